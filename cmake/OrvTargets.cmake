@@ -1,0 +1,63 @@
+# One library target per source folder (only the folder's own files, not its
+# subfolders). A folder without sources yet becomes an interface target so the
+# dependency chain stays whole while the game grows.
+function(orv_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  set(tgt orv_${name})
+  if(srcs)
+    add_library(${tgt} STATIC ${srcs})
+    target_include_directories(${tgt} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    foreach(dep ${ARGN})
+      target_link_libraries(${tgt} PUBLIC orv_${dep})
+    endforeach()
+  else()
+    add_library(${tgt} INTERFACE)
+    target_include_directories(${tgt} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    foreach(dep ${ARGN})
+      target_link_libraries(${tgt} INTERFACE orv_${dep})
+    endforeach()
+  endif()
+endfunction()
+
+# One GoogleTest binary per tests/ folder, registered with CTest as one test.
+function(orv_add_test_folders)
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+  set(dirs "")
+  foreach(f ${all_tests})
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
+    string(REPLACE "/" "_" tname "${rel}")
+    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    add_executable(test_${tname} ${srcs})
+    target_link_libraries(test_${tname} PRIVATE orv_game orv_tools GTest::gtest GTest::gtest_main)
+    target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${tname} PROPERTIES ENVIRONMENT
+      "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# One benchmark program per bench/*.cpp file.
+function(orv_add_benchmarks)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(b ${benches})
+    get_filename_component(n ${b} NAME_WE)
+    add_executable(bench_${n} ${b})
+    target_link_libraries(bench_${n} PRIVATE orv_game orv_tools benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
+endfunction()
+
+# Links a library target whether it has sources yet or not.
+function(orv_link tgt)
+  get_target_property(kind ${tgt} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${tgt} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${tgt} PUBLIC ${ARGN})
+  endif()
+endfunction()

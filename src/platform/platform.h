@@ -1,0 +1,6 @@
+// The platform layer: our own small interfaces in place of the operating
+// system's windows, graphics, input, sound and movie services. Everything
+// above src/platform reaches those services only through this folder.
+// The headless backend (the default, used by every test) stores and records
+// what it is given; a windowed backend can be added behind the same calls.
+#pragma once
