@@ -1,0 +1,78 @@
+#include "data/subtitle_table.h"
+
+namespace {
+
+constexpr size_t kSectionHeadSize = 4;
+
+CSubtitleLinks s_defaultLinks;
+CSubtitleLinks* s_pLinks = nullptr;
+SubtitleTable s_table;
+
+CSubtitleLinks& Links()
+{
+    return s_pLinks ? *s_pLinks : s_defaultLinks;
+}
+
+// The zero-terminated string at a signed offset of the item, or null.
+const char* StringAt(const ByteView& item, s32 iOffset)
+{
+    return iOffset < 0 ? nullptr : item.CString(static_cast<size_t>(iOffset));
+}
+
+}  // namespace
+
+void SetSubtitleLinks(CSubtitleLinks* pLinks)
+{
+    s_pLinks = pLinks;
+}
+
+void ClearSubtitles()
+{
+    s_table = SubtitleTable{};
+}
+
+bool BuildSubtitles(const ByteView& pack)
+{
+    ClearSubtitles();
+    if (pack.Empty()) {
+        return true;
+    }
+    s32 iItems = Links().GetItemCount(pack);
+    if (iItems > SUBTITLE_SECTION_MAX) {
+        iItems = SUBTITLE_SECTION_MAX;
+    }
+    for (s32 i = 0; i < iItems; ++i) {
+        SubtitleSection& section = s_table.aSection[i];
+        section.item = Links().GetItem(pack, i);
+        u32 uCount = 0;
+        if (section.item.Read(0, &uCount) &&
+            section.item.HasArray(kSectionHeadSize, uCount, sizeof(SubtitleEntry)) &&
+            uCount <= static_cast<u32>(INT32_MAX)) {
+            section.iEntries = static_cast<s32>(uCount);
+        }
+    }
+    s_table.iCount = iItems > 0 ? iItems : 0;
+    return true;
+}
+
+s32 GetSubtitleSectionCount()
+{
+    return s_table.iCount;
+}
+
+const char* FindCaption(s32 iSection, s32 iCueId)
+{
+    if (iSection < 0 || iSection >= s_table.iCount || iCueId < 0) {
+        return nullptr;
+    }
+    const SubtitleSection& section = s_table.aSection[iSection];
+    for (s32 i = 0; i < section.iEntries; ++i) {
+        SubtitleEntry entry{};
+        section.item.Read(kSectionHeadSize + sizeof(SubtitleEntry) * static_cast<size_t>(i), &entry);
+        const char* pszName = StringAt(section.item, entry.iNameOffset);
+        if (pszName != nullptr && Links().GetCueId(pszName) == iCueId) {
+            return StringAt(section.item, entry.iTextOffset);
+        }
+    }
+    return nullptr;
+}
