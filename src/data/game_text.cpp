@@ -72,8 +72,9 @@ void ClearTables()
 
 void BindTable(TextTableState& state, const ByteView& image)
 {
-    u32 uCount = 0;
-    if (!image.Read(0, &uCount) || !image.HasArray(TEXT_TABLE_HEAD_SIZE, uCount, sizeof(TextRecord)) ||
+    TextTable head{};
+    const u32 uCount = image.Read(0, &head) ? head.uCount : 0;
+    if (image.Size() < sizeof(head) || !image.HasArray(TEXT_TABLE_HEAD_SIZE, uCount, sizeof(TextRecord)) ||
         uCount > static_cast<u32>(INT32_MAX)) {
         return;
     }

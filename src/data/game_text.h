@@ -48,8 +48,14 @@ struct TextRecord {
 };
 static_assert(sizeof(TextRecord) == 8);
 
-constexpr size_t TEXT_TABLE_HEAD_SIZE = 4;
-constexpr size_t TEXT_ITEM_RECORD_OFFSET = 4;
+// Head of a table image; count records and then the texts follow.
+struct TextTable {
+    u32 uCount;
+};
+static_assert(sizeof(TextTable) == 4);
+
+constexpr size_t TEXT_TABLE_HEAD_SIZE = sizeof(TextTable);
+constexpr size_t TEXT_ITEM_RECORD_OFFSET = 4;  // an added item's record follows one unread word
 constexpr s32 TEXT_ADDED_MAX = 512;                 // added entries per table (7 and 14 only)
 constexpr s32 GAME_TEXT_POOL_SIZE = 147456;         // pool "GAME_TEXT"
 constexpr s32 SUBTITLE_BUFFER_SIZE = 65536;         // pool "JIMAKU_TEXT"
