@@ -77,9 +77,14 @@ TEST_F(GameMemTest, LookupsCreateOnlyWhereTheyShould)
     EXPECT_EQ(m_Mem.GetPool("TITLE_UI_MEM"), pPool);
     EXPECT_EQ(m_Mem.CreatePool("saveload_mem"), 1);
 
+    // A record with key 0 (the empty name's key) is taken by the next new name.
+    EXPECT_EQ(m_Mem.CreatePool(""), 2);
+    EXPECT_EQ(m_Mem.CreatePool("NEW_MEM"), 2);
+    EXPECT_EQ(m_Mem.GetPoolCount(), 3);
+
     EXPECT_EQ(m_Mem.CreatePool(nullptr), -1);
     m_Mem.AllocArea(nullptr, MEM_KIND_DATA, 64, 16);
-    EXPECT_EQ(m_Mem.GetPoolCount(), 2);
+    EXPECT_EQ(m_Mem.GetPoolCount(), 3);
 }
 
 TEST_F(GameMemTest, SecondAreaRequestKeepsTheFirstBlock)

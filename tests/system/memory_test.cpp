@@ -251,10 +251,16 @@ TEST(MemoryArenaLifetime, AfterTermFreeOnlyResetsAndAllocFails)
 
 TEST_F(MemoryArena, UntouchedPagesStayUntouched)
 {
-    // Taking the whole data region must not write to it: a fresh block is
-    // already zero, so only pages handed out before are cleared.
+    // Taking the whole data region must not write to all of it: pages never
+    // handed out are still zero, so only the ones handed out before are
+    // cleared.
+    MemAllocInfo used;
+    ASSERT_TRUE(Alloc(&used, 64));
+    std::memset(used.m_pData, 0xCD, 64);
+    ASSERT_TRUE(CMemory::MemFree(&used));
     MemAllocInfo all;
     ASSERT_TRUE(Alloc(&all, s32(MEM_DATA_SIZE)));
+    EXPECT_EQ(all.m_pData[63], 0);
     const size_t uPage = size_t(sysconf(_SC_PAGESIZE));
     u8* pArena = CMemory::GetDataBase() - MEM_DESC_BYTES;
     std::vector<unsigned char> aResident(MEM_ARENA_SIZE / uPage);
