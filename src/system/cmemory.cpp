@@ -367,10 +367,9 @@ MemHeapStats CMemory::GetStats()
             uWalk = Desc(uWalk).uNext;
         } while (uWalk != g_Heap.uSpareHead && s.uSpareDescs <= MEM_DESC_COUNT);
     }
-    u32 uFirst = 0;
-    u32 uCount = 0;
-    for (u32 i = 0; GetFreeBlock(i, &uFirst, &uCount); ++i) {
-        s.uLargestFreeUnits = std::max(s.uLargestFreeUnits, uCount);
+    u32 uWalk = g_Heap.uFreeHead;
+    for (u32 n = 0; n < g_Heap.uFreeCount; ++n, uWalk = Desc(uWalk).uNext) {
+        s.uLargestFreeUnits = std::max(s.uLargestFreeUnits, Desc(uWalk).uUnitCount);
     }
     return s;
 }

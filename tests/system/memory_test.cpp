@@ -167,6 +167,7 @@ TEST_F(MemoryArena, ExhaustionFailsCleanlyAndTheHeapStaysUsable)
     EXPECT_TRUE(CMemory::CheckHeap());
 
     ASSERT_TRUE(CMemory::MemFree(&all));
+    EXPECT_EQ(CMemory::GetStats().uLargestFreeUnits, MEM_UNIT_COUNT);
     EXPECT_FALSE(Alloc(&more, s32(MEM_DATA_SIZE) + 16));
     EXPECT_FALSE(Alloc(&more, 0x7FFFFFFF));  // rounding must not wrap
     EXPECT_TRUE(CMemory::CheckHeap());
