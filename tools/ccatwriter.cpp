@@ -1,7 +1,6 @@
 #include "tools/ccatwriter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -153,13 +152,13 @@ std::vector<u8> CCatWriter::NameTableBytes() const
         const size_t uAt = out.size();
         out.resize(uAt + uNameStride, 0);
         const std::string& name = tableName(f);
-        std::memcpy(out.data() + uAt, name.data(), std::min<size_t>(name.size(), uNameStride));
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), uNameStride), out.begin() + uAt);
     }
     if (uExtraStride > 0) {
         for (const FileDesc* f : numbered) {
             const size_t uAt = out.size();
             out.resize(uAt + uExtraStride, 0);
-            std::memcpy(out.data() + uAt, f->extra.data(), std::min<size_t>(f->extra.size(), uExtraStride));
+            std::copy_n(f->extra.begin(), std::min<size_t>(f->extra.size(), uExtraStride), out.begin() + uAt);
         }
     }
     return out;
