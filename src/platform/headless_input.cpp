@@ -225,6 +225,15 @@ void HeadlessInput::PushMouseEvent(MouseEvent::Kind eKind, int iButton, std::int
     m_aMouseBuffer.push_back(ev);
 }
 
+bool HeadlessInput::CheckCreated(const DeviceState& rDevice)
+{
+    if (rDevice.bCreated) {
+        return true;
+    }
+    ++m_record.iMisuses;  // a call on a released device
+    return false;
+}
+
 InputResult HeadlessInput::AcquireDevice(DeviceState& rDevice, bool bFails)
 {
     if (bFails || ((rDevice.uCooperation & COOP_FOREGROUND) && !m_bFocused)) {
@@ -307,8 +316,7 @@ bool HeadlessInput::GetPadState(int iPort, PadState& rState)
 
 InputResult HeadlessInput::Keyboard::SetCooperation(std::uint32_t uFlags)
 {
-    if (!m_rOwner.m_keyboard.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_keyboard)) {
         return InputResult::FAILED;
     }
     m_rOwner.m_keyboard.uCooperation = uFlags;
@@ -318,8 +326,7 @@ InputResult HeadlessInput::Keyboard::SetCooperation(std::uint32_t uFlags)
 
 InputResult HeadlessInput::Keyboard::Acquire()
 {
-    if (!m_rOwner.m_keyboard.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_keyboard)) {
         return InputResult::FAILED;
     }
     ++m_rOwner.m_record.iKeyboardAcquires;
@@ -328,8 +335,7 @@ InputResult HeadlessInput::Keyboard::Acquire()
 
 InputResult HeadlessInput::Keyboard::Unacquire()
 {
-    if (!m_rOwner.m_keyboard.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_keyboard)) {
         return InputResult::FAILED;
     }
     m_rOwner.m_keyboard.bAcquired = false;
@@ -338,8 +344,7 @@ InputResult HeadlessInput::Keyboard::Unacquire()
 
 InputResult HeadlessInput::Keyboard::Poll()
 {
-    if (!m_rOwner.m_keyboard.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_keyboard)) {
         return InputResult::FAILED;
     }
     ++m_rOwner.m_record.iKeyboardPolls;
@@ -349,8 +354,7 @@ InputResult HeadlessInput::Keyboard::Poll()
 InputResult HeadlessInput::Keyboard::GetState(std::uint8_t (&aKeys)[KEYBOARD_STATE_SIZE])
 {
     DeviceState& rDevice = m_rOwner.m_keyboard;
-    if (!rDevice.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(rDevice)) {
         return InputResult::FAILED;
     }
     ++m_rOwner.m_record.iKeyboardReads;
@@ -365,8 +369,7 @@ InputResult HeadlessInput::Keyboard::GetState(std::uint8_t (&aKeys)[KEYBOARD_STA
 
 InputResult HeadlessInput::Mouse::SetCooperation(std::uint32_t uFlags)
 {
-    if (!m_rOwner.m_mouse.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_mouse)) {
         return InputResult::FAILED;
     }
     m_rOwner.m_mouse.uCooperation = uFlags;
@@ -390,8 +393,7 @@ InputResult HeadlessInput::Mouse::SetBufferSize(std::uint32_t uEvents)
 
 InputResult HeadlessInput::Mouse::Acquire()
 {
-    if (!m_rOwner.m_mouse.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_mouse)) {
         return InputResult::FAILED;
     }
     ++m_rOwner.m_record.iMouseAcquires;
@@ -410,8 +412,7 @@ InputResult HeadlessInput::Mouse::Acquire()
 
 InputResult HeadlessInput::Mouse::Unacquire()
 {
-    if (!m_rOwner.m_mouse.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(m_rOwner.m_mouse)) {
         return InputResult::FAILED;
     }
     m_rOwner.m_mouse.bAcquired = false;
@@ -422,8 +423,7 @@ InputResult HeadlessInput::Mouse::Unacquire()
 InputResult HeadlessInput::Mouse::GetState(MouseState& rState)
 {
     DeviceState& rDevice = m_rOwner.m_mouse;
-    if (!rDevice.bCreated) {
-        ++m_rOwner.m_record.iMisuses;
+    if (!m_rOwner.CheckCreated(rDevice)) {
         return InputResult::FAILED;
     }
     ++m_rOwner.m_record.iMouseReads;

@@ -186,6 +186,7 @@ private:
         PadState state;
     };
 
+    bool CheckCreated(const DeviceState& rDevice);
     InputResult AcquireDevice(DeviceState& rDevice, bool bFails);
     void MouseAxis(MouseEvent::Kind eKind, std::int32_t iValue);
     void MouseButton(int iButton, bool bDown);

@@ -9,7 +9,7 @@
 // A left click sets PAD_DECIDE, a right click PAD_CANCEL, the wheel PAD_UP or
 // PAD_DOWN, and a left-button drag moves the right stick (mouse_input.h).
 //
-// Order: InitKeyboard (after the mouse layer's input system is installed),
+// Order: InitKeyboard (with the platform input system installed),
 // SetDefaultDecideCancelKeys, then once a frame UpdatePadInput on the main
 // thread between task frames (SampleInput does the whole input step); game
 // code reads the getters or the snapshot from task updates. No locks.
