@@ -40,6 +40,30 @@ void Spend(std::atomic<s64>& budget, size_t uDone)
     }
 }
 
+// Moves up to uLength bytes with repeated system calls (io(pointer, count,
+// bytes done so far)), as far as an armed fault allows. The count moved.
+template <class Io>
+size_t Transfer(std::atomic<s64>& budget, void* pBuffer, size_t uLength, Io io)
+{
+    if (pBuffer == nullptr && uLength != 0) {
+        return 0;
+    }
+    const size_t uAllowed = Allowance(budget, uLength);
+    size_t uDone = 0;
+    while (uDone < uAllowed) {
+        const ssize_t iMoved = io(static_cast<u8*>(pBuffer) + uDone, uAllowed - uDone, uDone);
+        if (iMoved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iMoved <= 0) {
+            break;
+        }
+        uDone += static_cast<size_t>(iMoved);
+    }
+    Spend(budget, uDone);
+    return uDone;
+}
+
 bool IsAsciiUpper(u8 c) { return c >= 'A' && c <= 'Z'; }
 u8 FoldAscii(u8 c) { return IsAsciiUpper(c) ? static_cast<u8>(c + ('a' - 'A')) : c; }
 
@@ -255,66 +279,23 @@ bool File::Seek(s64 iOffset)
 
 size_t File::Read(void* pBuffer, size_t uLength)
 {
-    if (m_iFd < 0 || (pBuffer == nullptr && uLength != 0)) {
-        return 0;
-    }
-    const size_t uAllowed = Allowance(g_iReadBudget, uLength);
-    size_t uDone = 0;
-    while (uDone < uAllowed) {
-        const ssize_t iGot = ::read(m_iFd, static_cast<u8*>(pBuffer) + uDone, uAllowed - uDone);
-        if (iGot < 0 && errno == EINTR) {
-            continue;
-        }
-        if (iGot <= 0) {
-            break;
-        }
-        uDone += static_cast<size_t>(iGot);
-    }
-    Spend(g_iReadBudget, uDone);
-    return uDone;
+    const int iFd = m_iFd;
+    return Transfer(g_iReadBudget, pBuffer, uLength, [iFd](u8* p, size_t n, size_t) { return ::read(iFd, p, n); });
 }
 
 size_t File::ReadAt(void* pBuffer, size_t uLength, u64 uOffset)
 {
-    if (m_iFd < 0 || (pBuffer == nullptr && uLength != 0)) {
-        return 0;
-    }
-    const size_t uAllowed = Allowance(g_iReadBudget, uLength);
-    size_t uDone = 0;
-    while (uDone < uAllowed) {
-        const ssize_t iGot = ::pread(m_iFd, static_cast<u8*>(pBuffer) + uDone, uAllowed - uDone,
-                                     static_cast<off_t>(uOffset + uDone));
-        if (iGot < 0 && errno == EINTR) {
-            continue;
-        }
-        if (iGot <= 0) {
-            break;
-        }
-        uDone += static_cast<size_t>(iGot);
-    }
-    Spend(g_iReadBudget, uDone);
-    return uDone;
+    const int iFd = m_iFd;
+    return Transfer(g_iReadBudget, pBuffer, uLength, [iFd, uOffset](u8* p, size_t n, size_t uDone) {
+        return ::pread(iFd, p, n, static_cast<off_t>(uOffset + uDone));
+    });
 }
 
 size_t File::Write(const void* pData, size_t uLength)
 {
-    if (m_iFd < 0 || (pData == nullptr && uLength != 0)) {
-        return 0;
-    }
-    const size_t uAllowed = Allowance(g_iWriteBudget, uLength);
-    size_t uDone = 0;
-    while (uDone < uAllowed) {
-        const ssize_t iPut = ::write(m_iFd, static_cast<const u8*>(pData) + uDone, uAllowed - uDone);
-        if (iPut < 0 && errno == EINTR) {
-            continue;
-        }
-        if (iPut <= 0) {
-            break;
-        }
-        uDone += static_cast<size_t>(iPut);
-    }
-    Spend(g_iWriteBudget, uDone);
-    return uDone;
+    const int iFd = m_iFd;
+    return Transfer(g_iWriteBudget, const_cast<void*>(pData), uLength,
+                    [iFd](const u8* p, size_t n, size_t) { return ::write(iFd, p, n); });
 }
 
 bool File::Sync()

@@ -91,15 +91,21 @@ bool StartJob(ThreadFunc pfnJob, const char* pszName)
     return g_File.iJobSlot >= 0;
 }
 
-// 0 while the job runs, 1 when it succeeded, -1 when it failed.
-int PollJob()
+// Polls the job in flight: 0 while it runs; 1 when it succeeded (the state
+// becomes iDoneState); -1 when it failed (back to idle).
+int PollJob(int iDoneState)
 {
     const int iPoll = PollThread(g_File.iJobSlot, 0);
     if (iPoll == 0) {
         return 0;
     }
     g_File.iJobSlot = -1;
-    return iPoll == 1 && g_File.iJobResult == 0 ? 1 : -1;
+    if (iPoll == 1 && g_File.iJobResult == 0) {
+        g_File.iState = iDoneState;
+        return 1;
+    }
+    g_File.iState = ASYNC_FILE_IDLE;
+    return -1;
 }
 
 }  // namespace
@@ -135,18 +141,8 @@ int AsyncFileOpen(const char* pszPath)
         }
         g_File.iState = ASYNC_FILE_OPENING;
         [[fallthrough]];
-    case ASYNC_FILE_OPENING: {
-        const int iJob = PollJob();
-        if (iJob == 0) {
-            return 0;
-        }
-        if (iJob < 0) {
-            g_File.iState = ASYNC_FILE_IDLE;
-            return -1;
-        }
-        g_File.iState = ASYNC_FILE_OPENED;
-        return 1;
-    }
+    case ASYNC_FILE_OPENING:
+        return PollJob(ASYNC_FILE_OPENED);
     default:
         return 1;  // a file is already open
     }
@@ -181,18 +177,8 @@ int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset
         }
         g_File.iState = ASYNC_FILE_READING;
         [[fallthrough]];
-    case ASYNC_FILE_READING: {
-        const int iJob = PollJob();
-        if (iJob == 0) {
-            return 0;
-        }
-        if (iJob < 0) {
-            g_File.iState = ASYNC_FILE_IDLE;
-            return -1;
-        }
-        g_File.iState = ASYNC_FILE_READY;
-        return 1;
-    }
+    case ASYNC_FILE_READING:
+        return PollJob(ASYNC_FILE_READY);
     case ASYNC_FILE_READ_DONE:
         g_File.iState = ASYNC_FILE_READY;
         return 1;
@@ -225,14 +211,8 @@ int AsyncFileClose(const char* pszPath)
         }
         g_File.iState = ASYNC_FILE_CLOSING;
         [[fallthrough]];
-    case ASYNC_FILE_CLOSING: {
-        const int iJob = PollJob();
-        if (iJob == 0) {
-            return 0;
-        }
-        g_File.iState = ASYNC_FILE_IDLE;
-        return iJob;
-    }
+    case ASYNC_FILE_CLOSING:
+        return PollJob(ASYNC_FILE_IDLE);
     default:
         return 1;
     }

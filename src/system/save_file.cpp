@@ -32,17 +32,20 @@ void PutText(u8* pBlock, size_t uOffset, const char* pszText, size_t uField)
     std::memcpy(pBlock + uOffset, pszText, uLength);
 }
 
+// Year, month, day, hour, minute and second, one u32 each from +0x2408.
+void PutDateTime(u8* pBlock, const plat::LocalDateTime& dt)
+{
+    const u32 aFields[] = {dt.uYear, dt.uMonth, dt.uDay, dt.uHour, dt.uMinute, dt.uSecond};
+    for (size_t i = 0; i < 6; ++i) {
+        PutU32(pBlock, offsetof(SaveHeader, uYear) + 4 * i, aFields[i]);
+    }
+}
+
 void StampHeader(u8* pBlock, u32 uPayloadLength)
 {
-    const plat::LocalDateTime now = plat::GetLocalDateTime();
     PutU32(pBlock, offsetof(SaveHeader, uPayloadLength), uPayloadLength);
     pBlock[offsetof(SaveHeader, uFlag)] = 1;
-    PutU32(pBlock, offsetof(SaveHeader, uYear), now.uYear);
-    PutU32(pBlock, offsetof(SaveHeader, uMonth), now.uMonth);
-    PutU32(pBlock, offsetof(SaveHeader, uDay), now.uDay);
-    PutU32(pBlock, offsetof(SaveHeader, uHour), now.uHour);
-    PutU32(pBlock, offsetof(SaveHeader, uMinute), now.uMinute);
-    PutU32(pBlock, offsetof(SaveHeader, uSecond), now.uSecond);
+    PutDateTime(pBlock, plat::GetLocalDateTime());
 }
 
 // The name the new bytes are written under before they replace the file:
@@ -104,12 +107,14 @@ void EncodeSaveHeader(const SaveHeader& header, u8* pBlock)
     PutU32(pBlock, offsetof(SaveHeader, uPayloadLength), header.uPayloadLength);
     pBlock[offsetof(SaveHeader, uFlag)] = header.uFlag;
     std::memset(pBlock + offsetof(SaveHeader, aPad), 0, sizeof(header.aPad));
-    PutU32(pBlock, offsetof(SaveHeader, uYear), header.uYear);
-    PutU32(pBlock, offsetof(SaveHeader, uMonth), header.uMonth);
-    PutU32(pBlock, offsetof(SaveHeader, uDay), header.uDay);
-    PutU32(pBlock, offsetof(SaveHeader, uHour), header.uHour);
-    PutU32(pBlock, offsetof(SaveHeader, uMinute), header.uMinute);
-    PutU32(pBlock, offsetof(SaveHeader, uSecond), header.uSecond);
+    plat::LocalDateTime dt;
+    dt.uYear = header.uYear;
+    dt.uMonth = header.uMonth;
+    dt.uDay = header.uDay;
+    dt.uHour = header.uHour;
+    dt.uMinute = header.uMinute;
+    dt.uSecond = header.uSecond;
+    PutDateTime(pBlock, dt);
     PutU32(pBlock, offsetof(SaveHeader, uReserved), header.uReserved);
 }
 
