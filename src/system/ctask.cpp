@@ -152,34 +152,30 @@ void DrawPasses()
     s_SharedDrawMutex.Unlock();
 }
 
-int MainThreadProc(void*)
-{
-    for (;;) {
-        s_MainThreadStart.Wait(-1);
-        s_MainThreadStart.Reset();
-        if (s_iTaskThreadQuit.load()) {
-            break;
-        }
-        s_TaskUpdateLock.Lock();
-        UpdatePasses();
-        s_TaskUpdateLock.Unlock();
-        s_MainThreadDone.Set();
-    }
-    return 0;
-}
+// "MainThread" and "DispThread": wait for the start event, run the pass
+// under the thread's task lock, signal done; end when told to quit.
+struct TaskThread {
+    CEventFlg* pStart;
+    CEventFlg* pDone;
+    CMutex* pLock;
+    void (*pfnPass)();
+};
+constinit TaskThread s_MainThread{&s_MainThreadStart, &s_MainThreadDone, &s_TaskUpdateLock, UpdatePasses};
+constinit TaskThread s_DispThread{&s_DispThreadStart, &s_DispThreadDone, &s_TaskDrawLock, DrawPasses};
 
-int DispThreadProc(void*)
+int TaskThreadProc(void* pArg)
 {
+    const TaskThread& thread = *static_cast<const TaskThread*>(pArg);
     for (;;) {
-        s_DispThreadStart.Wait(-1);
-        s_DispThreadStart.Reset();
+        thread.pStart->Wait(-1);
+        thread.pStart->Reset();
         if (s_iTaskThreadQuit.load()) {
             break;
         }
-        s_TaskDrawLock.Lock();
-        DrawPasses();
-        s_TaskDrawLock.Unlock();
-        s_DispThreadDone.Set();
+        thread.pLock->Lock();
+        thread.pfnPass();
+        thread.pLock->Unlock();
+        thread.pDone->Set();
     }
     return 0;
 }
@@ -194,58 +190,13 @@ void StopTaskThread(s32& iSlot)
 
 }  // namespace
 
-CTask* CTask::SetUpdateFunc(TaskFunc pfn)
-{
-    m_Next.pfnUpdate = pfn;
-    return this;
-}
-
-CTask* CTask::SetPostUpdateFunc(TaskFunc pfn)
-{
-    m_Next.pfnPostUpdate = pfn;
-    return this;
-}
-
-CTask* CTask::SetPreDrawFunc(TaskFunc pfn)
-{
-    m_Next.pfnPreDraw = pfn;
-    return this;
-}
-
-CTask* CTask::SetDrawFunc(TaskFunc pfn)
-{
-    m_Next.pfnDraw = pfn;
-    return this;
-}
-
-CTask* CTask::SetOverlayDrawFunc(TaskFunc pfn)
-{
-    m_Next.pfnOverlayDraw = pfn;
-    return this;
-}
-
-CTask* CTask::SetKillFunc(TaskFunc pfn)
-{
-    m_Next.pfnKill = pfn;
-    return this;
-}
-
-CTask* CTask::SetPriority(s32 iPriority)
-{
-    m_Next.iPriority = iPriority;
-    return this;
-}
-
 void CTask::Kill()
 {
     if (m_Current.pfnKill) {
         m_Current.pfnKill(this);
     }
     m_iInUse.store(0);
-    if (m_Next.pFirstChild) {
-        m_Next.pFirstChild->KillTree();
-        m_Next.pFirstChild = nullptr;
-    }
+    KillChildren();
     CTask* pParent = m_Next.pParent;
     if (!pParent) {
         return;
@@ -270,10 +221,7 @@ void CTask::KillTree()
         m_Current.pfnKill(this);
     }
     m_iInUse.store(0);
-    if (m_Next.pFirstChild) {
-        m_Next.pFirstChild->KillTree();
-        m_Next.pFirstChild = nullptr;
-    }
+    KillChildren();
     if (m_Next.pNextSibling) {
         m_Next.pNextSibling->KillTree();
         m_Next.pNextSibling = nullptr;
@@ -529,8 +477,10 @@ void StartTaskThreads()
     s_MainThreadDone.Create();
     s_DispThreadStart.Create();
     s_DispThreadDone.Create();
-    s_iMainThreadSlot = CreateThreadObject(THREAD_TYPE_OS, MainThreadProc, nullptr, TASK_THREAD_STACK_SIZE, "MainThread");
-    s_iDispThreadSlot = CreateThreadObject(THREAD_TYPE_OS, DispThreadProc, nullptr, TASK_THREAD_STACK_SIZE, "DispThread");
+    s_iMainThreadSlot =
+        CreateThreadObject(THREAD_TYPE_OS, TaskThreadProc, &s_MainThread, TASK_THREAD_STACK_SIZE, "MainThread");
+    s_iDispThreadSlot =
+        CreateThreadObject(THREAD_TYPE_OS, TaskThreadProc, &s_DispThread, TASK_THREAD_STACK_SIZE, "DispThread");
     s_pRootTask = nullptr;
     s_iActiveCount = 0;
     for (CTask& task : s_aTask) {

@@ -67,13 +67,13 @@ public:
     CTask& operator=(const CTask&) = delete;
 
     // Setters write the next state and return the task.
-    CTask* SetUpdateFunc(TaskFunc pfn);
-    CTask* SetPostUpdateFunc(TaskFunc pfn);
-    CTask* SetPreDrawFunc(TaskFunc pfn);
-    CTask* SetDrawFunc(TaskFunc pfn);
-    CTask* SetOverlayDrawFunc(TaskFunc pfn);
-    CTask* SetKillFunc(TaskFunc pfn);
-    CTask* SetPriority(s32 iPriority);
+    CTask* SetUpdateFunc(TaskFunc pfn) { return SetNext(m_Next.pfnUpdate, pfn); }
+    CTask* SetPostUpdateFunc(TaskFunc pfn) { return SetNext(m_Next.pfnPostUpdate, pfn); }
+    CTask* SetPreDrawFunc(TaskFunc pfn) { return SetNext(m_Next.pfnPreDraw, pfn); }
+    CTask* SetDrawFunc(TaskFunc pfn) { return SetNext(m_Next.pfnDraw, pfn); }
+    CTask* SetOverlayDrawFunc(TaskFunc pfn) { return SetNext(m_Next.pfnOverlayDraw, pfn); }
+    CTask* SetKillFunc(TaskFunc pfn) { return SetNext(m_Next.pfnKill, pfn); }
+    CTask* SetPriority(s32 iPriority) { return SetNext(m_Next.iPriority, iPriority); }
 
     // Kill callback, free, kill the whole subtree, unlink from the parent.
     void Kill();
@@ -103,6 +103,14 @@ public:
     s32 m_iFrameCount = 0;      // frames this task has ended
     std::atomic<s32> m_iInUse{0};
     alignas(16) u8 m_abUserArea[TASK_USER_AREA_SIZE]{};
+
+private:
+    template <class T>
+    CTask* SetNext(T& rField, T value)
+    {
+        rField = value;
+        return this;
+    }
 };
 
 // Null when all 32 records are in use; then nothing is touched.

@@ -148,17 +148,18 @@ TEST_F(TaskTest, TaskCreatedDuringUpdateRunsFromNextFrame)
 TEST_F(TaskTest, KilledTaskIsSkippedAtOnceAndItsReusedRecordWaits)
 {
     StartTree([] {
-        s_apTask[0] = MakeTask(GetRootTask(), "victim", LogUpdate);
-        s_apTask[0]->SetKillFunc(LogKill);
+        s_apTask[0] = MakeTask(GetRootTask(), "victim", LogUpdate)->SetKillFunc(LogKill);
+        s_apTask[1] = MakeTask(GetRootTask(), "other victim", LogUpdate)->SetKillFunc(LogKill);
     });
-    // The root runs first: the victim is killed before its update and its
-    // record goes to a new task, which is listed but not yet current.
+    // The root runs first: both victims die before their updates, and the
+    // first one's record goes to a new task, listed but not yet current.
     const auto log = Frame([] {
         s_apTask[0]->Kill();
-        s_apTask[1] = MakeTask(GetRootTask(), "newcomer", LogUpdate);
+        s_apTask[1]->Kill();
+        s_apTask[2] = MakeTask(GetRootTask(), "newcomer", LogUpdate);
     });
-    EXPECT_EQ(s_apTask[1], s_apTask[0]);
-    EXPECT_EQ(log, Entries({"victim"}, "kill", "MainThread"));
+    EXPECT_EQ(s_apTask[2], s_apTask[0]);
+    EXPECT_EQ(log, Entries({"victim", "other victim"}, "kill", "MainThread"));
     EXPECT_EQ(Frame(), Entries({"newcomer"}, "update", "MainThread"));
 }
 
