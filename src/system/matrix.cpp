@@ -59,10 +59,10 @@ FloatMatrix& FloatMatrix::Zero()
     return *this;
 }
 
-FloatMatrix& FloatMatrix::Set(f32 f00, f32 f01, f32 f02, f32 f03, f32 f10, f32 f11, f32 f12, f32 f13,
-                              f32 f20, f32 f21, f32 f22, f32 f23, f32 f30, f32 f31, f32 f32_, f32 f33)
+FloatMatrix& FloatMatrix::Set(f32 e00, f32 e01, f32 e02, f32 e03, f32 e10, f32 e11, f32 e12, f32 e13,
+                              f32 e20, f32 e21, f32 e22, f32 e23, f32 e30, f32 e31, f32 e32, f32 e33)
 {
-    const f32 a[16] = {f00, f01, f02, f03, f10, f11, f12, f13, f20, f21, f22, f23, f30, f31, f32_, f33};
+    const f32 a[16] = {e00, e01, e02, e03, e10, e11, e12, e13, e20, e21, e22, e23, e30, e31, e32, e33};
     return FromArray(a);
 }
 
@@ -181,11 +181,11 @@ Matrix44* Mat44Zero(Matrix44* pOut)
     return SimdStoreMat(pOut, Rows(SimdZero(), SimdZero(), SimdZero(), SimdZero()));
 }
 
-Matrix44* Mat44Set(Matrix44* pOut, f32 f00, f32 f01, f32 f02, f32 f03, f32 f10, f32 f11, f32 f12,
-                   f32 f13, f32 f20, f32 f21, f32 f22, f32 f23, f32 f30, f32 f31, f32 f32_, f32 f33)
+Matrix44* Mat44Set(Matrix44* pOut, f32 e00, f32 e01, f32 e02, f32 e03, f32 e10, f32 e11, f32 e12,
+                   f32 e13, f32 e20, f32 e21, f32 e22, f32 e23, f32 e30, f32 e31, f32 e32, f32 e33)
 {
-    return SimdStoreMat(pOut, Rows(SimdSet(f00, f01, f02, f03), SimdSet(f10, f11, f12, f13),
-                                   SimdSet(f20, f21, f22, f23), SimdSet(f30, f31, f32_, f33)));
+    return SimdStoreMat(pOut, Rows(SimdSet(e00, e01, e02, e03), SimdSet(e10, e11, e12, e13),
+                                   SimdSet(e20, e21, e22, e23), SimdSet(e30, e31, e32, e33)));
 }
 
 Matrix44* Mat44SetElement(Matrix44* pOut, s32 iColumn, s32 iRow, f32 fValue)

@@ -63,8 +63,8 @@ struct FloatMatrix {
     f32 m[16];
 
     FloatMatrix& Zero();
-    FloatMatrix& Set(f32 f00, f32 f01, f32 f02, f32 f03, f32 f10, f32 f11, f32 f12, f32 f13, f32 f20,
-                     f32 f21, f32 f22, f32 f23, f32 f30, f32 f31, f32 f32_, f32 f33);
+    FloatMatrix& Set(f32 e00, f32 e01, f32 e02, f32 e03, f32 e10, f32 e11, f32 e12, f32 e13, f32 e20,
+                     f32 e21, f32 e22, f32 e23, f32 e30, f32 e31, f32 e32, f32 e33);
     FloatMatrix& Assign(const FloatMatrix& o);
     // Sixteen floats row by row.
     FloatMatrix& FromArray(const f32* pArray);
@@ -109,8 +109,8 @@ SimdMat MakeMatrixProduct(const SimdMat& a, const SimdMat& b);
 // Construct, copy, set.
 Matrix44* Mat44Identity(Matrix44* pOut);
 Matrix44* Mat44Zero(Matrix44* pOut);
-Matrix44* Mat44Set(Matrix44* pOut, f32 f00, f32 f01, f32 f02, f32 f03, f32 f10, f32 f11, f32 f12,
-                   f32 f13, f32 f20, f32 f21, f32 f22, f32 f23, f32 f30, f32 f31, f32 f32_, f32 f33);
+Matrix44* Mat44Set(Matrix44* pOut, f32 e00, f32 e01, f32 e02, f32 e03, f32 e10, f32 e11, f32 e12,
+                   f32 e13, f32 e20, f32 e21, f32 e22, f32 e23, f32 e30, f32 e31, f32 e32, f32 e33);
 // Element at (column, row); an index outside 0..3 changes nothing.
 Matrix44* Mat44SetElement(Matrix44* pOut, s32 iColumn, s32 iRow, f32 fValue);
 

@@ -114,6 +114,24 @@ TEST(Vector4, NormalizeEdges)
     EXPECT_EQ(SimdGetW(unit), 2.0f);  // all four lanes divided
 }
 
+TEST(Vector4, RegisterHelpers)
+{
+    const SimdVec a = SimdAbs(SimdSet(-0.0f, -3.0f, 2.0f, -INFINITY));
+    EXPECT_EQ(FloatBits(SimdGetX(a)), 0u);
+    EXPECT_EQ(SimdGetY(a), 3.0f);
+    EXPECT_EQ(SimdGetZ(a), 2.0f);
+    EXPECT_EQ(SimdGetW(a), INFINITY);
+    const SimdVec r = SimdSqrtX(SimdSet(9.0f, 4.0f, 4.0f, 4.0f));
+    EXPECT_EQ(SimdGetX(r), 3.0f);
+    EXPECT_EQ(SimdGetY(r) + SimdGetZ(r) + SimdGetW(r), 0.0f);
+    const SimdVec l = SimdLerp(SimdSet(0, 10, 20, 30), SimdSet(10, 10, 0, 40), 0.5f);
+    EXPECT_EQ(SimdGetX(l), 5.0f);
+    EXPECT_EQ(SimdGetZ(l), 10.0f);
+    EXPECT_EQ(SimdGetX(SimdDot3(SimdSet(1, 2, 3, 100), SimdSet(1, 1, 1, 100))), 6.0f);
+    EXPECT_EQ(SimdGetW(SimdSetW(SimdScale(SimdSet(1, 2, 3, 4), 2.0f), 0.5f)), 0.5f);
+    EXPECT_EQ(SimdGetY(SimdSetY(SimdSetX(SimdZero(), 1.0f), 2.0f)), 2.0f);
+}
+
 TEST(Vector4, ZeroTestOnXyz)
 {
     struct Case {
