@@ -113,8 +113,12 @@ void ClearTables(CatAssetInfo* pPack)
 void DestroyObjects(CatAssetInfo* pPack)
 {
     for (CatObjectKind eKind : kObjectOrder) {
+        const size_t uKind = static_cast<size_t>(eKind);
+        if (uKind >= CAT_OBJECT_KINDS) {
+            continue;
+        }
         void* pArray = GetArray(pPack, eKind);
-        CCatObjectBuilder* pBuilder = pPack->apBuilder[eKind];
+        CCatObjectBuilder* pBuilder = pPack->apBuilder[uKind];
         if (pArray == nullptr || pBuilder == nullptr) {
             continue;
         }
@@ -125,7 +129,7 @@ void DestroyObjects(CatAssetInfo* pPack)
         }
         GiveBack(pPack, pArray);
         SetArray(pPack, eKind, nullptr);
-        pPack->apBuilder[eKind] = nullptr;
+        pPack->apBuilder[uKind] = nullptr;
     }
 }
 
