@@ -272,6 +272,9 @@ public:
                                u32 eFilter) = 0;
     // Copies a render target into a system-memory surface of the same size and format.
     virtual Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) = 0;
+    // Copies the levels of a system-memory texture into a default-pool texture
+    // of the same format and top-level size (as many levels as both have).
+    virtual Result UpdateTexture(Texture* pSource, Texture* pDest) = 0;
     // Fills a rectangle (null: all) of a default-pool surface with a 0xAARRGGBB colour.
     virtual Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) = 0;
 
