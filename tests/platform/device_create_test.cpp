@@ -191,3 +191,28 @@ TEST_F(GfxTest, VertexTextureFetchIsAskedPerFormat)
     EXPECT_EQ(check(FMT_D24S8, 0), RESULT_NOT_AVAILABLE);
     pDisplay->Release();
 }
+
+TEST_F(GfxTest, AutomaticDepthSurfaceIsMadeAndBound)
+{
+    PresentParams p = Windowed(128, 64);
+    p.bEnableAutoDepthStencil = true;
+    p.eAutoDepthStencilFormat = FMT_D24S8;
+    ASSERT_EQ(MakeDevice(p), RESULT_OK);
+    Surface* pDepth = nullptr;
+    ASSERT_EQ(m_pDevice->GetDepthStencilSurface(&pDepth), RESULT_OK);
+    SurfaceDesc desc;
+    pDepth->GetDesc(&desc);
+    EXPECT_EQ(desc.eFormat, FMT_D24S8);
+    EXPECT_EQ(desc.uWidth, 128u);
+    EXPECT_EQ(desc.uUsage, static_cast<u32>(USAGE_DEPTH_STENCIL));
+    u32 v = 0;
+    m_pDevice->GetRenderState(RS_DEPTH_ENABLE, &v);
+    EXPECT_EQ(v, static_cast<u32>(DEPTH_ON));
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(nullptr), RESULT_OK);
+    Surface* pNone = pDepth;
+    EXPECT_EQ(m_pDevice->GetDepthStencilSurface(&pNone), RESULT_NOT_FOUND);
+    EXPECT_EQ(pNone, nullptr);
+    pDepth->Release();
+    p.eAutoDepthStencilFormat = FMT_A8R8G8B8;
+    EXPECT_EQ(m_pDevice->Reset(&p), RESULT_INVALID_CALL) << "not a depth format";
+}

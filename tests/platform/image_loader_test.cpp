@@ -232,3 +232,22 @@ TEST_F(LoaderTest, FittedTexturesTakeWhatTheDeviceOffers)
     EXPECT_EQ(desc.eFormat, FMT_A8R8G8B8) << "L8 cannot be a target here";
     pTexture->Release();
 }
+
+TEST(ImageFiles, JpegWithoutItsEndMarkerIsRefused)
+{
+    // Start of image, a baseline frame header of 16 x 8 with three components, a scan header.
+    std::vector<u8> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x10, 0x03,
+                            0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00,
+                            0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00,
+                            0x12, 0x34};
+    ImageInfo info{};
+    EXPECT_EQ(ReadImageInfo(jpeg.data(), jpeg.size(), &info), RESULT_INVALID_DATA);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    ASSERT_EQ(ReadImageInfo(jpeg.data(), jpeg.size(), &info), RESULT_OK);
+    EXPECT_EQ(info.eImageFileFormat, IMAGE_FILE_JPG);
+    EXPECT_EQ(info.uWidth, 16u);
+    EXPECT_EQ(info.uHeight, 8u);
+    EXPECT_EQ(info.eFormat, FMT_R8G8B8);
+    jpeg[4] = 0x7F;  // a frame segment running past the end
+    EXPECT_EQ(ReadImageInfo(jpeg.data(), jpeg.size(), &info), RESULT_INVALID_DATA);
+}

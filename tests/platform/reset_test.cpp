@@ -151,3 +151,24 @@ TEST_F(GfxTest, TwoThreadsShareAMultithreadedDevice)
     EXPECT_EQ(frame.CountDraws(), 200u);
     pBuffer->Release();
 }
+
+TEST_F(GfxTest, ObjectsOutliveTheDeviceTheyWereMadeBy)
+{
+    ASSERT_EQ(MakeDevice(), RESULT_OK);
+    EXPECT_EQ(GetLastHeadlessDevice(), m_pHeadless);
+    Texture* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pTexture), RESULT_OK);
+    m_pDevice->SetTexture(0, pTexture);
+    EXPECT_EQ(m_pDevice->Release(), 0u);
+    m_pDevice = nullptr;
+    // The texture still works and still names its device.
+    LockedRect locked;
+    ASSERT_EQ(pTexture->LockRect(0, &locked, nullptr, 0), RESULT_OK);
+    pTexture->UnlockRect(0);
+    Device* pOwner = nullptr;
+    ASSERT_EQ(pTexture->GetDevice(&pOwner), RESULT_OK);
+    ASSERT_NE(pOwner, nullptr);
+    EXPECT_EQ(pOwner->Release(), 0u);
+    EXPECT_EQ(pTexture->Release(), 0u);  // the device goes with it
+    EXPECT_EQ(GetLastHeadlessDevice(), nullptr);
+}
