@@ -211,6 +211,21 @@ TEST_F(ShaderConstantsTest, StoreSettersKeepToTheirRanges)
     CharLightSet set;
     SetCharLightColor(&set, Vector4(1, 1, 1, 0.4f));
     ExpectVec(*GetCharLightColor(&set), 0.4f, 0.4f, 0.4f, 0.4f, "light colour");
+    InitCharLightSet(&set);
+    ExpectVec(set.vAngles, 0, 0, 0, 0, "initial angles");
+    ExpectVec(set.vDirection, 0, 0, 1, 0, "initial direction");
+    ExpectVec(set.vColor, 1, 1, 1, 1, "initial colour");
+
+    // Screen units: x right from 0 to 1, y down from 0 to 1.
+    Matrix44 mW2;  // identity with w doubled: the division by w halves x, y, z
+    Mat44Identity(&mW2);
+    mW2.row[3].w = 2.0f;
+    Vector4 vScreen;
+    ProjectToScreenUnit(&vScreen, mW2, Vector4(1, 1, 0, 1));
+    ExpectVec(vScreen, 0.75f, 0.25f, 0, 1, "screen unit");
+    ProjectPoint(&vScreen, mW2, Vector4(-1, 1, 2, 7));  // the point's own w is taken as 1
+    ExpectVec(vScreen, -0.5f, 0.5f, 1, 1, "projected point");
+
     SetStageUvOffset(v, 5);
     SetStageUvOffset(v, 4);
     EXPECT_EQ(GetStdShaderConstants().avUvVector[4].x, 9.0f);
