@@ -100,6 +100,7 @@ public:
     Result StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
                        u32 eFilter) override;
     Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) override;
+    Result UpdateTexture(Texture* pSource, Texture* pDest) override;
     Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) override;
 
     Result SetRenderTarget(u32 uIndex, Surface* pSurface) override;
@@ -197,6 +198,7 @@ private:
                                HeadlessSurface** ppSurface);
 
     Result Draw(DrawInput& input);
+    void UnbindAfterUserDraw();
     Result ValidateDraw(DrawInput& input, const char** ppszError);
     void ExecuteDraw(const DrawInput& input);
     void RecordDraw(const DrawInput& input, Result eResult, const char* pszError);

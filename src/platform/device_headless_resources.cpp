@@ -314,6 +314,24 @@ Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDes
     return eResult;
 }
 
+Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
+{
+    DEVICE_LOCK;
+    auto* pSrc = dynamic_cast<HeadlessTexture*>(pSource);
+    auto* pDst = dynamic_cast<HeadlessTexture*>(pDest);
+    Result eResult = RESULT_INVALID_CALL;
+    if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this &&
+        pSrc->ObjectPool() == POOL_SYSTEM_MEM && pDst->ObjectPool() == POOL_DEFAULT &&
+        pSrc->TextureFormat() == pDst->TextureFormat() && pSrc->Level(0).uWidth == pDst->Level(0).uWidth &&
+        pSrc->Level(0).uHeight == pDst->Level(0).uHeight) {
+        const u32 uLevels = std::min(pSrc->GetLevelCount(), pDst->GetLevelCount());
+        for (u32 i = 0; i < uLevels; ++i) pDst->Level(i).bytes = pSrc->Level(i).bytes;
+        eResult = RESULT_OK;
+    }
+    m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
+    return eResult;
+}
+
 Result HeadlessDevice::ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor)
 {
     DEVICE_LOCK;
