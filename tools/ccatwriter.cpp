@@ -50,16 +50,6 @@ u32 CatLayout::SectionSize(u32 uId) const
     return 0;
 }
 
-u32 CatLayout::FileOffset(u32 uId, u32 uIndex) const
-{
-    for (size_t k = 0; k < entries.size(); ++k) {
-        if (entries[k].uId == uId) {
-            return uIndex < fileOffsets[k].size() ? fileOffsets[k][uIndex] : 0;
-        }
-    }
-    return 0;
-}
-
 std::vector<u8> CCatWriter::Bytes(std::string_view text)
 {
     return std::vector<u8>(text.begin(), text.end());
@@ -218,13 +208,9 @@ std::vector<u8> CCatWriter::Build(CatLayout* pLayout) const
         CatPutU32(image, uWord + 12 * uCount, n);
 
         layout.entries.push_back(CatHeadEntry{uOffset, u32(sec.size()), s.uId, n});
-        for (u32& u : fileAt) {
-            u = u ? uOffset + u : 0;
+        if (s.uId == u32(CAT_SECTION_NAMES) && m_bNameTable) {
+            layout.uNameTableOffset = uOffset + fileAt[0];
         }
-        if (s.uId == u32(CAT_SECTION_NAMES) && m_bNameTable && layout.uNameTableOffset == 0) {
-            layout.uNameTableOffset = fileAt[0];
-        }
-        layout.fileOffsets.push_back(std::move(fileAt));
     }
     if (pLayout) {
         *pLayout = std::move(layout);

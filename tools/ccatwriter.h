@@ -24,14 +24,11 @@
 // Where Build put things, for tests that damage an image on purpose.
 struct CatLayout {
     std::vector<CatHeadEntry> entries;          // head order
-    std::vector<std::vector<u32>> fileOffsets;  // per entry, image offsets of its files (0: hole)
     u32 uNameTableOffset = 0;                   // image offset of the name-table file, 0 when none
 
     // Image offset and size of the first section with the id (0 when absent).
     u32 SectionOffset(u32 uId) const;
     u32 SectionSize(u32 uId) const;
-    // Image offset of file i of section uId (0 when absent or a hole).
-    u32 FileOffset(u32 uId, u32 uIndex) const;
 };
 
 class CCatWriter {

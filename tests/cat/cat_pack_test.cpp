@@ -245,6 +245,8 @@ TEST_F(CatPackTest, DamagedArchivesAreRefused)
          [&](std::vector<u8>& v) { CatPutU32(v, headWord(3, 1), 0x10000000u); }, true},
         {"files in a section of size 0", [&](std::vector<u8>& v) { CatPutU32(v, headWord(1, 0), 0); }, true},
         {"one id listed twice", [&](std::vector<u8>& v) { CatPutU32(v, headWord(2, 3), 0); }, true},
+        {"head lists more files than the section has",
+         [&](std::vector<u8>& v) { CatPutU32(v, headWord(3, 1), 4); }, false},
         {"section n differs from the head", [&](std::vector<u8>& v) { CatPutU32(v, uSec0 + 4, 2); }, false},
         {"section tables past its end",
          [&](std::vector<u8>& v) {
@@ -262,7 +264,12 @@ TEST_F(CatPackTest, DamagedArchivesAreRefused)
          [&](std::vector<u8>& v) { CatPutU32(v, uSec0 + 20 + 24, layout.SectionSize(0)); }, false},
         {"unterminated section name",
          [&](std::vector<u8>& v) { v[uSec0 + layout.SectionSize(0) - 1] = 'y'; }, false},
-        {"name table larger than the pack", [&](std::vector<u8>& v) { CatPutU32(v, uNames, 7); }, false},
+        {"name table larger than the pack",
+         [&](std::vector<u8>& v) {
+             CatPutU32(v, uNames, 7);
+             CatPutU32(v, uNames + 12, 0);  // the seventh slot then still lies in the table
+         },
+         false},
         {"name stride 0", [&](std::vector<u8>& v) { CatPutU32(v, uNames + 8, 0); }, false},
         {"name slots past the table", [&](std::vector<u8>& v) { CatPutU32(v, uNames + 8, 0x40000000u); }, false},
         {"extras past the table", [&](std::vector<u8>& v) { CatPutU32(v, uNames + 12, 0x1000); }, false},
