@@ -119,6 +119,7 @@ public:
     Result CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool, Surface** ppSurface) override { return m_pInner->CreateOffscreenPlainSurface(uWidth, uHeight, eFormat, ePool, ppSurface); }
     Result StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect, u32 eFilter) override { return m_pInner->StretchRect(pSource, pSourceRect, pDest, pDestRect, eFilter); }
     Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) override { return m_pInner->GetRenderTargetData(pRenderTarget, pDest); }
+    Result UpdateTexture(Texture* pSource, Texture* pDest) override { return m_pInner->UpdateTexture(pSource, pDest); }
     Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) override { return m_pInner->ColorFill(pSurface, pRect, uColor); }
     Result SetRenderTarget(u32 uIndex, Surface* pSurface) override { return m_pInner->SetRenderTarget(uIndex, pSurface); }
     Result GetRenderTarget(u32 uIndex, Surface** ppSurface) override { return m_pInner->GetRenderTarget(uIndex, ppSurface); }

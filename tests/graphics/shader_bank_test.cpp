@@ -191,10 +191,13 @@ TEST_F(ShaderBankTest, DamagedContainersLeaveTheBankEmpty)
     CatLayout layout;
     WriteShaderContainer(StandardContainer(), &layout);
     const u32 uSection = layout.SectionOffset(0);
-    const u32 uVsPack = layout.FileOffset(0, SHADER_ITEM_VERTEX_PACK);
-    const u32 uTechniques = layout.FileOffset(0, SHADER_ITEM_TECHNIQUES);
-    ASSERT_NE(uVsPack, 0u);
-    ASSERT_NE(uTechniques, 0u);
+    // Image offset of item i: the section's file-offset table starts 20 bytes into it.
+    auto itemOffset = [&](u32 i) { return uSection + CatGetU32(good, uSection + 20 + 4 * i); };
+    const u32 uVsPack = itemOffset(SHADER_ITEM_VERTEX_PACK);
+    const u32 uTechniques = itemOffset(SHADER_ITEM_TECHNIQUES);
+    ASSERT_EQ(CatGetU32(good, uVsPack), 0u);  // the pack's own head: reserved word, then its count
+    ASSERT_EQ(CatGetU32(good, uVsPack + 4), 1u);
+    ASSERT_EQ(CatGetU32(good, uTechniques + 12), 0x1000u);  // technique 0's key
 
     struct Case {
         const char* pszName;
