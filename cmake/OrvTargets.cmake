@@ -20,6 +20,8 @@ function(orv_library name dir)
 endfunction()
 
 # One GoogleTest binary per tests/ folder, registered with CTest as one test.
+# The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS, linked
+# against the runtime core alone.
 function(orv_add_test_folders)
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
   set(dirs "")
@@ -31,9 +33,16 @@ function(orv_add_test_folders)
   foreach(d ${dirs})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
     string(REPLACE "/" "_" tname "${rel}")
+    if(ORV_TSAN AND NOT tname IN_LIST ORV_TSAN_TESTS)
+      continue()
+    endif()
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     add_executable(test_${tname} ${srcs})
-    target_link_libraries(test_${tname} PRIVATE orv_game orv_tools GTest::gtest GTest::gtest_main)
+    if(ORV_TSAN)
+      target_link_libraries(test_${tname} PRIVATE orv_system GTest::gtest GTest::gtest_main)
+    else()
+      target_link_libraries(test_${tname} PRIVATE orv_game orv_tools GTest::gtest GTest::gtest_main)
+    endif()
     target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,229 @@
+#include "system/async_file.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "system/cthread.h"
+
+namespace {
+
+struct AsyncFile {
+    plat::File handle;            // closed when no file is open
+    u32 uFileSize = 0;            // measured by "FileOpen"; 0 when closed
+    int iState = ASYNC_FILE_IDLE;
+    int iJobSlot = -1;            // thread-table slot of the job in flight
+    int iJobResult = 0;           // set by the job before it ends: 0 or -1
+    u32 uReadOffset = 0;          // the read in flight
+    u32 uReadLength = 0;
+    void* pReadBuffer = nullptr;
+    char szPath[ASYNC_FILE_PATH_BYTES] = {};
+};
+
+AsyncFile g_File;
+
+// The jobs run on a worker; the step functions leave the record alone while
+// one is in flight, except to poll it.
+
+void ForgetFile(AsyncFile& file)
+{
+    file.handle.Close();
+    file.uFileSize = 0;
+    file.uReadOffset = 0;
+    file.uReadLength = 0;
+    file.pReadBuffer = nullptr;
+}
+
+int FileOpenJob(void* pArg)
+{
+    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
+    file.iJobResult = -1;
+    if (file.handle.IsOpen() || !file.handle.Open(file.szPath, plat::FileMode::Read)) {
+        return 0;
+    }
+    const s64 iSize = file.handle.Size();
+    if (iSize < 0 || iSize > static_cast<s64>(UINT32_MAX)) {
+        ForgetFile(file);
+        return 0;
+    }
+    file.uFileSize = static_cast<u32>(iSize);
+    file.iJobResult = 0;
+    return 0;
+}
+
+int FileReadJob(void* pArg)
+{
+    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
+    if (!file.handle.IsOpen()) {
+        file.iJobResult = -1;
+        return 0;
+    }
+    const size_t uGot = file.handle.ReadAt(file.pReadBuffer, file.uReadLength, file.uReadOffset);
+    if (uGot == file.uReadLength) {
+        file.iJobResult = 0;
+        return 0;
+    }
+    // A failed read leaves nothing open, so that the reader is truly idle
+    // and the next request can open its own file.
+    ForgetFile(file);
+    file.iJobResult = -1;
+    return 0;
+}
+
+int FileCloseJob(void* pArg)
+{
+    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
+    if (!file.handle.IsOpen()) {
+        file.iJobResult = -1;
+        return 0;
+    }
+    ForgetFile(file);
+    file.iJobResult = 0;
+    return 0;
+}
+
+// False when no job could be queued: the step stays where it is and is
+// tried again on the next call.
+bool StartJob(ThreadFunc pfnJob, const char* pszName)
+{
+    g_File.iJobResult = 0;
+    g_File.iJobSlot = CreateThreadJob(THREAD_TYPE_USER, pfnJob, &g_File, pszName);
+    return g_File.iJobSlot >= 0;
+}
+
+// Polls the job in flight: 0 while it runs; 1 when it succeeded (the state
+// becomes iDoneState); -1 when it failed (back to idle).
+int PollJob(int iDoneState)
+{
+    const int iPoll = PollThread(g_File.iJobSlot, 0);
+    if (iPoll == 0) {
+        return 0;
+    }
+    g_File.iJobSlot = -1;
+    if (iPoll == 1 && g_File.iJobResult == 0) {
+        g_File.iState = iDoneState;
+        return 1;
+    }
+    g_File.iState = ASYNC_FILE_IDLE;
+    return -1;
+}
+
+}  // namespace
+
+void AsyncFileInit()
+{
+    g_File.handle.Close();
+    g_File.uFileSize = 0;
+    g_File.iState = ASYNC_FILE_IDLE;
+    g_File.iJobSlot = -1;
+    g_File.iJobResult = 0;
+    g_File.uReadOffset = 0;
+    g_File.uReadLength = 0;
+    g_File.pReadBuffer = nullptr;
+    std::memset(g_File.szPath, 0, sizeof(g_File.szPath));
+}
+
+int AsyncFileOpen(const char* pszPath)
+{
+    switch (g_File.iState) {
+    case ASYNC_FILE_IDLE:
+        g_File.iState = ASYNC_FILE_OPEN_REQUEST;
+        [[fallthrough]];
+    case ASYNC_FILE_OPEN_REQUEST:
+        if (pszPath == nullptr || ::strnlen(pszPath, ASYNC_FILE_PATH_BYTES) >= ASYNC_FILE_PATH_BYTES) {
+            g_File.iState = ASYNC_FILE_IDLE;
+            return -1;
+        }
+        std::memset(g_File.szPath, 0, sizeof(g_File.szPath));
+        std::strcpy(g_File.szPath, pszPath);
+        if (!StartJob(FileOpenJob, "FileOpen")) {
+            return 0;
+        }
+        g_File.iState = ASYNC_FILE_OPENING;
+        [[fallthrough]];
+    case ASYNC_FILE_OPENING:
+        return PollJob(ASYNC_FILE_OPENED);
+    default:
+        return 1;  // a file is already open
+    }
+}
+
+int AsyncFileRead(const char* pszPath, void* pBuffer, u32 uLength)
+{
+    return AsyncFileReadAt(pszPath, pBuffer, uLength, 0);
+}
+
+int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset)
+{
+    switch (g_File.iState) {
+    case ASYNC_FILE_IDLE:
+        return 0;  // nothing open: the caller opens first
+    case ASYNC_FILE_OPEN_REQUEST:
+    case ASYNC_FILE_OPENING:
+        AsyncFileOpen(pszPath);
+        return 0;
+    case ASYNC_FILE_OPENED:
+        g_File.iState = ASYNC_FILE_READY;
+        return 0;
+    case ASYNC_FILE_READY:
+        if (pBuffer == nullptr && uLength != 0) {
+            return -1;  // refused; the file stays open for the caller to close
+        }
+        g_File.uReadOffset = uOffset;
+        g_File.uReadLength = uLength;
+        g_File.pReadBuffer = pBuffer;
+        if (!StartJob(FileReadJob, "FileRead")) {
+            return 0;
+        }
+        g_File.iState = ASYNC_FILE_READING;
+        [[fallthrough]];
+    case ASYNC_FILE_READING:
+        return PollJob(ASYNC_FILE_READY);
+    case ASYNC_FILE_READ_DONE:
+        g_File.iState = ASYNC_FILE_READY;
+        return 1;
+    default:
+        return -1;  // closing
+    }
+}
+
+int AsyncFileClose(const char* pszPath)
+{
+    switch (g_File.iState) {
+    case ASYNC_FILE_IDLE:
+    case ASYNC_FILE_CLOSED:
+        return 1;
+    case ASYNC_FILE_OPEN_REQUEST:
+    case ASYNC_FILE_OPENING:
+        AsyncFileOpen(pszPath);
+        return 0;
+    case ASYNC_FILE_OPENED:
+    case ASYNC_FILE_READY:
+    case ASYNC_FILE_READ_DONE:
+        g_File.iState = ASYNC_FILE_CLOSE_REQUEST;
+        return 0;
+    case ASYNC_FILE_READING:
+        AsyncFileReadAt(pszPath, g_File.pReadBuffer, g_File.uReadLength, g_File.uReadOffset);
+        return 0;
+    case ASYNC_FILE_CLOSE_REQUEST:
+        if (!StartJob(FileCloseJob, "FileClose")) {
+            return 0;
+        }
+        g_File.iState = ASYNC_FILE_CLOSING;
+        [[fallthrough]];
+    case ASYNC_FILE_CLOSING:
+        return PollJob(ASYNC_FILE_IDLE);
+    default:
+        return 1;
+    }
+}
+
+u32 AsyncFileGetSize()
+{
+    return g_File.uFileSize;
+}
+
+int AsyncFileGetState()
+{
+    return g_File.iState;
+}

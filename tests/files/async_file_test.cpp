@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "job_gate.h"
+#include "system/async_file.h"
+#include "system/cthread.h"
+#include "temp_folder.h"
+
+class AsyncReader : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        StartJobWorkers();
+        AsyncFileInit();
+        m_aStates.clear();
+        for (int i = 0; i < 64; ++i) {
+            m_Content.push_back(static_cast<unsigned char>(i + 1));
+        }
+        WriteBytes("pack.cat", m_Content);
+        m_sPath = At("PACK.CAT");
+    }
+    void TearDown() override
+    {
+        // Leave nothing open for the next test.
+        Step([&] { return AsyncFileClose(m_sPath.c_str()); });
+        StopJobWorkers();
+        TempFolderTest::TearDown();
+    }
+
+    // One call; the state after it is recorded when it changed.
+    int Once(const std::function<int()>& step)
+    {
+        const int iResult = step();
+        if (m_aStates.empty() || m_aStates.back() != AsyncFileGetState()) {
+            m_aStates.push_back(AsyncFileGetState());
+        }
+        return iResult;
+    }
+    // Calls until the result is not 0.
+    int Step(const std::function<int()>& step)
+    {
+        int iResult;
+        while ((iResult = Once(step)) == 0) {
+            std::this_thread::yield();
+        }
+        return iResult;
+    }
+    // First call made while the workers are held, so the job is seen in
+    // flight; then the rest.
+    int StepHeld(const std::function<int()>& step)
+    {
+        JobGate gate;
+        EXPECT_TRUE(gate.Hold());
+        EXPECT_EQ(Once(step), 0);
+        gate.Release();
+        return Step(step);
+    }
+
+    std::vector<unsigned char> m_Content;
+    std::string m_sPath;
+    std::vector<int> m_aStates;
+};
+
+TEST_F(AsyncReader, GoodFileGoesThroughEveryState)
+{
+    const char* pszPath = m_sPath.c_str();
+    std::vector<unsigned char> buf(64);
+    EXPECT_EQ(StepHeld([&] { return AsyncFileOpen(pszPath); }), 1);
+    EXPECT_EQ(AsyncFileGetSize(), 64u);
+    EXPECT_EQ(AsyncFileOpen(pszPath), 1) << "already open";
+
+    EXPECT_EQ(Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), 0);  // 3 -> 4
+    EXPECT_EQ(StepHeld([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), 1);
+    EXPECT_EQ(buf, m_Content);
+
+    unsigned char part[8] = {};
+    EXPECT_EQ(Step([&] { return AsyncFileReadAt(pszPath, part, 8, 56); }), 1);
+    EXPECT_EQ(std::vector<unsigned char>(part, part + 8),
+              std::vector<unsigned char>(m_Content.begin() + 56, m_Content.end()));
+
+    EXPECT_EQ(Once([&] { return AsyncFileClose(pszPath); }), 0);  // -> 7
+    EXPECT_EQ(StepHeld([&] { return AsyncFileClose(pszPath); }), 1);
+    EXPECT_EQ(AsyncFileGetSize(), 0u);
+
+    const std::vector<int> expected = {
+        ASYNC_FILE_OPENING, ASYNC_FILE_OPENED,                             // open
+        ASYNC_FILE_READY, ASYNC_FILE_READING, ASYNC_FILE_READY,           // first read
+        ASYNC_FILE_READING, ASYNC_FILE_READY,                             // second read
+        ASYNC_FILE_CLOSE_REQUEST, ASYNC_FILE_CLOSING, ASYNC_FILE_IDLE,    // close
+    };
+    // The second read is not held: its job may end within its first call.
+    std::vector<int> states = m_aStates;
+    if (states.size() == expected.size() - 2) {
+        states.insert(states.begin() + 5, {ASYNC_FILE_READING, ASYNC_FILE_READY});
+    }
+    EXPECT_EQ(states, expected);
+}
+
+TEST_F(AsyncReader, MissingFileFailsBackToIdle)
+{
+    EXPECT_EQ(StepHeld([&] { return AsyncFileOpen(At("none.cat").c_str()); }), -1);
+    EXPECT_EQ(m_aStates, (std::vector<int>{ASYNC_FILE_OPENING, ASYNC_FILE_IDLE}));
+    EXPECT_EQ(AsyncFileClose(m_sPath.c_str()), 1) << "nothing open";
+    // The next open starts afresh.
+    EXPECT_EQ(Step([&] { return AsyncFileOpen(m_sPath.c_str()); }), 1);
+}
+
+TEST_F(AsyncReader, ReadErrorFailsAndReleasesTheFile)
+{
+    const char* pszPath = m_sPath.c_str();
+    std::vector<unsigned char> buf(64);
+    ASSERT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
+    Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); });
+    m_aStates.clear();
+
+    plat::InjectReadFault(10);
+    EXPECT_EQ(StepHeld([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), -1);
+    plat::ClearFileFaults();
+    EXPECT_EQ(m_aStates, (std::vector<int>{ASYNC_FILE_READING, ASYNC_FILE_IDLE}));
+    EXPECT_EQ(AsyncFileGetSize(), 0u);
+
+    // A failed read leaves nothing open: closing is immediate and the next
+    // request can open its file.
+    EXPECT_EQ(AsyncFileClose(pszPath), 1);
+    EXPECT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
+
+    // Reading past the end is a short read too.
+    Once([&] { return AsyncFileReadAt(pszPath, buf.data(), 8, 60); });
+    EXPECT_EQ(Step([&] { return AsyncFileReadAt(pszPath, buf.data(), 8, 60); }), -1);
+}
+
+TEST_F(AsyncReader, CallsOutOfTurn)
+{
+    unsigned char buf[4];
+    EXPECT_EQ(AsyncFileRead(m_sPath.c_str(), buf, 4), 0) << "nothing opened yet";
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+    EXPECT_EQ(AsyncFileClose(m_sPath.c_str()), 1);
+
+    const std::string sLong(ASYNC_FILE_PATH_BYTES, 'a');
+    EXPECT_EQ(AsyncFileOpen(sLong.c_str()), -1);
+    EXPECT_EQ(AsyncFileOpen(nullptr), -1);
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+
+    // Read and close called while the open is still running take its step.
+    JobGate gate;
+    ASSERT_TRUE(gate.Hold());
+    EXPECT_EQ(AsyncFileOpen(m_sPath.c_str()), 0);
+    EXPECT_EQ(AsyncFileRead(m_sPath.c_str(), buf, 4), 0);
+    EXPECT_EQ(AsyncFileClose(m_sPath.c_str()), 0);
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_OPENING);
+    gate.Release();
+    EXPECT_EQ(Step([&] { return AsyncFileClose(m_sPath.c_str()); }), 1);
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+}
+
+TEST_F(AsyncReader, CloseDuringAReadFinishesTheReadFirst)
+{
+    const char* pszPath = m_sPath.c_str();
+    std::vector<unsigned char> buf(64);
+    ASSERT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
+    Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); });
+    JobGate gate;
+    ASSERT_TRUE(gate.Hold());
+    EXPECT_EQ(AsyncFileRead(pszPath, buf.data(), 64), 0);
+    EXPECT_EQ(AsyncFileClose(pszPath), 0);
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_READING);
+    EXPECT_EQ(AsyncFileReadAt(pszPath, nullptr, 99, 7), 0) << "only polls the read in flight";
+    gate.Release();
+    m_aStates.clear();
+    EXPECT_EQ(Step([&] { return AsyncFileClose(pszPath); }), 1);
+    EXPECT_EQ(buf, m_Content);
+    // The read ends (back to 4) before the close is asked for.
+    const auto itReady = std::find(m_aStates.begin(), m_aStates.end(), ASYNC_FILE_READY);
+    const auto itClose = std::find(m_aStates.begin(), m_aStates.end(), ASYNC_FILE_CLOSE_REQUEST);
+    EXPECT_TRUE(itReady < itClose && itClose != m_aStates.end());
+    EXPECT_EQ(m_aStates.back(), ASYNC_FILE_IDLE);
+}
