@@ -60,12 +60,7 @@ void CKcm::Init()
     m_uSavedParamOffset = 0;
     m_bPreparedHere = false;
     m_uKeyFormat = 0;
-    m_fAspect = 1.7777778f;
-    m_fNear = 0.1f;
-    m_fFar = 10000.0f;
-    m_fFocalLength = 3.5f;
-    m_fFilmSize = 24.0f;
-    m_fFov = 0.6981317f;
+    m_lens = Lens();
 }
 
 bool CKcm::IsLoaded() const
@@ -80,7 +75,7 @@ bool CKcm::HasFloatKeys() const
 
 f32 CKcm::FovFromFocalLength(f32 fFocal) const
 {
-    return 2.0f * std::atan2(m_fFilmSize, 2.0f * fFocal);
+    return 2.0f * std::atan2(m_lens.fFilmSize, 2.0f * fFocal);
 }
 
 s32 CKcm::GetTrackBufferSize(const void* pImage, s32 iSize) const
@@ -185,12 +180,12 @@ bool CKcm::MakeData(void* pImage, s32 iSize, void* pTrackBuffer)
         m_uSavedParamOffset = 0;
         return true;
     }
-    m_fAspect = params.fAspect;
-    m_fNear = params.fNear;
-    m_fFar = params.fFar;
-    m_fFocalLength = params.fFocalLength;
-    m_fFilmSize = params.fFilmSizeInches * kInchToMillimetre;
-    m_fFov = FovFromFocalLength(m_fFocalLength);
+    m_lens.fAspect = params.fAspect;
+    m_lens.fNear = params.fNear;
+    m_lens.fFar = params.fFar;
+    m_lens.fFocalLength = params.fFocalLength;
+    m_lens.fFilmSize = params.fFilmSizeInches * kInchToMillimetre;
+    m_lens.fFov = FovFromFocalLength(m_lens.fFocalLength);
 
     m_uSavedParamOffset = header.uParamOffset;
     m_bPreparedHere = true;
@@ -286,7 +281,7 @@ bool CKcm::Update()
         m_pOutputs[i].row[3] = Vector4(t.x, t.y, t.z, 1.0f);
     }
     if (GetTrackCount() > 2 && iTracks > 2) {
-        m_fFov = FovFromFocalLength(m_pOutputs[TRACK_LENS].row[3].z);
+        m_lens.fFov = FovFromFocalLength(m_pOutputs[TRACK_LENS].row[3].z);
     }
     return SetFrame(m_fFrame + m_fSpeed);
 }
@@ -401,5 +396,5 @@ void CKcm::GetViewMatrixPlaced(Matrix44* pOut, const Vector4& offset, const Vect
 
 void CKcm::GetProjectionMatrix(Matrix44* pOut) const
 {
-    Mat44PerspectiveFovStore(pOut, m_fFov, m_fAspect, m_fNear, m_fFar);
+    Mat44PerspectiveFovStore(pOut, m_lens.fFov, m_lens.fAspect, m_lens.fNear, m_lens.fFar);
 }

@@ -77,10 +77,10 @@ public:
     virtual void GetEye(Vector4* pOut) const;
     virtual void GetUp(Vector4* pOut) const;
     virtual void GetTarget(Vector4* pOut) const;
-    virtual f32 GetFov() const { return m_fFov; }
-    virtual f32 GetAspect() const { return m_fAspect; }
-    virtual f32 GetNear() const { return m_fNear; }
-    virtual f32 GetFar() const { return m_fFar; }
+    virtual f32 GetFov() const { return m_lens.fFov; }
+    virtual f32 GetAspect() const { return m_lens.fAspect; }
+    virtual f32 GetNear() const { return m_lens.fNear; }
+    virtual f32 GetFar() const { return m_lens.fFar; }
     // Lends the output array of iCount matrices (one per track; tracks from
     // iCount on are not evaluated).
     virtual void SetOutputMatrices(Matrix44* pMatrices, s32 iCount);
@@ -107,8 +107,8 @@ public:
     // parameter offset (0 when this object did not prepare the image).
     virtual u16 Release();
 
-    f32 GetFocalLength() const { return m_fFocalLength; }
-    f32 GetFilmSize() const { return m_fFilmSize; }
+    f32 GetFocalLength() const { return m_lens.fFocalLength; }
+    f32 GetFilmSize() const { return m_lens.fFilmSize; }
 
 private:
     bool SetUpTracks(void* pTrackBuffer);
@@ -132,12 +132,16 @@ private:
     bool m_bPreparedHere = false;    // this object zeroed the header's parameter offset
     u16 m_uKeyFormat = 0;
 
-    f32 m_fAspect = 1.7777778f;
-    f32 m_fNear = 0.1f;
-    f32 m_fFar = 10000.0f;
-    f32 m_fFocalLength = 3.5f;
-    f32 m_fFilmSize = 24.0f;
-    f32 m_fFov = 0.6981317f;
+    // Lens values; the defaults are those of Init.
+    struct Lens {
+        f32 fAspect = 1.7777778f;
+        f32 fNear = 0.1f;
+        f32 fFar = 10000.0f;
+        f32 fFocalLength = 3.5f;
+        f32 fFilmSize = 24.0f;    // millimetres
+        f32 fFov = 0.6981317f;    // 40 degrees
+    };
+    Lens m_lens;
 
     s32 m_iTrackBufferSize = 0;
     void* m_pLentTracks = nullptr;

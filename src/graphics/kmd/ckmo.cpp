@@ -46,6 +46,14 @@ void CKmo::Reset()
     m_pImageTaken = nullptr;
     m_iImageSize = 0;
     m_body.Clear();
+    ForgetBuild();
+    m_bOwnsImage = false;
+    m_iLoadState = LOAD_IDLE;
+    m_uLoop = 1;
+}
+
+void CKmo::ForgetBuild()
+{
     m_puChannel = nullptr;
     m_puJointKeys = nullptr;
     m_puKeyed = nullptr;
@@ -55,10 +63,7 @@ void CKmo::Reset()
     m_apTableStart[0] = m_apTableStart[1] = m_apTableStart[2] = nullptr;
     m_pfSamples = nullptr;
     m_uSampleCount = 0;
-    m_bOwnsImage = false;
-    m_iLoadState = LOAD_IDLE;
     m_iIndexWidth = -1;
-    m_uLoop = 1;
 }
 
 void CKmo::FreeBuild()
@@ -69,16 +74,7 @@ void CKmo::FreeBuild()
     if (m_sampleBlock.IsHeld()) {
         CMemory::MemFree(&m_sampleBlock);
     }
-    m_puChannel = nullptr;
-    m_puJointKeys = nullptr;
-    m_puKeyed = nullptr;
-    m_puEnable = nullptr;
-    m_puBlendEnable = nullptr;
-    m_puIndex = nullptr;
-    m_apTableStart[0] = m_apTableStart[1] = m_apTableStart[2] = nullptr;
-    m_pfSamples = nullptr;
-    m_uSampleCount = 0;
-    m_iIndexWidth = -1;
+    ForgetBuild();
 }
 
 void CKmo::Unload()
@@ -430,49 +426,66 @@ void CKmo::WriteJoint(Matrix44* pOut, s32 iJoint, const Vector4& t, const Vector
     pOut->row[3] = Vector4(t.x - afBind[0], t.y - afBind[1], t.z - afBind[2], 1.0f);
 }
 
+CKmo::FramePair CKmo::PairAt(s32 iInterpolate, bool bSnap) const
+{
+    FramePair pair;
+    const s32 n = GetFrameCount();
+    const f32 f = m_fFrame;
+    pair.f0 = MotionFrameTrunc(f);
+    pair.f1 = pair.f0 + 1;
+    pair.bSingle = iInterpolate == 0;
+    const f32 k = static_cast<f32>(MotionFrameTrunc(f + 0.02f));
+    if (bSnap && k - 0.03f < f && f < k + 0.03f) {
+        pair.bSingle = true;
+    } else if (!pair.bSingle && pair.f1 > n) {
+        pair.f1 = m_uLoop ? 0 : n;
+    }
+    pair.w = f - static_cast<f32>(pair.f0);
+    return pair;
+}
+
+void CKmo::SamplePair(s32 iJoint, const FramePair& pair, Pose* pP0, Pose* pP1, Vector4* pT, Vector4* pS) const
+{
+    *pP0 = LookupPose(iJoint, pair.f0);
+    *pT = pP0->t;
+    *pS = pP0->s;
+    if (!pair.bSingle) {
+        *pP1 = LookupPose(iJoint, pair.f1);
+        *pT = Lerp3(pP0->t, pP1->t, pair.w);
+        *pS = Lerp3(pP0->s, pP1->s, pair.w);
+    }
+}
+
+Matrix44* CKmo::OutputFor(s32 iSlot) const
+{
+    return IsBuilt() && InRange(iSlot, OUTPUT_SLOTS) ? m_apOutput[iSlot] : nullptr;
+}
+
 void CKmo::Evaluate(const CKmo* /*pOther*/, f32 /*fWeight*/, f32 /*fOtherFrame*/, s32 /*iIgnored*/, s32 iSlot,
                     s32 iInterpolate)
 {
-    if (!IsBuilt() || !InRange(iSlot, OUTPUT_SLOTS) || m_apOutput[iSlot] == nullptr) {
+    Matrix44* pOut = OutputFor(iSlot);
+    if (pOut == nullptr) {
         return;
     }
-    const s32 n = GetFrameCount();
-    const f32 f = m_fFrame;
-    const s32 f0 = MotionFrameTrunc(f);
-    s32 f1 = f0 + 1;
-    bool bSingle = iInterpolate == 0;
-    const f32 k = static_cast<f32>(MotionFrameTrunc(f + 0.02f));
-    if (k - 0.03f < f && f < k + 0.03f) {
-        bSingle = true;
-    } else if (iInterpolate != 0 && f1 > n) {
-        f1 = m_uLoop ? 0 : n;
-    }
-    const f32 w = f - static_cast<f32>(f0);
-
-    Matrix44* pOut = m_apOutput[iSlot];
+    const FramePair pair = PairAt(iInterpolate, true);
     const s32 iCount = JointsToWrite(iSlot, false);
     for (s32 j = 0; j < iCount; ++j) {
         if (!m_puEnable[j]) {
             continue;
         }
-        const Pose p0 = LookupPose(j, f0);
-        Vector4 t = p0.t;
-        Vector4 s = p0.s;
-        Pose p1;
-        if (!bSingle) {
-            p1 = LookupPose(j, f1);
-            t = Lerp3(p0.t, p1.t, w);
-            s = Lerp3(p0.s, p1.s, w);
-        }
+        Pose p0, p1;
+        Vector4 t, s;
+        SamplePair(j, pair, &p0, &p1, &t, &s);
         Matrix44 rotation;
         rotation.InitIdentity();
         if (j != 0) {
             Vector4 q;
             QuaternionFromAngles(&q, p0.r);
-            if (!bSingle) {
+            if (!pair.bSingle) {
                 Vector4 q1;
                 QuaternionFromAngles(&q1, p1.r);
-                QuaternionSlerp(&q, q, q1, w);
+                QuaternionSlerp(&q, q, q1, pair.w);
             }
             Mat44RotationQuaternion(&rotation, q);
         }
@@ -489,37 +502,22 @@ void CKmo::EvaluateSlot0(const CKmo* pOther, f32 fWeight, s32 iIgnored, s32 iInt
 void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /*iIgnored*/, s32 iSlot,
                          const s32* piJointMap, s32 iInterpolate)
 {
-    if (!IsBuilt() || !InRange(iSlot, OUTPUT_SLOTS) || m_apOutput[iSlot] == nullptr) {
+    Matrix44* pOut = OutputFor(iSlot);
+    if (pOut == nullptr) {
         return;
     }
-    const s32 n = GetFrameCount();
-    const f32 f = m_fFrame;
-    const s32 f0 = MotionFrameTrunc(f);
-    s32 f1 = f0 + 1;
-    const bool bSingle = iInterpolate == 0;
-    if (!bSingle && f1 > n) {
-        f1 = m_uLoop ? 0 : n;
-    }
-    const f32 w = f - static_cast<f32>(f0);
+    const FramePair pair = PairAt(iInterpolate, false);
     const f32 a = fWeight;
     const bool bBlend = pOther != nullptr && a < 1.0f && pOther->IsBuilt();
     const s32 iOtherFrame = MotionFrameTrunc(fOtherFrame);
-
-    Matrix44* pOut = m_apOutput[iSlot];
     const s32 iCount = JointsToWrite(iSlot, true);
     for (s32 j = 0; j < iCount; ++j) {
         if (!m_puEnable[j]) {
             continue;
         }
-        const Pose p0 = LookupPose(j, f0);
-        Vector4 t = p0.t;
-        Vector4 s = p0.s;
-        Pose p1;
-        if (!bSingle) {
-            p1 = LookupPose(j, f1);
-            t = Lerp3(p0.t, p1.t, w);
-            s = Lerp3(p0.s, p1.s, w);
-        }
+        Pose p0, p1;
+        Vector4 t, s;
+        SamplePair(j, pair, &p0, &p1, &t, &s);
         const bool bBlendJoint = bBlend && m_puBlendEnable[j];
         Pose po{Vector4(), Vector4(), Vector4(1.0f, 1.0f, 1.0f, 0.0f)};
         if (bBlendJoint) {
@@ -532,14 +530,14 @@ void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /
         }
         Matrix44 rotation;
         MakeRotationMatrixFromVec(&rotation, p0.r);
-        if (!bSingle || bBlendJoint) {
+        if (!pair.bSingle || bBlendJoint) {
             Vector4 q;
             QuaternionFromMatrix(&q, rotation);
             QuaternionNormalize(&q, q);
-            if (!bSingle) {
+            if (!pair.bSingle) {
                 Vector4 q1;
                 QuaternionFromAngles(&q1, p1.r);
-                QuaternionSlerp(&q, q, q1, w);
+                QuaternionSlerp(&q, q, q1, pair.w);
             }
             if (bBlendJoint) {
                 Vector4 qo;

@@ -148,12 +148,26 @@ private:
     struct Pose {
         Vector4 t, r, s;
     };
+    // The two frames an evaluation samples and the weight between them.
+    struct FramePair {
+        s32 f0, f1;
+        f32 w;
+        bool bSingle;
+    };
 
     bool BuildTables(s32 iJoints, s32 iFrames);
+    // Frees the joint and sample blocks and forgets the pointers into them.
     void FreeBuild();
+    void ForgetBuild();
     bool IsBuilt() const { return m_pImageTaken != nullptr && m_body.IsValid(); }
     s32 JointsToWrite(s32 iSlot, bool bApplyLimit) const;
     Pose LookupPose(s32 iJoint, s32 iFrame) const;
+    // bSnap: within 0.03 of a whole frame only that frame is sampled.
+    FramePair PairAt(s32 iInterpolate, bool bSnap) const;
+    // Both poses of a joint, and its translation and scale between them.
+    void SamplePair(s32 iJoint, const FramePair& pair, Pose* pP0, Pose* pP1, Vector4* pT, Vector4* pS) const;
+    // The output array of a slot of a built motion, else null.
+    Matrix44* OutputFor(s32 iSlot) const;
     void WriteJoint(Matrix44* pOut, s32 iJoint, const Vector4& t, const Vector4& s, const Matrix44& rotation) const;
 
     MemAllocInfo m_imageBlock;      // the image, when the motion loaded it
