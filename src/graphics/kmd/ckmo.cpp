@@ -321,7 +321,7 @@ bool CKmo::BuildTables(s32 iJoints, s32 iFrames)
             MotionChannelWalk walk(m_body, m_puChannel[c]);
             m_puKeyed[c] = walk.HasKeys() ? 1 : 0;
             if (m_puKeyed[c]) {
-                uSamples += walk.Run(iFrames, nullptr);
+                uSamples += walk.CountSamples(iFrames);
                 ++uKeyedChannels;
             }
         }
@@ -374,7 +374,7 @@ bool CKmo::BuildTables(s32 iJoints, s32 iFrames)
             sink.fDefault = afDefault[r];
             sink.fUnit = afUnit[r];
             sink.bZeroSmall = r == MOTION_ROW_SCALE;
-            uSample += walk.Run(iFrames, &sink);
+            uSample += walk.BuildChannel(iFrames, sink);
             uEntry += static_cast<u32>(iFrames) + 1;
         }
     }

@@ -42,7 +42,7 @@ bool MotionChannelWalk::HasKeys() const
     return m_aList[0].uKeyCount + m_aList[1].uKeyCount + m_aList[2].uKeyCount != 0;
 }
 
-void MotionChannelWalk::Sample(u32 uFrame, const MotionChannelSink& sink, f32* pfOut)
+void MotionChannelWalk::SampleKeys(u32 uFrame, const MotionChannelSink& sink, f32* pfOut)
 {
     for (u32 c = 0; c < 3; ++c) {
         f32 v = sink.fDefault;
@@ -57,7 +57,17 @@ void MotionChannelWalk::Sample(u32 uFrame, const MotionChannelSink& sink, f32* p
     }
 }
 
-u32 MotionChannelWalk::Run(s32 iFrames, const MotionChannelSink* pSink)
+u32 MotionChannelWalk::CountSamples(s32 iFrames)
+{
+    return Walk(iFrames, nullptr);
+}
+
+u32 MotionChannelWalk::BuildChannel(s32 iFrames, const MotionChannelSink& sink)
+{
+    return Walk(iFrames, &sink);
+}
+
+u32 MotionChannelWalk::Walk(s32 iFrames, const MotionChannelSink* pSink)
 {
     const u32 n = static_cast<u32>(iFrames);
     u32 auPos[3] = {0, 0, 0};
@@ -96,7 +106,7 @@ u32 MotionChannelWalk::Run(s32 iFrames, const MotionChannelSink* pSink)
             for (u32 f = j; f < t; ++f) {
                 pSink->puEntries[f] = l > 0 ? pSink->uFirstSample + l - 1 : pSink->uFirstSample;
             }
-            Sample(t, *pSink, pSink->pfSamples + static_cast<size_t>(l) * 3);
+            SampleKeys(t, *pSink, pSink->pfSamples + static_cast<size_t>(l) * 3);
             pSink->puEntries[t] = pSink->uFirstSample + l;
         }
         j = t + 1;
@@ -105,7 +115,7 @@ u32 MotionChannelWalk::Run(s32 iFrames, const MotionChannelSink* pSink)
     if (l == 0) {
         // Every key lies after the clip: hold the first keys.
         if (pSink) {
-            Sample(n, *pSink, pSink->pfSamples);
+            SampleKeys(n, *pSink, pSink->pfSamples);
         }
         l = 1;
         j = 0;

@@ -17,7 +17,7 @@ s32 MotionFrameTrunc(f32 fFrame);
 f32 SampleKeyList(const MotionBodyView& body, const MotionKeyList& list, s32 iFrame, u32* puCursor,
                   bool bCursorToLast);
 
-// Where MotionChannelWalk::Run writes.
+// Where MotionChannelWalk::BuildChannel writes.
 struct MotionChannelSink {
     u32* puEntries = nullptr;   // n + 1 entries: sample number per frame 0..n
     f32* pfSamples = nullptr;   // three floats per sample
@@ -34,16 +34,21 @@ public:
     MotionChannelWalk(const MotionBodyView& body, u32 uFirstComponent);
 
     bool HasKeys() const;
+    // The number of samples BuildChannel makes for frames 0..n.
+    u32 CountSamples(s32 iFrames);
     // Makes one sample per distinct key frame 0..n (in frame order; a frame
-    // not above the previous sample's is skipped) and, with a sink, writes
-    // the samples and the n + 1 index entries: frames before the first
-    // sample take the first, frames between samples the earlier one, frames
-    // after the last the last. A channel whose keys all lie after n gets one
-    // sample (its first keys). Returns the number of samples.
-    u32 Run(s32 iFrames, const MotionChannelSink* pSink);
+    // not above the previous sample's is skipped) and writes the samples and
+    // the n + 1 index entries: frames before the first sample take the
+    // first, frames between samples the earlier one, frames after the last
+    // the last. A channel whose keys all lie after n gets one sample (its
+    // first keys). Returns the number of samples.
+    u32 BuildChannel(s32 iFrames, const MotionChannelSink& sink);
 
 private:
-    void Sample(u32 uFrame, const MotionChannelSink& sink, f32* pfOut);
+    // Both of the above; without a sink only counts.
+    u32 Walk(s32 iFrames, const MotionChannelSink* pSink);
+    // The channel's value at a frame (x, y, z) times the unit.
+    void SampleKeys(u32 uFrame, const MotionChannelSink& sink, f32* pfOut);
 
     const MotionBodyView& m_body;
     MotionKeyList m_aList[3];
