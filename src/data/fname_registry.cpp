@@ -52,8 +52,8 @@ GroupList s_groups;
 FnameEntry s_aEntry[FNAME_ENTRY_MAX];
 s32 s_iEntryUsed = 0;
 void* s_pReadBuffer = nullptr;
-char s_szDataFolder[kFolderBytes] = {};
-char s_szDlcFolder[kFolderBytes] = {};
+char s_szDataFolder[kFolderBytes] = ".";       // the program's defaults until set
+char s_szDlcFolder[kFolderBytes] = "./dlc/";
 
 // Up to L bytes of a name field, cut at its terminator and at 31 characters.
 void CopyText(char (&rDest)[FNAME_TEXT_BYTES], const u8* pField, s32 iWidth)

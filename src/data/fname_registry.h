@@ -72,7 +72,7 @@ struct FnameGroup {
 
 // The data folder (base list paths are folder + "/" + relative path) and the
 // downloadable-content folder (folder + relative path; a "/" is added when
-// missing). Set once by program start-up; both empty until then.
+// missing). Set once by program start-up; "." and "./dlc/" until then.
 void SetFnameFolders(const char* pszDataFolder, const char* pszDlcFolder);
 const char* GetFnameDataFolder();
 const char* GetFnameDlcFolder();

@@ -57,6 +57,18 @@ int Finish(LoadRequest* pRequest, int iResult)
     return iResult;
 }
 
+// The last steps of every request: close the file, then end with 1, or
+// after a failure with -1.
+int CloseStep(LoadRequest* pRequest, const char* pszPath)
+{
+    return AsyncFileClose(pszPath) <= 0 ? 0 : Finish(pRequest, 1);
+}
+
+int FailCloseStep(LoadRequest* pRequest, const char* pszPath)
+{
+    return AsyncFileClose(pszPath) == 0 ? 0 : Finish(pRequest, -1);
+}
+
 void FreeHead()
 {
     AlignedFree(s_scratch.pHead);
@@ -82,7 +94,7 @@ int FailRaw(LoadRequest* pRequest, bool bPool)
     }
     s_scratch.pBuffer = nullptr;
     pRequest->iStep = RAW_STEP_FAIL;
-    return AsyncFileClose(Arg<const char*>(pRequest, 0)) == 0 ? 0 : Finish(pRequest, -1);
+    return FailCloseStep(pRequest, Arg<const char*>(pRequest, 0));
 }
 
 // The file is open: take its room (the caller's buffer or a heap block).
@@ -146,19 +158,15 @@ int RawLoadProc(LoadRequest* pRequest, bool bPool)
         if (iResult < 0) {
             return FailRaw(pRequest, bPool);
         }
+        s_scratch.pBuffer = nullptr;
         pRequest->iStep = RAW_STEP_CLOSE;
         [[fallthrough]];
     case RAW_STEP_CLOSE:
-        if (AsyncFileClose(pszPath) <= 0) {
-            return 0;
-        }
-        pRequest->iStep = RAW_STEP_END;
-        [[fallthrough]];
+        return CloseStep(pRequest, pszPath);
     case RAW_STEP_END:
-        s_scratch.pBuffer = nullptr;
         return Finish(pRequest, 1);
     case RAW_STEP_FAIL:
-        return AsyncFileClose(pszPath) == 0 ? 0 : Finish(pRequest, -1);
+        return FailCloseStep(pRequest, pszPath);
     default:
         return Finish(pRequest, -1);
     }
@@ -175,7 +183,7 @@ int FailCat(LoadRequest* pRequest, CatAssetInfo* pPack)
     }
     s_scratch.pBuffer = nullptr;
     pRequest->iStep = LOAD_STATUS_FAIL;
-    return AsyncFileClose(Arg<const FnameEntry*>(pRequest, 0)->szPath) == 0 ? 0 : Finish(pRequest, -1);
+    return FailCloseStep(pRequest, Arg<const FnameEntry*>(pRequest, 0)->szPath);
 }
 
 }  // namespace
@@ -307,15 +315,11 @@ int CatLoadProc(LoadRequest* pRequest)
         pRequest->iStep = LOAD_STATUS_CLOSE;
         [[fallthrough]];
     case LOAD_STATUS_CLOSE:
-        if (AsyncFileClose(pszPath) <= 0) {
-            return 0;
-        }
-        pRequest->iStep = LOAD_STATUS_END;
-        [[fallthrough]];
+        return CloseStep(pRequest, pszPath);
     case LOAD_STATUS_END:
         return Finish(pRequest, 1);
     case LOAD_STATUS_FAIL:
-        return AsyncFileClose(pszPath) == 0 ? 0 : Finish(pRequest, -1);
+        return FailCloseStep(pRequest, pszPath);
     default:
         return Finish(pRequest, -1);
     }

@@ -1,4 +1,4 @@
-// Shared set-up of the loader tests: a data folder under the build folder,
+// Shared set-up of the loader tests: a data folder (a fresh temporary folder),
 // a virtual clock, the arena and pools, the job workers, the task threads
 // with a root and the loader task under it, an empty registry over the
 // data folder, and a loading screen that records the indicator.
@@ -11,10 +11,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,6 +20,7 @@
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "files/job_gate.h"
+#include "files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "system/async_file.h"
@@ -58,17 +56,11 @@ inline int NoUpdate(CTask*)
     return 0;
 }
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
-        const char* pszBase = std::getenv("ORV_BINARY_DIR");
-        std::string sTemplate = std::string(pszBase ? pszBase : "/tmp") + "/orv_loader_XXXXXX";
-        std::vector<char> name(sTemplate.begin(), sTemplate.end());
-        name.push_back('\0');
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        m_sRoot = name.data();
-
+        TempFolderTest::SetUp();
         plat::SetClock(&m_Clock);
         InitMicrosecondClock();
         ASSERT_TRUE(InitMemoryArena());
@@ -109,8 +101,7 @@ protected:
         TermMemoryArena();
         plat::SetClock(nullptr);
         InitMicrosecondClock();
-        std::error_code ec;
-        std::filesystem::remove_all(m_sRoot, ec);
+        TempFolderTest::TearDown();
     }
 
     // Sets owned by a test give their buffers back here, before the pools go.
@@ -169,18 +160,7 @@ protected:
         return iFrames;
     }
 
-    std::string At(const std::string& sName) const { return m_sRoot + "/" + sName; }
-
-    void WriteFile(const std::string& sName, const std::vector<u8>& bytes) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(At(sName)).parent_path());
-        FILE* pFile = std::fopen(At(sName).c_str(), "wb");
-        ASSERT_NE(pFile, nullptr) << sName;
-        if (!bytes.empty()) {
-            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pFile), bytes.size());
-        }
-        std::fclose(pFile);
-    }
+    void WriteFile(const std::string& sName, const std::vector<u8>& bytes) const { WriteBytes(sName, bytes); }
 
     static std::vector<u8> Bytes(size_t uCount, u8 uSeed)
     {
@@ -193,7 +173,6 @@ protected:
 
     plat::VirtualClock m_Clock;
     CRecordingScreen m_Screen;
-    std::string m_sRoot;
     CTask* m_pRoot = nullptr;
     CTask* m_pLoader = nullptr;
 };
