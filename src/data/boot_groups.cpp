@@ -1,0 +1,172 @@
+#include "data/boot_groups.h"
+
+#include "data/fname_registry.h"
+#include "data/loader.h"
+#include "system/ccatasset.h"
+#include "system/cgamemem.h"
+#include "system/name_hash.h"
+
+namespace {
+
+constexpr const char* kBootName = "BOOTSTRAP";
+constexpr const char* kActName = "BOOTSTRAP_ACT";
+constexpr const char* kPackName = "BOOTSTRAP";  // the archive's record in both sets
+constexpr const char* kDlcPackName = "DLC_DEVELOP";
+constexpr s32 kGroupPacks = 2;
+constexpr s32 kEquipParts = 4;
+
+CCatAsset s_bootSet;
+CCatAsset s_actSet;
+CTexture* s_pShadowTexture = nullptr;
+
+CBootGroupLinks s_defaultLinks;
+CBootGroupLinks* s_pLinks = nullptr;
+
+CBootGroupLinks& Links()
+{
+    return s_pLinks ? *s_pLinks : s_defaultLinks;
+}
+
+bool QueueGroup(const char* pszTag, CCatAsset& set, const char* pszPool)
+{
+    const FnameEntry* pEntry = FindFilePath(kBootName, pszTag);
+    return pEntry != nullptr && QueueCatLoad(pEntry, set.GetAssetInfo(kPackName), GetGameMem()->GetPool(pszPool));
+}
+
+}  // namespace
+
+void SetBootGroupLinks(CBootGroupLinks* pLinks)
+{
+    s_pLinks = pLinks;
+}
+
+CCatAsset& GetBootGroupSet()
+{
+    return s_bootSet;
+}
+
+void BootGroupInit()
+{
+    s_bootSet.Init();
+}
+
+void BootGroupPrepare()
+{
+    s_bootSet.MakeBuff(kGroupPacks);
+    CGameMem* pMem = GetGameMem();
+    pMem->CreatePool(kBootName);
+    pMem->AllocDataArea(kBootName, BOOT_DATA_AREA, 16);
+    pMem->AllocModelArea(kBootName, BOOT_MODEL_AREA, 16);
+}
+
+void BootGroupRelease()
+{
+    s_bootSet.Release();
+    GetGameMem()->FreePool(kBootName);
+}
+
+bool BootGroupLoad()
+{
+    return QueueGroup("MAIN", s_bootSet, kBootName);
+}
+
+void BootGroupBind()
+{
+    s_bootSet.CreateAllObjects();
+    for (s32 i = 0; i < kEquipParts; ++i) {
+        s32 iSize = 0;
+        void* pData = s_bootSet.FindData(kPackName, "EQUIP_PARAM", i, &iSize);
+        Links().LoadEquipTable(i, pData, iSize);
+    }
+    s32 iSize = 0;
+    void* pData = s_bootSet.FindData(kPackName, "CHARA_PARAM", 0, &iSize);
+    Links().LoadCharaParamTable(pData, iSize);
+}
+
+void* GetGameStatusData(s32* piSize)
+{
+    return s_bootSet.FindData(kPackName, "GAMESTATUS", 0, piSize);
+}
+
+CatAssetInfo* GetDlcDevelopPack(GameMemPool** ppPool)
+{
+    if (ppPool != nullptr) {
+        *ppPool = GetGameMem()->GetPool(kBootName);
+    }
+    return s_bootSet.GetAssetInfo(kDlcPackName);
+}
+
+CCatAsset& GetActGroupSet()
+{
+    return s_actSet;
+}
+
+void ActGroupInit()
+{
+    s_actSet.Init();
+    s_pShadowTexture = nullptr;
+}
+
+void ActGroupPrepare()
+{
+    s_pShadowTexture = nullptr;
+    s_actSet.MakeBuff(kGroupPacks);
+    CGameMem* pMem = GetGameMem();
+    pMem->CreatePool(kActName);
+    pMem->AllocDataArea(kActName, ACT_AREA_SIZE, 16);
+    pMem->AllocModelArea(kActName, ACT_AREA_SIZE, 16);
+    pMem->AllocTextureArea(kActName, ACT_AREA_SIZE, 16);
+}
+
+void ActGroupRelease()
+{
+    s_pShadowTexture = nullptr;
+    s_actSet.Release();
+    GetGameMem()->FreePool(kActName);
+}
+
+bool ActGroupLoad()
+{
+    return QueueGroup("ACT", s_actSet, kActName);
+}
+
+CTexture* ActGroupBind()
+{
+    s_actSet.CreateAllObjects();
+    s_pShadowTexture = s_actSet.FindTexture(kPackName, "SHADOW", 0);
+    return s_pShadowTexture;
+}
+
+void ActGroupBindAttack()
+{
+    s32 iSize = 0;
+    if (void* pData = GetCommonAttackData(&iSize)) {
+        Links().BuildCommonAttackTable(pData, iSize);
+    }
+}
+
+CTexture* GetShadowTexture()
+{
+    return s_pShadowTexture;
+}
+
+void* GetCommonAttackData(s32* piSize)
+{
+    return s_actSet.FindData(kPackName, "COMMON_ATK", 0, piSize);
+}
+
+CatAssetInfo* GetActPack()
+{
+    return s_actSet.GetAssetInfo(kPackName);
+}
+
+CKcm* FindActCameraMotion(u32 uKey)
+{
+    return CatFindCameraMotion(GetActPack(), uKey, 0);
+}
+
+CKcm* GetActStartCamera()
+{
+    static const u32 s_uStartCamKey = CalcNameHash("START_CAM");
+    return FindActCameraMotion(s_uStartCamKey);
+}

@@ -1,0 +1,73 @@
+// The boot resource groups: two fixed archive sets, each with its own pool
+// of the same name, that hold what the whole game needs.
+//
+//   "BOOTSTRAP"      loaded once by the boot scene from the registry entry
+//                    "BOOTSTRAP"/"MAIN": the "GAMESTATUS" records, the item
+//                    tables "EQUIP_PARAM" 0..3 and "CHARA_PARAM"; its second
+//                    record "DLC_DEVELOP" takes downloadable-content additions.
+//   "BOOTSTRAP_ACT"  loaded for each action stage from "BOOTSTRAP"/"ACT": the
+//                    shadow texture "SHADOW", the common attack data
+//                    "COMMON_ATK" and the start camera motion "START_CAM".
+//
+// In both sets the pack that holds the archive is claimed as "BOOTSTRAP".
+// Order of use: Init, Prepare, Load (queued on the loader), Bind once the
+// loader is idle, Release at the end. Used from task callbacks; no lock.
+#pragma once
+
+#include "system/types.h"
+
+class CCatAsset;
+class CKcm;
+class CTexture;
+struct CatAssetInfo;
+struct GameMemPool;
+
+constexpr s32 BOOT_DATA_AREA = 0x10000;
+constexpr s32 BOOT_MODEL_AREA = 0x8000;
+constexpr s32 ACT_AREA_SIZE = 0x10000;  // data, model and texture areas
+
+// Where the tables of the groups' files are built. The defaults drop them.
+class CBootGroupLinks {
+public:
+    virtual ~CBootGroupLinks() = default;
+    // "EQUIP_PARAM" occurrence iPart (0 costume, 1 weapon, 2 body, 3
+    // accessory); pData null when the archive has no such file.
+    virtual void LoadEquipTable(s32 /*iPart*/, void* /*pData*/, s32 /*iSize*/) {}
+    // "CHARA_PARAM"; null when absent.
+    virtual void LoadCharaParamTable(void* /*pData*/, s32 /*iSize*/) {}
+    // "COMMON_ATK"; only called when the file exists.
+    virtual void BuildCommonAttackTable(void* /*pData*/, s32 /*iSize*/) {}
+};
+// Null restores the default. The object must outlive its registration.
+void SetBootGroupLinks(CBootGroupLinks* pLinks);
+
+// Group "BOOTSTRAP".
+CCatAsset& GetBootGroupSet();
+void BootGroupInit();
+void BootGroupPrepare();
+void BootGroupRelease();
+// False when the registry has no "BOOTSTRAP"/"MAIN" or the queue is full.
+bool BootGroupLoad();
+void BootGroupBind();
+// The "GAMESTATUS" file (null when absent); its size through the out.
+void* GetGameStatusData(s32* piSize = nullptr);
+// The record "DLC_DEVELOP" (claimed on first use) and, when ppPool is not
+// null, the pool "BOOTSTRAP".
+CatAssetInfo* GetDlcDevelopPack(GameMemPool** ppPool);
+
+// Group "BOOTSTRAP_ACT".
+CCatAsset& GetActGroupSet();
+void ActGroupInit();
+void ActGroupPrepare();
+void ActGroupRelease();
+// False when the registry has no "BOOTSTRAP"/"ACT" or the queue is full.
+bool ActGroupLoad();
+// Builds the objects and returns the shadow texture set (null when absent).
+CTexture* ActGroupBind();
+// Hands "COMMON_ATK" to the attack table; nothing when the file is absent.
+void ActGroupBindAttack();
+CTexture* GetShadowTexture();
+void* GetCommonAttackData(s32* piSize = nullptr);
+CatAssetInfo* GetActPack();
+CKcm* FindActCameraMotion(u32 uKey);
+CKcm* GetActStartCamera();

@@ -1,0 +1,291 @@
+// The request queue, the loader task, loader children and the now-loading
+// indicator. The step functions are in load_steps.cpp.
+#include "data/loader.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "data/fname_registry.h"
+
+namespace {
+
+LoadRequest s_aQueue[LOAD_QUEUE_SIZE];
+u8 s_bFastLoad = 0;
+s32 s_iNowLoading = 0;
+
+// Loader-child bookkeeping.
+s32 s_iPendingChildren = 0;
+s32 s_iBusyFrames = 0;
+CTask* s_pActiveChild = nullptr;
+s32 s_iDoneWord = 1;
+
+CLoadingScreenLinks s_defaultLinks;
+CLoadingScreenLinks* s_pLinks = nullptr;
+
+CLoadingScreenLinks& Links()
+{
+    return s_pLinks ? *s_pLinks : s_defaultLinks;
+}
+
+LoadProc ProcOfType(s32 iType)
+{
+    switch (iType) {
+    case LOAD_TYPE_FILE:
+        return FileLoadProc;
+    case LOAD_TYPE_POOL:
+        return PoolLoadProc;
+    case LOAD_TYPE_CAT:
+        return CatLoadProc;
+    default:
+        return nullptr;
+    }
+}
+
+template <class T>
+TaskWord Word(T value)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        return reinterpret_cast<TaskWord>(value);
+    } else {
+        return static_cast<TaskWord>(value);
+    }
+}
+
+// Queues the request in the loader task's context, else starts a child.
+bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3, TaskWord w4)
+{
+    if (pTask == nullptr) {
+        return false;
+    }
+    if (pTask == GetLoaderTask()) {
+        return QueueLoadRequest(iType, w1, w2, w3, w4);
+    }
+    if (ProcOfType(iType) == nullptr) {
+        return false;
+    }
+    u8 abParams[TASK_USER_AREA_SIZE] = {};
+    const LoaderChildParams params{iType, 0, {w1, w2, w3, w4}};
+    std::memcpy(abParams, &params, sizeof(params));
+    CTask* pChild = CreateTaskWithParams(pTask, nullptr, LoaderChildProc, abParams);
+    if (pChild == nullptr) {
+        return false;
+    }
+    pChild->SetPriority(LOADER_CHILD_PRIORITY);
+    return true;
+}
+
+}  // namespace
+
+void SetLoadingScreenLinks(CLoadingScreenLinks* pLinks)
+{
+    s_pLinks = pLinks;
+}
+
+bool RequestFileLoad(CTask* pTask, const char* pszPath, void* pBuffer, s32 iCapacity, s32* piSizeOut)
+{
+    return pszPath != nullptr &&
+           MakeRequest(pTask, LOAD_TYPE_FILE, Word(pszPath), Word(pBuffer), Word(iCapacity), Word(piSizeOut));
+}
+
+bool RequestPoolLoad(CTask* pTask, const char* pszPath, BlockAllocatorBase* pHeap, void** ppBlockOut,
+                     s32* piSizeOut)
+{
+    return pszPath != nullptr &&
+           MakeRequest(pTask, LOAD_TYPE_POOL, Word(pszPath), Word(pHeap), Word(ppBlockOut), Word(piSizeOut));
+}
+
+bool RequestCatLoad(CTask* pTask, const FnameEntry* pEntry, CatAssetInfo* pPack, GameMemPool* pPool)
+{
+    return pEntry != nullptr && MakeRequest(pTask, LOAD_TYPE_CAT, Word(pEntry), Word(pPack), Word(pPool), 0);
+}
+
+bool QueuePoolLoad(const char* pszPath, BlockAllocatorBase* pHeap, void** ppBlockOut, s32* piSizeOut)
+{
+    return pszPath != nullptr &&
+           QueueLoadRequest(LOAD_TYPE_POOL, Word(pszPath), Word(pHeap), Word(ppBlockOut), Word(piSizeOut));
+}
+
+bool QueueCatLoad(const FnameEntry* pEntry, CatAssetInfo* pPack, GameMemPool* pPool)
+{
+    return pEntry != nullptr && QueueLoadRequest(LOAD_TYPE_CAT, Word(pEntry), Word(pPack), Word(pPool), 0);
+}
+
+bool QueueLoadRequest(s32 iType, TaskWord w1, TaskWord w2, TaskWord w3, TaskWord w4)
+{
+    const LoadProc pfnProc = ProcOfType(iType);
+    if (pfnProc == nullptr) {
+        return false;
+    }
+    for (LoadRequest& request : s_aQueue) {
+        if (request.pfnProc == nullptr) {
+            request = LoadRequest{pfnProc, {w1, w2, w3, w4}, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsLoadFinished()
+{
+    return s_iPendingChildren <= 0 && s_iBusyFrames == 0 && !LoaderHasChildren() && s_aQueue[0].pfnProc == nullptr;
+}
+
+void SetFastLoad(s32 iOn)
+{
+    s_bFastLoad = iOn != 0 ? 1 : 0;
+}
+
+void FastLoadOn()
+{
+    SetFastLoad(1);
+}
+
+void FastLoadOff()
+{
+    SetFastLoad(0);
+}
+
+bool IsFastLoad()
+{
+    return s_bFastLoad != 0;
+}
+
+void InitLoadQueue()
+{
+    for (LoadRequest& request : s_aQueue) {
+        request = LoadRequest{};
+    }
+    Links().InitLoadingScreen();
+    FastLoadOff();
+}
+
+void LoaderReset()
+{
+    s_iPendingChildren = 0;
+    s_iBusyFrames = 0;
+    s_iDoneWord = 1;
+    s_pActiveChild = nullptr;
+}
+
+void RunLoadQueueHead()
+{
+    LoadRequest& head = s_aQueue[0];
+    if (head.pfnProc != nullptr) {
+        head.pfnProc(&head);
+    }
+    if (head.pfnProc == nullptr) {
+        std::memmove(&s_aQueue[0], &s_aQueue[1], sizeof(LoadRequest) * (LOAD_QUEUE_SIZE - 1));
+        s_aQueue[LOAD_QUEUE_SIZE - 1] = LoadRequest{};
+    }
+}
+
+int LoaderTaskProc(CTask* pTask)
+{
+    if (IsLoadFinished()) {
+        if (--s_iNowLoading <= 0) {
+            s_iNowLoading = 0;
+            Links().SetNowLoadingVisible(false);
+        }
+    } else if (++s_iNowLoading >= NOW_LOADING_FRAMES) {
+        s_iNowLoading = NOW_LOADING_FRAMES;
+        Links().SetNowLoadingVisible(true);
+    }
+
+    const s32 iSteps = s_bFastLoad ? LOAD_FAST_STEPS : 1;
+    for (s32 i = 0; i < iSteps; ++i) {
+        RunLoadQueueHead();
+    }
+
+    // Of the tasks placed under the loader task only the first runs, with
+    // its own children; the next starts once it has ended.
+    DisableLoaderChildren();
+    if (pTask != nullptr && pTask->GetFirstChild() != nullptr) {
+        pTask->GetFirstChild()->EnableWithChildren();
+    }
+    return 0;
+}
+
+int LoaderChildProc(CTask* pChild)
+{
+    LoaderChildParams params;
+    std::memcpy(&params, pChild->GetUserArea(), sizeof(params));
+    if (!params.bCounted) {
+        params.bCounted = 1;
+        std::memcpy(pChild->GetUserArea(), &params, sizeof(params));
+        ++s_iPendingChildren;
+        return 0;
+    }
+    if (s_iPendingChildren <= 0) {
+        return 0;
+    }
+    if (s_pActiveChild != nullptr && s_pActiveChild != pChild) {
+        return 0;  // another child's turn
+    }
+    if (s_pActiveChild == nullptr) {
+        s_pActiveChild = pChild;
+        s_iDoneWord = 0;
+    }
+
+    LoadRequest request{ProcOfType(params.iType), {}, pChild->GetStep()};
+    std::memcpy(request.aArg, params.aArg, sizeof(request.aArg));
+    s_iDoneWord = request.pfnProc != nullptr ? request.pfnProc(&request) : -1;
+    pChild->SetStep(request.iStep);
+
+    ++s_iBusyFrames;
+    if (s_iDoneWord == 0) {
+        return 0;
+    }
+
+    pChild->SetKillFunc(nullptr);
+    s_pActiveChild = nullptr;
+    --s_iPendingChildren;
+    if (s_iPendingChildren > 0) {
+        pChild->Kill();
+        return 0;
+    }
+    pChild->SetParentResult(1);
+    pChild->Kill();
+    s_iBusyFrames = 0;
+    return 0;
+}
+
+void StepLoadingScreen()
+{
+    Links().StepLoadingScreen();
+}
+
+void StartLoadingScreen(s32 iMode)
+{
+    Links().StartLoadingScreen(iMode);
+}
+
+void CloseLoadingScreen()
+{
+    Links().CloseLoadingScreen();
+}
+
+bool IsLoadingScreenClosed()
+{
+    return Links().IsLoadingScreenClosed();
+}
+
+void HideNowLoading()
+{
+    s_iNowLoading = 0;
+    Links().SetNowLoadingVisible(false);
+}
+
+const LoadRequest* GetLoadRequest(s32 iIndex)
+{
+    return iIndex >= 0 && iIndex < LOAD_QUEUE_SIZE ? &s_aQueue[iIndex] : nullptr;
+}
+
+s32 GetNowLoadingCounter()
+{
+    return s_iNowLoading;
+}
+
+s32 GetPendingLoaderChildren()
+{
+    return s_iPendingChildren;
+}

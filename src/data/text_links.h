@@ -1,0 +1,43 @@
+// The loading glue of the text tables and the subtitle table: the text pack
+// "TEXT" in its own one-record set over the pool "GAME_TEXT", the subtitle
+// file in the pool "JIMAKU_TEXT", both found through the file-name registry
+// ("TEXT"/"GAME" and "TEXT"/"JIMAKU") and read by loader children of the
+// boot task; and the subtitle file's items read from its in-memory pack.
+//
+//   RegisterTextLinks();        // once, before InitGameTexts
+//
+// The voice language and the cue ids are not known here: they keep the
+// defaults (0, unknown) until a later layer derives from these classes.
+#pragma once
+
+#include "data/game_text.h"
+#include "data/subtitle_table.h"
+#include "system/ccatasset.h"
+
+class CTextPackLinks : public CGameTextLinks {
+public:
+    void PrepareTextPack() override;
+    bool RequestTextArchive(CTask* pParent) override;
+    void* RequestSubtitleFile(CTask* pParent, s32 iCapacity, s32* piSize) override;
+    void BuildTextPack() override;
+    ByteView FindTextFile(const char* pszName) override;
+    void* AllocTextCopy(size_t uSize) override;
+    void ReleaseTextPack() override;
+
+    CCatAsset& GetTextSet() { return m_TextSet; }
+
+private:
+    CCatAsset m_TextSet;  // one record, "TEXT"
+};
+
+// Items of section 0 of the subtitle file, read in memory.
+class CCatSubtitleLinks : public CSubtitleLinks {
+public:
+    s32 GetItemCount(const ByteView& pack) override;
+    ByteView GetItem(const ByteView& pack, s32 iIndex) override;
+};
+
+CTextPackLinks& GetTextPackLinks();
+CCatSubtitleLinks& GetCatSubtitleLinks();
+// Registers both with the text and subtitle tables.
+void RegisterTextLinks();
