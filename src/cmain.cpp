@@ -41,7 +41,8 @@ bool LoadSystemSave()
     return iResult == 1;
 }
 
-// One pass of the frame loop.
+}  // namespace
+
 void RunFramePass()
 {
     if (IsQuitRequested()) {
@@ -77,9 +78,7 @@ void RunFramePass()
     }
 }
 
-}  // namespace
-
-int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle, const char*, int)
+int StartProgram(plat::InstanceHandle hInstance)
 {
     SurveyAdapterModes();
     NoteStep("SurveyAdapterModes");
@@ -106,6 +105,14 @@ int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle, const char*, i
         return 1;
     }
     SetTaskDrawEnabled(1);
+    return 0;
+}
+
+int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle, const char*, int)
+{
+    if (StartProgram(hInstance) != 0) {
+        return 1;
+    }
     NoteStep("FrameLoop");
     do {
         RunFramePass();
@@ -119,6 +126,7 @@ bool InitGame()
 {
     ClearQuitRequest();
     SetDefaultDecideCancelKeys();
+    NoteStep("SetDefaultDecideCancelKeys");
     if (InitSystems() != 0) {
         return false;
     }
@@ -134,34 +142,33 @@ s32 InitSystems()
     SetBackBufferSize(GetStartupWidth(), GetStartupHeight());
     SetRenderPassMode(2);
     SetOffscreenFormat(0);
+    NoteStep("SetScreenAndTargetFormat");
     CRenderHooks& rRender = GetRenderHooks();
     rRender.InitGameShaderDefaults();
-    NoteStep("InitGameShaderDefaults");
     if (InitSystem() != 0) {
         return -1;
     }
     rRender.SetDefaultShaderConstant(-1.0f);
-    NoteStep("SetDefaultShaderConstant");
     SetDefaultDecideCancelKeys();
+    NoteStep("SetDefaultDecideCancelKeys");
     SetFrameRateMode(0);
+    NoteStep("SetFrameRateMode");
     GetRandomGen().SetState(static_cast<u32>(std::time(nullptr)));
     NoteStep("SeedRandom");
     AsyncFileInit();
+    NoteStep("AsyncFileInit");
     rRender.InitSpriteState();
-    NoteStep("InitFileReaderAndSprites");
     SetupArenas();
     NoteStep("SetupArenas");
     CDeviceClientHooks& rClients = GetDeviceClientHooks();
     rClients.InitPortraitRuntime();
     rClients.StartPortraitClock();
-    NoteStep("InitPortraitRuntime");
     CSceneHooks& rScene = GetSceneHooks();
     rScene.ResetLoader();
     ClearResidentRegistry();
+    NoteStep("ClearResidentRegistry");
     rRender.ResetAppRecovery();
-    NoteStep("ResetLoaderAndRecovery");
     rScene.ResetSceneState();
-    NoteStep("ResetSceneState");
     SetMouseMoveHook(SetCursorPosition);
     NoteStep("InstallMouseHook");
     return 0;
@@ -170,9 +177,7 @@ s32 InitSystems()
 void StartGameTasks()
 {
     GetSceneHooks().StartRootTask();
-    NoteStep("StartRootTask");
     GetSceneHooks().ResetMouseRects();
-    NoteStep("ResetMouseRects");
 }
 
 void ShutdownGame()
@@ -184,7 +189,6 @@ void ShutdownGame()
 void ReleaseGameResources()
 {
     GetSceneHooks().ResetMouseRects();
-    NoteStep("ResetMouseRects");
     ReleaseStartupShaderPack();
     NoteStep("ReleaseStartupShaderPack");
 }
@@ -192,7 +196,6 @@ void ReleaseGameResources()
 void ShutdownSystems()
 {
     GetRenderHooks().ReleaseSpriteResources();
-    NoteStep("ReleaseSpriteResources");
     ReleaseArenas();
     NoteStep("ReleaseArenas");
     TermSystem();

@@ -22,6 +22,19 @@
 int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle hPrevInstance, const char* pszCommandLine,
             int iShowCommand);
 
+// Everything before the frame loop: the survey, the settings, the system
+// save, the size, the window, InitGame, the task draw pass on. 1 when the
+// window or the device cannot be created (nothing to shut down then), else 0.
+int StartProgram(plat::InstanceHandle hInstance);
+
+// One pass of the frame loop: the quit request becomes the exit flag,
+// messages are pumped, a minimised window pauses, then (unless a display
+// change is running) the frame is begun, the task frame runs (unless
+// paused), the frame is composed, ended, presented and paced; then the
+// display-change machine, the delayed pause, the present switch and (unless
+// a display change was running) the error box are stepped.
+void RunFramePass();
+
 // Start-up: clears the quit request, sets the decide and cancel keys, then
 // InitSystems and StartGameTasks. False when the device cannot be created.
 bool InitGame();

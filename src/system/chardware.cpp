@@ -87,9 +87,9 @@ s32 ResetDevice(const DisplayMode& rRequest)
     SetBackBufferSize(rRequest.iWidth, rRequest.iHeight);
     CRenderHooks& rRender = GetRenderHooks();
     rRender.ReleaseRecoverableResources();
-    NoteStep("ReleaseRecoverableResources");
     ReleaseOffscreenTargets();
     ReleaseDeviceBuffers();
+    NoteStep("ReleaseDeviceObjects");
     plat::Device* pDevice = GetDevice();
     plat::PresentParams params = GetPresentParams();
     params.uBackBufferWidth = rRequest.iWidth > 0 ? static_cast<u32>(rRequest.iWidth) : 0;
@@ -106,9 +106,8 @@ s32 ResetDevice(const DisplayMode& rRequest)
     NoteStep("DeviceReset");
     CreateDeviceBuffers(rRequest.iWidth, rRequest.iHeight);
     CreateOffscreenTargets();
+    NoteStep("CreateDeviceObjects");
     rRender.RecreateRecoverableResources();
-    NoteStep("RecreateRecoverableResources");
     rRender.ResetRenderStates();
-    NoteStep("ResetRenderStates");
     return 0;
 }

@@ -301,9 +301,7 @@ s32 InitSystem()
     InitMouse();
     NoteStep("InitMouse");
     GetRenderHooks().InitRenderDefaults();
-    NoteStep("InitRenderDefaults");
     GetRenderHooks().ClearRecoveryLists();
-    NoteStep("ClearRecoveryLists");
     return 0;
 }
 
@@ -323,7 +321,6 @@ void TermSystem()
     TermMouse();
     NoteStep("TermMouse");
     GetRenderHooks().ReleaseShaders();
-    NoteStep("ReleaseShaders");
     ReleaseOffscreenTargets();
     NoteStep("ReleaseOffscreenTargets");
     ReleaseDeviceBuffers();
