@@ -97,7 +97,9 @@ u32 ReadIniString(const char* pszFile, const char* pszSection, const char* pszKe
         value = found;
     }
     const size_t uCount = value.size() < uOutSize - 1 ? value.size() : uOutSize - 1;
-    std::memcpy(pszOut, value.data(), uCount);
+    if (uCount > 0) {
+        std::memcpy(pszOut, value.data(), uCount);
+    }
     pszOut[uCount] = '\0';
     return static_cast<u32>(uCount);
 }
