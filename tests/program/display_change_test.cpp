@@ -37,12 +37,8 @@ protected:
     // A full-screen start on an adapter whose widest mode is 1920 x 1080.
     bool StartFullScreen()
     {
-        plat::HeadlessConfig config = plat::GetHeadlessConfig();
-        config.desktopMode = {1920, 1080, 60, plat::FMT_X8R8G8B8};
-        config.modes = {{1280, 720, 60, plat::FMT_X8R8G8B8}, {1920, 1080, 60, plat::FMT_X8R8G8B8}};
-        plat::SetHeadlessConfig(config);
-        m_save.iResult = 1;
-        m_save.iWindowMode = 1;
+        SetAdapterModes({{1280, 720, 60, plat::FMT_X8R8G8B8}, {1920, 1080, 60, plat::FMT_X8R8G8B8}});
+        SaveSettings(1);
         return Start();
     }
 };

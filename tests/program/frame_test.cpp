@@ -28,9 +28,7 @@ TEST_P(LetterboxTest, PictureRectangleOnTheBackBuffer)
 {
     const LetterboxCase& c = GetParam();
     m_windows.SetScreenSize(c.iScreenW, c.iScreenH);
-    m_save.iResult = 1;
-    m_save.iSizeIndex = 5;
-    m_save.iWindowMode = c.iMode;
+    SaveSettings(c.iMode);
     ASSERT_TRUE(Start());
     Passes(1);
     EXPECT_EQ(IsLetterboxed(), c.bFlag);

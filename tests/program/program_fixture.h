@@ -242,6 +242,23 @@ protected:
         }
     }
 
+    // Adapter 0 with a 1920 x 1080 desktop and the given mode list.
+    static void SetAdapterModes(const std::vector<plat::DisplayMode>& modes, bool bDisplay = true)
+    {
+        plat::HeadlessConfig config = plat::GetHeadlessConfig();
+        config.desktopMode = {1920, 1080, 60, plat::FMT_X8R8G8B8};
+        config.modes = modes;
+        config.bDisplayAvailable = bDisplay;
+        plat::SetHeadlessConfig(config);
+    }
+    // Saved settings with a window mode (and a size index).
+    void SaveSettings(s32 iWindowMode, s32 iSizeIndex = 5)
+    {
+        m_save.iResult = 1;
+        m_save.iWindowMode = iWindowMode;
+        m_save.iSizeIndex = iSizeIndex;
+    }
+
     plat::HeadlessDevice* Device() { return plat::AsHeadless(GetDevice()); }
     const plat::HeadlessWindowRecord& Window() { return *m_windows.GetRecord(m_windows.GetLastWindow()); }
     void Post(u32 uMessage, std::uintptr_t wParam = 0, std::intptr_t lParam = 0)

@@ -4,9 +4,12 @@
 #include "program_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/timer_period.h"
+#include "system/cfileio.h"
 #include "system/chardware.h"
+#include "system/cmemory.h"
 #include "system/main_window.h"
 #include "system/shared_state.h"
 
@@ -113,13 +116,8 @@ TEST_F(ProgramTest, NoSystemFileOpensA1280By720WindowCentredAndHeldOnScreen)
 
 TEST_F(ProgramTest, SavedFullScreenModeTakesTheSurveyedModeExclusively)
 {
-    plat::HeadlessConfig config = plat::GetHeadlessConfig();
-    config.desktopMode = {1920, 1080, 60, plat::FMT_X8R8G8B8};
-    config.modes = {{1920, 1080, 60, plat::FMT_X8R8G8B8}, {2560, 1440, 60, plat::FMT_X8R8G8B8}};
-    plat::SetHeadlessConfig(config);
-    m_save.iResult = 1;
-    m_save.iSizeIndex = 3;
-    m_save.iWindowMode = 1;
+    SetAdapterModes({{1920, 1080, 60, plat::FMT_X8R8G8B8}, {2560, 1440, 60, plat::FMT_X8R8G8B8}});
+    SaveSettings(1, 3);
     ASSERT_TRUE(Start());
     EXPECT_EQ(GetScreenWidth(), 2560) << "the adapter mode replaces the table size, unclamped";
     EXPECT_EQ(GetScreenHeight(), 1440);
@@ -145,9 +143,7 @@ class DisplaySizeTest : public ProgramTest, public ::testing::WithParamInterface
 TEST_P(DisplaySizeTest, SizeTableClampAndModes)
 {
     const SizeCase& c = GetParam();
-    plat::HeadlessConfig config = plat::GetHeadlessConfig();
-    config.modes = {{1920, 1080, 60, plat::FMT_X8R8G8B8}, {2560, 1440, 60, plat::FMT_X8R8G8B8}};
-    plat::SetHeadlessConfig(config);
+    SetAdapterModes({{1920, 1080, 60, plat::FMT_X8R8G8B8}, {2560, 1440, 60, plat::FMT_X8R8G8B8}});
     m_windows.SetScreenSize(1600, 900);
     ASSERT_EQ(SurveyAdapterModes(), 0);
     m_save.iSizeIndex = c.iIndex;
@@ -187,11 +183,7 @@ class SurveyTest : public ProgramTest, public ::testing::WithParamInterface<Surv
 TEST_P(SurveyTest, WidestThenHigherRefreshThenFirst)
 {
     const SurveyCase& c = GetParam();
-    plat::HeadlessConfig config = plat::GetHeadlessConfig();
-    config.desktopMode = {1920, 1080, 60, plat::FMT_X8R8G8B8};
-    config.modes = c.modes;
-    config.bDisplayAvailable = c.bDisplay;
-    plat::SetHeadlessConfig(config);
+    SetAdapterModes(c.modes, c.bDisplay);
     EXPECT_EQ(SurveyAdapterModes(), c.iResult);
     EXPECT_EQ(GetAdapterModeWidth(), c.iWidth);
     EXPECT_EQ(GetAdapterModeHeight(), c.iHeight);
@@ -255,4 +247,31 @@ TEST_F(ProgramTest, DeviceCreationFallsBackToTheReferenceDevice)
     plat::FailNextDeviceCreates(2);
     ASSERT_TRUE(Start());
     EXPECT_EQ(GetCreatedDeviceType(), plat::DEVICE_REFERENCE);
+}
+
+TEST_F(ProgramTest, StartupShaderPackIsReadWholeIntoTheArena)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(LoadStartupShaderPack()) << "no file";
+    EXPECT_EQ(m_render.pSource, nullptr);
+
+    std::vector<unsigned char> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    }
+    WriteBytes("shader/initLoad.cat", bytes);
+    ASSERT_TRUE(LoadStartupShaderPack());
+    ASSERT_NE(m_render.pSource, nullptr);
+    ASSERT_EQ(m_render.iSourceSize, 1000);
+    EXPECT_EQ(std::memcmp(m_render.pSource, bytes.data(), bytes.size()), 0);
+    const u8* pBase = CMemory::GetDataBase();
+    const u8* pBlock = static_cast<const u8*>(m_render.pSource);
+    EXPECT_TRUE(pBlock >= pBase && pBlock < pBase + MEM_DATA_SIZE) << "the block comes from the memory arena";
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pBlock) % 16, 0u);
+    for (int i = 0; i < CFileIO::ENTRY_COUNT; ++i) {
+        EXPECT_EQ(CFileIO::GetState(i), CFileIO::STATE_CLOSED) << "the file is closed again";
+    }
+    const MemHeapStats before = CMemory::GetStats();
+    ReleaseStartupShaderPack();
+    EXPECT_EQ(CMemory::GetStats().uUsedBlocks, before.uUsedBlocks - 1);
 }

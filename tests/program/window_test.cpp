@@ -228,8 +228,7 @@ TEST_F(WindowTest, RestyleSetsStyleOrderAndLetterbox)
 TEST_F(WindowTest, LetterboxFlagFollowsTheScreenShape)
 {
     m_windows.SetScreenSize(1280, 1024);
-    m_save.iResult = 1;
-    m_save.iWindowMode = 2;
+    SaveSettings(2);
     ASSERT_TRUE(Start());
     EXPECT_TRUE(IsLetterboxed());
     GetWindowStyle(0);
