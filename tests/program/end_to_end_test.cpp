@@ -1,0 +1,121 @@
+// The program binary on a data folder made by the data builder: it opens
+// its window, runs paced frames until the scripted close and exits with 0.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/temp_folder.h"
+#include "tools/demo_data_writer.h"
+
+namespace {
+
+// The build folder: where this test program lives, beside the game and the builder.
+std::string BuildFolder()
+{
+    char szPath[PATH_MAX] = {};
+    const ssize_t iLength = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (iLength <= 0) {
+        return ".";
+    }
+    return std::filesystem::path(std::string(szPath, static_cast<size_t>(iLength))).parent_path().string();
+}
+
+// Runs a program in a folder; its exit status, or -1 when it did not end
+// within the limit (it is then killed) or could not be started.
+int RunIn(const std::string& sFolder, const std::string& sProgram, const std::vector<std::string>& args,
+          int iLimitSeconds)
+{
+    sigset_t childSignal;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    sigset_t oldMask;
+    pthread_sigmask(SIG_BLOCK, &childSignal, &oldMask);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(sFolder.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(sProgram.c_str()));
+        for (const std::string& s : args) {
+            argv.push_back(const_cast<char*>(s.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(sProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    int iStatus = -1;
+    if (pid > 0) {
+        timespec limit{iLimitSeconds, 0};
+        bool bEnded = false;
+        while (!bEnded) {
+            if (::waitpid(pid, &iStatus, WNOHANG) == pid) {
+                bEnded = true;
+                break;
+            }
+            if (::sigtimedwait(&childSignal, nullptr, &limit) < 0 && errno == EAGAIN) {
+                break;  // the limit passed
+            }
+        }
+        if (!bEnded) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &iStatus, 0);
+            iStatus = -1;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    if (iStatus == -1 || !WIFEXITED(iStatus)) {
+        return -1;
+    }
+    return WEXITSTATUS(iStatus);
+}
+
+class EndToEndTest : public TempFolderTest {};
+
+TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
+{
+    const std::string sBuild = BuildFolder();
+    const std::string sGame = sBuild + "/orvalquent";
+    const std::string sBuilder = sBuild + "/orv_databuild";
+    ASSERT_TRUE(std::filesystem::exists(sGame)) << "build the target orvalquent first: " << sGame;
+    ASSERT_TRUE(std::filesystem::exists(sBuilder)) << "build the target orv_databuild first: " << sBuilder;
+
+    const std::string sData = At("demo");
+    ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
+    EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
+    EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
+    // The program writes nothing but its saves.
+    size_t uFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+        (void)entry;
+        ++uFiles;
+    }
+    EXPECT_EQ(uFiles, 2u);
+}
+
+TEST_F(EndToEndTest, BuilderRefusesBadArguments)
+{
+    const std::string sBuilder = BuildFolder() + "/orv_databuild";
+    ASSERT_TRUE(std::filesystem::exists(sBuilder));
+    EXPECT_EQ(RunIn(m_sRoot, sBuilder, {"demo"}, 60), 2);
+    EXPECT_EQ(RunIn(m_sRoot, sBuilder, {"demo", At("x"), "--quit-after", "soon"}, 60), 2);
+    EXPECT_EQ(RunIn(m_sRoot, sBuilder, {"other", At("x")}, 60), 2);
+}
+
+TEST(DemoData, WriterTexts)
+{
+    EXPECT_EQ(MakeSettingsText("."), "[database]\npath=.\n");
+    EXPECT_EQ(MakeQuitScriptText(30), "orvalquent-headless-script 1\n# close the window in pass 30\n30 close\n");
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The demo data folder (see demo_data_writer.h).
+#include "tools/demo_data_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/headless_window.h"
+
+namespace {
+
+bool WriteTextFile(const std::string& sPath, const std::string& sText)
+{
+    FILE* pFile = std::fopen(sPath.c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = std::fwrite(sText.data(), 1, sText.size(), pFile) == sText.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+}  // namespace
+
+std::string MakeSettingsText(const std::string& sDataPath)
+{
+    return "[database]\npath=" + sDataPath + "\n";
+}
+
+std::string MakeQuitScriptText(u32 uPass)
+{
+    return std::string(plat::HEADLESS_SCRIPT_MAGIC) + " 1\n# close the window in pass " + std::to_string(uPass) +
+           "\n" + std::to_string(uPass) + " close\n";
+}
+
+bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(sFolder, ec);
+    if (ec) {
+        return false;
+    }
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText("."))) {
+        return false;
+    }
+    const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;
+    if (uQuitAfter == 0) {
+        std::filesystem::remove(sScript, ec);
+        return true;
+    }
+    return WriteTextFile(sScript, MakeQuitScriptText(uQuitAfter));
+}
