@@ -1,0 +1,259 @@
+// The headless graphics device: a complete device without a screen.
+//
+// It owns its objects with their sizes, formats, pools and pixels; enforces
+// the lock and usage rules; keeps every state; validates each draw against
+// the bound declaration, streams and indices; and records per frame what was
+// cleared, copied and drawn (draw_record.h). Tests reach it through AsHeadless
+// to read the records and pixels and to inject faults.
+//
+// The draw path ends in one place (ExecuteDraw) with every input validated,
+// so that rasterisation and shader execution can be added there later.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/draw_record.h"
+#include "platform/headless_config.h"
+
+namespace plat {
+
+class HeadlessObject;
+class HeadlessSurface;
+class HeadlessTexture;
+class HeadlessVertexBuffer;
+class HeadlessIndexBuffer;
+class HeadlessVertexDeclaration;
+class HeadlessVertexShader;
+class HeadlessPixelShader;
+
+enum DeviceStatus : u32 {
+    DEVICE_STATUS_OK = 0,
+    DEVICE_STATUS_LOST = 1,       // TestCooperativeLevel: RESULT_DEVICE_LOST
+    DEVICE_STATUS_NOT_RESET = 2,  // TestCooperativeLevel: RESULT_DEVICE_NOT_RESET
+};
+
+class HeadlessDevice final : public Device, public std::enable_shared_from_this<HeadlessDevice> {
+public:
+    // Made by the headless Display; use Display::CreateDevice.
+    static Result Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
+                         u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice);
+    HeadlessDevice(const HeadlessConfig& config, const CreationParameters& creation);
+    ~HeadlessDevice() override;
+
+    // ---- fault injection
+    // The device is lost: Present reports RESULT_DEVICE_LOST; TestCooperativeLevel
+    // reports RESULT_DEVICE_LOST for uLostPolls calls, then RESULT_DEVICE_NOT_RESET.
+    void LoseDevice(u32 uLostPolls = 0);
+    void FailNextReset(Result eResult = RESULT_DRIVER_INTERNAL_ERROR);
+    // The next Present returns eResult (for example RESULT_OUT_OF_VIDEO_MEMORY) once.
+    void FailNextPresent(Result eResult);
+    // The next uCount draws fail with eResult (recorded as failed).
+    void FailNextDraws(u32 uCount, Result eResult);
+    // The next uCount default-pool creations fail with RESULT_OUT_OF_VIDEO_MEMORY.
+    void FailNextAllocations(u32 uCount);
+    void SetVideoMemoryBudget(u64 uBytes);
+    u64 GetVideoMemoryUsed();
+
+    // ---- inspection
+    DeviceStatus GetStatus();
+    bool IsInScene();
+    // Objects the caller still holds (references above zero), in one pool.
+    u32 CountHeldObjects(Pool ePool);
+    // Copy of the frame being recorded, and of earlier frames (1 = the last presented).
+    FrameRecord GetCurrentFrame();
+    bool GetFrame(u32 uFramesBack, FrameRecord* pOut);
+    u64 GetPresentCount();
+    // Pixels of any surface (render targets and depth surfaces included), without locking.
+    bool ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut);
+    u32 ReadPixelArgb(Surface* pSurface, u32 uX, u32 uY);  // 0 when unreadable
+    bool ReadDepth(Surface* pSurface, u32 uX, u32 uY, f32* pDepth, u32* pStencil);
+
+    // ---- RefCounted
+    u32 AddRef() override;
+    u32 Release() override;
+    u32 GetSerial() const override { return m_uSerial; }
+
+    // ---- Device
+    Result TestCooperativeLevel() override;
+    Result Reset(PresentParams* pParams) override;
+    Result Present(const Rect* pSource, const Rect* pDest, void* pWindow, const void* pDirty) override;
+    Result GetDeviceCaps(DeviceCaps* pCaps) override;
+    Result GetCreationParameters(CreationParameters* pParams) override;
+    Result GetDisplayMode(u32 uSwapChain, DisplayMode* pMode) override;
+    u32 GetAvailableTextureMem() override;
+    Result GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface) override;
+
+    Result CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
+                         Texture** ppTexture) override;
+    Result CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer) override;
+    Result CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer) override;
+    Result CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality,
+                              bool bLockable, Surface** ppSurface) override;
+    Result CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality,
+                                     bool bDiscard, Surface** ppSurface) override;
+    Result CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
+                                       Surface** ppSurface) override;
+    Result StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
+                       u32 eFilter) override;
+    Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) override;
+    Result UpdateTexture(Texture* pSource, Texture* pDest) override;
+    Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) override;
+
+    Result SetRenderTarget(u32 uIndex, Surface* pSurface) override;
+    Result GetRenderTarget(u32 uIndex, Surface** ppSurface) override;
+    Result SetDepthStencilSurface(Surface* pSurface) override;
+    Result GetDepthStencilSurface(Surface** ppSurface) override;
+    Result BeginScene() override;
+    Result EndScene() override;
+    Result Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil) override;
+
+    Result SetTransform(u32 eState, const Matrix4* pMatrix) override;
+    Result GetTransform(u32 eState, Matrix4* pMatrix) override;
+    Result SetViewport(const Viewport* pViewport) override;
+    Result GetViewport(Viewport* pViewport) override;
+    Result SetRenderState(RenderStateType eState, u32 uValue) override;
+    Result GetRenderState(RenderStateType eState, u32* pValue) override;
+    Result SetTexture(u32 uSampler, Texture* pTexture) override;
+    Result GetTexture(u32 uSampler, Texture** ppTexture) override;
+    Result SetSamplerState(u32 uSampler, SamplerStateType eType, u32 uValue) override;
+    Result GetSamplerState(u32 uSampler, SamplerStateType eType, u32* pValue) override;
+    Result SetTextureStageState(u32 uStage, TextureStageStateType eType, u32 uValue) override;
+    Result GetTextureStageState(u32 uStage, TextureStageStateType eType, u32* pValue) override;
+    Result SetScissorRect(const Rect* pRect) override;
+    Result GetScissorRect(Rect* pRect) override;
+
+    Result CreateVertexDeclaration(const VertexElement* pElements, VertexDeclaration** ppDecl) override;
+    Result SetVertexDeclaration(VertexDeclaration* pDecl) override;
+    Result GetVertexDeclaration(VertexDeclaration** ppDecl) override;
+    Result SetFVF(u32 uFvf) override;
+    Result GetFVF(u32* pFvf) override;
+    Result SetStreamSource(u32 uStream, VertexBuffer* pBuffer, u32 uOffset, u32 uStride) override;
+    Result GetStreamSource(u32 uStream, VertexBuffer** ppBuffer, u32* pOffset, u32* pStride) override;
+    Result SetIndices(IndexBuffer* pBuffer) override;
+    Result GetIndices(IndexBuffer** ppBuffer) override;
+
+    Result CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader) override;
+    Result SetVertexShader(VertexShader* pShader) override;
+    Result GetVertexShader(VertexShader** ppShader) override;
+    Result CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader) override;
+    Result SetPixelShader(PixelShader* pShader) override;
+    Result GetPixelShader(PixelShader** ppShader) override;
+    Result SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount) override;
+    Result GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount) override;
+    Result SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override;
+    Result GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount) override;
+    Result SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override;
+    Result GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount) override;
+    Result SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount) override;
+    Result GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount) override;
+    Result SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override;
+    Result GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount) override;
+    Result SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override;
+    Result GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount) override;
+
+    Result DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices,
+                                u32 uStartIndex, u32 uPrimitiveCount) override;
+    Result DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount, const void* pVertices, u32 uStride) override;
+    Result DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex, u32 uNumVertices, u32 uPrimitiveCount,
+                                  const void* pIndices, Format eIndexFormat, const void* pVertices,
+                                  u32 uStride) override;
+
+    // ---- used by the device's own objects (under the lock)
+    std::recursive_mutex& Mutex() { return m_mutex; }
+    void ForgetObject(HeadlessObject* pObject);
+    // Takes room for a new default-pool object; RESULT_OUT_OF_VIDEO_MEMORY when there is none.
+    Result ReserveVideoMemory(u64 uBytes);
+
+private:
+    struct Stream {
+        HeadlessVertexBuffer* pBuffer = nullptr;
+        u32 uOffset = 0;
+        u32 uStride = 0;
+    };
+    // Everything a draw reads, gathered before it is checked.
+    struct DrawInput;
+
+    Result CheckPresentParams(PresentParams* pParams);
+    Result MakeSwapChain();
+    void DropSwapChain();
+    void ResetStates();
+    void ClearBindings();
+    void Register(HeadlessObject* pObject);
+    void DestroyObject(HeadlessObject* pObject);
+    void BindObject(HeadlessObject* pObject);
+    void UnbindObject(HeadlessObject* pObject);
+    template <class T>
+    void Rebind(T*& pSlot, T* pNew);
+    void StatesChanged() { m_pStateSnap.reset(); }
+    void ConstantsChanged() { m_pConstSnap.reset(); }
+    Result TakeAllocationFault();
+    Result CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
+                               Texture** ppTexture);
+    Result CreateSurfaceLocked(u32 uWidth, u32 uHeight, Format eFormat, u32 uUsage, Pool ePool, bool bLockable,
+                               HeadlessSurface** ppSurface);
+
+    Result Draw(DrawInput& input);
+    Result ValidateDraw(DrawInput& input, const char** ppszError);
+    void ExecuteDraw(const DrawInput& input);
+    void RecordDraw(const DrawInput& input, Result eResult, const char* pszError);
+    void FillTargets(u32* pTargets, u32* pDepth);
+    void EndFrameRecord(Result ePresentResult);
+
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<HeadlessDevice> m_pSelf;  // held while the caller holds references
+    u32 m_uRefs = 1;
+    u32 m_uSerial;
+
+    HeadlessConfig m_config;
+    CreationParameters m_creation;
+    PresentParams m_present{};
+    DeviceCaps m_caps{};
+
+    DeviceStatus m_eStatus = DEVICE_STATUS_OK;
+    u32 m_uLostPolls = 0;
+    Result m_eResetFault = RESULT_OK;
+    Result m_ePresentFault = RESULT_OK;
+    u32 m_uDrawFaults = 0;
+    Result m_eDrawFault = RESULT_OK;
+    u32 m_uAllocationFaults = 0;
+    u64 m_uVideoBudget;
+    u64 m_uVideoUsed = 0;
+
+    std::vector<HeadlessObject*> m_objects;  // every counted object alive
+    HeadlessSurface* m_pBackBuffer = nullptr;
+    HeadlessSurface* m_pAutoDepth = nullptr;
+
+    HeadlessSurface* m_apTargets[MAX_RENDER_TARGETS] = {};
+    HeadlessSurface* m_pDepth = nullptr;
+    HeadlessTexture* m_apTextures[SAMPLER_SLOTS] = {};
+    Stream m_aStreams[MAX_STREAMS];
+    HeadlessIndexBuffer* m_pIndices = nullptr;
+    HeadlessVertexDeclaration* m_pDecl = nullptr;
+    u32 m_uFvf = 0;
+    HeadlessVertexShader* m_pVertexShader = nullptr;
+    HeadlessPixelShader* m_pPixelShader = nullptr;
+    bool m_bInScene = false;
+
+    StateBlock m_states;
+    std::vector<Matrix4> m_extraTransforms;  // world 1..255, then texture 0..7
+    ShaderConstants m_constants;
+    std::shared_ptr<const StateBlock> m_pStateSnap;
+    std::shared_ptr<const ShaderConstants> m_pConstSnap;
+
+    FrameRecord m_frame;
+    std::deque<FrameRecord> m_history;  // newest first
+    u64 m_uPresents = 0;
+};
+
+// The headless device behind a Device, or null for another backend.
+HeadlessDevice* AsHeadless(Device* pDevice);
+// The headless device created last that is still alive, or null. For tests
+// that reach the device only through game code.
+HeadlessDevice* GetLastHeadlessDevice();
+
+}  // namespace plat

@@ -1,0 +1,323 @@
+// Headless device: draw validation and recording.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/device_headless.h"
+#include "platform/headless_objects.h"
+
+namespace plat {
+
+#define DEVICE_LOCK std::lock_guard<std::recursive_mutex> deviceLock(m_mutex)
+
+struct HeadlessDevice::DrawInput {
+    DrawCall eCall;
+    PrimitiveType eType;
+    u32 uPrimitiveCount;
+    u32 uStartVertex = 0;
+    s32 iBaseVertex = 0;
+    u32 uMinIndex = 0;
+    u32 uNumVertices = 0;
+    u32 uStartIndex = 0;
+    u32 uIndexCount = 0;
+    // Caller's memory (DrawPrimitiveUP, DrawIndexedPrimitiveUP).
+    const u8* pUserVertices = nullptr;
+    u32 uUserStride = 0;
+    const u8* pUserIndices = nullptr;
+    Format eUserIndexFormat = FMT_UNKNOWN;
+    // Vertices read, found by validation: first and count.
+    s64 iFirstVertex = 0;
+    u32 uVertexCount = 0;
+};
+
+namespace {
+
+bool IsPrimitiveType(u32 e) { return e >= PRIM_POINT_LIST && e <= PRIM_TRIANGLE_FAN; }
+
+u32 ReadIndex(const u8* pIndices, Format eFormat, u32 i)
+{
+    if (eFormat == FMT_INDEX32) {
+        u32 v;
+        std::memcpy(&v, pIndices + static_cast<size_t>(i) * 4, 4);
+        return v;
+    }
+    u16 v;
+    std::memcpy(&v, pIndices + static_cast<size_t>(i) * 2, 2);
+    return v;
+}
+
+}  // namespace
+
+u32 DrawRecord::SamplerState(u32 uSampler, SamplerStateType eType) const
+{
+    const s32 iSlot = SamplerSlot(uSampler);
+    return iSlot < 0 ? 0 : pStates->samplerStates[iSlot][eType];
+}
+
+u32 DrawRecord::Texture(u32 uSampler) const
+{
+    const s32 iSlot = SamplerSlot(uSampler);
+    return iSlot < 0 ? 0 : auTextures[iSlot];
+}
+
+u32 FrameRecord::CountDraws(bool bOkOnly) const
+{
+    u32 n = 0;
+    for (const DrawRecord& d : draws) {
+        if (!bOkOnly || d.Ok()) ++n;
+    }
+    return n;
+}
+
+u32 FrameRecord::CountPrimitives() const
+{
+    u32 n = 0;
+    for (const DrawRecord& d : draws) {
+        if (d.Ok()) n += d.uPrimitiveCount;
+    }
+    return n;
+}
+
+// ------------------------------------------------------------------ entries --
+Result HeadlessDevice::DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount)
+{
+    DEVICE_LOCK;
+    DrawInput in{DRAW_PRIMITIVE, eType, uPrimitiveCount};
+    in.uStartVertex = uStartVertex;
+    return Draw(in);
+}
+
+Result HeadlessDevice::DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices,
+                                            u32 uStartIndex, u32 uPrimitiveCount)
+{
+    DEVICE_LOCK;
+    DrawInput in{DRAW_INDEXED_PRIMITIVE, eType, uPrimitiveCount};
+    in.iBaseVertex = iBaseVertex;
+    in.uMinIndex = uMinIndex;
+    in.uNumVertices = uNumVertices;
+    in.uStartIndex = uStartIndex;
+    return Draw(in);
+}
+
+Result HeadlessDevice::DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount, const void* pVertices, u32 uStride)
+{
+    DEVICE_LOCK;
+    DrawInput in{DRAW_PRIMITIVE_UP, eType, uPrimitiveCount};
+    in.pUserVertices = static_cast<const u8*>(pVertices);
+    in.uUserStride = uStride;
+    const Result eResult = Draw(in);
+    // Drawing from the caller's memory leaves no stream 0 and no index buffer bound.
+    Rebind(m_aStreams[0].pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
+    m_aStreams[0].uOffset = m_aStreams[0].uStride = 0;
+    Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
+    return eResult;
+}
+
+Result HeadlessDevice::DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex, u32 uNumVertices,
+                                              u32 uPrimitiveCount, const void* pIndices, Format eIndexFormat,
+                                              const void* pVertices, u32 uStride)
+{
+    DEVICE_LOCK;
+    DrawInput in{DRAW_INDEXED_PRIMITIVE_UP, eType, uPrimitiveCount};
+    in.uMinIndex = uMinIndex;
+    in.uNumVertices = uNumVertices;
+    in.pUserIndices = static_cast<const u8*>(pIndices);
+    in.eUserIndexFormat = eIndexFormat;
+    in.pUserVertices = static_cast<const u8*>(pVertices);
+    in.uUserStride = uStride;
+    const Result eResult = Draw(in);
+    Rebind(m_aStreams[0].pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
+    m_aStreams[0].uOffset = m_aStreams[0].uStride = 0;
+    Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
+    return eResult;
+}
+
+Result HeadlessDevice::Draw(DrawInput& in)
+{
+    const char* pszError = nullptr;
+    Result eResult = ValidateDraw(in, &pszError);
+    if (eResult == RESULT_OK && m_uDrawFaults > 0) {
+        --m_uDrawFaults;
+        eResult = m_eDrawFault;
+        pszError = "injected fault";
+    }
+    if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
+        ExecuteDraw(in);
+    }
+    RecordDraw(in, eResult, pszError);
+    return eResult;
+}
+
+// --------------------------------------------------------------- validation --
+Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
+{
+    auto fail = [&](const char* pszWhy) {
+        *ppszError = pszWhy;
+        return RESULT_INVALID_CALL;
+    };
+    if (!m_bInScene) return fail("draw outside BeginScene/EndScene");
+    if (!IsPrimitiveType(in.eType)) return fail("unknown primitive type");
+    if (in.uPrimitiveCount > m_caps.uMaxPrimitiveCount) return fail("too many primitives");
+    if (m_pDecl == nullptr && m_uFvf == 0) return fail("no vertex declaration or vertex format");
+    if ((m_pVertexShader != nullptr && m_pVertexShader->info.uMajor >= 3 && m_pPixelShader == nullptr) ||
+        (m_pPixelShader != nullptr && m_pPixelShader->info.uMajor >= 3 && m_pVertexShader == nullptr)) {
+        return fail("a model-3 shader needs a shader of the other kind");
+    }
+    const PixelLevel* pTarget0 = m_apTargets[0] != nullptr ? &m_apTargets[0]->Pixels() : nullptr;
+    if (pTarget0 == nullptr) return fail("no render target");
+    for (HeadlessSurface* pTarget : m_apTargets) {
+        if (pTarget != nullptr &&
+            (pTarget->Pixels().uWidth != pTarget0->uWidth || pTarget->Pixels().uHeight != pTarget0->uHeight)) {
+            return fail("render targets of different sizes");
+        }
+    }
+    if (m_pDepth != nullptr &&
+        (m_pDepth->Pixels().uWidth < pTarget0->uWidth || m_pDepth->Pixels().uHeight < pTarget0->uHeight)) {
+        return fail("depth surface smaller than the render target");
+    }
+
+    const bool bUser = in.eCall == DRAW_PRIMITIVE_UP || in.eCall == DRAW_INDEXED_PRIMITIVE_UP;
+    const bool bIndexed = in.eCall == DRAW_INDEXED_PRIMITIVE || in.eCall == DRAW_INDEXED_PRIMITIVE_UP;
+    const u32 uUsed = VerticesForPrimitives(in.eType, in.uPrimitiveCount);
+
+    // Vertices read.
+    if (!bIndexed) {
+        in.iFirstVertex = in.uStartVertex;
+        in.uVertexCount = uUsed;
+    } else {
+        in.uIndexCount = uUsed;
+        in.iFirstVertex = static_cast<s64>(in.iBaseVertex) + in.uMinIndex;
+        in.uVertexCount = in.uNumVertices;
+        if (in.iFirstVertex < 0) return fail("base vertex before the start of the buffer");
+        if (in.uPrimitiveCount > 0 && in.uNumVertices == 0) return fail("indexed draw of no vertices");
+        const u8* pIndices = nullptr;
+        Format eIndexFormat = FMT_INDEX16;
+        if (bUser) {
+            if (in.pUserIndices == nullptr || (in.eUserIndexFormat != FMT_INDEX16 && in.eUserIndexFormat != FMT_INDEX32)) {
+                return fail("no indices");
+            }
+            pIndices = in.pUserIndices;
+            eIndexFormat = in.eUserIndexFormat;
+        } else {
+            if (m_pIndices == nullptr) return fail("no index buffer");
+            if (m_pIndices->store.uLocks > 0) return fail("index buffer is locked");
+            eIndexFormat = m_pIndices->eFormat;
+            const u64 uSize = eIndexFormat == FMT_INDEX32 ? 4 : 2;
+            const u64 uAvailable = m_pIndices->store.bytes.size() / uSize;
+            if (in.uStartIndex > uAvailable || in.uIndexCount > uAvailable - in.uStartIndex) {
+                return fail("indices past the end of the index buffer");
+            }
+            pIndices = m_pIndices->store.bytes.data() + in.uStartIndex * uSize;
+        }
+        const u64 uEnd = static_cast<u64>(in.uMinIndex) + in.uNumVertices;
+        for (u32 i = 0; i < in.uIndexCount; ++i) {
+            const u32 uIndex = ReadIndex(pIndices, eIndexFormat, i);
+            if (uIndex < in.uMinIndex || uIndex >= uEnd) return fail("index outside MinIndex .. MinIndex + NumVertices - 1");
+        }
+    }
+    if (in.uVertexCount == 0) {
+        return RESULT_OK;  // nothing is read
+    }
+
+    // Each stream the input reads must hold every vertex read.
+    struct Reach {
+        u32 uEnd = 0;  // bytes of one vertex the input reads
+        bool bUsed = false;
+    } reach[MAX_STREAMS];
+    if (m_pDecl != nullptr) {
+        for (const VertexElement& e : m_pDecl->elements) {
+            Reach& r = reach[e.uStream];
+            r.bUsed = true;
+            r.uEnd = std::max(r.uEnd, static_cast<u32>(e.uOffset) + DeclTypeSize(e.uType));
+        }
+    } else {
+        reach[0] = {VertexFormatStride(m_uFvf), true};
+    }
+    for (u32 s = 0; s < MAX_STREAMS; ++s) {
+        if (!reach[s].bUsed) continue;
+        if (bUser) {
+            if (s != 0) return fail("a draw from memory feeds stream 0 only");
+            if (in.pUserVertices == nullptr || in.uUserStride == 0) return fail("no vertices");
+            if (reach[s].uEnd > in.uUserStride) return fail("vertex stride shorter than the vertex input");
+            continue;
+        }
+        const Stream& stream = m_aStreams[s];
+        if (stream.pBuffer == nullptr) return fail("a stream the vertex input reads is not bound");
+        if (stream.pBuffer->store.uLocks > 0) return fail("vertex buffer is locked");
+        if (stream.uStride != 0 && reach[s].uEnd > stream.uStride) {
+            return fail("vertex stride shorter than the vertex input");
+        }
+        const u64 uLast = static_cast<u64>(in.iFirstVertex) + in.uVertexCount - 1;
+        const u64 uEnd = stream.uOffset + uLast * stream.uStride + reach[s].uEnd;
+        if (uEnd > stream.pBuffer->store.bytes.size()) return fail("vertices past the end of the vertex buffer");
+    }
+    return RESULT_OK;
+}
+
+// Every input of the draw is valid here. The headless device marks what the
+// draw reads (for no-overwrite locks); rasterisation would be added here.
+void HeadlessDevice::ExecuteDraw(const DrawInput& in)
+{
+    if (in.eCall == DRAW_PRIMITIVE_UP || in.eCall == DRAW_INDEXED_PRIMITIVE_UP || in.uVertexCount == 0) {
+        return;
+    }
+    for (u32 s = 0; s < MAX_STREAMS; ++s) {
+        const Stream& stream = m_aStreams[s];
+        if (stream.pBuffer == nullptr) continue;
+        const u64 uBegin = stream.uOffset + static_cast<u64>(in.iFirstVertex) * stream.uStride;
+        const u64 uEnd = std::min<u64>(uBegin + static_cast<u64>(in.uVertexCount) * std::max(stream.uStride, 1u),
+                                       stream.pBuffer->store.bytes.size());
+        stream.pBuffer->store.NoteRead(uBegin, uEnd);
+    }
+    if (in.eCall == DRAW_INDEXED_PRIMITIVE && m_pIndices != nullptr) {
+        const u64 uSize = m_pIndices->eFormat == FMT_INDEX32 ? 4 : 2;
+        m_pIndices->store.NoteRead(in.uStartIndex * uSize, (static_cast<u64>(in.uStartIndex) + in.uIndexCount) * uSize);
+    }
+}
+
+void HeadlessDevice::RecordDraw(const DrawInput& in, Result eResult, const char* pszError)
+{
+    DrawRecord r{};
+    r.eCall = in.eCall;
+    r.ePrimitive = in.eType;
+    r.uPrimitiveCount = in.uPrimitiveCount;
+    r.uStartVertex = in.uStartVertex;
+    r.iBaseVertex = in.iBaseVertex;
+    r.uMinIndex = in.uMinIndex;
+    r.uNumVertices = in.eCall == DRAW_INDEXED_PRIMITIVE || in.eCall == DRAW_INDEXED_PRIMITIVE_UP
+                         ? in.uNumVertices
+                         : VerticesForPrimitives(in.eType, in.uPrimitiveCount);
+    r.uStartIndex = in.uStartIndex;
+    r.uIndexCount = in.eCall == DRAW_INDEXED_PRIMITIVE || in.eCall == DRAW_INDEXED_PRIMITIVE_UP
+                        ? VerticesForPrimitives(in.eType, in.uPrimitiveCount)
+                        : 0;
+    r.eResult = eResult;
+    r.pszError = pszError;
+    r.bDeviceLost = eResult == RESULT_OK && m_eStatus != DEVICE_STATUS_OK;
+    FillTargets(r.auRenderTargets, &r.uDepthStencil);
+    r.uVertexShader = m_pVertexShader != nullptr ? m_pVertexShader->GetSerial() : 0;
+    r.uPixelShader = m_pPixelShader != nullptr ? m_pPixelShader->GetSerial() : 0;
+    r.uDeclaration = m_pDecl != nullptr ? m_pDecl->GetSerial() : 0;
+    r.uFvf = m_uFvf;
+    for (u32 s = 0; s < MAX_STREAMS; ++s) {
+        const Stream& stream = m_aStreams[s];
+        r.aStreams[s] = {stream.pBuffer != nullptr ? stream.pBuffer->GetSerial() : 0, stream.uOffset, stream.uStride};
+    }
+    if (in.eCall == DRAW_PRIMITIVE_UP || in.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
+        r.aStreams[0] = {0, 0, in.uUserStride};
+        r.uIndexBuffer = 0;
+        r.eIndexFormat = in.eUserIndexFormat;
+    } else {
+        r.uIndexBuffer = m_pIndices != nullptr ? m_pIndices->GetSerial() : 0;
+        r.eIndexFormat = m_pIndices != nullptr ? m_pIndices->eFormat : FMT_UNKNOWN;
+    }
+    for (u32 i = 0; i < SAMPLER_SLOTS; ++i) {
+        r.auTextures[i] = m_apTextures[i] != nullptr ? m_apTextures[i]->GetSerial() : 0;
+    }
+    if (!m_pStateSnap) m_pStateSnap = std::make_shared<const StateBlock>(m_states);
+    if (!m_pConstSnap) m_pConstSnap = std::make_shared<const ShaderConstants>(m_constants);
+    r.pStates = m_pStateSnap;
+    r.pConstants = m_pConstSnap;
+    m_frame.draws.push_back(std::move(r));
+}
+
+}  // namespace plat

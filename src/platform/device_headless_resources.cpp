@@ -1,0 +1,422 @@
+// Headless device: making resources, clears and surface copies.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/device_headless.h"
+#include "platform/headless_objects.h"
+#include "platform/headless_support.h"
+#include "platform/pixel_ops.h"
+
+namespace plat {
+
+#define DEVICE_LOCK std::lock_guard<std::recursive_mutex> deviceLock(m_mutex)
+
+namespace {
+
+u32 FullChainLength(u32 uWidth, u32 uHeight)
+{
+    u32 uLevels = 1;
+    for (u32 uSize = std::max(uWidth, uHeight); uSize > 1; uSize /= 2) ++uLevels;
+    return uLevels;
+}
+
+u64 ChainBytes(Format eFormat, u32 uWidth, u32 uHeight, u32 uLevels)
+{
+    u64 uBytes = 0;
+    for (u32 i = 0; i < uLevels; ++i) {
+        uBytes += FormatImageBytes(eFormat, uWidth, uHeight);
+        uWidth = std::max(1u, uWidth / 2);
+        uHeight = std::max(1u, uHeight / 2);
+    }
+    return uBytes;
+}
+
+constexpr u32 TEXTURE_USAGES = USAGE_RENDER_TARGET | USAGE_DEPTH_STENCIL | USAGE_DYNAMIC | USAGE_AUTOGEN_MIPMAP;
+constexpr u32 BUFFER_USAGES = USAGE_WRITE_ONLY | USAGE_DYNAMIC | USAGE_SOFTWARE_PROCESSING | USAGE_DONOT_CLIP |
+                              USAGE_POINTS;
+
+bool IsLockableDepth(Format eFormat) { return eFormat == FMT_D16_LOCKABLE || eFormat == FMT_D32F_LOCKABLE; }
+
+// Intersection of two rectangles; false when empty.
+bool Intersect(const Rect& a, const Rect& b, Rect* pOut)
+{
+    Rect r = {std::max(a.iLeft, b.iLeft), std::max(a.iTop, b.iTop), std::min(a.iRight, b.iRight),
+              std::min(a.iBottom, b.iBottom)};
+    if (r.iLeft >= r.iRight || r.iTop >= r.iBottom) return false;
+    *pOut = r;
+    return true;
+}
+
+void FillColor(PixelLevel& px, const Rect& r, u32 uColor)
+{
+    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+    const u32 uBytes = pInfo->uBitsPerPixel / 8;
+    u8 encoded[16];
+    if (!EncodePixel(px.eFormat, ColorFromArgb(uColor), encoded)) return;
+    for (s32 y = r.iTop; y < r.iBottom; ++y) {
+        u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes;
+        for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += uBytes) std::memcpy(pRow, encoded, uBytes);
+    }
+}
+
+void FillDepth(PixelLevel& px, const Rect& r, f32 fZ, u32 uStencil, bool bDepth, bool bStencil)
+{
+    const u32 uBytes = GetFormatInfo(px.eFormat)->uBitsPerPixel / 8;
+    for (s32 y = r.iTop; y < r.iBottom; ++y) {
+        u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes;
+        for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += uBytes) {
+            WriteDepthStencil(px.eFormat, pRow, fZ, uStencil, bDepth, bStencil);
+        }
+    }
+}
+
+// Copies rectangle rs of src into rd of dst, scaling with eFilter and converting formats.
+void CopyRegion(const PixelLevel& src, const Rect& rs, PixelLevel& dst, const Rect& rd, u32 eFilter)
+{
+    const u32 uSw = static_cast<u32>(rs.iRight - rs.iLeft), uSh = static_cast<u32>(rs.iBottom - rs.iTop);
+    const u32 uDw = static_cast<u32>(rd.iRight - rd.iLeft), uDh = static_cast<u32>(rd.iBottom - rd.iTop);
+    const FormatInfo* pSrc = GetFormatInfo(src.eFormat);
+    const FormatInfo* pDst = GetFormatInfo(dst.eFormat);
+    if (src.eFormat == dst.eFormat && uSw == uDw && uSh == uDh) {
+        const u32 uBytes = pSrc->uBitsPerPixel / 8;
+        for (u32 y = 0; y < uSh; ++y) {
+            std::memcpy(dst.Row(static_cast<u32>(rd.iTop) + y) + static_cast<size_t>(rd.iLeft) * uBytes,
+                        src.Row(static_cast<u32>(rs.iTop) + y) + static_cast<size_t>(rs.iLeft) * uBytes,
+                        static_cast<size_t>(uSw) * uBytes);
+        }
+        return;
+    }
+    ColorImage image;
+    image.Resize(uSw, uSh);
+    for (u32 y = 0; y < uSh; ++y) {
+        for (u32 x = 0; x < uSw; ++x) {
+            DecodeOnePixel(src.eFormat, src.bytes.data(), src.uPitch, static_cast<u32>(rs.iLeft) + x,
+                           static_cast<u32>(rs.iTop) + y, &image.At(x, y));
+        }
+    }
+    const ColorImage scaled =
+        ScaleImage(image, uDw, uDh, eFilter == FILTER_LINEAR ? IMAGE_FILTER_LINEAR : IMAGE_FILTER_POINT);
+    const u32 uBytes = pDst->uBitsPerPixel / 8;
+    for (u32 y = 0; y < uDh; ++y) {
+        u8* pRow = dst.Row(static_cast<u32>(rd.iTop) + y) + static_cast<size_t>(rd.iLeft) * uBytes;
+        for (u32 x = 0; x < uDw; ++x, pRow += uBytes) EncodePixel(dst.eFormat, scaled.At(x, y), pRow);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- textures --
+Result HeadlessDevice::CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
+                                     Texture** ppTexture)
+{
+    DEVICE_LOCK;
+    return CreateTextureLocked(uWidth, uHeight, uLevels, uUsage, eFormat, ePool, ppTexture);
+}
+
+Result HeadlessDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat,
+                                           Pool ePool, Texture** ppTexture)
+{
+    if (ppTexture == nullptr) return RESULT_INVALID_CALL;
+    *ppTexture = nullptr;
+    if (uWidth == 0 || uHeight == 0 || uWidth > m_caps.uMaxTextureWidth || uHeight > m_caps.uMaxTextureHeight ||
+        ePool > POOL_SCRATCH || (uUsage & ~TEXTURE_USAGES) != 0) {
+        return RESULT_INVALID_CALL;
+    }
+    const bool bTarget = (uUsage & (USAGE_RENDER_TARGET | USAGE_DEPTH_STENCIL)) != 0;
+    if ((bTarget && ePool != POOL_DEFAULT) || ((uUsage & USAGE_DYNAMIC) && ePool == POOL_MANAGED) ||
+        ((uUsage & USAGE_RENDER_TARGET) && (uUsage & USAGE_DEPTH_STENCIL))) {
+        return RESULT_INVALID_CALL;
+    }
+    if (ePool != POOL_SCRATCH && !HeadlessSupportsFormat(eFormat, uUsage, RESOURCE_TEXTURE, false)) {
+        return RESULT_INVALID_CALL;
+    }
+    if (ePool == POOL_SCRATCH && !IsKnownFormat(eFormat)) return RESULT_INVALID_CALL;
+    if (IsBlockFormat(eFormat) && ((uWidth % 4) != 0 || (uHeight % 4) != 0)) return RESULT_INVALID_CALL;
+    const u32 uMaxLevels = FullChainLength(uWidth, uHeight);
+    if (uUsage & USAGE_AUTOGEN_MIPMAP) {
+        uLevels = 1;  // the lower levels are made by the device, not stored
+    }
+    if (uLevels == 0) uLevels = uMaxLevels;
+    if (uLevels > uMaxLevels) return RESULT_INVALID_CALL;
+    const u64 uBytes = ChainBytes(eFormat, uWidth, uHeight, uLevels);
+    if (uBytes == 0) return RESULT_INVALID_CALL;
+    if (ePool == POOL_DEFAULT) {
+        const Result eReserve = ReserveVideoMemory(uBytes);
+        if (eReserve != RESULT_OK) return eReserve;
+    }
+    auto* p = new HeadlessTexture(shared_from_this(), uWidth, uHeight, uLevels, uUsage, eFormat, ePool,
+                                  ePool == POOL_DEFAULT ? uBytes : 0);
+    Register(p);
+    *ppTexture = p;
+    return RESULT_OK;
+}
+
+// ----------------------------------------------------------------- buffers --
+Result HeadlessDevice::CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer)
+{
+    DEVICE_LOCK;
+    if (ppBuffer == nullptr) return RESULT_INVALID_CALL;
+    *ppBuffer = nullptr;
+    if (uLength == 0 || (uUsage & ~BUFFER_USAGES) != 0 || ePool > POOL_SYSTEM_MEM ||
+        ((uUsage & USAGE_DYNAMIC) && ePool == POOL_MANAGED)) {
+        return RESULT_INVALID_CALL;
+    }
+    if (uFvf != 0 && (VertexFormatStride(uFvf) == 0 || uLength < VertexFormatStride(uFvf))) {
+        return RESULT_INVALID_CALL;
+    }
+    if (ePool == POOL_DEFAULT) {
+        const Result eReserve = ReserveVideoMemory(uLength);
+        if (eReserve != RESULT_OK) return eReserve;
+    }
+    auto* p = new HeadlessVertexBuffer(shared_from_this(), uLength, uUsage, uFvf, ePool);
+    Register(p);
+    *ppBuffer = p;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer)
+{
+    DEVICE_LOCK;
+    if (ppBuffer == nullptr) return RESULT_INVALID_CALL;
+    *ppBuffer = nullptr;
+    if (uLength == 0 || (uUsage & ~BUFFER_USAGES) != 0 || ePool > POOL_SYSTEM_MEM ||
+        ((uUsage & USAGE_DYNAMIC) && ePool == POOL_MANAGED) || (eFormat != FMT_INDEX16 && eFormat != FMT_INDEX32)) {
+        return RESULT_INVALID_CALL;
+    }
+    if (ePool == POOL_DEFAULT) {
+        const Result eReserve = ReserveVideoMemory(uLength);
+        if (eReserve != RESULT_OK) return eReserve;
+    }
+    auto* p = new HeadlessIndexBuffer(shared_from_this(), uLength, uUsage, eFormat, ePool);
+    Register(p);
+    *ppBuffer = p;
+    return RESULT_OK;
+}
+
+// ---------------------------------------------------------------- surfaces --
+Result HeadlessDevice::CreateSurfaceLocked(u32 uWidth, u32 uHeight, Format eFormat, u32 uUsage, Pool ePool,
+                                           bool bLockable, HeadlessSurface** ppSurface)
+{
+    *ppSurface = nullptr;
+    if (uWidth == 0 || uHeight == 0 || uWidth > m_caps.uMaxTextureWidth || uHeight > m_caps.uMaxTextureHeight) {
+        return RESULT_INVALID_CALL;
+    }
+    if (ePool == POOL_SCRATCH ? !IsKnownFormat(eFormat)
+                              : !HeadlessSupportsFormat(eFormat, uUsage, RESOURCE_SURFACE, false)) {
+        return RESULT_INVALID_CALL;
+    }
+    if (IsBlockFormat(eFormat) && ((uWidth % 4) != 0 || (uHeight % 4) != 0)) return RESULT_INVALID_CALL;
+    const u64 uBytes = FormatImageBytes(eFormat, uWidth, uHeight);
+    if (uBytes == 0) return RESULT_INVALID_CALL;
+    if (ePool == POOL_DEFAULT) {
+        const Result eReserve = ReserveVideoMemory(uBytes);
+        if (eReserve != RESULT_OK) return eReserve;
+    }
+    auto* p = new HeadlessSurface(shared_from_this(), eFormat, uWidth, uHeight, uUsage, ePool, bLockable,
+                                  ePool == POOL_DEFAULT ? uBytes : 0);
+    Register(p);
+    *ppSurface = p;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32,
+                                          bool bLockable, Surface** ppSurface)
+{
+    DEVICE_LOCK;
+    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
+    *ppSurface = nullptr;
+    if (uMultiSample != 0) return RESULT_INVALID_CALL;
+    HeadlessSurface* p = nullptr;
+    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, USAGE_RENDER_TARGET, POOL_DEFAULT, bLockable, &p);
+    *ppSurface = p;
+    return e;
+}
+
+Result HeadlessDevice::CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32,
+                                                 bool, Surface** ppSurface)
+{
+    DEVICE_LOCK;
+    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
+    *ppSurface = nullptr;
+    if (uMultiSample != 0) return RESULT_INVALID_CALL;
+    HeadlessSurface* p = nullptr;
+    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, USAGE_DEPTH_STENCIL, POOL_DEFAULT,
+                                         IsLockableDepth(eFormat), &p);
+    *ppSurface = p;
+    return e;
+}
+
+Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
+                                                   Surface** ppSurface)
+{
+    DEVICE_LOCK;
+    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
+    *ppSurface = nullptr;
+    if (ePool == POOL_MANAGED || ePool > POOL_SCRATCH || IsDepthFormat(eFormat)) return RESULT_INVALID_CALL;
+    HeadlessSurface* p = nullptr;
+    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, 0, ePool, true, &p);
+    *ppSurface = p;
+    return e;
+}
+
+// ------------------------------------------------------------------ copies --
+Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
+                                   u32 eFilter)
+{
+    DEVICE_LOCK;
+    auto* pSrc = dynamic_cast<HeadlessSurface*>(pSource);
+    auto* pDst = dynamic_cast<HeadlessSurface*>(pDest);
+    Result eResult = RESULT_INVALID_CALL;
+    if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this && pSrc != pDst &&
+        pSrc->ObjectPool() == POOL_DEFAULT && pDst->ObjectPool() == POOL_DEFAULT && eFilter <= FILTER_LINEAR) {
+        PixelLevel& src = pSrc->Pixels();
+        PixelLevel& dst = pDst->Pixels();
+        const bool bDepth = IsDepthFormat(src.eFormat) || IsDepthFormat(dst.eFormat);
+        // Destination: a render target or a plain surface, never a plain texture level.
+        const bool bDestOk = (pDst->Usage() & USAGE_RENDER_TARGET) != 0 ||
+                             (pDst->Container() == nullptr && pDst->Usage() == 0);
+        Rect rs, rd;
+        if (bDepth) {
+            // Depth copies: whole surfaces of one format and size, unscaled, outside a scene.
+            if (src.eFormat == dst.eFormat && src.uWidth == dst.uWidth && src.uHeight == dst.uHeight &&
+                pSourceRect == nullptr && pDestRect == nullptr && eFilter != FILTER_LINEAR && !m_bInScene) {
+                dst.bytes = src.bytes;
+                eResult = RESULT_OK;
+            }
+        } else if (bDestOk && !IsBlockFormat(src.eFormat) && !IsBlockFormat(dst.eFormat) &&
+                   ResolveRect(pSourceRect, src.uWidth, src.uHeight, src.eFormat, &rs) &&
+                   ResolveRect(pDestRect, dst.uWidth, dst.uHeight, dst.eFormat, &rd)) {
+            if (m_eStatus == DEVICE_STATUS_OK) CopyRegion(src, rs, dst, rd, eFilter);
+            eResult = RESULT_OK;
+        }
+    }
+    m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, eFilter, eResult});
+    return eResult;
+}
+
+Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDest)
+{
+    DEVICE_LOCK;
+    auto* pSrc = dynamic_cast<HeadlessSurface*>(pRenderTarget);
+    auto* pDst = dynamic_cast<HeadlessSurface*>(pDest);
+    Result eResult = RESULT_INVALID_CALL;
+    if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this &&
+        (pSrc->Usage() & USAGE_RENDER_TARGET) != 0 && pDst->ObjectPool() == POOL_SYSTEM_MEM) {
+        PixelLevel& src = pSrc->Pixels();
+        PixelLevel& dst = pDst->Pixels();
+        if (src.eFormat == dst.eFormat && src.uWidth == dst.uWidth && src.uHeight == dst.uHeight) {
+            dst.bytes = src.bytes;
+            eResult = RESULT_OK;
+        }
+    }
+    m_frame.copies.push_back(
+        {pRenderTarget ? pRenderTarget->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
+    return eResult;
+}
+
+Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
+{
+    DEVICE_LOCK;
+    auto* pSrc = dynamic_cast<HeadlessTexture*>(pSource);
+    auto* pDst = dynamic_cast<HeadlessTexture*>(pDest);
+    Result eResult = RESULT_INVALID_CALL;
+    if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this &&
+        pSrc->ObjectPool() == POOL_SYSTEM_MEM && pDst->ObjectPool() == POOL_DEFAULT &&
+        pSrc->TextureFormat() == pDst->TextureFormat() && pSrc->Level(0).uWidth == pDst->Level(0).uWidth &&
+        pSrc->Level(0).uHeight == pDst->Level(0).uHeight) {
+        const u32 uLevels = std::min(pSrc->GetLevelCount(), pDst->GetLevelCount());
+        for (u32 i = 0; i < uLevels; ++i) pDst->Level(i).bytes = pSrc->Level(i).bytes;
+        eResult = RESULT_OK;
+    }
+    m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
+    return eResult;
+}
+
+Result HeadlessDevice::ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor)
+{
+    DEVICE_LOCK;
+    auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
+    Result eResult = RESULT_INVALID_CALL;
+    if (p != nullptr && p->Owner() == this && p->ObjectPool() == POOL_DEFAULT &&
+        ((p->Usage() & USAGE_RENDER_TARGET) != 0 || (p->Container() == nullptr && p->Usage() == 0))) {
+        PixelLevel& px = p->Pixels();
+        Rect r;
+        const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+        if (pInfo->bColor && ResolveRect(pRect, px.uWidth, px.uHeight, px.eFormat, &r)) {
+            if (m_eStatus == DEVICE_STATUS_OK) FillColor(px, r, uColor);
+            eResult = RESULT_OK;
+        }
+    }
+    m_frame.copies.push_back({0, pSurface ? pSurface->GetSerial() : 0, 0, eResult});
+    return eResult;
+}
+
+// ------------------------------------------------------------------- clear --
+Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
+{
+    DEVICE_LOCK;
+    ClearRecord record{};
+    record.uFlags = uFlags;
+    record.uColor = uColor;
+    record.fZ = fZ;
+    record.uStencil = uStencil;
+    record.uRectCount = pRects != nullptr ? uRectCount : 0;
+    record.viewport = m_states.viewport;
+    FillTargets(record.auRenderTargets, &record.uDepthStencil);
+
+    Result eResult = RESULT_OK;
+    const u32 kAll = CLEAR_TARGET | CLEAR_DEPTH | CLEAR_STENCIL;
+    if (uFlags == 0 || (uFlags & ~kAll) != 0 || (uRectCount > 0 && pRects == nullptr)) {
+        eResult = RESULT_INVALID_CALL;
+    } else if ((uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) != 0 && m_pDepth == nullptr) {
+        eResult = RESULT_INVALID_CALL;
+    } else if ((uFlags & CLEAR_STENCIL) != 0 && GetFormatInfo(m_pDepth->Pixels().eFormat)->uStencilBits == 0) {
+        eResult = RESULT_INVALID_CALL;
+    } else if ((uFlags & CLEAR_DEPTH) != 0 && !(fZ >= 0.0f && fZ <= 1.0f)) {
+        eResult = RESULT_INVALID_CALL;
+    }
+    if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
+        const Viewport& v = m_states.viewport;
+        Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
+                     static_cast<s32>(v.uY + v.uHeight)};
+        bool bAny = true;
+        if (m_states.renderStates[RS_SCISSOR_TEST_ENABLE] != 0) {
+            bAny = Intersect(area, m_states.scissor, &area);
+        }
+        const u32 uPieces = pRects != nullptr && uRectCount > 0 ? uRectCount : 1;
+        for (u32 i = 0; bAny && i < uPieces; ++i) {
+            Rect piece = area;
+            if (pRects != nullptr && uRectCount > 0 && !Intersect(area, pRects[i], &piece)) continue;
+            if (uFlags & CLEAR_TARGET) {
+                for (HeadlessSurface* pTarget : m_apTargets) {
+                    if (pTarget == nullptr) continue;
+                    PixelLevel& px = pTarget->Pixels();
+                    Rect r;
+                    if (Intersect(piece, {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)}, &r)) {
+                        FillColor(px, r, uColor);
+                    }
+                }
+            }
+            if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) {
+                PixelLevel& px = m_pDepth->Pixels();
+                Rect r;
+                if (Intersect(piece, {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)}, &r)) {
+                    FillDepth(px, r, fZ, uStencil, (uFlags & CLEAR_DEPTH) != 0, (uFlags & CLEAR_STENCIL) != 0);
+                }
+            }
+        }
+    }
+    record.eResult = eResult;
+    m_frame.clears.push_back(record);
+    return eResult;
+}
+
+void HeadlessDevice::FillTargets(u32* pTargets, u32* pDepth)
+{
+    for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
+        pTargets[i] = m_apTargets[i] != nullptr ? m_apTargets[i]->GetSerial() : 0;
+    }
+    *pDepth = m_pDepth != nullptr ? m_pDepth->GetSerial() : 0;
+}
+
+}  // namespace plat

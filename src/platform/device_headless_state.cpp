@@ -1,0 +1,575 @@
+// Headless device: targets, scenes, states, vertex input, shaders and constants.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/device_headless.h"
+#include "platform/headless_objects.h"
+
+namespace plat {
+
+#define DEVICE_LOCK std::lock_guard<std::recursive_mutex> deviceLock(m_mutex)
+
+namespace {
+
+template <class T>
+T* Own(RefCounted* p, HeadlessDevice* pDevice)
+{
+    T* pObject = dynamic_cast<T*>(p);
+    return (pObject != nullptr && pObject->Owner() == pDevice) ? pObject : nullptr;
+}
+
+template <class I, class T>
+Result HandOut(T* pObject, I** ppOut)
+{
+    if (ppOut == nullptr) return RESULT_INVALID_CALL;
+    *ppOut = pObject;
+    if (pObject != nullptr) pObject->AddRef();
+    return RESULT_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- targets --
+Result HeadlessDevice::SetRenderTarget(u32 uIndex, Surface* pSurface)
+{
+    DEVICE_LOCK;
+    if (uIndex >= m_caps.uNumSimultaneousRenderTargets || (uIndex == 0 && pSurface == nullptr)) {
+        return RESULT_INVALID_CALL;
+    }
+    HeadlessSurface* p = nullptr;
+    if (pSurface != nullptr) {
+        p = Own<HeadlessSurface>(pSurface, this);
+        if (p == nullptr || (p->Usage() & USAGE_RENDER_TARGET) == 0 || p->ObjectPool() != POOL_DEFAULT) {
+            return RESULT_INVALID_CALL;
+        }
+    }
+    Rebind(m_apTargets[uIndex], p);
+    if (uIndex == 0) {
+        m_states.viewport = {0, 0, p->Pixels().uWidth, p->Pixels().uHeight, 0.0f, 1.0f};
+        StatesChanged();
+    }
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetRenderTarget(u32 uIndex, Surface** ppSurface)
+{
+    DEVICE_LOCK;
+    if (ppSurface == nullptr || uIndex >= MAX_RENDER_TARGETS) return RESULT_INVALID_CALL;
+    HandOut(m_apTargets[uIndex], ppSurface);
+    return m_apTargets[uIndex] != nullptr ? RESULT_OK : RESULT_NOT_FOUND;
+}
+
+Result HeadlessDevice::SetDepthStencilSurface(Surface* pSurface)
+{
+    DEVICE_LOCK;
+    HeadlessSurface* p = nullptr;
+    if (pSurface != nullptr) {
+        p = Own<HeadlessSurface>(pSurface, this);
+        if (p == nullptr || (p->Usage() & USAGE_DEPTH_STENCIL) == 0) return RESULT_INVALID_CALL;
+    }
+    Rebind(m_pDepth, p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetDepthStencilSurface(Surface** ppSurface)
+{
+    DEVICE_LOCK;
+    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
+    HandOut(m_pDepth, ppSurface);
+    return m_pDepth != nullptr ? RESULT_OK : RESULT_NOT_FOUND;
+}
+
+Result HeadlessDevice::BeginScene()
+{
+    DEVICE_LOCK;
+    if (m_bInScene) return RESULT_INVALID_CALL;
+    m_bInScene = true;
+    ++m_frame.uScenes;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::EndScene()
+{
+    DEVICE_LOCK;
+    if (!m_bInScene) return RESULT_INVALID_CALL;
+    m_bInScene = false;
+    return RESULT_OK;
+}
+
+// ----------------------------------------------------------------- states --
+Result HeadlessDevice::SetTransform(u32 eState, const Matrix4* pMatrix)
+{
+    DEVICE_LOCK;
+    if (pMatrix == nullptr) return RESULT_INVALID_CALL;
+    if (eState == TRANSFORM_VIEW) {
+        m_states.view = *pMatrix;
+    } else if (eState == TRANSFORM_PROJECTION) {
+        m_states.projection = *pMatrix;
+    } else if (eState == TRANSFORM_WORLD) {
+        m_states.world = *pMatrix;
+    } else if (eState > TRANSFORM_WORLD && eState < TRANSFORM_WORLD + 256) {
+        m_extraTransforms[eState - TRANSFORM_WORLD - 1] = *pMatrix;
+        return RESULT_OK;
+    } else if (eState >= TRANSFORM_TEXTURE0 && eState < TRANSFORM_TEXTURE0 + 8) {
+        m_extraTransforms[255 + eState - TRANSFORM_TEXTURE0] = *pMatrix;
+        return RESULT_OK;
+    } else {
+        return RESULT_INVALID_CALL;
+    }
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetTransform(u32 eState, Matrix4* pMatrix)
+{
+    DEVICE_LOCK;
+    if (pMatrix == nullptr) return RESULT_INVALID_CALL;
+    if (eState == TRANSFORM_VIEW) {
+        *pMatrix = m_states.view;
+    } else if (eState == TRANSFORM_PROJECTION) {
+        *pMatrix = m_states.projection;
+    } else if (eState == TRANSFORM_WORLD) {
+        *pMatrix = m_states.world;
+    } else if (eState > TRANSFORM_WORLD && eState < TRANSFORM_WORLD + 256) {
+        *pMatrix = m_extraTransforms[eState - TRANSFORM_WORLD - 1];
+    } else if (eState >= TRANSFORM_TEXTURE0 && eState < TRANSFORM_TEXTURE0 + 8) {
+        *pMatrix = m_extraTransforms[255 + eState - TRANSFORM_TEXTURE0];
+    } else {
+        return RESULT_INVALID_CALL;
+    }
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetViewport(const Viewport* pViewport)
+{
+    DEVICE_LOCK;
+    if (pViewport == nullptr || m_apTargets[0] == nullptr) return RESULT_INVALID_CALL;
+    const PixelLevel& target = m_apTargets[0]->Pixels();
+    const Viewport& v = *pViewport;
+    const u64 uRight = static_cast<u64>(v.uX) + v.uWidth;
+    const u64 uBottom = static_cast<u64>(v.uY) + v.uHeight;
+    if (v.uWidth == 0 || v.uHeight == 0 || uRight > target.uWidth || uBottom > target.uHeight ||
+        !(v.fMinZ >= 0.0f && v.fMinZ <= 1.0f) || !(v.fMaxZ >= 0.0f && v.fMaxZ <= 1.0f)) {
+        return RESULT_INVALID_CALL;
+    }
+    m_states.viewport = v;
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetViewport(Viewport* pViewport)
+{
+    DEVICE_LOCK;
+    if (pViewport == nullptr) return RESULT_INVALID_CALL;
+    *pViewport = m_states.viewport;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetRenderState(RenderStateType eState, u32 uValue)
+{
+    DEVICE_LOCK;
+    if (!IsRenderState(eState)) return RESULT_INVALID_CALL;
+    m_states.renderStates[eState] = uValue;
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetRenderState(RenderStateType eState, u32* pValue)
+{
+    DEVICE_LOCK;
+    if (pValue == nullptr || !IsRenderState(eState)) return RESULT_INVALID_CALL;
+    *pValue = m_states.renderStates[eState];
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetTexture(u32 uSampler, Texture* pTexture)
+{
+    DEVICE_LOCK;
+    const s32 iSlot = SamplerSlot(uSampler);
+    if (iSlot < 0) return RESULT_INVALID_CALL;
+    HeadlessTexture* p = nullptr;
+    if (pTexture != nullptr) {
+        p = Own<HeadlessTexture>(pTexture, this);
+        // System-memory and scratch textures cannot be sampled.
+        if (p == nullptr || p->ObjectPool() == POOL_SYSTEM_MEM || p->ObjectPool() == POOL_SCRATCH) {
+            return RESULT_INVALID_CALL;
+        }
+    }
+    Rebind(m_apTextures[iSlot], p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetTexture(u32 uSampler, Texture** ppTexture)
+{
+    DEVICE_LOCK;
+    const s32 iSlot = SamplerSlot(uSampler);
+    if (iSlot < 0) return RESULT_INVALID_CALL;
+    return HandOut(m_apTextures[iSlot], ppTexture);
+}
+
+Result HeadlessDevice::SetSamplerState(u32 uSampler, SamplerStateType eType, u32 uValue)
+{
+    DEVICE_LOCK;
+    const s32 iSlot = SamplerSlot(uSampler);
+    if (iSlot < 0 || eType < SAMP_ADDRESS_U || eType >= SAMPLER_STATE_SLOTS) return RESULT_INVALID_CALL;
+    m_states.samplerStates[iSlot][eType] = uValue;
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetSamplerState(u32 uSampler, SamplerStateType eType, u32* pValue)
+{
+    DEVICE_LOCK;
+    const s32 iSlot = SamplerSlot(uSampler);
+    if (pValue == nullptr || iSlot < 0 || eType < SAMP_ADDRESS_U || eType >= SAMPLER_STATE_SLOTS) {
+        return RESULT_INVALID_CALL;
+    }
+    *pValue = m_states.samplerStates[iSlot][eType];
+    return RESULT_OK;
+}
+
+namespace {
+
+bool IsStageState(u32 eType)
+{
+    return (eType >= TSS_COLOR_OP && eType <= TSS_TEX_COORD_INDEX) ||
+           (eType >= TSS_BUMP_ENV_LSCALE && eType <= TSS_TEXTURE_TRANSFORM_FLAGS) ||
+           (eType >= TSS_COLOR_ARG0 && eType <= TSS_RESULT_ARG) || eType == TSS_CONSTANT;
+}
+
+}  // namespace
+
+Result HeadlessDevice::SetTextureStageState(u32 uStage, TextureStageStateType eType, u32 uValue)
+{
+    DEVICE_LOCK;
+    if (uStage >= TEXTURE_STAGE_COUNT || !IsStageState(eType)) return RESULT_INVALID_CALL;
+    m_states.stageStates[uStage][eType] = uValue;
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetTextureStageState(u32 uStage, TextureStageStateType eType, u32* pValue)
+{
+    DEVICE_LOCK;
+    if (pValue == nullptr || uStage >= TEXTURE_STAGE_COUNT || !IsStageState(eType)) return RESULT_INVALID_CALL;
+    *pValue = m_states.stageStates[uStage][eType];
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetScissorRect(const Rect* pRect)
+{
+    DEVICE_LOCK;
+    if (pRect == nullptr || pRect->iLeft > pRect->iRight || pRect->iTop > pRect->iBottom) {
+        return RESULT_INVALID_CALL;
+    }
+    m_states.scissor = *pRect;
+    StatesChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetScissorRect(Rect* pRect)
+{
+    DEVICE_LOCK;
+    if (pRect == nullptr) return RESULT_INVALID_CALL;
+    *pRect = m_states.scissor;
+    return RESULT_OK;
+}
+
+// ----------------------------------------------------------- vertex input --
+Result HeadlessDevice::CreateVertexDeclaration(const VertexElement* pElements, VertexDeclaration** ppDecl)
+{
+    DEVICE_LOCK;
+    if (pElements == nullptr || ppDecl == nullptr) return RESULT_INVALID_CALL;
+    *ppDecl = nullptr;
+    std::vector<VertexElement> elements;
+    for (u32 i = 0;; ++i) {
+        const VertexElement& e = pElements[i];
+        if (e.uStream == 0xFF) break;
+        if (i >= MAX_VERTEX_ELEMENTS || e.uStream >= MAX_STREAMS || DeclTypeSize(e.uType) == 0 ||
+            e.uMethod > DECLMETHOD_LOOKUP_PRESAMPLED || e.uUsage > DECLUSAGE_SAMPLE || (e.uOffset % 4) != 0) {
+            return RESULT_INVALID_CALL;
+        }
+        for (const VertexElement& other : elements) {
+            if (other.uUsage == e.uUsage && other.uUsageIndex == e.uUsageIndex) {
+                return RESULT_INVALID_CALL;  // one element per usage and index
+            }
+        }
+        elements.push_back(e);
+    }
+    auto* p = new HeadlessVertexDeclaration(shared_from_this(), std::move(elements));
+    Register(p);
+    *ppDecl = p;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetVertexDeclaration(VertexDeclaration* pDecl)
+{
+    DEVICE_LOCK;
+    HeadlessVertexDeclaration* p = nullptr;
+    if (pDecl != nullptr && (p = Own<HeadlessVertexDeclaration>(pDecl, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(m_pDecl, p);
+    m_uFvf = 0;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetVertexDeclaration(VertexDeclaration** ppDecl)
+{
+    DEVICE_LOCK;
+    return HandOut(m_pDecl, ppDecl);
+}
+
+Result HeadlessDevice::SetFVF(u32 uFvf)
+{
+    DEVICE_LOCK;
+    if (uFvf != 0 && VertexFormatStride(uFvf) == 0) return RESULT_INVALID_CALL;
+    Rebind(m_pDecl, static_cast<HeadlessVertexDeclaration*>(nullptr));
+    m_uFvf = uFvf;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetFVF(u32* pFvf)
+{
+    DEVICE_LOCK;
+    if (pFvf == nullptr) return RESULT_INVALID_CALL;
+    *pFvf = m_uFvf;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetStreamSource(u32 uStream, VertexBuffer* pBuffer, u32 uOffset, u32 uStride)
+{
+    DEVICE_LOCK;
+    if (uStream >= MAX_STREAMS || uStride > m_caps.uMaxStreamStride || (uOffset % 4) != 0) {
+        return RESULT_INVALID_CALL;
+    }
+    HeadlessVertexBuffer* p = nullptr;
+    if (pBuffer != nullptr && (p = Own<HeadlessVertexBuffer>(pBuffer, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(m_aStreams[uStream].pBuffer, p);
+    m_aStreams[uStream].uOffset = uOffset;
+    m_aStreams[uStream].uStride = uStride;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetStreamSource(u32 uStream, VertexBuffer** ppBuffer, u32* pOffset, u32* pStride)
+{
+    DEVICE_LOCK;
+    if (uStream >= MAX_STREAMS || pOffset == nullptr || pStride == nullptr) return RESULT_INVALID_CALL;
+    *pOffset = m_aStreams[uStream].uOffset;
+    *pStride = m_aStreams[uStream].uStride;
+    return HandOut(m_aStreams[uStream].pBuffer, ppBuffer);
+}
+
+Result HeadlessDevice::SetIndices(IndexBuffer* pBuffer)
+{
+    DEVICE_LOCK;
+    HeadlessIndexBuffer* p = nullptr;
+    if (pBuffer != nullptr && (p = Own<HeadlessIndexBuffer>(pBuffer, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(m_pIndices, p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetIndices(IndexBuffer** ppBuffer)
+{
+    DEVICE_LOCK;
+    return HandOut(m_pIndices, ppBuffer);
+}
+
+// ---------------------------------------------------------------- shaders --
+Result HeadlessDevice::CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader)
+{
+    DEVICE_LOCK;
+    if (ppShader == nullptr) return RESULT_INVALID_CALL;
+    *ppShader = nullptr;
+    ShaderInfo info;
+    if (ValidateShaderTokens(pTokens, uByteSize, SHADER_VERTEX, &info) != RESULT_OK) return RESULT_INVALID_CALL;
+    std::vector<u32> tokens(info.uTokenCount);
+    std::memcpy(tokens.data(), pTokens, tokens.size() * 4);
+    auto* p = new HeadlessVertexShader(shared_from_this(), std::move(tokens), info);
+    Register(p);
+    *ppShader = p;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetVertexShader(VertexShader* pShader)
+{
+    DEVICE_LOCK;
+    HeadlessVertexShader* p = nullptr;
+    if (pShader != nullptr && (p = Own<HeadlessVertexShader>(pShader, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(m_pVertexShader, p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetVertexShader(VertexShader** ppShader)
+{
+    DEVICE_LOCK;
+    return HandOut(m_pVertexShader, ppShader);
+}
+
+Result HeadlessDevice::CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader)
+{
+    DEVICE_LOCK;
+    if (ppShader == nullptr) return RESULT_INVALID_CALL;
+    *ppShader = nullptr;
+    ShaderInfo info;
+    if (ValidateShaderTokens(pTokens, uByteSize, SHADER_PIXEL, &info) != RESULT_OK) return RESULT_INVALID_CALL;
+    std::vector<u32> tokens(info.uTokenCount);
+    std::memcpy(tokens.data(), pTokens, tokens.size() * 4);
+    auto* p = new HeadlessPixelShader(shared_from_this(), std::move(tokens), info);
+    Register(p);
+    *ppShader = p;
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetPixelShader(PixelShader* pShader)
+{
+    DEVICE_LOCK;
+    HeadlessPixelShader* p = nullptr;
+    if (pShader != nullptr && (p = Own<HeadlessPixelShader>(pShader, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(m_pPixelShader, p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetPixelShader(PixelShader** ppShader)
+{
+    DEVICE_LOCK;
+    return HandOut(m_pPixelShader, ppShader);
+}
+
+// -------------------------------------------------------------- constants --
+namespace {
+
+bool InRange(u32 uStart, u32 uCount, u32 uLimit, const void* pData)
+{
+    return pData != nullptr && uStart <= uLimit && uCount <= uLimit - uStart;
+}
+
+}  // namespace
+
+Result HeadlessDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) m_constants.vsFloat.Set(uStart + i, pData + 4 * i);
+    ConstantsChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.vsFloat.Get(uStart + i), 16);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) m_constants.psFloat.Set(uStart + i, pData + 4 * i);
+    ConstantsChanged();
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.psFloat.Get(uStart + i), 16);
+    return RESULT_OK;
+}
+
+namespace {
+
+Result SetInts(std::array<std::array<s32, 4>, INT_CONSTANTS>& regs, u32 uStart, const s32* pData, u32 uCount)
+{
+    if (!InRange(uStart, uCount, INT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(regs[uStart + i].data(), pData + 4 * i, 16);
+    return RESULT_OK;
+}
+
+Result GetInts(const std::array<std::array<s32, 4>, INT_CONSTANTS>& regs, u32 uStart, s32* pData, u32 uCount)
+{
+    if (!InRange(uStart, uCount, INT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, regs[uStart + i].data(), 16);
+    return RESULT_OK;
+}
+
+Result SetBools(std::array<s32, BOOL_CONSTANTS>& regs, u32 uStart, const s32* pData, u32 uCount)
+{
+    if (!InRange(uStart, uCount, BOOL_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) regs[uStart + i] = pData[i] != 0 ? 1 : 0;
+    return RESULT_OK;
+}
+
+Result GetBools(const std::array<s32, BOOL_CONSTANTS>& regs, u32 uStart, s32* pData, u32 uCount)
+{
+    if (!InRange(uStart, uCount, BOOL_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    for (u32 i = 0; i < uCount; ++i) pData[i] = regs[uStart + i];
+    return RESULT_OK;
+}
+
+}  // namespace
+
+Result HeadlessDevice::SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    ConstantsChanged();
+    return SetInts(m_constants.vsInt, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    return GetInts(m_constants.vsInt, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    ConstantsChanged();
+    return SetBools(m_constants.vsBool, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    return GetBools(m_constants.vsBool, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    ConstantsChanged();
+    return SetInts(m_constants.psInt, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    return GetInts(m_constants.psInt, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    ConstantsChanged();
+    return SetBools(m_constants.psBool, uStart, pData, uCount);
+}
+
+Result HeadlessDevice::GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount)
+{
+    DEVICE_LOCK;
+    return GetBools(m_constants.psBool, uStart, pData, uCount);
+}
+
+}  // namespace plat

@@ -1,0 +1,220 @@
+// Objects of the headless device (internal to src/platform).
+//
+// Every object keeps a shared reference to its device, so a device outlives
+// the objects a caller forgot to release. Reference counts and bindings are
+// changed under the device's lock. An object dies when both its caller
+// references and its device bindings are gone.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/device_headless.h"
+#include "platform/shader_tokens.h"
+
+namespace plat {
+
+class HeadlessDevice;
+class HeadlessTexture;
+
+// Pixels of one surface or texture level, in its own format.
+struct PixelLevel {
+    Format eFormat = FMT_UNKNOWN;
+    u32 uWidth = 0, uHeight = 0;
+    u32 uPitch = 0;  // bytes per row (of blocks)
+    u32 uRows = 0;   // rows (of blocks)
+    std::vector<u8> bytes;
+
+    void Allocate(Format eFmt, u32 uW, u32 uH);
+    u8* Row(u32 uRow) { return bytes.data() + static_cast<size_t>(uRow) * uPitch; }
+    const u8* Row(u32 uRow) const { return bytes.data() + static_cast<size_t>(uRow) * uPitch; }
+};
+
+// Common part: counts, pool, serial, device link.
+class HeadlessObject {
+public:
+    HeadlessObject(std::shared_ptr<HeadlessDevice> pDevice, Pool ePool, u64 uVideoBytes);
+    virtual ~HeadlessObject();
+
+    u32 DoAddRef();
+    u32 DoRelease();
+    u32 Serial() const { return m_uSerial; }
+    Pool ObjectPool() const { return m_ePool; }
+    u32 Refs() const { return m_uRefs; }
+    u64 VideoBytes() const { return m_uVideoBytes; }
+    HeadlessDevice* Owner() const { return m_pDevice.get(); }
+
+    // The object whose counts a binding or reference changes (a texture for its level surfaces).
+    virtual HeadlessObject* CountedObject() { return this; }
+
+    // Device side, under the device lock.
+    void AddBind() { ++m_uBinds; }
+    bool DropBind();  // true when the object must now be destroyed
+    bool Dead() const { return m_uRefs == 0 && m_uBinds == 0; }
+    void SetRefs(u32 uRefs) { m_uRefs = uRefs; }
+
+protected:
+    std::shared_ptr<HeadlessDevice> m_pDevice;
+
+private:
+    u32 m_uRefs = 1;
+    u32 m_uBinds = 0;
+    Pool m_ePool;
+    u32 m_uSerial;
+    u64 m_uVideoBytes;
+};
+
+// Gives an interface its counting from HeadlessObject.
+template <class I>
+class HeadlessCounted : public I, public HeadlessObject {
+public:
+    using HeadlessObject::HeadlessObject;
+    u32 AddRef() override { return CountedObject()->DoAddRef(); }
+    u32 Release() override { return CountedObject()->DoRelease(); }
+    u32 GetSerial() const override { return Serial(); }
+};
+
+template <class I>
+class HeadlessResource : public HeadlessCounted<I> {
+public:
+    using HeadlessCounted<I>::HeadlessCounted;
+    Pool GetPool() const override { return this->ObjectPool(); }
+    Result GetDevice(Device** ppDevice) override;
+};
+
+// Vertex and index buffers share their storage and locking rules.
+struct BufferStore {
+    u32 uUsage = 0;
+    std::vector<u8> bytes;
+    u32 uLocks = 0;
+    // Byte ranges read by draws since the last discard (dynamic buffers only).
+    std::vector<std::pair<u32, u32>> inFlight;
+
+    Result Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags);
+    Result Unlock(HeadlessDevice* pDevice);
+    void NoteRead(u64 uBegin, u64 uEnd);
+};
+
+class HeadlessVertexBuffer final : public HeadlessResource<VertexBuffer> {
+public:
+    HeadlessVertexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage, u32 uFvf, Pool ePool);
+    ResourceType GetType() const override { return RESOURCE_VERTEX_BUFFER; }
+    Result Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags) override;
+    Result Unlock() override;
+    Result GetDesc(VertexBufferDesc* pDesc) override;
+
+    BufferStore store;
+    u32 uFvf;
+};
+
+class HeadlessIndexBuffer final : public HeadlessResource<IndexBuffer> {
+public:
+    HeadlessIndexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage, Format eFormat, Pool ePool);
+    ResourceType GetType() const override { return RESOURCE_INDEX_BUFFER; }
+    Result Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags) override;
+    Result Unlock() override;
+    Result GetDesc(IndexBufferDesc* pDesc) override;
+
+    BufferStore store;
+    Format eFormat;
+};
+
+// A standalone surface (back buffer, render target, depth surface, plain
+// surface) or a level of a texture, which then shares the texture's counts.
+class HeadlessSurface final : public HeadlessResource<Surface> {
+public:
+    HeadlessSurface(std::shared_ptr<HeadlessDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight, u32 uUsage,
+                    Pool ePool, bool bLockable, u64 uVideoBytes);
+    HeadlessSurface(HeadlessTexture* pContainer, u32 uLevel);
+
+    ResourceType GetType() const override { return RESOURCE_SURFACE; }
+    Result GetDesc(SurfaceDesc* pDesc) override;
+    Result LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags) override;
+    Result UnlockRect() override;
+    Result GetContainer(Texture** ppTexture) override;
+    HeadlessObject* CountedObject() override;
+
+    PixelLevel& Pixels();
+    u32 Usage() const { return m_uUsage; }
+    HeadlessTexture* Container() const { return m_pContainer; }
+
+private:
+    HeadlessTexture* m_pContainer = nullptr;
+    u32 m_uLevel = 0;
+    u32 m_uUsage = 0;
+    bool m_bLockable = false;
+    bool m_bLocked = false;
+    PixelLevel m_pixels;  // standalone surfaces only
+};
+
+class HeadlessTexture final : public HeadlessResource<Texture> {
+public:
+    HeadlessTexture(std::shared_ptr<HeadlessDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage,
+                    Format eFormat, Pool ePool, u64 uVideoBytes);
+    ~HeadlessTexture() override;
+
+    ResourceType GetType() const override { return RESOURCE_TEXTURE; }
+    u32 GetLevelCount() override { return static_cast<u32>(m_levels.size()); }
+    Result GetLevelDesc(u32 uLevel, SurfaceDesc* pDesc) override;
+    Result GetSurfaceLevel(u32 uLevel, Surface** ppSurface) override;
+    Result LockRect(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags) override;
+    Result UnlockRect(u32 uLevel) override;
+
+    PixelLevel& Level(u32 uLevel) { return m_levels[uLevel]; }
+    u32 Usage() const { return m_uUsage; }
+    Format TextureFormat() const { return m_eFormat; }
+    HeadlessSurface* LevelSurface(u32 uLevel) { return m_surfaces[uLevel].get(); }
+    // Lock shared by the texture and its level surfaces.
+    Result LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags, bool bFromSurface);
+    Result UnlockLevel(u32 uLevel);
+
+private:
+    u32 m_uUsage;
+    Format m_eFormat;
+    std::vector<PixelLevel> m_levels;
+    std::vector<bool> m_locked;
+    std::vector<std::unique_ptr<HeadlessSurface>> m_surfaces;
+};
+
+class HeadlessVertexDeclaration final : public HeadlessCounted<VertexDeclaration> {
+public:
+    HeadlessVertexDeclaration(std::shared_ptr<HeadlessDevice> pDevice, std::vector<VertexElement> elements);
+    Result GetDeclaration(VertexElement* pElements, u32* pCount) override;
+
+    std::vector<VertexElement> elements;  // without the end marker
+};
+
+class HeadlessVertexShader final : public HeadlessCounted<VertexShader> {
+public:
+    HeadlessVertexShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
+    Result GetFunction(void* pData, u32* pSize) override;
+
+    std::vector<u32> tokens;
+    ShaderInfo info;
+};
+
+class HeadlessPixelShader final : public HeadlessCounted<PixelShader> {
+public:
+    HeadlessPixelShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
+    Result GetFunction(void* pData, u32* pSize) override;
+
+    std::vector<u32> tokens;
+    ShaderInfo info;
+};
+
+// Points a device binding slot at pNew (null to empty it), keeping both objects' bindings right.
+template <class T>
+void HeadlessDevice::Rebind(T*& pSlot, T* pNew)
+{
+    if (pNew == pSlot) return;
+    if (pNew != nullptr) BindObject(pNew);
+    T* pOld = pSlot;
+    pSlot = pNew;
+    if (pOld != nullptr) UnbindObject(pOld);
+}
+
+// Checks a rectangle against a w x h surface (block formats: whole blocks); null means all.
+bool ResolveRect(const Rect* pRect, u32 uWidth, u32 uHeight, Format eFormat, Rect* pOut);
+
+}  // namespace plat
