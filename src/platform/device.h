@@ -342,6 +342,11 @@ public:
     virtual Result GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount) = 0;
 
     // ---- draws (between BeginScene and EndScene)
+    // A draw is refused (RESULT_INVALID_CALL, nothing read) when it would read
+    // past a bound buffer, when a stream the vertex input reads is unbound or
+    // still locked, when the stride is shorter than the input, or when a
+    // model-3 shader is bound without one of the other kind. A draw of zero
+    // primitives is accepted. While the device is lost draws are accepted and dropped.
     virtual Result DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount) = 0;
     // Indices are read from uStartIndex; each index plus iBaseVertex names a
     // vertex, and every index must lie in uMinIndex .. uMinIndex + uNumVertices - 1.

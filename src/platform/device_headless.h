@@ -198,6 +198,7 @@ private:
                                HeadlessSurface** ppSurface);
 
     Result Draw(DrawInput& input);
+    void UnbindAfterUserDraw();
     Result ValidateDraw(DrawInput& input, const char** ppszError);
     void ExecuteDraw(const DrawInput& input);
     void RecordDraw(const DrawInput& input, Result eResult, const char* pszError);

@@ -27,6 +27,7 @@ struct HeadlessDevice::DrawInput {
     // Vertices read, found by validation: first and count.
     s64 iFirstVertex = 0;
     u32 uVertexCount = 0;
+    u32 uStreamMask = 0;  // streams the vertex input reads
 };
 
 namespace {
@@ -105,10 +106,7 @@ Result HeadlessDevice::DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount,
     in.pUserVertices = static_cast<const u8*>(pVertices);
     in.uUserStride = uStride;
     const Result eResult = Draw(in);
-    // Drawing from the caller's memory leaves no stream 0 and no index buffer bound.
-    Rebind(m_aStreams[0].pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
-    m_aStreams[0].uOffset = m_aStreams[0].uStride = 0;
-    Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
+    UnbindAfterUserDraw();
     return eResult;
 }
 
@@ -125,10 +123,16 @@ Result HeadlessDevice::DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex
     in.pUserVertices = static_cast<const u8*>(pVertices);
     in.uUserStride = uStride;
     const Result eResult = Draw(in);
+    UnbindAfterUserDraw();
+    return eResult;
+}
+
+// Drawing from the caller's memory leaves no stream 0 and no index buffer bound.
+void HeadlessDevice::UnbindAfterUserDraw()
+{
     Rebind(m_aStreams[0].pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
     m_aStreams[0].uOffset = m_aStreams[0].uStride = 0;
     Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
-    return eResult;
 }
 
 Result HeadlessDevice::Draw(DrawInput& in)
@@ -234,6 +238,7 @@ Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
     }
     for (u32 s = 0; s < MAX_STREAMS; ++s) {
         if (!reach[s].bUsed) continue;
+        in.uStreamMask |= 1u << s;
         if (bUser) {
             if (s != 0) return fail("a draw from memory feeds stream 0 only");
             if (in.pUserVertices == nullptr || in.uUserStride == 0) return fail("no vertices");
@@ -262,7 +267,7 @@ void HeadlessDevice::ExecuteDraw(const DrawInput& in)
     }
     for (u32 s = 0; s < MAX_STREAMS; ++s) {
         const Stream& stream = m_aStreams[s];
-        if (stream.pBuffer == nullptr) continue;
+        if (stream.pBuffer == nullptr || (in.uStreamMask & (1u << s)) == 0) continue;
         const u64 uBegin = stream.uOffset + static_cast<u64>(in.iFirstVertex) * stream.uStride;
         const u64 uEnd = std::min<u64>(uBegin + static_cast<u64>(in.uVertexCount) * std::max(stream.uStride, 1u),
                                        stream.pBuffer->store.bytes.size());

@@ -14,6 +14,18 @@ std::atomic<u32> g_uNextSerial{1};
 
 bool IsMultipleOf4OrEdge(s32 v, u32 uEdge) { return (v % 4) == 0 || static_cast<u32>(v) == uEdge; }
 
+// Pitch and address of rectangle r (already checked) of a level.
+void FillLock(PixelLevel& px, const Rect& r, LockedRect* pLocked)
+{
+    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+    const bool bBlock = pInfo->uBlockBytes != 0;
+    const u32 uRow = bBlock ? static_cast<u32>(r.iTop) / 4 : static_cast<u32>(r.iTop);
+    const size_t uColumnBytes = bBlock ? static_cast<size_t>(r.iLeft / 4) * pInfo->uBlockBytes
+                                       : static_cast<size_t>(r.iLeft) * pInfo->uBitsPerPixel / 8;
+    pLocked->iPitch = static_cast<s32>(px.uPitch);
+    pLocked->pBits = px.Row(uRow) + uColumnBytes;
+}
+
 }  // namespace
 
 u32 NextObjectSerial() { return g_uNextSerial.fetch_add(1); }
@@ -258,13 +270,7 @@ Result HeadlessSurface::LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFl
     if (!ResolveRect(pRect, m_pixels.uWidth, m_pixels.uHeight, m_pixels.eFormat, &r)) {
         return RESULT_INVALID_CALL;
     }
-    const FormatInfo* pInfo = GetFormatInfo(m_pixels.eFormat);
-    const bool bBlock = pInfo->uBlockBytes != 0;
-    const u32 uRow = bBlock ? static_cast<u32>(r.iTop) / 4 : static_cast<u32>(r.iTop);
-    const size_t uColumnBytes = bBlock ? static_cast<size_t>(r.iLeft / 4) * pInfo->uBlockBytes
-                                       : static_cast<size_t>(r.iLeft) * pInfo->uBitsPerPixel / 8;
-    pLocked->iPitch = static_cast<s32>(m_pixels.uPitch);
-    pLocked->pBits = m_pixels.Row(uRow) + uColumnBytes;
+    FillLock(m_pixels, r, pLocked);
     m_bLocked = true;
     return RESULT_OK;
 }
@@ -349,13 +355,7 @@ Result HeadlessTexture::LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* p
     if (!ResolveRect(pRect, px.uWidth, px.uHeight, px.eFormat, &r)) {
         return RESULT_INVALID_CALL;
     }
-    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
-    const bool bBlock = pInfo->uBlockBytes != 0;
-    const u32 uRow = bBlock ? static_cast<u32>(r.iTop) / 4 : static_cast<u32>(r.iTop);
-    const size_t uColumnBytes = bBlock ? static_cast<size_t>(r.iLeft / 4) * pInfo->uBlockBytes
-                                       : static_cast<size_t>(r.iLeft) * pInfo->uBitsPerPixel / 8;
-    pLocked->iPitch = static_cast<s32>(px.uPitch);
-    pLocked->pBits = px.Row(uRow) + uColumnBytes;
+    FillLock(px, r, pLocked);
     m_locked[uLevel] = true;
     return RESULT_OK;
 }

@@ -117,19 +117,24 @@ void EncodeColorBlock(const ColorF* pIn, bool bPunchThrough, u8* p)
     Store32(p + 4, uBits);
 }
 
-void DecodeAlpha8(const u8* p, f32* pOut)
+// The eight alphas of a DXT5 alpha block with end points a0 and a1.
+void AlphaPalette(u32 a0, u32 a1, f32* palette)
 {
-    const u32 a0 = p[0], a1 = p[1];
-    f32 palette[8];
     palette[0] = a0 / 255.0f;
     palette[1] = a1 / 255.0f;
     if (a0 > a1) {
-        for (int i = 1; i <= 6; ++i) palette[i + 1] = static_cast<f32>((7 - i) * a0 + i * a1) / 7.0f / 255.0f;
+        for (u32 i = 1; i <= 6; ++i) palette[i + 1] = static_cast<f32>((7 - i) * a0 + i * a1) / 7.0f / 255.0f;
     } else {
-        for (int i = 1; i <= 4; ++i) palette[i + 1] = static_cast<f32>((5 - i) * a0 + i * a1) / 5.0f / 255.0f;
+        for (u32 i = 1; i <= 4; ++i) palette[i + 1] = static_cast<f32>((5 - i) * a0 + i * a1) / 5.0f / 255.0f;
         palette[6] = 0.0f;
         palette[7] = 1.0f;
     }
+}
+
+void DecodeAlpha8(const u8* p, f32* pOut)
+{
+    f32 palette[8];
+    AlphaPalette(p[0], p[1], palette);
     u64 uBits = 0;
     for (int i = 0; i < 6; ++i) uBits |= static_cast<u64>(p[2 + i]) << (8 * i);
     for (int i = 0; i < 16; ++i) pOut[i] = palette[(uBits >> (3 * i)) & 7];
@@ -146,17 +151,8 @@ void EncodeAlpha8(const ColorF* pIn, u8* p)
     const u32 a1 = static_cast<u32>(std::lround(fMin * 255.0f));
     p[0] = static_cast<u8>(a0);
     p[1] = static_cast<u8>(a1);
-    // The palette the decoder builds from the two end points.
     f32 pal[8];
-    pal[0] = a0 / 255.0f;
-    pal[1] = a1 / 255.0f;
-    if (a0 > a1) {
-        for (int i = 1; i <= 6; ++i) pal[i + 1] = static_cast<f32>((7 - i) * a0 + i * a1) / 7.0f / 255.0f;
-    } else {
-        for (int i = 1; i <= 4; ++i) pal[i + 1] = static_cast<f32>((5 - i) * a0 + i * a1) / 5.0f / 255.0f;
-        pal[6] = 0.0f;
-        pal[7] = 1.0f;
-    }
+    AlphaPalette(a0, a1, pal);
     u64 uBits = 0;
     for (int i = 0; i < 16; ++i) {
         const f32 a = Saturate(pIn[i].a);

@@ -3,4 +3,6 @@
 // above src/platform reaches those services only through this folder.
 // The headless backend (the default, used by every test) stores and records
 // what it is given; a windowed backend can be added behind the same calls.
+// Graphics: device.h (interfaces), gfx_backend.h (creation), image_loader.h
+// (textures from files); device_headless.h for tests. See README.md.
 #pragma once

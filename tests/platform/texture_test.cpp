@@ -1,0 +1,159 @@
+#include <cstring>
+
+#include "gfx_fixture.h"
+
+using namespace plat;
+
+TEST_F(GfxTest, TextureCreationRules)
+{
+    ASSERT_EQ(MakeDevice(), RESULT_OK);
+    struct Case {
+        u32 uWidth, uHeight, uLevels, uUsage;
+        Format eFormat;
+        Pool ePool;
+        Result eExpected;
+        u32 uLevelsMade;
+        const char* pszWhat;
+    };
+    const Case cases[] = {
+        {256, 64, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, RESULT_OK, 9, "whole chain to 1 x 1"},
+        {256, 64, 10, 0, FMT_A8R8G8B8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "more levels than the chain"},
+        {64, 64, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "target not in default"},
+        {64, 64, 1, USAGE_RENDER_TARGET, FMT_R8G8B8, POOL_DEFAULT, RESULT_OK, 1, "R8G8B8 target"},
+        {64, 64, 1, USAGE_RENDER_TARGET, FMT_A16B16G16R16F, POOL_DEFAULT, RESULT_OK, 1, "half-float target"},
+        {64, 64, 1, USAGE_RENDER_TARGET, FMT_DXT1, POOL_DEFAULT, RESULT_INVALID_CALL, 0, "block target"},
+        {64, 64, 1, USAGE_DEPTH_STENCIL, FMT_D24S8, POOL_DEFAULT, RESULT_OK, 1, "depth texture"},
+        {64, 64, 1, 0, FMT_D24S8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "depth without depth usage"},
+        {30, 32, 1, 0, FMT_DXT5, POOL_MANAGED, RESULT_INVALID_CALL, 0, "block width not a multiple of 4"},
+        {128, 128, 1, 0, FMT_R32F, POOL_MANAGED, RESULT_OK, 1, "single float"},
+        {64, 64, 1, USAGE_DYNAMIC, FMT_A8R8G8B8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "dynamic managed"},
+        {0, 64, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "zero width"},
+        {8192 * 2, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, RESULT_INVALID_CALL, 0, "wider than the caps"},
+    };
+    for (const Case& c : cases) {
+        Texture* p = nullptr;
+        EXPECT_EQ(m_pDevice->CreateTexture(c.uWidth, c.uHeight, c.uLevels, c.uUsage, c.eFormat, c.ePool, &p),
+                  c.eExpected)
+            << c.pszWhat;
+        if (p != nullptr) {
+            EXPECT_EQ(p->GetLevelCount(), c.uLevelsMade) << c.pszWhat;
+            p->Release();
+        }
+    }
+}
+
+TEST_F(GfxTest, TextureLevelsLockWithTheirPitch)
+{
+    ASSERT_EQ(MakeDevice(), RESULT_OK);
+    Texture* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(20, 8, 0, 0, FMT_DXT1, POOL_MANAGED, &pTexture), RESULT_OK);
+    EXPECT_EQ(pTexture->GetLevelCount(), 5u);
+    SurfaceDesc desc;
+    ASSERT_EQ(pTexture->GetLevelDesc(2, &desc), RESULT_OK);
+    EXPECT_EQ(desc.uWidth, 5u);
+    EXPECT_EQ(desc.uHeight, 2u);
+    EXPECT_EQ(desc.eFormat, FMT_DXT1);
+    EXPECT_EQ(pTexture->GetLevelDesc(5, &desc), RESULT_INVALID_CALL);
+    LockedRect locked;
+    ASSERT_EQ(pTexture->LockRect(0, &locked, nullptr, 0), RESULT_OK);
+    EXPECT_EQ(locked.iPitch, 40) << "five 8-byte blocks per block row";
+    EXPECT_EQ(pTexture->LockRect(0, &locked, nullptr, 0), RESULT_INVALID_CALL) << "a level locks once";
+    pTexture->UnlockRect(0);
+    const Rect unaligned = {2, 0, 8, 4};
+    EXPECT_EQ(pTexture->LockRect(0, &locked, &unaligned, 0), RESULT_INVALID_CALL) << "blocks lock whole";
+    const Rect edge = {16, 4, 20, 8};
+    ASSERT_EQ(pTexture->LockRect(0, &locked, &edge, 0), RESULT_OK);
+    pTexture->UnlockRect(0);
+    pTexture->Release();
+
+    Texture* pTarget = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(16, 16, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_DEFAULT, &pTarget), RESULT_OK);
+    EXPECT_EQ(pTarget->LockRect(0, &locked, nullptr, 0), RESULT_INVALID_CALL) << "targets do not lock";
+    pTarget->Release();
+}
+
+TEST_F(GfxTest, ClearWritesTheColourDepthAndStencilInsideTheViewport)
+{
+    ASSERT_EQ(MakeDevice(Windowed(64, 32)), RESULT_OK);
+    Texture* pColor = nullptr;
+    Texture* pDepthTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(64, 32, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_DEFAULT, &pColor), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateTexture(64, 32, 1, USAGE_DEPTH_STENCIL, FMT_D24S8, POOL_DEFAULT, &pDepthTexture),
+              RESULT_OK);
+    Surface* pTarget = nullptr;
+    Surface* pDepth = nullptr;
+    pColor->GetSurfaceLevel(0, &pTarget);
+    pDepthTexture->GetSurfaceLevel(0, &pDepth);
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 1.0f, 0), RESULT_INVALID_CALL) << "no depth surface yet";
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTarget), RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepth), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET | CLEAR_DEPTH | CLEAR_STENCIL, 0xFF000000u, 1.0f, 0), RESULT_OK);
+    const Viewport v = {8, 4, 16, 8, 0.0f, 1.0f};
+    m_pDevice->SetViewport(&v);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET | CLEAR_STENCIL, 0x80FF8000u, 0.0f, 7), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 8, 4), 0x80FF8000u);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 23, 11), 0x80FF8000u);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 24, 11), 0xFF000000u) << "outside the viewport";
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 7, 4), 0xFF000000u);
+    f32 fDepth = 0;
+    u32 uStencil = 0;
+    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
+    EXPECT_EQ(fDepth, 1.0f) << "depth not cleared the second time";
+    EXPECT_EQ(uStencil, 7u);
+
+    // Rectangles and the scissor cut the cleared area further.
+    const Rect rect = {0, 0, 10, 6};
+    const Rect scissor = {9, 0, 64, 32};
+    m_pDevice->SetScissorRect(&scissor);
+    m_pDevice->SetRenderState(RS_SCISSOR_TEST_ENABLE, 1);
+    ASSERT_EQ(m_pDevice->Clear(1, &rect, CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 9, 5), 0xFF0000FFu);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 8, 5), 0x80FF8000u);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 9, 6), 0x80FF8000u);
+
+    FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    ASSERT_EQ(frame.clears.size(), 4u);
+    EXPECT_EQ(frame.clears[0].eResult, RESULT_INVALID_CALL);
+    EXPECT_EQ(frame.clears[1].auRenderTargets[0], pTarget->GetSerial());
+    EXPECT_EQ(frame.clears[1].uDepthStencil, pDepth->GetSerial());
+
+    m_pDevice->SetDepthStencilSurface(nullptr);
+    pTarget->Release();
+    pDepth->Release();
+    pColor->Release();
+    pDepthTexture->Release();
+}
+
+TEST_F(GfxTest, SurfaceCopiesScaleAndConvert)
+{
+    ASSERT_EQ(MakeDevice(Windowed(8, 8)), RESULT_OK);
+    Surface* pSource = nullptr;
+    Surface* pHalf = nullptr;
+    Surface* pSystem = nullptr;
+    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, false, &pSource), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateRenderTarget(4, 4, FMT_A16B16G16R16F, 0, 0, false, &pHalf), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(8, 8, FMT_A8R8G8B8, POOL_SYSTEM_MEM, &pSystem), RESULT_OK);
+    ASSERT_EQ(m_pDevice->ColorFill(pSource, nullptr, 0xFF204080u), RESULT_OK);
+    const Rect left = {0, 0, 4, 8};
+    ASSERT_EQ(m_pDevice->ColorFill(pSource, &left, 0xFFFFFFFFu), RESULT_OK);
+    ASSERT_EQ(m_pDevice->StretchRect(pSource, nullptr, pHalf, nullptr, FILTER_POINT), RESULT_OK);
+    ColorF c;
+    ASSERT_TRUE(m_pHeadless->ReadPixel(pHalf, 0, 0, &c));
+    EXPECT_EQ(c.r, 1.0f);
+    ASSERT_TRUE(m_pHeadless->ReadPixel(pHalf, 3, 3, &c));
+    EXPECT_NEAR(c.b, 128.0f / 255.0f, 1e-3);
+    EXPECT_EQ(m_pDevice->StretchRect(pSource, nullptr, pSystem, nullptr, FILTER_POINT), RESULT_INVALID_CALL)
+        << "system memory is no copy target";
+    EXPECT_EQ(m_pDevice->StretchRect(pSource, nullptr, pSource, nullptr, FILTER_POINT), RESULT_INVALID_CALL);
+    ASSERT_EQ(m_pDevice->GetRenderTargetData(pSource, pSystem), RESULT_OK);
+    LockedRect locked;
+    ASSERT_EQ(pSystem->LockRect(&locked, nullptr, LOCK_READ_ONLY), RESULT_OK);
+    u32 uPixel;
+    std::memcpy(&uPixel, static_cast<u8*>(locked.pBits) + 7 * locked.iPitch + 7 * 4, 4);
+    EXPECT_EQ(uPixel, 0xFF204080u);
+    pSystem->UnlockRect();
+    EXPECT_EQ(pSource->LockRect(&locked, nullptr, 0), RESULT_INVALID_CALL) << "not made lockable";
+    pSource->Release();
+    pHalf->Release();
+    pSystem->Release();
+}
