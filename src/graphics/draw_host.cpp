@@ -25,7 +25,19 @@ plat::VertexBuffer* GetVertexRingBuffer()
     return g_DrawHost.pfnGetRingBuffer ? g_DrawHost.pfnGetRingBuffer() : nullptr;
 }
 
-u32* GetVertexRingOffset() { return g_DrawHost.pfnGetRingOffset ? g_DrawHost.pfnGetRingOffset() : nullptr; }
+bool GetVertexRingOffset(u32* puOffset)
+{
+    const bool bRing = g_DrawHost.pfnGetRingOffset != nullptr && g_DrawHost.pfnSetRingOffset != nullptr;
+    *puOffset = bRing ? g_DrawHost.pfnGetRingOffset() : 0;
+    return bRing;
+}
+
+void SetVertexRingOffset(u32 uOffset)
+{
+    if (g_DrawHost.pfnSetRingOffset) {
+        g_DrawHost.pfnSetRingOffset(uOffset);
+    }
+}
 
 bool IsOffscreenTargetBound() { return g_DrawHost.pfnIsOffscreenBound && g_DrawHost.pfnIsOffscreenBound(); }
 

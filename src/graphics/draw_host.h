@@ -24,9 +24,10 @@ struct TextureEntry;
 struct DeviceDrawHost {
     plat::IndexBuffer* (*pfnGetSequentialIndices)() = nullptr;
     plat::IndexBuffer* (*pfnGetQuadIndices)() = nullptr;
-    // The ring's current buffer and its write offset (each lock advances it).
+    // The ring's current buffer and the write offset into it (each lock advances it).
     plat::VertexBuffer* (*pfnGetRingBuffer)() = nullptr;
-    u32* (*pfnGetRingOffset)() = nullptr;
+    u32 (*pfnGetRingOffset)() = nullptr;
+    void (*pfnSetRingOffset)(u32 uOffset) = nullptr;
     TextureEntry* (*pfnGetOffscreenDepthEntry)() = nullptr;
     // Whether the off-screen targets are bound for the current pass.
     bool (*pfnIsOffscreenBound)() = nullptr;
@@ -43,7 +44,9 @@ const DeviceDrawHost& GetDeviceDrawHost();
 plat::IndexBuffer* GetDrawSequentialIndices();  // null when none
 plat::IndexBuffer* GetDrawQuadIndices();
 plat::VertexBuffer* GetVertexRingBuffer();
-u32* GetVertexRingOffset();  // null when none
+// False (and 0) when there is no ring.
+bool GetVertexRingOffset(u32* puOffset);
+void SetVertexRingOffset(u32 uOffset);
 bool IsOffscreenTargetBound();
 void UnmarkOffscreenTargetBound();
 void RebindOffscreenTarget();

@@ -361,21 +361,20 @@ bool DrawBuffered(s32 iKind, IndexBuffer* pIndices, s32 iCount, u32* pResult, s3
 LockedVertexRange* LockDynamicVertices(u32 uSize, LockedVertexRange* pRange)
 {
     VertexBuffer* pBuffer = GetVertexRingBuffer();
-    u32* puOffset = GetVertexRingOffset();
+    u32 uOffset = 0;
     VertexBufferDesc desc;
-    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr || puOffset == nullptr ||
-        pBuffer->GetDesc(&desc) != RESULT_OK ||
-        *puOffset > desc.uSize || uSize > desc.uSize - *puOffset) {
+    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr || !GetVertexRingOffset(&uOffset) ||
+        pBuffer->GetDesc(&desc) != RESULT_OK || uOffset > desc.uSize || uSize > desc.uSize - uOffset) {
         return nullptr;
     }
     void* pWrite = nullptr;
-    if (pBuffer->Lock(*puOffset, uSize, &pWrite, LOCK_DISCARD) != RESULT_OK) {
+    if (pBuffer->Lock(uOffset, uSize, &pWrite, LOCK_DISCARD) != RESULT_OK) {
         return nullptr;
     }
     pRange->pWrite = pWrite;
-    pRange->uOffset = *puOffset;
+    pRange->uOffset = uOffset;
     pRange->pBuffer = pBuffer;
-    *puOffset += uSize;
+    SetVertexRingOffset(uOffset + uSize);
     return pRange;
 }
 

@@ -56,7 +56,8 @@ protected:
         draw.pfnGetSequentialIndices = []() { return s_pSequential; };
         draw.pfnGetQuadIndices = []() { return s_pQuad; };
         draw.pfnGetRingBuffer = []() { return s_apRing[s_uRingIndex]; };
-        draw.pfnGetRingOffset = []() { return &s_uRingOffset; };
+        draw.pfnGetRingOffset = []() { return s_uRingOffset; };
+        draw.pfnSetRingOffset = [](u32 uOffset) { s_uRingOffset = uOffset; };
         draw.pfnIsOffscreenBound = []() { return s_bBound; };
         draw.pfnUnmarkOffscreenBound = []() { s_bBound = false; };
         draw.pfnRebindOffscreenTarget = []() {
