@@ -67,29 +67,23 @@ std::vector<u8> WriteShaderContainer(const ShaderContainerDesc& desc, CatLayout*
     CCatWriter w;
     w.Section(0, false);
     w.File(0, "", CCatWriter::Bytes("shader container"));
-    if (desc.vertexShaders.empty()) {
-        w.Hole(0);
-    } else {
-        w.File(0, "", WriteShaderPack(desc.vertexShaders));
-    }
-    if (desc.pixelShaders.empty()) {
-        w.Hole(0);
-    } else {
-        w.File(0, "", WriteShaderPack(desc.pixelShaders));
-    }
-    if (desc.techniques.empty()) {
-        w.Hole(0);
-    } else {
-        w.File(0, "", WriteTechniqueTable(desc.techniques));
-    }
-    if (desc.pixelShaderFlags.empty()) {
-        w.Hole(0);
-    } else {
+    // An empty list leaves its item absent.
+    auto item = [&w](bool bEmpty, auto makeBytes) {
+        if (bEmpty) {
+            w.Hole(0);
+        } else {
+            w.File(0, "", makeBytes());
+        }
+    };
+    item(desc.vertexShaders.empty(), [&] { return WriteShaderPack(desc.vertexShaders); });
+    item(desc.pixelShaders.empty(), [&] { return WriteShaderPack(desc.pixelShaders); });
+    item(desc.techniques.empty(), [&] { return WriteTechniqueTable(desc.techniques); });
+    item(desc.pixelShaderFlags.empty(), [&] {
         std::vector<u8> flags;
         for (u32 u : desc.pixelShaderFlags) {
             Put32(flags, u);
         }
-        w.File(0, "", flags);
-    }
+        return flags;
+    });
     return w.Build(pLayout);
 }

@@ -90,6 +90,10 @@ void SendGame(TechniqueRecord* pRecord, s32 iKind, s32 iIndex, const Vector4* pV
     SetShaderConstant(pRecord, iKind, iIndex, 0, 4 * iCount, af);
 }
 
+const char* ConstantName(const ShaderConstantInfo* p) { return p ? p->pszName : nullptr; }
+
+s32 ConstantRegister(const ShaderConstantInfo* p) { return p ? p->iRegister : -1; }
+
 }  // namespace
 
 CGameShaderInCtrl::~CGameShaderInCtrl() = default;
@@ -139,33 +143,17 @@ const TechniqueDef* CGameShaderInCtrl::GetTechniqueDef(s32 i) { return m_Contain
 
 s32 CGameShaderInCtrl::GetTechniqueCount() { return IsShaderBankReady() ? GAME_TECHNIQUE_COUNT : 0; }
 
-const char* CGameShaderInCtrl::GetVSConstantName(s32 i)
-{
-    const ShaderConstantInfo* p = GetStdVSConstant(i);
-    return p ? p->pszName : nullptr;
-}
+const char* CGameShaderInCtrl::GetVSConstantName(s32 i) { return ConstantName(GetStdVSConstant(i)); }
 
 s32 CGameShaderInCtrl::GetVSConstantCount() { return STD_VS_CONSTANT_COUNT; }
 
-s32 CGameShaderInCtrl::GetVSConstantRegister(s32 i)
-{
-    const ShaderConstantInfo* p = GetStdVSConstant(i);
-    return p ? p->iRegister : -1;
-}
+s32 CGameShaderInCtrl::GetVSConstantRegister(s32 i) { return ConstantRegister(GetStdVSConstant(i)); }
 
-const char* CGameShaderInCtrl::GetPSConstantName(s32 i)
-{
-    const ShaderConstantInfo* p = GetStdPSConstant(i);
-    return p ? p->pszName : nullptr;
-}
+const char* CGameShaderInCtrl::GetPSConstantName(s32 i) { return ConstantName(GetStdPSConstant(i)); }
 
 s32 CGameShaderInCtrl::GetPSConstantCount() { return STD_PS_CONSTANT_COUNT; }
 
-s32 CGameShaderInCtrl::GetPSConstantRegister(s32 i)
-{
-    const ShaderConstantInfo* p = GetStdPSConstant(i);
-    return p ? p->iRegister : -1;
-}
+s32 CGameShaderInCtrl::GetPSConstantRegister(s32 i) { return ConstantRegister(GetStdPSConstant(i)); }
 
 void CGameShaderInCtrl::SetCamera(CCamera* pCamera)
 {

@@ -102,6 +102,8 @@ void SetStencilParams(s32 iFunc, s32 iFail, s32 iZFail, s32 iPass);
 void SetStencilOps(s32 iFunc, s32 iFail, s32 iZFail, s32 iPass);
 void ApplyStencil();
 void SetStencilEnable(s32 iFlag);
+// Stores the four values; the device gets each truncated toward zero (a
+// negative or NaN value as 0) with depth 0..1.
 void SetViewport(f32 fX, f32 fY, f32 fWidth, f32 fHeight);
 void ResetViewport();
 void SetMipLodBias(f32 fBias);
