@@ -361,9 +361,9 @@ bool DrawBuffered(s32 iKind, IndexBuffer* pIndices, s32 iCount, u32* pResult, s3
 LockedVertexRange* LockDynamicVertices(u32 uSize, LockedVertexRange* pRange)
 {
     VertexBuffer* pBuffer = GetVertexRingBuffer();
-    u32 uOffset = 0;
+    const u32 uOffset = GetVertexRingOffset();
     VertexBufferDesc desc;
-    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr || !GetVertexRingOffset(&uOffset) ||
+    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr ||
         pBuffer->GetDesc(&desc) != RESULT_OK || uOffset > desc.uSize || uSize > desc.uSize - uOffset) {
         return nullptr;
     }
@@ -386,14 +386,6 @@ void UnlockDynamicVertices(LockedVertexRange* pRange)
 }
 
 bool TestDrawError(s32 iBit) { return iBit == 0 && (GetDrawErrorFlags() & DRAW_ERROR_DEVICE) != 0; }
-
-TextureEntry* GetOffscreenColorEntry() { return GetRenderOffscreenColorEntry(); }
-
-TextureEntry* GetOffscreenDepthEntry()
-{
-    const DeviceDrawHost& host = GetDeviceDrawHost();
-    return host.pfnGetOffscreenDepthEntry ? host.pfnGetOffscreenDepthEntry() : nullptr;
-}
 
 u16 FloatToHalfTexCoord(f32 f)
 {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "graphics/cdynamicshaderbankbase.h"
+#include "graphics/draw_host.h"
 #include "graphics/texture_entry.h"
 #include "system/types.h"
 #include "system/vector.h"
@@ -155,9 +156,6 @@ void UnlockDynamicVertices(LockedVertexRange* pRange);
 
 // Bit 0: the draw-error flag; any other bit: false.
 bool TestDrawError(s32 iBit);
-
-TextureEntry* GetOffscreenColorEntry();
-TextureEntry* GetOffscreenDepthEntry();
 
 // IEEE 754 half precision, rounded to nearest even; magnitudes above the
 // largest half (bits above 0x47FFEFFF, infinities and NaNs included) give

@@ -44,7 +44,6 @@ protected:
         SetBackBufferSize(1280, 720);
         RenderHost host;
         host.pfnGetDevice = []() { return s_pDevice; };
-        host.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
         host.pfnInitSpriteTechniques = InitSpriteTechniques;
         host.pfnInitPrimTechniques = InitPrimTechniques;
         SetRenderHost(host);
@@ -58,6 +57,7 @@ protected:
         draw.pfnGetRingBuffer = []() { return s_apRing[s_uRingIndex]; };
         draw.pfnGetRingOffset = []() { return s_uRingOffset; };
         draw.pfnSetRingOffset = [](u32 uOffset) { s_uRingOffset = uOffset; };
+        draw.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
         draw.pfnIsOffscreenBound = []() { return s_bBound; };
         draw.pfnUnmarkOffscreenBound = []() { s_bBound = false; };
         draw.pfnRebindOffscreenTarget = []() {
