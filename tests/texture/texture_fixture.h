@@ -49,6 +49,7 @@ protected:
         SetRenderHost(host);
         SetShaderControl(nullptr);
         InitRenderDefaults();
+        ForgetTechniques();
         GetRecoverResourceManager().ClearLists();
         ASSERT_TRUE(MakeDrawBuffers());
         DeviceDrawHost draw;
@@ -77,6 +78,7 @@ protected:
         GetShaderBank().ReleaseShaders();
         ReleaseRenderStates();
         SetShaderControl(nullptr);
+        ForgetTechniques();
         SetDeviceDrawHost(DeviceDrawHost());
         SetRenderHost(RenderHost());
         ReleaseDrawBuffers();
@@ -96,6 +98,13 @@ protected:
         SetBackBufferSize(960, 544);
         EXPECT_TRUE(CMemory::CheckHeap());
         TermMemoryArena();
+    }
+
+    // The drawers' technique slots point into the bank: empty them with it.
+    static void ForgetTechniques()
+    {
+        InitSpriteTechniques();
+        InitPrimTechniques();
     }
 
     static plat::PresentParams Params(u32 uWidth, u32 uHeight)
