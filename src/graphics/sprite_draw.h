@@ -147,6 +147,10 @@ constexpr s32 DRAW_KIND_LINE_STRIP = 5;
 bool DrawBuffered(s32 iKind, plat::IndexBuffer* pIndices, s32 iCount, u32* pResult, s32 iMinIndex, s32 iMaxIndex);
 // Indices a draw of iCount with the quad index buffer reads (count + count / 2).
 inline s32 QuadIndexCount(s32 iCount) { return iCount + iCount / 2; }
+// The maxIndex that bounds a draw of iIndices indices to the iVertices
+// written: quads read more indices than vertices, and the device must not be
+// told to read vertices past the ring. 0 (the count itself) otherwise.
+inline s32 QuadVertexRangeEnd(s32 iIndices, s32 iVertices) { return iIndices > iVertices ? iVertices - 1 : 0; }
 
 // Locks uSize bytes of the ring's current buffer at its write offset
 // (discard) and advances the offset. Null (nothing locked) when there is no
