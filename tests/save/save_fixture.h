@@ -12,11 +12,13 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "data/game_text.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "files/temp_folder.h"
 #include "system/cfileio.h"
 #include "tools/flag_table_writer.h"
+#include "tools/text_table_writer.h"
 
 class CRecordingSound : public CDataSoundLinks {
 public:
@@ -138,6 +140,17 @@ public:
     std::string m_calls;
 };
 
+// Text tables by raw-file name ("NAME", "BUKI", ...).
+class CTestTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        auto it = m_files.find(pszName);
+        return it == m_files.end() ? ByteView() : ByteView(it->second.data(), it->second.size());
+    }
+    std::map<std::string, std::vector<u8>> m_files;
+};
+
 class SaveTest : public TempFolderTest {
 protected:
     void SetUp() override
@@ -161,6 +174,8 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseGameTexts();
+        SetGameTextLinks(nullptr);
         EndSystemSaveLoad();
         ClearSaveState();
         ReleaseFlagTable();
@@ -205,6 +220,16 @@ protected:
         }
         ASSERT_TRUE(flow.IsIdle());
     }
+    // Binds text tables: table name, then its entries.
+    void BindTexts(const std::map<std::string, std::vector<TextTableEntry>>& tables)
+    {
+        for (const auto& table : tables) {
+            m_texts.m_files[table.first] = WriteTextTable(table.second);
+        }
+        SetGameTextLinks(&m_texts);
+        InitGameTexts();
+        BindGameTextTables();
+    }
     void BindFlags(const std::vector<FlagDefDesc>& defs)
     {
         m_flagTable = WriteFlagTable(defs);
@@ -215,5 +240,6 @@ protected:
     CScriptedUi m_ui;
     CRecordingRuntime m_runtime;
     CTestGame m_game;
+    CTestTexts m_texts;
     std::vector<u8> m_flagTable;
 };
