@@ -62,6 +62,21 @@ void ApplyVoiceRow(s32 iRow, f32 fRate)
     }
 }
 
+// One byte switch of an array; a bad index stores nothing and reads 0.
+template <size_t N>
+void SetSwitch(u8 (&auSwitches)[N], s32 iIndex, bool bOn)
+{
+    if (InRange(iIndex, 0, static_cast<s32>(N) - 1)) {
+        auSwitches[iIndex] = bOn ? 1 : 0;
+    }
+}
+
+template <size_t N>
+s32 GetSwitch(const u8 (&auSwitches)[N], s32 iIndex)
+{
+    return InRange(iIndex, 0, static_cast<s32>(N) - 1) ? auSwitches[iIndex] : 0;
+}
+
 void SetDevice(s32 iDevice)
 {
     Config().iInputDevice = iDevice;
@@ -198,38 +213,12 @@ s32 GetButtonAssign(s32 iAction)
     return InRange(iAction, 0, CONFIG_BUTTON_ASSIGN_COUNT - 1) ? Config().aiButtonAssign[iAction] : 0;
 }
 
-void SetCheatSwitch(s32 iIndex, bool bOn)
-{
-    if (InRange(iIndex, 0, CONFIG_CHEAT_COUNT - 1)) {
-        Config().auCheat[iIndex] = bOn ? 1 : 0;
-    }
-}
-s32 GetCheatSwitch(s32 iIndex)
-{
-    return InRange(iIndex, 0, CONFIG_CHEAT_COUNT - 1) ? Config().auCheat[iIndex] : 0;
-}
-
-void SetVoiceSwitch(s32 iRow, bool bOn)
-{
-    if (InRange(iRow, 0, CONFIG_VOICE_ROW_COUNT - 1)) {
-        Config().auVoice[iRow] = bOn ? 1 : 0;
-    }
-}
-s32 GetVoiceSwitch(s32 iRow)
-{
-    return InRange(iRow, 0, CONFIG_VOICE_ROW_COUNT - 1) ? Config().auVoice[iRow] : 0;
-}
-
-void SetContentSwitch(s32 iIndex, bool bOn)
-{
-    if (InRange(iIndex, 0, CONFIG_CONTENT_COUNT - 1)) {
-        Config().auContent[iIndex] = bOn ? 1 : 0;
-    }
-}
-s32 GetContentSwitch(s32 iIndex)
-{
-    return InRange(iIndex, 0, CONFIG_CONTENT_COUNT - 1) ? Config().auContent[iIndex] : 0;
-}
+void SetCheatSwitch(s32 iIndex, bool bOn) { SetSwitch(Config().auCheat, iIndex, bOn); }
+s32 GetCheatSwitch(s32 iIndex) { return GetSwitch(Config().auCheat, iIndex); }
+void SetVoiceSwitch(s32 iRow, bool bOn) { SetSwitch(Config().auVoice, iRow, bOn); }
+s32 GetVoiceSwitch(s32 iRow) { return GetSwitch(Config().auVoice, iRow); }
+void SetContentSwitch(s32 iIndex, bool bOn) { SetSwitch(Config().auContent, iIndex, bOn); }
+s32 GetContentSwitch(s32 iIndex) { return GetSwitch(Config().auContent, iIndex); }
 void ClearContentSwitches()
 {
     std::memset(Config().auContent, 0, sizeof(Config().auContent));

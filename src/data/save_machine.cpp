@@ -139,6 +139,13 @@ s32 ChosenSlot()
     return iSlot >= 0 && iSlot < SAVE_SLOT_COUNT ? iSlot : -1;
 }
 
+// Moves on to the step; the machine keeps running.
+s32 GoTo(s32 iStep)
+{
+    s_State.iStep = iStep;
+    return SAVE_RESULT_RUNNING;
+}
+
 s32 Fail()
 {
     s_State.iStep = 10;
@@ -176,32 +183,48 @@ bool LoadSlot(s32 iSlot)
     return true;
 }
 
-s32 GameSaveProc()
+// Steps 0 to 2 of a slot save or load: the slot list into the window, the
+// wait for the window, then the chosen slot (none: 2) and the wait step.
+s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
 {
     switch (s_State.iStep) {
     case 0:
         ReadSlotHeaders();
-        DataUi().OpenSaveWindow(s_aEntries, SAVE_SLOT_COUNT);
+        if (bLoad) {
+            DataUi().OpenLoadWindow(s_aEntries, SAVE_SLOT_COUNT);
+        } else {
+            DataUi().OpenSaveWindow(s_aEntries, SAVE_SLOT_COUNT);
+        }
         s_State.iWindowWord = 1;
-        s_State.iStep = 1;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(1);
     case 1:
         if (DataUi().IsSaveWindowIdle()) {
             s_State.iStep = 2;
         }
         return SAVE_RESULT_RUNNING;
-    case 2: {
+    default: {
         const s32 iSlot = ChosenSlot();
         if (iSlot < 0) {
             return Fail();
         }
         s_State.iSlot = iSlot;
         SetLastSaveSlot(iSlot);
-        BuildSaveDescription(s_State.szDescription, sizeof(s_State.szDescription));
+        if (!bLoad) {
+            BuildSaveDescription(s_State.szDescription, sizeof(s_State.szDescription));
+        }
         s_State.fTimer = 0.0f;
-        s_State.iStep = 3;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(iWaitStep);
     }
+    }
+}
+
+s32 GameSaveProc()
+{
+    switch (s_State.iStep) {
+    case 0:
+    case 1:
+    case 2:
+        return SlotWindowStep(false, 3);
     case 3:
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
@@ -220,15 +243,12 @@ s32 GameSaveProc()
         if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath)) || GetSaveFile().Write(request) != 0) {
             return Fail();
         }
-        s_State.iStep = 8;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(8);
     }
     case 8:
-        s_State.iStep = 9;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(9);
     case 9:
-        s_State.iStep = 10;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(10);
     default:
         return SAVE_RESULT_DONE;
     }
@@ -238,27 +258,9 @@ s32 GameLoadProc()
 {
     switch (s_State.iStep) {
     case 0:
-        ReadSlotHeaders();
-        DataUi().OpenLoadWindow(s_aEntries, SAVE_SLOT_COUNT);
-        s_State.iWindowWord = 1;
-        s_State.iStep = 1;
-        return SAVE_RESULT_RUNNING;
     case 1:
-        if (DataUi().IsSaveWindowIdle()) {
-            s_State.iStep = 2;
-        }
-        return SAVE_RESULT_RUNNING;
-    case 2: {
-        const s32 iSlot = ChosenSlot();
-        if (iSlot < 0) {
-            return Fail();
-        }
-        s_State.iSlot = iSlot;
-        SetLastSaveSlot(iSlot);
-        s_State.fTimer = 0.0f;
-        s_State.iStep = 5;
-        return SAVE_RESULT_RUNNING;
-    }
+    case 2:
+        return SlotWindowStep(true, 5);
     case 5:
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
@@ -269,19 +271,15 @@ s32 GameLoadProc()
         if (!LoadSlot(s_State.iSlot)) {
             return Fail();
         }
-        s_State.iStep = 7;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(7);
     case 7:
         s_State.iWindowWord = 0;
-        s_State.iStep = 8;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(8);
     case 8:
         SetLastSaveSlot(s_State.iSlot);
-        s_State.iStep = 9;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(9);
     case 9:
-        s_State.iStep = 10;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(10);
     default:
         return SAVE_RESULT_DONE;
     }
@@ -292,11 +290,9 @@ s32 SystemSaveProc()
     switch (s_State.iStep) {
     case 0:
         s_State.fTimer = 0.0f;
-        s_State.iStep = 3;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(3);
     case 3:
-        s_State.iStep = 4;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(4);
     case 4: {
         s_State.iStep = 10;
         char szPath[SAVE_PATH_CHARS];
@@ -352,34 +348,28 @@ s32 SystemLoadProc()
 {
     switch (s_State.iStep) {
     case 0:
-        s_State.iStep = 1;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(1);
     case 1:
-        s_State.iStep = 2;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(2);
     case 2:
-        s_State.iStep = 5;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(5);
     case 5: {
         char szPath[SAVE_PATH_CHARS];
         if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !GetSaveFile().Exists(szPath)) {
             return SAVE_RESULT_FAILED;  // no file: the step stays
         }
-        s_State.iStep = 6;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(6);
     }
     case 6: {
         char szPath[SAVE_PATH_CHARS];
         if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !ReadSystemFile(szPath)) {
             return Fail();
         }
-        s_State.iStep = 7;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(7);
     }
     case 7:
         s_State.iWindowWord = 0;
-        s_State.iStep = 8;
-        return SAVE_RESULT_RUNNING;
+        return GoTo(8);
     default:
         return SAVE_RESULT_DONE;
     }
