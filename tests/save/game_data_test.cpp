@@ -3,6 +3,7 @@
 
 #include "save_fixture.h"
 #include "system/name_hash.h"
+#include "tools/game_status_writer.h"
 
 namespace {
 
@@ -20,18 +21,14 @@ void PutU32(std::vector<u8>& bytes, u32 uValue)
     }
 }
 
-// "GAMESTATUS": A rows of 20 bytes, then B rows of 40 bytes keyed 1000 + i.
+// "GAMESTATUS" with B rows keyed 1000 + i, each filled with i.
 std::vector<u8> GameStatusFile(u32 uCountA, u32 uCountB)
 {
-    std::vector<u8> bytes;
-    PutU32(bytes, uCountA);
-    bytes.resize(bytes.size() + 20 * uCountA, 0xEE);
-    PutU32(bytes, uCountB);
+    std::vector<GameStatusRowDesc> rows;
     for (u32 i = 0; i < uCountB; ++i) {
-        PutU32(bytes, 1000 + i);
-        bytes.resize(bytes.size() + 36, static_cast<u8>(i));
+        rows.push_back({1000 + i, static_cast<u8>(i)});
     }
-    return bytes;
+    return WriteGameStatus(uCountA, rows);
 }
 
 }  // namespace
