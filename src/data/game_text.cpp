@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "data/config_data.h"
 #include "data/subtitle_table.h"
 #include "system/name_hash.h"
 
@@ -294,12 +295,12 @@ const char* GetSysSeBankName()
 
 const char* GetSysVoiceBankName()
 {
-    return Links().GetVoiceLanguage() == 1 ? "SYS_VOICE" : "SYS_VOICEen";
+    return GetVoiceLanguage() == 1 ? "SYS_VOICE" : "SYS_VOICEen";
 }
 
 const char* GetAdvVoiceBankName()
 {
-    return Links().GetVoiceLanguage() == 1 ? "ADV_VOICE" : "ADV_VOICEen";
+    return GetVoiceLanguage() == 1 ? "ADV_VOICE" : "ADV_VOICEen";
 }
 
 const char* GetAdvSeBankName()

@@ -89,8 +89,6 @@ public:
     virtual void* AllocTextCopy(size_t /*uSize*/) { return nullptr; }
     // Releases the pack "TEXT" and frees the pool "GAME_TEXT".
     virtual void ReleaseTextPack() {}
-    // The settings block's voice language: 0 English, 1 Japanese.
-    virtual s32 GetVoiceLanguage() { return 0; }
 };
 // Registers the links (null: the do-nothing default). The object must
 // outlive its registration.
@@ -117,7 +115,7 @@ s32 CountTextKeyMatches(s32 iTable, u32 uKey);
 s32 FindTextEntryIndex(s32 iTable, u32 uKey, s32 iOccurrence);
 const char* GetTextByIndex(s32 iTable, s32 iIndex);
 
-// Sound banks named by the voice language.
+// Sound banks named by the voice language of the settings block.
 const char* GetSysSeBankName();
 const char* GetSysVoiceBankName();
 const char* GetAdvVoiceBankName();

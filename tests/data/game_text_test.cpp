@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/config_data.h"
 #include "data/game_text.h"
 #include "data/subtitle_table.h"
 #include "system/name_hash.h"
@@ -50,7 +51,6 @@ public:
         return m_copies.back().data();
     }
     void ReleaseTextPack() override { m_calls += "release;"; }
-    s32 GetVoiceLanguage() override { return m_iVoiceLanguage; }
 
     std::map<std::string, std::vector<u8>> m_files;
     std::vector<std::vector<u8>> m_copies;
@@ -60,7 +60,6 @@ public:
     std::string m_calls;
     std::vector<u8> m_subtitles;
     s32* m_piSubtitleSize = nullptr;
-    s32 m_iVoiceLanguage = 0;
 };
 
 class GameTextTest : public testing::Test {
@@ -286,7 +285,7 @@ TEST_F(GameTextTest, BankNamesFollowTheVoiceLanguage)
     };
     const Case cases[] = {{1, "SYS_VOICE", "ADV_VOICE"}, {0, "SYS_VOICEen", "ADV_VOICEen"}};
     for (const Case& c : cases) {
-        m_links.m_iVoiceLanguage = c.iLanguage;
+        SetVoiceLanguage(c.iLanguage);
         EXPECT_STREQ(GetSysVoiceBankName(), c.pszSysVoice);
         EXPECT_STREQ(GetAdvVoiceBankName(), c.pszAdvVoice);
         EXPECT_STREQ(GetSysSeBankName(), "SYSTEM");

@@ -1,0 +1,229 @@
+#include "data/save_flows.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "data/data_links.h"
+#include "data/game_text.h"
+#include "data/save_machine.h"
+#include "system/name_hash.h"
+#include "system/random_gen.h"
+
+namespace {
+
+constexpr s32 kLilyTutorialPage = 16;
+constexpr s32 kLilyAchievement = 24;
+
+CGameSaveFlow s_GameSaveFlow;
+CSysAutoSave s_SysAutoSave;
+CUnlockNotice s_UnlockNotice;
+
+struct ByteRange {
+    size_t uOffset;
+    size_t uLength;
+};
+
+// Byte range of a kind's part of SystemData (the cheat kind has none).
+ByteRange RangeOf(s32 iKind)
+{
+    switch (iKind) {
+    case SYS_SAVE_KIND_CONFIG:
+        return {offsetof(SystemData, config), sizeof(ConfigData)};
+    case SYS_SAVE_KIND_FLAGS:
+        return {offsetof(SystemData, systemFlags), sizeof(FlagStore)};
+    case SYS_SAVE_KIND_TUTORIAL:
+        return {offsetof(SystemData, auTutorialSeen), sizeof(SystemData::auTutorialSeen)};
+    case SYS_SAVE_KIND_CONTENTS:
+        return {offsetof(SystemData, uAnnouncedCount), sizeof(u32) * (1 + ANNOUNCED_CONTENT_MAX)};
+    default:
+        return {0, sizeof(SystemData)};
+    }
+}
+
+// The definition of cheat i's flag among the system-scope definitions.
+const FlagDef* CheatFlagDef(s32 iCheat)
+{
+    const s32 iIndex = FindCheatFlagIndex(iCheat);
+    return iIndex >= 0 ? GetFlagDefOfScope(iIndex, FLAG_SCOPE_SYSTEM) : nullptr;
+}
+
+const char* OrEmpty(const char* pszText)
+{
+    return pszText ? pszText : "";
+}
+
+}  // namespace
+
+CGameSaveFlow& GetGameSaveFlow() { return s_GameSaveFlow; }
+CSysAutoSave& GetSysAutoSave() { return s_SysAutoSave; }
+CUnlockNotice& GetUnlockNotice() { return s_UnlockNotice; }
+
+void CGameSaveFlow::Reset()
+{
+    m_iState = -1;
+    m_iResult = 0;
+}
+
+void CGameSaveFlow::Step()
+{
+    switch (m_iState) {
+    case 0:
+        StartGameSave();
+        m_iState = 1;
+        break;
+    case 1: {
+        const s32 iResult = SystemSaveLoadProc();
+        if (iResult == SAVE_RESULT_RUNNING) {
+            break;
+        }
+        EndSystemSaveLoad();
+        m_iResult = iResult;
+        m_iState = iResult == SAVE_RESULT_DONE ? 2 : -1;
+        break;
+    }
+    case 2:
+        DataGame().UnlockVsModeAfterStory();
+        StartSystemSave(SYS_SAVE_KIND_ALL);
+        m_iState = 3;
+        break;
+    case 3:
+        if (SystemSaveLoadProc() != SAVE_RESULT_RUNNING) {
+            EndSystemSaveLoad();
+            m_iState = -1;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CSysAutoSave::Snapshot(s32 iKind)
+{
+    m_iState = -1;
+    m_iKind = iKind;
+    const SystemData& live = *GetSystemData();
+    if (iKind == SYS_SAVE_KIND_CHEATS) {
+        for (s32 i = 0; i < CONFIG_CHEAT_COUNT; ++i) {
+            if (const FlagDef* pDef = CheatFlagDef(i)) {
+                WriteFlagValue(pDef, &m_snapshot.systemFlags, ReadFlagValue(pDef, &live.systemFlags));
+            }
+        }
+        return;
+    }
+    const ByteRange range = RangeOf(iKind);
+    std::memcpy(reinterpret_cast<u8*>(&m_snapshot) + range.uOffset,
+                reinterpret_cast<const u8*>(&live) + range.uOffset, range.uLength);
+}
+
+bool CSysAutoSave::SaveIfChanged()
+{
+    const SystemData& live = *GetSystemData();
+    bool bChanged = false;
+    if (m_iKind == SYS_SAVE_KIND_CHEATS) {
+        for (s32 i = 0; i < CONFIG_CHEAT_COUNT && !bChanged; ++i) {
+            if (const FlagDef* pDef = CheatFlagDef(i)) {
+                bChanged = ReadFlagValue(pDef, &live.systemFlags) != ReadFlagValue(pDef, &m_snapshot.systemFlags);
+            }
+        }
+    } else {
+        const ByteRange range = RangeOf(m_iKind);
+        bChanged = std::memcmp(reinterpret_cast<const u8*>(&m_snapshot) + range.uOffset,
+                               reinterpret_cast<const u8*>(&live) + range.uOffset, range.uLength) != 0;
+    }
+    if (bChanged) {
+        m_iState = 0;
+    }
+    return bChanged;
+}
+
+void CSysAutoSave::Step()
+{
+    if (m_iState == 0) {
+        StartSystemSave(m_iKind);
+        m_iState = 1;
+    } else if (m_iState == 1 && SystemSaveLoadProc() != SAVE_RESULT_RUNNING) {
+        EndSystemSaveLoad();
+        m_iState = -1;
+    }
+}
+
+void CUnlockNotice::Reset()
+{
+    m_iState = -1;
+    m_iShown = 0;
+    m_uLilyNotice = 0;
+    m_szText[0] = '\0';
+}
+
+void CUnlockNotice::Step()
+{
+    switch (m_iState) {
+    case 0:
+        m_uLilyNotice = 0;
+        if (GetUnlockNoticeCount() == 0) {
+            m_iState = -1;
+            break;
+        }
+        m_iShown = 0;
+        m_iState = 1;
+        break;
+    case 1: {
+        const UnlockNotice* pNotice = GetUnlockNoticeEntry(m_iShown);
+        const UnlockNotice notice = pNotice ? *pNotice : UnlockNotice{};
+        const bool bItemOrCostume = notice.iKind >= 1 && notice.iKind <= 4;
+        if (notice.iKind == 1) {
+            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetTableTextByKey(TEXT_KIND_BUKI, notice.uKey, 0)),
+                          OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, "Op_Acce", 0)));
+        } else if (bItemOrCostume) {
+            char szLabel[16];
+            std::snprintf(szLabel, sizeof(szLabel), "Op_Cos%02d", notice.iKind - 2);
+            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetNameTextByKey(notice.uKey, 0)),
+                          OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, szLabel, 0)));
+        } else {
+            std::snprintf(m_szText, sizeof(m_szText), "%s",
+                          OrEmpty(GetTableTextByKey(TEXT_KIND_TUTORIAL, notice.uKey, 0)));
+        }
+        if (notice.uKey == CalcNameHash("Op_LilyAttack")) {
+            m_uLilyNotice = 1;
+        }
+        if (notice.uKey != CalcNameHash("All_Quest_Clear") && notice.uKey != CalcNameHash("Op_VSMode_Champ")) {
+            if (bItemOrCostume) {
+                DataSound().PlaySelectVoice(GetRandomGen().GetIntRange(0, CHARA_COUNT - 1), 0);
+            } else {
+                DataSound().PlayNoticeVoice();
+            }
+        }
+        DataUi().MsgBoxSetText(m_szText);
+        DataUi().MsgBoxOpen(3);
+        m_iState = 2;
+        break;
+    }
+    case 2:
+        if (!DataUi().MsgBoxIsClosed()) {
+            break;
+        }
+        ++m_iShown;
+        if (m_iShown < GetUnlockNoticeCount()) {
+            m_iState = 1;
+            break;
+        }
+        ClearUnlockNotices();
+        m_iState = m_uLilyNotice ? 3 : -1;
+        break;
+    case 3:
+        if (!IsTutorialSeen(kLilyTutorialPage)) {
+            DataUi().OpenTutorial(kLilyTutorialPage);
+        }
+        DataRuntime().UnlockAchievement(kLilyAchievement);
+        m_iState = 4;
+        break;
+    case 4:
+        if (DataUi().IsTutorialIdle()) {
+            m_iState = -1;
+        }
+        break;
+    default:
+        break;
+    }
+}

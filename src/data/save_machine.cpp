@@ -1,0 +1,569 @@
+// The save machine's step functions, the slot list and the description of
+// a slot save.
+#include "data/save_machine.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/data_links.h"
+#include "data/game_data.h"
+#include "data/game_text.h"
+#include "platform/file_system.h"
+#include "system/cgamemem.h"
+#include "system/cmemory.h"
+#include "system/format_text.h"
+#include "system/save_file.h"
+
+namespace {
+
+constexpr const char* kSaveTitle = "Zavorine";
+constexpr const char* kSaveLoadPool = "saveload_mem";
+
+using StepProc = s32 (*)();
+
+struct SaveState {
+    s32 iStep;
+    s32 iMode;
+    s32 iWindowWord;
+    s32 iSlot;
+    f32 fTimer;
+    StepProc pfnStep;
+    u8* pWork;  // SAVE_WORK_BUFFER_SIZE bytes from the system heap
+    s32 iKind;
+    char szDescription[SAVE_DESCRIPTION_CHARS];
+};
+
+SaveState s_State;
+char s_aszNames[SAVE_FILE_COUNT][SAVE_FILE_NAME_CHARS];
+char s_szFolder[SAVE_PATH_CHARS] = ".";
+char s_aszPaths[SAVE_FILE_COUNT][SAVE_PATH_CHARS];
+SaveHeader s_aHeaders[SAVE_FILE_COUNT];
+SaveSlotEntry s_aEntries[SAVE_SLOT_COUNT];
+
+void BuildNames()
+{
+    for (s32 i = 0; i < SAVE_SLOT_COUNT; ++i) {
+        std::snprintf(s_aszNames[i], SAVE_FILE_NAME_CHARS, "zavd_%02d.dat", i);
+    }
+    std::snprintf(s_aszNames[SAVE_SYSTEM_FILE_INDEX], SAVE_FILE_NAME_CHARS, "zavd_sys.dat");
+}
+
+const char* FileName(s32 iIndex)
+{
+    if (s_aszNames[iIndex][0] == '\0') {
+        BuildNames();  // the start-up load runs before InitSaveData
+    }
+    return s_aszNames[iIndex];
+}
+
+void FreeWork()
+{
+    AlignedFree(s_State.pWork);
+    s_State.pWork = nullptr;
+}
+
+void ResetState()
+{
+    FreeWork();
+    std::memset(&s_State, 0, sizeof(s_State));
+}
+
+bool TakeWork()
+{
+    if (s_State.pWork == nullptr) {
+        s_State.pWork = static_cast<u8*>(AlignedAlloc(SAVE_WORK_BUFFER_SIZE, 16, "SaveWork"));
+    }
+    return s_State.pWork != nullptr;
+}
+
+void Start(s32 iMode, StepProc pfnStep)
+{
+    s_State.iMode = iMode;
+    s_State.iStep = 0;
+    s_State.pfnStep = pfnStep;
+}
+
+// Appends formatted text at the end of what the buffer holds; cut to fit.
+void Append(char* pszBuffer, size_t uSize, const char* pszFormat, ...) ORV_PRINTF_FORMAT(3, 4);
+void Append(char* pszBuffer, size_t uSize, const char* pszFormat, ...)
+{
+    const size_t uUsed = ::strnlen(pszBuffer, uSize);
+    if (uUsed + 1 >= uSize) {
+        return;
+    }
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(pszBuffer + uUsed, uSize - uUsed, pszFormat, args);
+    va_end(args);
+}
+
+const char* NameText(const char* pszLabel)
+{
+    const char* pszText = GetNameText(pszLabel, 0);
+    return pszText ? pszText : "";
+}
+
+void CopyCut(char* pszDest, size_t uSize, const char* pszSource)
+{
+    const size_t uLength = ::strnlen(pszSource, uSize - 1);
+    std::memcpy(pszDest, pszSource, uLength);
+    std::memset(pszDest + uLength, 0, uSize - uLength);
+}
+
+// A cleared header with the title and a description.
+void MakeHeader(SaveHeader* pHeader, const char* pszDescription)
+{
+    std::memset(pHeader, 0, sizeof(*pHeader));
+    std::snprintf(pHeader->szTitle, sizeof(pHeader->szTitle), "%s", kSaveTitle);
+    std::snprintf(pHeader->szDescription, sizeof(pHeader->szDescription), "%s", pszDescription);
+}
+
+// Adds this frame's step to the timer; true once a second has passed.
+bool WaitOneSecond()
+{
+    s_State.fTimer += DataRuntime().GetElapsedFrames();
+    return s_State.fTimer >= static_cast<f32>(DataRuntime().GetFrameRate());
+}
+
+// The chosen slot of the finished window, or -1.
+s32 ChosenSlot()
+{
+    if (!DataUi().IsSlotDecided()) {
+        return -1;
+    }
+    const s32 iSlot = DataUi().GetSlotCursor();
+    return iSlot >= 0 && iSlot < SAVE_SLOT_COUNT ? iSlot : -1;
+}
+
+// Moves on to the step; the machine keeps running.
+s32 GoTo(s32 iStep)
+{
+    s_State.iStep = iStep;
+    return SAVE_RESULT_RUNNING;
+}
+
+s32 Fail()
+{
+    s_State.iStep = 10;
+    return SAVE_RESULT_FAILED;
+}
+
+// Reads a slot file; the game block changes only when the file holds a
+// whole block of this version.
+bool LoadSlot(s32 iSlot)
+{
+    char szPath[SAVE_PATH_CHARS];
+    if (!MakeSaveFilePath(iSlot, szPath, sizeof(szPath))) {
+        return false;
+    }
+    std::unique_ptr<u8[]> block(new (std::nothrow) u8[DATA_BLOCK_SIZE]);
+    if (!block) {
+        return false;
+    }
+    SaveHeader header;
+    MakeHeader(&header, "");
+    SaveFileRequest request;
+    request.pszPath = szPath;
+    request.pPayload = block.get();
+    request.iPayloadLength = DATA_BLOCK_SIZE;
+    request.pHeader = &header;
+    if (GetSaveFile().Read(request) != 0 || header.uPayloadLength < static_cast<u32>(DATA_BLOCK_SIZE)) {
+        return false;
+    }
+    s32 iVersion = 0;
+    std::memcpy(&iVersion, block.get() + offsetof(GameData, iVersion), sizeof(iVersion));
+    if (iVersion != DATA_VERSION) {
+        return false;
+    }
+    std::memcpy(GetGameData(), block.get(), DATA_BLOCK_SIZE);
+    return true;
+}
+
+// Steps 0 to 2 of a slot save or load: the slot list into the window, the
+// wait for the window, then the chosen slot (none: 2) and the wait step.
+s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
+{
+    switch (s_State.iStep) {
+    case 0:
+        ReadSlotHeaders();
+        if (bLoad) {
+            DataUi().OpenLoadWindow(s_aEntries, SAVE_SLOT_COUNT);
+        } else {
+            DataUi().OpenSaveWindow(s_aEntries, SAVE_SLOT_COUNT);
+        }
+        s_State.iWindowWord = 1;
+        return GoTo(1);
+    case 1:
+        if (DataUi().IsSaveWindowIdle()) {
+            s_State.iStep = 2;
+        }
+        return SAVE_RESULT_RUNNING;
+    default: {
+        const s32 iSlot = ChosenSlot();
+        if (iSlot < 0) {
+            return Fail();
+        }
+        s_State.iSlot = iSlot;
+        SetLastSaveSlot(iSlot);
+        if (!bLoad) {
+            BuildSaveDescription(s_State.szDescription, sizeof(s_State.szDescription));
+        }
+        s_State.fTimer = 0.0f;
+        return GoTo(iWaitStep);
+    }
+    }
+}
+
+s32 GameSaveProc()
+{
+    switch (s_State.iStep) {
+    case 0:
+    case 1:
+    case 2:
+        return SlotWindowStep(false, 3);
+    case 3:
+        if (!WaitOneSecond()) {
+            return SAVE_RESULT_RUNNING;
+        }
+        s_State.iStep = 4;
+        [[fallthrough]];
+    case 4: {
+        char szPath[SAVE_PATH_CHARS];
+        SaveHeader header;
+        MakeHeader(&header, s_State.szDescription);
+        SaveFileRequest request;
+        request.pszPath = szPath;
+        request.pPayload = GetGameData();
+        request.iPayloadLength = DATA_BLOCK_SIZE;
+        request.pHeader = &header;
+        if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath)) || GetSaveFile().Write(request) != 0) {
+            return Fail();
+        }
+        return GoTo(8);
+    }
+    case 8:
+        return GoTo(9);
+    case 9:
+        return GoTo(10);
+    default:
+        return SAVE_RESULT_DONE;
+    }
+}
+
+s32 GameLoadProc()
+{
+    switch (s_State.iStep) {
+    case 0:
+    case 1:
+    case 2:
+        return SlotWindowStep(true, 5);
+    case 5:
+        if (!WaitOneSecond()) {
+            return SAVE_RESULT_RUNNING;
+        }
+        s_State.iStep = 6;
+        [[fallthrough]];
+    case 6:
+        if (!LoadSlot(s_State.iSlot)) {
+            return Fail();
+        }
+        return GoTo(7);
+    case 7:
+        s_State.iWindowWord = 0;
+        return GoTo(8);
+    case 8:
+        SetLastSaveSlot(s_State.iSlot);
+        return GoTo(9);
+    case 9:
+        return GoTo(10);
+    default:
+        return SAVE_RESULT_DONE;
+    }
+}
+
+s32 SystemSaveProc()
+{
+    switch (s_State.iStep) {
+    case 0:
+        s_State.fTimer = 0.0f;
+        return GoTo(3);
+    case 3:
+        return GoTo(4);
+    case 4: {
+        s_State.iStep = 10;
+        char szPath[SAVE_PATH_CHARS];
+        if (!TakeWork() || !MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
+            return SAVE_RESULT_FAILED;
+        }
+        SaveHeader header;
+        MakeHeader(&header, "");
+        std::memcpy(s_State.pWork, GetSystemBlock(), DATA_BLOCK_SIZE);
+        SaveFileRequest request;
+        request.pszPath = szPath;
+        request.pPayload = s_State.pWork;
+        request.iPayloadLength = DATA_BLOCK_SIZE;
+        request.pHeader = &header;
+        return GetSaveFile().Write(request) == 0 ? SAVE_RESULT_RUNNING : SAVE_RESULT_FAILED;
+    }
+    default:
+        return SAVE_RESULT_DONE;
+    }
+}
+
+// Reads the system file past its header block into the work buffer (no
+// further than the buffer) and takes the first 32 KiB as the system block.
+bool ReadSystemFile(const char* pszPath)
+{
+    plat::File file;
+    if (!TakeWork() || !file.Open(pszPath, plat::FileMode::Read)) {
+        return false;
+    }
+    const s64 iSize = file.Size();
+    if (iSize < static_cast<s64>(SAVE_HEADER_BLOCK) + DATA_BLOCK_SIZE) {
+        return false;
+    }
+    std::unique_ptr<u8[]> head(new (std::nothrow) u8[SAVE_HEADER_BLOCK]);
+    if (!head || file.Read(head.get(), SAVE_HEADER_BLOCK) != SAVE_HEADER_BLOCK) {
+        return false;
+    }
+    const size_t uRest = std::min<u64>(static_cast<u64>(iSize) - SAVE_HEADER_BLOCK, SAVE_WORK_BUFFER_SIZE);
+    std::memset(s_State.pWork, 0, SAVE_WORK_BUFFER_SIZE);
+    if (file.ReadAt(s_State.pWork, uRest, SAVE_HEADER_BLOCK) != uRest) {
+        return false;
+    }
+    s32 iVersion = 0;
+    std::memcpy(&iVersion, s_State.pWork + offsetof(SystemData, iVersion), sizeof(iVersion));
+    if (iVersion != DATA_VERSION) {
+        return false;
+    }
+    LoadSystemDataBytes(s_State.pWork, DATA_BLOCK_SIZE);
+    return true;
+}
+
+s32 SystemLoadProc()
+{
+    switch (s_State.iStep) {
+    case 0:
+        return GoTo(1);
+    case 1:
+        return GoTo(2);
+    case 2:
+        return GoTo(5);
+    case 5: {
+        char szPath[SAVE_PATH_CHARS];
+        if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !GetSaveFile().Exists(szPath)) {
+            return SAVE_RESULT_FAILED;  // no file: the step stays
+        }
+        return GoTo(6);
+    }
+    case 6: {
+        char szPath[SAVE_PATH_CHARS];
+        if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !ReadSystemFile(szPath)) {
+            return Fail();
+        }
+        return GoTo(7);
+    }
+    case 7:
+        s_State.iWindowWord = 0;
+        return GoTo(8);
+    default:
+        return SAVE_RESULT_DONE;
+    }
+}
+
+}  // namespace
+
+bool SetSaveFolder(const char* pszFolder)
+{
+    if (pszFolder == nullptr || ::strnlen(pszFolder, SAVE_PATH_CHARS) >= static_cast<size_t>(SAVE_PATH_CHARS)) {
+        return false;
+    }
+    std::snprintf(s_szFolder, sizeof(s_szFolder), "%s", pszFolder);
+    return true;
+}
+
+const char* GetSaveFolder()
+{
+    return s_szFolder;
+}
+
+void InitSaveData()
+{
+    ResetState();
+    BuildNames();
+}
+
+void ClearSaveState()
+{
+    ResetState();
+}
+
+bool GetSaveFileName(s32 iIndex, char* pszBuffer, s32 iSize)
+{
+    if (pszBuffer == nullptr || iSize <= 0) {
+        return false;
+    }
+    if (iIndex < 0 || iIndex >= SAVE_FILE_COUNT) {
+        pszBuffer[0] = '\0';
+        return false;
+    }
+    std::snprintf(pszBuffer, static_cast<size_t>(iSize), "%s", FileName(iIndex));
+    return true;
+}
+
+bool MakeSaveFilePath(s32 iIndex, char* pszBuffer, size_t uSize)
+{
+    if (pszBuffer == nullptr || uSize == 0 || iIndex < 0 || iIndex >= SAVE_FILE_COUNT) {
+        return false;
+    }
+    const int iLength = std::snprintf(pszBuffer, uSize, "%s/%s", s_szFolder, FileName(iIndex));
+    return iLength > 0 && static_cast<size_t>(iLength) < uSize;
+}
+
+void StartGameSave()
+{
+    Start(SAVE_MODE_GAME_SAVE, GameSaveProc);
+}
+
+void StartGameLoad()
+{
+    Start(SAVE_MODE_GAME_LOAD, GameLoadProc);
+    GetGameMem()->AllocDataArea(kSaveLoadPool, SAVELOAD_POOL_SIZE, 64);
+}
+
+void StartSystemSave(s32 iKind)
+{
+    Start(SAVE_MODE_SYSTEM, SystemSaveProc);
+    s_State.iKind = iKind;
+    TakeWork();
+}
+
+void StartSystemLoad()
+{
+    Start(SAVE_MODE_SYSTEM, SystemLoadProc);
+    TakeWork();
+}
+
+s32 SystemSaveLoadProc()
+{
+    return s_State.pfnStep ? s_State.pfnStep() : SAVE_RESULT_DONE;
+}
+
+void EndSystemSaveLoad()
+{
+    s_State.pfnStep = nullptr;
+    CGameMem* pMem = GetGameMem();
+    if (pMem->FindPoolByName(kSaveLoadPool) >= 0) {
+        pMem->FreePool(kSaveLoadPool);
+    }
+    FreeWork();
+}
+
+bool AnySaveExists()
+{
+    char szPath[SAVE_PATH_CHARS];
+    for (s32 i = 0; i < SAVE_SLOT_COUNT; ++i) {
+        if (MakeSaveFilePath(i, szPath, sizeof(szPath)) && GetSaveFile().Exists(szPath)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeleteSaveSlot(s32 iSlot)
+{
+    char szPath[SAVE_PATH_CHARS];
+    if (iSlot < 0 || iSlot >= SAVE_SLOT_COUNT || !MakeSaveFilePath(iSlot, szPath, sizeof(szPath))) {
+        return false;
+    }
+    return GetSaveFile().Delete(szPath) == 0;
+}
+
+const char* GetSlotDescription(s32 iSlot)
+{
+    return iSlot >= 0 && iSlot < SAVE_SLOT_COUNT ? s_aHeaders[iSlot].szDescription : nullptr;
+}
+
+void ReadSlotHeaders()
+{
+    const char* apszPaths[SAVE_FILE_COUNT];
+    for (s32 i = 0; i < SAVE_FILE_COUNT; ++i) {
+        if (!MakeSaveFilePath(i, s_aszPaths[i], SAVE_PATH_CHARS)) {
+            s_aszPaths[i][0] = '\0';
+        }
+        apszPaths[i] = s_aszPaths[i];
+    }
+    std::memset(s_aHeaders, 0, sizeof(s_aHeaders));
+    s32 aiResults[SAVE_SLOT_COUNT];
+    SaveHeaderQuery query;
+    query.ppszPaths = apszPaths;
+    query.pHeaders = s_aHeaders;
+    query.piResults = aiResults;
+    query.iCount = SAVE_SLOT_COUNT;
+    GetSaveFile().ReadHeaders(query);
+
+    for (s32 i = 0; i < SAVE_SLOT_COUNT; ++i) {
+        SaveSlotEntry& entry = s_aEntries[i];
+        std::memset(&entry, 0, sizeof(entry));
+        if (aiResults[i] != 0) {
+            std::snprintf(entry.szDate, sizeof(entry.szDate), "NONE");
+            continue;
+        }
+        const SaveHeader& header = s_aHeaders[i];
+        std::snprintf(entry.szDate, sizeof(entry.szDate), "%d/%02d/%02d", static_cast<int>(header.uYear),
+                      static_cast<int>(header.uMonth), static_cast<int>(header.uDay));
+        CopyCut(entry.szDescription, sizeof(entry.szDescription), header.szDescription);
+        entry.uUsed = 1;
+    }
+}
+
+void RefreshSlotList()
+{
+    ReadSlotHeaders();
+    DataUi().SetSlotTexts(s_aEntries, SAVE_SLOT_COUNT);
+}
+
+const SaveSlotEntry* GetSlotEntry(s32 iSlot)
+{
+    return iSlot >= 0 && iSlot < SAVE_SLOT_COUNT ? &s_aEntries[iSlot] : nullptr;
+}
+
+void BuildSaveDescription(char* pszBuffer, size_t uSize)
+{
+    if (pszBuffer == nullptr || uSize == 0) {
+        return;
+    }
+    pszBuffer[0] = '\0';
+    Append(pszBuffer, uSize, "Save Data  -%02d-\n", GetLastSaveSlot() + 1);
+
+    s32 iSeconds = 0;
+    s32 iMinutes = 0;
+    s32 iHours = 0;
+    SplitPlayTime(&iSeconds, &iMinutes, &iHours);
+    Append(pszBuffer, uSize, "%s:%d:%02d:%02d", NameText("SAVE_PLAYTIME"), iHours, iMinutes, iSeconds);
+
+    s32 iTop = 0;
+    s32 iLevel = 0;
+    GetTopChara(&iTop, &iLevel);
+    const char* pszName = GetNameTextByKey(CharaFormKey(iTop, false), 0);
+    Append(pszBuffer, uSize, "\n%s:%d%s%s%s", NameText("SAVE_LEVEL"), iLevel, NameText("SAVE_NAME_ST"),
+           pszName ? pszName : "", NameText("SAVE_NAME_ED"));
+
+    Append(pszBuffer, uSize, "\n%s:%.1f%%", NameText("SAVE_QUEST"),
+           static_cast<double>(DataGame().GetQuestCompletionRate()));
+
+    const s32 iAtTop = CountCharasAtTowerTop();
+    if (iAtTop > 0) {
+        Append(pszBuffer, uSize, "\n%s:%d%s", NameText("SAVE_TOWER"), iAtTop, NameText("SAVE_PEOPLE"));
+    }
+}
+
+s32 GetSaveMode() { return s_State.iMode; }
+s32 GetSaveStep() { return s_State.iStep; }
+s32 GetSaveWindowWord() { return s_State.iWindowWord; }
+s32 GetChosenSaveSlot() { return s_State.iSlot; }
+bool IsSaveRunning() { return s_State.pfnStep != nullptr; }

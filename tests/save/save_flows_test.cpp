@@ -1,0 +1,177 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "save_fixture.h"
+#include "system/name_hash.h"
+
+class SaveFlowTest : public SaveTest {
+protected:
+    // Steps the notice flow, closing each message box the frame after it opened.
+    void RunNotices(s32 iLimit = 100)
+    {
+        CUnlockNotice& flow = GetUnlockNotice();
+        for (s32 i = 0; i < iLimit && !flow.IsIdle(); ++i) {
+            flow.Step();
+            if (m_ui.m_bBoxOpen) {
+                m_ui.m_bBoxOpen = false;
+            }
+        }
+        ASSERT_TRUE(flow.IsIdle());
+    }
+};
+
+TEST_F(SaveFlowTest, GameSaveFlowSavesTheSlotThenTheSystem)
+{
+    m_ui.m_iChoice = 6;
+    GetGameSaveFlow().m_iState = 0;
+    RunFlow(GetGameSaveFlow());
+    EXPECT_EQ(GetGameSaveFlow().m_iResult, SAVE_RESULT_DONE);
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_06.dat")));
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_EQ(m_game.m_calls, "vs;");
+    EXPECT_FALSE(IsSaveRunning());
+
+    // Closed without a choice: no unlock check, no system save.
+    std::filesystem::remove(At("zavd_sys.dat"));
+    m_game.m_calls.clear();
+    m_ui.m_iChoice = -1;
+    GetGameSaveFlow().m_iState = 0;
+    RunFlow(GetGameSaveFlow());
+    EXPECT_EQ(GetGameSaveFlow().m_iResult, SAVE_RESULT_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_EQ(m_game.m_calls, "");
+}
+
+TEST_F(SaveFlowTest, AutosaveWatchesTheKindsPart)
+{
+    struct Case {
+        s32 iKind;
+        const char* pszChange;
+        std::function<void()> change;
+        bool bSaves;
+    };
+    BindFlags({{FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "Runs"}});
+    const Case cases[] = {
+        {SYS_SAVE_KIND_CONFIG, "volume", [] { SetVolume0(GetVolume0() - 1); }, true},
+        {SYS_SAVE_KIND_CONFIG, "read mark", [] { MarkLineRead(0, 0); }, false},
+        {SYS_SAVE_KIND_FLAGS, "flag", [] { SetFlag("Runs", GetFlagValue("Runs") + 1); }, true},
+        {SYS_SAVE_KIND_FLAGS, "tutorial", [] { MarkTutorialSeen(2); }, false},
+        {SYS_SAVE_KIND_TUTORIAL, "tutorial", [] { MarkTutorialSeen(16); }, true},
+        {SYS_SAVE_KIND_TUTORIAL, "volume", [] { SetVolume1(GetVolume1() - 1); }, false},
+        {SYS_SAVE_KIND_CONTENTS, "count", [] { ++GetSystemData()->uAnnouncedCount; }, true},
+        {SYS_SAVE_KIND_CONTENTS, "last key", [] { ++GetSystemData()->auAnnounced[199]; }, true},
+        {SYS_SAVE_KIND_CONTENTS, "flag", [] { SetFlag("Runs", GetFlagValue("Runs") + 1); }, false},
+        {SYS_SAVE_KIND_ALL, "read mark", [] { MarkLineRead(249, 159); }, true},
+        {9, "read mark", [] { MarkLineRead(100, 1); }, true},
+    };
+    for (const Case& c : cases) {
+        GetSysAutoSave().Snapshot(c.iKind);
+        EXPECT_FALSE(GetSysAutoSave().SaveIfChanged()) << c.iKind << " " << c.pszChange;
+        c.change();
+        EXPECT_EQ(GetSysAutoSave().SaveIfChanged(), c.bSaves) << c.iKind << " " << c.pszChange;
+        EXPECT_EQ(GetSysAutoSave().m_iState, c.bSaves ? 0 : -1);
+    }
+}
+
+TEST_F(SaveFlowTest, AutosaveWritesAndKeepsItsSnapshot)
+{
+    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CONFIG);
+    SetCameraSpeed(2);
+    ASSERT_TRUE(GetSysAutoSave().SaveIfChanged());
+    RunFlow(GetSysAutoSave());
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_FALSE(IsSaveRunning());
+    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());  // owners take a new snapshot themselves
+}
+
+TEST_F(SaveFlowTest, CheatKindComparesOnlyTheCheatFlags)
+{
+    BindFlags({
+        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Other"},
+        {FLAG_KIND_TWO_BIT, FLAG_SCOPE_SYSTEM, "Pair"},
+        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatHenshin"},
+        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatSkill"},
+    });
+    SetCheatFlag(0, 1);
+    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
+    SetFlag("Other", 1);
+    SetFlag("Pair", 3);
+    EXPECT_FALSE(GetSysAutoSave().SaveIfChanged());
+    SetCheatFlag(5, 1);
+    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());
+    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
+    SetCheatFlag(0, 0);
+    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());
+}
+
+TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
+{
+    BindTexts({
+        {"NAME", {TextEntry("n03", "Rin")}},
+        {"BUKI", {TextEntry("ACCE113", "Ring")}},
+        {"TUTORIAL",
+         {TextEntry("Op_Acce", " unlocked"), TextEntry("Op_Cos01", " costume"), TextEntry("Op_Quest", "New quest"),
+          TextEntry("Op_VSMode_Champ", "Champion"), TextEntry("Op_LilyAttack", "Pair attack")}},
+    });
+    AddUnlockNotice(1, CalcNameHash("ACCE113"));
+    AddUnlockNotice(3, CalcNameHash("n03"));
+    AddUnlockNotice(0, CalcNameHash("Op_Quest"));
+    AddUnlockNotice(0, CalcNameHash("Op_VSMode_Champ"));
+    AddUnlockNotice(0, CalcNameHash("Op_LilyAttack"));
+    AddUnlockNotice(0, CalcNameHash("Op_Missing"));
+    m_ui.m_bTutorialIdle = false;
+
+    GetUnlockNotice().m_iState = 0;
+    CUnlockNotice& flow = GetUnlockNotice();
+    for (s32 i = 0; i < 100 && flow.m_iState != 4; ++i) {
+        flow.Step();
+        m_ui.m_bBoxOpen = false;
+    }
+    ASSERT_EQ(flow.m_iState, 4);
+    const std::vector<std::string> texts = {"Ring unlocked", "Rin costume", "New quest", "Champion", "Pair attack", ""};
+    EXPECT_EQ(m_ui.m_texts, texts);
+    EXPECT_EQ(m_ui.m_iBoxType, 3);
+    ASSERT_EQ(m_sound.m_voices.size(), 5u);  // the champion notice is silent
+    EXPECT_EQ(m_sound.m_voices[0].rfind("select", 0), 0u);
+    EXPECT_EQ(m_sound.m_voices[1].rfind("select", 0), 0u);
+    EXPECT_EQ(m_sound.m_voices[2], "notice");
+    EXPECT_EQ(m_sound.m_voices[3], "notice");
+    EXPECT_EQ(GetUnlockNoticeCount(), 0);
+    EXPECT_EQ(m_ui.m_tutorials, std::vector<s32>{16});
+    EXPECT_EQ(m_runtime.m_achievements, std::vector<s32>{24});
+
+    flow.Step();
+    EXPECT_EQ(flow.m_iState, 4);  // waits for the tutorial page
+    m_ui.m_bTutorialIdle = true;
+    flow.Step();
+    EXPECT_TRUE(flow.IsIdle());
+
+    // Page 16 already seen: only the achievement. A later run without the
+    // pair-attack notice ends after its messages.
+    MarkTutorialSeen(16);
+    AddUnlockNotice(0, CalcNameHash("Op_LilyAttack"));
+    flow.m_iState = 0;
+    RunNotices();
+    EXPECT_EQ(m_ui.m_tutorials.size(), 1u);
+    EXPECT_EQ(m_runtime.m_achievements.size(), 2u);
+    AddUnlockNotice(0, CalcNameHash("Op_Quest"));
+    flow.m_iState = 0;
+    RunNotices();
+    EXPECT_EQ(m_runtime.m_achievements.size(), 2u);
+}
+
+TEST_F(SaveFlowTest, NoticeFlowWithNothingPendingEndsAtOnce)
+{
+    GetUnlockNotice().m_iState = 0;
+    GetUnlockNotice().Step();
+    EXPECT_TRUE(GetUnlockNotice().IsIdle());
+    EXPECT_TRUE(m_ui.m_texts.empty());
+
+    // A damaged count is read within the list.
+    GetGameData()->iUnlockNoticeCount = 7000;
+    GetUnlockNotice().m_iState = 0;
+    RunNotices(1000);
+    EXPECT_EQ(m_ui.m_texts.size(), 100u);
+    EXPECT_EQ(GetUnlockNoticeCount(), 0);
+}

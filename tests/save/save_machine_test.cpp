@@ -1,0 +1,454 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "save_fixture.h"
+#include "system/cgamemem.h"
+#include "system/cmemory.h"
+#include "system/save_file.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes BlockBytes(const void* pBlock)
+{
+    const auto* p = static_cast<const unsigned char*>(pBlock);
+    return Bytes(p, p + DATA_BLOCK_SIZE);
+}
+
+Bytes PayloadOf(const Bytes& file)
+{
+    return file.size() > SAVE_HEADER_BLOCK ? Bytes(file.begin() + SAVE_HEADER_BLOCK, file.end()) : Bytes();
+}
+
+void PutU32(Bytes& bytes, size_t uOffset, u32 uValue)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[uOffset + i] = static_cast<unsigned char>(uValue >> (8 * i));
+    }
+}
+
+}  // namespace
+
+class SaveMachineTest : public SaveTest {
+protected:
+    void SetUp() override
+    {
+        SaveTest::SetUp();
+        m_date.uYear = 2024;
+        m_date.uMonth = 3;
+        m_date.uDay = 5;
+        plat::PinLocalDateTime(&m_date);
+    }
+    void TearDown() override
+    {
+        plat::PinLocalDateTime(nullptr);
+        SaveTest::TearDown();
+    }
+
+    // A slot save through the window, the player choosing the slot.
+    s32 SaveSlot(s32 iSlot)
+    {
+        m_ui.m_iChoice = iSlot;
+        StartGameSave();
+        return Finish();
+    }
+    s32 LoadSlot(s32 iSlot)
+    {
+        m_ui.m_iChoice = iSlot;
+        StartGameLoad();
+        return Finish();
+    }
+    s32 SaveSystem()
+    {
+        StartSystemSave(SYS_SAVE_KIND_ALL);
+        return Finish();
+    }
+    s32 LoadSystem()
+    {
+        StartSystemLoad();
+        return Finish();
+    }
+    std::string SlotName(s32 iSlot) const
+    {
+        char szName[32];
+        GetSaveFileName(iSlot, szName, sizeof(szName));
+        return szName;
+    }
+
+    plat::LocalDateTime m_date;
+};
+
+TEST_F(SaveMachineTest, FileNamesAndPaths)
+{
+    EXPECT_EQ(SlotName(0), "zavd_00.dat");
+    EXPECT_EQ(SlotName(49), "zavd_49.dat");
+    EXPECT_EQ(SlotName(SAVE_SYSTEM_FILE_INDEX), "zavd_sys.dat");
+    char szName[8] = "x";
+    EXPECT_FALSE(GetSaveFileName(51, szName, sizeof(szName)));
+    EXPECT_STREQ(szName, "");
+    EXPECT_TRUE(GetSaveFileName(7, szName, sizeof(szName)));
+    EXPECT_STREQ(szName, "zavd_07");  // cut to the buffer
+
+    char szPath[SAVE_PATH_CHARS];
+    ASSERT_TRUE(MakeSaveFilePath(3, szPath, sizeof(szPath)));
+    EXPECT_EQ(std::string(szPath), At("zavd_03.dat"));
+    EXPECT_FALSE(MakeSaveFilePath(-1, szPath, sizeof(szPath)));
+    EXPECT_FALSE(MakeSaveFilePath(3, szPath, 10));
+    EXPECT_FALSE(SetSaveFolder(std::string(300, 'a').c_str()));
+    EXPECT_STREQ(GetSaveFolder(), m_sRoot.c_str());
+}
+
+TEST_F(SaveMachineTest, NoStepFunctionAnswersFinished)
+{
+    EXPECT_EQ(SystemSaveLoadProc(), SAVE_RESULT_DONE);
+    EXPECT_FALSE(IsSaveRunning());
+}
+
+// The write waits one second of accumulated frame steps after the choice.
+TEST_F(SaveMachineTest, GameSaveWaitsOneSecondBeforeTheWrite)
+{
+    struct Case {
+        f32 fFrames;
+        s32 iRate;
+        s32 iWaitCalls;
+    };
+    const Case cases[] = {{1.0f, 60, 60}, {3.0f, 60, 20}, {1.0f, 30, 30}, {2.5f, 60, 24}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(At("zavd_04.dat"));
+        m_runtime.m_fFrames = c.fFrames;
+        m_runtime.m_iRate = c.iRate;
+        m_ui.m_iPollsLeft = 2;
+        m_ui.m_iChoice = 4;
+        StartGameSave();
+        // Open, three polls of the window, the choice.
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(SystemSaveLoadProc(), SAVE_RESULT_RUNNING);
+        }
+        ASSERT_EQ(GetSaveStep(), 3);
+        for (int i = 1; i < c.iWaitCalls; ++i) {
+            ASSERT_EQ(SystemSaveLoadProc(), SAVE_RESULT_RUNNING);
+        }
+        EXPECT_FALSE(std::filesystem::exists(At("zavd_04.dat"))) << c.fFrames << "@" << c.iRate;
+        EXPECT_EQ(SystemSaveLoadProc(), SAVE_RESULT_RUNNING);
+        EXPECT_TRUE(std::filesystem::exists(At("zavd_04.dat"))) << c.fFrames << "@" << c.iRate;
+        s32 iCalls = 0;
+        EXPECT_EQ(RunMachine(&iCalls), SAVE_RESULT_DONE);
+        EXPECT_EQ(iCalls, 3);
+        EndSystemSaveLoad();
+    }
+}
+
+TEST_F(SaveMachineTest, GameSaveWritesTheChosenSlot)
+{
+    GetGameData()->aiMedalCounts[3] = 17;
+    ASSERT_EQ(SaveSlot(4), SAVE_RESULT_DONE);
+    EXPECT_EQ(m_ui.m_opened, std::vector<std::string>{"save"});
+    EXPECT_EQ(m_ui.m_iEntryCount, SAVE_SLOT_COUNT);
+    EXPECT_EQ(GetLastSaveSlot(), 4);
+
+    const Bytes file = ReadBytes("zavd_04.dat");
+    ASSERT_EQ(file.size(), static_cast<size_t>(SAVE_HEADER_BLOCK + DATA_BLOCK_SIZE));
+    EXPECT_EQ(PayloadOf(file), BlockBytes(GetGameData()));
+    SaveHeader header;
+    ASSERT_TRUE(DecodeSaveHeader(ByteView(file.data(), file.size()), &header));
+    EXPECT_STREQ(header.szTitle, "Zavorine");
+    EXPECT_EQ(std::string(header.szDescription).rfind("Save Data  -05-\n", 0), 0u) << header.szDescription;
+    EXPECT_EQ(header.uPayloadLength, static_cast<u32>(DATA_BLOCK_SIZE));
+
+    // The list of the next save shows it.
+    ReadSlotHeaders();
+    EXPECT_STREQ(GetSlotEntry(4)->szDate, "2024/03/05");
+    EXPECT_EQ(GetSlotEntry(4)->uUsed, 1);
+    EXPECT_STREQ(GetSlotEntry(4)->szDescription, header.szDescription);
+    EXPECT_STREQ(GetSlotEntry(0)->szDate, "NONE");
+    EXPECT_STREQ(GetSlotEntry(0)->szDescription, "");
+    EXPECT_EQ(GetSlotEntry(0)->uUsed, 0);
+    EXPECT_EQ(GetSlotEntry(50), nullptr);
+}
+
+TEST_F(SaveMachineTest, DescriptionOfASlotSave)
+{
+    BindTexts({{"NAME",
+                {TextEntry("SAVE_PLAYTIME", "Time"), TextEntry("SAVE_LEVEL", "Lv"), TextEntry("SAVE_NAME_ST", "("),
+                 TextEntry("SAVE_NAME_ED", ")"), TextEntry("n02", "Nina"), TextEntry("SAVE_QUEST", "Quest"),
+                 TextEntry("SAVE_TOWER", "Tower"), TextEntry("SAVE_PEOPLE", " people")}}});
+    GetGameData()->fPlayTime = 60.0f * 3723.0f;
+    SetFormLevelExp(2, 12, 0, false);
+    m_game.m_fRate = 37.5f;
+    SetLastSaveSlot(9);
+    char szText[SAVE_DESCRIPTION_CHARS];
+    BuildSaveDescription(szText, sizeof(szText));
+    EXPECT_STREQ(szText, "Save Data  -10-\nTime:1:02:03\nLv:12(Nina)\nQuest:37.5%");
+
+    RaiseBestTowerFloor(1, 50);
+    RaiseBestTowerFloor(5, 50);
+    BuildSaveDescription(szText, sizeof(szText));
+    EXPECT_STREQ(szText, "Save Data  -10-\nTime:1:02:03\nLv:12(Nina)\nQuest:37.5%\nTower:2 people");
+
+    // Cut, never overrun.
+    char szSmall[20];
+    BuildSaveDescription(szSmall, sizeof(szSmall));
+    EXPECT_STREQ(szSmall, "Save Data  -10-\nTim");
+}
+
+TEST_F(SaveMachineTest, LongHeaderDescriptionIsCutInTheList)
+{
+    SaveHeader header{};
+    std::snprintf(header.szTitle, sizeof(header.szTitle), "Zavorine");
+    std::memset(header.szDescription, 'd', 700);
+    Bytes payload(DATA_BLOCK_SIZE, 0);
+    SaveFileRequest request;
+    const std::string sPath = At("zavd_12.dat");
+    request.pszPath = sPath.c_str();
+    request.pPayload = payload.data();
+    request.iPayloadLength = DATA_BLOCK_SIZE;
+    request.pHeader = &header;
+    ASSERT_EQ(GetSaveFile().Write(request), 0);
+
+    RefreshSlotList();
+    EXPECT_EQ(m_ui.m_opened, std::vector<std::string>{"texts"});
+    EXPECT_EQ(std::strlen(GetSlotEntry(12)->szDescription), 511u);
+    EXPECT_EQ(std::strlen(GetSlotDescription(12)), 700u);
+    EXPECT_EQ(GetSlotDescription(50), nullptr);
+}
+
+TEST_F(SaveMachineTest, FailedOrCancelledSaveKeepsTheOldFile)
+{
+    GetGameData()->aiMedalCounts[0] = 1;
+    ASSERT_EQ(SaveSlot(3), SAVE_RESULT_DONE);
+    const Bytes before = ReadBytes("zavd_03.dat");
+
+    GetGameData()->aiMedalCounts[0] = 2;
+    plat::InjectWriteFault(100);
+    EXPECT_EQ(SaveSlot(3), SAVE_RESULT_FAILED);
+    plat::ClearFileFaults();
+    EXPECT_EQ(ReadBytes("zavd_03.dat"), before);
+
+    SetLastSaveSlot(3);
+    m_ui.m_iPollsLeft = 1;
+    EXPECT_EQ(SaveSlot(-1), SAVE_RESULT_FAILED);  // window closed without a choice
+    EXPECT_EQ(SaveSlot(50), SAVE_RESULT_FAILED);  // not a slot
+    EXPECT_EQ(GetLastSaveSlot(), 3);
+    EXPECT_EQ(ReadBytes("zavd_03.dat"), before);
+    EXPECT_FALSE(std::filesystem::exists(At("zavd_50.dat")));
+}
+
+TEST_F(SaveMachineTest, GameLoadTakesTheSlot)
+{
+    SetFormLevelExp(3, 44, 1234, true);
+    AddUnlockNotice(1, 99);
+    ASSERT_EQ(SaveSlot(2), SAVE_RESULT_DONE);
+    const Bytes saved = BlockBytes(GetGameData());
+
+    InitGameData(false);
+    SetLastSaveSlot(-1);
+    m_ui.m_iChoice = 2;
+    StartGameLoad();
+    EXPECT_EQ(GetSaveMode(), SAVE_MODE_GAME_LOAD);
+    ASSERT_EQ(RunMachine(), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetSaveWindowWord(), 0);
+    EndSystemSaveLoad();
+    EXPECT_EQ(BlockBytes(GetGameData()), saved);
+    EXPECT_EQ(GetLastSaveSlot(), 2);
+    EXPECT_EQ(GetCharaData(3)->aForms[1].iLevel, 44);
+    EXPECT_TRUE(FindUnlockNotice(99, 1));
+    EXPECT_EQ(m_ui.m_opened.back(), "load");
+
+    // A slot without a file.
+    EXPECT_EQ(LoadSlot(30), SAVE_RESULT_FAILED);
+    EXPECT_EQ(BlockBytes(GetGameData()), saved);
+}
+
+// Damaged slot files: the load answers 2 and the block stays as it was.
+TEST_F(SaveMachineTest, DamagedSlotFilesAreRefused)
+{
+    ASSERT_EQ(SaveSlot(0), SAVE_RESULT_DONE);
+    const Bytes good = ReadBytes("zavd_00.dat");
+    struct Case {
+        const char* pszWhat;
+        Bytes file;
+    };
+    Bytes shortPayload(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 100);
+    PutU32(shortPayload, offsetof(SaveHeader, uPayloadLength), 100);
+    Bytes cutShort(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 0x4000);
+    Bytes otherVersion = good;
+    PutU32(otherVersion, SAVE_HEADER_BLOCK, 99);
+    const Case cases[] = {
+        {"header only", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK)},
+        {"short payload", shortPayload},
+        {"cut short", cutShort},
+        {"other version", otherVersion},
+        {"ten bytes", Bytes(10, 1)},
+        {"empty", Bytes()},
+    };
+    InitGameData(false);
+    SetFormLevelExp(0, 77, 0, false);
+    const Bytes live = BlockBytes(GetGameData());
+    for (const Case& c : cases) {
+        WriteBytes("zavd_01.dat", c.file);
+        EXPECT_EQ(LoadSlot(1), SAVE_RESULT_FAILED) << c.pszWhat;
+        EXPECT_EQ(BlockBytes(GetGameData()), live) << c.pszWhat;
+    }
+    WriteBytes("zavd_01.dat", good);
+    EXPECT_EQ(LoadSlot(1), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetCharaData(0)->aForms[0].iLevel, 10);
+}
+
+TEST_F(SaveMachineTest, SystemSaveWritesTheWholeBlock)
+{
+    BindFlags({{FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "Runs"}});
+    SetFlag("Runs", 5);
+    MarkTutorialSeen(16);
+    MarkLineRead(10, 3);
+    GetSystemData()->uAnnouncedCount = 1;
+    StartSystemSave(SYS_SAVE_KIND_CONFIG);
+    s32 iCalls = 0;
+    ASSERT_EQ(RunMachine(&iCalls), SAVE_RESULT_DONE);
+    EXPECT_EQ(iCalls, 4);
+    EndSystemSaveLoad();
+
+    const Bytes file = ReadBytes("zavd_sys.dat");
+    EXPECT_EQ(PayloadOf(file), BlockBytes(GetSystemBlock()));
+    const Bytes payload = PayloadOf(file);
+    ASSERT_EQ(payload.size(), static_cast<size_t>(DATA_BLOCK_SIZE));
+    EXPECT_EQ(payload[0], 100);
+    EXPECT_EQ(payload[5440 + 512], 5);
+    EXPECT_EQ(payload[13135], 1);
+    EXPECT_EQ(payload[13136], 1);
+    SaveHeader header;
+    ASSERT_TRUE(DecodeSaveHeader(ByteView(file.data(), file.size()), &header));
+    EXPECT_STREQ(header.szTitle, "Zavorine");
+    EXPECT_STREQ(header.szDescription, "");
+
+    plat::InjectWriteFault(0);
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_FAILED);
+    plat::ClearFileFaults();
+    EXPECT_EQ(ReadBytes("zavd_sys.dat"), file);
+}
+
+// Start-up: the load is stepped in a loop before the window exists.
+TEST_F(SaveMachineTest, SystemLoadRestoresTheSettings)
+{
+    SetScreenSizeIndex(9);
+    SetWindowMode(2);
+    MarkTutorialSeen(3);
+    ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    const Bytes saved = BlockBytes(GetSystemBlock());
+
+    InitSystemData();
+    EXPECT_EQ(GetScreenSizeIndex(), 5);
+    StartSystemLoad();
+    s32 iCalls = 0;
+    ASSERT_EQ(RunMachine(&iCalls), SAVE_RESULT_DONE);
+    EXPECT_EQ(iCalls, 7);
+    EndSystemSaveLoad();
+    EXPECT_EQ(BlockBytes(GetSystemBlock()), saved);
+    EXPECT_EQ(GetScreenSizeIndex(), 9);
+    EXPECT_EQ(GetWindowMode(), 2);
+    EXPECT_TRUE(IsTutorialSeen(3));
+}
+
+TEST_F(SaveMachineTest, MissingSystemFileKeepsTheDefaults)
+{
+    const Bytes defaults = BlockBytes(GetSystemBlock());
+    StartSystemLoad();
+    EXPECT_EQ(RunMachine(), SAVE_RESULT_FAILED);
+    EXPECT_EQ(GetSaveStep(), 5);
+    EXPECT_EQ(SystemSaveLoadProc(), SAVE_RESULT_FAILED);
+    EndSystemSaveLoad();
+    EXPECT_EQ(BlockBytes(GetSystemBlock()), defaults);
+}
+
+TEST_F(SaveMachineTest, DamagedSystemFilesAreRefused)
+{
+    ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    const Bytes good = ReadBytes("zavd_sys.dat");
+    Bytes otherVersion = good;
+    PutU32(otherVersion, SAVE_HEADER_BLOCK, 7);
+    struct Case {
+        const char* pszWhat;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"header only", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK)},
+        {"half a block", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 0x4000)},
+        {"other version", otherVersion},
+        {"one byte", Bytes(1, 0)},
+    };
+    SetVolume0(12);
+    const Bytes live = BlockBytes(GetSystemBlock());
+    for (const Case& c : cases) {
+        WriteBytes("zavd_sys.dat", c.file);
+        EXPECT_EQ(LoadSystem(), SAVE_RESULT_FAILED) << c.pszWhat;
+        EXPECT_EQ(BlockBytes(GetSystemBlock()), live) << c.pszWhat;
+    }
+
+    WriteBytes("zavd_sys.dat", good);
+    plat::InjectReadFault(SAVE_HEADER_BLOCK + 100);
+    EXPECT_EQ(LoadSystem(), SAVE_RESULT_FAILED);
+    plat::ClearFileFaults();
+    EXPECT_EQ(BlockBytes(GetSystemBlock()), live);
+}
+
+// A payload larger than the work buffer is read no further than the buffer.
+TEST_F(SaveMachineTest, OversizedSystemFileIsReadUpToTheWorkBuffer)
+{
+    SetVolume1(33);
+    ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    Bytes file = ReadBytes("zavd_sys.dat");
+    file.resize(SAVE_HEADER_BLOCK + 3 * SAVE_WORK_BUFFER_SIZE, 0xAB);
+    WriteBytes("zavd_sys.dat", file);
+    SetVolume1(90);
+    EXPECT_EQ(LoadSystem(), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetVolume1(), 33);
+}
+
+TEST_F(SaveMachineTest, DeleteAndAnySave)
+{
+    EXPECT_FALSE(AnySaveExists());
+    ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    EXPECT_FALSE(AnySaveExists());  // the system file is no slot
+    ASSERT_EQ(SaveSlot(49), SAVE_RESULT_DONE);
+    EXPECT_TRUE(AnySaveExists());
+    EXPECT_FALSE(DeleteSaveSlot(-1));
+    EXPECT_FALSE(DeleteSaveSlot(50));
+    EXPECT_FALSE(DeleteSaveSlot(48));
+    EXPECT_TRUE(DeleteSaveSlot(49));
+    EXPECT_FALSE(DeleteSaveSlot(49));
+    EXPECT_FALSE(AnySaveExists());
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+}
+
+TEST_F(SaveMachineTest, StartingAnotherReplacesTheRunningOne)
+{
+    m_ui.m_iPollsLeft = 100;
+    StartGameSave();
+    SystemSaveLoadProc();
+    SystemSaveLoadProc();
+    StartSystemSave(SYS_SAVE_KIND_ALL);
+    EXPECT_EQ(GetSaveMode(), SAVE_MODE_SYSTEM);
+    EXPECT_EQ(GetSaveStep(), 0);
+    EXPECT_EQ(Finish(), SAVE_RESULT_DONE);
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_FALSE(IsSaveRunning());
+}
+
+TEST_F(SaveMachineTest, GameLoadPoolIsFreedAtTheEnd)
+{
+    ASSERT_TRUE(InitMemoryArena());
+    GetGameMem()->Init();
+    m_ui.m_iPollsLeft = 5;
+    StartGameLoad();
+    GameMemPool* pPool = GetGameMem()->GetPool("saveload_mem");
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_EQ(GameMemGetArea(pPool, MEM_KIND_DATA)->iSize, SAVELOAD_POOL_SIZE);
+    SystemSaveLoadProc();
+    EndSystemSaveLoad();
+    EXPECT_EQ(GameMemGetArea(pPool, MEM_KIND_DATA)->iSize, 0);
+    GetGameMem()->Release();
+    TermMemoryArena();
+}
