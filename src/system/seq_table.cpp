@@ -1,6 +1,8 @@
 #include "system/seq_table.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "system/startup_keys.h"
 
@@ -107,9 +109,7 @@ void FillCosBreak(CSeqCmd* pCmds, s32 iPose)
         MakeSeqCmd1(16, 0),
         MakeSeqCmd0(14),
     };
-    for (s32 i = 0; i < kCosBreakCount; ++i) {
-        pCmds[i] = cmds[i];
-    }
+    std::copy(std::begin(cmds), std::end(cmds), pCmds);
 }
 
 void FillClearSingle(CSeqCmd* pCmds)
@@ -118,9 +118,7 @@ void FillClearSingle(CSeqCmd* pCmds)
         MakeSeqCmdAtEvent(8, 0, 1, 1), MakeSeqCmd3(17, 0, 9, 2), MakeSeqCmd0(29), MakeSeqCmd1(25, 0),
         MakeSeqCmd2(22, 2, 0),         MakeSeqCmd2(22, 0, 25),   MakeSeqCmd1(25, 1),
     };
-    for (s32 i = 0; i < kClearSingleCount; ++i) {
-        pCmds[i] = cmds[i];
-    }
+    std::copy(std::begin(cmds), std::end(cmds), pCmds);
 }
 
 void FillClearDouble(CSeqCmd* pCmds, u32 uCameraKey)
@@ -138,9 +136,7 @@ void FillClearDouble(CSeqCmd* pCmds, u32 uCameraKey)
         MakeSeqCmd2(22, 0, 25),
         MakeSeqCmd1(25, 1),
     };
-    for (s32 i = 0; i < kClearDoubleCount; ++i) {
-        pCmds[i] = cmds[i];
-    }
+    std::copy(std::begin(cmds), std::end(cmds), pCmds);
 }
 
 void FillBoss1(CSeqCmd* pCmds)
@@ -168,9 +164,7 @@ void FillBoss1(CSeqCmd* pCmds)
         MakeSeqCmd2(22, 1, 0),
         MakeSeqCmd2(22, 0, 25),
     };
-    for (s32 i = 0; i < kBoss1Count; ++i) {
-        pCmds[i] = cmds[i];
-    }
+    std::copy(std::begin(cmds), std::end(cmds), pCmds);
 }
 
 void FillBoss2(CSeqCmd* pCmds)
@@ -187,9 +181,7 @@ void FillBoss2(CSeqCmd* pCmds)
         MakeSeqCmd1(3, Text(5)),
         MakeSeqCmd2(22, 2, 0),
     };
-    for (s32 i = 0; i < kBoss2Count; ++i) {
-        pCmds[i] = cmds[i];
-    }
+    std::copy(std::begin(cmds), std::end(cmds), pCmds);
 }
 
 }  // namespace

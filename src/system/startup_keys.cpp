@@ -8,21 +8,22 @@
 
 namespace {
 
+// In FixedName order.
 constexpr const char* kFixedNames[FIXED_NAME_COUNT] = {
-    "WEAPON",         "c0",
-    "h0",             "w0",
-    "w1",             "w2",
-    "maptex",         "mapbin",
+    "WEAPON",          "c0",
+    "h0",              "w0",
+    "w1",              "w2",
+    "maptex",          "mapbin",
     "proc_demoeffect", "demo_cosbreak00",
     "demo_cosbreak01", "demo_clear_single",
     "demo_clear_double", "demo_clear_double_g",
-    "BossEvent1",     "BossEvent2",
-    "CLEAR_CAM_2P",   "CLEAR_CAM_2P_G",
-    "en27_00",        "en28_00",
-    "START_CAM",      "ITEM",
-    "ITEM_COMMON",    "ITEM_MEDAL",
-    "ITEM_RIPO",      "ITEM_KEY",
-    "ITEM_KEY_A",     "lback",
+    "BossEvent1",      "BossEvent2",
+    "CLEAR_CAM_2P",    "CLEAR_CAM_2P_G",
+    "en27_00",         "en28_00",
+    "START_CAM",       "ITEM",
+    "ITEM_COMMON",     "ITEM_MEDAL",
+    "ITEM_RIPO",       "ITEM_KEY",
+    "ITEM_KEY_A",      "lback",
     "ido",
 };
 
@@ -265,7 +266,7 @@ Vector2 LookupMarkerKeyTable(const MarkerKeyRow* pRows, s32 iCount, f32 fAge)
         ++iRow;
     }
     const MarkerKeyRow& row = pRows[iRow];
-    if (iRow + 1 >= iCount || fAge <= row.fKey) {
+    if (iRow + 1 >= iCount || !(fAge > row.fKey)) {  // also a NaN age
         return row.vValue;
     }
     const MarkerKeyRow& next = pRows[iRow + 1];

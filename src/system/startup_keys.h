@@ -106,8 +106,8 @@ const MarkerKeyRow* GetMarkerKeyTableB();
 
 // Value of a key table at age fAge: the last row whose key is at most the
 // age, interpolated linearly towards the next row; from the last row's key
-// on, the last row's value. An age before the first key gives the first
-// row's value; a null table or a count below 1 gives (0, 0).
+// on, the last row's value. An age before the first key (or NaN) gives the
+// first row's value; a null table or a count below 1 gives (0, 0).
 Vector2 LookupMarkerKeyTable(const MarkerKeyRow* pRows, s32 iCount, f32 fAge);
 
 // Centre of the mini-map's screen rectangle (812, 0, 149 x 149): (886.5, 74.5).

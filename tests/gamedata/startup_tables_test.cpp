@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -117,7 +118,7 @@ TEST_F(StartupTables, MarkerKeyTableLookup)
     };
     const Case cases[] = {
         {true, 0.0f, 0.0f, 0.0f},   {true, 16.25f, 0.0f, -12.5f}, {true, 20.0f, 0.0f, -25.0f},
-        {true, 25.0f, 0.0f, -25.0f}, {true, -3.0f, 0.0f, 0.0f},
+        {true, 25.0f, 0.0f, -25.0f}, {true, -3.0f, 0.0f, 0.0f},  {false, std::nanf(""), 1.0f, 1.8f},
         {false, 3.0f, 0.89f, 1.1f}, {false, 0.5f, 0.965f, 1.6f},  {false, 10.0f, 0.85f, 0.85f},
         {false, 1000.0f, 0.85f, 0.85f},
     };
