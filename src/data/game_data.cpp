@@ -417,20 +417,6 @@ void GetTopChara(s32* piIndex, s32* piLevel)
     }
 }
 
-s32 GetPairIndex(s32 iA, s32 iB)
-{
-    if (iA == iB || !IsChara(iA) || !IsChara(iB)) {
-        return 0;
-    }
-    const s32 iMin = std::min(iA, iB);
-    const s32 iMax = std::max(iA, iB);
-    s32 iIndex = 0;
-    for (s32 i = 0; i < iMin; ++i) {
-        iIndex += 9 - i;
-    }
-    return iIndex + (iMax - iMin - 1);
-}
-
 s32 GetPairValue(s32 iA, s32 iB)
 {
     const s32 iSlot = PairSlot(iA, iB);

@@ -16,10 +16,11 @@
 
 #include "data/config_data.h"
 #include "data/flag_store.h"
+#include "data/chara_keys.h"
+#include "data/chara_status.h"
 #include "system/types.h"
 
-constexpr s32 CHARA_COUNT = 10;
-constexpr s32 PAIR_COUNT = 45;
+constexpr s32 PAIR_COUNT = CHARA_PAIR_COUNT;
 constexpr s32 MEDAL_COUNT = 30;
 constexpr s32 UNLOCK_NOTICE_MAX = 100;
 constexpr s32 TUTORIAL_PAGE_COUNT = 16;      // pages 1..16
@@ -32,17 +33,6 @@ constexpr s32 TOWER_TOP_FLOOR = 50;
 // 1,000 hours 59 minutes 59 seconds at 60 frames a second.
 constexpr f32 PLAY_TIME_CAP = 216215940.0f;
 
-// Equipment, level and experience of one form (44 bytes).
-struct FormRecord {
-    s32 iLevel;           // +0
-    s32 iExp;             // +4
-    u32 uWeaponKey;       // +8
-    u32 uCostumeKey;      // +12
-    u32 uBodyKey;         // +16
-    u32 auAccessory[3];   // +20
-    s32 aiSpare[3];       // +32  0, 1, -1 when new
-};
-static_assert(sizeof(FormRecord) == 44);
 
 // One character (108 bytes). The first 92 bytes are what a party slot copies.
 struct CharaRecord {
@@ -238,8 +228,6 @@ void SetPickCounter(s32 iChara, s32 iValue);
 s32 CompareCharaRank(s32 iA, s32 iB);
 void GetTopChara(s32* piIndex, s32* piLevel);
 
-// Pairs of characters 0..9 (a = b is pair index 0, as GetPairIndex gives it).
-s32 GetPairIndex(s32 iA, s32 iB);
 s32 GetPairValue(s32 iA, s32 iB);
 void AddPairValue(s32 iA, s32 iB);
 s32 GetPairValueOrZero(s32 iA, s32 iB);
