@@ -1,0 +1,46 @@
+// The program on the headless backends with the game's own services
+// registered (as main does) in place of the logging render and scene hooks;
+// the save host and the device clients stay the logging ones of the program
+// fixture. WriteShaderPack puts a compiled-shader container of 110
+// techniques where the boot scene reads it.
+#pragma once
+
+#include "game_services.h"
+#include "graphics/cdynamicshaderbankbase.h"
+#include "graphics/ccamera.h"
+#include "graphics/cgameshaderinctrl.h"
+#include "graphics/render_host.h"
+#include "program/program_fixture.h"
+#include "tools/shader_container_writer.h"
+
+class GameTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        RegisterGameServices();
+    }
+
+    void TearDown() override
+    {
+        ProgramTest::TearDown();  // shuts the program down through the game's hooks
+        SetRenderHost(RenderHost());
+        SetCameraViewportGetter(nullptr);
+        SetShaderControl(nullptr);
+    }
+
+    // Vertex shaders 0 and 1 (the colour variant), pixel shader 0; every
+    // technique uses them in pass 0.
+    void WriteShaderPack()
+    {
+        ShaderContainerDesc d;
+        d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
+        d.pixelShaders = {MakePixelShaderTokens(3)};
+        for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
+        d.pixelShaderFlags = {0};
+        const std::vector<u8> image = WriteShaderContainer(d);
+        WriteBytes("shader/initLoad.cat", std::vector<unsigned char>(image.begin(), image.end()));
+    }
+
+    static u32 SerialOf(plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
+};
