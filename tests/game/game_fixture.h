@@ -2,16 +2,16 @@
 // registered (as main does) in place of the logging render and scene hooks;
 // the save host and the device clients stay the logging ones of the program
 // fixture. WriteShaderPack puts a compiled-shader container of 110
-// techniques where the boot scene reads it.
+// techniques (AllTechniquesContainer) where the boot scene reads it.
 #pragma once
 
 #include "game_services.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/ccamera.h"
 #include "graphics/cgameshaderinctrl.h"
+#include "graphics/graphics_fixture.h"
 #include "graphics/render_host.h"
 #include "program/program_fixture.h"
-#include "tools/shader_container_writer.h"
 
 class GameTest : public ProgramTest {
 protected:
@@ -29,16 +29,9 @@ protected:
         SetShaderControl(nullptr);
     }
 
-    // Vertex shaders 0 and 1 (the colour variant), pixel shader 0; every
-    // technique uses them in pass 0.
     void WriteShaderPack()
     {
-        ShaderContainerDesc d;
-        d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
-        d.pixelShaders = {MakePixelShaderTokens(3)};
-        for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
-        d.pixelShaderFlags = {0};
-        const std::vector<u8> image = WriteShaderContainer(d);
+        const std::vector<u8> image = WriteShaderContainer(AllTechniquesContainer());
         WriteBytes("shader/initLoad.cat", std::vector<unsigned char>(image.begin(), image.end()));
     }
 

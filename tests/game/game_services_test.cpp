@@ -24,6 +24,7 @@
 #include "system/chardware.h"
 #include "system/display_change.h"
 #include "system/shared_state.h"
+#include "texture/notice_counter.h"
 #include "tools/fname_list_writer.h"
 
 namespace {
@@ -70,14 +71,6 @@ std::vector<plat::DrawRecord> ComposeDraws(plat::HeadlessDevice* pDevice, u32 uF
     pBack->Release();
     return out;
 }
-
-class NoticeCounter : public CRecoverableObject {
-public:
-    s32 ReleaseDeviceObjects() override { return ++iReleases, 0; }
-    s32 CreateDeviceObjects() override { return ++iCreates, 0; }
-    s32 OnDeviceReset() override { return ++iNotices, 0; }
-    s32 iReleases = 0, iCreates = 0, iNotices = 0;
-};
 
 TEST_F(GameTest, StartUpLeavesTheRenderDefaultsAndShutdownTakesThemBack)
 {
