@@ -84,6 +84,7 @@ int StartProgram(plat::InstanceHandle hInstance)
     NoteStep("SurveyAdapterModes");
     ReadSettings();
     NoteStep("ReadSettings");
+    GetSceneHooks().SetDataFolders(GetDataPath(), GetDlcPath());
     const bool bSaved = LoadSystemSave();
     NoteStep(bSaved ? "SystemSaveLoaded" : "SystemSaveAbsent");
     ChooseDisplaySize(bSaved);

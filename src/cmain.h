@@ -22,9 +22,10 @@
 int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle hPrevInstance, const char* pszCommandLine,
             int iShowCommand);
 
-// Everything before the frame loop: the survey, the settings, the system
-// save, the size, the window, InitGame, the task draw pass on. 1 when the
-// window or the device cannot be created (nothing to shut down then), else 0.
+// Everything before the frame loop: the survey, the settings (their data
+// and content folders handed to the scene hooks), the system save, the
+// size, the window, InitGame, the task draw pass on. 1 when the window or
+// the device cannot be created (nothing to shut down then), else 0.
 int StartProgram(plat::InstanceHandle hInstance);
 
 // One pass of the frame loop: the quit request becomes the exit flag,

@@ -244,6 +244,8 @@ void InitSpriteTechniques()
     GetRenderStateCache().iDrawType2D = 0;
 }
 
+void ReleaseSpriteTechniques() { g_Techniques = SpriteTechniques{}; }
+
 void DrawRect(const RectQuad* pRect, f32 fAngle)
 {
     LockedVertexRange range;

@@ -122,6 +122,8 @@ struct LockedVertexRange {
 // Fills the technique slots from the shader bank and sets the 2-D constants
 // and draw type 0 (run when the bank is built).
 void InitSpriteTechniques();
+// Empties the technique slots (shutdown, before the bank goes).
+void ReleaseSpriteTechniques();
 
 void DrawRect(const RectQuad* pRect, f32 fAngle);
 // Null quad: DEFAULT_SPRITE_QUAD.

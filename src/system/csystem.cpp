@@ -331,6 +331,7 @@ void TermSystem()
     NoteStep("ReleaseGraphicsSystem");
     SetTaskDrawHost(nullptr);
     SetInputHost(nullptr);
+    GetRenderHooks().ClearRecoveryLists();
 }
 
 // ---------------------------------------------------------------- settings

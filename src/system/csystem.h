@@ -35,7 +35,8 @@ s32 CreateDevice();
 s32 InitSystem();
 // Stops and releases in this order: timer period, off-screen binding, job
 // workers, task threads, files, keyboard, mouse, shaders, off-screen
-// targets, device buffers, the device and the graphics system.
+// targets, device buffers, the device and the graphics system; the recovery
+// lists are emptied last.
 void TermSystem();
 
 // Steps shared with ResetDevice and TermSystem.

@@ -74,6 +74,9 @@ public:
 class CSceneHooks {
 public:
     virtual ~CSceneHooks() = default;
+    // The data and content folders, right after the settings file is read
+    // (the content folder ends in "/").
+    virtual void SetDataFolders(const char* /*pszDataPath*/, const char* /*pszDlcPath*/) {}
     virtual void ResetSceneState() {}
     virtual void StartRootTask() {}
     virtual void ResetLoader() {}

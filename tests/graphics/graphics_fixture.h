@@ -111,3 +111,15 @@ inline ShaderContainerDesc StandardContainer()
     d.pixelShaderFlags = {0x0, 0x1, 0xE};
     return d;
 }
+
+// A game container whose 110 techniques all use vertex shaders 0 and 1 (the
+// colour variant) and pixel shader 0 in pass 0.
+inline ShaderContainerDesc AllTechniquesContainer()
+{
+    ShaderContainerDesc d;
+    d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
+    d.pixelShaders = {MakePixelShaderTokens(3)};
+    for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
+    d.pixelShaderFlags = {0};
+    return d;
+}

@@ -103,6 +103,12 @@ public:
 
 class TestSceneHooks : public CSceneHooks {
 public:
+    void SetDataFolders(const char* pszDataPath, const char* pszDlcPath) override
+    {
+        Note("scene:SetDataFolders");
+        sDataPath = pszDataPath ? pszDataPath : "";
+        sDlcPath = pszDlcPath ? pszDlcPath : "";
+    }
     void ResetSceneState() override { Note("scene:ResetSceneState"); }
     void StartRootTask() override
     {
@@ -149,6 +155,8 @@ public:
     bool bNoticeAvailable = false;
     bool bNoticeOpen = false;
     const char* pszHelpText = nullptr;
+    std::string sDataPath;
+    std::string sDlcPath;
     std::string sNoticeText;
     std::string sHelpKey;
     int iNoticeOpens = 0;

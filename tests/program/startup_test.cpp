@@ -18,7 +18,7 @@ using progtest::Log;
 namespace {
 
 const std::vector<std::string> kStartupOrder = {
-    "SurveyAdapterModes", "ReadSettings", "save:StartSystemLoad", "save:EndSystemSaveLoad", "SystemSaveAbsent",
+    "SurveyAdapterModes", "ReadSettings", "scene:SetDataFolders", "save:StartSystemLoad", "save:EndSystemSaveLoad", "SystemSaveAbsent",
     "CreateMainWindow",
     // InitGame
     "SetDefaultDecideCancelKeys",
@@ -43,7 +43,7 @@ const std::vector<std::string> kShutdownOrder = {
     // TermSystem
     "EndTimerPeriod", "StopJobWorkers", "StopTaskThreads", "CloseAllFiles", "ReleaseKeyboard", "TermMouse",
     "render:ReleaseShaders", "ReleaseOffscreenTargets", "ReleaseDeviceBuffers", "ReleaseDevice",
-    "ReleaseGraphicsSystem",
+    "ReleaseGraphicsSystem", "render:ClearRecoveryLists",
     // ShutdownSystems
     "TermMemoryArena"};
 
@@ -225,7 +225,8 @@ TEST_F(ProgramTest, DeviceThatCannotBeMadeEndsStartUpBeforeAnyService)
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT), 1);
     EXPECT_EQ(Log().back(), "CreateDeviceFailed");
     EXPECT_EQ(progtest::LogWith("StartJobWorkers").size(), 0u);
-    EXPECT_EQ(progtest::LogWith("scene:").size(), 0u);
+    EXPECT_EQ(progtest::LogWith("scene:"), std::vector<std::string>{"scene:SetDataFolders"})
+        << "only the folders, handed on before the window";
     EXPECT_EQ(GetDevice(), nullptr);
     EXPECT_EQ(plat::GetOpenTimerPeriods(), 0);
 }

@@ -10,6 +10,7 @@
 #include "graphics/sprite_draw.h"
 #include "system/chardware.h"
 #include "system/shared_state.h"
+#include "texture/notice_counter.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ public:
         ::RecreateRecoverableResources();
         GetRecoverResourceManager().NotifyObjectsReset();
     }
-};
-
-class NoticeCounter : public CRecoverableObject {
-public:
-    s32 ReleaseDeviceObjects() override { return ++iReleases, 0; }
-    s32 CreateDeviceObjects() override { return ++iCreates, 0; }
-    s32 OnDeviceReset() override { return ++iNotices, 0; }
-    s32 iReleases = 0, iCreates = 0, iNotices = 0;
 };
 
 class ProgramResetTest : public ProgramTest {

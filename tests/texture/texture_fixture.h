@@ -154,15 +154,7 @@ protected:
     }
 
     // A game shader container whose 110 techniques all have both shaders, and the bank built on it.
-    void LoadTechniques()
-    {
-        ShaderContainerDesc d;
-        d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
-        d.pixelShaders = {MakePixelShaderTokens(3)};
-        for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
-        d.pixelShaderFlags = {0};
-        LoadGameContainer(d);
-    }
+    void LoadTechniques() { LoadGameContainer(AllTechniquesContainer()); }
 
     std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
     static u32 SerialOf(plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }

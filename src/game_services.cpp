@@ -1,0 +1,43 @@
+// Registration of the game's services (see game_services.h).
+#include "game_services.h"
+
+#include "data/fname_registry.h"
+#include "data/loader.h"
+#include "data/text_links.h"
+#include "graphics/cat_texture_builder.h"
+#include "graphics/ccamera.h"
+#include "graphics/kmd/motion_cat_builders.h"
+#include "graphics/render_hooks.h"
+#include "graphics/render_host.h"
+
+namespace {
+
+CGameSceneHooks s_sceneHooks;
+
+}  // namespace
+
+void CGameSceneHooks::SetDataFolders(const char* pszDataPath, const char* pszDlcPath)
+{
+    SetFnameFolders(pszDataPath, pszDlcPath);
+}
+
+void CGameSceneHooks::ResetLoader()
+{
+    LoaderReset();
+}
+
+CGameSceneHooks& GetGameSceneHooks()
+{
+    return s_sceneHooks;
+}
+
+void RegisterGameServices()
+{
+    SetRenderHost(MakeGameRenderHost());
+    SetCameraViewportGetter(GetRenderViewport);
+    SetRenderHooks(&GetGameRenderHooks());
+    SetSceneHooks(&s_sceneHooks);
+    InstallCatTextureBuilder();
+    RegisterMotionCatBuilders();
+    RegisterTextLinks();
+}
