@@ -28,21 +28,7 @@ protected:
         m_Offscreen.pResolved = &m_Offscreen;
         s_pOffscreen = &m_Offscreen;
         s_pFrameSurface = m_Offscreen.pSurface;
-        DeviceDrawHost draw;
-        draw.pfnGetSequentialIndices = []() { return s_pSequential; };
-        draw.pfnGetQuadIndices = []() { return s_pQuad; };
-        draw.pfnGetRingBuffer = []() { return s_apRing[s_uRingIndex]; };
-        draw.pfnGetRingOffset = []() { return s_uRingOffset; };
-        draw.pfnSetRingOffset = [](u32 uOffset) { s_uRingOffset = uOffset; };
-        draw.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
-        draw.pfnIsOffscreenBound = []() { return s_bBound; };
-        draw.pfnUnmarkOffscreenBound = []() { s_bBound = false; };
-        draw.pfnRebindOffscreenTarget = []() {
-            s_bBound = true;
-            ++s_iRebinds;
-            s_pDevice->SetRenderTarget(0, s_pFrameSurface);
-        };
-        SetDeviceDrawHost(draw);
+        s_pfnOnRebind = []() { s_pDevice->SetRenderTarget(0, s_pFrameSurface); };
         BindFrame();
     }
 
