@@ -48,6 +48,7 @@ protected:
         draw.pfnRebindOffscreenTarget = []() {
             s_bBound = true;
             ++s_iRebinds;
+            if (s_pfnOnRebind != nullptr) s_pfnOnRebind();
         };
         SetDeviceDrawHost(draw);
         ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
@@ -68,6 +69,7 @@ protected:
         s_pOffscreen = nullptr;
         s_bBound = false;
         s_iRebinds = 0;
+        s_pfnOnRebind = nullptr;
         // Unbind everything so that the count below is the test's own leftovers.
         m_pDevice->SetStreamSource(0, nullptr, 0, 0);
         m_pDevice->SetIndices(nullptr);
@@ -193,4 +195,6 @@ protected:
     static inline TextureEntry* s_pOffscreen = nullptr;
     static inline bool s_bBound = false;
     static inline s32 s_iRebinds = 0;
+    // Run by the rebind after a capture (a bed that binds real targets again).
+    static inline void (*s_pfnOnRebind)() = nullptr;
 };

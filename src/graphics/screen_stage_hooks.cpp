@@ -1,0 +1,48 @@
+#include "graphics/screen_stage_hooks.h"
+
+#include "system/byte_view.h"
+#include "system/ccatasset.h"
+
+namespace {
+
+ScreenStageHooks g_Hooks;
+ScreenEffectMatrixCall g_pfnEffectMatrix = nullptr;
+
+}  // namespace
+
+ScreenStageHooks& GetScreenStageHooks() { return g_Hooks; }
+
+void ClearScreenFilter() { g_Hooks.Filter = ScreenFilter(); }
+
+void LoadScreenFilter(const CatAssetInfo* pPack)
+{
+    s32 iSize = 0;
+    const void* pItem = CatFindData(pPack, "FILTER", 0, &iSize);
+    ScreenFilterItem item;
+    if (pItem == nullptr || iSize < 0 || !ByteView(pItem, size_t(iSize)).Read(0, &item)) {
+        ClearScreenFilter();
+        return;
+    }
+    g_Hooks.Filter.uWord = item.uWord;
+    for (s32 r = 0; r < 4; ++r) {
+        for (s32 c = 0; c < 3; ++c) {
+            g_Hooks.Filter.aafRow[r][c] = item.aafRow[r][c];
+        }
+        g_Hooks.Filter.aafRow[r][3] = 1.0f;
+    }
+}
+
+void SetScreenEffectMatrixCall(ScreenEffectMatrixCall pfnCall) { g_pfnEffectMatrix = pfnCall; }
+
+void ClearScreenEffectHandle() { g_Hooks.iEffectHandle = -1; }
+
+void SetScreenEffectPosition(const Vector4& vPosition)
+{
+    if (g_Hooks.iEffectHandle < 0 || g_pfnEffectMatrix == nullptr) {
+        return;
+    }
+    Matrix44 m;
+    m.InitIdentity();
+    m.SetRow(3, Vector4(vPosition.x, vPosition.y, vPosition.z, 1.0f));
+    g_pfnEffectMatrix(g_Hooks.iEffectHandle, m, 1);
+}
