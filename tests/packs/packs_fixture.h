@@ -28,14 +28,6 @@ protected:
         }
     }
 
-    // Writes <data>/Fnames/<name> and parses it at once.
-    void AddList(const std::string& sName, const CFnameListWriter& w)
-    {
-        const std::vector<u8> list = w.Build();
-        WriteFile("Fnames/" + sName, list);
-        ParseFnameList(ByteView(list.data(), list.size()), nullptr);
-    }
-
     // Records in use in the load queue.
     static s32 QueuedRequests()
     {
