@@ -25,7 +25,6 @@
 #include "system/ccatasset.h"
 #include "system/types.h"
 
-struct CatAssetInfo;
 struct FnameEntry;
 
 constexpr const char* SCENE_PACK_NAME = "SCENE";
