@@ -69,14 +69,6 @@ protected:
         }
     }
 
-    // Writes <data>/Fnames/<name> and parses it at once.
-    void AddList(const std::string& sName, const CFnameListWriter& w)
-    {
-        const std::vector<u8> list = w.Build();
-        WriteFile("Fnames/" + sName, list);
-        ParseFnameList(ByteView(list.data(), list.size()), nullptr);
-    }
-
     FakeBuilder m_aBuilder[CAT_OBJECT_KINDS] = {FakeBuilder(0), FakeBuilder(1), FakeBuilder(2), FakeBuilder(3)};
     CRecordingBootLinks m_Links;
 };

@@ -162,6 +162,14 @@ protected:
 
     void WriteFile(const std::string& sName, const std::vector<u8>& bytes) const { WriteBytes(sName, bytes); }
 
+    // Writes <data>/Fnames/<name> and parses it at once.
+    void AddList(const std::string& sName, const CFnameListWriter& w) const
+    {
+        const std::vector<u8> list = w.Build();
+        WriteFile("Fnames/" + sName, list);
+        ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    }
+
     static std::vector<u8> Bytes(size_t uCount, u8 uSeed)
     {
         std::vector<u8> bytes(uCount);
