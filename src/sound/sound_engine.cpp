@@ -231,7 +231,7 @@ void SoundUpdate()
 
     const f32 fRate = st.pfnFrameRate != nullptr ? st.pfnFrameRate() : 0.0f;
     const f32 fDt = fRate > 0.0f ? 1.0f / fRate : kDefaultFrameTime;
-    for (s32 g = 0; st.pDuckGroups != nullptr && g < SOUND_DUCK_GROUPS; ++g) st.pDuckGroups[g].Step(fDt);
+    StepDucking(fDt);
 
     if (st.pEngine != nullptr && st.pEngine->pEngine != nullptr) st.pEngine->pEngine->DoWork();
 }

@@ -129,6 +129,14 @@ f32 DuckGroup::Gain() const
 void DuckGroup::Step(f32 fDt)
 {
     triggers.Prune();
+    // A voice that leaves (paused, stopping) is no longer lowered when it comes back.
+    for (s32 i = 0; i < ducked.nCount; ++i) {
+        SoundVoice* pVoice = ducked.apVoice[i];
+        if (pVoice != nullptr && !IsVoiceActive(*pVoice)) {
+            pVoice->fScale = 1.0f;
+            ApplyVoiceVolume(*pVoice);
+        }
+    }
     ducked.Prune();
     const f32 fMs = fDt * 1000.0f;
     if (triggers.nCount == 0) {
@@ -144,10 +152,31 @@ void DuckGroup::Step(f32 fDt)
         fAttackLeft = fAttack;
         bDucking = 1;
     }
-    const f32 fGain = Gain();
-    for (s32 i = 0; i < ducked.nCount; ++i) {
-        ducked.apVoice[i]->fScale = fGain;
-        ApplyVoiceVolume(*ducked.apVoice[i]);
+}
+
+void StepDucking(f32 fDt)
+{
+    SoundState& st = Sound();
+    if (st.pDuckGroups == nullptr) return;
+    for (s32 g = 0; g < SOUND_DUCK_GROUPS; ++g) st.pDuckGroups[g].Step(fDt);
+    // A voice lowered by several groups takes the lowest of their gains.
+    for (s32 i = 0; i < st.nVoices; ++i) {
+        SoundVoice* pVoice = &st.pVoices[i];
+        bool bDucked = false;
+        f32 fScale = 1.0f;
+        for (s32 g = 0; g < SOUND_DUCK_GROUPS; ++g) {
+            const DuckGroup& group = st.pDuckGroups[g];
+            for (s32 k = 0; k < group.ducked.nCount; ++k) {
+                if (group.ducked.apVoice[k] != pVoice) continue;
+                const f32 fGain = group.Gain();
+                fScale = bDucked && fScale < fGain ? fScale : fGain;
+                bDucked = true;
+            }
+        }
+        if (bDucked) {
+            pVoice->fScale = fScale;
+            ApplyVoiceVolume(*pVoice);
+        }
     }
 }
 
@@ -406,6 +435,9 @@ s32 SoundFadeInVoice(s32 iVoice, s32 iFrames)
     pCb->ClearVolume();
     pVoice->nFlags |= VOICE_FLAG_FADE_IN;
     pVoice->nFlags &= ~VOICE_FLAG_FADE_OUT;
+    // Silent from now, not from the first step.
+    pVoice->fVolume = pCb->fVolume;
+    ApplyVoiceVolume(*pVoice);
     return 1;
 }
 

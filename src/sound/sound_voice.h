@@ -89,10 +89,15 @@ struct DuckGroup {
     f32 fLevel;           // the factor while fully lowered
 
     void Init(f32 fAttackMs, f32 fReleaseMs, f32 fDuckLevel);
-    // One frame of dt seconds: ramps, then every ducked voice takes the gain.
+    // One frame of dt seconds: drops voices no longer active, moves the ramps.
     void Step(f32 fDt);
+    // The factor for the ducked voices now.
     f32 Gain() const;
 };
+
+// Steps the ducking groups by dt seconds; then every ducked voice takes the
+// lowest gain of the groups that lower it (fScale) and the engine its volume.
+void StepDucking(f32 fDt);
 
 constexpr s32 SOUND_LIMIT_GROUPS = 4;
 constexpr s32 SOUND_DUCK_GROUPS = 3;
