@@ -23,15 +23,27 @@ constexpr size_t kBankCountsOffset = sizeof(AudioImageHeader) + AUDIO_NAME_BYTES
 
 }  // namespace
 
-AudioResult CheckAudioImageHeader(const ByteView& image, u32 uMagic, u32 uFixed, u32* puSize)
+AudioResult CheckAudioImageHeader(const ByteView& head, u32 uMagic, u32 uFixed, u64 uAvailable, u32* puSize)
 {
     AudioImageHeader header;
-    if (!image.Read(0, &header)) return AUDIO_INVALID_DATA;
+    if (!head.Read(0, &header)) return AUDIO_INVALID_DATA;
     if (header.uMagic != uMagic || header.uMinReader > AUDIO_FORMAT_VERSION) return AUDIO_INVALID_DATA;
-    if (header.uSize < uFixed || header.uSize > image.Size()) return AUDIO_INVALID_DATA;
+    if (header.uSize < uFixed || header.uSize > uAvailable) return AUDIO_INVALID_DATA;
     *puSize = header.uSize;
     return AUDIO_OK;
 }
+
+namespace {
+
+// The declared bytes of an image held whole; empty when its header is not good.
+ByteView WholeImage(const ByteView& whole, u32 uMagic, u32 uFixed)
+{
+    u32 uSize = 0;
+    if (CheckAudioImageHeader(whole, uMagic, uFixed, whole.Size(), &uSize) != AUDIO_OK) return ByteView();
+    return whole.Sub(0, uSize);
+}
+
+}  // namespace
 
 AudioCategoryRecord AudioSettingsView::Category(u16 uIndex) const
 {
@@ -47,11 +59,8 @@ AudioVariableRecord AudioSettingsView::Variable(u16 uIndex) const
 AudioResult ParseAudioSettings(const ByteView& whole, AudioSettingsView* pView)
 {
     *pView = AudioSettingsView();
-    u32 uSize = 0;
-    if (CheckAudioImageHeader(whole, AUDIO_SETTINGS_MAGIC, AUDIO_SETTINGS_FIXED, &uSize) != AUDIO_OK) {
-        return AUDIO_INVALID_DATA;
-    }
-    const ByteView image = whole.Sub(0, uSize);
+    const ByteView image = WholeImage(whole, AUDIO_SETTINGS_MAGIC, AUDIO_SETTINGS_FIXED);
+    if (image.Empty()) return AUDIO_INVALID_DATA;
     const u16 uCategories = image.Get<u16>(kCountsOffset);
     const u16 uVariables = image.Get<u16>(kCountsOffset + 2);
     const size_t uVarBase = AUDIO_SETTINGS_FIXED + size_t(uCategories) * sizeof(AudioCategoryRecord);
@@ -101,11 +110,8 @@ AudioCueRecord AudioSoundBankView::Cue(u16 uIndex) const
 AudioResult ParseSoundBank(const ByteView& whole, AudioSoundBankView* pView)
 {
     *pView = AudioSoundBankView();
-    u32 uSize = 0;
-    if (CheckAudioImageHeader(whole, AUDIO_SOUND_BANK_MAGIC, AUDIO_SOUND_BANK_FIXED, &uSize) != AUDIO_OK) {
-        return AUDIO_INVALID_DATA;
-    }
-    const ByteView image = whole.Sub(0, uSize);
+    const ByteView image = WholeImage(whole, AUDIO_SOUND_BANK_MAGIC, AUDIO_SOUND_BANK_FIXED);
+    if (image.Empty()) return AUDIO_INVALID_DATA;
     const u16 uCues = image.Get<u16>(kBankCountsOffset);
     const u16 uWaveBanks = image.Get<u16>(kBankCountsOffset + 2);
     const size_t uCueBase = AUDIO_SOUND_BANK_FIXED + size_t(uWaveBanks) * AUDIO_NAME_BYTES;
@@ -148,30 +154,27 @@ u64 WaveFrameCount(const AudioWaveRecord& wave)
 AudioResult ParseWaveBank(const ByteView& whole, bool bWhole, u64 uFileBytes, AudioWaveBankView* pView)
 {
     *pView = AudioWaveBankView();
-    AudioImageHeader header;
-    if (!whole.Read(0, &header) || header.uMagic != AUDIO_WAVE_BANK_MAGIC ||
-        header.uMinReader > AUDIO_FORMAT_VERSION || header.uSize < AUDIO_WAVE_BANK_FIXED) {
+    // The whole image must be there: in the buffer, or in the file.
+    u32 uSize = 0;
+    if (CheckAudioImageHeader(whole, AUDIO_WAVE_BANK_MAGIC, AUDIO_WAVE_BANK_FIXED, bWhole ? whole.Size() : uFileBytes,
+                              &uSize) != AUDIO_OK) {
         return AUDIO_INVALID_DATA;
     }
-    // The whole image must be there: in the buffer, or in the file.
-    const u64 uAvailable = bWhole ? whole.Size() : uFileBytes;
-    if (header.uSize > uAvailable) return AUDIO_INVALID_DATA;
-
     AudioWaveBankView view;
-    view.uImageSize = header.uSize;
+    view.uImageSize = uSize;
     view.uWaveCount = whole.Get<u16>(kBankCountsOffset);
     view.uFlags = whole.Get<u8>(kBankCountsOffset + 2);
     view.uDataOffset = whole.Get<u32>(kBankCountsOffset + 4);
     const bool bStreaming = (view.uFlags & WAVE_BANK_STREAMING) != 0;
-    if (u64(view.TableEnd()) > header.uSize || view.uDataOffset > header.uSize ||
+    if (u64(view.TableEnd()) > uSize || view.uDataOffset > uSize ||
         view.uDataOffset < view.TableEnd() || bStreaming == bWhole ||
         (bStreaming && view.uDataOffset % AUDIO_STREAM_SECTOR != 0)) {
         return AUDIO_INVALID_DATA;
     }
-    view.image = whole.Sub(0, bWhole ? header.uSize : view.TableEnd());
+    view.image = whole.Sub(0, bWhole ? uSize : view.TableEnd());
     if (view.image.Empty() || !NameFits(view.image, sizeof(AudioImageHeader))) return AUDIO_INVALID_DATA;
 
-    const u32 uDataBytes = header.uSize - view.uDataOffset;
+    const u32 uDataBytes = uSize - view.uDataOffset;
     for (u16 i = 0; i < view.uWaveCount; ++i) {
         const AudioWaveRecord wave = view.Wave(i);
         const u32 uBits = wave.uBitsPerSample;

@@ -137,8 +137,10 @@ struct AudioWaveBankView {
     u32 TableEnd() const { return AUDIO_WAVE_BANK_FIXED + u32(uWaveCount) * sizeof(AudioWaveRecord); }
 };
 
-// Checks the header of any image; the declared size is stored in *puSize.
-AudioResult CheckAudioImageHeader(const ByteView& image, u32 uMagic, u32 uFixed, u32* puSize);
+// Checks the header at the start of an image: the magic, a reader version
+// this reader meets, a declared size of at least uFixed and at most
+// uAvailable bytes (stored in *puSize).
+AudioResult CheckAudioImageHeader(const ByteView& head, u32 uMagic, u32 uFixed, u64 uAvailable, u32* puSize);
 
 AudioResult ParseAudioSettings(const ByteView& image, AudioSettingsView* pView);
 AudioResult ParseSoundBank(const ByteView& image, AudioSoundBankView* pView);
