@@ -140,7 +140,7 @@ protected:
         m_pDevice->SetStreamSource(0, nullptr, 0, 0);
         m_pDevice->SetIndices(nullptr);
         for (u32 i = 0; i < 8; ++i) m_pDevice->SetTexture(i, nullptr);
-        m_pDevice->SetTexture(plat::VERTEX_SAMPLER0 + 1, nullptr);
+        for (u32 i = 0; i < plat::VERTEX_SAMPLER_COUNT; ++i) m_pDevice->SetTexture(plat::VERTEX_SAMPLER0 + i, nullptr);
         EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
         EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
         s_pRecorder = nullptr;
