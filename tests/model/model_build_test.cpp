@@ -365,11 +365,9 @@ TEST_F(ModelBuild, NodesAndMaterialsAreFoundAndNodesMarked)
 TEST_F(ModelBuild, TexturesComeFromSetsSlotsAndOverrides)
 {
     CTexture set;
-    set.Init();
-    ASSERT_EQ(set.CreateRenderTarget(4, 4, "t", 0, 0, 3), 1);
+    MakeTargets(&set, 3);
     CTexture other;
-    other.Init();
-    ASSERT_EQ(other.CreateRenderTarget(4, 4, "o", 0, 0, 2), 1);
+    MakeTargets(&other, 2);
 
     KmdDesc d = QuadModel();
     d.materials[0].iSlotCount = 3;

@@ -19,12 +19,6 @@ protected:
         LoadTechniques();
     }
 
-    static u32 DeviceState(plat::RenderStateType eState)
-    {
-        u32 u = 0;
-        Headless()->GetRenderState(eState, &u);
-        return u;
-    }
 };
 
 Matrix44 Translation(f32 x, f32 y, f32 z)
@@ -145,11 +139,9 @@ TEST_F(ModelDraw, ModeOneUsesTheRemappedTechniques)
 TEST_F(ModelDraw, MaterialsBindTexturesOverridesAndTextureConstants)
 {
     CTexture set;
-    set.Init();
-    ASSERT_EQ(set.CreateRenderTarget(4, 4, "t", 0, 0, 3), 1);
+    MakeTargets(&set, 3);
     CTexture over;
-    over.Init();
-    ASSERT_EQ(over.CreateRenderTarget(4, 4, "o", 0, 0, 2), 1);
+    MakeTargets(&over, 2);
 
     KmdDesc d = QuadModel();
     KmdMaterialDesc& m = d.materials[0];
@@ -193,8 +185,7 @@ TEST_F(ModelDraw, MaterialsBindTexturesOverridesAndTextureConstants)
 TEST_F(ModelDraw, TextureScrollPhasesRunAndWrap)
 {
     CTexture set;
-    set.Init();
-    ASSERT_EQ(set.CreateRenderTarget(4, 4, "t", 0, 0, 1), 1);
+    MakeTargets(&set, 1);
     CKmd_Toon* pModel = Build(QuadModel());
     const DrawEntry& entry = pModel->GetGroup(0)->pEntries[0];
 

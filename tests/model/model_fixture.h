@@ -20,6 +20,7 @@
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/crecoverresourcemanager.h"
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/model_draw_values.h"
 #include "graphics/recording_device.h"
@@ -188,6 +189,18 @@ protected:
     }
 
     static plat::HeadlessDevice* Headless() { return s_pHeadless; }
+    static u32 DeviceState(plat::RenderStateType eState)
+    {
+        u32 u = 0;
+        Headless()->GetRenderState(eState, &u);
+        return u;
+    }
+    // A recoverable set of iCount 4 x 4 render targets; the test releases it.
+    static void MakeTargets(CTexture* pSet, s32 iCount)
+    {
+        pSet->Init();
+        ASSERT_EQ(pSet->CreateRenderTarget(4, 4, "targets", 0, 0, iCount), 1);
+    }
     static std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
     static u32 Serial(const plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
     // Pixel shader serial of technique t (tells which technique a draw used).

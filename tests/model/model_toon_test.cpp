@@ -15,12 +15,6 @@ protected:
         ModelTest::SetUp();
         LoadTechniques();
     }
-    static u32 DeviceState(plat::RenderStateType eState)
-    {
-        u32 u = 0;
-        Headless()->GetRenderState(eState, &u);
-        return u;
-    }
     static s32 Technique(const CKmd* pModel, s32 iRecord)
     {
         return TechniqueNumber(pModel->GetGroup(0)->pEntries[0].apTechnique[iRecord]);
@@ -155,8 +149,7 @@ TEST_F(ToonModel, OutlinesOfTechniques28To30NeedAPositiveScalar)
 TEST_F(ToonModel, OutlineMaterialsBindStageOneAlsoAsAVertexTexture)
 {
     CTexture set;
-    set.Init();
-    ASSERT_EQ(set.CreateRenderTarget(4, 4, "t", 0, 0, 2), 1);
+    MakeTargets(&set, 2);
     KmdDesc d = QuadModel();
     d.materials[0].iSlotCount = 2;
     d.materials[0].aSlot[1].iTexture = 1;

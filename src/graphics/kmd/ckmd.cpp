@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/ctexture.h"
+#include "graphics/kmd/image_file_read.h"
 #include "platform/device.h"
 #include "system/cfileio.h"
 #include "system/name_hash.h"
@@ -18,6 +19,9 @@ bool InTable(s32 iSlot)
 
 CKmd::CKmd()
 {
+    m_model.InitIdentity();
+    m_view.InitIdentity();
+    m_projection.InitIdentity();
     Reset(0);
 }
 
@@ -172,43 +176,25 @@ s32 CKmd::CopyFromMemory(const void* pImage, s32 iSize, s32 iIgnored, s32 iCapac
 
 s32 CKmd::Load(const char* pszPath, s32 iCapacity)
 {
-    if (m_iLoadState == LOAD_IDLE) {
-        m_iLoadState = LOAD_OPEN;
-    }
-    if (m_iLoadState == LOAD_OPEN) {
+    if (m_iLoadState == LOAD_IDLE || m_iLoadState == LOAD_OPEN) {
         std::strncpy(m_szFileName, pszPath ? pszPath : "", KMD_FILE_NAME_SIZE - 1);
         m_szFileName[KMD_FILE_NAME_SIZE - 1] = '\0';
-        m_iFileEntry = pszPath ? CFileIO::Open(pszPath) : -1;
-        if (m_iFileEntry < 0) {
-            m_iLoadState = LOAD_IDLE;
-            return -1;
-        }
-        m_iLoadState = LOAD_READ;
-        m_iLoadSize = CFileIO::GetSize(m_iFileEntry);
         if (m_imageBlock.IsHeld()) {
-            ReleaseBuild();
-            CMemory::MemFree(&m_imageBlock);
-        }
-        if (m_iLoadSize <= 0 || !CMemory::MemAlloc(&m_imageBlock, m_iLoadSize, MEM_KIND_MODEL, 16, "CKmd::Load")) {
-            // Nothing to read into: the read below fails on this call.
-            CFileIO::Abort(m_iFileEntry);
+            ReleaseBuild();  // the block is about to be replaced
         }
     }
-    if (m_iLoadState != LOAD_READ) {
-        return -1;
-    }
-    const s32 iRead = CFileIO::ReadEx(m_iFileEntry, m_imageBlock.m_pData);
-    if (iRead == 0) {
+    switch (StepImageFileRead(pszPath, &m_iLoadState, &m_iFileEntry, &m_iLoadSize, &m_imageBlock, MEM_KIND_MODEL,
+                              "CKmd::Load")) {
+    case IMAGE_READ_PENDING:
         return 0;
-    }
-    const s32 iEntry = m_iFileEntry;
-    m_iFileEntry = -1;
-    if (iRead < 0) {
-        CFileIO::Abort(iEntry);
+    case IMAGE_READ_DONE:
+        break;
+    case IMAGE_READ_FAILED:
         Unload();
         return -1;
+    default:
+        return -1;
     }
-    CFileIO::Close(iEntry);
     if (!MakeData(m_imageBlock.m_pData, m_iLoadSize, iCapacity)) {
         Unload();
         return -1;

@@ -179,6 +179,7 @@ public:
     virtual void SetMatrices(const Matrix44& model, const Matrix44* pInstances, const Matrix44& view,
                              const Matrix44& projection, s32 iCount);
     virtual void SetModelMatrix(const Matrix44& m) { m_model = m; }
+    const Matrix44& GetModelMatrix() const { return m_model; }
     // Nothing when iCount is above the capacity.
     virtual void SetInstanceMatrices(const Matrix44* pMatrices, s32 iCount);
     virtual void SetViewMatrix(const Matrix44& m) { m_view = m; }
@@ -303,8 +304,12 @@ protected:
     TextureEntry* SlotTexture(const KmdMaterialView& material, s32 i) const;
     // Binds the slot's override, else pTable, to the slot's stage.
     void BindSlotTexture(const KmdMaterialView& material, s32 i, TextureEntry* pTable);
-    // Finds techniques for the element list L of a material entry.
+    // Element list L (into pList) and vertex-input mask of a material entry.
     s32 GatherTechniqueInput(DrawEntry* pEntry, VertexElementDesc* pList) const;
+    // L, the mask, the five techniques cleared, then the main technique (the
+    // shader's number, remapped in mode 1 when bRemap) and the second one.
+    // Returns the length of L.
+    s32 SelectMainTechniques(DrawEntry* pEntry, s32 iVariant, bool bRemap, VertexElementDesc* pList);
 
     s32 m_iMode = 0;
     TechniqueRecord* m_pCurrentTechnique = nullptr;

@@ -547,18 +547,24 @@ s32 CKmd::GatherTechniqueInput(DrawEntry* pEntry, VertexElementDesc* pList) cons
     return n;
 }
 
-void CKmd::SelectTechniques(DrawEntry* pEntry, s32 iVariant)
+s32 CKmd::SelectMainTechniques(DrawEntry* pEntry, s32 iVariant, bool bRemap, VertexElementDesc* pList)
 {
-    VertexElementDesc aList[KMD_VERTEX_ELEMENTS_MAX];
-    const s32 n = GatherTechniqueInput(pEntry, aList);
+    const s32 n = GatherTechniqueInput(pEntry, pList);
     const s32 iFlags = iVariant & 0x7F;
     for (TechniqueRecord*& pTechnique : pEntry->apTechnique) {
         pTechnique = nullptr;
     }
     const s32 j = pEntry->iShaderIndex;
     if (j >= 0) {
-        const s32 iNumber = m_iMode == 1 ? RemapTechnique(j) : j;
-        pEntry->apTechnique[KMD_TECH_MAIN] = FindTechnique(iNumber, aList, n, iFlags);
+        const s32 iNumber = (bRemap && m_iMode == 1) ? RemapTechnique(j) : j;
+        pEntry->apTechnique[KMD_TECH_MAIN] = FindTechnique(iNumber, pList, n, iFlags);
     }
-    pEntry->apTechnique[KMD_TECH_SECOND] = FindTechnique(KMD_SECOND_TECHNIQUE, aList, n, iFlags);
+    pEntry->apTechnique[KMD_TECH_SECOND] = FindTechnique(KMD_SECOND_TECHNIQUE, pList, n, iFlags);
+    return n;
+}
+
+void CKmd::SelectTechniques(DrawEntry* pEntry, s32 iVariant)
+{
+    VertexElementDesc aList[KMD_VERTEX_ELEMENTS_MAX];
+    SelectMainTechniques(pEntry, iVariant, true, aList);
 }

@@ -61,16 +61,8 @@ bool CKmd_Toon::MakeData(void* pImage, s32 iSize, s32 iCapacity)
 void CKmd_Toon::SelectTechniques(DrawEntry* pEntry, s32 iVariant)
 {
     VertexElementDesc aList[KMD_VERTEX_ELEMENTS_MAX];
-    const s32 n = GatherTechniqueInput(pEntry, aList);
+    const s32 n = SelectMainTechniques(pEntry, iVariant, false, aList);
     const s32 iFlags = iVariant & 0x7F;
-    for (TechniqueRecord*& pTechnique : pEntry->apTechnique) {
-        pTechnique = nullptr;
-    }
-    if (pEntry->iShaderIndex >= 0) {
-        pEntry->apTechnique[KMD_TECH_MAIN] = FindTechnique(pEntry->iShaderIndex, aList, n, iFlags);
-    }
-    pEntry->apTechnique[KMD_TECH_SECOND] = FindTechnique(KMD_SECOND_TECHNIQUE, aList, n, iFlags);
-
     const KmdMaterialView material(pEntry->pData);
     if ((m_uFormatFlags & KMD_FLAG_NORMAL) && material.GetTexture(0) != -1) {
         const bool bRim = IsRimShader(material.GetShaderCode());
