@@ -1,12 +1,18 @@
-// What the immediate drawers and screen captures need of the device code:
-// the two shared index buffers, the ring of dynamic vertex buffers with its
-// write offset, the off-screen depth entry and the off-screen binding of the
-// frame. The device code owns all of them (it makes them at device creation,
-// releases and makes them again around a reset, and advances the ring once a
-// frame); it registers these callbacks at start-up. Until then the defaults
-// answer: no buffers (nothing is drawn), no depth entry, targets not bound.
+// What the immediate drawers and screen captures need of the device code
+// (system/csystem.h, system/frame_present.h): the two shared index buffers,
+// the ring of dynamic vertex buffers with its write offset, the off-screen
+// colour and depth targets as texture entries, and the off-screen binding of
+// the frame. The device code owns all of them: it makes them at device
+// creation, releases and makes them again around a reset, and advances the
+// ring once a frame.
 //
-// The device and the off-screen colour entry come from render_host.h.
+// By default every call goes to the device code. A test bed may register its
+// own callbacks instead (SetDeviceDrawHost); an unset callback keeps the
+// default.
+//
+// The sequential index buffer holds 0, 1, 2, ...; the quad index buffer
+// v, v+1, v+2, v+2, v+1, v+3 for each quad with first vertex v = 4q. Their
+// sizes and the ring's are read from the buffers themselves.
 #pragma once
 
 #include "system/types.h"
@@ -18,15 +24,14 @@ class VertexBuffer;
 
 struct TextureEntry;
 
-// The sequential index buffer holds 0, 1, 2, ...; the quad index buffer
-// v, v+1, v+2, v+2, v+1, v+3 for each quad with first vertex v = 4q. Their
-// sizes and the ring's are read from the buffers themselves.
 struct DeviceDrawHost {
     plat::IndexBuffer* (*pfnGetSequentialIndices)() = nullptr;
     plat::IndexBuffer* (*pfnGetQuadIndices)() = nullptr;
-    // The ring's current buffer and its write offset (each lock advances it).
+    // The ring's current buffer and the write offset into it (each lock advances it).
     plat::VertexBuffer* (*pfnGetRingBuffer)() = nullptr;
-    u32* (*pfnGetRingOffset)() = nullptr;
+    u32 (*pfnGetRingOffset)() = nullptr;
+    void (*pfnSetRingOffset)(u32 uOffset) = nullptr;
+    TextureEntry* (*pfnGetOffscreenColorEntry)() = nullptr;
     TextureEntry* (*pfnGetOffscreenDepthEntry)() = nullptr;
     // Whether the off-screen targets are bound for the current pass.
     bool (*pfnIsOffscreenBound)() = nullptr;
@@ -36,14 +41,22 @@ struct DeviceDrawHost {
     void (*pfnRebindOffscreenTarget)() = nullptr;
 };
 
-// Replaces the whole table (unset entries fall back to the defaults).
+// Replaces the whole table (unset entries fall back to the device code).
 void SetDeviceDrawHost(const DeviceDrawHost& host);
-const DeviceDrawHost& GetDeviceDrawHost();
 
 plat::IndexBuffer* GetDrawSequentialIndices();  // null when none
 plat::IndexBuffer* GetDrawQuadIndices();
 plat::VertexBuffer* GetVertexRingBuffer();
-u32* GetVertexRingOffset();  // null when none
+u32 GetVertexRingOffset();
+void SetVertexRingOffset(u32 uOffset);
 bool IsOffscreenTargetBound();
 void UnmarkOffscreenTargetBound();
 void RebindOffscreenTarget();
+
+// The off-screen colour and depth targets of the device code as texture
+// entries (kinds target and depth, clamped, linear, resolving to themselves),
+// refreshed on every call; null while the targets do not exist. The entries
+// only view the device code's objects: they hold no reference and are never
+// registered for recovery.
+TextureEntry* GetOffscreenColorEntry();
+TextureEntry* GetOffscreenDepthEntry();

@@ -215,7 +215,7 @@ bool DrawPrimWithTechnique(const void* pVertices, s32 iCount, TechniqueRecord* p
     }
     static constexpr s32 DRAW_KINDS[PRIM_KIND_COUNT] = {DRAW_KIND_TRIANGLE_LIST, DRAW_KIND_TRIANGLE_STRIP,
                                                         DRAW_KIND_TRIANGLE_FAN, DRAW_KIND_TRIANGLE_LIST};
-    return DrawBuffered(DRAW_KINDS[iKind], pIndices, iIndices, nullptr, 0, 0);
+    return DrawBuffered(DRAW_KINDS[iKind], pIndices, iIndices, nullptr, 0, QuadVertexRangeEnd(iIndices, iCount));
 }
 
 void InitPrimTechniques()

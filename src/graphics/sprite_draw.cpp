@@ -130,15 +130,17 @@ u32 IndexCapacity(IndexBuffer* pIndices)
     return desc.uSize / (desc.eFormat == FMT_INDEX32 ? 4u : 2u);
 }
 
-// Stream 0 = the locked range with the stride, then the draw; false when it failed.
-bool DrawRange(const LockedVertexRange& range, u32 uStride, s32 iKind, IndexBuffer* pIndices, s32 iCount)
+// Stream 0 = the locked range with the stride, then the draw of iIndices
+// over the iVertices written; false when it failed.
+bool DrawRange(const LockedVertexRange& range, u32 uStride, s32 iKind, IndexBuffer* pIndices, s32 iIndices,
+               s32 iVertices)
 {
     Device* pDevice = GetRenderDevice();
     if (pDevice == nullptr) {
         return false;
     }
     pDevice->SetStreamSource(0, range.pBuffer, range.uOffset, uStride);
-    return DrawBuffered(iKind, pIndices, iCount, nullptr, 0, 0);
+    return DrawBuffered(iKind, pIndices, iIndices, nullptr, 0, QuadVertexRangeEnd(iIndices, iVertices));
 }
 
 // A sprite (plain or with corner indices): the vertices, the technique and the constants, then the draw.
@@ -205,7 +207,7 @@ void DrawSpriteQuad(const SpriteQuad* pQuad, f32 fAngle, bool bCorner)
         SendAlphaRef();
     }
     UnlockDynamicVertices(&range);
-    DrawRange(range, sizeof(SpriteVertex), DRAW_KIND_TRIANGLE_STRIP, GetDrawSequentialIndices(), CORNERS);
+    DrawRange(range, sizeof(SpriteVertex), DRAW_KIND_TRIANGLE_STRIP, GetDrawSequentialIndices(), CORNERS, CORNERS);
 }
 
 }  // namespace
@@ -271,7 +273,7 @@ void DrawRect(const RectQuad* pRect, f32 fAngle)
         SendAlphaRef();
     }
     UnlockDynamicVertices(&range);
-    DrawRange(range, sizeof(RectVertex), DRAW_KIND_TRIANGLE_STRIP, GetDrawSequentialIndices(), CORNERS);
+    DrawRange(range, sizeof(RectVertex), DRAW_KIND_TRIANGLE_STRIP, GetDrawSequentialIndices(), CORNERS, CORNERS);
 }
 
 void DrawSprite(const SpriteQuad* pQuad, f32 fAngle) { DrawSpriteQuad(pQuad, fAngle, true); }
@@ -322,7 +324,7 @@ bool DrawVertices2D(const Vertex2D* pVertices, s32 iCount, bool bQuads)
     }
     UnlockDynamicVertices(&range);
     return DrawRange(range, sizeof(SpriteVertex), bQuadMode ? DRAW_KIND_TRIANGLE_LIST : DRAW_KIND_TRIANGLE_STRIP,
-                     pIndices, iIndices);
+                     pIndices, iIndices, iCount);
 }
 
 bool DrawBuffered(s32 iKind, IndexBuffer* pIndices, s32 iCount, u32* pResult, s32 iMinIndex, s32 iMaxIndex)
@@ -361,21 +363,20 @@ bool DrawBuffered(s32 iKind, IndexBuffer* pIndices, s32 iCount, u32* pResult, s3
 LockedVertexRange* LockDynamicVertices(u32 uSize, LockedVertexRange* pRange)
 {
     VertexBuffer* pBuffer = GetVertexRingBuffer();
-    u32* puOffset = GetVertexRingOffset();
+    const u32 uOffset = GetVertexRingOffset();
     VertexBufferDesc desc;
-    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr || puOffset == nullptr ||
-        pBuffer->GetDesc(&desc) != RESULT_OK ||
-        *puOffset > desc.uSize || uSize > desc.uSize - *puOffset) {
+    if (pRange == nullptr || uSize == 0 || pBuffer == nullptr ||
+        pBuffer->GetDesc(&desc) != RESULT_OK || uOffset > desc.uSize || uSize > desc.uSize - uOffset) {
         return nullptr;
     }
     void* pWrite = nullptr;
-    if (pBuffer->Lock(*puOffset, uSize, &pWrite, LOCK_DISCARD) != RESULT_OK) {
+    if (pBuffer->Lock(uOffset, uSize, &pWrite, LOCK_DISCARD) != RESULT_OK) {
         return nullptr;
     }
     pRange->pWrite = pWrite;
-    pRange->uOffset = *puOffset;
+    pRange->uOffset = uOffset;
     pRange->pBuffer = pBuffer;
-    *puOffset += uSize;
+    SetVertexRingOffset(uOffset + uSize);
     return pRange;
 }
 
@@ -387,14 +388,6 @@ void UnlockDynamicVertices(LockedVertexRange* pRange)
 }
 
 bool TestDrawError(s32 iBit) { return iBit == 0 && (GetDrawErrorFlags() & DRAW_ERROR_DEVICE) != 0; }
-
-TextureEntry* GetOffscreenColorEntry() { return GetRenderOffscreenColorEntry(); }
-
-TextureEntry* GetOffscreenDepthEntry()
-{
-    const DeviceDrawHost& host = GetDeviceDrawHost();
-    return host.pfnGetOffscreenDepthEntry ? host.pfnGetOffscreenDepthEntry() : nullptr;
-}
 
 u16 FloatToHalfTexCoord(f32 f)
 {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "graphics/cdynamicshaderbankbase.h"
+#include "graphics/draw_host.h"
 #include "graphics/texture_entry.h"
 #include "system/types.h"
 #include "system/vector.h"
@@ -146,6 +147,10 @@ constexpr s32 DRAW_KIND_LINE_STRIP = 5;
 bool DrawBuffered(s32 iKind, plat::IndexBuffer* pIndices, s32 iCount, u32* pResult, s32 iMinIndex, s32 iMaxIndex);
 // Indices a draw of iCount with the quad index buffer reads (count + count / 2).
 inline s32 QuadIndexCount(s32 iCount) { return iCount + iCount / 2; }
+// The maxIndex that bounds a draw of iIndices indices to the iVertices
+// written: quads read more indices than vertices, and the device must not be
+// told to read vertices past the ring. 0 (the count itself) otherwise.
+inline s32 QuadVertexRangeEnd(s32 iIndices, s32 iVertices) { return iIndices > iVertices ? iVertices - 1 : 0; }
 
 // Locks uSize bytes of the ring's current buffer at its write offset
 // (discard) and advances the offset. Null (nothing locked) when there is no
@@ -155,9 +160,6 @@ void UnlockDynamicVertices(LockedVertexRange* pRange);
 
 // Bit 0: the draw-error flag; any other bit: false.
 bool TestDrawError(s32 iBit);
-
-TextureEntry* GetOffscreenColorEntry();
-TextureEntry* GetOffscreenDepthEntry();
 
 // IEEE 754 half precision, rounded to nearest even; magnitudes above the
 // largest half (bits above 0x47FFEFFF, infinities and NaNs included) give

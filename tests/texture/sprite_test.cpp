@@ -329,6 +329,7 @@ TEST_F(SpriteTest, VertexListsAreQuadsOnlyInWholeGroupsOfFour)
     EXPECT_EQ(d[1].uIndexCount, 12u);
     EXPECT_EQ(d[1].uPrimitiveCount, 4u);
     EXPECT_EQ(d[1].uIndexBuffer, SerialOf(s_pQuad));
+    EXPECT_EQ(d[1].uNumVertices, 8u) << "the vertices written, not the indices";
     EXPECT_EQ(d[2].ePrimitive, plat::PRIM_TRIANGLE_STRIP);
     EXPECT_EQ(d[2].uPrimitiveCount, 6u);
     for (const plat::DrawRecord& r : d) {
@@ -360,6 +361,11 @@ TEST_F(SpriteTest, DrawsThatWouldPassTheBuffersAreSkippedWhole)
     DrawSprite(nullptr, 0.0f);  // exactly fits
     EXPECT_EQ(s_uRingOffset, RING_BYTES);
     EXPECT_EQ(Draws().size(), 1u);
+    // Quads that just fit the end of the ring read no vertex past it.
+    std::vector<Vertex2D> quads(8, Vertex2D{0, 0, 0, 0, 0, 1, 1, 1, 1});
+    s_uRingOffset = RING_BYTES - 8 * 36;
+    EXPECT_TRUE(DrawVertices2D(quads.data(), 8, true));
+    EXPECT_TRUE(Draws().back().Ok()) << Draws().back().pszError;
 
     // The index buffers: a strip of more than 32,768 vertices, more than 5,461 quads.
     s_uRingOffset = 0;
@@ -375,12 +381,12 @@ TEST_F(SpriteTest, DrawsThatWouldPassTheBuffersAreSkippedWhole)
     const u32 uAfterStrip = s_uRingOffset;
     EXPECT_FALSE(DrawVertices2D(strip.data(), 32769, false));
     EXPECT_EQ(s_uRingOffset, uAfterStrip);
-    EXPECT_EQ(Draws().size(), 3u);
+    EXPECT_EQ(Draws().size(), 4u);
     // Without a ring nothing is drawn.
     ReleaseRing();
     DrawSprite(nullptr, 0.0f);
     EXPECT_FALSE(DrawVertices2D(v.data(), 4, false));
-    EXPECT_EQ(Draws().size(), 3u);
+    EXPECT_EQ(Draws().size(), 4u);
 }
 
 TEST_F(SpriteTest, ADeviceErrorOfADrawSetsTheDrawErrorFlag)

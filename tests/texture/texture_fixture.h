@@ -1,62 +1,48 @@
-// Shared set-up of the texture and drawing tests: a fresh arena, a headless
-// device of 1280 x 720 registered as the renderer's device, the render
-// defaults, the device's shared draw buffers as the device code makes them
-// (sequential and quad index buffers, a ring of two 2 MiB dynamic vertex
-// buffers) registered with the drawers, and empty recovery lists. Everything
-// is released at the end and the device must then hold nothing.
+// Shared set-up of the texture and drawing tests: the graphics test bed
+// (a headless device of 1280 x 720 as the renderer's device, the render
+// defaults), the back-buffer size, the device's shared draw buffers as the
+// device code makes them (sequential and quad index buffers, a ring of two
+// 2 MiB dynamic vertex buffers) registered with the drawers, an open scene
+// and empty recovery lists. At the end the device must hold nothing of the
+// test's.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "graphics/cdynamicshaderbankbase.h"
-#include "graphics/cgameshaderinctrl.h"
 #include "graphics/crecoverresourcemanager.h"
 #include "graphics/draw_host.h"
+#include "graphics/graphics_fixture.h"
 #include "graphics/prim_drawer.h"
-#include "graphics/render_host.h"
-#include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
-#include "graphics/std_shader_constants.h"
-#include "platform/device_headless.h"
-#include "platform/gfx_backend.h"
 #include "platform/headless_objects.h"
-#include "system/cmemory.h"
 #include "system/shared_state.h"
 #include "tools/image_writer.h"
-#include "tools/shader_container_writer.h"
 
 constexpr u32 RING_BYTES = 2097152;
 constexpr u32 INDEX_BUFFER_BYTES = 65536;
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public GraphicsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitMemoryArena());
-        ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &m_pDisplay), plat::RESULT_OK);
-        plat::PresentParams pp = Params(1280, 720);
-        ASSERT_EQ(m_pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr,
-                                           plat::CREATE_HARDWARE_VERTEX_PROCESSING, &pp, &s_pDevice),
-                  plat::RESULT_OK);
-        SetBackBufferSize(1280, 720);
-        RenderHost host;
-        host.pfnGetDevice = []() { return s_pDevice; };
-        host.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
+        GraphicsTest::SetUp();
+        s_pDevice = m_pDevice;
+        RenderHost host = GetRenderHost();
         host.pfnInitSpriteTechniques = InitSpriteTechniques;
         host.pfnInitPrimTechniques = InitPrimTechniques;
         SetRenderHost(host);
-        SetShaderControl(nullptr);
-        InitRenderDefaults();
+        SetBackBufferSize(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT);
+        ForgetTechniques();
         GetRecoverResourceManager().ClearLists();
         ASSERT_TRUE(MakeDrawBuffers());
         DeviceDrawHost draw;
         draw.pfnGetSequentialIndices = []() { return s_pSequential; };
         draw.pfnGetQuadIndices = []() { return s_pQuad; };
         draw.pfnGetRingBuffer = []() { return s_apRing[s_uRingIndex]; };
-        draw.pfnGetRingOffset = []() { return &s_uRingOffset; };
+        draw.pfnGetRingOffset = []() { return s_uRingOffset; };
+        draw.pfnSetRingOffset = [](u32 uOffset) { s_uRingOffset = uOffset; };
+        draw.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
         draw.pfnIsOffscreenBound = []() { return s_bBound; };
         draw.pfnUnmarkOffscreenBound = []() { s_bBound = false; };
         draw.pfnRebindOffscreenTarget = []() {
@@ -64,37 +50,40 @@ protected:
             ++s_iRebinds;
         };
         SetDeviceDrawHost(draw);
-        ASSERT_EQ(s_pDevice->BeginScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
     }
 
     void TearDown() override
     {
         if (Headless()->IsInScene()) {
-            s_pDevice->EndScene();
+            m_pDevice->EndScene();
         }
         GetRecoverResourceManager().ClearLists();
         GetShaderBank().ReleaseShaders();
         ReleaseRenderStates();
         SetShaderControl(nullptr);
+        ForgetTechniques();
         SetDeviceDrawHost(DeviceDrawHost());
-        SetRenderHost(RenderHost());
         ReleaseDrawBuffers();
         s_pOffscreen = nullptr;
         s_bBound = false;
         s_iRebinds = 0;
-        if (s_pDevice != nullptr) {
-            // Unbind everything so that the count below is the test's own leftovers.
-            s_pDevice->SetStreamSource(0, nullptr, 0, 0);
-            s_pDevice->SetIndices(nullptr);
-            for (u32 i = 0; i < 8; ++i) s_pDevice->SetTexture(i, nullptr);
-            EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
-            EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
-        }
-        plat::SafeRelease(s_pDevice);
-        plat::SafeRelease(m_pDisplay);
+        // Unbind everything so that the count below is the test's own leftovers.
+        m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+        m_pDevice->SetIndices(nullptr);
+        for (u32 i = 0; i < 8; ++i) m_pDevice->SetTexture(i, nullptr);
+        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
+        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
         SetBackBufferSize(960, 544);
-        EXPECT_TRUE(CMemory::CheckHeap());
-        TermMemoryArena();
+        s_pDevice = nullptr;
+        GraphicsTest::TearDown();
+    }
+
+    // The drawers' technique slots point into the bank: empty them with it.
+    static void ForgetTechniques()
+    {
+        InitSpriteTechniques();
+        InitPrimTechniques();
     }
 
     static plat::PresentParams Params(u32 uWidth, u32 uHeight)
@@ -172,14 +161,10 @@ protected:
         d.pixelShaders = {MakePixelShaderTokens(3)};
         for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
         d.pixelShaderFlags = {0};
-        m_container = WriteShaderContainer(d);
-        InitGameShader();
-        SetShaderContainer(m_container.data(), u32(m_container.size()));
-        LoadShaderBank();
+        LoadGameContainer(d);
     }
 
-    static plat::HeadlessDevice* Headless() { return plat::AsHeadless(s_pDevice); }
-    static std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
+    std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
     static u32 SerialOf(plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
     static u32 DeclSerial(s32 iDecl) { return SerialOf(GetRenderStateCache().apDecl[iDecl]); }
 
@@ -207,7 +192,7 @@ protected:
         return WriteDds(plat::FMT_DXT1, uWidth, uHeight, levels);
     }
 
-    static inline plat::Device* s_pDevice = nullptr;
+    static inline plat::Device* s_pDevice = nullptr;  // the headless device itself
     static inline plat::IndexBuffer* s_pSequential = nullptr;
     static inline plat::IndexBuffer* s_pQuad = nullptr;
     static inline plat::VertexBuffer* s_apRing[2] = {};
@@ -216,6 +201,4 @@ protected:
     static inline TextureEntry* s_pOffscreen = nullptr;
     static inline bool s_bBound = false;
     static inline s32 s_iRebinds = 0;
-    plat::Display* m_pDisplay = nullptr;
-    std::vector<u8> m_container;
 };

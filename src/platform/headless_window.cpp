@@ -1,0 +1,549 @@
+// The headless window system (see headless_window.h).
+#include "platform/headless_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/file_system.h"
+
+namespace plat {
+
+namespace {
+
+WindowHandle ToHandle(const void* pEntry)
+{
+    return reinterpret_cast<WindowHandle>(const_cast<void*>(pEntry));
+}
+
+bool SameName(const std::string& sName, const char* pszName)
+{
+    return pszName != nullptr && NameEqualsNoCase(sName.c_str(), pszName);
+}
+
+// One script line: "<pump> <command> [args]" or "answer <button>".
+bool ParseScriptLine(const std::string& sLine, std::vector<HeadlessEvent>* pEvents,
+                     std::deque<MessageBoxAnswer>* pAnswers)
+{
+    std::istringstream in(sLine);
+    std::string sFirst;
+    if (!(in >> sFirst)) {
+        return true;  // blank
+    }
+    if (sFirst[0] == '#') {
+        return true;
+    }
+    std::string sRest;
+    if (sFirst == "answer") {
+        std::string sButton;
+        if (!(in >> sButton) || (in >> sRest)) {
+            return false;
+        }
+        if (sButton == "yes") {
+            pAnswers->push_back(ANSWER_YES);
+        } else if (sButton == "no") {
+            pAnswers->push_back(ANSWER_NO);
+        } else if (sButton == "ok") {
+            pAnswers->push_back(ANSWER_OK);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    char* pEnd = nullptr;
+    const unsigned long uPump = std::strtoul(sFirst.c_str(), &pEnd, 10);
+    if (pEnd == sFirst.c_str() || *pEnd != '\0' || uPump == 0 || uPump > 0xFFFFFFFFul) {
+        return false;
+    }
+    std::string sCommand;
+    if (!(in >> sCommand)) {
+        return false;
+    }
+    HeadlessEvent ev;
+    ev.uPump = static_cast<u32>(uPump);
+    long aArgs[2] = {0, 0};
+    int iArgs = 0;
+    while (iArgs < 2 && (in >> aArgs[iArgs])) {
+        ++iArgs;
+    }
+    if (!in.eof() && (in.clear(), in >> sRest)) {
+        return false;  // something after the arguments
+    }
+    auto NeedArgs = [&](int iMin, int iMax) { return iArgs >= iMin && iArgs <= iMax; };
+    if (sCommand == "close" && NeedArgs(0, 0)) {
+        ev.uMessage = MSG_CLOSE;
+    } else if (sCommand == "activate" && NeedArgs(0, 1)) {
+        ev.uMessage = MSG_ACTIVATE;
+        ev.wParam = iArgs ? static_cast<std::uintptr_t>(aArgs[0] & 0xFFFF) : std::uintptr_t{ACTIVATE_ACTIVE};
+    } else if (sCommand == "deactivate" && NeedArgs(0, 0)) {
+        ev.uMessage = MSG_ACTIVATE;
+        ev.wParam = ACTIVATE_INACTIVE;
+    } else if (sCommand == "killfocus" && NeedArgs(0, 0)) {
+        ev.uMessage = MSG_KILL_FOCUS;
+    } else if (sCommand == "mousemove" && NeedArgs(2, 2)) {
+        ev.uMessage = MSG_MOUSE_MOVE;
+        ev.lParam = MakePointParam(static_cast<s32>(aArgs[0]), static_cast<s32>(aArgs[1]));
+    } else if (sCommand == "ncbutton" && NeedArgs(1, 1) && aArgs[0] >= 0 &&
+               aArgs[0] < static_cast<long>(NC_BUTTON_MESSAGE_COUNT)) {
+        ev.uMessage = MSG_NC_LBUTTON_DOWN + static_cast<u32>(aArgs[0]);
+    } else if (sCommand == "minimise" && NeedArgs(0, 0)) {
+        ev.eKind = HeadlessEventKind::MINIMIZE;
+    } else if (sCommand == "restore" && NeedArgs(0, 0)) {
+        ev.eKind = HeadlessEventKind::RESTORE;
+    } else if (sCommand == "quit" && NeedArgs(0, 1)) {
+        ev.eKind = HeadlessEventKind::QUIT;
+        ev.wParam = iArgs ? static_cast<std::uintptr_t>(aArgs[0]) : 0;
+    } else {
+        return false;
+    }
+    pEvents->push_back(ev);
+    return true;
+}
+
+}  // namespace
+
+HeadlessWindowSystem::HeadlessWindowSystem(const char* pszAutoScript)
+    : m_sAutoScript(pszAutoScript ? pszAutoScript : "")
+{
+}
+
+HeadlessWindowSystem::~HeadlessWindowSystem() = default;
+
+void HeadlessWindowSystem::SetScreenSize(s32 iWidth, s32 iHeight)
+{
+    m_iScreenWidth = iWidth;
+    m_iScreenHeight = iHeight;
+}
+
+void HeadlessWindowSystem::Schedule(const HeadlessEvent& rEvent)
+{
+    m_events.push_back(rEvent);
+}
+
+void HeadlessWindowSystem::ScheduleMessage(u32 uPump, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    HeadlessEvent ev;
+    ev.uPump = uPump;
+    ev.uMessage = uMessage;
+    ev.wParam = wParam;
+    ev.lParam = lParam;
+    Schedule(ev);
+}
+
+bool HeadlessWindowSystem::LoadScriptText(const std::string& sText)
+{
+    std::istringstream in(sText);
+    std::string sLine;
+    if (!std::getline(in, sLine)) {
+        return false;
+    }
+    std::istringstream head(sLine);
+    std::string sMagic;
+    long iVersion = 0;
+    if (!(head >> sMagic >> iVersion) || sMagic != HEADLESS_SCRIPT_MAGIC || iVersion < 1) {
+        return false;
+    }
+    while (std::getline(in, sLine)) {
+        if (!ParseScriptLine(sLine, &m_events, &m_answers)) {
+            ++m_uScriptErrors;
+        }
+    }
+    return true;
+}
+
+bool HeadlessWindowSystem::LoadScriptFile(const char* pszPath)
+{
+    File file;
+    if (!file.Open(pszPath, FileMode::Read)) {
+        return false;
+    }
+    const s64 iSize = file.Size();
+    if (iSize < 0 || iSize > (1 << 20)) {
+        return false;
+    }
+    std::string sText(static_cast<size_t>(iSize), '\0');
+    if (file.Read(sText.data(), sText.size()) != sText.size()) {
+        return false;
+    }
+    return LoadScriptText(sText);
+}
+
+const HeadlessWindowRecord* HeadlessWindowSystem::GetRecord(WindowHandle hWindow) const
+{
+    const WindowEntry* pEntry = Find(hWindow);
+    return pEntry ? &pEntry->record : nullptr;
+}
+
+WindowHandle HeadlessWindowSystem::GetLastWindow() const
+{
+    return m_windows.empty() ? nullptr : ToHandle(m_windows.back().get());
+}
+
+HeadlessWindowSystem::WindowEntry* HeadlessWindowSystem::Find(WindowHandle hWindow) const
+{
+    for (const auto& pEntry : m_windows) {
+        if (ToHandle(pEntry.get()) == hWindow) {
+            return pEntry.get();
+        }
+    }
+    return nullptr;
+}
+
+bool HeadlessWindowSystem::RegisterWindowClass(const WindowClass& rClass)
+{
+    if (!m_sAutoScript.empty() && !m_bAutoScriptRead) {
+        m_bAutoScriptRead = true;
+        if (Exists(m_sAutoScript.c_str())) {
+            LoadScriptFile(m_sAutoScript.c_str());
+        }
+    }
+    if (m_bFailRegister) {
+        m_bFailRegister = false;
+        return false;
+    }
+    if (rClass.pszName == nullptr || rClass.pszName[0] == '\0' || rClass.pfnProc == nullptr) {
+        return false;
+    }
+    for (const ClassEntry& rEntry : m_classes) {
+        if (SameName(rEntry.sName, rClass.pszName)) {
+            return false;
+        }
+    }
+    ClassEntry entry;
+    entry.desc = rClass;
+    entry.sName = rClass.pszName;
+    entry.desc.pszName = nullptr;
+    m_classes.push_back(entry);
+    m_classNames.push_back(entry.sName);
+    return true;
+}
+
+WindowHandle HeadlessWindowSystem::CreateWindow(const char* pszClass, const char* pszCaption, u32 uStyle, s32 iX,
+                                                s32 iY, s32 iWidth, s32 iHeight, InstanceHandle hInstance)
+{
+    const ClassEntry* pClass = nullptr;
+    for (const ClassEntry& rEntry : m_classes) {
+        if (SameName(rEntry.sName, pszClass)) {
+            pClass = &rEntry;
+        }
+    }
+    if (pClass == nullptr || iWidth < 0 || iHeight < 0) {
+        return nullptr;
+    }
+    if (m_bFailCreate) {
+        m_bFailCreate = false;
+        return nullptr;
+    }
+    auto pEntry = std::make_unique<WindowEntry>();
+    pEntry->pfnProc = pClass->desc.pfnProc;
+    HeadlessWindowRecord& rRecord = pEntry->record;
+    rRecord.sClass = pClass->sName;
+    rRecord.sCaption = pszCaption ? pszCaption : "";
+    rRecord.uStyle = uStyle;
+    rRecord.outer = {iX, iY, iX + iWidth, iY + iHeight};
+    rRecord.bVisible = (uStyle & STYLE_VISIBLE) != 0;
+    rRecord.iIconResource = pClass->desc.iIconResource;
+    rRecord.hInstance = hInstance;
+    SetClientFromOuter(*pEntry);
+    WindowEntry* pRaw = pEntry.get();
+    m_windows.push_back(std::move(pEntry));
+    const WindowHandle hWindow = ToHandle(pRaw);
+    pRaw->pfnProc(hWindow, MSG_CREATE, 0, 0);
+    return hWindow;
+}
+
+bool HeadlessWindowSystem::AdjustWindowRect(WindowRect* pRect, u32 uStyle, bool bMenu)
+{
+    if (pRect == nullptr || bMenu) {
+        return pRect != nullptr && !bMenu;
+    }
+    if (uStyle & STYLE_CAPTION) {
+        pRect->iLeft -= HEADLESS_BORDER;
+        pRect->iRight += HEADLESS_BORDER;
+        pRect->iTop -= HEADLESS_BORDER + HEADLESS_CAPTION;
+        pRect->iBottom += HEADLESS_BORDER;
+    }
+    return true;
+}
+
+void HeadlessWindowSystem::SetClientFromOuter(WindowEntry& rEntry)
+{
+    HeadlessWindowRecord& r = rEntry.record;
+    WindowRect frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, r.uStyle, false);
+    const s32 iW = (r.outer.iRight - r.outer.iLeft) - (frame.iRight - frame.iLeft);
+    const s32 iH = (r.outer.iBottom - r.outer.iTop) - (frame.iBottom - frame.iTop);
+    r.iClientWidth = iW < 0 ? 0 : iW;
+    r.iClientHeight = iH < 0 ? 0 : iH;
+}
+
+u32 HeadlessWindowSystem::SetWindowStyle(WindowHandle hWindow, u32 uStyle)
+{
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return 0;
+    }
+    const u32 uOld = pEntry->record.uStyle;
+    pEntry->record.uStyle = uStyle;
+    pEntry->record.bVisible = (uStyle & STYLE_VISIBLE) != 0 || pEntry->record.bVisible;
+    ++pEntry->record.uRestyles;
+    // The frame is not redrawn (nor the client size changed) until the window is moved.
+    return uOld;
+}
+
+bool HeadlessWindowSystem::SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth,
+                                             s32 iHeight)
+{
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr || iWidth < 0 || iHeight < 0) {
+        return false;
+    }
+    HeadlessWindowRecord& r = pEntry->record;
+    r.outer = {iX, iY, iX + iWidth, iY + iHeight};
+    r.eOrder = eOrder;
+    if (eOrder == ZORDER_TOPMOST) {
+        r.bTopmost = true;
+    } else if (eOrder == ZORDER_NOT_TOPMOST) {
+        r.bTopmost = false;
+    }
+    SetClientFromOuter(*pEntry);
+    return true;
+}
+
+bool HeadlessWindowSystem::ShowWindow(WindowHandle hWindow, s32 iShowCommand)
+{
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return false;
+    }
+    HeadlessWindowRecord& r = pEntry->record;
+    const bool bWasVisible = r.bVisible;
+    switch (iShowCommand) {
+    case SHOW_HIDE:
+        r.bVisible = false;
+        r.uStyle &= ~static_cast<u32>(STYLE_VISIBLE);
+        break;
+    case SHOW_MINIMIZED:
+        r.bVisible = true;
+        r.bMinimized = true;
+        r.bFocused = false;
+        r.uStyle |= STYLE_VISIBLE;
+        break;
+    default:
+        r.bVisible = true;
+        r.bMinimized = false;
+        r.uStyle |= STYLE_VISIBLE;
+        break;
+    }
+    return bWasVisible;
+}
+
+bool HeadlessWindowSystem::UpdateWindow(WindowHandle hWindow)
+{
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return false;
+    }
+    ++pEntry->record.uUpdates;
+    return true;
+}
+
+bool HeadlessWindowSystem::IsMinimized(WindowHandle hWindow)
+{
+    const WindowEntry* pEntry = Find(hWindow);
+    return pEntry != nullptr && pEntry->record.bMinimized;
+}
+
+void HeadlessWindowSystem::SetCursor(CursorShape eCursor)
+{
+    m_eCursor = eCursor;
+    ++m_uCursorSets;
+}
+
+s32 HeadlessWindowSystem::ShowCursor(bool bShow)
+{
+    m_iCursorCount += bShow ? 1 : -1;
+    return m_iCursorCount;
+}
+
+void HeadlessWindowSystem::StartPump()
+{
+    m_bInPump = true;
+    const u32 uPump = m_uPumps + 1;
+    std::vector<HeadlessEvent> later;
+    std::vector<HeadlessEvent> due;
+    for (const HeadlessEvent& rEvent : m_events) {
+        (rEvent.uPump <= uPump ? due : later).push_back(rEvent);
+    }
+    m_events.swap(later);
+    for (const HeadlessEvent& rEvent : due) {
+        Apply(rEvent);
+    }
+}
+
+void HeadlessWindowSystem::Apply(const HeadlessEvent& rEvent)
+{
+    const WindowHandle hWindow = GetLastWindow();
+    WindowEntry* pEntry = Find(hWindow);
+    switch (rEvent.eKind) {
+    case HeadlessEventKind::QUIT:
+        PostQuitMessage(static_cast<s32>(rEvent.wParam));
+        return;
+    case HeadlessEventKind::MINIMIZE:
+        if (pEntry) {
+            pEntry->record.bMinimized = true;
+        }
+        return;
+    case HeadlessEventKind::RESTORE:
+        if (pEntry) {
+            pEntry->record.bMinimized = false;
+        }
+        return;
+    case HeadlessEventKind::MESSAGE:
+        break;
+    }
+    if (pEntry == nullptr) {
+        return;  // nothing to send it to
+    }
+    if (rEvent.uMessage == MSG_KILL_FOCUS) {
+        pEntry->record.bFocused = false;
+    }
+    PostMessage(hWindow, rEvent.uMessage, rEvent.wParam, rEvent.lParam);
+}
+
+bool HeadlessWindowSystem::PeekMessage(Message* pMessage)
+{
+    if (pMessage == nullptr) {
+        return false;
+    }
+    if (!m_bInPump) {
+        StartPump();
+    }
+    if (m_queue.empty()) {
+        m_bInPump = false;
+        ++m_uPumps;
+        return false;
+    }
+    *pMessage = m_queue.front();
+    m_queue.pop_front();
+    if (pMessage->uMessage == MSG_QUIT) {
+        // The pump stops at a quit message: that ends this pump too.
+        m_bInPump = false;
+        ++m_uPumps;
+    }
+    return true;
+}
+
+void HeadlessWindowSystem::TranslateMessage(const Message&)
+{
+    // No keyboard messages are made: input comes through the input system.
+}
+
+std::intptr_t HeadlessWindowSystem::DispatchMessage(const Message& rMessage)
+{
+    WindowEntry* pEntry = Find(rMessage.hWindow);
+    if (pEntry == nullptr || rMessage.uMessage == MSG_QUIT) {
+        return 0;
+    }
+    m_dispatched.push_back(rMessage);
+    return pEntry->pfnProc(rMessage.hWindow, rMessage.uMessage, rMessage.wParam, rMessage.lParam);
+}
+
+std::intptr_t HeadlessWindowSystem::DefaultWindowProc(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam,
+                                                      std::intptr_t)
+{
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return 0;
+    }
+    switch (uMessage) {
+    case MSG_CLOSE:
+        // Default closing destroys the window; the record stays for inspection.
+        pEntry->record.bVisible = false;
+        pEntry->pfnProc(hWindow, MSG_DESTROY, 0, 0);
+        return 0;
+    case MSG_ACTIVATE:
+        if (LowWord(wParam) != ACTIVATE_INACTIVE && !pEntry->record.bMinimized) {
+            pEntry->record.bFocused = true;
+        }
+        return 0;
+    case MSG_KILL_FOCUS:
+        pEntry->record.bFocused = false;
+        return 0;
+    case MSG_SET_FOCUS:
+        pEntry->record.bFocused = true;
+        return 0;
+    case MSG_SET_CURSOR:
+        SetCursor(CURSOR_ARROW);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool HeadlessWindowSystem::PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam,
+                                       std::intptr_t lParam)
+{
+    if (hWindow != nullptr && Find(hWindow) == nullptr) {
+        return false;
+    }
+    m_queue.push_back({hWindow, uMessage, wParam, lParam});
+    return true;
+}
+
+void HeadlessWindowSystem::PostQuitMessage(s32 iExitCode)
+{
+    m_queue.push_back({nullptr, MSG_QUIT, static_cast<std::uintptr_t>(iExitCode), 0});
+}
+
+MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
+                                                  u32 uFlags)
+{
+    MessageBoxRecord box;
+    box.hOwner = hOwner;
+    box.sText = pszText ? pszText : "";
+    box.sCaption = pszCaption ? pszCaption : "";
+    box.uFlags = uFlags;
+    const bool bYesNo = (uFlags & MESSAGE_BOX_YES_NO) != 0;
+    MessageBoxAnswer eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
+    if (!m_answers.empty()) {
+        eAnswer = m_answers.front();
+        m_answers.pop_front();
+        // An answer the box has no button for is taken as its first button.
+        const bool bFits = bYesNo ? (eAnswer == ANSWER_YES || eAnswer == ANSWER_NO) : eAnswer == ANSWER_OK;
+        if (!bFits) {
+            eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
+        }
+    }
+    box.eAnswer = eAnswer;
+    m_boxes.push_back(box);
+    return eAnswer;
+}
+
+// ---------------------------------------------------------------- the choice
+
+namespace {
+WindowSystem* s_pWindowSystem = nullptr;
+}
+
+WindowSystem* GetWindowSystem()
+{
+    if (s_pWindowSystem != nullptr) {
+        return s_pWindowSystem;
+    }
+    static HeadlessWindowSystem s_headless(HEADLESS_SCRIPT_FILE);
+    return &s_headless;
+}
+
+void SetWindowSystem(WindowSystem* pSystem)
+{
+    s_pWindowSystem = pSystem;
+}
+
+InstanceHandle GetProcessInstance()
+{
+    static int s_iInstance = 0;
+    return &s_iInstance;
+}
+
+}  // namespace plat
