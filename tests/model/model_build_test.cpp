@@ -402,6 +402,40 @@ TEST_F(ModelBuild, TexturesComeFromSetsSlotsAndOverrides)
     other.Release();
 }
 
+// Materials that read texture coordinates 0 resolve their slots through the
+// texture-reference table into the texture table as it stands at the build.
+TEST_F(ModelBuild, MaterialTexturesResolveThroughTheReferenceTable)
+{
+    CTexture set;
+    MakeTargets(&set, 3);
+    KmdDesc d = QuadModel();
+    d.textureRefs = {2, 0, 300};
+    d.materials[0].iSlotCount = 4;
+    d.materials[0].aSlot[1].iTexture = 1;
+    d.materials[0].aSlot[2].iTexture = 2;     // a reference naming slot 300: none
+    d.materials[0].aSlot[3].iTexture = 5000;  // no such reference record
+    d.materials.push_back(TexturedMaterial("TOON", 2, 0));
+    d.materials[1].aSlot[0].iTexture = -1;    // no coordinates 0: nothing resolved
+    d.materials[1].iSlotCount = 2;
+    d.materials[1].aSlot[1].iTexture = 0;
+    d.groups[0].commands.push_back(KmdCommand(KMD_CMD_MATERIAL, 1));
+    std::vector<u8> image = WriteKmdImage(d);
+
+    CKmd model;
+    model.SetTextures(&set);
+    ASSERT_EQ(model.MakeFromMemory(image.data(), s32(image.size()), 0, 1), 0);
+    const DrawEntry& first = model.GetGroup(0)->pEntries[0];
+    EXPECT_EQ(first.apResolved[0], set.GetEntry(2));
+    EXPECT_EQ(first.apResolved[1], set.GetEntry(0));
+    EXPECT_EQ(first.apResolved[2], nullptr);
+    EXPECT_EQ(first.apResolved[3], nullptr);
+    const DrawEntry& second = model.GetGroup(0)->pEntries[2];
+    EXPECT_EQ(second.uInputMask & KMD_INPUT_UV0, 0u);
+    EXPECT_EQ(second.apResolved[1], nullptr);
+    model.Unload();
+    set.Release();
+}
+
 TEST_F(ModelBuild, ReleaseAndRecreateRemakeBuffersFromTheConvertedImage)
 {
     KmdDesc d = QuadModel();
