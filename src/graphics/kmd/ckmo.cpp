@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "graphics/kmd/image_file_read.h"
 #include "graphics/kmd/motion_walk.h"
 #include "graphics/kmd/quaternion.h"
 #include "system/cfileio.h"
@@ -108,40 +109,18 @@ s32 CKmo::MakeFromMemory(void* pImage, s32 iSize, s32 /*iIgnored*/, s32 /*iIgnor
 
 s32 CKmo::Load(const char* pszPath)
 {
-    if (m_iLoadState == LOAD_IDLE) {
-        m_iLoadState = LOAD_OPEN;
-    }
-    if (m_iLoadState == LOAD_OPEN) {
-        m_iFileEntry = pszPath ? CFileIO::Open(pszPath) : -1;
-        if (m_iFileEntry < 0) {
-            m_iLoadState = LOAD_IDLE;
-            return -1;
-        }
-        m_iLoadState = LOAD_READ;
-        m_iLoadSize = CFileIO::GetSize(m_iFileEntry);
-        if (m_imageBlock.IsHeld()) {
-            CMemory::MemFree(&m_imageBlock);
-        }
-        if (m_iLoadSize <= 0 || !CMemory::MemAlloc(&m_imageBlock, m_iLoadSize, MEM_KIND_DATA, 16, "CKmo::Load")) {
-            // Nothing to read into: the read below fails on this call.
-            CFileIO::Abort(m_iFileEntry);
-        }
-    }
-    if (m_iLoadState != LOAD_READ) {
-        return -1;
-    }
-    const s32 iRead = CFileIO::ReadEx(m_iFileEntry, m_imageBlock.m_pData);
-    if (iRead == 0) {
+    switch (StepImageFileRead(pszPath, &m_iLoadState, &m_iFileEntry, &m_iLoadSize, &m_imageBlock, MEM_KIND_DATA,
+                              "CKmo::Load")) {
+    case IMAGE_READ_PENDING:
         return 0;
-    }
-    const s32 iEntry = m_iFileEntry;
-    m_iFileEntry = -1;
-    if (iRead < 0) {
-        CFileIO::Abort(iEntry);
+    case IMAGE_READ_DONE:
+        break;
+    case IMAGE_READ_FAILED:
         Unload();
         return -1;
+    default:
+        return -1;
     }
-    CFileIO::Close(iEntry);
     if (!MakeData(m_imageBlock.m_pData, m_iLoadSize)) {
         Unload();
         return -1;
