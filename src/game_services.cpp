@@ -6,6 +6,7 @@
 #include "data/text_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/ccamera.h"
+#include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "graphics/render_host.h"
@@ -38,6 +39,7 @@ void RegisterGameServices()
     SetRenderHooks(&GetGameRenderHooks());
     SetSceneHooks(&s_sceneHooks);
     InstallCatTextureBuilder();
+    RegisterModelCatBuilder();
     RegisterMotionCatBuilders();
     RegisterTextLinks();
 }
