@@ -97,6 +97,14 @@ void DrawTextIcon(s32 iIcon, f32 fLeft, f32 fTop, f32 fWidth, f32 fHeight)
     SetFont(0);
 }
 
+void SetTextColor(TextState& state, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha)
+{
+    state.fRed = fRed;
+    state.fGreen = fGreen;
+    state.fBlue = fBlue;
+    state.fAlpha = fAlpha;
+}
+
 // The walk shared by plain and message text.
 void WalkGlyphs(const char* pszText, const f32* pafLineX, f32 fTop, f32 fUnitX, f32 fUnitY, bool bShadow,
                 bool bMessage)
@@ -316,10 +324,7 @@ void DrawText(const char* pszText, s32 iFlags, f32 fX, f32 fY, f32 fRed, f32 fGr
     f32 afLineX[TEXT_MAX_LINES];
     f32 fTop = fY;
     if (LayoutTextLines(pszText, fX, fY, fUnitX, fUnitY, iFlags, afLineX, &fTop)) {
-        state.fRed = fRed;
-        state.fGreen = fGreen;
-        state.fBlue = fBlue;
-        state.fAlpha = fAlpha;
+        SetTextColor(state, fRed, fGreen, fBlue, fAlpha);
         state.fDepth = fDepth;
         DrawTextGlyphs(pszText, afLineX, fTop, fUnitX, fUnitY, (iFlags & TEXT_NO_SHADOW) == 0);
     }
@@ -336,10 +341,7 @@ void DrawMessageText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, 
     state.fShadowRed = fShadowRed;
     state.fShadowGreen = fShadowGreen;
     state.fShadowBlue = fShadowBlue;
-    state.fRed = fRed;
-    state.fGreen = fGreen;
-    state.fBlue = fBlue;
-    state.fAlpha = fAlpha;
+    SetTextColor(state, fRed, fGreen, fBlue, fAlpha);
     const f32 fUnitX = fScaleX * 0.4f;
     const f32 fUnitY = fScaleY * 0.5f;
     f32 afLineX[TEXT_MAX_LINES];
