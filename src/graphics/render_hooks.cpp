@@ -1,11 +1,13 @@
 // The renderer's program hooks and its view of the program's device (see render_hooks.h).
 #include "graphics/render_hooks.h"
 
+
 #include "graphics/ccamera.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/crecoverresourcemanager.h"
 #include "graphics/draw_host.h"
+#include "graphics/font.h"
 #include "graphics/prim_drawer.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
@@ -35,9 +37,17 @@ void CGameRenderHooks::InitRenderDefaults() { ::InitRenderDefaults(); }
 
 void CGameRenderHooks::ClearRecoveryLists() { GetRecoverResourceManager().ClearLists(); }
 
-void CGameRenderHooks::InitSpriteState() { InitSpriteTechniques(); }
+void CGameRenderHooks::InitSpriteState()
+{
+    InitSpriteTechniques();
+    InitFonts();
+}
 
-void CGameRenderHooks::ReleaseSpriteResources() { ReleaseSpriteTechniques(); }
+void CGameRenderHooks::ReleaseSpriteResources()
+{
+    ReleaseFonts();
+    ReleaseSpriteTechniques();
+}
 
 void CGameRenderHooks::ResetAppRecovery() { GetAppRecoverResourceManager().Clear(); }
 
