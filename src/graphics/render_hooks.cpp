@@ -1,7 +1,6 @@
 // The renderer's program hooks and its view of the program's device (see render_hooks.h).
 #include "graphics/render_hooks.h"
 
-
 #include "graphics/ccamera.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/cgameshaderinctrl.h"
