@@ -20,8 +20,14 @@ bool IsNamed(s32 iQuest, const char* pszName)
     return pQuest != nullptr && std::strcmp(pQuest->szName, pszName) == 0;
 }
 
-// Array entries of the packed record are read in place, never bound to a
-// reference.
+// A field of the quest's record, or the type's zero without a record.
+template <class T, class F>
+T ReadQuest(s32 iQuest, F fnField)
+{
+    const QuestData* pQuest = GetQuest(iQuest);
+    return pQuest ? static_cast<T>(fnField(*pQuest)) : T{};
+}
+
 bool InArray(s32 i, s32 iSize)
 {
     return i >= 0 && i < iSize;
@@ -36,16 +42,8 @@ s32 Clamped(s32 iValue, s32 iMax)
 
 s32 FindQuestIndex(const char* pszName)
 {
-    if (pszName == nullptr) {
-        return -1;
-    }
-    const s32 iCount = GetQuestCount();
-    for (s32 i = 0; i < iCount; ++i) {
-        if (std::strcmp(GetQuest(i)->szName, pszName) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    return FindNamedRecord(GetQuestCount(), [](s32 i) { return static_cast<const char*>(GetQuest(i)->szName); },
+                           pszName);
 }
 
 const QuestData* FindQuest(const char* pszName)
@@ -73,116 +71,109 @@ s32 GetQuestIndexOf(s32 iNumber, s32 iKind)
 
 const char* GetQuestName(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szName : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szName; });
 }
 
 u32 GetQuestKey(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? CalcNameHash(pQuest->szName) : 0;
+    return ReadQuest<u32>(iQuest, [](const QuestData& q) { return CalcNameHash(q.szName); });
 }
 
 const char* GetQuestTitle(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szTitle : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szTitle; });
 }
 
 s32 GetQuestDungeon(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iDungeon : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iDungeon; });
 }
 
 const char* GetQuestArea(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szArea : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szArea; });
 }
 
 s32 GetQuestNumber(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iNumber : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iNumber; });
 }
 
 s32 GetQuestIrregular(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iIrregular : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iIrregular; });
 }
 
 s32 GetQuestStageKind(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iStageKind : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iStageKind; });
 }
 
 s32 GetQuestValue(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iValue : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iValue; });
 }
 
 s32 GetQuestMissionKind(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->iMissionKind : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return q.iMissionKind; });
 }
 
 s32 GetQuestTargetCount(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? Clamped(pQuest->iTargetCount, QUEST_TARGET_MAX) : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return Clamped(q.iTargetCount, QUEST_TARGET_MAX); });
 }
 
 s32 GetQuestTargetAmount(s32 iQuest, s32 i)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest && InArray(i, QUEST_TARGET_MAX) ? pQuest->aiTargetAmount[i] : 0;
+    if (!InArray(i, QUEST_TARGET_MAX)) {
+        return 0;
+    }
+    return ReadQuest<s32>(iQuest, [i](const QuestData& q) { return q.aiTargetAmount[i]; });
 }
 
 u32 GetQuestTargetKey(s32 iQuest, s32 i)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest && InArray(i, QUEST_TARGET_MAX) ? pQuest->auTargetKey[i] : 0;
+    if (!InArray(i, QUEST_TARGET_MAX)) {
+        return 0;
+    }
+    return ReadQuest<u32>(iQuest, [i](const QuestData& q) { return q.auTargetKey[i]; });
 }
 
 s32 GetQuestTargetIndex(s32 iQuest, s32 i)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest && InArray(i, QUEST_TARGET_INDEX_MAX) ? pQuest->aiTargetIndex[i] : 0;
+    if (!InArray(i, QUEST_TARGET_INDEX_MAX)) {
+        return 0;
+    }
+    return ReadQuest<s32>(iQuest, [i](const QuestData& q) { return q.aiTargetIndex[i]; });
 }
 
 s32 GetQuestRewardCount(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? Clamped(pQuest->iRewardCount, QUEST_REWARD_MAX) : 0;
+    return ReadQuest<s32>(iQuest, [](const QuestData& q) { return Clamped(q.iRewardCount, QUEST_REWARD_MAX); });
 }
 
 u32 GetQuestRewardKey(s32 iQuest, s32 i)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest && InArray(i, QUEST_REWARD_MAX) ? pQuest->auRewardKey[i] : 0;
+    if (!InArray(i, QUEST_REWARD_MAX)) {
+        return 0;
+    }
+    return ReadQuest<u32>(iQuest, [i](const QuestData& q) { return q.auRewardKey[i]; });
 }
 
 const char* GetQuestObjective(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szObjective : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szObjective; });
 }
 
 const char* GetQuestDescription(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szDescription : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szDescription; });
 }
 
 const char* GetQuestClient(s32 iQuest)
 {
-    const QuestData* pQuest = GetQuest(iQuest);
-    return pQuest ? pQuest->szClient : nullptr;
+    return ReadQuest<const char*>(iQuest, [](const QuestData& q) { return q.szClient; });
 }
 
 bool IsQuestCharaListed(s32 iChara, s32 iQuest)

@@ -98,15 +98,8 @@ s32 CountClearedQuestsOfCategory(s32 iCategory)
 
 f32 GetQuestCompletionRate()
 {
-    s32 iCounted = 0;
-    s32 iCleared = 0;
-    const s32 iCount = GetQuestEvCount();
-    for (s32 i = 0; i < iCount; ++i) {
+    return FlagOnRate(GetQuestEvCount(), [](s32 i) -> const char* {
         const QuestEvData* pRecord = GetQuestEv(i);
-        if (pRecord->iCounted != 0) {
-            ++iCounted;
-            iCleared += GetFlag(pRecord->szName) ? 1 : 0;
-        }
-    }
-    return iCounted > 0 ? static_cast<f32>(iCleared) / static_cast<f32>(iCounted) * 100.0f : 0.0f;
+        return pRecord->iCounted != 0 ? pRecord->szName : nullptr;
+    });
 }

@@ -67,16 +67,8 @@ bool IsEventTimingBitSet(const EventTimingMask& mask, s32 iBit)
 
 s32 FindEventIndex(const char* pszName)
 {
-    if (pszName == nullptr) {
-        return -1;
-    }
-    const s32 iCount = GetEventCount();
-    for (s32 i = 0; i < iCount; ++i) {
-        if (std::strcmp(GetEvent(i)->szName, pszName) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    return FindNamedRecord(GetEventCount(), [](s32 i) { return static_cast<const char*>(GetEvent(i)->szName); },
+                           pszName);
 }
 
 const EventData* FindEvent(const char* pszName)
@@ -150,15 +142,8 @@ s32 CountSeenEventsWithPrefix(const char* pszPrefix)
 
 f32 GetEventCompletionRate()
 {
-    s32 iCounted = 0;
-    s32 iSeen = 0;
-    const s32 iCount = GetEventCount();
-    for (s32 i = 0; i < iCount; ++i) {
+    return FlagOnRate(GetEventCount(), [](s32 i) -> const char* {
         const EventData* pEvent = GetEvent(i);
-        if (pEvent->iCounted != 0) {
-            ++iCounted;
-            iSeen += GetFlag(pEvent->szName) ? 1 : 0;
-        }
-    }
-    return iCounted > 0 ? static_cast<f32>(iSeen) / static_cast<f32>(iCounted) * 100.0f : 0.0f;
+        return pEvent->iCounted != 0 ? pEvent->szName : nullptr;
+    });
 }

@@ -227,3 +227,31 @@ bool AllSlotsHold(const FlagTest& test)
     }
     return true;
 }
+
+s32 FindNamedRecord(s32 iCount, const char* (*pfnName)(s32), const char* pszName)
+{
+    if (pszName == nullptr) {
+        return -1;
+    }
+    for (s32 i = 0; i < iCount; ++i) {
+        const char* pszRecord = pfnName(i);
+        if (pszRecord != nullptr && std::strcmp(pszRecord, pszName) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+f32 FlagOnRate(s32 iCount, const char* (*pfnName)(s32))
+{
+    s32 iTaking = 0;
+    s32 iOn = 0;
+    for (s32 i = 0; i < iCount; ++i) {
+        const char* pszName = pfnName(i);
+        if (pszName != nullptr) {
+            ++iTaking;
+            iOn += GetFlag(pszName) ? 1 : 0;
+        }
+    }
+    return iTaking > 0 ? static_cast<f32>(iOn) / static_cast<f32>(iTaking) * 100.0f : 0.0f;
+}

@@ -163,3 +163,11 @@ s32 BuildConditionTests(const ConditionPair (&aPairs)[CONDITION_PAIR_COUNT],
                         FlagTest (&aTests)[CONDITION_TEST_COUNT]);
 // True when every slot of the test that is not empty (operator -1) holds.
 bool AllSlotsHold(const FlagTest& test);
+
+// Scans over a table's records by index 0..iCount - 1, each record's name
+// given by pfnName (null: the record does not take part).
+// Index of the first record named pszName; -1 for a null name or none.
+s32 FindNamedRecord(s32 iCount, const char* (*pfnName)(s32), const char* pszName);
+// Taking records whose flag of that name is on / taking records x 100;
+// 0 when none takes part.
+f32 FlagOnRate(s32 iCount, const char* (*pfnName)(s32));

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ScenarioTest::SetUp();
-        Flags({
+        Bind({
             {FLAG_KIND_TWO_BIT, FLAG_SCOPE_GAME, "evLocked"},
             {FLAG_KIND_TWO_BIT, FLAG_SCOPE_GAME, "evOnceSeen"},
             {FLAG_KIND_TWO_BIT, FLAG_SCOPE_GAME, "evSeenAgain"},
@@ -129,7 +129,7 @@ TEST_F(EventTest, LowestPriorityWinsThenUnseenBeforeSeen)
 TEST_F(EventTest, TiesAreBrokenAtRandomAmongTheLeadingRun)
 {
     Events({{"late", 1, 0, 9}, {"tieA", 1, 0, 2}, {"seen", 1, 0, 2}, {"tieB", 1, 0, 2}});
-    Flags({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "seen"}});
+    Bind({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "seen"}});
     SetFlag("seen", 1);
     std::set<std::string> picked;
     for (u32 uState = 0; uState < 64; ++uState) {
@@ -167,7 +167,7 @@ TEST_F(EventTest, TownEventsSetTheCityAndAskForBitSix)
 
 TEST_F(EventTest, LookupsAndSeenCounts)
 {
-    Flags({
+    Bind({
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv301_a"},
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv301_b"},
         {FLAG_KIND_TWO_BIT, FLAG_SCOPE_GAME, "adv3010"},

@@ -122,7 +122,7 @@ TEST_F(QuestTest, IndexesByNameAndNumber)
 
 TEST_F(QuestTest, StoryRulesOfNamedQuests)
 {
-    Flags({
+    Bind({
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv200"},
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n02"},
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n00"},
@@ -192,7 +192,7 @@ TEST_F(QuestTest, StoryRulesOfNamedQuests)
 
 TEST_F(QuestTest, DungeonListsShowUnlockedQuestsLastFirst)
 {
-    Flags({
+    Bind({
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_a"},
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_b"},
         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_c"},

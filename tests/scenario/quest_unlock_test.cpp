@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ScenarioTest::SetUp();
-        Flags({
+        Bind({
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1"},
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q2"},
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q3"},
@@ -118,7 +118,7 @@ TEST_F(QuestUnlockTest, AFullNoticeListDropsNoticesButSetsFlags)
 
 TEST_F(QuestUnlockTest, ANameWithoutQuestOpensNoDungeon)
 {
-    Flags({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_ghost"}, {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "DUNGEON00"}});
+    Bind({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_ghost"}, {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "DUNGEON00"}});
     QuestEvs({{"ghost"}});
     EvaluateQuestUnlocks();
     EXPECT_TRUE(GetFlag("Op_ghost"));

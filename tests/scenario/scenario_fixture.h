@@ -1,29 +1,24 @@
-// Scenario tables bound straight from writer bytes over zeroed flag stores,
-// with an empty notice list, story mode and no current quest. Every table
-// and the flag table are forgotten after each test.
+// Scenario tables bound straight from writer bytes over zeroed flag stores
+// (the flag table through FlagTableTest::Bind), with an empty notice list,
+// story mode and no current quest. Every table is forgotten after each test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "data/flag_store.h"
+#include "data/flag_fixture.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/scenario_tables.h"
 #include "system/random_gen.h"
-#include "tools/flag_table_writer.h"
 #include "tools/scenario_table_writer.h"
 
-class ScenarioTest : public testing::Test {
+class ScenarioTest : public FlagTableTest {
 protected:
     void SetUp() override
     {
-        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
-            AttachFlagStore(i, nullptr);
-            std::memset(GetFlagStore(i), 0, sizeof(FlagStore));
-        }
+        FlagTableTest::SetUp();
         ClearUnlockNotices();
         SetGameMode(GAME_MODE_STORY);
         SetCurQuest(-1);
@@ -31,27 +26,14 @@ protected:
     }
     void TearDown() override
     {
-        Forget();
-        ClearUnlockNotices();
-        SetCurQuest(-1);
-        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
-            AttachFlagStore(i, nullptr);
-        }
-    }
-
-    static void Forget()
-    {
-        ReleaseFlagTable();
         BindEventTable(nullptr, 0);
         BindQuestTable(nullptr, 0);
         BindQuestEvTable(nullptr, 0);
+        ClearUnlockNotices();
+        SetCurQuest(-1);
+        FlagTableTest::TearDown();
     }
 
-    void Flags(const std::vector<FlagDefDesc>& defs)
-    {
-        m_flags = WriteFlagTable(defs);
-        BindFlagTable(m_flags.data(), m_flags.size());
-    }
     void Events(const std::vector<EventDesc>& events)
     {
         m_events = WriteEventTable(events);
@@ -78,7 +60,6 @@ protected:
         return out;
     }
 
-    std::vector<u8> m_flags;
     std::vector<u8> m_events;
     std::vector<u8> m_quests;
     std::vector<u8> m_questEvs;

@@ -1,6 +1,8 @@
 // The scenario archive loaded through the registry and the loader, bound,
 // loaded again and released; and the quest answers registered for the
 // saved blocks and the game-wide state.
+#include <cstring>
+
 #include "data/data_links.h"
 #include "data/game_state.h"
 #include "data/quest_table.h"
