@@ -1,5 +1,7 @@
 #include "data/data_links.h"
 
+#include "data/chara_resource.h"
+
 namespace {
 
 CDataSoundLinks s_defaultSound;
@@ -23,3 +25,10 @@ CDataSoundLinks& DataSound() { return s_pSound ? *s_pSound : s_defaultSound; }
 CDataUiLinks& DataUi() { return s_pUi ? *s_pUi : s_defaultUi; }
 CDataRuntimeLinks& DataRuntime() { return s_pRuntime ? *s_pRuntime : s_defaultRuntime; }
 CDataGameLinks& DataGame() { return s_pGame ? *s_pGame : s_defaultGame; }
+
+void CDataGameLinks::RequestCharaPack(u32 uFormKey, const FormRecord& form, s32 iKind)
+{
+    CharaRequest request{uFormKey, 0, 0, 0, iKind};
+    FillCharaRequest(&form, &request);
+    GetCharaResourceMgr()->Request(&request);
+}

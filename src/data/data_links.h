@@ -3,7 +3,9 @@
 // user interface, the runtime core's frame clock, achievements and boot
 // groups, and the tables and rules of this layer that sit on top of the
 // blocks. Each owner registers its object once it exists; until then (and in
-// tests that register none) the do-nothing defaults below answer.
+// tests that register none) the do-nothing defaults below answer; the one
+// default that works is the character pack request, which this layer's
+// character resource slots carry out.
 //
 // Every object must outlive its registration; null goes back to the default.
 #pragma once
@@ -87,7 +89,8 @@ public:
     // The first weapon, costume and body of the character key into the form.
     virtual void SetDefaultEquipment(u32 /*uCharaKey*/, FormRecord* /*pForm*/) {}
     // Requests the character pack of a form key filled from its equipment.
-    virtual void RequestCharaPack(u32 /*uFormKey*/, const FormRecord& /*form*/, s32 /*iKind*/) {}
+    // The default goes to the character resource slots (chara_resource.h).
+    virtual void RequestCharaPack(u32 uFormKey, const FormRecord& form, s32 iKind);
     // Sets "Op_VSMode" once the last story quest is cleared.
     virtual void UnlockVsModeAfterStory() {}
     // Empties the list of downloadable-content items.
