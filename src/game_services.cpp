@@ -1,8 +1,10 @@
 // Registration of the game's services (see game_services.h).
 #include "game_services.h"
 
+#include "data/cgamesavehost.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "data/save_machine.h"
 #include "data/text_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/ccamera.h"
@@ -20,6 +22,7 @@ CGameSceneHooks s_sceneHooks;
 void CGameSceneHooks::SetDataFolders(const char* pszDataPath, const char* pszDlcPath)
 {
     SetFnameFolders(pszDataPath, pszDlcPath);
+    SetSaveFolder(pszDataPath);  // the system file is read right after this
 }
 
 void CGameSceneHooks::ResetLoader()
@@ -38,6 +41,7 @@ void RegisterGameServices()
     SetCameraViewportGetter(GetRenderViewport);
     SetRenderHooks(&GetGameRenderHooks());
     SetSceneHooks(&s_sceneHooks);
+    SetSystemSaveHost(&GetGameSaveHost());
     InstallCatTextureBuilder();
     RegisterModelCatBuilder();
     RegisterMotionCatBuilders();

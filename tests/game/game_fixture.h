@@ -1,7 +1,7 @@
 // The program on the headless backends with the game's own services
 // registered (as main does) in place of the logging render and scene hooks;
-// the save host and the device clients stay the logging ones of the program
-// fixture. WriteShaderPack puts a compiled-shader container of 110
+// the device clients and (unless a test puts m_pGameSave back) the save host
+// stay the logging ones of the program fixture. WriteShaderPack puts a compiled-shader container of 110
 // techniques (AllTechniquesContainer) where the boot scene reads it.
 #pragma once
 
@@ -19,6 +19,8 @@ protected:
     {
         ProgramTest::SetUp();
         RegisterGameServices();
+        m_pGameSave = &GetSystemSaveHost();
+        SetSystemSaveHost(&m_save);
     }
 
     void TearDown() override
@@ -34,6 +36,8 @@ protected:
         const std::vector<u8> image = WriteShaderContainer(AllTechniquesContainer());
         WriteBytes("shader/initLoad.cat", std::vector<unsigned char>(image.begin(), image.end()));
     }
+
+    CSystemSaveHost* m_pGameSave = nullptr;  // the save host the game registered
 
     static u32 SerialOf(plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
 };
