@@ -176,7 +176,7 @@ void CUnlockNotice::Step()
             std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetTableTextByKey(TEXT_KIND_BUKI, notice.uKey, 0)),
                           OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, "Op_Acce", 0)));
         } else if (bItemOrCostume) {
-            char szLabel[16];
+            char szLabel[24];
             std::snprintf(szLabel, sizeof(szLabel), "Op_Cos%02d", notice.iKind - 2);
             std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetNameTextByKey(notice.uKey, 0)),
                           OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, szLabel, 0)));
