@@ -73,7 +73,7 @@ bool LoadPart(const void* pData, size_t uSize, FixedList<Record, N>* pList, bool
         pList->Clear();
     }
     for (u32 i = 0; i < uCount; ++i) {
-        Record record;
+        Record record{};
         records.Read(static_cast<size_t>(i) * sizeof(Record), &record);
         if (!pList->Append(record)) {
             break;
@@ -262,7 +262,7 @@ bool AppendContentCostumes(const void* pData, size_t uSize)
         return false;
     }
     for (u32 i = 0; i < uCount; ++i) {
-        CostumeParam record;
+        CostumeParam record{};
         records.Read(static_cast<size_t>(i) * sizeof(CostumeParam), &record);
         s_equip.baseCostumes.Append(record);
         s_equip.liveCostumes.Append(record);

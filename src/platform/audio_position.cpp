@@ -96,8 +96,16 @@ void PanGains(u32 uChannelMask, u32 uChannels, f32 fAzimuth, f32* pGains)
         fAzimuth = std::clamp(fAzimuth, fMin, fMax);
     }
     // The speaker pair around the azimuth, going round the circle.
-    std::sort(aSpeakers, aSpeakers + uCount,
-              [](const Speaker& a, const Speaker& b) { return WrapAngle(a.fAzimuth) < WrapAngle(b.fAzimuth); });
+    // Insertion sort: at most eight speakers, and stable.
+    for (u32 i = 1; i < uCount; ++i) {
+        const Speaker key = aSpeakers[i];
+        u32 j = i;
+        while (j > 0 && WrapAngle(key.fAzimuth) < WrapAngle(aSpeakers[j - 1].fAzimuth)) {
+            aSpeakers[j] = aSpeakers[j - 1];
+            --j;
+        }
+        aSpeakers[j] = key;
+    }
     const f32 fAt = WrapAngle(fAzimuth);
     u32 uFrom = uCount - 1;
     for (u32 i = 0; i < uCount; ++i) {
