@@ -189,6 +189,11 @@ private:
     void UnbindObject(HeadlessObject* pObject);
     template <class T>
     void Rebind(T*& pSlot, T* pNew);
+    // Checks a token stream of the given kind and keeps a whole copy in a new shader object.
+    template <class TShader, class TInterface>
+    Result CreateShaderLocked(const void* pTokens, u32 uByteSize, u32 uKind, TInterface** ppShader);
+    template <class TShader, class TInterface>
+    Result SetShaderLocked(TShader*& pSlot, TInterface* pShader);
     void StatesChanged() { m_pStateSnap.reset(); }
     void ConstantsChanged() { m_pConstSnap.reset(); }
     Result TakeAllocationFault();

@@ -380,30 +380,42 @@ Result HeadlessDevice::GetIndices(IndexBuffer** ppBuffer)
 }
 
 // ---------------------------------------------------------------- shaders --
-Result HeadlessDevice::CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader)
+template <class TShader, class TInterface>
+Result HeadlessDevice::CreateShaderLocked(const void* pTokens, u32 uByteSize, u32 uKind, TInterface** ppShader)
 {
-    DEVICE_LOCK;
     if (ppShader == nullptr) return RESULT_INVALID_CALL;
     *ppShader = nullptr;
     ShaderInfo info;
-    if (ValidateShaderTokens(pTokens, uByteSize, SHADER_VERTEX, &info) != RESULT_OK) return RESULT_INVALID_CALL;
+    if (ValidateShaderTokens(pTokens, uByteSize, static_cast<ShaderKind>(uKind), &info) != RESULT_OK) return RESULT_INVALID_CALL;
     std::vector<u32> tokens(info.uTokenCount);
     std::memcpy(tokens.data(), pTokens, tokens.size() * 4);
-    auto* p = new HeadlessVertexShader(shared_from_this(), std::move(tokens), info);
+    auto* p = new TShader(shared_from_this(), std::move(tokens), info);
     Register(p);
     *ppShader = p;
     return RESULT_OK;
 }
 
+template <class TShader, class TInterface>
+Result HeadlessDevice::SetShaderLocked(TShader*& pSlot, TInterface* pShader)
+{
+    TShader* p = nullptr;
+    if (pShader != nullptr && (p = Own<TShader>(pShader, this)) == nullptr) {
+        return RESULT_INVALID_CALL;
+    }
+    Rebind(pSlot, p);
+    return RESULT_OK;
+}
+
+Result HeadlessDevice::CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader)
+{
+    DEVICE_LOCK;
+    return CreateShaderLocked<HeadlessVertexShader>(pTokens, uByteSize, SHADER_VERTEX, ppShader);
+}
+
 Result HeadlessDevice::SetVertexShader(VertexShader* pShader)
 {
     DEVICE_LOCK;
-    HeadlessVertexShader* p = nullptr;
-    if (pShader != nullptr && (p = Own<HeadlessVertexShader>(pShader, this)) == nullptr) {
-        return RESULT_INVALID_CALL;
-    }
-    Rebind(m_pVertexShader, p);
-    return RESULT_OK;
+    return SetShaderLocked(m_pVertexShader, pShader);
 }
 
 Result HeadlessDevice::GetVertexShader(VertexShader** ppShader)
@@ -415,27 +427,13 @@ Result HeadlessDevice::GetVertexShader(VertexShader** ppShader)
 Result HeadlessDevice::CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader)
 {
     DEVICE_LOCK;
-    if (ppShader == nullptr) return RESULT_INVALID_CALL;
-    *ppShader = nullptr;
-    ShaderInfo info;
-    if (ValidateShaderTokens(pTokens, uByteSize, SHADER_PIXEL, &info) != RESULT_OK) return RESULT_INVALID_CALL;
-    std::vector<u32> tokens(info.uTokenCount);
-    std::memcpy(tokens.data(), pTokens, tokens.size() * 4);
-    auto* p = new HeadlessPixelShader(shared_from_this(), std::move(tokens), info);
-    Register(p);
-    *ppShader = p;
-    return RESULT_OK;
+    return CreateShaderLocked<HeadlessPixelShader>(pTokens, uByteSize, SHADER_PIXEL, ppShader);
 }
 
 Result HeadlessDevice::SetPixelShader(PixelShader* pShader)
 {
     DEVICE_LOCK;
-    HeadlessPixelShader* p = nullptr;
-    if (pShader != nullptr && (p = Own<HeadlessPixelShader>(pShader, this)) == nullptr) {
-        return RESULT_INVALID_CALL;
-    }
-    Rebind(m_pPixelShader, p);
-    return RESULT_OK;
+    return SetShaderLocked(m_pPixelShader, pShader);
 }
 
 Result HeadlessDevice::GetPixelShader(PixelShader** ppShader)
