@@ -1,63 +1,60 @@
-# One library target per source folder (only the folder's own files, not its
-# subfolders). A folder without sources yet becomes an interface target so the
-# dependency chain stays whole while the game grows.
-function(orv_library name dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+# Layered libraries. Each library target is one or more source folders (only
+# their own files, not subfolders); it links the libraries below it. Its
+# headers are reached through an include tree of its own that holds only its
+# folders and those of the libraries it links (symbolic links under
+# build/include/<name>), so an include that reaches up a layer fails to build.
+
+set(ORV_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# orv_layer(<name> FOLDERS <src folders...> [DEPS <libraries...>] [TOOLS])
+# FOLDERS are paths under the source tree (src/system, src/graphics/kmd);
+# each top folder under src/ becomes visible as "<folder>/..." to this
+# library and every library above it. TOOLS also makes "tools/..." visible.
+function(orv_layer name)
+  cmake_parse_arguments(ARG "TOOLS" "" "FOLDERS;DEPS" ${ARGN})
   set(tgt orv_${name})
+  set(srcs "")
+  set(visible "")
+  foreach(dir ${ARG_FOLDERS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${s})
+    if(dir MATCHES "^src/([^/]+)")
+      list(APPEND visible ${CMAKE_MATCH_1})
+    elseif(dir MATCHES "^tools")
+      list(APPEND visible tools)
+    endif()
+  endforeach()
+  if(ARG_TOOLS)
+    list(APPEND visible tools)
+  endif()
+  foreach(dep ${ARG_DEPS})
+    get_property(dv GLOBAL PROPERTY ORV_VISIBLE_${dep})
+    list(APPEND visible ${dv})
+  endforeach()
+  list(APPEND visible base)
+  list(REMOVE_DUPLICATES visible)
+  set_property(GLOBAL PROPERTY ORV_VISIBLE_${name} ${visible})
+
+  set(inc ${ORV_INCLUDE_ROOT}/${name})
+  file(MAKE_DIRECTORY ${inc})
+  foreach(v ${visible})
+    if(v STREQUAL "tools")
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/tools ${inc}/tools SYMBOLIC)
+    else()
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${v} ${inc}/${v} SYMBOLIC)
+    endif()
+  endforeach()
+
   if(srcs)
     add_library(${tgt} STATIC ${srcs})
-    target_include_directories(${tgt} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-    foreach(dep ${ARGN})
-      target_link_libraries(${tgt} PUBLIC orv_${dep})
-    endforeach()
+    set(scope PUBLIC)
   else()
     add_library(${tgt} INTERFACE)
-    target_include_directories(${tgt} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-    foreach(dep ${ARGN})
-      target_link_libraries(${tgt} INTERFACE orv_${dep})
-    endforeach()
+    set(scope INTERFACE)
   endif()
-endfunction()
-
-# One GoogleTest binary per tests/ folder, registered with CTest as one test.
-# The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS, linked
-# against the runtime core alone.
-function(orv_add_test_folders)
-  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-  set(dirs "")
-  foreach(f ${all_tests})
-    get_filename_component(d ${f} DIRECTORY)
-    list(APPEND dirs ${d})
-  endforeach()
-  list(REMOVE_DUPLICATES dirs)
-  foreach(d ${dirs})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
-    string(REPLACE "/" "_" tname "${rel}")
-    if(ORV_TSAN AND NOT tname IN_LIST ORV_TSAN_TESTS)
-      continue()
-    endif()
-    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
-    add_executable(test_${tname} ${srcs})
-    if(ORV_TSAN)
-      target_link_libraries(test_${tname} PRIVATE orv_system GTest::gtest GTest::gtest_main)
-    else()
-      target_link_libraries(test_${tname} PRIVATE orv_game orv_tools GTest::gtest GTest::gtest_main)
-    endif()
-    target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${tname} PROPERTIES ENVIRONMENT
-      "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  endforeach()
-endfunction()
-
-# One benchmark program per bench/*.cpp file.
-function(orv_add_benchmarks)
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
-  foreach(b ${benches})
-    get_filename_component(n ${b} NAME_WE)
-    add_executable(bench_${n} ${b})
-    target_link_libraries(bench_${n} PRIVATE orv_game orv_tools benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${tgt} ${scope} ${inc})
+  foreach(dep ${ARG_DEPS})
+    target_link_libraries(${tgt} ${scope} orv_${dep})
   endforeach()
 endfunction()
 
@@ -69,4 +66,53 @@ function(orv_link tgt)
   else()
     target_link_libraries(${tgt} PUBLIC ${ARGN})
   endif()
+endfunction()
+
+# orv_test(<folder> <libraries...>): the GoogleTest binary of tests/<folder>,
+# linked against the named libraries only (registered with CTest as one
+# test). The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS.
+function(orv_test folder)
+  string(REPLACE "/" "_" tname "${folder}")
+  if(ORV_TSAN AND NOT tname IN_LIST ORV_TSAN_TESTS)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${tname} ${srcs})
+  set_target_properties(test_${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  foreach(lib ${ARGN})
+    target_link_libraries(test_${tname} PRIVATE orv_${lib})
+  endforeach()
+  target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ORV_TEST_FOLDERS ${folder})
+endfunction()
+
+# Every tests/ folder with sources must be declared with orv_test.
+function(orv_check_test_folders)
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+  get_property(declared GLOBAL PROPERTY ORV_TEST_FOLDERS)
+  foreach(f ${all_tests})
+    get_filename_component(d ${f} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
+    if(NOT rel IN_LIST declared AND NOT ORV_TSAN)
+      message(FATAL_ERROR "tests/${rel} is not declared with orv_test in tests/CMakeLists.txt")
+    endif()
+  endforeach()
+endfunction()
+
+# One benchmark program per bench/*.cpp file.
+function(orv_add_benchmarks)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(b ${benches})
+    get_filename_component(n ${b} NAME_WE)
+    add_executable(bench_${n} ${b})
+    target_link_libraries(bench_${n} PRIVATE orv_game orv_tools_demo benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
 endfunction()

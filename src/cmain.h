@@ -16,7 +16,7 @@
 
 #include "platform/window.h"
 #include "system/app_state.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // 1 when the window or the device cannot be created, else 0 after shutdown.
 int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle hPrevInstance, const char* pszCommandLine,

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
 
 namespace {
 

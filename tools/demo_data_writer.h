@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "system/types.h"
+#include "base/types.h"
 
 // "[database]\npath=<data path>\n".
 std::string MakeSettingsText(const std::string& sDataPath);

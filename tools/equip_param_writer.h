@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/equip_param.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // An "EQUIP_PARAM" part: u32 count, u32 offset of the records (from the
 // part's start; 8 puts them right after the head, a larger one leaves

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct FlagDefDesc {
     s16 iKind;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct FnameListEntry {
     std::vector<std::string> tags;  // up to three; "" or missing: no tag in that position

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 // The width block: split numbering, cell width, cell height, line height,
 // full advance, then one advance per single-byte character of the list.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct GameStatusRowDesc {
     u32 uKey;

@@ -11,7 +11,7 @@
 #include <array>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct MotionKeyDesc {
     u16 uFrame;

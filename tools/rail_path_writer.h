@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 #include "system/vector.h"
 
 // One block holding the given lines, each a list of local points; the

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 // A flag name (20 bytes) and a condition text (20 bytes).
 struct ConditionPairDesc {

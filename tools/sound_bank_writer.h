@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/audio_format.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // "ACF" file: a 16-byte header {u32 "OACF", u32 category count, u32 settings
 // size, u32 0} and the settings image.

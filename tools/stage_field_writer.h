@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 class CStageFieldWriter {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct TextTableEntry {
     u32 uKey;          // name key of the label

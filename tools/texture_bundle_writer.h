@@ -7,6 +7,6 @@
 
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 std::vector<u8> WriteTextureBundle(const std::vector<std::vector<u8>>& images);

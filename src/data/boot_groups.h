@@ -14,7 +14,7 @@
 // loader is idle, Release at the end. Used from task callbacks; no lock.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 class CCatAsset;
 class CKcm;

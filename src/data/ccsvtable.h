@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct CsvCell {
     const char* pText;  // first character; null for a filler cell

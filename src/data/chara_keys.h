@@ -4,7 +4,7 @@
 // its index mod 10. Key 0 is never a character key.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 CHARA_COUNT = 10;
 constexpr s32 CHARA_PAIR_COUNT = 45;

@@ -36,7 +36,7 @@
 #pragma once
 
 #include "system/ccatasset.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class BlockAllocatorBase;
 struct FormRecord;

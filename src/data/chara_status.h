@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 // One form of a character (part of each character record of the saved game
 // data, so its layout is a file format).

@@ -17,7 +17,7 @@
 #include <cstddef>
 
 #include "system/input_bindings.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 CONFIG_VOLUME_STEP_COUNT = 3;
 constexpr s32 CONFIG_BUTTON_ASSIGN_COUNT = 6;

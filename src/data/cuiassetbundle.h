@@ -20,7 +20,7 @@
 #pragma once
 
 #include "system/ccatasset.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CTask;
 class CKmd_Toon;

@@ -10,7 +10,7 @@
 // Every object must outlive its registration; null goes back to the default.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct FormRecord;
 struct SaveSlotEntry;

@@ -21,8 +21,8 @@
 
 #include <cstddef>
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 struct CostumeParam {
     u32 uCostumeKey;  // +0

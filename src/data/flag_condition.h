@@ -17,7 +17,7 @@
 // (never true).
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 enum FlagOp : s32 {
     FLAG_OP_NONE = -1,    // never true

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/name_hash.h"
 
 namespace {

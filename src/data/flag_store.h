@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 enum FlagKind : s16 {
     FLAG_KIND_BIT = 0,      // 0 or 1

@@ -29,8 +29,8 @@
 // Filling and lookups run on the task update thread; no lock.
 #pragma once
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 class CTask;
 

@@ -9,7 +9,7 @@
 
 #include "data/data_links.h"
 #include "data/game_state.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "data/flag_store.h"
 #include "data/chara_keys.h"
 #include "data/chara_status.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 PAIR_COUNT = CHARA_PAIR_COUNT;
 constexpr s32 MEDAL_COUNT = 30;

@@ -11,7 +11,7 @@
 
 #include "data/game_data.h"
 #include "system/vector.h"
-#include "system/types.h"
+#include "base/types.h"
 
 enum GameMode : s32 {
     GAME_MODE_STORY = 0,

@@ -15,8 +15,8 @@
 // terminator ends there (a terminated copy is kept).
 #pragma once
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 class CTask;
 

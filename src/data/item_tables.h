@@ -5,7 +5,7 @@
 // Index arguments outside a table answer false (-1 for values, null for rows).
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 SKILL_DEF_COUNT = 100;
 constexpr s32 WEAPON_DEF_COUNT = 44;

@@ -33,7 +33,7 @@
 #pragma once
 
 #include "system/ctask.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class BlockAllocatorBase;
 struct CatAssetInfo;

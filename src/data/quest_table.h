@@ -8,7 +8,7 @@
 #pragma once
 
 #include "data/scenario_tables.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 DUNGEON_COUNT = 11;  // dungeons 0..10
 

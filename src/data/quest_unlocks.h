@@ -9,7 +9,7 @@
 #pragma once
 
 #include "data/scenario_tables.h"
-#include "system/types.h"
+#include "base/types.h"
 
 enum QuestCategory : s32 {
     QUEST_CATEGORY_IRREGULAR_CLEAR = 1,  // counted into "Irregular_ClearCnt"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "data/game_data.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // Parts of the system data the autosave tells apart.
 enum SysSaveKind : s32 {

@@ -21,7 +21,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 SAVE_SLOT_COUNT = 50;
 constexpr s32 SAVE_FILE_COUNT = 51;         // the slots, then the system file

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "data/scenario_tables.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 EVENT_TIMING_BITS = 320;
 constexpr s32 EVENT_PICK_MAX = 50;     // candidates considered by PickEvent

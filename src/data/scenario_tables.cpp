@@ -8,7 +8,7 @@
 #include "data/fname_registry.h"
 #include "data/game_state.h"
 #include "data/loader.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/ccatasset.h"
 #include "system/cgamemem.h"
 

@@ -24,7 +24,7 @@
 #include <cstddef>
 
 #include "data/flag_condition.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CCatAsset;
 class CTask;

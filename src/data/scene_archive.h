@@ -23,7 +23,7 @@
 
 #include "data/stage_header.h"
 #include "system/ccatasset.h"
-#include "system/types.h"
+#include "base/types.h"
 
 struct FnameEntry;
 

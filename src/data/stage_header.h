@@ -25,8 +25,8 @@
 
 #include <cstddef>
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 constexpr s32 STAGE_SHORT_TEXT_MAX = 31;     // characters of a short text
 constexpr s32 STAGE_SHORT_TEXT_BYTES = 32;   // its copy, terminator included

@@ -13,8 +13,8 @@
 // not fit its item keeps its place in the numbering but has no entries.
 #pragma once
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 constexpr s32 SUBTITLE_SECTION_MAX = 48;
 

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "graphics/ctexture.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CBlur {
 public:

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "graphics/screen_fade.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CFadeInst {
 public:

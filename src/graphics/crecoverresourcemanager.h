@@ -27,7 +27,7 @@
 #include <list>
 
 #include "graphics/texture_entry.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // An object with device objects of its own that a reset must rebuild (the
 // models). The operations follow each other in this order.

@@ -10,7 +10,7 @@
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
 #include "platform/device.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/shared_state.h"
 
 using namespace plat;

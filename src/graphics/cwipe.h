@@ -19,7 +19,7 @@
 // Update and Draw every frame.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 WIPE_IDLE = -1;
 constexpr s32 WIPE_CLOSING = 0;

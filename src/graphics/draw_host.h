@@ -15,7 +15,7 @@
 // sizes and the ring's are read from the buffers themselves.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class IndexBuffer;

@@ -26,7 +26,7 @@
 
 #include "graphics/ctexture.h"
 #include "graphics/font_glyphs.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 FONT_COUNT = 2;
 constexpr s32 TEXT_MAX_LINES = 64;     // lines past the 64th are neither measured nor drawn

@@ -23,7 +23,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct GlyphEntry {
     u8 bPresent;  // 1: the character has a glyph

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "system/matrix.h"
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class Device;

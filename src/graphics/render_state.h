@@ -19,7 +19,7 @@
 
 #include "graphics/texture_entry.h"
 #include "graphics/vertex_decl.h"
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class VertexDeclaration;

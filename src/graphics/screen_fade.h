@@ -28,7 +28,7 @@
 #pragma once
 
 #include "graphics/ctexture.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 FADE_IDLE = -1;
 constexpr s32 FADE_OUT = 0;  // alpha rises: covering

@@ -1,6 +1,6 @@
 #include "graphics/screen_stage_hooks.h"
 
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/ccatasset.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstddef>
 
 #include "system/matrix.h"
-#include "system/types.h"
+#include "base/types.h"
 
 struct CatAssetInfo;
 

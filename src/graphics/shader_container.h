@@ -16,7 +16,7 @@
 #pragma once
 
 #include "graphics/technique_def.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 constexpr s32 SHADER_ITEM_VERTEX_PACK = 1;
 constexpr s32 SHADER_ITEM_PIXEL_PACK = 2;

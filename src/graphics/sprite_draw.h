@@ -26,7 +26,7 @@
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/draw_host.h"
 #include "graphics/texture_entry.h"
-#include "system/types.h"
+#include "base/types.h"
 #include "system/vector.h"
 
 namespace plat {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct TechniqueDef {
     s16 iPass0Vs;          // +0  pass 0 vertex shader, non-skinned input (-1: none)

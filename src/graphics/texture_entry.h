@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class Texture;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/device.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 VERTEX_DECL_COUNT = 18;
 constexpr s32 VERTEX_DECL_MAX_ELEMENTS = 6;  // elements before the end marker

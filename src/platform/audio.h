@@ -27,7 +27,7 @@
 // Results: AUDIO_OK or a failure; a failed call changes nothing.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

@@ -31,7 +31,7 @@
 #pragma once
 
 #include "platform/audio.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 namespace plat {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/image_file.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 namespace plat {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

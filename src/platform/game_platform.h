@@ -8,7 +8,7 @@
 // achievement table itself; tests install their own instance.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

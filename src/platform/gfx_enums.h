@@ -8,7 +8,7 @@
 // exactly the numbers that data uses; do not renumber them.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

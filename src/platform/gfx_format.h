@@ -8,7 +8,7 @@
 // little-endian 32-bit word 0xAARRGGBB (bytes B, G, R, A in memory).
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

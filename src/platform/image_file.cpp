@@ -7,7 +7,7 @@
 
 #include <stb/stb_image.h>
 
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 namespace plat {
 namespace {

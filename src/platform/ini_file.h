@@ -8,7 +8,7 @@
 // wins. Lines may end in "\r\n" or "\n".
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 // the value so that what is written is known in advance.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 // requests so that start-up and shutdown can be checked against each other.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

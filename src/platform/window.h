@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 

@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "sound/sound_bank_kind.h"
 #include "sound/sound_state.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 namespace {
 

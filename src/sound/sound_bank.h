@@ -13,7 +13,7 @@
 //   (platform/audio_format.h). Both images must lie inside the file.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class AudioSoundBank;

@@ -4,7 +4,7 @@
 // group. Banks whose names are not in the table (kind -1) have no policy.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct CuePolicy {
     u32 duckTrigger;      // bit g: a voice of this cue ducks through ducking group g

@@ -8,7 +8,7 @@
 // from its voice, which plays on without fades.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace KORVEX {
 

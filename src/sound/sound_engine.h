@@ -22,7 +22,7 @@
 #pragma once
 
 #include "system/block_allocator.h"
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class AudioEngine;

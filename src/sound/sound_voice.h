@@ -14,7 +14,7 @@
 
 #include "platform/audio_position.h"
 #include "sound/sound_callback.h"
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class AudioCue;

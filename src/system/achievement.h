@@ -12,7 +12,7 @@
 #pragma once
 
 #include "platform/game_platform.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 ACHIEVEMENT_COUNT = 35;      // the game's achievements 0..34
 constexpr s32 ACHIEVEMENT_NAME_SIZE = 31;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "system/format_text.h"
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 struct Window;

@@ -14,7 +14,7 @@
 // their arguments. No lock: only the loader's task steps call in.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 enum AsyncFileState {
     ASYNC_FILE_IDLE = 0,        // nothing open

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct BlockRecord {
     u8* pBlock;  // null: an empty record

@@ -21,7 +21,7 @@
 
 #include <cstddef>
 
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 constexpr s32 CAT_SECTION_COUNT = 12;   // ids 0..11
 constexpr s32 CAT_FILE_SECTIONS = 10;   // ids 0..9 hold the pack's numbered files

@@ -9,7 +9,7 @@
 // loader's steps on the update thread.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 struct CatAssetInfo;
 

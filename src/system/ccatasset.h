@@ -29,7 +29,7 @@
 #pragma once
 
 #include "system/block_allocator.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/cat_format.h"
 #include "system/ccatobjectbuilder.h"
 #include "system/cnodelist.h"

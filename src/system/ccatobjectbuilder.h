@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 enum CatObjectKind : s32 {
     CAT_OBJECT_MODEL = 0,    // section 0, CKmd_Toon

@@ -11,7 +11,7 @@
 // writes go from 0 to 3; Close or Abort -> -1.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 class CMutex;
 

@@ -15,7 +15,7 @@
 #include "system/block_allocator.h"
 #include "system/cmemory.h"
 #include "system/cnodelist.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 POOL_KIND_ALIGNED = 6;
 constexpr s32 POOL_AREA_COUNT = 4;

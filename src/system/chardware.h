@@ -11,7 +11,7 @@
 #pragma once
 
 #include "system/app_state.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // 0, or -1 when the graphics system cannot be made or adapter 0's mode
 // cannot be read (the 640 x 480 at 60 Hz defaults then stay).

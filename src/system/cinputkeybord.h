@@ -3,7 +3,7 @@
 // emulated sticks (see pad_input.h).
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr int INPUT_BINDING_COUNT = 20;
 constexpr int KEY_SLOT_COUNT = 4;

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
+#include "platform/virtual_memory.h"
+
 
 namespace {
 
@@ -462,16 +463,12 @@ bool InitMemoryArena()
     }
     // Reserved without commitment: only pages that are handed out and
     // written ever cost memory.
-    int iFlags = MAP_PRIVATE | MAP_ANONYMOUS;
-#ifdef MAP_NORESERVE
-    iFlags |= MAP_NORESERVE;
-#endif
-    void* pArena = mmap(nullptr, MEM_ARENA_SIZE, PROT_READ | PROT_WRITE, iFlags, -1, 0);
-    if (pArena == MAP_FAILED) {
+    void* pArena = plat::ReserveMemory(MEM_ARENA_SIZE);
+    if (pArena == nullptr) {
         return false;
     }
     if (reinterpret_cast<uintptr_t>(pArena) % ARENA_ALIGNMENT != 0) {
-        munmap(pArena, MEM_ARENA_SIZE);
+        plat::ReleaseMemory(pArena, MEM_ARENA_SIZE);
         return false;
     }
     MemHeapInit(static_cast<u8*>(pArena));
@@ -480,9 +477,7 @@ bool InitMemoryArena()
 
 void TermMemoryArena()
 {
-    if (g_Heap.pArena != nullptr) {
-        munmap(g_Heap.pArena, MEM_ARENA_SIZE);
-    }
+    plat::ReleaseMemory(g_Heap.pArena, MEM_ARENA_SIZE);
     g_Heap.pArena = nullptr;
     g_Heap.pDataBase = nullptr;
     g_Heap.pDescs = nullptr;

@@ -12,7 +12,7 @@
 // and from task callbacks during the frame.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Kinds of contents recorded in a handle (0, 3 and 4 are accepted, unused).
 constexpr s32 MEM_KIND_DATA = 1;

@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "system/types.h"
+#include "base/types.h"
 
 template <class T>
 class CNodeList {

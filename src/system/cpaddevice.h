@@ -6,7 +6,7 @@
 
 #include "platform/input.h"
 #include "system/cinputkeybord.h"
-#include "system/types.h"
+#include "base/types.h"
 
 enum PadCode : s32 {
     PAD_CODE_BACK = 0,

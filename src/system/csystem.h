@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/device.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr u32 INDEX_BUFFER_BYTES = 65536;
 constexpr u32 SEQUENTIAL_INDEX_COUNT = 32768;

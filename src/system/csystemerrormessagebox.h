@@ -7,7 +7,7 @@
 // progress; showing the box blocks the main thread until it is closed.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr const char* SYSTEM_ERROR_CAPTION = "GameError";
 constexpr const char* SYSTEM_ERROR_TEXT_VIDEO_MEMORY = "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.";

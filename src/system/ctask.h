@@ -16,7 +16,7 @@
 // thread between frames, never from draw callbacks.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 #include <atomic>
 #include <cstdint>

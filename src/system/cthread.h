@@ -12,7 +12,7 @@
 // report results through the argument.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 #include <atomic>
 

@@ -12,7 +12,7 @@
 // only between task frames.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 FRAME_RATE_MODE_COUNT = 5;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/sync.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CWaitObject {
 public:

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "system/app_state.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // Refused (false) while a change is pending or running. Window mode 1 takes
 // the surveyed adapter mode's size and refresh rate, mode 2 the primary

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "system/block_allocator.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 ARENA_COUNT = 13;
 constexpr s32 ARENA_BLOCK_SIZE = 0x393D000;  // 60,018,688 bytes

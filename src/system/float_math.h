@@ -2,7 +2,7 @@
 // rounds the result to float, so every caller sees the same values.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Quarter turn as the float nearest pi / 2 (1.5707964).
 inline constexpr f32 kHalfPiF = 0x1.921fb6p+0f;

@@ -11,7 +11,7 @@
 // Static storage: one scan at a time.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 class CTask;
 

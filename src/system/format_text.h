@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "system/types.h"
+#include "base/types.h"
 
 #define ORV_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 

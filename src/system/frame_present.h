@@ -9,7 +9,7 @@
 #pragma once
 
 #include "system/pointer_map.h"
-#include "system/types.h"
+#include "base/types.h"
 
 class CTaskDrawHost;
 namespace plat {

@@ -5,7 +5,7 @@
 // writes the save.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr int KEY_CONFIG_ACTION_COUNT = 20;
 constexpr int KEY_CONFIG_SLOT_COUNT = 2;

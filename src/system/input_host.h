@@ -5,7 +5,7 @@
 // exclusive full screen, no letterbox bars, and one frame per update.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 class CInputHost {
 public:

@@ -14,7 +14,7 @@
 
 #include "platform/window.h"
 #include "system/app_state.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 APP_ICON_RESOURCE = 101;
 constexpr const char* QUIT_CONFIRM_TEXT = "End the game? If you did not save\nyour game progress will be lost.";

@@ -11,7 +11,7 @@
 // frame (SampleInput in pad_input.h does it). Main thread only.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 enum MouseButtonState : s32 {
     MOUSE_STATE_UP = 0,

@@ -2,7 +2,7 @@
 // multi-byte characters are hashed byte by byte.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Key of `iLength` raw bytes; a length of 0 or less gives the start value.
 u32 CalcCrc(const void* pBytes, s32 iLength);

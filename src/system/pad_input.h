@@ -17,7 +17,7 @@
 
 #include "system/cinputkeybord.h"
 #include "system/cpaddevice.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr u32 PAD_UP = 0x4;
 constexpr u32 PAD_RIGHT = 0x8;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "system/app_state.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // 1: pause (or start the delayed pause when the stage asks for it; nothing
 // while a delayed pause is pending). 0: resume (mouse input is suppressed

@@ -5,7 +5,7 @@
 // 1.8277777) bars left and right, one in between none.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Edges of the picture in 0..1 screen fractions.
 struct PictureRect {

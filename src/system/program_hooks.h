@@ -8,7 +8,7 @@
 // except CRenderHooks::BeginShaderBank / EndShaderBank ("DispThread").
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 namespace plat {
 class Texture;

@@ -11,7 +11,7 @@
 // a line that does not lie wholly inside it reads as a line without points.
 #pragma once
 
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 #include "system/matrix.h"
 #include "system/vector.h"
 

@@ -3,7 +3,7 @@
 // the Rand* wrappers below it use the C library's generator.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 class RandomGen {
 public:

@@ -14,8 +14,8 @@
 
 #include <cstddef>
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 // The first 0x2424 bytes of a save file, as callers hold them. The file is
 // written and read field by field (EncodeSaveHeader / DecodeSaveHeader), not

@@ -4,7 +4,7 @@
 // gives the commands their meaning; this table fixes only the data.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 SEQ_CMD_TYPE_COUNT = 30;  // types 0..29
 constexpr s32 SEQ_PARAM_COUNT = 6;

@@ -4,7 +4,7 @@
 // (named below); everything else only reads.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Current back-buffer size in pixels; 960 x 544 until the device code sets it.
 void SetBackBufferSize(s32 iWidth, s32 iHeight);

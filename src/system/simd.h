@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "system/types.h"
+#include "base/types.h"
 
 typedef f32 SimdVec __attribute__((vector_size(16)));
 typedef s32 SimdInt __attribute__((vector_size(16)));

@@ -9,7 +9,7 @@
 // same call (voice_key_table.h, seq_table.h).
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 #include "system/vector.h"
 
 // Fixed names whose keys are computed at start-up.

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "system/simd.h"
-#include "system/types.h"
+#include "base/types.h"
 
 // Tag for constructors that leave their elements unset.
 struct NoInitTag {

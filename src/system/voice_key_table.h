@@ -10,7 +10,7 @@
 // keys in the same order.
 #pragma once
 
-#include "system/types.h"
+#include "base/types.h"
 
 // One group of a key's voice data: line indexes into the cue list.
 struct VoiceGroup {

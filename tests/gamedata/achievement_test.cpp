@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/game_platform_headless.h"
+#include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
 
 namespace {

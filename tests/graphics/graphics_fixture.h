@@ -15,7 +15,7 @@
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
 #include "graphics/recording_device.h"
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 #include "platform/gfx_backend.h"
 #include "system/cmemory.h"
 #include "tools/shader_container_writer.h"

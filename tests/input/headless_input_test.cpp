@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless_input.h"
+#include "platform/headless/headless_input.h"
 
 using namespace plat;
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/headless_input.h"
+#include "platform/headless/headless_input.h"
 #include "system/input_host.h"
 #include "system/mouse_input.h"
 #include "system/pad_input.h"

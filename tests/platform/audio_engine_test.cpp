@@ -7,7 +7,7 @@
 
 #include "files/temp_folder.h"
 #include "platform/audio_format.h"
-#include "platform/audio_headless.h"
+#include "platform/headless/audio_headless.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tools/sound_bank_writer.h"

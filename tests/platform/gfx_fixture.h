@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless_config.h"
+#include "platform/headless/headless_config.h"
 #include "platform/shader_tokens.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "data/config_data.h"
-#include "platform/headless_input.h"
+#include "platform/headless/headless_input.h"
 #include "save_fixture.h"
 #include "system/pad_input.h"
 

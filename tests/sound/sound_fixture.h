@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/temp_folder.h"
-#include "platform/audio_headless.h"
+#include "platform/headless/audio_headless.h"
 #include "platform/clock.h"
 #include "sound/sound_3d.h"
 #include "sound/sound_bank.h"

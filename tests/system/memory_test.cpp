@@ -4,10 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "system/arena_fixture.h"
+#include "platform/virtual_memory.h"
 #include "system/cmemory.h"
 
 namespace {
@@ -262,13 +260,13 @@ TEST_F(MemoryArena, UntouchedPagesStayUntouched)
     MemAllocInfo all;
     ASSERT_TRUE(Alloc(&all, s32(MEM_DATA_SIZE)));
     EXPECT_EQ(all.m_pData[63], 0);
-    const size_t uPage = size_t(sysconf(_SC_PAGESIZE));
+    const size_t uPage = plat::GetPageSize();
     u8* pArena = CMemory::GetDataBase() - MEM_DESC_BYTES;
     std::vector<unsigned char> aResident(MEM_ARENA_SIZE / uPage);
-    ASSERT_EQ(mincore(pArena, MEM_ARENA_SIZE, aResident.data()), 0);
+    ASSERT_TRUE(plat::QueryResidentPages(pArena, MEM_ARENA_SIZE, aResident.data()));
     size_t uPages = 0;
     for (unsigned char c : aResident) {
-        uPages += c & 1;
+        uPages += c & 1u;
     }
     EXPECT_LE(uPages * uPage, size_t(MEM_DESC_BYTES) + 4 * uPage);
 }

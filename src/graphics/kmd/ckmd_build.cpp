@@ -8,7 +8,7 @@
 #include "graphics/kmd/ckmd.h"
 #include "graphics/render_host.h"
 #include "platform/device.h"
-#include "system/byte_view.h"
+#include "base/byte_view.h"
 
 // Where the parts of a checked image lie.
 struct CKmd::Layout {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "system/types.h"
+#include "base/types.h"
 
 // Format flags (header 0x06).
 constexpr u16 KMD_FLAG_POSITION = 0x0001;

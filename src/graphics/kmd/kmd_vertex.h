@@ -14,7 +14,7 @@
 #pragma once
 
 #include "graphics/vertex_decl.h"
-#include "system/types.h"
+#include "base/types.h"
 
 constexpr s32 KMD_VERTEX_ELEMENTS_MAX = 8;
 

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "graphics/kmd/motion_format.h"
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 // One key list as resolved from its component record.
 struct MotionKeyList {

@@ -10,8 +10,8 @@
 #include <bit>
 #include <cstddef>
 
-#include "system/byte_view.h"
-#include "system/types.h"
+#include "base/byte_view.h"
+#include "base/types.h"
 
 struct MotionClip;
 struct MotionComponent;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/audio_headless_objects.h"
+#include "platform/headless/audio_headless_objects.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/device_headless.h"
-#include "platform/headless_objects.h"
-#include "platform/headless_support.h"
+#include "platform/headless/device_headless.h"
+#include "platform/headless/headless_objects.h"
+#include "platform/headless/headless_support.h"
 #include "platform/pixel_ops.h"
 
 namespace plat {

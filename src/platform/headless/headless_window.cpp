@@ -1,5 +1,5 @@
 // The headless window system (see headless_window.h).
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/game_platform_headless.h"
+#include "platform/headless/game_platform_headless.h"
 
 #include <algorithm>
 #include <cstdio>

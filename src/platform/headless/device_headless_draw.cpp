@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/device_headless.h"
-#include "platform/headless_objects.h"
+#include "platform/headless/device_headless.h"
+#include "platform/headless/headless_objects.h"
 
 namespace plat {
 

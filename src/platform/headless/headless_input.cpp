@@ -1,5 +1,5 @@
 // The headless input system (see headless_input.h).
-#include "platform/headless_input.h"
+#include "platform/headless/headless_input.h"
 
 #include <algorithm>
 #include <cstdint>

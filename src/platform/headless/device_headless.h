@@ -17,7 +17,7 @@
 
 #include "platform/device.h"
 #include "platform/draw_record.h"
-#include "platform/headless_config.h"
+#include "platform/headless/headless_config.h"
 
 namespace plat {
 

@@ -1,10 +1,10 @@
 // Headless device: creation, counting, reset, present, faults and inspection.
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/headless_objects.h"
+#include "platform/headless/headless_objects.h"
 #include "platform/pixel_ops.h"
 
 namespace plat {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "system/types.h"
+#include "base/types.h"
 
 class ByteView {
 public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 #include "platform/shader_tokens.h"
 
 namespace plat {

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless_config.h"
-#include "platform/headless_support.h"
+#include "platform/headless/headless_config.h"
+#include "platform/headless/headless_support.h"
 
 namespace plat {
 

@@ -1,11 +1,11 @@
 // Objects of the headless device: counting, buffers, surfaces, textures,
 // declarations and shaders.
-#include "platform/headless_objects.h"
+#include "platform/headless/headless_objects.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "platform/device_headless.h"
+#include "platform/headless/device_headless.h"
 
 namespace plat {
 namespace {

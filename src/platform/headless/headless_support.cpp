@@ -1,5 +1,5 @@
 // Format support of the headless backend.
-#include "platform/headless_support.h"
+#include "platform/headless/headless_support.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/audio_format.h"
-#include "platform/audio_headless.h"
+#include "platform/headless/audio_headless.h"
 
 namespace plat {
 
