@@ -37,8 +37,6 @@ CGameSceneHooks& GetGameSceneHooks()
 
 void RegisterGameServices()
 {
-    SetRenderHost(MakeGameRenderHost());
-    SetCameraViewportGetter(GetRenderViewport);
     SetRenderHooks(&GetGameRenderHooks());
     SetSceneHooks(&s_sceneHooks);
     SetSystemSaveHost(&GetGameSaveHost());

@@ -26,8 +26,6 @@ protected:
     void TearDown() override
     {
         ProgramTest::TearDown();  // shuts the program down through the game's hooks
-        SetRenderHost(RenderHost());
-        SetCameraViewportGetter(nullptr);
         SetShaderControl(nullptr);
     }
 

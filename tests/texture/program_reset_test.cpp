@@ -30,15 +30,11 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        RenderHost host;
-        host.pfnGetDevice = []() { return GetDevice(); };
-        SetRenderHost(host);
     }
     void TearDown() override
     {
         GetRecoverResourceManager().ClearLists();
         ProgramTest::TearDown();
-        SetRenderHost(RenderHost());
     }
     static DisplayMode Mode(s32 iWidth, s32 iHeight)
     {
