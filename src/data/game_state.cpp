@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "data/boot_groups.h"
 #include "data/chara_resource.h"
 #include "data/quest_table.h"
 #include "data/data_links.h"
@@ -343,13 +342,6 @@ void ResetGameState()
     ClearStageHandOverAll();
 }
 
-Vector3 GetCharaScale() { return Vector3(1.0f, 1.0f, 1.0f); }
-bool AlwaysTrue() { return true; }
-s32 GetCheatSwitchOf(s32 iIndex) { return GetCheatSwitch(iIndex); }
-
-void BootSetInitHook() { BootGroupInit(); }
-void BootSetPrepareHook() { BootGroupPrepare(); }
-void BootSetReleaseHook() { BootGroupRelease(); }
 
 s32 GetActionDisplayCode(s32 iRow, s32 iColumn)
 {

@@ -191,10 +191,3 @@ TEST_F(GameStateTest, ActionDisplayTable)
     EXPECT_EQ(GetActionDisplayCode(-1, 0), -1);
 }
 
-TEST_F(GameStateTest, SmallForwards)
-{
-    SetCheatSwitch(4, true);
-    EXPECT_EQ(GetCheatSwitchOf(4), 1);
-    EXPECT_EQ(GetCharaScale().y, 1.0f);
-    EXPECT_TRUE(AlwaysTrue());
-}

@@ -49,7 +49,12 @@ protected:
 
 TEST_F(ProgramResetTest, TheDeviceResetMakesRecoverableTargetsAgainAtTheNewSize)
 {
-    SetRenderHooks(&m_recovering);
+    GameServiceOverrides o;
+    o.pSaveHost = &m_save;
+    o.pRenderHooks = &m_recovering;
+    o.pSceneHooks = &m_scene;
+    o.pDeviceClientHooks = &m_clients;
+    ComposeGame(&o);
     ASSERT_TRUE(Start());
     CTexture blur;
     blur.Init();
