@@ -130,6 +130,11 @@ struct Bm3StageUpdateContext : Bm3StageContext {
     f32 afFrameTarget[3];
     f32 afColor[3];
     f32 fAlpha;
+    // What the compose stages of a generator leave.
+    const f32* pfCameraMatrix;      // 16 floats (axes, then position); null: identity
+    f32 afWorldMatrix[9];           // rotation-scale, row by row
+    f32 afWorldRotation[4];         // quaternion x, y, z, w
+    f32 afWorldScale[3];
 };
 
 // One texture layer of the draw context (35 floats).
