@@ -1,0 +1,119 @@
+#include "effect/emitter/bm3_module_table.h"
+
+#include "effect/emitter/bm3_generator_bindings.h"
+
+namespace {
+
+// The absent module: the whole table of a family not built yet.
+const Bm3ModuleMode MODE_NONE[] = {{{nullptr, nullptr, nullptr}, 0}};
+const Bm3ModuleTable TABLE_NONE = {MODE_NONE, 1};
+
+// Until the motion stages are built, an enabled module's init and update
+// stages keep the slot rule and the module protocol and do nothing else.
+template <u32 SLOT>
+void PassMotionModule(Bm3StageContext* pContext)
+{
+    pContext->uCursor += SLOT;
+    pContext->uModule = Bm3NextMotionModuleFrom(pContext->pFile, pContext->pNode, pContext->uModule + 1);
+}
+// Draw stage of an enabled module: skips its slot and leaves the module cursor.
+template <u32 SLOT>
+void SkipMotionSlot(Bm3StageContext* pContext)
+{
+    pContext->uCursor += SLOT;
+}
+
+template <u32 ENABLE, u32 SLOT>
+constexpr Bm3MotionModuleInfo Motion()
+{
+    return {ENABLE, SLOT, {PassMotionModule<SLOT>, PassMotionModule<SLOT>, SkipMotionSlot<SLOT>}};
+}
+
+const Bm3MotionModuleInfo MOTION_INFO[] = {
+    Motion<56, 32>(),   // 9 gravity
+    Motion<57, 68>(),   // 10 wind
+    Motion<57, 60>(),   // 11 vortex
+    Motion<57, 44>(),   // 12 point force
+    Motion<56, 28>(),   // 13 drag
+    Motion<57, 88>(),   // 14 collision
+    Motion<73, 36>(),   // 15 target
+};
+
+}  // namespace
+
+const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
+{
+    if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_SHAPE) {
+        return Bm3GeneratorShapeTable();
+    }
+    return TABLE_NONE;
+}
+
+const Bm3ModuleMode* Bm3GetModuleMode(const Bm3ModuleTable& table, u32 uMode)
+{
+    if (uMode == 0 || uMode >= table.uCount) {
+        return nullptr;
+    }
+    return &table.pModes[uMode];
+}
+
+const Bm3MotionModuleInfo* Bm3GetMotionModuleInfo(u32 uType)
+{
+    return Bm3IsMotionModuleType(uType) ? &MOTION_INFO[uType - BM3_NODE_GRAVITY] : nullptr;
+}
+
+bool Bm3IsMotionModuleEnabled(const CBm3File* pFile, const Bm3FileNode* pModule)
+{
+    const Bm3MotionModuleInfo* pInfo = pModule != nullptr ? Bm3GetMotionModuleInfo(pModule->uType) : nullptr;
+    return pInfo != nullptr && pFile->GetField<u8>(pModule, pInfo->uEnableByte) != 0;
+}
+
+u32 Bm3CountMotionModules(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    u32 uCount = 0;
+    if (pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
+         i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
+        ++uCount;
+    }
+    return uCount;
+}
+
+u32 Bm3MotionModuleSlotBytes(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    u32 uBytes = 0;
+    if (pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
+         i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
+        const Bm3FileNode* pModule = pFile->GetChild(pNode, i);
+        if (Bm3IsMotionModuleEnabled(pFile, pModule)) {
+            uBytes += Bm3GetMotionModuleInfo(pModule->uType)->uSlotBytes;
+        }
+    }
+    return uBytes;
+}
+
+void Bm3SelectMotionStages(Bm3StagePhase ePhase, Bm3StageList* pList, u32* puIndex, const CBm3File* pFile,
+                           const Bm3FileNode* pNode)
+{
+    if (pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
+         i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
+        const Bm3FileNode* pModule = pFile->GetChild(pNode, i);
+        const Bm3StageFunc stage = Bm3IsMotionModuleEnabled(pFile, pModule)
+                                       ? Bm3GetMotionModuleInfo(pModule->uType)->aStage[ePhase]
+                                       : Bm3StageSkipMotionModule;
+        Bm3AppendStage(pList, puIndex, stage);
+    }
+}
+
+void Bm3StageSkipMotionModule(Bm3StageContext* pContext)
+{
+    pContext->uModule = Bm3NextMotionModuleFrom(pContext->pFile, pContext->pNode, pContext->uModule + 1);
+}

@@ -1,0 +1,100 @@
+// Keyframe curves of effect files: CBm3Curve (one value, 20-byte keys) and
+// CBm3Curve3 (three components, 52-byte keys). In the file a curve is an
+// array header whose element slot points at its keys in the data block; the
+// file index (effect/runtime/bm3_file.h) resolves and bounds-checks that and
+// hands out these views, which read the keys in place.
+//
+// Evaluation (every evaluator, every component): no keys -> 0; at or before
+// the first key's time its value, at or after the last key's time the last
+// value; otherwise the first key whose time is not below t (bisection) is k1,
+// the key before it k0, u = (t - k0.time) * (1 / (k1.time - k0.time)), or 0
+// when the two times are within 1e-6, and k0's interpolation decides: 0 step
+// (k1's value once u is within 1e-6 of 1), 1 linear, 2 and 3 cubic Hermite
+// with k0's out tangent and k1's in tangent (per unit of u), anything else 0.
+//
+// The random-range forms replace each key value they use by value + an
+// offset in [-range, +range) drawn from a Bm3Rand seeded with the particle's
+// stable id plus the key's id (its byte offset in the effect file), so a
+// particle follows the same curve all its life and the look does not depend
+// on where the image lies in memory. With no keys the offset alone is
+// returned, drawn from the particle id itself.
+//
+// Views are plain values; a default view is an empty curve. Nothing here
+// allocates or fails.
+#pragma once
+
+#include <cstddef>
+
+#include "base/types.h"
+
+struct Bm3CurveKey {
+    u32 uInterp;            // 0x00 0 step, 1 linear, 2/3 Hermite, else 0
+    f32 fOutTangent;        // 0x04
+    f32 fInTangent;         // 0x08
+    f32 fValue;             // 0x0C
+    f32 fTime;              // 0x10
+};
+static_assert(sizeof(Bm3CurveKey) == 20);
+static_assert(offsetof(Bm3CurveKey, fValue) == 0x0C);
+static_assert(offsetof(Bm3CurveKey, fTime) == 0x10);
+
+struct Bm3CurveKey3 {
+    u32 auInterp[3];        // 0x00 per component x, y, z
+    f32 afOutTangent[3];    // 0x0C
+    f32 afInTangent[3];     // 0x18
+    f32 afValue[3];         // 0x24
+    f32 fTime;              // 0x30
+};
+static_assert(sizeof(Bm3CurveKey3) == 52);
+static_assert(offsetof(Bm3CurveKey3, afOutTangent) == 0x0C);
+static_assert(offsetof(Bm3CurveKey3, afInTangent) == 0x18);
+static_assert(offsetof(Bm3CurveKey3, afValue) == 0x24);
+static_assert(offsetof(Bm3CurveKey3, fTime) == 0x30);
+
+class CBm3Curve {
+public:
+    CBm3Curve() = default;
+    // Keys in place (any alignment): iCount keys from pKeys, key 0's id
+    // uKeyId and key i's id uKeyId + 20 i. Null keys or a count below 1
+    // make an empty curve.
+    CBm3Curve(const void* pKeys, s32 iCount, u32 uKeyId);
+
+    u32 KeyCount() const { return m_uCount; }
+    Bm3CurveKey GetKey(u32 i) const;    // i below KeyCount
+
+    f32 Evaluate(f32 fTime) const;
+    f32 EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
+
+private:
+    const u8* m_pKeys = nullptr;
+    u32 m_uCount = 0;
+    u32 m_uKeyId = 0;
+};
+
+class CBm3Curve3 {
+public:
+    CBm3Curve3() = default;
+    // As CBm3Curve; key i's id is uKeyId + 52 i.
+    CBm3Curve3(const void* pKeys, s32 iCount, u32 uKeyId);
+
+    u32 KeyCount() const { return m_uCount; }
+    Bm3CurveKey3 GetKey(u32 i) const;
+
+    void Evaluate(f32 fTime, f32 afOut[3]) const;
+    // Independent offsets per component (three draws per key, x, y, z).
+    void EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const;
+    // One draw per key: u in [-1, 1), offset range * u per component.
+    void EvaluateRandUniform(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const;
+    // The x component only.
+    f32 EvaluateFirst(f32 fTime) const;
+    f32 EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
+
+private:
+    const u8* m_pKeys = nullptr;
+    u32 m_uCount = 0;
+    u32 m_uKeyId = 0;
+};
+
+// The 256-sample alpha table of the GPU particle emitter: sample i is the
+// curve at i / 256 when bUseCurve, else fConstant.
+void Bm3SampleCurve256(const CBm3Curve& curve, bool bUseCurve, f32 fConstant, f32 afTable[256]);

@@ -1,0 +1,63 @@
+#include "effect/stage/bm3_stage.h"
+
+#include <cassert>
+
+void Bm3InitStageList(Bm3StageList* pList, Bm3StageFunc* pArray, u32 uCount)
+{
+    pList->pStages = pArray;
+    pList->uCount = pArray != nullptr ? uCount : 0;
+    for (u32 i = 0; i < pList->uCount; ++i) {
+        pArray[i] = nullptr;
+    }
+}
+
+bool Bm3AppendStage(Bm3StageList* pList, u32* puIndex, Bm3StageFunc stage)
+{
+    if (pList == nullptr || *puIndex >= pList->uCount) {
+        assert(!"stage appended past its list's count");
+        return false;
+    }
+    pList->pStages[(*puIndex)++] = stage;
+    return true;
+}
+
+void Bm3RunStageList(const Bm3StageList* pList, Bm3StageContext* pContext)
+{
+    pContext->uCursor = 0;
+    if (pList != nullptr) {
+        for (u32 i = 0; i < pList->uCount; ++i) {
+            if (pList->pStages[i] != nullptr) {
+                pList->pStages[i](pContext);
+            }
+        }
+    }
+    pContext->uModule = Bm3FirstMotionModule(pContext->pFile, pContext->pNode);
+}
+
+void Bm3StageSkip4(Bm3StageContext* pContext) { pContext->uCursor += 4; }
+void Bm3StageSkip12(Bm3StageContext* pContext) { pContext->uCursor += 12; }
+void Bm3StageSkip24(Bm3StageContext* pContext) { pContext->uCursor += 24; }
+void Bm3StageSkip36(Bm3StageContext* pContext) { pContext->uCursor += 36; }
+void Bm3StageSkip48(Bm3StageContext* pContext) { pContext->uCursor += 48; }
+
+bool Bm3IsMotionModuleType(u32 uType)
+{
+    return uType >= BM3_NODE_GRAVITY && uType <= BM3_NODE_TARGET;
+}
+
+u32 Bm3NextMotionModuleFrom(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uFrom)
+{
+    if (pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    u32 i = uFrom;
+    while (i < pNode->uChildCount && !Bm3IsMotionModuleType(pFile->GetChild(pNode, i)->uType)) {
+        ++i;
+    }
+    return i < pNode->uChildCount ? i : pNode->uChildCount;
+}
+
+u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    return Bm3NextMotionModuleFrom(pFile, pNode, 0);
+}

@@ -1,0 +1,217 @@
+// The contract between emitter kinds and stage functions. A particle has no
+// code of its own: its emitter's kind builds three lists of stage functions
+// once (init: run at birth; update: run every step; draw: run while drawn),
+// and every stage reads and writes the shared context of the list that runs
+// it and the particle's stage-data block.
+//
+// Slot rule: the block is a run of slots in the order of the init list's
+// stages. Each stage reads and writes only its own slot at `uCursor` and
+// adds exactly its slot's size to the cursor, in every list, also when it has
+// nothing to do there (the skip stages exist for that), so the three lists
+// stay on the same slots. A motion-module stage also moves `uModule` on to
+// the next motion module of the node; the runner puts it back on the first.
+//
+// Records here are the runtime's own (their sizeof is what the estimates
+// count). Node records are read through the file index (CBm3File); the
+// node's module list is its children in that index.
+#pragma once
+
+#include "base/types.h"
+#include "effect/emitter/bm3_rand.h"
+#include "effect/runtime/bm3_file.h"
+
+struct Bm3StageContext;
+
+using Bm3StageFunc = void (*)(Bm3StageContext* pContext);
+
+// A list of count stages (count is also its capacity). A null list runs nothing.
+struct Bm3StageList {
+    Bm3StageFunc* pStages;
+    u32 uCount;
+};
+
+// Position, rotation, scale and basis of an emitter copy's owner.
+struct Bm3OwnerTransform {
+    f32 afScale[3];
+    f32 afRotation[4];      // quaternion x, y, z, w
+    f32 afPosition[3];
+    f32 afMatrix[9];        // 3 x 3 basis, row by row
+};
+
+// A particle of an emitter whose particles own child emitter copies; also
+// the owner record of a copy placed under a generator particle.
+struct Bm3OwnerRecord {
+    s32 iLifetime;          // ticks
+    s32 iAge;               // ticks; 0 or less: not born
+    u8 uHeld;
+    u8 uLooping;
+    u8 auPad[2];
+    f32 fTimeOffset;        // time units of the step before its birth
+    u8* pData;              // the particle's stage-data block
+    Bm3OwnerTransform transform;
+    f32 afColor[4];
+    u8 uEnabled;
+};
+
+struct Bm3Particle {
+    s32 iLifetime;          // ticks
+    s32 iAge;               // ticks; 0 or less: not born within the running step
+    u8 uHeld;               // alive after the age passes the lifetime
+    u8 uLooping;            // the age wraps around the lifetime
+    u8 auPad[2];
+    f32 afPosition[3];      // world position as the last update left it
+    u8* pData;              // stage-data block
+};
+
+// One owner's share of an emitter: a ring of particle records first..end-1.
+struct Bm3EmitterCopy {
+    u32 auSchedule[7];      // emission schedule of the runtime
+    const void* pOwner;     // Bm3OwnerRecord under a generator particle, else the owner transform
+    s32 iStartDelay;        // ticks; negative while the copy waits
+    u32 uLiveCount;
+    u32 uNext;              // one past the newest particle's record
+    u32 uFirst;
+    u32 uEnd;
+    u32 uEmitted;
+    u8 uOwnerLive;          // under the root: the runtime's verdict on the owner
+};
+
+// The step record an update context's `pFrame` points at.
+struct Bm3StepParams {
+    f32 fDt;
+    f32 fGlobalScale;
+    f32 afTarget[3];
+    u8 uZeroStep;
+    u32 uLiveTotal;
+};
+
+// Context head, common to the three lists.
+struct Bm3StageContext {
+    u8* pData;                      // the particle's stage-data block
+    u32 uCursor;                    // byte offset of the next slot in pData
+    u32 uParticle;                  // the particle's record index: its stable id (curve seeds)
+    const CBm3File* pFile;
+    const Bm3FileNode* pNode;       // the emitter node; its children are the module list
+    u32 uModule;                    // child index of the current motion module (child count: none)
+};
+
+struct Bm3StageInitContext : Bm3StageContext {
+    Bm3Rand* pRandom;
+    const f32* pfEmitterPos;        // owner at birth
+    const f32* pfEmitterRot;
+    const f32* pfEmitterScale;
+    f32 afStartPos[3];              // written by the position stages
+    f32 afEmitPos[3];               // the emit shape's offset; 0 before it
+    f32 afEmitDir[3];               // the emit direction; (1, 1, 1) before it
+    const void* pModel;             // model data of the mesh emit shapes
+    const void* const* ppTargetModels;
+    u32 uTargetModelIndex;
+    u32 uSerial;                    // particles the copy emitted before this one
+};
+
+struct Bm3StageUpdateContext : Bm3StageContext {
+    Bm3Rand* pRandom;
+    const Bm3StepParams* pFrame;
+    f32 fDt;                        // this particle's step, time units
+    Bm3Particle* pParticle;
+    f32 fAgeRatio;                  // age / lifetime after this step's aging
+    u8 uFirstUpdate;                // the particle's birth step
+    const f32* pfNoRotation;        // four zero floats
+    const f32* pfParentPos;
+    const f32* pfParentRot;
+    const f32* pfParentScale;
+    const f32* pfParentMatrix;      // 3 x 3
+    f32 afVelocity[3];
+    f32* pfVelocitySlot;
+    const f32* pfRotation;          // radians; a zero vector until a rotation stage
+    f32 afScale[3];
+    f32 afPosition[3];
+    f32 afFrameScale[3];
+    f32 afFrameTarget[3];
+    f32 afColor[3];
+    f32 fAlpha;
+    // What the compose stages of a generator leave.
+    const f32* pfCameraMatrix;      // 16 floats (axes, then position); null: identity
+    f32 afWorldMatrix[9];           // rotation-scale, row by row
+    f32 afWorldRotation[4];         // quaternion x, y, z, w
+    f32 afWorldScale[3];
+};
+
+// One texture layer of the draw context (35 floats).
+struct Bm3LayerState {
+    f32 afUvRect[4];                // u, v, width, height
+    f32 afUvMatrix[6];
+    f32 afUvTrans[3];
+    f32 afUvRot[3];
+    f32 afUvScale[3];
+    f32 afUvMatrix4[16];
+};
+static_assert(sizeof(Bm3LayerState) == 35 * sizeof(f32));
+
+struct Bm3DrawTarget;
+
+struct Bm3StageDrawContext : Bm3StageContext {
+    Bm3DrawTarget* pTarget;
+    const f32* pfTargetScale;
+    const f32* pfNoRotation;
+    const f32* pfParentPos;
+    const f32* pfParentRot;
+    const f32* pfParentScale;
+    const f32* pfParentMatrix;
+    f32 afSide[3];
+    f32 afPosition[3];
+    f32 afEye[3];
+    f32 afRotation[3];
+    f32 afSize[3];
+    f32 afScale[3];
+    f32 aafColor[4][4];             // per quad corner; kept between particles
+    f32 aafLayerColor[2][4];
+    f32 fAlpha;
+    f32 afInheritColor[5];          // 1 - t, owner colour x t, then 1
+    f32 fAlphaScale;
+    f32 fAlphaBias;
+    f32 fStripParam;
+    Bm3LayerState aLayers[2];
+};
+
+// A draw record appended by the draw loops.
+struct Bm3DrawRecord {
+    u32 uKind;                      // 0..5 by node type
+    const void* pNode;
+    const void* pRender;
+    const void* pTag;
+    f32 fSortKey;
+    u32 uFirstByte;
+    u32 uCount;
+};
+
+// ---- Lists ----
+
+// Makes a list over an array of uCount entries (all cleared).
+void Bm3InitStageList(Bm3StageList* pList, Bm3StageFunc* pArray, u32 uCount);
+// Stores a stage at *puIndex and advances it; refused (false, and an assert
+// in a debug build) past the list's count.
+bool Bm3AppendStage(Bm3StageList* pList, u32* puIndex, Bm3StageFunc stage);
+// Runs every stage of the list over the context (cursor from 0), then puts
+// the module cursor back on the node's first motion module.
+void Bm3RunStageList(const Bm3StageList* pList, Bm3StageContext* pContext);
+
+// Skip stages: only advance the slot cursor.
+void Bm3StageSkip4(Bm3StageContext* pContext);
+void Bm3StageSkip12(Bm3StageContext* pContext);
+void Bm3StageSkip24(Bm3StageContext* pContext);
+void Bm3StageSkip36(Bm3StageContext* pContext);
+void Bm3StageSkip48(Bm3StageContext* pContext);
+
+// ---- Motion modules (children of types 9 to 15) ----
+
+bool Bm3IsMotionModuleType(u32 uType);
+// The first motion module at or after child uFrom; the child count when none.
+u32 Bm3NextMotionModuleFrom(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uFrom);
+u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode);
+
+// The slot at the cursor as floats (blocks and slot sizes are multiples of 4 bytes).
+inline f32* Bm3SlotFloats(Bm3StageContext* pContext)
+{
+    return reinterpret_cast<f32*>(pContext->pData + pContext->uCursor);
+}

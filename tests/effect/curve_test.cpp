@@ -1,0 +1,158 @@
+// Keyframe curves: the interpolation rule, the random-range forms and the
+// 256-sample table.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effect/emitter/bm3_rand.h"
+#include "effect/stage/bm3_curve.h"
+
+namespace {
+
+Bm3CurveKey Key(u32 uInterp, f32 fTime, f32 fValue, f32 fOut = 0.0f, f32 fIn = 0.0f)
+{
+    return {uInterp, fOut, fIn, fValue, fTime};
+}
+
+Bm3CurveKey3 Key3(u32 uInterp, f32 fTime, f32 x, f32 y, f32 z)
+{
+    Bm3CurveKey3 k{};
+    for (u32 c = 0; c < 3; ++c) {
+        k.auInterp[c] = uInterp;
+    }
+    k.afValue[0] = x;
+    k.afValue[1] = y;
+    k.afValue[2] = z;
+    k.fTime = fTime;
+    return k;
+}
+
+CBm3Curve Curve(const std::vector<Bm3CurveKey>& keys, u32 uKeyId = 1000)
+{
+    return CBm3Curve(keys.data(), static_cast<s32>(keys.size()), uKeyId);
+}
+
+TEST(EffectCurve, InterpolationKinds)
+{
+    const std::vector<Bm3CurveKey> keys = {Key(0, 0.0f, 1.0f), Key(1, 0.5f, 3.0f), Key(1, 1.0f, 5.0f)};
+    const CBm3Curve curve = Curve(keys);
+    const struct {
+        f32 fTime;
+        f32 fValue;
+    } cases[] = {{0.25f, 1.0f}, {0.5f, 3.0f}, {0.75f, 4.0f}, {2.0f, 5.0f}, {-1.0f, 1.0f}, {1.0f, 5.0f}, {0.0f, 1.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(curve.Evaluate(c.fTime), c.fValue) << "t = " << c.fTime;
+    }
+
+    // Hermite with flat tangents eases; kinds 2 and 3 agree.
+    for (u32 uKind : {2u, 3u}) {
+        const std::vector<Bm3CurveKey> h = {Key(uKind, 0.0f, 0.0f), Key(1, 1.0f, 1.0f)};
+        EXPECT_FLOAT_EQ(Curve(h).Evaluate(0.25f), 0.15625f);
+    }
+    // Unit tangents between 0 and 1 make the straight line.
+    const std::vector<Bm3CurveKey> line = {Key(2, 0.0f, 0.0f, 1.0f, 0.0f), Key(2, 1.0f, 1.0f, 0.0f, 1.0f)};
+    EXPECT_NEAR(Curve(line).Evaluate(0.3f), 0.3f, 1e-6f);
+
+    // Kind 4 and above: 0 inside the segment, the end values outside it.
+    const std::vector<Bm3CurveKey> odd = {Key(4, 0.0f, 2.0f), Key(1, 1.0f, 6.0f)};
+    EXPECT_EQ(Curve(odd).Evaluate(0.5f), 0.0f);
+    EXPECT_EQ(Curve(odd).Evaluate(-1.0f), 2.0f);
+    EXPECT_EQ(Curve(odd).Evaluate(3.0f), 6.0f);
+
+    // Equal key times: the first key of the segment.
+    const std::vector<Bm3CurveKey> equal = {Key(1, 0.0f, 0.0f), Key(1, 0.5f, 7.0f), Key(1, 0.5f, 9.0f), Key(1, 1.0f, 1.0f)};
+    EXPECT_FLOAT_EQ(Curve(equal).Evaluate(0.5f), 7.0f);
+
+    // A single key holds everywhere.
+    const std::vector<Bm3CurveKey> one = {Key(1, 0.3f, 4.0f)};
+    EXPECT_EQ(Curve(one).Evaluate(-5.0f), 4.0f);
+    EXPECT_EQ(Curve(one).Evaluate(5.0f), 4.0f);
+}
+
+TEST(EffectCurve, EmptyCurves)
+{
+    const Bm3CurveKey key = Key(1, 0.0f, 1.0f);
+    EXPECT_EQ(CBm3Curve().Evaluate(0.5f), 0.0f);
+    EXPECT_EQ(CBm3Curve(nullptr, 5, 0).Evaluate(0.5f), 0.0f) << "null keys";
+    EXPECT_EQ(CBm3Curve(&key, -3, 0).Evaluate(0.5f), 0.0f) << "negative count";
+    EXPECT_EQ(CBm3Curve(&key, -3, 0).KeyCount(), 0u);
+    f32 afOut[3] = {9, 9, 9};
+    CBm3Curve3(nullptr, 2, 0).Evaluate(0.5f, afOut);
+    EXPECT_EQ(afOut[0], 0.0f);
+    EXPECT_EQ(afOut[2], 0.0f);
+
+    // The random forms of an empty curve give the offset alone, in range.
+    for (u32 uSeed = 0; uSeed < 200; ++uSeed) {
+        const f32 f = CBm3Curve().EvaluateRand(0.0f, uSeed, 2.0f);
+        EXPECT_GE(f, -2.0f);
+        EXPECT_LT(f, 2.0f);
+    }
+    Bm3Rand rand;
+    Bm3RandSeed(&rand, 77);
+    EXPECT_FLOAT_EQ(CBm3Curve().EvaluateRand(0.0f, 77, 1.0f), Bm3RandFloat(&rand) * 2.0f - 1.0f);
+}
+
+TEST(EffectCurve, RandomRangeIsPerParticleAndPerKey)
+{
+    const std::vector<Bm3CurveKey> keys = {Key(1, 0.0f, 10.0f), Key(1, 1.0f, 20.0f)};
+    const CBm3Curve curve = Curve(keys, 500);
+    // The first key's offset comes from a state seeded with particle + key id.
+    Bm3Rand rand;
+    Bm3RandSeed(&rand, 3u + 500u);
+    EXPECT_FLOAT_EQ(curve.EvaluateRand(0.0f, 3, 1.5f), 10.0f + (Bm3RandFloat(&rand) * 3.0f - 1.5f));
+    // The second key's id is 20 bytes on.
+    Bm3RandSeed(&rand, 3u + 520u);
+    EXPECT_FLOAT_EQ(curve.EvaluateRand(1.0f, 3, 1.5f), 20.0f + (Bm3RandFloat(&rand) * 3.0f - 1.5f));
+
+    // Stable for one particle, different between particles, zero range exact.
+    EXPECT_EQ(curve.EvaluateRand(0.4f, 11, 1.0f), curve.EvaluateRand(0.4f, 11, 1.0f));
+    EXPECT_NE(curve.EvaluateRand(0.4f, 11, 1.0f), curve.EvaluateRand(0.4f, 12, 1.0f));
+    EXPECT_FLOAT_EQ(curve.EvaluateRand(0.4f, 11, 0.0f), curve.Evaluate(0.4f));
+}
+
+TEST(EffectCurve, ThreeComponentEvaluators)
+{
+    std::vector<Bm3CurveKey3> keys = {Key3(1, 0.0f, 0.0f, 10.0f, -2.0f), Key3(1, 1.0f, 4.0f, 20.0f, 2.0f)};
+    keys[0].auInterp[2] = 0;    // z steps
+    const CBm3Curve3 curve(keys.data(), 2, 2000);
+    f32 afOut[3];
+    curve.Evaluate(0.25f, afOut);
+    EXPECT_FLOAT_EQ(afOut[0], 1.0f);
+    EXPECT_FLOAT_EQ(afOut[1], 12.5f);
+    EXPECT_FLOAT_EQ(afOut[2], -2.0f);
+    EXPECT_FLOAT_EQ(curve.EvaluateFirst(0.25f), 1.0f);
+
+    // Per component: three draws of the key's state, x, y, z.
+    const f32 afRange[3] = {1.0f, 2.0f, 4.0f};
+    curve.EvaluateRand(-1.0f, 9, afRange, afOut);
+    Bm3Rand rand;
+    Bm3RandSeed(&rand, 9u + 2000u);
+    for (u32 c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(afOut[c], keys[0].afValue[c] + Bm3RandFloat(&rand) * 2.0f * afRange[c] - afRange[c]);
+    }
+    // Uniform: one draw moves every component in proportion to its range.
+    curve.EvaluateRandUniform(2.0f, 9, afRange, afOut);
+    Bm3RandSeed(&rand, 9u + 2052u);
+    const f32 fU = Bm3RandFloat(&rand) * 2.0f - 1.0f;
+    for (u32 c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(afOut[c], keys[1].afValue[c] + afRange[c] * fU);
+    }
+    // The first-component random form uses the key's first draw.
+    Bm3RandSeed(&rand, 9u + 2000u);
+    EXPECT_FLOAT_EQ(curve.EvaluateFirstRand(0.0f, 9, 0.5f), 0.0f + Bm3RandFloat(&rand) * 1.0f - 0.5f);
+}
+
+TEST(EffectCurve, SampleTable)
+{
+    const std::vector<Bm3CurveKey> keys = {Key(1, 0.0f, 0.0f), Key(1, 1.0f, 1.0f)};
+    f32 afTable[256];
+    Bm3SampleCurve256(Curve(keys), true, 0.5f, afTable);
+    EXPECT_EQ(afTable[0], 0.0f);
+    EXPECT_FLOAT_EQ(afTable[128], 0.5f);
+    EXPECT_FLOAT_EQ(afTable[255], 255.0f / 256.0f) << "the last sample is taken before 1";
+    Bm3SampleCurve256(Curve(keys), false, 0.25f, afTable);
+    EXPECT_EQ(afTable[0], 0.25f);
+    EXPECT_EQ(afTable[255], 0.25f);
+}
+
+}  // namespace
