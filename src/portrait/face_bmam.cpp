@@ -35,9 +35,9 @@ s32 PlacementColumns(s32 v)
     return v >= 5 ? 4 : 3;
 }
 
-s32 ExpectedColumns(const BmamHeader& h)
+s64 ExpectedColumns(const BmamHeader& h)
 {
-    s32 n = FIRST_COLUMNS + h.nChannels + h.nLayerValues + PlacementColumns(h.nVersion);
+    s64 n = s64{FIRST_COLUMNS} + h.nChannels + h.nLayerValues + PlacementColumns(h.nVersion);
     if (h.nVersion >= 2) {
         n += PART_COLUMNS + KEEP_COLUMNS;
     }
@@ -152,8 +152,10 @@ void SetLoop(FaceBmam* p, const BmamHeader& h)
         p->nLoopEnd = nLast;
         return;
     }
-    s32 nStart = h.nLoopStart;
-    s32 nEnd = h.nLoopEnd - 1;
+    // Stored values below the first frame count as frame 0 (a negative
+    // range would index before the frame table).
+    s32 nStart = h.nLoopStart > 0 ? h.nLoopStart : 0;
+    s32 nEnd = h.nLoopEnd > 1 ? h.nLoopEnd - 1 : 0;
     if (nStart > nEnd) {
         nStart = nEnd;
     }
