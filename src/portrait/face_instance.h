@@ -39,6 +39,27 @@ struct FaceInstance {
 
     s32 nDefaultSlotCount;           // per-point tables without layers
 
+    s32 nBaseMapWidth, nBaseMapHeight;
+
+    // Per-point work tables, shared by layers through slots (a byte map
+    // from layer id to slot per family; FACE_NO_SLOT where none).
+    f32* pPointScratch;              // largest mesh point count × (x, y, z)
+    f32* pCurPointPos;               // position table in use
+    f32** ppPointPos;                // points × (x, y, z) per slot
+    s32 nPointPosSlots;
+    u8 abPointPosSlot[FACE_SLOT_MAP_SIZE];
+    f32* pPointZHair;                // depth tables of layer ids 2 and 0
+    f32* pPointZFace;
+    f32** ppPointZ;                  // points per slot
+    s32 nPointZSlots;
+    u8 abPointZSlot[FACE_SLOT_MAP_SIZE];
+    s32 nPointZWeightSlots;          // per mesh before version 37
+    u8 abPointZWeightSlot[FACE_SLOT_MAP_SIZE];
+    f32** ppPointZWeight;
+    void** ppLayerMesh;              // by layer id, filled by the mesh build
+    f32** ppLayerUV;                 // by layer id: points × (u, v)
+    s32 nLayerTableSize;             // entries of ppLayerMesh and ppLayerUV
+
     // Channel-offset slot tables: channels × points × (x, y) per slot.
     f32** ppChannelPointOffset;
     s32 nChannelOffsetSlots;

@@ -861,6 +861,24 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
     return cur.Ok() ? 1 : Fail(FACE_ERROR_FORMAT);
 }
 
+s32 FaceCopyBakedData(FaceInstance* p, const u8* pBaked, size_t uSize)
+{
+    if (uSize > 0x7FFFFFFFu) {
+        return Fail(FACE_ERROR_FORMAT);
+    }
+    u8* pCopy = static_cast<u8*>(FaceAlloc(uSize));
+    if (pCopy == nullptr) {
+        return Fail(FACE_ERROR_MEMORY);
+    }
+    if (uSize != 0) {
+        std::memcpy(pCopy, pBaked, uSize);
+    }
+    FaceFree(p->pBakedData);
+    p->pBakedData = pCopy;
+    p->nBakedSize = static_cast<u32>(uSize);
+    return 1;
+}
+
 void FaceFreeMotionData(FaceInstance* p)
 {
     if (p == nullptr) {

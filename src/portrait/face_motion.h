@@ -29,6 +29,10 @@ s32 FaceGetMotionInfo(const void* pBlock, size_t uSize, s32* pVersion, s32* pBud
 s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const u8** ppBaked,
                    size_t* puBakedSize);
 
+// Keeps a runtime-owned copy of the baked block in pBakedData, so the
+// instance never points into the caller's block. 1, or 0 with last error 3.
+s32 FaceCopyBakedData(FaceInstance* pInst, const u8* pBaked, size_t uSize);
+
 // Releases every table FaceReadMotion allocated, the channel tables built
 // on them (offset slots, channel state) and the baked copy; null tables are
 // skipped, pointers and counts cleared.

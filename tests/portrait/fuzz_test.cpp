@@ -6,6 +6,7 @@
 
 #include "portrait/face_bmam.h"
 #include "portrait/face_swap.h"
+#include "portrait/face_tables.h"
 #include "portrait_fixture.h"
 #include "tools/face_bmam_writer.h"
 
@@ -56,7 +57,10 @@ TEST_F(PortraitFuzzTest, MotionBlocks)
     std::mt19937 rng(0x5EED0001u);
     for (s32 v : {0, 2, 9, 21, 25, 33, 37, 39}) {
         for (bool bBig : {false, true}) {
-            const std::vector<u8> seed = WriteFaceMotion(RichMotion(v, bBig));
+            FaceMotionDesc d = RichMotion(v, bBig);
+            d.baked.assign(160, 1);   // small values: sizes, depths and slot numbers alike
+            d.baked[120] = 2;         // depth slot count
+            const std::vector<u8> seed = WriteFaceMotion(d);
             for (s32 i = 0; i < 400; ++i) {
                 // Exactly sized heap copies, so any read past the end is caught.
                 const std::vector<u8> input = Mutate(seed, rng, 64, 96);
@@ -69,6 +73,12 @@ TEST_F(PortraitFuzzTest, MotionBlocks)
                         << "version " << v << " input " << i << " error " << nError;
                     if (nResult == 1 && r.pBaked != nullptr) {
                         ASSERT_LE(r.pBaked + r.uBakedSize, input.data() + input.size());
+                        // The baked block read into the tables it fills.
+                        FaceInstance& p = r.sInst;
+                        if (FaceBuildInstanceTables(&p) && FaceCopyBakedData(&p, r.pBaked, r.uBakedSize)) {
+                            const s32 nBaked = FaceReadBakedData(p.pBakedData, p.nBakedSize, &p, bBig, p.nVersion);
+                            ASSERT_TRUE(nBaked == 1 || FaceGetLastError() == FACE_ERROR_FORMAT);
+                        }
                     }
                 }
                 ASSERT_EQ(0, FailingAllocator::nLive) << "version " << v << " input " << i;

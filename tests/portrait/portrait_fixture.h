@@ -11,6 +11,7 @@
 
 #include "portrait/face_memory.h"
 #include "portrait/face_motion.h"
+#include "portrait/face_tables.h"
 #include "tools/face_motion_writer.h"
 
 // A zero-filled instance whose tables are released with it.
@@ -21,7 +22,11 @@ struct ReadInstance {
     ReadInstance() = default;
     ReadInstance(const ReadInstance&) = delete;
     ReadInstance& operator=(const ReadInstance&) = delete;
-    ~ReadInstance() { FaceFreeMotionData(&sInst); }
+    ~ReadInstance()
+    {
+        FaceFreeInstanceTables(&sInst);
+        FaceFreeMotionData(&sInst);
+    }
 
     s32 Read(const std::vector<u8>& block)
     {
