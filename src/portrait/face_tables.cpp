@@ -6,6 +6,7 @@
 #include "portrait/face_memory.h"
 #include "portrait/face_runtime.h"
 #include "portrait/face_slots.h"
+#include "portrait/face_swap.h"
 
 namespace {
 
@@ -208,4 +209,37 @@ void FaceFreeInstanceTables(FaceInstance* p)
     FaceFree(p->ppLayerMesh);
     p->ppLayerMesh = nullptr;
     p->nLayerTableSize = 0;
+}
+
+void FaceSwapMeshWeightTables(FaceInstance* p)
+{
+    if (p->nVersion >= 37 || p->ppPointZWeight == nullptr) {
+        return;
+    }
+    for (s32 m = 0; m < p->nPointZWeightSlots && m < p->nMeshCount; ++m) {
+        if (p->ppPointZWeight[m] != nullptr) {
+            FaceSwap32Array(p->ppPointZWeight[m], p->pMeshes[m].nPointCount);
+        }
+    }
+}
+
+void FaceSwapDepthSlotTables(FaceInstance* p)
+{
+    if (p->ppPointZ == nullptr || p->nLayerCount <= 0) {
+        return;
+    }
+    bool abDone[FACE_SLOT_MAP_SIZE] = {};
+    for (s32 i = 0; i < p->nLayerCount; ++i) {
+        const s32 nId = p->pLayers[i].nLayerId;
+        if (p->nVersion < 33 && nId == 1) {
+            continue;
+        }
+        const u8 uSlot = p->abPointZSlot[nId];
+        if (uSlot == FACE_NO_SLOT || static_cast<s32>(uSlot) >= p->nPointZSlots || abDone[uSlot] ||
+            p->ppPointZ[uSlot] == nullptr) {
+            continue;
+        }
+        abDone[uSlot] = true;
+        FaceSwap32Array(p->ppPointZ[uSlot], FaceLayerEntryPoints(p, i));
+    }
 }

@@ -15,6 +15,12 @@ s32 FaceBuildInstanceTables(FaceInstance* pInst);
 // Frees everything FaceBuildInstanceTables allocated (null tables skipped).
 void FaceFreeInstanceTables(FaceInstance* pInst);
 
+// Byte reversal of filled tables (offered by the runtime, unused by the
+// game): the per-mesh torso weights of blocks before version 37, and each
+// depth slot once (the base layer skipped, and layer id 1 before version 33).
+void FaceSwapMeshWeightTables(FaceInstance* pInst);
+void FaceSwapDepthSlotTables(FaceInstance* pInst);
+
 // Reads a baked block (its bytes and length; bSwapped for a block stored
 // big-endian) into the tables: base-map size, the face and hair depths,
 // channel offsets, torso weights and depth slots. 1, or 0 with last error

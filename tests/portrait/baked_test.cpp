@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "portrait/face_slots.h"
+#include "portrait/face_swap.h"
 #include "portrait/face_tables.h"
 #include "portrait_fixture.h"
 
@@ -145,6 +146,13 @@ TEST_F(FaceSlotTest, BakedBlockFillsTheTablesInBothByteOrders)
     for (s32 s = 0; s < 4; ++s) {
         EXPECT_EQ(0, std::memcmp(p.ppPointZWeight[s], q.ppPointZWeight[s], 16)) << s;
     }
+
+    // Reversing each depth slot once turns the little-endian tables into
+    // the stored bytes of the other order.
+    FaceSwapDepthSlotTables(&inst[0].sInst);
+    EXPECT_EQ(FaceSwapFloat(13.0f), p.pPointZFace[3]);
+    EXPECT_EQ(FaceSwapFloat(503.0f), p.ppPointZ[2][3]);
+    FaceSwapDepthSlotTables(&inst[0].sInst);
 
     // The instance keeps its own copy: the block may go.
     blocks[0].assign(blocks[0].size(), 0xEE);
