@@ -9,9 +9,27 @@
 #include "portrait/face_records.h"
 
 inline constexpr s32 FACE_SLOT_MAP_SIZE = 132;   // layer ids 0..131
+inline constexpr s32 FACE_PART_SLOTS = 21;       // fixed parts with a texture
+inline constexpr s32 FACE_BASE_MAPS = 3;
+inline constexpr s32 FACE_Z_MAPS = 34;
+inline constexpr s32 FACE_TORSO_MAPS = 33;
+
+struct FaceHostMesh;
+struct FaceTexture;
+
+// A (duration, delay) pair of a layer's motion cross-fade.
+struct FaceLayerFade {
+    f32 fDuration;
+    f32 fDelay;
+};
 
 struct FaceInstance {
     s32 nModelType;                  // bit 0: three-dimensional eyes
+
+    // Textures of the fixed parts 0..20 and of layer ids 0..130 (131: the
+    // base texture).
+    FaceTexture* apPartTexture[FACE_PART_SLOTS];
+    FaceTexture* apLayerTexture[FACE_SLOT_MAP_SIZE];
 
     // Parts and variants.
     s32 nPartRecordCount;
@@ -20,6 +38,15 @@ struct FaceInstance {
     s32 nVariantPartCount;
     FacePartRecord* pVariantParts;   // room for nPartRecordCount records
     s32* pVariantPartFlags;
+    FaceHostMesh** ppVariantPartMesh;                // one per variant part record
+    FaceHostMesh* apPartTypeDefault[FACE_PART_TYPES];
+    FaceHostMesh* apPartTypeCurrent[FACE_PART_TYPES];  // copies of the current meshes
+    s32 anPartTypeVariant[FACE_PART_TYPES];          // 0: the default
+
+    // Gray maps: base maps 0..2, ;ZMAP ids 0..33, ;TORSOMAP ids 0..32.
+    const void* apBaseMap[FACE_BASE_MAPS];
+    const void* apZMap[FACE_Z_MAPS];
+    const void* apTorsoMap[FACE_TORSO_MAPS];
 
     s32 nImageWidth, nImageHeight;   // 0: 512 × 512
 
@@ -31,11 +58,18 @@ struct FaceInstance {
     s32 nLayerCount;
     s32 nLayerIdCount;               // largest layer id + 1
 
+    FaceLayerFade asLayerFadeIn[FACE_LAYER_IDS];
+    FaceLayerFade asLayerFadeOut[FACE_LAYER_IDS];
+
     FaceAutoSettings sAutoSettings;
     FaceChannelWaveTable sChannelWaves;
     FaceChannel* pChannels;
     FaceChannelAttachments* pChannelEx;
     s32 nChannelCount;
+
+    f32 afHeadPivot[3];
+    f32 fDepthScale;
+    f32 fEyeZ;
 
     s32 nDefaultSlotCount;           // per-point tables without layers
 
@@ -85,6 +119,22 @@ struct FaceInstance {
     f32 fFileEyeZ;
     s32 nVersion;
     s32 nLineCurveMode;
+
+    // Meshes whose variants the part types select (built by the mesh set-up).
+    FaceHostMesh* pMeshTeethLower;
+    FaceHostMesh* pMeshTeethUpper;
+    FaceHostMesh* apEyeQuadR[5];
+    FaceHostMesh* apEyeQuadL[5];
+    FaceHostMesh* pMeshBrowR;
+    FaceHostMesh* pMeshBrowL;
+
+    u32 nSkipMask;                   // drawing steps to leave out
+    f32 fFaceAlphaRef;
+    s32 nDrawMode;
+
+    s32 bUseBudget;                  // the budget hook was told of this instance
+    s32 nBudgetBytes;
+    s32 nBudgetInstanceSize;         // instance size the block's writer assumed
 
     // Baked block: a runtime-owned copy, so it never outlives its bytes.
     u8* pBakedData;
