@@ -9,12 +9,17 @@
 #include "base/types.h"
 
 struct FaceHostContext;
+struct FaceHostMesh;
 
 class IFaceDrawBackend {
 public:
     virtual ~IFaceDrawBackend() = default;
     // The device's world transform: 16 floats, row-major, row vectors.
     virtual void SetWorldMatrix(FaceHostContext* pContext, const f32* pMatrix) = 0;
+    // Copies vertex-count (x, y, z) positions into the mesh's vertices.
+    virtual void SetMeshPositions(FaceHostContext* pContext, FaceHostMesh* pMesh, const f32* pPositions) = 0;
+    // Draws the mesh with the bound texture (nothing without one).
+    virtual void DrawMesh(FaceHostContext* pContext, FaceHostMesh* pMesh) = 0;
 };
 
 // Registers the backend (null: none).

@@ -16,6 +16,18 @@ public:
         std::memcpy(afLast, pMatrix, sizeof(afLast));
         ++nCalls;
     }
+    void SetMeshPositions(FaceHostContext*, FaceHostMesh* pMesh, const f32* pPositions) override
+    {
+        pLastMesh = pMesh;
+        std::memcpy(afPositions, pPositions, sizeof(afPositions));
+    }
+    void DrawMesh(FaceHostContext*, FaceHostMesh* pMesh) override
+    {
+        pDrawn = pMesh;
+    }
+    FaceHostMesh* pLastMesh = nullptr;
+    FaceHostMesh* pDrawn = nullptr;
+    f32 afPositions[12] = {};
     FaceHostContext* pLastContext = nullptr;
     f32 afLast[16] = {};
     s32 nCalls = 0;
