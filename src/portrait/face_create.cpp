@@ -6,6 +6,7 @@
 #include "portrait/face_motion.h"
 #include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
+#include "portrait/face_settings.h"
 #include "portrait/face_tables.h"
 
 namespace {
@@ -189,5 +190,6 @@ void FaceDestroy(FaceInstance* p)
     if (p->bUseBudget) {
         FaceReportBudget(-p->nBudgetBytes);
     }
+    FaceFreeAutoState(p);
     FaceFreeInstanceData(p);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "portrait/face_animators.h"
 #include "portrait/face_records.h"
 
 inline constexpr s32 FACE_SLOT_MAP_SIZE = 132;   // layer ids 0..131
@@ -25,6 +26,22 @@ struct FaceLayerFade {
 
 struct FaceInstance {
     s32 nModelType;                  // bit 0: three-dimensional eyes
+    u32 nAutoTime;                   // time of the last automatic step
+
+    // Automatic animators.
+    FaceSway sSwayX, sSwayY, sSwayZ;
+    FaceBlink sBlink;
+    FaceGaze sGaze;
+    FaceIdleMotion sIdle;
+    FacePoseTween sBasePose, sHeadOffsetTween;
+    FaceLook sLook;
+    FaceEyeTarget sEyeTarget;
+    FaceChannelTween sChannelTween;
+    FaceLidFloorTween sLidFloorTween;
+    FaceBlinkShot sBlinkShot;
+    u32 nMotionTime;
+    s32 bExpressionOn;
+    f32* pChannelInput;              // raw channel values
 
     // Textures of the fixed parts 0..20 and of layer ids 0..130 (131: the
     // base texture).
