@@ -17,6 +17,13 @@ inline constexpr s32 FACE_TORSO_MAPS = 33;
 
 struct FaceHostMesh;
 struct FaceTexture;
+struct FaceBmam;
+
+// Lip-sync player state used so far: the three channels its mouth shapes
+// drive.
+struct FaceLipSync {
+    s32 anShapeChannel[3];
+};
 
 // A (duration, delay) pair of a layer's motion cross-fade.
 struct FaceLayerFade {
@@ -39,7 +46,14 @@ struct FaceInstance {
     FaceChannelTween sChannelTween;
     FaceLidFloorTween sLidFloorTween;
     FaceBlinkShot sBlinkShot;
+    FaceLipSync sLipSync;
     u32 nMotionTime;
+    u32 nBlendStart;
+    s32 bBlending;
+    s32 nBlendDuration;
+    f32 fBlend;
+    FaceBmam* pMotion;               // current and incoming motion
+    FaceBmam* pNextMotion;
     s32 bExpressionOn;
     f32* pChannelInput;              // raw channel values
 
