@@ -1,0 +1,47 @@
+// Writers of a story scenario's packs:
+//
+//   "SCRIPT_CSV"  a cat archive whose section 5 holds the scenario tables in
+//                 order (table 0 first: the syntax table of the script
+//                 language), each a comma-separated text;
+//   "ADV_SCRIPT"  a cat archive whose section 5 holds the scene scripts, one
+//                 file per label named label + ".TXT", Shift-JIS bytes.
+//
+// ScriptSjis turns readable markup into the script's Shift-JIS signs, so
+// fixtures and demo scripts can be written in ASCII:
+//
+//   ScriptSjis("{BEGIN}\n{Mia}[Hello.]\n{BG:3}\n{END}\n")
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/csv_table_writer.h"
+
+constexpr u32 SCRIPT_PACK_SECTION = 5;
+
+// ':' -> "：", '[' -> "「", ']' -> "」", '(' -> "（", ')' -> "）", '~' -> "　"
+// (full-width space); every other byte, and both bytes of a two-byte
+// character, stay as they are.
+std::string ScriptSjis(std::string_view markup);
+
+struct ScenarioTableDesc {
+    std::string name;    // file name in the pack ("" for none)
+    CsvRows rows;
+};
+// Empty when a table cannot be written (see WriteCsvTable).
+std::vector<u8> WriteScriptCsvPack(const std::vector<ScenarioTableDesc>& tables);
+
+struct SceneScriptDesc {
+    std::string label;   // the file is label + ".TXT"
+    std::string text;    // Shift-JIS bytes
+};
+std::vector<u8> WriteAdvScriptPack(const std::vector<SceneScriptDesc>& scripts);
+
+// The demo scenario: a syntax table with ASCII keywords, its tag and key
+// tables and one short script; written as "<folder>/adv/script_csv.cat" and
+// "<folder>/adv/adv_script.cat". False when a file cannot be written.
+std::vector<ScenarioTableDesc> DemoScenarioTables();
+std::vector<SceneScriptDesc> DemoSceneScripts();
+bool WriteDemoScenarioPacks(const std::string& sFolder);
