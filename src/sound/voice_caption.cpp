@@ -135,7 +135,7 @@ CSoundSubtitleLinks& GetSoundSubtitleLinks()
     return s_subtitleLinks;
 }
 
-s32 PlayEventVoice(VoiceCaption* pCaption, const char* pszCueName)
+s32 StartEventVoice(VoiceCaption* pCaption, const char* pszCueName)
 {
     const s32 iVoice = PlayVoice(GetActSeBankName(), pszCueName, nullptr);
     if (GetVoiceLanguage() == 1) {

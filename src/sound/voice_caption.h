@@ -60,4 +60,4 @@ CSoundSubtitleLinks& GetSoundSubtitleLinks();
 // The event sequence's voice command: plays the line from the action effect
 // bank and, with Japanese voices only, starts its caption (section 0, at
 // CAPTION_EVENT_Y, no bar). The voice or -1.
-s32 PlayEventVoice(VoiceCaption* pCaption, const char* pszCueName);
+s32 StartEventVoice(VoiceCaption* pCaption, const char* pszCueName);

@@ -4,6 +4,7 @@
 #include "data/subtitle_table.h"
 #include "sound/voice_caption.h"
 #include "tools/ccatwriter.h"
+#include "tools/sound_demo_writer.h"
 
 using namespace soundtest;
 
@@ -100,7 +101,7 @@ TEST_F(CaptionTest, TheEventVoiceStartsACaptionOnlyForJapaneseVoices)
 {
     BootWithActionBank();
     BuildPack({WriteSubtitleSection({{"line_a", "Hello"}})});
-    EXPECT_GE(PlayEventVoice(&m_caption, "line_a"), 0);
+    EXPECT_GE(StartEventVoice(&m_caption, "line_a"), 0);
     EXPECT_EQ(m_caption.nState, CAPTION_WAITING);
     EXPECT_EQ(m_caption.fY, CAPTION_EVENT_Y);
 
@@ -112,7 +113,7 @@ TEST_F(CaptionTest, TheEventVoiceStartsACaptionOnlyForJapaneseVoices)
     BuildPack({WriteSubtitleSection({{"line_a", "Hello"}})});
     ASSERT_NE(FindCaption(0, Cue("line_a")), nullptr) << "a caption exists";
     ClearCaption(&m_caption);
-    EXPECT_GE(PlayEventVoice(&m_caption, "line_a"), 0);
+    EXPECT_GE(StartEventVoice(&m_caption, "line_a"), 0);
     EXPECT_EQ(m_caption.nState, CAPTION_IDLE) << "English voices: no caption";
 }
 
@@ -149,4 +150,31 @@ TEST_F(CaptionTest, DamagedItemsGiveNoCaptionAndReadNothingOutside)
     // A pack cut short: no sections, nothing read.
     BuildSubtitles(ByteView(m_pack.data(), 10));
     EXPECT_EQ(GetSubtitleSectionCount(), 0);
+}
+
+TEST_F(CaptionTest, TheDemoDataBootsItsBanksAndCaptions)
+{
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    const std::vector<u8> list = ReadBytes("Fnames/sound.fnm");
+    ASSERT_GT(ParseFnameList(ByteView(list.data(), list.size()), nullptr), 0);
+    ASSERT_TRUE(RequestSoundSettings(m_pLoader));
+    LoadAll();
+    ASSERT_TRUE(SoundSysStart());
+    ASSERT_EQ(RequestBootSoundBanks(m_pLoader), 4);
+    ASSERT_EQ(RequestSoundBank(m_pLoader, "ACTSE", nullptr), 4);
+    LoadAll();
+    ASSERT_EQ(CreateBootSoundBanks(), 4);
+    ASSERT_EQ(CreateSoundBank("ACTSE"), 4);
+    EXPECT_NE(GetSoundBankSlot(0)->pWavePath, nullptr) << "music streams from its own file";
+    const s32 iVoice = PlayBgm("051_Kessenroji", nullptr, 0);
+    EXPECT_GE(iVoice, 0);
+    EXPECT_GE(SysSeDecide(), 0);
+    SoundFrames(2);
+    EXPECT_TRUE(IsSoundVoiceActive(iVoice));
+
+    const FnameEntry* pJimaku = FindFilePath("TEXT", "JIMAKU");
+    ASSERT_NE(pJimaku, nullptr);
+    const std::vector<u8> pack = ReadBytes("text/jimaku.cat");
+    BuildSubtitles(ByteView(pack.data(), pack.size()));
+    EXPECT_STREQ(FindCaption(0, Cue("ev_line_01")), "Here they come!");
 }

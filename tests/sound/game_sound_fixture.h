@@ -124,7 +124,7 @@ protected:
         WriteFile("sound/sys_voice_en.acb", BankAcb("SYS_VOICEen", Cues({"e0", "e1"}), 4));
         WriteFile("sound/actse.acb", BankAcb("ACTSE", {{"hit"}, {"line_a"}, {"line_b", true}}));
         WriteFile("sound/actse_en.acb", BankAcb("ACTSEen", {{"hit"}, {"line_a"}}));
-        WriteFile("sound/n03.acb", BankAcb("n03", Cues({"n03_attack"}), 4));
+        WriteFile("sound/n03.acb", BankAcb("n03", Cues({"n03_attack", "n03_1", "n03_2", "n03_3", "n03_4", "n03_5", "n03_6", "n03_7"}), 4));
         CFnameListWriter w;
         w.Group("SOUND")
             .Entry({"ACF"}, "sound/settings.acf")
