@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -93,14 +94,18 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     const std::string sData = At("demo");
     ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
+    // The program writes nothing but its saves: the folder holds what the builder wrote.
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> written = listing();
     EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
-    // The program writes nothing but its saves.
-    size_t uFiles = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
-        (void)entry;
-        ++uFiles;
-    }
-    EXPECT_EQ(uFiles, 2u);
+    EXPECT_EQ(listing(), written);
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)

@@ -1,0 +1,272 @@
+#include "sound/stage_music.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/chara_keys.h"
+#include "data/game_state.h"
+#include "data/game_text.h"
+#include "graphics/font.h"
+#include "graphics/text_draw.h"
+#include "sound/bgm.h"
+#include "sound/game_sound.h"
+#include "system/cvsync.h"
+#include "system/name_hash.h"
+#include "system/random_gen.h"
+
+namespace {
+
+constexpr s32 kBgmSlot = 0;  // "BGM" is always the first bank requested
+constexpr f32 kNoteStep = 0.05f;
+constexpr f32 kNoteHold = 90.0f;
+constexpr s32 kNoteFlags = static_cast<s32>(0x80000000u);
+constexpr s32 kGameModeVs = 1;
+constexpr s32 kGameModeTower = 2;
+
+CStageMusicLinks s_defaultLinks;
+CStageMusicLinks* s_pLinks = nullptr;
+StageMusic s_music;
+BgmNote s_note;
+
+CStageMusicLinks& Links()
+{
+    return s_pLinks ? *s_pLinks : s_defaultLinks;
+}
+
+void CopyName(char (&aszOut)[32], const char* pszName)
+{
+    std::snprintf(aszOut, sizeof(aszOut), "%s", pszName != nullptr ? pszName : "");
+}
+
+// The "BGM" cue name of an index; false (and nothing copied) when the bank
+// has no such cue.
+bool CopyCueName(char (&aszOut)[32], s32 iCueIndex)
+{
+    const char* pszName = GetBankCueName(kBgmSlot, iCueIndex);
+    if (pszName == nullptr) {
+        return false;
+    }
+    CopyName(aszOut, pszName);
+    return true;
+}
+
+// The "BGM" cue whose name key is uHash.
+bool FindCueByHash(char (&aszOut)[32], u32 uHash)
+{
+    if (uHash == 0) {
+        return false;
+    }
+    for (s32 i = 0; i < BGM_CUE_COUNT; ++i) {
+        const char* pszName = GetBankCueName(kBgmSlot, i);
+        if (pszName != nullptr && CalcNameHash(pszName) == uHash) {
+            CopyName(aszOut, pszName);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ChooseStageMusic()
+{
+    s_music.bFollow = 0;
+    s_music.szAltName[0] = '\0';
+    s_music.szStageName[0] = '\0';
+    const s32 iMode = GetGameMode();
+    if (iMode == kGameModeVs) {
+        CopyName(s_music.szStageName, BGM_VS_THEME);
+        return;
+    }
+    if (iMode == kGameModeTower) {
+        const s32 iCue = IsTowerLastFloor() ? BGM_CUE_TOWER_LAST : BGM_CUE_TOWER_FIRST + RandInt(BGM_CUE_TOWER_CHOICES);
+        CopyCueName(s_music.szStageName, iCue);
+        return;
+    }
+    QuestMusic quest{};
+    if (!Links().GetQuestMusic(&quest)) {
+        CopyCueName(s_music.szStageName, BGM_CUE_NO_QUEST);
+        return;
+    }
+    s_music.bFollow = quest.bFixed ? 0 : 1;
+    if (!FindCueByHash(s_music.szStageName, quest.uThemeHash)) {
+        CopyCueName(s_music.szStageName, BGM_CUE_STORY_DEFAULT);
+    }
+    FindCueByHash(s_music.szAltName, quest.uAltHash);
+}
+
+const char* CharaTheme()
+{
+    return s_music.uCharaKey != 0 ? Links().GetCharaThemeBgm(s_music.uCharaKey) : nullptr;
+}
+
+}  // namespace
+
+const char* CStageMusicLinks::GetCharaThemeBgm(u32 uCharaKey)
+{
+    return GetCharaTheme(uCharaKey);
+}
+
+void SetStageMusicLinks(CStageMusicLinks* pLinks)
+{
+    s_pLinks = pLinks;
+}
+
+void StartStageMusic()
+{
+    s_music.bFollow = 1;
+    s_music.bHeld = 0;
+    s_music.bAltRequested = 0;
+    ChooseStageMusic();
+    if (s_music.szStageName[0] != '\0') {
+        PlayStageMusic(s_music.szStageName);
+        s_music.uCharaKey = 0;
+        s_music.bStopped = 0;
+    }
+}
+
+void PlayStageMusic(const char* pszName)
+{
+    char szName[32];
+    CopyName(szName, pszName);
+    s_music.nCueId = GetBankCueId(GetBgmBankName(), szName);
+    PlayBgm(szName, nullptr, STAGE_MUSIC_FADE);
+    BuildBgmNoteText(szName, s_note.szText, BGM_NOTE_BYTES);
+    s_note.fAlpha = 0.0f;
+    s_note.fStep = kNoteStep;
+    s_note.fHold = kNoteHold;
+}
+
+void UpdateStageMusic()
+{
+    if (s_music.bHeld || s_music.bStopped) {
+        return;
+    }
+    if (!IsCueActive(s_music.nCueId)) {
+        PlayStageMusic(GetBgmName());
+    }
+    if (!s_music.bFollow) {
+        return;
+    }
+    const char* pszWanted = CharaTheme();
+    if (pszWanted == nullptr) {
+        pszWanted = s_music.bAltRequested && s_music.szAltName[0] != '\0' ? s_music.szAltName : s_music.szStageName;
+    }
+    s_music.bAltRequested = 0;
+    if (pszWanted[0] != '\0' && std::strcmp(pszWanted, GetBgmName()) != 0) {
+        StopBgm(STAGE_MUSIC_FADE);
+        PlayStageMusic(pszWanted);
+    }
+}
+
+void StopStageMusic()
+{
+    s_music.bStopped = 1;
+    StopBgm(60);
+}
+
+void StopStageMusicQuick()
+{
+    s_music.bStopped = 1;
+    StopBgm(30);
+}
+
+void PlayQuestClearJingle()
+{
+    s_music.bStopped = 1;
+    PlayBgmOnce(GetQuestClearJingle(), nullptr, 60);
+}
+
+void RequestAltStageMusic()
+{
+    s_music.bAltRequested = 1;
+}
+
+const char* SetStageMusicChara(u32 uCharaKey)
+{
+    const char* pszTheme = Links().GetCharaThemeBgm(uCharaKey);
+    s_music.uCharaKey = pszTheme != nullptr ? uCharaKey : 0;
+    return pszTheme;
+}
+
+void HoldStageMusic()
+{
+    if (s_music.bFollow) {
+        StopBgm(60);
+    }
+    s_music.bHeld = 1;
+}
+
+void ReleaseStageMusic()
+{
+    s_music.bHeld = 0;
+}
+
+void SetStageMusicHeld()
+{
+    s_music.bHeld = 1;
+}
+
+void StopFollowingStage()
+{
+    s_music.bFollow = 0;
+}
+
+void BuildBgmNoteText(const char* pszName, char* pszOut, s32 iCapacity)
+{
+    if (pszOut == nullptr || iCapacity <= 0) {
+        return;
+    }
+    pszOut[0] = '\0';
+    // The title number is the second and third characters as decimal digits;
+    // a name without them has no title.
+    if (pszName == nullptr || pszName[0] == '\0' || pszName[1] < '0' || pszName[1] > '9' || pszName[2] < '0' ||
+        pszName[2] > '9') {
+        return;
+    }
+    const s32 iTitle = (pszName[1] - '0') * 10 + (pszName[2] - '0');
+    char szKey[24];
+    std::snprintf(szKey, sizeof(szKey), "SOUND_TITLE_%02d", static_cast<int>(iTitle - 1));
+    const char* pszNote = GetNameText("BGM_NOTE", 0);
+    const char* pszTitle = GetTableText(TEXT_KIND_SOUNDTEXT, szKey, 0);
+    std::snprintf(pszOut, static_cast<size_t>(iCapacity), "%s%s", pszNote != nullptr ? pszNote : "",
+                  pszTitle != nullptr ? pszTitle : "");
+}
+
+void DrawBgmNote()
+{
+    s_note.fAlpha += s_note.fStep;
+    if (s_note.fAlpha < 0.0f) {
+        s_note.fAlpha = 0.0f;
+        s_note.szText[0] = '\0';
+        return;
+    }
+    if (s_note.fAlpha > 1.0f) {
+        s_note.fAlpha = 1.0f;
+        s_note.fHold -= GetScaledFrameStep();
+        if (s_note.fHold < 0.0f) {
+            s_note.fStep = -kNoteStep;
+        }
+    }
+    if (s_note.szText[0] == '\0') {
+        return;
+    }
+    SetFont(0);
+    DrawString(s_note.szText, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, s_note.fAlpha, 0.75f, 0.75f, kNoteFlags, 0.0f, -64.0f,
+               -64.0f);
+}
+
+void ResetStageMusic()
+{
+    s_music = StageMusic{};
+    s_music.nCueId = -1;
+    s_note = BgmNote{};
+}
+
+const StageMusic& GetStageMusic()
+{
+    return s_music;
+}
+
+const BgmNote& GetBgmNote()
+{
+    return s_note;
+}

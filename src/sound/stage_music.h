@@ -1,0 +1,86 @@
+// The stage music controller and the music note. The action stage starts
+// the controller at each stage start, steps it every frame and draws the
+// note in its display pass. The controller chooses the stage theme from the
+// game mode and the quest, restarts a track that ended, and switches
+// between the stage theme, an alternate (boss) theme and a character theme.
+// Music cue names begin with three digits and an underscore
+// ("051_Kessenroji"); the second and third digits give the title number
+// shown in the note.
+#pragma once
+
+#include "base/types.h"
+
+constexpr s32 BGM_NOTE_BYTES = 128;
+constexpr s32 BGM_CUE_COUNT = 62;          // "BGM" cues searched by name key
+constexpr s32 BGM_CUE_TOWER_LAST = 26;
+constexpr s32 BGM_CUE_TOWER_FIRST = 14;    // 14..25 for the other floors
+constexpr s32 BGM_CUE_TOWER_CHOICES = 12;
+constexpr s32 BGM_CUE_STORY_DEFAULT = 35;
+constexpr s32 BGM_CUE_NO_QUEST = 30;
+constexpr s32 STAGE_MUSIC_FADE = 60;
+constexpr const char* BGM_VS_THEME = "051_Kessenroji";
+
+// What the controller reads of the current quest's record.
+struct QuestMusic {
+    u32 uThemeHash;  // name key of the quest's theme cue; 0: none
+    u32 uAltHash;    // name key of its alternate theme; 0: none
+    u8 bFixed;       // the controller does not switch themes on its own
+};
+
+// The action stage's quest record and the character themes. The default
+// has no quest record (the theme is then "BGM" cue 30) and takes the
+// themes from the data layer's character table.
+class CStageMusicLinks {
+public:
+    virtual ~CStageMusicLinks() = default;
+    // The music of the current quest's record; false without a record.
+    virtual bool GetQuestMusic(QuestMusic* /*pOut*/) { return false; }
+    // The theme music name of a character key, or null.
+    virtual const char* GetCharaThemeBgm(u32 uCharaKey);
+};
+// Null restores the default; the object must outlive its registration.
+void SetStageMusicLinks(CStageMusicLinks* pLinks);
+
+struct StageMusic {
+    u8 bFollow;
+    u8 bAltRequested;
+    u8 bHeld;
+    u8 bStopped;
+    char szStageName[32];  // the stage theme; empty: none
+    char szAltName[32];    // the alternate theme; empty: none
+    u32 uCharaKey;         // the character whose theme overrides; 0: none
+    s32 nCueId;            // cue id of the music the controller started last
+};
+
+struct BgmNote {
+    char szText[BGM_NOTE_BYTES];
+    f32 fAlpha;
+    f32 fStep;
+    f32 fHold;  // scaled frame steps
+};
+
+void StartStageMusic();
+void UpdateStageMusic();
+void StopStageMusic();       // stopped, StopBgm(60)
+void StopStageMusicQuick();  // stopped, StopBgm(30)
+// Stopped, then the quest-clear jingle once with a 60-frame fade-in.
+void PlayQuestClearJingle();
+void RequestAltStageMusic();
+// Remembers the character key when it has a theme (else clears it); the theme or null.
+const char* SetStageMusicChara(u32 uCharaKey);
+void HoldStageMusic();
+void ReleaseStageMusic();
+void SetStageMusicHeld();
+void StopFollowingStage();
+// Plays a theme and shows its note.
+void PlayStageMusic(const char* pszName);
+// Steps and draws the note (display pass).
+void DrawBgmNote();
+// The note of a cue name: "BGM_NOTE" text + the title text; empty when the
+// name has no title number.
+void BuildBgmNoteText(const char* pszName, char* pszOut, s32 iCapacity);
+
+// Everything back to zero (start-up and tests).
+void ResetStageMusic();
+const StageMusic& GetStageMusic();
+const BgmNote& GetBgmNote();

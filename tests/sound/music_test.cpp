@@ -1,0 +1,282 @@
+// Music by name, the music flags, the note, and the stage music controller.
+#include <map>
+
+#include "game_sound_fixture.h"
+
+using namespace soundtest;
+
+namespace {
+
+// The name and sound-title texts the note is made of.
+class CNoteTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        const auto it = m_files.find(pszName);
+        return it == m_files.end() ? ByteView() : ByteView(it->second.data(), it->second.size());
+    }
+    std::map<std::string, std::vector<u8>> m_files;
+};
+
+// The quest record and the character themes of the stage.
+class CFakeStage : public CStageMusicLinks {
+public:
+    bool GetQuestMusic(QuestMusic* pOut) override
+    {
+        if (!bRecord) return false;
+        *pOut = quest;
+        return true;
+    }
+    const char* GetCharaThemeBgm(u32 uKey) override { return uKey == CalcNameHash("g01") ? "045_bgm44" : nullptr; }
+    bool bRecord = false;
+    QuestMusic quest{};
+};
+
+// The tower's last floor is quest 7.
+class CTowerQuests : public CDataGameLinks {
+public:
+    s32 GetQuestIndexOf(s32 iNumber, s32 iKind) override { return iNumber == 49 && iKind == 2 ? 7 : -1; }
+};
+
+class MusicTest : public GameSoundTest {
+protected:
+    void SetUp() override
+    {
+        GameSoundTest::SetUp();
+        SetStageMusicLinks(&m_stage);
+        SetDataGameLinks(&m_tower);
+    }
+    void TearDown() override
+    {
+        SetDataGameLinks(nullptr);
+        ReleaseGameTexts();
+        SetGameTextLinks(nullptr);
+        SetCurQuest(-1);
+        GameSoundTest::TearDown();
+    }
+    void BindTexts(const std::string& title)
+    {
+        m_texts.m_files["NAME"] = WriteTextTable({TextEntry("BGM_NOTE", "Now playing: ")});
+        m_texts.m_files["SOUNDTEXT"] = WriteTextTable({TextEntry("SOUND_TITLE_50", title)});
+        SetGameTextLinks(&m_texts);
+        BindGameTextTables();
+    }
+    // The voice playing a "BGM" cue, or -1.
+    static s32 VoiceOf(s32 iCueIndex)
+    {
+        for (s32 i = 0; i < GetVoiceCount(); ++i) {
+            const SoundVoice* pVoice = SoundGetVoice(i);
+            if (pVoice != nullptr && pVoice->nCueId == BgmCue(iCueIndex) && IsSoundVoiceActive(i)) return i;
+        }
+        return -1;
+    }
+
+    CNoteTexts m_texts;
+    CFakeStage m_stage;
+    CTowerQuests m_tower;
+};
+
+}  // namespace
+
+TEST_F(MusicTest, PlayBgmRemembersTheNameAndSetsItsFlagOnce)
+{
+    Boot();
+    EXPECT_FALSE(GetFlag("bgm051"));
+    const s32 iVoice = PlayBgm("051_Kessenroji", nullptr, 0);
+    ASSERT_GE(iVoice, 0);
+    EXPECT_EQ(SoundGetVoice(iVoice)->nCueId, BgmCue(50));
+    EXPECT_TRUE(GetFlag("bgm051"));
+    EXPECT_STREQ(GetBgmName(), "051_Kessenroji");
+    EXPECT_TRUE(IsBgmSet());
+    EXPECT_GE(StopBgm(0), 1);
+    EXPECT_FALSE(IsBgmSet());
+    SoundFrames(1);
+    EXPECT_FALSE(IsSoundVoiceActive(iVoice));
+}
+
+TEST_F(MusicTest, AMusicNameIsKeptToThirtyOneCharacters)
+{
+    Boot();
+    const std::string longName(40, '7');
+    EXPECT_EQ(PlayBgm(longName.c_str(), nullptr, 0), -1) << "no such cue";
+    EXPECT_EQ(std::string(GetBgmName()), longName.substr(0, 31)) << "still remembered";
+    EXPECT_EQ(PlayBgmOnce("036_bgm35", nullptr, 0) >= 0, true);
+    EXPECT_EQ(std::string(GetBgmName()), longName.substr(0, 31)) << "once forms forget nothing";
+    EXPECT_FALSE(GetFlag("bgm036")) << "once forms set no flag";
+}
+
+TEST_F(MusicTest, StopBgmWithoutANameStopsNothing)
+{
+    Boot();
+    const s32 iVoice = PlayBgmOnce("051_Kessenroji", nullptr, 0);
+    ASSERT_GE(iVoice, 0);
+    EXPECT_EQ(StopBgm(0), -1);
+    EXPECT_FALSE(IsBgmSet());
+    SoundFrames(1);
+    EXPECT_TRUE(IsSoundVoiceActive(iVoice));
+    EXPECT_GE(StopBgmByName("051_Kessenroji", 0), 1);
+}
+
+TEST_F(MusicTest, SystemShortcutsPlayTheirCuesOfTheSystemBank)
+{
+    Boot();
+    const s32 iDecide = GetBankCueId("SYSTEM", "DECIDE");
+    const s32 iVoice = SysSeDecide();
+    ASSERT_GE(iVoice, 0);
+    EXPECT_EQ(SoundGetVoice(iVoice)->nCueId, iDecide);
+    const s32 iCursor = PlaySeCursor(nullptr, 0);
+    ASSERT_GE(iCursor, 0);
+    EXPECT_EQ(SoundGetVoice(iCursor)->nCueId, GetBankCueId("SYSTEM", "CURSOR"));
+    EXPECT_EQ(SysSePause(), -1) << "the test bank has no such cue";
+}
+
+TEST_F(MusicTest, TheNoteShowsTheTitleOfTheTrack)
+{
+    BindTexts("Kessen");
+    char szNote[BGM_NOTE_BYTES];
+    BuildBgmNoteText("051_Kessenroji", szNote, BGM_NOTE_BYTES);
+    EXPECT_STREQ(szNote, "Now playing: Kessen");
+    for (const char* pszName : {"0ab_x", "05", "", "0"}) {
+        BuildBgmNoteText(pszName, szNote, BGM_NOTE_BYTES);
+        EXPECT_STREQ(szNote, "") << "no title number in '" << pszName << "'";
+    }
+}
+
+TEST_F(MusicTest, ALongTitleStaysInsideTheNote)
+{
+    BindTexts(std::string(300, 'T'));
+    char aszNote[BGM_NOTE_BYTES + 8];
+    std::memset(aszNote, 'X', sizeof(aszNote));
+    BuildBgmNoteText("051_Kessenroji", aszNote, BGM_NOTE_BYTES);
+    EXPECT_EQ(std::strlen(aszNote), size_t(BGM_NOTE_BYTES - 1));
+    EXPECT_EQ(aszNote[BGM_NOTE_BYTES], 'X') << "nothing written past the buffer";
+}
+
+TEST_F(MusicTest, TheNoteFadesInHoldsAndFadesOut)
+{
+    Boot();
+    BindTexts("Kessen");
+    SetGameMode(1);
+    StartStageMusic();
+    ASSERT_STREQ(GetBgmNote().szText, "Now playing: Kessen");
+    s32 iFadeIn = 0, iHold = 0, iFadeOut = 0;
+    for (s32 i = 0; i < 400 && GetBgmNote().szText[0] != '\0'; ++i) {
+        const f32 fBefore = GetBgmNote().fAlpha;
+        DrawBgmNote();
+        const f32 fAfter = GetBgmNote().fAlpha;
+        if (fAfter > fBefore) ++iFadeIn;
+        else if (fAfter == fBefore) ++iHold;
+        else ++iFadeOut;
+    }
+    EXPECT_NEAR(iFadeIn, 20, 1);
+    EXPECT_NEAR(iHold, 180, 2) << "90 scaled steps of 0.5";
+    EXPECT_NEAR(iFadeOut, 20, 1);
+    EXPECT_STREQ(GetBgmNote().szText, "") << "emptied once faded out";
+}
+
+TEST_F(MusicTest, TheStageThemeFollowsTheGameMode)
+{
+    Boot();
+    SetGameMode(1);
+    StartStageMusic();
+    EXPECT_STREQ(GetBgmName(), "051_Kessenroji");
+    EXPECT_EQ(GetStageMusic().bFollow, 0);
+
+    SetGameMode(2);
+    SetCurQuest(7);
+    StartStageMusic();
+    EXPECT_STREQ(GetBgmName(), "027_bgm26") << "the tower's last floor";
+    SetCurQuest(3);
+    for (s32 i = 0; i < 20; ++i) {
+        StartStageMusic();
+        const std::string name = GetBgmName();
+        const s32 iCue = std::stoi(name.substr(0, 3)) - 1;
+        EXPECT_GE(iCue, 14) << name;
+        EXPECT_LE(iCue, 25) << name;
+    }
+
+    SetGameMode(0);
+    StartStageMusic();
+    EXPECT_STREQ(GetBgmName(), "031_bgm30") << "no quest record";
+    m_stage.bRecord = true;
+    m_stage.quest = {CalcNameHash("045_bgm44"), CalcNameHash("046_bgm45"), 0};
+    StartStageMusic();
+    EXPECT_STREQ(GetBgmName(), "045_bgm44");
+    EXPECT_STREQ(GetStageMusic().szAltName, "046_bgm45");
+    EXPECT_EQ(GetStageMusic().bFollow, 1);
+    m_stage.quest = {CalcNameHash("not a cue"), 0, 1};
+    StartStageMusic();
+    EXPECT_STREQ(GetBgmName(), "036_bgm35") << "the story default";
+    EXPECT_STREQ(GetStageMusic().szAltName, "");
+    EXPECT_EQ(GetStageMusic().bFollow, 0) << "fixed music";
+}
+
+TEST_F(MusicTest, CuesTheMusicBankLacksStartNothing)
+{
+    Boot(10);
+    SetGameMode(2);
+    SetCurQuest(7);
+    StartStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "cue 26";
+    SetCurQuest(3);
+    StartStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "cues 14..25";
+    SetGameMode(0);
+    StartStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "cue 30";
+    m_stage.bRecord = true;
+    StartStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "cue 35";
+    for (s32 i = 0; i < GetVoiceCount(); ++i) {
+        EXPECT_FALSE(IsSoundVoiceActive(i));
+    }
+}
+
+TEST_F(MusicTest, ATrackThatEndsRestartsOnTheNextUpdate)
+{
+    Boot();
+    m_stage.bRecord = true;
+    m_stage.quest = {CalcNameHash("041_short"), 0, 1};
+    StartStageMusic();
+    ASSERT_GE(VoiceOf(40), 0);
+    SoundFrames(2);
+    ASSERT_EQ(VoiceOf(40), -1) << "the short track ended";
+    UpdateStageMusic();
+    EXPECT_GE(VoiceOf(40), 0) << "started again";
+    EXPECT_EQ(GetBgmNote().fStep, 0.05f) << "its note shows again";
+    EXPECT_EQ(GetBgmNote().fAlpha, 0.0f);
+}
+
+TEST_F(MusicTest, ACharacterThemeWinsOverARequestedAlternate)
+{
+    Boot();
+    m_stage.bRecord = true;
+    m_stage.quest = {CalcNameHash("040_bgm39"), CalcNameHash("046_bgm45"), 0};
+    StartStageMusic();
+    RequestAltStageMusic();
+    UpdateStageMusic();
+    EXPECT_STREQ(GetBgmName(), "046_bgm45") << "the alternate";
+    EXPECT_EQ(GetStageMusic().bAltRequested, 0);
+
+    EXPECT_EQ(SetStageMusicChara(CalcNameHash("n05")), nullptr) << "no theme";
+    EXPECT_EQ(GetStageMusic().uCharaKey, 0u);
+    EXPECT_STREQ(SetStageMusicChara(CalcNameHash("g01")), "045_bgm44");
+    RequestAltStageMusic();
+    UpdateStageMusic();
+    EXPECT_STREQ(GetBgmName(), "045_bgm44");
+    SoundFrames(1);
+    EXPECT_GE(VoiceOf(44), 0);
+    EXPECT_EQ(VoiceOf(45), -1) << "the alternate was stopped";
+
+    HoldStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "held while following stops the music";
+    UpdateStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "held: nothing";
+    StopStageMusic();
+    ReleaseStageMusic();
+    UpdateStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "stopped for the stage";
+    PlayQuestClearJingle();
+    EXPECT_GE(VoiceOf(51), 0);
+    EXPECT_FALSE(IsBgmSet()) << "the jingle is not remembered";
+}

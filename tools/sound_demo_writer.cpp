@@ -1,0 +1,111 @@
+#include "tools/sound_demo_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/ccatwriter.h"
+#include "tools/fname_list_writer.h"
+#include "tools/sound_bank_writer.h"
+#include "tools/text_table_writer.h"
+
+namespace {
+
+constexpr u16 kCategoryDefault = 1;
+constexpr u16 kCategoryMusic = 3;
+constexpr u16 kCategoryVoice = 4;
+constexpr u16 kCategoryEffect = 19;
+
+bool WriteFileBytes(const std::string& sPath, const std::vector<u8>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(sPath).parent_path(), ec);
+    FILE* pFile = std::fopen(sPath.c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+// A bank of cues that all play one short mono wave; the waves go inside the
+// "ACB" file, or into an "AWB" file of their own when awb is given.
+std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>& cues, u16 uCategory, u32 uFrames,
+                         std::vector<u8>* pAwb = nullptr)
+{
+    CWaveBankWriter waves(name + "_W");
+    waves.Wave(1, 8, 8000, uFrames);
+    CSoundBankWriter bank(name);
+    const u8 uRef = bank.WaveBank(name + "_W");
+    for (const std::string& cue : cues) {
+        bank.Cue(cue, uRef, 0, uCategory);
+    }
+    if (pAwb != nullptr) {
+        waves.Streaming(true);
+        *pAwb = waves.Build();
+        return BuildAcb(bank.Build(), {});
+    }
+    return BuildAcb(bank.Build(), waves.Build());
+}
+
+std::vector<std::string> Numbered(const char* pszPrefix, s32 iCount)
+{
+    std::vector<std::string> names;
+    for (s32 i = 0; i < iCount; ++i) {
+        names.push_back(pszPrefix + std::to_string(i));
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> DemoMusicCueNames()
+{
+    std::vector<std::string> names;
+    for (s32 i = 0; i < 62; ++i) {
+        char sz[32];
+        std::snprintf(sz, sizeof(sz), "%03d_track%02d", static_cast<int>(i + 1), static_cast<int>(i));
+        names.push_back(sz);
+    }
+    names[50] = "051_Kessenroji";
+    names[51] = "052_jingle_quest_clear";
+    return names;
+}
+
+bool WriteSoundDemoData(const std::string& sFolder)
+{
+    const std::string sSound = sFolder + "/sound/";
+    const std::vector<std::string> systemCues = {
+        "CANCEL", "CANCEL2", "COMPLETE", "CURSOR", "DECIDE", "ENCNT_ATTACK", "sys_love_up", "CURSOR2",
+        "EQUIP", "ERROR", "IMPROPER", "MENU_CLOSE", "MENU_OPEN", "MENU_OPEN2", "SET", "WND_OPEN",
+        "WND_CLOSE", "WND_PAGE", "sys_ranking", "sys_pause", "sys_gamen_seni"};
+    const std::vector<std::string> actionCues = {"hit_small", "hit_large", "guard", "ev_line_00", "ev_line_01"};
+    std::vector<u8> bgmAwb;
+    bool bOk = WriteFileBytes(sSound + "settings.acf", CSoundSettingsWriter::Standard().BuildAcf());
+    // Music streams 2 s tracks from its own wave file; the rest keep 0.25 s waves inside.
+    bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", DemoMusicCueNames(), kCategoryMusic, 16000, &bgmAwb));
+    bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
+    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, 2000));
+    bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb", DemoBank("SYS_VOICE", Numbered("sv", 8), kCategoryVoice, 2000));
+    bOk = bOk &&
+          WriteFileBytes(sSound + "sys_voice_en.acb", DemoBank("SYS_VOICEen", Numbered("sv", 8), kCategoryVoice, 2000));
+    bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoBank("ACTSE", actionCues, kCategoryEffect, 2000));
+    bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoBank("ACTSEen", actionCues, kCategoryEffect, 2000));
+
+    CCatWriter jimaku;
+    jimaku.File(CAT_SECTION_MODEL, "JIMAKU00",
+                WriteSubtitleSection({{"ev_line_00", "Stay close to me."}, {"ev_line_01", "Here they come!"}}));
+    bOk = bOk && WriteFileBytes(sFolder + "/text/jimaku.cat", jimaku.Build());
+
+    CFnameListWriter list;
+    list.Group("SOUND")
+        .Entry({"ACF"}, "sound/settings.acf")
+        .Entry({"BGM", "ACB"}, "sound/bgm.acb")
+        .Entry({"BGM", "AWB"}, "sound/bgm.awb")
+        .Entry({"SYSTEM", "ACB"}, "sound/system.acb")
+        .Entry({"SYS_VOICE", "ACB"}, "sound/sys_voice.acb")
+        .Entry({"SYS_VOICEen", "ACB"}, "sound/sys_voice_en.acb")
+        .Entry({"ACTSE", "ACB"}, "sound/actse.acb")
+        .Entry({"ACTSEen", "ACB"}, "sound/actse_en.acb");
+    list.Group("TEXT").Entry({"JIMAKU"}, "text/jimaku.cat");
+    return bOk && WriteFileBytes(sFolder + "/Fnames/sound.fnm", list.Build());
+}

@@ -1,0 +1,20 @@
+// The demo data set's sound: the "SOUND" files (settings, music, system
+// effects, system voices and action effects in both voice languages) and
+// the subtitle pack "TEXT"/"JIMAKU", with a registry list naming them.
+//
+//   <folder>/Fnames/sound.fnm    groups "SOUND" and "TEXT"
+//   <folder>/sound/...           "ACF", "ACB" and "AWB" files
+//   <folder>/text/jimaku.cat     one subtitle section naming action cues
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+
+// The music cue names of the demo bank: 62 cues, "051_Kessenroji" at 50 and
+// "052_jingle_quest_clear" at 51.
+std::vector<std::string> DemoMusicCueNames();
+
+// False when a file cannot be written.
+bool WriteSoundDemoData(const std::string& sFolder);
