@@ -4,6 +4,8 @@
 #include "sound/chara_act_voice.h"
 #include "sound/se_slots.h"
 #include "system/voice_key_table.h"
+#include "data/scenario_tables.h"
+#include "tools/scenario_table_writer.h"
 
 using namespace soundtest;
 
@@ -44,10 +46,16 @@ public:
     VoiceGroup m_aEnemyRows[ACT_VOICE_ROW_COUNT];
 };
 
-class CTowerLastFloor : public CDataGameLinks {
-public:
-    s32 GetQuestIndexOf(s32 iNumber, s32 iKind) override { return iNumber == 49 && iKind == 2 ? 7 : -1; }
-};
+// Quests 0..6, then the tower's last floor "floor49" as quest 7.
+inline std::vector<u8> TowerQuestTable()
+{
+    std::vector<QuestDesc> quests;
+    for (int i = 0; i < 7; ++i) {
+        quests.push_back({.name = "q" + std::to_string(i)});
+    }
+    quests.push_back({.name = "floor49"});
+    return WriteQuestTable(quests);
+}
 
 class ActVoiceTest : public GameSoundTest {
 protected:
@@ -62,7 +70,7 @@ protected:
     {
         ResetSeSystem();
         SetVoiceDataSource(nullptr);
-        SetDataGameLinks(nullptr);
+        BindQuestTable(nullptr, 0);
         SetCurQuest(-1);
         GameSoundTest::TearDown();
     }
@@ -145,8 +153,8 @@ TEST_F(ActVoiceTest, RowsAreRemappedByPartnerAndFinalBattle)
         ASSERT_GE(pVoice->PlayAction(c.iRow, Source(1), 1), 0);
         EXPECT_EQ(pVoice->nLastCue, c.iExpectedRow % 8) << c.pszPartner << " row " << c.iRow;
     }
-    CTowerLastFloor tower;
-    SetDataGameLinks(&tower);
+    std::vector<u8> quests = TowerQuestTable();
+    BindQuestTable(quests.data(), quests.size());
     SetGameMode(2);
     SetCurQuest(7);
     pVoice->Stop();

@@ -2,6 +2,8 @@
 #include <map>
 
 #include "game_sound_fixture.h"
+#include "data/scenario_tables.h"
+#include "tools/scenario_table_writer.h"
 
 using namespace soundtest;
 
@@ -32,11 +34,16 @@ public:
     QuestMusic quest{};
 };
 
-// The tower's last floor is quest 7.
-class CTowerQuests : public CDataGameLinks {
-public:
-    s32 GetQuestIndexOf(s32 iNumber, s32 iKind) override { return iNumber == 49 && iKind == 2 ? 7 : -1; }
-};
+// Quests 0..6, then the tower's last floor "floor49" as quest 7.
+inline std::vector<u8> TowerQuestTable()
+{
+    std::vector<QuestDesc> quests;
+    for (int i = 0; i < 7; ++i) {
+        quests.push_back({.name = "q" + std::to_string(i)});
+    }
+    quests.push_back({.name = "floor49"});
+    return WriteQuestTable(quests);
+}
 
 class MusicTest : public GameSoundTest {
 protected:
@@ -44,11 +51,12 @@ protected:
     {
         GameSoundTest::SetUp();
         SetStageMusicLinks(&m_stage);
-        SetDataGameLinks(&m_tower);
+        m_quests = TowerQuestTable();
+        BindQuestTable(m_quests.data(), m_quests.size());
     }
     void TearDown() override
     {
-        SetDataGameLinks(nullptr);
+        BindQuestTable(nullptr, 0);
         ReleaseGameTexts();
         SetGameTextLinks(nullptr);
         SetCurQuest(-1);
@@ -73,7 +81,7 @@ protected:
 
     CNoteTexts m_texts;
     CFakeStage m_stage;
-    CTowerQuests m_tower;
+    std::vector<u8> m_quests;
 };
 
 }  // namespace
