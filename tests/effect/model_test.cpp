@@ -131,7 +131,6 @@ const ModelDamage MODEL_DAMAGES[] = {
      [](std::vector<u8>* p, const Bm3ModelLayout& l) { PutAt<u32>(p, l.meshEntries[0] + 0x2C, 0x3000000); }},
     {"index at the vertex count",
      [](std::vector<u8>* p, const Bm3ModelLayout& l) { PutAt<u16>(p, l.meshIndices[0] + 2, 6); }},
-    {"partial triangle", [](std::vector<u8>* p, const Bm3ModelLayout& l) { PutAt<u32>(p, l.meshEntries[0] + 0x2C, 5); }},
     {"area table past the end",
      [](std::vector<u8>* p, const Bm3ModelLayout& l) { PutAt<u32>(p, l.meshEntries[0] + 0x38, 0x7FFFFFFF); }},
     {"texture name past the end",

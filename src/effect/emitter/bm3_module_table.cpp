@@ -68,49 +68,50 @@ bool Bm3IsMotionModuleEnabled(const CBm3File* pFile, const Bm3FileNode* pModule)
     return pInfo != nullptr && pFile->GetField<u8>(pModule, pInfo->uEnableByte) != 0;
 }
 
-u32 Bm3CountMotionModules(const CBm3File* pFile, const Bm3FileNode* pNode)
-{
-    u32 uCount = 0;
-    if (pFile == nullptr || pNode == nullptr) {
-        return 0;
-    }
-    for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
-         i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
-        ++uCount;
-    }
-    return uCount;
-}
+namespace {
 
-u32 Bm3MotionModuleSlotBytes(const CBm3File* pFile, const Bm3FileNode* pNode)
-{
-    u32 uBytes = 0;
-    if (pFile == nullptr || pNode == nullptr) {
-        return 0;
-    }
-    for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
-         i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
-        const Bm3FileNode* pModule = pFile->GetChild(pNode, i);
-        if (Bm3IsMotionModuleEnabled(pFile, pModule)) {
-            uBytes += Bm3GetMotionModuleInfo(pModule->uType)->uSlotBytes;
-        }
-    }
-    return uBytes;
-}
-
-void Bm3SelectMotionStages(Bm3StagePhase ePhase, Bm3StageList* pList, u32* puIndex, const CBm3File* pFile,
-                           const Bm3FileNode* pNode)
+// Calls f(module record) for each motion module of a node, in child order.
+template <class F>
+void ForEachMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode, F f)
 {
     if (pFile == nullptr || pNode == nullptr) {
         return;
     }
     for (u32 i = Bm3FirstMotionModule(pFile, pNode); i < pNode->uChildCount;
          i = Bm3NextMotionModuleFrom(pFile, pNode, i + 1)) {
-        const Bm3FileNode* pModule = pFile->GetChild(pNode, i);
+        f(pFile->GetChild(pNode, i));
+    }
+}
+
+}  // namespace
+
+u32 Bm3CountMotionModules(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    u32 uCount = 0;
+    ForEachMotionModule(pFile, pNode, [&](const Bm3FileNode*) { ++uCount; });
+    return uCount;
+}
+
+u32 Bm3MotionModuleSlotBytes(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    u32 uBytes = 0;
+    ForEachMotionModule(pFile, pNode, [&](const Bm3FileNode* pModule) {
+        if (Bm3IsMotionModuleEnabled(pFile, pModule)) {
+            uBytes += Bm3GetMotionModuleInfo(pModule->uType)->uSlotBytes;
+        }
+    });
+    return uBytes;
+}
+
+void Bm3SelectMotionStages(Bm3StagePhase ePhase, Bm3StageList* pList, u32* puIndex, const CBm3File* pFile,
+                           const Bm3FileNode* pNode)
+{
+    ForEachMotionModule(pFile, pNode, [&](const Bm3FileNode* pModule) {
         const Bm3StageFunc stage = Bm3IsMotionModuleEnabled(pFile, pModule)
                                        ? Bm3GetMotionModuleInfo(pModule->uType)->aStage[ePhase]
                                        : Bm3StageSkipMotionModule;
         Bm3AppendStage(pList, puIndex, stage);
-    }
+    });
 }
 
 void Bm3StageSkipMotionModule(Bm3StageContext* pContext)

@@ -52,10 +52,8 @@ bool CheckMesh(const ByteView& image, const Bm3ModelAreaOffsets& areas, const Bm
     if (!HasIn(image, areas.uVertices, mesh.uVertices, uVertexBytes)) {
         return false;
     }
-    // Indices: whole triangles, each index naming a vertex.
-    if (mesh.uIndexCount % 3 != 0) {
-        return false;
-    }
+    // Indices: each one names a vertex (trailing indices of a partial
+    // triangle are read by nothing but still checked).
     const u32 uIndexSize = IndexSizeOf(mesh);
     if (!HasIn(image, areas.uIndices, mesh.uIndices, static_cast<u64>(mesh.uIndexCount) * uIndexSize)) {
         return false;

@@ -6,8 +6,8 @@
 // model registration calls it): the header, the mesh table, and per mesh the
 // vertex array (position and normal of every vertex), the index array
 // (2-byte indices up to 65535 vertices, 4-byte above) with every index below
-// the vertex count and a whole number of triangles, the cumulative area
-// table, and each texture name terminated inside the image. The accessors
+// the vertex count, the cumulative area table (one float per whole
+// triangle), and each texture name terminated inside the image. The accessors
 // below read only images that passed it; Bm3ModelGetMesh alone checks its
 // index, the others take 0 <= i < mesh count from their caller.
 #pragma once
