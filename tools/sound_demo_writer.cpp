@@ -7,6 +7,8 @@
 #include "tools/fname_list_writer.h"
 #include "tools/sound_bank_writer.h"
 #include "tools/text_table_writer.h"
+#include "tools/voice_table_writer.h"
+#include "system/name_hash.h"
 
 namespace {
 
@@ -91,6 +93,27 @@ bool WriteSoundDemoData(const std::string& sFolder)
     bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoBank("ACTSE", actionCues, kCategoryEffect, 2000));
     bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoBank("ACTSEen", actionCues, kCategoryEffect, 2000));
 
+    // A small voice table per language: every slot's lines 0..44 on the eight
+    // system voice cues, one dialogue, two sequences, and the character keys'
+    // action lines on cues 0..3 of their banks.
+    CVoiceTableWriter voices;
+    for (s32 iSlot = 0; iSlot < VOICE_LINE_SLOTS; ++iSlot) {
+        for (s32 iLine = 0; iLine < VOICE_LINES_PER_SLOT; ++iLine) {
+            voices.Line(iSlot, iLine, static_cast<s16>((iSlot + iLine) % 8));
+        }
+    }
+    voices.Dialog(0, 1, 0, {0, 1, 2}).Sequence({3, 4}).Sequence({5});
+    for (s32 i = 0; i < VOICE_ANNOUNCE_COUNT; ++i) voices.Announce(i, 6);
+    for (s32 i = 0; i < VOICE_SPECIAL_COUNT; ++i) voices.Special(i, 7);
+    for (s32 i = 0; i < 10; ++i) {
+        char szKey[16];
+        std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
+        voices.Key(CalcNameHash(szKey), {0, 1, 2, 3}, {{1, {0}}, {6, {1, 2}}, {7, {3}}, {11, {0}}});
+    }
+    const std::vector<u8> voiceTable = voices.Build();
+    bOk = bOk && WriteFileBytes(sSound + "voice_table.bin", voiceTable);
+    bOk = bOk && WriteFileBytes(sSound + "voice_table_en.bin", voiceTable);
+
     CCatWriter jimaku;
     jimaku.File(CAT_SECTION_MODEL, "JIMAKU00",
                 WriteSubtitleSection({{"ev_line_00", "Stay close to me."}, {"ev_line_01", "Here they come!"}}));
@@ -104,6 +127,8 @@ bool WriteSoundDemoData(const std::string& sFolder)
         .Entry({"SYSTEM", "ACB"}, "sound/system.acb")
         .Entry({"SYS_VOICE", "ACB"}, "sound/sys_voice.acb")
         .Entry({"SYS_VOICEen", "ACB"}, "sound/sys_voice_en.acb")
+        .Entry({"SYS_VOICE", "VOICE_TABLE"}, "sound/voice_table.bin")
+        .Entry({"SYS_VOICEen", "VOICE_TABLE"}, "sound/voice_table_en.bin")
         .Entry({"ACTSE", "ACB"}, "sound/actse.acb")
         .Entry({"ACTSEen", "ACB"}, "sound/actse_en.acb");
     list.Group("TEXT").Entry({"JIMAKU"}, "text/jimaku.cat");

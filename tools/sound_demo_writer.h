@@ -3,7 +3,7 @@
 // the subtitle pack "TEXT"/"JIMAKU", with a registry list naming them.
 //
 //   <folder>/Fnames/sound.fnm    groups "SOUND" and "TEXT"
-//   <folder>/sound/...           "ACF", "ACB" and "AWB" files
+//   <folder>/sound/...           "ACF", "ACB", "AWB" and voice-table files
 //   <folder>/text/jimaku.cat     one subtitle section naming action cues
 #pragma once
 

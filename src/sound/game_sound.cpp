@@ -8,6 +8,7 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_voice.h"
 #include "sound/sys_voice.h"
+#include "sound/voice_data.h"
 #include "system/cmemory.h"
 #include "system/name_hash.h"
 
@@ -486,12 +487,14 @@ s32 RequestBootSoundBanks(CTask* pTask)
     for (const char* pszName : kBootBanks) {
         iCount += RequestSoundBank(pTask, pszName, nullptr) >= 0 ? 1 : 0;
     }
+    RequestVoiceTables(pTask);
     return iCount;
 }
 
 s32 CreateBootSoundBanks()
 {
     SoundSysBindVoiceBank();
+    BuildVoiceTables();
     s32 iCount = 0;
     for (const char* pszName : kBootBanks) {
         iCount += CreateSoundBank(pszName) >= 0 ? 1 : 0;

@@ -130,9 +130,9 @@ const void* GetSoundSettings(s32* piSize);
 
 // ---- Boot ----
 // The start-up banks in their order: "BGM", "SYSTEM", "SYS_VOICE",
-// "SYS_VOICEen" (slots 0..3; music relies on "BGM" being slot 0). The
-// number of them registered.
+// "SYS_VOICEen" (slots 0..3; music relies on "BGM" being slot 0), then the
+// voice tables of both languages (voice_data.h). The number of banks registered.
 s32 RequestBootSoundBanks(CTask* pTask);
-// Once their loads have finished: SoundSysBindVoiceBank and CreateSoundBank
-// for the four. The number created (4 when all were loaded).
+// Once their loads have finished: SoundSysBindVoiceBank, the voice tables
+// read, and CreateSoundBank for the four. The number created (4 when all were loaded).
 s32 CreateBootSoundBanks();

@@ -733,6 +733,13 @@ void RestartVoiceSequence24()
     StartVoiceSequence(24 + RandInt(3), false);
 }
 
+void ResetVoicePlayers()
+{
+    const SysVoiceState fresh;
+    s_sv.dialog = fresh.dialog;
+    s_sv.sequence = fresh.sequence;
+}
+
 const VoicePlayerState& GetDialogState()
 {
     return s_sv.dialog;

@@ -135,5 +135,7 @@ struct VoicePlayerState {
     s32 nVoice;
     s32 nCueId;
 };
+// Both players idle with nothing remembered (tests).
+void ResetVoicePlayers();
 const VoicePlayerState& GetDialogState();
 const VoicePlayerState& GetSequenceState();

@@ -2,7 +2,9 @@
 // read through the pack reader and the action effect bank, and damaged items.
 #include "game_sound_fixture.h"
 #include "data/subtitle_table.h"
+#include "sound/sys_voice.h"
 #include "sound/voice_caption.h"
+#include "sound/voice_data.h"
 #include "tools/ccatwriter.h"
 #include "tools/sound_demo_writer.h"
 
@@ -165,6 +167,9 @@ TEST_F(CaptionTest, TheDemoDataBootsItsBanksAndCaptions)
     LoadAll();
     ASSERT_EQ(CreateBootSoundBanks(), 4);
     ASSERT_EQ(CreateSoundBank("ACTSE"), 4);
+    EXPECT_TRUE(GetVoiceTables(1).bLoaded) << "the voice tables came with the boot banks";
+    EXPECT_TRUE(GetVoiceTables(0).bLoaded);
+    EXPECT_GE(PlaySelectVoice(3, false), 0);
     EXPECT_NE(GetSoundBankSlot(0)->pWavePath, nullptr) << "music streams from its own file";
     const s32 iVoice = PlayBgm("051_Kessenroji", nullptr, 0);
     EXPECT_GE(iVoice, 0);

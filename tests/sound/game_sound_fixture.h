@@ -27,6 +27,7 @@
 #include "sound/sound_voice.h"
 #include "sound/stage_music.h"
 #include "sound/sys_voice.h"
+#include "sound/voice_data.h"
 #include "system/name_hash.h"
 #include "tools/flag_table_writer.h"
 #include "tools/sound_bank_writer.h"
@@ -80,6 +81,14 @@ inline std::vector<CueDesc> MusicCues(u32 uCount = 62)
     return cues;
 }
 
+// System voice lines: 0..7 long, 8..15 end at once.
+inline std::vector<CueDesc> SysVoiceCues(const char* pszPrefix)
+{
+    std::vector<CueDesc> cues;
+    for (u32 i = 0; i < 16; ++i) cues.push_back({pszPrefix + std::to_string(i), i >= 8});
+    return cues;
+}
+
 class GameSoundTest : public loadertest::LoaderTest {
 protected:
     void SetUp() override
@@ -103,6 +112,7 @@ protected:
     void TearDown() override
     {
         SoundSysShutdown();
+        ClearVoiceTables();
         ResetStageMusic();
         ClearBgmName();
         SetStageMusicLinks(nullptr);
@@ -120,8 +130,8 @@ protected:
         WriteFile("sound/settings.acf", CSoundSettingsWriter::Standard().BuildAcf());
         WriteFile("sound/bgm.acb", BankAcb("BGM", MusicCues(uMusicCues), 3));
         WriteFile("sound/system.acb", BankAcb("SYSTEM", Cues({"DECIDE", "CURSOR", "CANCEL", "ERROR"})));
-        WriteFile("sound/sys_voice.acb", BankAcb("SYS_VOICE", Cues({"v0", "v1"}), 4));
-        WriteFile("sound/sys_voice_en.acb", BankAcb("SYS_VOICEen", Cues({"e0", "e1"}), 4));
+        WriteFile("sound/sys_voice.acb", BankAcb("SYS_VOICE", SysVoiceCues("v"), 4));
+        WriteFile("sound/sys_voice_en.acb", BankAcb("SYS_VOICEen", SysVoiceCues("e"), 4));
         WriteFile("sound/actse.acb", BankAcb("ACTSE", {{"hit"}, {"line_a"}, {"line_b", true}}));
         WriteFile("sound/actse_en.acb", BankAcb("ACTSEen", {{"hit"}, {"line_a"}}));
         WriteFile("sound/n03.acb", BankAcb("n03", Cues({"n03_attack", "n03_1", "n03_2", "n03_3", "n03_4", "n03_5", "n03_6", "n03_7"}), 4));
