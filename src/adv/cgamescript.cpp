@@ -136,6 +136,30 @@ CGameScript::CGameScript()
       aBgAsset{}, aCharaReq{}, aMobReq{}, aTimedPose{}, aTimedExpr{}, aTimedBasePose{}, aTimedEffect{}, bEndingReq(0),
       cShakeReq{}, cZoomReq{}, bJumpReq(0), nNameVisReq(-1), nCharRefreshReq(-1), nPauseReq(-1)
 {
+    szCurLabel[0] = 0;
+    cScript.Init();
+    nCurLabelNo = -1;
+    bRecordRead = 0;
+    nReadTable = -1;
+    pLabelList = nullptr;
+    for (const CCsvTable*& p : apTable) p = nullptr;
+    nScenarioKind = -1;
+    nWaitFrames = -1;
+    for (s32 i = 0; i < SCRIPT_LEVELS; ++i) {
+        anHandle[i] = -1;
+        anPos[i] = -1;
+    }
+    nDepth = -1;
+    nBlockDepth = -1;
+    nRefusedBlocks = 0;
+    for (s32 i = 0; i < SCRIPT_BLOCK_SLOTS; ++i) ClearBlock(i);
+    szArgText[0] = 0;
+    nArgCount = 0;
+    for (s32& s : anArgStart) s = 0;
+    szKey[0] = 0;
+    nCurCommand = ADV_CMD_NONE;
+    for (u8& b : abCmdEnabled) b = 1;
+    abCmdEnabled[39] = abCmdEnabled[40] = abCmdEnabled[47] = 0;
     for (SoundRequest& r : aBgmReq) r.iHandle = -1;
     for (SoundRequest& r : aSeReq) r.iHandle = -1;
     for (SoundRequest& r : aVoiceReq) r.iHandle = -1;
