@@ -255,3 +255,34 @@ TEST_F(ScriptLoadTest, AScriptAgainstTablesWithoutSectionsHasNoCommands)
     ASSERT_GE(f, 0);
     EXPECT_EQ(m_script.GetEntry(f)->iFlowCount, 0);
 }
+
+TEST(ScriptDemo, TheDemoScenarioParsesWithoutFaults)
+{
+    ASSERT_TRUE(InitMemoryArena());
+    const std::vector<u8> pack = WriteScriptCsvPack(DemoScenarioTables());
+    const std::vector<u8> scripts = WriteAdvScriptPack(DemoSceneScripts());
+    const ByteView tableImage(pack.data(), pack.size()), scriptImage(scripts.data(), scripts.size());
+    const ByteView tableSection = CatHeadSectionView(tableImage, SCRIPT_PACK_SECTION);
+    const ByteView scriptSection = CatHeadSectionView(scriptImage, SCRIPT_PACK_SECTION);
+    CCsvTable tables[3];
+    for (s32 i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tables[i].Parse(static_cast<const char*>(CatSectionItem(tableSection, i)),
+                                    s32(CatSectionItemSize(tableSection, i))));
+    }
+    ASSERT_STREQ(CatSectionItemName(scriptSection, 0), "DEMO_000.TXT");
+    {
+        CScript script;
+        script.Init();
+        ASSERT_GT(script.GetBuffers().Alloc(SCRIPT_BUFFER_COUNT, SCRIPT_BUFFER_SIZE, nullptr), 0);
+        const s32 e = script.Load(static_cast<const char*>(CatSectionItem(scriptSection, 0)),
+                                  s32(CatSectionItemSize(scriptSection, 0)), &tables[0], &tables[1], &tables[2]);
+        ASSERT_GE(e, 0);
+        EXPECT_EQ(script.GetErrorCode(), SCRIPT_FAULT_NONE) << "line " << script.GetErrorLine();
+        EXPECT_EQ(script.GetCommandCount(e), 3);
+        EXPECT_EQ(script.GetEntry(e)->iMessageCount, 2);
+        EXPECT_EQ(script.GetEntry(e)->iVoiceTagCount, 1);
+        script.Free();
+    }
+    for (CCsvTable& t : tables) t.Release();
+    TermMemoryArena();
+}
