@@ -1,5 +1,6 @@
 #include "tools/model_demo_writer.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -59,17 +60,27 @@ MotionBodyDesc Skeleton()
     return b;
 }
 
+// A key on every frame: fPeak x sin(pi f / 29), out and back over the clip.
+std::vector<MotionKeyDesc> Arc(f32 fPeak)
+{
+    std::vector<MotionKeyDesc> keys;
+    for (u16 f = 0; f < 30; ++f) {
+        keys.push_back({f, fPeak * std::sin(3.14159265f * f32(f) / 29.0f)});
+    }
+    return keys;
+}
+
 std::vector<u8> SwingMotion()
 {
     MotionBodyDesc b = Skeleton();
-    b.joints[1].lists[5] = {{0, 0.0f}, {15, 0.6f}, {29, 0.0f}};  // rotation z
+    b.joints[1].lists[5] = Arc(0.6f);  // rotation z
     return WriteKmoImage(b);
 }
 
 std::vector<u8> RiseMotion()
 {
     MotionBodyDesc b = Skeleton();
-    b.joints[0].lists[1] = {{0, 0.0f}, {15, 0.5f}, {29, 0.0f}};  // translation y
+    b.joints[0].lists[1] = Arc(0.5f);  // translation y
     return WriteKmoImage(b);
 }
 

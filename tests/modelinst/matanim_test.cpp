@@ -7,6 +7,9 @@
 
 #include "cat/cat_fixture.h"
 #include "graphics/kmd/matanim_cat_builder.h"
+#include "graphics/kmd/model_cat_builder.h"
+#include "graphics/kmd/motion_cat_builders.h"
+#include "tools/model_demo_writer.h"
 #include "modelinst_fixture.h"
 #include "tools/matanim_writer.h"
 
@@ -208,6 +211,7 @@ protected:
     void TearDown() override
     {
         SetCatItemCheck(CAT_SECTION_MATANIM, nullptr);
+        CModelInst::ResetSerialCounter();
         m_Set.Release();
         CatTest::TearDown();
     }
@@ -238,6 +242,47 @@ TEST_F(MatAnimPack, PacksDropDamagedRecordsWhenTheirObjectsAreMade)
     EXPECT_EQ(iSize, 0);
     EXPECT_EQ(CatFindMatAnim(pPack, "tiny", 0, nullptr), nullptr);
     CatReleasePack(pPack, 0);
+}
+
+TEST_F(MatAnimPack, TheDemoModelPackPlaysItsMotionsAndAnimation)
+{
+    RegisterModelCatBuilder();
+    RegisterMotionCatBuilders();
+    RegisterMatAnimCatBuilder();
+    ASSERT_TRUE(SetupArenas());
+    CatAssetInfo* pPack = m_Set.GetAssetInfo("DEMO");
+    ASSERT_EQ(LoadImage(pPack, m_pPool, WriteDemoModelPack()), 0);
+    ASSERT_TRUE(CatCreateObjects(pPack));
+    CKmd_Toon* pModel = CatFindModel(pPack, DEMO_MODEL_NAME, 0);
+    ASSERT_NE(pModel, nullptr);
+    EXPECT_EQ(pModel->GetNodeCount(), 3);
+    CKmo* pSwing = CatFindMotion(pPack, DEMO_MODEL_NAME, 0);
+    CKmo* pRise = CatFindMotion(pPack, DEMO_MODEL_NAME, 1);
+    ASSERT_TRUE(pSwing != nullptr && pSwing->IsLoaded() && pRise != nullptr && pRise->IsLoaded());
+    const auto* pFade = static_cast<const MatAnimRecord*>(CatFindMatAnim(pPack, DEMO_MODEL_NAME, 0, nullptr));
+    ASSERT_NE(pFade, nullptr);
+
+    CModelInst inst;
+    inst.Init();
+    inst.SetModel(pModel, nullptr, 0, true, nullptr, nullptr, 0);
+    inst.BindMatAnim();
+    inst.PlayMatAnim(pFade, 1.0f, 0.0f, -1.0f);
+    inst.SetMotion(pSwing, true, 0);
+    for (s32 i = 0; i < 40; ++i) {
+        if (i == 10) {
+            inst.SetMotion(pRise, true, 0);  // cross-fades into the second motion
+        }
+        inst.UpdateMotion(0.5f);
+        inst.UpdateMatrices(nullptr);
+        inst.FlipBuffers();
+        inst.UpdateMatAnim(0.5f);
+    }
+    EXPECT_NE(inst.GetSkinMatrices(), nullptr);
+    EXPECT_GT(inst.GetWorldMatrix(0)->row[3].y, 0.0f) << "the root has risen";
+    EXPECT_FALSE(inst.IsMatAnimEnd());
+    inst.Release();
+    CatReleasePack(pPack, 0);
+    ReleaseArenas();
 }
 
 }  // namespace
