@@ -1,8 +1,11 @@
 // Model instances: binding and its arrays, the motion slots (cross-fade,
 // loop and back-play, pairs and the previous-joint maps), hand and user
 // poses, and the double-buffered skinning matrices.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "modelinst_fixture.h"
 
@@ -302,6 +305,41 @@ TEST_F(ModelInst, DrawingReadsTheLastFlippedSkinBufferWhileTheNextIsWritten)
 
     pInst->ResetSkinBuffers();
     EXPECT_EQ(pInst->GetSkinMatrices(), nullptr);
+}
+
+TEST_F(ModelInst, ADrawThreadSeesOnlyCompleteFramesWhileTheNextIsComputed)
+{
+    CModelInst* pInst = Instance(Build(SkinnedModel()));
+    MotionBodyDesc d = JointBody(30, {"root", "arm", "hand"});
+    d.joints[0].lists[ITX] = RampKeys(30);
+    pInst->SetMotion(Motion(d), true, 0);
+    pInst->UpdateMotion(1.0f);
+    pInst->UpdateMatrices(nullptr);
+    pInst->FlipBuffers();
+    for (s32 k = 1; k < 25; ++k) {
+        // The draw side takes the current buffer once and reads it while the
+        // update side evaluates frame k into the other one.
+        std::atomic<bool> bTaken{false};
+        std::atomic<s32> iBad{0};
+        std::thread draw([&] {
+            const Matrix44* pSkin = pInst->GetSkinMatrices();
+            bTaken = true;
+            for (s32 i = 0; i < 2000; ++i) {
+                for (s32 n = 0; n < 3; ++n) {
+                    if (pSkin[n].row[3].x != f32(k - 1)) ++iBad;
+                }
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!bTaken && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        EXPECT_TRUE(bTaken) << "the draw side did not start";
+        pInst->UpdateMotion(1.0f);
+        pInst->UpdateMatrices(nullptr);
+        draw.join();
+        EXPECT_EQ(iBad.load(), 0) << "frame " << k;
+        pInst->FlipBuffers();
+        ASSERT_EQ(pInst->GetSkinMatrices()[2].row[3].x, f32(k));
+    }
 }
 
 }  // namespace

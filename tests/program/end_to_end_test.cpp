@@ -93,14 +93,18 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     const std::string sData = At("demo");
     ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
+    const auto countEntries = [&sData] {
+        size_t uCount = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sData)) {
+            (void)entry;
+            ++uCount;
+        }
+        return uCount;
+    };
+    const size_t uWritten = countEntries();
     EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
-    // The program writes nothing but its saves.
-    size_t uFiles = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
-        (void)entry;
-        ++uFiles;
-    }
-    EXPECT_EQ(uFiles, 2u);
+    // The program writes nothing but its saves (and this run saves nothing).
+    EXPECT_EQ(countEntries(), uWritten);
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)

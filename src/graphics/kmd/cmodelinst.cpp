@@ -1,6 +1,7 @@
 // Model instance: lifetime, binding, the node arrays and their accessors.
 #include "graphics/kmd/cmodelinst.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -13,8 +14,9 @@ namespace {
 
 constexpr s32 INSTANCE_ARENA = 2;
 
-// Serial source: every Init takes the next value (mod 32).
-u32 s_uSerialCounter = 0;
+// Serial source: every Init takes the next value (mod 32). Instances are
+// set up by several tasks and jobs, so the counter is atomic.
+std::atomic<u32> s_uSerialCounter{0};
 
 size_t Align16(size_t u) { return (u + 15u) & ~size_t(15u); }
 
@@ -71,8 +73,7 @@ void CModelInst::Init()
     m_pTextureSet = nullptr;
     m_bToon = false;
     m_pToonModel = nullptr;
-    m_iSerial = s32(s_uSerialCounter % MODELINST_SERIALS);
-    ++s_uSerialCounter;
+    m_iSerial = s32(s_uSerialCounter.fetch_add(1) % MODELINST_SERIALS);
     for (MaterialTextureOverride& o : m_aOverride) o = MaterialTextureOverride{};
     for (s32 s = 0; s < MODELINST_SLOTS; ++s) {
         m_apMotion[s] = m_apPrevMotion[s] = nullptr;
