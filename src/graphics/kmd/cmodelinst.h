@@ -174,7 +174,8 @@ public:
     bool IsPosed() const { return m_bPosed; }
     s32 GetDrivenCount() const { return m_iDrivenCount; }
     s32 GetPairBoundary(s32 i) const { return (i >= 0 && i <= MODELINST_SLOTS) ? m_aiPairBound[i] : 0; }
-    // Pair j: joint of its slot's motion and the node it drives; null past the pairs.
+    // Driven entry j: the joint of its slot's motion (-1 for a hand pose) and
+    // the node it drives; false past the driven count.
     bool GetPair(s32 j, s32* piJoint, s32* piNode) const;
     const s32* GetPreviousJointMap(s32 iSlot) const;
     s32 GetUserNodeCount() const { return m_iUserNodeCount; }
