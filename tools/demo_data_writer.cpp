@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/model_demo_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
 
@@ -40,7 +41,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (ec) {
         return false;
     }
-    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText("."))) {
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteDemoModelFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoScenarioPacks(sFolder)) {

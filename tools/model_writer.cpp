@@ -85,7 +85,10 @@ void WriteMaterial(CTableBytes* pOut, const KmdMaterialDesc& m)
         s.afValue[1] = m.aSlot[i].afValue[1];
         s.iScrollU = m.aSlot[i].iScrollU;
         s.iScrollV = m.aSlot[i].iScrollV;
+        s.uScrolling = m.aSlot[i].uLock;
     }
+    rec.fAlpha = m.fAlpha;
+    rec.fMaterialParam = m.fMaterialParam;
     rec.uKey = m.uKey;
     rec.fAlphaRef = m.fAlphaRef;
     for (size_t k = 0; k < 4; ++k) {

@@ -39,8 +39,9 @@ struct KmdTextureSlotDesc {
     s32 iStage = 0;
     s32 iTexture = -1;
     f32 afValue[2] = {};
-    s16 iScrollU = 0;
+    s16 iScrollU = 0;       // also the instance draw's U offset
     s16 iScrollV = 0;
+    u8 uLock = 0;           // the scrolling flag: material animations leave the offsets alone
 };
 
 struct KmdMaterialDesc {
@@ -52,6 +53,8 @@ struct KmdMaterialDesc {
     f32 fAlphaRef = 0.0f;
     f32 afVector[3] = {};
     f32 fScalar = 1.0f;
+    f32 fAlpha = 1.0f;            // drawn by instances
+    f32 fMaterialParam = 30.0f;
     s32 iSlotCount = 0;
     KmdTextureSlotDesc aSlot[KMD_TEXTURE_SLOTS];
 };

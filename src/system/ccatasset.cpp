@@ -599,11 +599,36 @@ bool CatSetSection(CatAssetInfo* pPack, s32 iId, void* pSection, u32 uSize)
     return true;
 }
 
+namespace {
+
+// Files of record sections that their format's check refuses leave the pack.
+void DropRefusedItems(CatAssetInfo* pPack)
+{
+    for (s32 iSection = 0; iSection < CAT_FILE_SECTIONS; ++iSection) {
+        const CatItemCheck pfnCheck = GetCatItemCheck(iSection);
+        const s32 iFirst = pPack->aiFirstFile[iSection];
+        for (s32 i = 0; pfnCheck != nullptr && iFirst >= 0 && i < pPack->aiFileCount[iSection]; ++i) {
+            const s32 iFile = iFirst + i;
+            if (iFile >= pPack->iTotalFiles || pPack->ppFilePtr[iFile] == nullptr) {
+                continue;
+            }
+            const s32 iSize = pPack->piFileSize[iFile];
+            if (iSize < 0 || !pfnCheck(pPack->ppFilePtr[iFile], size_t(iSize))) {
+                pPack->ppFilePtr[iFile] = nullptr;
+                pPack->piFileSize[iFile] = 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool CatCreateObjects(CatAssetInfo* pPack)
 {
     if (pPack == nullptr || pPack->bBuilt || pPack->iTotalFiles < 1) {
         return false;
     }
+    DropRefusedItems(pPack);
     if (ResidentIsBuilt(pPack)) {
         return true;  // a shared copy made them
     }

@@ -46,3 +46,12 @@ public:
 // they made their arrays with, so a later change does not affect them.
 void SetCatObjectBuilder(CatObjectKind eKind, CCatObjectBuilder* pBuilder);
 CCatObjectBuilder* GetCatObjectBuilder(CatObjectKind eKind);
+
+// Sections whose files stay plain records read in place (section 6, the
+// material animations) get no objects; instead the owner of the format
+// registers a check, and making a pack's objects drops every file of the
+// section that the check refuses: its lookups then yield null, so a damaged
+// record is never handed out. Null: no check (files are kept as loaded).
+using CatItemCheck = bool (*)(const void* pData, size_t uSize);
+void SetCatItemCheck(s32 iSection, CatItemCheck pfnCheck);  // sections 0..9; others ignored
+CatItemCheck GetCatItemCheck(s32 iSection);

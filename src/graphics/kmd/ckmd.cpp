@@ -91,6 +91,7 @@ void CKmd::Reset(s32 iMode)
     m_uConstantsFlag = 0;
     m_uLinksInUse = 0;
     m_uToonPass = 0;
+    m_uAltTechnique = 0;
     m_uScrollFrozen = 0;
     m_uDrawReady = 0;
     m_pCurrentTechnique = nullptr;

@@ -241,6 +241,23 @@ public:
     void SetCamera(CCamera* pCamera) { m_pCamera = pCamera; }
     CCamera* GetCamera() const { return m_pCamera; }
     void SetToonPass(u8 uPass) { m_uToonPass = uPass; }
+    // Instance draws (instance_group_draw.h): material entries take their
+    // second technique while the alternate switch is on.
+    void SetAltTechnique(u8 uOn) { m_uAltTechnique = uOn; }
+    u8 GetAltTechnique() const { return m_uAltTechnique; }
+    void SetCurrentTechnique(TechniqueRecord* p) { m_pCurrentTechnique = p; }
+    void ClearDrawReady() { m_uDrawReady = 0; }
+    // Material i of the built image; an invalid view outside the table.
+    KmdMaterialView GetMaterial(s32 i) const
+    {
+        return (m_pMaterials != nullptr && i >= 0 && u32(i) < m_uMaterialCount)
+                   ? KmdMaterialView(m_pMaterials + sizeof(KmdMaterial) * size_t(i))
+                   : KmdMaterialView();
+    }
+    TextureEntry* GetOverrideTexture(s32 iSlot) const
+    {
+        return (iSlot >= 0 && iSlot < KMD_TEXTURE_TABLE) ? m_apOverride[iSlot] : nullptr;
+    }
     Matrix44* GetJointMatrices() const { return m_pJointMatrices; }
     Matrix44* GetSkinMatrixBuffer() const { return m_pSkinMatrices; }
     Matrix44* GetNodeMatrixBuffer() const { return m_pNodeMatrices; }
@@ -316,6 +333,7 @@ protected:
     u8 m_uDrawReady = 0;
     u8 m_uConstantsFlag = 0;
     u8 m_uToonPass = 0;
+    u8 m_uAltTechnique = 0;
     s32 m_iCullOverride = -1;
     DrawGroupRecord* m_pGroups = nullptr;
     s32 m_iGroupCount = 0;

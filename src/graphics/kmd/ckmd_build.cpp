@@ -6,6 +6,7 @@
 
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/kmd/ckmd.h"
+#include "graphics/kmd/instance_group_draw.h"
 #include "graphics/render_host.h"
 #include "platform/device.h"
 #include "base/byte_view.h"
@@ -320,7 +321,7 @@ void CKmd::FillGroup(const Layout& layout, s32 iGroup, DrawEntry* pEntries)
     const u8* pFile = layout.pGroups + sizeof(KmdGroup) * size_t(iGroup);
     DrawGroupRecord& group = m_pGroups[iGroup];
     group.iEntryCount = KmdLoad<u16>(pFile + offsetof(KmdGroup, uEntryCount));
-    group.uCullMode = KmdLoad<u16>(pFile + offsetof(KmdGroup, uGroupFlags)) & 1u;
+    group.uCullMode = u16(TestKmdGroupFlags(pFile, 1));
     std::memcpy(group.box.afMin, pFile + offsetof(KmdGroup, afBoxMin), sizeof(group.box.afMin));
     std::memcpy(group.box.afMax, pFile + offsetof(KmdGroup, afBoxMax), sizeof(group.box.afMax));
     group.pEntries = pEntries;

@@ -6,8 +6,9 @@
 // never written back. Building writes the image only where the format says
 // so: the vertex data is converted where it lies, unused bone-palette slots
 // become -1, the magic's last byte becomes KMD_BUILT_MARK (so that an image
-// builds once), and at run time the scroll fields of material texture slots
-// and the node data changed through CKmd::SetNodeInfo.
+// builds once), and at run time the scroll fields of material texture slots,
+// the offsets and alphas that material animations write (cmatanim.h) and the
+// node data changed through CKmd::SetNodeInfo.
 //
 // Records may lie at any address inside an image, so they are read and
 // written field by field (KmdLoad, KmdStore) rather than through typed pointers.
@@ -118,10 +119,10 @@ struct KmdTextureSlot {
     s32 iTexture;           // 0x04 texture-table slot; -1, or 128 and above: none
     f32 afValue[2];         // 0x08 x and y of the slot's texture constant
     u8 uUnused10;           // 0x10 not read
-    u8 uScrolling;          // 0x11 written by the scroll calls
+    u8 uScrolling;          // 0x11 written by the scroll calls; locks the offsets against material animations
     u8 auUnused12[2];       // 0x12 not read
-    s16 iScrollU;           // 0x14 U speed in 1/255 units
-    s16 iScrollV;           // 0x16 V speed
+    s16 iScrollU;           // 0x14 U speed in 1/255 units; the instance draw reads it as a U offset (1/32767)
+    s16 iScrollV;           // 0x16 V speed; likewise the V offset
 };
 static_assert(sizeof(KmdTextureSlot) == 24);
 static_assert(offsetof(KmdTextureSlot, iTexture) == 0x04);
@@ -133,17 +134,20 @@ static_assert(offsetof(KmdTextureSlot, iScrollV) == 0x16);
 struct KmdMaterial {
     s32 iSlotCount;                             // 0x00 0..5
     KmdTextureSlot aSlot[KMD_TEXTURE_SLOTS];    // 0x04
-    u8 auUnused7C[20];                          // 0x7C not read
+    f32 fAlpha;                                 // 0x7C alpha of the instance draw (0 or less: not drawn)
+    u8 auUnused80[16];                          // 0x80 not read
     u32 uKey;                                   // 0x90 material key
     f32 fAlphaRef;                              // 0x94
     u8 auUnused98[24];                          // 0x98 not read
     char acShader[4];                           // 0xB0 shader code, e.g. "RIM1"
     f32 afVector[3];                            // 0xB4 material vector
-    u32 uUnusedC0;                              // 0xC0 not read
+    f32 fMaterialParam;                         // 0xC0 material parameter of the instance draw
     f32 fScalar;                                // 0xC4 material scalar
 };
 static_assert(sizeof(KmdMaterial) == 200);
 static_assert(offsetof(KmdMaterial, aSlot) == 0x04);
+static_assert(offsetof(KmdMaterial, fAlpha) == 0x7C);
+static_assert(offsetof(KmdMaterial, fMaterialParam) == 0xC0);
 static_assert(offsetof(KmdMaterial, uKey) == 0x90);
 static_assert(offsetof(KmdMaterial, fAlphaRef) == 0x94);
 static_assert(offsetof(KmdMaterial, acShader) == 0xB0);
@@ -210,6 +214,9 @@ public:
     u32 GetShaderCode() const { return KmdLoad<u32>(m_p + offsetof(KmdMaterial, acShader)); }
     f32 GetVector(s32 i) const { return KmdLoad<f32>(m_p + offsetof(KmdMaterial, afVector) + 4 * size_t(i)); }
     f32 GetScalar() const { return KmdLoad<f32>(m_p + offsetof(KmdMaterial, fScalar)); }
+    f32 GetAlpha() const { return KmdLoad<f32>(m_p + offsetof(KmdMaterial, fAlpha)); }
+    void SetAlpha(f32 f) const { KmdStore<f32>(m_p + offsetof(KmdMaterial, fAlpha), f); }
+    f32 GetMaterialParam() const { return KmdLoad<f32>(m_p + offsetof(KmdMaterial, fMaterialParam)); }
 
     // Texture slot i (0..4).
     s32 GetStage(s32 i) const { return KmdLoad<s32>(Slot(i) + offsetof(KmdTextureSlot, iStage)); }
@@ -221,6 +228,13 @@ public:
     u8 GetScrolling(s32 i) const { return Slot(i)[offsetof(KmdTextureSlot, uScrolling)]; }
     s16 GetScrollU(s32 i) const { return KmdLoad<s16>(Slot(i) + offsetof(KmdTextureSlot, iScrollU)); }
     s16 GetScrollV(s32 i) const { return KmdLoad<s16>(Slot(i) + offsetof(KmdTextureSlot, iScrollV)); }
+    // The offsets of slot i (the scroll fields), the lock byte untouched.
+    void SetOffsets(s32 i, s16 iU, s16 iV) const
+    {
+        u8* p = Slot(i);
+        KmdStore<s16>(p + offsetof(KmdTextureSlot, iScrollU), iU);
+        KmdStore<s16>(p + offsetof(KmdTextureSlot, iScrollV), iV);
+    }
     void SetScroll(s32 i, s16 iU, s16 iV, u8 uFlag) const
     {
         u8* p = Slot(i);
