@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/movie_writer.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText("."))) {
+        return false;
+    }
+    if (!WriteDemoMovies(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;
