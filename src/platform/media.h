@@ -196,6 +196,14 @@ public:
     virtual s64 GetLengthUs() = 0;
 };
 
+// Draws a picture into a B, G, R, A image of the owner's client area
+// (uWidth x uHeight, uPitch bytes a row) at the window's placement, scaled
+// to the placement's size (nearest pixel) and clipped to the image. False
+// (nothing drawn) when the window is hidden, the placement is empty or
+// lies wholly outside, or an argument is null. For backends.
+bool DrawMediaPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow, u8* pImage, u32 uWidth,
+                      u32 uHeight, u32 uPitch);
+
 // Starts the media services for the program; false when they cannot start
 // (the headless backend can be told to fail, media_headless.h).
 bool InitMediaSystem();

@@ -4,6 +4,7 @@
 // that cannot be played.
 #include "movie_fixture.h"
 
+#include "platform/headless/headless_window.h"
 #include "system/name_hash.h"
 
 using namespace movietest;
@@ -170,6 +171,48 @@ TEST_F(MovieTest, ExclusiveFullScreenIsLeftForTheMovieAndRestoredAfterIt)
     EXPECT_FALSE(TaskDone());  // waits while the change is pending
     rState.bDisplayChangePending = 0;
     EXPECT_GT(RunUntilDone(4), 0);
+}
+
+TEST_F(MovieTest, TheBorderlessWindowShowsTheDecodedPictureLetterboxed)
+{
+    // A 5:4 desktop: the 16:9 picture gets bars above and below.
+    plat::HeadlessWindowSystem windows;
+    windows.SetScreenSize(1280, 1024);
+    plat::SetWindowSystem(&windows);
+    WindowDesc desc;
+    desc.iWidth = 1280;
+    desc.iHeight = 1024;
+    desc.iWindowMode = 2;
+    desc.pszTitle = "MovieTestWindow";
+    ASSERT_TRUE(CreateMainWindow(desc));
+    SetWindowMode(2);
+    StartMovie("OPENING", Text("OPENING"));
+    const bool bPlaying = RunUntilPlaying(kStartFrames) > 0;
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    const plat::HeadlessMediaReport report = plat::GetHeadlessMediaReport();
+    plat::SetWindowSystem(nullptr);
+    ASSERT_TRUE(bPlaying);
+
+    EXPECT_EQ(report.frameWindow.iLeft, 0);
+    EXPECT_EQ(report.frameWindow.iTop, 152);
+    EXPECT_EQ(report.frameWindow.iWidth, 1280);
+    EXPECT_EQ(report.frameWindow.iHeight, 720);
+    ASSERT_EQ(report.uClientWidth, 1280u);
+    ASSERT_EQ(report.uClientHeight, 1024u);
+    auto Pixel = [&](u32 x, u32 y) { return &report.clientPicture[(static_cast<size_t>(y) * 1280 + x) * 4]; };
+    const MovieSpec spec = ShortSpec();
+    // Inside the picture, away from the moving bar (top quarter, never the last column).
+    const u32 aInside[][2] = {{1272, 152}, {640, 600}, {640, 871}, {0, 871}};
+    for (const auto& p : aInside) {
+        EXPECT_NEAR(Pixel(p[0], p[1])[2], spec.aColour[0], 8) << p[0] << "," << p[1];
+        EXPECT_NEAR(Pixel(p[0], p[1])[1], spec.aColour[1], 8) << p[0] << "," << p[1];
+        EXPECT_NEAR(Pixel(p[0], p[1])[0], spec.aColour[2], 8) << p[0] << "," << p[1];
+    }
+    for (u32 y : {0u, 151u, 872u, 1023u}) {
+        EXPECT_EQ(Pixel(640, y)[0] + Pixel(640, y)[1] + Pixel(640, y)[2], 0) << y;
+    }
 }
 
 TEST_F(MovieTest, WithoutExclusiveFullScreenTheDisplayIsLeftAlone)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/headless/headless_window.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -44,6 +46,25 @@ public:
             const u8* pSrc = rFrame.pPixels + static_cast<size_t>(y) * rFrame.uPitch;
             std::copy(pSrc, pSrc + uRow, g_Report.lastFrame.begin() + static_cast<std::ptrdiff_t>(y * uRow));
         }
+        DrawIntoOwner(rFrame, rWindow);
+    }
+    // Lock held.
+    static void DrawIntoOwner(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+    {
+        auto* pWindows = dynamic_cast<HeadlessWindowSystem*>(GetWindowSystem());
+        const HeadlessWindowRecord* pRecord =
+            (pWindows && rWindow.hOwner) ? pWindows->GetRecord(rWindow.hOwner) : nullptr;
+        if (pRecord == nullptr || pRecord->iClientWidth <= 0 || pRecord->iClientHeight <= 0) {
+            return;
+        }
+        g_Report.uClientWidth = static_cast<u32>(pRecord->iClientWidth);
+        g_Report.uClientHeight = static_cast<u32>(pRecord->iClientHeight);
+        g_Report.clientPicture.assign(static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight * 4, 0);
+        for (size_t i = 3; i < g_Report.clientPicture.size(); i += 4) {
+            g_Report.clientPicture[i] = 255;
+        }
+        DrawMediaPicture(rFrame, rWindow, g_Report.clientPicture.data(), g_Report.uClientWidth,
+                         g_Report.uClientHeight, g_Report.uClientWidth * 4);
     }
     void OnAudio(const MediaAudioBlock& rBlock) override
     {

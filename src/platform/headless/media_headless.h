@@ -2,7 +2,8 @@
 // and drop the pictures and the sound, so a movie lasts its real length.
 // What the graphs saw is kept in one process-wide report (one movie plays at
 // a time): the file, the video window, the volume, the pictures and sound
-// handed out and the last picture's pixels. Tests set faults through
+// handed out, the last picture's pixels and, for an owner window of the
+// headless window system, its client area with the picture drawn in place. Tests set faults through
 // HeadlessMediaConfig before the graph is made.
 #pragma once
 
@@ -41,6 +42,11 @@ struct HeadlessMediaReport {
     u32 uFrameWidth = 0;
     u32 uFrameHeight = 0;
     std::vector<u8> lastFrame;  // B, G, R, A rows of the last picture
+    // The owner's client area as the last picture left it (black around the
+    // picture), when the owner is a window of the headless window system.
+    u32 uClientWidth = 0;
+    u32 uClientHeight = 0;
+    std::vector<u8> clientPicture;  // B, G, R, A rows
     u64 uAudioFrames = 0;       // sound frames handed out
     u32 uAudioRate = 0;
     f32 fGainLeft = 0.0f;       // gains of the last sound block
