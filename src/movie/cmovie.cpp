@@ -82,13 +82,7 @@ void CMovie::Init()
 
 void CMovie::Release()
 {
-    if (pControl) {
-        pControl->Stop();
-    }
-    if (pVideo) {
-        pVideo->SetVisible(false);
-        pVideo->SetOwner(nullptr);
-    }
+    Stop();
     DropRoles();
     bPlaying = 0;
     RequestPresentSwitch(true);

@@ -93,14 +93,18 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     const std::string sData = At("demo");
     ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
+    auto CountEntries = [&] {
+        size_t uFiles = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+            (void)entry;
+            ++uFiles;
+        }
+        return uFiles;
+    };
+    const size_t uWritten = CountEntries();
     EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
     // The program writes nothing but its saves.
-    size_t uFiles = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
-        (void)entry;
-        ++uFiles;
-    }
-    EXPECT_EQ(uFiles, 2u);
+    EXPECT_EQ(CountEntries(), uWritten);
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)

@@ -175,40 +175,14 @@ public:
     // BasicAudio
     MediaResult SetVolume(s32 iVolume) override
     {
-        if (iVolume < MEDIA_VOLUME_SILENT || iVolume > MEDIA_VOLUME_FULL) {
-            return MEDIA_INVALID_ARG;
-        }
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_iVolume = iVolume;
-        return MEDIA_OK;
+        return SetLevel(m_iVolume, iVolume, MEDIA_VOLUME_SILENT, MEDIA_VOLUME_FULL);
     }
-    MediaResult GetVolume(s32* piVolume) override
-    {
-        if (piVolume == nullptr) {
-            return MEDIA_INVALID_ARG;
-        }
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        *piVolume = m_iVolume;
-        return MEDIA_OK;
-    }
+    MediaResult GetVolume(s32* piVolume) override { return GetLevel(m_iVolume, piVolume); }
     MediaResult SetBalance(s32 iBalance) override
     {
-        if (iBalance < MEDIA_BALANCE_LEFT || iBalance > MEDIA_BALANCE_RIGHT) {
-            return MEDIA_INVALID_ARG;
-        }
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_iBalance = iBalance;
-        return MEDIA_OK;
+        return SetLevel(m_iBalance, iBalance, MEDIA_BALANCE_LEFT, MEDIA_BALANCE_RIGHT);
     }
-    MediaResult GetBalance(s32* piBalance) override
-    {
-        if (piBalance == nullptr) {
-            return MEDIA_INVALID_ARG;
-        }
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        *piBalance = m_iBalance;
-        return MEDIA_OK;
-    }
+    MediaResult GetBalance(s32* piBalance) override { return GetLevel(m_iBalance, piBalance); }
 
 private:
     ~DecodingMediaGraph() override = default;
@@ -225,6 +199,25 @@ private:
         }
         AddRef();
         *pp = static_cast<T*>(this);
+        return MEDIA_OK;
+    }
+
+    MediaResult SetLevel(s32& rLevel, s32 iValue, s32 iMin, s32 iMax)
+    {
+        if (iValue < iMin || iValue > iMax) {
+            return MEDIA_INVALID_ARG;
+        }
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        rLevel = iValue;
+        return MEDIA_OK;
+    }
+    MediaResult GetLevel(const s32& rLevel, s32* piValue)
+    {
+        if (piValue == nullptr) {
+            return MEDIA_INVALID_ARG;
+        }
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        *piValue = rLevel;
         return MEDIA_OK;
     }
 
