@@ -179,3 +179,56 @@ TEST_F(MediaGraphTest, VolumeAndBalanceGiveTheSoundsGains)
 }
 
 }  // namespace
+
+namespace {
+
+// Damage in the middle of a stream: every 97th byte of the second half
+// flipped. The graph keeps playing what it can and reaches its end about
+// when the undamaged movie would (a damaged time stamp once put the end of
+// the sound hours away).
+TEST_F(MediaGraphTest, DamageInsideTheStreamStillEndsThePlay)
+{
+    const std::string sPath = MoviePath("flipped.mpg");
+    std::filesystem::copy_file(MoviePath("long.mpg"), sPath, std::filesystem::copy_options::overwrite_existing);
+    std::vector<char> bytes(std::filesystem::file_size(sPath));
+    {
+        FILE* pFile = std::fopen(sPath.c_str(), "rb");
+        ASSERT_NE(pFile, nullptr);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), pFile), bytes.size());
+        std::fclose(pFile);
+    }
+    for (size_t i = bytes.size() / 2; i < bytes.size(); i += 97) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+    }
+    {
+        FILE* pFile = std::fopen(sPath.c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+        std::fclose(pFile);
+    }
+    ASSERT_EQ(Render(sPath), plat::MEDIA_OK);
+    ASSERT_EQ(m_pControl->Run(), plat::MEDIA_OK);
+    const s64 iPlayed = PlayToEnd(600);
+    EXPECT_GT(iPlayed, 1000000);
+    EXPECT_LT(iPlayed, 3000000 + 2 * 1000000);
+    EXPECT_GT(plat::GetHeadlessMediaReport().uFramesShown, 40u);
+}
+
+TEST_F(MediaGraphTest, AMovieWithSoundOnlyLastsAsLongAsItsSound)
+{
+    MovieSpec spec;
+    spec.uFrames = 0;
+    spec.uAudioMs = 500;
+    const std::string sPath = MoviePath("sound_only.mpg");
+    ASSERT_TRUE(WriteMovieFile(sPath, spec));
+    ASSERT_EQ(Render(sPath), plat::MEDIA_OK);
+    EXPECT_EQ(plat::GetHeadlessMediaReport().uWidth, 0u);
+    ASSERT_EQ(m_pControl->Run(), plat::MEDIA_OK);
+    const s64 iPlayed = PlayToEnd(200);
+    EXPECT_GE(iPlayed, 500000);
+    EXPECT_LE(iPlayed, 500000 + 60000);
+    EXPECT_EQ(plat::GetHeadlessMediaReport().uFramesShown, 0u);
+    EXPECT_NEAR(static_cast<f64>(plat::GetHeadlessMediaReport().uAudioFrames), 22050.0, 1152.0);
+}
+
+}  // namespace

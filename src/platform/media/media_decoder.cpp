@@ -22,6 +22,10 @@ namespace {
 constexpr int kMaxStepsPerAdvance = 4096;
 constexpr int kOutputChannels = 2;
 constexpr AVRational kMicroseconds = {1, 1000000};
+// A time that leaps further than this from where its stream stands is taken
+// as damage, and the picture or sound is placed where the stream continues
+// (a damaged time must not hold a movie open for hours).
+constexpr s64 kMaxLeapUs = 2000000;
 
 }  // namespace
 
@@ -178,9 +182,13 @@ bool MediaDecoder::ReceiveVideo()
                 av_frame_unref(m_pFrame);
                 continue;
             }
-            s64 iTime = m_iLastVideoUs < 0 ? 0 : m_iLastVideoUs + m_iFrameUs;
+            const s64 iExpected = m_iLastVideoUs < 0 ? 0 : m_iLastVideoUs + m_iFrameUs;
+            s64 iTime = iExpected;
             if (m_pFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
                 iTime = ToMicroseconds(m_pFrame->best_effort_timestamp, m_iVideoStream);
+                if (iTime > iExpected + kMaxLeapUs) {
+                    iTime = iExpected;
+                }
             }
             // Pictures are shown in order: a time that goes back is taken as the next slot.
             if (m_iLastVideoUs >= 0 && iTime <= m_iLastVideoUs) {
@@ -286,7 +294,10 @@ bool MediaDecoder::ConvertAudio(const AVFrame* pFrame, MediaDecoderOutput& rOut)
     }
     s64 iTime = m_iAudioEndUs;
     if (pFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
-        iTime = std::max<s64>(0, ToMicroseconds(pFrame->best_effort_timestamp, m_iAudioStream));
+        const s64 iStamped = ToMicroseconds(pFrame->best_effort_timestamp, m_iAudioStream);
+        if (iStamped >= 0 && iStamped - m_iAudioEndUs <= kMaxLeapUs && m_iAudioEndUs - iStamped <= kMaxLeapUs) {
+            iTime = iStamped;
+        }
     }
     MediaAudioBlock block;
     block.pSamples = m_Samples.data();

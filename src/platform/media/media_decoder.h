@@ -5,10 +5,12 @@
 //
 // Error contract: Open refuses a file it cannot open (MEDIA_FILE_NOT_FOUND)
 // or in which no stream can be decoded (MEDIA_INVALID_DATA). A damaged packet
-// is dropped and playing goes on; a file cut short ends where it stops; a
-// read error that is not the end of the file makes Advance answer false and
-// the decoder is finished from then on. Pictures larger than 8192 pixels a
-// side are not shown.
+// is dropped and playing goes on; a time stamp that leaps more than two
+// seconds from where its stream stands is taken as damage, and the picture
+// or sound is placed where the stream continues; a file cut short ends where
+// it stops; a read error that is not the end of the file makes Advance
+// answer false and the decoder is finished from then on. Pictures larger
+// than 8192 pixels a side are not shown.
 #pragma once
 
 #include <deque>
