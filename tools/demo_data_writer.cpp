@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "tools/model_demo_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
 
@@ -48,6 +49,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteSoundDemoData(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoMovies(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -4,5 +4,6 @@
 // The headless backend (the default, used by every test) stores and records
 // what it is given; a windowed backend can be added behind the same calls.
 // Graphics: device.h (interfaces), gfx_backend.h (creation), image_loader.h
-// (textures from files); device_headless.h for tests. See README.md.
+// (textures from files); device_headless.h for tests. Movies: media.h
+// (media_headless.h for tests). See README.md.
 #pragma once

@@ -1,0 +1,203 @@
+// The headless movie player and the media factory (see media_headless.h).
+#include "platform/headless/media_headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/headless/headless_window.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace plat {
+
+namespace {
+
+std::mutex g_Mutex;
+HeadlessMediaConfig g_Config;
+HeadlessMediaReport g_Report;
+MediaGraphFactory g_pfnFactory = nullptr;
+
+// One sink a graph; it deletes itself when its graph closes.
+class HeadlessMediaSink final : public MediaSink {
+public:
+    void OnOpen(const char* pszPath, u32 uWidth, u32 uHeight, s64 iLengthUs) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Report.sPath = pszPath ? pszPath : "";
+        g_Report.uWidth = uWidth;
+        g_Report.uHeight = uHeight;
+        g_Report.iLengthUs = iLengthUs;
+        g_Report.iEndCode = 0;
+    }
+    void OnVideoFrame(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        ++g_Report.uFramesShown;
+        g_Report.iLastFrameUs = rFrame.iTimeUs;
+        g_Report.frameWindow = rWindow;
+        g_Report.uFrameWidth = rFrame.uWidth;
+        g_Report.uFrameHeight = rFrame.uHeight;
+        const size_t uRow = static_cast<size_t>(rFrame.uWidth) * 4;
+        g_Report.lastFrame.resize(uRow * rFrame.uHeight);
+        for (u32 y = 0; y < rFrame.uHeight; ++y) {
+            const u8* pSrc = rFrame.pPixels + static_cast<size_t>(y) * rFrame.uPitch;
+            std::copy(pSrc, pSrc + uRow, g_Report.lastFrame.begin() + static_cast<std::ptrdiff_t>(y * uRow));
+        }
+        DrawIntoOwner(rFrame, rWindow);
+    }
+    // Lock held.
+    static void DrawIntoOwner(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+    {
+        auto* pWindows = dynamic_cast<HeadlessWindowSystem*>(GetWindowSystem());
+        const HeadlessWindowRecord* pRecord =
+            (pWindows && rWindow.hOwner) ? pWindows->GetRecord(rWindow.hOwner) : nullptr;
+        if (pRecord == nullptr || pRecord->iClientWidth <= 0 || pRecord->iClientHeight <= 0) {
+            return;
+        }
+        g_Report.uClientWidth = static_cast<u32>(pRecord->iClientWidth);
+        g_Report.uClientHeight = static_cast<u32>(pRecord->iClientHeight);
+        g_Report.clientPicture.assign(static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight * 4, 0);
+        for (size_t i = 3; i < g_Report.clientPicture.size(); i += 4) {
+            g_Report.clientPicture[i] = 255;
+        }
+        DrawMediaPicture(rFrame, rWindow, g_Report.clientPicture.data(), g_Report.uClientWidth,
+                         g_Report.uClientHeight, g_Report.uClientWidth * 4);
+    }
+    void OnAudio(const MediaAudioBlock& rBlock) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Report.uAudioFrames += rBlock.uFrames;
+        g_Report.uAudioRate = rBlock.uSampleRate;
+        g_Report.fGainLeft = rBlock.fGainLeft;
+        g_Report.fGainRight = rBlock.fGainRight;
+        const size_t uCount = static_cast<size_t>(rBlock.uFrames) * rBlock.uChannels;
+        for (size_t i = 0; i < uCount; ++i) {
+            const f64 fLevel = std::fabs(static_cast<f64>(rBlock.pSamples[i])) / 32768.0;
+            if (fLevel > g_Report.fAudioPeak) {
+                g_Report.fAudioPeak = fLevel;
+            }
+        }
+    }
+    void OnWindowChanged(const MediaWindowState& rWindow) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Report.window = rWindow;
+    }
+    void OnStateChanged(MediaState eState) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Report.eState = eState;
+    }
+    void OnEnd(s32 iEventCode, s64 iLengthUs) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Report.iEndCode = iEventCode;
+        g_Report.iLengthUs = iLengthUs;
+    }
+    void OnOwnerMessage(Window*, u32 uMessage, std::uintptr_t, std::intptr_t) override
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        ++g_Report.uOwnerMessages;
+        g_Report.uLastOwnerMessage = uMessage;
+    }
+    void OnClose() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_Mutex);
+            ++g_Report.uGraphsClosed;
+            g_Report.eState = MEDIA_STATE_STOPPED;
+        }
+        delete this;
+    }
+};
+
+MediaResult CreateHeadlessGraph(MediaGraph** ppGraph)
+{
+    u32 uRefused = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        if (g_Config.uFailGraphCreates > 0) {
+            --g_Config.uFailGraphCreates;
+            return MEDIA_FAIL;
+        }
+        uRefused = g_Config.uRefusedRoles;
+    }
+    HeadlessMediaSink* pSink = new HeadlessMediaSink;
+    const MediaResult eResult = CreateDecodingMediaGraph(pSink, uRefused, ppGraph);
+    if (eResult != MEDIA_OK) {
+        delete pSink;
+        return eResult;
+    }
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    ++g_Report.uGraphsCreated;
+    return MEDIA_OK;
+}
+
+}  // namespace
+
+HeadlessMediaConfig GetHeadlessMediaConfig()
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    return g_Config;
+}
+
+void SetHeadlessMediaConfig(const HeadlessMediaConfig& config)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    g_Config = config;
+}
+
+void ResetHeadlessMediaConfig()
+{
+    SetHeadlessMediaConfig(HeadlessMediaConfig{});
+}
+
+HeadlessMediaReport GetHeadlessMediaReport()
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    return g_Report;
+}
+
+void ResetHeadlessMediaReport()
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    g_Report = HeadlessMediaReport{};
+}
+
+bool InitMediaSystem()
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (g_Config.uFailInits > 0) {
+        --g_Config.uFailInits;
+        return false;
+    }
+    // The decoder's own messages about damaged files stay quiet; callers see results.
+    av_log_set_level(AV_LOG_QUIET);
+    ++g_Report.uInits;
+    return true;
+}
+
+MediaResult CreateMediaGraph(MediaGraph** ppGraph)
+{
+    if (ppGraph == nullptr) {
+        return MEDIA_INVALID_ARG;
+    }
+    *ppGraph = nullptr;
+    MediaGraphFactory pfn = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        pfn = g_pfnFactory;
+    }
+    return pfn ? pfn(ppGraph) : CreateHeadlessGraph(ppGraph);
+}
+
+void SetMediaGraphFactory(MediaGraphFactory pfnFactory)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    g_pfnFactory = pfnFactory;
+}
+
+}  // namespace plat
