@@ -235,6 +235,9 @@ protected:
     void SetUp() override
     {
         WindowBackendTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         plat::WindowClass wc;
         wc.pszName = "Orvalquent";
         wc.pfnProc = &Proc;

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         plat::ResetHeadlessConfig();
-        ASSERT_TRUE(plat::IsWindowBackendAvailable()) << "no display for the window backend";
-        ASSERT_TRUE(plat::StartWindowBackend());
+        ASSERT_TRUE(plat::IsWindowBackendAvailable()) << "no display for the window backend: " << SDL_GetError();
+        ASSERT_TRUE(plat::StartWindowBackend()) << SDL_GetError();
         m_pWindows = plat::GetSdlWindowSystem();
         m_pInput = plat::GetSdlInput();
         ASSERT_NE(m_pWindows, nullptr);

@@ -33,6 +33,9 @@ protected:
     void SetUp() override
     {
         WindowBackendTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         Received().clear();
         plat::WindowClass wc;
         wc.pszName = "Orvalquent";

@@ -3,6 +3,8 @@
 // at the end; when none can be had, every test fails (none is skipped).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +36,18 @@ public:
         ASSERT_GE(m_pid, 0);
         if (m_pid == 0) {
             ::close(aPipe[0]);
+            // The server ends with this program, and keeps its output to itself.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int iNull = ::open("/dev/null", O_RDWR);
+            if (iNull >= 0) {
+                ::dup2(iNull, 0);
+                ::dup2(iNull, 1);
+                ::dup2(iNull, 2);
+            }
             const std::string sFd = std::to_string(aPipe[1]);
+            // No reset when the last client goes: each test connects anew.
             ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(aPipe[1]);
@@ -50,6 +61,7 @@ public:
         ::close(aPipe[0]);
         ASSERT_FALSE(sNumber.empty()) << "no display is set and Xvfb could not be started (install xvfb)";
         setenv("DISPLAY", (":" + sNumber).c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 0);
     }
 
     void TearDown() override

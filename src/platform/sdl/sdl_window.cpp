@@ -212,6 +212,11 @@ void SdlWindowSystem::ApplyPlacement(WindowEntry& rEntry)
     SDL_Rect bounds{};
     const bool bCovers = bPopup && SDL_GetDisplayBounds(DisplayOf(rEntry.pWindow), &bounds) == 0 &&
                          client.iLeft == bounds.x && client.iTop == bounds.y && iW == bounds.w && iH == bounds.h;
+    // The frame can change only outside full screen.
+    if (!bCovers && r.bDesktopFullScreen) {
+        SDL_SetWindowFullscreen(rEntry.pWindow, 0);
+        r.bDesktopFullScreen = false;
+    }
     SDL_SetWindowBordered(rEntry.pWindow, bPopup ? SDL_FALSE : SDL_TRUE);
     if (bCovers) {
         if (!r.bDesktopFullScreen) {
@@ -219,10 +224,6 @@ void SdlWindowSystem::ApplyPlacement(WindowEntry& rEntry)
             r.bDesktopFullScreen = true;
         }
     } else {
-        if (r.bDesktopFullScreen) {
-            SDL_SetWindowFullscreen(rEntry.pWindow, 0);
-            r.bDesktopFullScreen = false;
-        }
         SDL_SetWindowSize(rEntry.pWindow, std::max(1, iW), std::max(1, iH));
         SDL_SetWindowPosition(rEntry.pWindow, client.iLeft, client.iTop);
     }
