@@ -1,10 +1,11 @@
 // The game on the window backend: its window at the chosen size, borderless
-// full screen and back through the display-change machine, minimised and
+// and exclusive full screen and back through the display-change machine, minimised and
 // restored (with the pause and the delayed pause), the quit question, and
 // the close button ending the game.
 #include "program/program_fixture.h"
 
 #include "platform/gfx_backend.h"
+#include "system/chardware.h"
 #include "system/display_change.h"
 #include "system/main_window.h"
 #include "system/pause_state.h"
@@ -88,6 +89,16 @@ TEST_F(GameWindowTest, WindowDisplayChangesPauseAndClose)
     EXPECT_EQ(iW, 800);
     EXPECT_EQ(iH, 450);
     EXPECT_EQ(GetScreenWidth(), 800);
+
+    // Exclusive full screen at the surveyed mode: the device's full-screen
+    // presentation switches the window's display mode; a window again gives it back.
+    ChangeDisplay(1, 0, 0);
+    EXPECT_TRUE(Record().bExclusive);
+    EXPECT_EQ(SDL_GetWindowFlags(Sdl()) & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<u32>(SDL_WINDOW_FULLSCREEN));
+    EXPECT_EQ(GetScreenWidth(), GetAdapterModeWidth());
+    ChangeDisplay(0, 800, 450);
+    EXPECT_FALSE(Record().bExclusive);
+    EXPECT_EQ(SDL_GetWindowFlags(Sdl()) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN), 0u);
 
     // Minimised: the frame loop pauses; restored and activated: it runs again.
     Push(SDL_WINDOWEVENT_MINIMIZED);
