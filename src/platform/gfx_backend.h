@@ -1,7 +1,15 @@
-// Graphics backends: one table, one choice made at start-up.
+// Platform backends: one table, one choice made at start-up.
 //
-// "headless" (the default, used by every test) keeps and records everything
-// without a screen. Other backends register themselves before the choice.
+// A backend supplies the graphics system (CreateDisplay) and, when it has
+// them, its own window and input systems. "headless" (the default, used by
+// every test) keeps and records everything without a screen; "window" is a
+// real window with keyboard, mouse and game pads (src/platform/sdl).
+//
+// ChooseBackend, called once by the program before anything else of the
+// platform is used, takes the window backend when a display is there and
+// headless when there is none or when a headless script (HEADLESS_SCRIPT_FILE
+// in the working directory) asks for it. Until then, and after
+// StopBackend, headless is in use.
 #pragma once
 
 #include "platform/device.h"
@@ -14,6 +22,12 @@ constexpr u32 DISPLAY_VERSION = 32;
 struct GraphicsBackend {
     const char* pszName;
     Result (*pfnCreateDisplay)(Display** ppDisplay);
+    // Whether the backend can run here (null: always).
+    bool (*pfnAvailable)() = nullptr;
+    // Installs the backend's window and input systems; false when it cannot
+    // (null: nothing to install). pfnStop takes them out again.
+    bool (*pfnStart)() = nullptr;
+    void (*pfnStop)() = nullptr;
 };
 
 // Creates the graphics system of the chosen backend. RESULT_INVALID_CALL for
@@ -24,7 +38,14 @@ Result CreateDisplay(u32 uVersion, Display** ppDisplay);
 // Adds a backend to the table (a name already there is replaced). False when the table is full.
 bool RegisterGraphicsBackend(const GraphicsBackend& backend);
 // Chooses the backend by name; false (and no change) for an unknown name.
+// Only the graphics system changes: ChooseBackend starts a whole backend.
 bool SelectGraphicsBackend(const char* pszName);
 const char* GetGraphicsBackendName();
+
+// The start-up choice (see above); returns the name of the backend started.
+const char* ChooseBackend();
+// Stops the backend ChooseBackend started (its window and input systems go)
+// and goes back to headless.
+void StopBackend();
 
 }  // namespace plat

@@ -145,6 +145,7 @@ Result HeadlessDevice::Create(const HeadlessConfig& config, u32 uAdapter, Device
         g_lastDevice = pDevice;
     }
     *ppDevice = pDevice.get();
+    CallPresentationHook(pParams->pDeviceWindow ? pParams->pDeviceWindow : pFocusWindow, *pParams);
     return RESULT_OK;
 }
 
@@ -463,6 +464,7 @@ Result HeadlessDevice::Reset(PresentParams* pParams)
     MakeSwapChain();
     ResetStates();
     m_eStatus = DEVICE_STATUS_OK;
+    CallPresentationHook(params.pDeviceWindow ? params.pDeviceWindow : m_creation.pFocusWindow, params);
     return RESULT_OK;
 }
 

@@ -52,6 +52,13 @@ void ResetHeadlessConfig();
 // The next uCount device creations fail with eResult.
 void FailNextDeviceCreates(u32 uCount, Result eResult = RESULT_NOT_AVAILABLE);
 
+// Called after a device is created or reset, with its window and the
+// presentation it took (the window backend puts its window into exclusive
+// full screen or back here). Null: none.
+using PresentationHook = void (*)(void* pWindow, const PresentParams& rParams);
+void SetPresentationHook(PresentationHook pfnHook);
+void CallPresentationHook(void* pWindow, const PresentParams& rParams);
+
 // Takes one pending creation failure; RESULT_OK when none is pending (used by the backend).
 Result TakeDeviceCreateFault();
 

@@ -1,4 +1,4 @@
-// The headless graphics system, its set-up, and the backend table.
+// The headless graphics system and its set-up.
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -107,6 +107,8 @@ private:
     u32 m_uSerial;
 };
 
+}  // namespace
+
 Result CreateHeadlessDisplay(Display** ppDisplay)
 {
     const HeadlessConfig config = GetHeadlessConfig();
@@ -115,14 +117,16 @@ Result CreateHeadlessDisplay(Display** ppDisplay)
     return RESULT_OK;
 }
 
-// ---------------------------------------------------------- backend table --
-constexpr u32 MAX_BACKENDS = 8;
-std::mutex g_backendMutex;
-GraphicsBackend g_backends[MAX_BACKENDS] = {{"headless", &CreateHeadlessDisplay}};
-u32 g_uBackendCount = 1;
-u32 g_uSelected = 0;
+namespace {
+std::atomic<PresentationHook> g_pfnPresentation{nullptr};
+}
 
-}  // namespace
+void SetPresentationHook(PresentationHook pfnHook) { g_pfnPresentation = pfnHook; }
+
+void CallPresentationHook(void* pWindow, const PresentParams& rParams)
+{
+    if (PresentationHook pfn = g_pfnPresentation.load()) pfn(pWindow, rParams);
+}
 
 HeadlessConfig GetHeadlessConfig()
 {
@@ -152,53 +156,6 @@ Result TakeDeviceCreateFault()
     if (config.uFailDeviceCreates == 0) return RESULT_OK;
     --config.uFailDeviceCreates;
     return config.eCreateFailure;
-}
-
-Result CreateDisplay(u32 uVersion, Display** ppDisplay)
-{
-    if (ppDisplay == nullptr) return RESULT_INVALID_CALL;
-    *ppDisplay = nullptr;
-    if (uVersion != DISPLAY_VERSION) return RESULT_INVALID_CALL;
-    Result (*pfnCreate)(Display**) = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_backendMutex);
-        pfnCreate = g_backends[g_uSelected].pfnCreateDisplay;
-    }
-    return pfnCreate(ppDisplay);
-}
-
-bool RegisterGraphicsBackend(const GraphicsBackend& backend)
-{
-    if (backend.pszName == nullptr || backend.pfnCreateDisplay == nullptr) return false;
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    for (u32 i = 0; i < g_uBackendCount; ++i) {
-        if (std::strcmp(g_backends[i].pszName, backend.pszName) == 0) {
-            g_backends[i] = backend;
-            return true;
-        }
-    }
-    if (g_uBackendCount == MAX_BACKENDS) return false;
-    g_backends[g_uBackendCount++] = backend;
-    return true;
-}
-
-bool SelectGraphicsBackend(const char* pszName)
-{
-    if (pszName == nullptr) return false;
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    for (u32 i = 0; i < g_uBackendCount; ++i) {
-        if (std::strcmp(g_backends[i].pszName, pszName) == 0) {
-            g_uSelected = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* GetGraphicsBackendName()
-{
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    return g_backends[g_uSelected].pszName;
 }
 
 }  // namespace plat

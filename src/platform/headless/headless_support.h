@@ -11,4 +11,7 @@ bool IsDisplayFormat(Format eFormat);
 // True when a resource of eType in eFormat may carry uUsage (USAGE_QUERY_ bits included).
 bool HeadlessSupportsFormat(Format eFormat, u32 uUsage, ResourceType eType, bool bVertexTextureFetch);
 
+// The headless backend's display (the backend table's "headless" entry).
+Result CreateHeadlessDisplay(Display** ppDisplay);
+
 }  // namespace plat

@@ -1,0 +1,112 @@
+// The backend table and the start-up choice (see gfx_backend.h).
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/file_system.h"
+#include "platform/gfx_backend.h"
+#include "platform/headless/headless_support.h"
+#include "platform/headless/headless_window.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace plat {
+
+namespace {
+
+constexpr u32 MAX_BACKENDS = 8;
+std::mutex g_backendMutex;
+GraphicsBackend g_backends[MAX_BACKENDS] = {
+    {"headless", &CreateHeadlessDisplay},
+    {WINDOW_BACKEND_NAME, &CreateWindowDisplay, &IsWindowBackendAvailable, &StartWindowBackend,
+     &StopWindowBackend},
+};
+u32 g_uBackendCount = 2;
+u32 g_uSelected = 0;
+void (*g_pfnStarted)() = nullptr;  // pfnStop of the backend ChooseBackend started
+
+}  // namespace
+
+Result CreateDisplay(u32 uVersion, Display** ppDisplay)
+{
+    if (ppDisplay == nullptr) return RESULT_INVALID_CALL;
+    *ppDisplay = nullptr;
+    if (uVersion != DISPLAY_VERSION) return RESULT_INVALID_CALL;
+    Result (*pfnCreate)(Display**) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_backendMutex);
+        pfnCreate = g_backends[g_uSelected].pfnCreateDisplay;
+    }
+    return pfnCreate(ppDisplay);
+}
+
+bool RegisterGraphicsBackend(const GraphicsBackend& backend)
+{
+    if (backend.pszName == nullptr || backend.pfnCreateDisplay == nullptr) return false;
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    for (u32 i = 0; i < g_uBackendCount; ++i) {
+        if (std::strcmp(g_backends[i].pszName, backend.pszName) == 0) {
+            g_backends[i] = backend;
+            return true;
+        }
+    }
+    if (g_uBackendCount == MAX_BACKENDS) return false;
+    g_backends[g_uBackendCount++] = backend;
+    return true;
+}
+
+bool SelectGraphicsBackend(const char* pszName)
+{
+    if (pszName == nullptr) return false;
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    for (u32 i = 0; i < g_uBackendCount; ++i) {
+        if (std::strcmp(g_backends[i].pszName, pszName) == 0) {
+            g_uSelected = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GetGraphicsBackendName()
+{
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    return g_backends[g_uSelected].pszName;
+}
+
+const char* ChooseBackend()
+{
+    StopBackend();
+    // A headless script in the working directory asks for the headless backend.
+    if (!Exists(HEADLESS_SCRIPT_FILE)) {
+        u32 uCount = 0;
+        GraphicsBackend aTable[MAX_BACKENDS];
+        {
+            std::lock_guard<std::mutex> lock(g_backendMutex);
+            uCount = g_uBackendCount;
+            std::copy(g_backends, g_backends + uCount, aTable);
+        }
+        // The first backend after headless that can run here and starts.
+        for (u32 i = 1; i < uCount; ++i) {
+            const GraphicsBackend& rEntry = aTable[i];
+            if (rEntry.pfnAvailable && !rEntry.pfnAvailable()) continue;
+            if (rEntry.pfnStart && !rEntry.pfnStart()) continue;
+            g_pfnStarted = rEntry.pfnStop;
+            SelectGraphicsBackend(rEntry.pszName);
+            return rEntry.pszName;
+        }
+    }
+    SelectGraphicsBackend("headless");
+    return "headless";
+}
+
+void StopBackend()
+{
+    if (g_pfnStarted) {
+        void (*pfnStop)() = g_pfnStarted;
+        g_pfnStarted = nullptr;
+        pfnStop();
+    }
+    SelectGraphicsBackend("headless");
+}
+
+}  // namespace plat

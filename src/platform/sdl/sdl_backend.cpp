@@ -1,0 +1,167 @@
+// The window backend's entries in the backend table (see sdl_backend.h).
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/headless/headless_config.h"
+#include "platform/headless/headless_support.h"
+#include "platform/input.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace plat {
+
+namespace {
+
+std::unique_ptr<SdlWindowSystem> g_pWindows;
+std::unique_ptr<SdlInput> g_pInput;
+bool g_bPads = false;
+
+// SDL's drivers that open no window a person can see.
+bool IsRealVideoDriver(const char* pszDriver)
+{
+    return pszDriver != nullptr && std::strcmp(pszDriver, "dummy") != 0 && std::strcmp(pszDriver, "offscreen") != 0 &&
+           std::strcmp(pszDriver, "evdev") != 0;
+}
+
+Format FormatOfPixels(Uint32 uPixelFormat)
+{
+    switch (SDL_BITSPERPIXEL(uPixelFormat)) {
+    case 24:
+    case 32:
+        return FMT_X8R8G8B8;
+    case 30:
+        return FMT_A2R10G10B10;
+    case 16:
+        return FMT_R5G6B5;
+    case 15:
+        return FMT_X1R5G5B5;
+    default:
+        return FMT_UNKNOWN;
+    }
+}
+
+u32 RefreshOf(int iRefresh)
+{
+    return iRefresh > 0 ? static_cast<u32>(iRefresh) : 60;  // an unknown rate is taken as 60 Hz
+}
+
+// The first display's desktop mode and mode list, as the adapter shows them.
+void SurveyDisplay(HeadlessConfig& rConfig)
+{
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        return;
+    }
+    const Format eDesktop = FormatOfPixels(desktop.format);
+    rConfig.desktopMode = {static_cast<u32>(desktop.w), static_cast<u32>(desktop.h), RefreshOf(desktop.refresh_rate),
+                           eDesktop == FMT_UNKNOWN ? FMT_X8R8G8B8 : eDesktop};
+    rConfig.modes.clear();
+    const int iModes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < iModes; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+            continue;
+        }
+        const Format eFormat = FormatOfPixels(mode.format);
+        if (eFormat != FMT_UNKNOWN) {
+            rConfig.modes.push_back(
+                {static_cast<u32>(mode.w), static_cast<u32>(mode.h), RefreshOf(mode.refresh_rate), eFormat});
+        }
+    }
+    if (rConfig.modes.empty()) {
+        rConfig.modes.push_back(rConfig.desktopMode);
+    }
+}
+
+void OnPresentation(void* pWindow, const PresentParams& rParams)
+{
+    if (g_pWindows) {
+        g_pWindows->ApplyPresentation(static_cast<WindowHandle>(pWindow), rParams);
+    }
+}
+
+}  // namespace
+
+bool IsWindowBackendAvailable()
+{
+    if (g_pWindows) {
+        return true;
+    }
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    const bool bReal = IsRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return bReal;
+}
+
+bool StartWindowBackend()
+{
+    if (g_pWindows) {
+        return true;
+    }
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    // Without pads the game still runs: they are simply never connected.
+    g_bPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    HeadlessConfig config = GetHeadlessConfig();
+    SurveyDisplay(config);
+    SetHeadlessConfig(config);
+    g_pWindows = std::make_unique<SdlWindowSystem>();
+    g_pInput = std::make_unique<SdlInput>(g_pWindows.get());
+    SetWindowSystem(g_pWindows.get());
+    SetInput(g_pInput.get());
+    SetPresentationHook(&OnPresentation);
+    return true;
+}
+
+void StopWindowBackend()
+{
+    if (!g_pWindows) {
+        return;
+    }
+    SetPresentationHook(nullptr);
+    SetInput(nullptr);
+    SetWindowSystem(nullptr);
+    g_pInput.reset();
+    g_pWindows.reset();
+    if (g_bPads) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        g_bPads = false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+Result CreateWindowDisplay(Display** ppDisplay)
+{
+    if (!g_pWindows) {
+        return RESULT_NOT_AVAILABLE;
+    }
+    // The adapter is the real display as it is now; the device underneath is
+    // the headless one, told the same modes so that it takes the same
+    // full-screen presentations.
+    HeadlessConfig config = GetHeadlessConfig();
+    SurveyDisplay(config);
+    SetHeadlessConfig(config);
+    return CreateHeadlessDisplay(ppDisplay);
+}
+
+SdlWindowSystem* GetSdlWindowSystem()
+{
+    return g_pWindows.get();
+}
+
+SdlInput* GetSdlInput()
+{
+    return g_pInput.get();
+}
+
+}  // namespace plat

@@ -1,0 +1,30 @@
+// The window backend: a real window, keyboard, mouse and game pads on SDL2.
+//
+// Its entries in the backend table (gfx_backend.h): available when SDL's
+// video starts on a real display (not its dummy or off-screen drivers);
+// starting it installs the SDL window and input systems. Its graphics
+// system answers the display survey from the real display's modes; the
+// device underneath is the headless one (it draws nothing yet), and a device
+// created or reset for exclusive full screen switches the window's display
+// mode.
+#pragma once
+
+#include "platform/device.h"
+
+namespace plat {
+
+class SdlWindowSystem;
+class SdlInput;
+
+constexpr const char* WINDOW_BACKEND_NAME = "window";
+
+bool IsWindowBackendAvailable();
+bool StartWindowBackend();
+void StopWindowBackend();
+Result CreateWindowDisplay(Display** ppDisplay);
+
+// The started backend's systems (null while it is not started).
+SdlWindowSystem* GetSdlWindowSystem();
+SdlInput* GetSdlInput();
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// The window backend's tests need an X display. When none is set, this
+// program starts a virtual one of its own (Xvfb) for its tests and stops it
+// at the end; when none can be had, every test fails (none is skipped).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+
+// The system's display libraries keep a few blocks until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
+
+namespace {
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const char* pszDisplay = std::getenv("DISPLAY");
+        if (pszDisplay != nullptr && pszDisplay[0] != '\0') {
+            return;
+        }
+        int aPipe[2] = {-1, -1};
+        ASSERT_EQ(::pipe(aPipe), 0);
+        m_pid = ::fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
+            ::close(aPipe[0]);
+            // The server ends with this program, and keeps its output to itself.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int iNull = ::open("/dev/null", O_RDWR);
+            if (iNull >= 0) {
+                ::dup2(iNull, 0);
+                ::dup2(iNull, 1);
+                ::dup2(iNull, 2);
+            }
+            const std::string sFd = std::to_string(aPipe[1]);
+            // No reset when the last client goes: each test connects anew.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(aPipe[1]);
+        // Xvfb writes its display number once it accepts connections.
+        std::string sNumber;
+        pollfd fd{aPipe[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&fd, 1, 20000) > 0 && ::read(aPipe[0], &c, 1) == 1 && c != '\n') {
+            sNumber += c;
+        }
+        ::close(aPipe[0]);
+        ASSERT_FALSE(sNumber.empty()) << "no display is set and Xvfb could not be started (install xvfb)";
+        setenv("DISPLAY", (":" + sNumber).c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int iStatus = 0;
+            ::waitpid(m_pid, &iStatus, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_pXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+}  // namespace
