@@ -163,11 +163,7 @@ void BM_ModelInstDraw(benchmark::State& state)
     pp.uBackBufferWidth = 1280;
     pp.uBackBufferHeight = 720;
     pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr, plat::CREATE_HARDWARE_VERTEX_PROCESSING, &pp, &pDevice);
-    static plat::Device* s_pDevice = nullptr;
-    s_pDevice = pDevice;
-    RenderHost host;
-    host.pfnGetDevice = []() -> plat::Device* { return s_pDevice; };
-    SetRenderHost(host);
+    SetRenderDeviceOverride(pDevice);
     InitRenderDefaults();
     ShaderContainerDesc d;
     for (s32 t = 0; t < GAME_TECHNIQUE_COUNT; ++t) {
@@ -203,7 +199,7 @@ void BM_ModelInstDraw(benchmark::State& state)
     GetShaderBank().ReleaseShaders();
     ReleaseRenderStates();
     SetShaderControl(nullptr);
-    SetRenderHost(RenderHost());
+    SetRenderDeviceOverride(nullptr);
     pDevice->SetStreamSource(0, nullptr, 0, 0);
     pDevice->SetIndices(nullptr);
     plat::SafeRelease(pDevice);

@@ -13,12 +13,18 @@
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
 #include "graphics/cat_texture_builder.h"
+#include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
+#include "platform/gfx_backend.h"
+#include "sound/sound_data_links.h"
+#include "sound/voice_caption.h"
+#include "sound/voice_data.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
 #include "system/startup_keys.h"
+#include "system/voice_key_table.h"
 
 namespace {
 
@@ -29,17 +35,23 @@ const LinkRow kLinkTable[] = {
     {"RenderHooks", LINK_IMPLEMENTED, "renderer (graphics/render_hooks.h)"},
     {"SceneHooks", LINK_IMPLEMENTED, "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
     {"GameTextPack", LINK_IMPLEMENTED, "text pack loading (data/text_links.h)"},
-    {"SubtitlePack", LINK_IMPLEMENTED, "subtitle pack items (data/text_links.h)"},
+    {"SubtitlePack", LINK_IMPLEMENTED, "subtitle items and voice cues (sound/voice_caption.h)"},
+    {"DataSound", LINK_IMPLEMENTED, "game sound interface (sound/sound_data_links.h)"},
+    {"VoiceData", LINK_IMPLEMENTED, "voice tables (sound/voice_data.h)"},
     {"CatBuilder.Model", LINK_IMPLEMENTED, "models (graphics/kmd/model_cat_builder.h)"},
     {"CatBuilder.Texture", LINK_IMPLEMENTED, "textures (graphics/cat_texture_builder.h)"},
     {"CatBuilder.Motion", LINK_IMPLEMENTED, "motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
+    {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
     {"DeviceClientHooks", LINK_NOT_BUILT, "effect runtime and face portraits"},
-    {"DataSound", LINK_NOT_BUILT, "game sound interface"},
     {"DataUi", LINK_NOT_BUILT, "save/load window, message box, tutorials"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
     {"BootGroupAttack", LINK_NOT_BUILT, "attack-definition data"},
+    {"SeCamera", LINK_NOT_BUILT, "stage camera manager"},
+    {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
+    {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
+    {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -71,6 +83,9 @@ const LinkRow* FindRow(const char* pszName)
 
 bool IsRegistered(const char* pszName)
 {
+    if (std::strcmp(pszName, "CatItemCheck.MatAnim") == 0) {
+        return GetCatItemCheck(CAT_SECTION_MATANIM) != nullptr;
+    }
     for (const BuilderRow& b : kBuilders) {
         if (std::strcmp(b.pszName, pszName) == 0) {
             return GetCatObjectBuilder(b.eKind) != nullptr;
@@ -110,14 +125,16 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetRenderHooks(Pick<CRenderHooks>(o.pRenderHooks, &GetGameRenderHooks()));
     SetSceneHooks(Pick<CSceneHooks>(o.pSceneHooks, &s_sceneHooks));
     SetGameTextLinks(Pick<CGameTextLinks>(o.pGameText, &GetTextPackLinks()));
-    SetSubtitleLinks(Pick<CSubtitleLinks>(o.pSubtitle, &GetCatSubtitleLinks()));
+    SetSubtitleLinks(Pick<CSubtitleLinks>(o.pSubtitle, &GetSoundSubtitleLinks()));
+    SetDataSoundLinks(Pick<CDataSoundLinks>(o.pDataSound, &GetGameSoundDataLinks()));
+    SetVoiceDataSource(&GetSoundVoiceData());
     RegisterModelCatBuilder();
     InstallCatTextureBuilder();
     RegisterMotionCatBuilders();
+    RegisterMatAnimCatBuilder();
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDeviceClientHooks(o.pDeviceClientHooks);
-    SetDataSoundLinks(o.pDataSound);
     SetDataUiLinks(o.pDataUi);
     SetDataGameLinks(o.pDataGame);
     SetLoadingScreenLinks(o.pLoadingScreen);
@@ -139,6 +156,7 @@ void DecomposeGame()
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }
+    SetCatItemCheck(CAT_SECTION_MATANIM, nullptr);
 }
 
 s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity)
@@ -165,12 +183,15 @@ s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity)
 
 int RunGame()
 {
+    // The window backend when a display is there, headless otherwise.
+    plat::ChooseBackend();
     ComposeGame();
     InitStartupTables();
     InitGamePlatform();
     const int iResult = WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
     ShutdownGamePlatform();
     DecomposeGame();
+    plat::StopBackend();
     return iResult;
 }
 
@@ -184,6 +205,10 @@ bool RemoveRegistration(const char* pszName)
             SetCatObjectBuilder(b.eKind, nullptr);
             return true;
         }
+    }
+    if (std::strcmp(pszName, "CatItemCheck.MatAnim") == 0) {
+        SetCatItemCheck(CAT_SECTION_MATANIM, nullptr);
+        return true;
     }
     if (CLinkBase* pLink = const_cast<CLinkBase*>(FindLink(pszName))) {
         pLink->Clear();

@@ -1,5 +1,7 @@
 #include "sound/chara_act_voice.h"
 
+#include "base/link.h"
+
 #include "data/chara_keys.h"
 #include "data/config_data.h"
 #include "data/game_state.h"
@@ -27,8 +29,7 @@ constexpr s32 kPlayableRows[] = {6, 7, 11, 8, 9};
 constexpr s32 kEnemyRows[] = {6, 6, 6, 6, 1};
 constexpr s32 kRowOfEnemyChance = 7;
 
-CActVoiceLinks s_defaultLinks;
-CActVoiceLinks* s_pLinks = nullptr;
+CLink<CActVoiceLinks> s_links("ActVoice");
 
 // The global players, in their construction order.
 CCharaActVoiceM s_aParty[2];
@@ -40,7 +41,7 @@ bool s_bActVoiceFlag = false;
 
 CActVoiceLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 const ActVoiceSet* FindSet(const VoiceKeyRecord* pRecords, u32 uKey)
@@ -99,7 +100,7 @@ s32 BankCueId(s32 iBank, s32 iCueIndex)
 
 void SetActVoiceLinks(CActVoiceLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 s32 GetActVoicePartnerKind(u32 uOwnKey, u32 uPartnerKey)

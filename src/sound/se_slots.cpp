@@ -1,5 +1,7 @@
 #include "sound/se_slots.h"
 
+#include "base/link.h"
+
 #include "sound/chara_act_voice.h"
 #include "sound/game_sound.h"
 #include "sound/sound_3d.h"
@@ -20,13 +22,12 @@ struct SeState {
     s32 nActSeBank;
 };
 
-CSeCameraLinks s_defaultLinks;
-CSeCameraLinks* s_pLinks = nullptr;
+CLink<CSeCameraLinks> s_links("SeCamera");
 SeState s_se = {};
 
 CSeCameraLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 f32 DistanceSq(const Vector3& a, const Vector3& b)
@@ -66,7 +67,7 @@ bool IsWithinSeDistance(const Vector3* pPos)
 
 void SetSeCameraLinks(CSeCameraLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 void ResetSeSystem()

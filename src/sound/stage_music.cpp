@@ -1,5 +1,7 @@
 #include "sound/stage_music.h"
 
+#include "base/link.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -23,14 +25,13 @@ constexpr s32 kNoteFlags = static_cast<s32>(0x80000000u);
 constexpr s32 kGameModeVs = 1;
 constexpr s32 kGameModeTower = 2;
 
-CStageMusicLinks s_defaultLinks;
-CStageMusicLinks* s_pLinks = nullptr;
+CLink<CStageMusicLinks> s_links("StageMusic");
 StageMusic s_music;
 BgmNote s_note;
 
 CStageMusicLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 void CopyName(char (&aszOut)[32], const char* pszName)
@@ -107,7 +108,7 @@ const char* CStageMusicLinks::GetCharaThemeBgm(u32 uCharaKey)
 
 void SetStageMusicLinks(CStageMusicLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 void StartStageMusic()

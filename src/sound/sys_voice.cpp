@@ -1,5 +1,7 @@
 #include "sound/sys_voice.h"
 
+#include "base/link.h"
+
 #include <cstdio>
 
 #include "data/chara_keys.h"
@@ -55,13 +57,12 @@ struct SysVoiceState {
     VoicePlayerState sequence = {0, 0, 0.0f, -1, -1.0f, -1, -1, -1};
 };
 
-CSysVoiceLinks s_defaultLinks;
-CSysVoiceLinks* s_pLinks = nullptr;
+CLink<CSysVoiceLinks> s_links("SysVoice");
 SysVoiceState s_sv;
 
 CSysVoiceLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 const VoiceTables& Tables()
@@ -119,7 +120,7 @@ s32 DrawOtherThanLast(s32 iBase)
 
 void SetSysVoiceLinks(CSysVoiceLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 void ResetSysVoice()

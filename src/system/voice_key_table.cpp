@@ -1,5 +1,7 @@
 #include "system/voice_key_table.h"
 
+#include "base/link.h"
+
 #include <cstdio>
 
 #include "system/name_hash.h"
@@ -38,8 +40,7 @@ struct VoiceTables {
 };
 VoiceTables s_voice;
 
-CVoiceDataSource s_defaultSource;
-CVoiceDataSource* s_pSource = &s_defaultSource;
+CLink<CVoiceDataSource> s_source("VoiceData");
 
 void FillRecord(VoiceKeyRecord* pRecord, s32 iLanguage, const char* pszName)
 {
@@ -48,7 +49,7 @@ void FillRecord(VoiceKeyRecord* pRecord, s32 iLanguage, const char* pszName)
     pRecord->pGroupTable = nullptr;
     const u16* pCueList = nullptr;
     const VoiceGroup* pGroupTable = nullptr;
-    if (s_pSource->FindVoiceData(iLanguage, pszName, &pCueList, &pGroupTable)) {
+    if (s_source.Get().FindVoiceData(iLanguage, pszName, &pCueList, &pGroupTable)) {
         pRecord->pCueList = pCueList;
         pRecord->pGroupTable = pGroupTable;
     }
@@ -86,7 +87,7 @@ void FillVoiceKeyRecords()
 
 void SetVoiceDataSource(CVoiceDataSource* pSource)
 {
-    s_pSource = pSource ? pSource : &s_defaultSource;
+    s_source.Set(pSource);
     if (s_voice.bFilled) {
         FillVoiceKeyRecords();
     }

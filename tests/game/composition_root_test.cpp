@@ -83,6 +83,9 @@ TEST_F(CompositionRootTest, RunGameFillsTheStartUpTablesAndStartsAndStopsTheGame
     plat::HeadlessGamePlatform platform;
     plat::SetGamePlatform(&platform);
     WriteShaderPack();
+    // The headless script in the working folder also keeps the program on the
+    // headless backend when a display is there.
+    WriteText("headless_script.txt", "orvalquent-headless-script 1\n5 close\n");
     ASSERT_TRUE(m_windows.LoadScriptText("orvalquent-headless-script 1\n5 close\n"));
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(platform.GetRecord().uInitCalls, 1u);
