@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/boot_data_writer.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (ec) {
         return false;
     }
-    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText("."))) {
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteBootDataSet(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;
