@@ -114,33 +114,27 @@ u32 AnnouncedCount()
     return uCount <= static_cast<u32>(ANNOUNCED_CONTENT_MAX) ? uCount : static_cast<u32>(ANNOUNCED_CONTENT_MAX);
 }
 
+// Hands every raw file of that name, in order, to take(data, size).
+template <class Take>
+void ForEachRawFile(CatAssetInfo* pPack, const char* pszName, Take take)
+{
+    for (s32 n = 0;; ++n) {
+        s32 iSize = 0;
+        const void* pData = CatFindData(pPack, pszName, n, &iSize);
+        if (pData == nullptr) {
+            return;
+        }
+        take(pData, iSize > 0 ? iSize : 0);
+    }
+}
+
 void FinishArchive(CatAssetInfo* pPack)
 {
     CatCreateObjects(pPack);
-    for (s32 n = 0;; ++n) {
-        s32 iSize = 0;
-        const void* pData = CatFindData(pPack, "ADDTEXT", n, &iSize);
-        if (pData == nullptr) {
-            break;
-        }
-        AddGameTextEntry(TEXT_KIND_BUKI, pData, iSize);
-    }
-    for (s32 n = 0;; ++n) {
-        s32 iSize = 0;
-        const void* pData = CatFindData(pPack, "ADDTEXT2", n, &iSize);
-        if (pData == nullptr) {
-            break;
-        }
-        AddGameTextEntry(TEXT_KIND_ARMSINFO, pData, iSize);
-    }
-    for (s32 n = 0;; ++n) {
-        s32 iSize = 0;
-        const void* pData = CatFindData(pPack, "EQUIP_COS", n, &iSize);
-        if (pData == nullptr) {
-            break;
-        }
-        AppendContentCostumes(pData, iSize > 0 ? static_cast<size_t>(iSize) : 0);
-    }
+    ForEachRawFile(pPack, "ADDTEXT", [](const void* p, s32 i) { AddGameTextEntry(TEXT_KIND_BUKI, p, i); });
+    ForEachRawFile(pPack, "ADDTEXT2", [](const void* p, s32 i) { AddGameTextEntry(TEXT_KIND_ARMSINFO, p, i); });
+    ForEachRawFile(pPack, "EQUIP_COS",
+                   [](const void* p, s32 i) { AppendContentCostumes(p, static_cast<size_t>(i)); });
     CatReleasePack(pPack, 0);
 }
 

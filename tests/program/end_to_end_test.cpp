@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,14 +94,16 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     const std::string sData = At("demo");
     ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+        before.insert(entry.path().filename().string());
+    }
     EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
     // The program writes nothing but its saves.
-    size_t uFiles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sData)) {
-        (void)entry;
-        ++uFiles;
+        const std::string sName = entry.path().filename().string();
+        EXPECT_TRUE(before.count(sName) != 0 || sName.rfind("zavd_", 0) == 0) << sName;
     }
-    EXPECT_EQ(uFiles, 2u);
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)
