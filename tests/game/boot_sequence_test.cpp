@@ -164,8 +164,11 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
 
 TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", 0), 0);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
+    EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/zavd_sys.dat")) << "the first start writes the system file";
 }
 
 TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
