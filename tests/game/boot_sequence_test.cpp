@@ -23,7 +23,7 @@
 namespace {
 
 // The game's scene hooks with the root task and the scene state of the
-// runtime core (what the composition root will register).
+// runtime core (what the composition root is to answer).
 class CBootSceneHooks : public CGameSceneHooks {
 public:
     void ResetSceneState() override { ::ResetSceneState(); }
@@ -48,9 +48,6 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        SetSystemSaveHost(m_pGameSave);
-        SetSceneHooks(&m_hooks);
-        WireBoot();
         ResetBootDone();
         ClearContentItems();
         SetSceneObserver(&NoteScene);
@@ -85,6 +82,18 @@ protected:
             ++m_pictureRuns.back();
         }
         m_bWasVisible = bVisible;
+    }
+
+    // The game's services with the game's save host, these scene hooks, and
+    // the boot's wiring (which the composition root does not call yet).
+    void Compose() override
+    {
+        GameServiceOverrides o;
+        o.pDeviceClientHooks = &m_clients;
+        o.pSceneHooks = &m_hooks;
+        ComposeGame(&o);
+        m_pGameSave = &GetGameSaveHost();
+        WireBoot();
     }
 
     // A run still going is ended the program's way: the quit request, then
