@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/boot_data_writer.h"
 #include "tools/model_demo_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
@@ -42,7 +43,8 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (ec) {
         return false;
     }
-    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteDemoModelFiles(sFolder)) {
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteBootDataSet(sFolder) ||
+        !WriteDemoModelFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoScenarioPacks(sFolder)) {

@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,18 +94,16 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     const std::string sData = At("demo");
     ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
-    // The program writes nothing but its saves: the folder holds what the builder wrote.
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(sData)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::vector<std::string> written = listing();
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+        before.insert(entry.path().filename().string());
+    }
     EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
-    EXPECT_EQ(listing(), written);
+    // The program writes nothing but its saves.
+    for (const auto& entry : std::filesystem::directory_iterator(sData)) {
+        const std::string sName = entry.path().filename().string();
+        EXPECT_TRUE(before.count(sName) != 0 || sName.rfind("zavd_", 0) == 0) << sName;
+    }
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)

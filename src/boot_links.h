@@ -1,0 +1,61 @@
+// What the root task and the boot scene reach in the layers above them: the
+// implementations of CRootTaskLinks (system/root_task.h) and CBootTaskLinks
+// (data/boot_task.h) over the services this program has. Operations of
+// subsystems not built yet keep the do-nothing defaults of the interfaces;
+// they are listed in boot_wiring.cpp.
+#pragma once
+
+#include "data/boot_task.h"
+#include "system/root_task.h"
+
+class CGameRootTaskLinks : public CRootTaskLinks {
+public:
+    void InitResidentPackSet() override;
+    void InitCharaResourceKeys() override;
+    void InitLoadQueue() override;
+    TaskFunc GetLoaderTaskProc() override;
+
+    void InitGameState() override;
+    void InitFnameRegistry() override;
+    void InitGameTexts() override;
+    void InitBootPackSet() override;
+    void InitSoundManager() override;
+    void InitFadeSystem() override;
+    void SetupCharaResources() override;
+    bool CreateCaptureTexture() override;
+
+    void ReleaseCaptureTexture() override;
+    void ReleaseScenarioTables() override;
+    void ClearSaveState() override;
+    void ReleaseCharaResources() override;
+    void ReleaseGameTexts() override;
+    void ReleaseBootPackSet() override;
+    void ReleaseFadeSystem() override;
+    void ReleaseSoundManager() override;
+    void TermFnameRegistry() override;
+    void ReleaseGameState() override;
+
+    void UpdateCommonUi(f32 fStep) override;
+    void AdvancePlayTime() override;
+    void UpdateFade(f32 fStep) override;
+    void StepSoundSystem() override;
+    bool IsCrossFadeSwitchOn() override;
+    void DrawCrossFade() override;
+    void CaptureAndDrawScreen() override;
+    void DrawFade() override;
+    void StepLoadingScreen() override;
+};
+
+class CGameBootTaskLinks : public CBootTaskLinks {
+public:
+    bool LoadStartupShaderPack() override;
+    void LoadFontPages(const void* pData, size_t uSize, s32 iFont) override;
+    void LoadTextIcons(const void* pData, size_t uSize) override;
+    void BuildFontGlyphs(const void* pChars, size_t uLength, const void* pWidths, size_t uWidthSize, s32 iFont,
+                         s32 iBlendType) override;
+    TaskFunc GetSystemSaveCheckTask() override;
+};
+
+// The root task's screen-capture texture set ("CrossFadeTex").
+class CTexture;
+CTexture& GetCaptureTexture();

@@ -1,0 +1,68 @@
+// The logo sequence (scene 8): plays, in order, the logos listed in the raw
+// file "STEP" of the archive "LOGO"/"TABLE", then posts 1 to the scene
+// switcher.
+//
+// "STEP" (little-endian): i32 count n, then n LogoStep records of 16 bytes.
+// A picture logo (kind 0) is the texture bundle "LOGO"/"TEXTURE"/<name key>,
+// faded in over 0.3 s, held for its seconds and faded out over 0.3 s; when it
+// is skippable, decide or start newly pressed cuts the current phase short
+// (one press a phase). Any other kind is a movie "LOGO"/"MOVIE"/<name key>
+// played by the movie task, skippable after its seconds.
+//
+// Failures: no table archive, no "STEP", a count of 0 or a count that does
+// not fit the file's bytes end the sequence at once; a picture that is not
+// registered is passed over; a picture file must fit the 0x400400-byte work
+// block. Without a movie task (SetLogoMovieTask) a movie logo is passed over.
+//
+// Tasks run in the update-under-lock slot on "MainThread"; the picture is
+// drawn in the last draw slot on "DispThread".
+#pragma once
+
+#include <cstddef>
+
+#include "system/ctask.h"
+#include "base/types.h"
+
+class CCatAsset;
+
+constexpr s32 LOGO_WORK_BLOCK_SIZE = 0x400400;
+constexpr f32 LOGO_FADE_SECONDS = 0.3f;
+constexpr u32 LOGO_SKIP_BUTTONS = 0x402;  // decide or start
+constexpr s32 LOGO_KIND_PICTURE = 0;
+
+struct LogoStep {
+    s32 iKind;        // +0  0 picture, others movie
+    u32 uNameKey;     // +4  second tag of the logo's registry entry
+    u32 uSkippable;   // +8  1: decide or start may cut it short
+    f32 fSeconds;     // +12 picture: hold time; movie: time before it may be skipped
+};
+static_assert(sizeof(LogoStep) == 16);
+constexpr size_t LOGO_STEP_HEAD_SIZE = 4;  // i32 count, records follow
+
+// The movie task the logos use (post-update slot; words: group name, name
+// key, not-skippable flag, skip delay in frames). Null: movie logos are
+// passed over.
+void SetLogoMovieTask(TaskFunc pfnMovie);
+
+// The logo pack set (one record "LOGO").
+CCatAsset& GetLogoPack();
+
+int LogoTask(CTask* pTask);
+int LogoTaskKill(CTask* pTask);
+// Copies the records of a "STEP" image into the pool "LOGO_STEP_MEM"; the
+// count, or 0 when the image is missing, empty or does not hold its records.
+s32 LogoReadSteps(const void* pData, s32 iSize);
+s32 GetLogoStepCount();
+const LogoStep* GetLogoStep(s32 iIndex);  // null outside the table
+
+int LogoImageTask(CTask* pTask);
+int LogoImageKill(CTask* pTask);
+int LogoImageDraw(CTask* pTask);
+
+// The picture's state, for diagnostics and tests.
+struct LogoImageState {
+    bool bVisible;
+    f32 fAlpha;
+    s32 iStep;
+};
+LogoImageState GetLogoImageState();

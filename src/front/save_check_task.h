@@ -1,0 +1,27 @@
+// The start-up system-file check: a child of the boot task that reads
+// "zavd_sys.dat" through the save machine and, when there is no usable file,
+// writes one from the system data in memory, so that a system file exists
+// before the logo and the title run.
+//
+//   CreateTask(pBoot, nullptr, SaveCheckTask, 0, 0, 0, 0);  // update slot
+//   ...wait for pBoot->GetResult() == 1...
+//
+// Steps: 0 kill callback; 1 load started; 2 load stepped: loaded -> 9, no
+// file -> 7, the other failure -> 3, 4, 5, 7 (written three frames later);
+// 7 save of everything started; 8 save stepped until it ends; 9 result 1
+// to the parent and the task killed. A save that fails ends the check as
+// well (the save machine reports its own errors), so a folder that cannot
+// be written never holds up the boot.
+//
+// Its kill callback applies the settings and, once per run, sets the input
+// device from the pad's presence (the system file is saved again only when
+// that changed the settings).
+#pragma once
+
+#include "system/ctask.h"
+
+// One answer of the save machine's load other than "loaded" and "no file".
+constexpr s32 SAVE_CHECK_OTHER_FAILURE = 3;
+
+int SaveCheckTask(CTask* pTask);
+int SaveCheckKill(CTask* pTask);

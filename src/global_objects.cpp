@@ -1,0 +1,171 @@
+// The global objects' construction and destruction (see global_objects.h).
+#include "global_objects.h"
+
+#include <cstdio>
+
+#include "boot_links.h"
+#include "cmain.h"
+#include "data/game_text.h"
+#include "graphics/ctexture.h"
+#include "graphics/screen_fade.h"
+#include "system/achievement.h"
+
+namespace {
+
+// One object or array of the table. Construction and destruction get the
+// element index; null: nothing beyond the log (a blank object holds nothing).
+struct GlobalObjectEntry {
+    s32 iStep;
+    const char* pszName;
+    s32 iCount;
+    void (*pfnConstruct)(s32 iElement);
+    void (*pfnDestroy)(s32 iElement);
+};
+
+// What each class's destructor gives back. Pack sets, pools, slots and
+// tables only drop their lists (their owners released them in the root
+// task's kill callback); texture sets and memory handles free what they
+// still hold.
+void ReleaseCapture(s32) { GetCaptureTexture().Release(); }
+void ReleaseShaderPack(s32) { ReleaseStartupShaderPack(); }
+void ReleaseFade(s32) { GetFadeSystem().CrossFadeTex.Release(); }
+void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
+void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
+void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
+
+// Objects of subsystems 1 to 3 and those of the front end that exist, by step.
+constexpr GlobalObjectEntry kObjects[] = {
+    {3, "screen-capture texture set CrossFadeTex", 1, nullptr, &ReleaseCapture},
+    {4, "current display mode", 1, nullptr, nullptr},
+    {5, "fixed arena memory handles", 2, nullptr, nullptr},
+    {6, "start-up shader pack block", 1, nullptr, &ReleaseShaderPack},
+    {7, "boot resource groups BOOTSTRAP, BOOTSTRAP_ACT", 2, nullptr, nullptr},
+    {8, "named pools", 1, nullptr, nullptr},
+    {9, "character resource slots", 12, nullptr, nullptr},
+    {10, "file-name registry", 1, nullptr, nullptr},
+    {12, "boot scene pack set", 1, nullptr, nullptr},
+    {14, "scenario tables archive", 1, nullptr, nullptr},
+    {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
+    {16, "mini-map hand-over record", 1, nullptr, nullptr},
+    {33, "random generator state", 1, nullptr, nullptr},
+    {35, "logo pack set", 1, nullptr, nullptr},
+    {38, "fade and cross-fade state", 1, nullptr, &ReleaseFade},
+    {41, "application side of device recovery", 1, nullptr, nullptr},
+    {44, "glyph page sets, text icon set", 3, nullptr, nullptr},
+    {45, "dynamic vertex buffers' pointer block handle", 1, nullptr, nullptr},
+    {46, "task-thread events", 4, nullptr, nullptr},
+    {47, "shared draw mutex", 1, nullptr, nullptr},
+    {48, "task locks", 2, nullptr, nullptr},
+    {49, "task records", 32, nullptr, nullptr},
+    {50, "keyboard", 1, nullptr, nullptr},
+    {51, "per-player input records", 4, nullptr, nullptr},
+    {52, "shader bank memory handle", 1, nullptr, nullptr},
+    {53, "error message box", 1, nullptr, nullptr},
+    {54, "file-table lock", 1, nullptr, nullptr},
+    {55, "resource recovery manager", 1, nullptr, nullptr},
+    {56, "job-queue lock", 1, nullptr, nullptr},
+    {57, "platform shutdown step", 1, nullptr, &ShutdownPlatform},
+    {58, "game platform callback record", 1, &RegisterCallbackRecord, &UnregisterCallbackRecord},
+};
+
+// Objects whose subsystems are not part of the program yet.
+constexpr UnbuiltGlobalObjects kUnbuilt[] = {
+    {1, "eight story-scene character slots; the story-scene state", "story scenes"},
+    {2, "effect bank slot table; CBm3Ctrl", "effect runtime"},
+    {11, "six user-interface asset bundles", "user-interface framework"},
+    {13, "action-voice players (2 + 1 CCharaActVoiceM, 8 CCharaActVoiceE, 1 CCharaActVoice)", "sound and movie"},
+    {17, "2 CCastCtrl", "actors and combat"},
+    {18, "CTouchPolyMgr", "action stage"},
+    {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", "playable characters"},
+    {20, "action stage world object and its CFadeInst", "action stage"},
+    {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
+    {22, "loading screen", "user-interface framework"},
+    {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
+    {24, "CMenuCharSel", "game menus"},
+    {25, "CConfigUiRoot", "front end"},
+    {26, "world menu type objects A, B, C", "user-interface framework"},
+    {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
+    {28, "save and load slot window", "user-interface framework"},
+    {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
+    {30, "world-map screen object", "front end"},
+    {31, "shared message box layout players, tutorial list, tutorial loaders, launcher", "user-interface framework"},
+    {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
+    {36, "title screen object and its CGameSoundCallback", "front end"},
+    {37, "CMovie", "sound and movie"},
+    {38, "CBlur, CEff3DCtrl_New, CWipe, CGameShaderInCtrl (kept by the renderer's own files)", "rendering"},
+    {39, "character light sets", "rendering"},
+    {40, "MouseRectManager", "user-interface framework"},
+    {42, "sound system object", "sound and movie"},
+    {0, "tutorial pages (built on first use)", "user-interface framework"},
+};
+
+bool s_bConstructed = false;
+GlobalObjectObserver s_pfnObserver = nullptr;
+
+void Note(const char* pszVerb, const GlobalObjectEntry& rEntry, s32 iElement)
+{
+    if (s_pfnObserver == nullptr) {
+        return;
+    }
+    char szEvent[160];
+    if (rEntry.iCount > 1) {
+        std::snprintf(szEvent, sizeof(szEvent), "%s %d %s [%d]", pszVerb, rEntry.iStep, rEntry.pszName, iElement);
+    } else {
+        std::snprintf(szEvent, sizeof(szEvent), "%s %d %s", pszVerb, rEntry.iStep, rEntry.pszName);
+    }
+    s_pfnObserver(szEvent);
+}
+
+}  // namespace
+
+void ConstructGlobalObjects()
+{
+    if (s_bConstructed) {
+        return;
+    }
+    for (const GlobalObjectEntry& rEntry : kObjects) {
+        for (s32 i = 0; i < rEntry.iCount; ++i) {
+            if (rEntry.pfnConstruct != nullptr) {
+                rEntry.pfnConstruct(i);
+            }
+            Note("construct", rEntry, i);
+        }
+    }
+    s_bConstructed = true;
+}
+
+void DestroyGlobalObjects()
+{
+    if (!s_bConstructed) {
+        return;
+    }
+    constexpr s32 iEntries = static_cast<s32>(sizeof(kObjects) / sizeof(kObjects[0]));
+    for (s32 e = iEntries - 1; e >= 0; --e) {
+        const GlobalObjectEntry& rEntry = kObjects[e];
+        for (s32 i = rEntry.iCount - 1; i >= 0; --i) {
+            if (rEntry.pfnDestroy != nullptr) {
+                rEntry.pfnDestroy(i);
+            }
+            Note("destroy", rEntry, i);
+        }
+    }
+    s_bConstructed = false;
+}
+
+bool AreGlobalObjectsConstructed()
+{
+    return s_bConstructed;
+}
+
+void SetGlobalObjectObserver(GlobalObjectObserver pfnObserver)
+{
+    s_pfnObserver = pfnObserver;
+}
+
+const UnbuiltGlobalObjects* GetUnbuiltGlobalObjects(s32* piCount)
+{
+    if (piCount != nullptr) {
+        *piCount = static_cast<s32>(sizeof(kUnbuilt) / sizeof(kUnbuilt[0]));
+    }
+    return kUnbuilt;
+}

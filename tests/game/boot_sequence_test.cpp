@@ -1,0 +1,219 @@
+// The program boots on the demo data set: global objects, the root task, the
+// boot scene with its nineteen steps and the system-file check, the logo
+// sequence (the second picture cut short by a scripted decide), then the
+// scene the switcher decides next, which ends the run cleanly while it is
+// not part of the program.
+#include <algorithm>
+#include <filesystem>
+
+#include "boot_links.h"
+#include "boot_wiring.h"
+#include "data/boot_task.h"
+#include "data/dlc_contents.h"
+#include "data/game_text.h"
+#include "front/logo_task.h"
+#include "game/game_fixture.h"
+#include "global_objects.h"
+#include "graphics/ctexture.h"
+#include "platform/headless/device_headless.h"
+#include "system/root_task.h"
+#include "system/scene_switcher.h"
+#include "tools/demo_data_writer.h"
+
+namespace {
+
+// The game's scene hooks with the root task and the scene state of the
+// runtime core (what the composition root is to answer).
+class CBootSceneHooks : public CGameSceneHooks {
+public:
+    void ResetSceneState() override { ::ResetSceneState(); }
+    void StartRootTask() override { ::StartRootTask(); }
+};
+
+void NoteScene(s32 iScene)
+{
+    progtest::Note("scene " + std::to_string(iScene));
+}
+void NoteBootStep(s32 iStep)
+{
+    progtest::Note("boot " + std::to_string(iStep));
+}
+void NoteObject(const char* pszEvent)
+{
+    progtest::Note(pszEvent);
+}
+
+class BootSequenceTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ResetBootDone();
+        ClearContentItems();
+        SetSceneObserver(&NoteScene);
+        SetBootStepObserver(&NoteBootStep);
+        SetGlobalObjectObserver(&NoteObject);
+        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ConstructGlobalObjects();
+    }
+    void TearDown() override
+    {
+        EndRun();
+        Stop();
+        DestroyGlobalObjects();
+        SetGlobalObjectObserver(nullptr);
+        SetBootStepObserver(nullptr);
+        SetSceneObserver(nullptr);
+        UnwireBoot();
+        ResetBootDone();
+        GameTest::TearDown();
+    }
+
+    // One pass; the lengths of the runs of passes in which a logo picture
+    // was visible are collected.
+    void Pass()
+    {
+        RunFramePass();
+        const bool bVisible = GetLogoImageState().bVisible;
+        if (bVisible && !m_bWasVisible) {
+            m_pictureRuns.push_back(0);
+        }
+        if (bVisible) {
+            ++m_pictureRuns.back();
+        }
+        m_bWasVisible = bVisible;
+    }
+
+    // The game's services with the game's save host, these scene hooks, and
+    // the boot's wiring (which the composition root does not call yet).
+    void Compose() override
+    {
+        GameServiceOverrides o;
+        o.pDeviceClientHooks = &m_clients;
+        o.pSceneHooks = &m_hooks;
+        ComposeGame(&o);
+        m_pGameSave = &GetGameSaveHost();
+        WireBoot();
+    }
+
+    // A run still going is ended the program's way: the quit request, then
+    // the root task's kill releases what the scenes hold.
+    void EndRun()
+    {
+        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
+            SetQuitRequest();
+            RunFramePass();
+        }
+        if (m_bStarted) {
+            RunFramePass();
+        }
+    }
+
+    CBootSceneHooks m_hooks;
+    std::vector<int> m_pictureRuns;
+    bool m_bWasVisible = false;
+};
+
+TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
+{
+    ASSERT_TRUE(Start());
+    testing::internal::CaptureStderr();
+    std::string sCloseText;
+    bool bPressed = false;
+    int iReleaseAt = -1;
+    int iPass = 0;
+    for (; iPass < 3000 && !IsExitRequested(); ++iPass) {
+        Pass();
+        if (GetCurrentScene() == SCENE_LOGO && sCloseText.empty() && GetHelpText("CLOSE_TEXT", 0) != nullptr) {
+            sCloseText = GetHelpText("CLOSE_TEXT", 0);
+        }
+        // Decide (the settings' default decide key) during the second picture's hold.
+        if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == 5) {
+            m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
+            bPressed = true;
+            iReleaseAt = iPass + 2;
+        }
+        if (iPass == iReleaseAt) {
+            m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_K});
+        }
+    }
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(IsExitRequested()) << "the run did not end";
+    EXPECT_NE(sErr.find("scene 2 (TITLE) is not built yet"), std::string::npos) << sErr;
+
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
+    std::vector<std::string> steps;
+    for (s32 i = 0; i < BOOT_STEP_COUNT; ++i) {
+        steps.push_back("boot " + std::to_string(i));
+    }
+    EXPECT_EQ(progtest::LogWith("boot "), steps);
+
+    // What the boot brought.
+    EXPECT_EQ(sCloseText, "Quit the game?");
+    EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/zavd_sys.dat")) << "the system-file check wrote one";
+
+    // Two pictures, the second cut short in its hold.
+    ASSERT_EQ(m_pictureRuns.size(), 2u);
+    EXPECT_TRUE(bPressed);
+    EXPECT_LT(m_pictureRuns[1], m_pictureRuns[0]);
+
+    Stop();
+    DestroyGlobalObjects();
+    const std::vector<std::string> constructed = progtest::LogWith("construct ");
+    const std::vector<std::string> destroyed = progtest::LogWith("destroy ");
+    ASSERT_FALSE(constructed.empty());
+    EXPECT_EQ(constructed.front(), "construct 3 screen-capture texture set CrossFadeTex");
+    EXPECT_EQ(constructed.back(), "construct 58 game platform callback record");
+    std::vector<std::string> reversed;
+    for (auto it = constructed.rbegin(); it != constructed.rend(); ++it) {
+        reversed.push_back("destroy" + it->substr(std::string("construct").size()));
+    }
+    EXPECT_EQ(destroyed, reversed) << "destruction is the reverse, arrays last to first";
+}
+
+TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", 0), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
+    EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/zavd_sys.dat")) << "the first start writes the system file";
+}
+
+TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
+{
+    ASSERT_TRUE(Start());
+    int iPass = 0;
+    while (iPass < 3000 && GetCurrentScene() != SCENE_LOGO) {
+        Pass();
+        ++iPass;
+    }
+    ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
+    ASSERT_TRUE(IsCaptureReady());
+    plat::HeadlessDevice* pDevice = plat::GetLastHeadlessDevice();
+    ASSERT_NE(pDevice, nullptr);
+    TextureEntry* pEntry = GetCaptureTexture().GetEntry(0);
+    ASSERT_NE(pEntry, nullptr);
+    ASSERT_NE(pEntry->GetTexture(), nullptr);
+    const u32 uCapture = pEntry->GetTexture()->GetSerial();
+
+    auto CaptureDraws = [&] {
+        plat::FrameRecord frame;
+        if (!pDevice->GetFrame(1, &frame)) {
+            return 0;
+        }
+        return static_cast<int>(std::count_if(frame.draws.begin(), frame.draws.end(), [&](const plat::DrawRecord& d) {
+            return d.eResult == plat::RESULT_OK && d.auTextures[0] == uCapture;
+        }));
+    };
+    Pass();
+    EXPECT_EQ(CaptureDraws(), 0) << "mode 0 draws no capture";
+    SetCaptureDrawMode(CAPTURE_DRAW_OVERLAY);
+    Pass();
+    Pass();
+    EXPECT_EQ(CaptureDraws(), 1) << "the captured picture is drawn once a frame over the scene";
+    SetCaptureDrawMode(CAPTURE_DRAW_NONE);
+    EndRun();
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The demo boot data set (see boot_data_writer.h).
+#include "tools/boot_data_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "data/dlc_contents.h"
+#include "data/equip_param.h"
+#include "data/flag_store.h"
+#include "graphics/cgameshaderinctrl.h"
+#include "system/cat_format.h"
+#include "system/name_hash.h"
+#include "tools/ccatwriter.h"
+#include "tools/dlc_info_writer.h"
+#include "tools/equip_param_writer.h"
+#include "tools/flag_table_writer.h"
+#include "tools/fname_list_writer.h"
+#include "tools/font_pack_writer.h"
+#include "tools/game_status_writer.h"
+#include "tools/image_writer.h"
+#include "tools/logo_table_writer.h"
+#include "tools/scenario_table_writer.h"
+#include "tools/shader_container_writer.h"
+#include "tools/sound_bank_writer.h"
+#include "tools/text_table_writer.h"
+#include "tools/texture_bundle_writer.h"
+
+namespace {
+
+const char* const kSoundBanks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
+
+bool WriteFile(const std::string& sFolder, const std::string& sName, const std::vector<u8>& bytes)
+{
+    const std::filesystem::path path = std::filesystem::path(sFolder) / sName;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+// A grey picture with a lighter frame.
+std::vector<u8> Picture(u32 uWidth, u32 uHeight, u8 uShade)
+{
+    std::vector<u8> pixels(static_cast<size_t>(uWidth) * uHeight * 4);
+    for (u32 y = 0; y < uHeight; ++y) {
+        for (u32 x = 0; x < uWidth; ++x) {
+            const bool bEdge = x == 0 || y == 0 || x + 1 == uWidth || y + 1 == uHeight;
+            u8* p = &pixels[(static_cast<size_t>(y) * uWidth + x) * 4];
+            p[0] = p[1] = p[2] = bEdge ? 0xFF : uShade;
+            p[3] = 0xFF;
+        }
+    }
+    return WritePng(uWidth, uHeight, 4, pixels);
+}
+
+std::vector<u8> FontPack()
+{
+    FontPackDesc d;
+    d.pages = {Picture(64, 64, 0x20)};
+    d.icons = {Picture(16, 16, 0x80)};
+    d.characters = {'A', 'B', 'C'};
+    d.widths = FontWidthDesc{0, 64, 64, 32, 32, {20, 20, 20}};
+    return WriteFontPack(d);
+}
+
+std::vector<u8> BootMainPack()
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}}));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
+           WriteCostumeTable({{CalcNameHash("cos_n00"), CalcNameHash("n00"), CalcNameHash("parts_n00"), 1}}));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
+           WriteWeaponTable({{CalcNameHash("wep_n00"), CalcNameHash("n00"), CalcNameHash("mdl_wep"), {1, 0, 0, 0, 0}}}));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
+           WriteBodyTable({{CalcNameHash("body_n00"), CalcNameHash("n00"), CalcNameHash("mdl_body")}}));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteAccessoryTable({{CalcNameHash("acc_ring"), {1, 0, 0, 0, 0}, 0}}));
+    CharaParamDesc chara;
+    chara.key.uCharaKey = CalcNameHash("n00");
+    chara.rows = {LevelRow{}};
+    w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara}));
+    w.NameTable();
+    return w.Build();
+}
+
+std::vector<u8> TextArchive()
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
+    w.File(CAT_SECTION_DATA, "HELP",
+           WriteTextTable({TextEntry("DLC_CHECK", "Checking additional content..."),
+                           TextEntry("CLOSE_TEXT", "Quit the game?")}));
+    w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
+    w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
+    w.NameTable();
+    return w.Build();
+}
+
+std::vector<u8> SubtitleFile()
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection({{"VO_TITLE", "Welcome."}}));
+    return w.Build();
+}
+
+std::vector<u8> ScenarioArchive()
+{
+    const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
+    EventDesc event;
+    event.name = "adv001";
+    QuestDesc quest;
+    quest.name = "q1_00";
+    quest.title = "First steps";
+    QuestEvDesc questEv;
+    questEv.name = "q1_00";
+    questEv.iCategory = 1;
+    return WriteScenarioArchive(flags, WriteEventTable({event}), WriteQuestTable({quest}),
+                                WriteQuestEvTable({questEv}));
+}
+
+std::vector<u8> ShaderPack()
+{
+    ShaderContainerDesc d;
+    d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
+    d.pixelShaders = {MakePixelShaderTokens(3)};
+    for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
+        d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
+    }
+    d.pixelShaderFlags = {0};
+    return WriteShaderContainer(d);
+}
+
+std::vector<u8> SoundBank(const char* pszName)
+{
+    CWaveBankWriter waves(std::string(pszName) + "_W");
+    const u16 uWave = waves.Wave(1, 16, 8000, 800);
+    CSoundBankWriter cues(pszName);
+    cues.Cue(std::string(pszName) + "_000", cues.WaveBank(std::string(pszName) + "_W"), uWave, 2);
+    return BuildAcb(cues.Build(), waves.Build());
+}
+
+std::vector<u8> LogoArchive()
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "STEP",
+           WriteLogoSteps({{0, CalcNameHash("STUDIO"), 1, DEMO_LOGO_HOLD_SECONDS},
+                           {0, CalcNameHash("ENGINE"), 1, DEMO_LOGO_HOLD_SECONDS}}));
+    w.NameTable();
+    return w.Build();
+}
+
+std::vector<u8> ContentAddText()
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "ADDTEXT", WriteTextItem(TextEntry("wep_dlc01", "Festival blade")));
+    w.File(CAT_SECTION_DATA, "ADDTEXT2", WriteTextItem(TextEntry("wep_dlc01", "A blade from the summer festival.")));
+    w.NameTable();
+    return w.Build();
+}
+
+}  // namespace
+
+bool WriteBootDataSet(const std::string& sFolder)
+{
+    char szKey[DLC_KEY_BYTES] = {};
+    MakeDlcKey(1, szKey);
+    const std::string sKey = szKey;
+
+    CFnameListWriter list;
+    list.Group("BOOTSTRAP").Entry({"FONT"}, "boot/font.cat").Entry({"MAIN"}, "boot/main.cat");
+    list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
+    list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
+    list.Group("SOUND").Entry({"ACF"}, "sound/game.acf");
+    for (const char* pszBank : kSoundBanks) {
+        list.Entry({"BANK", pszBank}, std::string("sound/") + pszBank + ".acb");
+    }
+    list.Group("LOGO")
+        .Entry({"TABLE"}, "logo/logo.cat")
+        .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")
+        .Entry({"TEXTURE", "ENGINE"}, "logo/engine.tex");
+    CFnameListWriter content;
+    content.Group("DLCADDTEXT").Entry({"ADDTEXT"}, sKey + "/addtext.cat");
+
+    bool bOk = WriteFile(sFolder, "Fnames/boot.fnm", list.Build());
+    bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", ShaderPack());
+    bOk = bOk && WriteFile(sFolder, "boot/font.cat", FontPack());
+    bOk = bOk && WriteFile(sFolder, "boot/main.cat", BootMainPack());
+    bOk = bOk && WriteFile(sFolder, "text/game.cat", TextArchive());
+    bOk = bOk && WriteFile(sFolder, "text/jimaku.bin", SubtitleFile());
+    bOk = bOk && WriteFile(sFolder, "table/scenario.cat", ScenarioArchive());
+    bOk = bOk && WriteFile(sFolder, "sound/game.acf", CSoundSettingsWriter::Standard().BuildAcf());
+    for (const char* pszBank : kSoundBanks) {
+        bOk = bOk && WriteFile(sFolder, std::string("sound/") + pszBank + ".acb", SoundBank(pszBank));
+    }
+    bOk = bOk && WriteFile(sFolder, "logo/logo.cat", LogoArchive());
+    // The first picture is 512 texels high (stretched over the screen), the
+    // second shows its top-left corner one to one.
+    bOk = bOk && WriteFile(sFolder, "logo/studio.tex", WriteTextureBundle({Picture(32, 512, 0x40)}));
+    bOk = bOk && WriteFile(sFolder, "logo/engine.tex", WriteTextureBundle({Picture(64, 32, 0xA0)}));
+    const std::string sContent = "dlc/" + sKey + "/";
+    bOk = bOk && WriteFile(sFolder, sContent + sKey + ".fnm", content.Build());
+    bOk = bOk && WriteFile(sFolder, sContent + sKey + ".ifo", WriteDlcInfo({{"Dlc_01"}, {"A summer festival set has been added."}}));
+    bOk = bOk && WriteFile(sFolder, sContent + "addtext.cat", ContentAddText());
+    return bOk;
+}
