@@ -164,7 +164,7 @@ public:
     // Frees the script buffers, forgets the label list, clears the global
     // fade, disables the script fade; the sound callbacks forget their voices.
     void ReleaseMachine();
-    // The ten script buffers in the scene's block; the count allocated.
+    // The ten script buffers in the scene's block; what CScriptBuff::Alloc gives (0: none).
     s32 AllocScriptBuffers(void* pBlock);
     // Sets the label's flag when iSetFlag is 1, then RunScriptNo of its number.
     void RunLabel(const char* pszName, s32 iSetFlag);
