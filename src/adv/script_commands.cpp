@@ -64,12 +64,39 @@ void ColourOf(s32 iValue, f32* pRgb)
     pRgb[2] = f32(u & 0xFF) / 255.0f;
 }
 
+// A cell read as a number; -1 without a table or outside its grid (so a
+// missing colour reads as white).
+s32 CellInt(const CCsvTable* pTable, s32 iColumn, s32 iRow)
+{
+    if (pTable == nullptr) return -1;
+    const CsvCell cell = pTable->GetCell(iColumn, iRow);
+    if (cell.pText == nullptr) return -1;
+    char sz[CELL_NUMBER_MAX + 1];
+    const s32 n = cell.iLength < 0 ? 0 : (cell.iLength < CELL_NUMBER_MAX ? cell.iLength : CELL_NUMBER_MAX);
+    std::memcpy(sz, cell.pText, size_t(n));
+    sz[n] = 0;
+    return ParseInt(sz, n);
+}
+
+// Bytes of the longest whole-glyph prefix of a text that fits iMost bytes.
+s32 GlyphCut(const char* p, s32 iLength, s32 iMost)
+{
+    if (iLength <= iMost) return iLength;
+    s32 i = 0;
+    while (i < iMost) {
+        const s32 n = IsLeadByte(u8(p[i])) && i + 1 < iLength ? 2 : 1;
+        if (i + n > iMost) break;
+        i += n;
+    }
+    return i;
+}
+
 // Copies a text cut to the buffer.
 void CopyCut(char* pOut, s32 iSize, const char* pszIn)
 {
     if (pOut == nullptr || iSize < 1) return;
-    const size_t n = strnlen(pszIn, size_t(iSize - 1));
-    std::memcpy(pOut, pszIn, n);
+    const s32 n = GlyphCut(pszIn, s32(std::strlen(pszIn)), iSize - 1);
+    std::memcpy(pOut, pszIn, size_t(n));
     pOut[n] = 0;
 }
 
@@ -114,17 +141,10 @@ s32 ConvertColourTags(const CCsvTable* pColours, const char* pszIn, char* pOut, 
         const s32 iGt = s32(pGt - pszIn);
         if (i + 1 < iGt && pszIn[i + 1] == 'c') {
             s32 iName = iGt - (i + 2);
-            iName = iName > COLOUR_TAG_NAME_MAX ? COLOUR_TAG_NAME_MAX : iName;
+            iName = GlyphCut(pszIn + i + 2, iName, COLOUR_TAG_NAME_MAX);
             s32 iRow = FindTableRow(pColours, pszIn + i + 2, iName, 0);
             iRow = iRow < 0 ? 0 : iRow;
-            s32 iColour = -1;
-            if (pColours != nullptr) {
-                const CsvCell cell = pColours->GetCell(1, iRow);
-                char szCell[CELL_NUMBER_MAX + 1];
-                const s32 n = cell.iLength < CELL_NUMBER_MAX ? cell.iLength : CELL_NUMBER_MAX;
-                if (cell.pText != nullptr && n > 0) std::memcpy(szCell, cell.pText, size_t(n));
-                iColour = ParseInt(szCell, n > 0 && cell.pText != nullptr ? n : 0);
-            }
+            const s32 iColour = CellInt(pColours, 1, iRow);
             const u32 u = u32(iColour);
             char szEscape[12];
             std::snprintf(szEscape, sizeof(szEscape), "%cc%02x%02x%02x%02x", COLOUR_ESCAPE, (u >> 16) & 0xFF,
@@ -159,7 +179,7 @@ s32 CGameScript::GetArgString(s32 i, char* pBuffer, s32 iSize) const
         }
     }
     if (pBuffer != nullptr && iSize > 0) {
-        const s32 n = iLength < iSize - 1 ? iLength : iSize - 1;
+        const s32 n = GlyphCut(pStart, iLength, iSize - 1);
         std::memcpy(pBuffer, pStart, size_t(n));
         pBuffer[n] = 0;
     }
@@ -196,15 +216,7 @@ s32 CGameScript::FindColourRow(const char* pText, s32 iLength) const
 
 s32 CGameScript::GetCellInt(s32 iTable, s32 iColumn, s32 iRow) const
 {
-    if (iTable < 0 || iTable >= SCRIPT_TABLES || apTable[iTable] == nullptr) {
-        return -1;
-    }
-    const CsvCell cell = apTable[iTable]->GetCell(iColumn, iRow);
-    char sz[CELL_NUMBER_MAX + 1];
-    const s32 n = cell.pText == nullptr ? 0 : (cell.iLength < CELL_NUMBER_MAX ? cell.iLength : CELL_NUMBER_MAX);
-    if (n > 0) std::memcpy(sz, cell.pText, size_t(n));
-    sz[n > 0 ? n : 0] = 0;
-    return ParseInt(sz, n);
+    return iTable < 0 || iTable >= SCRIPT_TABLES ? -1 : CellInt(apTable[iTable], iColumn, iRow);
 }
 
 s32 CGameScript::GetArgSoundMode() const

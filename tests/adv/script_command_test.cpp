@@ -452,6 +452,54 @@ TEST_F(ScriptCommandTest, TwoBitFlagReadsTrueOnlyWhenUnlocked)
     EXPECT_FALSE(GetFlag("Door"));
 }
 
+TEST_F(ScriptCommandTest, FlagArithmeticEdges)
+{
+    SetFlag("Count", INT32_MIN);
+    Run("{C29:Count:/:-1}");
+    m_pGs->ExecCommand();
+    EXPECT_EQ(GetFlagValue("Count"), INT32_MIN);  // guarded
+    SetFlag("Count", INT32_MAX);
+    Run("{C29:Count:+:1}{C29:Step:?:4}");
+    m_pGs->ExecCommand();
+    EXPECT_EQ(GetFlagValue("Count"), INT32_MIN);  // wraps
+    EXPECT_EQ(GetFlagValue("Step"), 0);           // unknown operator leaves it
+}
+
+TEST_F(ScriptCommandTest, BadLookupsAndLongTextsFailSafely)
+{
+    // A character id past the table list: the pose lookup fails (pose 0).
+    SetTable(3, {{"Mia", "0"}, {"Far", "30"}});
+    const std::string label(63, 'J');
+    Run("{C9:Far:Stand:Right}{C43:" + label + "}");
+    m_pGs->ExecCommand();
+    ASSERT_EQ(m_pGs->GetCharaRequestCount(), 1);
+    EXPECT_EQ(m_pGs->aCharaReq[0].iId, 30);
+    EXPECT_EQ(m_pGs->aCharaReq[0].iPose, 0);
+    EXPECT_EQ(m_pGs->aCharaReq[0].iPlacement, 2);
+    Batch();
+    m_pGs->ExecCommand();
+    EXPECT_EQ(std::string(m_pGs->szCurLabel), label);  // kept whole for the restart
+
+    // Without the colour table the message colour is white.
+    m_pGs->apTable[11] = nullptr;
+    Run("{C3:Mia:M:<cGold>t}");
+    m_pGs->ExecCommand();
+    EXPECT_FLOAT_EQ(m_pGs->afMessageColour[0], 1.0f);
+    EXPECT_STREQ(m_pGs->szMessage, "\x07" "cffffffff" "t");
+}
+
+TEST_F(ScriptCommandTest, TextCopiesCutAtGlyphs)
+{
+    std::string glyphs;
+    for (s32 i = 0; i < 20; ++i) glyphs += "\x82\xA0";  // 40 bytes of two-byte glyphs
+    Run("{C3:Mia:x" + glyphs + ":t:" + glyphs + "}");
+    m_pGs->ExecCommand();
+    // 31 bytes would split a glyph: the name keeps "x" and 15 glyphs.
+    EXPECT_EQ(std::strlen(m_pGs->szSpeaker), 31u);
+    EXPECT_EQ(std::strlen(m_pGs->szVoiceCue), 30u);
+    EXPECT_EQ(std::string(m_pGs->szVoiceCue), glyphs.substr(0, 30));
+}
+
 TEST_F(ScriptCommandTest, JumpWithTwoLabelsPicksEach)
 {
     Run("{C43:A:B}");
