@@ -16,6 +16,7 @@
 #include "tools/csv_table_writer.h"
 #include "tools/flag_table_writer.h"
 #include "tools/script_pack_writer.h"
+#include "script_fixture.h"
 
 namespace {
 
@@ -511,4 +512,38 @@ TEST_F(ScriptCommandTest, JumpWithTwoLabelsPicksEach)
     }
     EXPECT_GT(aiSeen[0], 150);
     EXPECT_GT(aiSeen[1], 150);
+}
+
+// A frame-by-frame log of a scene that applies every request at once: each
+// frame counts the wait down, ends a wait of 0 once the script fade is idle,
+// runs one batch and logs where the script stands and what it posted.
+TEST_F(ScriptCommandTest, FrameTraceShowsTheBatchRules)
+{
+    Run("{C9:Mia:Stand:Left:2}{C9:Rook:Guard:Right}{C0:Room}"  // free, free, first+fade+hold
+        "{C3:Mia:M:one}{C3:Rook:R:two}"                          // after line
+        "{C4:}{C5:}"                                             // first
+        "{C15:Crowd}{C16:Crowd}"                                 // first+hold
+        "{C21:3}{C20:}{C6:2}{C45:}");
+    std::ostringstream log;
+    for (s32 iFrame = 0; iFrame < 30 && !m_pGs->IsScriptEnd(); ++iFrame) {
+        m_pGs->TickWait(1.0f);
+        m_pGs->cScriptFade.Update(1.0f);
+        if (m_pGs->nWaitFrames == 0 && m_pGs->cScriptFade.IsIdle()) m_pGs->nWaitFrames = -1;
+        m_pGs->ExecCommand();
+        log << "frame " << iFrame << ": pos " << Pos() << " wait " << m_pGs->nWaitFrames;
+        if (m_pGs->GetCharaRequestCount() > 0) log << " chara " << m_pGs->GetCharaRequestCount();
+        if (m_pGs->GetMobRequestCount() > 0) log << " mob " << m_pGs->GetMobRequestCount();
+        if (m_pGs->bBgReq) log << " bg " << m_pGs->nBgId;
+        if (m_pGs->bLineReady) log << " line \"" << m_pGs->szMessage << "\"";
+        if (m_pGs->bCloseMsgReq) log << " close";
+        if (m_pGs->bCloseAllReq) log << " close-all";
+        if (!m_pGs->cScriptFade.IsIdle()) log << " fading";
+        log << "\n";
+        // The scene applies everything it was asked.
+        m_pGs->ClearCharaRequests();
+        m_pGs->ClearMobRequests();
+        m_pGs->bCloseMsgReq = m_pGs->bCloseAllReq = 0;
+    }
+    log << (m_pGs->IsScriptEnd() ? "ended\n" : "running\n");
+    EXPECT_TRUE(MatchesGolden("machine_frame_trace", log.str()));
 }
