@@ -134,7 +134,7 @@ CGameScript::CGameScript()
       afBgColour{}, bBgReq(0), nBgNameIcon(-1), szBgName{}, bBgNameReq(0), bHideBgNameReq(0), bChapterReq(0),
       nChapterNo(0), bLiveReq(0), nLivePicture(-1), nLiveCmd(-1), bCloseAllReq(0), aCharaAsset{}, aMobAsset{},
       aBgAsset{}, aCharaReq{}, aMobReq{}, aTimedPose{}, aTimedExpr{}, aTimedBasePose{}, aTimedEffect{}, bEndingReq(0),
-      cShakeReq{}, cZoomReq{}, bJumpReq(0), nNameVisReq(-1), nCharRefreshReq(-1), nPauseReq(-1)
+      cShakeReq{}, cZoomReq{}, bJumpReq(0), nNameVisReq(-1), nCharRefreshReq(-1), nPauseReq(-1), cScriptFade(), bScanning(0)
 {
     szCurLabel[0] = 0;
     cScript.Init();

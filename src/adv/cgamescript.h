@@ -12,12 +12,16 @@
 #include "adv/script_requests.h"
 #include "base/types.h"
 #include "data/flag_condition.h"
+#include "graphics/cfadeinst.h"
+
+class CCsvTable;
 
 constexpr s32 SCRIPT_LEVELS = 10;        // call levels
 constexpr s32 SCRIPT_BLOCK_SLOTS = 5;    // nested conditional blocks
 constexpr s32 SCRIPT_TABLES = 37;        // scenario tables 0..36
 constexpr s32 SCRIPT_COMMAND_CODES = 48; // command switches
 constexpr s32 SCRIPT_LABEL_NAME = 64;    // a label with its ".TXT"
+constexpr s32 SCRIPT_CHARA_TABLE = 16;   // table 16 + id: a character's expressions, poses, motions
 
 // Command codes the machine itself knows.
 constexpr s32 ADV_CMD_BLOCK_OPEN = 25;
@@ -152,6 +156,68 @@ public:
     bool TestBlock();
     void CloseBlock();
 
+    // ---- set-up, starting labels, batches and the script fade
+    // Everything back to its start-up state: no script (level -1), every
+    // switch on but 39, 40 and 47, waits and requests idle, the fade idle.
+    // Buffers still held are freed first.
+    void ResetMachine();
+    // Frees the script buffers, forgets the label list, clears the global
+    // fade, disables the script fade; the sound callbacks forget their voices.
+    void ReleaseMachine();
+    // The ten script buffers in the scene's block; what CScriptBuff::Alloc gives (0: none).
+    s32 AllocScriptBuffers(void* pBlock);
+    // Sets the label's flag when iSetFlag is 1, then RunScriptNo of its number.
+    void RunLabel(const char* pszName, s32 iSetFlag);
+    // Starts label n at the current level (level 0 when none runs) after the
+    // asset scan; nothing for a label that is not in the list.
+    void RunScriptNo(s32 n);
+    // One level deeper (kept at the last level) with label n's script.
+    void CallLabel(const char* pszName);
+    void CallScriptNo(s32 n);
+    // One batch of commands: nothing while a wait runs or after the end.
+    void ExecCommand();
+    void UpdateScriptFade();
+    void DrawScriptFade();
+    void DrawScriptCrossFade();
+
+    // ---- the commands
+    // Argument i copied into the buffer (cut to iSize - 1, empty when absent);
+    // returns its whole length.
+    s32 GetArgString(s32 i, char* pBuffer, s32 iSize) const;
+    // Argument i as a decimal number; -1 when empty or not a number.
+    s32 GetArgInt(s32 i) const;
+    // Row of argument i in a table's column; -1 when not found, when there is
+    // no such table or when the argument is longer than szKey holds.
+    s32 GetArgRow(s32 i, s32 iTable, s32 iColumn);
+    s32 GetArgSpeakerRow(s32 i) { return GetArgRow(i, 1, 0); }
+    s32 GetArgCharaRow(s32 i) { return GetArgRow(i, 3, 0); }
+    s32 GetArgMobRow(s32 i) { return GetArgRow(i, 4, 0); }
+    s32 GetArgPlaceRow(s32 i) { return GetArgRow(i, 12, 0); }
+    s32 GetArgTransRow(s32 i) { return GetArgRow(i, 13, 0); }
+    s32 GetArgExprRow(s32 i, s32 iId) { return GetArgRow(i, SCRIPT_CHARA_TABLE + iId, 0); }
+    s32 GetArgPoseRow(s32 i, s32 iId) { return GetArgRow(i, SCRIPT_CHARA_TABLE + iId, 1); }
+    s32 GetArgMotionRow(s32 i, s32 iId, s32 iPose) { return GetArgRow(i, SCRIPT_CHARA_TABLE + iId, iPose + 2); }
+    // Column 1 of the effect's row in table 15; -1 when not found.
+    s32 GetArgEffectNo(s32 i);
+    // Row of a colour tag name in table 11; -1 when not found.
+    s32 FindColourRow(const char* pText, s32 iLength) const;
+    // The cell read as a number; -1 without the table.
+    s32 GetCellInt(s32 iTable, s32 iColumn, s32 iRow) const;
+    // Argument 1: "PLAY" 0, "STOP" 1, "VOL" 2, anything else 0.
+    s32 GetArgSoundMode() const;
+    // Colour tags of a message text turned into escapes, in place (at most
+    // 511 bytes are kept).
+    void ConvertColourTags(char* pszText, s32 iSize) const;
+    const char* GetMessageText(s32* piLength) const
+    {
+        if (piLength != nullptr) *piLength = nMessageLen;
+        return szMessage;
+    }
+    const char* GetSpeakerName() const { return szSpeaker; }
+    // Runs command c, the n-th of the batch, fetched after position iPrev;
+    // false ends the batch.
+    bool RunCommand(s32 c, s32 n, s32 iPrev);
+
     char szCurLabel[SCRIPT_LABEL_NAME];
     CScript cScript;
     s32 nCurLabelNo;
@@ -223,4 +289,16 @@ public:
     s32 nNameVisReq;      // 1 on, 0 off, -1 none
     s32 nCharRefreshReq;  // 0 refresh, -1 none
     s32 nPauseReq;        // -1 none
+    CFadeInst cScriptFade;
+    u8 bScanning;         // the asset scan runs: the script fade is not waited for
 };
+
+// First row of a table whose cell in the column has exactly the given bytes;
+// -1 when none or without a table.
+s32 FindTableRow(const CCsvTable* pTable, const char* pText, s32 iLength, s32 iColumn);
+// Colour tags of a text turned into escapes: "<cName>" becomes 0x07 'c' and
+// the colour of Name in the colour table (row 0 when not found) as eight hex
+// digits red, green, blue, ff; "</c" tags become 0x07 'r'; other tags are
+// dropped; an unclosed tag ends the text. Returns the output length (at most
+// iOutSize - 1 bytes).
+s32 ConvertColourTags(const CCsvTable* pColours, const char* pszIn, char* pOut, s32 iOutSize);

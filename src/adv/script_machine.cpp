@@ -1,7 +1,12 @@
 // The script machine's labels, call levels, fetching, waits and blocks.
+#include <cstdio>
 #include <cstring>
 
 #include "adv/cgamescript.h"
+#include "data/flag_store.h"
+#include "data/scenario_events.h"
+#include "graphics/screen_fade.h"
+#include "system/cvsync.h"
 
 namespace {
 
@@ -175,20 +180,13 @@ void CGameScript::ReadBlockConditions(FlagTest* pPair)
 {
     ClearFlagTest(pPair);
     for (s32 i = 0; i < 2; ++i) {
-        const s32 iName = 2 * i, iText = 2 * i + 1;
-        if (iText >= nArgCount) {
+        if (2 * i + 1 >= nArgCount) {
             break;
         }
         char szName[SCRIPT_ARG_CAPACITY];
         char szText[SCRIPT_ARG_CAPACITY];
-        const auto Field = [this](s32 k, char* pOut) {
-            s32 iLength = anArgStart[k + 1] - anArgStart[k] - (k + 1 < nArgCount ? 2 : 0);
-            iLength = iLength < 0 ? 0 : (iLength > SCRIPT_ARG_CAPACITY - 1 ? SCRIPT_ARG_CAPACITY - 1 : iLength);
-            std::memcpy(pOut, szArgText + anArgStart[k], size_t(iLength));
-            pOut[iLength] = 0;
-        };
-        Field(iName, szName);
-        Field(iText, szText);
+        GetArgString(2 * i, szName, SCRIPT_ARG_CAPACITY);
+        GetArgString(2 * i + 1, szText, SCRIPT_ARG_CAPACITY);
         SetFlagTest(pPair, i, szName, szText);
     }
 }
@@ -240,3 +238,220 @@ void CGameScript::CloseBlock()
     ClearBlock(nBlockDepth);
     --nBlockDepth;
 }
+
+// ---------------------------------------------------------------- set-up
+
+void CGameScript::ResetMachine()
+{
+    // Free rather than forget: a reset while buffers are held must not leak them.
+    cScript.Free();
+    for (const CCsvTable*& p : apTable) p = nullptr;
+    szMessage[0] = 0;
+    szSpeaker[0] = 0;
+    szVoiceCue[0] = 0;
+    nMessageLen = 0;
+    bLineReady = 0;
+    anVoiceLip[0] = anVoiceLip[1] = -1;
+    for (u8& b : abCmdEnabled) b = 0;
+    for (s32 i = 0; i <= ADV_CMD_END; ++i) abCmdEnabled[i] = (i == 39 || i == 40) ? 0 : 1;
+    nCurCommand = ADV_CMD_NONE;
+    nBlockDepth = -1;
+    nRefusedBlocks = 0;
+    for (s32 i = 0; i < SCRIPT_BLOCK_SLOTS; ++i) ClearBlock(i);
+    const auto ResetSounds = [](SoundRequest* p, s32 n) {
+        for (s32 i = 0; i < n; ++i) {
+            p[i].ResetRequest();
+            p[i].iHandle = -1;
+            p[i].cCallback.nVoice = -1;
+        }
+    };
+    ResetSounds(aBgmReq, SCRIPT_BGM_REQUESTS);
+    ResetSounds(aSeReq, SCRIPT_SE_REQUESTS);
+    ResetSounds(aVoiceReq, SCRIPT_VOICE_REQUESTS);
+    ClearCharaAssets();
+    ClearMobAssets();
+    ClearBgAssets();
+    ClearTimedLists();
+    ClearRequests();
+    for (s32 i = 0; i < SCRIPT_LEVELS; ++i) {
+        anHandle[i] = -1;
+        anPos[i] = -1;
+    }
+    pLabelList = nullptr;
+    nDepth = -1;
+    ClearFade();
+    cScriptFade.Init();
+    nWaitFrames = -1;
+    nScenarioKind = -1;
+    bRecordRead = 0;
+    bScanning = 0;
+}
+
+void CGameScript::ReleaseMachine()
+{
+    cScript.Free();
+    for (s32 i = 0; i < SCRIPT_LEVELS; ++i) anHandle[i] = -1;
+    nDepth = -1;
+    pLabelList = nullptr;
+    ClearFade();
+    cScriptFade.Disable();
+    for (SoundRequest& r : aBgmReq) r.cCallback.nVoice = -1;
+    for (SoundRequest& r : aSeReq) r.cCallback.nVoice = -1;
+    for (SoundRequest& r : aVoiceReq) r.cCallback.nVoice = -1;
+}
+
+s32 CGameScript::AllocScriptBuffers(void* pBlock)
+{
+    return cScript.GetBuffers().Alloc(SCRIPT_BUFFER_COUNT, SCRIPT_BUFFER_SIZE, pBlock);
+}
+
+// ---------------------------------------------------------------- starting labels
+
+void CGameScript::RunLabel(const char* pszName, s32 iSetFlag)
+{
+    if (pszName == nullptr) {
+        return;
+    }
+    if (iSetFlag == 1) {
+        SetFlag(pszName, 1);
+    }
+    bRecordRead = u8(iSetFlag != 0 ? 1 : 0);
+    const s32 n = FindLabel(pszName);
+    RunScriptNo(n);
+    if (n >= 0) {
+        // FindLabel accepted it, so the name fits.
+        const size_t u = strnlen(pszName, sizeof(szCurLabel) - 1);
+        std::memcpy(szCurLabel, pszName, u);
+        szCurLabel[u] = 0;
+    }
+}
+
+void CGameScript::RunScriptNo(s32 n)
+{
+    if (n < 0 || n >= GetLabelCount() || pLabelList->ppData == nullptr || pLabelList->piSizes == nullptr) {
+        return;
+    }
+    if (nDepth < 0) {
+        nDepth = 0;
+    }
+    for (s32 i = 0; i < SCRIPT_BLOCK_SLOTS; ++i) ClearBlock(i);
+    nBlockDepth = -1;
+    nRefusedBlocks = 0;
+    anPos[nDepth] = -1;
+    // The level's previous script gives back its reference after the load,
+    // so that restarting the same label keeps its entry.
+    const s32 iOld = anHandle[nDepth];
+    LoadScript(pLabelList->ppData[n], pLabelList->piSizes[n]);
+    cScript.Release(iOld);
+
+    // Asset scan: only the commands that name characters, mobs and
+    // backgrounds run, blocks are not entered, so every branch is listed.
+    const s32 iDepth = nDepth;
+    u8 abSaved[SCRIPT_COMMAND_CODES];
+    std::memcpy(abSaved, abCmdEnabled, sizeof(abSaved));
+    ClearCharaAssets();
+    ClearMobAssets();
+    ClearBgAssets();
+    bLineReady = 0;
+    nLineIdEnd = -1;
+    for (s32 i = 0; i < SCRIPT_COMMAND_CODES; ++i) {
+        abCmdEnabled[i] = (i == 0 || i == 3 || i == 9 || i == 12 || i == 14 || i == 15) ? abSaved[i] : 0;
+    }
+    bScanning = 1;
+    while (!IsScriptEnd()) {
+        const s32 iBefore = anPos[nDepth];
+        ExecCommand();
+        for (const CharaRequest& r : aCharaReq) {
+            if (r.bUsed != 0) AddCharaAsset(r.iRow, r.iId, r.iPose);
+        }
+        for (const TimedPose& t : aTimedPose) {
+            if (t.bUsed != 0) AddCharaAsset(t.iRow, t.iId, t.iPose);
+        }
+        for (const TimedCharaChange& t : aTimedBasePose) {
+            if (t.bUsed != 0) AddCharaAsset(t.iRow, t.iId, t.iValue);
+        }
+        for (const MobRequest& r : aMobReq) {
+            if (r.bUsed != 0) AddMobAsset(r.iId);
+        }
+        if (bBgReq != 0 && nBgKind == 0) AddBgAsset(nBgId);
+        if (bLineReady != 0) nLineIdEnd = nLineId;
+        ClearCharaRequests();
+        ClearMobRequests();
+        for (TimedPose& t : aTimedPose) t.bUsed = 0;
+        for (TimedCharaChange& t : aTimedBasePose) t.bUsed = 0;
+        bBgReq = 0;
+        bLineReady = 0;
+        nWaitFrames = -1;
+        if (nDepth >= 0 && anPos[nDepth] == iBefore) {
+            // A batch that made no step (a full request array waiting for the
+            // scene) passes the command over so the scan always ends.
+            anPos[nDepth] = iBefore + 1;
+        }
+    }
+    bScanning = 0;
+    std::memcpy(abCmdEnabled, abSaved, sizeof(abSaved));
+    nDepth = iDepth;
+    anPos[nDepth] = -1;
+    for (s32 i = 0; i < SCRIPT_BLOCK_SLOTS; ++i) ClearBlock(i);
+    nBlockDepth = -1;
+    nRefusedBlocks = 0;
+
+    GetLabelName(n, szCurLabel, sizeof(szCurLabel));
+    nCurLabelNo = n;
+    nReadTable = FindEventIndex(szCurLabel);
+}
+
+void CGameScript::CallLabel(const char* pszName)
+{
+    if (pszName == nullptr) {
+        return;
+    }
+    SetFlag(pszName, 1);
+    CallScriptNo(FindLabel(pszName));
+}
+
+void CGameScript::CallScriptNo(s32 n)
+{
+    if (n < 0 || n >= GetLabelCount() || pLabelList->ppData == nullptr || pLabelList->piSizes == nullptr) {
+        return;
+    }
+    if (nDepth >= SCRIPT_LEVELS - 1) {
+        // Kept at the last level: its script is replaced.
+        const s32 iOld = anHandle[nDepth];
+        anPos[nDepth] = -1;
+        LoadScript(pLabelList->ppData[n], pLabelList->piSizes[n]);
+        cScript.Release(iOld);
+        return;
+    }
+    ++nDepth;
+    anPos[nDepth] = -1;
+    anHandle[nDepth] = -1;
+    LoadScript(pLabelList->ppData[n], pLabelList->piSizes[n]);
+}
+
+// ---------------------------------------------------------------- batches
+
+void CGameScript::ExecCommand()
+{
+    if (nWaitFrames >= 0) {
+        return;
+    }
+    bLineReady = 0;
+    bBgReq = 0;
+    s32 n = 0;
+    while (!IsScriptEnd()) {
+        const s32 iPrev = anPos[nDepth];
+        const s32 c = FetchCommand(iPrev + 1);
+        if (c < 0) {
+            continue;  // skipped
+        }
+        ++n;
+        if (!RunCommand(c, n, iPrev)) {
+            break;
+        }
+    }
+}
+
+void CGameScript::UpdateScriptFade() { cScriptFade.Update(GetElapsedFrames()); }
+void CGameScript::DrawScriptFade() { cScriptFade.Draw(); }
+void CGameScript::DrawScriptCrossFade() { DrawCrossFade(); }
