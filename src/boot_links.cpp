@@ -1,6 +1,8 @@
 // The root task's and the boot scene's links (see boot_links.h).
 #include "boot_links.h"
 
+#include <cstring>
+
 #include "cmain.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -11,6 +13,7 @@
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "data/scenario_tables.h"
+#include "data/subtitle_table.h"
 #include "front/save_check_task.h"
 #include "graphics/ctexture.h"
 #include "graphics/font.h"
@@ -18,7 +21,11 @@
 #include "graphics/screen_fade.h"
 #include "graphics/screen_stage_hooks.h"
 #include "graphics/sprite_draw.h"
+#include "movie/movie_task.h"
+#include "sound/game_sound.h"
 #include "sound/sound_engine.h"
+#include "sound/voice_data.h"
+#include "system/cvsync.h"
 #include "system/ccatasset.h"
 #include "system/cgamemem.h"
 #include "system/shared_state.h"
@@ -58,7 +65,7 @@ void CGameRootTaskLinks::InitGameState()
 void CGameRootTaskLinks::InitFnameRegistry() { ::InitFnameRegistry(); }
 void CGameRootTaskLinks::InitGameTexts() { ::InitGameTexts(); }
 void CGameRootTaskLinks::InitBootPackSet() { GetBootPackSet().Init(); }
-void CGameRootTaskLinks::InitSoundManager() { SoundInit(nullptr); }
+void CGameRootTaskLinks::InitSoundManager() { SoundSysSetup(); }
 
 void CGameRootTaskLinks::InitFadeSystem()
 {
@@ -101,7 +108,7 @@ void CGameRootTaskLinks::ReleaseFadeSystem()
     ClearScreenFilter();
 }
 
-void CGameRootTaskLinks::ReleaseSoundManager() { SoundRelease(); }
+void CGameRootTaskLinks::ReleaseSoundManager() { SoundSysShutdown(); }
 void CGameRootTaskLinks::TermFnameRegistry() { ::TermFnameRegistry(); }
 void CGameRootTaskLinks::ReleaseGameState() { BootGroupRelease(); }
 
@@ -157,3 +164,45 @@ void CGameBootTaskLinks::BuildFontGlyphs(const void* pChars, size_t uLength, con
 }
 
 TaskFunc CGameBootTaskLinks::GetSystemSaveCheckTask() { return &SaveCheckTask; }
+
+bool CGameBootTaskLinks::RequestSoundGlobalsLoad(CTask* pTask)
+{
+    return RequestSoundSettings(pTask);
+}
+
+void CGameBootTaskLinks::CreateSoundEngine()
+{
+    SoundSysStart();
+    SetSoundFrameRateSource(GetFrameRateF);
+}
+
+s32 CGameBootTaskLinks::RequestSoundBank(CTask* pTask, const char* pszName, const char* pszAlias)
+{
+    const s32 iSlot = ::RequestSoundBank(pTask, pszName, pszAlias);
+    // The voice tables of the system voices load with their bank.
+    if (std::strcmp(pszName, "SYS_VOICEen") == 0) {
+        RequestVoiceTables(pTask);
+    }
+    return iSlot;
+}
+
+s32 CGameBootTaskLinks::CreateSoundBank(const char* pszName)
+{
+    return ::CreateSoundBank(pszName);
+}
+
+void CGameBootTaskLinks::SelectSysVoiceBank()
+{
+    BuildVoiceTables();
+    SoundSysBindVoiceBank();
+}
+
+void CGameBootTaskLinks::InitMoviePlayback()
+{
+    InitMovieSystem();
+}
+
+void CGameBootTaskLinks::ClearVoiceSubtitles()
+{
+    ClearSubtitles();
+}

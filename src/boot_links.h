@@ -54,6 +54,15 @@ public:
     void BuildFontGlyphs(const void* pChars, size_t uLength, const void* pWidths, size_t uWidthSize, s32 iFont,
                          s32 iBlendType) override;
     TaskFunc GetSystemSaveCheckTask() override;
+    // The game sound interface: its settings file, the engine, the boot banks
+    // and the voice tables that come with them.
+    bool RequestSoundGlobalsLoad(CTask* pTask) override;
+    void CreateSoundEngine() override;
+    s32 RequestSoundBank(CTask* pTask, const char* pszName, const char* pszAlias) override;
+    s32 CreateSoundBank(const char* pszName) override;
+    void SelectSysVoiceBank() override;
+    void InitMoviePlayback() override;
+    void ClearVoiceSubtitles() override;
 };
 
 // The root task's screen-capture texture set ("CrossFadeTex").

@@ -34,11 +34,8 @@ constexpr UnbuiltService kUnbuilt[] = {
     {"root: system message box update, draw", "user-interface framework"},
     {"root: save/load window draw", "user-interface framework"},
     {"root: notice window (system-window task)", "user-interface framework"},
-    {"boot: voice subtitles cleared", "sound and movie"},
     {"boot: common user interface load and bind", "user-interface framework"},
     {"boot: menu rectangles load and bind", "user-interface framework"},
-    {"boot: sound settings load, engine creation, system banks, system voice bank", "sound and movie"},
-    {"boot: movie playback init", "sound and movie"},
 };
 
 }  // namespace

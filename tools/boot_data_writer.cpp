@@ -22,13 +22,11 @@
 #include "tools/logo_table_writer.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/shader_container_writer.h"
-#include "tools/sound_bank_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
 
 namespace {
 
-const char* const kSoundBanks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
 
 bool WriteFile(const std::string& sFolder, const std::string& sName, const std::vector<u8>& bytes)
 {
@@ -137,15 +135,6 @@ std::vector<u8> ShaderPack()
     return WriteShaderContainer(d);
 }
 
-std::vector<u8> SoundBank(const char* pszName)
-{
-    CWaveBankWriter waves(std::string(pszName) + "_W");
-    const u16 uWave = waves.Wave(1, 16, 8000, 800);
-    CSoundBankWriter cues(pszName);
-    cues.Cue(std::string(pszName) + "_000", cues.WaveBank(std::string(pszName) + "_W"), uWave, 2);
-    return BuildAcb(cues.Build(), waves.Build());
-}
-
 std::vector<u8> LogoArchive()
 {
     CCatWriter w;
@@ -177,10 +166,6 @@ bool WriteBootDataSet(const std::string& sFolder)
     list.Group("BOOTSTRAP").Entry({"FONT"}, "boot/font.cat").Entry({"MAIN"}, "boot/main.cat");
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
-    list.Group("SOUND").Entry({"ACF"}, "sound/game.acf");
-    for (const char* pszBank : kSoundBanks) {
-        list.Entry({"BANK", pszBank}, std::string("sound/") + pszBank + ".acb");
-    }
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")
@@ -195,10 +180,6 @@ bool WriteBootDataSet(const std::string& sFolder)
     bOk = bOk && WriteFile(sFolder, "text/game.cat", TextArchive());
     bOk = bOk && WriteFile(sFolder, "text/jimaku.bin", SubtitleFile());
     bOk = bOk && WriteFile(sFolder, "table/scenario.cat", ScenarioArchive());
-    bOk = bOk && WriteFile(sFolder, "sound/game.acf", CSoundSettingsWriter::Standard().BuildAcf());
-    for (const char* pszBank : kSoundBanks) {
-        bOk = bOk && WriteFile(sFolder, std::string("sound/") + pszBank + ".acb", SoundBank(pszBank));
-    }
     bOk = bOk && WriteFile(sFolder, "logo/logo.cat", LogoArchive());
     // The first picture is 512 texels high (stretched over the screen), the
     // second shows its top-left corner one to one.

@@ -114,11 +114,7 @@ bool WriteSoundDemoData(const std::string& sFolder)
     bOk = bOk && WriteFileBytes(sSound + "voice_table.bin", voiceTable);
     bOk = bOk && WriteFileBytes(sSound + "voice_table_en.bin", voiceTable);
 
-    CCatWriter jimaku;
-    jimaku.File(CAT_SECTION_MODEL, "JIMAKU00",
-                WriteSubtitleSection({{"ev_line_00", "Stay close to me."}, {"ev_line_01", "Here they come!"}}));
-    bOk = bOk && WriteFileBytes(sFolder + "/text/jimaku.cat", jimaku.Build());
-
+    // The captions ("TEXT"/"JIMAKU") come with the boot data set.
     CFnameListWriter list;
     list.Group("SOUND")
         .Entry({"ACF"}, "sound/settings.acf")
@@ -131,6 +127,5 @@ bool WriteSoundDemoData(const std::string& sFolder)
         .Entry({"SYS_VOICEen", "VOICE_TABLE"}, "sound/voice_table_en.bin")
         .Entry({"ACTSE", "ACB"}, "sound/actse.acb")
         .Entry({"ACTSEen", "ACB"}, "sound/actse_en.acb");
-    list.Group("TEXT").Entry({"JIMAKU"}, "text/jimaku.cat");
     return bOk && WriteFileBytes(sFolder + "/Fnames/sound.fnm", list.Build());
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/link.h"
+#include "boot_wiring.h"
 #include "cmain.h"
+#include "global_objects.h"
 #include "data/boot_groups.h"
 #include "data/cgamesavehost.h"
 #include "data/data_links.h"
@@ -23,6 +25,8 @@
 #include "sound/voice_data.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
+#include "system/root_task.h"
+#include "system/scene_switcher.h"
 #include "system/startup_keys.h"
 #include "system/voice_key_table.h"
 
@@ -31,6 +35,8 @@ namespace {
 // Every upward link of the game. A link whose owner lands moves from
 // LINK_NOT_BUILT to LINK_IMPLEMENTED here, and ComposeGame registers it.
 const LinkRow kLinkTable[] = {
+    {"RootTask", LINK_IMPLEMENTED, "root task's services (boot_links.h)"},
+    {"BootTask", LINK_IMPLEMENTED, "boot scene's services (boot_links.h)"},
     {"SystemSaveHost", LINK_IMPLEMENTED, "save machine and settings (data/cgamesavehost.h)"},
     {"RenderHooks", LINK_IMPLEMENTED, "renderer (graphics/render_hooks.h)"},
     {"SceneHooks", LINK_IMPLEMENTED, "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
@@ -108,6 +114,16 @@ const char* CGameSceneHooks::GetHelpText(const char* pszKey)
     return ::GetHelpText(pszKey, 0);
 }
 
+void CGameSceneHooks::StartRootTask()
+{
+    ::StartRootTask();
+}
+
+void CGameSceneHooks::ResetSceneState()
+{
+    ::ResetSceneState();
+}
+
 const LinkRow* GetLinkTable(s32* piCount)
 {
     if (piCount != nullptr) {
@@ -146,12 +162,15 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
             s_apImplemented[iMarked++] = row.pszName;
         }
     }
+    // The root task, the scene switcher's scene procedures and the boot.
+    WireBoot();
     MarkImplementedLinks(s_apImplemented, iMarked);
 }
 
 void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
+    UnwireBoot();
     ClearAllLinks();
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
@@ -186,10 +205,12 @@ int RunGame()
     // The window backend when a display is there, headless otherwise.
     plat::ChooseBackend();
     ComposeGame();
+    ConstructGlobalObjects();
     InitStartupTables();
     InitGamePlatform();
     const int iResult = WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
-    ShutdownGamePlatform();
+    // The exit list: the global objects in reverse, the platform shut down.
+    DestroyGlobalObjects();
     DecomposeGame();
     plat::StopBackend();
     return iResult;

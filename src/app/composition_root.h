@@ -68,12 +68,15 @@ s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity);
 // entry point, the platform stopped, decompose. The entry point's result.
 int RunGame();
 
-// The scene hooks this root answers: the help texts (the quit question's
-// "CLOSE_TEXT"). The root task, notice window, mouse rectangles and the
-// stage pause menu keep their defaults until their owners are built.
+// The scene hooks this root answers: the root task and the scene state, the
+// help texts (the quit question's "CLOSE_TEXT"). The notice window, mouse
+// rectangles and the stage pause menu keep their defaults until their
+// owners are built.
 class CGameSceneHooks : public CSceneHooks {
 public:
     const char* GetHelpText(const char* pszKey) override;
+    void StartRootTask() override;
+    void ResetSceneState() override;
 };
 
 // Takes one registration back by its table name (diagnostics and tests of

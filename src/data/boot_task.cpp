@@ -1,6 +1,8 @@
 // The boot scene (see boot_task.h).
 #include "data/boot_task.h"
 
+#include "base/link.h"
+
 #include <new>
 
 #include "data/boot_groups.h"
@@ -22,8 +24,7 @@ constexpr const char* kFontPack = "FONT";
 constexpr const char* kFontPool = "mainfont";
 constexpr const char* kSystemBanks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
 
-CBootTaskLinks s_defaultLinks;
-CBootTaskLinks* s_pLinks = nullptr;
+CLink<CBootTaskLinks> s_links("BootTask");
 CCatAsset s_bootPackSet;
 bool s_bBootDone = false;
 BootStepObserver s_pfnObserver = nullptr;
@@ -235,12 +236,12 @@ bool RunStep(CTask* pTask)
 
 void SetBootTaskLinks(CBootTaskLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 CBootTaskLinks& BootLinks()
 {
-    return s_pLinks != nullptr ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 int BootTask(CTask* pTask)

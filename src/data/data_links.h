@@ -54,14 +54,11 @@ public:
     virtual bool IsTutorialIdle() { return true; }
 };
 
-// The pieces above the data layer that the game-wide state and the new-game
-// blocks reach: the list of downloadable-content items (emptied on a new
-// game) and the action stage's display.
+// The piece above the data layer that the game-wide state reaches: the
+// action stage's display.
 class CDataGameLinks {
 public:
     virtual ~CDataGameLinks() = default;
-    // Empties the list of downloadable-content items.
-    virtual void ClearContentItems() {}
     // Clears the stage counters of the in-stage display.
     virtual void ResetStageDisplayCounters() {}
 };

@@ -9,6 +9,7 @@
 
 #include "data/chara_status.h"
 #include "data/data_links.h"
+#include "data/dlc_contents.h"
 #include "data/game_state.h"
 #include "base/byte_view.h"
 #include "system/cvsync.h"
@@ -99,7 +100,7 @@ void InitSystemData()
     SetDefaultConfig();
     s_WorkArea.fPlayTimeCap = PLAY_TIME_CAP;
     s_WorkArea.iLastSaveSlot = -1;
-    DataGame().ClearContentItems();
+    ClearContentItems();
 }
 
 void ClearGameWorkArea()

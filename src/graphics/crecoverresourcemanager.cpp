@@ -8,7 +8,6 @@ using namespace plat;
 
 namespace {
 
-CRecoverResourceManager g_RecoverResourceManager;
 CAppRecoverResourceManager g_AppRecoverResourceManager;
 
 // A render target at the current screen size in the entry's stored format.
@@ -108,17 +107,24 @@ void CRecoverResourceManager::NotifyObjectsReset()
     }
 }
 
-CRecoverResourceManager& GetRecoverResourceManager() { return g_RecoverResourceManager; }
+// Made on first use and never destroyed: textures and models with static
+// storage in other units unregister from it while the process exits, in an
+// order the language does not fix.
+CRecoverResourceManager& GetRecoverResourceManager()
+{
+    static CRecoverResourceManager* const s_pManager = new CRecoverResourceManager();
+    return *s_pManager;
+}
 
 s32 ReleaseRecoverableResources()
 {
-    g_RecoverResourceManager.ReleaseResources();
+    GetRecoverResourceManager().ReleaseResources();
     return 0;
 }
 
 s32 RecreateRecoverableResources()
 {
-    g_RecoverResourceManager.RecreateResources();
+    GetRecoverResourceManager().RecreateResources();
     return 0;
 }
 

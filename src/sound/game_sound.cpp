@@ -55,11 +55,6 @@ s32 SlotOf(const char* pszBank)
 
 }  // namespace
 
-const char* GetBgmBankName()
-{
-    return "BGM";
-}
-
 const char* GetSystemSeBank()
 {
     return GetSysSeBankName();

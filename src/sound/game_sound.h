@@ -25,6 +25,7 @@
 #include "sound/sound_callback.h"
 #include "system/block_allocator.h"
 #include "base/types.h"
+#include "data/dlc_contents.h"  // GetBgmBankName
 
 class CTask;
 
@@ -46,7 +47,6 @@ struct SoundBankSlot {
 // Bank names. The voice banks follow the voice language (1 Japanese, else
 // English); "SYSTEM", "SYS_VOICE"/"SYS_VOICEen", "ADV_VOICE"/"ADV_VOICEen"
 // and "ADVSE" come from the data layer's getters (game_text.h).
-const char* GetBgmBankName();    // "BGM"
 const char* GetSystemSeBank();   // "SYSTEM"
 const char* GetActSeBankName();  // "ACTSE" or "ACTSEen"
 

@@ -1,6 +1,8 @@
 // The root task and the system tasks (see root_task.h).
 #include "system/root_task.h"
 
+#include "base/link.h"
+
 #include "system/app_state.h"
 #include "system/cgamemem.h"
 #include "system/cvsync.h"
@@ -10,8 +12,7 @@
 
 namespace {
 
-CRootTaskLinks s_defaultLinks;
-CRootTaskLinks* s_pLinks = nullptr;
+CLink<CRootTaskLinks> s_links("RootTask");
 
 s32 s_iCaptureDrawMode = CAPTURE_DRAW_NONE;
 bool s_bCaptureReady = false;
@@ -25,12 +26,12 @@ int DoNothing(CTask*)
 
 void SetRootTaskLinks(CRootTaskLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 CRootTaskLinks& RootLinks()
 {
-    return s_pLinks != nullptr ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 void StartRootTask()

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/dlc_contents.h"
 #include "data/equip_param.h"
 #include "save_fixture.h"
 #include "system/name_hash.h"
@@ -335,13 +336,14 @@ TEST_F(GameDataTest, SystemDataStartsWithDefaults)
     SetLastSaveSlot(3);
     SetVolume0(10);
     SetContentChecked(true);
+    ASSERT_EQ(AddDlcItem("dlc01", "Festival"), 1);
     InitSystemData();
     EXPECT_EQ(WordAt(pSystem, 0), 100);
     EXPECT_FALSE(IsTutorialSeen(16));
     EXPECT_EQ(GetLastSaveSlot(), -1);
     EXPECT_EQ(GetVolume0(), 100);
     EXPECT_FALSE(IsContentChecked());
-    EXPECT_EQ(m_game.m_calls, "content;");
+    EXPECT_EQ(GetDlcItemCount(), 0) << "the content items are emptied";
 
     // Raw bytes in: a negative length means the whole block, and no more
     // than the block is taken.

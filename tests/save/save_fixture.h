@@ -80,7 +80,6 @@ public:
 // The pieces above the data layer: what reached them, in order.
 class CTestGame : public CDataGameLinks {
 public:
-    void ClearContentItems() override { m_calls += "content;"; }
     void ResetStageDisplayCounters() override { m_calls += "counters;"; }
     std::string m_calls;
 };

@@ -176,10 +176,4 @@ TEST_F(CaptionTest, TheDemoDataBootsItsBanksAndCaptions)
     EXPECT_GE(SysSeDecide(), 0);
     SoundFrames(2);
     EXPECT_TRUE(IsSoundVoiceActive(iVoice));
-
-    const FnameEntry* pJimaku = FindFilePath("TEXT", "JIMAKU");
-    ASSERT_NE(pJimaku, nullptr);
-    const std::vector<u8> pack = ReadBytes("text/jimaku.cat");
-    BuildSubtitles(ByteView(pack.data(), pack.size()));
-    EXPECT_STREQ(FindCaption(0, Cue("ev_line_01")), "Here they come!");
 }
