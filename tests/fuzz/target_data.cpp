@@ -1,15 +1,20 @@
-// Readers of the data layer: file-name lists, CSV tables, and the equipment
-// and character parameter tables; each followed by the lookups the game makes.
+// Readers of the data layer: file-name lists, CSV tables, stage headers, and
+// the equipment and character parameter tables; each followed by the lookups
+// the game makes.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/byte_view.h"
 #include "data/ccsvtable.h"
 #include "data/equip_param.h"
 #include "data/fname_registry.h"
+#include "data/stage_header.h"
 #include "fuzz_target.h"
 #include "system/cmemory.h"
 #include "tools/equip_param_writer.h"
 #include "tools/fname_list_writer.h"
+#include "tools/stage_field_writer.h"
 
 namespace {
 
@@ -147,8 +152,32 @@ std::vector<FuzzBytes> CharaParamSeeds()
     return {WriteCharaParam({c}), WriteCharaParam({c, d})};
 }
 
+bool RunStageHeader(const u8* pData, size_t uSize)
+{
+    const FuzzBytes field = FuzzCopy(pData, uSize);
+    StageHeader header{};
+    if (!ParseStageHeader(ByteView(field.data(), field.size()), &header)) {
+        return false;
+    }
+    // The placements begin inside the file, and the texts are terminated.
+    const bool bInside = header.uPlacementOffset <= field.size();
+    const size_t uName = strnlen(header.szName, sizeof(header.szName));
+    const size_t uField = strnlen(header.szFieldName, sizeof(header.szFieldName));
+    if (!bInside || uName == sizeof(header.szName) || uField == sizeof(header.szFieldName)) {
+        std::abort();  // a fault the fuzzer reports
+    }
+    return true;
+}
+
+std::vector<FuzzBytes> StageHeaderSeeds()
+{
+    return {CStageFieldWriter().Version(101, 3, "stage_name").Field("fld_town", 2).Placements({1, 2, 3, 4}).Build(),
+            CStageFieldWriter().Field("fld_cave", 0).Build()};
+}
+
 }  // namespace
 
+ORV_FUZZ_TARGET(stage_header, RunStageHeader, StageHeaderSeeds);
 ORV_FUZZ_TARGET(fnm, RunFnameList, FnameListSeeds);
 ORV_FUZZ_TARGET(csv, RunCsv, CsvSeeds);
 ORV_FUZZ_TARGET(equip, RunEquipTables, EquipTableSeeds);
