@@ -70,7 +70,8 @@ endfunction()
 
 # orv_test(<folder> <libraries...>): the GoogleTest binary of tests/<folder>,
 # linked against the named libraries only (registered with CTest as one
-# test). The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS.
+# test, run in shuffled order so that no test leans on another's leftovers).
+# The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS.
 function(orv_test folder)
   string(REPLACE "/" "_" tname "${folder}")
   if(ORV_TSAN AND NOT tname IN_LIST ORV_TSAN_TESTS)
@@ -87,7 +88,7 @@ function(orv_test folder)
   endforeach()
   target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1
+  add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1 --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")

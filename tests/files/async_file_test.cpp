@@ -1,3 +1,4 @@
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +45,12 @@ protected:
     int Step(const std::function<int()>& step)
     {
         int iResult;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((iResult = Once(step)) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the step never ended";
+                break;
+            }
             std::this_thread::yield();
         }
         return iResult;

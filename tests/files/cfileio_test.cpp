@@ -1,3 +1,4 @@
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,7 +28,12 @@ protected:
     static int ReadExToEnd(int iIndex, void* pBuffer)
     {
         int iResult;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((iResult = CFileIO::ReadEx(iIndex, pBuffer)) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the read never ended";
+                break;
+            }
             std::this_thread::yield();
         }
         return iResult;

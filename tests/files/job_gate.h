@@ -3,6 +3,7 @@
 // frees their slots. A job queued while the gate holds stays queued.
 #pragma once
 
+#include <chrono>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -47,8 +48,10 @@ public:
 private:
     static int Block(void* pArg)
     {
+        // Held at most a minute, so a test that fails before opening cannot hang.
         const JobGate* pGate = static_cast<const JobGate*>(pArg);
-        while (!pGate->m_bOpen) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pGate->m_bOpen && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <thread>
 
 #include "files/job_gate.h"
@@ -33,10 +35,15 @@ protected:
     // Steps Load until it fails or the motion is loaded; the last result.
     static s32 LoadToEnd(CKmo* pMotion, const std::string& sPath)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             const s32 iResult = pMotion->Load(sPath.c_str());
             if (iResult != 0 || pMotion->IsLoaded()) {
                 return iResult;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the load never ended";
+                return 0;
             }
             std::this_thread::yield();
         }

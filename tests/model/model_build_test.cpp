@@ -301,6 +301,18 @@ TEST_F(ModelBuild, DamagedImagesAreRefused)
          [](KmdDesc* d) { d->groups[0].commands[1] = KmdCommand(KMD_CMD_PALETTE, 4000); }, nullptr},
         {"node table cut short", true, nullptr, patch32(0x90, 100000)},
         {"inverse binds cut short", true, nullptr, patch32(0x88, 100000)},
+        // Parts that overlap: building rewrites some of them in place.
+        {"materials over the vertex data", false, nullptr,
+         [](std::vector<u8>* p, const KmdImageLayout& l) { std::memcpy(p->data() + 0x48, &l.uVertices, 4); }},
+        {"ranges over the vertex data", false, nullptr,
+         [](std::vector<u8>* p, const KmdImageLayout& l) { std::memcpy(p->data() + 0x50, &l.uVertices, 4); }},
+        {"groups over the header", false, nullptr, patch32(0x28, 0x10)},
+        {"palette over the command list", true, nullptr,
+         [](std::vector<u8>* p, const KmdImageLayout& l) { std::memcpy(p->data() + 0x40, &l.uCommands, 4); }},
+        {"nodes over the materials", true, nullptr,
+         [](std::vector<u8>* p, const KmdImageLayout& l) { std::memcpy(p->data() + 0x8C, &l.uMaterials, 4); }},
+        {"no vertex elements and 2^32 - 1 vertices", false,
+         [](KmdDesc* d) { d->uFlags = KMD_FLAG_INTERLEAVED; }, patch32(0x60, 0xFFFFFFFFu)},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);

@@ -2,6 +2,8 @@
 // of a caller's image. No device: the models build without buffers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <thread>
 
@@ -37,10 +39,15 @@ protected:
     // Steps Load until it fails or the model is loaded; the last result.
     static s32 LoadToEnd(CKmd* pModel, const std::string& sPath)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             const s32 iResult = pModel->Load(sPath.c_str(), 1);
             if (iResult != 0 || pModel->IsLoaded()) {
                 return iResult;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the load never ended";
+                return 0;
             }
             std::this_thread::yield();
         }

@@ -21,6 +21,7 @@
 #include "platform/headless/headless_window.h"
 #include "system/csystem.h"
 #include "system/csystemerrormessagebox.h"
+#include "system/pause_state.h"
 #include "system/ctask.h"
 #include "system/program_hooks.h"
 
@@ -179,11 +180,22 @@ protected:
         progtest::TestSceneHooks::RootFrames() = 0;
         GetSystemErrorMessageBox().Clear();
         plat::ResetHeadlessConfig();
+        ResetPause();
         plat::SetWindowSystem(&m_windows);
         plat::SetInput(&m_input);
         plat::SetClock(&m_clock);
         Compose();
         SetStepObserver(&progtest::ObserveStep);
+    }
+
+    // The pause state is global: every test starts unpaused, with no
+    // delayed pause pending and no callbacks.
+    static void ResetPause()
+    {
+        SetPauseCallbacks(nullptr, nullptr, nullptr);
+        SetPauseState(0);
+        SetPauseState(0);
+        GetAppState().iDelayedPauseStep = 0;
     }
 
     // The program's services through the composition root, with this

@@ -1,5 +1,6 @@
 // Threads, the thread table, the job queue and its workers, on a virtual
 // clock so that every time-out is checked without sleeping.
+#include <chrono>
 #include "task_fixture.h"
 
 #include "platform/sync.h"
@@ -49,7 +50,12 @@ int CountTableEntries()
 
 void WaitUntilRunning(s32 iQueueSlot)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (GetJobState(iQueueSlot) != JOB_STATE_RUNNING) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "job in slot " << iQueueSlot << " never started running";
+            return;
+        }
         std::this_thread::yield();
     }
 }

@@ -348,8 +348,8 @@ private:
     struct Layout;
     // Checks the image and resolves its parts; false for a damaged image.
     bool ReadLayout(Layout* pLayout) const;
-    bool CheckCommandLists(const Layout& layout, u64* puEntries) const;
-    bool CheckRange(const Layout& layout, u32 uRange) const;
+    bool CheckCommandLists(Layout* pLayout) const;
+    bool CheckRange(Layout* pLayout, u32 uRange) const;
     void FillGroup(const Layout& layout, s32 iGroup, DrawEntry* pEntries);
     void ResolveTextures(DrawEntry* pEntry) const;
     bool MakeVertexBuffer();

@@ -2,7 +2,9 @@
 // their entries, the device buffers and the techniques of the materials.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/kmd/ckmd.h"
@@ -10,6 +12,19 @@
 #include "graphics/render_host.h"
 #include "platform/device.h"
 #include "base/byte_view.h"
+
+// Bytes [uBegin, uEnd) of the image that a part takes; empty while nothing is added.
+struct KmdSpan {
+    u64 uBegin = ~u64(0);
+    u64 uEnd = 0;
+    void Add(u64 uFrom, u64 uBytes)
+    {
+        if (uBytes == 0) return;
+        uBegin = std::min(uBegin, uFrom);
+        uEnd = std::max(uEnd, uFrom + uBytes);
+    }
+    bool Empty() const { return uEnd <= uBegin; }
+};
 
 // Where the parts of a checked image lie.
 struct CKmd::Layout {
@@ -28,6 +43,12 @@ struct CKmd::Layout {
     s32 iNodes = 0;
     u8* pTexRefs = nullptr;
     u64 uEntries = 0;        // draw entries of all groups
+    // What the command lists reach: their words, and the ranges, indices and
+    // palettes they name.
+    KmdSpan commandSpan;
+    KmdSpan rangeSpan;
+    KmdSpan indexSpan;
+    KmdSpan paletteSpan;
 };
 
 namespace {
@@ -108,8 +129,10 @@ bool CKmd::ReadLayout(Layout* pLayout) const
     VertexElementDesc aElements[KMD_VERTEX_ELEMENTS_MAX];
     u32 uStride = 0;
     BuildKmdVertexElements(uFlags, aElements, &uStride);
-    if (uVertexBytes > image.Size() || !image.Has(h.uVertexOffset, size_t(uVertexBytes)) ||
-        u64(h.uVertexCount) * uStride > S32_MAX) {
+    // Building walks every vertex, so the count is bounded by the image
+    // whatever the stride: a format without elements is refused.
+    if (uStride == 0 || uVertexBytes > image.Size() || !image.Has(h.uVertexOffset, size_t(uVertexBytes)) ||
+        u64(h.uVertexCount) * uStride > image.Size() || u64(h.uVertexCount) * uStride > S32_MAX) {
         return false;
     }
 
@@ -131,16 +154,44 @@ bool CKmd::ReadLayout(Layout* pLayout) const
         }
     }
 
-    u64 uEntries = 0;
-    if (!CheckCommandLists(*pLayout, &uEntries)) {
+    if (!CheckCommandLists(pLayout)) {
         return false;
     }
-    pLayout->uEntries = uEntries;
+
+    // Building rewrites the image in place (the magic, the vertex data, the
+    // palettes' unused slots) and the running model writes materials and
+    // nodes; every part is checked once, before that. So the parts must lie
+    // apart: a rewrite may then never change a record that was checked.
+    KmdSpan aPart[10];
+    aPart[0].Add(0, sizeof(KmdHeader));
+    aPart[1].Add(h.uGroupOffset, u64(h.uGroupCount) * sizeof(KmdGroup));
+    aPart[2] = pLayout->commandSpan;
+    aPart[3] = pLayout->paletteSpan;
+    aPart[4].Add(h.uMaterialOffset, u64(h.uMaterialCount) * sizeof(KmdMaterial));
+    aPart[5] = pLayout->rangeSpan;
+    aPart[6] = pLayout->indexSpan;
+    aPart[7].Add(h.uVertexOffset, uVertexBytes);
+    if (pLayout->pNodes != nullptr) {
+        aPart[8].Add(h.uNodeOffset, u64(pLayout->iNodes) * sizeof(KmdNode));
+    }
+    if (pLayout->pInvBinds != nullptr) {
+        aPart[9].Add(h.uInvBindOffset,
+                     u64(std::max(h.uInvBindCount, u32(pLayout->iNodes))) * KMD_MATRIX_BYTES);
+    }
+    for (size_t i = 0; i < std::size(aPart); ++i) {
+        for (size_t j = i + 1; j < std::size(aPart); ++j) {
+            if (!aPart[i].Empty() && !aPart[j].Empty() && aPart[i].uBegin < aPart[j].uEnd &&
+                aPart[j].uBegin < aPart[i].uEnd) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
-bool CKmd::CheckRange(const Layout& layout, u32 uRange) const
+bool CKmd::CheckRange(Layout* pLayout, u32 uRange) const
 {
+    const Layout& layout = *pLayout;
     const ByteView image(m_pImage, m_uImageSize);
     const KmdHeader& h = layout.header;
     const u64 uRecord = u64(h.uRangeOffset) + u64(uRange) * sizeof(KmdRange);
@@ -155,6 +206,8 @@ bool CKmd::CheckRange(const Layout& layout, u32 uRange) const
     if (uStart > image.Size() || uBytes > image.Size() - uStart) {
         return false;
     }
+    pLayout->rangeSpan.Add(uRecord, sizeof(KmdRange));
+    pLayout->indexSpan.Add(uStart, uBytes);
     // Every index names a vertex of the model.
     const u8* pIndices = m_pImage + uStart;
     for (u64 i = 0; i < u64(uCount) * 3; ++i) {
@@ -165,11 +218,14 @@ bool CKmd::CheckRange(const Layout& layout, u32 uRange) const
     return true;
 }
 
-bool CKmd::CheckCommandLists(const Layout& layout, u64* puEntries) const
+bool CKmd::CheckCommandLists(Layout* pLayout) const
 {
+    const Layout& layout = *pLayout;
     const KmdHeader& h = layout.header;
     const ByteView image(m_pImage, m_uImageSize);
     const bool bSkin = (h.uFlags & KMD_FLAG_SKIN) != 0;
+    // A range is checked once however many lists name it (each check walks its indices).
+    std::vector<bool> abRangeChecked(0x1000, false);
     u64 uEntries = 0;
     for (u32 g = 0; g < h.uGroupCount; ++g) {
         const u8* pGroup = layout.pGroups + sizeof(KmdGroup) * size_t(g);
@@ -184,16 +240,22 @@ bool CKmd::CheckCommandLists(const Layout& layout, u64* puEntries) const
             const u16 uKind = uWord >> 12;
             const u16 uArg = uWord & 0x0FFF;
             if (uKind == KMD_CMD_END) {
+                pLayout->commandSpan.Add(u64(h.uCommandOffset) + 2 * uFirst, 2 * (w + 1 - uFirst));
                 break;
             }
             if (uKind == KMD_CMD_PALETTE && !bSkin) {
                 continue;  // produces no entry
             }
             if ((uKind == KMD_CMD_MATERIAL && uArg >= h.uMaterialCount) ||
-                (uKind == KMD_CMD_PRIMITIVES && !CheckRange(layout, uArg)) ||
+                (uKind == KMD_CMD_PRIMITIVES && !abRangeChecked[uArg] && !CheckRange(pLayout, uArg)) ||
                 (uKind == KMD_CMD_PALETTE &&
                  !image.Has(size_t(h.uPaletteOffset) + size_t(uArg) * sizeof(KmdPalette), sizeof(KmdPalette)))) {
                 return false;
+            }
+            if (uKind == KMD_CMD_PRIMITIVES) {
+                abRangeChecked[uArg] = true;
+            } else if (uKind == KMD_CMD_PALETTE) {
+                pLayout->paletteSpan.Add(u64(h.uPaletteOffset) + u64(uArg) * sizeof(KmdPalette), sizeof(KmdPalette));
             }
             if (++uProduced > uEntryCount) {
                 return false;  // more entries than the group has room for
@@ -201,7 +263,7 @@ bool CKmd::CheckCommandLists(const Layout& layout, u64* puEntries) const
         }
         uEntries += uEntryCount;
     }
-    *puEntries = uEntries;
+    pLayout->uEntries = uEntries;
     return true;
 }
 
