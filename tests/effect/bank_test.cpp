@@ -13,6 +13,10 @@
 #include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "system/shared_state.h"
+#include "system/cat_format.h"
+#include "system/ccatasset.h"
+#include "system/cgamemem.h"
+#include "tools/effect_pack_writer.h"
 
 namespace {
 
@@ -310,6 +314,75 @@ TEST_F(EffectBank, DefaultSceneAndDrawPasses)
     EXPECT_FLOAT_EQ(Stub().scene.fFar, 10000.0f);
     EXPECT_EQ(Inst(2047)->iDraws, 1);
     EXPECT_EQ(Stub().iEndFrames, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a pack image into the bank's pack record of slot 0 as the loader
+// does, and marks the slot loaded.
+void LoadPackIntoSlot0(CBm3Ctrl& bank, const std::vector<u8>& image)
+{
+    CatAssetInfo* pPack = bank.GetPackSet().GetAssetInfo("MEM_EFFECT_BM_INFO_0");
+    ASSERT_NE(pPack, nullptr);
+    GameMemPool* pPool = GetGameMem()->GetPool(BM3_POOL_NAME);
+    const ByteView whole(image.data(), image.size());
+    size_t uHead = 0;
+    ASSERT_TRUE(CatHeadLength(whole, image.size(), &uHead));
+    ASSERT_TRUE(CCatAsset::SetCatHeadData("data/effect.cat", pPack, pPool, whole.Sub(0, uHead), image.size()));
+    for (s32 iId = 0; iId < CAT_SECTION_COUNT; ++iId) {
+        const u32 uSize = pPack->auSectionSize[iId];
+        if (uSize == 0) {
+            continue;
+        }
+        void* pBlock = GameMemAllocForSection(pPool, iId, static_cast<s32>(uSize));
+        ASSERT_NE(pBlock, nullptr);
+        std::memcpy(pBlock, image.data() + pPack->auSectionOffset[iId], uSize);
+        ASSERT_TRUE(CatSetSection(pPack, iId, pBlock, uSize));
+    }
+    Bm3BankSlot& slot = GetBm3BankState().aSlots[0];
+    slot = Bm3BankSlot{CalcNameHash("act"), CalcNameHash("act"), BM3_SLOT_LOADED, 0};
+}
+
+TEST_F(EffectBank, ReloadRegistersEveryLabelledEffectFileAndItsModels)
+{
+    EffectPackDesc pack;
+    pack.effects.push_back({"  7 2D  3", {1, 2, 3, 4}, ""});
+    pack.effects.push_back({"123?AB 12", {5, 6, 7, 8}, ""});
+    pack.effects.push_back({" 12 ab", {9}, "BM_EFF_SHORT"});  // short label: refused
+    pack.models.push_back({"ring", {0x42, 0x52, 0x33, 0x4D}});
+    pack.textureNames = {"spark", std::string(40, 'n')};
+    LoadPackIntoSlot0(m_bank, WriteEffectPack(pack));
+    m_bank.Reload();
+
+    EXPECT_NE(FindEffectFile("BM_EFF_7"), nullptr);
+    EXPECT_EQ(FindEffectFileSize("BM_EFF_123"), 4u);
+    EXPECT_EQ(FindEffectFile("BM_EFF_SHORT"), nullptr);
+    EXPECT_EQ(FindEffectModelSize("ring"), 4u);
+    EXPECT_EQ(EffectFindInstance(7, 0)->iIndex, 2047);
+    EXPECT_EQ(EffectFindInstance(7, 0)->uDrawGroup, 1u);
+    EXPECT_NE(EffectFindInstance(7, 2), nullptr);
+    EXPECT_EQ(EffectFindInstance(7, 3), nullptr);
+    EXPECT_NE(EffectFindInstance(123, 11), nullptr);
+    EXPECT_EQ(EffectFindInstance(123, 11)->uDrawGroup, 0u);
+    EXPECT_EQ(EffectFindInstance(123, 12), nullptr);
+    EXPECT_EQ(Inst(2047)->name, "BM_EFF_7");
+
+    // Device loss and reset keep every record number; a playing one plays on.
+    const s32 a = Play(123);
+    EXPECT_EQ(m_bank.OnDeviceLost(), 0);
+    EXPECT_EQ(FindEffectFile("BM_EFF_7"), nullptr);
+    EXPECT_EQ(m_bank.OnDeviceReset(), 0);
+    EXPECT_EQ(EffectFindInstance(7, 0)->iIndex, 2047);
+    EXPECT_EQ(EffectFindInstance(123, 0)->iIndex, a);
+    EXPECT_FALSE(m_bank.IsEnded(a));
+
+    m_bank.MarkUnload(CalcNameHash("act"), CalcNameHash("act"));
+    m_bank.ReleaseAll();
+    EXPECT_EQ(EffectFindInstance(7, 0), nullptr);
+    EXPECT_EQ(m_bank.GetSlot(0)->uPackKey, 0u);
+    EXPECT_EQ(Play(7), -1);
 }
 
 }  // namespace
