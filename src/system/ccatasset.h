@@ -81,6 +81,8 @@ public:
 
     // Recovery flag 1: packs made afterwards are recoverable. True.
     virtual bool Init();
+    // 0: packs made afterwards stay out of the recovery manager.
+    void SetRecoveryFlag(u8 bRecover) { m_uRecover = bRecover; }
     // Releases every pack (keep 0), empties the list and returns the buffer. True.
     virtual bool Release();
     // Back to the blank state without freeing anything.

@@ -1,0 +1,23 @@
+// What the effect bank needs of the scene objects above it: the world
+// matrix of a node of an owner's model row, and an owner's time scale.
+// An upward link (base/link.h): the composition root registers the actor
+// layer's object; until then the defaults answer (identity, scale 1).
+#pragma once
+
+#include "base/link.h"
+#include "base/types.h"
+
+class CCast;
+struct Matrix44;
+
+class CEffectCastLinks {
+public:
+    virtual ~CEffectCastLinks() = default;
+    // The owner's node matrix (CCast::GetNodeMatrix); the default is the identity.
+    virtual void GetNodeMatrix(CCast* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode);
+    // GetCastTimeScale of the owner (null counts as an ordinary object).
+    virtual f32 GetCastTimeScale(CCast* /*pOwner*/) { return 1.0f; }
+};
+
+void SetEffectCastLinks(CEffectCastLinks* pLinks);
+CEffectCastLinks& EffectCast();
