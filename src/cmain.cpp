@@ -3,6 +3,9 @@
 
 #include <ctime>
 
+#include "data/fname_registry.h"
+#include "data/loader.h"
+#include "data/save_machine.h"
 #include "system/async_file.h"
 #include "system/cat_resident.h"
 #include "system/cfileio.h"
@@ -84,7 +87,9 @@ int StartProgram(plat::InstanceHandle hInstance)
     NoteStep("SurveyAdapterModes");
     ReadSettings();
     NoteStep("ReadSettings");
-    GetSceneHooks().SetDataFolders(GetDataPath(), GetDlcPath());
+    SetFnameFolders(GetDataPath(), GetDlcPath());
+    SetSaveFolder(GetDataPath());  // the system file is read right after this
+    NoteStep("SetDataFolders");
     const bool bSaved = LoadSystemSave();
     NoteStep(bSaved ? "SystemSaveLoaded" : "SystemSaveAbsent");
     ChooseDisplaySize(bSaved);
@@ -165,7 +170,8 @@ s32 InitSystems()
     rClients.InitPortraitRuntime();
     rClients.StartPortraitClock();
     CSceneHooks& rScene = GetSceneHooks();
-    rScene.ResetLoader();
+    LoaderReset();
+    NoteStep("ResetLoader");
     ClearResidentRegistry();
     NoteStep("ClearResidentRegistry");
     rRender.ResetAppRecovery();

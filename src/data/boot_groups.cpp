@@ -1,5 +1,7 @@
 #include "data/boot_groups.h"
 
+#include "base/link.h"
+#include "data/equip_param.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "system/ccatasset.h"
@@ -19,12 +21,20 @@ CCatAsset s_bootSet;
 CCatAsset s_actSet;
 CTexture* s_pShadowTexture = nullptr;
 
-CBootGroupLinks s_defaultLinks;
-CBootGroupLinks* s_pLinks = nullptr;
+CLink<CBootGroupLinks> s_links("BootGroupAttack");
 
-CBootGroupLinks& Links()
+// Equipment part i of "EQUIP_PARAM": 0 costumes, 1 weapons, 2 bodies, 3
+// accessories. A missing or damaged file keeps the table as it was.
+void LoadEquipTable(s32 iPart, const void* pData, s32 iSize)
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    const size_t uSize = iSize > 0 ? static_cast<size_t>(iSize) : 0;
+    switch (iPart) {
+    case 0: LoadCostumeTable(pData, uSize); break;
+    case 1: LoadWeaponTable(pData, uSize); break;
+    case 2: LoadBodyTable(pData, uSize); break;
+    case 3: LoadAccessoryTable(pData, uSize); break;
+    default: break;
+    }
 }
 
 bool QueueGroup(const char* pszTag, CCatAsset& set, const char* pszPool)
@@ -37,7 +47,7 @@ bool QueueGroup(const char* pszTag, CCatAsset& set, const char* pszPool)
 
 void SetBootGroupLinks(CBootGroupLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 CCatAsset& GetBootGroupSet()
@@ -76,11 +86,11 @@ void BootGroupBind()
     for (s32 i = 0; i < kEquipParts; ++i) {
         s32 iSize = 0;
         void* pData = s_bootSet.FindData(kPackName, "EQUIP_PARAM", i, &iSize);
-        Links().LoadEquipTable(i, pData, iSize);
+        LoadEquipTable(i, pData, iSize);
     }
     s32 iSize = 0;
     void* pData = s_bootSet.FindData(kPackName, "CHARA_PARAM", 0, &iSize);
-    Links().LoadCharaParamTable(pData, iSize);
+    LoadCharaParamTable(pData, iSize > 0 ? static_cast<size_t>(iSize) : 0);
 }
 
 void* GetGameStatusData(s32* piSize)
@@ -141,7 +151,7 @@ void ActGroupBindAttack()
 {
     s32 iSize = 0;
     if (void* pData = GetCommonAttackData(&iSize)) {
-        Links().BuildCommonAttackTable(pData, iSize);
+        s_links.Get().BuildCommonAttackTable(pData, iSize);
     }
 }
 

@@ -26,15 +26,12 @@ constexpr s32 BOOT_DATA_AREA = 0x10000;
 constexpr s32 BOOT_MODEL_AREA = 0x8000;
 constexpr s32 ACT_AREA_SIZE = 0x10000;  // data, model and texture areas
 
-// Where the tables of the groups' files are built. The defaults drop them.
+// Where the common attack table of "BOOTSTRAP_ACT" is built: the attack
+// data of the actors, an upward link (base/link.h). The default drops it.
+// The equipment and character tables of "BOOTSTRAP" are loaded here.
 class CBootGroupLinks {
 public:
     virtual ~CBootGroupLinks() = default;
-    // "EQUIP_PARAM" occurrence iPart (0 costume, 1 weapon, 2 body, 3
-    // accessory); pData null when the archive has no such file.
-    virtual void LoadEquipTable(s32 /*iPart*/, void* /*pData*/, s32 /*iSize*/) {}
-    // "CHARA_PARAM"; null when absent.
-    virtual void LoadCharaParamTable(void* /*pData*/, s32 /*iSize*/) {}
     // "COMMON_ATK"; only called when the file exists.
     virtual void BuildCommonAttackTable(void* /*pData*/, s32 /*iSize*/) {}
 };

@@ -2,7 +2,7 @@
 // as the program's start-up and frame loop see them (system/program_hooks.h):
 // the system file is loaded before the window exists, the saved screen size
 // and window mode choose the window, and the input device follows the game
-// pad once a frame. RegisterGameServices (game_services.h) installs it.
+// pad once a frame. The composition root registers it.
 #pragma once
 
 #include "system/program_hooks.h"

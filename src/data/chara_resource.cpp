@@ -335,3 +335,10 @@ CharaResourceMgr* GetCharaResourceMgr()
 {
     return &s_Mgr;
 }
+
+void RequestCharaPack(u32 uFormKey, const FormRecord& form, s32 iKind)
+{
+    CharaRequest request{uFormKey, 0, 0, 0, iKind};
+    FillCharaRequest(&form, &request);
+    GetCharaResourceMgr()->Request(&request);
+}

@@ -102,6 +102,9 @@ s32 RequestCharaResource(const CharaRequest* pRequest);
 // key of its costume, the model keys of its weapon and body); the character
 // key and kind are left to the caller. Nothing for a null argument.
 void FillCharaRequest(const FormRecord* pForm, CharaRequest* pRequest);
+// Requests the character pack of a form key filled from the form's
+// equipment (kind iKind) from the slots.
+void RequestCharaPack(u32 uFormKey, const FormRecord& form, s32 iKind);
 
 // The first set-up slot of the same character and kind whose costume and
 // weapon equal the request's where the request's are not 0; otherwise, with

@@ -5,16 +5,16 @@
 #include "data/chara_keys.h"
 #include "data/equip_param.h"
 #include "data/flag_store.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
 #include "data/item_tables.h"
 
 namespace {
 
-CEquipLinks s_defaultLinks;
-CEquipLinks* s_pLinks = nullptr;
-
-CEquipLinks& Links()
+FormRecord* CharaForm(s32 iChara, s32 iForm)
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    CharaRecord* pRecord = GetCharaData(iChara);
+    return pRecord != nullptr && iForm >= 0 && iForm < 2 ? &pRecord->aForms[iForm] : nullptr;
 }
 
 constexpr f32 kStat4Cap = 9999.0f;
@@ -132,10 +132,6 @@ void FixForm(u32 uCharaKey, FormRecord* pForm)
 
 }  // namespace
 
-void SetEquipLinks(CEquipLinks* pLinks)
-{
-    s_pLinks = pLinks;
-}
 
 void CountAccessoryEffects(u8* pCounters, s32 iEffectKind)
 {
@@ -194,7 +190,7 @@ void ValidateEquipment()
 {
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
         for (s32 iForm = 0; iForm < 2; ++iForm) {
-            FormRecord* pForm = Links().GetCharaForm(c, iForm);
+            FormRecord* pForm = CharaForm(c, iForm);
             if (pForm) {
                 FixForm(GetCharaKey(c + iForm * CHARA_COUNT), pForm);
             }
@@ -246,10 +242,11 @@ CharaStatus ComputeCharaStatus(u32 uCharaKey, const FormRecord& form)
 
 bool IsPartyWearingListedAccessory()
 {
-    const s32 iCount = Links().GetPartyCount();
+    const s32 iCount = GetPartyCount();
     for (s32 iSlot = 0; iSlot < iCount && iSlot < 2; ++iSlot) {
         for (s32 iForm = 0; iForm < 2; ++iForm) {
-            const FormRecord* pForm = Links().GetPartyForm(iSlot, iForm);
+            const PartySlot* pSlot = GetPartySlot(iSlot);
+            const FormRecord* pForm = pSlot != nullptr ? &pSlot->record.aForms[iForm] : nullptr;
             for (s32 a = 0; pForm && a < ACCESSORY_SLOTS; ++a) {
                 if (IsListedAccessory(pForm->auAccessoryKey[a])) {
                     return true;

@@ -64,20 +64,6 @@ static_assert(offsetof(CharaStatus, fStat2) == 44);
 static_assert(offsetof(CharaStatus, fKeyValue) == 60);
 static_assert(offsetof(CharaStatus, aEffect) == 76);
 
-// What the equipment code needs of the game-wide state: the saved character
-// records and the party. The default has no records and no party.
-class CEquipLinks {
-public:
-    virtual ~CEquipLinks() = default;
-    // Form iForm (0 human, 1 transformed) of character iChara (0..9) in the
-    // game data; null when there is none.
-    virtual FormRecord* GetCharaForm(s32 /*iChara*/, s32 /*iForm*/) { return nullptr; }
-    virtual s32 GetPartyCount() { return 0; }
-    // Form iForm of party slot iSlot's character record; null when empty.
-    virtual const FormRecord* GetPartyForm(s32 /*iSlot*/, s32 /*iForm*/) { return nullptr; }
-};
-// Registers the links (null: the default). The object must outlive its registration.
-void SetEquipLinks(CEquipLinks* pLinks);
 
 // Adds one accessory's effect kind to the 16 counters.
 void CountAccessoryEffects(u8* pCounters, s32 iEffectKind);

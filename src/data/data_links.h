@@ -1,18 +1,15 @@
 // What the settings, the saved blocks, the game-wide state and the save
-// machine need of pieces that live elsewhere: the sound engine, the common
-// user interface, the runtime core's frame clock, achievements and boot
-// groups, and the tables and rules of this layer that sit on top of the
-// blocks. Each owner registers its object once it exists; until then (and in
-// tests that register none) the do-nothing defaults below answer; the one
-// default that works is the character pack request, which this layer's
-// character resource slots carry out.
+// machine need of the layers above them: the sound engine, the common user
+// interface and the game's scenes. These are upward links (base/link.h):
+// the composition root registers each owner's object; until then (and in
+// tests of this layer alone) the do-nothing defaults below answer.
 //
 // Every object must outlive its registration; null goes back to the default.
 #pragma once
 
+#include "base/link.h"
 #include "base/types.h"
 
-struct FormRecord;
 struct SaveSlotEntry;
 
 // The sound engine.
@@ -57,42 +54,12 @@ public:
     virtual bool IsTutorialIdle() { return true; }
 };
 
-// The runtime core.
-class CDataRuntimeLinks {
-public:
-    virtual ~CDataRuntimeLinks() = default;
-    // The step multiplier of the frame and the target frame rate.
-    virtual f32 GetElapsedFrames() { return 1.0f; }
-    virtual s32 GetFrameRate() { return 60; }
-    virtual void UnlockAchievement(s32 /*iId*/) {}
-    // The boot resource group "BOOTSTRAP".
-    virtual void BootGroupInit() {}
-    virtual void BootGroupPrepare() {}
-    virtual void BootGroupRelease() {}
-};
-
-// The tables and rules of the data layer that use these blocks, and the
-// action stage's display. Quest indexes are table indexes (never negative
-// here); an unknown quest answers -1, 0 or null.
+// The pieces above the data layer that the game-wide state and the new-game
+// blocks reach: the list of downloadable-content items (emptied on a new
+// game) and the action stage's display.
 class CDataGameLinks {
 public:
     virtual ~CDataGameLinks() = default;
-    // Kind 0: n itself; 1: the quest "colosseum%02d" with n; 2: "floor%02d"
-    // with n; others -1.
-    virtual s32 GetQuestIndexOf(s32 /*iNumber*/, s32 /*iKind*/) { return -1; }
-    virtual s32 FindQuestIndex(const char* /*pszName*/) { return -1; }
-    // The quest's stage rule and mission kind.
-    virtual s32 GetQuestStageKind(s32 /*iQuest*/) { return 0; }
-    virtual s32 GetQuestMissionKind(s32 /*iQuest*/) { return 0; }
-    // Cleared counted quests / counted quests x 100.
-    virtual f32 GetQuestCompletionRate() { return 0.0f; }
-    // The first weapon, costume and body of the character key into the form.
-    virtual void SetDefaultEquipment(u32 /*uCharaKey*/, FormRecord* /*pForm*/) {}
-    // Requests the character pack of a form key filled from its equipment.
-    // The default goes to the character resource slots (chara_resource.h).
-    virtual void RequestCharaPack(u32 uFormKey, const FormRecord& form, s32 iKind);
-    // Sets "Op_VSMode" once the last story quest is cleared.
-    virtual void UnlockVsModeAfterStory() {}
     // Empties the list of downloadable-content items.
     virtual void ClearContentItems() {}
     // Clears the stage counters of the in-stage display.
@@ -101,10 +68,8 @@ public:
 
 void SetDataSoundLinks(CDataSoundLinks* pLinks);
 void SetDataUiLinks(CDataUiLinks* pLinks);
-void SetDataRuntimeLinks(CDataRuntimeLinks* pLinks);
 void SetDataGameLinks(CDataGameLinks* pLinks);
 
 CDataSoundLinks& DataSound();
 CDataUiLinks& DataUi();
-CDataRuntimeLinks& DataRuntime();
 CDataGameLinks& DataGame();

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "data/chara_status.h"
 #include "data/data_links.h"
 #include "data/game_state.h"
 #include "base/byte_view.h"
+#include "system/cvsync.h"
 #include "system/name_hash.h"
 
 namespace {
@@ -145,8 +147,8 @@ void InitGameData(bool /*bKeep*/)
         rec.uHumanSpecial = 0;
         rec.uPairAttack = 0;
         InitCharaForms(&rec);
-        DataGame().SetDefaultEquipment(CharaFormKey(c, false), &rec.aForms[0]);
-        DataGame().SetDefaultEquipment(CharaFormKey(c, true), &rec.aForms[1]);
+        SetDefaultEquipment(CharaFormKey(c, false), &rec.aForms[0]);
+        SetDefaultEquipment(CharaFormKey(c, true), &rec.aForms[1]);
         const s32 iLevel = c < 4 ? 10 : (c < 8 ? 5 : 3);
         rec.aForms[0].iLevel = iLevel;
         rec.aForms[1].iLevel = iLevel;
@@ -170,8 +172,8 @@ f32 GetPlayTime()
 
 void AddPlayTime()
 {
-    const s32 iRate = DataRuntime().GetFrameRate();
-    const f64 dStep = static_cast<f64>(DataRuntime().GetElapsedFrames()) * 60.0 / (iRate > 0 ? iRate : 60);
+    const s32 iRate = GetFrameRate();
+    const f64 dStep = static_cast<f64>(GetElapsedFrames()) * 60.0 / (iRate > 0 ? iRate : 60);
     if (!(s_GameData.fPlayTime >= 0.0f)) {
         s_GameData.fPlayTime = 0.0f;  // negative or not a number: a damaged slot
     }

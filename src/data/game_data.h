@@ -18,10 +18,10 @@
 #include "data/flag_store.h"
 #include "data/chara_keys.h"
 #include "data/chara_status.h"
+#include "system/startup_keys.h"
 #include "base/types.h"
 
 constexpr s32 PAIR_COUNT = CHARA_PAIR_COUNT;
-constexpr s32 MEDAL_COUNT = 30;
 constexpr s32 UNLOCK_NOTICE_MAX = 100;
 constexpr s32 TUTORIAL_PAGE_COUNT = 16;      // pages 1..16
 constexpr s32 ANNOUNCED_CONTENT_MAX = 200;

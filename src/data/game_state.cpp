@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "data/chara_resource.h"
+#include "data/quest_table.h"
 #include "data/data_links.h"
 
 namespace {
@@ -72,7 +74,7 @@ void SetTowerFloor(s32 iFloor)
 
 void SetQuestByFloor(s32 iFloor)
 {
-    s_State.iCurQuest = DataGame().GetQuestIndexOf(iFloor - 1, 2);
+    s_State.iCurQuest = GetQuestIndexOf(iFloor - 1, 2);
 }
 
 s32 GetTowerFloor() { return s_State.iTowerFloor; }
@@ -156,9 +158,9 @@ void RegisterPartyResources()
         }
         const PartySlot& slot = s_State.aParty[i];
         DataSound().RequestCharaVoiceBank(slot.uHumanKey);
-        DataGame().RequestCharaPack(slot.uHumanKey, slot.record.aForms[0], 1);
+        RequestCharaPack(slot.uHumanKey, slot.record.aForms[0], 1);
         if (slot.uTransformedKey != 0) {
-            DataGame().RequestCharaPack(slot.uTransformedKey, slot.record.aForms[1], 1);
+            RequestCharaPack(slot.uTransformedKey, slot.record.aForms[1], 1);
         }
     }
 }
@@ -173,7 +175,7 @@ s32 GetPairRank()
 
 bool CanRetireHere()
 {
-    return !(s_State.iMode == GAME_MODE_STORY && CurQuest() >= 0 && DataGame().GetQuestStageKind(CurQuest()) == 4);
+    return !(s_State.iMode == GAME_MODE_STORY && CurQuest() >= 0 && GetQuestStageKind(CurQuest()) == 4);
 }
 
 s32 GetCurMissionKind()
@@ -181,7 +183,7 @@ s32 GetCurMissionKind()
     if (s_State.iMode == GAME_MODE_VS || CurQuest() < 0) {
         return 0;
     }
-    return DataGame().GetQuestMissionKind(CurQuest());
+    return GetQuestMissionKind(CurQuest());
 }
 
 bool IsTowerLastFloor()
@@ -189,7 +191,7 @@ bool IsTowerLastFloor()
     if (s_State.iMode != GAME_MODE_TOWER || CurQuest() < 0) {
         return false;
     }
-    return DataGame().GetQuestIndexOf(49, 2) == CurQuest();
+    return GetQuestIndexOf(49, 2) == CurQuest();
 }
 
 bool IsStoryLastQuest()
@@ -197,7 +199,7 @@ bool IsStoryLastQuest()
     if (s_State.iMode != GAME_MODE_STORY || CurQuest() < 0) {
         return false;
     }
-    return DataGame().FindQuestIndex("q3_06") == CurQuest();
+    return FindQuestIndex("q3_06") == CurQuest();
 }
 
 bool IsFinalStage()
@@ -340,13 +342,6 @@ void ResetGameState()
     ClearStageHandOverAll();
 }
 
-Vector3 GetCharaScale() { return Vector3(1.0f, 1.0f, 1.0f); }
-bool AlwaysTrue() { return true; }
-s32 GetCheatSwitchOf(s32 iIndex) { return GetCheatSwitch(iIndex); }
-
-void BootSetInitHook() { DataRuntime().BootGroupInit(); }
-void BootSetPrepareHook() { DataRuntime().BootGroupPrepare(); }
-void BootSetReleaseHook() { DataRuntime().BootGroupRelease(); }
 
 s32 GetActionDisplayCode(s32 iRow, s32 iColumn)
 {

@@ -156,15 +156,5 @@ const MiniMapMarker* GetMiniMapMarker(s32 iIndex);  // null outside the count
 // hand-over (boot and stage set-up).
 void ResetGameState();
 
-// Scale of the characters: (1, 1, 1).
-Vector3 GetCharaScale();
-bool AlwaysTrue();
-s32 GetCheatSwitchOf(s32 iIndex);
-
-// The boot resource group, through the runtime core.
-void BootSetInitHook();
-void BootSetPrepareHook();
-void BootSetReleaseHook();
-
 // The action display's lookup table: row 0..20, column 0..27; -1 outside.
 s32 GetActionDisplayCode(s32 iRow, s32 iColumn);

@@ -2,6 +2,8 @@
 // boot loading steps that reach the loader through CGameTextLinks.
 #include "data/game_text.h"
 
+#include "base/link.h"
+
 #include <cstring>
 
 #include "data/config_data.h"
@@ -39,15 +41,14 @@ AddedEntry s_aAddedBuki[TEXT_ADDED_MAX];
 AddedEntry s_aAddedArmsInfo[TEXT_ADDED_MAX];
 TextTableState s_aTable[TEXT_KIND_COUNT];
 
-CGameTextLinks s_defaultLinks;
-CGameTextLinks* s_pLinks = nullptr;
+CLink<CGameTextLinks> s_links("GameTextPack");
 
 void* s_pSubtitleBuffer = nullptr;
 s32 s_iSubtitleSize = 0;
 
 CGameTextLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 TextTableState* TableOf(s32 iTable)
@@ -146,7 +147,7 @@ const char* GetTextKindName(s32 iTable)
 
 void SetGameTextLinks(CGameTextLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 void InitGameTexts()

@@ -2,6 +2,8 @@
 // indicator. The step functions are in load_steps.cpp.
 #include "data/loader.h"
 
+#include "base/link.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -19,12 +21,11 @@ s32 s_iBusyFrames = 0;
 CTask* s_pActiveChild = nullptr;
 s32 s_iDoneWord = 1;
 
-CLoadingScreenLinks s_defaultLinks;
-CLoadingScreenLinks* s_pLinks = nullptr;
+CLink<CLoadingScreenLinks> s_links("LoadingScreen");
 
 CLoadingScreenLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 LoadProc ProcOfType(s32 iType)
@@ -78,7 +79,7 @@ bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3,
 
 void SetLoadingScreenLinks(CLoadingScreenLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 bool RequestFileLoad(CTask* pTask, const char* pszPath, void* pBuffer, s32 iCapacity, s32* piSizeOut)

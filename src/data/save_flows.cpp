@@ -6,7 +6,9 @@
 
 #include "data/data_links.h"
 #include "data/game_text.h"
+#include "data/quest_unlocks.h"
 #include "data/save_machine.h"
+#include "system/achievement.h"
 #include "system/name_hash.h"
 #include "system/random_gen.h"
 
@@ -83,7 +85,7 @@ void CGameSaveFlow::Step()
         break;
     }
     case 2:
-        DataGame().UnlockVsModeAfterStory();
+        UnlockVsModeAfterStory();
         StartSystemSave(SYS_SAVE_KIND_ALL);
         m_iState = 3;
         break;
@@ -215,7 +217,7 @@ void CUnlockNotice::Step()
         if (!IsTutorialSeen(kLilyTutorialPage)) {
             DataUi().OpenTutorial(kLilyTutorialPage);
         }
-        DataRuntime().UnlockAchievement(kLilyAchievement);
+        UnlockAchievement(kLilyAchievement);
         m_iState = 4;
         break;
     case 4:

@@ -12,7 +12,9 @@
 #include "data/data_links.h"
 #include "data/game_data.h"
 #include "data/game_text.h"
+#include "data/quest_unlocks.h"
 #include "platform/file_system.h"
+#include "system/cvsync.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
 #include "system/format_text.h"
@@ -125,8 +127,8 @@ void MakeHeader(SaveHeader* pHeader, const char* pszDescription)
 // Adds this frame's step to the timer; true once a second has passed.
 bool WaitOneSecond()
 {
-    s_State.fTimer += DataRuntime().GetElapsedFrames();
-    return s_State.fTimer >= static_cast<f32>(DataRuntime().GetFrameRate());
+    s_State.fTimer += GetElapsedFrames();
+    return s_State.fTimer >= static_cast<f32>(GetFrameRate());
 }
 
 // The chosen slot of the finished window, or -1.
@@ -554,7 +556,7 @@ void BuildSaveDescription(char* pszBuffer, size_t uSize)
            pszName ? pszName : "", NameText("SAVE_NAME_ED"));
 
     Append(pszBuffer, uSize, "\n%s:%.1f%%", NameText("SAVE_QUEST"),
-           static_cast<double>(DataGame().GetQuestCompletionRate()));
+           static_cast<double>(GetQuestCompletionRate()));
 
     const s32 iAtTop = CountCharasAtTowerTop();
     if (iAtTop > 0) {

@@ -1,5 +1,7 @@
 #include "data/scene_archive.h"
 
+#include "data/game_state.h"
+
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "system/cgamemem.h"
@@ -11,20 +13,9 @@ constexpr const char* kObjectName = "OBJECT";
 constexpr const char* kEnemyName = "ENEMY";
 constexpr const char* kEventName = "EVENT";
 
-CStageDataLinks s_defaultLinks;
-CStageDataLinks* s_pLinks = nullptr;
-
-CStageDataLinks& Links()
-{
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
-}
 
 }  // namespace
 
-void SetStageDataLinks(CStageDataLinks* pLinks)
-{
-    s_pLinks = pLinks;
-}
 
 SceneArchive::SceneArchive() = default;
 
@@ -105,12 +96,11 @@ bool SceneArchive::ReadStageHeader()
     if (pField != nullptr && iSize > 0 && ParseStageHeader(ByteView(pField, static_cast<size_t>(iSize)), &header)) {
         m_pReadPos = static_cast<const u8*>(pField) + header.uPlacementOffset;
         m_iReadSize = iSize - static_cast<s32>(header.uPlacementOffset);
-        CStageDataLinks& links = Links();
-        links.SetStageDataVersion(header.uVersion);
-        links.SetStageDataName(header.szName);
-        links.SetStageFieldKey(header.uFieldKey);
-        links.SetStageFieldVariant(header.uFieldVariant);
-        links.SetStageDataPos(m_pReadPos);
+        SetStageDataVersion(header.uVersion);
+        SetStageDataName(header.szName);
+        SetStageFieldKey(header.uFieldKey);
+        SetStageFieldVariant(header.uFieldVariant);
+        SetStageDataPos(m_pReadPos);
         bRead = true;
     }
 

@@ -32,19 +32,6 @@ constexpr const char* SCENE_POOL_NAME = "SCENE_MEM";
 constexpr const char* STAGE_GROUP_NAME = "STAGE";
 constexpr const char* STAGE_VS_TAG = "COLOSSEUM";
 
-// Where the stage-data values go (the game-wide state). The defaults drop them.
-class CStageDataLinks {
-public:
-    virtual ~CStageDataLinks() = default;
-    virtual void SetStageDataPos(const u8* /*pPos*/) {}
-    virtual void SetStageDataVersion(u32 /*uVersion*/) {}
-    virtual void SetStageFieldKey(u32 /*uKey*/) {}
-    virtual void SetStageFieldVariant(u32 /*uVariant*/) {}
-    // The version record's name; empty when the header has none.
-    virtual void SetStageDataName(const char* /*pszName*/) {}
-};
-// Null restores the default. The object must outlive its registration.
-void SetStageDataLinks(CStageDataLinks* pLinks);
 
 class SceneArchive {
 public:

@@ -1,16 +1,17 @@
 #include "data/subtitle_table.h"
 
+#include "base/link.h"
+
 namespace {
 
 constexpr size_t kSectionHeadSize = 4;
 
-CSubtitleLinks s_defaultLinks;
-CSubtitleLinks* s_pLinks = nullptr;
+CLink<CSubtitleLinks> s_links("SubtitlePack");
 SubtitleTable s_table;
 
 CSubtitleLinks& Links()
 {
-    return s_pLinks ? *s_pLinks : s_defaultLinks;
+    return s_links.Get();
 }
 
 // The zero-terminated string at a signed offset of the item, or null.
@@ -23,7 +24,7 @@ const char* StringAt(const ByteView& item, s32 iOffset)
 
 void SetSubtitleLinks(CSubtitleLinks* pLinks)
 {
-    s_pLinks = pLinks;
+    s_links.Set(pLinks);
 }
 
 void ClearSubtitles()

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
+#include "graphics/render_state.h"
 #include "system/matrix_fast.h"
 
 namespace {
-
-CameraViewportGetter g_pfnViewportGetter = nullptr;
 
 f32 Dot3(const Vector4& a, const Vector4& b)
 {
@@ -22,10 +21,6 @@ f32 BoxRadius(const Vector4& n, const Matrix44& m, const Vector4& e)
 
 }  // namespace
 
-void SetCameraViewportGetter(CameraViewportGetter pfnGetter)
-{
-    g_pfnViewportGetter = pfnGetter;
-}
 
 CCamera::CCamera()
 {
@@ -277,9 +272,15 @@ void CCamera::Unproject(Vector4* pOut, f32 fX, f32 fY, f32 fDepth) const
 
 void CCamera::ScreenToView(Vector4* pOut, f32 fScreenX, f32 fScreenY) const
 {
+    // The viewport last set through the render states; the 960 x 544 layout
+    // screen while none has been set.
     f32 fLeft = 0.0f, fTop = 0.0f, fWidth = 960.0f, fHeight = 544.0f;
-    if (g_pfnViewportGetter) {
-        g_pfnViewportGetter(&fLeft, &fTop, &fWidth, &fHeight);
+    const f32* pViewport = GetRenderStateCache().afViewport;
+    if (pViewport[2] > 0.0f && pViewport[3] > 0.0f) {
+        fLeft = pViewport[0];
+        fTop = pViewport[1];
+        fWidth = pViewport[2];
+        fHeight = pViewport[3];
     }
     const f32 t = std::tan(m_fFov * 0.5f);
     const f32 fHalfW = fWidth * 0.5f;

@@ -23,11 +23,6 @@ constexpr u32 CLIP_SIDE = 0x1;    // wholly outside the left or right side
 constexpr u32 CLIP_UPDOWN = 0x2;  // wholly outside the top or bottom side
 constexpr u32 CLIP_DEPTH = 0x4;   // wholly nearer than near or farther than far
 
-// The viewport (left, top, width, height in pixels) that ScreenToView reads.
-// The render-state layer registers its getter; without one the viewport is
-// the 960 x 544 layout screen.
-using CameraViewportGetter = void (*)(f32* pfLeft, f32* pfTop, f32* pfWidth, f32* pfHeight);
-void SetCameraViewportGetter(CameraViewportGetter pfnGetter);
 
 class CCamera {
 public:

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "graphics/prim_drawer.h"
 #include "graphics/render_host.h"
+#include "graphics/sprite_draw.h"
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
 #include "platform/device.h"
@@ -72,14 +74,10 @@ void CDynamicShaderBankBase::InitLoadShader()
 
     BuildRecords();
     ResetRenderStates();
-    const RenderHost& host = GetRenderHost();
-    if (host.pfnInitSpriteTechniques) {
-        host.pfnInitSpriteTechniques();
-    }
+    // The drawers find their technique slots in the new bank.
+    InitSpriteTechniques();
     Mat44SetIdentity(&GetStdShaderConstants().mSecondaryWorld);
-    if (host.pfnInitPrimTechniques) {
-        host.pfnInitPrimTechniques();
-    }
+    InitPrimTechniques();
 }
 
 void CDynamicShaderBankBase::BuildRecords()

@@ -18,13 +18,6 @@ namespace {
 
 CGameRenderHooks g_Hooks;
 
-bool ReadCameraView(const CCamera* pCamera, ShaderCameraView* pOut)
-{
-    pCamera->GetPosition(&pOut->vPosition);
-    pCamera->GetTarget(&pOut->vTarget);
-    pCamera->GetView(&pOut->mView);
-    return true;
-}
 
 }  // namespace
 
@@ -110,24 +103,4 @@ bool CGameRenderHooks::DrawComposeQuad(plat::Texture* pPicture, const ComposeVer
     return true;
 }
 
-RenderHost MakeGameRenderHost()
-{
-    RenderHost host;
-    host.pfnGetDevice = GetDevice;
-    host.pfnGetScreenWidth = GetScreenWidth;
-    host.pfnGetScreenHeight = GetScreenHeight;
-    host.pfnGetOffscreenColorEntry = GetOffscreenColorEntry;
-    host.pfnReadCamera = ReadCameraView;
-    host.pfnInitSpriteTechniques = InitSpriteTechniques;
-    host.pfnInitPrimTechniques = InitPrimTechniques;
-    return host;
-}
 
-void GetRenderViewport(f32* pfLeft, f32* pfTop, f32* pfWidth, f32* pfHeight)
-{
-    const f32* pViewport = GetRenderStateCache().afViewport;
-    *pfLeft = pViewport[0];
-    *pfTop = pViewport[1];
-    *pfWidth = pViewport[2];
-    *pfHeight = pViewport[3];
-}

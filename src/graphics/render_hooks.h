@@ -1,7 +1,5 @@
 // The renderer as the program's start-up, frame loop and device code see it
-// (system/program_hooks.h), and the renderer's view of the program's device
-// (render_host.h). RegisterGameServices (game_services.h) installs both
-// before the entry point runs.
+// (system/program_hooks.h); the composition root registers it.
 //
 // What each hook does, in the order the program calls it:
 //   start-up   InitGameShaderDefaults  game constants, the game shader control installed
@@ -20,7 +18,6 @@
 // The default shader constant is not kept by the renderer: that hook stays empty.
 #pragma once
 
-#include "graphics/render_host.h"
 #include "system/program_hooks.h"
 
 class CGameRenderHooks : public CRenderHooks {
@@ -49,10 +46,3 @@ public:
 
 CGameRenderHooks& GetGameRenderHooks();
 
-// The device, the back-buffer size and the off-screen colour entry of the
-// device code, the camera's placement, and the 2-D and primitive drawers'
-// technique set-up run when the bank is built.
-RenderHost MakeGameRenderHost();
-
-// The viewport last set through the render-state cache (camera picking).
-void GetRenderViewport(f32* pfLeft, f32* pfTop, f32* pfWidth, f32* pfHeight);

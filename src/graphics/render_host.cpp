@@ -1,36 +1,33 @@
 #include "graphics/render_host.h"
 
+#include "graphics/ccamera.h"
+#include "graphics/draw_host.h"
+#include "system/csystem.h"
+#include "system/shared_state.h"
+
 namespace {
 
-constexpr s32 DEFAULT_SCREEN_WIDTH = 960;
-constexpr s32 DEFAULT_SCREEN_HEIGHT = 544;
-
-RenderHost g_Host;
+plat::Device* s_pDeviceOverride = nullptr;
 
 }  // namespace
 
-void SetRenderHost(const RenderHost& host) { g_Host = host; }
+void SetRenderDeviceOverride(plat::Device* pDevice) { s_pDeviceOverride = pDevice; }
 
-const RenderHost& GetRenderHost() { return g_Host; }
+plat::Device* GetRenderDevice() { return s_pDeviceOverride ? s_pDeviceOverride : GetDevice(); }
 
-plat::Device* GetRenderDevice() { return g_Host.pfnGetDevice ? g_Host.pfnGetDevice() : nullptr; }
+s32 GetRenderScreenWidth() { return GetScreenWidth(); }
 
-s32 GetRenderScreenWidth() { return g_Host.pfnGetScreenWidth ? g_Host.pfnGetScreenWidth() : DEFAULT_SCREEN_WIDTH; }
+s32 GetRenderScreenHeight() { return GetScreenHeight(); }
 
-s32 GetRenderScreenHeight()
-{
-    return g_Host.pfnGetScreenHeight ? g_Host.pfnGetScreenHeight() : DEFAULT_SCREEN_HEIGHT;
-}
-
-TextureEntry* GetRenderOffscreenColorEntry()
-{
-    return g_Host.pfnGetOffscreenColorEntry ? g_Host.pfnGetOffscreenColorEntry() : nullptr;
-}
+TextureEntry* GetRenderOffscreenColorEntry() { return GetOffscreenColorEntry(); }
 
 bool ReadShaderCamera(const CCamera* pCamera, ShaderCameraView* pOut)
 {
-    if (pCamera == nullptr || pOut == nullptr || g_Host.pfnReadCamera == nullptr) {
+    if (pCamera == nullptr || pOut == nullptr) {
         return false;
     }
-    return g_Host.pfnReadCamera(pCamera, pOut);
+    pCamera->GetPosition(&pOut->vPosition);
+    pCamera->GetTarget(&pOut->vTarget);
+    pCamera->GetView(&pOut->mView);
+    return true;
 }

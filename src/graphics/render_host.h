@@ -1,13 +1,12 @@
-// What the renderer needs from code that is built around it: the device and
-// back-buffer size (device creation and reset), the off-screen colour target,
-// the camera's placement, and the drawers that fill their technique slots once
-// the shader bank is built. The owners register these at start-up; until then
-// the defaults answer: no device (every device call is skipped), a 960 x 544
-// screen, no off-screen entry, no camera, no drawers.
+// What the renderer reads of the code around it: the program's device and
+// screen size (system/csystem.h, system/shared_state.h), the off-screen
+// colour target (draw_host.h) and the camera's placement. A test bed that
+// draws through a device of its own (a recording wrapper, say) names it with
+// SetRenderDeviceOverride; null goes back to the program's device.
 #pragma once
 
-#include "system/matrix.h"
 #include "base/types.h"
+#include "system/matrix.h"
 
 namespace plat {
 class Device;
@@ -23,24 +22,10 @@ struct ShaderCameraView {
     Matrix44 mView;
 };
 
-struct RenderHost {
-    plat::Device* (*pfnGetDevice)() = nullptr;
-    s32 (*pfnGetScreenWidth)() = nullptr;
-    s32 (*pfnGetScreenHeight)() = nullptr;
-    TextureEntry* (*pfnGetOffscreenColorEntry)() = nullptr;
-    // Fills *pOut from the camera; false when it cannot.
-    bool (*pfnReadCamera)(const CCamera* pCamera, ShaderCameraView* pOut) = nullptr;
-    // Run at the end of building the shader bank, in this order.
-    void (*pfnInitSpriteTechniques)() = nullptr;
-    void (*pfnInitPrimTechniques)() = nullptr;
-};
-
-// Replaces the whole table (unset entries fall back to the defaults).
-void SetRenderHost(const RenderHost& host);
-const RenderHost& GetRenderHost();
-
+void SetRenderDeviceOverride(plat::Device* pDevice);
 plat::Device* GetRenderDevice();  // null when none
 s32 GetRenderScreenWidth();
 s32 GetRenderScreenHeight();
 TextureEntry* GetRenderOffscreenColorEntry();
+// Fills *pOut from the camera; false for a null camera or output.
 bool ReadShaderCamera(const CCamera* pCamera, ShaderCameraView* pOut);

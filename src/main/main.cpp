@@ -1,11 +1,8 @@
-// The process entry: the game's services are registered, then the entry
-// point runs. The program takes no command-line options; the entry point is
-// given only the instance handle.
-#include "cmain.h"
-#include "game_services.h"
+// The process entry: the composition root runs the whole program. The
+// program takes no command-line options.
+#include "app/composition_root.h"
 
 int main()
 {
-    RegisterGameServices();
-    return WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
+    return RunGame();
 }

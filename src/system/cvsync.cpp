@@ -48,6 +48,11 @@ f32 GetElapsedFrames()
     return s_fElapsedFrames;
 }
 
+void SetElapsedFrames(f32 fFrames)
+{
+    s_fElapsedFrames = fFrames > 3.0f ? 3.0f : (fFrames >= 1.0f ? fFrames : 1.0f);
+}
+
 f32 GetFrameStep()
 {
     return kFrameStep;

@@ -23,6 +23,8 @@ s32 GetFrameRateMode();
 s32 GetFrameRate();
 f32 GetFrameRateF();
 f32 GetElapsedFrames();
+// Pins the step multiplier (held to 1.0..3.0) until the next PaceFrame.
+void SetElapsedFrames(f32 fFrames);
 
 // Constant step 0.5 and unit 1.0; the time scale (slow motion) and the stage
 // speed default to 1.0.

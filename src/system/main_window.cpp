@@ -2,6 +2,7 @@
 #include "system/main_window.h"
 
 #include "platform/input.h"
+#include "system/achievement.h"
 #include "system/ctask.h"
 #include "system/mouse_input.h"
 #include "system/pause_state.h"
@@ -186,7 +187,7 @@ void PumpMessages()
         pWindows->TranslateMessage(msg);
         pWindows->DispatchMessage(msg);
     }
-    GetSceneHooks().RunPlatformCallbacks();
+    RunGamePlatformCallbacks();
 }
 
 void SetMessageHook(MessageHook pfnHook)

@@ -1,59 +1,56 @@
 // Registered hooks of the program (see program_hooks.h).
 #include "system/program_hooks.h"
 
+#include "base/link.h"
+
 namespace {
 
-CSystemSaveHost s_defaultSaveHost;
-CRenderHooks s_defaultRenderHooks;
-CSceneHooks s_defaultSceneHooks;
-CDeviceClientHooks s_defaultDeviceClientHooks;
-
-CSystemSaveHost* s_pSaveHost = nullptr;
-CRenderHooks* s_pRenderHooks = nullptr;
-CSceneHooks* s_pSceneHooks = nullptr;
-CDeviceClientHooks* s_pDeviceClientHooks = nullptr;
+CLink<CSystemSaveHost> s_saveHost("SystemSaveHost");
+CLink<CRenderHooks> s_renderHooks("RenderHooks");
+CLink<CSceneHooks> s_sceneHooks("SceneHooks");
+CLink<CDeviceClientHooks> s_deviceClientHooks("DeviceClientHooks");
 StepObserver s_pfnObserver = nullptr;
 
 }  // namespace
 
 void SetSystemSaveHost(CSystemSaveHost* pHost)
 {
-    s_pSaveHost = pHost;
+    s_saveHost.Set(pHost);
 }
 
 CSystemSaveHost& GetSystemSaveHost()
 {
-    return s_pSaveHost ? *s_pSaveHost : s_defaultSaveHost;
+    return s_saveHost.Get();
 }
 
 void SetRenderHooks(CRenderHooks* pHooks)
 {
-    s_pRenderHooks = pHooks;
+    s_renderHooks.Set(pHooks);
 }
 
 CRenderHooks& GetRenderHooks()
 {
-    return s_pRenderHooks ? *s_pRenderHooks : s_defaultRenderHooks;
+    return s_renderHooks.Get();
 }
 
 void SetSceneHooks(CSceneHooks* pHooks)
 {
-    s_pSceneHooks = pHooks;
+    s_sceneHooks.Set(pHooks);
 }
 
 CSceneHooks& GetSceneHooks()
 {
-    return s_pSceneHooks ? *s_pSceneHooks : s_defaultSceneHooks;
+    return s_sceneHooks.Get();
 }
 
 void SetDeviceClientHooks(CDeviceClientHooks* pHooks)
 {
-    s_pDeviceClientHooks = pHooks;
+    s_deviceClientHooks.Set(pHooks);
 }
 
 CDeviceClientHooks& GetDeviceClientHooks()
 {
-    return s_pDeviceClientHooks ? *s_pDeviceClientHooks : s_defaultDeviceClientHooks;
+    return s_deviceClientHooks.Get();
 }
 
 void SetStepObserver(StepObserver pfnObserver)

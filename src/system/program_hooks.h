@@ -68,18 +68,13 @@ public:
     virtual bool DrawComposeQuad(plat::Texture* /*pPicture*/, const ComposeVertex* /*pQuad*/) { return false; }
 };
 
-// Scenes and their windows: the root task, the loader, the notice window
-// and the mouse rectangles, the action stage's pause menu, the game
-// platform's callbacks.
+// Scenes and their windows: the root task, the notice window and the
+// mouse rectangles, the help texts, the action stage's pause menu.
 class CSceneHooks {
 public:
     virtual ~CSceneHooks() = default;
-    // The data and content folders, right after the settings file is read
-    // (the content folder ends in "/").
-    virtual void SetDataFolders(const char* /*pszDataPath*/, const char* /*pszDlcPath*/) {}
     virtual void ResetSceneState() {}
     virtual void StartRootTask() {}
-    virtual void ResetLoader() {}
     virtual void ResetMouseRects() {}
     // The in-game notice window: its layout is loaded / it is open / open it
     // with a question (true when it opened).
@@ -90,7 +85,6 @@ public:
     virtual const char* GetHelpText(const char* /*pszKey*/) { return nullptr; }
     // 1 when a running action stage opens its own pause menu for a focus loss.
     virtual s32 RequestStagePauseMenu() { return 0; }
-    virtual void RunPlatformCallbacks() {}
 };
 
 // Users of device objects outside the renderer.

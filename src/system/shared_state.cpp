@@ -1,7 +1,5 @@
 #include "system/shared_state.h"
 
-#include <new>
-
 namespace {
 
 // Constant-initialised: no start-up work.
@@ -12,7 +10,6 @@ s32 s_iDeviceBackBufferHeight = 0;
 s32 s_iRenderPassMode = 0;
 f32 s_fSeMaxDistance = 0.0f;
 
-constexpr u32 kMaxPtrArrayCount = 1u << 30;
 
 }  // namespace
 
@@ -68,46 +65,3 @@ f32 GetSeMaxDistance()
     return s_fSeMaxDistance;
 }
 
-bool IsInRange(f32 fStart, f32 fEnd, f32 fValue)
-{
-    if (fStart == fEnd) {
-        return fValue == fStart;
-    }
-    if (fStart > fEnd) {
-        return false;
-    }
-    const f32 t = (fValue - fStart) / (fEnd - fStart);
-    return t >= 0.0f && t < 1.0f;
-}
-
-bool NewPtrArray(void*** pppOut, u32 uCount)
-{
-    if (pppOut == nullptr) {
-        return false;
-    }
-    *pppOut = nullptr;
-    if (uCount >= kMaxPtrArrayCount) {
-        return false;
-    }
-    *pppOut = new (std::nothrow) void*[uCount]();
-    return *pppOut != nullptr;
-}
-
-void DeleteArray(void*** pppField)
-{
-    if (pppField == nullptr || *pppField == nullptr) {
-        return;
-    }
-    delete[] *pppField;
-    *pppField = nullptr;
-}
-
-s32 GetLoaderModeSetting()
-{
-    return 1;
-}
-
-bool IsLoaderModeOff()
-{
-    return GetLoaderModeSetting() == 0;
-}

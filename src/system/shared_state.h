@@ -26,32 +26,3 @@ s32 GetRenderPassMode();
 void SetSeMaxDistance(f32 fDistance);
 f32 GetSeMaxDistance();
 
-// True when start = end = value; false when start > end; otherwise with
-// t = (value - start) / (end - start), true when 0 <= t < 1. The frame test
-// of keys: did this step pass the key's frame.
-bool IsInRange(f32 fStart, f32 fEnd, f32 fValue);
-
-// Returns its argument (trivial constructors).
-template <class T>
-T* ReturnThis(T* p)
-{
-    return p;
-}
-
-// Does nothing: an empty step used as a hook, with any arguments.
-template <class... Args>
-void NoOp(Args&&...)
-{
-}
-
-// Allocates n pointer-sized elements (zeroed) and stores the block in
-// *pppOut. n of 2^30 or more, or an allocation that fails, stores null and
-// returns false.
-bool NewPtrArray(void*** pppOut, u32 uCount);
-// Releases the array that *pppField points to (from NewPtrArray) and sets
-// the field to null; a null field is left alone.
-void DeleteArray(void*** pppField);
-
-// A fixed loader setting that reads 1; IsLoaderModeOff is its negation.
-s32 GetLoaderModeSetting();
-bool IsLoaderModeOff();

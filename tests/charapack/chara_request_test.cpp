@@ -250,7 +250,7 @@ TEST_F(CharaTest, TheRequestIsFilledFromTheFormsEquipmentAndTheGameLinksUseIt)
     FillCharaRequest(&form, nullptr);
 
     List(kRegistry);
-    DataGame().RequestCharaPack(n0, form, 1);
+    RequestCharaPack(n0, form, 1);
     const CharaRequest filled{n0, K("c1"), K("w1"), K("h1"), 1};
     CharaResource* pSlot = FindCharaSlot(&filled);
     ASSERT_NE(pSlot, nullptr);

@@ -24,9 +24,9 @@ class SystemSaveStartTest : public GameTest {
 protected:
     void SetUp() override
     {
+        m_bGameSave = true;
         GameTest::SetUp();
-        ASSERT_EQ(m_pGameSave, &GetGameSaveHost());
-        SetSystemSaveHost(m_pGameSave);
+        ASSERT_EQ(&GetSystemSaveHost(), m_pGameSave);
         InitSystemData();
         std::filesystem::create_directories(At("data"));
         WriteText("ApplicationConfig.ini", "[database]\npath=" + At("data") + "\n");

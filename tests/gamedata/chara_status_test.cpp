@@ -4,6 +4,8 @@
 
 #include "data/chara_keys.h"
 #include "data/chara_status.h"
+#include "data/game_state.h"
+#include "data/game_data.h"
 #include "data/equip_param.h"
 #include "data/flag_fixture.h"
 #include "system/name_hash.h"
@@ -17,20 +19,11 @@ u32 H(const char* psz)
     return CalcNameHash(psz);
 }
 
-// Character records and a party held by the test.
-class CTestLinks final : public CEquipLinks {
-public:
-    FormRecord* GetCharaForm(s32 iChara, s32 iForm) override { return &aForms[iChara][iForm]; }
-    s32 GetPartyCount() override { return iPartyCount; }
-    const FormRecord* GetPartyForm(s32 iSlot, s32 iForm) override
-    {
-        return (iSlot >= 0 && iSlot < 2) ? &aParty[iSlot][iForm] : nullptr;
-    }
-
-    FormRecord aForms[CHARA_COUNT][2] = {};
-    FormRecord aParty[2][2] = {};
-    s32 iPartyCount = 0;
-};
+// The saved form iForm of character iChara.
+FormRecord& Saved(s32 iChara, s32 iForm)
+{
+    return GetCharaData(iChara)->aForms[iForm];
+}
 
 FormRecord Form(s32 iLevel, s32 iExp, const char* pszWeapon, const char* pszAcc0 = nullptr,
                 const char* pszCostume = "n00c0")
@@ -95,17 +88,18 @@ protected:
         ASSERT_TRUE(LoadBodyTable(m_bodies.data(), m_bodies.size()));
         ASSERT_TRUE(LoadAccessoryTable(m_accessories.data(), m_accessories.size()));
         ASSERT_TRUE(LoadCharaParamTable(m_chara.data(), m_chara.size()));
-        SetEquipLinks(&m_links);
+        InitGameData(false);
+        ClearParty();
     }
     void TearDown() override
     {
-        SetEquipLinks(nullptr);
+        ClearParty();
+        InitGameData(false);
         ClearEquipTables();
         FlagTableTest::TearDown();
     }
 
     std::vector<u8> m_costumes, m_weapons, m_bodies, m_accessories, m_chara;
-    CTestLinks m_links;
 };
 
 void ExpectStats(const StatusPreview& p, f32 f0, f32 f1, f32 f2, f32 f3, f32 f4)
@@ -264,42 +258,46 @@ TEST_F(CharaStatusTest, DefaultEquipmentAndValidation)
     EXPECT_EQ(std::memcmp(&form, &before, sizeof(form)), 0) << "index outside 0..9 changes nothing";
 
     // Human form of 0: unknown costume, weapon listed but not owned.
-    m_links.aForms[0][0] = Form(5, 0, "n00w1", nullptr, "bogus");
+    Saved(0, 0) = Form(5, 0, "n00w1", nullptr, "bogus");
     // Transformed form of 0: all valid and owned.
-    m_links.aForms[0][1] = Form(5, 0, "g00w0", nullptr, "g00c0");
+    Saved(0, 1) = Form(5, 0, "g00w0", nullptr, "g00c0");
     // Character 3 has no costumes or weapons at all.
-    m_links.aForms[3][0] = Form(5, 0, "n00w0", nullptr, "n00c1");
+    Saved(3, 0) = Form(5, 0, "n00w0", nullptr, "n00c1");
     SetFlag("g00w0", 1);
     ValidateEquipment();
-    EXPECT_EQ(m_links.aForms[0][0].uCostumeKey, H("n00c0"));
-    EXPECT_EQ(m_links.aForms[0][0].uWeaponKey, H("n00w0"));
-    EXPECT_EQ(m_links.aForms[0][1].uCostumeKey, H("g00c0"));
-    EXPECT_EQ(m_links.aForms[0][1].uWeaponKey, H("g00w0"));
-    EXPECT_EQ(m_links.aForms[3][0].uCostumeKey, 0u);
-    EXPECT_EQ(m_links.aForms[3][0].uWeaponKey, 0u);
+    EXPECT_EQ(Saved(0, 0).uCostumeKey, H("n00c0"));
+    EXPECT_EQ(Saved(0, 0).uWeaponKey, H("n00w0"));
+    EXPECT_EQ(Saved(0, 1).uCostumeKey, H("g00c0"));
+    EXPECT_EQ(Saved(0, 1).uWeaponKey, H("g00w0"));
+    EXPECT_EQ(Saved(3, 0).uCostumeKey, 0u);
+    EXPECT_EQ(Saved(3, 0).uWeaponKey, 0u);
 
     // Owned and listed: kept.
-    m_links.aForms[0][0] = Form(5, 0, "n00w1", nullptr, "n00c1");
+    Saved(0, 0) = Form(5, 0, "n00w1", nullptr, "n00c1");
     SetFlag("n00w1", 1);
     ValidateEquipment();
-    EXPECT_EQ(m_links.aForms[0][0].uWeaponKey, H("n00w1"));
-    EXPECT_EQ(m_links.aForms[0][0].uCostumeKey, H("n00c1"));
+    EXPECT_EQ(Saved(0, 0).uWeaponKey, H("n00w1"));
+    EXPECT_EQ(Saved(0, 0).uCostumeKey, H("n00c1"));
 }
 
 TEST_F(CharaStatusTest, PartyWearingListedAccessory)
 {
-    m_links.aParty[0][1].auAccessoryKey[2] = H("ACCE071");
+    // The party holds copies of the saved records, taken when a member is set.
+    Saved(2, 1).auAccessoryKey[2] = H("ACCE071");
+    SetPartyMember(0, 2, 0);
+    SetPartyCount(0);
     EXPECT_FALSE(IsPartyWearingListedAccessory()) << "no party";
-    m_links.iPartyCount = 1;
+    SetPartyCount(1);
     EXPECT_TRUE(IsPartyWearingListedAccessory());
-    m_links.aParty[0][1].auAccessoryKey[2] = H("ACCE070");
+    Saved(2, 1).auAccessoryKey[2] = H("ACCE070");
+    SetPartyMember(0, 2, 0);
     EXPECT_FALSE(IsPartyWearingListedAccessory());
-    m_links.aParty[1][0].auAccessoryKey[0] = H("ACCE134");
+    Saved(5, 0).auAccessoryKey[0] = H("ACCE134");
+    SetPartyMember(1, 5, 0);
     EXPECT_FALSE(IsPartyWearingListedAccessory()) << "slot 1 is outside a party of one";
-    m_links.iPartyCount = 2;
+    SetPartyCount(2);
     EXPECT_TRUE(IsPartyWearingListedAccessory());
 
-    SetEquipLinks(nullptr);
+    ClearParty();
     EXPECT_FALSE(IsPartyWearingListedAccessory());
-    ValidateEquipment();
 }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "graphics/ccamera.h"
+#include "graphics/render_state.h"
 #include "graphics/kmd/ckcm.h"
 #include "system/matrix_fast.h"
 
@@ -258,19 +259,11 @@ TEST(Camera, AngleModeLooksDownItsTurnedAxis)
     EXPECT_EQ(kept.row[3].x, view.row[3].x);
 }
 
-void TestViewport(f32* pfLeft, f32* pfTop, f32* pfWidth, f32* pfHeight)
-{
-    *pfLeft = 10.0f;
-    *pfTop = 20.0f;
-    *pfWidth = 200.0f;
-    *pfHeight = 100.0f;
-}
-
 TEST(Camera, ScreenToViewUsesTheViewport)
 {
     CCamera camera;
     camera.SetNearFar(2.0f, 100.0f);
-    SetCameraViewportGetter(TestViewport);
+    SetViewport(10.0f, 20.0f, 200.0f, 100.0f);
     Vector4 p;
     camera.ScreenToView(&p, 110.0f, 70.0f);
     EXPECT_EQ(p.x, 0.0f);
@@ -280,9 +273,9 @@ TEST(Camera, ScreenToViewUsesTheViewport)
     camera.ScreenToView(&p, 210.0f, 20.0f);
     EXPECT_FLOAT_EQ(p.x, t * 2.0f * camera.GetAspect());
     EXPECT_FLOAT_EQ(p.y, -t * 2.0f) << "the top row lies at -y: y grows downwards";
-    SetCameraViewportGetter(nullptr);
+    SetViewport(0.0f, 0.0f, 0.0f, 0.0f);
     camera.ScreenToView(&p, 480.0f, 272.0f);
-    EXPECT_EQ(p.x, 0.0f) << "the layout screen without a getter";
+    EXPECT_EQ(p.x, 0.0f) << "the layout screen while no viewport is set";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/headless/device_headless.h"
 #include "platform/gfx_backend.h"
 #include "system/cmemory.h"
+#include "system/shared_state.h"
 #include "tools/shader_container_writer.h"
 
 constexpr s32 TEST_SCREEN_WIDTH = 1280;
@@ -37,11 +38,8 @@ protected:
                   plat::RESULT_OK);
         m_pRecorder = std::make_unique<RecordingDevice>(m_pDevice);
         s_pRecorder = m_pRecorder.get();
-        RenderHost host;
-        host.pfnGetDevice = []() -> plat::Device* { return s_pRecorder; };
-        host.pfnGetScreenWidth = []() { return TEST_SCREEN_WIDTH; };
-        host.pfnGetScreenHeight = []() { return TEST_SCREEN_HEIGHT; };
-        SetRenderHost(host);
+        SetRenderDeviceOverride(s_pRecorder);
+        SetBackBufferSize(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT);
         SetShaderControl(nullptr);
         InitRenderDefaults();
         m_pRecorder->Clear();
@@ -52,7 +50,8 @@ protected:
         GetShaderBank().ReleaseShaders();
         ReleaseRenderStates();
         SetShaderControl(nullptr);
-        SetRenderHost(RenderHost());
+        SetRenderDeviceOverride(nullptr);
+        SetBackBufferSize(960, 544);
         s_pRecorder = nullptr;
         m_pRecorder.reset();
         plat::SafeRelease(m_pDevice);

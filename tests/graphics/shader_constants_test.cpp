@@ -2,6 +2,8 @@
 #include <tuple>
 
 #include "graphics/game_shader_constants.h"
+#include "graphics/ccamera.h"
+#include "graphics/draw_host.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/model_draw_values.h"
 #include "system/matrix_fast.h"
@@ -231,29 +233,27 @@ TEST_F(ShaderConstantsTest, StoreSettersKeepToTheirRanges)
     EXPECT_EQ(GetStdShaderConstants().avUvVector[4].x, 9.0f);
 }
 
-// A camera for the shader constants: its placement as the reader gives it.
-struct TestCamera {
+// A camera whose view matrix the test sets directly.
+class TestCamera : public CCamera {
+public:
+    void GetView(Matrix44* pOut) const override { *pOut = view.mView; }
+    void Place()
+    {
+        SetPosition(view.vPosition);
+        SetTarget(view.vTarget);
+    }
     ShaderCameraView view;
 };
-
-bool ReadTestCamera(const CCamera* pCamera, ShaderCameraView* pOut)
-{
-    *pOut = reinterpret_cast<const TestCamera*>(pCamera)->view;
-    return true;
-}
 
 TEST_F(ShaderConstantsTest, CharacterLightsTurnWithTheCamera)
 {
     InitGameShader();
-    RenderHost host = GetRenderHost();
-    host.pfnReadCamera = ReadTestCamera;
-    SetRenderHost(host);
-
     TestCamera cam;
     cam.view.vPosition = Vector4(1, 2, 3, 0);
     cam.view.vTarget = Vector4(1, 2, 13, 0);
     Mat44Identity(&cam.view.mView);
-    SetShaderCamera(reinterpret_cast<CCamera*>(&cam));
+    cam.Place();
+    SetShaderCamera(&cam);
     ExpectVec(GetStdShaderConstants().vEyePos, 1, 2, 3, 1, "eye position");
     ExpectVec(GetStdShaderConstants().vEyeDir, 0, 0, -1, 0, "eye direction");
 
@@ -270,7 +270,8 @@ TEST_F(ShaderConstantsTest, CharacterLightsTurnWithTheCamera)
     Mat44RotationY(&mTurn, fTurn);
     Mat44Inverse(&cam.view.mView, mTurn);
     Mat44SetTranslation(&cam.view.mView, Vector4(5, 6, 7, 1));  // translation plays no part
-    SetShaderCamera(reinterpret_cast<CCamera*>(&cam));
+    cam.Place();
+    SetShaderCamera(&cam);
     auto turned = [&](const Vector4& d) {
         const f32 c = std::cos(fTurn), s = std::sin(fTurn);
         return Vector4(d.x * c + d.z * s, d.y, -d.x * s + d.z * c, 0);
@@ -387,9 +388,9 @@ TEST_F(ShaderConstantsTest, MaterialsSetUpStencilAlphaAndRenderMode)
     offscreen.pTexture = pTexture;
     static TextureEntry* s_pOffscreen;
     s_pOffscreen = &offscreen;
-    RenderHost host = GetRenderHost();
-    host.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
-    SetRenderHost(host);
+    DeviceDrawHost draw;
+    draw.pfnGetOffscreenColorEntry = []() { return s_pOffscreen; };
+    SetDeviceDrawHost(draw);
     InitRenderDefaults();
 
     ShaderContainerDesc d = StandardContainer();
@@ -438,6 +439,7 @@ TEST_F(ShaderConstantsTest, MaterialsSetUpStencilAlphaAndRenderMode)
     pCtrl->ApplyMaterial(nullptr);
     EXPECT_EQ(GetRenderMode(), 4u);
     EXPECT_EQ(DeviceState(RS_ALPHA_TEST_ENABLE), 0u);
+    SetDeviceDrawHost(DeviceDrawHost());
 
     m_pDevice->SetTexture(0, nullptr);
     SafeRelease(pTexture);

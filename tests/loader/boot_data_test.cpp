@@ -5,11 +5,13 @@
 
 #include "cat/cat_fixture.h"
 #include "data/boot_groups.h"
+#include "data/equip_param.h"
 #include "data/game_text.h"
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
 #include "loader_fixture.h"
 #include "system/name_hash.h"
+#include "tools/equip_param_writer.h"
 #include "tools/text_table_writer.h"
 
 using namespace loadertest;
@@ -28,15 +30,11 @@ std::vector<u8> Raw(const std::string& text)
 
 class CRecordingBootLinks : public CBootGroupLinks {
 public:
-    void LoadEquipTable(s32 iPart, void* pData, s32 iSize) override { equip[iPart] = Text(pData, iSize); }
-    void LoadCharaParamTable(void* pData, s32 iSize) override { chara = Text(pData, iSize); }
     void BuildCommonAttackTable(void* pData, s32 iSize) override
     {
         attack = Text(pData, iSize);
         ++iAttackCalls;
     }
-    std::map<s32, std::string> equip;
-    std::string chara;
     std::string attack;
     int iAttackCalls = 0;
 };
@@ -118,10 +116,17 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
 
     CCatWriter main;
     main.File(CAT_SECTION_DATA, "GAMESTATUS", Raw("rows"));
-    for (int i = 0; i < 4; ++i) {
-        main.File(CAT_SECTION_DATA, "EQUIP_PARAM", Raw("part" + std::to_string(i)));
-    }
-    main.File(CAT_SECTION_DATA, "CHARA_PARAM", Raw("chara"));
+    const u32 n00 = CalcNameHash("n00");
+    main.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteCostumeTable({{CalcNameHash("c0"), n00, 0, 0}}));
+    main.File(CAT_SECTION_DATA, "EQUIP_PARAM",
+              WriteWeaponTable({{CalcNameHash("w0"), n00, 0, {}}, {CalcNameHash("w1"), n00, 0, {}}}));
+    main.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteBodyTable({{CalcNameHash("h0"), n00, 0}}));
+    main.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteAccessoryTable({}));
+    CharaParamDesc chara;
+    chara.key.uCharaKey = n00;
+    chara.key.fValue = 2.5f;
+    chara.rows.push_back(LevelRow{});
+    main.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara}));
     main.NameTable();
     WriteFile("boot/main.cat", main.Build());
     CCatWriter act;
@@ -142,8 +147,12 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
     FramesUntil([] { return IsLoadFinished(); });
 
     BootGroupBind();
-    EXPECT_EQ(m_Links.equip, (std::map<s32, std::string>{{0, "part0"}, {1, "part1"}, {2, "part2"}, {3, "part3"}}));
-    EXPECT_EQ(m_Links.chara, "chara");
+    // The equipment and character tables are loaded from the pack.
+    EXPECT_EQ(GetCostumeCount(), 1);
+    EXPECT_EQ(GetWeaponParamCount(), 2);
+    EXPECT_EQ(GetBodyCount(), 1);
+    EXPECT_EQ(GetFirstWeaponOf(CalcNameHash("n00")), CalcNameHash("w0"));
+    EXPECT_EQ(FindCharaParamKey(CalcNameHash("n00")).fValue, 2.5f);
     s32 iSize = 0;
     void* pStatus = GetGameStatusData(&iSize);
     EXPECT_EQ(Text(pStatus, iSize), "rows");
@@ -168,6 +177,7 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
     ActGroupBindAttack();
     EXPECT_EQ(m_Links.attack, "attacks");
 
+    ClearEquipTables();
     ActGroupRelease();
     EXPECT_EQ(GetShadowTexture(), nullptr);
     EXPECT_EQ(GetActStartCamera(), nullptr);

@@ -494,16 +494,14 @@ TEST_F(ModelBuild, ResetAndUnloadGiveEverythingBack)
 
 TEST_F(ModelBuild, WithoutADeviceAModelBuildsWithoutBuffersAndGetsThemLater)
 {
-    SetRenderHost(RenderHost());
+    SetRenderDeviceOverride(nullptr);
     CKmd_Toon* pModel = Build(QuadModel());
     EXPECT_TRUE(pModel->IsBuilt());
     EXPECT_EQ(pModel->GetVertexBuffer(), nullptr);
     EXPECT_EQ(pModel->GetGroup(0)->pEntries[1].pIndexBuffer, nullptr);
     EXPECT_EQ(pModel->GetGroup(0)->pEntries[1].uMaxIndex, 3u);
 
-    RenderHost host;
-    host.pfnGetDevice = []() -> plat::Device* { return s_pRecorder; };
-    SetRenderHost(host);
+    SetRenderDeviceOverride(s_pRecorder);
     EXPECT_EQ(pModel->CreateDeviceObjects(), 0);
     EXPECT_NE(pModel->GetVertexBuffer(), nullptr);
     EXPECT_NE(pModel->GetGroup(0)->pEntries[1].pIndexBuffer, nullptr);

@@ -115,9 +115,7 @@ protected:
         s_pHeadless = plat::AsHeadless(m_pDevice);
         m_pRecorder = std::make_unique<gfxtest::RecordingDevice>(m_pDevice);
         s_pRecorder = m_pRecorder.get();
-        RenderHost host;
-        host.pfnGetDevice = []() -> plat::Device* { return s_pRecorder; };
-        SetRenderHost(host);
+        SetRenderDeviceOverride(s_pRecorder);
         SetShaderControl(nullptr);
         InitRenderDefaults();
         GetRecoverResourceManager().ClearLists();
@@ -137,7 +135,7 @@ protected:
         GetShaderBank().ReleaseShaders();
         ReleaseRenderStates();
         SetShaderControl(nullptr);
-        SetRenderHost(RenderHost());
+        SetRenderDeviceOverride(nullptr);
         m_pDevice->SetStreamSource(0, nullptr, 0, 0);
         m_pDevice->SetIndices(nullptr);
         for (u32 i = 0; i < 8; ++i) m_pDevice->SetTexture(i, nullptr);

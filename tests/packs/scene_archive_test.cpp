@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "data/game_state.h"
 #include "data/scene_archive.h"
 #include "packs_fixture.h"
 #include "system/name_hash.h"
@@ -13,26 +14,6 @@ using namespace packstest;
 
 namespace {
 
-// The values the game-wide state is given, and how often.
-class CRecordingStageData : public CStageDataLinks {
-public:
-    void SetStageDataPos(const u8* pPos) override
-    {
-        pPos_ = pPos;
-        ++iCalls;
-    }
-    void SetStageDataVersion(u32 uVersion) override { uVersion_ = uVersion; }
-    void SetStageFieldKey(u32 uKey) override { uFieldKey = uKey; }
-    void SetStageFieldVariant(u32 uVariant) override { uVariant_ = uVariant; }
-    void SetStageDataName(const char* pszName) override { name = pszName; }
-
-    const u8* pPos_ = nullptr;
-    u32 uVersion_ = 0xEEEE;
-    u32 uFieldKey = 0xEEEE;
-    u32 uVariant_ = 0xEEEE;
-    std::string name = "unset";
-    int iCalls = 0;
-};
 
 std::vector<u8> Raw(const std::string& text)
 {
@@ -55,7 +36,9 @@ protected:
     void SetUp() override
     {
         PacksTest::SetUp();
-        SetStageDataLinks(&m_Data);
+        ResetGameState();
+        SetStageDataVersion(0xEEEE);
+        SetStageDataName("unset");
         CFnameListWriter w;
         w.Group("STAGE")
             .Entry({"q1_00"}, "stage/q1_00.cat")
@@ -67,7 +50,7 @@ protected:
     void ReleaseSets() override
     {
         m_Archive.Release();
-        SetStageDataLinks(nullptr);
+        ResetGameState();
     }
 
     // Loads entry n of "STAGE" and reads its header.
@@ -78,7 +61,6 @@ protected:
         return m_Archive.ReadStageHeader();
     }
 
-    CRecordingStageData m_Data;
     SceneArchive m_Archive;
 };
 
@@ -98,12 +80,12 @@ TEST_F(SceneArchiveTest, LoadsTheStageByPositionAndPublishesItsHeader)
 
     ASSERT_TRUE(LoadStage(2));  // the third entry of the group, whatever its tags
 
-    EXPECT_EQ(m_Data.uVersion_, 101u);
-    EXPECT_EQ(m_Data.name, "gate_boss");
-    EXPECT_EQ(m_Data.uFieldKey, CalcNameHash("fld_cave"));
-    EXPECT_EQ(m_Data.uVariant_, 2u);
+    EXPECT_EQ(GetStageDataVersion(), 101u);
+    EXPECT_EQ(std::string(GetStageDataName()), "gate_boss");
+    EXPECT_EQ(GetStageFieldKey(), CalcNameHash("fld_cave"));
+    EXPECT_EQ(GetStageFieldVariant(), 2u);
     ASSERT_NE(m_Archive.GetReadPos(), nullptr);
-    EXPECT_EQ(m_Data.pPos_, m_Archive.GetReadPos());
+    EXPECT_EQ(GetStageDataPos(), m_Archive.GetReadPos());
     ASSERT_EQ(m_Archive.GetReadSize(), s32(kPlacements.size()));
     EXPECT_EQ(std::vector<u8>(m_Archive.GetReadPos(), m_Archive.GetReadPos() + m_Archive.GetReadSize()), kPlacements);
     const auto Bound = [](const u8* p, s32 iSize) { return p ? std::string(p, p + iSize) : "(null)"; };
@@ -124,9 +106,9 @@ TEST_F(SceneArchiveTest, LoadsTheStageByPositionAndPublishesItsHeader)
     // The next stage: a field without a record publishes version 0 and no name.
     m_Archive.Init();
     ASSERT_TRUE(LoadStage(0));
-    EXPECT_EQ(m_Data.uVersion_, 0u);
-    EXPECT_EQ(m_Data.name, "");
-    EXPECT_EQ(m_Data.uFieldKey, CalcNameHash("fld_other"));
+    EXPECT_EQ(GetStageDataVersion(), 0u);
+    EXPECT_EQ(std::string(GetStageDataName()), "");
+    EXPECT_EQ(GetStageFieldKey(), CalcNameHash("fld_other"));
     EXPECT_EQ(m_Archive.GetObjectData(), nullptr) << "absent files stay empty";
 }
 
@@ -136,7 +118,7 @@ TEST_F(SceneArchiveTest, TheVsStageIsTheColosseumEntry)
     ASSERT_TRUE(m_Archive.RequestVsStageArchive());
     WaitForLoader();
     ASSERT_TRUE(m_Archive.ReadStageHeader());
-    EXPECT_EQ(m_Data.uFieldKey, CalcNameHash("fld_arena"));
+    EXPECT_EQ(GetStageFieldKey(), CalcNameHash("fld_arena"));
     EXPECT_EQ(m_Archive.GetReadSize(), 0);
 }
 
@@ -177,10 +159,11 @@ TEST_F(SceneArchiveTest, AMissingOrDamagedFieldPublishesNothingAndTheOtherFilesA
     for (const auto& c : cases) {
         WriteFile("stage/q1_00.cat", StageArchive(c.files));
         m_Archive.Init();
+        SetStageDataPos(nullptr);
         EXPECT_FALSE(LoadStage(0)) << c.pszWhat;
-        EXPECT_EQ(m_Data.iCalls, 0) << c.pszWhat;
-        EXPECT_EQ(m_Data.uVersion_, 0xEEEEu) << c.pszWhat;
-        EXPECT_EQ(m_Data.name, "unset") << c.pszWhat;
+        EXPECT_EQ(GetStageDataPos(), nullptr) << c.pszWhat;
+        EXPECT_EQ(GetStageDataVersion(), 0xEEEEu) << c.pszWhat;
+        EXPECT_EQ(std::string(GetStageDataName()), "unset") << c.pszWhat;
         EXPECT_EQ(m_Archive.GetReadPos(), nullptr) << c.pszWhat;
         EXPECT_NE(m_Archive.GetObjectData(), nullptr) << c.pszWhat;
         EXPECT_NE(m_Archive.GetEventData(), nullptr) << c.pszWhat;

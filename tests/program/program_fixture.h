@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/composition_root.h"
 #include "cmain.h"
 #include "files/temp_folder.h"
 #include "platform/clock.h"
@@ -103,12 +104,6 @@ public:
 
 class TestSceneHooks : public CSceneHooks {
 public:
-    void SetDataFolders(const char* pszDataPath, const char* pszDlcPath) override
-    {
-        Note("scene:SetDataFolders");
-        sDataPath = pszDataPath ? pszDataPath : "";
-        sDlcPath = pszDlcPath ? pszDlcPath : "";
-    }
     void ResetSceneState() override { Note("scene:ResetSceneState"); }
     void StartRootTask() override
     {
@@ -117,7 +112,6 @@ public:
             CreateRootTask(&RootProc);
         }
     }
-    void ResetLoader() override { Note("scene:ResetLoader"); }
     void ResetMouseRects() override { Note("scene:ResetMouseRects"); }
     bool IsNoticeWindowAvailable() override { return bNoticeAvailable; }
     bool IsNoticeWindowOpen() override { return bNoticeOpen; }
@@ -133,7 +127,6 @@ public:
         return pszHelpText;
     }
     s32 RequestStagePauseMenu() override { return iStagePauseMenu; }
-    void RunPlatformCallbacks() override { ++iPlatformCallbacks; }
 
     // The root task: counts its frames and kills itself once the exit flag is set.
     static int RootProc(CTask* pTask)
@@ -155,13 +148,10 @@ public:
     bool bNoticeAvailable = false;
     bool bNoticeOpen = false;
     const char* pszHelpText = nullptr;
-    std::string sDataPath;
-    std::string sDlcPath;
     std::string sNoticeText;
     std::string sHelpKey;
     int iNoticeOpens = 0;
     s32 iStagePauseMenu = 0;
-    int iPlatformCallbacks = 0;
 };
 
 class TestClientHooks : public CDeviceClientHooks {
@@ -192,11 +182,20 @@ protected:
         plat::SetWindowSystem(&m_windows);
         plat::SetInput(&m_input);
         plat::SetClock(&m_clock);
-        SetSystemSaveHost(&m_save);
-        SetRenderHooks(&m_render);
-        SetSceneHooks(&m_scene);
-        SetDeviceClientHooks(&m_clients);
+        Compose();
         SetStepObserver(&progtest::ObserveStep);
+    }
+
+    // The program's services through the composition root, with this
+    // fixture's logging hooks in place of the game's own.
+    virtual void Compose()
+    {
+        GameServiceOverrides o;
+        o.pSaveHost = &m_save;
+        o.pRenderHooks = &m_render;
+        o.pSceneHooks = &m_scene;
+        o.pDeviceClientHooks = &m_clients;
+        ComposeGame(&o);
     }
 
     void TearDown() override
@@ -205,10 +204,7 @@ protected:
             ShutdownGame();
         }
         SetStepObserver(nullptr);
-        SetSystemSaveHost(nullptr);
-        SetRenderHooks(nullptr);
-        SetSceneHooks(nullptr);
-        SetDeviceClientHooks(nullptr);
+        DecomposeGame();
         plat::SetClock(nullptr);
         plat::SetInput(nullptr);
         plat::SetWindowSystem(nullptr);

@@ -18,7 +18,7 @@ using progtest::Log;
 namespace {
 
 const std::vector<std::string> kStartupOrder = {
-    "SurveyAdapterModes", "ReadSettings", "scene:SetDataFolders", "save:StartSystemLoad", "save:EndSystemSaveLoad", "SystemSaveAbsent",
+    "SurveyAdapterModes", "ReadSettings", "SetDataFolders", "save:StartSystemLoad", "save:EndSystemSaveLoad", "SystemSaveAbsent",
     "CreateMainWindow",
     // InitGame
     "SetDefaultDecideCancelKeys",
@@ -30,7 +30,7 @@ const std::vector<std::string> kStartupOrder = {
     // InitSystems, after the device
     "render:SetDefaultShaderConstant", "SetDefaultDecideCancelKeys", "SetFrameRateMode", "SeedRandom",
     "AsyncFileInit", "render:InitSpriteState", "SetupArenas", "client:InitPortraitRuntime",
-    "client:StartPortraitClock", "scene:ResetLoader", "ClearResidentRegistry", "render:ResetAppRecovery",
+    "client:StartPortraitClock", "ResetLoader", "ClearResidentRegistry", "render:ResetAppRecovery",
     "scene:ResetSceneState", "InstallMouseHook",
     // StartGameTasks
     "scene:StartRootTask", "scene:ResetMouseRects"};
@@ -225,8 +225,8 @@ TEST_F(ProgramTest, DeviceThatCannotBeMadeEndsStartUpBeforeAnyService)
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT), 1);
     EXPECT_EQ(Log().back(), "CreateDeviceFailed");
     EXPECT_EQ(progtest::LogWith("StartJobWorkers").size(), 0u);
-    EXPECT_EQ(progtest::LogWith("scene:"), std::vector<std::string>{"scene:SetDataFolders"})
-        << "only the folders, handed on before the window";
+    EXPECT_EQ(progtest::LogWith("scene:").size(), 0u) << "no scene hook before the window";
+    EXPECT_EQ(progtest::LogWith("SetDataFolders").size(), 1u) << "the folders are handed on before the window";
     EXPECT_EQ(GetDevice(), nullptr);
     EXPECT_EQ(plat::GetOpenTimerPeriods(), 0);
 }

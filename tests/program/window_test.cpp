@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/headless/game_platform_headless.h"
 #include "system/main_window.h"
 #include "system/mouse_input.h"
 #include "system/pause_state.h"
@@ -92,14 +93,16 @@ TEST_F(WindowTest, MessagesBecomeQuitPauseAndMouseNotices)
 TEST_F(WindowTest, PumpStopsAtTheQuitMessage)
 {
     ASSERT_TRUE(Start());
-    const int iCallbacks = m_scene.iPlatformCallbacks;
+    plat::HeadlessGamePlatform platform;
+    plat::SetGamePlatform(&platform);
     Post(plat::MSG_SET_CURSOR);
     m_windows.PostQuitMessage(0);
     Post(plat::MSG_CLOSE);
     PumpMessages();
     EXPECT_TRUE(IsQuitRequested());
     EXPECT_EQ(m_windows.GetQueuedMessageCount(), 1u) << "the close after the quit waits for the next pump";
-    EXPECT_EQ(m_scene.iPlatformCallbacks, iCallbacks + 1);
+    EXPECT_EQ(platform.GetRecord().uRunCallbacksCalls, 1u) << "the game platform's notices once per pump";
+    plat::SetGamePlatform(nullptr);
 }
 
 TEST_F(WindowTest, PauseCallbacksSeeEveryRequestAndEveryChange)

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/equip_param.h"
 #include "save_fixture.h"
 #include "system/name_hash.h"
 #include "tools/game_status_writer.h"
@@ -72,8 +73,9 @@ TEST_F(GameDataTest, NewGameStartsTheCharactersAndPairs)
         EXPECT_EQ(WordAt(p, uRecord), aiLevels[c]) << c;
         EXPECT_EQ(WordAt(p, uRecord + 44), aiLevels[c]) << c;
         const FormRecord& human = p->aCharas[c].aForms[0];
-        EXPECT_EQ(human.uWeaponKey, CharaFormKey(c, false) + 1) << c;
-        EXPECT_EQ(p->aCharas[c].aForms[1].uWeaponKey, CharaFormKey(c, true) + 1) << c;
+        // Each form starts with its character's first equipment.
+        EXPECT_EQ(human.uWeaponKey, GetFirstWeaponOf(CharaFormKey(c, false))) << c;
+        EXPECT_EQ(p->aCharas[c].aForms[1].uBodyKey, GetFirstBodyOf(CharaFormKey(c, true))) << c;
         EXPECT_EQ(human.aiSpare[0], 0);
         EXPECT_EQ(human.aiSpare[1], 1);
         EXPECT_EQ(human.aiSpare[2], -1);
@@ -133,8 +135,8 @@ TEST_F(GameDataTest, RaisePairValuesStepsToTheNextRank)
 
 TEST_F(GameDataTest, PlayTimeAddsSixtyASecondUpToTheCap)
 {
-    m_runtime.m_iRate = 30;
-    m_runtime.m_fFrames = 1.0f;
+    SetFrameRateMode(1);  // 30 a second
+    SetElapsedFrames(1.0f);
     AddPlayTime();
     EXPECT_FLOAT_EQ(GetPlayTime(), 2.0f);
 
@@ -153,14 +155,14 @@ TEST_F(GameDataTest, PlayTimeAddsSixtyASecondUpToTheCap)
 
     // Past 2^24 frames a single frame still counts.
     GetGameData()->fPlayTime = 16777216.0f;
-    m_runtime.m_iRate = 60;
+    SetFrameRateMode(0);
     for (int i = 0; i < 64; ++i) {
         AddPlayTime();
     }
     EXPECT_FLOAT_EQ(GetPlayTime(), 16777216.0f + 64.0f);
 
     GetGameData()->fPlayTime = PLAY_TIME_CAP - 1.0f;
-    m_runtime.m_fFrames = 3.0f;
+    SetElapsedFrames(3.0f);
     for (int i = 0; i < 100; ++i) {
         AddPlayTime();
     }

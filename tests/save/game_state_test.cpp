@@ -10,14 +10,16 @@ protected:
         SaveTest::SetUp();
         // Quest 0 "q1_00"; 1..50 the tower floors "floor00".."floor49";
         // then "q3_06" and a quest that forbids retiring.
-        m_game.m_quests.push_back({"q1_00", 1, 3});
+        std::vector<QuestDesc> quests;
+        quests.push_back({.name = "q1_00", .iStageKind = 1, .iMissionKind = 3});
         for (int i = 0; i < 50; ++i) {
             char szName[32];
             std::snprintf(szName, sizeof(szName), "floor%02d", i);
-            m_game.m_quests.push_back({szName, 0, 5});
+            quests.push_back({.name = szName, .iStageKind = 0, .iMissionKind = 5});
         }
-        m_iLastStory = static_cast<s32>(m_game.m_quests.size());
-        m_game.m_quests.push_back({"q3_06", 4, 9});
+        m_iLastStory = static_cast<s32>(quests.size());
+        quests.push_back({.name = "q3_06", .iStageKind = 4, .iMissionKind = 9});
+        Quests(quests);
         ClearParty();
         SetGameMode(GAME_MODE_STORY);
         SetCurQuest(0);
@@ -39,7 +41,7 @@ TEST_F(GameStateTest, TowerFloorSelectsItsQuest)
     EXPECT_FALSE(IsTowerLastFloor());
     EXPECT_EQ(GetCurMissionKind(), 5);
 
-    m_game.m_quests.clear();  // no table: no quest, and no last floor
+    BindQuestTable(nullptr, 0);  // no table: no quest, and no last floor
     SetTowerFloor(50);
     EXPECT_EQ(GetCurQuest(), -1);
     EXPECT_FALSE(IsTowerLastFloor());
@@ -102,19 +104,13 @@ TEST_F(GameStateTest, PartyCopiesTheRecordsAndRequestsTheirResources)
     RegisterPartyResources();
     ASSERT_EQ(m_sound.m_banks.size(), 2u);
     EXPECT_EQ(m_sound.m_banks[0], CharaFormKey(6, false));
-    ASSERT_EQ(m_game.m_packs.size(), 4u);
-    EXPECT_EQ(m_game.m_packs[1].uKey, CharaFormKey(6, true));
-    EXPECT_EQ(m_game.m_packs[1].uWeaponKey, CharaFormKey(6, true) + 1);  // the form's own equipment
-    EXPECT_EQ(m_game.m_packs[2].uKey, CharaFormKey(8, false));
-    EXPECT_EQ(m_game.m_packs[3].iKind, 1);
+    EXPECT_EQ(m_sound.m_banks[1], CharaFormKey(8, false));
 
     // One member: slot 1 is not requested.
     m_sound.m_banks.clear();
-    m_game.m_packs.clear();
     SetPartyCount(1);
     RegisterPartyResources();
     EXPECT_EQ(m_sound.m_banks.size(), 1u);
-    EXPECT_EQ(m_game.m_packs.size(), 2u);
 
     SetVsDifficulty(3);
     ClearParty();
@@ -195,14 +191,3 @@ TEST_F(GameStateTest, ActionDisplayTable)
     EXPECT_EQ(GetActionDisplayCode(-1, 0), -1);
 }
 
-TEST_F(GameStateTest, SmallForwards)
-{
-    BootSetInitHook();
-    BootSetPrepareHook();
-    BootSetReleaseHook();
-    EXPECT_EQ(m_runtime.m_calls, "init;prepare;release;");
-    SetCheatSwitch(4, true);
-    EXPECT_EQ(GetCheatSwitchOf(4), 1);
-    EXPECT_EQ(GetCharaScale().y, 1.0f);
-    EXPECT_TRUE(AlwaysTrue());
-}

@@ -16,8 +16,14 @@
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "files/temp_folder.h"
+#include "platform/headless/game_platform_headless.h"
+#include "system/achievement.h"
 #include "system/cfileio.h"
+#include "system/cvsync.h"
+#include "data/quest_table.h"
+#include "data/scenario_tables.h"
 #include "tools/flag_table_writer.h"
+#include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
 
 class CRecordingSound : public CDataSoundLinks {
@@ -71,72 +77,11 @@ public:
     bool m_bTutorialIdle = true;
 };
 
-class CRecordingRuntime : public CDataRuntimeLinks {
-public:
-    f32 GetElapsedFrames() override { return m_fFrames; }
-    s32 GetFrameRate() override { return m_iRate; }
-    void UnlockAchievement(s32 iId) override { m_achievements.push_back(iId); }
-    void BootGroupInit() override { m_calls += "init;"; }
-    void BootGroupPrepare() override { m_calls += "prepare;"; }
-    void BootGroupRelease() override { m_calls += "release;"; }
-
-    f32 m_fFrames = 1.0f;
-    s32 m_iRate = 60;
-    std::vector<s32> m_achievements;
-    std::string m_calls;
-};
-
-// Quests by name with their index in insertion order.
+// The pieces above the data layer: what reached them, in order.
 class CTestGame : public CDataGameLinks {
 public:
-    struct Quest {
-        std::string name;
-        s32 iStageKind = 0;
-        s32 iMissionKind = 0;
-    };
-    s32 GetQuestIndexOf(s32 iNumber, s32 iKind) override
-    {
-        char szName[32];
-        if (iKind == 0) {
-            return iNumber;
-        }
-        if (iKind != 1 && iKind != 2) {
-            return -1;
-        }
-        std::snprintf(szName, sizeof(szName), iKind == 1 ? "colosseum%02d" : "floor%02d", iNumber);
-        return FindQuestIndex(szName);
-    }
-    s32 FindQuestIndex(const char* pszName) override
-    {
-        for (size_t i = 0; i < m_quests.size(); ++i) {
-            if (m_quests[i].name == pszName) {
-                return static_cast<s32>(i);
-            }
-        }
-        return -1;
-    }
-    s32 GetQuestStageKind(s32 iQuest) override { return At(iQuest) ? At(iQuest)->iStageKind : 0; }
-    s32 GetQuestMissionKind(s32 iQuest) override { return At(iQuest) ? At(iQuest)->iMissionKind : 0; }
-    f32 GetQuestCompletionRate() override { return m_fRate; }
-    void SetDefaultEquipment(u32 uKey, FormRecord* pForm) override { pForm->uWeaponKey = uKey + 1; }
-    void RequestCharaPack(u32 uKey, const FormRecord& form, s32 iKind) override
-    {
-        m_packs.push_back({uKey, form.uWeaponKey, iKind});
-    }
-    void UnlockVsModeAfterStory() override { m_calls += "vs;"; }
     void ClearContentItems() override { m_calls += "content;"; }
     void ResetStageDisplayCounters() override { m_calls += "counters;"; }
-
-    const Quest* At(s32 i) const { return i >= 0 && i < static_cast<s32>(m_quests.size()) ? &m_quests[i] : nullptr; }
-
-    struct PackRequest {
-        u32 uKey;
-        u32 uWeaponKey;
-        s32 iKind;
-    };
-    std::vector<Quest> m_quests;
-    f32 m_fRate = 0.0f;
-    std::vector<PackRequest> m_packs;
     std::string m_calls;
 };
 
@@ -159,7 +104,12 @@ protected:
         CFileIO::InitTable();
         SetDataSoundLinks(&m_sound);
         SetDataUiLinks(&m_ui);
-        SetDataRuntimeLinks(&m_runtime);
+        plat::SetGamePlatform(&m_platform);
+        m_platform.Init();
+        RequestAchievementState();
+        m_platform.RunCallbacks();
+        SetFrameRateMode(0);
+        SetElapsedFrames(1.0f);
         SetDataGameLinks(&m_game);
         ASSERT_TRUE(SetSaveFolder(m_sRoot.c_str()));
         InitSystemData();
@@ -174,6 +124,8 @@ protected:
     }
     void TearDown() override
     {
+        BindQuestTable(nullptr, 0);
+        BindQuestEvTable(nullptr, 0);
         ReleaseGameTexts();
         SetGameTextLinks(nullptr);
         EndSystemSaveLoad();
@@ -184,7 +136,9 @@ protected:
         }
         SetDataSoundLinks(nullptr);
         SetDataUiLinks(nullptr);
-        SetDataRuntimeLinks(nullptr);
+        plat::SetGamePlatform(nullptr);
+        SetFrameRateMode(0);
+        SetElapsedFrames(1.0f);
         SetDataGameLinks(nullptr);
         SetSaveFolder(".");
         CFileIO::CloseAll();
@@ -230,6 +184,17 @@ protected:
         InitGameTexts();
         BindGameTextTables();
     }
+    // Binds a quest table (and a quest-event table) written from records.
+    void Quests(const std::vector<QuestDesc>& quests)
+    {
+        m_questTable = WriteQuestTable(quests);
+        BindQuestTable(m_questTable.data(), m_questTable.size());
+    }
+    void QuestEvs(const std::vector<QuestEvDesc>& records)
+    {
+        m_questEvTable = WriteQuestEvTable(records);
+        BindQuestEvTable(m_questEvTable.data(), m_questEvTable.size());
+    }
     void BindFlags(const std::vector<FlagDefDesc>& defs)
     {
         m_flagTable = WriteFlagTable(defs);
@@ -238,7 +203,9 @@ protected:
 
     CRecordingSound m_sound;
     CScriptedUi m_ui;
-    CRecordingRuntime m_runtime;
+    plat::HeadlessGamePlatform m_platform;
+    std::vector<u8> m_questTable;
+    std::vector<u8> m_questEvTable;
     CTestGame m_game;
     CTestTexts m_texts;
     std::vector<u8> m_flagTable;

@@ -23,24 +23,26 @@ protected:
 
 TEST_F(SaveFlowTest, GameSaveFlowSavesTheSlotThenTheSystem)
 {
+    BindFlags({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06"}, {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_VSMode"}});
+    SetFlag("q3_06", 1);
     m_ui.m_iChoice = 6;
     GetGameSaveFlow().m_iState = 0;
     RunFlow(GetGameSaveFlow());
     EXPECT_EQ(GetGameSaveFlow().m_iResult, SAVE_RESULT_DONE);
     EXPECT_TRUE(std::filesystem::exists(At("zavd_06.dat")));
     EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
-    EXPECT_EQ(m_game.m_calls, "vs;");
+    EXPECT_TRUE(GetFlag("Op_VSMode")) << "the last story quest is cleared: VS mode opens";
     EXPECT_FALSE(IsSaveRunning());
 
     // Closed without a choice: no unlock check, no system save.
     std::filesystem::remove(At("zavd_sys.dat"));
-    m_game.m_calls.clear();
+    SetFlag("Op_VSMode", 0);
     m_ui.m_iChoice = -1;
     GetGameSaveFlow().m_iState = 0;
     RunFlow(GetGameSaveFlow());
     EXPECT_EQ(GetGameSaveFlow().m_iResult, SAVE_RESULT_FAILED);
     EXPECT_FALSE(std::filesystem::exists(At("zavd_sys.dat")));
-    EXPECT_EQ(m_game.m_calls, "");
+    EXPECT_FALSE(GetFlag("Op_VSMode"));
 }
 
 TEST_F(SaveFlowTest, AutosaveWatchesTheKindsPart)
@@ -139,7 +141,9 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     EXPECT_EQ(m_sound.m_voices[3], "notice");
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
     EXPECT_EQ(m_ui.m_tutorials, std::vector<s32>{16});
-    EXPECT_EQ(m_runtime.m_achievements, std::vector<s32>{24});
+    EXPECT_TRUE(IsAchievementUnlocked(24));
+    EXPECT_TRUE(m_platform.IsStored("ACHIEVEMENT_24"));
+    EXPECT_EQ(m_platform.GetRecord().uSetAchievementCalls, 1u);
 
     flow.Step();
     EXPECT_EQ(flow.m_iState, 4);  // waits for the tutorial page
@@ -154,11 +158,11 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     flow.m_iState = 0;
     RunNotices();
     EXPECT_EQ(m_ui.m_tutorials.size(), 1u);
-    EXPECT_EQ(m_runtime.m_achievements.size(), 2u);
+    EXPECT_EQ(m_platform.GetRecord().uSetAchievementCalls, 1u) << "sent once only";
     AddUnlockNotice(0, CalcNameHash("Op_Quest"));
     flow.m_iState = 0;
     RunNotices();
-    EXPECT_EQ(m_runtime.m_achievements.size(), 2u);
+    EXPECT_EQ(m_platform.GetRecord().uSetAchievementCalls, 1u);
 }
 
 TEST_F(SaveFlowTest, NoticeFlowWithNothingPendingEndsAtOnce)

@@ -119,8 +119,8 @@ TEST_F(SaveMachineTest, GameSaveWaitsOneSecondBeforeTheWrite)
     const Case cases[] = {{1.0f, 60, 60}, {3.0f, 60, 20}, {1.0f, 30, 30}, {2.5f, 60, 24}};
     for (const Case& c : cases) {
         std::filesystem::remove(At("zavd_04.dat"));
-        m_runtime.m_fFrames = c.fFrames;
-        m_runtime.m_iRate = c.iRate;
+        SetFrameRateMode(c.iRate == 30 ? 1 : 0);
+        SetElapsedFrames(c.fFrames);
         m_ui.m_iPollsLeft = 2;
         m_ui.m_iChoice = 4;
         StartGameSave();
@@ -178,7 +178,20 @@ TEST_F(SaveMachineTest, DescriptionOfASlotSave)
                  TextEntry("SAVE_TOWER", "Tower"), TextEntry("SAVE_PEOPLE", " people")}}});
     GetGameData()->fPlayTime = 60.0f * 3723.0f;
     SetFormLevelExp(2, 12, 0, false);
-    m_game.m_fRate = 37.5f;
+    // Three of eight counted quests cleared.
+    std::vector<FlagDefDesc> flags;
+    std::vector<QuestEvDesc> records;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "qe" + std::to_string(i);
+        flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, name});
+        records.push_back({.name = name, .iCategory = 0, .iCounted = 1});
+    }
+    records.push_back({.name = "uncounted", .iCategory = 0, .iCounted = 0});
+    BindFlags(flags);
+    QuestEvs(records);
+    for (int i = 0; i < 3; ++i) {
+        SetFlag(("qe" + std::to_string(i)).c_str(), 1);
+    }
     SetLastSaveSlot(9);
     char szText[SAVE_DESCRIPTION_CHARS];
     BuildSaveDescription(szText, sizeof(szText));

@@ -8,7 +8,6 @@
 #include "data/quest_table.h"
 #include "data/quest_unlocks.h"
 #include "data/scenario_events.h"
-#include "data/scenario_links.h"
 #include "data/scenario_tables.h"
 #include "loader/loader_fixture.h"
 #include "tools/flag_table_writer.h"
@@ -133,20 +132,16 @@ TEST_F(ScenarioLoadTest, AMissingTableOrArchiveLeavesItsTablesEmpty)
     EXPECT_EQ(GetEventCount(), 1);
 }
 
-TEST_F(ScenarioLoadTest, RegisteredLinksAnswerFromTheQuestTable)
+TEST_F(ScenarioLoadTest, LoadedQuestTableAnswersTheGameWideState)
 {
     WriteFile("scenario/table.cat", Archive(true));
     List("scenario/table.cat");
     LoadAndBind();
-    EXPECT_EQ(DataGame().FindQuestIndex("q1_00"), -1) << "the defaults until registered";
-
-    RegisterScenarioGameLinks();
-    EXPECT_EQ(DataGame().FindQuestIndex("q1_00"), 0);
-    EXPECT_EQ(DataGame().GetQuestIndexOf(49, QUEST_INDEX_FLOOR), 1);
-    EXPECT_EQ(DataGame().GetQuestStageKind(0), 4);
-    EXPECT_EQ(DataGame().GetQuestStageKind(-1), 0);
-    EXPECT_EQ(DataGame().GetQuestMissionKind(0), 6);
-    EXPECT_EQ(DataGame().GetQuestCompletionRate(), 0.0f);
+    EXPECT_EQ(FindQuestIndex("q1_00"), 0);
+    EXPECT_EQ(GetQuestIndexOf(49, QUEST_INDEX_FLOOR), 1);
+    EXPECT_EQ(GetQuestStageKind(0), 4);
+    EXPECT_EQ(GetQuestMissionKind(0), 6);
+    EXPECT_EQ(GetQuestCompletionRate(), 0.0f);
 
     // The game-wide state asks through them.
     SetGameMode(GAME_MODE_STORY);

@@ -30,15 +30,11 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        RenderHost host;
-        host.pfnGetDevice = []() { return GetDevice(); };
-        SetRenderHost(host);
     }
     void TearDown() override
     {
         GetRecoverResourceManager().ClearLists();
         ProgramTest::TearDown();
-        SetRenderHost(RenderHost());
     }
     static DisplayMode Mode(s32 iWidth, s32 iHeight)
     {
@@ -53,7 +49,12 @@ protected:
 
 TEST_F(ProgramResetTest, TheDeviceResetMakesRecoverableTargetsAgainAtTheNewSize)
 {
-    SetRenderHooks(&m_recovering);
+    GameServiceOverrides o;
+    o.pSaveHost = &m_save;
+    o.pRenderHooks = &m_recovering;
+    o.pSceneHooks = &m_scene;
+    o.pDeviceClientHooks = &m_clients;
+    ComposeGame(&o);
     ASSERT_TRUE(Start());
     CTexture blur;
     blur.Init();

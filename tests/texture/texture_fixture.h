@@ -28,10 +28,6 @@ protected:
     {
         GraphicsTest::SetUp();
         s_pDevice = m_pDevice;
-        RenderHost host = GetRenderHost();
-        host.pfnInitSpriteTechniques = InitSpriteTechniques;
-        host.pfnInitPrimTechniques = InitPrimTechniques;
-        SetRenderHost(host);
         SetBackBufferSize(TEST_SCREEN_WIDTH, TEST_SCREEN_HEIGHT);
         ForgetTechniques();
         GetRecoverResourceManager().ClearLists();

@@ -1,0 +1,81 @@
+// The composition root: the one place that creates, registers and tears
+// down the game's services. Lower layers reach higher ones only through the
+// upward links of base/link.h; this file registers every link whose
+// implementation exists and lists, in one table, the links whose owner is
+// not built yet (they keep their do-nothing defaults).
+//
+//   int main() { return RunGame(); }
+//
+// RunGame composes the services, fills the start-up tables, starts the game
+// platform, runs the entry point, then stops the platform and takes every
+// registration back. Tests start the same program through ComposeGame with
+// the fakes they need given in GameServiceOverrides.
+#pragma once
+
+#include "base/types.h"
+#include "system/program_hooks.h"
+
+class CDataSoundLinks;
+class CDataUiLinks;
+class CDataGameLinks;
+class CLoadingScreenLinks;
+class CGameTextLinks;
+class CSubtitleLinks;
+class CBootGroupLinks;
+
+enum LinkState : s32 {
+    LINK_IMPLEMENTED = 0,  // registered by ComposeGame
+    LINK_NOT_BUILT = 1,    // its owner is not built yet: the default answers
+};
+
+struct LinkRow {
+    const char* pszName;   // the link's name (base/link.h)
+    LinkState eState;
+    const char* pszOwner;  // what implements it, or will
+};
+
+// The table of every upward link of the game.
+const LinkRow* GetLinkTable(s32* piCount);
+
+// Services a test replaces; null keeps the game's own.
+struct GameServiceOverrides {
+    CSystemSaveHost* pSaveHost = nullptr;
+    CRenderHooks* pRenderHooks = nullptr;
+    CSceneHooks* pSceneHooks = nullptr;
+    CDeviceClientHooks* pDeviceClientHooks = nullptr;
+    CDataSoundLinks* pDataSound = nullptr;
+    CDataUiLinks* pDataUi = nullptr;
+    CDataGameLinks* pDataGame = nullptr;
+    CLoadingScreenLinks* pLoadingScreen = nullptr;
+    CGameTextLinks* pGameText = nullptr;
+    CSubtitleLinks* pSubtitle = nullptr;
+    CBootGroupLinks* pBootGroup = nullptr;
+};
+
+// Registers every implemented link (and the pack object builders) and marks
+// them implemented, so a debug build aborts when one of them answers from
+// its default. Call it between runs of the program, never while one runs.
+void ComposeGame(const GameServiceOverrides* pOverrides = nullptr);
+// Every registration taken back and the marks cleared.
+void DecomposeGame();
+
+// The names of the links that the table marks implemented but that are not
+// registered, and of listed links missing from the table; at most iCapacity
+// are written. The number found.
+s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity);
+
+// The whole process: compose, the start-up tables, the game platform, the
+// entry point, the platform stopped, decompose. The entry point's result.
+int RunGame();
+
+// The scene hooks this root answers: the help texts (the quit question's
+// "CLOSE_TEXT"). The root task, notice window, mouse rectangles and the
+// stage pause menu keep their defaults until their owners are built.
+class CGameSceneHooks : public CSceneHooks {
+public:
+    const char* GetHelpText(const char* pszKey) override;
+};
+
+// Takes one registration back by its table name (diagnostics and tests of
+// the wiring); false for a name the table does not have.
+bool RemoveRegistration(const char* pszName);

@@ -1,0 +1,94 @@
+#include <string>
+#include <vector>
+
+#include "app/composition_root.h"
+#include "base/link.h"
+#include "game_fixture.h"
+#include "platform/headless/game_platform_headless.h"
+#include "system/name_hash.h"
+#include "system/startup_keys.h"
+
+namespace {
+
+std::vector<std::string> Unwired()
+{
+    const char* apNames[64] = {};
+    const s32 iFound = FindUnwiredLinks(apNames, 64);
+    std::vector<std::string> out;
+    for (s32 i = 0; i < iFound && i < 64; ++i) {
+        out.push_back(apNames[i]);
+    }
+    return out;
+}
+
+class CompositionRootTest : public GameTest {
+protected:
+    // The game's own services, nothing replaced.
+    void Compose() override { ComposeGame(); }
+};
+
+}  // namespace
+
+TEST_F(CompositionRootTest, EveryImplementedLinkIsRegisteredByTheProgramsStartUp)
+{
+    WriteShaderPack();
+    ASSERT_TRUE(Start());
+    Passes(3);
+    EXPECT_EQ(Unwired(), std::vector<std::string>{});
+
+    // Every link the build has is in the table.
+    for (const CLinkBase* p = GetFirstLink(); p != nullptr; p = p->GetNext()) {
+        s32 iCount = 0;
+        const LinkRow* pRows = GetLinkTable(&iCount);
+        bool bListed = false;
+        for (s32 i = 0; i < iCount; ++i) {
+            bListed = bListed || std::string(pRows[i].pszName) == p->GetName();
+        }
+        EXPECT_TRUE(bListed) << p->GetName();
+    }
+}
+
+TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
+{
+    s32 iCount = 0;
+    const LinkRow* pRows = GetLinkTable(&iCount);
+    s32 iImplemented = 0;
+    for (s32 i = 0; i < iCount; ++i) {
+        if (pRows[i].eState != LINK_IMPLEMENTED) {
+            continue;
+        }
+        ++iImplemented;
+        ComposeGame();
+        ASSERT_TRUE(RemoveRegistration(pRows[i].pszName));
+        EXPECT_EQ(Unwired(), std::vector<std::string>{pRows[i].pszName});
+    }
+    EXPECT_GT(iImplemented, 0);
+    EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
+}
+
+#ifndef NDEBUG
+TEST_F(CompositionRootTest, ADefaultAnsweringForAnImplementedLinkAbortsWithItsName)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ComposeGame();
+    ASSERT_TRUE(RemoveRegistration("RenderHooks"));
+    EXPECT_DEATH(GetRenderHooks().InitRenderDefaults(), "RenderHooks");
+    // A link whose owner is not built answers from its default quietly.
+    GetDeviceClientHooks().StartPortraitClock();
+}
+#endif
+
+TEST_F(CompositionRootTest, RunGameFillsTheStartUpTablesAndStartsAndStopsTheGamePlatform)
+{
+    plat::HeadlessGamePlatform platform;
+    plat::SetGamePlatform(&platform);
+    WriteShaderPack();
+    ASSERT_TRUE(m_windows.LoadScriptText("orvalquent-headless-script 1\n5 close\n"));
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_EQ(platform.GetRecord().uInitCalls, 1u);
+    EXPECT_EQ(platform.GetRecord().uShutdownCalls, 1u);
+    EXPECT_GE(platform.GetRecord().uRunCallbacksCalls, 5u) << "the platform's notices every pump";
+    EXPECT_EQ(GetCharaKeyTable()[0], CalcNameHash("n00"));
+    EXPECT_FALSE(FindLink("RenderHooks")->IsSet()) << "RunGame takes every registration back";
+    plat::SetGamePlatform(nullptr);
+}
