@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "stage/field_names.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
 
@@ -65,6 +66,26 @@ void CFieldCtrl::AttachCollision(const FieldCollisionFiles& files)
     if (files.grid.pData != nullptr && m_pGrid != nullptr) {
         m_pGrid->Read(files.grid.pData, files.grid.uSize);
     }
+}
+
+void CFieldCtrl::AttachPartCollision(const char* pszModelName, FileFinder pFind, void* pContext)
+{
+    static const char* const kLetters[FIELD_MESH_KINDS] = {"W", "R", "G"};
+    char szBase[FIELD_NAME_CHARS + 1];
+    if (pFind == nullptr || !FieldBaseName(pszModelName, szBase, sizeof(szBase))) {
+        return;
+    }
+    FieldCollisionFiles files;
+    char szName[FIELD_NAME_CHARS + 1];
+    for (s32 k = 0; k < FIELD_MESH_KINDS; ++k) {
+        if (FieldFileName(szBase, kLetters[k], szName, sizeof(szName))) {
+            files.aMesh[k] = pFind(pContext, szName);
+        }
+    }
+    if (FieldFileName(szBase, "I", szName, sizeof(szName))) {
+        files.grid = pFind(pContext, szName);
+    }
+    AttachCollision(files);
 }
 
 s32 CFieldCtrl::GetCollisionId(s32 iKind) const

@@ -60,6 +60,11 @@ public:
     // found is read into the single holder. The holder is created on the
     // first call, from "FLD_IMG_MEM".
     void AttachCollision(const FieldCollisionFiles& files);
+    // A part's collision files by its model name: "<base>_W", "_R", "_G"
+    // and "_I" found through the finder (the field pack, in the game).
+    // A missing file leaves that kind as it was.
+    using FileFinder = FieldFile (*)(void* pContext, const char* pszName);
+    void AttachPartCollision(const char* pszModelName, FileFinder pFind, void* pContext);
     bool HasHeightGrid() const { return m_pGrid != nullptr; }
     s32 GetCollisionId(s32 iKind) const;
 
