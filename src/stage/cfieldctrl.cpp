@@ -1,6 +1,10 @@
 #include "stage/cfieldctrl.h"
 
+#include <cstdio>
 #include <new>
+
+#include "data/fname_registry.h"
+#include "data/loader.h"
 
 #include "stage/field_names.h"
 #include "system/cgamemem.h"
@@ -9,6 +13,26 @@
 namespace {
 
 constexpr const char* kGridPool = "FLD_IMG_MEM";
+constexpr const char* kFieldPack = "FIELD";
+constexpr const char* kCommonPack = "COMMON";
+constexpr const char* kFieldPool = "FIELD_MEM";
+// Released together at the end of a stage, in this order.
+constexpr const char* kReleasePools[] = {"FIELD_MEM", "FIELD_COM_MEM", "FLD_MTX_MEM",
+                                         "FLD_OBJ_MEM", "FLD_MDL_MEM", "FLD_IMG_MEM"};
+
+// A raw file of the field pack, else of the common pack.
+FieldFile FindPackFile(void* pContext, const char* pszName)
+{
+    CCatAsset* pAsset = static_cast<CCatAsset*>(pContext);
+    for (const char* pszPack : {kFieldPack, kCommonPack}) {
+        s32 iSize = 0;
+        void* p = pAsset->FindData(pszPack, pszName, 0, &iSize);
+        if (p != nullptr && iSize > 0) {
+            return FieldFile{p, static_cast<u32>(iSize)};
+        }
+    }
+    return FieldFile{};
+}
 
 }  // namespace
 
@@ -22,6 +46,16 @@ CFieldCtrl::CFieldCtrl()
 
 void CFieldCtrl::Init()
 {
+    m_asset.Release();
+    m_asset.Init();
+    m_asset.MakeBuff(2);
+    m_asset.GetAssetInfo(kFieldPack);
+    m_asset.GetAssetInfo(kCommonPack);
+    ClearState();
+}
+
+void CFieldCtrl::ClearState()
+{
     for (s32& id : m_aiMeshId) {
         id = -1;
     }
@@ -34,11 +68,52 @@ void CFieldCtrl::Init()
 
 void CFieldCtrl::Release()
 {
-    const bool bHadGrid = m_pGrid != nullptr;
-    Init();
-    if (bHadGrid) {
-        GetGameMem()->FreePool(kGridPool);
+    m_asset.ReleaseAll();
+    ClearState();
+    for (const char* pszPool : kReleasePools) {
+        GetGameMem()->FreePool(pszPool);
     }
+    m_asset.Release();
+}
+
+bool CFieldCtrl::Load(const char* pszTag, s32 iNumber)
+{
+    char szNumber[32];
+    std::snprintf(szNumber, sizeof(szNumber), "%02d", iNumber);
+    const FnameEntry* pEntry = FindFilePath(kFieldPack, pszTag, szNumber);
+    CatAssetInfo* pPack = GetFieldPack();
+    if (pEntry == nullptr || pPack == nullptr) {
+        return false;
+    }
+    return QueueCatLoad(pEntry, pPack, GetGameMem()->GetPool(kFieldPool));
+}
+
+CatAssetInfo* CFieldCtrl::GetFieldPack()
+{
+    return m_asset.HasPack(kFieldPack) ? m_asset.GetAssetInfo(kFieldPack) : nullptr;
+}
+
+CatAssetInfo* CFieldCtrl::GetCommonPack()
+{
+    return m_asset.HasPack(kCommonPack) ? m_asset.GetAssetInfo(kCommonPack) : nullptr;
+}
+
+bool CFieldCtrl::BuildCollision()
+{
+    const CatAssetInfo* pPack = GetFieldPack();
+    const s32 iModels = pPack != nullptr ? CatGetModelCount(pPack, nullptr) : 0;
+    if (iModels <= 0) {
+        return false;
+    }
+    GetTouchPolyMgr()->UnregisterAll();
+    for (s32 i = 0; i < iModels; ++i) {
+        const char* pszName = CatGetFileName(pPack, CAT_SECTION_MODEL, i);
+        if (pszName == nullptr || CatFindModel(pPack, pszName, 0) == nullptr) {
+            continue;
+        }
+        AttachPartCollision(pszName, &FindPackFile, &m_asset);
+    }
+    return true;
 }
 
 void CFieldCtrl::AttachCollision(const FieldCollisionFiles& files)

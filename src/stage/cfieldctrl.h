@@ -16,6 +16,7 @@
 #include "stage/cheightgrid.h"
 #include "stage/ctouchpolymgr.h"
 #include "stage/field_links.h"
+#include "system/ccatasset.h"
 #include "system/cwaitobject.h"
 
 inline constexpr u32 FIELD_HIT_GROUND = TOUCH_GROUND;
@@ -50,10 +51,25 @@ public:
     CFieldCtrl(const CFieldCtrl&) = delete;
     CFieldCtrl& operator=(const CFieldCtrl&) = delete;
 
-    // Clears the collision state and the links to objects and casts.
+    // Clears the collision state and the links to objects and casts and
+    // makes the two pack records "FIELD" and "COMMON".
     void Init();
-    // Drops the collision state and releases "FLD_IMG_MEM".
+    // Drops the collision state, releases the packs' files, the pools
+    // "FIELD_MEM", "FIELD_COM_MEM", "FLD_MTX_MEM", "FLD_OBJ_MEM",
+    // "FLD_MDL_MEM" and "FLD_IMG_MEM" in that order, and the pack records.
     void Release();
+
+    // Queues the field archive of group "FIELD", the tag and the number as
+    // "%02d" into the "FIELD" pack and pool "FIELD_MEM". False when the file
+    // registry has no such entry or the load cannot be queued.
+    bool Load(const char* pszTag, s32 iNumber);
+    CatAssetInfo* GetFieldPack();
+    CatAssetInfo* GetCommonPack();
+    // The collision share of the build: for every model of the loaded field
+    // pack whose name and model object exist, the meshes and grid of its
+    // base name (looked up in "FIELD", then "COMMON"). Clears the registry
+    // first. False when the pack has no models.
+    bool BuildCollision();
 
     // Registers one part's collision files: each mesh found replaces the
     // first part's id of its kind (-1 when the registry refuses it), a grid
@@ -111,6 +127,8 @@ private:
     // One source's horizontal wall step of the resolver; moves *pT.
     void WallStep(Source source, const CTouchQuery& query, Vector4* pT, u32 uWallMask, u8 uSwitch, u32* pFlags,
                   u32* pWallAttribute, Vector4* pWallOut);
+    // Collision state and links back to their empty values.
+    void ClearState();
     // The first part's world matrix (the stage's parts stand at the origin).
     const Matrix44& FirstPartWorld() const { return m_firstPartWorld; }
 
@@ -121,4 +139,5 @@ private:
     CFieldObjectProbe* m_pObjects = nullptr;
     CFieldCastMeasure* m_pCastMeasure = nullptr;
     CMutex m_aMutex[LOCK_COUNT];
+    CCatAsset m_asset;
 };

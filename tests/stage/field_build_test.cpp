@@ -129,3 +129,20 @@ TEST_F(FieldBuildTest, MissingOrDamagedFilesLeaveKindsEmpty)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldBuildTest, EmptyFieldBuildsNothing)
+{
+    ASSERT_NE(m_field.GetFieldPack(), nullptr);
+    ASSERT_NE(m_field.GetCommonPack(), nullptr);
+    EXPECT_NE(m_field.GetFieldPack(), m_field.GetCommonPack());
+    // No registry entry: nothing is queued.
+    EXPECT_FALSE(m_field.Load("NO_SUCH_STAGE", 3));
+    // A pack with no models builds nothing and the probes find nothing.
+    EXPECT_FALSE(m_field.BuildCollision());
+    EXPECT_FALSE(m_field.HasHeightGrid());
+    EXPECT_EQ(m_field.GetHeight(P(0, 0, 0), nullptr, true, 0), -FLT_MAX);
+}
+
+}  // namespace
