@@ -1,5 +1,8 @@
 #include "tools/field_archive_writer.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "stage/touch_format.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
@@ -103,4 +106,18 @@ FieldArchiveDesc DemoFieldDesc()
 std::vector<u8> WriteDemoFieldArchive()
 {
     return WriteFieldArchive(DemoFieldDesc());
+}
+
+bool WriteDemoFieldFiles(const std::string& sFolder)
+{
+    const std::filesystem::path path = std::filesystem::path(sFolder) / DEMO_FIELD_PACK;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+        return false;
+    }
+    const std::vector<u8> pack = WriteDemoFieldArchive();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+    return static_cast<bool>(out);
 }

@@ -36,7 +36,9 @@ std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc);
 // A flat, unskinned square model of half-width fHalf at y 0.
 std::vector<u8> WriteFieldQuadModel(f32 fHalf);
 
-constexpr const char* DEMO_FIELD_TAG = "DEMO";
-constexpr s32 DEMO_FIELD_NUMBER = 1;
+constexpr const char* DEMO_FIELD_PACK = "field/demo01.cat";
 FieldArchiveDesc DemoFieldDesc();
 std::vector<u8> WriteDemoFieldArchive();
+// Writes the demo field under sFolder (its folder made when missing);
+// false when it cannot be written.
+bool WriteDemoFieldFiles(const std::string& sFolder);
