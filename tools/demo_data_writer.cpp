@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "tools/boot_data_writer.h"
+#include "tools/field_archive_writer.h"
 #include "tools/model_demo_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
@@ -53,7 +54,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteSoundDemoData(sFolder)) {
         return false;
     }
-    if (!WriteDemoMovies(sFolder)) {
+    if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

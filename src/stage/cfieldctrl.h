@@ -1,0 +1,143 @@
+// The stage's field: its collision meshes (registered with CTouchPolyMgr),
+// its height grid, and the probes everything that moves on the stage asks:
+// height, ground, wall and ceiling probes and the movement resolver.
+//
+// Each locked query takes its own recursive mutex for the whole call, one
+// per query family, and never two at once; the probes and the resolver
+// take none of their own and call the locked queries one after another.
+// Results use the triangle bits (FIELD_HIT_GROUND, _WALL, _CEILING); bit 0
+// marks an answer from a placed object. No ground is -FLT_MAX and every
+// height below FIELD_NO_GROUND counts as none.
+#pragma once
+
+#include <cfloat>
+
+#include "base/types.h"
+#include "stage/cheightgrid.h"
+#include "stage/ctouchpolymgr.h"
+#include "stage/field_links.h"
+#include "system/ccatasset.h"
+#include "system/cwaitobject.h"
+
+inline constexpr u32 FIELD_HIT_GROUND = TOUCH_GROUND;
+inline constexpr u32 FIELD_HIT_WALL = TOUCH_WALL;
+inline constexpr u32 FIELD_HIT_CEILING = TOUCH_CEILING;
+inline constexpr u32 FIELD_HIT_OBJECT = 0x00000001u;
+inline constexpr f32 FIELD_NO_GROUND = -65536.0f;
+
+// Mesh kinds of a part, with the letters of their files.
+enum FieldMeshKind : s32 {
+    FIELD_MESH_WALL = 0,     // "W"
+    FIELD_MESH_CEILING = 1,  // "R"
+    FIELD_MESH_GROUND = 2,   // "G"
+    FIELD_MESH_KINDS = 3,
+};
+
+// One raw file of the field pack: its bytes, in place.
+struct FieldFile {
+    const void* pData = nullptr;
+    u32 uSize = 0;
+};
+
+// The collision files found for one part's base name.
+struct FieldCollisionFiles {
+    FieldFile aMesh[FIELD_MESH_KINDS];
+    FieldFile grid;
+};
+
+class CFieldCtrl {
+public:
+    CFieldCtrl();
+    CFieldCtrl(const CFieldCtrl&) = delete;
+    CFieldCtrl& operator=(const CFieldCtrl&) = delete;
+
+    // Clears the collision state and the links to objects and casts and
+    // makes the two pack records "FIELD" and "COMMON".
+    void Init();
+    // Drops the collision state, releases the packs' files, the pools
+    // "FIELD_MEM", "FIELD_COM_MEM", "FLD_MTX_MEM", "FLD_OBJ_MEM",
+    // "FLD_MDL_MEM" and "FLD_IMG_MEM" in that order, and the pack records.
+    void Release();
+
+    // Queues the field archive of group "FIELD", the tag and the number as
+    // "%02d" into the "FIELD" pack and pool "FIELD_MEM". False when the file
+    // registry has no such entry or the load cannot be queued.
+    bool Load(const char* pszTag, s32 iNumber);
+    CatAssetInfo* GetFieldPack();
+    CatAssetInfo* GetCommonPack();
+    // The collision share of the build: for every model of the loaded field
+    // pack whose name and model object exist, the meshes and grid of its
+    // base name (looked up in "FIELD", then "COMMON"). Clears the registry
+    // first. False when the pack has no models.
+    bool BuildCollision();
+
+    // Registers one part's collision files: each mesh found replaces the
+    // first part's id of its kind (-1 when the registry refuses it), a grid
+    // found is read into the single holder. The holder is created on the
+    // first call, from "FLD_IMG_MEM".
+    void AttachCollision(const FieldCollisionFiles& files);
+    // A part's collision files by its model name: "<base>_W", "_R", "_G"
+    // and "_I" found through the finder (the field pack, in the game).
+    // A missing file leaves that kind as it was.
+    using FileFinder = FieldFile (*)(void* pContext, const char* pszName);
+    void AttachPartCollision(const char* pszModelName, FileFinder pFind, void* pContext);
+    bool HasHeightGrid() const { return m_pGrid != nullptr; }
+    s32 GetCollisionId(s32 iKind) const;
+
+    // Set by the stage once both are built; null: no objects.
+    void SetObjectProbe(CFieldObjectProbe* pProbe) { m_pObjects = pProbe; }
+    void SetCastMeasure(CFieldCastMeasure* pMeasure) { m_pCastMeasure = pMeasure; }
+
+    // Locked queries.
+    f32 GetGridHeight(const Vector4& point, u32* pAttribute, bool bLock);
+    f32 GetObjectGridHeight(const Vector4& point, u32* pAttribute, const Vector4* pDirection, u8 uSwitch);
+    f32 GetGroundHeight(const Vector4& point, u32* pAttribute, const Vector4* pDirection, u8 uSwitch, u32* pFlags);
+    void TestFieldMesh(CHitInfo* pHit, const Vector4& p, const Vector4& q, const Vector4* pFilter, s32 iKind,
+                       const CTouchQuery* pQuery, u32 uWallMask);
+    void TestObjectMesh(CHitInfo* pHit, const Vector4& p, const Vector4& q, const Vector4& filter, s32 iKind,
+                        const CTouchQuery* pQuery, u32 uWallMask, const Vector4* pDirection, u8 uSwitch);
+    void CollectFieldGround(CHitInfo* pList, s32 iCapacity, const Vector4& point, s32 iMode);
+    void CollectObjectGround(CHitInfo* pList, s32 iCapacity, const Vector4& point, s32 iMode, u8 uSwitch);
+
+    // Probes.
+    u32 ProbeGround(const CTouchQuery& query, Vector4* pPoint, Vector4* pNormal, u32* pAttribute, bool bObjects,
+                    u8 uSwitch);
+    u32 GetGroundNormal(const Vector4& point, Vector4* pPoint, Vector4* pNormal, bool bObjects, u8 uSwitch);
+    u32 TestWalls(const CTouchQuery& query, Vector4* pPoint, Vector4* pNormal, u32* pAttribute, u32 uWallMask,
+                  bool bObjects, u8 uSwitch);
+    u32 TestCeilings(const CTouchQuery& query, Vector4* pPoint, Vector4* pNormal, bool bObjects, u8 uSwitch);
+    f32 GetHeight(const Vector4& point, u32* pAttribute, bool bObjects, u8 uSwitch);
+    // The position a move from the query's start to its end reaches. The
+    // wall out, when given, is two vectors: the wall's normal and the hit's
+    // point in the mesh's own space.
+    u32 MoveWithCollision(const CTouchQuery& query, Vector4* pPosition, u32* pGroundAttribute, u32* pWallAttribute,
+                          u32 uWallMask, Vector4* pWallOut, bool bObjects, u8 uSwitch);
+
+private:
+    enum Source { SOURCE_OBJECTS, SOURCE_STAGE };
+    enum Lock { LOCK_GRID, LOCK_GROUND, LOCK_FIELD_MESH, LOCK_OBJECT_MESH, LOCK_FIELD_COLLECT, LOCK_OBJECT_COLLECT,
+                LOCK_COUNT };
+
+    // The ground height under a point from either source: with objects the
+    // object grids first, then the stage's grid.
+    f32 HeightAt(const Vector4& point, u32* pAttribute, bool bObjects, u8 uSwitch, u32* pFlags = nullptr);
+    // Walls of one source from a to b.
+    void TestWallsFrom(Source source, const Vector4& a, const Vector4& b, const CTouchQuery& query, u32 uWallMask,
+                       u8 uSwitch, CHitInfo* pHit);
+    // One source's horizontal wall step of the resolver; moves *pT.
+    void WallStep(Source source, const CTouchQuery& query, Vector4* pT, u32 uWallMask, u8 uSwitch, u32* pFlags,
+                  u32* pWallAttribute, Vector4* pWallOut);
+    // Collision state and links back to their empty values.
+    void ClearState();
+    // The first part's world matrix (the stage's parts stand at the origin).
+    const Matrix44& FirstPartWorld() const { return m_firstPartWorld; }
+
+    s32 m_aiMeshId[FIELD_MESH_KINDS];
+    Matrix44 m_firstPartWorld;
+    CHeightGrid* m_pGrid = nullptr;
+    bool m_bHasParts = false;
+    CFieldObjectProbe* m_pObjects = nullptr;
+    CFieldCastMeasure* m_pCastMeasure = nullptr;
+    CMutex m_aMutex[LOCK_COUNT];
+    CCatAsset m_asset;
+};
