@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
 
 namespace {
@@ -39,7 +40,8 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (ec) {
         return false;
     }
-    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteDemoModelFiles(sFolder)) {
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteDemoModelFiles(sFolder) ||
+        !WriteDemoEffectFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;
