@@ -50,7 +50,9 @@ std::vector<u8> WriteDemoEffectPack()
     EffectModelDesc e;
     e.name = "DEMO_EFFECT";
     KmdDesc& d = e.model;
-    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED;
+    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
+               KMD_FLAG_SKIN;
+    d.uPaletteSize = 4;
     for (const auto& p : {std::array<f32, 3>{-1, 0, 0}, {1, 0, 0}, {-1, 2, 0}, {1, 2, 0}}) {
         KmdVertexDesc v;
         v.afPosition[0] = p[0];
@@ -61,8 +63,14 @@ std::vector<u8> WriteDemoEffectPack()
     d.indices = {0, 1, 2, 2, 1, 3};
     d.ranges = {{2, 0}};
     d.materials = {KmdMaterialDesc("TOON", 0x51)};
-    d.groups = {KmdGroupDesc({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PRIMITIVES, 0)})};
+    // One node the motions move, in a palette before the range.
     d.nodes = {{CalcNameHash("root"), {0, 0, 0}, -1}};
+    KmdPaletteDesc palette;
+    palette.iCount = 1;
+    palette.aiNode = {};
+    d.palettes = {palette};
+    d.groups = {KmdGroupDesc({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0),
+                              KmdCommand(KMD_CMD_PRIMITIVES, 0)})};
     e.extra = std::string("  0 3D");
     for (s16 iFrames : {s16(20), s16(40)}) {
         MotionBodyDesc b;
