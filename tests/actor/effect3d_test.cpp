@@ -12,7 +12,9 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "modelinst/modelinst_fixture.h"
 #include "system/cgamemem.h"
+#include "data/fname_registry.h"
 #include "tools/effect_pack_writer.h"
+#include "tools/fname_list_writer.h"
 
 namespace {
 
@@ -266,6 +268,44 @@ TEST_F(Effect3D, DamagedPacksAreRefusedOrReadSafely)
     EXPECT_EQ(m_pCtrl->GetEffect(1)->Get2DLayer(), 1);
     EXPECT_TRUE(m_pCtrl->Play(Request(0), false));
     EXPECT_TRUE(m_pCtrl->Play(Request(17), false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Effect3D, RequestLoadsTakesTheRegistryEntriesUpToThreePacks)
+{
+    ASSERT_TRUE(InitFnameRegistry());
+    CFnameListWriter list;
+    list.Group("EFFECT");
+    for (s32 i = 0; i < 4; ++i) {
+        list.Entry({"HERO", "MODELEFFECT", "SLASH"}, "effect/slash" + std::to_string(i) + ".cat");
+    }
+    list.Entry({"HERO", "MODELEFFECT", "AURA"}, "effect/aura.cat");
+    const std::vector<u8> image = list.Build();
+    ASSERT_EQ(ParseFnameList(ByteView(image.data(), image.size()), nullptr), 5);
+    m_pCtrl->RegisterModel(CalcNameHash("HERO"), CalcNameHash("SLASH"));
+    // Without a loader task nothing is queued, but the slots are taken in order.
+    EXPECT_FALSE(m_pCtrl->RequestLoads(nullptr));
+    EXPECT_EQ(m_pCtrl->GetPacksRequested(), 3);
+    // Asked again: the pair's slots are counted, not requested twice.
+    EXPECT_FALSE(m_pCtrl->RequestLoads(nullptr));
+    EXPECT_EQ(m_pCtrl->GetPacksRequested(), 3);
+    TermFnameRegistry();
+}
+
+TEST_F(Effect3D, TheDemoEffectPackPlaysItsTwoNumbersInTheScene)
+{
+    LoadPacks(CalcNameHash("DEMO_MODEL"), CalcNameHash("DEMO_EFFECT"), {WriteDemoEffectPack()});
+    m_pCtrl->BuildEffects();
+    ASSERT_EQ(m_pCtrl->GetEffectsBuilt(), 1);
+    Effect3DParams r;
+    r.nEffect = 1;
+    ASSERT_TRUE(m_pCtrl->Play(r, true));
+    EXPECT_GT(Passes().first, 0u);
+    r.nEffect = 2;
+    EXPECT_FALSE(m_pCtrl->Play(r, true));
 }
 
 }  // namespace
