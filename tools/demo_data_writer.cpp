@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
-#include "tools/effect_pack_writer.h"
+#include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteDemoModelFiles(sFolder) ||
-        !WriteDemoEffectFiles(sFolder)) {
+        !WriteDemoModelEffectFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -13,7 +13,7 @@
 #include "modelinst/modelinst_fixture.h"
 #include "system/cgamemem.h"
 #include "data/fname_registry.h"
-#include "tools/effect_pack_writer.h"
+#include "tools/model_effect_pack_writer.h"
 #include "tools/fname_list_writer.h"
 
 namespace {
@@ -112,8 +112,8 @@ TEST_F(Effect3D, ExtraRecordGivesBaseNumberAndLayer)
 TEST_F(Effect3D, PlaysByNumberInTheScenePassOrThe2DPass)
 {
     LoadPacks(CalcNameHash("HERO"), CalcNameHash("SLASH"),
-              {WriteEffectPack({Effect("SLASH", "  5x3D", {10, 10})}), WriteEffectPack({Effect("AURA", "  9 2D", {10})}),
-               WriteEffectPack({Effect("CUT", "-  3D", {10, 10})})});
+              {WriteModelEffectPack({Effect("SLASH", "  5x3D", {10, 10})}), WriteModelEffectPack({Effect("AURA", "  9 2D", {10})}),
+               WriteModelEffectPack({Effect("CUT", "-  3D", {10, 10})})});
     m_pCtrl->BuildEffects();
     ASSERT_EQ(m_pCtrl->GetEffectsBuilt(), 3);
     EXPECT_EQ(m_pCtrl->GetEffectBase(0), 5);
@@ -163,8 +163,8 @@ TEST_F(Effect3D, PairsAreKeptOnceAndAFourthIsIgnored)
 
 TEST_F(Effect3D, MoreThanThreeModelsAreNotBuilt)
 {
-    LoadPacks(1, 2, {WriteEffectPack({Effect("A", "  0 3D", {5}), Effect("B", "  1 3D", {5})}),
-                     WriteEffectPack({Effect("C", "  2 3D", {5}), Effect("D", "  3 3D", {5})})});
+    LoadPacks(1, 2, {WriteModelEffectPack({Effect("A", "  0 3D", {5}), Effect("B", "  1 3D", {5})}),
+                     WriteModelEffectPack({Effect("C", "  2 3D", {5}), Effect("D", "  3 3D", {5})})});
     m_pCtrl->BuildEffects();
     EXPECT_EQ(m_pCtrl->GetEffectsBuilt(), 3);
     EXPECT_TRUE(m_pCtrl->Play(Request(2), false));
@@ -177,7 +177,7 @@ TEST_F(Effect3D, MoreThanThreeModelsAreNotBuilt)
 
 TEST_F(Effect3D, StopAtEndLeavesTheListAndHideKeepsAnimating)
 {
-    LoadPacks(1, 2, {WriteEffectPack({Effect("FX", "  0 3D", {4})})});
+    LoadPacks(1, 2, {WriteModelEffectPack({Effect("FX", "  0 3D", {4})})});
     m_pCtrl->BuildEffects();
     CEffect3D_New* pEffect = m_pCtrl->GetEffect(0);
     // Init stops every effect, which leaves them stopping at their motion's end.
@@ -220,7 +220,7 @@ TEST_F(Effect3D, StopAtEndLeavesTheListAndHideKeepsAnimating)
 
 TEST_F(Effect3D, FollowsTheParentNodeWithTheOffsetInItsAxes)
 {
-    LoadPacks(1, 2, {WriteEffectPack({Effect("FX", "  0 3D", {4})})});
+    LoadPacks(1, 2, {WriteModelEffectPack({Effect("FX", "  0 3D", {4})})});
     m_pCtrl->BuildEffects();
     CCast parent;
     parent.Reset();
@@ -249,7 +249,7 @@ TEST_F(Effect3D, FollowsTheParentNodeWithTheOffsetInItsAxes)
 TEST_F(Effect3D, DamagedPacksAreRefusedOrReadSafely)
 {
     // Cut short: refused at its head or a section; nothing is built from it.
-    std::vector<u8> image = WriteEffectPack({Effect("FX", "  4 3D", {4})});
+    std::vector<u8> image = WriteModelEffectPack({Effect("FX", "  4 3D", {4})});
     image.resize(image.size() / 2);
     m_pCtrl->RegisterModel(1, 2);
     CatAssetInfo* pPack = nullptr;
@@ -257,9 +257,9 @@ TEST_F(Effect3D, DamagedPacksAreRefusedOrReadSafely)
     ASSERT_EQ(m_pCtrl->ClaimPackSlot(0, &pPack, &pPool), 0);
     EXPECT_NE(LoadImage(pPack, pPool, image), 0);
     // No extra record: base 0, drawn in the 2-D pass.
-    LoadPacks(3, 4, {WriteEffectPack({Effect("BARE", std::nullopt, {4})})});
+    LoadPacks(3, 4, {WriteModelEffectPack({Effect("BARE", std::nullopt, {4})})});
     // An extra record of two bytes: read only as far as it goes.
-    LoadPacks(5, 6, {WriteEffectPack({Effect("SHORT", std::string("17"), {4})})});
+    LoadPacks(5, 6, {WriteModelEffectPack({Effect("SHORT", std::string("17"), {4})})});
     m_pCtrl->BuildEffects();
     EXPECT_FALSE(m_pCtrl->Play(Request(4), false));
     ASSERT_EQ(m_pCtrl->GetEffectsBuilt(), 2);
@@ -297,7 +297,7 @@ TEST_F(Effect3D, RequestLoadsTakesTheRegistryEntriesUpToThreePacks)
 
 TEST_F(Effect3D, TheDemoEffectPackPlaysItsTwoNumbersInTheScene)
 {
-    LoadPacks(CalcNameHash("DEMO_MODEL"), CalcNameHash("DEMO_EFFECT"), {WriteDemoEffectPack()});
+    LoadPacks(CalcNameHash("DEMO_MODEL"), CalcNameHash("DEMO_EFFECT"), {WriteDemoModelEffectPack()});
     m_pCtrl->BuildEffects();
     ASSERT_EQ(m_pCtrl->GetEffectsBuilt(), 1);
     Effect3DParams r;

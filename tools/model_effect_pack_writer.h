@@ -21,11 +21,11 @@ struct EffectModelDesc {
     std::optional<MatAnimDesc> clip;        // written under "<name>_0" when set
 };
 
-std::vector<u8> WriteEffectPack(const std::vector<EffectModelDesc>& models);
+std::vector<u8> WriteModelEffectPack(const std::vector<EffectModelDesc>& models);
 
 // The demo set's effect: model "DEMO_EFFECT", base number 0, a scene effect
 // with two motions, under "effect/demo_effect.cat", listed in group "EFFECT"
 // with tags ("DEMO_MODEL", "MODELEFFECT", "DEMO_EFFECT") in Fnames/effect.fnm.
 constexpr const char* DEMO_EFFECT_PACK = "effect/demo_effect.cat";
-std::vector<u8> WriteDemoEffectPack();
-bool WriteDemoEffectFiles(const std::string& sFolder);
+std::vector<u8> WriteDemoModelEffectPack();
+bool WriteDemoModelEffectFiles(const std::string& sFolder);

@@ -1,4 +1,4 @@
-#include "tools/effect_pack_writer.h"
+#include "tools/model_effect_pack_writer.h"
 
 #include <filesystem>
 #include <array>
@@ -9,7 +9,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 
-std::vector<u8> WriteEffectPack(const std::vector<EffectModelDesc>& models)
+std::vector<u8> WriteModelEffectPack(const std::vector<EffectModelDesc>& models)
 {
     CCatWriter w;
     for (const EffectModelDesc& m : models) {
@@ -45,7 +45,7 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
 
 }  // namespace
 
-std::vector<u8> WriteDemoEffectPack()
+std::vector<u8> WriteDemoModelEffectPack()
 {
     EffectModelDesc e;
     e.name = "DEMO_EFFECT";
@@ -81,14 +81,14 @@ std::vector<u8> WriteDemoEffectPack()
         b.joints.push_back(j);
         e.motions.push_back(b);
     }
-    return WriteEffectPack({e});
+    return WriteModelEffectPack({e});
 }
 
-bool WriteDemoEffectFiles(const std::string& sFolder)
+bool WriteDemoModelEffectFiles(const std::string& sFolder)
 {
     CFnameListWriter list;
     list.Group("EFFECT").Entry({"DEMO_MODEL", "MODELEFFECT", "DEMO_EFFECT"}, DEMO_EFFECT_PACK);
     const std::filesystem::path root(sFolder);
-    return WriteBytes(root / DEMO_EFFECT_PACK, WriteDemoEffectPack()) &&
+    return WriteBytes(root / DEMO_EFFECT_PACK, WriteDemoModelEffectPack()) &&
            WriteBytes(root / "Fnames" / "effect.fnm", list.Build());
 }
