@@ -7,6 +7,7 @@
 #include "platform/headless/headless_window.h"
 #include "tools/boot_data_writer.h"
 #include "tools/field_archive_writer.h"
+#include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
@@ -54,7 +55,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteSoundDemoData(sFolder)) {
         return false;
     }
-    if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder)) {
+    if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -80,6 +80,14 @@ public:
     bool IsEnd() const;
     // The current frame of both tracks.
     void SetFrame(f32 fFrame);
+    // Both tracks idle without a record (the model stays bound).
+    void Stop()
+    {
+        for (s32 i = 0; i < MATANIM_TRACKS; ++i) {
+            m_aiState[i] = MATANIM_IDLE;
+            m_apRecord[i] = nullptr;
+        }
+    }
 
     s32 GetState(s32 iTrack) const { return Valid(iTrack) ? m_aiState[iTrack] : MATANIM_IDLE; }
     f32 GetFrame(s32 iTrack) const { return Valid(iTrack) ? m_afFrame[iTrack] : 0.0f; }

@@ -1,0 +1,31 @@
+// Model-effect packs: `cat` archives whose models are effect objects. Each
+// model carries an extra record in the name table (its base number in the
+// first three characters, "3D" at characters 4 and 5 for a scene effect);
+// its motions are named "<model>_<n>" and a motion may carry a material
+// animation of the same name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/matanim_writer.h"
+#include "tools/model_writer.h"
+#include "tools/motion_writer.h"
+
+struct EffectModelDesc {
+    std::string name;                       // model, texture set and motion-name stem
+    KmdDesc model;
+    std::optional<std::string> extra;       // the name table's extra record; unset: none
+    std::vector<MotionBodyDesc> motions;    // written as "<name>_0", "<name>_1", ...
+    std::optional<MatAnimDesc> clip;        // written under "<name>_0" when set
+};
+
+std::vector<u8> WriteModelEffectPack(const std::vector<EffectModelDesc>& models);
+
+// The demo set's effect: model "DEMO_EFFECT", base number 0, a scene effect
+// with two motions, under "effect/demo_effect.cat", listed in group "EFFECT"
+// with tags ("DEMO_MODEL", "MODELEFFECT", "DEMO_EFFECT") in Fnames/effect.fnm.
+constexpr const char* DEMO_EFFECT_PACK = "effect/demo_effect.cat";
+std::vector<u8> WriteDemoModelEffectPack();
+bool WriteDemoModelEffectFiles(const std::string& sFolder);
