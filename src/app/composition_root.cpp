@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/link.h"
+#include "actor/ccast.h"
 #include "boot_wiring.h"
 #include "cmain.h"
 #include "global_objects.h"
@@ -14,6 +15,7 @@
 #include "data/loader.h"
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
+#include "effect/effect_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -49,6 +51,7 @@ const LinkRow kLinkTable[] = {
     {"CatBuilder.Motion", LINK_IMPLEMENTED, "motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
+    {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices here; their time scale comes with hit-stop"},
     {"DeviceClientHooks", LINK_NOT_BUILT, "effect runtime and face portraits"},
     {"DataUi", LINK_NOT_BUILT, "save/load window, message box, tutorials"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
@@ -64,6 +67,20 @@ constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTab
 const char* s_apImplemented[kLinkCount];
 
 CGameSceneHooks s_sceneHooks;
+
+// The effect bank follows casts through their node matrices.
+class CGameEffectCastLinks final : public CEffectCastLinks {
+public:
+    void GetNodeMatrix(CCast* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode) override
+    {
+        if (pOwner == nullptr) {
+            CEffectCastLinks::GetNodeMatrix(pOwner, pOut, iModelRow, iNode);
+            return;
+        }
+        pOwner->GetNodeMatrix(pOut, iModelRow, iNode);
+    }
+};
+CGameEffectCastLinks s_effectCastLinks;
 
 // The pack object builders are a table by kind rather than links.
 struct BuilderRow {
@@ -148,6 +165,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     InstallCatTextureBuilder();
     RegisterMotionCatBuilders();
     RegisterMatAnimCatBuilder();
+    SetEffectCastLinks(&s_effectCastLinks);
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDeviceClientHooks(o.pDeviceClientHooks);
