@@ -6,6 +6,29 @@
 
 set(ORV_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
+# orv_include_tree(<name> <own folders> <libraries linked>): the include tree
+# of library <name>, build/include/<name>, with a symbolic link for each top
+# folder it may see: its own and those of the libraries it links. Remembers
+# the list for the libraries above it.
+function(orv_include_tree name own deps)
+  set(visible ${own})
+  foreach(dep ${deps})
+    get_property(dv GLOBAL PROPERTY ORV_VISIBLE_${dep})
+    list(APPEND visible ${dv})
+  endforeach()
+  list(REMOVE_DUPLICATES visible)
+  set_property(GLOBAL PROPERTY ORV_VISIBLE_${name} ${visible})
+  set(inc ${ORV_INCLUDE_ROOT}/${name})
+  file(MAKE_DIRECTORY ${inc})
+  foreach(v ${visible})
+    if(v STREQUAL "tools")
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/tools ${inc}/tools SYMBOLIC)
+    else()
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${v} ${inc}/${v} SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()
+
 # orv_layer(<name> FOLDERS <src folders...> [DEPS <libraries...>] [TOOLS])
 # FOLDERS are paths under the source tree (src/system, src/graphics/kmd);
 # each top folder under src/ becomes visible as "<folder>/..." to this
@@ -27,23 +50,9 @@ function(orv_layer name)
   if(ARG_TOOLS)
     list(APPEND visible tools)
   endif()
-  foreach(dep ${ARG_DEPS})
-    get_property(dv GLOBAL PROPERTY ORV_VISIBLE_${dep})
-    list(APPEND visible ${dv})
-  endforeach()
   list(APPEND visible base)
-  list(REMOVE_DUPLICATES visible)
-  set_property(GLOBAL PROPERTY ORV_VISIBLE_${name} ${visible})
-
+  orv_include_tree(${name} "${visible}" "${ARG_DEPS}")
   set(inc ${ORV_INCLUDE_ROOT}/${name})
-  file(MAKE_DIRECTORY ${inc})
-  foreach(v ${visible})
-    if(v STREQUAL "tools")
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/tools ${inc}/tools SYMBOLIC)
-    else()
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${v} ${inc}/${v} SYMBOLIC)
-    endif()
-  endforeach()
 
   if(srcs)
     add_library(${tgt} STATIC ${srcs})
