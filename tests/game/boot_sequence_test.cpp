@@ -15,20 +15,14 @@
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "graphics/ctexture.h"
+#include "sound/game_sound.h"
+#include "sound/sound_engine.h"
 #include "platform/headless/device_headless.h"
 #include "system/root_task.h"
 #include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
 
 namespace {
-
-// The game's scene hooks with the root task and the scene state of the
-// runtime core (what the composition root is to answer).
-class CBootSceneHooks : public CGameSceneHooks {
-public:
-    void ResetSceneState() override { ::ResetSceneState(); }
-    void StartRootTask() override { ::StartRootTask(); }
-};
 
 void NoteScene(s32 iScene)
 {
@@ -84,16 +78,14 @@ protected:
         m_bWasVisible = bVisible;
     }
 
-    // The game's services with the game's save host, these scene hooks, and
-    // the boot's wiring (which the composition root does not call yet).
+    // The game's own services (the boot's wiring among them) with the
+    // game's save host.
     void Compose() override
     {
         GameServiceOverrides o;
         o.pDeviceClientHooks = &m_clients;
-        o.pSceneHooks = &m_hooks;
         ComposeGame(&o);
         m_pGameSave = &GetGameSaveHost();
-        WireBoot();
     }
 
     // A run still going is ended the program's way: the quit request, then
@@ -109,7 +101,6 @@ protected:
         }
     }
 
-    CBootSceneHooks m_hooks;
     std::vector<int> m_pictureRuns;
     bool m_bWasVisible = false;
 };
@@ -126,6 +117,14 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
         Pass();
         if (GetCurrentScene() == SCENE_LOGO && sCloseText.empty() && GetHelpText("CLOSE_TEXT", 0) != nullptr) {
             sCloseText = GetHelpText("CLOSE_TEXT", 0);
+            // The boot left the engine running with the four boot banks.
+            ASSERT_NE(SoundGetEngine(), nullptr);
+            EXPECT_NE(SoundGetEngine()->pEngine, nullptr);
+            EXPECT_EQ(FindSoundBank("BGM"), 0);
+            EXPECT_EQ(FindSoundBank("SYSTEM"), 1);
+            EXPECT_EQ(FindSoundBank("SYS_VOICE"), 2);
+            EXPECT_EQ(FindSoundBank("SYS_VOICEen"), 3);
+            EXPECT_EQ(CreateSoundBank("BGM"), 0) << "created after its load";
         }
         // Decide (the settings' default decide key) during the second picture's hold.
         if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == 5) {
@@ -139,6 +138,8 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
     }
     const std::string sErr = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(IsExitRequested()) << "the run did not end";
+    EXPECT_EQ(SoundGetEngine(), nullptr) << "the root task's end released the sound engine";
+    EXPECT_EQ(FindSoundBank("BGM"), -1);
     EXPECT_NE(sErr.find("scene 2 (TITLE) is not built yet"), std::string::npos) << sErr;
 
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
