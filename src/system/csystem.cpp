@@ -12,7 +12,6 @@
 #include "system/cthread.h"
 #include "system/cvsync.h"
 #include "system/frame_present.h"
-#include "system/input_host.h"
 #include "system/main_window.h"
 #include "system/micro_clock.h"
 #include "system/mouse_input.h"
@@ -51,21 +50,6 @@ plat::VertexBuffer** VertexBufferSlots()
     return s_vertexBufferBlock.IsHeld() ? reinterpret_cast<plat::VertexBuffer**>(s_vertexBufferBlock.m_pData)
                                         : nullptr;
 }
-
-// What input needs of the window, the display and the frame clock.
-class CProgramInputHost final : public CInputHost {
-public:
-    f32 GetElapsedFrames() override { return ::GetElapsedFrames(); }
-    s32 GetDesktopWidth() override { return ::GetDesktopWidth(); }
-    s32 GetDesktopHeight() override { return ::GetDesktopHeight(); }
-    s32 GetModeWidth() override { return GetAdapterModeWidth(); }
-    s32 GetModeHeight() override { return GetAdapterModeHeight(); }
-    s32 GetScreenWidth() override { return ::GetScreenWidth(); }
-    s32 GetScreenHeight() override { return ::GetScreenHeight(); }
-    bool IsExclusiveFullScreen() override { return ::IsExclusiveFullScreen(); }
-    bool IsLetterboxed() override { return ::IsLetterboxed(); }
-};
-CProgramInputHost s_inputHost;
 
 bool FillIndexBuffer(plat::IndexBuffer* pBuffer, bool bQuads)
 {
@@ -287,8 +271,6 @@ s32 InitSystem()
     InitMicrosecondClock();
     ResetFrameState();
     ResetPacing();
-    SetTaskDrawHost(&GetFrameDrawHost());
-    SetInputHost(&s_inputHost);
     NoteStep("TimerAndClock");
     StartJobWorkers();
     NoteStep("StartJobWorkers");
@@ -329,8 +311,6 @@ void TermSystem()
     NoteStep("ReleaseDevice");
     plat::SafeRelease(s_dev.pDisplay);
     NoteStep("ReleaseGraphicsSystem");
-    SetTaskDrawHost(nullptr);
-    SetInputHost(nullptr);
     GetRenderHooks().ClearRecoveryLists();
 }
 

@@ -2,6 +2,7 @@
 
 #include "system/cthread.h"
 #include "system/cwaitobject.h"
+#include "system/frame_present.h"
 
 #include <cstring>
 
@@ -27,8 +28,8 @@ constinit s32 s_iDispThreadSlot = -1;
 constinit std::atomic<s32> s_iTaskThreadQuit{0};
 constinit std::atomic<s32> s_iTaskDrawEnabled{0};
 
-constinit CTaskDrawHost s_DefaultDrawHost;
-constinit std::atomic<CTaskDrawHost*> s_pDrawHost{&s_DefaultDrawHost};
+// Null: the frame's own host (frame_present.h). A test may put its own in.
+constinit std::atomic<CTaskDrawHost*> s_pDrawHost{nullptr};
 
 // The visibility switches and draw callbacks of a listed task are read by
 // "DispThread" while "MainThread" may kill the task and hand its record to a
@@ -137,7 +138,8 @@ void DrawPasses()
     if (!s_iTaskDrawEnabled.load()) {
         return;
     }
-    CTaskDrawHost& host = *s_pDrawHost.load();
+    CTaskDrawHost* pOverride = s_pDrawHost.load();
+    CTaskDrawHost& host = pOverride ? *pOverride : GetFrameDrawHost();
     s_SharedDrawMutex.Lock();
     host.ClearDeviceErrors();
     DrawCallbacks(&TaskState::pfnPreDraw);
@@ -531,5 +533,5 @@ CMutex& GetSharedDrawMutex()
 
 void SetTaskDrawHost(CTaskDrawHost* pHost)
 {
-    s_pDrawHost.store(pHost ? pHost : &s_DefaultDrawHost);
+    s_pDrawHost.store(pHost);
 }

@@ -152,8 +152,8 @@ CMutex& GetTaskUpdateLock();
 CMutex& GetTaskDrawLock();
 CMutex& GetSharedDrawMutex();
 
-// What the draw pass needs of the device and the shader bank; registered by
-// them, the default does nothing. Called on "DispThread" in this order:
+// What the draw pass needs of the device and the shader bank: the frame's own
+// host (GetFrameDrawHost) unless a test puts a recording one in. Called on "DispThread" in this order:
 // ClearDeviceErrors, (pre-draw callbacks), BindOffscreenTargets (colour and
 // depth, unless already bound), ClearOffscreen, BeginShaderBank, (draw
 // callbacks), EndShaderBank, (third- and overlay-draw callbacks),
@@ -168,5 +168,5 @@ public:
     virtual void EndShaderBank() {}
     virtual void MarkOffscreenUnbound() {}
 };
-// Null restores the default. Set between frames.
+// A test's own host; null goes back to the frame's. Set between frames.
 void SetTaskDrawHost(CTaskDrawHost* pHost);

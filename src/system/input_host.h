@@ -1,8 +1,9 @@
 // What input needs of the window, the display and the frame clock, which are
-// owned elsewhere. The window and frame code register their host with
-// SetInputHost; until one is registered (and in tests that register none) the
-// defaults hold: a 960 x 544 desktop, display mode and back buffer, no
-// exclusive full screen, no letterbox bars, and one frame per update.
+// owned elsewhere in this layer. GetInputHost answers with the program's own
+// values; a test may put a host of its own in (SetInputHost) to drive the
+// pointer mapping and the pad's step. The base class's answers are a plain
+// 960 x 544 desktop, display mode and back buffer, no exclusive full screen,
+// no letterbox bars and one frame per update.
 #pragma once
 
 #include "base/types.h"
@@ -26,6 +27,6 @@ public:
     virtual bool IsLetterboxed() { return false; }
 };
 
-// Registers the host (null goes back to the defaults). The caller keeps it alive.
+// A test's own host (null goes back to the program's). The caller keeps it alive.
 void SetInputHost(CInputHost* pHost);
 CInputHost* GetInputHost();
