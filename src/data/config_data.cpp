@@ -119,6 +119,50 @@ void SetDefaultConfig()
     c.uKeyConfigFlag = 1;
 }
 
+void HoldConfigToRanges()
+{
+    ConfigData& c = Config();
+    // A value the setters would refuse goes back to its default; the
+    // setters' own clamps do the rest.
+    const s32 iVoiceLanguage = c.iVoiceLanguage;
+    const s32 iCameraSpeed = c.iCameraSpeed;
+    const s32 iMessageSpeed = c.iMessageSpeed;
+    c.iVoiceLanguage = 0;
+    c.iCameraSpeed = 1;
+    c.iMessageSpeed = 0;
+    SetVoiceLanguage(iVoiceLanguage);
+    SetCameraSpeed(iCameraSpeed);
+    SetMessageSpeed(iMessageSpeed);
+    for (s32 i = 0; i < CONFIG_VOLUME_STEP_COUNT; ++i) {
+        c.aiVolumeStep[i] = Clamp(c.aiVolumeStep[i], 0, 4);
+    }
+    SetVolume0(c.iVolume0);
+    SetVolume1(c.iVolume1);
+    SetVoiceVolume(c.iVoiceVolume);
+    SetMovieVolume(c.iMovieVolume);
+    SetAutoWait(c.iAutoWait);
+    SetScreenSizeIndex(c.iScreenSizeIndex);
+    SetWindowMode(c.iWindowMode);
+    SetInputDevice(c.iInputDevice);
+    for (s32 iSlot = 0; iSlot < KEY_CONFIG_SLOT_COUNT; ++iSlot) {
+        for (s32 i = 0; i < KEY_CONFIG_ACTION_COUNT; ++i) {
+            s32& iKey = c.aiKeys[iSlot][i];
+            iKey = (iKey > 0 && iKey < 256) ? iKey : 0;
+            s32& iCode = c.aiPadCodes[iSlot][i];
+            iCode = (iCode >= PAD_CODE_BACK && iCode <= PAD_CODE_NONE) ? iCode : PAD_CODE_NONE;
+        }
+    }
+    for (u8& uSwitch : c.auCheat) {
+        uSwitch = uSwitch != 0 ? 1 : 0;
+    }
+    for (u8& uSwitch : c.auVoice) {
+        uSwitch = uSwitch != 0 ? 1 : 0;
+    }
+    for (u8& uSwitch : c.auContent) {
+        uSwitch = uSwitch != 0 ? 1 : 0;
+    }
+}
+
 void CopyConfigData(ConfigData* pOut)
 {
     if (pOut) {

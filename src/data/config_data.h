@@ -83,6 +83,12 @@ ConfigData* GetConfigData();
 
 // Every field to its default.
 void SetDefaultConfig();
+// After a load: every field held to its setter's rule, so a damaged or
+// edited system file cannot put an out-of-range value into the running game.
+// A value a setter would ignore (voice language, camera and message speed)
+// takes its default; key codes outside 1..255 become 0 (no key), pad codes
+// outside the pad's codes become "none", switches 0 or 1.
+void HoldConfigToRanges();
 // The 436 bytes out and back (the configuration screen's undo).
 void CopyConfigData(ConfigData* pOut);
 void RestoreConfigData(const ConfigData* pIn);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "data/config_data.h"
 #include "data/data_links.h"
 #include "data/game_data.h"
 #include "data/game_text.h"
@@ -343,6 +344,10 @@ bool ReadSystemFile(const char* pszPath)
         return false;
     }
     LoadSystemDataBytes(s_State.pWork, DATA_BLOCK_SIZE);
+    HoldConfigToRanges();
+    if (GetSystemData()->uAnnouncedCount > static_cast<u32>(ANNOUNCED_CONTENT_MAX)) {
+        GetSystemData()->uAnnouncedCount = static_cast<u32>(ANNOUNCED_CONTENT_MAX);
+    }
     return true;
 }
 

@@ -6,12 +6,14 @@
 #include "graphics/crecoverresourcemanager.h"
 #include "graphics/kmd/ckcm.h"
 #include "graphics/kmd/ckmd.h"
+#include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/ckmo.h"
 #include "graphics/render_host.h"
 #include "graphics/std_shader_constants.h"
 #include "platform/gfx_backend.h"
 #include "platform/headless/device_headless.h"
 #include "system/cmemory.h"
+#include "tools/matanim_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 
@@ -204,8 +206,59 @@ std::vector<FuzzBytes> CameraMotionSeeds()
     return {WriteKcmImage(MotionBody(true), lens), WriteKcmImage(MotionBody(false), lens)};
 }
 
+// Material animations run on a fixed model of one material: the record is
+// the input, checked as a pack's section 6 item is, then played, stepped and
+// applied at frames inside and outside it.
+bool RunMatAnim(const u8* pData, size_t uSize)
+{
+    if (uSize > 0x7FFFFFFF) return false;
+    const FuzzBytes record = FuzzCopy(pData, uSize);
+    if (!CheckMatAnimRecord(record.data(), record.size())) {
+        return false;
+    }
+    CKmdFuzzScope scope(true);
+    if (!scope.IsReady()) return false;
+    FuzzBytes modelImage = ModelSeeds().front();
+    CKmd model;
+    model.Reset(0);
+    if (model.MakeFromMemory(modelImage.data(), s32(modelImage.size()), 0, 2) != 0) {
+        return false;
+    }
+    const MatAnimRecord* pRecord = reinterpret_cast<const MatAnimRecord*>(record.data());
+    CMatAnim anim;
+    anim.Bind(&model);
+    anim.Play(pRecord, 1.0f, 0.0f, -1.0f);
+    for (s32 i = 0; i < 6; ++i) {
+        anim.Advance(0.75f);
+        anim.Commit();
+        anim.Apply();
+    }
+    for (f32 f : {-1.0f, 0.0f, 0.5f, 2.25f, 1.0e6f}) {
+        ApplyMatAnimOffsets(&model, pRecord, f);
+        ApplyMatAnimAlpha(&model, pRecord, f);
+    }
+    anim.Stop();
+    model.Unload();
+    return true;
+}
+
+std::vector<FuzzBytes> MatAnimSeeds()
+{
+    MatAnimDesc once;
+    once.fFrameCount = 3;
+    once.frames = {{{0, 0.0f, 0.0f, 1.0f}}, {{0, 0.2f, 0.0f, 0.5f}}, {{0, 0.4f, 0.0f, 0.0f}}};
+    MatAnimDesc loop;
+    loop.fFrameCount = 2.5f;
+    loop.bLoop = true;
+    loop.frames = {{{0, 0.0f, 0.1f, 1.0f}, {5, 1.0f, 1.0f, 1.0f}},
+                   {{0, 0.5f, 0.2f, 0.0f}, {5, 1.0f, 1.0f, 1.0f}},
+                   {{0, 1.0f, 0.3f, 0.5f}, {5, 1.0f, 1.0f, 1.0f}}};
+    return {WriteMatAnimRecord(once), WriteMatAnimRecord(loop)};
+}
+
 }  // namespace
 
 ORV_FUZZ_TARGET(kmd, RunModel, ModelSeeds);
 ORV_FUZZ_TARGET(kmo, RunMotion, MotionSeeds);
 ORV_FUZZ_TARGET(kcm, RunCameraMotion, CameraMotionSeeds);
+ORV_FUZZ_TARGET(matanim, RunMatAnim, MatAnimSeeds);

@@ -4,7 +4,9 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "data/config_data.h"
 #include "save_fixture.h"
+#include "system/cpaddevice.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
 #include "system/save_file.h"
@@ -363,6 +365,56 @@ TEST_F(SaveMachineTest, SystemLoadRestoresTheSettings)
     EXPECT_EQ(GetScreenSizeIndex(), 9);
     EXPECT_EQ(GetWindowMode(), 2);
     EXPECT_TRUE(IsTutorialSeen(3));
+}
+
+// A damaged or edited file: every value comes back inside its setter's rule.
+TEST_F(SaveMachineTest, SystemLoadHoldsOutOfRangeSettingsToTheirRules)
+{
+    ConfigData& c = *GetConfigData();
+    c.iVolume0 = 1936946035;
+    c.iVolume1 = -5;
+    c.iVoiceVolume = 101;
+    c.aiVolumeStep[1] = 9;
+    c.iAutoWait = 1000;
+    c.iVoiceLanguage = 7;
+    c.iCameraSpeed = -1;
+    c.iMessageSpeed = 4;
+    c.iScreenSizeIndex = 10;
+    c.iWindowMode = 3;
+    c.iInputDevice = 2;
+    c.aiKeys[0][0] = 256;
+    c.aiKeys[1][3] = -1;
+    c.aiKeys[0][1] = 0x41;
+    c.aiPadCodes[0][2] = 25;
+    c.aiPadCodes[1][2] = -3;
+    c.aiPadCodes[0][4] = PAD_CODE_BACK;
+    c.auCheat[0] = 7;
+    c.auVoice[10] = 0xFF;
+    GetSystemData()->uAnnouncedCount = 0xFFFFFFFFu;
+    ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+
+    InitSystemData();
+    ASSERT_EQ(LoadSystem(), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetVolume0(), 100);
+    EXPECT_EQ(GetVolume1(), 0);
+    EXPECT_EQ(GetVoiceVolume(), 100);
+    EXPECT_EQ(GetVolumeStep1(), 4);
+    EXPECT_EQ(GetAutoWait(), 100);
+    EXPECT_EQ(GetVoiceLanguage(), 0);
+    EXPECT_EQ(GetCameraSpeed(), 1);
+    EXPECT_EQ(GetMessageSpeed(), 0);
+    EXPECT_EQ(GetScreenSizeIndex(), 5);
+    EXPECT_EQ(GetWindowMode(), 0);
+    EXPECT_EQ(GetInputDevice(), 0);
+    EXPECT_EQ(GetKeyConfig(0, 0, 0), 0);
+    EXPECT_EQ(GetKeyConfig(3, 1, 0), 0);
+    EXPECT_EQ(GetKeyConfig(1, 0, 0), 0x41);
+    EXPECT_EQ(GetKeyConfig(2, 0, 1), PAD_CODE_NONE);
+    EXPECT_EQ(GetKeyConfig(2, 1, 1), PAD_CODE_NONE);
+    EXPECT_EQ(GetKeyConfig(4, 0, 1), PAD_CODE_BACK);
+    EXPECT_EQ(GetCheatSwitch(0), 1);
+    EXPECT_EQ(GetVoiceSwitch(10), 1);
+    EXPECT_EQ(GetSystemData()->uAnnouncedCount, static_cast<u32>(ANNOUNCED_CONTENT_MAX));
 }
 
 TEST_F(SaveMachineTest, MissingSystemFileKeepsTheDefaults)
