@@ -2,12 +2,21 @@
 
 #include <cstring>
 
+#include "system/poison.h"
+
 namespace {
 constexpr s64 BLOCK_GRAIN = 16;
 }
 
+void BlockAllocatorBase::UnpoisonBuffer() const
+{
+    UnpoisonMemory(m_pBase, static_cast<size_t>(m_pEnd - m_pBase));
+}
+
 void BlockAllocatorBase::Clear()
 {
+    // The buffer goes back to its owner whole.
+    UnpoisonBuffer();
     std::fill(m_pTable, m_pTable + m_uEntryCount, BlockRecord{});
     m_uEntryCount = 0;
     m_pBase = m_pEnd = m_pTop = nullptr;
@@ -25,6 +34,10 @@ void BlockAllocatorBase::Init(void* pBuffer, s32 iSize, u8 bTracking)
     m_pEnd = m_pBase + iSize;
     m_iSize = m_iRemaining = iSize;
     m_bTracking = bTracking;
+    // Nothing is handed out yet: in sanitizer builds every byte outside a
+    // block in use (the rounding after its requested size, freed blocks, the
+    // untouched top) is poisoned, so over-reads inside the buffer are caught.
+    PoisonMemory(m_pBase, static_cast<size_t>(iSize));
 }
 
 void* BlockAllocatorBase::Alloc(s32 iSize, const char* /*pszLabel*/)
@@ -52,6 +65,7 @@ void* BlockAllocatorBase::Alloc(s32 iSize, const char* /*pszLabel*/)
                 ++m_uEntryCount;
             }
             m_iRemaining -= r.iSize;
+            UnpoisonMemory(r.pBlock, static_cast<size_t>(iSize));
             return r.pBlock;
         }
         if (m_uEntryCount >= m_uTableSize) {
@@ -67,6 +81,7 @@ void* BlockAllocatorBase::Alloc(s32 iSize, const char* /*pszLabel*/)
     }
     m_pTop += iNeed;
     m_iRemaining -= iNeed;
+    UnpoisonMemory(pBlock, static_cast<size_t>(iSize));
     return pBlock;
 }
 
@@ -91,6 +106,7 @@ void BlockAllocatorBase::Free(void* pBlock)
     }
     m_pTable[i].bInUse = 0;
     m_iRemaining += m_pTable[i].iSize;
+    PoisonMemory(m_pTable[i].pBlock, static_cast<size_t>(m_pTable[i].iSize));
 
     if (i > 0 && !m_pTable[i - 1].bInUse) {
         m_pTable[i - 1].iSize += m_pTable[i].iSize;

@@ -49,7 +49,10 @@ protected:
     BlockAllocatorBase(BlockRecord* pTable, u32 uTableSize) : m_pTable(pTable), m_uTableSize(uTableSize) {}
     BlockAllocatorBase(const BlockAllocatorBase&) = default;
     BlockAllocatorBase& operator=(const BlockAllocatorBase&) = default;
-    ~BlockAllocatorBase() = default;
+    // The buffer is handed back unmarked (sanitizer builds mark what is not
+    // handed out; see Init).
+    ~BlockAllocatorBase() { UnpoisonBuffer(); }
+    void UnpoisonBuffer() const;
 
     void RemoveRecord(u32 uIndex);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/virtual_memory.h"
+#include "system/poison.h"
 
 
 namespace {
@@ -320,6 +321,7 @@ bool CMemory::MemAlloc(MemAllocInfo* pInfo, s32 iSize, s32 iKind, s32 iAlignment
     pInfo->m_iBlockNo = BlockNumber(uDesc);
     pInfo->m_iSize = s32(uRounded);
     pInfo->m_iKind = iKind;
+    UnpoisonMemory(pData, uRounded);
 
     u8* pTouched = UnitAddress(g_Heap.uTouchedUnits);
     if (pData < pTouched) {
@@ -339,6 +341,8 @@ bool CMemory::MemFree(MemAllocInfo* pInfo)
     if (g_Heap.pArena != nullptr && pInfo->m_pData != nullptr) {
         const u32 uDesc = MemHeapFindBlock(pInfo->m_pData);
         if (uDesc != NO_DESC && BlockNumber(uDesc) == pInfo->m_iBlockNo) {
+            // A freed arena block is poisoned until it is handed out again.
+            PoisonMemory(pInfo->m_pData, static_cast<size_t>(pInfo->m_iSize));
             MemHeapFreeBlock(uDesc);
         } else {
             bFreed = false;  // already freed, or the block now belongs to another handle
@@ -477,6 +481,11 @@ bool InitMemoryArena()
 
 void TermMemoryArena()
 {
+    // Everything ever handed out lies below the touched mark; the address
+    // range may be mapped again by someone else.
+    if (g_Heap.pArena != nullptr) {
+        UnpoisonMemory(g_Heap.pDataBase, u64(g_Heap.uTouchedUnits) * MEM_UNIT_SIZE);
+    }
     plat::ReleaseMemory(g_Heap.pArena, MEM_ARENA_SIZE);
     g_Heap.pArena = nullptr;
     g_Heap.pDataBase = nullptr;

@@ -84,7 +84,9 @@ TEST_F(CastRows, OutOfRangeRowsAndInstancesAnswerNull)
     m_cast.SetModel(CModelSetup());  // no model: nothing attached
     EXPECT_EQ(m_cast.GetRowBuffer(0), nullptr);
 
-    // A failed block leaves the row count without a table.
+    // A failed block leaves the row count without a table. The fixture's
+    // cast lives in the arenas about to be released: let it go first.
+    m_cast.Release();
     CCast bare;
     bare.Reset();
     ReleaseArenas();

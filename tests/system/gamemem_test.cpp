@@ -6,6 +6,7 @@
 #include "system/cgamemem.h"
 #include "system/cnodelist.h"
 #include "system/name_hash.h"
+#include "system/poison.h"
 
 namespace {
 
@@ -188,3 +189,33 @@ TEST(NodeList, NodePoolRunsOutWithoutWritingAndRewindsOnClear)
 }
 
 }  // namespace
+
+// In sanitizer builds, what a pool holds but has not handed out is marked:
+// one byte past a piece, a freed piece and a freed arena block are reported.
+#if defined(ORV_POISON_ENABLED)
+using GameMemPoisonDeathTest = GameMemTest;
+
+static u8 ReadByte(const volatile u8* p) { return *p; }
+
+TEST_F(GameMemPoisonDeathTest, OverReadsInsideAPoolAreReported)
+{
+    m_Mem.AllocDataArea("SCENE_MEM", 1024, 16);
+    u8* pPiece = static_cast<u8*>(m_Mem.Alloc("SCENE_MEM", 40, MEM_KIND_DATA));
+    ASSERT_NE(pPiece, nullptr);
+    EXPECT_EQ(ReadByte(pPiece + 39), 0);
+    EXPECT_DEATH(ReadByte(pPiece + 40), "use-after-poison");
+
+    u8* pSecond = static_cast<u8*>(m_Mem.Alloc("SCENE_MEM", 64, MEM_KIND_DATA));
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_DEATH(ReadByte(pSecond + 64), "use-after-poison") << "the untouched rest of the area";
+    GameMemFree(m_Mem.GetPool("SCENE_MEM"), pSecond, MEM_KIND_DATA);
+    EXPECT_DEATH(ReadByte(pSecond), "use-after-poison") << "a freed piece";
+
+    MemAllocInfo block;
+    ASSERT_TRUE(CMemory::MemAlloc(&block, 256, MEM_KIND_DATA, 16));
+    u8* pBlock = block.m_pData;
+    EXPECT_EQ(ReadByte(pBlock + 255), 0);
+    ASSERT_TRUE(CMemory::MemFree(&block));
+    EXPECT_DEATH(ReadByte(pBlock), "use-after-poison") << "a freed arena block";
+}
+#endif
