@@ -43,7 +43,7 @@ bool RunShaderContainer(const u8* pData, size_t uSize)
     }
     for (s32 i = -1; i <= container.iTechniques; ++i) {
         if (const TechniqueDef* pDef = container.Technique(i)) {
-            uTokens += static_cast<u32>(pDef->iPass0Vs + pDef->iPass1Ps + pDef->iKey);
+            uTokens += static_cast<u32>(pDef->iPass0Vs) + static_cast<u32>(pDef->iPass1Ps) + static_cast<u32>(pDef->iKey);
         }
     }
     (void)uTokens;
