@@ -1,14 +1,19 @@
-// Readers of the scenario data: the flag table, and the event, quest and
-// quest-event tables; each followed by the lookups and flag reads the game
-// makes over what was bound.
+// Readers of the scenario data: the flag table, the event, quest and
+// quest-event tables, the boot pack's game status rows and the information
+// files of downloadable contents; each followed by the lookups and flag
+// reads the game makes over what was read.
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "data/dlc_contents.h"
 #include "data/flag_store.h"
+#include "data/game_data.h"
 #include "data/scenario_tables.h"
 #include "fuzz_target.h"
+#include "tools/dlc_info_writer.h"
 #include "tools/flag_table_writer.h"
+#include "tools/game_status_writer.h"
 #include "tools/scenario_table_writer.h"
 
 namespace {
@@ -109,7 +114,74 @@ std::vector<FuzzBytes> ScenarioTableSeeds()
     return {WriteEventTable({e}), WriteQuestTable({q}), WriteQuestEvTable({qe})};
 }
 
+bool RunGameStatus(const u8* pData, size_t uSize)
+{
+    const FuzzBytes file = FuzzCopy(pData, uSize);
+    const FuzzBytes empty = WriteGameStatus(0, {});  // forgets the rows of an earlier input
+    LoadGameStatusRows(empty.data(), empty.size());
+    const u8 uFirst = uSize >= 4 ? pData[0] : 0;
+    LoadGameStatusRows(file.data(), file.size());
+    bool bAny = false;
+    for (u32 uKey : {0u, 1000u, 1001u, 1031u, 0xFFFFFFFFu, u32(uFirst)}) {
+        if (const GameStatusRow* pRow = FindGameStatusRow(uKey)) {
+            bAny = true;
+            volatile u8 uLast = pRow->aData[sizeof(pRow->aData) - 1];
+            (void)uLast;
+        }
+    }
+    return bAny;
+}
+
+std::vector<FuzzBytes> GameStatusSeeds()
+{
+    std::vector<GameStatusRowDesc> rows;
+    for (u32 i = 0; i < 34; ++i) rows.push_back({1000 + i, u8(i)});
+    return {WriteGameStatus(2, {{1000, 7}, {1001, 9}}), WriteGameStatus(0, rows)};
+}
+
+// An information file applied as content 3, over a flag table that knows
+// two of its flags; then the listed items and the notices are read.
+bool RunDlcInfo(const u8* pData, size_t uSize)
+{
+    FuzzBytes table = WriteFlagTable({{0, 0, "DLC_A"}, {0, 0, "DLC_B"}});  // bound in place: outlives the stores
+    CFlagStoresScope stores;
+    BindFlagTable(table.data(), table.size());
+    ClearContentItems();
+    GetSystemData()->uAnnouncedCount = 0;
+    char szKey[DLC_KEY_BYTES] = {};
+    MakeDlcKey(3, szKey);
+    const FuzzBytes info = FuzzCopy(pData, uSize);
+    const bool bApplied = ApplyDlcInfo(ByteView(info.data(), info.size()), szKey);
+    for (s32 i = 0; i < GetDlcItemCount(); ++i) {
+        if (const DlcItemEntry* pItem = GetDlcItem(i)) {
+            volatile size_t uLength = strnlen(pItem->szText, sizeof(pItem->szText));
+            (void)uLength;
+        }
+    }
+    for (s32 i = 0; i < 4 && NextContentNotice() != nullptr; ++i) {
+    }
+    GetFlagValue("DLC_A");
+    ClearContentItems();
+    GetSystemData()->uAnnouncedCount = 0;
+    return bApplied;
+}
+
+std::vector<FuzzBytes> DlcInfoSeeds()
+{
+    DlcInfoDesc one;
+    one.flags = {"DLC_A"};
+    one.texts = {"New costume"};
+    DlcInfoDesc two;
+    two.flags = {"DLC_A", "DLC_B", "UNKNOWN"};
+    two.texts = {"First", "Second"};
+    two.uFlagWidth = 16;
+    two.uTextWidth = 64;
+    return {WriteDlcInfo(one), WriteDlcInfo(two)};
+}
+
 }  // namespace
 
+ORV_FUZZ_TARGET(game_status, RunGameStatus, GameStatusSeeds);
+ORV_FUZZ_TARGET(dlc_info, RunDlcInfo, DlcInfoSeeds);
 ORV_FUZZ_TARGET(flags, RunFlagTable, FlagTableSeeds);
 ORV_FUZZ_TARGET(scenario_tables, RunScenarioTables, ScenarioTableSeeds);
