@@ -1,6 +1,6 @@
-// Readers of the data layer: file-name lists, CSV tables, stage headers, and
-// the equipment and character parameter tables; each followed by the lookups
-// the game makes.
+// Readers of the data layer: file-name lists, CSV tables, stage headers, the
+// equipment and character parameter tables, the game's text tables and the
+// subtitle file; each followed by the lookups the game makes.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,12 +9,17 @@
 #include "data/ccsvtable.h"
 #include "data/equip_param.h"
 #include "data/fname_registry.h"
+#include "data/game_text.h"
+#include "data/subtitle_table.h"
+#include "data/text_links.h"
 #include "data/stage_header.h"
 #include "fuzz_target.h"
 #include "system/cmemory.h"
 #include "tools/equip_param_writer.h"
 #include "tools/fname_list_writer.h"
+#include "tools/ccatwriter.h"
 #include "tools/stage_field_writer.h"
+#include "tools/text_table_writer.h"
 
 namespace {
 
@@ -175,8 +180,94 @@ std::vector<FuzzBytes> StageHeaderSeeds()
             CStageFieldWriter().Field("fld_cave", 0).Build()};
 }
 
+// The text archive as the loader leaves it: the input is the "NAME" and the
+// "HELP" table; added entries are copied to the heap.
+class CFuzzTextLinks final : public CGameTextLinks {
+public:
+    explicit CFuzzTextLinks(const FuzzBytes& table) : m_table(table) {}
+    ByteView FindTextFile(const char* pszName) override
+    {
+        const bool bBound = std::strcmp(pszName, "NAME") == 0 || std::strcmp(pszName, "HELP") == 0;
+        return bBound ? ByteView(m_table.data(), m_table.size()) : ByteView();
+    }
+    void* AllocTextCopy(size_t uSize) override
+    {
+        m_copies.emplace_back(uSize);
+        return m_copies.back().data();
+    }
+
+private:
+    const FuzzBytes& m_table;
+    std::vector<FuzzBytes> m_copies;
+};
+
+// Reads a text to its end, so a text without its terminator inside the
+// table is seen.
+size_t TextLength(const char* psz) { return psz != nullptr ? std::strlen(psz) : 0; }
+
+bool RunTextTable(const u8* pData, size_t uSize)
+{
+    const FuzzBytes table = FuzzCopy(pData, uSize);
+    CFuzzTextLinks links(table);
+    SetGameTextLinks(&links);
+    InitGameTexts();
+    BindGameTextTables();
+    const s32 iCount = GetTextEntryCount(0);
+    size_t uChars = 0;
+    for (s32 i = -1; i <= iCount && i < 64; ++i) {
+        uChars += TextLength(GetTextByIndex(0, i));
+    }
+    uChars += TextLength(GetNameText("SWORD", 0)) + TextLength(GetHelpText("CLOSE_TEXT", 1));
+    uChars += TextLength(GetNameTextByKey(0, 0));
+    CountTextKeyMatches(0, 0);
+    const FuzzBytes item = WriteTextItem(TextEntry("ADDED", "added"));
+    AddGameTextEntry(0, item.data(), s32(item.size()));
+    uChars += TextLength(GetNameText("ADDED", 0));
+    ReleaseGameTexts();
+    SetGameTextLinks(nullptr);
+    (void)uChars;
+    return iCount > 0;
+}
+
+std::vector<FuzzBytes> TextTableSeeds()
+{
+    return {WriteTextTable({TextEntry("SWORD", "Sword"), TextEntry("CLOSE_TEXT", "Quit?"),
+                            TextEntry("CLOSE_TEXT", "Really quit?")}),
+            WriteTextTable({TextEntry("\x83\x5A", "\x8C\x95")})};
+}
+
+// A subtitle file: a cat image whose section-0 items are the sections.
+bool RunSubtitles(const u8* pData, size_t uSize)
+{
+    const FuzzBytes pack = FuzzCopy(pData, uSize);
+    SetSubtitleLinks(&GetCatSubtitleLinks());
+    ClearSubtitles();
+    BuildSubtitles(ByteView(pack.data(), pack.size()));
+    const s32 iSections = GetSubtitleSectionCount();
+    size_t uChars = 0;
+    for (s32 s = -1; s <= iSections; ++s) {
+        for (s32 iCue = -1; iCue < 4; ++iCue) {
+            uChars += TextLength(FindCaption(s, iCue));
+        }
+    }
+    ClearSubtitles();
+    SetSubtitleLinks(nullptr);
+    (void)uChars;
+    return iSections > 0;
+}
+
+std::vector<FuzzBytes> SubtitleSeeds()
+{
+    CCatWriter w;
+    w.File(0, "", WriteSubtitleSection({{"", "no name"}, {"v_a", "first"}, {"v_b", "\x82\xA0"}}));
+    w.File(0, "", WriteSubtitleSection({{"v_b", "other section"}}));
+    return {w.Build()};
+}
+
 }  // namespace
 
+ORV_FUZZ_TARGET(texts, RunTextTable, TextTableSeeds);
+ORV_FUZZ_TARGET(subtitles, RunSubtitles, SubtitleSeeds);
 ORV_FUZZ_TARGET(stage_header, RunStageHeader, StageHeaderSeeds);
 ORV_FUZZ_TARGET(fnm, RunFnameList, FnameListSeeds);
 ORV_FUZZ_TARGET(csv, RunCsv, CsvSeeds);
