@@ -1,5 +1,9 @@
 #include "system/cthread.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -12,6 +16,32 @@ ThreadTable s_ThreadTable;
 ThreadJob s_aJobQueue[JOB_QUEUE_SIZE];
 JobWorker s_aJobWorker[JOB_WORKER_COUNT];
 CMutex s_JobMutex;
+
+// Idle workers sleep on this until a job is queued or they are told to stop
+// (the count changes); the time-out is only a safety net.
+std::mutex s_WakeMutex;
+std::condition_variable s_WakeCv;
+u64 s_uWakeCount = 0;
+constexpr auto kIdleTimeout = std::chrono::milliseconds(100);
+
+u64 WakeCount()
+{
+    std::lock_guard<std::mutex> lock(s_WakeMutex);
+    return s_uWakeCount;
+}
+
+void WakeWorkers(bool bAll)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_WakeMutex);
+        ++s_uWakeCount;
+    }
+    if (bAll) {
+        s_WakeCv.notify_all();
+    } else {
+        s_WakeCv.notify_one();
+    }
+}
 
 bool IsTableSlot(s32 iSlot)
 {
@@ -44,8 +74,11 @@ int JobWorkerProc(void* pArg)
         if (pWorker->iStop.load()) {
             break;
         }
+        const u64 uSeen = WakeCount();
         if (TakeJob(pWorker) < 0) {
-            plat::IdleSleep(1);
+            std::unique_lock<std::mutex> lock(s_WakeMutex);
+            s_WakeCv.wait_for(lock, kIdleTimeout,
+                              [&] { return s_uWakeCount != uSeen || pWorker->iStop.load() != 0; });
         }
     }
     return 0;
@@ -178,6 +211,9 @@ s32 QueueJob(void* pData, u32* puGeneration)
         }
     }
     s_JobMutex.Unlock();
+    if (iFound >= 0) {
+        WakeWorkers(false);
+    }
     return iFound;
 }
 
@@ -263,6 +299,7 @@ void StopJobWorkers()
     for (JobWorker& worker : s_aJobWorker) {
         worker.iStop.store(1);
     }
+    WakeWorkers(true);
     for (JobWorker& worker : s_aJobWorker) {
         if (IsTableSlot(worker.iSlot) && s_ThreadTable.apThread[worker.iSlot]) {
             PollThread(worker.iSlot, WAIT_INFINITE);

@@ -9,6 +9,9 @@ namespace {
 constexpr s32 kFrameRates[FRAME_RATE_MODE_COUNT] = {60, 30, 20, 15, 60};
 constexpr f32 kFrameStep = 0.5f;
 constexpr f32 kFrameUnit = 1.0f;
+// The last stretch of a frame wait that is spun rather than slept, so a
+// sleep that wakes late still ends the pass on time.
+constexpr u64 kSpinMicroseconds = 1500;
 
 s32 s_iFrameRateMode = 0;
 f32 s_fElapsedFrames = 1.0f;
@@ -122,7 +125,16 @@ void PaceFrame()
                 break;
             }
         }
-        plat::GetClock().Spin();
+        // Sleep through most of the wait and spin only the last stretch: the
+        // pass still ends on the first microsecond that is due, without
+        // keeping a core busy.
+        const f64 fLeft = fPeriod - (static_cast<f64>(uElapsed) + s_iLateness);
+        const u64 uLeft = fLeft > 0.0 ? static_cast<u64>(fLeft) : 0;
+        if (uLeft > kSpinMicroseconds) {
+            plat::GetClock().Sleep(uLeft - kSpinMicroseconds);
+        } else {
+            plat::GetClock().Spin();
+        }
         uNow = GetMicroseconds();
         s_uFrameStart = uNow;
     }

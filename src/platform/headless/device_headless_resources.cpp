@@ -47,21 +47,45 @@ bool Intersect(const Rect& a, const Rect& b, Rect* pOut)
     return true;
 }
 
+// Fills a rectangle with one encoded pixel: the first row by doubling
+// copies, every other row as a copy of the first (memory speed, no per-pixel
+// format work).
+void FillRect(PixelLevel& px, const Rect& r, const u8* pPixel, u32 uBytes)
+{
+    const size_t uRowBytes = static_cast<size_t>(r.iRight - r.iLeft) * uBytes;
+    u8* pFirst = px.Row(static_cast<u32>(r.iTop)) + static_cast<size_t>(r.iLeft) * uBytes;
+    std::memcpy(pFirst, pPixel, uBytes);
+    for (size_t uDone = uBytes; uDone < uRowBytes;) {
+        const size_t uCopy = std::min(uDone, uRowBytes - uDone);
+        std::memcpy(pFirst + uDone, pFirst, uCopy);
+        uDone += uCopy;
+    }
+    for (s32 y = r.iTop + 1; y < r.iBottom; ++y) {
+        std::memcpy(px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes, pFirst, uRowBytes);
+    }
+}
+
 void FillColor(PixelLevel& px, const Rect& r, u32 uColor)
 {
     const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
     const u32 uBytes = pInfo->uBitsPerPixel / 8;
     u8 encoded[16];
-    if (!EncodePixel(px.eFormat, ColorFromArgb(uColor), encoded)) return;
-    for (s32 y = r.iTop; y < r.iBottom; ++y) {
-        u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes;
-        for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += uBytes) std::memcpy(pRow, encoded, uBytes);
-    }
+    if (uBytes == 0 || uBytes > sizeof(encoded) || !EncodePixel(px.eFormat, ColorFromArgb(uColor), encoded)) return;
+    FillRect(px, r, encoded, uBytes);
 }
 
 void FillDepth(PixelLevel& px, const Rect& r, f32 fZ, u32 uStencil, bool bDepth, bool bStencil)
 {
-    const u32 uBytes = GetFormatInfo(px.eFormat)->uBitsPerPixel / 8;
+    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+    const u32 uBytes = pInfo->uBitsPerPixel / 8;
+    // A clear that writes every part of the pixel: encode it once.
+    if ((bDepth && (bStencil || pInfo->uStencilBits == 0)) && uBytes > 0 && uBytes <= 16) {
+        u8 encoded[16] = {};
+        WriteDepthStencil(px.eFormat, encoded, fZ, uStencil, true, pInfo->uStencilBits != 0);
+        FillRect(px, r, encoded, uBytes);
+        return;
+    }
+    // Depth or stencil alone keeps the other part of each pixel.
     for (s32 y = r.iTop; y < r.iBottom; ++y) {
         u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes;
         for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += uBytes) {
