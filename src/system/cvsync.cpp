@@ -11,7 +11,7 @@ constexpr f32 kFrameStep = 0.5f;
 constexpr f32 kFrameUnit = 1.0f;
 // The last stretch of a frame wait that is spun rather than slept, so a
 // sleep that wakes late still ends the pass on time.
-constexpr u64 kSpinMicroseconds = 1500;
+constexpr u64 kSpinMicroseconds = 500;
 
 s32 s_iFrameRateMode = 0;
 f32 s_fElapsedFrames = 1.0f;
