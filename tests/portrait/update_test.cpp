@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "live_face_fixture.h"
+#include "portrait/face_interface.h"
 #include "portrait/face_pose.h"
+#include "portrait/face_register.h"
 
 namespace {
 
@@ -66,6 +68,35 @@ TEST_F(FaceUpdateTest, CrossFadeHandsOverAfterItsEnd)
     EXPECT_EQ(nullptr, p->pNextMotion);
     EXPECT_FLOAT_EQ(0.125f, fX);
     EXPECT_FLOAT_EQ(2.0f, fScale);
+}
+
+TEST_F(FaceUpdateTest, VariantsSwitchPastHalfAndLayerFadesDelay)
+{
+    StillFace();
+    // Part type 1 (upper teeth) has variant 1 in the block; a stand-in
+    // default mesh lets it be selected (nothing draws here).
+    static s32 nMeshStandIn = 0;
+    p->apPartTypeDefault[1] = reinterpret_cast<FaceHostMesh*>(&nMeshStandIn);
+    FaceBmam* m = Motion(100, 10.0f);
+    for (s32 i = 0; i < m->nFrameCount; ++i) {
+        m->pFrames[i].anPartVariant[1] = 1;
+    }
+    // Layer id 2 (record 1) fades in after half the fade.
+    ASSERT_EQ(1, FaceSetLayerFade(p, 2, 0, 0.5f, 0.5f));
+    ASSERT_EQ(1, FaceStartMotion(p, m, 1000, 100, 0));
+    ASSERT_EQ(1, Update(1025));
+    EXPECT_FLOAT_EQ(0.75f * 0.625f, p->pLayers[1].fOpacity) << "not yet fading in, 3/4 of the old";
+    ASSERT_EQ(1, Update(1050));
+    EXPECT_EQ(0, p->anPartTypeVariant[1]) << "weight 0.5 still takes the old side";
+    ASSERT_EQ(1, Update(1075));
+    EXPECT_EQ(1, p->anPartTypeVariant[1]);
+    // (75 − 50) / (100 × 0.5) of the new side, 1/4 of the present (the
+    // previous update's 0.5 × 0.46875).
+    EXPECT_FLOAT_EQ(0.5f * 0.5f + 0.25f * 0.234375f, p->pLayers[1].fOpacity);
+    FaceSelectPartVariant(p, 1, 0);
+    p->apPartTypeDefault[1] = nullptr;
+    p->apPartTypeCurrent[1] = nullptr;
+    p->pMeshTeethUpper = nullptr;
 }
 
 TEST_F(FaceUpdateTest, ZeroLengthFadeIsWholeAtItsStart)
