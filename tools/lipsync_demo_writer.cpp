@@ -8,15 +8,10 @@
 
 std::vector<std::string> DemoVoiceCues()
 {
-    static constexpr std::string_view MARK = "{VOICE:";
     std::vector<std::string> cues;
     for (const SceneScriptDesc& s : DemoSceneScripts()) {
-        for (size_t at = s.text.find(MARK); at != std::string::npos; at = s.text.find(MARK, at + 1)) {
-            const size_t uBegin = at + MARK.size();
-            const size_t uEnd = s.text.find('}', uBegin);
-            if (uEnd != std::string::npos) {
-                cues.push_back(s.text.substr(uBegin, uEnd - uBegin));
-            }
+        for (std::string& cue : LipSyncVoiceCues(s.text)) {
+            cues.push_back(std::move(cue));
         }
     }
     return cues;

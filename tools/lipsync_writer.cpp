@@ -41,6 +41,28 @@ std::vector<u8> MakeTalkSamples(s32 nCount, u32 uSeed)
     return samples;
 }
 
+std::vector<std::string> LipSyncVoiceCues(std::string_view text)
+{
+    static constexpr std::string_view MARK = "{VOICE";
+    static constexpr std::string_view WIDE_COLON = "\x81\x46";
+    std::vector<std::string> cues;
+    for (size_t at = text.find(MARK); at != std::string_view::npos; at = text.find(MARK, at + 1)) {
+        size_t uBegin = at + MARK.size();
+        if (text.substr(uBegin, 1) == ":") {
+            uBegin += 1;
+        } else if (text.substr(uBegin, WIDE_COLON.size()) == WIDE_COLON) {
+            uBegin += WIDE_COLON.size();
+        } else {
+            continue;
+        }
+        const size_t uEnd = text.find('}', uBegin);
+        if (uEnd != std::string_view::npos) {
+            cues.emplace_back(text.substr(uBegin, uEnd - uBegin));
+        }
+    }
+    return cues;
+}
+
 std::vector<u8> WriteLipSyncPack(const std::vector<LipSyncFileDesc>& files)
 {
     CCatWriter w;

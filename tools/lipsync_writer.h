@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/types.h"
@@ -20,6 +21,10 @@ std::vector<u8> WriteLipSyncEnvelope(const LipSyncEnvelopeDesc& desc);
 // A talking-like envelope: loudness rising and falling over the line, the
 // mouth shape changing every few samples.
 std::vector<u8> MakeTalkSamples(s32 nCount, u32 uSeed);
+
+// The voice cues a scene script names with {VOICE:cue}, in order; the
+// colon may be the ASCII one or the Shift-JIS full-width one.
+std::vector<std::string> LipSyncVoiceCues(std::string_view scriptText);
 
 struct LipSyncFileDesc {
     std::string name;            // voice cue + ".env"

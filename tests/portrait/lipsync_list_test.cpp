@@ -167,6 +167,15 @@ TEST(LipSyncList, ClearResetsThePlaybackWords)
     EXPECT_EQ(nullptr, list.Find("a"));
 }
 
+TEST(LipSyncList, WriterFindsTheScriptsVoiceCues)
+{
+    const std::vector<std::string> cues =
+        LipSyncVoiceCues("{Mia}{VOICE\x81\x46mia_000}[Hi]{VOICE:rook_1}{VOICEX}{VOICE:open");
+    ASSERT_EQ(2u, cues.size());
+    EXPECT_EQ("mia_000", cues[0]);
+    EXPECT_EQ("rook_1", cues[1]);
+}
+
 TEST(LipSyncList, LoadsSectionNineOfThePack)
 {
     ASSERT_TRUE(InitMemoryArena());
