@@ -7,6 +7,7 @@
 #include "platform/headless/headless_window.h"
 #include "tools/boot_data_writer.h"
 #include "tools/field_archive_writer.h"
+#include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
 #include "tools/movie_writer.h"
@@ -49,7 +50,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         !WriteDemoModelFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoScenarioPacks(sFolder)) {
+    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder)) {
         return false;
     }
     if (!WriteSoundDemoData(sFolder)) {

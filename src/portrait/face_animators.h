@@ -132,3 +132,60 @@ struct FaceLidFloorTween {
     f32 fTo;
     f32 fInverse;
 };
+
+// A lip-sync clip as the host fills it from an envelope block. The runtime
+// keeps a pointer to it while the clip plays and clamps its gain.
+struct FaceHostLipSyncClip {
+    f32 fGain;
+    s32 nSampleRate;         // samples per second
+    f32 fStartProgress;      // fraction of the clip to resume from
+    s32 nSampleCount;
+    const u8* pSamples;      // bits 0..1: mouth shape; byte / 255: loudness
+};
+
+// Mouth-shape segments of the talking phase.
+struct FaceMouthShapes {
+    s32 nElapsed;
+    u32 nStart;
+    s32 nSegment;            // ms of the present shape segment
+    s32 nPrevShape;
+    s32 nShape;
+    f32 fFallWeight;
+    f32 fRiseWeight;
+    f32 afShape[3];          // weights of shapes 0..2
+    FaceHostLipSyncClip* pClip;
+};
+
+// Lip-sync phases.
+enum : s32 {
+    FACE_LIP_FINISHED = 0,
+    FACE_LIP_HELD = 1,
+    FACE_LIP_TALKING = 2,
+    FACE_LIP_LEAD_IN = 3,
+    FACE_LIP_TAIL_OUT = 4,
+    FACE_LIP_STOPPED = 5,
+};
+
+struct FaceLipSync {
+    s32 nElapsed;
+    u32 nStart;
+    s32 nDuration;           // clip length in ms
+    FaceTweenValue sMouthKeep;   // how much of the shape channels' own value survives
+    s32 nLead;               // lead-in ms
+    s32 nTail;               // tail-out ms
+    FaceMouthShapes sMouth;
+    f32 fProgress;           // fraction of the clip played
+    s32 nPhase;
+    s32 bResync;
+    s32 anShapeChannel[3];   // channels the three mouth shapes drive
+};
+
+// When a playing expression row switches to its talking and rest values.
+struct FaceExpressionTiming {
+    s32 nElapsed;
+    u32 nStart;
+    s32 nUnused;
+    s32 bPendingStart;
+    s32 bPendingEnd;
+    s32 nRow;
+};

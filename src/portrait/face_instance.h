@@ -19,12 +19,6 @@ struct FaceHostMesh;
 struct FaceTexture;
 struct FaceBmam;
 
-// Lip-sync player state used so far: the three channels its mouth shapes
-// drive.
-struct FaceLipSync {
-    s32 anShapeChannel[3];
-};
-
 // A (duration, delay) pair of a layer's motion cross-fade.
 struct FaceLayerFade {
     f32 fDuration;
@@ -54,8 +48,17 @@ struct FaceInstance {
     f32 fBlend;
     FaceBmam* pMotion;               // current and incoming motion
     FaceBmam* pNextMotion;
+    FaceExpressionTiming sExprTiming;
     s32 bExpressionOn;
+
+    // Pose block: written by the update, read by drawing.
+    f32 afEyePosR[3], afEyePosL[3];  // x, y animated; the third belongs to drawing
+    f32 afHeadAngle[3];              // degrees
+    f32 afHeadOffset[3];
     f32* pChannelInput;              // raw channel values
+    f32 afLidR[4], afLidAlphaR[4];   // four lid samples of each eye and their alphas
+    f32 afLidL[4], afLidAlphaL[4];
+    f32 fLidFloorR, fLidFloorL;
 
     // Textures of the fixed parts 0..20 and of layer ids 0..130 (131: the
     // base texture).
@@ -149,6 +152,8 @@ struct FaceInstance {
     f32 fTeethDrop;
     f32 fFileEyeZ;
     s32 nVersion;
+    f32* pfChannelScratch;           // channel vectors of the update's two motions
+    f32* pfChannelTarget;
     s32 nLineCurveMode;
 
     // Meshes whose variants the part types select (built by the mesh set-up).

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "portrait/face_memory.h"
+#include "portrait/face_motion.h"
 #include "portrait/face_swap.h"
 
 namespace {
@@ -122,10 +123,18 @@ s32 FaceInitAutoState(FaceInstance* p)
     p->sChannelTween.pfFrom = NewArray<f32>(n);
     p->sChannelTween.pfTo = NewArray<f32>(n);
     p->pChannelInput = NewArray<f32>(n);
+    // The update's two channel vectors, unless the draw set-up made them.
+    if (p->pfChannelScratch == nullptr) {
+        p->pfChannelScratch = NewArray<f32>(n);
+    }
+    if (p->pfChannelTarget == nullptr) {
+        p->pfChannelTarget = NewArray<f32>(n);
+    }
     if (idle.pbOn == nullptr || idle.pnStart == nullptr || idle.pnDelay == nullptr || idle.pfSpeed == nullptr ||
         idle.pfAmplitude == nullptr || idle.pfPhase == nullptr || idle.pfOutput == nullptr ||
         idle.pfGain == nullptr || p->sChannelTween.pfCurrent == nullptr || p->sChannelTween.pfFrom == nullptr ||
-        p->sChannelTween.pfTo == nullptr || p->pChannelInput == nullptr) {
+        p->sChannelTween.pfTo == nullptr || p->pChannelInput == nullptr || p->pfChannelScratch == nullptr ||
+        p->pfChannelTarget == nullptr) {
         FaceFreeAutoState(p);
         FaceSetLastError(FACE_ERROR_MEMORY);
         return 0;
@@ -175,6 +184,16 @@ s32 FaceInitAutoState(FaceInstance* p)
         p->asLayerFadeOut[i] = {1.0f, 0.0f};
     }
     p->bExpressionOn = 0;
+    p->sExprTiming = FaceExpressionTiming{};
+    const FaceLipSync lipKept = p->sLipSync;
+    p->sLipSync = FaceLipSync{};
+    std::memcpy(p->sLipSync.anShapeChannel, lipKept.anShapeChannel, sizeof(lipKept.anShapeChannel));
+    p->sLipSync.sMouthKeep.fValue = 1.0f;
+    p->sLipSync.sMouthKeep.fTo = 1.0f;
+    // The table's defaults (blink on at 5, 1, 1, sway amplitude 6, ...),
+    // so a refused word of a later block leaves a working value.
+    const FaceAutoSettings sDefaults = FaceDefaultAutoSettings();
+    FaceApplyAutoSettings(p, &sDefaults);
     return 1;
 }
 
@@ -186,7 +205,8 @@ void FaceFreeAutoState(FaceInstance* p)
                          static_cast<void*>(idle.pfAmplitude), static_cast<void*>(idle.pfPhase),
                          static_cast<void*>(idle.pfOutput), static_cast<void*>(idle.pfGain),
                          static_cast<void*>(p->sChannelTween.pfCurrent), static_cast<void*>(p->sChannelTween.pfFrom),
-                         static_cast<void*>(p->sChannelTween.pfTo), static_cast<void*>(p->pChannelInput)}) {
+                         static_cast<void*>(p->sChannelTween.pfTo), static_cast<void*>(p->pChannelInput),
+                         static_cast<void*>(p->pfChannelScratch), static_cast<void*>(p->pfChannelTarget)}) {
         FaceFree(pArray);
     }
     idle.pbOn = nullptr;
@@ -194,6 +214,7 @@ void FaceFreeAutoState(FaceInstance* p)
     idle.pfSpeed = idle.pfAmplitude = idle.pfPhase = idle.pfOutput = idle.pfGain = nullptr;
     p->sChannelTween.pfCurrent = p->sChannelTween.pfFrom = p->sChannelTween.pfTo = nullptr;
     p->pChannelInput = nullptr;
+    p->pfChannelScratch = p->pfChannelTarget = nullptr;
 }
 
 void FaceApplyAutoSettings(FaceInstance* p, const FaceAutoSettings* s)

@@ -130,3 +130,8 @@ bool RandPercent(s32 n)
     }
     return std::rand() % 100 <= n;
 }
+
+s32 Rand15()
+{
+    return std::rand() & 0x7FFF;
+}

@@ -51,3 +51,5 @@ s32 RandInclusive(s32 n);
 s32 RandIntRange(s32 iA, s32 iB);
 // True for n >= 100, false for n <= 0, otherwise rand() modulo 100 <= n.
 bool RandPercent(s32 n);
+// rand() reduced to 15 bits: 0..32767 whatever the library's range.
+s32 Rand15();

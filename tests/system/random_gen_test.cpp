@@ -164,6 +164,13 @@ TEST(CRand, WrappersFollowTheLibraryGenerator)
         EXPECT_EQ(RandIntRange(-5, 5), -5 + r % 11);
         std::srand(uSeed);
         EXPECT_EQ(RandPercent(30), r % 100 <= 30);
+        std::srand(uSeed);
+        EXPECT_EQ(Rand15(), r & 0x7FFF);
+    }
+    for (s32 i = 0; i < 1000; ++i) {
+        const s32 v = Rand15();
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, 32767);
     }
     // RandPercent: 0 never, 100 always, 1 for rand() % 100 of 0 or 1.
     s32 iOnes = 0;

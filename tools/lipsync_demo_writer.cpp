@@ -1,0 +1,35 @@
+#include "tools/lipsync_demo_writer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/lipsync_writer.h"
+#include "tools/script_pack_writer.h"
+
+std::vector<std::string> DemoVoiceCues()
+{
+    std::vector<std::string> cues;
+    for (const SceneScriptDesc& s : DemoSceneScripts()) {
+        for (std::string& cue : LipSyncVoiceCues(s.text)) {
+            cues.push_back(std::move(cue));
+        }
+    }
+    return cues;
+}
+
+bool WriteDemoLipSyncPack(const std::string& sFolder)
+{
+    std::vector<LipSyncFileDesc> files;
+    u32 uSeed = 1;
+    for (const std::string& cue : DemoVoiceCues()) {
+        LipSyncEnvelopeDesc env;
+        env.samples = MakeTalkSamples(150, uSeed++);   // 2.5 s at 60 a second
+        files.push_back({cue + ".env", WriteLipSyncEnvelope(env)});
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(sFolder + "/adv", ec);
+    const std::vector<u8> pack = WriteLipSyncPack(files);
+    std::ofstream out(sFolder + "/adv/lipsync_mp.cat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    return static_cast<bool>(out);
+}
