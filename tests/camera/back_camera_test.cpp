@@ -137,7 +137,7 @@ TEST_F(BackCameraTest, HeadingFacesPartnerAndHoldsWhileWalkingBackwards)
 
 TEST_F(BackCameraTest, ZoomWidensWithEnemiesBossesAndSpeed)
 {
-    CCast enemies[10];
+    CCast* enemies = m_aCasts;
     const struct {
         const char* pszName;
         s32 nEnemies;

@@ -155,6 +155,8 @@ protected:
     FakeChara& Chara(CCast* p) { return m_charas.charas[p]; }
     void AddToDrawList(CCast* p) { GetCastCtrl(1)->Append(p); }
 
+    // Casts for the draw list; they outlive every list the fixture clears.
+    CCast m_aCasts[16];
     FakeCharaQuery m_charas;
     FakeEnemyCount m_enemies;
     CCast* m_apDrawList[32] = {};
