@@ -4,6 +4,7 @@
 #include "camera_fixture.h"
 #include "stage/cbackcamera.h"
 #include "stage/cfieldctrl.h"
+#include "stage/clockoncamera.h"
 #include "stage/stage_fixture.h"
 
 namespace {
@@ -346,6 +347,33 @@ TEST_F(BackCameraWallTest, NoWallBetweenLeavesTheEyeAndALowCeilingPushesItDown)
     m_cam.AvoidWalls(low, target, low, target, low, target, &e2, &t2, &bHit);
     EXPECT_FALSE(bHit);
     EXPECT_FLOAT_EQ(e2.y, 100.0f);
+}
+
+TEST_F(BackCameraWallTest, LockOnProbesFromThePlayersCentre)
+{
+    CTouchMeshWriter walls = Mesh();
+    AddWallFacingPlusZ(walls, -200.0f, -300.0f, 300.0f, -100.0f, 400.0f);
+    Attach(&walls, nullptr);
+    CCast& enemy = m_aCasts[0];
+    PlaceCast(&enemy, 0.0f, 0.0f, 400.0f, 0.0f, CAST_KIND_ENEMY);
+    CLockOnCamera cam;
+    cam.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
+    cam.SetTarget(&m_player);
+    cam.SetLockTarget(&enemy);
+    const Vector4 eye(0.0f, 200.0f, -450.0f, 0.0f);
+    const Vector4 target(0.0f, 80.0f, 160.0f, 0.0f);
+    Vector4 e2, t2;
+    bool bHit = true;
+    cam.AvoidWalls(eye, target, eye, target, eye, target, &e2, &t2, &bHit);
+    EXPECT_FALSE(bHit);  // no field yet
+    cam.SetFieldCtrl(&m_field);
+    cam.AvoidWalls(eye, target, eye, target, eye, target, &e2, &t2, &bHit);
+    ASSERT_TRUE(bHit);
+    // 5 units in front of the wall on the line from the body centre (0, 80, 0).
+    const f32 fLen = std::sqrt(120.0f * 120.0f + 450.0f * 450.0f);
+    EXPECT_NEAR(e2.z, -200.0f + 5.0f * 450.0f / fLen, 0.05f);
+    EXPECT_NEAR(e2.y, 80.0f + 120.0f * 200.0f / 450.0f - 5.0f * 120.0f / fLen, 0.05f);
+    EXPECT_NEAR(t2.z, 160.0f, 1e-3f);
 }
 
 }  // namespace
