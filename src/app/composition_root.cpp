@@ -22,9 +22,11 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "platform/gfx_backend.h"
+#include "sound/se_slots.h"
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/stage_se_camera.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
 #include "system/root_task.h"
@@ -57,7 +59,7 @@ const LinkRow kLinkTable[] = {
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
     {"BootGroupAttack", LINK_NOT_BUILT, "attack-definition data"},
-    {"SeCamera", LINK_NOT_BUILT, "stage camera manager"},
+    {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -166,6 +168,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     RegisterMotionCatBuilders();
     RegisterMatAnimCatBuilder();
     SetEffectCastLinks(&s_effectCastLinks);
+    SetSeCameraLinks(GetStageSeCamera());
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDeviceClientHooks(o.pDeviceClientHooks);
