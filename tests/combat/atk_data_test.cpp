@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "actor/atk_common.h"
 #include "actor/atk_data.h"
 #include "tools/atk_data_writer.h"
 
@@ -368,6 +369,28 @@ TEST(AttackData, DamagedCountsAreRefused)
     EXPECT_FALSE(ReadActionTable(106, Bytes(lists).View(), table.get(), 0, nullptr));
     EXPECT_FALSE(ReadActionTable(106, ByteView(), table.get(), 0, nullptr));
     EXPECT_EQ(table->nVersion, 106);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AttackData, CommonAttackFileFillsTheGlobalTables)
+{
+    const std::vector<u8> file = BuildAttackFile(SampleAttack(103));
+    std::vector<u8> copy = file;
+    GetAtkBootGroupLinks()->BuildCommonAttackTable(copy.data(), static_cast<s32>(copy.size()));
+    EXPECT_EQ(copy, file) << "the loaded bytes are never rewritten";
+    EXPECT_EQ(GetCommonAtkData()->GetEntryCount(), 2);
+    EXPECT_EQ(GetCommonComboTable()->anCount[0], 16);
+    // Read again at the next stage start: the same tables, not appended.
+    EXPECT_TRUE(ReadCommonAttackData(copy.data(), static_cast<s32>(copy.size())));
+    EXPECT_EQ(GetCommonAtkData()->GetEntryCount(), 2);
+    EXPECT_FALSE(ReadCommonAttackData(copy.data(), static_cast<s32>(copy.size()) - 1));
+    EXPECT_EQ(GetCommonAtkData()->GetEntryCount(), 0);
+    EXPECT_EQ(GetCommonComboTable()->anCount[0], 0);
+    EXPECT_FALSE(ReadCommonAttackData(copy.data(), 3));
+    ClearCommonAttackData();
 }
 
 }  // namespace
