@@ -1,8 +1,12 @@
 #include "atk_data_writer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
-#include "table_bytes.h"
+#include "system/cat_format.h"
+#include "tools/ccatwriter.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -163,4 +167,61 @@ std::vector<u8> BuildAiFile(const AiFileSpec& spec)
         out.Raw(row.data(), row.size());
     }
     return out.Bytes();
+}
+
+std::vector<u8> BuildDemoCommonAttackFile()
+{
+    AtkFileSpec spec;
+    spec.nVersion = 103;
+    ComboRow row = {};
+    row[0] = AtkComboStep{2, 0, 1, 0, 0x2};
+    row[1] = AtkComboStep{2, 0, 1, 0, 0};
+    spec.combo[0] = {row};
+    spec.combo[1] = {row};
+    spec.sound.cues = {"se_hit_s"};
+    AtkActionEntry e;
+    AtkMotionRow motion = {};
+    motion.nMotion = 20;
+    motion.fSpeed = 1.0f;
+    motion.fEnd = -1.0f;
+    e.motionRows = {motion};
+    AtkAttackRow attack = {};
+    attack.fHitStart = 3.0f;
+    attack.fHitEnd = 8.0f;
+    attack.fRowEnd = -1.0f;
+    e.attackRows = {attack};
+    AtkHitShape shape = {};
+    shape.nSource = -1;
+    shape.afOffset[2] = 60.0f;
+    shape.fRadius = 40.0f;
+    e.hitShapes = {shape};
+    AtkHitRow hit = {};
+    hit.fStart = 3.0f;
+    hit.fEnd = 8.0f;
+    hit.nHitCount = 1;
+    hit.nPower = 100;
+    hit.nCue = 0;
+    hit.nCueSet = -1;
+    hit.anHitEffect[0] = hit.anHitEffect[1] = -1;
+    hit.fHitStopCode = 65538.0f;
+    e.hitRows = {hit};
+    spec.entries = {e};
+    return BuildAttackFile(spec);
+}
+
+bool WriteDemoAttackData(const std::string& sFolder)
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "COMMON_ATK", BuildDemoCommonAttackFile());
+    w.NameTable();
+    const std::vector<u8> bytes = w.Build();
+    const std::filesystem::path path = std::filesystem::path(sFolder) / "boot/act.cat";
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
 }

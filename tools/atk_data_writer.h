@@ -58,3 +58,10 @@ std::vector<u8> BuildAiFile(const AiFileSpec& spec);
 
 // Event-list records as bytes, for ActionEventSpec::lists.
 void AppendRecord(std::vector<u8>* pOut, const void* pRecord, size_t uSize);
+
+// A small common attack file: two combo strings, one hit cue and an entry
+// with a motion row, an attack row, a hit row and a hit shape.
+std::vector<u8> BuildDemoCommonAttackFile();
+// The demo data's act pack "boot/act.cat" (group "BOOTSTRAP", tag "ACT")
+// carrying "COMMON_ATK".
+bool WriteDemoAttackData(const std::string& sFolder);

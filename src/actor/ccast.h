@@ -183,6 +183,10 @@ public:
     // Raises the demo flag that a frame event of the current action names
     // for the victim; asked of an attack's owner after each delivered hit.
     virtual void MarkDemoHit(CCharacter* pVictim) { (void)pVictim; }
+    // Model rows of the body and of the hair (-1: none); the secondary-motion
+    // object builds its chains from their current instances.
+    virtual s32 GetBodyRow() const { return 0; }
+    virtual s32 GetHairRow() const { return -1; }
 
     // ---- field accessors
     s32 GetKind() const { return m_nKind; }

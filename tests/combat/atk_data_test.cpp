@@ -390,6 +390,14 @@ TEST(AttackData, CommonAttackFileFillsTheGlobalTables)
     EXPECT_EQ(GetCommonAtkData()->GetEntryCount(), 0);
     EXPECT_EQ(GetCommonComboTable()->anCount[0], 0);
     EXPECT_FALSE(ReadCommonAttackData(copy.data(), 3));
+
+    const std::vector<u8> demo = BuildDemoCommonAttackFile();
+    ASSERT_TRUE(ReadCommonAttackData(demo.data(), static_cast<s32>(demo.size())));
+    ASSERT_EQ(GetCommonAtkData()->GetEntryCount(), 1);
+    const AtkActionEntry* e = GetCommonAtkData()->GetEntry(0);
+    EXPECT_EQ(e->hitRows.size(), 1u);
+    EXPECT_STREQ(e->hitRowCues[0].pCue->szName, "se_hit_s");
+    EXPECT_EQ(ResolveHitStopTime(e->hitRows[0].fHitStopCode, f32(e->hitRows[0].nPower)), 1.0f);
     ClearCommonAttackData();
 }
 
