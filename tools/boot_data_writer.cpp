@@ -163,7 +163,10 @@ bool WriteBootDataSet(const std::string& sFolder)
     const std::string sKey = szKey;
 
     CFnameListWriter list;
-    list.Group("BOOTSTRAP").Entry({"FONT"}, "boot/font.cat").Entry({"MAIN"}, "boot/main.cat");
+    list.Group("BOOTSTRAP")
+        .Entry({"FONT"}, "boot/font.cat")
+        .Entry({"MAIN"}, "boot/main.cat")
+        .Entry({"ACT"}, "boot/act.cat");
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
     list.Group("LOGO")

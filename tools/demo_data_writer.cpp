@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/field_archive_writer.h"
 #include "tools/lipsync_demo_writer.h"
@@ -54,6 +55,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteSoundDemoData(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoAttackData(sFolder)) {
         return false;
     }
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {

@@ -28,6 +28,8 @@ class CKmo;
 class CModelInst;
 class CTexture;
 class CAtkObj;
+class CCharacter;
+struct AtkActionEntry;
 struct MatAnimRecord;
 
 // Cast kinds (nKind).
@@ -163,6 +165,29 @@ public:
     virtual bool GetToonValue(s32* piA, s32* piB) const;
     virtual bool IsDrawable() const { return m_nHideCount <= 0; }
 
+    // ---- character hooks: the fighting character fills them; the base
+    // answers as a cast that is not a character. The collision passes, the
+    // hit delivery and the hit-stop reach characters only through these.
+    // The character part of this cast; null for every other cast.
+    virtual CCharacter* AsCharacter() { return nullptr; }
+    // Driven by an event sequence (hit-stop then leaves it at full speed).
+    virtual bool IsEventDriven() const { return false; }
+    // Whether the condition rows of the action entry that cover key
+    // iCondIndex accept the target (null when the target is no character).
+    // Asked of an attack's owner before each attack test; the base accepts.
+    virtual bool TestRowConds(const AtkActionEntry* pAction, s32 iCondIndex, CCharacter* pTarget)
+    {
+        (void)pAction, (void)iCondIndex, (void)pTarget;
+        return true;
+    }
+    // Raises the demo flag that a frame event of the current action names
+    // for the victim; asked of an attack's owner after each delivered hit.
+    virtual void MarkDemoHit(CCharacter* pVictim) { (void)pVictim; }
+    // Model rows of the body and of the hair (-1: none); the secondary-motion
+    // object builds its chains from their current instances.
+    virtual s32 GetBodyRow() const { return 0; }
+    virtual s32 GetHairRow() const { return -1; }
+
     // ---- field accessors
     s32 GetKind() const { return m_nKind; }
     void SetKind(s32 n) { m_nKind = n; }
@@ -229,6 +254,12 @@ public:
     }
     // The ground rectangle swept since SaveTransform (broad phase).
     void UpdateSweepBounds();
+    // Shape-pair test against the other cast (shape_collide.cpp): result
+    // bits 1 this cast pushed, 2 the other pushed, 4 attack contact.
+    s32 CollideWith(CCast* pOther);
+    // Share of a contact depth this cast hands to the other as its push
+    // (called on the second cast of a pair with the first as argument).
+    f32 GetPushRatio(const CCast* pOther) const;
 
     // ---- model rows (ccast_rows.cpp)
     s32 GetModelRowCount() const { return m_nModelRows; }
@@ -329,3 +360,6 @@ protected:
     u8 m_bOwnsModelRows;
     s32 m_nHideCount;
 };
+
+// The character part of a cast of a character kind (0, 1, 6..9), else null.
+CCharacter* ToCharacter(CCast* pCast);

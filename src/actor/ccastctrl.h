@@ -101,6 +101,20 @@ public:
     }
     const CCamera* GetCamera() const { return m_pCamera; }
 
+    // ---- collision passes (collision_passes.cpp), once a frame on list 0
+    // after every cast registered, in this order, before the slow motion
+    // and hit-stop advance.
+    // Bodies push each other: every pair of ACTIVE, BODY_HIT casts in both
+    // orders (a stage object never starts a test, and characters skip stage
+    // objects), after the sweep-rectangle test.
+    void BodyPass();
+    // Each cast's CommitCollisionPos, then each cast's AfterCollision.
+    void CommitCollision();
+    // Every registered attack object against every cast but its owner, the
+    // owner's kind and kinds 10 and up, after the owner's row conditions and
+    // the sweep-rectangle test; a contact becomes DeliverHit.
+    void AttackPass();
+
 private:
     void ZeroCtrl();
 
@@ -115,3 +129,7 @@ private:
 CCastCtrl* GetCastCtrl(s32 n);
 // List 1 cleared and given list 0's casts in order; list 0 cleared.
 void MoveCastsToDrawList();
+// CommitCollisionPos of list 0's cast at position i, when there is one.
+void CommitCollisionAt(s32 i);
+// Ground-plane rectangles (x and z) overlap; touching edges count.
+bool SweepRectsOverlap(CCast* pA, CCast* pB);
