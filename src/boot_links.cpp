@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "actor/hitstop.h"
 #include "cmain.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -51,6 +52,11 @@ CTexture& GetCaptureTexture()
 
 // ---- root task
 
+void CGameRootTaskLinks::ClearHitStop()
+{
+    ResetSlowMotion();
+    ::ClearHitStop();
+}
 void CGameRootTaskLinks::InitResidentPackSet() { BootGroupInit(); }
 void CGameRootTaskLinks::InitCharaResourceKeys() { ::InitCharaResourceKeys(); }
 void CGameRootTaskLinks::InitLoadQueue() { ::InitLoadQueue(); }

@@ -10,6 +10,7 @@
 
 class CGameRootTaskLinks : public CRootTaskLinks {
 public:
+    void ClearHitStop() override;
     void InitResidentPackSet() override;
     void InitCharaResourceKeys() override;
     void InitLoadQueue() override;

@@ -27,7 +27,6 @@ constexpr UnbuiltService kUnbuilt[] = {
     {"scene 4: tower flow task", "story, tower and VS flows"},
     {"scene 5: story flow task", "story, tower and VS flows"},
     {"scene 6 and movie logos: MovieTaskProc", "sound and movie"},
-    {"root: hit-stop and slow motion cleared", "actors and combat"},
     {"root: effect bank init, release", "effect runtime"},
     {"root: common user interface init, update, post-update, release", "user-interface framework"},
     {"root: mouse-rectangle manager update, post-update", "user-interface framework"},

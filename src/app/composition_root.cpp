@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/link.h"
+#include "actor/atk_common.h"
+#include "actor/cast_effect_links.h"
 #include "actor/ccast.h"
 #include "boot_wiring.h"
 #include "cmain.h"
@@ -53,12 +55,12 @@ const LinkRow kLinkTable[] = {
     {"CatBuilder.Motion", LINK_IMPLEMENTED, "motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
-    {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices here; their time scale comes with hit-stop"},
+    {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
     {"DeviceClientHooks", LINK_NOT_BUILT, "effect runtime and face portraits"},
     {"DataUi", LINK_NOT_BUILT, "save/load window, message box, tutorials"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
-    {"BootGroupAttack", LINK_NOT_BUILT, "attack-definition data"},
+    {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
@@ -71,19 +73,6 @@ const char* s_apImplemented[kLinkCount];
 CGameSceneHooks s_sceneHooks;
 
 // The effect bank follows casts through their node matrices.
-class CGameEffectCastLinks final : public CEffectCastLinks {
-public:
-    void GetNodeMatrix(CCast* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode) override
-    {
-        if (pOwner == nullptr) {
-            CEffectCastLinks::GetNodeMatrix(pOwner, pOut, iModelRow, iNode);
-            return;
-        }
-        pOwner->GetNodeMatrix(pOut, iModelRow, iNode);
-    }
-};
-CGameEffectCastLinks s_effectCastLinks;
-
 // The pack object builders are a table by kind rather than links.
 struct BuilderRow {
     const char* pszName;
@@ -167,15 +156,15 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     InstallCatTextureBuilder();
     RegisterMotionCatBuilders();
     RegisterMatAnimCatBuilder();
-    SetEffectCastLinks(&s_effectCastLinks);
+    SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
+    SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDeviceClientHooks(o.pDeviceClientHooks);
     SetDataUiLinks(o.pDataUi);
     SetDataGameLinks(o.pDataGame);
     SetLoadingScreenLinks(o.pLoadingScreen);
-    SetBootGroupLinks(o.pBootGroup);
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
