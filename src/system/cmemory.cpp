@@ -95,6 +95,8 @@ s32 BlockNumber(u32 uIndex) { return s32((u32(g_Heap.aSerial[uIndex]) << DESC_IN
 
 void MemHeapInit(u8* pArena)
 {
+    // The serials carry on from an earlier arena, so a handle kept from it
+    // never matches a block of this one (freeing it is refused).
     g_Heap.pArena = pArena;
     g_Heap.pDescs = reinterpret_cast<MemBlockDesc*>(pArena);
     g_Heap.pDataBase = pArena + MEM_DESC_BYTES;
@@ -105,7 +107,6 @@ void MemHeapInit(u8* pArena)
         d.uUnitCount = 0;
         d.uPrev = (i + MEM_DESC_COUNT - 1) % MEM_DESC_COUNT;
         d.uNext = (i + 1) % MEM_DESC_COUNT;
-        g_Heap.aSerial[i] = 0;
     }
     g_Heap.uSpareHead = 0;
     g_Heap.uFreeHead = NO_DESC;
