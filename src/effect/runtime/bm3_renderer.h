@@ -77,7 +77,7 @@ struct Bm3VertexElement {
     u8 uUsage;  // Bm3ElementUsage
     u8 uIndex;
 };
-constexpr u32 BM3_MAX_VERTEX_ELEMENTS = 8;
+constexpr u32 BM3_MAX_VERTEX_ELEMENTS = 12;
 
 // What a shader program is made of (the material shader bank fills it).
 struct Bm3ProgramDesc {
