@@ -115,6 +115,11 @@ void SetBm3ShaderBank(const void* pBank, u32 uSize)
 void CBm3Ctrl::Init()
 {
     m_bReady = false;
+    // The runtime refuses to start without its shader bank: read the data
+    // file unless the bank was handed over already.
+    if (g_pShaderBank == nullptr) {
+        LoadShaderBank();
+    }
     m_pHeap0Block = ArenaAlloc(ARENA_EFFECT, static_cast<s32>(BM3_HEAP0_BYTES), 16, "effect layer");
     EffectInitParams params{};
     params.pGraphics = GetGraphicsSystem();
@@ -614,8 +619,8 @@ void CBm3Ctrl::ReleaseShaderBank()
 {
     if (m_shaderBank.IsHeld()) {
         CMemory::MemFree(&m_shaderBank);
+        SetBm3ShaderBank(nullptr, 0);
     }
-    SetBm3ShaderBank(nullptr, 0);
 }
 
 s32 CBm3Ctrl::OnDeviceLost()
@@ -659,5 +664,6 @@ void CBm3Ctrl::Term()
 {
     FreeBank();
     EffectDestroyAll();
+    ReleaseShaderBank();
     m_bReady = false;
 }

@@ -141,8 +141,8 @@ public:
     void ReplaceTexture(const char* pszName, const TextureEntry* pEntry);
 
     // The material shader bank the runtime takes at Init: the data file
-    // BM3_SHADER_BANK_FILE read whole and handed to SetBm3ShaderBank. Load
-    // before Init; release after Term.
+    // BM3_SHADER_BANK_FILE read whole and handed to SetBm3ShaderBank. Init
+    // loads it when no bank was set; Term releases it.
     bool LoadShaderBank();
     void ReleaseShaderBank();
 
