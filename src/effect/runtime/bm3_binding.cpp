@@ -500,7 +500,7 @@ bool Bm3BindingBuildInstance(u8 bDoubleBuffer, Bm3EffectBinding* pBinding)
     // counts as done; the render area holds the texture records and the
     // command array headers of each render copy.
     const u32 uNodeBytes = 0;
-    const u32 uExtra = Bm3TextureRecordsSize(&pBinding->root) + uCopies * RoundUp(sizeof(Bm3ReferenceArray));
+    const u32 uExtra = Bm3TextureRecordsSize(&pBinding->root) + uCopies * RoundUp(sizeof(Bm3DrawCommandArray));
     auto* pMemory = static_cast<u8*>(Bm3PairAlloc(uNodeBytes + uExtra));
     if (pMemory == nullptr) {
         return false;
@@ -509,9 +509,10 @@ bool Bm3BindingBuildInstance(u8 bDoubleBuffer, Bm3EffectBinding* pBinding)
     Arena render{pMemory + uNodeBytes, uExtra};
     BindTextureNames(&render, &pBinding->pWork->resourceList, &pBinding->root);
     for (u32 c = 0; c < uCopies; ++c) {
-        pBinding->aDraw[c].pCommands = render.Carve(sizeof(Bm3ReferenceArray));
+        pBinding->aDraw[c].pCommands = static_cast<Bm3DrawCommandArray*>(render.Carve(sizeof(Bm3DrawCommandArray)));
         pBinding->aDraw[c].uFilled = 0;
         pBinding->aDraw[c].pEntries = nullptr;
+        pBinding->aDraw[c].uEntryCapacity = 0;
         if (pBinding->aDraw[c].pCommands == nullptr) {
             return false;
         }

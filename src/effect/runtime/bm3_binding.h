@@ -97,11 +97,20 @@ struct Bm3GatherNode {
     u8 bGathered;
 };
 
+struct Bm3DrawCommand;
+struct Bm3DrawEntry;
+
+struct Bm3DrawCommandArray {
+    Bm3DrawCommand* pFirst;
+    u32 uCapacity;
+};
+
 // Per render copy: the command array, the commands filled this frame and the draw entries.
 struct Bm3DrawArrays {
-    void* pCommands;
+    Bm3DrawCommandArray* pCommands;
     u32 uFilled;
-    void* pEntries;
+    Bm3DrawEntry* pEntries;
+    u32 uEntryCapacity;
 };
 
 // The work block: the node tree's root and the heads of the binding's lists.
