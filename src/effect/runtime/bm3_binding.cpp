@@ -238,23 +238,13 @@ u32 BackbufferKey()
 
 void Bm3SortNameKeys(Bm3NameKeyPair* pPairs, u32 uCount)
 {
-    if (uCount < 2) {
-        return;
-    }
-    u32 uGap = uCount;
-    bool bSwapped = true;
-    while (uGap > 1 || bSwapped) {
-        uGap = Bm3CombNextGap(uGap);
-        bSwapped = false;
-        for (u32 i = 0; i + uGap < uCount; ++i) {
-            if (pPairs[i + uGap].uKey < pPairs[i].uKey) {
-                const Bm3NameKeyPair t = pPairs[i];
-                pPairs[i] = pPairs[i + uGap];
-                pPairs[i + uGap] = t;
-                bSwapped = true;
-            }
-        }
-    }
+    Bm3CombSort(
+        uCount, [pPairs](u32 i, u32 j) { return pPairs[j].uKey < pPairs[i].uKey; },
+        [pPairs](u32 i, u32 j) {
+            const Bm3NameKeyPair t = pPairs[i];
+            pPairs[i] = pPairs[j];
+            pPairs[j] = t;
+        });
 }
 
 bool Bm3BindingFileUsable(CBm3File* pFile)

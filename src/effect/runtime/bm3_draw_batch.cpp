@@ -18,23 +18,13 @@ bool Near(f32 a, f32 b)
 template <class LaterFirst>
 void CombSortOrder(u32* puOrder, u32 uCount, LaterFirst bLaterFirst)
 {
-    if (uCount < 2) {
-        return;
-    }
-    u32 uGap = uCount;
-    bool bSwapped = true;
-    while (uGap > 1 || bSwapped) {
-        uGap = Bm3CombNextGap(uGap);
-        bSwapped = false;
-        for (u32 i = 0; i + uGap < uCount; ++i) {
-            if (bLaterFirst(puOrder[i], puOrder[i + uGap])) {
-                const u32 t = puOrder[i];
-                puOrder[i] = puOrder[i + uGap];
-                puOrder[i + uGap] = t;
-                bSwapped = true;
-            }
-        }
-    }
+    Bm3CombSort(
+        uCount, [&](u32 i, u32 j) { return bLaterFirst(puOrder[i], puOrder[j]); },
+        [puOrder](u32 i, u32 j) {
+            const u32 t = puOrder[i];
+            puOrder[i] = puOrder[j];
+            puOrder[j] = t;
+        });
 }
 
 bool TexturesMatch(const Bm3TextureBinding& a, const Bm3TextureBinding& b)

@@ -30,6 +30,28 @@ inline u32 Bm3CombNextGap(u32 uGap)
     return uGap;
 }
 
+// The same comb sort over array positions 0 .. n-1: bLaterFirst(i, i + gap)
+// tells whether the later element must come first; swap(i, j) exchanges two.
+template <class LaterFirst, class Swap>
+void Bm3CombSort(u32 uCount, LaterFirst bLaterFirst, Swap swap)
+{
+    if (uCount < 2) {
+        return;
+    }
+    u32 uGap = uCount;
+    bool bSwapped = true;
+    while (uGap > 1 || bSwapped) {
+        uGap = Bm3CombNextGap(uGap);
+        bSwapped = false;
+        for (u32 i = 0; i + uGap < uCount; ++i) {
+            if (bLaterFirst(i, i + uGap)) {
+                swap(i, i + uGap);
+                bSwapped = true;
+            }
+        }
+    }
+}
+
 void Bm3ListSortByKey(Bm3ListNode* pHead, Bm3ListKeyFunc pfnKey);
 // The first node whose key is not below uKey in a sorted list; null when every key is below it.
 Bm3ListNode* Bm3ListLowerBound(Bm3ListNode* pHead, Bm3ListKeyFunc pfnKey, u32 uKey);
