@@ -7,6 +7,7 @@
 #include "platform/headless/headless_window.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
+#include "tools/effect_shader_bank_writer.h"
 #include "tools/field_archive_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -61,6 +62,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoEffectShaderBank(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -14,7 +14,9 @@
 #include "graphics/render_state.h"
 #include "graphics/texture_entry.h"
 #include "platform/device.h"
+#include "system/app_state.h"
 #include "system/cat_format.h"
+#include "system/cfileio.h"
 #include "system/cgamemem.h"
 #include "system/fixed_arena.h"
 #include "system/matrix_fast.h"
@@ -113,14 +115,19 @@ void SetBm3ShaderBank(const void* pBank, u32 uSize)
 void CBm3Ctrl::Init()
 {
     m_bReady = false;
+    // The runtime refuses to start without its shader bank: read the data
+    // file unless the bank was handed over already.
+    if (g_pShaderBank == nullptr) {
+        LoadShaderBank();
+    }
     m_pHeap0Block = ArenaAlloc(ARENA_EFFECT, static_cast<s32>(BM3_HEAP0_BYTES), 16, "effect layer");
     EffectInitParams params{};
     params.pGraphics = GetGraphicsSystem();
     params.pDevice = GetDevice();
     const TextureEntry* pColor = GetOffscreenColorEntry();
     const TextureEntry* pDepth = GetOffscreenDepthEntry();
-    params.pColorTarget = pColor != nullptr ? static_cast<void*>(pColor->pSurface) : nullptr;
-    params.pDepthSurface = pDepth != nullptr ? static_cast<void*>(pDepth->pSurface) : nullptr;
+    params.pColorTarget = pColor != nullptr ? pColor->GetTexture() : nullptr;
+    params.pDepthSurface = pDepth != nullptr ? pDepth->GetTexture() : nullptr;
     params.iScreenHeight = GetScreenHeight();
     params.iScreenWidth = GetScreenWidth();
     params.pHeapBlock = m_pHeap0Block;
@@ -586,8 +593,40 @@ void CBm3Ctrl::ReplaceTexture(const char* pszName, const TextureEntry* pEntry)
 
 // ---- Device loss and shutdown ----------------------------------------------
 
+bool CBm3Ctrl::LoadShaderBank()
+{
+    ReleaseShaderBank();
+    const int iEntry = CFileIO::Open(MakeDataPath(BM3_SHADER_BANK_FILE));
+    if (iEntry < 0) {
+        return false;
+    }
+    const s32 iSize = CFileIO::GetSize(iEntry);
+    bool bRead = false;
+    if (iSize > 0 && CMemory::MemAlloc(&m_shaderBank, iSize, MEM_KIND_DATA, 16, "Bm3ShaderBank") &&
+        m_shaderBank.IsHeld()) {
+        bRead = CFileIO::Read(iEntry, m_shaderBank.m_pData) == 0;
+    }
+    CFileIO::Close(iEntry);
+    if (!bRead) {
+        ReleaseShaderBank();
+        return false;
+    }
+    SetBm3ShaderBank(m_shaderBank.m_pData, static_cast<u32>(iSize));
+    return true;
+}
+
+void CBm3Ctrl::ReleaseShaderBank()
+{
+    if (m_shaderBank.IsHeld()) {
+        CMemory::MemFree(&m_shaderBank);
+        SetBm3ShaderBank(nullptr, 0);
+    }
+}
+
 s32 CBm3Ctrl::OnDeviceLost()
 {
+    // The off-screen targets go with the device; the runtime must not bind the old ones.
+    EffectSetSceneTargets(nullptr, nullptr);
     if (!AnySlotInUse()) {
         return -1;
     }
@@ -599,6 +638,10 @@ s32 CBm3Ctrl::OnDeviceLost()
 
 s32 CBm3Ctrl::OnDeviceReset()
 {
+    const TextureEntry* pColor = GetOffscreenColorEntry();
+    const TextureEntry* pDepth = GetOffscreenDepthEntry();
+    EffectSetSceneTargets(pColor != nullptr ? pColor->GetTexture() : nullptr,
+                          pDepth != nullptr ? pDepth->GetTexture() : nullptr);
     if (!AnySlotInUse()) {
         return -1;
     }
@@ -621,5 +664,6 @@ void CBm3Ctrl::Term()
 {
     FreeBank();
     EffectDestroyAll();
+    ReleaseShaderBank();
     m_bReady = false;
 }

@@ -13,6 +13,7 @@
 
 #include "base/types.h"
 #include "system/ccatasset.h"
+#include "system/cmemory.h"
 #include "system/csystem.h"
 #include "system/cwaitobject.h"
 #include "system/matrix.h"
@@ -24,6 +25,7 @@ class CTask;
 struct TextureEntry;
 
 constexpr s32 BM3_SLOT_COUNT = 16;
+constexpr const char* BM3_SHADER_BANK_FILE = "effect/bm3_shader_bank.bin";
 constexpr const char* BM3_POOL_NAME = "MEM_EFFECT_BM_INFO";
 constexpr s32 BM3_POOL_DATA_BYTES = 7340032;
 constexpr s32 BM3_POOL_TEXTURE_BYTES = 24117248;
@@ -138,6 +140,12 @@ public:
     void SetMatrix(s32 iHandle, const Matrix44& m, bool bNextUpdateOnly);
     void ReplaceTexture(const char* pszName, const TextureEntry* pEntry);
 
+    // The material shader bank the runtime takes at Init: the data file
+    // BM3_SHADER_BANK_FILE read whole and handed to SetBm3ShaderBank. Init
+    // loads it when no bank was set; Term releases it.
+    bool LoadShaderBank();
+    void ReleaseShaderBank();
+
     s32 OnDeviceLost();
     s32 OnDeviceReset();
     void FreeBank();
@@ -168,6 +176,7 @@ private:
     f32 m_afExtras[8] = {0, 0, 0, 0, 0, 10000.0f, 0, 1.0f};
     bool m_bReady = false;
     CCatAsset m_packs;
+    MemAllocInfo m_shaderBank;
 };
 
 CBm3Ctrl* GetBm3Ctrl();

@@ -218,6 +218,18 @@ void InitSceneValues()
 
 }  // namespace
 
+const Bm3HostCallbacks& EffectGetHostCallbacks()
+{
+    // The kind-1 and kind-2 allocation entries stay unset.
+    static const Bm3HostCallbacks s_callbacks = {
+        AllocFunc,          FreeFunc,       nullptr,           nullptr,          nullptr,
+        nullptr,            TextureFunc,    EmptyTextureRelease, EffectFileFunc, EmptyFileRelease,
+        ModelFileFunc,      EmptyFileRelease, InitFunc,        EmptyShutdown,    RenderTargetFunc,
+        0,
+    };
+    return s_callbacks;
+}
+
 bool EffectInit(const EffectInitParams& params)
 {
     g_layer = LayerState{};
@@ -264,17 +276,7 @@ bool EffectInit(const EffectInitParams& params)
     g_layer.iDrawCount = 0;
     g_layer.pHook = EmptyHook;
 
-    Bm3SetAllocFunc(AllocFunc);
-    Bm3SetFreeFunc(FreeFunc);
-    Bm3SetInitFunc(InitFunc);
-    Bm3SetShutdownFunc(EmptyShutdown);
-    Bm3SetEffectFileReleaseFunc(EmptyFileRelease);
-    Bm3SetModelFileReleaseFunc(EmptyFileRelease);
-    Bm3SetTextureReleaseFunc(EmptyTextureRelease);
-    Bm3SetEffectFileFunc(EffectFileFunc);
-    Bm3SetModelFileFunc(ModelFileFunc);
-    Bm3SetTextureFunc(TextureFunc);
-    Bm3SetRenderTargetFunc(RenderTargetFunc);
+    Bm3SetHostCallbacks(EffectGetHostCallbacks());
 
     const Bm3InitParams init{static_cast<u32>(EFFECT_RECORD_COUNT), 0, params.pGraphics, params.pDevice};
     if (!Bm3Init(init)) {
@@ -1085,4 +1087,11 @@ void* EffectFrameAlloc(u32 uSize, u32 uAlignment)
     const u64 uUsed = u64{a.uUsed} + (aligned - next) + uSize;
     a.uUsed = uUsed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uUsed);
     return uUsed < a.uSize ? reinterpret_cast<void*>(aligned) : nullptr;
+}
+
+void EffectSetSceneTargets(plat::Texture* pColorTarget, plat::Texture* pDepthSurface)
+{
+    Bm3SceneParams* pScene = Bm3GetSceneParams();
+    pScene->pColorTarget = pColorTarget;
+    pScene->pDepthSurface = pDepthSurface;
 }

@@ -13,6 +13,12 @@
 #include "effect/effect_registry.h"
 
 struct Bm3Instance;
+struct Bm3HostCallbacks;
+
+namespace plat {
+class Device;
+class Texture;
+}
 
 constexpr s32 EFFECT_RECORD_COUNT = 2048;
 constexpr u32 EFFECT_FILE_CAPACITY = 1024;
@@ -77,10 +83,10 @@ struct EffectRegisterDesc {
 };
 
 struct EffectInitParams {
-    void* pGraphics;
-    void* pDevice;
-    void* pColorTarget;
-    void* pDepthSurface;
+    void* pGraphics;                // the graphics object; the runtime needs it given
+    plat::Device* pDevice;
+    plat::Texture* pColorTarget;    // the off-screen colour target, as a texture
+    plat::Texture* pDepthSurface;   // the scene depth the mesh draws read
     s32 iScreenHeight;
     s32 iScreenWidth;
     void* pHeapBlock;
@@ -105,6 +111,11 @@ struct EffectFrameArena {
 // Called for every active record before its update, with its user data
 // (null and 0 when none).
 using EffectUpdateHook = void (*)(s32 iIndex, const EffectPlayWords& desc, void* pUserData, u32 uUserDataLength);
+
+// The layer's table of runtime callbacks (allocation from the layer's
+// heaps, the shader bank at init, files, models and textures from the
+// registries, the render-target override); EffectInit installs it.
+const Bm3HostCallbacks& EffectGetHostCallbacks();
 
 // Set-up and teardown.
 bool EffectInit(const EffectInitParams& params);
@@ -188,5 +199,7 @@ void EffectSetLightColor(f32 fR, f32 fG, f32 fB);
 void EffectSetAmbientColor(f32 fR, f32 fG, f32 fB);
 void EffectSetSceneExtras(const f32* pExtras);
 void EffectSetSceneParams(s32 iPass);
+// The off-screen colour target and scene depth the runtime binds (after a device reset).
+void EffectSetSceneTargets(plat::Texture* pColorTarget, plat::Texture* pDepthSurface);
 void EffectFlipFrame();
 void* EffectFrameAlloc(u32 uSize, u32 uAlignment);

@@ -27,6 +27,16 @@ StubInstance* StubOf(Bm3Instance* pInstance)
     return reinterpret_cast<StubInstance*>(pInstance);
 }
 
+void Bm3SetHostCallbacks(const Bm3HostCallbacks& c)
+{
+    Stub().pAlloc = c.pfnAlloc;
+    Stub().pFree = c.pfnFree;
+    Stub().pTexture = c.pfnTexture;
+    Stub().pEffectFile = c.pfnEffectFile;
+    Stub().pInit = c.pfnInit;
+    Stub().pRenderTarget = c.pfnRenderTarget;
+}
+
 bool Bm3SetAllocFunc(Bm3AllocFunc p) { Stub().pAlloc = p; return true; }
 bool Bm3SetFreeFunc(Bm3FreeFunc p) { Stub().pFree = p; return true; }
 bool Bm3SetAllocFuncKind1(Bm3AllocFunc) { return true; }

@@ -1,6 +1,8 @@
 // A stand-in for the effect runtime's interface, for the tests of the
 // instance layer and the bank: instances are plain records that count
-// their updates and draws, and a test decides when one is done.
+// their updates and draws, and a test decides when one is done. The real
+// runtime is tested in tests/effect; this binary links the stand-in's
+// definitions ahead of the library, so the library's runtime is not pulled in.
 #pragma once
 
 #include <string>

@@ -1,0 +1,97 @@
+// The instance layer driving the real runtime: its callback table, the
+// shader bank it hands over, instances built from registered files.
+#include "runtime_fixture.h"
+
+#include <cstdlib>
+
+#include "effect/effect_layer.h"
+
+namespace {
+
+class Bm3LayerRuntime : public RuntimeTest {
+protected:
+    static constexpr u32 HEAP0_BYTES = 3145728;
+    static constexpr u32 HEAP1_BYTES = 1024 * 1024;
+
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        m_pHeap0 = std::aligned_alloc(16, HEAP0_BYTES);
+        m_pHeap1 = std::aligned_alloc(16, HEAP1_BYTES);
+    }
+
+    void TearDown() override
+    {
+        EffectDestroyAll();
+        EffectSetUpdateHook(nullptr);
+        RuntimeTest::TearDown();
+        std::free(m_pHeap0);
+        std::free(m_pHeap1);
+    }
+
+    bool StartLayer(u32 uBankSize)
+    {
+        EffectInitParams params{};
+        params.pGraphics = &m_graphics;
+        params.pDevice = m_pDevice;
+        params.pColorTarget = MakeTexture();
+        params.iScreenWidth = 320;
+        params.iScreenHeight = 240;
+        params.pHeapBlock = m_pHeap0;
+        params.uHeapSize = HEAP0_BYTES;
+        params.uHeapRecords = 8000;
+        params.pShaderBank = Host().bank.data();
+        params.uShaderBankSize = uBankSize;
+        if (!EffectInit(params)) {
+            return false;
+        }
+        EXPECT_TRUE(EffectCreateHeap(1, m_pHeap1, HEAP1_BYTES, 1000));
+        EffectSelectHeap(1, true);
+        return true;
+    }
+
+    void* m_pHeap0 = nullptr;
+    void* m_pHeap1 = nullptr;
+};
+
+TEST_F(Bm3LayerRuntime, RegisteredFilesBecomeInstancesThatBindTheLayersTextures)
+{
+    ASSERT_TRUE(StartLayer(static_cast<u32>(Host().bank.size())));
+    EXPECT_EQ(Bm3GetSceneParams()->iScreenWidth, 320);
+    const std::vector<u8> image = WriteBm3File(FileWith({"smoke"}));
+    plat::Texture* pSmoke = MakeTexture();
+    ASSERT_TRUE(EffectRegisterFile("BM_EFF_A", static_cast<u32>(image.size()), image.data()));
+    ASSERT_TRUE(EffectRegisterTexture("smoke", pSmoke));
+    EffectRegisterInstances(EffectRegisterDesc{1, "BM_EFF_A", 2, 0});
+    EffectRecord* pRecord = EffectFindInstance(1, 1);
+    ASSERT_NE(pRecord, nullptr);
+    ASSERT_NE(pRecord->pInstance, nullptr);
+    const Bm3ReferenceArray* pTextures = Bm3GetInstanceInternal(pRecord->pInstance)->binding.root.pTextures;
+    ASSERT_NE(pTextures, nullptr);
+    const auto* pName = static_cast<const Bm3NameRecord*>(pTextures->pFirst[0].pRecord);
+    ASSERT_NE(pName->pTextureRef, nullptr);
+    EXPECT_EQ(pName->pTextureRef->pTexture, pSmoke);
+
+    // An instance without nodes ends with its first update.
+    const s32 h = EffectPlay(CBm3PlayDesc{});
+    EXPECT_EQ(h, -1);
+    CBm3PlayDesc desc;
+    desc.uEffectId = 1;
+    const s32 iHandle = EffectPlay(desc);
+    ASSERT_GE(iHandle, 0);
+    EffectUpdateAll(0.5f);
+    EXPECT_TRUE(EffectIsEnded(iHandle));
+    EffectDrawPass0();
+
+    EffectDestroyInstances();
+    EffectDestroyAll();
+    EXPECT_EQ(EffectHeapGetStats(EffectGetHeap(1)).uUsedBlocks, 0u);
+}
+
+TEST_F(Bm3LayerRuntime, ABankShorterThanItsSectionsStopsTheLayer)
+{
+    EXPECT_FALSE(StartLayer(static_cast<u32>(Host().bank.size() - 16)));
+    EXPECT_FALSE(EffectIsReady());
+}
+
+}  // namespace
