@@ -49,9 +49,13 @@ public:
     // Type 2 yes/no, 3 notice, 4 paged text.
     virtual void MsgBoxOpen(s32 /*iType*/) {}
     virtual bool MsgBoxIsClosed() { return true; }
+    // The answer of the last yes/no box once it has closed.
+    virtual bool MsgBoxIsYes() { return false; }
 
     virtual void OpenTutorial(s32 /*iPage*/) {}
     virtual bool IsTutorialIdle() { return true; }
+    // Draws the open tutorial page.
+    virtual void DrawTutorial() {}
 };
 
 // The piece above the data layer that the game-wide state reaches: the

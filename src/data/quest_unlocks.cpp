@@ -103,10 +103,3 @@ f32 GetQuestCompletionRate()
         return pRecord->iCounted != 0 ? pRecord->szName : nullptr;
     });
 }
-
-void UnlockVsModeAfterStory()
-{
-    if (!GetFlag("Op_VSMode") && GetFlag("q3_06")) {
-        SetFlag("Op_VSMode", 1);
-    }
-}

@@ -37,6 +37,3 @@ bool IsPairQuest(s32 iQuest);
 s32 CountClearedQuestsOfCategory(s32 iCategory);
 // Cleared counted quests / counted quests x 100; 0 when none is counted.
 f32 GetQuestCompletionRate();
-// Sets "Op_VSMode" once the last story quest "q3_06" is cleared (the game
-// save flow calls it after a save).
-void UnlockVsModeAfterStory();

@@ -8,6 +8,7 @@
 #include "data/game_text.h"
 #include "data/quest_unlocks.h"
 #include "data/save_machine.h"
+#include "data/unlock_rules.h"
 #include "system/achievement.h"
 #include "system/name_hash.h"
 #include "system/random_gen.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/collectibles.h"
 #include "data/flag_store.h"
 #include "sound/game_sound.h"
 
@@ -29,8 +30,8 @@ s32 PlayBgm(const char* pszName, KORVEX::ISoundPlaybackCallback* pCallback, s32 
         char szName[BGM_NAME_BYTES];
         std::snprintf(szName, sizeof(szName), "%s", pszName);
         std::memcpy(s_szBgmName, szName, sizeof(szName));
-        char szFlag[8];
-        std::snprintf(szFlag, sizeof(szFlag), "bgm%.3s", pszName);
+        char szFlag[BGM_FLAG_NAME_BYTES];
+        MakeBgmFlagName(szFlag, pszName);
         if (!GetFlag(szFlag)) {
             SetFlag(szFlag, 1);
         }

@@ -1,0 +1,69 @@
+// What the story, tower and VS flows share: the scene hand-over that the
+// story-scene player reads, the starting of child tasks through the flow
+// links (flow_links.h), the waiting for their result words and the end of
+// a flow.
+//
+// A child whose owner is not built yet cannot be started: the flow writes
+// one line naming it to standard error and ends as if the player had left
+// (result 1 to the scene switcher, which returns to the title). A child
+// that finds every task record taken is tried again on the next pass.
+#pragma once
+
+#include "data/scenario_tables.h"
+#include "system/ctask.h"
+#include "base/types.h"
+
+constexpr s32 SCENE_LABEL_CHARS = 31;
+constexpr s32 SCENE_RESULT_END = 5;
+constexpr s32 SCENE_RESULT_ENDING = 7;
+constexpr s32 WORLD_MAP_LEAVE = -1;
+constexpr s32 WORLD_MAP_TOWN_EVENT = 2;
+constexpr s32 WORLD_MAP_CHARA_NEWS = 3;
+constexpr s32 STAGE_RESULT_CLEARED = 1;
+constexpr s32 STAGE_RESULT_FAILED = 2;
+constexpr s32 FLOW_MUSIC_FADE_FRAMES = 30;
+constexpr s32 FLOW_BLOCK_WORDS = TASK_USER_AREA_SIZE / 4;
+constexpr s32 MSG_BOX_YES_NO = 2;
+
+// Scene hand-over: the script file number and the start label (the event
+// name, at most 31 characters; null is taken as "").
+void SetSceneScriptFile(s32 iFile);
+s32 GetSceneScriptFile();
+void SetSceneStartLabel(const char* pszLabel);
+const char* GetSceneStartLabel();
+
+enum FlowChildStart : s32 {
+    FLOW_CHILD_STARTED = 0,
+    FLOW_CHILD_NONE = 1,       // no event to play
+    FLOW_CHILD_NOT_BUILT = 2,  // the owner of the child is not built
+    FLOW_CHILD_RETRY = 3,      // every task record is taken
+};
+
+// Playing an event: the hand-over set from it, the scene child created.
+FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent);
+FlowChildStart PlayEventNamed(CTask* pTask, const char* pszName);
+// PickEvent with only timing bit iBit set.
+FlowChildStart PlayEventAt(CTask* pTask, s32 iBit);
+// The movie task with the registry group and tag, skippable at once.
+FlowChildStart StartMovieChild(CTask* pTask, const char* pszGroup, const char* pszTag);
+// The action stage; with a block (64 bytes) or none.
+FlowChildStart StartStageChild(CTask* pTask, const s32* piBlock);
+FlowChildStart StartWorldMapChild(CTask* pTask, const s32* piBlock);
+
+// Sets the task's step by the outcome of a start: started iStarted, no
+// event iNone, not built iEnd (after the line on standard error); a retry
+// keeps the step.
+void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone, s32 iEnd, const char* pszFlow,
+                    const char* pszChild);
+// One line naming the flow and the child that is not built.
+void ReportChildNotBuilt(const char* pszFlow, const char* pszChild);
+
+// The child's posted result: false while none has come; otherwise the
+// result is cleared and written to *piResult (may be null).
+bool TakeChildResult(CTask* pTask, s32* piResult);
+
+// The message box asks the help text's question (yes/no).
+void AskYesNo(const char* pszHelpLabel);
+
+// Result 1 to the parent (the scene switcher) and the task killed. Answers 1.
+int EndFlowTask(CTask* pTask);

@@ -1,0 +1,369 @@
+// The story flow (see story_flow.h).
+#include "data/story_flow.h"
+
+#include <cstring>
+
+#include "data/chara_keys.h"
+#include "data/data_links.h"
+#include "data/flag_store.h"
+#include "data/flow_common.h"
+#include "data/flow_links.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/quest_table.h"
+#include "data/quest_unlocks.h"
+#include "data/save_flows.h"
+#include "data/save_machine.h"
+#include "data/scenario_events.h"
+#include "system/format_text.h"
+
+namespace {
+
+constexpr const char* kFlow = "story flow";
+constexpr s32 kBitBeforeQuest = 1;
+constexpr s32 kBitAfterQuest = 2;
+constexpr s32 kBitAfterScene = 3;
+constexpr s32 kBitBeforeMapA = 4;
+constexpr s32 kBitBeforeMapB = 5;
+constexpr s32 kBitTown = 6;
+
+StoryFlowState s_state = {};
+s32 s_aiBlock[FLOW_BLOCK_WORDS] = {};
+
+void ClearBlock()
+{
+    std::memset(s_aiBlock, 0, sizeof(s_aiBlock));
+}
+
+bool IsCurQuestNamed(const char* pszName)
+{
+    const char* pszQuest = GetQuestName(-1);
+    return pszQuest != nullptr && std::strcmp(pszQuest, pszName) == 0;
+}
+
+// Stays until the child's result; then refreshes the counters and goes on.
+void WaitSceneThen(CTask* pTask, s32 iNext)
+{
+    if (TakeChildResult(pTask, nullptr)) {
+        RefreshProgressCounters();
+        pTask->SetStep(iNext);
+    }
+}
+
+void StopMusicAndEnd(CTask* pTask)
+{
+    FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+    pTask->SetStep(STORY_STEP_END);
+}
+
+void OpenNewsWhen(s32 iChara, s32 iNews, bool bDue)
+{
+    char szFlag[32];
+    FormatText32(szFlag, 31, "Op_adv507_n%02d_%02d", iChara, iNews);
+    if (bDue && !GetFlag(szFlag)) {
+        SetFlag(szFlag, 1);
+    }
+}
+
+void StartForcedWorldMap(CTask* pTask)
+{
+    ClearBlock();
+    const s32 iQuest = FindQuestIndex(s_state.iVariant == 1 ? "q1_01" : "q1_00");
+    s_aiBlock[0] = 1;
+    s_aiBlock[1] = iQuest;
+    s_aiBlock[2] = GetQuestDungeon(iQuest);
+    StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), 5, 5, STORY_STEP_END, kFlow, "the world map");
+}
+
+// Step 14: where the story goes after a stage and its scenes.
+void AfterQuestScenes(CTask* pTask)
+{
+    if (GetFlag("Ending")) {
+        SetFlag("Ending", 0);
+        pTask->SetStep(29);
+    } else if (s_state.iVariant == 1 && !GetFlag("q1_00")) {
+        s_state.iVariant = 0;
+        pTask->SetStep(2);
+    } else if (s_state.iVariant == 0 && !GetFlag("q1_01")) {
+        s_state.iVariant = 1;
+        pTask->SetStep(2);
+    } else if (s_state.iMode != STORY_MODE_NEW || s_state.bOpeningPlayed) {
+        RefreshProgressCounters();
+        pTask->SetStep(17);
+    } else {
+        pTask->SetStep(15);
+    }
+}
+
+void AfterWorldMap(CTask* pTask)
+{
+    s32 iResult = 0;
+    if (!TakeChildResult(pTask, &iResult)) {
+        return;
+    }
+    switch (iResult) {
+    case WORLD_MAP_LEAVE:
+        StopMusicAndEnd(pTask);
+        break;
+    case WORLD_MAP_TOWN_EVENT:
+        pTask->SetStep(23);
+        break;
+    case WORLD_MAP_CHARA_NEWS:
+        pTask->SetStep(25);
+        break;
+    default:
+        pTask->SetStep(6);
+        break;
+    }
+}
+
+void PlayCharaNews(CTask* pTask)
+{
+    char szName[32];
+    FormatText32(szName, 31, "adv507_n%02d_%02d", GetFlagValue("Chara_Id"), GetFlagValue("City_Id"));
+    StepAfterStart(pTask, PlayEventNamed(pTask, szName), 26, 21, STORY_STEP_END, kFlow, "the story-scene player");
+}
+
+void PlayAt(CTask* pTask, s32 iBit, s32 iPlayed, s32 iNone)
+{
+    StepAfterStart(pTask, PlayEventAt(pTask, iBit), iPlayed, iNone, STORY_STEP_END, kFlow, "the story-scene player");
+}
+
+void StartMovie(CTask* pTask, const char* pszGroup, const char* pszTag, s32 iNext)
+{
+    StepAfterStart(pTask, StartMovieChild(pTask, pszGroup, pszTag), iNext, iNext, STORY_STEP_END, kFlow,
+                   "the movie player");
+}
+
+void StepStory(CTask* pTask)
+{
+    switch (pTask->GetStep()) {
+    case 0: {
+        s_state = {};
+        GetGameSaveFlow().Reset();
+        const s32* piParams = static_cast<const s32*>(pTask->GetUserArea());
+        s_state.iMode = piParams[0] == STORY_MODE_NEW ? STORY_MODE_NEW : STORY_MODE_CONTINUED;
+        s_state.iVariant = piParams[1] == 1 ? 1 : 0;
+        pTask->SetKillFunc(&StoryTaskKill);
+        pTask->SetStep(1);
+        break;
+    }
+    case 1:
+        if (s_state.iMode == STORY_MODE_NEW) {
+            pTask->SetStep(2);
+        } else {
+            RefreshProgressCounters();
+            pTask->SetStep(17);
+        }
+        break;
+    case 2:
+        StepAfterStart(pTask, PlayEventNamed(pTask, s_state.iVariant == 1 ? "adv000_2" : "adv000_1"), 3, 4,
+                       STORY_STEP_END, kFlow, "the story-scene player");
+        break;
+    case 3:
+        WaitSceneThen(pTask, 4);
+        break;
+    case 4:
+        StartForcedWorldMap(pTask);
+        break;
+    case 5:
+        if (TakeChildResult(pTask, nullptr)) {
+            pTask->SetStep(6);
+        }
+        break;
+    case 6:
+        SetFlag("Quest_Id", static_cast<s32>(GetQuestKey(-1)));
+        PlayAt(pTask, kBitBeforeQuest, 7, 8);
+        break;
+    case 7:
+        WaitSceneThen(pTask, 8);
+        break;
+    case 8:
+        ClearBlock();
+        ClearStageHandOver();
+        StepAfterStart(pTask, StartStageChild(pTask, s_aiBlock), 9, 9, STORY_STEP_END, kFlow, "the action stage");
+        break;
+    case 9:
+        if (TakeChildResult(pTask, nullptr)) {
+            UpdateQuestOutcomeFlags();
+            RefreshProgressCounters();
+            pTask->SetStep(10);
+        }
+        break;
+    case 10:
+        PlayAt(pTask, kBitAfterQuest, 11, GetFlag("Ending") ? 27 : 12);
+        break;
+    case 11: {
+        s32 iResult = 0;
+        if (TakeChildResult(pTask, &iResult)) {
+            RefreshProgressCounters();
+            pTask->SetStep(iResult == SCENE_RESULT_ENDING ? 27 : 12);
+        }
+        break;
+    }
+    case 12:
+        PlayAt(pTask, kBitAfterScene, 13, 14);
+        break;
+    case 13:
+        WaitSceneThen(pTask, 14);
+        break;
+    case 14:
+        AfterQuestScenes(pTask);
+        break;
+    case 15:
+        StartMovie(pTask, "OPENING", "OPENING", 16);
+        break;
+    case 16:
+        if (TakeChildResult(pTask, nullptr)) {
+            SetFlag("OpeningMovie", 1);
+            s_state.bOpeningPlayed = true;
+            pTask->SetStep(17);
+        }
+        break;
+    case 17:
+        PlayAt(pTask, kBitBeforeMapA, 18, 19);
+        break;
+    case 18:
+        WaitSceneThen(pTask, 19);
+        break;
+    case 19:
+        PlayAt(pTask, kBitBeforeMapB, 20, 21);
+        break;
+    case 20:
+        WaitSceneThen(pTask, 21);
+        break;
+    case 21:
+        EvaluateQuestUnlocks();
+        ClearBlock();
+        StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), 22, 22, STORY_STEP_END, kFlow, "the world map");
+        break;
+    case 22:
+        AfterWorldMap(pTask);
+        break;
+    case 23:
+        PlayAt(pTask, kBitTown, 24, 21);
+        break;
+    case 24:
+        WaitSceneThen(pTask, 21);
+        break;
+    case 25:
+        PlayCharaNews(pTask);
+        break;
+    case 26:
+        WaitSceneThen(pTask, 21);
+        break;
+    case 27:
+        StartMovie(pTask, "ENDING", "STAFFROLL", 28);
+        break;
+    case 28:
+        if (TakeChildResult(pTask, nullptr)) {
+            pTask->SetStep(12);
+        }
+        break;
+    case 29:
+        AskYesNo("SAVE_CONFIRM");
+        pTask->SetStep(30);
+        break;
+    case 30:
+        if (DataUi().MsgBoxIsClosed()) {
+            if (DataUi().MsgBoxIsYes()) {
+                pTask->SetStep(31);
+            } else {
+                StopMusicAndEnd(pTask);
+            }
+        }
+        break;
+    case 31:
+        GetGameSaveFlow().m_iState = 0;
+        pTask->SetStep(32);
+        break;
+    case 32:
+        if (GetGameSaveFlow().IsIdle()) {
+            if (GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE) {
+                StopMusicAndEnd(pTask);
+            } else {
+                pTask->SetStep(29);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int StoryTaskProc(CTask* pTask)
+{
+    if (pTask->GetStep() >= STORY_STEP_END) {
+        return EndFlowTask(pTask);
+    }
+    StepStory(pTask);
+    return 0;
+}
+
+int StoryTaskKill(CTask* /*pTask*/)
+{
+    return 0;
+}
+
+StoryFlowState GetStoryFlowState()
+{
+    return s_state;
+}
+
+void UpdateQuestOutcomeFlags()
+{
+    SetFlag("Quest_Id", static_cast<s32>(GetQuestKey(-1)));
+    SetFlag("Irregular_Quest", IsIrregularQuest(-1) ? 1 : 0);
+    SetFlag("Quest_Clear", 0);
+    SetFlag("Quest_Failed", 0);
+    SetFlag("Ending", 0);
+    const s32 iResult = FlowStage().GetStageResult();
+    if (iResult == STAGE_RESULT_CLEARED) {
+        SetFlag("Quest_Clear", 1);
+        const char* pszQuest = GetQuestName(-1);
+        if (pszQuest != nullptr) {
+            SetFlag(pszQuest, 1);
+        }
+        if (!IsCurQuestNamed("q3_00")) {
+            for (s32 i = 0; i < GetPartyCount(); ++i) {
+                const s32 iChara = GetPartyCharaId(i);
+                SetQuestCounter(iChara, GetQuestCounter(iChara) + 1);
+            }
+            if (IsCurQuestNamed("q3_06")) {
+                SetFlag("Ending", 1);
+            }
+        } else {
+            // The first tower-story quest can be taken again.
+            char szFlag[UNLOCK_FLAG_NAME_BYTES];
+            SetFlag(FormatUnlockFlagName(szFlag, pszQuest), 0);
+        }
+        if (GetFlag("q1_02")) {
+            SetFlag("n08_Henshin", 1);
+        }
+        if (GetFlag("q1_03")) {
+            SetFlag("n09_Henshin", 1);
+        }
+        if (GetFlag("q3_06")) {
+            SetFlag("Clear_Flag", 1);
+        }
+    } else if (iResult == STAGE_RESULT_FAILED) {
+        SetFlag("Quest_Failed", 1);
+    }
+}
+
+void RefreshProgressCounters()
+{
+    SetFlag("Irregular_ClearCnt", CountClearedQuestsOfCategory(QUEST_CATEGORY_IRREGULAR_CLEAR));
+    SetFlag("Irregular_ChkCnt", CountClearedQuestsOfCategory(QUEST_CATEGORY_IRREGULAR_CHECK));
+    SetFlag("Pair_ClearCnt", CountClearedQuestsOfCategory(QUEST_CATEGORY_PAIR));
+    SetFlag("Skill_ClearCnt", CountClearedQuestsOfCategory(QUEST_CATEGORY_SKILL));
+    SetFlag("adv301_Cnt", CountSeenEventsWithPrefix("adv301"));
+    SetFlag("adv304_Cnt", CountSeenEventsWithPrefix("adv304"));
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        OpenNewsWhen(c, 0, GetPlayCounter(c) > 5);
+        OpenNewsWhen(c, 1, GetPlayCounter(c) > 11);
+        OpenNewsWhen(c, 2, GetQuestCounter(c) > 3);
+    }
+}

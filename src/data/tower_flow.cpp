@@ -1,0 +1,337 @@
+// The tower flow (see tower_flow.h).
+#include "data/tower_flow.h"
+
+#include "data/config_data.h"
+#include "data/data_links.h"
+#include "data/flag_store.h"
+#include "data/flow_common.h"
+#include "data/flow_links.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/loader.h"
+#include "data/save_flows.h"
+#include "data/save_machine.h"
+#include "data/unlock_rules.h"
+#include "system/achievement.h"
+#include "system/cvsync.h"
+#include "system/format_text.h"
+
+namespace {
+
+constexpr const char* kFlow = "tower flow";
+constexpr s32 kStepEnd = 2;
+constexpr f32 kMenuFadeFrames = 10.0f;
+constexpr s32 kLoadingScreenTips = 1;
+constexpr s32 kLoadingScreenPlain = 0;
+
+TowerFlowState s_state = {};
+
+void EndFlow(CTask* pTask, const char* pszChild)
+{
+    ReportChildNotBuilt(kFlow, pszChild);
+    pTask->SetStep(kStepEnd);
+}
+
+void RequestMenuAssets()
+{
+    FlowGameMenus().CharSelLoad();
+    FlowGameMenus().TowerMenuLoad();
+}
+
+void BindMenus()
+{
+    FlowGameMenus().CharSelBind();
+    FlowGameMenus().TowerMenuBind();
+}
+
+void InitMenus()
+{
+    FlowGameMenus().CharSelInit();
+    FlowGameMenus().TowerMenuInit();
+}
+
+// A floor from the stage is held to the tower's floors.
+s32 HeldFloor(s32 iFloor)
+{
+    return iFloor < 1 ? 1 : (iFloor > TOWER_TOP_FLOOR ? TOWER_TOP_FLOOR : iFloor);
+}
+
+// Plays the event when it exists; the next sub-state follows its end (or
+// comes at once when none was played).
+void PlayOrSkip(CTask* pTask, const char* pszName)
+{
+    const FlowChildStart eStart = PlayEventNamed(pTask, pszName);
+    s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
+    if (eStart == FLOW_CHILD_NOT_BUILT) {
+        EndFlow(pTask, "the story-scene player");
+    }
+}
+
+void AfterStage(CTask* pTask)
+{
+    if (pTask->GetFirstChild() != nullptr) {
+        return;
+    }
+    s_state.bGoal = false;
+    const s32 iReached = FlowStage().GetTowerFloorReached();
+    s_state.iFloor = HeldFloor(iReached);
+    const s32 iResult = FlowStage().GetStageResult();
+    if (iResult == STAGE_RESULT_CLEARED) {
+        if (iReached == TOWER_TOP_FLOOR) {
+            s_state.bGoal = true;
+            UnlockAchievement(TOWER_ACHIEVEMENT_TOP_FLOOR);
+            if (CountCharasAtTowerTop() == CHARA_COUNT) {
+                UnlockAchievement(TOWER_ACHIEVEMENT_ALL_AT_TOP);
+                EnterTowerState(pTask, TOWER_STATE_GOAL_SCENE);
+                return;
+            }
+        }
+        EnterTowerState(pTask, TOWER_STATE_RELOAD);
+    } else if (iResult == STAGE_RESULT_FAILED) {
+        EnterTowerState(pTask, TOWER_STATE_FAILURE_SCENE);
+    } else {
+        EnterTowerState(pTask, TOWER_STATE_RELOAD);
+    }
+}
+
+// Sub-states 5 to 7: wait for the child that was started, then go on.
+void WaitPlayedThen(CTask* pTask, s32 iNext)
+{
+    if (!s_state.bScenePlayed || TakeChildResult(pTask, nullptr)) {
+        EnterTowerState(pTask, iNext);
+    }
+}
+
+}  // namespace
+
+TowerFlowState GetTowerFlowState()
+{
+    return s_state;
+}
+
+void TowerInit()
+{
+    s_state = {};
+    s_state.bGoal = false;
+    s_state.iFloor = 1;
+    InitMenus();
+}
+
+int TowerKill(CTask* /*pTask*/)
+{
+    FlowGameMenus().CharSelRelease();
+    FlowGameMenus().TowerMenuRelease();
+    return 0;
+}
+
+int TowerTaskProc(CTask* pTask)
+{
+    switch (pTask->GetStep()) {
+    case 0:
+        if (!FlowGameMenus().IsBuilt()) {
+            EndFlow(pTask, "the tower menu");
+            break;
+        }
+        TowerInit();
+        pTask->SetKillFunc(&TowerKill);
+        EnterTowerState(pTask, TOWER_STATE_LOAD);
+        pTask->SetStep(1);
+        break;
+    case 1:
+        TowerStepState(pTask);
+        break;
+    default:
+        return EndFlowTask(pTask);
+    }
+    return 0;
+}
+
+void EnterTowerState(CTask* pTask, s32 iState)
+{
+    s_state.iState = iState;
+    switch (iState) {
+    case TOWER_STATE_LOAD:
+        s_state.iCounter = 0;
+        break;
+    case TOWER_STATE_MENU:
+        ClearParty();
+        SetGameMode(GAME_MODE_TOWER);
+        FlowMedia().FadeInFromBlack(kMenuFadeFrames);
+        StartTowerMenu(pTask);
+        break;
+    case TOWER_STATE_STAGE:
+        ClearStageHandOver();
+        s_state.bScenePlayed = false;
+        if (StartStageChild(pTask, nullptr) == FLOW_CHILD_NOT_BUILT) {
+            EndFlow(pTask, "the action stage");
+        }
+        break;
+    case TOWER_STATE_RELOAD:
+        InitMenus();
+        s_state.iCounter = 0;
+        break;
+    case TOWER_STATE_FAILURE_SCENE: {
+        char szName[32];
+        if (GetFlag("adv506_02")) {
+            FormatText32(szName, 31, "adv506_02_n%02d", GetPartyCharaId(0));
+        } else {
+            FormatText32(szName, 31, "%s", "adv506_02");
+        }
+        PlayOrSkip(pTask, szName);
+        break;
+    }
+    case TOWER_STATE_GOAL_SCENE:
+        s_state.bScenePlayed = false;
+        if (!GetFlag("adv506_03")) {
+            RaisePairValues();
+            PlayOrSkip(pTask, "adv506_03");
+        }
+        break;
+    case TOWER_STATE_STAFF_ROLL: {
+        const FlowChildStart eStart = StartMovieChild(pTask, "ENDING", "STAFFROLL");
+        s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
+        if (eStart == FLOW_CHILD_NOT_BUILT) {
+            EndFlow(pTask, "the movie player");
+        }
+        break;
+    }
+    case TOWER_STATE_UNLOCKS:
+        GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
+        ApplyTowerUnlocks();
+        GetUnlockNotice().Reset();
+        GetUnlockNotice().m_iState = 0;
+        GetSysAutoSave().SaveIfChanged();
+        break;
+    case TOWER_STATE_SAVE_QUESTION:
+        AskYesNo("SAVE_CONFIRM");
+        break;
+    case TOWER_STATE_SAVE:
+        GetGameSaveFlow().m_iState = 0;
+        break;
+    case TOWER_STATE_END:
+        FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+        break;
+    default:
+        break;
+    }
+}
+
+void TowerStepState(CTask* pTask)
+{
+    switch (s_state.iState) {
+    case TOWER_STATE_LOAD:
+        if (s_state.iCounter == 0) {
+            FastLoadOn();
+            RequestMenuAssets();
+            StartLoadingScreen(kLoadingScreenTips);
+            s_state.iCounter = 1;
+        } else if (s_state.iCounter == 1) {
+            if (IsLoadFinished()) {
+                BindMenus();
+                CloseLoadingScreen();
+                FastLoadOff();
+                s_state.iCounter = 2;
+            }
+        } else {
+            EnterTowerState(pTask, TOWER_STATE_MENU);
+        }
+        break;
+    case TOWER_STATE_MENU:
+        if (pTask->GetFirstChild() == nullptr) {
+            EnterTowerState(pTask, s_state.iNextState);
+        }
+        break;
+    case TOWER_STATE_STAGE:
+        AfterStage(pTask);
+        break;
+    case TOWER_STATE_RELOAD:
+        if (s_state.iCounter == 0) {
+            FlowMedia().ClearFade();
+            StartLoadingScreen(kLoadingScreenPlain);
+            RequestMenuAssets();
+            s_state.iCounter = 1;
+        } else if (s_state.iCounter == 1) {
+            if (IsLoadFinished()) {
+                BindMenus();
+                CloseLoadingScreen();
+                s_state.iCounter = 2;
+            }
+        } else if (IsLoadingScreenClosed()) {
+            EnterTowerState(pTask, TOWER_STATE_MENU);
+        }
+        break;
+    case TOWER_STATE_FAILURE_SCENE:
+        WaitPlayedThen(pTask, TOWER_STATE_RELOAD);
+        break;
+    case TOWER_STATE_GOAL_SCENE:
+        WaitPlayedThen(pTask, TOWER_STATE_STAFF_ROLL);
+        break;
+    case TOWER_STATE_STAFF_ROLL:
+        WaitPlayedThen(pTask, TOWER_STATE_UNLOCKS);
+        break;
+    case TOWER_STATE_UNLOCKS:
+        if (GetUnlockNotice().IsIdle() && GetSysAutoSave().IsIdle()) {
+            EnterTowerState(pTask, TOWER_STATE_SAVE_QUESTION);
+        }
+        break;
+    case TOWER_STATE_SAVE_QUESTION:
+        if (DataUi().MsgBoxIsClosed()) {
+            EnterTowerState(pTask, DataUi().MsgBoxIsYes() ? TOWER_STATE_SAVE : TOWER_STATE_END);
+        }
+        break;
+    case TOWER_STATE_SAVE:
+        if (GetGameSaveFlow().IsIdle()) {
+            EnterTowerState(pTask, GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE ? TOWER_STATE_END
+                                                                                  : TOWER_STATE_SAVE_QUESTION);
+        }
+        break;
+    case TOWER_STATE_END:
+        pTask->SetStep(kStepEnd);
+        break;
+    default:
+        break;
+    }
+}
+
+void StartTowerMenu(CTask* pTask)
+{
+    SetPartyCount(2);
+    SetPartyMember(0, 0, 0);
+    SetPartyMember(1, 1, 0);
+    FlowGameMenus().TowerMenuOpen(s_state.iFloor, s_state.bGoal);
+    s_state.iNextState = TOWER_STATE_END;
+    CTask* pMenu = CreateTask(pTask, &TowerMenuTaskProc, nullptr, 0, 0, 0, 0);
+    if (pMenu == nullptr) {
+        s_state.iNextState = TOWER_STATE_MENU;  // every record taken: open it again next pass
+        return;
+    }
+    pMenu->SetDrawFunc(&TowerMenuTaskDraw);
+    pMenu->SetPreDrawFunc(&TowerMenuTaskPreDraw);
+}
+
+int TowerMenuTaskProc(CTask* pTask)
+{
+    FlowGameMenus().TowerMenuUpdate();
+    FlowGameMenus().TowerMenuStep(GetFrameStep());
+    if (FlowGameMenus().TowerMenuIsOpen()) {
+        return 0;
+    }
+    s_state.iNextState = FlowGameMenus().TowerMenuResult() == 1 ? TOWER_STATE_END : TOWER_STATE_STAGE;
+    pTask->Kill();
+    FlowGameMenus().CharSelRelease();
+    FlowGameMenus().TowerMenuRelease();
+    s_state.iFloor = GetTowerFloor();
+    return 1;
+}
+
+int TowerMenuTaskDraw(CTask* /*pTask*/)
+{
+    FlowGameMenus().TowerMenuDraw();
+    return 0;
+}
+
+int TowerMenuTaskPreDraw(CTask* /*pTask*/)
+{
+    FlowGameMenus().TowerMenuPreDraw();
+    return 0;
+}

@@ -1,0 +1,279 @@
+// The VS flow (see vs_flow.h).
+#include "data/vs_flow.h"
+
+#include "data/data_links.h"
+#include "data/flow_common.h"
+#include "data/flow_links.h"
+#include "data/game_state.h"
+#include "data/loader.h"
+#include "data/quest_table.h"
+#include "data/save_flows.h"
+#include "data/save_machine.h"
+#include "system/cvsync.h"
+#include "system/format_text.h"
+
+namespace {
+
+constexpr const char* kFlow = "VS flow";
+constexpr s32 kMenuStep = 6;
+constexpr s32 kLoadingScreenTips = 1;
+constexpr s32 kMenuLeave = 0;
+constexpr s32 kMenuScene = 2;
+
+VsFlowState s_state = {};
+
+void StopMusicAndEnd(CTask* pTask)
+{
+    FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+    pTask->SetStep(VS_STEP_END);
+}
+
+void BackToMenuAfterScene(CTask* pTask)
+{
+    s_state.iOutcome = VS_OUTCOME_AFTER_SCENE;
+    pTask->SetStep(1);
+}
+
+void ReleaseMenus()
+{
+    FlowVsMenu().Release();
+    FlowGameMenus().SetupMenuRelease();
+    FlowGameMenus().CharSelRelease();
+    FlowMedia().ReleaseSceneBanks();
+}
+
+void AfterMenu(CTask* pTask)
+{
+    FlowVsMenu().Update();
+    if (FlowVsMenu().IsOpen()) {
+        return;
+    }
+    ReleaseMenus();
+    switch (FlowVsMenu().GetResult()) {
+    case kMenuLeave:
+        StopMusicAndEnd(pTask);
+        break;
+    case kMenuScene:
+        pTask->SetStep(9);
+        break;
+    default:
+        pTask->SetStep(7);
+        break;
+    }
+}
+
+// Step 9: the champion scene, or the chapter's scene for a value below 10.
+void PlayChapterScene(CTask* pTask)
+{
+    s_state.bChampion = FlowVsMenu().WantsChampionScene();
+    FlowChildStart eStart = FLOW_CHILD_NONE;
+    if (s_state.bChampion) {
+        eStart = PlayEventNamed(pTask, "adv401");
+    } else {
+        const s32 iValue = FlowVsMenu().GetChapterValue();
+        if (iValue / 10 != 0) {
+            BackToMenuAfterScene(pTask);
+            return;
+        }
+        char szName[32];
+        FormatText32(szName, 31, "adv505_n%02d_01", iValue % 10);
+        eStart = PlayEventNamed(pTask, szName);
+    }
+    switch (eStart) {
+    case FLOW_CHILD_STARTED:
+        pTask->SetStep(10);
+        break;
+    case FLOW_CHILD_NONE:
+        if (s_state.bChampion) {
+            pTask->SetStep(11);
+        } else {
+            BackToMenuAfterScene(pTask);
+        }
+        break;
+    case FLOW_CHILD_NOT_BUILT:
+        ReportChildNotBuilt(kFlow, "the story-scene player");
+        pTask->SetStep(VS_STEP_END);
+        break;
+    case FLOW_CHILD_RETRY:
+        break;
+    }
+}
+
+void OpenMenu()
+{
+    switch (s_state.iOutcome) {
+    case VS_OUTCOME_AFTER_FIGHT:
+        FlowVsMenu().OpenAfterFight(s_state.iLastStageResult);
+        break;
+    case VS_OUTCOME_AFTER_SCENE:
+        FlowVsMenu().OpenAfterScene();
+        break;
+    default:
+        FlowVsMenu().OpenFresh();
+        break;
+    }
+}
+
+void StepVs(CTask* pTask)
+{
+    switch (pTask->GetStep()) {
+    case 0:
+        if (!FlowVsMenu().IsBuilt() || !FlowGameMenus().IsBuilt()) {
+            ReportChildNotBuilt(kFlow, "the VS menu");
+            pTask->SetStep(VS_STEP_END);
+            break;
+        }
+        VsInit();
+        pTask->SetKillFunc(&VsKill);
+        pTask->SetDrawFunc(&VsTaskDraw);
+        pTask->SetOverlayDrawFunc(&VsTaskDraw2);
+        pTask->SetStep(1);
+        break;
+    case 1:
+        FlowMedia().ClearFade();
+        FastLoadOn();
+        StartLoadingScreen(kLoadingScreenTips);
+        FlowVsMenu().Init();
+        FlowGameMenus().SetupMenuInit();
+        FlowGameMenus().CharSelInit();
+        FlowVsMenu().Load();
+        FlowGameMenus().SetupMenuLoad();
+        FlowGameMenus().CharSelLoad();
+        pTask->SetStep(2);
+        break;
+    case 2:
+        if (IsLoadFinished()) {
+            FlowVsMenu().Bind();
+            FlowGameMenus().SetupMenuBind();
+            FlowGameMenus().CharSelBind();
+            pTask->SetStep(3);
+        }
+        break;
+    case 3:
+        FlowMedia().RequestSceneBanks(pTask);
+        pTask->SetStep(4);
+        break;
+    case 4:
+        // The bank loads run as loader children of this task.
+        if (pTask->GetFirstChild() == nullptr) {
+            pTask->ClearResult();
+            FlowMedia().CreateSceneBanks();
+            CloseLoadingScreen();
+            pTask->SetStep(5);
+        }
+        break;
+    case 5:
+        if (IsLoadingScreenClosed()) {
+            FastLoadOff();
+            SetGameMode(GAME_MODE_VS);
+            OpenMenu();
+            pTask->SetStep(kMenuStep);
+        }
+        break;
+    case kMenuStep:
+        AfterMenu(pTask);
+        break;
+    case 7:
+        SetCurQuest(GetQuestIndexOf(0, 1));
+        ClearStageHandOver();
+        StepAfterStart(pTask, StartStageChild(pTask, nullptr), 8, 8, VS_STEP_END, kFlow, "the action stage");
+        break;
+    case 8:
+        if (TakeChildResult(pTask, nullptr)) {
+            RecordVsStageOutcome();
+            pTask->SetStep(1);
+        }
+        break;
+    case 9:
+        PlayChapterScene(pTask);
+        break;
+    case 10:
+        if (TakeChildResult(pTask, nullptr)) {
+            if (s_state.bChampion) {
+                pTask->SetStep(11);
+            } else {
+                BackToMenuAfterScene(pTask);
+            }
+        }
+        break;
+    case 11:
+        AskYesNo("SAVE_CONFIRM_VS");
+        pTask->SetStep(12);
+        break;
+    case 12:
+        if (DataUi().MsgBoxIsClosed()) {
+            if (DataUi().MsgBoxIsYes()) {
+                pTask->SetStep(13);
+            } else {
+                StopMusicAndEnd(pTask);
+            }
+        }
+        break;
+    case 13:
+        GetGameSaveFlow().m_iState = 0;
+        pTask->SetStep(14);
+        break;
+    case 14:
+        if (GetGameSaveFlow().IsIdle()) {
+            if (GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE) {
+                StopMusicAndEnd(pTask);
+            } else {
+                pTask->SetStep(11);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+VsFlowState GetVsFlowState()
+{
+    return s_state;
+}
+
+void VsInit()
+{
+    s_state = {};
+    s_state.iOutcome = VS_OUTCOME_FIRST;
+}
+
+int VsKill(CTask* /*pTask*/)
+{
+    return 0;
+}
+
+int VsTaskProc(CTask* pTask)
+{
+    if (pTask->GetStep() >= VS_STEP_END) {
+        return EndFlowTask(pTask);
+    }
+    StepVs(pTask);
+    return 0;
+}
+
+int VsTaskDraw(CTask* pTask)
+{
+    if (pTask->GetStep() == kMenuStep) {
+        FlowVsMenu().Draw(GetFrameStep());
+    }
+    return 0;
+}
+
+int VsTaskDraw2(CTask* pTask)
+{
+    if (pTask->GetStep() == kMenuStep) {
+        FlowVsMenu().Draw2();
+        DataUi().DrawTutorial();
+    }
+    return 0;
+}
+
+void RecordVsStageOutcome()
+{
+    s_state.iLastStageResult = FlowStage().GetStageResult();
+    s_state.iOutcome = s_state.iLastStageResult == 1 || s_state.iLastStageResult == 2 ? VS_OUTCOME_AFTER_FIGHT
+                                                                                      : VS_OUTCOME_AFTER_SCENE;
+}
