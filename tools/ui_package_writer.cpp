@@ -74,14 +74,15 @@ std::vector<u8> ClipMotion(const UiElementDesc& e, const UiClipDesc& c)
     b.iFrameCount = c.iFrameCount;
     MotionJointDesc root;
     root.uKey = CalcNameHash("root");
-    root.lists[0] = {{0, 0.0f}, {u16(c.iFrameCount > 1 ? c.iFrameCount - 1 : 0), c.fRootMoveX}};
+    // A key on every frame: root x goes evenly from 0 to fRootMoveX.
+    const s32 iLast = c.iFrameCount > 1 ? c.iFrameCount - 1 : 1;
+    for (s32 f = 0; f < (c.iFrameCount > 0 ? c.iFrameCount : 1); ++f) {
+        root.lists[0].push_back({u16(f), c.fRootMoveX * f32(f) / f32(iLast)});
+    }
     b.joints.push_back(root);
     for (const UiNodeDesc& n : e.nodes) {
         MotionJointDesc j;
-        j.uKey = CalcNameHash(n.name.c_str());
-        j.lists[0] = {{0, n.fX}};
-        j.lists[1] = {{0, n.fY}};
-        j.lists[2] = {{0, n.fZ}};
+        j.uKey = CalcNameHash(n.name.c_str());  // no keys: the node keeps its place in the model
         b.joints.push_back(j);
     }
     for (s32 k = 0; k < c.iExtraJoints; ++k) {

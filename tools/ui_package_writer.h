@@ -10,8 +10,9 @@
 //
 // Each model is a quad over node 0 ("root", at the origin) with the element's
 // nodes as children of root, one material per name in `materials` (texture
-// slot 0 = texture 0). Motions move every node of the model: root's x goes
-// from 0 to fRootMoveX over the clip, so a pose shows which clip plays.
+// slot 0 = texture 0). Motions hold every node of the model; root's x goes
+// from 0 to fRootMoveX over the clip (a key each frame), so a pose shows
+// which clip plays and how far.
 // Material animations are written only for clips with fMatAnimFrames > 0;
 // their occurrences count those clips alone.
 #pragma once
