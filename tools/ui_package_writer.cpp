@@ -8,6 +8,7 @@
 #include "tools/fname_list_writer.h"
 #include "tools/image_writer.h"
 #include "tools/matanim_writer.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/texture_bundle_writer.h"
@@ -228,6 +229,8 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
     list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH);
+    list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
+           WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }

@@ -5,9 +5,12 @@
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "input/input_fixture.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
+#include "tools/mouse_rect_writer.h"
+#include "ui/mouse_rect.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
 #include "ui_fixture.h"
@@ -302,6 +305,102 @@ TEST_F(CommonUi, WindowFrameBPlacesItsPartsByTheOffsetAndShowsNoneWithoutText)
     ASSERT_TRUE(pInst->GetNodeInfo(&pos, pInst->FindNode("j_down"), nullptr));
     EXPECT_NEAR(pos.y, -60.0f - 36.0f + 10.0f, 1e-4f);
     frame.Release();
+}
+
+// The notice window with the pointer: a hover selects, a click decides for
+// the button under it.
+class NoticeMouse : public CommonUi {
+protected:
+    void SetUp() override
+    {
+        CommonUi::SetUp();
+        plat::SetInput(&m_input);
+        SetInputHost(&m_host);
+        InitKeyboard();
+        InitMouse();
+        SetMouseButtonsDisabled(false);
+        std::vector<std::vector<MouseRectDesc>> groups(14);
+        groups[13] = {{"sel2_yes", 480, 540, 400, 200, 1, 1}, {"sel2_no", 1440, 540, 400, 200, 1, 1}};
+        m_file = WriteMouseRectFile(groups);
+        GetMouseRectTable().Reset();
+        GetMouseRectTable().BindImage(m_file.data(), m_file.size());
+    }
+    void TearDown() override
+    {
+        GetMouseRectTable().Reset();
+        ReleaseKeyboard();
+        TermMouse();
+        plat::SetInput(nullptr);
+        SetInputHost(nullptr);
+        CommonUi::TearDown();
+    }
+    // One frame with input sampled as the game does.
+    void Frame()
+    {
+        m_input.Pump();
+        SampleInput();
+        GetMouseRectTable().Sample();
+        CCommonWinTypeC& win = GetCommonWinC();
+        win.Calc();
+        win.Update(1.0f);
+        win.DrawScreen();
+    }
+    bool Settle()
+    {
+        for (s32 f = 0; f < 60; ++f) {
+            Frame();
+            CCommonWinTypeC& win = GetCommonWinC();
+            const s32 s0 = win.GetButton(0).GetCurState();
+            const s32 s1 = win.GetButton(1).GetCurState();
+            if (win.IsLooping() && (s0 == 1 || s0 == 2) && (s1 == 1 || s1 == 2)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Closed()
+    {
+        for (s32 f = 0; f < 100; ++f) {
+            Frame();
+            if (!GetCommonWinC().IsOpen()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    plat::HeadlessInput m_input;
+    TestInputHost m_host;
+    std::vector<u8> m_file;
+};
+
+TEST_F(NoticeMouse, HoverSelectsAndAClickDecidesForItsButton)
+{
+    BuildCommon();
+    CCommonWinTypeC& win = GetCommonWinC();
+    ASSERT_TRUE(win.Open());
+    ASSERT_TRUE(Settle());
+    SetCursorPosition(240, 272);  // over yes
+    Frame();
+    EXPECT_TRUE(win.GetButton(0).IsSelected()) << "hover";
+    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    Frame();
+    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
+    Frame();
+    EXPECT_EQ(win.GetAnswer(), 1);
+    ASSERT_TRUE(Closed());
+
+    // A click on no while yes is selected answers no.
+    ASSERT_TRUE(win.Open());
+    ASSERT_TRUE(Settle());
+    win.SelectFirst(false);
+    SetCursorPosition(720, 272);
+    Frame();
+    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    Frame();
+    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
+    Frame();
+    EXPECT_EQ(win.GetAnswer(), 0);
+    ASSERT_TRUE(Closed());
 }
 
 }  // namespace
