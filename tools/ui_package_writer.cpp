@@ -218,9 +218,42 @@ std::vector<UiElementDesc> CommonUiElements()
     scroll.clips = StandardClips();
     out.push_back(scroll);
 
-    UiElementDesc cursor("CUR_WIDTH");
-    cursor.clips = StandardClips();
-    out.push_back(cursor);
+    // The message box: windows A and B, window C with its two buttons, the
+    // two cursors and the two page arrows.
+    for (const char* pszWin : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
+        UiElementDesc win(pszWin);
+        win.nodes = {{"j_up", 0, 60, 0}, {"j_down", 0, -60, 0}, {"j_main", 0, 0, 0},
+                     {"font_00", -300, 0, 0}, {"j_r", 340, 0, 0}, {"j_l", -340, 0, 0}};
+        win.clips = StandardClips();
+        out.push_back(win);
+    }
+    UiElementDesc box("NOTIFY_WIN_C");
+    box.iModelCount = 3;
+    box.iTextureSets = 3;
+    box.iTextureEntries = 5;
+    box.nodes = {{"j_up", 0, 60, 0},        {"j_down", 0, -60, 0},     {"j_main", 0, 0, 0},
+                 {"font_01", 0, 20, 0},     {"j_cur_00", -100, -40, 0}, {"j_cur_01", 0, -40, 0},
+                 {"j_cur_02", 100, -40, 0}};
+    box.clips = StandardClips();
+    UiClipDesc on(20, 4.0f);
+    on.bMatAnimLoop = true;
+    UiClipDesc off(20, 4.0f);
+    off.bMatAnimLoop = true;
+    box.clips.insert(box.clips.end(), {UiClipDesc(6, 4.0f), on, off, UiClipDesc(8, 4.0f), UiClipDesc(6, 4.0f)});
+    out.push_back(box);
+    for (const char* pszCursor : {"CUR_WIDTH", "CUR_LENGTH"}) {
+        UiElementDesc cursor(pszCursor);
+        cursor.clips = StandardClips();
+        for (s32 k = 3; k < 10; ++k) {
+            cursor.clips.push_back(UiClipDesc(8));
+        }
+        out.push_back(cursor);
+    }
+    for (const char* pszArrow : {"CUR_R", "CUR_L"}) {
+        UiElementDesc arrow(pszArrow);
+        arrow.clips = {UiClipDesc(6), UiClipDesc(12), UiClipDesc(4), UiClipDesc(6)};
+        out.push_back(arrow);
+    }
     return out;
 }
 

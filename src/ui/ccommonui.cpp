@@ -8,6 +8,7 @@
 #include "ui/cmenubaseui.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
+#include "ui/msgbox.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void CCommonUi::Build()
 {
     CatAssetInfo* pPack = GetPack();
     CatCreateObjects(pPack);
-    Peers().BuildMsgBox();
+    MsgBoxBuild(pPack);
     GetMenuTitleUi().BuildCommon();
     GetHelpWinUi().BuildCommon();
     Peers().BuildLoadingScreen();
@@ -142,7 +143,7 @@ void CCommonUi::Calc()
 
 void CCommonUi::Release()
 {
-    Peers().ReleaseMsgBox();
+    MsgBoxRelease();
     Peers().ReleaseTutorialList();
     GetMenuTitleUi().Release();
     GetHelpWinUi().Release();

@@ -11,10 +11,10 @@
 // screen, the tutorial list window, the save/load list "SAVELOAD" (arena
 // 0), the save/load window and the notice window "COMMON_WIN_C" (arena 0).
 //
-// The message box, the loading screen, the tutorial list window and the
-// save/load window live in files of their own; the holder reaches them
-// through CCommonUiPeers (defaults do nothing) until they call each other
-// directly.
+// The loading screen, the tutorial list window and the save/load window
+// live in files of their own that are not part of this library yet; the
+// holder reaches them through CCommonUiPeers (defaults do nothing) until it
+// calls them directly, as it does the message box.
 #pragma once
 
 #include "graphics/ccamera.h"
@@ -29,8 +29,6 @@ constexpr const char* COMMON_UI_POOL = "COMMON_UI_MEM";
 class CCommonUiPeers {
 public:
     virtual ~CCommonUiPeers() = default;
-    virtual void BuildMsgBox() {}
-    virtual void ReleaseMsgBox() {}
     virtual void BuildLoadingScreen() {}
     virtual void BuildTutorialList() {}
     virtual void ReleaseTutorialList() {}

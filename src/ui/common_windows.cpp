@@ -293,8 +293,8 @@ void CCommonWinTypeC::InputStep()
     }
     const u32 uKeys = GetButtonTrigger();
     CMouseRectTable& rects = GetMouseRectTable();
-    const s32 iHover = rects.HitHover(UI_YESNO_RECT_GROUP, kYesNoRects, 2, nullptr);
-    const s32 iClick = rects.HitClick(UI_YESNO_RECT_GROUP, kYesNoRects, 2, nullptr);
+    const s32 iHover = rects.HitHover(MOUSE_RECT_GROUP_YESNO, kYesNoRects, 2, nullptr);
+    const s32 iClick = rects.HitClick(MOUSE_RECT_GROUP_YESNO, kYesNoRects, 2, nullptr);
     if (iHover < 0 && iClick < 0) {
         if ((uKeys & (PAD_LEFT | PAD_RIGHT)) != 0) {
             SelectFirst(m_aButton[0].IsSelected());

@@ -15,7 +15,6 @@
 constexpr s32 UI_BUTTON_STATES = 6;
 constexpr s32 UI_BUTTON_FIRST_OCCURRENCE = 3;   // the buttons' states are occurrences 3..8
 constexpr s32 UI_NOTICE_DRAW_DELAY = 2;
-constexpr s32 UI_YESNO_RECT_GROUP = 13;         // mouse rectangles "sel2_yes", "sel2_no"
 
 // A window button: 0 once -> 2; 1 loop (selected); 2 loop (not selected);
 // 3 once (decide flash); 4 once; 5 once.

@@ -24,6 +24,10 @@
 class CTask;
 
 constexpr s32 MOUSE_RECT_GROUPS = 16;
+// Groups of this subsystem.
+constexpr s32 MOUSE_RECT_GROUP_PAGES = 8;      // "page_l", "page_r"
+constexpr s32 MOUSE_RECT_GROUP_YESNO = 13;     // "sel2_yes", "sel2_no"
+constexpr s32 MOUSE_RECT_GROUP_SAVELOAD = 14;  // "list_01" .. "list_10", "list_bar"
 constexpr s32 MOUSE_RECT_QUERY_MAX = 32;
 constexpr s32 MOUSE_RECT_BUFFER_SIZE = 0x10000;
 constexpr f32 MOUSE_RECT_REF_WIDTH = 1920.0f;

@@ -10,7 +10,9 @@
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "ui/generalui.h"
 #include "ui/mouse_rect.h"
+#include "ui/msgbox.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
 #include "ui_fixture.h"
@@ -21,8 +23,6 @@ namespace {
 // the holder had built by then.
 class RecordingPeers : public CCommonUiPeers {
 public:
-    void BuildMsgBox() override { Note("build msgbox"); }
-    void ReleaseMsgBox() override { Note("release msgbox"); }
     void BuildLoadingScreen() override { Note("build loading"); }
     void BuildTutorialList() override { Note("build tutorial"); }
     void ReleaseTutorialList() override { Note("release tutorial"); }
@@ -31,10 +31,12 @@ public:
     void StepSaveLoadWin() override { ++iSteps; }
     void ReleaseSaveLoadWin() override { Note("release savewin"); }
 
-    // Which shared widgets have rows when the call comes: T title, H help, S list, C notice.
+    // Which shared pieces are built when the call comes: M message box, T
+    // title, H help, S list, C notice.
     void Note(const std::string& what)
     {
         std::string built;
+        built += GetMsgBoxLayout(2)->GetInstance(0)->IsBound() ? "M" : "-";
         built += GetMenuTitleUi().GetModelRowCount() > 0 ? "T" : "-";
         built += GetHelpWinUi().GetModelRowCount() > 0 ? "H" : "-";
         built += GetSaveLoadUi().GetModelRowCount() > 0 ? "S" : "-";
@@ -124,8 +126,8 @@ TEST_F(CommonUi, LoadNeedsTheRegistryEntry)
 TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
 {
     BuildCommon();
-    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"build msgbox ----", "build loading TH--",
-                                                        "build tutorial TH--", "build savewin THS-"}));
+    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"build loading MTH--", "build tutorial MTH--",
+                                                        "build savewin MTHS-"}));
     EXPECT_TRUE(GetCommonWinC().IsBuilt());
     EXPECT_EQ(GetCommonWinC().GetModelRowCount(), 3) << "one row per model file of the element";
     EXPECT_EQ(GetCommonWinC().GetButton(1).GetModelRowCount(), 1);
@@ -139,7 +141,7 @@ TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
     GameMemPool* pPool = GetGameMem()->GetPool(COMMON_UI_POOL);
     GetCommonUi().Release();
     EXPECT_EQ(m_peers.calls,
-              (std::vector<std::string>{"release msgbox THSC", "release tutorial THSC", "release savewin ---C"}));
+              (std::vector<std::string>{"release tutorial -THSC", "release savewin ----C"}));
     for (s32 k = 0; k < POOL_AREA_COUNT; ++k) {
         EXPECT_EQ(pPool->aAreas[k].iSize, 0) << "the pool is released as a whole";
     }
@@ -149,7 +151,7 @@ TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
     m_peers.calls.clear();
     GetCommonUi().Init();
     EXPECT_NE(GetCommonUiPack(), nullptr);
-    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"reset savewin ----"}));
+    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"reset savewin -----"}));
 }
 
 TEST_F(CommonUi, CameraIsOrthographicOverTheVirtualScreen)
