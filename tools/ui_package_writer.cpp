@@ -187,6 +187,11 @@ std::vector<UiElementDesc> CommonUiElements()
         const std::string name = std::string("j_select_0") + char('0' + r);
         saveLoad.nodes.push_back({name, 0, 180.0f - 40.0f * f32(r), 0});
     }
+    // The labels' text nodes follow each other from "font_00".
+    for (s32 r = 0; r < 10; ++r) {
+        const std::string name = std::string("font_0") + char('0' + r);
+        saveLoad.nodes.push_back({name, -300, 180.0f - 40.0f * f32(r), 0});
+    }
     saveLoad.clips = StandardClips();
     out.push_back(saveLoad);
 

@@ -9,6 +9,7 @@
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
 #include "ui/msgbox.h"
+#include "ui/saveloadwin.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void CCommonUi::Init()
     GetUnlockNotice().Reset();
     GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);
     GetSaveLoadUi().Reset();
-    Peers().ResetSaveLoadWin();
+    GetSaveLoadWin().Init();
     GetCommonWinC().Reset();
     SetupCamera();
 }
@@ -119,7 +120,7 @@ void CCommonUi::Build()
     Peers().BuildTutorialList();
     GetSaveLoadUi().SetMemArea(0);
     GetSaveLoadUi().BuildCommon();
-    Peers().BuildSaveLoadWin();
+    GetSaveLoadWin().Build(pPack);
     GetCommonWinC().SetMemArea(0);
     GetCommonWinC().Build(pPack, "COMMON_WIN_C");
 }
@@ -138,7 +139,7 @@ void CCommonUi::Calc()
     GetGameSaveFlow().Step();
     GetUnlockNotice().Step();
     GetSysAutoSave().Step();
-    Peers().StepSaveLoadWin();
+    GetSaveLoadWin().Step();
 }
 
 void CCommonUi::Release()
@@ -150,7 +151,7 @@ void CCommonUi::Release()
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
     GetSaveLoadUi().Release();
-    Peers().ReleaseSaveLoadWin();
+    GetSaveLoadWin().Release();
     GetCommonWinC().Release();
     m_packs.Release();
     GetGameMem()->FreePool(COMMON_UI_POOL);

@@ -11,10 +11,10 @@
 // screen, the tutorial list window, the save/load list "SAVELOAD" (arena
 // 0), the save/load window and the notice window "COMMON_WIN_C" (arena 0).
 //
-// The loading screen, the tutorial list window and the save/load window
-// live in files of their own that are not part of this library yet; the
-// holder reaches them through CCommonUiPeers (defaults do nothing) until it
-// calls them directly, as it does the message box.
+// The loading screen and the tutorial list window are not part of this
+// library yet; the holder reaches them through CCommonUiPeers (defaults do
+// nothing) until it calls them directly, as it does the message box and the
+// save/load window.
 #pragma once
 
 #include "graphics/ccamera.h"
@@ -32,10 +32,6 @@ public:
     virtual void BuildLoadingScreen() {}
     virtual void BuildTutorialList() {}
     virtual void ReleaseTutorialList() {}
-    virtual void ResetSaveLoadWin() {}
-    virtual void BuildSaveLoadWin() {}
-    virtual void StepSaveLoadWin() {}
-    virtual void ReleaseSaveLoadWin() {}
 };
 // Null restores the defaults. The object must outlive its registration.
 void SetCommonUiPeers(CCommonUiPeers* pPeers);

@@ -121,17 +121,6 @@ void CCommonWinBase::FindNodes(const char* pszTextNode)
     }
 }
 
-void CCommonWinBase::PlaceNode(s32 k, f32 fDy)
-{
-    CModelInst* pInst = GetModelInst(0, -1);
-    Vector4 pos;
-    if (pInst == nullptr || !pInst->GetNodeInfo(&pos, m_aiNode[k], nullptr)) {
-        return;
-    }
-    pos.y = m_afBaseY[k] + fDy;
-    pInst->SetNodeInfo(&pos, m_aiNode[k], false);
-}
-
 void CCommonWinBase::DrawTextAt(const Matrix44& view, const Matrix44& projection, f32 fRaise, s32 iFlags)
 {
     const CModelInst* pInst = GetModelInst(0, -1);
@@ -163,12 +152,23 @@ void CCommonWinTypeB::Build(const CatAssetInfo* pPack, const char* pszName)
     SetOffset(0.0f);
 }
 
-void CCommonWinTypeB::SetOffset(f32 fY)
+void CCommonWinTypeB::AdjustPose(s32 iValue)
 {
-    m_fOffset = fY;
+    (void)iValue;
+    CModelInst* pInst = GetModelInst(0, -1);
+    if (pInst == nullptr) {
+        return;
+    }
+    // Node translations are offsets from the model's own placement (base y).
     static constexpr f32 kRaise[NODE_COUNT] = {30.0f, 36.0f, -36.0f, 36.0f};
     for (s32 k = 0; k < NODE_COUNT; ++k) {
-        PlaceNode(k, kRaise[k] + fY);
+        const Matrix44* pLocal = pInst->GetLocalMatrix(m_aiNode[k]);
+        if (pLocal == nullptr) {
+            continue;
+        }
+        Matrix44 m = *pLocal;
+        m.row[3].y = kRaise[k] + m_fOffset;
+        pInst->SetLocalMatrix(m_aiNode[k], m);
     }
 }
 

@@ -59,8 +59,6 @@ protected:
     void ResetWindow();
     // Node indexes and their base y from the model.
     void FindNodes(const char* pszTextNode);
-    // Places node k at base y + dy.
-    void PlaceNode(s32 k, f32 fDy);
     // Draws the text at the text node raised by fRaise.
     void DrawTextAt(const Matrix44& view, const Matrix44& projection, f32 fRaise, s32 iFlags);
 
@@ -78,7 +76,10 @@ public:
     bool Draw(const Matrix44& view, const Matrix44& projection) override;
     bool Open() override { return OpenMenuUi(this); }
     bool Close() override { return CloseMenuUi(this); }
-    void SetOffset(f32 fY);
+    // Places the parts: each frame after the motion, by hand on this
+    // widget's own instance (the shared model stays as loaded).
+    void AdjustPose(s32 iValue) override;
+    void SetOffset(f32 fY) { m_fOffset = fY; }
 };
 
 class CCommonWinTypeC : public CCommonWinBase {

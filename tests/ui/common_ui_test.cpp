@@ -13,6 +13,7 @@
 #include "ui/generalui.h"
 #include "ui/mouse_rect.h"
 #include "ui/msgbox.h"
+#include "ui/saveloadwin.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
 #include "ui_fixture.h"
@@ -26,13 +27,9 @@ public:
     void BuildLoadingScreen() override { Note("build loading"); }
     void BuildTutorialList() override { Note("build tutorial"); }
     void ReleaseTutorialList() override { Note("release tutorial"); }
-    void ResetSaveLoadWin() override { Note("reset savewin"); }
-    void BuildSaveLoadWin() override { Note("build savewin"); }
-    void StepSaveLoadWin() override { ++iSteps; }
-    void ReleaseSaveLoadWin() override { Note("release savewin"); }
 
     // Which shared pieces are built when the call comes: M message box, T
-    // title, H help, S list, C notice.
+    // title, H help, S list, W save/load window, C notice.
     void Note(const std::string& what)
     {
         std::string built;
@@ -40,11 +37,11 @@ public:
         built += GetMenuTitleUi().GetModelRowCount() > 0 ? "T" : "-";
         built += GetHelpWinUi().GetModelRowCount() > 0 ? "H" : "-";
         built += GetSaveLoadUi().GetModelRowCount() > 0 ? "S" : "-";
+        built += GetSaveLoadWin().GetFrame().GetModelRowCount() > 0 ? "W" : "-";
         built += GetCommonWinC().GetModelRowCount() > 0 ? "C" : "-";
         calls.push_back(what + " " + built);
     }
     std::vector<std::string> calls;
-    s32 iSteps = 0;
 };
 
 class CommonUi : public UiTest {
@@ -126,8 +123,9 @@ TEST_F(CommonUi, LoadNeedsTheRegistryEntry)
 TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
 {
     BuildCommon();
-    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"build loading MTH--", "build tutorial MTH--",
-                                                        "build savewin MTHS-"}));
+    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"build loading MTH---", "build tutorial MTH---"}));
+    // The save/load window comes after the list and before the notice window.
+    EXPECT_GT(GetSaveLoadWin().GetFrame().GetModelRowCount(), 0);
     EXPECT_TRUE(GetCommonWinC().IsBuilt());
     EXPECT_EQ(GetCommonWinC().GetModelRowCount(), 3) << "one row per model file of the element";
     EXPECT_EQ(GetCommonWinC().GetButton(1).GetModelRowCount(), 1);
@@ -135,23 +133,21 @@ TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
 
     GetCommonUi().Update(1.0f);
     GetCommonUi().Calc();
-    EXPECT_EQ(m_peers.iSteps, 1);
 
     m_peers.calls.clear();
     GameMemPool* pPool = GetGameMem()->GetPool(COMMON_UI_POOL);
     GetCommonUi().Release();
     EXPECT_EQ(m_peers.calls,
-              (std::vector<std::string>{"release tutorial -THSC", "release savewin ----C"}));
+              (std::vector<std::string>{"release tutorial -THSWC"}));
     for (s32 k = 0; k < POOL_AREA_COUNT; ++k) {
         EXPECT_EQ(pPool->aAreas[k].iSize, 0) << "the pool is released as a whole";
     }
     EXPECT_EQ(GetCommonUiPack(), nullptr) << "the pack set is gone until the next Init";
     EXPECT_FALSE(GetCommonWinC().IsBuilt());
     // Init makes the pack record again; every shared widget is empty.
-    m_peers.calls.clear();
     GetCommonUi().Init();
     EXPECT_NE(GetCommonUiPack(), nullptr);
-    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"reset savewin -----"}));
+    EXPECT_EQ(GetSaveLoadWin().GetState(), SAVEWIN_IDLE);
 }
 
 TEST_F(CommonUi, CameraIsOrthographicOverTheVirtualScreen)
@@ -300,12 +296,19 @@ TEST_F(CommonUi, WindowFrameBPlacesItsPartsByTheOffsetAndShowsNoneWithoutText)
     frame.Build(GetCommonUiPack(), "COMMON_WIN_B");
     CModelInst* pInst = frame.GetModelInst(0);
     ASSERT_NE(pInst, nullptr);
+    auto WorldY = [&](const char* pszNode) { return pInst->GetWorldMatrix(pInst->FindNode(pszNode))->row[3].y; };
+    frame.Update(1.0f);
+    // The parts hang under root: root at 30, j_up 36 above its base, j_down 36 below.
+    EXPECT_NEAR(WorldY("root"), 30.0f, 1e-4f);
+    EXPECT_NEAR(WorldY("j_up") - WorldY("root"), 60.0f + 36.0f, 1e-4f);
+    frame.SetOffset(10.0f);
+    frame.Update(1.0f);
+    frame.Update(1.0f);
+    EXPECT_NEAR(WorldY("root"), 40.0f, 1e-4f) << "placed, not moved further each frame";
+    EXPECT_NEAR(WorldY("j_down") - WorldY("root"), -60.0f - 36.0f + 10.0f, 1e-4f);
     Vector4 pos;
     ASSERT_TRUE(pInst->GetNodeInfo(&pos, pInst->FindNode("j_up"), nullptr));
-    EXPECT_NEAR(pos.y, 60.0f + 36.0f, 1e-4f);
-    frame.SetOffset(10.0f);
-    ASSERT_TRUE(pInst->GetNodeInfo(&pos, pInst->FindNode("j_down"), nullptr));
-    EXPECT_NEAR(pos.y, -60.0f - 36.0f + 10.0f, 1e-4f);
+    EXPECT_EQ(pos.y, 60.0f) << "the shared model stays as loaded";
     frame.Release();
 }
 
