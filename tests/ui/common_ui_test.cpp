@@ -5,7 +5,6 @@
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
-#include "input/input_fixture.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
@@ -319,32 +318,20 @@ protected:
     void SetUp() override
     {
         CommonUi::SetUp();
-        plat::SetInput(&m_input);
-        SetInputHost(&m_host);
-        InitKeyboard();
-        InitMouse();
-        SetMouseButtonsDisabled(false);
+        m_in.Start();
         std::vector<std::vector<MouseRectDesc>> groups(14);
         groups[13] = {{"sel2_yes", 480, 540, 400, 200, 1, 1}, {"sel2_no", 1440, 540, 400, 200, 1, 1}};
-        m_file = WriteMouseRectFile(groups);
-        GetMouseRectTable().Reset();
-        GetMouseRectTable().BindImage(m_file.data(), m_file.size());
+        m_in.BindRects(WriteMouseRectFile(groups));
     }
     void TearDown() override
     {
-        GetMouseRectTable().Reset();
-        ReleaseKeyboard();
-        TermMouse();
-        plat::SetInput(nullptr);
-        SetInputHost(nullptr);
+        m_in.Stop();
         CommonUi::TearDown();
     }
     // One frame with input sampled as the game does.
     void Frame()
     {
-        m_input.Pump();
-        SampleInput();
-        GetMouseRectTable().Sample();
+        m_in.Sample();
         CCommonWinTypeC& win = GetCommonWinC();
         win.Calc();
         win.Update(1.0f);
@@ -373,9 +360,7 @@ protected:
         }
         return false;
     }
-    plat::HeadlessInput m_input;
-    TestInputHost m_host;
-    std::vector<u8> m_file;
+    UiInput m_in;
 };
 
 TEST_F(NoticeMouse, HoverSelectsAndAClickDecidesForItsButton)
@@ -387,9 +372,9 @@ TEST_F(NoticeMouse, HoverSelectsAndAClickDecidesForItsButton)
     SetCursorPosition(240, 272);  // over yes
     Frame();
     EXPECT_TRUE(win.GetButton(0).IsSelected()) << "hover";
-    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
     Frame();
-    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
     Frame();
     EXPECT_EQ(win.GetAnswer(), 1);
     ASSERT_TRUE(Closed());
@@ -400,9 +385,9 @@ TEST_F(NoticeMouse, HoverSelectsAndAClickDecidesForItsButton)
     win.SelectFirst(false);
     SetCursorPosition(720, 272);
     Frame();
-    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
     Frame();
-    m_input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 0});
     Frame();
     EXPECT_EQ(win.GetAnswer(), 0);
     ASSERT_TRUE(Closed());

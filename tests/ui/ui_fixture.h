@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cat/cat_fixture.h"
+#include "input/input_fixture.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -15,10 +16,12 @@
 #include "modelinst/modelinst_fixture.h"
 #include "system/cat_resident.h"
 #include "system/cgamemem.h"
+#include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "tools/ui_package_writer.h"
 #include "ui/ccommonui.h"
 #include "ui/cmenubaseui.h"
+#include "ui/mouse_rect.h"
 
 class UiTest : public ModelInstTest {
 protected:
@@ -76,4 +79,41 @@ protected:
 
     CCatAsset m_Set;
     GameMemPool* m_pPool = nullptr;
+};
+
+// A headless input system with keyboard and mouse, as start-up sets them up,
+// for UI tests that click, hover and turn the wheel.
+struct UiInput {
+    void Start()
+    {
+        plat::SetInput(&input);
+        SetInputHost(&host);
+        InitKeyboard();
+        InitMouse();
+        SetMouseButtonsDisabled(false);
+        GetMouseRectTable().Reset();
+    }
+    void Stop()
+    {
+        GetMouseRectTable().Reset();
+        ReleaseKeyboard();
+        TermMouse();
+        plat::SetInput(nullptr);
+        SetInputHost(nullptr);
+    }
+    // The input step of a frame and the rectangle table's sample.
+    void Sample()
+    {
+        input.Pump();
+        SampleInput();
+        GetMouseRectTable().Sample();
+    }
+    void BindRects(std::vector<u8> file)
+    {
+        rects = std::move(file);
+        GetMouseRectTable().BindImage(rects.data(), rects.size());
+    }
+    plat::HeadlessInput input;
+    TestInputHost host;
+    std::vector<u8> rects;
 };
