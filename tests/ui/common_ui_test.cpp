@@ -1,5 +1,7 @@
 // The common UI holder (load, build and release order), the shared widgets
 // and the notice window with scripted keys.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,40 @@ TEST_F(CommonUi, LoadNeedsTheRegistryEntry)
     EXPECT_TRUE(GetCommonUi().Load());
     InitLoadQueue();
     TermFnameRegistry();
+}
+
+TEST_F(CommonUi, TheDemoDataSetCarriesTheCommonPackageAndTheRectangleFile)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orv_ui_demo_test";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WriteDemoUiFiles(folder.string()));
+    auto ReadAll = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(InitFnameRegistry());
+    const std::vector<u8> list = ReadAll(folder / "Fnames" / "ui.fnm");
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    const FnameEntry* pCommon = FindFilePath("UI", "COMMON");
+    const FnameEntry* pRect = FindFilePath("MENU", "RECT");
+    ASSERT_NE(pCommon, nullptr);
+    ASSERT_NE(pRect, nullptr);
+    EXPECT_NE(std::string(pCommon->szPath).find(DEMO_COMMON_UI_PATH), std::string::npos);
+    TermFnameRegistry();
+
+    CatAssetInfo* pPack = GetCommonUiPack();
+    ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), ReadAll(folder / DEMO_COMMON_UI_PATH)), 0);
+    GetCommonUi().Build();
+    EXPECT_TRUE(GetCommonWinC().IsBuilt());
+    EXPECT_GT(GetMenuTitleUi().GetModelRowCount(), 0);
+    EXPECT_TRUE(GetMsgBoxLayout(2)->GetInstance(0)->IsBound());
+    const std::vector<u8> rects = ReadAll(folder / DEMO_MOUSE_RECT_PATH);
+    GetMouseRectTable().BindImage(rects.data(), rects.size());
+    EXPECT_EQ(GetMouseRectTable().GetRectCount(8), 2);
+    EXPECT_EQ(GetMouseRectTable().GetRectCount(13), 2);
+    EXPECT_EQ(GetMouseRectTable().GetRectCount(14), 11);
+    GetMouseRectTable().Reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
