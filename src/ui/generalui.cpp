@@ -19,6 +19,18 @@ s32 JointsOf(const CKmo* pMotion) { return pMotion != nullptr ? pMotion->GetJoin
 
 f32 Length3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
+// The diagonal of a node matrix to (sx, sy, sz, 1.0); nothing for null.
+void SetDiagonal(Matrix44* pM, f32 fSx, f32 fSy, f32 fSz)
+{
+    if (pM == nullptr) {
+        return;
+    }
+    pM->row[0].x = fSx;
+    pM->row[1].y = fSy;
+    pM->row[2].z = fSz;
+    pM->row[3].w = 1.0f;
+}
+
 }  // namespace
 
 template <s32 A, s32 B>
@@ -394,27 +406,13 @@ template <s32 A, s32 B>
 void GeneralUI<A, B>::SetNodeScale(s32 i, const char* pszNode, f32 fSx, f32 fSy, f32 fSz)
 {
     const s32 iNode = NodeOf(i, pszNode);
-    Matrix44* pM = iNode >= 0 ? m_aInst[i].GetLocalMatrix(iNode) : nullptr;
-    if (pM == nullptr) {
-        return;
-    }
-    pM->row[0].x = fSx;
-    pM->row[1].y = fSy;
-    pM->row[2].z = fSz;
-    pM->row[3].w = 1.0f;
+    SetDiagonal(iNode >= 0 ? m_aInst[i].GetLocalMatrix(iNode) : nullptr, fSx, fSy, fSz);
 }
 
 template <s32 A, s32 B>
 void GeneralUI<A, B>::SetNodeSkinScale(s32 i, const char* pszNode, f32 fSx, f32 fSy, f32 fSz)
 {
-    Matrix44* pM = SkinMatrixOf(i, NodeOf(i, pszNode));
-    if (pM == nullptr) {
-        return;
-    }
-    pM->row[0].x = fSx;
-    pM->row[1].y = fSy;
-    pM->row[2].z = fSz;
-    pM->row[3].w = 1.0f;
+    SetDiagonal(SkinMatrixOf(i, NodeOf(i, pszNode)), fSx, fSy, fSz);
 }
 
 template <s32 A, s32 B>
