@@ -15,6 +15,7 @@
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "tools/ui_package_writer.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteDemoEffectShaderBank(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoUiFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

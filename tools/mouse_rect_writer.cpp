@@ -1,0 +1,62 @@
+#include "tools/mouse_rect_writer.h"
+
+#include <cstring>
+
+#include "system/cat_format.h"
+#include "tools/ccatwriter.h"
+#include "ui/mouse_rect.h"
+
+std::vector<u8> WriteMouseRectItem(const std::vector<MouseRectDesc>& rects)
+{
+    const size_t uRecords = MOUSE_RECT_COUNT_BYTES + sizeof(MouseRectRecord) * rects.size();
+    std::vector<u8> item(uRecords, 0);
+    const u32 uCount = u32(rects.size());
+    std::memcpy(item.data(), &uCount, sizeof(uCount));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const MouseRectDesc& d = rects[i];
+        MouseRectRecord r = {};
+        r.iNameOffset = s32(item.size());
+        r.fX = d.fX;
+        r.fY = d.fY;
+        r.fWidth = d.fWidth;
+        r.fHeight = d.fHeight;
+        r.uAnchorX = d.uAnchorX;
+        r.uAnchorY = d.uAnchorY;
+        std::memcpy(item.data() + MOUSE_RECT_COUNT_BYTES + sizeof(MouseRectRecord) * i, &r, sizeof(r));
+        item.insert(item.end(), d.name.begin(), d.name.end());
+        item.push_back(0);
+    }
+    return item;
+}
+
+std::vector<u8> WriteMouseRectFileFromItems(const std::vector<std::vector<u8>>& items)
+{
+    CCatWriter w;
+    w.Section(0, false);
+    for (const std::vector<u8>& item : items) {
+        w.File(0, "", item);
+    }
+    return w.Build();
+}
+
+std::vector<u8> WriteMouseRectFile(const std::vector<std::vector<MouseRectDesc>>& groups)
+{
+    std::vector<std::vector<u8>> items;
+    for (const std::vector<MouseRectDesc>& g : groups) {
+        items.push_back(WriteMouseRectItem(g));
+    }
+    return WriteMouseRectFileFromItems(items);
+}
+
+std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
+{
+    std::vector<std::vector<MouseRectDesc>> groups(15);
+    groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
+    groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
+    for (s32 r = 1; r <= 10; ++r) {
+        const std::string name = r < 10 ? "list_0" + std::to_string(r) : "list_10";
+        groups[14].push_back({name, 960, 180.0f + 70.0f * f32(r - 1), 1200, 64, 1, 0});
+    }
+    groups[14].push_back({"list_bar", 1620, 180, 40, 700, 1, 0});
+    return groups;
+}

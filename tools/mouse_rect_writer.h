@@ -1,0 +1,33 @@
+// Writer of the mouse-rectangle file: a cat container whose section 0 holds
+// one item per group (item i = group i, at most 16), each the count and the
+// records of ui/mouse_rect.h followed by their names.
+//
+//   std::vector<std::vector<MouseRectDesc>> groups(14);
+//   groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
+//   std::vector<u8> file = WriteMouseRectFile(groups);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+
+struct MouseRectDesc {
+    std::string name;
+    f32 fX = 0.0f;
+    f32 fY = 0.0f;
+    f32 fWidth = 0.0f;
+    f32 fHeight = 0.0f;
+    u8 uAnchorX = 0;    // 0 left, 1 centre, 2 right
+    u8 uAnchorY = 0;    // 0 top, 1 middle, 2 bottom
+};
+
+// One group item: count, records, names (each terminated).
+std::vector<u8> WriteMouseRectItem(const std::vector<MouseRectDesc>& rects);
+// The whole file from group items (already written, possibly damaged).
+std::vector<u8> WriteMouseRectFileFromItems(const std::vector<std::vector<u8>>& items);
+std::vector<u8> WriteMouseRectFile(const std::vector<std::vector<MouseRectDesc>>& groups);
+
+constexpr const char* DEMO_MOUSE_RECT_PATH = "menu/rect.cat";
+// The demo groups: 8 the paged message box, 13 the yes/no buttons, 14 the save/load list.
+std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups();
