@@ -115,3 +115,87 @@ struct FaceOwned {
     FaceOwned(const FaceOwned&) = delete;
     FaceOwned& operator=(const FaceOwned&) = delete;
 };
+
+// A small portrait: the reference frame as its own frame (curve 10 for the
+// flat model, curves 1 to 3 for the 3-D one), two eye outlines of ten
+// points, brow and mouth boxes, two channels without keys; optional layer
+// records (ids 0, 2 and 5, the last masking with lashes over it).
+inline FaceMotionDesc SmallPortrait(bool b3d, bool bLayers)
+{
+    FaceMotionDesc d;
+    d.nVersion = 39;
+    d.nModelType = b3d ? 1 : 0;
+    FaceCurve& c10 = d.aCurve[10];
+    c10.nPointCount = 6;
+    const f32 frame[6][2] = {{0.4f, 0.53f}, {0.6f, 0.53f}, {0, 0}, {0, 0}, {0.42f, 0.31f}, {0.58f, 0.31f}};
+    std::memcpy(c10.afPoint, frame, sizeof(frame));
+    d.aCurve[1].nPointCount = d.aCurve[2].nPointCount = 6;
+    for (s32 i = 0; i < 6; ++i) {
+        d.aCurve[1].afPoint[i][0] = 0.6f;   // right eye centre
+        d.aCurve[1].afPoint[i][1] = 0.53f;
+        d.aCurve[2].afPoint[i][0] = 0.4f;
+        d.aCurve[2].afPoint[i][1] = 0.53f;
+    }
+    d.aCurve[3].nPointCount = 5;
+    for (s32 i = 0; i < 5; ++i) {
+        d.aCurve[3].afPoint[i][0] = 0.42f + 0.04f * static_cast<f32>(i);
+        d.aCurve[3].afPoint[i][1] = 0.31f;
+    }
+    for (s32 e = 0; e < 2; ++e) {
+        FaceLineCurve& l = d.aLineCurve[static_cast<size_t>(e)];
+        l.nPointCount = 10;
+        for (s32 i = 0; i < 5; ++i) {
+            const f32 x = (e == 0 ? 0.55f : 0.35f) + 0.025f * static_cast<f32>(i);
+            l.afPoint[i][0] = l.afPoint[5 + i][0] = x;
+            l.afPoint[i][1] = 0.56f;
+            l.afPoint[5 + i][1] = 0.5f;
+        }
+        l.afParam[0] = 0.1f;
+        l.afParam[1] = 0.2f;
+    }
+    const f32 shape[16] = {0.6f, 0.6f, 0.4f, 0.6f, 0.5f, 0.3f, 0.4f, 0.35f, 0.6f, 0.25f, 35, 35, 0.01f, 0.01f, 0, 0};
+    std::copy(shape, shape + 16, d.afShape.begin());
+    d.channels.resize(2);
+    d.attachments.resize(2);
+    if (bLayers) {
+        const s32 ids[3] = {0, 2, 5};
+        for (s32 i = 0; i < 3; ++i) {
+            FaceLayerRecord r = {};
+            r.bVisible = 1;
+            r.nLayerId = ids[i];
+            r.nDrawKind = i == 2 ? 1 : 0;
+            r.fOpacity = 1.0f;
+            r.bMask = r.bLashesOver = i == 2;
+            r.nBlendMode = i == 2 ? 2 : 0;
+            r.fDepthWeight = 1.0f;
+            d.layers.push_back(r);
+        }
+    }
+    return d;
+}
+
+// Mesh 0 as a 2 × 2-cell grid: rows y = 1, 0.5, 0 (top first), columns
+// x = 0, 0.5, 1.
+inline FaceMeshDesc NineGrid()
+{
+    FaceMeshDesc m;
+    m.nColumns = m.nRows = 2;
+    m.nVertexCount = 9;
+    for (s32 i = 0; i < 3; ++i) {
+        for (s32 j = 0; j < 3; ++j) {
+            m.points.push_back(0.5f * static_cast<f32>(j));
+            m.points.push_back(1.0f - 0.5f * static_cast<f32>(i));
+        }
+    }
+    for (u16 k = 0; k < 9; ++k) {
+        m.pointIndex.push_back(k);
+    }
+    for (u16 i = 0; i < 2; ++i) {
+        for (u16 j = 0; j < 2; ++j) {
+            const u16 a = static_cast<u16>(3 * i + j), b = static_cast<u16>(a + 3);
+            m.triangleIndex.insert(m.triangleIndex.end(), {a, b, static_cast<u16>(a + 1), static_cast<u16>(a + 1), b,
+                                                           static_cast<u16>(b + 1)});
+        }
+    }
+    return m;
+}
