@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "portrait/face_draw_data.h"
 #include "portrait/face_memory.h"
 #include "portrait/face_motion.h"
 #include "portrait/face_register.h"
@@ -191,5 +192,6 @@ void FaceDestroy(FaceInstance* p)
         FaceReportBudget(-p->nBudgetBytes);
     }
     FaceFreeAutoState(p);
+    FaceFreeDrawData(p);
     FaceFreeInstanceData(p);
 }

@@ -14,10 +14,17 @@ inline constexpr s32 FACE_PART_SLOTS = 21;       // fixed parts with a texture
 inline constexpr s32 FACE_BASE_MAPS = 3;
 inline constexpr s32 FACE_Z_MAPS = 34;
 inline constexpr s32 FACE_TORSO_MAPS = 33;
+inline constexpr s32 FACE_DRAW_IDS = 177;        // draw ids 0..176
+inline constexpr s32 FACE_DRAW_LIST_SIZE = 308;
 
 struct FaceHostMesh;
 struct FaceTexture;
 struct FaceBmam;
+
+// A quad frame: top-right, top-left, bottom-right, bottom-left (x, y).
+struct FaceFrame {
+    f32 afPoint[4][2];
+};
 
 // A (duration, delay) pair of a layer's motion cross-fade.
 struct FaceLayerFade {
@@ -124,7 +131,7 @@ struct FaceInstance {
     s32 nPointZWeightSlots;          // per mesh before version 37
     u8 abPointZWeightSlot[FACE_SLOT_MAP_SIZE];
     f32** ppPointZWeight;
-    void** ppLayerMesh;              // by layer id, filled by the mesh build
+    FaceHostMesh** ppLayerMesh;      // by layer id, filled by the mesh build
     f32** ppLayerUV;                 // by layer id: points × (u, v)
     s32 nLayerTableSize;             // entries of ppLayerMesh and ppLayerUV
 
@@ -181,4 +188,52 @@ struct FaceInstance {
     s32 nWorkBufSize;
     void* pWorkBufC;
     s32 nWorkBufCSize;
+
+    // Drawing data, built by FaceBuildDrawData and freed by FaceFreeDrawData.
+    s32 bLayerMoves;                 // channels move extra layers
+    FaceFrame asRefFrame;            // reference frame of channel keys
+    FaceFrame asFaceFrame;           // the portrait's own frame
+    FaceHostMesh* pFaceMeshRef;      // layer meshes of ids 0 and 2
+    FaceHostMesh* pHairMeshRef;
+    FaceHostMesh* pMeshLips;
+    FaceHostMesh* apEyeRingR[2];     // lid skin, lashes
+    FaceHostMesh* apEyeRingL[2];
+    FaceHostMesh* apMeshCrease[2];   // right, left
+    FaceHostMesh* pMeshMouthShadow;
+    FaceHostMesh* apMeshLashShadow[2];
+    FaceHostMesh* apMeshLidBlur[2];
+    FaceHostMesh* pMeshBackdrop;
+    s32 anLipsRegion[4];             // first column, first row, last column, last row
+    s32 anBrowRegionR[4];
+    s32 anBrowRegionL[4];
+    s32 nMaskLayerId;
+    s32 nLashLayerId;
+    s32 nDrawListCountA;             // stencil mode
+    s32 nDrawListCountB;             // hook mode
+    s32 anDrawListA[FACE_DRAW_LIST_SIZE];
+    s32 anDrawListB[FACE_DRAW_LIST_SIZE];
+
+    // Drawing state as last set, and what each draw id was drawn with.
+    f32 fCurAlphaRef;
+    s32 nCurStencil;
+    s32 nCurBlend;
+    s32 nCurPassKind;
+    s32 nCurHookMode;
+    s32 anCurHookRect[4];            // x, width, y, height
+    f32 (*apDrawMatrix)[16];         // FACE_DRAW_IDS matrices
+    f32* afDrawAlphaRef;
+    s32* anDrawBlend;
+    s32* anDrawStencil;
+    s32* anDrawPassKind;
+    s32* anDrawHookMode;
+    s32* anDrawHookX;
+    s32* anDrawHookWidth;
+    s32* anDrawHookY;
+    s32* anDrawHookHeight;
+    u8* pbDrawn;
+
+    // Per-channel work vectors of the morph (the channel vectors are the
+    // update's pfChannelScratch and pfChannelTarget above).
+    s32* pActiveChannels;
+    s32* pActiveChannelsMasked;
 };

@@ -210,17 +210,13 @@ u8 FaceSampleMap(const u8* pTable, s32 nWidth, s32 a, s32 b)
 void FaceSetQuad(FaceHostMesh* pQuad, f32 x0, f32 x1, f32 y0, f32 y1, f32 z)
 {
     const f32 afPos[12] = {x0, y0, z, x1, y0, z, x0, y1, z, x1, y1, z};
-    if (IFaceDrawBackend* pBackend = FaceGetDrawBackend()) {
-        pBackend->SetMeshPositions(FaceGetHostContext(), pQuad, afPos);
-    }
+    FaceHostSetMeshPositions(FaceGetHostContext(), pQuad, afPos);
 }
 
 void FaceSetQuadAndDraw(FaceHostMesh* pQuad, f32 x0, f32 x1, f32 y0, f32 y1, f32 z)
 {
     FaceSetQuad(pQuad, x0, x1, y0, y1, z);
-    if (IFaceDrawBackend* pBackend = FaceGetDrawBackend()) {
-        pBackend->DrawMesh(FaceGetHostContext(), pQuad);
-    }
+    FaceHostDrawMesh(FaceGetHostContext(), pQuad);
 }
 
 void FaceBoxCentre(const f32* r, f32* pOut)

@@ -6,11 +6,6 @@
 #include "base/types.h"
 #include "portrait/face_instance.h"
 
-// A quad frame: top-right, top-left, bottom-right, bottom-left (x, y).
-struct FaceFrame {
-    f32 afPoint[4][2];
-};
-
 // Grid column (row) of the mesh that holds x (y), both clamped to 0..1.
 s32 FaceFindColumn(const FaceMesh* pMesh, f32 x);
 s32 FaceFindRow(const FaceMesh* pMesh, f32 y);

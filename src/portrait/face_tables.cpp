@@ -188,7 +188,7 @@ s32 FaceBuildInstanceTables(FaceInstance* p)
             }
         }
     }
-    p->ppLayerMesh = static_cast<void**>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(void*)));
+    p->ppLayerMesh = static_cast<FaceHostMesh**>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(FaceHostMesh*)));
     return p->ppLayerMesh != nullptr ? 1 : OutOfMemory();
 }
 

@@ -88,10 +88,7 @@ void FaceRestoreWorld()
 
 void FaceApplyWorld()
 {
-    IFaceDrawBackend* pBackend = FaceGetDrawBackend();
-    if (pBackend != nullptr) {
-        pBackend->SetWorldMatrix(FaceGetHostContext(), g_matWorld);
-    }
+    FaceHostSetWorldMatrix(FaceGetHostContext(), g_matWorld);
 }
 
 void FaceCopyWorld(f32* pOut)

@@ -1,4 +1,5 @@
 // Timed commands, motion start and set-up.
+#include "portrait/face_backend.h"
 #include "portrait/face_bmam.h"
 #include "portrait/face_commands.h"
 #include "portrait/face_create.h"
@@ -7,13 +8,6 @@
 #include "portrait/face_setup.h"
 #include "portrait_fixture.h"
 
-// The mesh build is not part of these tests: a stand-in that answers as told.
-static s32 g_nDrawDataResult = 1;
-s32 FaceBuildDrawData(FaceInstance*, s32)
-{
-    return g_nDrawDataResult;
-}
-
 namespace {
 
 class FaceCommandsTest : public PortraitTest {
@@ -21,7 +15,6 @@ protected:
     void SetUp() override
     {
         PortraitTest::SetUp();
-        g_nDrawDataResult = 1;
         ASSERT_EQ(1, FaceInit(nullptr, nullptr));
         FaceMotionDesc d = RichMotion(39);
         d.nBakedFlag = 0;
@@ -44,10 +37,15 @@ protected:
 
 TEST_F(FaceCommandsTest, SetupAppliesTheBlock)
 {
-    g_nDrawDataResult = 0;
+    // A draw-data build that runs out of memory stops the set-up.
+    FailingAllocator::Install(0);
+    FaceHostSetMeshAllocator(&FailingAllocator::Alloc, &FailingAllocator::Free);
     EXPECT_EQ(0, FaceSetup(p));
+    FaceHostSetMeshAllocator(nullptr, nullptr);
+    FaceSetAllocator(nullptr, nullptr);
     EXPECT_EQ(nullptr, p->sIdle.pbOn) << "nothing of the automatic state yet";
-    g_nDrawDataResult = 1;
+    FaceDestroy(p);
+    p = FaceCreate(block.data(), block.size());
     ASSERT_EQ(1, FaceSetup(p));
     EXPECT_EQ(5, p->sLipSync.anShapeChannel[0]);
     EXPECT_EQ(7, p->sLipSync.anShapeChannel[2]);

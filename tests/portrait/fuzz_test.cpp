@@ -4,7 +4,12 @@
 // (the sanitizer build checks) and without leaking on refusal.
 #include <random>
 
+#include "face_device_fixture.h"
 #include "portrait/face_bmam.h"
+#include "portrait/face_interface.h"
+#include "portrait/face_layer_mesh.h"
+#include "portrait/face_layers.h"
+#include "portrait/face_setup.h"
 #include "portrait/face_swap.h"
 #include "portrait/face_tables.h"
 #include "portrait_fixture.h"
@@ -116,6 +121,60 @@ TEST_F(PortraitFuzzTest, BmamBlocks)
             }
         }
     }
+}
+
+// The drawing data of damaged blocks: built (or refused for memory), morphed
+// and its layers placed without touching memory outside any table, and all
+// of it released.
+TEST_F(PortraitFuzzTest, DrawDataOfDamagedBlocks)
+{
+    const FaceInitParams sGrid = {10, 10, 0};
+    ASSERT_EQ(1, FaceInit(nullptr, &sGrid));
+    std::mt19937 rng(0x5EED0003u);
+    std::vector<FaceMotionDesc> seeds = {SmallPortrait(false, true), SmallPortrait(true, false),
+                                         SmallPortrait(false, true), RichMotion(39), RichMotion(36, true)};
+    seeds[2].meshes.push_back(NineGrid());
+    seeds[2].masks = {{1, 0}};
+    for (FaceMotionDesc& d : seeds) {
+        d.nBakedFlag = 0;
+    }
+    FaceTexture sTexture = {};
+    s32 nBuilt = 0;
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        const std::vector<u8> seed = WriteFaceMotion(seeds[k]);
+        for (s32 i = 0; i < 150; ++i) {
+            const std::vector<u8> input = Mutate(seed, rng, 64, 96);
+            FailingAllocator::Install(-1);
+            FaceSetAllocator(&FailingAllocator::Alloc, &FailingAllocator::Free);
+            FaceInstance* p = FaceCreate(input.data(), input.size());
+            if (p == nullptr) {
+                continue;
+            }
+            if (FaceBuildDrawData(p, p->nModelType) == 1) {
+                ++nBuilt;
+                for (s32 c = 0; c < p->nChannelCount; ++c) {
+                    p->pChannelState[c] = 1.0f;
+                }
+                p->afEyePosR[0] = p->afEyePosL[1] = 0.5f;
+                FaceMorphLayers(p->pChannelState, p);
+                FaceMorphDefault(p->pChannelState, p);
+                for (s32 r = 0; r <= p->nLayerCount; ++r) {
+                    FaceDrawExtraLayer(p, r);
+                    const s32 nId = FaceGetLayerIdAt(p, r);
+                    FaceDrawLayerMesh(p, nId, &sTexture, 0.1f, 1.0f, 1.0f, 30, p->pChannelState);
+                    FaceDrawLayerFlat(p, nId, &sTexture, 0.1f, 1.0f, 1.0f, 30);
+                }
+                f32 pt[6] = {0.3f, 0.7f, 0.0f, 2.0f, -1.0f, 0.0f};
+                FaceProjectOntoFace(p, pt, 2);
+            } else {
+                ASSERT_EQ(FACE_ERROR_MEMORY, FaceGetLastError()) << "seed " << k << " input " << i;
+            }
+            FaceDestroy(p);
+            ASSERT_EQ(0, FailingAllocator::nLive) << "seed " << k << " input " << i;
+        }
+    }
+    EXPECT_GT(nBuilt, 300) << "most damaged blocks still make a portrait";
+    FaceTerm();
 }
 
 }  // namespace

@@ -313,6 +313,14 @@ TEST_F(FaceInstanceTest, PartVariantsByType)
     EXPECT_EQ(apDefault[4], p->apEyeQuadR[0]);
     EXPECT_EQ(0, FaceGetPartVariant(nullptr, 4));
     EXPECT_NE(nullptr, FaceGetPartVariantMeshes(p));
+    // The stand-ins are no meshes: out of the instance before it is freed.
+    for (s32 t = 0; t < FACE_PART_TYPES; ++t) {
+        p->apPartTypeDefault[t] = p->apPartTypeCurrent[t] = nullptr;
+    }
+    for (s32 k = 0; k < 3; ++k) {
+        p->ppVariantPartMesh[k] = nullptr;
+    }
+    p->apEyeQuadR[0] = p->pMeshBrowR = nullptr;
 }
 
 TEST_F(FaceInstanceTest, EveryFailedAllocationOfCreationLeavesNothing)

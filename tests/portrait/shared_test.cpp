@@ -110,25 +110,4 @@ TEST_F(FaceSharedTest, UvRectanglesByMode)
     EXPECT_EQ(5, FaceMax(-1, 5));
 }
 
-class CQuadBackend : public IFaceDrawBackend {
-public:
-    void SetWorldMatrix(FaceHostContext*, const f32*) override {}
-    void SetMeshPositions(FaceHostContext*, FaceHostMesh*, const f32* p) override { std::memcpy(af, p, sizeof(af)); }
-    void DrawMesh(FaceHostContext*, FaceHostMesh* pMesh) override { pDrawn = pMesh; }
-    f32 af[12] = {};
-    FaceHostMesh* pDrawn = nullptr;
-};
-
-TEST_F(FaceSharedTest, QuadCornersGoToTheBackend)
-{
-    CQuadBackend backend;
-    FaceSetDrawBackend(&backend);
-    FaceHostMesh* pQuad = reinterpret_cast<FaceHostMesh*>(&backend);
-    FaceSetQuadAndDraw(pQuad, -2.0f, 2.0f, 2.0f, -2.0f, 0.5f);
-    const f32 expect[12] = {-2, 2, 0.5f, 2, 2, 0.5f, -2, -2, 0.5f, 2, -2, 0.5f};
-    EXPECT_EQ(0, std::memcmp(expect, backend.af, sizeof(expect)));
-    EXPECT_EQ(pQuad, backend.pDrawn);
-    FaceSetDrawBackend(nullptr);
-}
-
 }  // namespace

@@ -1,44 +1,15 @@
 // The world matrix of portrait drawing.
 #include <cmath>
 
-#include "portrait/face_backend.h"
 #include "portrait/face_world.h"
 #include "portrait_fixture.h"
 
 namespace {
 
-// Records what the runtime hands to the backend.
-class CFakeBackend : public IFaceDrawBackend {
-public:
-    void SetWorldMatrix(FaceHostContext* pContext, const f32* pMatrix) override
-    {
-        pLastContext = pContext;
-        std::memcpy(afLast, pMatrix, sizeof(afLast));
-        ++nCalls;
-    }
-    void SetMeshPositions(FaceHostContext*, FaceHostMesh* pMesh, const f32* pPositions) override
-    {
-        pLastMesh = pMesh;
-        std::memcpy(afPositions, pPositions, sizeof(afPositions));
-    }
-    void DrawMesh(FaceHostContext*, FaceHostMesh* pMesh) override
-    {
-        pDrawn = pMesh;
-    }
-    FaceHostMesh* pLastMesh = nullptr;
-    FaceHostMesh* pDrawn = nullptr;
-    f32 afPositions[12] = {};
-    FaceHostContext* pLastContext = nullptr;
-    f32 afLast[16] = {};
-    s32 nCalls = 0;
-};
-
 class FaceWorldTest : public PortraitTest {
 protected:
     void TearDown() override
     {
-        FaceSetDrawBackend(nullptr);
-        FaceSetHostContext(nullptr);
         FaceSetWorldPose(0, 0, 0, 0, 0, 0, 0, 0, FACE_DEPTH_SHIFT);
         FaceSaveWorld();
         PortraitTest::TearDown();
@@ -124,20 +95,6 @@ TEST_F(FaceWorldTest, SaveAndRestoreAroundAMultiplyKeepTheMatrix)
     EXPECT_EQ(0, std::memcmp(expect, during, sizeof(expect)));
     FaceRestoreWorld();
     EXPECT_EQ(0, std::memcmp(before, FaceGetWorld(), sizeof(before)));
-}
-
-TEST_F(FaceWorldTest, ApplyHandsTheMatrixToTheBackend)
-{
-    FaceApplyWorld();   // no backend: nothing happens
-    CFakeBackend backend;
-    FaceHostContext* pContext = reinterpret_cast<FaceHostContext*>(&backend);
-    FaceSetDrawBackend(&backend);
-    FaceSetHostContext(pContext);
-    FaceSetWorldPose(0, 0, 0, 0, 0, 0, 4.0f, 5.0f, 6.0f);
-    FaceApplyWorld();
-    EXPECT_EQ(1, backend.nCalls);
-    EXPECT_EQ(pContext, backend.pLastContext);
-    EXPECT_EQ(0, std::memcmp(backend.afLast, FaceGetWorld(), sizeof(backend.afLast)));
 }
 
 }  // namespace
