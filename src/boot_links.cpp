@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "actor/hitstop.h"
+#include "effect/cbm3ctrl.h"
+#include "ui/ccommonui.h"
+#include "ui/common_windows.h"
+#include "ui/mouse_rect.h"
+#include "ui/msgbox.h"
+#include "ui/saveloadwin.h"
 #include "cmain.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -118,14 +124,34 @@ void CGameRootTaskLinks::ReleaseSoundManager() { SoundSysShutdown(); }
 void CGameRootTaskLinks::TermFnameRegistry() { ::TermFnameRegistry(); }
 void CGameRootTaskLinks::ReleaseGameState() { BootGroupRelease(); }
 
-void CGameRootTaskLinks::UpdateCommonUi(f32)
+// The common user interface steps the three save flows in its Calc.
+void CGameRootTaskLinks::UpdateCommonUi(f32 fStep) { GetCommonUi().Update(fStep); }
+void CGameRootTaskLinks::PostUpdateCommonUi() { GetCommonUi().Calc(); }
+void CGameRootTaskLinks::UpdateMouseRects() { GetMouseRectTable().Sample(); }
+void CGameRootTaskLinks::UpdateSystemMessageBox() { MsgBoxUpdate(); }
+void CGameRootTaskLinks::InitEffectBank() { GetBm3Ctrl()->Init(); }
+void CGameRootTaskLinks::ReleaseEffectBank() { GetBm3Ctrl()->Term(); }
+void CGameRootTaskLinks::InitCommonUi() { GetCommonUi().Init(); }
+void CGameRootTaskLinks::ReleaseCommonUi()
 {
-    // The common user interface steps the three save flows; until it is part
-    // of the program they are stepped here on their own.
-    GetGameSaveFlow().Step();
-    GetSysAutoSave().Step();
-    GetUnlockNotice().Step();
+    GetCommonUi().Release();
+    GetMouseRectTable().Reset();
 }
+void CGameRootTaskLinks::DrawSaveWindow() { GetSaveLoadWin().Draw(); }
+void CGameRootTaskLinks::DrawSystemMessageBox() { MsgBoxDraw(); }
+void CGameRootTaskLinks::DrawNoticeWindow() { GetCommonWinC().DrawScreen(); }
+bool CGameRootTaskLinks::IsNoticeWindowOpen() { return GetCommonWinC().IsOpen(); }
+void CGameRootTaskLinks::RunNoticeWindow(f32 fStep)
+{
+    GetCommonWinC().Calc();
+    GetCommonWinC().Update(fStep);
+}
+s32 CGameRootTaskLinks::GetNoticeWindowAnswer() { return GetCommonWinC().GetAnswer(); }
+
+bool CGameBootTaskLinks::RequestCommonUiLoad(CTask*) { return GetCommonUi().Load(); }
+void CGameBootTaskLinks::BindCommonUi() { GetCommonUi().Build(); }
+bool CGameBootTaskLinks::RequestMenuRectLoad(CTask* pTask) { return GetMouseRectTable().Load(pTask); }
+void CGameBootTaskLinks::BindMenuRects() { GetMouseRectTable().Bind(); }
 
 void CGameRootTaskLinks::AdvancePlayTime() { AddPlayTime(); }
 void CGameRootTaskLinks::UpdateFade(f32 fStep) { ::UpdateFade(fStep); }

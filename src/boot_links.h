@@ -17,7 +17,9 @@ public:
     TaskFunc GetLoaderTaskProc() override;
 
     void InitGameState() override;
+    void InitEffectBank() override;
     void InitFnameRegistry() override;
+    void InitCommonUi() override;
     void InitGameTexts() override;
     void InitBootPackSet() override;
     void InitSoundManager() override;
@@ -29,7 +31,9 @@ public:
     void ReleaseScenarioTables() override;
     void ClearSaveState() override;
     void ReleaseCharaResources() override;
+    void ReleaseEffectBank() override;
     void ReleaseGameTexts() override;
+    void ReleaseCommonUi() override;
     void ReleaseBootPackSet() override;
     void ReleaseFadeSystem() override;
     void ReleaseSoundManager() override;
@@ -38,6 +42,9 @@ public:
 
     void UpdateCommonUi(f32 fStep) override;
     void AdvancePlayTime() override;
+    void UpdateMouseRects() override;
+    void PostUpdateCommonUi() override;
+    void UpdateSystemMessageBox() override;
     void UpdateFade(f32 fStep) override;
     void StepSoundSystem() override;
     bool IsCrossFadeSwitchOn() override;
@@ -45,6 +52,12 @@ public:
     void CaptureAndDrawScreen() override;
     void DrawFade() override;
     void StepLoadingScreen() override;
+    void DrawSaveWindow() override;
+    void DrawSystemMessageBox() override;
+    void DrawNoticeWindow() override;
+    bool IsNoticeWindowOpen() override;
+    void RunNoticeWindow(f32 fStep) override;
+    s32 GetNoticeWindowAnswer() override;
 };
 
 class CGameBootTaskLinks : public CBootTaskLinks {
@@ -64,6 +77,11 @@ public:
     void SelectSysVoiceBank() override;
     void InitMoviePlayback() override;
     void ClearVoiceSubtitles() override;
+    // The common user interface and the menu rectangles.
+    bool RequestCommonUiLoad(CTask* pTask) override;
+    void BindCommonUi() override;
+    bool RequestMenuRectLoad(CTask* pTask) override;
+    void BindMenuRects() override;
 };
 
 // The root task's screen-capture texture set ("CrossFadeTex").

@@ -5,6 +5,9 @@
 #include "boot_links.h"
 #include "data/boot_task.h"
 #include "data/flag_store.h"
+#include "data/story_flow.h"
+#include "data/tower_flow.h"
+#include "data/vs_flow.h"
 #include "front/logo_task.h"
 #include "system/root_task.h"
 #include "system/scene_switcher.h"
@@ -23,18 +26,9 @@ bool ReadOpeningMovieFlag()
 // have yet; their links answer with the do-nothing defaults.
 constexpr UnbuiltService kUnbuilt[] = {
     {"scene 2: TitleTaskProc", "front end"},
-    {"scene 3: VS flow task", "story, tower and VS flows"},
-    {"scene 4: tower flow task", "story, tower and VS flows"},
-    {"scene 5: story flow task", "story, tower and VS flows"},
+    {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
+    {"root: loading screen and tutorial list of the common user interface", "user-interface framework"},
     {"scene 6 and movie logos: MovieTaskProc", "sound and movie"},
-    {"root: effect bank init, release", "effect runtime"},
-    {"root: common user interface init, update, post-update, release", "user-interface framework"},
-    {"root: mouse-rectangle manager update, post-update", "user-interface framework"},
-    {"root: system message box update, draw", "user-interface framework"},
-    {"root: save/load window draw", "user-interface framework"},
-    {"root: notice window (system-window task)", "user-interface framework"},
-    {"boot: common user interface load and bind", "user-interface framework"},
-    {"boot: menu rectangles load and bind", "user-interface framework"},
 };
 
 }  // namespace
@@ -46,6 +40,9 @@ void WireBoot()
     ClearSceneProcs();
     SetSceneProc(SCENE_BOOT, &BootTask);
     SetSceneProc(SCENE_LOGO, &LogoTask);
+    SetSceneProc(SCENE_VS, &VsTaskProc);
+    SetSceneProc(SCENE_TOWER, &TowerTaskProc);
+    SetSceneProc(SCENE_STORY, &StoryTaskProc);
     SetOpeningMovieFlagReader(&ReadOpeningMovieFlag);
     SetLogoMovieTask(nullptr);
 }

@@ -18,11 +18,13 @@
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
 #include "effect/effect_links.h"
+#include "data/flow_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
+#include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
 #include "sound/se_slots.h"
 #include "sound/sound_data_links.h"
@@ -35,6 +37,7 @@
 #include "system/scene_switcher.h"
 #include "system/startup_keys.h"
 #include "system/voice_key_table.h"
+#include "ui/ui_data_links.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ const LinkRow kLinkTable[] = {
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
     {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
     {"DeviceClientHooks", LINK_NOT_BUILT, "effect runtime and face portraits"},
-    {"DataUi", LINK_NOT_BUILT, "save/load window, message box, tutorials"},
+    {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
@@ -65,6 +68,12 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
+    {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
+    {"FlowScene", LINK_NOT_BUILT, "story scenes"},
+    {"FlowStage", LINK_NOT_BUILT, "action stage"},
+    {"FlowWorldMap", LINK_NOT_BUILT, "world map"},
+    {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
+    {"FlowGameMenus", LINK_NOT_BUILT, "tower menu, result and staff-roll screens"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -158,11 +167,12 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     RegisterMatAnimCatBuilder();
     SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
+    SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
+    SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDeviceClientHooks(o.pDeviceClientHooks);
-    SetDataUiLinks(o.pDataUi);
     SetDataGameLinks(o.pDataGame);
     SetLoadingScreenLinks(o.pLoadingScreen);
 

@@ -183,18 +183,25 @@ bool Bm3Init(const Bm3InitParams& params)
         g.pRenderer = nullptr;
     }
     g.pRenderer = Bm3RendererCreate(Bm3GetAllocator());
-    if (g.pRenderer == nullptr || !Bm3RendererInit(g.pRenderer, params.pGraphics, params.pDevice)) {
+    // A failed start leaves nothing behind: the renderer goes with it, so a
+    // later start never meets one made from an allocator that is gone.
+    const auto fail = [&g]() {
+        Bm3RendererDestroy(g.pRenderer);
+        g.pRenderer = nullptr;
         return false;
+    };
+    if (g.pRenderer == nullptr || !Bm3RendererInit(g.pRenderer, params.pGraphics, params.pDevice)) {
+        return fail();
     }
     g.initBlock = Bm3InitBlock{nullptr, 0, 0};
     g.bank = Bm3ShaderBank{};
     if (g.callbacks.pfnInit == nullptr) {
-        return false;
+        return fail();
     }
     Bm3InitBlock block{nullptr, 0, 0};
     g.callbacks.pfnInit(&block);
     if (block.pAddress == nullptr || !Bm3ShaderBankParse(block.pAddress, block.uSize, &g.bank)) {
-        return false;
+        return fail();
     }
     g.initBlock = block;
     Bm3ListInit(&g.effects.head);
