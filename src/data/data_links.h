@@ -46,8 +46,10 @@ public:
     virtual void SetSlotTexts(const SaveSlotEntry* /*pEntries*/, s32 /*iCount*/) {}
 
     virtual void MsgBoxSetText(const char* /*pszText*/) {}
-    // Type 2 yes/no, 3 notice, 4 paged text.
+    // Type 2 yes/no, 3 notice, 4 wait (no buttons: it closes when asked to).
     virtual void MsgBoxOpen(s32 /*iType*/) {}
+    // Asks an open wait box to close.
+    virtual void MsgBoxClose() {}
     virtual bool MsgBoxIsClosed() { return true; }
     // The answer of the last yes/no box once it has closed.
     virtual bool MsgBoxIsYes() { return false; }

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kAddTextGroup = "DLCADDTEXT";
-constexpr s32 kMsgBoxPaged = 4;
+constexpr s32 kMsgBoxWait = 4;
 
 struct DlcItemList {
     DlcItemEntry aEntries[DLC_ITEM_MAX];
@@ -278,7 +278,7 @@ int DlcCheckTask(CTask* pTask)
             return 0;  // tried again next frame
         }
         DataUi().MsgBoxSetText(GetHelpText("DLC_CHECK", 0));
-        DataUi().MsgBoxOpen(kMsgBoxPaged);
+        DataUi().MsgBoxOpen(kMsgBoxWait);
         pTask->SetStep(2);
         return 0;
     case 2:
@@ -286,6 +286,7 @@ int DlcCheckTask(CTask* pTask)
             return 0;
         }
         pTask->ClearResult();
+        DataUi().MsgBoxClose();  // the wait box has no button of its own
         pTask->SetStep(3);
         [[fallthrough]];
     case 3:

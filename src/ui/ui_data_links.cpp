@@ -30,4 +30,6 @@ void CUiDataLinks::SetSlotTexts(const SaveSlotEntry* pEntries, s32 iCount)
 
 void CUiDataLinks::MsgBoxSetText(const char* pszText) { ::MsgBoxSetText(pszText); }
 void CUiDataLinks::MsgBoxOpen(s32 iType) { ::MsgBoxOpen(iType); }
+void CUiDataLinks::MsgBoxClose() { MsgBoxForceClose(); }
+bool CUiDataLinks::MsgBoxIsYes() { return MsgBoxGetAnswer() == 1; }
 bool CUiDataLinks::MsgBoxIsClosed() { return ::MsgBoxIsClosed(); }

@@ -17,7 +17,9 @@ public:
     void SetSlotTexts(const SaveSlotEntry* pEntries, s32 iCount) override;
     void MsgBoxSetText(const char* pszText) override;
     void MsgBoxOpen(s32 iType) override;
+    void MsgBoxClose() override;
     bool MsgBoxIsClosed() override;
+    bool MsgBoxIsYes() override;
 };
 
 CUiDataLinks& GetUiDataLinks();

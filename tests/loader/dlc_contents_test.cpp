@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/boot_groups.h"
+#include "data/data_links.h"
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
@@ -165,6 +166,34 @@ TEST_F(DlcContentsTest, TwoContentsAreLoadedAnnouncedOnceAndTheirTextsFound)
     RunCheck();
     EXPECT_EQ(GetDlcItemCount(), 3);
     EXPECT_EQ(NextContentNotice(), nullptr);
+}
+
+// The message box the check opens has no button: the check itself asks it
+// to close once the contents are read, or the boot would wait for ever.
+class CWaitBoxUi : public CDataUiLinks {
+public:
+    void MsgBoxOpen(s32 iType) override
+    {
+        iOpenedType = iType;
+        bOpen = true;
+    }
+    void MsgBoxClose() override { bOpen = false; }
+    bool MsgBoxIsClosed() override { return !bOpen; }
+    s32 iOpenedType = -1;
+    bool bOpen = false;
+};
+
+TEST_F(DlcContentsTest, TheWaitBoxIsAskedToCloseOnceTheContentsAreRead)
+{
+    CWaitBoxUi ui;
+    struct Registration {
+        explicit Registration(CDataUiLinks* p) { SetDataUiLinks(p); }
+        ~Registration() { SetDataUiLinks(nullptr); }
+    } registration(&ui);
+    RunCheck();
+    EXPECT_EQ(ui.iOpenedType, 4);
+    EXPECT_FALSE(ui.bOpen);
+    EXPECT_TRUE(IsContentChecked());
 }
 
 TEST_F(DlcContentsTest, EmptyContentFolderChangesNothing)
