@@ -17,6 +17,7 @@
 #include "data/loader.h"
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
+#include "effect/cbm3ctrl.h"
 #include "effect/effect_links.h"
 #include "data/flow_links.h"
 #include "graphics/cat_texture_builder.h"
@@ -59,7 +60,7 @@ const LinkRow kLinkTable[] = {
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
     {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
-    {"DeviceClientHooks", LINK_NOT_BUILT, "effect runtime and face portraits"},
+    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime here; the portrait calls come with the portrait host"},
     {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
@@ -82,6 +83,15 @@ const char* s_apImplemented[kLinkCount];
 CGameSceneHooks s_sceneHooks;
 
 // The effect bank follows casts through their node matrices.
+// What the device's loss and reset mean to the effect runtime. The portrait
+// calls keep their defaults until the portrait host is part of the program.
+class CGameDeviceClientHooks final : public CDeviceClientHooks {
+public:
+    void OnEffectDeviceLost() override { GetBm3Ctrl()->OnDeviceLost(); }
+    void OnEffectDeviceReset() override { GetBm3Ctrl()->OnDeviceReset(); }
+};
+CGameDeviceClientHooks s_deviceClientHooks;
+
 // The pack object builders are a table by kind rather than links.
 struct BuilderRow {
     const char* pszName;
@@ -169,10 +179,10 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
+    SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     // Links whose owners are not built yet: only a test's fake goes in.
-    SetDeviceClientHooks(o.pDeviceClientHooks);
     SetDataGameLinks(o.pDataGame);
     SetLoadingScreenLinks(o.pLoadingScreen);
 
