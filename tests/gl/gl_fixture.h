@@ -54,30 +54,52 @@ protected:
     static constexpr u32 WIDTH = 64;
     static constexpr u32 HEIGHT = 48;
 
-    void SetUp() override
+    // One window and device for the whole suite (opening an OpenGL window
+    // costs about a second); each test starts from a device reset.
+    static void SetUpTestSuite()
     {
         plat::ResetHeadlessConfig();
-        ASSERT_TRUE(plat::IsWindowBackendAvailable()) << "no display for the window backend";
-        ASSERT_TRUE(plat::StartWindowBackend());
-        m_pWindows = plat::GetSdlWindowSystem();
+        if (!plat::IsWindowBackendAvailable() || !plat::StartWindowBackend()) return;
+        plat::SdlWindowSystem* pWindows = plat::GetSdlWindowSystem();
         plat::WindowClass wc;
         wc.pszName = "GlPicture";
         wc.pfnProc = [](plat::WindowHandle, u32, std::uintptr_t, std::intptr_t) -> std::intptr_t { return 0; };
-        ASSERT_TRUE(m_pWindows->RegisterWindowClass(wc));
-        m_hWindow = m_pWindows->CreateWindow("GlPicture", "picture", plat::STYLE_POPUP | plat::STYLE_VISIBLE, 0, 0,
-                                             WIDTH, HEIGHT, nullptr);
-        ASSERT_NE(m_hWindow, nullptr);
-        ASSERT_EQ(plat::CreateWindowDisplay(&m_pDisplay), plat::RESULT_OK);
+        pWindows->RegisterWindowClass(wc);
+        s_hWindow = pWindows->CreateWindow("GlPicture", "picture", plat::STYLE_POPUP | plat::STYLE_VISIBLE, 0, 0,
+                                           WIDTH, HEIGHT, nullptr);
+        if (s_hWindow == nullptr || plat::CreateWindowDisplay(&s_pDisplay) != plat::RESULT_OK) return;
         plat::PresentParams params = Params(WIDTH, HEIGHT);
-        ASSERT_EQ(m_pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, m_hWindow,
-                                           plat::CREATE_HARDWARE_VERTEX_PROCESSING | plat::CREATE_MULTITHREADED,
-                                           &params, &m_pDevice),
-                  plat::RESULT_OK);
+        s_pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, s_hWindow,
+                                 plat::CREATE_HARDWARE_VERTEX_PROCESSING | plat::CREATE_MULTITHREADED, &params,
+                                 &s_pDevice);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_pDevice != nullptr) {
+            EXPECT_EQ(s_pDevice->Release(), 0u) << "the suite left a device reference";
+            s_pDevice = nullptr;
+        }
+        plat::SafeRelease(s_pDisplay);
+        s_hWindow = nullptr;
+        plat::StopWindowBackend();
+        plat::ResetHeadlessConfig();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_hWindow, nullptr) << "no window on the test display";
+        ASSERT_NE(s_pDevice, nullptr);
+        m_pDevice = s_pDevice;
+        m_hWindow = s_hWindow;
+        m_pWindows = plat::GetSdlWindowSystem();
         m_pHeadless = plat::AsHeadless(m_pDevice);
         m_pRenderer = plat::GetGlRenderer(m_pDevice);
         if (m_pRenderer == nullptr) {
             GTEST_SKIP() << "no OpenGL context: " << plat::GetLastGlError();
         }
+        plat::PresentParams params = Params(WIDTH, HEIGHT);
+        ASSERT_EQ(m_pDevice->Reset(&params), plat::RESULT_OK) << "a test left a default-pool object";
+        ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);  // a frame record of its own
         MakeShaders();
     }
 
@@ -87,12 +109,10 @@ protected:
         plat::SafeRelease(m_pColorPs);
         plat::SafeRelease(m_pTexturePs);
         plat::SafeRelease(m_pDecl);
-        if (m_pDevice != nullptr) {
-            EXPECT_EQ(m_pDevice->Release(), 0u) << "the test left a device reference";
+        if (m_pHeadless != nullptr) {
+            EXPECT_EQ(m_pHeadless->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "the test left a default-pool object";
+            EXPECT_EQ(m_pHeadless->CountHeldObjects(plat::POOL_MANAGED), 0u) << "the test left an object";
         }
-        plat::SafeRelease(m_pDisplay);
-        plat::StopWindowBackend();
-        plat::ResetHeadlessConfig();
     }
 
     static plat::PresentParams Params(u32 uWidth, u32 uHeight)
@@ -174,6 +194,10 @@ protected:
         pBack->Release();
         return u;
     }
+
+    static inline plat::WindowHandle s_hWindow = nullptr;
+    static inline plat::Display* s_pDisplay = nullptr;
+    static inline plat::Device* s_pDevice = nullptr;
 
     plat::SdlWindowSystem* m_pWindows = nullptr;
     plat::WindowHandle m_hWindow = nullptr;
