@@ -1,6 +1,10 @@
 // OpenGL renderer: contexts, images, buffers, clears, copies, presentation.
 #include "platform/gl/gl_renderer.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -519,6 +523,27 @@ Result GlRenderer::Present(const Rect*, const Rect*)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_pWindow);
     return RESULT_OK;
+}
+
+bool GlRenderer::ReadWindowPixel(u32 uX, u32 uY, u32* pArgb)
+{
+    // Asked of the X server: what the window really shows.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    int iWidth = 0, iHeight = 0;
+    SDL_GetWindowSize(m_pWindow, &iWidth, &iHeight);
+    if (uX >= static_cast<u32>(iWidth) || uY >= static_cast<u32>(iHeight)) return false;
+    XImage* pImage = XGetImage(info.info.x11.display, info.info.x11.window, static_cast<int>(uX), static_cast<int>(uY),
+                               1, 1, AllPlanes, ZPixmap);
+    if (pImage == nullptr) return false;
+    const unsigned long uPixel = XGetPixel(pImage, 0, 0);
+    const u32 uRed = static_cast<u32>((uPixel & pImage->red_mask) * 255 / pImage->red_mask);
+    const u32 uGreen = static_cast<u32>((uPixel & pImage->green_mask) * 255 / pImage->green_mask);
+    const u32 uBlue = static_cast<u32>((uPixel & pImage->blue_mask) * 255 / pImage->blue_mask);
+    XDestroyImage(pImage);
+    *pArgb = 0xFF000000u | uRed << 16 | uGreen << 8 | uBlue;
+    return true;
 }
 
 void GlRenderer::Reset(const PresentParams& rParams)

@@ -65,6 +65,8 @@ public:
     u32 CountPrograms() const { return static_cast<u32>(m_programs.size()); }
     u32 CountDrawsSkipped() const { return m_uSkipped; }
     const std::string& GetLastError() const { return m_sLastError; }
+    // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
+    bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
 
 private:
     struct Context {
