@@ -18,6 +18,9 @@
 #include "platform/sdl/sdl_window.h"
 #include "tools/shader_asm_writer.h"
 
+// Keeps every library loaded now loaded until exit (window/xvfb_environment.cpp).
+void PinLoadedLibraries();
+
 // Vertex of the picture tests: position in pixels, packed colour, texture coordinate.
 struct PictureVertex {
     f32 x, y, z;
@@ -81,6 +84,7 @@ protected:
         }
         plat::SafeRelease(s_pDisplay);
         s_hWindow = nullptr;
+        PinLoadedLibraries();
         plat::StopWindowBackend();
         plat::ResetHeadlessConfig();
     }
