@@ -4,16 +4,6 @@
 
 #include "gl/gl_fixture.h"
 
-namespace {
-
-constexpr u32 BLACK = 0xFF000000u;
-constexpr u32 RED = 0xFFFF0000u;
-constexpr u32 GREEN = 0xFF00FF00u;
-constexpr u32 BLUE = 0xFF0000FFu;
-constexpr u32 WHITE = 0xFFFFFFFFu;
-
-}  // namespace
-
 TEST_F(GlPictureTest, PresentShowsTheBackBufferTopRowAtTheTopOfTheWindow)
 {
     ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);

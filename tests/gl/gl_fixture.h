@@ -21,6 +21,12 @@
 // Keeps every library loaded now loaded until exit (window/xvfb_environment.cpp).
 void PinLoadedLibraries();
 
+constexpr u32 BLACK = 0xFF000000u;
+constexpr u32 RED = 0xFFFF0000u;
+constexpr u32 GREEN = 0xFF00FF00u;
+constexpr u32 BLUE = 0xFF0000FFu;
+constexpr u32 WHITE = 0xFFFFFFFFu;
+
 // Vertex of the picture tests: position in pixels, packed colour, texture coordinate.
 struct PictureVertex {
     f32 x, y, z;

@@ -16,15 +16,6 @@
     return ::testing::AssertionSuccess();
 }
 
-namespace {
-
-constexpr u32 BLACK = 0xFF000000u;
-constexpr u32 RED = 0xFFFF0000u;
-constexpr u32 GREEN = 0xFF00FF00u;
-constexpr u32 BLUE = 0xFF0000FFu;
-
-}  // namespace
-
 TEST_F(GlPictureTest, AQuadCoversExactlyItsPixelsTopRowFirstInItsColour)
 {
     ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);

@@ -1,16 +1,6 @@
 // Buffers, render targets, copies and shader constants of the OpenGL device.
 #include "gl/gl_fixture.h"
 
-namespace {
-
-constexpr u32 BLACK = 0xFF000000u;
-constexpr u32 RED = 0xFFFF0000u;
-constexpr u32 GREEN = 0xFF00FF00u;
-constexpr u32 BLUE = 0xFF0000FFu;
-constexpr u32 WHITE = 0xFFFFFFFFu;
-
-}  // namespace
-
 TEST_F(GlPictureTest, BufferUpdatesThroughDiscardAndNoOverwriteLocksReachTheDraws)
 {
     plat::VertexBuffer* pVb = nullptr;
