@@ -30,6 +30,7 @@ protected:
     void TearDown() override
     {
         ProgramTest::TearDown();
+        PinLoadedLibraries();
         plat::StopWindowBackend();
         plat::ResetHeadlessConfig();
     }

@@ -12,6 +12,9 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 
+// Keeps every library loaded now loaded until exit (xvfb_environment.cpp).
+void PinLoadedLibraries();
+
 class WindowBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        PinLoadedLibraries();
         plat::StopWindowBackend();
         plat::ResetHeadlessConfig();
     }

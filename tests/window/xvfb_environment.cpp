@@ -8,24 +8,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
 
-// The system's display libraries keep a few blocks until the process ends.
+// The system's display and OpenGL libraries keep blocks until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libX11.so\n";
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\nleak:_dri.so\nleak:libLLVM\nleak:libgallium\n"
+           "leak:libGLX_mesa\nleak:libglapi\n";
 }
 
 namespace {
+
+// The OpenGL driver is unloaded when the last window goes, before the leak
+// check at exit could name it: after each test every library loaded is
+// kept loaded, so that the suppressions above can match its frames.
+int PinLibrary(dl_phdr_info* pInfo, size_t, void*)
+{
+    const char* pszName = pInfo->dlpi_name;
+    if (pszName != nullptr && pszName[0] == '/') ::dlopen(pszName, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+class PinDriverListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { ::dl_iterate_phdr(&PinLibrary, nullptr); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { ::dl_iterate_phdr(&PinLibrary, nullptr); }
+};
 
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriverListener);
         const char* pszDisplay = std::getenv("DISPLAY");
         if (pszDisplay != nullptr && pszDisplay[0] != '\0') {
             return;
@@ -77,6 +99,12 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+}  // namespace
+
+void PinLoadedLibraries() { ::dl_iterate_phdr(&PinLibrary, nullptr); }
+
+namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_pXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 

@@ -93,7 +93,36 @@ HeadlessDevice::HeadlessDevice(const HeadlessConfig& config, const CreationParam
     m_extraTransforms.assign(255 + 8, IdentityMatrix());
 }
 
-HeadlessDevice::~HeadlessDevice() = default;
+HeadlessDevice::~HeadlessDevice()
+{
+    m_pRenderer.reset();  // while the device's members are still whole
+}
+
+void HeadlessDevice::AttachRenderer(std::unique_ptr<DeviceRenderer> pRenderer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pRenderer = std::move(pRenderer);
+}
+
+void HeadlessDevice::SyncForMemory(HeadlessSurface* pSurface)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (pSurface == nullptr) return;
+    PixelLevel& px = pSurface->Pixels();
+    if (px.bRendererNewer) {
+        if (m_pRenderer) m_pRenderer->Download(pSurface);
+        px.bRendererNewer = false;
+    }
+}
+
+void HeadlessDevice::MemoryWritten(HeadlessSurface* pSurface)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (pSurface == nullptr) return;
+    PixelLevel& px = pSurface->Pixels();
+    px.bRendererNewer = false;
+    ++px.uVersion;
+}
 
 Result HeadlessDevice::Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
                               u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice)
@@ -356,6 +385,7 @@ void HeadlessDevice::ForgetObject(HeadlessObject* pObject)
 
 void HeadlessDevice::DestroyObject(HeadlessObject* pObject)
 {
+    if (m_pRenderer) m_pRenderer->Forget(pObject);
     ForgetObject(pObject);
     delete pObject;
 }
@@ -464,11 +494,12 @@ Result HeadlessDevice::Reset(PresentParams* pParams)
     MakeSwapChain();
     ResetStates();
     m_eStatus = DEVICE_STATUS_OK;
+    if (m_pRenderer) m_pRenderer->Reset(params);
     CallPresentationHook(params.pDeviceWindow ? params.pDeviceWindow : m_creation.pFocusWindow, params);
     return RESULT_OK;
 }
 
-Result HeadlessDevice::Present(const Rect*, const Rect*, void*, const void*)
+Result HeadlessDevice::Present(const Rect* pSource, const Rect* pDest, void*, const void*)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_bInScene) {
@@ -480,6 +511,8 @@ Result HeadlessDevice::Present(const Rect*, const Rect*, void*, const void*)
     } else if (m_ePresentFault != RESULT_OK) {
         eResult = m_ePresentFault;
         m_ePresentFault = RESULT_OK;
+    } else if (m_pRenderer) {
+        eResult = m_pRenderer->Present(pSource, pDest);
     }
     EndFrameRecord(eResult);
     return eResult;
@@ -640,6 +673,7 @@ bool HeadlessDevice::ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut)
     auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
     if (p == nullptr || p->Owner() != this) return false;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    SyncForMemory(p);
     const PixelLevel& px = p->Pixels();
     if (uX >= px.uWidth || uY >= px.uHeight) return false;
     return DecodeOnePixel(px.eFormat, px.bytes.data(), px.uPitch, uX, uY, pOut);
@@ -656,6 +690,7 @@ bool HeadlessDevice::ReadDepth(Surface* pSurface, u32 uX, u32 uY, f32* pDepth, u
     auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
     if (p == nullptr || p->Owner() != this) return false;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    SyncForMemory(p);
     const PixelLevel& px = p->Pixels();
     const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
     if (uX >= px.uWidth || uY >= px.uHeight || pInfo == nullptr || !pInfo->bDepth) return false;

@@ -17,6 +17,7 @@
 
 #include "platform/device.h"
 #include "platform/draw_record.h"
+#include "platform/headless/device_renderer.h"
 #include "platform/headless/headless_config.h"
 
 namespace plat {
@@ -29,6 +30,28 @@ class HeadlessIndexBuffer;
 class HeadlessVertexDeclaration;
 class HeadlessVertexShader;
 class HeadlessPixelShader;
+
+// Everything a draw reads besides the bound state, found by validation.
+struct DrawView {
+    DrawCall eCall;
+    PrimitiveType eType;
+    u32 uPrimitiveCount;
+    u32 uStartVertex = 0;
+    s32 iBaseVertex = 0;
+    u32 uMinIndex = 0;
+    u32 uNumVertices = 0;
+    u32 uStartIndex = 0;
+    u32 uIndexCount = 0;
+    // Caller's memory (DrawPrimitiveUP, DrawIndexedPrimitiveUP).
+    const u8* pUserVertices = nullptr;
+    u32 uUserStride = 0;
+    const u8* pUserIndices = nullptr;
+    Format eUserIndexFormat = FMT_UNKNOWN;
+    // Vertices read, found by validation: first and count.
+    s64 iFirstVertex = 0;
+    u32 uVertexCount = 0;
+    u32 uStreamMask = 0;  // streams the vertex input reads
+};
 
 enum DeviceStatus : u32 {
     DEVICE_STATUS_OK = 0,
@@ -71,6 +94,11 @@ public:
     bool ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut);
     u32 ReadPixelArgb(Surface* pSurface, u32 uX, u32 uY);  // 0 when unreadable
     bool ReadDepth(Surface* pSurface, u32 uX, u32 uY, f32* pDepth, u32* pStencil);
+
+    // ---- drawing backend (device_renderer.h)
+    // Attaches a renderer; the device owns it from then on.
+    void AttachRenderer(std::unique_ptr<DeviceRenderer> pRenderer);
+    DeviceRenderer* GetRenderer() { return m_pRenderer.get(); }
 
     // ---- RefCounted
     u32 AddRef() override;
@@ -168,6 +196,9 @@ public:
     void ForgetObject(HeadlessObject* pObject);
     // Takes room for a new default-pool object; RESULT_OUT_OF_VIDEO_MEMORY when there is none.
     Result ReserveVideoMemory(u64 uBytes);
+    // The memory copy of a surface's pixels is about to be used / was written.
+    void SyncForMemory(HeadlessSurface* pSurface);
+    void MemoryWritten(HeadlessSurface* pSurface);
 
 private:
     struct Stream {
@@ -176,7 +207,8 @@ private:
         u32 uStride = 0;
     };
     // Everything a draw reads, gathered before it is checked.
-    struct DrawInput;
+    using DrawInput = DrawView;
+    friend class GlRenderer;
 
     Result CheckPresentParams(PresentParams* pParams);
     Result MakeSwapChain();
@@ -254,6 +286,8 @@ private:
     FrameRecord m_frame;
     std::deque<FrameRecord> m_history;  // newest first
     u64 m_uPresents = 0;
+
+    std::unique_ptr<DeviceRenderer> m_pRenderer;
 };
 
 // The headless device behind a Device, or null for another backend.

@@ -9,26 +9,6 @@ namespace plat {
 
 #define DEVICE_LOCK std::lock_guard<std::recursive_mutex> deviceLock(m_mutex)
 
-struct HeadlessDevice::DrawInput {
-    DrawCall eCall;
-    PrimitiveType eType;
-    u32 uPrimitiveCount;
-    u32 uStartVertex = 0;
-    s32 iBaseVertex = 0;
-    u32 uMinIndex = 0;
-    u32 uNumVertices = 0;
-    u32 uStartIndex = 0;
-    u32 uIndexCount = 0;
-    // Caller's memory (DrawPrimitiveUP, DrawIndexedPrimitiveUP).
-    const u8* pUserVertices = nullptr;
-    u32 uUserStride = 0;
-    const u8* pUserIndices = nullptr;
-    Format eUserIndexFormat = FMT_UNKNOWN;
-    // Vertices read, found by validation: first and count.
-    s64 iFirstVertex = 0;
-    u32 uVertexCount = 0;
-    u32 uStreamMask = 0;  // streams the vertex input reads
-};
 
 namespace {
 
@@ -262,6 +242,13 @@ Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
 // draw reads (for no-overwrite locks); rasterisation would be added here.
 void HeadlessDevice::ExecuteDraw(const DrawInput& in)
 {
+    if (m_pRenderer && in.uVertexCount > 0 && in.uPrimitiveCount > 0) {
+        for (HeadlessSurface* pTarget : m_apTargets) {
+            if (pTarget != nullptr) pTarget->Pixels().bRendererNewer = true;
+        }
+        if (m_pDepth != nullptr) m_pDepth->Pixels().bRendererNewer = true;
+        m_pRenderer->Draw(in);
+    }
     if (in.eCall == DRAW_PRIMITIVE_UP || in.eCall == DRAW_INDEXED_PRIMITIVE_UP || in.uVertexCount == 0) {
         return;
     }

@@ -304,13 +304,29 @@ Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Su
             // Depth copies: whole surfaces of one format and size, unscaled, outside a scene.
             if (src.eFormat == dst.eFormat && src.uWidth == dst.uWidth && src.uHeight == dst.uHeight &&
                 pSourceRect == nullptr && pDestRect == nullptr && eFilter != FILTER_LINEAR && !m_bInScene) {
-                dst.bytes = src.bytes;
+                const Rect all = {0, 0, static_cast<s32>(src.uWidth), static_cast<s32>(src.uHeight)};
+                if (!(m_pRenderer && m_pRenderer->StretchRect(pSrc, all, pDst, all, eFilter))) {
+                    SyncForMemory(pSrc);
+                    dst.bytes = src.bytes;
+                    MemoryWritten(pDst);
+                } else {
+                    dst.bRendererNewer = true;
+                }
                 eResult = RESULT_OK;
             }
         } else if (bDestOk && !IsBlockFormat(src.eFormat) && !IsBlockFormat(dst.eFormat) &&
                    ResolveRect(pSourceRect, src.uWidth, src.uHeight, src.eFormat, &rs) &&
                    ResolveRect(pDestRect, dst.uWidth, dst.uHeight, dst.eFormat, &rd)) {
-            if (m_eStatus == DEVICE_STATUS_OK) CopyRegion(src, rs, dst, rd, eFilter);
+            if (m_eStatus == DEVICE_STATUS_OK) {
+                if (m_pRenderer && m_pRenderer->StretchRect(pSrc, rs, pDst, rd, eFilter)) {
+                    dst.bRendererNewer = true;
+                } else {
+                    SyncForMemory(pSrc);
+                    SyncForMemory(pDst);
+                    CopyRegion(src, rs, dst, rd, eFilter);
+                    MemoryWritten(pDst);
+                }
+            }
             eResult = RESULT_OK;
         }
     }
@@ -329,7 +345,9 @@ Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDes
         PixelLevel& src = pSrc->Pixels();
         PixelLevel& dst = pDst->Pixels();
         if (src.eFormat == dst.eFormat && src.uWidth == dst.uWidth && src.uHeight == dst.uHeight) {
+            SyncForMemory(pSrc);
             dst.bytes = src.bytes;
+            MemoryWritten(pDst);
             eResult = RESULT_OK;
         }
     }
@@ -349,7 +367,10 @@ Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
         pSrc->TextureFormat() == pDst->TextureFormat() && pSrc->Level(0).uWidth == pDst->Level(0).uWidth &&
         pSrc->Level(0).uHeight == pDst->Level(0).uHeight) {
         const u32 uLevels = std::min(pSrc->GetLevelCount(), pDst->GetLevelCount());
-        for (u32 i = 0; i < uLevels; ++i) pDst->Level(i).bytes = pSrc->Level(i).bytes;
+        for (u32 i = 0; i < uLevels; ++i) {
+            pDst->Level(i).bytes = pSrc->Level(i).bytes;
+            MemoryWritten(pDst->LevelSurface(i));
+        }
         eResult = RESULT_OK;
     }
     m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
@@ -367,7 +388,15 @@ Result HeadlessDevice::ColorFill(Surface* pSurface, const Rect* pRect, u32 uColo
         Rect r;
         const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
         if (pInfo->bColor && ResolveRect(pRect, px.uWidth, px.uHeight, px.eFormat, &r)) {
-            if (m_eStatus == DEVICE_STATUS_OK) FillColor(px, r, uColor);
+            if (m_eStatus == DEVICE_STATUS_OK) {
+                if (m_pRenderer && m_pRenderer->ColorFill(p, r, uColor)) {
+                    px.bRendererNewer = true;
+                } else {
+                    SyncForMemory(p);
+                    FillColor(px, r, uColor);
+                    MemoryWritten(p);
+                }
+            }
             eResult = RESULT_OK;
         }
     }
@@ -399,7 +428,19 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
     } else if ((uFlags & CLEAR_DEPTH) != 0 && !(fZ >= 0.0f && fZ <= 1.0f)) {
         eResult = RESULT_INVALID_CALL;
     }
-    if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
+    if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK && m_pRenderer &&
+        m_pRenderer->Clear(uRectCount, pRects, uFlags, uColor, fZ, uStencil)) {
+        if (uFlags & CLEAR_TARGET) {
+            for (HeadlessSurface* pTarget : m_apTargets) {
+                if (pTarget != nullptr) pTarget->Pixels().bRendererNewer = true;
+            }
+        }
+        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) m_pDepth->Pixels().bRendererNewer = true;
+    } else if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
+        if (uFlags & CLEAR_TARGET) {
+            for (HeadlessSurface* pTarget : m_apTargets) SyncForMemory(pTarget);
+        }
+        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) SyncForMemory(m_pDepth);
         const Viewport& v = m_states.viewport;
         Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
                      static_cast<s32>(v.uY + v.uHeight)};
@@ -429,6 +470,12 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
                 }
             }
         }
+        if (uFlags & CLEAR_TARGET) {
+            for (HeadlessSurface* pTarget : m_apTargets) {
+                if (pTarget != nullptr) MemoryWritten(pTarget);
+            }
+        }
+        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) MemoryWritten(m_pDepth);
     }
     record.eResult = eResult;
     m_frame.clears.push_back(record);

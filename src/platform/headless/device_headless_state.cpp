@@ -93,6 +93,7 @@ Result HeadlessDevice::EndScene()
     DEVICE_LOCK;
     if (!m_bInScene) return RESULT_INVALID_CALL;
     m_bInScene = false;
+    if (m_pRenderer && m_eStatus == DEVICE_STATUS_OK) m_pRenderer->EndScene();
     return RESULT_OK;
 }
 
@@ -389,6 +390,10 @@ Result HeadlessDevice::CreateShaderLocked(const void* pTokens, u32 uByteSize, u3
     if (ValidateShaderTokens(pTokens, uByteSize, static_cast<ShaderKind>(uKind), &info) != RESULT_OK) return RESULT_INVALID_CALL;
     std::vector<u32> tokens(info.uTokenCount);
     std::memcpy(tokens.data(), pTokens, tokens.size() * 4);
+    if (m_pRenderer) {
+        const Result eCheck = m_pRenderer->CheckShader(tokens.data(), info.uTokenCount, uKind == SHADER_PIXEL);
+        if (eCheck != RESULT_OK) return eCheck;
+    }
     auto* p = new TShader(shared_from_this(), std::move(tokens), info);
     Register(p);
     *ppShader = p;

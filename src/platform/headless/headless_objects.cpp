@@ -2,6 +2,7 @@
 // declarations and shaders.
 #include "platform/headless/headless_objects.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -150,6 +151,15 @@ Result BufferStore::Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void**
             }
         }
     }
+    if (!bReadOnly) {
+        if (uDirtyBegin == uDirtyEnd) {
+            uDirtyBegin = uOffset;
+            uDirtyEnd = uOffset + uSize;
+        } else {
+            uDirtyBegin = std::min(uDirtyBegin, uOffset);
+            uDirtyEnd = std::max(uDirtyEnd, uOffset + uSize);
+        }
+    }
     ++uLocks;
     *ppData = bytes.data() + uOffset;
     return RESULT_OK;
@@ -270,6 +280,7 @@ Result HeadlessSurface::LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFl
     if (!ResolveRect(pRect, m_pixels.uWidth, m_pixels.uHeight, m_pixels.eFormat, &r)) {
         return RESULT_INVALID_CALL;
     }
+    m_pDevice->SyncForMemory(this);
     FillLock(m_pixels, r, pLocked);
     m_bLocked = true;
     return RESULT_OK;
@@ -283,6 +294,7 @@ Result HeadlessSurface::UnlockRect()
     std::lock_guard<std::recursive_mutex> lock(m_pDevice->Mutex());
     if (!m_bLocked) return RESULT_INVALID_CALL;
     m_bLocked = false;
+    m_pDevice->MemoryWritten(this);
     return RESULT_OK;
 }
 
@@ -355,6 +367,7 @@ Result HeadlessTexture::LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* p
     if (!ResolveRect(pRect, px.uWidth, px.uHeight, px.eFormat, &r)) {
         return RESULT_INVALID_CALL;
     }
+    m_pDevice->SyncForMemory(m_surfaces[uLevel].get());
     FillLock(px, r, pLocked);
     m_locked[uLevel] = true;
     return RESULT_OK;
@@ -365,6 +378,7 @@ Result HeadlessTexture::UnlockLevel(u32 uLevel)
     std::lock_guard<std::recursive_mutex> lock(m_pDevice->Mutex());
     if (uLevel >= m_levels.size() || !m_locked[uLevel]) return RESULT_INVALID_CALL;
     m_locked[uLevel] = false;
+    m_pDevice->MemoryWritten(m_surfaces[uLevel].get());
     return RESULT_OK;
 }
 

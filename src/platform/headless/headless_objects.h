@@ -25,6 +25,10 @@ struct PixelLevel {
     u32 uPitch = 0;  // bytes per row (of blocks)
     u32 uRows = 0;   // rows (of blocks)
     std::vector<u8> bytes;
+    // Drawing backend (device_renderer.h): bumped when the bytes are written
+    // in memory; set while the renderer's copy is newer than the bytes.
+    u64 uVersion = 1;
+    bool bRendererNewer = false;
 
     void Allocate(Format eFmt, u32 uW, u32 uH);
     u8* Row(u32 uRow) { return bytes.data() + static_cast<size_t>(uRow) * uPitch; }
@@ -90,6 +94,8 @@ struct BufferStore {
     u32 uLocks = 0;
     // Byte ranges read by draws since the last discard (dynamic buffers only).
     std::vector<std::pair<u32, u32>> inFlight;
+    // Bytes written through locks since a renderer last took them (begin == end: none).
+    u32 uDirtyBegin = 0, uDirtyEnd = 0;
 
     Result Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags);
     Result Unlock(HeadlessDevice* pDevice);
@@ -138,6 +144,7 @@ public:
     PixelLevel& Pixels();
     u32 Usage() const { return m_uUsage; }
     HeadlessTexture* Container() const { return m_pContainer; }
+    u32 LevelIndex() const { return m_uLevel; }
 
 private:
     HeadlessTexture* m_pContainer = nullptr;

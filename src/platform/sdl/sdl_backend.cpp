@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gl/gl_device.h"
 #include "platform/headless/headless_config.h"
 #include "platform/headless/headless_support.h"
 #include "platform/input.h"
@@ -145,13 +146,13 @@ Result CreateWindowDisplay(Display** ppDisplay)
     if (!g_pWindows) {
         return RESULT_NOT_AVAILABLE;
     }
-    // The adapter is the real display as it is now; the device underneath is
-    // the headless one, told the same modes so that it takes the same
-    // full-screen presentations.
+    // The adapter is the real display as it is now; the device is the
+    // headless one, told the same modes so that it takes the same full-screen
+    // presentations, drawing into the window with OpenGL.
     HeadlessConfig config = GetHeadlessConfig();
     SurveyDisplay(config);
     SetHeadlessConfig(config);
-    return CreateHeadlessDisplay(ppDisplay);
+    return CreateGlDisplay(ppDisplay);
 }
 
 SdlWindowSystem* GetSdlWindowSystem()

@@ -3,8 +3,8 @@
 // Its entries in the backend table (gfx_backend.h): available when SDL's
 // video starts on a real display (not its dummy or off-screen drivers);
 // starting it installs the SDL window and input systems. Its graphics
-// system answers the display survey from the real display's modes; the
-// device underneath is the headless one (it draws nothing yet), and a device
+// system answers the display survey from the real display's modes; its
+// devices draw with OpenGL into their window (src/platform/gl), and a device
 // created or reset for exclusive full screen switches the window's display
 // mode.
 #pragma once

@@ -178,9 +178,15 @@ WindowHandle SdlWindowSystem::CreateWindow(const char* pszClass, const char* psz
     rRecord.iIconResource = pClass->desc.iIconResource;
     const WindowRect client = ClientRect(rRecord);
     const u32 uFlags = SDL_WINDOW_HIDDEN | ((uStyle & STYLE_CAPTION) ? 0u : static_cast<u32>(SDL_WINDOW_BORDERLESS));
-    pEntry->pWindow =
-        SDL_CreateWindow(rRecord.sCaption.c_str(), client.iLeft, client.iTop, std::max(1, client.iRight - client.iLeft),
-                         std::max(1, client.iBottom - client.iTop), uFlags);
+    // The drawing device renders into the window with OpenGL; without it the
+    // window still opens (the device then draws nothing).
+    const int iClientW = std::max(1, client.iRight - client.iLeft);
+    const int iClientH = std::max(1, client.iBottom - client.iTop);
+    pEntry->pWindow = SDL_CreateWindow(rRecord.sCaption.c_str(), client.iLeft, client.iTop, iClientW, iClientH,
+                                       uFlags | SDL_WINDOW_OPENGL);
+    if (pEntry->pWindow == nullptr) {
+        pEntry->pWindow = SDL_CreateWindow(rRecord.sCaption.c_str(), client.iLeft, client.iTop, iClientW, iClientH, uFlags);
+    }
     if (pEntry->pWindow == nullptr) {
         return nullptr;
     }

@@ -1,0 +1,555 @@
+// OpenGL renderer: contexts, images, buffers, clears, copies, presentation.
+#include "platform/gl/gl_renderer.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/headless/headless_objects.h"
+#include "platform/pixel_ops.h"
+
+namespace plat {
+
+namespace {
+
+thread_local const GlRenderer* t_pCurrentRenderer = nullptr;
+thread_local SDL_GLContext t_hCurrent = nullptr;
+
+bool HasExtension(const char* pszName)
+{
+    GLint iCount = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &iCount);
+    for (GLint i = 0; i < iCount; ++i) {
+        const char* psz = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (psz != nullptr && std::strcmp(psz, pszName) == 0) return true;
+    }
+    return false;
+}
+
+int SwapIntervalOf(u32 uInterval)
+{
+    switch (uInterval) {
+    case PRESENT_INTERVAL_IMMEDIATE: return 0;
+    case PRESENT_INTERVAL_TWO: return 2;
+    case PRESENT_INTERVAL_THREE: return 3;
+    case PRESENT_INTERVAL_FOUR: return 4;
+    default: return 1;
+    }
+}
+
+void ClearColorOf(u32 uColor)
+{
+    const ColorF c = ColorFromArgb(uColor);
+    glClearColor(c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation --
+GlRenderer::GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow) : m_pDevice(pDevice), m_pWindow(pWindow) {}
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Window* pWindow,
+                                               const PresentParams& rParams, std::string* pError)
+{
+    if (pWindow == nullptr || (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_OPENGL) == 0) {
+        *pError = "the window cannot take OpenGL";
+        return nullptr;
+    }
+    std::unique_ptr<GlRenderer> p(new GlRenderer(pDevice, pWindow));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GLContext hFirst = SDL_GL_CreateContext(pWindow);
+    if (hFirst == nullptr) {
+        *pError = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    p->m_contexts[0].hContext = hFirst;
+    // The other threads' contexts share the first one's objects.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    for (u32 i = 1; i < MAX_THREAD_CONTEXTS; ++i) {
+        SDL_GL_MakeCurrent(pWindow, hFirst);
+        p->m_contexts[i].hContext = SDL_GL_CreateContext(pWindow);
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(pWindow, hFirst);
+    t_hCurrent = hFirst;
+    t_pCurrentRenderer = p.get();
+    p->m_contexts[0].bTaken = true;
+    p->m_contexts[0].thread = std::this_thread::get_id();
+    const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    p->m_sRendererName = std::string(pszRenderer ? pszRenderer : "?") + " / " + (pszVersion ? pszVersion : "?");
+    p->m_bS3tc = HasExtension("GL_EXT_texture_compression_s3tc");
+    glGenSamplers(SAMPLER_SLOTS, p->m_auSamplers);
+    std::string sError;
+    if (!LinkFixedFunctionProgram(&p->m_fixed, &sError)) {
+        *pError = "the fixed-function program does not link: " + sError;
+        return nullptr;
+    }
+    p->Reset(rParams);
+    return p;
+}
+
+GlRenderer::~GlRenderer()
+{
+    // Deleting the contexts deletes every object they hold.
+    for (Context& rCtx : m_contexts) {
+        if (rCtx.hContext == nullptr) continue;
+        if (t_hCurrent == rCtx.hContext) {
+            SDL_GL_MakeCurrent(m_pWindow, nullptr);
+            t_hCurrent = nullptr;
+            t_pCurrentRenderer = nullptr;
+        }
+        SDL_GL_DeleteContext(rCtx.hContext);
+    }
+}
+
+GlRenderer::Context* GlRenderer::Enter()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    Context* pCtx = nullptr;
+    for (Context& rCtx : m_contexts) {
+        if (rCtx.bTaken && rCtx.thread == self) pCtx = &rCtx;
+    }
+    if (pCtx == nullptr) {
+        for (Context& rCtx : m_contexts) {
+            if (!rCtx.bTaken && rCtx.hContext != nullptr) {
+                rCtx.bTaken = true;
+                rCtx.thread = self;
+                pCtx = &rCtx;
+                break;
+            }
+        }
+    }
+    if (pCtx == nullptr) return nullptr;
+    if (t_hCurrent != pCtx->hContext || SDL_GL_GetCurrentContext() != pCtx->hContext) {
+        if (SDL_GL_MakeCurrent(m_pWindow, pCtx->hContext) != 0) return nullptr;
+        t_hCurrent = pCtx->hContext;
+        t_pCurrentRenderer = this;
+    }
+    if (pCtx->uDrawFbo == 0) {
+        glGenFramebuffers(1, &pCtx->uDrawFbo);
+        glGenFramebuffers(1, &pCtx->uReadFbo);
+        glGenBuffers(1, &pCtx->uUserVbo);
+        glGenBuffers(1, &pCtx->uUserIbo);
+        glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+        glFrontFace(GL_CCW);
+    }
+    DeleteDead();
+    return pCtx;
+}
+
+void GlRenderer::DeleteDead()
+{
+    if (!m_deadTextures.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(m_deadTextures.size()), m_deadTextures.data());
+        m_deadTextures.clear();
+    }
+    if (!m_deadBuffers.empty()) {
+        glDeleteBuffers(static_cast<GLsizei>(m_deadBuffers.size()), m_deadBuffers.data());
+        m_deadBuffers.clear();
+    }
+    for (GLuint u : m_deadPrograms) glDeleteProgram(u);
+    m_deadPrograms.clear();
+}
+
+void GlRenderer::NoteError(const std::string& sError)
+{
+    if (sError != m_sLastError) {
+        std::fprintf(stderr, "[gl] %s\n", sError.c_str());
+        m_sLastError = sError;
+    }
+}
+
+void GlRenderer::Forget(HeadlessObject* pObject)
+{
+    if (auto it = m_images.find(pObject); it != m_images.end()) {
+        m_deadTextures.push_back(it->second.uTexture);
+        m_images.erase(it);
+        ++m_uAttachEpoch;  // a name held by a framebuffer may come back for another texture
+    }
+    if (auto it = m_buffers.find(pObject); it != m_buffers.end()) {
+        m_deadBuffers.push_back(it->second.uBuffer);
+        m_buffers.erase(it);
+    }
+    if (m_shaders.erase(pObject) > 0) {
+        for (auto it = m_programs.begin(); it != m_programs.end();) {
+            if (it->first.first == pObject || it->first.second == pObject) {
+                if (it->second.uProgram != 0) m_deadPrograms.push_back(it->second.uProgram);
+                it = m_programs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+Result GlRenderer::CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel)
+{
+    GlShaderCode code;
+    std::string sError;
+    if (!TranslateShader(pTokens, uTokenCount, bPixel, &code, &sError)) {
+        NoteError("shader refused: " + sError);
+        return RESULT_INVALID_CALL;
+    }
+    return RESULT_OK;
+}
+
+// ------------------------------------------------------------------ images --
+GlRenderer::Image* GlRenderer::MakeImage(HeadlessObject* pObject, Format eFormat, u32 uLevels)
+{
+    auto it = m_images.find(pObject);
+    if (it != m_images.end()) return &it->second;
+    Image image;
+    if (!GetGlFormat(eFormat, m_bS3tc, &image.format)) return nullptr;
+    image.eFormat = eFormat;
+    image.uploaded.assign(uLevels, 0);
+    glGenTextures(1, &image.uTexture);
+    glBindTexture(GL_TEXTURE_2D, image.uTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(uLevels - 1));
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, image.format.aSwizzle);
+    return &m_images.emplace(pObject, image).first->second;
+}
+
+void GlRenderer::UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel)
+{
+    const GlFormat& f = rImage.format;
+    const GLsizei w = static_cast<GLsizei>(rLevel.uWidth), h = static_cast<GLsizei>(rLevel.uHeight);
+    const GLint iLevel = static_cast<GLint>(uLevel);
+    glBindTexture(GL_TEXTURE_2D, rImage.uTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (f.bDepth) {
+        // Depth is made and kept by OpenGL; the memory copy is not sent up.
+        glTexImage2D(GL_TEXTURE_2D, iLevel, static_cast<GLint>(f.eInternal), w, h, 0, f.eFormat, f.eType, nullptr);
+    } else if (f.bCompressed) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, iLevel, f.eInternal, w, h, 0, static_cast<GLsizei>(rLevel.bytes.size()),
+                               rLevel.bytes.data());
+    } else if (f.bConverted) {
+        ColorImage image;
+        DecodeImage(rLevel.eFormat, rLevel.bytes.data(), rLevel.uPitch, rLevel.uWidth, rLevel.uHeight, &image);
+        glTexImage2D(GL_TEXTURE_2D, iLevel, static_cast<GLint>(f.eInternal), w, h, 0, GL_RGBA, GL_FLOAT,
+                     image.pixels.data());
+    } else {
+        const u32 uBytesPerPixel = GetFormatInfo(rLevel.eFormat)->uBitsPerPixel / 8;
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, uBytesPerPixel ? static_cast<GLint>(rLevel.uPitch / uBytesPerPixel) : 0);
+        glTexImage2D(GL_TEXTURE_2D, iLevel, static_cast<GLint>(f.eInternal), w, h, 0, f.eFormat, f.eType,
+                     rLevel.bytes.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    rImage.uploaded[uLevel] = rLevel.uVersion;
+}
+
+GlRenderer::Image* GlRenderer::TextureImage(HeadlessTexture* pTexture)
+{
+    const u32 uLevels = pTexture->GetLevelCount();
+    Image* pImage = MakeImage(pTexture, pTexture->TextureFormat(), uLevels);
+    if (pImage == nullptr) return nullptr;
+    for (u32 i = 0; i < uLevels; ++i) {
+        PixelLevel& rLevel = pTexture->Level(i);
+        if (pImage->uploaded[i] != rLevel.uVersion) UploadLevel(*pImage, i, rLevel);
+    }
+    return pImage;
+}
+
+GlRenderer::Image* GlRenderer::SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel)
+{
+    if (pSurface == nullptr) return nullptr;
+    if (HeadlessTexture* pTexture = pSurface->Container()) {
+        *pLevel = static_cast<GLint>(pSurface->LevelIndex());
+        return TextureImage(pTexture);
+    }
+    *pLevel = 0;
+    PixelLevel& rLevel = pSurface->Pixels();
+    Image* pImage = MakeImage(pSurface, rLevel.eFormat, 1);
+    if (pImage != nullptr && pImage->uploaded[0] != rLevel.uVersion) UploadLevel(*pImage, 0, rLevel);
+    return pImage;
+}
+
+void GlRenderer::Download(HeadlessSurface* pSurface)
+{
+    Context* pCtx = Enter();
+    if (pCtx == nullptr) return;
+    PixelLevel& rLevel = pSurface->Pixels();
+    GLint iLevel = 0;
+    Image* pImage = SurfaceImage(pSurface, &iLevel);
+    if (pImage == nullptr || pImage->format.bCompressed) return;
+    const GlFormat& f = pImage->format;
+    if (!AttachOne(*pCtx, pCtx->uReadFbo, pSurface, true)) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pCtx->uReadFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    const GLsizei w = static_cast<GLsizei>(rLevel.uWidth), h = static_cast<GLsizei>(rLevel.uHeight);
+    if (f.bDepth) {
+        const FormatInfo* pInfo = GetFormatInfo(rLevel.eFormat);
+        std::vector<f32> depth(static_cast<size_t>(w) * h);
+        glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        std::vector<u8> stencil(static_cast<size_t>(w) * h);
+        if (f.bStencil) glReadPixels(0, 0, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+        for (GLsizei y = 0; y < h; ++y) {
+            for (GLsizei x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                WriteDepthStencil(rLevel.eFormat, rLevel.Row(y) + static_cast<size_t>(x) * pInfo->uBitsPerPixel / 8,
+                                  depth[i], stencil[i], true, f.bStencil);
+            }
+        }
+    } else if (f.bConverted) {
+        ColorImage image;
+        image.Resize(rLevel.uWidth, rLevel.uHeight);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, image.pixels.data());
+        EncodeImage(image, rLevel.eFormat, rLevel.bytes.data(), rLevel.uPitch);
+    } else {
+        const u32 uBytesPerPixel = GetFormatInfo(rLevel.eFormat)->uBitsPerPixel / 8;
+        glPixelStorei(GL_PACK_ROW_LENGTH, uBytesPerPixel ? static_cast<GLint>(rLevel.uPitch / uBytesPerPixel) : 0);
+        glReadPixels(0, 0, w, h, f.eFormat, f.eType, rLevel.bytes.data());
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+// ----------------------------------------------------------------- buffers --
+GLuint GlRenderer::BufferFor(HeadlessObject* pObject, BufferStore& rStore, GLenum eTarget)
+{
+    auto it = m_buffers.find(pObject);
+    if (it == m_buffers.end()) {
+        Buffer b;
+        glGenBuffers(1, &b.uBuffer);
+        b.uSize = static_cast<u32>(rStore.bytes.size());
+        glBindBuffer(eTarget, b.uBuffer);
+        glBufferData(eTarget, b.uSize, rStore.bytes.data(),
+                     (rStore.uUsage & USAGE_DYNAMIC) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+        return m_buffers.emplace(pObject, b).first->second.uBuffer;
+    }
+    glBindBuffer(eTarget, it->second.uBuffer);
+    if (rStore.uDirtyEnd > rStore.uDirtyBegin) {
+        glBufferSubData(eTarget, rStore.uDirtyBegin, rStore.uDirtyEnd - rStore.uDirtyBegin,
+                        rStore.bytes.data() + rStore.uDirtyBegin);
+        rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+    }
+    return it->second.uBuffer;
+}
+
+// ------------------------------------------------------------ framebuffers --
+bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface, bool bRead)
+{
+    GLint iLevel = 0;
+    Image* pImage = SurfaceImage(pSurface, &iLevel);
+    if (pImage == nullptr || pImage->format.bCompressed) return false;
+    const GLenum eTarget = bRead ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+    glBindFramebuffer(eTarget, uFbo);
+    const bool bDepth = pImage->format.bDepth;
+    glFramebufferTexture2D(eTarget, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bDepth ? 0 : pImage->uTexture,
+                           bDepth ? 0 : iLevel);
+    glFramebufferTexture2D(eTarget, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    if (bDepth) {
+        glFramebufferTexture2D(eTarget, pImage->format.bStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_2D, pImage->uTexture, iLevel);
+    }
+    for (u32 i = 1; i < MAX_RENDER_TARGETS; ++i) {
+        glFramebufferTexture2D(eTarget, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+    }
+    if (uFbo == rCtx.uDrawFbo) rCtx.uAttachEpoch = 0;  // the draw framebuffer no longer holds the targets
+    if (!bRead) {
+        const GLenum eBuffer = bDepth ? GL_NONE : GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &eBuffer);
+    } else {
+        glReadBuffer(bDepth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    }
+    return glCheckFramebufferStatus(eTarget) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool GlRenderer::BindTargets(Context& rCtx)
+{
+    HeadlessDevice& d = *m_pDevice;
+    GLuint auColor[MAX_RENDER_TARGETS] = {};
+    GLint aiLevel[MAX_RENDER_TARGETS] = {};
+    for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
+        if (d.m_apTargets[i] == nullptr) continue;
+        Image* pImage = SurfaceImage(d.m_apTargets[i], &aiLevel[i]);
+        if (pImage == nullptr || pImage->format.bCompressed || pImage->format.bDepth) return false;
+        auColor[i] = pImage->uTexture;
+    }
+    GLuint uDepth = 0;
+    bool bStencil = false;
+    if (d.m_pDepth != nullptr) {
+        GLint iLevel = 0;
+        Image* pImage = SurfaceImage(d.m_pDepth, &iLevel);
+        if (pImage != nullptr && pImage->format.bDepth) {
+            uDepth = pImage->uTexture;
+            bStencil = pImage->format.bStencil;
+        }
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, rCtx.uDrawFbo);
+    const bool bSame = rCtx.uAttachEpoch == m_uAttachEpoch && rCtx.uDepth == uDepth &&
+                       rCtx.bDepthStencil == bStencil && std::equal(auColor, auColor + MAX_RENDER_TARGETS, rCtx.auColor) &&
+                       std::equal(aiLevel, aiLevel + MAX_RENDER_TARGETS, rCtx.aiColorLevel);
+    if (bSame) return true;
+    GLenum aeBuffers[MAX_RENDER_TARGETS];
+    for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, auColor[i], aiLevel[i]);
+        aeBuffers[i] = auColor[i] != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        rCtx.auColor[i] = auColor[i];
+        rCtx.aiColorLevel[i] = aiLevel[i];
+    }
+    glDrawBuffers(MAX_RENDER_TARGETS, aeBuffers);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, bStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                           GL_TEXTURE_2D, uDepth, 0);
+    rCtx.uDepth = uDepth;
+    rCtx.bDepthStencil = bStencil;
+    rCtx.uAttachEpoch = m_uAttachEpoch;
+    return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// ------------------------------------------------------- clears and copies --
+bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
+{
+    Context* pCtx = Enter();
+    if (pCtx == nullptr || !BindTargets(*pCtx)) return false;
+    const StateBlock& s = m_pDevice->m_states;
+    const Viewport& v = s.viewport;
+    Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
+                 static_cast<s32>(v.uY + v.uHeight)};
+    if (s.renderStates[RS_SCISSOR_TEST_ENABLE] != 0) {
+        area.iLeft = std::max(area.iLeft, s.scissor.iLeft);
+        area.iTop = std::max(area.iTop, s.scissor.iTop);
+        area.iRight = std::min(area.iRight, s.scissor.iRight);
+        area.iBottom = std::min(area.iBottom, s.scissor.iBottom);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    ClearColorOf(uColor);
+    glClearDepth(fZ);
+    glClearStencil(static_cast<GLint>(uStencil));
+    GLbitfield uBits = 0;
+    if (uFlags & CLEAR_TARGET) uBits |= GL_COLOR_BUFFER_BIT;
+    if ((uFlags & CLEAR_DEPTH) && pCtx->uDepth != 0) uBits |= GL_DEPTH_BUFFER_BIT;
+    if ((uFlags & CLEAR_STENCIL) && pCtx->bDepthStencil) uBits |= GL_STENCIL_BUFFER_BIT;
+    glEnable(GL_SCISSOR_TEST);
+    const u32 uPieces = pRects != nullptr && uRectCount > 0 ? uRectCount : 1;
+    for (u32 i = 0; i < uPieces; ++i) {
+        Rect r = area;
+        if (pRects != nullptr && uRectCount > 0) {
+            r.iLeft = std::max(r.iLeft, pRects[i].iLeft);
+            r.iTop = std::max(r.iTop, pRects[i].iTop);
+            r.iRight = std::min(r.iRight, pRects[i].iRight);
+            r.iBottom = std::min(r.iBottom, pRects[i].iBottom);
+        }
+        if (r.iRight <= r.iLeft || r.iBottom <= r.iTop) continue;
+        glScissor(r.iLeft, r.iTop, r.iRight - r.iLeft, r.iBottom - r.iTop);
+        glClear(uBits);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
+{
+    Context* pCtx = Enter();
+    if (pCtx == nullptr || !AttachOne(*pCtx, pCtx->uDrawFbo, pSurface, false)) return false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ClearColorOf(uColor);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rRect.iLeft, rRect.iTop, rRect.iRight - rRect.iLeft, rRect.iBottom - rRect.iTop);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
+                             u32 eFilter)
+{
+    Context* pCtx = Enter();
+    if (pCtx == nullptr) return false;
+    // The destination must be whole on this side before part of it is written.
+    GLint iLevel = 0;
+    Image* pDestImage = SurfaceImage(pDest, &iLevel);
+    if (pDestImage == nullptr || pDestImage->format.bCompressed) return false;
+    const bool bDepth = pDestImage->format.bDepth;
+    if (!AttachOne(*pCtx, pCtx->uReadFbo, pSource, true) || !AttachOne(*pCtx, pCtx->uDrawFbo, pDest, false)) {
+        return false;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glBlitFramebuffer(rs.iLeft, rs.iTop, rs.iRight, rs.iBottom, rd.iLeft, rd.iTop, rd.iRight, rd.iBottom,
+                      bDepth ? (GL_DEPTH_BUFFER_BIT | (pDestImage->format.bStencil ? GL_STENCIL_BUFFER_BIT : 0))
+                             : GL_COLOR_BUFFER_BIT,
+                      (eFilter == FILTER_LINEAR && !bDepth) ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+}
+
+// ---------------------------------------------------------- scene and frame --
+void GlRenderer::EndScene()
+{
+    if (Enter() != nullptr) glFlush();
+}
+
+Result GlRenderer::Present(const Rect*, const Rect*)
+{
+    // Exclusive full screen is given up when the window is minimised (as it
+    // is when another window takes the focus): the device is lost until the
+    // program resets it.
+    if (!m_present.bWindowed && (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MINIMIZED) != 0) {
+        m_pDevice->LoseDevice(0);
+        return RESULT_DEVICE_LOST;
+    }
+    Context* pCtx = Enter();
+    HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
+    if (pCtx == nullptr || pBack == nullptr) return RESULT_OK;
+    if (!AttachOne(*pCtx, pCtx->uReadFbo, pBack, true)) return RESULT_OK;
+    int iWidth = 0, iHeight = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
+    const PixelLevel& rLevel = pBack->Pixels();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Row 0 of the back buffer is the top of the window.
+    glBlitFramebuffer(0, 0, static_cast<GLint>(rLevel.uWidth), static_cast<GLint>(rLevel.uHeight), 0, iHeight, iWidth,
+                      0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(m_pWindow);
+    return RESULT_OK;
+}
+
+bool GlRenderer::ReadWindowPixel(u32 uX, u32 uY, u32* pArgb)
+{
+    // Asked of the X server: what the window really shows.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    int iWidth = 0, iHeight = 0;
+    SDL_GetWindowSize(m_pWindow, &iWidth, &iHeight);
+    if (uX >= static_cast<u32>(iWidth) || uY >= static_cast<u32>(iHeight)) return false;
+    XImage* pImage = XGetImage(info.info.x11.display, info.info.x11.window, static_cast<int>(uX), static_cast<int>(uY),
+                               1, 1, AllPlanes, ZPixmap);
+    if (pImage == nullptr) return false;
+    const unsigned long uPixel = XGetPixel(pImage, 0, 0);
+    const u32 uRed = static_cast<u32>((uPixel & pImage->red_mask) * 255 / pImage->red_mask);
+    const u32 uGreen = static_cast<u32>((uPixel & pImage->green_mask) * 255 / pImage->green_mask);
+    const u32 uBlue = static_cast<u32>((uPixel & pImage->blue_mask) * 255 / pImage->blue_mask);
+    XDestroyImage(pImage);
+    *pArgb = 0xFF000000u | uRed << 16 | uGreen << 8 | uBlue;
+    return true;
+}
+
+void GlRenderer::Reset(const PresentParams& rParams)
+{
+    m_present = rParams;
+    if (Enter() != nullptr) SDL_GL_SetSwapInterval(SwapIntervalOf(rParams.uPresentationInterval));
+}
+
+}  // namespace plat

@@ -1,0 +1,142 @@
+// The OpenGL renderer of the window backend's device (see gl_device.h).
+//
+// It is attached to a headless device (device_renderer.h), which keeps
+// every object, state and rule; the renderer keeps an OpenGL copy of each
+// texture, surface and buffer, made and updated when a draw, clear or copy
+// first needs it, and draws what the device has validated.
+//
+// Conventions: OpenGL keeps every picture with the device's top row as its
+// row 0 (textures are uploaded as they are in memory, and drawing turns y
+// over to match), so render targets are read as textures the same way as
+// loaded ones; the back buffer is turned over once, when it is shown.
+//
+// Threads: the device may be used from several threads (one at a time, under
+// its lock). Each thread that draws gets a context of its own, sharing the
+// objects of the first; the contexts are made with the device, so at most
+// MAX_THREAD_CONTEXTS threads draw. Contexts are flushed at the end of each
+// scene and before a frame is shown, so that another thread sees what one drew.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/headless/device_headless.h"
+#include "platform/gl/gl_formats.h"
+#include "platform/gl/gl_shaders.h"
+
+namespace plat {
+
+class HeadlessTexture;
+class HeadlessVertexBuffer;
+class HeadlessIndexBuffer;
+struct PixelLevel;
+
+class GlRenderer final : public DeviceRenderer {
+public:
+    static constexpr u32 MAX_THREAD_CONTEXTS = 4;
+
+    // Makes the contexts on pWindow (on the calling thread, which keeps the
+    // first); null with a message when OpenGL 3.3 cannot be had there.
+    static std::unique_ptr<GlRenderer> Create(HeadlessDevice* pDevice, SDL_Window* pWindow,
+                                              const PresentParams& rParams, std::string* pError);
+    ~GlRenderer() override;
+
+    // ---- DeviceRenderer
+    void Draw(const DrawView& rDraw) override;
+    bool Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil) override;
+    bool StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+                     u32 eFilter) override;
+    bool ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor) override;
+    void EndScene() override;
+    Result Present(const Rect* pSource, const Rect* pDest) override;
+    void Reset(const PresentParams& rParams) override;
+    void Download(HeadlessSurface* pSurface) override;
+    void Forget(HeadlessObject* pObject) override;
+    Result CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel) override;
+
+    // ---- inspection
+    const std::string& GetRendererName() const { return m_sRendererName; }
+    u32 CountPrograms() const { return static_cast<u32>(m_programs.size()); }
+    u32 CountDrawsSkipped() const { return m_uSkipped; }
+    const std::string& GetLastError() const { return m_sLastError; }
+    // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
+    bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
+
+private:
+    struct Context {
+        SDL_GLContext hContext = nullptr;
+        std::thread::id thread;
+        bool bTaken = false;
+        GLuint uDrawFbo = 0, uReadFbo = 0;
+        u64 uAttachEpoch = 0;
+        GLuint auColor[MAX_RENDER_TARGETS] = {};
+        GLint aiColorLevel[MAX_RENDER_TARGETS] = {};
+        GLuint uDepth = 0;
+        bool bDepthStencil = false;
+        GLuint uUserVbo = 0, uUserIbo = 0;
+    };
+    // OpenGL copy of a texture or standalone surface.
+    struct Image {
+        GLuint uTexture = 0;
+        GlFormat format;
+        Format eFormat = FMT_UNKNOWN;
+        std::vector<u64> uploaded;  // version of each level held
+    };
+    struct Buffer {
+        GLuint uBuffer = 0;
+        u32 uSize = 0;
+    };
+    struct Shader {
+        GlShaderCode code;
+        bool bFailed = false;
+    };
+
+    GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow);
+    // This thread's context made current; null when it has none.
+    Context* Enter();
+    void DeleteDead();
+    // The image of a surface (its texture's for a level) brought up to date; null when it cannot be had.
+    Image* SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel);
+    Image* TextureImage(HeadlessTexture* pTexture);
+    Image* MakeImage(HeadlessObject* pObject, Format eFormat, u32 uLevels);
+    void UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel);
+    GLuint BufferFor(HeadlessObject* pObject, struct BufferStore& rStore, GLenum eTarget);
+    // Binds the draw framebuffer to the device's targets; false when they cannot be drawn to.
+    bool BindTargets(Context& rCtx);
+    bool AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface, bool bRead);
+    void ApplyStates(const StateBlock& rStates, u32 uTargetHeight);
+    void ApplySamplers(const StateBlock& rStates);
+    GlProgram* ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixel);
+    Shader* ShaderFor(HeadlessObject* pShader, const std::vector<u32>& tokens, bool bPixel);
+    void UploadConstants(const GlProgram& rProgram);
+    void FixedFunctionUniforms(const GlProgram& rProgram, const StateBlock& rStates, u32 uFvf);
+    bool BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlProgram& rProgram);
+    void NoteError(const std::string& sError);
+
+    HeadlessDevice* m_pDevice;
+    SDL_Window* m_pWindow;
+    Context m_contexts[MAX_THREAD_CONTEXTS];
+    bool m_bS3tc = false;
+    std::string m_sRendererName;
+    PresentParams m_present{};
+
+    std::unordered_map<const HeadlessObject*, Image> m_images;
+    std::unordered_map<const HeadlessObject*, Buffer> m_buffers;
+    std::unordered_map<const HeadlessObject*, std::unique_ptr<Shader>> m_shaders;
+    std::map<std::pair<const HeadlessObject*, const HeadlessObject*>, GlProgram> m_programs;
+    GlProgram m_fixed;
+    GLuint m_auSamplers[SAMPLER_SLOTS] = {};
+    std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;
+    u64 m_uAttachEpoch = 1;
+    u32 m_uSkipped = 0;
+    std::string m_sLastError;
+    std::vector<f32> m_scratchFloats;
+};
+
+}  // namespace plat
