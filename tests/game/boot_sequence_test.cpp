@@ -19,7 +19,10 @@
 #include "sound/sound_engine.h"
 #include "platform/headless/device_headless.h"
 #include "system/root_task.h"
+#include "system/ccatasset.h"
 #include "system/scene_switcher.h"
+#include "ui/ccommonui.h"
+#include "ui/mouse_rect.h"
 #include "tools/demo_data_writer.h"
 
 namespace {
@@ -125,6 +128,11 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
             EXPECT_EQ(FindSoundBank("SYS_VOICE"), 2);
             EXPECT_EQ(FindSoundBank("SYS_VOICEen"), 3);
             EXPECT_EQ(CreateSoundBank("BGM"), 0) << "created after its load";
+            // ...and the common user interface loaded and built, the menu
+            // rectangles bound.
+            EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));
+            EXPECT_GT(CatGetFileCount(GetCommonUiPack(), 0, nullptr), 0);
+            EXPECT_EQ(GetMouseRectTable().IsReady(), 0);
         }
         // Decide (the settings' default decide key) during the second picture's hold.
         if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == 5) {
