@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "system/chardware.h"
+#include "system/csystem.h"
 #include "system/csystemerrormessagebox.h"
 #include "system/display_change.h"
 #include "system/frame_present.h"
@@ -230,6 +231,7 @@ TEST_F(DisplayChangeTest, FailedResetEndsTheProgram)
 
 TEST(ErrorBox, OnlyErrorZeroHasABitAndText)
 {
+    SetExclusiveFullScreen(false);  // a display test may have left it on
     plat::HeadlessWindowSystem windows;
     plat::SetWindowSystem(&windows);
     CSystemErrorMessageBox box;

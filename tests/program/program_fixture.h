@@ -221,6 +221,7 @@ protected:
         plat::SetInput(nullptr);
         plat::SetWindowSystem(nullptr);
         plat::ResetHeadlessConfig();
+        SetExclusiveFullScreen(false);  // a display change to full screen leaves it on
         EXPECT_EQ(::chdir(m_sOldCwd.c_str()), 0);
         TempFolderTest::TearDown();
     }
