@@ -9,6 +9,7 @@
 #include "data/tower_flow.h"
 #include "data/vs_flow.h"
 #include "front/logo_task.h"
+#include "movie/movie_task.h"
 #include "system/root_task.h"
 #include "system/scene_switcher.h"
 
@@ -28,7 +29,6 @@ constexpr UnbuiltService kUnbuilt[] = {
     {"scene 2: TitleTaskProc", "front end"},
     {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
     {"root: loading screen and tutorial list of the common user interface", "user-interface framework"},
-    {"scene 6 and movie logos: MovieTaskProc", "sound and movie"},
 };
 
 }  // namespace
@@ -43,8 +43,9 @@ void WireBoot()
     SetSceneProc(SCENE_VS, &VsTaskProc);
     SetSceneProc(SCENE_TOWER, &TowerTaskProc);
     SetSceneProc(SCENE_STORY, &StoryTaskProc);
+    SetSceneProc(SCENE_OPENING_MOVIE, &MovieTask);
     SetOpeningMovieFlagReader(&ReadOpeningMovieFlag);
-    SetLogoMovieTask(nullptr);
+    SetLogoMovieTask(&MovieTask);
 }
 
 void UnwireBoot()
