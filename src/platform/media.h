@@ -35,6 +35,7 @@
 namespace plat {
 
 struct Window;
+class Device;
 
 enum MediaResult : u32 {
     MEDIA_OK = 0,
@@ -222,6 +223,14 @@ enum MediaRole : u32 {
 // caller until the sink's OnClose), refusing the roles of uRefusedRoles.
 // For backends.
 MediaResult CreateDecodingMediaGraph(MediaSink* pSink, u32 uRefusedRoles, MediaGraph** ppGraph);
+
+// Shows the latest picture of a visible video window on pDevice's window,
+// placed as the video window is, black around it: the window backend's
+// video window. Called once a frame, by the thread that presents, while the
+// game's own frames are not shown (a movie plays). False when nothing was
+// shown: no picture, the video window hidden, or a device that draws into
+// no window (the headless backend).
+bool PresentVideoWindow(Device* pDevice);
 
 // Installs the function that creates graphs; null goes back to the headless one.
 using MediaGraphFactory = MediaResult (*)(MediaGraph** ppGraph);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/device.h"
+#include "platform/media.h"
 #include "system/csystem.h"
 #include "system/ctask.h"
 #include "system/cvsync.h"
@@ -175,6 +176,9 @@ s32 PresentAndPace()
         if (eResult == plat::RESULT_OUT_OF_VIDEO_MEMORY || eResult == plat::RESULT_DRIVER_INTERNAL_ERROR) {
             s_uDeviceErrors.fetch_or(1u);
         }
+    } else {
+        // A movie plays: its video window is what the window shows.
+        plat::PresentVideoWindow(pDevice);
     }
     SampleInput();
     plat::SafeRelease(s_pFrameDepth);

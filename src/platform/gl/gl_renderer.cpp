@@ -546,6 +546,57 @@ bool GlRenderer::ReadWindowPixel(u32 uX, u32 uY, u32* pArgb)
     return true;
 }
 
+bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+{
+    Context* pCtx = Enter();
+    if (pCtx == nullptr) return false;
+    int iWidth = 0, iHeight = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
+    if (iWidth <= 0 || iHeight <= 0) return false;
+    const u32 uWidth = static_cast<u32>(iWidth), uHeight = static_cast<u32>(iHeight);
+    const s32 aiPlace[4] = {rWindow.iLeft, rWindow.iTop, rWindow.iWidth, rWindow.iHeight};
+    const bool bResized = uWidth != m_uVideoWidth || uHeight != m_uVideoHeight;
+    if (bResized || rFrame.uIndex != m_uVideoIndex || std::memcmp(aiPlace, m_aiVideoPlace, sizeof(aiPlace)) != 0) {
+        // Black around the picture, as the video window's owner shows it.
+        m_videoImage.assign(static_cast<size_t>(uWidth) * uHeight * 4, 0);
+        for (size_t i = 3; i < m_videoImage.size(); i += 4) m_videoImage[i] = 255;
+        if (!DrawMediaPicture(rFrame, rWindow, m_videoImage.data(), uWidth, uHeight, uWidth * 4)) return false;
+        if (m_uVideoTexture == 0) glGenTextures(1, &m_uVideoTexture);
+        glBindTexture(GL_TEXTURE_2D, m_uVideoTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (bResized) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, iWidth, iHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         m_videoImage.data());
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, iWidth, iHeight, GL_BGRA, GL_UNSIGNED_BYTE, m_videoImage.data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_uVideoWidth = uWidth;
+        m_uVideoHeight = uHeight;
+        m_uVideoIndex = rFrame.uIndex;
+        std::memcpy(m_aiVideoPlace, aiPlace, sizeof(aiPlace));
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pCtx->uReadFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_uVideoTexture, 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const bool bComplete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (bComplete) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDrawBuffer(GL_BACK);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Row 0 of the image is the top of the window.
+        glBlitFramebuffer(0, 0, iWidth, iHeight, 0, iHeight, iWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!bComplete) return false;
+    SDL_GL_SwapWindow(m_pWindow);
+    return true;
+}
+
 void GlRenderer::Reset(const PresentParams& rParams)
 {
     m_present = rParams;

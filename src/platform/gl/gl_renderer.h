@@ -29,6 +29,7 @@
 #include "platform/headless/device_headless.h"
 #include "platform/gl/gl_formats.h"
 #include "platform/gl/gl_shaders.h"
+#include "platform/media.h"
 
 namespace plat {
 
@@ -59,6 +60,7 @@ public:
     void Download(HeadlessSurface* pSurface) override;
     void Forget(HeadlessObject* pObject) override;
     Result CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel) override;
+    bool ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow) override;
 
     // ---- inspection
     const std::string& GetRendererName() const { return m_sRendererName; }
@@ -137,6 +139,13 @@ private:
     u32 m_uSkipped = 0;
     std::string m_sLastError;
     std::vector<f32> m_scratchFloats;
+    // The movie picture as last shown: the window-sized image it was placed
+    // in, its texture, and what it was made from (remade only when that changes).
+    std::vector<u8> m_videoImage;
+    GLuint m_uVideoTexture = 0;
+    u32 m_uVideoWidth = 0, m_uVideoHeight = 0;
+    u64 m_uVideoIndex = 0;
+    s32 m_aiVideoPlace[4] = {};
 };
 
 }  // namespace plat

@@ -518,6 +518,15 @@ Result HeadlessDevice::Present(const Rect* pSource, const Rect* pDest, void*, co
     return eResult;
 }
 
+bool HeadlessDevice::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_pRenderer || m_eStatus != DEVICE_STATUS_OK || m_bInScene) {
+        return false;
+    }
+    return m_pRenderer->ShowVideoPicture(rFrame, rWindow);
+}
+
 void HeadlessDevice::EndFrameRecord(Result ePresentResult)
 {
     m_frame.ePresentResult = ePresentResult;

@@ -99,6 +99,9 @@ public:
     // Attaches a renderer; the device owns it from then on.
     void AttachRenderer(std::unique_ptr<DeviceRenderer> pRenderer);
     DeviceRenderer* GetRenderer() { return m_pRenderer.get(); }
+    // A movie picture shown by the renderer, under the device lock; false
+    // without a renderer or while the device is lost.
+    bool ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow);
 
     // ---- RefCounted
     u32 AddRef() override;

@@ -20,6 +20,8 @@ namespace plat {
 class HeadlessObject;
 class HeadlessSurface;
 struct DrawView;
+struct MediaVideoFrame;
+struct MediaWindowState;
 
 class DeviceRenderer {
 public:
@@ -45,6 +47,12 @@ public:
     virtual void Forget(HeadlessObject* pObject) = 0;
     // A new shader's token stream; a failure makes its creation fail.
     virtual Result CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel) = 0;
+    // Shows a movie picture in the device window instead of the back buffer
+    // (see PresentVideoWindow); false when the renderer shows nothing.
+    virtual bool ShowVideoPicture(const MediaVideoFrame& /*rFrame*/, const MediaWindowState& /*rWindow*/)
+    {
+        return false;
+    }
 };
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/headless/device_headless.h"
 #include "platform/headless/headless_window.h"
 
 extern "C" {
@@ -192,6 +193,36 @@ MediaResult CreateMediaGraph(MediaGraph** ppGraph)
         pfn = g_pfnFactory;
     }
     return pfn ? pfn(ppGraph) : CreateHeadlessGraph(ppGraph);
+}
+
+bool PresentVideoWindow(Device* pDevice)
+{
+    auto* pHeadless = dynamic_cast<HeadlessDevice*>(pDevice);
+    if (pHeadless == nullptr || pHeadless->GetRenderer() == nullptr) {
+        return false;
+    }
+    // The picture is copied out, so the decoder is never held up by a slow show.
+    std::vector<u8> pixels;
+    MediaVideoFrame frame;
+    MediaWindowState window;
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        const HeadlessMediaReport& r = g_Report;
+        if (r.eState == MEDIA_STATE_STOPPED || !r.window.bVisible || r.lastFrame.empty() ||
+            r.lastFrame.size() != static_cast<size_t>(r.uFrameWidth) * r.uFrameHeight * 4) {
+            return false;
+        }
+        pixels = r.lastFrame;
+        frame.uWidth = r.uFrameWidth;
+        frame.uHeight = r.uFrameHeight;
+        frame.uPitch = r.uFrameWidth * 4;
+        frame.uIndex = r.uFramesShown;
+        frame.iTimeUs = r.iLastFrameUs;
+        // Placed where the video window is now (it may have moved since the picture came).
+        window = r.window;
+    }
+    frame.pPixels = pixels.data();
+    return pHeadless->ShowVideoPicture(frame, window);
 }
 
 void SetMediaGraphFactory(MediaGraphFactory pfnFactory)
