@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/headless/media_headless.h"
 #include "platform/media.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_movie_sound.h"
 #include "tools/movie_writer.h"
 
 namespace {
@@ -21,6 +23,8 @@ protected:
         GlPictureTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         plat::SetClock(&m_clock);
+        // The movie's sound goes to a device that needs no sound card.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         plat::ResetHeadlessMediaReport();
         m_sPath = (std::filesystem::temp_directory_path() / ("orv_gl_movie_" + std::to_string(::getpid()) + ".mpg"))
                       .string();
@@ -88,6 +92,13 @@ TEST_F(GlVideoWindowTest, ADecodedPictureIsShownAtItsLetterboxedPlaceAndGoesWhen
         ASSERT_TRUE(m_pRenderer->ReadWindowPixel(c.x, c.y, &uPixel));
         EXPECT_TRUE(NearColor(uPixel, c.uColor, c.uTolerance)) << c.x << ", " << c.y;
     }
+
+    // The sound went to the speakers while the movie ran, and stops with it.
+    plat::SdlMovieSound* pSound = plat::GetSdlMovieSound();
+    ASSERT_NE(pSound, nullptr);
+    EXPECT_NE(pSound->GetDevice(), 0u);
+    ASSERT_EQ(m_pControl->Stop(), plat::MEDIA_OK);
+    EXPECT_EQ(pSound->GetDevice(), 0u);
 
     // A hidden video window shows nothing; the game's frames come back.
     ASSERT_EQ(m_pVideo->SetVisible(false), plat::MEDIA_OK);

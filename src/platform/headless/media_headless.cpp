@@ -20,6 +20,7 @@ std::mutex g_Mutex;
 HeadlessMediaConfig g_Config;
 HeadlessMediaReport g_Report;
 MediaGraphFactory g_pfnFactory = nullptr;
+MediaSoundOutput* g_pSoundOutput = nullptr;
 
 // One sink a graph; it deletes itself when its graph closes.
 class HeadlessMediaSink final : public MediaSink {
@@ -70,6 +71,9 @@ public:
     void OnAudio(const MediaAudioBlock& rBlock) override
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
+        if (g_pSoundOutput != nullptr) {
+            g_pSoundOutput->Play(rBlock);
+        }
         g_Report.uAudioFrames += rBlock.uFrames;
         g_Report.uAudioRate = rBlock.uSampleRate;
         g_Report.fGainLeft = rBlock.fGainLeft;
@@ -90,6 +94,9 @@ public:
     void OnStateChanged(MediaState eState) override
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
+        if (g_pSoundOutput != nullptr) {
+            g_pSoundOutput->SetState(eState);
+        }
         g_Report.eState = eState;
     }
     void OnEnd(s32 iEventCode, s64 iLengthUs) override
@@ -108,6 +115,9 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(g_Mutex);
+            if (g_pSoundOutput != nullptr) {
+                g_pSoundOutput->SetState(MEDIA_STATE_STOPPED);
+            }
             ++g_Report.uGraphsClosed;
             g_Report.eState = MEDIA_STATE_STOPPED;
         }
@@ -223,6 +233,15 @@ bool PresentVideoWindow(Device* pDevice)
     }
     frame.pPixels = pixels.data();
     return pHeadless->ShowVideoPicture(frame, window);
+}
+
+void SetMediaSoundOutput(MediaSoundOutput* pOutput)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (g_pSoundOutput != nullptr && g_pSoundOutput != pOutput) {
+        g_pSoundOutput->SetState(MEDIA_STATE_STOPPED);
+    }
+    g_pSoundOutput = pOutput;
 }
 
 void SetMediaGraphFactory(MediaGraphFactory pfnFactory)

@@ -59,4 +59,18 @@ struct HeadlessMediaReport {
 HeadlessMediaReport GetHeadlessMediaReport();
 void ResetHeadlessMediaReport();
 
+// Where a backend with speakers sends a movie's sound (the window backend
+// installs one; headless, the sound is only reported). Called with the
+// graph's lock held, from the thread that steps the graph.
+class MediaSoundOutput {
+public:
+    virtual ~MediaSoundOutput() = default;
+    // Decoded sound at its position, with the gains of the volume and balance.
+    virtual void Play(const MediaAudioBlock& rBlock) = 0;
+    // Paused: held where it is; running: goes on; stopped: what is queued is dropped.
+    virtual void SetState(MediaState eState) = 0;
+};
+// Null: no sound output. The object must outlive its installation.
+void SetMediaSoundOutput(MediaSoundOutput* pOutput);
+
 }  // namespace plat

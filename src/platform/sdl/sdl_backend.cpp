@@ -11,6 +11,7 @@
 #include "platform/headless/headless_support.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_movie_sound.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace plat {
@@ -19,6 +20,7 @@ namespace {
 
 std::unique_ptr<SdlWindowSystem> g_pWindows;
 std::unique_ptr<SdlInput> g_pInput;
+std::unique_ptr<SdlMovieSound> g_pMovieSound;
 bool g_bPads = false;
 
 // SDL's drivers that open no window a person can see.
@@ -120,6 +122,8 @@ bool StartWindowBackend()
     SetWindowSystem(g_pWindows.get());
     SetInput(g_pInput.get());
     SetPresentationHook(&OnPresentation);
+    g_pMovieSound = std::make_unique<SdlMovieSound>();
+    SetMediaSoundOutput(g_pMovieSound.get());
     return true;
 }
 
@@ -129,6 +133,8 @@ void StopWindowBackend()
         return;
     }
     SetPresentationHook(nullptr);
+    SetMediaSoundOutput(nullptr);
+    g_pMovieSound.reset();
     SetInput(nullptr);
     SetWindowSystem(nullptr);
     g_pInput.reset();
@@ -139,6 +145,11 @@ void StopWindowBackend()
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+SdlMovieSound* GetSdlMovieSound()
+{
+    return g_pMovieSound.get();
 }
 
 Result CreateWindowDisplay(Display** ppDisplay)

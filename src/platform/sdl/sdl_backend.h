@@ -15,6 +15,7 @@ namespace plat {
 
 class SdlWindowSystem;
 class SdlInput;
+class SdlMovieSound;
 
 constexpr const char* WINDOW_BACKEND_NAME = "window";
 
@@ -26,5 +27,7 @@ Result CreateWindowDisplay(Display** ppDisplay);
 // The started backend's systems (null while it is not started).
 SdlWindowSystem* GetSdlWindowSystem();
 SdlInput* GetSdlInput();
+// Where movies' sound goes while the backend runs.
+SdlMovieSound* GetSdlMovieSound();
 
 }  // namespace plat
