@@ -80,6 +80,7 @@ std::vector<u8> WriteFacePortraitPack(const FacePortraitPackDesc& desc)
     for (const std::vector<u8>& anim : desc.anims) {
         w.File(CAT_SECTION_DATA, "ANIM", anim);
     }
+    w.NameTable();  // items are looked up by name
     return w.Build();
 }
 

@@ -25,6 +25,13 @@ namespace {
 FaceHostContext g_sContext = {};
 u32 g_uStartTick = 0;
 s32 g_nTime = 0;
+bool g_bStarted = false;  // the host has started the runtime in this process
+
+// Blocks of an arena that is gone are not given back to the new one.
+int ForgetBlock(void* /*pBlock*/)
+{
+    return 0;
+}
 
 void FillContext()
 {
@@ -74,6 +81,14 @@ u32 FaceHostGetTickCount()
 
 s32 FaceHostInit()
 {
+    // Start-up follows a fresh set-up of the arenas. Tables the host's
+    // runtime still holds from an earlier run of the program in this process
+    // lay in the arena released with it: drop them without freeing.
+    if (g_bStarted && FaceGridColumns() != 0) {
+        FaceSetAllocator(&FaceHostAlloc, &ForgetBlock);
+        FaceTerm();
+    }
+    g_bStarted = true;
     g_uStartTick = FaceHostGetTickCount();
     return StartRuntime();
 }

@@ -46,6 +46,7 @@ protected:
         FaceGetLastError();
         ASSERT_EQ(1, FaceHostInit());
         FaceHostStartClock();
+        FaceHostTick();  // portrait time 0
         UseDevice();
         m_portrait.Clear();
     }
