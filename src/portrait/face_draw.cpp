@@ -137,12 +137,12 @@ void DrawPass::FaceBlock()
         for (s32 k = 0; k < nPasses; ++k) {
             FaceDrawEyeRing(p, RIGHT, Slot(0), p->afLidR[k], p->afLidAlphaR[k], p->fLidFloorR, fFaceAlpha, nKind, 0,
                             11);
-            if (Is3d() && bPasses) {
+            if (Is3d()) {
                 FaceDrawLidBlur(p, RIGHT, Slot(20), p->afLidR[k], p->afLidAlphaR[k], p->fLidFloorR, fFaceAlpha);
             }
             FaceDrawEyeRing(p, LEFT, Slot(0), p->afLidL[k], p->afLidAlphaL[k], p->fLidFloorL, fFaceAlpha, nKind, 0,
                             13);
-            if (Is3d() && bPasses) {
+            if (Is3d()) {
                 FaceDrawLidBlur(p, LEFT, Slot(20), p->afLidL[k], p->afLidAlphaL[k], p->fLidFloorL, fFaceAlpha);
             }
         }

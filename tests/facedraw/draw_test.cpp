@@ -147,15 +147,20 @@ TEST_F(FaceDrawTest, EmptyRectangleDrawsNothingAndKeepsTheFlags)
 TEST_F(FaceDrawTest, EyelidOptionDrawsFourPassesAndTheLidBlur)
 {
     Make(true, false);
-    const FaceInitParams sGrid = {10, 10, 1};
-    ASSERT_EQ(1, FaceInit(&m_sContext, &sGrid));
-    ASSERT_EQ(1, FaceDraw(p, 0, 0, 128, 128));
-    std::vector<s32> ids = {18, 17, 1, 2, 3, 4, 5, 19, 6, 7, 8, 9, 10, 20, 21, 30};
-    for (s32 k = 0; k < 4; ++k) {
-        ids.insert(ids.end(), {11, 24, 13, 25});
+    for (s32 nPasses : {1, 4}) {
+        const FaceInitParams sGrid = {10, 10, nPasses == 4 ? 1 : 0};
+        ASSERT_EQ(1, FaceInit(&m_sContext, &sGrid));
+        m_pDevice->EndScene();
+        m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(plat::RESULT_OK, m_pDevice->BeginScene());
+        ASSERT_EQ(1, FaceDraw(p, 0, 0, 128, 128));
+        std::vector<s32> ids = {18, 17, 1, 2, 3, 4, 5, 19, 6, 7, 8, 9, 10, 20, 21, 30};
+        for (s32 k = 0; k < nPasses; ++k) {
+            ids.insert(ids.end(), {11, 24, 13, 25});
+        }
+        ids.insert(ids.end(), {0, 22, 23});
+        ExpectSequence(ids);
     }
-    ids.insert(ids.end(), {0, 22, 23});
-    ExpectSequence(ids);
 }
 
 }  // namespace
