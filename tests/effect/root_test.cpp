@@ -78,6 +78,9 @@ TEST_F(Bm3RootTest, TheCreationPassCarvesExactlyWhatTheMeasurePassCounted)
         std::mt19937 rng(uSeed);
         Bm3FileDesc d;
         d.uDrawRecordForm = uSeed % 3 == 0 ? 1 : 0;
+        if (uSeed % 2 == 0) {
+            d.names[BM3_NAMES_TEXTURE] = {"spark", "@backbuffer0", "smoke"};
+        }
         RandomChildren(d.root, rng, 0);
         const std::vector<u8> image = WriteBm3File(d);
         CBm3File file(image.data(), image.size());
@@ -399,6 +402,22 @@ TEST_F(Bm3RootDrawTest, SortedRecordsTieWithinToleranceByIndex)
     Bm3Instance* pPlain = Make(OneLeaf(0, 64));
     ASSERT_NE(pPlain, nullptr);
     EXPECT_EQ(Draws(pPlain), (std::vector<std::pair<u32, u32>>{{20, 6}, {0, 6}, {40, 6}}));
+}
+
+TEST_F(Bm3RootDrawTest, BufferedModeDrawsWhatThePreviousUpdateFilled)
+{
+    Bm3Global().bBuffered = 1;
+    Bm3Instance* p = Make(OneLeaf(0, 64));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(Bm3GetInstanceInternal(p)->binding.aDraw[1].pCommands, nullptr);
+    World().script = {Record(0)};
+    Bm3UpdateInstance(p);       // fills copy 0
+    World().script = {Record(12), Record(30)};
+    Bm3FlipSceneParams();
+    EXPECT_EQ(Draws(p), (std::vector<std::pair<u32, u32>>{{0, 6}}));
+    Bm3UpdateInstance(p);       // fills copy 1
+    Bm3FlipSceneParams();
+    EXPECT_EQ(Draws(p), (std::vector<std::pair<u32, u32>>{{12, 6}, {30, 6}}));
 }
 
 TEST_F(Bm3RootDrawTest, DeferredRecordsRunInKeyOrder)
