@@ -313,28 +313,63 @@ u32 Bm3NodeListCountLive(const Bm3NodeList* pList)
 
 // ---- Building a child list ----
 
-u64 Bm3NodeListBytes(const CBm3File* pFile, const Bm3FileNode* pOwner)
+bool Bm3NodeListLayout(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3Layout* pLayout, Bm3Placement ePlace,
+                       Bm3NodeList** ppList)
 {
+    *ppList = nullptr;
     const u32 n = Bm3NodeRuntimeChildren(pFile, pOwner);
     if (n == 0) {
-        return 0;
+        return true;
     }
-    u64 uBytes = Bm3CarveSize(sizeof(Bm3NodeList)) + Bm3CarveSize(u64{sizeof(Bm3NodeEntry)} * n);
+    auto* pList = static_cast<Bm3NodeList*>(pLayout->Take(BM3_AREA_NODE, sizeof(Bm3NodeList)));
+    auto* pEntries = static_cast<Bm3NodeEntry*>(pLayout->Take(BM3_AREA_NODE, u64{sizeof(Bm3NodeEntry)} * n));
+    u32 j = 0;
     for (u32 i = 0; i < pOwner->uChildCount; ++i) {
         const Bm3FileNode* pChild = pFile->GetChild(pOwner, i);
-        if (pChild != nullptr && Bm3IsRuntimeNodeType(pChild->uType)) {
-            uBytes += Bm3CarveSize(Bm3NodeStateSize(pChild->uType));
+        if (pChild == nullptr || !Bm3IsRuntimeNodeType(pChild->uType)) {
+            continue;
         }
+        void* pState = pLayout->Take(BM3_AREA_NODE, Bm3NodeStateSize(pChild->uType));
+        if (pLayout->IsCarving() && !pLayout->Failed()) {
+            Bm3NodeEntry& e = pEntries[j];
+            e.pState = pState;
+            Bm3FillNodeOps(pChild, &e.ops, ePlace);
+            e.pNode = pChild;
+        }
+        ++j;
     }
-    return uBytes;
+    if (!pLayout->IsCarving()) {
+        return true;
+    }
+    if (pLayout->Failed()) {
+        return false;
+    }
+    pList->pEntries = pEntries;
+    pList->uCount = n;
+    *ppList = pList;
+    return true;
+}
+
+u64 Bm3NodeListBytes(const CBm3File* pFile, const Bm3FileNode* pOwner)
+{
+    Bm3Layout layout = Bm3Layout::Measuring();
+    Bm3NodeList* pList = nullptr;
+    Bm3NodeListLayout(pFile, pOwner, &layout, BM3_PLACE_ROOT, &pList);
+    return layout.Bytes(BM3_AREA_NODE);
 }
 
 s64 Bm3NodeListMeasure(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3CreateContext* pContext,
                        bool* pbRuns)
 {
     *pbRuns = false;
+    Bm3Layout layout = Bm3Layout::Measuring();
+    Bm3NodeList* pNone = nullptr;
+    Bm3NodeListLayout(pFile, pOwner, &layout, BM3_PLACE_ROOT, &pNone);
+    if (layout.Failed()) {
+        pContext->bFailed = 1;
+    }
     u64 uTotal = 0;
-    Bm3MeasureAdd(pContext, &uTotal, Bm3NodeListBytes(pFile, pOwner));
+    Bm3MeasureAdd(pContext, &uTotal, layout.Bytes(BM3_AREA_NODE));
     for (u32 i = 0; pOwner != nullptr && i < pOwner->uChildCount; ++i) {
         const Bm3FileNode* pChild = pFile->GetChild(pOwner, i);
         if (pChild == nullptr) {
@@ -352,35 +387,8 @@ s64 Bm3NodeListMeasure(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3Crea
 bool Bm3NodeListCarve(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3CreateContext* pContext,
                       Bm3Placement ePlace, Bm3NodeList** ppList)
 {
-    *ppList = nullptr;
-    const u32 n = Bm3NodeRuntimeChildren(pFile, pOwner);
-    if (n == 0) {
-        return true;
-    }
-    auto* pList = static_cast<Bm3NodeList*>(Bm3Carve(pContext, BM3_AREA_NODE, sizeof(Bm3NodeList)));
-    auto* pEntries =
-        static_cast<Bm3NodeEntry*>(Bm3Carve(pContext, BM3_AREA_NODE, u64{sizeof(Bm3NodeEntry)} * n));
-    if (pList == nullptr || pEntries == nullptr) {
-        return false;
-    }
-    pList->pEntries = pEntries;
-    pList->uCount = n;
-    u32 j = 0;
-    for (u32 i = 0; i < pOwner->uChildCount; ++i) {
-        const Bm3FileNode* pChild = pFile->GetChild(pOwner, i);
-        if (pChild == nullptr || !Bm3IsRuntimeNodeType(pChild->uType)) {
-            continue;
-        }
-        Bm3NodeEntry& e = pEntries[j++];
-        e.pState = Bm3Carve(pContext, BM3_AREA_NODE, Bm3NodeStateSize(pChild->uType));
-        if (e.pState == nullptr) {
-            return false;
-        }
-        Bm3FillNodeOps(pChild, &e.ops, ePlace);
-        e.pNode = pChild;
-    }
-    *ppList = pList;
-    return true;
+    Bm3Layout layout = Bm3Layout::Carving(pContext);
+    return Bm3NodeListLayout(pFile, pOwner, &layout, ePlace, ppList);
 }
 
 bool Bm3NodeListBuild(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3CreateContext* pContext,

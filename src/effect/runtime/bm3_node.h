@@ -27,6 +27,7 @@ struct Bm3FileNode;
 struct Bm3CreateContext;
 struct Bm3UpdateContext;
 struct Bm3DrawContext;
+class Bm3Layout;
 
 enum Bm3Placement : u32 {
     BM3_PLACE_ROOT = 0,         // one copy attached to the root
@@ -116,6 +117,12 @@ u32 Bm3NodeListCountLive(const Bm3NodeList* pList);
 
 // ---- Building a child list ----
 
+// The list's header, entries and states through a layout: measured, or
+// carved with each entry's operations from the placement's table (*ppList
+// is then the list, null when the owner has no runtime child). False when
+// a carve fails.
+bool Bm3NodeListLayout(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3Layout* pLayout, Bm3Placement ePlace,
+                       Bm3NodeList** ppList);
 // Node-area bytes of the list's header, entries and states (0 without runtime children).
 u64 Bm3NodeListBytes(const CBm3File* pFile, const Bm3FileNode* pOwner);
 // The measure side of a list: Bm3NodeListBytes plus the Measure of every
@@ -123,9 +130,7 @@ u64 Bm3NodeListBytes(const CBm3File* pFile, const Bm3FileNode* pOwner);
 // size (a record of no runtime type counts as 0 bytes and runs).
 s64 Bm3NodeListMeasure(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3CreateContext* pContext,
                        bool* pbRuns);
-// The carve side: header, entries and states from the node area, each
-// entry's operations from the placement's table. *ppList is null when the
-// owner has no runtime child. False when a carve fails.
+// The carve side of Bm3NodeListLayout over the context.
 bool Bm3NodeListCarve(const CBm3File* pFile, const Bm3FileNode* pOwner, Bm3CreateContext* pContext,
                       Bm3Placement ePlace, Bm3NodeList** ppList);
 // Carve, then Create of every entry.

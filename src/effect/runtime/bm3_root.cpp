@@ -38,16 +38,41 @@ u64 RecordCount(const Bm3CreateContext* c, bool* pbOverflow)
     return k;
 }
 
-// The root's draw-record buffers, in carve order: records, deferred records (20-byte form), order.
-u64 BufferBytes(u64 k, bool bDeferred)
+// The root's own pieces in carve order: the draw records, the deferred
+// records (20-byte form), the order array, the vertex-buffer request (render
+// area), then the top-level list. Carving, the root's fields and the
+// request are written as the pieces come.
+bool RootLayout(Bm3Root* r, const CBm3File* pFile, const Bm3FileNode* pRootNode, Bm3CreateContext* c, Bm3Layout* L,
+                u64 k, Bm3NodeList** ppList)
 {
-    return Bm3CarveSize(k * sizeof(Bm3DrawRecord)) + (bDeferred ? Bm3CarveSize(k * sizeof(Bm3DeferredRecord)) : 0) +
-           Bm3CarveSize(k * sizeof(u32));
-}
-
-u64 VertexRequestBytes()
-{
-    return Bm3CarveSize(sizeof(Bm3ReferenceEntry)) + Bm3CarveSize(sizeof(Bm3VertexBufferRecord));
+    void* pRecords = L->Take(BM3_AREA_NODE, k * sizeof(Bm3DrawRecord));
+    void* pDeferred = c->bDeferredDraw != 0 ? L->Take(BM3_AREA_NODE, k * sizeof(Bm3DeferredRecord)) : nullptr;
+    void* pOrder = L->Take(BM3_AREA_NODE, k * sizeof(u32));
+    void* pEntry = nullptr;
+    void* pRequest = nullptr;
+    if (c->uVertexBytes != 0) {
+        pEntry = L->Take(BM3_AREA_RENDER, sizeof(Bm3ReferenceEntry));
+        pRequest = L->Take(BM3_AREA_RENDER, sizeof(Bm3VertexBufferRecord));
+    }
+    if (L->IsCarving()) {
+        if (L->Failed() || (pEntry != nullptr && c->pBinding->pWork == nullptr)) {
+            return false;
+        }
+        r->pDrawRecords = static_cast<Bm3DrawRecord*>(pRecords);
+        r->pDeferredRecords = static_cast<Bm3DeferredRecord*>(pDeferred);
+        r->puOrder = static_cast<u32*>(pOrder);
+        r->uRecordCapacity = static_cast<u32>(k);
+        if (pEntry != nullptr) {
+            auto* pLink = static_cast<Bm3ReferenceEntry*>(pEntry);
+            auto* pRecord = static_cast<Bm3VertexBufferRecord*>(pRequest);
+            pRecord->uSize = static_cast<u32>(c->uVertexBytes);
+            pLink->iKind = BM3_RES_VERTEX_BUFFER;
+            pLink->pRecord = pRecord;
+            Bm3ListPrepend(&c->pBinding->pWork->resourceList, &pLink->link);
+            c->pBinding->pVertexRequest = pLink;
+        }
+    }
+    return Bm3NodeListLayout(pFile, pRootNode, L, BM3_PLACE_ROOT, ppList) && !L->Failed();
 }
 
 void IdentityTransform(Bm3Root* r)
@@ -151,6 +176,27 @@ bool Bm3TakeNodeIndex(Bm3CreateContext* c, u32* puIndex)
     return true;
 }
 
+void* Bm3Layout::Take(Bm3Area eArea, u64 uBytes)
+{
+    const u32 a = eArea == BM3_AREA_RENDER ? 1 : 0;
+    const u64 uSize = Bm3CarveSize(uBytes);
+    if (uBytes == 0 || uSize > BM3_MAX_BLOCK_BYTES - m_auBytes[a]) {
+        m_bFailed = true;   // a carve of nothing fails in both passes alike
+        return nullptr;
+    }
+    if (m_pContext == nullptr) {
+        m_auBytes[a] += uSize;
+        return nullptr;
+    }
+    void* p = Bm3Carve(m_pContext, eArea, uBytes);
+    if (p == nullptr) {
+        m_bFailed = true;
+        return nullptr;
+    }
+    m_auBytes[a] += uSize;
+    return p;
+}
+
 // ---- The root ----
 
 void Bm3RootInit(Bm3Root* pRoot, const CBm3File* pFile)
@@ -203,11 +249,13 @@ s64 Bm3RootMeasure(Bm3Root*, const Bm3FileNode* pRootNode, Bm3CreateContext* c)
         c->auSizeTable[0] = 0;
         return 0;
     }
-    u64 uOwn = 0;
-    Bm3MeasureAdd(c, &uOwn, Bm3NodeListBytes(pFile, pRootNode));
-    Bm3MeasureAdd(c, &uOwn, BufferBytes(k, c->bDeferredDraw != 0));
-    if (c->uVertexBytes != 0) {
-        Bm3MeasureAdd(c, &c->uRenderExtra, VertexRequestBytes());
+    Bm3Layout layout = Bm3Layout::Measuring();
+    Bm3NodeList* pNone = nullptr;
+    RootLayout(nullptr, pFile, pRootNode, c, &layout, k, &pNone);
+    const u64 uOwn = layout.Bytes(BM3_AREA_NODE);
+    Bm3MeasureAdd(c, &c->uRenderExtra, layout.Bytes(BM3_AREA_RENDER));
+    if (layout.Failed()) {
+        c->bFailed = 1;
     }
     u64 uTotal = uOwn;
     Bm3MeasureAdd(c, &uTotal, uNodeBytes);
@@ -243,40 +291,9 @@ bool Bm3RootCreate(Bm3Root* pRoot, const Bm3FileNode* pRootNode, Bm3CreateContex
     if (k == 0) {
         return true;
     }
-    pRoot->pDrawRecords = static_cast<Bm3DrawRecord*>(Bm3Carve(c, BM3_AREA_NODE, k * sizeof(Bm3DrawRecord)));
-    if (pRoot->pDrawRecords == nullptr) {
-        return false;
-    }
-    if (c->bDeferredDraw != 0) {
-        pRoot->pDeferredRecords =
-            static_cast<Bm3DeferredRecord*>(Bm3Carve(c, BM3_AREA_NODE, k * sizeof(Bm3DeferredRecord)));
-        if (pRoot->pDeferredRecords == nullptr) {
-            return false;
-        }
-    }
-    pRoot->puOrder = static_cast<u32*>(Bm3Carve(c, BM3_AREA_NODE, k * sizeof(u32)));
-    if (pRoot->puOrder == nullptr) {
-        return false;
-    }
-    pRoot->uRecordCapacity = static_cast<u32>(k);
-
-    if (c->uVertexBytes != 0) {
-        auto* pEntry = static_cast<Bm3ReferenceEntry*>(Bm3Carve(c, BM3_AREA_RENDER, sizeof(Bm3ReferenceEntry)));
-        auto* pRecord =
-            static_cast<Bm3VertexBufferRecord*>(Bm3Carve(c, BM3_AREA_RENDER, sizeof(Bm3VertexBufferRecord)));
-        if (pEntry == nullptr || pRecord == nullptr || c->pBinding->pWork == nullptr ||
-            c->uVertexBytes > 0xFFFFFFFFu) {
-            return false;
-        }
-        pRecord->uSize = static_cast<u32>(c->uVertexBytes);
-        pEntry->iKind = BM3_RES_VERTEX_BUFFER;
-        pEntry->pRecord = pRecord;
-        Bm3ListPrepend(&c->pBinding->pWork->resourceList, &pEntry->link);
-        c->pBinding->pVertexRequest = pEntry;
-    }
-
+    Bm3Layout layout = Bm3Layout::Carving(c);
     Bm3NodeList* pList = nullptr;
-    if (!Bm3NodeListCarve(pFile, pRootNode, c, BM3_PLACE_ROOT, &pList)) {
+    if (!RootLayout(pRoot, pFile, pRootNode, c, &layout, k, &pList)) {
         return false;
     }
     c->uNodeIndex = 1;

@@ -126,6 +126,28 @@ void* Bm3Carve(Bm3CreateContext* pContext, Bm3Area eArea, u64 uBytes);
 // The next size-table index; false (and the context failed) once the table is full.
 bool Bm3TakeNodeIndex(Bm3CreateContext* pContext, u32* puIndex);
 
+// One walk for both build passes, so they cannot drift apart: while
+// measuring, Take counts each piece's carve size in its area and answers
+// null (nothing is written); while carving, Take carves the piece (null,
+// and the layout failed, when the area is short).
+class Bm3Layout {
+public:
+    static Bm3Layout Measuring() { return Bm3Layout(nullptr); }
+    static Bm3Layout Carving(Bm3CreateContext* pContext) { return Bm3Layout(pContext); }
+
+    bool IsCarving() const { return m_pContext != nullptr; }
+    void* Take(Bm3Area eArea, u64 uBytes);
+    bool Failed() const { return m_bFailed; }
+    u64 Bytes(Bm3Area eArea) const { return m_auBytes[eArea == BM3_AREA_RENDER ? 1 : 0]; }
+
+private:
+    explicit Bm3Layout(Bm3CreateContext* pContext) : m_pContext(pContext) {}
+
+    Bm3CreateContext* m_pContext;
+    u64 m_auBytes[2] = {};
+    bool m_bFailed = false;
+};
+
 // ---- The root ----
 
 // The root record as the binding allocates it: the file, identity transform.
