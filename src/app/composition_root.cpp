@@ -32,6 +32,7 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
@@ -67,6 +68,7 @@ const LinkRow kLinkTable[] = {
     {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
+    {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -183,6 +185,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     RegisterMatAnimCatBuilder();
     SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
+    SetCharaCameraLinks(GetStageCharaCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
