@@ -1,9 +1,11 @@
-// Background and mob pictures through the load queue: the registry names,
-// the fixed blocks, building the textures, and files too large for a block.
+// Layer data through the load queue: background and mob pictures (registry
+// names, fixed blocks, textures, files too large for a block) and the effect
+// package with its pool.
 #include "loader/loader_fixture.h"
 
 #include <algorithm>
 
+#include "adv/adv_effect_layer.h"
 #include "adv/adv_image.h"
 #include "system/poison.h"
 #include "tools/adv_picture_writer.h"
@@ -129,6 +131,62 @@ TEST_F(AdvPicture, AFileOneByteLargerThanItsBlockIsRefusedAndNothingIsWritten)
         m_Image.Release();
         EXPECT_EQ(CMemory::GetStats().uBytesInUse, m_uBaseBytes);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdvPicture, TheEffectPackageLoadsThroughTheQueueIntoItsPoolAndLeavesWithIt)
+{
+    CFnameListWriter list;
+    AddAdvEffectEntry(&list, "ui/adveff.cat");
+    WriteFile("ui/adveff.cat", WriteUiPackage(AdvEffectElements()));
+    AddList("eff.fnm", list);
+
+    AdvEffectLayer layer;
+    layer.Init();
+    ASSERT_TRUE(layer.RequestLoad());
+    FramesUntil(IsLoadFinished);
+    ASSERT_TRUE(CatIsLoaded(layer.GetPack()));
+    EXPECT_EQ(CatGetFileCount(layer.GetPack(), CAT_SECTION_MODEL, "K_EFF_10"), 4);
+    EXPECT_EQ(CatGetFileCount(layer.GetPack(), CAT_SECTION_MOTION, "K_EFF_06_ON"), 1);
+    const auto poolBytes = [] {
+        s32 iBytes = 0;
+        for (const GameMemArea& a : GetGameMem()->GetPool("adveff_ui")->aAreas) iBytes += a.iSize;
+        return iBytes;
+    };
+    EXPECT_GT(poolBytes(), 0);
+    layer.Release();
+    EXPECT_EQ(poolBytes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdvPicture, TheDemoSetCarriesABackgroundWithItsStillAMobAndTheEffectPackage)
+{
+    ASSERT_TRUE(WriteDemoAdvLayerFiles(m_sRoot));
+    const std::vector<u8> list = ReadBytes("Fnames/advlayer.fnm");
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+
+    ASSERT_TRUE(m_Image.RequestBg(1));
+    FramesUntil(IsLoadFinished);
+    ASSERT_TRUE(m_Image.Build());
+    EXPECT_EQ(m_Image.GetTextureCount(), 2);
+    m_Image.Clear();
+    ASSERT_TRUE(m_Image.RequestMob(1));
+    FramesUntil(IsLoadFinished);
+    ASSERT_TRUE(m_Image.Build());
+    EXPECT_EQ(m_Image.GetTextureCount(), 1);
+
+    AdvEffectLayer layer;
+    layer.Init();
+    ASSERT_TRUE(layer.RequestLoad());
+    FramesUntil(IsLoadFinished);
+    EXPECT_TRUE(CatIsLoaded(layer.GetPack()));
+    layer.Release();
 }
 
 }  // namespace
