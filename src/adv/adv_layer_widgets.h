@@ -67,7 +67,8 @@ public:
     // Stands at a table place and plays IN. A place outside 0..14 is ignored.
     void Show(s32 iPosition);
     // Glides to a table place over iFrames frames. A place outside 0..14 is
-    // ignored.
+    // ignored. (The cast's own MoveTo, a position vector, stays reachable.)
+    using CMenuBaseUi::MoveTo;
     void MoveTo(s32 iPosition, s32 iFrames);
     // The mob picture's texture set on row 0's instance.
     void SetImage(CTexture* pSet);

@@ -217,11 +217,13 @@ TEST_F(CastDefaults, StoryWidgetsKeepTheCastsDrawHitAndCapsuleBehaviour)
     Hideable<CAdvBgUi> bg;
     Hideable<CAdvChr2dUi> mob;
     Hideable<CAdvEffectUi> eff;
-    for (Hideable<CAdvBgUi>* p : {&bg}) p->Reset();
+    bg.Reset();
     mob.Reset();
     eff.Reset();
     const auto check = [](auto& w, const char* pszName) {
         CCast& c = w;
+        c.SetRadius(50.0f);
+        c.SetHeight(160.0f);
         EXPECT_TRUE(c.IsDrawable()) << pszName;
         w.SetHide(-1);
         EXPECT_TRUE(c.IsDrawable()) << pszName;
