@@ -1,6 +1,12 @@
 #include "tools/chara_data_writer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "system/name_hash.h"
+#include "tools/ccatwriter.h"
 
 namespace {
 
@@ -103,4 +109,55 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc)
         Append(&out, e);
     }
     return out;
+}
+
+namespace {
+
+bool WriteArchive(const std::string& sFolder, const std::string& sPath,
+                  const std::vector<std::pair<const char*, std::vector<u8>>>& items)
+{
+    CCatWriter w;
+    for (const auto& item : items) {
+        w.File(CAT_SECTION_DATA, item.first, item.second);
+    }
+    w.NameTable();
+    const std::vector<u8> bytes = w.Build();
+    const std::filesystem::path path = std::filesystem::path(sFolder) / sPath;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+}  // namespace
+
+bool WriteDemoCharaFiles(const std::string& sFolder)
+{
+    CharaScaleHead scale{};
+    scale.nCount = 2;
+    CharaDemoRecord demo = MakeCharaDemoRecord(0, 12, 1);
+    demo.anWord[DEMO_W_HP] = 30;
+    FacialDataDesc facial;
+    facial.eyes = {FacialPattern{3, {0, 1, 2}}};
+    facial.mouths = {FacialPattern{1, {3, 0, 0}}, FacialPattern{1, {4, 0, 0}}};
+    facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
+                          FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
+    bool bOk = WriteArchive(
+        sFolder, "chara/n00_h0.cat",
+        {{"CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})},
+         {"CHARA_SCALE",
+          WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})},
+         {"DEMO_PARAM", WriteCharaDemoParam({demo})},
+         {"FACIAL", WriteFacialData(facial)}});
+    bOk = bOk && WriteArchive(sFolder, "chara/n00_c0.cat",
+                              {{"COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"),
+                                                                                 CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+    bOk = bOk && WriteArchive(sFolder, "weapon/wep_n00.cat",
+                              {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
+                                                    CalcNameHash("wep_n00"), CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+    return bOk;
 }

@@ -2,6 +2,11 @@
 // attachment tables and their damaged forms, showing and hiding, and the
 // motion replay after showing.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include "charadraw_fixture.h"
 
@@ -200,6 +205,40 @@ TEST_F(Parts, RowShownFlagsAndAccessorRanges)
     EXPECT_EQ(p->GetCharaAccRow(1), 8);
     EXPECT_EQ(p->GetCosAccRow(1), 8);
     EXPECT_EQ(p->GetAccessoryCount(), 4);
+}
+
+TEST_F(Parts, TheDemoCharacterCarriesEveryItem)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("charadraw_demo_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    auto read = [&dir](const char* pszPath) {
+        std::ifstream f(dir / pszPath, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::vector<std::pair<const char*, const char*>> packs = {
+        {"MODEL", "chara/n00_h0.cat"}, {"COS", "chara/n00_c0.cat"}, {"WEAPON_0", "weapon/wep_n00.cat"}};
+    for (const auto& pack : packs) {
+        m_images.push_back(std::make_unique<std::vector<u8>>(read(pack.second)));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0);
+    }
+    std::filesystem::remove_all(dir);
+    DrawChara* p = Build();
+    p->BindWeaponTable();
+    EXPECT_EQ(p->GetCharaAccCount(), 1);
+    EXPECT_EQ(p->GetCosAccCount(), 1);
+    EXPECT_EQ(p->FindWeaponByKey(CalcNameHash("wep_n00"), nullptr), 5);
+    s32 nSize = 0;
+    const void* pScale = m_set.FindData("MODEL", "CHARA_SCALE", 0, &nSize);
+    p->SetCharaScale(pScale, nSize);
+    EXPECT_EQ(p->GetScaleState().nCount, 2);
+    const void* pDemo = m_set.FindData("MODEL", "DEMO_PARAM", 0, &nSize);
+    p->SetDemoParam(pDemo, nSize);
+    EXPECT_EQ(p->Demo().anMotion[0], 12);
+    FacialController facial;
+    const void* pFacial = m_set.FindData("MODEL", "FACIAL", 0, &nSize);
+    facial.Load(pFacial, nSize, nullptr);
+    EXPECT_EQ(facial.nExpressions, 2);
 }
 
 class Shown : public CharaDrawTest {};
