@@ -57,6 +57,7 @@ public:
     }
     void SetVoicePlayer(CCharaActVoice* p) { m_pVoicePlayer = p; }
     void SetComboCursor(CharaComboCursor* p) { m_pComboCursor = p; }
+    void SetHitAttacker(CCast* p) { m_hit.pHitAttacker = p; }
     FacialController* GetFacialCtrl() override { return pFacial; }
 
     FacialController* pFacial = nullptr;

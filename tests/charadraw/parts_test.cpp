@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "charadraw_fixture.h"
+#include "data/game_text.h"
+#include "tools/text_table_writer.h"
 
 namespace charadraw {
 namespace {
@@ -329,6 +331,36 @@ TEST_F(Shown, BodyNodesByNameAndKey)
     m.row[3] = Vector4(7, 7, 7, 7);
     p->GetBodyNodeMatrix(&m, -1);
     EXPECT_FLOAT_EQ(m.row[3].x, 7.0f) << "a negative node writes nothing";
+}
+
+}  // namespace
+}  // namespace charadraw
+
+namespace charadraw {
+namespace {
+
+// The weapon-name table as the text archive would give it.
+class WeaponTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        return std::string(pszName) == "BUKI" ? ByteView(table.data(), table.size()) : ByteView();
+    }
+    std::vector<u8> table =
+        WriteTextTable({TextEntry("wep_n00", "Training sword"), TextEntry("NOITEM", "(none)")});
+};
+
+TEST(WeaponName, KeysAndTheEmptyKeyReadTheWeaponTable)
+{
+    WeaponTexts links;
+    SetGameTextLinks(&links);
+    InitGameTexts();
+    BindGameTextTables();
+    EXPECT_STREQ(GetWeaponNameText(CalcNameHash("wep_n00")), "Training sword");
+    EXPECT_STREQ(GetWeaponNameText(0), "(none)");
+    EXPECT_EQ(GetWeaponNameText(CalcNameHash("wep_x")), nullptr);
+    ReleaseGameTexts();
+    SetGameTextLinks(nullptr);
 }
 
 }  // namespace

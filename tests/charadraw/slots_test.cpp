@@ -436,6 +436,12 @@ TEST_F(Slots, ChargeScaleGuardBreakAndSwitches)
     p->SetRadius(35.0f);
     EXPECT_FLOAT_EQ(p->GetRadiusRatio(), 0.5f);
     EXPECT_FLOAT_EQ(p->GetRowSpeedScale(4), 1.0f);
+    EXPECT_FALSE(p->WasHitByParty());
+    DrawChara* pEnemy = NewChara(CAST_KIND_ENEMY);
+    p->SetHitAttacker(pEnemy);
+    EXPECT_FALSE(p->WasHitByParty());
+    p->SetHitAttacker(q);
+    EXPECT_TRUE(p->WasHitByParty());
     p->SetEventTransform(Vector4(1, 2, 3, 0), Vector4(0, 1, 0, 0));
     EXPECT_FLOAT_EQ(p->Core().vEventPos.y, 2.0f);
 }
