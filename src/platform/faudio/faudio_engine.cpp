@@ -90,6 +90,9 @@ public:
         if (puState == nullptr) return AUDIO_INVALID_ARG;
         uint32_t u = 0;
         FACTCue_GetState(m_pCue, &u);
+        // The library keeps the playing bit beside the pause; a paused
+        // playing cue reports only the pause, as every backend does.
+        if ((u & CUE_STATE_PAUSED) && (u & CUE_STATE_PLAYING)) u = CUE_STATE_PAUSED;
         *puState = u;
         return AUDIO_OK;
     }
