@@ -41,12 +41,6 @@ void ImageHead(CTableBytes& out, u32 uMagic, u16 uTool, u8 uFormat)
     out.U8(uFormat);
 }
 
-s16 Sample(f32 fHz, f32 fAmplitude, u32 uRate, u32 uFrame)
-{
-    const f32 f = fAmplitude * std::sin(2.0f * kPi * fHz * f32(uFrame) / f32(uRate));
-    return s16(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f));
-}
-
 u32 PackFormat(u8 uTag, u8 uChannels, u32 uRate, u32 uAlign, bool b16)
 {
     return u32(uTag & 3) | (u32(uChannels & 7) << 2) | ((uRate & 0x3FFFF) << 5) | ((uAlign & 0xFF) << 23) |
@@ -226,20 +220,33 @@ CSoundSettingsWriter CSoundSettingsWriter::Standard()
     return w;
 }
 
-u16 CWaveBankWriter::Tone(u8 uChannels, u8 uBits, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude)
+namespace {
+
+std::vector<f32> Sine(u32 uRate, u32 uFrames, f32 fHz, f32 fAmplitude)
+{
+    std::vector<f32> out(uFrames);
+    for (u32 f = 0; f < uFrames; ++f) out[f] = fAmplitude * std::sin(2.0f * kPi * fHz * f32(f) / f32(uRate));
+    return out;
+}
+
+s16 ToS16(f32 f) { return s16(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f)); }
+
+}  // namespace
+
+u16 CWaveBankWriter::AddPcm(u8 uChannels, u8 uBits, u32 uSampleRate, const std::vector<f32>& samples)
 {
     Entry e;
     const bool b16 = uBits != 8;
     e.uFormat = PackFormat(WAVE_FORMAT_PCM, uChannels, uSampleRate, u32(uChannels) * (b16 ? 2 : 1), b16);
-    e.uFrames = uFrames;
-    for (u32 f = 0; f < uFrames; ++f) {
-        const s16 s = Sample(fHz, fAmplitude, uSampleRate, f);
+    e.uFrames = u32(samples.size());
+    for (f32 f : samples) {
+        const s16 v = ToS16(f);
         for (u8 c = 0; c < uChannels; ++c) {
             if (b16) {
-                e.data.push_back(u8(u16(s) & 0xFF));
-                e.data.push_back(u8(u16(s) >> 8));
+                e.data.push_back(u8(u16(v) & 0xFF));
+                e.data.push_back(u8(u16(v) >> 8));
             } else {
-                e.data.push_back(u8((s >> 8) + 128));
+                e.data.push_back(u8((v >> 8) + 128));
             }
         }
     }
@@ -247,15 +254,16 @@ u16 CWaveBankWriter::Tone(u8 uChannels, u8 uBits, u32 uSampleRate, u32 uFrames, 
     return u16(m_waves.size() - 1);
 }
 
-u16 CWaveBankWriter::AdpcmTone(u8 uChannels, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude)
+u16 CWaveBankWriter::AddAdpcm(u8 uChannels, u32 uSampleRate, const std::vector<f32>& samples)
 {
     Entry e;
     e.uFormat = PackFormat(WAVE_FORMAT_ADPCM, uChannels, uSampleRate, kAdpcmAlignField, true);
+    const u32 uFrames = u32(samples.size());
     const u32 uBlocks = std::max<u32>(1, (uFrames + kAdpcmBlockFrames - 1) / kAdpcmBlockFrames);
     e.uFrames = uBlocks * kAdpcmBlockFrames;
+    auto wanted = [&](u32 uFrame) { return uFrame < uFrames ? s32(ToS16(samples[uFrame])) : 0; };
     for (u32 b = 0; b < uBlocks; ++b) {
         const u32 uFirst = b * kAdpcmBlockFrames;
-        auto wanted = [&](u32 uFrame) { return uFrame < uFrames ? s32(Sample(fHz, fAmplitude, uSampleRate, uFrame)) : 0; };
         std::vector<AdpcmChannel> ch(uChannels);
         // Block head: predictors, deltas, then the second and the first sample.
         for (u8 c = 0; c < uChannels; ++c) e.data.push_back(0);
@@ -284,6 +292,51 @@ u16 CWaveBankWriter::AdpcmTone(u8 uChannels, u32 uSampleRate, u32 uFrames, f32 f
     }
     m_waves.push_back(std::move(e));
     return u16(m_waves.size() - 1);
+}
+
+u16 CWaveBankWriter::Tone(u8 uChannels, u8 uBits, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude)
+{
+    return AddPcm(uChannels, uBits, uSampleRate, Sine(uSampleRate, uFrames, fHz, fAmplitude));
+}
+
+u16 CWaveBankWriter::AdpcmTone(u8 uChannels, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude)
+{
+    return AddAdpcm(uChannels, uSampleRate, Sine(uSampleRate, uFrames, fHz, fAmplitude));
+}
+
+u16 CWaveBankWriter::Chime(u8 uBits, u32 uSampleRate, u32 uFrames, f32 fHz)
+{
+    std::vector<f32> s = Sine(uSampleRate, uFrames, fHz, 0.4f);
+    for (u32 f = 0; f < uFrames; ++f) {
+        const f32 t = f32(f) / f32(std::max<u32>(uFrames, 1));
+        s[f] *= std::min(1.0f, f32(f) / 40.0f) * (1.0f - t) * (1.0f - t);  // a quick rise, a fall to silence
+    }
+    return AddPcm(1, uBits, uSampleRate, s);
+}
+
+u16 CWaveBankWriter::Voice(u32 uSampleRate, u32 uFrames, f32 fPitchHz, bool bAdpcm)
+{
+    // Formants of an open vowel; each harmonic of the buzz is weighted by its
+    // nearness to them.
+    constexpr f32 kFormants[2] = {750.0f, 1250.0f};
+    std::vector<f32> s(uFrames, 0.0f);
+    f32 fPhase = 0.0f;
+    for (u32 f = 0; f < uFrames; ++f) {
+        const f32 t = f32(f) / f32(std::max<u32>(uFrames, 1));
+        const f32 fPitch = fPitchHz * (1.0f + 0.15f * t);  // a rising line
+        fPhase += 2.0f * kPi * fPitch / f32(uSampleRate);
+        f32 v = 0.0f;
+        for (int h = 1; h * fPitch < f32(uSampleRate) / 2.0f && h <= 24; ++h) {
+            f32 fWeight = 0.0f;
+            for (f32 fFormant : kFormants) {
+                const f32 d = (f32(h) * fPitch - fFormant) / 200.0f;
+                fWeight += std::exp(-d * d);
+            }
+            v += (fWeight + 0.05f) * std::sin(f32(h) * fPhase) / f32(h);
+        }
+        s[f] = 0.25f * v * std::sin(kPi * t);  // rise and fall
+    }
+    return bAdpcm ? AddAdpcm(1, uSampleRate, s) : AddPcm(1, 16, uSampleRate, s);
 }
 
 std::vector<u8> CWaveBankWriter::Build() const

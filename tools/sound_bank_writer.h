@@ -85,6 +85,11 @@ public:
     u16 Tone(u8 uChannels, u8 uBits, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude = 0.5f);
     // An ADPCM (mono or stereo) sine tone; the frames are rounded up to whole blocks.
     u16 AdpcmTone(u8 uChannels, u32 uSampleRate, u32 uFrames, f32 fHz, f32 fAmplitude = 0.5f);
+    // A short chime: a tone of fHz that fades out over its length (PCM).
+    u16 Chime(u8 uBits, u32 uSampleRate, u32 uFrames, f32 fHz);
+    // A synthesised voice: a buzz at fPitchHz shaped by two vowel formants,
+    // with a gentle pitch glide and a rise and fall (mono; ADPCM or 16-bit PCM).
+    u16 Voice(u32 uSampleRate, u32 uFrames, f32 fPitchHz, bool bAdpcm);
     // Frames of one ADPCM block.
     static constexpr u32 kAdpcmBlockFrames = 128;
     std::vector<u8> Build() const;
@@ -95,6 +100,9 @@ private:
         u32 uFrames;
         std::vector<u8> data;
     };
+    // Adds mono samples (-1..1) on every channel, as PCM or as ADPCM.
+    u16 AddPcm(u8 uChannels, u8 uBits, u32 uSampleRate, const std::vector<f32>& samples);
+    u16 AddAdpcm(u8 uChannels, u32 uSampleRate, const std::vector<f32>& samples);
     std::string m_name;
     bool m_bStreaming = false;
     std::vector<Entry> m_waves;

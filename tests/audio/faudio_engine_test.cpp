@@ -16,6 +16,7 @@
 #include "platform/audio_format.h"
 #include "platform/audio_position.h"
 #include "platform/faudio/faudio_engine.h"
+#include "platform/file_system.h"
 #include "tools/sound_bank_writer.h"
 
 // SDL and the engine library keep a few blocks until the process ends.
@@ -295,4 +296,40 @@ TEST_F(FAudioEngineTest, DamagedImagesAndMissingWavesAreRefused)
     EXPECT_EQ(pOther->DoWork(), AUDIO_NOT_INITIALIZED);
     EXPECT_EQ(pOther->CreateSoundBank(m_soundImage.data(), u32(m_soundImage.size()), 0, &pBank), AUDIO_NOT_INITIALIZED);
     pOther->Release();
+}
+
+TEST_F(FAudioEngineTest, StreamedToneIsReadThroughTheFileLayer)
+{
+    CWaveBankWriter waves("STREAM_W");
+    waves.Streaming(true);
+    waves.Tone(1, 16, kRate, kRate / 2, 440.0f);
+    const std::vector<u8> awb = waves.Build();
+    const std::string path = (m_dir / "s.awb").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(awb.data()), std::streamsize(awb.size()));
+    }
+    CSoundBankWriter cues("STREAM");
+    cues.Cue("tone", cues.WaveBank("STREAM_W"), 0, kMusic);
+    m_soundImage = cues.Build();
+    ASSERT_EQ(m_pEngine->CreateSoundBank(m_soundImage.data(), u32(m_soundImage.size()), 0, &m_pSound), AUDIO_OK);
+    File file;
+    ASSERT_TRUE(file.Open(path.c_str(), FileMode::Read));
+    const AudioStreamingParams params = {&file, 0, 0, 32};
+    AudioWaveBank* pStream = nullptr;
+    ASSERT_EQ(m_pEngine->CreateStreamingWaveBank(&params, &pStream), AUDIO_OK);
+    u16 uWaves = 0;
+    EXPECT_EQ(pStream->GetWaveCount(&uWaves), AUDIO_OK);
+    EXPECT_EQ(uWaves, 1);
+    // An in-memory image is not a streaming one.
+    AudioWaveBank* pWrong = nullptr;
+    EXPECT_EQ(m_pEngine->CreateInMemoryWaveBank(awb.data(), u32(awb.size()), 0, &pWrong), AUDIO_INVALID_DATA);
+    AudioCue* pCue = nullptr;
+    ASSERT_EQ(m_pSound->Play(0, 0, 0, &pCue), AUDIO_OK);
+    WaitStopped(pCue);
+    pCue->Destroy();
+    const Capture c = Finish();
+    const Tone t = Measure(c, 0);
+    EXPECT_NEAR(t.fHz, 440.0, 4.0);
+    EXPECT_NEAR(t.fSeconds, 0.5, 0.05);
 }

@@ -9,11 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include "platform/audio_format.h"
 #include "platform/file_system.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL keeps per-thread error text and its audio drivers keep blocks until the
+// process ends; a program may name its own list instead (a strong definition).
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libSDL2\nleak:libFAudio\nleak:libasound\nleak:libdbus-1.so\n";
+}
+#endif
 
 namespace plat {
 
@@ -67,7 +77,8 @@ void EnsureAudioDevice()
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    // Through the environment: a hint would stay allocated inside SDL.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!s_bWarned) {
         s_bWarned = true;
         std::fprintf(stderr, "sound: no audio device could be opened (%s); sound goes to the dummy driver\n",
