@@ -333,3 +333,37 @@ TEST_F(FAudioEngineTest, StreamedToneIsReadThroughTheFileLayer)
     EXPECT_NEAR(t.fHz, 440.0, 4.0);
     EXPECT_NEAR(t.fSeconds, 0.5, 0.05);
 }
+
+TEST_F(FAudioEngineTest, LibraryPositioningFollowsTheDistanceCurve)
+{
+    // While the engine lives the library computes positions: the sound
+    // layer's curve (full to 1500 units, half at 2250, none from 3000).
+    AudioPositioner positioner;
+    ASSERT_EQ(InitPositioner(m_mix.uChannelMask, 343.5f, &positioner), AUDIO_OK);
+    const AudioCurvePoint aPoints[] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}};
+    const AudioCurve curve = {aPoints, 3};
+    const AudioListener listener = {{0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}};
+    auto gains = [&](f32 fX, f32* pfLeft, f32* pfRight, f32* pfAngle) {
+        const AudioEmitter emitter = {{0, 0, 1}, {fX, 0, 0}, {0, 0, 0}, 1, &curve, 3000.0f, 1.0f};
+        f32 afMatrix[AUDIO_MAX_CHANNELS] = {};
+        AudioDspSettings dsp = {afMatrix, AUDIO_MAX_CHANNELS, 1, m_mix.uChannels, 0, 0, 0, 0};
+        ASSERT_EQ(CalculatePosition(positioner, listener, emitter,
+                                    CALCULATE_MATRIX | CALCULATE_DOPPLER | CALCULATE_EMITTER_ANGLE, &dsp),
+                  AUDIO_OK);
+        EXPECT_NEAR(dsp.fEmitterToListenerDistance, fX, 0.01f);
+        EXPECT_NEAR(dsp.fDopplerFactor, 1.0f, 1e-4f);
+        *pfLeft = afMatrix[0];
+        *pfRight = afMatrix[1];
+        *pfAngle = dsp.fEmitterToListenerAngle;
+    };
+    f32 fLeft = 0, fRight = 0, fAngle = 0;
+    gains(1000.0f, &fLeft, &fRight, &fAngle);
+    const f32 fNear = std::sqrt(fLeft * fLeft + fRight * fRight);
+    EXPECT_GT(fRight, fLeft);
+    EXPECT_GT(fNear, 0.5f);
+    gains(2250.0f, &fLeft, &fRight, &fAngle);
+    EXPECT_NEAR(std::sqrt(fLeft * fLeft + fRight * fRight) / fNear, 0.5f, 0.02f);
+    gains(3500.0f, &fLeft, &fRight, &fAngle);
+    EXPECT_NEAR(fLeft, 0.0f, 1e-6f);
+    EXPECT_NEAR(fRight, 0.0f, 1e-6f);
+}

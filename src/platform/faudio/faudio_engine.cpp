@@ -1,10 +1,12 @@
 // The audio engine over FACT (see faudio_engine.h).
 #include "platform/faudio/faudio_engine.h"
 
+#include <F3DAudio.h>
 #include <FACT.h>
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio_format.h"
+#include "platform/audio_position.h"
 #include "platform/file_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -85,6 +88,105 @@ void EnsureAudioDevice()
                      SDL_GetError());
     }
 }
+
+// ------------------------------------------------------------ positioning --
+// The library's positional calculation. It needs a listener frame of two
+// unit vectors at right angles, an emitter front to measure the angle from
+// and a distance above 0; other cases are left to our own calculation.
+f32 Dot3(const AudioVector& a, const AudioVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool Normalised(const AudioVector& v, F3DAUDIO_VECTOR* pOut)
+{
+    const f32 fLength = std::sqrt(Dot3(v, v));
+    if (!std::isfinite(fLength) || fLength < 1e-6f) return false;
+    *pOut = {v.x / fLength, v.y / fLength, v.z / fLength};
+    return true;
+}
+
+bool LibraryPosition(const AudioPositioner& positioner, const AudioListener& listener, const AudioEmitter& emitter,
+                     u32 uFlags, AudioDspSettings* pDsp, AudioResult* peResult)
+{
+    F3DAUDIO_LISTENER l;
+    std::memset(&l, 0, sizeof(l));
+    F3DAUDIO_VECTOR top;
+    if (!Normalised(listener.vFront, &l.OrientFront) || !Normalised(listener.vTop, &top)) return false;
+    // The top at right angles to the front.
+    const f32 fAlong = top.x * l.OrientFront.x + top.y * l.OrientFront.y + top.z * l.OrientFront.z;
+    const AudioVector upright = {top.x - fAlong * l.OrientFront.x, top.y - fAlong * l.OrientFront.y,
+                                 top.z - fAlong * l.OrientFront.z};
+    if (!Normalised(upright, &l.OrientTop)) return false;
+    l.Position = {listener.vPosition.x, listener.vPosition.y, listener.vPosition.z};
+    l.Velocity = {listener.vVelocity.x, listener.vVelocity.y, listener.vVelocity.z};
+
+    F3DAUDIO_EMITTER e;
+    std::memset(&e, 0, sizeof(e));
+    if (!Normalised(emitter.vFront, &e.OrientFront)) return false;
+    // Any top at right angles to the emitter's front (only multi-channel emitters use it).
+    const AudioVector side = std::fabs(e.OrientFront.y) < 0.9f ? AudioVector{0, 1, 0} : AudioVector{1, 0, 0};
+    const f32 fSide = side.x * e.OrientFront.x + side.y * e.OrientFront.y + side.z * e.OrientFront.z;
+    if (!Normalised({side.x - fSide * e.OrientFront.x, side.y - fSide * e.OrientFront.y,
+                     side.z - fSide * e.OrientFront.z},
+                    &e.OrientTop)) {
+        return false;
+    }
+    e.Position = {emitter.vPosition.x, emitter.vPosition.y, emitter.vPosition.z};
+    e.Velocity = {emitter.vVelocity.x, emitter.vVelocity.y, emitter.vVelocity.z};
+    const AudioVector gap = {emitter.vPosition.x - listener.vPosition.x, emitter.vPosition.y - listener.vPosition.y,
+                             emitter.vPosition.z - listener.vPosition.z};
+    const f32 fDistance = std::sqrt(Dot3(gap, gap));
+    if (!(fDistance > 1e-4f)) return false;
+    float afAzimuths[AUDIO_MAX_CHANNELS] = {};
+    e.ChannelCount = emitter.uChannelCount;
+    e.ChannelRadius = 1.0f;
+    e.pChannelAzimuths = afAzimuths;
+    F3DAUDIO_DISTANCE_CURVE_POINT aPoints[16];
+    F3DAUDIO_DISTANCE_CURVE curve;
+    if (emitter.pVolumeCurve != nullptr) {
+        // The library's curve holds up to 16 points here; longer curves stay with ours.
+        if (emitter.pVolumeCurve->uCount > 16) return false;
+        for (u32 i = 0; i < emitter.pVolumeCurve->uCount; ++i) {
+            aPoints[i] = {emitter.pVolumeCurve->pPoints[i].fDistance, emitter.pVolumeCurve->pPoints[i].fFactor};
+        }
+        curve = {aPoints, emitter.pVolumeCurve->uCount};
+        e.pVolumeCurve = &curve;
+    }
+    e.CurveDistanceScaler = emitter.fCurveDistanceScaler;
+    e.DopplerScaler = emitter.fDopplerScaler;
+
+    F3DAUDIO_HANDLE handle;
+    F3DAudioInitialize(positioner.uChannelMask, positioner.fSpeedOfSound, handle);
+    f32 afMatrix[AUDIO_MAX_CHANNELS * AUDIO_MAX_CHANNELS] = {};
+    F3DAUDIO_DSP_SETTINGS dsp;
+    std::memset(&dsp, 0, sizeof(dsp));
+    dsp.pMatrixCoefficients = afMatrix;
+    dsp.SrcChannelCount = pDsp->uSrcChannelCount;
+    dsp.DstChannelCount = pDsp->uDstChannelCount;
+    u32 uLibraryFlags = 0;
+    if (uFlags & CALCULATE_MATRIX) uLibraryFlags |= F3DAUDIO_CALCULATE_MATRIX;
+    if (uFlags & CALCULATE_DOPPLER) uLibraryFlags |= F3DAUDIO_CALCULATE_DOPPLER;
+    if (uFlags & CALCULATE_EMITTER_ANGLE) uLibraryFlags |= F3DAUDIO_CALCULATE_EMITTER_ANGLE;
+    F3DAudioCalculate(handle, &l, &e, uLibraryFlags, &dsp);
+
+    // Nothing is written unless every result is a number.
+    const u32 uCount = pDsp->uSrcChannelCount * pDsp->uDstChannelCount;
+    bool bFinite = std::isfinite(dsp.EmitterToListenerDistance) && std::isfinite(dsp.DopplerFactor) &&
+                   std::isfinite(dsp.EmitterToListenerAngle);
+    for (u32 i = 0; i < uCount; ++i) bFinite = bFinite && std::isfinite(afMatrix[i]);
+    if (!bFinite) {
+        *peResult = AUDIO_FAIL;
+        return true;
+    }
+    if (uFlags & CALCULATE_MATRIX) std::memcpy(pDsp->pMatrix, afMatrix, uCount * sizeof(f32));
+    pDsp->fEmitterToListenerDistance = dsp.EmitterToListenerDistance;
+    pDsp->fCurveFactor = PositionCurveFactor(emitter, dsp.EmitterToListenerDistance);
+    if (uFlags & CALCULATE_DOPPLER) pDsp->fDopplerFactor = dsp.DopplerFactor;
+    if (uFlags & CALCULATE_EMITTER_ANGLE) pDsp->fEmitterToListenerAngle = dsp.EmitterToListenerAngle;
+    *peResult = AUDIO_OK;
+    return true;
+}
+
+// Engines that are initialised: the library's calculation is in use while any is.
+std::atomic<u32> g_uLiveEngines{0};
 
 class FCue final : public AudioCue {
 public:
@@ -250,7 +352,10 @@ public:
         while (!m_cues.empty()) m_cues.back()->Destroy();
         while (!m_soundBanks.empty()) m_soundBanks.back()->Destroy();
         while (!m_waveBanks.empty()) m_waveBanks.back()->Destroy();
-        if (m_bInitialized) FACTAudioEngine_ShutDown(m_pEngine);
+        if (m_bInitialized) {
+            FACTAudioEngine_ShutDown(m_pEngine);
+            if (--g_uLiveEngines == 0) SetPositionCalculator(nullptr);
+        }
         m_bInitialized = false;
         m_bShutDown = true;
         return AUDIO_OK;
@@ -386,6 +491,8 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     m_mix.uSampleRate = mix.Format.nSamplesPerSec;
     m_settings = std::move(settings);
     m_bInitialized = true;
+    ++g_uLiveEngines;
+    SetPositionCalculator(&LibraryPosition);
     return AUDIO_OK;
 }
 
