@@ -50,6 +50,7 @@ public:
 
     std::vector<u8> BuildImage() const;
     std::vector<u8> BuildAcf() const;
+    size_t CategoryCount() const { return m_categories.size(); }
     // Where each curve starts in BuildImage(): the codes sounds refer to.
     std::vector<u32> CurveCodes() const;
 

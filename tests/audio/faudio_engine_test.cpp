@@ -17,6 +17,7 @@
 #include "platform/audio_position.h"
 #include "platform/faudio/faudio_engine.h"
 #include "platform/file_system.h"
+#include "tools/sound_bank_text.h"
 #include "tools/sound_bank_writer.h"
 
 // SDL and the engine library keep a few blocks until the process ends.
@@ -116,6 +117,11 @@ protected:
     AudioSoundBank* m_pSound = nullptr;
     AudioWaveBank* m_pWaves = nullptr;
     AudioMixFormat m_mix = {};
+};
+
+// The four words at the start of an "ACB" file.
+struct AcbHeaderWords {
+    u32 uSbOffset, uSbSize, uWbOffset, uWbSize;
 };
 
 struct Tone {
@@ -366,4 +372,86 @@ TEST_F(FAudioEngineTest, LibraryPositioningFollowsTheDistanceCurve)
     gains(3500.0f, &fLeft, &fRight, &fAngle);
     EXPECT_NEAR(fLeft, 0.0f, 1e-6f);
     EXPECT_NEAR(fRight, 0.0f, 1e-6f);
+}
+
+TEST_F(FAudioEngineTest, BankFromADescriptionPlaysItsVariations)
+{
+    const char* pszText =
+        "# chimes and a voice\n"
+        "bank DESC\n"
+        "wave low tone 330 0.2\n"
+        "wave high tone 660 0.2 adpcm\n"
+        "wave hi voice 120 0.3 adpcm rate 16000\n"
+        "cue EITHER low|high category 3\n"
+        "cue HELLO hi category 3 loop 1 volume 0.5\n";
+    SoundBankText bank;
+    std::string sError;
+    ASSERT_TRUE(BuildSoundBankFromText(pszText, &bank, &sError)) << sError;
+    EXPECT_TRUE(bank.awb.empty());
+    AcbHeaderWords h;
+    std::memcpy(&h, bank.acb.data(), sizeof(h));
+    ASSERT_EQ(m_pEngine->CreateInMemoryWaveBank(bank.acb.data() + h.uWbOffset, h.uWbSize, 0, &m_pWaves), AUDIO_OK);
+    ASSERT_EQ(m_pEngine->CreateSoundBank(bank.acb.data() + h.uSbOffset, h.uSbSize, 0, &m_pSound), AUDIO_OK);
+    AudioCueProperties props = {};
+    ASSERT_EQ(m_pSound->GetCueProperties(m_pSound->GetCueIndex("HELLO"), &props), AUDIO_OK);
+    EXPECT_EQ(props.uLoopCount, 1);
+    for (const char* pszCue : {"EITHER", "EITHER", "HELLO"}) {
+        AudioCue* pCue = nullptr;
+        ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex(pszCue), 0, 0, &pCue), AUDIO_OK) << pszCue;
+        WaitStopped(pCue);
+        pCue->Destroy();
+    }
+    const Capture c = Finish();
+    // Two 0.2 s variations and a voice played twice (0.6 s) were heard.
+    size_t uLoud = 0;
+    for (size_t f = 0; f < c.samples.size() / c.uChannels; ++f) uLoud += std::fabs(c.samples[f * c.uChannels]) > 0.02f;
+    EXPECT_GT(f64(uLoud) / c.uRate, 0.4);
+}
+
+TEST(SoundBankText, DescriptionsThatDoNotReadAreRefused)
+{
+    const struct {
+        const char* pszWhat;
+        const char* pszText;
+    } aCases[] = {
+        {"no bank", "wave a tone 440 1\ncue A a category 1\n"},
+        {"no cue", "bank B\nwave a tone 440 1\n"},
+        {"unknown statement", "bank B\nsong a\n"},
+        {"unknown wave kind", "bank B\nwave a noise 440 1\ncue A a category 1\n"},
+        {"length not a number", "bank B\nwave a tone 440 x\ncue A a category 1\n"},
+        {"length zero", "bank B\nwave a tone 440 0\ncue A a category 1\n"},
+        {"category past the settings", "bank B\nwave a tone 440 1\ncue A a category 20\n"},
+        {"cue of a missing wave", "bank B\nwave a tone 440 1\ncue A a|b category 1\n"},
+        {"ADPCM of three channels", "bank B\nwave a tone 440 1 adpcm channels 3\ncue A a category 1\n"},
+        {"eight channels", "bank B\nwave a tone 440 1 channels 8\ncue A a category 1\n"},
+        {"wave named twice", "bank B\nwave a tone 440 1\nwave a tone 220 1\ncue A a category 1\n"},
+        {"bad loop", "bank B\nwave a tone 440 1\ncue A a category 1 loop -1\n"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        SoundBankText bank;
+        std::string sError;
+        EXPECT_FALSE(BuildSoundBankFromText(c.pszText, &bank, &sError));
+        EXPECT_FALSE(sError.empty());
+        EXPECT_TRUE(bank.acb.empty());
+    }
+    SoundBankText bank;
+    std::string sError;
+    ASSERT_TRUE(BuildSoundBankFromText("bank S\nstreaming\nwave a tone 440 1 bits 8 rate 8000\ncue A a category 3 loop forever\n",
+                                       &bank, &sError))
+        << sError;
+    EXPECT_FALSE(bank.awb.empty());
+    // A streamed bank's file carries no wave bank of its own.
+    AcbHeaderWords h;
+    std::memcpy(&h, bank.acb.data(), sizeof(h));
+    EXPECT_EQ(h.uWbSize, 0u);
+    AudioSettingsView settings;
+    const std::vector<u8> image = CSoundSettingsWriter::Standard().BuildImage();
+    ASSERT_EQ(ParseAudioSettings(ByteView(image.data(), image.size()), &settings), AUDIO_OK);
+    AudioSoundBankView view;
+    ASSERT_EQ(ParseSoundBank(ByteView(bank.acb.data() + h.uSbOffset, h.uSbSize), settings, &view), AUDIO_OK);
+    EXPECT_EQ(view.Cue(0).variations[0].uLoopCount, AUDIO_LOOP_FOREVER);
+    AudioWaveBankView waves;
+    EXPECT_EQ(ParseWaveBank(ByteView(bank.awb.data(), bank.awb.size()), false, bank.awb.size(), &waves), AUDIO_OK);
+    EXPECT_EQ(waves.Wave(0).Frames(), 8000u);
 }
