@@ -341,7 +341,10 @@ public:
         const u32 uRefs = --m_uRefs;
         if (uRefs == 0) {
             ShutDown();
-            FACTAudioEngine_Release(m_pEngine);
+            // An engine whose start failed inside the library may hold a
+            // released mixer the library would touch again: it is left
+            // alone rather than risk that.
+            if (!m_bStartFailed) FACTAudioEngine_Release(m_pEngine);
             delete this;
         }
         return uRefs;
@@ -459,6 +462,7 @@ private:
     u32 m_uRefs = 1;
     bool m_bInitialized = false;
     bool m_bShutDown = false;
+    bool m_bStartFailed = false;
     AudioSettingsView m_settings;
     AudioMixFormat m_mix = {};
     std::vector<FSoundBank*> m_soundBanks;
@@ -470,6 +474,7 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
 {
     if (m_bShutDown) return AUDIO_NOT_INITIALIZED;
     if (m_bInitialized) return AUDIO_ALREADY_INITIALIZED;
+    if (m_bStartFailed) return AUDIO_FAIL;  // once per engine
     if (pParams == nullptr || pParams->pSettings == nullptr || pParams->uFlags != 0) return AUDIO_INVALID_ARG;
     AudioSettingsView settings;
     if (ParseAudioSettings(ByteView(pParams->pSettings, pParams->uSettingsSize), &settings) != AUDIO_OK) {
@@ -482,7 +487,10 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     params.globalSettingsBufferSize = pParams->uSettingsSize;
     params.fileIOCallbacks.readFileCallback = ReadFileCb;
     params.fileIOCallbacks.getOverlappedResultCallback = OverlappedCb;
-    if (FACTAudioEngine_Initialize(m_pEngine, &params) != 0) return AUDIO_FAIL;
+    if (FACTAudioEngine_Initialize(m_pEngine, &params) != 0) {
+        m_bStartFailed = true;
+        return AUDIO_FAIL;
+    }
     FAudioWaveFormatExtensible mix;
     std::memset(&mix, 0, sizeof(mix));
     FACTAudioEngine_GetFinalMixFormat(m_pEngine, &mix);
