@@ -15,6 +15,7 @@
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
 
 namespace {
@@ -68,7 +69,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoEffectShaderBank(sFolder)) {
         return false;
     }
-    if (!WriteDemoUiFiles(sFolder)) {
+    if (!WriteDemoUiFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -141,6 +141,7 @@ void CCommonUi::Release()
 {
     MsgBoxRelease();
     GetTutorialListWin().Release();
+    GetLoadingScreen().Unbind();
     GetMenuTitleUi().Release();
     GetHelpWinUi().Release();
     GetGameSaveFlow().Reset();

@@ -83,11 +83,27 @@ CLoadingScreen::~CLoadingScreen()
 void CLoadingScreen::Reset()
 {
     CDrawLock lock;
+    FreePictures();
     m_bBusy = 0;
     m_bBound = 0;
     m_bReady = 0;
+    m_bClosing = 0;
+    m_bPicturesPending = 0;
     m_iMode = LOADING_MODE_PLAIN;
     m_iCountdown = -1;
+}
+
+void CLoadingScreen::Unbind()
+{
+    CDrawLock lock;
+    FreePictures();
+    m_Layout.Unbind();
+    for (GeneralUI<1, 5>& arrow : m_aArrow) {
+        arrow.Unbind();
+    }
+    m_bBound = 0;
+    m_bReady = 0;
+    m_bPicturesPending = 0;
 }
 
 void CLoadingScreen::Bind(const CatAssetInfo* pCommon)
@@ -259,9 +275,10 @@ bool CLoadingScreen::IsClosed()
 
 void CLoadingScreen::FreePictures()
 {
-    for (s32 j = 0; j < LOADING_PARTY_SLOTS && m_aiChara[j] >= 0; ++j) {
+    for (s32 j = 0; j < LOADING_PARTY_SLOTS; ++j) {
         m_aPicture[j].Release();
         m_aLoader[j].Release();
+        m_aiChara[j] = -1;
     }
     m_pSavedEntry = nullptr;
 }

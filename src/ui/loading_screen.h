@@ -53,10 +53,13 @@ public:
     CLoadingScreen(const CLoadingScreen&) = delete;
     CLoadingScreen& operator=(const CLoadingScreen&) = delete;
 
-    // Not busy, not bound, not ready; mode 0, countdown -1.
+    // Not busy, not bound, not ready; mode 0, countdown -1. Pictures a
+    // party-picture screen still held are freed.
     void Reset();
     // Binds the layout and the arrows from the common package.
     void Bind(const CatAssetInfo* pCommon);
+    // Unbinds them and frees the pictures: the common package is going.
+    void Unbind();
     void Start(s32 iMode);
     void Close();
     // Advances the closing; true once it has finished.
