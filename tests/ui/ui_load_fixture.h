@@ -38,6 +38,7 @@ protected:
         m_sRoot = name.data();
         StartJobWorkers();
         AsyncFileInit();
+        SetLoadingScreenLinks(&GetUiLoadingScreenLinks());
         InitLoadQueue();
         LoaderReset();
         SetFnameFolders(m_sRoot.c_str(), (m_sRoot + "/dlc/").c_str());
@@ -70,6 +71,7 @@ protected:
         SetStickAsCursorKeys(false);
         m_in.Stop();
         StopJobWorkers();
+        SetLoadingScreenLinks(nullptr);
         InitLoadQueue();
         LoaderReset();
         TermFnameRegistry();
@@ -117,12 +119,16 @@ protected:
         PadSnapshot* pState = GetPadState();
         pState->uTrigger = uTrigger;
         pState->uRepeat = uRepeat;
+        GetCurrentPadInput()->uTrigger = uTrigger;
+        GetCurrentPadInput()->uRepeat = uRepeat;
     }
 
     static void ClearKeys()
     {
         GetPadState()->uTrigger = 0;
         GetPadState()->uRepeat = 0;
+        GetCurrentPadInput()->uTrigger = 0;
+        GetCurrentPadInput()->uRepeat = 0;
     }
 
     std::string m_sRoot;
