@@ -10,6 +10,7 @@
 #include "tools/ui_texture_writer.h"
 #include "ui/menu_child.h"
 #include "ui/ui_loaders.h"
+#include "ui/ui_set3d.h"
 #include "ui/ui_sets.h"
 #include "ui_load_fixture.h"
 
@@ -291,4 +292,51 @@ TEST_F(UiLoaders, GxtSetBuildsItsTextureOnlyOnceTheFileHasArrived)
     gxt.Release();
     EXPECT_EQ(gxt.GetTextureSet().GetCount(), 0);
     EXPECT_EQ(gxt.GetFileData(), nullptr);
+}
+
+// ---- the 3-D set
+
+class UiSet3d : public UiTest {};
+
+TEST_F(UiSet3d, RowsUpdateAloneOrAllButTwoAndProjectWithTheStoredMatrices)
+{
+    UiElementDesc e = Standard("SET3D", 3);
+    CatAssetInfo* pPack = LoadElements({e});
+    ASSERT_NE(pPack, nullptr);
+    CGame3DUi_Cat set;
+    set.Reset();
+    set.CreateModelRows(3);
+    ASSERT_EQ(set.GetRowCount(), 3);
+    CTexture* pTex = CatFindTexture(pPack, "SET3D", 0);
+    for (s32 r = 0; r < 3; ++r) {
+        set.SetModel(CatFindModel(pPack, "SET3D", r), pTex, r);
+        set.SetMotion(r, FindUiMotion(pPack, "SET3D", 1), true, 0.0f, -1.0f, 1.0f);
+    }
+    set.SetModel(nullptr, pTex, 0);
+    set.SetModel(CatFindModel(pPack, "SET3D", 0), pTex, -1);
+    CCast& cast = set.GetCast();
+    for (s32 r = 0; r < 3; ++r) {
+        ASSERT_NE(cast.GetModelInst(r), nullptr) << r;
+    }
+
+    set.UpdateAllExcept(2.0f, 1, -1);
+    EXPECT_FLOAT_EQ(cast.GetMotionFrame(0), 2.0f);
+    EXPECT_FLOAT_EQ(cast.GetMotionFrame(1), 0.0f) << "row a is left to its owner";
+    EXPECT_FLOAT_EQ(cast.GetMotionFrame(2), 2.0f);
+    set.UpdateAllExcept(1.0f, -1, -1);
+    EXPECT_FLOAT_EQ(cast.GetMotionFrame(1), 1.0f) << "-1 and -1 update every row";
+    set.UpdateRow(1.0f, 2);
+    EXPECT_FLOAT_EQ(cast.GetMotionFrame(2), 4.0f);
+    set.UpdateRow(1.0f, 3);  // no such row
+
+    set.Calc();
+    Vector4 screen;
+    set.ProjectToScreen(Vector4(0.0f, 0.0f, 0.0f, 1.0f), &screen);
+    EXPECT_NEAR(screen.x, 480.0f, 0.01f);
+    EXPECT_NEAR(screen.y, 272.0f, 0.01f);
+    set.ClearRowMotions(0);
+    EXPECT_EQ(cast.GetModelInst(0)->GetMotion(0), nullptr);
+    set.DrawRow(0);
+    set.Release();
+    EXPECT_EQ(set.GetRowCount(), 0);
 }
