@@ -8,6 +8,7 @@
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/effect_shader_bank_writer.h"
+#include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -54,7 +55,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         !WriteDemoModelFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder)) {
+    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder) || !WriteDemoPortraitPack(sFolder)) {
         return false;
     }
     if (!WriteSoundDemoData(sFolder)) {

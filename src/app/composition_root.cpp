@@ -27,6 +27,7 @@
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
+#include "portrait/face_host.h"
 #include "sound/se_slots.h"
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
@@ -61,7 +62,7 @@ const LinkRow kLinkTable[] = {
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
     {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
-    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime here; the portrait calls come with the portrait host"},
+    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime and portrait host (portrait/face_host.h)"},
     {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
     {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
@@ -84,10 +85,15 @@ const char* s_apImplemented[kLinkCount];
 CGameSceneHooks s_sceneHooks;
 
 // The effect bank follows casts through their node matrices.
-// What the device's loss and reset mean to the effect runtime. The portrait
-// calls keep their defaults until the portrait host is part of the program.
+// What the device's loss and reset mean to the effect runtime, and the
+// portrait host's start-up and its release / re-initialisation around a
+// display change.
 class CGameDeviceClientHooks final : public CDeviceClientHooks {
 public:
+    void InitPortraitRuntime() override { FaceHostInit(); }
+    void StartPortraitClock() override { FaceHostStartClock(); }
+    void ReleasePortraitDeviceObjects() override { FaceHostRelease(); }
+    void RecreatePortraitDeviceObjects() override { FaceHostReinit(); }
     void OnEffectDeviceLost() override { GetBm3Ctrl()->OnDeviceLost(); }
     void OnEffectDeviceReset() override { GetBm3Ctrl()->OnDeviceReset(); }
 };
