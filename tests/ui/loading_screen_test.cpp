@@ -288,3 +288,13 @@ TEST_F(LoadingScreen, ClicksFlipAndTheAdvanceButtonLeavesOnceClosing)
     EXPECT_EQ(Screen().GetInputState(), CLoadingScreen::INPUT_LEAVE);
     EXPECT_GT(CallsAfterClipEnd(), 0);
 }
+
+TEST_F(LoadingScreen, AScreenWithoutItsPackageStillCloses)
+{
+    Screen().Unbind();
+    Screen().Start(LOADING_MODE_TIP);
+    Frame();
+    Screen().Close();
+    EXPECT_GT(CallsAfterClipEnd(), 0) << "callers waiting for the close are not held forever";
+    Screen().Bind(GetCommonUiPack());
+}

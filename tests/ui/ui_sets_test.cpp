@@ -1,6 +1,10 @@
 // The 2-D sets and the quad, the raw-file and pack loaders, and the menu
 // children with the character-select flags.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -339,4 +343,27 @@ TEST_F(UiSet3d, RowsUpdateAloneOrAllButTwoAndProjectWithTheStoredMatrices)
     set.DrawRow(0);
     set.Release();
     EXPECT_EQ(set.GetRowCount(), 0);
+}
+
+TEST_F(UiLoaders, DemoListsKeepTheCommonPackageFirstUnderItsTag)
+{
+    // "back0N" share the tag "COMMON": "UI"/"COMMON" alone finds whichever
+    // entry comes first, so the common package's list must be read first.
+    ASSERT_TRUE(WriteDemoUiFiles(m_sRoot));
+    ASSERT_TRUE(WriteDemoTutorialFiles(m_sRoot));
+    std::vector<std::string> lists;
+    for (const auto& entry : std::filesystem::directory_iterator(m_sRoot + "/Fnames")) {
+        lists.push_back(entry.path().string());
+    }
+    std::sort(lists.begin(), lists.end());  // the order the boot reads them in
+    for (const std::string& path : lists) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParseFnameList(ByteView(bytes.data(), bytes.size()), nullptr);
+    }
+    const FnameEntry* pCommon = FindFilePath("UI", "COMMON");
+    ASSERT_NE(pCommon, nullptr);
+    EXPECT_NE(std::string(pCommon->szPath).find(DEMO_COMMON_UI_PATH), std::string::npos) << pCommon->szPath;
+    EXPECT_NE(FindFilePath("UI", "COMMON", "back09"), nullptr);
+    EXPECT_NE(FindFilePath("UI", "TUTORIAL", "base"), nullptr);
 }
