@@ -1,13 +1,18 @@
 // The loading screen with scripted input: the three modes, party-picture
 // flips by pad and by click, the outfit rules of characters 8 and 9, and
 // the close countdown.
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "data/game_state.h"
 #include "data/game_text.h"
 #include "graphics/texture_entry.h"
+#include "system/ctask.h"
+#include "system/cwaitobject.h"
 #include "system/mouse_input.h"
 #include "system/random_gen.h"
 #include "tools/text_table_writer.h"
@@ -297,4 +302,25 @@ TEST_F(LoadingScreen, AScreenWithoutItsPackageStillCloses)
     Screen().Close();
     EXPECT_GT(CallsAfterClipEnd(), 0) << "callers waiting for the close are not held forever";
     Screen().Bind(GetCommonUiPack());
+}
+
+TEST_F(LoadingScreen, AStartWaitsForTheDrawPassThatHoldsTheScreen)
+{
+    // The draw pass holds the shared draw mutex while it runs the screen; a
+    // start from a plain update pass (the stage's) must wait for its end.
+    Party(2, 0, 5);
+    std::atomic<bool> bStarted{false};
+    GetSharedDrawMutex().Lock();
+    std::thread updater([&] {
+        Screen().Start(LOADING_MODE_PARTY);
+        bStarted = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(bStarted.load()) << "the start ran inside the draw pass";
+    GetSharedDrawMutex().Unlock();
+    updater.join();
+    EXPECT_TRUE(bStarted.load());
+    EXPECT_TRUE(Screen().ArePicturesPending());
+    ASSERT_TRUE(PumpLoads());
+    Screen().Reset();
 }
