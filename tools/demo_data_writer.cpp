@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/adv_picture_writer.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/effect_shader_bank_writer.h"
@@ -70,7 +71,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoEffectShaderBank(sFolder)) {
         return false;
     }
-    if (!WriteDemoUiFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
+    if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

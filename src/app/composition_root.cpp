@@ -32,6 +32,7 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
@@ -68,6 +69,7 @@ const LinkRow kLinkTable[] = {
     {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
+    {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -184,6 +186,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     RegisterMatAnimCatBuilder();
     SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
+    SetCharaCameraLinks(GetStageCharaCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());

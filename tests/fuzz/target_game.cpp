@@ -14,7 +14,9 @@
 #include "actor/atk_data.h"
 #include "base/byte_view.h"
 #include "data/config_data.h"
+#include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_file.h"
+#include "effect/runtime/bm3_root.h"
 #include "fuzz_target.h"
 #include "platform/ini_file.h"
 #include "portrait/lipsync_list.h"
@@ -380,6 +382,25 @@ bool RunEffectFile(const u8* pData, size_t uSize)
             uSum += Sum(array.pFirst, size_t(array.uCount) * 4);
         }
     }
+    // The instance root's two build passes over the accepted tree.
+    auto pBinding = std::make_unique<Bm3EffectBinding>();
+    Bm3WorkBlock work{};
+    Bm3ListInit(&work.fileList);
+    Bm3ListInit(&work.resourceList);
+    Bm3RootInit(&work.root, &file);
+    pBinding->pWork = &work;
+    pBinding->root.pFile = &file;
+    auto pContext = std::make_unique<Bm3CreateContext>();
+    Bm3InitCreateContext(pContext.get(), pBinding.get(), 1);
+    uSum += Bm3NodeCountNodes(&file, file.GetRootNode());
+    const s64 iBytes = Bm3RootMeasure(&work.root, file.GetRootNode(), pContext.get());
+    if (iBytes >= 0) {
+        std::vector<u8> block(static_cast<size_t>(iBytes + pContext->uRenderExtra) + 16);
+        Bm3SetCreateAreas(pContext.get(), block.data(), static_cast<u64>(iBytes), pContext->uRenderExtra);
+        Bm3RootCreate(&work.root, file.GetRootNode(), pContext.get());
+        uSum += static_cast<u32>(Bm3RootIsDone(&work.root));
+        Bm3RootRelease(&work.root);
+    }
     (void)uSum;
     return file.GetRootNode() != nullptr;
 }
@@ -400,7 +421,10 @@ std::vector<FuzzBytes> EffectFileSeeds()
     Bm3NodeDesc& child = tree.root.AddChild(BM3_NODE_GENERATOR);
     child.AddChild(BM3_NODE_GENERATOR);
     tree.root.AddChild(BM3_NODE_GENERATOR);
-    return {WriteBm3File(flat), WriteBm3File(tree)};
+    Bm3FileDesc modules;
+    modules.root.AddChild(BM3_NODE_GRAVITY);
+    modules.root.AddChild(BM3_NODE_QUAD);
+    return {WriteBm3File(flat), WriteBm3File(tree), WriteBm3File(modules)};
 }
 
 bool RunVoiceTable(const u8* pData, size_t uSize)
