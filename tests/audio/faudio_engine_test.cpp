@@ -230,9 +230,12 @@ TEST_F(FAudioEngineTest, CategoryVolumeZeroSilences)
     pCue->Destroy();
     const Capture c = Finish();
     ASSERT_FALSE(c.samples.empty()) << "the device wrote nothing";
-    f32 fPeak = 0.0f;
-    for (f32 f : c.samples) fPeak = std::max(fPeak, std::fabs(f));
-    EXPECT_LT(fPeak, 1e-4f);
+    // The library applies category volumes on its own thread's next pass
+    // (every 10 ms): at most the first few milliseconds of the 0.5 s tone
+    // may sound before that.
+    size_t uLoud = 0;
+    for (f32 f : c.samples) uLoud += std::fabs(f) > 1e-4f;
+    EXPECT_LT(f64(uLoud) / c.uChannels / c.uRate, 0.05);
 }
 
 TEST_F(FAudioEngineTest, VariablesAndLookups)
