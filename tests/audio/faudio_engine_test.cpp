@@ -20,9 +20,6 @@
 #include "tools/sound_bank_text.h"
 #include "tools/sound_bank_writer.h"
 
-// SDL and the engine library keep a few blocks until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\nleak:libFAudio\nleak:libdbus-1.so\n"; }
-
 using namespace plat;
 
 namespace {
