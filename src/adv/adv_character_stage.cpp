@@ -264,7 +264,9 @@ void CAdvCharacter::Update(AdvZoomLayer* pZoom)
         // The widget follows the character on the layout screen and scales
         // with its size class.
         pEffectUi->Calc();
-        const f32 s = F(GetPlacementWidth()) / F(W / 2 + W / 15);
+        const s32 nClassA = W / 2 + W / 15;
+        const f32 s = nClassA > 0 ? F(GetPlacementWidth()) / F(nClassA) : 0.0f;
+        const f32 fToLayout = W > 0 ? ADV_LAYOUT_WIDTH / F(W) : 0.0f;
         f32 ox = 0.0f;
         f32 oy = 0.0f;
         pEffectUi->GetOffset(&ox, &oy);
@@ -272,7 +274,7 @@ void CAdvCharacter::Update(AdvZoomLayer* pZoom)
         Matrix44 mMove;
         Matrix44 mWorld;
         Mat44ScalingUniform(&mScale, s);
-        Mat44Translation(&mMove, F(rcCur.x) * (ADV_LAYOUT_WIDTH / F(W)) + ox * s, oy * s, 0.0f);
+        Mat44Translation(&mMove, F(rcCur.x) * fToLayout + ox * s, oy * s, 0.0f);
         Mat44Multiply(&mWorld, mScale, mMove);
         pEffectUi->SetWorldMatrix(mWorld);
     }

@@ -106,6 +106,12 @@ TEST_F(AdvCharaLoad, MissingEntryLeavesTheRecordIdleAndMotionsAreOptional)
     AddAdvPortraitEntry(&list, 3, 1, "adv/mp03_pose01.cat");
     AddList("advchara.fnm", list);
 
+    m_chara.Build();
+    EXPECT_EQ(nullptr, m_chara.portrait.pInstance) << "nothing loaded: an empty portrait";
+    EXPECT_EQ(0, m_chara.nLayerCount);
+    EXPECT_EQ(0, m_chara.nExprCount);
+    m_chara.Clear();
+
     for (const auto& [m, p] : {std::pair{3, 0}, {0, 1}, {13, 1}}) {
         EXPECT_FALSE(m_chara.RequestLoad(m, p, 2)) << m << "/" << p;
         EXPECT_EQ(-1, m_chara.nListIndex);
