@@ -368,6 +368,9 @@ bool TestDemoRecord(const CCharacter& c, const s32* w, s32 iSlot, CCharacter* pL
 void CCharacter::CheckDemoTriggers()
 {
     CharaDemoParam& d = m_demo;
+    if (d.nSlotCount == 0) {
+        return;  // no slot has a motion: nothing can become due
+    }
     for (s32 i = 0; i < CHARA_DEMO_SLOTS; ++i) {
         if (d.abTriggered[i] != 0 && d.abPlayed[i] == 0) {
             return;  // one demo at a time
