@@ -6,6 +6,7 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/title_task.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "system/achievement.h"
@@ -32,6 +33,7 @@ void ReleaseFade(s32) { GetFadeSystem().CrossFadeTex.Release(); }
 void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
+void ZeroTitleScreen(s32) { GetTitleScreen().ZeroInit(); }
 
 // Objects of subsystems 1 to 3 and those of the front end that exist, by step.
 constexpr GlobalObjectEntry kObjects[] = {
@@ -49,6 +51,8 @@ constexpr GlobalObjectEntry kObjects[] = {
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
+    {36, "title screen object (CTitleLogo, CTitleBaseJntUi with CControlDLC) and its CGameSoundCallback", 1,
+     &ZeroTitleScreen, nullptr},
     {38, "fade and cross-fade state", 1, nullptr, &ReleaseFade},
     {41, "application side of device recovery", 1, nullptr, nullptr},
     {44, "glyph page sets, text icon set", 3, nullptr, nullptr},
@@ -90,7 +94,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {30, "world-map screen object", "front end"},
     {31, "shared message box layout players, tutorial list, tutorial loaders, launcher", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
-    {36, "title screen object and its CGameSoundCallback", "front end"},
     {37, "CMovie", "sound and movie"},
     {38, "CBlur, CEff3DCtrl_New, CWipe, CGameShaderInCtrl (kept by the renderer's own files)", "rendering"},
     {39, "character light sets", "rendering"},

@@ -91,7 +91,23 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
     w.File(CAT_SECTION_DATA, "HELP",
            WriteTextTable({TextEntry("DLC_CHECK", "Checking additional content..."),
-                           TextEntry("CLOSE_TEXT", "Quit the game?")}));
+                           TextEntry("CLOSE_TEXT", "Quit the game?"),
+                           TextEntry("TITLE_MENU_HELP", "Play the story."),
+                           TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
+                           TextEntry("TITLE_MENU_HELP", "Climb the tower."),
+                           TextEntry("TITLE_MENU_HELP", "Change the settings."),
+                           TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
+                           TextEntry("TITLE_MENU_HELP", "Quit the game."),
+                           TextEntry("TITLE_MENU_HELP", "Not available yet."),
+                           TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
+                           TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
+                           TextEntry("DLC_CONTENTS", "Additional content 1"),
+                           TextEntry("DLC_CONTENTS", "Additional content 2"),
+                           TextEntry("DLC_CONTENTS", "Additional content 3"),
+                           TextEntry("DLC_CONTENTS", "Additional content 4"),
+                           TextEntry("DLC_CONTENTS", "Additional content 5"),
+                           TextEntry("DLC_CONTENTS", "Additional content 6"),
+                           TextEntry("DLC_CONTENTS", "Additional content 7")}));
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();
@@ -109,6 +125,10 @@ std::vector<u8> ScenarioArchive()
 {
     const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
     EventDesc event;

@@ -1,4 +1,5 @@
 #include "tools/mouse_rect_writer.h"
+#include "tools/title_package_writer.h"
 
 #include <cstring>
 
@@ -51,6 +52,8 @@ std::vector<u8> WriteMouseRectFile(const std::vector<std::vector<MouseRectDesc>>
 std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
 {
     std::vector<std::vector<MouseRectDesc>> groups(15);
+    groups[0] = TitleMenuRects();
+    groups[9] = DlcPanelRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
     for (s32 r = 1; r <= 10; ++r) {
