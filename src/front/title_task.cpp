@@ -37,6 +37,7 @@ struct TitleStatics {
     u8 bVoice = 0;
     u8 bAttract = 0;
     s32 iResult = 0;
+    s32 iStep = 0;
 };
 TitleStatics s_state;
 
@@ -153,7 +154,7 @@ void CTitleScreen::Release()
 
 // ---- the task
 
-TitleTaskState GetTitleTaskState() { return {s_state.fIdle, s_state.bVoice, s_state.bAttract, s_state.iResult}; }
+TitleTaskState GetTitleTaskState() { return {s_state.fIdle, s_state.bVoice, s_state.bAttract, s_state.iResult, s_state.iStep}; }
 
 void TitleTaskInit()
 {
@@ -375,6 +376,7 @@ int TitleTask(CTask* pTask)
         break;
     }
     pTask->SetStep(iStep);
+    s_state.iStep = iStep;
     if (iStep != kNoStep) {
         s_title.Calc();
     }

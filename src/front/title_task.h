@@ -90,5 +90,6 @@ struct TitleTaskState {
     u8 bVoiceSaid;
     u8 bAttract;
     s32 iResult;
+    s32 iStep;  // the step of the last pass
 };
 TitleTaskState GetTitleTaskState();

@@ -118,6 +118,9 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
     int iReleaseAt = -1;
     bool bAtTitle = false;
     int iQuitAt = -1;
+    int iNoticeKeyUpAt = -1;
+    s32 iPrevTitleStep = -1;
+    int nNotices = 0;
     int iPass = 0;
     for (; iPass < 3000 && !IsExitRequested(); ++iPass) {
         Pass();
@@ -146,6 +149,20 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         if (iPass == iReleaseAt) {
             m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_K});
         }
+        // The demo data's content is announced once: its notice box is
+        // closed with decide.
+        const s32 iTitleStep = GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1;
+        if (iTitleStep == 13 && iPrevTitleStep != 13) {
+            ++nNotices;
+        }
+        iPrevTitleStep = iTitleStep;
+        if (iTitleStep == 13 && iPass % 20 == 0) {
+            m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
+            iNoticeKeyUpAt = iPass + 2;
+        }
+        if (iPass == iNoticeKeyUpAt) {
+            m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_K});
+        }
         // The title loaded its package and waits on its press-start screen:
         // the run ends only when asked to.
         if (!bAtTitle && GetCurrentScene() == SCENE_TITLE && GetTitleScreen().GetLogo().IsLooping()) {
@@ -160,12 +177,13 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         }
     }
     const std::string sErr = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(bAtTitle) << sErr;
+    ASSERT_TRUE(bAtTitle) << sErr << " scene " << GetCurrentScene() << " pass " << iPass << " exit " << IsExitRequested() << " title step " << GetTitleTaskState().iStep;
     ASSERT_TRUE(IsExitRequested()) << "the run did not end";
     EXPECT_EQ(SoundGetEngine(), nullptr) << "the root task's end released the sound engine";
     EXPECT_EQ(FindSoundBank("BGM"), -1);
 
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
+    EXPECT_EQ(nNotices, 1) << "one notice box for the one new content";
     std::vector<std::string> steps;
     for (s32 i = 0; i < BOOT_STEP_COUNT; ++i) {
         steps.push_back("boot " + std::to_string(i));
@@ -197,8 +215,8 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
 
 TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 {
-    // The title waits for the player: the scripted close ends the run.
-    ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 600));
+    // The title waits for the player: a scripted close ends the run.
+    m_windows.ScheduleMessage(600, plat::MSG_CLOSE);
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", 0), 0);
     testing::internal::GetCapturedStderr();
