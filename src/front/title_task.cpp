@@ -179,6 +179,7 @@ int TitleTaskKill(CTask*)
     }
     s_music.OnStop();
     ClearFade();
+    s_state.iStep = 0;  // no title task runs
     return 0;
 }
 
