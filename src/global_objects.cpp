@@ -6,7 +6,6 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
-#include "front/title_task.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "system/achievement.h"
@@ -33,7 +32,6 @@ void ReleaseFade(s32) { GetFadeSystem().CrossFadeTex.Release(); }
 void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
-void ZeroTitleScreen(s32) { GetTitleScreen().ZeroInit(); }
 
 // Objects of subsystems 1 to 3 and those of the front end that exist, by step.
 constexpr GlobalObjectEntry kObjects[] = {
@@ -52,7 +50,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
     {36, "title screen object (CTitleLogo, CTitleBaseJntUi with CControlDLC) and its CGameSoundCallback", 1,
-     &ZeroTitleScreen, nullptr},
+     nullptr, nullptr},
     {38, "fade and cross-fade state", 1, nullptr, &ReleaseFade},
     {41, "application side of device recovery", 1, nullptr, nullptr},
     {44, "glyph page sets, text icon set", 3, nullptr, nullptr},

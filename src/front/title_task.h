@@ -41,10 +41,11 @@ constexpr s32 TITLE_FADE_SECONDS = 2;
 
 class CTitleScreen {
 public:
-    CTitleScreen() { ZeroInit(); }
+    CTitleScreen() = default;
     CTitleScreen(const CTitleScreen&) = delete;
     CTitleScreen& operator=(const CTitleScreen&) = delete;
 
+    // Clears the widgets' text pointers.
     void ZeroInit() { m_menu.ZeroInit(); }
     void Init();
     // False when the title package is not registered or cannot be queued.
