@@ -28,7 +28,6 @@ bool ReadOpeningMovieFlag()
 // have yet; their links answer with the do-nothing defaults.
 constexpr UnbuiltService kUnbuilt[] = {
     {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
-    {"root: loading screen and tutorial list of the common user interface", "user-interface framework"},
 };
 
 }  // namespace

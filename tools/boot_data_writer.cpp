@@ -89,25 +89,37 @@ std::vector<u8> TextArchive()
 {
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
-    w.File(CAT_SECTION_DATA, "HELP",
-           WriteTextTable({TextEntry("DLC_CHECK", "Checking additional content..."),
-                           TextEntry("CLOSE_TEXT", "Quit the game?"),
-                           TextEntry("TITLE_MENU_HELP", "Play the story."),
-                           TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
-                           TextEntry("TITLE_MENU_HELP", "Climb the tower."),
-                           TextEntry("TITLE_MENU_HELP", "Change the settings."),
-                           TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
-                           TextEntry("TITLE_MENU_HELP", "Quit the game."),
-                           TextEntry("TITLE_MENU_HELP", "Not available yet."),
-                           TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
-                           TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
-                           TextEntry("DLC_CONTENTS", "Additional content 1"),
-                           TextEntry("DLC_CONTENTS", "Additional content 2"),
-                           TextEntry("DLC_CONTENTS", "Additional content 3"),
-                           TextEntry("DLC_CONTENTS", "Additional content 4"),
-                           TextEntry("DLC_CONTENTS", "Additional content 5"),
-                           TextEntry("DLC_CONTENTS", "Additional content 6"),
-                           TextEntry("DLC_CONTENTS", "Additional content 7")}));
+    std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
+                                        TextEntry("CLOSE_TEXT", "Quit the game?"),
+                                        TextEntry("TITLE_MENU_HELP", "Play the story."),
+                                        TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
+                                        TextEntry("TITLE_MENU_HELP", "Climb the tower."),
+                                        TextEntry("TITLE_MENU_HELP", "Change the settings."),
+                                        TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
+                                        TextEntry("TITLE_MENU_HELP", "Quit the game."),
+                                        TextEntry("TITLE_MENU_HELP", "Not available yet."),
+                                        TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
+                                        TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
+                                        TextEntry("LOADING_GENERAL", "Tip: guard before the blow lands."),
+                                        TextEntry("LOADING_GENERAL", "Tip: swap the leader to rest a partner."),
+                                        TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
+                                        TextEntry("LOADING_GENERAL", "Tip: skills fill the gauge faster."),
+                                        TextEntry("LOADING_GENERAL", "Tip: the map shows the exits.")};
+    // The loading pictures' captions: occurrence outfit x 10 + character.
+    for (s32 i = 0; i < 20; ++i) {
+        const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
+        help.push_back(TextEntry("LOADING_CHARA", caption));
+    }
+    for (s32 i = 1; i <= 7; ++i) {
+        help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
+    }
+    w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    w.File(CAT_SECTION_DATA, "TUTORIAL",
+           WriteTextTable({TextEntry("tuto01", "Move with the stick.\\pAttack with the button."),
+                           TextEntry("tuto01", "Guard to block."),
+                           TextEntry("tuto02", "The gauge fills as you fight."),
+                           TextEntry("tuto02", "A full gauge lets you swap."),
+                           TextEntry("tuto03", "Pictures only.")}));
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();

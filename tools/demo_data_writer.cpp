@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/adv_picture_writer.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/effect_shader_bank_writer.h"
+#include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -15,6 +17,7 @@
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
 
 namespace {
@@ -53,7 +56,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         !WriteDemoModelFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder)) {
+    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder) || !WriteDemoPortraitPack(sFolder)) {
         return false;
     }
     if (!WriteSoundDemoData(sFolder)) {
@@ -68,7 +71,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoEffectShaderBank(sFolder)) {
         return false;
     }
-    if (!WriteDemoUiFiles(sFolder)) {
+    if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

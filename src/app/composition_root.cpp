@@ -27,10 +27,12 @@
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
+#include "portrait/face_host.h"
 #include "sound/se_slots.h"
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
@@ -38,6 +40,7 @@
 #include "system/scene_switcher.h"
 #include "system/startup_keys.h"
 #include "system/voice_key_table.h"
+#include "ui/loading_screen.h"
 #include "ui/ui_data_links.h"
 
 namespace {
@@ -60,12 +63,13 @@ const LinkRow kLinkTable[] = {
     {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
     {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
     {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
-    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime here; the portrait calls come with the portrait host"},
+    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime and portrait host (portrait/face_host.h)"},
     {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
-    {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
+    {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
+    {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -83,10 +87,15 @@ const char* s_apImplemented[kLinkCount];
 CGameSceneHooks s_sceneHooks;
 
 // The effect bank follows casts through their node matrices.
-// What the device's loss and reset mean to the effect runtime. The portrait
-// calls keep their defaults until the portrait host is part of the program.
+// What the device's loss and reset mean to the effect runtime, and the
+// portrait host's start-up and its release / re-initialisation around a
+// display change.
 class CGameDeviceClientHooks final : public CDeviceClientHooks {
 public:
+    void InitPortraitRuntime() override { FaceHostInit(); }
+    void StartPortraitClock() override { FaceHostStartClock(); }
+    void ReleasePortraitDeviceObjects() override { FaceHostRelease(); }
+    void RecreatePortraitDeviceObjects() override { FaceHostReinit(); }
     void OnEffectDeviceLost() override { GetBm3Ctrl()->OnDeviceLost(); }
     void OnEffectDeviceReset() override { GetBm3Ctrl()->OnDeviceReset(); }
 };
@@ -177,14 +186,15 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     RegisterMatAnimCatBuilder();
     SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
+    SetCharaCameraLinks(GetStageCharaCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
+    SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
-    SetLoadingScreenLinks(o.pLoadingScreen);
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {

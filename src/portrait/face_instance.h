@@ -20,6 +20,9 @@ inline constexpr s32 FACE_DRAW_LIST_SIZE = 308;
 struct FaceHostMesh;
 struct FaceTexture;
 struct FaceBmam;
+struct FaceGlasses;
+struct FaceColourOverlay;
+struct FaceMapOverlay;
 
 // A quad frame: top-right, top-left, bottom-right, bottom-left (x, y).
 struct FaceFrame {
@@ -219,7 +222,7 @@ struct FaceInstance {
     s32 nCurBlend;
     s32 nCurPassKind;
     s32 nCurHookMode;
-    s32 anCurHookRect[4];            // x, width, y, height
+    s32 anCurHookRect[4];            // x, y, width, height
     f32 (*apDrawMatrix)[16];         // FACE_DRAW_IDS matrices
     f32* afDrawAlphaRef;
     s32* anDrawBlend;
@@ -236,4 +239,15 @@ struct FaceInstance {
     // update's pfChannelScratch and pfChannelTarget above).
     s32* pActiveChannels;
     s32* pActiveChannelsMasked;
+
+    // Written by each draw: the rectangle it drew into and the mouth
+    // opening (Σ eased channel value × the channel's rest value).
+    s32 anViewport[4];               // x, y, width, height
+    f32 fMouthOpen;
+
+    // Attachments drawn over the layers (none unless the host attaches
+    // them; the instance does not own them).
+    FaceGlasses* pGlasses;
+    FaceColourOverlay* pColourOverlays;   // lists linked through pNext
+    FaceMapOverlay* pMapOverlays;
 };

@@ -407,8 +407,8 @@ void FaceRecordDrawState(FaceInstance* p, s32 nDrawId, u8 bDrawn)
     p->anDrawPassKind[nDrawId] = p->nCurPassKind;
     p->anDrawHookMode[nDrawId] = p->nCurHookMode;
     p->anDrawHookX[nDrawId] = p->anCurHookRect[0];
-    p->anDrawHookWidth[nDrawId] = p->anCurHookRect[1];
-    p->anDrawHookY[nDrawId] = p->anCurHookRect[2];
+    p->anDrawHookWidth[nDrawId] = p->anCurHookRect[2];
+    p->anDrawHookY[nDrawId] = p->anCurHookRect[1];
     p->anDrawHookHeight[nDrawId] = p->anCurHookRect[3];
     p->pbDrawn[nDrawId] = bDrawn;
 }

@@ -304,6 +304,21 @@ s32 RingShape(const FaceInstance* p, s32 nEye, s32* pRows, s32* anUpper, s32* an
 
 }  // namespace
 
+s32 FaceEyeRingShape(const FaceInstance* p, s32 nEye, s32* pRows, s32* anUpper, s32* anLower)
+{
+    return RingShape(p, nEye, pRows, anUpper, anLower);
+}
+
+void FaceEyeParams(const FaceInstance* p, s32 nEye, f32* pInset, f32* pOutset, f32* pFold)
+{
+    EyeParams(p, nEye, pInset, pOutset, pFold);
+}
+
+s32 FaceOutlineHalf(const FaceInstance* p, s32 nEye)
+{
+    return OutlineHalf(p, nEye);
+}
+
 FaceUvMap FacePartUvMap(FaceInstance* p, s32 nPart)
 {
     FaceUvMap m = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, true};

@@ -44,6 +44,15 @@ private:
     f32* m_apOwned[3] = {};
 };
 
+// An eye's ring grid: its rows (*pRows), the outline indices of its upper
+// and lower points per column, and its column count.
+s32 FaceEyeRingShape(const FaceInstance* pInst, s32 nEye, s32* pRows, s32* anUpper, s32* anLower);
+// An eye's inset and outset (line-curve parameters 1 and 2 for the 3-D
+// model, else 0.1 and 0.12) and its lid fold-out (0.8 and 0.4).
+void FaceEyeParams(const FaceInstance* pInst, s32 nEye, f32* pInset, f32* pOutset, f32* pFold);
+// Points per row of an eye outline (half its point count, clamped).
+s32 FaceOutlineHalf(const FaceInstance* pInst, s32 nEye);
+
 s32 FaceBuildMouthMesh(FaceInstance* pInst);
 s32 FaceBuildEyeRingMeshes(FaceInstance* pInst, s32 nEye);
 s32 FaceBuildEyeRingUVs(FaceInstance* pInst, s32 nEye);

@@ -64,6 +64,7 @@ public:
     // ChooseMode (no keep), no saved view, no effects.
     void Reset();
     void SetPlayer(CCast* pChara);
+    CCast* GetPlayer() const { return m_pPlayer; }
     void SetSubTarget(CCast* pCast);
     void SetFieldCtrl(CFieldCtrl* pField);
     void SetEnabled(bool bOn) { m_bEnabled = bOn ? 1 : 0; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effect/runtime/bm3_draw_batch.h"
+#include "effect/runtime/bm3_shader_bank.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         d.blendMode = 1;
         d.sixVertexForm = 1;
         d.vertexStride = 40;
-        d.drawResource = &m_uResource;
+        d.drawResource = &m_material;
         d.drawFloat0 = 0.5f;
         return d;
     }
@@ -54,6 +55,7 @@ protected:
     Bm3DrawCommand m_aCommands[16] = {};
     Bm3DrawEntry m_aEntries[16] = {};
     u32 m_uResource = 0x1234;
+    Bm3MaterialDesc m_material{0, nullptr, nullptr, nullptr, 0, 0, reinterpret_cast<Bm3ShaderProgram*>(&m_uResource)};
     Bm3DrawDesc m_desc{};
 };
 
@@ -78,7 +80,7 @@ TEST_F(Bm3Batching, ContiguousDrawsOfOneDescriptionMerge)
     EXPECT_EQ(e.pDesc, &m_desc);
     EXPECT_EQ(e.uVertexOffset, 80u);
     EXPECT_EQ(e.uVertexStride, 40u);
-    EXPECT_EQ(e.uResourceWord, 0x1234u);
+    EXPECT_EQ(e.pProgram, m_material.pProgram);
     EXPECT_EQ(e.pFloats, &m_desc.drawFloat1);
 }
 

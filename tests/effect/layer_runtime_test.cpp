@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "effect/effect_layer.h"
+#include "stand_in_nodes.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ protected:
         RuntimeTest::TearDown();
         std::free(m_pHeap0);
         std::free(m_pHeap1);
+        RemoveStandIns();
     }
 
     bool StartLayer(u32 uBankSize)
@@ -86,6 +88,57 @@ TEST_F(Bm3LayerRuntime, RegisteredFilesBecomeInstancesThatBindTheLayersTextures)
     EffectDestroyInstances();
     EffectDestroyAll();
     EXPECT_EQ(EffectHeapGetStats(EffectGetHeap(1)).uUsedBlocks, 0u);
+}
+
+TEST_F(Bm3LayerRuntime, TheLayersPassesStepAndDrawTheNodeTreeUntilItsDurationPasses)
+{
+    InstallStandIns();
+    ASSERT_TRUE(StartLayer(static_cast<u32>(Host().bank.size())));
+    Bm3FileDesc d;
+    d.uDuration = 2;
+    AddStandIn(d.root, BM3_NODE_QUAD, 64, 16);
+    const std::vector<u8> image = WriteBm3File(d);
+    ASSERT_TRUE(EffectRegisterFile("BM_EFF_B", static_cast<u32>(image.size()), image.data()));
+    EffectRegisterInstances(EffectRegisterDesc{2, "BM_EFF_B", 1, 0});
+    const std::vector<u8> vs = MakeEffectBankShader(0, 0);
+    const std::vector<u8> ps = MakeEffectBankShader(1, 0);
+    Bm3VertexElement elements[BM3_MAX_VERTEX_ELEMENTS];
+    Bm3ProgramDesc program{};
+    program.uKey = 11;
+    program.pVertexTokens = vs.data();
+    program.uVertexSize = static_cast<u32>(vs.size());
+    program.pPixelTokens = ps.data();
+    program.uPixelSize = static_cast<u32>(ps.size());
+    program.pElements = elements;
+    program.uElementCount = Bm3BuildVertexElements(0, elements);
+    Bm3MaterialDesc material{};
+    material.pProgram = Bm3CreateShaderProgram(Renderer(), program);
+    ASSERT_NE(material.pProgram, nullptr);
+    Bm3DrawDesc desc{};
+    desc.sixVertexForm = 1;
+    desc.vertexStride = 16;
+    desc.drawResource = &material;
+    World().script = {Bm3DrawRecord{0, 0, &desc, 0, 0.0f, 0, 6}, Bm3DrawRecord{0, 0, &desc, 0, 0.0f, 96, 6}};
+
+    CBm3PlayDesc play;
+    play.uEffectId = 2;
+    const s32 iHandle = EffectPlay(play);
+    ASSERT_GE(iHandle, 0);
+    EffectUpdateAll(0.5f);
+    ASSERT_FALSE(World().spawnDt.empty());
+    EXPECT_FALSE(EffectIsEnded(iHandle));
+    const size_t uBefore = Frame().draws.size();
+    EffectDrawPass0();
+    const plat::FrameRecord f = Frame();
+    ASSERT_EQ(f.draws.size(), uBefore + 1);   // the two records share one draw
+    EXPECT_EQ(f.draws.back().uPrimitiveCount, 4u);
+    for (int i = 0; i < 8 && !EffectIsEnded(iHandle); ++i) {
+        EffectUpdateAll(0.5f);
+    }
+    EXPECT_TRUE(EffectIsEnded(iHandle));
+
+    EffectDestroyInstances();
+    EffectDestroyAll();
 }
 
 TEST_F(Bm3LayerRuntime, ABankShorterThanItsSectionsStopsTheLayer)

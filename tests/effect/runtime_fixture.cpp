@@ -184,6 +184,8 @@ Bm3FileDesc FileWith(std::vector<std::string> textures, std::vector<std::string>
     d.names[BM3_NAMES_TEXTURE] = std::move(textures);
     d.names[BM3_NAMES_MODEL] = std::move(models);
     d.names[BM3_NAMES_EFFECT] = std::move(effects);
+    // A motion module alone: the tree builds empty and the instance is done at once.
+    d.root.AddChild(BM3_NODE_GRAVITY);
     return d;
 }
 

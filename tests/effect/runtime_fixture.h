@@ -61,7 +61,8 @@ protected:
     int m_graphics = 0;
 };
 
-// A file description with 8-bit names and the given name tables.
+// A file description with 8-bit names, the given name tables and a root
+// whose only child is a motion module (the instance builds, empty).
 Bm3FileDesc FileWith(std::vector<std::string> textures, std::vector<std::string> models = {},
                      std::vector<std::string> effects = {});
 // One-triangle model data; meshes > 1 repeats the mesh.

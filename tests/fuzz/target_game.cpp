@@ -14,7 +14,9 @@
 #include "actor/atk_data.h"
 #include "base/byte_view.h"
 #include "data/config_data.h"
+#include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_file.h"
+#include "effect/runtime/bm3_root.h"
 #include "fuzz_target.h"
 #include "platform/ini_file.h"
 #include "portrait/lipsync_list.h"
@@ -28,6 +30,7 @@
 #include "tools/height_grid_writer.h"
 #include "tools/lipsync_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "ui/tutorial.h"
 #include "tools/touch_mesh_writer.h"
 #include "tools/voice_table_writer.h"
 #include "ui/mouse_rect.h"
@@ -211,6 +214,37 @@ bool RunMouseRects(const u8* pData, size_t uSize)
     return bReady;
 }
 
+// Tutorial page texts (game texts from the data): split on the page escape
+// into the fixed buffer and page table; zero bytes separate text entries.
+bool RunTutorialText(const u8* pData, size_t uSize)
+{
+    FuzzBytes text = FuzzCopy(pData, uSize);
+    text.push_back(0);
+    TutorialControllerA controller;
+    for (size_t i = 0; i < uSize;) {
+        const char* pszEntry = reinterpret_cast<const char*>(text.data() + i);
+        controller.AddPageText(pszEntry);
+        i += std::strlen(pszEntry) + 1;
+    }
+    u32 uSum = 0;
+    for (s32 p = 0; p < controller.GetTextPageCount(); ++p) {
+        uSum += static_cast<u32>(std::strlen(controller.GetTextPage(p)));
+    }
+    (void)uSum;
+    // An empty input holds no text entry.
+    return uSize > 0 && controller.GetBytesUsed() <= TUTORIAL_TEXT_BYTES &&
+           controller.GetTextPageCount() <= TUTORIAL_MAX_PAGES;
+}
+
+std::vector<FuzzBytes> TutorialTextSeeds()
+{
+    const std::string a = "Move.\\p\r\nAttack.";
+    std::string b = "one";
+    b.push_back('\0');
+    b += "two\\pthree";
+    return {FuzzBytes(a.begin(), a.end()), FuzzBytes(b.begin(), b.end())};
+}
+
 std::vector<FuzzBytes> MouseRectSeeds()
 {
     std::vector<std::vector<MouseRectDesc>> groups(14);
@@ -348,6 +382,25 @@ bool RunEffectFile(const u8* pData, size_t uSize)
             uSum += Sum(array.pFirst, size_t(array.uCount) * 4);
         }
     }
+    // The instance root's two build passes over the accepted tree.
+    auto pBinding = std::make_unique<Bm3EffectBinding>();
+    Bm3WorkBlock work{};
+    Bm3ListInit(&work.fileList);
+    Bm3ListInit(&work.resourceList);
+    Bm3RootInit(&work.root, &file);
+    pBinding->pWork = &work;
+    pBinding->root.pFile = &file;
+    auto pContext = std::make_unique<Bm3CreateContext>();
+    Bm3InitCreateContext(pContext.get(), pBinding.get(), 1);
+    uSum += Bm3NodeCountNodes(&file, file.GetRootNode());
+    const s64 iBytes = Bm3RootMeasure(&work.root, file.GetRootNode(), pContext.get());
+    if (iBytes >= 0) {
+        std::vector<u8> block(static_cast<size_t>(iBytes + pContext->uRenderExtra) + 16);
+        Bm3SetCreateAreas(pContext.get(), block.data(), static_cast<u64>(iBytes), pContext->uRenderExtra);
+        Bm3RootCreate(&work.root, file.GetRootNode(), pContext.get());
+        uSum += static_cast<u32>(Bm3RootIsDone(&work.root));
+        Bm3RootRelease(&work.root);
+    }
     (void)uSum;
     return file.GetRootNode() != nullptr;
 }
@@ -368,7 +421,10 @@ std::vector<FuzzBytes> EffectFileSeeds()
     Bm3NodeDesc& child = tree.root.AddChild(BM3_NODE_GENERATOR);
     child.AddChild(BM3_NODE_GENERATOR);
     tree.root.AddChild(BM3_NODE_GENERATOR);
-    return {WriteBm3File(flat), WriteBm3File(tree)};
+    Bm3FileDesc modules;
+    modules.root.AddChild(BM3_NODE_GRAVITY);
+    modules.root.AddChild(BM3_NODE_QUAD);
+    return {WriteBm3File(flat), WriteBm3File(tree), WriteBm3File(modules)};
 }
 
 bool RunVoiceTable(const u8* pData, size_t uSize)
@@ -492,6 +548,7 @@ std::vector<FuzzBytes> IniSeeds()
 ORV_FUZZ_TARGET(attack_file, RunAttackFile, AttackFileSeeds);
 ORV_FUZZ_TARGET(action_file, RunActionFile, ActionFileSeeds);
 ORV_FUZZ_TARGET(ai_file, RunAiFile, AiFileSeeds);
+ORV_FUZZ_TARGET(tutorial_text, RunTutorialText, TutorialTextSeeds);
 ORV_FUZZ_TARGET(mouse_rects, RunMouseRects, MouseRectSeeds);
 ORV_FUZZ_TARGET(height_grid, RunHeightGrid, HeightGridSeeds);
 ORV_FUZZ_TARGET(touch_mesh, RunTouchMesh, TouchMeshSeeds);

@@ -1,9 +1,11 @@
 #include "bm3_binding.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
 #include "effect/runtime/bm3_allocator.h"
+#include "effect/runtime/bm3_draw_batch.h"
 #include "effect/runtime/bm3_file.h"
 #include "effect/runtime/bm3_global.h"
 #include "effect/runtime/bm3_name_key.h"
@@ -471,6 +473,8 @@ void Bm3BindingRelease(Bm3EffectBinding* pBinding)
 {
     Bm3GatherNodeFree(&pBinding->root);
     if (pBinding->pWork != nullptr) {
+        Bm3RootRelease(&pBinding->pWork->root);
+        pBinding->pWork->root.pNodes = nullptr;
         Bm3ListInit(&pBinding->pWork->fileList);
         Bm3ListInit(&pBinding->pWork->resourceList);
         Bm3PairFree(pBinding->pWork);
@@ -478,36 +482,92 @@ void Bm3BindingRelease(Bm3EffectBinding* pBinding)
     }
     Bm3PairFree(pBinding->pInstanceMemory);
     pBinding->pInstanceMemory = nullptr;
+    pBinding->pVertexRequest = nullptr;
 }
 
 bool Bm3BindingBuildInstance(u8 bDoubleBuffer, Bm3EffectBinding* pBinding)
 {
+    pBinding->pInstanceMemory = nullptr;
+    pBinding->pVertexRequest = nullptr;
     if (pBinding->pWork == nullptr || pBinding->bRefused != 0) {
         return false;
     }
     const u32 uCopies = bDoubleBuffer != 0 ? 2 : 1;
-    // The node tree has no node types yet: its area is empty and the root
-    // counts as done; the render area holds the texture records and the
-    // command array headers of each render copy.
-    const u32 uNodeBytes = 0;
-    const u32 uExtra = Bm3TextureRecordsSize(&pBinding->root) + uCopies * RoundUp(sizeof(Bm3DrawCommandArray));
-    auto* pMemory = static_cast<u8*>(Bm3PairAlloc(uNodeBytes + uExtra));
+    Bm3CreateContext c;
+    Bm3InitCreateContext(&c, pBinding, uCopies);
+    Bm3Root* pRoot = &pBinding->pWork->root;
+    const Bm3FileNode* pRootNode = Bm3FileGetRootNode(pBinding->root.pFile);
+    const s64 iNodeBytes = Bm3RootMeasure(pRoot, pRootNode, &c);
+    if (iNodeBytes < 0) {
+        return false;
+    }
+    const u32 uMeasuredIndex = c.uNodeIndex;
+    const u64 uCommands = c.uDrawCountA + c.uDrawCountB + c.uDrawCountC;
+    const u64 uEntries = c.uDrawCountA;
+
+    // The render area: texture records, what the nodes asked for, and per
+    // render copy the command array header, its commands and its entries.
+    u64 uExtra = 0;
+    Bm3MeasureAdd(&c, &uExtra, Bm3TextureRecordsSize(&pBinding->root));
+    Bm3MeasureAdd(&c, &uExtra, c.uRenderExtra);
+    for (u32 i = 0; i < uCopies; ++i) {
+        Bm3MeasureAdd(&c, &uExtra, Bm3CarveSize(sizeof(Bm3DrawCommandArray)));
+        if (uCommands != 0) {
+            Bm3MeasureAdd(&c, &uExtra, Bm3CarveSize(uCommands * sizeof(Bm3DrawCommand)));
+        }
+        if (uEntries != 0) {
+            Bm3MeasureAdd(&c, &uExtra, Bm3CarveSize(uEntries * sizeof(Bm3DrawEntry)));
+        }
+    }
+    u64 uTotal = static_cast<u64>(iNodeBytes);
+    Bm3MeasureAdd(&c, &uTotal, uExtra);
+    if (c.bFailed != 0) {
+        return false;
+    }
+    auto* pMemory = static_cast<u8*>(Bm3PairAlloc(static_cast<u32>(uTotal)));
     if (pMemory == nullptr) {
         return false;
     }
     pBinding->pInstanceMemory = pMemory;
-    Arena render{pMemory + uNodeBytes, uExtra};
+    Bm3SetCreateAreas(&c, pMemory, static_cast<u64>(iNodeBytes), uExtra);
+
+    Arena render{c.apCursor[BM3_AREA_RENDER], static_cast<u32>(c.auBytesLeft[BM3_AREA_RENDER])};
     BindTextureNames(&render, &pBinding->pWork->resourceList, &pBinding->root);
-    for (u32 c = 0; c < uCopies; ++c) {
-        pBinding->aDraw[c].pCommands = static_cast<Bm3DrawCommandArray*>(render.Carve(sizeof(Bm3DrawCommandArray)));
-        pBinding->aDraw[c].uFilled = 0;
-        pBinding->aDraw[c].pEntries = nullptr;
-        pBinding->aDraw[c].uEntryCapacity = 0;
-        if (pBinding->aDraw[c].pCommands == nullptr) {
+    c.apCursor[BM3_AREA_RENDER] = render.p;
+    c.auBytesLeft[BM3_AREA_RENDER] = render.uLeft;
+    for (u32 i = 0; i < uCopies; ++i) {
+        Bm3DrawArrays& a = pBinding->aDraw[i];
+        a = Bm3DrawArrays{};
+        a.pCommands = static_cast<Bm3DrawCommandArray*>(Bm3Carve(&c, BM3_AREA_RENDER, sizeof(Bm3DrawCommandArray)));
+        if (a.pCommands == nullptr) {
             return false;
         }
+        if (uCommands != 0) {
+            a.pCommands->pFirst =
+                static_cast<Bm3DrawCommand*>(Bm3Carve(&c, BM3_AREA_RENDER, uCommands * sizeof(Bm3DrawCommand)));
+            if (a.pCommands->pFirst == nullptr) {
+                return false;
+            }
+            a.pCommands->uCapacity = static_cast<u32>(uCommands);
+        }
+        if (uEntries != 0) {
+            a.pEntries = static_cast<Bm3DrawEntry*>(Bm3Carve(&c, BM3_AREA_RENDER, uEntries * sizeof(Bm3DrawEntry)));
+            if (a.pEntries == nullptr) {
+                return false;
+            }
+            a.uEntryCapacity = static_cast<u32>(uEntries);
+        }
     }
-    return true;
+    const bool bBuilt = Bm3RootCreate(pRoot, pRootNode, &c);
+    // The two passes visit the same nodes and take what was measured: a
+    // tree that draws uses its block up exactly (at capacity scale 1).
+    if (bBuilt && uCommands != 0) {
+        assert(c.uNodeIndex == uMeasuredIndex);
+        assert(c.fCapacityScale != 1.0f || c.auBytesLeft[BM3_AREA_NODE] == 0);
+        assert(c.auBytesLeft[BM3_AREA_RENDER] == 0);
+    }
+    (void)uMeasuredIndex;
+    return bBuilt;
 }
 
 Bm3ListNode* Bm3BindingGetFileList(Bm3EffectBinding* pBinding)

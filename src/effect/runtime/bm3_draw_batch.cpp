@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effect/runtime/bm3_list.h"
+#include "effect/runtime/bm3_shader_bank.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ struct Writer {
         e.uVertexOffset = r.uVertexOffset;
         e.uVertexStride = pDesc->vertexStride;
         e.uVertexCount = uVertexCount;
-        e.uResourceWord = pDesc->drawResource != nullptr ? *static_cast<const u32*>(pDesc->drawResource) : 0;
+        e.pProgram = pDesc->drawResource != nullptr ? pDesc->drawResource->pProgram : nullptr;
         e.pFloats = &pDesc->drawFloat1;
         e.pTexture0 = &pDesc->texture0;
         e.pTexture1 = &pDesc->texture1;

@@ -11,6 +11,9 @@
 #include "effect/runtime/bm3_binding.h"
 
 struct Bm3VertexBuffer;
+struct Bm3ShaderProgram;
+struct Bm3MaterialDesc;
+struct Bm3DrawContext;
 
 // An emitter kind's draw description, shared by every kind.
 struct Bm3DrawDesc {
@@ -32,7 +35,7 @@ struct Bm3DrawDesc {
     u32 sixVertexForm;
     u32 vertexStride;
     u32 verticesPerParticle;
-    void* drawResource;
+    Bm3MaterialDesc* drawResource;      // the material whose program draws it
     u32 lastWord;
 };
 
@@ -55,8 +58,10 @@ struct Bm3DrawRecord {
     u32 uVertexCount;
 };
 
-struct Bm3DeferredRecord;
-using Bm3DeferredFunc = void (*)(const Bm3DeferredRecord* pRecord);
+// Called in order after the deferred records are sorted; writes draw
+// records at the draw context's cursor. The context's value holds the
+// record's value during the call.
+using Bm3DeferredFunc = void (*)(Bm3DrawContext* pContext, void* pArgument);
 struct Bm3DeferredRecord {
     Bm3DeferredFunc pfnFunction;
     void* pArgument;
@@ -83,7 +88,7 @@ struct Bm3DrawEntry {
     u32 uVertexOffset;
     u32 uVertexStride;
     u32 uVertexCount;
-    u32 uResourceWord;                  // the draw resource's first word, 0 without one
+    Bm3ShaderProgram* pProgram;         // the draw resource's program; null draws nothing
     const f32* pFloats;                 // &pDesc->drawFloat1
     const Bm3TextureBinding* pTexture0;
     const Bm3TextureBinding* pTexture1;

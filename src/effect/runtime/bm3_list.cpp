@@ -62,6 +62,11 @@ void Bm3ListAppend(Bm3ListNode* pHead, Bm3ListNode* pNode)
     InsertAfter(pHead->pPrev, pNode);
 }
 
+void Bm3ListPrepend(Bm3ListNode* pHead, Bm3ListNode* pNode)
+{
+    InsertAfter(pHead, pNode);
+}
+
 void Bm3ListUnlink(Bm3ListNode* pNode)
 {
     if (pNode->pPrev != nullptr && pNode->pNext != nullptr) {

@@ -19,6 +19,7 @@ void Bm3ListInit(Bm3ListNode* pHead);
 bool Bm3ListIsEmpty(const Bm3ListNode* pHead);
 u32 Bm3ListCount(const Bm3ListNode* pHead);
 void Bm3ListAppend(Bm3ListNode* pHead, Bm3ListNode* pNode);  // at the tail
+void Bm3ListPrepend(Bm3ListNode* pHead, Bm3ListNode* pNode); // at the front
 void Bm3ListUnlink(Bm3ListNode* pNode);                      // the node's links are cleared
 
 // The gap sequence of every comb sort of the runtime.

@@ -276,49 +276,6 @@ void Bm3DestroyInstance(Bm3Instance* pInstance)
     Bm3HostFree(pInstance);
 }
 
-void Bm3UpdateInstance(Bm3Instance* pInstance)
-{
-    Bm3InstanceInternal* pInternal = Bm3GetInstanceInternal(pInstance);
-    if (pInternal == nullptr || pInternal->binding.pWork == nullptr) {
-        return;
-    }
-    Bm3Root* pRoot = &pInternal->binding.pWork->root;
-    if (pInstance->bStopRequest != 0) {
-        pRoot->bStopRequested = 1;
-    } else if (pRoot->bStopRequested != 0) {
-        Bm3RootCancelStop(pRoot);
-    }
-    Bm3RootUpdate(pRoot, pInstance->fStep);
-}
-
-void Bm3DrawInstance(Bm3Instance* pInstance)
-{
-    Bm3InstanceInternal* pInternal = Bm3GetInstanceInternal(pInstance);
-    if (pInternal == nullptr || pInternal->binding.pWork == nullptr || Bm3Global().pRenderer == nullptr) {
-        return;
-    }
-    if (Bm3RootIsDone(&pInternal->binding.pWork->root)) {
-        return;
-    }
-}
-
-bool Bm3IsInstanceDone(Bm3Instance* pInstance)
-{
-    Bm3InstanceInternal* pInternal = Bm3GetInstanceInternal(pInstance);
-    return pInternal == nullptr || pInternal->binding.pWork == nullptr ||
-           Bm3RootIsDone(&pInternal->binding.pWork->root);
-}
-
-void Bm3RestartInstance(Bm3Instance* pInstance)
-{
-    Bm3InstanceInternal* pInternal = Bm3GetInstanceInternal(pInstance);
-    if (pInternal == nullptr || pInternal->binding.pWork == nullptr) {
-        return;
-    }
-    Bm3RootRestart(&pInternal->binding.pWork->root);
-    pInstance->bStopRequest = 0;
-}
-
 // ---- Scene and frames ------------------------------------------------------
 
 Bm3SceneParams* Bm3GetSceneParams()

@@ -174,17 +174,6 @@ struct Bm3StageDrawContext : Bm3StageContext {
     Bm3LayerState aLayers[2];
 };
 
-// A draw record appended by the draw loops.
-struct Bm3DrawRecord {
-    u32 uKind;                      // 0..5 by node type
-    const void* pNode;
-    const void* pRender;
-    const void* pTag;
-    f32 fSortKey;
-    u32 uFirstByte;
-    u32 uCount;
-};
-
 // ---- Lists ----
 
 // Makes a list over an array of uCount entries (all cleared).

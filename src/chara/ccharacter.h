@@ -1,0 +1,712 @@
+// CCharacter: the base of every fighting character (the party's playable
+// characters, the enemies, the characters of story and viewer scenes). It
+// adds to its cast part (a virtual base) the action state driven by a
+// brain, stats and gauges, the eight status conditions, lock-on,
+// knock-back, the fighting data tables, the attack controller (20 attack
+// objects), the hit memory and the secondary-motion object.
+//
+// Life: constructed -> Reset (by the owner) -> data loaded, parts built ->
+// Spawn makes it active -> frames -> Deactivate or ClearState makes it
+// inactive; Restart clears and refills; Release gives up the pack and the
+// controllers; the destructor ends it. Reset may run again without a
+// Release in between: the controllers give back what they took.
+//
+// Frame (all on the task update thread except Animate, which the party
+// runs as a job on a worker joined before the update phase): Update ->
+// Animate -> CalcNodes; Calc under the draw lock from the cast lists.
+// The character takes no lock of its own.
+//
+// The per-frame steps that belong to the action machine, movement, hits,
+// buffs, motions, drawing, attachments, sounds and fades are virtual slots
+// whose base behaviour here is neutral (nothing happens, nothing found);
+// the classes and layers that own them fill them.
+#pragma once
+
+#include "actor/atk_data.h"
+#include "actor/catkctrl.h"
+#include "actor/ccast.h"
+#include "actor/cdamagectrl.h"
+#include "base/types.h"
+#include "chara/action_tables.h"
+#include "chara/cplayphysics.h"
+#include "system/matrix.h"
+#include "system/vector.h"
+
+class CBrainBase;
+class CCamera;
+class CCameraMgr;
+class CCatAsset;
+class CFieldCtrl;
+class CKmo;
+class FacialController;
+
+constexpr s32 CHARA_FLAG_WORDS = 4;        // character flags 0..127
+constexpr s32 CHARA_REQUEST_FLAG_WORDS = 1;
+constexpr s32 CHARA_COND_GAUGES = 5;
+constexpr s32 CHARA_CONDITIONS = 8;
+constexpr s32 CHARA_MOTION_EVENT_SLOTS = 96;
+constexpr s32 CHARA_MOTION_SOUND_SLOTS = 16;
+constexpr s32 CHARA_BUFFS = 32;
+constexpr s32 CHARA_ABILITIES = 16;
+constexpr s32 CHARA_OWN_MOTIONS = 224;
+constexpr s32 CHARA_OWN_CAMERA_MOTIONS = 32;
+constexpr s32 CHARA_EXTRA_ACTION_TABLES = 5;
+constexpr s32 CHARA_WEAPON_MATRICES = 4;
+constexpr s32 CHARA_ACCESSORIES = 4;
+constexpr s32 CHARA_DAMAGE_MEMORY = 64;
+constexpr f32 CHARA_VIEW_RANGE = 5.0f;
+constexpr f32 CHARA_OPEN_FRAME = 16777216.0f;  // a negative end frame in the data
+constexpr f32 CHARA_FALL_LIMIT = -5000.0f;
+
+// Request bits of the frame (uRequestBits).
+enum : u32 {
+    CHARA_REQ_MOVE = 0x1,
+    CHARA_REQ_TURN = 0x2,
+    CHARA_REQ_LOCK_ON = 0x4,
+    CHARA_REQ_LOCK_OFF = 0x8,
+    CHARA_REQ_DASH = 0x10,
+    CHARA_REQ_JUMP = 0x20,
+    CHARA_REQ_BUTTON0 = 0x40,
+    CHARA_REQ_BUTTON1 = 0x80,
+    CHARA_REQ_ATTACK = 0x100,
+    CHARA_REQ_DISPLACE = 0x800,
+    CHARA_REQ_RECOVER = 0x1000,
+};
+
+// Status conditions that act (0, 1 and 3 never start).
+enum : s32 {
+    CHARA_COND_HOLD = 2,
+    CHARA_COND_HOLD_ALT = 3,
+    CHARA_COND_STUN = 4,
+    CHARA_COND_POWER = 5,
+    CHARA_COND_GUARD_DOWN = 6,
+    CHARA_COND_INVINCIBLE = 7,
+};
+
+using CharaDeactivateFn = void (*)(s32 nArg, bool bNow);
+using CharaDeathFn = void (*)(s32 nArg, s32 nZero);
+
+// One motion-event slot (three bytes, two effect handles).
+struct CharaMotionEventSlot {
+    u8 bFlagA;
+    u8 bFlagB;
+    u8 bFlagC;
+    s32 hEffectA;
+    s32 hEffectB;
+};
+
+struct CharaMotionSoundSlot {
+    u8 bFlagA;
+    u8 bFlagB;
+    s32 hSound;
+};
+
+struct CharaBuffEntry {
+    s32 anWord[6];
+};
+
+// A fade record (body fade, distance fade, appear timer).
+struct CharaFadeRecord {
+    f32 fValue;
+    f32 fFrom;
+    f32 fTo;
+    f32 fTime;
+    f32 fLength;
+    u8 bOn;
+};
+
+// The identity-to-fade stretch: every field from bActive up to the fade
+// records. Construction, destruction and Reset clear it as one block
+// (value-initialisation; no member here owns anything).
+struct CharaCore {
+    // identity and flags
+    u8 bActive;
+    s32 nSerial;
+    s32 nActionSerial;
+    s32 nAttackEntryCount;
+    CBrainBase* pBrain;
+    u8 bUndying;
+    u32 pCharaName;  // name key of the character's key name
+    u32 nSubNameKey;
+    s32 nGroupKey;
+    u8 bShown;
+    u8 bDrawHpGauge;
+    u8 bNoHit;
+    u8 bVoiceOn;
+    u8 bRowsPosePending;
+    s32 nActionMode;
+    s32 nActionCat;
+    s32 nActionNo;
+    s32 nPrevActionCat;
+    u32 uRequestBits;
+    Vector4 vMoveInput;
+    s32 nMaxAirJumps;
+    s32 nAirJumpsLeft;
+    s32 nHandRow;
+    s32 nBodyRow;
+    // action words
+    u8 bFormChangePending;
+    u8 bReactFlag;
+    f32 fDamageKindTime;
+    u8 bMeterAttack;
+    s32 nPendingActionMode;
+    u8 bAttackHitNow;
+    u8 bAttackHitBefore;
+    s32 nAttackChainCount;
+    f32 fDeadTime;
+    s32 nShownComboHits;
+    u8 bFieldTinted;
+    u8 bFieldFocus;
+    u8 bGaugeEmptied;
+    s32 nReqAttackType;
+    s32 nReqAttackType2;
+    s32 nAttackRowWord;
+    s32 nWeaponWord;
+    Vector4 vVelocity;
+    Vector4 vSavedVelocity;
+    Vector4 vActionA;  // two vectors of the action block
+    Vector4 vActionB;
+    Vector4 vTargetRot;  // y: the wanted heading
+    Vector4 vPrevRootPos;
+    Vector4 vMotionStart;
+    // movement
+    Vector4 vWalkVel;
+    Vector4 vPrevWalkVel;
+    Vector4 vExtraVel;
+    Vector4 vFrameMove;
+    Vector4 vPushVel;
+    u8 bVelocityFromAttack;
+    f32 fPushKeep;
+    f32 fWalkScale2;
+    f32 fWalkScale;
+    f32 fMotionSpeed;
+    s32 nHitDir;
+    f32 fSpawnTime;
+    f32 fPrevFrame;
+    f32 fFrame;
+    u8 bMotionEndSeen;
+    // timers
+    f32 fActionModeTime;
+    f32 fCategoryTime;
+    f32 fPrevCategoryTime;
+    f32 fActionTime;
+    f32 fPrevActionTime;
+    f32 fBrainWait;
+    f32 fHideTime;
+    f32 fTimeSinceReset;
+    f32 fUnscaledTime;
+    f32 fNoHitTime;
+    f32 fBreakDelay;
+    f32 fRegenTime;
+    f32 fBreakTime;
+    f32 fBreakRefillTime;
+    s32 nChargeSelector;
+    f32 fChargeScale;
+    f32 fAccelBlend;
+    f32 fDecelBlend;
+    f32 fDashRamp;
+    // lock-on and knock-back
+    CCast* pLockOnTarget;
+    u8 bLockOn;
+    Vector4 vKnockVel;
+    f32 fKnockKeep;
+    s32 nHitStreak;
+    f32 fHitStreakTime;
+    Vector4 vShakeOffset;
+    f32 fShakeTime;
+    f32 fShakeLength;
+    CCast* pCarrier;
+    s32 nCarrierSerial;
+    f32 fCarryTime;
+    // status conditions
+    u32 uCondGaugeBits;
+    f32 fCondGauge[CHARA_COND_GAUGES];
+    f32 fCondThreshold[CHARA_COND_GAUGES];
+    f32 fCondImmuneTime[CHARA_COND_GAUGES];
+    u32 uConditionBits;
+    f32 fConditionTime[CHARA_CONDITIONS];
+    s32 hConditionEffect[CHARA_CONDITIONS];
+    CFieldCtrl* pFieldCtrl;
+    // motion-event bookkeeping
+    CharaMotionEventSlot aMotionEvents[CHARA_MOTION_EVENT_SLOTS];
+    s32 nMotionEventCountA;
+    s32 nMotionEventCountB;
+    s32 hKnockEffect;
+    s32 hLockOnMarker;
+    CharaMotionSoundSlot aMotionSounds[CHARA_MOTION_SOUND_SLOTS];
+    s32 nMotionSoundCount;
+    s32 hActionVoice;
+    CCameraMgr* pCameraMgr;
+    f32 fHitZoom;
+    f32 fViewRange;
+    f32 fViewRangeDamaged;
+    // charge and attack inputs
+    f32 fChargeTime[2];
+    u8 bInputHeld[2];
+    f32 fAttackReq[2];
+    u8 bChargeDone[2];
+    f32 fChargeThreshold;
+    u8 bInputAccept[2];
+    s32 nAttackRoll;
+    f32 fHitStopTime;
+    f32 fHitStopScale;
+    u8 bHitStopActive;
+    u8 bEventDriven;
+    u8 bThinkOff;
+    u8 bDrawShadow;
+    u8 bHitThisFrameByte;  // the per-frame hit byte of the timers
+    Vector4 vBodyPos;
+    f32 fFacingYaw;
+    Vector4 vLastGroundPos;
+    u8 bFellOut;
+    void* pLightSet;
+    CharaDeactivateFn pfnDeactivate;
+    s32 nDeactivateArg;
+    CharaDeathFn pfnDeath;
+    s32 nDeathArg;
+    Vector4 vCharaScale;
+    f32 fCharaScale;
+    const void* pStageMode;  // record whose first word is the stage mode
+    u32 uRequestFlags;
+    u32 uCharaFlags[CHARA_FLAG_WORDS];
+    CCast* pGuardedBy;
+    s32 hHipsEffect;
+    u8 bFrameWrap;
+    CharaBuffEntry aBuffs[CHARA_BUFFS];
+    CharaFadeRecord bodyFade;
+    CharaFadeRecord distanceFade;
+    CharaFadeRecord appear;
+};
+
+// The hit record of the frame's received hits.
+struct CharaHitRecord {
+    u8 bHitReceived;
+    u8 bHitTurn;
+    Vector4 vHitKnock;
+    f32 fHitKnockKeep;
+    f32 fHitPush;
+    Vector4 vHitAtkPos;
+    Vector4 vHitAtkRot;
+    u32 uHitKinds;
+    s32 nHitReaction;
+    CCast* pHitAttacker;
+    u8 bHitKill;
+    f32 fHitStatus[CHARA_COND_GAUGES];
+    f32 fHitBreak;
+    f32 fHitStopMax;
+    f32 fHitShakeMax;
+    f32 fDamageTaken;
+    u8 bHitCritical;
+};
+
+// What the character's own attacks hit during the frame.
+struct CharaHitStats {
+    u8 bHitThisFrame;
+    s32 nHitScore;
+    f32 fHitMax;
+    f32 fHitStopLast;
+    f32 fDamageSum;
+    s32 nHitAtkKind;
+};
+
+struct CharaDemoParam {
+    s32 anWord[8];
+    s32 nPendingMotion;
+    u32 uDemoFlags;
+};
+
+struct CharaStats {
+    s32 nLevel;
+    f32 fMaxHp;
+    f32 fHp;
+    f32 fMaxSp;
+    f32 fSp;
+    f32 fGauge;
+    f32 fMaxStageMeter;
+    f32 fStageMeter;
+    f32 fCritical;
+    f32 fCharge;
+    f32 fAttack;
+    f32 fDefence;
+    f32 fCondThresholdBase;
+    f32 fChargeBase;
+    f32 fMoveSpeed;
+    s32 anLevelWords[3];
+    s8 nAbility[CHARA_ABILITIES];
+};
+
+// One combo cursor (the attack selection owns its meaning).
+struct CharaComboCursor {
+    s32 nGroup;
+    s32 nRow;
+    const AtkComboStep* pStep;
+};
+
+// The current motion.
+struct CharaCurMotion {
+    s32 anSlotWord[4];
+    u32 uFlags;
+    f32 fCurMotionParam[5];  // loop-back frame, end frame, speed, blend frames, one word
+    CKmo* pCurMotion;
+    const ActionEventRecord* pCurMotionEvents;
+    s32 nCurMotionIndex;
+    u8 bCurMotionLoop;
+};
+
+class CCharacter : public virtual CCast {
+public:
+    CCharacter();
+    ~CCharacter() override;
+
+    // ---- cast protocol
+    void Reset() override;
+    void Release() override;
+    void Update(f32 dt) override;
+    void Animate(f32 dt) override;
+    void CalcNodes() override;
+    void Calc() override;
+    void UpdateVisibility() override;
+    void SyncFrame() override;
+    void Warp(const Vector4& position) override { (void)position; }
+    CCharacter* AsCharacter() override { return this; }
+    bool IsEventDriven() const override { return m_core.bEventDriven != 0; }
+    bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther) override;
+    s32 GetBodyRow() const override;
+    s32 GetHairRow() const override { return -1; }
+
+    // ---- life cycle (virtual)
+    virtual void Spawn();
+    virtual void Restart();
+    virtual void ClearStateOnly();
+    virtual void ClearState();
+    virtual void RefillStats();
+    virtual void StopAllEffects(bool bNow);
+    virtual void PlayMotionDirect(s32 iMotion, s32 iFrameArg);
+    virtual void Deactivate(bool bNow);
+    virtual void StartAutoMove() {}
+    virtual void StopAutoMove() {}
+    void SetBrain(CBrainBase* pBrain);
+    // InitStats; with a record its second word is the camera manager; no action.
+    void SetUp(CCameraMgr* pCameraMgr);
+
+    // ---- frame (virtual)
+    virtual bool SetOwnHitStop(f32 fTime, f32 fScale, bool bOwn);
+    virtual void ClearOwnHitStop(bool bOwn);
+    bool IsCameraPlayer();
+    void SetPushVelocity(const Vector4& v, f32 fKeep);
+    void DropCarrier();
+
+    // ---- stats (virtual where the class table says so)
+    s32 GetLevel() const { return m_stats.nLevel; }
+    f32 GetHp() const { return m_stats.fHp; }
+    f32 GetMaxHp() const { return m_stats.fMaxHp; }
+    f32 GetSp() const { return m_stats.fSp; }
+    f32 GetMaxSp() const { return m_stats.fMaxSp; }
+    f32 GetPercentGauge() const { return m_stats.fGauge; }
+    f32 GetCharge() const { return m_stats.fCharge; }
+    f32 GetChargeBase() const { return m_stats.fChargeBase; }
+    f32 GetMoveSpeed() const { return m_stats.fMoveSpeed; }
+    f32 GetStageMeter() const { return m_stats.fStageMeter; }
+    f32 GetHpPercent() const;
+    bool IsDead() const { return m_stats.fHp <= 0.0f; }
+    virtual bool IsDeadSlot() { return IsDead(); }
+    bool IsHpFull() const { return m_stats.fHp >= m_stats.fMaxHp; }
+    bool IsSpFull() const { return m_stats.fSp >= m_stats.fMaxSp; }
+    bool IsUndying() const { return m_core.bUndying != 0; }
+    void SetUndying(bool b) { m_core.bUndying = b ? 1 : 0; }
+    virtual f32 GetDamageTaken() { return m_hit.fDamageTaken; }
+    virtual f32 GetSkillCost(s32 n) { (void)n; return 0.0f; }
+    virtual f32 GetBaseSkillCost(s32 n) { return GetSkillCost(n); }
+    void SetLevel(s32 n) { m_stats.nLevel = n; }
+    void SetHp(f32 x);
+    void SetSp(f32 x);
+    void SetGauge(f32 x);
+    void SetCharge(f32 x) { m_stats.fCharge = x; }
+    virtual void AddHp(f32 x);
+    virtual void AddSp(f32 x);
+    virtual void AddGauge(f32 x);
+    virtual void AddCharge(f32 x);
+    virtual void AddStageMeter(f32 x);
+    virtual void InitStats();
+    bool HasCondition(s32 n) const;
+    void SetCondition(s32 n);
+    void ClearCondition(s32 n);
+    void AddConditionGauge(s32 n, f32 x);
+    virtual void OnHitTarget(CCast* pTarget, CAtkObj* pAttack);
+    virtual CCast* FindTarget(f32 fRange, f32 fAngle, bool bRanked);
+
+    // ---- requests (virtual)
+    virtual void Think();
+    virtual bool RequestNoAction();
+    virtual bool RequestStand();
+    virtual bool RequestFormChange();
+    virtual bool RequestFormReturn();
+    virtual bool RequestMove(const Vector4& dir);
+    virtual bool RequestWalk(s32 n);
+    virtual bool RequestTurnTo(const Vector4& dir);
+    virtual bool RequestLockOn(CCast* pCast);
+    virtual bool RequestLockOff();
+    virtual bool RequestDash();
+    virtual bool RequestJump();
+    virtual bool RequestAttackInput(s32 iButton);
+    virtual bool RequestAttack(s32 iType);
+    virtual bool RequestEventAction(s32 iCat, s32 iNo);
+    virtual bool RequestSpecial();
+    virtual bool RequestDisplace(const Vector4& dir, f32 fScale);
+    virtual bool RequestNudge(const Vector4& dir);
+    virtual bool RequestRecover();
+    virtual bool RequestDeathEnd();
+    virtual bool GetMotionRangeValue(f32* pOut);
+    virtual bool GetMotionWindowValue(f32* pOut);
+    virtual bool IsInCancelWindow();
+    virtual bool CanRequest(s32 c, s32 n);
+    bool IsPastAttackRowEnd();
+    f32 GetAttackRowTime();
+    bool TestFlagCond(s32 iCode);
+    bool TestFlagConds(s32 iCode0, s32 iCode1);
+    bool TestNameCond(s32 iKind, s32 iSubject, u32 uNameKey, s32 iCompare, CCharacter* pOther);
+    bool TestSubNameCond(s32 iSubject, u32 uNameKey, s32 iCompare, CCharacter* pOther);
+    bool TestCharaNameCond(s32 iSubject, u32 uNameKey, s32 iCompare, CCharacter* pOther);
+    bool TestFormNameCond(s32 iSubject, u32 uNameKey, s32 iCompare, CCharacter* pOther);
+    bool TestRangeConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther);
+
+    // ---- slots owned by the action machine, movement, hits, buffs, data,
+    // drawing, attachments, sounds and fades: neutral here.
+    virtual void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend);
+    virtual void SetStand() { SetAction(0, 0, nullptr, -1, false); }
+    virtual void SetStandReady() { SetAction(0, 2, nullptr, -1, false); }
+    virtual void OnActionEntered(s32 iCat, s32 iNo) { (void)iCat, (void)iNo; }
+    virtual void SetActionMode(s32 iMode) { m_core.nActionMode = iMode; }
+    virtual void OnActionChange(s32 iOld, s32 iNew, bool bNoBlend) { (void)iOld, (void)iNew, (void)bNoBlend; }
+    virtual bool HasMotion(s32 iMotion) { (void)iMotion; return false; }
+    virtual bool HasCameraMotion(s32 iMotion) { (void)iMotion; return false; }
+    virtual bool HasActionMotion(s32 iCat, s32 iNo);
+    virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
+    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera)
+    {
+        (void)iCat, (void)iNo, (void)bNoBlend, (void)pCamera;
+    }
+    virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
+    virtual void StepTimers() {}
+    virtual void StepConditions() {}
+    virtual void ProcessHits() {}
+    virtual void StepGauges() {}
+    virtual void StepTurn() {}
+    virtual void ApplyVelocity() {}
+    virtual void UpdateLockOn() {}
+    virtual void UpdateAction() {}
+    virtual void SpareStep() {}
+    virtual void UpdateMotionEffects() {}
+    virtual void UpdateMotionSounds() {}
+    virtual void UpdateMovement() {}
+    virtual void ApplyGravity() {}
+    virtual void FallRecovery() {}
+    virtual void UpdateEventDriven() {}
+    virtual void UpdateCharge() {}
+    virtual void UpdateBuffs(f32 fStep) { (void)fStep; }
+    virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
+    virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
+    virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
+    // In an attack with no follow-up found (no attack is selected without combo data).
+    virtual bool IsLastAttack() { return IsAction(3, -1); }
+    virtual const AtkComboStep* GetCurComboStep() { return nullptr; }
+    virtual bool CanUseSpecial() { return false; }
+    virtual void ClearActionSlots() {}
+    virtual void ResetActionTables() {}
+    virtual void ClearDemoState() {}
+    virtual void CheckDemoTriggers() {}
+    virtual void InitInputAccept() {}
+    virtual bool IsTransformed() { return false; }
+    virtual bool GetPartyFlag1() { return false; }
+    virtual bool GetPartyFlag2() { return false; }
+    virtual void SetEventDriven(bool b) { m_core.bEventDriven = b ? 1 : 0; }
+    virtual s32 GetTargetRank() { return -1; }
+    virtual CCharacter* GetPartnerChara() { return nullptr; }
+    virtual const void* GetPartnerComboData() { return nullptr; }
+    virtual bool CanFormChange() { return false; }
+    virtual bool CanFormReturn() { return false; }
+    virtual f32 GetLongStep() { return 8.0f * m_fOwnStep; }
+    virtual u32 GetWeaponTableWord0() { return 0; }
+    virtual FacialController* GetFacialCtrl() { return nullptr; }
+    virtual bool GetFacialState() { return false; }
+    virtual void StepFacial(f32 fStep) { (void)fStep; }
+    virtual void ApplyFacial() {}
+    virtual void ResetFacial() {}
+    virtual void ReleaseFacial() {}
+    virtual void SetFacialDefault() {}
+    virtual void ReplayBodyMotion() {}
+    virtual void SetShown(bool bOn) { m_core.bShown = bOn ? 1 : 0; }
+    virtual void UpdateFade() {}
+    virtual void UpdateAppear() {}
+    virtual void UpdateDistanceFade(bool bVisible, bool bForceFade, f32 fDistance)
+    {
+        (void)bVisible, (void)bForceFade, (void)fDistance;
+    }
+    virtual void StartFadeIn(f32 fEnd, f32 fStart) { (void)fEnd, (void)fStart; }
+    virtual void ClearFade() {}
+    virtual void ClearDistanceFade() {}
+    virtual void ClearAppear() {}
+    virtual void ResetFades() {}
+    virtual bool IsFieldTinted() { return m_core.bFieldTinted != 0; }
+    virtual void UntintField() { m_core.bFieldTinted = 0; }
+    virtual bool IsFieldFocus() { return m_core.bFieldFocus != 0; }
+    virtual void StopFieldFocus() { m_core.bFieldFocus = 0; }
+    virtual void StopHipsEffect();
+    virtual void StopEffect(s32 hEffect, bool bNow);
+    virtual void PlayActionVoice(s32 iGroup, s32 iIndex) { (void)iGroup, (void)iIndex; }
+    virtual void CalcCarriedStep(Vector4* pOut) { *pOut = Vector4(); }
+    virtual f32 GetBodyMotionFrame() { return GetMotionFrame(GetBodyRow()); }
+    virtual void ClearMotionVectors();
+    virtual void* SpareGetter() { return nullptr; }
+    virtual void SpareSlotHook() {}
+    virtual void ApplyPendingStage() {}
+    virtual void SetStageNow(s32 n) { (void)n; }
+    virtual void StepStageBack() {}
+
+    // ---- accessors
+    bool IsActive() const { return m_core.bActive != 0; }
+    void SetActive(bool b) { m_core.bActive = b ? 1 : 0; }
+    u32 GetCharaName() const { return m_core.pCharaName; }
+    void SetCharaName(u32 uKey) { m_core.pCharaName = uKey; }
+    u32 GetSubName() const { return m_core.nSubNameKey; }
+    void SetSubName(u32 uKey) { m_core.nSubNameKey = uKey; }
+    s32 GetGroupKey() const { return m_core.nGroupKey; }
+    bool IsShown() const { return m_core.bShown != 0; }
+    bool IsThinkOff() const { return m_core.bThinkOff != 0; }
+    void SetThinkOff(bool b) { m_core.bThinkOff = b ? 1 : 0; }
+    CCameraMgr* GetCameraMgr() const { return m_core.pCameraMgr; }
+    void SetCameraMgr(CCameraMgr* p) { m_core.pCameraMgr = p; }
+    CCatAsset* GetPack() const { return m_pPack; }
+    const AtkActionEntry* GetCurAction() const { return m_pCurAction; }
+    void SetCurAction(const AtkActionEntry* p) { m_pCurAction = p; }
+    bool IsAction(s32 c, s32 n) const { return m_core.nActionCat == c && (n == -1 || m_core.nActionNo == n); }
+    bool IsActionMode(s32 m) const { return m_core.nActionMode == m; }
+    s32 GetActionMode() const { return m_core.nActionMode; }
+    void SetActionModeValue(s32 m) { m_core.nActionMode = m; }
+    s32 GetActionCat() const { return m_core.nActionCat; }
+    s32 GetActionNo() const { return m_core.nActionNo; }
+    void SetBrainWait(f32 f) { m_core.fBrainWait = f; }
+    void SetHideTime(f32 f) { m_core.fHideTime = f; }
+    void SetViewRange(f32 f) { m_core.fViewRange = f; }
+    void SetViewRangeDamaged(f32 f) { m_core.fViewRangeDamaged = f; }
+    void SetFrameWrap(u8 b) { m_core.bFrameWrap = b; }
+    bool TestCharaFlag(s32 n) const;
+    void SetCharaFlag(s32 n);
+    void ClearCharaFlag(s32 n);
+    bool TestRequestFlag(s32 n) const;
+    void SetRequestFlag(s32 n);
+    void RaiseRequest(u32 uBits) { m_core.uRequestBits |= uBits; }
+    bool TestRequest(u32 uBits) const { return (m_core.uRequestBits & uBits) != 0; }
+    u32 GetRequestBits() const { return m_core.uRequestBits; }
+    bool HasAbility(s32 n) const { return n >= 0 && n < CHARA_ABILITIES && m_stats.nAbility[n] > 0; }
+    void SetAbility(s32 n, s8 v)
+    {
+        if (n >= 0 && n < CHARA_ABILITIES) {
+            m_stats.nAbility[n] = v;
+        }
+    }
+    u32 GetComboHits() const { return m_atkCtrl.GetComboHits(); }
+    bool GetLockOnTarget(CCast** ppOut) const;
+    bool IsEnemy() const { return GetKind() == CAST_KIND_ENEMY; }
+    void SetGaugeEmptied(u8 b) { m_core.bGaugeEmptied = b; }
+    bool IsGaugeEmptied() const { return m_core.bGaugeEmptied != 0; }
+    void SetDeactivateCallback(CharaDeactivateFn pfn, s32 nArg)
+    {
+        m_core.pfnDeactivate = pfn;
+        m_core.nDeactivateArg = nArg;
+    }
+    void SetDeathCallback(CharaDeathFn pfn, s32 nArg)
+    {
+        m_core.pfnDeath = pfn;
+        m_core.nDeathArg = nArg;
+    }
+    void SetStageMode(const void* pRecord) { m_core.pStageMode = pRecord; }
+    void SetFieldCtrl(CFieldCtrl* p) { m_core.pFieldCtrl = p; }
+    CFieldCtrl* GetFieldCtrl() const { return m_core.pFieldCtrl; }
+    void SetRotationAndTarget(const Vector4& rot);
+    void ClearVelocity() { m_core.vVelocity = Vector4(); }
+    void ClearKnockVelocity() { m_core.vKnockVel = Vector4(); }
+    f32 GetBodyMotionSpeed() const { return GetMotionSpeed(GetBody()); }
+    const Vector4& GetBodyPosition() const { return m_core.vBodyPos; }
+    f32 GetFacingYaw() const { return m_core.fFacingYaw; }
+    f32 GetOwnStep() const { return m_fOwnStep; }
+    bool IsHeld() const { return m_bHeld != 0; }
+    s32 GetInterpMode() const { return m_nInterpMode; }
+    void SetInterpMode(s32 n) { m_nInterpMode = n; }
+    CAtkCtrl* GetAtkCtrl() { return &m_atkCtrl; }
+    CDamageCtrl* GetDamageCtrl() { return &m_damageCtrl; }
+    CPlayPhysics* GetPhysics() { return &m_physics; }
+    const CharaCore& Core() const { return m_core; }
+    const CharaStats& Stats() const { return m_stats; }
+    const CharaHitStats& HitStats() const { return m_hitStats; }
+    const CharaHitRecord& HitRecord() const { return m_hit; }
+
+    // The model row driven as the body (CCast::GetBodyRow, non-virtual use).
+    s32 GetBody() const { return GetBodyRow(); }
+
+    // The global serial counter given to spawned characters.
+    static s32 GetSerialCounter();
+    static void SetSerialCounter(s32 n);
+    // The shared interpolation mode (written by the camera player).
+    static s32 GetSharedInterpMode();
+    static void SetSharedInterpMode(s32 n);
+
+protected:
+    void ZeroBlocks();
+    void StopEffectHandles(bool bKill);
+    // The stage-mode record's mode word; 0 without a record.
+    s32 GetStageModeWord() const;
+    // The first attack row of the current action whose conditions hold; null
+    // without one (bStateCodes: its two state codes are tested too).
+    const AtkAttackRow* FindAttackRow(bool bStateCodes, s32 iStart, s32* piFound);
+
+    CharaCore m_core;
+    CharaHitRecord m_hit;
+    CharaHitStats m_hitStats;
+    CharaDemoParam m_demo;
+    // fighting data
+    CAtkData m_atkData;
+    CAtkComboTable m_comboTable;
+    s32 m_anSkillId[3];
+    CharaComboCursor m_aComboCursor[2];
+    CAiTable m_aiTable;
+    const CAtkData* m_pAtkData;
+    const CAtkComboTable* m_pComboTable;
+    CharaComboCursor* m_pComboCursor;
+    const AtkComboStep* m_pPrevComboStep;
+    const AtkActionEntry* m_pCurAction;
+    CKmo* m_apOwnMotion[CHARA_OWN_MOTIONS];
+    void* m_apOwnCameraMotion[CHARA_OWN_CAMERA_MOTIONS];
+    CKmo* m_aapExtraMotion[CHARA_EXTRA_ACTION_TABLES][CHARA_OWN_MOTIONS];
+    void* m_aapExtraCameraMotion[CHARA_EXTRA_ACTION_TABLES][CHARA_OWN_CAMERA_MOTIONS];
+    CKmo** m_ppMotionTable;
+    void** m_ppCameraMotionTable;
+    const ActionMotionMap* m_ppActionMotionMap;
+    CActionTable m_ownActionTable;
+    CActionTable m_extraActionTables[CHARA_EXTRA_ACTION_TABLES];
+    s32 m_nExtraActionTables;
+    CActionTable* m_pOwnActionTable;
+    CharaCurMotion m_curMotion;
+    f32 m_fOwnStep;
+    s32 m_nInterpMode;
+    u8 m_bHeld;
+    CharaStats m_stats;
+    CAtkCtrl m_atkCtrl;
+    CDamageCtrl m_damageCtrl;
+    void* m_pVoicePlayer;
+    s32 m_nHeadNode;
+    const void* m_pWeaponTable;
+    Matrix44 m_amWeapon[CHARA_WEAPON_MATRICES];
+    Matrix44 m_amAccessory[CHARA_ACCESSORIES];
+    s32 m_anAccessoryEntry[CHARA_ACCESSORIES];
+    s32 m_nCharaAccCount;
+    s32 m_nCosAccCount;
+    const void* m_pLevelRows;
+    CCatAsset* m_pPack;
+    CPlayPhysics m_physics;
+};
+
+// The hit callback a character gives its attack controller.
+void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);
+// false when start > end; else (x - start) / (end - start) lies in [0, 1).
+bool IsInRangeNormalized(f32 fStart, f32 fEnd, f32 x);

@@ -1,0 +1,284 @@
+// The host's context, clock and arena memory, and a portrait's life: load,
+// motions moving its rectangle, lip-sync, release and load again.
+#include "facehost_fixture.h"
+
+#include "portrait/face_create.h"
+#include "portrait/face_instance.h"
+#include "portrait/face_interface.h"
+#include "portrait/face_lipsync.h"
+#include "portrait/face_register.h"
+#include "tools/lipsync_writer.h"
+
+namespace {
+
+TEST_F(FaceHostTest, ContextHeightIsAlwaysTheSixteenByNineHeightOfTheWidth)
+{
+    EXPECT_EQ(1280, FaceHostGetContext()->nScreenWidth);
+    EXPECT_EQ(720, FaceHostGetContext()->nScreenHeight) << "not the back buffer's 1024";
+    EXPECT_EQ(FACE_HOST_GRID, FaceGridColumns());
+    EXPECT_EQ(FACE_HOST_GRID, FaceGridRows());
+    EXPECT_EQ(0, FaceEyelidPasses());
+    struct Case {
+        s32 nWidth, nHeight;
+    };
+    for (const Case c : {Case{1000, 562}, Case{1366, 768}, Case{800, 450}, Case{1, 0}}) {
+        SetBackBufferSize(c.nWidth, 600);
+        FaceHostRelease();
+        EXPECT_EQ(1, FaceHostReinit()) << c.nWidth;
+        EXPECT_EQ(c.nHeight, FaceHostGetContext()->nScreenHeight) << c.nWidth;
+        EXPECT_EQ(FACE_HOST_GRID, FaceGridColumns());
+    }
+}
+
+TEST_F(FaceHostTest, PortraitTimeIsTheTickSinceTheClockStartRefreshedOnlyByTick)
+{
+    EXPECT_EQ(1000u, FaceHostStartClock());
+    AdvanceMs(250);
+    EXPECT_EQ(0, FaceHostGetTime()) << "nothing moves before the frame's tick";
+    FaceHostTick();
+    EXPECT_EQ(250, FaceHostGetTime());
+    AdvanceMs(16);
+    EXPECT_EQ(250, FaceHostGetTime());
+    FaceHostTick();
+    EXPECT_EQ(266, FaceHostGetTime());
+
+    // The millisecond tick wraps at 32 bits; the time runs on across it.
+    m_clock.SetMicroseconds((0x1'0000'0000ull - 100) * 1000);
+    EXPECT_EQ(0xFFFFFF9Cu, FaceHostStartClock());
+    AdvanceMs(300);
+    EXPECT_EQ(200u, FaceHostGetTickCount());
+    FaceHostTick();
+    EXPECT_EQ(300, FaceHostGetTime());
+
+    // A re-initialisation keeps the clock.
+    FaceHostRelease();
+    FaceHostReinit();
+    FaceHostTick();
+    EXPECT_EQ(300, FaceHostGetTime());
+}
+
+TEST_F(FaceHostTest, RuntimeMemoryComesFromArenaTwelveAndItsExhaustionIsErrorThree)
+{
+    const s32 nFree = GetArena(ARENA_PORTRAIT)->GetRemaining();
+    void* p = FaceHostAlloc(100);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 4);
+    EXPECT_LT(GetArena(ARENA_PORTRAIT)->GetRemaining(), nFree);
+    EXPECT_EQ(0, FaceHostFree(p));
+    EXPECT_EQ(nFree, GetArena(ARENA_PORTRAIT)->GetRemaining());
+    EXPECT_EQ(0, FaceHostFree(nullptr));
+    void* pEmpty = FaceHostAlloc(0);
+    EXPECT_NE(nullptr, pEmpty) << "an empty table still gets a block";
+    FaceHostFree(pEmpty);
+    EXPECT_EQ(nullptr, FaceHostAlloc(0x80000000u)) << "more than the arena can be asked for";
+
+    LoadDemo();
+    EXPECT_LT(GetArena(ARENA_PORTRAIT)->GetRemaining(), nFree) << "the instance lives in arena 12";
+    m_portrait.Release();
+    EXPECT_EQ(nFree, GetArena(ARENA_PORTRAIT)->GetRemaining());
+
+    // Without the arena every allocation fails: the runtime sees null.
+    ReleaseArenas();
+    const FacePortraitPackDesc pack = DemoPortraitPack();
+    FaceGetLastError();
+    EXPECT_EQ(0, m_portrait.Load(pack.model.data(), static_cast<s32>(pack.model.size()), pack.tex.data(),
+                                 static_cast<s32>(pack.tex.size())));
+    EXPECT_EQ(FACE_ERROR_MEMORY, FaceGetLastError());
+    EXPECT_EQ(nullptr, m_portrait.pInstance);
+    EXPECT_EQ(nullptr, m_portrait.pBaseTexture);
+    ASSERT_TRUE(SetupArenas());
+}
+
+TEST_F(FaceHostTest, LoadedPortraitHasItsBaseTextureAndMotions)
+{
+    LoadDemo();
+    FaceInstance* p = m_portrait.pInstance;
+    ASSERT_NE(nullptr, p);
+    ASSERT_NE(nullptr, m_portrait.pBaseTexture);
+    EXPECT_EQ(m_portrait.pBaseTexture, p->apLayerTexture[FACE_BASE_LAYER_ID]);
+    u32 uWidth = 0;
+    EXPECT_EQ(64u * 64u, Pixels(m_portrait.pBaseTexture, &uWidth).size());
+    EXPECT_EQ(3, m_portrait.GetLayerCount());
+    EXPECT_EQ(2, m_portrait.nMotionCount);
+    EXPECT_NE(nullptr, m_portrait.ppMotions[0]);
+    EXPECT_NE(nullptr, m_portrait.ppMotions[1]);
+    for (FaceTexture* t : m_portrait.apLayerTextures) {
+        EXPECT_EQ(nullptr, t) << "the game reads no side files";
+    }
+    EXPECT_EQ(1, m_portrait.SetLipSyncTracks(5, 6, 7));
+    EXPECT_EQ(-1, m_portrait.SetLipSyncTracks(5, 6, 8));
+    m_portrait.SetLayerVisible(1, 0);
+    s32 nVisible = -1;
+    FaceGetLayerState(p, 1, 0, &nVisible);
+    EXPECT_EQ(0, nVisible);
+    m_portrait.SetLayerOpacity(2, 0.25f);
+    f32 fOpacity = 0.0f;
+    FaceGetLayerOpacity(p, 2, 1, &fOpacity);
+    EXPECT_EQ(0.25f, fOpacity);
+}
+
+TEST_F(FaceHostTest, EmptyOrRefusedPortraitDoesNothing)
+{
+    // A refused model block leaves the portrait empty: every operation is a
+    // no-op with its neutral value.
+    std::vector<u8> bad = DemoPortraitPack().model;
+    bad[0] ^= 0xFF;
+    EXPECT_EQ(0, m_portrait.Load(bad.data(), static_cast<s32>(bad.size()), nullptr, 0));
+    EXPECT_EQ(nullptr, m_portrait.pInstance);
+    s32 x = 1, y = 2, w = 3, h = 4;
+    m_portrait.Update(&x, &y, &w, &h);
+    EXPECT_EQ(1, x);
+    EXPECT_EQ(4, h);
+    EXPECT_EQ(-1, m_portrait.PlayMotion(0, 300, 0));
+    EXPECT_TRUE(m_portrait.IsMotionIdle());
+    EXPECT_EQ(0, m_portrait.Draw(0, 0, 100, 100));
+    EXPECT_EQ(0, m_portrait.GetLayerCount());
+    EXPECT_EQ(-1, m_portrait.SetLipSyncTracks(0, 1, 2));
+    m_portrait.PlayLipSync(nullptr, 0, 100, 300);
+    m_portrait.StopLipSync();
+    m_portrait.HoldLipSync();
+    m_portrait.ResumeLipSync();
+    m_portrait.SetLayerVisible(0, 1);
+    m_portrait.SetLayerOpacity(0, 1.0f);
+    m_portrait.SelectPartVariant(8, 1);
+    m_portrait.RestartClock();
+
+    // A texture block that cannot be read leaves the portrait without a base
+    // texture but loaded.
+    const FacePortraitPackDesc pack = DemoPortraitPack();
+    EXPECT_EQ(8, m_portrait.Load(pack.model.data(), static_cast<s32>(pack.model.size()), pack.tex.data(), 11));
+    EXPECT_NE(nullptr, m_portrait.pInstance);
+    EXPECT_EQ(nullptr, m_portrait.pBaseTexture);
+}
+
+TEST_F(FaceHostTest, PlayedMotionMovesTheRectangleUntilItEnds)
+{
+    LoadDemo();
+    FaceHostTick();
+    m_portrait.RestartClock();
+    s32 x = 10, y = 20, w = 400, h = 200;
+    m_portrait.Update(&x, &y, &w, &h);
+    EXPECT_EQ(10, x) << "the automatic animation leaves the rectangle alone";
+    EXPECT_EQ(400, w);
+
+    AdvanceMs(16);
+    FaceHostTick();
+    ASSERT_EQ(1, m_portrait.PlayMotion(0, 0, 0));
+    EXPECT_FALSE(m_portrait.IsMotionIdle());
+
+    AdvanceMs(50);
+    FaceHostTick();
+    m_portrait.Update(&x, &y, &w, &h);
+    EXPECT_EQ(10 + 50, x) << "x += trunc(400 × 0.125)";
+    EXPECT_EQ(20, y);
+    EXPECT_EQ(400, w);
+    EXPECT_FALSE(m_portrait.IsMotionIdle());
+    const u32 uStart = static_cast<u32>(m_portrait.ppMotions[0]->nStartTime);
+    AdvanceMs(16);
+    FaceHostTick();
+    EXPECT_EQ(0, m_portrait.PlayMotion(0, 300, 0)) << "the current motion is not restarted";
+    EXPECT_EQ(uStart, static_cast<u32>(m_portrait.ppMotions[0]->nStartTime));
+
+    // Six frames at 30 a second: over after 200 ms.
+    s32 nFrames = 0;
+    while (!m_portrait.IsMotionIdle() && nFrames < 100) {
+        AdvanceMs(16);
+        FaceHostTick();
+        x = 10, y = 20, w = 400, h = 200;
+        m_portrait.Update(&x, &y, &w, &h);
+        ++nFrames;
+    }
+    ASSERT_TRUE(m_portrait.IsMotionIdle());
+    EXPECT_EQ(10, x) << "the frame the motion ends leaves the caller's rectangle";
+    EXPECT_EQ(400, w);
+
+    // A second motion scales as well.
+    ASSERT_EQ(1, m_portrait.PlayMotion(1, 0, 0));
+    AdvanceMs(40);
+    FaceHostTick();
+    x = 10, y = 20, w = 400, h = 200;
+    m_portrait.Update(&x, &y, &w, &h);
+    EXPECT_EQ(10 - 50, x);
+    EXPECT_EQ(500, w);
+    EXPECT_EQ(250, h);
+
+    // A pose outside the motion list starts the change to no motion.
+    EXPECT_EQ(1, m_portrait.PlayMotion(7, 0, 0));
+    EXPECT_EQ(nullptr, m_portrait.pInstance->pNextMotion);
+}
+
+TEST_F(FaceHostTest, TwoPortraitsOfOneFrameShareItsTime)
+{
+    LoadDemo();
+    FaceHostPortrait other = {};
+    other.Clear();
+    ASSERT_EQ(8, other.Load(m_pack.model.data(), static_cast<s32>(m_pack.model.size()), m_pack.tex.data(),
+                            static_cast<s32>(m_pack.tex.size())));
+    AdvanceMs(40);
+    FaceHostTick();
+    s32 x = 0, y = 0, w = 100, h = 100;
+    m_portrait.Update(&x, &y, &w, &h);
+    AdvanceMs(7);  // time passing within the frame changes nothing
+    other.Update(&x, &y, &w, &h);
+    EXPECT_EQ(m_portrait.pInstance->nAutoTime, other.pInstance->nAutoTime);
+    EXPECT_EQ(static_cast<u32>(FaceHostGetTime()), other.pInstance->nAutoTime);
+    other.Release();
+}
+
+TEST_F(FaceHostTest, LipSyncClipIsBuiltFromTheEnvelope)
+{
+    LoadDemo();
+    LipSyncEnvelopeDesc env;
+    env.nSampleRate = 60;
+    env.samples = MakeTalkSamples(90, 3);
+    const std::vector<u8> block = WriteLipSyncEnvelope(env);
+    m_portrait.PlayLipSync(block.data(), static_cast<u32>(block.size()), 100, 300);
+    EXPECT_EQ(0.6f, m_portrait.sLipSync.fGain);
+    EXPECT_EQ(60, m_portrait.sLipSync.nSampleRate);
+    EXPECT_EQ(0.0f, m_portrait.sLipSync.fStartProgress);
+    EXPECT_EQ(90, m_portrait.sLipSync.nSampleCount);
+    EXPECT_EQ(block.data() + 44, m_portrait.sLipSync.pSamples) << "the samples stay in the block";
+    EXPECT_EQ(&m_portrait.sLipSync, m_portrait.pInstance->sLipSync.sMouth.pClip);
+    EXPECT_EQ(1500, m_portrait.pInstance->sLipSync.nDuration) << "90 samples at 60 a second";
+
+    // An envelope whose count runs past its bytes only stops the lip-sync.
+    LipSyncEnvelopeDesc cut = env;
+    cut.nCount = 5000;
+    const std::vector<u8> bad = WriteLipSyncEnvelope(cut);
+    m_portrait.PlayLipSync(bad.data(), static_cast<u32>(bad.size()), 100, 300);
+    EXPECT_EQ(90, m_portrait.sLipSync.nSampleCount);
+    m_portrait.StopLipSync();
+}
+
+TEST_F(FaceHostTest, ReleaseEmptiesThePortraitAndItLoadsAgain)
+{
+    // Without motions: no array, and release frees the instance and textures.
+    const FacePortraitPackDesc pack = DemoPortraitPack();
+    ASSERT_EQ(8, m_portrait.Load(pack.model.data(), static_cast<s32>(pack.model.size()), pack.tex.data(),
+                                 static_cast<s32>(pack.tex.size())));
+    m_portrait.AllocMotions(0);
+    EXPECT_EQ(0, m_portrait.nMotionCount);
+    EXPECT_EQ(nullptr, m_portrait.ppMotions);
+    m_portrait.SetMotion(pack.anims[0].data(), static_cast<s32>(pack.anims[0].size()), 0);
+    m_portrait.Release();
+
+    LoadDemo();
+    ASSERT_EQ(1, m_portrait.PlayMotion(0, 0, 0));
+    m_portrait.Release();
+    EXPECT_EQ(nullptr, m_portrait.pInstance);
+    EXPECT_EQ(nullptr, m_portrait.ppMotions);
+    EXPECT_EQ(nullptr, m_portrait.pBaseTexture);
+    EXPECT_EQ(0, m_portrait.nMotionCount);
+    EXPECT_TRUE(m_portrait.IsMotionIdle());
+    for (FaceTexture* t : m_portrait.apFixedTextures) {
+        EXPECT_EQ(nullptr, t);
+    }
+    m_portrait.Release();  // twice is harmless
+
+    LoadDemo();
+    EXPECT_NE(nullptr, m_portrait.pInstance);
+    EXPECT_NE(nullptr, m_portrait.pBaseTexture);
+    EXPECT_EQ(1, m_portrait.PlayMotion(1, 0, 0));
+}
+
+}  // namespace

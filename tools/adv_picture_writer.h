@@ -1,0 +1,42 @@
+// Writers of the story scene's layer data:
+// - picture files of backgrounds ("UI"/"ADVBG"/"%04d") and mob figures
+//   ("UI"/"ADVMOB"/"%03d"): texture bundles, one image per texture (a
+//   background's image 1 is its still);
+// - the effect-mark package ("UI"/"ADVEFF"): elements "K_EFF_00".."K_EFF_10"
+//   with four models and texture sets each, and their "<name>_ON" state.
+//
+//   std::vector<u8> bg = WriteAdvPicture(2, 4);          // picture + still, 4 x 4
+//   std::vector<u8> eff = WriteUiPackage(AdvEffectElements());
+//   CFnameListWriter w;  AddAdvBgEntry(&w, 1, "adv/bg0001.tex");
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/ui_package_writer.h"
+
+class CFnameListWriter;
+
+// iImages PNG images of iSize x iSize pixels (distinct shades) in a bundle.
+std::vector<u8> WriteAdvPicture(s32 iImages, u32 uSize);
+
+// Registry entries "UI"/"ADVBG"/"%04d", "UI"/"ADVMOB"/"%03d" and "UI"/"ADVEFF".
+void AddAdvBgEntry(CFnameListWriter* pList, s32 n, const std::string& sPath);
+void AddAdvMobEntry(CFnameListWriter* pList, s32 n, const std::string& sPath);
+void AddAdvEffectEntry(CFnameListWriter* pList, const std::string& sPath);
+
+// The state element "<owner>_<state>" of a story widget: the owner's nodes
+// and one clip, without models or textures of its own.
+UiElementDesc AdvStateElement(const UiElementDesc& owner, const std::string& sState, const UiClipDesc& clip);
+
+// Every element of the effect package: per kind four models and texture sets
+// and an "ON" state of iOnFrames frames with a material animation.
+std::vector<UiElementDesc> AdvEffectElements(s16 iOnFrames = 20);
+
+// The demo set's layer data: background 1 (picture and still), mob 1 and
+// the effect package, with their registry list Fnames/advlayer.fnm.
+constexpr const char* DEMO_ADV_BG_PATH = "adv/bg0001.tex";
+constexpr const char* DEMO_ADV_MOB_PATH = "adv/mob001.tex";
+constexpr const char* DEMO_ADV_EFFECT_PATH = "ui/adveff.cat";
+bool WriteDemoAdvLayerFiles(const std::string& sFolder);

@@ -1,0 +1,34 @@
+// Writers of a story character's portrait: the texture block ("TEX" item)
+// and the "ADV_MP" pack that carries a portrait's "MODEL" motion block,
+// "TEX" texture block and "ANIM" motions as data files (section 9); and the
+// demo data set's speaking portrait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "portrait/face_host_loader.h"
+#include "tools/face_motion_writer.h"
+
+// A texture block of the given image files: header, offset table, then the
+// image area (16-byte aligned) with the images one after another.
+// pHeader, when given, receives the header written.
+std::vector<u8> WriteFaceTexBlock(const std::vector<std::vector<u8>>& images, FaceTexBlockHeader* pHeader = nullptr);
+
+struct FacePortraitPackDesc {
+    std::vector<u8> model;                  // "MODEL": the motion block
+    std::vector<u8> tex;                    // "TEX": the texture block
+    std::vector<std::vector<u8>> anims;     // "ANIM" items in order (one per pose motion)
+};
+std::vector<u8> WriteFacePortraitPack(const FacePortraitPackDesc& desc);
+
+// The demo speaking portrait: 8 channels (lip-sync on 5, 6, 7), the face,
+// brow and hair layers, one talk expression, a 64 × 64 atlas and two pose
+// motions of 6 frames at 30 per second.
+FaceMotionDesc DemoPortraitMotion();
+FacePortraitPackDesc DemoPortraitPack();
+// The demo character's pack name under the data folder ("adv/mp00_pose00.cat").
+std::string DemoPortraitPackPath();
+// Writes it under sFolder; false when it cannot be written.
+bool WriteDemoPortraitPack(const std::string& sFolder);
