@@ -190,6 +190,15 @@ TEST_F(TitleSceneTest, NewGamePostsTheStoryInStoryMode)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(progtest::LogWith("scene "),
               (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5", "scene 2"}));
+    // The content was announced by the first title: the second shows no box.
+    bool bNotice = false;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            bNotice = bNotice || TitleStep() == 13;
+            return TitleStep() == 18;
+        },
+        2000));
+    EXPECT_FALSE(bNotice);
 }
 
 TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
