@@ -309,11 +309,14 @@ bool CControlDLC::Draw(const Matrix44& view, const Matrix44& projection)
         }
         const CKmd* pModel = pInst->GetModel();
         if (pModel == nullptr || pModel->GetGroupCount() > DLC_TINT_TABLE_SIZE) {
-            continue;
+            // More groups than the tint tables hold: drawn untinted.
+            pInst->DrawWithTextureList(view, projection, world, reinterpret_cast<const s8*>(GetGroupOrder(r)),
+                                       GetGroupMask(r), false, true);
+        } else {
+            pInst->DrawWithColors(view, projection, world, reinterpret_cast<const s8*>(GetGroupOrder(r)),
+                                  GetGroupMask(r), m_auTintLookup, reinterpret_cast<const s8*>(m_auTintChoice),
+                                  kTint, kTint, false, true);
         }
-        pInst->DrawWithColors(view, projection, world, reinterpret_cast<const s8*>(GetGroupOrder(r)),
-                              GetGroupMask(r), m_auTintLookup, reinterpret_cast<const s8*>(m_auTintChoice), kTint,
-                              kTint, false, true);
         if (r < UI_SHOW_FLAGS && m_abShow[r] != 0) {
             pInst->SetVisible(true);
             m_abShow[r] = 0;
