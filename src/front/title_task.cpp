@@ -45,8 +45,9 @@ int ReturnNull(CTask*) { return 0; }
 
 f32 Seconds(f32 fSeconds) { return fSeconds * static_cast<f32>(GetFrameRate()); }
 
-// The menus read the stick as cursor keys only while the lock is off.
-void SetMenuStickLock(bool bLock) { SetStickAsCursorKeys(!bLock); }
+// The menu stick switch is the input's stick-as-cursor-keys switch: on
+// while a menu is up, off when it goes (as every menu host does).
+void SetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
 
 // Step 18: voice, music, the press and the attract timer. The next step.
 s32 PressStartStep()
