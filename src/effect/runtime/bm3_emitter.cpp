@@ -277,8 +277,12 @@ s64 MeasureEmitter(const Bm3FileNode* pNode, Bm3CreateContext* c)
         return -1;
     }
     const Bm3EmitterKind* pKind = Bm3GetEmitterKind(pNode->uType);
+    if (pKind == nullptr) {
+        return -1;
+    }
     u32 uPerSlot = 0, uTotal = 0;
-    if (pKind == nullptr || !Sizes(s, c, &uPerSlot, &uTotal)) {
+    if (!Sizes(s, c, &uPerSlot, &uTotal)) {
+        c->bFailed = 1;     // more particles than 32 bits count: the build fails
         return -1;
     }
     const u32 uCounted = c->uMeasuredEmitters;
