@@ -15,7 +15,8 @@ u64 Measure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlots, u32 uTota
         return 0;
     }
     ++c->uMeasuredEmitters;
-    c->uDrawCountA += 1;
+    // One record for the node, or one per particle in per-particle order.
+    c->uDrawCountA += c->bDeferredDraw != 0 ? uTotal : 1;
     c->uVertexBytes += u64{uTotal} * TEST_KIND_STRIDE;
     (void)uSlots;
     const bool bSort = c->pGatherNode->pFile->GetField<u8>(pNode, 314) != 0;

@@ -3,7 +3,8 @@
 // 8-byte stage-data block, each list holds one stage that records the
 // particle it ran on, and the vertex writer writes the particle's index.
 //
-// The kind counts one draw record and 16 vertex bytes per particle; with
+// The kind counts one draw record (one per particle in per-particle order)
+// and 16 vertex bytes per particle; with
 // the node's depthSort byte set its second initialisation carves the two
 // depth arrays, and the measure adds exactly those bytes.
 #pragma once
