@@ -21,7 +21,7 @@ namespace {
 constexpr u32 ENABLED = 312, LOOP = 313, DEPTH_SORT = 314, KEYS_LOOP = 316;
 constexpr u32 START_DELAY = 340, LIFETIME = 348, FIXED_SEED = 360, COUNT = 364, WINDOW = 368;
 constexpr u32 MAX_WINDOWS = 372, WINDOW_DELAY = 376, KEY_REPEAT = 384, PRIORITY = 508;
-constexpr u32 COLOR_INHERIT = 516, INTERVAL = 520, KEYED = 616, USE_FIXED_SEED = 620, KEY_COUNT = 624;
+constexpr u32 ALPHA_INHERIT = 512, ALPHA_MODE = 612, COLOR_INHERIT = 516, INTERVAL = 520, KEYED = 616, USE_FIXED_SEED = 620, KEY_COUNT = 624;
 
 // One emission of `count` particles per window of 10 frames, lifetime 30.
 Bm3FileDesc OneEmitter(s32 iCount = 3, u8 uDepthSort = 0)
@@ -535,6 +535,39 @@ TEST_F(Bm3EmitterTest, ThePlainLoopDrawsSlotBySlotIntoOneRecord)
     EXPECT_EQ(KindWorld().drawnInherit[2], (std::vector<f32>{0.0f, 0.5f, 0.25f, 1.0f, 1.0f}));
     // No stage sets the corner colours: they are white.
     EXPECT_EQ(KindWorld().drawnColors[3], (std::vector<f32>{1.0f, 1.0f, 1.0f, 1.0f}));
+}
+
+TEST_F(Bm3EmitterTest, AlphaInheritanceMultipliesInModeOneAndBlendsOtherwise)
+{
+    struct Case {
+        s32 iMode;
+        Bm3Placement ePlace;
+        f32 fScale;
+        f32 fBias;
+    };
+    // Inheritance 0.5; the parent particle's alpha is 0.5, the root's is 1.
+    for (const Case& c : {Case{1, BM3_PLACE_GENERATOR, 0.25f, 0.0f}, Case{0, BM3_PLACE_GENERATOR, 0.5f, 0.25f},
+                          Case{1, BM3_PLACE_ROOT, 0.5f, 0.0f}, Case{2, BM3_PLACE_ROOT, 0.5f, 0.5f}}) {
+        SCOPED_TRACE(c.iMode);
+        Bm3FileDesc d = OneEmitter(1);
+        d.root.children[0].SetF32(ALPHA_INHERIT, 0.5f);
+        d.root.children[0].SetU32(ALPHA_MODE, static_cast<u32>(c.iMode));
+        ASSERT_TRUE(Build(d, 1, c.ePlace));
+        Bm3OwnerRecord parent{};
+        parent.uEnabled = 1;
+        parent.iAge = 10;
+        parent.iLifetime = 1000000;
+        parent.transform.afRotation[3] = 1.0f;
+        parent.afColor[3] = 0.5f;
+        Attach(S(), c.ePlace == BM3_PLACE_GENERATOR ? static_cast<const void*>(&parent) : &m_root);
+        Step(1.0f);
+        KindWorld().drawnAlpha.clear();
+        Pass pass(1000, 1);
+        Bm3EmitterDraw(S(), &pass.d);
+        ASSERT_EQ(KindWorld().drawnAlpha.size(), 1u);
+        EXPECT_FLOAT_EQ(KindWorld().drawnAlpha[0].first, c.fScale);
+        EXPECT_FLOAT_EQ(KindWorld().drawnAlpha[0].second, c.fBias);
+    }
 }
 
 TEST_F(Bm3EmitterTest, ALoopThatCannotDrawEverythingLeavesThePassUnchanged)

@@ -94,6 +94,7 @@ u8* Writer(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     g_world.drawnColors.push_back({c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->aafColor[0][3]});
     g_world.drawnInherit.push_back(std::vector<f32>(c->afInheritColor, c->afInheritColor + 5));
     g_world.drawnEye.push_back(std::vector<f32>(c->afEye, c->afEye + 3));
+    g_world.drawnAlpha.emplace_back(c->fAlphaScale, c->fAlphaBias);
     std::memset(pDest, 0, uStride);
     std::memcpy(pDest, &c->uParticle, sizeof(u32));
     return pDest + uStride;

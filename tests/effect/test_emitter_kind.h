@@ -25,6 +25,7 @@ struct TestKindWorld {
     std::vector<std::vector<f32>> drawnColors;  // the corner colour c0 each writer call saw
     std::vector<std::vector<f32>> drawnInherit; // inheritColor each writer call saw
     std::vector<std::vector<f32>> drawnEye;     // the eye each writer call saw
+    std::vector<std::pair<f32, f32>> drawnAlpha;    // alphaScale and alphaBias each writer call saw
     u32 uStageBytes = 8;                    // stage-data size the kind answers
     bool bCountNode = true;                 // measure counts the node
     bool bInitFails = false;
