@@ -188,6 +188,16 @@ TEST_F(Bm3EmitterTest, AKeyedNodeHoldsItsTruncatedKeyCountsPerRepeat)
     n.SetU8(KEYS_LOOP, 1);
     ASSERT_TRUE(Build(d));
     EXPECT_EQ(S()->particleTotal, 1u);
+
+    // A key of a billion particles into a ring of one makes one particle.
+    n.SetCurve(KEY_COUNT, {{1, 0.0f, 0.0f, 1.0e9f, 0.0f}});
+    ASSERT_TRUE(Build(d));
+    KindWorld().initRuns.clear();
+    Attach(S(), &m_root);
+    Step(1.0f);
+    EXPECT_EQ(KindWorld().initRuns.size(), 1u);
+    EXPECT_EQ(Bm3EmitterSlotAt(S(), 0)->uEmittedCount, 1000000000u);
+    EXPECT_EQ(Bm3EmitterSlotAt(S(), 0)->uRingHead, 1u);
 }
 
 TEST_F(Bm3EmitterTest, InertNodesCostNothingAndCreateInert)

@@ -246,11 +246,10 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
         ++q;
     }
     auto Fire = [&](const Bm3CurveKey& key) {
+        // The key's count truncated; a negative count (or not a number) is none.
         const f32 c = key.fValue;
-        // A key of no particles (or not a number) fires nothing.
-        if (c >= 1.0f) {
-            Emit(pContext, 0.0f, c < 4294967295.0f ? static_cast<u32>(c) : 0xFFFFFFFFu, pfnEmit, pState, pSlot);
-        }
+        const u32 uCount = c >= 1.0f ? (c < 4294967295.0f ? static_cast<u32>(c) : 0xFFFFFFFFu) : 0u;
+        Emit(pContext, 0.0f, uCount, pfnEmit, pState, pSlot);
     };
     if (f > g) {
         for (u32 i = q; i < n && k[i].fTime < f; ++i) {

@@ -486,6 +486,13 @@ void SpawnParticles(void* pStateArg, void* pSlotArg, Bm3UpdateContext* c, u32 uC
     ctx.pModel = s->model;
     ctx.ppTargetModels = s->affectorModels;
     const s32 iAge = -Bm3StepTicks(c->fDt);
+    // Particles past the ring's length would be overwritten within this
+    // call: only the last ring's worth is made (the ring stays where the
+    // whole count leaves it), so a huge key count costs no more than a ring.
+    if (uCount > uRange) {
+        pSlot->uEmittedCount += uCount - uRange;
+        uCount = uRange;
+    }
     for (u32 k = 0; k < uCount; ++k) {
         const u32 i = pSlot->uRingBase + pSlot->uEmittedCount % uRange;
         Bm3Particle& particle = s->particles[i];
