@@ -1,7 +1,10 @@
 // The demo boot data set (see boot_data_writer.h).
 #include "tools/boot_data_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "tools/image_writer.h"
 #include "tools/logo_table_writer.h"
 #include "tools/scenario_table_writer.h"
+#include "tools/shader_asm_writer.h"
 #include "tools/shader_container_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
@@ -123,15 +127,80 @@ std::vector<u8> ScenarioArchive()
                                 WriteQuestEvTable({questEv}));
 }
 
+// The start-up shader pack's programs: the 2-D drawers (sprites, text,
+// rectangles, the composition of the off-screen picture) draw for real in
+// the window. Vertex shaders come in pairs, the second taking a vertex
+// colour; plain 2-D positions are already in clip space, rotated ones go
+// through the matrix in c8..c11 (a row vector times the rows).
+const char* const kVs2D =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 1, 1, 1\n"
+    "mov o0, v0\nmov o1, v1\nmov o2, c250\n";
+const char* const kVs2DColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\ndcl_color v2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "mov o0, v0\nmov o1, v1\nmov o2, v2\n";
+const char* const kVs2DTurned =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 1, 1, 1\n"
+    "mul r0, v0.x, c8\nmad r0, v0.y, c9, r0\nmad r0, v0.z, c10, r0\nmad o0, v0.w, c11, r0\n"
+    "mov o1, v1\nmov o2, c250\n";
+const char* const kVs2DTurnedColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\ndcl_color v2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "mul r0, v0.x, c8\nmad r0, v0.y, c9, r0\nmad r0, v0.z, c10, r0\nmad o0, v0.w, c11, r0\n"
+    "mov o1, v1\nmov o2, v2\n";
+const char* const kPsTextured =
+    "ps_3_0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s0\n"
+    "texld r0, v0, s0\nmul oC0, r0, v1\n";
+const char* const kPsColour =
+    "ps_3_0\n"
+    "dcl_color v1\n"
+    "mov oC0, v1\n";
+
+constexpr s16 VS_2D = 0;
+constexpr s16 VS_2D_TURNED = 2;
+constexpr s16 PS_TEXTURED = 0;
+constexpr s16 PS_COLOUR = 1;
+
+// Technique numbers of the 2-D drawers: the rotated forms, and those that
+// draw without a texture (colour rectangles, coloured primitives).
+constexpr s32 kTurnedTechniques[] = {15, 17, 19, 21, 60, 62, 64, 66, 68, 76, 77};
+constexpr s32 kColourTechniques[] = {4, 22, 72, 76, 83};
+
+bool Listed(const s32* pList, size_t uCount, s32 i)
+{
+    return std::find(pList, pList + uCount, i) != pList + uCount;
+}
+
+std::vector<u8> Assembled(const char* pszSource)
+{
+    std::string sError;
+    std::vector<u8> tokens = AssembleShader(pszSource, &sError);
+    if (tokens.empty()) {
+        std::fprintf(stderr, "demo shader does not assemble: %s\n", sError.c_str());
+    }
+    return tokens;
+}
+
 std::vector<u8> ShaderPack()
 {
     ShaderContainerDesc d;
-    d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
-    d.pixelShaders = {MakePixelShaderTokens(3)};
+    d.vertexShaders = {Assembled(kVs2D), Assembled(kVs2DColour), Assembled(kVs2DTurned), Assembled(kVs2DTurnedColour)};
+    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour)};
     for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
-        d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
+        const s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ? VS_2D_TURNED : VS_2D;
+        const s16 iPs = Listed(kColourTechniques, std::size(kColourTechniques), i) ? PS_COLOUR : PS_TEXTURED;
+        d.techniques.push_back(MakeTechniqueDef(iVs, iVs, iPs));
     }
-    d.pixelShaderFlags = {0};
+    d.pixelShaderFlags = {0, 0};
     return WriteShaderContainer(d);
 }
 
