@@ -1,0 +1,191 @@
+// One frame drawn through the game's own calls on the booted demo game in a
+// real window: a colour rectangle, a textured sprite, 2-D text and a
+// textured, lit model into the off-screen picture, composed onto the back
+// buffer. The OpenGL device's pixels are read back and checked; the
+// headless device recorded the same draws.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "demo_window_fixture.h"
+#include "graphics/kmd/ckmd_toon.h"
+#include "graphics/render_state.h"
+#include "graphics/sprite_draw.h"
+#include "graphics/std_shader_constants.h"
+#include "graphics/text_draw.h"
+#include "system/frame_present.h"
+#include "system/matrix.h"
+#include "tools/model_writer.h"
+
+namespace {
+
+constexpr u32 BACKGROUND = 0xFF102040u;
+
+// Channels within a tolerance.
+::testing::AssertionResult Near(u32 uActual, u32 uExpected, u32 uTolerance = 6)
+{
+    for (u32 uShift = 0; uShift < 24; uShift += 8) {
+        const s32 a = s32((uActual >> uShift) & 0xFF), e = s32((uExpected >> uShift) & 0xFF);
+        if (u32(std::abs(a - e)) > uTolerance) {
+            char a[64]; std::snprintf(a, sizeof(a), "0x%08x is not 0x%08x", uActual, uExpected);
+            return ::testing::AssertionFailure() << a;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A quad of two triangles facing the viewer (normal +z), x -1..1, y 0..2,
+// with a plain lit material of no texture slots (the bound texture stays).
+KmdDesc LitQuad()
+{
+    KmdDesc d;
+    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED;
+    const f32 afCorners[4][2] = {{-1, 0}, {1, 0}, {-1, 2}, {1, 2}};
+    for (const auto& c : afCorners) {
+        KmdVertexDesc v;
+        v.afPosition[0] = c[0];
+        v.afPosition[1] = c[1];
+        d.vertices.push_back(v);
+    }
+    d.indices = {0, 1, 2, 2, 1, 3};
+    d.ranges = {{2, 0}};
+    d.materials = {KmdMaterialDesc("NONE", 0)};
+    KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PRIMITIVES, 0)});
+    g.afBoxMin[0] = -1;
+    g.afBoxMax[0] = 1;
+    g.afBoxMax[1] = 2;
+    d.groups = {g};
+    d.afBoxMin[0] = d.afBoxMin[2] = -1.0f;
+    d.afBoxMax[0] = d.afBoxMax[2] = 1.0f;
+    d.afBoxMax[1] = 2.0f;
+    return d;
+}
+
+class GamePictureTest : public DemoWindowTest {
+protected:
+    void TearDown() override
+    {
+        if (m_pModel != nullptr) {
+            m_pModel.reset();
+        }
+        plat::SafeRelease(m_pGreen);
+        plat::SafeRelease(m_pOrange);
+        DemoWindowTest::TearDown();
+    }
+
+    // A managed 2 x 2 texture of one colour.
+    plat::Texture* SolidTexture(u32 uColor)
+    {
+        plat::Texture* p = nullptr;
+        EXPECT_EQ(GetDevice()->CreateTexture(2, 2, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &p), plat::RESULT_OK);
+        if (p == nullptr) return nullptr;
+        plat::LockedRect locked;
+        EXPECT_EQ(p->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
+        for (u32 y = 0; y < 2; ++y) {
+            const u32 a[2] = {uColor, uColor};
+            std::memcpy(static_cast<u8*>(locked.pBits) + y * u32(locked.iPitch), a, sizeof(a));
+        }
+        EXPECT_EQ(p->UnlockRect(0), plat::RESULT_OK);
+        return p;
+    }
+
+    u32 BackPixel(u32 x, u32 y)
+    {
+        plat::Surface* pBack = nullptr;
+        EXPECT_EQ(GetDevice()->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
+        const u32 u = plat::AsHeadless(GetDevice())->ReadPixelArgb(pBack, x, y);
+        pBack->Release();
+        return u;
+    }
+
+    plat::Texture* m_pGreen = nullptr;
+    plat::Texture* m_pOrange = nullptr;
+    std::vector<u8> m_modelImage;
+    std::unique_ptr<CKmd_Toon> m_pModel;
+};
+
+TEST_F(GamePictureTest, ASpriteRectangleTextAndLitModelAreComposedOntoTheBackBuffer)
+{
+    ASSERT_TRUE(Start());
+    plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_TRUE(PassUntilFirstLogo());  // the shader pack and the boot font are loaded
+    plat::Device* pDevice = GetDevice();
+    plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
+
+    m_pGreen = SolidTexture(0xFF00FF00u);
+    m_pOrange = SolidTexture(0xFFFFC080u);
+    ASSERT_NE(m_pGreen, nullptr);
+    ASSERT_NE(m_pOrange, nullptr);
+    m_modelImage = WriteKmdImage(LitQuad());
+    m_pModel = std::make_unique<CKmd_Toon>();
+    m_pModel->Reset(0);
+    ASSERT_EQ(m_pModel->MakeFromMemory(m_modelImage.data(), s32(m_modelImage.size()), 0, 1), 0);
+
+    // The frame: the off-screen picture cleared, the four drawers, the composition.
+    BeginFrame();
+    const u32 uDrawsBefore = u32(pHeadless->GetCurrentFrame().draws.size());
+    ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BACKGROUND,
+                             1.0f, 0),
+              plat::RESULT_OK);
+    const RectQuad rect = {0.05f, 0.1f, 0.0f, 0.2f, 0.2f, 1.0f, 0.0f, 0.0f, 1.0f};
+    Set2DRenderState(1);  // untextured
+    DrawRect(&rect, 0.0f);
+    Set2DRenderState(0);
+    ASSERT_EQ(pDevice->SetTexture(0, m_pGreen), plat::RESULT_OK);
+    const SpriteQuad sprite = {0.3f, 0.1f, 0.0f, 0.2f, 0.2f, 0, 1, 0, 1, 1.0f, 1.0f, 1.0f, 1.0f};
+    DrawSprite(&sprite, 0.0f);
+    DrawText("ABC", 0, 100.0f, 500.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f);
+
+    StdShaderConstants& light = GetStdShaderConstants();
+    light.avLightDir[0] = Vector4(0.0f, 0.0f, -1.0f, 0.0f);
+    light.avLightCol[0] = Vector4(0.5f, 0.5f, 0.5f, 1.0f);
+    light.vAmbient = Vector4(0.25f, 0.25f, 0.25f, 1.0f);
+    Matrix44 identity, projection;
+    identity.InitIdentity();
+    Mat44Scaling(&projection, Vector4(0.2f, 0.2f, 0.0f, 1.0f));
+    projection.row[3] = Vector4(0.0f, -0.6f, 0.5f, 1.0f);  // x -0.2..0.2, y -0.6..-0.2 in clip space
+    m_pModel->SetMatrices(identity, &identity, identity, projection, 1);
+    ASSERT_EQ(pDevice->SetTexture(0, m_pOrange), plat::RESULT_OK);
+    ASSERT_EQ(m_pModel->BeginDraw(), 1);
+    ASSERT_EQ(m_pModel->DrawGroup(0), 1);
+    ASSERT_EQ(m_pModel->EndDraw(), 1);
+    ComposeFrame();
+    EndFrame();
+
+    // 1280 x 720: screen fractions to pixels.
+    struct Probe {
+        const char* pszWhat;
+        f32 fX, fY;
+        u32 uExpected;
+    } probes[] = {
+        {"rectangle", 0.15f, 0.2f, 0xFFFF0000u},
+        {"sprite", 0.4f, 0.2f, 0xFF00FF00u},
+        {"background", 0.9f, 0.05f, BACKGROUND},
+        // The model's quad, orange lit at 0.25 ambient + 0.5 light.
+        {"model", 0.5f, 0.7f, 0xFFBF9060u},
+        {"beside the model", 0.25f, 0.7f, BACKGROUND},
+    };
+    for (const Probe& p : probes) {
+        EXPECT_TRUE(Near(BackPixel(u32(p.fX * 1280), u32(p.fY * 720)), p.uExpected)) << p.pszWhat;
+    }
+    // The text: some pixels of its line differ from the background.
+    int iInk = 0;
+    for (u32 x = 0; x < 640; x += 3) {
+        for (u32 y = 450; y < 720; y += 3) {
+            iInk += Near(BackPixel(x, y), BACKGROUND, 2) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(iInk, 0) << "the text left no pixel";
+
+    // The same draws recorded: rectangle, sprite, text, model, composition; all valid.
+    const std::vector<plat::DrawRecord> draws = pHeadless->GetCurrentFrame().draws;
+    ASSERT_GE(draws.size(), uDrawsBefore + 5);
+    for (size_t i = uDrawsBefore; i < draws.size(); ++i) {
+        EXPECT_TRUE(draws[i].Ok()) << i << ": " << (draws[i].pszError ? draws[i].pszError : "");
+    }
+    EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
+}
+
+}  // namespace
