@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "demo_window_fixture.h"
+#include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
@@ -185,6 +186,63 @@ TEST_F(GamePictureTest, ASpriteRectangleTextAndLitModelAreComposedOntoTheBackBuf
     for (size_t i = uDrawsBefore; i < draws.size(); ++i) {
         EXPECT_TRUE(draws[i].Ok()) << i << ": " << (draws[i].pszError ? draws[i].pszError : "");
     }
+    EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
+}
+
+}  // namespace
+
+namespace {
+
+// Every vertex input a demo program may take, for a draw with any pair.
+struct AnyVertex {
+    f32 afPosition[3];
+    f32 afNormal[3];
+    f32 afUv[2];
+    u32 uColor;
+    u8 auWeights[4];
+    u8 auIndices[4];
+};
+
+TEST_F(GamePictureTest, EveryTechniqueOfTheDemoShaderPackLinksAndDraws)
+{
+    ASSERT_TRUE(Start());
+    plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_TRUE(PassUntilFirstLogo());
+    plat::Device* pDevice = GetDevice();
+    CDynamicShaderBankBase& bank = GetShaderBank();
+    for (s32 i = 0; i < bank.GetVertexShaderCount(); ++i) EXPECT_NE(bank.GetVertexShader(i), nullptr) << "vs " << i;
+    for (s32 i = 0; i < bank.GetPixelShaderCount(); ++i) EXPECT_NE(bank.GetPixelShader(i), nullptr) << "ps " << i;
+
+    const plat::VertexElement elements[] = {
+        {0, 0, plat::DECLTYPE_FLOAT3, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_POSITION, 0},
+        {0, 12, plat::DECLTYPE_FLOAT3, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_NORMAL, 0},
+        {0, 24, plat::DECLTYPE_FLOAT2, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_TEXCOORD, 0},
+        {0, 32, plat::DECLTYPE_COLOR, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_COLOR, 0},
+        {0, 36, plat::DECLTYPE_UBYTE4N, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_BLEND_WEIGHT, 0},
+        {0, 40, plat::DECLTYPE_UBYTE4, plat::DECLMETHOD_DEFAULT, plat::DECLUSAGE_BLEND_INDICES, 0},
+        plat::VERTEX_ELEMENT_END,
+    };
+    plat::VertexDeclaration* pDecl = nullptr;
+    ASSERT_EQ(pDevice->CreateVertexDeclaration(elements, &pDecl), plat::RESULT_OK);
+    const AnyVertex aTriangle[3] = {};
+    BeginFrame();
+    ASSERT_EQ(pDevice->SetVertexDeclaration(pDecl), plat::RESULT_OK);
+    s32 iPairs = 0;
+    for (s32 r = 0; r < bank.GetRecordCount(); ++r) {
+        for (const TechniquePass& pass : bank.GetRecord(r)->pass) {
+            if (pass.pVertexShader == nullptr || pass.pPixelShader == nullptr) continue;
+            ASSERT_EQ(pDevice->SetVertexShader(pass.pVertexShader), plat::RESULT_OK);
+            ASSERT_EQ(pDevice->SetPixelShader(pass.pPixelShader), plat::RESULT_OK);
+            EXPECT_EQ(pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_LIST, 1, aTriangle, sizeof(AnyVertex)),
+                      plat::RESULT_OK)
+                << "technique record " << r;
+            ++iPairs;
+        }
+    }
+    EndFrame();
+    pDecl->Release();
+    EXPECT_GT(iPairs, 0);
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 }
 
