@@ -3,10 +3,19 @@
 // textured, lit model into the off-screen picture, composed onto the back
 // buffer. The OpenGL device's pixels are read back and checked; the
 // headless device recorded the same draws.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "demo_window_fixture.h"
 #include "graphics/cdynamicshaderbankbase.h"
@@ -15,7 +24,9 @@
 #include "graphics/sprite_draw.h"
 #include "graphics/std_shader_constants.h"
 #include "graphics/text_draw.h"
+#include "system/display_change.h"
 #include "system/frame_present.h"
+#include "system/main_window.h"
 #include "system/matrix.h"
 #include "tools/model_writer.h"
 
@@ -63,6 +74,64 @@ KmdDesc LitQuad()
     return d;
 }
 
+// A virtual X server of the test's own with a 4:3 screen, the display of
+// the process while it runs (the previous one is set back at the end).
+class FourByThreeDisplay {
+public:
+    ~FourByThreeDisplay() { Stop(); }
+    bool Start()
+    {
+        int aPipe[2] = {-1, -1};
+        if (::pipe(aPipe) != 0) return false;
+        m_pid = ::fork();
+        if (m_pid < 0) return false;
+        if (m_pid == 0) {
+            ::close(aPipe[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int iNull = ::open("/dev/null", O_RDWR);
+            if (iNull >= 0) {
+                ::dup2(iNull, 0);
+                ::dup2(iNull, 1);
+                ::dup2(iNull, 2);
+            }
+            const std::string sFd = std::to_string(aPipe[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(aPipe[1]);
+        std::string sNumber;
+        pollfd fd{aPipe[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&fd, 1, 20000) > 0 && ::read(aPipe[0], &c, 1) == 1 && c != '\n') sNumber += c;
+        ::close(aPipe[0]);
+        if (sNumber.empty()) return false;
+        const char* pszOld = std::getenv("DISPLAY");
+        m_bHadDisplay = pszOld != nullptr;
+        m_sOldDisplay = pszOld != nullptr ? pszOld : "";
+        setenv("DISPLAY", (":" + sNumber).c_str(), 1);
+        return true;
+    }
+    void Stop()
+    {
+        if (m_pid <= 0) return;
+        if (m_bHadDisplay) {
+            setenv("DISPLAY", m_sOldDisplay.c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        ::kill(m_pid, SIGTERM);
+        int iStatus = 0;
+        ::waitpid(m_pid, &iStatus, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_bHadDisplay = false;
+    std::string m_sOldDisplay;
+};
+
 class GamePictureTest : public DemoWindowTest {
 protected:
     void TearDown() override
@@ -106,12 +175,39 @@ protected:
     std::unique_ptr<CKmd_Toon> m_pModel;
 };
 
-TEST_F(GamePictureTest, ASpriteRectangleTextAndLitModelAreComposedOntoTheBackBuffer)
+// The game on a 4:3 screen in borderless full screen: the picture is
+// composed into the 16:9 rectangle between bars.
+class LetterboxPictureTest : public GamePictureTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_display.Start()) << "no Xvfb for a 4:3 screen";
+        GamePictureTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GamePictureTest::TearDown();
+        m_display.Stop();
+    }
+
+    FourByThreeDisplay m_display;
+};
+
+TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLetterboxBars)
 {
     ASSERT_TRUE(Start());
     plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
     ASSERT_NE(pRenderer, nullptr);
     ASSERT_TRUE(PassUntilFirstLogo());  // the shader pack and the boot font are loaded
+    // Borderless full screen at the desktop's size.
+    DisplayMode request{};
+    request.InitFromCurrent();
+    request.SetSize(0, 0);
+    request.iWindowMode = 2;
+    ASSERT_TRUE(RequestDisplayChange(request));
+    Passes(4);
+    ASSERT_FALSE(IsDisplayChanging());
+    ASSERT_TRUE(IsLetterboxed());
     plat::Device* pDevice = GetDevice();
     plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
 
@@ -155,7 +251,19 @@ TEST_F(GamePictureTest, ASpriteRectangleTextAndLitModelAreComposedOntoTheBackBuf
     ComposeFrame();
     EndFrame();
 
-    // 1280 x 720: screen fractions to pixels.
+    // Screen fractions of the picture to back-buffer pixels, through the rectangle it was composed into.
+    plat::Surface* pBack = nullptr;
+    ASSERT_EQ(pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
+    plat::SurfaceDesc back{};
+    ASSERT_EQ(pBack->GetDesc(&back), plat::RESULT_OK);
+    pBack->Release();
+    const PictureRect place = GetLastComposeRect();
+    EXPECT_GT(place.fTop, 0.05f) << "bars above and below the 16:9 picture on a 4:3 screen";
+    auto at = [&](f32 fX, f32 fY) {
+        const f32 fBackX = (place.fLeft + fX * (place.fRight - place.fLeft)) * f32(back.uWidth);
+        const f32 fBackY = (place.fTop + fY * (place.fBottom - place.fTop)) * f32(back.uHeight);
+        return BackPixel(u32(fBackX), u32(fBackY));
+    };
     struct Probe {
         const char* pszWhat;
         f32 fX, fY;
@@ -167,15 +275,17 @@ TEST_F(GamePictureTest, ASpriteRectangleTextAndLitModelAreComposedOntoTheBackBuf
         // The model's quad, orange lit at 0.25 ambient + 0.5 light.
         {"model", 0.5f, 0.7f, 0xFFBF9060u},
         {"beside the model", 0.25f, 0.7f, BACKGROUND},
+        {"bar above", 0.5f, -0.02f, 0xFF000000u},
+        {"bar below", 0.5f, 1.02f, 0xFF000000u},
     };
     for (const Probe& p : probes) {
-        EXPECT_TRUE(Near(BackPixel(u32(p.fX * 1280), u32(p.fY * 720)), p.uExpected)) << p.pszWhat;
+        EXPECT_TRUE(Near(at(p.fX, p.fY), p.uExpected)) << p.pszWhat;
     }
     // The text: some pixels of its line differ from the background.
     int iInk = 0;
-    for (u32 x = 0; x < 640; x += 3) {
-        for (u32 y = 450; y < 720; y += 3) {
-            iInk += Near(BackPixel(x, y), BACKGROUND, 2) ? 0 : 1;
+    for (f32 fX = 0.0f; fX < 0.5f; fX += 0.004f) {
+        for (f32 fY = 0.62f; fY < 1.0f; fY += 0.005f) {
+            iInk += Near(at(fX, fY), BACKGROUND, 2) ? 0 : 1;
         }
     }
     EXPECT_GT(iInk, 0) << "the text left no pixel";
