@@ -40,6 +40,7 @@
 #include "system/scene_switcher.h"
 #include "system/startup_keys.h"
 #include "system/voice_key_table.h"
+#include "ui/loading_screen.h"
 #include "ui/ui_data_links.h"
 
 namespace {
@@ -65,7 +66,7 @@ const LinkRow kLinkTable[] = {
     {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime and portrait host (portrait/face_host.h)"},
     {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
-    {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
+    {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
@@ -187,13 +188,13 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
+    SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
-    SetLoadingScreenLinks(o.pLoadingScreen);
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
