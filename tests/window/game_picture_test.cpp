@@ -23,11 +23,14 @@
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
 #include "graphics/std_shader_constants.h"
+#include "graphics/texture_entry.h"
 #include "graphics/text_draw.h"
 #include "system/display_change.h"
 #include "system/frame_present.h"
 #include "system/main_window.h"
 #include "system/matrix.h"
+#include "system/name_hash.h"
+#include "tools/image_writer.h"
 #include "tools/model_writer.h"
 
 namespace {
@@ -139,25 +142,20 @@ protected:
         if (m_pModel != nullptr) {
             m_pModel.reset();
         }
-        plat::SafeRelease(m_pGreen);
-        plat::SafeRelease(m_pOrange);
+        m_green.ReleaseTexture();
+        m_orange.ReleaseTexture();
         DemoWindowTest::TearDown();
     }
 
-    // A managed 2 x 2 texture of one colour.
-    plat::Texture* SolidTexture(u32 uColor)
+    // A 2 x 2 texture of one colour (0xAARRGGBB), made from an image file as the game makes its textures.
+    void SolidTexture(TextureEntry* pEntry, u32 uColor, std::vector<u8>* pImage)
     {
-        plat::Texture* p = nullptr;
-        EXPECT_EQ(GetDevice()->CreateTexture(2, 2, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &p), plat::RESULT_OK);
-        if (p == nullptr) return nullptr;
-        plat::LockedRect locked;
-        EXPECT_EQ(p->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
-        for (u32 y = 0; y < 2; ++y) {
-            const u32 a[2] = {uColor, uColor};
-            std::memcpy(static_cast<u8*>(locked.pBits) + y * u32(locked.iPitch), a, sizeof(a));
+        std::vector<u8> pixels;
+        for (int i = 0; i < 4; ++i) {
+            pixels.insert(pixels.end(), {u8(uColor >> 16), u8(uColor >> 8), u8(uColor), u8(uColor >> 24)});
         }
-        EXPECT_EQ(p->UnlockRect(0), plat::RESULT_OK);
-        return p;
+        *pImage = WritePng(2, 2, 4, pixels);
+        ASSERT_TRUE(pEntry->LoadFromMemory(pImage->data(), u32(pImage->size())));
     }
 
     u32 BackPixel(u32 x, u32 y)
@@ -169,8 +167,9 @@ protected:
         return u;
     }
 
-    plat::Texture* m_pGreen = nullptr;
-    plat::Texture* m_pOrange = nullptr;
+    TextureEntry m_green{};
+    TextureEntry m_orange{};
+    std::vector<u8> m_greenImage, m_orangeImage;
     std::vector<u8> m_modelImage;
     std::unique_ptr<CKmd_Toon> m_pModel;
 };
@@ -211,10 +210,8 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     plat::Device* pDevice = GetDevice();
     plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
 
-    m_pGreen = SolidTexture(0xFF00FF00u);
-    m_pOrange = SolidTexture(0xFFFFC080u);
-    ASSERT_NE(m_pGreen, nullptr);
-    ASSERT_NE(m_pOrange, nullptr);
+    SolidTexture(&m_green, 0xFF00FF00u, &m_greenImage);
+    SolidTexture(&m_orange, 0xFFFFC080u, &m_orangeImage);
     m_modelImage = WriteKmdImage(LitQuad());
     m_pModel = std::make_unique<CKmd_Toon>();
     m_pModel->Reset(0);
@@ -230,7 +227,7 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     Set2DRenderState(1);  // untextured
     DrawRect(&rect, 0.0f);
     Set2DRenderState(0);
-    ASSERT_EQ(pDevice->SetTexture(0, m_pGreen), plat::RESULT_OK);
+    ASSERT_TRUE(SetStageTexture(0, &m_green));
     const SpriteQuad sprite = {0.3f, 0.1f, 0.0f, 0.2f, 0.2f, 0, 1, 0, 1, 1.0f, 1.0f, 1.0f, 1.0f};
     DrawSprite(&sprite, 0.0f);
     DrawText("ABC", 0, 100.0f, 500.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f);
@@ -244,7 +241,7 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     Mat44Scaling(&projection, Vector4(0.2f, 0.2f, 0.0f, 1.0f));
     projection.row[3] = Vector4(0.0f, -0.6f, 0.5f, 1.0f);  // x -0.2..0.2, y -0.6..-0.2 in clip space
     m_pModel->SetMatrices(identity, &identity, identity, projection, 1);
-    ASSERT_EQ(pDevice->SetTexture(0, m_pOrange), plat::RESULT_OK);
+    ASSERT_TRUE(SetStageTexture(0, &m_orange));
     ASSERT_EQ(m_pModel->BeginDraw(), 1);
     ASSERT_EQ(m_pModel->DrawGroup(0), 1);
     ASSERT_EQ(m_pModel->EndDraw(), 1);
@@ -296,6 +293,72 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     for (size_t i = uDrawsBefore; i < draws.size(); ++i) {
         EXPECT_TRUE(draws[i].Ok()) << i << ": " << (draws[i].pszError ? draws[i].pszError : "");
     }
+    EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
+}
+
+}  // namespace
+
+namespace {
+
+// The lit quad skinned to two bones (every vertex on bone 0), in a toon material.
+KmdDesc SkinnedToonQuad()
+{
+    KmdDesc d = LitQuad();
+    d.uFlags |= KMD_FLAG_SKIN;
+    d.uPaletteSize = 4;
+    d.materials = {KmdMaterialDesc("TOON", 0)};
+    d.nodes = {{CalcNameHash("root"), {0, 0, 0}, -1}, {CalcNameHash("arm"), {0, 1, 0}, 0}};
+    KmdPaletteDesc p;
+    p.iCount = 2;
+    p.aiNode[1] = 1;
+    d.palettes = {p};
+    d.groups[0].commands = {KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0),
+                            KmdCommand(KMD_CMD_PRIMITIVES, 0)};
+    return d;
+}
+
+TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesIt)
+{
+    ASSERT_TRUE(Start());
+    plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_TRUE(PassUntilFirstLogo());
+    plat::Device* pDevice = GetDevice();
+    SolidTexture(&m_orange, 0xFFFFC080u, &m_orangeImage);
+    m_modelImage = WriteKmdImage(SkinnedToonQuad());
+    m_pModel = std::make_unique<CKmd_Toon>();
+    m_pModel->Reset(0);
+    ASSERT_EQ(m_pModel->MakeFromMemory(m_modelImage.data(), s32(m_modelImage.size()), 0, 1), 0);
+    // Bone 0 moves the quad 2 units right: 0.4 in clip space, a fifth of the screen.
+    Matrix44 aSkin[2];
+    Mat44Translation(&aSkin[0], 2.0f, 0.0f, 0.0f);
+    aSkin[1].InitIdentity();
+    m_pModel->SetSkinMatrixBuffer(aSkin);
+
+    StdShaderConstants& light = GetStdShaderConstants();
+    light.avLightDir[0] = Vector4(0.0f, 0.0f, -1.0f, 0.0f);
+    light.avLightCol[0] = Vector4(0.5f, 0.5f, 0.5f, 1.0f);
+    light.vAmbient = Vector4(0.25f, 0.25f, 0.25f, 1.0f);
+    Matrix44 identity, projection;
+    identity.InitIdentity();
+    Mat44Scaling(&projection, Vector4(0.2f, 0.2f, 0.0f, 1.0f));
+    projection.row[3] = Vector4(0.0f, -0.6f, 0.5f, 1.0f);
+
+    BeginFrame();
+    ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BACKGROUND,
+                             1.0f, 0),
+              plat::RESULT_OK);
+    m_pModel->SetMatrices(identity, &identity, identity, projection, 1);
+    ASSERT_TRUE(SetStageTexture(0, &m_orange));
+    ASSERT_EQ(m_pModel->BeginDraw(), 1);
+    ASSERT_EQ(m_pModel->DrawGroup(0), 1);
+    ASSERT_EQ(m_pModel->EndDraw(), 1);
+    ComposeFrame();
+    EndFrame();
+
+    // Lit at 0.75, in the toon's full band: the texture's own colour.
+    EXPECT_TRUE(Near(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), 0xFFFFC080u)) << "where the bone put it";
+    EXPECT_TRUE(Near(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND)) << "where it stood unskinned";
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 }
 
