@@ -96,6 +96,15 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
+                                        TextEntry("TITLE_MENU_HELP", "Play the story."),
+                                        TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
+                                        TextEntry("TITLE_MENU_HELP", "Climb the tower."),
+                                        TextEntry("TITLE_MENU_HELP", "Change the settings."),
+                                        TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
+                                        TextEntry("TITLE_MENU_HELP", "Quit the game."),
+                                        TextEntry("TITLE_MENU_HELP", "Not available yet."),
+                                        TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
+                                        TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
                                         TextEntry("LOADING_GENERAL", "Tip: guard before the blow lands."),
                                         TextEntry("LOADING_GENERAL", "Tip: swap the leader to rest a partner."),
                                         TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
@@ -105,6 +114,9 @@ std::vector<u8> TextArchive()
     for (s32 i = 0; i < 20; ++i) {
         const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
+    }
+    for (s32 i = 1; i <= 7; ++i) {
+        help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
     }
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     w.File(CAT_SECTION_DATA, "TUTORIAL",
@@ -130,6 +142,10 @@ std::vector<u8> ScenarioArchive()
 {
     const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
     EventDesc event;

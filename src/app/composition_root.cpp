@@ -26,6 +26,7 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
+#include "platform/faudio/faudio_engine.h"
 #include "platform/gfx_backend.h"
 #include "portrait/face_host.h"
 #include "sound/se_slots.h"
@@ -192,6 +193,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
+    // Sound is heard through the engine library (dummy output without a device).
+    plat::SetAudioEngineFactory(&plat::CreateFAudioEngine);
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
@@ -210,6 +213,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
+    plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
     ClearAllLinks();
     for (const BuilderRow& b : kBuilders) {
