@@ -27,6 +27,8 @@
 #include "tools/scenario_table_writer.h"
 #include "tools/shader_asm_writer.h"
 #include "tools/shader_container_writer.h"
+#include "tools/sound_demo_writer.h"
+#include "tools/sound_test_package_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
 
@@ -118,6 +120,8 @@ std::vector<u8> TextArchive()
     for (s32 i = 1; i <= 7; ++i) {
         help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
     }
+    help.push_back(TextEntry("SOUND_TEXT_U0", "Listen to the music you have heard."));
+    help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     w.File(CAT_SECTION_DATA, "TUTORIAL",
            WriteTextTable({TextEntry("tuto01", "Move with the stick.\\pAttack with the button."),
@@ -125,6 +129,12 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto02", "The gauge fills as you fight."),
                            TextEntry("tuto02", "A full gauge lets you swap."),
                            TextEntry("tuto03", "Pictures only.")}));
+    // The sound test's cues 0..50: music names, titles and lines.
+    std::vector<std::string> music = DemoMusicCueNames();
+    music.resize(51);
+    w.File(CAT_SECTION_DATA, "SOUNDCUE", WriteTextTable(SoundTestCueTexts(music)));
+    w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(51)));
+    w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(51)));
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();

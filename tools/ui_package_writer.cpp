@@ -12,6 +12,7 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
+#include "tools/sound_test_package_writer.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/tutorial_package_writer.h"
 
@@ -275,10 +276,11 @@ bool WriteDemoUiFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
-    list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH).Entry({"TITLE"}, DEMO_TITLE_UI_PATH);
+    list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH).Entry({"TITLE"}, DEMO_TITLE_UI_PATH).Entry({"SOUND"}, DEMO_SOUND_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
+           WriteBytes(root / DEMO_SOUND_UI_PATH, WriteUiPackage({SoundTestLayoutElement()})) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }
