@@ -150,14 +150,22 @@ std::vector<u8> SubtitleFile()
 
 std::vector<u8> ScenarioArchive()
 {
-    const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
+    std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}};
+    // The music-heard flags of the sound test's cues ("bgm" + the name's
+    // first three characters), set whenever a music starts.
+    for (s32 i = 0; i < 51; ++i) {
+        char szFlag[16];
+        std::snprintf(szFlag, sizeof(szFlag), "bgm%.3s", DemoMusicCueNames()[size_t(i)].c_str());
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, szFlag});
+    }
+    const std::vector<u8> flags = WriteFlagTable(defs);
     EventDesc event;
     event.name = "adv001";
     QuestDesc quest;

@@ -60,6 +60,8 @@ void MakeCueKey(char* pszOut, const char* pszPrefix, s32 iCue)
     std::snprintf(pszOut, kTextKeyBytes, "%s%02d", pszPrefix, static_cast<int>(iCue));
 }
 
+SoundTopTextDrawer s_pfnDrawText = &DrawString;
+
 Matrix44 TranslationOf(const Matrix44& m)
 {
     Matrix44 out;
@@ -69,6 +71,11 @@ Matrix44 TranslationOf(const Matrix44& m)
 }
 
 }  // namespace
+
+void SetSoundTopTextDrawer(SoundTopTextDrawer pfnDraw)
+{
+    s_pfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString;
+}
 
 const char* GetSoundInfoText(const char* pszKey, s32 iOccurrence)
 {
@@ -371,7 +378,7 @@ void CSoundTop::DrawTexts()
             continue;
         }
         m_Layout.ProjectToScreen(Vector4(a.vPos.x, a.vPos.y, a.vPos.z, 1.0f), &vScreen);
-        DrawString(pszText, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, a.vScale.x, a.vScale.y,
+        s_pfnDrawText(pszText, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, a.vScale.x, a.vScale.y,
                    s32(SOUND_TEST_ROW_TEXT_FLAGS), kTextDepth, kTextSpacing, kTextSpacing);
     }
     const TextAnchor& info = m_aText[kInfoNode];
@@ -384,7 +391,7 @@ void CSoundTop::DrawTexts()
         return;
     }
     m_Layout.ProjectToScreen(Vector4(info.vPos.x, info.vPos.y, info.vPos.z, 1.0f), &vScreen);
-    DrawString(pszInfo, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, info.vScale.x * kInfoScaleX,
+    s_pfnDrawText(pszInfo, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, info.vScale.x * kInfoScaleX,
                info.vScale.y, s32(SOUND_TEST_INFO_TEXT_FLAGS), kTextDepth, kTextSpacing, kTextSpacing);
 }
 

@@ -59,6 +59,13 @@ enum : s32 {
 // The line of the SOUNDINFO table by key and occurrence; null when absent.
 const char* GetSoundInfoText(const char* pszKey, s32 iOccurrence);
 
+// What the window draws its texts with: DrawString's arguments. Tests put a
+// recorder here; null restores DrawString.
+using SoundTopTextDrawer = void (*)(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue,
+                                    f32 fAlpha, f32 fScaleX, f32 fScaleY, s32 iFlags, f32 fDepth, f32 fCharSpacing,
+                                    f32 fLineSpacing);
+void SetSoundTopTextDrawer(SoundTopTextDrawer pfnDraw);
+
 class CSoundTop {
 public:
     CSoundTop() = default;
