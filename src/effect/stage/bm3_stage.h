@@ -63,26 +63,12 @@ struct Bm3Particle {
     u8* pData;              // stage-data block
 };
 
-// One owner's share of an emitter: a ring of particle records first..end-1.
-struct Bm3EmitterCopy {
-    u32 auSchedule[7];      // emission schedule of the runtime
-    const void* pOwner;     // Bm3OwnerRecord under a generator particle, else the owner transform
-    s32 iStartDelay;        // ticks; negative while the copy waits
-    u32 uLiveCount;
-    u32 uNext;              // one past the newest particle's record
-    u32 uFirst;
-    u32 uEnd;
-    u32 uEmitted;
-    u8 uOwnerLive;          // under the root: the runtime's verdict on the owner
-};
-
 // The step record an update context's `pFrame` points at.
 struct Bm3StepParams {
     f32 fDt;
     f32 fGlobalScale;
     f32 afTarget[3];
     u8 uZeroStep;
-    u32 uLiveTotal;
 };
 
 // Context head, common to the three lists.
