@@ -368,14 +368,21 @@ void WriteSlot(Bm3StageContext* p)
     p->uCursor += 4;
 }
 
+// An update stage that leaves the age ratio in the position's y.
+void RecordRatio(Bm3StageContext* p)
+{
+    auto* c = static_cast<Bm3StageUpdateContext*>(p);
+    c->afPosition[1] = c->fAgeRatio;
+}
+
 TEST(EffectParent, EvaluationLeavesTheParticleUntouched)
 {
     Bm3FileDesc d;
     Generator g(d);
-    Bm3StageFunc array[2] = {WriteSlot, Bm3StageComposeEulerZXY};
+    Bm3StageFunc array[3] = {WriteSlot, RecordRatio, Bm3StageComposeEulerZXY};
     Bm3StageList list;
     list.pStages = array;
-    list.uCount = 2;
+    list.uCount = 3;
     Bm3Rand rand;
     Bm3RandSeed(&rand, 3);
     const Bm3Rand before = rand;
@@ -401,6 +408,14 @@ TEST(EffectParent, EvaluationLeavesTheParticleUntouched)
     EXPECT_EQ(afData[0], 5.0f) << "the particle's block is not written";
     EXPECT_EQ(std::memcmp(&particle, &saved, sizeof(particle)), 0);
     EXPECT_NE(rand.w, before.w) << "the generator's random source advances";
+    EXPECT_FLOAT_EQ(afPos[1], 15000.0f / 20000.0f) << "the copy aged by one step";
+
+    // A looping particle without a lifetime wraps within one unit.
+    particle.iLifetime = 0;
+    particle.uLooping = 1;
+    Bm3EvalParentTransform(afPos, afRot, afScale, &gen, &particle);
+    EXPECT_FLOAT_EQ(afPos[1], 0.5f);
+    EXPECT_EQ(particle.iAge, 5000);
 }
 
 void ExpectVec(const f32* a, f32 x, f32 y, f32 z, const char* pszWhat)

@@ -20,7 +20,7 @@ s32 AddTicks(s32 iA, s32 iB)
 // within the step and not dead).
 bool AgeParticle(Bm3Particle& particle, s32 iStep)
 {
-    const s32 L = Bm3ParticleSpan(particle);
+    const s32 L = Bm3LifeSpan(particle.iLifetime);
     s32& A = particle.iAge;
     const bool bLasts = particle.uHeld != 0 || particle.uLooping != 0;
     if (bLasts || A <= L) {
@@ -37,11 +37,6 @@ bool AgeParticle(Bm3Particle& particle, s32 iStep)
 }
 
 }  // namespace
-
-s32 Bm3ParticleSpan(const Bm3Particle& particle)
-{
-    return particle.iLifetime > 0 ? particle.iLifetime : static_cast<s32>(BM3_TICKS_PER_UNIT);
-}
 
 bool Bm3SlotStep(Bm3EmitterSlot* pSlot, const Bm3ParentView& parent, Bm3Placement ePlace, f32 fFrameDt,
               bool bCountDown, f32* pfStep)
@@ -184,7 +179,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
             }
             ctx.fDt = fStep + (bNewborn ? static_cast<f32>(iOldAge) * 0.0001f : 0.0f);
             ctx.pParticle = &particle;
-            ctx.fAgeRatio = static_cast<f32>(particle.iAge) / static_cast<f32>(Bm3ParticleSpan(particle));
+            ctx.fAgeRatio = static_cast<f32>(particle.iAge) / static_cast<f32>(Bm3LifeSpan(particle.iLifetime));
             ctx.uFirstUpdate = bNewborn ? 1 : 0;
             ctx.pData = particle.pData;
             ctx.uParticle = uIndex;

@@ -38,7 +38,3 @@ void Bm3UpdateParticles(Bm3EmitterState* pState, Bm3UpdateContext* pContext);
 // update pass counts it down, the spawn pass only reads it).
 bool Bm3SlotStep(Bm3EmitterSlot* pSlot, const Bm3ParentView& parent, Bm3Placement ePlace, f32 fFrameDt,
                  bool bCountDown, f32* pfStep);
-
-// The span a particle's age runs over: its lifetime, or one time unit when
-// the lifetime is 0 or less.
-s32 Bm3ParticleSpan(const Bm3Particle& particle);

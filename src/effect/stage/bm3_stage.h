@@ -63,6 +63,14 @@ struct Bm3Particle {
     u8* pData;              // stage-data block
 };
 
+// The span a particle's age runs over: its lifetime in ticks, or one time
+// unit when the lifetime is 0 or less (so a looping age wraps within a span
+// and the age ratio is always defined).
+inline s32 Bm3LifeSpan(s32 iLifetime)
+{
+    return iLifetime > 0 ? iLifetime : static_cast<s32>(BM3_TICKS_PER_UNIT);
+}
+
 // The step record an update context's `pFrame` points at.
 struct Bm3StepParams {
     f32 fDt;
