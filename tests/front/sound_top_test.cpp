@@ -479,3 +479,29 @@ TEST_F(SoundTop, WithoutTheBundleTheWindowStillRuns)
     Tap(kCancel);
     EXPECT_TRUE(Until([] { return !Top().IsOpen(); }));
 }
+
+TEST_F(SoundTop, TheIconIsDrawnOnlyWhileItsRowIsVisible)
+{
+    Build();
+    Hear(0);
+    OpenActive();
+    Tap(kDecide);
+    ASSERT_EQ(Top().GetIconState(), SOUND_ICON_SHOWN);
+    Frame();
+    auto drawsOfOneDraw = [] {
+        const size_t uBefore = DrawCount();
+        Top().Draw();
+        return DrawCount() - uBefore;
+    };
+    const size_t uWithIcon = drawsOfOneDraw();
+    for (s32 i = 0; i < 7; ++i) {
+        Tap(kDown);
+    }
+    ExpectRows(1);
+    EXPECT_LT(drawsOfOneDraw(), uWithIcon) << "cue 0 scrolled out of view";
+    for (s32 i = 0; i < 7; ++i) {
+        Tap(kUp);
+    }
+    ExpectRows(0);
+    EXPECT_EQ(drawsOfOneDraw(), uWithIcon);
+}
