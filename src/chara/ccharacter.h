@@ -25,10 +25,13 @@
 #include "actor/atk_data.h"
 #include "actor/catkctrl.h"
 #include "actor/ccast.h"
+#include "actor/ceffect3d.h"
+#include "base/byte_view.h"
 #include "actor/cdamagectrl.h"
 #include "base/types.h"
 #include "chara/action_tables.h"
 #include "chara/cplayphysics.h"
+#include "effect/cbm3ctrl.h"
 #include "system/matrix.h"
 #include "system/vector.h"
 
@@ -50,6 +53,7 @@ constexpr s32 CHARA_BUFFS = 32;
 constexpr s32 CHARA_ABILITIES = 16;
 constexpr s32 CHARA_OWN_MOTIONS = 224;
 constexpr s32 CHARA_OWN_CAMERA_MOTIONS = 32;
+constexpr s32 CHARA_MOTION_GROUP_SLOTS = 32;  // motions of one model-row group (7 groups)
 constexpr s32 CHARA_EXTRA_ACTION_TABLES = 5;
 constexpr s32 CHARA_WEAPON_MATRICES = 4;
 constexpr s32 CHARA_ACCESSORIES = 4;
@@ -86,19 +90,23 @@ enum : s32 {
 using CharaDeactivateFn = void (*)(s32 nArg, bool bNow);
 using CharaDeathFn = void (*)(s32 nArg, s32 nZero);
 
-// One motion-event slot (three bytes, two effect handles).
+// One motion-event slot, indexed by the key of the current motion's event
+// record: A is the effect key's, B the attached-effect key's.
 struct CharaMotionEventSlot {
-    u8 bFlagA;
-    u8 bFlagB;
-    u8 bFlagC;
-    s32 hEffectA;
-    s32 hEffectB;
+    u8 bFlagA;       // the effect key fired once in this motion
+    u8 bFlagB;       // the attached-effect key fired once in this motion
+    u8 bFlagC;       // the attached effect is kept across frames (end -3)
+    s32 hEffectA;    // effect handle, -1 free
+    s32 hEffectB;    // attached-effect handle, -1 free
+    f32 fAttachedAge;  // time the attached effect has been held
 };
 
+// One of the 16 sound slots of the motion's sound keys (filled in order).
 struct CharaMotionSoundSlot {
-    u8 bFlagA;
-    u8 bFlagB;
+    u8 bFlagA;  // keep mark (end -3)
+    u8 bFlagB;  // once-mark of sound key i (indexed by key, not by slot)
     s32 hSound;
+    s16 nEventIndex;  // the sound key that started the slot
 };
 
 struct CharaBuffEntry {
@@ -335,22 +343,37 @@ struct CharaStats {
     s8 nAbility[CHARA_ABILITIES];
 };
 
-// One combo cursor (the attack selection owns its meaning).
+// One combo cursor: where a string of the combo table stands. A cursor
+// without rows is at rest; its active byte keeps it from starting a new
+// string (only attack request type 1 still may).
+using ComboRowSteps = AtkComboStep[COMBO_STEP_COUNT];
 struct CharaComboCursor {
     s32 nGroup;
+    const ComboRowSteps* pRows;  // the group's first row
+    const AtkComboStep* pStep;   // the current step, null before the first
+    s32 nRowCount;
     s32 nRow;
-    const AtkComboStep* pStep;
+    s32 nStep;
+    u8 bActive;
 };
 
-// The current motion.
+// The current motion. Slots 0..6 are the model-row groups, 7 the camera.
 struct CharaCurMotion {
-    s32 anSlotWord[4];
+    s32 nCurMotionSlot[8];
     u32 uFlags;
     f32 fCurMotionParam[5];  // loop-back frame, end frame, speed, blend frames, one word
-    CKmo* pCurMotion;
+    s32 nWord14;
+    const s32* pCurMotion;  // nCurMotionSlot while the action has a motion record
     const ActionEventRecord* pCurMotionEvents;
     s32 nCurMotionIndex;
     u8 bCurMotionLoop;
+};
+
+// The character parameter block of "CHARA_PARAM" (chara_param.h).
+struct CharaParamBlock {
+    u32 auHead[4] = {};             // sub-name key, row count, two stored words
+    const u8* pLevelRows = nullptr;  // in the loaded data, not copied
+    s32 nLevelRows = 0;             // whole rows present (at most the head's count)
 };
 
 class CCharacter : public virtual CCast {
@@ -476,16 +499,13 @@ public:
     virtual void SetStand() { SetAction(0, 0, nullptr, -1, false); }
     virtual void SetStandReady() { SetAction(0, 2, nullptr, -1, false); }
     virtual void OnActionEntered(s32 iCat, s32 iNo) { (void)iCat, (void)iNo; }
-    virtual void SetActionMode(s32 iMode) { m_core.nActionMode = iMode; }
-    virtual void OnActionChange(s32 iOld, s32 iNew, bool bNoBlend) { (void)iOld, (void)iNew, (void)bNoBlend; }
-    virtual bool HasMotion(s32 iMotion) { (void)iMotion; return false; }
-    virtual bool HasCameraMotion(s32 iMotion) { (void)iMotion; return false; }
+    virtual void SetActionMode(s32 iMode);
+    virtual void OnActionChange(s32 iOld, s32 iNew, bool bNoBlend);
+    virtual bool HasMotion(s32 iMotion);
+    virtual bool HasCameraMotion(s32 iMotion);
     virtual bool HasActionMotion(s32 iCat, s32 iNo);
     virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
-    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera)
-    {
-        (void)iCat, (void)iNo, (void)bNoBlend, (void)pCamera;
-    }
+    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera);
     virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
     virtual void StepTimers() {}
     virtual void StepConditions() {}
@@ -496,8 +516,8 @@ public:
     virtual void UpdateLockOn() {}
     virtual void UpdateAction() {}
     virtual void SpareStep() {}
-    virtual void UpdateMotionEffects() {}
-    virtual void UpdateMotionSounds() {}
+    virtual void UpdateMotionEffects();
+    virtual void UpdateMotionSounds();
     virtual void UpdateMovement() {}
     virtual void ApplyGravity() {}
     virtual void FallRecovery() {}
@@ -507,12 +527,12 @@ public:
     virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
     virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
     virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
-    // In an attack with no follow-up found (no attack is selected without combo data).
-    virtual bool IsLastAttack() { return IsAction(3, -1); }
-    virtual const AtkComboStep* GetCurComboStep() { return nullptr; }
-    virtual bool CanUseSpecial() { return false; }
-    virtual void ClearActionSlots() {}
-    virtual void ResetActionTables() {}
+    // In an attack for which no request type 0..3 finds a follow-up.
+    virtual bool IsLastAttack();
+    virtual const AtkComboStep* GetCurComboStep();
+    virtual bool CanUseSpecial();
+    virtual void ClearActionSlots();
+    virtual void ResetActionTables();
     virtual void ClearDemoState() {}
     virtual void CheckDemoTriggers() {}
     virtual void InitInputAccept() {}
@@ -562,6 +582,100 @@ public:
     virtual void ApplyPendingStage() {}
     virtual void SetStageNow(s32 n) { (void)n; }
     virtual void StepStageBack() {}
+
+    // ---- action data (chara_action_data.cpp). The loaders take the data
+    // block as it lies in the pack (an empty view: absent).
+    bool LoadAtkData(CAtkData* pAtkData, CAtkComboTable* pComboTable, ByteView data);
+    bool LoadActionTable(CActionTable* pTable, ByteView data);
+    bool LoadAiTable(CAiTable* pTable, ByteView data);
+    // The rows stay in the data, which must outlive the character's use.
+    void LoadCharaParam(ByteView data);
+    void BindActionData();
+    const u8* FindLevelRow(s32 nLevel) const;
+    void GetLevelRange(s32* pnHighest, s32* pnLowest) const;
+    const CActionTable* FindActionSet(s32 iMotion, s32 iGroup, CKmo*** pppMotions = nullptr,
+                                      void*** pppCameraMotions = nullptr);
+    void ClearActionSlot(s32 iCursor);
+    bool SelectActionByRequest(s32 iType, bool bEndRunning);
+    // The five attack-end steps of the running attack (the attack steps
+    // own them; neutral here).
+    virtual void EndRunningAttack() {}
+    // Word that keeps the combo cursors in the air (1 or 3); 0 here.
+    virtual s32 GetActionDataKind() { return 0; }
+    const CharaParamBlock& GetCharaParam() const { return m_charaParam; }
+    const CharaComboCursor* GetComboCursor(s32 i) const { return (i == 0 || i == 1) ? &m_aComboCursor[i] : nullptr; }
+    s32 GetComboCursorIndex() const;
+    void SetSkillId(s32 i, s32 nSkill)
+    {
+        if (i >= 0 && i < 3) {
+            m_anSkillId[i] = nSkill;
+        }
+    }
+    CKmo** GetOwnMotionTable() { return m_apOwnMotion; }
+    void** GetOwnCameraMotionTable() { return m_apOwnCameraMotion; }
+    const CActionTable* GetOwnActionTable() const { return m_pOwnActionTable; }
+
+    // ---- combo selection (chara_combo.cpp)
+    virtual bool SelectAttack(s32 iType, s32* pnGroup, s32* pnRow, s32* pnStep, s32* pnCursor, f32* pfCost);
+    s32 GetComboRowIndex();
+    // The condition word of a combo step; always false while blocked.
+    bool TestComboStepCond(s32 iCode, bool bBlocked);
+
+    // ---- action changes (ccharacter_action.cpp)
+    void AfterCollision() override;
+    // The attached objects of the current attack's rows still alive are
+    // told to stop (the attack steps own them; neutral here).
+    virtual void StopAttackAttachments() {}
+
+    // ---- action motions (ccharacter_motion.cpp)
+    virtual void SetActionMotionFrame(f32 fFrame);
+    virtual void ClearActionEffects(bool bMotionChanged);
+    void PlayMotionSoundEvents();
+    void CheckActionVoice();
+    void UpdateMotionFlags();
+    bool TestRangeConds(const ActionEventRecord* pEvents, s32 iIndex, CCharacter* pOther);
+    const CharaCurMotion& CurMotion() const { return m_curMotion; }
+
+    // ---- what the motions and actions need of the drawing, sound, voice,
+    // fade and field slots (neutral here; their owners fill them).
+    virtual s32 GetHeadRow() const { return GetBodyRow(); }
+    virtual s32 RequestSe(s32 iCue, s32 iPriority, const Vector3* pPos, const Vector3* pFront)
+    {
+        (void)iCue, (void)iPriority, (void)pPos, (void)pFront;
+        return -1;
+    }
+    virtual s32 PlaySeAt(s32 iCue, s32 iPriority, const Vector3* pPos, const Vector3* pFront)
+    {
+        (void)iCue, (void)iPriority, (void)pPos, (void)pFront;
+        return -1;
+    }
+    virtual void GetEffectColor(s32 iEffect, s32 iChannel, Vector4* pOut) { (void)iEffect, (void)iChannel, (void)pOut; }
+    virtual void PlayVoiceCue(s32 iCue, s32 iPriority) { (void)iCue, (void)iPriority; }
+    virtual void PlayActionVoiceByKey(s32 iKey, s32 iPriority) { (void)iKey, (void)iPriority; }
+    virtual bool IsActionVoicePlaying() { return false; }
+    virtual void StopTalk() {}
+    virtual void StartFadeOut(f32 fEnd, f32 fStart) { (void)fEnd, (void)fStart; }
+    virtual void StartFadeOutFromCurrent(f32 fEnd, f32 fStart) { (void)fEnd, (void)fStart; }
+    virtual bool IsFading() { return false; }
+    virtual void TintField(const Vector4& color, f32 fTime) { (void)color, (void)fTime; m_core.bFieldTinted = 1; }
+    virtual void SetEventTransform(const Vector4& pos, const Vector4& rot) { (void)pos, (void)rot; }
+    virtual void GetPlacement(Vector4* pPos, Vector4* pRot)
+    {
+        *pPos = *GetPosition();
+        *pRot = *GetRotation();
+    }
+    virtual void ClearDemoFlags() {}
+    // The cue of a cue set for the ground under the character (no ground probe
+    // here: material 0).
+    virtual s32 GetGroundMaterialCue(const CAtkCueSet* pSet) { return GetCueSetEntry(pSet, 0); }
+    // The model row of weapon entry 0..4; -1 here.
+    virtual s32 GetWeaponEntryRow(s32 i) { (void)i; return -1; }
+    // The effect bank and the model effects as the motion events reach them.
+    virtual s32 EffectBankPlay(const EffectParam& param);
+    virtual void EffectBankStop(s32 hEffect, bool bForce);
+    virtual void EffectBankKill(s32 hEffect, bool bForce);
+    virtual s32 PlayModelEffect(const Effect3DParams& request, bool bHold);
+    virtual void StopModelEffect(s32 hEffect);
 
     // ---- accessors
     bool IsActive() const { return m_core.bActive != 0; }
@@ -704,9 +818,13 @@ protected:
     const void* m_pLevelRows;
     CCatAsset* m_pPack;
     CPlayPhysics m_physics;
+    CharaParamBlock m_charaParam;
 };
 
 // The hit callback a character gives its attack controller.
 void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);
 // false when start > end; else (x - start) / (end - start) lies in [0, 1).
 bool IsInRangeNormalized(f32 fStart, f32 fEnd, f32 x);
+// A frame passed in a step from fPrev to fCur: in [fPrev, fCur), or equal to
+// both when the frame did not move.
+bool IsFramePassed(f32 fPrev, f32 fCur, f32 f);
