@@ -118,6 +118,11 @@ public:
     bool GetPartyFlag2() override { return bPartyFlag2; }
     CCharacter* GetPartnerChara() override { return pPartner; }
     f32 GetBodyMotionFrame() override { return fScriptFrame; }
+    bool IsMotionSlotEnd(s32 r, s32 iSlot) override
+    {
+        (void)r, (void)iSlot;
+        return bMotionEnded;
+    }
     s32 GetActionDataKind() override { return nDataKind; }
 
     std::vector<EffectParam> played;
@@ -141,6 +146,7 @@ public:
     bool bPartyFlag2 = false;
     CCharacter* pPartner = nullptr;
     f32 fScriptFrame = 0.0f;
+    bool bMotionEnded = false;
     s32 nDataKind = 0;
 };
 
