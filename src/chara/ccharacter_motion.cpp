@@ -89,8 +89,7 @@ void CCharacter::StopModelEffect(s32 hEffect)
 
 void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera)
 {
-    // Categories past the built-in tables play nothing.
-    if (!IsActive() || iCat < 0 || iCat >= ACTION_CATEGORY_COUNT) {
+    if (!IsActive() || iCat < 0) {
         return;
     }
     CharaCore& core = m_core;
@@ -130,6 +129,8 @@ void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* 
             }
         }
     } else if (const ActionMotionPair* pPair = FindActionMotionPair(m_ppActionMotionMap, iCat, iNo)) {
+        // An action past the built-in map (only event sequences name one)
+        // has no motion: it plays nothing and what the last one started ends.
         iMotion = pPair->nMotion;
         bLoop = pPair->bLoop != 0;
         if (const CActionTable* pSet = FindActionSet(iMotion, 0)) {

@@ -372,6 +372,8 @@ TEST_F(Actions, EventActionsOutsideTheTablesAreRefused)
     // Entered directly, such an action plays nothing and opens no window.
     c->SetAction(12, 3, nullptr, -1, false);
     EXPECT_TRUE(c->IsAction(12, 3));
+    EXPECT_EQ(c->CurMotion().nCurMotionIndex, -1);
+    EXPECT_EQ(c->CurMotion().pCurMotion, nullptr);
     EXPECT_FALSE(c->CanRequest(1, -1));
     EXPECT_FALSE(c->IsInCancelWindow());
     c->SetAction(6, 60, nullptr, -1, false);
