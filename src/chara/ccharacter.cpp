@@ -62,6 +62,7 @@ CCharacter::CCharacter()
 
 CCharacter::~CCharacter()
 {
+    ResetActionTables();
     ZeroBlocks();
     m_stats = CharaStats{};
     // Members (physics, hit memory, attack controller) and the cast part
