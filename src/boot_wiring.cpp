@@ -28,7 +28,6 @@ bool ReadOpeningMovieFlag()
 constexpr UnbuiltService kUnbuilt[] = {
     {"scene 2: TitleTaskProc", "front end"},
     {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
-    {"root: loading screen and tutorial list of the common user interface", "user-interface framework"},
 };
 
 }  // namespace

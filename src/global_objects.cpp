@@ -9,6 +9,8 @@
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "system/achievement.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial_list.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ void ReleaseFade(s32) { GetFadeSystem().CrossFadeTex.Release(); }
 void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
+void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructTutorialObjects(s32)
+{
+    GetTutorialListWin();
+    GetTutorialPackLoader();
+    GetTutorialBaseLoader();
+    GetTutorialLauncher();
+}
 
 // Objects of subsystems 1 to 3 and those of the front end that exist, by step.
 constexpr GlobalObjectEntry kObjects[] = {
@@ -47,6 +57,8 @@ constexpr GlobalObjectEntry kObjects[] = {
     {14, "scenario tables archive", 1, nullptr, nullptr},
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
+    {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
     {38, "fade and cross-fade state", 1, nullptr, &ReleaseFade},
@@ -79,7 +91,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", "playable characters"},
     {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
-    {22, "loading screen", "user-interface framework"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {24, "CMenuCharSel", "game menus"},
     {25, "CConfigUiRoot", "front end"},
@@ -88,7 +99,7 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {28, "save and load slot window", "user-interface framework"},
     {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
     {30, "world-map screen object", "front end"},
-    {31, "shared message box layout players, tutorial list, tutorial loaders, launcher", "user-interface framework"},
+    {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {36, "title screen object and its CGameSoundCallback", "front end"},
     {37, "CMovie", "sound and movie"},
@@ -96,7 +107,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {39, "character light sets", "rendering"},
     {40, "MouseRectManager", "user-interface framework"},
     {42, "sound system object", "sound and movie"},
-    {0, "tutorial pages (built on first use)", "user-interface framework"},
 };
 
 bool s_bConstructed = false;

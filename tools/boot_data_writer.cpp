@@ -89,9 +89,25 @@ std::vector<u8> TextArchive()
 {
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
-    w.File(CAT_SECTION_DATA, "HELP",
-           WriteTextTable({TextEntry("DLC_CHECK", "Checking additional content..."),
-                           TextEntry("CLOSE_TEXT", "Quit the game?")}));
+    std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
+                                        TextEntry("CLOSE_TEXT", "Quit the game?"),
+                                        TextEntry("LOADING_GENERAL", "Tip: guard before the blow lands."),
+                                        TextEntry("LOADING_GENERAL", "Tip: swap the leader to rest a partner."),
+                                        TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
+                                        TextEntry("LOADING_GENERAL", "Tip: skills fill the gauge faster."),
+                                        TextEntry("LOADING_GENERAL", "Tip: the map shows the exits.")};
+    // The loading pictures' captions: occurrence outfit x 10 + character.
+    for (s32 i = 0; i < 20; ++i) {
+        const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
+        help.push_back(TextEntry("LOADING_CHARA", caption));
+    }
+    w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    w.File(CAT_SECTION_DATA, "TUTORIAL",
+           WriteTextTable({TextEntry("tuto01", "Move with the stick.\\pAttack with the button."),
+                           TextEntry("tuto01", "Guard to block."),
+                           TextEntry("tuto02", "The gauge fills as you fight."),
+                           TextEntry("tuto02", "A full gauge lets you swap."),
+                           TextEntry("tuto03", "Pictures only.")}));
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();

@@ -17,6 +17,7 @@
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoEffectShaderBank(sFolder)) {
         return false;
     }
-    if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder)) {
+    if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

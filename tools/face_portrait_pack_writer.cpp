@@ -1,5 +1,6 @@
 #include "tools/face_portrait_pack_writer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,12 +141,27 @@ std::string DemoPortraitPackPath()
     return "adv/mp00_pose00.cat";
 }
 
+void AddAdvPortraitEntry(CFnameListWriter* pList, s32 nModel, s32 nPose, const std::string& sPath)
+{
+    char szModel[32];
+    char szPose[32];
+    std::snprintf(szModel, sizeof(szModel), "MP%02d", nModel);
+    std::snprintf(szPose, sizeof(szPose), "POSE%02d", nPose);
+    pList->Group("ADV").Entry({szModel, szPose}, sPath);
+}
+
 bool WriteDemoPortraitPack(const std::string& sFolder)
 {
     std::error_code ec;
     std::filesystem::create_directories(sFolder + "/adv", ec);
+    std::filesystem::create_directories(sFolder + "/Fnames", ec);
     const std::vector<u8> pack = WriteFacePortraitPack(DemoPortraitPack());
     std::ofstream out(sFolder + "/" + DemoPortraitPackPath(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-    return static_cast<bool>(out);
+    CFnameListWriter list;
+    AddAdvPortraitEntry(&list, 0, 0, DemoPortraitPackPath());
+    const std::vector<u8> bytes = list.Build();
+    std::ofstream fnm(sFolder + "/Fnames/advchara.fnm", std::ios::binary);
+    fnm.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return static_cast<bool>(out) && static_cast<bool>(fnm);
 }

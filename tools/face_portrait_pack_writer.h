@@ -9,6 +9,7 @@
 
 #include "base/types.h"
 #include "portrait/face_host_loader.h"
+#include "tools/fname_list_writer.h"
 #include "tools/face_motion_writer.h"
 
 // A texture block of the given image files: header, offset table, then the
@@ -30,5 +31,8 @@ FaceMotionDesc DemoPortraitMotion();
 FacePortraitPackDesc DemoPortraitPack();
 // The demo character's pack name under the data folder ("adv/mp00_pose00.cat").
 std::string DemoPortraitPackPath();
-// Writes it under sFolder; false when it cannot be written.
+// Registry entry "ADV"/"MP%02d"/"POSE%02d" of a character's pack.
+void AddAdvPortraitEntry(CFnameListWriter* pList, s32 nModel, s32 nPose, const std::string& sPath);
+// Writes it under sFolder with its registry list Fnames/advchara.fnm (model
+// 0, pose 0); false when either cannot be written.
 bool WriteDemoPortraitPack(const std::string& sFolder);

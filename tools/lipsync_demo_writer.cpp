@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/fname_list_writer.h"
 #include "tools/lipsync_writer.h"
 #include "tools/script_pack_writer.h"
 
@@ -28,8 +29,14 @@ bool WriteDemoLipSyncPack(const std::string& sFolder)
     }
     std::error_code ec;
     std::filesystem::create_directories(sFolder + "/adv", ec);
+    std::filesystem::create_directories(sFolder + "/Fnames", ec);
     const std::vector<u8> pack = WriteLipSyncPack(files);
     std::ofstream out(sFolder + "/adv/lipsync_mp.cat", std::ios::binary);
     out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-    return static_cast<bool>(out);
+    CFnameListWriter list;
+    list.Group("LIPSYNC").Entry({"MP"}, "adv/lipsync_mp.cat");
+    const std::vector<u8> bytes = list.Build();
+    std::ofstream fnm(sFolder + "/Fnames/lipsync.fnm", std::ios::binary);
+    fnm.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return static_cast<bool>(out) && static_cast<bool>(fnm);
 }

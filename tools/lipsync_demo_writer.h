@@ -1,5 +1,6 @@
 // The demo scenario's lip-sync pack: one envelope for every voice line of
-// the demo scene scripts, written as "<folder>/adv/lipsync_mp.cat".
+// the demo scene scripts, written as "<folder>/adv/lipsync_mp.cat" with its
+// registry entry "LIPSYNC"/"MP" in Fnames/lipsync.fnm.
 #pragma once
 
 #include <string>

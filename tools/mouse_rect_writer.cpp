@@ -50,8 +50,17 @@ std::vector<u8> WriteMouseRectFile(const std::vector<std::vector<MouseRectDesc>>
 
 std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
 {
-    std::vector<std::vector<MouseRectDesc>> groups(15);
+    std::vector<std::vector<MouseRectDesc>> groups(16);
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
+    // The tutorial list's seven rows and its bar.
+    for (s32 r = 1; r <= 7; ++r) {
+        groups[8].push_back({"list_0" + std::to_string(r), 900, 200.0f + 90.0f * f32(r - 1), 1000, 80, 1, 0});
+    }
+    groups[8].push_back({"list_bar", 1500, 200, 40, 640, 1, 0});
+    // The loading screen: advance, then the up, down, left and right arrows.
+    groups[15] = {{"btn_advance", 1700, 980, 300, 100, 1, 1}, {"arrow_up", 400, 300, 80, 80, 1, 1},
+                  {"arrow_down", 400, 800, 80, 80, 1, 1},     {"arrow_left", 100, 540, 80, 80, 1, 1},
+                  {"arrow_right", 800, 540, 80, 80, 1, 1}};
     groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
     for (s32 r = 1; r <= 10; ++r) {
         const std::string name = r < 10 ? "list_0" + std::to_string(r) : "list_10";

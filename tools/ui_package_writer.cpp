@@ -12,6 +12,7 @@
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/tutorial_package_writer.h"
 
 namespace {
 
@@ -258,6 +259,9 @@ std::vector<UiElementDesc> CommonUiElements()
         UiElementDesc arrow(pszArrow);
         arrow.clips = {UiClipDesc(6), UiClipDesc(12), UiClipDesc(4), UiClipDesc(6)};
         out.push_back(arrow);
+    }
+    for (const UiElementDesc& e : LoadingAndTutorialListElements()) {
+        out.push_back(e);
     }
     return out;
 }

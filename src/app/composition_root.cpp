@@ -26,6 +26,7 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
+#include "platform/faudio/faudio_engine.h"
 #include "platform/gfx_backend.h"
 #include "portrait/face_host.h"
 #include "sound/se_slots.h"
@@ -40,6 +41,7 @@
 #include "system/scene_switcher.h"
 #include "system/startup_keys.h"
 #include "system/voice_key_table.h"
+#include "ui/loading_screen.h"
 #include "ui/ui_data_links.h"
 
 namespace {
@@ -65,7 +67,7 @@ const LinkRow kLinkTable[] = {
     {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime and portrait host (portrait/face_host.h)"},
     {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
     {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
-    {"LoadingScreen", LINK_NOT_BUILT, "loading screen"},
+    {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
@@ -187,13 +189,15 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
+    SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
+    // Sound is heard through the engine library (dummy output without a device).
+    plat::SetAudioEngineFactory(&plat::CreateFAudioEngine);
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
-    SetLoadingScreenLinks(o.pLoadingScreen);
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -209,6 +213,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
+    plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
     ClearAllLinks();
     for (const BuilderRow& b : kBuilders) {

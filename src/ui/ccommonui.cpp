@@ -8,23 +8,18 @@
 #include "ui/cmenubaseui.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
+#include "ui/loading_screen.h"
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
+#include "ui/tutorial_list.h"
 
 namespace {
-
-CCommonUiPeers s_defaultPeers;
-CCommonUiPeers* s_pPeers = &s_defaultPeers;
-
-CCommonUiPeers& Peers() { return *s_pPeers; }
 
 constexpr f32 kOrthoHalfWidth = UI_SCREEN_WIDTH * 0.5f;
 constexpr f32 kOrthoHalfHeight = UI_SCREEN_HEIGHT * 0.5f;
 constexpr f32 kCameraZ = 200.0f;
 
 }  // namespace
-
-void SetCommonUiPeers(CCommonUiPeers* pPeers) { s_pPeers = pPeers != nullptr ? pPeers : &s_defaultPeers; }
 
 // The shared widgets live for the program's lifetime; made on first use so
 // that their order against other globals does not matter.
@@ -116,8 +111,8 @@ void CCommonUi::Build()
     MsgBoxBuild(pPack);
     GetMenuTitleUi().BuildCommon();
     GetHelpWinUi().BuildCommon();
-    Peers().BuildLoadingScreen();
-    Peers().BuildTutorialList();
+    GetLoadingScreen().Bind(pPack);
+    GetTutorialListWin().Bind(pPack);
     GetSaveLoadUi().SetMemArea(0);
     GetSaveLoadUi().BuildCommon();
     GetSaveLoadWin().Build(pPack);
@@ -145,7 +140,8 @@ void CCommonUi::Calc()
 void CCommonUi::Release()
 {
     MsgBoxRelease();
-    Peers().ReleaseTutorialList();
+    GetTutorialListWin().Release();
+    GetLoadingScreen().Unbind();
     GetMenuTitleUi().Release();
     GetHelpWinUi().Release();
     GetGameSaveFlow().Reset();

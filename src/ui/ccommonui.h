@@ -10,11 +10,6 @@
 // message box, the heading "TITLE", the help bar "HELP_WIN", the loading
 // screen, the tutorial list window, the save/load list "SAVELOAD" (arena
 // 0), the save/load window and the notice window "COMMON_WIN_C" (arena 0).
-//
-// The loading screen and the tutorial list window are not part of this
-// library yet; the holder reaches them through CCommonUiPeers (defaults do
-// nothing) until it calls them directly, as it does the message box and the
-// save/load window.
 #pragma once
 
 #include "graphics/ccamera.h"
@@ -24,17 +19,6 @@ struct CatAssetInfo;
 
 constexpr const char* COMMON_UI_PACK = "COMMON_UI";
 constexpr const char* COMMON_UI_POOL = "COMMON_UI_MEM";
-
-// The shared pieces built from the common package outside this file.
-class CCommonUiPeers {
-public:
-    virtual ~CCommonUiPeers() = default;
-    virtual void BuildLoadingScreen() {}
-    virtual void BuildTutorialList() {}
-    virtual void ReleaseTutorialList() {}
-};
-// Null restores the defaults. The object must outlive its registration.
-void SetCommonUiPeers(CCommonUiPeers* pPeers);
 
 class CCommonUi {
 public:

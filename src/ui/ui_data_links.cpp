@@ -2,6 +2,7 @@
 
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
+#include "ui/tutorial.h"
 
 CUiDataLinks& GetUiDataLinks()
 {
@@ -33,3 +34,14 @@ void CUiDataLinks::MsgBoxOpen(s32 iType) { ::MsgBoxOpen(iType); }
 void CUiDataLinks::MsgBoxClose() { MsgBoxForceClose(); }
 bool CUiDataLinks::MsgBoxIsYes() { return MsgBoxGetAnswer() == 1; }
 bool CUiDataLinks::MsgBoxIsClosed() { return ::MsgBoxIsClosed(); }
+
+void CUiDataLinks::OpenTutorial(s32 iPage) { GetTutorialLauncher().Open(iPage); }
+
+bool CUiDataLinks::IsTutorialIdle()
+{
+    CTutorialLauncher& launcher = GetTutorialLauncher();
+    launcher.Update();
+    return launcher.IsIdle();
+}
+
+void CUiDataLinks::DrawTutorial() { GetTutorialLauncher().Draw(); }

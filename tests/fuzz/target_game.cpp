@@ -30,6 +30,7 @@
 #include "tools/height_grid_writer.h"
 #include "tools/lipsync_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "ui/tutorial.h"
 #include "tools/touch_mesh_writer.h"
 #include "tools/voice_table_writer.h"
 #include "ui/mouse_rect.h"
@@ -211,6 +212,37 @@ bool RunMouseRects(const u8* pData, size_t uSize)
     table.Reset();
     (void)uSum;
     return bReady;
+}
+
+// Tutorial page texts (game texts from the data): split on the page escape
+// into the fixed buffer and page table; zero bytes separate text entries.
+bool RunTutorialText(const u8* pData, size_t uSize)
+{
+    FuzzBytes text = FuzzCopy(pData, uSize);
+    text.push_back(0);
+    TutorialControllerA controller;
+    for (size_t i = 0; i < uSize;) {
+        const char* pszEntry = reinterpret_cast<const char*>(text.data() + i);
+        controller.AddPageText(pszEntry);
+        i += std::strlen(pszEntry) + 1;
+    }
+    u32 uSum = 0;
+    for (s32 p = 0; p < controller.GetTextPageCount(); ++p) {
+        uSum += static_cast<u32>(std::strlen(controller.GetTextPage(p)));
+    }
+    (void)uSum;
+    // An empty input holds no text entry.
+    return uSize > 0 && controller.GetBytesUsed() <= TUTORIAL_TEXT_BYTES &&
+           controller.GetTextPageCount() <= TUTORIAL_MAX_PAGES;
+}
+
+std::vector<FuzzBytes> TutorialTextSeeds()
+{
+    const std::string a = "Move.\\p\r\nAttack.";
+    std::string b = "one";
+    b.push_back('\0');
+    b += "two\\pthree";
+    return {FuzzBytes(a.begin(), a.end()), FuzzBytes(b.begin(), b.end())};
 }
 
 std::vector<FuzzBytes> MouseRectSeeds()
@@ -516,6 +548,7 @@ std::vector<FuzzBytes> IniSeeds()
 ORV_FUZZ_TARGET(attack_file, RunAttackFile, AttackFileSeeds);
 ORV_FUZZ_TARGET(action_file, RunActionFile, ActionFileSeeds);
 ORV_FUZZ_TARGET(ai_file, RunAiFile, AiFileSeeds);
+ORV_FUZZ_TARGET(tutorial_text, RunTutorialText, TutorialTextSeeds);
 ORV_FUZZ_TARGET(mouse_rects, RunMouseRects, MouseRectSeeds);
 ORV_FUZZ_TARGET(height_grid, RunHeightGrid, HeightGridSeeds);
 ORV_FUZZ_TARGET(touch_mesh, RunTouchMesh, TouchMeshSeeds);

@@ -11,6 +11,7 @@
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/game_text.h"
+#include "data/loader.h"
 #include "front/logo_task.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
@@ -22,6 +23,7 @@
 #include "system/ccatasset.h"
 #include "system/scene_switcher.h"
 #include "ui/ccommonui.h"
+#include "ui/loading_screen.h"
 #include "ui/mouse_rect.h"
 #include "tools/demo_data_writer.h"
 
@@ -133,6 +135,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
             EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));
             EXPECT_GT(CatGetFileCount(GetCommonUiPack(), 0, nullptr), 0);
             EXPECT_EQ(GetMouseRectTable().IsReady(), 0);
+            EXPECT_TRUE(GetLoadingScreen().IsBound()) << "built with the common user interface";
         }
         // Decide (the settings' default decide key) during the second picture's hold.
         if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == 5) {
@@ -178,6 +181,29 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
         reversed.push_back("destroy" + it->substr(std::string("construct").size()));
     }
     EXPECT_EQ(destroyed, reversed) << "destruction is the reverse, arrays last to first";
+}
+
+TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)
+{
+    ASSERT_TRUE(Start());
+    for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
+        Pass();
+    }
+    ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
+    StartLoadingScreen(1);
+    const std::string sTip = GetLoadingScreen().GetCaption() != nullptr ? GetLoadingScreen().GetCaption() : "";
+    EXPECT_EQ(sTip.rfind("Tip: ", 0), 0u) << "a tip of the demo texts: " << sTip;
+    for (int iPass = 0; iPass < 20; ++iPass) {
+        Pass();
+    }
+    EXPECT_GT(GetLoadingScreen().GetCaptionAlpha(), 0.0f) << "updated by the draw pass";
+    CloseLoadingScreen();
+    bool bClosed = false;
+    for (int iPass = 0; iPass < 300 && !bClosed; ++iPass) {
+        Pass();
+        bClosed = IsLoadingScreenClosed();
+    }
+    EXPECT_TRUE(bClosed);
 }
 
 TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)

@@ -15,47 +15,23 @@
 #include "ui/mouse_rect.h"
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial_list.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
 #include "ui_fixture.h"
 
 namespace {
 
-// Records the calls of the holder into the other shared pieces, with what
-// the holder had built by then.
-class RecordingPeers : public CCommonUiPeers {
-public:
-    void BuildLoadingScreen() override { Note("build loading"); }
-    void BuildTutorialList() override { Note("build tutorial"); }
-    void ReleaseTutorialList() override { Note("release tutorial"); }
-
-    // Which shared pieces are built when the call comes: M message box, T
-    // title, H help, S list, W save/load window, C notice.
-    void Note(const std::string& what)
-    {
-        std::string built;
-        built += GetMsgBoxLayout(2)->GetInstance(0)->IsBound() ? "M" : "-";
-        built += GetMenuTitleUi().GetModelRowCount() > 0 ? "T" : "-";
-        built += GetHelpWinUi().GetModelRowCount() > 0 ? "H" : "-";
-        built += GetSaveLoadUi().GetModelRowCount() > 0 ? "S" : "-";
-        built += GetSaveLoadWin().GetFrame().GetModelRowCount() > 0 ? "W" : "-";
-        built += GetCommonWinC().GetModelRowCount() > 0 ? "C" : "-";
-        calls.push_back(what + " " + built);
-    }
-    std::vector<std::string> calls;
-};
-
 class CommonUi : public UiTest {
 protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        SetCommonUiPeers(&m_peers);
     }
     void TearDown() override
     {
         GetCommonUi().Release();
-        SetCommonUiPeers(nullptr);
         UiTest::TearDown();
     }
     // The demo common package in the common UI's own pack, then Build.
@@ -99,7 +75,6 @@ protected:
         }
         return false;
     }
-    RecordingPeers m_peers;
 };
 
 TEST_F(CommonUi, LoadNeedsTheRegistryEntry)
@@ -148,7 +123,8 @@ TEST_F(CommonUi, TheDemoDataSetCarriesTheCommonPackageAndTheRectangleFile)
     EXPECT_TRUE(GetMsgBoxLayout(2)->GetInstance(0)->IsBound());
     const std::vector<u8> rects = ReadAll(folder / DEMO_MOUSE_RECT_PATH);
     GetMouseRectTable().BindImage(rects.data(), rects.size());
-    EXPECT_EQ(GetMouseRectTable().GetRectCount(8), 2);
+    EXPECT_EQ(GetMouseRectTable().GetRectCount(8), 10);
+    EXPECT_EQ(GetMouseRectTable().GetRectCount(15), 5);
     EXPECT_EQ(GetMouseRectTable().GetRectCount(13), 2);
     EXPECT_EQ(GetMouseRectTable().GetRectCount(14), 11);
     GetMouseRectTable().Reset();
@@ -158,7 +134,9 @@ TEST_F(CommonUi, TheDemoDataSetCarriesTheCommonPackageAndTheRectangleFile)
 TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
 {
     BuildCommon();
-    EXPECT_EQ(m_peers.calls, (std::vector<std::string>{"build loading MTH---", "build tutorial MTH---"}));
+    EXPECT_TRUE(GetLoadingScreen().IsBound());
+    EXPECT_TRUE(GetLoadingScreen().GetLayout().GetInstance(1)->IsBound()) << "the indicator";
+    EXPECT_TRUE(GetTutorialListWin().GetLayout().IsBound());
     // The save/load window comes after the list and before the notice window.
     EXPECT_GT(GetSaveLoadWin().GetFrame().GetModelRowCount(), 0);
     EXPECT_TRUE(GetCommonWinC().IsBuilt());
@@ -169,11 +147,10 @@ TEST_F(CommonUi, BuildAndReleaseKeepTheirOrder)
     GetCommonUi().Update(1.0f);
     GetCommonUi().Calc();
 
-    m_peers.calls.clear();
     GameMemPool* pPool = GetGameMem()->GetPool(COMMON_UI_POOL);
     GetCommonUi().Release();
-    EXPECT_EQ(m_peers.calls,
-              (std::vector<std::string>{"release tutorial -THSWC"}));
+    EXPECT_FALSE(GetTutorialListWin().GetLayout().IsBound());
+    EXPECT_FALSE(GetLoadingScreen().IsBound()) << "nothing keeps pointing into the released package";
     for (s32 k = 0; k < POOL_AREA_COUNT; ++k) {
         EXPECT_EQ(pPool->aAreas[k].iSize, 0) << "the pool is released as a whole";
     }

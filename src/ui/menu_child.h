@@ -1,0 +1,94 @@
+// Sub-screens of the menu screens. A menu "top" owns its children through
+// CMenuChildBase and drives them in this order:
+//   Init once when the scene starts;
+//   Load (queue the packages), then wait until IsLoadFinished();
+//   Bind (build the widgets from the loaded packages);
+//   Open (result 0), then each frame Update (update-under-lock pass),
+//   Animate(dt) and Draw (draw thread) until IsFinished() is not 0;
+//   Release when the scene ends.
+// IsFinished answers the result member: 0 while the child runs, the child's
+// own non-zero value (1 or 2) once it has finished. One level of children.
+#pragma once
+
+#include "base/types.h"
+
+class CMenuChildBase {
+public:
+    virtual ~CMenuChildBase() = default;
+    virtual void Init() {}
+    virtual void Release() {}
+    virtual void Update() {}
+    virtual void Animate(f32 /*fDt*/) {}
+    virtual void Draw() {}
+    virtual s32 IsFinished() { return m_iResult; }
+    virtual s32 Open()
+    {
+        m_iResult = 0;
+        return 0;
+    }
+    virtual void Load() {}
+    virtual void Bind() {}
+
+protected:
+    s32 m_iResult = 0;
+};
+
+// Placeholder world-menu children: cancel finishes them with result 1; they
+// draw their key's optional text, which is always null (nothing shows).
+class CWorldMenuTypeBase : public CMenuChildBase {
+public:
+    void Update() override;
+    void Draw() override;
+
+protected:
+    virtual const char* GetTextKey() const = 0;
+};
+class CWorldMenuTypeA : public CWorldMenuTypeBase {
+protected:
+    const char* GetTextKey() const override { return "MENU_TREXT_114"; }
+};
+class CWorldMenuTypeB : public CWorldMenuTypeBase {
+protected:
+    const char* GetTextKey() const override { return "MENU_TREXT_115"; }
+};
+class CWorldMenuTypeC : public CWorldMenuTypeBase {
+protected:
+    const char* GetTextKey() const override { return "MENU_TREXT_116"; }
+};
+
+// The help menu top: three words cleared at construction and destruction.
+class CHelpMenuTop {
+public:
+    CHelpMenuTop() { Clear(); }
+    virtual ~CHelpMenuTop() { Clear(); }
+    s32 GetWord(s32 i) const { return i >= 0 && i < 3 ? m_aiWord[i] : 0; }
+
+private:
+    void Clear() { m_aiWord[0] = m_aiWord[1] = m_aiWord[2] = 0; }
+    s32 m_aiWord[3];
+};
+
+// The flags and current slot of the character select that the menus share.
+// The ten flag bytes are stored in the order of slots 0, 1, 2, 3, 8, 4, 5,
+// 6, 7, 9.
+class CMenuCharSel {
+public:
+    static constexpr s32 SLOTS = 10;
+
+    void SetCurrentSlot(s32 iSlot) { m_iCurrentSlot = iSlot; }
+    s32 GetCurrentSlot() const { return m_iCurrentSlot; }
+    // The flag of a slot; true for a slot outside 0..9.
+    bool GetSlotFlag(s32 iSlot) const;
+    // Stores the flag of a slot (the character select's side); ignored outside 0..9.
+    void SetSlotFlag(s32 iSlot, bool bFlag);
+    // Byte i in stored order (0 outside).
+    u8 GetStoredFlag(s32 i) const { return i >= 0 && i < SLOTS ? m_auFlag[i] : 0; }
+
+private:
+    static s32 StoredIndex(s32 iSlot);
+    u8 m_auFlag[SLOTS] = {};
+    s32 m_iCurrentSlot = 0;
+};
+
+CMenuCharSel& GetMenuCharSel();
+CHelpMenuTop& GetHelpMenuTop();

@@ -1,0 +1,296 @@
+// Tutorial pages with scripted input: a page of each kind to its end, the
+// page texts split on the page escape, the seen mark and its save, the wait
+// on the autosave, and pages whose record is cut short or of no kind.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/game_text.h"
+#include "tools/text_table_writer.h"
+#include "tools/tutorial_package_writer.h"
+#include "ui_load_fixture.h"
+
+namespace {
+
+class CTutorialTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        const auto it = files.find(pszName);
+        return it == files.end() ? ByteView() : ByteView(it->second.data(), it->second.size());
+    }
+    std::map<std::string, std::vector<u8>> files;
+};
+
+class Tutorials : public UiLoadTest {
+protected:
+    void SetUp() override
+    {
+        UiLoadTest::SetUp();
+        m_texts.files["TUTORIAL"] = WriteTextTable({
+            TextEntry("tuto04", "Move.\\p\r\n\nAttack."),  // two pages
+            TextEntry("tuto04", "Guard."),
+            TextEntry("tuto05", "First text.\\pIts second page."),
+            TextEntry("tuto05", "Second text."),
+        });
+        SetGameTextLinks(&m_texts);
+        BindGameTextTables();
+        CFnameListWriter list;
+        list.Group("UI").Entry({"TUTORIAL", "base"}, "tuto/base.cat");
+        WriteData("tuto/base.cat", WriteTutorialBasePackage());
+        AddPage(list, 4, WriteTutorialPackage({4, 0, 2, 0}, 0));
+        AddPage(list, 5, WriteTutorialPackage({5, 1, 2, 0}, 2));
+        AddPage(list, 6, WriteTutorialPackage({6, 2, 3, 1}, 3));
+        AddPage(list, 7, WriteTutorialPackage({7, 2, 1, 0}, 1));
+        std::vector<u8> cut = WriteTutorialPageRecord({8, 2, 1, 0});
+        cut.resize(10);
+        AddPage(list, 8, WriteTutorialPackageFromRecord(cut, 1));
+        AddPage(list, 9, WriteTutorialPackage({9, 3, 1, 0}, 1));
+        AddList(list);
+    }
+    void TearDown() override
+    {
+        ReleaseGameTexts();
+        SetGameTextLinks(nullptr);
+        UiLoadTest::TearDown();
+    }
+    void AddPage(CFnameListWriter& list, s32 iPage, const std::vector<u8>& package)
+    {
+        char szName[16];
+        std::snprintf(szName, sizeof(szName), "tuto%02d", iPage);
+        list.Entry({"TUTORIAL", szName}, std::string("tuto/") + szName + ".cat");
+        WriteData(std::string("tuto/") + szName + ".cat", package);
+    }
+    // One frame: the loads, the page, the message box, the loading screen.
+    void Frame(u32 uTrigger = 0)
+    {
+        PumpLoads();
+        SetKeys(uTrigger);
+        m_launcher.Update();
+        MsgBoxUpdate();
+        GetLoadingScreen().Update();
+        GetLoadingScreen().Draw();
+        m_launcher.Draw();
+        MsgBoxDraw();
+        ClearKeys();
+    }
+    template <class F>
+    bool FramesUntil(F done, s32 iMax = 400)
+    {
+        for (s32 f = 0; f < iMax; ++f) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    bool UntilIdle() { return FramesUntil([&] { return m_launcher.IsIdle(); }); }
+    static TutorialControllerC& KindC() { return *dynamic_cast<TutorialControllerC*>(GetTutorialController(2)); }
+    static TutorialControllerB& KindB() { return *dynamic_cast<TutorialControllerB*>(GetTutorialController(1)); }
+    static bool ArrowShown(s32 i) { return GetTutorialPageUi().IsVisible(i); }
+
+    CTutorialTexts m_texts;
+    CTutorialLauncher m_launcher;
+};
+
+}  // namespace
+
+TEST_F(Tutorials, TextPagesSplitOnThePageEscape)
+{
+    TutorialControllerA a;
+    a.AddPageText("one part");
+    a.AddPageText("left\\p\n\r\nright");
+    a.AddPageText(nullptr);
+    ASSERT_EQ(a.GetTextPageCount(), 4);
+    EXPECT_STREQ(a.GetTextPage(0), "one part");
+    EXPECT_STREQ(a.GetTextPage(1), "left");
+    EXPECT_STREQ(a.GetTextPage(2), "right") << "line feeds after the break are dropped";
+    EXPECT_STREQ(a.GetTextPage(3), "");
+
+    // A Shift-JIS character whose second byte is a backslash is no escape.
+    TutorialControllerA sjis;
+    sjis.AddPageText("\x95\\p");
+    ASSERT_EQ(sjis.GetTextPageCount(), 1);
+    EXPECT_STREQ(sjis.GetTextPage(0), "\x95\\p");
+}
+
+TEST_F(Tutorials, TextsStopAtTheBufferAndTheSixteenPages)
+{
+    TutorialControllerA a;
+    const std::string longText(3000, 'x');
+    a.AddPageText(longText.c_str());
+    EXPECT_EQ(a.GetBytesUsed(), TUTORIAL_TEXT_BYTES);
+    EXPECT_EQ(std::string(a.GetTextPage(0)).size(), size_t(TUTORIAL_TEXT_BYTES - 1));
+    a.AddPageText("more");
+    EXPECT_EQ(a.GetTextPageCount(), 1) << "no room left";
+
+    TutorialControllerA b;
+    std::string many;
+    for (s32 i = 0; i < 20; ++i) {
+        many += "p\\p";
+    }
+    many += "end";
+    b.AddPageText(many.c_str());
+    EXPECT_EQ(b.GetTextPageCount(), TUTORIAL_MAX_PAGES);
+    b.AddPageText("x");
+    EXPECT_EQ(b.GetTextPageCount(), TUTORIAL_MAX_PAGES);
+}
+
+TEST_F(Tutorials, KindZeroRunsInTheMessageBoxAndIsMarkedSeen)
+{
+    ASSERT_FALSE(IsTutorialSeen(4));
+    m_launcher.Open(4);
+    EXPECT_FALSE(m_launcher.IsIdle());
+    m_launcher.Open(5);
+    EXPECT_EQ(m_launcher.GetPage(), 4) << "an open while loading is ignored";
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    EXPECT_TRUE(IsTutorialSeen(4)) << "marked when the controller starts";
+    EXPECT_EQ(GetSysAutoSave().m_iState, 0) << "a new mark is saved";
+    GetSysAutoSave().m_iState = -1;
+    auto& a = *dynamic_cast<TutorialControllerA*>(GetTutorialController(0));
+    EXPECT_EQ(a.GetTextPageCount(), 3);
+    ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
+    EXPECT_EQ(MsgBoxGetType(), MSGBOX_PAGED);
+    for (s32 p = 0; p < 3; ++p) {
+        EXPECT_EQ(MsgBoxGetPage(), p);
+        Frame(PAD_DECIDE);
+        FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT || MsgBoxIsClosed(); });
+    }
+    ASSERT_TRUE(UntilIdle());
+    EXPECT_FALSE(GetTutorialPackLoader().HasPack()) << "the package is released";
+
+    // Seen already: no second save.
+    m_launcher.Open(4);
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    EXPECT_EQ(GetSysAutoSave().m_iState, -1);
+    MsgBoxForceClose();
+    ASSERT_TRUE(UntilIdle());
+}
+
+TEST_F(Tutorials, TheOpenPageWaitsWhileTheSystemDataIsSaved)
+{
+    m_launcher.Open(7);
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    ASSERT_EQ(GetSysAutoSave().m_iState, 0);
+    const s32 iStep = KindC().GetStepNumber();
+    for (s32 f = 0; f < 30; ++f) {
+        Frame();
+    }
+    EXPECT_EQ(KindC().GetStepNumber(), iStep) << "nothing moves while the autosave is busy";
+    EXPECT_FALSE(KindC().IsBound());
+    GetSysAutoSave().m_iState = -1;
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    // One picture: no arrows, decide closes at once.
+    EXPECT_FALSE(ArrowShown(1));
+    EXPECT_FALSE(ArrowShown(2));
+    Frame(PAD_DECIDE);
+    EXPECT_EQ(KindC().GetStepNumber(), 4);
+    ASSERT_TRUE(UntilIdle());
+    EXPECT_FALSE(GetTutorialBaseLoader().HasPack());
+    EXPECT_FALSE(GetTutorialPageUi().IsBound());
+}
+
+TEST_F(Tutorials, KindTwoTurnsPicturesWithArrows)
+{
+    m_launcher.Open(6);
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    GetSysAutoSave().m_iState = -1;
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    EXPECT_TRUE(IsLoadingScreenClosed());
+    EXPECT_EQ(GetTutorialPageUi().GetCurClip(0), 2) << "first clip 1, then the idle loop";
+    EXPECT_FALSE(ArrowShown(1)) << "no left arrow on the first picture";
+    EXPECT_TRUE(ArrowShown(2));
+
+    Frame(PAD_LEFT);
+    EXPECT_EQ(KindC().GetCurrentPicture(), 0) << "left on the first picture does nothing";
+    EXPECT_EQ(KindC().GetStepNumber(), 2);
+
+    Frame(PAD_RIGHT);
+    EXPECT_EQ(KindC().GetCurrentPicture(), 1);
+    EXPECT_EQ(KindC().GetStepNumber(), 3);
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    EXPECT_TRUE(ArrowShown(1));
+    Frame(0x80);
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    EXPECT_EQ(KindC().GetCurrentPicture(), 2);
+    EXPECT_FALSE(ArrowShown(2)) << "no right arrow on the last picture";
+    Frame(0x40);
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    EXPECT_EQ(KindC().GetCurrentPicture(), 1);
+    Frame(PAD_CANCEL);
+    EXPECT_EQ(KindC().GetStepNumber(), 4);
+    EXPECT_EQ(GetTutorialPageUi().GetCurClip(0), 5);
+    ASSERT_TRUE(UntilIdle());
+}
+
+TEST_F(Tutorials, KindOnePicturesFollowTheMessageBoxPages)
+{
+    m_launcher.Open(5);
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    GetSysAutoSave().m_iState = -1;
+    EXPECT_EQ(KindB().GetTextPageCount(), 3);
+    EXPECT_EQ(KindB().GetPagePicture(0), 0);
+    EXPECT_EQ(KindB().GetPagePicture(1), 0) << "both pages of text 0 show picture 0";
+    EXPECT_EQ(KindB().GetPagePicture(2), 1);
+    ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT && KindB().GetStepNumber() == 2; }));
+    EXPECT_EQ(MsgBoxGetType(), MSGBOX_PAGED_TOP);
+    EXPECT_FALSE(ArrowShown(1));
+    EXPECT_FALSE(ArrowShown(2));
+
+    for (s32 p = 0; p < 2; ++p) {
+        Frame(PAD_DECIDE);
+        ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT && KindB().GetStepNumber() == 2; }));
+    }
+    EXPECT_EQ(MsgBoxGetPage(), 2);
+    EXPECT_EQ(KindB().GetCurrentPicture(), 1);
+    Frame(PAD_LEFT);  // the box turns back a page
+    ASSERT_TRUE(FramesUntil([] { return MsgBoxGetPage() == 1; }));
+    ASSERT_TRUE(FramesUntil([] { return KindB().GetStepNumber() == 3 || KindB().GetCurrentPicture() == 0; }));
+    EXPECT_EQ(KindB().GetCurrentPicture(), 0);
+    ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT && KindB().GetStepNumber() == 2; }));
+
+    MsgBoxForceClose();
+    ASSERT_TRUE(UntilIdle()) << "closing the box closes the panel";
+    EXPECT_FALSE(GetTutorialPageUi().IsBound());
+}
+
+TEST_F(Tutorials, ACutRecordAndAnUnknownKindFinishCleanly)
+{
+    for (s32 iPage : {8, 9, 10}) {  // 10 has no package at all
+        m_launcher.Open(iPage);
+        ASSERT_TRUE(UntilIdle()) << iPage;
+        EXPECT_EQ(m_launcher.GetController(), nullptr);
+        EXPECT_FALSE(GetTutorialPackLoader().HasPack()) << iPage;
+        EXPECT_FALSE(IsTutorialSeen(iPage)) << "nothing was shown";
+        EXPECT_FALSE(GetLoadingScreen().IsReady()) << "its loading screen has closed";
+    }
+}
+
+TEST_F(Tutorials, OnePageAtATimeAcrossLaunchers)
+{
+    CTutorialLauncher other;
+    m_launcher.Open(7);
+    ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+    other.Open(6);
+    EXPECT_TRUE(other.IsIdle()) << "the shared pack loader holds another page";
+    GetSysAutoSave().m_iState = -1;
+    ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+    Frame(PAD_CANCEL);
+    ASSERT_TRUE(UntilIdle());
+    other.Open(6);
+    EXPECT_FALSE(other.IsIdle());
+    PumpLoads();
+    other.Update();
+    EXPECT_NE(other.GetController(), nullptr) << "free again once the first page has ended";
+    GetSysAutoSave().m_iState = -1;
+    // Leave it through cancel so the fixture finds everything released.
+    for (s32 f = 0; f < 400 && !other.IsIdle(); ++f) {
+        PumpLoads();
+        SetKeys(KindC().GetStepNumber() == 2 ? PAD_CANCEL : 0);
+        other.Update();
+        GetLoadingScreen().Update();
+        ClearKeys();
+    }
+    EXPECT_TRUE(other.IsIdle());
+}

@@ -1,0 +1,124 @@
+#include "tools/tutorial_package_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "tools/ccatwriter.h"
+#include "tools/fname_list_writer.h"
+#include "tools/ui_texture_writer.h"
+
+namespace {
+
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+std::string TwoDigits(const char* pszPrefix, s32 i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%s%02d", pszPrefix, i);
+    return sz;
+}
+
+UiClipDesc Looping(s16 iFrames)
+{
+    UiClipDesc c(iFrames, 4.0f);
+    c.bMatAnimLoop = true;
+    return c;
+}
+
+}  // namespace
+
+std::vector<u8> WriteTutorialPageRecord(const TutorialPageData& page)
+{
+    std::vector<u8> bytes(sizeof(TutorialPageData));
+    std::memcpy(bytes.data(), &page, sizeof(page));
+    return bytes;
+}
+
+std::vector<u8> WriteTutorialPackageFromRecord(const std::vector<u8>& record, s32 iPictures)
+{
+    CCatWriter w;
+    if (iPictures > 0) {
+        w.File(CAT_SECTION_TEXTURE, "TUTO", WriteUiTextureFile(2, 2, iPictures, 0x20));
+    }
+    w.File(CAT_SECTION_DATA, "TUTO_DATA", record);
+    w.NameTable();
+    return w.Build();
+}
+
+std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures)
+{
+    return WriteTutorialPackageFromRecord(WriteTutorialPageRecord(page), iPictures);
+}
+
+UiElementDesc TutorialPanelElement()
+{
+    UiElementDesc e("TUTO");
+    e.nodes = {{"j_l", -400, 0, 0}, {"j_r", 400, 0, 0}};
+    e.iTextureEntries = 3;  // previous, current and next picture
+    // 0 and 1 appear, 2 idle, 3 previous, 4 next, 5 close.
+    e.clips = {UiClipDesc(8), UiClipDesc(8), Looping(20), UiClipDesc(6), UiClipDesc(6), UiClipDesc(8)};
+    return e;
+}
+
+std::vector<u8> WriteTutorialBasePackage()
+{
+    return WriteUiPackage({TutorialPanelElement()});
+}
+
+std::vector<UiElementDesc> LoadingAndTutorialListElements()
+{
+    UiElementDesc loading("LOADING");
+    loading.iModelCount = 2;  // the panel, the indicator
+    loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", 0, -220, 0}};
+    for (s32 k = 0; k < 4; ++k) {
+        loading.nodes.push_back({TwoDigits("j_cur_", k), -300.0f + 200.0f * f32(k), 0, 0});
+    }
+    // 0 panel in, 1 idle, 2 out; 3 indicator in, 4 loop, 5 done, 6 after,
+    // 7 waiting for decide, 8 unused, 9 leave.
+    loading.clips = {UiClipDesc(8),  Looping(20), UiClipDesc(8), UiClipDesc(6), Looping(20),
+                     UiClipDesc(6),  UiClipDesc(6), Looping(20), UiClipDesc(4), UiClipDesc(8)};
+
+    UiElementDesc list("TUTO_LIST");
+    list.iTextureSets = 2;
+    list.iTextureEntries = 17;  // set 0: seven row slots used; set 1: locked + 16 titles
+    for (s32 i = 0; i < 7; ++i) {
+        list.nodes.push_back({TwoDigits("j_yubi_", i), -300, 180.0f - 50.0f * f32(i), 0});
+    }
+    list.nodes.push_back({"j_scroll", 400, 0, 0});
+    list.clips = {UiClipDesc(10), Looping(20), UiClipDesc(10)};
+    return {loading, list};
+}
+
+bool WriteDemoTutorialFiles(const std::string& sFolder)
+{
+    const std::filesystem::path root(sFolder);
+    CFnameListWriter list;
+    list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
+    bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
+    // Page 1 text only, page 2 text with pictures, page 3 pictures.
+    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1}};
+    for (const TutorialPageData& page : pages) {
+        const std::string name = TwoDigits("tuto", page.iPage);
+        const std::string path = "ui/tutorial/" + name + ".cat";
+        list.Entry({"TUTORIAL", name}, path);
+        bOk = bOk && WriteFileBytes(root / path, WriteTutorialPackage(page, page.iKind == 0 ? 0 : page.iCount));
+    }
+    for (s32 id = 0; id <= 9; ++id) {
+        const std::string name = "back0" + std::to_string(id);
+        const std::string path = "ui/loading/" + name + ".bin";
+        list.Entry({"COMMON", name}, path);
+        bOk = bOk && WriteFileBytes(root / path, WriteUiTextureFile(4, 4, 2, u8(0x10 * id)));
+    }
+    return bOk && WriteFileBytes(root / "Fnames" / "ui_tutorial.fnm", list.Build());
+}
