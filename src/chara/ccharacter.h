@@ -825,6 +825,3 @@ protected:
 void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);
 // false when start > end; else (x - start) / (end - start) lies in [0, 1).
 bool IsInRangeNormalized(f32 fStart, f32 fEnd, f32 x);
-// A frame passed in a step from fPrev to fCur: in [fPrev, fCur), or equal to
-// both when the frame did not move.
-bool IsFramePassed(f32 fPrev, f32 fCur, f32 f);

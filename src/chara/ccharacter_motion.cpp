@@ -13,6 +13,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/se_slots.h"
 #include "system/random_gen.h"
+#include "system/shared_state.h"
 
 namespace {
 
@@ -54,14 +55,6 @@ Vector4 TurnByYaw(f32 x, f32 y, f32 z, f32 fYaw)
 }
 
 }  // namespace
-
-bool IsFramePassed(f32 fPrev, f32 fCur, f32 f)
-{
-    if (fPrev == fCur) {
-        return f == fCur;
-    }
-    return f >= fPrev && f < fCur;
-}
 
 // ---- effect bank and model effects
 
@@ -444,7 +437,7 @@ void CCharacter::UpdateMotionEffects()
     CharaCore& c = m_core;
     const f32 fPrev = c.fPrevFrame;
     const f32 fCur = c.fFrame;
-    auto passed = [&](f32 f) { return IsFramePassed(fPrev, fCur, f); };
+    auto passed = [&](f32 f) { return IsInRange(fPrev, fCur, f); };
 
     // Effect keys (one slot per key; keys past the slots are not played).
     const s32 nEffects = pEvents->GetCount(MOTION_EVENT_EFFECTS);
@@ -594,7 +587,7 @@ void CCharacter::PlayMotionSoundEvents()
     CharaCore& c = m_core;
     const f32 fPrev = c.fPrevFrame;
     const f32 fCur = c.fFrame;
-    auto passed = [&](f32 f) { return IsFramePassed(fPrev, fCur, f); };
+    auto passed = [&](f32 f) { return IsInRange(fPrev, fCur, f); };
     const Vector3 pos = ToVector3(*GetPosition());
     const bool bStill = fPrev == fCur;
 
@@ -723,7 +716,7 @@ void CCharacter::UpdateMotionFlags()
         return;
     }
     CharaCore& c = m_core;
-    auto passed = [&](f32 f) { return IsFramePassed(c.fPrevFrame, c.fFrame, f); };
+    auto passed = [&](f32 f) { return IsInRange(c.fPrevFrame, c.fFrame, f); };
     const s32 nFades = pEvents->GetCount(MOTION_EVENT_FADES);
     for (s32 i = 0; i < nFades; ++i) {
         MotionFadeKey k{};
