@@ -456,7 +456,6 @@ void CCharacter::UpdateMotionEffects()
             param.Init(this);
             param.uEffectId = u32(k.nEffect);
             GetEffectColor(k.nEffect, 0, &param.color);
-            param.bPersistent = Frames(k.fEnd) <= 0.0f ? 0 : 1;
             const s32 h = EffectBankPlay(param);
             if (k.fEnd == MOTION_END_ONCE) {
                 s.bFlagA = 1;
