@@ -91,6 +91,15 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
+                                        TextEntry("TITLE_MENU_HELP", "Play the story."),
+                                        TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
+                                        TextEntry("TITLE_MENU_HELP", "Climb the tower."),
+                                        TextEntry("TITLE_MENU_HELP", "Change the settings."),
+                                        TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
+                                        TextEntry("TITLE_MENU_HELP", "Quit the game."),
+                                        TextEntry("TITLE_MENU_HELP", "Not available yet."),
+                                        TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
+                                        TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
                                         TextEntry("LOADING_GENERAL", "Tip: guard before the blow lands."),
                                         TextEntry("LOADING_GENERAL", "Tip: swap the leader to rest a partner."),
                                         TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
@@ -100,6 +109,9 @@ std::vector<u8> TextArchive()
     for (s32 i = 0; i < 20; ++i) {
         const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
+    }
+    for (s32 i = 1; i <= 7; ++i) {
+        help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
     }
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     w.File(CAT_SECTION_DATA, "TUTORIAL",
@@ -125,6 +137,10 @@ std::vector<u8> ScenarioArchive()
 {
     const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
     EventDesc event;
@@ -185,6 +201,9 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"ACT"}, "boot/act.cat");
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
+    list.Group("CHARA").Entry({"n00", "h0"}, "chara/n00_h0.cat");
+    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat");
+    list.Group("WEAPON").Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")

@@ -8,8 +8,10 @@
 
 #include "actor/hitstop.h"
 #include "chara/ccharacter.h"
+#include "chara/chara_effect_bank.h"
 #include "chara/chara_links.h"
 #include "chara/motion_event_keys.h"
+#include "effect/cbm3ctrl.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/se_slots.h"
 #include "system/random_gen.h"
@@ -56,11 +58,7 @@ Vector4 TurnByYaw(f32 x, f32 y, f32 z, f32 fYaw)
 
 }  // namespace
 
-// ---- effect bank and model effects
-
-s32 CCharacter::EffectBankPlay(const EffectParam& param) { return GetBm3Ctrl()->Play(param); }
-void CCharacter::EffectBankStop(s32 hEffect, bool bForce) { GetBm3Ctrl()->Stop(hEffect, bForce); }
-void CCharacter::EffectBankKill(s32 hEffect, bool bForce) { GetBm3Ctrl()->Kill(hEffect, bForce); }
+// ---- model effects
 
 s32 CCharacter::PlayModelEffect(const Effect3DParams& request, bool bHold)
 {
@@ -455,7 +453,7 @@ void CCharacter::UpdateMotionEffects()
             EffectParam param;
             param.Init(this);
             param.uEffectId = u32(k.nEffect);
-            GetEffectColor(k.nEffect, 0, &param.color);
+            GetEffectColor(u32(k.nEffect), 0, &param.color);
             const s32 h = EffectBankPlay(param);
             if (k.fEnd == MOTION_END_ONCE) {
                 s.bFlagA = 1;
@@ -504,7 +502,7 @@ void CCharacter::UpdateMotionEffects()
         }
         const bool bHold = k.fEnd != MOTION_END_ONCE && k.fEnd != MOTION_END_FORGET;
         Vector4 color(1.0f, 1.0f, 1.0f, 1.0f);
-        GetEffectColor(k.nEffect, k.nChannel, &color);
+        GetEffectColor(u32(k.nEffect), k.nChannel, &color);
         const Vector4 keyRot(k.afRotation[0] * kDegToRad, k.afRotation[1] * kDegToRad, k.afRotation[2] * kDegToRad,
                              0.0f);
         s32 h = -1;
@@ -702,7 +700,7 @@ void CCharacter::CheckActionVoice()
     if (m_pVoicePlayer == nullptr || m_core.hActionVoice == -1) {
         return;
     }
-    if (!IsActionVoicePlaying()) {
+    if (!IsVoicePlaying()) {
         m_core.hActionVoice = -1;
         StopTalk();
     }

@@ -17,23 +17,6 @@ s32 ClampRowCount(s32 n) { return n < 0 ? 0 : (n > COMBO_ROW_MAX ? COMBO_ROW_MAX
 
 }  // namespace
 
-bool CCharacter::TestComboStepCond(s32 iCode, bool bBlocked)
-{
-    if (bBlocked) {
-        return false;
-    }
-    switch (iCode) {
-    case 1:
-        return m_core.bAttackHitNow != 0;
-    case 2:
-        return m_core.bAttackHitNow == 0;
-    case 3:
-        return m_pComboCursor != nullptr && (m_pComboCursor->nGroup == 2 || m_pComboCursor->nGroup == 3);
-    default:
-        return true;
-    }
-}
-
 bool CCharacter::SelectAttack(s32 iType, s32* pnGroup, s32* pnRow, s32* pnStep, s32* pnCursor, f32* pfCost)
 {
     auto out = [&](s32 g, s32 r, s32 s, s32 c) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "chara/chara_effect_bank.h"
 #include "chara/motion_event_keys.h"
 #include "charaframe/chara_fixture.h"
+#include "effect/cbm3ctrl.h"
 #include "graphics/kmd/ckmo.h"
 #include "tools/atk_data_writer.h"
 
@@ -60,21 +62,6 @@ public:
     }
 
     // ---- recorded slots
-    s32 EffectBankPlay(const EffectParam& param) override
-    {
-        played.push_back(param);
-        return nNextHandle++;
-    }
-    void EffectBankStop(s32 h, bool bForce) override
-    {
-        (void)bForce;
-        stopped.push_back(h);
-    }
-    void EffectBankKill(s32 h, bool bForce) override
-    {
-        (void)bForce;
-        killed.push_back(h);
-    }
     s32 PlayModelEffect(const Effect3DParams& req, bool bHold) override
     {
         modelPlayed.push_back(req.nEffect);
@@ -94,18 +81,15 @@ public:
         sounds.push_back({false, iCue, iPriority});
         return nNextVoice++;
     }
-    void PlayActionVoice(s32 iGroup, s32 iIndex) override { voices.push_back(std::to_string(iGroup) + "," + std::to_string(iIndex)); }
+    bool PlayActionVoice(s32 iRow, s32 iPriority) override
+    {
+        voices.push_back(std::to_string(iRow) + "," + std::to_string(iPriority));
+        return true;
+    }
     void PlayVoiceCue(s32 iCue, s32 iPriority) override { voices.push_back("cue " + std::to_string(iCue) + "," + std::to_string(iPriority)); }
     void PlayActionVoiceByKey(s32 iKey, s32 iPriority) override
     {
         voices.push_back("key " + std::to_string(iKey) + "," + std::to_string(iPriority));
-    }
-    void StartFadeIn(f32 fEnd, f32 fStart) override { fades.push_back("in " + std::to_string(int(fEnd)) + "," + std::to_string(int(fStart))); }
-    void StartFadeOut(f32 fEnd, f32 fStart) override { fades.push_back("out " + std::to_string(int(fEnd)) + "," + std::to_string(int(fStart))); }
-    void SetEventTransform(const Vector4& pos, const Vector4& rot) override
-    {
-        eventPos = pos;
-        eventRot = rot;
     }
     void EndRunningAttack() override { ++nEndRunning; }
     f32 GetSkillCost(s32 n) override
@@ -125,18 +109,11 @@ public:
     }
     s32 GetActionDataKind() override { return nDataKind; }
 
-    std::vector<EffectParam> played;
-    std::vector<s32> stopped;
-    std::vector<s32> killed;
     std::vector<s32> modelPlayed;
     std::vector<bool> modelHold;
     std::vector<s32> modelStopped;
     std::vector<SoundCall> sounds;
     std::vector<std::string> voices;
-    std::vector<std::string> fades;
-    Vector4 eventPos;
-    Vector4 eventRot;
-    s32 nNextHandle = 100;
     s32 nNextVoice = 500;
     s32 nEndRunning = 0;
     s32 nCostAsked = 0;
@@ -148,6 +125,35 @@ public:
     f32 fScriptFrame = 0.0f;
     bool bMotionEnded = false;
     s32 nDataKind = 0;
+};
+
+// The effect bank as the characters reach it, recorded: handles count up
+// from 100.
+class RecordingBank : public CCharaEffectBank {
+public:
+    s32 Play(const EffectParam& param) override
+    {
+        played.push_back(param);
+        return nNextHandle++;
+    }
+    void Stop(s32 h, bool bForce) override
+    {
+        (void)bForce;
+        stopped.push_back(h);
+    }
+    void Kill(s32 h, bool bForce) override
+    {
+        (void)bForce;
+        killed.push_back(h);
+    }
+    s32 GetEffectId(s32 h) override { return h; }
+    void Show(s32 h) override { (void)h; }
+    void Hide(s32 h) override { (void)h; }
+
+    std::vector<EffectParam> played;
+    std::vector<s32> stopped;
+    std::vector<s32> killed;
+    s32 nNextHandle = 100;
 };
 
 // An action row whose groups 0..7 hold the given slots (-1 none) and whose
@@ -170,6 +176,16 @@ inline ActionRow MakeActionRow(s32 nBodySlot, f32 fLoopBack = 0.0f, f32 fEnd = -
 // character's body slots can point at.
 class ActionTest : public charatest::CharaTest {
 protected:
+    void SetUp() override
+    {
+        charatest::CharaTest::SetUp();
+        SetCharaEffectBank(&m_bank);
+    }
+    void TearDown() override
+    {
+        SetCharaEffectBank(nullptr);
+        charatest::CharaTest::TearDown();
+    }
     // Loads the action file into the character's own table, binds the data
     // and gives every body slot in use a loaded motion.
     void LoadActions(ActChara* c, const ActionFileSpec& spec)
@@ -202,6 +218,7 @@ protected:
         ASSERT_TRUE(c->LoadAtkData(&c->Atk(), &c->Combo(), ByteView(b.data(), b.size())));
     }
 
+    RecordingBank m_bank;
     std::array<CKmo, CHARA_MOTION_GROUP_SLOTS> m_motions;
     std::vector<std::vector<u8>> m_actionBytes;
     std::vector<std::vector<u8>> m_attackBytes;

@@ -185,12 +185,12 @@ TEST_F(Motions, StartOffsetsMoveAndTurn)
     // Driven by an event sequence the event placement moves instead.
     auto e = Make(WithEvents(kDashStart, ev));
     e->SetEventDriven(true);
-    e->SetPosition(Vector4(1.0f, 2.0f, 3.0f, 0.0f));
+    e->SetEventTransform(Vector4(1.0f, 2.0f, 3.0f, 0.0f), Vector4());
     e->SetAction(2, 0, nullptr, -1, false);
-    EXPECT_NEAR(e->eventPos.x, 11.0f, 1e-3f);
-    EXPECT_NEAR(e->eventPos.z, 8.0f, 1e-3f);
-    EXPECT_NEAR(e->eventRot.y, 1.5707963f, 1e-4f);
-    EXPECT_NEAR(e->GetPosition()->x, 1.0f, 1e-6f);
+    EXPECT_NEAR(e->Core().vEventPos.x, 11.0f, 1e-3f);
+    EXPECT_NEAR(e->Core().vEventPos.z, 8.0f, 1e-3f);
+    EXPECT_NEAR(e->Core().vEventRot.y, 1.5707963f, 1e-4f);
+    EXPECT_NEAR(e->GetPosition()->x, 0.0f, 1e-6f) << "the cast stays";
 }
 
 TEST_F(Motions, EffectKeysFireOnTheHalfOpenRange)
@@ -203,7 +203,7 @@ TEST_F(Motions, EffectKeysFireOnTheHalfOpenRange)
     c->SetAction(1, 0, nullptr, -1, false);
     auto ids = [&]() {
         std::vector<u32> v;
-        for (const EffectParam& p : c->played) {
+        for (const EffectParam& p : m_bank.played) {
             v.push_back(p.uEffectId);
         }
         return v;
@@ -218,7 +218,7 @@ TEST_F(Motions, EffectKeysFireOnTheHalfOpenRange)
     step(3.0f, 4.5f);
     step(10.0f, 11.0f);
     EXPECT_EQ(ids(), (std::vector<u32>{12, 13, 11}));
-    EXPECT_EQ(c->played[0].pOwner, c.get());
+    EXPECT_EQ(m_bank.played[0].pOwner, c.get());
     EXPECT_EQ(c->Core().aMotionEvents[0].hEffectA, 102);
     EXPECT_EQ(c->Core().aMotionEvents[1].hEffectA, -1) << "once: no handle kept";
     EXPECT_EQ(c->Core().aMotionEvents[2].hEffectA, -1) << "forget: no handle kept";
@@ -228,18 +228,18 @@ TEST_F(Motions, EffectKeysFireOnTheHalfOpenRange)
     step(4.0f, 4.0f);  // an unmoved frame counts when it equals the key
     EXPECT_EQ(ids(), (std::vector<u32>{12, 13, 11, 13}));
     step(16.0f, 17.0f);
-    EXPECT_TRUE(c->stopped.empty());
+    EXPECT_TRUE(m_bank.stopped.empty());
     step(17.0f, 18.0f);
-    EXPECT_EQ(c->stopped, std::vector<s32>{102});
+    EXPECT_EQ(m_bank.stopped, std::vector<s32>{102});
     EXPECT_EQ(c->Core().nMotionEventCountA, 0);
 
     // A new motion ends what the last one kept and forgets the once-marks.
     step(10.0f, 11.0f);
     EXPECT_EQ(c->Core().nMotionEventCountA, 1);
     c->SetAction(1, 1, nullptr, -1, false);
-    EXPECT_EQ(c->stopped.back(), 104);
+    EXPECT_EQ(m_bank.stopped.back(), 104);
     EXPECT_EQ(c->Core().nMotionEventCountA, 0);
-    c->played.clear();
+    m_bank.played.clear();
     c->SetAction(1, 0, nullptr, -1, false);
     step(3.0f, 4.5f);
     EXPECT_EQ(ids(), (std::vector<u32>{12, 13})) << "once per motion, again in a new one";
@@ -270,12 +270,12 @@ TEST_F(Motions, AttachedAndModelEffects)
     c->SetAction(1, 0, nullptr, -1, false);
     c->SetStep(1.0f, 2.5f);
     c->UpdateMotionEffects();
-    ASSERT_EQ(c->played.size(), 1u) << "the key whose node is nowhere is skipped";
-    EXPECT_EQ(c->played[0].uEffectId, 20u);
-    EXPECT_EQ(c->played[0].position.x, 7.0f);
-    EXPECT_EQ(c->played[0].scale.y, 2.0f);
-    EXPECT_NEAR(c->played[0].rotationOffset.y, 3.14159f, 1e-4f);
-    EXPECT_EQ(c->played[0].bFollowTimeScale, 1);
+    ASSERT_EQ(m_bank.played.size(), 1u) << "the key whose node is nowhere is skipped";
+    EXPECT_EQ(m_bank.played[0].uEffectId, 20u);
+    EXPECT_EQ(m_bank.played[0].position.x, 7.0f);
+    EXPECT_EQ(m_bank.played[0].scale.y, 2.0f);
+    EXPECT_NEAR(m_bank.played[0].rotationOffset.y, 3.14159f, 1e-4f);
+    EXPECT_EQ(m_bank.played[0].bFollowTimeScale, 1);
     EXPECT_EQ(c->modelPlayed, std::vector<s32>{2});
     EXPECT_EQ(c->modelHold, std::vector<bool>{true});
     EXPECT_EQ(c->Core().aMotionEvents[0].bFlagC, 1);
@@ -293,10 +293,10 @@ TEST_F(Motions, AttachedAndModelEffects)
     // Restarting the same motion spares the kept effect; a new one ends it.
     c->SetAction(1, 0, nullptr, -1, false);
     EXPECT_GE(c->Core().aMotionEvents[0].hEffectB, 0);
-    EXPECT_TRUE(c->stopped.empty() && c->killed.empty());
+    EXPECT_TRUE(m_bank.stopped.empty() && m_bank.killed.empty());
     c->SetAction(1, 1, nullptr, -1, false);
     EXPECT_EQ(c->Core().aMotionEvents[0].hEffectB, -1);
-    EXPECT_EQ(c->stopped.size(), 1u) << "an aged effect is asked to end";
+    EXPECT_EQ(m_bank.stopped.size(), 1u) << "an aged effect is asked to end";
     EXPECT_EQ(c->Core().nMotionEventCountB, 0);
 }
 
@@ -400,14 +400,19 @@ TEST_F(Motions, FadeAndCancelKeys)
     Add(&ev, MOTION_EVENT_CANCELS, MotionCancelKey{0, 1, 4.0f, 0.0f, 0});
     auto c = Make(WithEvents(kWalkMotion, ev));
     c->SetAction(1, 0, nullptr, -1, false);
+    const CharaBodyFade& fade = c->Core().bodyFade;
     c->SetStep(4.0f, 5.0f);
     c->UpdateMotionFlags();
-    EXPECT_EQ(c->fades, std::vector<std::string>{"out 15,0"});
+    EXPECT_EQ(fade.bOn, 1);
+    EXPECT_EQ(fade.fFrom, 1.0f) << "a fade out";
+    EXPECT_EQ(fade.fEnd, 15.0f) << "end 20 less the frame";
+    EXPECT_EQ(fade.fStart, 0.0f);
     EXPECT_TRUE(c->TestCharaFlag(12));
     EXPECT_TRUE(c->TestCharaFlag(13));
     c->SetStep(6.0f, 7.0f);
     c->UpdateMotionFlags();
-    EXPECT_EQ(c->fades.back(), "in 2,0") << "at least 2";
+    EXPECT_EQ(fade.fFrom, 0.0f) << "a fade in";
+    EXPECT_EQ(fade.fEnd, 2.0f) << "at least 2";
     c->SetStep(8.0f, 9.0f);
     c->UpdateMotionFlags();
     EXPECT_FALSE(c->TestCharaFlag(13));
