@@ -603,16 +603,15 @@ void CCharacter::PlayMotionSoundEvents()
         if (!TestRangeConds(pEvents, nCond, nullptr) || !TestFlagCond(tail.nFlagCond)) {
             continue;
         }
-        if (bStill && fPrev != GetMotionEndFrame(GetBodyRow())) {
-            continue;
-        }
         s32 iSlot = -1;
         for (s32 n = 0; n < c.nMotionSoundCount && n < CHARA_MOTION_SOUND_SLOTS; ++n) {
             if (c.aMotionSounds[n].nEventIndex == i && c.aMotionSounds[n].hSound >= 0) {
                 iSlot = n;
             }
         }
-        if (passed(Frames(fFrame)) && iSlot < 0) {
+        // An unmoved frame fires only while it rests on the body motion's end.
+        const bool bMayFire = !bStill || fPrev == GetMotionEndFrame(GetBodyRow());
+        if (bMayFire && passed(Frames(fFrame)) && iSlot < 0) {
             s32 anCue[4];
             s32 nCues = 0;
             for (const CAtkCueSet* pSet : refs.apCueSet) {

@@ -329,6 +329,8 @@ TEST_F(Motions, SoundKeysAndTheirSlots)
     EXPECT_EQ(k.aMotionSounds[0].hSound, 500);
     EXPECT_EQ(k.aMotionSounds[1].hSound, 501);
     EXPECT_EQ(k.aMotionSounds[1].bFlagA, 1) << "kept";
+    step(4.0f, 4.0f);
+    EXPECT_EQ(kinds(), "R0R0P0P1") << "an unmoved frame away from the motion's end fires nothing";
     step(10.0f, 11.0f);
     EXPECT_EQ(k.aMotionSounds[0].hSound, -1) << "stopped at its end frame";
     EXPECT_EQ(k.nMotionSoundCount, 2) << "the slot stays used";
