@@ -271,7 +271,7 @@ void CWorldMenuUi::Calc()
             PlaySeCursor(nullptr, 0);
         }
     }
-    CMenuBaseUi::Calc();
+    CWorldTableUi::Calc();
     m_cursor.Calc();
     for (CNewIconUi& icon : m_aNew) {
         icon.Calc();
@@ -581,7 +581,7 @@ void CWorldMenuSubUi::Calc()
             PlaySeCursor(nullptr, 0);
         }
     }
-    CMenuBaseUi::Calc();
+    CWorldTableUi::Calc();
     m_cursor.Calc();
     m_up.Calc();
     m_down.Calc();
@@ -790,7 +790,7 @@ void CWorldCityMenuUi::Calc()
             }
         }
     }
-    CMenuBaseUi::Calc();
+    CWorldTableUi::Calc();
     m_cursor.Calc();
     for (CNewIconUi& icon : m_aNew) {
         icon.Calc();

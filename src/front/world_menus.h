@@ -22,7 +22,7 @@
 
 #include <vector>
 
-#include "front/title_widgets.h"
+#include "front/world_widgets.h"
 #include "ui/common_widgets.h"
 #include "base/types.h"
 
@@ -53,7 +53,7 @@ enum WorldMenuResult : s32 {
 // The order the dungeon list shows the open dungeons in.
 extern const s32 kWorldDungeonOrder[11];
 
-class CWorldMenuUi : public CTitleTableUi {
+class CWorldMenuUi : public CWorldTableUi {
 public:
     void Reset() override;
     void Release() override;
@@ -102,7 +102,7 @@ private:
     std::vector<u8> m_frameOrder;  // group -> mask entry, for DrawFrameOnly
 };
 
-class CWorldMenuSubUi : public CTitleTableUi {
+class CWorldMenuSubUi : public CWorldTableUi {
 public:
     void Reset() override;
     void Release() override;
@@ -169,7 +169,7 @@ private:
     f32 m_fStep = 0.0f;
 };
 
-class CWorldCityMenuUi : public CTitleTableUi {
+class CWorldCityMenuUi : public CWorldTableUi {
 public:
     void Reset() override;
     void Release() override;

@@ -50,6 +50,18 @@ void ZeroScalePose(CModelInst* pInst, s32 iNode)
 
 // ---- shared bodies
 
+void CWorldTableUi::Calc()
+{
+    CMenuBaseUi::Calc();
+    if (GetModelInst(0, -1) != nullptr || !IsPlaying()) {
+        return;
+    }
+    const CUiStateEntry* pEntry = GetStateEntry(GetCurState());
+    if (pEntry == nullptr || pEntry->bLoop == 0) {
+        PlayState(0, GetNextState(), 1.0f, UI_PLAY_BOTH);
+    }
+}
+
 bool IsUiState2(const CMenuBaseUi& ui) { return ui.IsState(2); }
 
 bool OpenUnlessInOrLoop2(CMenuBaseUi* pUi)
@@ -234,7 +246,7 @@ void CWorldMapUi::AdjustPose(s32 iValue)
 
 void CWorldMapUi::Calc()
 {
-    CMenuBaseUi::Calc();
+    CWorldTableUi::Calc();
     const f32 fDx = m_vTarget.x - m_vOffset.x;
     const f32 fDy = m_vTarget.y - m_vOffset.y;
     if (fDx * fDx < WORLD_SNAP_SQUARED && fDy * fDy < WORLD_SNAP_SQUARED) {

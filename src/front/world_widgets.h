@@ -32,6 +32,15 @@ constexpr f32 WORLD_GLIDE_RATE = 0.1f;
 constexpr f32 WORLD_SNAP_SQUARED = 0.0009f;
 constexpr s32 WORLD_RATE_TEXT_BYTES = 16;
 
+// The world map's widgets: state tables as data. A widget left without a
+// model (its element missing or its package damaged) ends each state that
+// does not loop at once, so the screen still opens and its menus still
+// answer.
+class CWorldTableUi : public CTitleTableUi {
+public:
+    void Calc() override;
+};
+
 // Shared state bodies, used by other screens' widgets as well.
 // The widget's current state is 2.
 bool IsUiState2(const CMenuBaseUi& ui);
@@ -47,7 +56,7 @@ bool CloseLeftPanel(CMenuBaseUi* pUi);
 bool GetDungeonMapOffset(s32 iDungeon, f32* pX, f32* pY);
 bool GetCityMapOffset(s32 iCity, f32* pX, f32* pY);
 
-class CWorldMapUi : public CTitleTableUi {
+class CWorldMapUi : public CWorldTableUi {
 public:
     CWorldMapUi() { m_mMarker.InitIdentity(); }
     void Reset() override;
@@ -91,14 +100,14 @@ private:
     const CTexture* m_pPlaceDungeon = nullptr;
 };
 
-class CWorldLeftUi : public CTitleTableUi {
+class CWorldLeftUi : public CWorldTableUi {
 public:
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override { return OpenMenuUi(this); }
     bool Close() override { return CloseLeftPanel(this); }
 };
 
-class CWorldQuestRateUi : public CTitleTableUi {
+class CWorldQuestRateUi : public CWorldTableUi {
 public:
     void Reset() override;
     bool Draw(const Matrix44& view, const Matrix44& projection) override;
@@ -121,7 +130,7 @@ private:
 };
 
 // A full-screen picture whose material shows one entry of "<element>_SWAP".
-class CWorldSwapPictureUi : public CTitleTableUi {
+class CWorldSwapPictureUi : public CWorldTableUi {
 public:
     void Reset() override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
@@ -150,7 +159,7 @@ protected:
     const char* GetMaterialName() const override { return "KLD7_wui_bgname"; }
 };
 
-class CWorldCitySpotUi : public CTitleTableUi {
+class CWorldCitySpotUi : public CWorldTableUi {
 public:
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override { return OpenUnlessInOrLoop2(this); }
