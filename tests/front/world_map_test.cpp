@@ -476,7 +476,7 @@ TEST_F(WorldMap, ForcedModeShowsTheChosenDungeonAndTheFrameOfTheMenu)
 
 // Packages cut short or missing elements bind without reading past their
 // bytes (the sanitizer watches): the widgets stay empty and the menus still
-// answer cancel.
+// answer cancel; a release gives back every arena block.
 TEST_F(WorldMap, DamagedPackagesLeaveEmptyWidgetsThatStillAnswer)
 {
     Top().Init();
@@ -491,6 +491,11 @@ TEST_F(WorldMap, DamagedPackagesLeaveEmptyWidgetsThatStillAnswer)
         std::erase_if(elements, [&](const UiElementDesc& e) { return e.name == pszMissing; });
         cases.push_back(WriteUiPackage(elements));
     }
+    std::vector<size_t> blocks;
+    for (s32 a = 0; a < ARENA_COUNT; ++a) {
+        blocks.push_back(ArenaBlocks(a));
+    }
+    cases.push_back(whole);
     for (size_t c = 0; c < cases.size(); ++c) {
         Build(cases[c]);
         Top().OpenWorld();
@@ -513,6 +518,9 @@ TEST_F(WorldMap, DamagedPackagesLeaveEmptyWidgetsThatStillAnswer)
         EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_CANCELLED) << c;
         Top().CloseAll();
         Top().Release();
+        for (s32 a = 0; a < ARENA_COUNT; ++a) {
+            EXPECT_EQ(ArenaBlocks(a), blocks[size_t(a)]) << "arena " << a << " after case " << c;
+        }
     }
 }
 
