@@ -292,6 +292,9 @@ TEST_F(WorldMap, DungeonListRefusesADungeonWithoutQuestsAndFollowsTheQuestState)
     Top().SelectDungeon(4);
     list.RefreshNames();
     ASSERT_EQ(ListedIds(), (std::vector<s32>{0, 4}));
+    for (s32 g = 0; g < WORLD_LIST_PLATES; ++g) {
+        EXPECT_EQ(list.GetGroupMask(0)[g], g < 2 ? 1 : 0) << "plate " << g;
+    }
     EXPECT_EQ(list.GetCursor(), 1);
     Tap(kDecide);
     EXPECT_EQ(Top().GetDungeonResult(), WORLD_MENU_NONE);
@@ -455,6 +458,18 @@ TEST_F(WorldMap, ForcedModeShowsTheChosenDungeonAndTheFrameOfTheMenu)
 {
     Build();
     OpenWorld();
+    // Forced mode leaves out the map and the list.
+    OpenList();
+    Frame();
+    size_t uBefore = DrawCount();
+    Frame();
+    const size_t uNormal = DrawCount() - uBefore;
+    Top().SetForcedQuest(true);
+    uBefore = DrawCount();
+    Frame();
+    EXPECT_LT(DrawCount() - uBefore, uNormal);
+    Top().SetForcedQuest(false);
+    Top().CloseDungeonList();
     Top().SetMenuResult(0);
     Top().SetDungeonResult(0);
     Top().SelectDungeon(10);
@@ -465,7 +480,7 @@ TEST_F(WorldMap, ForcedModeShowsTheChosenDungeonAndTheFrameOfTheMenu)
     Top().SetForcedQuest(true);
     EXPECT_TRUE(Top().GetDungeonBg().IsState(0));
     EXPECT_TRUE(Top().GetDungeonList().IsState(3));
-    const size_t uBefore = DrawCount();
+    uBefore = DrawCount();
     for (s32 f = 0; f < 20; ++f) {
         Frame();
     }
