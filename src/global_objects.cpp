@@ -6,6 +6,7 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/world_map_top.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "system/achievement.h"
@@ -35,6 +36,11 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructWorldMapTop(s32)
+{
+    // The static initialisers clear the object, then construct it.
+    GetWorldMapTop().ZeroInit();
+}
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -58,6 +64,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
@@ -100,7 +107,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
     {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
-    {30, "world-map screen object", "front end"},
     {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {37, "CMovie", "sound and movie"},

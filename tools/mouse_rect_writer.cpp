@@ -1,5 +1,6 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/world_package_writer.h"
 
 #include <cstring>
 
@@ -54,6 +55,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     std::vector<std::vector<MouseRectDesc>> groups(16);
     groups[0] = TitleMenuRects();
     groups[9] = DlcPanelRects();
+    groups[1] = WorldMenuRects();
+    groups[2] = DungeonListRects();
+    groups[3] = CityMenuRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {
