@@ -1,12 +1,15 @@
 // The character-select panel driven directly, as its hosts do: its pack
 // loaded from a data folder, one quest whose character mask says who may go,
 // the best tower floors, and scripted pad input and pointer.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "data/config_data.h"
 #include "data/flag_store.h"
+#include "data/fname_registry.h"
 #include "system/ctask.h"
 #include "data/game_state.h"
 #include "data/scenario_tables.h"
@@ -15,11 +18,16 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/char_sel.h"
 #include "platform/headless/game_platform_headless.h"
+#include "sound/game_sound.h"
+#include "sound/sound_engine.h"
+#include "sound/sys_voice.h"
+#include "sound/voice_data.h"
 #include "system/achievement.h"
 #include "system/name_hash.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/flag_table_writer.h"
 #include "tools/scenario_table_writer.h"
+#include "tools/sound_demo_writer.h"
 #include "ui/ui_load_fixture.h"
 
 using namespace fronttest;
@@ -241,6 +249,8 @@ TEST_F(CharSelTest, AloneCharacterNineGoesToTheLockedButtonAndDepartsAlone)
     LoadPanel();
     OpenActive(CHARSEL_MODE_QUEST, -1);
     EXPECT_EQ(Cell(), 14);
+    Frame();
+    EXPECT_TRUE(IsMouseDecideDisabled()) << "the panel tests clicks itself";
     Press(kDecide);
     EXPECT_EQ(Sel().GetPicks(), 1);
     EXPECT_EQ(Sel().GetCursorRow(), CHARSEL_BUTTON_ROW);
@@ -250,6 +260,8 @@ TEST_F(CharSelTest, AloneCharacterNineGoesToTheLockedButtonAndDepartsAlone)
     EXPECT_EQ(Sel().GetCursorRow(), CHARSEL_BUTTON_ROW) << "the lock holds the cursor";
     Press(kDecide);
     EXPECT_EQ(Sel().GetPhase(), 3);
+    EXPECT_FALSE(IsMouseDecideDisabled()) << "given back at closing";
+    EXPECT_EQ(Sel().GetMouseTakeover(), 2);
     ASSERT_TRUE(RunToResult());
     EXPECT_EQ(Sel().GetResult(), CHARSEL_RESULT_DECIDE);
     EXPECT_EQ(Sel().GetFirstChara(), 9);
@@ -565,6 +577,71 @@ TEST_F(CharSelTest, ADamagedPackageStillAnswersCancel)
         Press(kCancel);
         ASSERT_TRUE(RunToResult());
         EXPECT_EQ(Sel().GetResult(), CHARSEL_RESULT_CANCEL);
+        Sel().Release();
+    }
+}
+
+namespace {
+
+// The panel with the demo sound set booted, so that its voices play.
+class CharSelVoiceTest : public CharSelTest {
+protected:
+    void SetUp() override
+    {
+        CharSelTest::SetUp();
+        ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+        std::ifstream in(m_sRoot + "/Fnames/sound.fnm", std::ios::binary);
+        const std::vector<u8> list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+        SetVoiceLanguage(1);
+        SoundSysSetup();
+        ASSERT_TRUE(RequestSoundSettings(&m_loaderTask));
+        ASSERT_TRUE(PumpLoads());
+        ASSERT_TRUE(SoundSysStart());
+        ASSERT_GT(RequestBootSoundBanks(&m_loaderTask), 0);
+        ASSERT_TRUE(PumpLoads());
+        ASSERT_GT(CreateBootSoundBanks(), 0);
+    }
+    void TearDown() override
+    {
+        StopSysVoice();
+        SoundSysShutdown();
+        ClearVoiceTables();
+        CharSelTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(CharSelVoiceTest, TheResultWaitsForTheDepartureLineUnlessDecideCutsItShort)
+{
+    for (const bool bCut : {false, true}) {
+        SCOPED_TRACE(bCut);
+        LoadPanel();
+        OpenActive(CHARSEL_MODE_QUEST, -1);
+        Press(kDecide);
+        Press(kDecide);
+        Press(kDecide);
+        ASSERT_EQ(Sel().GetPhase(), 3);
+        ASSERT_TRUE(IsSysVoicePlaying()) << "the departure line";
+        for (s32 i = 0; i < 60; ++i) {
+            Frame();
+        }
+        EXPECT_EQ(Sel().GetResult(), CHARSEL_RESULT_NONE) << "withheld while the line plays";
+        if (bCut) {
+            Press(kDecide);
+            EXPECT_EQ(Sel().GetResult(), CHARSEL_RESULT_DECIDE);
+            SoundUpdate();
+            EXPECT_FALSE(IsSysVoicePlaying()) << "the line was stopped";
+        } else {
+            // The line ends by itself as the sound runs.
+            EXPECT_TRUE(FramesUntil(
+                [] {
+                    SoundUpdate();
+                    return Sel().GetResult() != CHARSEL_RESULT_NONE;
+                },
+                2000));
+        }
         Sel().Release();
     }
 }
