@@ -1,4 +1,5 @@
 #include "tools/mouse_rect_writer.h"
+#include "tools/charsel_package_writer.h"
 #include "tools/title_package_writer.h"
 #include "tools/world_package_writer.h"
 
@@ -74,5 +75,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
         groups[14].push_back({name, 960, 180.0f + 70.0f * f32(r - 1), 1200, 64, 1, 0});
     }
     groups[14].push_back({"list_bar", 1620, 180, 40, 700, 1, 0});
+    // The character-select panel's cells and start button.
+    for (const MouseRectDesc& r : CharSelRects()) {
+        groups[2].push_back(r);
+    }
     return groups;
 }
