@@ -126,16 +126,21 @@ std::vector<u8> ScenarioArchive()
     const std::vector<u8> flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
                                                   {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
-                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}});
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv000_1"},
+                                                  {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"}});
     EventDesc event;
     event.name = "adv001";
+    // The story scene a new game opens with (scenario kind 0).
+    EventDesc opening;
+    opening.name = "adv000_1";
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
-    return WriteScenarioArchive(flags, WriteEventTable({event}), WriteQuestTable({quest}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest}),
                                 WriteQuestEvTable({questEv}));
 }
 

@@ -350,7 +350,9 @@ s32 CAdvScript::Update()
     case ADV_STATE_CHAPTER:
         CheckSkipToggle(false);
         CheckReadSkipToggle(false);
-        if (!IsScriptEnd()) ExecCommand();
+        // The script runs on behind the title until it posts a line, which
+        // then waits for the title to close (a batch would drop it).
+        if (!IsScriptEnd() && bLineReady == 0) ExecCommand();
         if (nState == ADV_STATE_CHAPTER && ++nChapterFrames > ADV_CHAPTER_FRAMES) nState = ADV_STATE_CHAPTER_VOICE;
         break;
     case ADV_STATE_CHAPTER_VOICE:

@@ -177,12 +177,17 @@ protected:
     // Init, the packs, set-up and the start at label L0, records made.
     void Open(const std::vector<std::string>& bodies, bool bFadeOut = false)
     {
+        OpenWith(Scripts(bodies), SceneTables(), "L0", bFadeOut);
+    }
+    void OpenWith(const std::vector<SceneScriptDesc>& scripts, const std::vector<ScenarioTableDesc>& tables,
+                  const char* pszLabel, bool bFadeOut = false)
+    {
         CAdvScript& s = *m_pScene;
         s.Init();
         m_bSceneOpen = true;
-        LoadPacks(s, Scripts(bodies), SceneTables());
+        LoadPacks(s, scripts, tables);
         s.SetupScenario();
-        s.StartAtLabel("L0", bFadeOut, false);
+        s.StartAtLabel(pszLabel, bFadeOut, false);
         s.Reset();
         s.CreateCharacters();
         s.CreateBackgrounds();

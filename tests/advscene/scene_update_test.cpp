@@ -169,3 +169,32 @@ TEST_F(SceneUpdateTest, LineVoicePlaysAndSkipDropsIt)
 
 }  // namespace
 }  // namespace advscene
+
+namespace advscene {
+namespace {
+
+// The demo story without its pictures and portrait: the lines the reader
+// sees follow the flag the script set.
+TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
+{
+    ASSERT_TRUE(m_flags.size() > 0);
+    OpenWith(DemoStoryScripts(), DemoStoryTables(), DEMO_STORY_LABEL);
+    CAdvScript& s = *m_pScene;
+    std::vector<std::string> lines;
+    s32 r = 0;
+    for (s32 i = 0; i < 3000 && r == 0; ++i) {
+        const bool bPress = s.bLineOpen != 0 && (i % 2) == 0;
+        r = Frame(bPress ? PAD_DECIDE : 0u);
+        const char* pszText = s.cUi.GetMessageText();
+        if (s.bLineOpen != 0 && pszText != nullptr && (lines.empty() || lines.back() != pszText)) {
+            lines.push_back(pszText);
+        }
+    }
+    EXPECT_EQ(r, ADV_UPDATE_ENDED);
+    EXPECT_EQ(GetFlagValue("Met"), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.", "Until next time."}));
+    EXPECT_EQ(GetBacklogCount(), 3);
+}
+
+}  // namespace
+}  // namespace advscene
