@@ -9,6 +9,7 @@
 #include "data/tower_flow.h"
 #include "data/vs_flow.h"
 #include "front/logo_task.h"
+#include "front/title_task.h"
 #include "movie/movie_task.h"
 #include "system/root_task.h"
 #include "system/scene_switcher.h"
@@ -26,7 +27,6 @@ bool ReadOpeningMovieFlag()
 // Services of the root task and the boot scene that this program does not
 // have yet; their links answer with the do-nothing defaults.
 constexpr UnbuiltService kUnbuilt[] = {
-    {"scene 2: TitleTaskProc", "front end"},
     {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
 };
 
@@ -39,6 +39,7 @@ void WireBoot()
     ClearSceneProcs();
     SetSceneProc(SCENE_BOOT, &BootTask);
     SetSceneProc(SCENE_LOGO, &LogoTask);
+    SetSceneProc(SCENE_TITLE, &TitleTask);
     SetSceneProc(SCENE_VS, &VsTaskProc);
     SetSceneProc(SCENE_TOWER, &TowerTaskProc);
     SetSceneProc(SCENE_STORY, &StoryTaskProc);

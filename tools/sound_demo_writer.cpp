@@ -1,5 +1,6 @@
 #include "tools/sound_demo_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,17 +30,37 @@ bool WriteFileBytes(const std::string& sPath, const std::vector<u8>& bytes)
     return std::fclose(pFile) == 0 && bWritten;
 }
 
-// A bank of cues that all play one short mono wave; the waves go inside the
-// "ACB" file, or into an "AWB" file of their own when awb is given.
-std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>& cues, u16 uCategory, u32 uFrames,
-                         std::vector<u8>* pAwb = nullptr)
+enum class DemoSound { Chimes, Voices, Music };
+
+// A bank of short synthesised sounds: chimes a semitone apart (one per cue),
+// voices (eight ADPCM lines at different pitches, cues taking them in turn)
+// or music (four 2 s chord tones streamed from the bank's "AWB" file when
+// awb is given).
+std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>& cues, u16 uCategory,
+                         DemoSound eSound, std::vector<u8>* pAwb = nullptr)
 {
     CWaveBankWriter waves(name + "_W");
-    waves.Wave(1, 8, 8000, uFrames);
+    u16 uWaves = 0;
+    switch (eSound) {
+    case DemoSound::Chimes:
+        for (size_t i = 0; i < cues.size(); ++i) {
+            waves.Chime(16, 22050, 22050 / 4, 523.25f * std::pow(2.0f, f32(i % 24) / 12.0f));
+        }
+        uWaves = u16(cues.size());
+        break;
+    case DemoSound::Voices:
+        for (int i = 0; i < 8; ++i) waves.Voice(16000, 8000, 110.0f + 15.0f * f32(i), true);
+        uWaves = 8;
+        break;
+    case DemoSound::Music:
+        for (f32 fHz : {261.63f, 329.63f, 392.0f, 220.0f}) waves.Tone(1, 8, 8000, 16000, fHz, 0.3f);
+        uWaves = 4;
+        break;
+    }
     CSoundBankWriter bank(name);
     const u8 uRef = bank.WaveBank(name + "_W");
-    for (const std::string& cue : cues) {
-        bank.Cue(cue, uRef, 0, uCategory);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        bank.Cue(cues[i], uRef, u16(i % uWaves), uCategory);
     }
     if (pAwb != nullptr) {
         waves.Streaming(true);
@@ -83,15 +104,18 @@ bool WriteSoundDemoData(const std::string& sFolder)
     const std::vector<std::string> actionCues = {"hit_small", "hit_large", "guard", "ev_line_00", "ev_line_01"};
     std::vector<u8> bgmAwb;
     bool bOk = WriteFileBytes(sSound + "settings.acf", CSoundSettingsWriter::Standard().BuildAcf());
-    // Music streams 2 s tracks from its own wave file; the rest keep 0.25 s waves inside.
-    bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", DemoMusicCueNames(), kCategoryMusic, 16000, &bgmAwb));
+    // Music streams 2 s tones from its own wave file; the rest keep short sounds inside.
+    bOk = bOk && WriteFileBytes(sSound + "bgm.acb",
+                                DemoBank("BGM", DemoMusicCueNames(), kCategoryMusic, DemoSound::Music, &bgmAwb));
     bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
-    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, 2000));
-    bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb", DemoBank("SYS_VOICE", Numbered("sv", 8), kCategoryVoice, 2000));
+    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, DemoSound::Chimes));
+    bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb",
+                                DemoBank("SYS_VOICE", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
+    bOk = bOk && WriteFileBytes(sSound + "sys_voice_en.acb",
+                                DemoBank("SYS_VOICEen", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
+    bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoBank("ACTSE", actionCues, kCategoryEffect, DemoSound::Chimes));
     bOk = bOk &&
-          WriteFileBytes(sSound + "sys_voice_en.acb", DemoBank("SYS_VOICEen", Numbered("sv", 8), kCategoryVoice, 2000));
-    bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoBank("ACTSE", actionCues, kCategoryEffect, 2000));
-    bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoBank("ACTSEen", actionCues, kCategoryEffect, 2000));
+          WriteFileBytes(sSound + "actse_en.acb", DemoBank("ACTSEen", actionCues, kCategoryEffect, DemoSound::Chimes));
 
     // A small voice table per language: every slot's lines 0..44 on the eight
     // system voice cues, one dialogue, two sequences, and the character keys'

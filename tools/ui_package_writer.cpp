@@ -1,4 +1,5 @@
 #include "tools/ui_package_writer.h"
+#include "tools/title_package_writer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -274,9 +275,10 @@ bool WriteDemoUiFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
-    list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH);
+    list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH).Entry({"TITLE"}, DEMO_TITLE_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
+           WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }

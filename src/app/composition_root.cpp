@@ -27,6 +27,7 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
+#include "platform/faudio/faudio_engine.h"
 #include "platform/gfx_backend.h"
 #include "portrait/face_host.h"
 #include "sound/se_slots.h"
@@ -71,6 +72,7 @@ const LinkRow kLinkTable[] = {
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
+    {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -194,6 +196,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
+    // Sound is heard through the engine library (dummy output without a device).
+    plat::SetAudioEngineFactory(&plat::CreateFAudioEngine);
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
@@ -212,6 +216,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
+    plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
     ClearAllLinks();
     for (const BuilderRow& b : kBuilders) {

@@ -8,8 +8,10 @@
 //   AudioCue        one instance of a cue, with its state and play position
 //
 // The images the engine reads (global settings, sound bank, wave bank) are
-// our own formats, described in audio_format.h; tools/sound_bank_writer.h
-// writes them.
+// the engine library's own formats, described and checked in
+// audio_format.h; tools/sound_bank_writer.h writes them. Every backend
+// reads the same images: the headless one (headless/) with our readers,
+// the engine-library one (faudio/) with the library after our readers.
 //
 // Lifetime: the engine is counted (AddRef/Release). ShutDown destroys every
 // bank and cue it still holds. A sound bank owns its cues: destroying the
@@ -19,8 +21,9 @@
 // and must stay valid until the bank (or the engine) is destroyed; the file
 // given to CreateStreamingWaveBank must stay open as long.
 //
-// Time: cues advance in DoWork by the time that passed on the platform clock
-// (clock.h) since they last advanced, so tests step them with a virtual clock.
+// Time: headless cues advance in DoWork by the time that passed on the
+// platform clock (clock.h) since they last advanced, so tests step them with
+// a virtual clock; the engine library's cues advance in real time.
 //
 // Threads: no lock is taken; one thread uses an engine and its objects.
 //
@@ -92,7 +95,7 @@ struct AudioMixFormat {
 };
 
 struct AudioEngineParams {
-    const void* pSettings;  // the global settings image (audio_format.h); kept in place
+    const void* pSettings;  // the global settings image (audio_format.h), exactly its bytes; kept in place
     u32 uSettingsSize;
     u32 uLookAheadMs;       // how far ahead streamed waves are read
     u32 uFlags;             // none defined; must be 0
@@ -102,12 +105,12 @@ struct AudioCueProperties {
     char szName[AUDIO_NAME_BYTES];  // the cue's name ("friendly name")
     u16 uCategory;
     u8 uLoopCount;                  // 0 plays once, 255 loops for ever
-    u8 uVariationCount;             // 1
+    u8 uVariationCount;             // sounds the cue chooses from (1 or more)
 };
 
 struct AudioCueInstanceProperties {
-    u32 uActiveVariation;     // 0
-    u32 uTrackCount;          // tracks of the active variation (1)
+    u32 uActiveVariation;     // the variation this instance plays
+    u32 uTrackCount;          // tracks of the active variation
     u32 uFirstTrackChannels;  // channels of the first track's wave
 };
 

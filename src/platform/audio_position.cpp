@@ -2,6 +2,7 @@
 #include "platform/audio_position.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace plat {
@@ -143,6 +144,17 @@ AudioResult InitPositioner(u32 uChannelMask, f32 fSpeedOfSound, AudioPositioner*
     return AUDIO_OK;
 }
 
+namespace {
+std::atomic<PositionCalculator> g_pfnCalculator{nullptr};
+}  // namespace
+
+void SetPositionCalculator(PositionCalculator pfnCalculator) { g_pfnCalculator = pfnCalculator; }
+
+f32 PositionCurveFactor(const AudioEmitter& emitter, f32 fDistance)
+{
+    return CurveFactor(emitter.pVolumeCurve, fDistance / emitter.fCurveDistanceScaler);
+}
+
 AudioResult CalculatePosition(const AudioPositioner& positioner, const AudioListener& listener,
                               const AudioEmitter& emitter, u32 uFlags, AudioDspSettings* pDsp)
 {
@@ -163,6 +175,11 @@ AudioResult CalculatePosition(const AudioPositioner& positioner, const AudioList
     if (!IsFinite(listener.vPosition) || !IsFinite(emitter.vPosition) || !IsFinite(listener.vVelocity) ||
         !IsFinite(emitter.vVelocity)) {
         return AUDIO_INVALID_ARG;
+    }
+    AudioResult eLibrary = AUDIO_OK;
+    const PositionCalculator pfnCalculator = g_pfnCalculator;
+    if (pfnCalculator != nullptr && pfnCalculator(positioner, listener, emitter, uFlags, pDsp, &eLibrary)) {
+        return eLibrary;
     }
 
     const AudioVector toEmitter = Sub(emitter.vPosition, listener.vPosition);

@@ -98,4 +98,15 @@ AudioResult InitPositioner(u32 uChannelMask, f32 fSpeedOfSound, AudioPositioner*
 AudioResult CalculatePosition(const AudioPositioner& positioner, const AudioListener& listener,
                               const AudioEmitter& emitter, u32 uFlags, AudioDspSettings* pDsp);
 
+// An engine library's own positional calculation, tried (after the checks
+// above) before ours: it answers false to leave a case to ours, else true
+// with its result in *peResult. Installed by the engine that brings it for
+// as long as that engine lives; null goes back to ours alone.
+using PositionCalculator = bool (*)(const AudioPositioner& positioner, const AudioListener& listener,
+                                    const AudioEmitter& emitter, u32 uFlags, AudioDspSettings* pDsp,
+                                    AudioResult* peResult);
+void SetPositionCalculator(PositionCalculator pfnCalculator);
+// The volume curve's factor at a distance (normalised by the emitter's scaler).
+f32 PositionCurveFactor(const AudioEmitter& emitter, f32 fDistance);
+
 }  // namespace plat

@@ -24,38 +24,45 @@ u8* CopyImage(const ByteView& acb, u32 uOffset, u32 uSize)
     return pCopy;
 }
 
-void CreateSoundBankRecord(SoundBankRec& rec, plat::AudioEngine* pEngine, const ByteView& acb,
-                           const AcbHeader& header, s32 iBankId, u32 uNameHash)
+// Answers the engine's result (AUDIO_FAIL without an engine or bytes).
+plat::AudioResult CreateSoundBankRecord(SoundBankRec& rec, plat::AudioEngine* pEngine, const ByteView& acb,
+                                        const AcbHeader& header, s32 iBankId, u32 uNameHash)
 {
     u8* pCopy = CopyImage(acb, header.uSbOffset, header.uSbSize);
     plat::AudioSoundBank* pBank = nullptr;
-    if (pEngine != nullptr && pCopy != nullptr &&
-        pEngine->CreateSoundBank(pCopy, header.uSbSize, 0, &pBank) == plat::AUDIO_OK) {
+    plat::AudioResult eResult = plat::AUDIO_FAIL;
+    if (pEngine != nullptr && pCopy != nullptr) eResult = pEngine->CreateSoundBank(pCopy, header.uSbSize, 0, &pBank);
+    if (eResult == plat::AUDIO_OK) {
         rec.pBank = pBank;
         rec.pData = pCopy;
         rec.nBankId = iBankId;
         rec.nKind = FindSoundBankKind(uNameHash);
-        return;
+        return eResult;
     }
     // Refused: the record stays free.
     delete[] pCopy;
+    return eResult;
 }
 
-void CreateWaveBankRecord(WaveBankRec& rec, plat::AudioEngine* pEngine, const ByteView& acb,
-                          const AcbHeader& header, s32 iBankId, const char* pszAwbPath)
+// Answers the engine's result for an in-memory bank (AUDIO_OK for a streamed one).
+plat::AudioResult CreateWaveBankRecord(WaveBankRec& rec, plat::AudioEngine* pEngine, const ByteView& acb,
+                                       const AcbHeader& header, s32 iBankId, const char* pszAwbPath)
 {
     plat::AudioWaveBank* pBank = nullptr;
     if (header.uWbSize != 0) {
         u8* pCopy = CopyImage(acb, header.uWbOffset, header.uWbSize);
-        if (pEngine != nullptr && pCopy != nullptr &&
-            pEngine->CreateInMemoryWaveBank(pCopy, header.uWbSize, 0, &pBank) == plat::AUDIO_OK) {
+        plat::AudioResult eResult = plat::AUDIO_FAIL;
+        if (pEngine != nullptr && pCopy != nullptr) {
+            eResult = pEngine->CreateInMemoryWaveBank(pCopy, header.uWbSize, 0, &pBank);
+        }
+        if (eResult == plat::AUDIO_OK) {
             rec.pBank = pBank;
             rec.pData = pCopy;
             rec.nBankId = iBankId;
         } else {
             delete[] pCopy;
         }
-        return;
+        return eResult;
     }
     plat::File* pFile = new plat::File();
     if (pszAwbPath != nullptr && pFile->Open(pszAwbPath, plat::FileMode::Read)) {
@@ -65,10 +72,26 @@ void CreateWaveBankRecord(WaveBankRec& rec, plat::AudioEngine* pEngine, const By
             rec.hFile = pFile;
             rec.bStreamed = 1;
             rec.nBankId = iBankId;
-            return;
+            return plat::AUDIO_OK;
         }
     }
     delete pFile;
+    return plat::AUDIO_OK;
+}
+
+void FreeSoundBankRecord(SoundBankRec& rec)
+{
+    if (rec.pBank != nullptr) rec.pBank->Destroy();
+    delete[] rec.pData;
+    rec = SoundBankRec{nullptr, nullptr, -1, -1};
+}
+
+void FreeWaveBankRecord(WaveBankRec& rec)
+{
+    if (rec.pBank != nullptr) rec.pBank->Destroy();
+    delete[] rec.pData;
+    delete rec.hFile;  // closes the streamed file
+    rec = WaveBankRec{nullptr, nullptr, 0, nullptr, -1};
 }
 
 }  // namespace
@@ -137,8 +160,14 @@ s32 SoundCreateBank(s32 iBankId, const void* pAcb, s32 iAcbSize, const char* psz
         return -1;
     }
     plat::AudioEngine* pEngine = SoundGetPlatformEngine();
-    CreateSoundBankRecord(st.pSoundBanks[iSound], pEngine, acb, header, iBankId, uNameHash);
-    CreateWaveBankRecord(st.pWaveBanks[iWave], pEngine, acb, header, iBankId, pszAwbPath);
+    const plat::AudioResult eSound = CreateSoundBankRecord(st.pSoundBanks[iSound], pEngine, acb, header, iBankId, uNameHash);
+    const plat::AudioResult eWave = CreateWaveBankRecord(st.pWaveBanks[iWave], pEngine, acb, header, iBankId, pszAwbPath);
+    // A damaged image inside the file refuses the whole file: nothing is kept.
+    if (eSound == plat::AUDIO_INVALID_DATA || eWave == plat::AUDIO_INVALID_DATA) {
+        FreeSoundBankRecord(st.pSoundBanks[iSound]);
+        FreeWaveBankRecord(st.pWaveBanks[iWave]);
+        return -1;
+    }
     return 1;
 }
 
@@ -151,20 +180,9 @@ s32 SoundReleaseBank(s32 iBankId)
         if (v.pCue != nullptr && SoundCueBankId(v.nCueId) == iBankId && IsVoiceActive(v)) StopVoiceNow(v);
     }
     const s32 iSound = FindSoundBankRec(iBankId);
-    if (iSound >= 0) {
-        SoundBankRec& rec = st.pSoundBanks[iSound];
-        rec.pBank->Destroy();
-        delete[] rec.pData;
-        rec = SoundBankRec{nullptr, nullptr, -1, -1};
-    }
+    if (iSound >= 0) FreeSoundBankRecord(st.pSoundBanks[iSound]);
     const s32 iWave = FindWaveBankRec(iBankId);
-    if (iWave >= 0) {
-        WaveBankRec& rec = st.pWaveBanks[iWave];
-        rec.pBank->Destroy();
-        delete[] rec.pData;
-        delete rec.hFile;  // closes the streamed file
-        rec = WaveBankRec{nullptr, nullptr, 0, nullptr, -1};
-    }
+    if (iWave >= 0) FreeWaveBankRecord(st.pWaveBanks[iWave]);
     // The cues went with their bank.
     for (s32 i = 0; i < st.nVoices; ++i) {
         SoundVoice& v = st.pVoices[i];

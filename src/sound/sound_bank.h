@@ -10,7 +10,8 @@
 // "ACB" file (little-endian):
 //   +0 u32 sound-bank offset, +4 u32 size, +8 u32 wave-bank offset, +12 u32 size
 //   (0: the waves are streamed from the "AWB" file), then the images
-//   (platform/audio_format.h). Both images must lie inside the file.
+//   (the engine library's sound-bank and wave-bank images, platform/audio_format.h).
+//   Both images must lie inside the file.
 #pragma once
 
 #include "base/types.h"
@@ -55,9 +56,10 @@ inline s32 SoundCueIndex(s32 iCueId) { return iCueId & 0xFFFF; }
 // Creates a bank pair from a loaded "ACB" file of iAcbSize bytes (the file
 // stays the caller's). Answers 1, or -1 when no sound-bank or no wave-bank
 // record is free, for a negative bank id, and for a file whose header or
-// images do not fit it (nothing is then created). The engine refusing either
-// bank (or no engine) leaves that record free; an "AWB" file that cannot be
-// opened or is refused leaves the wave bank out.
+// images do not fit it, or whose sound-bank or in-memory wave-bank image the
+// engine finds damaged (nothing is then kept). The engine failing otherwise
+// (or no engine) leaves that record free and answers 1; an "AWB" file that
+// cannot be opened or is refused leaves the wave bank out.
 s32 SoundCreateBank(s32 iBankId, const void* pAcb, s32 iAcbSize, const char* pszAwbPath, u32 uNameHash);
 // Stops the bank's voices at once, releases both records and resets every
 // voice of the bank. Answers 1 (0 without bank pools).

@@ -270,6 +270,15 @@ s32 PlayCharaSlotVoice(s32 iSlot, s32 iLine)
 s32 PlayMenuVoice() { return PlayAnyCharaVoice(1); }
 s32 PlayAnyVoiceLine2() { return PlayAnyCharaVoice(2); }
 s32 PlayNoticeVoice() { return PlayAnyCharaVoice(7); }
+
+s32 PlayTitleVoice(s32 iEvent)
+{
+    static constexpr s32 kTitleLines[] = {0, 10, 12, 11, 13};
+    if (iEvent < 0 || iEvent >= s32(sizeof(kTitleLines) / sizeof(kTitleLines[0]))) {
+        return 0;
+    }
+    return PlayAnyCharaVoice(kTitleLines[iEvent]);
+}
 s32 PlayCharaVoiceLine1(s32 iChara, bool bSecond) { return PlayCharaFormVoice(iChara, bSecond, 1); }
 s32 PlaySelectVoice(s32 iChara, bool bSecond) { return PlayCharaFormVoice(iChara, bSecond, 3); }
 s32 PlayCharaVoiceLine4(s32 iChara, bool bSecond) { return PlayCharaFormVoice(iChara, bSecond, 4); }

@@ -64,6 +64,9 @@ s32 PlayCharaSlotVoice(s32 iSlot, s32 iLine);
 s32 PlayMenuVoice();
 s32 PlayAnyVoiceLine2();
 s32 PlayNoticeVoice();
+// The title's line of event 0..4 (press start, configuration, VS, tower,
+// new game) said by a random character; 0 for other events.
+s32 PlayTitleVoice(s32 iEvent);
 s32 PlayCharaVoiceLine1(s32 iChara, bool bSecond);
 s32 PlaySelectVoice(s32 iChara, bool bSecond);
 s32 PlayCharaVoiceLine4(s32 iChara, bool bSecond);

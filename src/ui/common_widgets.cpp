@@ -194,6 +194,9 @@ void CSaveLoad::SetRowHighlight(s32 r, bool bOn)
 
 void CCursorUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
+    if (pPack == nullptr || pszName == nullptr) {
+        return;
+    }
     CMenuBaseUi::Build(pPack, pszName);
     struct Row {
         bool bLoop;

@@ -1,8 +1,7 @@
 // The program boots on the demo data set: global objects, the root task, the
 // boot scene with its nineteen steps and the system-file check, the logo
 // sequence (the second picture cut short by a scripted decide), then the
-// scene the switcher decides next, which ends the run cleanly while it is
-// not part of the program.
+// title, which stays on its press-start screen until the run is quit.
 #include <algorithm>
 #include <filesystem>
 
@@ -13,6 +12,7 @@
 #include "data/game_text.h"
 #include "data/loader.h"
 #include "front/logo_task.h"
+#include "front/title_task.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "graphics/ctexture.h"
@@ -21,6 +21,7 @@
 #include "platform/headless/device_headless.h"
 #include "system/root_task.h"
 #include "system/ccatasset.h"
+#include "system/main_window.h"
 #include "system/scene_switcher.h"
 #include "ui/ccommonui.h"
 #include "ui/loading_screen.h"
@@ -110,13 +111,18 @@ protected:
     bool m_bWasVisible = false;
 };
 
-TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
+TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
 {
     ASSERT_TRUE(Start());
     testing::internal::CaptureStderr();
     std::string sCloseText;
     bool bPressed = false;
     int iReleaseAt = -1;
+    bool bAtTitle = false;
+    int iQuitAt = -1;
+    int iNoticeKeyUpAt = -1;
+    s32 iPrevTitleStep = -1;
+    int nNotices = 0;
     int iPass = 0;
     for (; iPass < 3000 && !IsExitRequested(); ++iPass) {
         Pass();
@@ -146,14 +152,41 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheNextSceneEndsTheRun)
         if (iPass == iReleaseAt) {
             m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_K});
         }
+        // The demo data's content is announced once: its notice box is
+        // closed with decide.
+        const s32 iTitleStep = GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1;
+        if (iTitleStep == 13 && iPrevTitleStep != 13) {
+            ++nNotices;
+        }
+        iPrevTitleStep = iTitleStep;
+        if (iTitleStep == 13 && iPass % 20 == 0) {
+            m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
+            iNoticeKeyUpAt = iPass + 2;
+        }
+        if (iPass == iNoticeKeyUpAt) {
+            m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_K});
+        }
+        // The title loaded its package and waits on its press-start screen:
+        // the run ends only when asked to.
+        if (!bAtTitle && GetCurrentScene() == SCENE_TITLE && GetTitleScreen().GetLogo().IsLooping()) {
+            bAtTitle = true;
+            EXPECT_TRUE(CatIsLoaded(GetTitleScreen().GetPack()));
+            iQuitAt = iPass + 120;
+        }
+        if (iPass == iQuitAt) {
+            EXPECT_FALSE(IsExitRequested()) << "the title does not leave by itself";
+            EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+            RequestQuit(true);
+        }
     }
     const std::string sErr = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bAtTitle) << sErr << " scene " << GetCurrentScene() << " pass " << iPass << " exit " << IsExitRequested() << " title step " << GetTitleTaskState().iStep;
     ASSERT_TRUE(IsExitRequested()) << "the run did not end";
     EXPECT_EQ(SoundGetEngine(), nullptr) << "the root task's end released the sound engine";
     EXPECT_EQ(FindSoundBank("BGM"), -1);
-    EXPECT_NE(sErr.find("scene 2 (TITLE) is not built yet"), std::string::npos) << sErr;
 
-    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
+    EXPECT_EQ(nNotices, 1) << "one notice box for the one new content";
     std::vector<std::string> steps;
     for (s32 i = 0; i < BOOT_STEP_COUNT; ++i) {
         steps.push_back("boot " + std::to_string(i));
@@ -208,10 +241,12 @@ TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)
 
 TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 {
+    // The title waits for the player: a scripted close ends the run.
+    m_windows.ScheduleMessage(600, plat::MSG_CLOSE);
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", 0), 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8"}));
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
     EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/zavd_sys.dat")) << "the first start writes the system file";
 }
 

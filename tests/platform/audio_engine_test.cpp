@@ -123,34 +123,42 @@ TEST(AudioFormat, DamagedImagesAreRefused)
         bool bCut;
         size_t uBytes = 1;  // bytes set to uValue
     };
-    const size_t uCat0 = AUDIO_SETTINGS_FIXED;
-    const size_t uVar0 = AUDIO_SETTINGS_FIXED + 20 * sizeof(AudioCategoryRecord);
-    const size_t uCue0 = AUDIO_SOUND_BANK_FIXED + AUDIO_NAME_BYTES;
-    const size_t uWave0 = AUDIO_WAVE_BANK_FIXED;
+    // Standard settings: 20 categories, 5 variables, then the volume curve.
+    const size_t uCat0 = AUDIO_SETTINGS_HEADER;
+    const size_t uVar0 = uCat0 + 20 * AUDIO_CATEGORY_BYTES;
+    const size_t uCurve0 = uVar0 + 5 * AUDIO_VARIABLE_BYTES;
+    const size_t uSound0 = AUDIO_SOUND_BANK_HEADER + 2 * AUDIO_BANK_NAME_BYTES;
+    const size_t uEntry0 = AUDIO_WAVE_BANK_HEADER + AUDIO_WAVE_BANK_DATA;
     const Case aCases[] = {
-        {"settings magic", &settings, 0, 'X', false},
-        {"settings newer reader", &settings, 6, 2, false},
+        {"settings magic", &settings, 0, 'Y', false},
+        {"settings content version", &settings, 4, 99, false},
+        {"settings tool version", &settings, 6, 41, false},
         {"settings cut short", &settings, settings.size() - 1, 0, true},
-        {"settings counts past the end", &settings, 16, 0xFF, false},
-        {"category name unterminated", &settings, uCat0, 'x', false, AUDIO_NAME_BYTES},
-        {"category parent not before it", &settings, uCat0 + 40 + 32, 1, false},
-        {"variable scope unknown", &settings, uVar0 + 32, 7, false},
-        {"variable range reversed", &settings, uVar0 + 47, 0xC2, false},  // max -> a negative number
+        {"settings counts past the end", &settings, 20, 0x7F, false},
+        {"settings offset not where its part is", &settings, 33, 0x10, false},
+        {"category parent not before it", &settings, uCat0 + 6, 5, false},
+        {"variable range reversed", &settings, uVar0 + 12, 0xC2, false},  // max -> a negative number
+        {"curve on a variable that is not there", &settings, uCurve0, 9, false},
+        {"last name unterminated", &settings, settings.size() - 1, 'x', false},
         {"sound bank magic", &sb, 1, 'X', false},
+        {"sound bank tool version", &sb, 6, 7, false},
         {"sound bank cut short", &sb, sb.size() - 1, 0, true},
-        {"cue count past the end", &sb, 48, 0xFF, false},
-        {"cue wave-bank reference out of range", &sb, uCue0 + 36, 1, false},
-        {"cue name unterminated", &sb, uCue0, 'x', false, AUDIO_NAME_BYTES},
-        {"bank name unterminated", &sb, 16, 'x', false, AUDIO_NAME_BYTES},
-        {"wave bank name unterminated", &wb, 16, 'x', false, AUDIO_NAME_BYTES},
+        {"cue count past the end", &sb, 21, 0x7F, false},
+        {"sound offset not where the sounds are", &sb, 70, 0x01, false},
+        {"sound category past the settings", &sb, uSound0 + 1, 0x40, false},
+        {"sound curve the settings do not hold", &sb, uSound0 + 13, 0x01, false},
+        {"wave-bank reference out of range", &sb, 27, 0, false},
+        {"bank name unterminated", &sb, 10 + 64, 'x', false, AUDIO_BANK_NAME_BYTES},
         {"wave bank magic", &wb, 2, 'X', false},
         {"wave bank cut short", &wb, wb.size() - 1, 0, true},
-        {"wave bank marked streaming", &wb, 50, WAVE_BANK_STREAMING, false},
-        {"wave bank data offset past the end", &wb, 55, 0x7F, false},
-        {"wave channels 0", &wb, uWave0, 0, false},
-        {"wave bits 12", &wb, uWave0 + 1, 12, false},
-        {"wave data past the end", &wb, uWave0 + 15, 0x7F, false},
-        {"wave data not whole frames", &wb, uWave0 + 12, 3, false},
+        {"wave bank segment past the end", &wb, 12 + 4 * 8 + 3, 0x7F, false},
+        {"wave bank marked streaming", &wb, AUDIO_WAVE_BANK_HEADER, 1, false},
+        {"wave count past the table", &wb, AUDIO_WAVE_BANK_HEADER + 4, 0x7F, false},
+        {"wave bank name unterminated", &wb, AUDIO_WAVE_BANK_HEADER + 8, 'x', false, AUDIO_BANK_NAME_BYTES},
+        {"wave channels 0", &wb, uEntry0 + 4, 0, false},
+        {"wave format tag not read", &wb, uEntry0 + 4, 0x09, false},
+        {"wave data past the end", &wb, uEntry0 + 15, 0x7F, false},
+        {"wave data not whole frames", &wb, uEntry0 + 12, 3, false},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszWhat);
@@ -168,7 +176,9 @@ TEST(AudioFormat, DamagedImagesAreRefused)
             EXPECT_EQ(view.uCategoryCount, 0);
         } else if (c.pBase == &sb) {
             AudioSoundBankView view;
-            e = ParseSoundBank(image, &view);
+            AudioSettingsView settingsView;
+            ASSERT_EQ(ParseAudioSettings(ByteView(settings.data(), settings.size()), &settingsView), AUDIO_OK);
+            e = ParseSoundBank(image, settingsView, &view);
             EXPECT_EQ(view.uCueCount, 0);
         } else {
             AudioWaveBankView view;
@@ -177,16 +187,25 @@ TEST(AudioFormat, DamagedImagesAreRefused)
         }
         EXPECT_EQ(e, AUDIO_INVALID_DATA);
     }
-    // The untouched images read, with trailing bytes ignored.
+    // The untouched images read; bytes past an image's end are refused (the
+    // engine library reads an image to its last byte).
+    AudioSettingsView view;
+    EXPECT_EQ(ParseAudioSettings(ByteView(settings.data(), settings.size()), &view), AUDIO_OK);
+    EXPECT_EQ(view.uCategoryCount, 20);
+    EXPECT_EQ(view.Category(19).name, "Effect");
+    ASSERT_EQ(view.curves.size(), 1u);
+    EXPECT_NEAR(CentibelsToGain(view.curves[0].At(50.0f)), 0.5f, 0.01f);
     std::vector<u8> longer = settings;
     longer.push_back(0xAB);
-    AudioSettingsView view;
-    EXPECT_EQ(ParseAudioSettings(ByteView(longer.data(), longer.size()), &view), AUDIO_OK);
-    EXPECT_EQ(view.uCategoryCount, 20);
-    EXPECT_STREQ(view.Category(19).szName, "Effect");
+    AudioSettingsView longerView;
+    EXPECT_EQ(ParseAudioSettings(ByteView(longer.data(), longer.size()), &longerView), AUDIO_INVALID_DATA);
     AudioWaveBankView wbView;
     EXPECT_EQ(ParseWaveBank(ByteView(wb.data(), wb.size()), true, wb.size(), &wbView), AUDIO_OK);
-    EXPECT_EQ(WaveFrameCount(wbView.Wave(0)), 100u);
+    EXPECT_EQ(wbView.Wave(0).Frames(), 100u);
+    AudioSoundBankView sbView;
+    EXPECT_EQ(ParseSoundBank(ByteView(sb.data(), sb.size()), view, &sbView), AUDIO_OK);
+    ASSERT_EQ(sbView.uCueCount, 1);
+    EXPECT_EQ(sbView.Cue(0).name, "a");
 }
 
 TEST_F(AudioEngineTest, EngineLifeAndRefusals)
@@ -249,7 +268,8 @@ TEST_F(AudioEngineTest, CategoriesAndVariables)
     EXPECT_EQ(pCue->SetVariable(40, 1.0f), AUDIO_INVALID_ARG);
     pCue->SetVariable(uVolume, 50.0f);
     // Category 3 ("Music") under "Global" (0.5), cue volume 1, "Volume" 50.
-    EXPECT_FLOAT_EQ(Info(pCue).fGain, 0.25f);
+    // Volume bytes and the curve's points hold gains to within a few hundredths.
+    EXPECT_NEAR(Info(pCue).fGain, 0.25f, 0.005f);
 }
 
 TEST_F(AudioEngineTest, CuesPlayForTheirLengthOnTheClock)
@@ -451,11 +471,11 @@ TEST_F(AudioEngineTest, StreamingImagesAreChecked)
         std::vector<u8> bytes;
     };
     std::vector<u8> notStreaming = good;
-    notStreaming[50] = 0;
+    notStreaming[AUDIO_WAVE_BANK_HEADER] = 0;
     std::vector<u8> misaligned = good;
-    Put<u32>(misaligned, 52, 100);
+    Put<u32>(misaligned, 12 + 4 * 8, 100);  // the wave data's segment
     std::vector<u8> manyWaves = good;
-    Put<u16>(manyWaves, 48, 0xFFFF);
+    Put<u32>(manyWaves, AUDIO_WAVE_BANK_HEADER + 4, 0xFFFF);
     const Case aCases[] = {
         {"cut short", std::vector<u8>(good.begin(), good.end() - 1)},
         {"header only", std::vector<u8>(good.begin(), good.begin() + 40)},

@@ -131,14 +131,19 @@ TEST_F(SoundTest, DamagedAcbFilesCreateNothing)
     EXPECT_EQ(SoundCreateBank(-1, good.data(), s32(good.size()), nullptr, 0), -1);
     EXPECT_EQ(SoundCreateBank(0, nullptr, 100, nullptr, 0), -1);
 
-    // Images that fit the file but that the engine refuses: that record stays free.
-    std::vector<u8> badSound = good;
-    badSound[header.uSbOffset] ^= 0xFF;
-    EXPECT_EQ(SoundCreateBank(0, badSound.data(), s32(badSound.size()), nullptr, 0), 1);
-    EXPECT_EQ(FindSoundBankRec(0), -1);
-    EXPECT_EQ(FindWaveBankRec(0), 0);
-    EXPECT_EQ(SoundGetCueId(0, "c0"), -1);
-    EXPECT_EQ(SoundGetCueName(0, 0), nullptr);
+    // Images that fit the file but that the engine finds damaged (a wrong
+    // inner magic): the file is refused and nothing is kept.
+    for (const u32 uAt : {header.uSbOffset, header.uWbOffset}) {
+        std::vector<u8> bad = good;
+        bad[uAt] ^= 0xFF;
+        EXPECT_EQ(SoundCreateBank(0, bad.data(), s32(bad.size()), nullptr, 0), -1);
+        EXPECT_EQ(FindSoundBankRec(0), -1);
+        EXPECT_EQ(FindWaveBankRec(0), -1);
+        EXPECT_EQ(FindFreeSoundBankRec(), 0);
+        EXPECT_EQ(FindFreeWaveBankRec(), 0);
+        EXPECT_EQ(SoundGetCueId(0, "c0"), -1);
+        EXPECT_EQ(SoundGetCueName(0, 0), nullptr);
+    }
 }
 
 TEST_F(SoundTest, EngineRefusingBanksLeavesRecordsFree)

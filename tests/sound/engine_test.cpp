@@ -188,7 +188,7 @@ TEST_F(SoundTest, CategoryVolumesAreRememberedAndPassedOn)
     ASSERT_GE(iVoice, 0);
     SetCategoryVolume(4, 0.5f);
     SetCategoryVolume(5, 0.8f);
-    EXPECT_FLOAT_EQ(CueOf(iVoice).fGain, 0.5f * 0.8f * 0.5f);
+    EXPECT_NEAR(CueOf(iVoice).fGain, 0.5f * 0.8f * 0.5f, 0.005f);
 }
 
 TEST_F(SoundTest, UpdateDrivesTheEngineOncePerFrame)

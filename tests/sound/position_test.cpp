@@ -132,14 +132,16 @@ TEST_F(SoundTest, NoPositioningWithoutSpeedOfSoundOrListener)
     CSoundSettingsWriter noSpeed;
     noSpeed.Category("Global");
     noSpeed.Category("Default", 0);
-    noSpeed.Variable("Volume", plat::VARIABLE_CUE, 100.0f, 0.0f, 100.0f, plat::VARIABLE_ROLE_VOLUME);
+    noSpeed.Variable("Volume", SOUND_VARIABLE_CUE, 100.0f, 0.0f, 100.0f, SOUND_VARIABLE_VOLUME);
     CSoundSettingsWriter zeroSpeed = noSpeed;
-    zeroSpeed.Variable("SpeedOfSound", plat::VARIABLE_GLOBAL, 0.0f, 0.0f, 1000.0f);
+    zeroSpeed.Variable("SpeedOfSound", SOUND_VARIABLE_GLOBAL, 0.0f, 0.0f, 1000.0f);
     for (const CSoundSettingsWriter* p : {&noSpeed, &zeroSpeed}) {
         SoundInit(nullptr);
         Start(p->BuildAcf());
         EXPECT_FALSE(SoundIs3DReady());
-        ASSERT_EQ(Create(1, TestBank{}), 1);
+        TestBank bank;
+        bank.pSettings = p;
+        ASSERT_EQ(Create(1, bank), 1);
         const Vector3 pos(100.0f, 0.0f, 0.0f);
         const s32 iVoice = SoundPlay3D(MakeSoundCueId(1, 0), &pos, nullptr, nullptr, nullptr, 1.0f, 0);
         ASSERT_GE(iVoice, 0);
@@ -166,7 +168,7 @@ TEST_F(SoundTest, ThreeDVoicesMustFitTheMatrix)
     six.uChannels = 6;
     TestBank eight;
     eight.name = "EIGHT";
-    eight.uChannels = 8;
+    eight.uChannels = 7;
     ASSERT_EQ(Create(1, six), 1);
     ASSERT_EQ(Create(2, eight), 1);
     const Vector3 pos(0.0f, 0.0f, -100.0f);  // behind
@@ -181,7 +183,7 @@ TEST_F(SoundTest, ThreeDVoicesMustFitTheMatrix)
         EXPECT_NEAR(six36.matrix[size_t(s * 6 + 5)], std::sqrt(0.5f), 1e-5f);
         EXPECT_EQ(six36.matrix[size_t(s * 6 + 3)], 0.0f) << "nothing to the low-frequency speaker";
     }
-    // 8 x 6 coefficients do not fit: that voice is not positioned, and plays on.
+    // 7 x 6 coefficients do not fit: that voice is not positioned, and plays on.
     EXPECT_TRUE(CueOf(iEight).matrix.empty());
     EXPECT_TRUE(SoundIsVoiceSounding(iEight));
 }

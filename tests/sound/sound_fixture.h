@@ -39,6 +39,7 @@ struct TestBank {
     u8 uLoop = 0;
     u16 uCategory = 1;
     std::vector<u32> shortCues;
+    const CSoundSettingsWriter* pSettings = nullptr;  // the settings the bank is for (the standard ones)
 
     std::string WaveBankName() const { return name + "_W"; }
     CWaveBankWriter Waves(bool bStreamed) const
@@ -52,6 +53,7 @@ struct TestBank {
     std::vector<u8> SoundBankImage() const
     {
         CSoundBankWriter b(name);
+        if (pSettings != nullptr) b.UseSettings(*pSettings);
         const u8 uRef = b.WaveBank(WaveBankName());
         for (u32 i = 0; i < uCues; ++i) {
             bool bShort = false;

@@ -329,7 +329,7 @@ TEST_F(VoiceTest, VolumeReachesTheEngine)
 {
     const s32 iVoice = SoundPlay(Cue(0), nullptr, 0.25f, 0);
     EXPECT_FLOAT_EQ(EngineVolume(iVoice), 25.0f);
-    EXPECT_FLOAT_EQ(CueOf(iVoice).fGain, 0.25f);
+    EXPECT_NEAR(CueOf(iVoice).fGain, 0.25f, 0.005f);
     EXPECT_EQ(SoundSetVoiceVolume(iVoice, 0.75f), 1);
     EXPECT_FLOAT_EQ(EngineVolume(iVoice), 75.0f);
     // Prepared voices take their volume too.

@@ -1,5 +1,6 @@
 #include "bm3_node.h"
 
+#include "effect/runtime/bm3_emitter.h"
 #include "effect/runtime/bm3_file.h"
 #include "effect/runtime/bm3_root.h"
 
@@ -51,12 +52,12 @@ constexpr Bm3NodeTypeOps Inert(u32 uStateSize, bool bTakesIndex)
                           InertAttach, InertState, InertState, InertDuration, InertCount, InertCount};
 }
 
-// Built-in operations per runtime type. The generator (0), the emitter
-// kinds (2, 3, 4, 6, 7), the GPU particle emitter (5, which takes no
-// size-table index) and the sub-effect reference (17) are inert here until
-// their node code is built.
+// Built-in operations per runtime type. The emitter kinds (2, 3, 4, 6, 7)
+// run their common node code (inert while their kind is not registered);
+// the generator (0), the GPU particle emitter (5, which takes no size-table
+// index) and the sub-effect reference (17) are inert here until their node
+// code is built.
 const Bm3NodeTypeOps INERT_GENERATOR = Inert(100, true);
-const Bm3NodeTypeOps INERT_EMITTER = Inert(224, true);
 const Bm3NodeTypeOps INERT_GPU = Inert(172, false);
 const Bm3NodeTypeOps INERT_REFERENCE = Inert(20, true);
 
@@ -70,7 +71,7 @@ const Bm3NodeTypeOps* BuiltIn(u32 uType)
     case BM3_NODE_POINT:
     case BM3_NODE_MESH:
     case BM3_NODE_STRIP:
-        return &INERT_EMITTER;
+        return Bm3EmitterNodeOps();
     case BM3_NODE_GPU:
         return &INERT_GPU;
     case BM3_NODE_REFERENCE:

@@ -26,6 +26,7 @@ struct Bm3EffectBinding;
 struct Bm3GatherNode;
 struct Bm3DrawRecord;
 struct Bm3DeferredRecord;
+struct Bm3GeneratorEval;
 
 constexpr u32 BM3_SIZE_TABLE_ENTRIES = 1024;
 constexpr u32 BM3_CARVE_ALIGN = 16;
@@ -74,6 +75,8 @@ struct Bm3CreateContext {
     u64 uDrawCountB;            // emitter kind 6
     u64 uDrawCountC;            // the GPU particle emitter
     u64 uVertexBytes;
+    u32 uMeasuredEmitters;      // emitter nodes the kinds' measure services accepted
+    const Bm3GeneratorEval* pParentEval;  // the generator whose child list is being built, or null
 };
 
 struct Bm3UpdateContext {
@@ -103,6 +106,7 @@ struct Bm3DrawContext {
     Bm3DeferredRecord* pDeferredEnd;
     u8* pVertexMemory;                  // the locked dynamic vertex buffer, or null
     u32 uVertexBytes;
+    u32 uVertexFill;                    // bytes of it the draw loops have written
     f32 afView[16];
     f32 afInverseView[16];
     f32 afProjection[16];

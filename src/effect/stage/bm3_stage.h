@@ -148,10 +148,10 @@ struct Bm3LayerState {
 };
 static_assert(sizeof(Bm3LayerState) == 35 * sizeof(f32));
 
-struct Bm3DrawTarget;
+struct Bm3DrawContext;
 
 struct Bm3StageDrawContext : Bm3StageContext {
-    Bm3DrawTarget* pTarget;
+    Bm3DrawContext* pTarget;        // the draw pass being filled
     const f32* pfTargetScale;
     const f32* pfNoRotation;
     const f32* pfParentPos;

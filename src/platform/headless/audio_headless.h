@@ -43,7 +43,7 @@ struct HeadlessCueInfo {
     u64 uLength = 0;          // frames of the wave
     u32 uPlays = 0;           // passes through the wave begun (loops add one each)
     bool bStreamed = false;
-    f32 fGain = 0.0f;         // category volumes up the parent chain x cue volume x volume variables / 100
+    f32 fGain = 0.0f;         // sound gain x (authored x set) category volumes up the parent chain x volume curves
     std::vector<f32> variables;  // cue-instance variables in index order
     std::vector<f32> matrix;     // empty until SetMatrixCoefficients
 };
@@ -66,7 +66,7 @@ public:
     virtual std::vector<HeadlessCueInfo> GetCues() = 0;
     // False (and *pInfo untouched) for a cue this engine does not hold.
     virtual bool DescribeCue(const AudioCue* pCue, HeadlessCueInfo* pInfo) = 0;
-    // The volume last set (or authored); -1 out of range.
+    // The volume last set (1.0 until set; the authored volume applies apart); -1 out of range.
     virtual f32 GetCategoryVolume(u16 uCategory) = 0;
 
 protected:

@@ -12,21 +12,28 @@ namespace {
 
 constexpr u64 kMicrosPerSecond = 1'000'000;
 
-u32 FrameBytes(const AudioWaveRecord& wave) { return u32(wave.uChannels) * (wave.uBitsPerSample / 8u); }
+// Bytes of wave data that hold the first uFrames frames (whole blocks).
+u64 BytesAt(const AudioWaveRecord& wave, u64 uFrames)
+{
+    return wave.uBlockFrames == 0 ? 0 : (uFrames / wave.uBlockFrames) * wave.uBlockBytes;
+}
 
 }  // namespace
 
 // --------------------------------------------------------------------- cue --
 HeadlessCue::HeadlessCue(HeadlessAudioEngine* pEngine, HeadlessSoundBank* pBank, HeadlessWaveBank* pWaveBank,
-                         u16 uIndex, const AudioWaveRecord& wave, u32 uOffsetMs, bool bPlay)
+                         u16 uIndex, const AudioCueVariation& variation, u16 uVariation, const AudioWaveRecord& wave,
+                         u32 uOffsetMs, bool bPlay)
     : m_pEngine(pEngine),
       m_pBank(pBank),
       m_pWaveBank(pWaveBank),
       m_uIndex(uIndex),
+      m_variation(variation),
+      m_uVariation(uVariation),
       m_wave(wave),
-      m_uLength(WaveFrameCount(wave)),
+      m_uLength(wave.Frames()),
       m_uLastMicros(AudioNow()),
-      m_uLoopsLeft(pBank->View().Cue(uIndex).uLoopCount)
+      m_uLoopsLeft(variation.uLoopCount)
 {
     const u64 uPass = m_uLength * kMicrosPerSecond;
     m_uTicks = std::min(u64(uOffsetMs) * 1000u * wave.uSampleRate, uPass);
@@ -34,13 +41,13 @@ HeadlessCue::HeadlessCue(HeadlessAudioEngine* pEngine, HeadlessSoundBank* pBank,
         // The first packet is read at the next DoWork.
         m_eBase = Base::PREPARING;
         m_bPlayPending = bPlay;
-        m_uStreamed = (m_uTicks / kMicrosPerSecond) * FrameBytes(wave);
+        m_uStreamed = BytesAt(wave, m_uTicks / kMicrosPerSecond);
     } else {
         m_eBase = bPlay ? Base::PLAYING : Base::PREPARED;
     }
     const AudioSettingsView& settings = pEngine->Settings();
     for (u16 uVar : pEngine->CueVariables()) {
-        const AudioVariableRecord var = settings.Variable(uVar);
+        const AudioVariableRecord& var = settings.Variable(uVar);
         m_variables.push_back(std::clamp(var.fInitial, var.fMin, var.fMax));
     }
 }
@@ -120,7 +127,7 @@ u16 HeadlessCue::GetVariableIndex(const char* pszName)
     if (pszName == nullptr) return AUDIO_INVALID_INDEX;
     const std::vector<u16>& vars = m_pEngine->CueVariables();
     for (size_t i = 0; i < vars.size(); ++i) {
-        if (std::strcmp(m_pEngine->Settings().Variable(vars[i]).szName, pszName) == 0) return u16(i);
+        if (m_pEngine->Settings().Variable(vars[i]).name == pszName) return u16(i);
     }
     return AUDIO_INVALID_INDEX;
 }
@@ -143,8 +150,8 @@ AudioResult HeadlessCue::GetVariable(u16 uIndex, f32* pfValue)
 AudioResult HeadlessCue::GetInstanceProperties(AudioCueInstanceProperties* pProperties)
 {
     if (pProperties == nullptr) return AUDIO_INVALID_ARG;
-    pProperties->uActiveVariation = 0;
-    pProperties->uTrackCount = 1;
+    pProperties->uActiveVariation = m_uVariation;
+    pProperties->uTrackCount = m_variation.uTrackCount;
     pProperties->uFirstTrackChannels = m_wave.uChannels;
     return AUDIO_OK;
 }
@@ -222,7 +229,7 @@ bool HeadlessCue::Stream()
 {
     const u64 uDataSize = m_wave.uDataSize;
     if (uDataSize == 0) return true;
-    const u64 uTarget = u64(m_uPlays - 1) * uDataSize + (m_uTicks / kMicrosPerSecond) * FrameBytes(m_wave);
+    const u64 uTarget = u64(m_uPlays - 1) * uDataSize + BytesAt(m_wave, m_uTicks / kMicrosPerSecond);
     // More than one pass behind: what was missed is not read again.
     if (uTarget > m_uStreamed + uDataSize) m_uStreamed = uTarget - uDataSize;
     while (m_uStreamed < uTarget) {
@@ -244,9 +251,9 @@ void HeadlessCue::LoseWaveBank()
 
 void HeadlessCue::Describe(HeadlessCueInfo* pInfo) const
 {
-    const AudioCueRecord rec = m_pBank->View().Cue(m_uIndex);
+    const AudioCueRecord& rec = m_pBank->View().Cue(m_uIndex);
     pInfo->sSoundBank = m_pBank->View().Name();
-    pInfo->sCue = rec.szName;
+    pInfo->sCue = rec.name;
     pInfo->sWaveBank = m_pWaveBank != nullptr ? m_pWaveBank->View().Name() : "";
     pInfo->uCueIndex = m_uIndex;
     pInfo->uState = StateBits();
@@ -256,7 +263,7 @@ void HeadlessCue::Describe(HeadlessCueInfo* pInfo) const
     pInfo->uLength = m_uLength;
     pInfo->uPlays = m_uPlays;
     pInfo->bStreamed = m_pWaveBank != nullptr && m_pWaveBank->IsStreamed();
-    pInfo->fGain = m_pEngine->CueGain(rec.uCategory, rec.fVolume, m_variables);
+    pInfo->fGain = m_pEngine->CueGain(m_variation, m_variables);
     pInfo->variables = m_variables;
     pInfo->matrix = m_matrix;
 }
@@ -266,7 +273,7 @@ u16 HeadlessSoundBank::GetCueIndex(const char* pszName)
 {
     if (pszName == nullptr) return AUDIO_INVALID_INDEX;
     for (u16 i = 0; i < m_view.uCueCount; ++i) {
-        if (std::strcmp(m_view.Cue(i).szName, pszName) == 0) return i;
+        if (m_view.Cue(i).name == pszName) return i;
     }
     return AUDIO_INVALID_INDEX;
 }
@@ -281,11 +288,12 @@ AudioResult HeadlessSoundBank::GetCueCount(u16* puCount)
 AudioResult HeadlessSoundBank::GetCueProperties(u16 uIndex, AudioCueProperties* pProperties)
 {
     if (pProperties == nullptr || uIndex >= m_view.uCueCount) return AUDIO_INVALID_ARG;
-    const AudioCueRecord rec = m_view.Cue(uIndex);
-    std::memcpy(pProperties->szName, rec.szName, AUDIO_NAME_BYTES);
-    pProperties->uCategory = rec.uCategory;
-    pProperties->uLoopCount = rec.uLoopCount;
-    pProperties->uVariationCount = 1;
+    const AudioCueRecord& rec = m_view.Cue(uIndex);
+    std::memset(pProperties->szName, 0, AUDIO_NAME_BYTES);
+    std::memcpy(pProperties->szName, rec.name.data(), std::min<size_t>(rec.name.size(), AUDIO_NAME_BYTES - 1));
+    pProperties->uCategory = rec.variations[0].uCategory;
+    pProperties->uLoopCount = rec.variations[0].uLoopCount;
+    pProperties->uVariationCount = u8(std::min<size_t>(rec.variations.size(), 255));
     return AUDIO_OK;
 }
 
@@ -305,12 +313,14 @@ AudioResult HeadlessSoundBank::Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, 
     *ppCue = nullptr;
     if (TakeAudioFault(&HeadlessAudioConfig::uFailCueStarts)) return AUDIO_FAIL;
     if (!m_pEngine->HasRoomForCue()) return AUDIO_OUT_OF_VOICES;
-    const AudioCueRecord rec = m_view.Cue(uIndex);
-    HeadlessWaveBank* pWaveBank = m_pEngine->FindWaveBank(m_view.WaveBankName(rec.uWaveBank));
+    const AudioCueRecord& rec = m_view.Cue(uIndex);
+    const u16 uVariation = m_pEngine->ChooseVariation(rec);
+    const AudioCueVariation& variation = rec.variations[uVariation];
+    HeadlessWaveBank* pWaveBank = m_pEngine->FindWaveBank(m_view.WaveBankName(variation.uWaveBank));
     if (pWaveBank == nullptr) return AUDIO_WAVE_BANK_NOT_FOUND;
-    if (rec.uWaveIndex >= pWaveBank->View().uWaveCount) return AUDIO_INVALID_DATA;
-    HeadlessCue* pCue =
-        new HeadlessCue(m_pEngine, this, pWaveBank, uIndex, pWaveBank->View().Wave(rec.uWaveIndex), uTimeOffsetMs, bPlay);
+    if (variation.uWaveIndex >= pWaveBank->View().uWaveCount) return AUDIO_INVALID_DATA;
+    HeadlessCue* pCue = new HeadlessCue(m_pEngine, this, pWaveBank, uIndex, variation, uVariation,
+                                        pWaveBank->View().Wave(variation.uWaveIndex), uTimeOffsetMs, bPlay);
     m_pEngine->AddCue(pCue);
     *ppCue = pCue;
     return AUDIO_OK;
@@ -324,16 +334,14 @@ AudioResult HeadlessSoundBank::Destroy()
 }
 
 // --------------------------------------------------------------- wave bank --
-HeadlessWaveBank::HeadlessWaveBank(HeadlessAudioEngine* pEngine, const AudioWaveBankView& view, File* pFile,
-                                   u32 uFileOffset, u32 uPacketBytes, std::vector<u8>&& table)
+HeadlessWaveBank::HeadlessWaveBank(HeadlessAudioEngine* pEngine, AudioWaveBankView&& view, File* pFile,
+                                   u32 uFileOffset, u32 uPacketBytes)
     : m_pEngine(pEngine),
-      m_table(std::move(table)),
-      m_view(view),
+      m_view(std::move(view)),
       m_pFile(pFile),
       m_uFileOffset(uFileOffset),
       m_uPacketBytes(uPacketBytes)
 {
-    if (!m_table.empty()) m_view.image = ByteView(m_table.data(), m_table.size());
     if (pFile != nullptr) m_packet.resize(uPacketBytes);
 }
 
@@ -354,7 +362,7 @@ AudioResult HeadlessWaveBank::Destroy()
 bool HeadlessWaveBank::ReadData(u64 uOffset, u32 uLength)
 {
     if (m_pFile == nullptr || uLength > m_packet.size()) return false;
-    const u64 uAt = u64(m_uFileOffset) + m_view.uDataOffset + uOffset;
+    const u64 uAt = u64(m_uFileOffset) + uOffset;
     const size_t uRead = m_pFile->ReadAt(m_packet.data(), uLength, uAt);
     m_pEngine->CountStreamed(uRead);
     return uRead == uLength;

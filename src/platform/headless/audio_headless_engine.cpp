@@ -117,14 +117,15 @@ AudioResult HeadlessAudioEngine::Initialize(const AudioEngineParams* pParams)
     if (ParseAudioSettings(ByteView(pParams->pSettings, pParams->uSettingsSize), &settings) != AUDIO_OK) {
         return AUDIO_INVALID_DATA;
     }
-    m_settings = settings;
+    m_settings = std::move(settings);
     m_mix = mix;
     m_uMaxCues = config.uMaxCues;
     m_categoryVolumes.clear();
-    for (u16 i = 0; i < settings.uCategoryCount; ++i) m_categoryVolumes.push_back(settings.Category(i).fVolume);
-    for (u16 i = 0; i < settings.uVariableCount; ++i) {
-        const AudioVariableRecord var = settings.Variable(i);
-        if (var.uScope == VARIABLE_CUE) {
+    // Category volumes start at 1.0: the authored volumes are applied apart.
+    m_categoryVolumes.assign(m_settings.uCategoryCount, 1.0f);
+    for (u16 i = 0; i < m_settings.uVariableCount; ++i) {
+        const AudioVariableRecord& var = m_settings.Variable(i);
+        if (var.IsCue()) {
             m_cueVariables.push_back(i);
         } else {
             m_globalVariables.push_back(i);
@@ -166,7 +167,7 @@ u16 HeadlessAudioEngine::GetCategory(const char* pszName)
 {
     if (!m_bInitialized || pszName == nullptr) return AUDIO_INVALID_INDEX;
     for (u16 i = 0; i < m_settings.uCategoryCount; ++i) {
-        if (std::strcmp(m_settings.Category(i).szName, pszName) == 0) return i;
+        if (m_settings.Category(i).name == pszName) return i;
     }
     return AUDIO_INVALID_INDEX;
 }
@@ -185,7 +186,7 @@ u16 HeadlessAudioEngine::FindVariable(const std::vector<u16>& list, const char* 
 {
     if (!m_bInitialized || pszName == nullptr) return AUDIO_INVALID_INDEX;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (std::strcmp(m_settings.Variable(list[i]).szName, pszName) == 0) return u16(i);
+        if (m_settings.Variable(list[i]).name == pszName) return u16(i);
     }
     return AUDIO_INVALID_INDEX;
 }
@@ -207,7 +208,7 @@ AudioResult HeadlessAudioEngine::SetGlobalVariable(u16 uIndex, f32 fValue)
 {
     if (!m_bInitialized) return AUDIO_NOT_INITIALIZED;
     if (uIndex >= m_globalValues.size() || std::isnan(fValue)) return AUDIO_INVALID_ARG;
-    const AudioVariableRecord var = m_settings.Variable(m_globalVariables[uIndex]);
+    const AudioVariableRecord& var = m_settings.Variable(m_globalVariables[uIndex]);
     m_globalValues[uIndex] = std::clamp(fValue, var.fMin, var.fMax);
     return AUDIO_OK;
 }
@@ -219,11 +220,8 @@ AudioResult HeadlessAudioEngine::CreateSoundBank(const void* pData, u32 uSize, u
     *ppBank = nullptr;
     if (TakeAudioFault(&HeadlessAudioConfig::uFailSoundBanks)) return AUDIO_FAIL;
     AudioSoundBankView view;
-    if (ParseSoundBank(ByteView(pData, uSize), &view) != AUDIO_OK) return AUDIO_INVALID_DATA;
-    for (u16 i = 0; i < view.uCueCount; ++i) {
-        if (view.Cue(i).uCategory >= m_settings.uCategoryCount) return AUDIO_INVALID_DATA;
-    }
-    HeadlessSoundBank* pBank = new HeadlessSoundBank(this, view);
+    if (ParseSoundBank(ByteView(pData, uSize), m_settings, &view) != AUDIO_OK) return AUDIO_INVALID_DATA;
+    HeadlessSoundBank* pBank = new HeadlessSoundBank(this, std::move(view));
     m_soundBanks.push_back(pBank);
     *ppBank = pBank;
     return AUDIO_OK;
@@ -239,7 +237,7 @@ AudioResult HeadlessAudioEngine::CreateInMemoryWaveBank(const void* pData, u32 u
     AudioWaveBankView view;
     if (ParseWaveBank(ByteView(pData, uSize), true, uSize, &view) != AUDIO_OK) return AUDIO_INVALID_DATA;
     if (FindWaveBank(view.Name()) != nullptr) return AUDIO_NAME_IN_USE;
-    HeadlessWaveBank* pBank = new HeadlessWaveBank(this, view, nullptr, 0, 0, {});
+    HeadlessWaveBank* pBank = new HeadlessWaveBank(this, std::move(view), nullptr, 0, 0);
     m_waveBanks.push_back(pBank);
     *ppBank = pBank;
     return AUDIO_OK;
@@ -260,26 +258,11 @@ AudioResult HeadlessAudioEngine::CreateStreamingWaveBank(const AudioStreamingPar
     const u64 uBytes = u64(iFileSize) - pParams->uOffset;
 
     // The header and wave table are read now; the waves as they play.
-    std::vector<u8> table(AUDIO_WAVE_BANK_FIXED);
-    if (uBytes < table.size() || pFile->ReadAt(table.data(), table.size(), pParams->uOffset) != table.size()) {
-        return AUDIO_INVALID_DATA;
-    }
-    const u16 uWaves = ByteView(table.data(), table.size()).Get<u16>(sizeof(AudioImageHeader) + AUDIO_NAME_BYTES);
-    const size_t uTableEnd = AUDIO_WAVE_BANK_FIXED + size_t(uWaves) * sizeof(AudioWaveRecord);
-    if (uTableEnd > uBytes) return AUDIO_INVALID_DATA;
-    table.resize(uTableEnd);
-    const size_t uRest = uTableEnd - AUDIO_WAVE_BANK_FIXED;
-    if (uRest != 0 && pFile->ReadAt(table.data() + AUDIO_WAVE_BANK_FIXED, uRest,
-                                    u64(pParams->uOffset) + AUDIO_WAVE_BANK_FIXED) != uRest) {
-        return AUDIO_INVALID_DATA;
-    }
     AudioWaveBankView view;
-    if (ParseWaveBank(ByteView(table.data(), table.size()), false, uBytes, &view) != AUDIO_OK) {
-        return AUDIO_INVALID_DATA;
-    }
+    if (ReadStreamingWaveBank(pFile, pParams->uOffset, uBytes, &view) != AUDIO_OK) return AUDIO_INVALID_DATA;
     if (FindWaveBank(view.Name()) != nullptr) return AUDIO_NAME_IN_USE;
-    HeadlessWaveBank* pBank = new HeadlessWaveBank(this, view, pFile, pParams->uOffset,
-                                                   pParams->uPacketSize * AUDIO_STREAM_SECTOR, std::move(table));
+    HeadlessWaveBank* pBank = new HeadlessWaveBank(this, std::move(view), pFile, pParams->uOffset,
+                                                   pParams->uPacketSize * AUDIO_STREAM_SECTOR);
     m_waveBanks.push_back(pBank);
     *ppBank = pBank;
     return AUDIO_OK;
@@ -319,17 +302,42 @@ void HeadlessAudioEngine::ForgetWaveBank(HeadlessWaveBank* pBank)
     m_waveBanks.erase(std::remove(m_waveBanks.begin(), m_waveBanks.end(), pBank), m_waveBanks.end());
 }
 
-f32 HeadlessAudioEngine::CueGain(u16 uCategory, f32 fCueVolume, const std::vector<f32>& variables) const
+f32 HeadlessAudioEngine::CueGain(const AudioCueVariation& variation, const std::vector<f32>& variables) const
 {
-    f32 fGain = fCueVolume;
+    f32 fGain = variation.fVolume;
     // Parents always have lower indices, so the walk ends.
-    for (u32 c = uCategory; c < m_categoryVolumes.size(); c = m_settings.Category(u16(c)).uParent) {
-        fGain *= m_categoryVolumes[c];
+    for (u32 c = variation.uCategory; c < m_categoryVolumes.size(); c = m_settings.Category(u16(c)).uParent) {
+        fGain *= m_categoryVolumes[c] * m_settings.Category(u16(c)).fVolume;
     }
-    for (size_t i = 0; i < variables.size() && i < m_cueVariables.size(); ++i) {
-        if (m_settings.Variable(m_cueVariables[i]).uRole == VARIABLE_ROLE_VOLUME) fGain *= variables[i] / 100.0f;
+    f32 fCentibels = 0.0f;
+    for (u16 uCurve : variation.curves) {
+        const AudioCurveRecord& curve = m_settings.curves[uCurve];
+        if (curve.uParameter != CURVE_VOLUME) continue;
+        f32 fValue = 0.0f;
+        const auto cue = std::find(m_cueVariables.begin(), m_cueVariables.end(), curve.uVariable);
+        const auto global = std::find(m_globalVariables.begin(), m_globalVariables.end(), curve.uVariable);
+        if (cue != m_cueVariables.end() && size_t(cue - m_cueVariables.begin()) < variables.size()) {
+            fValue = variables[size_t(cue - m_cueVariables.begin())];
+        } else if (global != m_globalVariables.end()) {
+            fValue = m_globalValues[size_t(global - m_globalVariables.begin())];
+        }
+        fCentibels += curve.At(fValue);
     }
-    return fGain;
+    return fGain * CentibelsToGain(fCentibels);
+}
+
+u16 HeadlessAudioEngine::ChooseVariation(const AudioCueRecord& cue)
+{
+    u32 uTotal = 0;
+    for (const AudioCueVariation& v : cue.variations) uTotal += v.uWeight;
+    m_uRandom = m_uRandom * 1103515245u + 12345u;
+    if (uTotal == 0) return 0;
+    u32 uPick = (m_uRandom >> 8) % uTotal;
+    for (size_t i = 0; i < cue.variations.size(); ++i) {
+        if (uPick < cue.variations[i].uWeight) return u16(i);
+        uPick -= cue.variations[i].uWeight;
+    }
+    return 0;
 }
 
 HeadlessAudioStats HeadlessAudioEngine::GetStats()

@@ -1,6 +1,7 @@
 // The objects of the headless audio engine (used by audio_headless_*.cpp only).
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/audio_format.h"
@@ -20,7 +21,8 @@ u64 AudioNow();
 class HeadlessCue final : public AudioCue {
 public:
     HeadlessCue(HeadlessAudioEngine* pEngine, HeadlessSoundBank* pBank, HeadlessWaveBank* pWaveBank, u16 uIndex,
-                const AudioWaveRecord& wave, u32 uOffsetMs, bool bPlay);
+                const AudioCueVariation& variation, u16 uVariation, const AudioWaveRecord& wave, u32 uOffsetMs,
+                bool bPlay);
 
     AudioResult Play() override;
     AudioResult Stop(u32 uFlags) override;
@@ -55,6 +57,8 @@ private:
     HeadlessSoundBank* m_pBank;
     HeadlessWaveBank* m_pWaveBank;
     u16 m_uIndex;
+    AudioCueVariation m_variation;  // the sound this instance plays
+    u16 m_uVariation;
     AudioWaveRecord m_wave;
     u64 m_uLength;          // frames
     u64 m_uTicks = 0;       // position x 1,000,000 (microseconds x sample rate)
@@ -71,7 +75,10 @@ private:
 
 class HeadlessSoundBank final : public AudioSoundBank {
 public:
-    HeadlessSoundBank(HeadlessAudioEngine* pEngine, const AudioSoundBankView& view) : m_pEngine(pEngine), m_view(view) {}
+    HeadlessSoundBank(HeadlessAudioEngine* pEngine, AudioSoundBankView&& view)
+        : m_pEngine(pEngine), m_view(std::move(view))
+    {
+    }
 
     u16 GetCueIndex(const char* pszName) override;
     AudioResult GetCueCount(u16* puCount) override;
@@ -92,8 +99,8 @@ private:
 
 class HeadlessWaveBank final : public AudioWaveBank {
 public:
-    HeadlessWaveBank(HeadlessAudioEngine* pEngine, const AudioWaveBankView& view, File* pFile, u32 uFileOffset,
-                     u32 uPacketBytes, std::vector<u8>&& table);
+    HeadlessWaveBank(HeadlessAudioEngine* pEngine, AudioWaveBankView&& view, File* pFile, u32 uFileOffset,
+                     u32 uPacketBytes);
 
     AudioResult GetWaveCount(u16* puCount) override;
     AudioResult Destroy() override;
@@ -101,14 +108,13 @@ public:
     const AudioWaveBankView& View() const { return m_view; }
     bool IsStreamed() const { return m_pFile != nullptr; }
     // Reads uLength bytes (at most one packet) of wave data at uOffset from the
-    // start of the bank's data; false when the file gives fewer.
+    // start of the bank's image; false when the file gives fewer.
     bool ReadData(u64 uOffset, u32 uLength);
     u32 PacketBytes() const { return m_uPacketBytes; }
     ~HeadlessWaveBank() override = default;
 
 private:
     HeadlessAudioEngine* m_pEngine;
-    std::vector<u8> m_table;  // a streaming bank's header and wave table, read from its file
     AudioWaveBankView m_view;
     File* m_pFile;
     u32 m_uFileOffset;
@@ -150,7 +156,11 @@ public:
     void ForgetCue(HeadlessCue* pCue);
     void ForgetSoundBank(HeadlessSoundBank* pBank);
     void ForgetWaveBank(HeadlessWaveBank* pBank);
-    f32 CueGain(u16 uCategory, f32 fCueVolume, const std::vector<f32>& variables) const;
+    // Gain of a sound: its own, its categories' and its volume curves at the
+    // cue's variable values (global variables at their values).
+    f32 CueGain(const AudioCueVariation& variation, const std::vector<f32>& variables) const;
+    // A variation of the cue, chosen by weight (a fixed sequence, so runs repeat).
+    u16 ChooseVariation(const AudioCueRecord& cue);
     void CountStreamed(u64 uBytes) { m_stats.uStreamedBytes += uBytes; }
     void CountStreamError() { ++m_stats.uStreamErrors; }
 
@@ -172,6 +182,7 @@ private:
     std::vector<HeadlessCue*> m_cues;    // oldest first
     HeadlessAudioStats m_stats;
     u32 m_uMaxCues = 0;
+    u32 m_uRandom = 12345;
 };
 
 }  // namespace plat

@@ -1,0 +1,52 @@
+// The draw loops of the particle emitters of node types 2, 3 and 4: they
+// turn a node's particles listed by the last update into vertices in the
+// draw pass's vertex buffer (through the node's vertex writer) and append
+// draw records for the renderer.
+//
+//   plain:        every listed particle, slot by slot in list order; one record.
+//   depth-sorted: the listed particles ordered by view depth (ascending);
+//                 one record with the node's draw priority as its key.
+//   per-particle: the one particle the draw context's value names (the
+//                 effect orders every particle itself); one record, key 0.
+// Each comes in the two placements: below a generator node the slot's
+// parent particle gives its colour and alpha to inherit; below the root
+// the parent colour is white.
+//
+// A loop draws all of its particles or nothing: when the vertex buffer is
+// missing or cannot hold them, or the record buffer is full, the draw pass
+// is left unchanged. Every listed index and slot is checked against the
+// node's arrays. The draw context's eye is the camera position (the
+// inverse view's translation); the corner colours start at white on every
+// call, so a node whose draw list sets none draws white.
+#pragma once
+
+#include "effect/runtime/bm3_emitter.h"
+
+// Sorts uCount record indexes in place, ascending by pfKeys[index]: comb
+// sort with the gap shrinking by 10/13 (0 becomes 1; 9 and 10 become 11);
+// equal keys keep no guaranteed order.
+void Bm3DepthCombSort(u32* puIndices, u32 uCount, const f32* pfKeys);
+
+void Bm3DrawParticlesOnParticles(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawParticlesOnRoot(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawSortedParticlesOnParticles(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawSortedParticlesOnRoot(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawOneParticleOnParticles(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawOneParticleOnRoot(Bm3DrawContext* pContext, void* pState);
+
+// The loop of a node of type 2, 3 or 4: per-particle when the effect draws
+// in per-particle order, else depth-sorted when the node asks for it, else
+// plain; each in the node's placement.
+Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
+
+// Node-type parameters of these loops.
+struct Bm3DrawLoopParams {
+    u32 uRecordKind;
+    u32 uDepthSort;             // u8
+    u32 uSortKey;               // f32
+    u32 uAlphaInheritance;      // f32
+    u32 uColorInheritance;      // f32
+    u32 uAlphaInheritMode;      // s32
+};
+// False for a node type these loops do not draw.
+bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut);

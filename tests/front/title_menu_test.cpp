@@ -1,0 +1,278 @@
+// The title screen's widgets on the title package: press start, the menu's
+// entries, locked modes, the new-game path with its parameter words, the
+// sub-menu's first choice, quitting, and damaged packages.
+#include "front/front_fixture.h"
+#include "front/title_task.h"
+#include "system/app_state.h"
+#include "ui/msgbox.h"
+#include "system/scene_switcher.h"
+
+namespace {
+
+using namespace fronttest;
+
+class TitleMenu : public FrontTest {
+protected:
+    void SetUp() override
+    {
+        FrontTest::SetUp();
+        ResetSceneState();
+        ClearQuitRequest();
+    }
+    void TearDown() override
+    {
+        Title().Release();
+        MsgBoxReset();
+        ClearQuitRequest();
+        ResetSceneState();
+        FrontTest::TearDown();
+    }
+    static CTitleScreen& Title() { return GetTitleScreen(); }
+    CTitleBaseJntUi& Menu() { return Title().GetMenu(); }
+
+    void Build(const std::vector<u8>& package)
+    {
+        Title().Init();
+        if (!package.empty()) {
+            LoadImage(Title().GetPack(), GetGameMem()->GetPool(TITLE_POOL_NAME), package);
+        }
+        Title().Bind();
+    }
+    void Build() { Build(WriteUiPackage(TitleUiElements())); }
+
+    // One frame as the title task runs it, with the message box stepped as
+    // the common user interface steps it.
+    void Frame()
+    {
+        SampleInput();
+        MsgBoxUpdate();
+        Title().Update(1.0f);
+        Title().Calc();
+        Title().Draw();
+    }
+    // Frames until the condition holds (at most 200).
+    template <class F>
+    bool Until(F done)
+    {
+        for (s32 f = 0; f < 200; ++f) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    void OpenMenu()
+    {
+        Title().OpenMenu();
+        Title().ResetMenuResult();
+        ASSERT_TRUE(Until([&] { return Menu().IsLooping(); }));
+    }
+    void Tap(u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        Frame();
+    }
+    std::string Help() { return Menu().GetHelpTextPtr() ? Menu().GetHelpTextPtr() : "(null)"; }
+};
+
+TEST_F(TitleMenu, PressIsTakenOnlyWhileTheLogoLoops)
+{
+    Build();
+    CTitleLogo& logo = Title().GetLogo();
+    Title().OpenLogo();
+    ASSERT_TRUE(logo.IsState(0));
+    Tap(kDecide);
+    EXPECT_EQ(Title().GetPressResult(), -1) << "not looping yet";
+    ASSERT_TRUE(Until([&] { return logo.IsLooping(); }));
+    Tap(kStart);
+    EXPECT_EQ(Title().GetPressResult(), 0) << "start counts as decide";
+    Title().AcceptPress();
+    EXPECT_TRUE(logo.IsState(4));
+    ASSERT_TRUE(Until([&] { return !logo.IsPlaying(); })) << "the accept flash ends";
+}
+
+TEST_F(TitleMenu, CursorWrapsByKeysAndTheHoverWinsOverTheKeys)
+{
+    Build();
+    OpenMenu();
+    EXPECT_EQ(Menu().GetCursor(), 0);
+    EXPECT_EQ(Help(), "help 0");
+    Tap(kUp);
+    EXPECT_EQ(Menu().GetCursor(), 5) << "up from 0 wraps";
+    EXPECT_EQ(Help(), "help 5");
+    Tap(kDown);
+    EXPECT_EQ(Menu().GetCursor(), 0) << "down from 5 wraps";
+    // A held key repeats after 12 frames.
+    m_pad.Hold(kDown);
+    for (s32 f = 0; f < 12; ++f) {
+        Frame();
+    }
+    EXPECT_EQ(Menu().GetCursor(), 1);
+    Frame();
+    EXPECT_EQ(Menu().GetCursor(), 2);
+    m_pad.Release();
+    // Hover and a repeat in the same frame: the pointer wins.
+    PointAt("Top_Exit");
+    Tap(kUp);
+    EXPECT_EQ(Menu().GetCursor(), 5);
+    // Cancel in the entry list does nothing.
+    Tap(kCancel);
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_LIST);
+    EXPECT_EQ(Menu().GetResult(), -1);
+}
+
+TEST_F(TitleMenu, LockedModesAnswerOnlyWithTheErrorAndHelpSix)
+{
+    Build();
+    OpenMenu();
+    for (s32 iEntry : {TITLE_ENTRY_VS, TITLE_ENTRY_TOWER}) {
+        while (Menu().GetCursor() != iEntry) {
+            Tap(kDown);
+        }
+        EXPECT_EQ(Help(), "help 6") << iEntry;
+        Tap(kDecide);
+        EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_LIST) << iEntry;
+        EXPECT_EQ(Menu().GetResult(), -1);
+        EXPECT_EQ(GetSaveMode(), SAVE_MODE_NONE) << "no load starts";
+    }
+    // Unlocked, its own help text.
+    SetFlag("TowerMode", 1);
+    Tap(kUp);
+    Tap(kDown);
+    EXPECT_EQ(Help(), "help 2");
+}
+
+TEST_F(TitleMenu, ModesWithoutASlotFileShowTheNoticeAndWithOneStartALoad)
+{
+    SetFlag("VSMode", 1);
+    Build();
+    OpenMenu();
+    Tap(kDown);
+    Tap(kDecide);
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_NO_DATA);
+    Frame();
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_NO_DATA_WAIT) << "the notice is up";
+    EXPECT_FALSE(MsgBoxIsClosed());
+    Frame();
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_NO_DATA_WAIT);
+    MsgBoxForceClose();
+    ASSERT_TRUE(Until([&] { return Menu().GetSubState() == TITLE_SUB_LIST; })) << "back once it closes";
+
+    WriteSlotFile(7);
+    Tap(kDecide);
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_MODE_LOAD);
+    EXPECT_EQ(GetSaveMode(), SAVE_MODE_GAME_LOAD);
+}
+
+TEST_F(TitleMenu, SubMenuStartsOnContinueOnlyWhenASlotFileExists)
+{
+    Build();
+    EXPECT_EQ(Menu().GetSubMenu().GetChoice(), 0);
+    Title().Release();
+    WriteSlotFile(0);
+    Build();
+    EXPECT_EQ(Menu().GetSubMenu().GetChoice(), 1);
+}
+
+TEST_F(TitleMenu, NewGameConfirmPostsWordsAndCancelsStepBack)
+{
+    Build();
+    OpenMenu();
+    Tap(kDecide);
+    ASSERT_EQ(Menu().GetSubState(), TITLE_SUB_NEW_GAME);
+    CTitleSubMenuUi& sub = Menu().GetSubMenu();
+    ASSERT_TRUE(Until([&] { return sub.IsChoosing(); }));
+    // Cancel in the sub-menu closes it.
+    Tap(kCancel);
+    Frame();
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_LIST);
+    ASSERT_TRUE(Until([&] { return Menu().IsLooping(); }));
+
+    Tap(kDecide);
+    ASSERT_TRUE(Until([&] { return sub.IsChoosing(); }));
+    sub.ResetResult();
+    Tap(kDecide);  // new game (choice 0)
+    Frame();
+    ASSERT_EQ(Menu().GetSubState(), TITLE_SUB_CONFIRM);
+    CTitleSubMenu2Ui& choice = Menu().GetConfirm().GetChoice();
+    ASSERT_TRUE(Until([&] { return choice.IsChoosing(); }));
+    Tap(kDown);
+    EXPECT_EQ(choice.GetChoice(), 1);
+    // Cancel in the confirm window: back to the sub-menu, its choice kept.
+    Tap(kCancel);
+    Frame();
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_NEW_GAME);
+    EXPECT_EQ(sub.GetChoice(), 0);
+    ASSERT_TRUE(Until([&] { return sub.IsChoosing(); }));
+    Tap(kDecide);
+    Frame();
+    ASSERT_EQ(Menu().GetSubState(), TITLE_SUB_CONFIRM);
+    ASSERT_TRUE(Until([&] { return choice.IsChoosing(); }));
+    EXPECT_EQ(choice.GetChoice(), 0) << "the choice starts again on 0";
+    PointAt("New_Candi");
+    Frame();
+    EXPECT_EQ(choice.GetChoice(), 1) << "hover selects";
+    Tap(kDecide);
+    Frame();
+    Frame();
+    EXPECT_EQ(Menu().GetResult(), 0);
+    EXPECT_EQ(Title().GetMenuCursor(), TITLE_ENTRY_STORY);
+    EXPECT_EQ(GetSceneParams()[0], 0);
+    EXPECT_EQ(GetSceneParams()[1], 1);
+}
+
+TEST_F(TitleMenu, QuitEndsAtOnceWithoutAQuestion)
+{
+    Build();
+    OpenMenu();
+    Tap(kUp);
+    ASSERT_EQ(Menu().GetCursor(), TITLE_ENTRY_QUIT);
+    Tap(kDecide);
+    EXPECT_TRUE(IsQuitRequested());
+}
+
+TEST_F(TitleMenu, ConfigurationEntryReturnsWhenTheScreenIsNotActive)
+{
+    Build();
+    OpenMenu();
+    for (s32 i = 0; i < TITLE_ENTRY_CONFIG; ++i) {
+        Tap(kDown);
+    }
+    Tap(kDecide);
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_CONFIG_OPEN);
+    Frame();
+    Frame();
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_LIST) << "the screen closed at once";
+}
+
+// Packages cut short or missing elements bind without reading past their
+// bytes (the sanitizer watches); the widgets stay empty where data is gone.
+TEST_F(TitleMenu, DamagedPackagesBuildWithoutReadingOutOfBounds)
+{
+    const std::vector<u8> whole = WriteUiPackage(TitleUiElements());
+    std::vector<std::vector<u8>> cases;
+    for (size_t uCut : {size_t(0), size_t(7), size_t(12), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+        cases.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(uCut));
+    }
+    for (const char* pszMissing : {"HELP", "SUBMENU", "SUBMENU2", "DLC", "WIN_DLC", "TITLE"}) {
+        std::vector<UiElementDesc> elements = TitleUiElements();
+        std::erase_if(elements, [&](const UiElementDesc& e) { return e.name == pszMissing; });
+        cases.push_back(WriteUiPackage(elements));
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        Build(cases[c]);
+        Title().OpenLogo();
+        Title().OpenMenu();
+        for (s32 f = 0; f < 30; ++f) {
+            if (f == 10) {
+                m_pad.Tap(kDecide);
+            }
+            Frame();
+        }
+        Title().Release();
+    }
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The title scene in the running program on the demo data: the content
+// notice, press start, the attract timer, the menu's new-game and quit
+// paths and a locked mode, driven by scripted keys.
+#include "boot_wiring.h"
+#include "data/boot_task.h"
+#include "data/dlc_contents.h"
+#include "data/flag_store.h"
+#include "data/game_state.h"
+#include "front/title_task.h"
+#include "game/game_fixture.h"
+#include "global_objects.h"
+#include "sound/bgm.h"
+#include "system/name_hash.h"
+#include "system/pad_input.h"
+#include "system/scene_switcher.h"
+#include "tools/demo_data_writer.h"
+
+namespace {
+
+void NoteScene(s32 iScene)
+{
+    progtest::Note("scene " + std::to_string(iScene));
+}
+
+constexpr s32 kIdleLimitFrames = 64 * 60;
+
+class TitleSceneTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ResetBootDone();
+        ClearContentItems();
+        SetSceneObserver(&NoteScene);
+        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ConstructGlobalObjects();
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
+            SetQuitRequest();
+            RunFramePass();
+        }
+        if (m_bStarted) {
+            RunFramePass();
+        }
+        Stop();
+        DestroyGlobalObjects();
+        SetSceneObserver(nullptr);
+        UnwireBoot();
+        ResetBootDone();
+        GameTest::TearDown();
+    }
+    void Compose() override
+    {
+        GameServiceOverrides o;
+        o.pDeviceClientHooks = &m_clients;
+        ComposeGame(&o);
+        m_pGameSave = &GetGameSaveHost();
+    }
+
+    static s32 TitleStep() { return GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1; }
+
+    // Passes until the condition holds; false after iLimit passes or when
+    // the run ends first.
+    template <class F>
+    bool RunUntil(F done, int iLimit)
+    {
+        for (int i = 0; i < iLimit; ++i) {
+            if (done()) {
+                return true;
+            }
+            if (IsExitRequested()) {
+                return false;
+            }
+            RunFramePass();
+            ++m_iPasses;
+        }
+        return done();
+    }
+    // A key pressed for two passes, then released for two.
+    void Tap(s32 eKey)
+    {
+        m_input.Apply({plat::InputEventKind::KEY_DOWN, eKey});
+        RunFramePass();
+        RunFramePass();
+        m_input.Apply({plat::InputEventKind::KEY_UP, eKey});
+        RunFramePass();
+        RunFramePass();
+    }
+    // Boots to the press-start screen, closing the content notices with
+    // decide; the number of notice boxes seen.
+    int ReachPressStart()
+    {
+        if (!Start()) {
+            return -1;
+        }
+        int nNotices = 0;
+        s32 iPrev = -1;
+        for (int i = 0; i < 4000 && TitleStep() != 18; ++i) {
+            const s32 iStep = TitleStep();
+            if (iStep == 13 && iPrev != 13) {
+                ++nNotices;
+            }
+            iPrev = iStep;
+            if (iStep == 13 && i % 20 == 0) {
+                Tap(plat::KEY_K);
+            } else {
+                RunFramePass();
+            }
+        }
+        return TitleStep() == 18 ? nNotices : -1;
+    }
+    // Press start, then wait for the menu.
+    bool OpenMenu()
+    {
+        CTitleScreen& title = GetTitleScreen();
+        if (!RunUntil([&] { return title.GetLogo().IsLooping(); }, 600)) {
+            return false;
+        }
+        Tap(plat::KEY_K);
+        const bool b = RunUntil([&] { return TitleStep() == 21 && title.GetMenu().IsLooping(); }, 600);
+        if (!b) {
+            ADD_FAILURE() << "step " << TitleStep() << " logo " << title.GetLogo().GetCurState() << " press "
+                          << title.GetPressResult() << " menu " << title.GetMenu().GetCurState() << " hold "
+                          << GetPadHold();
+        }
+        return b;
+    }
+
+    int m_iPasses = 0;
+};
+
+}  // namespace
+
+TEST_F(TitleSceneTest, OneNoticePerNewContentThenPressStartAndNoSecondNotice)
+{
+    ASSERT_EQ(ReachPressStart(), 1) << "the demo data's one content is announced once";
+    EXPECT_TRUE(IsContentAnnounced(CalcNameHash(GetDlcItem(0)->szKey)));
+    // Without "OpeningMovie" the title never leaves by itself.
+    ASSERT_FALSE(GetFlag("OpeningMovie"));
+    RunUntil([] { return false; }, kIdleLimitFrames + 300);
+    EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_TRUE(IsBgmSet()) << "the title music plays after four seconds";
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
+}
+
+TEST_F(TitleSceneTest, IdlingWithTheOpeningMovieSeenLeavesForTheMovie)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    SetFlag("OpeningMovie", 1);
+    m_iPasses = 0;
+    ASSERT_TRUE(RunUntil([] { return GetTitleTaskState().bAttract != 0; }, kIdleLimitFrames + 600))
+        << GetTitleTaskState().fIdleFrames << " step " << TitleStep() << " hold " << GetPadHold() << " flag "
+        << GetFlag("OpeningMovie");
+    EXPECT_GT(m_iPasses, kIdleLimitFrames - 10) << "not before 64 s";
+    EXPECT_EQ(GetTitleTaskState().iResult, SCENE_OPENING_MOVIE);
+    ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_OPENING_MOVIE; }, 600));
+    EXPECT_FALSE(IsBgmSet()) << "the music was faded out and forgotten";
+}
+
+TEST_F(TitleSceneTest, AKeyHeldThroughoutKeepsTheAttractTimerBack)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    SetFlag("OpeningMovie", 1);
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_DOWN});
+    RunUntil([] { return false; }, kIdleLimitFrames + 600);
+    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_EQ(GetTitleTaskState().bAttract, 0);
+    EXPECT_LT(GetTitleTaskState().fIdleFrames, 4.0f * 60.0f + 2.0f) << "reset after the first four seconds";
+    m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_DOWN});
+}
+
+TEST_F(TitleSceneTest, NewGamePostsTheStoryInStoryMode)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_K);  // story
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubMenu().IsChoosing(); }, 300));
+    EXPECT_EQ(menu.GetSubMenu().GetChoice(), 0) << "no slot file: new game";
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetConfirm().GetChoice().IsChoosing(); }, 300));
+    Tap(plat::KEY_K);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_STORY; }, 600));
+    EXPECT_EQ(GetGameMode(), 0);
+    RunUntil([] { return GetCurrentScene() == SCENE_TITLE; }, 600);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(progtest::LogWith("scene "),
+              (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5", "scene 2"}));
+    // The content was announced by the first title: the second shows no box.
+    bool bNotice = false;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            bNotice = bNotice || TitleStep() == 13;
+            return TitleStep() == 18;
+        },
+        2000));
+    EXPECT_FALSE(bNotice);
+}
+
+TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_DOWN);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_VS);
+    Tap(plat::KEY_K);
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(menu.GetSubState(), TITLE_SUB_LIST);
+    EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+    Tap(plat::KEY_UP);
+    Tap(plat::KEY_UP);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_QUIT);
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
+    for (int i = 0; i < 3 && !IsQuitRequested() && !IsExitRequested(); ++i) {
+        RunFramePass();
+    }
+    EXPECT_TRUE(IsQuitRequested() || IsExitRequested())
+        << "no question asked " << menu.GetCursor() << " sub " << menu.GetSubState() << " res " << menu.GetResult()
+        << " st " << menu.GetCurState() << " step " << TitleStep();
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}))
+        << "quitting posts no scene";
+}

@@ -1,0 +1,34 @@
+// The title screen's UI package ("UI"/"TITLE") and its mouse rectangles
+// (sections 0 and 9 of the rectangle file), with clips of known lengths so
+// that a test can count the frames a state takes.
+//
+//   std::vector<u8> package = WriteUiPackage(TitleUiElements());
+//   groups[0] = TitleMenuRects();  groups[9] = DlcPanelRects();
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_TITLE_UI_PATH = "ui/title.cat";
+// Frames of every state clip of the title's elements that is not a loop.
+constexpr s16 TITLE_CLIP_FRAMES = 6;
+// Frames of a loop clip.
+constexpr s16 TITLE_LOOP_FRAMES = 12;
+// Texture entries of each set (entry 6 is a locked mode's picture).
+constexpr s32 TITLE_TEXTURE_ENTRIES = 8;
+
+// Every element the title builds: "TITLE", "HELP", "MENU", "SELECT",
+// "SUBMENU", "CONFIRM", "SUBMENU2", "DLC", "WIN_DLC".
+std::vector<UiElementDesc> TitleUiElements();
+// Section 0: "Top_Story".."Top_Exit", "Story_New", "Story_Conti", "New_CPU",
+// "New_Candi" (1920 x 1080 reference space).
+std::vector<MouseRectDesc> TitleMenuRects();
+// Section 9: "btn_on01".."btn_on07", "btn_off01".."btn_off07".
+std::vector<MouseRectDesc> DlcPanelRects();
+// The centre of a rectangle of the two sections (reference space); false
+// when the name is not among them.
+bool FindTitleRectCentre(const std::string& name, f32* pX, f32* pY);
