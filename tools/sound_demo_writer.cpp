@@ -158,9 +158,9 @@ bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::str
                           const std::vector<std::string>& effectCues)
 {
     const std::string sSound = sFolder + "/sound/";
-    bool bOk = WriteFileBytes(sSound + "advse.acb", DemoBank("ADVSE", effectCues, kCategoryEffect, 2000));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, 8000));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, 8000));
+    bool bOk = WriteFileBytes(sSound + "advse.acb", DemoBank("ADVSE", effectCues, kCategoryEffect, DemoSound::Chimes));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices));
     CFnameListWriter list;
     list.Group("SOUND")
         .Entry({"ADVSE", "ACB"}, "sound/advse.acb")

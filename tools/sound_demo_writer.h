@@ -20,7 +20,7 @@ std::vector<std::string> DemoMusicCueNames();
 bool WriteSoundDemoData(const std::string& sFolder);
 
 // The story scenes' banks "ADVSE" (effects) and "ADV_VOICE"/"ADV_VOICEen"
-// (talk-line voices of one second each) under sound/, with their registry
+// (talk-line voices) under sound/, with their registry
 // list Fnames/advsound.fnm. False when a file cannot be written.
 bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::string>& voiceCues,
                           const std::vector<std::string>& effectCues);

@@ -12,7 +12,6 @@
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "platform/headless/headless_input.h"
-#include "portrait/face_host.h"
 #include "system/cinputkeybord.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
@@ -73,23 +72,13 @@ protected:
         ResetBootDone();
         GameTest::TearDown();
     }
-    // The portrait host is set up for this run's device: the story scene
-    // loads its portrait with it.
-    class PortraitClientHooks : public progtest::TestClientHooks {
-    public:
-        void InitPortraitRuntime() override { FaceHostInit(); }
-        void StartPortraitClock() override { FaceHostStartClock(); }
-        void ReleasePortraitDeviceObjects() override { FaceHostRelease(); }
-        void RecreatePortraitDeviceObjects() override { FaceHostReinit(); }
-    };
     void Compose() override
     {
         GameServiceOverrides o;
-        o.pDeviceClientHooks = &m_portraitClients;
+        o.pDeviceClientHooks = &m_clients;
         ComposeGame(&o);
         m_pGameSave = &GetGameSaveHost();
     }
-    PortraitClientHooks m_portraitClients;
 };
 
 }  // namespace
