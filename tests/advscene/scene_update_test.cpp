@@ -198,3 +198,26 @@ TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
 
 }  // namespace
 }  // namespace advscene
+
+namespace advscene {
+namespace {
+
+TEST_F(SceneUpdateTest, AtMostEightCharacterRecordsAndRequestsForOthersAreDropped)
+{
+    Open({"{C6:1000}"});
+    CAdvScript& s = *m_pScene;
+    s.Reset();
+    for (s32 i = 0; i < 10; ++i) s.AddCharaAsset(i, 0, 0);
+    EXPECT_EQ(s.CreateCharacters(), ADV_MAX_CHARACTERS);
+    EXPECT_EQ(s.FindCharacter(7, 0), 7);
+    EXPECT_EQ(s.FindCharacter(8, 0), -1);
+    // A request for row 9 finds no record: the slot is not shown.
+    CharaRequest& r = s.aCharaReq[0];
+    r = CharaRequest{9, 0, 0, 12, 0, 0, 10, 9, 1};
+    Frame();
+    EXPECT_EQ(s.aCharSlot[9].bShown, 0);
+    EXPECT_EQ(s.GetCharaRequestCount(), 0);
+}
+
+}  // namespace
+}  // namespace advscene
