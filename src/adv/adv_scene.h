@@ -111,7 +111,8 @@ struct AdvSceneParam {
     s32 nStartNo;
     s32 nRestartWait;
     s32 nResult;
-    // A start label as handed over, or the whole next label of a jump.
+    // A start label as handed over, or the whole next label of a jump (up
+    // to 63 characters, as the script machine keeps it).
     char szLabel[SCRIPT_LABEL_NAME];
     u8 bFadeOutAtEnd;
     u8 bFirstLineRead;
@@ -271,9 +272,10 @@ struct AdvSceneData {
 };
 AdvSceneData& GetAdvSceneData();
 
-// The scenario handed to the next scene.
+// The scenario handed to the next scene: the flows' hand-over
+// (SetSceneScriptFile, SetSceneStartLabel: at most 31 characters, null is
+// ""), which the scene task copies into its parameter block at its start.
 void SetAdvScenarioKind(s32 nKind);
-// At most 63 characters are kept; null is "".
 void SetAdvScenarioLabel(const char* pszLabel);
 
 int AdvSceneTask(CTask* pTask);
