@@ -168,7 +168,7 @@ public:
     void ShowUi() { cUi.SetShown(true); }
     void PushBackLog();
     // Skip, or read-skip over a line already read.
-    bool IsSkipping() const;
+    bool IsSkippingLines() const;
 
     // ---- characters and drawing
     void SetSlotPose(s32 r, s32 v);

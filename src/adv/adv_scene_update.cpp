@@ -40,7 +40,7 @@ bool Pressed(u32 uTrigger, u32 uMask) { return (uTrigger & uMask) != 0; }
 
 }  // namespace
 
-bool CAdvScript::IsSkipping() const
+bool CAdvScript::IsSkippingLines() const
 {
     return bSkip != 0 || (bReadSkip != 0 && cUi.IsLineRead());
 }
@@ -266,7 +266,7 @@ void CAdvScript::ApplySoundRequests()
         for (SoundRequest& r : aSeReq) {
             if (r.bPending == 0) continue;
             if (r.iMode == 0) {
-                if (!IsSkipping()) {
+                if (!IsSkippingLines()) {
                     r.iHandle = s.pfnPlaySe(GetAdvSeBankName(), r.szCue, &r.cCallback, r.iFadeFrames);
                     if (r.iHandle < 0) r.iHandle = s.pfnPlaySe(GetSysSeBankName(), r.szCue, &r.cCallback, r.iFadeFrames);
                 }
@@ -303,7 +303,7 @@ void CAdvScript::ApplySoundRequests()
                 pPendingVoice = r.szCue;
                 nPendingVoiceNo = -1;
                 anLipTarget[0] = anLipTarget[1] = -1;
-                if (nState == ADV_STATE_CHAPTER || !IsSkipping()) {
+                if (nState == ADV_STATE_CHAPTER || !IsSkippingLines()) {
                     SwitchVoiceCallback();
                 } else {
                     pPendingVoice = nullptr;
@@ -511,7 +511,7 @@ s32 CAdvScript::RunningFrame(bool* pbScriptEnded, bool bSoundsFinishing, u32 uRe
                 nPendingVoiceNo = nVoiceNo;
                 anLipTarget[0] = anVoiceLip[0];
                 anLipTarget[1] = anVoiceLip[1];
-                if (!IsSkipping()) {
+                if (!IsSkippingLines()) {
                     SwitchVoiceCallback();
                 } else {
                     pPendingVoice = nullptr;
