@@ -2,6 +2,8 @@
 // posts the new-game answer, the switcher starts the story, the story plays
 // its opening scene on the demo data (read with scripted keys), and then,
 // as its next children are not built yet, ends back at the title.
+#include <set>
+
 #include "adv/adv_scene.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"
@@ -11,6 +13,8 @@
 #include "data/story_flow.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
+#include "graphics/render_host.h"
+#include "platform/headless/device_headless.h"
 #include "platform/headless/headless_input.h"
 #include "system/cinputkeybord.h"
 #include "system/pad_input.h"
@@ -85,6 +89,44 @@ protected:
 
 namespace {
 
+u32 SerialOf(const plat::Texture* p) { return p != nullptr ? p->GetSerial() : 0u; }
+
+// Whether the last presented frame drew the background picture first, then
+// the portrait, then more (the widgets).
+bool DrawsInSceneOrder(const CAdvScript& s)
+{
+    auto* pDevice = dynamic_cast<plat::HeadlessDevice*>(GetRenderDevice());
+    plat::FrameRecord frame;
+    if (pDevice == nullptr || !pDevice->GetFrame(1, &frame)) return false;
+    const TextureEntry* pBg = s.pBackgrounds[s.nCurBg].GetTextures().GetEntry(0);
+    const u32 uBg = pBg != nullptr ? SerialOf(pBg->GetTexture()) : 0u;
+    std::set<u32> portrait;
+    const FaceHostPortrait& f = s.pCharacters[0].portrait;
+    if (f.pBaseTexture != nullptr) portrait.insert(SerialOf(f.pBaseTexture->pTexture));
+    for (const FaceTexture* t : f.apFixedTextures) {
+        if (t != nullptr) portrait.insert(SerialOf(t->pTexture));
+    }
+    for (const FaceTexture* t : f.apLayerTextures) {
+        if (t != nullptr) portrait.insert(SerialOf(t->pTexture));
+    }
+    portrait.erase(0u);
+    s32 iBg = -1, iFirstFace = -1, iLastFace = -1, i = 0;
+    for (const plat::DrawRecord& r : frame.draws) {
+        if (r.Ok()) {
+            if (uBg != 0 && r.auTextures[0] == uBg && iBg < 0) iBg = i;
+            if (portrait.count(r.auTextures[0]) != 0) {
+                if (iFirstFace < 0) iFirstFace = i;
+                iLastFace = i;
+            }
+        }
+        ++i;
+    }
+    // The portrait's own draws come between the background and the widgets
+    // when it has any (the demo portrait's drawing data is not built yet).
+    const s32 iAfter = iFirstFace >= 0 ? iLastFace : iBg;
+    return iBg == 0 && (iFirstFace < 0 || iFirstFace > iBg) && iAfter + 1 < i;
+}
+
 // What the run saw of the scene, frame by frame.
 struct SceneWatch {
     bool bLoadingShown = false;  // the scene opened the loading screen
@@ -92,6 +134,8 @@ struct SceneWatch {
     bool bLipSync = false;       // a talking portrait on stage
     bool bBacklog = false;
     bool bReplay = false;        // the backlog replayed a voice
+    bool bDrawOrder = false;     // a frame drew background, portrait, then the widgets
+    s32 iStaged = 0;             // passes in a row with all three up
     s32 iResult = 0;
     std::vector<std::string> lines;
 };
@@ -133,6 +177,9 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
             continue;
         }
         if (GetAdvScript() == nullptr) continue;
+        const bool bStaged = s.nCurBg >= 0 && s.nCharacters > 0 && s.pCharacters[0].bShown != 0 && s.bLineOpen != 0;
+        w.iStaged = bStaged ? w.iStaged + 1 : 0;
+        if (w.iStaged >= 3 && !w.bDrawOrder) w.bDrawOrder = DrawsInSceneOrder(s);
         const char* pszText = const_cast<CAdvScript&>(s).cUi.GetMessageText();
         if (s.bLineOpen != 0 && pszText != nullptr && (w.lines.empty() || w.lines.back() != pszText)) {
             w.lines.push_back(pszText);
@@ -164,6 +211,7 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
     EXPECT_TRUE(w.bLipSync);
     EXPECT_TRUE(w.bBacklog);
     EXPECT_TRUE(w.bReplay);
+    EXPECT_TRUE(w.bDrawOrder);
     EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.", "Until next time."}));
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(w.iResult, 5);
