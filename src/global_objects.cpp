@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "adv/adv_scene.h"
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
@@ -37,6 +38,7 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructAdvScene(s32) { GetAdvSceneData(); }
 void ConstructWorldMapTop(s32)
 {
     // The static initialisers clear the object, then construct it.
@@ -53,6 +55,7 @@ void ConstructTutorialObjects(s32)
 
 // Objects of subsystems 1 to 3 and those of the front end that exist, by step.
 constexpr GlobalObjectEntry kObjects[] = {
+    {1, "the story-scene state (parameter block and scene object)", 1, &ConstructAdvScene, nullptr},
     {3, "screen-capture texture set CrossFadeTex", 1, nullptr, &ReleaseCapture},
     {4, "current display mode", 1, nullptr, nullptr},
     {5, "fixed arena memory handles", 2, nullptr, nullptr},
@@ -94,7 +97,6 @@ constexpr GlobalObjectEntry kObjects[] = {
 
 // Objects whose subsystems are not part of the program yet.
 constexpr UnbuiltGlobalObjects kUnbuilt[] = {
-    {1, "eight story-scene character slots; the story-scene state", "story scenes"},
     {2, "effect bank slot table; CBm3Ctrl", "effect runtime"},
     {11, "six user-interface asset bundles", "user-interface framework"},
     {13, "action-voice players (2 + 1 CCharaActVoiceM, 8 CCharaActVoiceE, 1 CCharaActVoice)", "sound and movie"},

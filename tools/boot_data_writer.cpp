@@ -177,7 +177,9 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"}};
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv000_1"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"}};
     // The music-heard flags of the sound test's cues ("bgm" + the name's
     // first three characters), set whenever a music starts.
     for (s32 i = 0; i < 51; ++i) {
@@ -188,13 +190,16 @@ std::vector<u8> ScenarioArchive()
     const std::vector<u8> flags = WriteFlagTable(defs);
     EventDesc event;
     event.name = "adv001";
+    // The story scene a new game opens with (scenario kind 0).
+    EventDesc opening;
+    opening.name = "adv000_1";
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
-    return WriteScenarioArchive(flags, WriteEventTable({event}), WriteQuestTable({quest}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest}),
                                 WriteQuestEvTable({questEv}));
 }
 

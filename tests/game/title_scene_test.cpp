@@ -1,6 +1,7 @@
 // The title scene in the running program on the demo data: the content
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
+#include "adv/adv_ui_set.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
@@ -182,11 +183,14 @@ TEST_F(TitleSceneTest, NewGamePostsTheStoryInStoryMode)
     EXPECT_EQ(menu.GetSubMenu().GetChoice(), 0) << "no slot file: new game";
     Tap(plat::KEY_K);
     ASSERT_TRUE(RunUntil([&] { return menu.GetConfirm().GetChoice().IsChoosing(); }, 300));
+    // Skip mode reads the story's opening scene through on its own.
+    SetRememberedSkip(1);
     Tap(plat::KEY_K);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_STORY; }, 600));
     EXPECT_EQ(GetGameMode(), 0);
-    RunUntil([] { return GetCurrentScene() == SCENE_TITLE; }, 600);
+    RunUntil([] { return GetCurrentScene() == SCENE_TITLE; }, 3000);
+    SetRememberedSkip(0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(progtest::LogWith("scene "),
               (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5", "scene 2"}));
