@@ -18,6 +18,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
 #include "runtime_fixture.h"
+#include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
@@ -537,62 +538,44 @@ protected:
         ASSERT_TRUE(Init());
     }
 
-    // Three particles in one emission, lifetime 5, a sphere shape.
-    static Bm3FileDesc Burst(u32 uType)
+    // Plays a demo effect one step and draws it; the frame's draws.
+    plat::FrameRecord PlayOnce(const char* pszName, const Bm3FileDesc& desc)
     {
-        Bm3FileDesc d;
-        d.uDuration = 0;
-        d.names[BM3_NAMES_TEXTURE] = {"spark"};
-        Bm3NodeDesc& n = d.root.AddChild(uType);
-        const bool bSprite = uType == BM3_NODE_SPRITE;
-        n.SetU8(bSprite ? 216 : 120, 1);            // enabled
-        n.SetU32(bSprite ? 264 : 164, 3);           // count per emission
-        n.SetU32(bSprite ? 268 : 168, 10);          // window
-        n.SetF32(bSprite ? 420 : 228, 10.0f);       // interval
-        n.SetU32(bSprite ? 272 : 172, 1);           // one window
-        n.SetU32(bSprite ? 248 : 148, 5);           // lifetime
-        n.SetU32(bSprite ? BM3_SPRITE_SEL_SHAPE : BM3_POINT_SEL_SHAPE, 1);
-        n.SetName(64, "spark");
-        if (!bSprite) n.SetU32(BM3_POINT_DEPTH_COMPARE, 0xFFFFFFFFu);
-        return d;
+        AddFile(pszName, desc);
+        Bm3Instance* p = Create(pszName);
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) {
+            return {};
+        }
+        Bm3UpdateInstance(p);
+        Bm3BeginFrame();
+        Bm3DrawInstance(p);
+        Bm3EndFrame();
+        return Frame();
     }
 };
 
 TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
 {
     Host().textures["spark"] = MakeTexture();
-    AddFile("sprites", Burst(BM3_NODE_SPRITE));
-    Bm3Instance* p = Create("sprites");
-    ASSERT_NE(p, nullptr);
-    Bm3UpdateInstance(p);
-    Bm3BeginFrame();
-    Bm3DrawInstance(p);
-    Bm3EndFrame();
-    const plat::FrameRecord f = Frame();
+    const plat::FrameRecord f = PlayOnce("sprites", DemoActSpriteEffect());
     ASSERT_EQ(f.draws.size(), 1u);
     const plat::DrawRecord& d = f.draws[0];
     ASSERT_TRUE(d.Ok()) << d.pszError;
     EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_LIST);
-    EXPECT_EQ(d.uPrimitiveCount, 3u * 2);
+    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
     EXPECT_EQ(d.aStreams[0].uStride, 40u);
     EXPECT_NE(d.auTextures[0], 0u);
 }
 
 TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)
 {
-    AddFile("points", Burst(BM3_NODE_POINT));
-    Bm3Instance* p = Create("points");
-    ASSERT_NE(p, nullptr);
-    Bm3UpdateInstance(p);
-    Bm3BeginFrame();
-    Bm3DrawInstance(p);
-    Bm3EndFrame();
-    const plat::FrameRecord f = Frame();
+    const plat::FrameRecord f = PlayOnce("points", DemoActPointEffect());
     ASSERT_EQ(f.draws.size(), 1u);
     const plat::DrawRecord& d = f.draws[0];
     ASSERT_TRUE(d.Ok()) << d.pszError;
     EXPECT_EQ(d.ePrimitive, plat::PRIM_POINT_LIST);
-    EXPECT_EQ(d.uPrimitiveCount, 3u);
+    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST);
     EXPECT_EQ(d.aStreams[0].uStride, 24u);
     ASSERT_NE(d.pStates, nullptr);
     EXPECT_EQ(d.pStates->renderStates[plat::RS_POINT_SPRITE_ENABLE], 1u);
