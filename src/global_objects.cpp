@@ -6,6 +6,7 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/config_ui_root.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "system/achievement.h"
@@ -35,6 +36,7 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -58,6 +60,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
@@ -95,7 +98,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {24, "CMenuCharSel", "game menus"},
-    {25, "CConfigUiRoot", "front end"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
     {28, "save and load slot window", "user-interface framework"},

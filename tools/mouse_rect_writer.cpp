@@ -1,4 +1,5 @@
 #include "tools/mouse_rect_writer.h"
+#include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
 
 #include <cstring>
@@ -54,6 +55,7 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     std::vector<std::vector<MouseRectDesc>> groups(16);
     groups[0] = TitleMenuRects();
     groups[9] = DlcPanelRects();
+    groups[6] = ConfigMouseRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {

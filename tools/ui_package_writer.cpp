@@ -1,4 +1,5 @@
 #include "tools/ui_package_writer.h"
+#include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
 
 #include <cstdio>
@@ -272,9 +273,11 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
     list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH).Entry({"TITLE"}, DEMO_TITLE_UI_PATH);
+    list.Group("UI").Entry({"CONFIG", "RSteam"}, DEMO_CONFIG_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
+           WriteBytes(root / DEMO_CONFIG_UI_PATH, WriteUiPackage(ConfigUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }

@@ -80,6 +80,19 @@ s32 ConfigBarValue(f32 fRelativeX)
     return fValue >= 100.0f ? 100 : static_cast<s32>(fValue);
 }
 
+void ClearConfigStates(CUiStateEntry* pTable, s32 n)
+{
+    for (s32 i = 0; i < n; ++i) {
+        pTable[i] = CUiStateEntry();
+    }
+}
+
+void cConfigUi_BG::Release()
+{
+    CMenuBaseUi::Release();
+    ClearConfigStates(m_aState, UI_STANDARD_STATES);
+}
+
 // ---- tab strip
 
 void cConfigUi_TAB::Reset()
@@ -95,6 +108,7 @@ void cConfigUi_TAB::Reset()
 void cConfigUi_TAB::Release()
 {
     CMenuBaseUi::Release();
+    ClearConfigStates(m_aState, UI_STANDARD_STATES);
     m_swapTex.Release();
     m_ownTex.Release();
 }
@@ -205,6 +219,12 @@ void cConfigUi_Win::Reset()
     m_pszText = "none";
 }
 
+void cConfigUi_Win::Release()
+{
+    CMenuBaseUi::Release();
+    ClearConfigStates(m_aState, UI_STANDARD_STATES);
+}
+
 void cConfigUi_Win::Build(const CatAssetInfo* pPack, const char* pszName)
 {
     if (pPack == nullptr || pszName == nullptr) {
@@ -289,6 +309,12 @@ bool cConfigUi_SideCur::Draw(const Matrix44& view, const Matrix44& projection)
     return CMenuBaseUi::Draw(view, projection);
 }
 
+void cConfigUi_SideCur::Release()
+{
+    CMenuBaseUi::Release();
+    ClearConfigStates(m_aState, STATES);
+}
+
 bool cConfigUi_SideCur::Close()
 {
     if (IsState(0) || IsState(1) || IsState(2)) {
@@ -327,6 +353,7 @@ void cConfigUi_Page::Reset()
 void cConfigUi_Page::Release()
 {
     CMenuBaseUi::Release();
+    ClearConfigStates(m_aState, UI_STANDARD_STATES);
     m_cursor.Release();
     m_win.Release();
 }

@@ -37,8 +37,13 @@ const char* ConfigHelpText(const char* pszKey, s32 iOccurrence);
 // The value a bar press gives: the integer part of (x + 0.005) x 100.
 s32 ConfigBarValue(f32 fRelativeX);
 
+// Forgets the state table built from a package that is being released, so
+// that opening before the next Build plays nothing.
+void ClearConfigStates(CUiStateEntry* pTable, s32 n);
+
 class cConfigUi_BG : public CStandardUi {
 public:
+    void Release() override;
     bool Open() override { return OpenMenuUi(this); }
     bool Close() override { return CloseMenuUi(this); }
 };
@@ -71,6 +76,7 @@ private:
 class cConfigUi_Win : public CStandardUi {
 public:
     void Reset() override;
+    void Release() override;
     bool Draw(const Matrix44& view, const Matrix44& projection) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override { return OpenMenuUi(this); }
@@ -93,6 +99,7 @@ private:
 class cConfigUi_SideCur : public CMenuBaseUi {
 public:
     static constexpr s32 STATES = 4;
+    void Release() override;
     bool Draw(const Matrix44& view, const Matrix44& projection) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override { return OpenMenuUi(this); }

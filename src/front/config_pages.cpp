@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr s32 kSizes[CONFIG_SIZE_COUNT][2] = {{640, 360},   {720, 405},   {800, 450},  {1024, 576},  {1152, 648},
-                                              {1280, 720},  {1360, 765},  {1366, 768}, {1600, 900},  {1920, 1080}};
-
 constexpr const char* kSoundRects[] = {"bgm_vol_bar", "se_vol_bar",   "voice_vol_bar", "movie_vol_bar", "lang_en",
                                        "lang_jp",     "camud_stand",  "camud_inver",   "camlr_stand",   "camlr_inver",
                                        "camsp_slow",  "camsp_normal", "camsp_fast",    "default_button"};
@@ -78,16 +75,6 @@ s32 SideDelta(u32 uRepeat)
 }
 
 }  // namespace
-
-bool GetConfigScreenSize(s32 iIndex, s32* piWidth, s32* piHeight)
-{
-    if (iIndex < 0 || iIndex >= CONFIG_SIZE_COUNT) {
-        return false;
-    }
-    *piWidth = kSizes[iIndex][0];
-    *piHeight = kSizes[iIndex][1];
-    return true;
-}
 
 s32 GetConfigSizeIndexChecked()
 {

@@ -19,9 +19,6 @@
 constexpr s32 CONFIG_SIZE_COUNT = 10;
 constexpr s32 CONFIG_DEFAULT_SIZE = 5;
 
-// The window sizes by screen-size index (16:9); false for an index outside
-// 0..9.
-bool GetConfigScreenSize(s32 iIndex, s32* piWidth, s32* piHeight);
 // The stored size index, 5 when it is outside the table.
 s32 GetConfigSizeIndexChecked();
 

@@ -132,10 +132,20 @@ void CConfigUiRoot::Open(bool bInStage)
     GetHelpWinUi().CollapseLine2();
 }
 
+namespace {
+
+// A widget without a model has nothing to play: its state never ends by
+// itself, so it does not hold the screen open.
+bool IsAnimating(const CMenuBaseUi* pUi)
+{
+    return pUi != nullptr && pUi->IsPlaying() && pUi->GetModelInst(0, -1) != nullptr;
+}
+
+}  // namespace
+
 bool CConfigUiRoot::IsCloseFinished()
 {
-    const cConfigUi_Page* pPage = GetPage(m_tab.GetIndex());
-    return !m_tab.IsPlaying() && (pPage == nullptr || !pPage->IsPlaying());
+    return !IsAnimating(&m_tab) && !IsAnimating(GetPage(m_tab.GetIndex()));
 }
 
 bool CConfigUiRoot::IsPageBusy()
@@ -261,7 +271,7 @@ void CConfigUiRoot::RequestVideoChange()
     if (iMode == 0) {
         s32 iWidth = 0;
         s32 iHeight = 0;
-        GetConfigScreenSize(GetConfigSizeIndexChecked(), &iWidth, &iHeight);
+        GetScreenSizeEntry(GetConfigSizeIndexChecked(), &iWidth, &iHeight);
         request.SetSize(iWidth, iHeight);
     } else if (iMode != 1 && iMode != 2) {
         return;
