@@ -79,6 +79,112 @@ std::vector<UiElementDesc> AdvEffectElements(s16 iOnFrames)
     return out;
 }
 
+void AddAdvUiEntry(CFnameListWriter* pList, const std::string& sPath)
+{
+    pList->Group("UI").Entry({"ADV"}, sPath);
+}
+
+namespace {
+
+// A widget element and its state elements "<name>_<state>".
+void AddWidget(std::vector<UiElementDesc>* pOut, const UiElementDesc& e, std::initializer_list<const char*> loops,
+               std::initializer_list<const char*> once, s16 iInFrames)
+{
+    pOut->push_back(e);
+    for (const char* pszState : once) {
+        pOut->push_back(AdvStateElement(e, pszState, UiClipDesc(iInFrames, f32(iInFrames))));
+    }
+    for (const char* pszState : loops) {
+        UiClipDesc loop(20, 20.0f);
+        loop.bMatAnimLoop = true;
+        pOut->push_back(AdvStateElement(e, pszState, loop));
+    }
+}
+
+void AddThreeStates(std::vector<UiElementDesc>* pOut, const UiElementDesc& e, s16 iInFrames)
+{
+    AddWidget(pOut, e, {"LOOP"}, {"IN", "OUT"}, iInFrames);
+}
+
+// A picture set of its own: textures only.
+UiElementDesc PictureSet(const std::string& sName, s32 iEntries)
+{
+    UiElementDesc e(sName);
+    e.iModelCount = 0;
+    e.iTextureEntries = iEntries;
+    return e;
+}
+
+}  // namespace
+
+std::vector<UiElementDesc> AdvUiElements(s16 iInFrames)
+{
+    std::vector<UiElementDesc> out;
+    UiElementDesc talk("TALK");
+    talk.nodes = {{"font_00", -400, -180, 0}, {"j_name_win_00", -380, -140, 0}, {"j_cur_00", 420, -240, 0}};
+    AddWidget(&out, talk, {"LOOP", "LOOP2"}, {"IN", "OUT", "IN2", "OUT2"}, iInFrames);
+
+    UiElementDesc name("NAME");
+    name.materials = {"KLD7_adv_name"};
+    AddThreeStates(&out, name, iInFrames);
+    out.push_back(PictureSet("NAME_DATA", 8));
+
+    UiElementDesc cursor("CUR");
+    AddThreeStates(&out, cursor, iInFrames);
+
+    UiElementDesc news("NEWS");
+    news.nodes = {{"font_00", -400, 200, 0}, {"font_01", -400, -180, 0}, {"j_cur", 420, -240, 0}};
+    AddThreeStates(&out, news, iInFrames);
+
+    UiElementDesc mark("AUTO");
+    mark.iTextureSets = 3;
+    AddThreeStates(&out, mark, iInFrames);
+
+    UiElementDesc place("BG_WIN");
+    place.materials = {"KLD7_bg_icon_00"};
+    place.nodes = {{"font_00", -420, 220, 0}};
+    AddThreeStates(&out, place, iInFrames);
+    out.push_back(PictureSet("BG_WIN_DATA", 4));
+
+    UiElementDesc chapter("START");
+    chapter.materials = {"KLD7_srui_ch_num", "KLD7_srui_ch"};
+    AddThreeStates(&out, chapter, iInFrames);
+    out.push_back(PictureSet("START_NUM", 10));
+    out.push_back(PictureSet("START_TITLE", 10));
+
+    UiElementDesc live("LIVE");
+    live.materials = {"KLD7_live_moji"};
+    AddThreeStates(&out, live, iInFrames);
+    out.push_back(PictureSet("LIVE_DATA", 4));
+
+    AddThreeStates(&out, UiElementDesc("LIVE_BAR"), iInFrames);
+    AddThreeStates(&out, UiElementDesc("NEWS_BAR"), iInFrames);
+
+    UiElementDesc log("LOG");
+    log.nodes = {{"j_sl_win_00", 0, 120, 0},      {"j_sl_win_01", 0, 0, 0},
+                 {"j_sl_win_02", 0, -120, 0},     {"j_cur_up_joint", 0, 200, 0},
+                 {"j_cur_down_joint", 0, -200, 0}, {"j_sc_joint", 440, 0, 0},
+                 {"j_sound", 400, 240, 0}};
+    AddThreeStates(&out, log, iInFrames);
+    UiElementDesc row("LOG_SL");
+    row.nodes = {{"font_00", -380, 30, 0}, {"font_01", -380, 0, 0}};
+    AddWidget(&out, row, {"LOOP00", "LOOP01"}, {"IN00", "IN01", "OUT00", "OUT01"}, iInFrames);
+    for (const char* pszArrow : {"LOG_UP", "LOG_DOWN"}) {
+        AddWidget(&out, UiElementDesc(pszArrow), {"LOOP00", "LOOP01"}, {"IN", "ON", "OUT"}, iInFrames);
+    }
+
+    UiElementDesc mob("MOB");
+    mob.nodes = {{"j_mob", 0, 0, 0}};
+    AddThreeStates(&out, mob, iInFrames);
+    UiElementDesc bg("BG");
+    bg.materials = {"KLD7_2dbg_bg00"};
+    out.push_back(bg);
+    UiElementDesc still("BG_STA");
+    still.materials = {"KLD7_sta_bg01"};
+    out.push_back(still);
+    return out;
+}
+
 bool WriteDemoAdvLayerFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
@@ -86,8 +192,10 @@ bool WriteDemoAdvLayerFiles(const std::string& sFolder)
     AddAdvBgEntry(&list, 1, DEMO_ADV_BG_PATH);
     AddAdvMobEntry(&list, 1, DEMO_ADV_MOB_PATH);
     AddAdvEffectEntry(&list, DEMO_ADV_EFFECT_PATH);
+    AddAdvUiEntry(&list, DEMO_ADV_UI_PATH);
     return WriteBytes(root / DEMO_ADV_BG_PATH, WriteAdvPicture(2, 8)) &&
            WriteBytes(root / DEMO_ADV_MOB_PATH, WriteAdvPicture(1, 8)) &&
            WriteBytes(root / DEMO_ADV_EFFECT_PATH, WriteUiPackage(AdvEffectElements())) &&
+           WriteBytes(root / DEMO_ADV_UI_PATH, WriteUiPackage(AdvUiElements())) &&
            WriteBytes(root / "Fnames" / "advlayer.fnm", list.Build());
 }

@@ -34,9 +34,19 @@ UiElementDesc AdvStateElement(const UiElementDesc& owner, const std::string& sSt
 // and an "ON" state of iOnFrames frames with a material animation.
 std::vector<UiElementDesc> AdvEffectElements(s16 iOnFrames = 20);
 
-// The demo set's layer data: background 1 (picture and still), mob 1 and
-// the effect package, with their registry list Fnames/advlayer.fnm.
+// The story UI package ("UI"/"ADV"): every element the UI set builds with
+// its states (IN of iInFrames frames, looping LOOP, OUT of iInFrames), the
+// anchor nodes, the materials the pictures bind to and the picture sets
+// NAME_DATA, BG_WIN_DATA, START_NUM, START_TITLE, LIVE_DATA and the three
+// AUTO marks.
+std::vector<UiElementDesc> AdvUiElements(s16 iInFrames = 10);
+void AddAdvUiEntry(CFnameListWriter* pList, const std::string& sPath);
+
+// The demo set's layer data: background 1 (picture and still), mob 1, the
+// effect package and the story UI package, with their registry list
+// Fnames/advlayer.fnm.
 constexpr const char* DEMO_ADV_BG_PATH = "adv/bg0001.tex";
 constexpr const char* DEMO_ADV_MOB_PATH = "adv/mob001.tex";
 constexpr const char* DEMO_ADV_EFFECT_PATH = "ui/adveff.cat";
+constexpr const char* DEMO_ADV_UI_PATH = "ui/adv.cat";
 bool WriteDemoAdvLayerFiles(const std::string& sFolder);

@@ -1,7 +1,10 @@
 // The demo boot data set (see boot_data_writer.h).
 #include "tools/boot_data_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -22,7 +25,9 @@
 #include "tools/game_status_writer.h"
 #include "tools/image_writer.h"
 #include "tools/logo_table_writer.h"
+#include "tools/model_writer.h"
 #include "tools/scenario_table_writer.h"
+#include "tools/shader_asm_writer.h"
 #include "tools/shader_container_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
@@ -190,17 +195,211 @@ std::vector<u8> ScenarioArchive()
                                 WriteQuestEvTable({questEv}));
 }
 
-std::vector<u8> ShaderPack()
+// The start-up shader pack's programs: the 2-D drawers (sprites, text,
+// rectangles, the composition of the off-screen picture) draw for real in
+// the window. Vertex shaders come in pairs, the second taking a vertex
+// colour; plain 2-D positions are already in clip space, rotated ones go
+// through the matrix in c8..c11 (a row vector times the rows).
+const char* const kVs2D =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 1, 1, 1\n"
+    "mov o0, v0\nmov o1, v1\nmov o2, c250\n";
+const char* const kVs2DColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\ndcl_color v2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "mov o0, v0\nmov o1, v1\nmov o2, v2\n";
+const char* const kVs2DTurned =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 1, 1, 1\n"
+    "mul r0, v0.x, c8\nmad r0, v0.y, c9, r0\nmad r0, v0.z, c10, r0\nmad o0, v0.w, c11, r0\n"
+    "mov o1, v1\nmov o2, c250\n";
+const char* const kVs2DTurnedColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_texcoord v1\ndcl_color v2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "mul r0, v0.x, c8\nmad r0, v0.y, c9, r0\nmad r0, v0.z, c10, r0\nmad o0, v0.w, c11, r0\n"
+    "mov o1, v1\nmov o2, v2\n";
+const char* const kPsTextured =
+    "ps_3_0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s0\n"
+    "texld r0, v0, s0\nmul oC0, r0, v1\n";
+const char* const kPsColour =
+    "ps_3_0\n"
+    "dcl_color v1\n"
+    "mov oC0, v1\n";
+
+// Models: positions through g_matWVP (c8..c11), normals (packed in bytes,
+// 0..1 for -1..1) through g_matWorld (c0..c2), lit by the first light
+// (direction c154, colour c157) over the ambient colour (c160). Skinned models blend up to four bones of
+// the palette g_matBone (four registers a bone from c16) by their weights.
+#define ORV_MODEL_LIGHT                                                       \
+    "dp3 r2.x, r1, c0\ndp3 r2.y, r1, c1\ndp3 r2.z, r1, c2\n"                 \
+    "nrm r3.xyz, r2\n"                                                        \
+    "dp3 r4.x, r3, -c154\nmax r4.x, r4.x, c250.y\n"                           \
+    "mad r5.xyz, c157, r4.x, c160\nmov r5.w, c250.x\n"
+#define ORV_MODEL_PLACE                                                       \
+    "mul r6, r0.x, c8\nmad r6, r0.y, c9, r6\nmad r6, r0.z, c10, r6\nmad o0, r0.w, c11, r6\n"
+const char* const kVsModel =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 0, 4, 2\n"
+    "mov r0, v0\nmad r1.xyz, v1, c250.w, -c250.x\n" ORV_MODEL_LIGHT ORV_MODEL_PLACE
+    "mov o1, v2\nmov o2, r5\n";
+const char* const kVsModelColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_color v3\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 0, 4, 2\n"
+    "mov r0, v0\nmad r1.xyz, v1, c250.w, -c250.x\n" ORV_MODEL_LIGHT ORV_MODEL_PLACE
+    "mov o1, v2\nmul o2, r5, v3\n";
+// One bone of the blend: r0 += weight * (position x bone), r1 += weight * (normal x bone).
+#define ORV_BONE(w)                                                           \
+    "mul r7.x, v5." w ", c250.z\nmova a0.x, r7.x\n"                          \
+    "mul r8, v0.x, c16[a0.x]\nmad r8, v0.y, c17[a0.x], r8\n"                 \
+    "mad r8, v0.z, c18[a0.x], r8\nadd r8, r8, c19[a0.x]\n"                   \
+    "mad r0, r8, v4." w ", r0\n"                                              \
+    "mul r9.xyz, r10.x, c16[a0.x]\nmad r9.xyz, r10.y, c17[a0.x], r9\n"         \
+    "mad r9.xyz, r10.z, c18[a0.x], r9\nmad r1.xyz, r9, v4." w ", r1\n"
+#define ORV_SKIN_BODY                                                         \
+    "def c250, 1, 0, 4, 2\n"                                                  \
+    "mov r0, c250.y\nmov r1, c250.y\nmad r10.xyz, v1, c250.w, -c250.x\n" ORV_BONE("x") ORV_BONE("y") ORV_BONE("z") ORV_BONE("w") \
+    "mov r0.w, c250.x\n" ORV_MODEL_LIGHT ORV_MODEL_PLACE
+const char* const kVsSkinned =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_blendweight v4\ndcl_blendindices v5\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n" ORV_SKIN_BODY
+    "mov o1, v2\nmov o2, r5\n";
+const char* const kVsSkinnedColour =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_color v3\ndcl_blendweight v4\ndcl_blendindices v5\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n" ORV_SKIN_BODY
+    "mov o1, v2\nmul o2, r5, v3\n";
+// The outline pass: the surface pushed out along its normal by
+// g_vecOutlineParam.x (c166), in g_vecOutlineCol (c165).
+const char* const kVsOutline =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 0, 4, 2\n"
+    "mov r0, v0\nmad r10.xyz, v1, c250.w, -c250.x\nmad r0.xyz, r10, c166.x, r0\nmov r0.w, c250.x\n" ORV_MODEL_PLACE
+    "mov o1, c250.y\nmov o2, c165\n";
+const char* const kVsOutlineSkinned =
+    "vs_3_0\n"
+    "dcl_position v0\ndcl_normal v1\ndcl_blendweight v4\ndcl_blendindices v5\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "def c250, 1, 0, 4, 2\n"
+    "mov r0, c250.y\nmov r1, c250.y\nmad r10.xyz, v1, c250.w, -c250.x\n" ORV_BONE("x") ORV_BONE("y") ORV_BONE("z") ORV_BONE("w")
+    "mov r0.w, c250.x\nmad r0.xyz, r1, c166.x, r0\n" ORV_MODEL_PLACE
+    "mov o1, c250.y\nmov o2, c165\n";
+#undef ORV_SKIN_BODY
+#undef ORV_BONE
+#undef ORV_MODEL_PLACE
+#undef ORV_MODEL_LIGHT
+// Toon shading: the light falls in two bands, full and 0.6.
+const char* const kPsToon =
+    "ps_3_0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s0\n"
+    "def c0, 1, 0.6, -0.5, 0\n"
+    "texld r0, v0, s0\n"
+    "add r1.x, v1.x, c0.z\ncmp r1.x, r1.x, c0.x, c0.y\n"
+    "mul r0.xyz, r0, r1.x\nmul r0.w, r0.w, v1.w\nmov oC0, r0\n";
+
+// Vertex shaders: each with its colour variant after it.
+constexpr s16 VS_2D = 0;
+constexpr s16 VS_2D_TURNED = 2;
+constexpr s16 VS_MODEL = 4;
+constexpr s16 VS_SKINNED = 6;
+constexpr s16 VS_OUTLINE = 8;
+constexpr s16 VS_OUTLINE_SKINNED = 10;
+constexpr s16 PS_TEXTURED = 0;
+constexpr s16 PS_COLOUR = 1;
+constexpr s16 PS_TOON = 2;
+
+// Technique numbers of the 2-D drawers: the rotated forms, and those that
+// draw without a texture (colour rectangles, coloured primitives).
+constexpr s32 kTurnedTechniques[] = {15, 17, 19, 21, 60, 62, 64, 66, 68, 76, 77};
+constexpr s32 kColourTechniques[] = {4, 22, 72, 76, 83};
+
+// Model techniques: materials name theirs by shader code (plain lit
+// "NONE", toon "TOON"); the toon models' outline passes and the toon pass of
+// the toon mode have fixed numbers.
+constexpr s32 TECHNIQUE_MODEL_PLAIN = 0;
+constexpr s32 TECHNIQUE_MODEL_TOON = 1;
+constexpr s32 TECHNIQUE_MODEL_SECOND = 52;
+constexpr s32 TECHNIQUE_OUTLINE = 50;
+constexpr s32 TECHNIQUE_TOON_MODE = 86;
+constexpr s32 TECHNIQUE_OUTLINE_RIM = 107;
+
+bool Listed(const s32* pList, size_t uCount, s32 i)
 {
-    ShaderContainerDesc d;
-    d.vertexShaders = {MakeVertexShaderTokens(1), MakeVertexShaderTokens(2)};
-    d.pixelShaders = {MakePixelShaderTokens(3)};
-    for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
-        d.techniques.push_back(MakeTechniqueDef(0, 0, 0));
+    return std::find(pList, pList + uCount, i) != pList + uCount;
+}
+
+std::vector<u8> Assembled(const char* pszSource, const std::vector<ShaderConstantArray>& arrays = {})
+{
+    std::string sError;
+    std::vector<u8> tokens = AssembleShader(pszSource, &sError, arrays);
+    if (tokens.empty()) {
+        std::fprintf(stderr, "demo shader does not assemble: %s\n", sError.c_str());
     }
-    d.pixelShaderFlags = {0};
+    return tokens;
+}
+
+}  // namespace
+
+std::vector<u8> WriteDemoShaderPack()
+{
+    const std::vector<ShaderConstantArray> bones = {{"g_matBone", 16, 128}};
+    ShaderContainerDesc d;
+    d.vertexShaders = {Assembled(kVs2D),           Assembled(kVs2DColour),
+                       Assembled(kVs2DTurned),     Assembled(kVs2DTurnedColour),
+                       Assembled(kVsModel),        Assembled(kVsModelColour),
+                       Assembled(kVsSkinned, bones), Assembled(kVsSkinnedColour, bones),
+                       Assembled(kVsOutline),      Assembled(kVsOutline),
+                       Assembled(kVsOutlineSkinned, bones), Assembled(kVsOutlineSkinned, bones)};
+    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon)};
+    for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
+        s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ? VS_2D_TURNED : VS_2D;
+        s16 iVsSkinned = iVs;
+        s16 iPs = Listed(kColourTechniques, std::size(kColourTechniques), i) ? PS_COLOUR : PS_TEXTURED;
+        s32 iKey = 0x10000 + i;  // no material's shader code
+        switch (i) {
+        case TECHNIQUE_MODEL_PLAIN:
+        case TECHNIQUE_MODEL_SECOND:
+            iVs = VS_MODEL;
+            iVsSkinned = VS_SKINNED;
+            iPs = PS_TEXTURED;
+            iKey = i == TECHNIQUE_MODEL_PLAIN ? KmdShaderCode("NONE") : iKey;
+            break;
+        case TECHNIQUE_MODEL_TOON:
+        case TECHNIQUE_TOON_MODE:
+            iVs = VS_MODEL;
+            iVsSkinned = VS_SKINNED;
+            iPs = PS_TOON;
+            iKey = i == TECHNIQUE_MODEL_TOON ? KmdShaderCode("TOON") : iKey;
+            break;
+        case TECHNIQUE_OUTLINE:
+        case TECHNIQUE_OUTLINE_RIM:
+            iVs = VS_OUTLINE;
+            iVsSkinned = VS_OUTLINE_SKINNED;
+            iPs = PS_COLOUR;
+            break;
+        default:
+            break;
+        }
+        d.techniques.push_back(MakeTechniqueDef(iVs, iVsSkinned, iPs, -1, -1, -1, iKey));
+    }
+    d.pixelShaderFlags = {0, 0, 0};
     return WriteShaderContainer(d);
 }
+
+namespace {
 
 std::vector<u8> LogoArchive()
 {
@@ -236,6 +435,9 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"ACT"}, "boot/act.cat");
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
+    list.Group("CHARA").Entry({"n00", "h0"}, "chara/n00_h0.cat");
+    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat");
+    list.Group("WEAPON").Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")
@@ -244,7 +446,7 @@ bool WriteBootDataSet(const std::string& sFolder)
     content.Group("DLCADDTEXT").Entry({"ADDTEXT"}, sKey + "/addtext.cat");
 
     bool bOk = WriteFile(sFolder, "Fnames/boot.fnm", list.Build());
-    bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", ShaderPack());
+    bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", WriteDemoShaderPack());
     bOk = bOk && WriteFile(sFolder, "boot/font.cat", FontPack());
     bOk = bOk && WriteFile(sFolder, "boot/main.cat", BootMainPack());
     bOk = bOk && WriteFile(sFolder, "text/game.cat", TextArchive());

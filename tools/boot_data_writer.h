@@ -20,6 +20,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "base/types.h"
+
+// The start-up shader pack: programs for the 2-D drawers (sprites, text,
+// rectangles, primitives, the composition) and for models (plain lit, toon,
+// skinned, the outline pass).
+std::vector<u8> WriteDemoShaderPack();
 
 // False when a file cannot be written.
 bool WriteBootDataSet(const std::string& sFolder);

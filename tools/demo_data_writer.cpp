@@ -8,6 +8,7 @@
 #include "tools/adv_picture_writer.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
+#include "tools/chara_data_writer.h"
 #include "tools/effect_shader_bank_writer.h"
 #include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
@@ -62,7 +63,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteSoundDemoData(sFolder)) {
         return false;
     }
-    if (!WriteDemoAttackData(sFolder)) {
+    if (!WriteDemoAttackData(sFolder) || !WriteDemoCharaFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {

@@ -226,6 +226,10 @@ std::vector<UiElementDesc> CommonUiElements()
     scroll.clips = StandardClips();
     out.push_back(scroll);
 
+    UiElementDesc sound("SOUND_ICON");
+    sound.clips = StandardClips();
+    out.push_back(sound);
+
     // The message box: windows A and B, window C with its two buttons, the
     // two cursors and the two page arrows.
     for (const char* pszWin : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {

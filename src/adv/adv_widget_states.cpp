@@ -17,9 +17,9 @@ void FillAdvState(CUiStateEntry* pEntry, const CatAssetInfo* pPack, const char* 
 
 void FillAdvStates3(CUiStateEntry* pTable, const CatAssetInfo* pPack, const char* pszElement)
 {
-    FillAdvState(&pTable[UI_STATE_IN], pPack, pszElement, "IN", false, UI_STATE_LOOP);
-    FillAdvState(&pTable[UI_STATE_LOOP], pPack, pszElement, "LOOP", true, UI_STATE_NONE);
-    FillAdvState(&pTable[UI_STATE_OUT], pPack, pszElement, "OUT", false, UI_STATE_NONE);
+    static const AdvStateDesc kStates[] = {
+        {"IN", false, UI_STATE_LOOP}, {"LOOP", true, UI_STATE_NONE}, {"OUT", false, UI_STATE_NONE}};
+    FillAdvStateTable(pTable, pPack, pszElement, kStates, 3);
 }
 
 bool OpenPlayIn(CMenuBaseUi* pUi) { return pUi->PlayState(0, UI_STATE_IN, 1.0f, UI_PLAY_BOTH); }
@@ -29,4 +29,22 @@ bool ClosePlayOut(CMenuBaseUi* pUi) { return pUi->PlayState(0, UI_STATE_OUT, 1.0
 const CUiStateEntry* GetStateEntry3(const CUiStateEntry* pTable, s32 n)
 {
     return n >= 0 && n < 3 ? &pTable[n] : nullptr;
+}
+
+const CUiStateEntry* GetStateEntry5(const CUiStateEntry* pTable, s32 n)
+{
+    return n >= 0 && n < 5 ? &pTable[n] : nullptr;
+}
+
+const CUiStateEntry* GetStateEntry6(const CUiStateEntry* pTable, s32 n)
+{
+    return n >= 0 && n < 6 ? &pTable[n] : nullptr;
+}
+
+void FillAdvStateTable(CUiStateEntry* pTable, const CatAssetInfo* pPack, const char* pszElement,
+                       const AdvStateDesc* pDescs, s32 n)
+{
+    for (s32 i = 0; i < n; ++i) {
+        FillAdvState(&pTable[i], pPack, pszElement, pDescs[i].pszState, pDescs[i].bLoop, pDescs[i].iNext);
+    }
 }

@@ -21,5 +21,17 @@ void FillAdvStates3(CUiStateEntry* pTable, const CatAssetInfo* pPack, const char
 // Plays IN, resp. OUT, on row 0 at speed 1 whatever the current state.
 bool OpenPlayIn(CMenuBaseUi* pUi);
 bool ClosePlayOut(CMenuBaseUi* pUi);
-// Entry n of a three-state table; null outside 0..2.
+// Entry n of a three-, five- or six-state table; null outside it.
 const CUiStateEntry* GetStateEntry3(const CUiStateEntry* pTable, s32 n);
+const CUiStateEntry* GetStateEntry5(const CUiStateEntry* pTable, s32 n);
+const CUiStateEntry* GetStateEntry6(const CUiStateEntry* pTable, s32 n);
+
+// One state of a table: its name after the element, loop flag, follow-up.
+struct AdvStateDesc {
+    const char* pszState;
+    bool bLoop;
+    s32 iNext;
+};
+// Fills n states of a table from their descriptions, in order.
+void FillAdvStateTable(CUiStateEntry* pTable, const CatAssetInfo* pPack, const char* pszElement,
+                       const AdvStateDesc* pDescs, s32 n);

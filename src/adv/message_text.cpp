@@ -214,6 +214,18 @@ s32 CopyGlyphs(char* pDest, const char* pszText, s32 iMost, s32 iSkip)
     return CopyInto(pDest, INT_MAX, pszText, iMost, iSkip, nullptr);
 }
 
+s32 CopyMessageBounded(char* pDest, s32 iCapacity, const char* pszText)
+{
+    if (pDest == nullptr || iCapacity < 1) {
+        return 0;
+    }
+    if (pszText == nullptr) {
+        pDest[0] = 0;
+        return 0;
+    }
+    return CopyInto(pDest, iCapacity, pszText, INT_MAX, 0, nullptr);
+}
+
 void DrawCodedText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha, f32 fScaleX,
                    f32 fScaleY, f32 fDepth, f32 fCharSpacing, f32 fLineSpacing)
 {

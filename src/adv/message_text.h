@@ -27,6 +27,10 @@ s32 CountGlyphs(const char* pszText);
 // the last copied glyph are not copied), and a zero byte. Returns the
 // glyphs copied. The destination needs the text's length + 1 bytes.
 s32 CopyGlyphs(char* pDest, const char* pszText, s32 iMost, s32 iSkip);
+// Copies as much of the text as fits iCapacity bytes (terminator included)
+// without splitting a two-byte glyph or a code; returns the glyphs copied.
+// Nothing for a capacity below 1.
+s32 CopyMessageBounded(char* pDest, s32 iCapacity, const char* pszText);
 
 // Draws the text run by run with DrawString in the current colour (the
 // caller's until a code changes it), without shadow, line by line

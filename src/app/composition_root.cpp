@@ -71,6 +71,7 @@ const LinkRow kLinkTable[] = {
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
+    {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},

@@ -48,7 +48,9 @@ CCharacter::CCharacter()
       m_pVoicePlayer(nullptr),
       m_nHeadNode(-1),
       m_pWeaponTable(nullptr),
-      m_anAccessoryEntry{},
+      m_aAccessory{},
+      m_weaponTable{},
+      m_scale{},
       m_nCharaAccCount(0),
       m_nCosAccCount(0),
       m_pLevelRows(nullptr),
@@ -73,6 +75,8 @@ void CCharacter::ZeroBlocks()
     m_core = CharaCore{};
     m_hit = CharaHitRecord{};
     m_hitStats = CharaHitStats{};
+    // A cleared block keeps no effect handle (0 would name a live effect).
+    m_core.hHipsEffect = -1;
 }
 
 void CCharacter::SetBrain(CBrainBase* pBrain)
@@ -95,7 +99,8 @@ void CCharacter::SetUp(CCameraMgr* pCameraMgr)
 void CCharacter::Reset()
 {
     CCast::Reset();
-    // 1. the cleared blocks
+    // 1. the cleared blocks; the kept effect ends before its handle goes
+    StopHipsEffect();
     ZeroBlocks();
     m_demo = CharaDemoParam{};
     // 2.
@@ -173,8 +178,9 @@ void CCharacter::Reset()
     ResetActionTables();
     // 10. attachments
     m_pWeaponTable = nullptr;
-    for (s32& e : m_anAccessoryEntry) {
-        e = 0;
+    m_weaponTable = CharaWeaponTable{};
+    for (CharaAttachEntry& e : m_aAccessory) {
+        e = CharaAttachEntry{};
     }
     for (Matrix44& m : m_amWeapon) {
         ZeroMatrix(&m);
@@ -412,24 +418,6 @@ void CCharacter::PlayMotionDirect(s32 iMotion, s32 iFrameArg)
     PlayMotionIndex(iMotion, iFrameArg);
 }
 
-void CCharacter::StopEffect(s32 hEffect, bool bNow)
-{
-    if (hEffect < 0) {
-        return;
-    }
-    if (bNow) {
-        GetBm3Ctrl()->Kill(hEffect, true);
-    } else {
-        GetBm3Ctrl()->Stop(hEffect, true);
-    }
-}
-
-void CCharacter::StopHipsEffect()
-{
-    StopEffect(m_core.hHipsEffect, true);
-    m_core.hHipsEffect = -1;
-}
-
 void CCharacter::ClearMotionVectors()
 {
     m_core.vVelocity = Vector4();
@@ -470,17 +458,6 @@ bool CCharacter::HasActionCameraMotion(s32 iCat, s32 iNo)
     }
     const ActionMotionPair* p = FindActionMotionPair(m_ppActionMotionMap, iCat, iNo < 0 ? 0 : iNo);
     return p != nullptr && p->nMotion >= 0 && HasCameraMotion(p->nMotion);
-}
-
-s32 CCharacter::GetBodyRow() const
-{
-    const bool b2 = GetRowInstanceCount(2) > 0;
-    const bool b3 = GetRowInstanceCount(3) > 0;
-    const bool b4 = GetRowInstanceCount(4) > 0;
-    if (b2) {
-        return 2;
-    }
-    return (b3 || b4) ? 3 : -1;
 }
 
 // ---- flags and accessors

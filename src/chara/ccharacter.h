@@ -28,6 +28,7 @@
 #include "actor/cdamagectrl.h"
 #include "base/types.h"
 #include "chara/action_tables.h"
+#include "chara/chara_data.h"
 #include "chara/cplayphysics.h"
 #include "system/matrix.h"
 #include "system/vector.h"
@@ -36,9 +37,12 @@ class CBrainBase;
 class CCamera;
 class CCameraMgr;
 class CCatAsset;
+class CCharaActVoice;
 class CFieldCtrl;
 class CKmo;
 class FacialController;
+class CModelInst;
+struct ActVoiceSource;
 
 constexpr s32 CHARA_FLAG_WORDS = 4;        // character flags 0..127
 constexpr s32 CHARA_REQUEST_FLAG_WORDS = 1;
@@ -105,14 +109,43 @@ struct CharaBuffEntry {
     s32 anWord[6];
 };
 
-// A fade record (body fade, distance fade, appear timer).
-struct CharaFadeRecord {
-    f32 fValue;
+// The body fade: the value moves from fFrom to fTo while the time runs
+// from fStart to fEnd.
+struct CharaBodyFade {
+    u8 bOn;
+    f32 fTime;
+    f32 fStart;
+    f32 fEnd;
     f32 fFrom;
     f32 fTo;
-    f32 fTime;
-    f32 fLength;
+    f32 fValue;
+};
+
+// The fade of a character the camera comes too close to (0 shown .. 7.5).
+struct CharaNearFade {
     u8 bOn;
+    f32 fNearFade;
+    f32 fNearFadeA;
+    f32 fNearFadeB;
+};
+
+struct CharaAppearTimer {
+    u8 bOn;
+    u8 bDone;
+    f32 fTime;
+    f32 fEnd;
+};
+
+// Model rows of the parts.
+enum : s32 {
+    CHARA_ROW_HAIR = 0,
+    CHARA_ROW_HEAD = 1,
+    CHARA_ROW_BODY = 2,
+    CHARA_ROW_BODY_UP = 3,
+    CHARA_ROW_BODY_DOWN = 4,
+    CHARA_ROW_WEAPON = 5,
+    CHARA_ROW_ACCESSORY = 7,
+    CHARA_ROW_COUNT = 12,
 };
 
 // The identity-to-fade stretch: every field from bActive up to the fade
@@ -273,9 +306,11 @@ struct CharaCore {
     s32 hHipsEffect;
     u8 bFrameWrap;
     CharaBuffEntry aBuffs[CHARA_BUFFS];
-    CharaFadeRecord bodyFade;
-    CharaFadeRecord distanceFade;
-    CharaFadeRecord appear;
+    CharaBodyFade bodyFade;
+    CharaNearFade distanceFade;
+    CharaAppearTimer appear;
+    Vector4 vEventPos;  // transform of an event-driven character
+    Vector4 vEventRot;
 };
 
 // The hit record of the frame's received hits.
@@ -309,10 +344,31 @@ struct CharaHitStats {
     s32 nHitAtkKind;
 };
 
+// The demo slots: up to four special motions that become due when the
+// conditions of one of their "DEMO_PARAM" records hold.
 struct CharaDemoParam {
-    s32 anWord[8];
-    s32 nPendingMotion;
-    u32 uDemoFlags;
+    s32 nSlotCount;
+    s32 anParam[CHARA_DEMO_SLOTS];
+    s32 anMotion[CHARA_DEMO_SLOTS];
+    u8 abTriggered[CHARA_DEMO_SLOTS];
+    u8 abPlayed[CHARA_DEMO_SLOTS];
+    u8 abFlag[CHARA_DEMO_SLOTS];
+    s32 nRecordCount;
+    const CharaDemoRecord* pRecords;  // in the pack's data
+};
+
+// The "CHARA_SCALE" block as the character keeps it.
+struct CharaScaleState {
+    s32 nCount;
+    const CharaScaleEntry* pEntries;  // in the pack's data
+    const CharaScaleEntry* pWholeBody;
+    u8 bWholeBody;
+    u32 uAppliedKey;
+    s32 nWord0;
+    s32 nWord2;
+    s32 nWord3;
+    s32 nDrawModeWord;
+    s32 nDrawMode;
 };
 
 struct CharaStats {
@@ -372,7 +428,6 @@ public:
     bool IsEventDriven() const override { return m_core.bEventDriven != 0; }
     bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther) override;
     s32 GetBodyRow() const override;
-    s32 GetHairRow() const override { return -1; }
 
     // ---- life cycle (virtual)
     virtual void Spawn();
@@ -513,8 +568,6 @@ public:
     virtual bool CanUseSpecial() { return false; }
     virtual void ClearActionSlots() {}
     virtual void ResetActionTables() {}
-    virtual void ClearDemoState() {}
-    virtual void CheckDemoTriggers() {}
     virtual void InitInputAccept() {}
     virtual bool IsTransformed() { return false; }
     virtual bool GetPartyFlag1() { return false; }
@@ -526,37 +579,158 @@ public:
     virtual bool CanFormChange() { return false; }
     virtual bool CanFormReturn() { return false; }
     virtual f32 GetLongStep() { return 8.0f * m_fOwnStep; }
-    virtual u32 GetWeaponTableWord0() { return 0; }
     virtual FacialController* GetFacialCtrl() { return nullptr; }
     virtual bool GetFacialState() { return false; }
-    virtual void StepFacial(f32 fStep) { (void)fStep; }
-    virtual void ApplyFacial() {}
-    virtual void ResetFacial() {}
-    virtual void ReleaseFacial() {}
-    virtual void SetFacialDefault() {}
-    virtual void ReplayBodyMotion() {}
-    virtual void SetShown(bool bOn) { m_core.bShown = bOn ? 1 : 0; }
-    virtual void UpdateFade() {}
-    virtual void UpdateAppear() {}
-    virtual void UpdateDistanceFade(bool bVisible, bool bForceFade, f32 fDistance)
+    // The lent facial controller's steps (nothing without one).
+    virtual void StepFacial(f32 fStep);
+    virtual void ApplyFacial();
+    virtual void ResetFacial();
+    virtual void ReleaseFacial();
+    virtual void SetFacialDefault();
+    virtual void ResetFades()
     {
-        (void)bVisible, (void)bForceFade, (void)fDistance;
+        ClearFade();
+        ClearDistanceFade();
+        ClearAppear();
     }
-    virtual void StartFadeIn(f32 fEnd, f32 fStart) { (void)fEnd, (void)fStart; }
-    virtual void ClearFade() {}
-    virtual void ClearDistanceFade() {}
-    virtual void ClearAppear() {}
-    virtual void ResetFades() {}
-    virtual bool IsFieldTinted() { return m_core.bFieldTinted != 0; }
-    virtual void UntintField() { m_core.bFieldTinted = 0; }
-    virtual bool IsFieldFocus() { return m_core.bFieldFocus != 0; }
-    virtual void StopFieldFocus() { m_core.bFieldFocus = 0; }
-    virtual void StopHipsEffect();
-    virtual void StopEffect(s32 hEffect, bool bNow);
-    virtual void PlayActionVoice(s32 iGroup, s32 iIndex) { (void)iGroup, (void)iIndex; }
-    virtual void CalcCarriedStep(Vector4* pOut) { *pOut = Vector4(); }
     virtual f32 GetBodyMotionFrame() { return GetMotionFrame(GetBodyRow()); }
     virtual void ClearMotionVectors();
+
+    // ---- model rows and drawing (ccharacter_draw.cpp)
+    // The character's resource set (packs "MODEL", "COS", "WEAPON_0").
+    void SetPack(CCatAsset* pPack) { m_pPack = pPack; }
+    void BuildParts();
+    // Body rows: none, row 2, or rows 3 and 4; the count found.
+    s32 FindBodyRows(s32* piRows) const;
+    s32 GetHairRow() const override;
+    virtual s32 GetHeadRow() const;
+    virtual s32 GetActiveWeaponRow() { return -1; }
+    virtual void SetHandRow(s32 r) { m_core.nHandRow = r; }
+    virtual s32 GetHandRow() { return m_core.nHandRow; }
+    virtual s32 GetHandRowAlt() { return m_core.nHandRow; }
+    virtual s32 GetWeaponEntryRow(s32 n);
+    virtual void SetShown(bool bOn);
+    virtual void ShowWeaponGroups();
+    virtual void ReplayBodyMotion();
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+    virtual void DrawBody(const Matrix44& view, const Matrix44& projection);
+    void DrawPassC(const Matrix44& view, const Matrix44& projection) override;
+    void DrawPassD(const Matrix44& view, const Matrix44& projection) override { (void)view, (void)projection; }
+    virtual void DrawHpGauge(const Matrix44& view, const Matrix44& projection);
+    bool IsDrawable() const override;
+    void GetBodyNodeMatrix(Matrix44* pOut, s32 iNode);
+    s32 FindBodyNode(const char* pszName) const;
+    s32 FindBodyNodeByKey(u32 uKey) const;
+    virtual void PlayWeaponMotion(s32, s32, s32, s32, s32, s32) {}
+    virtual void EmptyDisplayHook(s32, s32, s32) {}
+
+    // ---- attachments, scale and demo slots (ccharacter_attach.cpp)
+    virtual u32 GetWeaponTableWord0();
+    virtual u32 GetWeaponTableWord0Direct();
+    virtual u32 GetWeaponTableWord1();
+    virtual u32 GetWeaponTableWord1Direct();
+    virtual s32 GetWeaponRow(s32 n);
+    virtual s32 FindWeaponByKey(u32 uKey, Matrix44** ppMatrix);
+    virtual bool IsWeaponShown(s32 n);
+    virtual s32 GetAccessoryRow(s32 n);
+    virtual s32 GetCharaAccRow(s32 n) { return GetAccessoryRow(n); }
+    virtual s32 GetCosAccRow(s32 n) { return GetAccessoryRow(n); }
+    virtual s32 FindAccessoryByKey(u32 uKey, Matrix44** ppMatrix);
+    virtual bool IsAccessoryShown(s32 n);
+    virtual Matrix44* GetWeaponMatrix(s32 n);
+    virtual Matrix44* GetAccessoryMatrix(s32 n);
+    virtual CharaAttachEntry* GetWeaponEntry(s32 n);
+    virtual CharaAttachEntry* GetAccessoryEntry(s32 n);
+    virtual s32 GetWeaponCount();
+    virtual s32 GetAccessoryCount() { return CHARA_ACCESSORIES; }
+    virtual s32 GetCharaAccCount() { return m_nCharaAccCount; }
+    virtual s32 GetCosAccCount() { return m_nCosAccCount; }
+    // "WEAPON_PARAM" data of nSize bytes (or null); piRowCounts: the twelve
+    // row counts of the parts assembly (may be null).
+    void LoadWeaponParam(const void* pData, s32 nSize, s32* piRowCounts);
+    void BindWeaponTable() { m_pWeaponTable = &m_weaponTable; }
+    void SetRowShown(s32 r, bool bOn);
+    bool IsRowShownAtLoad(s32 r);
+    virtual void SetCharaScale(const void* pData, s32 nSize);
+    virtual void ApplyCharaScale(u32 uKey);
+    void ApplyBodyScale(bool bOn);
+    const CharaScaleState& GetScaleState() const { return m_scale; }
+    virtual void SetDemoParam(const void* pData, s32 nSize);
+    virtual s32 GetPendingDemoMotion();
+    virtual void CheckDemoTriggers();
+    virtual bool TakeDemoMotion(s32 n, s32* piParam);
+    void SetDemoFlag(s32 n);
+    bool TestDemoFlag(s32 n) const;
+    void ClearDemoFlags();
+    virtual void ClearDemoState();
+    const CharaDemoParam& GetDemoParam() const { return m_demo; }
+    void SetGroupKey(s32 n) { m_core.nGroupKey = n; }
+
+    // ---- sound, effect and transform slots (ccharacter_slots.cpp)
+    virtual s32 RequestSe(s32 iCueId, s32 iPriority, const Vector3* pPos, const Vector3* pFront);
+    virtual s32 PlaySeAt(s32 iCueId, s32 iPriority, const Vector3* pPos, const Vector3* pFront);
+    virtual s32 PlayBodyEffect(u32 uEffectId, s32 iNode, const Vector4* pScale, s32 iChannel, u8 uFlag);
+    virtual s32 PlayEffectAt(u32 uEffectId, const Vector4& pos, const Vector4* pRot, const Vector4* pScale,
+                             s32 iChannel, u8 uFlag);
+    virtual void StopEffect(s32 hEffect, bool bNow);
+    void GetEffectColor(u32 uEffectId, s32 iChannel, Vector4* pOut);
+    s32 PlayCastEffect(s32 iEffectId, s32 iRow, u32 uNodeKey);
+    void PlayHipsEffect();
+    virtual void StopHipsEffect(bool bKeep = false);
+    virtual bool SetPos(const Vector4& v);
+    virtual bool GetPos(Vector4* pOut);
+    virtual bool SetRot(const Vector4& v);
+    virtual bool GetRot(Vector4* pOut);
+    virtual bool SetScl(const Vector4& v);
+    virtual bool GetScl(Vector4* pOut);
+
+    // ---- action voice, fades and utilities (ccharacter_slots.cpp)
+    virtual void InitActionVoice();
+    virtual void GetVoiceSource(ActVoiceSource* pOut);
+    virtual bool PlayActionVoice(s32 iRow, s32 iPriority);
+    virtual void PlayVoiceCue(s32 iCueId, s32 iPriority);
+    virtual void PlayActionVoiceByKey(s32 iKey, s32 iPriority);
+    bool IsVoicePlaying();
+    void StartTalk();
+    void StopTalk();
+    CCharaActVoice* GetVoicePlayer() const { return m_pVoicePlayer; }
+    s32 GetHeadNode() const { return m_nHeadNode; }
+    void StartFadeOut(f32 fEnd, f32 fStart);
+    virtual void StartFadeIn(f32 fEnd, f32 fStart);
+    void StartFadeOutFromCurrent(f32 fEnd, f32 fStart);
+    virtual void ClearFade();
+    bool IsFading() const { return m_core.bodyFade.bOn != 0; }
+    bool IsFadeDone() const;
+    virtual void UpdateFade();
+    // bForceFade (the stage's forced-fade mode) is taken and not used here.
+    virtual void UpdateDistanceFade(bool bVisible, bool bForceFade, f32 fDistance);
+    virtual void ClearDistanceFade();
+    void StartAppear();
+    virtual void UpdateAppear();
+    bool IsAppearing() const { return m_core.appear.bOn != 0; }
+    bool IsAppearDone() const { return m_core.appear.bDone != 0; }
+    virtual void ClearAppear();
+    bool IsFadeDrawing() const { return m_core.distanceFade.bOn != 0 || m_core.appear.bOn != 0; }
+    bool SetFadeDrawParams();
+    void ResetFadeDrawParams();
+    void TestCameraRange(const CCamera* pCamera, f32 fNear, bool* pbOffView, bool* pbBehind,
+                         f32* pfDistance) const override;
+    virtual void SetEventTransform(const Vector4& pos, const Vector4& rot);
+    virtual bool CalcCarriedStep(Vector4* pOut);
+    virtual f32 GetRowSpeedScale(s32 r) { (void)r; return 1.0f; }
+    void SetChargeScale(s32 iSelector, f32 fScale);
+    void BreakGuard();
+    void SetPushable(bool bOn);
+    void FaceCast(CCast* pOther);
+    bool WasHitByParty() const;
+    bool TestComboStepCond(s32 iCode, bool bBlocked) const;
+    f32 GetRadiusRatio() const { return GetRadius() / 70.0f; }
+    virtual void TintField(const Vector4& colour, f32 fTime);
+    virtual void UntintField();
+    virtual bool IsFieldTinted() { return m_core.bFieldTinted != 0; }
+    virtual void StartFieldFocus();
+    virtual void StopFieldFocus();
+    virtual bool IsFieldFocus() { return m_core.bFieldFocus != 0; }
     virtual void* SpareGetter() { return nullptr; }
     virtual void SpareSlotHook() {}
     virtual void ApplyPendingStage() {}
@@ -693,18 +867,24 @@ protected:
     CharaStats m_stats;
     CAtkCtrl m_atkCtrl;
     CDamageCtrl m_damageCtrl;
-    void* m_pVoicePlayer;
+    CCharaActVoice* m_pVoicePlayer;
     s32 m_nHeadNode;
-    const void* m_pWeaponTable;
+    CharaWeaponTable* m_pWeaponTable;  // the table below once bound
     Matrix44 m_amWeapon[CHARA_WEAPON_MATRICES];
     Matrix44 m_amAccessory[CHARA_ACCESSORIES];
-    s32 m_anAccessoryEntry[CHARA_ACCESSORIES];
+    CharaAttachEntry m_aAccessory[CHARA_ACCESSORIES];
+    CharaWeaponTable m_weaponTable;
+    CharaScaleState m_scale;
     s32 m_nCharaAccCount;
     s32 m_nCosAccCount;
     const void* m_pLevelRows;
     CCatAsset* m_pPack;
     CPlayPhysics m_physics;
 };
+
+// The weapon name of a key for the menus ("NOITEM" for key 0); null when
+// the name table has no such key.
+const char* GetWeaponNameText(u32 uKey);
 
 // The hit callback a character gives its attack controller.
 void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);

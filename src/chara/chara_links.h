@@ -24,3 +24,29 @@ public:
 CLink<CCharaCameraLinks>& CharaCameraLink();
 // Null goes back to the default. The object must outlive its registration.
 void SetCharaCameraLinks(CCharaCameraLinks* pLinks);
+
+class CCharacter;
+class CFieldCtrl;
+
+// What a character needs of the party and the stage field above it: the
+// party leader, the party gauge hold, the parts of the stage field that a
+// tint fades, and the field's focus on a character. An upward link
+// registered by the composition root; the default answers "no party" and
+// "a field without parts" and does nothing.
+class CCharaStageLinks {
+public:
+    virtual ~CCharaStageLinks() = default;
+    // The party leader's character part; null without a party.
+    virtual CCharacter* GetLeaderCharacter() { return nullptr; }
+    // Stops the party gauge from growing by itself.
+    virtual void SetPartyGaugeHold() {}
+    virtual s32 GetFieldPartCount(CFieldCtrl* /*pField*/) { return 0; }
+    // Part i of the field (null outside 0..count - 1).
+    virtual CCast* GetFieldPart(CFieldCtrl* /*pField*/, s32 /*i*/) { return nullptr; }
+    virtual void StartFieldFocus(CFieldCtrl* /*pField*/, CCharacter* /*pChara*/) {}
+    virtual void StopFieldFocus(CFieldCtrl* /*pField*/) {}
+};
+
+CLink<CCharaStageLinks>& CharaStageLink();
+// Null goes back to the default. The object must outlive its registration.
+void SetCharaStageLinks(CCharaStageLinks* pLinks);

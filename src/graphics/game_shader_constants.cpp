@@ -86,3 +86,7 @@ Vector4* ProjectToScreenUnit(Vector4* pOut, const Matrix44& m, const Vector4& vP
     pOut->y = 1.0f - (pOut->y * 0.5f + 0.5f);
     return pOut;
 }
+
+void SetShaderVec28(const Vector4& v) { GetGameShaderConstants().vAimColor = v; }
+void SetShaderVec29(const Vector4& v) { GetGameShaderConstants().vAimOutlineColor = v; }
+void SetShaderVec30(const Vector4& v) { GetGameShaderConstants().vAimColorRate = v; }

@@ -50,6 +50,11 @@ void SetShininessFactor(f32 f);
 void SetShaderOutlineCol(const Vector4& v);
 void SetShaderOutlineParam(const Vector4& v);
 void SetShaderParam(const Vector4& v);
+// The pixel-shader vectors 28, 29 and 30 of model drawing (the aim colours,
+// which the fading draw of characters also sets).
+void SetShaderVec28(const Vector4& v);
+void SetShaderVec29(const Vector4& v);
+void SetShaderVec30(const Vector4& v);
 
 // (x, y, z, 1) x m, then all four divided by the result's w.
 Vector4* ProjectPoint(Vector4* pOut, const Matrix44& m, const Vector4& vPoint);

@@ -553,6 +553,11 @@ s32 CCatAsset::CountFilesNamed(const char* pszPack, const char* pszName)
     return CatGetFileCount(GetAssetInfo(pszPack), CAT_SECTION_MODEL, pszName);
 }
 
+s32 CCatAsset::CountNamedData(const char* pszPack, const char* pszName)
+{
+    return CatCountData(GetAssetInfo(pszPack), pszName);
+}
+
 const char* CCatAsset::GetFilePtr2(const char* pszPack, s32 iSection, s32 i)
 {
     return CatGetFileName(GetAssetInfo(pszPack), iSection, i);

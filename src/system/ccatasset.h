@@ -121,6 +121,8 @@ public:
     void* GetData(const char* pszPack, s32 i, s32* piSize);
     s32 GetFileCount(const char* pszPack, s32 iSection, const char* pszName);
     s32 CountFilesNamed(const char* pszPack, const char* pszName);
+    // Named-data files (section of FindData) of that name in the pack.
+    s32 CountNamedData(const char* pszPack, const char* pszName);
     const char* GetFilePtr2(const char* pszPack, s32 iSection, s32 i);
     u8* GetFilePtr3(const char* pszPack, s32 iSection, s32 i);
 

@@ -141,3 +141,39 @@ TEST_F(GlPictureTest, ADeviceDrawnFromAnotherThreadIsReadBackOnThisOne)
     EXPECT_TRUE(NearColor(BackPixel(10, 10), BLUE, 0));
     EXPECT_EQ(m_pRenderer->CountDrawsSkipped(), 0u);
 }
+
+// The game's task thread draws the off-screen picture (no scene end of its
+// own) and the main thread composes it: what the worker drew is there.
+TEST_F(GlResetTest, APictureDrawnOnAnotherThreadIsSeenWhenThisOneComposesIt)
+{
+    MakeResources();
+    plat::Surface* pTarget = nullptr;
+    ASSERT_EQ(m_pTarget->GetSurfaceLevel(0, &pTarget), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    std::thread worker([&] {
+        ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTarget), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLUE, 1.0f, 0), plat::RESULT_OK);
+        UsePicture(m_pColorPs, 32, 32);
+        ASSERT_EQ(DrawQuad(Quad(0, 0, 16, 32, GREEN)), plat::RESULT_OK);
+    });
+    worker.join();
+    plat::Surface* pBack = nullptr;
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pBack), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pTexturePs);
+    ASSERT_EQ(m_pDevice->SetTexture(0, m_pTarget), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 32, 32, WHITE)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetTexture(0, nullptr), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);
+    u32 uLeft = 0, uRight = 0, uOutside = 0;
+    ASSERT_TRUE(m_pRenderer->ReadWindowPixel(4, 10, &uLeft));
+    ASSERT_TRUE(m_pRenderer->ReadWindowPixel(24, 10, &uRight));
+    ASSERT_TRUE(m_pRenderer->ReadWindowPixel(40, 10, &uOutside));
+    EXPECT_TRUE(NearColor(uLeft, GREEN, 0));
+    EXPECT_TRUE(NearColor(uRight, BLUE, 0));
+    EXPECT_TRUE(NearColor(uOutside, BLACK, 0));
+    pBack->Release();
+    pTarget->Release();
+}

@@ -506,7 +506,8 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
 void GlRenderer::Draw(const DrawView& rDraw)
 {
     HeadlessDevice& d = *m_pDevice;
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) {
         ++m_uSkipped;
         return;

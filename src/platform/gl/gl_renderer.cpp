@@ -83,6 +83,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
     t_pCurrentRenderer = p.get();
     p->m_contexts[0].bTaken = true;
     p->m_contexts[0].thread = std::this_thread::get_id();
+    p->m_uContextsTaken = 1;
+    p->m_pLastContext = &p->m_contexts[0];
     const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     p->m_sRendererName = std::string(pszRenderer ? pszRenderer : "?") + " / " + (pszVersion ? pszVersion : "?");
@@ -123,6 +125,7 @@ GlRenderer::Context* GlRenderer::Enter()
             if (!rCtx.bTaken && rCtx.hContext != nullptr) {
                 rCtx.bTaken = true;
                 rCtx.thread = self;
+                ++m_uContextsTaken;
                 pCtx = &rCtx;
                 break;
             }
@@ -142,8 +145,26 @@ GlRenderer::Context* GlRenderer::Enter()
         glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
         glFrontFace(GL_CCW);
     }
+    if (m_pLastContext != pCtx) {
+        // Another thread's context drew last: its commands come first. What
+        // it changed is attached anew here, as objects shared between
+        // contexts are only seen changed once bound again.
+        if (m_pLastContext != nullptr && m_pLastContext->hDone != nullptr) {
+            glWaitSync(m_pLastContext->hDone, 0, GL_TIMEOUT_IGNORED);
+        }
+        pCtx->uAttachEpoch = 0;
+        m_pLastContext = pCtx;
+    }
     DeleteDead();
     return pCtx;
+}
+
+void GlRenderer::Leave(Context& rCtx)
+{
+    if (m_uContextsTaken < 2) return;
+    if (rCtx.hDone != nullptr) glDeleteSync(rCtx.hDone);
+    rCtx.hDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 void GlRenderer::DeleteDead()
@@ -276,7 +297,8 @@ GlRenderer::Image* GlRenderer::SurfaceImage(HeadlessSurface* pSurface, GLint* pL
 
 void GlRenderer::Download(HeadlessSurface* pSurface)
 {
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr) return;
     PixelLevel& rLevel = pSurface->Pixels();
     GLint iLevel = 0;
@@ -413,7 +435,8 @@ bool GlRenderer::BindTargets(Context& rCtx)
 // ------------------------------------------------------- clears and copies --
 bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
 {
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) return false;
     const StateBlock& s = m_pDevice->m_states;
     const Viewport& v = s.viewport;
@@ -455,7 +478,8 @@ bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColo
 
 bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
 {
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr || !AttachOne(*pCtx, pCtx->uDrawFbo, pSurface, false)) return false;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     ClearColorOf(uColor);
@@ -469,7 +493,8 @@ bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uCo
 bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
                              u32 eFilter)
 {
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr) return false;
     // The destination must be whole on this side before part of it is written.
     GLint iLevel = 0;
@@ -494,7 +519,8 @@ bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rs, HeadlessS
 // ---------------------------------------------------------- scene and frame --
 void GlRenderer::EndScene()
 {
-    if (Enter() != nullptr) glFlush();
+    const Entered entered(*this);
+    if (entered.Get() != nullptr) glFlush();
 }
 
 Result GlRenderer::Present(const Rect*, const Rect*)
@@ -506,7 +532,8 @@ Result GlRenderer::Present(const Rect*, const Rect*)
         m_pDevice->LoseDevice(0);
         return RESULT_DEVICE_LOST;
     }
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
     if (pCtx == nullptr || pBack == nullptr) return RESULT_OK;
     if (!AttachOne(*pCtx, pCtx->uReadFbo, pBack, true)) return RESULT_OK;
@@ -548,7 +575,8 @@ bool GlRenderer::ReadWindowPixel(u32 uX, u32 uY, u32* pArgb)
 
 bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
 {
-    Context* pCtx = Enter();
+    const Entered entered(*this);
+    Context* pCtx = entered.Get();
     if (pCtx == nullptr) return false;
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
@@ -600,7 +628,8 @@ bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWind
 void GlRenderer::Reset(const PresentParams& rParams)
 {
     m_present = rParams;
-    if (Enter() != nullptr) SDL_GL_SetSwapInterval(SwapIntervalOf(rParams.uPresentationInterval));
+    const Entered entered(*this);
+    if (entered.Get() != nullptr) SDL_GL_SetSwapInterval(SwapIntervalOf(rParams.uPresentationInterval));
 }
 
 }  // namespace plat

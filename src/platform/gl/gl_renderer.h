@@ -13,8 +13,11 @@
 // Threads: the device may be used from several threads (one at a time, under
 // its lock). Each thread that draws gets a context of its own, sharing the
 // objects of the first; the contexts are made with the device, so at most
-// MAX_THREAD_CONTEXTS threads draw. Contexts are flushed at the end of each
-// scene and before a frame is shown, so that another thread sees what one drew.
+// MAX_THREAD_CONTEXTS threads draw. Once a second thread draws, every call
+// ends with a fence and a flush of its context, and a call on another
+// context first waits for the fence of the context used before it: the
+// device's calls take effect in the order they were made, whichever thread
+// made them (a picture one thread drew is there when another composes it).
 #pragma once
 
 #include <SDL.h>
@@ -82,6 +85,23 @@ private:
         GLuint uDepth = 0;
         bool bDepthStencil = false;
         GLuint uUserVbo = 0, uUserIbo = 0;
+        GLsync hDone = nullptr;  // set as a call on this context ends, while several threads draw
+    };
+    // This thread's context made current for one call (null when it has none), left as the call ends.
+    class Entered {
+    public:
+        explicit Entered(GlRenderer& r) : m_r(r), m_pCtx(r.Enter()) {}
+        ~Entered()
+        {
+            if (m_pCtx != nullptr) m_r.Leave(*m_pCtx);
+        }
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+        Context* Get() const { return m_pCtx; }
+
+    private:
+        GlRenderer& m_r;
+        Context* m_pCtx;
     };
     // OpenGL copy of a texture or standalone surface.
     struct Image {
@@ -100,8 +120,11 @@ private:
     };
 
     GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow);
-    // This thread's context made current; null when it has none.
+    // This thread's context made current, after the commands of the context
+    // used before it; null when it has none. Calls use Entered instead.
     Context* Enter();
+    // The end of a call on rCtx: fenced and flushed when another thread draws too.
+    void Leave(Context& rCtx);
     void DeleteDead();
     // The image of a surface (its texture's for a level) brought up to date; null when it cannot be had.
     Image* SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel);
@@ -136,6 +159,8 @@ private:
     GLuint m_auSamplers[SAMPLER_SLOTS] = {};
     std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;
     u64 m_uAttachEpoch = 1;
+    Context* m_pLastContext = nullptr;  // the context of the last call
+    u32 m_uContextsTaken = 0;
     u32 m_uSkipped = 0;
     std::string m_sLastError;
     std::vector<f32> m_scratchFloats;

@@ -1,0 +1,163 @@
+#include "tools/chara_data_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "system/name_hash.h"
+#include "tools/ccatwriter.h"
+
+namespace {
+
+template <class T>
+void Append(std::vector<u8>* pOut, const T& v)
+{
+    const size_t n = pOut->size();
+    pOut->resize(n + sizeof(T));
+    std::memcpy(pOut->data() + n, &v, sizeof(T));
+}
+
+std::vector<u8> CountHead(s32 nCount)
+{
+    std::vector<u8> out(16, 0);
+    std::memcpy(out.data(), &nCount, 4);
+    return out;
+}
+
+}  // namespace
+
+CharaAttachEntry MakeCharaAttach(u32 uKey, u32 uFlags, f32 fAngleX, f32 fAngleY, f32 fAngleZ)
+{
+    CharaAttachEntry e{};
+    e.uKey = uKey;
+    e.uFlags = uFlags;
+    e.afAngle[0] = fAngleX;
+    e.afAngle[1] = fAngleY;
+    e.afAngle[2] = fAngleZ;
+    return e;
+}
+
+std::vector<u8> WriteCharaAttachItem(const std::vector<CharaAttachEntry>& entries, s32 nStatedCount)
+{
+    std::vector<u8> out = CountHead(nStatedCount);
+    for (const CharaAttachEntry& e : entries) {
+        Append(&out, e);
+    }
+    return out;
+}
+
+std::vector<u8> WriteCharaAttachItem(const std::vector<CharaAttachEntry>& entries)
+{
+    return WriteCharaAttachItem(entries, static_cast<s32>(entries.size()));
+}
+
+std::vector<u8> WriteCharaScale(const CharaScaleHead& head, const std::vector<CharaScaleEntry>& entries)
+{
+    std::vector<u8> out;
+    Append(&out, head);
+    for (const CharaScaleEntry& e : entries) {
+        Append(&out, e);
+    }
+    return out;
+}
+
+CharaDemoRecord MakeCharaDemoRecord(s32 iSlot, s32 iMotion, s32 iParam)
+{
+    CharaDemoRecord r{};
+    r.anWord[DEMO_W_SLOT] = iSlot;
+    r.anWord[DEMO_W_MOTION] = iMotion;
+    r.anWord[DEMO_W_PARAM] = iParam;
+    r.anWord[DEMO_W_FLAG_OWNER] = -1;
+    r.anWord[DEMO_W_HP] = -1;
+    r.anWord[DEMO_W_AIR] = -1;
+    r.anWord[DEMO_W_LEADER_HP] = -1;
+    r.anWord[DEMO_W_LEADER_AIR] = -1;
+    return r;
+}
+
+std::vector<u8> WriteCharaDemoParam(const std::vector<CharaDemoRecord>& records, s32 nStatedCount)
+{
+    std::vector<u8> out = CountHead(nStatedCount);
+    for (const CharaDemoRecord& r : records) {
+        Append(&out, r);
+    }
+    return out;
+}
+
+std::vector<u8> WriteCharaDemoParam(const std::vector<CharaDemoRecord>& records)
+{
+    return WriteCharaDemoParam(records, static_cast<s32>(records.size()));
+}
+
+std::vector<u8> WriteFacialData(const FacialDataDesc& desc)
+{
+    FacialHead head{};
+    head.nEyes = desc.nStatedEyes != -1 ? desc.nStatedEyes : static_cast<s32>(desc.eyes.size());
+    head.nMouths = desc.nStatedMouths != -1 ? desc.nStatedMouths : static_cast<s32>(desc.mouths.size());
+    head.nExpressions =
+        desc.nStatedExpressions != -1 ? desc.nStatedExpressions : static_cast<s32>(desc.expressions.size());
+    std::vector<u8> out;
+    Append(&out, head);
+    for (const FacialPattern& p : desc.eyes) {
+        Append(&out, p);
+    }
+    for (const FacialPattern& p : desc.mouths) {
+        Append(&out, p);
+    }
+    for (const FacialExpressionData& e : desc.expressions) {
+        Append(&out, e);
+    }
+    return out;
+}
+
+namespace {
+
+bool WriteArchive(const std::string& sFolder, const std::string& sPath,
+                  const std::vector<std::pair<const char*, std::vector<u8>>>& items)
+{
+    CCatWriter w;
+    for (const auto& item : items) {
+        w.File(CAT_SECTION_DATA, item.first, item.second);
+    }
+    w.NameTable();
+    const std::vector<u8> bytes = w.Build();
+    const std::filesystem::path path = std::filesystem::path(sFolder) / sPath;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+}  // namespace
+
+bool WriteDemoCharaFiles(const std::string& sFolder)
+{
+    CharaScaleHead scale{};
+    scale.nCount = 2;
+    CharaDemoRecord demo = MakeCharaDemoRecord(0, 12, 1);
+    demo.anWord[DEMO_W_HP] = 30;
+    FacialDataDesc facial;
+    facial.eyes = {FacialPattern{3, {0, 1, 2}}};
+    facial.mouths = {FacialPattern{1, {3, 0, 0}}, FacialPattern{1, {4, 0, 0}}};
+    facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
+                          FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
+    bool bOk = WriteArchive(
+        sFolder, "chara/n00_h0.cat",
+        {{"CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})},
+         {"CHARA_SCALE",
+          WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})},
+         {"DEMO_PARAM", WriteCharaDemoParam({demo})},
+         {"FACIAL", WriteFacialData(facial)}});
+    bOk = bOk && WriteArchive(sFolder, "chara/n00_c0.cat",
+                              {{"COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"),
+                                                                                 CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+    bOk = bOk && WriteArchive(sFolder, "weapon/wep_n00.cat",
+                              {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
+                                                    CalcNameHash("wep_n00"), CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+    return bOk;
+}

@@ -1,0 +1,42 @@
+// Writes the character's small named data items: "CHARA_ACC", "COS_ACC"
+// and "WEAPON_PARAM" (attachment entries), "CHARA_SCALE", "DEMO_PARAM" and
+// "FACIAL", filling the records the character declares (chara/chara_data.h).
+// Each writer takes the count to state separately, so that tests can write
+// a count past the bytes that follow.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chara/chara_data.h"
+
+// One attachment entry (angles in degrees, as in the data).
+CharaAttachEntry MakeCharaAttach(u32 uKey, u32 uFlags, f32 fAngleX = 0.0f, f32 fAngleY = 0.0f,
+                                 f32 fAngleZ = 0.0f);
+// Count word, twelve bytes, the entries ("CHARA_ACC", "COS_ACC", "WEAPON_PARAM").
+std::vector<u8> WriteCharaAttachItem(const std::vector<CharaAttachEntry>& entries, s32 nStatedCount);
+std::vector<u8> WriteCharaAttachItem(const std::vector<CharaAttachEntry>& entries);
+
+std::vector<u8> WriteCharaScale(const CharaScaleHead& head, const std::vector<CharaScaleEntry>& entries);
+
+// A demo record for a slot and motion whose conditions are all off.
+CharaDemoRecord MakeCharaDemoRecord(s32 iSlot, s32 iMotion, s32 iParam = 0);
+std::vector<u8> WriteCharaDemoParam(const std::vector<CharaDemoRecord>& records, s32 nStatedCount);
+std::vector<u8> WriteCharaDemoParam(const std::vector<CharaDemoRecord>& records);
+
+struct FacialDataDesc {
+    std::vector<FacialPattern> eyes;
+    std::vector<FacialPattern> mouths;
+    std::vector<FacialExpressionData> expressions;
+    // Counts written in the head; -1: the vector's size (any other value as given).
+    s32 nStatedEyes = -1;
+    s32 nStatedMouths = -1;
+    s32 nStatedExpressions = -1;
+};
+std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
+
+// The demo character's data archives (character "n00"): its model pack
+// "chara/n00_h0.cat" ("CHARA_ACC", "CHARA_SCALE", "DEMO_PARAM", "FACIAL"),
+// its costume pack "chara/n00_c0.cat" ("COS_ACC") and its weapon pack
+// "weapon/wep_n00.cat" ("WEAPON_PARAM"). The boot file list registers them.
+bool WriteDemoCharaFiles(const std::string& sFolder);
