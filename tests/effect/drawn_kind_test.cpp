@@ -566,6 +566,36 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
     EXPECT_EQ(d.aStreams[0].uStride, 40u);
     EXPECT_NE(d.auTextures[0], 0u);
+    // The vertices written: no scale stage yet, so every corner sits on the
+    // root; white, opaque; the layer's frame is the whole texture.
+    const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
+    ASSERT_NE(b.pVertexRequest, nullptr);
+    auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+    ASSERT_NE(pRecord->pBuffer, nullptr);
+    void* pData = nullptr;
+    plat::VertexBuffer* pBuffer = nullptr;
+    for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+        if (pb != nullptr && pb->Lock(d.aStreams[0].uOffset, DEMO_ACT_BURST * 6 * 40, &pData, 0) == plat::RESULT_OK) {
+            const u8* v = static_cast<const u8*>(pData);
+            if (At<u32>(v, 12) == 0xFFFFFFFFu) {
+                pBuffer = pb;
+                break;
+            }
+            pb->Unlock();
+        }
+    }
+    ASSERT_NE(pBuffer, nullptr) << "no buffer holds the sprite vertices";
+    const f32 uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
+    const u8* v = static_cast<const u8*>(pData);
+    for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
+        SCOPED_TRACE(i);
+        ExpectVertex(v, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(At<u32>(v, 12), 0xFFFFFFFFu);
+        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0]);
+        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1]);
+        for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
+    }
+    pBuffer->Unlock();
 }
 
 TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)
