@@ -642,7 +642,7 @@ void CQuestInfoTop::UpdateList()
     if (m_s.iListPhase == QUEST_LIST_READY) {
         HandleInput();
     }
-    for (s32 r = 0; r < QUEST_ROW_COUNT && m_s.iMode == QUEST_MODE_LIST; ++r) {
+    for (s32 r = 0; r < QUEST_ROW_COUNT; ++r) {
         if (m_s.aiRowPhase[r] == QUEST_ROWPHASE_NONE || m_s.aiRowPhase[r] == QUEST_ROWPHASE_LOOPING ||
             !IsRowClipEnd(r)) {
             continue;
