@@ -515,7 +515,9 @@ bool CQuestInfoTop::IsRowClipEnd(s32 iRow)
 void CQuestInfoTop::OpenHelp(bool bForced)
 {
     if (bForced) {
-        OpenHelpLines("QUEST_TEXT_U3", 0, "QUEST_TEXT_D3");
+        // The same lines as the party selection shows (its first line has a
+        // second wording while cheat switch 0 is on).
+        OpenHelpLines("QUEST_TEXT_U3", GetCheatSwitch(0) != 0 ? 1 : 0, "QUEST_TEXT_D3");
     } else {
         OpenHelpLines("QUEST_TEXT_U1", 0, "QUEST_TEXT_D1");
     }
