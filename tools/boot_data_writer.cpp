@@ -156,7 +156,8 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto01", "Guard to block."),
                            TextEntry("tuto02", "The gauge fills as you fight."),
                            TextEntry("tuto02", "A full gauge lets you swap."),
-                           TextEntry("tuto03", "Pictures only.")}));
+                           TextEntry("tuto03", "Pictures only."),
+                           TextEntry("tuto06", "Irregular quests are told only after their scene.")}));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);

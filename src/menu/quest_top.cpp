@@ -538,6 +538,7 @@ void CQuestInfoTop::StartChild()
 void CQuestInfoTop::Open(bool bForced)
 {
     m_s.iDecided = 0;
+    m_s.bTutorialTried = 0;
     m_s.iCursor = 0;
     m_s.iTop = 0;
     m_Slide.SetPos(0);
@@ -597,7 +598,11 @@ void CQuestInfoTop::HandleInput()
     if (!tutorial.IsIdle()) {
         return;
     }
-    if (IsQuestIrregular(iQuest) && (!IsTutorialSeen(QUEST_TUTORIAL_PAGE) || (uTrigger & kTutorial) != 0)) {
+    // By itself only once per opening: a page that cannot be loaded is never
+    // marked seen and would otherwise come back every frame.
+    const bool bFirstTime = !IsTutorialSeen(QUEST_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
+    if (IsQuestIrregular(iQuest) && (bFirstTime || (uTrigger & kTutorial) != 0)) {
+        m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
         tutorial.Open(QUEST_TUTORIAL_PAGE);
         return;
     }

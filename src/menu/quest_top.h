@@ -188,6 +188,7 @@ private:
         s32 iCount;
         s32 iDecided;
         u8 bForced;
+        u8 bTutorialTried;  // page 6 opened by itself since Open
         u8 abNew[QUEST_LIST_ROWS];
         f32 afSlide[QUEST_LIST_ROWS];
         s32 iDetailSet;

@@ -395,10 +395,12 @@ TEST_F(QuestTopTest, IrregularQuestOpensItsTutorialOnceAndHidesItsObjective)
     Press(kDown);
     EXPECT_EQ(Board().GetCursor(), 0);
 
-    MarkTutorialSeen(QUEST_TUTORIAL_PAGE);
+    // The page cannot be loaded here: it is given up and, though never
+    // marked seen, does not come back by itself.
     ASSERT_TRUE(TutorialToIdle());
+    EXPECT_FALSE(IsTutorialSeen(QUEST_TUTORIAL_PAGE));
     Frame();
-    EXPECT_TRUE(GetTutorialLauncher().IsIdle()) << "seen: no longer by itself";
+    EXPECT_TRUE(GetTutorialLauncher().IsIdle()) << "once per opening";
     const DrawnText* pClient = Find("Client 1");
     ASSERT_NE(pClient, nullptr);
     EXPECT_FLOAT_EQ(pClient->fRed, 1.0f);
