@@ -295,6 +295,20 @@ TEST_F(QuestTopTest, ListsLastFirstAndScrollsPastSixWithTheBar)
     Press(kUp);
     EXPECT_EQ(Board().GetCursor(), 7) << "wraps to the last";
     EXPECT_EQ(Board().GetTop(), 2);
+    // The pointer over a visible row moves the cursor there.
+    for (const MouseRectDesc& r : DungeonListRects()) {
+        if (r.name == "qutitle_02") {
+            SetCursorPosition(s32(r.fX * 960.0f / 1920.0f), s32(r.fY * 544.0f / 1080.0f));
+        }
+    }
+    Frame();
+    EXPECT_EQ(Board().GetCursor(), 3);
+    SetCursorPosition(2, 2);
+    Press(kDown);
+    Press(kDown);
+    Press(kDown);
+    Press(kDown);
+    ASSERT_EQ(Board().GetCursor(), 7);
 
     // The highlighted row slides out towards 19, the others back to 0.
     for (s32 i = 0; i < 6; ++i) {
