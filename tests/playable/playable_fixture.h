@@ -39,6 +39,7 @@ public:
     CharaHitRecord& Hit() { return m_hit; }
     CKmo* OwnMotion(s32 kind, s32 i) { return m_apOwnMotion[kind * 32 + i]; }
     CActionTable& OwnTable() { return m_ownActionTable; }
+    void SetShredForTest(TextureEntry* p) { m_pShredTexture = p; }
     bool HasMotion(s32 iMotion) override { return motions.count(iMotion) != 0; }
     void OnLoaded() override
     {
