@@ -16,6 +16,7 @@
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "system/ccatobjectbuilder.h"
+#include "tools/atk_data_writer.h"
 #include "tools/costume_break_writer.h"
 #include "tools/image_writer.h"
 #include "tools/texture_bundle_writer.h"
@@ -107,6 +108,8 @@ public:
     std::vector<s32> breaks;
 };
 
+inline std::vector<u8> Word(u32 u) { return {u8(u), u8(u >> 8), u8(u >> 16), u8(u >> 24)}; }
+
 inline KmdNodeDesc N(const char* psz, s32 iParent = 0, f32 y = 0.0f)
 {
     return KmdNodeDesc{CalcNameHash(psz), {0.0f, y, 0.0f}, iParent};
@@ -180,6 +183,68 @@ protected:
         return {CAT_SECTION_MOTION, pszName, WriteKmoImage(d)};
     }
 
+    // MODEL: hair, head, a body of 2 groups, an accessory, parameters,
+    // facial data and a two-stage "BREAK"; COS (when bCos): a body of 3
+    // groups with 4 textures and a three-stage "BREAK"; MOTION_0: the action
+    // table naming body, hair and attachment motions, parameters and one
+    // camera-less motion list; WEAPON_0: a weapon entry whose key matches no
+    // model and one model.
+    void WritePacks(bool bCos, bool bMotionParam = true)
+    {
+        FacialDataDesc facial;
+        facial.eyes = {FacialPattern{1, {0, 0, 0}}};
+        facial.mouths = {FacialPattern{1, {1, 0, 0}}};
+        facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}}};
+        Pack("MODEL", {ModelFile("HAIR", PartModel({N("hroot"), N("h1")})),
+                       TextureFile("HAIR", 1),
+                       ModelFile("HEAD", PartModel({N("root"), N("face")})),
+                       TextureFile("HEAD", 2),
+                       ModelFile("BODY", PartModel({N("root"), N("head", 0, 1.5f), N("ido"), N("hips")}, 2)),
+                       TextureFile("BODY", 2),
+                       ModelFile("acc", PartModel({N("aroot")})),
+                       TextureFile("acc", 1),
+                       Data("CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc"),
+                                                                               CHARA_ATTACH_SHOWN_AT_LOAD)})),
+                       Data("CHARA_PARAM", Word(0x4D4F44)),
+                       Data("FACIAL", WriteFacialData(facial)),
+                       Data("BREAK", WriteCostumeBreak(MakeStageTable(
+                                         2, 1, {MakeStageRecord({0}, {1}), MakeStageRecord({1}, {0})})))});
+        if (bCos) {
+            Pack("COS", {ModelFile("BODY", PartModel({N("root"), N("head", 0, 1.5f), N("ido")}, 3)),
+                         TextureFile("BODY", 4),
+                         Data("BREAK", WriteCostumeBreak(MakeStageTable(
+                                           3, 2, {MakeStageRecord({0, 1, 2}, {0, 1}), MakeStageRecord({0}, {2}),
+                                                  MakeStageRecord({}, {3, 1})})))});
+        }
+        ActionFileSpec action;
+        action.auAttach[0] = CalcNameHash("acc");
+        action.motionLists[0] = {0, CalcNameHash("stand")};
+        action.motionLists[1] = {CalcNameHash("hairwave")};
+        action.motionLists[2] = {CalcNameHash("accmo"), CalcNameHash("absent")};
+        std::vector<PackFile> motion = {
+            Data("ANIME", BuildActionFile(action)),
+            MotionFile("stand", JointBody(10, {"root", "head", "ido", "hips", "j4", "j5"})),
+            MotionFile("hairwave", JointBody(10, {"hroot", "h1", "h2"})),
+            MotionFile("accmo", JointBody(10, {"aroot", "a1"}))};
+        if (bMotionParam) {
+            motion.push_back(Data("CHARA_PARAM", Word(0x4D4F54)));
+        }
+        Pack("MOTION_0", motion);
+        Pack("WEAPON_0", {ModelFile("blade", PartModel({N("wroot")})), TextureFile("blade", 1),
+                          Data("WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
+                                                   CalcNameHash("nomatch"), CHARA_ATTACH_SHOWN_AT_LOAD)}))});
+    }
+
+    TestPlayable* LoadOne(PlayableSetup* pSetup = nullptr, u8** ppCursor = nullptr, s32* pnUsed = nullptr,
+                          bool bDie = false)
+    {
+        TestPlayable* p = NewPlayable();
+        p->SetFacialController(&m_facial);
+        p->SetPack(&m_set);
+        p->bDieOnLoad = bDie;
+        p->Load(CalcNameHash("n00"), 7, pSetup, ppCursor, pnUsed, nullptr);
+        return p;
+    }
     Bank m_bank2;
     StageLinks m_links;
     FacialController m_facial;
