@@ -90,12 +90,12 @@ void CPlayableCharacter::CalcAttachMatrix(const CharaAttachEntry* pEntry, Matrix
     } else {
         base = *pWorld;
     }
-    // Entry words: offsets (attach words 1..3), angles, scales (attach
-    // words 3..5 of the second group).
+    // The entry's three offsets lie just before its angles and its three
+    // scales just after them; its first attach word is the node key.
     Vector4 offset, scale;
-    std::memcpy(&offset.x, &pEntry->auAttachA[1], 4);
-    std::memcpy(&offset.y, &pEntry->auAttachA[2], 4);
-    std::memcpy(&offset.z, &pEntry->auAttachA[3], 4);
+    std::memcpy(&offset.x, &pEntry->auAttachA[3], 4);
+    std::memcpy(&offset.y, &pEntry->auAttachA[4], 4);
+    std::memcpy(&offset.z, &pEntry->auAttachA[5], 4);
     std::memcpy(&scale.x, &pEntry->auAttachB[0], 4);
     std::memcpy(&scale.y, &pEntry->auAttachB[1], 4);
     std::memcpy(&scale.z, &pEntry->auAttachB[2], 4);

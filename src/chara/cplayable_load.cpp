@@ -190,11 +190,13 @@ void CPlayableCharacter::BindAttachRow(u32 uKey, s32 iRow)
 namespace {
 
 // One model instance of a row: the carve is checked against the row's work
-// size first; a model whose carve does not fit takes its arrays from the
+// size and against what is left of the caller's buffer (GetPlayableWorkSize
+// bytes) first; a model whose carve does not fit takes its arrays from the
 // model arena instead, and the cursor stays.
 struct CarveState {
     u8** ppCursor;
     s32* pnUsed;
+    s32 nTotal;  // bytes carved by this load
 };
 
 void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pModel, CTexture* pTextures,
@@ -214,7 +216,8 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
     const s32 nRowSize = *GetRowWorkSize(iRow);
     const s32 nNeed = CalcRowCarve(pModel->GetNodeCount(), bUseJoints ? nJoints : 0);
     u8* pCursor = carve.ppCursor != nullptr ? *carve.ppCursor : nullptr;
-    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize) {
+    const bool bRoom = carve.nTotal + nRowSize <= GetPlayableWorkSize();
+    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom) {
         setup.pWork = pCursor;
         setup.nWorkSize = nRowSize;
     }
@@ -224,6 +227,7 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
         return;
     }
     *carve.ppCursor += nUsed;
+    carve.nTotal += nUsed;
     if (carve.pnUsed != nullptr) {
         *carve.pnUsed += nUsed;
     }
@@ -289,7 +293,7 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
         const s32 n = nHairJoints > nHeadJoints ? nHairJoints : nHeadJoints;
         nHairJoints = nHeadJoints = n;
     }
-    CarveState carve{ppWorkCursor, pnWorkUsed};
+    CarveState carve{ppWorkCursor, pnWorkUsed, 0};
     // 8. Hair.
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_HAIR); ++u) {
         AttachModel(this, carve, CHARA_ROW_HAIR, u, B != nullptr ? CatFindModel(B, "HAIR", u) : nullptr,

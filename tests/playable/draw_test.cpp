@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "graphics/prim_drawer.h"
 #include "playable/playable_fixture.h"
@@ -214,6 +215,48 @@ TEST_F(Draw, EventPlacementAndNodeMatrices)
     EXPECT_NEAR(pHead->row[3].y, 3.5f, 1e-4f);
     EXPECT_EQ(p->GetRowNodeMatrix(CHARA_ROW_BODY, "nothing"), nullptr);
     EXPECT_EQ(p->GetRowNodeMatrix(CHARA_ROW_BODY_UP, "head"), nullptr) << "no instance";
+}
+
+}  // namespace
+}  // namespace playable
+
+namespace playable {
+namespace {
+
+TEST_F(Draw, AttachMatricesScaleTurnAndOffsetFromTheNode)
+{
+    TestPlayable* p = NewPlayable();
+    CharaAttachEntry e = MakeCharaAttach(1, 0);
+    const f32 offset[3] = {0.0f, 0.0f, 3.0f};
+    const f32 scale[3] = {2.0f, 2.0f, 2.0f};
+    std::memcpy(&e.auAttachA[3], offset, sizeof(offset));
+    std::memcpy(&e.auAttachB[0], scale, sizeof(scale));
+    Matrix44 W;
+    Mat44Translation(&W, 1.0f, 0.0f, 0.0f);
+    Matrix44 N;
+    Mat44Translation(&N, 0.0f, 5.0f, 0.0f);
+    Matrix44 out;
+    p->CalcAttachMatrix(&e, &out, &W, &N);
+    EXPECT_FLOAT_EQ(out.row[0].x, 2.0f);
+    EXPECT_FLOAT_EQ(out.row[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(out.row[3].y, 5.0f);
+    EXPECT_FLOAT_EQ(out.row[3].z, 3.0f);
+    p->CalcAttachMatrix(&e, &out, &W, nullptr);
+    EXPECT_FLOAT_EQ(out.row[3].y, 0.0f) << "the world alone without a node";
+    Matrix44 keep = out;
+    p->CalcAttachMatrix(nullptr, &out, &W, &N);
+    EXPECT_FLOAT_EQ(out.row[3].z, keep.row[3].z) << "nothing without an entry";
+}
+
+TEST_F(Draw, CalcMovesTheHandRowToTheBodyAndStepsTheMarker)
+{
+    TestPlayable* p = Loaded(false);
+    p->C().nBodyRow = CHARA_ROW_BODY;
+    p->C().nHandRow = CHARA_ROW_HAIR;
+    p->C().bDrawHpGauge = 1;
+    p->Calc();
+    EXPECT_EQ(p->C().nHandRow, CHARA_ROW_BODY);
+    EXPECT_NEAR(p->GetHeadMatrix().row[3].y, 1.5f, 1e-5f) << "the head matrix after the frame";
 }
 
 }  // namespace
