@@ -6,8 +6,10 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/world_map_top.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
+#include "menu/char_sel.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -35,6 +37,12 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructWorldMapTop(s32)
+{
+    // The static initialisers clear the object, then construct it.
+    GetWorldMapTop().ZeroInit();
+}
+void ConstructCharSel(s32) { GetMenuCharSel(); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -58,6 +66,8 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
+    {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
     {35, "logo pack set", 1, nullptr, nullptr},
@@ -94,13 +104,11 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
-    {24, "CMenuCharSel", "game menus"},
     {25, "CConfigUiRoot", "front end"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
     {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
-    {30, "world-map screen object", "front end"},
     {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {37, "CMovie", "sound and movie"},

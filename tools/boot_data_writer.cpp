@@ -118,7 +118,27 @@ std::vector<u8> TextArchive()
     for (s32 i = 1; i <= 7; ++i) {
         help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
     }
+    // The world map's headings and entries.
+    for (const char* pszEntry : {"Take a quest.", "Visit a city.", "Change equipment and skills.", "Listen to the music.",
+                                 "Read the tutorials.", "Change the settings.", "Quit the game."}) {
+        help.push_back(TextEntry("WORLD_MENU_HELP", pszEntry));
+    }
+    help.push_back(TextEntry("WORLD_TOP_HELP", "World map"));
+    help.push_back(TextEntry("DUNGEON_TOP_HELP", "Dungeons"));
+    help.push_back(TextEntry("DUNGEON_MENU_HELP", "Choose a dungeon."));
+    help.push_back(TextEntry("CITY_TOP_HELP", "Cities"));
+    help.push_back(TextEntry("CITY_MENU_HELP", "Choose a city or the news."));
+    help.push_back(TextEntry("TUTORIAL_TOP_HELP", "Tutorials"));
+    help.push_back(TextEntry("TUTORIAL_MENU_HELP", "Choose a page."));
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    static constexpr const char* kDungeons[11] = {"Old Quarry",  "Sunken Road", "Ash Woods",  "Glass Caves",
+                                                  "North Keep",  "Salt Marsh",  "Iron Mine",  "Bell Tower",
+                                                  "Cold Spring", "Red Canyon",  "Last Gate"};
+    std::vector<TextTableEntry> stage;
+    for (s32 d = 0; d < 11; ++d) {
+        stage.push_back(TextEntry(("DUNGEON" + std::string(d < 10 ? "0" : "") + std::to_string(d)).c_str(), kDungeons[d]));
+    }
+    w.File(CAT_SECTION_DATA, "STAGE", WriteTextTable(stage));
     w.File(CAT_SECTION_DATA, "TUTORIAL",
            WriteTextTable({TextEntry("tuto01", "Move with the stick.\\pAttack with the button."),
                            TextEntry("tuto01", "Guard to block."),

@@ -1,5 +1,7 @@
 #include "tools/mouse_rect_writer.h"
+#include "tools/charsel_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/world_package_writer.h"
 
 #include <cstring>
 
@@ -54,6 +56,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     std::vector<std::vector<MouseRectDesc>> groups(16);
     groups[0] = TitleMenuRects();
     groups[9] = DlcPanelRects();
+    groups[1] = WorldMenuRects();
+    groups[2] = DungeonListRects();
+    groups[3] = CityMenuRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {
@@ -70,5 +75,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
         groups[14].push_back({name, 960, 180.0f + 70.0f * f32(r - 1), 1200, 64, 1, 0});
     }
     groups[14].push_back({"list_bar", 1620, 180, 40, 700, 1, 0});
+    // The character-select panel's cells and start button.
+    for (const MouseRectDesc& r : CharSelRects()) {
+        groups[2].push_back(r);
+    }
     return groups;
 }

@@ -1,11 +1,13 @@
 #include "tools/ui_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/world_package_writer.h"
 
 #include <cstdio>
 #include <filesystem>
 
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/charsel_package_writer.h"
 #include "tools/fname_list_writer.h"
 #include "tools/image_writer.h"
 #include "tools/matanim_writer.h"
@@ -260,6 +262,9 @@ std::vector<UiElementDesc> CommonUiElements()
         }
         out.push_back(cursor);
     }
+    UiElementDesc newMark("NEW");
+    newMark.clips = StandardClips();
+    out.push_back(newMark);
     for (const char* pszArrow : {"CUR_R", "CUR_L"}) {
         UiElementDesc arrow(pszArrow);
         arrow.clips = {UiClipDesc(6), UiClipDesc(12), UiClipDesc(4), UiClipDesc(6)};
@@ -275,10 +280,16 @@ bool WriteDemoUiFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
-    list.Group("UI").Entry({"COMMON"}, DEMO_COMMON_UI_PATH).Entry({"TITLE"}, DEMO_TITLE_UI_PATH);
+    list.Group("UI")
+        .Entry({"COMMON"}, DEMO_COMMON_UI_PATH)
+        .Entry({"TITLE"}, DEMO_TITLE_UI_PATH)
+        .Entry({"WORLD"}, DEMO_WORLD_UI_PATH);
+    list.Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
+           WriteBytes(root / DEMO_WORLD_UI_PATH, WriteUiPackage(WorldUiElements())) &&
+           WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }

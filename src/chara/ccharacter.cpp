@@ -64,6 +64,7 @@ CCharacter::CCharacter()
 
 CCharacter::~CCharacter()
 {
+    ResetActionTables();
     ZeroBlocks();
     m_stats = CharaStats{};
     // Members (physics, hit memory, attack controller) and the cast part
@@ -136,12 +137,12 @@ void CCharacter::Reset()
     m_ppActionMotionMap = GetBuiltinActionMotionMap();
     // 7.
     for (CharaMotionEventSlot& s : m_core.aMotionEvents) {
-        s = CharaMotionEventSlot{0, 0, 0, -1, -1};
+        s = CharaMotionEventSlot{0, 0, 0, -1, -1, 0.0f};
     }
     m_core.nMotionEventCountA = 0;
     m_core.nMotionEventCountB = 0;
     for (CharaMotionSoundSlot& s : m_core.aMotionSounds) {
-        s = CharaMotionSoundSlot{0, 0, -1};
+        s = CharaMotionSoundSlot{0, 0, -1, -1};
     }
     m_core.nMotionSoundCount = 0;
     m_core.hKnockEffect = -1;
@@ -191,6 +192,7 @@ void CCharacter::Reset()
     m_nCharaAccCount = 0;
     m_nCosAccCount = 0;
     m_pLevelRows = nullptr;
+    m_charaParam = CharaParamBlock{};
     m_pPack = nullptr;
     StopHipsEffect();
     m_core.bFrameWrap = 0;
@@ -430,16 +432,6 @@ void CCharacter::ClearMotionVectors()
     m_core.vKnockVel = Vector4();
     m_core.bVelocityFromAttack = 0;
     m_core.bHitStopActive = 0;
-}
-
-void CCharacter::SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend)
-{
-    (void)iNo, (void)pCamera, (void)iReqKind;
-    // The cancel flags go, the change hook runs; without an own action set
-    // loaded nothing further happens.
-    ClearCharaFlag(12);
-    ClearCharaFlag(13);
-    OnActionChange(m_core.nActionCat, iCat, bNoBlend);
 }
 
 bool CCharacter::HasActionMotion(s32 iCat, s32 iNo)

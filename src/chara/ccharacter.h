@@ -26,6 +26,8 @@
 #include "actor/catkctrl.h"
 #include "actor/ccast.h"
 #include "actor/cdamagectrl.h"
+#include "actor/ceffect3d.h"
+#include "base/byte_view.h"
 #include "base/types.h"
 #include "chara/action_tables.h"
 #include "chara/chara_data.h"
@@ -54,6 +56,7 @@ constexpr s32 CHARA_BUFFS = 32;
 constexpr s32 CHARA_ABILITIES = 16;
 constexpr s32 CHARA_OWN_MOTIONS = 224;
 constexpr s32 CHARA_OWN_CAMERA_MOTIONS = 32;
+constexpr s32 CHARA_MOTION_GROUP_SLOTS = 32;  // motions of one model-row group (7 groups)
 constexpr s32 CHARA_EXTRA_ACTION_TABLES = 5;
 constexpr s32 CHARA_WEAPON_MATRICES = 4;
 constexpr s32 CHARA_ACCESSORIES = 4;
@@ -90,19 +93,23 @@ enum : s32 {
 using CharaDeactivateFn = void (*)(s32 nArg, bool bNow);
 using CharaDeathFn = void (*)(s32 nArg, s32 nZero);
 
-// One motion-event slot (three bytes, two effect handles).
+// One motion-event slot, indexed by the key of the current motion's event
+// record: A is the effect key's, B the attached-effect key's.
 struct CharaMotionEventSlot {
-    u8 bFlagA;
-    u8 bFlagB;
-    u8 bFlagC;
-    s32 hEffectA;
-    s32 hEffectB;
+    u8 bFlagA;       // the effect key fired once in this motion
+    u8 bFlagB;       // the attached-effect key fired once in this motion
+    u8 bFlagC;       // the attached effect is kept across frames (end -3)
+    s32 hEffectA;    // effect handle, -1 free
+    s32 hEffectB;    // attached-effect handle, -1 free
+    f32 fAttachedAge;  // time the attached effect has been held
 };
 
+// One of the 16 sound slots of the motion's sound keys (filled in order).
 struct CharaMotionSoundSlot {
-    u8 bFlagA;
-    u8 bFlagB;
+    u8 bFlagA;  // keep mark (end -3)
+    u8 bFlagB;  // once-mark of sound key i (indexed by key, not by slot)
     s32 hSound;
+    s16 nEventIndex;  // the sound key that started the slot
 };
 
 struct CharaBuffEntry {
@@ -391,22 +398,37 @@ struct CharaStats {
     s8 nAbility[CHARA_ABILITIES];
 };
 
-// One combo cursor (the attack selection owns its meaning).
+// One combo cursor: where a string of the combo table stands. A cursor
+// without rows is at rest; its active byte keeps it from starting a new
+// string (only attack request type 1 still may).
+using ComboRowSteps = AtkComboStep[COMBO_STEP_COUNT];
 struct CharaComboCursor {
     s32 nGroup;
+    const ComboRowSteps* pRows;  // the group's first row
+    const AtkComboStep* pStep;   // the current step, null before the first
+    s32 nRowCount;
     s32 nRow;
-    const AtkComboStep* pStep;
+    s32 nStep;
+    u8 bActive;
 };
 
-// The current motion.
+// The current motion. Slots 0..6 are the model-row groups, 7 the camera.
 struct CharaCurMotion {
-    s32 anSlotWord[4];
+    s32 nCurMotionSlot[8];
     u32 uFlags;
     f32 fCurMotionParam[5];  // loop-back frame, end frame, speed, blend frames, one word
-    CKmo* pCurMotion;
+    s32 nWord14;
+    const s32* pCurMotion;  // nCurMotionSlot while the action has a motion record
     const ActionEventRecord* pCurMotionEvents;
     s32 nCurMotionIndex;
     u8 bCurMotionLoop;
+};
+
+// The character parameter block of "CHARA_PARAM" (chara_param.h).
+struct CharaParamBlock {
+    u32 auHead[4] = {};             // sub-name key, row count, two stored words
+    const u8* pLevelRows = nullptr;  // in the loaded data, not copied
+    s32 nLevelRows = 0;             // whole rows present (at most the head's count)
 };
 
 class CCharacter : public virtual CCast {
@@ -531,16 +553,13 @@ public:
     virtual void SetStand() { SetAction(0, 0, nullptr, -1, false); }
     virtual void SetStandReady() { SetAction(0, 2, nullptr, -1, false); }
     virtual void OnActionEntered(s32 iCat, s32 iNo) { (void)iCat, (void)iNo; }
-    virtual void SetActionMode(s32 iMode) { m_core.nActionMode = iMode; }
-    virtual void OnActionChange(s32 iOld, s32 iNew, bool bNoBlend) { (void)iOld, (void)iNew, (void)bNoBlend; }
-    virtual bool HasMotion(s32 iMotion) { (void)iMotion; return false; }
-    virtual bool HasCameraMotion(s32 iMotion) { (void)iMotion; return false; }
+    virtual void SetActionMode(s32 iMode);
+    virtual void OnActionChange(s32 iOld, s32 iNew, bool bNoBlend);
+    virtual bool HasMotion(s32 iMotion);
+    virtual bool HasCameraMotion(s32 iMotion);
     virtual bool HasActionMotion(s32 iCat, s32 iNo);
     virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
-    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera)
-    {
-        (void)iCat, (void)iNo, (void)bNoBlend, (void)pCamera;
-    }
+    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera);
     virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
     virtual void StepTimers() {}
     virtual void StepConditions() {}
@@ -551,8 +570,8 @@ public:
     virtual void UpdateLockOn() {}
     virtual void UpdateAction() {}
     virtual void SpareStep() {}
-    virtual void UpdateMotionEffects() {}
-    virtual void UpdateMotionSounds() {}
+    virtual void UpdateMotionEffects();
+    virtual void UpdateMotionSounds();
     virtual void UpdateMovement() {}
     virtual void ApplyGravity() {}
     virtual void FallRecovery() {}
@@ -562,12 +581,12 @@ public:
     virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
     virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
     virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
-    // In an attack with no follow-up found (no attack is selected without combo data).
-    virtual bool IsLastAttack() { return IsAction(3, -1); }
-    virtual const AtkComboStep* GetCurComboStep() { return nullptr; }
-    virtual bool CanUseSpecial() { return false; }
-    virtual void ClearActionSlots() {}
-    virtual void ResetActionTables() {}
+    // In an attack for which no request type 0..3 finds a follow-up.
+    virtual bool IsLastAttack();
+    virtual const AtkComboStep* GetCurComboStep();
+    virtual bool CanUseSpecial();
+    virtual void ClearActionSlots();
+    virtual void ResetActionTables();
     virtual void InitInputAccept() {}
     virtual bool IsTransformed() { return false; }
     virtual bool GetPartyFlag1() { return false; }
@@ -737,6 +756,72 @@ public:
     virtual void SetStageNow(s32 n) { (void)n; }
     virtual void StepStageBack() {}
 
+    // ---- action data (chara_action_data.cpp). The loaders take the data
+    // block as it lies in the pack (an empty view: absent).
+    bool LoadAtkData(CAtkData* pAtkData, CAtkComboTable* pComboTable, ByteView data);
+    bool LoadActionTable(CActionTable* pTable, ByteView data);
+    bool LoadAiTable(CAiTable* pTable, ByteView data);
+    // The rows stay in the data, which must outlive the character's use.
+    void LoadCharaParam(ByteView data);
+    void BindActionData();
+    const u8* FindLevelRow(s32 nLevel) const;
+    void GetLevelRange(s32* pnHighest, s32* pnLowest) const;
+    const CActionTable* FindActionSet(s32 iMotion, s32 iGroup, CKmo*** pppMotions = nullptr,
+                                      void*** pppCameraMotions = nullptr);
+    void ClearActionSlot(s32 iCursor);
+    bool SelectActionByRequest(s32 iType, bool bEndRunning);
+    // The five attack-end steps of the running attack (the attack steps
+    // own them; neutral here).
+    virtual void EndRunningAttack() {}
+    // Word that keeps the combo cursors in the air (1 or 3); 0 here.
+    virtual s32 GetActionDataKind() { return 0; }
+    const CharaParamBlock& GetCharaParam() const { return m_charaParam; }
+    const CharaComboCursor* GetComboCursor(s32 i) const { return (i == 0 || i == 1) ? &m_aComboCursor[i] : nullptr; }
+    s32 GetComboCursorIndex() const;
+    void SetSkillId(s32 i, s32 nSkill)
+    {
+        if (i >= 0 && i < 3) {
+            m_anSkillId[i] = nSkill;
+        }
+    }
+    CKmo** GetOwnMotionTable() { return m_apOwnMotion; }
+    void** GetOwnCameraMotionTable() { return m_apOwnCameraMotion; }
+    const CActionTable* GetOwnActionTable() const { return m_pOwnActionTable; }
+
+    // ---- combo selection (chara_combo.cpp)
+    virtual bool SelectAttack(s32 iType, s32* pnGroup, s32* pnRow, s32* pnStep, s32* pnCursor, f32* pfCost);
+    s32 GetComboRowIndex();
+
+    // ---- action changes (ccharacter_action.cpp)
+    void AfterCollision() override;
+    // The attached objects of the current attack's rows still alive are
+    // told to stop (the attack steps own them; neutral here).
+    virtual void StopAttackAttachments() {}
+
+    // ---- action motions (ccharacter_motion.cpp)
+    virtual void SetActionMotionFrame(f32 fFrame);
+    virtual void ClearActionEffects(bool bMotionChanged);
+    void PlayMotionSoundEvents();
+    void CheckActionVoice();
+    void UpdateMotionFlags();
+    bool TestRangeConds(const ActionEventRecord* pEvents, s32 iIndex, CCharacter* pOther);
+    const CharaCurMotion& CurMotion() const { return m_curMotion; }
+
+    // ---- what the motion events need beside the slots above
+    // The event position and rotation while driven by an event sequence,
+    // else the cast's position and rotation.
+    virtual void GetPlacement(Vector4* pPos, Vector4* pRot)
+    {
+        *pPos = IsEventDriven() ? m_core.vEventPos : *GetPosition();
+        *pRot = IsEventDriven() ? m_core.vEventRot : *GetRotation();
+    }
+    // The cue of a cue set for the ground under the character (no ground
+    // probe here: material 0).
+    virtual s32 GetGroundMaterialCue(const CAtkCueSet* pSet) { return GetCueSetEntry(pSet, 0); }
+    // The model effects (numbers from 1024) as the motion events reach them.
+    virtual s32 PlayModelEffect(const Effect3DParams& request, bool bHold);
+    virtual void StopModelEffect(s32 hEffect);
+
     // ---- accessors
     bool IsActive() const { return m_core.bActive != 0; }
     void SetActive(bool b) { m_core.bActive = b ? 1 : 0; }
@@ -880,6 +965,7 @@ protected:
     const void* m_pLevelRows;
     CCatAsset* m_pPack;
     CPlayPhysics m_physics;
+    CharaParamBlock m_charaParam;
 };
 
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when

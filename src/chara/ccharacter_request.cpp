@@ -301,6 +301,12 @@ bool CCharacter::RequestEventAction(s32 iCat, s32 iNo)
     if (m_core.bEventDriven == 0) {
         return false;
     }
+    // Event sequences name actions by number: one outside the built-in
+    // tables (attacks: 0..5) is refused.
+    const bool bKnown = iCat == 3 ? (iNo >= 0 && iNo <= 5) : GetActionParam(iCat, iNo) != nullptr;
+    if (!bKnown) {
+        return false;
+    }
     SetAction(iCat, iNo, m_core.pCameraMgr, -1, false);
     return true;
 }

@@ -12,6 +12,14 @@ CCamera* CStageCharaCamera::GetActiveCamera(CCameraMgr* pMgr)
     return pMgr != nullptr ? pMgr->GetCamera(nullptr) : nullptr;
 }
 
+void CStageCharaCamera::PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart,
+                                         f32 fEnd, bool bLoop)
+{
+    if (pMgr != nullptr && pMotion != nullptr) {
+        pMgr->PlayCameraMotion(pMotion, pChara, iKind, fStart, fEnd, bLoop);
+    }
+}
+
 CStageCharaCamera* GetStageCharaCamera()
 {
     static CStageCharaCamera s_links;

@@ -65,3 +65,15 @@ f32 GetSeMaxDistance()
     return s_fSeMaxDistance;
 }
 
+
+bool IsInRange(f32 fStart, f32 fEnd, f32 fValue)
+{
+    if (fStart == fEnd) {
+        return fValue == fEnd;
+    }
+    if (fStart > fEnd) {
+        return false;
+    }
+    const f32 t = (fValue - fStart) / (fEnd - fStart);
+    return t >= 0.0f && t < 1.0f;
+}

@@ -26,3 +26,7 @@ s32 GetRenderPassMode();
 void SetSeMaxDistance(f32 fDistance);
 f32 GetSeMaxDistance();
 
+
+// The frame-range test: true when start = end = value; false when start >
+// end; otherwise (value - start) / (end - start) lies in [0, 1).
+bool IsInRange(f32 fStart, f32 fEnd, f32 fValue);

@@ -162,6 +162,8 @@ bool CHelpWinUi::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CSaveLoad::BuildCommon() { Build(GetCommonUiPack(), "SAVELOAD"); }
 
+void CNewIconUi::BuildCommon() { Build(GetCommonUiPack(), "NEW"); }
+
 Vector4 CSaveLoad::GetScrollAnchor() const
 {
     Vector4 v;

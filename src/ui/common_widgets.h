@@ -112,6 +112,12 @@ protected:
 class CCursorLRUi : public CCursorUi {};
 class CCursorUDUi : public CCursorUi {};
 
+// The NEW mark "NEW" of the common package: 0 in -> 1, 1 loop, 2 out.
+class CNewIconUi : public CStandardUi {
+public:
+    void BuildCommon();
+};
+
 // The pointing finger: motions only; 0 once -> 2; 1 once -> 3; 2 loop; 3
 // loop; 4 once; 5 once.
 class CYubiIconUi : public CMenuBaseUi {

@@ -68,27 +68,4 @@ private:
     s32 m_aiWord[3];
 };
 
-// The flags and current slot of the character select that the menus share.
-// The ten flag bytes are stored in the order of slots 0, 1, 2, 3, 8, 4, 5,
-// 6, 7, 9.
-class CMenuCharSel {
-public:
-    static constexpr s32 SLOTS = 10;
-
-    void SetCurrentSlot(s32 iSlot) { m_iCurrentSlot = iSlot; }
-    s32 GetCurrentSlot() const { return m_iCurrentSlot; }
-    // The flag of a slot; true for a slot outside 0..9.
-    bool GetSlotFlag(s32 iSlot) const;
-    // Stores the flag of a slot (the character select's side); ignored outside 0..9.
-    void SetSlotFlag(s32 iSlot, bool bFlag);
-    // Byte i in stored order (0 outside).
-    u8 GetStoredFlag(s32 i) const { return i >= 0 && i < SLOTS ? m_auFlag[i] : 0; }
-
-private:
-    static s32 StoredIndex(s32 iSlot);
-    u8 m_auFlag[SLOTS] = {};
-    s32 m_iCurrentSlot = 0;
-};
-
-CMenuCharSel& GetMenuCharSel();
 CHelpMenuTop& GetHelpMenuTop();

@@ -276,7 +276,7 @@ TEST_F(Shown, ReplayKeepsTheBodyMotionAndFrame)
     CKmo* pMotion = Motion(JointBody(60, {"root", "arm"}));
     p->SetRowMotion(CHARA_ROW_BODY, pMotion, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
     p->SetMotionFrame(12.0f, CHARA_ROW_BODY);
-    p->Motion().pCurMotion = pMotion;
+    p->Motion().pCurMotion = p->Motion().nCurMotionSlot;  // a current motion record
     p->Motion().bCurMotionLoop = 1;
     p->Motion().fCurMotionParam[1] = -1.0f;
     p->Motion().fCurMotionParam[2] = 1.0f;

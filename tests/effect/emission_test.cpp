@@ -1,6 +1,7 @@
 // Emission timers, the spread draws, slot capacities and node durations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "effect/runtime/bm3_emission.h"
@@ -208,7 +209,8 @@ TEST(Bm3EmissionDraws, StartDelayLifetimeAndPause)
     EXPECT_EQ(Bm3DrawStartDelayTicks(&r, 5, 0), -50000);
     EXPECT_EQ(Bm3DrawStartDelayTicks(&r, -3, 0), 0);
     EXPECT_EQ(Bm3DrawLifetimeTicks(&r, 0, 0), 10000);
-    EXPECT_EQ(Bm3DrawLifetimeTicks(&r, -2, 0), -20000);
+    EXPECT_EQ(Bm3DrawLifetimeTicks(&r, -2, 0), 10000) << "a lifetime below 0 lasts one unit";
+    EXPECT_EQ(Bm3DrawLifetimeTicks(&r, 3, -5), 30000) << "a negative range has no spread";
     EXPECT_EQ(Bm3DrawLifetimeTicks(&r, 7, 0), 70000);
     EXPECT_EQ(Bm3DrawPauseTicks(&r, 3, 0), 30000);
     for (int i = 0; i < 50; ++i) {
@@ -216,6 +218,13 @@ TEST(Bm3EmissionDraws, StartDelayLifetimeAndPause)
         EXPECT_TRUE(t >= 70000 && t <= 120000) << t;
         const s32 p = Bm3DrawPauseTicks(&r, 2, 3);
         EXPECT_TRUE(p >= 20000 && p <= 40000) << p;
+    }
+    // The spread is taken in 64 bits: the largest range cannot wrap the sum.
+    for (int i = 0; i < 20; ++i) {
+        Bm3Rand peek = r;
+        const s64 v = static_cast<s64>(Bm3RandNext(&peek) % 0xFFFFFFFEu);
+        const s64 iTicks = std::min<s64>(std::max<s64>(v, 1) * 10000, 0x7FFFFFFF);
+        EXPECT_EQ(Bm3DrawLifetimeTicks(&r, 0x7FFFFFFF, 0x7FFFFFFF), iTicks);
     }
     // rand(0) still takes its step.
     Bm3Rand a = r, b = r;

@@ -365,15 +365,31 @@ TEST_F(Bm3EmitterTest, AgeingLoopsHoldsEndsAndShortensTheBirthStep)
     EXPECT_EQ(p[1].iAge, 105000);   // over: it stays where it ended
     EXPECT_EQ(p[2].iAge, 120000);
 
-    // A looping particle without a lifetime ends instead of wrapping forever.
+    // A looping particle without a lifetime wraps within one unit.
     p[0] = Particle(0, 5, 0, 1, p[0].pData);
     p[1] = Particle(-20000, 5, 0, 1, p[1].pData);
     Step(1.0f);
-    EXPECT_EQ(p[0].uLooping, 0);
-    EXPECT_EQ(p[1].uLooping, 0);
+    EXPECT_EQ(p[0].iAge, 5);
+    EXPECT_EQ(p[1].iAge, 5);
     const std::vector<u32> listed(S()->drawnIndices, S()->drawnIndices + S()->drawnCount);
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), 0u), 0);
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1u), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 0u), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1u), 1);
+}
+
+TEST_F(Bm3EmitterTest, StageListsAreBuiltAndRunAlsoWithoutStageData)
+{
+    KindWorld().uStageBytes = 0;
+    ASSERT_TRUE(Build(OneEmitter(2)));
+    EXPECT_EQ(m_pContext->auBytesLeft[BM3_AREA_NODE], 0u) << "measured and carved alike";
+    for (u32 i = 0; i < 3; ++i) {
+        ASSERT_NE(S()->stageLists[i], nullptr) << i;
+        EXPECT_EQ(S()->stageLists[i]->uCount, 1u) << i;
+    }
+    EXPECT_EQ(S()->particles[0].pData, nullptr);
+    Attach(S(), &m_root);
+    Step(1.0f);
+    EXPECT_EQ(KindWorld().initRuns, (std::vector<u32>{0, 1}));
+    EXPECT_EQ(KindWorld().updateRuns, (std::vector<u32>{0, 1}));
 }
 
 TEST_F(Bm3EmitterTest, AStartDelayCountsDownInUpdateAndStartsMidFrame)

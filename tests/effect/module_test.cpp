@@ -8,6 +8,7 @@
 
 #include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_parent_transform.h"
+#include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/stage/bm3_inherit_layout.h"
 #include "effect/stage/bm3_stage_compose.h"
 #include "effect/stage/bm3_stage_emit.h"
@@ -126,6 +127,71 @@ TEST(EffectModules, EveryGeneratorModeAgreesWithItsTable)
             RunAll(g, b, auCursor);
             for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
                 EXPECT_EQ(auCursor[ph], b.uSlotBytes) << fam.eFamily << "/" << uMode << " phase " << ph;
+            }
+        }
+    }
+}
+
+// Every mode of every family registered for every particle-owning node type
+// keeps the slot rule: row 0 selects nothing, a row that owns slot bytes has
+// a stage in each list, and each of its stages, run over a zeroed block,
+// moves the cursor by exactly the row's slot bytes.
+TEST(EffectModules, EveryRegisteredModeKeepsTheSlotRule)
+{
+    for (const u32 uType : {BM3_NODE_GENERATOR, BM3_NODE_QUAD, BM3_NODE_SPRITE, BM3_NODE_POINT, BM3_NODE_MESH,
+                            BM3_NODE_STRIP}) {
+        Bm3FileDesc d;
+        if (uType != BM3_NODE_GENERATOR) {
+            d.root.AddChild(uType);
+        }
+        Generator g(d);
+        const Bm3FileNode* pNode = uType == BM3_NODE_GENERATOR ? g.pNode : g.file.GetChild(g.pNode, 0);
+        ASSERT_NE(pNode, nullptr);
+        for (u32 f = 0; f < BM3_FAMILY_COUNT; ++f) {
+            const Bm3ModuleTable& table = Bm3GetModuleTable(uType, static_cast<Bm3ModuleFamily>(f));
+            ASSERT_GE(table.uCount, 1u) << uType << "/" << f;
+            EXPECT_EQ(Bm3GetModuleMode(table, 0), nullptr);
+            EXPECT_EQ(Bm3GetModuleMode(table, table.uCount), nullptr) << "past the end selects nothing";
+            for (u32 v = 1; v < table.uCount; ++v) {
+                const Bm3ModuleMode* pMode = Bm3GetModuleMode(table, v);
+                ASSERT_NE(pMode, nullptr);
+                std::vector<u8> block(pMode->uSlotBytes + 16, 0);
+                Bm3Rand rand;
+                Bm3RandSeed(&rand, 1);
+                const f32 afZero[4] = {0, 0, 0, 0};
+                const f32 afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                Bm3StepParams frame{1.0f, 1.0f, {0, 0, 0}, 0};
+                Bm3StageInitContext init{};
+                init.pRandom = &rand;
+                init.pfEmitterPos = init.pfEmitterScale = afZero;
+                init.pfEmitterRot = afZero;
+                init.afEmitDir[0] = init.afEmitDir[1] = init.afEmitDir[2] = 1.0f;
+                Bm3StageUpdateContext update{};
+                update.pRandom = &rand;
+                update.pFrame = &frame;
+                update.pfNoRotation = update.pfParentPos = update.pfParentRot = update.pfParentScale = afZero;
+                update.pfParentMatrix = afIdentity;
+                update.pfRotation = afZero;
+                Bm3StageDrawContext draw{};
+                draw.pfNoRotation = draw.pfParentPos = draw.pfParentRot = draw.pfParentScale = afZero;
+                draw.pfParentMatrix = afIdentity;
+                Bm3StageContext* apContext[BM3_PHASE_COUNT] = {&init, &update, &draw};
+                for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+                    if (pMode->uSlotBytes > 0) {
+                        EXPECT_NE(pMode->aStage[ph], nullptr) << uType << "/" << f << "/" << v << " phase " << ph;
+                    }
+                    if (pMode->aStage[ph] == nullptr) {
+                        continue;
+                    }
+                    Bm3StageContext* c = apContext[ph];
+                    c->pFile = &g.file;
+                    c->pNode = pNode;
+                    c->pData = block.data();
+                    c->uCursor = 0;
+                    c->uModule = Bm3FirstMotionModule(&g.file, pNode);
+                    pMode->aStage[ph](c);
+                    EXPECT_EQ(c->uCursor, pMode->uSlotBytes) << uType << "/" << f << "/" << v << " phase " << ph;
+                }
             }
         }
     }
@@ -302,14 +368,21 @@ void WriteSlot(Bm3StageContext* p)
     p->uCursor += 4;
 }
 
+// An update stage that leaves the age ratio in the position's y.
+void RecordRatio(Bm3StageContext* p)
+{
+    auto* c = static_cast<Bm3StageUpdateContext*>(p);
+    c->afPosition[1] = c->fAgeRatio;
+}
+
 TEST(EffectParent, EvaluationLeavesTheParticleUntouched)
 {
     Bm3FileDesc d;
     Generator g(d);
-    Bm3StageFunc array[2] = {WriteSlot, Bm3StageComposeEulerZXY};
+    Bm3StageFunc array[3] = {WriteSlot, RecordRatio, Bm3StageComposeEulerZXY};
     Bm3StageList list;
     list.pStages = array;
-    list.uCount = 2;
+    list.uCount = 3;
     Bm3Rand rand;
     Bm3RandSeed(&rand, 3);
     const Bm3Rand before = rand;
@@ -335,6 +408,14 @@ TEST(EffectParent, EvaluationLeavesTheParticleUntouched)
     EXPECT_EQ(afData[0], 5.0f) << "the particle's block is not written";
     EXPECT_EQ(std::memcmp(&particle, &saved, sizeof(particle)), 0);
     EXPECT_NE(rand.w, before.w) << "the generator's random source advances";
+    EXPECT_FLOAT_EQ(afPos[1], 15000.0f / 20000.0f) << "the copy aged by one step";
+
+    // A looping particle without a lifetime wraps within one unit.
+    particle.iLifetime = 0;
+    particle.uLooping = 1;
+    Bm3EvalParentTransform(afPos, afRot, afScale, &gen, &particle);
+    EXPECT_FLOAT_EQ(afPos[1], 0.5f);
+    EXPECT_EQ(particle.iAge, 5000);
 }
 
 void ExpectVec(const f32* a, f32 x, f32 y, f32 z, const char* pszWhat)
@@ -402,6 +483,56 @@ TEST(EffectEmit, StagesWriteOffsetAndDirection)
     ExpectVec(bare.afEmitPos, 0, 0, 0, "no model");
     ExpectVec(bare.afEmitDir, 1, 1, 1, "no model");
     EXPECT_EQ(bare.uCursor, 0u) << "emit stages own no slot";
+}
+
+// Shape fields of a made-up record layout: each binding reads its own field.
+constexpr Bm3EmitShapeFields TEST_SHAPE_FIELDS = {100, 104, 116, 124, 132, 144, 148};
+
+TEST(EffectEmit, ShapeTableBindsTheGivenFields)
+{
+    Bm3FileDesc d;
+    d.root.SetF32(104, 2.0f);                       // size (2, 1, 1)
+    d.root.SetF32(108, 1.0f);
+    d.root.SetF32(112, 1.0f);
+    d.root.SetF32(124, 180.0f);                     // latitude bounds: the -Y pole
+    d.root.SetF32(128, 180.0f);
+    d.root.SetF32(140, 90.0f);                      // rotation (0, 0, 90)
+    d.root.SetU8(144, 1);                           // outward
+    d.root.SetF32(100, 1.0f);                       // inner ratio: the surface
+    Generator g(d);
+    const Bm3ModuleTable& table = Bm3EmitShapeTable<TEST_SHAPE_FIELDS>();
+    ASSERT_EQ(table.uCount, 9u);
+    for (u32 v = 1; v < table.uCount; ++v) {
+        EXPECT_NE(table.pModes[v].aStage[BM3_PHASE_INIT], nullptr) << v;
+        EXPECT_EQ(table.pModes[v].aStage[BM3_PHASE_UPDATE], nullptr) << v;
+        EXPECT_EQ(table.pModes[v].uSlotBytes, 0u) << v;
+    }
+    Bm3Rand rand;
+    Bm3RandSeed(&rand, 9);
+    Bm3StageInitContext ctx{};
+    ctx.pFile = &g.file;
+    ctx.pNode = g.pNode;
+    ctx.pRandom = &rand;
+
+    // Sphere sector: on the -Y pole whatever the rotation.
+    table.pModes[2].aStage[BM3_PHASE_INIT](&ctx);
+    EXPECT_NEAR(ctx.afEmitPos[1], -1.0f, 1e-3f);
+    EXPECT_NEAR(ctx.afEmitDir[1], -1.0f, 1e-3f);
+
+    // Box: the local point lies on x only (y and z half extents are 0, no
+    // shell); turned by 90 degrees about Z.
+    d.root.SetF32(108, 0.0f);
+    d.root.SetF32(112, 0.0f);
+    d.root.SetF32(100, 0.0f);
+    Generator box(d);
+    ctx.pFile = &box.file;
+    ctx.pNode = box.pNode;
+    table.pModes[5].aStage[BM3_PHASE_INIT](&ctx);
+    EXPECT_NEAR(ctx.afEmitPos[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(ctx.afEmitPos[2], 0.0f, 1e-5f);
+    EXPECT_GT(std::fabs(ctx.afEmitPos[1]), 0.0f);
+    EXPECT_NEAR(ctx.afEmitDir[1], ctx.afEmitPos[1] > 0.0f ? 1.0f : -1.0f, 1e-5f) << "the face of local x, turned";
+    EXPECT_EQ(ctx.uCursor, 0u);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Stage lists and the spawn and update passes: ring records, lifetimes,
-// birth offsets, wrap, held particles, start delay, drawn order, the slot and
-// module cursors, and the per-particle context.
+// Stage lists and the spawn and update passes: ring records, birth offsets,
+// wrap, held particles, start delay, drawn order, the slot and module
+// cursors, and the per-particle context.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "effect/runtime/bm3_root.h"
 #include "effect/stage/bm3_particle_pass.h"
 #include "tools/effect_file_writer.h"
 
@@ -20,13 +21,14 @@ struct Seen {
     u32 uModuleType;
     f32 afColorAtEntry[3];
     f32 afPositionAtEntry[3];
+    bool bVelocitySlotClear;
 };
 std::vector<Seen> g_seen;
 
 void RecordInit(Bm3StageContext* p)
 {
     auto* c = static_cast<Bm3StageInitContext*>(p);
-    g_seen.push_back({c->uParticle, c->uSerial, 0, 0, 0, 0, {}, {}});
+    g_seen.push_back({c->uParticle, c->uSerial, 0, 0, 0, 0, {}, {}, true});
     c->uCursor += 8;
 }
 
@@ -34,14 +36,17 @@ void RecordUpdate(Bm3StageContext* p)
 {
     auto* c = static_cast<Bm3StageUpdateContext*>(p);
     const Bm3FileNode* pModule = c->pFile->GetChild(c->pNode, c->uModule);
-    Seen s{c->uParticle, 0, c->fDt, c->uFirstUpdate, c->fAgeRatio, pModule ? pModule->uType : 0, {}, {}};
+    Seen s{c->uParticle, 0, c->fDt, c->uFirstUpdate, c->fAgeRatio, pModule ? pModule->uType : 0, {}, {},
+           c->pfVelocitySlot == nullptr && c->afVelocity[0] == 0.0f};
     for (u32 i = 0; i < 3; ++i) {
         s.afColorAtEntry[i] = c->afColor[i];
         s.afPositionAtEntry[i] = c->afPosition[i];
         // Leave something behind for the next particle to not see.
         c->afColor[i] = 0.25f;
         c->afPosition[i] = 99.0f;
+        c->afVelocity[i] = 7.0f;
     }
+    c->pfVelocitySlot = c->afVelocity;
     g_seen.push_back(s);
     c->uCursor += 8;
 }
@@ -52,6 +57,8 @@ void NextModule(Bm3StageContext* p)
     p->uModule = Bm3NextMotionModuleFrom(p->pFile, p->pNode, p->uModule + 1);
 }
 
+// A node of one slot whose ring is records 2..5 of 8, below a generator
+// particle at (5, 0, 0).
 class EffectStagePass : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,14 +72,13 @@ protected:
         m_image = WriteBm3File(d);
         m_file.Attach(m_image.data(), m_image.size());
         ASSERT_TRUE(m_file.Relocate());
-        m_pNode = m_file.GetChild(m_file.GetRootNode(), 0);
 
         m_data.assign(CAPACITY * SLOT_BYTES, 0);
         m_particles.assign(CAPACITY, Bm3Particle{});
         for (u32 i = 0; i < CAPACITY; ++i) {
             m_particles[i].pData = m_data.data() + i * SLOT_BYTES;
         }
-        m_live.assign(CAPACITY, 0);
+        m_drawn.assign(CAPACITY, 0);
         Bm3InitStageList(&m_init, m_initArray, 1);
         u32 uIndex = 0;
         ASSERT_TRUE(Bm3AppendStage(&m_init, &uIndex, RecordInit));
@@ -80,115 +86,115 @@ protected:
         uIndex = 0;
         ASSERT_TRUE(Bm3AppendStage(&m_update, &uIndex, RecordUpdate));
 
-        m_copy = Bm3EmitterCopy{};
-        m_copy.uFirst = 2;
-        m_copy.uEnd = 6;
-        m_copy.uNext = 2;
-        m_copy.uOwnerLive = 1;
-        m_copy.pOwner = &m_owner;
-        m_owner = Bm3OwnerTransform{};
-        m_owner.afPosition[0] = 5.0f;
+        m_owner = Bm3OwnerRecord{};
+        m_owner.uEnabled = 1;
+        m_owner.iAge = 1;
+        m_owner.iLifetime = 0x7FFFFFFF;
+        m_owner.transform.afPosition[0] = 5.0f;
+        m_owner.transform.afRotation[3] = 1.0f;
+        m_slot = Bm3EmitterSlot{};
+        m_slot.pParent = &m_owner;
+        m_slot.uRingBase = 2;
+        m_slot.uRingEnd = 6;
+        m_slot.uRingHead = 2;
 
-        m_set = Bm3ParticleSet{};
-        m_set.pFile = &m_file;
-        m_set.pNode = m_pNode;
-        m_set.pInitStages = &m_init;
-        m_set.pUpdateStages = &m_update;
-        m_set.pCopies = &m_copy;
-        m_set.uCopyCount = 1;
-        m_set.pParticles = m_particles.data();
-        m_set.uParticleCapacity = CAPACITY;
-        m_set.puLiveIndices = m_live.data();
-        m_set.eOwnerVariant = BM3_OWNER_TRANSFORM;
-        Bm3RandSeed(&m_set.random, 1);
-        m_frame = Bm3StepParams{};
-        m_frame.fDt = 1.0f;
-        m_frame.fGlobalScale = 1.0f;
+        m_state = Bm3EmitterState{};
+        m_state.pFile = &m_file;
+        m_state.node = m_file.GetChild(m_file.GetRootNode(), 0);
+        m_state.uFirstAffector = Bm3FirstMotionModule(&m_file, m_state.node);
+        m_state.stageLists[0] = &m_init;
+        m_state.stageLists[1] = &m_update;
+        m_state.slots = &m_slot;
+        m_state.slotCount = 1;
+        m_state.activeSlots = 1;
+        m_state.uSlotStride = sizeof(Bm3EmitterSlot);
+        m_state.particles = m_particles.data();
+        m_state.particleTotal = CAPACITY;
+        m_state.drawnIndices = m_drawn.data();
+        m_state.ePlace = BM3_PLACE_GENERATOR;
+        m_state.settings.iLifetime = 1;
+        Bm3RandSeed(&m_state.random, 1);
     }
 
-    void Spawn(u32 n, const f32* pfOffsets = nullptr, s32 iBase = 1, bool bLooping = false)
+    void Spawn(u32 n, f32 fOffset = 0.0f, s32 iLifetime = 1, u8 uLooping = 0)
     {
-        Bm3SpawnParticles(&m_set, &m_copy, n, pfOffsets, iBase, 0, bLooping);
+        m_state.settings.iLifetime = iLifetime;
+        m_state.settings.uParticleLoop = uLooping;
+        Bm3SpawnParticles(&m_state, &m_slot, n, fOffset);
     }
-    std::vector<u32> Live() const { return std::vector<u32>(m_live.begin(), m_live.begin() + m_set.uLiveCount); }
+    void Update(f32 fDt = 1.0f)
+    {
+        Bm3UpdateContext u{};
+        u.fDt = fDt;
+        u.fUniformScale = 1.0f;
+        Bm3UpdateParticles(&m_state, &u);
+        m_uLiveTotal = u.uLiveTotal;
+    }
+    std::vector<u32> Drawn() const { return std::vector<u32>(m_drawn.begin(), m_drawn.begin() + m_state.drawnCount); }
 
     static constexpr u32 CAPACITY = 8;
     static constexpr u32 SLOT_BYTES = 8;
     std::vector<u8> m_image;
     CBm3File m_file;
-    const Bm3FileNode* m_pNode = nullptr;
     std::vector<u8> m_data;
     std::vector<Bm3Particle> m_particles;
-    std::vector<u32> m_live;
+    std::vector<u32> m_drawn;
     Bm3StageFunc m_initArray[1];
     Bm3StageFunc m_updateArray[1];
     Bm3StageList m_init{};
     Bm3StageList m_update{};
-    Bm3EmitterCopy m_copy{};
-    Bm3OwnerTransform m_owner{};
-    Bm3ParticleSet m_set{};
-    Bm3StepParams m_frame{};
+    Bm3OwnerRecord m_owner{};
+    Bm3EmitterSlot m_slot{};
+    Bm3EmitterState m_state{};
+    u32 m_uLiveTotal = 0;
 };
-
-TEST(EffectStageLifetime, Draws)
-{
-    const struct {
-        u32 uDraw;
-        s32 iBase;
-        s32 iRange;
-        s32 iTicks;
-    } cases[] = {
-        {7, 3, 2, 40000},           // 7 mod 4 = 3; 3 + 3 - 2
-        {7, 3, 0, 30000},           // no range
-        {7, 3, -5, 30000},          // a negative range counts as 0
-        {0, 0, 0, 10000},           // 0 counts as one unit
-        {0, 1, 5, 10000},           // below 0 counts as one unit
-        {0xFFFFFFFD, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},   // 64-bit sum, saturated ticks
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Bm3DrawLifetime(c.uDraw, c.iBase, c.iRange), c.iTicks) << c.uDraw << " " << c.iBase << " " << c.iRange;
-    }
-}
 
 TEST_F(EffectStagePass, RingRecordsAndOldestFirst)
 {
-    Spawn(6, nullptr, 4);
-    ASSERT_EQ(g_seen.size(), 6u);
-    const u32 auRecord[] = {2, 3, 4, 5, 2, 3};
-    for (u32 i = 0; i < 6; ++i) {
+    Spawn(6, 0.0f, 4);
+    ASSERT_EQ(g_seen.size(), 4u) << "only the last ring's worth of one burst is made";
+    const u32 auRecord[] = {4, 5, 2, 3};
+    for (u32 i = 0; i < 4; ++i) {
         EXPECT_EQ(g_seen[i].uParticle, auRecord[i]);
-        EXPECT_EQ(g_seen[i].uSerial, i);
+        EXPECT_EQ(g_seen[i].uSerial, i + 2);
     }
-    EXPECT_EQ(m_copy.uEmitted, 6u);
-    EXPECT_EQ(m_copy.uNext, 4u);
+    EXPECT_EQ(m_slot.uEmittedCount, 6u);
+    EXPECT_EQ(m_slot.uRingHead, 4u);
     EXPECT_EQ(m_particles[2].iLifetime, 40000);
     EXPECT_EQ(m_particles[2].iAge, 0);
 
-    g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update();
     // Oldest first: serials 2, 3, 4, 5 sit in records 4, 5, 2, 3.
-    EXPECT_EQ(Live(), (std::vector<u32>{4, 5, 2, 3}));
-    EXPECT_EQ(m_copy.uLiveCount, 4u);
-    EXPECT_EQ(m_frame.uLiveTotal, 4u);
+    EXPECT_EQ(Drawn(), (std::vector<u32>{4, 5, 2, 3}));
+    EXPECT_EQ(m_slot.uDrawnCount, 4u);
+    EXPECT_EQ(m_uLiveTotal, 4u);
+
+    // Bursts one at a time wrap the same way: serial 6 takes record 2.
+    g_seen.clear();
+    Spawn(1, 0.0f, 4);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].uParticle, 4u);
+    EXPECT_EQ(g_seen[0].uSerial, 6u);
+    EXPECT_EQ(m_slot.uRingHead, 5u);
 }
 
 TEST_F(EffectStagePass, BirthOffsetsShortenTheFirstStep)
 {
-    const f32 afOffsets[] = {0.25f, 1.5f};
-    Spawn(2, afOffsets, 2);
+    Spawn(1, 0.25f, 2);
+    Spawn(1, 1.5f, 2);
     EXPECT_EQ(m_particles[2].iAge, -2500);
     EXPECT_EQ(m_particles[3].iAge, -15000);
     g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update();
     // The second is born after this step: neither updated nor listed.
     ASSERT_EQ(g_seen.size(), 1u);
-    EXPECT_EQ(Live(), (std::vector<u32>{2}));
+    EXPECT_EQ(Drawn(), (std::vector<u32>{2}));
     EXPECT_EQ(g_seen[0].uFirstUpdate, 1);
     EXPECT_FLOAT_EQ(g_seen[0].fDt, 0.75f);
     EXPECT_FLOAT_EQ(g_seen[0].fAgeRatio, 7500.0f / 20000.0f);
 
     g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update();
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].uFirstUpdate, 0);
     EXPECT_FLOAT_EQ(g_seen[0].fDt, 1.0f);
@@ -198,45 +204,59 @@ TEST_F(EffectStagePass, BirthOffsetsShortenTheFirstStep)
 
 TEST_F(EffectStagePass, WrapHoldAndDeath)
 {
-    Spawn(1, nullptr, 1, true);      // looping
-    Spawn(2, nullptr, 1, false);
+    Spawn(1, 0.0f, 1, 1);      // looping
+    Spawn(2, 0.0f, 1, 0);
     m_particles[4].uHeld = 1;
-    m_frame.fDt = 2.5f;
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update(2.5f);
     EXPECT_EQ(m_particles[2].iAge, 5000) << "25000 wraps around 10000";
     EXPECT_EQ(m_particles[4].iAge, 25000);
-    EXPECT_EQ(Live(), (std::vector<u32>{2, 4})) << "record 3 died";
-    Bm3UpdateParticles(&m_set, &m_frame);
+    EXPECT_EQ(Drawn(), (std::vector<u32>{2, 4})) << "record 3 died";
+    Update(2.5f);
     EXPECT_EQ(m_particles[2].iAge, 10000) << "a wrapped age is at most the lifetime";
     EXPECT_EQ(m_particles[4].iAge, 25000) << "a held particle stops ageing";
-    EXPECT_EQ(Live(), (std::vector<u32>{2, 4}));
+    EXPECT_EQ(Drawn(), (std::vector<u32>{2, 4}));
+
+    // A lifetime of 0 or less spans one unit: a looping particle wraps
+    // within it and its age ratio stays finite.
+    m_particles[2].iLifetime = 0;
+    m_particles[4].iLifetime = -20000;
+    m_particles[4].uHeld = 0;
+    m_particles[4].uLooping = 1;
+    m_particles[4].iAge = 5;
+    g_seen.clear();
+    Update(2.5f);
+    EXPECT_EQ(m_particles[2].iAge, 5000);
+    EXPECT_EQ(m_particles[4].iAge, 5005);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_FLOAT_EQ(g_seen[0].fAgeRatio, 0.5f);
+    EXPECT_FLOAT_EQ(g_seen[1].fAgeRatio, 0.5005f);
 }
 
 TEST_F(EffectStagePass, StartDelayAndDeadOwners)
 {
-    Spawn(1, nullptr, 5);
-    m_copy.iStartDelay = -15000;
-    Bm3UpdateParticles(&m_set, &m_frame);
-    EXPECT_TRUE(Live().empty());
+    Spawn(1, 0.0f, 5);
+    m_slot.iStartDelay = -15000;
+    Update();
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_EQ(m_slot.iStartDelay, -5000);
     g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update();
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_FLOAT_EQ(g_seen[0].fDt, 0.5f) << "only the part after the delay counts";
 
-    // An owner particle that is not born makes the copy sit out.
-    Bm3OwnerRecord owner{};
-    owner.iLifetime = 10000;
-    owner.iAge = 0;
-    owner.uEnabled = 1;
-    m_set.eOwnerVariant = BM3_OWNER_PARTICLE;
-    m_copy.pOwner = &owner;
-    g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
-    EXPECT_TRUE(g_seen.empty());
-    EXPECT_EQ(m_copy.uLiveCount, 0u);
-    owner.iAge = 100;
-    owner.fTimeOffset = 0.25f;
-    Bm3UpdateParticles(&m_set, &m_frame);
+    // An owner particle that is not born, or is over, makes the slot sit out.
+    for (const s32 iAge : {0, 0x7FFFFFFF}) {
+        m_owner.iAge = iAge;
+        m_owner.iLifetime = 1000;
+        g_seen.clear();
+        Update();
+        EXPECT_TRUE(g_seen.empty()) << iAge;
+        EXPECT_EQ(m_slot.uDrawnCount, 0u) << iAge;
+    }
+    m_owner.iAge = 100;
+    m_owner.iLifetime = 0x7FFFFFFF;
+    m_owner.fTimeOffset = 0.25f;
+    Update();
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_FLOAT_EQ(g_seen[0].fDt, 0.75f) << "the owner's time offset shortens the step";
 }
@@ -252,15 +272,16 @@ TEST_F(EffectStagePass, ContextIsResetForEveryParticle)
     ASSERT_TRUE(Bm3AppendStage(&list, &uIndex, RecordUpdate));
     ASSERT_TRUE(Bm3AppendStage(&list, &uIndex, NextModule));
     ASSERT_TRUE(Bm3AppendStage(&list, &uIndex, NextModule));
-    m_set.pUpdateStages = &list;
-    Spawn(3, nullptr, 2);
+    m_state.stageLists[1] = &list;
+    Spawn(3, 0.0f, 2);
     g_seen.clear();
-    Bm3UpdateParticles(&m_set, &m_frame);
+    Update();
     ASSERT_EQ(g_seen.size(), 3u);
     for (const Seen& s : g_seen) {
         EXPECT_EQ(s.uModuleType, BM3_NODE_GRAVITY);
         EXPECT_EQ(s.afColorAtEntry[0], 1.0f);
         EXPECT_EQ(s.afPositionAtEntry[0], 5.0f) << "the owner's position";
+        EXPECT_TRUE(s.bVelocitySlotClear);
     }
     EXPECT_EQ(m_particles[2].afPosition[0], 99.0f) << "the list's position is kept";
 }

@@ -38,8 +38,10 @@ void StageCounts(u32 auCounts[3], const Bm3AffectorIterator*, const Bm3FileNode*
 void InitStage(Bm3StageContext* c)
 {
     g_world.initRuns.push_back(c->uParticle);
-    std::memcpy(c->pData, &c->uParticle, sizeof(u32));
-    c->uCursor += 8;
+    if (g_world.uStageBytes >= sizeof(u32)) {
+        std::memcpy(c->pData + c->uCursor, &c->uParticle, sizeof(u32));
+    }
+    c->uCursor += g_world.uStageBytes;
 }
 
 void UpdateStage(Bm3StageContext* c)
@@ -48,13 +50,13 @@ void UpdateStage(Bm3StageContext* c)
     g_world.updateRuns.push_back(c->uParticle);
     g_world.updateSteps.push_back(u->fDt);
     g_world.updateAges.push_back(u->fAgeRatio);
-    c->uCursor += 8;
+    c->uCursor += g_world.uStageBytes;
 }
 
 void DrawStage(Bm3StageContext* c)
 {
     g_world.drawRuns.push_back(c->uParticle);
-    c->uCursor += 8;
+    c->uCursor += g_world.uStageBytes;
 }
 
 void StageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator*, const Bm3FileNode*)

@@ -18,3 +18,18 @@ TEST(SharedState, SharedValues)
     SetRenderPassMode(iMode);
 }
 
+
+TEST(SharedState, FrameRangeIsHalfOpen)
+{
+    struct Case {
+        f32 fStart, fEnd, fValue;
+        bool bExpect;
+    };
+    const Case cases[] = {
+        {1, 1, 1, true}, {1, 1, 2, false}, {0, 10, 10, false}, {0, 10, 0, true},
+        {0, 10, 9.5f, true}, {10, 0, 5, false}, {9, 10, 10, false}, {10, 11, 10, true},
+    };
+    for (const Case& t : cases) {
+        EXPECT_EQ(IsInRange(t.fStart, t.fEnd, t.fValue), t.bExpect) << t.fStart << " " << t.fEnd << " " << t.fValue;
+    }
+}

@@ -193,22 +193,6 @@ TEST(MenuChildren, PlaceholdersFinishOnCancel)
     pad = PadSnapshot();
 }
 
-TEST(MenuChildren, SlotFlagsAnswerInSlotOrder)
-{
-    CMenuCharSel sel;
-    sel.SetSlotFlag(8, true);
-    EXPECT_EQ(sel.GetStoredFlag(4), 1) << "slot 8 is the fifth stored byte";
-    sel.SetSlotFlag(4, true);
-    EXPECT_EQ(sel.GetStoredFlag(5), 1) << "slot 4 is the sixth";
-    for (s32 s = 0; s < 10; ++s) {
-        EXPECT_EQ(sel.GetSlotFlag(s), s == 4 || s == 8) << s;
-    }
-    EXPECT_TRUE(sel.GetSlotFlag(12));
-    EXPECT_TRUE(sel.GetSlotFlag(-1));
-    sel.SetCurrentSlot(7);
-    EXPECT_EQ(sel.GetCurrentSlot(), 7);
-}
-
 // ---- loaders with files
 
 class UiLoaders : public UiLoadTest {};

@@ -1,97 +1,13 @@
 #include "effect/emitter/bm3_generator_bindings.h"
 
+#include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/stage/bm3_stage_compose.h"
-#include "effect/stage/bm3_stage_emit.h"
 
 namespace {
 
-struct Vec3 {
-    f32 af[3];
-};
-
-Vec3 Field3(const Bm3StageContext* p, u32 uOffset)
-{
-    Vec3 v{};
-    for (u32 c = 0; c < 3; ++c) {
-        v.af[c] = p->pFile->GetField<f32>(p->pNode, uOffset + 4 * c);
-    }
-    return v;
-}
-
-f32 Field(const Bm3StageContext* p, u32 uOffset)
-{
-    return p->pFile->GetField<f32>(p->pNode, uOffset);
-}
-
-u8 Flag(const Bm3StageContext* p)
-{
-    return p->pFile->GetField<u8>(p->pNode, BM3_GEN_SHAPE_FLAG);
-}
-
-Bm3StageInitContext* Init(Bm3StageContext* p)
-{
-    return static_cast<Bm3StageInitContext*>(p);
-}
-
-void GenEmitSphere(Bm3StageContext* p)
-{
-    Bm3StageEmitSphere(Init(p), Field(p, BM3_GEN_SHAPE_INNER), Field3(p, BM3_GEN_SHAPE_SIZE).af, Flag(p));
-}
-
-void GenEmitSphereSector(Bm3StageContext* p)
-{
-    Bm3StageEmitSphereSector(Init(p), Field(p, BM3_GEN_SHAPE_INNER), Field3(p, BM3_GEN_SHAPE_SIZE).af,
-                             Field(p, BM3_GEN_SHAPE_BOUNDS), Field(p, BM3_GEN_SHAPE_BOUNDS + 4),
-                             Field(p, BM3_GEN_SHAPE_BOUNDS + 8), Field(p, BM3_GEN_SHAPE_BOUNDS + 12), Flag(p));
-}
-
-void GenEmitCylinder(Bm3StageContext* p)
-{
-    Bm3StageEmitCylinder(Init(p), Field(p, BM3_GEN_SHAPE_INNER), Field3(p, BM3_GEN_SHAPE_SIZE).af,
-                         Field3(p, BM3_GEN_SHAPE_ROTATION).af, Flag(p));
-}
-
-void GenEmitCylinderSector(Bm3StageContext* p)
-{
-    Bm3StageEmitCylinderSector(Init(p), Field(p, BM3_GEN_SHAPE_INNER), Field3(p, BM3_GEN_SHAPE_SIZE).af,
-                               Field(p, BM3_GEN_SHAPE_BOUNDS), Field(p, BM3_GEN_SHAPE_BOUNDS + 4),
-                               Field3(p, BM3_GEN_SHAPE_ROTATION).af, Flag(p));
-}
-
-void GenEmitBox(Bm3StageContext* p)
-{
-    Bm3StageEmitBox(Init(p), Field(p, BM3_GEN_SHAPE_INNER), Field3(p, BM3_GEN_SHAPE_SIZE).af,
-                    Field3(p, BM3_GEN_SHAPE_ROTATION).af, Flag(p));
-}
-
-void GenEmitMeshSurface(Bm3StageContext* p)
-{
-    Bm3StageEmitMeshSurface(Init(p), Field3(p, BM3_GEN_MESH_SCALE).af, Flag(p));
-}
-
-void GenEmitMeshVertex(Bm3StageContext* p)
-{
-    Bm3StageEmitMeshVertex(Init(p), Field3(p, BM3_GEN_MESH_SCALE).af, Flag(p));
-}
-
-void GenEmitMeshVertexSeq(Bm3StageContext* p)
-{
-    Bm3StageEmitMeshVertexSeq(Init(p), Field3(p, BM3_GEN_MESH_SCALE).af, Flag(p));
-}
-
-// Emit shapes: init list only, no slot.
-const Bm3ModuleMode GEN_SHAPE_MODES[] = {
-    {{nullptr, nullptr, nullptr}, 0},
-    {{GenEmitSphere, nullptr, nullptr}, 0},
-    {{GenEmitSphereSector, nullptr, nullptr}, 0},
-    {{GenEmitCylinder, nullptr, nullptr}, 0},
-    {{GenEmitCylinderSector, nullptr, nullptr}, 0},
-    {{GenEmitBox, nullptr, nullptr}, 0},
-    {{GenEmitMeshSurface, nullptr, nullptr}, 0},
-    {{GenEmitMeshVertex, nullptr, nullptr}, 0},
-    {{GenEmitMeshVertexSeq, nullptr, nullptr}, 0},
-};
-const Bm3ModuleTable GEN_SHAPE_TABLE = {GEN_SHAPE_MODES, sizeof(GEN_SHAPE_MODES) / sizeof(GEN_SHAPE_MODES[0])};
+constexpr Bm3EmitShapeFields GEN_SHAPE_FIELDS = {BM3_GEN_SHAPE_INNER,    BM3_GEN_SHAPE_SIZE,     BM3_GEN_SHAPE_BOUNDS,
+                                                 BM3_GEN_SHAPE_BOUNDS + 8, BM3_GEN_SHAPE_ROTATION, BM3_GEN_SHAPE_FLAG,
+                                                 BM3_GEN_MESH_SCALE};
 
 // One place of a list's module order.
 enum Place : u8 { PLACE_MODULE, PLACE_MOTION, PLACE_COMPOSE, PLACE_END };
@@ -133,7 +49,7 @@ const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, c
 
 const Bm3ModuleTable& Bm3GeneratorShapeTable()
 {
-    return GEN_SHAPE_TABLE;
+    return Bm3EmitShapeTable<GEN_SHAPE_FIELDS>();
 }
 
 Bm3StageFunc Bm3GeneratorComposeStage(const CBm3File* pFile, const Bm3FileNode* pNode,

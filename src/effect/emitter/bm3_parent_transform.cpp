@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effect/runtime/bm3_root.h"
+
 namespace {
 
 struct InheritWords {
@@ -171,12 +173,13 @@ void Bm3EvalParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]
     copy.uLooping = pParticle->uLooping;
     copy.pData = pGen->pScratch;
     const bool bNewborn = copy.iAge <= 0;
-    if (copy.iLifetime >= copy.iAge) {
-        const s64 iAge = static_cast<s64>(copy.iAge) + static_cast<s64>(pGen->fDt * BM3_TICKS_PER_UNIT);
-        copy.iAge = static_cast<s32>(std::min<s64>(iAge, 0x7FFFFFFF));
+    const s32 iSpan = Bm3LifeSpan(copy.iLifetime);
+    if (iSpan >= copy.iAge) {
+        const s64 iAge = static_cast<s64>(copy.iAge) + Bm3StepTicks(pGen->fDt);
+        copy.iAge = static_cast<s32>(std::clamp<s64>(iAge, -0x7FFFFFFF - 1, 0x7FFFFFFF));
     }
-    if (copy.uLooping != 0 && copy.iLifetime > 0 && copy.iAge > copy.iLifetime) {
-        copy.iAge = (copy.iAge - 1) % copy.iLifetime + 1;
+    if (copy.uLooping != 0 && copy.iAge > iSpan) {
+        copy.iAge = (copy.iAge - 1) % iSpan + 1;
     }
 
     Bm3StageUpdateContext ctx{};
@@ -187,7 +190,7 @@ void Bm3EvalParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]
     ctx.pRandom = pGen->pRandom;
     ctx.fDt = pGen->fDt;
     ctx.pParticle = &copy;
-    ctx.fAgeRatio = copy.iLifetime > 0 ? static_cast<f32>(copy.iAge) / static_cast<f32>(copy.iLifetime) : 1.0f;
+    ctx.fAgeRatio = static_cast<f32>(copy.iAge) / static_cast<f32>(iSpan);
     ctx.uFirstUpdate = bNewborn ? 1 : 0;
     static const f32 NO_ROTATION[4] = {0, 0, 0, 0};
     static const f32 ZERO[3] = {0, 0, 0};

@@ -125,12 +125,14 @@ s32 Bm3FramesToTicks(s64 iFrames)
 
 s32 Bm3DrawLifetimeTicks(Bm3Rand* pRandom, s32 iBase, s32 iRange)
 {
-    const u32 r = Bm3RandBelow(pRandom, 2u * static_cast<u32>(iRange));
-    s32 v = Wrap(r - static_cast<u32>(iRange) + static_cast<u32>(iBase));
-    if (v == 0) {
-        v = 1;
-    }
-    return Bm3FramesToTicks(v);
+    // In 64 bits: 2 x range and the sum cannot wrap. A negative range has no
+    // spread, and a lifetime of 0 or less lasts one unit, so every particle
+    // has a span to age over (and a looping one to wrap within).
+    const s64 iSpread = iRange > 0 ? iRange : 0;
+    const u32 uDraw = Bm3RandNext(pRandom);
+    const s64 r = iSpread > 0 ? static_cast<s64>(uDraw % static_cast<u64>(2 * iSpread)) : 0;
+    const s64 v = r - iSpread + iBase;
+    return Bm3FramesToTicks(v > 0 ? v : 1);
 }
 
 s32 Bm3DrawStartDelayTicks(Bm3Rand* pRandom, s32 iBase, s32 iRange)

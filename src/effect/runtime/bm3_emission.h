@@ -85,8 +85,9 @@ using Bm3EmitFn = void (*)(void* pState, void* pSlot, Bm3UpdateContext* pContext
 
 // One draw rand(n): a step of the source taken modulo n; 0 when n is 0 (the step is still taken).
 u32 Bm3RandBelow(Bm3Rand* pRandom, u32 n);
-// Lifetime of a new particle in ticks: v = rand(2 range) - range + base,
-// an exact 0 becoming 1 (negative values stay), times 10000 (saturated).
+// Lifetime of a new particle in ticks: v = rand(2 range) - range + base in
+// 64 bits (a range of 0 or less draws nothing from the spread but still
+// takes its step), v of 0 or less becoming 1, times 10000 (saturated).
 s32 Bm3DrawLifetimeTicks(Bm3Rand* pRandom, s32 iBase, s32 iRange);
 // A slot's start delay in ticks: minus max(0, rand(2 range) - range + base) x 10000.
 s32 Bm3DrawStartDelayTicks(Bm3Rand* pRandom, s32 iBase, s32 iRange);

@@ -6,6 +6,7 @@
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/stage/bm3_draw_loop.h"
+#include "effect/stage/bm3_particle_pass.h"
 
 namespace {
 
@@ -297,10 +298,10 @@ s64 MeasureEmitter(const Bm3FileNode* pNode, Bm3CreateContext* c)
     const u32 t = pKind->pfnStageDataSize(&it, pNode);
     if (t > 0) {
         L.Take(BM3_AREA_NODE, u64{t} * uTotal);
-        u32 auCounts[3] = {};
-        pKind->pfnStageCounts(auCounts, &it, pNode);
-        TakeLists(&L, auCounts, &p);
     }
+    u32 auCounts[3] = {};
+    pKind->pfnStageCounts(auCounts, &it, pNode);
+    TakeLists(&L, auCounts, &p);
     if (const u32 m = CountModelAffectors(pFile, pNode); m > 0) {
         L.Take(BM3_AREA_NODE, u64{sizeof(void*)} * m);
     }
@@ -357,6 +358,8 @@ bool CreateEmitter(Bm3EmitterState* s, const Bm3FileNode* pNode, Bm3CreateContex
     const Bm3AffectorIterator it = IteratorOf(pFile, pNode, c);
     s->uFirstAffector = it.uFirstAffector;
     const u32 t = s->pKind->pfnStageDataSize(&it, pNode);
+    // Stage-data blocks only when the slots take bytes; the lists whenever
+    // they hold stages (stages whose slots are 0 bytes still run).
     if (t > 0) {
         auto* pBlocks = static_cast<u8*>(L.Take(BM3_AREA_NODE, u64{t} * s->particleTotal));
         if (pBlocks == nullptr) {
@@ -365,17 +368,17 @@ bool CreateEmitter(Bm3EmitterState* s, const Bm3FileNode* pNode, Bm3CreateContex
         for (u32 j = 0; j < s->particleTotal; ++j) {
             s->particles[j].pData = pBlocks + u64{j} * t;
         }
-        u32 auCounts[3] = {};
-        s->pKind->pfnStageCounts(auCounts, &it, pNode);
-        TakeLists(&L, auCounts, &p);
-        if (L.Failed()) {
-            return false;
-        }
-        for (u32 i = 0; i < 3; ++i) {
-            s->stageLists[i] = p.apLists[i];
-        }
-        s->pKind->pfnStageFill(s->stageLists, &it, pNode);
     }
+    u32 auCounts[3] = {};
+    s->pKind->pfnStageCounts(auCounts, &it, pNode);
+    TakeLists(&L, auCounts, &p);
+    if (L.Failed()) {
+        return false;
+    }
+    for (u32 i = 0; i < 3; ++i) {
+        s->stageLists[i] = p.apLists[i];
+    }
+    s->pKind->pfnStageFill(s->stageLists, &it, pNode);
     if (!s->pKind->pfnInit(c, pNode, &s->kindData, s->particleTotal) || !s->pKind->pfnInitSecond(c, pNode, s)) {
         return false;
     }
@@ -460,56 +463,9 @@ void Attach(Bm3EmitterState* s, const void* pParent)
     }
 }
 
-void SpawnParticles(void* pStateArg, void* pSlotArg, Bm3UpdateContext* c, u32 uCount)
+void SpawnParticles(void* pState, void* pSlot, Bm3UpdateContext* c, u32 uCount)
 {
-    auto* s = static_cast<Bm3EmitterState*>(pStateArg);
-    auto* pSlot = static_cast<Bm3EmitterSlot*>(pSlotArg);
-    if (s == nullptr || pSlot == nullptr || s->node == nullptr) {
-        return;
-    }
-    Bm3RandNext(&s->random);
-    const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
-    if (uRange == 0 || pSlot->uRingEnd > s->particleTotal || pSlot->uRingBase > pSlot->uRingEnd) {
-        return;     // no ring to write into
-    }
-    f32 afPos[3], afRot[4], afScale[3];
-    s->parentTransform(afPos, afRot, afScale, s, pSlot->pParent);
-    Bm3StageInitContext ctx{};
-    ctx.pFile = s->pFile;
-    ctx.pNode = s->node;
-    ctx.uModule = s->uFirstAffector;
-    ctx.pRandom = &s->random;
-    ctx.pfEmitterPos = afPos;
-    ctx.pfEmitterRot = afRot;
-    ctx.pfEmitterScale = afScale;
-    ctx.afEmitDir[0] = ctx.afEmitDir[1] = ctx.afEmitDir[2] = 1.0f;
-    ctx.pModel = s->model;
-    ctx.ppTargetModels = s->affectorModels;
-    const s32 iAge = -Bm3StepTicks(c->fDt);
-    // Particles past the ring's length would be overwritten within this
-    // call: only the last ring's worth is made (the ring stays where the
-    // whole count leaves it), so a huge key count costs no more than a ring.
-    if (uCount > uRange) {
-        pSlot->uEmittedCount += uCount - uRange;
-        uCount = uRange;
-    }
-    for (u32 k = 0; k < uCount; ++k) {
-        const u32 i = pSlot->uRingBase + pSlot->uEmittedCount % uRange;
-        Bm3Particle& particle = s->particles[i];
-        particle.uHeld = 0;
-        particle.uLooping = s->settings.uParticleLoop;
-        particle.iLifetime = Bm3DrawLifetimeTicks(&s->random, s->settings.iLifetime, s->settings.iLifetimeRange);
-        particle.iAge = iAge;
-        ctx.uSerial = pSlot->uEmittedCount;
-        ++pSlot->uEmittedCount;
-        ctx.pData = particle.pData;
-        ctx.uParticle = i;
-        if (s->stageLists[0] != nullptr && particle.pData != nullptr) {
-            Bm3RunStageList(s->stageLists[0], &ctx);
-        }
-        ctx.uTargetModelIndex = 0;
-        pSlot->uRingHead = i + 1;
-    }
+    Bm3SpawnParticles(static_cast<Bm3EmitterState*>(pState), static_cast<Bm3EmitterSlot*>(pSlot), uCount, c->fDt);
 }
 
 u32 GetDuration(const Bm3FileNode* pNode, Bm3CreateContext* c)
@@ -559,18 +515,12 @@ void Bm3EmitterSpawn(Bm3EmitterState* s, Bm3UpdateContext* c)
         if (!parent.bLive) {
             continue;
         }
+        f32 fStep = 0.0f;
+        if (!Bm3SlotStep(pSlot, parent, s->ePlace, c->fDt, false, &fStep)) {
+            continue;
+        }
         const f32 fSaved = c->fDt;
-        if (s->ePlace == BM3_PLACE_GENERATOR) {
-            c->fDt -= parent.fStartOffset;
-        }
-        if (pSlot->iStartDelay < 0) {
-            const s64 iRemaining = static_cast<s64>(pSlot->iStartDelay) + Bm3StepTicks(c->fDt);
-            if (iRemaining < 0) {
-                c->fDt = fSaved;
-                continue;
-            }
-            c->fDt = static_cast<f32>(iRemaining) * 0.0001f;
-        }
+        c->fDt = fStep;
         Bm3StepTimer(c, s->settings, &s->random, &pSlot->timer, SpawnParticles, s, pSlot);
         c->fDt = fSaved;
     }
@@ -581,110 +531,7 @@ void Bm3EmitterUpdate(Bm3EmitterState* s, Bm3UpdateContext* c)
     if (s->finished != 0 || !Runs(s)) {
         return;
     }
-    s->drawnCount = 0;
-    Bm3StepParams frame{};
-    frame.fDt = c->fDt;
-    frame.fGlobalScale = c->fUniformScale;
-    std::memcpy(frame.afTarget, c->afHostVector, sizeof(frame.afTarget));
-    Bm3StageUpdateContext ctx{};
-    ctx.pFile = s->pFile;
-    ctx.pNode = s->node;
-    ctx.uModule = s->uFirstAffector;
-    ctx.pRandom = &s->random;
-    ctx.pFrame = &frame;
-    ctx.pfNoRotation = ZERO4;
-    for (u32 k = 0; k < 3; ++k) {
-        ctx.afFrameScale[k] = c->fUniformScale;
-        ctx.afFrameTarget[k] = c->afHostVector[k];
-    }
-    ctx.fAlpha = 1.0f;
-    f32 afMatrix[9];
-    for (u32 i = 0; i < s->activeSlots; ++i) {
-        Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, i);
-        pSlot->uDrawnCount = 0;
-        const Bm3ParentView parent = Bm3ViewParent(s, pSlot->pParent);
-        if (!parent.bLive) {
-            continue;
-        }
-        const f32 fSaved = c->fDt;
-        if (s->ePlace == BM3_PLACE_GENERATOR) {
-            c->fDt -= parent.fStartOffset;
-        }
-        if (pSlot->iStartDelay < 0) {
-            const s64 iDelay = static_cast<s64>(pSlot->iStartDelay) + Bm3StepTicks(c->fDt);
-            pSlot->iStartDelay = iDelay > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(iDelay);
-            if (pSlot->iStartDelay < 0) {
-                c->fDt = fSaved;
-                continue;
-            }
-            c->fDt = static_cast<f32>(pSlot->iStartDelay) * 0.0001f;
-        }
-        ctx.pfParentPos = parent.pfPosition;
-        ctx.pfParentRot = parent.pfRotation;
-        ctx.pfParentScale = parent.pfScale;
-        if (s->parentMatrixFn != nullptr) {
-            s->parentMatrixFn(parent.pfScale, parent.pfRotation, c->fUniformScale, parent.pfBasis, afMatrix);
-            ctx.pfParentMatrix = afMatrix;
-        } else {
-            ctx.pfParentMatrix = parent.pfBasis;
-        }
-        if (s->pKind->pfnSlotStep != nullptr) {
-            s->pKind->pfnSlotStep(pSlot, c, &ctx, s);
-        }
-        const s32 iStep = Bm3StepTicks(c->fDt);
-        const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
-        const s64 iHead = static_cast<s64>(pSlot->uRingHead) - pSlot->uRingBase;
-        const s64 iLive = pSlot->uEmittedCount < uRange ? pSlot->uEmittedCount : uRange;
-        for (s64 r = iHead - iLive; r < iHead && uRange != 0; ++r) {
-            const u32 uIndex = static_cast<u32>(r < 0 ? r + pSlot->uRingEnd : r + pSlot->uRingBase);
-            if (uIndex >= s->particleTotal) {
-                continue;
-            }
-            Bm3Particle& particle = s->particles[uIndex];
-            s32& A = particle.iAge;
-            const s32 L = particle.iLifetime;
-            const bool bNewborn = A <= 0;
-            const f32 fBorn = bNewborn ? static_cast<f32>(A) * 0.0001f : 0.0f;
-            if (particle.uHeld != 0 || particle.uLooping != 0 || A <= L) {
-                if (A <= L) {
-                    const s64 a = static_cast<s64>(A) + iStep;
-                    A = a > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(a);
-                }
-                if (particle.uLooping != 0 && A > L) {
-                    if (L <= 0) {
-                        particle.uLooping = 0;  // no lifetime to loop over: the particle ends
-                    } else {
-                        A = (A - 1) % L + 1;
-                    }
-                }
-            }
-            if (!(A > 0 && (A <= L || particle.uHeld != 0 || particle.uLooping != 0))) {
-                continue;
-            }
-            ctx.fDt = c->fDt + fBorn;
-            ctx.pParticle = &particle;
-            ctx.fAgeRatio = static_cast<f32>(A) / static_cast<f32>(L);
-            ctx.uFirstUpdate = bNewborn ? 1 : 0;
-            ctx.pData = particle.pData;
-            ctx.uParticle = uIndex;
-            ctx.pfRotation = ZERO3;
-            ctx.pfVelocitySlot = nullptr;
-            for (u32 k = 0; k < 3; ++k) {
-                ctx.afPosition[k] = parent.pfPosition[k];
-                ctx.afVelocity[k] = 0.0f;
-                ctx.afScale[k] = 0.0f;
-            }
-            if (s->stageLists[1] != nullptr && particle.pData != nullptr) {
-                Bm3RunStageList(s->stageLists[1], &ctx);
-            }
-            ctx.uModule = s->uFirstAffector;
-            std::memcpy(particle.afPosition, ctx.afPosition, sizeof(particle.afPosition));
-            s->drawnIndices[s->drawnCount++] = uIndex;
-            ++pSlot->uDrawnCount;
-        }
-        c->fDt = fSaved;
-    }
-    c->uLiveTotal += s->drawnCount;
+    Bm3UpdateParticles(s, c);
     s->finished = Bm3EmitterIsFinished(s) ? 1 : 0;
 }
 

@@ -132,7 +132,7 @@ u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
     c->pData = p.pData;
     c->uParticle = k;
     std::memcpy(c->afPosition, p.afPosition, sizeof(c->afPosition));
-    if (L.s->stageLists[2] != nullptr && p.pData != nullptr) {
+    if (L.s->stageLists[2] != nullptr) {
         Bm3RunStageList(L.s->stageLists[2], c);
     }
     c->uCursor = 0;

@@ -1,212 +1,207 @@
 #include "effect/stage/bm3_particle_pass.h"
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
+
+#include "effect/runtime/bm3_root.h"
 
 namespace {
 
-const f32 NO_ROTATION[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-const f32 ZERO_VECTOR[3] = {0.0f, 0.0f, 0.0f};
-const f32 IDENTITY_BASIS[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-s32 ToTicks(f32 fTime)
-{
-    const f64 fTicks = static_cast<f64>(fTime) * BM3_TICKS_PER_UNIT;
-    if (!(fTicks > std::numeric_limits<s32>::min())) {
-        return fTicks != fTicks ? 0 : std::numeric_limits<s32>::min();
-    }
-    if (fTicks >= static_cast<f64>(std::numeric_limits<s32>::max())) {
-        return std::numeric_limits<s32>::max();
-    }
-    return static_cast<s32>(fTicks);
-}
+// Shared by every pass; never written.
+constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr f32 ZERO3[3] = {0.0f, 0.0f, 0.0f};
 
 s32 AddTicks(s32 iA, s32 iB)
 {
-    const s64 iSum = static_cast<s64>(iA) + iB;
-    return static_cast<s32>(std::clamp<s64>(iSum, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
+    const s64 v = static_cast<s64>(iA) + iB;
+    return v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : static_cast<s32>(v));
 }
 
-// Whether a copy's owner is live this step, and the owner's time offset.
-bool OwnerLive(const Bm3ParticleSet& set, const Bm3EmitterCopy& copy, f32* pfOffset)
+// Ages one particle by a step; answers whether it is live after it (born
+// within the step and not dead).
+bool AgeParticle(Bm3Particle& particle, s32 iStep)
 {
-    *pfOffset = 0.0f;
-    if (set.eOwnerVariant == BM3_OWNER_TRANSFORM) {
-        return copy.uOwnerLive != 0;
+    const s32 L = Bm3LifeSpan(particle.iLifetime);
+    s32& A = particle.iAge;
+    const bool bLasts = particle.uHeld != 0 || particle.uLooping != 0;
+    if (bLasts || A <= L) {
+        // Past its lifetime a particle no longer ages: a held one stays at
+        // the end of its life.
+        if (A <= L) {
+            A = AddTicks(A, iStep);
+        }
+        if (particle.uLooping != 0 && A > L) {
+            A = (A - 1) % L + 1;
+        }
     }
-    const Bm3OwnerRecord* pOwner = static_cast<const Bm3OwnerRecord*>(copy.pOwner);
-    if (pOwner == nullptr || pOwner->uEnabled == 0 || pOwner->iAge <= 0) {
-        return false;
-    }
-    if (pOwner->iAge > pOwner->iLifetime && pOwner->uHeld == 0 && pOwner->uLooping == 0) {
-        return false;
-    }
-    *pfOffset = pOwner->fTimeOffset;
-    return true;
-}
-
-const Bm3OwnerTransform* OwnerTransformOf(const Bm3ParticleSet& set, const Bm3EmitterCopy& copy)
-{
-    if (copy.pOwner == nullptr) {
-        return nullptr;
-    }
-    if (set.eOwnerVariant == BM3_OWNER_TRANSFORM) {
-        return static_cast<const Bm3OwnerTransform*>(copy.pOwner);
-    }
-    return &static_cast<const Bm3OwnerRecord*>(copy.pOwner)->transform;
+    return A > 0 && (A <= L || bLasts);
 }
 
 }  // namespace
 
-s32 Bm3DrawLifetime(u32 uDraw, s32 iBase, s32 iRange)
+bool Bm3SlotStep(Bm3EmitterSlot* pSlot, const Bm3ParentView& parent, Bm3Placement ePlace, f32 fFrameDt,
+              bool bCountDown, f32* pfStep)
 {
-    const s64 iRange64 = iRange > 0 ? iRange : 0;
-    const s64 iSpread = iRange64 > 0 ? static_cast<s64>(uDraw % static_cast<u64>(2 * iRange64)) : 0;
-    s64 iUnits = iSpread + iBase - iRange64;
-    if (iUnits <= 0) {
-        iUnits = 1;
+    f32 fStep = fFrameDt;
+    if (ePlace == BM3_PLACE_GENERATOR) {
+        fStep -= parent.fStartOffset;
     }
-    const s64 iTicks = iUnits * BM3_TICKS_PER_UNIT;
-    return static_cast<s32>(std::min<s64>(iTicks, std::numeric_limits<s32>::max()));
+    if (pSlot->iStartDelay < 0) {
+        const s64 iLeft = static_cast<s64>(pSlot->iStartDelay) + Bm3StepTicks(fStep);
+        const s32 iDelay = iLeft > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(iLeft);
+        if (bCountDown) {
+            pSlot->iStartDelay = iDelay;
+        }
+        if (iLeft < 0) {
+            return false;
+        }
+        fStep = static_cast<f32>(iDelay) * 0.0001f;
+    }
+    *pfStep = fStep;
+    return true;
 }
 
-void Bm3SpawnParticles(Bm3ParticleSet* pSet, Bm3EmitterCopy* pCopy, u32 n, const f32* pfBirthOffsets,
-                       s32 iLifetimeBase, s32 iLifetimeRange, bool bLooping)
+void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f32 fBirthOffset)
 {
-    if (pCopy->uEnd <= pCopy->uFirst || pCopy->uEnd > pSet->uParticleCapacity || n == 0) {
+    if (s == nullptr || pSlot == nullptr || s->node == nullptr) {
         return;
     }
-    Bm3RandNext(&pSet->random);
-    f32 afPos[3] = {0.0f, 0.0f, 0.0f};
-    f32 afRot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    f32 afScale[3] = {1.0f, 1.0f, 1.0f};
-    if (pSet->ownerTransform != nullptr) {
-        pSet->ownerTransform(pCopy, &pSet->random, afPos, afRot, afScale);
+    Bm3RandNext(&s->random);
+    if (pSlot->uRingBase >= pSlot->uRingEnd || pSlot->uRingEnd > s->particleTotal) {
+        return;     // no ring to write into
+    }
+    const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
+    f32 afPos[3], afRot[4], afScale[3];
+    if (s->parentTransform != nullptr) {
+        s->parentTransform(afPos, afRot, afScale, s, pSlot->pParent);
+    } else {
+        Bm3NeutralParentTransform(afPos, afRot, afScale);
     }
     Bm3StageInitContext ctx{};
-    ctx.pFile = pSet->pFile;
-    ctx.pNode = pSet->pNode;
-    ctx.uModule = Bm3FirstMotionModule(pSet->pFile, pSet->pNode);
-    ctx.pRandom = &pSet->random;
+    ctx.pFile = s->pFile;
+    ctx.pNode = s->node;
+    ctx.uModule = s->uFirstAffector;
+    ctx.pRandom = &s->random;
     ctx.pfEmitterPos = afPos;
     ctx.pfEmitterRot = afRot;
     ctx.pfEmitterScale = afScale;
     ctx.afEmitDir[0] = ctx.afEmitDir[1] = ctx.afEmitDir[2] = 1.0f;
-    ctx.pModel = pSet->pModel;
-    ctx.ppTargetModels = pSet->ppTargetModels;
-    const u32 uRange = pCopy->uEnd - pCopy->uFirst;
-    for (u32 k = 0; k < n; ++k) {
-        const u32 uIndex = pCopy->uEmitted % uRange + pCopy->uFirst;
-        Bm3Particle& particle = pSet->pParticles[uIndex];
+    ctx.pModel = s->model;
+    ctx.ppTargetModels = s->affectorModels;
+    const s32 iAge = -Bm3StepTicks(fBirthOffset);
+    // Particles past the ring's length would be overwritten within this
+    // call: only the last ring's worth is made (the ring stays where the
+    // whole count leaves it), so a huge key count costs no more than a ring.
+    if (uCount > uRange) {
+        pSlot->uEmittedCount += uCount - uRange;
+        uCount = uRange;
+    }
+    for (u32 k = 0; k < uCount; ++k) {
+        const u32 i = pSlot->uRingBase + pSlot->uEmittedCount % uRange;
+        Bm3Particle& particle = s->particles[i];
         particle.uHeld = 0;
-        particle.uLooping = bLooping ? 1 : 0;
-        particle.iLifetime = Bm3DrawLifetime(Bm3RandNext(&pSet->random), iLifetimeBase, iLifetimeRange);
-        particle.iAge = pfBirthOffsets != nullptr ? -ToTicks(std::max(pfBirthOffsets[k], 0.0f)) : 0;
-        ctx.uSerial = pCopy->uEmitted;
-        ++pCopy->uEmitted;
+        particle.uLooping = s->settings.uParticleLoop;
+        particle.iLifetime = Bm3DrawLifetimeTicks(&s->random, s->settings.iLifetime, s->settings.iLifetimeRange);
+        particle.iAge = iAge;
+        ctx.uSerial = pSlot->uEmittedCount;
+        ++pSlot->uEmittedCount;
         ctx.pData = particle.pData;
-        ctx.uParticle = uIndex;
-        Bm3RunStageList(pSet->pInitStages, &ctx);
+        ctx.uParticle = i;
+        if (s->stageLists[0] != nullptr) {
+            Bm3RunStageList(s->stageLists[0], &ctx);
+        }
+        ctx.uModule = s->uFirstAffector;
         ctx.uTargetModelIndex = 0;
-        pCopy->uNext = uIndex + 1;
+        pSlot->uRingHead = i + 1;
     }
 }
 
-void Bm3UpdateParticles(Bm3ParticleSet* pSet, Bm3StepParams* pFrame)
+void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
 {
-    if (pSet->uEnded != 0 || pSet->pNode == nullptr) {
-        return;
-    }
-    pSet->uLiveCount = 0;
+    s->drawnCount = 0;
+    Bm3StepParams frame{};
+    frame.fDt = c->fDt;
+    frame.fGlobalScale = c->fUniformScale;
+    std::memcpy(frame.afTarget, c->afHostVector, sizeof(frame.afTarget));
     Bm3StageUpdateContext ctx{};
-    ctx.pFile = pSet->pFile;
-    ctx.pNode = pSet->pNode;
-    ctx.uModule = Bm3FirstMotionModule(pSet->pFile, pSet->pNode);
-    ctx.pRandom = &pSet->random;
-    ctx.pFrame = pFrame;
-    ctx.pfNoRotation = NO_ROTATION;
-    for (u32 c = 0; c < 3; ++c) {
-        ctx.afFrameScale[c] = pFrame->fGlobalScale;
-        ctx.afFrameTarget[c] = pFrame->afTarget[c];
+    ctx.pFile = s->pFile;
+    ctx.pNode = s->node;
+    ctx.uModule = s->uFirstAffector;
+    ctx.pRandom = &s->random;
+    ctx.pFrame = &frame;
+    ctx.pfNoRotation = ZERO4;
+    for (u32 k = 0; k < 3; ++k) {
+        ctx.afFrameScale[k] = c->fUniformScale;
+        ctx.afFrameTarget[k] = c->afHostVector[k];
     }
     ctx.fAlpha = 1.0f;
-    for (u32 uCopy = 0; uCopy < pSet->uCopyCount; ++uCopy) {
-        Bm3EmitterCopy& copy = pSet->pCopies[uCopy];
-        copy.uLiveCount = 0;
-        f32 fOffset = 0.0f;
-        if (!OwnerLive(*pSet, copy, &fOffset)) {
+    f32 afMatrix[9];
+    const f32 fFrameDt = c->fDt;
+    for (u32 i = 0; i < s->activeSlots; ++i) {
+        Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, i);
+        if (pSlot == nullptr) {
             continue;
         }
-        f32 fStep = pFrame->fDt - fOffset;
-        if (copy.iStartDelay < 0) {
-            copy.iStartDelay = AddTicks(copy.iStartDelay, ToTicks(fStep));
-            if (copy.iStartDelay < 0) {
-                continue;
-            }
-            fStep = static_cast<f32>(copy.iStartDelay) / BM3_TICKS_PER_UNIT;
-        }
-        const s32 iStepTicks = ToTicks(fStep);
-
-        const Bm3OwnerTransform* pOwner = OwnerTransformOf(*pSet, copy);
-        f32 afBasis[9];
-        std::memcpy(afBasis, IDENTITY_BASIS, sizeof(afBasis));
-        if (pSet->ownerBasis != nullptr) {
-            pSet->ownerBasis(&copy, pFrame->fGlobalScale, afBasis);
-        }
-        ctx.pfParentPos = pOwner != nullptr ? pOwner->afPosition : ZERO_VECTOR;
-        ctx.pfParentRot = pOwner != nullptr ? pOwner->afRotation : NO_ROTATION;
-        ctx.pfParentScale = pOwner != nullptr ? pOwner->afScale : ZERO_VECTOR;
-        ctx.pfParentMatrix = afBasis;
-
-        if (copy.uEnd <= copy.uFirst || copy.uEnd > pSet->uParticleCapacity) {
+        pSlot->uDrawnCount = 0;
+        const Bm3ParentView parent = Bm3ViewParent(s, pSlot->pParent);
+        f32 fStep = 0.0f;
+        if (!parent.bLive || !Bm3SlotStep(pSlot, parent, s->ePlace, fFrameDt, true, &fStep)) {
             continue;
         }
-        const u32 uRange = copy.uEnd - copy.uFirst;
-        const u32 uVisit = std::min(uRange, copy.uEmitted);
-        // Oldest first: the uVisit records before `next`, around the ring.
-        const u32 uNewest = (copy.uNext + uRange - copy.uFirst) % uRange;     // one past the newest
-        for (u32 j = 0; j < uVisit; ++j) {
-            const u32 uIndex = copy.uFirst + (uNewest + uRange - uVisit + j) % uRange;
-            Bm3Particle& particle = pSet->pParticles[uIndex];
+        c->fDt = fStep;     // the kind's slot step sees the slot's own step
+        ctx.pfParentPos = parent.pfPosition;
+        ctx.pfParentRot = parent.pfRotation;
+        ctx.pfParentScale = parent.pfScale;
+        if (s->parentMatrixFn != nullptr) {
+            s->parentMatrixFn(parent.pfScale, parent.pfRotation, c->fUniformScale, parent.pfBasis, afMatrix);
+            ctx.pfParentMatrix = afMatrix;
+        } else {
+            ctx.pfParentMatrix = parent.pfBasis;
+        }
+        if (s->pKind != nullptr && s->pKind->pfnSlotStep != nullptr) {
+            s->pKind->pfnSlotStep(pSlot, c, &ctx, s);
+        }
+        const s32 iStep = Bm3StepTicks(fStep);
+        if (pSlot->uRingBase >= pSlot->uRingEnd || pSlot->uRingEnd > s->particleTotal ||
+            pSlot->uRingHead < pSlot->uRingBase || pSlot->uRingHead > pSlot->uRingEnd) {
+            c->fDt = fFrameDt;
+            continue;
+        }
+        const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
+        const u32 uHead = pSlot->uRingHead - pSlot->uRingBase;     // one past the newest
+        const u32 uLive = pSlot->uEmittedCount < uRange ? pSlot->uEmittedCount : uRange;
+        for (u32 j = 0; j < uLive; ++j) {
+            const u32 uIndex = pSlot->uRingBase + (uHead + uRange - uLive + j) % uRange;
+            Bm3Particle& particle = s->particles[uIndex];
             const s32 iOldAge = particle.iAge;
-            const bool bBorn = iOldAge <= 0;
-            const bool bLives = particle.uHeld != 0 || particle.uLooping != 0;
-            // A particle past its lifetime no longer ages: a dead one stays
-            // dead and a held one stays at the end of its life.
-            if (particle.iAge <= particle.iLifetime) {
-                particle.iAge = AddTicks(particle.iAge, iStepTicks);
+            const bool bNewborn = iOldAge <= 0;
+            if (!AgeParticle(particle, iStep)) {
+                continue;   // born later in the step, or over
             }
-            if (particle.uLooping != 0 && particle.iLifetime > 0 && particle.iAge > particle.iLifetime) {
-                particle.iAge = (particle.iAge - 1) % particle.iLifetime + 1;
-            }
-            if (particle.iAge <= 0) {
-                continue;   // born later in the step
-            }
-            if (particle.iAge > particle.iLifetime && !bLives) {
-                continue;   // dead
-            }
+            ctx.fDt = fStep + (bNewborn ? static_cast<f32>(iOldAge) * 0.0001f : 0.0f);
             ctx.pParticle = &particle;
-            ctx.fDt = fStep + (bBorn ? static_cast<f32>(iOldAge) / BM3_TICKS_PER_UNIT : 0.0f);
-            ctx.uFirstUpdate = bBorn ? 1 : 0;
-            ctx.fAgeRatio = particle.iLifetime > 0 ? static_cast<f32>(particle.iAge) / static_cast<f32>(particle.iLifetime)
-                                                   : 1.0f;
-            for (u32 c = 0; c < 3; ++c) {
-                ctx.afPosition[c] = ctx.pfParentPos[c];
-                ctx.afVelocity[c] = 0.0f;
-                ctx.afColor[c] = 1.0f;
-            }
-            ctx.pfVelocitySlot = nullptr;
-            ctx.pfRotation = ZERO_VECTOR;
+            ctx.fAgeRatio = static_cast<f32>(particle.iAge) / static_cast<f32>(Bm3LifeSpan(particle.iLifetime));
+            ctx.uFirstUpdate = bNewborn ? 1 : 0;
             ctx.pData = particle.pData;
             ctx.uParticle = uIndex;
-            Bm3RunStageList(pSet->pUpdateStages, &ctx);
-            std::memcpy(particle.afPosition, ctx.afPosition, sizeof(particle.afPosition));
-            if (pSet->uLiveCount < pSet->uParticleCapacity) {
-                pSet->puLiveIndices[pSet->uLiveCount++] = uIndex;
+            ctx.pfRotation = ZERO3;
+            ctx.pfVelocitySlot = nullptr;
+            for (u32 k = 0; k < 3; ++k) {
+                ctx.afPosition[k] = parent.pfPosition[k];
+                ctx.afVelocity[k] = 0.0f;
+                ctx.afScale[k] = 0.0f;
+                ctx.afColor[k] = 1.0f;
             }
-            ++copy.uLiveCount;
+            if (s->stageLists[1] != nullptr) {
+                Bm3RunStageList(s->stageLists[1], &ctx);
+            }
+            ctx.uModule = s->uFirstAffector;
+            std::memcpy(particle.afPosition, ctx.afPosition, sizeof(particle.afPosition));
+            if (s->drawnCount < s->particleTotal) {
+                s->drawnIndices[s->drawnCount++] = uIndex;
+            }
+            ++pSlot->uDrawnCount;
         }
+        c->fDt = fFrameDt;
     }
-    pFrame->uLiveTotal += pSet->uLiveCount;
+    c->uLiveTotal += s->drawnCount;
 }

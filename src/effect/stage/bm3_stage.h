@@ -63,18 +63,13 @@ struct Bm3Particle {
     u8* pData;              // stage-data block
 };
 
-// One owner's share of an emitter: a ring of particle records first..end-1.
-struct Bm3EmitterCopy {
-    u32 auSchedule[7];      // emission schedule of the runtime
-    const void* pOwner;     // Bm3OwnerRecord under a generator particle, else the owner transform
-    s32 iStartDelay;        // ticks; negative while the copy waits
-    u32 uLiveCount;
-    u32 uNext;              // one past the newest particle's record
-    u32 uFirst;
-    u32 uEnd;
-    u32 uEmitted;
-    u8 uOwnerLive;          // under the root: the runtime's verdict on the owner
-};
+// The span a particle's age runs over: its lifetime in ticks, or one time
+// unit when the lifetime is 0 or less (so a looping age wraps within a span
+// and the age ratio is always defined).
+inline s32 Bm3LifeSpan(s32 iLifetime)
+{
+    return iLifetime > 0 ? iLifetime : static_cast<s32>(BM3_TICKS_PER_UNIT);
+}
 
 // The step record an update context's `pFrame` points at.
 struct Bm3StepParams {
@@ -82,7 +77,6 @@ struct Bm3StepParams {
     f32 fGlobalScale;
     f32 afTarget[3];
     u8 uZeroStep;
-    u32 uLiveTotal;
 };
 
 // Context head, common to the three lists.

@@ -1,0 +1,542 @@
+// The world map screen on its package and a scenario fixture: the main
+// menu's keys, pointer and results; the dungeon list's order, scrolling,
+// arrows, NEW marks and refusals; the city menu's flags and the mouse-decide
+// setting; the map's glide and hidden spots; the quest rate's text; the
+// shared state bodies; damaged packages.
+#include <cmath>
+#include <cstring>
+
+#include "data/collectibles.h"
+#include "data/scenario_events.h"
+#include "data/quest_table.h"
+#include "data/scenario_tables.h"
+#include "front/front_fixture.h"
+#include "front/world_map_top.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "tools/scenario_table_writer.h"
+#include "tools/world_package_writer.h"
+
+namespace {
+
+using namespace fronttest;
+
+std::string Name2(const char* pszFormat, s32 i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), pszFormat, i);
+    return sz;
+}
+
+// Dungeons with an unlocked quest in the fixture (4, 7 and 9 stay closed).
+const std::vector<s32> kOpenDungeons = {10, 2, 5, 0, 8, 3, 1, 6};
+
+class WorldMap : public FrontTest {
+protected:
+    void SetUp() override
+    {
+        FrontTest::SetUp();
+        std::vector<std::vector<MouseRectDesc>> groups(10);
+        groups[1] = WorldMenuRects();
+        groups[2] = DungeonListRects();
+        groups[3] = CityMenuRects();
+        m_in.BindRects(WriteMouseRectFile(groups));
+        SetMouseDecideDisabled(false);
+
+        // Flags: one quest per dungeon ("dNN", unlocked by "Op_dNN"), the
+        // rated quests "r0".."r7", the city and one character's news.
+        std::vector<FlagDefDesc> flags = {{FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
+                                            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_adv507_n00_00"},
+                                            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv507_n00_00"}};
+        std::vector<QuestDesc> quests;
+        for (s32 d = 0; d < 11; ++d) {
+            flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("d%02d", d)});
+            flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("Op_d%02d", d)});
+            QuestDesc q;
+            q.name = Name2("d%02d", d);
+            q.iDungeon = s16(d);
+            quests.push_back(q);
+        }
+        for (s32 r = 0; r < 8; ++r) {
+            flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("r%d", r)});
+        }
+        ReleaseFlagTable();
+        m_flags = WriteFlagTable(flags);
+        BindFlagTable(m_flags.data(), m_flags.size());
+        m_quests = WriteQuestTable(quests);
+        BindQuestTable(m_quests.data(), m_quests.size());
+        for (s32 d : kOpenDungeons) {
+            SetFlag(Name2("Op_d%02d", d).c_str(), 1);
+        }
+
+        std::vector<TextTableEntry> help = FrontHelpTexts();
+        for (s32 i = 0; i < 7; ++i) {
+            help.push_back(TextEntry("WORLD_MENU_HELP", "world " + std::to_string(i)));
+        }
+        for (const char* pszKey : {"WORLD_TOP_HELP", "DUNGEON_TOP_HELP", "DUNGEON_MENU_HELP", "CITY_TOP_HELP",
+                                   "CITY_MENU_HELP"}) {
+            help.push_back(TextEntry(pszKey, pszKey));
+        }
+        std::vector<TextTableEntry> stage;
+        for (s32 d = 0; d < 11; ++d) {
+            stage.push_back(TextEntry(Name2("DUNGEON%02d", d).c_str(), Name2("Dungeon %d", d)));
+        }
+        ReleaseGameTexts();
+        m_texts.files["HELP"] = WriteTextTable(help);
+        m_texts.files["STAGE"] = WriteTextTable(stage);
+        InitGameTexts();
+        BindGameTextTables();
+
+        ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
+                            WriteUiPackage(CommonUiElements())),
+                  0);
+        GetCommonUi().Build();
+    }
+    void TearDown() override
+    {
+        Top().Release();
+        BindEventTable(nullptr, 0);
+        BindQuestTable(nullptr, 0);
+        BindQuestEvTable(nullptr, 0);
+        SetMouseDecideDisabled(false);
+        FrontTest::TearDown();
+    }
+    static CWorldMapTop& Top() { return GetWorldMapTop(); }
+
+    void Build(const std::vector<u8>& package)
+    {
+        Top().Init();
+        if (!package.empty()) {
+            LoadImage(Top().GetPack(), GetGameMem()->GetPool(WORLD_POOL_NAME), package);
+        }
+        Top().Bind();
+    }
+    void Build() { Build(WriteUiPackage(WorldUiElements())); }
+    // The world opened with the open dungeons listed, as the task opens it.
+    void OpenWorld()
+    {
+        Top().OpenWorld();
+        s32 aiIds[DUNGEON_COUNT] = {};
+        bool abAny[DUNGEON_COUNT] = {};
+        const s32 n = ListOpenDungeons(aiIds, abAny);
+        u8 abNew[DUNGEON_COUNT] = {};
+        for (s32 i = 0; i < n; ++i) {
+            abNew[i] = abAny[i] ? 1 : 0;
+        }
+        Top().SetDungeonList(n, aiIds, abNew);
+        Top().SetQuestNewMark(abNew, n);
+        ASSERT_TRUE(Until([&] { return Top().IsOpened(); }));
+    }
+    void Frame()
+    {
+        SampleInput();
+        GetCommonUi().Update(1.0f);
+        GetCommonUi().Calc();
+        Top().Update(1.0f);
+        Top().Calc();
+        Top().Draw();
+    }
+    template <class F>
+    bool Until(F done)
+    {
+        for (s32 f = 0; f < 200; ++f) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    void Tap(u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        Frame();
+    }
+    void PointAtWorld(const std::string& name)
+    {
+        f32 fX = 0.0f;
+        f32 fY = 0.0f;
+        ASSERT_TRUE(FindWorldRectCentre(name, &fX, &fY)) << name;
+        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(fY * 544.0f / 1080.0f));
+    }
+    void OpenList()
+    {
+        Top().OpenDungeonList();
+        Top().ResetDungeonResult();
+        ASSERT_TRUE(Until([&] { return Top().GetDungeonList().IsState(2); }));
+    }
+    std::vector<s32> ListedIds()
+    {
+        std::vector<s32> out;
+        for (s32 i = 0; i < Top().GetDungeonList().GetCount(); ++i) {
+            out.push_back(Top().GetDungeonList().GetId(i));
+        }
+        return out;
+    }
+    static std::string Line2()
+    {
+        const char* psz = GetHelpWinUi().GetLine(1).pszText;
+        return psz != nullptr ? psz : "(null)";
+    }
+
+    std::vector<u8> m_quests;
+    std::vector<u8> m_questEvs;
+    std::vector<u8> m_events;
+};
+
+TEST_F(WorldMap, MainMenuWrapsTakesTheHoverOverKeysAndAnswersEachResult)
+{
+    Build();
+    OpenWorld();
+    CWorldMenuUi& menu = Top().GetMenu();
+    EXPECT_EQ(Line2(), "world 0");
+    Tap(kUp);
+    EXPECT_EQ(menu.GetCursor(), 6) << "up from 0 wraps";
+    EXPECT_EQ(Line2(), "world 6");
+    Tap(kDown);
+    EXPECT_EQ(menu.GetCursor(), 0) << "down from 6 wraps";
+    PointAtWorld("world_config");
+    Tap(kDown);
+    EXPECT_EQ(menu.GetCursor(), 5) << "the pointer wins over the key";
+    PointAway();
+    Frame();
+
+    struct Case {
+        u32 uButton;
+        s32 iResult;
+    };
+    for (const Case& c : {Case{kStart, WORLD_MENU_SAVE}, Case{kCancel, WORLD_MENU_CANCELLED},
+                          Case{kDecide, WORLD_MENU_DECIDED}}) {
+        Top().ResetMenuResult();
+        Tap(c.uButton);
+        EXPECT_EQ(Top().GetMenuResult(), c.iResult) << c.uButton;
+        Tap(kDown);
+        EXPECT_EQ(menu.GetCursor(), 5) << "a menu with a result takes no keys";
+    }
+    // NEW: entry 0 from the open uncleared quests; entry 1 without events or news stays off.
+    EXPECT_TRUE(menu.GetNewFlag(0));
+    EXPECT_FALSE(menu.GetNewFlag(1));
+    for (s32 i = 2; i < WORLD_MENU_ENTRIES; ++i) {
+        EXPECT_FALSE(menu.GetNewFlag(i));
+    }
+    // The selected entry slides to 23, the others rest at 0.
+    EXPECT_FLOAT_EQ(menu.GetSlide(5), WORLD_MENU_SLIDE);
+    EXPECT_FLOAT_EQ(menu.GetSlide(0), 0.0f);
+}
+
+TEST_F(WorldMap, DungeonListKeepsTheFixedOrderScrollsAndShowsItsArrows)
+{
+    Build();
+    // Given in any order, with repeats and ids that are no dungeon.
+    const s32 aiIds[] = {6, 1, 3, 8, 0, 5, 2, 10, 6, 42, -1};
+    const u8 abNew[] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1};
+    Top().OpenWorld();
+    Top().SetDungeonList(11, aiIds, abNew);
+    CWorldMenuSubUi& list = Top().GetDungeonList();
+    EXPECT_EQ(ListedIds(), (std::vector<s32>{0, 5, 8, 3, 1, 6, 2, 10}));
+    // One plate group per entry, up to the seven the model has.
+    const u8* pMask = list.GetGroupMask(0);
+    ASSERT_NE(pMask, nullptr);
+    for (s32 g = 0; g < WORLD_LIST_PLATES; ++g) {
+        EXPECT_EQ(pMask[g], 1) << g;
+    }
+    ASSERT_TRUE(Until([&] { return Top().IsOpened(); }));
+    OpenList();
+    EXPECT_EQ(list.GetRowName(0), std::string("Dungeon 0"));
+    EXPECT_TRUE(list.GetRowNew(1)) << "dungeon 5 carries its byte";
+    EXPECT_FALSE(list.GetUpArrow().IsPlaying());
+    EXPECT_TRUE(list.GetDownArrow().IsState(UI_STATE_APPEAR) || list.GetDownArrow().IsState(UI_STATE_SHOWN));
+
+    // Down to the last row of the window, then one more: the window scrolls.
+    for (s32 i = 0; i < 5; ++i) {
+        Tap(kDown);
+    }
+    EXPECT_EQ(list.GetTop(), 0);
+    Tap(kDown);
+    EXPECT_EQ(list.GetCursor(), 6);
+    EXPECT_EQ(list.GetTop(), 1);
+    EXPECT_EQ(list.GetSelectedDungeon(), 2);
+    EXPECT_EQ(list.GetRowName(0), std::string("Dungeon 5"));
+    EXPECT_TRUE(list.GetUpArrow().IsInOrLoop());
+    Tap(kDown);
+    EXPECT_EQ(list.GetTop(), 2);
+    EXPECT_TRUE(list.GetDownArrow().IsState(UI_STATE_VANISH)) << "no rows remain below";
+    Tap(kDown);
+    EXPECT_EQ(list.GetCursor(), 0) << "down from the last wraps";
+    EXPECT_EQ(list.GetTop(), 0);
+    EXPECT_TRUE(list.GetUpArrow().IsState(UI_STATE_OUT));
+    Tap(kUp);
+    EXPECT_EQ(list.GetCursor(), 7);
+    EXPECT_EQ(list.GetTop(), 2);
+    // The pointer on row 3 of the window.
+    PointAtWorld("qutitle_04");
+    Frame();
+    EXPECT_EQ(list.GetCursor(), 5);
+    EXPECT_EQ(list.GetSelectedDungeon(), 6);
+}
+
+TEST_F(WorldMap, DungeonListRefusesADungeonWithoutQuestsAndFollowsTheQuestState)
+{
+    SetFlag("d05", 1);  // dungeon 5's only quest is cleared
+    Build();
+    OpenWorld();
+    CWorldMenuSubUi& list = Top().GetDungeonList();
+    EXPECT_EQ(ListedIds(), (std::vector<s32>{0, 5, 8, 3, 1, 6, 2, 10})) << "closed dungeons left out";
+    OpenList();
+    EXPECT_TRUE(list.GetRowNew(0));
+    EXPECT_FALSE(list.GetRowNew(1)) << "every quest of dungeon 5 is cleared";
+
+    // Dungeon 4 has no open quest: deciding it is refused and the list stays.
+    const s32 aiIds[] = {4, 0};
+    const u8 abNew[] = {1, 1};
+    Top().SetDungeonList(2, aiIds, abNew);
+    Top().SelectDungeon(4);
+    list.RefreshNames();
+    ASSERT_EQ(ListedIds(), (std::vector<s32>{0, 4}));
+    for (s32 g = 0; g < WORLD_LIST_PLATES; ++g) {
+        EXPECT_EQ(list.GetGroupMask(0)[g], g < 2 ? 1 : 0) << "plate " << g;
+    }
+    EXPECT_EQ(list.GetCursor(), 1);
+    Tap(kDecide);
+    EXPECT_EQ(Top().GetDungeonResult(), WORLD_MENU_NONE);
+    EXPECT_TRUE(list.IsState(2));
+    Tap(kUp);
+    Tap(kDecide);
+    EXPECT_EQ(Top().GetDungeonResult(), WORLD_MENU_DECIDED);
+    EXPECT_EQ(Top().GetSelectedDungeon(), 0);
+    Top().ResetDungeonResult();
+    Tap(kStart);
+    EXPECT_EQ(Top().GetDungeonResult(), WORLD_MENU_SAVE);
+}
+
+TEST_F(WorldMap, CityMenuFollowsDueEventsAndGivesTheMouseBackOnARefusal)
+{
+    m_events = WriteEventTable({{"town2", EVENT_TIMING_CITY, 0, 0, 0, 0, {{"City_Id", "==2"}}}});
+    BindEventTable(m_events.data(), m_events.size());
+    SetFlag("Op_adv507_n00_00", 1);
+    Build();
+    OpenWorld();
+    EXPECT_TRUE(Top().GetMenu().GetNewFlag(1)) << "a city event is due";
+    Top().OpenCityMenu();
+    CWorldCityMenuUi& city = Top().GetCityMenu();
+    EXPECT_TRUE(IsMouseDecideDisabled()) << "the menu reads clicks itself";
+    ASSERT_TRUE(Until([&] { return city.IsLooping(); }));
+    for (s32 i = 0; i < WORLD_CITY_ENTRIES; ++i) {
+        const bool bCity2 = i == 2;
+        EXPECT_EQ(city.GetEnabled(i), bCity2 || i == WORLD_CITY_NEWS) << i;
+        EXPECT_EQ(city.GetNewFlag(i), bCity2 || i == WORLD_CITY_NEWS) << i;
+    }
+    // City 0 has no event: refused, the left button is decide again.
+    Tap(kDecide);
+    EXPECT_EQ(Top().GetCityResult(), WORLD_MENU_NONE);
+    EXPECT_FALSE(IsMouseDecideDisabled());
+    // Up from 0 wraps to the news; the pointer on city 2 and a click decide it.
+    Tap(kUp);
+    EXPECT_EQ(Top().GetCityCursor(), WORLD_CITY_NEWS);
+    PointAtWorld("city_tiska");
+    Frame();
+    EXPECT_EQ(Top().GetCityCursor(), 2);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(Top().GetCityResult(), WORLD_MENU_DECIDED);
+    // The map follows the city cursor; the news entry hides the marker and keeps the offset.
+    Top().FocusSpot(false);
+    EXPECT_EQ(u32(Top().GetMap().GetFocusedSpot()), 0x80000002u);
+}
+
+TEST_F(WorldMap, CityMenuOpenedWithTheMouseDecideOffRestoresOff)
+{
+    SetMouseDecideDisabled(true);
+    Build();
+    OpenWorld();
+    Top().OpenCityMenu();
+    ASSERT_TRUE(Until([&] { return Top().GetCityMenu().IsLooping(); }));
+    Tap(kDecide);
+    EXPECT_TRUE(IsMouseDecideDisabled());
+    Tap(kCancel);
+    EXPECT_EQ(Top().GetCityResult(), WORLD_MENU_CANCELLED);
+    EXPECT_TRUE(IsMouseDecideDisabled());
+}
+
+TEST_F(WorldMap, MapGlidesToASpotAndSnapsOnThePredictedFrame)
+{
+    Build();
+    OpenWorld();
+    CWorldMapUi& map = Top().GetMap();
+    for (s32 n = 0; n < 11; ++n) {
+        const s32 iNode = map.FindNodeIndex(0, Name2("j_d_%02d", n == 10 ? 12 : n).c_str());
+        ASSERT_GE(iNode, 0);
+        const Matrix44* pWorld = map.GetModelInst(0, -1)->GetWorldMatrix(iNode);
+        const bool bHidden = pWorld->row[0].x == 0.0f && pWorld->row[1].y == 0.0f;
+        EXPECT_EQ(bHidden, n == 4 || n == 7 || n == 9) << "dungeon " << n;
+        EXPECT_EQ(map.IsDungeonListed(n), !bHidden) << n;
+    }
+
+    // Settled on city 0 (238, 14), the map glides to dungeon 2 (604, -188).
+    // The x delta is the larger: |366 x 0.9^k| < 0.03 first holds for k = 90,
+    // so 90 frames glide and the 91st snaps.
+    map.FocusCity(0);
+    ASSERT_TRUE(Until([&] { return map.GetOffset().x == 238.0f && map.GetOffset().y == 14.0f; }));
+    const f64 fGlides = std::ceil(std::log(0.03 / 366.0) / std::log(0.9));
+    ASSERT_EQ(fGlides, 90.0);
+    ASSERT_LT(std::fabs(202.0 * std::pow(0.9, 90.0)), 0.03);
+    Top().GetDungeonList().SelectDungeon(2);
+    Top().FocusSpot(true);
+    EXPECT_EQ(map.GetFocusedSpot(), 2);
+    EXPECT_TRUE(map.GetPlacePlayer().IsVisible(0));
+    for (s32 f = 0; f < 90; ++f) {
+        Frame();
+    }
+    EXPECT_NE(map.GetOffset().x, 604.0f);
+    EXPECT_LT(std::fabs(map.GetOffset().x - 604.0f), 0.03f);
+    Frame();
+    EXPECT_EQ(map.GetOffset().x, 604.0f);
+    EXPECT_EQ(map.GetOffset().y, -188.0f);
+
+    // Focusing it again restarts nothing; the news entry hides the marker only.
+    Frame();
+    const s32 iClip = map.GetPlacePlayer().GetCurClip(0);
+    Top().FocusSpot(true);
+    EXPECT_EQ(map.GetPlacePlayer().GetCurClip(0), iClip);
+    map.FocusCity(WORLD_CITY_NEWS);
+    EXPECT_FALSE(map.GetPlacePlayer().IsVisible(0));
+    EXPECT_EQ(map.GetTargetOffset().x, 604.0f);
+    map.FocusCity(1);
+    EXPECT_EQ(map.GetTargetOffset().x, -56.0f);
+    EXPECT_EQ(map.GetTargetOffset().y, -68.0f);
+}
+
+TEST_F(WorldMap, QuestRateDrawsOneDecimalAndZeroWithoutCountedQuests)
+{
+    std::vector<QuestEvDesc> records;
+    for (s32 r = 0; r < 8; ++r) {
+        records.push_back({Name2("r%d", r), 0, 1});
+    }
+    records.push_back({"uncounted", 0, 0});
+    m_questEvs = WriteQuestEvTable(records);
+    BindQuestEvTable(m_questEvs.data(), m_questEvs.size());
+    for (s32 r = 0; r < 7; ++r) {
+        SetFlag(Name2("r%d", r).c_str(), 1);
+    }
+    Build();
+    EXPECT_STREQ(Top().GetQuestRate().GetText(), "87.5%");
+
+    BindQuestEvTable(nullptr, 0);
+    Top().Release();
+    Build();
+    EXPECT_STREQ(Top().GetQuestRate().GetText(), "0.0%");
+}
+
+TEST_F(WorldMap, SharedStateBodiesActOnlyFromTheirStates)
+{
+    Build();
+    CWorldCitySpotUi& spot = Top().GetCitySpot();
+    EXPECT_TRUE(spot.Open());
+    EXPECT_FALSE(spot.Open()) << "already coming in";
+    ASSERT_TRUE(Until([&] { return spot.IsState(2); }));
+    spot.PlayNewsLoop();
+    EXPECT_TRUE(spot.IsState(3));
+    EXPECT_FALSE(spot.Close()) << "the second loop is closed only after returning to 2";
+    spot.PlayBackFromNews();
+    EXPECT_TRUE(IsUiState2(spot));
+    EXPECT_TRUE(spot.Close());
+    EXPECT_TRUE(spot.IsState(4));
+    for (s32 n : {1, 3, 5}) {
+        spot.PlayState(0, n, 1.0f, UI_PLAY_BOTH);
+        EXPECT_FALSE(CloseFromInOrLoop2(&spot)) << n;
+        EXPECT_TRUE(spot.IsState(n));
+    }
+    CWorldLeftUi& left = Top().GetLeft();
+    EXPECT_FALSE(left.Close()) << "not open";
+    left.Open();
+    EXPECT_TRUE(left.Close());
+    EXPECT_TRUE(left.IsState(2));
+}
+
+TEST_F(WorldMap, ForcedModeShowsTheChosenDungeonAndTheFrameOfTheMenu)
+{
+    Build();
+    OpenWorld();
+    // Forced mode leaves out the map and the list.
+    OpenList();
+    Frame();
+    size_t uBefore = DrawCount();
+    Frame();
+    const size_t uNormal = DrawCount() - uBefore;
+    Top().SetForcedQuest(true);
+    uBefore = DrawCount();
+    Frame();
+    EXPECT_LT(DrawCount() - uBefore, uNormal);
+    Top().SetForcedQuest(false);
+    Top().CloseDungeonList();
+    Top().SetMenuResult(0);
+    Top().SetDungeonResult(0);
+    Top().SelectDungeon(10);
+    EXPECT_EQ(Top().GetDungeonList().GetCursor(), 7);
+    EXPECT_EQ(Top().GetDungeonList().GetTop(), 2) << "the selected row is kept inside the window";
+    Top().OpenDungeonList();
+    Top().ShowDungeon();
+    Top().SetForcedQuest(true);
+    EXPECT_TRUE(Top().GetDungeonBg().IsState(0));
+    EXPECT_TRUE(Top().GetDungeonList().IsState(3));
+    uBefore = DrawCount();
+    for (s32 f = 0; f < 20; ++f) {
+        Frame();
+    }
+    EXPECT_GT(DrawCount(), uBefore);
+    Top().CloseForQuest();
+    EXPECT_TRUE(Top().GetMenu().IsState(6));
+}
+
+// Packages cut short or missing elements bind without reading past their
+// bytes (the sanitizer watches): the widgets stay empty and the menus still
+// answer cancel; a release gives back every arena block.
+TEST_F(WorldMap, DamagedPackagesLeaveEmptyWidgetsThatStillAnswer)
+{
+    Top().Init();
+    EXPECT_FALSE(Top().Load()) << "no registry entry";
+    const std::vector<u8> whole = WriteUiPackage(WorldUiElements());
+    std::vector<std::vector<u8>> cases = {{}};
+    for (size_t uCut : {size_t(7), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+        cases.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(uCut));
+    }
+    for (const char* pszMissing : {"MAP", "MENU", "MENU_01", "QUEST", "DUN_BG", "CITY", "CITY_W", "PLACE"}) {
+        std::vector<UiElementDesc> elements = WorldUiElements();
+        std::erase_if(elements, [&](const UiElementDesc& e) { return e.name == pszMissing; });
+        cases.push_back(WriteUiPackage(elements));
+    }
+    std::vector<size_t> blocks;
+    for (s32 a = 0; a < ARENA_COUNT; ++a) {
+        blocks.push_back(ArenaBlocks(a));
+    }
+    cases.push_back(whole);
+    for (size_t c = 0; c < cases.size(); ++c) {
+        Build(cases[c]);
+        Top().OpenWorld();
+        const s32 aiIds[] = {0, 5};
+        const u8 abNew[] = {1, 0};
+        Top().SetDungeonList(2, aiIds, abNew);
+        for (s32 f = 0; f < 20; ++f) {
+            Frame();
+        }
+        Top().GetDungeonList().SelectDungeon(5);
+        Top().FocusSpot(true);
+        Top().ShowDungeon();
+        Top().OpenCityMenu();
+        for (s32 f = 0; f < 20; ++f) {
+            Frame();
+        }
+        Top().CloseCityMenu();
+        EXPECT_TRUE(Top().GetMenu().IsLooping()) << c;
+        Tap(kCancel);
+        EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_CANCELLED) << c;
+        Top().CloseAll();
+        Top().Release();
+        for (s32 a = 0; a < ARENA_COUNT; ++a) {
+            EXPECT_EQ(ArenaBlocks(a), blocks[size_t(a)]) << "arena " << a << " after case " << c;
+        }
+    }
+}
+
+}  // namespace

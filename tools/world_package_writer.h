@@ -1,0 +1,33 @@
+// The world map screen's UI package ("UI"/"WORLD") and its mouse rectangles
+// (sections 1, 2 and 3 of the rectangle file), with clips of known lengths
+// so that a test can count the frames a state takes.
+//
+//   std::vector<u8> package = WriteUiPackage(WorldUiElements());
+//   groups[1] = WorldMenuRects();  groups[2] = DungeonListRects();  groups[3] = CityMenuRects();
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_WORLD_UI_PATH = "ui/world.cat";
+constexpr s16 WORLD_CLIP_FRAMES = 6;    // every state clip that is not a loop
+constexpr s16 WORLD_LOOP_FRAMES = 12;   // a loop clip
+constexpr s32 WORLD_PICTURE_ENTRIES = 11;
+
+// Every element the world map builds: "MAP", "PLACE", "PLACE_CITY",
+// "PLACE_DUNGEON", "LEFT", "MENU", "MENU_01", "QUEST", "DUN_BG", "DUN_NAME",
+// "CITY", "CITY_W".
+std::vector<UiElementDesc> WorldUiElements();
+// Section 1: "world_quest" .. "world_exit" (1920 x 1080 reference space).
+std::vector<MouseRectDesc> WorldMenuRects();
+// Section 2: "qutitle_01" .. "qutitle_06".
+std::vector<MouseRectDesc> DungeonListRects();
+// Section 3: "city_sor", "city_calva", "city_tiska", "city_ombr", "city_news".
+std::vector<MouseRectDesc> CityMenuRects();
+// The centre of a rectangle of the three sections (reference space); false
+// when the name is not among them.
+bool FindWorldRectCentre(const std::string& name, f32* pX, f32* pY);
