@@ -23,18 +23,6 @@ constexpr const char* kWeaponPack = "WEAPON_0";
 constexpr s32 kKindSlots = 32;
 constexpr s32 kCameraKind = 7;
 
-// The data's version word and the bytes after it; nothing without the word.
-void SplitVersion(const void* pData, s32 nSize, s32* pnVersion, ByteView* pRest)
-{
-    *pnVersion = 0;
-    *pRest = ByteView();
-    if (pData == nullptr || nSize < 4) {
-        return;
-    }
-    std::memcpy(pnVersion, pData, 4);
-    *pRest = ByteView(static_cast<const u8*>(pData) + 4, static_cast<size_t>(nSize) - 4);
-}
-
 CatAssetInfo* LoadedPack(CCatAsset* pSet, const char* pszName)
 {
     if (pSet == nullptr || !pSet->IsLoaded(pszName)) {
@@ -68,17 +56,10 @@ void CPlayableCharacter::LoadActionData(CCatAsset* pSet, CatAssetInfo* pMotionPa
     (void)pSet;
     s32 nSize = 0;
     const void* pAnime = PackData(pMotionPack, "ANIME", &nSize);
-    s32 nVersion = 0;
-    ByteView rest;
-    SplitVersion(pAnime, nSize, &nVersion, &rest);
-    ReadActionTable(nVersion, rest, &m_ownActionTable, GetCharaName(), nullptr);
+    LoadActionTable(&m_ownActionTable, ByteView(pAnime, pAnime != nullptr ? size_t(nSize) : 0));
     const void* pAttack = PackData(pMotionPack, "ATTACK", &nSize);
     if (pAttack != nullptr) {
-        SplitVersion(pAttack, nSize, &nVersion, &rest);
-        size_t uNext = 0;
-        if (ReadComboTable(nVersion, rest, &m_comboTable, &uNext)) {
-            ReadAtkData(nVersion, rest.From(uNext), &m_atkData, GetCharaName(), nullptr);
-        }
+        LoadAtkData(&m_atkData, &m_comboTable, ByteView(pAttack, size_t(nSize)));
     }
 }
 
@@ -90,10 +71,7 @@ bool CPlayableCharacter::LoadAiData(CCatAsset* pSet, CatAssetInfo* pMotionPack)
     if (pAi == nullptr) {
         return false;
     }
-    s32 nVersion = 0;
-    ByteView rest;
-    SplitVersion(pAi, nSize, &nVersion, &rest);
-    ReadAiTable(nVersion, rest, &m_aiTable, nullptr);
+    LoadAiTable(&m_aiTable, ByteView(pAi, size_t(nSize)));
     return true;
 }
 
@@ -249,8 +227,6 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     m_stats.nLevel = nLevel;
     SetUp(pSetup != nullptr ? pSetup->pCameraMgr : nullptr);
     ResetActionTables();
-    m_ownActionTable.Clear();
-    m_nExtraActionTables = 0;
     // 3.
     CatAssetInfo* B = LoadedPack(P, kBasePack);
     const bool bCos = P->IsLoaded(kCosPack);
@@ -269,6 +245,7 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     }
     m_pCharaParamData = pParam;
     m_nCharaParamSize = pParam != nullptr ? nParamSize : 0;
+    LoadCharaParam(ByteView(pParam, size_t(m_nCharaParamSize)));
     // 6. The model rows and the attachment entries from the packs.
     for (CKmo*& p : m_apOwnMotion) {
         p = nullptr;
@@ -403,13 +380,7 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     SetDemoParam(pDemo, nSize);
     // 17. The action data, the motion tables and the weapon table bound.
     Restart();
-    m_pAtkData = &m_atkData;
-    m_pComboTable = &m_comboTable;
-    m_pComboCursor = &m_aComboCursor[0];
-    m_pPrevComboStep = nullptr;
-    m_pOwnActionTable = &m_ownActionTable;
-    m_ppMotionTable = m_apOwnMotion;
-    m_ppCameraMotionTable = m_apOwnCameraMotion;
+    BindActionData();
     BindWeaponTable();
     m_physics.SetCatAsset(P);
     // 18.
