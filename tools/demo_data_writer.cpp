@@ -60,7 +60,8 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder) || !WriteDemoPortraitPack(sFolder)) {
         return false;
     }
-    if (!WriteSoundDemoData(sFolder)) {
+    if (!WriteSoundDemoData(sFolder) ||
+        !WriteStorySoundBanks(sFolder, DemoStoryVoiceCues(), DemoStoryEffectCues())) {
         return false;
     }
     if (!WriteDemoAttackData(sFolder) || !WriteDemoCharaFiles(sFolder)) {

@@ -9,7 +9,7 @@
 
 std::vector<std::string> DemoVoiceCues()
 {
-    std::vector<std::string> cues;
+    std::vector<std::string> cues = DemoStoryVoiceCues();
     for (const SceneScriptDesc& s : DemoSceneScripts()) {
         for (std::string& cue : LipSyncVoiceCues(s.text)) {
             cues.push_back(std::move(cue));
@@ -35,6 +35,7 @@ bool WriteDemoLipSyncPack(const std::string& sFolder)
     out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
     CFnameListWriter list;
     list.Group("LIPSYNC").Entry({"MP"}, "adv/lipsync_mp.cat");
+    list.Group("LIPSYNCen").Entry({"MP"}, "adv/lipsync_mp.cat");
     const std::vector<u8> bytes = list.Build();
     std::ofstream fnm(sFolder + "/Fnames/lipsync.fnm", std::ios::binary);
     fnm.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -39,9 +39,24 @@ struct SceneScriptDesc {
 };
 std::vector<u8> WriteAdvScriptPack(const std::vector<SceneScriptDesc>& scripts);
 
-// The demo scenario: a syntax table with ASCII keywords, its tag and key
-// tables and one short script; written as "<folder>/adv/script_csv.cat" and
-// "<folder>/adv/adv_script.cat". False when a file cannot be written.
+// A small scenario for the parser: a syntax table with ASCII keywords, its
+// tag and key tables and one short script.
 std::vector<ScenarioTableDesc> DemoScenarioTables();
 std::vector<SceneScriptDesc> DemoSceneScripts();
+
+// The demo story scenario that the game plays: tables 0..16 whose syntax
+// table makes "{Cn:...}" command n, and the script of the label the story's
+// new game starts with ("adv000_1"): a background, the demo portrait coming
+// on stage, a chapter title, voiced talk lines of the portrait, a flag the
+// script sets and a block taken on it, an effect and the portrait leaving.
+constexpr const char* DEMO_STORY_LABEL = "adv000_1";
+std::vector<ScenarioTableDesc> DemoStoryTables();
+std::vector<SceneScriptDesc> DemoStoryScripts();
+// Voice cues of the story's talk lines, in order, and its effect cues.
+std::vector<std::string> DemoStoryVoiceCues();
+std::vector<std::string> DemoStoryEffectCues();
+// The story scenario as "<folder>/adv/script_csv.cat" and
+// "<folder>/adv/adv_script.cat" with their registry entries
+// "SCENARIO"/"SCRIPT"/"MAIN" and "SCENARIO"/"CSV" (Fnames/scenario_adv.fnm).
+// False when a file cannot be written.
 bool WriteDemoScenarioPacks(const std::string& sFolder);

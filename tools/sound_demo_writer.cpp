@@ -153,3 +153,18 @@ bool WriteSoundDemoData(const std::string& sFolder)
         .Entry({"ACTSEen", "ACB"}, "sound/actse_en.acb");
     return bOk && WriteFileBytes(sFolder + "/Fnames/sound.fnm", list.Build());
 }
+
+bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::string>& voiceCues,
+                          const std::vector<std::string>& effectCues)
+{
+    const std::string sSound = sFolder + "/sound/";
+    bool bOk = WriteFileBytes(sSound + "advse.acb", DemoBank("ADVSE", effectCues, kCategoryEffect, DemoSound::Chimes));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices));
+    CFnameListWriter list;
+    list.Group("SOUND")
+        .Entry({"ADVSE", "ACB"}, "sound/advse.acb")
+        .Entry({"ADV_VOICE", "ACB"}, "sound/adv_voice.acb")
+        .Entry({"ADV_VOICEen", "ACB"}, "sound/adv_voice_en.acb");
+    return bOk && WriteFileBytes(sFolder + "/Fnames/advsound.fnm", list.Build());
+}

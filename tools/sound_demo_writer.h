@@ -18,3 +18,9 @@ std::vector<std::string> DemoMusicCueNames();
 
 // False when a file cannot be written.
 bool WriteSoundDemoData(const std::string& sFolder);
+
+// The story scenes' banks "ADVSE" (effects) and "ADV_VOICE"/"ADV_VOICEen"
+// (talk-line voices) under sound/, with their registry
+// list Fnames/advsound.fnm. False when a file cannot be written.
+bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::string>& voiceCues,
+                          const std::vector<std::string>& effectCues);

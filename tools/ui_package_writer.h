@@ -64,6 +64,7 @@ std::vector<u8> WriteUiPackage(const std::vector<UiElementDesc>& elements);
 constexpr const char* DEMO_COMMON_UI_PATH = "ui/common.cat";
 // Every element the common UI builds from "UI"/"COMMON".
 std::vector<UiElementDesc> CommonUiElements();
-// The common package, the mouse-rectangle file and their registry list
+// The common package, the title's and the sound test's packages, the
+// mouse-rectangle file and their registry list
 // (Fnames/ui.fnm) under sFolder.
 bool WriteDemoUiFiles(const std::string& sFolder);

@@ -22,6 +22,7 @@
 #include "data/flow_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
+#include "adv/adv_scene_links.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
@@ -76,7 +77,7 @@ const LinkRow kLinkTable[] = {
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
-    {"FlowScene", LINK_NOT_BUILT, "story scenes"},
+    {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_NOT_BUILT, "action stage"},
     {"FlowWorldMap", LINK_NOT_BUILT, "world map"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
@@ -192,6 +193,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
+    SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).

@@ -5,6 +5,7 @@
 
 #include "data/collectibles.h"
 #include "data/flag_store.h"
+#include "data/game_text.h"
 #include "sound/game_sound.h"
 
 namespace {
@@ -67,6 +68,11 @@ s32 StopBgm(s32 iFadeFrames)
 bool IsBgmSet()
 {
     return s_szBgmName[0] != '\0';
+}
+
+const char* GetSoundText(const char* pszKey, s32 iOccurrence)
+{
+    return GetTableText(TEXT_KIND_SOUNDTEXT, pszKey, iOccurrence);
 }
 
 const char* GetBgmName()

@@ -23,6 +23,9 @@ bool IsBgmSet();
 const char* GetBgmName();  // "" when none
 // Forgets the music name (start-up and tests).
 void ClearBgmName();
+// A text of the music titles' table (SOUNDTEXT) by key and occurrence; null
+// when there is none.
+const char* GetSoundText(const char* pszKey, s32 iOccurrence);
 
 s32 PlaySe(const char* pszBank, const char* pszCue, KORVEX::ISoundPlaybackCallback* pCallback, s32 iFadeFrames);
 s32 PlayVoice(const char* pszBank, const char* pszCue, KORVEX::ISoundPlaybackCallback* pCallback);

@@ -207,7 +207,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
     const std::vector<std::string> constructed = progtest::LogWith("construct ");
     const std::vector<std::string> destroyed = progtest::LogWith("destroy ");
     ASSERT_FALSE(constructed.empty());
-    EXPECT_EQ(constructed.front(), "construct 3 screen-capture texture set CrossFadeTex");
+    EXPECT_EQ(constructed.front(), "construct 1 the story-scene state (parameter block and scene object)");
     EXPECT_EQ(constructed.back(), "construct 58 game platform callback record");
     std::vector<std::string> reversed;
     for (auto it = constructed.rbegin(); it != constructed.rend(); ++it) {

@@ -19,6 +19,7 @@
 #include "platform/headless/headless_config.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
+#include "portrait/face_host.h"
 #include "system/csystem.h"
 #include "system/csystemerrormessagebox.h"
 #include "system/pause_state.h"
@@ -155,12 +156,30 @@ public:
     s32 iStagePauseMenu = 0;
 };
 
+// Notes each call; the portrait host is set up for the run's device as the
+// game does (a story scene loads portraits with it).
 class TestClientHooks : public CDeviceClientHooks {
 public:
-    void InitPortraitRuntime() override { Note("client:InitPortraitRuntime"); }
-    void StartPortraitClock() override { Note("client:StartPortraitClock"); }
-    void ReleasePortraitDeviceObjects() override { Note("client:ReleasePortraitDeviceObjects"); }
-    void RecreatePortraitDeviceObjects() override { Note("client:RecreatePortraitDeviceObjects"); }
+    void InitPortraitRuntime() override
+    {
+        Note("client:InitPortraitRuntime");
+        FaceHostInit();
+    }
+    void StartPortraitClock() override
+    {
+        Note("client:StartPortraitClock");
+        FaceHostStartClock();
+    }
+    void ReleasePortraitDeviceObjects() override
+    {
+        Note("client:ReleasePortraitDeviceObjects");
+        FaceHostRelease();
+    }
+    void RecreatePortraitDeviceObjects() override
+    {
+        Note("client:RecreatePortraitDeviceObjects");
+        FaceHostReinit();
+    }
     void OnEffectDeviceLost() override { Note("client:OnEffectDeviceLost"); }
     void OnEffectDeviceReset() override { Note("client:OnEffectDeviceReset"); }
 };
