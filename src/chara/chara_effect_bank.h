@@ -17,6 +17,8 @@ public:
     virtual s32 GetEffectId(s32 hEffect);
     virtual void Show(s32 hEffect);
     virtual void Hide(s32 hEffect);
+    // The handle's effect has ended (or never played).
+    virtual bool IsEnded(s32 hEffect);
 };
 
 // The bank in use (never null).

@@ -7,6 +7,7 @@
 
 #include "base/link.h"
 #include "base/types.h"
+#include "system/vector.h"
 
 class CCamera;
 class CCameraMgr;
@@ -25,6 +26,16 @@ public:
                                   f32 /*fStart*/, f32 /*fEnd*/, bool /*bLoop*/)
     {
     }
+    // The manager plays a camera-motion shot (its mode 4).
+    virtual bool IsStreamMode(CCameraMgr* /*pMgr*/) { return false; }
+    // A camera shake of that strength for that time; bPlayer: asked by the
+    // camera player; pPos: weaker with the camera's distance from it.
+    virtual void StartShake(CCameraMgr* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/,
+                            const Vector4* /*pPos*/)
+    {
+    }
+    // A zoom punch of the back camera.
+    virtual void Punch(CCameraMgr* /*pMgr*/, f32 /*fZoom*/, f32 /*fTimeA*/, f32 /*fTimeB*/) {}
 };
 
 CLink<CCharaCameraLinks>& CharaCameraLink();
@@ -51,6 +62,19 @@ public:
     virtual CCast* GetFieldPart(CFieldCtrl* /*pField*/, s32 /*i*/) { return nullptr; }
     virtual void StartFieldFocus(CFieldCtrl* /*pField*/, CCharacter* /*pChara*/) {}
     virtual void StopFieldFocus(CFieldCtrl* /*pField*/) {}
+    // Hits take no hit points in the game's no-damage mode.
+    virtual bool IsNoDamageMode() { return false; }
+    // The current quest's damage rule (0: every attack hurts).
+    virtual s32 GetQuestDamageRule() { return 0; }
+    // A damage number over the character.
+    virtual void ShowDamageNumber(const Vector4& /*pos*/, s32 /*nDamage*/, bool /*bCritical*/,
+                                  CCharacter* /*pChara*/)
+    {
+    }
+    // A non-party character died from a hit: one kill for the party, and
+    // its kill value unless the kill came from attack kinds 5 or 6.
+    virtual void CountPartyKill() {}
+    virtual void AddPartyKillValue() {}
 };
 
 CLink<CCharaStageLinks>& CharaStageLink();

@@ -7,6 +7,8 @@ bool CStageCharaCamera::IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast)
     return pMgr != nullptr && pCast != nullptr && pMgr->GetPlayer() == pCast;
 }
 
+bool CStageCharaCamera::IsStreamMode(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsStreamMode(); }
+
 CCamera* CStageCharaCamera::GetActiveCamera(CCameraMgr* pMgr)
 {
     return pMgr != nullptr ? pMgr->GetCamera(nullptr) : nullptr;
