@@ -36,6 +36,8 @@
 #include "system/vector.h"
 
 class CBrainBase;
+class CCharaFieldProbe;
+struct CharaMoveQuery;
 class CCamera;
 class CCameraMgr;
 class CCatAsset;
@@ -853,6 +855,19 @@ public:
     // The current action has an invincibility frame event (kind 0) covering
     // the current frame (the frame events own it; none here).
     virtual bool HasInvincibleEvent() { return false; }
+
+    // ---- movement against the field (ccharacter_field.cpp). pWallContact:
+    // two vectors (the wall's normal, the contact point); the outputs after
+    // the position may be null. Results are TOUCH_HIT_* flags (chara_field.h).
+    u32 MoveAgainstField(const CharaMoveQuery& query, Vector4* pOut, u32* pGroundAttr, u32* pWallAttr, f32 fParam,
+                         Vector4* pWallContact, bool bObjects);
+    u32 ProbeGroundBelow(const CharaMoveQuery& query, Vector4* pPoint, Vector4* pNormal, u32* pAttr, bool bObjects);
+    u32 ProbeWall(const CharaMoveQuery& query, Vector4* pStop, Vector4* pNormal, u32* pAttr, f32 fParam,
+                  bool bObjects);
+    // The ground height at the point; -FLT_MAX (attribute 0) without a height grid.
+    f32 GetGroundHeight(const Vector4& point, u32* pAttr, bool bObjects);
+    // The field's collision queries, null without a field.
+    CCharaFieldProbe* GetFieldProbe();
 
     // ---- buffs and combat statistics (ccharacter_buffs.cpp)
     virtual void AddBuff(u32 uKey);

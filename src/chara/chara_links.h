@@ -43,6 +43,7 @@ CLink<CCharaCameraLinks>& CharaCameraLink();
 void SetCharaCameraLinks(CCharaCameraLinks* pLinks);
 
 class CCharacter;
+class CCharaFieldProbe;
 class CFieldCtrl;
 
 // What a character needs of the party and the stage field above it: the
@@ -75,6 +76,8 @@ public:
     // its kill value unless the kill came from attack kinds 5 or 6.
     virtual void CountPartyKill() {}
     virtual void AddPartyKillValue() {}
+    // The collision queries of the field, null without one.
+    virtual CCharaFieldProbe* GetFieldProbe(CFieldCtrl* /*pField*/) { return nullptr; }
 };
 
 CLink<CCharaStageLinks>& CharaStageLink();
