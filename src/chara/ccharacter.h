@@ -585,16 +585,16 @@ public:
     virtual void StepConditions();
     virtual void ProcessHits();
     virtual void StepGauges();
-    virtual void StepTurn() {}
-    virtual void ApplyVelocity() {}
-    virtual void UpdateLockOn() {}
+    virtual void StepTurn();
+    virtual void ApplyVelocity();
+    virtual void UpdateLockOn();
     virtual void UpdateAction() {}
     virtual void SpareStep() {}
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
     virtual void UpdateMovement() {}
-    virtual void ApplyGravity() {}
-    virtual void FallRecovery() {}
+    virtual void ApplyGravity();
+    virtual void FallRecovery();
     virtual void UpdateEventDriven();
     virtual void UpdateCharge() {}
     virtual void UpdateBuffs(f32 fStep);
@@ -856,6 +856,12 @@ public:
     // the current frame (the frame events own it; none here).
     virtual bool HasInvincibleEvent() { return false; }
 
+    // ---- movement steps (ccharacter_move.cpp)
+    // Moves through the field collision; nothing while the own step is 0.0001 or less.
+    void MoveTo(Vector4 target) override;
+    // Attack aiming: the wanted heading toward the carrier or the nearest target.
+    void FaceNearestTarget();
+
     // ---- movement against the field (ccharacter_field.cpp). pWallContact:
     // two vectors (the wall's normal, the contact point); the outputs after
     // the position may be null. Results are TOUCH_HIT_* flags (chara_field.h).
@@ -976,6 +982,10 @@ protected:
     void PlayGuardEffect(CAtkObj* pAttack);
     void TakeReactionHit(CAtkObj* pAttack);
     void PlayHitEffects(CAtkObj* pAttack);
+    // Lock-on dropped (and the camera player's marker slot ended); the
+    // wanted heading turned toward a cast.
+    void DropLockOn();
+    void FaceTarget(CCast* pTarget);
     // The stage-mode record's mode word; 0 without a record.
     s32 GetStageModeWord() const;
     // The first attack row of the current action whose conditions hold; null

@@ -175,6 +175,9 @@ u32 CCharacter::MoveAgainstField(const CharaMoveQuery& query, Vector4* pOut, u32
             *pOut = start;
             return uFlags;
         }
+        // The ground found here answers only the early exit: a body that
+        // goes on moving reports the ground the steps below find.
+        uFlags = 0;
     }
 
     // 3. Horizontal move: objects, then meshes.

@@ -34,6 +34,10 @@ public:
                             const Vector4* /*pPos*/)
     {
     }
+    // The manager's pick of a lock-on target, null when none.
+    virtual CCast* FindLockOnTarget(CCameraMgr* /*pMgr*/) { return nullptr; }
+    // The manager's flag that makes the lock-on search take lockable targets only.
+    virtual bool GetLockOnFlag(CCameraMgr* /*pMgr*/) { return false; }
     // A zoom punch of the back camera.
     virtual void Punch(CCameraMgr* /*pMgr*/, f32 /*fZoom*/, f32 /*fTimeA*/, f32 /*fTimeB*/) {}
 };

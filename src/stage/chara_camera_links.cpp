@@ -9,6 +9,11 @@ bool CStageCharaCamera::IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast)
 
 bool CStageCharaCamera::IsStreamMode(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsStreamMode(); }
 
+CCast* CStageCharaCamera::FindLockOnTarget(CCameraMgr* pMgr)
+{
+    return pMgr != nullptr ? pMgr->FindLockOnTarget() : nullptr;
+}
+
 CCamera* CStageCharaCamera::GetActiveCamera(CCameraMgr* pMgr)
 {
     return pMgr != nullptr ? pMgr->GetCamera(nullptr) : nullptr;

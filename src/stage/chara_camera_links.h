@@ -11,6 +11,7 @@ public:
     bool IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast) override;
     CCamera* GetActiveCamera(CCameraMgr* pMgr) override;
     bool IsStreamMode(CCameraMgr* pMgr) override;
+    CCast* FindLockOnTarget(CCameraMgr* pMgr) override;
     void PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
                           bool bLoop) override;
 };

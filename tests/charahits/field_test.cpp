@@ -222,3 +222,19 @@ TEST_F(Field, SingleProbes)
 
 }  // namespace
 }  // namespace hitstest
+
+namespace hitstest {
+namespace {
+
+// The early exit's ground answers only the early exit: a body carried over
+// an edge where no ground is found reports no ground contact.
+TEST_F(Field, EarlyExitGroundIsNotCarriedIntoTheMove)
+{
+    m_field.ground = {{-1000.0f, -1000.0f, 0.0f, 1000.0f, 0.0f}};
+    Vector4 out;
+    const u32 f = Move(Vector4(-1.0f, 0.0f, 0.0f, 0.0f), Vector4(200.0f, 0.0f, 0.0f, 0.0f), &out, 0, 1.0f);
+    EXPECT_EQ(f & TOUCH_HIT_GROUND, 0u);
+}
+
+}  // namespace
+}  // namespace hitstest
