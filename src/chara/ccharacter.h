@@ -879,6 +879,8 @@ public:
     virtual void AddBuff(u32 uKey);
     // True while a buff of the kind is active; the kind's rate into *pfRate.
     virtual bool GetBuffRate(s32 iKind, f32* pfRate);
+    // (0.5 under condition 6, else 1) x 100 / (defence x rate of kind 4);
+    // a defence product of 0 counts as 1.
     virtual f32 GetDefenceRate();
     virtual f32 GetBuffRate3();
     virtual f32 GetAttackPower();
