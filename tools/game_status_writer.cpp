@@ -12,8 +12,8 @@ std::vector<u8> WriteGameStatus(u32 uCountA, const std::vector<GameStatusRowDesc
     out.U32(static_cast<u32>(rows.size()));
     for (const GameStatusRowDesc& row : rows) {
         out.U32(row.uKey);
-        for (int i = 0; i < 36; ++i) {
-            out.U8(row.uFill);
+        for (size_t i = 0; i < 36; ++i) {
+            out.U8(i < row.data.size() ? row.data[i] : row.uFill);
         }
     }
     return std::move(out.Bytes());

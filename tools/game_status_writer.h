@@ -9,6 +9,9 @@
 struct GameStatusRowDesc {
     u32 uKey;
     u8 uFill = 0;  // the other 36 bytes
+    // When given, the other 36 bytes as they stand (a buff definition);
+    // shorter data is padded with uFill, longer cut.
+    std::vector<u8> data;
 };
 
 std::vector<u8> WriteGameStatus(u32 uCountA, const std::vector<GameStatusRowDesc>& rows);

@@ -151,8 +151,8 @@ void CCharacter::Reset()
         h = -1;
     }
     for (CharaBuffEntry& b : m_core.aBuffs) {
-        b.anWord[0] = -1;
-        b.anWord[1] = -1;
+        b.nEffectId = -1;
+        b.hEffect = -1;
     }
     // 8.
     m_core.nMaxAirJumps = 1;

@@ -36,6 +36,8 @@
 #include "system/vector.h"
 
 class CBrainBase;
+class CCharaFieldProbe;
+struct CharaMoveQuery;
 class CCamera;
 class CCameraMgr;
 class CCatAsset;
@@ -112,8 +114,26 @@ struct CharaMotionSoundSlot {
     s16 nEventIndex;  // the sound key that started the slot
 };
 
+// One buff slot of a character (six words): key 0 marks a free slot.
 struct CharaBuffEntry {
-    s32 anWord[6];
+    u32 uKey;
+    s32 nKind;
+    f32 fTimeLeft;  // frame units
+    f32 fValue;
+    s32 nEffectId;  // -1 none
+    s32 hEffect;    // -1 none
+};
+static_assert(sizeof(CharaBuffEntry) == 24);
+
+// Buff kinds of the buff definitions.
+enum : s32 {
+    CHARA_BUFF_NO_DAMAGE = 0,
+    CHARA_BUFF_ENEMY = 1,
+    CHARA_BUFF_ATTACK = 2,
+    CHARA_BUFF_SPEED = 3,
+    CHARA_BUFF_DEFENCE = 4,
+    CHARA_BUFF_HEAL_HP = 5,
+    CHARA_BUFF_HEAL_SP = 6,
 };
 
 // The body fade: the value moves from fFrom to fTo while the time runs
@@ -561,23 +581,23 @@ public:
     virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
     virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera);
     virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
-    virtual void StepTimers() {}
-    virtual void StepConditions() {}
-    virtual void ProcessHits() {}
-    virtual void StepGauges() {}
-    virtual void StepTurn() {}
-    virtual void ApplyVelocity() {}
-    virtual void UpdateLockOn() {}
+    virtual void StepTimers();
+    virtual void StepConditions();
+    virtual void ProcessHits();
+    virtual void StepGauges();
+    virtual void StepTurn();
+    virtual void ApplyVelocity();
+    virtual void UpdateLockOn();
     virtual void UpdateAction() {}
     virtual void SpareStep() {}
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
     virtual void UpdateMovement() {}
-    virtual void ApplyGravity() {}
-    virtual void FallRecovery() {}
-    virtual void UpdateEventDriven() {}
+    virtual void ApplyGravity();
+    virtual void FallRecovery();
+    virtual void UpdateEventDriven();
     virtual void UpdateCharge() {}
-    virtual void UpdateBuffs(f32 fStep) { (void)fStep; }
+    virtual void UpdateBuffs(f32 fStep);
     virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
     virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
     virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
@@ -822,6 +842,52 @@ public:
     virtual s32 PlayModelEffect(const Effect3DParams& request, bool bHold);
     virtual void StopModelEffect(s32 hEffect);
 
+    // ---- received hits, reactions and timers (ccharacter_hits.cpp,
+    // ccharacter_timers.cpp)
+    bool ReceiveHit(CAtkObj* pAttack) override;
+    virtual bool IsInvincible(s32 iAtkKind);
+    void SetGuardedBy(CCharacter* pGuard) { m_core.pGuardedBy = pGuard; }
+    CCast* GetGuardedBy() const { return m_core.pGuardedBy; }
+    void StartShake(const Vector4& offset, f32 fLength);
+    // a: 1 armoured (no break loss, no damage reaction while alive),
+    // 0 normal, -1 forced break.
+    void ReactToHit(s32 a);
+    // The current action has an invincibility frame event (kind 0) covering
+    // the current frame (the frame events own it; none here).
+    virtual bool HasInvincibleEvent() { return false; }
+
+    // ---- movement steps (ccharacter_move.cpp)
+    // Moves through the field collision; nothing while the own step is 0.0001 or less.
+    void MoveTo(Vector4 target) override;
+    // Attack aiming: the wanted heading toward the carrier or the nearest target.
+    void FaceNearestTarget();
+
+    // ---- movement against the field (ccharacter_field.cpp). pWallContact:
+    // two vectors (the wall's normal, the contact point); the outputs after
+    // the position may be null. Results are TOUCH_HIT_* flags (chara_field.h).
+    u32 MoveAgainstField(const CharaMoveQuery& query, Vector4* pOut, u32* pGroundAttr, u32* pWallAttr, f32 fParam,
+                         Vector4* pWallContact, bool bObjects);
+    u32 ProbeGroundBelow(const CharaMoveQuery& query, Vector4* pPoint, Vector4* pNormal, u32* pAttr, bool bObjects);
+    u32 ProbeWall(const CharaMoveQuery& query, Vector4* pStop, Vector4* pNormal, u32* pAttr, f32 fParam,
+                  bool bObjects);
+    // The ground height at the point; -FLT_MAX (attribute 0) without a height grid.
+    f32 GetGroundHeight(const Vector4& point, u32* pAttr, bool bObjects);
+    // The field's collision queries, null without a field.
+    CCharaFieldProbe* GetFieldProbe();
+
+    // ---- buffs and combat statistics (ccharacter_buffs.cpp)
+    virtual void AddBuff(u32 uKey);
+    // True while a buff of the kind is active; the kind's rate into *pfRate.
+    virtual bool GetBuffRate(s32 iKind, f32* pfRate);
+    // (0.5 under condition 6, else 1) x 100 / (defence x rate of kind 4);
+    // a defence product of 0 counts as 1.
+    virtual f32 GetDefenceRate();
+    virtual f32 GetBuffRate3();
+    virtual f32 GetAttackPower();
+    virtual f32 GetDefence();
+    virtual f32 GetCritical() { return m_stats.fCritical; }
+    const CharaBuffEntry& GetBuffEntry(s32 i) const { return m_core.aBuffs[i & (CHARA_BUFFS - 1)]; }
+
     // ---- accessors
     bool IsActive() const { return m_core.bActive != 0; }
     void SetActive(bool b) { m_core.bActive = b ? 1 : 0; }
@@ -913,6 +979,15 @@ public:
 protected:
     void ZeroBlocks();
     void StopEffectHandles(bool bKill);
+    // Parts of ReceiveHit: effect 89 and cue 81 of a guarded hit; the hit
+    // taken as the frame's reaction hit; the two hit effects.
+    void PlayGuardEffect(CAtkObj* pAttack);
+    void TakeReactionHit(CAtkObj* pAttack);
+    void PlayHitEffects(CAtkObj* pAttack);
+    // Lock-on dropped (and the camera player's marker slot ended); the
+    // wanted heading turned toward a cast.
+    void DropLockOn();
+    void FaceTarget(CCast* pTarget);
     // The stage-mode record's mode word; 0 without a record.
     s32 GetStageModeWord() const;
     // The first attack row of the current action whose conditions hold; null
@@ -971,6 +1046,12 @@ protected:
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when
 // the name table has no such key.
 const char* GetWeaponNameText(u32 uKey);
+
+// Damage of a hit: 0 for power 0 or less; else (power - defence), doubled
+// on a critical, at least 1, times a random factor in [0.9, 1.1], at least 1.
+f32 CalcDamage(f32 fPower, f32 fDefence, bool bCritical);
+// True when the rate is at least a random unit float (a random byte / 255).
+bool RollChance(f32 fRate);
 
 // The hit callback a character gives its attack controller.
 void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);

@@ -51,6 +51,7 @@ void CCharaEffectBank::Kill(s32 hEffect, bool bForce) { GetBm3Ctrl()->Kill(hEffe
 s32 CCharaEffectBank::GetEffectId(s32 hEffect) { return GetBm3Ctrl()->GetEffectId(hEffect); }
 void CCharaEffectBank::Show(s32 hEffect) { GetBm3Ctrl()->Show(hEffect); }
 void CCharaEffectBank::Hide(s32 hEffect) { GetBm3Ctrl()->Hide(hEffect); }
+bool CCharaEffectBank::IsEnded(s32 hEffect) { return GetBm3Ctrl()->IsEnded(hEffect); }
 
 CCharaEffectBank& GetCharaEffectBank() { return *s_pBank; }
 void SetCharaEffectBank(CCharaEffectBank* pBank) { s_pBank = pBank != nullptr ? pBank : &s_defaultBank; }

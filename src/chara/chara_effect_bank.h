@@ -27,6 +27,8 @@ public:
     {
         GetBm3Ctrl()->ReplaceTexture(pszName, pEntry);
     }
+    // The handle's effect has ended (or never played).
+    virtual bool IsEnded(s32 hEffect);
 };
 
 // The bank in use (never null).

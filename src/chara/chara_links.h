@@ -26,6 +26,20 @@ public:
                                   f32 /*fStart*/, f32 /*fEnd*/, bool /*bLoop*/)
     {
     }
+    // The manager plays a camera-motion shot (its mode 4).
+    virtual bool IsStreamMode(CCameraMgr* /*pMgr*/) { return false; }
+    // A camera shake of that strength for that time; bPlayer: asked by the
+    // camera player; pPos: weaker with the camera's distance from it.
+    virtual void StartShake(CCameraMgr* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/,
+                            const Vector4* /*pPos*/)
+    {
+    }
+    // The manager's pick of a lock-on target, null when none.
+    virtual CCast* FindLockOnTarget(CCameraMgr* /*pMgr*/) { return nullptr; }
+    // The manager's flag that makes the lock-on search take lockable targets only.
+    virtual bool GetLockOnFlag(CCameraMgr* /*pMgr*/) { return false; }
+    // A zoom punch of the back camera.
+    virtual void Punch(CCameraMgr* /*pMgr*/, f32 /*fZoom*/, f32 /*fTimeA*/, f32 /*fTimeB*/) {}
 };
 
 CLink<CCharaCameraLinks>& CharaCameraLink();
@@ -33,6 +47,7 @@ CLink<CCharaCameraLinks>& CharaCameraLink();
 void SetCharaCameraLinks(CCharaCameraLinks* pLinks);
 
 class CCharacter;
+class CCharaFieldProbe;
 class CFieldCtrl;
 
 // What a character needs of the party and the stage field above it: the
@@ -62,6 +77,21 @@ public:
     virtual void OnStageVsHook(CCharacter* /*pChara*/) {}
     virtual void OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}
     virtual void AddBreakCount(s32 /*nCharaNo*/) {}
+    // Hits take no hit points in the game's no-damage mode.
+    virtual bool IsNoDamageMode() { return false; }
+    // The current quest's damage rule (0: every attack hurts).
+    virtual s32 GetQuestDamageRule() { return 0; }
+    // A damage number over the character.
+    virtual void ShowDamageNumber(const Vector4& /*pos*/, s32 /*nDamage*/, bool /*bCritical*/,
+                                  CCharacter* /*pChara*/)
+    {
+    }
+    // A non-party character died from a hit: one kill for the party, and
+    // its kill value unless the kill came from attack kinds 5 or 6.
+    virtual void CountPartyKill() {}
+    virtual void AddPartyKillValue() {}
+    // The collision queries of the field, null without one.
+    virtual CCharaFieldProbe* GetFieldProbe(CFieldCtrl* /*pField*/) { return nullptr; }
 };
 
 CLink<CCharaStageLinks>& CharaStageLink();

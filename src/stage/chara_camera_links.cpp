@@ -7,6 +7,13 @@ bool CStageCharaCamera::IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast)
     return pMgr != nullptr && pCast != nullptr && pMgr->GetPlayer() == pCast;
 }
 
+bool CStageCharaCamera::IsStreamMode(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsStreamMode(); }
+
+CCast* CStageCharaCamera::FindLockOnTarget(CCameraMgr* pMgr)
+{
+    return pMgr != nullptr ? pMgr->FindLockOnTarget() : nullptr;
+}
+
 CCamera* CStageCharaCamera::GetActiveCamera(CCameraMgr* pMgr)
 {
     return pMgr != nullptr ? pMgr->GetCamera(nullptr) : nullptr;

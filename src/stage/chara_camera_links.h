@@ -10,6 +10,8 @@ class CStageCharaCamera final : public CCharaCameraLinks {
 public:
     bool IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast) override;
     CCamera* GetActiveCamera(CCameraMgr* pMgr) override;
+    bool IsStreamMode(CCameraMgr* pMgr) override;
+    CCast* FindLockOnTarget(CCameraMgr* pMgr) override;
     void PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
                           bool bLoop) override;
 };

@@ -37,9 +37,9 @@ TEST_F(Life, ResetGivesTheStartingValues)
         EXPECT_EQ(s.hSound, -1);
     }
     for (const CharaBuffEntry& b : k.aBuffs) {
-        EXPECT_EQ(b.anWord[0], -1);
-        EXPECT_EQ(b.anWord[1], -1);
-        EXPECT_EQ(b.anWord[2], 0);
+        EXPECT_EQ(b.uKey, 0u);
+        EXPECT_EQ(b.nEffectId, -1);
+        EXPECT_EQ(b.hEffect, -1);
     }
     EXPECT_EQ(c->HitRecord().nHitReaction, -1);
     EXPECT_EQ(c->GetOwnStep(), 1.0f);

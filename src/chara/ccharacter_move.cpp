@@ -1,0 +1,285 @@
+// Movement steps of a character: the move to a new position through the
+// field, turning toward the wanted heading, the action velocity with
+// gravity, the lock-on upkeep and attack aiming, and the return of a
+// character that fell out of the world.
+#include <algorithm>
+#include <cmath>
+
+#include "chara/ccharacter.h"
+#include "chara/chara_effect_bank.h"
+#include "chara/chara_field.h"
+#include "chara/chara_links.h"
+#include "graphics/ccamera.h"
+
+namespace {
+
+constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kStill = 0.0001f;
+constexpr f32 kBox = 3100.0f;
+constexpr f32 kTan60 = 1.7320508f;
+
+f32 Dist2(const Vector4& a, const Vector4& b)
+{
+    const f32 dx = a.x - b.x;
+    const f32 dy = a.y - b.y;
+    const f32 dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+void CCharacter::MoveTo(Vector4 target)
+{
+    if (m_fOwnStep <= kStill) {
+        return;
+    }
+    const Vector4 pos = *GetPosition();
+    const Vector4 d(target.x - pos.x, target.y - pos.y, target.z - pos.z, 0.0f);
+    const f32 fLen2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    Vector4 next = pos;
+    bool bGround = false;
+    bool bTested = true;
+
+    if (fLen2 <= 1e-5f) {
+        // No move: on the ground when standing at or below the highest
+        // ground under the body.
+        bTested = m_core.nPendingActionMode == 0 && m_core.pFieldCtrl != nullptr;
+        if (bTested) {
+            const f32 r = GetRadius();
+            f32 h = GetGroundHeight(pos, nullptr, true);
+            const f32 offsets[4][2] = {{0.0f, r}, {0.0f, -r}, {r, 0.0f}, {-r, 0.0f}};
+            for (const auto& o : offsets) {
+                h = std::max(h, GetGroundHeight(Vector4(pos.x + o[0], pos.y, pos.z + o[1], 0.0f), nullptr, true));
+            }
+            bGround = pos.y <= h;
+        }
+    } else if (m_core.pFieldCtrl == nullptr) {
+        // Outside any field: the square of 3100 and the plane y = 0.
+        next = Vector4(std::clamp(target.x, -kBox, kBox), target.y, std::clamp(target.z, -kBox, kBox), 0.0f);
+        if (next.y <= 0.0f && d.y <= 0.0f) {
+            next.y = 0.0f;
+            bGround = true;
+        }
+    } else {
+        bool bCoarse = false;
+        if (IsCameraPlayer() || GetTargetRank() != -1) {
+            bCoarse = !IsShown();
+            if (!bCoarse && m_core.pCameraMgr != nullptr) {
+                if (CCamera* pCamera = CharaCameraLink().Get().GetActiveCamera(m_core.pCameraMgr)) {
+                    Vector4 eye;
+                    pCamera->GetPosition(&eye);
+                    bCoarse = Dist2(eye, pos) > 1440000.0f;
+                }
+            }
+        }
+        CharaMoveQuery q;
+        q.Set(pos, target, this, GetRadius(), 1, bCoarse ? 1 : 0, 0, m_core.nActionMode == 2 ? 0.0f : 5.0f);
+        u32 uFlags = MoveAgainstField(q, &next, nullptr, nullptr, 0.0f, nullptr, true);
+        if ((uFlags & TOUCH_HIT_WALL) != 0 && fLen2 < 5.0f) {
+            next = pos;  // a tiny move into a wall does not move the character
+        }
+        if ((uFlags & TOUCH_HIT_GROUND) != 0 && d.y > 0.0f) {
+            uFlags = 0;  // leaving the ground
+        }
+        bGround = (uFlags & TOUCH_HIT_GROUND) != 0;
+        if (!bGround && m_core.nActionMode == 1 && fLen2 > 625.0f && d.y <= 0.0f && IsShown()) {
+            // Slopes down to 60 degrees keep a walking character on the ground.
+            const f32 fMoved = std::sqrt((next.x - pos.x) * (next.x - pos.x) + (next.z - pos.z) * (next.z - pos.z));
+            CharaMoveQuery below;
+            below.Set(next, Vector4(next.x, next.y - kTan60 * fMoved, next.z, 0.0f), this, 50.0f, 1, 0, 0, 0.0f);
+            Vector4 ground;
+            if (ProbeGroundBelow(below, &ground, nullptr, nullptr, true) != 0) {
+                next = ground;
+                bGround = true;
+            }
+        }
+    }
+    if (bTested) {
+        m_core.nPendingActionMode = bGround ? 1 : 2;
+    }
+    next.w = 0.0f;
+    CCast::MoveTo(next);
+}
+
+void CCharacter::StepTurn()
+{
+    if (m_fOwnStep <= kStill || m_core.nActionCat == -1) {
+        return;
+    }
+    const ActionParam* pParam = GetActionParam(m_core.nActionCat, m_core.nActionNo);
+    f32 a = pParam != nullptr ? pParam->fTurnSpeed : 0.0f;
+    if (m_core.nActionCat == 3 && m_pCurAction != nullptr) {
+        for (const AtkAttackRow& row : m_pCurAction->attackRows) {
+            if (TestRowConds(m_pCurAction, row.head.nCondKey, nullptr)) {
+                a = row.fTurnSpeed * 32.0f;
+            }
+        }
+    }
+    if (m_core.bLockOn != 0) {
+        a *= 3.0f;
+    } else if (!TestRequest(CHARA_REQ_MOVE)) {
+        a *= 0.25f;
+    }
+    Vector4 rot = *GetRotation();
+    const f32 c = rot.y;
+    const f32 w = m_core.vTargetRot.y;
+    if (std::fabs(w - c) >= 0.017453292f) {
+        f32 cd = c * 180.0f / kPi;
+        f32 wd = w * 180.0f / kPi;
+        if (cd <= 0.0f) {
+            cd += 360.0f;
+        }
+        if (wd <= 0.0f) {
+            wd += 360.0f;
+        }
+        f32 h = wd - cd;
+        if (h >= 180.0f) {
+            h -= 360.0f;
+        } else if (h < -180.0f) {
+            h += 360.0f;
+        }
+        const f32 fLimit = std::fabs(a * m_fOwnStep);
+        h = std::clamp(h, -fLimit, fLimit);
+        f32 nd = cd + h;
+        while (nd >= 360.0f) {
+            nd -= 360.0f;
+        }
+        while (nd < 0.0f) {
+            nd += 360.0f;
+        }
+        rot.y = nd >= 180.0f ? (nd - 180.0f) * kPi / 180.0f - kPi : nd * kPi / 180.0f;
+        SetRotation(rot);
+    }
+    if (pParam == nullptr || pParam->bFollowRot != 0) {
+        m_core.vTargetRot = *GetRotation();
+    }
+}
+
+void CCharacter::ApplyVelocity()
+{
+    if (m_fOwnStep <= kStill) {
+        return;
+    }
+    const f32 m = std::min(m_fOwnStep, 3.0f);
+    const Vector4& v = m_core.vVelocity;
+    m_core.vExtraVel = Vector4(v.x * m, v.y * m, v.z * m, 0.0f);
+}
+
+void CCharacter::ApplyGravity()
+{
+    if (m_fOwnStep <= kStill || m_core.nActionCat == -1) {
+        return;
+    }
+    CharaCore& c = m_core;
+    const f32 m = std::min(m_fOwnStep, 3.0f);
+    if (c.nActionCat != 3) {
+        if (const ActionParam* pParam = GetActionParam(c.nActionCat, c.nActionNo)) {
+            c.vVelocity.y -= pParam->fGravity * m;
+        }
+    } else {
+        f32 fWindow = 0.0f;
+        const bool bWindow = GetMotionWindowValue(&fWindow);
+        if (std::fabs(c.vPrevRootPos.y) >= 0.1f && !bWindow) {
+            c.vVelocity.y = 0.0f;  // the motion carries the body
+        } else {
+            f32 e = 3.0f;
+            if (bWindow) {
+                e = c.vVelocity.y < 0.0f ? 2.25f : 3.0f;
+            } else if (IsAction(3, 2) || IsAction(3, 3)) {
+                e = 0.18f;
+            }
+            c.vVelocity.y -= e * m;
+        }
+    }
+    if (c.nActionMode == 1 && c.vVelocity.y + c.vKnockVel.y < 0.0f) {
+        c.vVelocity.y = 0.0f;
+        c.vKnockVel.y = 0.0f;
+        c.fKnockKeep = std::min(c.fKnockKeep, 0.9f);
+    }
+}
+
+void CCharacter::FallRecovery()
+{
+    CharaCore& c = m_core;
+    const Vector4 pos = *GetPosition();
+    if (pos.y < CHARA_FALL_LIMIT || !std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
+        Vector4 back = c.vLastGroundPos;
+        back.y += 300.0f;
+        SetPosition(back);
+        c.vVelocity = Vector4();
+        c.bFellOut = 1;
+        if (GetKind() == CAST_KIND_ENEMY) {
+            SetHp(0.0f);
+            if (c.nActionCat != 7) {
+                SetAction(7, 1, c.pCameraMgr, -1, false);
+            }
+        }
+    }
+    if (c.nActionMode == 1) {
+        c.vLastGroundPos = *GetPosition();
+    }
+}
+
+void CCharacter::DropLockOn()
+{
+    m_core.bLockOn = 0;
+    m_core.pLockOnTarget = nullptr;
+    if (IsCameraPlayer()) {
+        // The marker slot holds no effect of its own.
+        if (m_core.hLockOnMarker >= 0) {
+            EffectBankKill(m_core.hLockOnMarker, true);
+        }
+        m_core.hLockOnMarker = -1;
+    }
+}
+
+void CCharacter::FaceTarget(CCast* pTarget)
+{
+    const Vector4& p = *GetPosition();
+    const Vector4& t = *pTarget->GetPosition();
+    m_core.vTargetRot = Vector4(0.0f, std::atan2(t.x - p.x, t.z - p.z), 0.0f, 0.0f);
+}
+
+void CCharacter::UpdateLockOn()
+{
+    CharaCore& c = m_core;
+    if (c.bLockOn == 0) {
+        return;
+    }
+    if (IsDead()) {
+        DropLockOn();
+        return;
+    }
+    CCast* pTarget = c.pLockOnTarget;
+    CCharacter* pTargetChara = ToCharacter(pTarget);
+    if (pTarget == nullptr || (pTargetChara != nullptr && pTargetChara->IsDead())) {
+        CCharaCameraLinks& camera = CharaCameraLink().Get();
+        CCast* pFound = c.pCameraMgr != nullptr ? camera.FindLockOnTarget(c.pCameraMgr) : nullptr;
+        if (pFound == nullptr) {
+            pFound = FindTarget(1500.0f, 360.0f, c.pCameraMgr != nullptr && camera.GetLockOnFlag(c.pCameraMgr));
+        }
+        if (pFound == nullptr) {
+            DropLockOn();
+            return;
+        }
+        RequestLockOn(pFound);
+    } else if (IsCameraPlayer() && Dist2(*pTarget->GetPosition(), *GetPosition()) > 3240000.0f) {
+        RequestLockOff();
+    }
+    const bool bAim = (c.nActionCat == 1 && c.nActionNo >= 1 && c.nActionNo <= 3) ||
+                      ((c.nActionCat == 3 || c.nActionCat == 4) && !TestRequest(CHARA_REQ_MOVE));
+    if (c.pLockOnTarget != nullptr && bAim && IsInCancelWindow()) {
+        FaceTarget(c.pLockOnTarget);
+    }
+}
+
+void CCharacter::FaceNearestTarget()
+{
+    if (TestRequest(CHARA_REQ_MOVE) || !IsInCancelWindow()) {
+        return;
+    }
+    CCast* pTarget = m_core.pCarrier != nullptr ? m_core.pCarrier : FindTarget(2000.0f, 360.0f, false);
+    if (pTarget != nullptr) {
+        FaceTarget(pTarget);
+    }
+}
