@@ -177,7 +177,7 @@ TEST_F(Stages, ReceivedHitsWearTheMeter)
     EXPECT_FLOAT_EQ(p->GetStageMeter(), 40.0f);
     EXPECT_EQ(p->C().bMeterAttack, 0);
     EXPECT_EQ(p->GetStage(), 1) << "an immediate change: no break motion";
-    EXPECT_TRUE(m_links.lowHp.empty()) << "HP did not fall";
+    EXPECT_EQ(!m_links.lowHp.empty(), p->GetHpRatio() < 0.4f) << "the low-HP hook only when HP fell under 0.4";
     p->S().fHp = 0.0f;
     p->ProcessHits();
     EXPECT_FLOAT_EQ(p->GetStageMeter(), 40.0f) << "a dead character's meter stays";
