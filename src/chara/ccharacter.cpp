@@ -1,4 +1,5 @@
 #include "chara/ccharacter.h"
+#include "chara/shot_emitter.h"
 
 #include <cstring>
 
@@ -266,6 +267,7 @@ void CCharacter::ClearState()
     StopAllEffects(false);
     m_damageCtrl.Clear();
     m_atkCtrl.Clear(false);
+    StopOwnerShots(this);
     CharaCore& c = m_core;
     c.bActive = 0;
     c.nActionMode = 0;

@@ -6,6 +6,8 @@
 
 #include "base/types.h"
 
+struct Matrix44;
+
 struct EffectParam;
 
 class CCharaEffectBank {
@@ -17,6 +19,8 @@ public:
     virtual s32 GetEffectId(s32 hEffect);
     virtual void Show(s32 hEffect);
     virtual void Hide(s32 hEffect);
+    virtual bool IsEnded(s32 hEffect);
+    virtual void SetMatrix(s32 hEffect, const Matrix44& m);
 };
 
 // The bank in use (never null).
