@@ -22,6 +22,8 @@
 // the classes and layers that own them fill them.
 #pragma once
 
+#include <vector>
+
 #include "actor/atk_data.h"
 #include "actor/catkctrl.h"
 #include "actor/ccast.h"
@@ -807,6 +809,40 @@ public:
     bool TestRangeConds(const ActionEventRecord* pEvents, s32 iIndex, CCharacter* pOther);
     const CharaCurMotion& CurMotion() const { return m_curMotion; }
 
+    // ---- frame events and launches (ccharacter_events.cpp)
+    // The first frame event of the kind in table order (conditions hold;
+    // bFrameTest: inside its window, a negative start meaning the body
+    // motion's end); its +24 word and +56 word out. False without a current
+    // action, without events or outside category 3.
+    bool FindActionEvent(s32 iKind, u32* puValue, s32* pnWord, bool bFrameTest, s32 nWord, bool bTestWord,
+                         u32 uDataKey, bool bTestKey);
+    // The motion speed factor of the first speed event inside its window;
+    // 1.0 without one.
+    f32 GetActionSpeedEvent();
+    // A snap event that started this frame: its point (on the ground when
+    // it asks for that) and its vector.
+    bool ApplyActionSnapEvent(Vector4* pPoint, Vector4* pVector);
+    bool GetActionSwitchEvent(s32* piSelector, s32* piWord);
+    // Five build-ups of the frame's condition events for a row power
+    // (zeroed first).
+    void GetConditionBuildUp(f32 fPower, f32* pafOut);
+    void MarkDemoHit(CCharacter* pVictim) override;
+    const AtkHitShape* FindRowHitShape(const AtkHitRow& row);
+    virtual void LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId, CAtkObj** ppOut);
+    virtual void LaunchActionShot(s32 iRow, s32 nStartWord);
+    // The ground height under a point for the snap event (the highest of
+    // the ground and the probes down from it); the field side fills it,
+    // below -65536 here: no ground.
+    virtual f32 GetSnapGroundHeight(const Vector4& point)
+    {
+        (void)point;
+        return -65537.0f;
+    }
+    // The attack power and critical rate the launches hand on (the buffs
+    // and statistics refine them).
+    virtual f32 GetAttackPower() { return m_stats.fAttack; }
+    virtual f32 GetCritical() { return m_stats.fCritical; }
+
     // ---- what the motion events need beside the slots above
     // The event position and rotation while driven by an event sequence,
     // else the cast's position and rotation.
@@ -966,6 +1002,8 @@ protected:
     CCatAsset* m_pPack;
     CPlayPhysics m_physics;
     CharaParamBlock m_charaParam;
+    // The attack object each hit row of the current action launched last.
+    std::vector<CAtkObj*> m_ahRowAttack;
 };
 
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when
