@@ -578,18 +578,18 @@ public:
     virtual void ApplyGravity() {}
     virtual void FallRecovery() {}
     virtual void UpdateEventDriven() {}
-    virtual void UpdateCharge() {}
+    virtual void UpdateCharge();
     virtual void UpdateBuffs(f32 fStep) { (void)fStep; }
-    virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
-    virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
-    virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
+    virtual bool TakeAttackRequest(s32 iKind);
+    virtual f32 GetChargeJumpFrame(f32 fStep);
+    virtual bool IsInChargeWindow(bool* pbStarts);
     // In an attack for which no request type 0..3 finds a follow-up.
     virtual bool IsLastAttack();
     virtual const AtkComboStep* GetCurComboStep();
     virtual bool CanUseSpecial();
     virtual void ClearActionSlots();
     virtual void ResetActionTables();
-    virtual void InitInputAccept() {}
+    virtual void InitInputAccept();
     virtual bool IsTransformed() { return false; }
     virtual bool GetPartyFlag1() { return false; }
     virtual bool GetPartyFlag2() { return false; }
@@ -772,9 +772,8 @@ public:
                                       void*** pppCameraMotions = nullptr);
     void ClearActionSlot(s32 iCursor);
     bool SelectActionByRequest(s32 iType, bool bEndRunning);
-    // The five attack-end steps of the running attack (the attack steps
-    // own them; neutral here).
-    virtual void EndRunningAttack() {}
+    // The five attack steps run once more to finish the running attack.
+    virtual void EndRunningAttack();
     // Word that keeps the combo cursors in the air (1 or 3); 0 here.
     virtual s32 GetActionDataKind() { return 0; }
     const CharaParamBlock& GetCharaParam() const { return m_charaParam; }
@@ -797,8 +796,8 @@ public:
     // ---- action changes (ccharacter_action.cpp)
     void AfterCollision() override;
     // The attached objects of the current attack's rows still alive are
-    // told to stop (the attack steps own them; neutral here).
-    virtual void StopAttackAttachments() {}
+    // told to stop.
+    virtual void StopAttackAttachments();
 
     // ---- action motions (ccharacter_motion.cpp)
     virtual void SetActionMotionFrame(f32 fFrame);
@@ -842,6 +841,20 @@ public:
     // and statistics refine them).
     virtual f32 GetAttackPower() { return m_stats.fAttack; }
     virtual f32 GetCritical() { return m_stats.fCritical; }
+
+    // ---- attack steps (ccharacter_attack.cpp): hit-stop rows, hit rows
+    // over their windows, the objects they keep on the body, shot rows and
+    // push rows of the current action, in that order each frame.
+    void RunHitStopRows();
+    void RunHitRows();
+    void FollowRowAttacks();
+    void RunShotRows();
+    void RunPushRows();
+    // The charge time of the first input row whose conditions hold; 99999.0
+    // without one.
+    f32 GetChargeTime();
+    // The level value of the first input row of the input (0 or 1).
+    f32 GetChargeLevelValue(s32 iInput);
 
     // ---- what the motion events need beside the slots above
     // The event position and rotation while driven by an event sequence,
