@@ -570,7 +570,7 @@ public:
     virtual void StepTurn() {}
     virtual void ApplyVelocity() {}
     virtual void UpdateLockOn() {}
-    virtual void UpdateAction() {}
+    virtual void UpdateAction();
     virtual void SpareStep() {}
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
@@ -855,6 +855,17 @@ public:
     f32 GetChargeTime();
     // The level value of the first input row of the input (0 or 1).
     f32 GetChargeLevelValue(s32 iInput);
+
+    // ---- action update (ccharacter_update.cpp)
+    // True without a current motion record, else the body row's motion end.
+    bool IsActionMotionEnd();
+    // Attack aiming at the nearest target (the movement steps fill it).
+    virtual void FaceNearestTarget() {}
+    // The damage, death and partner-attack categories of UpdateAction; a
+    // chosen next number goes to *pnNext. True when the run ends at once.
+    bool UpdateDamageAction(bool bEnd, s32* pnNext);
+    void UpdateDeathAction(bool bEnd, s32* pnNext);
+    void UpdatePartnerAttack(bool bEnd, s32* pnNext);
 
     // ---- what the motion events need beside the slots above
     // The event position and rotation while driven by an event sequence,

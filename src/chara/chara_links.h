@@ -7,6 +7,7 @@
 
 #include "base/link.h"
 #include "base/types.h"
+#include "system/vector.h"
 
 class CCamera;
 class CCameraMgr;
@@ -25,6 +26,10 @@ public:
                                   f32 /*fStart*/, f32 /*fEnd*/, bool /*bLoop*/)
     {
     }
+    // The manager's camera follows the cast (null: no cast).
+    virtual void SetFollowCast(CCameraMgr* /*pMgr*/, CCast* /*pCast*/) {}
+    // The manager's camera keeps the offset from the followed cast.
+    virtual void SetOverrideOffset(CCameraMgr* /*pMgr*/, const Vector4& /*offset*/, f32 /*fA*/, f32 /*fB*/) {}
 };
 
 CLink<CCharaCameraLinks>& CharaCameraLink();
