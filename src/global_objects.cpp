@@ -7,10 +7,12 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/config_ui_root.h"
 #include "front/world_map_top.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
+#include "menu/quest_top.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -39,12 +41,15 @@ void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
 void ConstructAdvScene(s32) { GetAdvSceneData(); }
+void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
 void ConstructWorldMapTop(s32)
 {
     // The static initialisers clear the object, then construct it.
     GetWorldMapTop().ZeroInit();
 }
 void ConstructCharSel(s32) { GetMenuCharSel(); }
+void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
+void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -69,7 +74,10 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
+    {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
+    {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -106,9 +114,8 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
-    {25, "CConfigUiRoot", "front end"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
-    {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
+    {27, "CZavTowerMenuClassSelect", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
     {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},

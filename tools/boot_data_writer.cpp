@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "data/dlc_contents.h"
@@ -112,6 +114,39 @@ std::vector<u8> TextArchive()
                                         TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
                                         TextEntry("LOADING_GENERAL", "Tip: skills fill the gauge faster."),
                                         TextEntry("LOADING_GENERAL", "Tip: the map shows the exits.")};
+    // The configuration screen's texts.
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CONFIG_TOP_RSTEAM", "Change the game's settings."},
+             {"RS_CONFIG_EXITCHECK", "Keep the changed settings?"},
+             {"RS_CONFIG_KEYCON_ERROR", "Every action needs a key."},
+             {"RS_CONFIG_RESET_WIN", "Put this page back to its defaults?"},
+             {"CONFIG_NG_LANG_DEFAULT", "The voice language stays as it is during a stage."},
+             {"CONFIG_NG_LANG_CHANGE", "The voice language cannot be changed during a stage."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Quiet."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Medium."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Loud."},
+             {"RS_CONFIG_SOUNDCAM_LANG", "Voices in Japanese."},
+             {"RS_CONFIG_SOUNDCAM_LANG", "Voices in English."},
+             {"RS_CONFIG_SOUNDCAM_REVERSE", "Standard camera direction."},
+             {"RS_CONFIG_SOUNDCAM_REVERSE", "Inverted camera direction."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Slow camera."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Normal camera."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Fast camera."},
+             {"RS_CONFIG_GAME_DMG", "Show markers."},
+             {"RS_CONFIG_GAME_HP", "Show enemy information."},
+             {"RS_CONFIG_GAME_MAP", "Show the mini-map."},
+             {"RS_CONFIG_GAME_SUBTITLE", "Show the message line."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Slow messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Average messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Fast messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Whole lines at once."},
+             {"RS_CONFIG_GAME_MSG_AUTO", "Wait before the next message."},
+             {"RS_CONFIG_VIDEO_RESO", "Window size."},
+             {"RS_CONFIG_VIDEO_SCREEN", "In a window."},
+             {"RS_CONFIG_VIDEO_SCREEN", "Full screen."},
+             {"RS_CONFIG_VIDEO_SCREEN", "Borderless full screen."}}) {
+        help.push_back(TextEntry(pszKey, pszText));
+    }
     // The loading pictures' captions: occurrence outfit x 10 + character.
     for (s32 i = 0; i < 20; ++i) {
         const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
@@ -134,6 +169,14 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("TUTORIAL_MENU_HELP", "Choose a page."));
     help.push_back(TextEntry("SOUND_TEXT_U0", "Listen to the music you have heard."));
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
+    // The quest board and its party selection.
+    help.push_back(TextEntry("QUEST_TEXT_U1", "Quests"));
+    help.push_back(TextEntry("QUEST_TEXT_D1", "Decide: take the quest  Cancel: back"));
+    help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party"));
+    help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party (any character)"));
+    help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: back"));
+    help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
+    help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     static constexpr const char* kDungeons[11] = {"Old Quarry",  "Sunken Road", "Ash Woods",  "Glass Caves",
                                                   "North Keep",  "Salt Marsh",  "Iron Mine",  "Bell Tower",
@@ -148,7 +191,8 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto01", "Guard to block."),
                            TextEntry("tuto02", "The gauge fills as you fight."),
                            TextEntry("tuto02", "A full gauge lets you swap."),
-                           TextEntry("tuto03", "Pictures only.")}));
+                           TextEntry("tuto03", "Pictures only."),
+                           TextEntry("tuto06", "Irregular quests are told only after their scene.")}));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);
@@ -178,6 +222,9 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q2_05"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q2_05"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv000_1"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"}};
     // The music-heard flags of the sound test's cues ("bgm" + the name's
@@ -196,11 +243,36 @@ std::vector<u8> ScenarioArchive()
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
+    quest.area = "Old Quarry";
+    quest.uCharaMask = 0x3FF;
+    quest.iNumber = 1;
+    quest.iValue = 1;
+    quest.objective = "Clear the quarry of beasts.";
+    quest.description = "The quarry road";
+    quest.client = "The village elder";
+    quest.iRewardCount = 1;
+    quest.rewardKeys = {CalcNameHash("n00")};
+    // An irregular two-character quest in the same dungeon: the quest board
+    // hides its objective until its story scene ("adv503_n00") is seen.
+    QuestDesc irregular;
+    irregular.name = "q2_05";
+    irregular.title = "Strange tremors";
+    irregular.area = "Old Quarry";
+    irregular.iNumber = 2;
+    irregular.iIrregular = 1;
+    irregular.iValue = 2;
+    irregular.objective = "Find the source of the tremors.";
+    irregular.description = "Under the quarry";
+    irregular.client = "A stranger";
+    irregular.uCharaMask = 0x3FF;
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest}),
-                                WriteQuestEvTable({questEv}));
+    QuestEvDesc irregularEv;
+    irregularEv.name = "q2_05";
+    irregularEv.iCategory = 2;
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular}),
+                                WriteQuestEvTable({questEv, irregularEv}));
 }
 
 // The start-up shader pack's programs: the 2-D drawers (sprites, text,
