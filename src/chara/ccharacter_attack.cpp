@@ -290,6 +290,23 @@ void CCharacter::UpdateCharge()
             c.fCarryTime = 0.0f;
         }
     }
+    // The switch event's charge selector and scale (the scale is its
+    // integer word), and the snap event.
+    s32 nSelector = 0;
+    f32 fScale = 1.0f;
+    const AtkActionEntry* pAction = GetCurAction();
+    if (pAction != nullptr && !pAction->frameEvents.empty()) {
+        s32 nWord = 0;
+        if (GetActionSwitchEvent(&nSelector, &nWord)) {
+            fScale = static_cast<f32>(nWord);
+        }
+        Vector4 point, vector;
+        if (ApplyActionSnapEvent(&point, &vector)) {
+            SetPosition(point);
+            MoveTo(point.Add(vector));
+        }
+    }
+    SetChargeScale(nSelector, fScale);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // launched over their windows with their lives, hit-stop, shot and push
 // rows, the charge of the attack inputs, the pending request and the
 // inputs marked outside attacks.
+#include <cstring>
 #include <memory>
 
 #include "actor/catkobj.h"
@@ -229,6 +230,37 @@ TEST_F(AttackTest, ChargeCompletesOnceAndSurvivesARelease)
     m_pChara->UpdateCharge();
     EXPECT_EQ(c.bChargeDone[0], 0);
     EXPECT_FLOAT_EQ(m_pChara->GetChargeTime(), 99999.0f);
+}
+
+TEST_F(AttackTest, ChargeStepAppliesTheSwitchAndSnapEvents)
+{
+    CharaCore& c = m_pChara->C();
+    c.fAttackReq[0] = c.fAttackReq[1] = -1.0f;
+    AtkFrameEvent sw{};
+    sw.nKind = 7;
+    sw.fEnd = -1.0f;
+    const f32 fSel = 2.0f;
+    std::memcpy(&sw.uValue, &fSel, sizeof(fSel));
+    const s32 nScale = 3;
+    std::memcpy(&sw.afValue[0], &nScale, sizeof(nScale));
+    AtkFrameEvent snap{};
+    snap.nKind = 6;
+    snap.fStart = 5.0f;
+    snap.fEnd = -1.0f;
+    snap.afValue[0] = 40.0f;
+    m_entry.frameEvents = {sw, snap};
+    m_pChara->SetPosition(Vector4(100, 0, 0, 0));
+    c.fPrevFrame = 10.0f;
+    c.fFrame = 11.0f;
+    m_pChara->UpdateCharge();
+    EXPECT_EQ(c.nChargeSelector, 2);
+    EXPECT_FLOAT_EQ(c.fChargeScale, 3.0f);
+    EXPECT_NEAR(m_pChara->GetPosition()->x, 140.0f, 1e-3f);
+    // Without events the selector and scale go back to 0 and 1.
+    m_entry.frameEvents.clear();
+    m_pChara->UpdateCharge();
+    EXPECT_EQ(c.nChargeSelector, 0);
+    EXPECT_FLOAT_EQ(c.fChargeScale, 1.0f);
 }
 
 TEST_F(AttackTest, ChargeWindowJumpFrameAndLevel)

@@ -332,6 +332,10 @@ TEST_F(ShotTest, StoppingOneOwnersShotsLeavesTheOthers)
     EXPECT_EQ(ea->hEffect, -1);
     EXPECT_EQ(eb->bActive, 1);
     EXPECT_TRUE(eb->pAtk->IsAlive());
+    // A released owner takes its shots with it: their objects were in its pool.
+    b.Release();
+    EXPECT_EQ(eb->bActive, 0);
+    EXPECT_EQ(eb->pAtk, nullptr);
 }
 
 }  // namespace
