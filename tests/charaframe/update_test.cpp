@@ -211,6 +211,54 @@ TEST_F(UpdateTest, DamageChainsAndDeaths)
     EXPECT_FLOAT_EQ(c.C().fMotionSpeed, 2.5f);
 }
 
+TEST_F(UpdateTest, DashAttackAndAirRecovery)
+{
+    UpdateChara& c = *m_pChara;
+    // A looping dash start moves on once its ramp is full.
+    c.Motion().bCurMotionLoop = 1;
+    c.Put(2, 0);
+    c.C().fDashRamp = 0.95f;
+    c.RaiseRequest(CHARA_REQ_MOVE);
+    c.Frame(false);
+    EXPECT_EQ(Acts(), (Calls{{2, 1}}));
+    EXPECT_FLOAT_EQ(c.C().fDashRamp, 1.0f);
+    // Turning while dashing slows it: cos^2 of the heading difference.
+    c.SetRotation(Vector4(0, 0, 0, 0));
+    c.C().vTargetRot.y = 3.14159265f / 3.0f;
+    c.Frame(false);
+    EXPECT_NEAR(c.C().fWalkScale, 0.25f, 1e-4f);
+
+    // An attack ends on the ground in standing, in the air in a fall.
+    AtkActionEntry entry;
+    c.SetCurAction(&entry);
+    const s32 anMode[2] = {1, 2};
+    const Calls want[2] = {{{0, 0}}, {{4, 3}}};
+    for (s32 i = 0; i < 2; ++i) {
+        c.Put(3, 0, anMode[i]);
+        c.C().bMotionEndSeen = 1;
+        c.Frame(true);
+        EXPECT_EQ(Acts(), want[i]) << anMode[i];
+    }
+    // Event windows: kind 1 drops the body collision, kind 5 deactivates.
+    AtkFrameEvent ev{};
+    ev.nKind = 1;
+    ev.fEnd = -1.0f;
+    entry.frameEvents = {ev};
+    c.Put(3, 0, 1);
+    c.Frame(false);
+    EXPECT_FALSE(c.TestFlag(CAST_FLAG_BODY_HIT));
+    entry.frameEvents[0].nKind = 5;
+    c.Frame(false);
+    EXPECT_TRUE(c.TestFlag(CAST_FLAG_BODY_HIT));
+    EXPECT_EQ(c.nDeactivated, 1);
+    c.SetCurAction(nullptr);
+
+    c.Put(5, 0, 2);
+    c.C().bMotionEndSeen = 1;
+    c.Frame(true);
+    EXPECT_EQ(Acts(), (Calls{{4, 3}}));
+}
+
 TEST_F(UpdateTest, DeathNumbers)
 {
     UpdateChara& c = *m_pChara;
