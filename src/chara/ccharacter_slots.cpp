@@ -48,8 +48,6 @@ Vector4 Normalized3(const Vector4& v)
 s32 CCharaEffectBank::Play(const EffectParam& param) { return GetBm3Ctrl()->Play(param); }
 void CCharaEffectBank::Stop(s32 hEffect, bool bForce) { GetBm3Ctrl()->Stop(hEffect, bForce); }
 void CCharaEffectBank::Kill(s32 hEffect, bool bForce) { GetBm3Ctrl()->Kill(hEffect, bForce); }
-bool CCharaEffectBank::IsEnded(s32 hEffect) { return GetBm3Ctrl()->IsEnded(hEffect); }
-void CCharaEffectBank::SetMatrix(s32 hEffect, const Matrix44& m) { GetBm3Ctrl()->SetMatrix(hEffect, m, false); }
 s32 CCharaEffectBank::GetEffectId(s32 hEffect) { return GetBm3Ctrl()->GetEffectId(hEffect); }
 void CCharaEffectBank::Show(s32 hEffect) { GetBm3Ctrl()->Show(hEffect); }
 void CCharaEffectBank::Hide(s32 hEffect) { GetBm3Ctrl()->Hide(hEffect); }

@@ -5,10 +5,9 @@
 #pragma once
 
 #include "base/types.h"
+#include "effect/cbm3ctrl.h"
 
-struct Matrix44;
-
-struct EffectParam;
+struct TextureEntry;
 
 class CCharaEffectBank {
 public:
@@ -19,8 +18,17 @@ public:
     virtual s32 GetEffectId(s32 hEffect);
     virtual void Show(s32 hEffect);
     virtual void Hide(s32 hEffect);
-    virtual bool IsEnded(s32 hEffect);
-    virtual void SetMatrix(s32 hEffect, const Matrix44& m);
+    // Whether any instance of the effect id plays.
+    virtual bool IsEffectLive(u32 uEffectId) { return GetBm3Ctrl()->IsEffectActive(uEffectId); }
+    // Whether the handle's instance still plays.
+    virtual bool IsHandleLive(s32 hEffect) { return hEffect >= 0 && !GetBm3Ctrl()->IsEnded(hEffect); }
+    // Lends a texture to the effects under a name.
+    virtual void RegisterTexture(const char* pszName, const TextureEntry* pEntry)
+    {
+        GetBm3Ctrl()->ReplaceTexture(pszName, pEntry);
+    }
+    // Places the handle's instance by a world matrix.
+    virtual void SetMatrix(s32 hEffect, const Matrix44& m) { GetBm3Ctrl()->SetMatrix(hEffect, m, false); }
 };
 
 // The bank in use (never null).

@@ -689,7 +689,7 @@ void ShotEmitter::StartBurst(const Vector4* pRot)
 void ShotEmitter::UpdateEffect()
 {
     CCharaEffectBank& bank = GetCharaEffectBank();
-    if (hEffect < 0 || bank.IsEnded(hEffect)) {
+    if (!bank.IsHandleLive(hEffect)) {
         hEffect = PlayShotEffect(pOwnerChara, nEffectId, vPos, &vRot);
         return;
     }

@@ -27,7 +27,7 @@ public:
     s32 GetEffectId(s32 h) override { return h; }
     void Show(s32) override {}
     void Hide(s32) override {}
-    bool IsEnded(s32) override { return false; }
+    bool IsHandleLive(s32) override { return true; }
     void SetMatrix(s32, const Matrix44&) override { ++nMatrices; }
 
     std::vector<u32> played;
