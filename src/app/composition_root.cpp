@@ -36,6 +36,7 @@
 #include "sound/voice_data.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
+#include "stage/stage_shot_links.h"
 #include "system/achievement.h"
 #include "system/ccatobjectbuilder.h"
 #include "system/root_task.h"
@@ -73,6 +74,7 @@ const LinkRow kLinkTable[] = {
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
+    {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
@@ -190,6 +192,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetEffectCastLinks(GetCastEffectLinks());
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
+    SetShotStageLinks(GetStageShotLinks());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());

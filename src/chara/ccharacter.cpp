@@ -1,4 +1,5 @@
 #include "chara/ccharacter.h"
+#include "chara/shot_emitter.h"
 
 #include <cstring>
 
@@ -64,6 +65,8 @@ CCharacter::CCharacter()
 
 CCharacter::~CCharacter()
 {
+    // No shot may keep a character that is gone as its owner.
+    StopOwnerShots(this);
     ResetActionTables();
     ZeroBlocks();
     m_stats = CharaStats{};
@@ -119,7 +122,9 @@ void CCharacter::Reset()
     m_core.bShown = 1;
     m_core.fChargeScale = 1.0f;
     // 4. attack objects; a repeated Init gives back the first pool
+    StopOwnerShots(this);  // before the pool their objects live in goes
     m_atkCtrl.Init(ATK_POOL_CHARACTER, nullptr, 0);
+    m_ahRowAttack.clear();  // they pointed into the pool given back
     m_atkCtrl.SetOwnerCast(this);
     m_atkCtrl.SetOwnerCharacter(this);
     m_atkCtrl.SetComboTime(ATK_COMBO_TIME_CHARACTER);
@@ -203,7 +208,9 @@ void CCharacter::Release()
     m_core.bActive = 0;
     m_pPack = nullptr;
     CCast::Release();
+    StopOwnerShots(this);
     m_atkCtrl.Release();
+    m_ahRowAttack.clear();
     m_damageCtrl.Release();
     if (GetFacialCtrl() != nullptr) {
         ReleaseFacial();
@@ -266,6 +273,8 @@ void CCharacter::ClearState()
     StopAllEffects(false);
     m_damageCtrl.Clear();
     m_atkCtrl.Clear(false);
+    StopOwnerShots(this);
+    m_ahRowAttack.clear();
     CharaCore& c = m_core;
     c.bActive = 0;
     c.nActionMode = 0;

@@ -22,6 +22,8 @@
 // the classes and layers that own them fill them.
 #pragma once
 
+#include <vector>
+
 #include "actor/atk_data.h"
 #include "actor/catkctrl.h"
 #include "actor/ccast.h"
@@ -588,7 +590,7 @@ public:
     virtual void StepTurn();
     virtual void ApplyVelocity();
     virtual void UpdateLockOn();
-    virtual void UpdateAction() {}
+    virtual void UpdateAction();
     virtual void SpareStep() {}
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
@@ -596,18 +598,18 @@ public:
     virtual void ApplyGravity();
     virtual void FallRecovery();
     virtual void UpdateEventDriven();
-    virtual void UpdateCharge() {}
+    virtual void UpdateCharge();
     virtual void UpdateBuffs(f32 fStep);
-    virtual bool TakeAttackRequest(s32 iKind) { (void)iKind; return false; }
-    virtual f32 GetChargeJumpFrame(f32 fStep) { (void)fStep; return -1.0f; }
-    virtual bool IsInChargeWindow(bool* pbStarts) { if (pbStarts) *pbStarts = false; return false; }
+    virtual bool TakeAttackRequest(s32 iKind);
+    virtual f32 GetChargeJumpFrame(f32 fStep);
+    virtual bool IsInChargeWindow(bool* pbStarts);
     // In an attack for which no request type 0..3 finds a follow-up.
     virtual bool IsLastAttack();
     virtual const AtkComboStep* GetCurComboStep();
     virtual bool CanUseSpecial();
     virtual void ClearActionSlots();
     virtual void ResetActionTables();
-    virtual void InitInputAccept() {}
+    virtual void InitInputAccept();
     virtual bool IsTransformed() { return false; }
     virtual bool GetPartyFlag1() { return false; }
     virtual bool GetPartyFlag2() { return false; }
@@ -790,9 +792,8 @@ public:
                                       void*** pppCameraMotions = nullptr);
     void ClearActionSlot(s32 iCursor);
     bool SelectActionByRequest(s32 iType, bool bEndRunning);
-    // The five attack-end steps of the running attack (the attack steps
-    // own them; neutral here).
-    virtual void EndRunningAttack() {}
+    // The five attack steps run once more to finish the running attack.
+    virtual void EndRunningAttack();
     // Word that keeps the combo cursors in the air (1 or 3); 0 here.
     virtual s32 GetActionDataKind() { return 0; }
     const CharaParamBlock& GetCharaParam() const { return m_charaParam; }
@@ -815,8 +816,8 @@ public:
     // ---- action changes (ccharacter_action.cpp)
     void AfterCollision() override;
     // The attached objects of the current attack's rows still alive are
-    // told to stop (the attack steps own them; neutral here).
-    virtual void StopAttackAttachments() {}
+    // told to stop.
+    virtual void StopAttackAttachments();
 
     // ---- action motions (ccharacter_motion.cpp)
     virtual void SetActionMotionFrame(f32 fFrame);
@@ -826,6 +827,59 @@ public:
     void UpdateMotionFlags();
     bool TestRangeConds(const ActionEventRecord* pEvents, s32 iIndex, CCharacter* pOther);
     const CharaCurMotion& CurMotion() const { return m_curMotion; }
+
+    // ---- frame events and launches (ccharacter_events.cpp)
+    // The first frame event of the kind in table order (conditions hold;
+    // bFrameTest: inside its window, a negative start meaning the body
+    // motion's end); its +24 word and +56 word out. False without a current
+    // action, without events or outside category 3.
+    bool FindActionEvent(s32 iKind, u32* puValue, s32* pnWord, bool bFrameTest, s32 nWord, bool bTestWord,
+                         u32 uDataKey, bool bTestKey);
+    // The motion speed factor of the first speed event inside its window;
+    // 1.0 without one.
+    f32 GetActionSpeedEvent();
+    // A snap event that started this frame: its point (on the ground when
+    // it asks for that) and its vector.
+    bool ApplyActionSnapEvent(Vector4* pPoint, Vector4* pVector);
+    bool GetActionSwitchEvent(s32* piSelector, s32* piWord);
+    // Five build-ups of the frame's condition events for a row power
+    // (zeroed first).
+    void GetConditionBuildUp(f32 fPower, f32* pafOut);
+    void MarkDemoHit(CCharacter* pVictim) override;
+    const AtkHitShape* FindRowHitShape(const AtkHitRow& row);
+    virtual void LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId, CAtkObj** ppOut);
+    virtual void LaunchActionShot(s32 iRow, s32 nStartWord);
+    // The ground height under a point for the snap event (the highest of
+    // the ground and the probes down from it); the field side fills it,
+    // below -65536 here: no ground.
+    virtual f32 GetSnapGroundHeight(const Vector4& point)
+    {
+        (void)point;
+        return -65537.0f;
+    }
+
+    // ---- attack steps (ccharacter_attack.cpp): hit-stop rows, hit rows
+    // over their windows, the objects they keep on the body, shot rows and
+    // push rows of the current action, in that order each frame.
+    void RunHitStopRows();
+    void RunHitRows();
+    void FollowRowAttacks();
+    void RunShotRows();
+    void RunPushRows();
+    // The charge time of the first input row whose conditions hold; 99999.0
+    // without one.
+    f32 GetChargeTime();
+    // The level value of the first input row of the input (0 or 1).
+    f32 GetChargeLevelValue(s32 iInput);
+
+    // ---- action update (ccharacter_update.cpp)
+    // True without a current motion record, else the body row's motion end.
+    bool IsActionMotionEnd();
+    // The damage, death and partner-attack categories of UpdateAction; a
+    // chosen next number goes to *pnNext. True when the run ends at once.
+    bool UpdateDamageAction(bool bEnd, s32* pnNext);
+    void UpdateDeathAction(bool bEnd, s32* pnNext);
+    void UpdatePartnerAttack(bool bEnd, s32* pnNext);
 
     // ---- what the motion events need beside the slots above
     // The event position and rotation while driven by an event sequence,
@@ -853,8 +907,8 @@ public:
     // 0 normal, -1 forced break.
     void ReactToHit(s32 a);
     // The current action has an invincibility frame event (kind 0) covering
-    // the current frame (the frame events own it; none here).
-    virtual bool HasInvincibleEvent() { return false; }
+    // the current frame.
+    virtual bool HasInvincibleEvent() { return FindActionEvent(0, nullptr, nullptr, true, 0, false, 0, false); }
 
     // ---- movement steps (ccharacter_move.cpp)
     // Moves through the field collision; nothing while the own step is 0.0001 or less.
@@ -1041,6 +1095,8 @@ protected:
     CCatAsset* m_pPack;
     CPlayPhysics m_physics;
     CharaParamBlock m_charaParam;
+    // The attack object each hit row of the current action launched last.
+    std::vector<CAtkObj*> m_ahRowAttack;
 };
 
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when

@@ -5,6 +5,7 @@
 #include "actor/catkobj.h"
 #include "actor/ccastctrl.h"
 #include "chara/ccharacter.h"
+#include "chara/shot_emitter.h"
 #include "effect/cbm3ctrl.h"
 
 f32 CCharacter::GetHpPercent() const
@@ -245,7 +246,7 @@ void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack)
     if (CCharacter* pChara = ToCharacter(pOwner)) {
         pChara->OnHitTarget(pTarget, pAttack);
     }
-    // The shot emitters' hit notice belongs here once emitters exist.
+    NotifyShotHit(pAttack);
 }
 
 // ---- target search

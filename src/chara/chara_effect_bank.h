@@ -29,6 +29,8 @@ public:
     }
     // The handle's effect has ended (or never played).
     virtual bool IsEnded(s32 hEffect);
+    // Places the handle's instance by a world matrix.
+    virtual void SetMatrix(s32 hEffect, const Matrix44& m) { GetBm3Ctrl()->SetMatrix(hEffect, m, false); }
 };
 
 // The bank in use (never null).

@@ -40,6 +40,10 @@ public:
     virtual bool GetLockOnFlag(CCameraMgr* /*pMgr*/) { return false; }
     // A zoom punch of the back camera.
     virtual void Punch(CCameraMgr* /*pMgr*/, f32 /*fZoom*/, f32 /*fTimeA*/, f32 /*fTimeB*/) {}
+    // The manager's camera follows the cast (null: no cast).
+    virtual void SetFollowCast(CCameraMgr* /*pMgr*/, CCast* /*pCast*/) {}
+    // The manager's camera keeps the offset from the followed cast.
+    virtual void SetOverrideOffset(CCameraMgr* /*pMgr*/, const Vector4& /*offset*/, f32 /*fA*/, f32 /*fB*/) {}
 };
 
 CLink<CCharaCameraLinks>& CharaCameraLink();

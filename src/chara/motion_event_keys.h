@@ -15,6 +15,7 @@ enum : s32 {
     MOTION_EVENT_SOUNDS = 4,         // list 5 (typed: ActionSoundKey)
     MOTION_EVENT_VOICES = 5,         // list 6 (typed: ActionVoiceKey)
     MOTION_EVENT_VOICE_KEYS = 6,     // list 7
+    MOTION_EVENT_SPEED_KEYS = 7,     // list 8
     MOTION_EVENT_START_OFFSETS = 15, // list 16
     MOTION_EVENT_FADES = 16,         // list 17
     MOTION_EVENT_CANCELS = 17,       // list 18
@@ -74,6 +75,14 @@ struct MotionVoiceKeyKey {
 };
 static_assert(sizeof(MotionVoiceKeyKey) == 20);
 
+struct MotionSpeedKey {
+    s32 nCond;     // +0 name condition index
+    f32 fStart;    // +4
+    f32 fEnd;      // +8 not positive: the motion's end
+    f32 fSpeed;    // +12
+};
+static_assert(sizeof(MotionSpeedKey) == 16);
+
 struct MotionStartOffset {
     s32 nUnused;  // +0
     f32 fX;       // +4
@@ -103,6 +112,7 @@ static_assert(sizeof(MotionCancelKey) == 20);
 static_assert(kActionEventRecordSize[MOTION_EVENT_EFFECTS] == sizeof(MotionEffectKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_ATTACHED] == sizeof(MotionAttachedKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_VOICE_KEYS] == sizeof(MotionVoiceKeyKey));
+static_assert(kActionEventRecordSize[MOTION_EVENT_SPEED_KEYS] == sizeof(MotionSpeedKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_START_OFFSETS] == sizeof(MotionStartOffset));
 static_assert(kActionEventRecordSize[MOTION_EVENT_FADES] == sizeof(MotionFadeKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_CANCELS] == sizeof(MotionCancelKey));

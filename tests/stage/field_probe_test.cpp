@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "stage/cfieldctrl.h"
+#include "stage/stage_shot_links.h"
 #include "stage_fixture.h"
 #include "tools/height_grid_writer.h"
 
@@ -313,6 +314,46 @@ TEST_F(FieldProbeTest, ProbesFromTwoThreads)
     a.join();
     b.join();
     EXPECT_EQ(iWrong.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The shots' view of the field: the move stops at a wall and reports it,
+// the probes give the wall's and the floor's normals, and a wall that lets
+// shots through is not met.
+TEST_F(FieldProbeTest, ShotLinksMeetWallsAndFloor)
+{
+    CTouchMeshWriter walls = Mesh();
+    AddWallX(walls, 100.0f, -200.0f, 200.0f, -50.0f, 150.0f);
+    AddWallX(walls, -100.0f, -200.0f, 200.0f, -50.0f, 150.0f, TOUCH_WALL | 0x00800000u);
+    CTouchMeshWriter ground = Mesh();
+    AddFloor(ground, -200.0f, -200.0f, 200.0f, 200.0f, 0.0f);
+    FieldCollisionFiles files;
+    m_blocks.emplace_back(walls.Build());
+    files.aMesh[FIELD_MESH_WALL] = FieldFile{m_blocks.back().Data(), m_blocks.back().uSize};
+    m_blocks.emplace_back(ground.Build());
+    files.aMesh[FIELD_MESH_GROUND] = FieldFile{m_blocks.back().Data(), m_blocks.back().uSize};
+    m_blocks.emplace_back(FloorGrid());
+    files.grid = FieldFile{m_blocks.back().Data(), m_blocks.back().uSize};
+    m_field.AttachCollision(files);
+    CStageShotLinks& links = *GetStageShotLinks();
+    Vector4 point, normal;
+    u32 uFlags = links.MoveShot(&m_field, P(0, 50, 0), P(150, 50, 0), 10.0f, &point);
+    EXPECT_NE(uFlags & SHOT_FLAG_WALL, 0u);
+    EXPECT_LT(point.x, 100.0f);
+    links.ProbeWall(&m_field, P(0, 50, 0), P(150, 50, 0), 10.0f, &normal);
+    EXPECT_LT(normal.x, 0.0f);
+
+    uFlags = links.MoveShot(&m_field, P(0, 50, 0), P(-150, 50, 0), 10.0f, &point);
+    EXPECT_EQ(uFlags & SHOT_FLAG_WALL, 0u);
+    EXPECT_FLOAT_EQ(point.x, -150.0f);
+
+    uFlags = links.MoveShot(&m_field, P(0, 30, 0), P(0, -30, 0), 10.0f, &point);
+    EXPECT_NE(uFlags & SHOT_FLAG_GROUND, 0u);
+    links.ProbeGround(&m_field, P(0, 30, 0), P(0, -30, 0), 10.0f, &normal);
+    EXPECT_GT(normal.y, 0.0f);
 }
 
 }  // namespace

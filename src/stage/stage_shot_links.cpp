@@ -1,0 +1,63 @@
+#include "stage/stage_shot_links.h"
+
+#include "stage/ccameramgr.h"
+#include "stage/cfieldctrl.h"
+#include "stage/ctouchpolymgr.h"
+
+namespace {
+
+CTouchQuery ShotQuery(const Vector4& start, const Vector4& end, f32 fRadius)
+{
+    CTouchQuery query;
+    query.Clear();
+    query.Set(start, end, nullptr, fRadius, 1, 0, 0, 0.0f);
+    return query;
+}
+
+}  // namespace
+
+u32 CStageShotLinks::MoveShot(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                              Vector4* pPoint)
+{
+    *pPoint = end;
+    if (pField == nullptr) {
+        return 0;
+    }
+    return pField->MoveWithCollision(ShotQuery(start, end, fRadius), pPoint, nullptr, nullptr, SHOT_FIELD_MASK,
+                                     nullptr, true, 0);
+}
+
+void CStageShotLinks::ProbeWall(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                                Vector4* pNormal)
+{
+    *pNormal = Vector4();
+    Vector4 point;
+    if (pField != nullptr &&
+        pField->TestWalls(ShotQuery(start, end, fRadius), &point, pNormal, nullptr, SHOT_FIELD_MASK, true, 0) == 0) {
+        *pNormal = Vector4();
+    }
+}
+
+void CStageShotLinks::ProbeGround(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                                  Vector4* pNormal)
+{
+    *pNormal = Vector4();
+    Vector4 point;
+    if (pField != nullptr &&
+        pField->ProbeGround(ShotQuery(start, end, fRadius), &point, pNormal, nullptr, true, 0) == 0) {
+        *pNormal = Vector4();
+    }
+}
+
+void CStageShotLinks::StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer)
+{
+    if (pMgr != nullptr) {
+        pMgr->Shake(fStrength, fTime, bPlayer, nullptr);
+    }
+}
+
+CStageShotLinks* GetStageShotLinks()
+{
+    static CStageShotLinks s_links;
+    return &s_links;
+}

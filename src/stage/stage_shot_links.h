@@ -1,0 +1,23 @@
+// The shots' view of the action stage: the field's shot move and its wall
+// and ground probes, and the camera manager's shake. The composition root
+// registers the object with SetShotStageLinks.
+#pragma once
+
+#include "chara/shot_emitter.h"
+
+class CStageShotLinks final : public CShotStageLinks {
+public:
+    // The field's move with collision against the shot walls (mask
+    // 0x20800000), the placed objects included.
+    u32 MoveShot(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                 Vector4* pPoint) override;
+    void ProbeWall(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                   Vector4* pNormal) override;
+    void ProbeGround(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+                     Vector4* pNormal) override;
+    // The camera player's shake is felt whatever the distance.
+    void StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer) override;
+};
+
+// The one object the root registers for the "ShotStage" link.
+CStageShotLinks* GetStageShotLinks();
