@@ -11,6 +11,7 @@
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
+#include "menu/game_news_top.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -45,6 +46,7 @@ void ConstructWorldMapTop(s32)
     GetWorldMapTop().ZeroInit();
 }
 void ConstructCharSel(s32) { GetMenuCharSel(); }
+void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -69,6 +71,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
