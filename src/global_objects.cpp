@@ -7,6 +7,7 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/config_ui_root.h"
 #include "front/world_map_top.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
@@ -40,6 +41,7 @@ void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
 void ConstructAdvScene(s32) { GetAdvSceneData(); }
+void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
 void ConstructWorldMapTop(s32)
 {
     // The static initialisers clear the object, then construct it.
@@ -73,6 +75,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
+    {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -109,7 +112,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
-    {25, "CConfigUiRoot", "front end"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
     {28, "save and load slot window", "user-interface framework"},

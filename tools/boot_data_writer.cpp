@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "data/dlc_contents.h"
@@ -113,6 +115,39 @@ std::vector<u8> TextArchive()
                                         TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
                                         TextEntry("LOADING_GENERAL", "Tip: skills fill the gauge faster."),
                                         TextEntry("LOADING_GENERAL", "Tip: the map shows the exits.")};
+    // The configuration screen's texts.
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CONFIG_TOP_RSTEAM", "Change the game's settings."},
+             {"RS_CONFIG_EXITCHECK", "Keep the changed settings?"},
+             {"RS_CONFIG_KEYCON_ERROR", "Every action needs a key."},
+             {"RS_CONFIG_RESET_WIN", "Put this page back to its defaults?"},
+             {"CONFIG_NG_LANG_DEFAULT", "The voice language stays as it is during a stage."},
+             {"CONFIG_NG_LANG_CHANGE", "The voice language cannot be changed during a stage."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Quiet."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Medium."},
+             {"RS_CONFIG_SOUNDCAM_VOL", "Loud."},
+             {"RS_CONFIG_SOUNDCAM_LANG", "Voices in Japanese."},
+             {"RS_CONFIG_SOUNDCAM_LANG", "Voices in English."},
+             {"RS_CONFIG_SOUNDCAM_REVERSE", "Standard camera direction."},
+             {"RS_CONFIG_SOUNDCAM_REVERSE", "Inverted camera direction."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Slow camera."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Normal camera."},
+             {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Fast camera."},
+             {"RS_CONFIG_GAME_DMG", "Show markers."},
+             {"RS_CONFIG_GAME_HP", "Show enemy information."},
+             {"RS_CONFIG_GAME_MAP", "Show the mini-map."},
+             {"RS_CONFIG_GAME_SUBTITLE", "Show the message line."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Slow messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Average messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Fast messages."},
+             {"RS_CONFIG_GAME_MSG_DISP", "Whole lines at once."},
+             {"RS_CONFIG_GAME_MSG_AUTO", "Wait before the next message."},
+             {"RS_CONFIG_VIDEO_RESO", "Window size."},
+             {"RS_CONFIG_VIDEO_SCREEN", "In a window."},
+             {"RS_CONFIG_VIDEO_SCREEN", "Full screen."},
+             {"RS_CONFIG_VIDEO_SCREEN", "Borderless full screen."}}) {
+        help.push_back(TextEntry(pszKey, pszText));
+    }
     // The loading pictures' captions: occurrence outfit x 10 + character.
     for (s32 i = 0; i < 20; ++i) {
         const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");

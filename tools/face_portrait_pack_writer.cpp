@@ -1,5 +1,7 @@
 #include "tools/face_portrait_pack_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +48,86 @@ std::vector<u8> DemoMotion(f32 fDx, f32 fScale)
         d.frames.push_back(f);
     }
     return WriteFaceBmam(d);
+}
+
+// A part record placing an atlas rectangle (u0, v0)..(u1, v1), top-left
+// origin, over the portrait-space box (x0, y0)..(x1, y1).
+FacePartRecord AtlasPart(u16 nPartId, const std::array<f32, 4>& afBox, const std::array<f32, 4>& afUv)
+{
+    FacePartRecord r = {};
+    r.nPartId = nPartId;
+    std::copy(afBox.begin(), afBox.end(), r.afPosRect);
+    std::copy(afUv.begin(), afUv.end(), r.afTexRect);
+    std::copy(afUv.begin(), afUv.end(), r.afTexRect2);
+    return r;
+}
+
+// The demo face's features: the reference frame (curve 10), the eye
+// centres (curves 1 and 2), the brow line (curve 3), both eye outlines and
+// the shape values (eye anchors, mouth box, teeth scale).
+void AddDemoFeatures(FaceMotionDesc& d)
+{
+    FaceCurve& frame = d.aCurve[10];
+    frame.nPointCount = 6;
+    const f32 afFrame[6][2] = {{0.4f, 0.53f}, {0.6f, 0.53f}, {0, 0}, {0, 0}, {0.42f, 0.31f}, {0.58f, 0.31f}};
+    std::memcpy(frame.afPoint, afFrame, sizeof(afFrame));
+    d.aCurve[1].nPointCount = d.aCurve[2].nPointCount = 6;
+    for (s32 i = 0; i < 6; ++i) {
+        d.aCurve[1].afPoint[i][0] = 0.6f;
+        d.aCurve[1].afPoint[i][1] = 0.53f;
+        d.aCurve[2].afPoint[i][0] = 0.4f;
+        d.aCurve[2].afPoint[i][1] = 0.53f;
+    }
+    d.aCurve[3].nPointCount = 5;
+    for (s32 i = 0; i < 5; ++i) {
+        d.aCurve[3].afPoint[i][0] = 0.42f + 0.04f * static_cast<f32>(i);
+        d.aCurve[3].afPoint[i][1] = 0.31f;
+    }
+    for (s32 e = 0; e < 2; ++e) {
+        FaceLineCurve& l = d.aLineCurve[static_cast<size_t>(e)];
+        l.nPointCount = 10;
+        for (s32 i = 0; i < 5; ++i) {
+            const f32 x = (e == 0 ? 0.55f : 0.35f) + 0.025f * static_cast<f32>(i);
+            l.afPoint[i][0] = l.afPoint[5 + i][0] = x;
+            l.afPoint[i][1] = 0.56f;
+            l.afPoint[5 + i][1] = 0.5f;
+        }
+        l.afParam[0] = 0.1f;
+        l.afParam[1] = 0.2f;
+    }
+    const f32 afShape[16] = {0.6f, 0.6f, 0.4f, 0.6f, 0.5f, 0.3f, 0.4f, 0.35f, 0.6f, 0.25f, 35, 35, 0.01f, 0.01f, 1, 1};
+    std::copy(afShape, afShape + 16, d.afShape.begin());
+}
+
+// The 64 × 64 atlas: the face on the left half, the hair top right, the
+// features in 8-pixel cells of the bottom-right quarter. Every fixed part
+// of the flat model and the brow layer get a rectangle.
+std::vector<FacePartRecord> DemoParts()
+{
+    const f32 c = 0.125f;   // one cell
+    auto cell = [c](s32 n) {
+        const f32 u = 0.5f + c * static_cast<f32>(n % 4), v = 0.5f + c * static_cast<f32>(n / 4);
+        return std::array<f32, 4>{u, v, u + c, v + c};
+    };
+    const std::array<f32, 4> whole = {0.0f, 0.0f, 1.0f, 1.0f};
+    const std::array<f32, 4> eyeR = {0.55f, 0.5f, 0.65f, 0.56f}, eyeL = {0.35f, 0.5f, 0.45f, 0.56f};
+    const std::array<f32, 4> mouth = {0.4f, 0.25f, 0.6f, 0.35f};
+    return {
+        AtlasPart(0, whole, {0.0f, 0.0f, 0.5f, 1.0f}),   // face
+        AtlasPart(1, mouth, cell(0)),                      // lips and lashes
+        AtlasPart(2, whole, cell(1)),                      // shadows
+        AtlasPart(3, mouth, cell(2)),                      // lower teeth
+        AtlasPart(4, mouth, cell(3)),                      // upper teeth
+        AtlasPart(5, whole, {0.5f, 0.0f, 1.0f, 0.5f}),   // hair
+        AtlasPart(6, eyeR, cell(4)),                       // eyes
+        AtlasPart(7, eyeL, cell(5)),
+        AtlasPart(8, eyeR, cell(6)),                       // eye shadows
+        AtlasPart(9, eyeL, cell(7)),
+        AtlasPart(10, eyeR, cell(8)),                      // eye reflections
+        AtlasPart(11, eyeL, cell(9)),
+        AtlasPart(14, {0.55f, 0.6f, 0.65f, 0.64f}, cell(10)),   // brows
+        AtlasPart(15, {0.35f, 0.6f, 0.45f, 0.64f}, cell(11)),
+    };
 }
 
 }  // namespace
@@ -107,8 +189,12 @@ FaceMotionDesc DemoPortraitMotion()
         r.afRectCentre[1] = 0.5f;
         r.afRectSize[0] = 1.0f;
         r.afRectSize[1] = 1.0f;
+        // The hair stays off the eyes and the lashes lie over it.
+        r.bMask = r.bLashesOver = anIds[l] == 2 ? 1 : 0;
         d.layers.push_back(r);
     }
+    AddDemoFeatures(d);
+    d.parts = DemoParts();
     d.sAutoSettings = FaceDefaultAutoSettings();
     // One talk expression: channel 5 opens the mouth while talking.
     FaceExpressionDesc e;

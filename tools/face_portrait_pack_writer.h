@@ -25,8 +25,10 @@ struct FacePortraitPackDesc {
 std::vector<u8> WriteFacePortraitPack(const FacePortraitPackDesc& desc);
 
 // The demo speaking portrait: 8 channels (lip-sync on 5, 6, 7), the face,
-// brow and hair layers, one talk expression, a 64 × 64 atlas and two pose
-// motions of 6 frames at 30 per second.
+// brow and hair layers (the hair masked, the lashes over it), the feature
+// curves, one talk expression, a 64 × 64 atlas with a part record for every
+// piece of the flat model (without one a part has no texture and is not
+// drawn) and two pose motions of 6 frames at 30 per second.
 FaceMotionDesc DemoPortraitMotion();
 FacePortraitPackDesc DemoPortraitPack();
 // The demo character's pack name under the data folder ("adv/mp00_pose00.cat").

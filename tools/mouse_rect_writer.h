@@ -29,7 +29,8 @@ std::vector<u8> WriteMouseRectFileFromItems(const std::vector<std::vector<u8>>& 
 std::vector<u8> WriteMouseRectFile(const std::vector<std::vector<MouseRectDesc>>& groups);
 
 constexpr const char* DEMO_MOUSE_RECT_PATH = "menu/rect.cat";
-// The demo groups: 0 the title menu, 2 the character select, 7 the sound
-// test, 8 the paged message box and the tutorial list, 9 the content panel,
-// 13 the yes/no buttons, 14 the save/load list, 15 the loading screen.
+// The demo groups: 0 the title menu, 1..3 the world map (2 also the
+// character select), 6 the configuration screen, 7 the sound test, 8 the
+// paged message box and the tutorial list, 9 the content panel, 13 the yes/no
+// buttons, 14 the save/load list, 15 the loading screen.
 std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups();

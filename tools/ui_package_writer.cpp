@@ -1,4 +1,5 @@
 #include "tools/ui_package_writer.h"
+#include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
 #include "tools/world_package_writer.h"
 
@@ -289,6 +290,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
         .Entry({"SOUND"}, DEMO_SOUND_UI_PATH)
         .Entry({"GAMENEWS"}, DEMO_NEWS_UI_PATH);
     list.Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
+    list.Entry({"CONFIG", "RSteam"}, DEMO_CONFIG_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
@@ -296,6 +298,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
            WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&
            WriteBytes(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsUiElements())) &&
            WriteBytes(root / DEMO_SOUND_UI_PATH, WriteUiPackage({SoundTestLayoutElement()})) &&
+           WriteBytes(root / DEMO_CONFIG_UI_PATH, WriteUiPackage(ConfigUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }

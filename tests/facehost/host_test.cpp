@@ -1,5 +1,5 @@
 // The host's context, clock and arena memory, and a portrait's life: load,
-// motions moving its rectangle, lip-sync, release and load again.
+// drawing, motions moving its rectangle, lip-sync, release and load again.
 #include "facehost_fixture.h"
 
 #include "portrait/face_create.h"
@@ -115,6 +115,34 @@ TEST_F(FaceHostTest, LoadedPortraitHasItsBaseTextureAndMotions)
     f32 fOpacity = 0.0f;
     FaceGetLayerOpacity(p, 2, 1, &fOpacity);
     EXPECT_EQ(0.25f, fOpacity);
+}
+
+TEST_F(FaceHostTest, DemoPortraitDrawsEveryFlatPieceFromItsBaseTexture)
+{
+    // The game registers the base texture only: every piece takes its
+    // rectangle of that atlas from the portrait's part records.
+    LoadDemo();
+    ASSERT_EQ(plat::RESULT_OK, m_pDevice->BeginScene());
+    FaceHostPrepareDraw();
+    ASSERT_EQ(1, m_portrait.Draw(0, 0, 400, 400));
+    FaceHostFinishDraw();
+    m_pDevice->EndScene();
+    // Lips, eyes, lids, lashes, brows, teeth, shadows, the face and the hair.
+    const std::vector<s32> pieces = {0, 1, 3, 5, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32};
+    std::vector<s32> drawn;
+    for (s32 i = 0; i < FACE_DRAW_IDS; ++i) {
+        if (m_portrait.pInstance->pbDrawn[i] != 0) {
+            drawn.push_back(i);
+        }
+    }
+    EXPECT_EQ(pieces, drawn);
+    const std::vector<plat::DrawRecord> draws = plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws;
+    ASSERT_EQ(pieces.size(), draws.size());
+    for (const plat::DrawRecord& r : draws) {
+        EXPECT_TRUE(r.Ok()) << r.pszError;
+        EXPECT_EQ(m_portrait.pBaseTexture->pTexture->GetSerial(), r.auTextures[0]);
+        EXPECT_GT(r.uPrimitiveCount, 0u);
+    }
 }
 
 TEST_F(FaceHostTest, EmptyOrRefusedPortraitDoesNothing)

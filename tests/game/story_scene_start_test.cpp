@@ -2,8 +2,6 @@
 // posts the new-game answer, the switcher starts the story, the story plays
 // its opening scene on the demo data (read with scripted keys), and then,
 // as its next children are not built yet, ends back at the title.
-#include <set>
-
 #include "adv/adv_scene.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"
@@ -17,6 +15,8 @@
 #include "graphics/render_host.h"
 #include "platform/headless/device_headless.h"
 #include "platform/headless/headless_input.h"
+#include "portrait/face_host.h"
+#include "portrait/face_instance.h"
 #include "system/cinputkeybord.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
@@ -93,7 +93,10 @@ namespace {
 u32 SerialOf(const plat::Texture* p) { return p != nullptr ? p->GetSerial() : 0u; }
 
 // Whether the last presented frame drew the background picture first, then
-// the portrait, then more (the widgets).
+// the portrait, then more (the widgets). The portrait's draws are one
+// unbroken run made inside its draw bracket: each carries the view the
+// bracket set up for the character's rectangle, and every piece the
+// instance marked as drawn reached the device.
 bool DrawsInSceneOrder(const CAdvScript& s)
 {
     auto* pDevice = dynamic_cast<plat::HeadlessDevice*>(GetRenderDevice());
@@ -101,31 +104,31 @@ bool DrawsInSceneOrder(const CAdvScript& s)
     if (pDevice == nullptr || !pDevice->GetFrame(1, &frame)) return false;
     const TextureEntry* pBg = s.pBackgrounds[s.nCurBg].GetTextures().GetEntry(0);
     const u32 uBg = pBg != nullptr ? SerialOf(pBg->GetTexture()) : 0u;
-    std::set<u32> portrait;
-    const FaceHostPortrait& f = s.pCharacters[0].portrait;
-    if (f.pBaseTexture != nullptr) portrait.insert(SerialOf(f.pBaseTexture->pTexture));
-    for (const FaceTexture* t : f.apFixedTextures) {
-        if (t != nullptr) portrait.insert(SerialOf(t->pTexture));
-    }
-    for (const FaceTexture* t : f.apLayerTextures) {
-        if (t != nullptr) portrait.insert(SerialOf(t->pTexture));
-    }
-    portrait.erase(0u);
-    s32 iBg = -1, iFirstFace = -1, iLastFace = -1, i = 0;
+    const CAdvCharacter& c = s.pCharacters[0];
+    const FaceHostPortrait& f = c.portrait;
+    if (f.pInstance == nullptr || f.pBaseTexture == nullptr) return false;
+    const u32 uFace = SerialOf(f.pBaseTexture->pTexture);
+    const f32 fViewScale = static_cast<f32>(c.rcDraw.w) / static_cast<f32>(FaceHostGetContext()->nScreenWidth);
+    s32 iBg = -1, iFirstFace = -1, iLastFace = -1, nFace = 0, i = 0;
     for (const plat::DrawRecord& r : frame.draws) {
         if (r.Ok()) {
             if (uBg != 0 && r.auTextures[0] == uBg && iBg < 0) iBg = i;
-            if (portrait.count(r.auTextures[0]) != 0) {
+            // The portrait's meshes go through the fixed pipeline; a later
+            // shader draw may still find its texture bound.
+            if (r.auTextures[0] == uFace && r.uVertexShader == 0) {
                 if (iFirstFace < 0) iFirstFace = i;
                 iLastFace = i;
+                ++nFace;
+                if (r.pStates->view.m[0][0] != fViewScale) return false;
             }
         }
         ++i;
     }
-    // The portrait's own draws come between the background and the widgets
-    // when it has any (the demo portrait's drawing data is not built yet).
-    const s32 iAfter = iFirstFace >= 0 ? iLastFace : iBg;
-    return iBg == 0 && (iFirstFace < 0 || iFirstFace > iBg) && iAfter + 1 < i;
+    s32 nPieces = 0;
+    for (s32 k = 0; k < FACE_DRAW_IDS; ++k) nPieces += f.pInstance->pbDrawn[k] != 0;
+    const bool bFaceAndHair = f.pInstance->pbDrawn[30] != 0 && f.pInstance->pbDrawn[32] != 0;
+    return iBg == 0 && iFirstFace > iBg && iLastFace + 1 < i && nFace == iLastFace - iFirstFace + 1 &&
+           nFace == nPieces && bFaceAndHair;
 }
 
 // What the run saw of the scene, frame by frame.

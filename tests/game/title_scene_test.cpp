@@ -6,8 +6,11 @@
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
+#include "data/config_data.h"
 #include "data/game_state.h"
 #include "data/quest_table.h"
+#include "data/save_flows.h"
+#include "front/config_ui_root.h"
 #include "front/title_task.h"
 #include "front/world_map_task.h"
 #include "front/world_map_top.h"
@@ -18,6 +21,7 @@
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
+#include "ui/msgbox.h"
 
 namespace {
 
@@ -237,4 +241,30 @@ TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
         << " st " << menu.GetCurState() << " step " << TitleStep();
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}))
         << "quitting posts no scene";
+}
+
+TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    for (int i = 0; i < 6 && menu.GetCursor() != TITLE_ENTRY_CONFIG; ++i) {
+        Tap(plat::KEY_DOWN);
+    }
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_CONFIG);
+    Tap(plat::KEY_K);
+    CConfigUiRoot& root = *GetConfigUiRoot();
+    ASSERT_TRUE(RunUntil([&] { return root.IsActive() && root.GetSoundPage().IsLooping(); }, 300))
+        << "the demo package is bound: the screen stays up";
+    EXPECT_EQ(menu.GetSubState(), TITLE_SUB_CONFIG);
+    const s32 iVolume = GetVolume0();
+    Tap(plat::KEY_LEFT);
+    EXPECT_EQ(GetVolume0(), iVolume - 1);
+    Tap(plat::KEY_L);  // cancel
+    EXPECT_EQ(root.GetStep(), CONFIG_STEP_EXIT_QUESTION);
+    ASSERT_TRUE(RunUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; }, 300));
+    Tap(plat::KEY_K);  // yes
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubState() == TITLE_SUB_LIST && !root.IsActive(); }, 600));
+    EXPECT_EQ(GetVolume0(), iVolume - 1) << "kept";
+    EXPECT_TRUE(RunUntil([] { return GetSysAutoSave().IsIdle(); }, 600)) << "the save ran";
 }

@@ -1,0 +1,210 @@
+// The frame of the configuration screen and the machinery its pages share.
+//
+//   cConfigUi_BG     the background ("CONF_BASE_RS")
+//   cConfigUi_TAB    the strip of seven tabs ("CONF_TAB_RS"); holds the
+//                    current tab; the cheat tab is skipped (and its picture
+//                    swapped out) while no cheat has been obtained
+//   cConfigUi_Win    the description window at the bottom of each page
+//                    ("CONF_WIN_RS"); shows a text it does not copy
+//   cConfigUi_CurL/R the video page's side arrows; a press plays state 2
+//   cConfigUi_Page   the base of every page: row cursor, description window,
+//                    step machine (0 input, 1 reset question), colour tables
+//                    that grey the reset button, and the hooks a page fills
+//
+// Every widget here is built from one layout package; the mouse rectangles
+// are those of section 6 of the rectangle file. Pages keep their cursor row
+// across Open/Close; only Reset (the root's Init) puts it back to 0.
+#pragma once
+
+#include "base/types.h"
+#include "graphics/ctexture.h"
+#include "ui/cmenubaseui.h"
+#include "ui/common_widgets.h"
+
+constexpr s32 CONFIG_TAB_COUNT = 7;
+constexpr s32 CONFIG_TAB_CHEAT = 5;
+constexpr s32 CONFIG_MOUSE_SECTION = 6;
+// Colour tables cover every group a drawn model may have; a model with
+// more groups is drawn without greying.
+constexpr s32 CONFIG_COLOUR_TABLE_SIZE = 256;
+// The description window's bars move this far once per bound package.
+constexpr f32 CONFIG_WIN_NODE_MOVE = 12.0f;
+constexpr f32 CONFIG_WIN_TEXT_RAISE = 12.0f;
+constexpr f32 CONFIG_WIN_TEXT_SCALE = 0.6f;
+
+// Text of the help table, "" when there is none.
+const char* ConfigHelpText(const char* pszKey, s32 iOccurrence);
+// The value a bar press gives: the integer part of (x + 0.005) x 100.
+s32 ConfigBarValue(f32 fRelativeX);
+
+// Forgets the state table built from a package that is being released, so
+// that opening before the next Build plays nothing.
+void ClearConfigStates(CUiStateEntry* pTable, s32 n);
+
+class cConfigUi_BG : public CStandardUi {
+public:
+    void Release() override;
+    bool Open() override { return OpenMenuUi(this); }
+    bool Close() override { return CloseMenuUi(this); }
+};
+
+class cConfigUi_TAB : public CStandardUi {
+public:
+    void Reset() override;
+    void Release() override;
+    void Calc() override;
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+    void Build(const CatAssetInfo* pPack, const char* pszName) override;
+    bool Open() override { return OpenMenuUi(this); }
+    bool Close() override { return CloseMenuUi(this); }
+
+    s32 GetIndex() const { return m_iTab; }
+    // Tab switching by the page keys and clicks; true when the tab changed.
+    bool UpdateInput();
+    static bool IsCheatTabAvailable();
+    void ApplyTabTexture();
+    u8 GetGreyFlag(s32 i) const { return i >= 0 && i < CONFIG_TAB_COUNT ? m_auGrey[i] : 0; }
+
+private:
+    s32 m_iTab = 0;
+    u8 m_auColour[CONFIG_COLOUR_TABLE_SIZE] = {};
+    u8 m_auGrey[CONFIG_COLOUR_TABLE_SIZE] = {};
+    CTexture m_swapTex;
+    CTexture m_ownTex;
+};
+
+class cConfigUi_Win : public CStandardUi {
+public:
+    void Reset() override;
+    void Release() override;
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+    void Build(const CatAssetInfo* pPack, const char* pszName) override;
+    bool Open() override { return OpenMenuUi(this); }
+    bool Close() override { return CloseMenuUi(this); }
+
+    void SetText(const char* pszText) { m_pszText = pszText; }
+    const char* GetText() const { return m_pszText; }
+    // Whether the shared window model's nodes have been moved since the
+    // package was bound; the root clears it on release.
+    static bool IsNodeMoved();
+    static void ClearNodeMoved();
+
+private:
+    enum : s32 { NODE_FONT, NODE_ROOT, NODE_UP, NODE_DOWN, NODE_MAIN, NODE_COUNT };
+    s32 m_aiNode[NODE_COUNT] = {-1, -1, -1, -1, -1};
+    const char* m_pszText = "none";
+};
+
+// The side arrows: 0 in -> 1, 1 idle, 2 press -> 1, 3 out.
+class cConfigUi_SideCur : public CMenuBaseUi {
+public:
+    static constexpr s32 STATES = 4;
+    void Release() override;
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+    void Build(const CatAssetInfo* pPack, const char* pszName) override;
+    bool Open() override { return OpenMenuUi(this); }
+    bool Close() override;
+    const CUiStateEntry* GetStateEntry(s32 n) const override { return n >= 0 && n < STATES ? &m_aState[n] : nullptr; }
+
+private:
+    CUiStateEntry m_aState[STATES];
+};
+class cConfigUi_CurL : public cConfigUi_SideCur {};
+class cConfigUi_CurR : public cConfigUi_SideCur {};
+// State 2 on a side arrow that is idle.
+void PlaySideCursorPress(cConfigUi_SideCur* pCursor);
+
+// What a page's input saw this frame.
+struct ConfigPageInput {
+    u32 uRepeat = 0;
+    u32 uTrigger = 0;
+    s32 iHover = -1;
+    s32 iClick = -1;
+    s32 iPress = -1;
+    f32 fPressX = 0.0f;  // pointer's relative x in the pressed rectangle
+};
+
+class cConfigUi_Page : public CMenuBaseUi {
+public:
+    // iRows counts the reset row, the last one.
+    cConfigUi_Page(s32 iRows, s32 iGroups, s32 iResetGroup);
+
+    void Reset() override;
+    void Release() override;
+    void Update(f32 fStep) override;
+    void Calc() override;
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+    void Build(const CatAssetInfo* pPack, const char* pszName) override;
+    bool Open() override { return OpenMenuUi(this); }
+    bool Close() override { return CloseMenuUi(this); }
+    const CUiStateEntry* GetStateEntry(s32 n) const override
+    {
+        return n >= 0 && n < UI_STANDARD_STATES ? &m_aState[n] : nullptr;
+    }
+
+    // ---- what the root calls
+    virtual void OpenAll(bool bInStage);
+    virtual void CloseAll();
+    // Once a frame while the page's tab is current; true when a setting or
+    // the row changed.
+    virtual bool UpdateInput();
+    virtual bool IsBusy() const { return m_iStep != 0; }
+    // Only the key page has actions that can be left without a binding.
+    virtual bool HasUnboundAction() const { return false; }
+
+    s32 GetRow() const { return m_iRow; }
+    s32 GetStep() const { return m_iStep; }
+    s32 GetRowCount() const { return m_iRows; }
+    u8 GetGreyFlag(s32 g) const { return g >= 0 && g < CONFIG_COLOUR_TABLE_SIZE ? m_auGrey[g] : 0; }
+    cConfigUi_Win& GetWindow() { return m_win; }
+    CCursorLRUi& GetCursor() { return m_cursor; }
+
+protected:
+    // ---- hooks
+    // Node names looked up in row 0 after the common build.
+    virtual void FindNodes() {}
+    // The page's own matrices and grey flags, after the children's Calc.
+    virtual void CalcNodes() {}
+    // The page's rectangles, tested in order.
+    virtual const char* const* GetRects(s32* piCount) const = 0;
+    // Whether the page has bars (press queries).
+    virtual bool HasBars() const { return false; }
+    // A hit of the pointer: hover, click or press; true when something
+    // changed. *pbReset is set for a click that asks the reset question.
+    virtual bool OnPointer(const ConfigPageInput& in, bool* pbReset) = 0;
+    // Left/right on the cursor row; true when something changed.
+    virtual bool OnSideKeys(u32 uRepeat) = 0;
+    // The reset question's text.
+    virtual const char* GetResetText() const { return ConfigHelpText("RS_CONFIG_RESET_WIN", 0); }
+    // After a change, before the help text and the cursor sound.
+    virtual void OnChanged() {}
+    virtual void UpdateHelpText() = 0;
+    // The extra widgets of the video page.
+    virtual void DrawExtra(const Matrix44& view, const Matrix44& projection)
+    {
+        (void)view;
+        (void)projection;
+    }
+
+    // Tools for the pages.
+    bool MoveRow(s32 iRow);
+    void AskReset();
+    void SetHelp(const char* pszText) { m_win.SetText(pszText); }
+    s32 FindNode(const char* pszFormat, s32 i) const;
+    // Uniform scale of a node of row 0 (1 shown, 0 collapsed).
+    void ScaleNode(s32 iNode, f32 fScale);
+    void ScaleNodeX(s32 iNode, f32 fScaleX);
+    // The cursor node of row r ("j_cur_%02d", "j_cur_08" for the reset row).
+    virtual s32 GetCursorNode(s32 iRow) const = 0;
+
+    CCursorLRUi m_cursor;
+    cConfigUi_Win m_win;
+    s32 m_iStep = 0;
+    s32 m_iRow = 0;
+    const s32 m_iRows;
+    const s32 m_iGroups;
+    const s32 m_iResetGroup;
+    u8 m_auColour[CONFIG_COLOUR_TABLE_SIZE] = {};
+    u8 m_auGrey[CONFIG_COLOUR_TABLE_SIZE] = {};
+    CUiStateEntry m_aState[UI_STANDARD_STATES];
+};

@@ -1,0 +1,566 @@
+// The configuration screen driven as its hosts drive it: the exit check and
+// its restore, the save and display requests at closing, the tab strip, the
+// mouse flags, and the sound/camera, game and video pages.
+#include <map>
+
+#include "data/config_data.h"
+#include "data/data_links.h"
+#include "data/save_flows.h"
+#include "front/config_ui_root.h"
+#include "front/front_fixture.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "platform/window.h"
+#include "system/app_state.h"
+#include "system/cgamemem.h"
+#include "tools/config_package_writer.h"
+#include "ui/ccommonui.h"
+#include "ui/msgbox.h"
+
+namespace {
+
+using namespace fronttest;
+
+constexpr u32 kPagePrev = 0x40;
+constexpr u32 kPageNext = 0x80;
+constexpr s32 kBgmCategory = 3;
+
+class CVolumeLog : public CDataSoundLinks {
+public:
+    void SetCategoryVolume(s32 iCategory, f32 fRate) override { volumes[iCategory] = fRate; }
+    std::map<s32, f32> volumes;
+};
+
+// A key page that can report an action without a binding.
+class CFakeKeyPage : public cConfigUi_Page {
+public:
+    CFakeKeyPage() : cConfigUi_Page(2, 1, -1) {}
+    bool HasUnboundAction() const override { return bUnbound; }
+    bool bUnbound = false;
+
+protected:
+    const char* const* GetRects(s32* piCount) const override
+    {
+        *piCount = 0;
+        return nullptr;
+    }
+    bool OnPointer(const ConfigPageInput&, bool*) override { return false; }
+    bool OnSideKeys(u32) override { return false; }
+    void UpdateHelpText() override {}
+    s32 GetCursorNode(s32) const override { return -1; }
+};
+
+class ConfigScreen : public FrontTest {
+protected:
+    void SetUp() override
+    {
+        FrontTest::SetUp();
+        MsgBoxReset();
+        ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
+                            WriteUiPackage(CommonUiElements())),
+                  0);
+        GetCommonUi().Build();
+        std::vector<std::vector<MouseRectDesc>> groups = DemoMouseRectGroups();
+        m_in.BindRects(WriteMouseRectFile(groups));
+        std::vector<TextTableEntry> texts = FrontHelpTexts();
+        for (const char* pszKey : {"CONFIG_TOP_RSTEAM", "RS_CONFIG_EXITCHECK", "RS_CONFIG_KEYCON_ERROR",
+                                   "RS_CONFIG_RESET_WIN", "CONFIG_NG_LANG_DEFAULT", "CONFIG_NG_LANG_CHANGE"}) {
+            texts.push_back(TextEntry(pszKey, pszKey));
+        }
+        for (s32 i = 0; i < 3; ++i) {
+            texts.push_back(TextEntry("RS_CONFIG_SOUNDCAM_VOL", "vol " + std::to_string(i)));
+            texts.push_back(TextEntry("RS_CONFIG_VIDEO_SCREEN", "mode " + std::to_string(i)));
+        }
+        ReleaseGameTexts();
+        m_texts.files["HELP"] = WriteTextTable(texts);
+        InitGameTexts();
+        BindGameTextTables();
+        ReleaseFlagTable();
+        m_flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatHenshin"},
+                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatMuteki"},
+                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatTeppeki"},
+                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatAtkKill"},
+                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatExe"},
+                                  {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatSkill"}});
+        BindFlagTable(m_flags.data(), m_flags.size());
+        SetDefaultConfig();
+        SetDataSoundLinks(&m_sound);
+        ClearDisplayRequest();
+        GetSysAutoSave() = CSysAutoSave();
+        SetMouseButtonsDisabled(false);
+    }
+    void TearDown() override
+    {
+        Root().Release();
+        for (s32 i = 3; i < CONFIG_TAB_COUNT; ++i) {
+            Root().SetPage(i, nullptr);
+        }
+        SetDataSoundLinks(nullptr);
+        MsgBoxReset();
+        ClearDisplayRequest();
+        GetSysAutoSave() = CSysAutoSave();
+        SetMouseButtonsDisabled(false);
+        FrontTest::TearDown();
+    }
+    static void ClearDisplayRequest()
+    {
+        GetAppState().bDisplayChangePending = 0;
+        GetAppState().iDisplayChangeStep = 0;
+        GetAppState().pendingMode = DisplayMode{};
+    }
+    static CConfigUiRoot& Root() { return *GetConfigUiRoot(); }
+
+    // Init, the package into the root's pack, Bind (a package the loader
+    // refuses leaves the pack empty).
+    void Bind(const std::vector<u8>& package)
+    {
+        Root().Init();
+        CatAssetInfo* pPack = Root().GetPack();
+        ASSERT_NE(pPack, nullptr);
+        LoadImage(pPack, GetGameMem()->GetPool(CONFIG_POOL_NAME), package);
+        Root().Bind();
+    }
+    void Bind() { Bind(WriteUiPackage(ConfigUiElements())); }
+
+    // One frame as the title runs it.
+    void Frame()
+    {
+        SampleInput();
+        MsgBoxUpdate();
+        m_bChanged = Root().Update();
+        Root().Animate(1.0f);
+        Root().Draw();
+        MsgBoxDraw();
+    }
+    template <class F>
+    bool Until(F done)
+    {
+        for (s32 f = 0; f < 200; ++f) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    void Tap(u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        Frame();
+    }
+    cConfigUi_Page& CurrentPage() { return *Root().GetPage(Root().GetTab()); }
+    // The current page in its idle loop (a tab without a page counts).
+    bool PageLooping()
+    {
+        const cConfigUi_Page* pPage = Root().GetPage(Root().GetTab());
+        return pPage == nullptr || pPage->IsLooping();
+    }
+    void Open(bool bInStage = false)
+    {
+        Root().Open(bInStage);
+        ASSERT_TRUE(Until([&] { return Root().GetTabStrip().IsLooping() && PageLooping(); }));
+    }
+    // The open box answered with the keys once it takes input.
+    void Answer(u32 uKeys)
+    {
+        ASSERT_TRUE(Until([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
+        for (u32 uKey : {uKeys & ~PAD_DECIDE, uKeys & PAD_DECIDE}) {
+            if (uKey == 0) {
+                continue;
+            }
+            SampleInput();
+            GetCurrentPadInput()->uTrigger = uKey;
+            MsgBoxUpdate();
+            GetCurrentPadInput()->uTrigger = 0;
+        }
+    }
+    void Leave()
+    {
+        Tap(kCancel);
+        ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+    }
+    void GoToTab(s32 iTab)
+    {
+        for (s32 i = 0; i < 8 && Root().GetTab() != iTab; ++i) {
+            Tap(kPageNext);
+        }
+        ASSERT_EQ(Root().GetTab(), iTab);
+        ASSERT_TRUE(Until([&] { return PageLooping(); }));
+    }
+    void GoToRow(s32 iRow)
+    {
+        for (s32 i = 0; i < 10 && CurrentPage().GetRow() != iRow; ++i) {
+            Tap(kDown);
+        }
+        ASSERT_EQ(CurrentPage().GetRow(), iRow);
+    }
+    // The pointer at x (0 left edge .. 1 right edge) across a rectangle of section 6.
+    void PointInRect(const char* pszName, f32 fAcross)
+    {
+        MouseRectDesc r;
+        ASSERT_TRUE(FindConfigRect(pszName, &r)) << pszName;
+        const f32 fX = r.fX - r.fWidth * 0.5f + r.fWidth * fAcross;
+        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(r.fY * 544.0f / 1080.0f));
+    }
+
+    CVolumeLog m_sound;
+    CFakeKeyPage m_keys;
+    bool m_bChanged = false;
+};
+
+TEST_F(ConfigScreen, LeavingWithoutAChangeSavesNothingAndRestoresTheMouseFlags)
+{
+    struct Case {
+        bool bInStage;
+        bool bPrior;      // decide and wheel flags before opening
+        bool bCancelOff;  // the cancel flag after closing
+    };
+    for (const Case& c : {Case{false, false, false}, Case{false, true, false}, Case{true, true, true}}) {
+        Bind();
+        SetMouseButtonsDisabled(false);
+        SetMouseDecideDisabled(c.bPrior);
+        SetMouseWheelDisabled(c.bPrior);
+        Open(c.bInStage);
+        EXPECT_TRUE(IsMouseDecideDisabled());
+        EXPECT_TRUE(IsMouseWheelDisabled());
+        Leave();
+        EXPECT_EQ(Root().GetStep(), CONFIG_STEP_CLOSE);
+        EXPECT_TRUE(MsgBoxIsClosed()) << "no exit question";
+        EXPECT_TRUE(GetSysAutoSave().IsIdle()) << "no save";
+        EXPECT_EQ(GetAppState().bDisplayChangePending, 0) << "no display request";
+        EXPECT_EQ(IsMouseDecideDisabled(), c.bPrior) << c.bInStage;
+        EXPECT_EQ(IsMouseWheelDisabled(), c.bPrior) << c.bInStage;
+        EXPECT_EQ(IsMouseCancelDisabled(), c.bCancelOff) << c.bInStage;
+        Root().Release();
+    }
+}
+
+TEST_F(ConfigScreen, NoAtTheExitQuestionRestoresAndReappliesYesKeepsAndSaves)
+{
+    Bind();
+    SetVolume0(50);
+    Open();
+    Tap(kRight);
+    EXPECT_EQ(GetVolume0(), 51);
+    EXPECT_FLOAT_EQ(m_sound.volumes[kBgmCategory], 0.51f) << "applied at once";
+    Tap(kCancel);
+    EXPECT_EQ(Root().GetStep(), CONFIG_STEP_EXIT_QUESTION);
+    Answer(PAD_LEFT | PAD_DECIDE);
+    ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+    EXPECT_EQ(GetVolume0(), 50) << "the snapshot is back";
+    EXPECT_FLOAT_EQ(m_sound.volumes[kBgmCategory], 0.5f) << "and applied";
+    EXPECT_TRUE(GetSysAutoSave().IsIdle()) << "nothing differs, nothing saved";
+
+    Open();
+    Tap(kRight);
+    Tap(kCancel);
+    Answer(PAD_DECIDE);  // the cursor starts on yes
+    ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+    EXPECT_EQ(GetVolume0(), 51);
+    EXPECT_FALSE(GetSysAutoSave().IsIdle()) << "the save started";
+}
+
+TEST_F(ConfigScreen, ClosingAsksForADisplayChangeOnlyForAModeOrAWindowSizeChange)
+{
+    plat::WindowSystem* pWindows = plat::GetWindowSystem();
+    struct Case {
+        s32 iMode0, iSize0, iMode1, iSize1;
+        bool bRequest;
+        s32 iWidth, iHeight;
+    };
+    const Case cases[] = {
+        {0, 5, 0, 3, true, 1024, 576},
+        {0, 5, 2, 5, true, pWindows->GetScreenWidth(), pWindows->GetScreenHeight()},
+        {1, 5, 1, 3, false, 0, 0},
+        {2, 5, 2, 8, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearDisplayRequest();
+        Bind();
+        SetWindowMode(c.iMode0);
+        SetScreenSizeIndex(c.iSize0);
+        Open();
+        SetWindowMode(c.iMode1);
+        SetScreenSizeIndex(c.iSize1);
+        Tap(kCancel);
+        Answer(PAD_DECIDE);
+        ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+        const AppState& s = GetAppState();
+        EXPECT_EQ(s.bDisplayChangePending != 0, c.bRequest) << c.iMode1 << " " << c.iSize1;
+        if (c.bRequest) {
+            EXPECT_EQ(s.pendingMode.iWidth, c.iWidth);
+            EXPECT_EQ(s.pendingMode.iHeight, c.iHeight);
+            EXPECT_EQ(s.pendingMode.iWindowMode, c.iMode1);
+        }
+        EXPECT_EQ(GetScreenSizeIndex(), c.iSize1) << "stored either way";
+        Root().Release();
+    }
+
+    // A change already pending: refused, and not asked again later.
+    ClearDisplayRequest();
+    GetAppState().bDisplayChangePending = 1;
+    GetAppState().pendingMode.iWidth = 777;
+    Bind();
+    SetWindowMode(0);
+    SetScreenSizeIndex(5);
+    Open();
+    SetScreenSizeIndex(0);
+    Tap(kCancel);
+    Answer(PAD_DECIDE);
+    ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+    GetAppState().bDisplayChangePending = 0;
+    for (s32 f = 0; f < 5; ++f) {
+        Frame();
+    }
+    EXPECT_EQ(GetAppState().bDisplayChangePending, 0);
+    EXPECT_EQ(GetAppState().pendingMode.iWidth, 777);
+}
+
+TEST_F(ConfigScreen, PageKeysSkipTheCheatTabUntilACheatIsObtained)
+{
+    Bind();
+    Open();
+    GoToTab(4);
+    Tap(kPageNext);
+    EXPECT_EQ(Root().GetTab(), 6) << "4 -> 6";
+    Tap(kPagePrev);
+    EXPECT_EQ(Root().GetTab(), 4) << "6 -> 4";
+    Tap(kPagePrev | kPageNext);
+    EXPECT_EQ(Root().GetTab(), 6) << "next wins";
+    PointInRect("topcate_cheat", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(Root().GetTab(), 6) << "the cheat tab refuses a click";
+    PointInRect("topcate_game", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(Root().GetTab(), 1) << "another tab takes it";
+    PointAway();
+    Leave();
+
+    SetCheatFlag(2, 1);
+    Open();
+    EXPECT_EQ(Root().GetTab(), 1) << "reopens on the tab it left";
+    GoToTab(4);
+    Tap(kPageNext);
+    EXPECT_EQ(Root().GetTab(), 5);
+}
+
+TEST_F(ConfigScreen, AnUnboundActionKeepsThePlayerOnTheScreen)
+{
+    CFakeKeyPage& keys = m_keys;
+    Root().SetPage(CONFIG_TAB_KEYS, &keys);
+    Bind();
+    Open();
+    keys.bUnbound = true;
+    for (u32 uKey : {kCancel, kPageNext}) {
+        Tap(uKey);
+        EXPECT_EQ(Root().GetStep(), CONFIG_STEP_NOTICE) << uKey;
+        EXPECT_EQ(Root().GetTab(), 0);
+        MsgBoxForceClose();
+        ASSERT_TRUE(Until([&] { return Root().GetStep() == CONFIG_STEP_BROWSE; }));
+    }
+    keys.bUnbound = false;
+    Leave();
+    Root().Release();
+}
+
+TEST_F(ConfigScreen, VolumesStopAtTheEndsAndBarsGiveTheirEdges)
+{
+    Bind();
+    SetVolume0(95);
+    Open();
+    // A held key repeats on frames 0, 12, 16, 20, 24, 28.
+    m_pad.Hold(kRight);
+    s32 iChanges = 0;
+    for (s32 f = 0; f <= 24; ++f) {
+        Frame();
+        iChanges += m_bChanged ? 1 : 0;
+    }
+    EXPECT_EQ(iChanges, 5);
+    EXPECT_EQ(GetVolume0(), 100);
+    for (s32 f = 25; f <= 28; ++f) {
+        Frame();
+        EXPECT_FALSE(m_bChanged) << "no change past 100";
+    }
+    EXPECT_EQ(GetVolume0(), 100);
+    m_pad.Release();
+
+    PointInRect("se_vol_bar", 0.004f);
+    PressLeft();
+    Frame();
+    EXPECT_EQ(CurrentPage().GetRow(), 1) << "the hover moves the row";
+    EXPECT_EQ(GetVolume1(), 0) << "left edge";
+    EXPECT_FLOAT_EQ(m_sound.volumes[19], 0.0f);
+    PointInRect("se_vol_bar", 0.999f);
+    Frame();
+    EXPECT_EQ(GetVolume1(), 100) << "right edge, button still held";
+    ReleaseLeft();
+    PointAway();
+    Frame();
+}
+
+TEST_F(ConfigScreen, LanguageIsLockedInAStageAndTheResetQuestionStartsOnNo)
+{
+    Bind();
+    SetVoiceLanguage(1);
+    SetVolume0(40);
+    Open(true);
+    EXPECT_EQ(CurrentPage().GetGreyFlag(cConfigUi_SoundCam::LANGUAGE_GROUP), 1);
+    GoToRow(4);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "CONFIG_NG_LANG_CHANGE");
+    Tap(kRight);
+    EXPECT_EQ(GetVoiceLanguage(), 1) << "keys do nothing";
+    PointInRect("lang_en", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetVoiceLanguage(), 1) << "a click does nothing";
+    PointAway();
+
+    Tap(kUp);
+    Tap(kUp);
+    Tap(kUp);
+    Tap(kUp);
+    Tap(kUp);
+    ASSERT_EQ(CurrentPage().GetRow(), 8) << "up from 0 wraps to the reset row";
+    Tap(kDecide);
+    EXPECT_TRUE(Root().IsPageBusy());
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "");
+    Answer(PAD_DECIDE);  // no
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetVolume0(), 40) << "no changes nothing";
+    Tap(kDecide);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetVolume0(), 100);
+    EXPECT_EQ(GetVoiceLanguage(), 1) << "kept in a stage";
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "") << "empty until the next change";
+}
+
+TEST_F(ConfigScreen, GamePageTogglesWrapsAndResets)
+{
+    Bind();
+    SetMessageSpeed(3);
+    SetAutoWait(100);
+    Open();
+    GoToTab(1);
+    Tap(kLeft);
+    EXPECT_EQ(IsShowMarker(), 0);
+    Tap(kRight);
+    EXPECT_EQ(IsShowMarker(), 1) << "either key flips";
+    PointInRect("btn_on01", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_FALSE(m_bChanged) << "already on";
+    PointAway();
+    GoToRow(4);
+    Tap(kRight);
+    EXPECT_EQ(GetMessageSpeed(), 0) << "3 -> 0";
+    Tap(kLeft);
+    EXPECT_EQ(GetMessageSpeed(), 3) << "0 -> 3";
+    Tap(kDown);
+    Tap(kRight);
+    EXPECT_FALSE(m_bChanged) << "the wait stops at 100";
+    EXPECT_EQ(GetAutoWait(), 100);
+}
+
+TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)
+{
+    Bind();
+    Open();
+    GoToTab(2);
+    cConfigUi_Video& video = Root().GetVideoPage();
+    const CTexture* pLabels = CatFindTexture(Root().GetPack(), "CONF_RESO_LIST", 0);
+    ASSERT_NE(pLabels, nullptr);
+    for (s32 n = 0; n < CONFIG_SIZE_COUNT; ++n) {
+        EXPECT_EQ(video.GetSizeTextures(n)->GetEntry(cConfigUi_Video::LABEL_ENTRY), pLabels->GetEntry(n)) << n;
+    }
+    SetScreenSizeIndex(9);
+    Tap(kRight);
+    EXPECT_EQ(GetScreenSizeIndex(), 0) << "9 -> 0";
+    Frame();  // the next frame's Calc shows it
+    EXPECT_EQ(video.GetModelInst(0, -1)->GetTexture(), video.GetSizeTextures(0));
+    Tap(kLeft);
+    EXPECT_EQ(GetScreenSizeIndex(), 9) << "0 -> 9";
+    Frame();
+    EXPECT_EQ(video.GetModelInst(0, -1)->GetTexture(), video.GetSizeTextures(9));
+
+    // A damaged system file: the screen reads the default label, and the
+    // settings load holds the field to its range.
+    GetConfigData()->iScreenSizeIndex = 40;
+    Frame();
+    EXPECT_EQ(video.GetModelInst(0, -1)->GetTexture(), video.GetSizeTextures(CONFIG_DEFAULT_SIZE));
+    HoldConfigToRanges();
+    EXPECT_EQ(GetScreenSizeIndex(), CONFIG_DEFAULT_SIZE);
+}
+
+TEST_F(ConfigScreen, ReopeningKeepsTabAndRowsOnlyInitResetsThem)
+{
+    Bind();
+    Open();
+    GoToRow(3);
+    GoToTab(2);
+    GoToRow(1);
+    Leave();
+    Open();
+    EXPECT_EQ(Root().GetTab(), 2);
+    EXPECT_EQ(Root().GetVideoPage().GetRow(), 1);
+    EXPECT_EQ(Root().GetSoundPage().GetRow(), 3);
+    Leave();
+    Root().Release();
+    Bind();
+    EXPECT_EQ(Root().GetTab(), 0);
+    EXPECT_EQ(Root().GetSoundPage().GetRow(), 0);
+    EXPECT_EQ(Root().GetVideoPage().GetRow(), 0);
+}
+
+// Packages cut short or missing elements bind and run without reading past
+// their bytes (the sanitizer watches); without pictures the screen closes
+// at once and gives the mouse flags back.
+TEST_F(ConfigScreen, DamagedPackagesBuildWithoutReadingOutOfBounds)
+{
+    const std::vector<u8> whole = WriteUiPackage(ConfigUiElements());
+    std::vector<std::vector<u8>> cases;
+    for (size_t uCut : {size_t(0), size_t(9), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+        cases.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(uCut));
+    }
+    for (const char* pszMissing : {"CONF_BASE_RS", "CONF_TAB_RS", "CONF_WIN_RS", "CONF_CUR_L_RS", "CONF_SEL_00_RS",
+                                   "CONF_SEL_02_RS", "CONF_RESO_LIST"}) {
+        std::vector<UiElementDesc> elements = ConfigUiElements();
+        std::erase_if(elements, [&](const UiElementDesc& e) { return e.name == pszMissing; });
+        cases.push_back(WriteUiPackage(elements));
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        Bind(cases[c]);
+        SetMouseDecideDisabled(false);
+        Root().Open(false);
+        for (s32 f = 0; f < 40; ++f) {
+            if (f == 10) {
+                m_pad.Tap(kPageNext);
+            }
+            if (f == 12) {
+                m_pad.Tap(kPageNext);
+            }
+            if (f == 14) {
+                m_pad.Tap(kRight);
+            }
+            if (f == 20) {
+                m_pad.Tap(kCancel);
+            }
+            Frame();
+        }
+        MsgBoxForceClose();
+        EXPECT_TRUE(Until([&] { return !Root().IsActive(); })) << c;
+        EXPECT_FALSE(IsMouseDecideDisabled()) << c;
+        Root().Release();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The configuration screen's UI package and rectangles (see config_package_writer.h).
+#include "tools/config_package_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Numbered(const char* pszFormat, s32 i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), pszFormat, i);
+    return sz;
+}
+
+std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops)
+{
+    std::vector<UiClipDesc> out;
+    for (bool bLoop : loops) {
+        UiClipDesc c(bLoop ? CONFIG_LOOP_FRAMES : CONFIG_CLIP_FRAMES);
+        out.push_back(c);
+    }
+    return out;
+}
+
+UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+{
+    UiElementDesc e(pszName);
+    e.clips = Clips(loops);
+    return e;
+}
+
+// Rows of a page one under another: the anchors every page has.
+void AddRows(UiElementDesc* pPage, s32 nSelect, s32 nCursor)
+{
+    for (s32 i = 0; i < nSelect; ++i) {
+        pPage->nodes.push_back({Numbered("j_select_%02d", i), 0, 180.0f - 40.0f * f32(i), 0});
+    }
+    for (s32 i = 0; i < nCursor; ++i) {
+        pPage->nodes.push_back({Numbered("j_cur_%02d", i), -300, 180.0f - 40.0f * f32(i), 0});
+    }
+    pPage->nodes.push_back({"j_cur_08", 0, -200, 0});
+}
+
+void AddShades(UiElementDesc* pPage, std::initializer_list<const char*> names)
+{
+    f32 fX = 100.0f;
+    for (const char* pszName : names) {
+        pPage->nodes.push_back({pszName, fX, 0, 0});
+        fX += 20.0f;
+    }
+}
+
+// Rectangles of one row: names spread across the row from x.
+void Row(std::vector<MouseRectDesc>* pOut, s32 iRow, f32 fX, f32 fStep, f32 fWidth,
+         std::initializer_list<const char*> names)
+{
+    for (const char* pszName : names) {
+        pOut->push_back({pszName, fX, 250.0f + 70.0f * f32(iRow), fWidth, 60, 1, 1});
+        fX += fStep;
+    }
+}
+
+}  // namespace
+
+std::vector<UiElementDesc> ConfigUiElements()
+{
+    std::vector<UiElementDesc> out;
+    out.push_back(Element("CONF_BASE_RS", {false, true, false}));
+
+    UiElementDesc tab = Element("CONF_TAB_RS", {false, true, false});
+    tab.materials = {"tab_sound", "tab_game", "tab_video", "tab_device", "tab_control", "tab_cheat", "tab_voice"};
+    tab.iTextureEntries = 7;
+    tab.bSwap = true;
+    tab.iSwapEntries = 7;
+    out.push_back(tab);
+
+    UiElementDesc win = Element("CONF_WIN_RS", {false, true, false});
+    win.nodes = {{"j_up", 0, -180, 0}, {"j_down", 0, -260, 0}, {"j_main", 0, -220, 0}, {"font_00", -400, -220, 0}};
+    out.push_back(win);
+
+    for (const char* pszArrow : {"CONF_CUR_L_RS", "CONF_CUR_R_RS"}) {
+        out.push_back(Element(pszArrow, {false, true, false, false}));
+    }
+
+    UiElementDesc sound = Element("CONF_SEL_00_RS", {false, true, false});
+    AddRows(&sound, 8, 8);
+    sound.nodes.push_back({"j_scroll", 400, 0, 0});
+    for (s32 i = 0; i < 4; ++i) {
+        sound.nodes.push_back({Numbered("j_gauge_%02d", i), 200, 180.0f - 40.0f * f32(i), 0});
+    }
+    AddShades(&sound, {"j_sl_eng_00_s", "j_sl_japan_00_s", "j_sl_standard_00_s", "j_sl_inverted_00_s",
+                       "j_sl_standard_01_s", "j_sl_inverted_01_s", "j_sl_slow_s", "j_sl_normal_s", "j_sl_fast_s"});
+    out.push_back(sound);
+
+    UiElementDesc game = Element("CONF_SEL_01_RS", {false, true, false});
+    AddRows(&game, 6, 6);
+    game.nodes.push_back({"j_gauge_00", 200, -20, 0});
+    AddShades(&game, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
+                      "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_slow_s", "j_sl_avg_s", "j_sl_fast_s",
+                      "j_sl_all_s"});
+    out.push_back(game);
+
+    UiElementDesc video = Element("CONF_SEL_02_RS", {false, true, false});
+    AddRows(&video, 2, 2);
+    video.nodes.push_back({"j_cur_l", -150, 180, 0});
+    video.nodes.push_back({"j_cur_r", 150, 180, 0});
+    AddShades(&video, {"j_sl_reso_00_s", "j_sl_full_00_s", "j_sl_window_00_s", "j_sl_border_00_s"});
+    video.iTextureEntries = 10;
+    out.push_back(video);
+
+    // The pages of tabs 3..6: their rows come with those pages.
+    for (s32 i = 3; i < 7; ++i) {
+        UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
+        page.clips = Clips({false, true, false});
+        AddRows(&page, 1, 1);
+        out.push_back(page);
+    }
+
+    UiElementDesc labels("CONF_RESO_LIST");
+    labels.iTextureEntries = CONFIG_RESO_LABELS;
+    out.push_back(labels);
+    return out;
+}
+
+std::vector<MouseRectDesc> ConfigMouseRects()
+{
+    std::vector<MouseRectDesc> out;
+    static constexpr const char* kTabs[] = {"topcate_sound",  "topcate_game",  "topcate_video", "topcate_device",
+                                            "topcate_control", "topcate_cheat", "topcate_voice"};
+    for (s32 i = 0; i < 7; ++i) {
+        out.push_back({kTabs[i], 360.0f + 200.0f * f32(i), 120, 180, 70, 1, 1});
+    }
+    // Sound and camera.
+    static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
+    for (s32 i = 0; i < 4; ++i) {
+        Row(&out, i, 1100, 0, 600, {kBars[i]});
+    }
+    Row(&out, 4, 900, 300, 200, {"lang_en", "lang_jp"});
+    Row(&out, 5, 900, 300, 200, {"camud_stand", "camud_inver"});
+    Row(&out, 6, 900, 300, 200, {"camlr_stand", "camlr_inver"});
+    Row(&out, 7, 850, 250, 200, {"camsp_slow", "camsp_normal", "camsp_fast"});
+    out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
+    // Game (the same screen area: only the current page asks).
+    for (s32 i = 0; i < 4; ++i) {
+        out.push_back({Numbered("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({Numbered("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+    }
+    Row(&out, 4, 750, 220, 180, {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
+    Row(&out, 5, 1100, 0, 600, {"msgauto_bar"});
+    // Video.
+    Row(&out, 0, 800, 600, 100, {"reso_lbutton", "reso_rbutton"});
+    Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
+    return out;
+}
+
+bool FindConfigRect(const std::string& name, MouseRectDesc* pOut)
+{
+    for (const MouseRectDesc& r : ConfigMouseRects()) {
+        if (r.name == name) {
+            *pOut = r;
+            return true;
+        }
+    }
+    return false;
+}
