@@ -13,6 +13,7 @@
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
 #include "menu/game_news_top.h"
+#include "menu/quest_top.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -49,6 +50,8 @@ void ConstructWorldMapTop(s32)
 }
 void ConstructCharSel(s32) { GetMenuCharSel(); }
 void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
+void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
+void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -74,8 +77,10 @@ constexpr GlobalObjectEntry kObjects[] = {
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
+    {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
+    {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -113,7 +118,7 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
-    {27, "CZavTowerMenuClassSelect, CQuestSetCharTop", "game menus"},
+    {27, "CZavTowerMenuClassSelect", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
     {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},

@@ -172,6 +172,14 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
     help.push_back(TextEntry("TITLE_BACK_CONFIRM", "Return to the title screen?"));
     help.push_back(TextEntry("NEWS_HATENA", "???"));
+    // The quest board and its party selection.
+    help.push_back(TextEntry("QUEST_TEXT_U1", "Quests"));
+    help.push_back(TextEntry("QUEST_TEXT_D1", "Decide: take the quest  Cancel: back"));
+    help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party"));
+    help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party (any character)"));
+    help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: back"));
+    help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
+    help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     // The news of the first character (grid index 0).
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
@@ -190,7 +198,8 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto01", "Guard to block."),
                            TextEntry("tuto02", "The gauge fills as you fight."),
                            TextEntry("tuto02", "A full gauge lets you swap."),
-                           TextEntry("tuto03", "Pictures only.")}));
+                           TextEntry("tuto03", "Pictures only."),
+                           TextEntry("tuto06", "Irregular quests are told only after their scene.")}));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);
@@ -220,6 +229,9 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q2_05"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q2_05"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv000_1"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"},
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
@@ -247,11 +259,36 @@ std::vector<u8> ScenarioArchive()
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
+    quest.area = "Old Quarry";
+    quest.uCharaMask = 0x3FF;
+    quest.iNumber = 1;
+    quest.iValue = 1;
+    quest.objective = "Clear the quarry of beasts.";
+    quest.description = "The quarry road";
+    quest.client = "The village elder";
+    quest.iRewardCount = 1;
+    quest.rewardKeys = {CalcNameHash("n00")};
+    // An irregular two-character quest in the same dungeon: the quest board
+    // hides its objective until its story scene ("adv503_n00") is seen.
+    QuestDesc irregular;
+    irregular.name = "q2_05";
+    irregular.title = "Strange tremors";
+    irregular.area = "Old Quarry";
+    irregular.iNumber = 2;
+    irregular.iIrregular = 1;
+    irregular.iValue = 2;
+    irregular.objective = "Find the source of the tremors.";
+    irregular.description = "Under the quarry";
+    irregular.client = "A stranger";
+    irregular.uCharaMask = 0x3FF;
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest}),
-                                WriteQuestEvTable({questEv}));
+    QuestEvDesc irregularEv;
+    irregularEv.name = "q2_05";
+    irregularEv.iCategory = 2;
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular}),
+                                WriteQuestEvTable({questEv, irregularEv}));
 }
 
 // The start-up shader pack's programs: the 2-D drawers (sprites, text,

@@ -106,8 +106,9 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
     bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
-    // Page 1 text only, page 2 text with pictures, page 3 pictures.
-    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1}};
+    // Page 1 text only, page 2 text with pictures, page 3 pictures, page 6
+    // (the irregular quests) text only.
+    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1}, {6, 0, 1, 0}};
     for (const TutorialPageData& page : pages) {
         const std::string name = TwoDigits("tuto", page.iPage);
         const std::string path = "ui/tutorial/" + name + ".cat";

@@ -14,6 +14,7 @@
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
 #include "menu/game_news_top.h"
+#include "menu/quest_top.h"
 #include "menu/sound_top.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
@@ -26,10 +27,6 @@
 #include "ui/tutorial.h"
 #include "ui/tutorial_list.h"
 
-#if __has_include("menu/quest_top.h")
-#include "menu/quest_top.h"
-#define ORV_HAS_QUEST_BOARD 1
-#endif
 
 namespace {
 
@@ -37,10 +34,8 @@ constexpr const char* kWorldMusic = "002_WorldMap";
 constexpr s32 kMsgBoxYesNo = 2;
 constexpr s32 kBackToTitleVoice = 3;
 
-// The program's quest board: the real board where it is built; otherwise a
-// board that closes at once with nothing decided.
+// The program's quest board.
 class CProgramQuestBoard : public CWorldQuestBoard {
-#ifdef ORV_HAS_QUEST_BOARD
 public:
     void Init() override { GetQuestInfoTop().Init(); }
     void Load() override { GetQuestInfoTop().Load(); }
@@ -56,7 +51,6 @@ public:
     bool IsOpen() override { return GetQuestInfoTop().IsOpen(); }
     bool IsDecided() override { return GetQuestInfoTop().IsDecided() != 0; }
     void Release() override { GetQuestInfoTop().Release(); }
-#endif
 };
 
 // The setup menu is not part of the program yet: the entry returns to the

@@ -18,9 +18,10 @@
 //
 // The world map calls its screens directly: CWorldMapTop, CGameNewsTop,
 // CSoundTop, CMenuCharSel, CConfigUiRoot. The quest board and the setup
-// menu are reached through the two small interfaces below, whose program
-// defaults are the real screens where they are part of the build, and
-// screens that close at once (nothing decided) where they are not yet.
+// menu are reached through the two small interfaces below so that tests can
+// stand in for them: the program's board is CQuestInfoTop; the setup menu
+// is not part of the program yet, and its stand-in closes at once, so the
+// entry returns to the main menu on the next frame.
 #pragma once
 
 #include "data/flow_links.h"

@@ -14,6 +14,7 @@
 #include "front/title_task.h"
 #include "front/world_map_task.h"
 #include "front/world_map_top.h"
+#include "menu/quest_top.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "sound/bgm.h"
@@ -197,13 +198,10 @@ TEST_F(TitleSceneTest, NewGamePlaysTheOpeningSceneThenOpensTheForcedWorldMap)
     ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_STORY; }, 600));
     EXPECT_EQ(GetGameMode(), 0);
     // The prologue's world map is the forced one: straight to the quest board.
-    bool bBoard = false;
     const bool bReached = RunUntil(
         [&] {
-            // Until the board is part of the program it closes at once: the
-            // task passes steps 17 and 18 and waits on the hidden list.
-            bBoard = bBoard || GetWorldMapTaskState().iStep >= 17 || GetWorldMapTaskState().iStep == 15;
-            return bBoard;
+            return GetWorldMapTaskState().iStep == WORLD_STEP_BOARD && GetQuestInfoTop().IsOpen() &&
+                   GetQuestInfoTop().IsForced();
         },
         3000);
     SetRememberedSkip(0);
