@@ -914,3 +914,42 @@ TEST_F(WorldMapTask, FirstVisitOpensTutorialPageFiveAndTheMenuTakesNoInputMeanwh
     EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE) << "the decide was cleared";
     EXPECT_EQ(Step(), WORLD_STEP_MENU);
 }
+
+TEST_F(WorldMapTask, DungeonWithMoreThanAHundredOpenQuestsListsTheFirstHundredFromTheLast)
+{
+    std::vector<FlagDefDesc> flags;
+    std::vector<QuestDesc> quests;
+    for (s32 q = 0; q < 120; ++q) {
+        flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("m%03d", q)});
+        flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("Op_m%03d", q)});
+        QuestDesc d;
+        d.name = Name2("m%03d", q);
+        d.iDungeon = 0;
+        quests.push_back(d);
+    }
+    ReleaseFlagTable();
+    m_flags = WriteFlagTable(flags);
+    BindFlagTable(m_flags.data(), m_flags.size());
+    m_quests = WriteQuestTable(quests);
+    BindQuestTable(m_quests.data(), m_quests.size());
+    for (s32 q = 0; q < 120; ++q) {
+        SetFlag(Name2("Op_m%03d", q).c_str(), 1);
+    }
+    Start(1, 0, 0);
+    ASSERT_TRUE(UntilStep(WORLD_STEP_BOARD));
+    ASSERT_EQ(m_board.list.size(), size_t(WORLD_QUEST_LIST_CAPACITY));
+    EXPECT_EQ(m_board.list.front(), 119) << "last record first";
+    EXPECT_EQ(m_board.list.back(), 20);
+}
+
+TEST_F(WorldMapTask, SetupEntryWithoutTheSetupMenuReturnsToTheMainMenu)
+{
+    Start();
+    ReachMenu();
+    m_steps.clear();
+    Pick(2);
+    ASSERT_TRUE(TaskUntil([&] { return Saw(28) && Step() == WORLD_STEP_MENU; }));
+    EXPECT_TRUE(Saw(26) || Saw(27));
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+    EXPECT_FALSE(IsMouseDecideDisabled());
+}
