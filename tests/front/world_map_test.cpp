@@ -19,6 +19,8 @@
 #include "data/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/game_news_top.h"
+#include "menu/sound_top.h"
+#include "sound/bgm.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
 #include "graphics/screen_fade.h"
@@ -952,4 +954,20 @@ TEST_F(WorldMapTask, SetupEntryWithoutTheSetupMenuReturnsToTheMainMenu)
     EXPECT_TRUE(Saw(26) || Saw(27));
     EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
     EXPECT_FALSE(IsMouseDecideDisabled());
+}
+
+TEST_F(WorldMapTask, SoundTestLeftWithoutMusicStartsTheWorldMusicAgain)
+{
+    Start();
+    ReachMenu();
+    EXPECT_STREQ(GetBgmName(), "002_WorldMap");
+    Pick(3);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 30 && GetSoundTop().IsOpen(); }));
+    ClearBgmName();  // the sound test stops the music
+    TaskUntil([&] {
+        TaskTap(kCancel);
+        return Step() != 30;
+    }, 50);
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    EXPECT_STREQ(GetBgmName(), "002_WorldMap");
 }
