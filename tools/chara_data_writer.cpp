@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "system/name_hash.h"
+#include "tools/atk_data_writer.h"
 #include "tools/ccatwriter.h"
+#include "tools/costume_break_writer.h"
 
 namespace {
 
@@ -153,9 +155,23 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
           WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})},
          {"DEMO_PARAM", WriteCharaDemoParam({demo})},
          {"FACIAL", WriteFacialData(facial)}});
+    // The costume breaks in three stages: groups 0 and 1, then 0, then none;
+    // texture entry 0 is lent to the shreds.
+    const StageTable stages = MakeStageTable(
+        3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
     bOk = bOk && WriteArchive(sFolder, "chara/n00_c0.cat",
                               {{"COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"),
-                                                                                 CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+                                                                                 CHARA_ATTACH_SHOWN_AT_LOAD)})},
+                               {"BREAK", WriteCostumeBreak(stages)}});
+    // The motion pack: action, attack and AI tables of their current versions.
+    ActionFileSpec action;
+    action.auAttach[0] = CalcNameHash("wep_n00");
+    AtkFileSpec attack;
+    AiFileSpec ai;
+    bOk = bOk && WriteArchive(sFolder, "chara/n00_m0.cat",
+                              {{"ANIME", BuildActionFile(action)},
+                               {"ATTACK", BuildAttackFile(attack)},
+                               {"AI", BuildAiFile(ai)}});
     bOk = bOk && WriteArchive(sFolder, "weapon/wep_n00.cat",
                               {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
                                                     CalcNameHash("wep_n00"), CHARA_ATTACH_SHOWN_AT_LOAD)})}});

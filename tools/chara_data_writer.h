@@ -37,6 +37,7 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 
 // The demo character's data archives (character "n00"): its model pack
 // "chara/n00_h0.cat" ("CHARA_ACC", "CHARA_SCALE", "DEMO_PARAM", "FACIAL"),
-// its costume pack "chara/n00_c0.cat" ("COS_ACC") and its weapon pack
+// its costume pack "chara/n00_c0.cat" ("COS_ACC", "BREAK"), its motion pack
+// "chara/n00_m0.cat" ("ANIME", "ATTACK", "AI") and its weapon pack
 // "weapon/wep_n00.cat" ("WEAPON_PARAM"). The boot file list registers them.
 bool WriteDemoCharaFiles(const std::string& sFolder);

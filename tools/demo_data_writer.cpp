@@ -9,6 +9,7 @@
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/chara_data_writer.h"
+#include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_shader_bank_writer.h"
 #include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
@@ -70,7 +71,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoEffectShaderBank(sFolder)) {
+    if (!WriteDemoEffectShaderBank(sFolder) || !WriteDemoActPackFile(sFolder)) {
         return false;
     }
     if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {

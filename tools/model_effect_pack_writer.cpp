@@ -88,6 +88,7 @@ bool WriteDemoModelEffectFiles(const std::string& sFolder)
 {
     CFnameListWriter list;
     list.Group("EFFECT").Entry({"DEMO_MODEL", "MODELEFFECT", "DEMO_EFFECT"}, DEMO_EFFECT_PACK);
+    list.Group("EFFECT").Entry({"act"}, DEMO_ACT_PACK);
     const std::filesystem::path root(sFolder);
     return WriteBytes(root / DEMO_EFFECT_PACK, WriteDemoModelEffectPack()) &&
            WriteBytes(root / "Fnames" / "effect.fnm", list.Build());

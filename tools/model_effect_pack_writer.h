@@ -27,5 +27,7 @@ std::vector<u8> WriteModelEffectPack(const std::vector<EffectModelDesc>& models)
 // with two motions, under "effect/demo_effect.cat", listed in group "EFFECT"
 // with tags ("DEMO_MODEL", "MODELEFFECT", "DEMO_EFFECT") in Fnames/effect.fnm.
 constexpr const char* DEMO_EFFECT_PACK = "effect/demo_effect.cat";
+// The common effect pack (tools/demo_effect_pack_writer.h), listed under tag "act".
+constexpr const char* DEMO_ACT_PACK = "effect/act.cat";
 std::vector<u8> WriteDemoModelEffectPack();
 bool WriteDemoModelEffectFiles(const std::string& sFolder);

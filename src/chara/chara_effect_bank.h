@@ -5,8 +5,9 @@
 #pragma once
 
 #include "base/types.h"
+#include "effect/cbm3ctrl.h"
 
-struct EffectParam;
+struct TextureEntry;
 
 class CCharaEffectBank {
 public:
@@ -17,6 +18,15 @@ public:
     virtual s32 GetEffectId(s32 hEffect);
     virtual void Show(s32 hEffect);
     virtual void Hide(s32 hEffect);
+    // Whether any instance of the effect id plays.
+    virtual bool IsEffectLive(u32 uEffectId) { return GetBm3Ctrl()->IsEffectActive(uEffectId); }
+    // Whether the handle's instance still plays.
+    virtual bool IsHandleLive(s32 hEffect) { return hEffect >= 0 && !GetBm3Ctrl()->IsEnded(hEffect); }
+    // Lends a texture to the effects under a name.
+    virtual void RegisterTexture(const char* pszName, const TextureEntry* pEntry)
+    {
+        GetBm3Ctrl()->ReplaceTexture(pszName, pEntry);
+    }
 };
 
 // The bank in use (never null).

@@ -7,6 +7,7 @@
 
 #include "base/link.h"
 #include "base/types.h"
+#include "system/vector.h"
 
 class CCamera;
 class CCameraMgr;
@@ -51,6 +52,16 @@ public:
     virtual CCast* GetFieldPart(CFieldCtrl* /*pField*/, s32 /*i*/) { return nullptr; }
     virtual void StartFieldFocus(CFieldCtrl* /*pField*/, CCharacter* /*pChara*/) {}
     virtual void StopFieldFocus(CFieldCtrl* /*pField*/) {}
+    // The ground point below p (placed objects included); false without
+    // ground, and *pOut is then left as it was.
+    virtual bool GetGroundPoint(CFieldCtrl* /*pField*/, const Vector4& /*p*/, Vector4* /*pOut*/) { return false; }
+    // Costume stages: the party's stage flag, its VS-mode hook (a character's
+    // own meter attack reached a stage), the low-HP hook (HP fell below 0.4
+    // of its maximum) and the story break counter of a character number.
+    virtual void SetPartyStageFlag(CCharacter* /*pChara*/) {}
+    virtual void OnStageVsHook(CCharacter* /*pChara*/) {}
+    virtual void OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}
+    virtual void AddBreakCount(s32 /*nCharaNo*/) {}
 };
 
 CLink<CCharaStageLinks>& CharaStageLink();

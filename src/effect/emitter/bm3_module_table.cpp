@@ -1,6 +1,8 @@
 #include "effect/emitter/bm3_module_table.h"
 
 #include "effect/emitter/bm3_generator_bindings.h"
+#include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_sprite_kind.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 {
     if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3GeneratorShapeTable();
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SHAPE) {
+        return Bm3SpriteShapeTable();
+    }
+    if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SHAPE) {
+        return Bm3PointSpriteShapeTable();
     }
     return TABLE_NONE;
 }

@@ -42,6 +42,14 @@ enum Bm3ModuleFamily : u32 {
     BM3_FAMILY_SCALE,           // Bm3ScaleMode / Bm3SizeMode
     BM3_FAMILY_COLOR,           // Bm3ColorMode
     BM3_FAMILY_ALPHA,           // Bm3AlphaMode
+    // The sprite's texture-layer modules (one selector per layer).
+    BM3_FAMILY_UV_ANIM,         // Bm3ModuleUvAnim
+    BM3_FAMILY_UV_FLIP,         // Bm3ModuleUvFlip
+    BM3_FAMILY_UV_TRANS,        // Bm3ModuleUvTrans
+    BM3_FAMILY_UV_ROT,          // Bm3ModuleUvRot
+    BM3_FAMILY_UV_SCALE,        // Bm3ModuleUvScale
+    BM3_FAMILY_LAYER_COLOR,     // Bm3ModuleLayerColor
+    BM3_FAMILY_LAYER_ALPHA,     // Bm3ModuleLayerAlpha
     BM3_FAMILY_COUNT,
 };
 

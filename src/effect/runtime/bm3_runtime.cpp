@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/runtime/bm3_allocator.h"
 #include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_global.h"
@@ -207,6 +208,7 @@ bool Bm3Init(const Bm3InitParams& params)
     Bm3ListInit(&g.effects.head);
     Bm3ListInit(&g.models.head);
     g.stats = Bm3Statistics{};
+    Bm3RegisterDrawnEmitterKinds();
     return true;
 }
 

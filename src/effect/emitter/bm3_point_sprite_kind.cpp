@@ -1,0 +1,260 @@
+#include "effect/emitter/bm3_point_sprite_kind.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/emitter/bm3_shape_bindings.h"
+#include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/runtime/bm3_root.h"
+#include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_stage_layer.h"
+
+namespace {
+
+constexpr Bm3EmitShapeFields POINT_SHAPE_FIELDS = {232, 400, 236, 244, 412, 126, 424};
+
+const CBm3File* FileOf(const Bm3CreateContext* c)
+{
+    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
+}
+
+enum Place : u8 { PLACE_MODULE, PLACE_MOTION, PLACE_G, PLACE_H, PLACE_END };
+struct OrderEntry {
+    Place ePlace;
+    Bm3ModuleFamily eFamily;
+    u32 uSelector;
+};
+
+const OrderEntry INIT_ORDER[] = {
+    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_POINT_SEL_SHAPE},
+    {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},      {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},
+    {PLACE_MOTION, BM3_FAMILY_COUNT, 0},                       {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},
+    {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_END, BM3_FAMILY_COUNT, 0},
+};
+const OrderEntry UPDATE_ORDER[] = {
+    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
+    {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {PLACE_MOTION, BM3_FAMILY_COUNT, 0},
+    {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},
+    {PLACE_END, BM3_FAMILY_COUNT, 0},
+};
+const OrderEntry DRAW_ORDER[] = {
+    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
+    {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {PLACE_MOTION, BM3_FAMILY_COUNT, 0},
+    {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {PLACE_G, BM3_FAMILY_COUNT, 0},
+    {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_H, BM3_FAMILY_COUNT, 0},
+    {PLACE_END, BM3_FAMILY_COUNT, 0},
+};
+const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
+
+const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, const OrderEntry& e)
+{
+    return Bm3GetModuleMode(Bm3GetModuleTable(BM3_NODE_POINT, e.eFamily), pFile->GetField<u32>(pNode, e.uSelector));
+}
+
+Bm3StageFunc StageG(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    if (std::fabs(pFile->GetField<f32>(pNode, BM3_POINT_ALPHA_INHERIT)) < 1e-6f) {
+        return nullptr;
+    }
+    return pFile->GetField<s32>(pNode, BM3_POINT_ALPHA_INHERIT_MODE) == 1 ? Bm3StageApplyAlphaInheritMul
+                                                                         : Bm3StageApplyAlphaInherit;
+}
+
+Bm3StageFunc StageH(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    const s32 iBlend = pFile->GetField<s32>(pNode, BM3_POINT_BLEND);
+    const u32 h = (std::fabs(pFile->GetField<f32>(pNode, BM3_POINT_COLOR_INHERIT)) >= 1e-6f ? 1 : 0) +
+                  (iBlend == 4 || iBlend == 5 ? 2 : 0);
+    static constexpr Bm3StageFunc STAGES[4] = {nullptr, Bm3StageApplyColorInherit, Bm3StageApplyColorPremul,
+                                               Bm3StageApplyColorInheritPremul};
+    return STAGES[h];
+}
+
+template <class F, class M>
+void ForEachStage(u32 ph, const CBm3File* pFile, const Bm3FileNode* pNode, F f, M fMotion)
+{
+    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        Bm3StageFunc stage = nullptr;
+        if (e->ePlace == PLACE_MOTION) {
+            fMotion();
+        } else if (e->ePlace == PLACE_G) {
+            stage = StageG(pFile, pNode);
+        } else if (e->ePlace == PLACE_H) {
+            stage = StageH(pFile, pNode);
+        } else if (const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e)) {
+            stage = pMode->aStage[ph];
+        }
+        if (stage != nullptr) {
+            f(stage);
+        }
+    }
+}
+
+}  // namespace
+
+const Bm3ModuleTable& Bm3PointSpriteShapeTable()
+{
+    return Bm3EmitShapeTable<POINT_SHAPE_FIELDS>();
+}
+
+u64 Bm3PointSpriteEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
+{
+    (void)uSlotCount;
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    ++c->uMeasuredEmitters;
+    Bm3MeasureAdd(c, &c->uVertexBytes, u64{BM3_POINT_VERTEX_BYTES} * n);
+    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
+    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
+    return pFile->GetField<u8>(pNode, BM3_POINT_DEPTH_SORT) != 0 ? Bm3SortArrayBytes(n) : 0;
+}
+
+void Bm3PointSpriteBindTexture(Bm3TextureBinding* b, Bm3CreateContext* c, const Bm3FileNode* pNode)
+{
+    const CBm3File* pFile = FileOf(c);
+    const char* psz = pFile != nullptr ? pFile->GetNodeName(pNode, BM3_POINT_TEXTURE_NAME) : nullptr;
+    if (psz == nullptr || psz[0] == 0) {
+        return;
+    }
+    Bm3BindTextureName(b, c, psz);
+    b->uAddress = 0;
+    b->uFilter = pFile->GetField<u32>(pNode, BM3_POINT_TEXTURE_WORD);
+}
+
+Bm3MaterialDesc* Bm3PointSpriteRequestShader(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uFlag)
+{
+    return Bm3LinkProgramRequest(c, pNode, 2, uFlag, false);
+}
+
+bool Bm3PointSpriteInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData,
+                              u32 uParticleTotal)
+{
+    (void)uParticleTotal;
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pNode == nullptr || pKindData == nullptr) {
+        return false;
+    }
+    Bm3DrawDesc& d = pKindData->render;
+    d = Bm3DrawDesc{};
+    d.vertexStride = BM3_POINT_VERTEX_BYTES;
+    d.verticesPerParticle = 1;
+    d.sixVertexForm = 0;        // the primitive word: point sprites
+    const u8 uAlphaTest = pFile->GetField<u8>(pNode, BM3_POINT_ALPHA_TEST);
+    d.blendMode = pFile->GetField<u32>(pNode, BM3_POINT_BLEND);
+    d.drawWord1 = pFile->GetField<u32>(pNode, BM3_POINT_DEPTH_COMPARE);
+    d.drawWord2 = uAlphaTest != 0 ? pFile->GetField<u32>(pNode, BM3_POINT_ALPHA_COMPARE) : 7;
+    d.drawFloat0 = pFile->GetField<f32>(pNode, BM3_POINT_ALPHA_REF);
+    d.drawByte0 = 0;
+    d.drawByte1 = pFile->GetField<u8>(pNode, BM3_POINT_DEPTH_WRITE);
+    d.drawByte2 = uAlphaTest;
+    // The texture-transform group: a first word of 0, a float of 1, a flag of 0.
+    d.drawFloat1 = 0.0f;
+    d.drawFloat3 = 1.0f;
+    d.drawByte3 = 0;
+    Bm3PointSpriteBindTexture(&d.texture0, c, pNode);
+    // A request that cannot be linked fails the creation rather than
+    // leaving a node that could never draw.
+    d.drawResource = Bm3PointSpriteRequestShader(c, pNode, 1);
+    return d.drawResource != nullptr;
+}
+
+u32 Bm3PointSpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData, u32 uCount, u32 n)
+{
+    (void)uCount;
+    if (pKindData == nullptr) {
+        return 0;
+    }
+    const u64 uBytes = u64{pKindData->render.vertexStride} * pKindData->render.verticesPerParticle * n;
+    return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
+}
+
+void Bm3PointSpriteCountStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        auCounts[ph] = 0;
+        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+            continue;
+        }
+        ForEachStage(
+            ph, it->pFile, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
+            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
+    }
+}
+
+u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
+    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
+        if (e->ePlace == PLACE_MODULE) {
+            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, *e);
+            uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
+        }
+    }
+    return uBytes;
+}
+
+void Bm3PointSpriteBuildStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        Bm3StageList* pList = apLists[ph];
+        if (pList == nullptr) {
+            continue;
+        }
+        u32 uIndex = 0;
+        ForEachStage(
+            ph, it->pFile, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
+            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
+    }
+}
+
+bool Bm3PointSpriteAllocSortArrays(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
+{
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_POINT_DEPTH_SORT) == 0) {
+        return true;
+    }
+    return Bm3CarveSortArrays(c, s);
+}
+
+Bm3VertexWriter Bm3PointSpriteGetVertexWriter(Bm3CreateContext*, const Bm3FileNode*, Bm3EmitterKindData*)
+{
+    return Bm3PointSpriteWriteVertex;
+}
+
+u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+{
+    std::memcpy(pDest, c->afPosition, 12);
+    c->aafColor[0][3] = c->fAlpha;
+    const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->aafColor[0][3]);
+    std::memcpy(pDest + 12, &uColor, 4);
+    const f32 fScale = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
+    const f32 fWidth = fScale * c->afSize[0];
+    std::memcpy(pDest + 16, &fWidth, 4);
+    std::memcpy(pDest + 20, &fWidth, 4);
+    return pDest + uStride;
+}
+
+const Bm3EmitterKind& Bm3PointSpriteKind()
+{
+    static const Bm3EmitterKind KIND = {Bm3PointSpriteEstimate,        Bm3PointSpriteSlotBytes,
+                                        Bm3PointSpriteCountStages,     Bm3PointSpriteBuildStages,
+                                        Bm3PointSpriteInitRender,      Bm3PointSpriteAllocSortArrays,
+                                        Bm3PointSpriteGetVertexWriter, Bm3PointSpriteVertexBytes,
+                                        nullptr,                       nullptr,
+                                        nullptr,                       nullptr};
+    return KIND;
+}
+
+void Bm3RegisterDrawnEmitterKinds()
+{
+    Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
+    Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
+}

@@ -1,0 +1,540 @@
+#include "effect/emitter/bm3_sprite_kind.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/emitter/bm3_shape_bindings.h"
+#include "effect/runtime/bm3_name_key.h"
+#include "effect/runtime/bm3_root.h"
+#include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_stage_layer.h"
+
+namespace {
+
+constexpr Bm3EmitShapeFields SPRITE_SHAPE_FIELDS = {424, 600, 428, 436, 612, 222, 624};
+
+const CBm3File* FileOf(const Bm3CreateContext* c)
+{
+    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
+}
+
+bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
+{
+    const char* psz = pFile != nullptr ? pFile->GetNodeName(pNode, uSlot) : nullptr;
+    return psz != nullptr && psz[0] != 0;
+}
+
+// One place of a list's module order.
+enum Place : u8 {
+    PLACE_MODULE,       // a family row selected at uSelector
+    PLACE_MOTION,       // the affectors
+    PLACE_UV_MATRIX,    // the UV frame of both layers
+    PLACE_ALPHA_INHERIT,
+    PLACE_COLOR_INHERIT,
+    PLACE_END,
+};
+struct OrderEntry {
+    Place ePlace;
+    Bm3ModuleFamily eFamily;
+    u32 uSelector;
+    u8 bLayers;         // the selector of layer 1, then that of layer 2
+};
+
+#define SPRITE_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0}
+#define SPRITE_LAYER(fam, sel) {PLACE_MODULE, fam, sel, 1}
+#define SPRITE_PLACE(p) {p, BM3_FAMILY_COUNT, 0, 0}
+
+const OrderEntry INIT_ORDER[] = {
+    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
+    SPRITE_MOD(BM3_FAMILY_SHAPE, BM3_SPRITE_SEL_SHAPE),
+    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
+    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
+    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
+    SPRITE_PLACE(PLACE_MOTION),
+    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
+    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
+    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
+    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
+    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
+    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
+    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
+    SPRITE_PLACE(PLACE_END),
+};
+const OrderEntry UPDATE_ORDER[] = {
+    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
+    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
+    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
+    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
+    SPRITE_PLACE(PLACE_MOTION),
+    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
+    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
+    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
+    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
+    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
+    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
+    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
+    SPRITE_PLACE(PLACE_END),
+};
+const OrderEntry DRAW_ORDER[] = {
+    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
+    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
+    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
+    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
+    SPRITE_PLACE(PLACE_MOTION),
+    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
+    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
+    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
+    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
+    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
+    SPRITE_PLACE(PLACE_UV_MATRIX),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
+    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
+    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
+    SPRITE_PLACE(PLACE_ALPHA_INHERIT),
+    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
+    SPRITE_PLACE(PLACE_COLOR_INHERIT),
+    SPRITE_PLACE(PLACE_END),
+};
+const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
+
+#undef SPRITE_MOD
+#undef SPRITE_LAYER
+#undef SPRITE_PLACE
+
+const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel)
+{
+    return Bm3GetModuleMode(Bm3GetModuleTable(BM3_NODE_SPRITE, eFamily), pFile->GetField<u32>(pNode, uSel));
+}
+
+// The UV-matrix stage of layer LAYER with the parts of variant V.
+template <u32 LAYER, u32 V>
+void ApplyUvMatrix(Bm3StageContext* p)
+{
+    constexpr u32 v = V - 1;
+    constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
+                           ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
+    // Every variant but translation only (6) and none (8) takes the pivot.
+    f32 afPivot[2] = {0.0f, 0.0f};
+    const u32 uPivot = LAYER == 0 ? BM3_SPRITE_UV_PIVOT_1 : BM3_SPRITE_UV_PIVOT_2;
+    if (V != 6 && V != 8) {
+        afPivot[0] = p->pFile->GetField<f32>(p->pNode, uPivot);
+        afPivot[1] = p->pFile->GetField<f32>(p->pNode, uPivot + 4);
+    }
+    Bm3StageApplyUvMatrix(static_cast<Bm3StageDrawContext*>(p), LAYER, uParts, afPivot);
+}
+
+template <u32 LAYER>
+constexpr Bm3StageFunc UV_MATRIX[9] = {nullptr,
+                                       ApplyUvMatrix<LAYER, 1>,
+                                       ApplyUvMatrix<LAYER, 2>,
+                                       ApplyUvMatrix<LAYER, 3>,
+                                       ApplyUvMatrix<LAYER, 4>,
+                                       ApplyUvMatrix<LAYER, 5>,
+                                       ApplyUvMatrix<LAYER, 6>,
+                                       ApplyUvMatrix<LAYER, 7>,
+                                       ApplyUvMatrix<LAYER, 8>};
+
+u32 UvIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
+{
+    const u32 d = uLayer * BM3_SPRITE_LAYER_STEP;
+    const bool t = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_TRANS + d) != 0;
+    const bool r = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_ROT + d) != 0;
+    const bool s = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_SCALE + d) != 0;
+    return 1 + (r ? 0 : 1) + (t ? 0 : 2) + (s ? 0 : 4);
+}
+
+Bm3StageFunc AlphaInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    if (std::fabs(pFile->GetField<f32>(pNode, BM3_SPRITE_ALPHA_INHERIT)) < 1e-6f) {
+        return nullptr;
+    }
+    return pFile->GetField<u32>(pNode, BM3_SPRITE_ALPHA_INHERIT_MODE) == 1 ? Bm3StageApplyAlphaInheritMul
+                                                                          : Bm3StageApplyAlphaInherit;
+}
+
+Bm3StageFunc ColorInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    const u32 uBlend = pFile->GetField<u32>(pNode, BM3_SPRITE_BLEND);
+    const u32 h = (std::fabs(pFile->GetField<f32>(pNode, BM3_SPRITE_COLOR_INHERIT)) >= 1e-6f ? 1 : 0) +
+                  (uBlend == 4 || uBlend == 5 ? 2 : 0);
+    static constexpr Bm3StageFunc STAGES[4] = {nullptr, Bm3StageApplyColorInherit, Bm3StageApplyColorPremul,
+                                               Bm3StageApplyColorInheritPremul};
+    return STAGES[h];
+}
+
+// Calls f(stage) for each stage of list ph in order (null stages are passed
+// over) and fMotion() at the affectors' place.
+template <class F, class M>
+void ForEachStage(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+{
+    const CBm3File* pFile = it->pFile;
+    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        switch (e->ePlace) {
+        case PLACE_MODULE:
+            for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
+                const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector + l * BM3_SPRITE_LAYER_STEP);
+                if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
+                    f(pMode->aStage[ph]);
+                }
+            }
+            break;
+        case PLACE_MOTION:
+            fMotion();
+            break;
+        case PLACE_UV_MATRIX:
+            f(UV_MATRIX<0>[UvIndex(pFile, pNode, 0)]);
+            f(UV_MATRIX<1>[UvIndex(pFile, pNode, 1)]);
+            break;
+        case PLACE_ALPHA_INHERIT:
+            if (Bm3StageFunc s = AlphaInheritStage(pFile, pNode)) {
+                f(s);
+            }
+            break;
+        case PLACE_COLOR_INHERIT:
+            if (Bm3StageFunc s = ColorInheritStage(pFile, pNode)) {
+                f(s);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+const Bm3ModuleTable& Bm3SpriteShapeTable()
+{
+    return Bm3EmitShapeTable<SPRITE_SHAPE_FIELDS>();
+}
+
+u32 Bm3SpriteLayerCount(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    if (!NameSet(pFile, pNode, BM3_SPRITE_NAME_1)) {
+        return 0;
+    }
+    if (pFile->GetField<u32>(pNode, BM3_SPRITE_LAYER2_FLAG) == 0) {
+        return 1;
+    }
+    return NameSet(pFile, pNode, BM3_SPRITE_NAME_2) ? 2 : 0;
+}
+
+u32 Bm3SpriteStride(const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    return 16 + 24 * Bm3SpriteLayerCount(pFile, pNode);
+}
+
+// ---- Shared by the drawn kinds ----
+
+Bm3NameRecord* Bm3FindTextureRecord(const Bm3CreateContext* c, const char* pszName)
+{
+    const Bm3ReferenceArray* pArray = c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pTextures : nullptr;
+    if (pArray == nullptr || pArray->pFirst == nullptr || pszName == nullptr) {
+        return nullptr;
+    }
+    const u32 uKey = Bm3NameKey(pszName);
+    u32 lo = 0, hi = pArray->uCount;
+    while (lo < hi) {
+        const u32 mid = lo + (hi - lo) / 2;
+        if (pArray->pFirst[mid].uKey < uKey) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    // Only the name's own entry: a miss is never the next name's texture.
+    if (lo >= pArray->uCount || pArray->pFirst[lo].uKey != uKey) {
+        return nullptr;
+    }
+    return static_cast<Bm3NameRecord*>(pArray->pFirst[lo].pRecord);
+}
+
+void Bm3BindTextureName(Bm3TextureBinding* b, const Bm3CreateContext* c, const char* pszName)
+{
+    if (pszName == nullptr || pszName[0] == 0) {
+        return;
+    }
+    if (pszName[0] == '@') {
+        b->bSpecial = 1;
+        ++pszName;
+    }
+    b->pszName = pszName;
+    b->pRecord = Bm3FindTextureRecord(c, pszName);
+}
+
+u64 Bm3ProgramRequestBytes()
+{
+    return Bm3CarveSize(sizeof(Bm3ReferenceEntry)) + Bm3CarveSize(sizeof(Bm3MaterialDesc));
+}
+
+Bm3MaterialDesc* Bm3LinkProgramRequest(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uKind, u8 uByte,
+                                       bool bAtFront)
+{
+    if (c == nullptr || c->pBinding == nullptr || c->pBinding->pWork == nullptr ||
+        c->auBytesLeft[BM3_AREA_RENDER] < Bm3ProgramRequestBytes()) {
+        return nullptr;
+    }
+    auto* pEntry = static_cast<Bm3ReferenceEntry*>(Bm3Carve(c, BM3_AREA_RENDER, sizeof(Bm3ReferenceEntry)));
+    auto* pDesc = static_cast<Bm3MaterialDesc*>(Bm3Carve(c, BM3_AREA_RENDER, sizeof(Bm3MaterialDesc)));
+    if (pEntry == nullptr || pDesc == nullptr) {
+        return nullptr;
+    }
+    pDesc->uKind = uKind;
+    pDesc->pFile = FileOf(c);
+    pDesc->pNode = pNode;
+    pDesc->uPointSprite = uByte;
+    pEntry->iKind = BM3_RES_PROGRAM;
+    pEntry->pRecord = pDesc;
+    Bm3ListNode* pHead = &c->pBinding->pWork->resourceList;
+    if (bAtFront) {
+        Bm3ListPrepend(pHead, &pEntry->link);
+    } else {
+        Bm3ListAppend(pHead, &pEntry->link);
+    }
+    return pDesc;
+}
+
+u64 Bm3SortArrayBytes(u32 uParticles)
+{
+    return 2 * Bm3CarveSize(u64{4} * uParticles);
+}
+
+bool Bm3CarveSortArrays(Bm3CreateContext* c, Bm3EmitterState* s)
+{
+    s->depthKeys = static_cast<f32*>(Bm3Carve(c, BM3_AREA_NODE, u64{4} * s->particleTotal));
+    s->sortedIndices = static_cast<u32*>(Bm3Carve(c, BM3_AREA_NODE, u64{4} * s->particleTotal));
+    if (s->depthKeys == nullptr || s->sortedIndices == nullptr) {
+        s->depthKeys = nullptr;
+        s->sortedIndices = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// ---- The kind services ----
+
+u64 Bm3SpriteMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
+{
+    (void)uSlotCount;
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    ++c->uMeasuredEmitters;
+    Bm3MeasureAdd(c, &c->uVertexBytes, u64{Bm3SpriteStride(pFile, pNode)} * 6 * n);
+    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
+    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
+    return pFile->GetField<u8>(pNode, BM3_SPRITE_SORT) != 0 ? Bm3SortArrayBytes(n) : 0;
+}
+
+u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+        return 0;
+    }
+    u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
+    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
+        if (e->ePlace != PLACE_MODULE) {
+            continue;
+        }
+        for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
+            const Bm3ModuleMode* pMode =
+                Selected(it->pFile, pNode, e->eFamily, e->uSelector + l * BM3_SPRITE_LAYER_STEP);
+            uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
+        }
+    }
+    return uBytes;
+}
+
+void Bm3SpriteStageCounts(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        auCounts[ph] = 0;
+        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+            continue;
+        }
+        ForEachStage(
+            ph, it, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
+            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
+    }
+}
+
+void Bm3SpriteStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        Bm3StageList* pList = apLists[ph];
+        if (pList == nullptr) {
+            continue;
+        }
+        u32 uIndex = 0;
+        ForEachStage(
+            ph, it, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
+            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
+    }
+}
+
+void Bm3SpriteBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
+                           const Bm3FileNode* pNode)
+{
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || !NameSet(pFile, pNode, BM3_SPRITE_NAME_1)) {
+        return;
+    }
+    Bm3BindTextureName(t0, c, pFile->GetNodeName(pNode, BM3_SPRITE_NAME_1));
+    t0->uAddress = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_1A);
+    t0->uFilter = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_1B);
+    if (NameSet(pFile, pNode, BM3_SPRITE_NAME_2)) {
+        Bm3BindTextureName(t1, c, pFile->GetNodeName(pNode, BM3_SPRITE_NAME_2));
+        t1->uAddress = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_2A);
+        t1->uFilter = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_2B);
+    }
+}
+
+Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
+{
+    return Bm3LinkProgramRequest(c, pNode, 1, uByte, true);
+}
+
+u32 Bm3SpriteUvApplyIndex(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    return UvIndex(it->pFile, pNode, 0);
+}
+
+u32 Bm3SpriteUvApplyIndex2(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    return UvIndex(it->pFile, pNode, 1);
+}
+
+bool Bm3SpriteInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData, u32 uParticleTotal)
+{
+    (void)uParticleTotal;
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pNode == nullptr || pKindData == nullptr) {
+        return false;
+    }
+    Bm3DrawDesc& d = pKindData->render;
+    auto u32At = [&](u32 o) { return pFile->GetField<u32>(pNode, o); };
+    auto f32At = [&](u32 o) { return pFile->GetField<f32>(pNode, o); };
+    auto u8At = [&](u32 o) { return pFile->GetField<u8>(pNode, o); };
+    d.blendMode = u32At(BM3_SPRITE_BLEND);
+    d.drawWord1 = u32At(1692);
+    d.drawWord2 = u8At(225) != 0 ? u32At(1688) : 7;
+    d.drawFloat0 = f32At(452);
+    d.drawByte0 = u8At(226);
+    d.drawByte1 = u8At(227);
+    d.drawByte2 = u8At(225);
+    d.drawFloat1 = f32At(456);
+    for (u32 k = 0; k < 3; ++k) {
+        d.drawVector0[k] = f32At(136 + 4 * k);
+        d.drawVector1[k] = f32At(852 + 4 * k);
+    }
+    d.drawFloat2 = f32At(460);
+    d.drawFloat3 = f32At(480);
+    d.drawVector1[3] = 0.0f;
+    d.drawByte3 = u8At(230);
+    d.sixVertexForm = 1;
+    d.vertexStride = Bm3SpriteStride(pFile, pNode);
+    d.verticesPerParticle = 6;
+    d.drawResource = Bm3SpriteAllocDrawResource(c, pNode, 0);
+    if (d.drawResource == nullptr) {
+        return false;
+    }
+    d.texture0 = Bm3TextureBinding{};
+    d.texture1 = Bm3TextureBinding{};
+    Bm3SpriteBindTextures(&d.texture0, &d.texture1, c, pNode);
+    return true;
+}
+
+bool Bm3SpriteInitDepthSort(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
+{
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_SPRITE_SORT) == 0) {
+        return true;
+    }
+    return Bm3CarveSortArrays(c, s);
+}
+
+Bm3VertexWriter Bm3SpriteChooseWriter(Bm3CreateContext*, const Bm3FileNode*, Bm3EmitterKindData*)
+{
+    return Bm3SpriteWriteTris;
+}
+
+u32 Bm3SpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData, u32 uCount, u32 n)
+{
+    (void)uCount;
+    if (pKindData == nullptr) {
+        return 0;
+    }
+    const u64 uBytes = u64{pKindData->render.verticesPerParticle} * pKindData->render.vertexStride * n;
+    return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
+}
+
+u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+{
+    const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
+    const f32* R = &c->pTarget->afInverseView[0];
+    const f32* U = &c->pTarget->afInverseView[4];
+    const f32 ix = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
+    const f32 iy = c->pfParentScale != nullptr ? c->pfParentScale[1] : 1.0f;
+    const f32 w = ix * c->afScale[0];
+    const f32 h = iy * c->afScale[1];
+    const f32 a = c->afRotation[2];
+    f32 r[3], u[3];
+    if (std::fabs(a) < 1e-6f) {
+        for (u32 k = 0; k < 3; ++k) {
+            r[k] = R[k] * w;
+            u[k] = U[k] * h;
+        }
+    } else {
+        const f32 cs = std::cos(a), sn = std::sin(a);
+        for (u32 k = 0; k < 3; ++k) {
+            r[k] = (R[k] * cs + U[k] * sn) * w;
+            u[k] = (U[k] * cs - R[k] * sn) * h;
+        }
+    }
+    const f32* P = c->afPosition;
+    f32 corner[4][3];
+    for (u32 k = 0; k < 3; ++k) {
+        corner[0][k] = P[k] - r[k] + u[k];
+        corner[1][k] = P[k] - r[k] - u[k];
+        corner[2][k] = P[k] + r[k] - u[k];
+        corner[3][k] = P[k] + r[k] + u[k];
+    }
+    const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
+    // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
+    static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    static constexpr u32 ORDER[6] = {0, 1, 2, 3, 0, 2};
+    u8* p = pDest;
+    for (u32 vtx = 0; vtx < 6; ++vtx) {
+        const u32 ci = ORDER[vtx];
+        std::memcpy(p, corner[ci], 12);
+        std::memcpy(p + 12, &uColor, 4);
+        u8* q = p + 16;
+        for (u32 l = 0; l < L; ++l) {
+            const f32* m = c->aLayers[l].afUvMatrix;
+            const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
+            const f32 uv[2] = {m[0] + fa * m[2] + fb * m[4], m[1] + fa * m[3] + fb * m[5]};
+            std::memcpy(q, uv, 8);
+            std::memcpy(q + 8, c->aafLayerColor[l], 16);
+            q += 24;
+        }
+        p += uStride;
+    }
+    return p;
+}
+
+const Bm3EmitterKind& Bm3SpriteKind()
+{
+    static const Bm3EmitterKind KIND = {Bm3SpriteMeasure,       Bm3SpriteStageDataSize, Bm3SpriteStageCounts,
+                                        Bm3SpriteStageFill,     Bm3SpriteInit,          Bm3SpriteInitDepthSort,
+                                        Bm3SpriteChooseWriter,  Bm3SpriteVertexBytes,   nullptr,
+                                        nullptr,                nullptr,                nullptr};
+    return KIND;
+}

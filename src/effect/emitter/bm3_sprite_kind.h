@@ -1,0 +1,104 @@
+// The sprite emitter (node type 3): camera-facing quads, turned about the
+// view axis by the particle's Z rotation, with up to two texture layers.
+//
+// Layer count L: 0 without a first texture name; 1 when the second-layer
+// flag is 0; else 2 with a second name and 0 without one. A vertex is
+// position, packed colour and per layer a UV pair and the layer's colour
+// and alpha: 16 + 24 L bytes, six vertices a particle (c0 c1 c2 c3 c0 c2).
+//
+// Lists (a module whose selector is 0 or whose row has no stage for the
+// list is passed over; layer 1 before layer 2 at each place):
+//   init:   inherit, shape, scale, rotation, translation, affectors,
+//           UV anim, UV flip, UV trans, UV rot, UV scale, layer colour,
+//           layer alpha, alpha, colour
+//   update: inherit, scale, rotation, translation, affectors, UV anim,
+//           UV flip, UV trans, UV rot, UV scale, layer colour, layer alpha,
+//           alpha, colour
+//   draw:   inherit, scale, rotation, translation, affectors, UV anim,
+//           UV flip, UV trans, UV rot, UV scale, UV matrix 1 and 2 (always),
+//           layer colour, layer alpha, alpha, alpha inheritance, colour,
+//           colour inheritance
+#pragma once
+
+#include "effect/emitter/bm3_module_table.h"
+#include "effect/runtime/bm3_emitter.h"
+
+// Record fields of node type 3.
+constexpr u32 BM3_SPRITE_NAME_1 = 64;
+constexpr u32 BM3_SPRITE_NAME_2 = 80;
+constexpr u32 BM3_SPRITE_SORT = 218;        // u8
+constexpr u32 BM3_SPRITE_SEL_INHERIT = 256;
+constexpr u32 BM3_SPRITE_SEL_SHAPE = 288;
+constexpr u32 BM3_SPRITE_SEL_TRANS = 292;
+constexpr u32 BM3_SPRITE_SEL_ROT = 296;
+constexpr u32 BM3_SPRITE_SEL_SCALE = 300;
+constexpr u32 BM3_SPRITE_SEL_COLOR = 304;
+constexpr u32 BM3_SPRITE_SEL_ALPHA = 308;
+constexpr u32 BM3_SPRITE_LAYER_STEP = 44;   // layer 2's selectors follow layer 1's
+constexpr u32 BM3_SPRITE_SEL_UV_ANIM = 316;
+constexpr u32 BM3_SPRITE_SEL_UV_FLIP = 320;
+constexpr u32 BM3_SPRITE_SEL_LAYER_COLOR = 340;
+constexpr u32 BM3_SPRITE_SEL_LAYER_ALPHA = 344;
+constexpr u32 BM3_SPRITE_SEL_UV_TRANS = 348;
+constexpr u32 BM3_SPRITE_SEL_UV_ROT = 352;
+constexpr u32 BM3_SPRITE_SEL_UV_SCALE = 356;
+constexpr u32 BM3_SPRITE_ALPHA_INHERIT = 412;   // f32
+constexpr u32 BM3_SPRITE_COLOR_INHERIT = 416;   // f32
+constexpr u32 BM3_SPRITE_ALPHA_INHERIT_MODE = 516;
+constexpr u32 BM3_SPRITE_UV_PIVOT_1 = 864;
+constexpr u32 BM3_SPRITE_UV_PIVOT_2 = 1092;
+constexpr u32 BM3_SPRITE_BLEND = 1680;
+constexpr u32 BM3_SPRITE_LAYER2_FLAG = 1696;
+constexpr u32 BM3_SPRITE_SAMPLER_1A = 1700;
+constexpr u32 BM3_SPRITE_SAMPLER_2A = 1704;
+constexpr u32 BM3_SPRITE_SAMPLER_1B = 1708;
+constexpr u32 BM3_SPRITE_SAMPLER_2B = 1712;
+
+const Bm3ModuleTable& Bm3SpriteShapeTable();
+const Bm3EmitterKind& Bm3SpriteKind();
+
+u32 Bm3SpriteLayerCount(const CBm3File* pFile, const Bm3FileNode* pNode);
+u32 Bm3SpriteStride(const CBm3File* pFile, const Bm3FileNode* pNode);
+
+// The kind services.
+u64 Bm3SpriteMeasure(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u32 uSlotCount, u32 uParticleTotal);
+u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
+void Bm3SpriteStageCounts(u32 auCounts[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
+void Bm3SpriteStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
+bool Bm3SpriteInit(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData,
+                   u32 uParticleTotal);
+bool Bm3SpriteInitDepthSort(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState);
+Bm3VertexWriter Bm3SpriteChooseWriter(Bm3CreateContext* pContext, const Bm3FileNode* pNode,
+                                      Bm3EmitterKindData* pKindData);
+u32 Bm3SpriteVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount, u32 uParticles);
+u8* Bm3SpriteWriteTris(Bm3StageDrawContext* pContext, u8* pDest, u32 uStride);
+
+// Binds the two texture layers (layer 2 only with a first name).
+void Bm3SpriteBindTextures(Bm3TextureBinding* pTexture0, Bm3TextureBinding* pTexture1, Bm3CreateContext* pContext,
+                           const Bm3FileNode* pNode);
+// Links a program request for the node at the front of the instance's
+// resource list; null (nothing taken, nothing linked) when the render area
+// cannot hold both the link and its descriptor.
+Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u8 uByte);
+// UV-matrix variant 1..8 of a layer: 1 + (no rotation) + 2 (no translation) + 4 (no scale).
+u32 Bm3SpriteUvApplyIndex(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
+u32 Bm3SpriteUvApplyIndex2(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
+
+// ---- Shared by the drawn kinds ----
+
+// The texture of a name in the create context's texture reference array
+// (exact key); null when the array is missing or holds no such key.
+Bm3NameRecord* Bm3FindTextureRecord(const Bm3CreateContext* pContext, const char* pszName);
+// Fills a binding from a name (a leading "@" sets bSpecial and is skipped);
+// nothing for a null or empty name.
+void Bm3BindTextureName(Bm3TextureBinding* pBinding, const Bm3CreateContext* pContext, const char* pszName);
+// Takes a reference link and a material descriptor of uKind from the render
+// area (both or neither) and links the link at the front of the resource
+// list, or at its end; null when the area is short or there is no list.
+Bm3MaterialDesc* Bm3LinkProgramRequest(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u32 uKind, u8 uByte,
+                                       bool bAtFront);
+// Render-area bytes Bm3LinkProgramRequest takes.
+u64 Bm3ProgramRequestBytes();
+// Node-area bytes of the two depth-sort arrays of n particles.
+u64 Bm3SortArrayBytes(u32 uParticles);
+bool Bm3CarveSortArrays(Bm3CreateContext* pContext, Bm3EmitterState* pState);

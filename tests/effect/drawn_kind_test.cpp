@@ -1,0 +1,615 @@
+// The sprite (type 3) and point-sprite (type 4) emitter kinds: layer count
+// and strides, the quad and point writers, colour packing, measure against
+// what creation carves, program requests and texture binding, stage lists,
+// damaged records, and both kinds drawn inside an instance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/runtime/bm3_name_key.h"
+#include "effect/runtime/bm3_root.h"
+#include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_stage_layer.h"
+#include "runtime_fixture.h"
+#include "tools/demo_effect_pack_writer.h"
+#include "tools/effect_file_writer.h"
+
+namespace {
+
+// A file whose root holds one node of the given description.
+struct OneNode {
+    explicit OneNode(const Bm3FileDesc& desc) : image(WriteBm3File(desc, &layout)) { Open(); }
+    void Open()
+    {
+        file.Attach(image.data(), image.size());
+        bAccepted = file.Relocate();
+        pNode = bAccepted ? file.GetNode(1) : nullptr;
+    }
+    Bm3FileLayout layout;
+    std::vector<u8> image;
+    CBm3File file;
+    bool bAccepted = false;
+    const Bm3FileNode* pNode = nullptr;
+};
+
+Bm3FileDesc WithNode(u32 uType, const std::function<void(Bm3NodeDesc&)>& fill)
+{
+    Bm3FileDesc d;
+    fill(d.root.AddChild(uType));
+    return d;
+}
+
+// A create context over a file: a binding with a resource list, a texture
+// reference array and both areas of the given sizes.
+struct Building {
+    explicit Building(const CBm3File* pFile, std::vector<std::string> textures = {})
+    {
+        work = std::make_unique<Bm3WorkBlock>();
+        Bm3ListInit(&work->resourceList);
+        binding.pWork = work.get();
+        binding.root.pFile = const_cast<CBm3File*>(pFile);
+        for (const std::string& s : textures) {
+            records.push_back(Bm3NameRecord{});
+        }
+        for (size_t i = 0; i < textures.size(); ++i) {
+            names.push_back(textures[i]);
+        }
+        for (size_t i = 0; i < textures.size(); ++i) {
+            records[i].pszName = names[i].c_str();
+            entries.push_back(Bm3ReferenceEntry{{nullptr, nullptr}, BM3_RES_TEXTURE, &records[i],
+                                                Bm3NameKey(names[i].c_str())});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const Bm3ReferenceEntry& a, const Bm3ReferenceEntry& b) { return a.uKey < b.uKey; });
+        array.pFirst = entries.data();
+        array.uCount = static_cast<u32>(entries.size());
+        binding.root.pTextures = textures.empty() ? nullptr : &array;
+        Bm3InitCreateContext(&c, &binding, 1);
+        Areas(4096, 4096);
+    }
+    void Areas(u64 uNode, u64 uRender)
+    {
+        block.assign(uNode + uRender + 16, 0xCD);
+        Bm3SetCreateAreas(&c, block.data(), uNode, uRender);
+    }
+    Bm3ReferenceEntry* First() const
+    {
+        const Bm3ListNode* h = &work->resourceList;
+        return h->pNext == h ? nullptr : Bm3ListOwner<Bm3ReferenceEntry>(h->pNext);
+    }
+    Bm3ReferenceEntry* Last() const
+    {
+        const Bm3ListNode* h = &work->resourceList;
+        return h->pPrev == h ? nullptr : Bm3ListOwner<Bm3ReferenceEntry>(h->pPrev);
+    }
+
+    std::unique_ptr<Bm3WorkBlock> work;
+    Bm3EffectBinding binding{};
+    std::vector<std::string> names;
+    std::vector<Bm3NameRecord> records;
+    std::vector<Bm3ReferenceEntry> entries;
+    Bm3ReferenceArray array{};
+    Bm3CreateContext c{};
+    std::vector<u8> block;
+};
+
+Bm3AffectorIterator IterOf(const OneNode& n)
+{
+    return Bm3AffectorIterator{&n.file, n.pNode, n.pNode->uChildCount, 0, 0};
+}
+
+// Lists built the way a create builds them.
+struct Lists {
+    u32 auCount[3] = {};
+    std::vector<Bm3StageFunc> arrays[3];
+    Bm3StageList lists[3] = {};
+    Bm3StageList* apLists[3] = {};
+    Lists(const Bm3EmitterKind& kind, const OneNode& n)
+    {
+        const Bm3AffectorIterator it = IterOf(n);
+        kind.pfnStageCounts(auCount, &it, n.pNode);
+        for (u32 ph = 0; ph < 3; ++ph) {
+            arrays[ph].assign(auCount[ph], nullptr);
+            if (auCount[ph] > 0) {
+                Bm3InitStageList(&lists[ph], arrays[ph].data(), auCount[ph]);
+                apLists[ph] = &lists[ph];
+            }
+        }
+        kind.pfnStageFill(apLists, &it, n.pNode);
+    }
+};
+
+template <class T>
+T At(const u8* p, u32 uOffset)
+{
+    T t;
+    std::memcpy(&t, p + uOffset, sizeof(T));
+    return t;
+}
+
+TEST(DrawnKinds, SpriteLayerCountAndStride)
+{
+    struct Case {
+        const char* pszName1;
+        const char* pszName2;
+        u32 uFlag;
+        u32 uStride;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 0, 16}, {"a", nullptr, 0, 40}, {"a", "b", 0, 40}, {"a", "b", 1, 64},
+        {"a", nullptr, 1, 16},     // second flag without a second name: no layer at all
+        {"a", "", 1, 16},          {"", "b", 1, 16},     {nullptr, "b", 0, 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.pszName1 ? k.pszName1 : "-") + "/" + (k.pszName2 ? k.pszName2 : "-"));
+        OneNode n(WithNode(BM3_NODE_SPRITE, [&](Bm3NodeDesc& s) {
+            if (k.pszName1) s.SetName(BM3_SPRITE_NAME_1, k.pszName1);
+            if (k.pszName2) s.SetName(BM3_SPRITE_NAME_2, k.pszName2);
+            s.SetU32(BM3_SPRITE_LAYER2_FLAG, k.uFlag);
+        }));
+        ASSERT_TRUE(n.bAccepted);
+        EXPECT_EQ(Bm3SpriteStride(&n.file, n.pNode), k.uStride);
+        Building b(&n.file);
+        Bm3EmitterKindData data{};
+        ASSERT_TRUE(Bm3SpriteInit(&b.c, n.pNode, &data, 4));
+        EXPECT_EQ(data.render.vertexStride, k.uStride);
+        EXPECT_EQ(data.render.verticesPerParticle, 6u);
+        EXPECT_EQ(Bm3SpriteVertexBytes(n.pNode, &data, 1, 3), 6 * k.uStride * 3);
+    }
+}
+
+// A draw context over an identity camera: right (1, 0, 0), up (0, 1, 0).
+struct QuadSetup {
+    Bm3DrawContext target{};
+    Bm3StageDrawContext c{};
+    f32 afParentScale[3] = {1.0f, 1.0f, 1.0f};
+    QuadSetup()
+    {
+        for (u32 i = 0; i < 4; ++i) target.afInverseView[i * 5] = 1.0f;
+        c.pTarget = &target;
+        c.pfParentScale = afParentScale;
+        const f32 P[3] = {10.0f, 20.0f, 30.0f};
+        std::memcpy(c.afPosition, P, sizeof(P));
+        c.afScale[0] = 2.0f;
+        c.afScale[1] = 3.0f;
+        c.aafColor[0][0] = 1.0f;
+        c.aafColor[0][1] = 0.5f;
+        c.aafColor[0][2] = 0.0f;
+        c.fAlpha = 0.25f;
+    }
+};
+
+void ExpectVertex(const u8* v, f32 x, f32 y, f32 z)
+{
+    EXPECT_NEAR(At<f32>(v, 0), x, 1e-5f);
+    EXPECT_NEAR(At<f32>(v, 4), y, 1e-5f);
+    EXPECT_NEAR(At<f32>(v, 8), z, 1e-5f);
+}
+
+TEST(DrawnKinds, QuadWriterCornersOrderColourAndUv)
+{
+    QuadSetup q;
+    Bm3LayerState& L = q.c.aLayers[0];
+    const f32 m[6] = {0.1f, 0.2f, 0.5f, 0.0f, 0.0f, 0.25f};    // O, A, B
+    std::memcpy(L.afUvMatrix, m, sizeof(m));
+    const f32 layerColor[4] = {0.3f, 0.4f, 0.5f, 0.6f};
+    std::memcpy(q.c.aafLayerColor[0], layerColor, sizeof(layerColor));
+    std::vector<u8> out(6 * 40 + 8, 0xEE);
+    u8* pEnd = Bm3SpriteWriteTris(&q.c, out.data(), 40);
+    EXPECT_EQ(pEnd, out.data() + 240);
+    EXPECT_EQ(out[240], 0xEE);
+    // c0 = P - R' + U', c1 = P - R' - U', c2 = P + R' - U', c3 = P + R' + U'.
+    const f32 corners[4][3] = {{8, 23, 30}, {8, 17, 30}, {12, 17, 30}, {12, 23, 30}};
+    const f32 uvs[4][2] = {{0.1f, 0.2f}, {0.1f, 0.45f}, {0.6f, 0.45f}, {0.6f, 0.2f}};
+    const u32 order[6] = {0, 1, 2, 3, 0, 2};
+    for (u32 i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const u8* v = out.data() + i * 40;
+        ExpectVertex(v, corners[order[i]][0], corners[order[i]][1], corners[order[i]][2]);
+        EXPECT_EQ(At<u32>(v, 12), 0x3F007FFFu);
+        EXPECT_NEAR(At<f32>(v, 16), uvs[order[i]][0], 1e-6f);
+        EXPECT_NEAR(At<f32>(v, 20), uvs[order[i]][1], 1e-6f);
+        EXPECT_FLOAT_EQ(At<f32>(v, 24), 0.3f);
+        EXPECT_FLOAT_EQ(At<f32>(v, 36), 0.6f);
+    }
+}
+
+TEST(DrawnKinds, QuadWriterRollAndInheritedScale)
+{
+    QuadSetup q;
+    q.c.afRotation[2] = static_cast<f32>(M_PI / 2);
+    std::vector<u8> out(6 * 16);
+    Bm3SpriteWriteTris(&q.c, out.data(), 16);
+    // A quarter turn puts the right edge on the camera's up axis:
+    // c3 - c0 = 2 R' = 2 w U.
+    const f32 dx = At<f32>(out.data() + 48, 0) - At<f32>(out.data(), 0);
+    const f32 dy = At<f32>(out.data() + 48, 4) - At<f32>(out.data(), 4);
+    EXPECT_NEAR(dx, 0.0f, 1e-5f);
+    EXPECT_NEAR(dy, 4.0f, 1e-5f);
+    // Below 1e-6 the roll is taken as none; the inherited scale multiplies.
+    q.c.afRotation[2] = 5e-7f;
+    q.afParentScale[0] = 2.0f;
+    Bm3SpriteWriteTris(&q.c, out.data(), 16);
+    ExpectVertex(out.data(), 10.0f - 4.0f, 23.0f, 30.0f);
+}
+
+TEST(DrawnKinds, ColourPackingSaturatesEachChannel)
+{
+    EXPECT_EQ(Bm3PackColor(1.0f, 0.5f, 0.0f, 0.25f), 0x3F007FFFu);
+    // Out of range: each byte stays in its own place.
+    EXPECT_EQ(Bm3PackColor(1.5f, -0.5f, 0.0f, 0.0f), 0x000000FFu);
+    EXPECT_EQ(Bm3PackColor(0.0f, 2.0f, NAN, 1.0f), 0xFF00FF00u);
+}
+
+TEST(DrawnKinds, PointWriterPacksAndSizesByParentScale)
+{
+    QuadSetup q;
+    q.afParentScale[0] = 2.0f;
+    q.c.afSize[0] = 3.0f;
+    q.c.afSize[1] = 100.0f;
+    std::vector<u8> out(32, 0xEE);
+    EXPECT_EQ(Bm3PointSpriteWriteVertex(&q.c, out.data(), 24), out.data() + 24);
+    ExpectVertex(out.data(), 10.0f, 20.0f, 30.0f);
+    EXPECT_EQ(At<u32>(out.data(), 12), 0x3F007FFFu);
+    EXPECT_FLOAT_EQ(At<f32>(out.data(), 16), 6.0f);
+    EXPECT_FLOAT_EQ(At<f32>(out.data(), 20), 6.0f);
+    EXPECT_EQ(out[24], 0xEE);
+}
+
+TEST(DrawnKinds, MeasureMatchesWhatCreationCarves)
+{
+    for (u32 uType : {u32{BM3_NODE_SPRITE}, u32{BM3_NODE_POINT}}) {
+        for (u8 uSort : {0, 1}) {
+            for (u8 uDeferred : {0, 1}) {
+                SCOPED_TRACE(uType * 100 + uSort * 10 + uDeferred);
+                const bool bSprite = uType == BM3_NODE_SPRITE;
+                OneNode n(WithNode(uType, [&](Bm3NodeDesc& s) {
+                    s.SetName(64, "spark");
+                    s.SetU8(bSprite ? BM3_SPRITE_SORT : BM3_POINT_DEPTH_SORT, uSort);
+                }));
+                const Bm3EmitterKind& kind = bSprite ? Bm3SpriteKind() : Bm3PointSpriteKind();
+                Building b(&n.file);
+                b.c.bDeferredDraw = uDeferred;
+                const u32 nParticles = 4;
+                const u64 uExtra = kind.pfnMeasure(&b.c, n.pNode, 1, nParticles);
+                EXPECT_EQ(b.c.uMeasuredEmitters, 1u);
+                EXPECT_EQ(b.c.uVertexBytes, bSprite ? 40u * 6 * nParticles : 24u * nParticles);
+                EXPECT_EQ(b.c.uDrawCountA, uDeferred != 0 ? nParticles : 1u);
+                EXPECT_EQ(uExtra, uSort != 0 ? 8u * nParticles : 0u);
+                // Creation over areas of exactly the measured sizes takes all of them.
+                b.Areas(uExtra, b.c.uRenderExtra);
+                Bm3EmitterState s{};
+                s.particleTotal = nParticles;
+                ASSERT_TRUE(kind.pfnInit(&b.c, n.pNode, &s.kindData, nParticles));
+                ASSERT_TRUE(kind.pfnInitSecond(&b.c, n.pNode, &s));
+                EXPECT_EQ(b.c.auBytesLeft[BM3_AREA_NODE], 0u);
+                EXPECT_EQ(b.c.auBytesLeft[BM3_AREA_RENDER], 0u);
+                EXPECT_EQ(s.depthKeys != nullptr, uSort != 0);
+                EXPECT_EQ(s.sortedIndices != nullptr, uSort != 0);
+            }
+        }
+    }
+}
+
+TEST(DrawnKinds, ShortAreasLinkNothingAndFail)
+{
+    for (u32 uType : {u32{BM3_NODE_SPRITE}, u32{BM3_NODE_POINT}}) {
+        SCOPED_TRACE(uType);
+        const bool bSprite = uType == BM3_NODE_SPRITE;
+        OneNode n(WithNode(uType, [&](Bm3NodeDesc& s) { s.SetU8(bSprite ? BM3_SPRITE_SORT : BM3_POINT_DEPTH_SORT, 1); }));
+        const Bm3EmitterKind& kind = bSprite ? Bm3SpriteKind() : Bm3PointSpriteKind();
+        Building b(&n.file);
+        // Room for the link but not its descriptor.
+        b.Areas(16, Bm3ProgramRequestBytes() - 1);
+        Bm3EmitterState s{};
+        s.particleTotal = 4;
+        EXPECT_FALSE(kind.pfnInit(&b.c, n.pNode, &s.kindData, 4));
+        EXPECT_EQ(b.First(), nullptr);
+        EXPECT_EQ(b.c.auBytesLeft[BM3_AREA_RENDER], Bm3ProgramRequestBytes() - 1);
+        // Sort arrays that do not fit fail and leave no half pair.
+        EXPECT_FALSE(kind.pfnInitSecond(&b.c, n.pNode, &s));
+        EXPECT_EQ(s.depthKeys, nullptr);
+        EXPECT_EQ(s.sortedIndices, nullptr);
+    }
+}
+
+TEST(DrawnKinds, ProgramRequestsAndTextureBinding)
+{
+    OneNode sprite(WithNode(BM3_NODE_SPRITE, [](Bm3NodeDesc& s) {
+        s.SetName(BM3_SPRITE_NAME_1, "@spark");
+        s.SetName(BM3_SPRITE_NAME_2, "nothere");
+        s.SetU32(BM3_SPRITE_LAYER2_FLAG, 1);
+        s.SetU32(BM3_SPRITE_SAMPLER_1A, 11);
+        s.SetU32(BM3_SPRITE_SAMPLER_1B, 12);
+        s.SetU32(BM3_SPRITE_SAMPLER_2A, 21);
+        s.SetU32(BM3_SPRITE_SAMPLER_2B, 22);
+        s.SetU32(BM3_SPRITE_BLEND, 3);
+        s.SetU8(225, 1);
+        s.SetU32(1688, 4);
+    }));
+    Building b(&sprite.file, {"glow", "spark", "zeta"});
+    // Something already on the list: the sprite's request goes in front of it.
+    Bm3ReferenceEntry other{{nullptr, nullptr}, BM3_RES_VERTEX_BUFFER, nullptr, 0};
+    Bm3ListAppend(&b.work->resourceList, &other.link);
+    Bm3EmitterKindData data{};
+    ASSERT_TRUE(Bm3SpriteInit(&b.c, sprite.pNode, &data, 1));
+    ASSERT_EQ(b.First()->iKind, BM3_RES_PROGRAM);
+    EXPECT_EQ(b.First()->pRecord, data.render.drawResource);
+    EXPECT_EQ(data.render.drawResource->uKind, 1u);
+    EXPECT_EQ(data.render.drawResource->pNode, sprite.pNode);
+    EXPECT_EQ(data.render.blendMode, 3u);
+    EXPECT_EQ(data.render.drawWord2, 4u);
+    EXPECT_EQ(data.render.sixVertexForm, 1u);
+    const Bm3TextureBinding& t0 = data.render.texture0;
+    EXPECT_STREQ(t0.pszName, "spark");
+    EXPECT_EQ(t0.bSpecial, 1);
+    ASSERT_NE(t0.pRecord, nullptr);
+    EXPECT_STREQ(t0.pRecord->pszName, "spark");
+    EXPECT_EQ(t0.uAddress, 11u);
+    EXPECT_EQ(t0.uFilter, 12u);
+    // A name not in the array gives no texture, never a neighbour's.
+    EXPECT_STREQ(data.render.texture1.pszName, "nothere");
+    EXPECT_EQ(data.render.texture1.pRecord, nullptr);
+    EXPECT_EQ(data.render.texture1.uAddress, 21u);
+    // The shader row of a textured point sprite, and of an untextured one.
+    for (bool bTextured : {true, false}) {
+        OneNode point(WithNode(BM3_NODE_POINT, [&](Bm3NodeDesc& s) {
+            if (bTextured) s.SetName(BM3_POINT_TEXTURE_NAME, "glow");
+            s.SetU32(BM3_POINT_TEXTURE_WORD, 9);
+            s.SetU8(BM3_POINT_ALPHA_TEST, 1);
+            s.SetU32(BM3_POINT_ALPHA_COMPARE, 3);
+            s.SetU32(BM3_POINT_DEPTH_COMPARE, 0xFFFFFFFFu);
+        }));
+        Building pb(&point.file, {"glow", "spark"});
+        Bm3ListAppend(&pb.work->resourceList, &other.link);
+        Bm3EmitterKindData pd{};
+        ASSERT_TRUE(Bm3PointSpriteInitRender(&pb.c, point.pNode, &pd, 1));
+        ASSERT_EQ(pb.Last()->iKind, BM3_RES_PROGRAM);      // at the end of the list
+        EXPECT_EQ(pb.Last()->pRecord, pd.render.drawResource);
+        EXPECT_EQ(pd.render.drawResource->uKind, 2u);
+        EXPECT_EQ(Bm3SelectRowIndex(*pd.render.drawResource), bTextured ? 2243 : 2241);
+        EXPECT_EQ(pd.render.vertexStride, 24u);
+        EXPECT_EQ(pd.render.verticesPerParticle, 1u);
+        EXPECT_EQ(pd.render.sixVertexForm, 0u);
+        EXPECT_EQ(pd.render.drawWord2, 3u);
+        EXPECT_EQ(pd.render.drawByte2, 1);
+        EXPECT_EQ(pd.render.drawWord1, 0xFFFFFFFFu);
+        EXPECT_EQ(pd.render.texture0.pRecord != nullptr, bTextured);
+        EXPECT_EQ(pd.render.texture0.uFilter, bTextured ? 9u : 0u);
+        Bm3ListUnlink(&other.link);
+    }
+}
+
+TEST(DrawnKinds, SpriteUvVariantsAndDrawOnlyStages)
+{
+    struct Case {
+        u32 t, r, s;
+        u32 uVariant;
+    };
+    const Case cases[] = {{1, 1, 1, 1}, {1, 0, 1, 2}, {0, 1, 1, 3}, {0, 0, 1, 4},
+                          {1, 1, 0, 5}, {1, 0, 0, 6}, {0, 1, 0, 7}, {0, 0, 0, 8}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.uVariant);
+        OneNode n(WithNode(BM3_NODE_SPRITE, [&](Bm3NodeDesc& s) {
+            s.SetU32(BM3_SPRITE_SEL_UV_TRANS, k.t);
+            s.SetU32(BM3_SPRITE_SEL_UV_ROT, k.r);
+            s.SetU32(BM3_SPRITE_SEL_UV_SCALE, k.s);
+            // Layer 2 reads its own selectors.
+            s.SetU32(BM3_SPRITE_SEL_UV_SCALE + BM3_SPRITE_LAYER_STEP, 1);
+        }));
+        const Bm3AffectorIterator it = IterOf(n);
+        EXPECT_EQ(Bm3SpriteUvApplyIndex(&it, n.pNode), k.uVariant);
+        EXPECT_EQ(Bm3SpriteUvApplyIndex2(&it, n.pNode), 2u + 2u);
+    }
+    // Nothing selected: the draw list holds the two UV frames, then the
+    // alpha inheritance (multiplying) and the premultiplication of blend 4.
+    OneNode n(WithNode(BM3_NODE_SPRITE, [](Bm3NodeDesc& s) {
+        s.SetF32(BM3_SPRITE_ALPHA_INHERIT, 0.5f);
+        s.SetU32(BM3_SPRITE_ALPHA_INHERIT_MODE, 1);
+        s.SetU32(BM3_SPRITE_BLEND, 4);
+        s.AddChild(BM3_NODE_GRAVITY);       // disabled: a skip stage in every list
+    }));
+    Lists l(Bm3SpriteKind(), n);
+    EXPECT_EQ(l.auCount[0], 1u);
+    EXPECT_EQ(l.auCount[1], 1u);
+    ASSERT_EQ(l.auCount[2], 5u);
+    EXPECT_EQ(l.arrays[2][0], Bm3StageSkipMotionModule);
+    EXPECT_EQ(l.arrays[2][3], Bm3StageApplyAlphaInheritMul);
+    EXPECT_EQ(l.arrays[2][4], Bm3StageApplyColorPremul);
+    const Bm3AffectorIterator it = IterOf(n);
+    EXPECT_EQ(Bm3SpriteStageDataSize(&it, n.pNode), 0u);
+}
+
+TEST(DrawnKinds, PointSpriteInheritanceStages)
+{
+    struct Case {
+        f32 fAlpha;
+        s32 iMode;
+        f32 fColor;
+        s32 iBlend;
+        std::vector<Bm3StageFunc> draw;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0.0f, 0, {}},
+        {5e-7f, 1, 0.0f, 1, {}},
+        {-0.5f, 0, 0.0f, 0, {Bm3StageApplyAlphaInherit}},
+        {0.5f, 1, 0.0f, 5, {Bm3StageApplyAlphaInheritMul, Bm3StageApplyColorPremul}},
+        {0.0f, 0, 0.25f, 0, {Bm3StageApplyColorInherit}},
+        {0.0f, 0, 0.25f, 4, {Bm3StageApplyColorInheritPremul}},
+    };
+    for (const Case& k : cases) {
+        OneNode n(WithNode(BM3_NODE_POINT, [&](Bm3NodeDesc& s) {
+            s.SetF32(BM3_POINT_ALPHA_INHERIT, k.fAlpha);
+            s.SetU32(BM3_POINT_ALPHA_INHERIT_MODE, static_cast<u32>(k.iMode));
+            s.SetF32(BM3_POINT_COLOR_INHERIT, k.fColor);
+            s.SetU32(BM3_POINT_BLEND, static_cast<u32>(k.iBlend));
+        }));
+        Lists l(Bm3PointSpriteKind(), n);
+        EXPECT_EQ(l.auCount[0], 0u);
+        EXPECT_EQ(l.arrays[2], k.draw);
+    }
+}
+
+TEST(DrawnKinds, UvFrameStageAndInheritStages)
+{
+    Bm3StageDrawContext c{};
+    Bm3LayerState& L = c.aLayers[1];
+    const f32 rect[4] = {0.125f, 0.125f, 0.125f, 0.125f};
+    std::memcpy(L.afUvRect, rect, sizeof(rect));
+    Bm3StageApplyUvMatrix(&c, 1, 0, nullptr);
+    const f32 plain[6] = {0.125f, 0.125f, 0.125f, 0.0f, 0.0f, 0.125f};
+    for (u32 i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(L.afUvMatrix[i], plain[i]);
+    // Scale 2 about the pivot (0.125, 0.125), a quarter turn, then moved by (1, 0).
+    L.afUvScale[0] = L.afUvScale[1] = 2.0f;
+    L.afUvRot[2] = static_cast<f32>(M_PI / 2);
+    L.afUvTrans[0] = 1.0f;
+    const f32 pivot[2] = {0.125f, 0.125f};
+    Bm3StageApplyUvMatrix(&c, 1, BM3_UV_TRANS | BM3_UV_ROT | BM3_UV_SCALE, pivot);
+    const f32 turned[6] = {1.125f, 0.125f, 0.0f, 0.25f, -0.25f, 0.0f};
+    for (u32 i = 0; i < 6; ++i) EXPECT_NEAR(L.afUvMatrix[i], turned[i], 1e-6f);
+
+    c.fAlpha = 0.5f;
+    c.fAlphaScale = 0.5f;
+    c.fAlphaBias = 0.25f;
+    Bm3StageApplyAlphaInherit(&c);
+    EXPECT_FLOAT_EQ(c.fAlpha, 0.5f);
+    for (f32* p : c.aafColor) {
+        p[0] = 1.0f;
+        p[1] = 0.5f;
+        p[2] = 0.0f;
+    }
+    const f32 inherit[5] = {0.5f, 0.0f, 0.25f, 0.5f, 1.0f};   // 1 - t, parent x t
+    std::memcpy(c.afInheritColor, inherit, sizeof(inherit));
+    Bm3StageApplyColorInheritPremul(&c);
+    EXPECT_FLOAT_EQ(c.aafColor[3][0], 0.25f);
+    EXPECT_FLOAT_EQ(c.aafColor[3][1], 0.25f);
+    EXPECT_FLOAT_EQ(c.aafColor[3][2], 0.25f);
+}
+
+TEST(DrawnKinds, DamagedNameSlotsReadNothingOutside)
+{
+    for (u32 uType : {u32{BM3_NODE_SPRITE}, u32{BM3_NODE_POINT}}) {
+        SCOPED_TRACE(uType);
+        OneNode n(WithNode(uType, [&](Bm3NodeDesc& s) {
+            s.SetName(64, "spark");
+            if (uType == BM3_NODE_SPRITE) {
+                s.SetName(BM3_SPRITE_NAME_2, "glow");
+                s.SetU32(BM3_SPRITE_LAYER2_FLAG, 1);
+            }
+        }));
+        ASSERT_TRUE(n.bAccepted);
+        // Point both name slots far past the string block.
+        std::vector<u8> image = n.image;
+        const u32 uNode = n.layout.nodeOffsets.at(1);
+        for (u32 uSlot : {64u, 80u}) {
+            const u64 uFar = 0x7FFFFFF0u;
+            std::memcpy(image.data() + uNode + uSlot, &uFar, sizeof(uFar));
+        }
+        CBm3File file;
+        file.Attach(image.data(), image.size());
+        if (!file.Relocate()) {
+            continue;       // refused by the reader
+        }
+        const Bm3FileNode* pNode = file.GetNode(1);
+        Building b(&file, {"spark", "glow"});
+        Bm3EmitterKindData data{};
+        const Bm3EmitterKind& kind = uType == BM3_NODE_SPRITE ? Bm3SpriteKind() : Bm3PointSpriteKind();
+        ASSERT_TRUE(kind.pfnInit(&b.c, pNode, &data, 1));
+        EXPECT_EQ(data.render.texture0.pszName, nullptr);
+        EXPECT_EQ(data.render.texture1.pszName, nullptr);
+        EXPECT_EQ(data.render.vertexStride, uType == BM3_NODE_SPRITE ? 16u : 24u);
+    }
+}
+
+// ---- Inside an instance ----
+
+class DrawnKindInstance : public RuntimeTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(Init());
+    }
+
+    // Plays a demo effect one step and draws it; the frame's draws.
+    plat::FrameRecord PlayOnce(const char* pszName, const Bm3FileDesc& desc)
+    {
+        AddFile(pszName, desc);
+        Bm3Instance* p = Create(pszName);
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) {
+            return {};
+        }
+        Bm3UpdateInstance(p);
+        Bm3BeginFrame();
+        Bm3DrawInstance(p);
+        Bm3EndFrame();
+        return Frame();
+    }
+};
+
+TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
+{
+    Host().textures["spark"] = MakeTexture();
+    const plat::FrameRecord f = PlayOnce("sprites", DemoActSpriteEffect());
+    ASSERT_EQ(f.draws.size(), 1u);
+    const plat::DrawRecord& d = f.draws[0];
+    ASSERT_TRUE(d.Ok()) << d.pszError;
+    EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_LIST);
+    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
+    EXPECT_EQ(d.aStreams[0].uStride, 40u);
+    EXPECT_NE(d.auTextures[0], 0u);
+    // The vertices written: no scale stage yet, so every corner sits on the
+    // root; white, opaque; the layer's frame is the whole texture.
+    const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
+    ASSERT_NE(b.pVertexRequest, nullptr);
+    auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+    ASSERT_NE(pRecord->pBuffer, nullptr);
+    void* pData = nullptr;
+    plat::VertexBuffer* pBuffer = nullptr;
+    for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+        if (pb != nullptr && pb->Lock(d.aStreams[0].uOffset, DEMO_ACT_BURST * 6 * 40, &pData, 0) == plat::RESULT_OK) {
+            const u8* v = static_cast<const u8*>(pData);
+            if (At<u32>(v, 12) == 0xFFFFFFFFu) {
+                pBuffer = pb;
+                break;
+            }
+            pb->Unlock();
+        }
+    }
+    ASSERT_NE(pBuffer, nullptr) << "no buffer holds the sprite vertices";
+    const f32 uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
+    const u8* v = static_cast<const u8*>(pData);
+    for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
+        SCOPED_TRACE(i);
+        ExpectVertex(v, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(At<u32>(v, 12), 0xFFFFFFFFu);
+        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0]);
+        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1]);
+        for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
+    }
+    pBuffer->Unlock();
+}
+
+TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)
+{
+    const plat::FrameRecord f = PlayOnce("points", DemoActPointEffect());
+    ASSERT_EQ(f.draws.size(), 1u);
+    const plat::DrawRecord& d = f.draws[0];
+    ASSERT_TRUE(d.Ok()) << d.pszError;
+    EXPECT_EQ(d.ePrimitive, plat::PRIM_POINT_LIST);
+    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST);
+    EXPECT_EQ(d.aStreams[0].uStride, 24u);
+    ASSERT_NE(d.pStates, nullptr);
+    EXPECT_EQ(d.pStates->renderStates[plat::RS_POINT_SPRITE_ENABLE], 1u);
+    EXPECT_EQ(d.pStates->renderStates[plat::RS_POINT_SCALE_ENABLE], 1u);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "playable/playable_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+
+namespace playable {
+namespace {
+
+class Load : public PlayableTest {
+protected:
+    static u32 FirstWord(const TestPlayable* p)
+    {
+        s32 n = 0;
+        const u8* b = static_cast<const u8*>(p->GetCharaParamData(&n));
+        return b != nullptr && n >= 4 ? u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 : 0;
+    }
+};
+
+TEST(WorkSizes, RowSizesTheirSumAndTheExtra)
+{
+    EXPECT_EQ(GetRowWorkSize(12), nullptr);
+    EXPECT_EQ(GetRowWorkSize(-1), nullptr);
+    const s32 expect[12] = {37888, 53248, 65536, 65536, 65536, 29696, 29696, 29696, 29696, 29696, 29696, 4096};
+    for (s32 r = 0; r < 12; ++r) {
+        ASSERT_NE(GetRowWorkSize(r), nullptr);
+        EXPECT_EQ(*GetRowWorkSize(r), expect[r]) << r;
+    }
+    EXPECT_EQ(GetPlayableWorkSize(), 470016);
+    EXPECT_EQ(GetPlayableWorkSize(), 470016) << "the same on every call";
+    EXPECT_EQ(GetPlayableExtraSize(), 71680);
+    // The carve holds no pointers: a 64-node body with its joints fits the
+    // body row whatever the pointer size.
+    EXPECT_LE(CalcRowCarve(64, 64), *GetRowWorkSize(2));
+    EXPECT_GT(CalcRowCarve(200, 200), *GetRowWorkSize(0));
+}
+
+TEST_F(Load, CostumeBodyModelHairHeadAndMotionParametersInOrder)
+{
+    WritePacks(true);
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) + 16);
+    u8* pStart = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    u8* pCursor = pStart;
+    s32 nUsed = 0;
+    PlayableSetup setup;
+    setup.bPartyMember = 1;
+    TestPlayable* p = LoadOne(&setup, &pCursor, &nUsed);
+
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_EQ(p->GetLevel(), 7);
+    EXPECT_TRUE(p->TestOwnFlag(PLAYABLE_FLAG_PARTY));
+    CatAssetInfo* pCos = m_set.GetAssetInfo("COS");
+    CatAssetInfo* pModel = m_set.GetAssetInfo("MODEL");
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetModel(), CatFindModel(pCos, "BODY", 0)) << "body from COS";
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HAIR)->GetModel(), CatFindModel(pModel, "HAIR", 0));
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HEAD)->GetModel(), CatFindModel(pModel, "HEAD", 0));
+    EXPECT_EQ(FirstWord(p), 0x4D4F54u) << "CHARA_PARAM of MOTION_0 first";
+    // Motions resolve, the absent one stays empty, joint counts reach the rows.
+    EXPECT_EQ(p->OwnMotion(0, 0), nullptr) << "key 0";
+    ASSERT_NE(p->OwnMotion(0, 1), nullptr);
+    EXPECT_NE(p->OwnMotion(1, 0), nullptr);
+    EXPECT_NE(p->OwnMotion(2, 0), nullptr);
+    EXPECT_EQ(p->OwnMotion(2, 1), nullptr);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetJointBufferCount(), 6);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HAIR)->GetJointBufferCount(), 3);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HEAD)->GetJointBufferCount(), 2) << "with a hair row the head keeps its own";
+    EXPECT_EQ(p->GetAttachJointCount(CalcNameHash("acc")), 2);
+    EXPECT_EQ(p->GetAttachJointCount(0), 0);
+    // Accessory and weapon (its key matches nothing: the pack's first model).
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_ACCESSORY), nullptr);
+    EXPECT_EQ(p->OwnTable().aAttach[0].nModelRow, CHARA_ROW_ACCESSORY);
+    ASSERT_NE(p->GetModelInst(CHARA_ROW_WEAPON), nullptr);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_WEAPON)->GetModel(), CatGetModel(m_set.GetAssetInfo("WEAPON_0"), 0));
+    // The costume's stage table and its texture links.
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetStageTable()->nStages, 3);
+    CTexture* pBodyTex = m_set.FindTexture("COS", "BODY", 0);
+    ASSERT_NE(pBodyTex, nullptr);
+    EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 2);
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), pBodyTex->GetEntry(1));
+    EXPECT_EQ(p->GetStageTextures(1)->GetEntry(0), pBodyTex->GetEntry(2));
+    EXPECT_EQ(p->GetStageTextures(2)->GetEntry(0), pBodyTex->GetEntry(3));
+    EXPECT_EQ(p->GetShredTexture(), pBodyTex->GetEntry(2));
+    // Facial data with the head textures; the work buffer advanced.
+    EXPECT_EQ(m_facial.nExpressions, 1);
+    EXPECT_GT(nUsed, 0);
+    EXPECT_EQ(pCursor - pStart, nUsed);
+    EXPECT_LE(nUsed, GetPlayableWorkSize());
+    EXPECT_EQ(p->GetHp(), p->GetMaxHp());
+}
+
+TEST_F(Load, WithoutCostumeAndMotionParametersTheModelPackServes)
+{
+    WritePacks(false, false);
+    TestPlayable* p = LoadOne();
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetModel(), CatFindModel(m_set.GetAssetInfo("MODEL"), "BODY", 0));
+    EXPECT_EQ(FirstWord(p), 0x4D4F44u);
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetStageTable()->nStages, 2);
+    EXPECT_EQ(p->GetShredTexture(), m_set.FindTexture("MODEL", "BODY", 0)->GetEntry(1));
+    EXPECT_FALSE(p->TestOwnFlag(PLAYABLE_FLAG_PARTY));
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr) << "allocated without a work buffer";
+}
+
+TEST_F(Load, ADeadCharacterComesBackWithOneHp)
+{
+    WritePacks(false);
+    TestPlayable* p = LoadOne(nullptr, nullptr, nullptr, true);
+    EXPECT_FLOAT_EQ(p->GetHp(), 1.0f);
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 1.0f);
+}
+
+TEST_F(Load, NothingWithoutPacksAndAMissingMotionPackLeavesEmptyTables)
+{
+    TestPlayable* p = NewPlayable();
+    p->Load(CalcNameHash("n00"), 3, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(p->GetCharaName(), 0u) << "no resource set: nothing happens";
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root"), N("head")}))});
+    p->SetPack(&m_set);
+    p->Load(CalcNameHash("n00"), 3, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr) << "a body without a texture set still binds";
+    EXPECT_EQ(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetCharaParamData(nullptr), nullptr);
+}
+
+TEST_F(Load, ACarveLargerThanItsRowComesFromTheArenaAndTheCursorStays)
+{
+    std::vector<KmdNodeDesc> many = {N("root")};
+    for (s32 i = 1; i < 200; ++i) {
+        many.push_back(N(("n" + std::to_string(i)).c_str()));
+    }
+    Pack("MODEL", {ModelFile("HAIR", PartModel(many)), TextureFile("HAIR", 1),
+                   ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 1)});
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) + 16);
+    u8* pStart = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    u8* pCursor = pStart;
+    s32 nUsed = 0;
+    TestPlayable* p = LoadOne(nullptr, &pCursor, &nUsed);
+    ASSERT_NE(p->GetModelInst(CHARA_ROW_HAIR), nullptr);
+    EXPECT_TRUE(p->GetModelInst(CHARA_ROW_HAIR)->IsBound());
+    EXPECT_TRUE(p->GetModelInst(CHARA_ROW_HAIR)->OwnsBuffers()) << "too large for its 37888 bytes";
+    EXPECT_FALSE(p->GetModelInst(CHARA_ROW_BODY)->OwnsBuffers());
+    EXPECT_EQ(pCursor - pStart, nUsed);
+    EXPECT_LE(nUsed, *GetRowWorkSize(CHARA_ROW_BODY));
+}
+
+TEST_F(Load, DamagedStageTablesAreClampedSkippedOrRefused)
+{
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 2)});
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        s32 nStages;  // 0: no table
+        s32 nGroups0, nTextures0;
+    };
+    StageTable wide = MakeStageTable(9, 1, {MakeStageRecord({0, 1}, {0, 5}, 12, 12), MakeStageRecord({0}, {1})});
+    std::vector<u8> cut = WriteCostumeBreak(MakeStageTable(3, 0, {MakeStageRecord({0}, {0})}));
+    cut.resize(40);
+    const Case cases[] = {
+        {"counts of 9 and 12", WriteCostumeBreak(wide), 3, 7, 7},
+        {"cut short", cut, 0, 0, 0},
+        {"one stage", WriteCostumeBreak(MakeStageTable(1, 0, {MakeStageRecord({0}, {0})})), 0, 0, 0},
+        {"empty", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestPlayable* p = NewPlayable();
+        p->SetStageTableData(c.bytes.empty() ? nullptr : c.bytes.data(), s32(c.bytes.size()));
+        if (c.nStages == 0) {
+            EXPECT_EQ(p->GetStageTable(), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(p->GetStageTable(), nullptr) << c.what;
+        EXPECT_EQ(p->GetStageTable()->nStages, c.nStages) << c.what;
+        EXPECT_EQ(p->GetStageTable()->aStage[0].nGroups, c.nGroups0) << c.what;
+        EXPECT_EQ(p->GetStageTable()->aStage[0].nTextures, c.nTextures0) << c.what;
+    }
+    // Through the load: an index past the body's two textures stays empty,
+    // nothing outside the set is linked.
+    m_set.ReleaseAll();
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 2),
+                   Data("BREAK", WriteCostumeBreak(wide))});
+    TestPlayable* p = LoadOne();
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    CTexture* pBody = m_set.FindTexture("MODEL", "BODY", 0);
+    EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 7);
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), pBody->GetEntry(0));
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), nullptr) << "index 5 lies past the set";
+    EXPECT_EQ(p->GetShredTexture(), pBody->GetEntry(1));
+}
+
+TEST_F(Load, TheDemoCharacterLoadsWhole)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_demo_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    auto read = [&dir](const char* pszPath) {
+        std::ifstream f(dir / pszPath, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::vector<std::pair<const char*, const char*>> packs = {{"MODEL", "chara/n00_h0.cat"},
+                                                                    {"COS", "chara/n00_c0.cat"},
+                                                                    {"MOTION_0", "chara/n00_m0.cat"},
+                                                                    {"WEAPON_0", "weapon/wep_n00.cat"}};
+    for (const auto& pack : packs) {
+        m_images.push_back(std::make_unique<std::vector<u8>>(read(pack.second)));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
+            << pack.second;
+        m_set.CreateObjects(pack.first);
+    }
+    std::filesystem::remove_all(dir);
+    TestPlayable* p = LoadOne();
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_EQ(p->OwnTable().aAttach[0].uNameKey, CalcNameHash("wep_n00")) << "the action table was read";
+    EXPECT_EQ(p->GetCharaAccCount(), 1);
+    EXPECT_EQ(p->GetCosAccCount(), 1);
+    EXPECT_EQ(p->GetScaleState().nCount, 2);
+    EXPECT_EQ(m_facial.nExpressions, 2);
+    ASSERT_NE(p->GetStageTable(), nullptr) << "the costume's stage table";
+    EXPECT_EQ(p->GetStageTable()->nStages, 3);
+}
+
+}  // namespace
+}  // namespace playable

@@ -1,0 +1,107 @@
+#include "tools/demo_effect_pack_writer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_sprite_kind.h"
+#include "tools/effect_pack_writer.h"
+#include "tools/image_writer.h"
+#include "tools/model_effect_pack_writer.h"
+
+namespace {
+
+// Emission record offsets of node types 3 and 4.
+struct Emission {
+    u32 uEnabled, uLifetime, uCount, uWindow, uMaxWindows, uInterval;
+};
+constexpr Emission SPRITE_EMISSION = {216, 248, 264, 268, 272, 420};
+constexpr Emission POINT_EMISSION = {120, 148, 164, 168, 172, 228};
+
+void Burst(Bm3NodeDesc& n, const Emission& e)
+{
+    n.SetU8(e.uEnabled, 1);
+    n.SetU32(e.uLifetime, 30);
+    n.SetU32(e.uCount, DEMO_ACT_BURST);
+    n.SetU32(e.uWindow, 10);
+    n.SetU32(e.uMaxWindows, 1);
+    n.SetF32(e.uInterval, 10.0f);
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+Bm3FileDesc DemoActSpriteEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
+    n.SetName(0x20, "sprites");
+    Burst(n, SPRITE_EMISSION);
+    n.SetName(BM3_SPRITE_NAME_1, "spark");
+    n.SetU32(BM3_SPRITE_SEL_SHAPE, 1);              // sphere
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(600 + 4 * k, 1.0f);                // shape size
+    }
+    n.SetU32(260, DEMO_ACT_SEED);
+    n.SetU32(524, 1);                               // the fixed seed is used
+    n.SetU32(BM3_SPRITE_BLEND, 1);
+    n.SetU32(1692, 3);                              // depth compare: less or equal
+    return d;
+}
+
+Bm3FileDesc DemoActPointEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_POINT);
+    n.SetName(0x20, "points");
+    Burst(n, POINT_EMISSION);
+    n.SetName(BM3_POINT_TEXTURE_NAME, "spark");
+    n.SetU32(BM3_POINT_SEL_SHAPE, 1);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(400 + 4 * k, 1.0f);
+    }
+    n.SetU32(BM3_POINT_BLEND, 1);
+    n.SetU32(BM3_POINT_DEPTH_COMPARE, 3);
+    return d;
+}
+
+std::vector<u8> WriteDemoActPack()
+{
+    EffectPackDesc pack;
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect())});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect())});
+    pack.textureNames = {"spark"};
+    // A soft white dot.
+    std::vector<u8> pixels(8 * 8 * 4);
+    for (u32 y = 0; y < 8; ++y) {
+        for (u32 x = 0; x < 8; ++x) {
+            const f32 dx = static_cast<f32>(x) - 3.5f, dy = static_cast<f32>(y) - 3.5f;
+            const f32 f = 1.0f - (dx * dx + dy * dy) / 24.5f;
+            u8* p = &pixels[(y * 8 + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<u8>(f > 0.0f ? f * 255.0f : 0.0f);
+        }
+    }
+    pack.textureImages = {WritePng(8, 8, 4, pixels)};
+    return WriteEffectPack(pack);
+}
+
+bool WriteDemoActPackFile(const std::string& sFolder)
+{
+    return WriteBytes(std::filesystem::path(sFolder) / DEMO_ACT_PACK, WriteDemoActPack());
+}

@@ -1,0 +1,20 @@
+// The demo set's common effect pack "act" ("effect/act.cat", listed in
+// group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
+// of textured sprites under the root with a fixed seed; effect 2, a burst
+// of textured point sprites. Both use the texture "spark".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/effect_file_writer.h"
+
+constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
+constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
+constexpr u32 DEMO_ACT_SEED = 1234;
+
+Bm3FileDesc DemoActSpriteEffect();
+Bm3FileDesc DemoActPointEffect();
+std::vector<u8> WriteDemoActPack();
+bool WriteDemoActPackFile(const std::string& sFolder);
