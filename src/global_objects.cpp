@@ -12,6 +12,7 @@
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
+#include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
@@ -48,6 +49,7 @@ void ConstructWorldMapTop(s32)
     GetWorldMapTop().ZeroInit();
 }
 void ConstructCharSel(s32) { GetMenuCharSel(); }
+void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
 void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
 void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
 void ConstructTutorialObjects(s32)
@@ -74,6 +76,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
+    {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},

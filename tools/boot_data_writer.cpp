@@ -17,6 +17,7 @@
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
 #include "tools/equip_param_writer.h"
 #include "tools/flag_table_writer.h"
@@ -169,6 +170,8 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("TUTORIAL_MENU_HELP", "Choose a page."));
     help.push_back(TextEntry("SOUND_TEXT_U0", "Listen to the music you have heard."));
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
+    help.push_back(TextEntry("TITLE_BACK_CONFIRM", "Return to the title screen?"));
+    help.push_back(TextEntry("NEWS_HATENA", "???"));
     // The quest board and its party selection.
     help.push_back(TextEntry("QUEST_TEXT_U1", "Quests"));
     help.push_back(TextEntry("QUEST_TEXT_D1", "Decide: take the quest  Cancel: back"));
@@ -178,6 +181,10 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
     help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    // The news of the first character (grid index 0).
+    w.File(CAT_SECTION_DATA, "NEWSTEXT",
+           WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",
+                                             "The festival is near"})));
     static constexpr const char* kDungeons[11] = {"Old Quarry",  "Sunken Road", "Ash Woods",  "Glass Caves",
                                                   "North Keep",  "Salt Marsh",  "Iron Mine",  "Bell Tower",
                                                   "Cold Spring", "Red Canyon",  "Last Gate"};
@@ -226,7 +233,16 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q2_05"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv000_1"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"}};
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"},
+                                     {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
+                                     {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "Chara_Id"}};
+    // The news reports of the first character: unlocked and read flags.
+    for (s32 r = 0; r < 3; ++r) {
+        char szFlag[32];
+        std::snprintf(szFlag, sizeof(szFlag), "Op_adv507_n00_%02d", static_cast<int>(r));
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag});
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag + 3});
+    }
     // The music-heard flags of the sound test's cues ("bgm" + the name's
     // first three characters), set whenever a music starts.
     for (s32 i = 0; i < 51; ++i) {

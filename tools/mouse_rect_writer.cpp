@@ -1,5 +1,6 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/charsel_package_writer.h"
+#include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
@@ -61,6 +62,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     groups[1] = WorldMenuRects();
     groups[2] = DungeonListRects();
     groups[3] = CityMenuRects();
+    for (const MouseRectDesc& r : NewsRects()) {
+        groups[3].push_back(r);
+    }
     groups[7] = SoundTestRects();
     groups[6] = ConfigMouseRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};

@@ -16,6 +16,7 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
+#include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/tutorial_package_writer.h"
@@ -287,7 +288,8 @@ bool WriteDemoUiFiles(const std::string& sFolder)
         .Entry({"COMMON"}, DEMO_COMMON_UI_PATH)
         .Entry({"TITLE"}, DEMO_TITLE_UI_PATH)
         .Entry({"WORLD"}, DEMO_WORLD_UI_PATH)
-        .Entry({"SOUND"}, DEMO_SOUND_UI_PATH);
+        .Entry({"SOUND"}, DEMO_SOUND_UI_PATH)
+        .Entry({"GAMENEWS"}, DEMO_NEWS_UI_PATH);
     list.Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
     list.Entry({"CONFIG", "RSteam"}, DEMO_CONFIG_UI_PATH);
     list.Entry({"QUEST"}, DEMO_QUEST_UI_PATH);
@@ -296,6 +298,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
            WriteBytes(root / DEMO_WORLD_UI_PATH, WriteUiPackage(WorldUiElements())) &&
            WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&
+           WriteBytes(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsUiElements())) &&
            WriteBytes(root / DEMO_QUEST_UI_PATH, WriteUiPackage(QuestUiElements())) &&
            WriteBytes(root / DEMO_SOUND_UI_PATH, WriteUiPackage({SoundTestLayoutElement()})) &&
            WriteBytes(root / DEMO_CONFIG_UI_PATH, WriteUiPackage(ConfigUiElements())) &&

@@ -23,6 +23,7 @@
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
+#include "front/world_map_task.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
@@ -81,7 +82,7 @@ const LinkRow kLinkTable[] = {
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_NOT_BUILT, "action stage"},
-    {"FlowWorldMap", LINK_NOT_BUILT, "world map"},
+    {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
     {"FlowGameMenus", LINK_NOT_BUILT, "tower menu, result and staff-roll screens"},
 };
@@ -197,6 +198,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
+    SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).

@@ -11,8 +11,23 @@
 #include "data/quest_table.h"
 #include "data/scenario_tables.h"
 #include "front/front_fixture.h"
+#include "front/world_map_task.h"
 #include "front/world_map_top.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/loader.h"
+#include "data/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "menu/game_news_top.h"
+#include "menu/sound_top.h"
+#include "sound/bgm.h"
+#include "platform/headless/game_platform_headless.h"
+#include "system/achievement.h"
+#include "graphics/screen_fade.h"
+#include "system/ctask.h"
+#include "system/program_hooks.h"
+#include "ui/msgbox.h"
+#include "ui/tutorial.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/world_package_writer.h"
 
@@ -45,6 +60,7 @@ protected:
         // Flags: one quest per dungeon ("dNN", unlocked by "Op_dNN"), the
         // rated quests "r0".."r7", the city and one character's news.
         std::vector<FlagDefDesc> flags = {{FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
+                                            {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "Chara_Id"},
                                             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_adv507_n00_00"},
                                             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv507_n00_00"}};
         std::vector<QuestDesc> quests;
@@ -73,7 +89,7 @@ protected:
             help.push_back(TextEntry("WORLD_MENU_HELP", "world " + std::to_string(i)));
         }
         for (const char* pszKey : {"WORLD_TOP_HELP", "DUNGEON_TOP_HELP", "DUNGEON_MENU_HELP", "CITY_TOP_HELP",
-                                   "CITY_MENU_HELP"}) {
+                                   "CITY_MENU_HELP", "TITLE_BACK_CONFIRM"}) {
             help.push_back(TextEntry(pszKey, pszKey));
         }
         std::vector<TextTableEntry> stage;
@@ -540,3 +556,418 @@ TEST_F(WorldMap, DamagedPackagesLeaveEmptyWidgetsThatStillAnswer)
 }
 
 }  // namespace
+
+// ---- the world-map task, frame by frame
+
+namespace {
+
+int NoTask(CTask*) { return 0; }
+
+// The quest board as the task sees it: opens, stays open for a few frames,
+// then closes with the decision the test chose.
+class FakeBoard : public CWorldQuestBoard {
+public:
+    void Load() override { ++iLoads; }
+    void Bind() override { ++iBinds; }
+    void SetList(s32 iDungeon, const s32* piQuests, s32 iCount) override
+    {
+        iListDungeon = iDungeon;
+        list.assign(piQuests, piQuests + iCount);
+    }
+    void Open(bool bForced) override
+    {
+        ++iOpens;
+        bOpenForced = bForced;
+        iFrames = 3;
+    }
+    void Update() override { iFrames = iFrames > 0 ? iFrames - 1 : 0; }
+    bool IsOpen() override { return iFrames > 0; }
+    bool IsDecided() override { return bDecide; }
+    s32 iLoads = 0, iBinds = 0, iOpens = 0, iFrames = 0, iListDungeon = -1;
+    bool bOpenForced = false, bDecide = false;
+    std::vector<s32> list;
+};
+
+// The in-game quit window of the scene hooks.
+class QuitWindowHooks : public CSceneHooks {
+public:
+    bool IsNoticeWindowAvailable() override { return true; }
+    bool IsNoticeWindowOpen() override { return bOpen; }
+    bool OpenNoticeWindow(const char* pszText) override
+    {
+        text = pszText != nullptr ? pszText : "";
+        bOpen = true;
+        return true;
+    }
+    bool bOpen = false;
+    std::string text;
+};
+
+class WorldMapTask : public WorldMap {
+protected:
+    void SetUp() override
+    {
+        WorldMap::SetUp();
+        plat::SetGamePlatform(&m_platform);
+        m_platform.Init();
+        RequestAchievementState();
+        m_platform.RunCallbacks();
+        LoaderReset();
+        MsgBoxReset();
+        GetGameSaveFlow().Reset();
+        GetUnlockNotice().Reset();
+        GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);
+        MarkTutorialSeen(WORLD_TUTORIAL_PAGE);
+        InitFadeSystem();
+        // The world map's sections and the message box's yes/no buttons.
+        std::vector<std::vector<MouseRectDesc>> groups(16);
+        groups[1] = WorldMenuRects();
+        groups[2] = DungeonListRects();
+        groups[3] = CityMenuRects();
+        groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
+        m_in.BindRects(WriteMouseRectFile(groups));
+        SetWorldQuestBoard(&m_board);
+        SetSceneHooks(&m_hooks);
+        SetCurQuest(-1);
+    }
+    void TearDown() override
+    {
+        if (m_pTask != nullptr && m_pTask->IsInUse()) {
+            m_pTask->Kill();
+        }
+        if (m_pRoot != nullptr) {
+            m_pRoot->Kill();
+        }
+        SetSceneHooks(nullptr);
+        SetWorldQuestBoard(nullptr);
+        ClearFade();
+        ReleaseFadeSystem();
+        MsgBoxReset();
+        GetGameSaveFlow().Reset();
+        GetUnlockNotice().Reset();
+        SetCurQuest(-1);
+        plat::SetGamePlatform(nullptr);
+        WorldMap::TearDown();
+    }
+    void Start(s32 iForced = 0, s32 iQuest = 0, s32 iDungeon = 0)
+    {
+        m_pRoot = CreateRootTask(&NoTask);
+        ASSERT_NE(m_pRoot, nullptr);
+        s32 aiBlock[16] = {iForced, iQuest, iDungeon};
+        m_pTask = CreateTaskWithParams(m_pRoot, &WorldMapTaskProc, nullptr, aiBlock);
+        ASSERT_NE(m_pTask, nullptr);
+        EndTaskFrame();
+    }
+    // One frame of the task: its step, then (once set) its animate and draw
+    // functions, then the frame's end. The world package goes in while the
+    // task loads (the registry of the test has none).
+    void TaskFrame()
+    {
+        if (m_bEnded) {
+            return;
+        }
+        SampleInput();
+        GetCommonUi().Update(1.0f);
+        GetCommonUi().Calc();
+        MsgBoxUpdate();
+        UpdateFade(1.0f);
+        const s32 iBefore = m_pTask->GetStep();
+        if (WorldMapTaskProc(m_pTask) == 1) {
+            m_bEnded = true;
+            return;
+        }
+        if (iBefore == 1) {
+            LoadImage(Top().GetPack(), GetGameMem()->GetPool(WORLD_POOL_NAME), WriteUiPackage(WorldUiElements()));
+        }
+        if (m_pTask->GetStep() >= 6) {
+            WorldMapAnimate(m_pTask);
+            WorldMapDrawOverlay(m_pTask);
+        }
+        EndTaskFrame();
+        m_steps.push_back(GetWorldMapTaskState().iStep);
+    }
+    template <class F>
+    bool TaskUntil(F done, s32 iLimit = 400)
+    {
+        for (s32 f = 0; f < iLimit; ++f) {
+            if (done()) {
+                return true;
+            }
+            TaskFrame();
+        }
+        return done();
+    }
+    static s32 Step() { return GetWorldMapTaskState().iStep; }
+    bool UntilStep(s32 iStep) { return TaskUntil([&] { return Step() == iStep; }); }
+    void TaskTap(u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        TaskFrame();
+    }
+    bool Saw(s32 iStep) const { return std::find(m_steps.begin(), m_steps.end(), iStep) != m_steps.end(); }
+    // The result the task posted to its parent.
+    s32 Result() const { return m_pRoot->GetResult(); }
+    // The main menu settled, its menu looping and taking input.
+    void ReachMenu()
+    {
+        ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+        ASSERT_TRUE(TaskUntil([&] { return Top().GetMenu().IsLooping(); }));
+    }
+    void Pick(s32 iCursor)
+    {
+        Top().SetMenuCursor(iCursor);
+        TaskTap(kDecide);
+    }
+
+    plat::HeadlessGamePlatform m_platform;
+    FakeBoard m_board;
+    QuitWindowHooks m_hooks;
+    CTask* m_pRoot = nullptr;
+    CTask* m_pTask = nullptr;
+    bool m_bEnded = false;
+    std::vector<s32> m_steps;
+};
+
+}  // namespace
+
+TEST_F(WorldMapTask, NormalVisitLoadsEveryScreenAndSettlesOnTheMainMenu)
+{
+    Start();
+    ReachMenu();
+    EXPECT_FALSE(GetWorldMapTaskState().bForced);
+    EXPECT_EQ(m_board.iLoads, 1);
+    EXPECT_EQ(m_board.iBinds, 1);
+    EXPECT_EQ(GetGameNewsTop().GetLayout().GetRowCount(), 2) << "the news viewer was bound";
+    EXPECT_EQ(GetGameMode(), 0);
+    EXPECT_TRUE(Top().IsOpened());
+    for (s32 s : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+        EXPECT_TRUE(s == 0 || Saw(s)) << "step " << s;
+    }
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+}
+
+TEST_F(WorldMapTask, ForcedVisitGoesStraightToTheBoardAndPostsOnlyTheQuest)
+{
+    Start(1, 5, 3);
+    ASSERT_TRUE(UntilStep(WORLD_STEP_BOARD));
+    EXPECT_FALSE(Saw(WORLD_STEP_MENU)) << "the main menu is skipped";
+    EXPECT_TRUE(m_board.bOpenForced);
+    EXPECT_EQ(m_board.iListDungeon, 3);
+    EXPECT_EQ(GetCurQuest(), 5);
+    EXPECT_EQ(GetGameNewsTop().GetLayout().GetRowCount(), 0) << "no news viewer in forced mode";
+    // A board closed without a decision goes back to the (hidden) list,
+    // never to the main menu.
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_DUNGEON_LIST; }));
+    for (s32 f = 0; f < 30; ++f) {
+        TaskTap(f % 2 == 0 ? kCancel : kDecide);
+    }
+    EXPECT_FALSE(Saw(WORLD_STEP_MENU));
+    EXPECT_FALSE(m_bEnded);
+}
+
+TEST_F(WorldMapTask, TakenQuestPostsOneAfterTheBoardDecides)
+{
+    {
+        Start();
+        ReachMenu();
+        Pick(0);
+        ASSERT_TRUE(TaskUntil([&] { return Top().GetDungeonList().IsState(2); }));
+        m_board.bDecide = true;
+        TaskTap(kDecide);
+        ASSERT_TRUE(TaskUntil([&] { return m_bEnded; }, 600)) << "step " << Step() << " fading " << IsFading();
+        EXPECT_EQ(Result(), WORLD_RESULT_QUEST);
+        ASSERT_EQ(m_board.list.size(), 1u) << "the dungeon's one open quest";
+        EXPECT_EQ(GetQuestDungeon(m_board.list[0]), m_board.iListDungeon);
+        EXPECT_EQ(Step(), -1) << "the kill function released the screens";
+    }
+}
+
+TEST_F(WorldMapTask, CityChoiceSetsCityIdAndPostsTwo)
+{
+    m_events = WriteEventTable({{"town1", EVENT_TIMING_CITY, 0, 0, 0, 0, {{"City_Id", "==1"}}}});
+    BindEventTable(m_events.data(), m_events.size());
+    Start();
+    ReachMenu();
+    Pick(1);
+    ASSERT_TRUE(TaskUntil([&] { return Top().GetCityMenu().IsLooping(); }));
+    m_pad.Tap(kDown);
+    TaskFrame();
+    TaskFrame();
+    TaskTap(kDecide);
+    ASSERT_TRUE(TaskUntil([&] { return m_bEnded; }, 600)) << "step " << Step() << " fading " << IsFading();
+    EXPECT_EQ(Result(), WORLD_RESULT_CITY);
+    EXPECT_EQ(GetFlagValue("City_Id"), 1);
+}
+
+TEST_F(WorldMapTask, ChosenNewsReportPostsThreeWithCharaAndReport)
+{
+    SetFlag("Op_adv507_n00_00", 1);
+    Start();
+    ReachMenu();
+    Pick(1);
+    ASSERT_TRUE(TaskUntil([&] { return Top().GetCityMenu().IsLooping(); }));
+    TaskTap(kUp);
+    TaskFrame();
+    ASSERT_EQ(Top().GetCityCursor(), 4) << "up from the first city wraps to the news";
+    TaskTap(kDecide);
+    ASSERT_TRUE(TaskUntil([&] { return GetGameNewsTop().GetPhase() == NEWS_PHASE_CHARA; }));
+    EXPECT_EQ(Step(), WORLD_STEP_NEWS);
+    TaskTap(kDecide);
+    ASSERT_EQ(GetGameNewsTop().GetPhase(), NEWS_PHASE_LIST);
+    TaskTap(kDecide);
+    ASSERT_TRUE(TaskUntil([&] { return m_bEnded; }, 600)) << "step " << Step() << " fading " << IsFading();
+    EXPECT_EQ(Result(), WORLD_RESULT_CHARA_EVENT);
+    EXPECT_EQ(GetFlagValue("Chara_Id"), 0);
+    EXPECT_EQ(GetFlagValue("City_Id"), 0);
+}
+
+TEST_F(WorldMapTask, CancelAsksBackToTitleWithNoFirstAndNoStaysYesLeaves)
+{
+    Start();
+    ReachMenu();
+    TaskTap(kCancel);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 11 && MsgBoxGetAnswer() >= 0; }));
+    EXPECT_EQ(MsgBoxGetType(), MSGBOX_YESNO);
+    EXPECT_EQ(MsgBoxGetAnswer(), 0) << "the cursor starts on no";
+    MsgBoxForceClose();
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+    EXPECT_FALSE(m_bEnded);
+
+    ASSERT_TRUE(TaskUntil([&] { return Top().GetMenu().IsLooping(); }));
+    TaskTap(kCancel);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 11 && MsgBoxGetState() == MSGBOX_INPUT; }));
+    SetCursorPosition(760 * 960 / 1920, 700 * 544 / 1080);
+    TaskFrame();
+    PressLeft();
+    TaskFrame();
+    ReleaseLeft();
+    ASSERT_TRUE(TaskUntil([&] { return m_bEnded; }, 600)) << "step " << Step() << " answer " << MsgBoxGetAnswer();
+    EXPECT_EQ(Result(), WORLD_RESULT_TITLE);
+}
+
+TEST_F(WorldMapTask, SaveReturnsToWhereItWasAsked)
+{
+    Start();
+    ReachMenu();
+    TaskTap(kStart);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 39; }));
+    EXPECT_EQ(GetWorldMapTaskState().iReturnStep, WORLD_STEP_MENU);
+    GetGameSaveFlow().m_iState = -1;  // the save window has finished
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+
+    ASSERT_TRUE(TaskUntil([&] { return Top().GetMenu().IsLooping(); }));
+    Pick(0);
+    ASSERT_TRUE(TaskUntil([&] { return Top().GetDungeonList().IsState(2); }));
+    TaskTap(kStart);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 39; }));
+    EXPECT_EQ(GetWorldMapTaskState().iReturnStep, WORLD_STEP_DUNGEON_LIST);
+    GetGameSaveFlow().m_iState = -1;
+    ASSERT_TRUE(UntilStep(WORLD_STEP_DUNGEON_LIST));
+    EXPECT_EQ(Top().GetDungeonResult(), WORLD_MENU_NONE);
+}
+
+TEST_F(WorldMapTask, QuitAsksThroughTheInGameWindowAndRefusedStays)
+{
+    Start();
+    ReachMenu();
+    Pick(6);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 42; }));
+    EXPECT_TRUE(m_hooks.bOpen);
+    for (s32 f = 0; f < 5; ++f) {
+        TaskFrame();
+    }
+    EXPECT_EQ(Step(), 42) << "waits while the window is up";
+    m_hooks.bOpen = false;  // refused
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    EXPECT_FALSE(m_bEnded);
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+}
+
+TEST_F(WorldMapTask, FullClearRateUnlocksAchievementOneAndEmptyDataDoesNot)
+{
+    Start();
+    ReachMenu();
+    EXPECT_FALSE(IsAchievementUnlocked(WORLD_CLEAR_ACHIEVEMENT)) << "0 of 0 counted quests";
+    m_pTask->Kill();
+    m_pRoot->Kill();
+
+    std::vector<QuestEvDesc> records;
+    for (s32 r = 0; r < 2; ++r) {
+        records.push_back({Name2("r%d", r), 0, 1});
+        SetFlag(Name2("r%d", r).c_str(), 1);
+    }
+    m_questEvs = WriteQuestEvTable(records);
+    BindQuestEvTable(m_questEvs.data(), m_questEvs.size());
+    m_bEnded = false;
+    Start();
+    ReachMenu();
+    EXPECT_TRUE(IsAchievementUnlocked(WORLD_CLEAR_ACHIEVEMENT));
+}
+
+TEST_F(WorldMapTask, FirstVisitOpensTutorialPageFiveAndTheMenuTakesNoInputMeanwhile)
+{
+    GetSystemData()->auTutorialSeen[WORLD_TUTORIAL_PAGE - 1] = 0;
+    Start();
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    ASSERT_TRUE(TaskUntil([&] { return !GetTutorialLauncher().IsIdle(); }));
+    TaskTap(kDecide);
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE) << "the decide was cleared";
+    EXPECT_EQ(Step(), WORLD_STEP_MENU);
+}
+
+TEST_F(WorldMapTask, DungeonWithMoreThanAHundredOpenQuestsListsTheFirstHundredFromTheLast)
+{
+    std::vector<FlagDefDesc> flags;
+    std::vector<QuestDesc> quests;
+    for (s32 q = 0; q < 120; ++q) {
+        flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("m%03d", q)});
+        flags.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, Name2("Op_m%03d", q)});
+        QuestDesc d;
+        d.name = Name2("m%03d", q);
+        d.iDungeon = 0;
+        quests.push_back(d);
+    }
+    ReleaseFlagTable();
+    m_flags = WriteFlagTable(flags);
+    BindFlagTable(m_flags.data(), m_flags.size());
+    m_quests = WriteQuestTable(quests);
+    BindQuestTable(m_quests.data(), m_quests.size());
+    for (s32 q = 0; q < 120; ++q) {
+        SetFlag(Name2("Op_m%03d", q).c_str(), 1);
+    }
+    Start(1, 0, 0);
+    ASSERT_TRUE(UntilStep(WORLD_STEP_BOARD));
+    ASSERT_EQ(m_board.list.size(), size_t(WORLD_QUEST_LIST_CAPACITY));
+    EXPECT_EQ(m_board.list.front(), 119) << "last record first";
+    EXPECT_EQ(m_board.list.back(), 20);
+}
+
+TEST_F(WorldMapTask, SetupEntryWithoutTheSetupMenuReturnsToTheMainMenu)
+{
+    Start();
+    ReachMenu();
+    m_steps.clear();
+    Pick(2);
+    ASSERT_TRUE(TaskUntil([&] { return Saw(28) && Step() == WORLD_STEP_MENU; }));
+    EXPECT_TRUE(Saw(26) || Saw(27));
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+    EXPECT_FALSE(IsMouseDecideDisabled());
+}
+
+TEST_F(WorldMapTask, SoundTestLeftWithoutMusicStartsTheWorldMusicAgain)
+{
+    Start();
+    ReachMenu();
+    EXPECT_STREQ(GetBgmName(), "002_WorldMap");
+    Pick(3);
+    ASSERT_TRUE(TaskUntil([&] { return Step() == 30 && GetSoundTop().IsOpen(); }));
+    ClearBgmName();  // the sound test stops the music
+    TaskUntil([&] {
+        TaskTap(kCancel);
+        return Step() != 30;
+    }, 50);
+    ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
+    EXPECT_STREQ(GetBgmName(), "002_WorldMap");
+}

@@ -9,6 +9,7 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/story_flow.h"
+#include "front/world_map_task.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "graphics/render_host.h"
@@ -145,7 +146,7 @@ struct SceneWatch {
 
 }  // namespace
 
-TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
+TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
 {
     ASSERT_TRUE(Start());
     SetSceneProc(SCENE_TITLE, &StandInTitle);
@@ -163,7 +164,7 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
         m_input.Apply({plat::InputEventKind::KEY_DOWN, iKey});
         iHeldKey = iKey;
     };
-    for (int iPass = 0; iPass < 20000 && s_iTitleEntries < 2 && !IsExitRequested(); ++iPass) {
+    for (int iPass = 0; iPass < 20000 && GetWorldMapTaskState().iStep < 5 && !IsExitRequested(); ++iPass) {
         RunFramePass();
         SetKeyBinding(10, aDecide);
         SetKeyBinding(9, aCancel);
@@ -206,9 +207,8 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
         }
     }
     const std::string sErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(s_iTitleEntries, 2) << sErr;
-    EXPECT_EQ(progtest::LogWith("scene "),
-              (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5", "scene 2"}));
+    EXPECT_EQ(s_iTitleEntries, 1) << sErr;
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
     EXPECT_TRUE(w.bLoadingShown);
     EXPECT_TRUE(w.bBackground);
     EXPECT_TRUE(w.bLipSync);
@@ -218,6 +218,7 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenReturnsToTheTitle)
     EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.", "Until next time."}));
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(w.iResult, 5);
-    // After the scene the story's next child (the world map) is not built.
-    EXPECT_NE(sErr.find("is not built; back to the title"), std::string::npos) << sErr;
+    // After the scene the story goes on to the world map.
+    EXPECT_GE(GetWorldMapTaskState().iStep, 5) << sErr;
+    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
 }

@@ -8,9 +8,13 @@
 #include "data/flag_store.h"
 #include "data/config_data.h"
 #include "data/game_state.h"
+#include "data/quest_table.h"
 #include "data/save_flows.h"
 #include "front/config_ui_root.h"
 #include "front/title_task.h"
+#include "front/world_map_task.h"
+#include "front/world_map_top.h"
+#include "menu/quest_top.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "sound/bgm.h"
@@ -177,7 +181,7 @@ TEST_F(TitleSceneTest, AKeyHeldThroughoutKeepsTheAttractTimerBack)
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_DOWN});
 }
 
-TEST_F(TitleSceneTest, NewGamePostsTheStoryInStoryMode)
+TEST_F(TitleSceneTest, NewGamePlaysTheOpeningSceneThenOpensTheForcedWorldMap)
 {
     ASSERT_GE(ReachPressStart(), 0);
     ASSERT_TRUE(OpenMenu());
@@ -193,20 +197,23 @@ TEST_F(TitleSceneTest, NewGamePostsTheStoryInStoryMode)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_STORY; }, 600));
     EXPECT_EQ(GetGameMode(), 0);
-    RunUntil([] { return GetCurrentScene() == SCENE_TITLE; }, 3000);
-    SetRememberedSkip(0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(progtest::LogWith("scene "),
-              (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5", "scene 2"}));
-    // The content was announced by the first title: the second shows no box.
-    bool bNotice = false;
-    EXPECT_TRUE(RunUntil(
+    // The prologue's world map is the forced one: straight to the quest board.
+    const bool bReached = RunUntil(
         [&] {
-            bNotice = bNotice || TitleStep() == 13;
-            return TitleStep() == 18;
+            return GetWorldMapTaskState().iStep == WORLD_STEP_BOARD && GetQuestInfoTop().IsOpen() &&
+                   GetQuestInfoTop().IsForced();
         },
-        2000));
-    EXPECT_FALSE(bNotice);
+        3000);
+    SetRememberedSkip(0);
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bReached) << "world-map step " << GetWorldMapTaskState().iStep << "\n" << sErr;
+    EXPECT_TRUE(GetWorldMapTaskState().bForced);
+    EXPECT_TRUE(GetWorldMapTop().IsForcedQuest());
+    EXPECT_EQ(GetCurQuest(), FindQuestIndex("q1_00"));
+    EXPECT_EQ(GetWorldMapTop().GetSelectedDungeon(), GetQuestDungeon(FindQuestIndex("q1_00")));
+    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
+    EXPECT_EQ(GetCurrentScene(), SCENE_STORY);
 }
 
 TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
