@@ -19,6 +19,7 @@
 #include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/tower_package_writer.h"
 #include "tools/tutorial_package_writer.h"
 
 namespace {
@@ -293,6 +294,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     list.Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
     list.Entry({"CONFIG", "RSteam"}, DEMO_CONFIG_UI_PATH);
     list.Entry({"QUEST"}, DEMO_QUEST_UI_PATH);
+    list.Entry({"TOWER"}, DEMO_TOWER_UI_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
@@ -300,6 +302,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
            WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&
            WriteBytes(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsUiElements())) &&
            WriteBytes(root / DEMO_QUEST_UI_PATH, WriteUiPackage(QuestUiElements())) &&
+           WriteBytes(root / DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements())) &&
            WriteBytes(root / DEMO_SOUND_UI_PATH, WriteUiPackage({SoundTestLayoutElement()})) &&
            WriteBytes(root / DEMO_CONFIG_UI_PATH, WriteUiPackage(ConfigUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&

@@ -1,0 +1,79 @@
+// The tower menu's package (see tower_package_writer.h).
+#include "tools/tower_package_writer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Numbered(const char* pszFormat, s32 i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(i));
+    return sz;
+}
+
+// A motion set of n clips; the listed ones loop.
+UiElementDesc ClipSet(const char* pszName, s32 n, std::vector<s32> loops)
+{
+    UiElementDesc e(pszName);
+    e.iModelCount = 0;
+    e.iTextureSets = 0;
+    for (s32 i = 0; i < n; ++i) {
+        bool bLoop = false;
+        for (s32 l : loops) {
+            bLoop = bLoop || l == i;
+        }
+        UiClipDesc c(bLoop ? TOWER_LOOP_FRAMES : TOWER_CLIP_FRAMES, 4.0f);
+        c.bMatAnimLoop = bLoop;
+        e.clips.push_back(c);
+    }
+    return e;
+}
+
+UiElementDesc TextureOnly(const char* pszName)
+{
+    UiElementDesc e(pszName);
+    e.iModelCount = 0;
+    e.iTextureSets = 1;
+    e.iTextureEntries = TOWER_TEXTURE_ENTRIES;
+    return e;
+}
+
+}  // namespace
+
+std::vector<UiElementDesc> TowerUiElements()
+{
+    UiElementDesc main("TOWER");
+    main.iModelCount = 7;
+    main.iTextureSets = 7;
+    main.iTextureEntries = 2;
+    // The floor list: cursor anchors and the ten windows.
+    main.nodes.push_back({"j_cur_00", 300, 230, 0});
+    for (s32 k = 1; k <= 10; ++k) {
+        main.nodes.push_back({Numbered("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(k), 0});
+    }
+    main.nodes.push_back({"j_cur_01", 300, -250, 0});
+    // The information panel's text points.
+    main.nodes.push_back({"font_00", -300, 200, 0});
+    main.nodes.push_back({"font_01", -300, 150, 0});
+    main.nodes.push_back({"font_03", -300, 50, 0});
+    // The floor-50 report's ten characters.
+    for (s32 c = 0; c < 10; ++c) {
+        main.nodes.push_back({Numbered("j_geha_n%02d", c), -400.0f + 80.0f * f32(c), 0, 0});
+    }
+    main.materials = {"KLD7_kai_win", "KLD7_kai", "KLD7_kai_num", "KLD7_info_title_00", "KLD7_info_title_01",
+                      "KLD7_info_title_02", "KLD7_win_00", "KLD7_win_01", "KLD7_win_02", "KLD7_geha",
+                      "KLD7_geha_s"};
+    return {main,
+            TextureOnly("TOWER_TEX0"),
+            TextureOnly("TOWER_TEX1"),
+            TextureOnly("TOWER_TEX2"),
+            ClipSet("TOWER_MAIN", 8, {6}),
+            ClipSet("TOWER_TITLE_S", 3, {1}),
+            ClipSet("TOWER_BUTTON", 7, {2, 3}),
+            ClipSet("TOWER_INFO", 3, {1}),
+            ClipSet("TOWER_50", 3, {1}),
+            ClipSet("TOWER_50_EFF", 1, {}),
+            ClipSet("TOWER_MIN_CHAR", 5, {2, 3})};
+}

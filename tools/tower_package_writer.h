@@ -1,0 +1,24 @@
+// The tower menu's package ("UI"/"TOWER"). Element "TOWER" holds models
+// 0..6 (the main panel, the title, the floor window, the information panel,
+// the floor-50 report, its stamp effect and the character row) with their
+// texture sets 0..6, every model carrying all the tower joints and
+// materials. Elements "TOWER_TEX0".."TOWER_TEX2" hold one texture set each
+// (TOWER_TEXTURE_ENTRIES images). The motion sets ("TOWER_MAIN",
+// "TOWER_TITLE_S", "TOWER_BUTTON", "TOWER_INFO", "TOWER_50",
+// "TOWER_50_EFF", "TOWER_MIN_CHAR") have no model; every clip has a motion
+// and a material animation, the idle ones looping.
+//
+//   std::vector<u8> package = WriteUiPackage(TowerUiElements());
+#pragma once
+
+#include <vector>
+
+#include "base/types.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_TOWER_UI_PATH = "ui/tower.cat";
+constexpr s16 TOWER_CLIP_FRAMES = 6;
+constexpr s16 TOWER_LOOP_FRAMES = 12;
+constexpr s32 TOWER_TEXTURE_ENTRIES = 60;
+
+std::vector<UiElementDesc> TowerUiElements();
