@@ -1,4 +1,5 @@
 #include "tools/mouse_rect_writer.h"
+#include "tools/tower_package_writer.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
@@ -87,5 +88,6 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     for (const MouseRectDesc& r : CharSelRects()) {
         groups[2].push_back(r);
     }
+    groups[11] = TowerRects();
     return groups;
 }

@@ -77,3 +77,14 @@ std::vector<UiElementDesc> TowerUiElements()
             ClipSet("TOWER_50_EFF", 1, {}),
             ClipSet("TOWER_MIN_CHAR", 5, {2, 3})};
 }
+
+std::vector<MouseRectDesc> TowerRects()
+{
+    std::vector<MouseRectDesc> out;
+    for (s32 k = 1; k <= 10; ++k) {
+        out.push_back({Numbered("floor_%02d", k), 1400, 160.0f + 76.0f * f32(k - 1), 600, 68, 1, 1});
+    }
+    out.push_back({"floor_ucursor", 1400, 90, 120, 60, 1, 1});
+    out.push_back({"floor_dcursor", 1400, 940, 120, 60, 1, 1});
+    return out;
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/ui_package_writer.h"
 
 constexpr const char* DEMO_TOWER_UI_PATH = "ui/tower.cat";
@@ -22,3 +23,7 @@ constexpr s16 TOWER_LOOP_FRAMES = 12;
 constexpr s32 TOWER_TEXTURE_ENTRIES = 60;
 
 std::vector<UiElementDesc> TowerUiElements();
+// Section 11 of the rectangle file: "floor_01".."floor_10" (the ten floor
+// windows, top to bottom) and the arrows "floor_ucursor", "floor_dcursor"
+// (1920 x 1080 reference space, centred).
+std::vector<MouseRectDesc> TowerRects();

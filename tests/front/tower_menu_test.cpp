@@ -11,7 +11,15 @@
 #include "data/game_state.h"
 #include "data/ui_assets.h"
 #include "front_fixture.h"
+#include "data/config_data.h"
+#include "data/quest_table.h"
+#include "menu/char_sel.h"
 #include "menu/tower_class_select.h"
+#include "menu/tower_menu_top.h"
+#include "system/mouse_input.h"
+#include "tools/charsel_package_writer.h"
+#include "tools/scenario_table_writer.h"
+#include "ui/tutorial.h"
 #include "system/ctask.h"
 #include "tools/tower_package_writer.h"
 #include "ui/msgbox.h"
@@ -25,6 +33,7 @@ std::vector<std::string> s_cues;
 std::vector<std::string> s_texts;
 
 void RecordCue(const char*, const char* pszCue) { s_cues.push_back(pszCue); }
+void RecordSe(const char* pszName) { s_cues.push_back(pszName); }
 void RecordText(const char* pszText, f32, f32, f32, f32, f32, f32, f32, f32, s32, f32, f32, f32)
 {
     s_texts.push_back(pszText);
@@ -42,7 +51,13 @@ protected:
         SetTowerCuePlayer(&RecordCue);
         SetTowerTextDrawer(&RecordText);
 
-        std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "ACCE114"}};
+        SetTowerSeObserver(&RecordSe);
+        MarkTutorialSeen(2);
+        SetCheatSwitch(0, false);
+        SetTowerMenuByte(0);
+        SetTowerRecordShown(false);
+        std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "ACCE114"},
+                                         {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv506_03"}};
         for (s32 c = 0; c < 10; ++c) {
             char sz[16];
             std::snprintf(sz, sizeof(sz), "TowerGoal_%02d", static_cast<int>(c));
@@ -58,20 +73,35 @@ protected:
         m_texts.files["HELP"] = WriteTextTable({TextEntry("TOWER_TEXT_U1", "report up"),
                                                 TextEntry("TOWER_TEXT_D1", "report down"),
                                                 TextEntry("TOWER_50TEXT_ATO", "left:"),
-                                                TextEntry("TOWER_50TEXT_CHAR", "to go")});
+                                                TextEntry("TOWER_50TEXT_CHAR", "to go"),
+                                                TextEntry("TOWER_TEXT_U0", "list up"),
+                                                TextEntry("TOWER_TEXT_D0", "list down"),
+                                                TextEntry("TOWER_CHAR_SEL_U0", "party up"),
+                                                TextEntry("TOWER_CHAR_SEL_U0", "party up (cheat)"),
+                                                TextEntry("TOWER_CHAR_SEL_D0", "party down"),
+                                                TextEntry("TITLE_BACK_CONFIRM", "back?"),
+                                                TextEntry("TOWER_DATA_RESET_WIN", "reset?")});
         SetGameTextLinks(&m_texts);
         InitGameTexts();
         BindGameTextTables();
 
         CFnameListWriter list;
-        list.Group("UI").Entry({"TOWER"}, DEMO_TOWER_UI_PATH);
+        list.Group("UI").Entry({"TOWER"}, DEMO_TOWER_UI_PATH).Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
         AddList(list);
         SetLoaderTask(&m_loaderTask);
     }
     void TearDown() override
     {
+        Top().Release();
+        GetMenuCharSel().Release();
         Report().Release();
         ReleaseTowerUiAsset();
+        SetTowerSeObserver(nullptr);
+        BindQuestTable(nullptr, 0);
+        SetCurQuest(-1);
+        ClearParty();
+        SetTowerMenuByte(0);
+        SetTowerRecordShown(false);
         SetLoaderTask(nullptr);
         SetTowerCuePlayer(nullptr);
         SetTowerTextDrawer(nullptr);
@@ -83,6 +113,8 @@ protected:
     }
 
     static CZavTowerMenuClassSelect& Report() { return GetTowerClassSelect(); }
+    static CZavTowerMenuTop& Top() { return GetTowerMenuTop(); }
+    static CMenuCharSel& Sel() { return GetMenuCharSel(); }
 
     void LoadReport(const std::vector<u8>& bundle)
     {
@@ -241,7 +273,281 @@ TEST_F(TowerTest, AShortOrIncompletePackageRunsWithoutItsMissingParts)
         ASSERT_TRUE(FramesUntil([] { return Report().GetState() == TOWER_REPORT_SHOWN && !Report().HasNewStamps(); }));
         Press(kCancel);
         EXPECT_NE(Report().IsFinished(), 0);
+        Top().Release();
+        GetMenuCharSel().Release();
         Report().Release();
         ReleaseTowerUiAsset();
+        SetTowerSeObserver(nullptr);
+        BindQuestTable(nullptr, 0);
+        SetCurQuest(-1);
+        ClearParty();
+        SetTowerMenuByte(0);
+        SetTowerRecordShown(false);
     }
+}
+
+namespace {
+
+// The tower menu with its floors "floor00".."floor49" (floor i: shown
+// number 100 + i, two target names) and the panel, as the tower flow runs
+// them.
+class TowerMenuTest : public TowerTest {
+protected:
+    void SetUp() override
+    {
+        TowerTest::SetUp();
+        std::vector<QuestDesc> floors;
+        for (s32 i = 0; i < TOWER_FLOORS; ++i) {
+            QuestDesc q;
+            char sz[16];
+            std::snprintf(sz, sizeof(sz), "floor%02d", static_cast<int>(i));
+            q.name = sz;
+            q.uCharaMask = 0x3FF;
+            q.iNumber = 1;
+            q.iValue = s16(100 + i);
+            q.objective = "Climb " + std::to_string(i);
+            q.iRewardCount = 2;
+            q.rewardKeys = {CalcNameHash("n00"), CalcNameHash("g00")};
+            floors.push_back(q);
+        }
+        m_quests = WriteQuestTable(floors);
+        BindQuestTable(m_quests.data(), m_quests.size());
+        m_texts.files["NAME"] = WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Wraith")});
+        ReleaseGameTexts();
+        InitGameTexts();
+        BindGameTextTables();
+        WriteData(DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements()));
+        WriteData(DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements()));
+        Top().Init();
+        Sel().Init();
+        Top().Load();
+        Sel().Load();
+        ASSERT_TRUE(PumpLoads());
+        Top().Bind();
+        Sel().Bind();
+    }
+    void MenuFrame()
+    {
+        PumpLoads();
+        m_in.Sample();
+        const PadSnapshot pad = m_pad.Next();
+        *GetPadState() = pad;
+        GetCurrentPadInput()->uTrigger = pad.uTrigger;
+        GetCurrentPadInput()->uRepeat = pad.uRepeat;
+        MsgBoxUpdate();
+        Top().Update();
+        Sel().Animate(1.0f);
+        Top().Animate(1.0f);
+        s_texts.clear();
+        Top().Draw();
+    }
+    bool MenuUntil(const std::function<bool()>& done, s32 iLimit = 300)
+    {
+        for (s32 i = 0; i < iLimit && !done(); ++i) {
+            MenuFrame();
+        }
+        return done();
+    }
+    void Key(u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        MenuFrame();
+    }
+    // The best floor of character 0 (the others at 0).
+    static void SetBest(s32 iFloor)
+    {
+        ResetBestTowerFloor(0);
+        RaiseBestTowerFloor(0, iFloor);
+    }
+    void OpenToList(s32 iFloor)
+    {
+        Top().Open(iFloor, false);
+        ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+        s_cues.clear();
+    }
+    // Answers the open question box yes or no.
+    void Answer(bool bYes)
+    {
+        ASSERT_FALSE(MsgBoxIsClosed());
+        MsgBoxSetDefaultAnswer(bYes);
+        ASSERT_TRUE(MenuUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
+        Key(kDecide);
+        ASSERT_TRUE(MenuUntil([] { return MsgBoxIsClosed(); }));
+        MenuFrame();
+    }
+    static std::string HelpLine(s32 i)
+    {
+        const char* psz = GetHelpWinUi().GetLine(i).pszText;
+        return psz != nullptr ? psz : "";
+    }
+    // The pointer over a floor window rectangle (k = 0..9).
+    static void PointAtWindow(s32 k)
+    {
+        SetCursorPosition(s32(1400.0f * 960.0f / 1920.0f), s32((160.0f + 76.0f * f32(k)) * 544.0f / 1080.0f));
+    }
+
+    std::vector<u8> m_quests;
+};
+
+}  // namespace
+
+TEST_F(TowerMenuTest, OpenPlacesTheCurrentFloorAndTheWindowOfTen)
+{
+    struct Case {
+        s32 iBest, iFloor, iCurrent, iFirst, iLast;
+    };
+    for (const Case& c : {Case{0, 1, 0, 0, 9}, Case{30, 50, 30, 21, 30}, Case{45, 15, 14, 5, 14},
+                          Case{50, 50, 49, 40, 49}}) {
+        SCOPED_TRACE(c.iFloor);
+        SetBest(c.iBest);
+        Top().Open(c.iFloor, false);
+        EXPECT_EQ(Top().GetCurrent(), c.iCurrent);
+        EXPECT_EQ(Top().GetFirst(), c.iFirst);
+        EXPECT_EQ(Top().GetLast(), c.iLast);
+        EXPECT_EQ(Top().GetStep(), 1);
+        EXPECT_TRUE(Top().IsActive());
+    }
+    EXPECT_STREQ(Top().GetFloorNames(3), "Aster\nWraith");
+    EXPECT_STREQ(Top().GetFloorDescription(3), "Climb 3");
+}
+
+TEST_F(TowerMenuTest, TheListShowsTheCurrentFloorAndMovesWithinTheReachableTens)
+{
+    SetBest(12);
+    OpenToList(1);
+    ASSERT_EQ(s_texts.size(), 3u);
+    EXPECT_EQ(s_texts[0], "100");
+    EXPECT_EQ(s_texts[2], "Aster\nWraith");
+    Key(kDown);
+    EXPECT_EQ(Top().GetCurrent(), 0);
+    EXPECT_TRUE(s_cues.empty()) << "down from 0 is silent";
+    for (s32 i = 0; i < 15; ++i) {
+        Key(kUp);
+    }
+    EXPECT_EQ(Top().GetCurrent(), 15) << "locked floors inside an unlocked ten are reachable";
+    EXPECT_EQ(Top().GetFirst(), 6);
+    EXPECT_EQ(Top().GetLast(), 15);
+    s_cues.clear();
+    Key(kDecide);
+    EXPECT_EQ(s_cues, std::vector<std::string>{"CANCEL"});
+    EXPECT_FALSE(Top().IsPanelOpen());
+}
+
+TEST_F(TowerMenuTest, MovingPastTheTopOpensTheReportAndClosingItReturnsToTheList)
+{
+    SetBest(50);
+    OpenToList(50);
+    ASSERT_EQ(Top().GetCurrent(), 49);
+    Key(kUp);
+    EXPECT_EQ(Top().GetCurrent(), 49);
+    EXPECT_EQ(Top().GetStep(), 9);
+    EXPECT_TRUE(Top().IsReportPending());
+    ASSERT_TRUE(MenuUntil([] { return Top().IsChildRunning(); }));
+    ASSERT_TRUE(MenuUntil([] { return Report().GetState() == TOWER_REPORT_SHOWN && !Report().HasNewStamps(); }));
+    Key(kCancel);
+    EXPECT_FALSE(Top().IsChildRunning());
+    EXPECT_EQ(Top().GetStep(), 6);
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    EXPECT_EQ(Top().GetCurrent(), 49);
+}
+
+TEST_F(TowerMenuTest, OpeningAfterTheTopFloorGoesStraightToTheReport)
+{
+    SetBest(50);
+    Top().Open(50, true);
+    EXPECT_EQ(Top().GetStep(), 9);
+    MenuFrame();
+    EXPECT_TRUE(Top().IsChildRunning());
+    EXPECT_EQ(Top().GetChildIndex(), TOWER_CHILD_REPORT);
+    ASSERT_TRUE(MenuUntil([] { return Report().GetState() == TOWER_REPORT_SHOWN && !Report().HasNewStamps(); }));
+    EXPECT_TRUE(IsTowerGoalStamped(0));
+    Key(kCancel);
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    EXPECT_FALSE(Top().IsReportPending());
+}
+
+TEST_F(TowerMenuTest, HoveringALockedFloorMovesThereAndDecidingPlaysCancel)
+{
+    SetBest(2);
+    OpenToList(1);
+    PointAtWindow(6);
+    MenuFrame();
+    EXPECT_EQ(Top().GetCurrent(), 6);
+    SetCursorPosition(2, 2);
+    MenuFrame();
+    s_cues.clear();
+    Key(kDecide);
+    EXPECT_EQ(s_cues, std::vector<std::string>{"CANCEL"});
+}
+
+TEST_F(TowerMenuTest, DataResetKeepsTheCurrentFloorWhichThenIsLocked)
+{
+    SetBest(20);
+    OpenToList(6);
+    Key(0x100);
+    Answer(true);
+    EXPECT_EQ(GetCharaTowerFloor(0), 0);
+    EXPECT_EQ(Top().GetMaximum(), 0);
+    EXPECT_EQ(Top().GetCurrent(), 5);
+    s_cues.clear();
+    Key(kDecide);
+    EXPECT_EQ(s_cues, std::vector<std::string>{"CANCEL"});
+}
+
+TEST_F(TowerMenuTest, TitleReturnNoChangesNothingYesEndsWithExitKindOneAfterTheFade)
+{
+    SetBest(5);
+    OpenToList(3);
+    Key(kCancel);
+    Answer(false);
+    EXPECT_EQ(Top().GetStep(), 8);
+    EXPECT_EQ(Top().GetCurrent(), 2);
+    Key(kCancel);
+    Answer(true);
+    EXPECT_EQ(Top().GetStep(), 9);
+    EXPECT_TRUE(Top().IsActive()) << "the fade and row 0's leaving clip still run";
+    ASSERT_TRUE(MenuUntil([] { return !Top().IsActive(); }));
+    EXPECT_TRUE(Top().GetFade().IsFadeOutEnd());
+    EXPECT_EQ(Top().GetExitKind(), TOWER_EXIT_TITLE);
+}
+
+TEST_F(TowerMenuTest, AFloorChoiceEndsWithTheFloorQuestAndParty)
+{
+    SetBest(10);
+    SetCheatSwitch(0, true);
+    OpenToList(8);
+    Key(kDecide);
+    ASSERT_TRUE(Top().IsPanelOpen());
+    EXPECT_EQ(HelpLine(0), "party up (cheat)");
+    EXPECT_EQ(Sel().GetMode(), CHARSEL_MODE_TOWER);
+    ASSERT_TRUE(MenuUntil(
+        [this] {
+            m_pad.Tap(kDecide);
+            return !Top().IsActive();
+        },
+        600));
+    EXPECT_EQ(Top().GetExitKind(), TOWER_EXIT_STAGE);
+    EXPECT_EQ(GetTowerFloor(), 8);
+    EXPECT_EQ(GetCurQuest(), GetQuestIndexOf(7, QUEST_INDEX_FLOOR));
+    EXPECT_GE(GetPartyCount(), 1);
+    EXPECT_EQ(GetPartyCharaId(0), Sel().GetFirstChara());
+}
+
+TEST_F(TowerMenuTest, TheRewardIsGivenOnceWhenTheListIsFirstShown)
+{
+    SetBest(3);
+    SetTowerCleanMarker(true);
+    Top().Open(1, false);
+    ASSERT_TRUE(MenuUntil([] { return !MsgBoxIsClosed(); }));
+    EXPECT_EQ(GetFlagValue("ACCE114"), 1);
+    ASSERT_TRUE(MenuUntil([this] {
+        if (!MsgBoxIsClosed()) {
+            m_pad.Tap(kDecide);
+        }
+        return MsgBoxIsClosed();
+    }));
+    for (s32 i = 0; i < 20; ++i) {
+        MenuFrame();
+    }
+    EXPECT_TRUE(MsgBoxIsClosed()) << "given once";
 }
