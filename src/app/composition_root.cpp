@@ -24,6 +24,7 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/world_map_task.h"
+#include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
@@ -84,7 +85,7 @@ const LinkRow kLinkTable[] = {
     {"FlowStage", LINK_NOT_BUILT, "action stage"},
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
-    {"FlowGameMenus", LINK_NOT_BUILT, "tower menu, result and staff-roll screens"},
+    {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h); setup menu not built"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -199,6 +200,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
+    SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).
