@@ -318,8 +318,15 @@ protected:
         BindGameTextTables();
         WriteData(DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements()));
         WriteData(DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements()));
-        Top().Init();
+        Reload();
+    }
+    // The menu's task re-created as the tower flow does after a stage.
+    void Reload()
+    {
+        Top().Release();
+        Sel().Release();
         Sel().Init();
+        Top().Init();
         Top().Load();
         Sel().Load();
         ASSERT_TRUE(PumpLoads());
@@ -550,4 +557,30 @@ TEST_F(TowerMenuTest, TheRewardIsGivenOnceWhenTheListIsFirstShown)
         MenuFrame();
     }
     EXPECT_TRUE(MsgBoxIsClosed()) << "given once";
+}
+
+TEST_F(TowerMenuTest, TheFirstVisitGreetsAndDecideSkipsTheIntro)
+{
+    SetBest(5);
+    Top().Open(1, false);
+    EXPECT_EQ(Count("n10sys010020"), 1);
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 4; }));
+    Key(kDecide);
+    EXPECT_EQ(Top().GetStep(), 6);
+    EXPECT_EQ(Count("DECIDE"), 1);
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    EXPECT_EQ(Count("n10sys010010") + Count("n11sys010010"), 1);
+    EXPECT_NE(GetTowerMenuByte(), 0);
+    EXPECT_TRUE(IsTowerRecordShown());
+
+    // Greeted: no greeting, and decide in step 2 past frame 5 goes to the list.
+    s_cues.clear();
+    Reload();
+    Top().Open(1, false);
+    ASSERT_TRUE(MenuUntil([] {
+        return Top().GetStep() == 2 && Top().GetLayout().GetCast().GetMotionFrame(TOWER_ROW_MAIN) >= 5.0f;
+    }));
+    Key(kDecide);
+    EXPECT_EQ(Top().GetStep(), 8);
+    EXPECT_TRUE(s_cues.empty());
 }
