@@ -318,6 +318,10 @@ protected:
         BindGameTextTables();
         WriteData(DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements()));
         WriteData(DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements()));
+        // The pointer away from the floor windows, wherever a test left it.
+        SetCursorPosition(2, 2);
+        // No tutorial page left open by an earlier test.
+        GetTutorialLauncher() = CTutorialLauncher();
         Reload();
     }
     // The menu's task re-created as the tower flow does after a stage.
