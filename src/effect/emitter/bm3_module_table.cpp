@@ -1,6 +1,7 @@
 #include "effect/emitter/bm3_module_table.h"
 
 #include "effect/emitter/bm3_generator_bindings.h"
+#include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 
@@ -9,6 +10,11 @@ namespace {
 // The absent module: the whole table of a family not built yet.
 const Bm3ModuleMode MODE_NONE[] = {{{nullptr, nullptr, nullptr}, 0}};
 const Bm3ModuleTable TABLE_NONE = {MODE_NONE, 1};
+
+// Where each node type keeps its rotation, scale and size parameters.
+constexpr Bm3MotionFields SPRITE_ROT_FIELDS = {708, 1360, 1376};
+constexpr Bm3MotionFields SPRITE_SCALE_FIELDS = {780, 1392, 1408};
+constexpr Bm3MotionFields POINT_SIZE_FIELDS = {252, 344, 360};
 
 // Until the motion stages are built, an enabled module's init and update
 // stages keep the slot rule and the module protocol and do nothing else.
@@ -53,6 +59,15 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
     }
     if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3PointSpriteShapeTable();
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_ROT) {
+        return Bm3RotTable<SPRITE_ROT_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SCALE) {
+        return Bm3ScaleTable<SPRITE_SCALE_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SCALE) {
+        return Bm3SizeTable<POINT_SIZE_FIELDS>();
     }
     return TABLE_NONE;
 }
