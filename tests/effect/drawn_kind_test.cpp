@@ -466,14 +466,41 @@ TEST(DrawnKinds, UvFrameStageAndInheritStages)
     Bm3StageApplyUvMatrix(&c, 1, 0, nullptr);
     const f32 plain[6] = {0.125f, 0.125f, 0.125f, 0.0f, 0.0f, 0.125f};
     for (u32 i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(L.afUvMatrix[i], plain[i]);
-    // Scale 2 about the pivot (0.125, 0.125), a quarter turn, then moved by (1, 0).
-    L.afUvScale[0] = L.afUvScale[1] = 2.0f;
-    L.afUvRot[2] = static_cast<f32>(M_PI / 2);
-    L.afUvTrans[0] = 1.0f;
-    const f32 pivot[2] = {0.125f, 0.125f};
-    Bm3StageApplyUvMatrix(&c, 1, BM3_UV_TRANS | BM3_UV_ROT | BM3_UV_SCALE, pivot);
-    const f32 turned[6] = {1.125f, 0.125f, 0.0f, 0.25f, -0.25f, 0.0f};
-    for (u32 i = 0; i < 6; ++i) EXPECT_NEAR(L.afUvMatrix[i], turned[i], 1e-6f);
+    // The map samples the inverse: scale 2 about the pivot shows the texture
+    // twice as large; a quarter turn about it turns the texture the other way.
+    struct Case {
+        f32 afRect[4];
+        f32 afTrans[3];
+        f32 afRot[3];
+        f32 afScale[3];
+        u32 uParts;
+        f32 afExpect[6];
+    } const cases[] = {
+        {{0, 0, 1, 1}, {}, {}, {1, 1, 1}, 0, {0, 0, 1, 0, 0, 1}},
+        {{0.25f, 0.5f, 0.25f, 0.25f}, {}, {}, {1, 1, 1}, 0, {0.25f, 0.5f, 0.25f, 0, 0, 0.25f}},
+        {{0, 0, 1, 1}, {}, {}, {2, 2, 1}, BM3_UV_SCALE, {0.25f, 0.25f, 0.5f, 0, 0, 0.5f}},
+        {{0, 0, 1, 1}, {}, {0, 0, 1.5707964f}, {1, 1, 1}, BM3_UV_ROT, {0, 1, 0, -1, 1, 0}},
+        // A scale of 0 is used as it stands: the axis collapses onto the pivot.
+        {{0, 0, 1, 1}, {}, {}, {0, 1, 1}, BM3_UV_SCALE, {0.5f, 0, 0, 0, 0, 1}},
+        // Translation alone moves by whole texture widths, not cells.
+        {{0.5f, 0, 0.5f, 0.5f}, {0.5f, 0, 0}, {}, {1, 1, 1}, BM3_UV_TRANS, {0, 0, 0.5f, 0, 0, 0.5f}},
+        // With the pivot, a translation moves by cells.
+        {{0.5f, 0, 0.5f, 0.5f}, {0.5f, 0, 0}, {}, {1, 1, 1}, BM3_UV_TRANS | BM3_UV_SCALE, {0.25f, 0, 0.5f, 0, 0, 0.5f}},
+    };
+    const f32 pivot[3] = {0.5f, 0.5f, 0.0f};
+    for (const Case& k : cases) {
+        std::memcpy(L.afUvRect, k.afRect, sizeof(k.afRect));
+        std::memcpy(L.afUvTrans, k.afTrans, sizeof(k.afTrans));
+        std::memcpy(L.afUvRot, k.afRot, sizeof(k.afRot));
+        std::memcpy(L.afUvScale, k.afScale, sizeof(k.afScale));
+        Bm3StageApplyUvMatrix(&c, 1, k.uParts, pivot);
+        Bm3StageApplyUvMatrix4(&c, 1, k.uParts, pivot);
+        const f32* m = L.afUvMatrix;
+        for (u32 i = 0; i < 6; ++i) EXPECT_NEAR(m[i], k.afExpect[i], 1e-6f) << k.uParts << " value " << i;
+        const f32 rows[16] = {m[2], m[3], 0, 0, m[4], m[5], 0, 0, 0, 0, 1, 0, m[0], m[1], 0, 1};
+        for (u32 i = 0; i < 16; ++i) EXPECT_EQ(L.afUvMatrix4[i], rows[i]);
+    }
+    EXPECT_EQ(c.aLayers[0].afUvMatrix[2], 0.0f) << "layer 0 untouched";
 
     c.fAlpha = 0.5f;
     c.fAlphaScale = 0.5f;

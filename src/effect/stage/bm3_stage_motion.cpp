@@ -598,3 +598,79 @@ void Bm3StageApplySizeVelAcc(Bm3StageContext* c)
 {
     ApplySize<12>(c);
 }
+
+// ---- Texture-layer UV attributes ----
+
+namespace {
+
+f32 UvFactor(Bm3UvAttr eAttr)
+{
+    return eAttr == BM3_UV_ATTR_ROT ? BM3_DEG_TO_RAD : 1.0f;
+}
+
+}  // namespace
+
+void Bm3StageInitUvRand(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3])
+{
+    const f32* ap[] = {afBase, afRange};
+    InitGroups<3, false>(c, ap, 1, UvFactor(eAttr));
+}
+void Bm3StageInitUvRandVel(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3],
+                           const f32 afVelBase[3], const f32 afVelRange[3])
+{
+    const f32* ap[] = {afBase, afRange, afVelBase, afVelRange};
+    InitGroups<3, false>(c, ap, 2, UvFactor(eAttr));
+}
+void Bm3StageInitUvRandVelAcc(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3],
+                              const f32 afVelBase[3], const f32 afVelRange[3], const f32 afAccBase[3],
+                              const f32 afAccRange[3])
+{
+    const f32* ap[] = {afBase, afRange, afVelBase, afVelRange, afAccBase, afAccRange};
+    InitGroups<3, false>(c, ap, 3, UvFactor(eAttr));
+}
+void Bm3StageInitUvCurve(Bm3StageInitContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange)
+{
+    if (pfRange != nullptr) {
+        InitCurve<3, false>(c, Curve3RandSrc{curve, pfRange}, UvFactor(eAttr));
+    } else {
+        InitCurve<3, false>(c, Curve3Src{curve}, UvFactor(eAttr));
+    }
+}
+void Bm3StageStepUvRandVel(Bm3StageContext* c)
+{
+    MoveVel<3, false>(Update(c), Bm3SlotFloats(c));
+    c->uCursor += 24;
+}
+void Bm3StageStepUvRandVelAcc(Bm3StageContext* c)
+{
+    MoveVelAcc<3, false>(Update(c), Bm3SlotFloats(c));
+    c->uCursor += 36;
+}
+void Bm3StageSetUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange)
+{
+    if (pfRange != nullptr) {
+        SetCurve<3, false>(c, Curve3RandSrc{curve, pfRange}, false, UvFactor(eAttr));
+    } else {
+        SetCurve<3, false>(c, Curve3Src{curve}, false, UvFactor(eAttr));
+    }
+    c->uCursor += 12;
+}
+void Bm3StageAddUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange)
+{
+    if (pfRange != nullptr) {
+        AddCurve<3, false>(c, Curve3RandSrc{curve, pfRange}, false, UvFactor(eAttr));
+    } else {
+        AddCurve<3, false>(c, Curve3Src{curve}, false, UvFactor(eAttr));
+    }
+    c->uCursor += 12;
+}
+void Bm3StageApplyUv(Bm3StageDrawContext* c, Bm3UvAttr eAttr, u32 uLayer, u32 uSlotBytes)
+{
+    Bm3LayerState& L = c->aLayers[uLayer & 1];
+    f32* pfOut = eAttr == BM3_UV_ATTR_TRANS ? L.afUvTrans : (eAttr == BM3_UV_ATTR_ROT ? L.afUvRot : L.afUvScale);
+    const f32* s = Bm3SlotFloats(c);
+    for (u32 i = 0; i < 3; ++i) {
+        pfOut[i] = s[i];
+    }
+    c->uCursor += uSlotBytes;
+}

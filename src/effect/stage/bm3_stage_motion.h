@@ -141,3 +141,32 @@ void Bm3StageApplySizeVelAcc(Bm3StageContext* c);
 f32 Bm3StageCurveTime(const Bm3StageUpdateContext* c, bool bDelayed);
 // base +- range: u x (2 range) - range + base with one draw.
 f32 Bm3StageRandRange(Bm3Rand* pRandom, f32 fBase, f32 fRange);
+
+// ---- Texture-layer UV translation, rotation and scale ----
+//
+// One vec3 per attribute and layer, kept like the particle's own values but
+// never clamped and without first-update or delayed forms. The rotation
+// attribute is in radians (the random initialisers are the particle
+// rotation ones); its curves give degrees. Draw stages copy the value into
+// the layer's uvTrans, uvRot or uvScale.
+
+enum Bm3UvAttr : u32 {
+    BM3_UV_ATTR_TRANS = 0,
+    BM3_UV_ATTR_ROT = 1,
+    BM3_UV_ATTR_SCALE = 2,
+};
+
+void Bm3StageInitUvRand(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3]);
+void Bm3StageInitUvRandVel(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3],
+                           const f32 afVelBase[3], const f32 afVelRange[3]);
+void Bm3StageInitUvRandVelAcc(Bm3StageInitContext* c, Bm3UvAttr eAttr, const f32 afBase[3], const f32 afRange[3],
+                              const f32 afVelBase[3], const f32 afVelRange[3], const f32 afAccBase[3],
+                              const f32 afAccRange[3]);
+// pfRange null: the plain curve.
+void Bm3StageInitUvCurve(Bm3StageInitContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange);
+void Bm3StageStepUvRandVel(Bm3StageContext* c);
+void Bm3StageStepUvRandVelAcc(Bm3StageContext* c);
+void Bm3StageSetUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange);
+void Bm3StageAddUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange);
+// Copies the value into the layer and passes over uSlotBytes (12, 24 or 36).
+void Bm3StageApplyUv(Bm3StageDrawContext* c, Bm3UvAttr eAttr, u32 uLayer, u32 uSlotBytes);
