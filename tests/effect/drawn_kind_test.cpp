@@ -177,8 +177,10 @@ struct QuadSetup {
         c.pfParentScale = afParentScale;
         const f32 P[3] = {10.0f, 20.0f, 30.0f};
         std::memcpy(c.afPosition, P, sizeof(P));
-        c.afScale[0] = 2.0f;
-        c.afScale[1] = 3.0f;
+        // The particle's own factors (size) and the inherited scale.
+        c.afSize[0] = 2.0f;
+        c.afSize[1] = 3.0f;
+        c.afScale[0] = c.afScale[1] = c.afScale[2] = 1.0f;
         c.aafColor[0][0] = 1.0f;
         c.aafColor[0][1] = 0.5f;
         c.aafColor[0][2] = 0.0f;
@@ -235,7 +237,7 @@ TEST(DrawnKinds, QuadWriterRollAndInheritedScale)
     EXPECT_NEAR(dy, 4.0f, 1e-5f);
     // Below 1e-6 the roll is taken as none; the inherited scale multiplies.
     q.c.afRotation[2] = 5e-7f;
-    q.afParentScale[0] = 2.0f;
+    q.c.afScale[0] = 2.0f;
     Bm3SpriteWriteTris(&q.c, out.data(), 16);
     ExpectVertex(out.data(), 10.0f - 4.0f, 23.0f, 30.0f);
 }
@@ -593,8 +595,8 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
     EXPECT_EQ(d.aStreams[0].uStride, 40u);
     EXPECT_NE(d.auTextures[0], 0u);
-    // The vertices written: no scale stage yet, so every corner sits on the
-    // root; white, opaque; the layer's frame is the whole texture.
+    // The vertices written: scale 1, so the corners lie off the particle;
+    // white, opaque; the 8 x 8 grid shows its first cell in the first unit.
     const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
     ASSERT_NE(b.pVertexRequest, nullptr);
     auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
@@ -616,10 +618,11 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     const u8* v = static_cast<const u8*>(pData);
     for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
         SCOPED_TRACE(i);
-        ExpectVertex(v, 0.0f, 0.0f, 0.0f);
+        const f32 fReach = std::fabs(At<f32>(v, 0)) + std::fabs(At<f32>(v, 4)) + std::fabs(At<f32>(v, 8));
+        EXPECT_GT(fReach, 0.5f);
         EXPECT_EQ(At<u32>(v, 12), 0xFFFFFFFFu);
-        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0]);
-        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1]);
+        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0] * 0.125f);
+        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1] * 0.125f);
         for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
     }
     pBuffer->Unlock();

@@ -485,10 +485,10 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
     const f32* R = &c->pTarget->afInverseView[0];
     const f32* U = &c->pTarget->afInverseView[4];
-    const f32 ix = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
-    const f32 iy = c->pfParentScale != nullptr ? c->pfParentScale[1] : 1.0f;
-    const f32 w = ix * c->afScale[0];
-    const f32 h = iy * c->afScale[1];
+    // The scale stages leave the particle's own factors in afSize and the
+    // inherited scale in afScale.
+    const f32 w = c->afScale[0] * c->afSize[0];
+    const f32 h = c->afScale[1] * c->afSize[1];
     const f32 a = c->afRotation[2];
     f32 r[3], u[3];
     if (std::fabs(a) < 1e-6f) {
