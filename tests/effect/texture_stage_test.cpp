@@ -7,6 +7,7 @@
 
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/stage/bm3_stage_layer.h"
 #include "effect/stage/bm3_stage_motion.h"
 #include "effect/stage/bm3_stage_texture.h"
 #include "tools/effect_file_writer.h"
@@ -136,6 +137,13 @@ TEST_F(TextureStages, GridStepAndCells)
         for (u32 i = 0; i < 4; ++i) EXPECT_EQ(Rect(0)[i], k.afRect[i]) << k.eGrid << "/" << k.iIndex;
     }
     EXPECT_EQ(Rect(1)[0], 0.0f) << "layer 1 untouched";
+    // The named per-grid member is the same stage.
+    Put({9, 1.0f});
+    draw.uCursor = 0;
+    Bm3StageApplyGrid8x8Uv(&draw, 1);
+    EXPECT_EQ(Rect(1)[1], 0.125f);
+    Bm3StageApplyUvMatrixNone(&draw, 1, nullptr);
+    EXPECT_EQ(draw.aLayers[1].afUvMatrix[1], 0.125f);
 
     // A random start of 0 begins on cell 0 with n + 1; a random cell has n and no +1.
     Bm3StageInitGridRandStart(&init, BM3_GRID_8X8, 2, 3, 0);

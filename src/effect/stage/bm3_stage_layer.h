@@ -45,3 +45,23 @@ void Bm3StageApplyColorInheritPremul(Bm3StageContext* pContext);
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
 // outside [0, 1] never spills into its neighbour's byte.
 u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a);
+
+// The eight variants of each form, by the parts they take.
+#define BM3_UV_MATRIX_MEMBERS(NAME, PARTS)                                                              \
+    inline void Bm3StageApplyUvMatrix##NAME(Bm3StageDrawContext* c, u32 uLayer, const f32* pfPivot)     \
+    {                                                                                                   \
+        Bm3StageApplyUvMatrix(c, uLayer, PARTS, pfPivot);                                               \
+    }                                                                                                   \
+    inline void Bm3StageApplyUvMatrix4##NAME(Bm3StageDrawContext* c, u32 uLayer, const f32* pfPivot)    \
+    {                                                                                                   \
+        Bm3StageApplyUvMatrix4(c, uLayer, PARTS, pfPivot);                                              \
+    }
+BM3_UV_MATRIX_MEMBERS(TransRotScale, BM3_UV_TRANS | BM3_UV_ROT | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(TransScale, BM3_UV_TRANS | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(RotScale, BM3_UV_ROT | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(Scale, BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(TransRot, BM3_UV_TRANS | BM3_UV_ROT)
+BM3_UV_MATRIX_MEMBERS(Trans, BM3_UV_TRANS)
+BM3_UV_MATRIX_MEMBERS(Rot, BM3_UV_ROT)
+BM3_UV_MATRIX_MEMBERS(None, 0u)
+#undef BM3_UV_MATRIX_MEMBERS

@@ -170,3 +170,57 @@ void Bm3StageSetUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Cur
 void Bm3StageAddUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange);
 // Copies the value into the layer and passes over uSlotBytes (12, 24 or 36).
 void Bm3StageApplyUv(Bm3StageDrawContext* c, Bm3UvAttr eAttr, u32 uLayer, u32 uSlotBytes);
+
+// The members of the translation, rotation and scale families.
+#define BM3_UV_MEMBERS(NAME, ATTR)                                                                              \
+    inline void Bm3StageInitUv##NAME##Rand(Bm3StageInitContext* c, const f32 b[3], const f32 r[3])              \
+    {                                                                                                           \
+        Bm3StageInitUvRand(c, ATTR, b, r);                                                                      \
+    }                                                                                                           \
+    inline void Bm3StageInitUv##NAME##RandVel(Bm3StageInitContext* c, const f32 b[3], const f32 r[3],            \
+                                              const f32 vb[3], const f32 vr[3])                                 \
+    {                                                                                                           \
+        Bm3StageInitUvRandVel(c, ATTR, b, r, vb, vr);                                                           \
+    }                                                                                                           \
+    inline void Bm3StageInitUv##NAME##RandVelAcc(Bm3StageInitContext* c, const f32 b[3], const f32 r[3],         \
+                                                 const f32 vb[3], const f32 vr[3], const f32 ab[3],             \
+                                                 const f32 ar[3])                                               \
+    {                                                                                                           \
+        Bm3StageInitUvRandVelAcc(c, ATTR, b, r, vb, vr, ab, ar);                                                \
+    }                                                                                                           \
+    inline void Bm3StageInitUv##NAME##Curve(Bm3StageInitContext* c, const CBm3Curve3& k)                        \
+    {                                                                                                           \
+        Bm3StageInitUvCurve(c, ATTR, k, nullptr);                                                               \
+    }                                                                                                           \
+    inline void Bm3StageInitUv##NAME##CurveRand(Bm3StageInitContext* c, const CBm3Curve3& k, const f32 r[3])    \
+    {                                                                                                           \
+        Bm3StageInitUvCurve(c, ATTR, k, r);                                                                     \
+    }                                                                                                           \
+    inline void Bm3StageStepUv##NAME##RandVel(Bm3StageContext* c) { Bm3StageStepUvRandVel(c); }                 \
+    inline void Bm3StageStepUv##NAME##RandVelAcc(Bm3StageContext* c) { Bm3StageStepUvRandVelAcc(c); }           \
+    inline void Bm3StageSetUv##NAME##Curve(Bm3StageUpdateContext* c, const CBm3Curve3& k)                       \
+    {                                                                                                           \
+        Bm3StageSetUvCurve(c, ATTR, k, nullptr);                                                                \
+    }                                                                                                           \
+    inline void Bm3StageSetUv##NAME##CurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& k, const f32 r[3])   \
+    {                                                                                                           \
+        Bm3StageSetUvCurve(c, ATTR, k, r);                                                                      \
+    }                                                                                                           \
+    inline void Bm3StageAddUv##NAME##Curve(Bm3StageUpdateContext* c, const CBm3Curve3& k)                       \
+    {                                                                                                           \
+        Bm3StageAddUvCurve(c, ATTR, k, nullptr);                                                                \
+    }                                                                                                           \
+    inline void Bm3StageAddUv##NAME##CurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& k, const f32 r[3])   \
+    {                                                                                                           \
+        Bm3StageAddUvCurve(c, ATTR, k, r);                                                                      \
+    }                                                                                                           \
+    inline void Bm3StageApplyUv##NAME(Bm3StageDrawContext* c, u32 l) { Bm3StageApplyUv(c, ATTR, l, 12); }       \
+    inline void Bm3StageApplyUv##NAME##RandVel(Bm3StageDrawContext* c, u32 l) { Bm3StageApplyUv(c, ATTR, l, 24); } \
+    inline void Bm3StageApplyUv##NAME##RandVelAcc(Bm3StageDrawContext* c, u32 l)                                 \
+    {                                                                                                           \
+        Bm3StageApplyUv(c, ATTR, l, 36);                                                                        \
+    }
+BM3_UV_MEMBERS(Trans, BM3_UV_ATTR_TRANS)
+BM3_UV_MEMBERS(Rot, BM3_UV_ATTR_ROT)
+BM3_UV_MEMBERS(Scale, BM3_UV_ATTR_SCALE)
+#undef BM3_UV_MEMBERS

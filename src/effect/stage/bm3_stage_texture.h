@@ -63,3 +63,29 @@ void Bm3StageApplyUvFlipVRand(Bm3StageDrawContext* c, u32 uLayer);
 void Bm3StageApplyUvFlipUVRand(Bm3StageDrawContext* c, u32 uLayer);
 void Bm3StageApplyUvFlipUAndVRand(Bm3StageDrawContext* c, u32 uLayer);
 void Bm3StageApplyUvFlipVAndURand(Bm3StageDrawContext* c, u32 uLayer);
+
+// The per-grid members of the grid families.
+#define BM3_GRID_MEMBERS(NAME, GRID)                                                                          \
+    inline void Bm3StageInitGrid##NAME##RandStart(Bm3StageInitContext* c, s32 iDurationScale, s32 iFrames,      \
+                                                  s32 iRandomStartRange)                                      \
+    {                                                                                                         \
+        Bm3StageInitGridRandStart(c, GRID, iDurationScale, iFrames, iRandomStartRange);                       \
+    }                                                                                                         \
+    inline void Bm3StageInitGrid##NAME##RandCell(Bm3StageInitContext* c, s32 iDurationScale, s32 iFrames)       \
+    {                                                                                                         \
+        Bm3StageInitGridRandCell(c, GRID, iDurationScale, iFrames);                                           \
+    }                                                                                                         \
+    inline void Bm3StageStepGrid##NAME##RandCell(Bm3StageUpdateContext* c, s32 iDurationScale, s32 iFrames)     \
+    {                                                                                                         \
+        Bm3StageStepGridRandCell(c, GRID, iDurationScale, iFrames);                                           \
+    }                                                                                                         \
+    inline void Bm3StageApplyGrid##NAME##Uv(Bm3StageDrawContext* c, u32 uLayer)                               \
+    {                                                                                                         \
+        Bm3StageApplyGridUv(c, GRID, uLayer);                                                                 \
+    }
+BM3_GRID_MEMBERS(2x1, BM3_GRID_2X1)
+BM3_GRID_MEMBERS(2x2, BM3_GRID_2X2)
+BM3_GRID_MEMBERS(4x1, BM3_GRID_4X1)
+BM3_GRID_MEMBERS(4x4, BM3_GRID_4X4)
+BM3_GRID_MEMBERS(8x8, BM3_GRID_8X8)
+#undef BM3_GRID_MEMBERS
