@@ -291,6 +291,7 @@ s32 CSetupMenuCommandList::Open()
     CCast& cast = m_Layout.GetCast();
     m_s.iUpNode = cast.FindNodeIndex(0, "j_cur_up");
     m_s.iDownNode = cast.FindNodeIndex(0, "j_cur_down");
+    m_s.bTutorialTried = 0;
     m_iResult = 0;
     return 0;
 }
@@ -348,9 +349,15 @@ void CSetupMenuCommandList::Update()
             }
             SetPictures();
             OpenHelp(true);
-        } else if ((uTrigger & kTutorialKey) != 0 ||
-                   (m_s.bInStage == 0 && !IsTutorialSeen(SETUP_COMMAND_TUTORIAL_PAGE))) {
-            GetTutorialLauncher().Open(SETUP_COMMAND_TUTORIAL_PAGE);
+        } else {
+            // By itself only once per opening: a page that cannot be loaded
+            // is never marked seen and would otherwise come back each frame.
+            const bool bFirstTime =
+                m_s.bInStage == 0 && !IsTutorialSeen(SETUP_COMMAND_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
+            if ((uTrigger & kTutorialKey) != 0 || bFirstTime) {
+                m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
+                GetTutorialLauncher().Open(SETUP_COMMAND_TUTORIAL_PAGE);
+            }
         }
     }
     if (m_s.iState == CMDLIST_CHANGING && IsRow0End()) {
@@ -558,6 +565,7 @@ s32 CSetupMenuTop::Open()
     }
     m_s.bSavedMouseDecide = IsMouseDecideDisabled() ? 1 : 0;
     SetMouseDecideDisabled(true);
+    m_s.bTutorialTried = 0;
     m_iResult = 0;
     return 0;
 }
@@ -726,8 +734,11 @@ void CSetupMenuTop::Update()
         sel.Update();
         const u32 uTrigger = GetPadTrigger();
         const bool bSelecting = m_s.iMode == SETUP_MODE_LIST && m_s.iState == SETUP_STATE_SELECTING;
-        if (bSelecting && m_s.bInStage == 0 &&
-            (!IsTutorialSeen(SETUP_TUTORIAL_PAGE) || (uTrigger & kTutorialKey) != 0)) {
+        // By itself only once per opening (see the command list).
+        const bool bFirstTime =
+            m_s.bInStage == 0 && !IsTutorialSeen(SETUP_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
+        if (bSelecting && m_s.bInStage == 0 && (bFirstTime || (uTrigger & kTutorialKey) != 0)) {
+            m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
             tutorial.Open(SETUP_TUTORIAL_PAGE);
         } else {
             if (bSelecting) {

@@ -108,6 +108,7 @@ private:
         s32 iId;
         u8 bForm;
         s32 iPage;
+        u8 bTutorialTried;  // the page opened by itself since Open
         char szHelp[SETUP_HELP_BYTES];
     };
     void ClearBlock();
@@ -187,6 +188,7 @@ private:
         Matrix44 amCur[SETUP_COMMANDS];
         s32 aiCurNode[SETUP_COMMANDS];
         u8 bSavedMouseDecide;
+        u8 bTutorialTried;  // the page opened by itself since Open
         CMenuChildBase* pChild;
     };
     void PlayRowClip(s32 iRow, s32 iClip, bool bLoop, f32 fEnd);

@@ -14,6 +14,8 @@
 #include "system/mouse_input.h"
 #include "system/name_hash.h"
 #include "ui/common_widgets.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial.h"
 
 using namespace fronttest;
 
@@ -55,6 +57,7 @@ protected:
     void SetUp() override
     {
         FrontTest::SetUp();
+        InitSystemData();
         InitGameData(false);
         MarkTutorialSeen(SETUP_TUTORIAL_PAGE);
         MarkTutorialSeen(SETUP_COMMAND_TUTORIAL_PAGE);
@@ -111,6 +114,14 @@ protected:
     {
         m_pad.Tap(uButtons);
         Frame();
+    }
+    bool TutorialToIdle()
+    {
+        for (s32 i = 0; i < 400 && !GetTutorialLauncher().IsIdle(); ++i) {
+            Frame();
+            GetLoadingScreen().Update();
+        }
+        return GetTutorialLauncher().IsIdle();
     }
     // Open and run to the selecting state.
     void OpenToSelecting()
@@ -240,6 +251,38 @@ TEST_F(SetupMenuTest, CommandWithoutAChildReturnsAtOnce)
     Frame();
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     EXPECT_EQ(Top().GetCursor(), 3);
+}
+
+TEST_F(SetupMenuTest, TutorialPageOpensTheFirstTimeAndOnItsKey)
+{
+    InitSystemData();  // page 7 never seen
+    Top().Open();
+    for (s32 i = 0; i < 10 && GetTutorialLauncher().IsIdle(); ++i) {
+        Frame();
+    }
+    ASSERT_FALSE(GetTutorialLauncher().IsIdle());
+    EXPECT_EQ(GetTutorialLauncher().GetPage(), SETUP_TUTORIAL_PAGE);
+    const s32 iState = Top().GetState();
+    Tap(kDown);  // input waits while the page loads or shows
+    EXPECT_EQ(Top().GetCursor(), 0);
+    EXPECT_EQ(Top().GetState(), iState);
+    // The page cannot be loaded here: it is given up and, though never
+    // marked seen, does not come back by itself.
+    ASSERT_TRUE(TutorialToIdle());
+    Frame();
+    EXPECT_TRUE(GetTutorialLauncher().IsIdle());
+    Tap(0x1);
+    EXPECT_FALSE(GetTutorialLauncher().IsIdle());
+    ASSERT_TRUE(TutorialToIdle());
+}
+
+TEST_F(SetupMenuTest, InAStageTheTutorialPageNeverOpensByItself)
+{
+    InitSystemData();
+    Top().SetStageParty(0, 0, 1);
+    OpenToSelecting();
+    Frame();
+    EXPECT_TRUE(GetTutorialLauncher().IsIdle());
 }
 
 TEST(SetupCommandListPictures, EntriesOfIdFormAndPage)
