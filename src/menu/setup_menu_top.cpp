@@ -249,6 +249,11 @@ void CSetupMenuCommandList::OpenHelp(bool bFormName)
     CharaKey(szKey, sizeof(szKey), bTransformedName ? 'g' : 'n', m_s.iId);
     JoinSetupText(m_s.szHelp, SETUP_HELP_BYTES, GetNameText(szKey, 0), GetHelpText("COMMAND_TEXT_D0", 0));
     CHelpWinUi& help = GetHelpWinUi();
+    if (bFormName) {
+        // A form switch changes the lower line only.
+        help.SetLine2(m_s.szHelp, kHelpWidth2);
+        return;
+    }
     help.ClearState();
     help.Open(GetHelpText("COMMAND_TEXT_U0", 0), m_s.szHelp, kHelpWidth1, kHelpWidth2);
 }
@@ -643,7 +648,7 @@ void CSetupMenuTop::UpdateChara(bool bDecide, bool bCancel)
         m_s.iState = SETUP_STATE_DECIDED;
         PlaySeDecide(nullptr, 0);
         if (m_s.bInStage == 0) {
-            PlaySelectVoice(sel.GetFirstChara(), false);
+            PlayCharaVoiceLine4(sel.GetFirstChara(), false);  // the pick line
         }
         sel.RestoreMouseDecide();
     } else if (bCancel) {

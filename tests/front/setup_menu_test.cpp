@@ -365,6 +365,8 @@ TEST_F(CommandListTest, TransformedNameOnlyForTheFirstEightCharacters)
     ListFrame(kFormKey);
     EXPECT_EQ(List().GetCharaId(), 7);
     EXPECT_STREQ(List().GetHelpLine(), "G7:keys");
+    EXPECT_EQ(HelpLine(1), "G7:keys");
+    EXPECT_EQ(HelpLine(0), "CU0");
 }
 
 TEST_F(CommandListTest, InAStageTheTransformedLeaderOpensTransformed)
