@@ -108,8 +108,13 @@ std::vector<UiElementDesc> ConfigUiElements()
     video.iTextureEntries = 10;
     out.push_back(video);
 
-    // The pages of tabs 3..6: their rows come with those pages.
-    for (s32 i = 3; i < 7; ++i) {
+    UiElementDesc device = Element("CONF_SEL_03_RS", {false, true, false});
+    AddRows(&device, 1, 1);
+    AddShades(&device, {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"});
+    out.push_back(device);
+
+    // The pages of tabs 4..6: their rows come with those pages.
+    for (s32 i = 4; i < 7; ++i) {
         UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
         page.clips = Clips({false, true, false});
         AddRows(&page, 1, 1);
@@ -150,6 +155,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     // Video.
     Row(&out, 0, 800, 600, 100, {"reso_lbutton", "reso_rbutton"});
     Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
+    // Device.
+    Row(&out, 0, 800, 400, 300, {"contoroll_key", "contoroll_pad"});
     return out;
 }
 

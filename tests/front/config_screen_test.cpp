@@ -63,7 +63,8 @@ protected:
         m_in.BindRects(WriteMouseRectFile(groups));
         std::vector<TextTableEntry> texts = FrontHelpTexts();
         for (const char* pszKey : {"CONFIG_TOP_RSTEAM", "RS_CONFIG_EXITCHECK", "RS_CONFIG_KEYCON_ERROR",
-                                   "RS_CONFIG_RESET_WIN", "CONFIG_NG_LANG_DEFAULT", "CONFIG_NG_LANG_CHANGE"}) {
+                                   "RS_CONFIG_RESET_WIN", "CONFIG_NG_LANG_DEFAULT", "CONFIG_NG_LANG_CHANGE",
+                                   "RS_CONFIG_DEVICE"}) {
             texts.push_back(TextEntry(pszKey, pszKey));
         }
         for (s32 i = 0; i < 3; ++i) {
@@ -91,9 +92,7 @@ protected:
     void TearDown() override
     {
         Root().Release();
-        for (s32 i = 3; i < CONFIG_TAB_COUNT; ++i) {
-            Root().SetPage(i, nullptr);
-        }
+        Root().SetPage(CONFIG_TAB_KEYS, nullptr);
         SetDataSoundLinks(nullptr);
         MsgBoxReset();
         ClearDisplayRequest();
@@ -469,6 +468,60 @@ TEST_F(ConfigScreen, GamePageTogglesWrapsAndResets)
     Tap(kRight);
     EXPECT_FALSE(m_bChanged) << "the wait stops at 100";
     EXPECT_EQ(GetAutoWait(), 100);
+}
+
+TEST_F(ConfigScreen, DevicePageTakesThePadOnlyWhileOneIsConnected)
+{
+    Bind();
+    Open();
+    GoToTab(3);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "RS_CONFIG_DEVICE");
+    for (u32 uKey : {kRight, kLeft}) {
+        Tap(uKey);
+        EXPECT_EQ(GetInputDevice(), 0) << "no pad: the side keys do nothing";
+        EXPECT_FALSE(m_bChanged);
+    }
+    PointInRect("contoroll_pad", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetInputDevice(), 0) << "a click without a pad is refused";
+    PointAway();
+    Frame();
+
+    m_in.input.Apply({plat::InputEventKind::PAD_PLUG, 0});
+    Frame();
+    ASSERT_TRUE(IsPadConnected());
+    Tap(kRight);
+    EXPECT_EQ(GetInputDevice(), 1);
+    EXPECT_TRUE(m_bChanged);
+    m_in.input.Apply({plat::InputEventKind::PAD_UNPLUG, 0});
+    Frame();
+    ASSERT_FALSE(IsPadConnected());
+    Tap(kLeft);
+    EXPECT_EQ(GetInputDevice(), 0) << "back to the keyboard is always possible";
+
+    m_in.input.Apply({plat::InputEventKind::PAD_PLUG, 0});
+    Frame();
+    PointInRect("contoroll_pad", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetInputDevice(), 1) << "a click with a pad takes it";
+    PointAway();
+    Frame();
+
+    Tap(kDown);
+    ASSERT_EQ(CurrentPage().GetRow(), 1);
+    Frame();
+    EXPECT_EQ(CurrentPage().GetGreyFlag(cConfigUi_Device::RESET_GROUP), 0) << "lit on its row";
+    Tap(kDecide);
+    EXPECT_TRUE(Root().IsPageBusy());
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetInputDevice(), 0) << "reset picks the keyboard";
 }
 
 TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)
