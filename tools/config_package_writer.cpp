@@ -113,8 +113,19 @@ std::vector<UiElementDesc> ConfigUiElements()
     AddShades(&device, {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"});
     out.push_back(device);
 
-    // The pages of tabs 4..6: their rows come with those pages.
-    for (s32 i = 4; i < 7; ++i) {
+    UiElementDesc cheat = Element("CONF_SEL_05_RS", {false, true, false});
+    AddRows(&cheat, 6, 6);
+    AddShades(&cheat, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
+                       "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_on_04_s", "j_sl_off_04_s",
+                       "j_sl_on_05_s", "j_sl_off_05_s"});
+    cheat.iTextureEntries = 12;
+    out.push_back(cheat);
+    UiElementDesc unknown("CONF_SEL_05_RS_UNKNOWN");
+    unknown.iTextureEntries = 1;
+    out.push_back(unknown);
+
+    // The pages of tabs 4 and 6: their rows come with those pages.
+    for (s32 i : {4, 6}) {
         UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
         page.clips = Clips({false, true, false});
         AddRows(&page, 1, 1);
@@ -145,8 +156,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 6, 900, 300, 200, {"camlr_stand", "camlr_inver"});
     Row(&out, 7, 850, 250, 200, {"camsp_slow", "camsp_normal", "camsp_fast"});
     out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
-    // Game (the same screen area: only the current page asks).
-    for (s32 i = 0; i < 4; ++i) {
+    // Game and cheats (the same screen area: only the current page asks).
+    for (s32 i = 0; i < 6; ++i) {
         out.push_back({Numbered("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
         out.push_back({Numbered("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
     }

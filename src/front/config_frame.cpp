@@ -471,6 +471,14 @@ void cConfigUi_Page::AskReset()
     PlaySeDecide(nullptr, 0);
 }
 
+s32 cConfigUi_Page::NextRow(s32 iDelta) const
+{
+    if (iDelta > 0) {
+        return m_iRow >= m_iRows - 1 ? 0 : m_iRow + 1;
+    }
+    return m_iRow <= 0 ? m_iRows - 1 : m_iRow - 1;
+}
+
 bool cConfigUi_Page::UpdateInput()
 {
     if (m_iStep == 1) {
@@ -511,10 +519,10 @@ bool cConfigUi_Page::UpdateInput()
         bChanged = OnPointer(in, &bReset);
     } else if ((in.uTrigger & PAD_DECIDE) == 0) {
         if ((in.uRepeat & PAD_DOWN) != 0) {
-            m_iRow = m_iRow >= m_iRows - 1 ? 0 : m_iRow + 1;
+            m_iRow = NextRow(1);
             bChanged = true;
         } else if ((in.uRepeat & PAD_UP) != 0) {
-            m_iRow = m_iRow <= 0 ? m_iRows - 1 : m_iRow - 1;
+            m_iRow = NextRow(-1);
             bChanged = true;
         } else {
             bChanged = OnSideKeys(in.uRepeat);

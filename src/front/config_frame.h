@@ -174,6 +174,8 @@ protected:
     virtual bool OnPointer(const ConfigPageInput& in, bool* pbReset) = 0;
     // Left/right on the cursor row; true when something changed.
     virtual bool OnSideKeys(u32 uRepeat) = 0;
+    // The row that up (-1) or down (+1) leads to; wraps at both ends.
+    virtual s32 NextRow(s32 iDelta) const;
     // The reset question's text.
     virtual const char* GetResetText() const { return ConfigHelpText("RS_CONFIG_RESET_WIN", 0); }
     // After a change, before the help text and the cursor sound.

@@ -23,6 +23,7 @@
 #include "base/types.h"
 #include "data/config_data.h"
 #include "front/config_frame.h"
+#include "front/config_cheat_page.h"
 #include "front/config_device_page.h"
 #include "front/config_pages.h"
 #include "system/ccatasset.h"
@@ -78,6 +79,7 @@ public:
     cConfigUi_Game& GetGamePage() { return m_game; }
     cConfigUi_Video& GetVideoPage() { return m_video; }
     cConfigUi_Device& GetDevicePage() { return m_device; }
+    cConfigUi_Cheat& GetCheatPage() { return m_cheat; }
     // The page of tab i (null where none is built, or outside 0..6).
     cConfigUi_Page* GetPage(s32 i) const { return i >= 0 && i < CONFIG_TAB_COUNT ? m_apPage[i] : nullptr; }
     // Places the page of tab 3..6; tabs 0..2 keep their own.
@@ -100,6 +102,7 @@ private:
     cConfigUi_Game m_game;
     cConfigUi_Video m_video;
     cConfigUi_Device m_device;
+    cConfigUi_Cheat m_cheat;
     cConfigUi_Page* m_apPage[CONFIG_TAB_COUNT] = {};
 };
 

@@ -71,6 +71,9 @@ protected:
             texts.push_back(TextEntry("RS_CONFIG_SOUNDCAM_VOL", "vol " + std::to_string(i)));
             texts.push_back(TextEntry("RS_CONFIG_VIDEO_SCREEN", "mode " + std::to_string(i)));
         }
+        for (s32 i = 0; i < 6; ++i) {
+            texts.push_back(TextEntry("RS_CONFIG_CHEATS", "cheat " + std::to_string(i)));
+        }
         ReleaseGameTexts();
         m_texts.files["HELP"] = WriteTextTable(texts);
         InitGameTexts();
@@ -522,6 +525,74 @@ TEST_F(ConfigScreen, DevicePageTakesThePadOnlyWhileOneIsConnected)
     Answer(PAD_RIGHT | PAD_DECIDE);  // yes
     ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
     EXPECT_EQ(GetInputDevice(), 0) << "reset picks the keyboard";
+}
+
+TEST_F(ConfigScreen, CheatRowsPassOverCheatsNotObtainedAndResetTurnsAllOff)
+{
+    SetCheatFlag(3, 1);
+    Bind();
+    cConfigUi_Cheat& cheat = Root().GetCheatPage();
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::LABEL_GROUP + 0), 1);
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::SWITCH_GROUP + 5), 1);
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::LABEL_GROUP + 3), 0);
+    CTexture* pUnknown = CatFindTexture(Root().GetPack(), "CONF_SEL_05_RS_UNKNOWN", 0);
+    CTexture* pOwn = CatFindTexture(Root().GetPack(), "CONF_SEL_05_RS", 0);
+    ASSERT_NE(pUnknown, nullptr);
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(0), pUnknown->GetEntry(0)) << "label of a cheat not obtained";
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(3), pOwn->GetEntry(3));
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(8), pOwn->GetEntry(8));
+    Open();
+    GoToTab(CONFIG_TAB_CHEAT);
+    ASSERT_EQ(CurrentPage().GetRow(), 0) << "the cursor starts on row 0 even so";
+    Tap(kRight);
+    EXPECT_FALSE(m_bChanged);
+    EXPECT_EQ(GetCheatSwitch(0), 0);
+
+    const struct {
+        u32 uKey;
+        s32 iRow;
+    } kMoves[] = {{kDown, 3}, {kDown, 6}, {kDown, 0}, {kUp, 6}, {kUp, 3}, {kUp, 6}};
+    for (const auto& m : kMoves) {
+        Tap(m.uKey);
+        EXPECT_EQ(CurrentPage().GetRow(), m.iRow);
+    }
+    Tap(kDown);
+    Tap(kDown);
+    ASSERT_EQ(CurrentPage().GetRow(), 3);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "cheat 3");
+    Tap(kLeft);
+    EXPECT_EQ(GetCheatSwitch(3), 1);
+
+    for (const char* pszButton : {"btn_on04", "btn_on01"}) {
+        PointInRect(pszButton, 0.5f);
+        Frame();
+        PressLeft();
+        Frame();
+        ReleaseLeft();
+        Frame();
+        EXPECT_FALSE(m_bChanged) << pszButton << ": already on, or not obtained";
+    }
+    EXPECT_EQ(GetCheatSwitch(0), 0);
+    EXPECT_EQ(CurrentPage().GetRow(), 3) << "hovering a cheat not obtained leaves the cursor";
+    PointInRect("btn_off04", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetCheatSwitch(3), 0);
+    PointAway();
+    Frame();
+
+    SetCheatSwitch(0, true);
+    SetCheatSwitch(3, true);
+    Tap(kDown);
+    Tap(kDecide);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    for (s32 k = 0; k < cConfigUi_Cheat::CHEATS; ++k) {
+        EXPECT_EQ(GetCheatSwitch(k), 0) << k;
+    }
 }
 
 TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)
