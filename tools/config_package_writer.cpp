@@ -124,8 +124,21 @@ std::vector<UiElementDesc> ConfigUiElements()
     unknown.iTextureEntries = 1;
     out.push_back(unknown);
 
-    // The pages of tabs 4 and 6: their rows come with those pages.
-    for (s32 i : {4, 6}) {
+    UiElementDesc keys = Element("CONF_SEL_04_RS", {false, true, false});
+    AddRows(&keys, 8, 8);
+    for (s32 k = 0; k < 8; ++k) {
+        keys.nodes.push_back({Numbered("j_font%02d_0", k), 100, 180.0f - 40.0f * f32(k), 0});
+        keys.nodes.push_back({Numbered("j_font%02d_1", k), 300, 180.0f - 40.0f * f32(k), 0});
+    }
+    keys.nodes.push_back({"j_scroll", 450, 0, 0});
+    keys.iTextureEntries = 12;
+    out.push_back(keys);
+    UiElementDesc icons("CONF_SEL_04_RS_ICON");
+    icons.iTextureEntries = 20;
+    out.push_back(icons);
+
+    // The page of tab 6: its rows come with the page.
+    for (s32 i : {6}) {
         UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
         page.clips = Clips({false, true, false});
         AddRows(&page, 1, 1);
@@ -166,6 +179,12 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     // Video.
     Row(&out, 0, 800, 600, 100, {"reso_lbutton", "reso_rbutton"});
     Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
+    // Keys: two columns of eight rows and the scroll bar.
+    for (s32 i = 0; i < 8; ++i) {
+        out.push_back({Numbered("remap_L%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({Numbered("remap_R%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+    }
+    out.push_back({"scroll_bar", 1500, 500, 40, 560, 1, 1});
     // Device.
     Row(&out, 0, 800, 400, 300, {"contoroll_key", "contoroll_pad"});
     return out;

@@ -433,6 +433,7 @@ bool cConfigUi_Page::Draw(const Matrix44& view, const Matrix44& projection)
         }
         DrawExtra(view, projection);
     }
+    DrawBeforeWindow(view, projection);
     m_win.Draw(view, projection);
     return true;
 }

@@ -187,6 +187,12 @@ protected:
         (void)view;
         (void)projection;
     }
+    // Drawn in every state, just before the window (scroll bars).
+    virtual void DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
+    {
+        (void)view;
+        (void)projection;
+    }
 
     // Tools for the pages.
     bool MoveRow(s32 iRow);

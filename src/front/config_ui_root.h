@@ -25,6 +25,7 @@
 #include "front/config_frame.h"
 #include "front/config_cheat_page.h"
 #include "front/config_device_page.h"
+#include "front/config_key_page.h"
 #include "front/config_pages.h"
 #include "system/ccatasset.h"
 
@@ -80,6 +81,7 @@ public:
     cConfigUi_Video& GetVideoPage() { return m_video; }
     cConfigUi_Device& GetDevicePage() { return m_device; }
     cConfigUi_Cheat& GetCheatPage() { return m_cheat; }
+    cConfigUi_Keycon& GetKeyPage() { return m_keys; }
     // The page of tab i (null where none is built, or outside 0..6).
     cConfigUi_Page* GetPage(s32 i) const { return i >= 0 && i < CONFIG_TAB_COUNT ? m_apPage[i] : nullptr; }
     // Places the page of tab 3..6; tabs 0..2 keep their own.
@@ -103,6 +105,7 @@ private:
     cConfigUi_Video m_video;
     cConfigUi_Device m_device;
     cConfigUi_Cheat m_cheat;
+    cConfigUi_Keycon m_keys;
     cConfigUi_Page* m_apPage[CONFIG_TAB_COUNT] = {};
 };
 
