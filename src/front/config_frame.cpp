@@ -542,3 +542,83 @@ bool cConfigUi_Page::UpdateInput()
     }
     return bChanged;
 }
+
+// ---- scrolling lists
+
+void ConfigScrollList::Wheel(bool bDown)
+{
+    const bool bRowFollows = iRow != iResetRow;
+    const s32 iStep = bRowFollows ? 1 : 0;
+    if (bDown) {
+        ++iFirst;
+        iRow += iStep;
+        if (iFirst > LastFirst()) {
+            iRow -= bRowFollows ? iFirst : 0;
+            iFirst = 0;
+        }
+    } else {
+        --iFirst;
+        iRow -= iStep;
+        if (iFirst < 0) {
+            iRow += bRowFollows ? LastFirst() + 1 : 0;
+            iFirst = LastFirst();
+        }
+    }
+    Clamp();
+}
+
+bool ConfigScrollList::Jump(f32 fTop)
+{
+    const s32 iNew = static_cast<s32>((fTop + 0.009f) * f32(LastFirst()));
+    if (iNew == iFirst) {
+        return false;
+    }
+    if (iRow != iResetRow) {
+        iRow += iNew - iFirst;
+    }
+    iFirst = iNew;
+    Clamp();
+    return true;
+}
+
+void ConfigScrollList::Down()
+{
+    ++iRow;
+    if (iRow > iResetRow) {
+        iRow = 0;
+        iFirst = 0;
+    } else if (iRow - iFirst >= iVisible && iRow != iResetRow) {
+        ++iFirst;
+    }
+    Clamp();
+}
+
+void ConfigScrollList::Up()
+{
+    if (iRow == iResetRow) {
+        iFirst = LastFirst();
+    }
+    --iRow;
+    if (iRow < 0) {
+        iRow = iResetRow;
+    } else if (iRow < iFirst) {
+        --iFirst;
+    }
+    Clamp();
+}
+
+void ConfigScrollList::Clamp()
+{
+    if (iFirst < 0) {
+        iFirst = 0;
+    } else if (iFirst > LastFirst()) {
+        iFirst = LastFirst();
+    }
+    if (iRow < 0 || iRow > iResetRow) {
+        iRow = iFirst;
+    } else if (iRow != iResetRow && iRow < iFirst) {
+        iRow = iFirst;
+    } else if (iRow != iResetRow && iRow >= iFirst + iVisible) {
+        iRow = iFirst + iVisible - 1;
+    }
+}

@@ -114,6 +114,28 @@ class cConfigUi_CurR : public cConfigUi_SideCur {};
 // State 2 on a side arrow that is idle.
 void PlaySideCursorPress(cConfigUi_SideCur* pCursor);
 
+// The cursor of a scrolling list: rows 0..reset-1, the reset entry below
+// them, a view of `visible` rows whose first row runs 0..reset-visible. The
+// row stays inside the view except on the reset entry, where the wheel and
+// the bar move only the view.
+struct ConfigScrollList {
+    s32 iRow = 0;
+    s32 iFirst = 0;
+    s32 iResetRow = 0;
+    s32 iVisible = 0;
+
+    s32 LastFirst() const { return iResetRow - iVisible; }
+    // The wheel: row and view together, wrapping at both ends of the view.
+    void Wheel(bool bDown);
+    // A press on the bar at vertical fraction f; true when the view moved.
+    bool Jump(f32 fTop);
+    // Cursor keys: down past the reset entry wraps to row 0, up from row 0
+    // goes to the reset entry, up from the reset entry to the last row.
+    void Down();
+    void Up();
+    void Clamp();
+};
+
 // What a page's input saw this frame.
 struct ConfigPageInput {
     u32 uRepeat = 0;

@@ -380,20 +380,15 @@ void cConfigUi_Keycon::UpdateHelpText()
     }
 }
 
-// Keeps row 0..20 and first 0..12, the cursor inside the view unless it is
-// on the reset entry.
-void cConfigUi_Keycon::ClampView()
+ConfigScrollList cConfigUi_Keycon::List() const
 {
-    if (m_iFirst < 0) {
-        m_iFirst = 0;
-    } else if (m_iFirst > LAST_FIRST) {
-        m_iFirst = LAST_FIRST;
-    }
-    if (m_iRow < 0 || m_iRow > RESET_ROW) {
-        m_iRow = m_iFirst;
-    } else if (m_iRow != RESET_ROW && (m_iRow < m_iFirst || m_iRow >= m_iFirst + VISIBLE)) {
-        m_iRow = m_iRow < m_iFirst ? m_iFirst : m_iFirst + VISIBLE - 1;
-    }
+    ConfigScrollList list;
+    list.iRow = m_iRow;
+    list.iFirst = m_iFirst;
+    list.iResetRow = RESET_ROW;
+    list.iVisible = VISIBLE;
+    list.Clamp();
+    return list;
 }
 
 void cConfigUi_Keycon::AskResetQuestion()
@@ -536,32 +531,15 @@ bool cConfigUi_Keycon::Browse()
         } else if (iClick == kResetRect) {
             AskResetQuestion();
         }
-        // On the reset entry the wheel and the bar move only the view.
-        const bool bRowFollows = m_iRow != RESET_ROW;
-        if (iWheel == kWheelDown) {
-            ++m_iFirst;
-            m_iRow += bRowFollows ? 1 : 0;
-            if (m_iFirst > LAST_FIRST) {
-                m_iRow -= bRowFollows ? m_iFirst : 0;
-                m_iFirst = 0;
-            }
-            bMoved = true;
-        } else if (iWheel == kWheelUp) {
-            --m_iFirst;
-            m_iRow -= bRowFollows ? 1 : 0;
-            if (m_iFirst < 0) {
-                m_iRow += bRowFollows ? LAST_FIRST + 1 : 0;
-                m_iFirst = LAST_FIRST;
-            }
+        ConfigScrollList list = List();
+        if (iWheel == kWheelDown || iWheel == kWheelUp) {
+            list.Wheel(iWheel == kWheelDown);
             bMoved = true;
         } else if (iPress == 0) {
-            const s32 iFirst = static_cast<s32>((barHit[0].fTop + 0.009f) * f32(LAST_FIRST));
-            if (iFirst != m_iFirst) {
-                m_iRow += bRowFollows ? iFirst - m_iFirst : 0;
-                m_iFirst = iFirst;
-                bMoved = true;
-            }
+            bMoved |= list.Jump(barHit[0].fTop);
         }
+        m_iRow = list.iRow;
+        m_iFirst = list.iFirst;
     } else if ((uTrigger & PAD_DECIDE) != 0) {
         PlaySeDecide(nullptr, 0);
         if (m_iRow == RESET_ROW) {
@@ -571,25 +549,15 @@ bool cConfigUi_Keycon::Browse()
         }
         UpdateHelpText();
         return false;
-    } else if ((uRepeat & PAD_DOWN) != 0) {
-        ++m_iRow;
-        if (m_iRow > RESET_ROW) {
-            m_iRow = 0;
-            m_iFirst = 0;
-        } else if (m_iRow - m_iFirst >= VISIBLE && m_iRow != RESET_ROW) {
-            ++m_iFirst;
+    } else if ((uRepeat & (PAD_DOWN | PAD_UP)) != 0) {
+        ConfigScrollList list = List();
+        if ((uRepeat & PAD_DOWN) != 0) {
+            list.Down();
+        } else {
+            list.Up();
         }
-        bMoved = true;
-    } else if ((uRepeat & PAD_UP) != 0) {
-        if (m_iRow == RESET_ROW) {
-            m_iFirst = LAST_FIRST;
-        }
-        --m_iRow;
-        if (m_iRow < 0) {
-            m_iRow = RESET_ROW;
-        } else if (m_iRow < m_iFirst) {
-            --m_iFirst;
-        }
+        m_iRow = list.iRow;
+        m_iFirst = list.iFirst;
         bMoved = true;
     } else if ((uRepeat & PAD_RIGHT) != 0) {
         m_iColumn = m_iColumn == 0 ? 1 : 0;
@@ -598,7 +566,6 @@ bool cConfigUi_Keycon::Browse()
         m_iColumn = m_iColumn == 1 ? 0 : 1;
         bMoved = true;
     }
-    ClampView();
     if (m_iStep == 6) {
         UpdateHelpText();
         PlaySeDecide(nullptr, 0);

@@ -88,7 +88,7 @@ private:
     bool IsInputReleased(bool bPad) const;
     void RestoreOtherTable(bool bPadTable);
     void LinkRowIcons();
-    void ClampView();
+    ConfigScrollList List() const;
 
     CSlideBUi m_slide;
     CTexture m_own;
