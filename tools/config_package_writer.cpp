@@ -137,12 +137,19 @@ std::vector<UiElementDesc> ConfigUiElements()
     icons.iTextureEntries = 20;
     out.push_back(icons);
 
-    // The page of tab 6: its rows come with the page.
-    for (s32 i : {6}) {
-        UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
-        page.clips = Clips({false, true, false});
-        AddRows(&page, 1, 1);
-        out.push_back(page);
+    UiElementDesc voice = Element("CONF_SEL_06_RS", {false, true, false});
+    AddRows(&voice, 8, 8);
+    voice.nodes.push_back({"j_scroll", 450, 0, 0});
+    for (s32 k = 0; k < 8; ++k) {
+        voice.nodes.push_back({Numbered("j_sl_on_%02d_s", k), 100, 180.0f - 40.0f * f32(k), 0});
+        voice.nodes.push_back({Numbered("j_sl_off_%02d_s", k), 300, 180.0f - 40.0f * f32(k), 0});
+    }
+    voice.iTextureEntries = 21;
+    out.push_back(voice);
+    for (const char* pszSet : {"CONF_SEL_06_RS_NAME", "CONF_SEL_06_RS_WIN"}) {
+        UiElementDesc set(pszSet);
+        set.iTextureEntries = 11;
+        out.push_back(set);
     }
 
     UiElementDesc labels("CONF_RESO_LIST");
@@ -169,8 +176,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 6, 900, 300, 200, {"camlr_stand", "camlr_inver"});
     Row(&out, 7, 850, 250, 200, {"camsp_slow", "camsp_normal", "camsp_fast"});
     out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
-    // Game and cheats (the same screen area: only the current page asks).
-    for (s32 i = 0; i < 6; ++i) {
+    // Game, cheats and voices (the same screen area: only the current page asks).
+    for (s32 i = 0; i < 8; ++i) {
         out.push_back({Numbered("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
         out.push_back({Numbered("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
     }

@@ -399,6 +399,16 @@ void cConfigUi_Page::ScaleNode(s32 iNode, f32 fScale)
     pInst->SetUserMatrix(iNode, m);
 }
 
+void cConfigUi_Page::DrawSlideAt(CSlideBUi& rBar, s32 iNode)
+{
+    const CModelInst* pInst = GetModelInst(0, -1);
+    const Matrix44* pNode = pInst != nullptr && iNode >= 0 ? pInst->GetWorldMatrix(iNode) : nullptr;
+    if (pNode != nullptr) {
+        rBar.SetWorldMatrix(*pNode);
+    }
+    rBar.DrawScreen();
+}
+
 void cConfigUi_Page::ScaleNodeX(s32 iNode, f32 fScaleX)
 {
     CModelInst* pInst = GetModelInst(0, -1);

@@ -221,6 +221,8 @@ protected:
     void AskReset();
     void SetHelp(const char* pszText) { m_win.SetText(pszText); }
     s32 FindNode(const char* pszFormat, s32 i) const;
+    // A scroll bar placed at a node of row 0 and drawn.
+    void DrawSlideAt(CSlideBUi& rBar, s32 iNode);
     // Uniform scale of a node of row 0 (1 shown, 0 collapsed).
     void ScaleNode(s32 iNode, f32 fScale);
     void ScaleNodeX(s32 iNode, f32 fScaleX);

@@ -689,10 +689,5 @@ void cConfigUi_Keycon::DrawBeforeWindow(const Matrix44& view, const Matrix44& pr
 {
     (void)view;
     (void)projection;
-    const CModelInst* pInst = GetModelInst(0, -1);
-    const Matrix44* pNode = pInst != nullptr && m_iScroll >= 0 ? pInst->GetWorldMatrix(m_iScroll) : nullptr;
-    if (pNode != nullptr) {
-        m_slide.SetWorldMatrix(*pNode);
-    }
-    m_slide.DrawScreen();
+    DrawSlideAt(m_slide, m_iScroll);
 }

@@ -27,6 +27,7 @@
 #include "front/config_device_page.h"
 #include "front/config_key_page.h"
 #include "front/config_pages.h"
+#include "front/config_voice_page.h"
 #include "system/ccatasset.h"
 
 // In-memory keys of the root's pack record and pool.
@@ -82,6 +83,7 @@ public:
     cConfigUi_Device& GetDevicePage() { return m_device; }
     cConfigUi_Cheat& GetCheatPage() { return m_cheat; }
     cConfigUi_Keycon& GetKeyPage() { return m_keys; }
+    cConfigUi_Voice& GetVoicePage() { return m_voice; }
     // The page of tab i (null where none is built, or outside 0..6).
     cConfigUi_Page* GetPage(s32 i) const { return i >= 0 && i < CONFIG_TAB_COUNT ? m_apPage[i] : nullptr; }
     // Places the page of tab 3..6; tabs 0..2 keep their own.
@@ -106,6 +108,7 @@ private:
     cConfigUi_Device m_device;
     cConfigUi_Cheat m_cheat;
     cConfigUi_Keycon m_keys;
+    cConfigUi_Voice m_voice;
     cConfigUi_Page* m_apPage[CONFIG_TAB_COUNT] = {};
 };
 

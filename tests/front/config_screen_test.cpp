@@ -812,6 +812,70 @@ TEST_F(KeyPage, OutOfRangeCodesReadAsUnbound)
     }
 }
 
+TEST_F(ConfigScreen, VoiceGroupsMuteAtOnceAndTheListScrolls)
+{
+    Bind();
+    Open();
+    GoToTab(6);
+    cConfigUi_Voice& voice = Root().GetVoicePage();
+    GoToRow(3);
+    Tap(kRight);
+    EXPECT_EQ(GetVoiceSwitch(3), 0);
+    EXPECT_EQ(m_sound.volumes[8], 0.0f) << "row 3 is category 8";
+    Tap(kLeft);
+    EXPECT_GT(m_sound.volumes[8], 0.0f);
+
+    const struct {
+        u32 uKey;
+        s32 iRow;
+        s32 iFirst;
+    } kMoves[] = {{kDown, 4, 0}, {kDown, 5, 0}, {kDown, 6, 0}, {kDown, 7, 0}, {kDown, 8, 1},
+                  {kDown, 9, 2}, {kDown, 10, 3}, {kDown, 11, 3}, {kDown, 0, 0}, {kUp, 11, 0},
+                  {kUp, 10, 3}};
+    for (const auto& m : kMoves) {
+        Tap(m.uKey);
+        EXPECT_EQ(voice.GetRow(), m.iRow);
+        EXPECT_EQ(voice.GetFirst(), m.iFirst);
+    }
+    Tap(kRight);
+    for (s32 c = 15; c <= 18; ++c) {
+        EXPECT_EQ(m_sound.volumes[c], 0.0f) << c;
+    }
+    Wheel(-1);  // down with first 3
+    Frame();
+    EXPECT_EQ(voice.GetFirst(), 0);
+    EXPECT_EQ(voice.GetRow(), 7);
+    Wheel(1);  // up with first 0
+    Frame();
+    EXPECT_EQ(voice.GetFirst(), 3);
+    EXPECT_EQ(voice.GetRow(), 10);
+
+    PointInRect("btn_on01", 0.5f);  // row 3, already on
+    Frame();
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_FALSE(m_bChanged);
+    EXPECT_EQ(voice.GetRow(), 3);
+    PointInRect("default_button", 0.5f);
+    Frame();
+    EXPECT_EQ(voice.GetRow(), cConfigUi_Voice::RESET_ROW);
+    for (s32 i = 0; i < 5; ++i) {
+        Wheel(-1);
+        Frame();
+        EXPECT_EQ(voice.GetRow(), cConfigUi_Voice::RESET_ROW) << "only the view moves";
+        EXPECT_LE(voice.GetFirst(), 3);
+    }
+    PointAway();
+    Frame();
+    Tap(kDecide);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetVoiceSwitch(10), 1);
+    EXPECT_GT(m_sound.volumes[17], 0.0f) << "sounding again at once";
+}
+
 TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)
 {
     Bind();
