@@ -14,6 +14,7 @@
 #include "menu/char_sel.h"
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
+#include "menu/setup_menu_top.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -52,6 +53,12 @@ void ConstructCharSel(s32) { GetMenuCharSel(); }
 void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
 void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
 void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
+void ConstructSetupMenuTop(s32) { GetSetupMenuTop(); }
+void ConstructSetupMenuScreens(s32)
+{
+    GetTowerSetupMenuTop();
+    GetSetupMenuCommandList();
+}
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -78,9 +85,11 @@ constexpr GlobalObjectEntry kObjects[] = {
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
+    {23, "setup menu top (CSetupMenuTop)", 1, &ConstructSetupMenuTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
     {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
+    {29, "second CSetupMenuTop and CSetupMenuCommandList", 1, &ConstructSetupMenuScreens, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -120,7 +129,7 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {27, "CZavTowerMenuClassSelect", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
-    {29, "second CSetupMenuTop and the setup menu screens", "game menus"},
+    {29, "setup menu screens: equipment, lily rank, medal collection, medal reward", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {37, "CMovie", "sound and movie"},

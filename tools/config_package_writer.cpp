@@ -108,12 +108,48 @@ std::vector<UiElementDesc> ConfigUiElements()
     video.iTextureEntries = 10;
     out.push_back(video);
 
-    // The pages of tabs 3..6: their rows come with those pages.
-    for (s32 i = 3; i < 7; ++i) {
-        UiElementDesc page(Numbered("CONF_SEL_%02d_RS", i));
-        page.clips = Clips({false, true, false});
-        AddRows(&page, 1, 1);
-        out.push_back(page);
+    UiElementDesc device = Element("CONF_SEL_03_RS", {false, true, false});
+    AddRows(&device, 1, 1);
+    AddShades(&device, {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"});
+    out.push_back(device);
+
+    UiElementDesc cheat = Element("CONF_SEL_05_RS", {false, true, false});
+    AddRows(&cheat, 6, 6);
+    AddShades(&cheat, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
+                       "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_on_04_s", "j_sl_off_04_s",
+                       "j_sl_on_05_s", "j_sl_off_05_s"});
+    cheat.iTextureEntries = 12;
+    out.push_back(cheat);
+    UiElementDesc unknown("CONF_SEL_05_RS_UNKNOWN");
+    unknown.iTextureEntries = 1;
+    out.push_back(unknown);
+
+    UiElementDesc keys = Element("CONF_SEL_04_RS", {false, true, false});
+    AddRows(&keys, 8, 8);
+    for (s32 k = 0; k < 8; ++k) {
+        keys.nodes.push_back({Numbered("j_font%02d_0", k), 100, 180.0f - 40.0f * f32(k), 0});
+        keys.nodes.push_back({Numbered("j_font%02d_1", k), 300, 180.0f - 40.0f * f32(k), 0});
+    }
+    keys.nodes.push_back({"j_scroll", 450, 0, 0});
+    keys.iTextureEntries = 12;
+    out.push_back(keys);
+    UiElementDesc icons("CONF_SEL_04_RS_ICON");
+    icons.iTextureEntries = 20;
+    out.push_back(icons);
+
+    UiElementDesc voice = Element("CONF_SEL_06_RS", {false, true, false});
+    AddRows(&voice, 8, 8);
+    voice.nodes.push_back({"j_scroll", 450, 0, 0});
+    for (s32 k = 0; k < 8; ++k) {
+        voice.nodes.push_back({Numbered("j_sl_on_%02d_s", k), 100, 180.0f - 40.0f * f32(k), 0});
+        voice.nodes.push_back({Numbered("j_sl_off_%02d_s", k), 300, 180.0f - 40.0f * f32(k), 0});
+    }
+    voice.iTextureEntries = 21;
+    out.push_back(voice);
+    for (const char* pszSet : {"CONF_SEL_06_RS_NAME", "CONF_SEL_06_RS_WIN"}) {
+        UiElementDesc set(pszSet);
+        set.iTextureEntries = 11;
+        out.push_back(set);
     }
 
     UiElementDesc labels("CONF_RESO_LIST");
@@ -140,8 +176,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 6, 900, 300, 200, {"camlr_stand", "camlr_inver"});
     Row(&out, 7, 850, 250, 200, {"camsp_slow", "camsp_normal", "camsp_fast"});
     out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
-    // Game (the same screen area: only the current page asks).
-    for (s32 i = 0; i < 4; ++i) {
+    // Game, cheats and voices (the same screen area: only the current page asks).
+    for (s32 i = 0; i < 8; ++i) {
         out.push_back({Numbered("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
         out.push_back({Numbered("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
     }
@@ -150,6 +186,14 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     // Video.
     Row(&out, 0, 800, 600, 100, {"reso_lbutton", "reso_rbutton"});
     Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
+    // Keys: two columns of eight rows and the scroll bar.
+    for (s32 i = 0; i < 8; ++i) {
+        out.push_back({Numbered("remap_L%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({Numbered("remap_R%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+    }
+    out.push_back({"scroll_bar", 1500, 500, 40, 560, 1, 1});
+    // Device.
+    Row(&out, 0, 800, 400, 300, {"contoroll_key", "contoroll_pad"});
     return out;
 }
 

@@ -59,6 +59,12 @@ Bm3FileDesc DemoActSpriteEffect()
     n.SetU32(524, 1);                               // the fixed seed is used
     n.SetU32(BM3_SPRITE_BLEND, 1);
     n.SetU32(1692, 3);                              // depth compare: less or equal
+    n.SetU32(BM3_SPRITE_SEL_SCALE, 1);              // constant scale 1
+    n.SetU32(BM3_SPRITE_SEL_ROT, 2);                // a spin about the view axis
+    n.SetF32(708 + 24 + 8, 360.0f);                 // angular velocity z, degrees per unit
+    n.SetU32(BM3_SPRITE_SEL_UV_ANIM, 7);            // 8 x 8 grid, one cell per time unit
+    n.SetU32(324, 1);                               // duration scale
+    n.SetU32(336, 1);                               // frames per cell
     return d;
 }
 
@@ -77,6 +83,7 @@ Bm3FileDesc DemoActPointEffect()
     }
     n.SetU32(BM3_POINT_BLEND, 1);
     n.SetU32(BM3_POINT_DEPTH_COMPARE, 3);
+    n.SetU32(BM3_POINT_SEL_SIZE, 1);                // constant size 1
     return d;
 }
 

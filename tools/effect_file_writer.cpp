@@ -196,6 +196,21 @@ void Bm3NodeDesc::Poke(u32 uOffset, const void* p, size_t n)
     pokes.emplace_back(uOffset, std::vector<u8>(b, b + n));
 }
 
+void Bm3NodeDesc::SetPatternTable(u32 uHeader, s16 iLoop, s32 iTotalLength,
+                                  const std::vector<Bm3PatternEntry>& entries, s32 iCount)
+{
+    std::vector<u8> bytes(entries.size() * sizeof(Bm3PatternEntry));
+    if (!bytes.empty()) {
+        std::memcpy(bytes.data(), entries.data(), bytes.size());
+    }
+    const s16 iStored = static_cast<s16>(iCount < 0 ? static_cast<s32>(entries.size()) : iCount);
+    SetArray(uHeader, static_cast<u32>(entries.size()), std::move(bytes));
+    // The table's own head over the array header: i16 loop, i16 count, i32 total length.
+    Poke(uHeader, &iLoop, sizeof(iLoop));
+    Poke(uHeader + 2, &iStored, sizeof(iStored));
+    Poke(uHeader + 4, &iTotalLength, sizeof(iTotalLength));
+}
+
 void Bm3NodeDesc::SetArray(u32 uHeader, u32 uCount, std::vector<u8> elements)
 {
     arrays.push_back({uHeader, uCount, std::move(elements)});

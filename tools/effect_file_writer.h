@@ -25,6 +25,7 @@
 
 #include "effect/runtime/bm3_file_format.h"
 #include "effect/stage/bm3_curve.h"
+#include "effect/stage/bm3_pattern_table.h"
 
 struct Bm3ParamDesc {
     std::optional<std::string> name;
@@ -51,6 +52,10 @@ struct Bm3NodeDesc {
     void SetArray(u32 uHeader, u32 uCount, std::vector<u8> elements);
     void SetCurve(u32 uHeader, const std::vector<Bm3CurveKey>& keys);
     void SetCurve3(u32 uHeader, const std::vector<Bm3CurveKey3>& keys);
+    // A texture layer's pattern table; iCount below 0 stores the entries'
+    // own count (a larger count makes a damaged table).
+    void SetPatternTable(u32 uHeader, s16 iLoop, s32 iTotalLength, const std::vector<Bm3PatternEntry>& entries,
+                         s32 iCount = -1);
 
     u32 uType = BM3_NODE_GENERATOR;
     u32 uRecordSize = 0;                    // 0: the type's smallest record

@@ -2,6 +2,7 @@
 #include "tools/tower_package_writer.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/news_package_writer.h"
+#include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
@@ -67,6 +68,7 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
         groups[3].push_back(r);
     }
     groups[7] = SoundTestRects();
+    groups[SETUP_RECT_GROUP] = SetupMenuRects();
     groups[6] = ConfigMouseRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.

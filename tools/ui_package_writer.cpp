@@ -10,6 +10,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/quest_package_writer.h"
+#include "tools/setup_package_writer.h"
 #include "tools/fname_list_writer.h"
 #include "tools/image_writer.h"
 #include "tools/matanim_writer.h"
@@ -295,6 +296,8 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     list.Entry({"CONFIG", "RSteam"}, DEMO_CONFIG_UI_PATH);
     list.Entry({"QUEST"}, DEMO_QUEST_UI_PATH);
     list.Entry({"TOWER"}, DEMO_TOWER_UI_PATH);
+    list.Entry({"SETUP"}, DEMO_SETUP_UI_PATH);
+    list.Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
     return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
@@ -303,6 +306,8 @@ bool WriteDemoUiFiles(const std::string& sFolder)
            WriteBytes(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsUiElements())) &&
            WriteBytes(root / DEMO_QUEST_UI_PATH, WriteUiPackage(QuestUiElements())) &&
            WriteBytes(root / DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements())) &&
+           WriteBytes(root / DEMO_SETUP_UI_PATH, WriteUiPackage(SetupUiElements())) &&
+           WriteBytes(root / DEMO_SETUP_BG_PATH, WriteSetupBackground()) &&
            WriteBytes(root / DEMO_SOUND_UI_PATH, WriteUiPackage({SoundTestLayoutElement()})) &&
            WriteBytes(root / DEMO_CONFIG_UI_PATH, WriteUiPackage(ConfigUiElements())) &&
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&

@@ -399,6 +399,16 @@ void cConfigUi_Page::ScaleNode(s32 iNode, f32 fScale)
     pInst->SetUserMatrix(iNode, m);
 }
 
+void cConfigUi_Page::DrawSlideAt(CSlideBUi& rBar, s32 iNode)
+{
+    const CModelInst* pInst = GetModelInst(0, -1);
+    const Matrix44* pNode = pInst != nullptr && iNode >= 0 ? pInst->GetWorldMatrix(iNode) : nullptr;
+    if (pNode != nullptr) {
+        rBar.SetWorldMatrix(*pNode);
+    }
+    rBar.DrawScreen();
+}
+
 void cConfigUi_Page::ScaleNodeX(s32 iNode, f32 fScaleX)
 {
     CModelInst* pInst = GetModelInst(0, -1);
@@ -433,6 +443,7 @@ bool cConfigUi_Page::Draw(const Matrix44& view, const Matrix44& projection)
         }
         DrawExtra(view, projection);
     }
+    DrawBeforeWindow(view, projection);
     m_win.Draw(view, projection);
     return true;
 }
@@ -469,6 +480,14 @@ void cConfigUi_Page::AskReset()
     m_iStep = 1;
     UpdateHelpText();
     PlaySeDecide(nullptr, 0);
+}
+
+s32 cConfigUi_Page::NextRow(s32 iDelta) const
+{
+    if (iDelta > 0) {
+        return m_iRow >= m_iRows - 1 ? 0 : m_iRow + 1;
+    }
+    return m_iRow <= 0 ? m_iRows - 1 : m_iRow - 1;
 }
 
 bool cConfigUi_Page::UpdateInput()
@@ -511,10 +530,10 @@ bool cConfigUi_Page::UpdateInput()
         bChanged = OnPointer(in, &bReset);
     } else if ((in.uTrigger & PAD_DECIDE) == 0) {
         if ((in.uRepeat & PAD_DOWN) != 0) {
-            m_iRow = m_iRow >= m_iRows - 1 ? 0 : m_iRow + 1;
+            m_iRow = NextRow(1);
             bChanged = true;
         } else if ((in.uRepeat & PAD_UP) != 0) {
-            m_iRow = m_iRow <= 0 ? m_iRows - 1 : m_iRow - 1;
+            m_iRow = NextRow(-1);
             bChanged = true;
         } else {
             bChanged = OnSideKeys(in.uRepeat);
@@ -532,4 +551,84 @@ bool cConfigUi_Page::UpdateInput()
         PlaySeCursor(nullptr, 0);
     }
     return bChanged;
+}
+
+// ---- scrolling lists
+
+void ConfigScrollList::Wheel(bool bDown)
+{
+    const bool bRowFollows = iRow != iResetRow;
+    const s32 iStep = bRowFollows ? 1 : 0;
+    if (bDown) {
+        ++iFirst;
+        iRow += iStep;
+        if (iFirst > LastFirst()) {
+            iRow -= bRowFollows ? iFirst : 0;
+            iFirst = 0;
+        }
+    } else {
+        --iFirst;
+        iRow -= iStep;
+        if (iFirst < 0) {
+            iRow += bRowFollows ? LastFirst() + 1 : 0;
+            iFirst = LastFirst();
+        }
+    }
+    Clamp();
+}
+
+bool ConfigScrollList::Jump(f32 fTop)
+{
+    const s32 iNew = static_cast<s32>((fTop + 0.009f) * f32(LastFirst()));
+    if (iNew == iFirst) {
+        return false;
+    }
+    if (iRow != iResetRow) {
+        iRow += iNew - iFirst;
+    }
+    iFirst = iNew;
+    Clamp();
+    return true;
+}
+
+void ConfigScrollList::Down()
+{
+    ++iRow;
+    if (iRow > iResetRow) {
+        iRow = 0;
+        iFirst = 0;
+    } else if (iRow - iFirst >= iVisible && iRow != iResetRow) {
+        ++iFirst;
+    }
+    Clamp();
+}
+
+void ConfigScrollList::Up()
+{
+    if (iRow == iResetRow) {
+        iFirst = LastFirst();
+    }
+    --iRow;
+    if (iRow < 0) {
+        iRow = iResetRow;
+    } else if (iRow < iFirst) {
+        --iFirst;
+    }
+    Clamp();
+}
+
+void ConfigScrollList::Clamp()
+{
+    if (iFirst < 0) {
+        iFirst = 0;
+    } else if (iFirst > LastFirst()) {
+        iFirst = LastFirst();
+    }
+    if (iRow < 0 || iRow > iResetRow) {
+        iRow = iFirst;
+    } else if (iRow != iResetRow && iRow < iFirst) {
+        iRow = iFirst;
+    } else if (iRow != iResetRow && iRow >= iFirst + iVisible) {
+        iRow = iFirst + iVisible - 1;
+    }
 }

@@ -114,6 +114,28 @@ class cConfigUi_CurR : public cConfigUi_SideCur {};
 // State 2 on a side arrow that is idle.
 void PlaySideCursorPress(cConfigUi_SideCur* pCursor);
 
+// The cursor of a scrolling list: rows 0..reset-1, the reset entry below
+// them, a view of `visible` rows whose first row runs 0..reset-visible. The
+// row stays inside the view except on the reset entry, where the wheel and
+// the bar move only the view.
+struct ConfigScrollList {
+    s32 iRow = 0;
+    s32 iFirst = 0;
+    s32 iResetRow = 0;
+    s32 iVisible = 0;
+
+    s32 LastFirst() const { return iResetRow - iVisible; }
+    // The wheel: row and view together, wrapping at both ends of the view.
+    void Wheel(bool bDown);
+    // A press on the bar at vertical fraction f; true when the view moved.
+    bool Jump(f32 fTop);
+    // Cursor keys: down past the reset entry wraps to row 0, up from row 0
+    // goes to the reset entry, up from the reset entry to the last row.
+    void Down();
+    void Up();
+    void Clamp();
+};
+
 // What a page's input saw this frame.
 struct ConfigPageInput {
     u32 uRepeat = 0;
@@ -174,6 +196,8 @@ protected:
     virtual bool OnPointer(const ConfigPageInput& in, bool* pbReset) = 0;
     // Left/right on the cursor row; true when something changed.
     virtual bool OnSideKeys(u32 uRepeat) = 0;
+    // The row that up (-1) or down (+1) leads to; wraps at both ends.
+    virtual s32 NextRow(s32 iDelta) const;
     // The reset question's text.
     virtual const char* GetResetText() const { return ConfigHelpText("RS_CONFIG_RESET_WIN", 0); }
     // After a change, before the help text and the cursor sound.
@@ -185,12 +209,20 @@ protected:
         (void)view;
         (void)projection;
     }
+    // Drawn in every state, just before the window (scroll bars).
+    virtual void DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
+    {
+        (void)view;
+        (void)projection;
+    }
 
     // Tools for the pages.
     bool MoveRow(s32 iRow);
     void AskReset();
     void SetHelp(const char* pszText) { m_win.SetText(pszText); }
     s32 FindNode(const char* pszFormat, s32 i) const;
+    // A scroll bar placed at a node of row 0 and drawn.
+    void DrawSlideAt(CSlideBUi& rBar, s32 iNode);
     // Uniform scale of a node of row 0 (1 shown, 0 collapsed).
     void ScaleNode(s32 iNode, f32 fScale);
     void ScaleNodeX(s32 iNode, f32 fScaleX);

@@ -36,6 +36,10 @@ CConfigUiRoot::CConfigUiRoot() : m_snapshot()
     m_apPage[0] = &m_sound;
     m_apPage[1] = &m_game;
     m_apPage[2] = &m_video;
+    m_apPage[3] = &m_device;
+    m_apPage[4] = &m_keys;
+    m_apPage[5] = &m_cheat;
+    m_apPage[6] = &m_voice;
 }
 
 void CConfigUiRoot::SetPage(s32 i, cConfigUi_Page* pPage)

@@ -23,7 +23,11 @@
 #include "base/types.h"
 #include "data/config_data.h"
 #include "front/config_frame.h"
+#include "front/config_cheat_page.h"
+#include "front/config_device_page.h"
+#include "front/config_key_page.h"
 #include "front/config_pages.h"
+#include "front/config_voice_page.h"
 #include "system/ccatasset.h"
 
 // In-memory keys of the root's pack record and pool.
@@ -76,6 +80,10 @@ public:
     cConfigUi_SoundCam& GetSoundPage() { return m_sound; }
     cConfigUi_Game& GetGamePage() { return m_game; }
     cConfigUi_Video& GetVideoPage() { return m_video; }
+    cConfigUi_Device& GetDevicePage() { return m_device; }
+    cConfigUi_Cheat& GetCheatPage() { return m_cheat; }
+    cConfigUi_Keycon& GetKeyPage() { return m_keys; }
+    cConfigUi_Voice& GetVoicePage() { return m_voice; }
     // The page of tab i (null where none is built, or outside 0..6).
     cConfigUi_Page* GetPage(s32 i) const { return i >= 0 && i < CONFIG_TAB_COUNT ? m_apPage[i] : nullptr; }
     // Places the page of tab 3..6; tabs 0..2 keep their own.
@@ -97,6 +105,10 @@ private:
     cConfigUi_SoundCam m_sound;
     cConfigUi_Game m_game;
     cConfigUi_Video m_video;
+    cConfigUi_Device m_device;
+    cConfigUi_Cheat m_cheat;
+    cConfigUi_Keycon m_keys;
+    cConfigUi_Voice m_voice;
     cConfigUi_Page* m_apPage[CONFIG_TAB_COUNT] = {};
 };
 

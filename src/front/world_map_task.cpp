@@ -15,6 +15,7 @@
 #include "menu/char_sel.h"
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
+#include "menu/setup_menu_top.h"
 #include "menu/sound_top.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
@@ -53,9 +54,20 @@ public:
     void Release() override { GetQuestInfoTop().Release(); }
 };
 
-// The setup menu is not part of the program yet: the entry returns to the
-// main menu on the next frame.
-class CProgramSetupMenu : public CWorldSetupMenu {};
+// The setup menu's main instance.
+class CProgramSetupMenu : public CWorldSetupMenu {
+public:
+    void Init() override { GetSetupMenuTop().Init(); }
+    void Load() override { GetSetupMenuTop().Load(); }
+    void Bind() override { GetSetupMenuTop().Bind(); }
+    void SetOwnTutorialOff() override { GetSetupMenuTop().SetOwnTutorialOff(); }
+    void Open() override { GetSetupMenuTop().Open(); }
+    void Update() override { GetSetupMenuTop().Update(); }
+    void Animate(f32 fStep) override { GetSetupMenuTop().Animate(fStep); }
+    void Draw() override { GetSetupMenuTop().Draw(); }
+    bool IsOpen() override { return GetSetupMenuTop().IsOpen(); }
+    void Release() override { GetSetupMenuTop().Release(); }
+};
 
 class CWorldMapFlowLinks final : public CFlowWorldMapLinks {
 public:

@@ -118,6 +118,8 @@ s32 DrawOtherThanLast(s32 iBase)
 
 // ---- Banks and keys ----
 
+s32 GetLeaderCharaNo(s32 iFlag) { return Links().GetLeaderCharaNo(iFlag); }
+
 void SetSysVoiceLinks(CSysVoiceLinks* pLinks)
 {
     s_links.Set(pLinks);

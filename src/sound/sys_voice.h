@@ -37,6 +37,8 @@ public:
 };
 // Null restores the default; the object must outlive its registration.
 void SetSysVoiceLinks(CSysVoiceLinks* pLinks);
+// The party leader's character slot (+ 10 in the second form) through the links.
+s32 GetLeaderCharaNo(s32 iFlag);
 
 // ---- The last system voice ----
 // The voice, or -1.

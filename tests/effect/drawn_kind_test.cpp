@@ -177,8 +177,10 @@ struct QuadSetup {
         c.pfParentScale = afParentScale;
         const f32 P[3] = {10.0f, 20.0f, 30.0f};
         std::memcpy(c.afPosition, P, sizeof(P));
-        c.afScale[0] = 2.0f;
-        c.afScale[1] = 3.0f;
+        // The particle's own factors (size) and the inherited scale.
+        c.afSize[0] = 2.0f;
+        c.afSize[1] = 3.0f;
+        c.afScale[0] = c.afScale[1] = c.afScale[2] = 1.0f;
         c.aafColor[0][0] = 1.0f;
         c.aafColor[0][1] = 0.5f;
         c.aafColor[0][2] = 0.0f;
@@ -235,7 +237,7 @@ TEST(DrawnKinds, QuadWriterRollAndInheritedScale)
     EXPECT_NEAR(dy, 4.0f, 1e-5f);
     // Below 1e-6 the roll is taken as none; the inherited scale multiplies.
     q.c.afRotation[2] = 5e-7f;
-    q.afParentScale[0] = 2.0f;
+    q.c.afScale[0] = 2.0f;
     Bm3SpriteWriteTris(&q.c, out.data(), 16);
     ExpectVertex(out.data(), 10.0f - 4.0f, 23.0f, 30.0f);
 }
@@ -466,14 +468,41 @@ TEST(DrawnKinds, UvFrameStageAndInheritStages)
     Bm3StageApplyUvMatrix(&c, 1, 0, nullptr);
     const f32 plain[6] = {0.125f, 0.125f, 0.125f, 0.0f, 0.0f, 0.125f};
     for (u32 i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(L.afUvMatrix[i], plain[i]);
-    // Scale 2 about the pivot (0.125, 0.125), a quarter turn, then moved by (1, 0).
-    L.afUvScale[0] = L.afUvScale[1] = 2.0f;
-    L.afUvRot[2] = static_cast<f32>(M_PI / 2);
-    L.afUvTrans[0] = 1.0f;
-    const f32 pivot[2] = {0.125f, 0.125f};
-    Bm3StageApplyUvMatrix(&c, 1, BM3_UV_TRANS | BM3_UV_ROT | BM3_UV_SCALE, pivot);
-    const f32 turned[6] = {1.125f, 0.125f, 0.0f, 0.25f, -0.25f, 0.0f};
-    for (u32 i = 0; i < 6; ++i) EXPECT_NEAR(L.afUvMatrix[i], turned[i], 1e-6f);
+    // The map samples the inverse: scale 2 about the pivot shows the texture
+    // twice as large; a quarter turn about it turns the texture the other way.
+    struct Case {
+        f32 afRect[4];
+        f32 afTrans[3];
+        f32 afRot[3];
+        f32 afScale[3];
+        u32 uParts;
+        f32 afExpect[6];
+    } const cases[] = {
+        {{0, 0, 1, 1}, {}, {}, {1, 1, 1}, 0, {0, 0, 1, 0, 0, 1}},
+        {{0.25f, 0.5f, 0.25f, 0.25f}, {}, {}, {1, 1, 1}, 0, {0.25f, 0.5f, 0.25f, 0, 0, 0.25f}},
+        {{0, 0, 1, 1}, {}, {}, {2, 2, 1}, BM3_UV_SCALE, {0.25f, 0.25f, 0.5f, 0, 0, 0.5f}},
+        {{0, 0, 1, 1}, {}, {0, 0, 1.5707964f}, {1, 1, 1}, BM3_UV_ROT, {0, 1, 0, -1, 1, 0}},
+        // A scale of 0 is used as it stands: the axis collapses onto the pivot.
+        {{0, 0, 1, 1}, {}, {}, {0, 1, 1}, BM3_UV_SCALE, {0.5f, 0, 0, 0, 0, 1}},
+        // Translation alone moves by whole texture widths, not cells.
+        {{0.5f, 0, 0.5f, 0.5f}, {0.5f, 0, 0}, {}, {1, 1, 1}, BM3_UV_TRANS, {0, 0, 0.5f, 0, 0, 0.5f}},
+        // With the pivot, a translation moves by cells.
+        {{0.5f, 0, 0.5f, 0.5f}, {0.5f, 0, 0}, {}, {1, 1, 1}, BM3_UV_TRANS | BM3_UV_SCALE, {0.25f, 0, 0.5f, 0, 0, 0.5f}},
+    };
+    const f32 pivot[3] = {0.5f, 0.5f, 0.0f};
+    for (const Case& k : cases) {
+        std::memcpy(L.afUvRect, k.afRect, sizeof(k.afRect));
+        std::memcpy(L.afUvTrans, k.afTrans, sizeof(k.afTrans));
+        std::memcpy(L.afUvRot, k.afRot, sizeof(k.afRot));
+        std::memcpy(L.afUvScale, k.afScale, sizeof(k.afScale));
+        Bm3StageApplyUvMatrix(&c, 1, k.uParts, pivot);
+        Bm3StageApplyUvMatrix4(&c, 1, k.uParts, pivot);
+        const f32* m = L.afUvMatrix;
+        for (u32 i = 0; i < 6; ++i) EXPECT_NEAR(m[i], k.afExpect[i], 1e-6f) << k.uParts << " value " << i;
+        const f32 rows[16] = {m[2], m[3], 0, 0, m[4], m[5], 0, 0, 0, 0, 1, 0, m[0], m[1], 0, 1};
+        for (u32 i = 0; i < 16; ++i) EXPECT_EQ(L.afUvMatrix4[i], rows[i]);
+    }
+    EXPECT_EQ(c.aLayers[0].afUvMatrix[2], 0.0f) << "layer 0 untouched";
 
     c.fAlpha = 0.5f;
     c.fAlphaScale = 0.5f;
@@ -566,8 +595,8 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
     EXPECT_EQ(d.aStreams[0].uStride, 40u);
     EXPECT_NE(d.auTextures[0], 0u);
-    // The vertices written: no scale stage yet, so every corner sits on the
-    // root; white, opaque; the layer's frame is the whole texture.
+    // The vertices written: scale 1, so the corners lie off the particle;
+    // white, opaque; the 8 x 8 grid shows its first cell in the first unit.
     const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
     ASSERT_NE(b.pVertexRequest, nullptr);
     auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
@@ -589,10 +618,11 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     const u8* v = static_cast<const u8*>(pData);
     for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
         SCOPED_TRACE(i);
-        ExpectVertex(v, 0.0f, 0.0f, 0.0f);
+        const f32 fReach = std::fabs(At<f32>(v, 0)) + std::fabs(At<f32>(v, 4)) + std::fabs(At<f32>(v, 8));
+        EXPECT_GT(fReach, 0.5f);
         EXPECT_EQ(At<u32>(v, 12), 0xFFFFFFFFu);
-        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0]);
-        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1]);
+        EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0] * 0.125f);
+        EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1] * 0.125f);
         for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
     }
     pBuffer->Unlock();

@@ -63,12 +63,17 @@ protected:
         m_in.BindRects(WriteMouseRectFile(groups));
         std::vector<TextTableEntry> texts = FrontHelpTexts();
         for (const char* pszKey : {"CONFIG_TOP_RSTEAM", "RS_CONFIG_EXITCHECK", "RS_CONFIG_KEYCON_ERROR",
-                                   "RS_CONFIG_RESET_WIN", "CONFIG_NG_LANG_DEFAULT", "CONFIG_NG_LANG_CHANGE"}) {
+                                   "RS_CONFIG_RESET_WIN", "CONFIG_NG_LANG_DEFAULT", "CONFIG_NG_LANG_CHANGE",
+                                   "RS_CONFIG_DEVICE", "RS_CONFIG_KEYCON_WAIT", "RS_KEYCON_CAUTION",
+                                   "RS_CONFIG_HELP_KEY_USED_ALREADY"}) {
             texts.push_back(TextEntry(pszKey, pszKey));
         }
         for (s32 i = 0; i < 3; ++i) {
             texts.push_back(TextEntry("RS_CONFIG_SOUNDCAM_VOL", "vol " + std::to_string(i)));
             texts.push_back(TextEntry("RS_CONFIG_VIDEO_SCREEN", "mode " + std::to_string(i)));
+        }
+        for (s32 i = 0; i < 6; ++i) {
+            texts.push_back(TextEntry("RS_CONFIG_CHEATS", "cheat " + std::to_string(i)));
         }
         ReleaseGameTexts();
         m_texts.files["HELP"] = WriteTextTable(texts);
@@ -91,9 +96,7 @@ protected:
     void TearDown() override
     {
         Root().Release();
-        for (s32 i = 3; i < CONFIG_TAB_COUNT; ++i) {
-            Root().SetPage(i, nullptr);
-        }
+        Root().SetPage(CONFIG_TAB_KEYS, &Root().GetKeyPage());
         SetDataSoundLinks(nullptr);
         MsgBoxReset();
         ClearDisplayRequest();
@@ -469,6 +472,408 @@ TEST_F(ConfigScreen, GamePageTogglesWrapsAndResets)
     Tap(kRight);
     EXPECT_FALSE(m_bChanged) << "the wait stops at 100";
     EXPECT_EQ(GetAutoWait(), 100);
+}
+
+TEST_F(ConfigScreen, DevicePageTakesThePadOnlyWhileOneIsConnected)
+{
+    Bind();
+    Open();
+    GoToTab(3);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "RS_CONFIG_DEVICE");
+    for (u32 uKey : {kRight, kLeft}) {
+        Tap(uKey);
+        EXPECT_EQ(GetInputDevice(), 0) << "no pad: the side keys do nothing";
+        EXPECT_FALSE(m_bChanged);
+    }
+    PointInRect("contoroll_pad", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetInputDevice(), 0) << "a click without a pad is refused";
+    PointAway();
+    Frame();
+
+    m_in.input.Apply({plat::InputEventKind::PAD_PLUG, 0});
+    Frame();
+    ASSERT_TRUE(IsPadConnected());
+    Tap(kRight);
+    EXPECT_EQ(GetInputDevice(), 1);
+    EXPECT_TRUE(m_bChanged);
+    m_in.input.Apply({plat::InputEventKind::PAD_UNPLUG, 0});
+    Frame();
+    ASSERT_FALSE(IsPadConnected());
+    Tap(kLeft);
+    EXPECT_EQ(GetInputDevice(), 0) << "back to the keyboard is always possible";
+
+    m_in.input.Apply({plat::InputEventKind::PAD_PLUG, 0});
+    Frame();
+    PointInRect("contoroll_pad", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetInputDevice(), 1) << "a click with a pad takes it";
+    PointAway();
+    Frame();
+
+    Tap(kDown);
+    ASSERT_EQ(CurrentPage().GetRow(), 1);
+    Frame();
+    EXPECT_EQ(CurrentPage().GetGreyFlag(cConfigUi_Device::RESET_GROUP), 0) << "lit on its row";
+    Tap(kDecide);
+    EXPECT_TRUE(Root().IsPageBusy());
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetInputDevice(), 0) << "reset picks the keyboard";
+}
+
+TEST_F(ConfigScreen, CheatRowsPassOverCheatsNotObtainedAndResetTurnsAllOff)
+{
+    SetCheatFlag(3, 1);
+    Bind();
+    cConfigUi_Cheat& cheat = Root().GetCheatPage();
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::LABEL_GROUP + 0), 1);
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::SWITCH_GROUP + 5), 1);
+    EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::LABEL_GROUP + 3), 0);
+    CTexture* pUnknown = CatFindTexture(Root().GetPack(), "CONF_SEL_05_RS_UNKNOWN", 0);
+    CTexture* pOwn = CatFindTexture(Root().GetPack(), "CONF_SEL_05_RS", 0);
+    ASSERT_NE(pUnknown, nullptr);
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(0), pUnknown->GetEntry(0)) << "label of a cheat not obtained";
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(3), pOwn->GetEntry(3));
+    EXPECT_EQ(cheat.GetLabelSet().GetEntry(8), pOwn->GetEntry(8));
+    Open();
+    GoToTab(CONFIG_TAB_CHEAT);
+    ASSERT_EQ(CurrentPage().GetRow(), 0) << "the cursor starts on row 0 even so";
+    Tap(kRight);
+    EXPECT_FALSE(m_bChanged);
+    EXPECT_EQ(GetCheatSwitch(0), 0);
+
+    const struct {
+        u32 uKey;
+        s32 iRow;
+    } kMoves[] = {{kDown, 3}, {kDown, 6}, {kDown, 0}, {kUp, 6}, {kUp, 3}, {kUp, 6}};
+    for (const auto& m : kMoves) {
+        Tap(m.uKey);
+        EXPECT_EQ(CurrentPage().GetRow(), m.iRow);
+    }
+    Tap(kDown);
+    Tap(kDown);
+    ASSERT_EQ(CurrentPage().GetRow(), 3);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "cheat 3");
+    Tap(kLeft);
+    EXPECT_EQ(GetCheatSwitch(3), 1);
+
+    for (const char* pszButton : {"btn_on04", "btn_on01"}) {
+        PointInRect(pszButton, 0.5f);
+        Frame();
+        PressLeft();
+        Frame();
+        ReleaseLeft();
+        Frame();
+        EXPECT_FALSE(m_bChanged) << pszButton << ": already on, or not obtained";
+    }
+    EXPECT_EQ(GetCheatSwitch(0), 0);
+    EXPECT_EQ(CurrentPage().GetRow(), 3) << "hovering a cheat not obtained leaves the cursor";
+    PointInRect("btn_off04", 0.5f);
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_EQ(GetCheatSwitch(3), 0);
+    PointAway();
+    Frame();
+
+    SetCheatSwitch(0, true);
+    SetCheatSwitch(3, true);
+    Tap(kDown);
+    Tap(kDecide);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    for (s32 k = 0; k < cConfigUi_Cheat::CHEATS; ++k) {
+        EXPECT_EQ(GetCheatSwitch(k), 0) << k;
+    }
+}
+
+class KeyPage : public ConfigScreen {
+protected:
+    void SetUp() override
+    {
+        ConfigScreen::SetUp();
+        ApplyKeyConfig();
+        Bind();
+    }
+    cConfigUi_Keycon& Keys() { return Root().GetKeyPage(); }
+    void Key(s32 iCode, bool bDown)
+    {
+        m_in.input.Apply({bDown ? plat::InputEventKind::KEY_DOWN : plat::InputEventKind::KEY_UP, iCode});
+        Frame();
+    }
+    void PadButtons(u32 uBits, bool bDown)
+    {
+        m_in.input.Apply(
+            {bDown ? plat::InputEventKind::PAD_BUTTONS_DOWN : plat::InputEventKind::PAD_BUTTONS_UP, 0, s32(uBits)});
+        Frame();
+    }
+    void ToKeyRow(s32 iRow)
+    {
+        for (s32 i = 0; i < 30 && Keys().GetRow() != iRow; ++i) {
+            Tap(kDown);
+        }
+        ASSERT_EQ(Keys().GetRow(), iRow);
+    }
+    void ExpectView(s32 iRow, s32 iFirst)
+    {
+        EXPECT_EQ(Keys().GetRow(), iRow);
+        EXPECT_EQ(Keys().GetFirst(), iFirst);
+        EXPECT_GE(Keys().GetCursorSlot(), 0);
+        EXPECT_LE(Keys().GetCursorSlot(), 8);
+    }
+    void Click(const char* pszRect, f32 fAcross = 0.5f)
+    {
+        PointInRect(pszRect, fAcross);
+        Frame();
+        PressLeft();
+        Frame();
+        ReleaseLeft();
+        Frame();
+    }
+};
+
+TEST_F(KeyPage, KeyboardCaptureWaitsForReleaseSwapsAndCancels)
+{
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    ToKeyRow(15);
+    EXPECT_EQ(Keys().GetFirst(), 8);
+    Key(44, true);  // held before the capture starts
+    Tap(kDecide);
+    EXPECT_EQ(Keys().GetStep(), 1) << "waits for every key to be up";
+    Frame();
+    EXPECT_EQ(Keys().GetStep(), 1);
+    Key(44, false);
+    EXPECT_EQ(Keys().GetStep(), 2);
+    EXPECT_STREQ(Keys().GetWindow().GetText(), "RS_CONFIG_KEYCON_WAIT");
+    Key(38, true);
+    ASSERT_EQ(Keys().GetStep(), 4) << "L is held by action 14";
+    EXPECT_EQ(Keys().GetSwap().iHolder, 14);
+    EXPECT_EQ(Keys().GetSwap().iHolderSlot, 0);
+    Answer(PAD_DECIDE);  // the question starts on yes
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() != 4; }));
+    EXPECT_EQ(Keys().GetStep(), 5) << "waits for the key to be let go";
+    EXPECT_EQ(GetKeyConfig(15, 0, 0), 38);
+    EXPECT_EQ(GetKeyConfig(14, 0, 0), 37);
+    Key(38, false);
+    EXPECT_EQ(Keys().GetStep(), 0);
+
+    // A free key goes straight in; a right click cancels a capture.
+    Tap(kDecide);
+    Frame();
+    ASSERT_EQ(Keys().GetStep(), 2);
+    Key(45, true);
+    EXPECT_EQ(GetKeyConfig(15, 0, 0), 45);
+    Key(45, false);
+    ASSERT_EQ(Keys().GetStep(), 0);
+    Tap(kDecide);
+    Frame();
+    ASSERT_EQ(Keys().GetStep(), 2);
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 1});
+    Frame();
+    m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 1});
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    EXPECT_EQ(GetKeyConfig(15, 0, 0), 45) << "cancelled: nothing stored";
+
+    // Reset restores the defaults.
+    Tap(kUp);
+    for (s32 i = 0; i < 30 && Keys().GetRow() != cConfigUi_Keycon::RESET_ROW; ++i) {
+        Tap(kDown);
+    }
+    Tap(kDecide);
+    ASSERT_EQ(Keys().GetStep(), 6);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    EXPECT_EQ(GetKeyConfig(15, 0, 0), 37);
+    EXPECT_EQ(GetKeyConfig(14, 0, 0), 38);
+}
+
+TEST_F(KeyPage, PadCaptureSwapsPadCodes)
+{
+    m_in.input.Apply({plat::InputEventKind::PAD_PLUG, 0});
+    Frame();
+    SetInputDevice(1);
+    ApplyKeyConfig();
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    ToKeyRow(15);
+    PadButtons(plat::PAD_BUTTON_A, true);
+    Tap(kDecide);
+    EXPECT_EQ(Keys().GetStep(), 1);
+    PadButtons(plat::PAD_BUTTON_A, false);
+    EXPECT_EQ(Keys().GetStep(), 2);
+    PadButtons(plat::PAD_BUTTON_B, true);
+    ASSERT_EQ(Keys().GetStep(), 4) << "B (11) is action 14's";
+    PadButtons(plat::PAD_BUTTON_B, false);
+    Answer(PAD_DECIDE);
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    EXPECT_EQ(GetKeyConfig(15, 0, 1), 11);
+    EXPECT_EQ(GetKeyConfig(14, 0, 1), 12);
+}
+
+TEST_F(KeyPage, AnActionLeftUnboundKeepsThePlayerOnTheScreen)
+{
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    SetKeyConfig(3, 0, 0, 0);
+    SetKeyConfig(3, 1, 0, 0);
+    EXPECT_TRUE(Keys().HasUnboundAction());
+    Tap(kCancel);
+    EXPECT_EQ(Root().GetStep(), CONFIG_STEP_NOTICE);
+    EXPECT_TRUE(Root().IsActive());
+}
+
+TEST_F(KeyPage, WheelAndBarKeepRowFirstAndSlotInRange)
+{
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    ExpectView(0, 0);
+    Wheel(1);  // up with first 0
+    Frame();
+    ExpectView(12, 12);
+    Wheel(-1);  // down with first 12
+    Frame();
+    ExpectView(0, 0);
+
+    PointInRect("default_button", 0.5f);
+    Frame();
+    ExpectView(cConfigUi_Keycon::RESET_ROW, 0);
+    for (s32 i = 0; i < 14; ++i) {
+        Wheel(-1);
+        Frame();
+        EXPECT_EQ(Keys().GetRow(), cConfigUi_Keycon::RESET_ROW) << "only the view moves";
+        EXPECT_LE(Keys().GetFirst(), cConfigUi_Keycon::LAST_FIRST);
+    }
+    EXPECT_EQ(Keys().GetFirst(), 1) << "0 -> 12 -> wrapped to 0 -> 1";
+    Wheel(1);
+    Frame();
+    Wheel(1);
+    Frame();
+    ExpectView(cConfigUi_Keycon::RESET_ROW, 12);
+    PointAway();
+    Frame();
+    Tap(kUp);
+    ExpectView(19, 12);
+
+    PointInRect("scroll_bar", 0.5f);
+    MouseRectDesc bar;
+    ASSERT_TRUE(FindConfigRect("scroll_bar", &bar));
+    SetCursorPosition(s32(bar.fX * 960.0f / 1920.0f), s32((bar.fY - bar.fHeight * 0.45f) * 544.0f / 1080.0f));
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    ExpectView(7, 0);
+}
+
+TEST_F(KeyPage, ADeviceChangeRestoresTheOtherTableAndDefaultsWhenTheCopyIsBadToo)
+{
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    Leave();
+    SetKeyConfig(2, 0, 24, 1);  // the pad table stored with action 2 unbound
+    Open();
+    ASSERT_EQ(Keys().GetStep(), 7) << "the caution";
+    MsgBoxForceClose();
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    EXPECT_FALSE(cConfigUi_Keycon::HasUnboundButton());
+    EXPECT_EQ(GetKeyConfig(2, 0, 1), 17) << "the defaults, since the snapshot is unbound too";
+    Tap(kCancel);
+    EXPECT_EQ(Root().GetStep(), CONFIG_STEP_EXIT_QUESTION) << "the screen can be left";
+}
+
+TEST_F(KeyPage, OutOfRangeCodesReadAsUnbound)
+{
+    SetKeyConfig(5, 0, 999, 0);
+    SetKeyConfig(5, 1, -3, 0);
+    EXPECT_TRUE(cConfigUi_Keycon::HasUnboundKey());
+    SetKeyConfig(5, 0, 76, 0);
+    SetKeyConfig(6, 0, 77, 1);
+    SetKeyConfig(6, 1, -1, 1);
+    EXPECT_TRUE(cConfigUi_Keycon::HasUnboundButton());
+    EXPECT_EQ(KeyconKeyName(999), nullptr);
+    EXPECT_EQ(KeyconPadName(77), nullptr);
+    EXPECT_STREQ(KeyconKeyName(38), "l Key");
+    EXPECT_STREQ(KeyconPadName(24), "NONE");
+    SetKeyConfig(6, 0, 20, 1);
+    Open();
+    GoToTab(CONFIG_TAB_KEYS);
+    for (s32 i = 0; i < 3; ++i) {
+        Frame();  // names of codes not in the table draw as "NONE"
+    }
+}
+
+TEST_F(ConfigScreen, VoiceGroupsMuteAtOnceAndTheListScrolls)
+{
+    Bind();
+    Open();
+    GoToTab(6);
+    cConfigUi_Voice& voice = Root().GetVoicePage();
+    GoToRow(3);
+    Tap(kRight);
+    EXPECT_EQ(GetVoiceSwitch(3), 0);
+    EXPECT_EQ(m_sound.volumes[8], 0.0f) << "row 3 is category 8";
+    Tap(kLeft);
+    EXPECT_GT(m_sound.volumes[8], 0.0f);
+
+    const struct {
+        u32 uKey;
+        s32 iRow;
+        s32 iFirst;
+    } kMoves[] = {{kDown, 4, 0}, {kDown, 5, 0}, {kDown, 6, 0}, {kDown, 7, 0}, {kDown, 8, 1},
+                  {kDown, 9, 2}, {kDown, 10, 3}, {kDown, 11, 3}, {kDown, 0, 0}, {kUp, 11, 0},
+                  {kUp, 10, 3}};
+    for (const auto& m : kMoves) {
+        Tap(m.uKey);
+        EXPECT_EQ(voice.GetRow(), m.iRow);
+        EXPECT_EQ(voice.GetFirst(), m.iFirst);
+    }
+    Tap(kRight);
+    for (s32 c = 15; c <= 18; ++c) {
+        EXPECT_EQ(m_sound.volumes[c], 0.0f) << c;
+    }
+    Wheel(-1);  // down with first 3
+    Frame();
+    EXPECT_EQ(voice.GetFirst(), 0);
+    EXPECT_EQ(voice.GetRow(), 7);
+    Wheel(1);  // up with first 0
+    Frame();
+    EXPECT_EQ(voice.GetFirst(), 3);
+    EXPECT_EQ(voice.GetRow(), 10);
+
+    PointInRect("btn_on01", 0.5f);  // row 3, already on
+    Frame();
+    PressLeft();
+    Frame();
+    ReleaseLeft();
+    Frame();
+    EXPECT_FALSE(m_bChanged);
+    EXPECT_EQ(voice.GetRow(), 3);
+    PointInRect("default_button", 0.5f);
+    Frame();
+    EXPECT_EQ(voice.GetRow(), cConfigUi_Voice::RESET_ROW);
+    for (s32 i = 0; i < 5; ++i) {
+        Wheel(-1);
+        Frame();
+        EXPECT_EQ(voice.GetRow(), cConfigUi_Voice::RESET_ROW) << "only the view moves";
+        EXPECT_LE(voice.GetFirst(), 3);
+    }
+    PointAway();
+    Frame();
+    Tap(kDecide);
+    Answer(PAD_RIGHT | PAD_DECIDE);  // yes
+    ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
+    EXPECT_EQ(GetVoiceSwitch(10), 1);
+    EXPECT_GT(m_sound.volumes[17], 0.0f) << "sounding again at once";
 }
 
 TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)

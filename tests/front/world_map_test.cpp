@@ -19,6 +19,7 @@
 #include "data/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/game_news_top.h"
+#include "menu/setup_menu_top.h"
 #include "menu/sound_top.h"
 #include "sound/bgm.h"
 #include "platform/headless/game_platform_headless.h"
@@ -944,14 +945,21 @@ TEST_F(WorldMapTask, DungeonWithMoreThanAHundredOpenQuestsListsTheFirstHundredFr
     EXPECT_EQ(m_board.list.back(), 20);
 }
 
-TEST_F(WorldMapTask, SetupEntryWithoutTheSetupMenuReturnsToTheMainMenu)
+TEST_F(WorldMapTask, SetupEntryRunsTheSetupMenuUntilItIsLeft)
 {
+    MarkTutorialSeen(SETUP_TUTORIAL_PAGE);
     Start();
     ReachMenu();
     m_steps.clear();
     Pick(2);
-    ASSERT_TRUE(TaskUntil([&] { return Saw(28) && Step() == WORLD_STEP_MENU; }));
-    EXPECT_TRUE(Saw(26) || Saw(27));
+    ASSERT_TRUE(TaskUntil([&] { return GetSetupMenuTop().GetState() == SETUP_STATE_SELECTING; }));
+    EXPECT_TRUE(Saw(26));
+    EXPECT_FALSE(GetSetupMenuTop().IsTutorialOn());
+    ASSERT_TRUE(TaskUntil([&] {
+        TaskTap(kCancel);
+        return !GetSetupMenuTop().IsOpen();
+    }, 50));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_MENU; }));
     EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
     EXPECT_FALSE(IsMouseDecideDisabled());
 }

@@ -1,6 +1,8 @@
 #include "effect/emitter/bm3_module_table.h"
 
 #include "effect/emitter/bm3_generator_bindings.h"
+#include "effect/emitter/bm3_layer_bindings.h"
+#include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 
@@ -9,6 +11,15 @@ namespace {
 // The absent module: the whole table of a family not built yet.
 const Bm3ModuleMode MODE_NONE[] = {{{nullptr, nullptr, nullptr}, 0}};
 const Bm3ModuleTable TABLE_NONE = {MODE_NONE, 1};
+
+// Where each node type keeps its rotation, scale and size parameters.
+constexpr Bm3MotionFields SPRITE_ROT_FIELDS = {708, 1360, 1376};
+constexpr Bm3MotionFields SPRITE_SCALE_FIELDS = {780, 1392, 1408};
+constexpr Bm3MotionFields POINT_SIZE_FIELDS = {252, 344, 360};
+constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
+    {0, 324, 328, 336, 1760, {876, 948, 1020}, {1424, 1456, 1488}, {1440, 1472, 1504}},
+    {1, 368, 372, 380, 1776, {1104, 1176, 1248}, {1520, 1552, 1584}, {1536, 1568, 1600}},
+};
 
 // Until the motion stages are built, an enabled module's init and update
 // stages keep the slot rule and the module protocol and do nothing else.
@@ -54,7 +65,31 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
     if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3PointSpriteShapeTable();
     }
+    if (uNodeType == BM3_NODE_SPRITE) {
+        if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[0]>(eFamily)) {
+            return *pLayer;
+        }
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_ROT) {
+        return Bm3RotTable<SPRITE_ROT_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SCALE) {
+        return Bm3ScaleTable<SPRITE_SCALE_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SCALE) {
+        return Bm3SizeTable<POINT_SIZE_FIELDS>();
+    }
     return TABLE_NONE;
+}
+
+const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily, u32 uLayer)
+{
+    if (uLayer == 1 && uNodeType == BM3_NODE_SPRITE) {
+        if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[1]>(eFamily)) {
+            return *pLayer;
+        }
+    }
+    return Bm3GetModuleTable(uNodeType, eFamily);
 }
 
 const Bm3ModuleMode* Bm3GetModuleMode(const Bm3ModuleTable& table, u32 uMode)

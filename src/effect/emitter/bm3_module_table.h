@@ -55,6 +55,9 @@ enum Bm3ModuleFamily : u32 {
 
 // The table of a family for a node type (0 generator; 2, 3, 4, 6, 7).
 const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily);
+// The table of a texture-layer family for layer uLayer (0 or 1) of a node
+// type: layer 0's is Bm3GetModuleTable's; other families ignore the layer.
+const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily, u32 uLayer);
 // Row of a selector value; null for 0 and for a value past the table.
 const Bm3ModuleMode* Bm3GetModuleMode(const Bm3ModuleTable& table, u32 uMode);
 

@@ -105,9 +105,12 @@ const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRA
 #undef SPRITE_LAYER
 #undef SPRITE_PLACE
 
-const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel)
+// The row a selector picks; a layer family reads layer l's own table.
+const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel,
+                              u32 l)
 {
-    return Bm3GetModuleMode(Bm3GetModuleTable(BM3_NODE_SPRITE, eFamily), pFile->GetField<u32>(pNode, uSel));
+    return Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_SPRITE, eFamily, l),
+                            pFile->GetField<u32>(pNode, uSel + l * BM3_SPRITE_LAYER_STEP));
 }
 
 // The UV-matrix stage of layer LAYER with the parts of variant V.
@@ -118,11 +121,12 @@ void ApplyUvMatrix(Bm3StageContext* p)
     constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
                            ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
     // Every variant but translation only (6) and none (8) takes the pivot.
-    f32 afPivot[2] = {0.0f, 0.0f};
+    f32 afPivot[3] = {0.0f, 0.0f, 0.0f};
     const u32 uPivot = LAYER == 0 ? BM3_SPRITE_UV_PIVOT_1 : BM3_SPRITE_UV_PIVOT_2;
     if (V != 6 && V != 8) {
-        afPivot[0] = p->pFile->GetField<f32>(p->pNode, uPivot);
-        afPivot[1] = p->pFile->GetField<f32>(p->pNode, uPivot + 4);
+        for (u32 i = 0; i < 3; ++i) {
+            afPivot[i] = p->pFile->GetField<f32>(p->pNode, uPivot + 4 * i);
+        }
     }
     Bm3StageApplyUvMatrix(static_cast<Bm3StageDrawContext*>(p), LAYER, uParts, afPivot);
 }
@@ -176,7 +180,7 @@ void ForEachStage(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNod
         switch (e->ePlace) {
         case PLACE_MODULE:
             for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector + l * BM3_SPRITE_LAYER_STEP);
+                const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
                 if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
                     f(pMode->aStage[ph]);
                 }
@@ -343,7 +347,7 @@ u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNo
         }
         for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
             const Bm3ModuleMode* pMode =
-                Selected(it->pFile, pNode, e->eFamily, e->uSelector + l * BM3_SPRITE_LAYER_STEP);
+                Selected(it->pFile, pNode, e->eFamily, e->uSelector, l);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }
@@ -481,10 +485,10 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
     const f32* R = &c->pTarget->afInverseView[0];
     const f32* U = &c->pTarget->afInverseView[4];
-    const f32 ix = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
-    const f32 iy = c->pfParentScale != nullptr ? c->pfParentScale[1] : 1.0f;
-    const f32 w = ix * c->afScale[0];
-    const f32 h = iy * c->afScale[1];
+    // The scale stages leave the particle's own factors in afSize and the
+    // inherited scale in afScale.
+    const f32 w = c->afScale[0] * c->afSize[0];
+    const f32 h = c->afScale[1] * c->afSize[1];
     const f32 a = c->afRotation[2];
     f32 r[3], u[3];
     if (std::fabs(a) < 1e-6f) {

@@ -193,6 +193,28 @@ CBm3Curve3 CBm3File::GetCurve3(const Bm3FileNode* pNode, u32 uHeaderOffset) cons
     return CBm3Curve3(keys.pFirst, static_cast<s32>(std::min<u32>(keys.uCount, 0x7FFFFFFF)), keys.uFileOffset);
 }
 
+Bm3PatternTable CBm3File::GetPatternTable(const Bm3FileNode* pNode, u32 uOffset) const
+{
+    Bm3PatternTable table;
+    if (pNode == nullptr || uOffset > pNode->uRecordSize || sizeof(Bm3ArrayHeader) > pNode->uRecordSize - uOffset) {
+        return table;
+    }
+    const u8* p = pNode->pRecord + uOffset;
+    std::memcpy(&table.iLoop, p, 2);
+    std::memcpy(&table.iEntryCount, p + 2, 2);
+    std::memcpy(&table.iTotalLength, p + 4, 4);
+    // The same slot rule as any array, with the 16-bit count.
+    Bm3ArrayHeader header{};
+    header.uCount = table.iEntryCount > 0 ? static_cast<u32>(table.iEntryCount) : 0u;
+    std::memcpy(&header.first, p + 8, sizeof(header.first));
+    u8 abHeader[sizeof(Bm3ArrayHeader)];
+    std::memcpy(abHeader, &header, sizeof(header));
+    const Bm3ArrayRef entries = ArrayAt(abHeader, sizeof(Bm3PatternEntry), false);
+    table.pEntries = entries.pFirst;
+    table.iEntryCount = static_cast<s16>(entries.uCount);
+    return table;
+}
+
 Bm3ArrayRef CBm3File::GetNodeParamTable(const Bm3FileNode* pNode) const
 {
     if (pNode == nullptr) {

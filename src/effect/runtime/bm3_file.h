@@ -29,6 +29,7 @@
 #include "base/byte_view.h"
 #include "effect/runtime/bm3_file_format.h"
 #include "effect/stage/bm3_curve.h"
+#include "effect/stage/bm3_pattern_table.h"
 
 // One node record of an accepted file.
 struct Bm3FileNode {
@@ -108,6 +109,10 @@ public:
     Bm3ArrayRef GetNodeArray(const Bm3FileNode* pNode, u32 uHeaderOffset, u32 uElemSize) const;
     CBm3Curve GetCurve(const Bm3FileNode* pNode, u32 uHeaderOffset) const;
     CBm3Curve3 GetCurve3(const Bm3FileNode* pNode, u32 uHeaderOffset) const;
+    // The pattern table at uOffset in the record. A negative count, or
+    // entries that do not lie whole inside the data block, give an empty
+    // table (every index then shows the default entry).
+    Bm3PatternTable GetPatternTable(const Bm3FileNode* pNode, u32 uOffset) const;
     // The parameter table of a node type that has one (types 2 to 7).
     Bm3ArrayRef GetNodeParamTable(const Bm3FileNode* pNode) const;
 

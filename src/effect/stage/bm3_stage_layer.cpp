@@ -21,49 +21,75 @@ u32 Channel(f32 v)
 
 }  // namespace
 
+void Bm3UvMatrixCompute(const Bm3LayerState& L, u32 uParts, const f32* pfPivot, f32 afOut[6])
+{
+    const f32 ru = L.afUvRect[0], rv = L.afUvRect[1], rw = L.afUvRect[2], rh = L.afUvRect[3];
+    const bool bTrans = (uParts & BM3_UV_TRANS) != 0;
+    if ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) == 0) {
+        // Translation alone moves by whole texture widths, whatever the cell size.
+        afOut[0] = bTrans ? ru - L.afUvTrans[0] : ru;
+        afOut[1] = bTrans ? rv - L.afUvTrans[1] : rv;
+        afOut[2] = rw;
+        afOut[3] = 0.0f;
+        afOut[4] = 0.0f;
+        afOut[5] = rh;
+        return;
+    }
+    const f32 P[3] = {pfPivot != nullptr ? pfPivot[0] : 0.0f, pfPivot != nullptr ? pfPivot[1] : 0.0f,
+                      pfPivot != nullptr ? pfPivot[2] : 0.0f};
+    // Inverse rotation Rz(-z) Rx(-x) Ry(-y); only its first two rows matter.
+    f32 m0[3] = {1.0f, 0.0f, 0.0f};
+    f32 m1[3] = {0.0f, 1.0f, 0.0f};
+    if ((uParts & BM3_UV_ROT) != 0) {
+        const f32 sx = std::sin(-L.afUvRot[0]), cx = std::cos(-L.afUvRot[0]);
+        const f32 sy = std::sin(-L.afUvRot[1]), cy = std::cos(-L.afUvRot[1]);
+        const f32 sz = std::sin(-L.afUvRot[2]), cz = std::cos(-L.afUvRot[2]);
+        m0[0] = cz * cy - sz * sx * sy;
+        m0[1] = -sz * cx;
+        m0[2] = cz * sy + sz * sx * cy;
+        m1[0] = sz * cy + cz * sx * sy;
+        m1[1] = cz * cx;
+        m1[2] = sz * sy - cz * sx * cy;
+    }
+    // The UV scale divides; a component near 0 is used as it stands.
+    auto inverse = [](f32 s) { return std::fabs(s) < 0.000001f ? s : 1.0f / s; };
+    const bool bScale = (uParts & BM3_UV_SCALE) != 0;
+    const f32 ku = bScale ? inverse(L.afUvScale[0]) : 1.0f;
+    const f32 kv = bScale ? inverse(L.afUvScale[1]) : 1.0f;
+    f32 d[3];
+    for (u32 i = 0; i < 3; ++i) {
+        d[i] = -(bTrans ? L.afUvTrans[i] : 0.0f) - P[i];
+    }
+    // Texture coordinates lie on the plane w = 0.5.
+    const f32 U = m0[0] * d[0] + m0[1] * d[1] + m0[2] * d[2] + 0.5f * m0[2];
+    const f32 V = m1[0] * d[0] + m1[1] * d[1] + m1[2] * d[2] + 0.5f * m1[2];
+    afOut[0] = ru + rw * (P[0] + ku * U);
+    afOut[1] = rv + rh * (P[1] + kv * V);
+    afOut[2] = rw * ku * m0[0];
+    afOut[3] = rh * kv * m1[0];
+    afOut[4] = rw * ku * m0[1];
+    afOut[5] = rh * kv * m1[1];
+}
+
 void Bm3StageApplyUvMatrix(Bm3StageDrawContext* c, u32 uLayer, u32 uParts, const f32* pfPivot)
 {
     if (uLayer > 1) {
         return;
     }
-    Bm3LayerState& L = c->aLayers[uLayer];
-    const f32 u = L.afUvRect[0], v = L.afUvRect[1], du = L.afUvRect[2], dv = L.afUvRect[3];
-    f32 o[2] = {u, v};
-    f32 a[2] = {du, 0.0f};
-    f32 b[2] = {0.0f, dv};
-    if ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) != 0) {
-        const f32 pu = pfPivot != nullptr ? pfPivot[0] : 0.0f;
-        const f32 pv = pfPivot != nullptr ? pfPivot[1] : 0.0f;
-        const f32 su = (uParts & BM3_UV_SCALE) != 0 ? L.afUvScale[0] : 1.0f;
-        const f32 sv = (uParts & BM3_UV_SCALE) != 0 ? L.afUvScale[1] : 1.0f;
-        f32 cs = 1.0f, sn = 0.0f;
-        if ((uParts & BM3_UV_ROT) != 0 && std::fabs(L.afUvRot[2]) >= 1e-6f) {
-            cs = std::cos(L.afUvRot[2]);
-            sn = std::sin(L.afUvRot[2]);
-        }
-        // M = rotation x scale, applied about the pivot.
-        auto apply = [&](f32 x, f32 y, f32 out[2]) {
-            const f32 xs = x * su, ys = y * sv;
-            out[0] = xs * cs - ys * sn;
-            out[1] = xs * sn + ys * cs;
-        };
-        f32 t[2];
-        apply(o[0] - pu, o[1] - pv, t);
-        o[0] = t[0] + pu;
-        o[1] = t[1] + pv;
-        apply(du, 0.0f, a);
-        apply(0.0f, dv, b);
+    Bm3UvMatrixCompute(c->aLayers[uLayer], uParts, pfPivot, c->aLayers[uLayer].afUvMatrix);
+}
+
+void Bm3StageApplyUvMatrix4(Bm3StageDrawContext* c, u32 uLayer, u32 uParts, const f32* pfPivot)
+{
+    if (uLayer > 1) {
+        return;
     }
-    if ((uParts & BM3_UV_TRANS) != 0) {
-        o[0] += L.afUvTrans[0];
-        o[1] += L.afUvTrans[1];
+    f32 m[6];
+    Bm3UvMatrixCompute(c->aLayers[uLayer], uParts, pfPivot, m);
+    const f32 afRows[16] = {m[2], m[3], 0, 0, m[4], m[5], 0, 0, 0, 0, 1, 0, m[0], m[1], 0, 1};
+    for (u32 i = 0; i < 16; ++i) {
+        c->aLayers[uLayer].afUvMatrix4[i] = afRows[i];
     }
-    L.afUvMatrix[0] = o[0];
-    L.afUvMatrix[1] = o[1];
-    L.afUvMatrix[2] = a[0];
-    L.afUvMatrix[3] = a[1];
-    L.afUvMatrix[4] = b[0];
-    L.afUvMatrix[5] = b[1];
 }
 
 void Bm3StageApplyAlphaInherit(Bm3StageContext* p)

@@ -2,12 +2,15 @@
 // layer, colour and alpha inheritance from the slot's parent, and colour
 // premultiplied by alpha; and the 32-bit colour packing of the vertex writers.
 //
-// A layer's UV frame is an origin O and two axes A (U direction) and B (V
-// direction) in the layer's afUvMatrix (O.u, O.v, A.u, A.v, B.u, B.v): the
-// quad writer samples c0 at O, c1 at O + B, c2 at O + A + B, c3 at O + A.
-// Without UV translation, rotation or scale the frame is the layer's UV
-// rectangle itself (O = (u, v), A = (du, 0), B = (0, dv)); with them the
-// rectangle is scaled and turned (about Z) about the pivot, then moved.
+// A layer's UV frame is the affine map (tu, tv, a, b, c, e) in the layer's
+// afUvMatrix: a vertex coordinate (u, v) samples (tu + a u + c v,
+// tv + b u + e v), so the quad writer samples c0 at (tu, tv), c1 at
+// (tu + c, tv + e), c2 at (tu + a + c, tv + b + e), c3 at (tu + a, tv + b).
+// The map moves a point by minus the UV translation, turns it about the pivot
+// by the inverse of the UV rotation (Z, then X, then Y of the negated
+// angles), divides its offset from the pivot by the UV scale and places the
+// result into the layer's UV rectangle. Translation alone is not scaled by
+// the rectangle: it moves by whole texture widths.
 #pragma once
 
 #include "effect/stage/bm3_stage.h"
@@ -19,9 +22,14 @@ enum Bm3UvParts : u32 {
     BM3_UV_SCALE = 4,
 };
 
-// Sets layer uLayer's frame from its rectangle and the parts uParts selects;
-// pfPivot (u, v) is used by rotation and scale (null: the origin).
+// The six values of a layer's map with the parts uParts selects; pfPivot
+// (u, v, w) is used by rotation and scale (null: the origin).
+void Bm3UvMatrixCompute(const Bm3LayerState& layer, u32 uParts, const f32* pfPivot, f32 afOut[6]);
+// Sets layer uLayer's afUvMatrix (drawn quads and strips), or its afUvMatrix4
+// (model particles: rows (a, b, 0, 0), (c, e, 0, 0), (0, 0, 1, 0),
+// (tu, tv, 0, 1)). A layer past 1 is left alone.
 void Bm3StageApplyUvMatrix(Bm3StageDrawContext* pContext, u32 uLayer, u32 uParts, const f32* pfPivot);
+void Bm3StageApplyUvMatrix4(Bm3StageDrawContext* pContext, u32 uLayer, u32 uParts, const f32* pfPivot);
 
 // alpha x scale + bias with the factors the draw loop put in the context:
 // blend (1 - ratio, parent alpha x ratio) or multiply (parent alpha x ratio, 0).
@@ -37,3 +45,23 @@ void Bm3StageApplyColorInheritPremul(Bm3StageContext* pContext);
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
 // outside [0, 1] never spills into its neighbour's byte.
 u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a);
+
+// The eight variants of each form, by the parts they take.
+#define BM3_UV_MATRIX_MEMBERS(NAME, PARTS)                                                              \
+    inline void Bm3StageApplyUvMatrix##NAME(Bm3StageDrawContext* c, u32 uLayer, const f32* pfPivot)     \
+    {                                                                                                   \
+        Bm3StageApplyUvMatrix(c, uLayer, PARTS, pfPivot);                                               \
+    }                                                                                                   \
+    inline void Bm3StageApplyUvMatrix4##NAME(Bm3StageDrawContext* c, u32 uLayer, const f32* pfPivot)    \
+    {                                                                                                   \
+        Bm3StageApplyUvMatrix4(c, uLayer, PARTS, pfPivot);                                              \
+    }
+BM3_UV_MATRIX_MEMBERS(TransRotScale, BM3_UV_TRANS | BM3_UV_ROT | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(TransScale, BM3_UV_TRANS | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(RotScale, BM3_UV_ROT | BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(Scale, BM3_UV_SCALE)
+BM3_UV_MATRIX_MEMBERS(TransRot, BM3_UV_TRANS | BM3_UV_ROT)
+BM3_UV_MATRIX_MEMBERS(Trans, BM3_UV_TRANS)
+BM3_UV_MATRIX_MEMBERS(Rot, BM3_UV_ROT)
+BM3_UV_MATRIX_MEMBERS(None, 0u)
+#undef BM3_UV_MATRIX_MEMBERS

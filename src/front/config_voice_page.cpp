@@ -1,0 +1,261 @@
+// The voice page (see config_voice_page.h).
+#include "front/config_voice_page.h"
+
+#include "data/config_data.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "sound/bgm.h"
+#include "system/ccatasset.h"
+#include "system/mouse_input.h"
+#include "system/pad_input.h"
+#include "ui/ccommonui.h"
+#include "ui/mouse_rect.h"
+#include "ui/msgbox.h"
+
+namespace {
+
+// "btn_onNN" of visible row k at k, "btn_offNN" at 8 + k, then the reset button.
+constexpr const char* kVoiceRects[] = {"btn_on01",  "btn_on02",  "btn_on03",  "btn_on04",      "btn_on05",
+                                       "btn_on06",  "btn_on07",  "btn_on08",  "btn_off01",     "btn_off02",
+                                       "btn_off03", "btn_off04", "btn_off05", "btn_off06",     "btn_off07",
+                                       "btn_off08", "default_button"};
+constexpr s32 kVoiceRectCount = 17;
+constexpr s32 kResetRect = 16;
+constexpr const char* kScrollRect[] = {"scroll_bar"};
+
+}  // namespace
+
+void cConfigUi_Voice::Reset()
+{
+    cConfigUi_Page::Reset();
+    m_slide.Reset();
+    for (s32 k = 0; k < VISIBLE; ++k) {
+        m_aiSelect[k] = m_aiOn[k] = m_aiOff[k] = -1;
+    }
+    for (s32& i : m_aiCur) i = -1;
+    m_iScroll = -1;
+    m_iFirst = 0;
+    UpdateHelpText();
+}
+
+void cConfigUi_Voice::Release()
+{
+    cConfigUi_Page::Release();
+    m_slide.Release();
+    for (CTexture* pSet : {&m_own, &m_work, &m_names, &m_frames}) {
+        pSet->Release();
+    }
+}
+
+void cConfigUi_Voice::Update(f32 fStep)
+{
+    cConfigUi_Page::Update(fStep);
+    m_slide.Update(fStep);
+}
+
+void cConfigUi_Voice::Build(const CatAssetInfo* pPack, const char* pszName)
+{
+    if (pPack == nullptr || pszName == nullptr) {
+        return;
+    }
+    cConfigUi_Page::Build(pPack, pszName);
+    if (const CatAssetInfo* pCommon = GetCommonUiPack()) {
+        m_slide.BuildScroll(pCommon);
+    }
+    m_slide.SetLength(BAR_LENGTH);
+    m_slide.SetRange(GROUPS_VOICED, VISIBLE);
+    m_slide.SetPos(m_iFirst);
+    const struct {
+        CTexture* pSet;
+        const char* pszSource;
+        s32 n;
+    } kSets[] = {{&m_own, pszName, IMAGES},
+                 {&m_work, pszName, IMAGES},
+                 {&m_names, "CONF_SEL_06_RS_NAME", GROUPS_VOICED},
+                 {&m_frames, "CONF_SEL_06_RS_WIN", GROUPS_VOICED}};
+    for (const auto& set : kSets) {
+        const CTexture* pSource = CatFindTexture(pPack, set.pszSource, 0);
+        set.pSet->Release();
+        set.pSet->Init();
+        set.pSet->CreateEmpty("config_ui voice", set.n);
+        for (s32 e = 0; e < set.n; ++e) {
+            set.pSet->LinkEntry(pSource, e, e);
+        }
+    }
+    LinkLabels();
+}
+
+void cConfigUi_Voice::LinkLabels()
+{
+    for (s32 k = 0; k < VISIBLE; ++k) {
+        m_work.LinkEntry(&m_names, m_iFirst + k, NAME_SLOT + k);
+        m_work.LinkEntry(&m_frames, m_iFirst + k, FRAME_SLOT + k);
+    }
+    if (CModelInst* pInst = GetModelInst(0, -1)) {
+        pInst->SetTexture(&m_work);
+    }
+}
+
+void cConfigUi_Voice::FindNodes()
+{
+    for (s32 k = 0; k < VISIBLE; ++k) {
+        m_aiSelect[k] = FindNode("j_select_%02d", k);
+        m_aiCur[k] = FindNode("j_cur_%02d", k);
+        m_aiOn[k] = FindNode("j_sl_on_%02d_s", k);
+        m_aiOff[k] = FindNode("j_sl_off_%02d_s", k);
+    }
+    m_aiCur[VISIBLE] = FindNodeIndex(0, "j_cur_08");
+    m_iScroll = FindNodeIndex(0, "j_scroll");
+}
+
+void cConfigUi_Voice::OpenAll(bool bInStage)
+{
+    cConfigUi_Page::OpenAll(bInStage);
+    m_slide.Open();
+}
+
+void cConfigUi_Voice::CloseAll()
+{
+    cConfigUi_Page::CloseAll();
+    m_slide.Close();
+}
+
+void cConfigUi_Voice::ClearState()
+{
+    for (s32 r = 0; r < GROUPS_VOICED; ++r) {
+        SetVoiceSwitch(r, true);
+    }
+}
+
+s32 cConfigUi_Voice::GetCursorNode(s32 iRow) const
+{
+    if (iRow == RESET_ROW) {
+        return m_aiCur[VISIBLE];
+    }
+    const s32 k = iRow - m_iFirst;
+    return k >= 0 && k < VISIBLE ? m_aiCur[k] : -1;
+}
+
+const char* const* cConfigUi_Voice::GetRects(s32* piCount) const
+{
+    *piCount = kVoiceRectCount;
+    return kVoiceRects;
+}
+
+void cConfigUi_Voice::UpdateHelpText()
+{
+    SetHelp(m_iStep == 0 && m_iRow < RESET_ROW ? ConfigHelpText("RS_CONFIG_VOICE", 0) : "");
+}
+
+ConfigScrollList cConfigUi_Voice::List() const
+{
+    ConfigScrollList list;
+    list.iRow = m_iRow;
+    list.iFirst = m_iFirst;
+    list.iResetRow = RESET_ROW;
+    list.iVisible = VISIBLE;
+    list.Clamp();
+    return list;
+}
+
+bool cConfigUi_Voice::UpdateInput()
+{
+    if (m_iStep == 1) {
+        if (MsgBoxIsClosed()) {
+            if (MsgBoxGetAnswer() == 1) {
+                ClearState();
+                ApplyConfig();
+            }
+            m_iStep = 0;
+        }
+        return false;
+    }
+    return Browse();
+}
+
+bool cConfigUi_Voice::Browse()
+{
+    const u32 uRepeat = GetPadRepeat();
+    const u32 uTrigger = GetPadTrigger();
+    MouseRectHit hits[MOUSE_RECT_QUERY_MAX] = {};
+    CMouseRectTable& rRects = GetMouseRectTable();
+    s32 iHover = rRects.HitHover(CONFIG_MOUSE_SECTION, kVoiceRects, kVoiceRectCount, hits);
+    s32 iClick = rRects.HitClick(CONFIG_MOUSE_SECTION, kVoiceRects, kVoiceRectCount, hits);
+    MouseRectHit barHit[1] = {};
+    const s32 iPress = rRects.HitPress(CONFIG_MOUSE_SECTION, kScrollRect, 1, barHit);
+    const s32 iWheel = GetMouseWheelCode();
+    iHover = iHover < kVoiceRectCount ? iHover : -1;
+    iClick = iClick < kVoiceRectCount ? iClick : -1;
+
+    bool bChanged = false;
+    const bool bWheel = iWheel == MOUSE_WHEEL_FORWARD || iWheel == MOUSE_WHEEL_BACK;
+    if (iHover >= 0 || iClick >= 0 || iPress == 0 || bWheel) {
+        if (iHover >= 0) {
+            bChanged |= MoveRow(iHover == kResetRect ? RESET_ROW : m_iFirst + iHover % VISIBLE);
+        }
+        if (iClick == kResetRect) {
+            AskReset();
+            return false;
+        }
+        if (iClick >= 0) {
+            const s32 iRow = m_iFirst + iClick % VISIBLE;
+            const bool bOn = iClick < VISIBLE;
+            if ((GetVoiceSwitch(iRow) != 0) != bOn) {
+                SetVoiceSwitch(iRow, bOn);
+                bChanged = true;
+            }
+        }
+        ConfigScrollList list = List();
+        if (bWheel) {
+            list.Wheel(iWheel == MOUSE_WHEEL_BACK);
+            bChanged = true;
+        } else if (iPress == 0) {
+            bChanged |= list.Jump(barHit[0].fTop);
+        }
+        m_iRow = list.iRow;
+        m_iFirst = list.iFirst;
+    } else if ((uTrigger & PAD_DECIDE) != 0) {
+        if (m_iRow == RESET_ROW) {
+            AskReset();
+        }
+        return false;
+    } else if ((uRepeat & (PAD_DOWN | PAD_UP)) != 0) {
+        ConfigScrollList list = List();
+        if ((uRepeat & PAD_DOWN) != 0) {
+            list.Down();
+        } else {
+            list.Up();
+        }
+        m_iRow = list.iRow;
+        m_iFirst = list.iFirst;
+        bChanged = true;
+    } else if ((uRepeat & (PAD_RIGHT | PAD_LEFT)) != 0 && m_iRow < RESET_ROW) {
+        SetVoiceSwitch(m_iRow, GetVoiceSwitch(m_iRow) == 0);
+        bChanged = true;
+    }
+    if (bChanged) {
+        LinkLabels();
+        PlaySeCursor(nullptr, 0);
+        UpdateHelpText();
+        ApplyConfig();
+    }
+    return bChanged;
+}
+
+void cConfigUi_Voice::CalcNodes()
+{
+    m_slide.Calc();
+    m_slide.SetPos(m_iFirst);
+    for (s32 k = 0; k < VISIBLE; ++k) {
+        ScaleNode(m_aiSelect[k], k == m_iRow - m_iFirst ? 1.0f : 0.0f);
+        const bool bOn = GetVoiceSwitch(m_iFirst + k) != 0;
+        ScaleNode(m_aiOn[k], bOn ? 0.0f : 1.0f);
+        ScaleNode(m_aiOff[k], bOn ? 1.0f : 0.0f);
+    }
+}
+
+void cConfigUi_Voice::DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
+{
+    (void)view;
+    (void)projection;
+    DrawSlideAt(m_slide, m_iScroll);
+}

@@ -1,0 +1,139 @@
+// The setup menu built from its bundle and background through the loader:
+// whole, missing, and cut short.
+#include <vector>
+
+#include "data/game_data.h"
+#include "data/ui_assets.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "menu/setup_menu_top.h"
+#include "system/ctask.h"
+#include "system/pad_input.h"
+#include "tools/setup_package_writer.h"
+#include "ui/ui_load_fixture.h"
+
+namespace {
+
+class SetupMenuLoadTest : public UiLoadTest {
+protected:
+    void SetUp() override
+    {
+        UiLoadTest::SetUp();
+        InitGameData(false);
+        MarkTutorialSeen(SETUP_TUTORIAL_PAGE);
+        CFnameListWriter list;
+        list.Group("UI").Entry({"SETUP"}, DEMO_SETUP_UI_PATH).Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
+        AddList(list);
+        SetLoaderTask(&m_loaderTask);
+    }
+    void TearDown() override
+    {
+        Top().Release();
+        SetLoaderTask(nullptr);
+        ClearKeys();
+        UiLoadTest::TearDown();
+    }
+    static CSetupMenuTop& Top() { return GetSetupMenuTop(); }
+
+    void LoadAndBind(const std::vector<u8>& pack, const std::vector<u8>& bg)
+    {
+        WriteData(DEMO_SETUP_UI_PATH, pack);
+        WriteData(DEMO_SETUP_BG_PATH, bg);
+        Top().Init();
+        Top().Load();
+        ASSERT_TRUE(PumpLoads());
+        Top().Bind();
+    }
+    void Frame(u32 uTrigger = 0, u32 uRepeat = 0)
+    {
+        SetKeys(uTrigger, uRepeat);
+        Top().Update();
+        Top().Animate(1.0f);
+        Top().Draw();
+        ClearKeys();
+    }
+    bool FramesUntil(s32 iState, s32 iLimit = 200)
+    {
+        for (s32 i = 0; i < iLimit && Top().GetState() != iState; ++i) {
+            Frame();
+        }
+        return Top().GetState() == iState;
+    }
+    // Open, cancel, run until closed.
+    void OpenAndClose()
+    {
+        Top().Open();
+        ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+        Frame(PAD_CANCEL);
+        for (s32 i = 0; i < 200 && Top().IsOpen(); ++i) {
+            Frame();
+        }
+        EXPECT_FALSE(Top().IsOpen());
+    }
+
+    CTask m_loaderTask;
+};
+
+TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
+{
+    LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
+    CCast& cast = Top().GetLayout().GetCast();
+    EXPECT_NE(cast.GetModelInst(0, -1), nullptr);
+    EXPECT_NE(cast.GetModelInst(1, -1), nullptr);
+    EXPECT_EQ(Top().GetBackground().GetTextureSet().GetCount(), 1);
+    EXPECT_NE(GetSetupUiTexture(0, "SETUP_UI_TEX_3"), nullptr);
+    Top().Open();
+    Frame();
+    EXPECT_EQ(Top().GetState(), SETUP_STATE_OPENING);  // the opening clip runs
+    ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+    // The command list from its own rows of the same bundle.
+    Frame(0, PAD_DOWN);
+    Frame(PAD_DECIDE);
+    Frame(PAD_DECIDE);
+    for (s32 i = 0; i < 200 && Top().GetMode() != SETUP_MODE_CHILD; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(Top().GetMode(), SETUP_MODE_CHILD);
+    CSetupMenuCommandList& list = GetSetupMenuCommandList();
+    EXPECT_NE(list.GetLayout().GetCast().GetModelInst(0, -1), nullptr);
+    for (s32 i = 0; i < 200 && list.GetState() != CMDLIST_BROWSING; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(list.GetState(), CMDLIST_BROWSING);
+    Frame(PAD_CANCEL);
+    for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
+    EXPECT_EQ(Top().GetCursor(), 1);
+}
+
+TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)
+{
+    const std::vector<u8> pack = WriteUiPackage(SetupUiElements());
+    const std::vector<u8> bg = WriteSetupBackground();
+    struct Case {
+        std::vector<u8> pack;
+        std::vector<u8> bg;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {std::vector<u8>(pack.begin(), pack.begin() + 40), std::vector<u8>(bg.begin(), bg.begin() + 20)},
+        {std::vector<u8>(pack.begin(), pack.begin() + pack.size() / 2), bg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pack.size());
+        LoadAndBind(c.pack, c.bg);
+        if (c.pack.size() < pack.size()) {
+            CModelInst* pInst = Top().GetLayout().GetCast().GetModelInst(0, -1);
+            EXPECT_TRUE(pInst == nullptr || pInst->GetModel() == nullptr);
+            EXPECT_EQ(GetSetupUiTexture(0, "SETUP_UI_TEX_3"), nullptr);
+        }
+        if (c.bg.size() < bg.size()) {
+            EXPECT_EQ(Top().GetBackground().GetTextureSet().GetCount(), 0);
+        }
+        OpenAndClose();
+        Top().Release();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The setup menu's data: its bundle ("UI"/"SETUP", the setup pack) and its
+// mouse rectangles (group 4).
+//
+//   std::vector<u8> package = WriteUiPackage(SetupUiElements());
+//   groups[4] = SetupMenuRects();
+//
+// The top's layout "SETUP_UI_TOP" carries the cursor joints "j_cur_00" ..
+// "j_cur_03" and clips 0..9 (1..4 loop); the frame line "SETUP_UI_LINE"
+// clips 0..2 (1 loops); the command list's window "SETUP_SKILL_WIN" carries
+// "j_cur_up", "j_cur_down" and the swapped materials "KLD7_cha_maru",
+// "KLD7_cha_name", "KLD7_waza_list", and its key help "SETUP_SKILL_HLP";
+// both clips 0..2 (1 loops). Texture sets "SETUP_UI_TEX_1".."SETUP_UI_TEX_4"
+// hold SETUP_UI_TEXTURE_ENTRIES images each.
+#pragma once
+
+#include <vector>
+
+#include "base/types.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_SETUP_UI_PATH = "ui/setup.cat";
+constexpr const char* DEMO_SETUP_BG_PATH = "ui/setup_bg00.tex";
+constexpr s32 SETUP_RECT_GROUP = 4;
+constexpr s32 SETUP_UI_TEXTURE_ENTRIES = 100;  // list pictures reach entry 99
+constexpr s16 SETUP_CLIP_FRAMES = 6;
+constexpr s16 SETUP_LOOP_FRAMES = 12;
+
+std::vector<UiElementDesc> SetupUiElements();
+// "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then
+// "Cmnd_UpButton" and "Cmnd_DwButton" (1920 x 1080 reference space).
+std::vector<MouseRectDesc> SetupMenuRects();
+// The raw 2-D background "bg00": one 512 x 256 picture.
+std::vector<u8> WriteSetupBackground();
