@@ -19,6 +19,7 @@
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/char_sel.h"
+#include "menu/setup_menu_top.h"
 #include "menu/tower_class_select.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
@@ -123,7 +124,7 @@ void CZavTowerMenuTop::Init()
     m_pTex0 = m_pTex1 = nullptr;
     m_Fade.Init();
     GetTowerClassSelect().Init();
-    // The setup menu (child 1) is not built: nothing to reset.
+    GetTowerSetupMenuTop().Init();
     GetGameSaveFlow().Reset();
     m_s.iStep = 0;
     m_s.iExitKind = TOWER_EXIT_NONE;
@@ -133,6 +134,7 @@ void CZavTowerMenuTop::Load()
 {
     RequestTowerUiAsset(GetLoaderTask());
     GetTowerClassSelect().Load();
+    GetTowerSetupMenuTop().Load();
 }
 
 void CZavTowerMenuTop::Bind()
@@ -153,6 +155,7 @@ void CZavTowerMenuTop::Bind()
         m_Down.Build(pCommon, "CUR_LENGTH");
     }
     GetTowerClassSelect().Bind();
+    GetTowerSetupMenuTop().Bind();
 }
 
 void CZavTowerMenuTop::Release()
@@ -165,6 +168,7 @@ void CZavTowerMenuTop::Release()
     m_pTex0 = m_pTex1 = nullptr;
     m_Fade.Disable();
     GetTowerClassSelect().Release();
+    GetTowerSetupMenuTop().Release();
     GetGameSaveFlow().Reset();
     StopBgm(60);
     ClearState();
@@ -172,8 +176,10 @@ void CZavTowerMenuTop::Release()
 
 CMenuChildBase* CZavTowerMenuTop::Child()
 {
-    // The setup menu is not built yet: only the report runs as a child.
-    return m_s.iChild == TOWER_CHILD_REPORT ? &GetTowerClassSelect() : nullptr;
+    if (m_s.iChild == TOWER_CHILD_SETUP) {
+        return &GetTowerSetupMenuTop();
+    }
+    return &GetTowerClassSelect();
 }
 
 // ---- per-floor data
@@ -407,12 +413,11 @@ void CZavTowerMenuTop::Update()
         RunSteps();
     } else if (CMenuChildBase* pChild = Child()) {
         pChild->Update();
-        if (pChild->IsFinished() != 0) {
+        const bool bDone = m_s.iChild == TOWER_CHILD_SETUP ? !GetTowerSetupMenuTop().IsOpen()
+                                                            : pChild->IsFinished() != 0;
+        if (bDone) {
             FinishChild();
         }
-    } else {
-        // A child that is not built ends at once.
-        FinishChild();
     }
 
     RefreshJoints();
@@ -680,7 +685,10 @@ void CZavTowerMenuTop::UpdateFloorList()
     } else if ((pad.uTrigger & PAD_DECIDE) != 0) {
         Decide();
     } else if ((pad.uTrigger & kSetupKey) != 0 && m_s.iStep == 8) {
-        // The setup menu (child 1) is not built yet: the key does nothing.
+        m_s.iChild = TOWER_CHILD_SETUP;
+        m_s.bChildRunning = 1;
+        GetTowerSetupMenuTop().Open();
+        SeWndPage();
     } else if ((pad.uRepeat & PAD_UP) != 0 && m_s.iStep == 8) {
         MoveTo(m_s.iCurrent + 1);
     } else if ((pad.uRepeat & PAD_DOWN) != 0 && m_s.iStep == 8) {
@@ -770,7 +778,8 @@ void CZavTowerMenuTop::Draw()
             pChild->Draw();
         }
     }
-    if (iStep >= 7) {
+    const bool bSetupOpen = m_s.bChildRunning != 0 && m_s.iChild == TOWER_CHILD_SETUP && GetTowerSetupMenuTop().IsOpen();
+    if (iStep >= 7 && !bSetupOpen) {
         m_Layout.DrawRow(TOWER_ROW_TITLE);
     }
     GetTutorialLauncher().Draw();

@@ -159,6 +159,6 @@ private:
 CZavTowerMenuTop& GetTowerMenuTop();
 
 // The game-menu link of the tower flow: the tower menu and the
-// character-select panel (the setup menu is not built here).
+// character-select panel (the setup menu runs as the tower menu's child).
 class CFlowGameMenuLinks;
 CFlowGameMenuLinks& GetTowerMenuFlowLinks();

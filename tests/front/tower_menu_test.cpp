@@ -19,6 +19,7 @@
 #include "system/mouse_input.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/scenario_table_writer.h"
+#include "tools/setup_package_writer.h"
 #include "ui/tutorial.h"
 #include "system/ctask.h"
 #include "tools/tower_package_writer.h"
@@ -86,7 +87,11 @@ protected:
         BindGameTextTables();
 
         CFnameListWriter list;
-        list.Group("UI").Entry({"TOWER"}, DEMO_TOWER_UI_PATH).Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH);
+        list.Group("UI")
+            .Entry({"TOWER"}, DEMO_TOWER_UI_PATH)
+            .Entry({"CHARSEL"}, DEMO_CHARSEL_UI_PATH)
+            .Entry({"SETUP"}, DEMO_SETUP_UI_PATH)
+            .Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
         AddList(list);
         SetLoaderTask(&m_loaderTask);
     }
@@ -318,6 +323,9 @@ protected:
         BindGameTextTables();
         WriteData(DEMO_TOWER_UI_PATH, WriteUiPackage(TowerUiElements()));
         WriteData(DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements()));
+        WriteData(DEMO_SETUP_UI_PATH, WriteUiPackage(SetupUiElements()));
+        WriteData(DEMO_SETUP_BG_PATH, WriteSetupBackground());
+        MarkTutorialSeen(7);
         // The pointer away from the floor windows, wherever a test left it.
         SetCursorPosition(2, 2);
         // No tutorial page left open by an earlier test.
@@ -587,4 +595,21 @@ TEST_F(TowerMenuTest, TheFirstVisitGreetsAndDecideSkipsTheIntro)
     Key(kDecide);
     EXPECT_EQ(Top().GetStep(), 8);
     EXPECT_TRUE(s_cues.empty());
+}
+
+TEST_F(TowerMenuTest, TheSetupMenuRunsAsChildOneAndLeavesBackToTheList)
+{
+    SetBest(5);
+    OpenToList(1);
+    Key(0x800);
+    EXPECT_TRUE(Top().IsChildRunning());
+    EXPECT_EQ(Top().GetChildIndex(), TOWER_CHILD_SETUP);
+    EXPECT_EQ(Count("WND_PAGE"), 1);
+    ASSERT_TRUE(MenuUntil(
+        [this] {
+            m_pad.Tap(kCancel);
+            return !Top().IsChildRunning();
+        },
+        600));
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
 }
