@@ -1,5 +1,6 @@
 #include "effect/emitter/bm3_module_table.h"
 
+#include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_layer_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
@@ -19,6 +20,12 @@ constexpr Bm3MotionFields POINT_SIZE_FIELDS = {252, 344, 360};
 constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
     {0, 324, 328, 336, 1760, {876, 948, 1020}, {1424, 1456, 1488}, {1440, 1472, 1504}},
     {1, 368, 372, 380, 1776, {1104, 1176, 1248}, {1520, 1552, 1584}, {1536, 1568, 1600}},
+};
+constexpr Bm3ColorFields SPRITE_COLOR_FIELDS = {444, 544, 312, 248, 104, 120, 1632};
+constexpr Bm3ColorFields POINT_COLOR_FIELDS = {276, 376, 208, 148, 88, 104, 552};
+constexpr Bm3LayerColorFields SPRITE_LAYER_COLOR_FIELDS[2] = {
+    {0, 152, 168, 1648, 464, 560},
+    {1, 184, 200, 1664, 472, 576},
 };
 
 // Until the motion stages are built, an enabled module's init and update
@@ -69,6 +76,17 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
         if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[0]>(eFamily)) {
             return *pLayer;
         }
+        if (const Bm3ModuleTable* pLayer = Bm3LayerColorTable<SPRITE_LAYER_COLOR_FIELDS[0]>(eFamily)) {
+            return *pLayer;
+        }
+        if (const Bm3ModuleTable* pColor = Bm3ColorTable<SPRITE_COLOR_FIELDS>(eFamily)) {
+            return *pColor;
+        }
+    }
+    if (uNodeType == BM3_NODE_POINT) {
+        if (const Bm3ModuleTable* pColor = Bm3ColorTable<POINT_COLOR_FIELDS>(eFamily)) {
+            return *pColor;
+        }
     }
     if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_ROT) {
         return Bm3RotTable<SPRITE_ROT_FIELDS>();
@@ -86,6 +104,9 @@ const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFam
 {
     if (uLayer == 1 && uNodeType == BM3_NODE_SPRITE) {
         if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[1]>(eFamily)) {
+            return *pLayer;
+        }
+        if (const Bm3ModuleTable* pLayer = Bm3LayerColorTable<SPRITE_LAYER_COLOR_FIELDS[1]>(eFamily)) {
             return *pLayer;
         }
     }

@@ -1,0 +1,223 @@
+// The colour and alpha families bound to a node type's record: particle
+// alpha, particle colour (one-colour table) and the tint of each texture
+// layer. A node type gets its tables from the templates below, one per
+// family (and per layer for the layer families).
+#pragma once
+
+#include "effect/emitter/bm3_module_table.h"
+#include "effect/stage/bm3_stage_color.h"
+
+// Where a node type keeps its particle alpha and colour parameters.
+struct Bm3ColorFields {
+    u32 uAlphaBase;         // f32; the alpha range follows it
+    u32 uAlphaCurve;        // CBm3Curve
+    u32 uPhaseRange;        // u32 N
+    u32 uPhaseDivisor;      // s32 D (the base lifetime)
+    u32 uColorBase;         // vec3; the range is at uColorRange
+    u32 uColorRange;
+    u32 uColorCurve;        // CBm3Curve3
+};
+
+// Where a node type keeps one texture layer's tint parameters.
+struct Bm3LayerColorFields {
+    u32 uLayer;             // 0 or 1
+    u32 uColorBase;         // vec3
+    u32 uColorRange;        // vec3
+    u32 uColorCurve;        // CBm3Curve3
+    u32 uAlphaBase;         // f32; the range follows it
+    u32 uAlphaCurve;        // CBm3Curve
+};
+
+namespace bm3_color_detail {
+
+inline Bm3StageInitContext* Init(Bm3StageContext* p)
+{
+    return static_cast<Bm3StageInitContext*>(p);
+}
+inline Bm3StageUpdateContext* Update(Bm3StageContext* p)
+{
+    return static_cast<Bm3StageUpdateContext*>(p);
+}
+inline Bm3StageDrawContext* Draw(Bm3StageContext* p)
+{
+    return static_cast<Bm3StageDrawContext*>(p);
+}
+
+struct Vec3 {
+    f32 af[3];
+};
+inline Vec3 ReadVec3(const Bm3StageContext* p, u32 uOffset)
+{
+    Vec3 v{};
+    for (u32 i = 0; i < 3; ++i) {
+        v.af[i] = p->pFile->GetField<f32>(p->pNode, uOffset + 4 * i);
+    }
+    return v;
+}
+inline f32 ReadF32(const Bm3StageContext* p, u32 uOffset)
+{
+    return p->pFile->GetField<f32>(p->pNode, uOffset);
+}
+
+template <Bm3ColorFields F>
+struct Alpha {
+    static f32 Base(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase); }
+    static f32 Range(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase + 4); }
+    static CBm3Curve Curve(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uAlphaCurve); }
+    static u32 N(const Bm3StageContext* p) { return p->pFile->GetField<u32>(p->pNode, F.uPhaseRange); }
+    static s32 D(const Bm3StageContext* p) { return p->pFile->GetField<s32>(p->pNode, F.uPhaseDivisor); }
+
+    static void InitRand(Bm3StageContext* p) { Bm3StageInitAlphaRand(Init(p), Base(p), Range(p)); }
+    static void InitCurve(Bm3StageContext* p) { Bm3StageInitAlphaCurve(Init(p), Curve(p)); }
+    static void InitCurveRand(Bm3StageContext* p) { Bm3StageInitAlphaCurveRand(Init(p), Curve(p), Range(p)); }
+    static void InitPhase(Bm3StageContext* p) { Bm3StageInitAlphaCurvePhase(Init(p), N(p), D(p), Curve(p)); }
+    static void InitRandPhase(Bm3StageContext* p)
+    {
+        Bm3StageInitAlphaCurveRandPhase(Init(p), N(p), D(p), Curve(p), Range(p));
+    }
+    static void SetCurve(Bm3StageContext* p) { Bm3StageSetAlphaCurve(Update(p), Curve(p)); }
+    static void SetCurveRand(Bm3StageContext* p) { Bm3StageSetAlphaCurveRand(Update(p), Curve(p), Range(p)); }
+    static void SetPhase(Bm3StageContext* p) { Bm3StageSetAlphaCurvePhase(Update(p), Curve(p)); }
+    static void SetRandPhase(Bm3StageContext* p) { Bm3StageSetAlphaCurveRandPhase(Update(p), Curve(p), Range(p)); }
+
+    static constexpr Bm3ModuleMode MODES[] = {
+        {{nullptr, nullptr, nullptr}, 0},
+        {{nullptr, Bm3StageSetAlphaZero, Bm3StageApplyAlphaZero}, 0},
+        {{InitRand, Bm3StageSetAlphaStored, Bm3StageApplyAlpha}, 4},
+        {{InitCurve, SetCurve, Bm3StageApplyAlpha}, 4},
+        {{InitCurveRand, SetCurveRand, Bm3StageApplyAlpha}, 4},
+        {{InitPhase, SetPhase, Bm3StageApplyAlphaPhase}, 8},
+        {{InitRandPhase, SetRandPhase, Bm3StageApplyAlphaPhase}, 8},
+    };
+    static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
+};
+
+template <Bm3ColorFields F>
+struct Color {
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uColorCurve); }
+
+    static void InitRand(Bm3StageContext* p)
+    {
+        const Vec3 b = ReadVec3(p, F.uColorBase), r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitColorRand(Init(p), b.af, r.af);
+    }
+    static void InitRandUniform(Bm3StageContext* p)
+    {
+        const Vec3 b = ReadVec3(p, F.uColorBase), r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitColorRandUniform(Init(p), b.af, r.af);
+    }
+    static void InitCurveRand(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitColorCurveRand(Init(p), Curve(p), r.af);
+    }
+    static void InitCurveRandUniform(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitColorCurveRandUniform(Init(p), Curve(p), r.af);
+    }
+    static void SetCurveRand(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageSetColorCurveRand(Update(p), Curve(p), r.af);
+    }
+    static void SetCurveRandUniform(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageSetColorCurveRandUniform(Update(p), Curve(p), r.af);
+    }
+
+    static constexpr Bm3ModuleMode MODES[] = {
+        {{nullptr, nullptr, nullptr}, 0},
+        {{InitRand, Bm3StageSetColorStored, Bm3StageApplyColor}, 12},
+        {{InitRandUniform, Bm3StageSetColorStored, Bm3StageApplyColor}, 12},
+        {{InitCurveRand, SetCurveRand, Bm3StageApplyColor}, 12},
+        {{InitCurveRandUniform, SetCurveRandUniform, Bm3StageApplyColor}, 12},
+    };
+    static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
+};
+
+template <Bm3LayerColorFields F>
+struct LayerColor {
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uColorCurve); }
+    static void InitRand(Bm3StageContext* p)
+    {
+        const Vec3 b = ReadVec3(p, F.uColorBase), r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitLayerColorRand(Init(p), b.af, r.af);
+    }
+    static void InitCurve(Bm3StageContext* p) { Bm3StageInitLayerColorCurve(Init(p), Curve(p)); }
+    static void InitCurveRand(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageInitLayerColorCurveRand(Init(p), Curve(p), r.af);
+    }
+    static void SetCurve(Bm3StageContext* p) { Bm3StageSetLayerColorCurve(Update(p), Curve(p)); }
+    static void SetCurveRand(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.uColorRange);
+        Bm3StageSetLayerColorCurveRand(Update(p), Curve(p), r.af);
+    }
+    static void Apply(Bm3StageContext* p) { Bm3StageApplyLayerColor(Draw(p), F.uLayer); }
+
+    static constexpr Bm3ModuleMode MODES[] = {
+        {{nullptr, nullptr, nullptr}, 0},
+        {{InitRand, Bm3StageSkip12, Apply}, 12},
+        {{InitCurve, SetCurve, Apply}, 12},
+        {{InitCurveRand, SetCurveRand, Apply}, 12},
+    };
+    static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
+};
+
+template <Bm3LayerColorFields F>
+struct LayerAlpha {
+    static f32 Base(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase); }
+    static f32 Range(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase + 4); }
+    static CBm3Curve Curve(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uAlphaCurve); }
+    static void InitRand(Bm3StageContext* p) { Bm3StageInitLayerAlphaRand(Init(p), Base(p), Range(p)); }
+    static void InitCurve(Bm3StageContext* p) { Bm3StageInitLayerAlphaCurve(Init(p), Curve(p)); }
+    static void InitCurveRand(Bm3StageContext* p) { Bm3StageInitLayerAlphaCurveRand(Init(p), Curve(p), Range(p)); }
+    static void SetCurve(Bm3StageContext* p) { Bm3StageSetLayerAlphaCurve(Update(p), Curve(p)); }
+    static void SetCurveRand(Bm3StageContext* p) { Bm3StageSetLayerAlphaCurveRand(Update(p), Curve(p), Range(p)); }
+    static void Apply(Bm3StageContext* p) { Bm3StageApplyLayerAlpha(Draw(p), F.uLayer); }
+
+    static constexpr Bm3ModuleMode MODES[] = {
+        {{nullptr, nullptr, nullptr}, 0},
+        {{InitRand, Bm3StageSkip4, Apply}, 4},
+        {{InitCurve, SetCurve, Apply}, 4},
+        {{InitCurveRand, SetCurveRand, Apply}, 4},
+    };
+    static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
+};
+
+}  // namespace bm3_color_detail
+
+// The particle alpha or colour table of a node type; null for another family.
+template <Bm3ColorFields F>
+const Bm3ModuleTable* Bm3ColorTable(Bm3ModuleFamily eFamily)
+{
+    using namespace bm3_color_detail;
+    switch (eFamily) {
+    case BM3_FAMILY_ALPHA:
+        return &Alpha<F>::TABLE;
+    case BM3_FAMILY_COLOR:
+        return &Color<F>::TABLE;
+    default:
+        return nullptr;
+    }
+}
+
+// The layer colour or layer alpha table of one texture layer; null for
+// another family.
+template <Bm3LayerColorFields F>
+const Bm3ModuleTable* Bm3LayerColorTable(Bm3ModuleFamily eFamily)
+{
+    using namespace bm3_color_detail;
+    switch (eFamily) {
+    case BM3_FAMILY_LAYER_COLOR:
+        return &LayerColor<F>::TABLE;
+    case BM3_FAMILY_LAYER_ALPHA:
+        return &LayerAlpha<F>::TABLE;
+    default:
+        return nullptr;
+    }
+}
