@@ -9,6 +9,7 @@
 
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/stage/bm3_stage_color.h"
+#include "effect/stage/bm3_stage_layer.h"
 
 namespace {
 
@@ -278,6 +279,50 @@ TEST_F(ColorStages, LayerTintsAreUnclampedAndTouchOnlyTheirParts)
     update.fAgeRatio = 1.0f;
     Bm3StageSetLayerAlphaCurve(&update, curve);
     EXPECT_EQ(F(0), 0.0f);
+}
+
+// Inheritance with the factors the draw loop derives from the owner: colour
+// factor t, alpha factor f, owner colour and alpha.
+TEST_F(ColorStages, InheritanceBlendsScalesAndPremultipliesFirst)
+{
+    const f32 t = 0.5f, f = 0.5f, fOwnerAlpha = 0.6f;
+    const f32 afOwner[3] = {0.0f, 0.0f, 1.0f};
+    draw.afInheritColor[0] = 1.0f - t;
+    for (u32 k = 0; k < 3; ++k) {
+        draw.afInheritColor[1 + k] = afOwner[k] * t;
+    }
+    for (f32* p : draw.aafColor) {
+        p[0] = 1.0f;
+        p[1] = p[2] = 0.0f;
+    }
+    Bm3StageApplyColorInherit(&draw);
+    for (const f32* p : draw.aafColor) {
+        EXPECT_FLOAT_EQ(p[0], 0.5f);
+        EXPECT_FLOAT_EQ(p[1], 0.0f);
+        EXPECT_FLOAT_EQ(p[2], 0.5f);
+    }
+
+    // Mode 1 multiplies; every other mode blends.
+    draw.fAlpha = 0.8f;
+    draw.fAlphaScale = fOwnerAlpha * f;
+    Bm3StageApplyAlphaInheritMul(&draw);
+    EXPECT_FLOAT_EQ(draw.fAlpha, 0.8f * 0.3f);
+    draw.fAlpha = 0.8f;
+    draw.fAlphaScale = 1.0f - f;
+    draw.fAlphaBias = fOwnerAlpha * f;
+    Bm3StageApplyAlphaInherit(&draw);
+    EXPECT_FLOAT_EQ(draw.fAlpha, 0.8f * 0.5f + 0.3f);
+
+    // Premultiplying with alpha 0 blackens the particle's own colour; the
+    // inherited colour is then added whole.
+    draw.fAlpha = 0.0f;
+    Bm3StageApplyColorInheritPremul(&draw);
+    for (const f32* p : draw.aafColor) {
+        EXPECT_EQ(p[0], 0.0f);
+        EXPECT_EQ(p[1], 0.0f);
+        EXPECT_FLOAT_EQ(p[2], 0.5f);
+    }
+    EXPECT_EQ(draw.fAlpha, 0.0f);
 }
 
 // Every row of the colour and alpha families of the drawn kinds consumes the

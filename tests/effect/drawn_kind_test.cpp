@@ -516,10 +516,11 @@ TEST(DrawnKinds, UvFrameStageAndInheritStages)
     }
     const f32 inherit[5] = {0.5f, 0.0f, 0.25f, 0.5f, 1.0f};   // 1 - t, parent x t
     std::memcpy(c.afInheritColor, inherit, sizeof(inherit));
+    // Premultiplied first, then blended: (c x alpha) x (1 - t) + parent x t.
     Bm3StageApplyColorInheritPremul(&c);
     EXPECT_FLOAT_EQ(c.aafColor[3][0], 0.25f);
-    EXPECT_FLOAT_EQ(c.aafColor[3][1], 0.25f);
-    EXPECT_FLOAT_EQ(c.aafColor[3][2], 0.25f);
+    EXPECT_FLOAT_EQ(c.aafColor[3][1], 0.375f);
+    EXPECT_FLOAT_EQ(c.aafColor[3][2], 0.5f);
 }
 
 TEST(DrawnKinds, DamagedNameSlotsReadNothingOutside)

@@ -124,10 +124,12 @@ void Bm3StageApplyColorPremul(Bm3StageContext* p)
     }
 }
 
+// Premultiplies first, so alpha scales only the particle's own colour and
+// the inherited colour is added at full strength.
 void Bm3StageApplyColorInheritPremul(Bm3StageContext* p)
 {
-    Bm3StageApplyColorInherit(p);
     Bm3StageApplyColorPremul(p);
+    Bm3StageApplyColorInherit(p);
 }
 
 u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)

@@ -39,6 +39,7 @@ void Bm3StageApplyAlphaInheritMul(Bm3StageContext* pContext);
 void Bm3StageApplyColorInherit(Bm3StageContext* pContext);
 // colour x alpha on every corner.
 void Bm3StageApplyColorPremul(Bm3StageContext* pContext);
+// (colour x alpha) x (1 - ratio) + parent colour x ratio.
 void Bm3StageApplyColorInheritPremul(Bm3StageContext* pContext);
 
 // r, g, b, a (each x 255, truncated towards zero) into bits 0-7, 8-15,
