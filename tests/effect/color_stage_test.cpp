@@ -325,6 +325,69 @@ TEST_F(ColorStages, InheritanceBlendsScalesAndPremultipliesFirst)
     EXPECT_EQ(draw.fAlpha, 0.0f);
 }
 
+TEST_F(ColorStages, VertexColoursTakeTheirLettersInSlotOrder)
+{
+    // k = 8 c0 + 4 c1 + c2 + 2 c3; a set bit of the mask is a shared offset.
+    const struct {
+        u32 k;
+        const char* letters;
+    } suffixes[] = {{0, "UUUU"}, {1, "UUCU"}, {2, "UUUC"}, {3, "UUCC"}, {4, "UCUU"}, {6, "UCUC"},
+                    {9, "CUCU"}, {10, "CUUC"}, {13, "CCCU"}, {15, "CCCC"}};
+    for (const auto& s : suffixes) {
+        const u32 uMask = Bm3Color4SharedMask(s.k);
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(((uMask >> i) & 1u) != 0, s.letters[i] == 'U') << s.k << " colour " << i;
+        }
+    }
+
+    // k = 1: colours 0, 1 and 3 draw once, colour 2 three times, in order.
+    Bm3ColorSet sets[4] = {};
+    for (u32 i = 0; i < 4; ++i) {
+        for (u32 k = 0; k < 3; ++k) {
+            sets[i].afBase[k] = 0.1f * static_cast<f32>(i + 1);
+        }
+    }
+    sets[2].afRange[0] = 0.05f;
+    Bm3Rand before = rand;
+    Bm3StageInitColorNRand(&init, sets, 4, Bm3Color4SharedMask(1));
+    EXPECT_EQ(DrawsSince(before), 6u);
+    EXPECT_EQ(init.uCursor, 48u);
+    Bm3StageApplyColor4(&draw);
+    EXPECT_EQ(draw.uCursor, 48u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_NEAR(draw.aafColor[i][1], 0.1f * static_cast<f32>(i + 1), 1e-6f) << "corner " << i;
+    }
+
+    // Two colours: C, C draw six times, U, U twice.
+    Rewind();
+    before = rand;
+    Bm3StageInitColorNRand(&init, sets, 2, 0);
+    EXPECT_EQ(DrawsSince(before), 6u);
+    before = rand;
+    Rewind();
+    Bm3StageInitColorNRand(&init, sets, 2, 3);
+    EXPECT_EQ(DrawsSince(before), 2u);
+
+    // Spreads copy one colour, alpha included, over the used corners.
+    Rewind();
+    const f32 afRed[3] = {1.7f, -0.2f, 0.0f};
+    const f32 afZero[3] = {0, 0, 0};
+    Bm3StageInitColorRand(&init, afRed, afZero);
+    draw.aafColor[3][3] = 0.5f;
+    Bm3StageApplyColorSpread4(&draw);
+    for (const f32* p : draw.aafColor) {
+        EXPECT_EQ(p[0], 1.0f);
+        EXPECT_EQ(p[1], 0.0f);
+        EXPECT_EQ(p[3], 0.5f);
+    }
+    EXPECT_EQ(Bm3PackColor(1.7f, -0.2f, 0.0f, 1.0f), 0xFF0000FFu);
+    draw.uCursor = 0;
+    draw.aafColor[1][3] = 0.25f;
+    Bm3StageApplyColorSpread2(&draw);
+    EXPECT_EQ(draw.aafColor[0][3], 0.25f);
+    EXPECT_EQ(draw.uCursor, 12u);
+}
+
 // Every row of the colour and alpha families of the drawn kinds consumes the
 // same bytes in all three lists, and draws from the generator only at birth
 // and as often as its table gives.

@@ -279,3 +279,110 @@ void Bm3StageApplyColor(Bm3StageContext* c)
         Draw(c)->aafColor[0][k] = pf[k];
     }
 }
+
+// ---- Vertex colours ----
+
+void Bm3StageInitColorNRand(Bm3StageInitContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared)
+{
+    for (u32 i = 0; i < uCount; ++i) {
+        if ((uShared >> i) & 1u) {
+            Bm3StageInitColorRandUniform(c, pSets[i].afBase, pSets[i].afRange);
+        } else {
+            Bm3StageInitColorRand(c, pSets[i].afBase, pSets[i].afRange);
+        }
+    }
+}
+
+namespace {
+
+void CurveColors(Bm3StageContext* c, f32 fTime, const Bm3ColorSet* pSets, u32 uCount, u32 uShared)
+{
+    for (u32 i = 0; i < uCount; ++i) {
+        f32* pf = TakeSlot(c, 12);
+        if ((uShared >> i) & 1u) {
+            pSets[i].curve.EvaluateRandUniform(fTime, c->uParticle, pSets[i].afRange, pf);
+        } else {
+            pSets[i].curve.EvaluateRand(fTime, c->uParticle, pSets[i].afRange, pf);
+        }
+        Clamp3(pf);
+    }
+}
+
+void ApplyCorners(Bm3StageContext* p, u32 uCount)
+{
+    Bm3StageDrawContext* c = Draw(p);
+    for (u32 i = 0; i < uCount; ++i) {
+        const f32* pf = TakeSlot(c, 12);
+        for (u32 k = 0; k < 3; ++k) {
+            c->aafColor[i][k] = pf[k];
+        }
+    }
+}
+
+}  // namespace
+
+void Bm3StageInitColorNCurveRand(Bm3StageInitContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared)
+{
+    CurveColors(c, 0.0f, pSets, uCount, uShared);
+}
+
+void Bm3StageSetColorNCurveRand(Bm3StageUpdateContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared)
+{
+    CurveColors(c, c->fAgeRatio, pSets, uCount, uShared);
+}
+
+u32 Bm3Color4SharedMask(u32 k)
+{
+    const u32 c0 = (k >> 3) & 1u, c1 = (k >> 2) & 1u, c2 = k & 1u, c3 = (k >> 1) & 1u;
+    return (c0 ? 0u : 1u) | (c1 ? 0u : 2u) | (c2 ? 0u : 4u) | (c3 ? 0u : 8u);
+}
+
+void Bm3StageSetColor1CurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
+{
+    f32* pf = TakeSlot(c, 12);
+    curve.EvaluateRand(c->fAgeRatio, c->uParticle, afRange, pf);
+    Clamp3(pf);
+}
+
+void Bm3StageSetColor1CurveRandUniform(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
+{
+    f32* pf = TakeSlot(c, 12);
+    curve.EvaluateRandUniform(c->fAgeRatio, c->uParticle, afRange, pf);
+    Clamp3(pf);
+}
+
+void Bm3StageApplyColorSpread2(Bm3StageContext* p)
+{
+    Bm3StageDrawContext* c = Draw(p);
+    const f32* pf = TakeSlot(c, 12);
+    for (u32 k = 0; k < 3; ++k) {
+        c->aafColor[1][k] = pf[k];
+    }
+    for (u32 k = 0; k < 4; ++k) {
+        c->aafColor[0][k] = c->aafColor[1][k];
+    }
+}
+
+void Bm3StageApplyColorSpread4(Bm3StageContext* p)
+{
+    Bm3StageDrawContext* c = Draw(p);
+    const f32* pf = TakeSlot(c, 12);
+    for (u32 k = 0; k < 3; ++k) {
+        c->aafColor[3][k] = pf[k];
+    }
+    for (u32 i = 3; i > 0; --i) {
+        for (u32 k = 0; k < 4; ++k) {
+            c->aafColor[i - 1][k] = c->aafColor[i][k];
+        }
+    }
+}
+
+void Bm3StageApplyColor2(Bm3StageContext* c)
+{
+    ApplyCorners(c, 2);
+}
+
+void Bm3StageApplyColor4(Bm3StageContext* c)
+{
+    ApplyCorners(c, 4);
+}

@@ -67,3 +67,34 @@ void Bm3StageSetColorCurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve
 void Bm3StageSetColorCurveRandUniform(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3]);
 // r, g, b of the first corner colour = slot; its alpha is left alone.
 void Bm3StageApplyColor(Bm3StageContext* c);
+
+// ---- Vertex colours (two-colour strip points, four-corner quads) ----
+
+// One colour's parameters: base and range for the random forms, curve and
+// range for the curve forms.
+struct Bm3ColorSet {
+    f32 afBase[3];
+    f32 afRange[3];
+    CBm3Curve3 curve;
+};
+
+// Colours of a multi-colour stage, in slot order; bit i of uShared set:
+// colour i takes one shared offset, clear: one offset per component.
+void Bm3StageInitColorNRand(Bm3StageInitContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared);
+void Bm3StageInitColorNCurveRand(Bm3StageInitContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared);
+void Bm3StageSetColorNCurveRand(Bm3StageUpdateContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared);
+// The shared-offset mask of four-colour member k (k = 8 c0 + 4 c1 + c2 + 2 c3,
+// ci set when colour i takes one offset per component).
+u32 Bm3Color4SharedMask(u32 k);
+
+// One-colour update stages of the vertex-colour kinds: rewrite the slot
+// only, nothing is published.
+void Bm3StageSetColor1CurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3]);
+void Bm3StageSetColor1CurveRandUniform(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3]);
+// Slot -> corner 1, then corner 0 = corner 1 (all four floats).
+void Bm3StageApplyColorSpread2(Bm3StageContext* c);
+// Slot -> corner 3, then corners 2, 1, 0 copied down in turn.
+void Bm3StageApplyColorSpread4(Bm3StageContext* c);
+// Slots 0.. -> r, g, b of corners 0.. (2 or 4 of them).
+void Bm3StageApplyColor2(Bm3StageContext* c);
+void Bm3StageApplyColor4(Bm3StageContext* c);
