@@ -7,11 +7,14 @@
 #include <limits>
 #include <vector>
 
+#include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/stage/bm3_stage_color.h"
 #include "effect/stage/bm3_stage_layer.h"
 
 namespace {
+
+constexpr Bm3VertexColorFields QUAD_TEST_FIELDS = {4, {100, 112, 124, 136}, {148, 160, 172, 184}, {200, 216, 232, 248}};
 
 Bm3CurveKey Key(u32 uInterp, f32 fTime, f32 fValue)
 {
@@ -398,7 +401,17 @@ TEST(ColorTables, RowsMatchTheirSlotsAndDraws)
         Bm3ModuleFamily eFamily;
         u32 uLayer;
         std::vector<u32> auDraws;   // per mode from 1
+        const Bm3ModuleTable* pTable = nullptr;
     };
+    std::vector<u32> quadDraws = {3, 1, 0, 0};
+    for (u32 k = 0; k < 16; ++k) {
+        u32 n = 0;
+        for (u32 i = 0; i < 4; ++i) {
+            n += ((Bm3Color4SharedMask(k) >> i) & 1u) ? 1 : 3;
+        }
+        quadDraws.push_back(n);
+    }
+    quadDraws.resize(36, 0);
     const Row rows[] = {
         {BM3_NODE_SPRITE, BM3_FAMILY_ALPHA, 0, {0, 1, 0, 0, 1, 1}},
         {BM3_NODE_POINT, BM3_FAMILY_ALPHA, 0, {0, 1, 0, 0, 1, 1}},
@@ -408,11 +421,14 @@ TEST(ColorTables, RowsMatchTheirSlotsAndDraws)
         {BM3_NODE_SPRITE, BM3_FAMILY_LAYER_COLOR, 1, {3, 0, 0}},
         {BM3_NODE_SPRITE, BM3_FAMILY_LAYER_ALPHA, 0, {1, 0, 0}},
         {BM3_NODE_SPRITE, BM3_FAMILY_LAYER_ALPHA, 1, {1, 0, 0}},
+        {BM3_NODE_STRIP, BM3_FAMILY_COLOR, 0, {3, 1, 0, 0, 2, 6, 2, 6, 0, 0, 0, 0}},
+        {BM3_NODE_QUAD, BM3_FAMILY_COLOR, 0, quadDraws, &Bm3VertexColorTable<QUAD_TEST_FIELDS>()},
     };
     // No file: every field reads as 0 and every curve is empty.
     const CBm3File file;
     for (const Row& row : rows) {
-        const Bm3ModuleTable& table = Bm3GetLayerModuleTable(row.uNode, row.eFamily, row.uLayer);
+        const Bm3ModuleTable& table =
+            row.pTable ? *row.pTable : Bm3GetLayerModuleTable(row.uNode, row.eFamily, row.uLayer);
         ASSERT_EQ(table.uCount, row.auDraws.size() + 1) << row.eFamily;
         EXPECT_EQ(Bm3GetModuleMode(table, table.uCount), nullptr);
         for (u32 uMode = 1; uMode < table.uCount; ++uMode) {
@@ -437,7 +453,7 @@ TEST(ColorTables, RowsMatchTheirSlotsAndDraws)
                 }
                 EXPECT_EQ(apContext[ph]->uCursor, pMode->uSlotBytes) << row.eFamily << "/" << uMode << " " << ph;
                 u32 n = 0;
-                while (n < 8 && std::memcmp(&before, &rand, sizeof(rand)) != 0) {
+                while (n < 16 && std::memcmp(&before, &rand, sizeof(rand)) != 0) {
                     Bm3RandNext(&before);
                     ++n;
                 }

@@ -28,6 +28,15 @@ struct Bm3LayerColorFields {
     u32 uAlphaCurve;        // CBm3Curve
 };
 
+// Where a node type keeps its vertex colour sets, in slot order (slot i
+// feeds corner colour i); set 0 also serves the one-colour modes.
+struct Bm3VertexColorFields {
+    u32 uCount;             // 2 (strip points) or 4 (quad corners)
+    u32 auBase[4];          // vec3 each; the range follows at auRange
+    u32 auRange[4];
+    u32 auCurve[4];         // CBm3Curve3 each
+};
+
 namespace bm3_color_detail {
 
 inline Bm3StageInitContext* Init(Bm3StageContext* p)
@@ -189,7 +198,113 @@ struct LayerAlpha {
     static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
 };
 
+template <Bm3VertexColorFields F>
+struct VertexColor {
+    static constexpr Bm3ColorFields ONE = {0, 0, 0, 0, F.auBase[0], F.auRange[0], F.auCurve[0]};
+    static void Sets(const Bm3StageContext* p, Bm3ColorSet* pSets)
+    {
+        for (u32 i = 0; i < F.uCount; ++i) {
+            const Vec3 b = ReadVec3(p, F.auBase[i]), r = ReadVec3(p, F.auRange[i]);
+            for (u32 k = 0; k < 3; ++k) {
+                pSets[i].afBase[k] = b.af[k];
+                pSets[i].afRange[k] = r.af[k];
+            }
+            pSets[i].curve = p->pFile->GetCurve3(p->pNode, F.auCurve[i]);
+        }
+    }
+    static void SetOne(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.auRange[0]);
+        Bm3StageSetColor1CurveRand(Update(p), Color<ONE>::Curve(p), r.af);
+    }
+    static void SetOneUniform(Bm3StageContext* p)
+    {
+        const Vec3 r = ReadVec3(p, F.auRange[0]);
+        Bm3StageSetColor1CurveRandUniform(Update(p), Color<ONE>::Curve(p), r.af);
+    }
+    template <u32 SHARED>
+    static void InitRand(Bm3StageContext* p)
+    {
+        Bm3ColorSet sets[4];
+        Sets(p, sets);
+        Bm3StageInitColorNRand(Init(p), sets, F.uCount, SHARED);
+    }
+    template <u32 SHARED>
+    static void InitCurve(Bm3StageContext* p)
+    {
+        Bm3ColorSet sets[4];
+        Sets(p, sets);
+        Bm3StageInitColorNCurveRand(Init(p), sets, F.uCount, SHARED);
+    }
+    template <u32 SHARED>
+    static void SetCurve(Bm3StageContext* p)
+    {
+        Bm3ColorSet sets[4];
+        Sets(p, sets);
+        Bm3StageSetColorNCurveRand(Update(p), sets, F.uCount, SHARED);
+    }
+
+    static constexpr Bm3StageFunc SPREAD = F.uCount == 4 ? Bm3StageApplyColorSpread4 : Bm3StageApplyColorSpread2;
+    static constexpr Bm3StageFunc APPLY = F.uCount == 4 ? Bm3StageApplyColor4 : Bm3StageApplyColor2;
+    static constexpr u32 BYTES = 12 * F.uCount;
+    static constexpr Bm3StageFunc SKIP = F.uCount == 4 ? Bm3StageSkip48 : Bm3StageSkip24;
+
+    template <u32 SHARED>
+    static constexpr Bm3ModuleMode Rand() { return {{InitRand<SHARED>, SKIP, APPLY}, BYTES}; }
+    template <u32 SHARED>
+    static constexpr Bm3ModuleMode Curve() { return {{InitCurve<SHARED>, SetCurve<SHARED>, APPLY}, BYTES}; }
+
+    // Modes 1 to 4 spread one colour over the corners.
+    static constexpr Bm3ModuleMode ONE_ROWS[5] = {
+        {{nullptr, nullptr, nullptr}, 0},
+        {{Color<ONE>::InitRand, Bm3StageSkip12, SPREAD}, 12},
+        {{Color<ONE>::InitRandUniform, Bm3StageSkip12, SPREAD}, 12},
+        {{Color<ONE>::InitCurveRand, SetOne, SPREAD}, 12},
+        {{Color<ONE>::InitCurveRandUniform, SetOneUniform, SPREAD}, 12},
+    };
+};
+
+// Two colours (strip points): modes 7, 8, 11 and 12 repeat 5, 6, 9 and 10.
+template <Bm3VertexColorFields F>
+struct Color2 {
+    using V = VertexColor<F>;
+    static constexpr Bm3ModuleMode MODES[] = {
+        V::ONE_ROWS[0], V::ONE_ROWS[1], V::ONE_ROWS[2], V::ONE_ROWS[3], V::ONE_ROWS[4],
+        V::template Rand<3>(), V::template Rand<0>(), V::template Rand<3>(), V::template Rand<0>(),
+        V::template Curve<3>(), V::template Curve<0>(), V::template Curve<3>(), V::template Curve<0>(),
+    };
+    static constexpr Bm3ModuleTable TABLE = {MODES, sizeof(MODES) / sizeof(MODES[0])};
+};
+
+// Four colours (quad corners): 5 + k random and 21 + k curve members, k the
+// letter combination (Bm3Color4SharedMask).
+template <Bm3VertexColorFields F>
+struct Color4 {
+    using V = VertexColor<F>;
+    template <u32... K>
+    struct Rows {
+        static constexpr Bm3ModuleMode MODES[] = {
+            V::ONE_ROWS[0], V::ONE_ROWS[1], V::ONE_ROWS[2], V::ONE_ROWS[3], V::ONE_ROWS[4],
+            V::template Rand<Bm3Color4SharedMask(K)>()...,
+            V::template Curve<Bm3Color4SharedMask(K)>()...,
+        };
+    };
+    using R = Rows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>;
+    static constexpr Bm3ModuleTable TABLE = {R::MODES, sizeof(R::MODES) / sizeof(R::MODES[0])};
+};
+
 }  // namespace bm3_color_detail
+
+// The colour table of a node type with vertex colours (two or four).
+template <Bm3VertexColorFields F>
+const Bm3ModuleTable& Bm3VertexColorTable()
+{
+    if constexpr (F.uCount == 4) {
+        return bm3_color_detail::Color4<F>::TABLE;
+    } else {
+        return bm3_color_detail::Color2<F>::TABLE;
+    }
+}
 
 // The particle alpha or colour table of a node type; null for another family.
 template <Bm3ColorFields F>

@@ -23,6 +23,7 @@ constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
 };
 constexpr Bm3ColorFields SPRITE_COLOR_FIELDS = {444, 544, 312, 248, 104, 120, 1632};
 constexpr Bm3ColorFields POINT_COLOR_FIELDS = {276, 376, 208, 148, 88, 104, 552};
+constexpr Bm3VertexColorFields STRIP_VERTEX_COLOR_FIELDS = {2, {104, 136}, {120, 152}, {1624, 1640}};
 constexpr Bm3LayerColorFields SPRITE_LAYER_COLOR_FIELDS[2] = {
     {0, 152, 168, 1648, 464, 560},
     {1, 184, 200, 1664, 472, 576},
@@ -82,6 +83,9 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
         if (const Bm3ModuleTable* pColor = Bm3ColorTable<SPRITE_COLOR_FIELDS>(eFamily)) {
             return *pColor;
         }
+    }
+    if (uNodeType == BM3_NODE_STRIP && eFamily == BM3_FAMILY_COLOR) {
+        return Bm3VertexColorTable<STRIP_VERTEX_COLOR_FIELDS>();
     }
     if (uNodeType == BM3_NODE_POINT) {
         if (const Bm3ModuleTable* pColor = Bm3ColorTable<POINT_COLOR_FIELDS>(eFamily)) {

@@ -331,12 +331,6 @@ void Bm3StageSetColorNCurveRand(Bm3StageUpdateContext* c, const Bm3ColorSet* pSe
     CurveColors(c, c->fAgeRatio, pSets, uCount, uShared);
 }
 
-u32 Bm3Color4SharedMask(u32 k)
-{
-    const u32 c0 = (k >> 3) & 1u, c1 = (k >> 2) & 1u, c2 = k & 1u, c3 = (k >> 1) & 1u;
-    return (c0 ? 0u : 1u) | (c1 ? 0u : 2u) | (c2 ? 0u : 4u) | (c3 ? 0u : 8u);
-}
-
 void Bm3StageSetColor1CurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
     f32* pf = TakeSlot(c, 12);

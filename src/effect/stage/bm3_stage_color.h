@@ -85,7 +85,11 @@ void Bm3StageInitColorNCurveRand(Bm3StageInitContext* c, const Bm3ColorSet* pSet
 void Bm3StageSetColorNCurveRand(Bm3StageUpdateContext* c, const Bm3ColorSet* pSets, u32 uCount, u32 uShared);
 // The shared-offset mask of four-colour member k (k = 8 c0 + 4 c1 + c2 + 2 c3,
 // ci set when colour i takes one offset per component).
-u32 Bm3Color4SharedMask(u32 k);
+constexpr u32 Bm3Color4SharedMask(u32 k)
+{
+    const u32 c0 = (k >> 3) & 1u, c1 = (k >> 2) & 1u, c2 = k & 1u, c3 = (k >> 1) & 1u;
+    return (c0 ? 0u : 1u) | (c1 ? 0u : 2u) | (c2 ? 0u : 4u) | (c3 ? 0u : 8u);
+}
 
 // One-colour update stages of the vertex-colour kinds: rewrite the slot
 // only, nothing is published.
