@@ -12,6 +12,8 @@
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
+#include "menu/tower_class_select.h"
+#include "menu/tower_menu_top.h"
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_menu_top.h"
@@ -54,6 +56,8 @@ void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
 void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
 void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
 void ConstructSetupMenuTop(s32) { GetSetupMenuTop(); }
+void ConstructTowerMenuTop(s32) { GetTowerMenuTop(); }
+void ConstructTowerClassSelect(s32) { GetTowerClassSelect(); }
 void ConstructSetupMenuScreens(s32)
 {
     GetTowerSetupMenuTop();
@@ -86,9 +90,11 @@ constexpr GlobalObjectEntry kObjects[] = {
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
     {23, "setup menu top (CSetupMenuTop)", 1, &ConstructSetupMenuTop, nullptr},
+    {23, "tower menu top (CZavTowerMenuTop)", 1, &ConstructTowerMenuTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
     {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
+    {27, "CZavTowerMenuClassSelect", 1, &ConstructTowerClassSelect, nullptr},
     {29, "second CSetupMenuTop and CSetupMenuCommandList", 1, &ConstructSetupMenuScreens, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
@@ -127,7 +133,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
-    {27, "CZavTowerMenuClassSelect", "game menus"},
     {28, "save and load slot window", "user-interface framework"},
     {29, "setup menu screens: equipment, lily rank, medal collection, medal reward", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},
