@@ -65,6 +65,19 @@ Bm3FileDesc DemoActSpriteEffect()
     n.SetU32(BM3_SPRITE_SEL_UV_ANIM, 7);            // 8 x 8 grid, one cell per time unit
     n.SetU32(324, 1);                               // duration scale
     n.SetU32(336, 1);                               // frames per cell
+    // Fades out and turns from white to orange over its life.
+    n.SetU32(BM3_SPRITE_SEL_ALPHA, 3);              // alpha curve
+    n.SetCurve(544, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    n.SetU32(BM3_SPRITE_SEL_COLOR, 3);              // colour curve, range 0
+    Bm3CurveKey3 k0{}, k1{};
+    for (u32 c = 0; c < 3; ++c) {
+        k0.auInterp[c] = k1.auInterp[c] = 1;
+        k0.afValue[c] = 1.0f;
+    }
+    k1.afValue[0] = 1.0f;
+    k1.afValue[1] = 0.5f;
+    k1.fTime = 1.0f;
+    n.SetCurve3(1632, {k0, k1});
     return d;
 }
 

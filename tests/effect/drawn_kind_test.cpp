@@ -607,7 +607,7 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
         if (pb != nullptr && pb->Lock(d.aStreams[0].uOffset, DEMO_ACT_BURST * 6 * 40, &pData, 0) == plat::RESULT_OK) {
             const u8* v = static_cast<const u8*>(pData);
-            if (At<u32>(v, 12) == 0xFFFFFFFFu) {
+            if (At<f32>(v, 24) == 1.0f && At<f32>(v, 36) == 1.0f) {
                 pBuffer = pb;
                 break;
             }
@@ -621,7 +621,15 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
         SCOPED_TRACE(i);
         const f32 fReach = std::fabs(At<f32>(v, 0)) + std::fabs(At<f32>(v, 4)) + std::fabs(At<f32>(v, 8));
         EXPECT_GT(fReach, 0.5f);
-        EXPECT_EQ(At<u32>(v, 12), 0xFFFFFFFFu);
+        // Fading from opaque white towards clear orange: at age ratio a the
+        // alpha is 1 - a, green 1 - a / 2 and blue 1 - a.
+        const u32 uColor = At<u32>(v, 12);
+        const f32 a = 1.0f - static_cast<f32>(uColor >> 24) / 255.0f;
+        EXPECT_GT(a, 0.0f);
+        EXPECT_LT(a, 0.5f);
+        EXPECT_EQ(uColor & 0xFFu, 255u);
+        EXPECT_NEAR(static_cast<f32>((uColor >> 8) & 0xFFu), (1.0f - 0.5f * a) * 255.0f, 1.5f);
+        EXPECT_NEAR(static_cast<f32>((uColor >> 16) & 0xFFu), (1.0f - a) * 255.0f, 1.5f);
         EXPECT_EQ(At<f32>(v, 16), uvs[i % 6][0] * 0.125f);
         EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1] * 0.125f);
         for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
