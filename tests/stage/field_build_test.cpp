@@ -140,7 +140,8 @@ TEST_F(FieldBuildTest, EmptyFieldBuildsNothing)
     // No registry entry: nothing is queued.
     EXPECT_FALSE(m_field.Load("NO_SUCH_STAGE", 3));
     // A pack with no models builds nothing and the probes find nothing.
-    EXPECT_FALSE(m_field.BuildCollision());
+    EXPECT_FALSE(m_field.Build(nullptr, nullptr));
+    EXPECT_EQ(m_field.GetPartCount(), 0);
     EXPECT_FALSE(m_field.HasHeightGrid());
     EXPECT_EQ(m_field.GetHeight(P(0, 0, 0), nullptr, true, 0), -FLT_MAX);
 }
