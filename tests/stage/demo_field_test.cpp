@@ -2,12 +2,15 @@
 // controller's pack and built: parts, layers, collision, tints, backdrop.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cat/cat_fixture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "stage/cfieldctrl.h"
 #include "stage_fixture.h"
+#include "data/fname_registry.h"
 #include "graphics/cblur.h"
 #include "system/cat_resident.h"
 #include "tools/field_archive_writer.h"
@@ -82,6 +85,19 @@ TEST_F(DemoFieldTest, BuildsAndWalks)
     // Beside the ramp the upper floor's face stops the walk.
     EXPECT_TRUE(Walk(P(200.0f, 0, -250.0f), P(200.0f, 0, -320.0f), &out) & FIELD_HIT_WALL);
     EXPECT_NEAR(out.z, -280.0f, 1e-2f);
+}
+
+TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
+{
+    ASSERT_TRUE(InitFnameRegistry());
+    const std::vector<u8> list = WriteDemoFieldFnameList();
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    const FnameEntry* pEntry = FindFilePath("FIELD", DEMO_FIELD_TAG, "01");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_NE(std::string(pEntry->szPath).find(DEMO_FIELD_PACK), std::string::npos);
+    EXPECT_EQ(FindFilePath("FIELD", DEMO_FIELD_TAG, "02"), nullptr);
+    EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 2));
+    TermFnameRegistry();
 }
 
 // A field with parts "x_B", a middle model whose name cannot be kept, and
