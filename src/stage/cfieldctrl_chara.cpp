@@ -44,8 +44,8 @@ f32 CFieldCharaProbe::GetGroundHeight(const Vector4& point, u32* pAttribute, con
                                : -FLT_MAX;
 }
 
-void CFieldCharaProbe::TestMeshes(CharaFieldHit* pHit, const Vector4& start, const Vector4& end,
-                                  const Vector4& reference, s32 iKind, const CharaMoveQuery* pQuery, f32 fParam)
+template <class Sweep>
+void CFieldCharaProbe::RunSweep(CharaFieldHit* pHit, const CharaMoveQuery* pQuery, Sweep sweep)
 {
     if (pHit == nullptr) {
         return;
@@ -57,26 +57,24 @@ void CFieldCharaProbe::TestMeshes(CharaFieldHit* pHit, const Vector4& start, con
     CHitInfo hit;
     hit.Clear();
     const CTouchQuery query = pQuery != nullptr ? ToTouchQuery(*pQuery) : CTouchQuery{};
-    m_pField->TestFieldMesh(&hit, start, end, &reference, iKind, pQuery != nullptr ? &query : nullptr,
-                            std::bit_cast<u32>(fParam));
+    sweep(&hit, pQuery != nullptr ? &query : nullptr);
     ToCharaHit(hit, pHit);
+}
+
+void CFieldCharaProbe::TestMeshes(CharaFieldHit* pHit, const Vector4& start, const Vector4& end,
+                                  const Vector4& reference, s32 iKind, const CharaMoveQuery* pQuery, f32 fParam)
+{
+    RunSweep(pHit, pQuery, [&](CHitInfo* pOut, const CTouchQuery* pTouch) {
+        m_pField->TestFieldMesh(pOut, start, end, &reference, iKind, pTouch, std::bit_cast<u32>(fParam));
+    });
 }
 
 void CFieldCharaProbe::TestObjects(CharaFieldHit* pHit, const Vector4& start, const Vector4& end,
                                    const Vector4& reference, s32 iKind, const CharaMoveQuery* pQuery, f32 fParam,
                                    const Vector4* pDirection, u8 uFlag)
 {
-    if (pHit == nullptr) {
-        return;
-    }
-    pHit->bHit = 0;
-    if (m_pField == nullptr) {
-        return;
-    }
-    CHitInfo hit;
-    hit.Clear();
-    const CTouchQuery query = pQuery != nullptr ? ToTouchQuery(*pQuery) : CTouchQuery{};
-    m_pField->TestObjectMesh(&hit, start, end, reference, iKind, pQuery != nullptr ? &query : nullptr,
-                             std::bit_cast<u32>(fParam), pDirection, uFlag);
-    ToCharaHit(hit, pHit);
+    RunSweep(pHit, pQuery, [&](CHitInfo* pOut, const CTouchQuery* pTouch) {
+        m_pField->TestObjectMesh(pOut, start, end, reference, iKind, pTouch, std::bit_cast<u32>(fParam),
+                                 pDirection, uFlag);
+    });
 }

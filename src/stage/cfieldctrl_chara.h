@@ -31,5 +31,10 @@ public:
                      u8 uFlag) override;
 
 private:
+    // The hit cleared, the sweep run with the query turned into the
+    // field's, its answer copied out; nothing without a field.
+    template <class Sweep>
+    void RunSweep(CharaFieldHit* pHit, const CharaMoveQuery* pQuery, Sweep sweep);
+
     CFieldCtrl* m_pField;
 };
