@@ -11,6 +11,9 @@
 
 namespace {
 
+// The model mode of stage scenery: each group culled by the camera.
+constexpr s32 kFieldModelMode = 2;
+
 // The render mode the opaque layers are drawn in.
 constexpr u32 kOpaqueRenderMode = 3;
 
@@ -128,6 +131,7 @@ CatAssetInfo* CField::SetupPart(CatAssetInfo* pPack, const FieldPlacement& place
     if (pModel == nullptr) {
         return nullptr;
     }
+    pModel->SetMode(kFieldModelMode);
     CKmo* pMotion = CatFindMotion(pPack, pszName, 0);
     const auto* pClip = static_cast<const MatAnimRecord*>(CatFindMatAnim(pPack, pszName, 0, nullptr));
 

@@ -133,6 +133,7 @@ TEST_F(DemoFieldTest, PartsTakeLayersAndASkippedModelLosesOnlyItsPart)
         EXPECT_NE(pPart->GetModelInst(0, -1), nullptr) << i;
         const CKmd* pExpected = CatFindModel(m_field.GetFieldPack(), i == 1 ? "x_A" : (i == 0 ? "x_B" : "y"), 0);
         EXPECT_EQ(pPart->GetModelInst(0, -1)->GetModel(), pExpected) << i;
+        EXPECT_EQ(pExpected->GetMode(), 2) << "stage scenery culls by group";
     }
     // Only base "x" has files: two parts registered its ground; "y" found none.
     EXPECT_EQ(GetTouchPolyMgr()->GetCount(), 2);
