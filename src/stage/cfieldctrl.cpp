@@ -11,6 +11,7 @@
 #include "stage/field_names.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
+#include "system/name_hash.h"
 
 namespace {
 
@@ -128,9 +129,14 @@ void CFieldCtrl::Release()
 
 bool CFieldCtrl::Load(const char* pszTag, s32 iNumber)
 {
+    return pszTag != nullptr && LoadByKey(CalcNameHash(pszTag), iNumber);
+}
+
+bool CFieldCtrl::LoadByKey(u32 uTagKey, s32 iNumber)
+{
     char szNumber[32];
     std::snprintf(szNumber, sizeof(szNumber), "%02d", iNumber);
-    const FnameEntry* pEntry = FindFilePath(kFieldPack, pszTag, szNumber);
+    const FnameEntry* pEntry = FindFilePathByKey(CalcNameHash(kFieldPack), uTagKey, CalcNameHash(szNumber), 0, 0);
     CatAssetInfo* pPack = GetFieldPack();
     if (pEntry == nullptr || pPack == nullptr) {
         return false;

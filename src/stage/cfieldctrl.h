@@ -93,6 +93,8 @@ public:
     // "%02d" into the "FIELD" pack and pool "FIELD_MEM". False when the file
     // registry has no such entry or the load cannot be queued.
     bool Load(const char* pszTag, s32 iNumber);
+    // The same with the tag given as its name hash (as a stage header keeps it).
+    bool LoadByKey(u32 uTagKey, s32 iNumber);
     CatAssetInfo* GetFieldPack();
     CatAssetInfo* GetCommonPack();
     // Builds the loaded field pack: one part per model whose name and model

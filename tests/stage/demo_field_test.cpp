@@ -13,6 +13,7 @@
 #include "data/fname_registry.h"
 #include "graphics/cblur.h"
 #include "system/cat_resident.h"
+#include "system/name_hash.h"
 #include "tools/field_archive_writer.h"
 #include "tools/height_grid_writer.h"
 
@@ -97,6 +98,8 @@ TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
     EXPECT_NE(std::string(pEntry->szPath).find(DEMO_FIELD_PACK), std::string::npos);
     EXPECT_EQ(FindFilePath("FIELD", DEMO_FIELD_TAG, "02"), nullptr);
     EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 2));
+    EXPECT_FALSE(m_field.LoadByKey(CalcNameHash(DEMO_FIELD_TAG), 2));
+    EXPECT_FALSE(m_field.Load(nullptr, 1));
     TermFnameRegistry();
 }
 
