@@ -1,5 +1,6 @@
 #include "tools/field_archive_writer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/fname_list_writer.h"
 #include "tools/height_grid_writer.h"
 #include "tools/model_writer.h"
 #include "tools/touch_mesh_writer.h"
@@ -108,16 +110,34 @@ std::vector<u8> WriteDemoFieldArchive()
     return WriteFieldArchive(DemoFieldDesc());
 }
 
-bool WriteDemoFieldFiles(const std::string& sFolder)
+std::vector<u8> WriteDemoFieldFnameList()
 {
-    const std::filesystem::path path = std::filesystem::path(sFolder) / DEMO_FIELD_PACK;
+    char szVariant[16];
+    std::snprintf(szVariant, sizeof(szVariant), "%02d", DEMO_FIELD_VARIANT);
+    CFnameListWriter list;
+    list.Group("FIELD").Entry({DEMO_FIELD_TAG, szVariant}, DEMO_FIELD_PACK);
+    return list.Build();
+}
+
+namespace {
+
+bool WriteDemoFile(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         return false;
     }
-    const std::vector<u8> pack = WriteDemoFieldArchive();
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool WriteDemoFieldFiles(const std::string& sFolder)
+{
+    const std::filesystem::path root(sFolder);
+    return WriteDemoFile(root / DEMO_FIELD_PACK, WriteDemoFieldArchive()) &&
+           WriteDemoFile(root / DEMO_FIELD_LIST, WriteDemoFieldFnameList());
 }

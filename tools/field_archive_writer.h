@@ -37,8 +37,16 @@ std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc);
 std::vector<u8> WriteFieldQuadModel(f32 fHalf);
 
 constexpr const char* DEMO_FIELD_PACK = "field/demo01.cat";
+// The demo field's registry keys: group "FIELD", the field tag and the
+// variant written "%02d" (what a stage header names and the field loads).
+constexpr const char* DEMO_FIELD_TAG = "demo";
+constexpr s32 DEMO_FIELD_VARIANT = 1;
+constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
+// The file-name list that registers the demo field.
+std::vector<u8> WriteDemoFieldFnameList();
 FieldArchiveDesc DemoFieldDesc();
 std::vector<u8> WriteDemoFieldArchive();
-// Writes the demo field under sFolder (its folder made when missing);
+// Writes the demo field and its file-name list under sFolder (folders made
+// when missing);
 // false when it cannot be written.
 bool WriteDemoFieldFiles(const std::string& sFolder);
