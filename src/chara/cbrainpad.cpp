@@ -46,15 +46,17 @@ void PlayRefusal()
     }
 }
 
-CBrainPad s_padBrain;
-
 }  // namespace
 
-CBrainPad* GetPadBrain() { return &s_padBrain; }
+CBrainPad* GetPadBrain()
+{
+    static CBrainPad s_padBrain;
+    return &s_padBrain;
+}
 
-void SetPadBrainMode(s32 nMode) { s_padBrain.SetMode(nMode); }
+void SetPadBrainMode(s32 nMode) { GetPadBrain()->SetMode(nMode); }
 
-s32 GetPadBrainMode() { return s_padBrain.GetMode(); }
+s32 GetPadBrainMode() { return GetPadBrain()->GetMode(); }
 
 void CBrainPad::Reset()
 {

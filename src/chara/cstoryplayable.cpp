@@ -54,13 +54,19 @@ bool IsAlwaysKind(s32 k)
            (k >= 33 && k <= 35);
 }
 
-CStoryPlayable s_aStory[STORY_PLAYABLE_COUNT];
+// The four playables, built on first use (the program's global-object
+// table makes that first use at start-up, in its order).
+CStoryPlayable* StoryArray()
+{
+    static CStoryPlayable s_aStory[STORY_PLAYABLE_COUNT];
+    return s_aStory;
+}
 
 }  // namespace
 
 CStoryPlayable* GetStoryPlayable(s32 i)
 {
-    return i >= 0 && i < STORY_PLAYABLE_COUNT ? &s_aStory[i] : nullptr;
+    return i >= 0 && i < STORY_PLAYABLE_COUNT ? &StoryArray()[i] : nullptr;
 }
 
 CStoryPlayable::CStoryPlayable() = default;
@@ -109,7 +115,7 @@ s32 CStoryPlayable::Load(u32 uKey, const PlayableSetup* pSetup, u8* pBlock, s32 
     m_nExpToNext = 0;
     FacialController* pOwn = nullptr;
     for (s32 i = 0; i < STORY_PLAYABLE_COUNT; ++i) {
-        if (&s_aStory[i] == this) {
+        if (&StoryArray()[i] == this) {
             pOwn = &s_aFacial[i];
         }
     }

@@ -99,7 +99,7 @@ public:
     f32 GetExtraGaugeB() const { return m_stats.fCharge; }
     bool IsGaugeLocked() const { return HasAbility(10); }
     // Stats from the character table with the flag (0: rebuild).
-    void InitStatsWith(s32 nFlag);
+    virtual void InitStatsWith(s32 nFlag);
 
     // ---- CCharacter / playable operations replaced
     void InitStats() override { InitStatsWith(0); }

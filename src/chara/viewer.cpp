@@ -45,8 +45,24 @@ struct ViewerModule {
 
 ViewerModule s_viewer;
 MemAllocInfo s_work;
-CViewerPlayable2 s_playable;
-CCamera s_camera;
+
+CViewerPlayable2& Playable()
+{
+    static CViewerPlayable2 s_playable;
+    return s_playable;
+}
+
+CPlayableCharacter& SecondPlayable()
+{
+    static CPlayableCharacter s_second;
+    return s_second;
+}
+
+CCamera& Camera()
+{
+    static CCamera s_camera;
+    return s_camera;
+}
 
 CharaRequest MakeRequest(u32 uKey, const FormRecord& form)
 {
@@ -75,19 +91,19 @@ void LoadInto(CPlayableCharacter* p, u32 uKey, const FormRecord& form, u8** ppCu
 
 }  // namespace
 
-CViewerPlayable2* GetViewerPlayable() { return &s_playable; }
-CCamera* GetViewerCamera() { return &s_camera; }
+CViewerPlayable2* GetViewerPlayable() { return &Playable(); }
+CCamera* GetViewerCamera() { return &Camera(); }
 
 // ---- CViewerPlayable2
 
-CViewerPlayable2::CViewerPlayable2() = default;
+CViewerPlayable2::CViewerPlayable2() : m_pSecond(&SecondPlayable()) {}
 
 CViewerPlayable2::~CViewerPlayable2() = default;
 
 void CViewerPlayable2::ViewerInit()
 {
     Reset();
-    m_second.Reset();
+    m_pSecond->Reset();
     std::memset(m_aRecord, 0, sizeof(m_aRecord));
     m_auKey[0] = m_auKey[1] = 0;
     m_nNumber = -1;
@@ -100,7 +116,7 @@ void CViewerPlayable2::ViewerRelease()
 {
     if (m_bBuilt != 0) {
         Release();
-        m_second.Release();
+        m_pSecond->Release();
     }
     m_bBuilt = 0;
 }
@@ -155,7 +171,7 @@ void CViewerPlayable2::Build(u8* pBlock, s32 nSize)
         LoadInto(this, m_auKey[f], m_aRecord[f], &pCursor, &nLeft);
     }
     if (m_bBoth != 0 && m_auKey[0] != 0) {
-        LoadInto(&m_second, m_auKey[0], m_aRecord[0], &pCursor, &nLeft);
+        LoadInto(m_pSecond, m_auKey[0], m_aRecord[0], &pCursor, &nLeft);
     }
     m_bBuilt = 1;
 }
@@ -163,7 +179,7 @@ void CViewerPlayable2::Build(u8* pBlock, s32 nSize)
 void CViewerPlayable2::Show(CCamera* pCamera)
 {
     (void)pCamera;
-    CPlayableCharacter* ap[2] = {this, m_bBoth != 0 ? &m_second : nullptr};
+    CPlayableCharacter* ap[2] = {this, m_bBoth != 0 ? m_pSecond : nullptr};
     for (CPlayableCharacter* p : ap) {
         if (p == nullptr || p->GetModelRowCount() <= 0) {
             continue;
@@ -180,8 +196,8 @@ void CViewerPlayable2::ViewerUpdate(f32 dt)
     if (GetModelRowCount() > 0) {
         Update(dt);
     }
-    if (m_bBoth != 0 && m_second.GetModelRowCount() > 0) {
-        m_second.Update(dt);
+    if (m_bBoth != 0 && m_pSecond->GetModelRowCount() > 0) {
+        m_pSecond->Update(dt);
     }
 }
 
@@ -190,11 +206,11 @@ void CViewerPlayable2::ViewerUpdate(f32 dt)
 void ViewerInit()
 {
     ClearPartyWords();
-    s_camera.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
-    s_camera.SetPosition(Vector4(0.0f, kStartHeight, kBaseDistance, 1.0f));
-    s_camera.SetTarget(Vector4(0.0f, kStartHeight, 0.0f, 1.0f));
-    s_camera.SetFov(kViewerFov);
-    s_camera.Update();
+    Camera().Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
+    Camera().SetPosition(Vector4(0.0f, kStartHeight, kBaseDistance, 1.0f));
+    Camera().SetTarget(Vector4(0.0f, kStartHeight, 0.0f, 1.0f));
+    Camera().SetFov(kViewerFov);
+    Camera().Update();
     s_viewer = ViewerModule();
     s32 nSize = 0;
     if (GetPartyWorkBlock(&nSize) == nullptr) {
@@ -206,11 +222,11 @@ void ViewerInit()
     for (s32 i = 0; i < 2; ++i) {
         if (CCastCtrl* pList = GetCastCtrl(i)) {
             pList->Init(kCastCapacity);
-            pList->SetCamera(&s_camera);
+            pList->SetCamera(&Camera());
         }
     }
     ResetCharaActVoices();
-    s_playable.ViewerInit();
+    Playable().ViewerInit();
 }
 
 void ViewerExit()
@@ -224,12 +240,12 @@ void ViewerExit()
             pList->Release();
         }
     }
-    s_playable.ViewerRelease();
+    Playable().ViewerRelease();
 }
 
 void ViewerSetCharacter(s32 nNumber, const s32* pWords, u8 bTransformed)
 {
-    s_playable.SetCharacter(nNumber, pWords, bTransformed);
+    Playable().SetCharacter(nNumber, pWords, bTransformed);
 }
 
 void ViewerRequest(u8 bTransformed)
@@ -269,7 +285,7 @@ void ViewerStep()
     case VIEWER_LOAD:
         FastLoadOn();
         StartLoadingScreen(0);
-        s_playable.RequestResources(v.bTransformed);
+        Playable().RequestResources(v.bTransformed);
         v.nState = VIEWER_WAIT;
         break;
     case VIEWER_WAIT:
@@ -279,20 +295,20 @@ void ViewerStep()
             CreateCharaResourceObjects();
             s32 nSize = 0;
             u8* pBlock = GetPartyWorkBlock(&nSize);
-            s_playable.ViewerRelease();
-            s_playable.Build(pBlock, nSize);
+            Playable().ViewerRelease();
+            Playable().Build(pBlock, nSize);
             v.nState = VIEWER_BUILD;
         }
         break;
     case VIEWER_BUILD:
-        s_playable.Show(&s_camera);
+        Playable().Show(&Camera());
         if (CCastCtrl* pList = GetCastCtrl(0)) {
             pList->Clear();
-            if (s_playable.GetModelRowCount() > 0) {
-                pList->Append(&s_playable);
+            if (Playable().GetModelRowCount() > 0) {
+                pList->Append(&Playable());
             }
-            if (s_playable.IsBothForms() && s_playable.GetSecond()->GetModelRowCount() > 0) {
-                pList->Append(s_playable.GetSecond());
+            if (Playable().IsBothForms() && Playable().GetSecond()->GetModelRowCount() > 0) {
+                pList->Append(Playable().GetSecond());
             }
         }
         v.nState = VIEWER_SHOWN;
@@ -301,7 +317,7 @@ void ViewerStep()
         if (CCastCtrl* pList = GetCastCtrl(0)) {
             pList->CalcAll();
         }
-        s_camera.Update();
+        Camera().Update();
         MoveCastsToDrawList();
         break;
     default:
@@ -312,7 +328,7 @@ void ViewerStep()
 void ViewerUpdate()
 {
     if (s_viewer.nState == VIEWER_SHOWN) {
-        s_playable.ViewerUpdate(GetScaledFrameUnit());
+        Playable().ViewerUpdate(GetScaledFrameUnit());
     }
 }
 
@@ -329,12 +345,12 @@ void ViewerDraw()
     // 2.
     const f32 d = kBaseDistance + v.fDistance;
     const Vector4 eye(std::sin(v.fYaw) * d, v.fHeight, std::cos(v.fYaw) * d, 1.0f);
-    s_camera.SetPosition(eye);
-    s_camera.SetTarget(Vector4(0.0f, v.fHeight, 0.0f, 1.0f));
-    s_camera.Update();
+    Camera().SetPosition(eye);
+    Camera().SetTarget(Vector4(0.0f, v.fHeight, 0.0f, 1.0f));
+    Camera().Update();
     for (s32 i = 0; i < 2; ++i) {
         if (CCastCtrl* pList = GetCastCtrl(i)) {
-            pList->SetCamera(&s_camera);
+            pList->SetCamera(&Camera());
         }
     }
     // 3.
@@ -343,8 +359,8 @@ void ViewerDraw()
                 static_cast<f32>(GetScreenHeight()));
     // 4.
     StdShaderConstants& k = GetStdShaderConstants();
-    s_camera.GetView(&k.mView);
-    s_camera.GetProjection(&k.mProjection);
+    Camera().GetView(&k.mView);
+    Camera().GetProjection(&k.mProjection);
     Mat44SetIdentity(&k.mWorld);
     SetZFunc(kZFuncLessEqual);
     SetZWrite(1);
@@ -360,7 +376,7 @@ void ViewerDraw()
     SetShaderHighLightDir(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     // 6.
     if (CCastCtrl* pList = GetCastCtrl(1)) {
-        pList->SetCamera(&s_camera);
+        pList->SetCamera(&Camera());
         pList->DrawAll();
     }
     ResetViewport();
@@ -368,7 +384,7 @@ void ViewerDraw()
 
 void ViewerClose()
 {
-    s_playable.ViewerRelease();
+    Playable().ViewerRelease();
     s_viewer.nState = VIEWER_IDLE;
     ClearCharaResources();
 }

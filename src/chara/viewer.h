@@ -53,14 +53,16 @@ public:
     s32 GetNumber() const { return m_nNumber; }
     bool IsBothForms() const { return m_bBoth != 0; }
     u32 GetShownKey() const { return m_auKey[m_bShowForm != 0 ? 1 : 0]; }
-    CPlayableCharacter* GetSecond() { return &m_second; }
+    CPlayableCharacter* GetSecond() { return m_pSecond; }
 
     void StepGauges() override {}
     void ApplyVelocity() override {}
     void ApplyGravity() override {}
 
 private:
-    CPlayableCharacter m_second;
+    // The second form's playable (an object of its own: a character is too
+    // large to nest a second one inside).
+    CPlayableCharacter* m_pSecond;
     u32 m_auKey[2] = {};
     FormRecord m_aRecord[2] = {};
     s32 m_nNumber = -1;
