@@ -38,15 +38,15 @@ u32 Assign(s32 n) { return static_cast<u32>(GetButtonAssign(n)); }
 
 f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-void PlayRefusal()
+}  // namespace
+
+void PlayRefusalSound()
 {
     const s32 iBank = FindSoundBank("SYSTEM");
     if (iBank >= 0) {
         RequestSe((iBank << 16) | kRefusalCue, 0, nullptr, nullptr);
     }
 }
-
-}  // namespace
 
 CBrainPad* GetPadBrain()
 {
@@ -191,7 +191,7 @@ bool CBrainPad::Control()
         bAccepted = p->RequestSwap();
     }
     if (bRequested && !bAccepted) {
-        PlayRefusal();
+        PlayRefusalSound();
     }
 
     // 9. Single buttons.

@@ -64,5 +64,8 @@ private:
 };
 
 CBrainPad* GetPadBrain();
+// Cue 24 of the "SYSTEM" bank: a request the character refused (the party
+// plays it too for a swap it cannot make).
+void PlayRefusalSound();
 void SetPadBrainMode(s32 nMode);
 s32 GetPadBrainMode();

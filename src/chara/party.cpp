@@ -18,8 +18,6 @@
 #include "data/quest_table.h"
 #include "graphics/ccamera.h"
 #include "sound/chara_act_voice.h"
-#include "sound/game_sound.h"
-#include "sound/se_slots.h"
 #include "sound/stage_music.h"
 
 namespace {
@@ -130,14 +128,6 @@ void ApplyOutfitsAndRoles()
 
 PartyModule& Party() { return s_party; }
 MemAllocInfo& PartyWorkHandle() { return s_work; }
-
-void PartyPlayRefusal()
-{
-    const s32 iBank = FindSoundBank("SYSTEM");
-    if (iBank >= 0) {
-        RequestSe((iBank << 16) | PARTY_REFUSAL_CUE, 0, nullptr, nullptr);
-    }
-}
 
 CPartySlot* GetPartyMemberSlot(s32 i) { return i >= 0 && i < PARTY_SLOTS ? &s_aSlot[i] : nullptr; }
 
@@ -556,7 +546,7 @@ s32 GetPartyChangeRequest()
     }
     if (n == 1) {
         if (!HasPartnerInField() || IsPartnerDown()) {
-            PartyPlayRefusal();
+            PlayRefusalSound();
             pLeader->ClearFormRequests();
             return -1;
         }

@@ -38,7 +38,6 @@ constexpr s32 PARTY_KEYS_MAX = 4;
 constexpr f32 PARTY_REVIVE_TIME = 60.0f * 60.0f;  // 60 s of scaled frame units
 constexpr f32 PARTY_REVIVE_TIME_BONUS = 20.0f * 60.0f;
 constexpr f32 PARTY_DEFEAT_GAUGE = 0.55f;
-constexpr s32 PARTY_REFUSAL_CUE = 24;
 
 class CPartySlot {
 public:

@@ -48,4 +48,3 @@ struct PartyModule {
 PartyModule& Party();
 // The working block's arena handle.
 MemAllocInfo& PartyWorkHandle();
-void PartyPlayRefusal();
