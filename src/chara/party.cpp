@@ -494,7 +494,8 @@ void ResetPartyForRetry(const Vector4& pos, const Vector4& rot)
     GetPadBrain()->SetMode(m.nRetryBrainMode);
     ApplyOutfitsAndRoles();
     PartyStageLink().Get().SetCameraPlayer(m.pCameraMgr, GetLeaderForm());
-    ForEachForm([](CStoryPlayable* p) { p->ClearCharaFlag(11); });
+    // The once-per-stage flag as the build set it.
+    ForEachForm([](CStoryPlayable* p) { p->UpdateTransformFlag(p->GetCharaName()); });
     m.cur = PartyChatter();
     m.prev = PartyChatter();
     m.nCooldown = 0;
