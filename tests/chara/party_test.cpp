@@ -222,5 +222,43 @@ TEST_F(Party_, ClearTotalsAndLevelWriteBackLandInTheRecords)
     EXPECT_EQ(GetCharaData(kCharaA)->aForms[0].iLevel, 2);
 }
 
+TEST_F(Party_, ContinuePlacesTheMembersBesideThePointWithOneHitPoint)
+{
+    MakeParty(2);
+    const Vector4 pos(1000.0f, 50.0f, -200.0f, 1.0f);
+    const Vector4 rot(0.0f, 1.5707964f, 0.0f, 0.0f);
+    PlacePartyAtContinue(pos, rot);
+    const Vector4& a = *GetLeaderForm()->GetPosition();
+    const Vector4& b = *GetPartnerPlayable()->GetPosition();
+    // (+-100, 0, 0) turned a quarter about y.
+    EXPECT_NEAR(a.x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(a.z, -300.0f, 1e-3f);
+    EXPECT_NEAR(b.z, -100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(a.y, 50.0f);
+    EXPECT_FLOAT_EQ(GetLeaderForm()->GetHp(), 1.0f);
+    EXPECT_FLOAT_EQ(GetPartnerPlayable()->GetHp(), 1.0f);
+    // Alone, the leader stands on the point.
+    InitParty();
+    MakeParty(1);
+    PlacePartyAtContinue(pos, rot);
+    EXPECT_NEAR(GetLeaderForm()->GetPosition()->z, -200.0f, 1e-3f);
+}
+
+TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
+{
+    MakeParty(2);
+    TransformLeader();
+    ASSERT_EQ(GetLeaderSlot()->m_nForm, 1);
+    GetPartnerPlayable()->SetHp(0.0f);
+    SetPadBrainMode(PAD_BRAIN_NO_INPUT);
+    ResetPartyForRetry(Vector4(5.0f, 0.0f, 6.0f, 1.0f), Vector4());
+    EXPECT_EQ(GetPartyMemberSlot(0)->m_nForm, 0);
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_FLOAT_EQ(GetPartnerPlayable()->GetHp(), GetPartnerPlayable()->GetMaxHp());
+    EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL) << "the mode the build gave";
+    EXPECT_FLOAT_EQ(GetLeaderForm()->GetPosition()->x, 5.0f);
+    EXPECT_EQ(m_stage.players.back(), GetLeaderForm());
+}
+
 }  // namespace
 }  // namespace partytest
