@@ -126,6 +126,15 @@ void ApplyOutfitsAndRoles()
 
 }  // namespace
 
+void BuildPhysics(CPlayableCharacter* p)
+{
+    CPlayPhysics* pPhys = p->GetPhysics();
+    pPhys->SetOwner(p);
+    pPhys->SetCatAsset(p->GetPack());
+    pPhys->Setup();
+    pPhys->Build(0);
+}
+
 PartyModule& Party() { return s_party; }
 MemAllocInfo& PartyWorkHandle() { return s_work; }
 
@@ -400,6 +409,7 @@ void BuildParty()
         p->Restart();
         p->ClearFlag(8);
         p->SetFieldCtrl(m.pField);
+        BuildPhysics(p);
     }
     for (CPartySlot& s : s_aSlot) {
         s.m_pBrain = pBrain;

@@ -30,6 +30,7 @@ class CCameraMgr;
 class CCharaActVoice;
 class CCharacter;
 class CFieldCtrl;
+class CPlayableCharacter;
 class CStoryPlayable;
 struct FormRecord;
 
@@ -158,6 +159,9 @@ void WritePartyClearTotals();
 void WriteBackPartyLevels();
 void VictoryPose();
 void ApplyCheatSwitches();
+
+// The secondary-motion chains of a loaded playable, from its resource set.
+void BuildPhysics(CPlayableCharacter* p);
 
 // The working block (from the fixed arena 2) shared with the character
 // viewer; null before InitParty.

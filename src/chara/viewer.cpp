@@ -87,6 +87,7 @@ void LoadInto(CPlayableCharacter* p, u32 uKey, const FormRecord& form, u8** ppCu
         return;
     }
     *pnLeft -= nUsed;
+    BuildPhysics(p);
 }
 
 }  // namespace
