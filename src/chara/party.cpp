@@ -384,6 +384,7 @@ void BuildParty()
         CStoryPlayable* p = GetStoryPlayable(iPlayable);
         const u32 uKey = m.auKey[k];
         const bool bLinked = uKey == GetCharaKey(kLinkedKeyA) || uKey == GetCharaKey(kLinkedKeyB);
+        p->SetCharaName(uKey);
         p->SetPair(uKey, bLinked ? GetStoryPlayable(iPlayable - 1) : nullptr);
         CharaRequest r{uKey, 0, 0, 0, 0};
         if (const PartySlot* pData = GetPartySlot(iPlayable / 2)) {

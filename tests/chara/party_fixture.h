@@ -22,6 +22,7 @@
 #include "data/game_state.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
+#include "system/cmemory.h"
 #include "tools/equip_param_writer.h"
 #include "tools/flag_table_writer.h"
 
@@ -108,6 +109,7 @@ protected:
         SetGameMode(GAME_MODE_STORY);
         SetCurQuest(-1);
         SetPartyStageLinks(&m_stage);
+        ASSERT_TRUE(InitMemoryArena());  // the party's working block
         InitParty();
     }
     void TearDown() override

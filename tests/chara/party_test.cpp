@@ -2,6 +2,7 @@
 // and its achievements, swaps and their refusal, character numbers, and the
 // clear totals and level write-back.
 #include "chara/party_fixture.h"
+#include "data/chara_resource.h"
 #include "data/game_data.h"
 
 namespace partytest {
@@ -258,6 +259,47 @@ TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL) << "the mode the build gave";
     EXPECT_FLOAT_EQ(GetLeaderForm()->GetPosition()->x, 5.0f);
     EXPECT_EQ(m_stage.players.back(), GetLeaderForm());
+}
+
+TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    for (s32 i = 0; i < 6; ++i) {
+        AddPairValue(kCharaA, kCharaB);  // pair rank 3
+    }
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 1);  // member 1 in its second outfit
+    SetCheatSwitch(4, true);
+    LoadParty();
+    BuildParty();
+    SetCheatSwitch(4, false);
+    ClearCharaResources();
+    EXPECT_EQ(GetPartyMemberCount(), 2);
+    EXPECT_EQ(GetLeaderSlot(), GetPartyMemberSlot(0));
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_EQ(GetLeaderForm()->GetCharaName(), GetCharaKey(kCharaA));
+    EXPECT_EQ(GetLeaderForm()->Core().pBrain, GetPadBrain());
+    // Member 1's outfit flag puts its transformed form on the field.
+    CPartySlot* s1 = GetPartyMemberSlot(1);
+    EXPECT_EQ(s1->m_nForm, 1);
+    EXPECT_EQ(GetPartnerPlayable(), GetStoryPlayable(3));
+    EXPECT_TRUE(GetStoryPlayable(2)->TestCharaFlag(0));
+    EXPECT_FALSE(GetStoryPlayable(0)->TestCharaFlag(0));
+    EXPECT_EQ(s1->m_pPartner, GetPartyMemberSlot(0));
+    // The paired transformed form 18 links the form before it.
+    EXPECT_TRUE(GetStoryPlayable(3)->IsPaired());
+    EXPECT_EQ(GetStoryPlayable(3)->GetPairPartner(), GetStoryPlayable(2));
+    // Pair rank and cheat flags on every form.
+    ASSERT_EQ(GetPairRank(), 3);
+    for (s32 i = 0; i < 4; ++i) {
+        EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(6)) << i;
+        EXPECT_FALSE(GetStoryPlayable(i)->TestCharaFlag(7)) << i;
+        EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(4)) << i;
+        EXPECT_FLOAT_EQ(GetStoryPlayable(i)->GetPercentGauge(), 100.0f) << i;
+    }
+    EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
 }
 
 }  // namespace
