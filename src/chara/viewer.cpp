@@ -45,6 +45,10 @@ struct ViewerModule {
 
 ViewerModule s_viewer;
 MemAllocInfo s_work;
+// The block the viewer builds in: the party's, or its own while a party is
+// built (its characters live in the party's block).
+u8* s_pBlock = nullptr;
+s32 s_nBlockSize = 0;
 
 CViewerPlayable2& Playable()
 {
@@ -115,10 +119,9 @@ void CViewerPlayable2::ViewerInit()
 
 void CViewerPlayable2::ViewerRelease()
 {
-    if (m_bBuilt != 0) {
-        Release();
-        m_pSecond->Release();
-    }
+    // Also the controllers the reset took, built or not.
+    Release();
+    m_pSecond->Release();
     m_bBuilt = 0;
 }
 
@@ -206,7 +209,11 @@ void CViewerPlayable2::ViewerUpdate(f32 dt)
 
 void ViewerInit()
 {
-    ClearPartyWords();
+    // A built party keeps its words and its block.
+    const bool bPartyBuilt = GetPartyMemberCount() > 0;
+    if (!bPartyBuilt) {
+        ClearPartyWords();
+    }
     Camera().Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
     Camera().SetPosition(Vector4(0.0f, kStartHeight, kBaseDistance, 1.0f));
     Camera().SetTarget(Vector4(0.0f, kStartHeight, 0.0f, 1.0f));
@@ -214,10 +221,16 @@ void ViewerInit()
     Camera().Update();
     s_viewer = ViewerModule();
     s32 nSize = 0;
-    if (GetPartyWorkBlock(&nSize) == nullptr) {
+    s_pBlock = bPartyBuilt ? nullptr : GetPartyWorkBlock(&nSize);
+    s_nBlockSize = s_pBlock != nullptr ? nSize : 0;
+    if (s_pBlock == nullptr && !s_work.IsHeld()) {
         nSize = GetPlayableWorkSize();
         if (CMemory::MemAlloc(&s_work, nSize, kArenaKind, 16, "VIEWER_WORK")) {
-            SetPartyWorkBlock(s_work.m_pData, nSize);
+            s_pBlock = s_work.m_pData;
+            s_nBlockSize = nSize;
+            if (!bPartyBuilt) {
+                SetPartyWorkBlock(s_pBlock, nSize);
+            }
         }
     }
     for (s32 i = 0; i < 2; ++i) {
@@ -233,9 +246,14 @@ void ViewerInit()
 void ViewerExit()
 {
     if (s_work.IsHeld()) {
+        s32 nSize = 0;
+        if (GetPartyWorkBlock(&nSize) == s_work.m_pData) {
+            SetPartyWorkBlock(nullptr, 0);
+        }
         CMemory::MemFree(&s_work);
-        SetPartyWorkBlock(nullptr, 0);
     }
+    s_pBlock = nullptr;
+    s_nBlockSize = 0;
     for (s32 i = 0; i < 2; ++i) {
         if (CCastCtrl* pList = GetCastCtrl(i)) {
             pList->Release();
@@ -294,10 +312,8 @@ void ViewerStep()
             CloseLoadingScreen();
             FastLoadOff();
             CreateCharaResourceObjects();
-            s32 nSize = 0;
-            u8* pBlock = GetPartyWorkBlock(&nSize);
             Playable().ViewerRelease();
-            Playable().Build(pBlock, nSize);
+            Playable().Build(s_pBlock, s_nBlockSize);
             v.nState = VIEWER_BUILD;
         }
         break;

@@ -2,6 +2,8 @@
 // states, a request during the load, and its viewport.
 #include <algorithm>
 
+#include "chara/party.h"
+#include "chara/party_state.h"
 #include "chara/viewer.h"
 #include "data/loader.h"
 #include "modelinst/modelinst_fixture.h"
@@ -99,6 +101,35 @@ TEST_F(Viewer, ViewportLeftEdgeFollowsTheIndexAndTheScreenWidth)
     EXPECT_FLOAT_EQ((*own)[3], 720.0f);
     EXPECT_EQ(std::count_if(vp.begin(), vp.end(), [](const std::vector<f32>& v) { return v[0] != 0.0f; }), 1);
     EXPECT_FLOAT_EQ(vp.back()[0], 0.0f) << "the viewport is reset afterwards";
+}
+
+TEST_F(Viewer, OpenedOverABuiltPartyItKeepsThePartysWordsAndBlock)
+{
+    ViewerExit();
+    InitParty();
+    s32 nSize = 0;
+    u8* pParty = GetPartyWorkBlock(&nSize);
+    ASSERT_NE(pParty, nullptr);
+    Party().nMembers = 1;
+    Party().pLeader = GetPartyMemberSlot(0);
+    ViewerInit();
+    EXPECT_EQ(GetLeaderSlot(), GetPartyMemberSlot(0)) << "the party's words stay";
+    ViewerRequest(0);
+    for (s32 i = 0; i < 10 && !ViewerIsShown(); ++i) {
+        ViewerStep();
+    }
+    EXPECT_TRUE(ViewerIsShown());
+    ViewerClose();
+    ViewerExit();
+    EXPECT_EQ(GetPartyWorkBlock(&nSize), pParty) << "the party's block is not freed";
+    ReleaseParty();
+    EXPECT_EQ(GetPartyWorkBlock(&nSize), nullptr);
+    // Without a party the viewer frees the block it took.
+    ViewerInit();
+    EXPECT_NE(GetPartyWorkBlock(&nSize), nullptr);
+    ViewerExit();
+    EXPECT_EQ(GetPartyWorkBlock(&nSize), nullptr);
+    ViewerInit();
 }
 
 }  // namespace
