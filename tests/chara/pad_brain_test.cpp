@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chara/party_fixture.h"
+#include "chara/chara_links.h"
 #include "system/pad_input.h"
 
 namespace partytest {
@@ -44,6 +45,7 @@ public:
     bool CanAttack(s32) override { return true; }
     void HoldAttack(s32 i) override { holds.push_back(i); }
     void Struggle() override { ++nStruggles; }
+    void FaceCharacter(CCast* p) override { faced.push_back(p); }
     s32 GetAttackWindow() override { return nWindow; }
     void Clear()
     {
@@ -58,6 +60,7 @@ public:
     std::vector<s32> attacks;
     std::vector<s32> others;
     std::vector<s32> holds;
+    std::vector<CCast*> faced;
     s32 nStruggles = 0;
     s32 nWindow = -1;
 };
@@ -201,6 +204,36 @@ TEST_F(PadBrain, ThirdPressWithinTwentyFourStepsAsksForTheFinisher)
     m_chara.nWindow = 8;
     wait(2);
     EXPECT_EQ(press(), 8);
+}
+
+// The camera manager's lock-on pick.
+class LockOnPick : public CCharaCameraLinks {
+public:
+    CCast* FindLockOnTarget(CCameraMgr*) override { return pTarget; }
+    CCast* pTarget = nullptr;
+};
+
+TEST_F(PadBrain, ShortLockOnPressTurnsToATargetAndDoesNothingWithoutOne)
+{
+    LockOnPick pick;
+    SetCharaCameraLinks(&pick);
+    m_stage.bCamera = true;
+    // Released after a short press, no target: not even a recentre.
+    Step(0, 0, 0x40);
+    EXPECT_EQ(m_stage.nRecentres, 0);
+    EXPECT_TRUE(m_chara.faced.empty());
+    // With a target: the leader faces it and the camera recentres.
+    CCast target;
+    pick.pTarget = &target;
+    Step(0, 0, 0x40);
+    EXPECT_EQ(m_stage.nRecentres, 1);
+    ASSERT_EQ(m_chara.faced.size(), 1u);
+    EXPECT_EQ(m_chara.faced[0], &target);
+    // No back camera: the lock-on press is not read.
+    m_stage.bCamera = false;
+    Step(0, 0, 0x40);
+    EXPECT_EQ(m_stage.nRecentres, 1);
+    SetCharaCameraLinks(nullptr);
 }
 
 TEST_F(PadBrain, OnlyModesZeroAndTwoPassInput)

@@ -55,6 +55,8 @@ public:
         }
     }
     void SetPartyCounter(s32 n) override { nCounter = n; }
+    bool HasBackCamera(CCameraMgr*) override { return bCamera; }
+    void RequestRecentre(CCameraMgr*) override { ++nRecentres; }
 
     bool bCamera = false;
     s32 nMode = 0;
@@ -64,6 +66,7 @@ public:
     s32 nPartnerMessages = 0;
     PartyStatusValues status[2];
     s32 nCounter = -1;
+    s32 nRecentres = 0;
 };
 
 // Level rows 1..98: the next level needs 100 x level.
