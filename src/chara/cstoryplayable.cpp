@@ -316,6 +316,14 @@ void CStoryPlayable::PlayTalkVoice(s32 iKind, s32 iPriority)
     }
 }
 
+void CStoryPlayable::InitActionVoice()
+{
+    m_bVoicesReady = 1;
+    m_core.bVoiceOn = 1;
+    const s32 iHead = FindBodyNode("head");
+    m_nHeadNode = iHead >= 0 ? iHead : 0;
+}
+
 bool CStoryPlayable::PlayActionVoice(s32 iKind, s32 iPriority)
 {
     if (m_bVoicesReady == 0 || m_pVoicePlayer == nullptr) {

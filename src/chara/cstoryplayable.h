@@ -108,7 +108,8 @@ public:
     void Deactivate(bool bNow) override;
     void ProcessHits() override;
     void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override;
-    void InitActionVoice() override { m_bVoicesReady = 1; }
+    // Marks the action voices ready; the party gives the player.
+    void InitActionVoice() override;
     bool PlayActionVoice(s32 iKind, s32 iPriority) override;
     void PlayActionVoiceByKey(s32 iKey, s32 iPriority) override;
     void AddStageMeter(f32 x) override;

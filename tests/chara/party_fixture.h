@@ -21,6 +21,7 @@
 #include "data/flag_store.h"
 #include "data/game_state.h"
 #include "platform/headless/game_platform_headless.h"
+#include "sound/chara_act_voice.h"
 #include "system/achievement.h"
 #include "system/cmemory.h"
 #include "tools/equip_param_writer.h"
@@ -120,6 +121,7 @@ protected:
         ReleaseParty();
         SetPartyStageLinks(nullptr);
         SetPadBrainMode(0);
+        SetActVoiceFlag(false);
         SetGameMode(GAME_MODE_STORY);
         ClearEquipTables();
         ReleaseFlagTable();

@@ -1,6 +1,7 @@
 // Story playables: experience and levels, the rate, the combo record and a
 // load that does not fit its block.
 #include "chara/party_fixture.h"
+#include "sound/chara_act_voice.h"
 
 namespace partytest {
 namespace {
@@ -162,6 +163,53 @@ TEST_F(StoryPlayable, TransformFlagOfThePairCharactersFollowsTheirUnlock)
     EXPECT_EQ(q->GetPairPartner(), p);
     GetStoryPlayable(1)->SetPair(GetCharaKey(kCharaA + 10), GetStoryPlayable(0));
     EXPECT_FALSE(GetStoryPlayable(1)->IsPaired());
+}
+
+// Records what a character asks its voice player to play.
+class RecordingVoice : public CCharaActVoice {
+public:
+    s32 PlayAction(s32 iRow, const ActVoiceSource&, s32 iPriority) override
+    {
+        played.push_back({iRow, iPriority});
+        return 1;
+    }
+    std::vector<std::pair<s32, s32>> played;
+};
+
+TEST_F(StoryPlayable, ActionVoiceRulesForKindsMuteAndLock)
+{
+    struct Case {
+        bool bMuted;
+        bool bLock;
+        s32 iKind;
+        s32 iPriority;
+        s32 iPlayedPriority;  // -1: not played
+    };
+    const Case cases[] = {
+        {false, false, 0, 5, 25},  {false, false, 3, -1, 10}, {true, false, 3, 7, -1},
+        {true, false, 19, 7, 7},   {false, true, 19, 7, -1},  {false, true, 3, 7, 7},
+        {false, true, 4, 7, -1},   {false, true, 18, 7, -1},  {true, true, 34, 7, -1},
+    };
+    CStoryPlayable* p = GetStoryPlayable(0);
+    RecordingVoice voice;
+    p->SetActionVoicePlayer(&voice);
+    EXPECT_FALSE(p->PlayActionVoice(0, 5)) << "nothing before the voices are set up";
+    p->InitActionVoice();
+    for (const Case& c : cases) {
+        voice.played.clear();
+        SetActVoiceFlag(c.bMuted);
+        p->SetVoiceLock(c.bLock);
+        p->PlayActionVoice(c.iKind, c.iPriority);
+        if (c.iPlayedPriority < 0) {
+            EXPECT_TRUE(voice.played.empty()) << c.iKind << " muted " << c.bMuted << " lock " << c.bLock;
+        } else {
+            ASSERT_EQ(voice.played.size(), 1u) << c.iKind;
+            EXPECT_EQ(voice.played[0], std::make_pair(c.iKind, c.iPlayedPriority)) << c.iKind;
+        }
+    }
+    SetActVoiceFlag(false);
+    p->SetVoiceLock(false);
+    p->SetActionVoicePlayer(nullptr);
 }
 
 }  // namespace
