@@ -93,6 +93,10 @@ void CStoryPlayable::ResetStory()
     m_bLoaded = 0;
     m_apShapeSource[0] = m_apShapeSource[1] = nullptr;
     m_bShownThrough = 0;
+    // The voices are set up again by the party's build.
+    m_pVoicePlayer = nullptr;
+    m_bVoicesReady = 0;
+    m_bVoiceLock = 0;
 }
 
 void CStoryPlayable::ClearTallies()

@@ -191,6 +191,7 @@ TEST_F(StoryPlayable, ActionVoiceRulesForKindsMuteAndLock)
         {false, true, 4, 7, -1},   {false, true, 18, 7, -1},  {true, true, 34, 7, -1},
     };
     CStoryPlayable* p = GetStoryPlayable(0);
+    p->ResetStory();
     RecordingVoice voice;
     p->SetActionVoicePlayer(&voice);
     EXPECT_FALSE(p->PlayActionVoice(0, 5)) << "nothing before the voices are set up";
