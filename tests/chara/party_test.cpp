@@ -4,6 +4,7 @@
 #include "chara/party_fixture.h"
 #include "data/chara_resource.h"
 #include "data/game_data.h"
+#include "graphics/ccamera.h"
 
 namespace partytest {
 namespace {
@@ -300,6 +301,59 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
         EXPECT_FLOAT_EQ(GetStoryPlayable(i)->GetPercentGauge(), 100.0f) << i;
     }
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
+}
+
+// Records the order of the two draw passes.
+class DrawOrder : public CStoryPlayable {
+public:
+    bool Draw(const Matrix44&, const Matrix44&) override
+    {
+        pLog->push_back(nTag);
+        return true;
+    }
+    bool DrawSecondPass(const Matrix44&, const Matrix44&) override
+    {
+        pLog->push_back(nTag + 10);
+        return true;
+    }
+    std::vector<s32>* pLog = nullptr;
+    s32 nTag = 0;
+};
+
+// A camera whose view has (0, 0, 1, 0) as its fourth row: depth key = z.
+class DepthCamera : public CCamera {
+public:
+    void GetView(Matrix44* pOut) const override
+    {
+        pOut->InitIdentity();
+        pOut->row[3] = Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    }
+};
+
+TEST_F(Party_, SlotDrawsItsCharacterAndLinkedPartnerLargerDepthKeyFirst)
+{
+    std::vector<s32> log;
+    DrawOrder a;
+    DrawOrder b;
+    a.pLog = b.pLog = &log;
+    a.nTag = 1;
+    b.nTag = 2;
+    a.SetPos(Vector4(0.0f, 0.0f, 1.0f, 1.0f));
+    b.SetPos(Vector4(0.0f, 0.0f, 5.0f, 1.0f));
+    CPartySlot slot;
+    slot.m_pCurrent = &a;
+    DepthCamera camera;
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{1, 11})) << "alone";
+    log.clear();
+    a.SetPartner(&b);
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{2, 1, 12, 11}));
+    log.clear();
+    b.SetPos(Vector4(0.0f, 0.0f, -5.0f, 1.0f));
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{1, 2, 11, 12}));
+    a.SetPartner(nullptr);
 }
 
 }  // namespace
