@@ -318,16 +318,8 @@ void ViewerStep()
         }
         break;
     case VIEWER_BUILD:
+        // From now on the playables' updates put them in cast list 0.
         Playable().Show(&Camera());
-        if (CCastCtrl* pList = GetCastCtrl(0)) {
-            pList->Clear();
-            if (Playable().GetModelRowCount() > 0) {
-                pList->Append(&Playable());
-            }
-            if (Playable().IsBothForms() && Playable().GetSecond()->GetModelRowCount() > 0) {
-                pList->Append(Playable().GetSecond());
-            }
-        }
         v.nState = VIEWER_SHOWN;
         break;
     case VIEWER_SHOWN:
