@@ -207,7 +207,9 @@ void CPartySlot::TakeOver(CStoryPlayable* pOld)
         return;
     }
     pNew->SetStand();
-    pNew->SetBrain(m_pBrain);
+    // Only the leading character holds the pad brain: a partner that thinks
+    // with it (in its special action) would drive the leader a second time.
+    pNew->SetBrain(s_party.pLeader == this ? m_pBrain : nullptr);
     pNew->SetPos(*pOld->GetPosition());
     pNew->SetRotationAndTarget(*pOld->GetRotation());
     StoryChainStatus chain;

@@ -289,6 +289,7 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
     EXPECT_TRUE(GetStoryPlayable(2)->TestCharaFlag(0));
     EXPECT_FALSE(GetStoryPlayable(0)->TestCharaFlag(0));
     EXPECT_EQ(s1->m_pPartner, GetPartyMemberSlot(0));
+    EXPECT_EQ(GetPartnerPlayable()->Core().pBrain, nullptr) << "only the leader thinks with the pad";
     // The paired transformed form 18 links the form before it.
     EXPECT_TRUE(GetStoryPlayable(3)->IsPaired());
     EXPECT_EQ(GetStoryPlayable(3)->GetPairPartner(), GetStoryPlayable(2));
