@@ -589,7 +589,12 @@ void TransformLeader()
 bool SwapLeader()
 {
     PartyModule& m = s_party;
-    if (m.pPartner == nullptr || m.pLeader == nullptr || m.pPartner->IsDown()) {
+    if (m.pPartner == nullptr || m.pLeader == nullptr || m.nMembers < 2 || m.pPartner->IsDown()) {
+        // Refused like a request the party cannot take.
+        PlayRefusalSound();
+        if (CStoryPlayable* p = GetLeaderForm()) {
+            p->ClearFormRequests();
+        }
         return false;
     }
     CStoryPlayable* pOld = m.pLeader->m_pCurrent;

@@ -97,7 +97,8 @@ void PartyStatsFrame();
 // 0 transformation, 1 swap, -1 none.
 s32 GetPartyChangeRequest();
 void TransformLeader();
-// False (nothing changes) without a partner or with the partner down.
+// False (nothing changes but the refusal cue and the leader's requests
+// cleared) without a partner or with the partner down.
 bool SwapLeader();
 
 // ---- queries

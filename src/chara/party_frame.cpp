@@ -446,9 +446,10 @@ void ReleaseChatter() { Party().bChatterHold = 0; }
 void RollDropAmount(s32 iItem, s32 nLow, s32 nHigh)
 {
     CStoryPlayable* p = GetLeaderForm();
-    const s32 k = p != nullptr && p->GetMoneyFactor() > 1.0f ? 2 : 1;
-    const s32 a = nLow * k;
-    const s32 b = nHigh * k;
+    const s64 k = p != nullptr && p->GetMoneyFactor() > 1.0f ? 2 : 1;
+    auto clamp = [](s64 x) { return static_cast<s32>(x > 0x7FFFFFFF ? 0x7FFFFFFF : (x < -0x7FFFFFFF ? -0x7FFFFFFF : x)); };
+    const s32 a = clamp(nLow * k);
+    const s32 b = clamp(nHigh * k);
     const s32 v = (a != b ? RandIntRange(a < b ? a : b, a < b ? b : a) : a) / 100;
     if (v > 0) {
         PartyStageLink().Get().AddItemAmount(iItem, v);

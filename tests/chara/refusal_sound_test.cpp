@@ -60,6 +60,12 @@ TEST_F(RefusalSound, SwapWithoutAPartnerPlaysTheRefusalCue)
     ASSERT_TRUE(p->RequestSwap());
     EXPECT_EQ(GetPartyChangeRequest(), -1);
     EXPECT_TRUE(Requested(RefusalCue()));
+    // SwapLeader itself refuses the same way.
+    ResetSeSystem();
+    ASSERT_TRUE(p->RequestSwap());
+    EXPECT_FALSE(SwapLeader());
+    EXPECT_TRUE(Requested(RefusalCue()));
+    EXPECT_EQ(p->GetFormRequest(), -1);
 }
 
 TEST_F(RefusalSound, RefusedPairRequestOfThePadPlaysTheRefusalCue)
