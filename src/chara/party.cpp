@@ -118,6 +118,7 @@ void ApplyOutfitsAndRoles()
     m.pLeader = &s_aSlot[0];
     m.pPartner = m.nMembers >= 2 ? &s_aSlot[1] : nullptr;
     SyncRoles();
+    ForEachForm([](CStoryPlayable* p) { p->SetBrain(nullptr); });
     if (m.pLeaderChara != nullptr) {
         m.pLeaderChara->SetBrain(GetPadBrain());
     }
@@ -506,6 +507,8 @@ void ResetPartyForRetry(const Vector4& pos, const Vector4& rot)
     }
     GetPadBrain()->SetMode(m.nRetryBrainMode);
     ApplyOutfitsAndRoles();
+    // The leader is on the field again; every other form waits off it.
+    ForEachForm([](CStoryPlayable* p) { p->SetActive(p == GetLeaderForm()); });
     PartyStageLink().Get().SetCameraPlayer(m.pCameraMgr, GetLeaderForm());
     // The once-per-stage flag as the build set it.
     ForEachForm([](CStoryPlayable* p) { p->UpdateTransformFlag(p->GetCharaName()); });

@@ -260,6 +260,21 @@ TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL) << "the mode the build gave";
     EXPECT_FLOAT_EQ(GetLeaderForm()->GetPosition()->x, 5.0f);
     EXPECT_EQ(m_stage.players.back(), GetLeaderForm());
+    EXPECT_TRUE(GetLeaderForm()->IsActive());
+    EXPECT_FALSE(GetPartnerPlayable()->IsActive());
+}
+
+TEST_F(Party_, RetryAfterASwapGivesTheLeadBackToMemberZero)
+{
+    MakeParty(2);
+    ASSERT_TRUE(SwapLeader());
+    ASSERT_EQ(GetLeaderForm(), GetStoryPlayable(2));
+    ResetPartyForRetry(Vector4(), Vector4());
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_EQ(GetPartyLeaderIndex(), 0);
+    EXPECT_TRUE(GetStoryPlayable(0)->IsActive());
+    EXPECT_EQ(GetStoryPlayable(0)->Core().pBrain, GetPadBrain());
+    EXPECT_EQ(GetStoryPlayable(2)->Core().pBrain, nullptr) << "the partner does not think with the pad";
 }
 
 TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
