@@ -5,6 +5,9 @@
 
 #include "adv/adv_scene.h"
 #include "boot_links.h"
+#include "chara/cbrainpad.h"
+#include "chara/cstoryplayable.h"
+#include "chara/viewer.h"
 #include "cmain.h"
 #include "data/game_text.h"
 #include "front/config_menu_top.h"
@@ -65,6 +68,13 @@ void ConstructSetupMenuScreens(s32)
     GetTowerSetupMenuTop();
     GetSetupMenuCommandList();
 }
+void ConstructPlayables(s32)
+{
+    GetPadBrain();
+    GetStoryPlayable(0);
+    GetViewerCamera();
+    GetViewerPlayable();
+}
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -88,6 +98,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {14, "scenario tables archive", 1, nullptr, nullptr},
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
+    {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", 1, &ConstructPlayables, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
@@ -131,7 +142,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {13, "action-voice players (2 + 1 CCharaActVoiceM, 8 CCharaActVoiceE, 1 CCharaActVoice)", "sound and movie"},
     {17, "2 CCastCtrl", "actors and combat"},
     {18, "CTouchPolyMgr", "action stage"},
-    {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", "playable characters"},
     {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
