@@ -6,7 +6,6 @@
 
 #include "chara/ccharacter.h"
 #include "data/flag_store.h"
-#include "sound/bgm.h"
 #include "stage/cfieldctrl.h"
 #include "stage/event_links.h"
 #include "system/ccatasset.h"
@@ -299,7 +298,7 @@ s32 CEventCtrl::UpdateEvents(f32 fStep)
 bool CEventCtrl::ButtonRule(u32 uMask) const
 {
     if ((GetButtonTrigger() & uMask) != 0) {
-        PlaySeDecide(nullptr, 0);
+        Stage().PlayDecide();
         return true;
     }
     return false;

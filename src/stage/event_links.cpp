@@ -2,6 +2,7 @@
 
 #include "actor/ceffect3d.h"
 #include "chara/ccharacter.h"
+#include "sound/bgm.h"
 
 void CEventStageLinks::PauseEffects(bool bPause)
 {
@@ -13,6 +14,11 @@ void CEventStageLinks::PauseEffects(bool bPause)
     if (CEff3DCtrl_New* pModelEffects = GetEff3DCtrl(); pModelEffects != nullptr) {
         pModelEffects->SetPaused(bPause);
     }
+}
+
+void CEventStageLinks::PlayDecide()
+{
+    PlaySeDecide(nullptr, 0);
 }
 
 void CEventStageLinks::EnterEventPose(CCharacter* pChara)

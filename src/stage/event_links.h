@@ -13,6 +13,7 @@
 
 #include "base/types.h"
 #include "effect/cbm3ctrl.h"
+
 #include "system/vector.h"
 
 class CCharacter;
@@ -86,6 +87,9 @@ public:
     virtual void EnterPlay() {}
     virtual void PlayCutIn(s32 /*iMotion*/, CTexture* /*pScreen*/) {}
     virtual void StopCutIn() {}
+
+    // ---- sound: a button clause that fires plays "DECIDE".
+    virtual void PlayDecide();
 
     // ---- effects (the global effect bank by default)
     virtual s32 PlayEffect(const EffectParam& param) { return GetBm3Ctrl()->Play(param); }
