@@ -38,7 +38,8 @@ TEST_F(EventCtrlTest, JoinModes)
         m_stage.iDefeated = c.bDefeats ? 3 : 2;
         Frames(1);
         EXPECT_EQ(m_stage.Logged("item 4"), c.bFires) << c.iJoin << c.bInside << c.bDefeats;
-        EXPECT_EQ(m_ctrl.GetEvent(0)->IsSpent(), c.bFires);
+        const CCast* pCast = m_ctrl.GetEvent(0);
+        EXPECT_EQ(pCast->IsActive(), c.bFires);  // "spent" is the cast's active flag
         m_ctrl.Release();
     }
 }

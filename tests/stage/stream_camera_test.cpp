@@ -8,7 +8,9 @@
 #include "event_fixture.h"
 #include "graphics/kmd/ckcm.h"
 #include "stage/ccameramgr.h"
+#include "stage/cseqplayer.h"
 #include "stage/cstreamcamera.h"
+#include "system/fixed_arena.h"
 #include "tools/motion_writer.h"
 
 namespace {
@@ -171,6 +173,43 @@ TEST_F(StreamCameraTest, StoppedPlaybackKeepsThePose)
     // Setters do nothing without a motion.
     m_cam.SetEnd(3.0f);
     EXPECT_FLOAT_EQ(m_kcm.GetEndFrame(), static_cast<f32>(kFrames));
+}
+
+// The manager plays the motion through the stream camera; a costume break
+// waiting on that motion is skipped to its end marker, which stops it.
+TEST_F(StreamCameraTest, ManagerPlaybackAndASkippedSequenceWait)
+{
+    ASSERT_TRUE(SetupArenas());
+    CCameraMgr mgr;
+    mgr.SetStreamCamera(&m_cam);
+    mgr.Init();
+    EXPECT_NE(m_cam.GetWorkBuffer(), nullptr);
+    mgr.PlayCameraMotion(&m_kcm, m_pLeader, 1, 0.0f, -1.0f, false);
+    EXPECT_TRUE(mgr.IsStreamMode());
+    EXPECT_EQ(m_cam.GetCharacter(), m_pLeader);
+    mgr.Update();
+    EXPECT_FLOAT_EQ(m_kcm.GetFrame(), 0.5f);
+    EXPECT_FALSE(mgr.IsCameraMotionFinished());
+
+    CSeqPlayer player;
+    ASSERT_TRUE(player.SelectSequence(GetFixedNameKey(FIXED_NAME_DEMO_COSBREAK00)));
+    player.SetActor(0, m_pLeader);
+    player.SetLinks(&m_ctrl, &mgr, nullptr, &m_stage);
+    player.Request();
+    for (s32 i = 0; i < 500 && player.GetIndex() < 15; ++i) {
+        player.Begin();
+        player.Step();
+    }
+    ASSERT_EQ(player.GetIndex(), 15);  // waiting at (22, 2, 0) on the motion
+    player.Step();
+    player.Step();
+    EXPECT_EQ(player.GetState(), SEQ_STATE_WAITING);
+    EXPECT_TRUE(player.Skip());
+    EXPECT_TRUE(mgr.IsCameraMotionFinished());  // stopped on its pose
+    player.Step();
+    EXPECT_TRUE(player.IsFinished());
+    mgr.Release();
+    ReleaseArenas();
 }
 
 }  // namespace
