@@ -3,7 +3,12 @@
 // re-arming, effect slots, the mission kinds and the tallies.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "event_fixture.h"
+#include "stage/cfieldctrl.h"
+#include "system/cat_format.h"
+#include "tools/field_archive_writer.h"
 #include "system/cgamemem.h"
 #include "system/name_hash.h"
 
@@ -414,6 +419,59 @@ TEST_F(MissionTest, ChainDefeatsWithinTheTime)
         m_ctrl.EvaluateMission();
     }
     EXPECT_FALSE(Failed());  // completion stands
+}
+
+}  // namespace
+
+namespace {
+
+// Load takes the stage block and then the "data" entry of the field's pack.
+TEST_F(EventCtrlTest, LoadReadsTheFieldPacksDataEntryAfterTheBlock)
+{
+    CFieldCtrl field;
+    field.Init();
+    CEventBlockWriter stageEvents, fieldEvents;
+    stageEvents.Record("Start", {0, 0, 0});
+    fieldEvents.Record("WarpPos", {0, 0, 0}).Keyword("WarpFloor").I32(4).I32(9).Area(EventClauseDesc::In());
+    FieldArchiveDesc desc;
+    desc.files = {{"data", fieldEvents.FieldEntry(101)}};
+    const std::vector<u8> image = WriteFieldArchive(desc);
+    CatAssetInfo* pPack = field.GetFieldPack();
+    ASSERT_NE(pPack, nullptr);
+    GameMemPool* pPool = GetGameMem()->GetPool("FIELD_MEM");
+    const ByteView whole(image.data(), image.size());
+    size_t uHead = 0;
+    ASSERT_TRUE(CatHeadLength(whole, image.size(), &uHead));
+    ASSERT_TRUE(CCatAsset::SetCatHeadData("field/test01.cat", pPack, pPool, whole.Sub(0, uHead), image.size()));
+    for (s32 iId = 0; iId < CAT_SECTION_COUNT; ++iId) {
+        const u32 uSize = pPack->auSectionSize[iId];
+        if (uSize == 0) {
+            continue;
+        }
+        void* pBlock = GameMemAllocForSection(pPool, iId, static_cast<s32>(uSize));
+        ASSERT_NE(pBlock, nullptr);
+        std::memcpy(pBlock, image.data() + pPack->auSectionOffset[iId], uSize);
+        CatSetSection(pPack, iId, pBlock, uSize);
+    }
+
+    m_block = stageEvents.Block();
+    EventCtrlLinks links;
+    links.pStage = &m_stage;
+    links.eventBlock = ByteView(m_block.data(), m_block.size());
+    links.pField = &field;
+    links.iStageFloor = 5;
+    m_ctrl.Load(links, -1);  // the stage's floor: 5 >= 4
+    ASSERT_EQ(m_ctrl.GetEventCount(), 2);
+    EXPECT_EQ(m_ctrl.GetEvent(1)->GetType(), EVENT_WARP_POS);
+    EXPECT_EQ(m_ctrl.GetEvent(1)->GetNumber(), 1);
+    EXPECT_EQ(m_ctrl.GetEvent(1)->GetParam(), 9);
+    Vector4 pos;
+    EXPECT_TRUE(m_ctrl.GetStartPos(&pos, nullptr));
+    m_ctrl.Release();
+    m_ctrl.Load(links, 2);  // below the minimum floor
+    EXPECT_EQ(m_ctrl.GetEvent(1)->GetNumber(), 0);
+    m_ctrl.Release();
+    field.Release();
 }
 
 }  // namespace
