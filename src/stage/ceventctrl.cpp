@@ -93,7 +93,8 @@ void CEventCtrl::ClearFields()
 void CEventCtrl::Init(s32 nCapacity, CCast** pArray, s32 nIgnored)
 {
     (void)nCapacity, (void)pArray, (void)nIgnored;
-    ReleaseEvents();
+    // The events of an earlier stage went with their pool: forget them.
+    CCasts::Release();
     ClearFields();
 }
 

@@ -251,6 +251,32 @@ TEST_F(EventCtrlTest, StateEffectsAtStartAndRestart)
     EXPECT_EQ(m_ctrl.GetDefeatCount(7), 0);
 }
 
+TEST_F(EventCtrlTest, TurnedBoxesAndCheckAreas)
+{
+    CEventBlockWriter w;
+    w.Record("AreaCheck1", kOrigin, {0, 90, 0}, {400, 100, 100});  // turned: long along z
+    w.Record("AreaCheck2", {1000, 0, 0}, kNoTurn, kBox);
+    Load(w);
+    EventAreaClause clause;
+    clause.Clear();
+    clause.iKind = AREA_IN_CHECK;
+    clause.iValue = 1;
+    const struct {
+        Vector4 p;
+        s32 iHolds;
+    } cases[] = {
+        {Vector4(0, 0, 150, 1), 1}, {Vector4(0, 0, -190, 1), 1}, {Vector4(150, 0, 0, 1), 0},
+        {Vector4(0, 60, 0, 1), 0},  {Vector4(40, -40, 0, 1), 1}, {Vector4(1000, 0, 0, 1), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_ctrl.TestCondition(clause, &c.p), c.iHolds) << c.p.x << "," << c.p.y << "," << c.p.z;
+    }
+    EXPECT_EQ(m_ctrl.TestCondition(clause, nullptr), 0);
+    clause.iValue = 2;
+    const Vector4 far(1000, 0, 0, 1);
+    EXPECT_EQ(m_ctrl.TestCondition(clause, &far), 1);
+}
+
 TEST_F(EventCtrlTest, CosBreakSearchPrefersTheBoxHolding)
 {
     CEventBlockWriter w;
@@ -361,6 +387,8 @@ TEST_F(MissionTest, GoalMarksComboAndScenes)
     m_pLeader->Place(0, 0, 0);
     m_ctrl.EvaluateMission();
     EXPECT_FALSE(Complete());
+    m_ctrl.CalcAll();  // the goal shows on the mini map
+    EXPECT_EQ(m_stage.log, (std::vector<std::string>{"map 5 500"}));
     m_pLeader->Place(0, 0, 520);
     m_ctrl.EvaluateMission();
     EXPECT_TRUE(Complete());

@@ -62,6 +62,10 @@ public:
     void CheckObjectEnd() override { ++nObjectEnds; }
     void CheckObjectAppear() override { ++nObjectAppears; }
     bool HasItemCtrl() override { return true; }
+    void AddMapPoint(s32 iType, const Vector4& p) override
+    {
+        Log("map " + std::to_string(iType) + " " + std::to_string(static_cast<s32>(p.z)));
+    }
     void SpawnItem(s32 iKind, const Vector4&) override { Log("item " + std::to_string(iKind)); }
     void SetMissionIndex(s32 i) override { iMissionIndex = i; }
     void SetRemainingCount(s32 i) override { iRemaining = i; }
