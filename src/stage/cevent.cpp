@@ -23,10 +23,10 @@ void CEvent::ClearOwn()
     }
     m_aiInt[EVENT_INT_BOSS_KEY] = 0;
     std::memset(m_szScene, 0, sizeof(m_szScene));
-    m_first.Clear();
-    m_second.Clear();
+    ClearAreaClause(&m_first);
+    ClearAreaClause(&m_second);
     m_aiMission[0] = m_aiMission[1] = m_aiMission[2] = 0;
-    m_end.Clear();
+    ClearTimerClause(&m_end);
     m_iEffectSlot = -1;
     m_pOwner = nullptr;
 }
@@ -70,7 +70,7 @@ void CEvent::Setup(const EventDef& def)
     std::memcpy(m_aiMission, def.aiMission, sizeof(m_aiMission));
     m_end = def.end;
     m_iEffectSlot = -1;
-    if (m_first.iKind < 0) {
+    if (m_first.nKind < 0) {
         m_uState |= EVENT_STATE_HELD;
     }
 
@@ -79,12 +79,12 @@ void CEvent::Setup(const EventDef& def)
     Vec4RotateY(&x, Vector4(def.scale.x * 0.5f, 0.0f, 0.0f, 0.0f), def.rotation.y);
     Vec4RotateY(&z, Vector4(0.0f, 0.0f, def.scale.z * 0.5f, 0.0f), def.rotation.y);
     const f32 h = def.scale.y * 0.5f;
-    m_first.aCorner[0] = Vector4(p.x + x.x + z.x, p.y - h, p.z + x.z + z.z, 1.0f);
-    m_first.aCorner[1] = Vector4(p.x + x.x - z.x, p.y + h, p.z + x.z - z.z, 1.0f);
-    m_first.aCorner[2] = Vector4(p.x - x.x - z.x, p.y - h, p.z - x.z - z.z, 1.0f);
-    m_first.aCorner[3] = Vector4(p.x - x.x + z.x, p.y + h, p.z - x.z + z.z, 1.0f);
+    m_first.avCorner[0] = Vector4(p.x + x.x + z.x, p.y - h, p.z + x.z + z.z, 1.0f);
+    m_first.avCorner[1] = Vector4(p.x + x.x - z.x, p.y + h, p.z + x.z - z.z, 1.0f);
+    m_first.avCorner[2] = Vector4(p.x - x.x - z.x, p.y - h, p.z - x.z - z.z, 1.0f);
+    m_first.avCorner[3] = Vector4(p.x - x.x + z.x, p.y + h, p.z - x.z + z.z, 1.0f);
     for (s32 i = 0; i < 4; ++i) {
-        m_second.aCorner[i] = m_first.aCorner[i];
+        m_second.avCorner[i] = m_first.avCorner[i];
     }
 }
 
@@ -93,13 +93,13 @@ s32 CEvent::Evaluate(const Vector4* pPoint, CEventCtrl* pCtrl)
     m_uState &= ~EVENT_STATE_HELD;
     const s32 r1 = pCtrl->TestCondition(m_first, pPoint);
     bool bResult = r1 == 1;
-    if (m_second.iKind >= 0) {
+    if (m_second.nKind >= 0) {
         const s32 r2 = pCtrl->TestCondition(m_second, pPoint);
-        if (r2 == 1 && m_second.iJoinMode != 0) {
+        if (r2 == 1 && m_second.nJoinMode != 0) {
             bResult = true;
         }
         if (r2 != 1) {
-            bResult = bResult && m_second.iJoinMode != 0;
+            bResult = bResult && m_second.nJoinMode != 0;
         }
     }
     if (bResult) {

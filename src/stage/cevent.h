@@ -64,15 +64,15 @@ public:
     void SetEffectSlot(s32 i) { m_iEffectSlot = i; }
     u32 GetStateBits() const { return m_uState; }
     const char* GetSceneName() const { return m_szScene; }
-    bool HasFirst() const { return m_first.iKind >= 0; }
-    bool HasSecond() const { return m_second.iKind >= 0; }
-    bool HasEnd() const { return m_end.iKind >= 0; }
+    bool HasFirst() const { return m_first.nKind >= 0; }
+    bool HasSecond() const { return m_second.nKind >= 0; }
+    bool HasEnd() const { return m_end.nKind >= 0; }
     const EventAreaClause& GetFirst() const { return m_first; }
     const EventAreaClause& GetSecond() const { return m_second; }
     EventTimerClause& GetEnd() { return m_end; }
     s32 GetMissionValue(s32 i) const { return i >= 0 && i < 3 ? m_aiMission[i] : 0; }
     // The four box corners.
-    const Vector4* GetCorners() const { return m_first.aCorner; }
+    const Vector4* GetCorners() const { return m_first.avCorner; }
     // The end clause's timer starts again (begin actions).
     void ResetEndTimer() { m_end.fTimer = 0.0f; }
 

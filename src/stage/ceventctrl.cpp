@@ -23,21 +23,20 @@ size_t Round16(size_t n)
     return (n + 15) & ~static_cast<size_t>(15);
 }
 
-// The count at the head of a source and where its records begin; the
+// The count at the head of a source and the offset of its records; the
 // count is kept to what the bytes behind it could hold.
-u32 ReadSourceCount(ByteView v, bool bVersionTag, const u8** ppRecords)
+u32 ReadSourceCount(const ByteView& v, bool bVersionTag, size_t* puRecords)
 {
-    *ppRecords = nullptr;
+    *puRecords = 0;
     if (v.Empty()) {
         return 0;
     }
     size_t uOffset = 0;
     if (bVersionTag) {
         char sz[EVENT_STRING_MAX + 1];
-        const u8* pEnd = v.Data() + v.Size();
-        const u8* p = ReadEventString(v.Data(), pEnd, sz, sizeof(sz));
-        if (p != nullptr && std::strcmp(sz, "Ver.") == 0) {
-            uOffset = static_cast<size_t>(p - v.Data()) + sizeof(s32);
+        size_t uAt = 0;
+        if (ReadEventText(v, &uAt, sz, sizeof(sz)) && std::strcmp(sz, "Ver.") == 0) {
+            uOffset = uAt + sizeof(s32);
         }
     }
     u32 uCount = 0;
@@ -46,7 +45,7 @@ u32 ReadSourceCount(ByteView v, bool bVersionTag, const u8** ppRecords)
     }
     uOffset += sizeof(u32);
     const size_t uMost = (v.Size() - uOffset) / kMinRecordBytes;
-    *ppRecords = v.Data() + uOffset;
+    *puRecords = uOffset;
     return uCount > uMost ? static_cast<u32>(uMost) : uCount;
 }
 
@@ -154,10 +153,9 @@ void CEventCtrl::ReadEvents(ByteView block, ByteView fieldData, const char* pszP
     if (block.Empty()) {
         return;  // without the stage's block the field's entry is not read either
     }
-    const u8* apRecords[2] = {nullptr, nullptr};
-    const u32 auCount[2] = {ReadSourceCount(block, false, &apRecords[0]),
-                            ReadSourceCount(fieldData, true, &apRecords[1])};
-    const u8* apEnd[2] = {block.Data() + block.Size(), fieldData.Data() + fieldData.Size()};
+    const ByteView aSource[2] = {block, fieldData};
+    size_t auAt[2] = {0, 0};
+    const u32 auCount[2] = {ReadSourceCount(block, false, &auAt[0]), ReadSourceCount(fieldData, true, &auAt[1])};
     const size_t n = static_cast<size_t>(auCount[0]) + auCount[1];
     if (n == 0) {
         return;
@@ -180,10 +178,8 @@ void CEventCtrl::ReadEvents(ByteView block, ByteView fieldData, const char* pszP
 
     EventDef def;
     for (s32 s = 0; s < 2; ++s) {
-        const u8* p = apRecords[s];
-        for (u32 i = 0; i < auCount[s] && p != nullptr; ++i) {
-            p = ReadEventRecord(p, apEnd[s], &def, iFloor);
-            if (p == nullptr) {
+        for (u32 i = 0; i < auCount[s]; ++i) {
+            if (!ReadEventRecord(aSource[s], &auAt[s], &def, iFloor)) {
                 break;  // damaged: the rest of this source is not read
             }
             CEvent* pEvent = new (&m_pEvents[m_nEvents]) CEvent();
@@ -320,47 +316,47 @@ bool CEventCtrl::InAreaCheck(const Vector4* pPoint, s32 iNumber) const
 s32 CEventCtrl::TestCondition(const EventAreaClause& clause, const Vector4* pPoint)
 {
     CEventStageLinks& stage = Stage();
-    const u32 uMask = static_cast<u32>(clause.iButtonMask);
-    switch (clause.iKind) {
+    const u32 uMask = static_cast<u32>(clause.nButtonMask);
+    switch (clause.nKind) {
     case AREA_IN:
-        return IsPointInArea(pPoint, clause.aCorner) ? 1 : 0;
+        return IsPointInArea(pPoint, clause.avCorner) ? 1 : 0;
     case AREA_IN_CHECK:
-        return InAreaCheck(pPoint, clause.iValue) ? 1 : 0;
+        return InAreaCheck(pPoint, clause.nValue) ? 1 : 0;
     case AREA_DEFEATS:
-        return stage.GetDefeatedCount() >= clause.iValue ? 1 : 0;
+        return stage.GetDefeatedCount() >= clause.nValue ? 1 : 0;
     case AREA_KEY_CLEARED:
-        return stage.IsSceneKeyCleared(static_cast<u32>(clause.iValue)) ? 1 : 0;
+        return stage.IsSceneKeyCleared(static_cast<u32>(clause.nValue)) ? 1 : 0;
     case AREA_GROUP_CLEARED:
-        return stage.IsSceneGroupCleared(clause.iValue) ? 1 : 0;
+        return stage.IsSceneGroupCleared(clause.nValue) ? 1 : 0;
     case AREA_FLAG_SET:
     case AREA_FLAG_SET2:
-        return GetFlag(clause.szFlag) ? 1 : 0;
+        return GetFlag(clause.szFlagName) ? 1 : 0;
     case AREA_ALWAYS:
         return 1;
     case AREA_IN_BUTTON:
-        if (!IsPointInArea(pPoint, clause.aCorner)) {
+        if (!IsPointInArea(pPoint, clause.avCorner)) {
             return 0;
         }
         return ButtonRule(uMask) ? 1 : -1;
     case AREA_CHECK_BUTTON:
-        if (!InAreaCheck(pPoint, clause.iValue)) {
+        if (!InAreaCheck(pPoint, clause.nValue)) {
             return 0;
         }
         return ButtonRule(uMask) ? 1 : -1;
     case AREA_BUTTON:
         return ButtonRule(uMask) ? 1 : -1;
     case AREA_KEY_ALIVE:
-        return stage.IsSceneKeyAlive(static_cast<u32>(clause.iValue)) ? 1 : 0;
+        return stage.IsSceneKeyAlive(static_cast<u32>(clause.nValue)) ? 1 : 0;
     case AREA_GROUP_ALIVE:
-        return stage.IsSceneGroupAlive(clause.iValue) ? 1 : 0;
+        return stage.IsSceneGroupAlive(clause.nValue) ? 1 : 0;
     case AREA_PARTY_DOWN:
         return stage.IsPartyDown() ? 1 : 0;
     case AREA_FLAG_CLEAR:
-        return GetFlag(clause.szFlag) ? 0 : 1;
+        return GetFlag(clause.szFlagName) ? 0 : 1;
     case AREA_IN_FLAG_SET:
-        return IsPointInArea(pPoint, clause.aCorner) && GetFlag(clause.szFlag) ? 1 : 0;
+        return IsPointInArea(pPoint, clause.avCorner) && GetFlag(clause.szFlagName) ? 1 : 0;
     case AREA_IN_FLAG_CLEAR:
-        return IsPointInArea(pPoint, clause.aCorner) && !GetFlag(clause.szFlag) ? 1 : 0;
+        return IsPointInArea(pPoint, clause.avCorner) && !GetFlag(clause.szFlagName) ? 1 : 0;
     default:
         return 0;
     }
@@ -369,27 +365,27 @@ s32 CEventCtrl::TestCondition(const EventAreaClause& clause, const Vector4* pPoi
 s32 CEventCtrl::TestTimerCondition(EventTimerClause& clause, const Vector4* pPoint)
 {
     CEventStageLinks& stage = Stage();
-    switch (clause.iKind) {
+    switch (clause.nKind) {
     case 0:
         clause.fTimer += GetElapsedFrames();
-        return clause.fTimer >= static_cast<f32>(clause.iValue) * GetFrameRateF() ? 1 : 0;
+        return clause.fTimer >= static_cast<f32>(clause.nValue) * GetFrameRateF() ? 1 : 0;
     case 1:
-        return InAreaCheck(pPoint, clause.iValue) ? 1 : 0;
+        return InAreaCheck(pPoint, clause.nValue) ? 1 : 0;
     case 2:
-        return stage.GetDefeatedCount() >= clause.iValue ? 1 : 0;
+        return stage.GetDefeatedCount() >= clause.nValue ? 1 : 0;
     case 3:
-        return stage.IsSceneKeyCleared(static_cast<u32>(clause.iValue)) ? 1 : 0;
+        return stage.IsSceneKeyCleared(static_cast<u32>(clause.nValue)) ? 1 : 0;
     case 4:
-        return stage.IsSceneGroupCleared(clause.iValue) ? 1 : 0;
+        return stage.IsSceneGroupCleared(clause.nValue) ? 1 : 0;
     case 5:
     case 6:
-        return GetFlag(clause.szFlag) ? 1 : 0;
+        return GetFlag(clause.szFlagName) ? 1 : 0;
     case 7:
-        return GetFlag(clause.szFlag) ? 0 : 1;
+        return GetFlag(clause.szFlagName) ? 0 : 1;
     case 8:
-        return stage.IsSceneKeyAlive(static_cast<u32>(clause.iValue)) ? 1 : 0;
+        return stage.IsSceneKeyAlive(static_cast<u32>(clause.nValue)) ? 1 : 0;
     case 9:
-        return stage.IsSceneGroupAlive(clause.iValue) ? 1 : 0;
+        return stage.IsSceneGroupAlive(clause.nValue) ? 1 : 0;
     default:
         return 0;
     }

@@ -15,31 +15,41 @@ const char* const kTypeNames[EVENT_TYPE_COUNT] = {
 constexpr f32 kPi = 3.1415927f;
 constexpr f32 kTwoPi = 6.2831855f;
 
-template <class T>
-const u8* ReadValue(const u8* p, const u8* pEnd, T* pOut)
+bool ReadI32(const ByteView& data, size_t* puOffset, s32* pOut)
 {
-    if (p == nullptr || pEnd < p || static_cast<size_t>(pEnd - p) < sizeof(T)) {
-        return nullptr;
+    if (!data.Read(*puOffset, pOut)) {
+        return false;
     }
-    std::memcpy(pOut, p, sizeof(T));
-    return p + sizeof(T);
+    *puOffset += sizeof(s32);
+    return true;
 }
 
-const u8* ReadVector3(const u8* p, const u8* pEnd, Vector4* pOut, f32 fW)
+bool ReadVector3(const ByteView& data, size_t* puOffset, Vector4* pOut, f32 fW)
 {
     f32 af[3];
-    p = ReadValue(p, pEnd, &af);
-    if (p != nullptr) {
-        pOut->Set(af[0], af[1], af[2], fW);
+    if (!data.Read(*puOffset, &af)) {
+        return false;
     }
-    return p;
+    *puOffset += sizeof(af);
+    pOut->Set(af[0], af[1], af[2], fW);
+    return true;
 }
 
-// Whether the string at p equals the keyword (nothing consumed).
-bool PeekKeyword(const u8* p, const u8* pEnd, const char* pszKeyword)
+// Whether the string at the offset equals the keyword (nothing consumed).
+bool PeekKeyword(const ByteView& data, size_t uOffset, const char* pszKeyword)
 {
     char sz[EVENT_STRING_MAX + 1];
-    return ReadEventString(p, pEnd, sz, sizeof(sz)) != nullptr && std::strcmp(sz, pszKeyword) == 0;
+    return ReadEventText(data, &uOffset, sz, sizeof(sz)) && std::strcmp(sz, pszKeyword) == 0;
+}
+
+bool ReadStringKey(const ByteView& data, size_t* puOffset, s32* pOut)
+{
+    char sz[EVENT_STRING_MAX + 1];
+    if (!ReadEventText(data, puOffset, sz, sizeof(sz))) {
+        return false;
+    }
+    *pOut = static_cast<s32>(CalcNameHash(sz));
+    return true;
 }
 
 // The number behind a type name: [-]digits over the whole rest, else -1.
@@ -83,24 +93,16 @@ s32 GetEventEffectNumber(s32 iIndex)
     return iIndex == 0 ? 0 : -1;
 }
 
-void EventAreaClause::Clear()
+void ClearAreaClause(EventAreaClause* pClause)
 {
-    for (Vector4& v : aCorner) {
-        v = Vector4();
-    }
-    iKind = -1;
-    iValue = 0;
-    iButtonMask = 0;
-    std::memset(szFlag, 0, sizeof(szFlag));
-    iJoinMode = 0;
+    std::memset(static_cast<void*>(pClause), 0, sizeof(*pClause));
+    pClause->nKind = -1;
 }
 
-void EventTimerClause::Clear()
+void ClearTimerClause(EventTimerClause* pClause)
 {
-    iKind = -1;
-    iValue = 0;
-    fTimer = 0.0f;
-    std::memset(szFlag, 0, sizeof(szFlag));
+    std::memset(static_cast<void*>(pClause), 0, sizeof(*pClause));
+    pClause->nKind = -1;
 }
 
 void EventDef::Clear()
@@ -113,87 +115,91 @@ void EventDef::Clear()
     }
     aiInt[EVENT_INT_BOSS_KEY] = 0;
     std::memset(szScene, 0, sizeof(szScene));
-    first.Clear();
-    second.Clear();
+    ClearAreaClause(&first);
+    ClearAreaClause(&second);
     aiMission[0] = -1;
     aiMission[1] = 0;
     aiMission[2] = 0;
-    end.Clear();
+    ClearTimerClause(&end);
 }
 
-const u8* ReadEventString(const u8* p, const u8* pEnd, char* pszOut, s32 iCapacity)
+bool ReadEventText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize)
 {
     s8 nLength = 0;
-    p = ReadValue(p, pEnd, &nLength);
-    if (p == nullptr || nLength < 0 || nLength > EVENT_STRING_MAX || pEnd - p < nLength) {
-        return nullptr;
+    if (!data.Read(*puOffset, &nLength) || nLength < 0 || nLength > EVENT_STRING_MAX ||
+        !data.Has(*puOffset + 1, static_cast<size_t>(nLength))) {
+        return false;
     }
-    if (pszOut != nullptr && iCapacity > 0) {
-        const s32 n = nLength < iCapacity - 1 ? nLength : iCapacity - 1;
-        std::memcpy(pszOut, p, static_cast<size_t>(n));
+    if (pszOut != nullptr && uOutSize > 0) {
+        const size_t n = static_cast<size_t>(nLength) < uOutSize - 1 ? static_cast<size_t>(nLength) : uOutSize - 1;
+        std::memcpy(pszOut, data.Data() + *puOffset + 1, n);
         pszOut[n] = '\0';
     }
-    return p + nLength;
+    *puOffset += 1 + static_cast<size_t>(nLength);
+    return true;
 }
 
-namespace {
-
-const u8* ReadStringKey(const u8* p, const u8* pEnd, s32* piOut)
+bool ReadAreaClause(const ByteView& data, size_t* puOffset, EventAreaClause* pClause)
 {
-    char sz[EVENT_STRING_MAX + 1];
-    p = ReadEventString(p, pEnd, sz, sizeof(sz));
-    if (p != nullptr) {
-        *piOut = static_cast<s32>(CalcNameHash(sz));
+    size_t uAt = *puOffset;
+    if (!ReadI32(data, &uAt, &pClause->nKind)) {
+        return false;
     }
-    return p;
-}
-
-}  // namespace
-
-const u8* ReadAreaClause(const u8* p, const u8* pEnd, EventAreaClause* pClause)
-{
-    p = ReadValue(p, pEnd, &pClause->iKind);
-    if (p == nullptr) {
-        return nullptr;
-    }
-    switch (pClause->iKind) {
+    bool bOk = false;
+    switch (pClause->nKind) {
     case AREA_KEY_CLEARED:
     case AREA_KEY_ALIVE:
-        return ReadStringKey(p, pEnd, &pClause->iValue);
+        bOk = ReadStringKey(data, &uAt, &pClause->nValue);
+        break;
     case AREA_FLAG_SET:
     case AREA_FLAG_SET2:
     case AREA_FLAG_CLEAR:
     case AREA_IN_FLAG_SET:
     case AREA_IN_FLAG_CLEAR:
-        return ReadEventString(p, pEnd, pClause->szFlag, EVENT_NAME_BYTES);
+        bOk = ReadEventText(data, &uAt, pClause->szFlagName, EVENT_NAME_BYTES);
+        break;
     case AREA_IN_BUTTON:
     case AREA_BUTTON:
-        return ReadValue(p, pEnd, &pClause->iButtonMask);
+        bOk = ReadI32(data, &uAt, &pClause->nButtonMask);
+        break;
     case AREA_CHECK_BUTTON:
-        p = ReadValue(p, pEnd, &pClause->iButtonMask);
-        return ReadValue(p, pEnd, &pClause->iValue);
+        bOk = ReadI32(data, &uAt, &pClause->nButtonMask) && ReadI32(data, &uAt, &pClause->nValue);
+        break;
     default:
-        return ReadValue(p, pEnd, &pClause->iValue);
+        bOk = ReadI32(data, &uAt, &pClause->nValue);
+        break;
     }
+    if (bOk) {
+        *puOffset = uAt;
+    }
+    return bOk;
 }
 
-const u8* ReadTimerClause(const u8* p, const u8* pEnd, EventTimerClause* pClause)
+bool ReadTimerClause(const ByteView& data, size_t* puOffset, EventTimerClause* pClause)
 {
-    p = ReadValue(p, pEnd, &pClause->iKind);
-    if (p == nullptr) {
-        return nullptr;
+    size_t uAt = *puOffset;
+    if (!ReadI32(data, &uAt, &pClause->nKind)) {
+        return false;
     }
-    switch (pClause->iKind) {
+    bool bOk = false;
+    switch (pClause->nKind) {
     case 3:
     case 8:
-        return ReadStringKey(p, pEnd, &pClause->iValue);
+        bOk = ReadStringKey(data, &uAt, &pClause->nValue);
+        break;
     case 5:
     case 6:
     case 7:
-        return ReadEventString(p, pEnd, pClause->szFlag, EVENT_NAME_BYTES);
+        bOk = ReadEventText(data, &uAt, pClause->szFlagName, EVENT_NAME_BYTES);
+        break;
     default:
-        return ReadValue(p, pEnd, &pClause->iValue);
+        bOk = ReadI32(data, &uAt, &pClause->nValue);
+        break;
     }
+    if (bOk) {
+        *puOffset = uAt;
+    }
+    return bOk;
 }
 
 void ParseEventName(const char* pszName, s32* piType, s32* piNumber)
@@ -224,105 +230,97 @@ f32 EventAngleToRadians(f32 fDegrees)
     return a;
 }
 
-const u8* ReadEventRecord(const u8* p, const u8* pEnd, EventDef* pDef, s32 iFloor)
+bool ReadEventRecord(const ByteView& data, size_t* puOffset, EventDef* pDef, s32 iFloor)
 {
     pDef->Clear();
+    size_t uAt = *puOffset;
     char szName[EVENT_STRING_MAX + 1];
-    p = ReadEventString(p, pEnd, szName, sizeof(szName));
-    if (p == nullptr) {
-        return nullptr;
+    if (!ReadEventText(data, &uAt, szName, sizeof(szName))) {
+        return false;
     }
     s32* ai = pDef->aiInt;
     ParseEventName(szName, &ai[EVENT_INT_TYPE], &ai[EVENT_INT_NUMBER]);
     if (ai[EVENT_INT_TYPE] == EVENT_BOSS_EVENT1 || ai[EVENT_INT_TYPE] == EVENT_BOSS_EVENT2) {
         ai[EVENT_INT_BOSS_KEY] = static_cast<s32>(CalcNameHash(szName));
     }
-    p = ReadVector3(p, pEnd, &pDef->position, 1.0f);
-    p = ReadVector3(p, pEnd, &pDef->rotation, 0.0f);
-    p = ReadVector3(p, pEnd, &pDef->scale, 1.0f);
-    if (p == nullptr) {
-        return nullptr;
+    if (!ReadVector3(data, &uAt, &pDef->position, 1.0f) || !ReadVector3(data, &uAt, &pDef->rotation, 0.0f) ||
+        !ReadVector3(data, &uAt, &pDef->scale, 1.0f)) {
+        return false;
     }
     pDef->rotation.Set(EventAngleToRadians(pDef->rotation.x), EventAngleToRadians(pDef->rotation.y),
                        EventAngleToRadians(pDef->rotation.z), 0.0f);
 
-    for (s32 k = 0; k < EVENT_KW_COUNT && p != nullptr; ++k) {
-        if (!PeekKeyword(p, pEnd, kEventKeywords[k])) {
+    bool bOk = true;
+    for (s32 k = 0; k < EVENT_KW_COUNT && bOk; ++k) {
+        if (!PeekKeyword(data, uAt, kEventKeywords[k])) {
             continue;
         }
-        p = ReadEventString(p, pEnd, nullptr, 0);
+        ReadEventText(data, &uAt, nullptr, 0);
         s32 a = 0, b = 0, c = 0;
         switch (k) {
         case EVENT_KW_ADV_EVENT:
-            p = ReadEventString(p, pEnd, pDef->szScene, EVENT_NAME_BYTES);
-            p = ReadAreaClause(p, pEnd, &pDef->first);
+            bOk = ReadEventText(data, &uAt, pDef->szScene, EVENT_NAME_BYTES) &&
+                  ReadAreaClause(data, &uAt, &pDef->first);
             break;
         case EVENT_KW_WARP_OUT:
-            p = ReadValue(p, pEnd, &ai[EVENT_INT_PARAM]);
+            bOk = ReadI32(data, &uAt, &ai[EVENT_INT_PARAM]) && ReadAreaClause(data, &uAt, &pDef->first);
             ai[EVENT_INT_EXTRA] = 99;
-            p = ReadAreaClause(p, pEnd, &pDef->first);
             break;
         case EVENT_KW_WARP_FLOOR:
-            p = ReadValue(p, pEnd, &a);
-            p = ReadValue(p, pEnd, &b);
+            bOk = ReadI32(data, &uAt, &a) && ReadI32(data, &uAt, &b);
             ai[EVENT_INT_PARAM2] = a;
             ai[EVENT_INT_PARAM] = b;
             ai[EVENT_INT_NUMBER] = ai[EVENT_INT_EXTRA] = iFloor >= a ? 1 : 0;
-            p = ReadAreaClause(p, pEnd, &pDef->first);
+            bOk = bOk && ReadAreaClause(data, &uAt, &pDef->first);
             break;
         case EVENT_KW_POS_WARP:
-            p = ReadValue(p, pEnd, &ai[EVENT_INT_PARAM]);
+            bOk = ReadI32(data, &uAt, &ai[EVENT_INT_PARAM]);
             break;
         case EVENT_KW_POS_ROOM:
-            p = ReadValue(p, pEnd, &ai[EVENT_INT_PARAM]);
-            p = ReadValue(p, pEnd, &a);
+            bOk = ReadI32(data, &uAt, &ai[EVENT_INT_PARAM]) && ReadI32(data, &uAt, &a) &&
+                  ReadStringKey(data, &uAt, &ai[EVENT_INT_KEY]);
             ai[EVENT_INT_PARAM2] = 0;
-            p = ReadStringKey(p, pEnd, &ai[EVENT_INT_KEY]);
             break;
         case EVENT_KW_MISSION_OUT:
-            p = ReadValue(p, pEnd, &a);
-            p = ReadValue(p, pEnd, &b);
-            p = ReadValue(p, pEnd, &c);
+            bOk = ReadI32(data, &uAt, &a) && ReadI32(data, &uAt, &b) && ReadI32(data, &uAt, &c);
             pDef->aiMission[0] = a;
             pDef->aiMission[1] = c;
             pDef->aiMission[2] = b;
-            p = ReadAreaClause(p, pEnd, &pDef->first);
+            bOk = bOk && ReadAreaClause(data, &uAt, &pDef->first);
             break;
         case EVENT_KW_APPEAR_OUT:
-            p = ReadAreaClause(p, pEnd, &pDef->first);
+            bOk = ReadAreaClause(data, &uAt, &pDef->first);
             break;
         case EVENT_KW_APPEAR_OUT2:
-            p = ReadValue(p, pEnd, &a);
-            p = ReadAreaClause(p, pEnd, &pDef->second);
-            pDef->second.iJoinMode = a;
+            bOk = ReadI32(data, &uAt, &a) && ReadAreaClause(data, &uAt, &pDef->second);
+            pDef->second.nJoinMode = a;
             break;
         case EVENT_KW_END_OUT:
-            p = ReadTimerClause(p, pEnd, &pDef->end);
+            bOk = ReadTimerClause(data, &uAt, &pDef->end);
             break;
         case EVENT_KW_EFFECT_OUT: {
             s8 nAttach = 0;
-            p = ReadValue(p, pEnd, &a);
-            p = ReadValue(p, pEnd, &nAttach);
+            bOk = ReadI32(data, &uAt, &a) && data.Read(uAt, &nAttach);
+            uAt += sizeof(s8);
             ai[EVENT_INT_PARAM] = GetEventEffectNumber(a);
             ai[EVENT_INT_PARAM2] = nAttach;
             break;
         }
         case EVENT_KW_TUTORIAL_OUT:
-            p = ReadValue(p, pEnd, &a);
+            bOk = ReadI32(data, &uAt, &a) && ReadAreaClause(data, &uAt, &pDef->first);
             ai[EVENT_INT_PARAM] = 12 + a;
-            p = ReadAreaClause(p, pEnd, &pDef->first);
             break;
         default:  // StateChange, WarpMenu, EscapeOut, ItemOut
-            p = ReadValue(p, pEnd, &ai[EVENT_INT_PARAM]);
-            p = ReadAreaClause(p, pEnd, &pDef->first);
+            bOk = ReadI32(data, &uAt, &ai[EVENT_INT_PARAM]) && ReadAreaClause(data, &uAt, &pDef->first);
             break;
         }
     }
-    if (p == nullptr) {
-        return nullptr;
+    if (!bOk) {
+        return false;
     }
-    if (ai[EVENT_INT_TYPE] == EVENT_EFFECT && ai[EVENT_INT_PARAM] >= 0 && pDef->first.iKind < 0) {
-        pDef->first.iKind = AREA_ALWAYS;
+    if (ai[EVENT_INT_TYPE] == EVENT_EFFECT && ai[EVENT_INT_PARAM] >= 0 && pDef->first.nKind < 0) {
+        pDef->first.nKind = AREA_ALWAYS;
     }
-    return p;
+    *puOffset = uAt;
+    return true;
 }

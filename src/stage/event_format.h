@@ -13,12 +13,13 @@
 //   timer clause: i32 kind, then: 3, 8 a string (its name key); 5, 6, 7 a
 //           flag name; any other kind an i32 value.
 //
-// Error contract: every reader takes the end of the loaded bytes and
-// answers null when a value or string would run past it or a length byte is
-// outside 0..31; the caller then stops reading that source and keeps what
+// Error contract: every reader reads only inside the view it is given and
+// answers false when a value or string would run past it or a length byte
+// is outside 0..31; the caller then stops reading that source and keeps what
 // it has. Flag and scene names longer than 19 characters are cut to 19.
 #pragma once
 
+#include "base/byte_view.h"
 #include "base/types.h"
 #include "system/vector.h"
 
@@ -107,25 +108,25 @@ enum : s32 {
 
 // An area clause in memory. Kind -1: no clause.
 struct EventAreaClause {
-    Vector4 aCorner[4];  // the event's box (filled by CEvent::Setup)
-    s32 iKind;
-    s32 iValue;
-    s32 iButtonMask;
-    char szFlag[EVENT_NAME_BYTES];
-    s32 iJoinMode;  // second clause only: 0 both must hold, other either
-
-    void Clear();
+    Vector4 avCorner[4];  // the owner's box (an event fills it in CEvent::Setup)
+    s32 nKind;
+    s32 nValue;
+    s32 nButtonMask;
+    char szFlagName[EVENT_NAME_BYTES];
+    s32 nJoinMode;  // second clause only: 0 both must hold, other either
 };
 
 // A timer clause in memory. Kind -1: no clause.
 struct EventTimerClause {
-    s32 iKind;
-    s32 iValue;
+    s32 nKind;
+    s32 nValue;
     f32 fTimer;
-    char szFlag[EVENT_NAME_BYTES];
-
-    void Clear();
+    char szFlagName[EVENT_NAME_BYTES];
 };
+
+// Zeroed, kind -1.
+void ClearAreaClause(EventAreaClause* pClause);
+void ClearTimerClause(EventTimerClause* pClause);
 
 // The integers of an event, by index.
 enum EventInt : s32 {
@@ -155,14 +156,16 @@ struct EventDef {
     void Clear();
 };
 
-// One string at p into pszOut (cut to iCapacity - 1 characters and
-// terminated; pszOut may be null to skip it). Null when damaged.
-const u8* ReadEventString(const u8* p, const u8* pEnd, char* pszOut, s32 iCapacity);
+// One string at *puOffset into pszOut (cut to uOutSize - 1 characters and
+// terminated; pszOut may be null to skip it); *puOffset moves behind it.
+// False, the offset left as it was, when the length byte is outside 0..31
+// or the string runs past the view's end.
+bool ReadEventText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize);
 
-// One clause at p; the pointer behind it, or null when damaged (the clause
-// is then left partly read).
-const u8* ReadAreaClause(const u8* p, const u8* pEnd, EventAreaClause* pClause);
-const u8* ReadTimerClause(const u8* p, const u8* pEnd, EventTimerClause* pClause);
+// One clause at *puOffset; *puOffset moves behind it. False (the offset left
+// as it was, the clause partly read) when it is damaged.
+bool ReadAreaClause(const ByteView& data, size_t* puOffset, EventAreaClause* pClause);
+bool ReadTimerClause(const ByteView& data, size_t* puOffset, EventTimerClause* pClause);
 
 // The type and number a record name gives (type -1 for no type; number -1
 // for an exact type name or anything but [-]digits behind the prefix).
@@ -170,6 +173,6 @@ void ParseEventName(const char* pszName, s32* piType, s32* piNumber);
 // Degrees to radians kept in (-pi, pi].
 f32 EventAngleToRadians(f32 fDegrees);
 
-// One record at p; iFloor is the stage's floor value ("WarpFloor"). The
-// pointer behind the record, or null when it is damaged.
-const u8* ReadEventRecord(const u8* p, const u8* pEnd, EventDef* pDef, s32 iFloor);
+// One record at *puOffset; iFloor is the stage's floor value ("WarpFloor").
+// *puOffset moves behind the record; false (offset left) when it is damaged.
+bool ReadEventRecord(const ByteView& data, size_t* puOffset, EventDef* pDef, s32 iFloor);

@@ -17,21 +17,20 @@ bool RunEventBlock(const u8* pData, size_t uSize)
     }
     u32 uCount = 0;
     std::memcpy(&uCount, bytes.data(), sizeof(u32));
-    const u8* p = bytes.data() + sizeof(u32);
-    const u8* pEnd = bytes.data() + bytes.size();
+    const ByteView data(bytes.data(), bytes.size());
+    size_t uAt = sizeof(u32);
     EventDef def;
     u32 nRead = 0;
-    for (; nRead < uCount && p != nullptr; ++nRead) {
-        p = ReadEventRecord(p, pEnd, &def, 3);
-        if (p == nullptr) {
+    for (; nRead < uCount; ++nRead) {
+        if (!ReadEventRecord(data, &uAt, &def, 3)) {
             break;
         }
         const bool bNamesFit = std::strlen(def.szScene) < EVENT_NAME_BYTES &&
-                               std::strlen(def.first.szFlag) < EVENT_NAME_BYTES &&
-                               std::strlen(def.second.szFlag) < EVENT_NAME_BYTES &&
-                               std::strlen(def.end.szFlag) < EVENT_NAME_BYTES;
+                               std::strlen(def.first.szFlagName) < EVENT_NAME_BYTES &&
+                               std::strlen(def.second.szFlagName) < EVENT_NAME_BYTES &&
+                               std::strlen(def.end.szFlagName) < EVENT_NAME_BYTES;
         const s32 iType = def.aiInt[EVENT_INT_TYPE];
-        if (p > pEnd || !bNamesFit || iType < EVENT_NONE || iType >= EVENT_TYPE_COUNT) {
+        if (uAt > bytes.size() || !bNamesFit || iType < EVENT_NONE || iType >= EVENT_TYPE_COUNT) {
             __builtin_trap();
         }
     }

@@ -258,9 +258,9 @@ TEST_F(EventCtrlTest, TurnedBoxesAndCheckAreas)
     w.Record("AreaCheck2", {1000, 0, 0}, kNoTurn, kBox);
     Load(w);
     EventAreaClause clause;
-    clause.Clear();
-    clause.iKind = AREA_IN_CHECK;
-    clause.iValue = 1;
+    ClearAreaClause(&clause);
+    clause.nKind = AREA_IN_CHECK;
+    clause.nValue = 1;
     const struct {
         Vector4 p;
         s32 iHolds;
@@ -272,7 +272,7 @@ TEST_F(EventCtrlTest, TurnedBoxesAndCheckAreas)
         EXPECT_EQ(m_ctrl.TestCondition(clause, &c.p), c.iHolds) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
     EXPECT_EQ(m_ctrl.TestCondition(clause, nullptr), 0);
-    clause.iValue = 2;
+    clause.nValue = 2;
     const Vector4 far(1000, 0, 0, 1);
     EXPECT_EQ(m_ctrl.TestCondition(clause, &far), 1);
 }

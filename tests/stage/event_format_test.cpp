@@ -11,14 +11,14 @@
 
 namespace {
 
-EventDef ReadOne(const CEventBlockWriter& w, s32 iFloor = 0, const u8** ppEnd = nullptr)
+EventDef ReadOne(const CEventBlockWriter& w, s32 iFloor = 0, size_t* puEnd = nullptr)
 {
     const std::vector<u8>& bytes = w.Records();
     EventDef def;
-    const u8* p = ReadEventRecord(bytes.data(), bytes.data() + bytes.size(), &def, iFloor);
-    EXPECT_NE(p, nullptr);
-    if (ppEnd != nullptr) {
-        *ppEnd = p;
+    size_t uAt = 0;
+    EXPECT_TRUE(ReadEventRecord(ByteView(bytes.data(), bytes.size()), &uAt, &def, iFloor));
+    if (puEnd != nullptr) {
+        *puEnd = uAt;
     }
     return def;
 }
@@ -57,7 +57,7 @@ TEST(EventFormat, RecordBoxAndAnglesInRadians)
     EXPECT_FLOAT_EQ(def.rotation.z, 3.1415927f);  // pi stays, -pi would wrap
     EXPECT_FLOAT_EQ(def.scale.y, 20.0f);
     EXPECT_FLOAT_EQ(def.scale.w, 1.0f);
-    EXPECT_EQ(def.first.iKind, -1);
+    EXPECT_EQ(def.first.nKind, -1);
     EXPECT_EQ(def.aiMission[0], -1);
 }
 
@@ -71,13 +71,13 @@ TEST(EventFormat, KeywordsInOrderWithTheirPayloads)
         .MissionOut(1, 2, 3, EventClauseDesc::Of(AREA_DEFEATS, 6))
         .AppearOut2(1, EventClauseDesc::Button(AREA_CHECK_BUTTON, 0x400, 2))
         .EndOut(EventClauseDesc::Text(3, "en01"));
-    const u8* pEnd = nullptr;
-    const EventDef def = ReadOne(w, 7, &pEnd);
-    EXPECT_EQ(pEnd, w.Records().data() + w.Records().size());
+    size_t uEnd = 0;
+    const EventDef def = ReadOne(w, 7, &uEnd);
+    EXPECT_EQ(uEnd, w.Records().size());
     EXPECT_STREQ(def.szScene, "adv_scene_with_a_lo");
     // MissionOut replaced AdvEvent's first clause.
-    EXPECT_EQ(def.first.iKind, AREA_DEFEATS);
-    EXPECT_EQ(def.first.iValue, 6);
+    EXPECT_EQ(def.first.nKind, AREA_DEFEATS);
+    EXPECT_EQ(def.first.nValue, 6);
     EXPECT_EQ(def.aiInt[EVENT_INT_PARAM], 4);   // PosRoom's after WarpFloor's 8
     EXPECT_EQ(def.aiInt[EVENT_INT_PARAM2], 0);
     EXPECT_EQ(def.aiInt[EVENT_INT_NUMBER], 1);  // floor 7 >= 5
@@ -86,12 +86,12 @@ TEST(EventFormat, KeywordsInOrderWithTheirPayloads)
     EXPECT_EQ(def.aiMission[0], 1);
     EXPECT_EQ(def.aiMission[1], 3);
     EXPECT_EQ(def.aiMission[2], 2);
-    EXPECT_EQ(def.second.iKind, AREA_CHECK_BUTTON);
-    EXPECT_EQ(def.second.iButtonMask, 0x400);
-    EXPECT_EQ(def.second.iValue, 2);
-    EXPECT_EQ(def.second.iJoinMode, 1);
-    EXPECT_EQ(def.end.iKind, 3);
-    EXPECT_EQ(static_cast<u32>(def.end.iValue), CalcNameHash("en01"));
+    EXPECT_EQ(def.second.nKind, AREA_CHECK_BUTTON);
+    EXPECT_EQ(def.second.nButtonMask, 0x400);
+    EXPECT_EQ(def.second.nValue, 2);
+    EXPECT_EQ(def.second.nJoinMode, 1);
+    EXPECT_EQ(def.end.nKind, 3);
+    EXPECT_EQ(static_cast<u32>(def.end.nValue), CalcNameHash("en01"));
 
     // Below the minimum floor the number and extra are 0.
     EXPECT_EQ(ReadOne(w, 4).aiInt[EVENT_INT_NUMBER], 0);
@@ -103,11 +103,11 @@ TEST(EventFormat, KeywordOutOfOrderIsLeftUnread)
     w.Record("AreaItem", {0, 0, 0}).ParamOut("ItemOut", 2, EventClauseDesc::Of(AREA_ALWAYS, 0));
     const size_t uFirst = w.Records().size();
     w.AppearOut(EventClauseDesc::In());  // listed before "ItemOut"
-    const u8* pEnd = nullptr;
-    const EventDef def = ReadOne(w, 0, &pEnd);
-    EXPECT_EQ(pEnd, w.Records().data() + uFirst);
+    size_t uEnd = 0;
+    const EventDef def = ReadOne(w, 0, &uEnd);
+    EXPECT_EQ(uEnd, uFirst);
     EXPECT_EQ(def.aiInt[EVENT_INT_PARAM], 2);
-    EXPECT_EQ(def.first.iKind, AREA_ALWAYS);
+    EXPECT_EQ(def.first.nKind, AREA_ALWAYS);
 }
 
 TEST(EventFormat, EffectRecords)
@@ -117,13 +117,13 @@ TEST(EventFormat, EffectRecords)
     const EventDef d0 = ReadOne(a);
     EXPECT_EQ(d0.aiInt[EVENT_INT_PARAM], 0);
     EXPECT_EQ(d0.aiInt[EVENT_INT_PARAM2], 1);
-    EXPECT_EQ(d0.first.iKind, AREA_ALWAYS);  // an effect with no clause always holds
+    EXPECT_EQ(d0.first.nKind, AREA_ALWAYS);  // an effect with no clause always holds
 
     CEventBlockWriter b;
     b.Record("Effect", {0, 0, 0}).EffectOut(1, 0);
     const EventDef d1 = ReadOne(b);
     EXPECT_EQ(d1.aiInt[EVENT_INT_PARAM], -1);  // outside the one-entry table
-    EXPECT_EQ(d1.first.iKind, -1);
+    EXPECT_EQ(d1.first.nKind, -1);
 }
 
 TEST(EventFormat, ClausePayloadsByKind)
@@ -146,28 +146,33 @@ TEST(EventFormat, ClausePayloadsByKind)
         w.Area(c.desc).I32(0x55);
         const std::vector<u8>& bytes = w.Records();
         EventAreaClause clause;
-        clause.Clear();
-        const u8* p = ReadAreaClause(bytes.data(), bytes.data() + bytes.size(), &clause);
-        ASSERT_EQ(p, bytes.data() + bytes.size() - 4) << c.desc.iKind;
-        EXPECT_EQ(clause.iKind, c.desc.iKind);
-        EXPECT_EQ(clause.iValue, c.iValue) << c.desc.iKind;
-        EXPECT_EQ(clause.iButtonMask, c.iMask) << c.desc.iKind;
-        EXPECT_STREQ(clause.szFlag, c.pszFlag) << c.desc.iKind;
-        // Cut one byte short: refused.
-        clause.Clear();
-        EXPECT_EQ(ReadAreaClause(bytes.data(), bytes.data() + bytes.size() - 5, &clause), nullptr) << c.desc.iKind;
+        ClearAreaClause(&clause);
+        size_t uAt = 0;
+        ASSERT_TRUE(ReadAreaClause(ByteView(bytes.data(), bytes.size()), &uAt, &clause)) << c.desc.iKind;
+        ASSERT_EQ(uAt, bytes.size() - 4) << c.desc.iKind;
+        EXPECT_EQ(clause.nKind, c.desc.iKind);
+        EXPECT_EQ(clause.nValue, c.iValue) << c.desc.iKind;
+        EXPECT_EQ(clause.nButtonMask, c.iMask) << c.desc.iKind;
+        EXPECT_STREQ(clause.szFlagName, c.pszFlag) << c.desc.iKind;
+        // Cut one byte short: refused, the offset left.
+        ClearAreaClause(&clause);
+        size_t uShort = 0;
+        EXPECT_FALSE(ReadAreaClause(ByteView(bytes.data(), bytes.size() - 5), &uShort, &clause)) << c.desc.iKind;
+        EXPECT_EQ(uShort, 0u);
     }
     CEventBlockWriter t;
     t.Timer(EventClauseDesc::Text(7, "timer_flag")).Timer(EventClauseDesc::Of(0, 2));
     const std::vector<u8>& tb = t.Records();
+    const ByteView tv(tb.data(), tb.size());
     EventTimerClause timer;
-    timer.Clear();
-    const u8* p = ReadTimerClause(tb.data(), tb.data() + tb.size(), &timer);
-    EXPECT_STREQ(timer.szFlag, "timer_flag");
-    p = ReadTimerClause(p, tb.data() + tb.size(), &timer);
-    EXPECT_EQ(p, tb.data() + tb.size());
-    EXPECT_EQ(timer.iKind, 0);
-    EXPECT_EQ(timer.iValue, 2);
+    ClearTimerClause(&timer);
+    size_t uAt = 0;
+    ASSERT_TRUE(ReadTimerClause(tv, &uAt, &timer));
+    EXPECT_STREQ(timer.szFlagName, "timer_flag");
+    ASSERT_TRUE(ReadTimerClause(tv, &uAt, &timer));
+    EXPECT_EQ(uAt, tb.size());
+    EXPECT_EQ(timer.nKind, 0);
+    EXPECT_EQ(timer.nValue, 2);
 }
 
 class EventDamage : public EventTest {};
