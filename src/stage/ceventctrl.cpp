@@ -162,6 +162,11 @@ void CEventCtrl::ReadEvents(ByteView block, ByteView fieldData, const char* pszP
     }
     const size_t uEvents = Round16(n * sizeof(CEvent));
     const size_t uList = Round16(n * sizeof(CEvent*));
+    // An area past what a pool can give is refused whole: no events.
+    constexpr size_t kMostEvents = 0x100000;
+    if (n > kMostEvents) {
+        return;
+    }
     const size_t uArray = static_cast<size_t>(CalcArraySize(static_cast<s32>(n)));
     GetGameMem()->AllocDataArea(m_pszPool, static_cast<s32>(uEvents + uList + Round16(uArray) + 64), 16);
     GameMemPool* pPool = GetGameMem()->GetPool(m_pszPool);
