@@ -517,25 +517,24 @@ bool CEventCtrl::FindCosBreakPos(const Vector4& point, Vector4* pPos, Vector4* p
     f32 fBest = FLT_MAX;
     Vector4 bestPos, bestRot;
     for (s32 s = 0; s < m_nCosBreak; ++s) {
-        const CEvent* pEvent = FindEvent(EVENT_COS_BREAK_POS, s);
+        CEvent* pEvent = FindEvent(EVENT_COS_BREAK_POS, s);
         if (pEvent == nullptr) {
             continue;
         }
         const Vector4* c = pEvent->GetCorners();
         const bool bDistinct = c[0].x != c[1].x || c[0].y != c[1].y || c[0].z != c[1].z;
-        CEvent* pMutable = const_cast<CEvent*>(pEvent);
         if (bDistinct && IsPointInArea(&point, c)) {
-            *pPos = *pMutable->GetPosition();
-            *pRot = *pMutable->GetRotation();
+            *pPos = *pEvent->GetPosition();
+            *pRot = *pEvent->GetRotation();
             return true;
         }
-        const Vector4& p = *pMutable->GetPosition();
+        const Vector4& p = *pEvent->GetPosition();
         const f32 dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
         const f32 d = dx * dx + dy * dy + dz * dz;
         if (d < fBest) {
             fBest = d;
             bestPos = p;
-            bestRot = *pMutable->GetRotation();
+            bestRot = *pEvent->GetRotation();
         }
     }
     *pPos = bestPos;
