@@ -281,6 +281,8 @@ std::vector<u8> ScenarioArchive()
     quest.client = "The village elder";
     quest.iRewardCount = 1;
     quest.rewardKeys = {CalcNameHash("n00")};
+    // Its mission: no enemy alive and every enemy scene of the stage cleared.
+    quest.iMissionKind = 0;
     // An irregular two-character quest in the same dungeon: the quest board
     // hides its objective until its story scene ("adv503_n00") is seen.
     QuestDesc irregular;
