@@ -174,7 +174,9 @@ namespace {
 struct CarveState {
     u8** ppCursor;
     s32* pnUsed;
-    s32 nTotal;  // bytes carved by this load
+    s32 nTotal;   // bytes carved by this load
+    s32 nLimit;   // bytes the caller's block holds
+    bool* pbShort;  // set when a model did not fit in the block
 };
 
 void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pModel, CTexture* pTextures,
@@ -195,7 +197,11 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
     const s32 nNeed = CalcRowCarve(pModel->GetNodeCount(), bUseJoints ? nJoints : 0);
     u8* pCursor = carve.ppCursor != nullptr ? *carve.ppCursor : nullptr;
     const bool bRoom = carve.nTotal + nRowSize <= GetPlayableWorkSize();
-    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom) {
+    const bool bFits = nNeed >= 0 && carve.nTotal + nNeed <= carve.nLimit;
+    if (pCursor != nullptr && nNeed >= 0 && !bFits && carve.pbShort != nullptr) {
+        *carve.pbShort = true;
+    }
+    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && bFits) {
         setup.pWork = pCursor;
         setup.nWorkSize = nRowSize;
     }
@@ -214,8 +220,11 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
 }  // namespace
 
 void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor,
-                              s32* pnWorkUsed, CCatAsset* pMotionPacks)
+                              s32* pnWorkUsed, CCatAsset* pMotionPacks, s32 nWorkLimit, bool* pbShort)
 {
+    if (pbShort != nullptr) {
+        *pbShort = false;
+    }
     CCatAsset* P = GetPack();
     if (P == nullptr) {
         return;
@@ -270,7 +279,7 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
         const s32 n = nHairJoints > nHeadJoints ? nHairJoints : nHeadJoints;
         nHairJoints = nHeadJoints = n;
     }
-    CarveState carve{ppWorkCursor, pnWorkUsed, 0};
+    CarveState carve{ppWorkCursor, pnWorkUsed, 0, nWorkLimit >= 0 ? nWorkLimit : GetPlayableWorkSize(), pbShort};
     // 8. Hair.
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_HAIR); ++u) {
         AttachModel(this, carve, CHARA_ROW_HAIR, u, B != nullptr ? CatFindModel(B, "HAIR", u) : nullptr,
