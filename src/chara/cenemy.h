@@ -196,6 +196,9 @@ public:
     CCameraMgr* GetCameraMgr() const { return m_pCameraMgr; }
     // The slot range a request may use, [*pnFirst, *pnEnd).
     void GetSlotRange(bool bPhysicsSlot, s32* pnFirst, s32* pnEnd) const;
+    // Whether an enemy at that position is near enough the leader for a
+    // gauge: within 1,500 units and 250 above or below.
+    static bool IsInGaugeRange(const Vector4& enemy, const Vector4& leader);
     // The stage-data flag byte handed to every enemy's character.
     void SetStageFlagByte(u8 b) { m_bStageFlag = b; }
 

@@ -87,6 +87,10 @@ bool CEnemyMgr::AllocSlotMemory(s32 nPlain, s32 nPhysics)
     if (nPlain + nPhysics > ENEMY_SLOTS - 1) {
         nPlain = ENEMY_SLOTS - nPhysics;
     }
+    if (m_pSlotBlock != nullptr) {
+        ArenaFree(ENEMY_SLOT_ARENA, m_pSlotBlock);  // a second call replaces the block
+        m_pSlotBlock = nullptr;
+    }
     m_nPlain = nPlain;
     m_nPhysics = nPhysics;
     m_nTotal = nPlain + nPhysics;
@@ -383,17 +387,21 @@ void CEnemyMgr::DrawInfo(const Matrix44& view, const Matrix44& projection)
         if (c == nullptr || c->IsDead() || c->Stats().fMaxHp <= 0.0f || !c->IsActive() || e.GetCamera() == nullptr) {
             continue;
         }
-        const Vector4& p = *c->GetPosition();
-        const f32 dx = p.x - leader.x;
-        const f32 dy = p.y - leader.y;
-        const f32 dz = p.z - leader.z;
-        if (dx * dx + dy * dy + dz * dz >= kGaugeRangeSq || std::fabs(dy) > kGaugeHeightRange) {
+        if (!IsInGaugeRange(*c->GetPosition(), leader)) {
             continue;
         }
         e.DrawInfo(view, projection);
     }
     SetRenderMode(uMode);
     SetCullMode(1);
+}
+
+bool CEnemyMgr::IsInGaugeRange(const Vector4& p, const Vector4& leader)
+{
+    const f32 dx = p.x - leader.x;
+    const f32 dy = p.y - leader.y;
+    const f32 dz = p.z - leader.z;
+    return dx * dx + dy * dy + dz * dz < kGaugeRangeSq && std::fabs(dy) <= kGaugeHeightRange;
 }
 
 void CEnemyMgr::HoldScene(s32 nSceneNumber)

@@ -53,7 +53,19 @@ bool ProbeGround(CFieldCtrl* pField, const Vector4& p, f32* pfHeight)
     return true;
 }
 
+CharaResource* FindLoadedResource(u32 uKey, u32 uVariantKey)
+{
+    (void)uVariantKey;
+    CharaResource* pRes = FindCharaResource(uKey);
+    CharaRequest req{uKey, 0, 0, 0, 0};
+    return pRes != nullptr && IsCharaResourceReady(&req) ? pRes : nullptr;
+}
+
+EnemyResourceFinder s_pfnFindResource = &FindLoadedResource;
+
 }  // namespace
+
+void SetEnemyResourceFinder(EnemyResourceFinder pfn) { s_pfnFindResource = pfn != nullptr ? pfn : &FindLoadedResource; }
 
 // ---- reader
 
@@ -65,6 +77,21 @@ bool EnemySceneReader::Take(void* pOut, size_t n)
     }
     std::memcpy(pOut, m_p + m_pos, n);
     m_pos += n;
+    return true;
+}
+
+bool EnemySceneReader::TakeWord(const char* pszWord)
+{
+    const size_t n = std::strlen(pszWord);
+    if (m_bOk && m_pos < m_n && m_p[m_pos] == n && n > m_n - m_pos - 1) {
+        m_bOk = false;  // a name of the word's length that runs past the block
+        return false;
+    }
+    if (!m_bOk || m_pos >= m_n || m_p[m_pos] != n || n > m_n - m_pos - 1 ||
+        std::memcmp(m_p + m_pos + 1, pszWord, n) != 0) {
+        return false;
+    }
+    m_pos += 1 + n;
     return true;
 }
 
@@ -236,18 +263,14 @@ bool CEnemyScene::Read(EnemySceneReader& in, s32 nIndex, s32 nVersion)
     m_vRotation = Vector4(WrapAngle(f[3] * kDeg), WrapAngle(f[4] * kDeg), WrapAngle(f[5] * kDeg), 0.0f);
     m_vScale = Vector4(f[6], f[7], f[8], 1.0f);
     // The entry keyword; any other word is left for the next field.
-    const size_t nKeyword = in.Pos();
-    char szWord[ENEMY_SCENE_NAME_MAX + 1];
     s32 nAnnounced = 0;
-    if (!in.Name(szWord)) {
-        return false;
-    }
-    if (std::strcmp(szWord, "Solo") == 0) {
+    if (in.TakeWord("Solo")) {
         nAnnounced = 1;
-    } else if (std::strcmp(szWord, "Group") == 0) {
+    } else if (in.TakeWord("Group")) {
         nAnnounced = ENEMY_SCENE_ENTRIES;
-    } else {
-        in.Seek(nKeyword);
+    }
+    if (!in.Ok()) {
+        return false;
     }
     u32 uVsKey = 0;
     s32 nVsLevel = 0;
@@ -290,28 +313,18 @@ bool CEnemyScene::Read(EnemySceneReader& in, s32 nIndex, s32 nVersion)
             return false;
         }
     }
-    size_t nAt = in.Pos();
-    char szNext[ENEMY_SCENE_NAME_MAX + 1];
-    if (in.Name(szNext) && std::strcmp(szNext, "AppearOut2") == 0) {
+    if (in.TakeWord("AppearOut2")) {
         if (!in.I32(&m_clause2.nJoinMode) || !ReadEnemyAreaClause(in, &m_clause2)) {
             return false;
         }
-    } else {
-        if (!in.Ok()) {
-            return false;
-        }
-        in.Seek(nAt);
     }
-    nAt = in.Pos();
-    if (in.Name(szNext) && std::strcmp(szNext, "EndOut") == 0) {
+    if (in.TakeWord("EndOut")) {
         if (!ReadEnemyTimerClause(in, &m_endClause)) {
             return false;
         }
-    } else {
-        if (!in.Ok()) {
-            return false;
-        }
-        in.Seek(nAt);
+    }
+    if (!in.Ok()) {
+        return false;
     }
     // The box corners go into both area clauses.
     const f32 hx = m_vScale.x * 0.5f;
@@ -383,9 +396,8 @@ s32 CEnemyScene::SpawnEntry(CEventCtrl* pEvent, s32 iEntry, const Vector4& pos, 
         return 0;
     }
     CEnemySceneEntry& e = m_aEntry[iEntry];
-    CharaResource* pRes = FindCharaResource(e.uKey);
-    CharaRequest creq{e.uKey, 0, 0, 0, 0};
-    if (pRes == nullptr || !IsCharaResourceReady(&creq)) {
+    CharaResource* pRes = s_pfnFindResource(e.uKey, e.uVariantKey);
+    if (pRes == nullptr) {
         SetEntryDone(iEntry, 1);
         return 0;
     }

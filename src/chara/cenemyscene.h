@@ -26,6 +26,13 @@
 
 class CEventCtrl;
 class CFieldCtrl;
+struct CharaResource;
+
+// How a scene finds the loaded resource set of an entry's character (null:
+// missing or not loaded). The default asks the character resource slots;
+// null restores it.
+using EnemyResourceFinder = CharaResource* (*)(u32 uKey, u32 uVariantKey);
+void SetEnemyResourceFinder(EnemyResourceFinder pfn);
 
 constexpr s32 ENEMY_SCENE_ENTRIES = 5;
 constexpr s32 ENEMY_SCENE_NAME_MAX = 31;
@@ -74,6 +81,9 @@ public:
     // A clause string of up to 19 characters kept (longer ones are cut).
     bool Text(char* pOut, size_t nCap);
     void Fail() { m_bOk = false; }
+    // Consumes the next name when it is exactly the word; otherwise the
+    // reader is left as it was.
+    bool TakeWord(const char* pszWord);
 
 private:
     bool Take(void* pOut, size_t n);

@@ -198,7 +198,7 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
     u8* pCursor = carve.ppCursor != nullptr ? *carve.ppCursor : nullptr;
     const bool bRoom = carve.nTotal + nRowSize <= GetPlayableWorkSize();
     const bool bFits = nNeed >= 0 && carve.nTotal + nNeed <= carve.nLimit;
-    if (pCursor != nullptr && nNeed >= 0 && !bFits && carve.pbShort != nullptr) {
+    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && !bFits && carve.pbShort != nullptr) {
         *carve.pbShort = true;
     }
     if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && bFits) {
