@@ -9,6 +9,7 @@
 #include "tools/atk_data_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/costume_break_writer.h"
+#include "tools/enemy_scene_writer.h"
 
 namespace {
 
@@ -172,6 +173,10 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
                               {{"ANIME", BuildActionFile(action)},
                                {"ATTACK", BuildAttackFile(attack)},
                                {"AI", BuildAiFile(ai)}});
+    // The demo enemy "e00": a model pack and a motion pack with its AI table.
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", {{"CHARA_PARAM", std::vector<u8>(16, 0)}});
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat",
+                              {{"ANIME", BuildActionFile(ActionFileSpec())}, {"AI", BuildDemoEnemyAiFile()}});
     bOk = bOk && WriteArchive(sFolder, "weapon/wep_n00.cat",
                               {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
                                                     CalcNameHash("wep_n00"), CHARA_ATTACH_SHOWN_AT_LOAD)})}});

@@ -39,5 +39,7 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 // "chara/n00_h0.cat" ("CHARA_ACC", "CHARA_SCALE", "DEMO_PARAM", "FACIAL"),
 // its costume pack "chara/n00_c0.cat" ("COS_ACC", "BREAK"), its motion pack
 // "chara/n00_m0.cat" ("ANIME", "ATTACK", "AI") and its weapon pack
-// "weapon/wep_n00.cat" ("WEAPON_PARAM"). The boot file list registers them.
+// "weapon/wep_n00.cat" ("WEAPON_PARAM"); and the demo enemy "e00": its
+// model pack "chara/e00_h0.cat" ("CHARA_PARAM") and motion pack
+// "chara/e00_m0.cat" ("ANIME", "AI"). The boot file list registers them.
 bool WriteDemoCharaFiles(const std::string& sFolder);

@@ -1,6 +1,10 @@
-#include "enemy_scene_writer.h"
+#include "tools/enemy_scene_writer.h"
 
-#include "table_bytes.h"
+#include <array>
+#include <cstring>
+
+#include "tools/atk_data_writer.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -110,4 +114,59 @@ std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, 
         }
     }
     return out.Bytes();
+}
+
+namespace {
+
+void PutWord(u8* p, s32 i, s32 v) { std::memcpy(p + 4 * i, &v, 4); }
+
+}  // namespace
+
+std::vector<u8> BuildDemoEnemyAiFile()
+{
+    AiFileSpec spec;
+    const s32 anDistance[3] = {350, 650, 1000};
+    std::memcpy(spec.abHead, anDistance, sizeof(anDistance));
+    std::array<u8, AI_LEVEL_ROW_BYTES> level = {};
+    const s32 anLevel[22] = {40, 20, 50, 50, 10, 10, 20, 20, 10, 10, 60, 60, 60, 60,
+                             30, 30, 30, 30, 30, 30, 25, 0};
+    for (s32 i = 0; i < 22; ++i) {
+        PutWord(level.data(), i, anLevel[i]);
+    }
+    spec.levels.assign(AI_LEVEL_ROWS, level);
+    // Columns: levels, bands 0..3, situation, three conditions, weight,
+    // limit pair, kind, parameter, chain.
+    const s32 anRows[3][16] = {{1, 100, 0, 1, 1, 1, 0, 0, 0, 0, 40, -1, -1, 0, -1, 0},
+                               {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 50, -1, -1, 6, 0, 0},
+                               {1, 100, 1, 1, 0, 0, 0, 0, 0, 0, 10, 3, 0, 4, 20, 0}};
+    for (const auto& r : anRows) {
+        std::array<u8, AI_ACTION_ROW_BYTES> row = {};
+        for (s32 i = 0; i < 16; ++i) {
+            PutWord(row.data(), i, r[i]);
+        }
+        spec.actions.push_back(row);
+    }
+    return BuildAiFile(spec);
+}
+
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
+{
+    EnemySceneSpec scene;
+    scene.name = "EnmGroup1";
+    scene.afScale[0] = 2000.0f;
+    scene.afScale[1] = 400.0f;
+    scene.afScale[2] = 2000.0f;
+    EnemySceneEntrySpec e;
+    e.key = "e00";
+    e.variant = "h0";
+    e.nCount = 3;
+    e.nLevel = 2;
+    e.fMinScale = 0.9f;
+    e.fMaxScale = 1.1f;
+    e.nStock = 2;
+    e.bHasDrop = 1;
+    e.nDropMode = 0;
+    scene.entries = {e};
+    scene.appear.nKind = 0;  // the leader inside the box
+    return BuildEnemySceneBlock({scene}, nStageVersion);
 }

@@ -51,3 +51,13 @@ struct EnemySceneSpec {
 
 std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, s32 nStageVersion,
                                      s32 nStoredCount = -1);
+
+// The demo enemy "e00": an AI table (version 101) with distances 350, 650
+// and 1000, think intervals of 60 and 30 time units, and three rows: close
+// in (band 1 and beyond), attack by the level row's percentages (band 0)
+// and a short idle.
+std::vector<u8> BuildDemoEnemyAiFile();
+// The demo stage's enemy-scene block: one group scene "EnmGroup1" of three
+// "e00" at a time with two respawns, started on entering its 2,000-unit box
+// at the origin.
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);

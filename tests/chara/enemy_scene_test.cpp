@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "enemy_fixture.h"
 #include "system/cvsync.h"
+#include "tools/atk_data_writer.h"
 #include "tools/enemy_scene_writer.h"
 
 namespace {
@@ -395,6 +397,31 @@ TEST_F(EnemyScenes, CountsStayWholeUnderTwoThreads)
     other.join();
     EXPECT_EQ(s->GetEntryLive(0), 0);
     EXPECT_EQ(s->GetEntryStock(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnemyScenes, DemoEnemyAndItsGroupScene)
+{
+    const std::vector<u8> ai = BuildDemoEnemyAiFile();
+    auto table = std::make_unique<CAiTable>();
+    s32 nVersion = 0;
+    std::memcpy(&nVersion, ai.data(), 4);
+    ASSERT_TRUE(ReadAiTable(nVersion, ByteView(ai.data() + 4, ai.size() - 4), table.get(), nullptr));
+    EXPECT_EQ(table->nActionCount, 3);
+
+    const std::vector<u8> block = BuildDemoEnemySceneBlock(101);
+    m_ctrl.Load(block.data(), block.size(), 101);
+    ASSERT_EQ(m_ctrl.GetCount(), 1);
+    const CEnemyScene* s = m_ctrl.GetScene(0);
+    EXPECT_EQ(s->GetKind(), ENEMY_SCENE_GROUP);
+    EXPECT_EQ(s->GetNumber(), 1);
+    ASSERT_EQ(s->GetEntryCount(), 1);
+    EXPECT_EQ(s->GetEntryKey(0), CalcNameHash("e00"));
+    EXPECT_EQ(s->GetEntry(0)->nInitialStock, 2);
+    EXPECT_EQ(s->GetEntry(0)->nDropMode, 0);
 }
 
 }  // namespace
