@@ -275,6 +275,13 @@ void CEnemy::Remove(u8 bSilent)
     }
 }
 
+void CEnemy::ReportDefeat()
+{
+    if (m_pChara != nullptr) {
+        EnemyStageLink().Get().CountDefeat(m_pEvent, m_pChara->GetCharaName());
+    }
+}
+
 bool CEnemy::TakeSceneCount()
 {
     if (m_bSceneCounted != 0) {

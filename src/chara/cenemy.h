@@ -88,6 +88,8 @@ public:
     void Hold();
     void Remove(u8 bSilent);
     void UpdateSceneCounts(bool bRespawn);
+    // The defeat reported to the event controller (the enemy's key).
+    void ReportDefeat();
     s32 PlayEffect(s32 nEffect);
     // The gauge of this enemy (state set by the manager's DrawInfo).
     void DrawInfo(const Matrix44& view, const Matrix44& projection);

@@ -244,7 +244,7 @@ void CEnemyMgr::UpdateSlot(s32 i, const Matrix44& cameraMatrix)
     } else if (c->IsDead()) {
         if (!e.IsRemoved() && !e.IsCounted()) {
             ++m_nDefeats;
-            EnemyStageLink().Get().CountDefeat(m_aRequest[i].pEventCtrl, c->GetCharaName());
+            e.ReportDefeat();
             e.SetCounted();
             EnemyCharaFacts facts;
             GetEnemyCharaFacts(c, &facts);

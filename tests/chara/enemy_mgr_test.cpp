@@ -11,6 +11,9 @@
 #include "system/cvsync.h"
 #include "tools/ccatwriter.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using enemytest::EnemyTest;
@@ -258,6 +261,32 @@ TEST_F(EnemyMgr, DistanceQueriesLookAtActiveEnemiesOnly)
     EXPECT_EQ(m_mgr->FindNearest(Vector4(0, 0, 0, 1)), a);
     a->SetHp(0.0f);
     EXPECT_EQ(m_mgr->CountLiving(), 0);
+}
+
+// The enemies update on the main thread while the party's animation job
+// runs on a worker, as in the stage frame; the scene counts change under
+// their mutexes while the job runs.
+TEST_F(EnemyMgr, UpdatesBesideThePartyJob)
+{
+    m_mgr->AllocSlotMemory(40, 4);
+    WritePacks(false);
+    playable::TestPlayable* pParty = LoadOne();
+    pParty->Spawn();
+    CharaResource* pRes = SmallBodyResource("e_job");
+    CEnemyScene scene;
+    CEnemySpawn r = Request(pRes);
+    r.pScene = &scene;
+    for (s32 i = 0; i < 3; ++i) {
+        ASSERT_NE(m_mgr->Spawn(&r), nullptr);
+    }
+    constexpr s32 kFrames = 60;
+    for (s32 f = 0; f < kFrames; ++f) {
+        std::thread job([pParty] { pParty->Animate(0.5f); });
+        m_mgr->Update(1.0f);
+        m_mgr->CalcAll();
+        job.join();
+    }
+    EXPECT_EQ(m_mgr->CountLiving(), 3);
 }
 
 TEST(EnemyGauge, ShownOnlyWithinRangeAndHeightOfTheLeader)
