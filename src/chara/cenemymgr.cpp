@@ -173,19 +173,19 @@ CPlayableCharacter* CEnemyMgr::Spawn(const CEnemySpawn* pReq)
     // 4.
     s32 iSlot = -1;
     for (s32 i = nFirst; i < nEnd && iSlot < 0; ++i) {
-        CCharacter* c = m_aSlot[i].GetBody();
-        if (m_aSlot[i].GetPlayable() != nullptr && !c->IsActive() && c->GetCharaName() == req.uKey) {
+        CCharacter* c = m_aSlot[i].GetCharacter();
+        if (c != nullptr && !c->IsActive() && c->GetCharaName() == req.uKey) {
             iSlot = i;
         }
     }
     for (s32 i = nFirst; i < nEnd && iSlot < 0; ++i) {
-        CCharacter* c = m_aSlot[i].GetPlayable();
+        CCharacter* c = m_aSlot[i].GetCharacter();
         if (c == nullptr || (!c->IsActive() && c->GetCharaName() == 0)) {
             iSlot = i;
         }
     }
     for (s32 i = nFirst; i < nEnd && iSlot < 0; ++i) {
-        CCharacter* c = m_aSlot[i].GetPlayable();
+        CCharacter* c = m_aSlot[i].GetCharacter();
         if (c == nullptr || !c->IsActive()) {
             iSlot = i;
             m_aSlot[i].Release();
