@@ -5,6 +5,7 @@
 #include "chara/ccharacter.h"
 #include "chara/cenemy.h"
 #include "chara/chara_links.h"
+#include "graphics/ccamera.h"
 #include "system/cvsync.h"
 #include "system/random_gen.h"
 
@@ -117,6 +118,16 @@ void CBrainAI::Evaluate()
     nPrevSituation = nSituation;
     u32 s = 0;
     CCharacter* c = pChara;
+    if (CCamera* pCamera = CharaCameraLink().Get().GetActiveCamera(c->GetCameraMgr())) {
+        Vector4 rot;
+        Vector4 eye;
+        pCamera->GetRotation(&rot);
+        pCamera->GetPosition(&eye);
+        const Vector4 d = c->GetPosition()->Sub(eye);
+        if (d.x * std::sin(rot.y) + d.z * std::cos(rot.y) > 1.0f - rot.y / kPi) {
+            s |= BRAIN_SIT_AHEAD;
+        }
+    }
     if (fDistance < afBand[4]) {
         s |= BRAIN_SIT_NEAR;
     }
@@ -251,6 +262,7 @@ bool CBrainAI::RunState()
         } else if (fDistance < fStopDistance) {
             return true;
         }
+        ApproachJumps();
         c->RequestMove(dir);
         if (nBand > 1) {
             c->RequestDash();
@@ -280,10 +292,7 @@ bool CBrainAI::RunState()
         return false;
     }
     case 8:
-        if (pTargetChara != nullptr) {
-            c->RequestLockOn(pTargetChara);
-        }
-        return c->GetActionCat() != 3 || c->GetCurAction() == nullptr;
+        return RunAttack();
     case 11:
         return false;
     case 13:
@@ -300,6 +309,45 @@ bool CBrainAI::RunState()
         return true;
     default:
         return true;
+    }
+}
+
+void CBrainAI::JumpAlong(const Vector4& dir)
+{
+    pChara->RequestMove(dir);
+    pChara->RequestJump();
+}
+
+void CBrainAI::ApproachJumps()
+{
+    CCharacter* c = pChara;
+    const bool bAbove = (nSituation & BRAIN_SIT_ABOVE) != 0;
+    const bool bBelow = (nSituation & BRAIN_SIT_BELOW) != 0;
+    const bool bRising = c->IsAction(4, 3) || c->IsAction(4, 6);
+    if (bAbove && bRising) {
+        JumpAlong(vToTarget);
+        return;
+    }
+    if ((bAbove || bBelow) && RandInt() % 30 == 0) {
+        JumpAlong(vToTarget);
+        vLastJumpPos = *c->GetPosition();
+        return;
+    }
+    const Vector4& p = *c->GetPosition();
+    const f32 yaw = c->GetRotation()->y;
+    const Vector4 heading(std::sin(yaw), 0.0f, std::cos(yaw), 0.0f);
+    if (bBelow && (c->IsAction(4, 2) || c->IsAction(4, 3))) {
+        JumpAlong(vToTarget);
+    } else if (bRising) {
+        if (std::fabs(p.x - vLastJumpPos.x) + std::fabs(p.z - vLastJumpPos.z) < 30.0f) {
+            JumpAlong(heading);
+        }
+    } else if (fStateTimer >= 5.0f) {
+        const Vector4 d = p.Sub(vApproachStart);
+        const f32 fSpeed = c->Stats().fMoveSpeed;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < fSpeed * fSpeed) {
+            JumpAlong(heading);
+        }
     }
 }
 
@@ -332,7 +380,7 @@ void CBrainAI::StartApproach(s32 s)
     nState = s;
 }
 
-void CBrainAI::ChooseAttack(bool bFollow)
+bool CBrainAI::ChooseAttack(bool bFollow)
 {
     CCharacter* c = pChara;
     const s32* R = pAttackRates;
@@ -363,18 +411,72 @@ void CBrainAI::ChooseAttack(bool bFollow)
         } else if (abAvail[k][1] != 0) {
             t = anPair[k] + 1;
         }
-        c->RequestAttack(t);
-        return;
+        return c->RequestAttack(t);
     }
     const bool b0 = Available(c, 0);
     const bool b1 = Available(c, 1);
     if (b0 && b1) {
-        c->RequestAttack(RandInt() % 100 <= rate(bFollow ? 3 : 2) ? 1 : 0);
-    } else if (b0) {
-        c->RequestAttack(0);
-    } else if (b1) {
-        c->RequestAttack(1);
+        // A follow-up that continues the current chain uses its own weight.
+        return c->RequestAttack(RandInt() % 100 <= rate(bFollow && ComboRowHolds() ? 3 : 2) ? 1 : 0);
     }
+    if (b0) {
+        return c->RequestAttack(0);
+    }
+    return b1 && c->RequestAttack(1);
+}
+
+bool CBrainAI::ComboRowHolds() const
+{
+    // Both basic attacks continue a step that may be followed (follow-mask
+    // bits 0..12 not all clear) in the row the combo cursor in use is on.
+    const AtkComboStep* pStep = pChara->GetCurComboStep();
+    return pStep != nullptr && (pStep->uFollowMask & 0x1FFFu) != 0;
+}
+
+bool CBrainAI::RunAttack()
+{
+    CCharacter* c = pChara;
+    if (pTargetChara != nullptr) {
+        c->RequestLockOn(pTargetChara);
+    }
+    const AtkActionEntry* a = c->GetCurAction();
+    if (c->GetActionCat() != 3 || a == nullptr) {
+        return true;
+    }
+    if (c->Core().nReqAttackType == -1 && bFollowUp != 0) {
+        const f32 fFrame = c->GetBodyMotionFrame();
+        for (size_t i = 0; i < a->attackRows.size(); ++i) {
+            const AtkAttackRow& r = a->attackRows[i];
+            if (!c->TestRowConds(a, r.head.nCondKey, nullptr)) {
+                continue;
+            }
+            const f32 fStart = r.fHitStart * 2.0f;
+            const f32 fEnd = r.fHitEnd < 0.0f ? CHARA_OPEN_FRAME : r.fHitEnd * 2.0f;
+            if (fFrame < fStart || fFrame > fEnd) {
+                continue;
+            }
+            const bool bTook = ChooseAttack(true);
+            const s32* R = pAttackRates;
+            auto rate = [R](s32 k) { return R != nullptr ? R[k] : 0; };
+            if (!bTook) {
+                bFollowUp = 0;
+            } else if (!c->Core().bAttackHitNow && !c->Core().bAttackHitBefore) {
+                const bool bLong = c->Core().nAttackChainCount >= 2 && !a->hitRows.empty();
+                bFollowUp = RandInt() % 100 < rate(bLong ? 1 : 0) ? 1 : 0;
+            } else {
+                bFollowUp = RandInt() % 100 < rate(0) ? 1 : 0;
+            }
+            bAttackInput = RandInt() % 100 < rate(6 + (nBand & 3)) ? 1 : 0;
+            if (bFollowUp == 0) {
+                break;
+            }
+        }
+    }
+    if (bAttackInput != 0 && c->Core().bInputHeld[0] == 0 && c->Core().bInputHeld[1] == 0) {
+        c->RequestAttackInput(0);
+        c->RequestAttackInput(1);
+    }
+    return false;
 }
 
 void CBrainAI::StartAttack(s32 nKind, const s32* pRates)

@@ -4,12 +4,10 @@
 // subclass) choose an action state, and runs that state through the
 // character's requests.
 //
-// Built here: the fields, Reset and Clear, target choice, the situation
-// bits and bands, the lock-on rule, the state clock, idle/wait, the move of
-// an approach and of the circle, the attack start with its fixed attacks and
-// its pair choice, the jumps, and the states that end at once. Not built:
-// the camera-facing bit 0x1,
-// the approach's jump rules and the attack state's follow-up rows.
+// States: 0 idle, 1 wait, 2..6 approach, 7 circle, 8 attack, 11 held by
+// the decision step, 13 directed jump, 16 jump at the target; the others
+// end at once. A follow-up's combo-row test holds when the current combo
+// step may be followed.
 //
 // Task update thread, inside the owner's update.
 #pragma once
@@ -99,5 +97,14 @@ public:
 protected:
     // The state's frame; true when it is done.
     bool RunState();
-    void ChooseAttack(bool bFollowUp);
+    // The jumps of an approach (towards a target above or below, along the
+    // heading when stuck) and one jump with a direction.
+    void ApproachJumps();
+    void JumpAlong(const Vector4& dir);
+    // The attack choice; true when the request took.
+    bool ChooseAttack(bool bFollowUp);
+    bool ComboRowHolds() const;
+    // The attack state's frame (lock-on, follow-ups in the hit window, the
+    // attack-button input); true when the attack is over.
+    bool RunAttack();
 };

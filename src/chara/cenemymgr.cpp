@@ -304,7 +304,7 @@ void CEnemyMgr::AnimateOne(s32 i)
 {
     CCharacter* c = i >= 0 && i < ENEMY_SLOTS ? m_aSlot[i].GetCharacter() : nullptr;
     if (c != nullptr && c->IsActive()) {
-        c->Animate(GetScaledFrameUnit());
+        c->Animate(GetScaledFrameUnit() * EnemyStageLink().Get().GetStageSpeed());
     }
 }
 

@@ -73,6 +73,8 @@ public:
     virtual void AddMapPoint(s32 /*nType*/, const Vector4& /*pos*/) {}
     // The sound system's alert flag (an alert-type enemy is on the map).
     virtual void RaiseSoundAlert() {}
+    // The stage's speed factor of the enemies' animation.
+    virtual f32 GetStageSpeed() { return 1.0f; }
     // Not in display mode 4 and the "show enemy info" setting on.
     virtual bool IsEnemyInfoShown() { return false; }
 

@@ -227,4 +227,44 @@ TEST_F(ScriptAi, RowKindsSetTheBaseState)
     EXPECT_EQ(m_brain->iCurRow, 2);
 }
 
+TEST_F(ScriptAi, BandsStopDistancesAndStatesOfTheBase)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    struct Case {
+        f32 fDistance;
+        u32 uBit;
+        s32 nBand;
+    };
+    const Case cases[] = {{349.0f, BRAIN_SIT_BAND0, 0}, {350.0f, BRAIN_SIT_BAND1, 1},
+                          {999.0f, BRAIN_SIT_BAND2, 2}, {2999.0f, BRAIN_SIT_BAND3, 3},
+                          {3000.0f, 0, 3}};
+    for (const Case& c : cases) {
+        b.fDistance = c.fDistance;
+        b.Evaluate();
+        EXPECT_EQ(b.nSituation & (BRAIN_SIT_BAND0 | BRAIN_SIT_BAND1 | BRAIN_SIT_BAND2 | BRAIN_SIT_BAND3), c.uBit)
+            << c.fDistance;
+        EXPECT_EQ(b.GetRangeClass(), c.nBand) << "at 3000 or more the band keeps its value";
+    }
+    for (u32 u = 1; u < 50; ++u) {
+        GetRandomGen().SetState(u);
+        b.StartApproach(2);
+        EXPECT_FLOAT_EQ(b.fStopDistance, 10.0f);
+        b.StartApproach(6);
+        EXPECT_GT(b.fStopDistance, 1000.0f);
+        EXPECT_LE(b.fStopDistance, 3000.0f);
+    }
+    for (s32 n : {9, 10, 12, 14, 15, 17, 18, 19}) {
+        b.nState = n;
+        b.Act();
+        EXPECT_EQ(b.nState, 0) << n << " ends in the frame it runs";
+    }
+    b.nState = 11;
+    for (s32 i = 0; i < 5; ++i) {
+        b.Act();
+    }
+    EXPECT_EQ(b.nState, 11) << "state 11 never ends by itself";
+}
+
 }  // namespace
