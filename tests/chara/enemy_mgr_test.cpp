@@ -10,6 +10,7 @@
 #include "system/achievement.h"
 #include "system/cvsync.h"
 #include "tools/ccatwriter.h"
+#include "tools/enemy_scene_writer.h"
 
 #include <atomic>
 #include <thread>
@@ -287,6 +288,76 @@ TEST_F(EnemyMgr, UpdatesBesideThePartyJob)
         job.join();
     }
     EXPECT_EQ(m_mgr->CountLiving(), 3);
+}
+
+TEST_F(EnemyMgr, DropsOfAVanishAndTheSceneCountsOfAFall)
+{
+    m_mgr->AllocSlotMemory(40, 4);
+    CharaResource* pRes = SmallBodyResource("e_drop");
+    EnemySceneSpec spec;
+    spec.name = "EnmGroup5";
+    EnemySceneEntrySpec entry;
+    entry.key = "e_drop";
+    entry.nCount = 2;
+    entry.nStock = 1;
+    spec.entries = {entry};
+    const std::vector<u8> block = BuildEnemySceneBlock({spec}, 101);
+    CEnemySceneCtrl ctrl;
+    ctrl.Load(block.data(), block.size(), 101);
+    ASSERT_EQ(ctrl.GetCount(), 1);
+    CEnemyScene* s = ctrl.GetScene(0);
+    s->Start();
+
+    struct Case {
+        s32 nDropMode;
+        bool bSilent;
+        std::vector<s32> items;
+        std::vector<s32> scatters;
+    };
+    const Case cases[] = {{0, false, {}, {1}}, {2, false, {2}, {}}, {5, false, {}, {}}, {0, true, {}, {}}};
+    for (const Case& c : cases) {
+        CEnemySpawn r = Request(pRes);
+        r.nDropMode = c.nDropMode;
+        CPlayableCharacter* p = m_mgr->Spawn(&r);
+        ASSERT_NE(p, nullptr);
+        m_enemyStage.items.clear();
+        m_enemyStage.scatters.clear();
+        CEnemy::OnVanish(Spawned(p)->GetId(), c.bSilent);
+        EXPECT_EQ(m_enemyStage.items, c.items) << c.nDropMode;
+        EXPECT_EQ(m_enemyStage.scatters, c.scatters) << c.nDropMode;
+        p->Deactivate(true);
+    }
+
+    // A fall through the frame: counted, then the entry's counts follow once.
+    CEnemySpawn r = Request(pRes);
+    r.pScene = s;
+    r.nEntryIndex = 0;
+    CPlayableCharacter* p = m_mgr->Spawn(&r);
+    ASSERT_NE(p, nullptr);
+    s->SetEntryLive(0, 1);
+    p->SetHp(0.0f);
+    for (s32 i = 0; i < 200 && s->GetEntryLive(0) != 0; ++i) {
+        m_mgr->Update(1.0f);
+        p->Calc();  // the cast list's calculation pass runs the body fade
+    }
+    EXPECT_EQ(s->GetEntryLive(0), 0);
+    EXPECT_EQ(s->GetEntryStock(0), 0) << "one respawn taken from the stock";
+    EXPECT_TRUE(s->IsSpawning()) << "the scene spawns again";
+    for (s32 i = 0; i < 5; ++i) {
+        m_mgr->Update(1.0f);
+        p->Calc();
+    }
+    EXPECT_EQ(s->GetEntryStock(0), 0) << "the counts follow a fall once";
+    EXPECT_EQ(m_mgr->GetDefeatCount(), 1);
+
+    // Holding the scene's number re-arms it and holds its living enemies.
+    CPlayableCharacter* q = m_mgr->Spawn(&r);
+    ASSERT_NE(q, nullptr);
+    m_mgr->HoldScene(5);
+    EXPECT_TRUE(s->IsRearmed());
+    EXPECT_TRUE(Spawned(q)->IsHeld());
+    m_mgr->Release();
+    ctrl.Release();
 }
 
 TEST(EnemyGauge, ShownOnlyWithinRangeAndHeightOfTheLeader)
