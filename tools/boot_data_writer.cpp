@@ -550,7 +550,9 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"n00", "h0"}, "chara/n00_h0.cat")
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
         .Entry({"n01", "h0"}, "chara/n01_h0.cat")
-        .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat");
+        .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
+        .Entry({"e00", "h0"}, "chara/e00_h0.cat")
+        .Entry({"e00", "MOTION", "cmn"}, "chara/e00_m0.cat");
     list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
     list.Group("WEAPON")
         .Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat")

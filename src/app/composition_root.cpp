@@ -77,6 +77,7 @@ const LinkRow kLinkTable[] = {
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
     {"PartyStage", LINK_NOT_BUILT, "party and pad brain: camera manager, in-stage display status, jingle, item counts"},
+    {"EnemyStage", LINK_NOT_BUILT, "enemies' event clauses and tallies, item drops, map points, party leader and VS opponent"},
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
