@@ -534,6 +534,7 @@ bool WriteBootDataSet(const std::string& sFolder)
     list.Group("CHARA").Entry({"n00", "h0"}, "chara/n00_h0.cat").Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat");
     list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat");
     list.Group("WEAPON").Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat");
+    list.Group("ITEM").Entry({"ITEM_COMMON"}, "item/item_com.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")
