@@ -17,7 +17,7 @@ class CFieldCtrl;
 class CItemCtrl;
 
 constexpr s32 OBJECT_NAME_CHARS = 63;       // longest name a record carries
-constexpr s32 OBJECT_NAME_SUFFIX_CHARS = 4;  // longest suffix added to a name ("_wc", "_b3", "_loop")
+constexpr s32 OBJECT_NAME_SUFFIX_CHARS = 5;  // longest suffix added to a name ("_loop")
 constexpr s32 OBJECT_FILE_NAME_SIZE = OBJECT_NAME_CHARS + OBJECT_NAME_SUFFIX_CHARS + 2;
 constexpr f32 OBJECT_SHAPE_PUSH_POWER = 50.0f;
 

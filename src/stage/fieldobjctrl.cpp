@@ -189,8 +189,8 @@ void CFieldObjectCtrl::Load(const FieldObjectLinks& links)
     }
     m_nObjects = k;
 
-    ReadGrids();
     m_links = links;
+    ReadGrids();
 }
 
 s32 CFieldObjectCtrl::FindOrRegisterName(const char* pszName, const ObjectSetupRecord& setup, CatAssetInfo* pPack)
