@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actor/ccastctrl.h"
+#include "actor/hitstop.h"
 #include "chara/ccharacter.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "stage/cfieldctrl.h"
@@ -193,12 +194,14 @@ void CItemBase::Update(f32 fStep)
     const Vector4 leaderPoint = RaisedPoint(pLeader);
     switch (m_nState) {
     case ITEM_STATE_RISING: {
+        // Per frame, slowed with the item's time scale like its step.
+        const f32 fScale = GetHitStopScale(this);
         Vector4 p = *GetPosition();
-        p.y += ITEM_HEIGHT_ABOVE_GROUND / GetFrameRateF() * 2.0f;
+        p.y += ITEM_HEIGHT_ABOVE_GROUND / GetFrameRateF() * 2.0f * fScale;
         Vector4 s = *GetScale();
-        s.x += ITEM_RISE_SCALE_STEP;
-        s.y += ITEM_RISE_SCALE_STEP;
-        s.z += ITEM_RISE_SCALE_STEP;
+        s.x += ITEM_RISE_SCALE_STEP * fScale;
+        s.y += ITEM_RISE_SCALE_STEP * fScale;
+        s.z += ITEM_RISE_SCALE_STEP * fScale;
         SetScale(s);
         if (p.y >= m_fBaseHeight + ITEM_HEIGHT_ABOVE_GROUND) {
             p.y = m_fBaseHeight + ITEM_HEIGHT_ABOVE_GROUND;
@@ -289,7 +292,9 @@ void CItemBase::StepWaiting(const Vector4& leaderPoint)
     if (m_bNoExpiry != 0) {
         return;
     }
-    m_fLife -= GetScaledFrameUnit();
+    // The global time scale stays 1 during hit-stop: the item's own scale
+    // stops the countdown with its movement.
+    m_fLife -= GetScaledFrameUnit() * GetHitStopScale(this);
     if (m_fLife <= ITEM_BLINK_LIFE && m_nState == ITEM_STATE_WAITING) {
         m_nState = ITEM_STATE_BLINKING;
         m_fBlinkCount = 0.0f;
@@ -309,13 +314,13 @@ void CItemBase::StepAttracted(f32 fStep, const Vector4& target)
         m_nState = ITEM_STATE_PICKED;
         return;
     }
+    // Steered along the whole direction to the target: steering only in
+    // the horizontal plane would leave the item hovering at the height its
+    // lift carried it to, never within the catch radius.
     const f32 fReach = m_fAttractSpeed * fStep;
-    Vector4 flat(toTarget.x, 0.0f, toTarget.z, 0.0f);
-    const f32 fFlat = Length3(flat);
-    if (fFlat > 0.0f) {
-        flat = flat.Scale(1.0f / fFlat);
-    }
-    Vector4 d = flat.Scale(fReach).Add(Vector4(m_vVelocity.x, m_vVelocity.y, m_vVelocity.z, 0.0f).Scale(fStep));
+    Vector4 dir(toTarget.x, toTarget.y, toTarget.z, 0.0f);
+    dir = dir.Scale(1.0f / Length3(dir));
+    Vector4 d = dir.Scale(fReach).Add(Vector4(m_vVelocity.x, m_vVelocity.y, m_vVelocity.z, 0.0f).Scale(fStep));
     const f32 fLength = Length3(d);
     d = fLength > 0.0f ? d.Scale(fReach / fLength) : Vector4();
     SetPosition(p.Add(d));
