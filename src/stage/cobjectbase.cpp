@@ -352,7 +352,7 @@ void CObjectBase::Appear()
 {
     m_bAppeared = m_bActive = m_bShown = 1;
     if (m_pMotion != nullptr) {
-        const f32 fStart = static_cast<f32>(GetRandomGen().GetIntRange(0, 10));
+        const f32 fStart = GetRandomGen().GetFloatRange(0.0f, 10.0f);
         SetMotion(m_pMotion, true, fStart, -1.0f, 1.0f, 0.0f, -1.0f, 0);
     }
     if (m_apClip[0] != nullptr) {

@@ -436,4 +436,25 @@ TEST_F(FieldObjectTest, TranslucentModelsDrawInTheSecondPassAndNearCamerasHide)
     cameras.Release();
 }
 
+TEST_F(FieldObjectTest, DemoCrateLoadsWithItsMeshesAndGrid)
+{
+    LoadFieldArchive(WriteDemoObjectArchive());
+    m_block = DemoPlacementBlock();
+    FieldObjectLinks links;
+    links.placement = ByteView(m_block.data(), m_block.size());
+    links.pField = &m_field;
+    m_ctrl.Load(links);
+    ASSERT_EQ(m_ctrl.GetObjectCount(), 1);
+    CObjectBase* pCrate = Obj(0);
+    EXPECT_TRUE(pCrate->IsBreakable());
+    EXPECT_FLOAT_EQ(pCrate->GetMaxHitPoints(), 30.0f);
+    EXPECT_GE(pCrate->GetMeshId(FIELD_MESH_WALL), 0);
+    EXPECT_GE(pCrate->GetMeshId(FIELD_MESH_GROUND), 0);
+    EXPECT_TRUE(m_ctrl.GetGrid(0)->IsBound());
+    m_field.SetObjectProbe(&m_ctrl);
+    AppearAll();
+    pCrate->Calc();
+    EXPECT_NEAR(m_field.GetObjectGridHeight(Vector4(150.0f, 100.0f, 100.0f, 1.0f), nullptr, nullptr, 0), 45.0f, 1e-3f);
+}
+
 }  // namespace
