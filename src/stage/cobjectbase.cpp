@@ -337,7 +337,7 @@ bool CObjectBase::TestAppear(CEventCtrl* pEvents, const Vector4& point) const
     return r1 && bEither;
 }
 
-bool CObjectBase::TestEnd(CEventCtrl* pEvents, const Vector4& point) const
+bool CObjectBase::TestEnd(CEventCtrl* pEvents, const Vector4& point)
 {
     return StageObjectLinks().TestTimerCondition(pEvents, m_end, point) == 1;
 }

@@ -74,7 +74,7 @@ public:
     void Appear();
     void Restore();
     bool TestAppear(CEventCtrl* pEvents, const Vector4& point) const;
-    bool TestEnd(CEventCtrl* pEvents, const Vector4& point) const;
+    bool TestEnd(CEventCtrl* pEvents, const Vector4& point);
     void PlayStateEffect(s32 iRow);
 
     // The hit memory's array and the one model row come from the owner's blocks.

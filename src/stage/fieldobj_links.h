@@ -21,8 +21,8 @@ public:
     {
         return 0;
     }
-    // The timer test of a clause: 1 holds, 0 does not.
-    virtual s32 TestTimerCondition(CEventCtrl* /*pEvents*/, const EventTimerClause& /*clause*/,
+    // The timer test of a clause (it keeps its timer): 1 holds, 0 does not.
+    virtual s32 TestTimerCondition(CEventCtrl* /*pEvents*/, EventTimerClause& /*clause*/,
                                    const Vector4& /*point*/)
     {
         return 0;

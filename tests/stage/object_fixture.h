@@ -41,7 +41,7 @@ public:
         const auto it = areaResults.find(clause.nKind);
         return it != areaResults.end() ? it->second : 0;
     }
-    s32 TestTimerCondition(CEventCtrl*, const EventTimerClause& clause, const Vector4&) override
+    s32 TestTimerCondition(CEventCtrl*, EventTimerClause& clause, const Vector4&) override
     {
         const auto it = timerResults.find(clause.nKind);
         return it != timerResults.end() ? it->second : 0;
