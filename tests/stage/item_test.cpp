@@ -8,6 +8,7 @@
 #include "object_fixture.h"
 #include "stage/itemctrl.h"
 #include "system/cvsync.h"
+#include "system/random_gen.h"
 #include "tools/item_pack_writer.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        GetRandomGen().SetState(0);
         ClearHitStop();
         m_items.Release();
         ObjectTest::TearDown();
@@ -62,6 +64,9 @@ protected:
         }
         return -1;
     }
+
+    // Three from the point, flown, bounced and caught.
+    void ScatterAndCatchThree(const Vector4& origin);
 
     static inline int s_eventsTag = 0;
     LeaderChara m_leader;
@@ -114,6 +119,16 @@ TEST_F(ItemTest, AScatterOfThreeFliesBouncesAtMostTwiceAndHomesOnTheLeader)
     ASSERT_EQ(LoadItems(WriteItemPack()), 0);
     ASSERT_TRUE(m_items.IsLoaded());
     const Vector4 origin(0.0f, 50.0f, 200.0f, 0.0f);
+    for (u32 uSeed : {1u, 77u, 0xBEEFu}) {
+        SCOPED_TRACE(uSeed);
+        GetRandomGen().SetState(uSeed);
+        ScatterAndCatchThree(origin);
+    }
+}
+
+void ItemTest::ScatterAndCatchThree(const Vector4& origin)
+{
+    m_links.picks.clear();
     m_items.Scatter(origin, 0);
     EXPECT_EQ(m_items.GetHeldCount(), 0);
     m_items.Scatter(origin, 3);
@@ -126,7 +141,7 @@ TEST_F(ItemTest, AScatterOfThreeFliesBouncesAtMostTwiceAndHomesOnTheLeader)
         EXPECT_NEAR(Length(p->GetVelocity()), ITEM_THROW_SPEED, 1e-3f);
         EXPECT_FLOAT_EQ(p->GetVelocity().y, fElevation) << "one elevation for the burst";
         EXPECT_EQ(p->GetBounceCount(), ITEM_BOUNCES);
-        EXPECT_EQ(p->GetPickNumber(), i);
+        EXPECT_EQ(p->GetPickNumber() - m_items.GetItem(0)->GetPickNumber(), i);
     }
     // Fly until every one homes in; none bounces more than twice.
     for (s32 f = 0; f < 400; ++f) {
@@ -136,7 +151,10 @@ TEST_F(ItemTest, AScatterOfThreeFliesBouncesAtMostTwiceAndHomesOnTheLeader)
             CItemBase* p = m_items.GetItem(i);
             if (p->GetState() == ITEM_STATE_FLYING) {
                 EXPECT_GT(p->GetBounceCount(), 0);
-                EXPECT_GE(p->GetPosition()->y, 30.0f - 1e-3f) << "never below the ground + 30";
+                const f32 fGround = m_field.GetHeight(*p->GetPosition(), nullptr, true, 0);
+                if (fGround >= FIELD_NO_GROUND) {
+                    EXPECT_GE(p->GetPosition()->y, fGround + 30.0f - 1e-3f) << "never below the ground + 30";
+                }
             }
         }
     }
