@@ -557,6 +557,7 @@ bool WriteBootDataSet(const std::string& sFolder)
     list.Group("WEAPON")
         .Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat")
         .Entry({"n01", "wep_n01"}, "weapon/wep_n01.cat");
+    list.Group("ITEM").Entry({"ITEM_COMMON"}, "item/item_com.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")

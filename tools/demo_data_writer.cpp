@@ -13,9 +13,11 @@
 #include "tools/effect_shader_bank_writer.h"
 #include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
+#include "tools/item_pack_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
+#include "tools/placement_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
@@ -69,6 +71,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoItemFiles(sFolder) || !WriteDemoObjectFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoEffectShaderBank(sFolder) || !WriteDemoActPackFile(sFolder)) {
