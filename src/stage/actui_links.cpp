@@ -2,7 +2,9 @@
 
 #include "base/link.h"
 #include "data/game_state.h"
+#include "sound/chara_act_voice.h"
 #include "stage/actui_ctrl.h"
+#include "stage/actui_pieces.h"
 
 namespace ActUiCtrl {
 
@@ -11,6 +13,12 @@ namespace {
 CActUiPeers s_defaultPeers;
 CActUiPeers* s_pPeers = nullptr;
 CLink<CActUiMenuLinks> s_menus("ActUiMenus");
+
+class CActUiVoice final : public CActVoiceLinks {
+public:
+    void ShowActVoiceText(s32 iIndex, u32 uKey) override { ShowSpeech(iIndex, uKey); }
+};
+CActUiVoice s_voice;
 
 }  // namespace
 
@@ -23,5 +31,7 @@ CActUiPeers& Peers() { return s_pPeers != nullptr ? *s_pPeers : s_defaultPeers; 
 
 void SetActUiMenuLinks(CActUiMenuLinks* pLinks) { s_menus.Set(pLinks); }
 CActUiMenuLinks& ActUiMenus() { return s_menus.Get(); }
+
+CActVoiceLinks* GetActUiVoiceLinks() { return &s_voice; }
 
 }  // namespace ActUiCtrl

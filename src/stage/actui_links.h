@@ -14,6 +14,7 @@
 #include "base/types.h"
 
 struct CatAssetInfo;
+class CActVoiceLinks;
 class CCatAsset;
 
 namespace ActUiCtrl {
@@ -74,5 +75,9 @@ public:
 
 void SetActUiMenuLinks(CActUiMenuLinks* pLinks);
 CActUiMenuLinks& ActUiMenus();
+
+// The sound layer's action voices show their line in the speech popup
+// (its "ActVoice" link).
+CActVoiceLinks* GetActUiVoiceLinks();
 
 }  // namespace ActUiCtrl
