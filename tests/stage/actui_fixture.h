@@ -22,6 +22,7 @@
 #include "stage/actui_pieces.h"
 #include "stage/actui_skill.h"
 #include "system/ccatasset.h"
+#include "system/startup_keys.h"
 #include "tools/action_ui_writer.h"
 #include "ui/ui_fixture.h"
 
@@ -100,6 +101,7 @@ protected:
     {
         UiTest::SetUp();
         ASSERT_TRUE(ActUiDrawBuffers::Make(m_pDevice));
+        InitStartupTables();
         ActUiCtrl::ResetModule();
         ActUiCtrl::SetActUiPeers(&m_peers);
         ResetMiniMapMarkers();

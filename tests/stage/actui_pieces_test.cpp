@@ -2,9 +2,12 @@
 // speech, damage numbers, continue prompt, skill window, cut-in, mini map.
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "data/game_text.h"
 #include "stage/actui_fixture.h"
+#include "tools/text_table_writer.h"
 #include "tools/field_archive_writer.h"
 
 using namespace ActUiCtrl;
@@ -418,4 +421,118 @@ TEST_F(MiniMapTest, WithoutMapDataOnlyTheFrameDraws)
     const size_t uBefore = DrawCount();
     GetMiniMap().Draw();
     EXPECT_EQ(DrawCount() - uBefore, 1u);
+}
+
+// ---- texts: speech popup and messages
+
+namespace {
+
+class ActUiTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        auto it = files.find(pszName);
+        return it == files.end() ? ByteView() : ByteView(it->second.data(), it->second.size());
+    }
+    void* AllocTextCopy(size_t uSize) override
+    {
+        copies.emplace_back(uSize);
+        return copies.back().data();
+    }
+    std::map<std::string, std::vector<u8>> files;
+    std::vector<std::vector<u8>> copies;
+};
+
+}  // namespace
+
+class ActUiTextTest : public ActUiTest {
+protected:
+    void SetUp() override
+    {
+        ActUiTest::SetUp();
+        m_texts.files["VOICE"] = WriteTextTable({TextEntry("n00", "first line"), TextEntry("n00", "second line"),
+                                                 TextEntry("n08", "eight\nsays two lines")});
+        std::vector<TextTableEntry> mission;
+        for (s32 i = 0; i < 14; ++i) {
+            mission.push_back(TextEntry("MESS", i == 6 ? "Beat %s foes" : " entry " + std::to_string(i)));
+        }
+        m_texts.files["MISSION"] = WriteTextTable(mission);
+        m_texts.files["NAME"] = WriteTextTable({TextEntry("n00", "Hero"), TextEntry("n01", "Partner")});
+        SetGameTextLinks(&m_texts);
+        InitGameTexts();
+        BindGameTextTables();
+    }
+    void TearDown() override
+    {
+        ReleaseGameTexts();
+        SetGameTextLinks(nullptr);
+        ActUiTest::TearDown();
+    }
+    // One frame: the display's update and draw.
+    void Frame()
+    {
+        Update();
+        ActUiCtrl::Draw();
+    }
+    ActUiTexts m_texts;
+};
+
+TEST_F(ActUiTextTest, SpeechWithoutPartnerStaysUntilCleared)
+{
+    Start();
+    EnterPlay();
+    m_peers.bPartner = false;
+    ShowSpeech(0, GetCharaKey(0));
+    EXPECT_STREQ(GetPendingSpeech(), "first line");
+    Frame();
+    EXPECT_STREQ(GetSpeechText(), "first line");
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME);
+    ShowSpeech(1, GetCharaKey(0));
+    for (s32 i = 0; i < 100; ++i) {
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME) << "no partner: the timer does not run down";
+    EXPECT_STREQ(GetSpeechText(), "first line") << "no later line is taken meanwhile";
+    ClearSpeech();
+    EXPECT_EQ(GetPendingSpeech(), nullptr);
+    EXPECT_EQ(GetSpeechTimer(), 0.0f);
+}
+
+TEST_F(ActUiTextTest, SpeechWaitsForThePartnerVoice)
+{
+    Start();
+    EnterPlay();
+    m_peers.bVoiceBusy = true;
+    ShowSpeech(1, GetCharaKey(0));
+    Frame();
+    EXPECT_STREQ(GetSpeechText(), "second line");
+    for (s32 i = 0; i < 50; ++i) {
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME) << "held while the partner speaks";
+    m_peers.bVoiceBusy = false;
+    for (s32 i = 0; i < 30; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(GetSpeechTimer(), 0.0f);
+    ShowSpeech(0, GetCharaKey(18));
+    EXPECT_STREQ(GetPendingSpeech(), "eight\nsays two lines") << "character 18 speaks with 8's lines";
+    ShowSpeech(5, GetCharaKey(0));
+    EXPECT_STREQ(GetPendingSpeech(), "eight\nsays two lines") << "a missing line leaves the pending text";
+}
+
+TEST_F(ActUiTextTest, MessagesComposeFromTheMissionTable)
+{
+    Start();
+    EnterPlay();
+    ShowItemMessage();
+    Frame();
+    EXPECT_STREQ(GetShownMessage(), " entry 11");
+    SetPartyMember(0, 0, 0);
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 40));
+    Frame();
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 60));
+    Frame();
+    EXPECT_EQ(GetMessageNumber(), 9);
+    EXPECT_STREQ(GetShownMessage(), "Hero entry 9") << "the name before the entry";
 }
