@@ -159,8 +159,9 @@ s32 CDamageNumbers::Add(const Vector4& position, s32 iValue, u32 uKind, const vo
     return 0;
 }
 
-s32 CDamageNumbers::CountActive() const
+s32 CDamageNumbers::CountActive()
 {
+    std::lock_guard<std::mutex> lock(m_Lock);
     s32 n = 0;
     for (const Slot& s : m_aSlot) {
         n += s.bActive ? 1 : 0;
@@ -272,6 +273,8 @@ void CDamageNumbers::Update(const Matrix44& view, const Matrix44& projection)
 
 void CDamageNumbers::Draw()
 {
+    // Hits may add requests (and mark slots) while the previous frame draws.
+    std::lock_guard<std::mutex> lock(m_Lock);
     const f32 fW = f32(GetScreenWidth());
     const f32 fH = f32(GetScreenHeight());
     Matrix44 identity;

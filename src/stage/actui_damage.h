@@ -4,8 +4,9 @@
 // frame: a second hit on the same character replaces the first); the
 // display's update turns requests into animated slots projected through
 // the game camera, and the draw pass draws them as textured quads. Adding
-// may come from the party job and the enemy loop at once, so the requests
-// sit behind a lock; update and draw run on the stage's passes.
+// may come from the party job and the enemy loop at once, while the draw
+// thread may still draw the previous frame, so requests and slots sit
+// behind one lock.
 //
 // CContinuePrompt: the two-choice prompt of display mode 2, driven by the
 // pad and the mouse rectangles "continue_yes" / "continue_no".
@@ -63,7 +64,7 @@ public:
     s32 GetRequestCount() const { return m_nRequests; }
     const Request& GetRequest(s32 i) const { return m_aRequest[i]; }
     const Slot& GetSlot(s32 i) const { return m_aSlot[i]; }
-    s32 CountActive() const;
+    s32 CountActive();
 
 private:
     void StartSlot(const Request& request, const Matrix44& view, const Matrix44& projection);

@@ -112,9 +112,12 @@ void CGaugeWindow::Init()
 
 void CGaugeWindow::Load()
 {
-    m_iSpeechSlot = -1;
-    m_iSpeechLine = -1;
-    m_bTrigger = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_SpeechLock);
+        m_iSpeechSlot = -1;
+        m_iSpeechLine = -1;
+        m_bTrigger = 0;
+    }
     m_bTwoMembers = GetPartyCount() > 1 ? 1 : 0;
     m_aStored[0] = GetPartyStatus(0);
     m_aStored[1] = GetPartyStatus(1);
@@ -204,6 +207,7 @@ void CGaugeWindow::Layout()
 
 void CGaugeWindow::SetSpeech(s32 iSlot, s32 iLine, bool bTrigger)
 {
+    std::lock_guard<std::mutex> lock(m_SpeechLock);
     m_iSpeechSlot = iSlot;
     m_iSpeechLine = iLine;
     if (bTrigger) {
@@ -359,11 +363,15 @@ void CGaugeWindow::Update()
     m_aStored[0] = fresh[0];
     m_aStored[1] = fresh[1];
 
-    m_iExpression = (m_iSpeechSlot == -1 || m_iSpeechLine == -1) ? -1
-                                                                   : GetActionDisplayCode(m_iSpeechSlot, m_iSpeechLine);
-    if (m_bTrigger || m_fExprTimer < 0.0f) {
-        m_fExprTimer = 4.0f * f32(GetFrameRate());
-        m_bTrigger = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_SpeechLock);
+        m_iExpression = (m_iSpeechSlot == -1 || m_iSpeechLine == -1)
+                            ? -1
+                            : GetActionDisplayCode(m_iSpeechSlot, m_iSpeechLine);
+        if (m_bTrigger || m_fExprTimer < 0.0f) {
+            m_fExprTimer = 4.0f * f32(GetFrameRate());
+            m_bTrigger = 0;
+        }
     }
     m_fExprTimer = m_fExprTimer > 1.0f ? m_fExprTimer - 1.0f : 0.0f;
     m_fQuietTimer = m_fQuietTimer > 1.0f ? m_fQuietTimer - 1.0f : 0.0f;

@@ -11,6 +11,8 @@
 // Term. Update and Draw run on the stage's update and draw passes.
 #pragma once
 
+#include <mutex>
+
 #include "stage/actui_ctrl.h"
 #include "ui/ui_sets.h"
 
@@ -37,7 +39,8 @@ public:
     void Term();
 
     void SetPulseFrozen(bool bFrozen) { m_bPulseFrozen = bFrozen ? 1 : 0; }
-    // From the speech popup: the talking character slot (0..19), the line and the trigger.
+    // From the speech popup: the talking character slot (0..19), the line and
+    // the trigger. Voices may start on the party job's thread: locked.
     void SetSpeech(s32 iSlot, s32 iLine, bool bTrigger);
 
     // Read back by checks.
@@ -62,6 +65,7 @@ private:
     void LayoutFaces();
     void DrawFace(s32 iMember, bool bLeader);
 
+    std::mutex m_SpeechLock;
     PartyStatus m_aStored[2] = {};
     s32 m_iLeaderShown = 0;
     f32 m_fPulseAlpha = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "data/chara_keys.h"
 #include "data/config_data.h"
@@ -55,6 +56,8 @@ struct PieceState {
 };
 
 PieceState s_piece;
+// The pending speech text: voices may start on the party job's thread.
+std::mutex s_speechLock;
 
 const Vector4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
@@ -275,6 +278,7 @@ void ShowSpeech(s32 iLine, u32 uCharaKey)
     }
     const char* pszText = GetTableTextByKey(TEXT_KIND_VOICE, uCharaKey, iLine);
     if (pszText != nullptr) {
+        std::lock_guard<std::mutex> lock(s_speechLock);
         s_piece.pszPending = pszText;
     }
     GetGaugeWindow().SetSpeech(FindCharaKey(uCharaKey), iLine, true);
@@ -283,6 +287,7 @@ void ShowSpeech(s32 iLine, u32 uCharaKey)
 void ClearSpeech()
 {
     s_piece.fSpeechTimer = 0.0f;
+    std::lock_guard<std::mutex> lock(s_speechLock);
     s_piece.pszPending = nullptr;
 }
 
@@ -320,7 +325,10 @@ void ResetPieces()
     s_piece.fPartySlide = 0.0f;
     s_piece.fMessageTimer = 0.0f;
     s_piece.pszSpeech = nullptr;
-    s_piece.pszPending = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_speechLock);
+        s_piece.pszPending = nullptr;
+    }
     s_piece.fSpeechTimer = 0.0f;
     s_piece.fSpeechWidth = 0.0f;
     s_piece.fSpeechHeight = 0.0f;
@@ -489,11 +497,20 @@ void DrawPartyCounterPiece()
     }
 }
 
+// The pending text taken, under the lock; null when none.
+static const char* TakePendingSpeech()
+{
+    std::lock_guard<std::mutex> lock(s_speechLock);
+    const char* p = s_piece.pszPending;
+    s_piece.pszPending = nullptr;
+    return p;
+}
+
 void DrawSpeech()
 {
-    if (s_piece.fSpeechTimer <= 0.0f && s_piece.pszPending != nullptr) {
-        s_piece.pszSpeech = s_piece.pszPending;
-        s_piece.pszPending = nullptr;
+    const char* pszTaken = s_piece.fSpeechTimer <= 0.0f ? TakePendingSpeech() : nullptr;
+    if (pszTaken != nullptr) {
+        s_piece.pszSpeech = pszTaken;
         s_piece.fSpeechTimer = SPEECH_TIME;
         f32 afWidths[64] = {};
         const s32 nLines = MeasureText(s_piece.pszSpeech, afWidths, 0.56f, nullptr, 0.56f);
@@ -572,7 +589,11 @@ s32 GetPartyHighest() { return s_piece.iPartyHighest; }
 f32 GetPartyShown() { return s_piece.fPartyShown; }
 f32 GetPartySlide() { return s_piece.fPartySlide; }
 const char* GetSpeechText() { return s_piece.pszSpeech; }
-const char* GetPendingSpeech() { return s_piece.pszPending; }
+const char* GetPendingSpeech()
+{
+    std::lock_guard<std::mutex> lock(s_speechLock);
+    return s_piece.pszPending;
+}
 f32 GetSpeechTimer() { return s_piece.fSpeechTimer; }
 s32 GetInfoKind() { return s_piece.iInfoKind; }
 const char* GetInfoLine() { return s_piece.szInfo; }
