@@ -593,8 +593,10 @@ void AskTowerNext()
     char szFloor[16];
     std::snprintf(szFloor, sizeof szFloor, "%2d", Peers().GetTowerRunFloor());
     // Bounded and terminated: the texts may have been extended by added content.
-    std::snprintf(pszText, kTowerQuestionBytes, "%s%s%s", GetHelpText("TOWER_QUESTION", 0) ?: "", szFloor,
-                  GetHelpText("TOWER_QUESTION", 1) ?: "");
+    const char* pszHead = GetHelpText("TOWER_QUESTION", 0);
+    const char* pszTail = GetHelpText("TOWER_QUESTION", 1);
+    std::snprintf(pszText, kTowerQuestionBytes, "%s%s%s", pszHead != nullptr ? pszHead : "", szFloor,
+                  pszTail != nullptr ? pszTail : "");
     MsgBoxSetText(pszText);
     MsgBoxSetLeaderVoice();
     MsgBoxOpen(MSGBOX_YESNO);

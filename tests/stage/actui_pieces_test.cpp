@@ -536,3 +536,41 @@ TEST_F(ActUiTextTest, MessagesComposeFromTheMissionTable)
     EXPECT_EQ(GetMessageNumber(), 9);
     EXPECT_STREQ(GetShownMessage(), "Hero entry 9") << "the name before the entry";
 }
+
+// ---- cut-in
+
+TEST_F(ActUiTest, CutInStopsOneUpdateAfterItsMotionEnds)
+{
+    Start();
+    CCutIn& cut = GetCutIn();
+    ASSERT_TRUE(cut.IsBound());
+    PlayCutIn(1, nullptr);
+    EXPECT_FALSE(cut.IsPlaying()) << "only motion 0 exists";
+    PlayCutIn(0, nullptr);
+    ASSERT_TRUE(cut.IsPlaying());
+    EnterPlay();
+    Animate();
+    Update();
+    EXPECT_TRUE(cut.IsPlaying()) << "it advances only in mode 4";
+    EnterCutIn();
+    s32 nUpdates = 0;
+    s32 iEndedAt = -1;
+    while (cut.IsPlaying() && nUpdates < 200) {
+        Animate();
+        Update();
+        ++nUpdates;
+        if (cut.IsEnded() && iEndedAt < 0) {
+            iEndedAt = nUpdates;
+        }
+    }
+    ASSERT_FALSE(cut.IsPlaying());
+    ASSERT_GT(iEndedAt, 1);
+    EXPECT_EQ(nUpdates, iEndedAt + 1) << "playing clears on the update after the end";
+    PlayCutIn(0, nullptr);
+    StopCutIn();
+    EXPECT_FALSE(cut.IsPlaying());
+    EXPECT_TRUE(cut.IsEnded());
+    Hide();
+    PlayCutIn(0, nullptr);
+    EXPECT_EQ(DrawsOfOneFrame(), 0u) << "not even the cut-in draws in mode 8";
+}
