@@ -187,3 +187,20 @@ TEST_F(ActUiTest, EnemyInfoHiddenDuringTheCutIn)
     EXPECT_FALSE(IsEnemyInfoShown());
     SetShowEnemyInfo(1);
 }
+
+TEST_F(ActUiTest, LoadWithoutThePackageLeavesEveryTextureUnbound)
+{
+    SetPartyCount(1);
+    ActUiCtrl::Init();
+    ActUiCtrl::Load();
+    ASSERT_NE(GetActionPack(), nullptr);
+    EXPECT_FALSE(CatIsLoaded(GetActionPack())) << "no \"UI\"/\"ACTION\" entry in the registry";
+    ActUiCtrl::Bind();
+    EXPECT_EQ(GetActionTexture(ACTION_TEX_METER), nullptr);
+    ResetForStage();
+    EnterPlay();
+    Update();
+    ActUiCtrl::Draw();  // nothing bound: nothing to draw with, and no fault
+    Term();
+    EXPECT_EQ(GetActionPack(), nullptr);
+}
