@@ -6,7 +6,11 @@
 #include <string>
 
 #include "data/game_text.h"
+#include "data/quest_table.h"
+#include "data/scenario_tables.h"
+#include "system/name_hash.h"
 #include "stage/actui_fixture.h"
+#include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/field_archive_writer.h"
 
@@ -456,6 +460,11 @@ protected:
         for (s32 i = 0; i < 14; ++i) {
             mission.push_back(TextEntry("MESS", i == 6 ? "Beat %s foes" : " entry " + std::to_string(i)));
         }
+        for (s32 d = 0; d < 10; ++d) {
+            mission.push_back(TextEntry("NUM", "[" + std::to_string(d) + "]"));
+        }
+        mission.push_back(TextEntry("ATO", "left"));
+        mission.push_back(TextEntry("STAGENORM", " foes"));
         m_texts.files["MISSION"] = WriteTextTable(mission);
         m_texts.files["NAME"] = WriteTextTable({TextEntry("n00", "Hero"), TextEntry("n01", "Partner")});
         SetGameTextLinks(&m_texts);
@@ -464,6 +473,9 @@ protected:
     }
     void TearDown() override
     {
+        SetCurQuest(-1);
+        BindQuestTable(nullptr, 0);
+        SetMissionDisplayValue(0);
         ReleaseGameTexts();
         SetGameTextLinks(nullptr);
         ActUiTest::TearDown();
@@ -573,4 +585,77 @@ TEST_F(ActUiTest, CutInStopsOneUpdateAfterItsMotionEnds)
     Hide();
     PlayCutIn(0, nullptr);
     EXPECT_EQ(DrawsOfOneFrame(), 0u) << "not even the cut-in draws in mode 8";
+}
+
+TEST_F(ActUiTextTest, MissionMessageByQuestKind)
+{
+    std::vector<QuestDesc> quests(6);
+    const char* const names[6] = {"q1_01", "q1_02", "q2_01", "q2_02", "q2_03", "q2_04"};
+    const s16 kinds[6] = {2, 3, 6, 3, 12, 1};
+    for (s32 i = 0; i < 6; ++i) {
+        quests[i].name = names[i];
+        quests[i].iMissionKind = kinds[i];
+    }
+    quests[2].iNumber = 42;
+    quests[3].iIrregular = 1;
+    quests[5].iTargetCount = 1;
+    quests[5].targetKeys = {CalcNameHash("n01")};
+    std::vector<u8> table = WriteQuestTable(quests);
+    BindQuestTable(table.data(), table.size());
+    Start();
+    struct Case {
+        s32 iQuest;
+        s32 iMessage;
+        const char* pszParam;
+    } cases[] = {
+        {0, 1, " 7"}, {1, 5, ""}, {2, 6, " 42"}, {3, 7, ""}, {5, 2, "Partner"},
+    };
+    SetMissionDisplayValue(7);
+    for (const Case& c : cases) {
+        SetCurQuest(c.iQuest);
+        ClearMessageTimer();
+        ShowMissionMessage();
+        EXPECT_EQ(GetMessageNumber(), c.iMessage) << names[c.iQuest];
+        EXPECT_STREQ(GetMessageParam(), c.pszParam) << names[c.iQuest];
+        EXPECT_GT(GetMessageTimer(), 0.0f);
+    }
+    SetCurQuest(4);
+    ClearMessageTimer();
+    ShowMissionMessage();
+    EXPECT_EQ(GetMessageTimer(), 0.0f) << "kinds above 9 have no message";
+    SetCurQuest(0);
+    SetGameMode(GAME_MODE_VS);
+    ShowMissionMessage();
+    EXPECT_EQ(GetMessageTimer(), 0.0f) << "nothing in VS mode";
+    SetGameMode(GAME_MODE_STORY);
+    SetCurQuest(2);
+    ShowMissionMessage();
+    EnterPlay();
+    Frame();
+    EXPECT_STREQ(GetShownMessage(), "Beat  42 foes");
+}
+
+TEST_F(ActUiTextTest, StageInformationLineCountsDown)
+{
+    QuestDesc countdown;
+    countdown.name = "q1_01";
+    countdown.iMissionKind = 2;
+    QuestDesc other;
+    other.name = "q1_02";
+    other.iMissionKind = 3;
+    std::vector<u8> table = WriteQuestTable({countdown, other});
+    BindQuestTable(table.data(), table.size());
+    SetCurQuest(0);
+    Start();
+    EXPECT_EQ(GetInfoKind(), 0);
+    SetMissionDisplayValue(305);
+    EnterPlay();
+    Update();
+    EXPECT_STREQ(GetInfoLine(), "left [3][0][5] foes");
+    SetMissionDisplayValue(0);
+    Update();
+    EXPECT_STREQ(GetInfoLine(), "left [0] foes");
+    SetCurQuest(1);
+    ResetForStage();
+    EXPECT_EQ(GetInfoKind(), INFO_KIND_NONE);
 }
