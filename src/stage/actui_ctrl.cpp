@@ -608,6 +608,18 @@ bool IsQuestionDeclined() { return MsgBoxGetAnswer() != 1; }
 void PollResult() {}
 bool IsEnemyInfoShown() { return Module().iMode != ACTUI_MODE_CUTIN && IsShowEnemyInfo() != 0; }
 
+void ConstructObjects()
+{
+    Status();
+    Module();
+    GetGaugeWindow();
+    GetDamageNumbers();
+    GetContinuePrompt();
+    GetSkillWindow();
+    GetMiniMap();
+    GetCutIn();
+}
+
 void ResetModule()
 {
     ModuleState& m = Module();

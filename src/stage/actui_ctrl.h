@@ -163,5 +163,7 @@ const Matrix44& GetGameProjection();
 
 // Forgets every mode, timer and object binding (tests and start-up).
 void ResetModule();
+// Makes the module's global objects (start-up, in the program's order).
+void ConstructObjects();
 
 }  // namespace ActUiCtrl
