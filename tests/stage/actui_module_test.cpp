@@ -8,9 +8,12 @@ using namespace ActUiCtrl;
 
 namespace {
 
-// Everything of the play elements visible: counters, gauges, a damage number.
+// Everything of the play elements visible: counters, gauges, a damage number
+// (the game camera's matrices are the identity until a camera exists).
 void FillPlayScreen()
 {
+    static const int s_owner = 0;
+    AddDamageNumber(Vector4(0.1f, 0.1f, 0.5f, 1.0f), 123, 0, &s_owner);
     SetComboHits(12);
     SetComboDamage(3456);
     SetPartyCounter(7);
@@ -28,8 +31,14 @@ TEST_F(ActUiTest, HiddenModeDrawsNothingAndContinueModeOnlyThePrompt)
     SetPartyStatus(1, Status(1, 800, 1000, 1000));
     EnterPlay();
     FillPlayScreen();
+    const size_t uStart = DrawCount();
     const size_t uPlay = DrawsOfOneFrame();
     EXPECT_GT(uPlay, 20u) << "counters, gauge window and skill hint draw in play";
+    EXPECT_EQ(GetDamageNumbers().CountActive(), 1);
+    const std::vector<plat::DrawRecord> play = Draws();
+    for (size_t i = uStart; i < play.size(); ++i) {
+        EXPECT_TRUE(play[i].Ok()) << "draw " << i - uStart << ": " << (play[i].pszError ? play[i].pszError : "");
+    }
 
     Hide();
     EXPECT_EQ(DrawsOfOneFrame(), 0u) << "mode 8 draws nothing at all";
