@@ -564,8 +564,7 @@ void EnterViewer() { Module().iMode = ACTUI_MODE_VIEWER; }
 void ReturnFromViewer()
 {
     Module().iMode = ACTUI_MODE_PAUSE;
-    Peers().PauseReopenTop();
-    PlaySeCancel(nullptr, 0);
+    Peers().PauseReturnFromViewer();
 }
 
 void OpenContinue()

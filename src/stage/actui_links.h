@@ -3,8 +3,9 @@
 //
 // CActUiPeers: the party's live queries, the pause menu and result screen
 // objects and the tower run's kept floor. The defaults answer "nothing
-// there" (no partner voice, no skills, a pause menu and result screen that
-// never decide or finish); SetActUiPeers swaps in the real ones.
+// there": no partner voice, no skills, a pause menu that resumes at once
+// (result 1) and a result screen that is already finished, so a stage
+// without them still runs; SetActUiPeers swaps in the real ones.
 //
 // CActUiMenuLinks ("ActUiMenus", registered by the composition root): the
 // setup menu, the configuration screen and the character-select panel,
@@ -36,11 +37,12 @@ public:
     virtual void PauseBind(CCatAsset* /*pSet*/, CatAssetInfo* /*pPack*/) {}
     virtual void PauseOpenTop() {}
     virtual void PauseOpenSetupChild(bool /*bMedals*/) {}
-    virtual void PauseReopenTop() {}
+    // Back from the viewer: the top page again, with the cancel sound.
+    virtual void PauseReturnFromViewer() {}
     virtual void PauseUpdate() {}
     virtual void PauseDraw() {}
-    virtual bool IsPauseDecided() { return false; }
-    virtual s32 GetPauseResult() { return 0; }
+    virtual bool IsPauseDecided() { return true; }
+    virtual s32 GetPauseResult() { return 1; }
 
     // Result screen.
     virtual void ResultInit() {}
@@ -51,7 +53,7 @@ public:
     virtual void ResultStart() {}
     virtual void ResultUpdate() {}
     virtual void ResultDraw() {}
-    virtual bool IsResultFinished() { return false; }
+    virtual bool IsResultFinished() { return true; }
 
     // The tower run's kept floor.
     virtual s32 GetTowerRunFloor() { return 0; }
