@@ -418,6 +418,23 @@ TEST_F(MiniMapTest, PointsDrawInsideTheMaskAndTheArrowTurnsByPi)
     EXPECT_FLOAT_EQ(point.x, MINIMAP_CENTRE_X + 8.0f);
 }
 
+TEST_F(MiniMapTest, DemoFieldCarriesItsMap)
+{
+    Start();
+    GetGameMem()->FreePool("FIELD_TEST_MEM");
+    CatAssetInfo* pPack = m_Set.GetAssetInfo("FIELD_TEST");
+    ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool("FIELD_TEST_MEM"), WriteDemoFieldArchive()), 0);
+    ASSERT_TRUE(CatCreateObjects(pPack));
+    LoadMiniMap(pPack);
+    ASSERT_TRUE(GetMiniMap().IsLoaded());
+    SetMiniMapPlayerPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    GetMiniMap().Draw();
+    // The field's corner (400, 400) lies 32 map texels from its centre.
+    const Vector2 corner = GetMiniMap().MapToScreen(GetMiniMap().WorldToMap(400.0f, 400.0f));
+    EXPECT_FLOAT_EQ(corner.x, MINIMAP_CENTRE_X + 16.0f);
+    EXPECT_FLOAT_EQ(corner.y, MINIMAP_CENTRE_Y + 16.0f);
+}
+
 TEST_F(MiniMapTest, WithoutMapDataOnlyTheFrameDraws)
 {
     Start();
