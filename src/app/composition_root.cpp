@@ -36,6 +36,8 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "sound/chara_act_voice.h"
+#include "stage/actui_links.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -81,7 +83,8 @@ const LinkRow kLinkTable[] = {
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
-    {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
+    {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
+    {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_NOT_BUILT, "action stage"},
@@ -197,6 +200,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
