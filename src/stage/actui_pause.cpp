@@ -3,7 +3,6 @@
 
 #include "data/game_state.h"
 #include "data/game_text.h"
-#include "data/quest_table.h"
 #include "graphics/ctexture.h"
 #include "graphics/quad_verts.h"
 #include "graphics/render_state.h"
@@ -34,7 +33,6 @@ const char* const kItemRects[ActUiCtrl::PAUSE_ITEMS] = {
 constexpr s32 kHeadingPicture = 5;
 constexpr f32 kHelpWidth1 = 760.0f;
 constexpr f32 kHelpWidth2 = 940.0f;
-constexpr s32 kStoryQuestNoRetire = 4;
 
 // Item rows: centre (456, 62 + 60 i), half size (170, 32); eight rows of
 // the picture, each an eighth of its height and 0.664062 of its width.
@@ -68,15 +66,6 @@ void PlayScreenSe(const char* pszCue)
     if (s_pfnObserveSe != nullptr) {
         s_pfnObserveSe(pszCue);
     }
-}
-
-bool CanRetire()
-{
-    const s32 iMode = GetGameMode();
-    if (iMode == 1 || iMode == 2) {
-        return true;
-    }
-    return GetQuestStageKind(GetCurQuest()) != kStoryQuestNoRetire;
 }
 
 CPauseMenu& GetPauseMenu()
@@ -172,7 +161,7 @@ void CPauseMenu::Perform(s32 iItem)
         m_iState = PAUSE_STATE_RESTART_ASK;
         break;
     case PAUSE_ITEM_RETIRE:
-        if (!CanRetire()) {
+        if (!CanRetireHere()) {
             PlayScreenSe("ERROR");
             break;
         }

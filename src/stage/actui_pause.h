@@ -108,9 +108,6 @@ private:
 // The one pause menu of the display.
 CPauseMenu& GetPauseMenu();
 
-// Retiring is refused only in a story quest of class 4.
-bool CanRetire();
-
 // The system sounds of the stage's screens ("CURSOR", "DECIDE", "CANCEL",
 // "ERROR", ...) pass through here; tests may watch them (null: nobody).
 using ScreenSeObserver = void (*)(const char* pszCue);
