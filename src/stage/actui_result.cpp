@@ -92,6 +92,25 @@ TextureEntry* Borrow(GeneralUIBase& player, s32 i, s32 iEntry, const CTexture& f
     return player.CopyTextureEntry(i, iEntry, &from, iSource);
 }
 
+// Clip tests of the state machine. A player left unbound by a missing
+// package element counts as having played its clip through, so the screen
+// still reaches its end instead of waiting forever.
+template <s32 A, s32 B>
+bool ClipIsNot(const GeneralUI<A, B>& player, s32 i, s32 iClip)
+{
+    return !player.IsBound() || player.GetCurClip(i) != iClip;
+}
+template <s32 A, s32 B>
+bool ClipAtLeast(const GeneralUI<A, B>& player, s32 i, s32 iClip)
+{
+    return !player.IsBound() || player.GetCurClip(i) >= iClip;
+}
+template <s32 A, s32 B>
+bool ClipEnded(const GeneralUI<A, B>& player, s32 i)
+{
+    return !player.IsBound() || player.IsClipEnd(i);
+}
+
 }  // namespace
 
 void SetResultParty(CResultParty* pParty) { s_pParty = pParty; }
@@ -423,20 +442,20 @@ void CResult::StepHeart()
         h.iState = 1;
         break;
     case 1:
-        if (h.Lily.GetCurClip(0) != 0) {
+        if (ClipIsNot(h.Lily, 0, 0)) {
             h.Lily.SwapTextures(0, kPairEntry, m_iStartPairRank + kPairEntry);
             h.Lily.SwapTextures(0, kPairEntry, h.iNewPairRank + kPairEntry);
             h.iState = 2;
         }
         break;
     case 2:
-        if (h.Lily.GetCurClip(0) != 3) {
+        if (ClipIsNot(h.Lily, 0, 3)) {
             h.Base.Play(0, 2, false, true);
             h.iState = 3;
         }
         break;
     case 3:
-        if (h.Lily.IsClipEnd(0)) {
+        if (ClipEnded(h.Lily, 0)) {
             h.Lily.SwapTextures(0, kPairEntry, h.iNewPairRank + kPairEntry);
             h.Base.SetVisible(0, false);
             h.Lily.SetVisible(0, false);
@@ -476,7 +495,7 @@ void CResult::Update()
     const bool bDecide = (GetPadTrigger() & PAD_DECIDE) != 0;
     switch (m_iState) {
     case RESULT_STATE_BG_IN:
-        if (m_Bg.GetCurClip(0) >= 2) {
+        if (ClipAtLeast(m_Bg, 0, 2)) {
             for (s32 i : {WINDOW_A, TITLE}) {
                 m_aPlayer[i].Play(0, 0, false, true);
                 m_aPlayer[i].SetVisible(0, true);
@@ -486,7 +505,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_WINDOW_IN:
-        if (m_aPlayer[WINDOW_A].GetCurClip(0) != 0) {
+        if (ClipIsNot(m_aPlayer[WINDOW_A], 0, 0)) {
             m_aPlayer[RANK].Play(0, 0, false, true);
             m_aPlayer[RANK].SetVisible(0, true);
             m_iCountdown = kRankWait;
@@ -501,7 +520,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_RANK_IN:
-        if (m_aPlayer[RANK].GetCurClip(0) != 0) {
+        if (ClipIsNot(m_aPlayer[RANK], 0, 0)) {
             m_Next.Play(0, 0, false, true);
             m_Next.SetVisible(0, true);
             PlayScreenSe("IMPROPER");
@@ -509,7 +528,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_NEXT_IN:
-        if (m_Next.GetCurClip(0) != 0) {
+        if (ClipIsNot(m_Next, 0, 0)) {
             m_iState = RESULT_STATE_TOTALS;
         }
         break;
@@ -523,7 +542,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_WINDOW_OUT:
-        if (m_aPlayer[WINDOW_A].IsClipEnd(0)) {
+        if (ClipEnded(m_aPlayer[WINDOW_A], 0)) {
             m_aPlayer[WINDOW_A].SetVisible(0, false);
             m_aPlayer[WINDOW_B].SetVisible(0, true);
             m_aPlayer[WINDOW_B].Play(0, 0, false, true);
@@ -543,7 +562,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_BANNER_IN:
-        if (m_aPlayer[WINDOW_B].GetCurClip(0) != 0) {
+        if (ClipIsNot(m_aPlayer[WINDOW_B], 0, 0)) {
             m_bHeartDone = 0;
             m_iState = RESULT_STATE_COUNT_UP;
         }
@@ -616,7 +635,7 @@ void CResult::Update()
         }
         break;
     case RESULT_STATE_LEAVE:
-        if (m_Banner.IsClipEnd(0)) {
+        if (ClipEnded(m_Banner, 0)) {
             m_aPlayer[RANK].SwapTextures(0, kRankEntry, m_iRank + kRankEntry);
             m_bFinished = 1;
             m_bLayouts = 0;
