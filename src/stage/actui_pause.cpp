@@ -9,6 +9,7 @@
 #include "graphics/sprite_draw.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"
+#include "system/ccatasset.h"
 #include "stage/pause_links.h"
 #include "system/main_window.h"
 #include "system/pad_input.h"
@@ -81,6 +82,11 @@ void CPauseMenu::Init()
     m_iResult = PAUSE_RESULT_NONE;
     m_bDecided = 0;
     m_pChild = nullptr;
+}
+
+void CPauseMenu::BindPack(const CatAssetInfo* pPack)
+{
+    m_pTexture = pPack != nullptr ? CatFindTexture(pPack, "PAUSE_UI_MENU", 0) : nullptr;
 }
 
 void CPauseMenu::Select(s32 i)

@@ -19,6 +19,7 @@
 
 class CMenuChildBase;
 class CTexture;
+struct CatAssetInfo;
 
 namespace ActUiCtrl {
 
@@ -65,6 +66,8 @@ public:
     void Init();
     // The item pictures: eight rows stacked in one texture (null: none drawn).
     void Bind(CTexture* pTexture) { m_pTexture = pTexture; }
+    // The same from the display's pack: "PAUSE_UI_MENU", occurrence 0.
+    void BindPack(const CatAssetInfo* pPack);
     void Release() { m_pTexture = nullptr; }
 
     // The top page: state 0, decided flag cleared, heading and help lines.

@@ -721,7 +721,7 @@ void CResult::PaintGains()
             continue;
         }
         char szText[kTextBytes];
-        std::snprintf(szText, sizeof(szText), "+%d", m_aMember[m].aiShown[0]);
+        std::snprintf(szText, sizeof(szText), "+%d", m_aMember[m].aiTarget[0]);
         const f32 fScale = NodeScale(m_Banner, 2 * m, "font_00");
         PaintAt(m_Banner, 2 * m, "font_00", szText, kCentred, fScale, fScale);
     }

@@ -1,6 +1,6 @@
-// What the in-stage display and its pause menu need of the screens above
-// the stage: the setup menu (with its character-select panel and the two
-// child screens opened straight from play) and the configuration screen.
+// What the stage's pause menu needs of the screens above the stage: the
+// setup menu (with the two child screens opened straight from play) and
+// the configuration screen, once the in-stage display has loaded them.
 // The composition root registers the game menus' object with
 // SetPauseMenuLinks; the defaults answer "nothing there": no child, and
 // every screen reads as closed, so a pause menu that opens one comes back
@@ -16,14 +16,8 @@ class CPauseMenuLinks {
 public:
     virtual ~CPauseMenuLinks() = default;
 
-    // The setup menu inside a stage: Init, SetCharacters (the two character
-    // keys and the in-stage flag), Load, Bind once loaded, Open, then each
-    // frame Animate, Update, Draw until IsSetupOpen is false; Release.
-    virtual void SetupInit() {}
-    virtual void SetupRelease() {}
-    virtual void SetupSetCharacters(u32 /*uKey0*/, u32 /*uKey1*/, u8 /*bInStage*/) {}
-    virtual void SetupLoad() {}
-    virtual void SetupBind() {}
+    // The setup menu (already loaded with the stage's two characters): Open,
+    // then each frame Animate, Update and Draw until IsSetupOpen is false.
     virtual void SetupOpen() {}
     virtual void SetupAnimate(f32 /*fStep*/) {}
     virtual void SetupUpdate() {}
@@ -33,15 +27,7 @@ public:
     // null when the menu has no such child.
     virtual CMenuChildBase* GetSetupChild(bool /*bMedals*/) { return nullptr; }
 
-    // The setup menu's character-select panel, set up and released with the display.
-    virtual void CharSelInit() {}
-    virtual void CharSelRelease() {}
-
-    // The configuration screen, in the same order; ConfigOpen (true: inside a stage).
-    virtual void ConfigInit() {}
-    virtual void ConfigRelease() {}
-    virtual void ConfigLoad() {}
-    virtual void ConfigBind() {}
+    // The configuration screen the same way; ConfigOpen (true: inside a stage).
     virtual void ConfigOpen(bool /*bInStage*/) {}
     virtual void ConfigAnimate(f32 /*fStep*/) {}
     virtual void ConfigUpdate() {}

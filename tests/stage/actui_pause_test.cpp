@@ -3,10 +3,12 @@
 // screens it opens through the menus link and the child opened from play.
 #include <vector>
 
-#include "actui_fixture.h"
+#include "actui_screen_fixture.h"
 #include "data/scenario_tables.h"
 #include "stage/pause_links.h"
 #include "system/mouse_input.h"
+#include "tools/act_result_writer.h"
+#include "tools/ccatwriter.h"
 #include "tools/scenario_table_writer.h"
 #include "ui/menu_child.h"
 #include "ui/msgbox.h"
@@ -53,11 +55,11 @@ public:
     CMenuChildBase* pChild = nullptr;
 };
 
-class PauseMenu : public ActUiTest {
+class PauseMenu : public ActUiScreenTest {
 protected:
     void SetUp() override
     {
-        ActUiTest::SetUp();
+        ActUiScreenTest::SetUp();
         SetPauseMenuLinks(&m_menus);
         Menu().Init();
         PointAway();
@@ -67,7 +69,7 @@ protected:
         BindQuestTable(nullptr, 0);
         SetPauseMenuLinks(nullptr);
         Menu().Init();
-        ActUiTest::TearDown();
+        ActUiScreenTest::TearDown();
     }
     void Frame(u32 uTrigger = 0, u32 uRepeat = 0)
     {
@@ -289,6 +291,20 @@ TEST_F(PauseMenu, SetupChildFromPlayEndsThePauseWhenFinished)
     EXPECT_FALSE(Menu().GetDecidedFlag());
     Frame();
     EXPECT_EQ(Menu().GetResult(), PAUSE_RESULT_RESUME);
+}
+
+TEST_F(PauseMenu, ItemPicturesComeFromTheDisplayPack)
+{
+    CCatWriter w;
+    AddPauseMenuPictures(w);
+    w.NameTable();
+    CatAssetInfo* pPack = LoadPackage(w.Build());
+    ASSERT_NE(pPack, nullptr);
+    Menu().BindPack(pPack);
+    ASSERT_NE(Menu().GetTexture(), nullptr);
+    EXPECT_EQ(Menu().GetTexture(), CatFindTexture(pPack, "PAUSE_UI_MENU", 0));
+    Menu().BindPack(nullptr);
+    EXPECT_EQ(Menu().GetTexture(), nullptr);
 }
 
 }  // namespace

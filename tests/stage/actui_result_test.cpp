@@ -4,7 +4,7 @@
 // and pictures that are missing or cut short.
 #include <vector>
 
-#include "actui_fixture.h"
+#include "actui_screen_fixture.h"
 #include "stage/actui_result.h"
 #include "tools/act_result_writer.h"
 
@@ -41,11 +41,11 @@ public:
     const s32* piUpdates = nullptr;
 };
 
-class ResultScreen : public ActUiTest {
+class ResultScreen : public ActUiScreenTest {
 protected:
     void SetUp() override
     {
-        ActUiTest::SetUp();
+        ActUiScreenTest::SetUp();
         m_party.piUpdates = &m_iUpdates;
         SetResultParty(&m_party);
         CFnameListWriter list;
@@ -61,7 +61,7 @@ protected:
     {
         Screen().Release();
         SetResultParty(nullptr);
-        ActUiTest::TearDown();
+        ActUiScreenTest::TearDown();
     }
     // Party of one or two (characters 1 and 3), loaded and bound.
     void Prepare(s32 nMembers)

@@ -12,7 +12,7 @@
 #include "stage/actui_pause.h"
 #include "ui/ui_load_fixture.h"
 
-class ActUiTest : public UiLoadTest {
+class ActUiScreenTest : public UiLoadTest {
 protected:
     void SetUp() override
     {
