@@ -84,6 +84,8 @@ bool WriteDemoActResultFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
+    // The package first: its lookup leaves the second tag open and takes
+    // the first entry tagged "ACT_RESULT".
     list.Group("UI").Entry({"ACT_RESULT"}, DEMO_ACT_RESULT_PATH);
     bool bOk = WritePath(root / DEMO_ACT_RESULT_PATH, WriteUiPackage(ActResultElements()));
     list.Entry({"ACT_RESULT", "num"}, "ui/act_result/num.bin");
