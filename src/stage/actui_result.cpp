@@ -599,7 +599,9 @@ void CResult::Update()
             if (m_iGrantMember >= RESULT_MEMBERS || m_aMember[m_iGrantMember].iId < 0) {
                 if (m_bLevelUp != 0) {
                     StopBgm(0);
-                    PlayBgmCue((FindSoundBank(GetBgmBankName()) << 16) | RESULT_LEVEL_UP_JINGLE, nullptr, 0);
+                    if (const s32 iBank = FindSoundBank(GetBgmBankName()); iBank >= 0) {
+                        PlayBgmCue((iBank << 16) | RESULT_LEVEL_UP_JINGLE, nullptr, 0);
+                    }
                 }
                 m_iState = HasHeart() && GetPairRank() != m_iStartPairRank ? RESULT_STATE_HEART_ASK
                                                                            : RESULT_STATE_WAIT_END;
