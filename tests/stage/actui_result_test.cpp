@@ -206,17 +206,35 @@ TEST_F(ResultScreen, HeartOnlyWhenTwoMembersChangedTheirPairRank)
     Screen().Release();
     m_party.grants.clear();
     Prepare(2);
+    SetStageHitsTaken(31);  // rank 2: the rank picture is swapped in
+    const s32 iStartPair = GetPairRank();
     RaisePairRank();
+    CTexture* pHeartSet = Screen().GetHeartLily().GetInstance(0)->GetTexture();
+    CTexture* pRankSet = Screen().GetPlayer(2).GetInstance(0)->GetTexture();
+    ASSERT_NE(pHeartSet, nullptr);
+    ASSERT_NE(pRankSet, nullptr);
+    TextureEntry* pHeartOwn = pHeartSet->GetEntry(5);
+    TextureEntry* pNewPairPicture = pHeartSet->GetEntry(GetPairRank() + 5);
+    TextureEntry* pRankOwn = pRankSet->GetEntry(2);
+    TextureEntry* pRankPicture = pRankSet->GetEntry(4);
     RunToCountUp();
+    EXPECT_EQ(pRankSet->GetEntry(2), pRankPicture) << "rank 2's picture shows";
     Frame(PAD_DECIDE);
     ASSERT_TRUE(Until(RESULT_STATE_HEART_ASK));
+    EXPECT_EQ(Screen().GetStartPairRank(), iStartPair);
     Frame(PAD_DECIDE);
     EXPECT_EQ(Screen().GetState(), RESULT_STATE_HEART);
+    for (s32 f = 0; f < 400 && Screen().GetHeartState() < 2; ++f) {
+        Frame();
+    }
+    EXPECT_EQ(pHeartSet->GetEntry(5), pNewPairPicture) << "the new pair rank's picture shows";
     ASSERT_TRUE(Until(RESULT_STATE_WAIT_END));
     EXPECT_EQ(Screen().GetHeartState(), 4);
     EXPECT_TRUE(Screen().IsHeartFinished());
+    EXPECT_EQ(pHeartSet->GetEntry(5), pHeartOwn) << "the heart's entries are put back";
     EXPECT_EQ(Screen().GetHeartLily().GetFollowWord(3), 4u) << "clip 3 is followed by clip 4";
     ASSERT_TRUE(Until(RESULT_STATE_DONE)) << "the finished heart leaves without decide";
+    EXPECT_EQ(pRankSet->GetEntry(2), pRankOwn) << "the rank picture is put back at the end";
 
     // One member: no heart whatever the pair rank does.
     Screen().Release();
