@@ -24,6 +24,7 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/world_map_task.h"
+#include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
@@ -91,6 +92,7 @@ const LinkRow kLinkTable[] = {
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
     {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
+    {"PauseMenus", LINK_IMPLEMENTED, "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -207,6 +209,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
+    SetPauseMenuLinks(&GetStagePauseMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).
