@@ -1,0 +1,256 @@
+// The game's own answers to the stage's commands and questions.
+//
+// Each command goes to the controller or service that owns it. The stage
+// controllers whose classes are still being written (party, pad brain,
+// enemy manager and enemy scenes, events and mission, event sequences,
+// placed objects, items, the in-stage display and its pause menu and result
+// screen, the field's load, build and draw) answer "nothing there" here
+// until they land: each such case is marked "not landed" with the call it
+// stands for.
+#include "stage/actstage_world.h"
+
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/loader.h"
+#include "effect/cbm3ctrl.h"
+#include "graphics/screen_fade.h"
+#include "sound/game_sound.h"
+#include "sound/stage_music.h"
+#include "stage/actstage.h"
+#include "system/achievement.h"
+#include "system/cvsync.h"
+#include "system/display_change.h"
+#include "system/mouse_input.h"
+#include "system/pad_input.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial.h"
+
+namespace {
+
+CActStageWorld s_gameWorld;
+CActStageWorld* s_pWorld = nullptr;
+
+// The result screen learns of a display change; the capture waits a frame.
+void StageDisplayChanged(void* /*pContext*/) { OnStageDisplayChanged(); }
+
+EffectParam MakeEffect(u32 uId)
+{
+    EffectParam p{};
+    p.uEffectId = uId;
+    p.position = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    p.scale = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+    p.color = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+    p.fSpeed = 1.0f;
+    p.iModelRow = -1;
+    p.iNode = -1;
+    return p;
+}
+
+const CCamera* ActiveCamera()
+{
+    s32 iMode = 0;
+    return GetActStage().m_cCameraMgr.GetCamera(&iMode);
+}
+
+}  // namespace
+
+CActStageWorld& GetGameStageWorld() { return s_gameWorld; }
+CActStageWorld& StageWorld() { return s_pWorld != nullptr ? *s_pWorld : s_gameWorld; }
+void SetActStageWorld(CActStageWorld* pWorld) { s_pWorld = pWorld; }
+
+void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
+{
+    switch (eOp) {
+    case STAGE_DO_MOUSE_BUTTONS_OFF:
+        SetMouseButtonsDisabled(a != 0);
+        break;
+    case STAGE_DO_MOUSE_DECIDE_OFF:
+        SetMouseDecideDisabled(a != 0);
+        break;
+    case STAGE_DO_ACHIEVEMENT:
+        UnlockAchievement(a);
+        break;
+    case STAGE_DO_GLOBAL_FADE_OUT:
+        if (a != 0) {
+            FadeOutWhite(f, 1.0f);
+        } else {
+            FadeOutBlack(f, 1.0f);
+        }
+        break;
+    case STAGE_DO_GLOBAL_FADE_IN:
+        if (a != 0) {
+            FadeInWhite(f, 1.0f);
+        } else {
+            FadeInBlack(f, 1.0f);
+        }
+        break;
+    case STAGE_DO_FAST_LOAD:
+        SetFastLoad(a);
+        break;
+    case STAGE_DO_LOADING_OPEN:
+        GetLoadingScreen().Start(a);
+        break;
+    case STAGE_DO_LOADING_CLOSE:
+        GetLoadingScreen().Close();
+        break;
+    case STAGE_DO_DISPLAY_CALLBACK:
+        SetDisplayChangeCallback(a != 0 ? &StageDisplayChanged : nullptr, nullptr);
+        break;
+    case STAGE_DO_STAGE_SPEED_RESET:
+        SetStageSpeed(1.0f);
+        break;
+    case STAGE_DO_PAUSE_SOUNDS:
+        PauseSounds();
+        break;
+    case STAGE_DO_RESUME_SOUNDS:
+        ResumeSounds();
+        break;
+    case STAGE_DO_STOP_MUSIC:
+        if (a <= 30) {
+            StopStageMusicQuick();
+        } else {
+            StopStageMusic();
+        }
+        break;
+    case STAGE_DO_MUSIC_FOLLOW:
+        if (a != 0) {
+            StartStageMusic();
+        } else {
+            StopFollowingStage();
+        }
+        break;
+    case STAGE_DO_MUSIC_STEP:
+        UpdateStageMusic();
+        break;
+    case STAGE_DO_MUSIC_HOLD:
+        HoldStageMusic();
+        break;
+    case STAGE_DO_MUSIC_RELEASE:
+        ReleaseStageMusic();
+        break;
+    case STAGE_DO_SYSTEM_JINGLE:
+        if (a == 2) {
+            PlayQuestClearJingle();
+        }
+        break;
+    case STAGE_DO_EFFECTS_STOP_ALL:
+        GetBm3Ctrl()->StopAll(true);
+        break;
+    case STAGE_DO_EFFECT_UPDATE:
+        GetBm3Ctrl()->Update(ActiveCamera());
+        break;
+    case STAGE_DO_EFFECT_PRE_DRAW:
+        GetBm3Ctrl()->PrepareFrame(a != 0);
+        break;
+    case STAGE_DO_EFFECT_DRAW_GROUP:
+        if (a == 0) {
+            GetBm3Ctrl()->DrawPass0();
+        } else {
+            GetBm3Ctrl()->DrawPass1();
+        }
+        break;
+    case STAGE_DO_TUTORIAL_OPEN:
+        GetTutorialLauncher().Open(a);
+        break;
+    case STAGE_DO_TUTORIAL_UPDATE:
+        GetTutorialLauncher().Update();
+        break;
+    case STAGE_DO_TUTORIAL_DRAW:
+        GetTutorialLauncher().Draw();
+        break;
+    case STAGE_DO_CAMERA_START:
+        GetActStage().m_cCameraMgr.ChooseMode(false);
+        GetActStage().m_cCameraMgr.RestartCamera();
+        break;
+    default:
+        // Not landed: the party (PartyJobUpdate, PartyPostStep/2, PartyFrame,
+        // PartyStatsFrame, load/build/place/release, write-backs, transform
+        // and swap, lines), the pad brain (SetPadBrainMode), the enemy
+        // manager and enemy scenes (update, post, frame, reserve, reset,
+        // StopBrains, map points, overhead draw, resources), the field's
+        // load/build/casts/calc/draw/tint, CFieldObjectCtrl, CItemCtrl,
+        // CEventCtrl (load/start, UpdateAll, CalcAll, Restart, state bits,
+        // EndTutorial), CSeqPlayer, ActUiCtrl (Init/Load/Bind/Update/Animate/
+        // Draw/Term, pause, continue, tower question, result), the 3-D model
+        // effect controller, the blur, the wipe, the cast lists, the shot
+        // emitters and the stage's voice cues.
+        break;
+    }
+}
+
+s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
+{
+    switch (eOp) {
+    case STAGE_ASK_PAD_TRIGGER:
+        return static_cast<s32>(GetPadTrigger());
+    case STAGE_ASK_LOAD_FINISHED:
+        return IsLoadFinished() ? 1 : 0;
+    case STAGE_ASK_LOADING_CLOSED:
+        return GetLoadingScreen().IsClosed() ? 1 : 0;
+    case STAGE_ASK_GLOBAL_FADE_IDLE:
+        return IsFadeIdle() ? 1 : 0;
+    case STAGE_ASK_GLOBAL_FADE_COVERED:
+        return IsFadeIdle() && IsFadeOutEnd() ? 1 : 0;
+    case STAGE_ASK_DISPLAY_CHANGING:
+        return IsDisplayChanging() ? 1 : 0;
+    case STAGE_ASK_EFFECT_PLAY:
+        return GetBm3Ctrl()->Play(MakeEffect(static_cast<u32>(a)));
+    case STAGE_ASK_EFFECT_ALIVE:
+        return a >= 0 && !GetBm3Ctrl()->IsEnded(a) ? 1 : 0;
+    case STAGE_ASK_PARTY_COUNT:
+        return GetPartyCount();
+    case STAGE_ASK_LEADER_CHARA_NO:
+        return GetPartyCharaId(0);
+    case STAGE_ASK_PARTNER_CHARA_NO:
+        return GetPartyCharaId(1);
+    case STAGE_ASK_PARTY_CHANGE:
+    case STAGE_ASK_ROLE_SLOT_PAGE:
+    case STAGE_ASK_BOSS_SCENE:
+    case STAGE_ASK_BREAK_SCENE:
+        return -1;
+    case STAGE_ASK_BLUR_ENDED:
+    case STAGE_ASK_SYSTEM_VOICE_DONE:
+    case STAGE_ASK_LEADER_VOICE_DONE:
+    case STAGE_ASK_PAUSE_CLOSED:
+    case STAGE_ASK_TUTORIAL_IDLE:
+        return eOp == STAGE_ASK_TUTORIAL_IDLE ? (GetTutorialLauncher().IsIdle() ? 1 : 0) : 1;
+    case STAGE_ASK_PAUSE_RESULT:
+        return 1;
+    case STAGE_ASK_CAMERA_MOTION_DONE:
+        return GetActStage().m_cCameraMgr.IsCameraMotionPlaying() ? 0 : 1;
+    case STAGE_ASK_TUTORIAL_SEEN:
+        return IsTutorialSeen(a) ? 1 : 0;
+    case STAGE_ASK_MISSION_KIND:
+        return GetCurMissionKind();
+    case STAGE_ASK_STORY_QUEST_NO:
+        return GetCurQuest();
+    case STAGE_ASK_TOWER_LAST_QUEST:
+        return IsTowerLastFloor() ? 1 : 0;
+    case STAGE_ASK_RESULT_FINISHED:
+        // Not landed: ActUiCtrl::IsResultFinished; without the result screen
+        // the clear goes straight on.
+        return 1;
+    default:
+        // Not landed: answers of the party, enemies, events, sequences and
+        // the in-stage display ("nothing there").
+        return 0;
+    }
+}
+
+CCharacter* CActStageWorld::GetLeader() { return nullptr; }        // not landed: GetLeaderCharacter
+CCharacter* CActStageWorld::GetFirstEnemy() { return nullptr; }    // not landed: CEnemyMgr first enemy
+const char* CActStageWorld::GetBossEventKey() { return nullptr; }  // not landed: CEventCtrl::GetBossEventKey
+bool CActStageWorld::GetStartPos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+{
+    return false;  // not landed: CEventCtrl::GetStartPos
+}
+bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+{
+    return false;  // not landed: CEventCtrl::FindEventPos (continue type)
+}
+const char* CActStageWorld::GetPartyKey(s32 /*i*/) { return nullptr; }  // not landed: party member's key
+s32 CActStageWorld::CollectEnemyKeys(const char** /*ppKeys*/, s32* /*piVariants*/, u8* /*puFlags*/,
+                                     s32 /*iCapacity*/)
+{
+    return 0;  // not landed: CEnemySceneCtrl's scene keys
+}
