@@ -17,6 +17,7 @@
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_menu_top.h"
+#include "stage/actstage.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -44,6 +45,7 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructActStageObject(s32) { ConstructActStage(); }
 void ConstructAdvScene(s32) { GetAdvSceneData(); }
 void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
 void ConstructWorldMapTop(s32)
@@ -86,6 +88,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {14, "scenario tables archive", 1, nullptr, nullptr},
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
+    {20, "action stage world object (CActStage) and its CFadeInst", 1, &ConstructActStageObject, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
@@ -129,7 +132,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {17, "2 CCastCtrl", "actors and combat"},
     {18, "CTouchPolyMgr", "action stage"},
     {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", "playable characters"},
-    {20, "action stage world object and its CFadeInst", "action stage"},
     {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},

@@ -36,6 +36,7 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/actstage_links.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -75,14 +76,14 @@ const LinkRow kLinkTable[] = {
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
-    {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
+    {"CharaStage", LINK_IMPLEMENTED, "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
-    {"FlowStage", LINK_NOT_BUILT, "action stage"},
+    {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
     {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
@@ -195,10 +196,12 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetCharaStageLinks(GetStageCharaLinks());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
+    SetFlowStageLinks(GetStageFlowLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
