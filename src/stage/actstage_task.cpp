@@ -144,8 +144,18 @@ bool IsFightEnded()
 
 s32 AddStageCharaKey(const char* pszKey)
 {
+    if (pszKey == nullptr) {
+        return -1;
+    }
+    // A key already listed keeps its place: each names one effect bank,
+    // loaded once (the preload and the load both add the party's keys).
+    for (s32 i = 0; i < s_task.iKeyCount; ++i) {
+        if (std::strcmp(s_task.apszKeys[i], pszKey) == 0) {
+            return i;
+        }
+    }
     // The list holds 11 keys: what comes after that is dropped.
-    if (pszKey == nullptr || s_task.iKeyCount >= STAGE_KEY_CAPACITY) {
+    if (s_task.iKeyCount >= STAGE_KEY_CAPACITY) {
         return -1;
     }
     s_task.apszKeys[s_task.iKeyCount] = pszKey;
