@@ -15,7 +15,9 @@
 #include "base/types.h"
 #include "graphics/cfadeinst.h"
 #include "graphics/ctexture.h"
+#include "data/scene_archive.h"
 #include "stage/ccameramgr.h"
+#include "stage/cfieldctrl.h"
 
 class CTask;
 class CCharacter;
@@ -123,6 +125,10 @@ public:
     s32 m_nMode = 0;
     s32 m_nModeStep = 0;
     CCameraMgr m_cCameraMgr;
+    CFieldCtrl m_cFieldCtrl;
+    // The stage file ("STAGE" into "SCENE_MEM"); u8 flag: its pack record is made.
+    SceneArchive m_cScenePack;
+    u8 m_bScenePackReady = 0;
     u32 m_uFlags = 0;
     s32 m_iPartyJob = -1;
     s32 m_iSeqJob = -1;

@@ -12,6 +12,7 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
+#include "data/quest_table.h"
 #include "effect/cbm3ctrl.h"
 #include "graphics/screen_fade.h"
 #include "sound/game_sound.h"
@@ -158,7 +159,45 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
     case STAGE_DO_TUTORIAL_DRAW:
         GetTutorialLauncher().Draw();
         break;
+    case STAGE_DO_STAGE_FILE_REQUEST: {
+        CActStage& st = GetActStage();
+        if (st.m_bScenePackReady == 0) {
+            st.m_cScenePack.Init();
+            st.m_bScenePackReady = 1;
+        }
+        // A missing entry queues nothing: the parse then finds no data.
+        if (a == STAGE_GAME_VS) {
+            st.m_cScenePack.RequestVsStageArchive();
+        } else {
+            st.m_cScenePack.RequestStageArchive(GetCurQuest());
+        }
+        break;
+    }
+    case STAGE_DO_STAGE_FILE_PARSE:
+        if (GetActStage().m_bScenePackReady != 0) {
+            GetActStage().m_cScenePack.ReadStageHeader();
+        }
+        break;
+    case STAGE_DO_STAGE_FILE_RELEASE:
+        if (GetActStage().m_bScenePackReady != 0) {
+            GetActStage().m_cScenePack.Release();
+            GetActStage().m_bScenePackReady = 0;
+        }
+        break;
+    case STAGE_DO_FIELD_LOAD:
+        // Not landed: the field archive's request by the stage's field key
+        // and variant (CFieldCtrl, stage geometry); the records are made here.
+        GetActStage().m_cFieldCtrl.Init();
+        break;
+    case STAGE_DO_FIELD_BUILD:
+        // The collision share; the geometry build is not landed.
+        GetActStage().m_cFieldCtrl.BuildCollision();
+        break;
+    case STAGE_DO_FIELD_RELEASE:
+        GetActStage().m_cFieldCtrl.Release();
+        break;
     case STAGE_DO_CAMERA_START:
+        GetActStage().m_cCameraMgr.SetFieldCtrl(&GetActStage().m_cFieldCtrl);
         GetActStage().m_cCameraMgr.ChooseMode(false);
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
@@ -223,7 +262,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_MISSION_KIND:
         return GetCurMissionKind();
     case STAGE_ASK_STORY_QUEST_NO:
-        return GetCurQuest();
+        return GetQuestNumber(GetCurQuest());
+    case STAGE_ASK_IRREGULAR_UNSEEN:
+        return IsIrregularQuest(-1) && !IsIrregularAdvSeen(-1) ? 1 : 0;
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
