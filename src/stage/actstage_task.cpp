@@ -9,6 +9,7 @@
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
 #include "system/cvsync.h"
+#include "system/program_hooks.h"
 #include "system/shared_state.h"
 
 s32 g_nStageResult = STAGE_RESULT_RETIRE;
@@ -31,6 +32,19 @@ struct StageTaskState {
     s32 iPreloadStep;
 };
 StageTaskState s_task{};
+
+// Each load step is reported once, when it begins ("stage load 0".."12").
+s32 s_iNotedLoadStep = -1;
+void NoteLoadStep(s32 iStep)
+{
+    if (iStep <= s_iNotedLoadStep) {
+        return;
+    }
+    s_iNotedLoadStep = iStep;
+    char szStep[32];
+    std::snprintf(szStep, sizeof(szStep), "stage load %d", iStep);
+    NoteStep(szStep);
+}
 
 // A step that waits on the loader.
 bool Loaded() { return StageWorld().Ask(STAGE_ASK_LOAD_FINISHED) != 0; }
@@ -314,6 +328,8 @@ bool ActStageLoadStep()
     u32& step = s.m_anModeCounter[0];
     switch (step) {
     case 0:
+        s_iNotedLoadStep = -1;
+        NoteLoadStep(0);
         if (s_task.bPreloadOpened == 0) {
             w.Do(STAGE_DO_LOADING_OPEN, 2);
         }
@@ -322,10 +338,12 @@ bool ActStageLoadStep()
         step = 1;
         return false;
     case 1:
+        NoteLoadStep(1);
         w.Do(STAGE_DO_STAGE_FILE_REQUEST, s_task.iGameKind);
         step = 2;
         return false;
     case 2:
+        NoteLoadStep(2);
         if (!Loaded()) {
             return false;
         }
@@ -333,15 +351,18 @@ bool ActStageLoadStep()
         w.Do(STAGE_DO_STAGE_FILE_PARSE);
         [[fallthrough]];
     case 3:
+        NoteLoadStep(3);
         w.Do(STAGE_DO_SCENES_LOAD);
         [[fallthrough]];
     case 4:
+        NoteLoadStep(4);
         w.Do(STAGE_DO_PARTY_RESOURCES);
         CollectEnemyKeys();
         w.Do(STAGE_DO_ENEMY_RESOURCES, s_task.iEnemyCount);
         step = 5;
         return false;
     case 5:
+        NoteLoadStep(5);
         if (!Loaded()) {
             return false;
         }
@@ -349,34 +370,41 @@ bool ActStageLoadStep()
         w.Do(STAGE_DO_PARTY_LOAD);
         [[fallthrough]];
     case 6:
+        NoteLoadStep(6);
         w.Do(STAGE_DO_EFFECT_BANKS_REQUEST);
         step = w.Ask(STAGE_ASK_EFFECT_BANK_PENDING) != 0 ? 7 : 8;
         return false;
     case 7:
+        NoteLoadStep(7);
         if (!Loaded()) {
             return false;
         }
         [[fallthrough]];
     case 8:
+        NoteLoadStep(8);
         w.Do(STAGE_DO_FIELD_LOAD);
         step = 9;
         return false;
     case 9:
+        NoteLoadStep(9);
         if (!Loaded()) {
             return false;
         }
         [[fallthrough]];
     case 10:
+        NoteLoadStep(10);
         w.Do(STAGE_DO_ITEMS_LOAD);
         step = 11;
         return false;
     case 11:
+        NoteLoadStep(11);
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_ITEMS_BIND);
         [[fallthrough]];
     case 12:
+        NoteLoadStep(12);
         w.Do(STAGE_DO_FAST_LOAD, 0);
         s_stageFade.FadeOutBlack(0.0f, 1.0f);
         w.Do(STAGE_DO_BACK_CAMERA_FOV);
@@ -545,11 +573,15 @@ int ActStageTask(CTask* pTask)
             pTask->SetStep(4);
         }
         break;
-    case 4:
+    case 4: {
+        char szResult[32];
+        std::snprintf(szResult, sizeof(szResult), "stage result %d", g_nStageResult);
+        NoteStep(szResult);
         pTask->SetParentResult(1);
         pTask->Kill();
         pTask->SetStep(5);
         break;
+    }
     default:
         break;
     }
