@@ -626,7 +626,6 @@ int ActStageRelease(CTask* /*pTask*/)
     w.Do(STAGE_DO_FAST_LOAD, 0);
     s.m_nFrameCount = 0;
     s.m_uCapture = 0;
-    w.Do(STAGE_DO_BOOT_PACK_RESET);
     w.Do(STAGE_DO_BOOT_POOL_RELEASE);
     s.m_cScreenTex.Release();
     w.Do(STAGE_DO_BLUR_RELEASE);

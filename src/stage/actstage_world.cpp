@@ -9,6 +9,8 @@
 // stands for.
 #include "stage/actstage_world.h"
 
+#include "chara/ccharacter.h"
+#include "data/boot_groups.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
@@ -47,6 +49,8 @@ EffectParam MakeEffect(u32 uId)
     return p;
 }
 
+CCast* LeaderCast(CCharacter* pChara) { return pChara; }
+
 const CCamera* ActiveCamera()
 {
     s32 iMode = 0;
@@ -68,6 +72,37 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
     case STAGE_DO_MOUSE_DECIDE_OFF:
         SetMouseDecideDisabled(a != 0);
         break;
+    case STAGE_DO_MENU_STICK_LOCK:
+        // While locked the stick works the menus' cursor.
+        SetStickAsCursorKeys(a != 0);
+        break;
+    case STAGE_DO_BOOT_PACK_RESET:
+        ActGroupInit();
+        break;
+    case STAGE_DO_BOOT_POOL_CREATE:
+        ActGroupPrepare();
+        break;
+    case STAGE_DO_BOOT_PACK_REQUEST:
+        ActGroupLoad();
+        break;
+    case STAGE_DO_BOOT_PACK_BIND:
+        if (a == 0) {
+            ActGroupBind();
+        } else {
+            ActGroupBindAttack();
+        }
+        break;
+    case STAGE_DO_BOOT_POOL_RELEASE:
+        ActGroupRelease();
+        break;
+    case STAGE_DO_CAMERA_START_MOTION: {
+        CKcm* pMotion = GetActStartCamera();
+        CCharacter* pLeader = GetLeader();
+        if (pMotion != nullptr && pLeader != nullptr) {
+            GetActStage().m_cCameraMgr.PlayCameraMotion(pMotion, LeaderCast(pLeader), 1, 0.0f, -1.0f, false);
+        }
+        break;
+    }
     case STAGE_DO_ACHIEVEMENT:
         UnlockAchievement(a);
         break;
