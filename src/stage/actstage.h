@@ -12,6 +12,8 @@
 //                       services around it (CActStageWorld)
 #pragma once
 
+#include <atomic>
+
 #include "base/types.h"
 #include "graphics/cfadeinst.h"
 #include "graphics/ctexture.h"
@@ -120,16 +122,19 @@ public:
     // flags 0, no jobs, first entry 1).
     void ClearState();
 
-    s32 m_nChildState = STAGE_STEP_SETUP;
+    // The draw passes on the draw thread read the child step, the mode, the
+    // flags, the capture requests and the scene being played while the
+    // update slot may change them: those are atomic.
+    std::atomic<s32> m_nChildState = STAGE_STEP_SETUP;
     s32 m_nPrevMode = 0;
-    s32 m_nMode = 0;
+    std::atomic<s32> m_nMode = 0;
     s32 m_nModeStep = 0;
     CCameraMgr m_cCameraMgr;
     CFieldCtrl m_cFieldCtrl;
     // The stage file ("STAGE" into "SCENE_MEM"); u8 flag: its pack record is made.
     SceneArchive m_cScenePack;
     u8 m_bScenePackReady = 0;
-    u32 m_uFlags = 0;
+    std::atomic<u32> m_uFlags = 0;
     s32 m_iPartyJob = -1;
     s32 m_iSeqJob = -1;
     f32 m_fFinishTimer = 0.0f;
@@ -138,10 +143,10 @@ public:
     s32 m_iSceneNextMode = -1;
     s32 m_iSceneNextStep = -1;
     const char* m_pszSceneKey = nullptr;
-    const char* m_pszPlayingScene = nullptr;  // the scene a scene mode is playing
+    std::atomic<const char*> m_pszPlayingScene = nullptr;  // the scene a scene mode is playing
     s32 m_iChangeKind = 0;
     CTexture* m_pScreenTex = nullptr;
-    u32 m_uCapture = 0;
+    std::atomic<u32> m_uCapture = 0;
     CTexture m_cScreenTex;
     CTask* m_pStageTask = nullptr;
     u32 m_anModeCounter[4] = {};
@@ -166,8 +171,17 @@ public:
 
 CActStage& GetActStage();
 void ConstructActStage();
-// The stage task's fade, stepped once per frame by the stage task.
+// The stage task's fade, stepped once per frame by the stage task. It is
+// drawn on the draw thread, so every change goes through these (they hold
+// the shared draw mutex).
 CFadeInst& GetStageFade();
+enum StageFadeKind : s32 {
+    STAGE_FADE_OUT_BLACK,
+    STAGE_FADE_OUT_WHITE,
+    STAGE_FADE_IN_BLACK,
+    STAGE_FADE_IN_WHITE,
+};
+void StartStageFade(StageFadeKind eKind, f32 fFrames);
 
 extern s32 g_nStageResult;
 

@@ -4,6 +4,7 @@
 // voice chatter.
 #include "stage/actstage.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-u8 s_bFieldVisible = 0;
+std::atomic<u8> s_bFieldVisible = 0;
 
 struct StageJobArg {
     f32 fStep;
@@ -71,11 +72,11 @@ bool IsStageCapturePending() { return GetActStage().m_uCapture != 0; }
 bool ServeStageCapture(u32 uBit)
 {
     CActStage& s = GetActStage();
-    if ((s.m_uCapture & uBit) == 0) {
+    if ((s.m_uCapture.load() & uBit) == 0) {
         return false;
     }
     s.m_cScreenTex.CaptureScreen(0);
-    s.m_uCapture &= ~uBit;
+    s.m_uCapture.fetch_and(~uBit);
     return true;
 }
 
@@ -246,10 +247,10 @@ int StageDrawPass(CTask* /*pTask*/)
     if (IsFieldVisible()) {
         w.Do(STAGE_DO_FIELD_DRAW);
     }
-    if (s.m_nMode == STAGE_MODE_CLEAR && s.m_pszPlayingScene != nullptr &&
-        (std::strcmp(s.m_pszPlayingScene, "demo_clear_single") == 0 ||
-         std::strcmp(s.m_pszPlayingScene, "demo_clear_double") == 0 ||
-         std::strcmp(s.m_pszPlayingScene, "demo_clear_double_g") == 0)) {
+    const char* pszScene = s.m_pszPlayingScene.load();
+    if (s.m_nMode == STAGE_MODE_CLEAR && pszScene != nullptr &&
+        (std::strcmp(pszScene, "demo_clear_single") == 0 || std::strcmp(pszScene, "demo_clear_double") == 0 ||
+         std::strcmp(pszScene, "demo_clear_double_g") == 0)) {
         w.Do(STAGE_DO_PARTY_DRAW_STREAM);
     }
     w.Do(STAGE_DO_CAST1_PASS_B);

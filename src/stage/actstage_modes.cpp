@@ -55,9 +55,9 @@ void IntroUpdate()
         break;
     case 1:
         if (s.m_bFirstEntry != 0) {
-            GetStageFade().FadeInBlack(15.0f, 1.0f);
+            StartStageFade(STAGE_FADE_IN_BLACK, 15.0f);
         } else {
-            GetStageFade().FadeInWhite(15.0f, 1.0f);
+            StartStageFade(STAGE_FADE_IN_WHITE, 15.0f);
             w.Do(STAGE_DO_GLOBAL_FADE_IN, 1, 0, 15.0f);
         }
         s.m_nModeStep = 2;
@@ -73,7 +73,7 @@ void IntroUpdate()
         break;
     case 3:
         if ((Trigger() & kPadDecide) != 0) {
-            GetStageFade().FadeOutBlack(5.0f, 1.0f);
+            StartStageFade(STAGE_FADE_OUT_BLACK, 5.0f);
             s.m_nModeStep = 11;
         } else if (w.Ask(STAGE_ASK_CAMERA_MOTION_DONE) != 0) {
             s.m_nModeStep = 4;
@@ -81,7 +81,7 @@ void IntroUpdate()
         break;
     case 11:
         if (StageFadeCovered()) {
-            GetStageFade().FadeInBlack(5.0f, 1.0f);
+            StartStageFade(STAGE_FADE_IN_BLACK, 5.0f);
             s.m_nModeStep = 4;
         }
         break;
@@ -247,7 +247,7 @@ void StageModePlayHook()
         case 4:
             w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 0);
             s.m_bFirstEntry = 1;
-            GetStageFade().FadeOutBlack(15.0f, 1.0f);
+            StartStageFade(STAGE_FADE_OUT_BLACK, 15.0f);
             s.m_nChildState = STAGE_STEP_RESET;
             break;
         case 5:
@@ -436,7 +436,7 @@ void ContinueHook()
         w.Do(STAGE_DO_UI_HIDE);
         if (iAnswer == 2) {
             w.Do(STAGE_DO_LEADER_GIVE_UP);
-            GetStageFade().FadeOutBlack(60.0f, 1.0f);
+            StartStageFade(STAGE_FADE_OUT_BLACK, 60.0f);
             s.m_nModeStep = 5;
         } else {
             w.Do(STAGE_DO_EVENT_VOICE, 4);
@@ -455,7 +455,7 @@ void ContinueHook()
     case 7:
         w.Do(STAGE_DO_STOP_VOICES);
         RemoveStageDraws(ChildTask());
-        GetStageFade().FadeInBlack(0.0f, 1.0f);
+        StartStageFade(STAGE_FADE_IN_BLACK, 0.0f);
         s.m_nChildState = STAGE_STEP_FINISH;
         s.m_nModeStep = kStepDone;
         break;
@@ -467,7 +467,7 @@ void ContinueHook()
         break;
     case 9:
         if (w.Ask(STAGE_ASK_VOICE_SEQ_PLAYING) == 0) {
-            GetStageFade().FadeOutBlack(60.0f, 1.0f);
+            StartStageFade(STAGE_FADE_OUT_BLACK, 60.0f);
             s.m_nModeStep = 10;
         }
         break;
@@ -478,7 +478,7 @@ void ContinueHook()
         break;
     case 11:
         if (w.Ask(STAGE_ASK_SYSTEM_VOICE_DONE) != 0) {
-            GetStageFade().FadeOutWhite(15.0f, 1.0f);
+            StartStageFade(STAGE_FADE_OUT_WHITE, 15.0f);
             w.Do(STAGE_DO_STOP_MUSIC, 60);
             s.m_nModeStep = 8;
         }

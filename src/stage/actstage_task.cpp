@@ -8,6 +8,7 @@
 #include "data/game_state.h"
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
+#include "system/cwaitobject.h"
 #include "system/cvsync.h"
 #include "system/program_hooks.h"
 #include "system/shared_state.h"
@@ -15,6 +16,15 @@
 s32 g_nStageResult = STAGE_RESULT_RETIRE;
 
 namespace {
+
+// Holds the shared draw mutex: the draw thread reads what is changed here.
+class CDrawMutexGuard {
+public:
+    CDrawMutexGuard() { GetSharedDrawMutex().Lock(); }
+    ~CDrawMutexGuard() { GetSharedDrawMutex().Unlock(); }
+    CDrawMutexGuard(const CDrawMutexGuard&) = delete;
+    CDrawMutexGuard& operator=(const CDrawMutexGuard&) = delete;
+};
 
 CActStage* s_pStage = nullptr;
 CFadeInst s_stageFade;
@@ -145,6 +155,25 @@ CActStage& GetActStage()
 
 CFadeInst& GetStageFade() { return s_stageFade; }
 
+void StartStageFade(StageFadeKind eKind, f32 fFrames)
+{
+    CDrawMutexGuard guard;
+    switch (eKind) {
+    case STAGE_FADE_OUT_BLACK:
+        s_stageFade.FadeOutBlack(fFrames, 1.0f);
+        break;
+    case STAGE_FADE_OUT_WHITE:
+        s_stageFade.FadeOutWhite(fFrames, 1.0f);
+        break;
+    case STAGE_FADE_IN_BLACK:
+        s_stageFade.FadeInBlack(fFrames, 1.0f);
+        break;
+    case STAGE_FADE_IN_WHITE:
+        s_stageFade.FadeInWhite(fFrames, 1.0f);
+        break;
+    }
+}
+
 s32 GetStageResult() { return g_nStageResult; }
 s32 GetTowerRunFloor() { return s_task.iRunFloor; }
 void SetStageTowerRunFloor(s32 iFloor) { s_task.iRunFloor = iFloor; }
@@ -220,7 +249,10 @@ void ActStageInit(CTask* pTask)
 {
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
-    s_stageFade.Init();
+    {
+        CDrawMutexGuard guard;
+        s_stageFade.Init();
+    }
     const s32 iMode = GetGameMode();
     s_task.iGameKind = iMode >= STAGE_GAME_STORY && iMode <= STAGE_GAME_TOWER ? iMode : STAGE_GAME_STORY;
     w.Do(STAGE_DO_EFFECT_BANKS_RELEASE);
@@ -406,7 +438,7 @@ bool ActStageLoadStep()
     case 12:
         NoteLoadStep(12);
         w.Do(STAGE_DO_FAST_LOAD, 0);
-        s_stageFade.FadeOutBlack(0.0f, 1.0f);
+        StartStageFade(STAGE_FADE_OUT_BLACK, 0.0f);
         w.Do(STAGE_DO_BACK_CAMERA_FOV);
         s.m_cCameraMgr.GetBackCamera()->SetFov(0.6981317f);
         s_task.bPreloadOpened = 0;
@@ -547,7 +579,7 @@ int ActStageTask(CTask* pTask)
     switch (pTask->GetStep()) {
     case 0:
         ActStageInit(pTask);
-        s_stageFade.FadeOutBlack(0.0f, 1.0f);
+        StartStageFade(STAGE_FADE_OUT_BLACK, 0.0f);
         s_task.iPreloadStep = 0;
         pTask->SetStep(1);
         break;
@@ -567,7 +599,7 @@ int ActStageTask(CTask* pTask)
         }
         if (g_nStageResult == STAGE_RESULT_NEXT_FLOOR) {
             s.m_nChildState = STAGE_STEP_SETUP;
-            s_stageFade.FadeInBlack(0.0f, 1.0f);
+            StartStageFade(STAGE_FADE_IN_BLACK, 0.0f);
             pTask->SetStep(2);
         } else {
             pTask->SetStep(4);
@@ -585,7 +617,10 @@ int ActStageTask(CTask* pTask)
     default:
         break;
     }
-    s_stageFade.Update(GetElapsedFrames());
+    {
+        CDrawMutexGuard guard;
+        s_stageFade.Update(GetElapsedFrames());
+    }
     return 0;
 }
 
@@ -622,7 +657,10 @@ int ActStageRelease(CTask* /*pTask*/)
 {
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
-    s_stageFade.Disable();
+    {
+        CDrawMutexGuard guard;
+        s_stageFade.Disable();
+    }
     w.Do(STAGE_DO_FAST_LOAD, 0);
     s.m_nFrameCount = 0;
     s.m_uCapture = 0;

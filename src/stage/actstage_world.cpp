@@ -11,6 +11,7 @@
 
 #include "chara/ccharacter.h"
 #include "data/boot_groups.h"
+#include "data/chara_resource.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
@@ -20,9 +21,11 @@
 #include "sound/game_sound.h"
 #include "sound/stage_music.h"
 #include "stage/actstage.h"
+#include "stage/ctouchpolymgr.h"
 #include "system/achievement.h"
 #include "system/cvsync.h"
 #include "system/display_change.h"
+#include "system/name_hash.h"
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "ui/loading_screen.h"
@@ -50,6 +53,28 @@ EffectParam MakeEffect(u32 uId)
 }
 
 CCast* LeaderCast(CCharacter* pChara) { return pChara; }
+
+// Each collected enemy's model, costume "c0" and weapon: "w0" for enemies
+// that carry effects ("w0".."w2" by the VS difficulty), else its variant.
+void RequestEnemyResources()
+{
+    static const char* const kVsWeapons[3] = {"w0", "w1", "w2"};
+    const bool bVs = GetStageGameKind() == STAGE_GAME_VS;
+    const s32 iDifficulty = GetVsDifficulty();
+    for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
+        const StageEnemyKey* e = GetStageEnemyKey(i);
+        CharaRequest r{};
+        r.uCharaKey = CalcNameHash(e->pszKey);
+        r.uCostumeKey = CalcNameHash("c0");
+        if (e->uFlag != 0) {
+            const char* pszWeapon = bVs && iDifficulty >= 0 && iDifficulty <= 2 ? kVsWeapons[iDifficulty] : "w0";
+            r.uWeaponKey = CalcNameHash(pszWeapon);
+        } else {
+            r.uWeaponKey = static_cast<u32>(e->iVariant);
+        }
+        RequestCharaResource(&r);
+    }
+}
 
 const CCamera* ActiveCamera()
 {
@@ -103,6 +128,29 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         }
         break;
     }
+    case STAGE_DO_COLLISION_INIT:
+        GetTouchPolyMgr()->Init(CTouchPolyMgr::STAGE_SLOTS);
+        break;
+    case STAGE_DO_COLLISION_RELEASE:
+        GetTouchPolyMgr()->Term();
+        break;
+    case STAGE_DO_PARTY_RESOURCES:
+        RegisterPartyResources();
+        break;
+    case STAGE_DO_ENEMY_RESOURCES:
+        RequestEnemyResources();
+        break;
+    case STAGE_DO_CHARA_RESOURCES_BIND:
+        CreateCharaResourceObjects();
+        break;
+    case STAGE_DO_ENEMY_RESOURCES_FREE:
+        for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
+            UnloadCharaResource(CalcNameHash(GetStageEnemyKey(i)->pszKey));
+        }
+        break;
+    case STAGE_DO_CHARA_RESOURCES_RELEASE:
+        ClearCharaResources();
+        break;
     case STAGE_DO_ACHIEVEMENT:
         UnlockAchievement(a);
         break;
