@@ -36,6 +36,7 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "stage/actstage.h"
 #include "stage/actstage_links.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
@@ -166,6 +167,11 @@ void CGameSceneHooks::StartRootTask()
 void CGameSceneHooks::ResetSceneState()
 {
     ::ResetSceneState();
+}
+
+s32 CGameSceneHooks::RequestStagePauseMenu()
+{
+    return CanOpenStagePause() ? 1 : 0;
 }
 
 const LinkRow* GetLinkTable(s32* piCount)
