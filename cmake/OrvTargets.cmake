@@ -97,13 +97,7 @@ function(orv_test folder)
   endforeach()
   target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  # Folders listed in ORV_ORDERED_TESTS run in their written order: their
-  # fixtures do not yet reset every global the screens share.
-  set(order --gtest_shuffle)
-  if(tname IN_LIST ORV_ORDERED_TESTS)
-    set(order)
-  endif()
-  add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1 ${order}
+  add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1 --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")

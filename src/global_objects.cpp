@@ -7,6 +7,7 @@
 #include "boot_links.h"
 #include "cmain.h"
 #include "data/game_text.h"
+#include "front/config_menu_top.h"
 #include "front/config_ui_root.h"
 #include "front/world_map_top.h"
 #include "graphics/ctexture.h"
@@ -48,6 +49,7 @@ void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
 void ConstructActStageObject(s32) { ConstructActStage(); }
 void ConstructAdvScene(s32) { GetAdvSceneData(); }
 void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
+void ConstructConfigMenuTop(s32) { GetConfigMenuTop(); }
 void ConstructWorldMapTop(s32)
 {
     // The static initialisers clear the object, then construct it.
@@ -96,6 +98,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {23, "tower menu top (CZavTowerMenuTop)", 1, &ConstructTowerMenuTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},
+    {25, "console-style configuration menu (CConfigMenuTop)", 1, &ConstructConfigMenuTop, nullptr},
     {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
     {27, "CZavTowerMenuClassSelect", 1, &ConstructTowerClassSelect, nullptr},
     {29, "second CSetupMenuTop and CSetupMenuCommandList", 1, &ConstructSetupMenuScreens, nullptr},

@@ -41,6 +41,8 @@ void CWorldMapTop::Init()
     m_dungeonName.Reset();
     m_city.Reset();
     m_citySpot.Reset();
+    m_iStep = 0;
+    m_bForced = 0;
     GetMenuTitleUi().ClearState();
     GetHelpWinUi().ClearState();
 }

@@ -30,7 +30,9 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/title_package_writer.h"
+#include "ui/tutorial.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_loaders.h"
 
 namespace fronttest {
 
@@ -121,6 +123,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        ResetSharedScreens();
         m_in.Start();
         *GetPadState() = PadSnapshot();
         std::vector<std::vector<MouseRectDesc>> groups(10);
@@ -161,7 +164,16 @@ protected:
         }
         m_in.Stop();
         *GetPadState() = PadSnapshot();
+        ResetSharedScreens();
         UiTest::TearDown();
+    }
+
+    // The tutorial launcher and its page pack are shared by every screen:
+    // a test that leaves a page open must not leak it into the next one.
+    static void ResetSharedScreens()
+    {
+        GetTutorialLauncher() = CTutorialLauncher();
+        GetTutorialPackLoader().Release();
     }
 
     // A slot file in the save folder (its contents do not matter to
