@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/render_state.h"
+#include "graphics/std_shader_constants.h"
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
 #include "system/cthread.h"
@@ -243,8 +245,13 @@ int StageDrawPass(CTask* /*pTask*/)
     if (w.Ask(STAGE_ASK_SEQ_SHOWS_STILL) != 0) {
         return 0;
     }
+    const Vector4 white(1.0f, 1.0f, 1.0f, 1.0f);
+    SetRenderMode(0);
+    SetAlphaRef(0.0f);
+    SetShaderAmbient(white);
     w.Do(STAGE_DO_CAST1_DRAW);
     if (IsFieldVisible()) {
+        SetShaderAmbient(white);
         w.Do(STAGE_DO_FIELD_DRAW);
     }
     const char* pszScene = s.m_pszPlayingScene.load();
@@ -253,6 +260,7 @@ int StageDrawPass(CTask* /*pTask*/)
          std::strcmp(pszScene, "demo_clear_double_g") == 0)) {
         w.Do(STAGE_DO_PARTY_DRAW_STREAM);
     }
+    SetShaderAmbient(white);
     w.Do(STAGE_DO_CAST1_PASS_B);
     const bool bQuiet = s.m_nChildState == STAGE_STEP_PLAY &&
                         (s.m_nMode == STAGE_MODE_CONTINUE || s.m_nMode == STAGE_MODE_SCENE ||
@@ -277,6 +285,7 @@ int StageLastDraw(CTask* /*pTask*/)
 {
     CActStageWorld& w = StageWorld();
     w.Do(STAGE_DO_SEQ_DRAW_STILL);
+    SetRenderMode(0);
     const bool bFrozen = Frozen();
     if (!bFrozen) {
         w.Do(STAGE_DO_CAST1_PASS_D);

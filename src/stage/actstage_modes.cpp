@@ -3,6 +3,8 @@
 // through to the next one within the same call.
 #include "stage/actstage.h"
 
+#include <cmath>
+
 #include "data/game_state.h"
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
@@ -378,6 +380,19 @@ void ChangeUpdate()
 }
 
 // ---- mode 3: continue after a defeat (hook) --------------------------------
+// The fixed camera behind and above the continue point, turned with it.
+void LookAtContinuePoint(const Vector4& point, f32 fYaw)
+{
+    const f32 c = std::cos(fYaw);
+    const f32 sn = std::sin(fYaw);
+    const f32 x = 0.0f, z = 250.0f;
+    const Vector4 eye(point.x + x * c + z * sn, point.y + 125.0f, point.z + z * c - x * sn, 1.0f);
+    const Vector4 target(point.x, point.y + 95.0f, point.z, 1.0f);
+    CCameraMgr& cam = S().m_cCameraMgr;
+    cam.RestartCamera();
+    cam.SetFixCamera(false, &target, &eye);
+}
+
 void ContinueHook()
 {
     CActStage& s = S();
@@ -399,7 +414,7 @@ void ContinueHook()
             w.GetStartPos(&pos[0], &pos[1]);
         }
         w.Do(STAGE_DO_PARTY_PLACE_CONTINUE, 0, 0, 0.0f, pos);
-        w.Do(STAGE_DO_CAMERA_FIX_AT, 0, 0, 0.0f, pos);
+        LookAtContinuePoint(pos[0], pos[1].y);
         w.Do(STAGE_DO_UI_HIDE);
         s.m_nModeStep = 1;
         break;

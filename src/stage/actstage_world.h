@@ -186,7 +186,6 @@ enum StageDo : s32 {
     // Cameras.
     STAGE_DO_CAMERA_START,
     STAGE_DO_CAMERA_START_MOTION,    // "START_CAM" around the leader
-    STAGE_DO_CAMERA_FIX_AT,          // p: continue position (Vector4[2])
     // In-stage display.
     STAGE_DO_UI_INIT,
     STAGE_DO_UI_LOAD,
