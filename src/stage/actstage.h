@@ -142,8 +142,8 @@ public:
     CCharacter* m_pSceneChara = nullptr;
     s32 m_iSceneNextMode = -1;
     s32 m_iSceneNextStep = -1;
-    const char* m_pszSceneKey = nullptr;
-    std::atomic<const char*> m_pszPlayingScene = nullptr;  // the scene a scene mode is playing
+    u32 m_uSceneKey = 0;                  // name key of the scene to play
+    std::atomic<u32> m_uPlayingScene = 0;  // the scene a scene mode is playing
     s32 m_iChangeKind = 0;
     CTexture* m_pScreenTex = nullptr;
     std::atomic<u32> m_uCapture = 0;
@@ -245,7 +245,7 @@ void SetFieldVisible(bool bVisible);
 
 // Modes.
 void SetStageMode(s32 iMode, CCharacter* pChara = nullptr, s32 iNext = -1, s32 iNextStep = -1,
-                  const char* pszSceneKey = nullptr);
+                  u32 uSceneKey = 0);
 const StageModeRow& GetStageModeRow(s32 iMode);
 void StageModePlayHook();
 // The display changed while the result screen shows: it is told, and the

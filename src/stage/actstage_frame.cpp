@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
@@ -14,6 +13,7 @@
 #include "system/ctask.h"
 #include "system/cthread.h"
 #include "system/cvsync.h"
+#include "system/name_hash.h"
 
 namespace {
 
@@ -254,10 +254,10 @@ int StageDrawPass(CTask* /*pTask*/)
         SetShaderAmbient(white);
         w.Do(STAGE_DO_FIELD_DRAW);
     }
-    const char* pszScene = s.m_pszPlayingScene.load();
-    if (s.m_nMode == STAGE_MODE_CLEAR && pszScene != nullptr &&
-        (std::strcmp(pszScene, "demo_clear_single") == 0 || std::strcmp(pszScene, "demo_clear_double") == 0 ||
-         std::strcmp(pszScene, "demo_clear_double_g") == 0)) {
+    const u32 uScene = s.m_uPlayingScene.load();
+    if (s.m_nMode == STAGE_MODE_CLEAR && uScene != 0 &&
+        (uScene == CalcNameHash("demo_clear_single") || uScene == CalcNameHash("demo_clear_double") ||
+         uScene == CalcNameHash("demo_clear_double_g"))) {
         w.Do(STAGE_DO_PARTY_DRAW_STREAM);
     }
     SetShaderAmbient(white);

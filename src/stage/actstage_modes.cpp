@@ -9,6 +9,7 @@
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
 #include "system/cvsync.h"
+#include "system/name_hash.h"
 #include "system/pad_input.h"
 
 namespace {
@@ -177,7 +178,7 @@ void PlayUpdate()
     }
     if (pChara != nullptr && (iBreak == 0 || iBreak == 1) && w.Ask(STAGE_ASK_CHARA_DYING, 0, pChara) == 0) {
         SetStageMode(STAGE_MODE_SCENE_B, pChara, STAGE_MODE_PLAY, -1,
-                     iBreak == 0 ? "demo_cosbreak00" : "demo_cosbreak01");
+                     CalcNameHash(iBreak == 0 ? "demo_cosbreak00" : "demo_cosbreak01"));
         w.Do(STAGE_DO_BREAK_SCENE_TAKEN, 0, 0, 0.0f, pChara);
         w.Do(STAGE_DO_AMBIENT_VOICE, 0);
         w.Do(STAGE_DO_ACHIEVEMENT, 18);
@@ -532,9 +533,9 @@ void SceneUpdate()
             break;
         }
         w.Do(STAGE_DO_SEQ_RESET);
-        if (s.m_pszSceneKey != nullptr && w.Ask(STAGE_ASK_SEQ_HAS_SCENE, 0, s.m_pszSceneKey) != 0) {
-            s.m_pszPlayingScene = s.m_pszSceneKey;
-            w.Do(STAGE_DO_SEQ_START, 0, 0, 0.0f, s.m_pszSceneKey);
+        if (s.m_uSceneKey != 0 && w.Ask(STAGE_ASK_SEQ_HAS_SCENE, static_cast<s32>(s.m_uSceneKey)) != 0) {
+            s.m_uPlayingScene = s.m_uSceneKey;
+            w.Do(STAGE_DO_SEQ_START, static_cast<s32>(s.m_uSceneKey));
             SetStageFlag(STAGE_FLAG_SEQUENCE);
             BeginStageScene();
             s.m_nModeStep = 2;
@@ -859,7 +860,7 @@ void FightEndUpdate()
         const char* pszKey = !bTwo ? "demo_clear_single"
                              : w.Ask(STAGE_ASK_PARTNER_TRANSFORMED) != 0 ? "demo_clear_double_g"
                                                                           : "demo_clear_double";
-        SetStageMode(STAGE_MODE_SCENE, w.GetLeader(), STAGE_MODE_CLEAR, -1, pszKey);
+        SetStageMode(STAGE_MODE_SCENE, w.GetLeader(), STAGE_MODE_CLEAR, -1, CalcNameHash(pszKey));
         w.Do(STAGE_DO_UI_HIDE);
         break;
     }
@@ -877,12 +878,12 @@ void FightEndUpdate()
         break;
     case 8:
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) != 0 && w.Ask(STAGE_ASK_BLUR_ENDED) != 0) {
-            const char* pszKey = w.GetBossEventKey();
+            const u32 uKey = w.GetBossEventKey();
             w.Do(STAGE_DO_END_HIT_STOP);
             if (w.Ask(STAGE_ASK_BOSS_SCENE_WON) != 0) {
-                SetStageMode(STAGE_MODE_SCENE_B, w.GetLeader(), STAGE_MODE_CLEAR, -1, pszKey);
+                SetStageMode(STAGE_MODE_SCENE_B, w.GetLeader(), STAGE_MODE_CLEAR, -1, uKey);
             } else {
-                SetStageMode(STAGE_MODE_SCENE_B, w.GetLeader(), -1, STAGE_STEP_FINISH, pszKey);
+                SetStageMode(STAGE_MODE_SCENE_B, w.GetLeader(), -1, STAGE_STEP_FINISH, uKey);
             }
             g_nStageResult = STAGE_RESULT_CLEAR;
         }
@@ -917,7 +918,7 @@ const StageModeRow& GetStageModeRow(s32 iMode)
     return kModeTable[iMode];
 }
 
-void SetStageMode(s32 iMode, CCharacter* pChara, s32 iNext, s32 iNextStep, const char* pszSceneKey)
+void SetStageMode(s32 iMode, CCharacter* pChara, s32 iNext, s32 iNextStep, u32 uSceneKey)
 {
     CActStage& s = S();
     if (iMode < 0 || iMode >= STAGE_MODE_COUNT) {
@@ -942,7 +943,7 @@ void SetStageMode(s32 iMode, CCharacter* pChara, s32 iNext, s32 iNextStep, const
         s.m_pSceneChara = pChara;
         s.m_iSceneNextMode = iNext;
         s.m_iSceneNextStep = iNextStep;
-        s.m_pszSceneKey = pszSceneKey;
+        s.m_uSceneKey = uSceneKey;
         break;
     case STAGE_MODE_TUTORIAL:
         s.m_anModeCounter[0] = static_cast<u32>(iNext);

@@ -116,8 +116,8 @@ void CActStage::ClearState()
     m_pSceneChara = nullptr;
     m_iSceneNextMode = -1;
     m_iSceneNextStep = -1;
-    m_pszSceneKey = nullptr;
-    m_pszPlayingScene = nullptr;
+    m_uSceneKey = 0;
+    m_uPlayingScene = 0;
     m_iChangeKind = 0;
     m_pScreenTex = &m_cScreenTex;
     m_uCapture = 0;
@@ -346,6 +346,8 @@ bool ActStagePreload()
 void ActStageSetup()
 {
     CActStage& s = GetActStage();
+    StageWorld().Do(STAGE_DO_CTRLS_INIT);
+    StageWorld().Do(STAGE_DO_PARTY_INIT);
     s.m_nMode = STAGE_MODE_INTRO;
     s.m_pModeUpdate = nullptr;
     s.m_pModeHook = nullptr;

@@ -363,7 +363,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
 
 CCharacter* CActStageWorld::GetLeader() { return nullptr; }        // not landed: GetLeaderCharacter
 CCharacter* CActStageWorld::GetFirstEnemy() { return nullptr; }    // not landed: CEnemyMgr first enemy
-const char* CActStageWorld::GetBossEventKey() { return nullptr; }  // not landed: CEventCtrl::GetBossEventKey
+u32 CActStageWorld::GetBossEventKey() { return 0; }  // not landed: CEventCtrl::GetBossEventKey
 bool CActStageWorld::GetStartPos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
 {
     return false;  // not landed: CEventCtrl::GetStartPos

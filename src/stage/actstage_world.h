@@ -99,6 +99,8 @@ enum StageDo : s32 {
     STAGE_DO_PARTY_POST,             // both post steps
     STAGE_DO_PARTY_FRAME,
     STAGE_DO_PARTY_STATS_FRAME,
+    STAGE_DO_PARTY_INIT,             // the child's set-up
+    STAGE_DO_CTRLS_INIT,             // the stage controllers cleared for a new stage
     STAGE_DO_PARTY_LOAD,
     STAGE_DO_PARTY_BUILD,
     STAGE_DO_PARTY_PLACE,            // p: start position (Vector4[2]: point, rotation)
@@ -172,7 +174,7 @@ enum StageDo : s32 {
     STAGE_DO_EVENT_SET_STATE,        // a: bit
     STAGE_DO_EVENT_CLEAR_STATE,      // a: bit
     STAGE_DO_EVENT_END_TUTORIAL,
-    STAGE_DO_SEQ_START,              // p: scene key
+    STAGE_DO_SEQ_START,              // a: scene key
     STAGE_DO_SEQ_STEP,
     STAGE_DO_SEQ_SKIP,
     STAGE_DO_SEQ_CALC,
@@ -285,7 +287,7 @@ enum StageAsk : s32 {
     STAGE_ASK_ROLE_SLOT_PAGE,        // the tutorial page of role slot 0's event, -1 none
     STAGE_ASK_BOSS_SCENE,            // a: 1 won, 2 lost → scene kind applying (0..2), -1 none
     STAGE_ASK_BOSS_SCENE_WON,        // the boss key's canned scene is of the won kind
-    STAGE_ASK_SEQ_HAS_SCENE,         // p: scene key
+    STAGE_ASK_SEQ_HAS_SCENE,         // a: scene key
     STAGE_ASK_SEQ_ENDED,
     STAGE_ASK_SEQ_SHOWS_STILL,
     STAGE_ASK_CAMERA_MOTION_DONE,
@@ -312,8 +314,8 @@ public:
     // The party's characters, null when absent.
     virtual CCharacter* GetLeader();
     virtual CCharacter* GetFirstEnemy();
-    // The boss event key, null when none.
-    virtual const char* GetBossEventKey();
+    // The boss event's scene key, 0 when none.
+    virtual u32 GetBossEventKey();
     // Start (and continue) position: point and rotation; false without one.
     virtual bool GetStartPos(Vector4* pPoint, Vector4* pRotation);
     virtual bool GetContinuePos(Vector4* pPoint, Vector4* pRotation);

@@ -20,6 +20,7 @@
 #include "system/ctask.h"
 #include "system/cthread.h"
 #include "system/micro_clock.h"
+#include "system/name_hash.h"
 
 namespace stagetest {
 
@@ -43,8 +44,8 @@ public:
             m_uEventBits &= ~(1u << a);
         } else if (eOp == STAGE_DO_EVENT_END_TUTORIAL) {
             m_uEventBits &= ~(1u << 1);
-        } else if (eOp == STAGE_DO_SEQ_START && p != nullptr) {
-            m_lastScene = static_cast<const char*>(p);
+        } else if (eOp == STAGE_DO_SEQ_START) {
+            m_uLastScene = static_cast<u32>(a);
         }
     }
     s32 Ask(StageAsk eOp, s32 a, const void* /*p*/) override
@@ -90,7 +91,7 @@ public:
         }
     }
     CCharacter* GetLeader() override { return reinterpret_cast<CCharacter*>(&m_leaderToken); }
-    const char* GetBossEventKey() override { return "boss_event"; }
+    u32 GetBossEventKey() override { return CalcNameHash("boss_event"); }
     const char* GetPartyKey(s32 i) override
     {
         static const char* const kKeys[2] = {"c00", "c01"};
@@ -139,7 +140,7 @@ public:
     }
 
     std::vector<std::string> m_enemies;
-    std::string m_lastScene;
+    u32 m_uLastScene = 0;
 
 private:
     std::mutex m_mutex;

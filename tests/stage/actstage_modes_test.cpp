@@ -174,7 +174,7 @@ TEST_F(ActStageTest, BossAndBreakScenesPlayThroughTheSequencePlayer)
     EXPECT_TRUE(InMode(STAGE_MODE_SCENE_B));
     EXPECT_EQ(m_world.Count(STAGE_DO_ACHIEVEMENT, 18), 1);
     ASSERT_TRUE(RunUntil([] { return InMode(STAGE_MODE_PLAY); }, 50));
-    EXPECT_EQ(m_world.m_lastScene, "demo_cosbreak01");
+    EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("demo_cosbreak01"));
     EXPECT_FALSE(TestStageFlag(STAGE_FLAG_SEQUENCE));
 
     m_world.Set(STAGE_ASK_BOSS_SCENE, 1);
@@ -184,7 +184,7 @@ TEST_F(ActStageTest, BossAndBreakScenesPlayThroughTheSequencePlayer)
     EXPECT_EQ(m_modes, (std::vector<s32>{STAGE_MODE_PLAY, STAGE_MODE_SCENE_B, STAGE_MODE_PLAY, STAGE_MODE_FIGHT_END,
                                          STAGE_MODE_SCENE_B, STAGE_MODE_CLEAR}));
     EXPECT_EQ(GetActStage().m_nMode, STAGE_MODE_DONE);
-    EXPECT_EQ(m_world.m_lastScene, "boss_event");
+    EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("boss_event"));
     EXPECT_EQ(GetStageResult(), STAGE_RESULT_CLEAR);
 }
 

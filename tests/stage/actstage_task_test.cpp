@@ -34,7 +34,7 @@ TEST_F(ActStageTest, ClearedStageRunsEveryStepAndPostsOneToTheFlow)
                                     STAGE_MODE_CLEAR};
     EXPECT_EQ(m_modes, kRoad);
     EXPECT_EQ(GetActStage().m_nMode, STAGE_MODE_DONE);
-    EXPECT_EQ(m_world.m_lastScene, "demo_clear_single");
+    EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("demo_clear_single"));
     EXPECT_EQ(m_world.Count(STAGE_DO_UI_START_RESULT), 1);
     EXPECT_FALSE(IsStageCapturePending());
 
