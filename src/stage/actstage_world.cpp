@@ -9,7 +9,9 @@
 // stands for.
 #include "stage/actstage_world.h"
 
+#include "actor/ccastctrl.h"
 #include "chara/ccharacter.h"
+#include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
 #include "data/game_data.h"
@@ -128,6 +130,75 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         }
         break;
     }
+    // ---- the two cast lists: 0 where the casts gather and collide, 1 the draw list
+    case STAGE_DO_CAST0_PASSES:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->BodyPass();
+            c0->CommitCollision();
+            c0->AttackPass();
+        }
+        break;
+    case STAGE_DO_CAST0_CALC:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->SetCamera(ActiveCamera());
+            c0->CalcAll();
+        }
+        break;
+    case STAGE_DO_CAST1_SYNC:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->SetCamera(ActiveCamera());
+        }
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->SetCamera(ActiveCamera());
+            c1->SyncAll();
+        }
+        break;
+    case STAGE_DO_MOVE_CASTS_TO_DRAW:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->SetCamera(ActiveCamera());
+        }
+        MoveCastsToDrawList();
+        break;
+    case STAGE_DO_CAST1_DRAW:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawAll();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_B:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassBAll();
+            c1->StepHideCounts();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_C:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassCAll();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_D:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassDAll();
+        }
+        break;
+    case STAGE_DO_CAST_LISTS_RELEASE:
+        for (s32 i = 0; i < 2; ++i) {
+            if (CCastCtrl* c = GetCastCtrl(i)) {
+                c->Clear();
+            }
+        }
+        break;
+    // ---- shot emitters
+    case STAGE_DO_SHOTS_CREATE:
+        InitShotEmitters();
+        SetShotFieldCtrl(&GetActStage().m_cFieldCtrl);
+        SetShotCameraMgr(&GetActStage().m_cCameraMgr);
+        break;
+    case STAGE_DO_SHOTS_UPDATE:
+        UpdateShotEmitters(f);
+        break;
+    case STAGE_DO_SHOTS_RELEASE:
+        ReleaseShotEmitters();
+        break;
     case STAGE_DO_COLLISION_INIT:
         GetTouchPolyMgr()->Init(CTouchPolyMgr::STAGE_SLOTS);
         break;
