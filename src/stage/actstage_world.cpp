@@ -19,6 +19,8 @@
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "effect/cbm3ctrl.h"
+#include "graphics/cblur.h"
+#include "graphics/cwipe.h"
 #include "graphics/screen_fade.h"
 #include "sound/game_sound.h"
 #include "sound/stage_music.h"
@@ -186,6 +188,36 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
                 c->Clear();
             }
         }
+        break;
+    // ---- the screen blur ("BlurTex") and the wipe
+    case STAGE_DO_BLUR_INIT:
+        GetBlur().Init();
+        break;
+    case STAGE_DO_BLUR_START:
+        // The defeat blur in the default colour, captured again every frame.
+        GetBlur().SetColor(nullptr);
+        GetBlur().Start(65.0f, 0.35f, 0.2f, 1.0f, 6, 1);
+        break;
+    case STAGE_DO_BLUR_STEP:
+        GetBlur().Update(f);
+        break;
+    case STAGE_DO_BLUR_DRAW:
+        GetBlur().Draw();
+        break;
+    case STAGE_DO_BLUR_RELEASE:
+        GetBlur().Release();
+        break;
+    case STAGE_DO_WIPE_INIT:
+        GetWipe().Init();
+        break;
+    case STAGE_DO_WIPE_UPDATE:
+        GetWipe().Update(f);
+        break;
+    case STAGE_DO_WIPE_DRAW:
+        GetWipe().Draw();
+        break;
+    case STAGE_DO_WIPE_RELEASE:
+        GetWipe().Reset();
         break;
     // ---- shot emitters
     case STAGE_DO_SHOTS_CREATE:
@@ -402,6 +434,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_BREAK_SCENE:
         return -1;
     case STAGE_ASK_BLUR_ENDED:
+        return GetBlur().IsActive() ? 0 : 1;
     case STAGE_ASK_SYSTEM_VOICE_DONE:
     case STAGE_ASK_LEADER_VOICE_DONE:
     case STAGE_ASK_PAUSE_CLOSED:
