@@ -24,6 +24,7 @@
 #include "graphics/screen_fade.h"
 #include "sound/game_sound.h"
 #include "sound/stage_music.h"
+#include "sound/sys_voice.h"
 #include "stage/actstage.h"
 #include "stage/ctouchpolymgr.h"
 #include "system/achievement.h"
@@ -286,6 +287,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
     case STAGE_DO_STAGE_SPEED_RESET:
         SetStageSpeed(1.0f);
         break;
+    case STAGE_DO_STOP_VOICES:
+        StopSysVoice();
+        break;
     case STAGE_DO_PAUSE_SOUNDS:
         PauseSounds();
         break;
@@ -436,6 +440,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_BLUR_ENDED:
         return GetBlur().IsActive() ? 0 : 1;
     case STAGE_ASK_SYSTEM_VOICE_DONE:
+        return IsSysVoicePlaying() ? 0 : 1;
     case STAGE_ASK_LEADER_VOICE_DONE:
     case STAGE_ASK_PAUSE_CLOSED:
     case STAGE_ASK_TUTORIAL_IDLE:
