@@ -28,6 +28,7 @@
 #include "stage/actstage.h"
 #include "stage/ctouchpolymgr.h"
 #include "system/achievement.h"
+#include "system/ctask.h"
 #include "system/cvsync.h"
 #include "system/display_change.h"
 #include "system/name_hash.h"
@@ -286,6 +287,18 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         break;
     case STAGE_DO_STAGE_SPEED_RESET:
         SetStageSpeed(1.0f);
+        break;
+    case STAGE_DO_ACT_SE_REQUEST:
+        // Queued on the loader itself, so the preload's wait covers it.
+        if (GetLoaderTask() != nullptr) {
+            RequestResidentBank(GetLoaderTask(), CalcNameHash(GetActSeBankName()));
+        }
+        break;
+    case STAGE_DO_ACT_SE_BIND:
+        CreateResidentBanks();
+        break;
+    case STAGE_DO_RESIDENT_BANKS_RELEASE:
+        UnloadResidentBanks();
         break;
     case STAGE_DO_STOP_VOICES:
         StopSysVoice();
