@@ -82,6 +82,20 @@ void RequestEnemyResources()
     }
 }
 
+bool s_bEffectLoadPending = false;
+
+void RequestEffectBank(const char* pszKey)
+{
+    const u32 uKey = CalcNameHash(pszKey);
+    GetBm3Ctrl()->RequestSlot(uKey, uKey);
+}
+
+void UnloadEffectBank(const char* pszKey)
+{
+    const u32 uKey = CalcNameHash(pszKey);
+    GetBm3Ctrl()->UnloadSlot(uKey, uKey);
+}
+
 const CCamera* ActiveCamera()
 {
     s32 iMode = 0;
@@ -337,6 +351,29 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
             PlayQuestClearJingle();
         }
         break;
+    // ---- effect banks: "act" and one bank per stage key (pack and group keyed alike)
+    case STAGE_DO_EFFECT_BANKS_REQUEST: {
+        RequestEffectBank("act");
+        for (s32 i = 0; i < GetStageKeyCount(); ++i) {
+            RequestEffectBank(GetStageKey(i));
+        }
+        s_bEffectLoadPending = GetLoaderTask() != nullptr && GetBm3Ctrl()->LoadRequested(GetLoaderTask());
+        break;
+    }
+    case STAGE_DO_EFFECT_PREPARE:
+        GetBm3Ctrl()->RegisterLoadedSlots();
+        break;
+    case STAGE_DO_EFFECT_BANKS_UNLOAD:
+        for (s32 i = 0; i < GetStageKeyCount(); ++i) {
+            UnloadEffectBank(GetStageKey(i));
+        }
+        break;
+    case STAGE_DO_EFFECT_ACT_UNLOAD:
+        UnloadEffectBank("act");
+        break;
+    case STAGE_DO_EFFECT_BANKS_RELEASE:
+        GetBm3Ctrl()->ReleaseAll();
+        break;
     case STAGE_DO_EFFECTS_STOP_ALL:
         GetBm3Ctrl()->StopAll(true);
         break;
@@ -435,6 +472,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return IsFadeIdle() && IsFadeOutEnd() ? 1 : 0;
     case STAGE_ASK_DISPLAY_CHANGING:
         return IsDisplayChanging() ? 1 : 0;
+    case STAGE_ASK_EFFECT_BANK_PENDING:
+        return s_bEffectLoadPending ? 1 : 0;
     case STAGE_ASK_EFFECT_PLAY:
         return GetBm3Ctrl()->Play(MakeEffect(static_cast<u32>(a)));
     case STAGE_ASK_EFFECT_ALIVE:

@@ -301,9 +301,7 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
         << "child step " << GetActStage().m_nChildState << " load step " << GetStageLoadStep();
     std::vector<std::string> expected;
     for (s32 i = 0; i < STAGE_LOAD_STEPS; ++i) {
-        if (i != 7) {  // the effect bank had nothing to wait for
-            expected.push_back("stage load " + std::to_string(i));
-        }
+        expected.push_back("stage load " + std::to_string(i));
     }
     EXPECT_EQ(progtest::LogWith("stage load "), expected);
     EXPECT_EQ(GetCameraMgr(), &GetActStage().m_cCameraMgr);
