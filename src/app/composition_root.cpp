@@ -39,6 +39,8 @@
 #include "sound/voice_data.h"
 #include "sound/chara_act_voice.h"
 #include "stage/actui_links.h"
+#include "stage/actstage.h"
+#include "stage/actstage_links.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -78,7 +80,7 @@ const LinkRow kLinkTable[] = {
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
-    {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
+    {"CharaStage", LINK_IMPLEMENTED, "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
     {"PartyStage", LINK_NOT_BUILT, "party and pad brain: camera manager, in-stage display status, jingle, item counts"},
     {"EnemyStage", LINK_NOT_BUILT, "enemies' event clauses and tallies, item drops, map points, party leader and VS opponent"},
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
@@ -88,7 +90,7 @@ const LinkRow kLinkTable[] = {
     {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
-    {"FlowStage", LINK_NOT_BUILT, "action stage"},
+    {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
     {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
@@ -174,6 +176,11 @@ void CGameSceneHooks::ResetSceneState()
     ::ResetSceneState();
 }
 
+s32 CGameSceneHooks::RequestStagePauseMenu()
+{
+    return CanOpenStagePause() ? 1 : 0;
+}
+
 const LinkRow* GetLinkTable(s32* piCount)
 {
     if (piCount != nullptr) {
@@ -203,10 +210,12 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
+    SetCharaStageLinks(GetStageCharaLinks());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
+    SetFlowStageLinks(GetStageFlowLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
