@@ -223,9 +223,6 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
 bool CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor,
                               s32* pnWorkUsed, CCatAsset* pMotionPacks, s32 nWorkLimit)
 {
-    if (pbShort != nullptr) {
-        *pbShort = false;
-    }
     CCatAsset* P = GetPack();
     if (P == nullptr) {
         return true;

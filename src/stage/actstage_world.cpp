@@ -430,8 +430,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         GetActStage().m_cFieldCtrl.Init();
         break;
     case STAGE_DO_FIELD_BUILD:
-        // The collision share; the geometry build is not landed.
-        GetActStage().m_cFieldCtrl.BuildCollision();
+        // Parts, draw layers and collision (the result is false whenever the
+        // unloaded common pack has nothing to build).
+        GetActStage().m_cFieldCtrl.Build(nullptr, nullptr);
         break;
     case STAGE_DO_FIELD_RELEASE:
         GetActStage().m_cFieldCtrl.Release();
