@@ -2,15 +2,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
+#include "stage/actui_minimap.h"
 #include "stage/touch_format.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 #include "tools/height_grid_writer.h"
+#include "tools/image_writer.h"
 #include "tools/model_writer.h"
+#include "tools/texture_bundle_writer.h"
 #include "tools/touch_mesh_writer.h"
 
 std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc)
@@ -19,11 +23,27 @@ std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc)
     for (const auto& [name, bytes] : desc.models) {
         w.File(CAT_SECTION_MODEL, name, bytes);
     }
+    for (const auto& [name, bytes] : desc.textures) {
+        w.File(CAT_SECTION_TEXTURE, name, bytes);
+    }
     for (const auto& [name, bytes] : desc.files) {
         w.File(CAT_SECTION_DATA, name, bytes);
     }
     w.NameTable();
     return w.Build();
+}
+
+std::vector<u8> WriteMapBin(f32 fOriginX, f32 fOriginZ, f32 fEndX, f32 fEndZ, f32 fScale)
+{
+    const MapBinRecord rec{fOriginX, fOriginZ, fEndX, fEndZ, fScale};
+    std::vector<u8> bytes(sizeof rec);
+    std::memcpy(bytes.data(), &rec, sizeof rec);
+    return bytes;
+}
+
+std::vector<u8> WriteMapTexture(u32 uWidth, u32 uHeight)
+{
+    return WriteTextureBundle({WritePng(uWidth, uHeight, 4, std::vector<u8>(size_t(uWidth) * uHeight * 4, 0x80))});
 }
 
 std::vector<u8> WriteFieldQuadModel(f32 fHalf)
@@ -101,7 +121,8 @@ FieldArchiveDesc DemoFieldDesc()
     const std::vector<u8> model = WriteFieldQuadModel(400.0f);
     d.models = {{"demo_B", model}, {"demo_N", model}, {"demo_A", model}};
     d.files = {{"demo_W", walls.Build()}, {"demo_R", ceiling.Build()}, {"demo_G", ground.Build()},
-               {"demo_I", grid.Build()}};
+               {"demo_I", grid.Build()}, {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)}};
+    d.textures = {{"maptex", WriteMapTexture(64, 64)}};
     return d;
 }
 

@@ -4,7 +4,8 @@
 //   d.models.push_back({"town_B", kmdImage});          // parts, by model name
 //   d.files.push_back({"town_W", wallBlock});          // meshes "W", "R", "G"
 //   d.files.push_back({"town_I", gridBlock});          // the height grid
-//   d.files.push_back({"data", eventBlock});           // and "maptex", "mapbin"
+//   d.files.push_back({"data", eventBlock});           // and "mapbin"
+//   d.textures.push_back({"maptex", WriteMapTexture(64, 64)});
 //   std::vector<u8> image = WriteFieldArchive(d);
 //
 // Models go to the model section, every other file to the data section;
@@ -17,7 +18,8 @@
 // inner corner, a ramp rising along +z from z = -100 to z = -300 up to
 // y 100, and an upper floor at y 100 beyond it (z in [-400, -300]), whose
 // front face is a wall on both sides of the ramp; beside the ramp there is
-// no ground. A ceiling 150 up covers the corner's last 100 units.
+// no ground. A ceiling 150 up covers the corner's last 100 units. Its mini
+// map is a 64 x 64 "maptex" over x, z in [-400, 400] ("mapbin" scale 1).
 #pragma once
 
 #include <string>
@@ -29,9 +31,15 @@
 struct FieldArchiveDesc {
     std::vector<std::pair<std::string, std::vector<u8>>> models;
     std::vector<std::pair<std::string, std::vector<u8>>> files;
+    std::vector<std::pair<std::string, std::vector<u8>>> textures;  // texture sets ("maptex")
 };
 
 std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc);
+
+// The mini map's "mapbin" record (MapBinRecord): origin, end and scale.
+std::vector<u8> WriteMapBin(f32 fOriginX, f32 fOriginZ, f32 fEndX, f32 fEndZ, f32 fScale);
+// A "maptex" texture set of one iWidth x iHeight image.
+std::vector<u8> WriteMapTexture(u32 uWidth, u32 uHeight);
 
 // A flat, unskinned square model of half-width fHalf at y 0.
 std::vector<u8> WriteFieldQuadModel(f32 fHalf);
