@@ -63,7 +63,9 @@ bool SoundInit3D()
 s32 SoundPlay3D(s32 iCueId, const Vector3* pPosition, const Vector3* pFront, const Vector3* pVelocity,
                 KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume, s32 iFadeFrames)
 {
-    SoundVoice* pVoice = StartCue(iCueId, true);
+    // Prepared, placed, then started: a positioned voice never sounds
+    // unplaced, however late the next sound update comes.
+    SoundVoice* pVoice = StartCue(iCueId, false);
     if (pVoice == nullptr) return -1;
     SoundVoice& v = *pVoice;
     v.fVolume = fVolume;
@@ -76,7 +78,10 @@ s32 SoundPlay3D(s32 iCueId, const Vector3* pPosition, const Vector3* pFront, con
     v.emitter.vFront = Front(pFront, kForward);
     v.emitter.vVelocity = Point(pVelocity);
     AttachCallback(v, pCallback, fVolume, iFadeFrames);
-    return SoundVoiceIndex(pVoice);
+    const s32 iVoice = SoundVoiceIndex(pVoice);
+    if (SoundIs3DReady()) SoundApply3D(iVoice);
+    PlayStartedCue(v);
+    return iVoice;
 }
 
 SoundVoice* SoundSetVoicePosition(s32 iVoice, const Vector3* pPosition, const Vector3* pFront,

@@ -50,6 +50,8 @@ void StopVoiceNow(SoundVoice& v);
 void RefreshVoice(SoundVoice& v);
 // Steps 1 to 7 of starting a cue: the new voice, or null.
 SoundVoice* StartCue(s32 iCueId, bool bPlay);
+// Starts a voice's prepared cue (after its volume and place are set).
+void PlayStartedCue(SoundVoice& v);
 // Step 8's common part: the callback (taken from any voice it followed) and the optional fade-in.
 void AttachCallback(SoundVoice& v, KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume, s32 iFadeFrames);
 // A callback going away: no voice keeps it.

@@ -372,13 +372,29 @@ void SoundForgetCallback(KORVEX::ISoundPlaybackCallback* pCallback)
 // --------------------------------------------------------------- starting --
 s32 SoundPlay(s32 iCueId, KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume, s32 iFadeFrames)
 {
-    SoundVoice* pVoice = StartCue(iCueId, true);
+    // Prepared, given its volume, then started: the first samples already
+    // play at the asked volume.
+    SoundVoice* pVoice = StartCue(iCueId, false);
     if (pVoice == nullptr) return -1;
     pVoice->fVolume = fVolume;
     ApplyVoiceVolume(*pVoice);
     pVoice->b3D = 0;
     AttachCallback(*pVoice, pCallback, fVolume, iFadeFrames);
+    PlayStartedCue(*pVoice);
     return SoundVoiceIndex(pVoice);
+}
+
+void PlayStartedCue(SoundVoice& v)
+{
+    if (v.pCue == nullptr) {
+        return;
+    }
+    v.pCue->Play();
+    // The state as the engine now has it; fades begin with the next update.
+    KORVEX::ISoundPlaybackCallback* pCallback = v.pCallback;
+    v.pCallback = nullptr;
+    RefreshVoice(v);
+    v.pCallback = pCallback;
 }
 
 s32 SoundPrepare(s32 iCueId, KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume)
