@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "tools/adv_picture_writer.h"
+#include "tools/act_result_writer.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/chara_data_writer.h"
@@ -80,6 +81,9 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoActResultFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

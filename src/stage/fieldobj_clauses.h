@@ -1,38 +1,15 @@
-// The condition clauses of the event data as the placed objects keep them:
-// an area clause (appear) and a timer clause (end), read from the same
-// bytes as the events' own clauses. Reads are bounded by the view they get.
+// What the placed objects read of the event data besides the area clause
+// (appear) and timer clause (end) they share with the events
+// (stage/event_format.h). Reads are bounded by the view they get.
 #pragma once
 
 #include "base/byte_view.h"
 #include "base/types.h"
+#include "stage/event_format.h"
 #include "system/vector.h"
 
-constexpr s32 EVENT_FLAG_NAME_CHARS = 20;  // with the terminator
-constexpr s32 EVENT_AREA_ALWAYS = 6;       // area kind that always holds
-
-struct EventAreaClause {
-    Vector4 avCorner[4];  // the area's corners (an object writes its own box)
-    s32 nKind;            // -1: no clause
-    s32 nValue;
-    s32 nButtonMask;
-    char szFlagName[EVENT_FLAG_NAME_CHARS];
-    s32 nJoinMode;        // second clause only
-};
-
-struct EventTimerClause {
-    s32 nKind;            // -1: no clause
-    s32 nValue;
-    f32 fTimer;
-    char szFlagName[EVENT_FLAG_NAME_CHARS];
-};
-
-void ClearAreaClause(EventAreaClause* pClause);
-void ClearTimerClause(EventTimerClause* pClause);
-
-// One clause at *puOffset of the view; *puOffset moves behind it. False
-// (the offset left as it was) when the clause runs past the view's end.
-bool ReadAreaClause(const ByteView& data, size_t* puOffset, EventAreaClause* pClause);
-bool ReadTimerClause(const ByteView& data, size_t* puOffset, EventTimerClause* pClause);
+constexpr s32 EVENT_FLAG_NAME_CHARS = EVENT_NAME_BYTES;  // with the terminator
+constexpr s32 EVENT_AREA_ALWAYS = 6;                    // area kind that always holds
 
 // A short text of the placement and event data: a length byte and that
 // many bytes, no terminator. Copies at most uOutSize - 1 characters into

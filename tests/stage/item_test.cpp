@@ -24,7 +24,8 @@ protected:
         ClearHitStop();
         SetTimeScale(1.0f);
         LoadFieldArchive(WriteDemoFieldArchive(), false);
-        ASSERT_TRUE(m_field.BuildCollision());
+        m_field.Build(nullptr, nullptr);
+        ASSERT_GT(m_field.GetPartCount(), 0);
         m_leader.Place(-300.0f, 0.0f, 0.0f);
         m_links.pLeader = &m_leader;
         m_items.Init();
