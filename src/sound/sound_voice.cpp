@@ -386,10 +386,15 @@ s32 SoundPlay(s32 iCueId, KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume
 
 void PlayStartedCue(SoundVoice& v)
 {
-    if (v.pCue != nullptr) {
-        v.pCue->Play();
-        RefreshVoice(v);
+    if (v.pCue == nullptr) {
+        return;
     }
+    v.pCue->Play();
+    // The state as the engine now has it; fades begin with the next update.
+    KORVEX::ISoundPlaybackCallback* pCallback = v.pCallback;
+    v.pCallback = nullptr;
+    RefreshVoice(v);
+    v.pCallback = pCallback;
 }
 
 s32 SoundPrepare(s32 iCueId, KORVEX::ISoundPlaybackCallback* pCallback, f32 fVolume)
