@@ -170,8 +170,11 @@ public:
     void CalcAttachMatrices();
 
     // ---- loading (cplayable_load.cpp)
-    void Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor, s32* pnWorkUsed,
-              CCatAsset* pMotionPacks);
+    // nWorkLimit: the bytes left in the caller's buffer (-1: no limit beyond
+    // the playable work size). False when a row found no room within it
+    // (that row is left without its instance).
+    bool Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor, s32* pnWorkUsed,
+              CCatAsset* pMotionPacks, s32 nWorkLimit = -1);
     void LoadActionData(CCatAsset* pSet, CatAssetInfo* pMotionPack);
     bool LoadAiData(CCatAsset* pSet, CatAssetInfo* pMotionPack);
     void ResolveMotions(s32 iKind, s32* pnMaxJoints, CatAssetInfo* pMotionPack, CatAssetInfo** ppExtraPacks);
@@ -213,6 +216,7 @@ public:
     s32 GetFormRequest() const;
     void ClearFormRequests();
     void SetMaxHpRaw(f32 f) { m_stats.fMaxHp = f; }
+    void SetMaxStageMeterRaw(f32 f) { m_stats.fMaxStageMeter = f; }
     void SetNoHitTime(f32 f) { m_core.fNoHitTime = f; }
     f32 GetHpRatio() const { return m_stats.fMaxHp != 0.0f ? m_stats.fHp / m_stats.fMaxHp : 0.0f; }
     f32 GetMaxStageMeter() const { return m_stats.fMaxStageMeter; }

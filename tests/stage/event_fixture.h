@@ -153,8 +153,11 @@ protected:
     void TearDown() override
     {
         GetCurrentPadInput()->uTrigger = 0;
-        m_ctrl.Release();
+        // The leader's lists live in the stage pools the controller releases.
         delete m_pLeader;
+        m_pLeader = nullptr;
+        m_stage.pLeader = nullptr;
+        m_ctrl.Release();
         StageMemTest::TearDown();
     }
     // Reads the writer's records as the stage block.

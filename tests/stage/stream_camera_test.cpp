@@ -179,7 +179,6 @@ TEST_F(StreamCameraTest, StoppedPlaybackKeepsThePose)
 // waiting on that motion is skipped to its end marker, which stops it.
 TEST_F(StreamCameraTest, ManagerPlaybackAndASkippedSequenceWait)
 {
-    ASSERT_TRUE(SetupArenas());
     CCameraMgr mgr;
     mgr.SetStreamCamera(&m_cam);
     mgr.Init();
@@ -209,7 +208,6 @@ TEST_F(StreamCameraTest, ManagerPlaybackAndASkippedSequenceWait)
     player.Step();
     EXPECT_TRUE(player.IsFinished());
     mgr.Release();
-    ReleaseArenas();
 }
 
 }  // namespace
