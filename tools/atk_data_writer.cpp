@@ -162,7 +162,7 @@ std::vector<u8> BuildAiFile(const AiFileSpec& spec)
         }
         out.Raw(row.data(), row.size());
     }
-    out.U32(static_cast<u32>(spec.actions.size()));
+    out.U32(static_cast<u32>(spec.nStoredCount >= 0 ? size_t(spec.nStoredCount) : spec.actions.size()));
     for (const auto& row : spec.actions) {
         out.Raw(row.data(), row.size());
     }

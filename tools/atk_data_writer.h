@@ -49,6 +49,7 @@ struct AiFileSpec {
     u8 abHead[AI_HEAD_BYTES] = {};
     std::vector<std::array<u8, AI_LEVEL_ROW_BYTES>> levels;  // padded to 100 rows
     std::vector<std::array<u8, AI_ACTION_ROW_BYTES>> actions;
+    s32 nStoredCount = -1;  // the count word as written; -1: the number of rows
 };
 
 void AppendSoundTables(std::vector<u8>* pOut, const AtkSoundSpec& spec);

@@ -9,6 +9,7 @@
 #include "tools/atk_data_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/costume_break_writer.h"
+#include "tools/enemy_scene_writer.h"
 
 namespace {
 
@@ -182,5 +183,10 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 // The demo party: characters 0 and 1.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
-    return WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
+    bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
+    // The demo enemy "e00": a model pack and a motion pack with its AI table.
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", {{"CHARA_PARAM", std::vector<u8>(16, 0)}});
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat",
+                              {{"ANIME", BuildActionFile(ActionFileSpec())}, {"AI", BuildDemoEnemyAiFile()}});
+    return bOk;
 }

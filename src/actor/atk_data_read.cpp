@@ -484,17 +484,25 @@ bool ReadAiTable(s32 nVersion, ByteView src, CAiTable* pDst, size_t* puNext)
     const u8* pHead = in.Take(1, AI_HEAD_BYTES);
     const u8* pLevels = in.Take(AI_LEVEL_ROWS, AI_LEVEL_ROW_BYTES);
     const bool bCount = in.ReadCount(&nCount);
-    const u8* pRows = bCount ? in.Take(size_t(nCount), AI_ACTION_ROW_BYTES) : nullptr;
+    // Only min(count, 50) rows follow the count; a file that writes every
+    // counted row has the rest skipped when it is there in full.
+    const s32 nKept = nCount < AI_ACTION_ROW_MAX ? nCount : AI_ACTION_ROW_MAX;
+    const u8* pRows = bCount ? in.Take(size_t(nKept), AI_ACTION_ROW_BYTES) : nullptr;
     if (!in.Ok() || pHead == nullptr || pLevels == nullptr || pRows == nullptr) {
         std::memset(pDst, 0, sizeof(*pDst));
         return false;
     }
     std::memcpy(pDst->abHead, pHead, AI_HEAD_BYTES);
     std::memcpy(pDst->aaLevel, pLevels, sizeof(pDst->aaLevel));
-    pDst->nActionCount = nCount < AI_ACTION_ROW_MAX ? nCount : AI_ACTION_ROW_MAX;
-    std::memcpy(pDst->aaAction, pRows, size_t(pDst->nActionCount) * AI_ACTION_ROW_BYTES);
+    pDst->nActionCount = nKept;
+    std::memcpy(pDst->aaAction, pRows, size_t(nKept) * AI_ACTION_ROW_BYTES);
+    size_t uEnd = in.Pos();
+    const size_t uExtra = size_t(nCount - nKept) * AI_ACTION_ROW_BYTES;
+    if (nCount > nKept && uExtra <= src.Size() - uEnd) {
+        uEnd += uExtra;
+    }
     if (puNext != nullptr) {
-        *puNext = in.Pos();
+        *puNext = uEnd;
     }
     return true;
 }

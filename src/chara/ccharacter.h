@@ -797,6 +797,8 @@ public:
     // Word that keeps the combo cursors in the air (1 or 3); 0 here.
     virtual s32 GetActionDataKind() { return 0; }
     const CharaParamBlock& GetCharaParam() const { return m_charaParam; }
+    // The AI table the load read (all zero without a version-101 "AI" item).
+    const CAiTable* GetAiTable() const { return &m_aiTable; }
     const CharaComboCursor* GetComboCursor(s32 i) const { return (i == 0 || i == 1) ? &m_aComboCursor[i] : nullptr; }
     s32 GetComboCursorIndex() const;
     void SetSkillId(s32 i, s32 nSkill)
@@ -943,8 +945,8 @@ public:
     const CharaBuffEntry& GetBuffEntry(s32 i) const { return m_core.aBuffs[i & (CHARA_BUFFS - 1)]; }
 
     // ---- accessors
-    bool IsActive() const { return m_core.bActive != 0; }
-    void SetActive(bool b) { m_core.bActive = b ? 1 : 0; }
+    bool IsActive() const override { return m_core.bActive != 0; }
+    void SetActive(bool b) override { m_core.bActive = b ? 1 : 0; }
     u32 GetCharaName() const { return m_core.pCharaName; }
     void SetCharaName(u32 uKey) { m_core.pCharaName = uKey; }
     u32 GetSubName() const { return m_core.nSubNameKey; }
@@ -965,6 +967,8 @@ public:
     s32 GetActionCat() const { return m_core.nActionCat; }
     s32 GetActionNo() const { return m_core.nActionNo; }
     void SetBrainWait(f32 f) { m_core.fBrainWait = f; }
+    // Air moves it may start before landing again (1 by default).
+    void SetMaxAirJumps(s32 n) { m_core.nMaxAirJumps = n; }
     void SetHideTime(f32 f) { m_core.fHideTime = f; }
     void SetViewRange(f32 f) { m_core.fViewRange = f; }
     void SetViewRangeDamaged(f32 f) { m_core.fViewRangeDamaged = f; }

@@ -216,6 +216,7 @@ public:
     s32 GetFormRequest() const;
     void ClearFormRequests();
     void SetMaxHpRaw(f32 f) { m_stats.fMaxHp = f; }
+    void SetMaxStageMeterRaw(f32 f) { m_stats.fMaxStageMeter = f; }
     void SetNoHitTime(f32 f) { m_core.fNoHitTime = f; }
     f32 GetHpRatio() const { return m_stats.fMaxHp != 0.0f ? m_stats.fHp / m_stats.fMaxHp : 0.0f; }
     f32 GetMaxStageMeter() const { return m_stats.fMaxStageMeter; }

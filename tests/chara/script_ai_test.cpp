@@ -1,0 +1,270 @@
+// The table-driven enemy brain: the AI table's reading, the weighted pick
+// with immediate rows, use limits and the candidate cap, the think
+// intervals, and chained rows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "chara/cscriptai.h"
+#include "playable/playable_fixture.h"
+#include "system/random_gen.h"
+#include "tools/atk_data_writer.h"
+
+namespace {
+
+using Row = std::array<u8, AI_ACTION_ROW_BYTES>;
+using LevelRow = std::array<u8, AI_LEVEL_ROW_BYTES>;
+
+void SetWord(u8* p, s32 i, s32 v) { std::memcpy(p + 4 * i, &v, 4); }
+
+// A row allowed at every level 1..100, in every band and situation type 0.
+Row MakeRow(s32 nWeight, s32 nKind = 4, s32 nParam = 0, s32 nLimit = -1, s32 nLimitOff = -1, s32 nChain = 0)
+{
+    Row r = {};
+    SetWord(r.data(), AI_ROW_LEVEL_LOW, 1);
+    SetWord(r.data(), AI_ROW_LEVEL_HIGH, 100);
+    for (s32 b = 0; b < 4; ++b) {
+        SetWord(r.data(), AI_ROW_BAND + b, 1);
+    }
+    SetWord(r.data(), AI_ROW_WEIGHT, nWeight);
+    SetWord(r.data(), AI_ROW_LIMIT, nLimit);
+    SetWord(r.data(), AI_ROW_LIMIT_OFF, nLimitOff);
+    SetWord(r.data(), AI_ROW_KIND, nKind);
+    SetWord(r.data(), AI_ROW_PARAM, nParam);
+    SetWord(r.data(), AI_ROW_CHAIN, nChain);
+    return r;
+}
+
+class ScriptAi : public playable::PlayableTest {
+protected:
+    void SetUp() override
+    {
+        playable::PlayableTest::SetUp();
+        m_table = std::make_unique<CAiTable>();
+        m_chara = NewPlayable();
+        m_chara->SetKind(CAST_KIND_ENEMY);
+        m_brain = std::make_unique<CScriptAI>();
+        m_chara->SetBrain(m_brain.get());
+    }
+    void TearDown() override
+    {
+        m_chara->SetBrain(nullptr);
+        m_brain.reset();
+        playable::PlayableTest::TearDown();
+    }
+    // Reads an AI file (version word first) into the table and binds it.
+    bool Bind(const AiFileSpec& spec, s32 nLevel = 1, size_t nCut = 0)
+    {
+        std::vector<u8> file = BuildAiFile(spec);
+        file.resize(file.size() - nCut);
+        s32 nVersion = 0;
+        std::memcpy(&nVersion, file.data(), 4);
+        const bool bOk = ReadAiTable(nVersion, ByteView(file.data() + 4, file.size() - 4), m_table.get(), nullptr);
+        m_brain->BindTable(m_table.get(), nLevel, 1);
+        m_brain->Start();
+        m_brain->nSituation = BRAIN_SIT_BAND0;
+        return bOk;
+    }
+    static AiFileSpec Spec(std::vector<Row> rows)
+    {
+        AiFileSpec spec;
+        const s32 d[3] = {300, 600, 900};
+        std::memcpy(spec.abHead, d, sizeof(d));
+        spec.actions = std::move(rows);
+        return spec;
+    }
+
+    std::unique_ptr<CAiTable> m_table;
+    playable::TestPlayable* m_chara = nullptr;
+    std::unique_ptr<CScriptAI> m_brain;
+};
+
+TEST_F(ScriptAi, OnlyVersion101AndWholeFilesGiveRows)
+{
+    AiFileSpec spec = Spec({MakeRow(10)});
+    EXPECT_TRUE(Bind(spec));
+    EXPECT_EQ(m_brain->ActionCount(), 1);
+    EXPECT_FLOAT_EQ(m_brain->afBand[0], 300.0f);
+    EXPECT_FLOAT_EQ(m_brain->afBand[3], 1800.0f);
+    EXPECT_FLOAT_EQ(m_brain->afBand[4], 100900.0f);
+    EXPECT_FLOAT_EQ(m_brain->fLockRange, 300.0f) << "rule 1: lock-on at distance 0";
+    EXPECT_EQ(m_brain->PickRow(), 0);
+
+    spec.nVersion = 100;
+    EXPECT_FALSE(Bind(spec));
+    EXPECT_EQ(m_brain->ActionCount(), 0);
+    EXPECT_EQ(m_brain->PickRow(), -1) << "no rows: nothing picked";
+
+    spec.nVersion = 101;
+    EXPECT_FALSE(Bind(spec, 1, 10)) << "a short file binds as an empty table";
+    EXPECT_EQ(m_brain->PickRow(), -1);
+}
+
+TEST_F(ScriptAi, AStoredCountOf60ReadsFiftyRows)
+{
+    std::vector<Row> rows(AI_ACTION_ROW_MAX, MakeRow(0));
+    rows[49] = MakeRow(-1);
+    AiFileSpec spec = Spec(rows);
+    spec.nStoredCount = 60;
+    ASSERT_TRUE(Bind(spec));
+    EXPECT_EQ(m_brain->ActionCount(), AI_ACTION_ROW_MAX);
+    EXPECT_EQ(m_brain->PickRow(), 49);
+}
+
+TEST_F(ScriptAi, WeightedPickFollowsTheRandomRemainder)
+{
+    Bind(Spec({MakeRow(10), MakeRow(30)}));
+    for (u32 uState = 1; uState < 200; uState += 7) {
+        RandomGen copy;
+        copy.SetState(uState);
+        const s32 r = copy.GetPositiveInt() % 40;
+        GetRandomGen().SetState(uState);
+        EXPECT_EQ(m_brain->PickRow(), r < 10 ? 0 : 1) << r;
+    }
+}
+
+TEST_F(ScriptAi, ImmediateRowsZeroWeightsAndTheCandidateCap)
+{
+    Bind(Spec({MakeRow(10), MakeRow(0), MakeRow(-1), MakeRow(5)}));
+    EXPECT_EQ(m_brain->PickRow(), 2) << "a passing -1 row wins over earlier candidates";
+
+    Bind(Spec({MakeRow(-5), MakeRow(0)}));
+    EXPECT_EQ(m_brain->PickRow(), -1) << "weights that sum to nothing pick nothing";
+
+    std::vector<Row> rows(33, MakeRow(1));
+    Bind(Spec(rows));
+    for (u32 uState = 1; uState < 400; ++uState) {
+        GetRandomGen().SetState(uState);
+        const s32 j = m_brain->PickRow();
+        ASSERT_GE(j, 0);
+        EXPECT_LT(j, SCRIPT_AI_CANDIDATES) << "the 33rd passing row is not a candidate";
+    }
+}
+
+TEST_F(ScriptAi, LevelsUseLimitsAndTheirRefill)
+{
+    Row low = MakeRow(-1);
+    SetWord(low.data(), AI_ROW_LEVEL_LOW, 1);
+    SetWord(low.data(), AI_ROW_LEVEL_HIGH, 1);
+    Bind(Spec({low}), 0);
+    EXPECT_EQ(m_brain->PickRow(), 0) << "level 0 is compared as level 1";
+    Bind(Spec({low}), 2);
+    EXPECT_EQ(m_brain->PickRow(), -1);
+
+    Bind(Spec({MakeRow(-1, 4, 0, 2, 0), MakeRow(3, 4, 0, -1, -1)}));
+    s32 nFirst = 0;
+    for (s32 i = 0; i < 6; ++i) {
+        const s32 j = m_brain->PickRow();
+        ASSERT_GE(j, 0);
+        nFirst += j == 0 ? 1 : 0;
+        m_brain->ExecuteRow(j);
+    }
+    EXPECT_EQ(nFirst, 2) << "use limit 2: at most twice between starts";
+    EXPECT_EQ(m_brain->PickRow(), 1) << "limit words -1 and -1 never run out";
+    m_brain->Start();
+    EXPECT_EQ(m_brain->PickRow(), 0) << "Start refills the counters";
+}
+
+TEST_F(ScriptAi, IntervalsComeFromTheBaseInterval)
+{
+    AiFileSpec spec = Spec({MakeRow(10)});
+    LevelRow lv = {};
+    for (s32 c = AI_LEVEL_INTERVAL; c < AI_LEVEL_INTERVAL + 4; ++c) {
+        SetWord(lv.data(), c, 60);
+    }
+    spec.levels = {lv};
+    Bind(spec);
+    f32 fLow = 1e9f, fHigh = -1e9f;
+    for (s32 i = 0; i < 500; ++i) {
+        const f32 f = m_brain->NewInterval();
+        fLow = std::min(fLow, f);
+        fHigh = std::max(fHigh, f);
+    }
+    EXPECT_GE(fLow, 27.0f);
+    EXPECT_LE(fHigh, 33.0f);
+    EXPECT_LT(fLow, 28.0f);
+    EXPECT_GT(fHigh, 32.0f);
+    m_brain->nSituation = BRAIN_SIT_DAMAGE;
+    EXPECT_FLOAT_EQ(m_brain->NewInterval(), 0.0f) << "index 18 is zero in this table";
+}
+
+TEST_F(ScriptAi, ChainedRowsThinkFourTimesSoonerAndTheNextRowFollows)
+{
+    AiFileSpec spec = Spec({MakeRow(-1, 4, 1000, -1, -1, 1), MakeRow(0, 4, 1000)});
+    Bind(spec);
+    m_brain->fInterval = 1000.0f;
+    m_brain->fElapsed = 0.0f;
+    m_brain->Think(1.0f);
+    EXPECT_FLOAT_EQ(m_brain->fElapsed, 1.0f);
+    m_brain->ExecuteRow(0);
+    EXPECT_EQ(m_brain->iCurRow, 0);
+    EXPECT_FLOAT_EQ(m_brain->fActionTime, 1000.0f);
+    m_brain->Think(1.0f);
+    EXPECT_FLOAT_EQ(m_brain->fElapsed, 5.0f) << "a chained row's clock runs four times as fast";
+
+    m_brain->ChooseAction();
+    EXPECT_EQ(m_brain->iCurRow, 1) << "the next row follows even with weight 0";
+    m_brain->iCurRow = 0;
+    m_chara->SetCondition(2);
+    m_brain->ChooseAction();
+    EXPECT_EQ(m_brain->iCurRow, 0) << "status 2: no chain, and only situation type 8 holds";
+}
+
+TEST_F(ScriptAi, RowKindsSetTheBaseState)
+{
+    Bind(Spec({MakeRow(-1, 1, -1), MakeRow(0, 7, 2), MakeRow(0, 99)}));
+    m_brain->fInterval = 12.0f;
+    m_brain->ExecuteRow(0);
+    EXPECT_EQ(m_brain->nState, 4) << "kind 1: move into band 1";
+    EXPECT_FLOAT_EQ(m_brain->fActionTime, 12.0f) << "-1 takes the current interval";
+    m_brain->ExecuteRow(1);
+    EXPECT_EQ(m_brain->nState, 13) << "kind 7: step";
+    const s32 nBefore = m_brain->nState;
+    m_brain->ExecuteRow(2);
+    EXPECT_EQ(m_brain->nState, nBefore) << "a kind above 8 requests nothing";
+    EXPECT_EQ(m_brain->iCurRow, 2);
+}
+
+TEST_F(ScriptAi, BandsStopDistancesAndStatesOfTheBase)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    struct Case {
+        f32 fDistance;
+        u32 uBit;
+        s32 nBand;
+    };
+    const Case cases[] = {{349.0f, BRAIN_SIT_BAND0, 0}, {350.0f, BRAIN_SIT_BAND1, 1},
+                          {999.0f, BRAIN_SIT_BAND2, 2}, {2999.0f, BRAIN_SIT_BAND3, 3},
+                          {3000.0f, 0, 3}};
+    for (const Case& c : cases) {
+        b.fDistance = c.fDistance;
+        b.Evaluate();
+        EXPECT_EQ(b.nSituation & (BRAIN_SIT_BAND0 | BRAIN_SIT_BAND1 | BRAIN_SIT_BAND2 | BRAIN_SIT_BAND3), c.uBit)
+            << c.fDistance;
+        EXPECT_EQ(b.GetRangeClass(), c.nBand) << "at 3000 or more the band keeps its value";
+    }
+    for (u32 u = 1; u < 50; ++u) {
+        GetRandomGen().SetState(u);
+        b.StartApproach(2);
+        EXPECT_FLOAT_EQ(b.fStopDistance, 10.0f);
+        b.StartApproach(6);
+        EXPECT_GT(b.fStopDistance, 1000.0f);
+        EXPECT_LE(b.fStopDistance, 3000.0f);
+    }
+    for (s32 n : {9, 10, 12, 14, 15, 17, 18, 19}) {
+        b.nState = n;
+        b.Act();
+        EXPECT_EQ(b.nState, 0) << n << " ends in the frame it runs";
+    }
+    b.nState = 11;
+    for (s32 i = 0; i < 5; ++i) {
+        b.Act();
+    }
+    EXPECT_EQ(b.nState, 11) << "state 11 never ends by itself";
+}
+
+}  // namespace

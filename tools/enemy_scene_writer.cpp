@@ -1,0 +1,172 @@
+#include "tools/enemy_scene_writer.h"
+
+#include <array>
+#include <cstring>
+
+#include "tools/atk_data_writer.h"
+#include "tools/table_bytes.h"
+
+namespace {
+
+void Name(CTableBytes& out, const std::string& s)
+{
+    const size_t n = s.size() < 255 ? s.size() : 255;
+    out.U8(u8(n));
+    out.Raw(s.data(), n);
+}
+
+void F32(CTableBytes& out, f32 f) { out.Raw(&f, 4); }
+
+void AreaClause(CTableBytes& out, const EnemyClauseSpec& c)
+{
+    out.S32(c.nKind);
+    switch (c.nKind) {
+    case 3:
+    case 12:
+    case 5:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        Name(out, c.text);
+        break;
+    case 7:
+    case 9:
+        out.S32(c.nButtonMask);
+        break;
+    case 8:
+        out.S32(c.nButtonMask);
+        out.S32(c.nValue);
+        break;
+    default:
+        out.S32(c.nValue);
+        break;
+    }
+}
+
+void TimerClause(CTableBytes& out, const EnemyClauseSpec& c)
+{
+    out.S32(c.nKind);
+    if (c.nKind == 3 || c.nKind == 8 || (c.nKind >= 5 && c.nKind <= 7)) {
+        Name(out, c.text);
+    } else {
+        out.S32(c.nValue);
+    }
+}
+
+}  // namespace
+
+std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, s32 nStageVersion,
+                                     s32 nStoredCount)
+{
+    CTableBytes out;
+    out.S32(nStoredCount >= 0 ? nStoredCount : s32(scenes.size()));
+    for (const EnemySceneSpec& s : scenes) {
+        Name(out, s.name);
+        for (f32 f : s.afPosition) {
+            F32(out, f);
+        }
+        for (f32 f : s.afRotationDeg) {
+            F32(out, f);
+        }
+        for (f32 f : s.afScale) {
+            F32(out, f);
+        }
+        size_t nEntries = 0;
+        if (s.keyword == "Solo") {
+            nEntries = 1;
+        } else if (s.keyword == "Group") {
+            nEntries = 5;
+        }
+        if (!s.keyword.empty()) {
+            Name(out, s.keyword);
+        }
+        for (size_t i = 0; i < nEntries; ++i) {
+            EnemySceneEntrySpec e;
+            e.nCount = 0;
+            if (i < s.entries.size()) {
+                e = s.entries[i];
+            }
+            Name(out, e.key);
+            Name(out, e.variant);
+            out.S32(e.nCount);
+            out.S32(e.nLevel);
+            F32(out, e.fMinScale);
+            F32(out, e.fMaxScale);
+            out.S32(e.nStock);
+            if (nStageVersion >= 101) {
+                out.U8(e.bHasDrop);
+                out.S32(e.nDropMode);
+            }
+        }
+        if (nEntries > 0) {
+            AreaClause(out, s.appear);
+            out.U8(s.bFlag);
+        }
+        if (s.bAppear2) {
+            Name(out, "AppearOut2");
+            out.S32(s.nJoinMode);
+            AreaClause(out, s.appear2);
+        }
+        if (s.bEnd) {
+            Name(out, "EndOut");
+            TimerClause(out, s.end);
+        }
+    }
+    return out.Bytes();
+}
+
+namespace {
+
+void PutWord(u8* p, s32 i, s32 v) { std::memcpy(p + 4 * i, &v, 4); }
+
+}  // namespace
+
+std::vector<u8> BuildDemoEnemyAiFile()
+{
+    AiFileSpec spec;
+    const s32 anDistance[3] = {350, 650, 1000};
+    std::memcpy(spec.abHead, anDistance, sizeof(anDistance));
+    std::array<u8, AI_LEVEL_ROW_BYTES> level = {};
+    const s32 anLevel[22] = {40, 20, 50, 50, 10, 10, 20, 20, 10, 10, 60, 60, 60, 60,
+                             30, 30, 30, 30, 30, 30, 25, 0};
+    for (s32 i = 0; i < 22; ++i) {
+        PutWord(level.data(), i, anLevel[i]);
+    }
+    spec.levels.assign(AI_LEVEL_ROWS, level);
+    // Columns: levels, bands 0..3, situation, three conditions, weight,
+    // limit pair, kind, parameter, chain.
+    const s32 anRows[3][16] = {{1, 100, 0, 1, 1, 1, 0, 0, 0, 0, 40, -1, -1, 0, -1, 0},
+                               {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 50, -1, -1, 6, 0, 0},
+                               {1, 100, 1, 1, 0, 0, 0, 0, 0, 0, 10, 3, 0, 4, 20, 0}};
+    for (const auto& r : anRows) {
+        std::array<u8, AI_ACTION_ROW_BYTES> row = {};
+        for (s32 i = 0; i < 16; ++i) {
+            PutWord(row.data(), i, r[i]);
+        }
+        spec.actions.push_back(row);
+    }
+    return BuildAiFile(spec);
+}
+
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
+{
+    EnemySceneSpec scene;
+    scene.name = "EnmGroup1";
+    scene.afScale[0] = 2000.0f;
+    scene.afScale[1] = 400.0f;
+    scene.afScale[2] = 2000.0f;
+    EnemySceneEntrySpec e;
+    e.key = "e00";
+    e.variant = "h0";
+    e.nCount = 3;
+    e.nLevel = 2;
+    e.fMinScale = 0.9f;
+    e.fMaxScale = 1.1f;
+    e.nStock = 2;
+    e.bHasDrop = 1;
+    e.nDropMode = 0;
+    scene.entries = {e};
+    scene.appear.nKind = 0;  // the leader inside the box
+    return BuildEnemySceneBlock({scene}, nStageVersion);
+}
