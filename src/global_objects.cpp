@@ -5,6 +5,9 @@
 
 #include "adv/adv_scene.h"
 #include "boot_links.h"
+#include "chara/cbrainpad.h"
+#include "chara/cstoryplayable.h"
+#include "chara/viewer.h"
 #include "cmain.h"
 #include "data/game_text.h"
 #include "front/config_menu_top.h"
@@ -18,6 +21,8 @@
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_menu_top.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actstage.h"
 #include "system/achievement.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial_list.h"
@@ -45,6 +50,8 @@ void RegisterCallbackRecord(s32) { RegisterPlatformCallbackRecord(); }
 void UnregisterCallbackRecord(s32) { UnregisterPlatformCallbackRecord(); }
 void ShutdownPlatform(s32) { ShutdownGamePlatform(); }
 void ConstructLoadingScreen(s32) { GetLoadingScreen(); }
+void ConstructActUi(s32) { ActUiCtrl::ConstructObjects(); }
+void ConstructActStageObject(s32) { ConstructActStage(); }
 void ConstructAdvScene(s32) { GetAdvSceneData(); }
 void ConstructConfigRoot(s32) { GetConfigUiRoot(); }
 void ConstructConfigMenuTop(s32) { GetConfigMenuTop(); }
@@ -64,6 +71,13 @@ void ConstructSetupMenuScreens(s32)
 {
     GetTowerSetupMenuTop();
     GetSetupMenuCommandList();
+}
+void ConstructPlayables(s32)
+{
+    GetPadBrain();
+    GetStoryPlayable(0);
+    GetViewerCamera();
+    GetViewerPlayable();
 }
 void ConstructTutorialObjects(s32)
 {
@@ -88,6 +102,10 @@ constexpr GlobalObjectEntry kObjects[] = {
     {14, "scenario tables archive", 1, nullptr, nullptr},
     {15, "game-text archive and added-entry lists", 1 + TEXT_KIND_COUNT, nullptr, nullptr},
     {16, "mini-map hand-over record", 1, nullptr, nullptr},
+    {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", 1, &ConstructPlayables, nullptr},
+    {20, "action stage world object (CActStage) and its CFadeInst", 1, &ConstructActStageObject, nullptr},
+    {21, "in-stage display: pack set, gauge window, damage numbers, continue prompt, skill window, mini map, cut-in",
+     1, &ConstructActUi, nullptr},
     {22, "loading screen", 1, &ConstructLoadingScreen, nullptr},
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
@@ -131,9 +149,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {13, "action-voice players (2 + 1 CCharaActVoiceM, 8 CCharaActVoiceE, 1 CCharaActVoice)", "sound and movie"},
     {17, "2 CCastCtrl", "actors and combat"},
     {18, "CTouchPolyMgr", "action stage"},
-    {19, "CBrainPad, 4 CStoryPlayable, viewer camera, CViewerPlayable2", "playable characters"},
-    {20, "action stage world object and its CFadeInst", "action stage"},
-    {21, "stage display pack, action HUD, markers, mini-map, skill window, 3-D UI", "action stage"},
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {28, "save and load slot window", "user-interface framework"},

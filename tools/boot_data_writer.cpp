@@ -87,10 +87,23 @@ std::vector<u8> BootMainPack()
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
            WriteBodyTable({{CalcNameHash("body_n00"), CalcNameHash("n00"), CalcNameHash("mdl_body")}}));
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteAccessoryTable({{CalcNameHash("acc_ring"), {1, 0, 0, 0, 0}, 0}}));
+    // The demo party's two characters; character 1 needs 100 x level to
+    // reach the next level.
     CharaParamDesc chara;
     chara.key.uCharaKey = CalcNameHash("n00");
     chara.rows = {LevelRow{}};
-    w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara}));
+    CharaParamDesc partner;
+    partner.key.uCharaKey = CalcNameHash("n01");
+    for (s16 l = 1; l < MAX_LEVEL; ++l) {
+        LevelRow r{};
+        r.iExpToNext = 100 * l;
+        r.iLevel = l;
+        for (s16& v : r.aiBaseStat) {
+            v = 100;
+        }
+        partner.rows.push_back(r);
+    }
+    w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara, partner}));
     w.NameTable();
     return w.Build();
 }
@@ -268,6 +281,8 @@ std::vector<u8> ScenarioArchive()
     quest.client = "The village elder";
     quest.iRewardCount = 1;
     quest.rewardKeys = {CalcNameHash("n00")};
+    // Its mission: no enemy alive and every enemy scene of the stage cleared.
+    quest.iMissionKind = 0;
     // An irregular two-character quest in the same dungeon: the quest board
     // hides its objective until its story scene ("adv503_n00") is seen.
     QuestDesc irregular;
@@ -534,10 +549,15 @@ bool WriteBootDataSet(const std::string& sFolder)
     list.Group("CHARA")
         .Entry({"n00", "h0"}, "chara/n00_h0.cat")
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
+        .Entry({"n01", "h0"}, "chara/n01_h0.cat")
+        .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
         .Entry({"e00", "h0"}, "chara/e00_h0.cat")
         .Entry({"e00", "MOTION", "cmn"}, "chara/e00_m0.cat");
-    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat");
-    list.Group("WEAPON").Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat");
+    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
+    list.Group("WEAPON")
+        .Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat")
+        .Entry({"n01", "wep_n01"}, "weapon/wep_n01.cat");
+    list.Group("ITEM").Entry({"ITEM_COMMON"}, "item/item_com.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")

@@ -136,9 +136,8 @@ bool WriteArchive(const std::string& sFolder, const std::string& sPath,
     return std::fclose(pFile) == 0 && bWritten;
 }
 
-}  // namespace
-
-bool WriteDemoCharaFiles(const std::string& sFolder)
+// One character's four archives, named after its key.
+bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
     CharaScaleHead scale{};
     scale.nCount = 2;
@@ -150,7 +149,7 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
     bool bOk = WriteArchive(
-        sFolder, "chara/n00_h0.cat",
+        sFolder, "chara/" + sKey + "_h0.cat",
         {{"CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})},
          {"CHARA_SCALE",
           WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})},
@@ -160,25 +159,34 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
         3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
-    bOk = bOk && WriteArchive(sFolder, "chara/n00_c0.cat",
+    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat",
                               {{"COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"),
                                                                                  CHARA_ATTACH_SHOWN_AT_LOAD)})},
                                {"BREAK", WriteCostumeBreak(stages)}});
     // The motion pack: action, attack and AI tables of their current versions.
     ActionFileSpec action;
-    action.auAttach[0] = CalcNameHash("wep_n00");
+    action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AtkFileSpec attack;
     AiFileSpec ai;
-    bOk = bOk && WriteArchive(sFolder, "chara/n00_m0.cat",
+    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat",
                               {{"ANIME", BuildActionFile(action)},
                                {"ATTACK", BuildAttackFile(attack)},
                                {"AI", BuildAiFile(ai)}});
+    bOk = bOk && WriteArchive(sFolder, "weapon/wep_" + sKey + ".cat",
+                              {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
+                                                    CalcNameHash(("wep_" + sKey).c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)})}});
+    return bOk;
+}
+
+}  // namespace
+
+// The demo party: characters 0 and 1.
+bool WriteDemoCharaFiles(const std::string& sFolder)
+{
+    bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
     bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", {{"CHARA_PARAM", std::vector<u8>(16, 0)}});
     bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat",
                               {{"ANIME", BuildActionFile(ActionFileSpec())}, {"AI", BuildDemoEnemyAiFile()}});
-    bOk = bOk && WriteArchive(sFolder, "weapon/wep_n00.cat",
-                              {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
-                                                    CalcNameHash("wep_n00"), CHARA_ATTACH_SHOWN_AT_LOAD)})}});
     return bOk;
 }

@@ -35,11 +35,11 @@ struct FacialDataDesc {
 };
 std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 
-// The demo character's data archives (character "n00"): its model pack
-// "chara/n00_h0.cat" ("CHARA_ACC", "CHARA_SCALE", "DEMO_PARAM", "FACIAL"),
-// its costume pack "chara/n00_c0.cat" ("COS_ACC", "BREAK"), its motion pack
-// "chara/n00_m0.cat" ("ANIME", "ATTACK", "AI") and its weapon pack
-// "weapon/wep_n00.cat" ("WEAPON_PARAM"); and the demo enemy "e00": its
-// model pack "chara/e00_h0.cat" ("CHARA_PARAM") and motion pack
-// "chara/e00_m0.cat" ("ANIME", "AI"). The boot file list registers them.
+// The demo party's data archives (characters "n00" and "n01", written
+// alike): the model pack "chara/<key>_h0.cat" ("CHARA_ACC", "CHARA_SCALE",
+// "DEMO_PARAM", "FACIAL"), the costume pack "chara/<key>_c0.cat" ("COS_ACC",
+// "BREAK"), the motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI")
+// and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM"); and the demo
+// enemy "e00": its model pack "chara/e00_h0.cat" ("CHARA_PARAM") and motion
+// pack "chara/e00_m0.cat" ("ANIME", "AI"). The boot file list registers them.
 bool WriteDemoCharaFiles(const std::string& sFolder);

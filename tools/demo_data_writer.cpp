@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "tools/adv_picture_writer.h"
+#include "tools/act_result_writer.h"
 #include "tools/atk_data_writer.h"
 #include "tools/boot_data_writer.h"
 #include "tools/chara_data_writer.h"
@@ -13,9 +14,11 @@
 #include "tools/effect_shader_bank_writer.h"
 #include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
+#include "tools/item_pack_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
+#include "tools/placement_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
@@ -71,10 +74,16 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
         return false;
     }
+    if (!WriteDemoItemFiles(sFolder) || !WriteDemoObjectFiles(sFolder)) {
+        return false;
+    }
     if (!WriteDemoEffectShaderBank(sFolder) || !WriteDemoActPackFile(sFolder)) {
         return false;
     }
     if (!WriteDemoUiFiles(sFolder) || !WriteDemoAdvLayerFiles(sFolder) || !WriteDemoTutorialFiles(sFolder)) {
+        return false;
+    }
+    if (!WriteDemoActResultFiles(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

@@ -1,14 +1,20 @@
 #include "tools/field_archive_writer.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
+#include "stage/actui_minimap.h"
 #include "stage/touch_format.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/fname_list_writer.h"
 #include "tools/height_grid_writer.h"
+#include "tools/image_writer.h"
 #include "tools/model_writer.h"
+#include "tools/texture_bundle_writer.h"
 #include "tools/touch_mesh_writer.h"
 
 std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc)
@@ -17,11 +23,27 @@ std::vector<u8> WriteFieldArchive(const FieldArchiveDesc& desc)
     for (const auto& [name, bytes] : desc.models) {
         w.File(CAT_SECTION_MODEL, name, bytes);
     }
+    for (const auto& [name, bytes] : desc.textures) {
+        w.File(CAT_SECTION_TEXTURE, name, bytes);
+    }
     for (const auto& [name, bytes] : desc.files) {
         w.File(CAT_SECTION_DATA, name, bytes);
     }
     w.NameTable();
     return w.Build();
+}
+
+std::vector<u8> WriteMapBin(f32 fOriginX, f32 fOriginZ, f32 fEndX, f32 fEndZ, f32 fScale)
+{
+    const MapBinRecord rec{fOriginX, fOriginZ, fEndX, fEndZ, fScale};
+    std::vector<u8> bytes(sizeof rec);
+    std::memcpy(bytes.data(), &rec, sizeof rec);
+    return bytes;
+}
+
+std::vector<u8> WriteMapTexture(u32 uWidth, u32 uHeight)
+{
+    return WriteTextureBundle({WritePng(uWidth, uHeight, 4, std::vector<u8>(size_t(uWidth) * uHeight * 4, 0x80))});
 }
 
 std::vector<u8> WriteFieldQuadModel(f32 fHalf)
@@ -99,7 +121,8 @@ FieldArchiveDesc DemoFieldDesc()
     const std::vector<u8> model = WriteFieldQuadModel(400.0f);
     d.models = {{"demo_B", model}, {"demo_N", model}, {"demo_A", model}};
     d.files = {{"demo_W", walls.Build()}, {"demo_R", ceiling.Build()}, {"demo_G", ground.Build()},
-               {"demo_I", grid.Build()}};
+               {"demo_I", grid.Build()}, {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)}};
+    d.textures = {{"maptex", WriteMapTexture(64, 64)}};
     return d;
 }
 
@@ -108,16 +131,34 @@ std::vector<u8> WriteDemoFieldArchive()
     return WriteFieldArchive(DemoFieldDesc());
 }
 
-bool WriteDemoFieldFiles(const std::string& sFolder)
+std::vector<u8> WriteDemoFieldFnameList()
 {
-    const std::filesystem::path path = std::filesystem::path(sFolder) / DEMO_FIELD_PACK;
+    char szVariant[16];
+    std::snprintf(szVariant, sizeof(szVariant), "%02d", DEMO_FIELD_VARIANT);
+    CFnameListWriter list;
+    list.Group("FIELD").Entry({DEMO_FIELD_TAG, szVariant}, DEMO_FIELD_PACK);
+    return list.Build();
+}
+
+namespace {
+
+bool WriteDemoFile(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         return false;
     }
-    const std::vector<u8> pack = WriteDemoFieldArchive();
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool WriteDemoFieldFiles(const std::string& sFolder)
+{
+    const std::filesystem::path root(sFolder);
+    return WriteDemoFile(root / DEMO_FIELD_PACK, WriteDemoFieldArchive()) &&
+           WriteDemoFile(root / DEMO_FIELD_LIST, WriteDemoFieldFnameList());
 }

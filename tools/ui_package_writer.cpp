@@ -1,4 +1,6 @@
 #include "tools/ui_package_writer.h"
+
+#include "tools/action_ui_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
 #include "tools/world_package_writer.h"
@@ -298,8 +300,17 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     list.Entry({"TOWER"}, DEMO_TOWER_UI_PATH);
     list.Entry({"SETUP"}, DEMO_SETUP_UI_PATH);
     list.Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
+    list.Entry({"ACTION"}, DEMO_ACTION_UI_PATH);
+    for (s32 i = 0; i < 20; ++i) {
+        char szKey[8];
+        std::snprintf(szKey, sizeof szKey, "%c%02d", i < 10 ? 'n' : 'g', i % 10);
+        list.Entry({"ACTION_UI", szKey}, ActionFacePath(szKey));
+        if (!WriteBytes(root / ActionFacePath(szKey), WriteActionFaceFile(u8(8 * i)))) {
+            return false;
+        }
+    }
     list.Group("MENU").Entry({"RECT"}, DEMO_MOUSE_RECT_PATH);
-    return WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
+    return WriteBytes(root / DEMO_ACTION_UI_PATH, WriteActionUiPackage()) && WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
            WriteBytes(root / DEMO_WORLD_UI_PATH, WriteUiPackage(WorldUiElements())) &&
            WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&

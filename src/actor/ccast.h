@@ -172,6 +172,10 @@ public:
     virtual CCharacter* AsCharacter() { return nullptr; }
     // Driven by an event sequence (hit-stop then leaves it at full speed).
     virtual bool IsEventDriven() const { return false; }
+    // The subclass's active byte (a character: shown; a stage event: spent).
+    // A plain cast has none: it answers false and ignores the set.
+    virtual bool IsActive() const { return false; }
+    virtual void SetActive(bool b) { (void)b; }
     // Whether the condition rows of the action entry that cover key
     // iCondIndex accept the target (null when the target is no character).
     // Asked of an attack's owner before each attack test; the base accepts.

@@ -24,6 +24,7 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/world_map_task.h"
+#include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
@@ -36,6 +37,10 @@
 #include "sound/sound_data_links.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "sound/chara_act_voice.h"
+#include "stage/actui_links.h"
+#include "stage/actstage.h"
+#include "stage/actstage_links.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -75,18 +80,21 @@ const LinkRow kLinkTable[] = {
     {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
-    {"CharaStage", LINK_NOT_BUILT, "characters' party leader, gauge hold, field tint parts and field focus"},
+    {"CharaStage", LINK_IMPLEMENTED, "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
+    {"PartyStage", LINK_NOT_BUILT, "party and pad brain: camera manager, in-stage display status, jingle, item counts"},
     {"EnemyStage", LINK_NOT_BUILT, "enemies' event clauses and tallies, item drops, map points, party leader and VS opponent"},
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
-    {"ActVoice", LINK_NOT_BUILT, "in-stage display's voice text"},
+    {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
+    {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
-    {"FlowStage", LINK_NOT_BUILT, "action stage"},
+    {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
     {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
     {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
+    {"PauseMenus", LINK_IMPLEMENTED, "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -168,6 +176,11 @@ void CGameSceneHooks::ResetSceneState()
     ::ResetSceneState();
 }
 
+s32 CGameSceneHooks::RequestStagePauseMenu()
+{
+    return CanOpenStagePause() ? 1 : 0;
+}
+
 const LinkRow* GetLinkTable(s32* piCount)
 {
     if (piCount != nullptr) {
@@ -196,12 +209,16 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
+    SetCharaStageLinks(GetStageCharaLinks());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
+    SetFlowStageLinks(GetStageFlowLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
+    SetPauseMenuLinks(&GetStagePauseMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).

@@ -77,6 +77,7 @@ public:
     const char* GetHelpText(const char* pszKey) override;
     void StartRootTask() override;
     void ResetSceneState() override;
+    s32 RequestStagePauseMenu() override;
 };
 
 // Takes one registration back by its table name (diagnostics and tests of

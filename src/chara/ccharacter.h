@@ -945,8 +945,8 @@ public:
     const CharaBuffEntry& GetBuffEntry(s32 i) const { return m_core.aBuffs[i & (CHARA_BUFFS - 1)]; }
 
     // ---- accessors
-    bool IsActive() const { return m_core.bActive != 0; }
-    void SetActive(bool b) { m_core.bActive = b ? 1 : 0; }
+    bool IsActive() const override { return m_core.bActive != 0; }
+    void SetActive(bool b) override { m_core.bActive = b ? 1 : 0; }
     u32 GetCharaName() const { return m_core.pCharaName; }
     void SetCharaName(u32 uKey) { m_core.pCharaName = uKey; }
     u32 GetSubName() const { return m_core.nSubNameKey; }

@@ -152,10 +152,9 @@ bool CEnemy::Load(const CEnemySpawn& req, const PlayableSetup& setup, FacialCont
         m_body.SetPack(req.pResource != nullptr ? &req.pResource->Asset : nullptr);
         u8* pCursor = m_pMemory;
         s32 nUsed = 0;
-        bool bShort = false;
         const s32 nLimit = std::min(m_nMemorySize, ENEMY_BODY_LOAD_LIMIT);
-        m_body.Load(req.uKey, req.nLevel, &setup, &pCursor, &nUsed, nullptr, nLimit, &bShort);
-        if (bShort || nUsed > nLimit) {
+        const bool bFits = m_body.Load(req.uKey, req.nLevel, &setup, &pCursor, &nUsed, nullptr, nLimit);
+        if (!bFits || nUsed > nLimit) {
             // The body does not fit the slot: nothing of it stays.
             m_body.Release();
             m_body.Reset();

@@ -170,11 +170,11 @@ public:
     void CalcAttachMatrices();
 
     // ---- loading (cplayable_load.cpp)
-    // nWorkLimit: the bytes the work block holds (-1: the full playable
-    // size); *pbShort is set when a model needed more than was left of it
-    // (that model is then not attached).
-    void Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor, s32* pnWorkUsed,
-              CCatAsset* pMotionPacks, s32 nWorkLimit = -1, bool* pbShort = nullptr);
+    // nWorkLimit: the bytes left in the caller's buffer (-1: no limit beyond
+    // the playable work size). False when a row found no room within it
+    // (that row is left without its instance).
+    bool Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor, s32* pnWorkUsed,
+              CCatAsset* pMotionPacks, s32 nWorkLimit = -1);
     void LoadActionData(CCatAsset* pSet, CatAssetInfo* pMotionPack);
     bool LoadAiData(CCatAsset* pSet, CatAssetInfo* pMotionPack);
     void ResolveMotions(s32 iKind, s32* pnMaxJoints, CatAssetInfo* pMotionPack, CatAssetInfo** ppExtraPacks);

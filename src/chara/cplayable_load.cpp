@@ -174,9 +174,9 @@ namespace {
 struct CarveState {
     u8** ppCursor;
     s32* pnUsed;
-    s32 nTotal;   // bytes carved by this load
-    s32 nLimit;   // bytes the caller's block holds
-    bool* pbShort;  // set when a model did not fit in the block
+    s32 nTotal;  // bytes carved by this load
+    s32 nLimit;  // bytes of the caller's buffer; -1: the playable work size
+    bool bShort; // a row's carve found no room left in the caller's buffer
 };
 
 void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pModel, CTexture* pTextures,
@@ -197,11 +197,12 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
     const s32 nNeed = CalcRowCarve(pModel->GetNodeCount(), bUseJoints ? nJoints : 0);
     u8* pCursor = carve.ppCursor != nullptr ? *carve.ppCursor : nullptr;
     const bool bRoom = carve.nTotal + nRowSize <= GetPlayableWorkSize();
-    const bool bFits = nNeed >= 0 && carve.nTotal + nNeed <= carve.nLimit;
-    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && !bFits && carve.pbShort != nullptr) {
-        *carve.pbShort = true;
+    const bool bLimit = carve.nLimit < 0 || nRowSize <= carve.nLimit - carve.nTotal;
+    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && !bLimit) {
+        carve.bShort = true;
+        return;
     }
-    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom && bFits) {
+    if (pCursor != nullptr && nNeed >= 0 && nNeed <= nRowSize && bRoom) {
         setup.pWork = pCursor;
         setup.nWorkSize = nRowSize;
     }
@@ -219,15 +220,12 @@ void AttachModel(CCast* pCast, CarveState& carve, s32 iRow, s32 iSlot, CKmd* pMo
 
 }  // namespace
 
-void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor,
-                              s32* pnWorkUsed, CCatAsset* pMotionPacks, s32 nWorkLimit, bool* pbShort)
+bool CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* pSetup, u8** ppWorkCursor,
+                              s32* pnWorkUsed, CCatAsset* pMotionPacks, s32 nWorkLimit)
 {
-    if (pbShort != nullptr) {
-        *pbShort = false;
-    }
     CCatAsset* P = GetPack();
     if (P == nullptr) {
-        return;
+        return true;
     }
     CCatAsset* M = pMotionPacks != nullptr ? pMotionPacks : P;
     // 2.
@@ -279,7 +277,7 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
         const s32 n = nHairJoints > nHeadJoints ? nHairJoints : nHeadJoints;
         nHairJoints = nHeadJoints = n;
     }
-    CarveState carve{ppWorkCursor, pnWorkUsed, 0, nWorkLimit >= 0 ? nWorkLimit : GetPlayableWorkSize(), pbShort};
+    CarveState carve{ppWorkCursor, pnWorkUsed, 0, nWorkLimit, false};
     // 8. Hair.
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_HAIR); ++u) {
         AttachModel(this, carve, CHARA_ROW_HAIR, u, B != nullptr ? CatFindModel(B, "HAIR", u) : nullptr,
@@ -411,4 +409,5 @@ void CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     for (s32 r = 0; r < GetModelRowCount(); ++r) {
         SetRowCullTest(r, false);
     }
+    return !carve.bShort;
 }

@@ -3,16 +3,22 @@
 #include <cstdio>
 #include <new>
 
+#include "chara/ccharacter.h"
+#include "chara/chara_effect_bank.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
-
+#include "graphics/cblur.h"
 #include "stage/field_names.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
+#include "system/name_hash.h"
 
 namespace {
 
 constexpr const char* kGridPool = "FLD_IMG_MEM";
+constexpr const char* kWorkPool = "FLD_MTX_MEM";
+constexpr const char* kPartPool = "FLD_OBJ_MEM";
+constexpr const char* kRowPool = "FLD_MDL_MEM";
 constexpr const char* kFieldPack = "FIELD";
 constexpr const char* kCommonPack = "COMMON";
 constexpr const char* kFieldPool = "FIELD_MEM";
@@ -34,6 +40,22 @@ FieldFile FindPackFile(void* pContext, const char* pszName)
     return FieldFile{};
 }
 
+const Vector4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+constexpr s32 Pad16(s32 n) { return (n + 15) & ~15; }
+
+// A block of the pool's general-data area, sized for it first; null when
+// the size overflows or the pool cannot give it.
+void* CarveData(const char* pszPool, s64 iBytes, const char* pszLabel)
+{
+    if (iBytes <= 0 || iBytes > 0x7FFFFFF0) {
+        return nullptr;
+    }
+    const s32 iSize = static_cast<s32>(iBytes);
+    GetGameMem()->AllocDataArea(pszPool, iSize, 16);
+    return GetGameMem()->Alloc(pszPool, iSize, MEM_KIND_DATA, pszLabel);
+}
+
 }  // namespace
 
 CFieldCtrl::CFieldCtrl()
@@ -51,7 +73,26 @@ void CFieldCtrl::Init()
     m_asset.MakeBuff(2);
     m_asset.GetAssetInfo(kFieldPack);
     m_asset.GetAssetInfo(kCommonPack);
+    ClearParts();
     ClearState();
+    for (CMutex& m : m_aMutex) {
+        m.Create();
+    }
+}
+
+void CFieldCtrl::ClearParts()
+{
+    m_pParts = nullptr;
+    m_iPartsMade = 0;
+    m_iPartsPlaced = 0;
+    m_pWork = nullptr;
+    m_pRows = nullptr;
+    m_hBackdropEffect = -1;
+    m_iBackdropState = FIELD_BACKDROP_IDLE;
+    m_pBackdropChara = nullptr;
+    m_bHideParts = 0;
+    m_pSetting = nullptr;
+    m_pRecord = nullptr;
 }
 
 void CFieldCtrl::ClearState()
@@ -68,8 +109,18 @@ void CFieldCtrl::ClearState()
 
 void CFieldCtrl::Release()
 {
+    for (s32 i = 0; i < m_iPartsMade; ++i) {
+        m_pParts[i].Release();
+        m_pParts[i].~CField();
+    }
+    m_iPartsMade = 0;
     m_asset.ReleaseAll();
+    CCasts::Release();
+    ClearParts();
     ClearState();
+    for (CMutex& m : m_aMutex) {
+        m.Delete();
+    }
     for (const char* pszPool : kReleasePools) {
         GetGameMem()->FreePool(pszPool);
     }
@@ -78,9 +129,14 @@ void CFieldCtrl::Release()
 
 bool CFieldCtrl::Load(const char* pszTag, s32 iNumber)
 {
+    return pszTag != nullptr && LoadByKey(CalcNameHash(pszTag), iNumber);
+}
+
+bool CFieldCtrl::LoadByKey(u32 uTagKey, s32 iNumber)
+{
     char szNumber[32];
     std::snprintf(szNumber, sizeof(szNumber), "%02d", iNumber);
-    const FnameEntry* pEntry = FindFilePath(kFieldPack, pszTag, szNumber);
+    const FnameEntry* pEntry = FindFilePathByKey(CalcNameHash(kFieldPack), uTagKey, CalcNameHash(szNumber), 0, 0);
     CatAssetInfo* pPack = GetFieldPack();
     if (pEntry == nullptr || pPack == nullptr) {
         return false;
@@ -98,33 +154,80 @@ CatAssetInfo* CFieldCtrl::GetCommonPack()
     return m_asset.HasPack(kCommonPack) ? m_asset.GetAssetInfo(kCommonPack) : nullptr;
 }
 
-bool CFieldCtrl::BuildCollision()
+bool CFieldCtrl::Build(const void* pSetting, const void* pRecord)
 {
-    const CatAssetInfo* pPack = GetFieldPack();
-    const s32 iModels = pPack != nullptr ? CatGetModelCount(pPack, nullptr) : 0;
-    if (iModels <= 0) {
+    CatAssetInfo* pPack = GetFieldPack();
+    if (pPack != nullptr && pPack->bBuilt == 0) {
+        CatCreateObjects(pPack);
+    }
+    m_pSetting = pSetting;
+    m_pRecord = pRecord;
+    const s32 n = pPack != nullptr ? CatGetModelCount(pPack, nullptr) : 0;
+    if (n <= 0 || m_iPartsMade > 0) {
         return false;
     }
+    CCasts::Init(n);
+    m_pWork = static_cast<u8*>(CarveData(kWorkPool, s64(n) * FIELD_PART_WORK, "FLD_MTX"));
+    void* pPartBlock = CarveData(kPartPool, s64(n) * s64(sizeof(CField)), "FLD_OBJ");
     GetTouchPolyMgr()->UnregisterAll();
-    for (s32 i = 0; i < iModels; ++i) {
-        const char* pszName = CatGetFileName(pPack, CAT_SECTION_MODEL, i);
-        if (pszName == nullptr || CatFindModel(pPack, pszName, 0) == nullptr) {
-            continue;
-        }
-        AttachPartCollision(pszName, &FindPackFile, &m_asset);
+    if (m_pWork == nullptr || pPartBlock == nullptr || m_ppItems == nullptr) {
+        return false;
     }
-    return true;
+    m_pParts = static_cast<CField*>(pPartBlock);
+    for (s32 i = 0; i < n; ++i) {
+        new (&m_pParts[i]) CField;
+        m_pParts[i].Reset();
+    }
+    m_iPartsMade = n;
+    const s32 iRowSize = Pad16(m_pParts[0].CalcModelRowSize(1, nullptr));
+    m_pRows = static_cast<u8*>(CarveData(kRowPool, s64(n) * iRowSize, "FLD_MDL"));
+    MakeGridHolder();
+    if (m_pRows == nullptr || iRowSize <= 0) {
+        return false;
+    }
+
+    s32 i = 0;
+    char szName[FIELD_NAME_CHARS + 1];
+    for (s32 k = 0; k < n; ++k) {
+        CField& part = m_pParts[i];
+        part.CreateModelRows(1, m_pRows + size_t(i) * size_t(iRowSize), 0, nullptr);
+        FieldPlacement placement;
+        placement.position = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        placement.rotation = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        placement.scale = Vector4(1.0f, 1.0f, 1.0f, 0.0f);
+        placement.pWork = m_pWork + size_t(i) * FIELD_PART_WORK;
+        placement.iWorkSize = FIELD_PART_WORK;
+        if (part.SetupPart(pPack, placement, k, szName, sizeof(szName)) == nullptr) {
+            continue;  // the next model takes this part index
+        }
+        SetAt(&part, i);
+        part.SetFlag(CAST_FLAG_TRS_MATRIX);
+        part.CalcWorldMatrix();
+        part.ClearFlag(CAST_FLAG_TRS_MATRIX);
+        if (i == 0) {
+            m_firstPartWorld = part.GetWorldMatrixRef();
+        }
+        m_iPartsPlaced = i + 1;
+        AttachPartCollision(szName, &FindPackFile, &m_asset);
+        ++i;
+    }
+    CatAssetInfo* pCommon = GetCommonPack();
+    return pCommon != nullptr && CatCreateObjects(pCommon);
+}
+
+void CFieldCtrl::MakeGridHolder()
+{
+    if (m_pGrid != nullptr) {
+        return;
+    }
+    if (void* p = CarveData(kGridPool, static_cast<s64>(sizeof(CHeightGrid)), "FLD_IMG")) {
+        m_pGrid = new (p) CHeightGrid;
+    }
 }
 
 void CFieldCtrl::AttachCollision(const FieldCollisionFiles& files)
 {
-    if (m_pGrid == nullptr) {
-        GetGameMem()->AllocDataArea(kGridPool, static_cast<s32>(sizeof(CHeightGrid)), 16);
-        void* p = GetGameMem()->Alloc(kGridPool, static_cast<s32>(sizeof(CHeightGrid)), MEM_KIND_DATA, "FLD_IMG");
-        if (p != nullptr) {
-            m_pGrid = new (p) CHeightGrid;
-        }
-    }
+    MakeGridHolder();
     m_bHasParts = true;
     CTouchPolyMgr* pMgr = GetTouchPolyMgr();
     for (s32 k = 0; k < FIELD_MESH_KINDS; ++k) {
@@ -133,6 +236,9 @@ void CFieldCtrl::AttachCollision(const FieldCollisionFiles& files)
             continue;
         }
         m_aiMeshId[k] = pMgr->Register(f.pData, f.uSize);
+        if (m_iPartsMade > 0) {
+            m_pParts[0].SetCollisionId(k, m_aiMeshId[k]);
+        }
         // The stage's parts never move: the slot keeps the first part's
         // matrix from here on, so the query families under different
         // mutexes never write one slot's matrix at the same time.
@@ -166,4 +272,127 @@ void CFieldCtrl::AttachPartCollision(const char* pszModelName, FileFinder pFind,
 s32 CFieldCtrl::GetCollisionId(s32 iKind) const
 {
     return (iKind >= 0 && iKind < FIELD_MESH_KINDS) ? m_aiMeshId[iKind] : -1;
+}
+
+// ---- Frame, drawing, tints and the backdrop --------------------------------
+
+void CFieldCtrl::CalcAll()
+{
+    CCasts::CalcAll();
+    StepBackdrop();
+}
+
+void CFieldCtrl::SetCamera(const CCamera* pCamera)
+{
+    CCasts::SetCamera(pCamera);
+    // The model instances take the camera for their view tests only.
+    CCamera* pUsed = const_cast<CCamera*>(pCamera);
+    for (s32 i = 0; i < m_iPartsMade; ++i) {
+        m_pParts[i].SetCamera(pUsed);
+    }
+}
+
+void CFieldCtrl::DrawPass1(const Matrix44& view, const Matrix44& projection)
+{
+    if (m_bHideParts != 0) {
+        return;
+    }
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].DrawBackLayer(view, projection);
+    }
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].Draw(view, projection);
+    }
+}
+
+void CFieldCtrl::DrawPass2(const Matrix44& view, const Matrix44& projection)
+{
+    if (m_bHideParts != 0) {
+        return;
+    }
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].DrawPassB(view, projection);
+    }
+}
+
+void CFieldCtrl::StartTint(const Vector4& colour, f32 fFrames)
+{
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].StartColorFadeFromWhite(colour, fFrames);
+    }
+}
+
+void CFieldCtrl::FadeToColor(const Vector4& colour, f32 fFrames)
+{
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].StartColorFade(colour, fFrames);
+    }
+}
+
+void CFieldCtrl::FadeToWhite(f32 fFrames) { FadeToColor(kWhite, fFrames); }
+
+void CFieldCtrl::EndTint(const Vector4& colour, f32 fFrames, f32 fBackFrames)
+{
+    if (m_iPartsPlaced > 0 && m_pParts[0].IsColorFadeTo(colour, fFrames)) {
+        FadeToWhite(fBackFrames);
+    }
+}
+
+void CFieldCtrl::ResetColor()
+{
+    for (s32 i = 0; i < m_iPartsPlaced; ++i) {
+        m_pParts[i].ResetColor();
+    }
+}
+
+void CFieldCtrl::StartBackdrop(CCharacter* pChara)
+{
+    m_iBackdropState = FIELD_BACKDROP_BLUR;
+    m_pBackdropChara = pChara;
+    GetBlur().Start(15.0f, 0.2f, 0.45f, 1.0f, 3, 0);
+    const f32 afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    GetBlur().SetColor(afWhite);
+}
+
+void CFieldCtrl::StepBackdrop()
+{
+    switch (m_iBackdropState) {
+    case FIELD_BACKDROP_BLUR:
+        m_iBackdropState = FIELD_BACKDROP_HIDDEN;
+        m_bHideParts = 1;
+        break;
+    case FIELD_BACKDROP_HIDDEN:
+        m_iBackdropState = FIELD_BACKDROP_WAIT;
+        break;
+    case FIELD_BACKDROP_WAIT:
+        m_hBackdropEffect = m_pBackdropChara != nullptr
+                                ? m_pBackdropChara->PlayCastEffect(FIELD_BACKDROP_EFFECT_ID,
+                                                                   m_pBackdropChara->GetBodyRow(), 0)
+                                : -1;
+        m_iBackdropState = FIELD_BACKDROP_EFFECT;
+        break;
+    default:
+        break;
+    }
+}
+
+void CFieldCtrl::EndBackdrop()
+{
+    m_iBackdropState = FIELD_BACKDROP_IDLE;
+    m_bHideParts = 0;
+    if (m_hBackdropEffect >= 0) {
+        EffectBankKill(m_hBackdropEffect, false);
+    }
+    m_hBackdropEffect = -1;
+}
+
+void CFieldCtrl::ClearBackdrop()
+{
+    m_bHideParts = 0;
+    m_iBackdropState = FIELD_BACKDROP_IDLE;
+    ResetColor();
+    if (m_hBackdropEffect >= 0) {
+        EffectBankKill(m_hBackdropEffect, false);
+        m_hBackdropEffect = -1;
+    }
 }

@@ -1,6 +1,15 @@
-// The stage's field: its collision meshes (registered with CTouchPolyMgr),
-// its height grid, and the probes everything that moves on the stage asks:
-// height, ground, wall and ceiling probes and the movement resolver.
+// The stage's field: the scenery parts of the field archive (CField, one
+// per model, drawn in three layers over two passes), their tints and the
+// backdrop a special move hides them behind; the collision meshes
+// (registered with CTouchPolyMgr) and the height grid of the same archive,
+// and the probes everything that moves on the stage asks: height, ground,
+// wall and ceiling probes and the movement resolver.
+//
+// Life: Init at each stage start, Load while the stage loads, Build once
+// the archive is in, then each frame UpdateAll, CalcAll and the two draw
+// passes; ClearBackdrop at a restart, Release at the stage's end (after
+// which Init may run again). Loading, building, drawing, tints and the
+// backdrop take no lock.
 //
 // Each locked query takes its own recursive mutex for the whole call, one
 // per query family, and never two at once; the probes and the resolver
@@ -12,7 +21,9 @@
 
 #include <cfloat>
 
+#include "actor/ccastctrl.h"
 #include "base/types.h"
+#include "stage/cfield.h"
 #include "stage/cheightgrid.h"
 #include "stage/ctouchpolymgr.h"
 #include "stage/field_links.h"
@@ -45,31 +56,90 @@ struct FieldCollisionFiles {
     FieldFile grid;
 };
 
-class CFieldCtrl {
+class CCharacter;
+
+// Backdrop states: idle, blur started, scenery hidden, one more frame,
+// effect playing.
+enum : s32 {
+    FIELD_BACKDROP_IDLE = 0,
+    FIELD_BACKDROP_BLUR = 1,
+    FIELD_BACKDROP_HIDDEN = 2,
+    FIELD_BACKDROP_WAIT = 3,
+    FIELD_BACKDROP_EFFECT = 4,
+};
+
+// Bytes of a part's work block (its model row's node tables).
+inline constexpr s32 FIELD_PART_WORK = 128;
+// The effect a backdrop plays on its character.
+inline constexpr s32 FIELD_BACKDROP_EFFECT_ID = 75;
+
+class CFieldCtrl : public CCasts {
 public:
     CFieldCtrl();
     CFieldCtrl(const CFieldCtrl&) = delete;
     CFieldCtrl& operator=(const CFieldCtrl&) = delete;
 
-    // Clears the collision state and the links to objects and casts and
-    // makes the two pack records "FIELD" and "COMMON".
+    // Clears the parts, the collision state and the links to objects and
+    // casts, makes the two pack records "FIELD" and "COMMON", no backdrop
+    // effect, creates the six mutexes.
     void Init();
-    // Drops the collision state, releases the packs' files, the pools
+    // Destroys every part, releases the packs' files and the cast list,
+    // clears the state, deletes the mutexes, releases the pools
     // "FIELD_MEM", "FIELD_COM_MEM", "FLD_MTX_MEM", "FLD_OBJ_MEM",
     // "FLD_MDL_MEM" and "FLD_IMG_MEM" in that order, and the pack records.
-    void Release();
+    void Release() override;
 
     // Queues the field archive of group "FIELD", the tag and the number as
     // "%02d" into the "FIELD" pack and pool "FIELD_MEM". False when the file
     // registry has no such entry or the load cannot be queued.
     bool Load(const char* pszTag, s32 iNumber);
+    // The same with the tag given as its name hash (as a stage header keeps it).
+    bool LoadByKey(u32 uTagKey, s32 iNumber);
     CatAssetInfo* GetFieldPack();
     CatAssetInfo* GetCommonPack();
-    // The collision share of the build: for every model of the loaded field
-    // pack whose name and model object exist, the meshes and grid of its
-    // base name (looked up in "FIELD", then "COMMON"). Clears the registry
-    // first. False when the pack has no models.
-    bool BuildCollision();
+    // Builds the loaded field pack: one part per model whose name and model
+    // object exist (a missing one is skipped and the next model takes its
+    // part index), each with its draw layer, the meshes and grid of its
+    // base name (looked up in "FIELD", then "COMMON"), and the height-grid
+    // holder. Clears the mesh registry first. Keeps the two arguments, which
+    // it never reads. False when the pack has no models (nothing built);
+    // otherwise the result of building the "COMMON" pack, which nothing
+    // loads, so false as well: callers ignore the result.
+    bool Build(const void* pSetting, const void* pRecord);
+    const void* GetStageSetting() const { return m_pSetting; }
+    const void* GetStageRecord() const { return m_pRecord; }
+    // Parts set up and held in the cast list (positions 0..count - 1).
+    s32 GetPartCount() const { return m_iPartsPlaced; }
+    CField* GetPart(s32 i) const { return (i >= 0 && i < m_iPartsPlaced) ? &m_pParts[i] : nullptr; }
+
+    // Each part's Calc, then one step of the backdrop.
+    void CalcAll() override;
+    // Every part draws with this camera.
+    void SetCamera(const CCamera* pCamera) override;
+    // First pass: every part's back layer, then every part's normal layer.
+    // Second pass: the after layer. Nothing while the backdrop hides them.
+    void DrawPass1(const Matrix44& view, const Matrix44& projection);
+    void DrawPass2(const Matrix44& view, const Matrix44& projection);
+    bool ArePartsHidden() const { return m_bHideParts != 0; }
+
+    // Tints: every part fades from white (StartTint) or from its current
+    // colour (FadeToColor) to the colour over the frames. EndTint fades
+    // back to white over fBackFrames only when the first part's fade is the
+    // one to that colour over those frames.
+    void StartTint(const Vector4& colour, f32 fFrames);
+    void FadeToColor(const Vector4& colour, f32 fFrames);
+    void FadeToWhite(f32 fFrames);
+    void EndTint(const Vector4& colour, f32 fFrames, f32 fBackFrames);
+    void ResetColor();
+
+    // The backdrop of a character's special move: blur, then the scenery
+    // hidden, then effect 75 on the character.
+    void StartBackdrop(CCharacter* pChara);
+    void EndBackdrop();
+    // Back to idle at a restart; the tint cleared too.
+    void ClearBackdrop();
+    s32 GetBackdropState() const { return m_iBackdropState; }
+    s32 GetBackdropEffect() const { return m_hBackdropEffect; }
 
     // Registers one part's collision files: each mesh found replaces the
     // first part's id of its kind (-1 when the registry refuses it), a grid
@@ -129,6 +199,12 @@ private:
                   u32* pWallAttribute, Vector4* pWallOut);
     // Collision state and links back to their empty values.
     void ClearState();
+    // Parts, blocks, backdrop and stored arguments back to empty.
+    void ClearParts();
+    // One backdrop step of CalcAll.
+    void StepBackdrop();
+    // The height-grid holder from "FLD_IMG_MEM" (once).
+    void MakeGridHolder();
     // The first part's world matrix (the stage's parts stand at the origin).
     const Matrix44& FirstPartWorld() const { return m_firstPartWorld; }
 
@@ -138,6 +214,17 @@ private:
     bool m_bHasParts = false;
     CFieldObjectProbe* m_pObjects = nullptr;
     CFieldCastMeasure* m_pCastMeasure = nullptr;
+    CField* m_pParts = nullptr;       // [m_iPartsMade], from "FLD_OBJ_MEM"
+    s32 m_iPartsMade = 0;
+    s32 m_iPartsPlaced = 0;
+    u8* m_pWork = nullptr;            // FIELD_PART_WORK bytes a part, "FLD_MTX_MEM"
+    u8* m_pRows = nullptr;            // one row block a part, "FLD_MDL_MEM"
+    s32 m_hBackdropEffect = -1;
+    s32 m_iBackdropState = FIELD_BACKDROP_IDLE;
+    CCharacter* m_pBackdropChara = nullptr;
+    u8 m_bHideParts = 0;
+    const void* m_pSetting = nullptr;
+    const void* m_pRecord = nullptr;
     CMutex m_aMutex[LOCK_COUNT];
     CCatAsset m_asset;
 };

@@ -204,6 +204,17 @@ void CGame2DUi_Cat::SetRect(s32 iIndex, f32 fX0, f32 fY0, f32 fX1, f32 fY1, f32 
     }
 }
 
+void CGame2DUi_Cat::SetRectColor(s32 iIndex, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha)
+{
+    if (ValidIndex(iIndex, UI_CAT_RECTS)) {
+        SpriteQuad& r = m_aRect[iIndex];
+        r.fRed = fRed;
+        r.fGreen = fGreen;
+        r.fBlue = fBlue;
+        r.fAlpha = fAlpha;
+    }
+}
+
 void CGame2DUi_Cat::SetRectPos(s32 iIndex, f32 fX0, f32 fY0, f32 fX1, f32 fY1)
 {
     if (ValidIndex(iIndex, UI_CAT_RECTS)) {

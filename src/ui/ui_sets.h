@@ -95,6 +95,7 @@ public:
 
     void SetRect(s32 iIndex, f32 fX0, f32 fY0, f32 fX1, f32 fY1, f32 fTx0, f32 fTy0, f32 fTx1, f32 fTy1);
     void SetRectPos(s32 iIndex, f32 fX0, f32 fY0, f32 fX1, f32 fY1);
+    void SetRectColor(s32 iIndex, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha);
     void SetTexSize(s32 iWidth, s32 iHeight) { m_Scale.SetTexSize(iWidth, iHeight); }
     void BindTexture(CTexture* pSet) { m_pTexture = pSet; }
     // Binds the set and takes the size of its entry 0.

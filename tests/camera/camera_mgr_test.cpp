@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "camera_fixture.h"
+#include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "tools/rail_path_writer.h"
 
@@ -468,6 +469,62 @@ TEST_F(CameraMgrTest, SoundLayerMeasuresFromTheActiveCamera)
     EXPECT_EQ(pos.x, 10.0f);
     EXPECT_EQ(pos.y, 20.0f);
     EXPECT_EQ(pos.z, 30.0f);
+}
+
+TEST_F(CameraMgrTest, CharactersRequestsReachTheManager)
+{
+    CStageCharaCamera* p = GetStageCharaCamera();
+    CCast other;
+    PlaceCast(&other, 100.0f, 0.0f, 0.0f);
+    // No manager: every request is dropped.
+    p->StartShake(nullptr, 5.0f, 8.0f, true, nullptr);
+    p->Punch(nullptr, 1.5f, 40.0f, 25.0f);
+    p->SetFollowCast(nullptr, &other);
+    p->SetOverrideOffset(nullptr, Vector4(0.0f, 0.0f, -100.0f, 0.0f), 1.0f, 2.0f);
+    EXPECT_FALSE(p->GetLockOnFlag(nullptr));
+
+    EXPECT_TRUE(p->GetLockOnFlag(&m_mgr));
+    m_mgr.SetEnabled(false);
+    EXPECT_FALSE(p->GetLockOnFlag(&m_mgr));
+    m_mgr.SetEnabled(true);
+
+    // The follow cast is the second focus of the back and lock-on cameras.
+    p->SetFollowCast(&m_mgr, &other);
+    EXPECT_EQ(m_mgr.GetBackCamera()->GetSubTarget(), &other);
+    EXPECT_EQ(m_mgr.GetLockOnCamera()->GetSubTarget(), &other);
+    p->SetFollowCast(&m_mgr, nullptr);
+    EXPECT_EQ(m_mgr.GetBackCamera()->GetSubTarget(), nullptr);
+
+    // The zoom punch goes to the back camera.
+    p->Punch(&m_mgr, 1.5f, 40.0f, 25.0f);
+    EXPECT_FLOAT_EQ(m_mgr.GetBackCamera()->GetPulseScale(), 1.5f);
+    EXPECT_GT(m_mgr.GetBackCamera()->GetPulseTimer(), 0.0f);
+
+    // A shake from 1000 units is weakened unless the camera player asks.
+    UseFixedView();
+    const Vector4 source(1000.0f, 0.0f, 0.0f, 0.0f);
+    p->StartShake(&m_mgr, 5.0f, 8.0f, false, &source);
+    EXPECT_NEAR(m_mgr.GetShakeStrength(), 5.0f * (1.0f - 200.0f / 1700.0f), 1e-4f);
+    p->StartShake(&m_mgr, 5.0f, 8.0f, true, &source);
+    EXPECT_FLOAT_EQ(m_mgr.GetShakeStrength(), 5.0f);
+    for (s32 i = 0; i < 20; ++i) {
+        m_mgr.Update();
+    }
+
+    // The override offset drifts the eye with the words as rate indices;
+    // words outside 0..4 (NaN among them) are clamped.
+    const struct {
+        f32 fDrift;
+        f32 fEyeZ;
+    } cases[] = {{1.0f, -30.0f}, {9.0f, -2.0f}, {-3.0f, -100.0f}, {std::nanf(""), -100.0f}};
+    for (const auto& c : cases) {
+        m_mgr.RestartCamera();
+        UseFixedView();
+        p->SetOverrideOffset(&m_mgr, Vector4(0.0f, 0.0f, -100.0f, 0.0f), c.fDrift, 2.0f);
+        EXPECT_EQ(m_mgr.GetRequestBits(), CAMERA_FX_MOVE_EYE);
+        m_mgr.Update();
+        EXPECT_NEAR(Eye().z, c.fEyeZ, 1e-3f) << c.fDrift;
+    }
 }
 
 }  // namespace

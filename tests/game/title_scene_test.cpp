@@ -7,6 +7,7 @@
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
 #include "data/config_data.h"
+#include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/quest_table.h"
 #include "data/save_flows.h"
@@ -17,12 +18,14 @@
 #include "menu/quest_top.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
+#include "stage/actstage.h"
 #include "sound/bgm.h"
 #include "system/name_hash.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
 #include "ui/msgbox.h"
+#include "ui/tutorial.h"
 
 namespace {
 
@@ -265,4 +268,41 @@ TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)
     ASSERT_TRUE(RunUntil([&] { return menu.GetSubState() == TITLE_SUB_LIST && !root.IsActive(); }, 600));
     EXPECT_EQ(GetVolume0(), iVolume - 1) << "kept";
     EXPECT_TRUE(RunUntil([] { return GetSysAutoSave().IsIdle(); }, 600)) << "the save ran";
+}
+
+TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubMenu().IsChoosing(); }, 300));
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetConfirm().GetChoice().IsChoosing(); }, 300));
+    SetRememberedSkip(1);
+    // The map's and the board's tutorial pages are other tests' matter.
+    MarkTutorialSeen(4);
+    MarkTutorialSeen(QUEST_TUTORIAL_PAGE);
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([] { return GetWorldMapTaskState().iStep == WORLD_STEP_BOARD && GetQuestInfoTop().IsOpen(); },
+                         3000));
+    SetRememberedSkip(0);
+    // Decide on the forced quest: the story flow starts the stage task.
+    for (int i = 0; i < 20 && GetActStage().m_pStageTask == nullptr; ++i) {
+        Tap(plat::KEY_K);
+    }
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_pStageTask != nullptr; }, 600))
+        << "scene " << GetCurrentScene() << " map step " << GetWorldMapTaskState().iStep << " board open "
+        << GetQuestInfoTop().IsOpen() << " decided " << GetQuestInfoTop().IsDecided() << " tutorial idle "
+        << GetTutorialLauncher().IsIdle() << " page " << GetTutorialLauncher().GetPage() << " ctrl " << (GetTutorialLauncher().GetController() != nullptr);
+    // The party loading screen holds the close; the load steps are logged
+    // up to it.
+    ASSERT_TRUE(RunUntil([] { return GetStageLoadStep() == STAGE_LOAD_STEPS; }, 1200))
+        << "child step " << GetActStage().m_nChildState << " load step " << GetStageLoadStep();
+    std::vector<std::string> expected;
+    for (s32 i = 0; i < STAGE_LOAD_STEPS; ++i) {
+        expected.push_back("stage load " + std::to_string(i));
+    }
+    EXPECT_EQ(progtest::LogWith("stage load "), expected);
+    EXPECT_EQ(GetCameraMgr(), &GetActStage().m_cCameraMgr);
 }

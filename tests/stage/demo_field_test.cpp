@@ -1,12 +1,21 @@
-// The demo field archive, loaded into the field controller's pack and built.
+// Field archives (the demo field among them) loaded into the field
+// controller's pack and built: parts, layers, collision, tints, backdrop.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cat/cat_fixture.h"
+#include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "stage/cfieldctrl.h"
 #include "stage_fixture.h"
+#include "data/fname_registry.h"
+#include "graphics/cblur.h"
 #include "system/cat_resident.h"
+#include "system/name_hash.h"
 #include "tools/field_archive_writer.h"
+#include "tools/height_grid_writer.h"
 
 namespace {
 
@@ -49,7 +58,10 @@ protected:
 TEST_F(DemoFieldTest, BuildsAndWalks)
 {
     LoadArchive(WriteDemoFieldArchive());
-    ASSERT_TRUE(m_field.BuildCollision());
+    // The "COMMON" pack is never loaded: building it fails, and so the
+    // build reports false although every part was made.
+    EXPECT_FALSE(m_field.Build(nullptr, nullptr));
+    ASSERT_EQ(m_field.GetPartCount(), 3);
     // Three parts over one base name: the meshes registered three times.
     EXPECT_EQ(GetTouchPolyMgr()->GetCount(), 9);
     EXPECT_EQ(m_field.GetCollisionId(FIELD_MESH_GROUND), 8);
@@ -74,6 +86,153 @@ TEST_F(DemoFieldTest, BuildsAndWalks)
     // Beside the ramp the upper floor's face stops the walk.
     EXPECT_TRUE(Walk(P(200.0f, 0, -250.0f), P(200.0f, 0, -320.0f), &out) & FIELD_HIT_WALL);
     EXPECT_NEAR(out.z, -280.0f, 1e-2f);
+}
+
+TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
+{
+    ASSERT_TRUE(InitFnameRegistry());
+    const std::vector<u8> list = WriteDemoFieldFnameList();
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    const FnameEntry* pEntry = FindFilePath("FIELD", DEMO_FIELD_TAG, "01");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_NE(std::string(pEntry->szPath).find(DEMO_FIELD_PACK), std::string::npos);
+    EXPECT_EQ(FindFilePath("FIELD", DEMO_FIELD_TAG, "02"), nullptr);
+    EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 2));
+    EXPECT_FALSE(m_field.LoadByKey(CalcNameHash(DEMO_FIELD_TAG), 2));
+    EXPECT_FALSE(m_field.Load(nullptr, 1));
+    TermFnameRegistry();
+}
+
+// A field with parts "x_B", a middle model whose name cannot be kept, and
+// "x_A" and "y", over the meshes and grid of base "x".
+FieldArchiveDesc SkippedMiddleDesc()
+{
+    FieldArchiveDesc d;
+    const std::vector<u8> quad = WriteFieldQuadModel(100.0f);
+    d.models = {{"x_B", quad}, {"x_N_with_a_name_longer_than_the_part_keeps", quad}, {"x_A", quad}, {"y", quad}};
+    CTouchMeshWriter floor(-100.0f, -100.0f, 4, 4, 50.0f);
+    AddFloor(floor, -50.0f, -50.0f, 50.0f, 50.0f, 0.0f);
+    CHeightGridWriter grid(TitGridHeader{1.0f, -100.0f, 0.0f, -100.0f, 10.0f, 1000.0f, 10.0f, 0});
+    grid.Fill(grid.AddLayer(-100.0f, -100.0f, 20, 20), 5, 2);
+    d.files = {{"x_G", floor.Build()}, {"x_I", grid.Build()}};
+    return d;
+}
+
+TEST_F(DemoFieldTest, PartsTakeLayersAndASkippedModelLosesOnlyItsPart)
+{
+    LoadArchive(WriteFieldArchive(SkippedMiddleDesc()));
+    m_field.Build(nullptr, nullptr);
+    // Model 1 is skipped; models 2 and 3 take parts 1 and 2.
+    ASSERT_EQ(m_field.GetPartCount(), 3);
+    EXPECT_EQ(m_field.GetHeldCount(), 3);
+    EXPECT_EQ(m_field.GetPart(3), nullptr);
+    const FieldLayer expected[] = {FIELD_LAYER_BACK, FIELD_LAYER_AFTER, FIELD_LAYER_BACK};
+    for (s32 i = 0; i < 3; ++i) {
+        CField* pPart = m_field.GetPart(i);
+        ASSERT_NE(pPart, nullptr);
+        EXPECT_EQ(m_field.Get(i), pPart);
+        EXPECT_EQ(pPart->GetLayer(), expected[i]) << i;
+        EXPECT_EQ(pPart->GetKind(), CAST_KIND_FIELD);
+        EXPECT_NE(pPart->GetModelInst(0, -1), nullptr) << i;
+        const CKmd* pExpected = CatFindModel(m_field.GetFieldPack(), i == 1 ? "x_A" : (i == 0 ? "x_B" : "y"), 0);
+        EXPECT_EQ(pPart->GetModelInst(0, -1)->GetModel(), pExpected) << i;
+        EXPECT_EQ(pExpected->GetMode(), 2) << "stage scenery culls by group";
+    }
+    // Only base "x" has files: two parts registered its ground; "y" found none.
+    EXPECT_EQ(GetTouchPolyMgr()->GetCount(), 2);
+    EXPECT_EQ(m_field.GetPart(0)->GetCollisionId(FIELD_MESH_GROUND), 1);
+    EXPECT_EQ(m_field.GetPart(0)->GetCollisionId(FIELD_MESH_WALL), -1);
+    EXPECT_EQ(m_field.GetPart(1)->GetCollisionId(FIELD_MESH_GROUND), -1);
+    EXPECT_NEAR(m_field.GetHeight(P(0, 50.0f, 0), nullptr, false, 0), 5.0f, 1e-3f);
+    // A second build without a release builds nothing more.
+    EXPECT_FALSE(m_field.Build(nullptr, nullptr));
+    EXPECT_EQ(m_field.GetPartCount(), 3);
+
+    // Drawing without a device runs clean and leaves the model colour white.
+    Matrix44 id;
+    id.InitIdentity();
+    m_field.SetCamera(nullptr);
+    m_field.UpdateAll(1.0f);
+    m_field.CalcAll();
+    m_field.DrawPass1(id, id);
+    m_field.DrawPass2(id, id);
+}
+
+TEST_F(DemoFieldTest, TintsFadeEveryPartAndEndOnlyTheirOwnFade)
+{
+    LoadArchive(WriteDemoFieldArchive());
+    m_field.Build(nullptr, nullptr);
+    ASSERT_EQ(m_field.GetPartCount(), 3);
+    const Vector4 dark(0.2f, 0.2f, 0.2f, 1.0f);
+    m_field.StartTint(dark, 20.0f);
+    for (s32 i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_field.GetPart(i)->IsColorFadeTo(dark, 20.0f));
+        EXPECT_TRUE(m_field.GetPart(i)->TestFlag(CAST_FLAG_FADE_WHITE));
+    }
+    // Another colour or duration: nothing.
+    m_field.EndTint(Vector4(0.3f, 0.2f, 0.2f, 1.0f), 20.0f, 5.0f);
+    m_field.EndTint(dark, 10.0f, 5.0f);
+    EXPECT_TRUE(m_field.GetPart(2)->IsColorFadeTo(dark, 20.0f));
+    m_field.EndTint(dark, 20.0f, 5.0f);
+    for (s32 i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_field.GetPart(i)->IsColorFadeTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f), 5.0f)) << i;
+    }
+    m_field.ClearBackdrop();
+    EXPECT_FALSE(m_field.GetPart(1)->TestFlag(CAST_FLAG_FADE_WHITE));
+    EXPECT_FALSE(m_field.GetPart(1)->TestFlag(CAST_FLAG_FADE_COLOR));
+    EXPECT_FLOAT_EQ(m_field.GetPart(1)->GetColor().x, 1.0f);
+}
+
+TEST_F(DemoFieldTest, BackdropHidesThePartsOneStepAfterItStarts)
+{
+    GetBlur().Init();
+    LoadArchive(WriteDemoFieldArchive());
+    m_field.Build(nullptr, nullptr);
+    m_field.StartBackdrop(nullptr);
+    EXPECT_EQ(m_field.GetBackdropState(), FIELD_BACKDROP_BLUR);
+    EXPECT_FLOAT_EQ(GetBlur().GetDuration(), 15.0f);
+    EXPECT_EQ(GetBlur().GetPasses(), 3);
+    EXPECT_FALSE(m_field.ArePartsHidden()) << "the starting frame still draws the parts";
+    const struct {
+        s32 iState;
+        bool bHidden;
+    } steps[] = {{FIELD_BACKDROP_HIDDEN, true}, {FIELD_BACKDROP_WAIT, true}, {FIELD_BACKDROP_EFFECT, true},
+                 {FIELD_BACKDROP_EFFECT, true}};
+    for (const auto& step : steps) {
+        m_field.CalcAll();
+        EXPECT_EQ(m_field.GetBackdropState(), step.iState);
+        EXPECT_EQ(m_field.ArePartsHidden(), step.bHidden);
+    }
+    // No character: no effect handle.
+    EXPECT_EQ(m_field.GetBackdropEffect(), -1);
+    m_field.EndBackdrop();
+    EXPECT_EQ(m_field.GetBackdropState(), FIELD_BACKDROP_IDLE);
+    EXPECT_FALSE(m_field.ArePartsHidden());
+
+    m_field.StartBackdrop(nullptr);
+    m_field.CalcAll();
+    m_field.ClearBackdrop();
+    EXPECT_EQ(m_field.GetBackdropState(), FIELD_BACKDROP_IDLE);
+    EXPECT_FALSE(m_field.ArePartsHidden());
+    m_field.CalcAll();
+    EXPECT_EQ(m_field.GetBackdropState(), FIELD_BACKDROP_IDLE);
+    GetBlur().Release();
+}
+
+TEST_F(DemoFieldTest, ReleaseAllowsASecondStage)
+{
+    LoadArchive(WriteDemoFieldArchive());
+    m_field.Build(nullptr, nullptr);
+    ASSERT_EQ(m_field.GetPartCount(), 3);
+    m_field.Release();
+    EXPECT_EQ(m_field.GetPartCount(), 0);
+    EXPECT_EQ(m_field.GetCapacity(), 0);
+    EXPECT_FALSE(m_field.HasHeightGrid());
+    m_field.Init();
+    LoadArchive(WriteDemoFieldArchive());
+    m_field.Build(nullptr, nullptr);
+    EXPECT_EQ(m_field.GetPartCount(), 3);
+    EXPECT_EQ(m_field.GetCollisionId(FIELD_MESH_GROUND), 8);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "stage/cfieldctrl.h"
+#include "stage/cfieldctrl_chara.h"
 #include "stage/field_names.h"
 #include "stage_fixture.h"
 #include "tools/height_grid_writer.h"
@@ -140,9 +141,51 @@ TEST_F(FieldBuildTest, EmptyFieldBuildsNothing)
     // No registry entry: nothing is queued.
     EXPECT_FALSE(m_field.Load("NO_SUCH_STAGE", 3));
     // A pack with no models builds nothing and the probes find nothing.
-    EXPECT_FALSE(m_field.BuildCollision());
+    EXPECT_FALSE(m_field.Build(nullptr, nullptr));
+    EXPECT_EQ(m_field.GetPartCount(), 0);
     EXPECT_FALSE(m_field.HasHeightGrid());
     EXPECT_EQ(m_field.GetHeight(P(0, 0, 0), nullptr, true, 0), -FLT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldBuildTest, CharactersProbeTheFieldThroughTheAdapter)
+{
+    CFieldCharaProbe none;
+    CharaFieldHit hit;
+    hit.bHit = 1;
+    none.TestMeshes(&hit, P(0, 10.0f, 0), P(30.0f, 10.0f, 0), P(0, 10.0f, 0), CHARA_MESH_WALL, nullptr, 0.0f);
+    EXPECT_EQ(hit.bHit, 0);
+    EXPECT_FALSE(none.HasHeightGrid());
+    EXPECT_EQ(none.GetGroundHeight(P(0, 0, 0), nullptr, nullptr, 0, nullptr), -FLT_MAX);
+
+    CTouchMeshWriter walls(-100.0f, -100.0f, 4, 4, 50.0f);
+    AddWallX(walls, 40.0f, -50.0f, 50.0f, -50.0f, 50.0f, TOUCH_WALL | 0x5u);
+    CHeightGridWriter grid(TitGridHeader{1.0f, -100.0f, 0.0f, -100.0f, 10.0f, 1000.0f, 10.0f, 0});
+    grid.Fill(grid.AddLayer(-100.0f, -100.0f, 20, 20), 5, 2);
+    Put("x_W", walls.Build());
+    Put("x_I", grid.Build());
+    AttachPart("x_B");
+
+    CFieldCharaProbe probe(&m_field);
+    EXPECT_TRUE(probe.HasHeightGrid());
+    u32 uAttr = 0;
+    EXPECT_FLOAT_EQ(probe.GetGridHeight(P(0, 10.0f, 0), &uAttr, true), 5.0f);
+    EXPECT_EQ(uAttr, 2u);
+    EXPECT_FLOAT_EQ(probe.GetGroundHeight(P(0, 10.0f, 0), nullptr, nullptr, 0, nullptr), 5.0f);
+
+    CharaMoveQuery q;
+    q.Set(P(0, 10.0f, 0), P(30.0f, 10.0f, 0), nullptr, 10.0f, 1, 1, 0, 0.0f);
+    probe.TestMeshes(&hit, q.vStart, q.vEnd, q.vStart, CHARA_MESH_WALL, &q, 0.0f);
+    ASSERT_EQ(hit.bHit, 1);
+    EXPECT_NEAR(hit.vStop.x, 30.0f, 1e-3f);
+    EXPECT_EQ(hit.uAttribute, TOUCH_WALL | 0x5u);
+    EXPECT_LT(hit.vNormal.x, -0.99f);
+    // No placed objects: the object sweep finds nothing.
+    probe.TestObjects(&hit, q.vStart, q.vEnd, q.vStart, CHARA_MESH_WALL, &q, 0.0f, nullptr, 0);
+    EXPECT_EQ(hit.bHit, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "stage/ctouchpolymgr.h"
 #include "system/cgamemem.h"
+#include "system/fixed_arena.h"
 #include "system/cmemory.h"
 #include "tools/touch_mesh_writer.h"
 
@@ -18,12 +19,14 @@ protected:
     {
         ASSERT_TRUE(InitMemoryArena());
         GetGameMem()->Init();
+        ASSERT_TRUE(SetupArenas());
         ASSERT_TRUE(GetTouchPolyMgr()->Init(CTouchPolyMgr::STAGE_SLOTS));
     }
     void TearDown() override
     {
         GetTouchPolyMgr()->Term();
         GetGameMem()->Release();
+        ReleaseArenas();
         EXPECT_EQ(CMemory::GetStats().uBytesInUse, 0u);
         TermMemoryArena();
     }

@@ -275,6 +275,9 @@ public:
 
     // ---- state, for owners and tests
     s32 GetMode() const { return m_iMode; }
+    // The mode of a built model, kept by its owner: 2 culls each group by
+    // the camera (stage scenery), 2..5 cull the whole model by its box.
+    void SetMode(s32 iMode) { m_iMode = iMode; }
     s32 GetLoadState() const { return m_iLoadState; }
     bool OwnsImage() const { return m_bOwnsImage; }
     bool IsBuilt() const { return m_bBuilt; }

@@ -1,0 +1,253 @@
+// The action stage's world object and the two tasks that run one quest stage.
+//
+// A flow creates ActStageTask (plain update slot) as a child of its scene
+// task and waits for it to end; the stage task preloads the resident stage
+// resources, runs its child ActStageMainTask (set-up, thirteen load steps,
+// build, play, finish, wait) and leaves g_nStageResult for the flow to read.
+//
+//   actstage_task.cpp   tasks, preload, load steps, build, reset, teardown
+//   actstage_frame.cpp  the per-frame jobs, world updates, calc and draws
+//   actstage_modes.cpp  the stage modes (SetStageMode and the mode table)
+//   actstage_world.*    every call the stage makes to the controllers and
+//                       services around it (CActStageWorld)
+#pragma once
+
+#include <atomic>
+
+#include "base/types.h"
+#include "graphics/cfadeinst.h"
+#include "graphics/ctexture.h"
+#include "data/scene_archive.h"
+#include "stage/ccameramgr.h"
+#include "stage/cfieldctrl.h"
+
+class CTask;
+class CCharacter;
+
+// Steps of ActStageMainTask (1 and 3 are never used).
+enum : s32 {
+    STAGE_STEP_SETUP = 0,
+    STAGE_STEP_LOAD = 2,
+    STAGE_STEP_PLAY = 4,
+    STAGE_STEP_RESET = 5,
+    STAGE_STEP_FINISH = 6,
+    STAGE_STEP_WAIT = 7,
+};
+
+// g_nStageResult.
+enum : s32 {
+    STAGE_RESULT_CLEAR = 1,
+    STAGE_RESULT_FAILED = 2,
+    STAGE_RESULT_RETIRE = 3,
+    STAGE_RESULT_LEAVE = 4,
+    STAGE_RESULT_NEXT_FLOOR = 5,
+};
+
+// The stage modes.
+enum : s32 {
+    STAGE_MODE_INTRO = 0,
+    STAGE_MODE_PLAY = 1,
+    STAGE_MODE_CHANGE = 2,
+    STAGE_MODE_CONTINUE = 3,
+    STAGE_MODE_SCENE = 4,
+    STAGE_MODE_SCENE_B = 5,
+    STAGE_MODE_VIEW = 6,
+    STAGE_MODE_CLEAR = 7,
+    STAGE_MODE_TUTORIAL = 8,
+    STAGE_MODE_LEAVE = 9,
+    STAGE_MODE_FIGHT_END = 10,
+    STAGE_MODE_DONE = 11,
+    STAGE_MODE_COUNT = 12,
+};
+
+// Stage flag bits.
+enum : u32 {
+    STAGE_FLAG_WAIT = 1u << 0,
+    STAGE_FLAG_FROZEN = 1u << 1,
+    STAGE_FLAG_SEQUENCE = 1u << 4,
+};
+
+// Capture request bits: 0 served at the end of the draw pass, 1 at the end
+// of the last draw pass.
+enum : u32 {
+    STAGE_CAPTURE_DRAW = 1u << 0,
+    STAGE_CAPTURE_LAST = 1u << 1,
+};
+
+// Game kinds copied from the game mode.
+enum : s32 {
+    STAGE_GAME_STORY = 0,
+    STAGE_GAME_VS = 1,
+    STAGE_GAME_TOWER = 2,
+};
+
+constexpr s32 STAGE_KEY_CAPACITY = 11;
+constexpr s32 STAGE_ENEMY_KEY_CAPACITY = 32;
+constexpr s32 STAGE_ENEMY_SLOTS = 44;
+constexpr s32 STAGE_LOAD_STEPS = 13;
+constexpr s32 STAGE_PRELOAD_STEPS = 10;
+constexpr s32 TOWER_LAST_FLOOR = 50;
+constexpr f32 STAGE_CHATTER_TIME = 300.0f;
+
+typedef void (*StageModeFunc)();
+
+struct StageModeRow {
+    StageModeFunc pfnHook;
+    StageModeFunc pfnUpdate;
+};
+
+// One collected enemy: its key, its variant value and its effect flag.
+struct StageEnemyKey {
+    const char* pszKey;
+    s32 iVariant;
+    u8 uFlag;
+};
+
+// The VS voice chatter.
+struct StageChatter {
+    u8 bOn;
+    u8 bSuspended;
+    u8 bStarted;
+    u8 bCounting;
+    f32 fTimer;
+};
+
+class CActStage {
+public:
+    CActStage() = default;
+    CActStage(const CActStage&) = delete;
+    CActStage& operator=(const CActStage&) = delete;
+
+    // Every member to its reset value (child step, modes and counters 0,
+    // flags 0, no jobs, first entry 1).
+    void ClearState();
+
+    // The draw passes on the draw thread read the child step, the mode, the
+    // flags, the capture requests and the scene being played while the
+    // update slot may change them: those are atomic.
+    std::atomic<s32> m_nChildState = STAGE_STEP_SETUP;
+    s32 m_nPrevMode = 0;
+    std::atomic<s32> m_nMode = 0;
+    s32 m_nModeStep = 0;
+    CCameraMgr m_cCameraMgr;
+    CFieldCtrl m_cFieldCtrl;
+    // The stage file ("STAGE" into "SCENE_MEM"); u8 flag: its pack record is made.
+    SceneArchive m_cScenePack;
+    u8 m_bScenePackReady = 0;
+    std::atomic<u32> m_uFlags = 0;
+    s32 m_iPartyJob = -1;
+    s32 m_iSeqJob = -1;
+    f32 m_fFinishTimer = 0.0f;
+    // Arguments of the scene modes and the change kind of mode 2.
+    CCharacter* m_pSceneChara = nullptr;
+    s32 m_iSceneNextMode = -1;
+    s32 m_iSceneNextStep = -1;
+    u32 m_uSceneKey = 0;                  // name key of the scene to play
+    std::atomic<u32> m_uPlayingScene = 0;  // the scene a scene mode is playing
+    s32 m_iChangeKind = 0;
+    CTexture* m_pScreenTex = nullptr;
+    std::atomic<u32> m_uCapture = 0;
+    CTexture m_cScreenTex;
+    CTask* m_pStageTask = nullptr;
+    u32 m_anModeCounter[4] = {};
+    StageModeFunc m_pModeUpdate = nullptr;
+    StageModeFunc m_pModeHook = nullptr;
+    u32 m_nFrameCount = 0;
+    u8 m_bFirstEntry = 1;
+
+    // Frame and mode working state.
+    StageChatter m_chatter{};
+    u8 m_bPauseAnswer = 0;       // CanOpenStagePause said yes: the play hook opens the pause menu
+    u8 m_bPlayHookRunning = 0;   // the play hook ran (the child is in STAGE_STEP_PLAY)
+    s32 m_iSavedPadMode = 0;     // the pad brain mode kept while the pause menu is open
+    f32 m_fModeTimer = 0.0f;     // mode 2's timer
+    f32 m_afChangeTimes[5] = {}; // mode 2: T1, T2, fade, T3, fade-in
+    u8 m_bAssist = 0;            // mode 2: the partner takes over at once
+    f32 m_fFinishWait = 0.0f;    // mode 10's wait in scaled units
+    s32 m_iOpeningLine = -1;     // mode 0 remembers the first quests' opening line
+    u8 m_bResultCountdown = 0;   // mode 7: frames until the capture after a display change
+    u8 m_bFrozenAtStart = 0;
+};
+
+CActStage& GetActStage();
+void ConstructActStage();
+// The stage task's fade, stepped once per frame by the stage task. It is
+// drawn on the draw thread, so every change goes through these (they hold
+// the shared draw mutex).
+CFadeInst& GetStageFade();
+enum StageFadeKind : s32 {
+    STAGE_FADE_OUT_BLACK,
+    STAGE_FADE_OUT_WHITE,
+    STAGE_FADE_IN_BLACK,
+    STAGE_FADE_IN_WHITE,
+};
+void StartStageFade(StageFadeKind eKind, f32 fFrames);
+
+extern s32 g_nStageResult;
+
+// Tasks (update callbacks) and their kill callbacks.
+int ActStageTask(CTask* pTask);
+int ActStageMainTask(CTask* pTask);
+int ActStageRelease(CTask* pTask);
+int ActStageMainRelease(CTask* pTask);
+
+void ActStageInit(CTask* pTask);
+bool ActStagePreload();
+void ActStageSetup();
+bool ActStageLoadStep();
+void ActStageBuild();
+bool ActStageReset();
+
+s32 GetStageResult();
+s32 GetTowerRunFloor();
+void SetStageTowerRunFloor(s32 iFloor);
+bool IsFightEnded();
+s32 GetStageGameKind();
+
+// The stage key list (up to 11 effect-bank keys). -1 when full.
+s32 AddStageCharaKey(const char* pszKey);
+void ClearStageKeys();
+s32 GetStageKeyCount();
+const char* GetStageKey(s32 i);  // null outside the list
+s32 GetStageEnemyKeyCount();
+const StageEnemyKey* GetStageEnemyKey(s32 i);
+s32 GetStagePreloadStep();
+s32 GetStageLoadStep();
+// The party pair achievement of two character numbers (0 for none).
+s32 PartyPairAchievement(s32 iCharaA, s32 iCharaB);
+void UnlockPartyPairAchievement();
+
+// Frame.
+void StartStageJobs();
+void JoinStageJobs();
+void StageWorldUpdate();
+void StageWorldUpdateLite();
+void StageWorldUpdateScene();
+int ActStageLockedUpdate(CTask* pTask);
+void StageCalc();
+int StagePreDraw(CTask* pTask);
+int StageDrawPass(CTask* pTask);
+int StageLastDraw(CTask* pTask);
+void InstallStageDraws(CTask* pTask);
+void RemoveStageDraws(CTask* pTask);
+bool TestStageFlag(u32 uBit);
+void SetStageFlag(u32 uBit);
+void ClearStageFlag(u32 uBit);
+void RequestStageCapture(u32 uBit);
+bool ServeStageCapture(u32 uBit);
+bool IsStageCapturePending();
+bool CanOpenStagePause();
+void StepStageChatter();
+void ResetStageChatter();
+// The field models are drawn only once the first intro of the run began.
+bool IsFieldVisible();
+void SetFieldVisible(bool bVisible);
+
+// Modes.
+void SetStageMode(s32 iMode, CCharacter* pChara = nullptr, s32 iNext = -1, s32 iNextStep = -1,
+                  u32 uSceneKey = 0);
+const StageModeRow& GetStageModeRow(s32 iMode);
+void StageModePlayHook();
+// The display changed while the result screen shows: it is told, and the
+// screen is captured again a frame later.
+void OnStageDisplayChanged();

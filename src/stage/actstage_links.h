@@ -1,0 +1,39 @@
+// The action stage's answers to the layers that call it through links: the
+// characters' "CharaStage" link (party leader, field parts and probes, the
+// damage rules, kill counts) and the flows' "FlowStage" link (the stage task
+// and its result). The composition root registers both objects.
+#pragma once
+
+#include "chara/chara_links.h"
+#include "data/flow_links.h"
+
+class CStageCharaLinks final : public CCharaStageLinks {
+public:
+    CCharacter* GetLeaderCharacter() override;
+    void SetPartyGaugeHold() override;
+    s32 GetFieldPartCount(CFieldCtrl* pField) override;
+    CCast* GetFieldPart(CFieldCtrl* pField, s32 i) override;
+    void StartFieldFocus(CFieldCtrl* pField, CCharacter* pChara) override;
+    void StopFieldFocus(CFieldCtrl* pField) override;
+    bool GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vector4* pOut) override;
+    void SetPartyStageFlag(CCharacter* pChara) override;
+    void OnStageVsHook(CCharacter* pChara) override;
+    void OnLowHp(CCharacter* pChara, bool bPartyMember) override;
+    void AddBreakCount(s32 nCharaNo) override;
+    bool IsNoDamageMode() override;
+    s32 GetQuestDamageRule() override;
+    void ShowDamageNumber(const Vector4& pos, s32 nDamage, bool bCritical, CCharacter* pChara) override;
+    void CountPartyKill() override;
+    void AddPartyKillValue() override;
+    CCharaFieldProbe* GetFieldProbe(CFieldCtrl* pField) override;
+};
+
+class CStageFlowLinks final : public CFlowStageLinks {
+public:
+    TaskFunc GetActionStageTask() override;
+    s32 GetStageResult() override;
+    s32 GetTowerFloorReached() override;
+};
+
+CStageCharaLinks* GetStageCharaLinks();
+CStageFlowLinks* GetStageFlowLinks();

@@ -1,0 +1,542 @@
+// The game's own answers to the stage's commands and questions.
+//
+// Each command goes to the controller or service that owns it. The stage
+// controllers whose classes are still being written (party, pad brain,
+// enemy manager and enemy scenes, events and mission, event sequences,
+// placed objects, items, the in-stage display and its pause menu and result
+// screen, the field's load, build and draw) answer "nothing there" here
+// until they land: each such case is marked "not landed" with the call it
+// stands for.
+#include "stage/actstage_world.h"
+
+#include "actor/ccastctrl.h"
+#include "chara/ccharacter.h"
+#include "chara/shot_emitter.h"
+#include "data/boot_groups.h"
+#include "data/chara_resource.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/loader.h"
+#include "data/quest_table.h"
+#include "effect/cbm3ctrl.h"
+#include "graphics/cblur.h"
+#include "graphics/cwipe.h"
+#include "graphics/screen_fade.h"
+#include "sound/game_sound.h"
+#include "sound/stage_music.h"
+#include "sound/sys_voice.h"
+#include "stage/actstage.h"
+#include "stage/ctouchpolymgr.h"
+#include "system/achievement.h"
+#include "system/ctask.h"
+#include "system/cvsync.h"
+#include "system/display_change.h"
+#include "system/name_hash.h"
+#include "system/mouse_input.h"
+#include "system/pad_input.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial.h"
+
+namespace {
+
+CActStageWorld s_gameWorld;
+CActStageWorld* s_pWorld = nullptr;
+
+// The result screen learns of a display change; the capture waits a frame.
+void StageDisplayChanged(void* /*pContext*/) { OnStageDisplayChanged(); }
+
+EffectParam MakeEffect(u32 uId)
+{
+    EffectParam p{};
+    p.uEffectId = uId;
+    p.position = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    p.scale = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+    p.color = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+    p.fSpeed = 1.0f;
+    p.iModelRow = -1;
+    p.iNode = -1;
+    return p;
+}
+
+CCast* LeaderCast(CCharacter* pChara) { return pChara; }
+
+// Each collected enemy's model, costume "c0" and weapon: "w0" for enemies
+// that carry effects ("w0".."w2" by the VS difficulty), else its variant.
+void RequestEnemyResources()
+{
+    static const char* const kVsWeapons[3] = {"w0", "w1", "w2"};
+    const bool bVs = GetStageGameKind() == STAGE_GAME_VS;
+    const s32 iDifficulty = GetVsDifficulty();
+    for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
+        const StageEnemyKey* e = GetStageEnemyKey(i);
+        CharaRequest r{};
+        r.uCharaKey = CalcNameHash(e->pszKey);
+        r.uCostumeKey = CalcNameHash("c0");
+        if (e->uFlag != 0) {
+            const char* pszWeapon = bVs && iDifficulty >= 0 && iDifficulty <= 2 ? kVsWeapons[iDifficulty] : "w0";
+            r.uWeaponKey = CalcNameHash(pszWeapon);
+        } else {
+            r.uWeaponKey = static_cast<u32>(e->iVariant);
+        }
+        RequestCharaResource(&r);
+    }
+}
+
+bool s_bEffectLoadPending = false;
+
+void RequestEffectBank(const char* pszKey)
+{
+    const u32 uKey = CalcNameHash(pszKey);
+    GetBm3Ctrl()->RequestSlot(uKey, uKey);
+}
+
+void UnloadEffectBank(const char* pszKey)
+{
+    const u32 uKey = CalcNameHash(pszKey);
+    GetBm3Ctrl()->UnloadSlot(uKey, uKey);
+}
+
+const CCamera* ActiveCamera()
+{
+    s32 iMode = 0;
+    return GetActStage().m_cCameraMgr.GetCamera(&iMode);
+}
+
+}  // namespace
+
+CActStageWorld& GetGameStageWorld() { return s_gameWorld; }
+CActStageWorld& StageWorld() { return s_pWorld != nullptr ? *s_pWorld : s_gameWorld; }
+void SetActStageWorld(CActStageWorld* pWorld) { s_pWorld = pWorld; }
+
+void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
+{
+    switch (eOp) {
+    case STAGE_DO_MOUSE_BUTTONS_OFF:
+        SetMouseButtonsDisabled(a != 0);
+        break;
+    case STAGE_DO_MOUSE_DECIDE_OFF:
+        SetMouseDecideDisabled(a != 0);
+        break;
+    case STAGE_DO_MENU_STICK_LOCK:
+        // While locked the stick works the menus' cursor.
+        SetStickAsCursorKeys(a != 0);
+        break;
+    case STAGE_DO_BOOT_PACK_RESET:
+        ActGroupInit();
+        break;
+    case STAGE_DO_BOOT_POOL_CREATE:
+        ActGroupPrepare();
+        break;
+    case STAGE_DO_BOOT_PACK_REQUEST:
+        ActGroupLoad();
+        break;
+    case STAGE_DO_BOOT_PACK_BIND:
+        if (a == 0) {
+            ActGroupBind();
+        } else {
+            ActGroupBindAttack();
+        }
+        break;
+    case STAGE_DO_BOOT_POOL_RELEASE:
+        ActGroupRelease();
+        break;
+    case STAGE_DO_CAMERA_START_MOTION: {
+        CKcm* pMotion = GetActStartCamera();
+        CCharacter* pLeader = GetLeader();
+        if (pMotion != nullptr && pLeader != nullptr) {
+            GetActStage().m_cCameraMgr.PlayCameraMotion(pMotion, LeaderCast(pLeader), 1, 0.0f, -1.0f, false);
+        }
+        break;
+    }
+    // ---- the two cast lists: 0 where the casts gather and collide, 1 the draw list
+    case STAGE_DO_CAST0_PASSES:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->BodyPass();
+            c0->CommitCollision();
+            c0->AttackPass();
+        }
+        break;
+    case STAGE_DO_CAST0_CALC:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->SetCamera(ActiveCamera());
+            c0->CalcAll();
+        }
+        break;
+    case STAGE_DO_CAST1_SYNC:
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->SetCamera(ActiveCamera());
+        }
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->SetCamera(ActiveCamera());
+            c1->SyncAll();
+        }
+        break;
+    case STAGE_DO_MOVE_CASTS_TO_DRAW:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->SetCamera(ActiveCamera());
+        }
+        MoveCastsToDrawList();
+        break;
+    case STAGE_DO_CAST1_DRAW:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawAll();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_B:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassBAll();
+            c1->StepHideCounts();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_C:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassCAll();
+        }
+        break;
+    case STAGE_DO_CAST1_PASS_D:
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->DrawPassDAll();
+        }
+        break;
+    case STAGE_DO_CAST_LISTS_RELEASE:
+        for (s32 i = 0; i < 2; ++i) {
+            if (CCastCtrl* c = GetCastCtrl(i)) {
+                c->Clear();
+            }
+        }
+        break;
+    // ---- the screen blur ("BlurTex") and the wipe
+    case STAGE_DO_BLUR_INIT:
+        GetBlur().Init();
+        break;
+    case STAGE_DO_BLUR_START:
+        // The defeat blur in the default colour, captured again every frame.
+        GetBlur().SetColor(nullptr);
+        GetBlur().Start(65.0f, 0.35f, 0.2f, 1.0f, 6, 1);
+        break;
+    case STAGE_DO_BLUR_STEP:
+        GetBlur().Update(f);
+        break;
+    case STAGE_DO_BLUR_DRAW:
+        GetBlur().Draw();
+        break;
+    case STAGE_DO_BLUR_RELEASE:
+        GetBlur().Release();
+        break;
+    case STAGE_DO_WIPE_INIT:
+        GetWipe().Init();
+        break;
+    case STAGE_DO_WIPE_UPDATE:
+        GetWipe().Update(f);
+        break;
+    case STAGE_DO_WIPE_DRAW:
+        GetWipe().Draw();
+        break;
+    case STAGE_DO_WIPE_RELEASE:
+        GetWipe().Reset();
+        break;
+    // ---- shot emitters
+    case STAGE_DO_SHOTS_CREATE:
+        InitShotEmitters();
+        SetShotFieldCtrl(&GetActStage().m_cFieldCtrl);
+        SetShotCameraMgr(&GetActStage().m_cCameraMgr);
+        break;
+    case STAGE_DO_SHOTS_UPDATE:
+        UpdateShotEmitters(f);
+        break;
+    case STAGE_DO_SHOTS_RELEASE:
+        ReleaseShotEmitters();
+        break;
+    case STAGE_DO_COLLISION_INIT:
+        GetTouchPolyMgr()->Init(CTouchPolyMgr::STAGE_SLOTS);
+        break;
+    case STAGE_DO_COLLISION_RELEASE:
+        GetTouchPolyMgr()->Term();
+        break;
+    case STAGE_DO_PARTY_RESOURCES:
+        RegisterPartyResources();
+        break;
+    case STAGE_DO_ENEMY_RESOURCES:
+        RequestEnemyResources();
+        break;
+    case STAGE_DO_CHARA_RESOURCES_BIND:
+        CreateCharaResourceObjects();
+        break;
+    case STAGE_DO_ENEMY_RESOURCES_FREE:
+        for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
+            UnloadCharaResource(CalcNameHash(GetStageEnemyKey(i)->pszKey));
+        }
+        break;
+    case STAGE_DO_CHARA_RESOURCES_RELEASE:
+        ClearCharaResources();
+        break;
+    case STAGE_DO_ACHIEVEMENT:
+        UnlockAchievement(a);
+        break;
+    case STAGE_DO_GLOBAL_FADE_OUT:
+        if (a != 0) {
+            FadeOutWhite(f, 1.0f);
+        } else {
+            FadeOutBlack(f, 1.0f);
+        }
+        break;
+    case STAGE_DO_GLOBAL_FADE_IN:
+        if (a != 0) {
+            FadeInWhite(f, 1.0f);
+        } else {
+            FadeInBlack(f, 1.0f);
+        }
+        break;
+    case STAGE_DO_FAST_LOAD:
+        SetFastLoad(a);
+        break;
+    case STAGE_DO_LOADING_OPEN:
+        GetLoadingScreen().Start(a);
+        break;
+    case STAGE_DO_LOADING_CLOSE:
+        GetLoadingScreen().Close();
+        break;
+    case STAGE_DO_DISPLAY_CALLBACK:
+        SetDisplayChangeCallback(a != 0 ? &StageDisplayChanged : nullptr, nullptr);
+        break;
+    case STAGE_DO_STAGE_SPEED_RESET:
+        SetStageSpeed(1.0f);
+        break;
+    case STAGE_DO_ACT_SE_REQUEST:
+        // Queued on the loader itself, so the preload's wait covers it.
+        if (GetLoaderTask() != nullptr) {
+            RequestResidentBank(GetLoaderTask(), CalcNameHash(GetActSeBankName()));
+        }
+        break;
+    case STAGE_DO_ACT_SE_BIND:
+        CreateResidentBanks();
+        break;
+    case STAGE_DO_RESIDENT_BANKS_RELEASE:
+        UnloadResidentBanks();
+        break;
+    case STAGE_DO_STOP_VOICES:
+        StopSysVoice();
+        break;
+    case STAGE_DO_PAUSE_SOUNDS:
+        PauseSounds();
+        break;
+    case STAGE_DO_RESUME_SOUNDS:
+        ResumeSounds();
+        break;
+    case STAGE_DO_STOP_MUSIC:
+        if (a <= 30) {
+            StopStageMusicQuick();
+        } else {
+            StopStageMusic();
+        }
+        break;
+    case STAGE_DO_MUSIC_FOLLOW:
+        if (a != 0) {
+            StartStageMusic();
+        } else {
+            StopFollowingStage();
+        }
+        break;
+    case STAGE_DO_MUSIC_STEP:
+        UpdateStageMusic();
+        break;
+    case STAGE_DO_MUSIC_HOLD:
+        HoldStageMusic();
+        break;
+    case STAGE_DO_MUSIC_RELEASE:
+        ReleaseStageMusic();
+        break;
+    case STAGE_DO_SYSTEM_JINGLE:
+        if (a == 2) {
+            PlayQuestClearJingle();
+        }
+        break;
+    // ---- effect banks: "act" and one bank per stage key (pack and group keyed alike)
+    case STAGE_DO_EFFECT_BANKS_REQUEST: {
+        RequestEffectBank("act");
+        for (s32 i = 0; i < GetStageKeyCount(); ++i) {
+            RequestEffectBank(GetStageKey(i));
+        }
+        s_bEffectLoadPending = GetLoaderTask() != nullptr && GetBm3Ctrl()->LoadRequested(GetLoaderTask());
+        break;
+    }
+    case STAGE_DO_EFFECT_PREPARE:
+        GetBm3Ctrl()->RegisterLoadedSlots();
+        break;
+    case STAGE_DO_EFFECT_BANKS_UNLOAD:
+        for (s32 i = 0; i < GetStageKeyCount(); ++i) {
+            UnloadEffectBank(GetStageKey(i));
+        }
+        break;
+    case STAGE_DO_EFFECT_ACT_UNLOAD:
+        UnloadEffectBank("act");
+        break;
+    case STAGE_DO_EFFECT_BANKS_RELEASE:
+        GetBm3Ctrl()->ReleaseAll();
+        break;
+    case STAGE_DO_EFFECTS_STOP_ALL:
+        GetBm3Ctrl()->StopAll(true);
+        break;
+    case STAGE_DO_EFFECT_UPDATE:
+        GetBm3Ctrl()->Update(ActiveCamera());
+        break;
+    case STAGE_DO_EFFECT_PRE_DRAW:
+        GetBm3Ctrl()->PrepareFrame(a != 0);
+        break;
+    case STAGE_DO_EFFECT_DRAW_GROUP:
+        if (a == 0) {
+            GetBm3Ctrl()->DrawPass0();
+        } else {
+            GetBm3Ctrl()->DrawPass1();
+        }
+        break;
+    case STAGE_DO_TUTORIAL_OPEN:
+        GetTutorialLauncher().Open(a);
+        break;
+    case STAGE_DO_TUTORIAL_UPDATE:
+        GetTutorialLauncher().Update();
+        break;
+    case STAGE_DO_TUTORIAL_DRAW:
+        GetTutorialLauncher().Draw();
+        break;
+    case STAGE_DO_STAGE_FILE_REQUEST: {
+        CActStage& st = GetActStage();
+        if (st.m_bScenePackReady == 0) {
+            st.m_cScenePack.Init();
+            st.m_bScenePackReady = 1;
+        }
+        // A missing entry queues nothing: the parse then finds no data.
+        if (a == STAGE_GAME_VS) {
+            st.m_cScenePack.RequestVsStageArchive();
+        } else {
+            st.m_cScenePack.RequestStageArchive(GetCurQuest());
+        }
+        break;
+    }
+    case STAGE_DO_STAGE_FILE_PARSE:
+        if (GetActStage().m_bScenePackReady != 0) {
+            GetActStage().m_cScenePack.ReadStageHeader();
+        }
+        break;
+    case STAGE_DO_STAGE_FILE_RELEASE:
+        if (GetActStage().m_bScenePackReady != 0) {
+            GetActStage().m_cScenePack.Release();
+            GetActStage().m_bScenePackReady = 0;
+        }
+        break;
+    case STAGE_DO_FIELD_LOAD:
+        // Not landed: the field archive's request by the stage's field key
+        // and variant (CFieldCtrl, stage geometry); the records are made here.
+        GetActStage().m_cFieldCtrl.Init();
+        break;
+    case STAGE_DO_FIELD_BUILD:
+        // Parts, draw layers and collision (the result is false whenever the
+        // unloaded common pack has nothing to build).
+        GetActStage().m_cFieldCtrl.Build(nullptr, nullptr);
+        break;
+    case STAGE_DO_FIELD_RELEASE:
+        GetActStage().m_cFieldCtrl.Release();
+        break;
+    case STAGE_DO_CAMERA_START:
+        GetActStage().m_cCameraMgr.SetFieldCtrl(&GetActStage().m_cFieldCtrl);
+        GetActStage().m_cCameraMgr.ChooseMode(false);
+        GetActStage().m_cCameraMgr.RestartCamera();
+        break;
+    default:
+        // Not landed: the party (PartyJobUpdate, PartyPostStep/2, PartyFrame,
+        // PartyStatsFrame, load/build/place/release, write-backs, transform
+        // and swap, lines), the pad brain (SetPadBrainMode), the enemy
+        // manager and enemy scenes (update, post, frame, reserve, reset,
+        // StopBrains, map points, overhead draw, resources), the field's
+        // load/build/casts/calc/draw/tint, CFieldObjectCtrl, CItemCtrl,
+        // CEventCtrl (load/start, UpdateAll, CalcAll, Restart, state bits,
+        // EndTutorial), CSeqPlayer, ActUiCtrl (Init/Load/Bind/Update/Animate/
+        // Draw/Term, pause, continue, tower question, result), the 3-D model
+        // effect controller, the blur, the wipe, the cast lists, the shot
+        // emitters and the stage's voice cues.
+        break;
+    }
+}
+
+s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
+{
+    switch (eOp) {
+    case STAGE_ASK_PAD_TRIGGER:
+        return static_cast<s32>(GetPadTrigger());
+    case STAGE_ASK_LOAD_FINISHED:
+        return IsLoadFinished() ? 1 : 0;
+    case STAGE_ASK_LOADING_CLOSED:
+        return GetLoadingScreen().IsClosed() ? 1 : 0;
+    case STAGE_ASK_GLOBAL_FADE_IDLE:
+        return IsFadeIdle() ? 1 : 0;
+    case STAGE_ASK_GLOBAL_FADE_COVERED:
+        return IsFadeIdle() && IsFadeOutEnd() ? 1 : 0;
+    case STAGE_ASK_DISPLAY_CHANGING:
+        return IsDisplayChanging() ? 1 : 0;
+    case STAGE_ASK_EFFECT_BANK_PENDING:
+        return s_bEffectLoadPending ? 1 : 0;
+    case STAGE_ASK_EFFECT_PLAY:
+        return GetBm3Ctrl()->Play(MakeEffect(static_cast<u32>(a)));
+    case STAGE_ASK_EFFECT_ALIVE:
+        return a >= 0 && !GetBm3Ctrl()->IsEnded(a) ? 1 : 0;
+    case STAGE_ASK_PARTY_COUNT:
+        return GetPartyCount();
+    case STAGE_ASK_LEADER_CHARA_NO:
+        return GetPartyCharaId(0);
+    case STAGE_ASK_PARTNER_CHARA_NO:
+        return GetPartyCharaId(1);
+    case STAGE_ASK_PARTY_CHANGE:
+    case STAGE_ASK_ROLE_SLOT_PAGE:
+    case STAGE_ASK_BOSS_SCENE:
+    case STAGE_ASK_BREAK_SCENE:
+        return -1;
+    case STAGE_ASK_BLUR_ENDED:
+        return GetBlur().IsActive() ? 0 : 1;
+    case STAGE_ASK_SYSTEM_VOICE_DONE:
+        return IsSysVoicePlaying() ? 0 : 1;
+    case STAGE_ASK_LEADER_VOICE_DONE:
+    case STAGE_ASK_PAUSE_CLOSED:
+    case STAGE_ASK_TUTORIAL_IDLE:
+        return eOp == STAGE_ASK_TUTORIAL_IDLE ? (GetTutorialLauncher().IsIdle() ? 1 : 0) : 1;
+    case STAGE_ASK_PAUSE_RESULT:
+        return 1;
+    case STAGE_ASK_CAMERA_MOTION_DONE:
+        return GetActStage().m_cCameraMgr.IsCameraMotionPlaying() ? 0 : 1;
+    case STAGE_ASK_TUTORIAL_SEEN:
+        return IsTutorialSeen(a) ? 1 : 0;
+    case STAGE_ASK_MISSION_KIND:
+        return GetCurMissionKind();
+    case STAGE_ASK_STORY_QUEST_NO:
+        return GetQuestNumber(GetCurQuest());
+    case STAGE_ASK_IRREGULAR_UNSEEN:
+        return IsIrregularQuest(-1) && !IsIrregularAdvSeen(-1) ? 1 : 0;
+    case STAGE_ASK_TOWER_LAST_QUEST:
+        return IsTowerLastFloor() ? 1 : 0;
+    case STAGE_ASK_RESULT_FINISHED:
+        // Not landed: ActUiCtrl::IsResultFinished; without the result screen
+        // the clear goes straight on.
+        return 1;
+    default:
+        // Not landed: answers of the party, enemies, events, sequences and
+        // the in-stage display ("nothing there").
+        return 0;
+    }
+}
+
+CCharacter* CActStageWorld::GetLeader() { return nullptr; }        // not landed: GetLeaderCharacter
+CCharacter* CActStageWorld::GetFirstEnemy() { return nullptr; }    // not landed: CEnemyMgr first enemy
+u32 CActStageWorld::GetBossEventKey() { return 0; }  // not landed: CEventCtrl::GetBossEventKey
+bool CActStageWorld::GetStartPos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+{
+    return false;  // not landed: CEventCtrl::GetStartPos
+}
+bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+{
+    return false;  // not landed: CEventCtrl::FindEventPos (continue type)
+}
+const char* CActStageWorld::GetPartyKey(s32 /*i*/) { return nullptr; }  // not landed: party member's key
+s32 CActStageWorld::CollectEnemyKeys(const char** /*ppKeys*/, s32* /*piVariants*/, u8* /*puFlags*/,
+                                     s32 /*iCapacity*/)
+{
+    return 0;  // not landed: CEnemySceneCtrl's scene keys
+}

@@ -1,0 +1,37 @@
+#include "stage/actui_links.h"
+
+#include "base/link.h"
+#include "data/game_state.h"
+#include "sound/chara_act_voice.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actui_pieces.h"
+
+namespace ActUiCtrl {
+
+namespace {
+
+CActUiPeers s_defaultPeers;
+CActUiPeers* s_pPeers = nullptr;
+CLink<CActUiMenuLinks> s_menus("ActUiMenus");
+
+class CActUiVoice final : public CActVoiceLinks {
+public:
+    void ShowActVoiceText(s32 iIndex, u32 uKey) override { ShowSpeech(iIndex, uKey); }
+};
+CActUiVoice s_voice;
+
+}  // namespace
+
+bool CActUiPeers::HasPartner() { return GetPartyCount() > 1; }
+
+s32 CActUiPeers::GetPartnerCharaNo() { return GetPartyCharaId((GetLeaderIndex() + 1) & 1); }
+
+void SetActUiPeers(CActUiPeers* pPeers) { s_pPeers = pPeers; }
+CActUiPeers& Peers() { return s_pPeers != nullptr ? *s_pPeers : s_defaultPeers; }
+
+void SetActUiMenuLinks(CActUiMenuLinks* pLinks) { s_menus.Set(pLinks); }
+CActUiMenuLinks& ActUiMenus() { return s_menus.Get(); }
+
+CActVoiceLinks* GetActUiVoiceLinks() { return &s_voice; }
+
+}  // namespace ActUiCtrl

@@ -1,0 +1,52 @@
+#include "stage/event_links.h"
+
+#include "actor/ceffect3d.h"
+#include "chara/ccharacter.h"
+#include "sound/bgm.h"
+
+void CEventStageLinks::PauseEffects(bool bPause)
+{
+    if (bPause) {
+        GetBm3Ctrl()->PauseAll();
+    } else {
+        GetBm3Ctrl()->ResumeAll();
+    }
+    if (CEff3DCtrl_New* pModelEffects = GetEff3DCtrl(); pModelEffects != nullptr) {
+        pModelEffects->SetPaused(bPause);
+    }
+}
+
+void CEventStageLinks::PlayDecide()
+{
+    PlaySeDecide(nullptr, 0);
+}
+
+void CEventStageLinks::EnterEventPose(CCharacter* pChara)
+{
+    if (pChara == nullptr) {
+        return;
+    }
+    pChara->StopAllEffects(true);
+    pChara->SetEventDriven(true);
+    ReturnToNeutral(pChara);
+}
+
+void CEventStageLinks::PlayEventAction(CCharacter* pChara, s32 iCategory, s32 iNumber)
+{
+    if (pChara != nullptr && pChara->IsEventDriven()) {
+        pChara->RequestEventAction(iCategory, iNumber);
+    }
+}
+
+void CEventStageLinks::PrepareForSequence(CCharacter* pChara)
+{
+    if (pChara != nullptr) {
+        pChara->ClearOwnHitStop(true);
+    }
+}
+
+CEventStageLinks& GetDefaultEventStageLinks()
+{
+    static CEventStageLinks s_links;
+    return s_links;
+}

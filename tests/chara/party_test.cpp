@@ -1,0 +1,376 @@
+// The party module: gauge gain, the partner's revival, the party counter
+// and its achievements, swaps and their refusal, character numbers, and the
+// clear totals and level write-back.
+#include "chara/party_fixture.h"
+#include "data/chara_resource.h"
+#include "data/game_data.h"
+#include "graphics/ccamera.h"
+
+namespace partytest {
+namespace {
+
+using Party_ = PartyTest;
+
+TEST_F(Party_, GaugeGainFillsThePartnerToHundredFirstThenTheLeader)
+{
+    MakeParty(2);
+    CStoryPlayable* pLeader = GetLeaderForm();
+    CStoryPlayable* pPartner = GetPartnerPlayable();
+    pPartner->SetGauge(90.0f);
+    for (s32 i = 0; i < 20; ++i) {
+        AddPartyGauge();  // 20 x 0.55 = 11
+    }
+    PartyFrame();
+    EXPECT_FLOAT_EQ(pPartner->GetPercentGauge(), 100.0f);
+    EXPECT_NEAR(pLeader->GetPercentGauge(), 1.0f, 1e-4f);
+    // The accumulator was cleared with the frame.
+    PartyFrame();
+    EXPECT_NEAR(pLeader->GetPercentGauge(), 1.0f, 1e-4f);
+
+    // AddGaugeOverflow itself: room, overflow, and a locked gauge.
+    CPartySlot* pSlot = GetLeaderSlot();
+    pLeader->SetGauge(95.0f);
+    EXPECT_FLOAT_EQ(pSlot->AddGaugeOverflow(3.0f), 0.0f);
+    EXPECT_FLOAT_EQ(pSlot->AddGaugeOverflow(7.0f), 5.0f);
+    EXPECT_FLOAT_EQ(pLeader->GetPercentGauge(), 100.0f);
+    pLeader->SetGauge(0.0f);
+    pLeader->SetAbility(10, 1);
+    EXPECT_FLOAT_EQ(pSlot->AddGaugeOverflow(7.0f), 7.0f) << "a locked gauge takes nothing";
+    EXPECT_FLOAT_EQ(pLeader->GetPercentGauge(), 0.0f);
+}
+
+TEST_F(Party_, PartyOfOneNeverSwapsNorChargesAPartner)
+{
+    MakeParty(1);
+    CStoryPlayable* pLeader = GetLeaderForm();
+    const f32 fOther = GetStoryPlayable(2)->GetPercentGauge();
+    AddPartyGauge();
+    PartyFrame();
+    EXPECT_NEAR(pLeader->GetPercentGauge(), 0.55f, 1e-5f) << "all of it to the leader";
+    EXPECT_EQ(GetPartnerPlayable(), nullptr);
+    EXPECT_EQ(GetStoryPlayable(2)->GetPercentGauge(), fOther) << "no one else is charged";
+    EXPECT_FALSE(SwapLeader());
+    EXPECT_TRUE(IsPartnerDown());
+    EXPECT_FALSE(HasPartnerInField());
+    // A swap request is refused and cleared.
+    ASSERT_TRUE(pLeader->RequestSwap());
+    EXPECT_EQ(GetPartyChangeRequest(), -1);
+    EXPECT_EQ(pLeader->GetFormRequest(), -1) << "the request was cleared";
+    EXPECT_EQ(GetLeaderForm(), pLeader);
+}
+
+TEST_F(Party_, SwapExchangesLeaderAndPartnerUnlessThePartnerIsDown)
+{
+    MakeParty(2);
+    CStoryPlayable* pA = GetLeaderForm();
+    CStoryPlayable* pB = GetPartnerPlayable();
+    pA->SetPos(Vector4(10.0f, 0.0f, 20.0f, 1.0f));
+    // Down partner: refused, the request cleared.
+    pB->SetHp(0.0f);
+    ASSERT_TRUE(pA->RequestSwap());
+    EXPECT_EQ(GetPartyChangeRequest(), -1);
+    EXPECT_EQ(pA->GetFormRequest(), -1);
+    EXPECT_FALSE(SwapLeader());
+    // Alive partner: the swap goes through.
+    pB->SetHp(500.0f);
+    ASSERT_TRUE(pA->RequestSwap());
+    EXPECT_EQ(GetPartyChangeRequest(), 1);
+    ASSERT_TRUE(SwapLeader());
+    EXPECT_EQ(GetLeaderForm(), pB);
+    EXPECT_EQ(GetPartnerPlayable(), pA);
+    EXPECT_EQ(GetPartyLeaderIndex(), 1);
+    EXPECT_FLOAT_EQ(pB->GetPosition()->x, 10.0f) << "the new leader takes the old one's place";
+    EXPECT_EQ(pB->Core().pBrain, GetPadBrain());
+    ASSERT_FALSE(m_stage.players.empty());
+    EXPECT_EQ(m_stage.players.back(), pB);
+    EXPECT_EQ(Party().nCooldown, 20);
+}
+
+TEST_F(Party_, PartnerRevivesAfterSixtySecondsOffTheFieldOrTwentyWithFlagSix)
+{
+    struct Case {
+        bool bFlag6;
+        s32 nFrames;
+    };
+    for (const Case c : {Case{false, 3600}, Case{true, 1200}}) {
+        InitParty();
+        MakeParty(2);
+        CStoryPlayable* pPartner = GetPartnerPlayable();
+        if (c.bFlag6) {
+            pPartner->SetCharaFlag(6);
+        }
+        pPartner->SetHp(0.0f);
+        m_stage.nPartnerMessages = 0;
+        for (s32 i = 0; i < c.nFrames - 1; ++i) {
+            PartyFrame();
+        }
+        EXPECT_TRUE(pPartner->IsDown()) << c.nFrames;
+        PartyFrame();
+        EXPECT_FALSE(pPartner->IsDown()) << c.nFrames;
+        EXPECT_FLOAT_EQ(pPartner->GetHp(), pPartner->GetMaxHp());
+        EXPECT_EQ(m_stage.nPartnerMessages, 1);
+        EXPECT_FLOAT_EQ(GetPartyMemberSlot(1)->m_fReviveTimer, 0.0f);
+    }
+    // On the field (driven by an event) the timer does not run.
+    InitParty();
+    MakeParty(2);
+    CStoryPlayable* pPartner = GetPartnerPlayable();
+    pPartner->SetHp(0.0f);
+    pPartner->SetEventDriven(true);
+    for (s32 i = 0; i < 10; ++i) {
+        PartyFrame();
+    }
+    EXPECT_FLOAT_EQ(GetPartyMemberSlot(1)->m_fReviveTimer, 0.0f);
+    pPartner->SetEventDriven(false);
+    PartyFrame();
+    EXPECT_FLOAT_EQ(GetPartyMemberSlot(1)->m_fReviveTimer, 1.0f);
+}
+
+TEST_F(Party_, RestingPartnerRegainsAHundredthOfItsHitPointsEveryThirtyFrames)
+{
+    MakeParty(2);
+    CStoryPlayable* pPartner = GetPartnerPlayable();
+    pPartner->SetHp(500.0f);
+    for (s32 i = 0; i < 30; ++i) {
+        PartyFrame();
+    }
+    EXPECT_NEAR(pPartner->GetHp(), 510.0f, 1e-2f);
+}
+
+TEST_F(Party_, CounterAndComboAchievementsFireOnTheCrossingFrame)
+{
+    MakeParty(2);
+    GetStoryPlayable(1)->AddDefeats(500);
+    GetStoryPlayable(2)->AddDefeats(498);
+    PartyStatsFrame();
+    EXPECT_EQ(m_stage.nCounter, 998);
+    EXPECT_FALSE(Unlocked(28));
+    CountPartyDefeat();
+    PartyFrame();  // the defeat goes to the leader's current form
+    EXPECT_EQ(GetStoryPlayable(0)->GetDefeats(), 1);
+    PartyStatsFrame();
+    EXPECT_EQ(m_stage.nCounter, 999);
+    EXPECT_TRUE(Unlocked(28));
+
+    StoryChainStatus chain;
+    chain.nHits = 998;
+    chain.fDamage = 9999998.0f;
+    GetLeaderForm()->SetStatus(chain);
+    PartyStatsFrame();
+    EXPECT_FALSE(Unlocked(27));
+    EXPECT_FALSE(Unlocked(26));
+    chain.nHits = 999;
+    chain.fDamage = 9999999.0f;
+    GetLeaderForm()->SetStatus(chain);
+    PartyStatsFrame();
+    EXPECT_TRUE(Unlocked(27));
+    EXPECT_TRUE(Unlocked(26));
+}
+
+TEST_F(Party_, DefeatTallyStopsAt9999)
+{
+    MakeParty(1);
+    GetLeaderForm()->AddDefeats(9998);
+    for (s32 i = 0; i < 3; ++i) {
+        CountPartyDefeat();
+    }
+    PartyFrame();
+    EXPECT_EQ(GetLeaderForm()->GetDefeats(), 9999);
+}
+
+TEST_F(Party_, CharacterNumbersOfLeaderAndPartner)
+{
+    MakeParty(2);
+    EXPECT_EQ(GetLeaderCharaNo(false), kCharaA);
+    EXPECT_EQ(GetPartnerCharaNo(), kCharaB);
+    // Both transformed: the leader's number takes +10, the pair character's not.
+    TransformLeader();
+    GetPartyMemberSlot(1)->ChangeForm();
+    EXPECT_EQ(GetPartyMemberSlot(0)->m_nForm, 1);
+    EXPECT_EQ(GetLeaderCharaNo(false), kCharaA + 10);
+    EXPECT_EQ(GetLeaderCharaNo(true), kCharaA + 10) << "numbers 0..7 keep +10";
+    EXPECT_EQ(GetPartnerCharaNo(), kCharaB) << "8 and 9 without +10";
+    // The transformed form came in with full hit points and the gauge.
+    EXPECT_FLOAT_EQ(GetLeaderForm()->GetHp(), GetLeaderForm()->GetMaxHp());
+}
+
+TEST_F(Party_, ClearTotalsAndLevelWriteBackLandInTheRecords)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 0);
+    MakeParty(2);
+    GetStoryPlayable(0)->AddDefeats(5);
+    GetStoryPlayable(3)->AddDefeats(7);
+    WritePartyClearTotals();
+    EXPECT_EQ(GetStageDefeated(), 12);
+    EXPECT_EQ(GetStageBestCombo(), 0);
+
+    CStoryPlayable* p = GetStoryPlayable(0);
+    p->Spawn();  // enters the stage: the next level needs 100
+    EXPECT_EQ(p->GetNextExp(), 100);
+    AddMemberExperience(0, 150);
+    EXPECT_EQ(p->GetLevel(), 2);
+    WriteBackPartyLevels();
+    const CharaRecord* pRec = GetCharaData(kCharaA);
+    ASSERT_NE(pRec, nullptr);
+    EXPECT_EQ(pRec->aForms[0].iLevel, 2);
+    EXPECT_EQ(pRec->aForms[0].iExp, 50);
+    // With the experience lock on nothing is written back.
+    SetFlag("SET_ACCE009", 0);
+    p->SetLevel(9);
+    WriteBackPartyLevels();
+    EXPECT_EQ(GetCharaData(kCharaA)->aForms[0].iLevel, 2);
+}
+
+TEST_F(Party_, ContinuePlacesTheMembersBesideThePointWithOneHitPoint)
+{
+    MakeParty(2);
+    const Vector4 pos(1000.0f, 50.0f, -200.0f, 1.0f);
+    const Vector4 rot(0.0f, 1.5707964f, 0.0f, 0.0f);
+    PlacePartyAtContinue(pos, rot);
+    const Vector4& a = *GetLeaderForm()->GetPosition();
+    const Vector4& b = *GetPartnerPlayable()->GetPosition();
+    // (+-100, 0, 0) turned a quarter about y.
+    EXPECT_NEAR(a.x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(a.z, -300.0f, 1e-3f);
+    EXPECT_NEAR(b.z, -100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(a.y, 50.0f);
+    EXPECT_FLOAT_EQ(GetLeaderForm()->GetHp(), 1.0f);
+    EXPECT_FLOAT_EQ(GetPartnerPlayable()->GetHp(), 1.0f);
+    // Alone, the leader stands on the point.
+    InitParty();
+    MakeParty(1);
+    PlacePartyAtContinue(pos, rot);
+    EXPECT_NEAR(GetLeaderForm()->GetPosition()->z, -200.0f, 1e-3f);
+}
+
+TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
+{
+    MakeParty(2);
+    TransformLeader();
+    ASSERT_EQ(GetLeaderSlot()->m_nForm, 1);
+    GetPartnerPlayable()->SetHp(0.0f);
+    SetPadBrainMode(PAD_BRAIN_NO_INPUT);
+    ResetPartyForRetry(Vector4(5.0f, 0.0f, 6.0f, 1.0f), Vector4());
+    EXPECT_EQ(GetPartyMemberSlot(0)->m_nForm, 0);
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_FLOAT_EQ(GetPartnerPlayable()->GetHp(), GetPartnerPlayable()->GetMaxHp());
+    EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL) << "the mode the build gave";
+    EXPECT_FLOAT_EQ(GetLeaderForm()->GetPosition()->x, 5.0f);
+    EXPECT_EQ(m_stage.players.back(), GetLeaderForm());
+    EXPECT_TRUE(GetLeaderForm()->IsActive());
+    EXPECT_FALSE(GetPartnerPlayable()->IsActive());
+}
+
+TEST_F(Party_, RetryAfterASwapGivesTheLeadBackToMemberZero)
+{
+    MakeParty(2);
+    ASSERT_TRUE(SwapLeader());
+    ASSERT_EQ(GetLeaderForm(), GetStoryPlayable(2));
+    ResetPartyForRetry(Vector4(), Vector4());
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_EQ(GetPartyLeaderIndex(), 0);
+    EXPECT_TRUE(GetStoryPlayable(0)->IsActive());
+    EXPECT_EQ(GetStoryPlayable(0)->Core().pBrain, GetPadBrain());
+    EXPECT_EQ(GetStoryPlayable(2)->Core().pBrain, nullptr) << "the partner does not think with the pad";
+}
+
+TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    for (s32 i = 0; i < 6; ++i) {
+        AddPairValue(kCharaA, kCharaB);  // pair rank 3
+    }
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 1);  // member 1 in its second outfit
+    SetCheatSwitch(4, true);
+    LoadParty();
+    BuildParty();
+    SetCheatSwitch(4, false);
+    ClearCharaResources();
+    EXPECT_EQ(GetPartyMemberCount(), 2);
+    EXPECT_EQ(GetLeaderSlot(), GetPartyMemberSlot(0));
+    EXPECT_EQ(GetLeaderForm(), GetStoryPlayable(0));
+    EXPECT_EQ(GetLeaderForm()->GetCharaName(), GetCharaKey(kCharaA));
+    EXPECT_EQ(GetLeaderForm()->Core().pBrain, GetPadBrain());
+    // Member 1's outfit flag puts its transformed form on the field.
+    CPartySlot* s1 = GetPartyMemberSlot(1);
+    EXPECT_EQ(s1->m_nForm, 1);
+    EXPECT_EQ(GetPartnerPlayable(), GetStoryPlayable(3));
+    EXPECT_TRUE(GetStoryPlayable(2)->TestCharaFlag(0));
+    EXPECT_FALSE(GetStoryPlayable(0)->TestCharaFlag(0));
+    EXPECT_EQ(s1->m_pPartner, GetPartyMemberSlot(0));
+    EXPECT_EQ(GetPartnerPlayable()->Core().pBrain, nullptr) << "only the leader thinks with the pad";
+    // The paired transformed form 18 links the form before it.
+    EXPECT_TRUE(GetStoryPlayable(3)->IsPaired());
+    EXPECT_EQ(GetStoryPlayable(3)->GetPairPartner(), GetStoryPlayable(2));
+    // Pair rank and cheat flags on every form.
+    ASSERT_EQ(GetPairRank(), 3);
+    for (s32 i = 0; i < 4; ++i) {
+        EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(6)) << i;
+        EXPECT_FALSE(GetStoryPlayable(i)->TestCharaFlag(7)) << i;
+        EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(4)) << i;
+        EXPECT_FLOAT_EQ(GetStoryPlayable(i)->GetPercentGauge(), 100.0f) << i;
+    }
+    EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
+}
+
+// Records the order of the two draw passes.
+class DrawOrder : public CStoryPlayable {
+public:
+    bool Draw(const Matrix44&, const Matrix44&) override
+    {
+        pLog->push_back(nTag);
+        return true;
+    }
+    bool DrawSecondPass(const Matrix44&, const Matrix44&) override
+    {
+        pLog->push_back(nTag + 10);
+        return true;
+    }
+    std::vector<s32>* pLog = nullptr;
+    s32 nTag = 0;
+};
+
+// A camera whose view has (0, 0, 1, 0) as its fourth row: depth key = z.
+class DepthCamera : public CCamera {
+public:
+    void GetView(Matrix44* pOut) const override
+    {
+        pOut->InitIdentity();
+        pOut->row[3] = Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    }
+};
+
+TEST_F(Party_, SlotDrawsItsCharacterAndLinkedPartnerLargerDepthKeyFirst)
+{
+    std::vector<s32> log;
+    DrawOrder a;
+    DrawOrder b;
+    a.pLog = b.pLog = &log;
+    a.nTag = 1;
+    b.nTag = 2;
+    a.SetPos(Vector4(0.0f, 0.0f, 1.0f, 1.0f));
+    b.SetPos(Vector4(0.0f, 0.0f, 5.0f, 1.0f));
+    CPartySlot slot;
+    slot.m_pCurrent = &a;
+    DepthCamera camera;
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{1, 11})) << "alone";
+    log.clear();
+    a.SetPartner(&b);
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{2, 1, 12, 11}));
+    log.clear();
+    b.SetPos(Vector4(0.0f, 0.0f, -5.0f, 1.0f));
+    slot.DrawWithCamera(&camera);
+    EXPECT_EQ(log, (std::vector<s32>{1, 2, 11, 12}));
+    a.SetPartner(nullptr);
+}
+
+}  // namespace
+}  // namespace partytest

@@ -1,0 +1,128 @@
+// The stage task and its child: steps, load, result, next floor, keys.
+#include "actstage_fixture.h"
+
+using namespace stagetest;
+
+TEST_F(ActStageTest, ClearedStageRunsEveryStepAndPostsOneToTheFlow)
+{
+    StartStage();
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }));
+    EXPECT_EQ(GetStagePreloadStep(), STAGE_PRELOAD_STEPS);
+    EXPECT_EQ(GetStageLoadStep(), 0) << "the mode counters are cleared when play starts";
+    const std::vector<DoEntry> load = m_world.TakeLog();
+    // The load's requests in their order, each once.
+    const StageDo kOrder[] = {STAGE_DO_BOOT_POOL_CREATE, STAGE_DO_BOOT_PACK_REQUEST, STAGE_DO_UI_LOAD,
+                              STAGE_DO_ACT_SE_REQUEST,  STAGE_DO_MODEL_EFFECTS_INIT, STAGE_DO_STAGE_FILE_REQUEST,
+                              STAGE_DO_STAGE_FILE_PARSE, STAGE_DO_SCENES_LOAD,      STAGE_DO_PARTY_RESOURCES,
+                              STAGE_DO_PARTY_LOAD,       STAGE_DO_FIELD_LOAD,        STAGE_DO_ITEMS_LOAD,
+                              STAGE_DO_LOADING_CLOSE,    STAGE_DO_FIELD_BUILD,       STAGE_DO_EVENTS_LOAD,
+                              STAGE_DO_CAMERA_START,     STAGE_DO_UI_RESET_STAGE};
+    s32 iPrev = -1;
+    for (StageDo eOp : kOrder) {
+        const s32 i = FindOp(load, eOp);
+        EXPECT_GT(i, iPrev) << "op " << eOp;
+        iPrev = i;
+    }
+
+    // Free play, then the mission completes.
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nMode == STAGE_MODE_PLAY; }));
+    EXPECT_TRUE(IsFieldVisible());
+    m_world.SetEventBit(13, true);
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_WAIT; }, 2000));
+    EXPECT_EQ(GetStageResult(), STAGE_RESULT_CLEAR);
+    const std::vector<s32> kRoad = {STAGE_MODE_INTRO, STAGE_MODE_PLAY, STAGE_MODE_FIGHT_END, STAGE_MODE_SCENE,
+                                    STAGE_MODE_CLEAR};
+    EXPECT_EQ(m_modes, kRoad);
+    EXPECT_EQ(GetActStage().m_nMode, STAGE_MODE_DONE);
+    EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("demo_clear_single"));
+    EXPECT_EQ(m_world.Count(STAGE_DO_UI_START_RESULT), 1);
+    EXPECT_FALSE(IsStageCapturePending());
+
+    // The wait is 1.5 s of scaled frame units.
+    int iFrames = 0;
+    while (!StageTaskEnded() && iFrames < 200) {
+        Frame();
+        ++iFrames;
+    }
+    ASSERT_TRUE(StageTaskEnded());
+    EXPECT_GE(iFrames, 90);
+    EXPECT_LE(iFrames, 95);
+    EXPECT_EQ(Flow().iPosted, 1);
+    EXPECT_EQ(GetStageResult(), STAGE_RESULT_CLEAR);
+    EXPECT_EQ(m_world.Count(STAGE_DO_PARTY_RELEASE), 1) << "the child's teardown";
+    EXPECT_EQ(m_world.Count(STAGE_DO_UI_TERM), 1) << "the stage task's teardown";
+    EXPECT_EQ(GetCameraMgr(), nullptr);
+}
+
+TEST_F(ActStageTest, TowerGoOnReloadsOnlyTheChildAndFloorFiftyAsksNothing)
+{
+    SetGameMode(STAGE_GAME_TOWER);
+    SetTowerFloor(49);
+    m_world.Set(STAGE_ASK_TOWER_ANSWER, 1);
+    m_world.Set(STAGE_ASK_PARTY_MIN_LEVEL, 3);
+    StartStage();
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }));
+    m_world.SetEventBit(13, true);
+    ASSERT_TRUE(RunUntil([] { return GetStageResult() == STAGE_RESULT_NEXT_FLOOR; }, 2000));
+    EXPECT_EQ(GetTowerRunFloor(), 50);
+    EXPECT_EQ(GetTowerFloor(), 50);
+    m_world.SetEventBit(13, false);
+
+    // The child loads again; the stage task stays.
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_LOAD; }, 400));
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nMode == STAGE_MODE_PLAY; }, 400));
+    EXPECT_FALSE(StageTaskEnded());
+    EXPECT_EQ(Flow().iStarts, 1);
+    EXPECT_EQ(m_world.Count(STAGE_DO_BOOT_POOL_CREATE), 1);
+    EXPECT_EQ(m_world.Count(STAGE_DO_STAGE_FILE_REQUEST), 2);
+
+    // Floor 50 cleared: no question, the result stays a clear.
+    m_world.SetEventBit(13, true);
+    ASSERT_TRUE(RunUntil(StageTaskEnded, 2000));
+    EXPECT_EQ(m_world.Count(STAGE_DO_UI_ASK_TOWER), 1);
+    EXPECT_EQ(GetStageResult(), STAGE_RESULT_CLEAR);
+    EXPECT_EQ(Flow().iPosted, 1);
+    EXPECT_EQ(m_world.Count(STAGE_DO_ACHIEVEMENT, 5), 0) << "the party is not at level one";
+}
+
+TEST_F(ActStageTest, KeyListTakesEachPartyMemberOnceAndStopsAtEleven)
+{
+    struct Case {
+        s32 iParty;
+        s32 iEnemies;
+        s32 iKeys;
+    };
+    const Case kCases[] = {{1, 0, 1}, {2, 0, 2}, {2, 32, STAGE_KEY_CAPACITY}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "party " << c.iParty << " enemies " << c.iEnemies);
+        TearDown();
+        SetUp();
+        m_world.Set(STAGE_ASK_PARTY_COUNT, c.iParty);
+        for (s32 i = 0; i < c.iEnemies; ++i) {
+            m_world.m_enemies.push_back("en" + std::to_string(i));
+        }
+        StartStage();
+        ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }));
+        EXPECT_EQ(GetStageKeyCount(), c.iKeys);
+        EXPECT_EQ(GetStageEnemyKeyCount(), c.iEnemies);
+        EXPECT_STREQ(GetStageKey(0), "c00");
+    }
+    EXPECT_EQ(AddStageCharaKey("one_more"), -1);
+    EXPECT_EQ(AddStageCharaKey("c01"), 1) << "a listed key keeps its place";
+    EXPECT_EQ(GetStageKey(STAGE_KEY_CAPACITY), nullptr);
+    ClearStageKeys();
+    EXPECT_EQ(GetStageKeyCount(), 0);
+    EXPECT_EQ(GetStageEnemyKeyCount(), 0);
+}
+
+TEST(ActStagePairs, PairAchievementsByOrderedCharacters)
+{
+    struct Case {
+        s32 a, b, n;
+    };
+    const Case kCases[] = {{4, 0, 31}, {1, 5, 32}, {2, 6, 33}, {7, 2, 33}, {3, 4, 34}, {9, 8, 30},
+                           {0, 1, 0},  {4, 4, 0},  {6, 3, 0}};
+    for (const Case& c : kCases) {
+        EXPECT_EQ(PartyPairAchievement(c.a, c.b), c.n) << c.a << "," << c.b;
+    }
+}

@@ -1,0 +1,678 @@
+// The pieces of the in-stage display: gauge window, counters, messages,
+// speech, damage numbers, continue prompt, skill window, cut-in, mini map.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "data/game_text.h"
+#include "data/quest_table.h"
+#include "data/scenario_tables.h"
+#include "system/name_hash.h"
+#include "stage/actui_fixture.h"
+#include "tools/scenario_table_writer.h"
+#include "tools/text_table_writer.h"
+#include "tools/field_archive_writer.h"
+
+using namespace ActUiCtrl;
+
+namespace {
+
+std::string Digits(const s32* p, s32 n)
+{
+    std::string s;
+    for (s32 i = n - 1; i >= 0; --i) {
+        s += p[i] == 10 ? ',' : char('0' + p[i]);
+    }
+    return s;
+}
+
+}  // namespace
+
+// ---- gauge window
+
+TEST_F(ActUiTest, GaugeWindowOfOneMemberHasNoPartnerPieces)
+{
+    SetPartyStatus(0, Status(0, 500, 1000, 2500));
+    SetPartyStatus(1, Status(1, 500, 1000, 2500));
+    Start(2);
+    EnterPlay();
+    Update();
+    CGaugeWindow& gauge = GetGaugeWindow();
+    Set2DRenderState(0);
+    size_t uBefore = DrawCount();
+    gauge.Draw();
+    const size_t uTwo = DrawCount() - uBefore;
+    Term();
+
+    Start(1);
+    EnterPlay();
+    Update();
+    EXPECT_FALSE(gauge.IsTwoMembers());
+    uBefore = DrawCount();
+    gauge.Draw();
+    // Partner face (2), partner transform bar (1), partner bars (4), its glow (1).
+    EXPECT_EQ(DrawCount() - uBefore, uTwo - 8);
+}
+
+TEST_F(ActUiTest, HitPointBarRatioRules)
+{
+    struct Case {
+        s32 iHp, iMax;
+        f32 fRatio;
+    } cases[] = {{100000, 100000, 1.0f}, {5, 100000, 0.0f}, {-1, 100, 0.0f}, {50, 100, 0.5f}, {30, 100, 0.3f},
+                 {10, 0, 0.0f}};
+    Start();
+    for (const Case& c : cases) {
+        SetPartyStatus(0, Status(0, c.iHp, c.iMax));
+        Update();
+        EXPECT_FLOAT_EQ(GetGaugeWindow().GetHpRatio(), c.fRatio) << c.iHp << " / " << c.iMax;
+        EXPECT_EQ(GetGaugeWindow().IsLowHp(), c.fRatio < 0.35f);
+    }
+}
+
+TEST_F(ActUiTest, SkillPointCellsFillByThousands)
+{
+    Start();
+    SetPartyStatus(0, Status(0, 100, 100, 2500, 10000));
+    Update();
+    const f32 expected[10] = {16, 16, 8, 0, 0, 0, 0, 0, 0, 0};
+    for (s32 i = 0; i < 10; ++i) {
+        EXPECT_FLOAT_EQ(GetGaugeWindow().GetSpFill(i), expected[i]) << "cell " << i;
+    }
+}
+
+TEST_F(ActUiTest, TransformGaugeCrossingHalfPostsOneMessage)
+{
+    Start();
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 49));
+    Update();
+    ClearMessageTimer();
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 50));
+    Update();
+    EXPECT_EQ(GetMessageNumber(), 9);
+    EXPECT_GT(GetMessageTimer(), 0.0f);
+    ClearMessageTimer();
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 51));
+    Update();
+    EXPECT_EQ(GetMessageTimer(), 0.0f) << "50 -> 51 posts nothing";
+}
+
+TEST_F(ActUiTest, HitIconQuietAtStageStartButShakesAfterASwap)
+{
+    Start();
+    ActUiCtrl::PartyStatus s = Status(0, 100, 100);
+    s.iHitGauge = 10;
+    SetPartyStatus(0, s);
+    Update();
+    s.iHitGauge = 60;
+    SetPartyStatus(0, s);
+    Update();
+    EXPECT_EQ(GetGaugeWindow().GetShakeTimer(), 0.0f) << "no shake in the first 4 seconds";
+    EXPECT_EQ(GetGaugeWindow().GetHitCell(), 2);
+
+    ActUiCtrl::PartyStatus partner = Status(1, 100, 100);
+    partner.iHitGauge = 90;
+    SetPartyStatus(1, partner);
+    SetLeaderIndex(1);
+    Update();
+    EXPECT_GT(GetGaugeWindow().GetShakeTimer(), 0.0f) << "a swap shakes at once";
+    EXPECT_NE(GetGaugeWindow().GetShakeX(), 0.0f);
+    EXPECT_EQ(GetGaugeWindow().GetHitCell(), 0);
+}
+
+TEST_F(ActUiTest, PulseRunsOverDrawnFramesAndHoldsWhilePaused)
+{
+    Start();
+    CGaugeWindow& gauge = GetGaugeWindow();
+    Set2DRenderState(0);
+    for (s32 i = 0; i < 16; ++i) {
+        gauge.Draw();
+    }
+    EXPECT_FLOAT_EQ(gauge.GetPulseAlpha(), 1.0f);
+    gauge.Draw();
+    OpenPause();
+    for (s32 i = 0; i < 5; ++i) {
+        gauge.Draw();
+    }
+    EXPECT_FLOAT_EQ(gauge.GetPulseAlpha(), 1.0f) << "held while the pause menu is open";
+    ClosePause();
+    for (s32 i = 0; i < 16; ++i) {
+        gauge.Draw();
+    }
+    EXPECT_FLOAT_EQ(gauge.GetPulseAlpha(), 0.0f);
+}
+
+// ---- counters and messages
+
+TEST_F(ActUiTest, CounterDigitsAreCapped)
+{
+    s32 a[12];
+    EXPECT_EQ(Digits(a, BuildHitDigits(1000, a)), "999");
+    EXPECT_EQ(Digits(a, BuildHitDigits(7, a)), "7");
+    EXPECT_EQ(Digits(a, BuildDamageGlyphs(12345678, a)), "9,999,999");
+    EXPECT_EQ(Digits(a, BuildDamageGlyphs(1000, a)), "1,000");
+    EXPECT_EQ(Digits(a, BuildDamageGlyphs(999, a)), "999");
+    EXPECT_EQ(Digits(a, BuildPartyDigits(12000, a)), "9999");
+    EXPECT_EQ(Digits(a, BuildPartyDigits(5, a)), "5");
+    EXPECT_EQ(Digits(a, BuildPartyDigits(10, a)), "10");
+}
+
+TEST_F(ActUiTest, ComboCountersSlideAndHold)
+{
+    Start();
+    EnterPlay();
+    SetComboHits(3);
+    SetComboDamage(100);
+    for (s32 i = 0; i < 30; ++i) {
+        Update();
+    }
+    EXPECT_EQ(GetShownHits(), 3);
+    EXPECT_FLOAT_EQ(GetHitsSlide(), 10.0f);
+    SetComboHits(0);
+    for (s32 i = 0; i < 25; ++i) {
+        Update();
+    }
+    EXPECT_EQ(GetShownHits(), 0) << "hits slide out once the combo ends";
+    EXPECT_FLOAT_EQ(GetDamageSlide(), 10.0f) << "damage stays for 180 units";
+    for (s32 i = 0; i < 360 + 25; ++i) {
+        Update();
+    }
+    EXPECT_FLOAT_EQ(GetDamageSlide(), 0.0f);
+    SetComboHits(1);
+    Update();
+    EXPECT_EQ(GetShownHits(), 1) << "the next hit slides the counter back in";
+}
+
+TEST_F(ActUiTest, PartyCounterNeverSlidesOut)
+{
+    Start();
+    EnterPlay();
+    SetPartyCounter(12000);
+    Update();
+    SetPartyCounter(0);
+    for (s32 i = 0; i < 100; ++i) {
+        Update();
+    }
+    EXPECT_EQ(GetPartyHighest(), 12000);
+    EXPECT_FLOAT_EQ(GetPartyShown(), 60.0f);
+    EXPECT_FLOAT_EQ(GetPartySlide(), 10.0f);
+}
+
+TEST_F(ActUiTest, MessageSixFillsTheParameterWithoutAFormatter)
+{
+    struct Case {
+        s32 n;
+        const char* pszEntry;
+        const char* pszParam;
+        const char* pszShown;
+    } cases[] = {
+        {6, "%s%s%n", "12", "12%s%n"},
+        {6, "Defeat %s enemies (100%%)", "12", "Defeat 12 enemies (100%)"},
+        {6, "no placeholder %d", "12", "no placeholder %d"},
+        {2, " was defeated", "Target", "Target was defeated"},
+        {11, "item", "", "item"},
+    };
+    for (const Case& c : cases) {
+        char sz[MESSAGE_TEXT_BYTES];
+        ComposeMessage(c.n, c.pszEntry, c.pszParam, sz, MESSAGE_TEXT_BYTES);
+        EXPECT_STREQ(sz, c.pszShown) << c.pszEntry;
+    }
+    // Cut to 127 characters and terminated.
+    const std::string sLong(300, 'x');
+    char sz[MESSAGE_TEXT_BYTES];
+    ComposeMessage(6, ("%s" + sLong).c_str(), "12", sz, MESSAGE_TEXT_BYTES);
+    EXPECT_EQ(std::strlen(sz), size_t(MESSAGE_TEXT_BYTES - 1));
+    ComposeMessage(3, sLong.c_str(), sLong.c_str(), sz, MESSAGE_TEXT_BYTES);
+    EXPECT_EQ(std::strlen(sz), size_t(MESSAGE_TEXT_BYTES - 1));
+}
+
+// ---- damage numbers
+
+class DamageNumberTest : public ActUiTest {
+protected:
+    // A camera at the origin looking down +z, 90 degrees wide.
+    void SetUp() override
+    {
+        ActUiTest::SetUp();
+        m_view.InitIdentity();
+        m_proj.InitIdentity();
+        const f32 zn = 1.0f;
+        const f32 zf = 1000.0f;
+        Vector4* r2 = m_proj.GetRowPtr(2);
+        r2->z = zf / (zf - zn);
+        r2->w = 1.0f;
+        Vector4* r3 = m_proj.GetRowPtr(3);
+        r3->z = -zn * zf / (zf - zn);
+        r3->w = 0.0f;
+        GetDamageNumbers().Init();
+    }
+    Matrix44 m_view;
+    Matrix44 m_proj;
+};
+
+TEST_F(DamageNumberTest, OneRequestPerCharacterAFrame)
+{
+    const int a = 0;
+    const int b = 0;
+    CDamageNumbers& numbers = GetDamageNumbers();
+    EXPECT_EQ(AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 10, 0, &a), 0);
+    EXPECT_EQ(AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 25, 1, &a), 0);
+    EXPECT_EQ(AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 7, 0, &b), 0);
+    ASSERT_EQ(numbers.GetRequestCount(), 2);
+    EXPECT_EQ(numbers.GetRequest(0).iValue, 25) << "the second hit replaces the first";
+    numbers.Update(m_view, m_proj);
+    EXPECT_EQ(numbers.GetRequestCount(), 0);
+    EXPECT_EQ(numbers.CountActive(), 2);
+}
+
+TEST_F(DamageNumberTest, ValuesAndPlacement)
+{
+    s32 d[5];
+    EXPECT_EQ(SplitDamageDigits(0, d), 0) << "0 shows no glyph";
+    ASSERT_EQ(SplitDamageDigits(123456, d), 5);
+    EXPECT_EQ(d[0] * 10000 + d[1] * 1000 + d[2] * 100 + d[3] * 10 + d[4], 99999);
+    ASSERT_EQ(SplitDamageDigits(305, d), 3);
+
+    const int front = 0;
+    const int behind = 0;
+    CDamageNumbers& numbers = GetDamageNumbers();
+    AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 0, 0, &front);
+    AddDamageNumber(Vector4(0.0f, 0.0f, -100.0f, 1.0f), 50, 0, &behind);
+    numbers.Update(m_view, m_proj);
+    EXPECT_EQ(numbers.CountActive(), 1) << "the number behind the camera is dropped";
+    EXPECT_TRUE(numbers.GetSlot(0).bActive);
+    EXPECT_EQ(numbers.GetSlot(0).nDigits, 0);
+    for (s32 i = 0; i < 45; ++i) {
+        numbers.Update(m_view, m_proj);
+    }
+    EXPECT_EQ(numbers.CountActive(), 0) << "gone after the last key";
+}
+
+TEST_F(DamageNumberTest, FullTablesRefuseAndClearAllDrops)
+{
+    static int owners[DAMAGE_MAX + 1];
+    CDamageNumbers& numbers = GetDamageNumbers();
+    for (s32 i = 0; i < DAMAGE_MAX; ++i) {
+        EXPECT_EQ(AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 1, 0, &owners[i]), 0);
+    }
+    EXPECT_EQ(AddDamageNumber(Vector4(0.0f, 0.0f, 100.0f, 1.0f), 1, 0, &owners[DAMAGE_MAX]), -1);
+    ClearDamageNumbers();
+    numbers.Update(m_view, m_proj);
+    EXPECT_EQ(numbers.GetRequestCount(), 0);
+    EXPECT_EQ(numbers.CountActive(), 0);
+}
+
+// ---- continue prompt
+
+TEST_F(ActUiTest, ContinuePromptWrapsAndAnswers)
+{
+    Start();
+    OpenContinue();
+    CContinuePrompt& prompt = GetContinuePrompt();
+    GetCurrentPadInput()->uRepeat = PAD_RIGHT;
+    Update();
+    EXPECT_EQ(prompt.GetCursor(), 1);
+    Update();
+    EXPECT_EQ(prompt.GetCursor(), 0) << "right from the second choice returns to the first";
+    GetCurrentPadInput()->uRepeat = PAD_LEFT;
+    Update();
+    EXPECT_EQ(prompt.GetCursor(), 1);
+    GetCurrentPadInput()->uRepeat = 0;
+    GetCurrentPadInput()->uTrigger = PAD_DECIDE;
+    Update();
+    EXPECT_TRUE(IsContinueDecided());
+    EXPECT_TRUE(IsContinueDeclined());
+    EXPECT_EQ(prompt.GetAnswer(), 2);
+}
+
+// ---- skill window
+
+TEST_F(ActUiTest, SkillWindowSlidesFiftyAStep)
+{
+    SetPartyStatus(0, Status(0, 100, 100));
+    Start();
+    EnterPlay();
+    m_peers.aiCosts[0] = 2500;
+    m_peers.aiCosts[1] = 3000;
+    m_peers.aiCosts[2] = 999;
+    CSkillWindow& skill = GetSkillWindow();
+    EXPECT_EQ(skill.GetSlide(), 256.0f);
+    GetCurrentPadInput()->uHold = SKILL_BUTTON;
+    for (f32 expected : {206.0f, 156.0f, 106.0f, 56.0f, 6.0f, 0.0f, 0.0f}) {
+        Update();
+        EXPECT_EQ(skill.GetSlide(), expected);
+    }
+    EXPECT_EQ(skill.CountPips(0), 2);
+    EXPECT_EQ(skill.CountPips(1), 3);
+    EXPECT_EQ(skill.CountPips(2), 0);
+    GetCurrentPadInput()->uHold = 0;
+    for (f32 expected : {50.0f, 100.0f, 150.0f, 200.0f, 250.0f, 256.0f, 256.0f}) {
+        Update();
+        EXPECT_EQ(skill.GetSlide(), expected);
+    }
+}
+
+// ---- mini map
+
+class MiniMapTest : public ActUiTest {
+protected:
+    // The field pack with a 64 x 64 map and the given "mapbin" bytes.
+    const CatAssetInfo* FieldPack(const std::vector<u8>& mapbin)
+    {
+        FieldArchiveDesc d;
+        d.textures = {{"maptex", WriteMapTexture(64, 64)}};
+        d.files = {{"mapbin", mapbin}};
+        m_Set.ReleasePack("FIELD_TEST", 0);
+        GetGameMem()->FreePool("FIELD_TEST_MEM");
+        CatAssetInfo* pPack = m_Set.GetAssetInfo("FIELD_TEST");
+        EXPECT_EQ(LoadImage(pPack, GetGameMem()->GetPool("FIELD_TEST_MEM"), WriteFieldArchive(d)), 0);
+        EXPECT_TRUE(CatCreateObjects(pPack));
+        return pPack;
+    }
+};
+
+TEST_F(MiniMapTest, ShortOrFlatMapDataLeavesTheMapOff)
+{
+    Start();
+    std::vector<u8> bin = WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f);
+    LoadMiniMap(FieldPack(bin));
+    EXPECT_TRUE(GetMiniMap().IsLoaded());
+    EXPECT_FLOAT_EQ(GetMiniMap().GetScale(), 0.5f);
+    bin.resize(12);
+    LoadMiniMap(FieldPack(bin));
+    EXPECT_FALSE(GetMiniMap().IsLoaded()) << "a 12-byte mapbin";
+    LoadMiniMap(FieldPack(WriteMapBin(5.0f, -400.0f, 5.0f, 400.0f, 1.0f)));
+    EXPECT_FALSE(GetMiniMap().IsLoaded()) << "zero extent";
+}
+
+TEST_F(MiniMapTest, PointsDrawInsideTheMaskAndTheArrowTurnsByPi)
+{
+    Start();
+    LoadMiniMap(FieldPack(WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 2.0f)));
+    ASSERT_TRUE(GetMiniMap().IsLoaded());
+    SetMiniMapPlayerPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    AddMapPoint(2, Vector4(100.0f, 0.0f, 100.0f, 1.0f));
+    AddMapPoint(9, Vector4(0.0f, 0.0f, 0.0f, 1.0f));   // no icon for type 9
+    AddMapPoint(-3, Vector4(0.0f, 0.0f, 0.0f, 1.0f));  // nor for negative types
+    AddMiniMapMarker(0.0f, 0.0f, std::bit_cast<s32>(0.5f));
+
+    const size_t uBefore = DrawCount();
+    GetMiniMap().Draw();
+    const std::vector<plat::DrawRecord> draws = Draws();
+    // Frame, mask, map, one point icon, one arrow.
+    ASSERT_EQ(draws.size() - uBefore, 5u);
+    EXPECT_EQ(draws[uBefore].RenderState(plat::RS_STENCIL_ENABLE), 0u) << "the frame is not clipped";
+    for (size_t i = uBefore + 2; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].RenderState(plat::RS_STENCIL_ENABLE), 1u);
+        EXPECT_EQ(draws[i].RenderState(plat::RS_STENCIL_FUNC), 3u) << "kept to the mask's pixels";
+        EXPECT_EQ(draws[i].RenderState(plat::RS_STENCIL_REF), 1u);
+    }
+    EXPECT_FLOAT_EQ(GetMiniMap().GetLastArrowRotation(), 0.5f + 3.14159265f);
+    EXPECT_EQ(GetRenderStateCache().uStencilRefValue, 0) << "reference reset afterwards";
+    // The leader sits in the map's centre; 100 units on x is 8 map texels, 8 pixels at scale 2 x 0.5.
+    const Vector2 centre = GetMiniMap().MapToScreen(GetMiniMap().WorldToMap(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(centre.x, MINIMAP_CENTRE_X);
+    EXPECT_FLOAT_EQ(centre.y, MINIMAP_CENTRE_Y);
+    const Vector2 point = GetMiniMap().MapToScreen(GetMiniMap().WorldToMap(100.0f, 0.0f));
+    EXPECT_FLOAT_EQ(point.x, MINIMAP_CENTRE_X + 8.0f);
+}
+
+TEST_F(MiniMapTest, DemoFieldCarriesItsMap)
+{
+    Start();
+    GetGameMem()->FreePool("FIELD_TEST_MEM");
+    CatAssetInfo* pPack = m_Set.GetAssetInfo("FIELD_TEST");
+    ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool("FIELD_TEST_MEM"), WriteDemoFieldArchive()), 0);
+    ASSERT_TRUE(CatCreateObjects(pPack));
+    LoadMiniMap(pPack);
+    ASSERT_TRUE(GetMiniMap().IsLoaded());
+    SetMiniMapPlayerPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    GetMiniMap().Draw();
+    // The field's corner (400, 400) lies 32 map texels from its centre.
+    const Vector2 corner = GetMiniMap().MapToScreen(GetMiniMap().WorldToMap(400.0f, 400.0f));
+    EXPECT_FLOAT_EQ(corner.x, MINIMAP_CENTRE_X + 16.0f);
+    EXPECT_FLOAT_EQ(corner.y, MINIMAP_CENTRE_Y + 16.0f);
+}
+
+TEST_F(MiniMapTest, WithoutMapDataOnlyTheFrameDraws)
+{
+    Start();
+    AddMapPoint(2, Vector4(100.0f, 0.0f, 100.0f, 1.0f));
+    const size_t uBefore = DrawCount();
+    GetMiniMap().Draw();
+    EXPECT_EQ(DrawCount() - uBefore, 1u);
+}
+
+// ---- texts: speech popup and messages
+
+namespace {
+
+class ActUiTexts : public CGameTextLinks {
+public:
+    ByteView FindTextFile(const char* pszName) override
+    {
+        auto it = files.find(pszName);
+        return it == files.end() ? ByteView() : ByteView(it->second.data(), it->second.size());
+    }
+    void* AllocTextCopy(size_t uSize) override
+    {
+        copies.emplace_back(uSize);
+        return copies.back().data();
+    }
+    std::map<std::string, std::vector<u8>> files;
+    std::vector<std::vector<u8>> copies;
+};
+
+}  // namespace
+
+class ActUiTextTest : public ActUiTest {
+protected:
+    void SetUp() override
+    {
+        ActUiTest::SetUp();
+        m_texts.files["VOICE"] = WriteTextTable({TextEntry("n00", "first line"), TextEntry("n00", "second line"),
+                                                 TextEntry("n08", "eight\nsays two lines")});
+        std::vector<TextTableEntry> mission;
+        for (s32 i = 0; i < 14; ++i) {
+            mission.push_back(TextEntry("MESS", i == 6 ? "Beat %s foes" : " entry " + std::to_string(i)));
+        }
+        for (s32 d = 0; d < 10; ++d) {
+            mission.push_back(TextEntry("NUM", "[" + std::to_string(d) + "]"));
+        }
+        mission.push_back(TextEntry("ATO", "left"));
+        mission.push_back(TextEntry("STAGENORM", " foes"));
+        m_texts.files["MISSION"] = WriteTextTable(mission);
+        m_texts.files["NAME"] = WriteTextTable({TextEntry("n00", "Hero"), TextEntry("n01", "Partner")});
+        SetGameTextLinks(&m_texts);
+        InitGameTexts();
+        BindGameTextTables();
+    }
+    void TearDown() override
+    {
+        SetCurQuest(-1);
+        BindQuestTable(nullptr, 0);
+        SetMissionDisplayValue(0);
+        ReleaseGameTexts();
+        SetGameTextLinks(nullptr);
+        ActUiTest::TearDown();
+    }
+    // One frame: the display's update and draw.
+    void Frame()
+    {
+        Update();
+        ActUiCtrl::Draw();
+    }
+    ActUiTexts m_texts;
+};
+
+TEST_F(ActUiTextTest, SpeechWithoutPartnerStaysUntilCleared)
+{
+    Start();
+    EnterPlay();
+    m_peers.bPartner = false;
+    ShowSpeech(0, GetCharaKey(0));
+    EXPECT_STREQ(GetPendingSpeech(), "first line");
+    Frame();
+    EXPECT_STREQ(GetSpeechText(), "first line");
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME);
+    ShowSpeech(1, GetCharaKey(0));
+    for (s32 i = 0; i < 100; ++i) {
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME) << "no partner: the timer does not run down";
+    EXPECT_STREQ(GetSpeechText(), "first line") << "no later line is taken meanwhile";
+    ClearSpeech();
+    EXPECT_EQ(GetPendingSpeech(), nullptr);
+    EXPECT_EQ(GetSpeechTimer(), 0.0f);
+}
+
+TEST_F(ActUiTextTest, SpeechWaitsForThePartnerVoice)
+{
+    Start();
+    EnterPlay();
+    m_peers.bVoiceBusy = true;
+    ShowSpeech(1, GetCharaKey(0));
+    Frame();
+    EXPECT_STREQ(GetSpeechText(), "second line");
+    for (s32 i = 0; i < 50; ++i) {
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(GetSpeechTimer(), SPEECH_TIME) << "held while the partner speaks";
+    m_peers.bVoiceBusy = false;
+    for (s32 i = 0; i < 30; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(GetSpeechTimer(), 0.0f);
+    ShowSpeech(0, GetCharaKey(18));
+    EXPECT_STREQ(GetPendingSpeech(), "eight\nsays two lines") << "character 18 speaks with 8's lines";
+    ShowSpeech(5, GetCharaKey(0));
+    EXPECT_STREQ(GetPendingSpeech(), "eight\nsays two lines") << "a missing line leaves the pending text";
+}
+
+TEST_F(ActUiTextTest, MessagesComposeFromTheMissionTable)
+{
+    Start();
+    EnterPlay();
+    ShowItemMessage();
+    Frame();
+    EXPECT_STREQ(GetShownMessage(), " entry 11");
+    SetPartyMember(0, 0, 0);
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 40));
+    Frame();
+    SetPartyStatus(0, Status(0, 100, 100, 0, 0, 60));
+    Frame();
+    EXPECT_EQ(GetMessageNumber(), 9);
+    EXPECT_STREQ(GetShownMessage(), "Hero entry 9") << "the name before the entry";
+}
+
+// ---- cut-in
+
+TEST_F(ActUiTest, CutInStopsOneUpdateAfterItsMotionEnds)
+{
+    Start();
+    CCutIn& cut = GetCutIn();
+    ASSERT_TRUE(cut.IsBound());
+    PlayCutIn(1, nullptr);
+    EXPECT_FALSE(cut.IsPlaying()) << "only motion 0 exists";
+    PlayCutIn(0, nullptr);
+    ASSERT_TRUE(cut.IsPlaying());
+    EnterPlay();
+    Animate();
+    Update();
+    EXPECT_TRUE(cut.IsPlaying()) << "it advances only in mode 4";
+    EnterCutIn();
+    s32 nUpdates = 0;
+    s32 iEndedAt = -1;
+    while (cut.IsPlaying() && nUpdates < 200) {
+        Animate();
+        Update();
+        ++nUpdates;
+        if (cut.IsEnded() && iEndedAt < 0) {
+            iEndedAt = nUpdates;
+        }
+    }
+    ASSERT_FALSE(cut.IsPlaying());
+    ASSERT_GT(iEndedAt, 1);
+    EXPECT_EQ(nUpdates, iEndedAt + 1) << "playing clears on the update after the end";
+    PlayCutIn(0, nullptr);
+    StopCutIn();
+    EXPECT_FALSE(cut.IsPlaying());
+    EXPECT_TRUE(cut.IsEnded());
+    Hide();
+    PlayCutIn(0, nullptr);
+    EXPECT_EQ(DrawsOfOneFrame(), 0u) << "not even the cut-in draws in mode 8";
+}
+
+TEST_F(ActUiTextTest, MissionMessageByQuestKind)
+{
+    std::vector<QuestDesc> quests(6);
+    const char* const names[6] = {"q1_01", "q1_02", "q2_01", "q2_02", "q2_03", "q2_04"};
+    const s16 kinds[6] = {2, 3, 6, 3, 12, 1};
+    for (s32 i = 0; i < 6; ++i) {
+        quests[i].name = names[i];
+        quests[i].iMissionKind = kinds[i];
+    }
+    quests[2].iNumber = 42;
+    quests[3].iIrregular = 1;
+    quests[5].iTargetCount = 1;
+    quests[5].targetKeys = {CalcNameHash("n01")};
+    std::vector<u8> table = WriteQuestTable(quests);
+    BindQuestTable(table.data(), table.size());
+    Start();
+    struct Case {
+        s32 iQuest;
+        s32 iMessage;
+        const char* pszParam;
+    } cases[] = {
+        {0, 1, " 7"}, {1, 5, ""}, {2, 6, " 42"}, {3, 7, ""}, {5, 2, "Partner"},
+    };
+    SetMissionDisplayValue(7);
+    for (const Case& c : cases) {
+        SetCurQuest(c.iQuest);
+        ClearMessageTimer();
+        ShowMissionMessage();
+        EXPECT_EQ(GetMessageNumber(), c.iMessage) << names[c.iQuest];
+        EXPECT_STREQ(GetMessageParam(), c.pszParam) << names[c.iQuest];
+        EXPECT_GT(GetMessageTimer(), 0.0f);
+    }
+    SetCurQuest(4);
+    ClearMessageTimer();
+    ShowMissionMessage();
+    EXPECT_EQ(GetMessageTimer(), 0.0f) << "kinds above 9 have no message";
+    SetCurQuest(0);
+    SetGameMode(GAME_MODE_VS);
+    ShowMissionMessage();
+    EXPECT_EQ(GetMessageTimer(), 0.0f) << "nothing in VS mode";
+    SetGameMode(GAME_MODE_STORY);
+    SetCurQuest(2);
+    ShowMissionMessage();
+    EnterPlay();
+    Frame();
+    EXPECT_STREQ(GetShownMessage(), "Beat  42 foes");
+}
+
+TEST_F(ActUiTextTest, StageInformationLineCountsDown)
+{
+    QuestDesc countdown;
+    countdown.name = "q1_01";
+    countdown.iMissionKind = 2;
+    QuestDesc other;
+    other.name = "q1_02";
+    other.iMissionKind = 3;
+    std::vector<u8> table = WriteQuestTable({countdown, other});
+    BindQuestTable(table.data(), table.size());
+    SetCurQuest(0);
+    Start();
+    EXPECT_EQ(GetInfoKind(), 0);
+    SetMissionDisplayValue(305);
+    EnterPlay();
+    Update();
+    EXPECT_STREQ(GetInfoLine(), "left [3][0][5] foes");
+    SetMissionDisplayValue(0);
+    Update();
+    EXPECT_STREQ(GetInfoLine(), "left [0] foes");
+    SetCurQuest(1);
+    ResetForStage();
+    EXPECT_EQ(GetInfoKind(), INFO_KIND_NONE);
+}

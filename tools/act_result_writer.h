@@ -1,0 +1,30 @@
+// Writers of the stage's result screen pictures (the pause menu's picture
+// "PAUSE_UI_MENU" is part of the in-stage display pack, action_ui_writer.h).
+//
+// The result package ("UI"/"ACT_RESULT") holds the layout elements
+// "RESULT_TITLE", "RESULT_WINDOW_A" (text nodes "font_00".."font_16"),
+// "RESULT_RANK" (entries 2..5 the rank pictures), "RESULT_WINDOW_B" (anchors
+// "j_cha_win_00".."j_cha_win_03"), "RESULT_NEXT", "RESULT_BANNER" (nodes
+// "j_lv_main", "j_exp_b_00", "font_00"; twelve entries), "RESULT_BG",
+// "RESULT_LILY_BASE" and "RESULT_LILY_HEART" (five clips, sixteen entries
+// so every pair rank has its picture). Its raw pictures, loaded whole, are
+// "num" (ten digits) and per character "banner0N" (two forms) and "cha0N".
+//
+//   std::vector<u8> pack = WriteUiPackage(ActResultElements());
+//   std::vector<u8> num = WriteActResultPicture(10, 0x20);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_ACT_RESULT_PATH = "ui/act_result/act_result.cat";
+
+std::vector<UiElementDesc> ActResultElements();
+// A raw picture file of iEntries small images (entry n of shade uShade + 16 n).
+std::vector<u8> WriteActResultPicture(s32 iEntries, u8 uShade);
+// The result package, "num", the ten banners and the ten heart pictures
+// under sFolder, with their registry list (Fnames/act_result.fnm).
+bool WriteDemoActResultFiles(const std::string& sFolder);
