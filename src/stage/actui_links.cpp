@@ -1,9 +1,14 @@
 #include "stage/actui_links.h"
 
 #include "base/link.h"
+#include "chara/ccharacter.h"
+#include "chara/party.h"
 #include "data/game_state.h"
 #include "sound/chara_act_voice.h"
+#include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
+#include "stage/actui_pause.h"
+#include "stage/actui_result.h"
 #include "stage/actui_pieces.h"
 
 namespace ActUiCtrl {
@@ -22,9 +27,44 @@ CActUiVoice s_voice;
 
 }  // namespace
 
-bool CActUiPeers::HasPartner() { return GetPartyCount() > 1; }
+bool CActUiPeers::HasPartner() { return HasPartnerInField(); }
+bool CActUiPeers::IsPartnerVoiceBusy() { return ::IsPartnerVoiceBusy(); }
+s32 CActUiPeers::GetPartnerCharaNo() { return ::GetPartnerCharaNo(); }
 
-s32 CActUiPeers::GetPartnerCharaNo() { return GetPartyCharaId((GetLeaderIndex() + 1) & 1); }
+bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
+{
+    CCharacter* pLeader = GetLeaderCharacter();
+    if (pLeader == nullptr) {
+        return false;
+    }
+    *pbTransformed = pLeader->IsTransformed();
+    for (s32 i = 0; i < 3; ++i) {
+        paiCosts[i] = s32(pLeader->GetSkillCost(i));
+    }
+    return true;
+}
+
+void CActUiPeers::PauseInit() { GetPauseMenu().Init(); }
+void CActUiPeers::PauseBind(CCatAsset* /*pSet*/, CatAssetInfo* pPack) { GetPauseMenu().BindPack(pPack); }
+void CActUiPeers::PauseOpenTop() { GetPauseMenu().Open(); }
+void CActUiPeers::PauseOpenSetupChild(bool bMedals) { GetPauseMenu().OpenSetupChild(bMedals); }
+void CActUiPeers::PauseReturnFromViewer() { GetPauseMenu().ReturnFromViewer(); }
+void CActUiPeers::PauseUpdate() { GetPauseMenu().Update(); }
+void CActUiPeers::PauseDraw() { GetPauseMenu().Draw(); }
+bool CActUiPeers::IsPauseDecided() { return GetPauseMenu().GetDecidedFlag(); }
+s32 CActUiPeers::GetPauseResult() { return GetPauseMenu().GetResult(); }
+
+void CActUiPeers::ResultInit() { GetResult().Init(); }
+void CActUiPeers::ResultLoad() { GetResult().Load(); }
+void CActUiPeers::ResultBind() { GetResult().Bind(); }
+void CActUiPeers::ResultTerm() { GetResult().Release(); }
+void CActUiPeers::ResultSnapshot() { GetResult().TakeSnapshot(); }
+void CActUiPeers::ResultStart() { GetResult().Start(); }
+void CActUiPeers::ResultUpdate() { GetResult().Update(); }
+void CActUiPeers::ResultDraw() { GetResult().Draw(); }
+bool CActUiPeers::IsResultFinished() { return GetResult().IsFinished(); }
+
+s32 CActUiPeers::GetTowerRunFloor() { return ::GetTowerRunFloor(); }
 
 void SetActUiPeers(CActUiPeers* pPeers) { s_pPeers = pPeers; }
 CActUiPeers& Peers() { return s_pPeers != nullptr ? *s_pPeers : s_defaultPeers; }
