@@ -34,6 +34,8 @@ public:
     // Pause menu.
     virtual void PauseInit();
     virtual void PauseBind(CCatAsset* pSet, CatAssetInfo* pPack);
+    // Forgets the pack's texture before the pack goes.
+    virtual void PauseRelease();
     virtual void PauseOpenTop();
     virtual void PauseOpenSetupChild(bool bMedals);
     // Back from the viewer: the top page again, with the cancel sound.
