@@ -7,8 +7,6 @@
 #include "sound/chara_act_voice.h"
 #include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
-#include "stage/actui_pause.h"
-#include "stage/actui_result.h"
 #include "stage/actui_pieces.h"
 
 namespace ActUiCtrl {
@@ -43,27 +41,6 @@ bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
     }
     return true;
 }
-
-void CActUiPeers::PauseInit() { GetPauseMenu().Init(); }
-void CActUiPeers::PauseBind(CCatAsset* /*pSet*/, CatAssetInfo* pPack) { GetPauseMenu().BindPack(pPack); }
-void CActUiPeers::PauseRelease() { GetPauseMenu().Release(); }
-void CActUiPeers::PauseOpenTop() { GetPauseMenu().Open(); }
-void CActUiPeers::PauseOpenSetupChild(bool bMedals) { GetPauseMenu().OpenSetupChild(bMedals); }
-void CActUiPeers::PauseReturnFromViewer() { GetPauseMenu().ReturnFromViewer(); }
-void CActUiPeers::PauseUpdate() { GetPauseMenu().Update(); }
-void CActUiPeers::PauseDraw() { GetPauseMenu().Draw(); }
-bool CActUiPeers::IsPauseDecided() { return GetPauseMenu().GetDecidedFlag(); }
-s32 CActUiPeers::GetPauseResult() { return GetPauseMenu().GetResult(); }
-
-void CActUiPeers::ResultInit() { GetResult().Init(); }
-void CActUiPeers::ResultLoad() { GetResult().Load(); }
-void CActUiPeers::ResultBind() { GetResult().Bind(); }
-void CActUiPeers::ResultTerm() { GetResult().Release(); }
-void CActUiPeers::ResultSnapshot() { GetResult().TakeSnapshot(); }
-void CActUiPeers::ResultStart() { GetResult().Start(); }
-void CActUiPeers::ResultUpdate() { GetResult().Update(); }
-void CActUiPeers::ResultDraw() { GetResult().Draw(); }
-bool CActUiPeers::IsResultFinished() { return GetResult().IsFinished(); }
 
 s32 CActUiPeers::GetTowerRunFloor() { return ::GetTowerRunFloor(); }
 

@@ -3,8 +3,9 @@
 //
 // CActUiPeers: the party's live queries, the pause menu and result screen
 // objects and the tower run's kept floor, each answered by its owner
-// (party.h, actui_pause.h, actui_result.h, actstage.h); tests swap in
-// their own answers with SetActUiPeers.
+// (party.h and actstage.h here; the pause menu and result screen in
+// actui_screen_peers.cpp); tests swap in their own answers with
+// SetActUiPeers.
 //
 // CActUiMenuLinks ("ActUiMenus", registered by the composition root): the
 // setup menu, the configuration screen and the character-select panel,
@@ -31,7 +32,7 @@ public:
     // false when there is no leader character.
     virtual bool GetLeaderSkills(bool* pbTransformed, s32* paiCosts);
 
-    // Pause menu.
+    // Pause menu (actui_pause.h): the display's one pause menu.
     virtual void PauseInit();
     virtual void PauseBind(CCatAsset* pSet, CatAssetInfo* pPack);
     // Forgets the pack's texture before the pack goes.
@@ -45,7 +46,7 @@ public:
     virtual bool IsPauseDecided();
     virtual s32 GetPauseResult();
 
-    // Result screen.
+    // Result screen (actui_result.h): the display's one result screen.
     virtual void ResultInit();
     virtual void ResultLoad();
     virtual void ResultBind();
