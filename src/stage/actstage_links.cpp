@@ -3,9 +3,11 @@
 #include <bit>
 #include <mutex>
 
+#include "chara/ccharacter.h"
 #include "chara/chara_field.h"
 #include "stage/actstage.h"
 #include "stage/actstage_world.h"
+#include "stage/actui_damage.h"
 #include "stage/cfieldctrl.h"
 #include "stage/ctouchpolymgr.h"
 
@@ -123,10 +125,12 @@ void CStageCharaLinks::AddBreakCount(s32 /*nCharaNo*/) {}
 bool CStageCharaLinks::IsNoDamageMode() { return false; }
 s32 CStageCharaLinks::GetQuestDamageRule() { return 0; }
 
-// Not landed: ActUiCtrl::AddDamageNumber.
-void CStageCharaLinks::ShowDamageNumber(const Vector4& /*pos*/, s32 /*nDamage*/, bool /*bCritical*/,
-                                        CCharacter* /*pChara*/)
+// The kind byte picks the digit row (1: a critical hit); bit 8 carries the
+// character's alive flag.
+void CStageCharaLinks::ShowDamageNumber(const Vector4& pos, s32 nDamage, bool bCritical, CCharacter* pChara)
 {
+    const u32 uAlive = pChara != nullptr && !pChara->IsDead() ? ActUiCtrl::DAMAGE_ALIVE_BIT : 0u;
+    ActUiCtrl::AddDamageNumber(pos, nDamage, (bCritical ? 1u : 0u) | uAlive, pChara);
 }
 // Not landed: the party's kill accumulators (CountPartyDefeat).
 void CStageCharaLinks::CountPartyKill() {}
