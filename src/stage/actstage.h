@@ -19,7 +19,11 @@
 #include "graphics/ctexture.h"
 #include "data/scene_archive.h"
 #include "stage/ccameramgr.h"
+#include "stage/ceventctrl.h"
 #include "stage/cfieldctrl.h"
+#include "stage/cfieldctrl_chara.h"
+#include "stage/cseqplayer.h"
+#include "stage/itemctrl.h"
 
 class CTask;
 class CCharacter;
@@ -131,6 +135,10 @@ public:
     s32 m_nModeStep = 0;
     CCameraMgr m_cCameraMgr;
     CFieldCtrl m_cFieldCtrl;
+    CFieldCharaProbe m_cFieldProbe{&m_cFieldCtrl};
+    CEventCtrl m_cEventCtrl;
+    CSeqPlayer m_cSeqPlayer;
+    CItemCtrl m_cItemCtrl;
     // The stage file ("STAGE" into "SCENE_MEM"); u8 flag: its pack record is made.
     SceneArchive m_cScenePack;
     u8 m_bScenePackReady = 0;
