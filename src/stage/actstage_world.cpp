@@ -104,7 +104,7 @@ void RequestEnemyResources()
     for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
         const StageEnemyKey* e = GetStageEnemyKey(i);
         CharaRequest r{};
-        r.uCharaKey = CalcNameHash(e->pszKey);
+        r.uCharaKey = e->uKey;
         r.uCostumeKey = CalcNameHash("c0");
         if (e->uFlag != 0) {
             const char* pszWeapon = bVs && iDifficulty >= 0 && iDifficulty <= 2 ? kVsWeapons[iDifficulty] : "w0";
@@ -118,17 +118,22 @@ void RequestEnemyResources()
 
 bool s_bEffectLoadPending = false;
 
-void RequestEffectBank(const char* pszKey)
+// The enemy scenes' distinct enemies with their effect flags.
+s32 CollectStageEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
 {
-    const u32 uKey = CalcNameHash(pszKey);
-    GetBm3Ctrl()->RequestSlot(uKey, uKey);
+    u32 auVariant[STAGE_ENEMY_KEY_CAPACITY] = {};
+    if (iCapacity > STAGE_ENEMY_KEY_CAPACITY) {
+        iCapacity = STAGE_ENEMY_KEY_CAPACITY;
+    }
+    const s32 n = St().m_cSceneCtrl.CollectKeys(puKeys, iCapacity, auVariant, 0, puFlags);
+    for (s32 i = 0; i < n; ++i) {
+        piVariants[i] = static_cast<s32>(auVariant[i]);
+    }
+    return n;
 }
 
-void UnloadEffectBank(const char* pszKey)
-{
-    const u32 uKey = CalcNameHash(pszKey);
-    GetBm3Ctrl()->UnloadSlot(uKey, uKey);
-}
+void RequestEffectBank(u32 uKey) { GetBm3Ctrl()->RequestSlot(uKey, uKey); }
+void UnloadEffectBank(u32 uKey) { GetBm3Ctrl()->UnloadSlot(uKey, uKey); }
 
 
 }  // namespace
@@ -293,7 +298,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         break;
     case STAGE_DO_ENEMY_RESOURCES_FREE:
         for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
-            UnloadCharaResource(CalcNameHash(GetStageEnemyKey(i)->pszKey));
+            UnloadCharaResource(GetStageEnemyKey(i)->uKey);
         }
         break;
     case STAGE_DO_CHARA_RESOURCES_RELEASE:
@@ -382,7 +387,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         break;
     // ---- effect banks: "act" and one bank per stage key (pack and group keyed alike)
     case STAGE_DO_EFFECT_BANKS_REQUEST: {
-        RequestEffectBank("act");
+        RequestEffectBank(CalcNameHash("act"));
         for (s32 i = 0; i < GetStageKeyCount(); ++i) {
             RequestEffectBank(GetStageKey(i));
         }
@@ -398,7 +403,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         }
         break;
     case STAGE_DO_EFFECT_ACT_UNLOAD:
-        UnloadEffectBank("act");
+        UnloadEffectBank(CalcNameHash("act"));
         break;
     case STAGE_DO_EFFECT_BANKS_RELEASE:
         GetBm3Ctrl()->ReleaseAll();
@@ -484,7 +489,66 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
     case STAGE_DO_FIELD_RESET:
         St().m_cFieldCtrl.ClearBackdrop();
         break;
+    // ---- enemies and enemy scenes
+    case STAGE_DO_ENEMY_RESERVE:
+        St().m_cEnemyMgr.AllocSlotMemory(40, 4);
+        break;
+    case STAGE_DO_SCENES_LOAD: {
+        const SceneArchive& scene = St().m_cScenePack;
+        if (scene.GetEnemyData() != nullptr && scene.GetEnemySize() > 0) {
+            St().m_cSceneCtrl.Load(scene.GetEnemyData(), static_cast<size_t>(scene.GetEnemySize()),
+                                   static_cast<s32>(GetStageDataVersion()));
+        }
+        St().m_cEnemyMgr.SetBossDemand(St().m_cSceneCtrl.CountBossEnemies());
+        break;
+    }
+    case STAGE_DO_ENEMY_UPDATE:
+        St().m_cEnemyMgr.AnimateOne(a);
+        break;
+    case STAGE_DO_ENEMY_POST:
+        St().m_cEnemyMgr.CalcAll();
+        break;
+    case STAGE_DO_ENEMY_FRAME:
+        St().m_cEnemyMgr.Update(f);
+        break;
+    case STAGE_DO_ENEMY_BIND: {
+        PlayableSetup setup;
+        setup.nWord0 = 1;
+        setup.pCameraMgr = &St().m_cCameraMgr;
+        setup.nWord2 = 0;
+        St().m_cEnemyMgr.Setup(setup);
+        St().m_cEnemyMgr.SetField(&St().m_cFieldCtrl);
+        St().m_cEnemyMgr.SetItemCtrl(&St().m_cItemCtrl);
+        St().m_cSceneCtrl.SetField(&St().m_cFieldCtrl);
+        break;
+    }
+    case STAGE_DO_ENEMY_RESET:
+        St().m_cEnemyMgr.StopAll();
+        break;
+    case STAGE_DO_SCENES_RESET:
+        St().m_cSceneCtrl.ResetAll();
+        break;
+    case STAGE_DO_ENEMY_STOP_BRAINS:
+        St().m_cEnemyMgr.StopBrains();
+        break;
+    case STAGE_DO_ENEMY_MAP_POINTS:
+        St().m_cEnemyMgr.AddMapPoints();
+        break;
+    case STAGE_DO_ENEMY_OVERHEAD_DRAW: {
+        Matrix44 view, proj;
+        CameraMatrices(&view, &proj);
+        St().m_cEnemyMgr.DrawInfo(view, proj);
+        break;
+    }
+    case STAGE_DO_ENEMY_RELEASE:
+        St().m_cEnemyMgr.Release();
+        break;
+    case STAGE_DO_SCENES_RELEASE:
+        St().m_cSceneCtrl.Release();
+        break;
     case STAGE_DO_CTRLS_INIT:
+        St().m_cEnemyMgr.Init();
+        St().m_cSceneCtrl.Clear();
         St().m_cFieldCtrl.Init();
         StageObjectsInit();
         St().m_cEventCtrl.Init();
@@ -896,7 +960,11 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
 }
 
 CCharacter* CActStageWorld::GetLeader() { return GetLeaderCharacter(); }
-CCharacter* CActStageWorld::GetFirstEnemy() { return nullptr; }    // not landed: CEnemyMgr first enemy
+CCharacter* CActStageWorld::GetFirstEnemy()
+{
+    CEnemy* pEnemy = St().m_cEnemyMgr.GetSlot(0);
+    return pEnemy != nullptr ? pEnemy->GetCharacter() : nullptr;
+}
 u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }  // not landed: CEventCtrl::GetBossEventKey
 bool CActStageWorld::GetStartPos(Vector4* pPoint, Vector4* pRotation)
 {
@@ -906,9 +974,8 @@ bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
 {
     return false;  // not landed: CEventCtrl::FindEventPos (continue type)
 }
-const char* CActStageWorld::GetPartyKey(s32 /*i*/) { return nullptr; }  // not landed: party member's key
-s32 CActStageWorld::CollectEnemyKeys(const char** /*ppKeys*/, s32* /*piVariants*/, u8* /*puFlags*/,
-                                     s32 /*iCapacity*/)
+u32 CActStageWorld::GetPartyKey(s32 i) { return i >= 0 && i < GetPartyCount() ? GetPartyCharaKey(i) : 0; }
+s32 CActStageWorld::CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
 {
-    return 0;  // not landed: CEnemySceneCtrl's scene keys
+    return CollectStageEnemyKeys(puKeys, piVariants, puFlags, iCapacity);
 }
