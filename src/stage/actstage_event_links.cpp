@@ -25,6 +25,31 @@ public:
     s32 GetComboHits() override { return ActUiCtrl::GetComboHits(); }
     s32 GetPadBrainMode() override { return ::GetPadBrainMode(); }
     void SetPadBrainMode(s32 iMode) override { ::SetPadBrainMode(iMode); }
+    s32 GetDefeatedCount() override { return GetActStage().m_cEnemyMgr.GetDefeatCount(); }
+    s32 CountLivingEnemies() override { return GetActStage().m_cEnemyMgr.CountLiving(); }
+    void HoldEnemyScene(s32 iScene) override { GetActStage().m_cEnemyMgr.HoldScene(iScene); }
+    bool HasEngagedEnemy() override { return GetActStage().m_cEnemyMgr.GetEngagedEnemy() != nullptr; }
+    void StopAllEnemies() override { GetActStage().m_cEnemyMgr.StopAll(); }
+    bool IsSceneKeyCleared(u32 uKey) override { return GetActStage().m_cSceneCtrl.IsKeyCleared(uKey); }
+    bool IsSceneGroupCleared(s32 iGroup) override { return GetActStage().m_cSceneCtrl.IsGroupCleared(iGroup); }
+    bool IsSceneKeyAlive(u32 uKey) override { return GetActStage().m_cSceneCtrl.IsKeyAlive(uKey); }
+    bool IsSceneGroupAlive(s32 iGroup) override { return GetActStage().m_cSceneCtrl.IsGroupAlive(iGroup); }
+    bool AreAllScenesCleared() override { return GetActStage().m_cSceneCtrl.AreAllCleared(); }
+    s32 GetSceneCount() override { return GetActStage().m_cSceneCtrl.GetCount(); }
+    void UpdateScenes(CEventCtrl* pEvents) override { GetActStage().m_cSceneCtrl.Update(pEvents); }
+    void CheckSceneEnd(const Vector4* pPoint) override
+    {
+        if (pPoint != nullptr) {
+            GetActStage().m_cSceneCtrl.CheckEnd(*pPoint, &GetActStage().m_cEventCtrl);
+        }
+    }
+    s32 CheckSceneStart(const Vector4* pPoint) override
+    {
+        if (pPoint != nullptr) {
+            GetActStage().m_cSceneCtrl.CheckStart(*pPoint, &GetActStage().m_cEventCtrl);
+        }
+        return 0;
+    }
     void CheckObjectEnd() override
     {
         if (CCharacter* pLeader = ::GetLeaderCharacter()) {

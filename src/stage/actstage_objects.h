@@ -22,3 +22,7 @@ void StageObjectsCheckEnd(const Vector4& point, CEventCtrl* pEvents);
 void StageObjectsCheckAppear(const Vector4& point, CEventCtrl* pEvents);
 // The objects' probe for the field's queries.
 CFieldObjectProbe* StageObjectsProbe();
+
+class CStageObjectLinks;
+// The running stage's answers to its placed objects and dropped items.
+CStageObjectLinks* GetActStageObjectLinks();
