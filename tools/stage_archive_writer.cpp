@@ -55,7 +55,7 @@ std::vector<u8> WriteDemoStageArchive()
     w.File(CAT_SECTION_DATA, "FIELD", field);
     w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoEnemySceneBlock(0));
     w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
-    return w.Build();
+    return w.NameTable().Build();
 }
 
 bool WriteDemoStageFiles(const std::string& sFolder)
