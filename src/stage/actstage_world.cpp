@@ -10,6 +10,7 @@
 #include "stage/actstage_world.h"
 
 #include "actor/ccastctrl.h"
+#include "actor/hitstop.h"
 #include "chara/cbrainpad.h"
 #include "chara/ccharacter.h"
 #include "chara/party.h"
@@ -332,6 +333,21 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         break;
     case STAGE_DO_DISPLAY_CALLBACK:
         SetDisplayChangeCallback(a != 0 ? &StageDisplayChanged : nullptr, nullptr);
+        break;
+    // ---- hit stop and slow motion
+    case STAGE_DO_START_HIT_STOP:
+        // a: frames (-1: until ended), f: scale, p: the exempt character.
+        StartHitStop(static_cast<const CCharacter*>(p), f, a < 0 ? 0.0f : static_cast<f32>(a));
+        break;
+    case STAGE_DO_END_HIT_STOP:
+        EndHitStop();
+        break;
+    case STAGE_DO_END_SLOW_MOTION:
+        StopSlowMotion();
+        break;
+    case STAGE_DO_HIT_STEPS:
+        UpdateSlowMotion();
+        UpdateHitStop();
         break;
     case STAGE_DO_STAGE_SPEED_RESET:
         SetStageSpeed(1.0f);
