@@ -1,8 +1,10 @@
 // Shared operations: frames, weights, grid searches, texture rectangles, quads.
 #include <cmath>
+#include <memory>
 
 #include "portrait/face_backend.h"
 #include "portrait/face_create.h"
+#include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
 #include "portrait/face_shared.h"
 #include "portrait_fixture.h"
@@ -29,6 +31,20 @@ TEST_F(FaceSharedTest, MapPointOntoItselfAndOntoAScaledFrame)
     EXPECT_FLOAT_EQ(0.25f, out[0]);
     EXPECT_FLOAT_EQ(0.25f, out[1]);
     EXPECT_FLOAT_EQ(0.5f, scale[0]);
+}
+
+TEST_F(FaceSharedTest, DefaultHeadPivotCarriesTheReferencePoint)
+{
+    auto pInst = std::make_unique<FaceInstance>();
+    pInst->asRefFrame = {{{1, 1}, {0, 1}, {1, 0}, {0, 0}}};
+    pInst->asFaceFrame = {{{0.9f, 0.8f}, {0.1f, 0.8f}, {0.9f, 0.2f}, {0.1f, 0.2f}}};
+    pInst->afHeadPivot[2] = -0.7f;
+    FaceDefaultHeadPivot(pInst.get());
+    // (0.5, 0.25) lands at (0.5, 0.35) of the portrait frame.
+    EXPECT_NEAR(0.0f, pInst->afHeadPivot[0], 1e-6);
+    EXPECT_NEAR(-0.6f, pInst->afHeadPivot[1], 1e-6);
+    EXPECT_FLOAT_EQ(-0.7f, pInst->afHeadPivot[2]);
+    FaceDefaultHeadPivot(nullptr);
 }
 
 TEST_F(FaceSharedTest, Weights)
