@@ -1,10 +1,9 @@
-// Writers of the stage's result screen and pause menu pictures.
+// Writers of the stage's result screen pictures.
 #include "tools/act_result_writer.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "system/cat_format.h"
 #include "tools/fname_list_writer.h"
 #include "tools/ui_texture_writer.h"
 
@@ -73,11 +72,6 @@ std::vector<UiElementDesc> ActResultElements()
 std::vector<u8> WriteActResultPicture(s32 iEntries, u8 uShade)
 {
     return WriteUiTextureFile(4, 4, iEntries, uShade);
-}
-
-void AddPauseMenuPictures(CCatWriter& w)
-{
-    w.File(CAT_SECTION_TEXTURE, "PAUSE_UI_MENU", WriteUiTextureFile(8, 16, 1, 0x60));
 }
 
 bool WriteDemoActResultFiles(const std::string& sFolder)

@@ -1,4 +1,5 @@
-// Writers of the stage's result screen and pause menu pictures.
+// Writers of the stage's result screen pictures (the pause menu's picture
+// "PAUSE_UI_MENU" is part of the in-stage display pack, action_ui_writer.h).
 //
 // The result package ("UI"/"ACT_RESULT") holds the layout elements
 // "RESULT_TITLE", "RESULT_WINDOW_A" (text nodes "font_00".."font_16"),
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "base/types.h"
-#include "tools/ccatwriter.h"
 #include "tools/ui_package_writer.h"
 
 constexpr const char* DEMO_ACT_RESULT_PATH = "ui/act_result/act_result.cat";
@@ -25,10 +25,6 @@ constexpr const char* DEMO_ACT_RESULT_PATH = "ui/act_result/act_result.cat";
 std::vector<UiElementDesc> ActResultElements();
 // A raw picture file of iEntries small images (entry n of shade uShade + 16 n).
 std::vector<u8> WriteActResultPicture(s32 iEntries, u8 uShade);
-// The pause menu's part of the in-stage display pack: the texture set
-// "PAUSE_UI_MENU" (one picture of the eight item rows) added to the pack
-// being written.
-void AddPauseMenuPictures(CCatWriter& w);
 // The result package, "num", the ten banners and the ten heart pictures
 // under sFolder, with their registry list (Fnames/act_result.fnm).
 bool WriteDemoActResultFiles(const std::string& sFolder);

@@ -2,10 +2,10 @@
 // place.
 //
 // CActUiPeers: the party's live queries, the pause menu and result screen
-// objects and the tower run's kept floor. The defaults answer "nothing
-// there": no partner voice, no skills, a pause menu that resumes at once
-// (result 1) and a result screen that is already finished, so a stage
-// without them still runs; SetActUiPeers swaps in the real ones.
+// objects and the tower run's kept floor. The party and tower defaults
+// answer "nothing there" (no partner voice, no skills); the pause menu and
+// result screen defaults drive the real screens (actui_screen_peers.cpp).
+// Tests swap in their own object with SetActUiPeers.
 //
 // CActUiMenuLinks ("ActUiMenus", registered by the composition root): the
 // setup menu, the configuration screen and the character-select panel,
@@ -32,28 +32,28 @@ public:
     // false when there is no leader character.
     virtual bool GetLeaderSkills(bool* /*pbTransformed*/, s32* /*paiCosts*/) { return false; }
 
-    // Pause menu.
-    virtual void PauseInit() {}
-    virtual void PauseBind(CCatAsset* /*pSet*/, CatAssetInfo* /*pPack*/) {}
-    virtual void PauseOpenTop() {}
-    virtual void PauseOpenSetupChild(bool /*bMedals*/) {}
+    // Pause menu (actui_pause.h): the display's one pause menu.
+    virtual void PauseInit();
+    virtual void PauseBind(CCatAsset* pSet, CatAssetInfo* pPack);
+    virtual void PauseOpenTop();
+    virtual void PauseOpenSetupChild(bool bMedals);
     // Back from the viewer: the top page again, with the cancel sound.
-    virtual void PauseReturnFromViewer() {}
-    virtual void PauseUpdate() {}
-    virtual void PauseDraw() {}
-    virtual bool IsPauseDecided() { return true; }
-    virtual s32 GetPauseResult() { return 1; }
+    virtual void PauseReturnFromViewer();
+    virtual void PauseUpdate();
+    virtual void PauseDraw();
+    virtual bool IsPauseDecided();
+    virtual s32 GetPauseResult();
 
-    // Result screen.
-    virtual void ResultInit() {}
-    virtual void ResultLoad() {}
-    virtual void ResultBind() {}
-    virtual void ResultTerm() {}
-    virtual void ResultSnapshot() {}
-    virtual void ResultStart() {}
-    virtual void ResultUpdate() {}
-    virtual void ResultDraw() {}
-    virtual bool IsResultFinished() { return true; }
+    // Result screen (actui_result.h): the display's one result screen.
+    virtual void ResultInit();
+    virtual void ResultLoad();
+    virtual void ResultBind();
+    virtual void ResultTerm();
+    virtual void ResultSnapshot();
+    virtual void ResultStart();
+    virtual void ResultUpdate();
+    virtual void ResultDraw();
+    virtual bool IsResultFinished();
 
     // The tower run's kept floor.
     virtual s32 GetTowerRunFloor() { return 0; }

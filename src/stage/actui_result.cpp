@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "chara/party.h"
 #include "data/fname_registry.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
@@ -15,6 +16,7 @@
 #include "sound/bgm.h"
 #include "sound/game_sound.h"
 #include "sound/sys_voice.h"
+#include "stage/actui_ctrl.h"
 #include "stage/actui_pause.h"
 #include "system/cgamemem.h"
 #include "system/cvsync.h"
@@ -112,6 +114,13 @@ bool ClipEnded(const GeneralUI<A, B>& player, s32 i)
 }
 
 }  // namespace
+
+f32 CResultParty::GetFormStat(s32 iMember, s32 iForm) { return ::GetFormStat(iMember, iForm); }
+s32 CResultParty::GetFormRecord(s32 iMember, s32 iForm) { return ::GetFormRecord(iMember, iForm); }
+s32 CResultParty::GetFormLevel(s32 iMember, s32 iForm) { return ::GetFormLevel(iMember, iForm); }
+f32 CResultParty::GetMemberExpRate(s32 iMember) { return ::GetMemberExpRate(iMember); }
+void CResultParty::AddMemberExperience(s32 iMember, s32 iAmount) { ::AddMemberExperience(iMember, iAmount); }
+bool CResultParty::IsMemberTransformed(s32 iMember) { return GetPartyStatus(iMember).bTransformed != 0; }
 
 void SetResultParty(CResultParty* pParty) { s_pParty = pParty; }
 CResultParty& GetResultParty() { return s_pParty != nullptr ? *s_pParty : s_defaultParty; }

@@ -68,22 +68,22 @@ enum ResultPainter : s32 {
     RESULT_PAINT_GAINS = 3,
 };
 
-// What the result screen reads of the party and how it grants. The default
-// answers "no records" (level 1, rate 1, nothing granted); the party's own
-// object replaces it (SetResultParty) once the party is wired to the stage.
+// What the result screen reads of the party and how it grants: by default
+// the party's own queries (chara/party.h) and the display's status record
+// of the member; tests put their own object in with SetResultParty.
 class CResultParty {
 public:
     virtual ~CResultParty() = default;
     // A form's stage damage total and best combo (0 without the form).
-    virtual f32 GetFormStat(s32 /*iMember*/, s32 /*iForm*/) { return 0.0f; }
-    virtual s32 GetFormRecord(s32 /*iMember*/, s32 /*iForm*/) { return 0; }
-    virtual s32 GetFormLevel(s32 /*iMember*/, s32 /*iForm*/) { return 1; }
+    virtual f32 GetFormStat(s32 iMember, s32 iForm);
+    virtual s32 GetFormRecord(s32 iMember, s32 iForm);
+    virtual s32 GetFormLevel(s32 iMember, s32 iForm);
     // The member's experience factor.
-    virtual f32 GetMemberExpRate(s32 /*iMember*/) { return 1.0f; }
+    virtual f32 GetMemberExpRate(s32 iMember);
     // Adds the amount to both forms and raises their levels.
-    virtual void AddMemberExperience(s32 /*iMember*/, s32 /*iAmount*/) {}
+    virtual void AddMemberExperience(s32 iMember, s32 iAmount);
     // True while the member plays its transformed form.
-    virtual bool IsMemberTransformed(s32 /*iMember*/) { return false; }
+    virtual bool IsMemberTransformed(s32 iMember);
 };
 // Null restores the default; the object must outlive its registration.
 void SetResultParty(CResultParty* pParty);

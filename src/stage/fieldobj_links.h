@@ -16,27 +16,22 @@ class CEventCtrl;
 class CStageObjectLinks {
 public:
     virtual ~CStageObjectLinks() = default;
-    // The area test of a clause: 1 holds, 0 does not, -1 waits for a button.
-    virtual s32 TestCondition(CEventCtrl* /*pEvents*/, const EventAreaClause& /*clause*/, const Vector4& /*point*/)
-    {
-        return 0;
-    }
+    // The area test of a clause: 1 holds, 0 does not, -1 waits for a button
+    // (CEventCtrl::TestCondition; 0 without an event controller).
+    virtual s32 TestCondition(CEventCtrl* pEvents, const EventAreaClause& clause, const Vector4& point);
     // The timer test of a clause (it keeps its timer): 1 holds, 0 does not.
-    virtual s32 TestTimerCondition(CEventCtrl* /*pEvents*/, EventTimerClause& /*clause*/,
-                                   const Vector4& /*point*/)
-    {
-        return 0;
-    }
+    virtual s32 TestTimerCondition(CEventCtrl* pEvents, EventTimerClause& clause, const Vector4& point);
     // An item of this counter was picked up (collect missions).
-    virtual void CountItemPick(CEventCtrl* /*pEvents*/, s32 /*iIndex*/) {}
+    virtual void CountItemPick(CEventCtrl* pEvents, s32 iIndex);
     // The party leader's character, or null when there is none.
-    virtual CCharacter* GetLeaderCharacter() { return nullptr; }
+    virtual CCharacter* GetLeaderCharacter();
     // A point of the mini map for this frame.
-    virtual void AddMapPoint(const Vector4& /*position*/, s32 /*iType*/) {}
-    // The in-stage display's item-picked-up and barrier messages.
-    virtual void ShowItemMessage(s32 /*iMessage*/) {}
-    virtual void ShowBarrierMessage(s32 /*iMessage*/) {}
-    // The pickup sound of an item kind.
+    virtual void AddMapPoint(const Vector4& position, s32 iType);
+    // The in-stage display's item-picked-up (11) and barrier (12) messages.
+    virtual void ShowItemMessage(s32 iMessage);
+    virtual void ShowBarrierMessage(s32 iMessage);
+    // The pickup sound of an item kind: the sound layer has no per-kind
+    // pickup cue yet, so nothing plays.
     virtual void PlayPickupSe(s32 /*iKind*/) {}
 };
 

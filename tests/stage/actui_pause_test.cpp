@@ -7,8 +7,7 @@
 #include "data/scenario_tables.h"
 #include "stage/pause_links.h"
 #include "system/mouse_input.h"
-#include "tools/act_result_writer.h"
-#include "tools/ccatwriter.h"
+#include "tools/action_ui_writer.h"
 #include "tools/scenario_table_writer.h"
 #include "ui/menu_child.h"
 #include "ui/msgbox.h"
@@ -295,10 +294,7 @@ TEST_F(PauseMenu, SetupChildFromPlayEndsThePauseWhenFinished)
 
 TEST_F(PauseMenu, ItemPicturesComeFromTheDisplayPack)
 {
-    CCatWriter w;
-    AddPauseMenuPictures(w);
-    w.NameTable();
-    CatAssetInfo* pPack = LoadPackage(w.Build());
+    CatAssetInfo* pPack = LoadElements(ActionUiElements());
     ASSERT_NE(pPack, nullptr);
     Menu().BindPack(pPack);
     ASSERT_NE(Menu().GetTexture(), nullptr);

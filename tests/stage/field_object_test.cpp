@@ -6,6 +6,7 @@
 
 #include "object_fixture.h"
 #include "data/boot_groups.h"
+#include "stage/actui_ctrl.h"
 #include "stage/ccameramgr.h"
 #include "stage/cheightgrid.h"
 #include "stage/cobjectbase.h"
@@ -455,6 +456,29 @@ TEST_F(FieldObjectTest, DemoCrateLoadsWithItsMeshesAndGrid)
     AppearAll();
     pCrate->Calc();
     EXPECT_NEAR(m_field.GetObjectGridHeight(Vector4(150.0f, 100.0f, 100.0f, 1.0f), nullptr, nullptr, 0), 45.0f, 1e-3f);
+}
+
+TEST_F(FieldObjectTest, DefaultLinksReachTheDisplayAndAnswerNothingWithoutEvents)
+{
+    ObjectArchive a;
+    a.models = {"barrier"};
+    LoadFieldArchive(a.Build());
+    CPlacementWriter w;
+    w.Object("barrier", {5, 0, 7});
+    Load(w);
+    ASSERT_EQ(m_ctrl.GetObjectCount(), 1);
+    SetStageObjectLinks(nullptr);
+    m_ctrl.CheckAppear(Vector4(), nullptr);
+    EXPECT_FALSE(Obj(0)->IsAppeared()) << "no event controller: no clause holds";
+    Obj(0)->Appear();
+    ActUiCtrl::ClearMapPoints();
+    Obj(0)->Calc();
+    ASSERT_EQ(ActUiCtrl::GetMapPointCount(), 1);
+    ActUiCtrl::MapPoint point;
+    ASSERT_TRUE(ActUiCtrl::GetMapPoint(0, &point));
+    EXPECT_EQ(point.iType, OBJECT_MAP_POINT);
+    ActUiCtrl::ClearMapPoints();
+    SetStageObjectLinks(&m_links);
 }
 
 }  // namespace
