@@ -291,6 +291,7 @@ void CMenuCharSel::Open(s32 iMode, s32 iThreshold)
     m_s.uOpened = 1;
     m_s.uActive = 0;
     m_s.uActiveLast = 0;
+    m_s.uTutorialTried = 0;
     m_s.uFirstPickLook = 0;
     m_s.uButtonLock = 0;
     m_s.uSingleLayout = 0;
@@ -505,7 +506,11 @@ void CMenuCharSel::ReadPickInput()
     }
 
     // 3. The tutorial page opens by itself the first time, or on its button.
-    if (bQuest && (!IsTutorialSeen(TUTORIAL_PAGE_CHARSEL) || (uPress & PAD_TUTORIAL) != 0)) {
+    // By itself only once per opening: a page that cannot be loaded is never
+    // marked seen and would otherwise come back every frame.
+    const bool bFirstTime = !IsTutorialSeen(TUTORIAL_PAGE_CHARSEL) && m_s.uTutorialTried == 0;
+    if (bQuest && (bFirstTime || (uPress & PAD_TUTORIAL) != 0)) {
+        m_s.uTutorialTried = bFirstTime ? 1 : m_s.uTutorialTried;
         GetTutorialLauncher().Open(TUTORIAL_PAGE_CHARSEL);
         return;
     }

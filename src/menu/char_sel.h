@@ -165,6 +165,7 @@ private:
         s32 iDrawSlot;
         u8 uActive;
         u8 uActiveLast;
+        u8 uTutorialTried;  // the page opened by itself since Open
         Matrix44 amSlotJoint[CHARSEL_SLOTS];
         Matrix44 mButtonJoint;
         Matrix44 amPortraitJoint[3];

@@ -28,6 +28,8 @@
 #include "tools/flag_table_writer.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial.h"
 #include "ui/ui_load_fixture.h"
 
 using namespace fronttest;
@@ -295,6 +297,33 @@ TEST_F(CharSelTest, KeyMovesSkipAndStayWithinTheCandidates)
     EXPECT_EQ(Sel().GetCursorRow(), CHARSEL_BUTTON_ROW);
     Press(kUp);
     EXPECT_EQ(Cell(), 11) << "from the button past the empty row 0";
+}
+
+TEST_F(CharSelTest, AnUnloadableTutorialPageOpensOnceThenTheKeysWork)
+{
+    // No package for page 4 in the registry: the launcher gives up without
+    // marking it seen, and the panel must not open it again every frame.
+    GetSystemData()->auTutorialSeen[4 - 1] = 0;
+    SetQuest("q1_05", Mask({1, 5, 6}));
+    LoadPanel();
+    Sel().Open(CHARSEL_MODE_QUEST, -1);
+    Sel().PlayAppear(0);
+    CTutorialLauncher& launcher = GetTutorialLauncher();
+    s32 nOpens = 0;
+    for (s32 f = 0; f < 300; ++f) {
+        const bool bWasIdle = launcher.IsIdle();
+        Frame();
+        nOpens += bWasIdle && !launcher.IsIdle() ? 1 : 0;
+        PumpLoads();
+        launcher.Update();
+        GetLoadingScreen().Update();
+    }
+    EXPECT_EQ(nOpens, 1);
+    ASSERT_TRUE(launcher.IsIdle());
+    EXPECT_EQ(Sel().GetPhase(), 2);
+    const s32 iCell = Cell();
+    Press(kDown);
+    EXPECT_NE(Cell(), iCell) << "the panel takes input again";
 }
 
 TEST_F(CharSelTest, AnEmptyRowUndoesTheMoveSilently)

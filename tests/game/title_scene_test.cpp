@@ -24,6 +24,7 @@
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
+#include "ui/loading_screen.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
 
@@ -309,4 +310,11 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_EQ(GetStageFieldKey(), CalcNameHash("demo"));
     EXPECT_GT(GetActStage().m_cScenePack.GetEventSize(), 0);
     EXPECT_EQ(GetActStage().m_cSceneCtrl.GetCount(), 1);
+    // Decide leaves the party loading screen and the stage plays.
+    for (int i = 0; i < 20 && GetActStage().m_nChildState != STAGE_STEP_PLAY; ++i) {
+        Tap(plat::KEY_K);
+    }
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }, 600))
+        << "child step " << GetActStage().m_nChildState << " loading input " << GetLoadingScreen().GetInputState()
+        << " closing " << GetLoadingScreen().IsClosing() << " ready " << GetLoadingScreen().IsReady();
 }
