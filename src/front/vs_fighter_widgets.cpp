@@ -232,7 +232,7 @@ void CVsMenuCharaSel::Build(const CatAssetInfo* pPack, const char* pszName)
     if (!BuildTable(pPack, pszName, kGridStates, Rows(kGridStates))) {
         return;
     }
-    char szNode[16];
+    char szNode[24];
     for (s32 n = 0; n < VS_FIGHTERS; ++n) {
         FindIconNode(szNode, sizeof(szNode), n);
         m_aiNode[n] = FindNodeIndex(0, szNode);

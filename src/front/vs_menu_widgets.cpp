@@ -169,7 +169,7 @@ void CVsMenuSettingUi::Build(const CatAssetInfo* pPack, const char* pszName)
     if (!BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates))) {
         return;
     }
-    char szNode[16];
+    char szNode[24];
     for (s32 i = 0; i < 4; ++i) {
         std::snprintf(szNode, sizeof(szNode), "font_%02d", i);
         m_aLine[i].iNode = FindNodeIndex(0, szNode);
@@ -358,7 +358,7 @@ void CVsMenuListUi::Build(const CatAssetInfo* pPack, const char* pszName)
     if (!BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates))) {
         return;
     }
-    char szNode[16];
+    char szNode[24];
     for (s32 i = 0; i < m_desc.nEntries; ++i) {
         std::snprintf(szNode, sizeof(szNode), "j_menu_%02d", i);
         m_aiNode[i] = FindNodeIndex(0, szNode);
