@@ -4,6 +4,7 @@
 // the result and champion screens' own endings; the announcer; damaged packs.
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "data/save_flows.h"
