@@ -14,6 +14,7 @@
 #include "graphics/render_state.h"
 #include "menu/char_sel.h"
 #include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
 #include "system/ccatasset.h"
@@ -479,6 +480,7 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
     m_s.bInStage = bInStage;
     GetSetupMenuCommandList().SetStageParty(uKey1P, uKey2P, bInStage);
     GetSetupMenuLilyRank().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMedalCollection().SetStageParty(uKey1P, uKey2P, bInStage);
 }
 
 void CSetupMenuTop::Load()
