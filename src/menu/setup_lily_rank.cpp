@@ -87,7 +87,18 @@ constexpr const char* kRowRects[LILY_VISIBLE] = {"Lily_Box01", "Lily_Box02", "Li
 constexpr const char* kKeyRects[4] = {"Lily_UpButton", "Lily_DwButton", "Lily_ChCursor_L", "Lily_ChCursor_R"};
 constexpr u32 kKeyRectBits[4] = {PAD_UP, PAD_DOWN, kPagePrev, kPageNext};
 
-CLilyTalkPlayer s_NoTalk;
+// The pair talks are the system voices' dialogues: (smaller id, larger id,
+// talk number) in the dialogue list.
+class CSysVoiceLilyTalk : public CLilyTalkPlayer {
+public:
+    void Reset() override { CancelDialog(); }
+    void Update() override { UpdateDialog(); }
+    bool IsActive() override { return IsDialogRunning(); }
+    void Stop() override { StopDialog(); }
+    void Start(s32 iA, s32 iB, s32 iTalk) override { StartDialog(iA, iB, iTalk); }
+};
+
+CSysVoiceLilyTalk s_NoTalk;
 CLilyTalkPlayer* s_pTalk = &s_NoTalk;
 
 const CatAssetInfo* LoadedCommonPack()

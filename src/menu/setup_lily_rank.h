@@ -3,8 +3,8 @@
 // order), three rows at a time, with the pair's voiced talks and the bonus
 // lines of the rank.
 //
-// The talk player is reached through CLilyTalkPlayer (SetLilyTalkPlayer);
-// without one attached, no talk ever plays.
+// The talk player is reached through CLilyTalkPlayer: by default the system
+// voices' dialogue player; tests attach their own (SetLilyTalkPlayer).
 #pragma once
 
 #include "base/types.h"
@@ -33,7 +33,7 @@ public:
     virtual void Stop() {}
     virtual void Start(s32 /*iA*/, s32 /*iB*/, s32 /*iTalk*/) {}
 };
-void SetLilyTalkPlayer(CLilyTalkPlayer* pPlayer);  // null: none
+void SetLilyTalkPlayer(CLilyTalkPlayer* pPlayer);  // null: the dialogue player
 CLilyTalkPlayer& GetLilyTalkPlayer();
 
 // The newest talk unlocked at a rank: 0 up to rank 3, 1 for 4-5, 2 for 6-7,
