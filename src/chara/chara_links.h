@@ -44,6 +44,12 @@ public:
     virtual void SetFollowCast(CCameraMgr* /*pMgr*/, CCast* /*pCast*/) {}
     // The manager's camera keeps the offset from the followed cast.
     virtual void SetOverrideOffset(CCameraMgr* /*pMgr*/, const Vector4& /*offset*/, f32 /*fA*/, f32 /*fB*/) {}
+    // A character taken back from an event returns the camera to play: the
+    // camera motion stops and the normal mode (rail, else lock-on, else
+    // back) is chosen again.
+    virtual void StopCameraMotion(CCameraMgr* /*pMgr*/) {}
+    virtual void RestoreMode(CCameraMgr* /*pMgr*/) {}
+    virtual void RestartCamera(CCameraMgr* /*pMgr*/) {}
 };
 
 CLink<CCharaCameraLinks>& CharaCameraLink();

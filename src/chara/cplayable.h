@@ -129,10 +129,34 @@ public:
     virtual void CalcFaceLightDir();
     virtual void SetHeadMatrix(const Matrix44* p) { m_mHeadMatrix = *p; }
     virtual void SetStage(s32 a);
+    // Hands the character to an event sequence: effects stopped, state
+    // cleared, standing, driven by the event.
+    virtual void EnterEventMode();
+    // Takes the character back from an event: the break bit cleared (>= 0),
+    // motions and material animation stopped, voices resumed, its sound
+    // slots stopped (stopSounds; kept sounds only when full), the action
+    // voice stopped (full), the camera back to play, the physics rebuilt.
+    virtual void LeaveEventMode(s32 breakBit, s32 a, s32 b, u8 stopSounds, u8 full);
+    // Stops the sounds of the slots whose time lies in [from, to) and frees
+    // the slots of sounds that ended; nothing while own flag 4 is set.
+    virtual void StopSoundsInRange(f32 fFrom, f32 fTo);
+    // Physics set-up after loading, rebuild from the current nodes, refresh
+    // without the costume file.
+    void SetupPhysics();
+    void RebuildPhysics(s32 keepBustBase);
+    void RefreshPhysics();
 
     // ---- CCharacter operations replaced
     void Reset() override;
     void Release() override;
+    void Spawn() override;
+    // Clears the state and leaves the character active, out of event mode,
+    // thinking and standing.
+    void ClearState() override;
+    // Walks along vAutoMove while auto-moving, else the brain thinks.
+    void Think() override;
+    void StartAutoMove() override;
+    void StopAutoMove() override;
     void Update(f32 dt) override;
     void Calc() override;
     void AfterCalc() override { CalcAttachMatrices(); }
@@ -237,6 +261,14 @@ public:
     CTexture* GetStageTextures(s32 s) { return s >= 0 && s < STAGE_MAX ? &m_aStageTextures[s] : nullptr; }
     TextureEntry* GetShredTexture() const { return m_pShredTexture; }
     const PlayableSoundSlot& GetSoundSlot(s32 i) const { return m_aSound[i]; }
+    // Records a sound in slot i (0..15; others ignored).
+    void SetSoundSlot(s32 i, s32 hSound, void* pKeep, f32 fTime)
+    {
+        if (i >= 0 && i < PLAYABLE_SOUND_SLOTS) {
+            m_aSound[i] = PlayableSoundSlot{hSound, pKeep, fTime};
+        }
+    }
+    void SetAutoMoveDir(const Vector4& v) { m_vAutoMove = v; }
 
     // Scene light i (0..1) of the character drawing; null outside.
     static CharLightSet* GetSceneLight(s32 i);

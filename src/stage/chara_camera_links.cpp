@@ -57,6 +57,27 @@ void CStageCharaCamera::Punch(CCameraMgr* pMgr, f32 fZoom, f32 fTimeA, f32 fTime
 
 bool CStageCharaCamera::GetLockOnFlag(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsEnabled(); }
 
+void CStageCharaCamera::StopCameraMotion(CCameraMgr* pMgr)
+{
+    if (pMgr != nullptr) {
+        pMgr->StopCameraMotion();
+    }
+}
+
+void CStageCharaCamera::RestoreMode(CCameraMgr* pMgr)
+{
+    if (pMgr != nullptr) {
+        pMgr->ChooseMode(false);
+    }
+}
+
+void CStageCharaCamera::RestartCamera(CCameraMgr* pMgr)
+{
+    if (pMgr != nullptr) {
+        pMgr->RestartCamera();
+    }
+}
+
 void CStageCharaCamera::SetFollowCast(CCameraMgr* pMgr, CCast* pCast)
 {
     if (pMgr != nullptr) {

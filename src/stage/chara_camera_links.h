@@ -27,6 +27,10 @@ public:
     // The eye drift channel: the offset in camera space, the two words its
     // drift and release rate indices (0..4; others are clamped).
     void SetOverrideOffset(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
+    void StopCameraMotion(CCameraMgr* pMgr) override;
+    // ChooseMode without keeping the view.
+    void RestoreMode(CCameraMgr* pMgr) override;
+    void RestartCamera(CCameraMgr* pMgr) override;
 };
 
 // The one object the root registers for the "CharaCamera" link.

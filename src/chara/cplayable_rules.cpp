@@ -1,0 +1,151 @@
+// The playable character's own rules: spawning and clearing its state,
+// walking by itself, handing the character to an event sequence and taking
+// it back, its sound slots and its secondary-motion physics set-up.
+#include "chara/chara_links.h"
+#include "chara/cplayable.h"
+#include "effect/cbm3ctrl.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "sound/chara_act_voice.h"
+#include "sound/game_sound.h"
+#include "system/shared_state.h"
+
+namespace {
+
+// Own flag bit of the auto-move; the body row (hair and head are rows 0
+// and 1), without whose instance leaving an event does nothing more.
+constexpr s32 kAutoMoveFlag = PLAYABLE_FLAG_AUTO_MOVE;
+constexpr s32 kBodyRow = 2;
+
+}  // namespace
+
+void CPlayableCharacter::Spawn()
+{
+    CCharacter::Spawn();
+    OnStateReset();
+    Matrix44 m;
+    m.InitIdentity();
+    SetWorldMatrix(m);
+}
+
+void CPlayableCharacter::ClearState()
+{
+    if (IsEventDriven()) {
+        LeaveEventMode(GetBreakBit(), 0, 0, 1, 1);
+    }
+    CCharacter::ClearState();
+    SetActive(true);
+    SetEventDriven(false);
+    SetThinkOff(false);
+    SetBrainWait(0.0f);
+    SetHideTime(0.0f);
+    SetNoHitTime(0.0f);
+    SetAction(0, 0, nullptr, -1, false);
+    OnStateReset();
+    m_core.fDeadTime = 0.0f;
+}
+
+void CPlayableCharacter::Think()
+{
+    if (TestOwnFlag(kAutoMoveFlag)) {
+        RequestNudge(m_vAutoMove);
+        return;
+    }
+    CCharacter::Think();
+}
+
+void CPlayableCharacter::StartAutoMove()
+{
+    PlayMotionDirect(1, 0);
+    SetOwnFlag(kAutoMoveFlag);
+}
+
+void CPlayableCharacter::StopAutoMove()
+{
+    PlayMotionDirect(0, 0);
+    ClearOwnFlag(kAutoMoveFlag);
+}
+
+void CPlayableCharacter::EnterEventMode()
+{
+    StopAllEffects(true);
+    ClearStateOnly();
+    SetEventDriven(true);
+    RequestStand();
+}
+
+void CPlayableCharacter::LeaveEventMode(s32 breakBit, s32 a, s32 b, u8 stopSounds, u8 full)
+{
+    (void)a, (void)b;
+    if (breakBit >= 0) {
+        ClearBreakBit(breakBit);
+    }
+    if (GetModelInst(kBodyRow) == nullptr) {
+        return;
+    }
+    for (s32 r : {kBodyRow, 0, 1}) {
+        if (CModelInst* p = GetModelInst(r)) {
+            p->ClearMotions();
+        }
+    }
+    StopMatAnim(1);
+    SetEventDriven(false);
+    ResumeSounds();
+    if (stopSounds != 0) {
+        for (PlayableSoundSlot& s : m_aSound) {
+            if (s.hSound >= 0 && (full != 0 || s.pKeep == nullptr)) {
+                StopSoundVoice(s.hSound, 0);
+            }
+            s.hSound = -1;
+            s.pKeep = nullptr;
+        }
+    }
+    if (full != 0 && GetVoicePlayer() != nullptr) {
+        GetVoicePlayer()->Stop();
+    }
+    CCharaCameraLinks& camera = CharaCameraLink().Get();
+    CCameraMgr* pCamera = GetCameraMgr();
+    camera.StopCameraMotion(pCamera);
+    camera.RestoreMode(pCamera);
+    if (CBm3Ctrl* pBank = GetBm3Ctrl()) {
+        pBank->ShowPersistent();
+        pBank->ResumeAll();
+    }
+    if (IsCameraPlayer()) {
+        camera.RestartCamera(pCamera);
+    }
+    RefreshPhysics();
+    RebuildPhysics(1);
+}
+
+void CPlayableCharacter::StopSoundsInRange(f32 fFrom, f32 fTo)
+{
+    if (TestOwnFlag(PLAYABLE_FLAG_KEEP_SOUNDS)) {
+        return;
+    }
+    for (PlayableSoundSlot& s : m_aSound) {
+        if (s.hSound < 0) {
+            continue;
+        }
+        if (!IsSoundVoiceActive(s.hSound)) {
+            s.hSound = -1;
+        } else if (IsInRange(fFrom, fTo, s.fTime)) {
+            StopSoundVoice(s.hSound, 0);
+            s.hSound = -1;
+        }
+    }
+}
+
+void CPlayableCharacter::SetupPhysics()
+{
+    m_physics.SetOwner(this);
+    m_physics.Setup();
+    m_physics.RestoreNodes();
+}
+
+void CPlayableCharacter::RebuildPhysics(s32 keepBustBase)
+{
+    CCharacter::CalcNodes();
+    m_physics.Build(keepBustBase);
+}
+
+void CPlayableCharacter::RefreshPhysics() { m_physics.Refresh(); }
