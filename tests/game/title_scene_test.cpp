@@ -3,6 +3,8 @@
 // paths and a locked mode, driven by scripted keys.
 #include "adv/adv_ui_set.h"
 #include "boot_wiring.h"
+#include "chara/party.h"
+#include "chara/cbrainpad.h"
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
@@ -317,4 +319,19 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }, 600))
         << "child step " << GetActStage().m_nChildState << " loading input " << GetLoadingScreen().GetInputState()
         << " closing " << GetLoadingScreen().IsClosing() << " ready " << GetLoadingScreen().IsReady();
+    // The party leader plays: active, out of event mode, and the pad
+    // brain turns a held stick into a move request that takes it out of
+    // standing (walk or dash).
+    CCharacter* pLeader = GetLeaderCharacter();
+    ASSERT_NE(pLeader, nullptr);
+    EXPECT_TRUE(pLeader->IsActive());
+    EXPECT_FALSE(pLeader->IsEventDriven());
+    EXPECT_EQ(GetPadBrain()->GetChara(), pLeader);
+    ASSERT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_W});
+    const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 60);
+    m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
+    EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
+    // Let go, it stands again.
+    EXPECT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
 }
