@@ -1,0 +1,139 @@
+// Playable rules: clearing the state leaves the character playing, walking
+// by itself, and handing the character to an event and taking it back.
+#include "playable/playable_fixture.h"
+
+namespace playable {
+namespace {
+
+class Rules : public PlayableTest {
+protected:
+    TestPlayable* Loaded()
+    {
+        WritePacks(false);
+        TestPlayable* p = LoadOne();
+        p->CalcWorldMatrix();
+        p->CCast::CalcNodes();
+        return p;
+    }
+    static void FillSlots(TestPlayable* p)
+    {
+        static int keep;
+        for (s32 i = 0; i < PLAYABLE_SOUND_SLOTS; ++i) {
+            p->SetSoundSlot(i, 1000 + i, (i % 2) != 0 ? &keep : nullptr, static_cast<f32>(i));
+        }
+    }
+    static s32 UsedSlots(const TestPlayable* p)
+    {
+        s32 n = 0;
+        for (s32 i = 0; i < PLAYABLE_SOUND_SLOTS; ++i) {
+            n += p->GetSoundSlot(i).hSound >= 0 ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(Rules, ClearStateAndRestartLeaveTheCharacterActiveStandingAndThinking)
+{
+    TestPlayable* p = Loaded();
+    p->motions.insert(0);
+    p->SetActive(false);
+    p->SetThinkOff(true);
+    p->SetBrainWait(5.0f);
+    p->C().fDeadTime = 9.0f;
+    p->ClearState();
+    EXPECT_TRUE(p->IsActive());
+    EXPECT_FALSE(p->IsThinkOff());
+    EXPECT_FALSE(p->IsEventDriven());
+    EXPECT_EQ(p->C().fBrainWait, 0.0f);
+    EXPECT_EQ(p->C().fDeadTime, 0.0f);
+    EXPECT_EQ(p->GetActionCat(), 0);
+
+    // The base restart reaches the playable's own clear.
+    p->SetActive(false);
+    p->Restart();
+    EXPECT_TRUE(p->IsActive());
+
+    // Event-driven: the clear takes the character back from its event.
+    p->EnterEventMode();
+    EXPECT_TRUE(p->IsEventDriven());
+    p->ClearState();
+    EXPECT_FALSE(p->IsEventDriven());
+    EXPECT_TRUE(p->IsActive());
+}
+
+TEST_F(Rules, SpawnActivatesWithAnIdentityWorld)
+{
+    TestPlayable* p = Loaded();
+    Matrix44 m;
+    Mat44Translation(&m, 5.0f, 0.0f, 0.0f);
+    p->SetWorldMatrix(m);
+    p->Spawn();
+    EXPECT_TRUE(p->IsActive());
+    EXPECT_EQ(p->GetWorldMatrixRef().row[3].x, 0.0f);
+    EXPECT_EQ(p->GetWorldMatrixRef().row[0].x, 1.0f);
+}
+
+TEST_F(Rules, AutoMoveNudgesAlongItsDirectionInsteadOfThinking)
+{
+    TestPlayable* p = NewPlayable();
+    p->ClearState();
+    p->S().fMoveSpeed = 10.0f;
+    p->SetAutoMoveDir(Vector4(1.0f, 0.0f, 0.0f, 0.0f));
+    p->StartAutoMove();
+    EXPECT_TRUE(p->TestOwnFlag(PLAYABLE_FLAG_AUTO_MOVE));
+    p->Think();
+    EXPECT_FLOAT_EQ(p->C().vFrameMove.x, 3.0f);
+
+    p->StopAutoMove();
+    EXPECT_FALSE(p->TestOwnFlag(PLAYABLE_FLAG_AUTO_MOVE));
+    p->C().vFrameMove = Vector4();
+    p->Think();
+    EXPECT_EQ(p->C().vFrameMove.x, 0.0f) << "no brain, no move";
+}
+
+TEST_F(Rules, LeavingAnEventFreesTheSoundSlotsAndWithoutABodyOnlyClearsTheBreakBit)
+{
+    // No body instance: only the break bit goes.
+    TestPlayable* bare = NewPlayable();
+    bare->EnterEventMode();
+    bare->SetBreakBit(1);
+    FillSlots(bare);
+    bare->LeaveEventMode(1, 0, 0, 1, 1);
+    EXPECT_FALSE(bare->TestBreakBit(1));
+    EXPECT_TRUE(bare->IsEventDriven());
+    EXPECT_EQ(UsedSlots(bare), PLAYABLE_SOUND_SLOTS);
+
+    TestPlayable* p = Loaded();
+    ASSERT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr);
+    p->EnterEventMode();
+    p->SetBreakBit(0);
+    FillSlots(p);
+    // Without stopSounds the slots stay.
+    p->LeaveEventMode(-1, 0, 0, 0, 0);
+    EXPECT_FALSE(p->IsEventDriven());
+    EXPECT_TRUE(p->TestBreakBit(0)) << "a negative bit clears nothing";
+    EXPECT_EQ(UsedSlots(p), PLAYABLE_SOUND_SLOTS);
+    p->EnterEventMode();
+    p->LeaveEventMode(0, 0, 0, 1, 0);
+    EXPECT_FALSE(p->TestBreakBit(0));
+    EXPECT_EQ(UsedSlots(p), 0);
+    for (s32 i = 0; i < PLAYABLE_SOUND_SLOTS; ++i) {
+        EXPECT_EQ(p->GetSoundSlot(i).pKeep, nullptr);
+    }
+}
+
+TEST_F(Rules, SoundsInRangeFreeEndedSlotsUnlessKept)
+{
+    TestPlayable* p = NewPlayable();
+    FillSlots(p);
+    p->SetOwnFlag(PLAYABLE_FLAG_KEEP_SOUNDS);
+    p->StopSoundsInRange(0.0f, 100.0f);
+    EXPECT_EQ(UsedSlots(p), PLAYABLE_SOUND_SLOTS);
+    // No voice is playing here, so every recorded sound has ended.
+    p->ClearOwnFlag(PLAYABLE_FLAG_KEEP_SOUNDS);
+    p->StopSoundsInRange(5.0f, 5.0f);
+    EXPECT_EQ(UsedSlots(p), 0);
+}
+
+}  // namespace
+}  // namespace playable
