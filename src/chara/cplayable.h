@@ -142,6 +142,12 @@ public:
     virtual void StopSoundsInRange(f32 fFrom, f32 fTo);
     // Physics set-up after loading, rebuild from the current nodes, refresh
     // without the costume file.
+    // The common test of form change and return: grounded, not waiting,
+    // not in (3, 5) or (3, 4), not in a jump or category 8.
+    bool CanChangeFormNow();
+    // Whether the party frame should turn the character back: transformed
+    // with an empty gauge (never with character flag 0).
+    bool ShouldReturnForm();
     void SetupPhysics();
     void RebuildPhysics(s32 keepBustBase);
     void RefreshPhysics();
@@ -157,6 +163,13 @@ public:
     void Think() override;
     void StartAutoMove() override;
     void StopAutoMove() override;
+    bool CanFormChange() override;
+    bool CanFormReturn() override { return CanChangeFormNow(); }
+    // A dead character is invincible on the ground in (7, 2) at once, else
+    // once its death time passes three seconds.
+    bool IsInvincible(s32 iAtkKind) override;
+    void UpdateCharge() override;
+    virtual void OnChargeUpdated() {}
     void Update(f32 dt) override;
     void Calc() override;
     void AfterCalc() override { CalcAttachMatrices(); }

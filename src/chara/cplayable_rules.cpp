@@ -7,6 +7,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/chara_act_voice.h"
 #include "sound/game_sound.h"
+#include "system/cvsync.h"
 #include "system/shared_state.h"
 
 namespace {
@@ -63,6 +64,40 @@ void CPlayableCharacter::StopAutoMove()
 {
     PlayMotionDirect(0, 0);
     ClearOwnFlag(kAutoMoveFlag);
+}
+
+bool CPlayableCharacter::CanChangeFormNow()
+{
+    const CharaCore& c = m_core;
+    return c.nActionMode == 1 && c.fBrainWait <= 0.0f && !IsAction(3, 5) && !IsAction(3, 4) && c.nActionCat != 8 &&
+           c.nActionCat != 4;
+}
+
+bool CPlayableCharacter::CanFormChange()
+{
+    return TestCharaFlag(11) && CanChangeFormNow() && (IsTransformed() || GetPercentGauge() >= 50.0f);
+}
+
+bool CPlayableCharacter::ShouldReturnForm()
+{
+    if (TestCharaFlag(0)) {
+        return false;
+    }
+    return IsTransformed() && m_stats.fGauge <= 0.0f && CanChangeFormNow();
+}
+
+bool CPlayableCharacter::IsInvincible(s32 iAtkKind)
+{
+    if (m_stats.fHp <= 0.0f) {
+        return (m_core.nActionMode == 1 && IsAction(7, 2)) || m_core.fDeadTime > 3.0f * GetFrameRateF();
+    }
+    return CCharacter::IsInvincible(iAtkKind);
+}
+
+void CPlayableCharacter::UpdateCharge()
+{
+    CCharacter::UpdateCharge();
+    OnChargeUpdated();
 }
 
 void CPlayableCharacter::EnterEventMode()

@@ -2,6 +2,10 @@
 // by itself, and handing the character to an event and taking it back.
 #include "playable/playable_fixture.h"
 
+#include <utility>
+
+#include "system/cvsync.h"
+
 namespace playable {
 namespace {
 
@@ -133,6 +137,69 @@ TEST_F(Rules, SoundsInRangeFreeEndedSlotsUnlessKept)
     p->ClearOwnFlag(PLAYABLE_FLAG_KEEP_SOUNDS);
     p->StopSoundsInRange(5.0f, 5.0f);
     EXPECT_EQ(UsedSlots(p), 0);
+}
+
+TEST_F(Rules, FormChangeAndReturnTests)
+{
+    TestPlayable* p = NewPlayable();
+    p->SetCharaFlag(11);
+    auto ground = [&](s32 iCat, s32 iNo) {
+        p->C().nActionMode = 1;
+        p->C().nActionCat = iCat;
+        p->C().nActionNo = iNo;
+        p->C().fBrainWait = 0.0f;
+    };
+    ground(0, 0);
+    p->S().fGauge = 49.0f;
+    EXPECT_FALSE(p->CanFormChange()) << "gauge below half";
+    p->S().fGauge = 50.0f;
+    EXPECT_TRUE(p->CanFormChange());
+    EXPECT_TRUE(p->CanFormReturn());
+    // Transformed: any gauge; never in a jump, (3, 4), (3, 5), category 8,
+    // the air or while the brain waits.
+    p->SetPartyFlags(true, false, false);
+    p->S().fGauge = 0.0f;
+    EXPECT_TRUE(p->CanFormChange());
+    for (auto [c, n] : {std::pair{4, 0}, {3, 4}, {3, 5}, {8, 0}}) {
+        ground(c, n);
+        EXPECT_FALSE(p->CanFormChange()) << c << "," << n;
+    }
+    ground(3, 1);
+    EXPECT_TRUE(p->CanFormChange());
+    p->C().nActionMode = 2;
+    EXPECT_FALSE(p->CanFormReturn());
+    ground(0, 0);
+    p->C().fBrainWait = 1.0f;
+    EXPECT_FALSE(p->CanFormReturn());
+    ground(0, 0);
+    p->ClearCharaFlag(11);
+    EXPECT_FALSE(p->CanFormChange()) << "flag 11 off";
+
+    // Return: transformed with an empty gauge, unless flag 0.
+    EXPECT_TRUE(p->ShouldReturnForm());
+    p->S().fGauge = 1.0f;
+    EXPECT_FALSE(p->ShouldReturnForm());
+    p->S().fGauge = 0.0f;
+    p->SetCharaFlag(0);
+    EXPECT_FALSE(p->ShouldReturnForm());
+    p->ClearCharaFlag(0);
+    p->SetPartyFlags(false, false, false);
+    EXPECT_FALSE(p->ShouldReturnForm());
+}
+
+TEST_F(Rules, ADeadCharacterIsInvincibleOnTheGroundInItsFallOrAfterThreeSeconds)
+{
+    TestPlayable* p = NewPlayable();
+    p->S().fHp = 0.0f;
+    p->C().nActionMode = 1;
+    p->C().nActionCat = 7;
+    p->C().nActionNo = 2;
+    p->C().fDeadTime = 0.0f;
+    EXPECT_TRUE(p->IsInvincible(0));
+    p->C().nActionNo = 1;
+    EXPECT_FALSE(p->IsInvincible(0));
+    p->C().fDeadTime = 3.0f * GetFrameRateF() + 1.0f;
+    EXPECT_TRUE(p->IsInvincible(0));
 }
 
 }  // namespace
