@@ -148,6 +148,9 @@ public:
     // Whether the party frame should turn the character back: transformed
     // with an empty gauge (never with character flag 0).
     bool ShouldReturnForm();
+    // Full HP and SP with a voice and two effects at the lower back; nothing
+    // for a defeated or dead character.
+    void RecoverAll();
     void SetupPhysics();
     void RebuildPhysics(s32 keepBustBase);
     void RefreshPhysics();
@@ -169,6 +172,8 @@ public:
     // once its death time passes three seconds.
     bool IsInvincible(s32 iAtkKind) override;
     void UpdateCharge() override;
+    // An air recovery starts its effect at the lower back.
+    void OnActionEntered(s32 iCat, s32 iNo) override;
     virtual void OnChargeUpdated() {}
     void Update(f32 dt) override;
     void Calc() override;

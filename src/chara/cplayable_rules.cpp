@@ -3,6 +3,7 @@
 // it back, its sound slots and its secondary-motion physics set-up.
 #include "chara/chara_links.h"
 #include "chara/cplayable.h"
+#include "system/name_hash.h"
 #include "effect/cbm3ctrl.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/chara_act_voice.h"
@@ -16,6 +17,17 @@ namespace {
 // and 1), without whose instance leaving an event does nothing more.
 constexpr s32 kAutoMoveFlag = PLAYABLE_FLAG_AUTO_MOVE;
 constexpr s32 kBodyRow = 2;
+
+// Effects at the lower back: air recovery, then the two of a full recovery.
+constexpr s32 kAirRecoverEffect = 60;
+constexpr s32 kRecoverEffectA = 59;
+constexpr s32 kRecoverEffectB = 35;
+
+u32 LowerBackKey()
+{
+    static const u32 s_uKey = CalcNameHash("lback");
+    return s_uKey;
+}
 
 }  // namespace
 
@@ -98,6 +110,26 @@ void CPlayableCharacter::UpdateCharge()
 {
     CCharacter::UpdateCharge();
     OnChargeUpdated();
+}
+
+void CPlayableCharacter::OnActionEntered(s32 iCat, s32 iNo)
+{
+    (void)iNo;
+    if (iCat == 5) {
+        PlayEffectAtNodeKey(kAirRecoverEffect, LowerBackKey(), 1, 1);
+    }
+}
+
+void CPlayableCharacter::RecoverAll()
+{
+    if (IsDeadSlot() || m_stats.fHp <= 0.0f) {
+        return;
+    }
+    AddHp(m_stats.fMaxHp);
+    AddSp(2000.0f);
+    PlayActionVoice(18, 20);
+    PlayEffectAtNodeKey(kRecoverEffectA, LowerBackKey(), 1, 1);
+    PlayEffectAtNodeKey(kRecoverEffectB, LowerBackKey(), 1, 1);
 }
 
 void CPlayableCharacter::EnterEventMode()

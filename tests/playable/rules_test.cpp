@@ -202,5 +202,34 @@ TEST_F(Rules, ADeadCharacterIsInvincibleOnTheGroundInItsFallOrAfterThreeSeconds)
     EXPECT_TRUE(p->IsInvincible(0));
 }
 
+TEST_F(Rules, RecoverAllFillsALiveCharacterWithTwoEffectsAndAirRecoveryOne)
+{
+    TestPlayable* p = Loaded();
+    p->S().fMaxHp = 100.0f;
+    p->S().fHp = 0.0f;
+    p->RecoverAll();
+    EXPECT_EQ(p->S().fHp, 0.0f) << "dead";
+    EXPECT_TRUE(m_bank2.plays.empty());
+
+    p->S().fHp = 10.0f;
+    p->RecoverAll();
+    EXPECT_EQ(p->S().fHp, 100.0f);
+    ASSERT_EQ(m_bank2.plays.size(), 2u);
+    EXPECT_EQ(m_bank2.plays[0].uEffectId, 59u);
+    EXPECT_EQ(m_bank2.plays[1].uEffectId, 35u);
+
+    p->Deactivate(true);
+    p->S().fHp = 10.0f;
+    p->RecoverAll();
+    EXPECT_EQ(p->S().fHp, 10.0f) << "defeated";
+
+    m_bank2.plays.clear();
+    p->OnActionEntered(4, 0);
+    EXPECT_TRUE(m_bank2.plays.empty());
+    p->OnActionEntered(5, 0);
+    ASSERT_EQ(m_bank2.plays.size(), 1u);
+    EXPECT_EQ(m_bank2.plays[0].uEffectId, 60u);
+}
+
 }  // namespace
 }  // namespace playable
