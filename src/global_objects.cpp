@@ -20,6 +20,7 @@
 #include "menu/tower_menu_top.h"
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actstage.h"
@@ -71,6 +72,7 @@ void ConstructSetupMenuScreens(s32)
 {
     GetTowerSetupMenuTop();
     GetSetupMenuCommandList();
+    GetSetupMenuSetup();
 }
 void ConstructPlayables(s32)
 {

@@ -24,6 +24,7 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/world_map_task.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -226,6 +227,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
+    // The setup menu's equipment command.
+    SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -243,6 +246,7 @@ void DecomposeGame()
     MarkImplementedLinks(nullptr, 0);
     plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
+    SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);

@@ -13,6 +13,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
 #include "menu/char_sel.h"
+#include "menu/setup_menu_setup.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
 #include "system/ccatasset.h"
@@ -139,6 +140,23 @@ Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position)
     return pOut;
 }
 
+void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
+                      bool bLoop)
+{
+    CCast& cast = layout.GetCast();
+    const char* pszName = GetSetupLayoutName(iNameIndex);
+    const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
+    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
+        return;
+    }
+    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
+        layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
+    }
+    if (const void* pAnim = GetSetupUiData(iMatClip, pszMatName)) {
+        layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
+    }
+}
+
 void JoinSetupText(char* pszOut, s32 iBytes, const char* pszA, const char* pszB)
 {
     if (pszOut == nullptr || iBytes <= 0) {
@@ -198,18 +216,7 @@ void CSetupMenuCommandList::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
 void CSetupMenuCommandList::PlayClip(s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
                                      bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
-        return;
-    }
-    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiData(iMatClip, pszMatName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iMatClip, iMatNameIndex, iRow, bLoop);
 }
 
 bool CSetupMenuCommandList::IsRow0End() { return RowAnimEnded(m_Layout, 0); }
@@ -477,6 +484,7 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
     m_s.uKey2P = uKey2P;
     m_s.bInStage = bInStage;
     GetSetupMenuCommandList().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMenuSetup().SetStageParty(bInStage, uKey1P, uKey2P);
 }
 
 void CSetupMenuTop::Load()
