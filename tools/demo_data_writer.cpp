@@ -19,6 +19,7 @@
 #include "tools/model_effect_pack_writer.h"
 #include "tools/model_demo_writer.h"
 #include "tools/placement_writer.h"
+#include "tools/stage_archive_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
@@ -74,7 +75,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoItemFiles(sFolder) || !WriteDemoObjectFiles(sFolder)) {
+    if (!WriteDemoItemFiles(sFolder) || !WriteDemoObjectFiles(sFolder) || !WriteDemoStageFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoEffectShaderBank(sFolder) || !WriteDemoActPackFile(sFolder)) {

@@ -551,11 +551,11 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
     }
 
     if (bLiveReq != 0) {
-        if (nLiveCmd == 37) {
+        if (nLiveCmd == ADV_CMD_LIVE_SHOW) {
             bLive = 1;
             cUi.ShowLive(nLivePicture);
             SetLiveOffsetAll();
-        } else if (nLiveCmd == 38) {
+        } else if (nLiveCmd == ADV_CMD_LIVE_HIDE) {
             bLive = 0;
             cUi.HideLive();
             ClearLiveOffsetAll();
@@ -567,7 +567,7 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
         for (CharaRequest& q : aCharaReq) {
             if (q.bUsed == 0) continue;
             const bool bRow = q.iRow >= 0 && q.iRow < ADV_CHAR_ROWS;
-            if (q.iCode == 9 && bRow) {
+            if (q.iCode == ADV_CMD_CHARA_ENTER && bRow) {
                 const s32 i = FindCharacter(q.iRow, q.iPose);
                 if (i >= 0) {
                     pCharacters[i].Enter(q.iPlacement, q.iTransition, q.iFrames);
@@ -578,11 +578,11 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
                     sl.nPosition = q.iPlacement;
                     sl.bShown = 1;
                 }
-            } else if (q.iCode == 10 && bRow) {
+            } else if (q.iCode == ADV_CMD_CHARA_LEAVE && bRow) {
                 const s32 i = FindCharacterBySlot(q.iRow);
                 if (i >= 0) pCharacters[i].Leave(q.iTransition, q.iFrames);
                 aCharSlot[q.iRow].bShown = 0;
-            } else if (q.iCode == 11 && bRow) {
+            } else if (q.iCode == ADV_CMD_CHARA_MOVE && bRow) {
                 const s32 i = FindCharacterBySlot(q.iRow);
                 if (i >= 0) pCharacters[i].MoveTo(q.iPlacement, q.iFrames);
                 aCharSlot[q.iRow].nPosition = q.iPlacement;
@@ -596,12 +596,12 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
             if (q.bUsed == 0) continue;
             const s32 i = FindMob(q.iId);
             if (i >= 0) {
-                if (q.iCode == 15) {
+                if (q.iCode == ADV_CMD_MOB_SHOW) {
                     ShowUi();
                     cUi.ShowMobWithTexture(q.iPlacement, &pMobs[i].GetTextures());
-                } else if (q.iCode == 16) {
+                } else if (q.iCode == ADV_CMD_MOB_HIDE) {
                     cUi.HideMob();
-                } else if (q.iCode == 17) {
+                } else if (q.iCode == ADV_CMD_MOB_CHANGE) {
                     cUi.ChangeMob(q.iPlacement, q.iFrames);
                 }
             }
@@ -688,8 +688,8 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
         cShakeReq = ShakeRequest{0, 2, 0};
     }
     if (cZoomReq.bPending != 0) {
-        if (cZoomReq.iCommand == 7) cZoom.ZoomTo(cZoomReq.fFactor, f32(cZoomReq.iFrames));
-        if (cZoomReq.iCommand == 8) cZoom.ZoomReset(f32(cZoomReq.iFrames));
+        if (cZoomReq.iCommand == ADV_CMD_ZOOM) cZoom.ZoomTo(cZoomReq.fFactor, f32(cZoomReq.iFrames));
+        if (cZoomReq.iCommand == ADV_CMD_ZOOM_RESET) cZoom.ZoomReset(f32(cZoomReq.iFrames));
         cZoomReq = ZoomRequest{0, -1, 0, 0.0f};
     }
 

@@ -159,7 +159,7 @@ CGameScript::CGameScript()
     szKey[0] = 0;
     nCurCommand = ADV_CMD_NONE;
     for (u8& b : abCmdEnabled) b = 1;
-    abCmdEnabled[39] = abCmdEnabled[40] = abCmdEnabled[47] = 0;
+    abCmdEnabled[ADV_CMD_UNUSED_A] = abCmdEnabled[ADV_CMD_UNUSED_B] = abCmdEnabled[SCRIPT_COMMAND_CODES - 1] = 0;
     for (SoundRequest& r : aBgmReq) r.iHandle = -1;
     for (SoundRequest& r : aSeReq) r.iHandle = -1;
     for (SoundRequest& r : aVoiceReq) r.iHandle = -1;

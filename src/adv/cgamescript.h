@@ -23,12 +23,57 @@ constexpr s32 SCRIPT_COMMAND_CODES = 48; // command switches
 constexpr s32 SCRIPT_LABEL_NAME = 64;    // a label with its ".TXT"
 constexpr s32 SCRIPT_CHARA_TABLE = 16;   // table 16 + id: a character's expressions, poses, motions
 
-// Command codes the machine itself knows.
-constexpr s32 ADV_CMD_BLOCK_OPEN = 25;
-constexpr s32 ADV_CMD_BLOCK_CLOSE = 26;
-constexpr s32 ADV_CMD_BLOCK_TEST = 27;
-constexpr s32 ADV_CMD_MAPPED_HIGH = 45;  // codes from 20000 up run as this
-constexpr s32 ADV_CMD_END = 46;          // also read past the end of a script
+// The command codes. The keywords that select them are data (the GAME section
+// of the syntax table); 39 and 40 have no command and never run.
+enum AdvCommand : s32 {
+    ADV_CMD_BG = 0,
+    ADV_CMD_BG_NAME = 1,
+    ADV_CMD_BG_NAME_HIDE = 2,
+    ADV_CMD_MESSAGE = 3,
+    ADV_CMD_MESSAGE_CLOSE = 4,
+    ADV_CMD_CLOSE_ALL = 5,
+    ADV_CMD_WAIT = 6,
+    ADV_CMD_ZOOM = 7,
+    ADV_CMD_ZOOM_RESET = 8,
+    ADV_CMD_CHARA_ENTER = 9,
+    ADV_CMD_CHARA_LEAVE = 10,
+    ADV_CMD_CHARA_MOVE = 11,
+    ADV_CMD_CHARA_MOTION_AT = 12,
+    ADV_CMD_CHARA_EXPR_AT = 13,
+    ADV_CMD_CHARA_POSE_AT = 14,
+    ADV_CMD_MOB_SHOW = 15,
+    ADV_CMD_MOB_HIDE = 16,
+    ADV_CMD_MOB_CHANGE = 17,
+    ADV_CMD_FADE_IN_WHITE = 18,
+    ADV_CMD_FADE_OUT_WHITE = 19,
+    ADV_CMD_FADE_IN_BLACK = 20,
+    ADV_CMD_FADE_OUT_BLACK = 21,
+    ADV_CMD_SHAKE = 22,
+    ADV_CMD_CROSS_FADE = 23,
+    ADV_CMD_BG_STILL = 24,
+    ADV_CMD_BLOCK_BEGIN = 25,
+    ADV_CMD_BLOCK_END = 26,
+    ADV_CMD_BLOCK_IF = 27,
+    ADV_CMD_FLAG_SET = 28,
+    ADV_CMD_FLAG_CALC = 29,
+    ADV_CMD_CHARA_EFFECT_AT = 30,
+    ADV_CMD_NAME_PLATE = 31,
+    ADV_CMD_SE = 32,
+    ADV_CMD_BGM = 33,
+    ADV_CMD_VOICE = 34,
+    ADV_CMD_PAUSE = 35,
+    ADV_CMD_CHAPTER = 36,
+    ADV_CMD_LIVE_SHOW = 37,
+    ADV_CMD_LIVE_HIDE = 38,
+    ADV_CMD_ENDING = 41,
+    ADV_CMD_ACHIEVEMENT = 42,
+    ADV_CMD_JUMP = 43,
+    ADV_CMD_EXIT = 44,
+    ADV_CMD_NOP = 45,     // also every code from 20000 up
+    ADV_CMD_RETURN = 46,  // also read past the end of a script
+};
+constexpr s32 ADV_CMD_UNUSED_A = 39;
+constexpr s32 ADV_CMD_UNUSED_B = 40;
 constexpr s32 ADV_CMD_NONE = -1;
 constexpr s32 ADV_CMD_SKIPPED = -2;
 

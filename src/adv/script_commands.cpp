@@ -35,17 +35,21 @@ enum BatchRule : s32 {
 BatchRule RuleOf(s32 c)
 {
     switch (c) {
-    case 0: case 1: case 18: case 19: case 20: case 21: case 23: case 24:
+    case ADV_CMD_BG: case ADV_CMD_BG_NAME: case ADV_CMD_FADE_IN_WHITE: case ADV_CMD_FADE_OUT_WHITE:
+    case ADV_CMD_FADE_IN_BLACK: case ADV_CMD_FADE_OUT_BLACK: case ADV_CMD_CROSS_FADE:
+    case ADV_CMD_BG_STILL:
         return RULE_FIRST_FADE_HOLD;
-    case 2: case 4: case 5: case 44:
+    case ADV_CMD_BG_NAME_HIDE: case ADV_CMD_MESSAGE_CLOSE: case ADV_CMD_CLOSE_ALL:
+    case ADV_CMD_EXIT:
         return RULE_FIRST;
-    case 15: case 16: case 17:
+    case ADV_CMD_MOB_SHOW: case ADV_CMD_MOB_HIDE: case ADV_CMD_MOB_CHANGE:
         return RULE_FIRST_HOLD;
-    case 25: case 26: case 27:
+    case ADV_CMD_BLOCK_BEGIN: case ADV_CMD_BLOCK_END: case ADV_CMD_BLOCK_IF:
         return RULE_AFTER_LINE;
-    case 35: case 36: case 37: case 38: case 41: case 43: case 46:
+    case ADV_CMD_PAUSE: case ADV_CMD_CHAPTER: case ADV_CMD_LIVE_SHOW: case ADV_CMD_LIVE_HIDE:
+    case ADV_CMD_ENDING: case ADV_CMD_JUMP: case ADV_CMD_RETURN:
         return RULE_FIRST_FADE;
-    case 3:
+    case ADV_CMD_MESSAGE:
         return RULE_AFTER_LINE;
     default:
         return RULE_FREE;
@@ -265,7 +269,7 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
     case RULE_FREE:
         break;
     }
-    if (c == 1 && bBgNameReq != 0) {
+    if (c == ADV_CMD_BG_NAME && bBgNameReq != 0) {
         bWait = true;  // the previous name is still to be shown
     }
     if (bWait) {
@@ -278,7 +282,7 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
 
     char sz[SCRIPT_ARG_CAPACITY];
     switch (c) {
-    case 0: {  // background: a picture, else a plain colour
+    case ADV_CMD_BG: {  // background: a picture, else a plain colour
         bBgReq = 1;
         nBgKind = 0;
         const s32 iRow = GetArgRow(0, 8, 0);
@@ -297,7 +301,7 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         nWaitFrames = 0;
         return false;
     }
-    case 1: {
+    case ADV_CMD_BG_NAME: {
         GetArgString(1, szBgName, sizeof(szBgName));
         const s32 iIcon = GetArgRow(2, 9, 0);
         nBgNameIcon = iIcon < 0 ? 0 : iIcon;
@@ -305,10 +309,10 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         nWaitFrames = 0;
         return false;
     }
-    case 2:
+    case ADV_CMD_BG_NAME_HIDE:
         bHideBgNameReq = 1;
         return false;
-    case 3: {
+    case ADV_CMD_MESSAGE: {
         bLineReady = 1;
         szMessage[0] = 0;
         GetArgString(2, szMessage, sizeof(szMessage));
@@ -329,29 +333,29 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         ColourOf(GetCellInt(11, 1, 0), afMessageColour);
         return false;
     }
-    case 4:
+    case ADV_CMD_MESSAGE_CLOSE:
         bCloseMsgReq = 1;
         return false;
-    case 5:
+    case ADV_CMD_CLOSE_ALL:
         bCloseAllReq = 1;
         return false;
-    case 6:
+    case ADV_CMD_WAIT:
         nWaitFrames = GetArgInt(0);
         return false;
-    case 7:
+    case ADV_CMD_ZOOM:
         cZoomReq.bPending = 1;
-        cZoomReq.iCommand = 7;
+        cZoomReq.iCommand = ADV_CMD_ZOOM;
         cZoomReq.iFrames = AtLeastZero(GetArgInt(1));
         cZoomReq.fFactor = f32(GetArgInt(0)) / 100.0f;
         return true;
-    case 8:
+    case ADV_CMD_ZOOM_RESET:
         cZoomReq.bPending = 1;
-        cZoomReq.iCommand = 8;
+        cZoomReq.iCommand = ADV_CMD_ZOOM_RESET;
         cZoomReq.iFrames = AtLeastZero(GetArgInt(0));
         return true;
-    case 9:
-    case 10:
-    case 11: {
+    case ADV_CMD_CHARA_ENTER:
+    case ADV_CMD_CHARA_LEAVE:
+    case ADV_CMD_CHARA_MOVE: {
         const s32 iReq = FindFreeCharaRequest();
         if (iReq < 0) {
             return false;  // dropped
@@ -366,12 +370,12 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         r.iCode = c;
         r.iSpare = 0;
         r.bUsed = 1;
-        if (c == 9) {
+        if (c == ADV_CMD_CHARA_ENTER) {
             r.iPose = AtLeastZero(GetArgPoseRow(1, r.iId));
             r.iPlacement = AtLeastZero(GetArgPlaceRow(2));
             r.iFrames = AtLeastZero(GetArgInt(3));
             r.iTransition = AtLeastZero(GetArgTransRow(4));
-        } else if (c == 10) {
+        } else if (c == ADV_CMD_CHARA_LEAVE) {
             r.iFrames = AtLeastZero(GetArgInt(1));
             r.iTransition = AtLeastZero(GetArgTransRow(2));
         } else {
@@ -381,23 +385,23 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         nWaitFrames = 0;
         return true;
     }
-    case 12:
-    case 13:
-    case 14:
-    case 30: {
-        const bool bFull = (c == 12 && GetTimedPoseCount() >= SCRIPT_REQUESTS) ||
-                           (c == 14 && GetTimedBasePoseCount() >= SCRIPT_REQUESTS);
+    case ADV_CMD_CHARA_MOTION_AT:
+    case ADV_CMD_CHARA_EXPR_AT:
+    case ADV_CMD_CHARA_POSE_AT:
+    case ADV_CMD_CHARA_EFFECT_AT: {
+        const bool bFull = (c == ADV_CMD_CHARA_MOTION_AT && GetTimedPoseCount() >= SCRIPT_REQUESTS) ||
+                           (c == ADV_CMD_CHARA_POSE_AT && GetTimedBasePoseCount() >= SCRIPT_REQUESTS);
         const s32 iRow = GetArgCharaRow(0);
         if (iRow >= 0 && iRow <= TIMED_ROW_LAST) {
             const s32 iId = GetCellInt(3, 1, iRow);
-            const s32 iTrigger = AtLeastZero(GetArgInt(c == 12 ? 3 : 2));
-            if (c == 12) {
+            const s32 iTrigger = AtLeastZero(GetArgInt(c == ADV_CMD_CHARA_MOTION_AT ? 3 : 2));
+            if (c == ADV_CMD_CHARA_MOTION_AT) {
                 const s32 iPose = AtLeastZero(GetArgPoseRow(2, iId));
                 const s32 iMotion = GetArgMotionRow(1, iId, iPose);
                 if (iMotion >= 0) AddTimedPose(iMotion, iTrigger, iRow, iId, iPose);
-            } else if (c == 13) {
+            } else if (c == ADV_CMD_CHARA_EXPR_AT) {
                 AddTimedExpr(GetArgExprRow(1, iId), iTrigger, iRow, iId);
-            } else if (c == 14) {
+            } else if (c == ADV_CMD_CHARA_POSE_AT) {
                 AddTimedBasePose(GetArgPoseRow(1, iId), iTrigger, iRow, iId);
             } else {
                 AddTimedEffect(GetArgEffectNo(1), iTrigger, iRow, iId);
@@ -405,9 +409,9 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         }
         return !bFull;
     }
-    case 15:
-    case 16:
-    case 17: {
+    case ADV_CMD_MOB_SHOW:
+    case ADV_CMD_MOB_HIDE:
+    case ADV_CMD_MOB_CHANGE: {
         const s32 iReq = FindFreeMobRequest();
         if (iReq < 0) {
             return false;
@@ -421,40 +425,40 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         r.iCode = c;
         r.iSpare = 0;
         r.bUsed = 1;
-        if (c != 16) {
+        if (c != ADV_CMD_MOB_HIDE) {
             r.iPlacement = AtLeastZero(GetArgPlaceRow(1));
             r.iFrames = AtLeastZero(GetArgInt(2));
             nWaitFrames = 0;
         }
         return true;
     }
-    case 18:
-    case 19:
-    case 20:
-    case 21: {
+    case ADV_CMD_FADE_IN_WHITE:
+    case ADV_CMD_FADE_OUT_WHITE:
+    case ADV_CMD_FADE_IN_BLACK:
+    case ADV_CMD_FADE_OUT_BLACK: {
         s32 iFrames = GetArgInt(0);
-        if (iFrames < 0) iFrames = (c == 19 || c == 21) ? 30 : 0;
+        if (iFrames < 0) iFrames = (c == ADV_CMD_FADE_OUT_WHITE || c == ADV_CMD_FADE_OUT_BLACK) ? 30 : 0;
         const f32 f = f32(iFrames);
-        if (c == 18) cScriptFade.FadeInWhite(f, 1.0f);
-        if (c == 19) cScriptFade.FadeOutWhite(f, 1.0f);
-        if (c == 20) cScriptFade.FadeInBlack(f, 1.0f);
-        if (c == 21) cScriptFade.FadeOutBlack(f, 1.0f);
+        if (c == ADV_CMD_FADE_IN_WHITE) cScriptFade.FadeInWhite(f, 1.0f);
+        if (c == ADV_CMD_FADE_OUT_WHITE) cScriptFade.FadeOutWhite(f, 1.0f);
+        if (c == ADV_CMD_FADE_IN_BLACK) cScriptFade.FadeInBlack(f, 1.0f);
+        if (c == ADV_CMD_FADE_OUT_BLACK) cScriptFade.FadeOutBlack(f, 1.0f);
         return false;
     }
-    case 22: {
+    case ADV_CMD_SHAKE: {
         cShakeReq.bPending = 1;
         cShakeReq.iFrames = AtLeastZero(GetArgInt(0));
         GetArgString(1, sz, sizeof(sz));
         cShakeReq.iKind = Matches(sz, SHAKE_VERTICAL) ? 0 : (Matches(sz, SHAKE_HORIZONTAL) ? 1 : 2);
         return true;
     }
-    case 23: {
+    case ADV_CMD_CROSS_FADE: {
         const s32 iFrames = GetArgInt(0);
         StartCrossFade(f32(iFrames < 0 ? 30 : iFrames), 1.0f);
         nCharRefreshReq = 0;
         return false;
     }
-    case 24: {
+    case ADV_CMD_BG_STILL: {
         const s32 iRow = GetArgRow(0, 7, 0);
         bBgReq = iRow >= 0 ? 1 : 0;
         nBgKind = 2;
@@ -462,15 +466,15 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         nWaitFrames = 0;
         return iRow < 0;
     }
-    case 25:
+    case ADV_CMD_BLOCK_BEGIN:
         OpenBlock();
         return true;
-    case 26:
+    case ADV_CMD_BLOCK_END:
         CloseBlock();
         return true;
-    case 27:
+    case ADV_CMD_BLOCK_IF:
         return TestBlock();
-    case 28: {
+    case ADV_CMD_FLAG_SET: {
         GetArgString(0, sz, sizeof(sz));
         char szValue[SCRIPT_ARG_CAPACITY];
         GetArgString(1, szValue, sizeof(szValue));
@@ -492,7 +496,7 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         SetFlag(sz, v);
         return true;
     }
-    case 29: {
+    case ADV_CMD_FLAG_CALC: {
         GetArgString(0, sz, sizeof(sz));
         if (!IsFlagDefined(sz)) {
             return true;
@@ -526,14 +530,14 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         SetFlag(sz, v);
         return true;
     }
-    case 31:
+    case ADV_CMD_NAME_PLATE:
         GetArgString(0, sz, sizeof(sz));
         if (Matches(sz, "ON")) nNameVisReq = 1;
         else if (Matches(sz, "OFF")) nNameVisReq = 0;
         return true;
-    case 32:
-    case 33:
-    case 34: {
+    case ADV_CMD_SE:
+    case ADV_CMD_BGM:
+    case ADV_CMD_VOICE: {
         char szCue[SCRIPT_CUE_NAME];
         GetArgString(0, szCue, sizeof(szCue));
         const s32 iMode = GetArgSoundMode();
@@ -541,13 +545,13 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         s32 iVolume = GetArgInt(3);
         iVolume = iVolume < 0 ? 100 : iVolume;
         s32 iLoop = 0;
-        if (c == 32) {
+        if (c == ADV_CMD_SE) {
             iLoop = GetArgInt(4);
             iLoop = iLoop < 0 ? 1 : iLoop;
         }
-        SoundRequest* pList = c == 32 ? aSeReq : (c == 33 ? aBgmReq : aVoiceReq);
+        SoundRequest* pList = c == ADV_CMD_SE ? aSeReq : (c == ADV_CMD_BGM ? aBgmReq : aVoiceReq);
         const char* pszFind = iMode == 0 ? "" : szCue;
-        const s32 iReq = c == 32 ? FindSeRequest(pszFind) : (c == 33 ? FindBgmRequest(pszFind) : FindVoiceRequest(pszFind));
+        const s32 iReq = c == ADV_CMD_SE ? FindSeRequest(pszFind) : (c == ADV_CMD_BGM ? FindBgmRequest(pszFind) : FindVoiceRequest(pszFind));
         if (iReq < 0 || (iMode != 0 && szCue[0] == 0)) {
             return true;
         }
@@ -562,43 +566,43 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         if (iMode == 0) r.iHandle = -1;
         return true;
     }
-    case 35: {
+    case ADV_CMD_PAUSE: {
         const s32 v = GetArgInt(0);
         if (v < 0) return true;
         nPauseReq = v;
         return false;
     }
-    case 36: {
+    case ADV_CMD_CHAPTER: {
         const s32 v = GetArgInt(0);
         if (v <= 0) return true;
         nChapterNo = v - 1;
         bChapterReq = 1;
         return false;
     }
-    case 37: {
+    case ADV_CMD_LIVE_SHOW: {
         const s32 iRow = GetArgRow(0, 6, 0);
         if (iRow < 0) return true;
         nLivePicture = iRow;
-        nLiveCmd = 37;
+        nLiveCmd = ADV_CMD_LIVE_SHOW;
         bLiveReq = 1;
         return false;
     }
-    case 38:
-        nLiveCmd = 38;
+    case ADV_CMD_LIVE_HIDE:
+        nLiveCmd = ADV_CMD_LIVE_HIDE;
         bLiveReq = 1;
         return false;
-    case 41:
+    case ADV_CMD_ENDING:
         SetFlag("Ending", 1);
         bEndingReq = 1;
         return false;
-    case 42: {
+    case ADV_CMD_ACHIEVEMENT: {
         if (GetArgString(0, sz, sizeof(sz)) > 0) {
             const s32 iRow = GetArgRow(0, 1, 4);
             if (iRow >= 0) UnlockAchievement(iRow);
         }
         return true;
     }
-    case 43: {
+    case ADV_CMD_JUMP: {
         char szOther[SCRIPT_ARG_CAPACITY];
         GetArgString(0, sz, sizeof(sz));
         GetArgString(1, szOther, sizeof(szOther));
@@ -611,13 +615,13 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         bJumpReq = 1;
         return false;
     }
-    case 44:
+    case ADV_CMD_EXIT:
         while (nDepth >= 0) ReturnFromScript();
         return false;
-    case 46:
+    case ADV_CMD_RETURN:
         ReturnFromScript();
         return nDepth >= 0;
-    default:  // 45 and codes that do nothing
+    default:  // ADV_CMD_NOP and codes that do nothing
         return true;
     }
 }

@@ -114,12 +114,12 @@ s32 CGameScript::FetchCommand(s32 p)
         return nCurCommand;
     }
     if (IsPastEnd(p)) {
-        c = ADV_CMD_END;
+        c = ADV_CMD_RETURN;
     } else {
         nArgCount = cScript.ReadCommand(anHandle[nDepth], &c, szArgText, SCRIPT_ARG_CAPACITY, anArgStart,
                                         SCRIPT_ARG_STARTS, p);
         if (c >= CODE_HIGH) {
-            c = ADV_CMD_MAPPED_HIGH;
+            c = ADV_CMD_NOP;
         } else if (c >= CODE_OFFSET_FIRST) {
             c -= CODE_OFFSET;
         }
@@ -128,8 +128,8 @@ s32 CGameScript::FetchCommand(s32 p)
         // Codes without a switch never run.
         if (c >= SCRIPT_COMMAND_CODES || abCmdEnabled[c] == 0) {
             c = ADV_CMD_SKIPPED;
-        } else if (c != ADV_CMD_BLOCK_OPEN && c != ADV_CMD_BLOCK_CLOSE && c != ADV_CMD_BLOCK_TEST &&
-                   c != ADV_CMD_END && IsSkipping()) {
+        } else if (c != ADV_CMD_BLOCK_BEGIN && c != ADV_CMD_BLOCK_END && c != ADV_CMD_BLOCK_IF &&
+                   c != ADV_CMD_RETURN && IsSkipping()) {
             c = ADV_CMD_SKIPPED;
         }
     }
@@ -253,7 +253,7 @@ void CGameScript::ResetMachine()
     bLineReady = 0;
     anVoiceLip[0] = anVoiceLip[1] = -1;
     for (u8& b : abCmdEnabled) b = 0;
-    for (s32 i = 0; i <= ADV_CMD_END; ++i) abCmdEnabled[i] = (i == 39 || i == 40) ? 0 : 1;
+    for (s32 i = 0; i <= ADV_CMD_RETURN; ++i) abCmdEnabled[i] = (i == ADV_CMD_UNUSED_A || i == ADV_CMD_UNUSED_B) ? 0 : 1;
     nCurCommand = ADV_CMD_NONE;
     nBlockDepth = -1;
     nRefusedBlocks = 0;
@@ -355,7 +355,8 @@ void CGameScript::RunScriptNo(s32 n)
     bLineReady = 0;
     nLineIdEnd = -1;
     for (s32 i = 0; i < SCRIPT_COMMAND_CODES; ++i) {
-        abCmdEnabled[i] = (i == 0 || i == 3 || i == 9 || i == 12 || i == 14 || i == 15) ? abSaved[i] : 0;
+        abCmdEnabled[i] = (i == ADV_CMD_BG || i == ADV_CMD_MESSAGE || i == ADV_CMD_CHARA_ENTER ||
+                           i == ADV_CMD_CHARA_MOTION_AT || i == ADV_CMD_CHARA_POSE_AT || i == ADV_CMD_MOB_SHOW) ? abSaved[i] : 0;
     }
     bScanning = 1;
     while (!IsScriptEnd()) {

@@ -41,7 +41,12 @@
 #include "sound/chara_act_voice.h"
 #include "stage/actui_links.h"
 #include "stage/actstage.h"
+#include "stage/actstage_enemy_links.h"
 #include "stage/actstage_links.h"
+#include "stage/actstage_objects.h"
+#include "stage/fieldobj_links.h"
+#include "stage/actstage_party_links.h"
+#include "stage/actstage_peers.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -82,8 +87,8 @@ const LinkRow kLinkTable[] = {
     {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
     {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
     {"CharaStage", LINK_IMPLEMENTED, "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
-    {"PartyStage", LINK_NOT_BUILT, "party and pad brain: camera manager, in-stage display status, jingle, item counts"},
-    {"EnemyStage", LINK_NOT_BUILT, "enemies' event clauses and tallies, item drops, map points, party leader and VS opponent"},
+    {"PartyStage", LINK_IMPLEMENTED, "party and pad brain: camera manager, in-stage display status (stage/actstage_party_links.h)"},
+    {"EnemyStage", LINK_IMPLEMENTED, "enemies' event clauses and tallies, item drops, map points, party leader (stage/actstage_enemy_links.h)"},
     {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
@@ -212,6 +217,10 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetShotStageLinks(GetStageShotLinks());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetCharaStageLinks(GetStageCharaLinks());
+    SetPartyStageLinks(GetActStagePartyLinks());
+    SetEnemyStageLinks(GetActStageEnemyLinks());
+    SetStageObjectLinks(GetActStageObjectLinks());
+    ActUiCtrl::SetActUiPeers(GetActStagePeers());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
     SetFlowMediaLinks(&GetGameFlowMediaLinks());
@@ -248,6 +257,8 @@ void DecomposeGame()
     UnwireBoot();
     SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
+    ActUiCtrl::SetActUiPeers(nullptr);
+    SetStageObjectLinks(nullptr);
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }

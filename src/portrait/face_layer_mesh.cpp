@@ -67,7 +67,7 @@ f32 SampleGray(const u8* pMap, s32 W, s32 H, f32 x, f32 y)
     return top * (1.0f - fy) + bottom * fy;
 }
 
-s32 BuildLayerMesh(FaceInstance* p, s32 nLayerId, s32 nMesh, s32 nZMap, s32 nTorsoMap)
+s32 FaceBuildLayerMesh(FaceInstance* p, s32 nLayerId, s32 nMesh, s32 nZMap, s32 nTorsoMap)
 {
     if (p->ppLayerMesh == nullptr || nLayerId < 0 || nLayerId >= p->nLayerTableSize || p->pMeshes == nullptr ||
         p->nMeshCount <= 0) {
@@ -265,15 +265,15 @@ s32 FaceBuildLayerMeshes(FaceInstance* p)
             p->ppLayerMesh[i] = nullptr;
         }
     }
-    if (!BuildLayerMesh(p, 0, 0, 0, 0)) {
+    if (!FaceBuildLayerMesh(p, 0, 0, 0, 0)) {
         return 0;
     }
-    if (!HasRecords(p) && !BuildLayerMesh(p, 2, 0, 2, 0)) {
+    if (!HasRecords(p) && !FaceBuildLayerMesh(p, 2, 0, 2, 0)) {
         return 0;
     }
     for (s32 i = 0; HasRecords(p) && i < p->nLayerCount; ++i) {
         const FaceLayerRecord& r = p->pLayers[i];
-        if (r.nLayerId > 1 && !BuildLayerMesh(p, r.nLayerId, r.nMeshIndex, r.nZMapId, r.nTorsoMapId)) {
+        if (r.nLayerId > 1 && !FaceBuildLayerMesh(p, r.nLayerId, r.nMeshIndex, r.nZMapId, r.nTorsoMapId)) {
             return 0;
         }
     }

@@ -1,6 +1,7 @@
 #include "portrait/face_register.h"
 
 #include "portrait/face_memory.h"
+#include "portrait/face_shared.h"
 
 namespace {
 
@@ -163,6 +164,18 @@ void FaceSetHeadPivot(FaceInstance* p, f32 x, f32 y, f32 z)
     p->afHeadPivot[0] = x * 4.0f - 2.0f;
     p->afHeadPivot[1] = y * 4.0f - 2.0f;
     p->afHeadPivot[2] = z;
+}
+
+void FaceDefaultHeadPivot(FaceInstance* p)
+{
+    if (p == nullptr) {
+        return;
+    }
+    const f32 afPoint[2] = {0.5f, 0.25f};
+    f32 afScale[2], afMapped[2];
+    FaceMapPoint(&p->asFaceFrame, afScale, afMapped, afPoint, &p->asRefFrame);
+    p->afHeadPivot[0] = afMapped[0] * 4.0f - 2.0f;
+    p->afHeadPivot[1] = afMapped[1] * 4.0f - 2.0f;
 }
 
 void FaceGetHeadPivot(const FaceInstance* p, f32* pX, f32* pY, f32* pZ)

@@ -34,6 +34,9 @@ void FaceSetEyeZ(FaceInstance* pInst, f32 fValue);
 // Head pivot in the 0..1 frame (stored in view space 4v − 2).
 void FaceSetHeadPivot(FaceInstance* pInst, f32 x, f32 y, f32 z);
 void FaceGetHeadPivot(const FaceInstance* pInst, f32* pX, f32* pY, f32* pZ);
+// Head pivot x, y at the point (0.5, 0.25) of the reference frame carried
+// into the portrait's own frame (z kept).
+void FaceDefaultHeadPivot(FaceInstance* pInst);
 // Colour parameters 4..6 of both eye outlines.
 void FaceSetLineColor(FaceInstance* pInst, f32 r, f32 g, f32 b);
 

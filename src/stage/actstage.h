@@ -19,7 +19,13 @@
 #include "graphics/ctexture.h"
 #include "data/scene_archive.h"
 #include "stage/ccameramgr.h"
+#include "chara/cenemy.h"
+#include "chara/cenemyscene.h"
+#include "stage/ceventctrl.h"
 #include "stage/cfieldctrl.h"
+#include "stage/cfieldctrl_chara.h"
+#include "stage/cseqplayer.h"
+#include "stage/itemctrl.h"
 
 class CTask;
 class CCharacter;
@@ -98,7 +104,7 @@ struct StageModeRow {
 
 // One collected enemy: its key, its variant value and its effect flag.
 struct StageEnemyKey {
-    const char* pszKey;
+    u32 uKey;
     s32 iVariant;
     u8 uFlag;
 };
@@ -131,6 +137,12 @@ public:
     s32 m_nModeStep = 0;
     CCameraMgr m_cCameraMgr;
     CFieldCtrl m_cFieldCtrl;
+    CFieldCharaProbe m_cFieldProbe{&m_cFieldCtrl};
+    CEventCtrl m_cEventCtrl;
+    CEnemyMgr m_cEnemyMgr;          // 40 regular and 4 large enemies
+    CEnemySceneCtrl m_cSceneCtrl;
+    CSeqPlayer m_cSeqPlayer;
+    CItemCtrl m_cItemCtrl;
     // The stage file ("STAGE" into "SCENE_MEM"); u8 flag: its pack record is made.
     SceneArchive m_cScenePack;
     u8 m_bScenePackReady = 0;
@@ -204,11 +216,12 @@ void SetStageTowerRunFloor(s32 iFloor);
 bool IsFightEnded();
 s32 GetStageGameKind();
 
-// The stage key list (up to 11 effect-bank keys). -1 when full.
-s32 AddStageCharaKey(const char* pszKey);
+// The stage key list: up to 11 character name keys, each naming an effect
+// bank. -1 when full (or for key 0).
+s32 AddStageCharaKey(u32 uKey);
 void ClearStageKeys();
 s32 GetStageKeyCount();
-const char* GetStageKey(s32 i);  // null outside the list
+u32 GetStageKey(s32 i);  // 0 outside the list
 s32 GetStageEnemyKeyCount();
 const StageEnemyKey* GetStageEnemyKey(s32 i);
 s32 GetStagePreloadStep();

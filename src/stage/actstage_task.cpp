@@ -31,7 +31,7 @@ CFadeInst s_stageFade;
 
 // What the stage task owns beside the world object.
 struct StageTaskState {
-    const char* apszKeys[STAGE_KEY_CAPACITY];
+    u32 auKeys[STAGE_KEY_CAPACITY];
     s32 iKeyCount;
     s32 iGameKind;
     s32 iEntryFloor;
@@ -65,10 +65,7 @@ void AddPartyKeys()
     CActStageWorld& w = StageWorld();
     const s32 n = w.Ask(STAGE_ASK_PARTY_COUNT);
     for (s32 i = 0; i < n && i < 2; ++i) {
-        const char* pszKey = w.GetPartyKey(i);
-        if (pszKey != nullptr) {
-            AddStageCharaKey(pszKey);
-        }
+        AddStageCharaKey(w.GetPartyKey(i));
     }
 }
 
@@ -76,10 +73,10 @@ void AddPartyKeys()
 // effects, so their keys join the stage key list while it has room.
 void CollectEnemyKeys()
 {
-    const char* apszKeys[STAGE_ENEMY_KEY_CAPACITY] = {};
+    u32 auKeys[STAGE_ENEMY_KEY_CAPACITY] = {};
     s32 aiVariants[STAGE_ENEMY_KEY_CAPACITY] = {};
     u8 auFlags[STAGE_ENEMY_KEY_CAPACITY] = {};
-    s32 n = StageWorld().CollectEnemyKeys(apszKeys, aiVariants, auFlags, STAGE_ENEMY_KEY_CAPACITY);
+    s32 n = StageWorld().CollectEnemyKeys(auKeys, aiVariants, auFlags, STAGE_ENEMY_KEY_CAPACITY);
     if (n < 0) {
         n = 0;
     }
@@ -88,15 +85,15 @@ void CollectEnemyKeys()
     }
     s_task.iEnemyCount = 0;
     for (s32 i = 0; i < n; ++i) {
-        if (apszKeys[i] == nullptr) {
+        if (auKeys[i] == 0) {
             continue;
         }
         StageEnemyKey& e = s_task.aEnemies[s_task.iEnemyCount++];
-        e.pszKey = apszKeys[i];
+        e.uKey = auKeys[i];
         e.iVariant = aiVariants[i];
         e.uFlag = auFlags[i];
         if (e.uFlag != 0) {
-            AddStageCharaKey(e.pszKey);
+            AddStageCharaKey(e.uKey);
         }
     }
 }
@@ -185,15 +182,15 @@ bool IsFightEnded()
     return s.m_nChildState == STAGE_STEP_PLAY && s.m_nMode == STAGE_MODE_FIGHT_END;
 }
 
-s32 AddStageCharaKey(const char* pszKey)
+s32 AddStageCharaKey(u32 uKey)
 {
-    if (pszKey == nullptr) {
+    if (uKey == 0) {
         return -1;
     }
     // A key already listed keeps its place: each names one effect bank,
     // loaded once (the preload and the load both add the party's keys).
     for (s32 i = 0; i < s_task.iKeyCount; ++i) {
-        if (std::strcmp(s_task.apszKeys[i], pszKey) == 0) {
+        if (s_task.auKeys[i] == uKey) {
             return i;
         }
     }
@@ -201,7 +198,7 @@ s32 AddStageCharaKey(const char* pszKey)
     if (s_task.iKeyCount >= STAGE_KEY_CAPACITY) {
         return -1;
     }
-    s_task.apszKeys[s_task.iKeyCount] = pszKey;
+    s_task.auKeys[s_task.iKeyCount] = uKey;
     return s_task.iKeyCount++;
 }
 
@@ -212,7 +209,7 @@ void ClearStageKeys()
 }
 
 s32 GetStageKeyCount() { return s_task.iKeyCount; }
-const char* GetStageKey(s32 i) { return i >= 0 && i < s_task.iKeyCount ? s_task.apszKeys[i] : nullptr; }
+u32 GetStageKey(s32 i) { return i >= 0 && i < s_task.iKeyCount ? s_task.auKeys[i] : 0; }
 s32 GetStageEnemyKeyCount() { return s_task.iEnemyCount; }
 const StageEnemyKey* GetStageEnemyKey(s32 i)
 {

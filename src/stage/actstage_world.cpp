@@ -10,7 +10,16 @@
 #include "stage/actstage_world.h"
 
 #include "actor/ccastctrl.h"
+#include "actor/hitstop.h"
+#include "chara/cbrainpad.h"
 #include "chara/ccharacter.h"
+#include "chara/party.h"
+#include "stage/actstage_event_links.h"
+#include "stage/actstage_objects.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actui_damage.h"
+#include "stage/actui_pieces.h"
+#include "stage/actui_result.h"
 #include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -58,7 +67,33 @@ EffectParam MakeEffect(u32 uId)
     return p;
 }
 
+const CCamera* ActiveCamera()
+{
+    s32 iMode = 0;
+    return GetActStage().m_cCameraMgr.GetCamera(&iMode);
+}
+
 CCast* LeaderCast(CCharacter* pChara) { return pChara; }
+
+CActStage& St() { return GetActStage(); }
+
+// The field archive of the stage file's field key, its variant as "%02d".
+void RequestFieldArchive()
+{
+    St().m_cFieldCtrl.LoadByKey(GetStageFieldKey(), static_cast<s32>(GetStageFieldVariant()));
+}
+
+void CameraMatrices(Matrix44* pView, Matrix44* pProj)
+{
+    const CCamera* pCam = ActiveCamera();
+    if (pCam != nullptr) {
+        pCam->GetView(pView);
+        pCam->GetProjection(pProj);
+    } else {
+        pView->InitIdentity();
+        pProj->InitIdentity();
+    }
+}
 
 // Each collected enemy's model, costume "c0" and weapon: "w0" for enemies
 // that carry effects ("w0".."w2" by the VS difficulty), else its variant.
@@ -70,7 +105,7 @@ void RequestEnemyResources()
     for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
         const StageEnemyKey* e = GetStageEnemyKey(i);
         CharaRequest r{};
-        r.uCharaKey = CalcNameHash(e->pszKey);
+        r.uCharaKey = e->uKey;
         r.uCostumeKey = CalcNameHash("c0");
         if (e->uFlag != 0) {
             const char* pszWeapon = bVs && iDifficulty >= 0 && iDifficulty <= 2 ? kVsWeapons[iDifficulty] : "w0";
@@ -84,23 +119,23 @@ void RequestEnemyResources()
 
 bool s_bEffectLoadPending = false;
 
-void RequestEffectBank(const char* pszKey)
+// The enemy scenes' distinct enemies with their effect flags.
+s32 CollectStageEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
 {
-    const u32 uKey = CalcNameHash(pszKey);
-    GetBm3Ctrl()->RequestSlot(uKey, uKey);
+    u32 auVariant[STAGE_ENEMY_KEY_CAPACITY] = {};
+    if (iCapacity > STAGE_ENEMY_KEY_CAPACITY) {
+        iCapacity = STAGE_ENEMY_KEY_CAPACITY;
+    }
+    const s32 n = St().m_cSceneCtrl.CollectKeys(puKeys, iCapacity, auVariant, 0, puFlags);
+    for (s32 i = 0; i < n; ++i) {
+        piVariants[i] = static_cast<s32>(auVariant[i]);
+    }
+    return n;
 }
 
-void UnloadEffectBank(const char* pszKey)
-{
-    const u32 uKey = CalcNameHash(pszKey);
-    GetBm3Ctrl()->UnloadSlot(uKey, uKey);
-}
+void RequestEffectBank(u32 uKey) { GetBm3Ctrl()->RequestSlot(uKey, uKey); }
+void UnloadEffectBank(u32 uKey) { GetBm3Ctrl()->UnloadSlot(uKey, uKey); }
 
-const CCamera* ActiveCamera()
-{
-    s32 iMode = 0;
-    return GetActStage().m_cCameraMgr.GetCamera(&iMode);
-}
 
 }  // namespace
 
@@ -108,7 +143,7 @@ CActStageWorld& GetGameStageWorld() { return s_gameWorld; }
 CActStageWorld& StageWorld() { return s_pWorld != nullptr ? *s_pWorld : s_gameWorld; }
 void SetActStageWorld(CActStageWorld* pWorld) { s_pWorld = pWorld; }
 
-void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
+void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
 {
     switch (eOp) {
     case STAGE_DO_MOUSE_BUTTONS_OFF:
@@ -264,7 +299,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         break;
     case STAGE_DO_ENEMY_RESOURCES_FREE:
         for (s32 i = 0; i < GetStageEnemyKeyCount(); ++i) {
-            UnloadCharaResource(CalcNameHash(GetStageEnemyKey(i)->pszKey));
+            UnloadCharaResource(GetStageEnemyKey(i)->uKey);
         }
         break;
     case STAGE_DO_CHARA_RESOURCES_RELEASE:
@@ -298,6 +333,21 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         break;
     case STAGE_DO_DISPLAY_CALLBACK:
         SetDisplayChangeCallback(a != 0 ? &StageDisplayChanged : nullptr, nullptr);
+        break;
+    // ---- hit stop and slow motion
+    case STAGE_DO_START_HIT_STOP:
+        // a: frames (-1: until ended), f: scale, p: the exempt character.
+        StartHitStop(static_cast<const CCharacter*>(p), f, a < 0 ? 0.0f : static_cast<f32>(a));
+        break;
+    case STAGE_DO_END_HIT_STOP:
+        EndHitStop();
+        break;
+    case STAGE_DO_END_SLOW_MOTION:
+        StopSlowMotion();
+        break;
+    case STAGE_DO_HIT_STEPS:
+        UpdateSlowMotion();
+        UpdateHitStop();
         break;
     case STAGE_DO_STAGE_SPEED_RESET:
         SetStageSpeed(1.0f);
@@ -353,7 +403,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         break;
     // ---- effect banks: "act" and one bank per stage key (pack and group keyed alike)
     case STAGE_DO_EFFECT_BANKS_REQUEST: {
-        RequestEffectBank("act");
+        RequestEffectBank(CalcNameHash("act"));
         for (s32 i = 0; i < GetStageKeyCount(); ++i) {
             RequestEffectBank(GetStageKey(i));
         }
@@ -369,7 +419,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         }
         break;
     case STAGE_DO_EFFECT_ACT_UNLOAD:
-        UnloadEffectBank("act");
+        UnloadEffectBank(CalcNameHash("act"));
         break;
     case STAGE_DO_EFFECT_BANKS_RELEASE:
         GetBm3Ctrl()->ReleaseAll();
@@ -425,14 +475,379 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* /*p*/)
         }
         break;
     case STAGE_DO_FIELD_LOAD:
-        // Not landed: the field archive's request by the stage's field key
-        // and variant (CFieldCtrl, stage geometry); the records are made here.
-        GetActStage().m_cFieldCtrl.Init();
+        RequestFieldArchive();
         break;
     case STAGE_DO_FIELD_BUILD:
-        // Parts, draw layers and collision (the result is false whenever the
-        // unloaded common pack has nothing to build).
-        GetActStage().m_cFieldCtrl.Build(nullptr, nullptr);
+        St().m_cFieldCtrl.Build(GetStageDataPos(), nullptr);
+        St().m_cFieldCtrl.SetObjectProbe(StageObjectsProbe());
+        break;
+    case STAGE_DO_FIELD_CASTS:
+        St().m_cFieldCtrl.UpdateAll(f);
+        break;
+    case STAGE_DO_FIELD_CALC:
+        St().m_cFieldCtrl.CalcAll();
+        break;
+    case STAGE_DO_FIELD_DRAW: {
+        Matrix44 view, proj;
+        CameraMatrices(&view, &proj);
+        St().m_cFieldCtrl.SetCamera(ActiveCamera());
+        St().m_cFieldCtrl.DrawPass1(view, proj);
+        St().m_cFieldCtrl.DrawPass2(view, proj);
+        break;
+    }
+    case STAGE_DO_FIELD_TINT:
+        if (a != 0) {
+            St().m_cFieldCtrl.StartTint(Vector4(0.35f, 0.35f, 0.35f, 1.0f), 15.0f);
+        } else {
+            St().m_cFieldCtrl.EndTint(Vector4(0.35f, 0.35f, 0.35f, 1.0f), 15.0f, 10.0f);
+        }
+        break;
+    case STAGE_DO_FIELD_RESET:
+        St().m_cFieldCtrl.ClearBackdrop();
+        break;
+    // ---- enemies and enemy scenes
+    case STAGE_DO_ENEMY_RESERVE:
+        St().m_cEnemyMgr.AllocSlotMemory(40, 4);
+        break;
+    case STAGE_DO_SCENES_LOAD: {
+        const SceneArchive& scene = St().m_cScenePack;
+        if (scene.GetEnemyData() != nullptr && scene.GetEnemySize() > 0) {
+            St().m_cSceneCtrl.Load(scene.GetEnemyData(), static_cast<size_t>(scene.GetEnemySize()),
+                                   static_cast<s32>(GetStageDataVersion()));
+        }
+        St().m_cEnemyMgr.SetBossDemand(St().m_cSceneCtrl.CountBossEnemies());
+        break;
+    }
+    case STAGE_DO_ENEMY_UPDATE:
+        St().m_cEnemyMgr.AnimateOne(a);
+        break;
+    case STAGE_DO_ENEMY_POST:
+        St().m_cEnemyMgr.CalcAll();
+        break;
+    case STAGE_DO_ENEMY_FRAME:
+        St().m_cEnemyMgr.Update(f);
+        break;
+    case STAGE_DO_ENEMY_BIND: {
+        PlayableSetup setup;
+        setup.nWord0 = 1;
+        setup.pCameraMgr = &St().m_cCameraMgr;
+        setup.nWord2 = 0;
+        St().m_cEnemyMgr.Setup(setup);
+        St().m_cEnemyMgr.SetField(&St().m_cFieldCtrl);
+        St().m_cEnemyMgr.SetItemCtrl(&St().m_cItemCtrl);
+        St().m_cSceneCtrl.SetField(&St().m_cFieldCtrl);
+        break;
+    }
+    case STAGE_DO_ENEMY_RESET:
+        St().m_cEnemyMgr.StopAll();
+        break;
+    case STAGE_DO_SCENES_RESET:
+        St().m_cSceneCtrl.ResetAll();
+        break;
+    case STAGE_DO_ENEMY_STOP_BRAINS:
+        St().m_cEnemyMgr.StopBrains();
+        break;
+    case STAGE_DO_ENEMY_MAP_POINTS:
+        St().m_cEnemyMgr.AddMapPoints();
+        break;
+    case STAGE_DO_ENEMY_OVERHEAD_DRAW: {
+        Matrix44 view, proj;
+        CameraMatrices(&view, &proj);
+        St().m_cEnemyMgr.DrawInfo(view, proj);
+        break;
+    }
+    case STAGE_DO_ENEMY_RELEASE:
+        St().m_cEnemyMgr.Release();
+        break;
+    case STAGE_DO_SCENES_RELEASE:
+        St().m_cSceneCtrl.Release();
+        break;
+    case STAGE_DO_CTRLS_INIT:
+        St().m_cEnemyMgr.Init();
+        St().m_cSceneCtrl.Clear();
+        St().m_cFieldCtrl.Init();
+        StageObjectsInit();
+        St().m_cEventCtrl.Init();
+        St().m_cSeqPlayer.Clear();
+        St().m_cItemCtrl.Init();
+        break;
+    // ---- party and pad brain
+    case STAGE_DO_PARTY_INIT:
+        InitParty();
+        break;
+    case STAGE_DO_PARTY_LOAD:
+        LoadParty();
+        break;
+    case STAGE_DO_PARTY_BUILD:
+        SetPartyCameraMgr(&St().m_cCameraMgr);
+        SetPartyField(&St().m_cFieldCtrl);
+        BuildParty();
+        break;
+    case STAGE_DO_PARTY_PLACE:
+    case STAGE_DO_PARTY_PLACE_CONTINUE: {
+        const Vector4* pos = static_cast<const Vector4*>(p);
+        if (eOp == STAGE_DO_PARTY_PLACE_CONTINUE) {
+            PlacePartyAtContinue(pos[0], pos[1]);
+        } else if (St().m_nChildState == STAGE_STEP_RESET) {
+            ResetPartyForRetry(pos[0], pos[1]);
+        } else {
+            PlaceParty(pos[0], pos[1]);
+        }
+        break;
+    }
+    case STAGE_DO_PARTY_RELEASE:
+        ReleaseParty();
+        break;
+    case STAGE_DO_PARTY_JOB:
+        PartyJobUpdate(f);
+        break;
+    case STAGE_DO_PARTY_POST:
+        PartyPostStep();
+        PartyPostStep2();
+        break;
+    case STAGE_DO_PARTY_FRAME:
+        PartyFrame();
+        break;
+    case STAGE_DO_PARTY_STATS_FRAME:
+        PartyStatsFrame();
+        break;
+    case STAGE_DO_PARTY_WRITE_BACK:
+        WriteBackPartyLevels();
+        break;
+    case STAGE_DO_PARTY_CLEAR_TOTALS:
+        WritePartyClearTotals();
+        break;
+    case STAGE_DO_PARTY_CHEATS:
+        ApplyCheatSwitches();
+        break;
+    case STAGE_DO_PARTY_TRANSFORM:
+        TransformLeader();
+        break;
+    case STAGE_DO_PARTY_SWAP:
+        SwapLeader();
+        break;
+    case STAGE_DO_PARTY_VICTORY:
+        VictoryPose();
+        break;
+    case STAGE_DO_PARTY_DRAW_STREAM:
+        if (CPartySlot* pSlot = GetLeaderSlot()) {
+            pSlot->DrawWithCamera(ActiveCamera());
+        }
+        break;
+    case STAGE_DO_PARTY_FILL_GAUGES:
+        FillAllGauges();
+        break;
+    case STAGE_DO_PARTY_HOLD_CHATTER:
+        HoldChatter();
+        break;
+    case STAGE_DO_PARTY_RELEASE_CHATTER:
+        ReleaseChatter();
+        break;
+    case STAGE_DO_LEADER_LINE:
+        if (a == 19 || a == 20) {
+            PlayIntroLine();
+        }
+        break;
+    case STAGE_DO_LEADER_GIVE_UP:
+        PlayGiveUpLine();
+        break;
+    case STAGE_DO_LEADER_SKIP_VOICE:
+        SkipLeaderVoice();
+        break;
+    case STAGE_DO_PAD_BRAIN_MODE:
+        SetPadBrainMode(a);
+        break;
+    // ---- events, objects, items, sequences
+    case STAGE_DO_EVENTS_LOAD: {
+        const SceneArchive& scene = St().m_cScenePack;
+        EventCtrlLinks links;
+        links.pStage = &GetActStageEventLinks();
+        links.eventBlock = scene.GetEventData() != nullptr
+                               ? ByteView(scene.GetEventData(), static_cast<size_t>(scene.GetEventSize()))
+                               : ByteView();
+        links.pField = &St().m_cFieldCtrl;
+        St().m_cEventCtrl.Load(links, -1);
+        St().m_cEventCtrl.Start();
+        break;
+    }
+    case STAGE_DO_EVENTS_UPDATE:
+        St().m_cEventCtrl.UpdateAll(f);
+        break;
+    case STAGE_DO_EVENTS_CALC:
+        St().m_cEventCtrl.CalcAll();
+        break;
+    case STAGE_DO_EVENTS_RESTART:
+        St().m_cEventCtrl.Restart();
+        break;
+    case STAGE_DO_EVENTS_RELEASE:
+        St().m_cEventCtrl.Release();
+        break;
+    case STAGE_DO_EVENT_SET_STATE:
+        St().m_cEventCtrl.SetStateFlag(a);
+        break;
+    case STAGE_DO_EVENT_CLEAR_STATE:
+        St().m_cEventCtrl.ClearStateFlag(a);
+        break;
+    case STAGE_DO_EVENT_END_TUTORIAL:
+        St().m_cEventCtrl.EndTutorial();
+        break;
+    case STAGE_DO_OBJECTS_LOAD: {
+        const SceneArchive& scene = St().m_cScenePack;
+        StageObjectsLoad(scene.GetReadPos() != nullptr
+                             ? ByteView(scene.GetReadPos(), static_cast<size_t>(scene.GetReadSize()))
+                             : ByteView(),
+                         &St().m_cCameraMgr, &St().m_cItemCtrl, &St().m_cFieldCtrl);
+        break;
+    }
+    case STAGE_DO_OBJECTS_UPDATE:
+        StageObjectsUpdate(f);
+        break;
+    case STAGE_DO_OBJECTS_RESET:
+        StageObjectsReset();
+        break;
+    case STAGE_DO_OBJECTS_RELEASE:
+        StageObjectsRelease();
+        break;
+    case STAGE_DO_ITEMS_LOAD:
+        St().m_cItemCtrl.Load();
+        break;
+    case STAGE_DO_ITEMS_BIND:
+        St().m_cItemCtrl.IsLoaded();
+        break;
+    case STAGE_DO_ITEMS_BUILD: {
+        ItemCtrlLinks links;
+        links.pField = &St().m_cFieldCtrl;
+        links.pEvents = &St().m_cEventCtrl;
+        St().m_cItemCtrl.Build(links);
+        break;
+    }
+    case STAGE_DO_ITEMS_UPDATE:
+        St().m_cItemCtrl.UpdateAll(f);
+        break;
+    case STAGE_DO_ITEMS_RESET:
+        St().m_cItemCtrl.ClearAll();
+        break;
+    case STAGE_DO_ITEMS_RELEASE:
+        St().m_cItemCtrl.Release();
+        break;
+    case STAGE_DO_SEQ_RESET:
+        St().m_cSeqPlayer.Reset();
+        break;
+    case STAGE_DO_SEQ_START: {
+        CSeqPlayer& seq = St().m_cSeqPlayer;
+        seq.Clear();
+        seq.SelectSequence(static_cast<u32>(a));
+        seq.SetActor(0, St().m_pSceneChara);
+        seq.SetScreenTexture(&St().m_cScreenTex);
+        seq.SetLinks(&St().m_cEventCtrl, &St().m_cCameraMgr, &St().m_cFieldCtrl, &GetActStageEventLinks());
+        seq.Request();
+        break;
+    }
+    case STAGE_DO_SEQ_STEP:
+        St().m_cSeqPlayer.Begin();
+        St().m_cSeqPlayer.Step();
+        break;
+    case STAGE_DO_SEQ_SKIP:
+        St().m_cSeqPlayer.Skip();
+        break;
+    case STAGE_DO_SEQ_CALC:
+        St().m_cSeqPlayer.CalcActors();
+        break;
+    case STAGE_DO_SEQ_ACTORS_JOB:
+        St().m_cSeqPlayer.AnimateActors(f);
+        break;
+    case STAGE_DO_SEQ_ACTORS_UPDATE:
+        St().m_cSeqPlayer.UpdateActors();
+        break;
+    case STAGE_DO_SEQ_RELEASE_ACTORS:
+        St().m_cSeqPlayer.End();
+        break;
+    case STAGE_DO_SEQ_RELEASE:
+        St().m_cSeqPlayer.Release();
+        break;
+    case STAGE_DO_SEQ_DRAW_STILL:
+        St().m_cSeqPlayer.DrawStill();
+        St().m_cSeqPlayer.DrawCaption();
+        break;
+    // ---- in-stage display
+    case STAGE_DO_UI_INIT:
+        ActUiCtrl::Init();
+        break;
+    case STAGE_DO_UI_LOAD:
+        ActUiCtrl::Load();
+        break;
+    case STAGE_DO_UI_BIND:
+        ActUiCtrl::Bind();
+        break;
+    case STAGE_DO_UI_MINI_MAP:
+        ActUiCtrl::LoadMiniMap(St().m_cFieldCtrl.GetFieldPack());
+        break;
+    case STAGE_DO_UI_RESET_STAGE:
+        ActUiCtrl::ResetForStage();
+        break;
+    case STAGE_DO_UI_RESET_RETRY:
+        ActUiCtrl::ResetForRetry();
+        break;
+    case STAGE_DO_UI_CLEAR_DAMAGE:
+        ActUiCtrl::ClearDamageNumbers();
+        break;
+    case STAGE_DO_UI_UPDATE:
+        ActUiCtrl::Update();
+        break;
+    case STAGE_DO_UI_ANIMATE:
+        ActUiCtrl::Animate();
+        break;
+    case STAGE_DO_UI_DRAW:
+        ActUiCtrl::Draw();
+        ActUiCtrl::ClearMapPoints();
+        break;
+    case STAGE_DO_UI_TERM:
+        ActUiCtrl::Term();
+        break;
+    case STAGE_DO_UI_ENTER_PLAY:
+        ActUiCtrl::EnterPlay();
+        break;
+    case STAGE_DO_UI_HIDE:
+        ActUiCtrl::Hide();
+        break;
+    case STAGE_DO_UI_MISSION:
+        ActUiCtrl::ShowMissionMessage();
+        break;
+    case STAGE_DO_UI_OPEN_PAUSE:
+        ActUiCtrl::OpenPause();
+        break;
+    case STAGE_DO_UI_OPEN_SETUP_CHILD:
+        ActUiCtrl::OpenSetupChild(a != 0);
+        break;
+    case STAGE_DO_UI_PAUSE_SE:
+        ActUiCtrl::PlayPauseSe();
+        break;
+    case STAGE_DO_UI_CLOSE_PAUSE:
+        ActUiCtrl::ClosePause();
+        break;
+    case STAGE_DO_UI_ENTER_VIEWER:
+        ActUiCtrl::EnterViewer();
+        break;
+    case STAGE_DO_UI_RETURN_VIEWER:
+        ActUiCtrl::ReturnFromViewer();
+        break;
+    case STAGE_DO_UI_CUT_IN:
+        ActUiCtrl::EnterCutIn();
+        break;
+    case STAGE_DO_UI_OPEN_CONTINUE:
+        ActUiCtrl::OpenContinue();
+        break;
+    case STAGE_DO_UI_ASK_TOWER:
+        ActUiCtrl::AskTowerNext();
+        break;
+    case STAGE_DO_UI_START_RESULT:
+        ActUiCtrl::StartResult();
+        break;
+    case STAGE_DO_UI_RESULT_TEXTURE:
+        ActUiCtrl::SetResultScreenTexture(const_cast<CTexture*>(static_cast<const CTexture*>(p)));
+        break;
+    case STAGE_DO_UI_CLEAR_SPEECH:
+        ActUiCtrl::ClearSpeech();
         break;
     case STAGE_DO_FIELD_RELEASE:
         GetActStage().m_cFieldCtrl.Release();
@@ -480,26 +895,65 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_EFFECT_ALIVE:
         return a >= 0 && !GetBm3Ctrl()->IsEnded(a) ? 1 : 0;
     case STAGE_ASK_PARTY_COUNT:
-        return GetPartyCount();
+        return GetPartyMemberCount();
     case STAGE_ASK_LEADER_CHARA_NO:
-        return GetPartyCharaId(0);
+        return GetLeaderCharaNo(true);
     case STAGE_ASK_PARTNER_CHARA_NO:
-        return GetPartyCharaId(1);
+        return GetPartnerCharaNo();
+    case STAGE_ASK_PARTY_DOWN:
+        return IsPartyDown() ? 1 : 0;
     case STAGE_ASK_PARTY_CHANGE:
-    case STAGE_ASK_ROLE_SLOT_PAGE:
-    case STAGE_ASK_BOSS_SCENE:
+        return GetPartyChangeRequest();
+    case STAGE_ASK_PARTY_MIN_LEVEL:
+        return GetPartyMinLevel();
+    case STAGE_ASK_PARTY_COUNTER:
+        return GetPartyCounter();
+    case STAGE_ASK_LEADER_VOICE_DONE:
+        return IsLeaderVoiceDone() ? 1 : 0;
+    case STAGE_ASK_PAD_BRAIN_MODE:
+        return GetPadBrainMode();
+    case STAGE_ASK_EVENT_STATE:
+        return St().m_cEventCtrl.TestStateFlag(a) ? 1 : 0;
+    case STAGE_ASK_ROLE_SLOT_PAGE: {
+        const CEvent* pEvent = St().m_cEventCtrl.GetRoleEvent(0);
+        return pEvent != nullptr ? pEvent->GetInt(2) : -1;
+    }
+    case STAGE_ASK_BOSS_SCENE: {
+        const u32 uKey = static_cast<u32>(St().m_cEventCtrl.GetBossEventKey());
+        if (uKey == 0) {
+            return -1;
+        }
+        const CSeqPlayer& seq = St().m_cSeqPlayer;
+        if (seq.HasSequenceWithRule(uKey, 0)) {
+            return 0;
+        }
+        return seq.HasSequenceWithRule(uKey, a) ? a : -1;
+    }
+    case STAGE_ASK_BOSS_SCENE_WON:
+        return St().m_cSeqPlayer.HasSequenceWithRule(static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()), 1) ? 1
+                                                                                                               : 0;
+    case STAGE_ASK_SEQ_HAS_SCENE:
+        return St().m_cSeqPlayer.HasSequence(static_cast<u32>(a), -1) ? 1 : 0;
+    case STAGE_ASK_SEQ_ENDED:
+        return St().m_cSeqPlayer.IsFinished() ? 1 : 0;
+    case STAGE_ASK_SEQ_SHOWS_STILL:
+        return St().m_cSeqPlayer.IsStillShown() ? 1 : 0;
     case STAGE_ASK_BREAK_SCENE:
         return -1;
     case STAGE_ASK_BLUR_ENDED:
         return GetBlur().IsActive() ? 0 : 1;
     case STAGE_ASK_SYSTEM_VOICE_DONE:
         return IsSysVoicePlaying() ? 0 : 1;
-    case STAGE_ASK_LEADER_VOICE_DONE:
-    case STAGE_ASK_PAUSE_CLOSED:
     case STAGE_ASK_TUTORIAL_IDLE:
-        return eOp == STAGE_ASK_TUTORIAL_IDLE ? (GetTutorialLauncher().IsIdle() ? 1 : 0) : 1;
+        return GetTutorialLauncher().IsIdle() ? 1 : 0;
+    case STAGE_ASK_PAUSE_CLOSED:
+        return ActUiCtrl::IsPauseClosed() ? 1 : 0;
     case STAGE_ASK_PAUSE_RESULT:
-        return 1;
+        return ActUiCtrl::GetPauseResult();
+    case STAGE_ASK_CONTINUE_DECIDED:
+        return !ActUiCtrl::IsContinueDecided() ? 0 : ActUiCtrl::IsContinueDeclined() ? 2 : 1;
+    case STAGE_ASK_TOWER_ANSWER:
+        return !ActUiCtrl::IsQuestionClosed() ? 0 : ActUiCtrl::IsQuestionDeclined() ? 2 : 1;
     case STAGE_ASK_CAMERA_MOTION_DONE:
         return GetActStage().m_cCameraMgr.IsCameraMotionPlaying() ? 0 : 1;
     case STAGE_ASK_TUTORIAL_SEEN:
@@ -513,9 +967,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
-        // Not landed: ActUiCtrl::IsResultFinished; without the result screen
-        // the clear goes straight on.
-        return 1;
+        return ActUiCtrl::IsResultFinished() ? 1 : 0;
     default:
         // Not landed: answers of the party, enemies, events, sequences and
         // the in-stage display ("nothing there").
@@ -523,20 +975,23 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     }
 }
 
-CCharacter* CActStageWorld::GetLeader() { return nullptr; }        // not landed: GetLeaderCharacter
-CCharacter* CActStageWorld::GetFirstEnemy() { return nullptr; }    // not landed: CEnemyMgr first enemy
-u32 CActStageWorld::GetBossEventKey() { return 0; }  // not landed: CEventCtrl::GetBossEventKey
-bool CActStageWorld::GetStartPos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+CCharacter* CActStageWorld::GetLeader() { return GetLeaderCharacter(); }
+CCharacter* CActStageWorld::GetFirstEnemy()
 {
-    return false;  // not landed: CEventCtrl::GetStartPos
+    CEnemy* pEnemy = St().m_cEnemyMgr.GetSlot(0);
+    return pEnemy != nullptr ? pEnemy->GetCharacter() : nullptr;
+}
+u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }  // not landed: CEventCtrl::GetBossEventKey
+bool CActStageWorld::GetStartPos(Vector4* pPoint, Vector4* pRotation)
+{
+    return St().m_cEventCtrl.GetStartPos(pPoint, pRotation);
 }
 bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
 {
     return false;  // not landed: CEventCtrl::FindEventPos (continue type)
 }
-const char* CActStageWorld::GetPartyKey(s32 /*i*/) { return nullptr; }  // not landed: party member's key
-s32 CActStageWorld::CollectEnemyKeys(const char** /*ppKeys*/, s32* /*piVariants*/, u8* /*puFlags*/,
-                                     s32 /*iCapacity*/)
+u32 CActStageWorld::GetPartyKey(s32 i) { return i >= 0 && i < GetPartyCount() ? GetPartyCharaKey(i) : 0; }
+s32 CActStageWorld::CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
 {
-    return 0;  // not landed: CEnemySceneCtrl's scene keys
+    return CollectStageEnemyKeys(puKeys, piVariants, puFlags, iCapacity);
 }

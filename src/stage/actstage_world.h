@@ -319,10 +319,10 @@ public:
     // Start (and continue) position: point and rotation; false without one.
     virtual bool GetStartPos(Vector4* pPoint, Vector4* pRotation);
     virtual bool GetContinuePos(Vector4* pPoint, Vector4* pRotation);
-    // Party member i's character key, null without one.
-    virtual const char* GetPartyKey(s32 i);
-    // The enemy-scene controller's distinct (key, variant, flag) triples, at most iCapacity.
-    virtual s32 CollectEnemyKeys(const char** ppKeys, s32* piVariants, u8* puFlags, s32 iCapacity);
+    // Party member i's character name key, 0 without one.
+    virtual u32 GetPartyKey(s32 i);
+    // The enemy scenes' distinct (name key, variant, flag) triples, at most iCapacity.
+    virtual s32 CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity);
 };
 
 // The game's own object; the stage uses SetActStageWorld's object while one is set.

@@ -432,6 +432,8 @@ void Term()
     GetMiniMap().Release();
     GetSkillWindow().Release();
     GetCutIn().Release();
+    // The pause menu holds a texture of the pack: dropped before the pack.
+    Peers().PauseRelease();
     Module().packs.Release();
     GetGameMem()->FreePool(ACTION_UI_PACK);
     for (CTexture*& p : Module().apActionTex) {

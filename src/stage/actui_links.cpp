@@ -1,8 +1,11 @@
 #include "stage/actui_links.h"
 
 #include "base/link.h"
+#include "chara/ccharacter.h"
+#include "chara/party.h"
 #include "data/game_state.h"
 #include "sound/chara_act_voice.h"
+#include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
 
@@ -22,9 +25,24 @@ CActUiVoice s_voice;
 
 }  // namespace
 
-bool CActUiPeers::HasPartner() { return GetPartyCount() > 1; }
+bool CActUiPeers::HasPartner() { return HasPartnerInField(); }
+bool CActUiPeers::IsPartnerVoiceBusy() { return ::IsPartnerVoiceBusy(); }
+s32 CActUiPeers::GetPartnerCharaNo() { return ::GetPartnerCharaNo(); }
 
-s32 CActUiPeers::GetPartnerCharaNo() { return GetPartyCharaId((GetLeaderIndex() + 1) & 1); }
+bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
+{
+    CCharacter* pLeader = GetLeaderCharacter();
+    if (pLeader == nullptr) {
+        return false;
+    }
+    *pbTransformed = pLeader->IsTransformed();
+    for (s32 i = 0; i < 3; ++i) {
+        paiCosts[i] = s32(pLeader->GetSkillCost(i));
+    }
+    return true;
+}
+
+s32 CActUiPeers::GetTowerRunFloor() { return ::GetTowerRunFloor(); }
 
 void SetActUiPeers(CActUiPeers* pPeers) { s_pPeers = pPeers; }
 CActUiPeers& Peers() { return s_pPeers != nullptr ? *s_pPeers : s_defaultPeers; }

@@ -2,10 +2,10 @@
 // place.
 //
 // CActUiPeers: the party's live queries, the pause menu and result screen
-// objects and the tower run's kept floor. The party and tower defaults
-// answer "nothing there" (no partner voice, no skills); the pause menu and
-// result screen defaults drive the real screens (actui_screen_peers.cpp).
-// Tests swap in their own object with SetActUiPeers.
+// objects and the tower run's kept floor, each answered by its owner
+// (party.h and actstage.h here; the pause menu and result screen in
+// actui_screen_peers.cpp); tests swap in their own answers with
+// SetActUiPeers.
 //
 // CActUiMenuLinks ("ActUiMenus", registered by the composition root): the
 // setup menu, the configuration screen and the character-select panel,
@@ -26,15 +26,17 @@ public:
 
     // Party.
     virtual bool HasPartner();
-    virtual bool IsPartnerVoiceBusy() { return false; }
+    virtual bool IsPartnerVoiceBusy();
     virtual s32 GetPartnerCharaNo();
     // The leader's form and the costs of the three skills of that form;
     // false when there is no leader character.
-    virtual bool GetLeaderSkills(bool* /*pbTransformed*/, s32* /*paiCosts*/) { return false; }
+    virtual bool GetLeaderSkills(bool* pbTransformed, s32* paiCosts);
 
     // Pause menu (actui_pause.h): the display's one pause menu.
     virtual void PauseInit();
     virtual void PauseBind(CCatAsset* pSet, CatAssetInfo* pPack);
+    // Forgets the pack's texture before the pack goes.
+    virtual void PauseRelease();
     virtual void PauseOpenTop();
     virtual void PauseOpenSetupChild(bool bMedals);
     // Back from the viewer: the top page again, with the cancel sound.
@@ -56,7 +58,7 @@ public:
     virtual bool IsResultFinished();
 
     // The tower run's kept floor.
-    virtual s32 GetTowerRunFloor() { return 0; }
+    virtual s32 GetTowerRunFloor();
 };
 
 // Null restores the defaults. The object must outlive its registration.

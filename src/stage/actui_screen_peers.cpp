@@ -8,6 +8,7 @@ namespace ActUiCtrl {
 
 void CActUiPeers::PauseInit() { GetPauseMenu().Init(); }
 void CActUiPeers::PauseBind(CCatAsset* /*pSet*/, CatAssetInfo* pPack) { GetPauseMenu().BindPack(pPack); }
+void CActUiPeers::PauseRelease() { GetPauseMenu().Release(); }
 void CActUiPeers::PauseOpenTop() { GetPauseMenu().Open(); }
 void CActUiPeers::PauseOpenSetupChild(bool bMedals) { GetPauseMenu().OpenSetupChild(bMedals); }
 void CActUiPeers::PauseReturnFromViewer() { GetPauseMenu().ReturnFromViewer(); }

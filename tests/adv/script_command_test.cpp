@@ -512,6 +512,18 @@ TEST_F(ScriptCommandTest, JumpWithTwoLabelsPicksEach)
     }
     EXPECT_GT(aiSeen[0], 150);
     EXPECT_GT(aiSeen[1], 150);
+
+    // The pick follows the game's generator: a given state gives a given label.
+    for (const u32 uState : {0u, 1u, 77u, 1234567u}) {
+        RandomGen expect;
+        expect.SetState(uState);
+        const char* pszWant = expect.GetIntRange(0, 1) == 1 ? "B" : "A";
+        GetRandomGen().SetState(uState);
+        m_pGs->RunScriptNo(0);
+        m_pGs->ExecCommand();
+        EXPECT_STREQ(m_pGs->szCurLabel, pszWant) << uState;
+        EXPECT_EQ(GetRandomGen().GetState(), expect.GetState());
+    }
 }
 
 // A frame-by-frame log of a scene that applies every request at once: each

@@ -51,7 +51,7 @@ TEST_F(ScriptMachineTest, CodesAreMappedAndSwitchedOff)
     m_pGs->apTable[0] = &table;
     StartLevel("{BEGIN}{K20000}{K10003}{K39}{K40}{K47}{K12}{END}");
     ASSERT_EQ(m_pGs->cScript.GetCommandCount(m_pGs->anHandle[0]), 6);
-    const s32 expected[] = {45, 6, ADV_CMD_SKIPPED, ADV_CMD_SKIPPED, ADV_CMD_SKIPPED, 12, ADV_CMD_END};
+    const s32 expected[] = {45, 6, ADV_CMD_SKIPPED, ADV_CMD_SKIPPED, ADV_CMD_SKIPPED, 12, ADV_CMD_RETURN};
     for (s32 p = 0; p < 7; ++p) {
         EXPECT_EQ(m_pGs->FetchCommand(p), expected[p]) << "position " << p;
         EXPECT_EQ(m_pGs->anPos[0], p);
@@ -109,7 +109,7 @@ TEST_F(ScriptMachineTest, LabelsAndLevels)
     m_pGs->anHandle[0] = -1;
     EXPECT_TRUE(m_pGs->IsPastEnd(0));
     EXPECT_FALSE(m_pGs->IsScriptEnd());  // position -1: the end command is still to run
-    EXPECT_EQ(m_pGs->FetchCommand(0), ADV_CMD_END);
+    EXPECT_EQ(m_pGs->FetchCommand(0), ADV_CMD_RETURN);
     m_pGs->ReturnFromScript();
     EXPECT_EQ(m_pGs->nDepth, -1);
     EXPECT_TRUE(m_pGs->IsScriptEnd());

@@ -1,6 +1,11 @@
-// The cameras' character queries answered by real characters.
+// The cameras' character queries answered by real characters, and their
+// enemy count answered by the enemy manager.
+#include <memory>
+
 #include "camera_fixture.h"
 #include "chara/ccharacter.h"
+#include "chara/cenemy.h"
+#include "stage/camera_enemy_count.h"
 #include "stage/camera_chara_query.h"
 
 namespace {
@@ -78,6 +83,25 @@ TEST_F(CameraTest, CharacterQueriesReadTheCharacter)
     q.GetBodyNodeMatrix(&chara, &m, -1);
     EXPECT_EQ(m.GetRow(3).z, 7.0f);
     EXPECT_FALSE(q.IsFirstForm(&chara));
+}
+
+TEST_F(CameraTest, EnemyCountAsksTheEnemyManager)
+{
+    CStageCameraEnemyCount& count = *GetStageCameraEnemyCount();
+    ASSERT_EQ(GetEnemyMgr(), nullptr);
+    bool bFlag = true;
+    EXPECT_EQ(count.CountWithin(Vector4(0.0f, 0.0f, 0.0f, 1.0f), 400.0f, &bFlag), 0);
+    EXPECT_FALSE(bFlag) << "no manager: no enemies and the flag off";
+    auto pMgr = std::make_unique<CEnemyMgr>();  // too large for the stack
+    CEnemyMgr& mgr = *pMgr;
+    mgr.Init();
+    EXPECT_EQ(GetEnemyMgr(), &mgr);
+    bFlag = true;
+    EXPECT_EQ(count.CountWithin(Vector4(0.0f, 0.0f, 0.0f, 1.0f), 400.0f, &bFlag), 0);
+    EXPECT_FALSE(bFlag);
+    EXPECT_EQ(count.CountWithin(Vector4(0.0f, 0.0f, 0.0f, 1.0f), 400.0f, nullptr), 0);
+    mgr.Release();
+    EXPECT_EQ(GetEnemyMgr(), nullptr);
 }
 
 }  // namespace

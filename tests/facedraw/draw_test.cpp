@@ -1,6 +1,7 @@
 // FaceDraw: the order of a portrait's pieces and the state each call is
 // issued with, in stencil and hook mode, with skip bits and layer records.
 #include "facedraw_fixture.h"
+#include "portrait/face_draw_query.h"
 #include "portrait/face_interface.h"
 #include "portrait/face_memory.h"
 #include "portrait/face_runtime.h"
@@ -161,6 +162,47 @@ TEST_F(FaceDrawTest, EyelidOptionDrawsFourPassesAndTheLidBlur)
         ids.insert(ids.end(), {0, 22, 23});
         ExpectSequence(ids);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The draw queries: the list follows the draw mode, the hook rectangle and
+// pass kind read back as recorded, and ids outside 0..176 are refused.
+TEST_F(FaceDrawTest, DrawQueriesReadTheRecords)
+{
+    Make(false, true);
+    FaceSetDrawMode(p, 1);
+    EXPECT_EQ(p->nDrawListCountA, FaceGetDrawListCount(p));
+    EXPECT_EQ(p->anDrawListA, FaceGetDrawList(p));
+    FaceSetDrawMode(p, 0);
+    EXPECT_EQ(p->nDrawListCountB, FaceGetDrawListCount(p));
+    EXPECT_EQ(p->anDrawListB, FaceGetDrawList(p));
+
+    ASSERT_EQ(1, FaceDraw(p, 4, 8, 300, 200));
+    s32 x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(2, FaceGetDrawHook(p, 176, &x, &y, &w, &h));
+    EXPECT_EQ((std::vector<s32>{0, 0, 300, 200}), (std::vector<s32>{x, y, w, h}));
+    EXPECT_EQ(1, FaceGetDrawHook(p, 171, &x, &y, nullptr, nullptr));
+    EXPECT_EQ(4, x);
+    EXPECT_EQ(8, y);
+    EXPECT_EQ(1, FaceGetDrawPassKind(p, 175));
+    EXPECT_EQ(0, FaceIsDrawn(p, 31));
+    EXPECT_EQ(nullptr, FaceGetDrawMesh(p, 27));
+    EXPECT_EQ(nullptr, FaceGetDrawTexture(p, 31));
+    EXPECT_EQ(&m_aTexture[FACE_PART_SLOTS], FaceGetDrawTexture(p, 35));
+
+    FaceGetLastError();
+    for (const s32 id : {-1, FACE_DRAW_IDS}) {
+        EXPECT_EQ(0, FaceIsDrawn(p, id));
+        EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError()) << id;
+        EXPECT_EQ(nullptr, FaceGetDrawMatrix(p, id));
+        EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError()) << id;
+        EXPECT_EQ(0, FaceGetDrawHook(p, id, &x, nullptr, nullptr, nullptr));
+        EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError()) << id;
+    }
+    EXPECT_EQ(0, FaceGetDrawListCount(nullptr));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../portrait/face_device_fixture.h"
 #include "portrait/face_draw.h"
+#include "portrait/face_draw_query.h"
 #include "portrait/face_register.h"
 #include "portrait/face_setup.h"
 
@@ -126,7 +127,7 @@ protected:
             id -= 160;
         }
         if (id >= 1 && id <= 10) {
-            return (id <= 5 ? p->apEyeQuadR : p->apEyeQuadL)[(id - 1) % 5];
+            return id <= 5 ? p->apEyeQuadR[id - 1] : p->apEyeQuadL[id - 6];
         }
         if (id >= 30 && id <= 160) {
             return p->ppLayerMesh[id - 30];
@@ -172,16 +173,27 @@ protected:
             } else {
                 EXPECT_EQ(Serial(nSlot), c.uTexture);
             }
+            // The runtime's own queries name the same texture and mesh.
+            const FaceTexture* pQueried = FaceGetDrawTexture(p, id);
+            if (id == 176) {
+                EXPECT_EQ(nullptr, pQueried);
+            } else {
+                ASSERT_NE(nullptr, pQueried);
+                EXPECT_EQ(pQueried->pTexture->GetSerial(), c.uTexture);
+            }
             const FaceHostMesh* m = MeshOf(id);
             ASSERT_NE(nullptr, m);
+            EXPECT_EQ(m, FaceGetDrawMesh(p, id));
             EXPECT_EQ(static_cast<u32>(m->nIndexCount / 3), c.uPrimitives);
+            EXPECT_EQ(1, FaceIsDrawn(p, id));
             if (!bLast) {
                 continue;
             }
-            EXPECT_EQ(p->anDrawBlend[id], c.nBlend);
-            EXPECT_EQ(p->anDrawStencil[id], c.nStencil);
-            EXPECT_EQ(static_cast<u32>(static_cast<s32>(255.0f * p->afDrawAlphaRef[id])), c.uAlphaRef);
-            EXPECT_EQ(0, std::memcmp(p->apDrawMatrix[id], c.world.m, sizeof(c.world.m)));
+            EXPECT_EQ(FaceGetDrawBlend(p, id), c.nBlend);
+            EXPECT_EQ(FaceGetDrawStencil(p, id), c.nStencil);
+            EXPECT_EQ(static_cast<u32>(static_cast<s32>(255.0f * FaceGetDrawAlphaRef(p, id))), c.uAlphaRef);
+            ASSERT_NE(nullptr, FaceGetDrawMatrix(p, id));
+            EXPECT_EQ(0, std::memcmp(FaceGetDrawMatrix(p, id), c.world.m, sizeof(c.world.m)));
         }
     }
 

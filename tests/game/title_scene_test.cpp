@@ -305,4 +305,8 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     }
     EXPECT_EQ(progtest::LogWith("stage load "), expected);
     EXPECT_EQ(GetCameraMgr(), &GetActStage().m_cCameraMgr);
+    // The demo quest's stage file names the demo field and carries events and an enemy scene.
+    EXPECT_EQ(GetStageFieldKey(), CalcNameHash("demo"));
+    EXPECT_GT(GetActStage().m_cScenePack.GetEventSize(), 0);
+    EXPECT_EQ(GetActStage().m_cSceneCtrl.GetCount(), 1);
 }

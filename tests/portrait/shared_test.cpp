@@ -1,8 +1,14 @@
 // Shared operations: frames, weights, grid searches, texture rectangles, quads.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "portrait/face_backend.h"
 #include "portrait/face_create.h"
+#include "portrait/face_memory.h"
+#include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
 #include "portrait/face_shared.h"
 #include "portrait_fixture.h"
@@ -29,6 +35,20 @@ TEST_F(FaceSharedTest, MapPointOntoItselfAndOntoAScaledFrame)
     EXPECT_FLOAT_EQ(0.25f, out[0]);
     EXPECT_FLOAT_EQ(0.25f, out[1]);
     EXPECT_FLOAT_EQ(0.5f, scale[0]);
+}
+
+TEST_F(FaceSharedTest, DefaultHeadPivotCarriesTheReferencePoint)
+{
+    auto pInst = std::make_unique<FaceInstance>();
+    pInst->asRefFrame = {{{1, 1}, {0, 1}, {1, 0}, {0, 0}}};
+    pInst->asFaceFrame = {{{0.9f, 0.8f}, {0.1f, 0.8f}, {0.9f, 0.2f}, {0.1f, 0.2f}}};
+    pInst->afHeadPivot[2] = -0.7f;
+    FaceDefaultHeadPivot(pInst.get());
+    // (0.5, 0.25) lands at (0.5, 0.35) of the portrait frame.
+    EXPECT_NEAR(0.0f, pInst->afHeadPivot[0], 1e-6);
+    EXPECT_NEAR(-0.6f, pInst->afHeadPivot[1], 1e-6);
+    EXPECT_FLOAT_EQ(-0.7f, pInst->afHeadPivot[2]);
+    FaceDefaultHeadPivot(nullptr);
 }
 
 TEST_F(FaceSharedTest, Weights)
@@ -108,6 +128,49 @@ TEST_F(FaceSharedTest, UvRectanglesByMode)
     const f32 plane[4] = {1, 2, 3, 4};
     EXPECT_EQ(1 + 4 + 9 + 4.0f, FacePlaneValue(1, 2, 3, plane));
     EXPECT_EQ(5, FaceMax(-1, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// The allocation hooks see every size raised to a multiple of 4, and calloc
+// clears the whole raised block.
+struct SizeLog {
+    static inline std::vector<u32> sizes;
+    static void* Alloc(u32 uSize)
+    {
+        sizes.push_back(uSize);
+        void* p = std::malloc(uSize != 0 ? uSize : 4);
+        if (p != nullptr) std::memset(p, 0xAB, uSize);
+        return p;
+    }
+    static int Free(void* p)
+    {
+        std::free(p);
+        return 0;
+    }
+};
+
+TEST_F(FaceSharedTest, AllocationHooksSeeSizesRaisedToFour)
+{
+    SizeLog::sizes.clear();
+    FaceSetAllocator(&SizeLog::Alloc, &SizeLog::Free);
+    void* a = FaceAlloc(1);
+    void* b = FaceAlloc(8);
+    void* c = FaceCalloc(3, 3);
+    EXPECT_EQ((std::vector<u32>{4, 8, 12}), SizeLog::sizes);
+    ASSERT_NE(nullptr, c);
+    for (s32 i = 0; i < 12; ++i) {
+        EXPECT_EQ(0, static_cast<const u8*>(c)[i]) << i;
+    }
+    // A size that cannot be raised is refused without calling the hook.
+    EXPECT_EQ(nullptr, FaceAlloc(size_t{0xFFFFFFFDu}));
+    EXPECT_EQ(3u, SizeLog::sizes.size());
+    FaceFree(a);
+    FaceFree(b);
+    FaceFree(c);
+    FaceSetAllocator(nullptr, nullptr);
 }
 
 }  // namespace

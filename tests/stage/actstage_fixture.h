@@ -92,16 +92,16 @@ public:
     }
     CCharacter* GetLeader() override { return reinterpret_cast<CCharacter*>(&m_leaderToken); }
     u32 GetBossEventKey() override { return CalcNameHash("boss_event"); }
-    const char* GetPartyKey(s32 i) override
+    u32 GetPartyKey(s32 i) override
     {
         static const char* const kKeys[2] = {"c00", "c01"};
-        return i >= 0 && i < 2 ? kKeys[i] : nullptr;
+        return i >= 0 && i < 2 ? CalcNameHash(kKeys[i]) : 0;
     }
-    s32 CollectEnemyKeys(const char** ppKeys, s32* piVariants, u8* puFlags, s32 iCapacity) override
+    s32 CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity) override
     {
         const s32 n = std::min(static_cast<s32>(m_enemies.size()), iCapacity);
         for (s32 i = 0; i < n; ++i) {
-            ppKeys[i] = m_enemies[i].c_str();
+            puKeys[i] = CalcNameHash(m_enemies[i].c_str());
             piVariants[i] = i;
             puFlags[i] = 1;
         }

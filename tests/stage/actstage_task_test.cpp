@@ -105,11 +105,11 @@ TEST_F(ActStageTest, KeyListTakesEachPartyMemberOnceAndStopsAtEleven)
         ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }));
         EXPECT_EQ(GetStageKeyCount(), c.iKeys);
         EXPECT_EQ(GetStageEnemyKeyCount(), c.iEnemies);
-        EXPECT_STREQ(GetStageKey(0), "c00");
+        EXPECT_EQ(GetStageKey(0), CalcNameHash("c00"));
     }
-    EXPECT_EQ(AddStageCharaKey("one_more"), -1);
-    EXPECT_EQ(AddStageCharaKey("c01"), 1) << "a listed key keeps its place";
-    EXPECT_EQ(GetStageKey(STAGE_KEY_CAPACITY), nullptr);
+    EXPECT_EQ(AddStageCharaKey(CalcNameHash("one_more")), -1);
+    EXPECT_EQ(AddStageCharaKey(CalcNameHash("c01")), 1) << "a listed key keeps its place";
+    EXPECT_EQ(GetStageKey(STAGE_KEY_CAPACITY), 0u);
     ClearStageKeys();
     EXPECT_EQ(GetStageKeyCount(), 0);
     EXPECT_EQ(GetStageEnemyKeyCount(), 0);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "stage/actui_fixture.h"
+#include "stage/actui_pause.h"
 
 using namespace ActUiCtrl;
 
@@ -212,4 +213,12 @@ TEST_F(ActUiTest, LoadWithoutThePackageLeavesEveryTextureUnbound)
     ActUiCtrl::Draw();  // nothing bound: nothing to draw with, and no fault
     Term();
     EXPECT_EQ(GetActionPack(), nullptr);
+}
+
+TEST_F(ActUiTest, TermLeavesNoScreenHoldingThePacksTextures)
+{
+    Start();
+    EXPECT_NE(GetPauseMenu().GetTexture(), nullptr) << "bound from the pack";
+    Term();
+    EXPECT_EQ(GetPauseMenu().GetTexture(), nullptr) << "the pack is gone: nothing may point into it";
 }

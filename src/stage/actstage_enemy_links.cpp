@@ -1,0 +1,103 @@
+#include "stage/actstage_enemy_links.h"
+
+#include <cstring>
+
+#include "chara/ccharacter.h"
+#include "chara/party.h"
+#include "stage/actstage.h"
+#include "stage/actui_ctrl.h"
+#include "stage/ceventctrl.h"
+#include "stage/itemctrl.h"
+#include "system/cvsync.h"
+
+namespace {
+
+// The scenes keep their own copies of the event clauses.
+EventAreaClause ToEventClause(const EnemyAreaClause& c)
+{
+    EventAreaClause e{};
+    for (s32 i = 0; i < 4; ++i) {
+        e.avCorner[i] = c.avCorner[i];
+    }
+    e.nKind = c.nKind;
+    e.nValue = c.nValue;
+    e.nButtonMask = c.nButtonMask;
+    static_assert(sizeof(e.szFlagName) == sizeof(c.szFlag));
+    std::memcpy(e.szFlagName, c.szFlag, sizeof(e.szFlagName));
+    e.nJoinMode = c.nJoinMode;
+    return e;
+}
+
+class CActStageEnemyLinks final : public CEnemyStageLinks {
+public:
+    s32 TestCondition(CEventCtrl* pEvent, EnemyAreaClause* pClause, const Vector4& pos) override
+    {
+        if (pEvent == nullptr || pClause == nullptr) {
+            return 0;
+        }
+        return pEvent->TestCondition(ToEventClause(*pClause), &pos);
+    }
+    s32 TestTimerCondition(CEventCtrl* pEvent, EnemyTimerClause* pClause, const Vector4& pos) override
+    {
+        if (pEvent == nullptr || pClause == nullptr) {
+            return 0;
+        }
+        EventTimerClause t{};
+        t.nKind = pClause->nKind;
+        t.nValue = pClause->nValue;
+        t.fTimer = pClause->fTimer;
+        static_assert(sizeof(t.szFlagName) == sizeof(pClause->szFlag));
+        std::memcpy(t.szFlagName, pClause->szFlag, sizeof(t.szFlagName));
+        const s32 r = pEvent->TestTimerCondition(t, &pos);
+        pClause->fTimer = t.fTimer;  // the clause runs its own timer
+        return r;
+    }
+    CEnemyMgr* GetEventEnemyMgr(CEventCtrl* /*pEvent*/) override { return &GetActStage().m_cEnemyMgr; }
+    void MarkTarget(CEventCtrl* pEvent, u32 uKey) override
+    {
+        if (pEvent != nullptr) {
+            pEvent->MarkTarget(uKey);
+        }
+    }
+    void CountDefeat(CEventCtrl* pEvent, u32 uKey) override
+    {
+        if (pEvent != nullptr) {
+            pEvent->CountDefeat(uKey);
+        }
+    }
+    void SpawnItem(CItemCtrl* pItems, s32 nKind, const Vector4& pos, bool bNoExpiry) override
+    {
+        if (pItems != nullptr) {
+            pItems->Spawn(nKind, pos, bNoExpiry ? 1 : 0, 0, 0, 0, nullptr, 1);
+        }
+    }
+    void ScatterItems(CItemCtrl* pItems, const Vector4& pos, s32 nCount) override
+    {
+        if (pItems != nullptr) {
+            pItems->Scatter(pos, nCount);
+        }
+    }
+    void AddMapPoint(s32 nType, const Vector4& pos) override { ActUiCtrl::AddMapPoint(nType, pos); }
+    f32 GetStageSpeed() override { return ::GetStageSpeed(); }
+    bool IsEnemyInfoShown() override { return ActUiCtrl::IsEnemyInfoShown(); }
+    bool GetLeaderPosition(Vector4* pOut) override
+    {
+        CCharacter* pLeader = GetLeaderCharacter();
+        if (pLeader == nullptr || pOut == nullptr) {
+            return false;
+        }
+        *pOut = *pLeader->GetPosition();
+        return true;
+    }
+    void AddPartyExperience(f32 fExperience) override { ::AddPartyExperience(fExperience); }
+    void NoteBigEnemyEntry(CCharacter* /*pChara*/) override { ::NoteBigEnemyEntry(); }
+    void NoteBigEnemyDefeat(CCharacter* /*pChara*/) override { ::NoteBigEnemyDefeat(); }
+    void NoteEnemyEvent(CCharacter* /*pChara*/) override { ::NoteEnemyEvent(); }
+    bool RollDropChance(s32 nChance) override { return ::RollDropChance(nChance); }
+};
+
+CActStageEnemyLinks s_links;
+
+}  // namespace
+
+CEnemyStageLinks* GetActStageEnemyLinks() { return &s_links; }

@@ -1,0 +1,81 @@
+#include "stage/actstage_event_links.h"
+
+#include "chara/cbrainpad.h"
+#include "chara/ccharacter.h"
+#include "chara/cstoryplayable.h"
+#include "chara/party.h"
+#include "stage/actstage.h"
+#include "stage/actstage_objects.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actui_skill.h"
+
+namespace {
+
+class CActStageEventLinks final : public CEventStageLinks {
+public:
+    CCharacter* GetLeaderCharacter() override { return ::GetLeaderCharacter(); }
+    bool IsPartyDown() override { return ::IsPartyDown(); }
+    s32 GetPartySlotCount() override { return GetPartyMemberCount(); }
+    CCharacter* GetPartyFormCharacter(s32 iSlot, s32 iForm) override
+    {
+        CPartySlot* pSlot = GetPartyMemberSlot(iSlot);
+        return pSlot != nullptr && iForm >= 0 && iForm < 2 ? pSlot->m_apForm[iForm] : nullptr;
+    }
+    s32 GetPartyCounter() override { return ::GetPartyCounter(); }
+    s32 GetComboHits() override { return ActUiCtrl::GetComboHits(); }
+    s32 GetPadBrainMode() override { return ::GetPadBrainMode(); }
+    void SetPadBrainMode(s32 iMode) override { ::SetPadBrainMode(iMode); }
+    s32 GetDefeatedCount() override { return GetActStage().m_cEnemyMgr.GetDefeatCount(); }
+    s32 CountLivingEnemies() override { return GetActStage().m_cEnemyMgr.CountLiving(); }
+    void HoldEnemyScene(s32 iScene) override { GetActStage().m_cEnemyMgr.HoldScene(iScene); }
+    bool HasEngagedEnemy() override { return GetActStage().m_cEnemyMgr.GetEngagedEnemy() != nullptr; }
+    void StopAllEnemies() override { GetActStage().m_cEnemyMgr.StopAll(); }
+    bool IsSceneKeyCleared(u32 uKey) override { return GetActStage().m_cSceneCtrl.IsKeyCleared(uKey); }
+    bool IsSceneGroupCleared(s32 iGroup) override { return GetActStage().m_cSceneCtrl.IsGroupCleared(iGroup); }
+    bool IsSceneKeyAlive(u32 uKey) override { return GetActStage().m_cSceneCtrl.IsKeyAlive(uKey); }
+    bool IsSceneGroupAlive(s32 iGroup) override { return GetActStage().m_cSceneCtrl.IsGroupAlive(iGroup); }
+    bool AreAllScenesCleared() override { return GetActStage().m_cSceneCtrl.AreAllCleared(); }
+    s32 GetSceneCount() override { return GetActStage().m_cSceneCtrl.GetCount(); }
+    void UpdateScenes(CEventCtrl* pEvents) override { GetActStage().m_cSceneCtrl.Update(pEvents); }
+    void CheckSceneEnd(const Vector4* pPoint) override
+    {
+        if (pPoint != nullptr) {
+            GetActStage().m_cSceneCtrl.CheckEnd(*pPoint, &GetActStage().m_cEventCtrl);
+        }
+    }
+    s32 CheckSceneStart(const Vector4* pPoint) override
+    {
+        if (pPoint != nullptr) {
+            GetActStage().m_cSceneCtrl.CheckStart(*pPoint, &GetActStage().m_cEventCtrl);
+        }
+        return 0;
+    }
+    void CheckObjectEnd() override
+    {
+        if (CCharacter* pLeader = ::GetLeaderCharacter()) {
+            StageObjectsCheckEnd(*pLeader->GetPosition(), &GetActStage().m_cEventCtrl);
+        }
+    }
+    void CheckObjectAppear() override
+    {
+        if (CCharacter* pLeader = ::GetLeaderCharacter()) {
+            StageObjectsCheckAppear(*pLeader->GetPosition(), &GetActStage().m_cEventCtrl);
+        }
+    }
+    bool HasItemCtrl() override { return true; }
+    void SpawnItem(s32 iKind, const Vector4& position) override
+    {
+        GetActStage().m_cItemCtrl.Spawn(iKind, position, 0, 0, 0, 0, nullptr, 1);
+    }
+    void AddMapPoint(s32 iType, const Vector4& position) override { ActUiCtrl::AddMapPoint(iType, position); }
+    void EnterCutIn() override { ActUiCtrl::EnterCutIn(); }
+    void EnterPlay() override { ActUiCtrl::EnterPlayFromEvent(); }
+    void PlayCutIn(s32 iMotion, CTexture* pScreen) override { ActUiCtrl::PlayCutIn(iMotion, pScreen); }
+    void StopCutIn() override { ActUiCtrl::StopCutIn(); }
+};
+
+CActStageEventLinks s_links;
+
+}  // namespace
+
+CEventStageLinks& GetActStageEventLinks() { return s_links; }

@@ -1,0 +1,86 @@
+#include "stage/actstage_party_links.h"
+
+#include "chara/ccharacter.h"
+#include "graphics/ccamera.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actui_pieces.h"
+#include "stage/ccameramgr.h"
+
+namespace {
+
+class CActStagePartyLinks final : public CPartyStageLinks {
+public:
+    void SetCameraPlayer(CCameraMgr* pMgr, CCharacter* pChara) override
+    {
+        if (pMgr != nullptr) {
+            pMgr->SetPlayer(pChara);
+        }
+    }
+    bool GetCameraView(CCameraMgr* pMgr, s32* piMode, Vector4* pEye, Vector4* pTarget) override
+    {
+        s32 iMode = 0;
+        const CCamera* pCamera = pMgr != nullptr ? pMgr->GetCamera(&iMode) : nullptr;
+        if (pCamera == nullptr) {
+            return false;
+        }
+        if (piMode != nullptr) {
+            *piMode = pMgr->GetMode();
+        }
+        if (pEye != nullptr) {
+            pCamera->GetPosition(pEye);
+        }
+        if (pTarget != nullptr) {
+            pCamera->GetTarget(pTarget);
+        }
+        return true;
+    }
+    bool HasBackCamera(CCameraMgr* pMgr) override { return pMgr != nullptr; }
+    void RequestRecentre(CCameraMgr* pMgr) override
+    {
+        if (pMgr != nullptr) {
+            pMgr->GetBackCamera()->RequestRecentre();
+        }
+    }
+    void SetBackCameraRotation(CCameraMgr* pMgr, const Vector4& rot) override
+    {
+        if (pMgr != nullptr) {
+            pMgr->GetBackCamera()->SetRotation(rot);
+        }
+    }
+    void SetPartyStatus(s32 iSlot, const PartyStatusValues& v) override
+    {
+        ActUiCtrl::PartyStatus s{};
+        s.iHp = static_cast<s32>(v.fHp);
+        s.iHpMax = static_cast<s32>(v.fMaxHp);
+        s.iSp = static_cast<s32>(v.fSp);
+        s.iSpMax = static_cast<s32>(v.fMaxSp);
+        s.iTransGauge = static_cast<s32>(v.fGauge);
+        s.iTransGaugeMax = static_cast<s32>(v.fGaugeMax);
+        s.bTransformed = v.bTransformed;
+        s.iHitGauge = static_cast<s32>(v.fExtraA);
+        s.iHitGaugeMax = static_cast<s32>(v.fExtraB);
+        s.iComboHits = v.nComboHits;
+        // The display keeps the pointer: each slot's position stays here.
+        static Vector4 s_aPosition[2];
+        if (iSlot == 0 || iSlot == 1) {
+            s_aPosition[iSlot] = v.vPos;
+            s.pPosition = &s_aPosition[iSlot];
+        }
+        s.uNameKey = v.uCharaKey;
+        ActUiCtrl::SetPartyStatus(iSlot, s);
+    }
+    void SetPartyLeader(s32 iLeader) override { ActUiCtrl::SetLeaderIndex(iLeader); }
+    void SetComboStatus(s32 nHits, f32 fDamage) override
+    {
+        ActUiCtrl::SetComboHits(nHits);
+        ActUiCtrl::SetComboDamage(static_cast<s32>(fDamage));
+    }
+    void SetPartyCounter(s32 nCount) override { ActUiCtrl::SetPartyCounter(nCount); }
+    void ShowPartnerMessage() override { ActUiCtrl::ShowPartnerMessage(); }
+};
+
+CActStagePartyLinks s_links;
+
+}  // namespace
+
+CPartyStageLinks* GetActStagePartyLinks() { return &s_links; }

@@ -1,0 +1,8 @@
+// The running stage's answers to the party and its pad brain
+// (CPartyStageLinks): the camera manager, the in-stage display's status
+// records and counters, the stage jingle and the item counts.
+#pragma once
+
+#include "chara/party_links.h"
+
+CPartyStageLinks* GetActStagePartyLinks();

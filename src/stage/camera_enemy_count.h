@@ -1,0 +1,14 @@
+// The cameras' count of enemies around a point, answered by the enemy
+// manager (CCameraEnemyCount over GetEnemyMgr). The composition root
+// registers the one object with SetCameraEnemyCount.
+#pragma once
+
+#include "stage/camera_links.h"
+
+class CStageCameraEnemyCount final : public CCameraEnemyCount {
+public:
+    // 0 and the flag off while there is no enemy manager.
+    s32 CountWithin(const Vector4& point, f32 fRadius, bool* pbFlag) override;
+};
+
+CStageCameraEnemyCount* GetStageCameraEnemyCount();

@@ -1,0 +1,68 @@
+#include "tools/stage_archive_writer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "system/cat_format.h"
+#include "tools/ccatwriter.h"
+#include "tools/enemy_scene_writer.h"
+#include "tools/event_block_writer.h"
+#include "tools/field_archive_writer.h"
+#include "tools/fname_list_writer.h"
+#include "tools/placement_writer.h"
+
+namespace {
+
+void PutU32(std::vector<u8>* pOut, u32 v)
+{
+    for (s32 i = 0; i < 4; ++i) {
+        pOut->push_back(static_cast<u8>(v >> (8 * i)));
+    }
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
+{
+    std::vector<u8> out;
+    const size_t n = std::strlen(pszFieldName);
+    out.push_back(static_cast<u8>(n));
+    out.insert(out.end(), pszFieldName, pszFieldName + n);
+    PutU32(&out, uFieldVariant);
+    PutU32(&out, 0);
+    return out;
+}
+
+std::vector<u8> WriteDemoStageArchive()
+{
+    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
+    const std::vector<u8> placements = DemoPlacementBlock();
+    field.insert(field.end(), placements.begin(), placements.end());
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "FIELD", field);
+    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoEnemySceneBlock(0));
+    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
+    return w.NameTable().Build();
+}
+
+bool WriteDemoStageFiles(const std::string& sFolder)
+{
+    const std::filesystem::path root(sFolder);
+    // A stage is found by the quest's position in the quest table.
+    CFnameListWriter list;
+    list.Group("STAGE").Entry({"q1_00"}, DEMO_STAGE_PACK).Entry({"q2_05"}, DEMO_STAGE_PACK);
+    return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) && WriteFile(root / DEMO_STAGE_LIST, list.Build());
+}

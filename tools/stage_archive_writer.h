@@ -1,0 +1,21 @@
+// Stage archives (registry group "STAGE"): raw files "FIELD" (the stage
+// header, then the object placements), "ENEMY" (the enemy-scene block) and
+// "EVENT" (the event block), as the scene archive reads them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+
+// The stage header without a version record: the field name as a short text
+// (a length byte and the characters), the field variant and a reserved word.
+std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant);
+
+// The demo stage: the demo field, its crate, its events and its enemy scene.
+std::vector<u8> WriteDemoStageArchive();
+constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
+constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
+// Writes the demo stage archive and the list that registers it as the stage
+// of each demo quest (entries in quest order); false when it cannot be written.
+bool WriteDemoStageFiles(const std::string& sFolder);
