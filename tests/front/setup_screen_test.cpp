@@ -314,19 +314,57 @@ TEST_F(SetupScreenTest, FittedTextNeverWiderThanTheBox)
 
 TEST_F(SetupScreenTest, DamagedRecordDrawsEmptySlotNames)
 {
+    ReleaseGameTexts();
+    m_texts.files["HELP"] = WriteTextTable({TextEntry("NONE_HAVE_ARMS_FONT", "-")});
+    InitGameTexts();
+    BindGameTextTables();
     CharaRecord* p = GetCharaData(0);
     p->aForms[0].uWeaponKey = 0xDEADBEEF;
-    p->aForms[0].aiSpare[0] = 99;
+    p->aForms[0].aiSpare[0] = 99;  // no such skill
     OpenActive();
     Tap(PAD_DECIDE);
-    EXPECT_EQ(Screen().GetListCursor().iCursor, 0);
-    g_texts.clear();
-    Screen().DrawNames();  // no texts loaded: nothing to look up, nothing past a list
-    Tap(0x20);
+    EXPECT_EQ(Screen().GetListCursor().iCursor, 0) << "no entry matches: first entry";
     Tap(PAD_CANCEL);
-    Tap(0x20);
+    auto countNone = [] {
+        s32 n = 0;
+        for (const DrawnText& t : g_texts) {
+            n += t.text == "-" ? 1 : 0;
+        }
+        return n;
+    };
+    g_texts.clear();
     Screen().DrawNames();
-    SUCCEED();
+    EXPECT_EQ(countNone(), SETUP_EQUIP_SLOTS) << "every slot shows the empty name";
+    Tap(0x20);  // skills page
+    ASSERT_FALSE(Screen().IsEquipPage());
+    g_texts.clear();
+    Screen().DrawNames();
+    EXPECT_EQ(countNone(), SETUP_SKILL_SLOTS);
+}
+
+TEST_F(SetupScreenTest, PictureBrightnessFollowsSideAndViewer)
+{
+    OpenActive();
+    for (s32 i = 0; i < 10; ++i) {
+        Screen().Draw();
+    }
+    EXPECT_EQ(Screen().GetBrightness(0), 1.0f);
+    EXPECT_EQ(Screen().GetBrightness(1), 0.3f);
+    FakeViewer::bIdle = false;  // view mode: both dim
+    for (s32 i = 0; i < 10; ++i) {
+        Screen().Draw();
+    }
+    EXPECT_EQ(Screen().GetBrightness(0), 0.3f);
+    // Characters 8 and 9 have one picture, dimmed to half only.
+    FakeViewer::bIdle = true;
+    Tap(0x40);
+    Tap(0x40);
+    ASSERT_EQ(Screen().GetChara(), 8);
+    FakeViewer::bIdle = false;
+    for (s32 i = 0; i < 10; ++i) {
+        Screen().Draw();
+    }
+    EXPECT_EQ(Screen().GetBrightness(0), 0.5f);
 }
 
 }  // namespace
