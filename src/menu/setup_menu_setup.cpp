@@ -119,12 +119,6 @@ const SetupViewerOps& Viewer() { return *s_pViewer; }
 
 SetupTextDrawer s_pfnText = &DrawString;
 
-const CatAssetInfo* LoadedCommonPack()
-{
-    const CatAssetInfo* pCommon = GetCommonUiPack();
-    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
-}
-
 Vector4 Translation(const Matrix44& m)
 {
     Vector4 v;
@@ -315,10 +309,7 @@ void CSetupMenuSetup::Bind()
         const char* pszName = GetSetupLayoutName(RowItem(iRow));
         m_Layout.SetModel(GetSetupUiModel(0, pszName), GetSetupUiTexture(0, pszName), iRow);
     }
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
-        m_Up.Build(pCommon, "CUR_LENGTH");
-        m_Down.Build(pCommon, "CUR_LENGTH");
-    }
+    BuildSetupListArrows(&m_Up, &m_Down);
     m_Camera.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
 }
 

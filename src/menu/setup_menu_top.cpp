@@ -140,6 +140,14 @@ Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position)
     return pOut;
 }
 
+void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown)
+{
+    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+        pUp->Build(pCommon, "CUR_LENGTH");
+        pDown->Build(pCommon, "CUR_LENGTH");
+    }
+}
+
 void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
                       bool bLoop)
 {
@@ -200,10 +208,7 @@ void CSetupMenuCommandList::Bind()
                       0);
     m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameSkillHelp]),
                       GetSetupUiTexture(0, kLayoutNames[kNameSkillHelp]), 1);
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
-        m_Up.Build(pCommon, "CUR_LENGTH");
-        m_Down.Build(pCommon, "CUR_LENGTH");
-    }
+    BuildSetupListArrows(&m_Up, &m_Down);
 }
 
 void CSetupMenuCommandList::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)

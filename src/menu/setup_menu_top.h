@@ -44,6 +44,9 @@ const char* GetSkillInfoText(const char* pszKey, s32 iOccurrence);
 // of *pOut (z and w untouched). A point with w of 0 leaves *pOut unchanged.
 Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position);
 
+// The up and down list arrows on "CUR_LENGTH" of the common pack, when it
+// is loaded.
+void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown);
 // Clip iClip of layout name iNameIndex (motion) and clip iMatClip of name
 // iMatNameIndex (material animation) on a row, each only when the setup pack
 // has it; nothing for a row without a model.
