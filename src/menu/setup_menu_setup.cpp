@@ -805,10 +805,8 @@ void CSetupMenuSetup::HandleInput()
         return;
     }
     if ((uRepeat & (kCharaPrev | kCharaNext)) != 0) {
-        // 8. Character.
-        if (m_s.bInStage == 0 || m_s.i2P >= 0) {
-            ChangeChara((uRepeat & kCharaNext) != 0 && (uRepeat & kCharaPrev) == 0);
-        }
+        // 8. Character (in a stage only a second party member is another one).
+        ChangeChara((uRepeat & kCharaNext) != 0 && (uRepeat & kCharaPrev) == 0);
         return;
     }
     if (iHover >= 0) {

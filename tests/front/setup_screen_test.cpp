@@ -367,4 +367,14 @@ TEST_F(SetupScreenTest, PictureBrightnessFollowsSideAndViewer)
     EXPECT_EQ(Screen().GetBrightness(0), 0.5f);
 }
 
+TEST_F(SetupScreenTest, InStageArrowsSwitchBetweenTheTwoPartyMembers)
+{
+    OpenActive(true, CharaFormKey(3, false));
+    EXPECT_EQ(Screen().GetChara(), 0);
+    Tap(0x80);
+    EXPECT_EQ(Screen().GetChara(), 3);
+    Tap(0x40);
+    EXPECT_EQ(Screen().GetChara(), 0);
+}
+
 }  // namespace
