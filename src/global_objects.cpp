@@ -21,6 +21,8 @@
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_menu_setup.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
 #include "menu/setup_menu_top.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actstage.h"
@@ -73,6 +75,9 @@ void ConstructSetupMenuScreens(s32)
     GetTowerSetupMenuTop();
     GetSetupMenuCommandList();
     GetSetupMenuSetup();
+    GetSetupMenuLilyRank();
+    GetSetupMedalCollection();
+    GetSetupMedalRewards();
 }
 void ConstructPlayables(s32)
 {
@@ -118,7 +123,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {25, "console-style configuration menu (CConfigMenuTop)", 1, &ConstructConfigMenuTop, nullptr},
     {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
     {27, "CZavTowerMenuClassSelect", 1, &ConstructTowerClassSelect, nullptr},
-    {29, "second CSetupMenuTop, CSetupMenuCommandList and CSetupMenuSetup", 1, &ConstructSetupMenuScreens, nullptr},
+    {29, "second CSetupMenuTop, CSetupMenuCommandList, CSetupMenuSetup, CSetupMenuLilyRank, the medal collection and rewards", 1, &ConstructSetupMenuScreens, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -154,7 +159,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {28, "save and load slot window", "user-interface framework"},
-    {29, "setup menu screens: lily rank, medal collection, medal reward", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {37, "CMovie", "sound and movie"},

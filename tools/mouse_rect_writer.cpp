@@ -70,6 +70,7 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     }
     groups[7] = SoundTestRects();
     groups[SETUP_RECT_GROUP] = SetupMenuRects();
+    groups[SETUP_MEDAL_RECT_GROUP] = SetupMedalRects();
     groups[6] = ConfigMouseRects();
     groups[10] = VsMenuRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};

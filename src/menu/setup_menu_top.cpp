@@ -14,6 +14,8 @@
 #include "graphics/render_state.h"
 #include "menu/char_sel.h"
 #include "menu/setup_menu_setup.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
 #include "system/ccatasset.h"
@@ -490,6 +492,8 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
     m_s.bInStage = bInStage;
     GetSetupMenuCommandList().SetStageParty(uKey1P, uKey2P, bInStage);
     GetSetupMenuSetup().SetStageParty(bInStage, uKey1P, uKey2P);
+    GetSetupMenuLilyRank().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMedalCollection().SetStageParty(uKey1P, uKey2P, bInStage);
 }
 
 void CSetupMenuTop::Load()
