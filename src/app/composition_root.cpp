@@ -26,6 +26,7 @@
 #include "front/world_map_task.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
@@ -240,6 +241,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
+    // The setup menu's equipment command.
+    SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -257,6 +260,7 @@ void DecomposeGame()
     MarkImplementedLinks(nullptr, 0);
     plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
+    SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
     ActUiCtrl::SetActUiPeers(nullptr);
     SetStageObjectLinks(nullptr);
