@@ -46,6 +46,8 @@
 #include "stage/fieldobj_links.h"
 #include "stage/actstage_party_links.h"
 #include "stage/actstage_peers.h"
+#include "stage/camera_chara_query.h"
+#include "stage/camera_enemy_count.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -214,6 +216,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetCameraCharaQuery(GetStageCameraCharaQuery());
+    SetCameraEnemyCount(GetStageCameraEnemyCount());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetCharaStageLinks(GetStageCharaLinks());
     SetPartyStageLinks(GetActStagePartyLinks());

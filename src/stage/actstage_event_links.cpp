@@ -7,6 +7,7 @@
 #include "stage/actstage.h"
 #include "stage/actstage_objects.h"
 #include "stage/actui_ctrl.h"
+#include "stage/actui_pieces.h"
 #include "stage/actui_skill.h"
 
 namespace {
@@ -68,6 +69,7 @@ public:
         GetActStage().m_cItemCtrl.Spawn(iKind, position, 0, 0, 0, 0, nullptr, 1);
     }
     void AddMapPoint(s32 iType, const Vector4& position) override { ActUiCtrl::AddMapPoint(iType, position); }
+    void SetMissionIndex(s32 iIndex) override { ActUiCtrl::SetMission(iIndex); }
     void EnterCutIn() override { ActUiCtrl::EnterCutIn(); }
     void EnterPlay() override { ActUiCtrl::EnterPlayFromEvent(); }
     void PlayCutIn(s32 iMotion, CTexture* pScreen) override { ActUiCtrl::PlayCutIn(iMotion, pScreen); }

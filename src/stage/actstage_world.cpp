@@ -396,6 +396,21 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
     case STAGE_DO_MUSIC_RELEASE:
         ReleaseStageMusic();
         break;
+    case STAGE_DO_VOICE_SEQ_PAUSE:
+        PauseVoiceSequence();
+        break;
+    case STAGE_DO_VOICE_SEQ_RESUME:
+        ResumeVoiceSequence();
+        break;
+    case STAGE_DO_VOICE_SEQ_STOP:
+        StopVoiceSequence(a);
+        break;
+    case STAGE_DO_VOICE_SEQ_STEP:
+        UpdateVoiceSequence();
+        break;
+    case STAGE_DO_EVENT_VOICE:
+        PlayEventVoice(a);
+        break;
     case STAGE_DO_SYSTEM_JINGLE:
         if (a == 2) {
             PlayQuestClearJingle();
@@ -942,6 +957,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return -1;
     case STAGE_ASK_BLUR_ENDED:
         return GetBlur().IsActive() ? 0 : 1;
+    case STAGE_ASK_VOICE_SEQ_PLAYING:
+        return IsVoiceSequencePlaying() ? 1 : 0;
     case STAGE_ASK_SYSTEM_VOICE_DONE:
         return IsSysVoicePlaying() ? 0 : 1;
     case STAGE_ASK_TUTORIAL_IDLE:
@@ -981,14 +998,15 @@ CCharacter* CActStageWorld::GetFirstEnemy()
     CEnemy* pEnemy = St().m_cEnemyMgr.GetSlot(0);
     return pEnemy != nullptr ? pEnemy->GetCharacter() : nullptr;
 }
-u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }  // not landed: CEventCtrl::GetBossEventKey
+u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }
 bool CActStageWorld::GetStartPos(Vector4* pPoint, Vector4* pRotation)
 {
     return St().m_cEventCtrl.GetStartPos(pPoint, pRotation);
 }
-bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+// The first "ClearPos" of any number; the caller falls back to the start.
+bool CActStageWorld::GetContinuePos(Vector4* pPoint, Vector4* pRotation)
 {
-    return false;  // not landed: CEventCtrl::FindEventPos (continue type)
+    return St().m_cEventCtrl.FindEventPos(pPoint, pRotation, EVENT_CLEAR_POS, -1);
 }
 u32 CActStageWorld::GetPartyKey(s32 i) { return i >= 0 && i < GetPartyCount() ? GetPartyCharaKey(i) : 0; }
 s32 CActStageWorld::CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
