@@ -259,6 +259,8 @@ void DecomposeGame()
     ClearAllLinks();
     ActUiCtrl::SetActUiPeers(nullptr);
     SetStageObjectLinks(nullptr);
+    SetCameraCharaQuery(nullptr);
+    SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }

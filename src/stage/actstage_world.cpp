@@ -117,6 +117,14 @@ void RequestEnemyResources()
     }
 }
 
+// The marker block's reset also clears the map centre: that is kept.
+void ClearLeaderArrows()
+{
+    const Vector4 centre = GetMiniMapPlayerPos();
+    ResetMiniMapMarkers();
+    SetMiniMapPlayerPos(centre);
+}
+
 bool s_bEffectLoadPending = false;
 
 // The enemy scenes' distinct enemies with their effect flags.
@@ -814,7 +822,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         break;
     case STAGE_DO_UI_DRAW:
         ActUiCtrl::Draw();
+        // Map points and the leader's arrows are gathered again every frame;
+        // the map centre stays until the party stores the next one.
         ActUiCtrl::ClearMapPoints();
+        ClearLeaderArrows();
         break;
     case STAGE_DO_UI_TERM:
         ActUiCtrl::Term();
