@@ -9,6 +9,8 @@
 // stands for.
 #include "stage/actstage_world.h"
 
+#include <cmath>
+
 #include "actor/ccastctrl.h"
 #include "actor/hitstop.h"
 #include "chara/cbrainpad.h"
@@ -31,7 +33,11 @@
 #include "graphics/cblur.h"
 #include "graphics/cwipe.h"
 #include "graphics/screen_fade.h"
+#include "sound/chara_act_voice.h"
 #include "sound/game_sound.h"
+#include "sound/se_slots.h"
+#include "sound/sound_3d.h"
+#include "sound/sound_bank.h"
 #include "sound/stage_music.h"
 #include "sound/sys_voice.h"
 #include "stage/actstage.h"
@@ -71,6 +77,28 @@ const CCamera* ActiveCamera()
 {
     s32 iMode = 0;
     return GetActStage().m_cCameraMgr.GetCamera(&iMode);
+}
+
+// Listener 0 at the active camera, facing where it looks.
+void SetListenerAtCamera()
+{
+    const CCamera* pCam = ActiveCamera();
+    if (pCam == nullptr) {
+        return;
+    }
+    Vector4 eye, target;
+    pCam->GetPosition(&eye);
+    pCam->GetTarget(&target);
+    Vector3 position;
+    position.CopyFrom(eye);
+    Vector3 front(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+    const f32 fLength = std::sqrt(front.x * front.x + front.y * front.y + front.z * front.z);
+    if (fLength > 0.0f) {
+        front = Vector3(front.x / fLength, front.y / fLength, front.z / fLength);
+    } else {
+        front = Vector3(0.0f, 0.0f, 1.0f);
+    }
+    SoundSetListener(0, &position, &front, nullptr);
 }
 
 CCast* LeaderCast(CCharacter* pChara) { return pChara; }
@@ -151,7 +179,7 @@ CActStageWorld& GetGameStageWorld() { return s_gameWorld; }
 CActStageWorld& StageWorld() { return s_pWorld != nullptr ? *s_pWorld : s_gameWorld; }
 void SetActStageWorld(CActStageWorld* pWorld) { s_pWorld = pWorld; }
 
-void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
+void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
 {
     switch (eOp) {
     case STAGE_DO_MOUSE_BUTTONS_OFF:
@@ -367,7 +395,42 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         }
         break;
     case STAGE_DO_ACT_SE_BIND:
+        // The stage's effect requests start empty, then learn the camera
+        // (for the distance cut-off) and the action bank.
         CreateResidentBanks();
+        ResetSeSystem();
+        BindSeCamera();
+        BindActSeBank();
+        break;
+    case STAGE_DO_ACTION_SE: {
+        const s32 iBank = FindSoundBank(GetActSeBankName());
+        if (iBank >= 0) {
+            RequestSe(MakeSoundCueId(iBank, a), b, nullptr, nullptr);
+        }
+        break;
+    }
+    case STAGE_DO_SOUND_FRAME:
+        UpdateSe();
+        break;
+    case STAGE_DO_STOP_STAGE_SOUNDS:
+        StopAllSe();
+        break;
+    case STAGE_DO_RELEASE_SOUND_TABLES:
+        ResetSeSystem();
+        break;
+    case STAGE_DO_LISTENER:
+        SetListenerAtCamera();
+        break;
+    case STAGE_DO_ACTION_VOICE_STEP:
+        TickActVoices();
+        break;
+    case STAGE_DO_ACTION_VOICE_RESET:
+        // Lines and cool-downs are forgotten; the players the characters
+        // took at set-up stay theirs.
+        ResetActVoiceState();
+        break;
+    case STAGE_DO_ENEMY_VOICES_MUTE:
+        SetEnemyVoiceMute(a != 0);
         break;
     case STAGE_DO_RESIDENT_BANKS_RELEASE:
         UnloadResidentBanks();
@@ -376,10 +439,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         StopSysVoice();
         break;
     case STAGE_DO_PAUSE_SOUNDS:
-        PauseSounds();
+        PauseSe(true);
         break;
     case STAGE_DO_RESUME_SOUNDS:
-        ResumeSounds();
+        PauseSe(false);
         break;
     case STAGE_DO_STOP_MUSIC:
         if (a <= 30) {
@@ -399,6 +462,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         UpdateStageMusic();
         break;
     case STAGE_DO_MUSIC_HOLD:
+        HoldStageMusic();
+        break;
+    case STAGE_DO_MUSIC_FADE_HELD:
         HoldStageMusic();
         break;
     case STAGE_DO_MUSIC_RELEASE:
