@@ -153,6 +153,24 @@ void ClearLeaderArrows()
     SetMiniMapPlayerPos(centre);
 }
 
+// A slot is transformed while its second form is the one on the field.
+bool IsSlotTransformed(const CPartySlot* pSlot) { return pSlot != nullptr && pSlot->m_nForm == 1; }
+
+// The member slot that is not the leader's, with two members.
+CPartySlot* PartnerSlot()
+{
+    if (GetPartyMemberCount() < 2) {
+        return nullptr;
+    }
+    for (s32 i = 0; i < PARTY_SLOTS; ++i) {
+        CPartySlot* pSlot = GetPartyMemberSlot(i);
+        if (pSlot != nullptr && pSlot != GetLeaderSlot()) {
+            return pSlot;
+        }
+    }
+    return nullptr;
+}
+
 bool s_bEffectLoadPending = false;
 
 // The enemy scenes' distinct enemies with their effect flags.
@@ -733,8 +751,17 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         ReleaseChatter();
         break;
     case STAGE_DO_LEADER_LINE:
+        // The intro's line is the party's own; the leader-change lines are
+        // played by the leader with the given priority.
         if (a == 19 || a == 20) {
             PlayIntroLine();
+        } else if (CCharacter* pLeader = GetLeader()) {
+            pLeader->PlayActionVoice(a, b);
+        }
+        break;
+    case STAGE_DO_LEADER_BACK_CAMERA:
+        if (CCharacter* pLeader = GetLeader()) {
+            St().m_cCameraMgr.GetBackCamera()->SetRotation(*pLeader->GetRotation());
         }
         break;
     case STAGE_DO_LEADER_GIVE_UP:
@@ -992,6 +1019,10 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return GetLeaderCharaNo(true);
     case STAGE_ASK_PARTNER_CHARA_NO:
         return GetPartnerCharaNo();
+    case STAGE_ASK_LEADER_TRANSFORMED:
+        return IsSlotTransformed(GetLeaderSlot()) ? 1 : 0;
+    case STAGE_ASK_PARTNER_TRANSFORMED:
+        return IsSlotTransformed(PartnerSlot()) ? 1 : 0;
     case STAGE_ASK_PARTY_DOWN:
         return IsPartyDown() ? 1 : 0;
     case STAGE_ASK_PARTY_CHANGE:
