@@ -721,6 +721,22 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_PARTY_WRITE_BACK:
         WriteBackPartyLevels();
         break;
+    case STAGE_DO_PARTY_TOWER_BEST:
+        for (s32 i = 0; i < GetPartyCount(); ++i) {
+            RaiseBestTowerFloor(GetPartyCharaId(i), a);
+        }
+        break;
+    case STAGE_DO_PARTY_PAIR_COUNT:
+        if (GetPartyCount() == 2) {
+            AddPairValue(GetPartyCharaId(0), GetPartyCharaId(1));
+        }
+        break;
+    case STAGE_DO_PARTY_STORE_ENTRIES:
+        // The entries take the records the write-back has just changed.
+        for (s32 i = 0; i < GetPartyCount(); ++i) {
+            SetPartyMember(i, GetPartyCharaId(i), GetPartyOutfit(i));
+        }
+        break;
     case STAGE_DO_PARTY_CLEAR_TOTALS:
         WritePartyClearTotals();
         break;
@@ -757,6 +773,26 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
             PlayIntroLine();
         } else if (CCharacter* pLeader = GetLeader()) {
             pLeader->PlayActionVoice(a, b);
+        }
+        break;
+    case STAGE_DO_LEADER_CHANGE_MOTION:
+        if (CCharacter* pLeader = GetLeader()) {
+            pLeader->PlayMotionDirect(a, 0);
+            pLeader->SetHideTime(120.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_FADE_OUT:
+        if (CCharacter* pLeader = GetLeader()) {
+            pLeader->StartFadeOut(f, 0.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_FADE_IN:
+        // The new leader; an assisted take-over also holds its brain briefly.
+        if (CCharacter* pLeader = GetLeader()) {
+            if (a != 0) {
+                pLeader->SetBrainWait(15.0f);
+            }
+            pLeader->StartFadeIn(f, 0.0f);
         }
         break;
     case STAGE_DO_LEADER_BACK_CAMERA:
