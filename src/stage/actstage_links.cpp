@@ -65,7 +65,7 @@ bool CStageCharaLinks::GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vect
     return true;
 }
 
-// Not landed: the party's stage hooks (Part of the party).
+// Not built yet: the party's stage hooks.
 void CStageCharaLinks::SetPartyStageFlag(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnStageVsHook(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}

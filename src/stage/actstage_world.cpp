@@ -1,12 +1,8 @@
 // The game's own answers to the stage's commands and questions.
 //
-// Each command goes to the controller or service that owns it. The stage
-// controllers whose classes are still being written (party, pad brain,
-// enemy manager and enemy scenes, events and mission, event sequences,
-// placed objects, items, the in-stage display and its pause menu and result
-// screen, the field's load, build and draw) answer "nothing there" here
-// until they land: each such case is marked "not landed" with the call it
-// stands for.
+// Each command goes to the controller or service that owns it. Commands
+// whose owner has no such operation yet fall to the default case and do
+// nothing; questions without an owner answer 0 ("nothing there").
 #include "stage/actstage_world.h"
 
 #include <cmath>
@@ -332,6 +328,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_SHOTS_UPDATE:
         UpdateShotEmitters(f);
+        break;
+    case STAGE_DO_SHOTS_IDLE:
+        // A frozen world: the shots stay put, their effects keep following.
+        FollowShotEffects();
         break;
     case STAGE_DO_SHOTS_RELEASE:
         ReleaseShotEmitters();
@@ -1013,17 +1013,14 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not landed: the party (PartyJobUpdate, PartyPostStep/2, PartyFrame,
-        // PartyStatsFrame, load/build/place/release, write-backs, transform
-        // and swap, lines), the pad brain (SetPadBrainMode), the enemy
-        // manager and enemy scenes (update, post, frame, reserve, reset,
-        // StopBrains, map points, overhead draw, resources), the field's
-        // load/build/casts/calc/draw/tint, CFieldObjectCtrl, CItemCtrl,
-        // CEventCtrl (load/start, UpdateAll, CalcAll, Restart, state bits,
-        // EndTutorial), CSeqPlayer, ActUiCtrl (Init/Load/Bind/Update/Animate/
-        // Draw/Term, pause, continue, tower question, result), the 3-D model
-        // effect controller, the blur, the wipe, the cast lists, the shot
-        // emitters and the stage's voice cues.
+        // Not built yet: the capture state word, the fixed arenas' reset,
+        // the 3-D model effects and the camera-attached effect, the result
+        // music fade, the start jingle, the VS voice groups, the ambient
+        // voice word, the opening and tutorial voices, the accessory record,
+        // the leader's action cancel and guard time, the break-scene guard,
+        // the party's in-stage status set-up, the sequence actors' post step,
+        // the back camera's field of view and the result screen's display
+        // change notice.
         break;
     }
 }
@@ -1130,8 +1127,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
     default:
-        // Not landed: answers of the party, enemies, events, sequences and
-        // the in-stage display ("nothing there").
+        // Not built yet: the jingle, the partner's answers and readiness,
+        // a character's pending break scene and dying state, the accessory
+        // condition.
         return 0;
     }
 }
