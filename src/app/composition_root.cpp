@@ -94,7 +94,7 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
-    {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
+    {"ActUiMenus", LINK_IMPLEMENTED, "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
@@ -232,6 +232,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
+    ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).
