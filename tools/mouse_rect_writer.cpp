@@ -6,6 +6,7 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
 
 #include <cstring>
@@ -69,7 +70,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     }
     groups[7] = SoundTestRects();
     groups[SETUP_RECT_GROUP] = SetupMenuRects();
+    groups[SETUP_MEDAL_RECT_GROUP] = SetupMedalRects();
     groups[6] = ConfigMouseRects();
+    groups[10] = VsMenuRects();
     groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {

@@ -32,5 +32,5 @@ constexpr const char* DEMO_MOUSE_RECT_PATH = "menu/rect.cat";
 // The demo groups: 0 the title menu, 1..3 the world map (2 also the
 // character select), 6 the configuration screen, 7 the sound test, 8 the
 // paged message box and the tutorial list, 9 the content panel, 13 the yes/no
-// buttons, 14 the save/load list, 15 the loading screen.
+// buttons, 14 the save/load list, 15 the loading screen, 10 the VS menu.
 std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups();

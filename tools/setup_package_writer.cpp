@@ -20,6 +20,59 @@ std::vector<UiClipDesc> Clips(s32 n, s32 iLoopFirst, s32 iLoopLast)
     return out;
 }
 
+UiElementDesc Element(const char* pszName, std::vector<std::string> materials, std::vector<UiClipDesc> clips)
+{
+    UiElementDesc e(pszName);
+    e.materials = std::move(materials);
+    e.clips = std::move(clips);
+    return e;
+}
+
+// The lily-rank list's and the medal screens' layouts.
+std::vector<UiElementDesc> LilyAndMedalElements()
+{
+    UiElementDesc join = Element("SETUP_LILY_JOIN", {}, Clips(3, 1, 1));
+    join.nodes = {{"j_lily_win_00", 0, 120, 0},      {"j_lily_win_01", 0, 0, 0},
+                  {"j_lily_win_02", 0, -120, 0},     {"j_lily_cur_up", 0, 200, 0},
+                  {"j_lily_cur_down", 0, -200, 0},   {"j_lily_sound", 300, 200, 0},
+                  {"j_lily_cha_00", -350, 0, 0},     {"j_lily_cha_01", 350, 0, 0},
+                  {"j_lily_name_win_00", -350, -180, 0}, {"j_lily_name_win_01", 350, -180, 0},
+                  {"j_r", 440, 0, 0},                {"j_l", -440, 0, 0}};
+    UiElementDesc lilyWin = Element("SETUP_LILY_WIN", {"KLD7_lily_cha_00", "KLD7_lily_cha_01", "KLD7_lily_num"},
+                                    Clips(3, 1, 1));
+    lilyWin.nodes = {{"j_lily_no", -150, 0, 0}};
+    UiElementDesc medalWin = Element("SETUP_MEDAL_WIN", {}, Clips(3, 1, 1));
+    for (s32 i = 0; i < 10; ++i) {
+        medalWin.nodes.push_back(
+            {"j_med_ido_0" + std::to_string(i), -300.0f + 150.0f * f32(i % 5), i < 5 ? 80.0f : -80.0f, 0});
+    }
+    medalWin.nodes.push_back({"font_00", 0, 220, 0});
+    medalWin.nodes.push_back({"j_scroll", 420, 0, 0});
+    UiElementDesc cell = Element("SETUP_MEDAL", {"KLD7_big_medal"}, Clips(8, -1, -1));
+    cell.nodes = {{"font_00", 0, -50, 0}, {"j_yubi", -40, 0, 0}};
+    UiElementDesc rewardWin = Element("SETUP_MEDAL_MW", {"KLD7_big_medal"}, Clips(3, -1, -1));
+    rewardWin.nodes.push_back({"j_scroll", 420, 0, 0});
+    for (s32 i = 0; i < 5; ++i) {
+        rewardWin.nodes.push_back({"j_medal_0" + std::to_string(i), 60, 160.0f - 80.0f * f32(i), 0});
+    }
+    rewardWin.nodes.push_back({"font_00", -300, 220, 0});
+    UiElementDesc plate = Element("SETUP_MEDAL_ST", {}, Clips(6, 2, 3));
+    plate.nodes = {{"font_00", -100, 0, 0}, {"font_01", 200, 0, 0}, {"j_yubi", -260, 0, 0}};
+    return {Element("SETUP_UI_CHARGRAP", {"KLD7_st_cha"}, Clips(3, 1, 1)),
+            join,
+            Element("SETUP_LILY_NAME", {"KLD7_lily_cha_name"}, Clips(3, 1, 1)),
+            lilyWin,
+            Element("SETUP_LILY_LANK", {"KLD7_riri_no"}, Clips(5, 1, 1)),
+            Element("SETUP_LILY_STUI", {}, Clips(3, 1, 1)),
+            Element("SETUP_SET_R", {}, Clips(5, 1, 1)),
+            Element("SETUP_SET_L", {}, Clips(5, 1, 1)),
+            medalWin,
+            cell,
+            rewardWin,
+            plate,
+            Element("SETUP_MEDAL_ST2", {}, Clips(6, 2, 3))};
+}
+
 }  // namespace
 
 std::vector<UiElementDesc> SetupUiElements()
@@ -38,6 +91,9 @@ std::vector<UiElementDesc> SetupUiElements()
     UiElementDesc help("SETUP_SKILL_HLP");
     help.clips = Clips(3, 1, 1);
     std::vector<UiElementDesc> out = {top, line, win, help};
+    for (UiElementDesc& e : LilyAndMedalElements()) {
+        out.push_back(e);
+    }
     for (s32 i = 1; i <= 4; ++i) {
         UiElementDesc tex("SETUP_UI_TEX_" + std::to_string(i));
         tex.iModelCount = 0;
@@ -56,6 +112,27 @@ std::vector<MouseRectDesc> SetupMenuRects()
     }
     out.push_back({"Cmnd_UpButton", 960, 160, 120, 80, 1, 1});
     out.push_back({"Cmnd_DwButton", 960, 920, 120, 80, 1, 1});
+    for (s32 i = 0; i < 3; ++i) {
+        out.push_back({"Lily_Box0" + std::to_string(i + 1), 960, 420.0f + 200.0f * f32(i), 900, 180, 1, 1});
+    }
+    out.push_back({"Lily_UpButton", 960, 260, 120, 80, 1, 1});
+    out.push_back({"Lily_DwButton", 960, 1000, 120, 80, 1, 1});
+    out.push_back({"Lily_ChCursor_L", 120, 540, 100, 160, 1, 1});
+    out.push_back({"Lily_ChCursor_R", 1800, 540, 100, 160, 1, 1});
+    return out;
+}
+
+std::vector<MouseRectDesc> SetupMedalRects()
+{
+    std::vector<MouseRectDesc> out;
+    for (s32 i = 0; i < 10; ++i) {
+        const std::string name = std::string(i < 5 ? "medallist_u0" : "medallist_d0") + std::to_string(i % 5 + 1);
+        out.push_back({name, 360.0f + 300.0f * f32(i % 5), i < 5 ? 420.0f : 660.0f, 260, 220, 1, 1});
+    }
+    out.push_back({"medallist_bar", 1820, 300, 60, 600, 1, 0});
+    for (s32 i = 0; i < 5; ++i) {
+        out.push_back({"reward_0" + std::to_string(i + 1), 960, 300.0f + 130.0f * f32(i), 1200, 110, 1, 1});
+    }
     return out;
 }
 

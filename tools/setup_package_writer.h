@@ -1,5 +1,5 @@
 // The setup menu's data: its bundle ("UI"/"SETUP", the setup pack) and its
-// mouse rectangles (group 4).
+// mouse rectangles (groups 4 and 5).
 //
 //   std::vector<u8> package = WriteUiPackage(SetupUiElements());
 //   groups[4] = SetupMenuRects();
@@ -29,6 +29,13 @@ constexpr s16 SETUP_LOOP_FRAMES = 12;
 std::vector<UiElementDesc> SetupUiElements();
 // "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then
 // "Cmnd_UpButton" and "Cmnd_DwButton" (1920 x 1080 reference space).
+// and the lily-rank list's "Lily_Box01".."Lily_Box03", "Lily_UpButton",
+// "Lily_DwButton", "Lily_ChCursor_L", "Lily_ChCursor_R".
 std::vector<MouseRectDesc> SetupMenuRects();
+// Group 5: the medal grid's cells "medallist_u01".."medallist_u05" and
+// "medallist_d01".."medallist_d05", its bar "medallist_bar", and the reward
+// screen's "reward_01".."reward_05".
+constexpr s32 SETUP_MEDAL_RECT_GROUP = 5;
+std::vector<MouseRectDesc> SetupMedalRects();
 // The raw 2-D background "bg00": one 512 x 256 picture.
 std::vector<u8> WriteSetupBackground();

@@ -3,6 +3,7 @@
 #include "tools/action_ui_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
 
 #include <cstdio>
@@ -301,6 +302,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     list.Entry({"SETUP"}, DEMO_SETUP_UI_PATH);
     list.Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
     list.Entry({"ACTION"}, DEMO_ACTION_UI_PATH);
+    list.Entry({"VSMODE"}, DEMO_VS_UI_PATH);
     for (s32 i = 0; i < 20; ++i) {
         char szKey[8];
         std::snprintf(szKey, sizeof szKey, "%c%02d", i < 10 ? 'n' : 'g', i % 10);
@@ -313,6 +315,7 @@ bool WriteDemoUiFiles(const std::string& sFolder)
     return WriteBytes(root / DEMO_ACTION_UI_PATH, WriteActionUiPackage()) && WriteBytes(root / DEMO_COMMON_UI_PATH, WriteUiPackage(CommonUiElements())) &&
            WriteBytes(root / DEMO_TITLE_UI_PATH, WriteUiPackage(TitleUiElements())) &&
            WriteBytes(root / DEMO_WORLD_UI_PATH, WriteUiPackage(WorldUiElements())) &&
+           WriteBytes(root / DEMO_VS_UI_PATH, WriteUiPackage(VsUiElements())) &&
            WriteBytes(root / DEMO_CHARSEL_UI_PATH, WriteUiPackage(CharSelUiElements())) &&
            WriteBytes(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsUiElements())) &&
            WriteBytes(root / DEMO_QUEST_UI_PATH, WriteUiPackage(QuestUiElements())) &&

@@ -24,6 +24,9 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/world_map_task.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
+#include "menu/setup_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -233,6 +236,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
+    SetSetupMenuChild(2, &GetSetupMenuLilyRank());
+    SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
     // Sound is heard through the engine library (dummy output without a device).

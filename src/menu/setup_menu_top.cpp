@@ -13,6 +13,8 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
 #include "menu/char_sel.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
 #include "system/ccatasset.h"
@@ -477,6 +479,8 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
     m_s.uKey2P = uKey2P;
     m_s.bInStage = bInStage;
     GetSetupMenuCommandList().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMenuLilyRank().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMedalCollection().SetStageParty(uKey1P, uKey2P, bInStage);
 }
 
 void CSetupMenuTop::Load()

@@ -5,6 +5,8 @@
 #include "data/game_data.h"
 #include "data/ui_assets.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
 #include "menu/setup_menu_top.h"
 #include "system/ctask.h"
 #include "system/pad_input.h"
@@ -105,6 +107,58 @@ TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
     }
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     EXPECT_EQ(Top().GetCursor(), 1);
+}
+
+TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
+{
+    MarkTutorialSeen(LILY_TUTORIAL_PAGE);
+    MarkTutorialSeen(MEDAL_TUTORIAL_PAGE);
+    SetSetupMenuChild(2, &GetSetupMenuLilyRank());
+    SetSetupMenuChild(3, &GetSetupMedalCollection());
+    LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
+    CSetupMenuLilyRank& lily = GetSetupMenuLilyRank();
+    CSetupMenuMedalCollection& medals = GetSetupMedalCollection();
+    for (s32 r = 0; r < LILY_ROWS; ++r) {
+        EXPECT_NE(lily.GetLayout().GetCast().GetModelInst(r, -1), nullptr) << r;
+    }
+    EXPECT_NE(medals.GetLayout().GetCast().GetModelInst(10, -1), nullptr);
+    Top().Open();
+    ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+    // Lily rank: command 2, through the panel.
+    Frame(0, PAD_DOWN);
+    Frame(0, PAD_DOWN);
+    Frame(PAD_DECIDE);
+    Frame(PAD_DECIDE);
+    for (s32 i = 0; i < 200 && lily.GetState() != LILY_BROWSING; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(lily.GetState(), LILY_BROWSING);
+    EXPECT_EQ(Top().GetActiveChild(), &lily);
+    Frame(0, PAD_UP);
+    EXPECT_EQ(lily.GetCursor(), 8);
+    Frame(PAD_CANCEL);
+    for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(Top().GetMode(), SETUP_MODE_LIST);
+    ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+    // The medals: command 3.
+    Frame(0, PAD_DOWN);
+    Frame(PAD_DECIDE);
+    for (s32 i = 0; i < 200 && medals.GetState() != MEDAL_GRID_BROWSING; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(medals.GetState(), MEDAL_GRID_BROWSING);
+    Frame(0, PAD_UP);
+    EXPECT_EQ(medals.GetRow(), 5);
+    Frame(PAD_CANCEL);
+    for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
+    Top().Release();
+    SetSetupMenuChild(2, nullptr);
+    SetSetupMenuChild(3, nullptr);
 }
 
 TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)

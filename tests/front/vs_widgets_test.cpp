@@ -1,0 +1,502 @@
+// The VS menu's widgets on the VS pack: the four list menus' keys, wrapping,
+// answers, tutorial wait and pointer; the title card; the settings panel's
+// joined lines; the fighter grid's navigation, hidden position 18 and picks;
+// the result and champion screens' own endings; the announcer; damaged packs.
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/save_flows.h"
+#include "front/front_fixture.h"
+#include "front/vs_fighter_widgets.h"
+#include "front/vs_menu_widgets.h"
+#include "system/cvsync.h"
+#include "tools/vs_package_writer.h"
+#include "ui/tutorial.h"
+
+namespace {
+
+using namespace fronttest;
+
+class VsWidgets : public FrontTest {
+protected:
+    void SetUp() override
+    {
+        FrontTest::SetUp();
+        std::vector<std::vector<MouseRectDesc>> groups(11);
+        groups[10] = VsMenuRects();
+        m_in.BindRects(WriteMouseRectFile(groups));
+        GetVsMenuState() = VsMenuState();
+        m_pPack = LoadElements(VsUiElements());
+        ASSERT_NE(m_pPack, nullptr);
+    }
+    void TearDown() override
+    {
+        GetVsMenuState() = VsMenuState();
+        GetUnlockNotice().Reset();
+        FrontTest::TearDown();
+    }
+
+    // One frame of a widget: input, motions, logic.
+    void Frame(CMenuBaseUi& ui)
+    {
+        SampleInput();
+        ui.Update(1.0f);
+        ui.Calc();
+    }
+    // Frames until the condition holds; the number taken, or -1 after 1000.
+    s32 FramesUntil(CMenuBaseUi& ui, const std::function<bool()>& done)
+    {
+        for (s32 f = 0; f < 1000; ++f) {
+            if (done()) {
+                return f;
+            }
+            Frame(ui);
+        }
+        return -1;
+    }
+    void Tap(CMenuBaseUi& ui, u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        Frame(ui);
+    }
+    void PointAtVs(const std::string& name)
+    {
+        f32 fX = 0.0f;
+        f32 fY = 0.0f;
+        ASSERT_TRUE(FindVsRectCentre(name, &fX, &fY)) << name;
+        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(fY * 544.0f / 1080.0f));
+    }
+    void ReplaceHelpTexts(const std::vector<TextTableEntry>& extra)
+    {
+        std::vector<TextTableEntry> texts = FrontHelpTexts();
+        texts.insert(texts.end(), extra.begin(), extra.end());
+        ReleaseGameTexts();
+        m_texts.files["HELP"] = WriteTextTable(texts);
+        InitGameTexts();
+        BindGameTextTables();
+    }
+
+    CatAssetInfo* m_pPack = nullptr;
+};
+
+struct ListCase {
+    const char* pszName;
+    std::function<CVsMenuListUi*()> make;
+    s32 nEntries;
+    u32 uPrev;
+    u32 uNext;
+    bool bFull;  // cancel, 0x800 and the tutorial wait
+};
+
+// The four list menus, one table: wrapping both ways with their own keys,
+// the other axis ignored, and answers 0/1/3 (the after menu only 0).
+TEST_F(VsWidgets, ListMenusWrapAndAnswer)
+{
+    const ListCase cases[] = {
+        {"CHAPTER01", [] { return new CVsMenuChapter01; }, 3, kUp, kDown, true},
+        {"CHAPTER02", [] { return new CVsMenuChapter02; }, 2, kUp, kDown, true},
+        {"CHAPTER03", [] { return new CVsMenuChapter03; }, 2, kLeft, kRight, true},
+        {"CHAPTER04", [] { return new CVsMenuChapter04; }, 3, kUp, kDown, false},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::unique_ptr<CVsMenuListUi> menu(c.make());
+        menu->Reset();
+        menu->Build(m_pPack, c.pszName);
+        ASSERT_NE(menu->GetBar(0).GetLabelTexture(), nullptr);
+        menu->Open();
+        ASSERT_GE(FramesUntil(*menu, [&] { return menu->IsLooping(); }), 0);
+        EXPECT_EQ(menu->GetBar(0).GetStoredState(), 1);
+        EXPECT_EQ(menu->GetBar(1).GetStoredState(), 2);
+
+        Tap(*menu, c.uPrev);
+        EXPECT_EQ(menu->GetCursor(), c.nEntries - 1) << "wraps from the first to the last";
+        Tap(*menu, c.uNext);
+        EXPECT_EQ(menu->GetCursor(), 0) << "wraps from the last to the first";
+        Tap(*menu, c.uNext);
+        EXPECT_EQ(menu->GetCursor(), 1);
+        const u32 uOtherAxis = c.uPrev == kUp ? kLeft | kRight : kUp | kDown;
+        Tap(*menu, uOtherAxis);
+        EXPECT_EQ(menu->GetCursor(), 1) << "the other axis does nothing";
+        EXPECT_EQ(menu->GetBar(1).GetStoredState(), 1);
+        EXPECT_EQ(menu->GetBar(0).GetStoredState(), 2);
+
+        Tap(*menu, kCancel);
+        EXPECT_EQ(menu->GetResult(), c.bFull ? VS_RESULT_CANCELLED : VS_RESULT_NONE);
+        menu->ResetResult();
+        Tap(*menu, VS_SETUP_BUTTON);
+        EXPECT_EQ(menu->GetResult(), c.bFull ? VS_RESULT_SETUP : VS_RESULT_NONE);
+        menu->ResetResult();
+        Tap(*menu, kDecide);
+        EXPECT_EQ(menu->GetResult(), VS_RESULT_DECIDED);
+        EXPECT_EQ(menu->GetCursor(), 1);
+        Tap(*menu, c.uNext);
+        EXPECT_EQ(menu->GetCursor(), 1) << "no input once answered";
+
+        // Reopened, the cursor stays; a new Reset puts it back to 0.
+        menu->Close();
+        ASSERT_GE(FramesUntil(*menu, [&] { return !menu->IsPlaying(); }), 0);
+        menu->ResetResult();
+        menu->Open();
+        EXPECT_EQ(menu->GetBar(1).GetStoredState(), 1);
+        EXPECT_EQ(menu->GetCursor(), 1);
+        menu->Release();
+        menu->Reset();
+        EXPECT_EQ(menu->GetCursor(), 0);
+    }
+}
+
+// An open tutorial page holds the three menus that wait for it; the after
+// menu answers regardless.
+TEST_F(VsWidgets, TutorialPageBlocksTheWaitingMenus)
+{
+    CVsMenuChapter01 diff;
+    CVsMenuChapter04 after;
+    diff.Reset();
+    after.Reset();
+    diff.Build(m_pPack, "CHAPTER01");
+    after.Build(m_pPack, "CHAPTER04");
+    diff.Open();
+    after.Open();
+    ASSERT_GE(FramesUntil(diff, [&] { return diff.IsLooping(); }), 0);
+    ASSERT_GE(FramesUntil(after, [&] { return after.IsLooping(); }), 0);
+    GetTutorialLauncher().Open(1);
+    ASSERT_FALSE(GetTutorialLauncher().IsIdle());
+    Tap(diff, kDown | kDecide);
+    EXPECT_EQ(diff.GetResult(), VS_RESULT_NONE);
+    EXPECT_EQ(diff.GetCursor(), 0);
+    Tap(after, kDecide);
+    EXPECT_EQ(after.GetResult(), VS_RESULT_DECIDED);
+    diff.Release();
+    after.Release();
+}
+
+TEST_F(VsWidgets, PointerHoverMovesAndClickDecides)
+{
+    CVsMenuChapter01 diff;
+    diff.Reset();
+    diff.Build(m_pPack, "CHAPTER01");
+    diff.Open();
+    ASSERT_GE(FramesUntil(diff, [&] { return diff.IsLooping(); }), 0);
+    PointAtVs("diff_pro");
+    Tap(diff, kUp);
+    EXPECT_EQ(diff.GetCursor(), 2) << "the hover wins over the keys of its frame";
+    EXPECT_EQ(diff.GetResult(), VS_RESULT_NONE);
+    PointAtVs("diff_decent");
+    PressLeft();
+    Frame(diff);
+    ReleaseLeft();
+    Frame(diff);
+    EXPECT_EQ(diff.GetCursor(), 1);
+    EXPECT_EQ(diff.GetResult(), VS_RESULT_DECIDED);
+    diff.Release();
+}
+
+// The title card ends by its closing state with result 0, decided or left
+// to run; only its decided state has a material animation.
+TEST_F(VsWidgets, TitleCardEndsThroughItsClosing)
+{
+    for (bool bDecide : {false, true}) {
+        SCOPED_TRACE(bDecide ? "decided" : "left to run");
+        CVsMenuChapter00 card;
+        card.Reset();
+        card.Build(m_pPack, "CHAPTER00");
+        ASSERT_NE(card.GetStateEntry(3), nullptr);
+        EXPECT_NE(card.GetStateEntry(3)->pMatAnim, nullptr);
+        for (s32 n : {0, 1, 2, 4}) {
+            EXPECT_EQ(card.GetStateEntry(n)->pMatAnim, nullptr) << n;
+        }
+        card.Open();
+        if (bDecide) {
+            ASSERT_GE(FramesUntil(card, [&] { return card.IsState(1); }), 0);
+            Tap(card, kDecide);
+            EXPECT_TRUE(card.IsState(3));
+        }
+        bool bSawClose = false;
+        ASSERT_GE(FramesUntil(card,
+                              [&] {
+                                  bSawClose = bSawClose || card.IsState(4);
+                                  return card.GetResult() == VS_RESULT_DECIDED;
+                              }),
+                  0);
+        EXPECT_TRUE(bSawClose);
+        EXPECT_GT(card.GetTimer(), 0.0f);
+        card.Release();
+    }
+}
+
+TEST_F(VsWidgets, SettingLinesJoinTitlesAndChoicesCutTo64Bytes)
+{
+    const std::string longTitle(40, 'T');
+    const std::string longChoice(40, 'c');
+    ReplaceHelpTexts({TextEntry("VSMODE_MENU_DETAIL", "detail"), TextEntry("VSMODE_MENU_DIFF_TITLE", "Diff: "),
+                      TextEntry("VSMODE_MENU_DIFF", "wimpy"), TextEntry("VSMODE_MENU_DIFF", "decent"),
+                      TextEntry("VSMODE_MENU_SEL_TITLE", longTitle), TextEntry("VSMODE_MENU_SEL", longChoice),
+                      TextEntry("VSMODE_MENU_CHARA_TITLE", "Fighter: ")});
+    CVsMenuSettingUi setting;
+    setting.Reset();
+    setting.Build(m_pPack, "SETTING");
+    EXPECT_STREQ(setting.GetLine(0), "detail");
+    setting.RefreshLines();
+    EXPECT_STREQ(setting.GetLine(1), "Diff: ") << "nothing chosen: the title alone";
+    EXPECT_STREQ(setting.GetLine(3), "Fighter: ");
+    GetVsMenuState().iDifficulty = 1;
+    GetVsMenuState().iMethod = 0;
+    setting.RefreshLines();
+    EXPECT_STREQ(setting.GetLine(1), "Diff: decent");
+    const std::string joined = setting.GetLine(2);
+    EXPECT_EQ(joined.size(), size_t(VS_TEXT_BYTES - 1)) << "cut and terminated";
+    EXPECT_EQ(joined, (longTitle + longChoice).substr(0, VS_TEXT_BYTES - 1));
+
+    char szOut[VS_TEXT_BYTES + 8];
+    std::memset(szOut, 'x', sizeof(szOut));
+    const std::string longName(100, 'n');
+    JoinVsText(szOut, "Fighter: ", longName.c_str());
+    EXPECT_EQ(szOut[VS_TEXT_BYTES - 1], '\0');
+    EXPECT_EQ(szOut[VS_TEXT_BYTES], 'x') << "nothing written past 64 bytes";
+    JoinVsText(szOut, nullptr, nullptr);
+    EXPECT_STREQ(szOut, "");
+    setting.Release();
+}
+
+// Grid navigation over 18 and 19 items: rows 0..8 and 9..17, position 18
+// alone.
+TEST_F(VsWidgets, GridNavigationTable)
+{
+    struct Move {
+        s32 p;
+        s32 n;
+        u32 uKey;
+        s32 iTo;
+    };
+    const Move moves[] = {
+        {0, 19, kUp, 18},   {0, 18, kUp, 9},     {5, 19, kUp, 14},  {12, 19, kUp, 3},  {18, 19, kUp, 9},
+        {9, 19, kDown, 18}, {9, 18, kDown, 0},   {3, 19, kDown, 12}, {18, 19, kDown, 0}, {10, 19, kDown, 1},
+        {0, 19, kLeft, 8},  {9, 19, kLeft, 17},  {18, 19, kLeft, 18}, {4, 19, kLeft, 3},
+        {8, 19, kRight, 0}, {17, 19, kRight, 9}, {18, 19, kRight, 18}, {17, 18, kRight, 9}, {16, 18, kRight, 17},
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(VsGridMove(m.p, m.n, m.uKey), m.iTo) << m.p << " of " << m.n << " key " << m.uKey;
+    }
+    const s32 aiFighter[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 9, 18};
+    for (s32 p = 0; p < VS_FIGHTERS; ++p) {
+        EXPECT_EQ(VsGridFighter(p), aiFighter[p]) << p;
+    }
+    EXPECT_EQ(VsGridFighter(19), -1);
+    EXPECT_EQ(VsGridFighter(-1), -1);
+    // With 18 items no sequence of keys reaches 18.
+    for (s32 p = 0; p < 18; ++p) {
+        for (u32 uKey : {kUp, kDown, kLeft, kRight}) {
+            EXPECT_LT(VsGridMove(p, 18, uKey), 18) << p << " key " << uKey;
+        }
+    }
+}
+
+TEST_F(VsWidgets, GridOwnPickHidesPositionEighteen)
+{
+    CVsMenuCharaSel grid;
+    grid.Reset();
+    grid.Build(m_pPack, "CHASL");
+    grid.Open();
+    EXPECT_EQ(grid.GetItemCount(), 18);
+    ASSERT_GE(FramesUntil(grid, [&] { return grid.IsState(2); }), 0);
+    Tap(grid, kUp);
+    EXPECT_EQ(grid.GetCursor(), 9);
+    PointAtVs("esel_blobo");
+    Frame(grid);
+    EXPECT_EQ(grid.GetCursor(), 9) << "the pointer cannot take position 18 either";
+    const CModelInst* pInst = grid.GetModelInst(0, -1);
+    const s32 iEtc = grid.FindNodeIndex(0, "j_etc");
+    ASSERT_NE(pInst, nullptr);
+    ASSERT_GE(iEtc, 0);
+    Vector4 scale;
+    Mat44GetScale(&scale, *pInst->GetWorldMatrix(iEtc));
+    EXPECT_EQ(scale.x, 0.0f);
+    PointAtVs("esel_lorimu");
+    Frame(grid);
+    EXPECT_EQ(grid.GetCursor(), 17);
+    EXPECT_EQ(grid.GetFighter(), 9);
+
+    // The pick answers only after the icon's decide state has ended.
+    Tap(grid, kDecide);
+    EXPECT_TRUE(grid.GetIcon(9).IsState(6));
+    EXPECT_EQ(grid.GetResult(), VS_RESULT_NONE);
+    const s32 nFrames = FramesUntil(grid, [&] { return grid.GetResult() != VS_RESULT_NONE; });
+    EXPECT_GE(nFrames, VS_CLIP_FRAMES - 1);
+    EXPECT_EQ(grid.GetResult(), VS_RESULT_DECIDED);
+    grid.Release();
+}
+
+TEST_F(VsWidgets, GridEntrantPickReachesEighteenAndRefusesItWithoutASlot)
+{
+    CVsMenuCharaSel grid;
+    grid.Reset();
+    grid.Build(m_pPack, "CHASL");
+    grid.OpenForEntrants();
+    EXPECT_EQ(grid.GetItemCount(), 19);
+    ASSERT_GE(FramesUntil(grid, [&] { return grid.IsState(2); }), 0);
+    Tap(grid, kUp);
+    EXPECT_EQ(grid.GetCursor(), 18);
+    EXPECT_TRUE(grid.GetIcon(18).IsState(2));
+    Tap(grid, kDown);
+    EXPECT_EQ(grid.GetCursor(), 0);
+    grid.SetCursorToFighter(18);
+    EXPECT_EQ(grid.GetCursor(), 18);
+
+    // Every free slot's partner is the player's or holds fighter 18.
+    VsMenuState& state = GetVsMenuState();
+    for (s32 a = 0; a < VS_SLOTS; ++a) {
+        state.aiSlotFighter[a] = a;
+    }
+    state.aiSlotFighter[5] = -1;  // partner of the player's slot 4
+    state.aiSlotFighter[0] = -1;
+    state.aiSlotFighter[1] = 18;
+    Tap(grid, kDecide);
+    EXPECT_FALSE(grid.GetIcon(18).IsState(6));
+    EXPECT_EQ(state.iPlacingFighter, -1);
+    EXPECT_EQ(FramesUntil(grid, [&] { return grid.GetResult() != VS_RESULT_NONE; }), -1) << "waits";
+    state.aiSlotFighter[1] = 3;
+    Tap(grid, kDecide);
+    EXPECT_EQ(state.iPlacingFighter, 18);
+    EXPECT_GE(FramesUntil(grid, [&] { return grid.GetResult() == VS_RESULT_DECIDED; }), 0);
+    grid.ResetResult();
+    Tap(grid, kCancel);
+    EXPECT_EQ(grid.GetResult(), VS_RESULT_CANCELLED);
+    grid.ResetResult();
+    Tap(grid, VS_SETUP_BUTTON);
+    EXPECT_EQ(grid.GetResult(), VS_RESULT_SETUP);
+    grid.Release();
+}
+
+// The result screen ends by itself 8 seconds of frames after it settles,
+// the champion screen after 10; decide ends either at once.
+TEST_F(VsWidgets, ResultAndChampionScreensEndByThemselves)
+{
+    const s32 iRate = GetFrameRate();
+    for (s32 iWinner : {0, 1}) {
+        SCOPED_TRACE(iWinner);
+        CVsMenuResult result;
+        result.Reset();
+        result.Build(m_pPack, "AFTER");
+        result.SetWinningSide(iWinner);
+        result.Open();
+        ASSERT_GE(FramesUntil(result, [&] { return result.IsState(iWinner == 1 ? 5 : 2); }), 0);
+        const s32 nFrames = FramesUntil(result, [&] { return result.GetResult() == VS_RESULT_DECIDED; });
+        EXPECT_NEAR(nFrames, 8 * iRate, 1);
+        result.Close();
+        EXPECT_TRUE(result.IsState(iWinner == 1 ? 6 : 3));
+        result.Release();
+    }
+    CVsMenuChamp champ;
+    champ.Reset();
+    champ.Build(m_pPack, "WIN");
+    champ.Open();
+    ASSERT_GE(FramesUntil(champ, [&] { return champ.IsLooping(); }), 0);
+    const s32 nFrames = FramesUntil(champ, [&] { return champ.GetResult() == VS_RESULT_DECIDED; });
+    EXPECT_NEAR(nFrames, 10 * iRate, 1);
+    champ.ResetResult();
+    champ.Open();
+    ASSERT_GE(FramesUntil(champ, [&] { return champ.IsLooping(); }), 0);
+    Tap(champ, kDecide);
+    EXPECT_EQ(champ.GetResult(), VS_RESULT_DECIDED);
+    champ.Release();
+}
+
+// With no voice sequence sounding the talk is over on its first looping
+// frame; the champion talk then waits for the unlock notices.
+TEST_F(VsWidgets, AnnouncerEndsWithItsVoiceSequence)
+{
+    CVsMenuVSTalk talk;
+    talk.Reset();
+    talk.Build(m_pPack, "TALK");
+    talk.OpenPreFight(false);
+    ASSERT_GE(FramesUntil(talk, [&] { return talk.IsLooping(); }), 0);
+    EXPECT_EQ(talk.GetResult(), VS_RESULT_NONE);
+    Frame(talk);
+    EXPECT_EQ(talk.GetResult(), VS_RESULT_DECIDED);
+
+    talk.Close();
+    ASSERT_GE(FramesUntil(talk, [&] { return !talk.IsPlaying(); }), 0);
+    talk.OpenChampion(true);
+    EXPECT_EQ(talk.GetKind(), 1);
+    ASSERT_GE(FramesUntil(talk, [&] { return talk.IsLooping(); }), 0);
+    Frame(talk);
+    EXPECT_EQ(talk.GetKind(), 2);
+    EXPECT_FALSE(GetUnlockNotice().IsIdle());
+    Frame(talk);
+    EXPECT_EQ(talk.GetResult(), VS_RESULT_NONE) << "the notices still run";
+    GetUnlockNotice().Reset();
+    ASSERT_GE(FramesUntil(talk, [&] { return talk.GetResult() == VS_RESULT_DECIDED; }), 0);
+    talk.Release();
+}
+
+TEST_F(VsWidgets, VsCardWaitsForItsStartPrompt)
+{
+    CVsMenuCharaVS card;
+    card.Reset();
+    card.Build(m_pPack, "CHA_VS");
+    card.ResetResult();
+    card.SetFighterPicture(0, 3);
+    card.SetFighterName(1, 18);
+    card.Open();
+    ASSERT_GE(FramesUntil(card, [&] { return card.GetStart().IsLooping(); }), 0);
+    EXPECT_TRUE(card.IsLooping());
+    Tap(card, kDecide);
+    EXPECT_TRUE(card.GetStart().IsState(2));
+    EXPECT_GE(FramesUntil(card, [&] { return card.GetResult() == VS_RESULT_DECIDED; }), 0);
+    EXPECT_EQ(card.GetStart().GetResult(), VS_RESULT_DECIDED);
+    card.Release();
+}
+
+// A pack without an element, or one cut short, leaves the widgets empty:
+// nothing is read out of bounds and the logic still runs.
+TEST_F(VsWidgets, DamagedPackLeavesWidgetsEmpty)
+{
+    std::vector<UiElementDesc> elements;
+    for (const UiElementDesc& e : VsUiElements()) {
+        if (e.name != "SELECT" && e.name != "ICON_DATA" && e.name != "CHASL" && e.name != "CHA_VS_ST") {
+            elements.push_back(e);
+        }
+    }
+    const CatAssetInfo* pMissing = LoadElements(elements);
+    ASSERT_NE(pMissing, nullptr);
+    std::vector<u8> cut = WriteUiPackage(VsUiElements());
+    cut.resize(cut.size() / 3);
+    const CatAssetInfo* pCut = LoadPackage(cut, "UI_CUT");
+    for (const CatAssetInfo* pPack : {pMissing, pCut}) {
+        CVsMenuChapter01 diff;
+        CVsMenuCharaSel grid;
+        CVsMenuResult result;
+        CVsMenuSettingUi setting;
+        CMenuBaseUi* widgets[] = {&diff, &grid, &result, &setting};
+        for (CMenuBaseUi* pUi : widgets) {
+            pUi->Reset();
+        }
+        diff.Build(pPack, "CHAPTER01");
+        grid.Build(pPack, "CHASL");
+        result.Build(pPack, "AFTER");
+        setting.Build(pPack, "SETTING");
+        EXPECT_EQ(diff.GetBar(0).GetModelInst(0, -1), nullptr) << "no bar without its element";
+        EXPECT_EQ(grid.GetModelInst(0, -1), nullptr);
+        diff.Open();
+        grid.Open();
+        result.Open();
+        setting.Open();
+        result.SetFighterPicture(0, 5);
+        grid.GetIcon(4).SetPicture(4);
+        for (s32 f = 0; f < 40; ++f) {
+            for (CMenuBaseUi* pUi : widgets) {
+                Frame(*pUi);
+                pUi->DrawScreen();
+            }
+        }
+        EXPECT_EQ(grid.GetResult(), VS_RESULT_NONE);
+        for (CMenuBaseUi* pUi : widgets) {
+            pUi->Release();
+        }
+    }
+}
+
+}  // namespace

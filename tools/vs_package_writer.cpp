@@ -1,0 +1,140 @@
+// The VS menu's UI package and rectangles (see vs_package_writer.h).
+#include "tools/vs_package_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Numbered(const char* pszFormat, s32 i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), pszFormat, i);
+    return sz;
+}
+
+UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+{
+    UiElementDesc e(pszName);
+    for (bool bLoop : loops) {
+        e.clips.push_back(UiClipDesc(bLoop ? VS_LOOP_FRAMES : VS_CLIP_FRAMES));
+    }
+    return e;
+}
+
+// A texture set alone (no model, no clips).
+UiElementDesc Pictures(const char* pszName, s32 nEntries)
+{
+    UiElementDesc e(pszName);
+    e.iModelCount = 0;
+    e.iTextureEntries = nEntries;
+    return e;
+}
+
+const std::initializer_list<bool> kThree = {false, true, false};
+
+constexpr const char* kListRects[] = {"diff_wimpy",     "diff_decent",   "diff_pro",    "method_pselect",
+                                      "method_random",  "start_yes",     "start_no",    "proc_finish",
+                                      "proc_restart",   "proc_retry"};
+constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_tisk",     "esel_ombr",  "esel_marigo",
+                                      "esel_pelo",     "esel_feyo",     "esel_joto",     "esel_brasoku",
+                                      "esel_sorel02",  "esel_calva02",  "esel_tisk02",   "esel_ombr02",
+                                      "esel_marigo02", "esel_pelo02",   "esel_feyo02",   "esel_joto02",
+                                      "esel_lorimu",   "esel_blobo"};
+
+}  // namespace
+
+std::vector<UiElementDesc> VsUiElements()
+{
+    std::vector<UiElementDesc> out;
+    out.push_back(Element("BG", kThree));
+    out.push_back(Element("TITLE", kThree));
+
+    UiElementDesc help = Element("HELP", {false, true, true, false});
+    help.nodes = {{"font_00", -300, -220, 0}, {"font_01", -300, -245, 0}};
+    out.push_back(help);
+
+    UiElementDesc setting = Element("SETTING", kThree);
+    for (s32 i = 0; i < 4; ++i) {
+        setting.nodes.push_back({Numbered("font_%02d", i), 150, 150.0f - 40.0f * f32(i), 0});
+    }
+    out.push_back(setting);
+
+    UiElementDesc card = Element("CHAPTER00", {false, false, true, false, false});
+    for (UiClipDesc& clip : card.clips) {
+        clip.fMatAnimFrames = f32(clip.iFrameCount);
+    }
+    out.push_back(card);
+
+    const s32 anRows[4] = {3, 2, 2, 3};
+    for (s32 m = 0; m < 4; ++m) {
+        UiElementDesc list = Element(Numbered("CHAPTER%02d", m + 1).c_str(), kThree);
+        for (s32 i = 0; i < anRows[m]; ++i) {
+            list.nodes.push_back({Numbered("j_menu_%02d", i), -100, 80.0f - 60.0f * f32(i), 0});
+        }
+        out.push_back(list);
+        out.push_back(Pictures(Numbered("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
+    }
+    UiElementDesc bar = Element("SELECT", {false, true, true, false, false});
+    bar.materials = {"KLD7_select_text"};
+    out.push_back(bar);
+
+    UiElementDesc icon = Element("ICON", {false, false, true, true, true, true, false, false, false});
+    icon.nodes = {{"j_player", 0, 30, 0}};
+    icon.materials = {"KLD7_cha_icon"};
+    out.push_back(icon);
+    out.push_back(Pictures("ICON_DATA", VS_FIGHTER_PATTERNS));
+
+    UiElementDesc grid = Element("CHASL", {false, false, true, false});
+    for (s32 n = 0; n < 10; ++n) {
+        grid.nodes.push_back({Numbered("j_n%02d", n), -400.0f + 90.0f * f32(n), 100, 0});
+    }
+    for (s32 n = 0; n < 8; ++n) {
+        grid.nodes.push_back({Numbered("j_g%02d", n), -400.0f + 90.0f * f32(n), 0, 0});
+    }
+    grid.nodes.push_back({"j_etc", 0, -100, 0});
+    out.push_back(grid);
+
+    UiElementDesc card2 = Element("CHA_VS", {false, true, false, false});
+    card2.materials = {"KLD7_cha_00", "KLD7_cha_01", "KLD7_cha_00_name", "KLD7_cha_01_name"};
+    out.push_back(card2);
+    out.push_back(Pictures("CHA_VS_ST", VS_FIGHTER_PATTERNS));
+    out.push_back(Pictures("CHA_VS_NAME", VS_FIGHTER_PATTERNS));
+    out.push_back(Element("VS_START", {false, true, false, false}));
+    out.push_back(Element("TALK", kThree));
+
+    UiElementDesc after = Element("AFTER", {false, false, true, false, false, true, false});
+    after.materials = {"KLD7_cha_00", "KLD7_cha_01", "KLD7_cha_00_name", "KLD7_cha_01_name"};
+    out.push_back(after);
+
+    UiElementDesc win = Element("WIN", kThree);
+    win.materials = {"KLD7_st_cha"};
+    out.push_back(win);
+    return out;
+}
+
+std::vector<MouseRectDesc> VsMenuRects()
+{
+    std::vector<MouseRectDesc> out;
+    s32 i = 0;
+    for (const char* pszName : kListRects) {
+        out.push_back({pszName, 960, 300.0f + 60.0f * f32(i++), 500, 50, 1, 1});
+    }
+    for (s32 p = 0; p < 19; ++p) {
+        const f32 fX = 200.0f + 180.0f * f32(p % 9);
+        const f32 fY = p < 18 ? 40.0f + 100.0f * f32(p / 9) : 240.0f;
+        out.push_back({kGridRects[p], fX, fY, 160, 90, 1, 1});
+    }
+    return out;
+}
+
+bool FindVsRectCentre(const std::string& name, f32* pX, f32* pY)
+{
+    for (const MouseRectDesc& r : VsMenuRects()) {
+        if (r.name == name) {
+            *pX = r.fX;
+            *pY = r.fY;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,31 @@
+// The VS menu's UI package ("UI"/"VSMODE") and its mouse rectangles
+// (section 10 of the rectangle file), with clips of known lengths so that a
+// test can count the frames a state takes.
+//
+//   std::vector<u8> package = WriteUiPackage(VsUiElements());
+//   groups[10] = VsMenuRects();
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/ui_package_writer.h"
+
+constexpr const char* DEMO_VS_UI_PATH = "ui/vsmode.cat";
+constexpr s16 VS_CLIP_FRAMES = 6;    // every state clip that is not a loop
+constexpr s16 VS_LOOP_FRAMES = 12;   // a loop clip
+constexpr s32 VS_FIGHTER_PATTERNS = 22;  // fighters 0..18 and the three slot marks
+
+// Every element the VS menu's widgets build: "BG", "TITLE", "HELP",
+// "SETTING", "CHAPTER00".."CHAPTER04", "SELECT" with its label textures
+// "SELECT_DATA01".."SELECT_DATA04", "ICON" with "ICON_DATA", "CHASL",
+// "CHA_VS", "CHA_VS_ST", "CHA_VS_NAME", "VS_START", "TALK", "AFTER", "WIN".
+std::vector<UiElementDesc> VsUiElements();
+// Section 10: the list menus' entries ("diff_wimpy" .. "proc_retry") and
+// the fighter grid's nineteen positions ("esel_sorel" .. "esel_blobo")
+// (1920 x 1080 reference space).
+std::vector<MouseRectDesc> VsMenuRects();
+// The centre of a rectangle of section 10; false when the name is not there.
+bool FindVsRectCentre(const std::string& name, f32* pX, f32* pY);
