@@ -50,6 +50,8 @@
 #include "stage/fieldobj_links.h"
 #include "stage/actstage_party_links.h"
 #include "stage/actstage_peers.h"
+#include "stage/camera_chara_query.h"
+#include "stage/camera_enemy_count.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -96,7 +98,7 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
-    {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
+    {"ActUiMenus", LINK_IMPLEMENTED, "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
@@ -218,6 +220,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetCameraCharaQuery(GetStageCameraCharaQuery());
+    SetCameraEnemyCount(GetStageCameraEnemyCount());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetCharaStageLinks(GetStageCharaLinks());
     SetPartyStageLinks(GetActStagePartyLinks());
@@ -232,6 +236,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
+    ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetSetupMenuChild(2, &GetSetupMenuLilyRank());
     SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
@@ -264,6 +269,8 @@ void DecomposeGame()
     ClearAllLinks();
     ActUiCtrl::SetActUiPeers(nullptr);
     SetStageObjectLinks(nullptr);
+    SetCameraCharaQuery(nullptr);
+    SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }
