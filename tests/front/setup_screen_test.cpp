@@ -10,6 +10,7 @@
 #include "data/item_tables.h"
 #include "front_fixture.h"
 #include "graphics/font.h"
+#include "menu/char_sel.h"
 #include "menu/setup_menu_setup.h"
 #include "system/name_hash.h"
 #include "tools/equip_param_writer.h"
@@ -87,6 +88,9 @@ protected:
         g_texts.clear();
         CharaRecord* p = GetCharaData(0);
         p->aForms[0].uWeaponKey = U("n00w0");
+        // The screen opens on the character under the character select's
+        // cursor: start from slot 0 whatever an earlier screen left there.
+        GetMenuCharSel().Init();
         Screen().Init();
         Screen().Bind();
     }
