@@ -20,6 +20,7 @@
 #include "menu/tower_menu_top.h"
 #include "menu/game_news_top.h"
 #include "menu/quest_top.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
 #include "menu/setup_menu_top.h"
@@ -73,6 +74,7 @@ void ConstructSetupMenuScreens(s32)
 {
     GetTowerSetupMenuTop();
     GetSetupMenuCommandList();
+    GetSetupMenuSetup();
     GetSetupMenuLilyRank();
     GetSetupMedalCollection();
     GetSetupMedalRewards();
@@ -121,7 +123,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {25, "console-style configuration menu (CConfigMenuTop)", 1, &ConstructConfigMenuTop, nullptr},
     {27, "CQuestSetCharTop", 1, &ConstructQuestSetCharTop, nullptr},
     {27, "CZavTowerMenuClassSelect", 1, &ConstructTowerClassSelect, nullptr},
-    {29, "second CSetupMenuTop, CSetupMenuCommandList, CSetupMenuLilyRank, the medal collection and rewards", 1, &ConstructSetupMenuScreens, nullptr},
+    {29, "second CSetupMenuTop, CSetupMenuCommandList, CSetupMenuSetup, CSetupMenuLilyRank, the medal collection and rewards", 1, &ConstructSetupMenuScreens, nullptr},
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
     {33, "random generator state", 1, nullptr, nullptr},
@@ -157,7 +159,6 @@ constexpr UnbuiltGlobalObjects kUnbuilt[] = {
     {23, "menu tops and the stage-result screen", "user-interface framework, front end, game menus"},
     {26, "world menu type objects A, B, C", "user-interface framework"},
     {28, "save and load slot window", "user-interface framework"},
-    {29, "setup menu screens: equipment", "game menus"},
     {31, "shared message box layout players", "user-interface framework"},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", "user-interface framework"},
     {37, "CMovie", "sound and movie"},

@@ -80,13 +80,31 @@ std::vector<u8> BootMainPack()
 {
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}}));
+    // Equipment of the demo party's two characters in both forms: what the
+    // setup screen lists for them (two weapons, costumes and hairs each).
+    const auto H = [](const char* psz) { return CalcNameHash(psz); };
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteCostumeTable({{CalcNameHash("cos_n00"), CalcNameHash("n00"), CalcNameHash("parts_n00"), 1}}));
+           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), 1},
+                              {H("cos_n00b"), H("n00"), H("parts_n00"), 1},
+                              {H("cos_g00"), H("g00"), H("parts_n00"), 1},
+                              {H("cos_n01"), H("n01"), H("parts_n00"), 1},
+                              {H("cos_n01b"), H("n01"), H("parts_n00"), 1},
+                              {H("cos_g01"), H("g01"), H("parts_n00"), 1}}));
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteWeaponTable({{CalcNameHash("wep_n00"), CalcNameHash("n00"), CalcNameHash("mdl_wep"), {1, 0, 0, 0, 0}}}));
+           WriteWeaponTable({{H("wep_n00"), H("n00"), H("mdl_wep"), {1, 0, 0, 0, 0}},
+                             {H("wep_n00b"), H("n00"), H("mdl_wep"), {5, 2, 0, 0, 0}},
+                             {H("wep_n01"), H("n01"), H("mdl_wep"), {1, 0, 0, 0, 0}},
+                             {H("wep_n01b"), H("n01"), H("mdl_wep"), {0, 3, 1, 0, 0}}}));
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteBodyTable({{CalcNameHash("body_n00"), CalcNameHash("n00"), CalcNameHash("mdl_body")}}));
-    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteAccessoryTable({{CalcNameHash("acc_ring"), {1, 0, 0, 0, 0}, 0}}));
+           WriteBodyTable({{H("body_n00"), H("n00"), H("mdl_body")},
+                           {H("body_n00b"), H("n00"), H("mdl_body")},
+                           {H("body_g00"), H("g00"), H("mdl_body")},
+                           {H("body_n01"), H("n01"), H("mdl_body")},
+                           {H("body_g01"), H("g01"), H("mdl_body")}}));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
+           WriteAccessoryTable({{H("acc_ring"), {1, 0, 0, 0, 0}, 0},
+                                {H("ACCE001"), {0, 2, 0, 0, 0}, 0},
+                                {H("ACCE009"), {0, 0, 0, 0, 0}, 1}}));
     // The demo party's two characters; character 1 needs 100 x level to
     // reach the next level.
     CharaParamDesc chara;

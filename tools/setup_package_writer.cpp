@@ -91,6 +91,48 @@ std::vector<UiElementDesc> SetupUiElements()
     UiElementDesc help("SETUP_SKILL_HLP");
     help.clips = Clips(3, 1, 1);
     std::vector<UiElementDesc> out = {top, line, win, help};
+    // The equipment screen's own elements.
+    UiElementDesc setWin("SETUP_SET_UI_WIN");
+    const char* const kSlotA[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_03", "j_eq_04", "j_eq_05"};
+    const char* const kSlotB[] = {"j_eq_06", "j_eq_07", "j_eq_09", "j_eq_10", "j_eq_11"};
+    for (s32 i = 0; i < 6; ++i) {
+        setWin.nodes.push_back({kSlotA[i], -300, 160.0f - 40.0f * f32(i), 0});
+    }
+    for (s32 i = 0; i < 5; ++i) {
+        setWin.nodes.push_back({kSlotB[i], 100, 160.0f - 40.0f * f32(i), 0});
+    }
+    for (s32 i = 0; i < 12; ++i) {
+        const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
+        setWin.nodes.push_back({name, i < 6 ? -300.0f : 100.0f, -120.0f - 20.0f * f32(i % 6), 0});
+    }
+    setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", 300, 0, 0}, {"j_cha_01", 360, 20, -10},
+                                             {"j_cha_00_lv", 300, -100, 0}, {"j_cha_01_lv", 360, -100, 0},
+                                             {"j_r", 440, 0, 0}, {"j_l", 160, 0, 0},
+                                             {"j_change_win_00", -100, 60, 0}, {"j_change_win_01", 300, 60, 0}});
+    setWin.materials = {"KLD7_st_name_p1", "KLD7_st_name_p2", "KLD7_st_name_win_p1", "KLD7_st_name_win_p2",
+                        "KLD7_stui_st_zavp", "KLD7_equipment"};
+    setWin.clips = Clips(3, 1, 1);
+    UiElementDesc setBg("SETUP_SET_UI_BG");
+    setBg.clips = Clips(3, 1, 1);
+    out.push_back(setWin);
+    out.push_back(setBg);
+    UiElementDesc box("SETUP_SET_MIN_WIN");
+    box.nodes = {{"font_00", 20, 0, 0}};
+    box.clips = Clips(4, 1, 2);
+    UiElementDesc cursor("SETUP_SET_CSL");
+    cursor.clips = Clips(6, 2, 3);
+    UiElementDesc listWin("SETUP_SET_SKILLWIN");
+    listWin.nodes = {{"font_00", 0, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
+                     {"j_c_win_up", 0, 0, 0}, {"j_c_win_down", 0, 0, 0}};
+    listWin.clips = Clips(4, 1, 1);
+    UiElementDesc icon("SETUP_SET_ITEMICON");
+    icon.materials = {"KLD7_icon"};
+    icon.clips = Clips(3, 1, 1);
+    UiElementDesc level("SETUP_SET_LV");
+    level.materials = {"KLD7_lv_00", "KLD7_lv_01"};
+    level.clips = Clips(5, 2, 2);
+    // The arrows and the form pictures are shared with the lily-rank list.
+    out.insert(out.end(), {box, cursor, listWin, icon, level});
     for (UiElementDesc& e : LilyAndMedalElements()) {
         out.push_back(e);
     }
@@ -112,6 +154,20 @@ std::vector<MouseRectDesc> SetupMenuRects()
     }
     out.push_back({"Cmnd_UpButton", 960, 160, 120, 80, 1, 1});
     out.push_back({"Cmnd_DwButton", 960, 920, 120, 80, 1, 1});
+    // The equipment screen: character arrows, then the slots of both pages.
+    out.push_back({"Setup_ChCursor_L", 1140, 540, 80, 80, 1, 1});
+    out.push_back({"Setup_ChCursor_R", 1740, 540, 80, 80, 1, 1});
+    const char* const kEquip[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",   "SetupA_Acc01",
+                                  "SetupA_Acc02", "SetupA_Acc03", "SetupB_Hair",  "SetupB_Cos",
+                                  "SetupB_Acc01", "SetupB_Acc02", "SetupB_Acc03"};
+    for (s32 i = 0; i < 11; ++i) {
+        out.push_back({kEquip[i], i < 6 ? 360.0f : 1160.0f, 220.0f + 80.0f * f32(i < 6 ? i : i - 6), 300, 60, 1, 1});
+    }
+    const char* const kSkill[] = {"SetSkillA_01", "SetSkillA_02", "SetSkillA_03",
+                                  "SetSkillB_01", "SetSkillB_02", "SetSkillB_03"};
+    for (s32 i = 0; i < 6; ++i) {
+        out.push_back({kSkill[i], i < 3 ? 360.0f : 1160.0f, 220.0f + 80.0f * f32(i % 3), 300, 60, 1, 1});
+    }
     for (s32 i = 0; i < 3; ++i) {
         out.push_back({"Lily_Box0" + std::to_string(i + 1), 960, 420.0f + 200.0f * f32(i), 900, 180, 1, 1});
     }

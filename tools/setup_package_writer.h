@@ -10,7 +10,12 @@
 // "j_cur_up", "j_cur_down" and the swapped materials "KLD7_cha_maru",
 // "KLD7_cha_name", "KLD7_waza_list", and its key help "SETUP_SKILL_HLP";
 // both clips 0..2 (1 loops). Texture sets "SETUP_UI_TEX_1".."SETUP_UI_TEX_4"
-// hold SETUP_UI_TEXTURE_ENTRIES images each.
+// hold SETUP_UI_TEXTURE_ENTRIES images each. The equipment screen's
+// elements "SETUP_SET_UI_WIN" (its slot, picture, arrow, status and list
+// window anchors), "SETUP_SET_UI_BG", the arrows "SETUP_SET_R"/"_L", the
+// slot box "SETUP_SET_MIN_WIN", the cursor "SETUP_SET_CSL", the list window
+// "SETUP_SET_SKILLWIN", "SETUP_SET_ITEMICON", "SETUP_SET_LV" and
+// "SETUP_UI_CHARGRAP" carry the nodes, materials and clips it plays.
 #pragma once
 
 #include <vector>
@@ -28,9 +33,10 @@ constexpr s16 SETUP_LOOP_FRAMES = 12;
 
 std::vector<UiElementDesc> SetupUiElements();
 // "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then
-// "Cmnd_UpButton" and "Cmnd_DwButton" (1920 x 1080 reference space).
-// and the lily-rank list's "Lily_Box01".."Lily_Box03", "Lily_UpButton",
-// "Lily_DwButton", "Lily_ChCursor_L", "Lily_ChCursor_R".
+// "Cmnd_UpButton" and "Cmnd_DwButton", the equipment screen's character
+// arrows and its eleven equipment and six skill slots, and the lily-rank
+// list's "Lily_Box01".."Lily_Box03", "Lily_UpButton", "Lily_DwButton",
+// "Lily_ChCursor_L", "Lily_ChCursor_R" (1920 x 1080 reference space).
 std::vector<MouseRectDesc> SetupMenuRects();
 // Group 5: the medal grid's cells "medallist_u01".."medallist_u05" and
 // "medallist_d01".."medallist_d05", its bar "medallist_bar", and the reward

@@ -26,6 +26,7 @@
 #include "front/world_map_task.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
@@ -49,6 +50,8 @@
 #include "stage/fieldobj_links.h"
 #include "stage/actstage_party_links.h"
 #include "stage/actstage_peers.h"
+#include "stage/camera_chara_query.h"
+#include "stage/camera_enemy_count.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -95,7 +98,7 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
     {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
     {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
-    {"ActUiMenus", LINK_NOT_BUILT, "in-stage display's setup menu, configuration screen, character select and stick lock"},
+    {"ActUiMenus", LINK_IMPLEMENTED, "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
@@ -217,6 +220,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
+    SetCameraCharaQuery(GetStageCameraCharaQuery());
+    SetCameraEnemyCount(GetStageCameraEnemyCount());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetCharaStageLinks(GetStageCharaLinks());
     SetPartyStageLinks(GetActStagePartyLinks());
@@ -231,6 +236,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
+    ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetSetupMenuChild(2, &GetSetupMenuLilyRank());
     SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
@@ -240,6 +246,8 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 
     // Links whose owners are not built yet: only a test's fake goes in.
     SetDataGameLinks(o.pDataGame);
+    // The setup menu's equipment command.
+    SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -257,9 +265,12 @@ void DecomposeGame()
     MarkImplementedLinks(nullptr, 0);
     plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
+    SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
     ActUiCtrl::SetActUiPeers(nullptr);
     SetStageObjectLinks(nullptr);
+    SetCameraCharaQuery(nullptr);
+    SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }

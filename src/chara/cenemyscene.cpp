@@ -1,6 +1,7 @@
 #include "chara/cenemyscene.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -789,7 +790,12 @@ s32 CEnemySceneCtrl::CountBossEnemies()
             continue;
         }
         for (s32 e = 0; e < s.GetEntryCount(); ++e) {
-            n += s.GetEntryRemaining(e);
+            // Counts come from the scene data: negatives add nothing and the
+            // sum saturates.
+            const s32 r = s.GetEntryRemaining(e);
+            if (r > 0) {
+                n = n > INT32_MAX - r ? INT32_MAX : n + r;
+            }
         }
     }
     return n;

@@ -13,6 +13,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
 #include "menu/char_sel.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
 #include "sound/bgm.h"
@@ -141,6 +142,31 @@ Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position)
     return pOut;
 }
 
+void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown)
+{
+    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+        pUp->Build(pCommon, "CUR_LENGTH");
+        pDown->Build(pCommon, "CUR_LENGTH");
+    }
+}
+
+void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
+                      bool bLoop)
+{
+    CCast& cast = layout.GetCast();
+    const char* pszName = GetSetupLayoutName(iNameIndex);
+    const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
+    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
+        return;
+    }
+    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
+        layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
+    }
+    if (const void* pAnim = GetSetupUiData(iMatClip, pszMatName)) {
+        layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
+    }
+}
+
 void JoinSetupText(char* pszOut, s32 iBytes, const char* pszA, const char* pszB)
 {
     if (pszOut == nullptr || iBytes <= 0) {
@@ -184,10 +210,7 @@ void CSetupMenuCommandList::Bind()
                       0);
     m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameSkillHelp]),
                       GetSetupUiTexture(0, kLayoutNames[kNameSkillHelp]), 1);
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
-        m_Up.Build(pCommon, "CUR_LENGTH");
-        m_Down.Build(pCommon, "CUR_LENGTH");
-    }
+    BuildSetupListArrows(&m_Up, &m_Down);
 }
 
 void CSetupMenuCommandList::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
@@ -200,18 +223,7 @@ void CSetupMenuCommandList::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
 void CSetupMenuCommandList::PlayClip(s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
                                      bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
-        return;
-    }
-    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiData(iMatClip, pszMatName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iMatClip, iMatNameIndex, iRow, bLoop);
 }
 
 bool CSetupMenuCommandList::IsRow0End() { return RowAnimEnded(m_Layout, 0); }
@@ -479,6 +491,7 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
     m_s.uKey2P = uKey2P;
     m_s.bInStage = bInStage;
     GetSetupMenuCommandList().SetStageParty(uKey1P, uKey2P, bInStage);
+    GetSetupMenuSetup().SetStageParty(bInStage, uKey1P, uKey2P);
     GetSetupMenuLilyRank().SetStageParty(uKey1P, uKey2P, bInStage);
     GetSetupMedalCollection().SetStageParty(uKey1P, uKey2P, bInStage);
 }

@@ -44,6 +44,15 @@ const char* GetSkillInfoText(const char* pszKey, s32 iOccurrence);
 // of *pOut (z and w untouched). A point with w of 0 leaves *pOut unchanged.
 Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position);
 
+// The up and down list arrows on "CUR_LENGTH" of the common pack, when it
+// is loaded.
+void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown);
+// Clip iClip of layout name iNameIndex (motion) and clip iMatClip of name
+// iMatNameIndex (material animation) on a row, each only when the setup pack
+// has it; nothing for a row without a model.
+void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
+                      bool bLoop);
+
 // "%s%s" of the two texts into a buffer of iBytes, cut and always ended;
 // null texts count as empty.
 void JoinSetupText(char* pszOut, s32 iBytes, const char* pszA, const char* pszB);

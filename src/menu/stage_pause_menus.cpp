@@ -2,7 +2,9 @@
 #include "menu/stage_pause_menus.h"
 
 #include "front/config_ui_root.h"
+#include "menu/char_sel.h"
 #include "menu/setup_menu_top.h"
+#include "system/pad_input.h"
 
 namespace {
 
@@ -33,5 +35,41 @@ bool CStagePauseMenus::IsConfigOpen() { return GetConfigUiRoot()->IsActive(); }
 CStagePauseMenus& GetStagePauseMenus()
 {
     static CStagePauseMenus s_menus;
+    return s_menus;
+}
+
+void CStageActUiMenus::InitMenus()
+{
+    Setup().Init();
+    GetConfigUiRoot()->Init();
+    GetMenuCharSel().Init();
+}
+
+// The setup menu for the stage's two character keys (0: no partner), in-stage.
+void CStageActUiMenus::LoadMenus(u32 uKey0, u32 uKey1)
+{
+    Setup().SetStageParty(uKey0, uKey1, 1);
+    Setup().Load();
+    GetConfigUiRoot()->Load();
+}
+
+void CStageActUiMenus::BindMenus()
+{
+    Setup().Bind();
+    GetConfigUiRoot()->Bind();
+}
+
+void CStageActUiMenus::TermMenus()
+{
+    GetConfigUiRoot()->Release();
+    Setup().Release();
+    GetMenuCharSel().Release();
+}
+
+void CStageActUiMenus::SetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
+
+CStageActUiMenus& GetStageActUiMenus()
+{
+    static CStageActUiMenus s_menus;
     return s_menus;
 }

@@ -1,8 +1,10 @@
-// The game menus' side of the "PauseMenus" link: the setup menu (the
-// world map's instance, opened inside the stage) with its child screens,
-// and the configuration screen, as the stage's pause menu drives them.
+// The game menus' side of the "PauseMenus" and "ActUiMenus" links: the
+// setup menu (the world map's instance, opened inside the stage) with its
+// child screens, and the configuration screen, as the stage's pause menu
+// drives them and the in-stage display sets them up.
 #pragma once
 
+#include "stage/actui_links.h"
 #include "stage/pause_links.h"
 
 class CStagePauseMenus final : public CPauseMenuLinks {
@@ -23,3 +25,19 @@ public:
 
 // The one object the root registers for the "PauseMenus" link.
 CStagePauseMenus& GetStagePauseMenus();
+
+// The in-stage display's menus ("ActUiMenus" link): the setup menu for the
+// stage's party, the configuration screen and the character-select panel,
+// set up, loaded, bound and released with the display; and the menu stick
+// lock.
+class CStageActUiMenus final : public ActUiCtrl::CActUiMenuLinks {
+public:
+    void InitMenus() override;
+    void LoadMenus(u32 uKey0, u32 uKey1) override;
+    void BindMenus() override;
+    void TermMenus() override;
+    void SetMenuStickLock(bool bOn) override;
+};
+
+// The one object the root registers for the "ActUiMenus" link.
+CStageActUiMenus& GetStageActUiMenus();

@@ -25,6 +25,7 @@
 #include "stage/cfieldctrl.h"
 #include "stage/cfieldctrl_chara.h"
 #include "stage/cseqplayer.h"
+#include "stage/cstreamcamera.h"
 #include "stage/itemctrl.h"
 
 class CTask;
@@ -136,6 +137,7 @@ public:
     std::atomic<s32> m_nMode = 0;
     s32 m_nModeStep = 0;
     CCameraMgr m_cCameraMgr;
+    CStreamCamera m_cStreamCamera;  // the camera manager's stream mode (camera motions)
     CFieldCtrl m_cFieldCtrl;
     CFieldCharaProbe m_cFieldProbe{&m_cFieldCtrl};
     CEventCtrl m_cEventCtrl;

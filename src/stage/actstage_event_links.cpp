@@ -4,9 +4,11 @@
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party.h"
+#include "data/chara_resource.h"
 #include "stage/actstage.h"
 #include "stage/actstage_objects.h"
 #include "stage/actui_ctrl.h"
+#include "stage/actui_pieces.h"
 #include "stage/actui_skill.h"
 
 namespace {
@@ -29,6 +31,18 @@ public:
     s32 CountLivingEnemies() override { return GetActStage().m_cEnemyMgr.CountLiving(); }
     void HoldEnemyScene(s32 iScene) override { GetActStage().m_cEnemyMgr.HoldScene(iScene); }
     bool HasEngagedEnemy() override { return GetActStage().m_cEnemyMgr.GetEngagedEnemy() != nullptr; }
+    // An enemy of the key for a sequence: level 1, no scene, at the origin.
+    CCharacter* SpawnEventEnemy(u32 uKey) override
+    {
+        CEnemySpawn req;
+        req.uKey = uKey;
+        req.nLevel = 1;
+        req.vPosition = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        req.vRotation = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        req.vScale = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+        req.pResource = FindCharaResource(uKey);
+        return GetActStage().m_cEnemyMgr.Spawn(&req);
+    }
     void StopAllEnemies() override { GetActStage().m_cEnemyMgr.StopAll(); }
     bool IsSceneKeyCleared(u32 uKey) override { return GetActStage().m_cSceneCtrl.IsKeyCleared(uKey); }
     bool IsSceneGroupCleared(s32 iGroup) override { return GetActStage().m_cSceneCtrl.IsGroupCleared(iGroup); }
@@ -68,6 +82,7 @@ public:
         GetActStage().m_cItemCtrl.Spawn(iKind, position, 0, 0, 0, 0, nullptr, 1);
     }
     void AddMapPoint(s32 iType, const Vector4& position) override { ActUiCtrl::AddMapPoint(iType, position); }
+    void SetMissionIndex(s32 iIndex) override { ActUiCtrl::SetMission(iIndex); }
     void EnterCutIn() override { ActUiCtrl::EnterCutIn(); }
     void EnterPlay() override { ActUiCtrl::EnterPlayFromEvent(); }
     void PlayCutIn(s32 iMotion, CTexture* pScreen) override { ActUiCtrl::PlayCutIn(iMotion, pScreen); }

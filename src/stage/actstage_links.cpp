@@ -30,8 +30,8 @@ CStageFlowLinks s_flowLinks;
 
 CCharacter* CStageCharaLinks::GetLeaderCharacter() { return StageWorld().GetLeader(); }
 
-// Not landed: the party's gauge hold (CPartySlot).
-void CStageCharaLinks::SetPartyGaugeHold() {}
+// No gauge bonus for the party this frame.
+void CStageCharaLinks::SetPartyGaugeHold() { BlockGaugeBonus(); }
 
 s32 CStageCharaLinks::GetFieldPartCount(CFieldCtrl* pField) { return pField != nullptr ? pField->GetPartCount() : 0; }
 CCast* CStageCharaLinks::GetFieldPart(CFieldCtrl* pField, s32 i)
@@ -65,7 +65,7 @@ bool CStageCharaLinks::GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vect
     return true;
 }
 
-// Not landed: the party's stage hooks (Part of the party).
+// Not built yet: the party's stage hooks.
 void CStageCharaLinks::SetPartyStageFlag(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnStageVsHook(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}
@@ -84,7 +84,7 @@ void CStageCharaLinks::ShowDamageNumber(const Vector4& pos, s32 nDamage, bool bC
     ActUiCtrl::AddDamageNumber(pos, nDamage, (bCritical ? 1u : 0u) | uAlive, pChara);
 }
 void CStageCharaLinks::CountPartyKill() { CountPartyDefeat(); }
-void CStageCharaLinks::AddPartyKillValue() {}
+void CStageCharaLinks::AddPartyKillValue() { AddPartyGauge(); }
 
 CCharaFieldProbe* CStageCharaLinks::GetFieldProbe(CFieldCtrl* pField)
 {

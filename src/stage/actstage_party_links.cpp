@@ -1,6 +1,9 @@
 #include "stage/actstage_party_links.h"
 
+#include <bit>
+
 #include "chara/ccharacter.h"
+#include "data/game_state.h"
 #include "graphics/ccamera.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
@@ -77,6 +80,12 @@ public:
     }
     void SetPartyCounter(s32 nCount) override { ActUiCtrl::SetPartyCounter(nCount); }
     void ShowPartnerMessage() override { ActUiCtrl::ShowPartnerMessage(); }
+    void SetMapCentre(const Vector4& pos) override { SetMiniMapPlayerPos(pos); }
+    // The marker's value word carries the heading's bits; the map reads them back as a float.
+    void AddLeaderArrow(const Vector4& pos, f32 fHeading) override
+    {
+        AddMiniMapMarker(pos.x, pos.z, std::bit_cast<s32>(fHeading));
+    }
 };
 
 CActStagePartyLinks s_links;

@@ -263,6 +263,7 @@ void ActStageInit(CTask* pTask)
     s.ClearState();
     w.Do(STAGE_DO_BOOT_POOL_CREATE);
     s.m_pStageTask = pTask;
+    s.m_cCameraMgr.SetStreamCamera(&s.m_cStreamCamera);
     s.m_cCameraMgr.Init();
     SetCameraMgr(&s.m_cCameraMgr);
     w.Do(STAGE_DO_UI_INIT);

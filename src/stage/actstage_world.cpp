@@ -1,13 +1,11 @@
 // The game's own answers to the stage's commands and questions.
 //
-// Each command goes to the controller or service that owns it. The stage
-// controllers whose classes are still being written (party, pad brain,
-// enemy manager and enemy scenes, events and mission, event sequences,
-// placed objects, items, the in-stage display and its pause menu and result
-// screen, the field's load, build and draw) answer "nothing there" here
-// until they land: each such case is marked "not landed" with the call it
-// stands for.
+// Each command goes to the controller or service that owns it. Commands
+// whose owner has no such operation yet fall to the default case and do
+// nothing; questions without an owner answer 0 ("nothing there").
 #include "stage/actstage_world.h"
+
+#include <cmath>
 
 #include "actor/ccastctrl.h"
 #include "actor/hitstop.h"
@@ -31,7 +29,11 @@
 #include "graphics/cblur.h"
 #include "graphics/cwipe.h"
 #include "graphics/screen_fade.h"
+#include "sound/chara_act_voice.h"
 #include "sound/game_sound.h"
+#include "sound/se_slots.h"
+#include "sound/sound_3d.h"
+#include "sound/sound_bank.h"
 #include "sound/stage_music.h"
 #include "sound/sys_voice.h"
 #include "stage/actstage.h"
@@ -71,6 +73,28 @@ const CCamera* ActiveCamera()
 {
     s32 iMode = 0;
     return GetActStage().m_cCameraMgr.GetCamera(&iMode);
+}
+
+// Listener 0 at the active camera, facing where it looks.
+void SetListenerAtCamera()
+{
+    const CCamera* pCam = ActiveCamera();
+    if (pCam == nullptr) {
+        return;
+    }
+    Vector4 eye, target;
+    pCam->GetPosition(&eye);
+    pCam->GetTarget(&target);
+    Vector3 position;
+    position.CopyFrom(eye);
+    Vector3 front(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+    const f32 fLength = std::sqrt(front.x * front.x + front.y * front.y + front.z * front.z);
+    if (fLength > 0.0f) {
+        front = Vector3(front.x / fLength, front.y / fLength, front.z / fLength);
+    } else {
+        front = Vector3(0.0f, 0.0f, 1.0f);
+    }
+    SoundSetListener(0, &position, &front, nullptr);
 }
 
 CCast* LeaderCast(CCharacter* pChara) { return pChara; }
@@ -117,6 +141,32 @@ void RequestEnemyResources()
     }
 }
 
+// The marker block's reset also clears the map centre: that is kept.
+void ClearLeaderArrows()
+{
+    const Vector4 centre = GetMiniMapPlayerPos();
+    ResetMiniMapMarkers();
+    SetMiniMapPlayerPos(centre);
+}
+
+// A slot is transformed while its second form is the one on the field.
+bool IsSlotTransformed(const CPartySlot* pSlot) { return pSlot != nullptr && pSlot->m_nForm == 1; }
+
+// The member slot that is not the leader's, with two members.
+CPartySlot* PartnerSlot()
+{
+    if (GetPartyMemberCount() < 2) {
+        return nullptr;
+    }
+    for (s32 i = 0; i < PARTY_SLOTS; ++i) {
+        CPartySlot* pSlot = GetPartyMemberSlot(i);
+        if (pSlot != nullptr && pSlot != GetLeaderSlot()) {
+            return pSlot;
+        }
+    }
+    return nullptr;
+}
+
 bool s_bEffectLoadPending = false;
 
 // The enemy scenes' distinct enemies with their effect flags.
@@ -143,7 +193,7 @@ CActStageWorld& GetGameStageWorld() { return s_gameWorld; }
 CActStageWorld& StageWorld() { return s_pWorld != nullptr ? *s_pWorld : s_gameWorld; }
 void SetActStageWorld(CActStageWorld* pWorld) { s_pWorld = pWorld; }
 
-void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
+void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
 {
     switch (eOp) {
     case STAGE_DO_MOUSE_BUTTONS_OFF:
@@ -279,6 +329,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
     case STAGE_DO_SHOTS_UPDATE:
         UpdateShotEmitters(f);
         break;
+    case STAGE_DO_SHOTS_IDLE:
+        // A frozen world: the shots stay put, their effects keep following.
+        FollowShotEffects();
+        break;
     case STAGE_DO_SHOTS_RELEASE:
         ReleaseShotEmitters();
         break;
@@ -359,7 +413,42 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         }
         break;
     case STAGE_DO_ACT_SE_BIND:
+        // The stage's effect requests start empty, then learn the camera
+        // (for the distance cut-off) and the action bank.
         CreateResidentBanks();
+        ResetSeSystem();
+        BindSeCamera();
+        BindActSeBank();
+        break;
+    case STAGE_DO_ACTION_SE: {
+        const s32 iBank = FindSoundBank(GetActSeBankName());
+        if (iBank >= 0) {
+            RequestSe(MakeSoundCueId(iBank, a), b, nullptr, nullptr);
+        }
+        break;
+    }
+    case STAGE_DO_SOUND_FRAME:
+        UpdateSe();
+        break;
+    case STAGE_DO_STOP_STAGE_SOUNDS:
+        StopAllSe();
+        break;
+    case STAGE_DO_RELEASE_SOUND_TABLES:
+        ResetSeSystem();
+        break;
+    case STAGE_DO_LISTENER:
+        SetListenerAtCamera();
+        break;
+    case STAGE_DO_ACTION_VOICE_STEP:
+        TickActVoices();
+        break;
+    case STAGE_DO_ACTION_VOICE_RESET:
+        // Lines and cool-downs are forgotten; the players the characters
+        // took at set-up stay theirs.
+        ResetActVoiceState();
+        break;
+    case STAGE_DO_ENEMY_VOICES_MUTE:
+        SetEnemyVoiceMute(a != 0);
         break;
     case STAGE_DO_RESIDENT_BANKS_RELEASE:
         UnloadResidentBanks();
@@ -368,10 +457,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         StopSysVoice();
         break;
     case STAGE_DO_PAUSE_SOUNDS:
-        PauseSounds();
+        PauseSe(true);
         break;
     case STAGE_DO_RESUME_SOUNDS:
-        ResumeSounds();
+        PauseSe(false);
         break;
     case STAGE_DO_STOP_MUSIC:
         if (a <= 30) {
@@ -393,8 +482,26 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
     case STAGE_DO_MUSIC_HOLD:
         HoldStageMusic();
         break;
+    case STAGE_DO_MUSIC_FADE_HELD:
+        HoldStageMusic();
+        break;
     case STAGE_DO_MUSIC_RELEASE:
         ReleaseStageMusic();
+        break;
+    case STAGE_DO_VOICE_SEQ_PAUSE:
+        PauseVoiceSequence();
+        break;
+    case STAGE_DO_VOICE_SEQ_RESUME:
+        ResumeVoiceSequence();
+        break;
+    case STAGE_DO_VOICE_SEQ_STOP:
+        StopVoiceSequence(a);
+        break;
+    case STAGE_DO_VOICE_SEQ_STEP:
+        UpdateVoiceSequence();
+        break;
+    case STAGE_DO_EVENT_VOICE:
+        PlayEventVoice(a);
         break;
     case STAGE_DO_SYSTEM_JINGLE:
         if (a == 2) {
@@ -614,6 +721,22 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
     case STAGE_DO_PARTY_WRITE_BACK:
         WriteBackPartyLevels();
         break;
+    case STAGE_DO_PARTY_TOWER_BEST:
+        for (s32 i = 0; i < GetPartyCount(); ++i) {
+            RaiseBestTowerFloor(GetPartyCharaId(i), a);
+        }
+        break;
+    case STAGE_DO_PARTY_PAIR_COUNT:
+        if (GetPartyCount() == 2) {
+            AddPairValue(GetPartyCharaId(0), GetPartyCharaId(1));
+        }
+        break;
+    case STAGE_DO_PARTY_STORE_ENTRIES:
+        // The entries take the records the write-back has just changed.
+        for (s32 i = 0; i < GetPartyCount(); ++i) {
+            SetPartyMember(i, GetPartyCharaId(i), GetPartyOutfit(i));
+        }
+        break;
     case STAGE_DO_PARTY_CLEAR_TOTALS:
         WritePartyClearTotals();
         break;
@@ -644,8 +767,37 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         ReleaseChatter();
         break;
     case STAGE_DO_LEADER_LINE:
+        // The intro's line is the party's own; the leader-change lines are
+        // played by the leader with the given priority.
         if (a == 19 || a == 20) {
             PlayIntroLine();
+        } else if (CCharacter* pLeader = GetLeader()) {
+            pLeader->PlayActionVoice(a, b);
+        }
+        break;
+    case STAGE_DO_LEADER_CHANGE_MOTION:
+        if (CCharacter* pLeader = GetLeader()) {
+            pLeader->PlayMotionDirect(a, 0);
+            pLeader->SetHideTime(120.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_FADE_OUT:
+        if (CCharacter* pLeader = GetLeader()) {
+            pLeader->StartFadeOut(f, 0.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_FADE_IN:
+        // The new leader; an assisted take-over also holds its brain briefly.
+        if (CCharacter* pLeader = GetLeader()) {
+            if (a != 0) {
+                pLeader->SetBrainWait(15.0f);
+            }
+            pLeader->StartFadeIn(f, 0.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_BACK_CAMERA:
+        if (CCharacter* pLeader = GetLeader()) {
+            St().m_cCameraMgr.GetBackCamera()->SetRotation(*pLeader->GetRotation());
         }
         break;
     case STAGE_DO_LEADER_GIVE_UP:
@@ -799,7 +951,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         break;
     case STAGE_DO_UI_DRAW:
         ActUiCtrl::Draw();
+        // Map points and the leader's arrows are gathered again every frame;
+        // the map centre stays until the party stores the next one.
         ActUiCtrl::ClearMapPoints();
+        ClearLeaderArrows();
         break;
     case STAGE_DO_UI_TERM:
         ActUiCtrl::Term();
@@ -858,17 +1013,14 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 /*b*/, f32 f, const void* p)
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not landed: the party (PartyJobUpdate, PartyPostStep/2, PartyFrame,
-        // PartyStatsFrame, load/build/place/release, write-backs, transform
-        // and swap, lines), the pad brain (SetPadBrainMode), the enemy
-        // manager and enemy scenes (update, post, frame, reserve, reset,
-        // StopBrains, map points, overhead draw, resources), the field's
-        // load/build/casts/calc/draw/tint, CFieldObjectCtrl, CItemCtrl,
-        // CEventCtrl (load/start, UpdateAll, CalcAll, Restart, state bits,
-        // EndTutorial), CSeqPlayer, ActUiCtrl (Init/Load/Bind/Update/Animate/
-        // Draw/Term, pause, continue, tower question, result), the 3-D model
-        // effect controller, the blur, the wipe, the cast lists, the shot
-        // emitters and the stage's voice cues.
+        // Not built yet: the capture state word, the fixed arenas' reset,
+        // the 3-D model effects and the camera-attached effect, the result
+        // music fade, the start jingle, the VS voice groups, the ambient
+        // voice word, the opening and tutorial voices, the accessory record,
+        // the leader's action cancel and guard time, the break-scene guard,
+        // the party's in-stage status set-up, the sequence actors' post step,
+        // the back camera's field of view and the result screen's display
+        // change notice.
         break;
     }
 }
@@ -900,6 +1052,10 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return GetLeaderCharaNo(true);
     case STAGE_ASK_PARTNER_CHARA_NO:
         return GetPartnerCharaNo();
+    case STAGE_ASK_LEADER_TRANSFORMED:
+        return IsSlotTransformed(GetLeaderSlot()) ? 1 : 0;
+    case STAGE_ASK_PARTNER_TRANSFORMED:
+        return IsSlotTransformed(PartnerSlot()) ? 1 : 0;
     case STAGE_ASK_PARTY_DOWN:
         return IsPartyDown() ? 1 : 0;
     case STAGE_ASK_PARTY_CHANGE:
@@ -942,6 +1098,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return -1;
     case STAGE_ASK_BLUR_ENDED:
         return GetBlur().IsActive() ? 0 : 1;
+    case STAGE_ASK_VOICE_SEQ_PLAYING:
+        return IsVoiceSequencePlaying() ? 1 : 0;
     case STAGE_ASK_SYSTEM_VOICE_DONE:
         return IsSysVoicePlaying() ? 0 : 1;
     case STAGE_ASK_TUTORIAL_IDLE:
@@ -969,8 +1127,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
     default:
-        // Not landed: answers of the party, enemies, events, sequences and
-        // the in-stage display ("nothing there").
+        // Not built yet: the jingle, the partner's answers and readiness,
+        // a character's pending break scene and dying state, the accessory
+        // condition.
         return 0;
     }
 }
@@ -981,14 +1140,15 @@ CCharacter* CActStageWorld::GetFirstEnemy()
     CEnemy* pEnemy = St().m_cEnemyMgr.GetSlot(0);
     return pEnemy != nullptr ? pEnemy->GetCharacter() : nullptr;
 }
-u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }  // not landed: CEventCtrl::GetBossEventKey
+u32 CActStageWorld::GetBossEventKey() { return static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()); }
 bool CActStageWorld::GetStartPos(Vector4* pPoint, Vector4* pRotation)
 {
     return St().m_cEventCtrl.GetStartPos(pPoint, pRotation);
 }
-bool CActStageWorld::GetContinuePos(Vector4* /*pPoint*/, Vector4* /*pRotation*/)
+// The first "ClearPos" of any number; the caller falls back to the start.
+bool CActStageWorld::GetContinuePos(Vector4* pPoint, Vector4* pRotation)
 {
-    return false;  // not landed: CEventCtrl::FindEventPos (continue type)
+    return St().m_cEventCtrl.FindEventPos(pPoint, pRotation, EVENT_CLEAR_POS, -1);
 }
 u32 CActStageWorld::GetPartyKey(s32 i) { return i >= 0 && i < GetPartyCount() ? GetPartyCharaKey(i) : 0; }
 s32 CActStageWorld::CollectEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)

@@ -109,6 +109,9 @@ protected:
         BindGameTextTables();
         SetLilyTalkPlayer(&m_talk);
         SetMouseDecideDisabled(false);
+        // The list shows the character under the character select's cursor:
+        // start from slot 0 whatever an earlier screen left there.
+        GetMenuCharSel().Init();
         Lily().Init();
         Lily().Bind();
     }

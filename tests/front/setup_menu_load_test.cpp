@@ -5,6 +5,7 @@
 #include "data/game_data.h"
 #include "data/ui_assets.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
 #include "menu/setup_menu_top.h"
@@ -29,7 +30,9 @@ protected:
     }
     void TearDown() override
     {
-        Top().Release();
+        Top().Release();  // and the children: their rows live in the pack's pool
+        SetSetupMenuChild(0, nullptr);
+        SetSetupViewerOps(nullptr);
         SetLoaderTask(nullptr);
         ClearKeys();
         UiLoadTest::TearDown();
@@ -188,6 +191,42 @@ TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)
         OpenAndClose();
         Top().Release();
     }
+}
+
+// The equipment screen as the setup menu's child 0, from the same bundle.
+TEST_F(SetupMenuLoadTest, EquipmentScreenRunsFromTheBundle)
+{
+    static const SetupViewerOps kIdleViewer = {
+        [] {}, [] {}, [] {}, [](u8) {}, [] { return true; }, [] { return false; }, [](s32) {},
+        [](f32) {}, [](f32) {}, [](f32) {}, [](s32, const s32*, u8) {}, [] {}, [] {}, [] {}};
+    SetSetupViewerOps(&kIdleViewer);
+    SetSetupMenuChild(0, &GetSetupMenuSetup());
+    MarkTutorialSeen(SETUP_SET_TUTORIAL_PAGE);
+    LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
+    CSetupMenuSetup& screen = GetSetupMenuSetup();
+    CCast& cast = screen.GetLayout().GetCast();
+    for (s32 row : {2, 3, 6, 16, 17, 19, 32, 36}) {
+        EXPECT_NE(cast.GetModelInst(row, -1), nullptr) << row;
+    }
+    Top().Open();
+    ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+    Frame(PAD_DECIDE);  // equipment
+    Frame(PAD_DECIDE);  // the character on the panel
+    for (s32 i = 0; i < 200 && screen.GetState() != SETSCR_ACTIVE; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(screen.GetState(), SETSCR_ACTIVE);
+    Frame(PAD_DECIDE);
+    EXPECT_TRUE(screen.IsListOpen());
+    Frame();
+    Frame(PAD_CANCEL);
+    EXPECT_FALSE(screen.IsListOpen());
+    Frame(PAD_CANCEL);
+    for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(screen.IsFinished(), 1);
+    EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "base/link.h"
 #include "game_fixture.h"
 #include "platform/headless/game_platform_headless.h"
+#include "stage/camera_chara_query.h"
+#include "stage/camera_enemy_count.h"
+#include "stage/camera_links.h"
 #include "system/name_hash.h"
 #include "system/startup_keys.h"
 
@@ -64,6 +67,18 @@ TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
     }
     EXPECT_GT(iImplemented, 0);
     EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
+}
+
+// The camera's character query and enemy count are plain pointers, not
+// links: the table check above does not see them.
+TEST_F(CompositionRootTest, TheCamerasCharacterQueryAndEnemyCountAreTheStages)
+{
+    ComposeGame();
+    EXPECT_EQ(&GetCameraCharaQuery(), static_cast<CCameraCharaQuery*>(GetStageCameraCharaQuery()));
+    EXPECT_EQ(GetCameraEnemyCount(), static_cast<CCameraEnemyCount*>(GetStageCameraEnemyCount()));
+    DecomposeGame();
+    EXPECT_NE(&GetCameraCharaQuery(), static_cast<CCameraCharaQuery*>(GetStageCameraCharaQuery()));
+    EXPECT_EQ(GetCameraEnemyCount(), nullptr);
 }
 
 #ifndef NDEBUG

@@ -1,0 +1,61 @@
+// The game's own answers to the stage's commands that keep the party's
+// records after a clear.
+#include <gtest/gtest.h>
+
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "stage/actstage_world.h"
+
+namespace {
+
+class StageWorldRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
+    {
+        ClearParty();
+        InitGameData(false);
+    }
+    static void SetTwoMembers(s32 iA, s32 iB)
+    {
+        SetPartyCount(2);
+        SetPartyMember(0, iA, 0);
+        SetPartyMember(1, iB, 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(StageWorldRecordsTest, ClearRaisesEveryMembersBestFloorAndThePairCounter)
+{
+    SetTwoMembers(1, 2);
+    CActStageWorld& w = GetGameStageWorld();
+    const s32 iPair = GetPairValue(1, 2);
+    w.Do(STAGE_DO_PARTY_TOWER_BEST, 7);
+    w.Do(STAGE_DO_PARTY_TOWER_BEST, 3);  // never lowered
+    w.Do(STAGE_DO_PARTY_PAIR_COUNT);
+    EXPECT_EQ(GetCharaTowerFloor(1), 7);
+    EXPECT_EQ(GetCharaTowerFloor(2), 7);
+    EXPECT_EQ(GetCharaTowerFloor(0), 0);
+    EXPECT_EQ(GetPairValue(1, 2), iPair + 1);
+
+    // One member: no pair to count.
+    SetPartyCount(1);
+    w.Do(STAGE_DO_PARTY_PAIR_COUNT);
+    EXPECT_EQ(GetPairValue(1, 2), iPair + 1);
+}
+
+TEST_F(StageWorldRecordsTest, StoredEntriesTakeTheWrittenBackRecordsAndKeepTheOutfit)
+{
+    SetTwoMembers(3, 4);
+    GetCharaData(4)->aForms[0].iLevel = 42;
+    CharaRecord copy{};
+    CopyPartyRecord(1, &copy);
+    ASSERT_NE(copy.aForms[0].iLevel, 42);
+    GetGameStageWorld().Do(STAGE_DO_PARTY_STORE_ENTRIES);
+    CopyPartyRecord(1, &copy);
+    EXPECT_EQ(copy.aForms[0].iLevel, 42);
+    EXPECT_EQ(GetPartyCharaId(1), 4);
+    EXPECT_EQ(GetPartyOutfit(1), 1);
+}
