@@ -234,6 +234,8 @@ struct CharaCore {
     // movement
     Vector4 vWalkVel;
     Vector4 vPrevWalkVel;
+    Vector4 vDriveVel;  // attack drive velocity
+    Vector4 vLastMove;  // world move built in the previous frame
     Vector4 vExtraVel;
     Vector4 vFrameMove;
     Vector4 vPushVel;
@@ -594,7 +596,7 @@ public:
     virtual void SpareStep() {}
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
-    virtual void UpdateMovement() {}
+    virtual void UpdateMovement();
     virtual void ApplyGravity();
     virtual void FallRecovery();
     virtual void UpdateEventDriven();

@@ -283,3 +283,121 @@ void CCharacter::FaceNearestTarget()
         FaceTarget(pTarget);
     }
 }
+
+// The walk, dash and attack-drive displacement of this frame, smoothed from
+// the previous frame's walk displacement (faster speeding up than slowing
+// down), then the motion-flag upkeep and the speed buff.
+void CCharacter::UpdateMovement()
+{
+    if (m_fOwnStep <= kStill) {
+        return;
+    }
+    CharaCore& core = m_core;
+    Vector4 local(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector4 drive(0.0f, 0.0f, 0.0f, 0.0f);
+    f32 fAccel = core.fAccelBlend;
+    f32 fDecel = core.fDecelBlend;
+    const f32 s = GetMoveSpeed();
+    bool bStepScaled = false;
+    const auto rootMotion = [&core]() {
+        const Vector4 body = core.vBodyPos;
+        const Vector4 d(body.x - core.vPrevRootPos.x, body.y - core.vPrevRootPos.y, body.z - core.vPrevRootPos.z, 0.0f);
+        core.vPrevRootPos = body;
+        return d;
+    };
+
+    switch (core.nActionCat) {
+    case 1:
+        bStepScaled = true;
+        switch (core.nActionNo) {
+        case 0: local.z = s; break;
+        case 1: local.x = -s / 3.0f; break;
+        case 2: local.z = -s / 3.0f; break;
+        case 3: local.x = s / 3.0f; break;
+        default: break;
+        }
+        break;
+    case 2:
+        bStepScaled = true;
+        if (core.nActionNo == 0) {
+            local.z = s * core.fDashRamp;
+        } else if (core.nActionNo == 1) {
+            local.z = s;
+        } else if (core.nActionNo == 2) {
+            fDecel /= 1.8f;
+        }
+        break;
+    case 3: {
+        local = rootMotion();
+        f32 f = 0.0f;
+        const bool bFactor = GetMotionRangeValue(&f);
+        const Vector4& in = core.vMoveInput;
+        const f32 fIn2 = in.x * in.x + in.y * in.y + in.z * in.z;
+        if (bFactor) {
+            core.vDriveVel = core.vLastMove.Scale(m_fOwnStep);
+            core.vDriveVel.w = 0.0f;
+        }
+        if (bFactor && fIn2 > 0.0f) {
+            Vector4 dir;
+            Vec4Normalize3(&dir, in);
+            const Vector4 want(dir.x * s * f, dir.y * s * f, dir.z * s * f, 0.0f);
+            Vec4Lerp(&drive, core.vDriveVel, want, 0.2f);
+            drive.w = 0.0f;
+            core.vDriveVel = drive;
+        } else {
+            core.vDriveVel = core.vDriveVel.Scale(0.95f);
+            drive = core.vDriveVel;
+        }
+        break;
+    }
+    default:
+        local = rootMotion();
+        break;
+    }
+
+    Matrix44 rot;
+    MakeRotationMatrixFromVec(&rot, *GetRotation());
+    Vector4 world;
+    Mat44TransformNormal(&world, local, rot);
+    world = Vector4(world.x + drive.x, world.y + drive.y, world.z + drive.z, 0.0f);
+    core.vLastMove = world;
+    if (bStepScaled) {
+        world = world.Scale(m_fOwnStep);
+    }
+    core.vWalkVel = Vector4(core.vWalkVel.x + world.x, core.vWalkVel.y + world.y, core.vWalkVel.z + world.z, 0.0f);
+
+    if (core.nActionCat == 4 && core.nActionNo == 0) {
+        fAccel = 0.325f;
+        fDecel = 0.0375f;
+    }
+    const f32 fSpeedKey = GetActionSpeedEvent();
+    if (fSpeedKey != 1.0f) {
+        core.vWalkVel = core.vWalkVel.Scale(fSpeedKey);
+    }
+    if (core.nPrevActionCat == 1) {
+        // Speeding up after a walk keeps the walk; letting go stops at once.
+        fAccel = 0.0f;
+        fDecel = 1.0f;
+    }
+    if (!FindActionEvent(10, nullptr, nullptr, true, 0, false, 0, false)) {
+        if (core.nActionCat == 3) {
+            if (core.nActionMode == 1) {
+                fAccel = 0.325f;
+                fDecel = 0.175f;
+            } else if (core.nActionMode == 2 && Vec4LengthSq3(core.vWalkVel) > 0.01f * 0.01f) {
+                fAccel = 0.25f;
+                fDecel = 0.1f;
+            }
+        }
+        core.vPrevWalkVel.y = core.vWalkVel.y;
+        const f32 t = Vec4LengthSq3(core.vWalkVel) >= Vec4LengthSq3(core.vPrevWalkVel) ? fAccel : fDecel;
+        Vector4 blended;
+        Vec4Lerp(&blended, core.vPrevWalkVel, core.vWalkVel, t);
+        blended.w = 0.0f;
+        core.vWalkVel = blended;
+    }
+    core.vPrevWalkVel = Vector4(core.vWalkVel.x, 0.0f, core.vWalkVel.z, 0.0f);
+
+    UpdateMotionFlags();
+    core.vWalkVel = core.vWalkVel.Scale(GetBuffRate3());
+}
