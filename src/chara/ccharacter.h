@@ -529,6 +529,7 @@ public:
     virtual void AddCharge(f32 x);
     virtual void AddStageMeter(f32 x);
     virtual void InitStats();
+    static constexpr f32 kDefaultMoveSpeed = 48.0f;
     bool HasCondition(s32 n) const;
     void SetCondition(s32 n);
     void ClearCondition(s32 n);
@@ -597,6 +598,7 @@ public:
     virtual void UpdateMotionEffects();
     virtual void UpdateMotionSounds();
     virtual void UpdateMovement();
+    void StepSpeedKeys();
     virtual void ApplyGravity();
     virtual void FallRecovery();
     virtual void UpdateEventDriven();

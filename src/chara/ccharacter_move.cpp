@@ -4,11 +4,13 @@
 // character that fell out of the world.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "chara/ccharacter.h"
 #include "chara/chara_effect_bank.h"
 #include "chara/chara_field.h"
 #include "chara/chara_links.h"
+#include "chara/motion_event_keys.h"
 #include "graphics/ccamera.h"
 
 namespace {
@@ -25,6 +27,10 @@ f32 Dist2(const Vector4& a, const Vector4& b)
     const f32 dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
+
+// A key frame as the motion counts it: stored at half rate, negative for
+// "never".
+f32 KeyFrame(f32 fStored) { return (fStored < 0.0f ? 16777216.0f : fStored) * 2.0f; }
 
 }  // namespace
 
@@ -398,6 +404,52 @@ void CCharacter::UpdateMovement()
     }
     core.vPrevWalkVel = Vector4(core.vWalkVel.x, 0.0f, core.vWalkVel.z, 0.0f);
 
+    StepSpeedKeys();
     UpdateMotionFlags();
     core.vWalkVel = core.vWalkVel.Scale(GetBuffRate3());
+}
+
+// Motion speed from the motion's speed keys and, in an attack, the action's
+// speed rows; an attack's status rows apply their buff as their frame passes.
+// A span's end restores the motion's own speed once.
+void CCharacter::StepSpeedKeys()
+{
+    CharaCore& core = m_core;
+    const f32 fPrev = core.fPrevFrame;
+    const f32 fCur = core.fFrame;
+    const auto passed = [fPrev, fCur](f32 f) { return fPrev < f && f <= fCur; };
+    const f32 fOwnSpeed = m_curMotion.pCurMotion != nullptr ? m_curMotion.fCurMotionParam[2] : 1.0f;
+    const auto apply = [&](f32 fStart, f32 fEnd, f32 fSpeed) {
+        if (passed(KeyFrame(fEnd) + 1.0f)) {
+            core.fMotionSpeed = fOwnSpeed;
+        } else if (fCur >= KeyFrame(fStart) && fCur < KeyFrame(fEnd)) {
+            core.fMotionSpeed = fSpeed;
+        }
+    };
+    const ActionEventRecord* pEvents = m_curMotion.pCurMotionEvents;
+    const s32 nKeys = (pEvents != nullptr && pEvents->uPresent != 0) ? pEvents->GetCount(MOTION_EVENT_SPEED_KEYS) : 0;
+    for (s32 k = 0; k < nKeys; ++k) {
+        const u8* p = pEvents->GetRecord(MOTION_EVENT_SPEED_KEYS, k);
+        if (p == nullptr) {
+            continue;
+        }
+        MotionSpeedKey key{};
+        std::memcpy(&key, p, sizeof(key));
+        apply(key.fStart, key.fEnd, key.fSpeed);
+    }
+    const AtkActionEntry* pAction = GetCurAction();
+    if (core.nActionCat != 3 || pAction == nullptr) {
+        return;
+    }
+    for (const AtkSpeedRow& row : pAction->speedRows) {
+        if (TestRowConds(pAction, row.head.nCondKey, nullptr) && TestFlagConds(row.head.nState0, row.head.nState1)) {
+            apply(row.fStart, row.fEnd, row.fFactor);
+        }
+    }
+    for (const AtkStatusRow& row : pAction->statusRows) {
+        if (row.nTarget == 0 && TestRowConds(pAction, row.head.nCondKey, nullptr) &&
+            TestFlagConds(row.head.nState0, row.head.nState1) && passed(KeyFrame(row.fFrame))) {
+            AddBuff(row.uBuffKey);
+        }
+    }
 }

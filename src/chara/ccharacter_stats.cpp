@@ -109,7 +109,7 @@ void CCharacter::InitStats()
     if (m_stats.fSp > m_stats.fMaxSp) {
         m_stats.fSp = m_stats.fMaxSp;
     }
-    m_stats.fMoveSpeed = 48.0f;
+    m_stats.fMoveSpeed = kDefaultMoveSpeed;
 }
 
 void CCharacter::RefillStats()

@@ -273,6 +273,11 @@ void CStoryPlayable::InitStatsWith(s32 nFlag)
     m_stats.fDefence = st.fStat3;
     m_stats.fCritical = st.fStat4Milli;
     SetHeight(160.0f);
+    // The character table gives no move speed: a character that never had
+    // one walks at the default instead of standing still.
+    if (m_stats.fMoveSpeed <= 0.0f) {
+        m_stats.fMoveSpeed = kDefaultMoveSpeed;
+    }
     if (m_stats.fHp > m_stats.fMaxHp) {
         m_stats.fHp = m_stats.fMaxHp;
     }

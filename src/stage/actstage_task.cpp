@@ -258,6 +258,7 @@ void ActStageInit(CTask* pTask)
     w.Do(STAGE_DO_RESET_ARENA, 3);
     w.Do(STAGE_DO_RESET_ARENA, 2);
     w.Do(STAGE_DO_COLLISION_INIT);
+    w.Do(STAGE_DO_CAST_LISTS_INIT);
     w.Do(STAGE_DO_MENU_STICK_LOCK, 0);
     w.Do(STAGE_DO_BOOT_PACK_RESET);
     s.ClearState();

@@ -283,6 +283,20 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
             c1->DrawPassDAll();
         }
         break;
+    case STAGE_DO_CAST_LISTS_INIT:
+        // The lists' arrays come from the arena reset just before, so a
+        // previous stage's arrays are gone with it.
+        if (CCastCtrl* c0 = GetCastCtrl(0)) {
+            c0->InitWithAttackList(128, 128);
+            c0->SetCamera(ActiveCamera());
+        }
+        if (CCastCtrl* c1 = GetCastCtrl(1)) {
+            c1->Init(128);
+            c1->SetCamera(ActiveCamera());
+        }
+        EndHitStop();
+        StopSlowMotion();
+        break;
     case STAGE_DO_CAST_LISTS_RELEASE:
         for (s32 i = 0; i < 2; ++i) {
             if (CCastCtrl* c = GetCastCtrl(i)) {

@@ -244,6 +244,7 @@ enum StageDo : s32 {
     STAGE_DO_EFFECT_ACT_UNLOAD,
     STAGE_DO_COLLISION_INIT,         // 32 meshes
     STAGE_DO_COLLISION_RELEASE,
+    STAGE_DO_CAST_LISTS_INIT,        // list 0: 128 casts and 128 attacks; list 1: 128 casts
     STAGE_DO_CAST_LISTS_RELEASE,
     STAGE_DO_SHOTS_CREATE,
     STAGE_DO_SHOTS_RELEASE,

@@ -1,6 +1,8 @@
 // The title scene in the running program on the demo data: the content
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
+#include <cmath>
+
 #include "adv/adv_ui_set.h"
 #include "boot_wiring.h"
 #include "chara/party.h"
@@ -328,10 +330,18 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_FALSE(pLeader->IsEventDriven());
     EXPECT_EQ(GetPadBrain()->GetChara(), pLeader);
     ASSERT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    const Vector4 start = *pLeader->GetPosition();
     m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_W});
     const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 60);
+    // Walking carries the leader across the ground.
+    const auto moved = [&] {
+        const Vector4& p = *pLeader->GetPosition();
+        return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z);
+    };
+    const bool bAway = bMoving && RunUntil([&] { return moved() > 100.0f; }, 120);
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
     EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
+    EXPECT_TRUE(bAway) << "moved " << std::sqrt(moved()) << " walk " << pLeader->Core().vWalkVel.z;
     // Let go, it stands again.
     EXPECT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
 }
