@@ -123,20 +123,30 @@ void EventDef::Clear()
     ClearTimerClause(&end);
 }
 
-bool ReadEventText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize)
+bool ReadShortText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize)
 {
-    s8 nLength = 0;
-    if (!data.Read(*puOffset, &nLength) || nLength < 0 || nLength > EVENT_STRING_MAX ||
-        !data.Has(*puOffset + 1, static_cast<size_t>(nLength))) {
+    u8 uLength = 0;
+    if (!data.Read(*puOffset, &uLength) || !data.Has(*puOffset + 1, uLength)) {
         return false;
     }
     if (pszOut != nullptr && uOutSize > 0) {
-        const size_t n = static_cast<size_t>(nLength) < uOutSize - 1 ? static_cast<size_t>(nLength) : uOutSize - 1;
-        std::memcpy(pszOut, data.Data() + *puOffset + 1, n);
-        pszOut[n] = '\0';
+        const size_t uCopy = uLength < uOutSize - 1 ? uLength : uOutSize - 1;
+        std::memcpy(pszOut, data.Data() + *puOffset + 1, uCopy);
+        pszOut[uCopy] = '\0';
     }
-    *puOffset += 1 + static_cast<size_t>(nLength);
+    *puOffset += 1 + size_t(uLength);
     return true;
+}
+
+bool ReadEventText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize)
+{
+    // Event texts are at most EVENT_STRING_MAX bytes; a longer or negative
+    // length byte marks a damaged source.
+    s8 nLength = 0;
+    if (!data.Read(*puOffset, &nLength) || nLength < 0 || nLength > EVENT_STRING_MAX) {
+        return false;
+    }
+    return ReadShortText(data, puOffset, pszOut, uOutSize);
 }
 
 bool ReadAreaClause(const ByteView& data, size_t* puOffset, EventAreaClause* pClause)

@@ -161,6 +161,11 @@ struct EventDef {
 // False, the offset left as it was, when the length byte is outside 0..31
 // or the string runs past the view's end.
 bool ReadEventText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize);
+// A short text of the placement and event data: a length byte and that
+// many bytes, no terminator. Copies at most uOutSize - 1 characters into
+// pszOut (terminated); false when the text runs past the view's end.
+// ReadEventText is the same with the events' length limit.
+bool ReadShortText(const ByteView& data, size_t* puOffset, char* pszOut, size_t uOutSize);
 
 // One clause at *puOffset; *puOffset moves behind it. False (the offset left
 // as it was, the clause partly read) when it is damaged.
