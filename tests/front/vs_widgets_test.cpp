@@ -27,13 +27,13 @@ protected:
         std::vector<std::vector<MouseRectDesc>> groups(11);
         groups[10] = VsMenuRects();
         m_in.BindRects(WriteMouseRectFile(groups));
-        GetVsMenuState() = VsMenuState();
+        GetVsState() = VsState();
         m_pPack = LoadElements(VsUiElements());
         ASSERT_NE(m_pPack, nullptr);
     }
     void TearDown() override
     {
-        GetVsMenuState() = VsMenuState();
+        GetVsState() = VsState();
         GetUnlockNotice().Reset();
         FrontTest::TearDown();
     }
@@ -242,8 +242,8 @@ TEST_F(VsWidgets, SettingLinesJoinTitlesAndChoicesCutTo64Bytes)
     setting.RefreshLines();
     EXPECT_STREQ(setting.GetLine(1), "Diff: ") << "nothing chosen: the title alone";
     EXPECT_STREQ(setting.GetLine(3), "Fighter: ");
-    GetVsMenuState().iDifficulty = 1;
-    GetVsMenuState().iMethod = 0;
+    GetVsState().iDifficulty = 1;
+    GetVsState().iMethod = 0;
     setting.RefreshLines();
     EXPECT_STREQ(setting.GetLine(1), "Diff: decent");
     const std::string joined = setting.GetLine(2);
@@ -346,18 +346,18 @@ TEST_F(VsWidgets, GridEntrantPickReachesEighteenAndRefusesItWithoutASlot)
     EXPECT_EQ(grid.GetCursor(), 18);
 
     // Every free slot's partner is the player's or holds fighter 18.
-    VsMenuState& state = GetVsMenuState();
+    VsState& state = GetVsState();
     for (s32 a = 0; a < VS_SLOTS; ++a) {
-        state.aiSlotFighter[a] = a;
+        state.aEntry[a].iFighter = a;
     }
-    state.aiSlotFighter[5] = -1;  // partner of the player's slot 4
-    state.aiSlotFighter[0] = -1;
-    state.aiSlotFighter[1] = 18;
+    state.aEntry[5].iFighter = -1;  // partner of the player's slot 4
+    state.aEntry[0].iFighter = -1;
+    state.aEntry[1].iFighter = 18;
     Tap(grid, kDecide);
     EXPECT_FALSE(grid.GetIcon(18).IsState(6));
     EXPECT_EQ(state.iPlacingFighter, -1);
     EXPECT_EQ(FramesUntil(grid, [&] { return grid.GetResult() != VS_RESULT_NONE; }), -1) << "waits";
-    state.aiSlotFighter[1] = 3;
+    state.aEntry[1].iFighter = 3;
     Tap(grid, kDecide);
     EXPECT_EQ(state.iPlacingFighter, 18);
     EXPECT_GE(FramesUntil(grid, [&] { return grid.GetResult() == VS_RESULT_DECIDED; }), 0);
