@@ -459,7 +459,9 @@ bool CVsMenuCharaVS::Open()
     m_start.ResetResult();
     StopVoiceSequence(kVoiceFade);
     UseSysVoiceBank();
-    SetVoiceChara(GetVsState().iPlayerFighter);
+    // The player's fighter says its line for facing the opponent.
+    SetMenuVoiceChara(GetVsState().iPlayerFighter);
+    PlayMenuKeyVoice(GetVsState().iOpponentFighter);
     return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
 }
 
@@ -637,7 +639,8 @@ bool CVsMenuChamp::Open()
 {
     StopVoiceSequence(kVoiceFade);
     UseSysVoiceBank();
-    SetVoiceChara(GetVsState().iPlayerFighter);
+    SetMenuVoiceChara(GetVsState().iPlayerFighter);
+    PlayMenuCharaLine28();  // the champion's line
     PlayBgmOnce("056_jingle098", nullptr, 0);
     m_fTimer = kChampSeconds * f32(GetFrameRate());
     return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
