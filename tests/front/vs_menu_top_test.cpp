@@ -533,6 +533,13 @@ TEST_F(VsMenuTopTest, SetupMenuDetourReturnsToTheSameStep)
     EXPECT_EQ(Top().GetBoard().GetResult(), VS_RESULT_NONE);
 }
 
+TEST_F(VsMenuTopTest, LoadWithoutItsRegistryEntryQueuesNothing)
+{
+    Top().Init();
+    EXPECT_FALSE(Top().Load());
+    EXPECT_NE(Top().GetPack(), nullptr) << "the pack set has its one record";
+}
+
 // A page of help opens by itself at the first menu until it is seen.
 TEST_F(VsMenuTopTest, TutorialPageOneOpensAtTheFirstMenu)
 {
