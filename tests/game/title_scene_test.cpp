@@ -276,6 +276,7 @@ TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
     Tap(plat::KEY_K);
     ASSERT_EQ(menu.GetSubState(), TITLE_SUB_MODE_LOAD) << "the slot load starts";
     // Decide picks slot 0 in the load window (and answers its question).
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 60 && GetCurrentScene() != SCENE_VS; ++i) {
         RunUntil([] { return false; }, 20);
         if (GetCurrentScene() == SCENE_TITLE && menu.GetSubState() == TITLE_SUB_MODE_LOAD) {
@@ -292,6 +293,8 @@ TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
     EXPECT_TRUE(RunUntil([&] { return vs.GetStep() == VS_STEP_DIFFICULTY && vs.GetDifficultyMenu().IsLooping(); },
                          600))
         << "step " << vs.GetStep();
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
     EXPECT_EQ(GetGameMode(), GAME_MODE_VS);
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 3"}));
 }
