@@ -260,7 +260,7 @@ void CStoryPlayable::InitStatsWith(s32 nFlag)
 {
     const u32 uKey = GetCharaName();
     if (!IsCharaKey(uKey) || nFlag != 0) {
-        CPlayableCharacter::InitStats();
+        CPlayableCharacter::InitStats(static_cast<u8>(nFlag != 0));
         return;
     }
     FormRecord form = m_form;
@@ -366,12 +366,6 @@ void CStoryPlayable::PlayActionVoiceByKey(s32 iKey, s32 iPriority)
     if (iKind >= 0) {
         PlayActionVoice(iKind, iPriority);
     }
-}
-
-void CStoryPlayable::Revive()
-{
-    m_bDefeated = 0;
-    SetHp(GetMaxHp());
 }
 
 void CStoryPlayable::AddDefeats(s32 n)
