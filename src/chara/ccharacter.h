@@ -605,6 +605,10 @@ public:
     virtual void UpdateMotionSounds();
     virtual void UpdateMovement();
     void StepSpeedKeys();
+    // The motion's camera-shake, facial and blur keys passed this frame.
+    void StepMotionViewKeys();
+    // The camera player's camera keys whose span this frame overlaps.
+    void StepCameraKeys();
     virtual void ApplyGravity();
     virtual void FallRecovery();
     virtual void UpdateEventDriven();
@@ -971,6 +975,9 @@ public:
     CCatAsset* GetPack() const { return m_pPack; }
     const AtkActionEntry* GetCurAction() const { return m_pCurAction; }
     void SetCurAction(const AtkActionEntry* p) { m_pCurAction = p; }
+    // The common attack table the party hands to its characters.
+    void SetCommonAttack(const CAtkData* p) { m_pCommonAtk = p; }
+    const CAtkData* GetCommonAttack() const { return m_pCommonAtk; }
     bool IsAction(s32 c, s32 n) const { return m_core.nActionCat == c && (n == -1 || m_core.nActionNo == n); }
     bool IsActionMode(s32 m) const { return m_core.nActionMode == m; }
     s32 GetActionMode() const { return m_core.nActionMode; }
@@ -1099,6 +1106,7 @@ protected:
     CCharaActVoice* m_pVoicePlayer;
     s32 m_nHeadNode;
     CharaWeaponTable* m_pWeaponTable;  // the table below once bound
+    const CAtkData* m_pCommonAtk = nullptr;  // the stage's common attack table
     Matrix44 m_amWeapon[CHARA_WEAPON_MATRICES];
     Matrix44 m_amAccessory[CHARA_ACCESSORIES];
     CharaAttachEntry m_aAccessory[CHARA_ACCESSORIES];

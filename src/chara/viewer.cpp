@@ -70,6 +70,31 @@ CCamera& Camera()
     return s_camera;
 }
 
+static_assert(sizeof(ViewerCharaRequest) == sizeof(CharaRequest));
+
+CharaRequest ToRequest(const ViewerCharaRequest& v)
+{
+    return CharaRequest{v.uCharaKey, v.uCostumeKey, v.uWeaponKey, v.uBodyKey, v.iKind};
+}
+
+ViewerCharaRequest FromRequest(const CharaRequest& r)
+{
+    return ViewerCharaRequest{r.uCharaKey, r.uCostumeKey, r.uWeaponKey, r.uBodyKey, r.iKind};
+}
+
+// The slot of a request that has one.
+CharaResource* FindSlot(const ViewerCharaRequest& v)
+{
+    const CharaRequest r = ToRequest(v);
+    return v.uCharaKey != 0 ? FindCharaSlot(&r) : nullptr;
+}
+
+void Request(const ViewerCharaRequest& v)
+{
+    const CharaRequest r = ToRequest(v);
+    RequestCharaResource(&r);
+}
+
 // A loaded body is set up as the viewer shows it: no view range, not
 // pushed about, its physics chains built.
 void AfterLoad(CPlayableCharacter* p)
@@ -119,9 +144,9 @@ void CViewerPlayable2::SetCharacter(s32 nCharaNo, const s32* pEquip, u8 bTransfo
         std::memcpy(&rec, pEquip, sizeof(rec));
     }
     m_aEquip[f] = rec;
-    CharaRequest& r = m_aRequest[f];
-    r = CharaRequest{GetCharaKey(nCharaNo + 10 * f), 0, 0, 0, 0};
+    CharaRequest r{GetCharaKey(nCharaNo + 10 * f), 0, 0, 0, 0};
     FillCharaRequest(&m_aEquip[f], &r);
+    m_aRequest[f] = FromRequest(r);
 }
 
 void CViewerPlayable2::BeginLoad(u8 bShowTransformed)
@@ -139,15 +164,15 @@ void CViewerPlayable2::BeginLoad(u8 bShowTransformed)
         m_bTwoBodies = 1;
         ensureKey(0);
         ensureKey(1);
-        RequestCharaResource(&m_aRequest[0]);
-        RequestCharaResource(&m_aRequest[1]);
+        Request(m_aRequest[0]);
+        Request(m_aRequest[1]);
     } else if (m_bShowTransformed != 0) {
         m_bUseTransformed = 1;
         ensureKey(1);
-        RequestCharaResource(&m_aRequest[1]);
+        Request(m_aRequest[1]);
     } else {
         ensureKey(0);
-        RequestCharaResource(&m_aRequest[0]);
+        Request(m_aRequest[0]);
     }
     SetFacialController(&m_facial);
     m_pSelf = this;
@@ -160,7 +185,7 @@ bool CViewerPlayable2::Load(u8* pWork, s32 nSize)
     }
     // 1.
     const s32 f = m_bUseTransformed != 0 ? 1 : 0;
-    CharaResource* pMain = m_aRequest[f].uCharaKey != 0 ? FindCharaSlot(&m_aRequest[f]) : nullptr;
+    CharaResource* pMain = FindSlot(m_aRequest[f]);
     if (pMain == nullptr) {
         return false;
     }
@@ -171,7 +196,7 @@ bool CViewerPlayable2::Load(u8* pWork, s32 nSize)
     BuildParts();
     CharaResource* pSecond = nullptr;
     if (m_bTwoBodies != 0) {
-        pSecond = m_aRequest[1].uCharaKey != 0 ? FindCharaSlot(&m_aRequest[1]) : nullptr;
+        pSecond = FindSlot(m_aRequest[1]);
         if (pSecond != nullptr) {
             m_pSecond->ApplyEquipment(reinterpret_cast<const s32*>(&m_aEquip[1]));
             m_pSecond->SetPack(&pSecond->Asset);

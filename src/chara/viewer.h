@@ -18,7 +18,6 @@
 #include "base/types.h"
 #include "chara/chara_facial.h"
 #include "chara/cplayable.h"
-#include "data/chara_resource.h"
 #include "data/chara_status.h"
 
 class CCamera;
@@ -33,6 +32,16 @@ enum : s16 {
     VIEWER_WAIT = 3,
     VIEWER_BUILD = 4,
     VIEWER_SHOWN = 5,
+};
+
+// A character resource request as the viewer keeps it (the words of the
+// data layer's request: character, costume, weapon and body keys, kind).
+struct ViewerCharaRequest {
+    u32 uCharaKey;
+    u32 uCostumeKey;
+    u32 uWeaponKey;
+    u32 uBodyKey;
+    s32 iKind;
 };
 
 // A playable that is only shown: it neither keeps its gauges, turns nor
@@ -68,7 +77,7 @@ public:
     bool IsTwoBodies() const { return m_bTwoBodies != 0; }
     bool IsUseTransformed() const { return m_bUseTransformed != 0; }
     bool IsShowTransformed() const { return m_bShowTransformed != 0; }
-    const CharaRequest& GetRequest(s32 f) const { return m_aRequest[f != 0 ? 1 : 0]; }
+    const ViewerCharaRequest& GetRequest(s32 f) const { return m_aRequest[f != 0 ? 1 : 0]; }
     const FormRecord& GetEquip(s32 f) const { return m_aEquip[f != 0 ? 1 : 0]; }
     u32 GetShownKey() const { return m_aRequest[m_bUseTransformed != 0 ? 1 : 0].uCharaKey; }
     CPlayableCharacter* GetSecond() { return m_pSecond; }
@@ -90,7 +99,7 @@ private:
     // nest a second one inside).
     CPlayableCharacter* m_pSecond;
     FacialController m_facial;
-    CharaRequest m_aRequest[2] = {};
+    ViewerCharaRequest m_aRequest[2] = {};
     FormRecord m_aEquip[2] = {};
     CViewerPlayable2* m_pSelf = nullptr;
     s32 m_nCharaNo = -1;

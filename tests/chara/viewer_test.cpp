@@ -160,7 +160,9 @@ TEST_F(Viewer, ThePairCharactersShownTransformedLoadBothFormsOthersOnlyTheShownO
         EXPECT_EQ(p->IsTwoBodies(), t.bTwo) << t.nChara;
         EXPECT_EQ(p->IsUseTransformed(), t.bUseTransformed) << t.nChara;
         for (s32 f = 0; f < 2; ++f) {
-            EXPECT_EQ(FindCharaSlot(&p->GetRequest(f)) != nullptr, t.abRequested[f])
+            const ViewerCharaRequest& v = p->GetRequest(f);
+            const CharaRequest r{v.uCharaKey, v.uCostumeKey, v.uWeaponKey, v.uBodyKey, v.iKind};
+            EXPECT_EQ(FindCharaSlot(&r) != nullptr, t.abRequested[f])
                 << "character " << t.nChara << " form " << f;
         }
         EXPECT_EQ(p->GetFacialCtrl() != nullptr, true) << "the viewer's facial controller is lent";
