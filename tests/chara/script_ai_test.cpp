@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -265,6 +266,77 @@ TEST_F(ScriptAi, BandsStopDistancesAndStatesOfTheBase)
         b.Act();
     }
     EXPECT_EQ(b.nState, 11) << "state 11 never ends by itself";
+}
+
+TEST_F(ScriptAi, DirectedJumpKindsAndASeededRunRepeatsItsChoices)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->SetRotationAndTarget(Vector4());
+    const f32 kHalfPi = 1.5707964f;
+    for (s32 k = 0; k <= 3; ++k) {
+        b.nState = 0;
+        b.StartDirectedJump(k);
+        EXPECT_EQ(b.nState, 13);
+        EXPECT_NEAR(b.vJumpDir.x, std::sin(f32(k) * kHalfPi), 1e-5f) << k;
+        EXPECT_NEAR(b.vJumpDir.z, std::cos(f32(k) * kHalfPi), 1e-5f) << k;
+    }
+    b.StartDirectedJump(5);
+    EXPECT_FLOAT_EQ(Vec4LengthSq3(b.vJumpDir), 0.0f) << "kind 5 jumps in place";
+    // Kind 4 draws its heading from the game generator: one seed, one choice.
+    std::vector<Vector4> runs[2];
+    for (auto& run : runs) {
+        GetRandomGen().SetState(99);
+        for (s32 i = 0; i < 4; ++i) {
+            b.StartDirectedJump(4);
+            run.push_back(b.vJumpDir);
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_FLOAT_EQ(runs[0][i].x, runs[1][i].x) << i;
+        EXPECT_FLOAT_EQ(runs[0][i].z, runs[1][i].z) << i;
+        EXPECT_NEAR(Vec4LengthSq3(runs[0][i]), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(ScriptAi, LockOnOnlyWithinTheLockRange)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;  // a dead character never locks on
+    playable::TestPlayable* pOther = NewPlayable();
+    pOther->SetKind(CAST_KIND_PARTY);
+    CCast* pHeld = nullptr;
+    struct Case {
+        f32 fLockRange, fDistance;
+        s32 nState;
+        bool bHeldBefore, bHeldAfter;
+    };
+    const Case cases[] = {
+        {0.0f, 100.0f, 0, false, false},    // the reset range never locks on
+        {0.0f, 100.0f, 0, true, false},     // and drops a lock-on
+        {500.0f, 100.0f, 0, false, true},   // within the range it locks on
+        {500.0f, 500.0f, 0, true, false},   // at the range it lets go
+        {500.0f, 100.0f, 7, true, false},   // circling never keeps a lock
+    };
+    for (const Case& t : cases) {
+        m_chara->RequestLockOff();
+        if (t.bHeldBefore) {
+            ASSERT_TRUE(m_chara->RequestLockOn(pOther));
+        }
+        b.pTarget = pOther;
+        b.pTargetChara = pOther;
+        b.fLockRange = t.fLockRange;
+        b.fDistance = t.fDistance;
+        b.nState = t.nState;
+        b.nPrevState = t.nState;
+        b.Act();
+        EXPECT_EQ(m_chara->GetLockOnTarget(&pHeld), t.bHeldAfter)
+            << t.fLockRange << " " << t.fDistance << " state " << t.nState;
+    }
+    m_chara->RequestLockOff();
 }
 
 }  // namespace
