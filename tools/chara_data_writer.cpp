@@ -190,7 +190,9 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);
     // The motion pack: action, attack and AI tables of their current
     // versions and the body motions the action table names.
-    ActionFileSpec action = DemoCharaActionSpec();
+    // "n00" starts its dust effect (effect number 0 of its own effect pack)
+    // as it walks or dashes.
+    ActionFileSpec action = DemoCharaActionSpec(sKey == "n00" ? 0 : -1);
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AtkFileSpec attack;
     AiFileSpec ai;

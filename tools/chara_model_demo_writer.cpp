@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
 #include "tools/image_writer.h"
 #include "tools/model_writer.h"
@@ -147,7 +148,7 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
     return WriteKmoImage(b);
 }
 
-ActionFileSpec DemoCharaActionSpec()
+ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
 {
     ActionFileSpec spec;
     spec.motionLists[0] = {CalcNameHash("stand"), CalcNameHash("walk"), CalcNameHash("dash")};
@@ -164,6 +165,19 @@ ActionFileSpec DemoCharaActionSpec()
         r.anWord[10] = s32(FloatWord(-1.0f));     // play to the motion's end
         r.anWord[11] = s32(FloatWord(1.0f));      // speed
         r.anWord[12] = s32(FloatWord(4.0f));      // cross-fade frames
+    }
+    if (nModelEffect >= 0) {
+        MotionAttachedKey k{};
+        k.fStart = 0.0f;
+        k.fEnd = MOTION_END_ONCE;
+        k.nEffect = MOTION_MODEL_EFFECT_BASE + nModelEffect;
+        k.nSource = -1;
+        k.afScale[0] = k.afScale[1] = k.afScale[2] = 1.0f;
+        for (s32 i = 3; i <= 9; ++i) {
+            ActionEventSpec events;
+            AppendRecord(&events.lists[MOTION_EVENT_ATTACHED], &k, sizeof(k));
+            spec.events.push_back({i, events});
+        }
     }
     return spec;
 }

@@ -48,4 +48,6 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName);
 // An action table whose body list is {"stand", "walk", "dash"}: standing
 // rows play "stand", walking rows "walk", dashing rows "dash", every other
 // row "stand"; all rows at speed 1 to the motion's end, attachments shown.
-ActionFileSpec DemoCharaActionSpec();
+// With nModelEffect >= 0 the walking and dashing rows start that 3-D model
+// effect once, at the character, on their first frame.
+ActionFileSpec DemoCharaActionSpec(s32 nModelEffect = -1);

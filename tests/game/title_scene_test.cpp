@@ -28,6 +28,8 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "system/startup_keys.h"
 #include "tools/chara_model_demo_writer.h"
+#include "tools/model_effect_pack_writer.h"
+#include "actor/ceffect3d.h"
 #include "sound/bgm.h"
 #include "system/name_hash.h"
 #include "system/pad_input.h"
@@ -356,6 +358,11 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_FALSE(pLeader->IsEventDriven());
     EXPECT_EQ(GetPadBrain()->GetChara(), pLeader);
     ASSERT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    // The stage registered its characters with the 3-D model effects and
+    // built the leader's one effect; nothing plays yet.
+    EXPECT_EQ(GetEff3DCtrl()->GetEffectsBuilt(), 1);
+    EXPECT_FALSE(GetEff3DCtrl()->GetEffect(0)->TestBit(EFF3D_PLAYING));
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES), 0);
     // The leader is built with model rows from its packs: the costume's
     // body, the head, the weapon; the stage's draw passes send their meshes
     // to the device, one each for the leader and its partner.
@@ -381,9 +388,14 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
         const Vector4& p = *pLeader->GetPosition();
         return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z);
     };
-    // Walking or dashing plays that action's motion on the body.
+    // Walking or dashing plays that action's motion on the body, and the
+    // motion's event starts the leader's 3-D model effect, drawn in the
+    // stage's scene pass.
     const s32 nMoveFrames = BodyMotionFrames(pLeader);
     EXPECT_TRUE(nMoveFrames == DEMO_WALK_FRAMES || nMoveFrames == DEMO_DASH_FRAMES) << nMoveFrames;
+    CEffect3D_New* pDust = GetEff3DCtrl()->GetEffect(0);
+    EXPECT_TRUE(RunUntil([&] { return pDust->TestBit(EFF3D_PLAYING); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES) == 1; }, 10));
     const bool bAway = bMoving && RunUntil([&] { return moved() > 100.0f; }, 120);
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
     EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
