@@ -123,6 +123,13 @@ std::vector<u8> WriteDemoCharaEffectPack()
     j.lists[8] = {{0, 1.0f}, {29, 2.0f}};
     b.joints.push_back(j);
     e.motions.push_back(b);
+    // Its material animation fades it out over the same 30 frames.
+    MatAnimDesc clip;
+    clip.fFrameCount = 30.0f;
+    for (s32 f = 0; f < 30; ++f) {
+        clip.frames.push_back({MatAnimEntry{0, 0.0f, 0.0f, 1.0f - f32(f) / 30.0f}});
+    }
+    e.clip = clip;
     return WriteModelEffectPack({e});
 }
 

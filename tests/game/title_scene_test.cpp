@@ -396,6 +396,11 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     CEffect3D_New* pDust = GetEff3DCtrl()->GetEffect(0);
     EXPECT_TRUE(RunUntil([&] { return pDust->TestBit(EFF3D_PLAYING); }, 10));
     EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES) == 1; }, 10));
+    // Its material animation runs with it.
+    CModelInst* pDustInst = pDust->GetModelInst(0, -1);
+    ASSERT_NE(pDustInst, nullptr);
+    EXPECT_NE(pDustInst->GetMatAnim().GetRecord(0), nullptr);
+    EXPECT_GT(pDustInst->GetMatAnim().GetFrame(0), 0.0f);
     const bool bAway = bMoving && RunUntil([&] { return moved() > 100.0f; }, 120);
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
     EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
