@@ -91,8 +91,6 @@ protected:
 
     static s32 TitleStep() { return GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1; }
 
-    // Passes until the condition holds; false after iLimit passes or when
-    // the run ends first.
     // Accepted draws of the last presented frame that read uVertices vertices.
     int LastFrameDraws(u32 uVertices)
     {
@@ -113,6 +111,8 @@ protected:
         return pInst != nullptr && pInst->GetMotion(0) != nullptr ? pInst->GetMotion(0)->GetFrameCount() : -1;
     }
 
+    // Passes until the condition holds; false after iLimit passes or when
+    // the run ends first.
     template <class F>
     bool RunUntil(F done, int iLimit)
     {
