@@ -252,5 +252,32 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
 }
 
+TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_enemy_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    for (const auto& pack : std::vector<std::pair<const char*, const char*>>{{"MODEL", "chara/e00_h0.cat"},
+                                                                              {"MOTION_0", "chara/e00_m0.cat"}}) {
+        std::ifstream f(dir / pack.second, std::ios::binary);
+        m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                             std::istreambuf_iterator<char>()));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
+            << pack.second;
+        m_set.CreateObjects(pack.first);
+    }
+    std::filesystem::remove_all(dir);
+    TestPlayable* p = NewPlayable();
+    p->SetPack(&m_set);
+    p->Load(CalcNameHash("e00"), 4, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 600.0f);
+    EXPECT_FLOAT_EQ(p->S().fAttack, 40.0f);
+    EXPECT_FLOAT_EQ(p->S().fMoveSpeed, 32.0f);
+    EXPECT_FLOAT_EQ(p->GetRadius(), 40.0f);
+    EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
+    EXPECT_FLOAT_EQ(p->S().fCondThresholdBase, 100.0f);
+}
+
 }  // namespace
 }  // namespace playable
