@@ -3,6 +3,7 @@
 #include "playable/playable_fixture.h"
 
 #include "chara/chara_field.h"
+#include "chara/viewer.h"
 #include "data/equip_param.h"
 #include "tools/chara_level_param_writer.h"
 #include "tools/equip_param_writer.h"
@@ -243,6 +244,25 @@ TEST_F(Stats, GroundClassIsTheHighestWhollyContainedMask)
     EXPECT_EQ(p->ProbeGroundKind(), 0) << "the ground lies more than 50 below: no hit";
     p->SetFieldCtrl(nullptr);
     m_links.pProbe = nullptr;
+}
+
+TEST_F(Stats, TheViewersSecondBodyDrawsOnlyItsFirstWeaponAndItsBodyRows)
+{
+    TestPlayable* pSource = NewPlayable();
+    TestPlayable* pBody = NewPlayable();
+    pBody->SetDrawWeapons(true);
+    Matrix44 view, projection;
+    Mat44SetIdentity(&view);
+    Mat44SetIdentity(&projection);
+    for (const u8 toon : {u8{0}, u8{1}}) {
+        pBody->rows.clear();
+        CViewerPlayable2::DrawSecond(pBody, view, projection, pSource, toon);
+        EXPECT_EQ(pBody->rows, (std::vector<s32>{5, 100 + toon})) << "no head, hair or accessories";
+    }
+    EXPECT_TRUE(pSource->rows.empty());
+    pBody->rows.clear();
+    CViewerPlayable2::DrawSecond(pBody, view, projection, nullptr, 0);
+    EXPECT_TRUE(pBody->rows.empty()) << "without a source nothing is drawn";
 }
 
 }  // namespace
