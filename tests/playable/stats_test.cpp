@@ -1,6 +1,9 @@
 // Playable stats: the level row read into the stats, the skill costs, the
-// attack power rules, revival and the class of the ground under the feet.
+// attack power rules, revival and the class of the ground under the feet;
+// the viewer character's drawing of one body or two.
 #include "playable/playable_fixture.h"
+
+#include <string>
 
 #include "chara/chara_field.h"
 #include "chara/viewer.h"
@@ -263,6 +266,56 @@ TEST_F(Stats, TheViewersSecondBodyDrawsOnlyItsFirstWeaponAndItsBodyRows)
     pBody->rows.clear();
     CViewerPlayable2::DrawSecond(pBody, view, projection, nullptr, 0);
     EXPECT_TRUE(pBody->rows.empty()) << "without a source nothing is drawn";
+}
+
+// A viewer character whose draw steps are logged.
+class LoggedViewer : public CViewerPlayable2 {
+public:
+    void DrawHeadRows(const Matrix44&, const Matrix44&, const Matrix44&, u8 a, u8 cull, u8) override
+    {
+        Log('H', a, cull);
+    }
+    void DrawWeapons(const Matrix44&, const Matrix44&, u8 a, u8 cull, u8) override { Log('W', a, cull); }
+    void DrawAccessories(const Matrix44&, const Matrix44&, u8 a, u8 cull, u8) override { Log('A', a, cull); }
+    void DrawBodyRows(const Matrix44&, const Matrix44&, const Matrix44&, u8 a, u8 cull, u8) override
+    {
+        Log('B', a, cull);
+    }
+    void Log(char c, u8 a, u8 cull)
+    {
+        log += c;
+        bCulled = bCulled || cull != 0 || a != 1;
+    }
+    std::string log;
+    bool bCulled = false;
+};
+
+TEST_F(Stats, TheViewerDrawsEverythingUnculledAndWithTwoBodiesNoWeaponOnTheFirst)
+{
+    LoggedViewer v;
+    v.ViewerInit();
+    Matrix44 view, projection;
+    Mat44SetIdentity(&view);
+    Mat44SetIdentity(&projection);
+    struct Case {
+        s32 nChara;
+        u8 bTransformed;
+        const char* pszLog;
+    };
+    const Case cases[] = {{8, 1, "HAB"}, {8, 0, "HWAB"}, {3, 1, "HWAB"}};
+    for (const Case& t : cases) {
+        v.SetCharacter(t.nChara, nullptr, t.bTransformed);
+        v.BeginLoad(t.bTransformed);
+        v.log.clear();
+        v.DrawViewer(view, projection, 0);
+        EXPECT_EQ(v.log, t.pszLog) << t.nChara << " " << int(t.bTransformed);
+    }
+    EXPECT_FALSE(v.bCulled) << "drawn with a = 1 and no view culling";
+    v.SetFlag(CAST_FLAG_SECOND_PASS);
+    v.log.clear();
+    v.DrawBody(view, projection);
+    EXPECT_EQ(v.log, "HWABHWAB") << "the toon pass draws again";
+    v.ViewerRelease();
 }
 
 }  // namespace
