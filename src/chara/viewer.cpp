@@ -213,7 +213,8 @@ bool CViewerPlayable2::Load(u8* pWork, s32 nSize)
     }
     AfterLoad(this);
     const StageTable* pStages = GetStageTable();
-    if (pStages != nullptr && FindCostumeParam(static_cast<u32>(GetCostumeId())).iValue == 0) {
+    if (pStages != nullptr && pStages->nStages > 0 &&
+        FindCostumeParam(static_cast<u32>(GetCostumeId())).iValue == 0) {
         m_nStage = pStages->nStages - 1;
     }
     // 4. The second body takes its motions from the main body's packs.
