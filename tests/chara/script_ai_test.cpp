@@ -339,4 +339,61 @@ TEST_F(ScriptAi, LockOnOnlyWithinTheLockRange)
     m_chara->RequestLockOff();
 }
 
+TEST_F(ScriptAi, AKeptTargetIsRechosenAfter150AndTheTimeRestartsOnlyOnAChange)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);  // an enemy: its target is the party leader
+    playable::TestPlayable* pOld = NewPlayable();
+    playable::TestPlayable* pLeader = NewPlayable();
+    for (playable::TestPlayable* p : {pOld, pLeader}) {
+        p->SetKind(CAST_KIND_PARTY);
+        p->S().fHp = 100.0f;
+    }
+    m_links.pLeader = pLeader;
+    b.pTarget = pOld;
+    b.fTargetTime = 149.0f;
+    b.PickTarget(0.5f);
+    EXPECT_EQ(b.pTarget, pOld) << "kept below 150";
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pOld);
+    EXPECT_FLOAT_EQ(b.fTargetTime, 150.5f);
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pLeader) << "re-chosen at 150";
+    EXPECT_FLOAT_EQ(b.fTargetTime, 0.0f) << "a new target restarts the time";
+    b.fTargetTime = 200.0f;
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pLeader);
+    EXPECT_FLOAT_EQ(b.fTargetTime, 201.0f) << "the same target chosen again: the time runs on";
+    m_links.pLeader = nullptr;
+}
+
+TEST_F(ScriptAi, AStuckApproachJumpsAlongItsHeading)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;
+    m_chara->S().fMoveSpeed = 40.0f;
+    struct Case {
+        f32 fTimer;
+        f32 fMoved;
+        bool bJump;
+    };
+    const Case cases[] = {{4.9f, 0.0f, false}, {5.0f, 39.0f, true}, {5.0f, 40.0f, false}, {9.0f, 0.0f, true}};
+    for (const Case& t : cases) {
+        m_chara->C().uRequestBits = 0;
+        m_chara->SetPos(Vector4(t.fMoved, 0.0f, 0.0f, 1.0f));
+        b.nState = b.nPrevState = 2;
+        b.nSubMode = 0;
+        b.nSituation = 0;
+        b.fStateTimer = t.fTimer;
+        b.fDistance = 500.0f;
+        b.fStopDistance = 10.0f;
+        b.vApproachStart = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        b.Act();
+        EXPECT_EQ(m_chara->TestRequest(CHARA_REQ_JUMP), t.bJump) << t.fTimer << " moved " << t.fMoved;
+    }
+}
+
 }  // namespace
