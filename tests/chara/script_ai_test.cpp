@@ -396,4 +396,38 @@ TEST_F(ScriptAi, AStuckApproachJumpsAlongItsHeading)
     }
 }
 
+TEST_F(ScriptAi, CirclingDashesRoundTheTargetAtFourFifthsOfTheFirstThreshold)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;
+    m_chara->S().fMoveSpeed = 40.0f;
+    m_chara->C().nActionCat = 2;
+    const f32 r = 0.8f * b.afBand[0];
+    ASSERT_FLOAT_EQ(r, 280.0f) << "the first threshold after a reset is 350";
+    const f32 fPeriod = r * 3.14159265f / 40.0f;
+    struct Case {
+        f32 fTimer;
+        Vector4 pos;
+        f32 x, z;  // the move asked
+    };
+    const Case cases[] = {
+        {0.0f, Vector4(0.0f, 0.0f, -380.0f, 1.0f), 0.0f, 1.0f},          // goal (0, -280)
+        {fPeriod * 0.25f, Vector4(-280.0f, 0.0f, 100.0f, 1.0f), 0.0f, -1.0f},  // goal (-280, 0)
+        {fPeriod * 1.25f, Vector4(-280.0f, 0.0f, 100.0f, 1.0f), 0.0f, -1.0f},  // one turn later
+    };
+    for (const Case& t : cases) {
+        m_chara->SetPos(t.pos);
+        m_chara->C().vMoveInput = Vector4();
+        b.vTargetPos = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        b.nState = b.nPrevState = 7;
+        b.fStateTimer = t.fTimer;
+        b.Act();
+        EXPECT_NEAR(m_chara->Core().vMoveInput.x, t.x, 1e-3f) << t.fTimer;
+        EXPECT_NEAR(m_chara->Core().vMoveInput.z, t.z, 1e-3f) << t.fTimer;
+        EXPECT_EQ(b.nState, 7) << "circling goes on";
+    }
+}
+
 }  // namespace
