@@ -37,13 +37,13 @@ constexpr Bm3LayerColorFields SPRITE_LAYER_COLOR_FIELDS[2] = {
 };
 
 const Bm3MotionModuleInfo MOTION_INFO[] = {
-    {56, BM3_GRAVITY_SLOT, {Bm3StageInitGravity, Bm3StageStepGravity, Bm3StageSkipGravity}},
-    {57, BM3_WIND_SLOT, {Bm3StageInitWind, Bm3StageStepWind, Bm3StageSkipWind}},
-    {57, BM3_VORTEX_SLOT, {Bm3StageInitVortex, Bm3StageStepVortex, Bm3StageSkipVortex}},
-    {57, BM3_POINT_FORCE_SLOT, {Bm3StageInitPointForce, Bm3StageStepPointForce, Bm3StageSkipPointForce}},
-    {56, BM3_DRAG_SLOT, {Bm3StageInitDrag, Bm3StageStepDrag, Bm3StageSkipDrag}},
-    {57, BM3_COLLISION_SLOT, {Bm3StageInitCollision, Bm3StageStepCollision, Bm3StageSkipCollision}},
-    {73, BM3_TARGET_SLOT, {Bm3StageInitTarget, Bm3StageStepTarget, Bm3StageSkipTarget}},
+    {bm3_gravity::ENABLED, BM3_GRAVITY_SLOT, {Bm3StageInitGravity, Bm3StageStepGravity, Bm3StageSkipGravity}},
+    {bm3_wind::ENABLED, BM3_WIND_SLOT, {Bm3StageInitWind, Bm3StageStepWind, Bm3StageSkipWind}},
+    {bm3_vortex::ENABLED, BM3_VORTEX_SLOT, {Bm3StageInitVortex, Bm3StageStepVortex, Bm3StageSkipVortex}},
+    {bm3_point_force::ENABLED, BM3_POINT_FORCE_SLOT, {Bm3StageInitPointForce, Bm3StageStepPointForce, Bm3StageSkipPointForce}},
+    {bm3_drag::ENABLED, BM3_DRAG_SLOT, {Bm3StageInitDrag, Bm3StageStepDrag, Bm3StageSkipDrag}},
+    {bm3_collision::ENABLED, BM3_COLLISION_SLOT, {Bm3StageInitCollision, Bm3StageStepCollision, Bm3StageSkipCollision}},
+    {bm3_target::ENABLED, BM3_TARGET_SLOT, {Bm3StageInitTarget, Bm3StageStepTarget, Bm3StageSkipTarget}},
 };
 
 }  // namespace

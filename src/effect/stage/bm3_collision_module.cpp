@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr u32 TRANSLATE = 72, ROTATE = 76, SCALE = 80, SHAPE = 84, PLANE_AXIS = 88, SIZE_SRC = 100, SIZE = 104,
-              POSITION = 116, ROTATION = 128, BOUNCE = 140, SIZE_CURVE = 152, POSITION_CURVE = 168,
-              ROTATION_CURVE = 184, POSITION_SRC = 200, ROTATION_SRC = 204;
+using namespace bm3_collision;
 
 // Slot floats.
 constexpr u32 NORMAL = 3, SIZE_AT = 6, COLLIDER = 9, ANGLES = 12, OFFSET = 15, LAST = 18, SIDE = 21;

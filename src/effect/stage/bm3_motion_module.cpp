@@ -72,48 +72,6 @@ bool ZeroStep(const Bm3StageUpdateContext* u)
     return u->pFrame != nullptr && u->pFrame->uZeroStep != 0;
 }
 
-// ---- Gravity (type 9): offset 0-2, direction 3-5, strength or distance 6, time or speed 7 ----
-namespace gravity {
-constexpr u32 ACCUMULATE = 57, ROTATE = 72, SCALE = 76, STRENGTH_SRC = 80, STRENGTH = 84, STRENGTH_CURVE = 88,
-              DIR_SRC = 104, DIR = 108, DIR_CURVE = 120;
-}
-
-// ---- Wind (type 10): offset 0-2, velocity 3-5, direction 6-8, half-extents 9-11, centre 12-14,
-// strength 15, random part 16 ----
-namespace wind {
-constexpr u32 BY_SIZE = 59, TRANSLATE = 72, ROTATE = 76, SCALE = 80, CENTRE_SRC = 84, CENTRE = 88, HALF = 100,
-              DIR = 112, CENTRE_CURVE = 136, HALF_CURVE = 152, DIR_CURVE = 168, STRENGTH_SRC = 184,
-              STRENGTH = 188, STRENGTH_RANGE = 192, STRENGTH_CURVE = 200, REGION = 216, DIR_SRC = 220;
-}
-
-// ---- Vortex (type 11): offset 0-2, last step 3-5, centre 6-8, axis 9-11, angular speed 12,
-// random part 13, radius 14 ----
-namespace vortex {
-constexpr u32 BY_SIZE = 59, ACCUMULATE = 60, TRANSLATE = 76, ROTATE = 80, SCALE = 84, CENTRE_SRC = 88,
-              CENTRE = 92, AXIS = 104, CENTRE_CURVE = 120, AXIS_CURVE = 136, AXIS_SRC = 152, SPEED_SRC = 156,
-              SPEED = 160, DIVISOR = 164, RADIUS = 168, SPEED_RANGE = 172, SPEED_CURVE = 176,
-              RADIUS_CURVE = 192, RADIUS_MODE = 208;
-}
-
-// ---- PointForce (type 12): offset 0-2, velocity 3-5, point 6-8, strength 9, radius 10 ----
-namespace pointforce {
-constexpr u32 TRANSLATE = 72, SCALE = 76, STRENGTH_SRC = 80, STRENGTH = 84, DIVISOR = 88, RADIUS = 92,
-              STRENGTH_CURVE = 96, RADIUS_CURVE = 112, RADIUS_MODE = 128, POINT_SRC = 132, POINT = 136,
-              POINT_CURVE = 152, INTEGRATION = 168;
-}
-
-// ---- Drag (type 13): three zeros 0-2, accumulated removal 3-5, factor 6 ----
-namespace drag {
-constexpr u32 SCALE = 72, FACTOR_SRC = 76, RATE = 80, FACTOR_CURVE = 88;
-}
-
-// ---- Target (type 15): move 0-2, target 3-5, shape point 6-8 ----
-namespace target {
-constexpr u32 TRANSLATE = 88, ROTATE = 92, SCALE = 96, SHAPE = BM3_TARGET_SHAPE, INNER = 104, FIRST_A = 108,
-              FIRST_B = 112, SECOND_A = 116, SECOND_B = 120, START = 124, END = 128, SIZE = 132,
-              ROTATION = 144, MESH_SCALE = 156, OFFSET = 168, MODE = 180, OFFSET_CURVE = 184;
-}
-
 // Radius by mode: 0 none, 1 the constant, else the curve at t.
 f32 RadiusByMode(const Rec& r, u32 uMode, u32 uConst, u32 uCurve, f32 t)
 {
@@ -227,7 +185,7 @@ void Bm3Normalise(f32 v[3])
 
 void Bm3StageInitGravity(Bm3StageContext* c)
 {
-    using namespace gravity;
+    using namespace bm3_gravity;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_GRAVITY_SLOT, &s);
     if (m == nullptr) {
@@ -244,7 +202,7 @@ void Bm3StageInitGravity(Bm3StageContext* c)
 
 void Bm3StageStepGravity(Bm3StageContext* p)
 {
-    using namespace gravity;
+    using namespace bm3_gravity;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_GRAVITY_SLOT, &s);
     if (m == nullptr) {
@@ -290,7 +248,7 @@ void Bm3StageStepGravity(Bm3StageContext* p)
 
 void Bm3StageInitWind(Bm3StageContext* c)
 {
-    using namespace wind;
+    using namespace bm3_wind;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_WIND_SLOT, &s);
     if (m == nullptr) {
@@ -316,7 +274,7 @@ void Bm3StageInitWind(Bm3StageContext* c)
 
 void Bm3StageStepWind(Bm3StageContext* p)
 {
-    using namespace wind;
+    using namespace bm3_wind;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_WIND_SLOT, &s);
     if (m == nullptr) {
@@ -393,7 +351,7 @@ void Bm3StageStepWind(Bm3StageContext* p)
 
 void Bm3StageInitVortex(Bm3StageContext* c)
 {
-    using namespace vortex;
+    using namespace bm3_vortex;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_VORTEX_SLOT, &s);
     if (m == nullptr) {
@@ -410,7 +368,7 @@ void Bm3StageInitVortex(Bm3StageContext* c)
 
 void Bm3StageStepVortex(Bm3StageContext* p)
 {
-    using namespace vortex;
+    using namespace bm3_vortex;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_VORTEX_SLOT, &s);
     if (m == nullptr) {
@@ -508,7 +466,7 @@ void Bm3StageStepVortex(Bm3StageContext* p)
 
 void Bm3StageInitPointForce(Bm3StageContext* c)
 {
-    using namespace pointforce;
+    using namespace bm3_point_force;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_POINT_FORCE_SLOT, &s);
     if (m == nullptr) {
@@ -523,7 +481,7 @@ void Bm3StageInitPointForce(Bm3StageContext* c)
 
 void Bm3StageStepPointForce(Bm3StageContext* p)
 {
-    using namespace pointforce;
+    using namespace bm3_point_force;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_POINT_FORCE_SLOT, &s);
     if (m == nullptr) {
@@ -592,7 +550,7 @@ void Bm3StageStepPointForce(Bm3StageContext* p)
 
 void Bm3StageInitDrag(Bm3StageContext* c)
 {
-    using namespace drag;
+    using namespace bm3_drag;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_DRAG_SLOT, &s);
     if (m == nullptr) {
@@ -605,7 +563,7 @@ void Bm3StageInitDrag(Bm3StageContext* c)
 
 void Bm3StageStepDrag(Bm3StageContext* p)
 {
-    using namespace drag;
+    using namespace bm3_drag;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_DRAG_SLOT, &s);
     if (m == nullptr) {
@@ -643,7 +601,7 @@ void Bm3StageStepDrag(Bm3StageContext* p)
 
 void Bm3StageInitTarget(Bm3StageContext* p)
 {
-    using namespace target;
+    using namespace bm3_target;
     const u32 uChild = p->uModule;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_TARGET_SLOT, &s);
@@ -702,7 +660,7 @@ void Bm3StageInitTarget(Bm3StageContext* p)
 
 void Bm3StageStepTarget(Bm3StageContext* p)
 {
-    using namespace target;
+    using namespace bm3_target;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_TARGET_SLOT, &s);
     if (m == nullptr) {

@@ -46,8 +46,66 @@ constexpr u32 BM3_DRAG_SLOT = 28;
 constexpr u32 BM3_COLLISION_SLOT = 88;
 constexpr u32 BM3_TARGET_SLOT = 36;
 
-// Target record fields the runtime reads too.
-constexpr u32 BM3_TARGET_SHAPE = 100;
+// Record fields (byte offsets of f32 values, u32 words and bytes) and the
+// slot floats of each type.
+
+// ---- Gravity (type 9): offset 0-2, direction 3-5, strength or distance 6, time or speed 7 ----
+namespace bm3_gravity {
+constexpr u32 ENABLED = 56;
+constexpr u32 ACCUMULATE = 57, ROTATE = 72, SCALE = 76, STRENGTH_SRC = 80, STRENGTH = 84, STRENGTH_CURVE = 88,
+              DIR_SRC = 104, DIR = 108, DIR_CURVE = 120;
+}
+
+// ---- Wind (type 10): offset 0-2, velocity 3-5, direction 6-8, half-extents 9-11, centre 12-14,
+// strength 15, random part 16 ----
+namespace bm3_wind {
+constexpr u32 ENABLED = 57;
+constexpr u32 BY_SIZE = 59, TRANSLATE = 72, ROTATE = 76, SCALE = 80, CENTRE_SRC = 84, CENTRE = 88, HALF = 100,
+              DIR = 112, CENTRE_CURVE = 136, HALF_CURVE = 152, DIR_CURVE = 168, STRENGTH_SRC = 184,
+              STRENGTH = 188, STRENGTH_RANGE = 192, STRENGTH_CURVE = 200, REGION = 216, DIR_SRC = 220;
+}
+
+// ---- Vortex (type 11): offset 0-2, last step 3-5, centre 6-8, axis 9-11, angular speed 12,
+// random part 13, radius 14 ----
+namespace bm3_vortex {
+constexpr u32 ENABLED = 57;
+constexpr u32 BY_SIZE = 59, ACCUMULATE = 60, TRANSLATE = 76, ROTATE = 80, SCALE = 84, CENTRE_SRC = 88,
+              CENTRE = 92, AXIS = 104, CENTRE_CURVE = 120, AXIS_CURVE = 136, AXIS_SRC = 152, SPEED_SRC = 156,
+              SPEED = 160, DIVISOR = 164, RADIUS = 168, SPEED_RANGE = 172, SPEED_CURVE = 176,
+              RADIUS_CURVE = 192, RADIUS_MODE = 208;
+}
+
+// ---- PointForce (type 12): offset 0-2, velocity 3-5, point 6-8, strength 9, radius 10 ----
+namespace bm3_point_force {
+constexpr u32 ENABLED = 57;
+constexpr u32 TRANSLATE = 72, SCALE = 76, STRENGTH_SRC = 80, STRENGTH = 84, DIVISOR = 88, RADIUS = 92,
+              STRENGTH_CURVE = 96, RADIUS_CURVE = 112, RADIUS_MODE = 128, POINT_SRC = 132, POINT = 136,
+              POINT_CURVE = 152, INTEGRATION = 168;
+}
+
+// ---- Drag (type 13): three zeros 0-2, accumulated removal 3-5, factor 6 ----
+namespace bm3_drag {
+constexpr u32 ENABLED = 56;
+constexpr u32 SCALE = 72, FACTOR_SRC = 76, RATE = 80, FACTOR_CURVE = 88;
+}
+
+// ---- Target (type 15): move 0-2, target 3-5, shape point 6-8 ----
+namespace bm3_target {
+constexpr u32 ENABLED = 73;
+constexpr u32 TRANSLATE = 88, ROTATE = 92, SCALE = 96, SHAPE = 100, INNER = 104, FIRST_A = 108,
+              FIRST_B = 112, SECOND_A = 116, SECOND_B = 120, START = 124, END = 128, SIZE = 132,
+              ROTATION = 144, MESH_SCALE = 156, OFFSET = 168, MODE = 180, OFFSET_CURVE = 184;
+}
+
+// ---- Collision (type 14): slot in bm3_collision_module.h ----
+namespace bm3_collision {
+constexpr u32 ENABLED = 57;
+constexpr u32 TRANSLATE = 72, ROTATE = 76, SCALE = 80, SHAPE = 84, PLANE_AXIS = 88, SIZE_SRC = 100, SIZE = 104,
+              POSITION = 116, ROTATION = 128, BOUNCE = 140, SIZE_CURVE = 152, POSITION_CURVE = 168,
+              ROTATION_CURVE = 184, POSITION_SRC = 200, ROTATION_SRC = 204;
+}
+
+constexpr u32 BM3_TARGET_SHAPE = bm3_target::SHAPE;
 constexpr u32 BM3_TARGET_SHAPE_MESH = 4;
 
 // v turned by quaternion q = (x, y, z, w) (no w squared term: the all-zero
