@@ -472,6 +472,10 @@ TEST_F(CollisionModule, CrossingsBetweenTwoUpdates)
         // Head-on into a box: held at the face, the normal speed gone.
         {"box", 2, {0, 0, 0}, {1, 1, 1}, 0.0f, {{-4, 0, 0}, {-3, 0, 0}, {-0.5f, 0, 0}}, 0.0f,
          {2.5f, 0, 0}, {-1, 0, 0}, {0, 0, 0}},
+        // Leaving a box from inside: the exit point is the hit, on the +x
+        // face; the offset repeats the step past it.
+        {"box from inside", 2, {0, 0, 0}, {1, 1, 1}, 0.0f, {{0.2f, 0, 0}, {0.5f, 0, 0}, {2, 0, 0}}, 0.0f,
+         {1.5f, 0, 0}, {3, 0, 0}, {0, 0, 0}},
         // A box missed: nothing changes.
         {"box missed", 2, {0, 0, 0}, {1, 1, 1}, 0.0f, {{-4, 3, 0}, {-3, 3, 0}, {-0.5f, 3, 0}}, 0.0f,
          {2.5f, 0, 0}, {-0.5f, 3, 0}, {2.5f, 0, 0}},
