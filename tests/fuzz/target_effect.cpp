@@ -115,7 +115,9 @@ bool RunEffectMotion(const u8* pData, size_t uSize)
     n.SetU32(BM3_POINT_SEL_POS, 4);
     Bm3NodeDesc& m = n.AddChild(uType);
     const u32 uRecord = Bm3NodeDescRecordSize(m);
-    m.Poke(0x38, pData + 1, uSize - 1 < uRecord - 0x38 ? uSize - 1 : uRecord - 0x38);
+    if (uSize > 1) {
+        m.Poke(0x38, pData + 1, uSize - 1 < uRecord - 0x38 ? uSize - 1 : uRecord - 0x38);
+    }
     const std::vector<u8> image = WriteBm3File(d);
     const FuzzBytes copy = FuzzCopy(image.data(), image.size());
     CBm3File file(copy.data(), copy.size());
