@@ -144,46 +144,77 @@ void Bm3IntegrateSemiImplicitAfterBirth(f32 v[3], f32 r[3], const f32 a[3], cons
     }
 }
 
-#define BM3_INHERIT_SET_APPLY(m)                                                    \
-    void Bm3StageSetInherit##m(Bm3StageContext* pContext) { SetInherit<m>(pContext); } \
-    void Bm3StageApplyInherit##m(Bm3StageContext* pContext) { ApplyInherit<m>(pContext); }
-#define BM3_INHERIT_ALL(m)                                                           \
-    BM3_INHERIT_SET_APPLY(m)                                                         \
-    void Bm3StageInitInherit##m(Bm3StageContext* pContext) { InitInherit<m>(pContext); }
-BM3_INHERIT_ALL(1)
-BM3_INHERIT_SET_APPLY(2)
-BM3_INHERIT_ALL(3)
-BM3_INHERIT_ALL(4)
-BM3_INHERIT_ALL(5)
-BM3_INHERIT_SET_APPLY(6)
-BM3_INHERIT_ALL(7)
-BM3_INHERIT_SET_APPLY(8)
-BM3_INHERIT_ALL(9)
-BM3_INHERIT_ALL(10)
-BM3_INHERIT_ALL(11)
-BM3_INHERIT_ALL(12)
-BM3_INHERIT_ALL(13)
-BM3_INHERIT_ALL(14)
-BM3_INHERIT_ALL(15)
-BM3_INHERIT_ALL(16)
-BM3_INHERIT_ALL(17)
-#undef BM3_INHERIT_ALL
-#undef BM3_INHERIT_SET_APPLY
+void Bm3StageInitInherit1(Bm3StageContext* pContext) { InitInherit<1>(pContext); }
+void Bm3StageSetInherit1(Bm3StageContext* pContext) { SetInherit<1>(pContext); }
+void Bm3StageApplyInherit1(Bm3StageContext* pContext) { ApplyInherit<1>(pContext); }
+void Bm3StageSetInherit2(Bm3StageContext* pContext) { SetInherit<2>(pContext); }
+void Bm3StageApplyInherit2(Bm3StageContext* pContext) { ApplyInherit<2>(pContext); }
+void Bm3StageInitInherit3(Bm3StageContext* pContext) { InitInherit<3>(pContext); }
+void Bm3StageSetInherit3(Bm3StageContext* pContext) { SetInherit<3>(pContext); }
+void Bm3StageApplyInherit3(Bm3StageContext* pContext) { ApplyInherit<3>(pContext); }
+void Bm3StageInitInherit4(Bm3StageContext* pContext) { InitInherit<4>(pContext); }
+void Bm3StageSetInherit4(Bm3StageContext* pContext) { SetInherit<4>(pContext); }
+void Bm3StageApplyInherit4(Bm3StageContext* pContext) { ApplyInherit<4>(pContext); }
+void Bm3StageInitInherit5(Bm3StageContext* pContext) { InitInherit<5>(pContext); }
+void Bm3StageSetInherit5(Bm3StageContext* pContext) { SetInherit<5>(pContext); }
+void Bm3StageApplyInherit5(Bm3StageContext* pContext) { ApplyInherit<5>(pContext); }
+void Bm3StageSetInherit6(Bm3StageContext* pContext) { SetInherit<6>(pContext); }
+void Bm3StageApplyInherit6(Bm3StageContext* pContext) { ApplyInherit<6>(pContext); }
+void Bm3StageInitInherit7(Bm3StageContext* pContext) { InitInherit<7>(pContext); }
+void Bm3StageSetInherit7(Bm3StageContext* pContext) { SetInherit<7>(pContext); }
+void Bm3StageApplyInherit7(Bm3StageContext* pContext) { ApplyInherit<7>(pContext); }
+void Bm3StageSetInherit8(Bm3StageContext* pContext) { SetInherit<8>(pContext); }
+void Bm3StageApplyInherit8(Bm3StageContext* pContext) { ApplyInherit<8>(pContext); }
+void Bm3StageInitInherit9(Bm3StageContext* pContext) { InitInherit<9>(pContext); }
+void Bm3StageSetInherit9(Bm3StageContext* pContext) { SetInherit<9>(pContext); }
+void Bm3StageApplyInherit9(Bm3StageContext* pContext) { ApplyInherit<9>(pContext); }
+void Bm3StageInitInherit10(Bm3StageContext* pContext) { InitInherit<10>(pContext); }
+void Bm3StageSetInherit10(Bm3StageContext* pContext) { SetInherit<10>(pContext); }
+void Bm3StageApplyInherit10(Bm3StageContext* pContext) { ApplyInherit<10>(pContext); }
+void Bm3StageInitInherit11(Bm3StageContext* pContext) { InitInherit<11>(pContext); }
+void Bm3StageSetInherit11(Bm3StageContext* pContext) { SetInherit<11>(pContext); }
+void Bm3StageApplyInherit11(Bm3StageContext* pContext) { ApplyInherit<11>(pContext); }
+void Bm3StageInitInherit12(Bm3StageContext* pContext) { InitInherit<12>(pContext); }
+void Bm3StageSetInherit12(Bm3StageContext* pContext) { SetInherit<12>(pContext); }
+void Bm3StageApplyInherit12(Bm3StageContext* pContext) { ApplyInherit<12>(pContext); }
+void Bm3StageInitInherit13(Bm3StageContext* pContext) { InitInherit<13>(pContext); }
+void Bm3StageSetInherit13(Bm3StageContext* pContext) { SetInherit<13>(pContext); }
+void Bm3StageApplyInherit13(Bm3StageContext* pContext) { ApplyInherit<13>(pContext); }
+void Bm3StageInitInherit14(Bm3StageContext* pContext) { InitInherit<14>(pContext); }
+void Bm3StageSetInherit14(Bm3StageContext* pContext) { SetInherit<14>(pContext); }
+void Bm3StageApplyInherit14(Bm3StageContext* pContext) { ApplyInherit<14>(pContext); }
+void Bm3StageInitInherit15(Bm3StageContext* pContext) { InitInherit<15>(pContext); }
+void Bm3StageSetInherit15(Bm3StageContext* pContext) { SetInherit<15>(pContext); }
+void Bm3StageApplyInherit15(Bm3StageContext* pContext) { ApplyInherit<15>(pContext); }
+void Bm3StageInitInherit16(Bm3StageContext* pContext) { InitInherit<16>(pContext); }
+void Bm3StageSetInherit16(Bm3StageContext* pContext) { SetInherit<16>(pContext); }
+void Bm3StageApplyInherit16(Bm3StageContext* pContext) { ApplyInherit<16>(pContext); }
+void Bm3StageInitInherit17(Bm3StageContext* pContext) { InitInherit<17>(pContext); }
+void Bm3StageSetInherit17(Bm3StageContext* pContext) { SetInherit<17>(pContext); }
+void Bm3StageApplyInherit17(Bm3StageContext* pContext) { ApplyInherit<17>(pContext); }
 
 namespace {
 
-#define BM3_INHERIT_ROW(m) {{Bm3StageInitInherit##m, Bm3StageSetInherit##m, Bm3StageApplyInherit##m}, Mode<m>::BYTES}
-#define BM3_INHERIT_ROW_NO_INIT(m) {{nullptr, Bm3StageSetInherit##m, Bm3StageApplyInherit##m}, 0}
 const Bm3ModuleMode INHERIT_MODES[] = {
     {{nullptr, nullptr, nullptr}, 0},
-    BM3_INHERIT_ROW(1),  BM3_INHERIT_ROW_NO_INIT(2), BM3_INHERIT_ROW(3),  BM3_INHERIT_ROW(4),
-    BM3_INHERIT_ROW(5),  BM3_INHERIT_ROW_NO_INIT(6), BM3_INHERIT_ROW(7),  BM3_INHERIT_ROW_NO_INIT(8),
-    BM3_INHERIT_ROW(9),  BM3_INHERIT_ROW(10),        BM3_INHERIT_ROW(11), BM3_INHERIT_ROW(12),
-    BM3_INHERIT_ROW(13), BM3_INHERIT_ROW(14),        BM3_INHERIT_ROW(15), BM3_INHERIT_ROW(16),
-    BM3_INHERIT_ROW(17),
+    {{Bm3StageInitInherit1, Bm3StageSetInherit1, Bm3StageApplyInherit1}, Mode<1>::BYTES},
+    {{nullptr, Bm3StageSetInherit2, Bm3StageApplyInherit2}, Mode<2>::BYTES},
+    {{Bm3StageInitInherit3, Bm3StageSetInherit3, Bm3StageApplyInherit3}, Mode<3>::BYTES},
+    {{Bm3StageInitInherit4, Bm3StageSetInherit4, Bm3StageApplyInherit4}, Mode<4>::BYTES},
+    {{Bm3StageInitInherit5, Bm3StageSetInherit5, Bm3StageApplyInherit5}, Mode<5>::BYTES},
+    {{nullptr, Bm3StageSetInherit6, Bm3StageApplyInherit6}, Mode<6>::BYTES},
+    {{Bm3StageInitInherit7, Bm3StageSetInherit7, Bm3StageApplyInherit7}, Mode<7>::BYTES},
+    {{nullptr, Bm3StageSetInherit8, Bm3StageApplyInherit8}, Mode<8>::BYTES},
+    {{Bm3StageInitInherit9, Bm3StageSetInherit9, Bm3StageApplyInherit9}, Mode<9>::BYTES},
+    {{Bm3StageInitInherit10, Bm3StageSetInherit10, Bm3StageApplyInherit10}, Mode<10>::BYTES},
+    {{Bm3StageInitInherit11, Bm3StageSetInherit11, Bm3StageApplyInherit11}, Mode<11>::BYTES},
+    {{Bm3StageInitInherit12, Bm3StageSetInherit12, Bm3StageApplyInherit12}, Mode<12>::BYTES},
+    {{Bm3StageInitInherit13, Bm3StageSetInherit13, Bm3StageApplyInherit13}, Mode<13>::BYTES},
+    {{Bm3StageInitInherit14, Bm3StageSetInherit14, Bm3StageApplyInherit14}, Mode<14>::BYTES},
+    {{Bm3StageInitInherit15, Bm3StageSetInherit15, Bm3StageApplyInherit15}, Mode<15>::BYTES},
+    {{Bm3StageInitInherit16, Bm3StageSetInherit16, Bm3StageApplyInherit16}, Mode<16>::BYTES},
+    {{Bm3StageInitInherit17, Bm3StageSetInherit17, Bm3StageApplyInherit17}, Mode<17>::BYTES},
 };
-#undef BM3_INHERIT_ROW
-#undef BM3_INHERIT_ROW_NO_INIT
 static_assert(Mode<2>::BYTES == 0 && Mode<6>::BYTES == 0 && Mode<8>::BYTES == 0);
 const Bm3ModuleTable INHERIT_TABLE = {INHERIT_MODES, sizeof(INHERIT_MODES) / sizeof(INHERIT_MODES[0])};
 

@@ -39,28 +39,51 @@ void Bm3IntegrateSemiImplicitAfterBirth(f32 afValue[3], f32 afRate[3], const f32
                                         const Bm3StageUpdateContext* c);
 
 // The stages by mode (m = 1..17; modes 2, 6 and 8 have no init stage).
-#define BM3_INHERIT_STAGES(m)                                  \
-    void Bm3StageInitInherit##m(Bm3StageContext* pContext);  \
-    void Bm3StageSetInherit##m(Bm3StageContext* pContext);   \
-    void Bm3StageApplyInherit##m(Bm3StageContext* pContext);
-BM3_INHERIT_STAGES(1)
-BM3_INHERIT_STAGES(3)
-BM3_INHERIT_STAGES(4)
-BM3_INHERIT_STAGES(5)
-BM3_INHERIT_STAGES(7)
-BM3_INHERIT_STAGES(9)
-BM3_INHERIT_STAGES(10)
-BM3_INHERIT_STAGES(11)
-BM3_INHERIT_STAGES(12)
-BM3_INHERIT_STAGES(13)
-BM3_INHERIT_STAGES(14)
-BM3_INHERIT_STAGES(15)
-BM3_INHERIT_STAGES(16)
-BM3_INHERIT_STAGES(17)
-#undef BM3_INHERIT_STAGES
+void Bm3StageInitInherit1(Bm3StageContext* pContext);
+void Bm3StageSetInherit1(Bm3StageContext* pContext);
+void Bm3StageApplyInherit1(Bm3StageContext* pContext);
 void Bm3StageSetInherit2(Bm3StageContext* pContext);
 void Bm3StageApplyInherit2(Bm3StageContext* pContext);
+void Bm3StageInitInherit3(Bm3StageContext* pContext);
+void Bm3StageSetInherit3(Bm3StageContext* pContext);
+void Bm3StageApplyInherit3(Bm3StageContext* pContext);
+void Bm3StageInitInherit4(Bm3StageContext* pContext);
+void Bm3StageSetInherit4(Bm3StageContext* pContext);
+void Bm3StageApplyInherit4(Bm3StageContext* pContext);
+void Bm3StageInitInherit5(Bm3StageContext* pContext);
+void Bm3StageSetInherit5(Bm3StageContext* pContext);
+void Bm3StageApplyInherit5(Bm3StageContext* pContext);
 void Bm3StageSetInherit6(Bm3StageContext* pContext);
 void Bm3StageApplyInherit6(Bm3StageContext* pContext);
+void Bm3StageInitInherit7(Bm3StageContext* pContext);
+void Bm3StageSetInherit7(Bm3StageContext* pContext);
+void Bm3StageApplyInherit7(Bm3StageContext* pContext);
 void Bm3StageSetInherit8(Bm3StageContext* pContext);
 void Bm3StageApplyInherit8(Bm3StageContext* pContext);
+void Bm3StageInitInherit9(Bm3StageContext* pContext);
+void Bm3StageSetInherit9(Bm3StageContext* pContext);
+void Bm3StageApplyInherit9(Bm3StageContext* pContext);
+void Bm3StageInitInherit10(Bm3StageContext* pContext);
+void Bm3StageSetInherit10(Bm3StageContext* pContext);
+void Bm3StageApplyInherit10(Bm3StageContext* pContext);
+void Bm3StageInitInherit11(Bm3StageContext* pContext);
+void Bm3StageSetInherit11(Bm3StageContext* pContext);
+void Bm3StageApplyInherit11(Bm3StageContext* pContext);
+void Bm3StageInitInherit12(Bm3StageContext* pContext);
+void Bm3StageSetInherit12(Bm3StageContext* pContext);
+void Bm3StageApplyInherit12(Bm3StageContext* pContext);
+void Bm3StageInitInherit13(Bm3StageContext* pContext);
+void Bm3StageSetInherit13(Bm3StageContext* pContext);
+void Bm3StageApplyInherit13(Bm3StageContext* pContext);
+void Bm3StageInitInherit14(Bm3StageContext* pContext);
+void Bm3StageSetInherit14(Bm3StageContext* pContext);
+void Bm3StageApplyInherit14(Bm3StageContext* pContext);
+void Bm3StageInitInherit15(Bm3StageContext* pContext);
+void Bm3StageSetInherit15(Bm3StageContext* pContext);
+void Bm3StageApplyInherit15(Bm3StageContext* pContext);
+void Bm3StageInitInherit16(Bm3StageContext* pContext);
+void Bm3StageSetInherit16(Bm3StageContext* pContext);
+void Bm3StageApplyInherit16(Bm3StageContext* pContext);
+void Bm3StageInitInherit17(Bm3StageContext* pContext);
+void Bm3StageSetInherit17(Bm3StageContext* pContext);
+void Bm3StageApplyInherit17(Bm3StageContext* pContext);
