@@ -88,7 +88,8 @@ public:
     // The drop chance (a 16-bit value) times the leader's drop factor, as a
     // percentage test.
     virtual bool RollDropChance(s32 /*nChance*/) { return false; }
-    // Money dropped by an enemy of that key within its range.
+    // Money dropped by an enemy of that key within its range: the party adds
+    // it to the count of the key's item and answers it (0: none).
     virtual s32 RollDropAmount(u32 /*uKey*/, s32 /*nMin*/, s32 /*nMax*/) { return 0; }
     // The party member (0 or 1) the body is engaged with, -1 for none.
     virtual s32 GetEngagedMember(CPlayableCharacter* /*pBody*/) { return -1; }

@@ -94,6 +94,10 @@ public:
     void NoteBigEnemyDefeat(CCharacter* /*pChara*/) override { ::NoteBigEnemyDefeat(); }
     void NoteEnemyEvent(CCharacter* /*pChara*/) override { ::NoteEnemyEvent(); }
     bool RollDropChance(s32 nChance) override { return ::RollDropChance(nChance); }
+    s32 RollDropAmount(u32 uKey, s32 nMin, s32 nMax) override
+    {
+        return ::RollDropAmount(static_cast<s32>(uKey), nMin, nMax);
+    }
 };
 
 CActStageEnemyLinks s_links;
