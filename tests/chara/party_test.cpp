@@ -1,6 +1,7 @@
 // The party module: gauge gain, the partner's revival, the party counter
 // and its achievements, swaps and their refusal, character numbers, and the
 // clear totals and level write-back.
+#include "actor/atk_common.h"
 #include "chara/party_fixture.h"
 #include "data/chara_resource.h"
 #include "data/game_data.h"
@@ -315,6 +316,7 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
         EXPECT_FALSE(GetStoryPlayable(i)->TestCharaFlag(7)) << i;
         EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(4)) << i;
         EXPECT_FLOAT_EQ(GetStoryPlayable(i)->GetPercentGauge(), 100.0f) << i;
+        EXPECT_EQ(GetStoryPlayable(i)->GetCommonAttack(), GetCommonAtkData()) << "the common attack table, " << i;
     }
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
 }
