@@ -374,5 +374,34 @@ TEST_F(Party_, SlotDrawsItsCharacterAndLinkedPartnerLargerDepthKeyFirst)
     a.SetPartner(nullptr);
 }
 
+
+TEST_F(Party_, DropAmountIsAddedToTheItemAndAnsweredToTheEnemy)
+{
+    MakeParty(1);
+    const struct {
+        s32 nLow, nHigh;
+        bool bDouble;
+        s32 nAmount;  // answered and added; 0: nothing added
+    } kCases[] = {
+        {500, 500, false, 5}, {300, 300, true, 6}, {99, 99, false, 0}, {0, 0, true, 0}, {-400, -400, false, 0},
+    };
+    for (const auto& c : kCases) {
+        m_stage.items.clear();
+        GetLeaderForm()->SetFactorBytes(c.bDouble, false);
+        EXPECT_EQ(RollDropAmount(77, c.nLow, c.nHigh), c.nAmount) << c.nLow;
+        if (c.nAmount > 0) {
+            EXPECT_EQ(m_stage.items, (std::vector<std::pair<s32, s32>>{{77, c.nAmount}})) << c.nLow;
+        } else {
+            EXPECT_TRUE(m_stage.items.empty()) << c.nLow;
+        }
+    }
+    GetLeaderForm()->SetFactorBytes(false, false);
+    for (s32 i = 0; i < 50; ++i) {
+        const s32 n = RollDropAmount(1, 100, 900);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 9);
+    }
+}
+
 }  // namespace
 }  // namespace partytest
