@@ -152,7 +152,11 @@ void Bm3EvalParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]
     f32 afParentScale[3];
     Bm3NeutralParentTransform(afParentPos, afParentRot, afParentScale);
     if (pGen->pParent != nullptr) {
-        Bm3EvalParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParent, pGen->pParentParticle);
+        // A generator below another runs one copy per particle of it: the
+        // particle's own parent, when it names one, is the one to follow.
+        const Bm3OwnerRecord* pUp =
+            pParticle->pOwnerParent != nullptr ? pParticle->pOwnerParent : pGen->pParentParticle;
+        Bm3EvalParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParent, pUp);
     } else {
         Bm3CopyParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParentTransform);
     }

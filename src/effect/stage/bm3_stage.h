@@ -51,6 +51,8 @@ struct Bm3OwnerRecord {
     Bm3OwnerTransform transform;
     f32 afColor[4];
     u8 uEnabled;
+    // The generator particle this one was emitted under; null below the root.
+    const Bm3OwnerRecord* pOwnerParent;
 };
 
 struct Bm3Particle {
