@@ -1,7 +1,9 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
 // of textured sprites under the root with a fixed seed; effect 2, a burst
-// of textured point sprites. Both use the texture "spark".
+// of textured point sprites. Both use the texture "spark". Effect 3: a
+// generator whose particles each carry a small sprite burst; effect 4: a
+// sub-effect reference that plays effect 1's file ("BM_EFF_1") by name.
 #pragma once
 
 #include <string>
@@ -13,8 +15,15 @@ constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
+constexpr u32 DEMO_ACT_GENERATOR_EFFECT = 3;
+constexpr u32 DEMO_ACT_REFERENCE_EFFECT = 4;
+constexpr u32 DEMO_ACT_CARRIERS = 4;        // generator particles, each with a burst
+constexpr u32 DEMO_ACT_CARRIED_BURST = 3;   // sprites of each carried burst
+constexpr const char* DEMO_ACT_SPRITE_FILE = "BM_EFF_1";
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActGeneratorEffect();
+Bm3FileDesc DemoActReferenceEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);
