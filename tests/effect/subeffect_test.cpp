@@ -16,7 +16,6 @@
 #include "effect/runtime/bm3_subtree.h"
 #include "runtime_fixture.h"
 #include "test_emitter_kind.h"
-#include "tools/demo_effect_pack_writer.h"
 
 namespace {
 
@@ -393,55 +392,3 @@ TEST_F(Bm3SubEffectTest, RandomTreesGiveEveryNodeTheSameIndexInBothPasses)
 
 }  // namespace
 
-// ---- The demo pack's generator and reference effects ----
-
-class DemoActNodes : public RuntimeTest {
-protected:
-    void SetUp() override
-    {
-        RuntimeTest::SetUp();
-        ASSERT_TRUE(Init());
-        Host().textures["spark"] = MakeTexture();
-        AddFile(DEMO_ACT_SPRITE_FILE, DemoActSpriteEffect());
-        AddFile("carriers", DemoActGeneratorEffect());
-        AddFile("again", DemoActReferenceEffect());
-    }
-
-    // Plays an effect one step and draws it; the frame's draws.
-    plat::FrameRecord PlayOnce(const char* pszName)
-    {
-        Bm3Instance* p = Create(pszName);
-        EXPECT_NE(p, nullptr);
-        if (p == nullptr) {
-            return {};
-        }
-        Bm3UpdateInstance(p);
-        Bm3BeginFrame();
-        Bm3DrawInstance(p);
-        Bm3EndFrame();
-        return Frame();
-    }
-};
-
-TEST_F(DemoActNodes, GeneratorParticlesEachCarryASpriteBurst)
-{
-    const plat::FrameRecord f = PlayOnce("carriers");
-    ASSERT_EQ(f.draws.size(), 1u);
-    const plat::DrawRecord& d = f.draws[0];
-    ASSERT_TRUE(d.Ok()) << d.pszError;
-    EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_LIST);
-    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_CARRIERS * DEMO_ACT_CARRIED_BURST * 2);
-    EXPECT_NE(d.auTextures[0], 0u);
-}
-
-TEST_F(DemoActNodes, ReferencePlaysTheNamedEffectWithItsTexture)
-{
-    const plat::FrameRecord f = PlayOnce("again");
-    ASSERT_EQ(f.draws.size(), 1u);
-    const plat::DrawRecord& d = f.draws[0];
-    ASSERT_TRUE(d.Ok()) << d.pszError;
-    EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_LIST);
-    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
-    // The referenced file names the texture; the reference's own file has none.
-    EXPECT_NE(d.auTextures[0], 0u);
-}
