@@ -106,6 +106,16 @@ bool Bm3AllocStageLists(Bm3StageList* apLists[3], Bm3CreateContext* pContext, co
 u32 Bm3GeneratorPerSlot(u32 uCapacity, f32 fCapacityScale);
 u64 Bm3GeneratorMeasuredTotal(u32 uCapacity, u32 uSlots, f32 fCapacityScale);
 
+// Seeds the random source (fixed seed, or the placement's counter) and
+// forgets every slot.
+void Bm3GeneratorSeed(Bm3GeneratorState* pState);
+// The spawn transforms of the two placements (the root's copy, or the
+// evaluation of the parent generator particle); neutral when not chosen.
+void Bm3GeneratorSpawnFromRoot(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], Bm3GeneratorState* pState,
+                               const void* pParent);
+void Bm3GeneratorSpawnFromGenerator(f32 afPosition[3], f32 afRotation[4], f32 afScale[3],
+                                    Bm3GeneratorState* pState, const void* pParent);
+
 // ---- Slots ----
 
 void AttachGenerator(Bm3GeneratorState* pState, const void* pParent);
