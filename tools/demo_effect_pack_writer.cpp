@@ -140,10 +140,10 @@ Bm3FileDesc DemoActPointEffect()
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
-    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect())});
-    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect())});
-    pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect())});
-    pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect())});
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
+    pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect()), ""});
+    pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

@@ -130,6 +130,21 @@ void Bm3NeutralParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale
     afRotation[3] = 1.0f;
 }
 
+void Bm3SpawnUnderParticle(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], Bm3ParentEvalFn pfnEval,
+                           const Bm3GeneratorEval* pGen, const void* pParent)
+{
+    Bm3NeutralParentTransform(afPosition, afRotation, afScale);
+    if (pfnEval == nullptr || pParent == nullptr) {
+        return;
+    }
+    const auto* o = static_cast<const Bm3OwnerRecord*>(pParent);
+    if (pGen != nullptr) {
+        pfnEval(afPosition, afRotation, afScale, pGen, o);
+        return;
+    }
+    Bm3CopyParentTransform(afPosition, afRotation, afScale, &o->transform);
+}
+
 void Bm3CopyParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], const Bm3OwnerTransform* pTransform)
 {
     if (pTransform == nullptr) {

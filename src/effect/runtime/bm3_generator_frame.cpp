@@ -129,16 +129,7 @@ void Bm3GeneratorSpawnFromRoot(f32 afPosition[3], f32 afRotation[4], f32 afScale
 void Bm3GeneratorSpawnFromGenerator(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], Bm3GeneratorState* s,
                                     const void* pParent)
 {
-    Bm3NeutralParentTransform(afPosition, afRotation, afScale);
-    if (s->pfnParentEval == nullptr || pParent == nullptr) {
-        return;
-    }
-    const auto* o = static_cast<const Bm3OwnerRecord*>(pParent);
-    if (s->pParentEval != nullptr) {
-        s->pfnParentEval(afPosition, afRotation, afScale, s->pParentEval, o);
-        return;
-    }
-    Bm3CopyParentTransform(afPosition, afRotation, afScale, &o->transform);
+    Bm3SpawnUnderParticle(afPosition, afRotation, afScale, s->pfnParentEval, s->pParentEval, pParent);
 }
 
 void SpawnGeneratorParticles(void* pState, void* pSlotArg, Bm3UpdateContext*, u32 uCount)
@@ -158,17 +149,9 @@ void SpawnGeneratorParticles(void* pState, void* pSlotArg, Bm3UpdateContext*, u3
     if (s->parentTransform != nullptr) {
         s->parentTransform(afPos, afRot, afScale, s, pSlot->pParent);
     }
-    Bm3StageInitContext ctx{};
-    ctx.pFile = s->pFile;
-    ctx.pNode = s->node;
-    ctx.uModule = s->uFirstAffector;
-    ctx.pRandom = &s->random;
-    ctx.pfEmitterPos = afPos;
-    ctx.pfEmitterRot = afRot;
-    ctx.pfEmitterScale = afScale;
-    ctx.afEmitDir[0] = ctx.afEmitDir[1] = ctx.afEmitDir[2] = 1.0f;
-    ctx.pModel = s->model;
-    ctx.ppTargetModels = s->affectorModels;
+    Bm3StageInitContext ctx;
+    Bm3BeginInitContext(&ctx, s->pFile, s->node, s->uFirstAffector, &s->random, afPos, afRot, afScale, s->model,
+                        s->affectorModels);
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made.
     if (uCount > uRange) {
