@@ -306,6 +306,29 @@ TEST_F(Bm3GeneratorTest, ParentStateDecidesWhatHappensToASlotsParticles)
     }
 }
 
+TEST_F(Bm3GeneratorTest, ParticlesBlendTheParentsColourAndAlphaByTheirWeights)
+{
+    Bm3FileDesc d = OneGenerator();
+    d.root.children[0].SetF32(216, 0.5f);      // colour weight
+    d.root.children[0].SetF32(212, 0.25f);     // alpha weight
+    ASSERT_TRUE(Build(d, 1, BM3_PLACE_GENERATOR));
+    Bm3GeneratorParticle parent{};
+    parent.record.uEnabled = 1;
+    parent.record.iAge = 1;
+    parent.record.iLifetime = 1000000;
+    const f32 afParent[4] = {0.0f, 0.2f, 0.4f, 0.0f};
+    std::memcpy(parent.record.afColor, afParent, sizeof(afParent));
+    AttachGenerator(G(), &parent);
+    Step(1.0f);
+    const f32* c = G()->particles[0].record.afColor;
+    EXPECT_FLOAT_EQ(c[0], 0.5f);
+    EXPECT_FLOAT_EQ(c[1], 0.6f);
+    EXPECT_FLOAT_EQ(c[2], 0.7f);
+    EXPECT_FLOAT_EQ(c[3], 0.75f);
+    EXPECT_EQ(G()->particles[0].parent, &parent);
+    EXPECT_EQ(G()->particles[0].record.pOwnerParent, &parent.record);
+}
+
 TEST_F(Bm3GeneratorTest, PausedStepSpawnsNothingButStillUpdates)
 {
     ASSERT_TRUE(Build(OneGenerator()));
