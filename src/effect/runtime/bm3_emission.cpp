@@ -225,11 +225,16 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
     const f32 g = static_cast<f32>(t.iTimeInPeriod) * fReciprocal;
     const s64 iNext = static_cast<s64>(t.iTimeInPeriod) + Bm3StepTicks(pContext->fDt);
     f32 f;
+    // The step that runs the last period out starts no further period, also
+    // when the step before stopped exactly on the period's end: no key of a
+    // period after the last fires.
+    bool bEnds = false;
     if (iNext > P) {
         t.iRepeatsLeft = t.iRepeatsLeft - 1 > 0 ? t.iRepeatsLeft - 1 : 0;
         if (t.iRepeatsLeft == 0) {
             t.iTimeInPeriod = P;
             f = 1.0f;
+            bEnds = s.uKeysLoop == 0;
         } else {
             t.iTimeInPeriod = static_cast<s32>(iNext % P);
             f = static_cast<f32>(t.iTimeInPeriod) * fReciprocal;
@@ -253,7 +258,7 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
         const u32 uCount = c >= 1.0f ? (c < 4294967295.0f ? static_cast<u32>(c) : 0xFFFFFFFFu) : 0u;
         Emit(pContext, 0.0f, uCount, pfnEmit, pState, pSlot);
     };
-    if (f > g) {
+    if (f > g || bEnds) {
         for (u32 i = q; i < n && Time(i) < f; ++i) {
             Fire(Bm3EmissionKey(s, i));
         }
