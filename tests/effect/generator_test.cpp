@@ -191,6 +191,28 @@ TEST_F(Bm3GeneratorTest, NestedGeneratorTakesOneRingPerParentParticle)
     EXPECT_EQ(pInner->particles[10].record.pOwnerParent, &G()->particles[2].record);
 }
 
+TEST_F(Bm3GeneratorTest, EmittersTwoGeneratorsDownSpawnWhereTheirChainOfParentsStands)
+{
+    // Root at (3, 4, 5): the outer particles stand there, the inner ones on
+    // them, and the emitter below the inner generator spawns there too,
+    // each evaluation following its particle's own parent up the chain.
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    Emitter(KeyedGenerator(KeyedGenerator(d.root, 2.0f), 1.0f), 1);
+    m_root.afPosition[0] = 3.0f;
+    m_root.afPosition[1] = 4.0f;
+    m_root.afPosition[2] = 5.0f;
+    ASSERT_TRUE(Build(d));
+    KindWorld().initSpawnPositions.clear();
+    Step(1.0f);
+    ASSERT_EQ(KindWorld().initSpawnPositions.size(), 2u);
+    for (const std::vector<f32>& p : KindWorld().initSpawnPositions) {
+        EXPECT_EQ(p, (std::vector<f32>{3.0f, 4.0f, 5.0f}));
+    }
+    const Bm3GeneratorState* pInner = ChildGenerator(0);
+    EXPECT_FLOAT_EQ(pInner->particles[1].record.transform.afPosition[1], 4.0f);
+}
+
 TEST_F(Bm3GeneratorTest, CapacityScaleMeasuresTheScaledProductAndBuildsPerSlot)
 {
     EXPECT_EQ(Bm3GeneratorMeasuredTotal(3, 3, 0.5f), 4u);
