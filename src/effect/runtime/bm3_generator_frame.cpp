@@ -216,8 +216,10 @@ void Bm3GeneratorSpawn(Bm3GeneratorState* s, Bm3UpdateContext* c)
         }
         const ParentFrame parent = ViewParent(s, pSlot->pParent);
         if (!parent.bRunning) {
+            // A parent that ended takes the slot's particles with it; one
+            // that is only not alive holds them as they are (none revives).
             ForLiveWindow(s, pSlot, [&](Bm3GeneratorParticle& q, u32) {
-                q.dead = parent.bDead ? 1 : 0;
+                q.dead = parent.bDead ? 1 : q.dead;
                 q.record.uEnabled = 0;
             });
             continue;
