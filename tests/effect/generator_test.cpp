@@ -328,6 +328,24 @@ TEST_F(Bm3GeneratorTest, ParentStateDecidesWhatHappensToASlotsParticles)
     }
 }
 
+TEST_F(Bm3GeneratorTest, ParticlesThatDiedStayDeadWhileTheirParentIsNotAlive)
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    Emitter(KeyedGenerator(d.root, 3.0f, 2));
+    ASSERT_TRUE(Build(d, 1, BM3_PLACE_GENERATOR));
+    Bm3GeneratorParticle parent{};
+    parent.record.uEnabled = 1;
+    parent.record.iAge = 1;
+    parent.record.iLifetime = 1000000;
+    AttachGenerator(G(), &parent);
+    for (int i = 0; i < 3; ++i) Step(1.0f);
+    ASSERT_EQ(G()->particles[0].dead, 1);
+    parent.record.uEnabled = 0;
+    Step(1.0f);
+    for (u32 j = 0; j < 3; ++j) EXPECT_EQ(G()->particles[j].dead, 1);
+}
+
 TEST_F(Bm3GeneratorTest, ParticlesBlendTheParentsColourAndAlphaByTheirWeights)
 {
     Bm3FileDesc d = OneGenerator();
