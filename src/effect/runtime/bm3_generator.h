@@ -89,6 +89,7 @@ struct Bm3GeneratorState {
     const Bm3GeneratorEval* pParentEval;
     Bm3GeneratorEval eval;              // this node as its children's parent evaluation
     Bm3OwnerTransform rootTransform;    // the root's transform as of the last step (root placement)
+    f32 afCamera[16];                   // the camera matrix of the last step, for the evaluation
 };
 
 // The per-type operations of node type 0 (the node switch's row).

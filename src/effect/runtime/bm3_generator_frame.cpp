@@ -205,7 +205,8 @@ void Bm3GeneratorSpawn(Bm3GeneratorState* s, Bm3UpdateContext* c)
     // What the children's parent evaluations see during their own Spawn.
     s->eval.fDt = c->fDt;
     s->eval.fUniformScale = c->fUniformScale;
-    s->eval.pfCameraMatrix = c->afInverseView;
+    std::memcpy(s->afCamera, c->afInverseView, sizeof(s->afCamera));
+    s->eval.pfCameraMatrix = s->afCamera;
     for (u32 i = 0; i < s->activeSlots; ++i) {
         Bm3EmitterSlot* pSlot = &s->slots[i];
         if (c->bStopRequested != 0) {
