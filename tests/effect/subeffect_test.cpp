@@ -295,31 +295,38 @@ TEST_F(Bm3SubEffectTest, CountNodesCountsRuntimeRecordsAtEveryLevel)
 
 TEST_F(Bm3SubEffectTest, GeneratorCarriesEmittersThatDrawPerParticle)
 {
-    Bm3FileDesc a = EffectFile({"B"});
-    Bm3NodeDesc& g = Generator(a.root, 3.0f);
-    Emitter(g);
-    Reference(g, "B");
-    Bm3FileDesc b = EffectFile();
-    Emitter(b.root);
-    AddFile("A", a);
-    AddFile("B", b);
-    Bm3Instance* p = Create("A");
-    ASSERT_NE(p, nullptr);
-    const auto* pGen = StateOf<Bm3GeneratorState>(Top(p), 0);
-    const auto* pEmitter = StateOf<Bm3EmitterState>(pGen->children, 0);
-    const auto* pRef = StateOf<Bm3SubEffectState>(pGen->children, 1);
-    // The reference below the generator builds its children in the generator placement.
-    const auto* pInner = StateOf<Bm3EmitterState>(pRef->children, 0);
-    EXPECT_EQ(pInner->ePlace, BM3_PLACE_GENERATOR);
-    EXPECT_EQ(pInner->slotCount, 3u);
-    Bm3UpdateInstance(p);
-    Bm3UpdateInstance(p);
-    // Two particles for each of the three generator particles, twice.
-    EXPECT_EQ(pEmitter->activeSlots, 3u);
-    EXPECT_EQ(pEmitter->drawnCount, 6u);
-    EXPECT_EQ(pInner->drawnCount, 6u);
-    EXPECT_GT(DrawCommands(p), 0u);
-    EXPECT_GT(Bm3RootCountLive(&Bm3GetInstanceInternal(p)->binding.pWork->root), 0u);
+    // Both draw-record forms: the generator and the reference pass Draw and
+    // DrawDeferred on to what they carry.
+    for (u8 uForm : {0, 1}) {
+        SCOPED_TRACE(int{uForm});
+        const std::string sA = "A" + std::to_string(uForm), sB = "B" + std::to_string(uForm);
+        Bm3FileDesc a = EffectFile({sB});
+        a.uDrawRecordForm = uForm;
+        Bm3NodeDesc& g = Generator(a.root, 3.0f);
+        Emitter(g);
+        Reference(g, sB);
+        Bm3FileDesc b = EffectFile();
+        Emitter(b.root);
+        AddFile(sA, a);
+        AddFile(sB, b);
+        Bm3Instance* p = Create(sA.c_str());
+        ASSERT_NE(p, nullptr);
+        const auto* pGen = StateOf<Bm3GeneratorState>(Top(p), 0);
+        const auto* pEmitter = StateOf<Bm3EmitterState>(pGen->children, 0);
+        const auto* pRef = StateOf<Bm3SubEffectState>(pGen->children, 1);
+        // The reference below the generator builds its children in the generator placement.
+        const auto* pInner = StateOf<Bm3EmitterState>(pRef->children, 0);
+        EXPECT_EQ(pInner->ePlace, BM3_PLACE_GENERATOR);
+        EXPECT_EQ(pInner->slotCount, 3u);
+        Bm3UpdateInstance(p);
+        Bm3UpdateInstance(p);
+        // Two particles for each of the three generator particles.
+        EXPECT_EQ(pEmitter->activeSlots, 3u);
+        EXPECT_EQ(pEmitter->drawnCount, 6u);
+        EXPECT_EQ(pInner->drawnCount, 6u);
+        EXPECT_GT(DrawCommands(p), 0u);
+        EXPECT_GT(Bm3RootCountLive(&Bm3GetInstanceInternal(p)->binding.pWork->root), 0u);
+    }
 }
 
 // ---- Randomised trees ----
