@@ -5,6 +5,7 @@
 
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -82,7 +83,13 @@ Bm3FileDesc DemoActSpriteEffect()
     Bm3FileDesc d;
     d.uDuration = 0;
     d.names[BM3_NAMES_TEXTURE] = {"spark"};
-    SpriteBurst(d.root.AddChild(BM3_NODE_SPRITE));
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
+    SpriteBurst(n);
+    // Falls from where it was emitted.
+    n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
+    Bm3NodeDesc& g = AddMotionModule(n, BM3_NODE_GRAVITY);
+    g.SetF32(bm3_gravity::STRENGTH, DEMO_ACT_GRAVITY);
+    g.SetVec3(bm3_gravity::DIR, 0.0f, -1.0f, 0.0f);
     return d;
 }
 

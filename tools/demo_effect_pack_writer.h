@@ -1,6 +1,8 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
-// of textured sprites under the root with a fixed seed; effect 2, a burst
+// of textured sprites under the root with a fixed seed, each falling from
+// its place in the emit sphere under a gravity module (offset
+// -DEMO_ACT_GRAVITY x t^2 on y, t its age in time units); effect 2, a burst
 // of textured point sprites. Both use the texture "spark". Effect 3: a
 // generator whose particles each carry a small sprite burst; effect 4: a
 // sub-effect reference that plays effect 1's file ("BM_EFF_1") by name.
@@ -15,6 +17,7 @@ constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
+constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
 constexpr u32 DEMO_ACT_GENERATOR_EFFECT = 3;
 constexpr u32 DEMO_ACT_REFERENCE_EFFECT = 4;
 constexpr u32 DEMO_ACT_CARRIERS = 4;        // generator particles, each with a burst

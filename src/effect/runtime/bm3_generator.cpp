@@ -380,6 +380,7 @@ bool CreateGenerator(Bm3GeneratorState* s, const Bm3FileNode* pNode, Bm3CreateCo
     }
     if (uModels > 0) {
         s->affectorModels = p.ppModels;
+        s->uAffectorModelCount = uModels;
         u32 j = 0;
         for (u32 k = 0; k < pNode->uChildCount; ++k) {
             const Bm3FileNode* pChild = pFile->GetChild(pNode, k);

@@ -67,6 +67,7 @@ struct Bm3GeneratorState {
     u32 stageBytes;
     const void* model;
     const void** affectorModels;
+    u32 uAffectorModelCount;            // entries of affectorModels
     Bm3EmitterSlot* slots;
     Bm3GeneratorParticle* particles;
     u32 slotCount;

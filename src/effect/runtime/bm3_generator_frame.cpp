@@ -152,6 +152,7 @@ void SpawnGeneratorParticles(void* pState, void* pSlotArg, Bm3UpdateContext*, u3
     Bm3StageInitContext ctx;
     Bm3BeginInitContext(&ctx, s->pFile, s->node, s->uFirstAffector, &s->random, afPos, afRot, afScale, s->model,
                         s->affectorModels);
+    ctx.uTargetModelCount = s->affectorModels != nullptr ? s->uAffectorModelCount : 0;
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made.
     if (uCount > uRange) {

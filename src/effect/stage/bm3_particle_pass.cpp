@@ -79,6 +79,7 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
     Bm3StageInitContext ctx;
     Bm3BeginInitContext(&ctx, s->pFile, s->node, s->uFirstAffector, &s->random, afPos, afRot, afScale, s->model,
                         s->affectorModels);
+    ctx.uTargetModelCount = s->affectorModels != nullptr ? s->uAffectorModelCount : 0;
     const s32 iAge = -Bm3StepTicks(fBirthOffset);
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made (the ring stays where the
