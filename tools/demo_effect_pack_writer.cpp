@@ -41,14 +41,9 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
     return bool(out);
 }
 
-}  // namespace
-
-Bm3FileDesc DemoActSpriteEffect()
+// The sprite node of effect 1: a burst of spinning, fading sparks.
+void SpriteBurst(Bm3NodeDesc& n)
 {
-    Bm3FileDesc d;
-    d.uDuration = 0;
-    d.names[BM3_NAMES_TEXTURE] = {"spark"};
-    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
     n.SetName(0x20, "sprites");
     Burst(n, SPRITE_EMISSION);
     n.SetName(BM3_SPRITE_NAME_1, "spark");
@@ -79,11 +74,54 @@ Bm3FileDesc DemoActSpriteEffect()
     k1.afValue[1] = 0.5f;
     k1.fTime = 1.0f;
     n.SetCurve3(1632, {k0, k1});
+}
+
+}  // namespace
+
+Bm3FileDesc DemoActSpriteEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
+    SpriteBurst(n);
     // Falls from where it was emitted.
     n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
     Bm3NodeDesc& g = AddMotionModule(n, BM3_NODE_GRAVITY);
     g.SetF32(bm3_gravity::STRENGTH, DEMO_ACT_GRAVITY);
     g.SetVec3(bm3_gravity::DIR, 0.0f, -1.0f, 0.0f);
+    return d;
+}
+
+Bm3FileDesc DemoActGeneratorEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& g = d.root.AddChild(BM3_NODE_GENERATOR);
+    g.SetName(0x20, "carriers");
+    g.SetU32(256, 1);                               // keyed
+    g.SetCurve(264, {{0, 0, 0, static_cast<f32>(DEMO_ACT_CARRIERS), 0.0f}});
+    g.SetU32(164, 1);                               // one period
+    g.SetU32(128, 30);                              // of 30 units
+    g.SetU32(196, 1);                               // lives as long as its bursts
+    g.SetU32(140, DEMO_ACT_SEED);
+    g.SetU32(260, 1);                               // the fixed seed is used
+    Bm3NodeDesc& n = g.AddChild(BM3_NODE_SPRITE);
+    SpriteBurst(n);
+    n.SetU32(SPRITE_EMISSION.uCount, DEMO_ACT_CARRIED_BURST);
+    return d;
+}
+
+Bm3FileDesc DemoActReferenceEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_EFFECT] = {DEMO_ACT_SPRITE_FILE};
+    Bm3NodeDesc& r = d.root.AddChild(BM3_NODE_REFERENCE);
+    r.SetName(0x20, "sparks again");
+    r.SetName(0x30, DEMO_ACT_SPRITE_FILE);
+    r.SetU8(0x48, 1);                               // visible
     return d;
 }
 
@@ -109,8 +147,10 @@ Bm3FileDesc DemoActPointEffect()
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
-    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect())});
-    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect())});
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
+    pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect()), ""});
+    pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);
