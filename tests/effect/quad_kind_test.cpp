@@ -1131,6 +1131,70 @@ TEST(QuadFacing, MotionFacingsAreInvisibleUntilTheParticleMoves)
     }
 }
 
+// Random damage over the quad record of a rich fixture: whatever the file
+// reader accepts and the kind does not refuse is built, run and written
+// without a read or write outside its buffers (the address sanitizer
+// watches), and a refused record builds no lists.
+TEST(QuadKind, DamagedRecordsRunCleanlyOrAreRefused)
+{
+    Bm3FileDesc d = DemoActQuadEffect();
+    Bm3NodeDesc& n = d.root.children[0];
+    n.SetU32(BM3_QUAD_SHADING_TYPE, 5);
+    n.SetName(BM3_QUAD_TEXTURE1_NAME, "glow");
+    n.SetU32(BM3_QUAD_SEL_COLOR, 30);
+    n.SetU32(BM3_QUAD_SEL_UV_ANIM, 1);
+    n.SetU32(BM3_QUAD_SEL_UV_TRANS + BM3_QUAD_LAYER_STEP, 5);
+    n.SetU32(BM3_QUAD_CORNER_FORM, 1);
+    n.SetCurve3(BM3_QUAD_CORNER_CURVE, {Bm3CurveKey3{}, Bm3CurveKey3{}});
+    n.SetU32(BM3_QUAD_FACING_MODE, 5);
+    Bm3FileLayout layout;
+    const std::vector<u8> good = WriteBm3File(d, &layout);
+    const u32 uRecord = layout.nodeOffsets.at(1);
+    const u32 uSize = Bm3NodeDescRecordSize(n);
+    u32 uRun = 0;
+    for (u32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        Bm3Rand rand;
+        Bm3RandSeed(&rand, seed);
+        std::vector<u8> image = good;
+        for (u32 i = 0; i < 6; ++i) {
+            image[uRecord + Bm3RandNext(&rand) % uSize] = static_cast<u8>(Bm3RandNext(&rand));
+        }
+        CBm3File file;
+        file.Attach(image.data(), image.size());
+        if (!file.Relocate()) {
+            continue;
+        }
+        const Bm3FileNode* pNode = file.GetNode(1);
+        ASSERT_NE(pNode, nullptr);
+        Building b(&file, {"spark"});
+        const u64 uExtra = Bm3QuadMeasure(&b.c, pNode, 1, 4);
+        if (b.c.uMeasuredEmitters == 0) {
+            EXPECT_FALSE(Bm3QuadRecordValid(&file, pNode));
+            EXPECT_EQ(uExtra, 0u);
+            continue;
+        }
+        ++uRun;
+        Bm3EmitterKindData data{};
+        ASSERT_TRUE(Bm3QuadInit(&b.c, pNode, &data, 4));
+        const Bm3VertexWriter w = Bm3QuadChooseWriter(&b.c, pNode, &data);
+        // The damaged image run through the lists by hand.
+        Quad q([](Bm3NodeDesc&) {});
+        q.image = image;
+        q.file.Attach(q.image.data(), q.image.size());
+        ASSERT_TRUE(q.file.Relocate());
+        q.pNode = q.file.GetNode(1);
+        Particle pt(q);
+        pt.Init();
+        const f32 pos[3] = {0.5f, 1.0f, 0.0f};
+        pt.Update(pos);
+        pt.Draw(pos);
+        std::vector<u8> out(6 * data.render.vertexStride);
+        EXPECT_EQ(w(&pt.d, out.data(), data.render.vertexStride), out.data() + out.size());
+    }
+    EXPECT_GT(uRun, 0u);
+}
+
 // ---- Inside an instance ----
 
 class QuadInstance : public RuntimeTest {
