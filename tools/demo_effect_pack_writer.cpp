@@ -149,7 +149,7 @@ std::vector<u8> WriteDemoActPack()
     EffectPackDesc pack;
     pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect())});
     pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect())});
-    pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActQuadEffect())});
+    pack.effects.push_back({" 48 3D  4", WriteBm3File(DemoActQuadEffect())});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

@@ -1,9 +1,9 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
 // of textured sprites under the root with a fixed seed; effect 2, a burst
-// of textured point sprites; effect 3, a burst of streaks: quads laid along
-// their direction of motion, white heads fading to orange tails. All use
-// the texture "spark".
+// of textured point sprites; effect 48, a burst of streaks: quads laid
+// along their direction of motion, white heads fading to orange tails. All
+// use the texture "spark".
 #pragma once
 
 #include <string>
@@ -13,7 +13,7 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
-constexpr u32 DEMO_ACT_QUAD_EFFECT = 3;
+constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 
