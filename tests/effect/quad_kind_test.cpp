@@ -403,6 +403,7 @@ TEST(QuadKind, ListsFollowTheModuleOrder)
         n.SetU32(BM3_QUAD_SEL_SHAPE, 1);
         n.SetU32(BM3_QUAD_SEL_SCALE, 2);
         n.SetU32(BM3_QUAD_SEL_ROT, 1);
+        n.SetU32(BM3_QUAD_SEL_TRANS, 3);
         n.SetF32(BM3_QUAD_CORNER_SIZE, 2.0f);
         n.SetU32(BM3_QUAD_FACING_MODE, 4);
         n.SetU32(BM3_QUAD_SEL_UV_TRANS + BM3_QUAD_LAYER_STEP, 1);
@@ -418,18 +419,21 @@ TEST(QuadKind, ListsFollowTheModuleOrder)
     ASSERT_NE(pCorners, nullptr);
     ASSERT_NE(pFacing, nullptr);
     const std::vector<Bm3StageFunc> init = {
-        Row(BM3_FAMILY_SHAPE, 1, 0), Row(BM3_FAMILY_SCALE, 2, 0), Row(BM3_FAMILY_ROT, 1, 0), pCorners->aStage[0],
+        Row(BM3_FAMILY_SHAPE, 1, 0), Row(BM3_FAMILY_SCALE, 2, 0), Row(BM3_FAMILY_ROT, 1, 0),
+        Row(BM3_FAMILY_POS, 3, 0), pCorners->aStage[0],
         pFacing->aStage[0], Row(BM3_FAMILY_UV_TRANS, 1, 0, 1), Row(BM3_FAMILY_ALPHA, 2, 0), Row(BM3_FAMILY_COLOR, 5, 0),
     };
     EXPECT_EQ(lists.Stages(0), init);
     const std::vector<Bm3StageFunc> update = {
-        Row(BM3_FAMILY_SCALE, 2, 1), Row(BM3_FAMILY_ROT, 1, 1), pCorners->aStage[1], pFacing->aStage[1],
+        Row(BM3_FAMILY_SCALE, 2, 1), Row(BM3_FAMILY_ROT, 1, 1), Row(BM3_FAMILY_POS, 3, 1), pCorners->aStage[1],
+        pFacing->aStage[1],
         Row(BM3_FAMILY_UV_TRANS, 1, 1, 1), Row(BM3_FAMILY_ALPHA, 2, 1), Row(BM3_FAMILY_COLOR, 5, 1),
     };
     EXPECT_EQ(lists.Stages(1), update);
     // Layer 0 takes no part (UV variant 8), layer 1 translation only (6).
     const std::vector<Bm3StageFunc> draw = {
-        Row(BM3_FAMILY_SCALE, 2, 2), Row(BM3_FAMILY_ROT, 1, 2), pCorners->aStage[2], pFacing->aStage[2],
+        Row(BM3_FAMILY_SCALE, 2, 2), Row(BM3_FAMILY_ROT, 1, 2), Row(BM3_FAMILY_POS, 3, 2), pCorners->aStage[2],
+        pFacing->aStage[2],
         Row(BM3_FAMILY_UV_TRANS, 1, 2, 1), BM3_UV_APPLY_STAGES<0, BM3_QUAD_UV_PIVOT_0>[8],
         BM3_UV_APPLY_STAGES<1, BM3_QUAD_UV_PIVOT_1>[6], Row(BM3_FAMILY_ALPHA, 2, 2), Bm3StageApplyAlphaInheritMul,
         Row(BM3_FAMILY_COLOR, 5, 2), Bm3StageApplyColorPremul,
@@ -1223,6 +1227,53 @@ TEST_F(QuadInstance, InertRecordDrawsNothing)
     const plat::FrameRecord f = Frame();
     ASSERT_EQ(f.draws.size(), 1u);
     EXPECT_EQ(f.draws[0].uPrimitiveCount, DEMO_ACT_BURST * 2);
+}
+
+// The demo streak as the game plays it: its particles fly out along their
+// emitted directions, so every streak shows, its head ahead of its tail.
+TEST_F(QuadInstance, DemoStreaksFlyOutAndShow)
+{
+    Host().textures["spark"] = MakeTexture();
+    AddFile("streaks", DemoActQuadEffect());
+    Bm3Instance* p = Create("streaks");
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3; ++i) Bm3UpdateInstance(p);
+    Bm3BeginFrame();
+    Bm3DrawInstance(p);
+    Bm3EndFrame();
+    const plat::FrameRecord f = Frame();
+    ASSERT_EQ(f.draws.size(), 1u);
+    const plat::DrawRecord& d = f.draws[0];
+    ASSERT_TRUE(d.Ok()) << d.pszError;
+    EXPECT_EQ(d.uPrimitiveCount, DEMO_ACT_BURST * 2);
+    const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
+    auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+    plat::VertexBuffer* pBuffer = nullptr;
+    for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+        if (pb != nullptr && pb->GetSerial() == d.aStreams[0].uBuffer) pBuffer = pb;
+    }
+    ASSERT_NE(pBuffer, nullptr);
+    const u32 uStride = d.aStreams[0].uStride;
+    void* pData = nullptr;
+    ASSERT_EQ(pBuffer->Lock(d.aStreams[0].uOffset, DEMO_ACT_BURST * 6 * uStride, &pData, 0), plat::RESULT_OK);
+    const u8* v = static_cast<const u8*>(pData);
+    for (u32 k = 0; k < DEMO_ACT_BURST; ++k, v += 6 * uStride) {
+        SCOPED_TRACE(k);
+        // Head (top left, vertex 1) and tail (bottom left, vertex 2): 1.2 apart
+        // along the motion, which points away from the emitter at the origin.
+        f32 head[3], tail[3], fLength = 0.0f, fOut = 0.0f;
+        for (u32 j = 0; j < 3; ++j) {
+            head[j] = At<f32>(v, 4 * j);
+            tail[j] = At<f32>(v + uStride, 4 * j);
+            fLength += (head[j] - tail[j]) * (head[j] - tail[j]);
+            fOut += (head[j] - tail[j]) * (head[j] + tail[j]);
+        }
+        EXPECT_NEAR(std::sqrt(fLength), 1.2f, 1e-3f);
+        EXPECT_GT(fOut, 0.0f) << "the head leads";
+        EXPECT_EQ(At<u32>(v, 12) & 0xFFFFFFu, 0xFFFFFFu) << "white head";
+        EXPECT_EQ(At<u32>(v + uStride, 12) & 0xFFFFFFu, Bm3PackColor(1.0f, 0.5f, 0.1f, 0.0f)) << "orange tail";
+    }
+    pBuffer->Unlock();
 }
 
 // The demo streak drawn after the instance has moved for a few steps; its

@@ -3,12 +3,14 @@
 #include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_layer_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
+#include "effect/emitter/bm3_position_bindings.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 
 namespace {
 
 // inner ratio, size, longitude and latitude bounds, rotation, flag, mesh scale
 constexpr Bm3EmitShapeFields QUAD_SHAPE_FIELDS = {0x20C, 0x2B8, 0x210, 0x218, 0x2C4, 0x13E, 0x2D0};
+constexpr Bm3MotionFields QUAD_POS_FIELDS = {0x2DC, 0x590, 0x5A0};
 constexpr Bm3MotionFields QUAD_ROT_FIELDS = {0x324, 0x5B0, 0x5C0};
 constexpr Bm3MotionFields QUAD_SCALE_FIELDS = {0x36C, 0x5D0, 0x5E0};
 // Alpha: base (range after it), curve, phase count, divisor; the one-colour
@@ -41,6 +43,8 @@ const Bm3ModuleTable* Bm3QuadModuleTable(Bm3ModuleFamily eFamily, u32 uLayer)
     switch (eFamily) {
     case BM3_FAMILY_SHAPE:
         return &Bm3EmitShapeTable<QUAD_SHAPE_FIELDS>();
+    case BM3_FAMILY_POS:
+        return &Bm3PosTable<QUAD_POS_FIELDS>();
     case BM3_FAMILY_ROT:
         return &Bm3RotTable<QUAD_ROT_FIELDS>();
     case BM3_FAMILY_SCALE:

@@ -1,5 +1,5 @@
 // The module tables of the quad emitter (node type 2) bound to its record:
-// shape, rotation, scale (28 values: 15 to 28 the uniform forms), the four
+// shape, translation, rotation, scale (28 values: 15 to 28 the uniform forms), the four
 // corner colours (36 values), alpha, and per texture layer the animation,
 // flip, UV translation, rotation and scale, layer colour and layer alpha.
 // Layer 1's tables read only layer 1's fields.
