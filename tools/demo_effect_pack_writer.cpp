@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_quad_corners.h"
+#include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_pack_writer.h"
@@ -18,6 +20,7 @@ struct Emission {
 };
 constexpr Emission SPRITE_EMISSION = {216, 248, 264, 268, 272, 420};
 constexpr Emission POINT_EMISSION = {120, 148, 164, 168, 172, 228};
+constexpr Emission QUAD_EMISSION = {312, 348, 364, 368, 372, 520};
 
 void Burst(Bm3NodeDesc& n, const Emission& e)
 {
@@ -144,6 +147,47 @@ Bm3FileDesc DemoActPointEffect()
     return d;
 }
 
+Bm3FileDesc DemoActQuadEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_QUAD);
+    n.SetName(0x20, "streaks");
+    Burst(n, QUAD_EMISSION);
+    n.SetName(BM3_QUAD_TEXTURE0_NAME, "spark");
+    n.SetU32(0x168, DEMO_ACT_SEED);
+    n.SetU32(0x26C, 1);                             // the fixed seed is used
+    n.SetU32(BM3_QUAD_BLEND, 1);
+    n.SetU32(BM3_QUAD_DRAW_WORD1, 3);               // depth compare: less or equal
+    n.SetU32(BM3_QUAD_SEL_SHAPE, 1);                // sphere
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x2B8 + 4 * k, 0.5f);              // shape size
+    }
+    n.SetU8(0x13E, 1);                              // moving outwards
+    n.SetU32(BM3_QUAD_SEL_TRANS, 3);                // a velocity along the emitted direction
+    n.SetF32(0x2F4, 2.0f);
+    n.SetF32(0x2F8, 2.0f);
+    n.SetF32(0x2FC, 2.0f);
+    n.SetU32(BM3_QUAD_SEL_SCALE, 1);                // unit scale
+    // Thin and long: a half width of 0.1 and a half length of 0.6.
+    n.SetF32(BM3_QUAD_CORNER_SIZE, 0.1f);
+    n.SetF32(BM3_QUAD_CORNER_SIZE + 4, 0.6f);
+    n.SetU32(BM3_QUAD_FACING_MODE, 4);              // laid along the motion
+    // White heads (top corners), orange tails (bottom corners).
+    n.SetU32(BM3_QUAD_SEL_COLOR, 5);                // four corner colours
+    const f32 head[3] = {1.0f, 1.0f, 1.0f}, tail[3] = {1.0f, 0.5f, 0.1f};
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x68 + 4 * k, head[k]);            // top left
+        n.SetF32(0x88 + 4 * k, head[k]);            // top right
+        n.SetF32(0xA8 + 4 * k, tail[k]);            // bottom left
+        n.SetF32(0xC8 + 4 * k, tail[k]);            // bottom right
+    }
+    n.SetU32(BM3_QUAD_SEL_ALPHA, 3);                // fades out
+    n.SetCurve(0x280, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    return d;
+}
+
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
@@ -151,6 +195,7 @@ std::vector<u8> WriteDemoActPack()
     pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
     pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect()), ""});
     pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect()), ""});
+    pack.effects.push_back({" 48 3D  4", WriteBm3File(DemoActQuadEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

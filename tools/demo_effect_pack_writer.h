@@ -3,9 +3,11 @@
 // of textured sprites under the root with a fixed seed, each falling from
 // its place in the emit sphere under a gravity module (offset
 // -DEMO_ACT_GRAVITY x t^2 on y, t its age in time units); effect 2, a burst
-// of textured point sprites. Both use the texture "spark". Effect 3: a
-// generator whose particles each carry a small sprite burst; effect 4: a
-// sub-effect reference that plays effect 1's file ("BM_EFF_1") by name.
+// of textured point sprites. Effect 3: a generator whose particles each
+// carry a small sprite burst; effect 4: a sub-effect reference that plays
+// effect 1's file ("BM_EFF_1") by name; effect 48, a burst of streaks: quads
+// laid along their direction of motion, white heads fading to orange tails.
+// All use the texture "spark".
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
@@ -28,5 +31,6 @@ Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
 Bm3FileDesc DemoActGeneratorEffect();
 Bm3FileDesc DemoActReferenceEffect();
+Bm3FileDesc DemoActQuadEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

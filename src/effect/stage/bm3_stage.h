@@ -169,6 +169,11 @@ struct Bm3StageDrawContext : Bm3StageContext {
     f32 fAlphaBias;
     f32 fStripParam;
     Bm3LayerState aLayers[2];
+    // Quad emitters: the four corners c0 (top left), c1 (bottom left), c2
+    // (bottom right), c3 (top right), turned by the facing stage into
+    // offsets from afPosition; the facing matrix it used (3 x 3, rows).
+    f32 aafCorner[4][3];
+    f32 afFacing[9];
 };
 
 // ---- Lists ----
