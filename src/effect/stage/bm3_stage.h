@@ -166,6 +166,7 @@ struct Bm3StageDrawContext : Bm3StageContext {
     f32 fAlphaBias;
     f32 fStripParam;
     Bm3LayerState aLayers[2];
+    f32 afBasis[9];                 // model particles: the instance's axis rows, scale included
 };
 
 // ---- Lists ----
