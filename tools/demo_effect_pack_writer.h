@@ -1,7 +1,9 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
 // of textured sprites under the root with a fixed seed; effect 2, a burst
-// of textured point sprites. Both use the texture "spark".
+// of textured point sprites. Both use the texture "spark". Effect 3, a
+// burst of small spinning rocks drawn as instances of the model "rock" (one
+// mesh textured "spark"), stored in the pack as model data "BM_EFF_MODEL".
 #pragma once
 
 #include <string>
@@ -11,10 +13,15 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_MODEL_EFFECT = 3;
+constexpr const char* DEMO_ACT_MODEL_NAME = "rock";
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActModelEffect();
+// The rock: four faces, one mesh whose first texture is "spark".
+std::vector<u8> DemoActRockModel();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

@@ -1,0 +1,370 @@
+// Model particle emitters (node type 6): the orientation variant choice and
+// stages, the node's stage bindings, the kind's measure, model block and
+// requests, and the model draw loops inside a running instance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/emitter/bm3_model_particle_bindings.h"
+#include "effect/emitter/bm3_model_particle_kind.h"
+#include "effect/emitter/bm3_model_particle_node.h"
+#include "effect/emitter/bm3_model_particle_orient.h"
+#include "effect/runtime/bm3_name_key.h"
+#include "effect/runtime/bm3_root.h"
+#include "effect/runtime/bm3_shader_bank.h"
+#include "runtime_fixture.h"
+#include "tools/demo_effect_pack_writer.h"
+#include "tools/effect_file_writer.h"
+
+namespace {
+
+using M9 = std::array<f32, 9>;
+
+void ExpectBasis(const f32* pBasis, const M9& expected, const char* pszWhat)
+{
+    for (u32 i = 0; i < 9; ++i) {
+        EXPECT_NEAR(pBasis[i], expected[i], 1e-5f) << pszWhat << " element " << i;
+    }
+}
+
+// A draw context for one particle at the origin: size 1, no rotation,
+// identity owner frame and scale, the camera's frame the identity at camPos.
+struct OrientFixture {
+    Bm3DrawContext pass{};
+    Bm3StageDrawContext c{};
+    f32 afParentMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    f32 afParentScale[3] = {1, 1, 1};
+    f32 afSlot[6] = {};
+    explicit OrientFixture(const f32 afCamera[3])
+    {
+        for (u32 i = 0; i < 16; ++i) {
+            pass.afInverseView[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        }
+        std::memcpy(&pass.afInverseView[12], afCamera, 12);
+        c.pTarget = &pass;
+        c.pfParentMatrix = afParentMatrix;
+        c.pfParentScale = afParentScale;
+        c.pData = reinterpret_cast<u8*>(afSlot);
+        for (f32& f : c.afSize) f = 1.0f;
+        std::memcpy(c.afEye, afCamera, 12);
+    }
+    void Direction(f32 x, f32 y, f32 z)
+    {
+        afSlot[3] = x;
+        afSlot[4] = y;
+        afSlot[5] = z;
+    }
+};
+
+TEST(ModelOrientation, VariantChoiceFromModeTargetAndFlags)
+{
+    struct Case {
+        u32 uMode, uTarget;
+        bool bA, bB;
+        u32 uVariant;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, 3}, {0, 0, true, true, 3},  {1, 0, true, false, 1},  {2, 1, false, false, 5},
+        {2, 1, false, true, 6},  {2, 1, true, false, 6}, {2, 0, false, false, 7}, {2, 7, true, false, 8},
+        {3, 0, true, true, 9},   {4, 0, false, false, 10}, {4, 0, true, false, 11}, {4, 0, false, true, 12},
+        {4, 0, true, true, 11},  {5, 0, false, false, 13}, {5, 0, true, false, 14}, {5, 0, false, true, 15},
+        {5, 0, true, true, 14},  {6, 0, false, false, 0},  {0xFFFFFFFF, 1, true, true, 0},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Bm3ModelOrientVariantOf(k.uMode, k.uTarget, k.bA, k.bB), k.uVariant)
+            << "mode " << k.uMode << " target " << k.uTarget << " flags " << k.bA << k.bB;
+        const u32 v = k.uVariant;
+        EXPECT_EQ(Bm3ModelOrientDrawStage(v) != nullptr, v != 0);
+        EXPECT_EQ(Bm3ModelOrientHasMotion(v), v >= 10 && v <= 15);
+    }
+}
+
+TEST(ModelOrientation, EulerTakesSizeThroughTheOwnerFrame)
+{
+    const f32 cam[3] = {0, 0, 10};
+    OrientFixture f(cam);
+    f.c.afSize[0] = 1.0f;
+    f.c.afSize[1] = 2.0f;
+    f.c.afSize[2] = 3.0f;
+    Bm3StageApplyModelEuler(&f.c);
+    ExpectBasis(f.c.afBasis, {1, 0, 0, 0, 2, 0, 0, 0, 3}, "diag");
+    // E = Rz Rx Ry: a quarter turn about x alone sends y to z.
+    f.c.afRotation[0] = 1.5707964f;
+    Bm3StageApplyModelEuler(&f.c);
+    ExpectBasis(f.c.afBasis, {1, 0, 0, 0, 0, 2, 0, -3, 0}, "x turn");
+    // Z first, then X: rows of Rz(90) Rx(90) for row vectors.
+    f.c.afSize[1] = f.c.afSize[2] = 1.0f;
+    f.c.afRotation[2] = 1.5707964f;
+    Bm3StageApplyModelEuler(&f.c);
+    ExpectBasis(f.c.afBasis, {0, 0, 1, -1, 0, 0, 0, -1, 0}, "z then x");
+}
+
+// Each draw stage with axis-aligned inputs.
+TEST(ModelOrientation, EveryDrawStageOnAxisAlignedInputs)
+{
+    struct Case {
+        const char* pszName;
+        Bm3StageFunc stage;
+        f32 afCamera[3];
+        f32 afEye[3];
+        f32 afDir[3];
+        M9 expected;
+    };
+    const M9 I = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const Case cases[] = {
+        {"euler", Bm3StageApplyModelEuler, {0, 0, 10}, {0, 0, 10}, {}, I},
+        {"billboard", Bm3StageApplyModelBillboard, {0, 0, 10}, {0, 0, 10}, {}, I},
+        {"face camera", Bm3StageApplyModelFaceCamera, {0, 0, 10}, {10, 0, 0}, {}, I},
+        {"face eye", Bm3StageApplyModelFaceEye, {0, 0, 10}, {10, 0, 0}, {}, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+        {"face camera world up", Bm3StageApplyModelFaceCameraWorldUp, {0, 0, 10}, {}, {},
+         {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+        {"camera below: world up identity", Bm3StageApplyModelFaceCameraWorldUp, {0, -10, 0}, {}, {}, I},
+        {"face eye world up", Bm3StageApplyModelFaceEyeWorldUp, {5, 5, 5}, {0, 0, 10}, {},
+         {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+        {"axial", Bm3StageApplyModelAxial, {10, 0, 0}, {}, {}, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+        {"align", Bm3StageApplyModelAlign, {0, 0, 10}, {}, {1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+        {"align up keeps the frame", Bm3StageApplyModelAlign, {0, 0, 10}, {}, {0, 1, 0}, I},
+        {"align down negates rows 0 and 1", Bm3StageApplyModelAlign, {0, 0, 10}, {}, {0, -1, 0},
+         {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+        {"align world", Bm3StageApplyModelAlignWorld, {0, 0, 10}, {}, {1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+        {"align world down: half turn about z", Bm3StageApplyModelAlignWorld, {0, 0, 10}, {}, {0, -1, 0},
+         {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+        {"align world xyz", Bm3StageApplyModelAlignWorldXyz, {0, 0, 10}, {}, {1, 0, 0},
+         {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+        {"align axial", Bm3StageApplyModelAlignAxial, {0, 0, 10}, {}, {1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+        {"align twist", Bm3StageApplyModelAlignTwist, {0, 10, 0}, {}, {1, 0, 0}, {0, 0, 1, 1, 0, 0, 0, 1, 0}},
+        {"align twist xyz", Bm3StageApplyModelAlignTwistXyz, {0, 10, 0}, {}, {1, 0, 0},
+         {0, 0, 1, 1, 0, 0, 0, 1, 0}},
+    };
+    for (const Case& k : cases) {
+        OrientFixture f(k.afCamera);
+        std::memcpy(f.c.afEye, k.afEye, 12);
+        f.Direction(k.afDir[0], k.afDir[1], k.afDir[2]);
+        k.stage(&f.c);
+        ExpectBasis(f.c.afBasis, k.expected, k.pszName);
+        const bool bMotion = k.afDir[0] != 0.0f || k.afDir[1] != 0.0f || k.afDir[2] != 0.0f;
+        EXPECT_EQ(f.c.uCursor, bMotion ? BM3_MODEL_MOTION_SLOT_BYTES : 0u) << k.pszName;
+    }
+}
+
+TEST(ModelOrientation, DegenerateInputsHideTheModel)
+{
+    const f32 cam[3] = {0, 0, 10};
+    // A particle that has not moved: every motion variant writes a zero basis.
+    for (u32 v = 10; v <= 15; ++v) {
+        OrientFixture f(cam);
+        std::fill(std::begin(f.c.afBasis), std::end(f.c.afBasis), 7.0f);
+        f.Direction(0.0f, 5e-7f, 0.0f);
+        Bm3ModelOrientDrawStage(v)(&f.c);
+        ExpectBasis(f.c.afBasis, {}, "unmoved");
+        EXPECT_EQ(f.c.uCursor, BM3_MODEL_MOTION_SLOT_BYTES);
+    }
+    // The particle at the camera: no direction to face, zero basis.
+    const f32 origin[3] = {0, 0, 0};
+    OrientFixture f(origin);
+    Bm3StageApplyModelFaceCamera(&f.c);
+    ExpectBasis(f.c.afBasis, {}, "at the camera");
+    // Size 0 (no scale stage) gives a zero basis in every variant.
+    OrientFixture g(cam);
+    std::memset(g.c.afSize, 0, sizeof(g.c.afSize));
+    Bm3StageApplyModelEuler(&g.c);
+    ExpectBasis(g.c.afBasis, {}, "size 0");
+}
+
+TEST(ModelOrientation, MotionSlotKeepsThePreviousWorldPositionAndDirection)
+{
+    f32 afSlot[6] = {9, 9, 9, 9, 9, 9};
+    const f32 afPos[3] = {1, 2, 3}, afRot[4] = {0, 0, 0, 1}, afScale[3] = {2, 2, 2};
+    Bm3StageInitContext i{};
+    i.pData = reinterpret_cast<u8*>(afSlot);
+    i.pfEmitterPos = afPos;
+    i.pfEmitterRot = afRot;
+    i.pfEmitterScale = afScale;
+    i.afStartPos[0] = 1.0f;
+    Bm3StageInitModelMotion(&i);
+    EXPECT_EQ(i.uCursor, 24u);
+    const f32 afBorn[6] = {3, 2, 3, 0, 0, 0};
+    for (u32 k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(afSlot[k], afBorn[k]) << k;
+
+    Bm3StageUpdateContext u{};
+    u.pData = reinterpret_cast<u8*>(afSlot);
+    u.afPosition[0] = 3.0f;
+    u.afPosition[1] = 6.0f;
+    u.afPosition[2] = 3.0f;
+    Bm3StageStepModelMotion(&u);
+    EXPECT_EQ(u.uCursor, 24u);
+    const f32 afMoved[6] = {3, 6, 3, 0, 1, 0};
+    for (u32 k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(afSlot[k], afMoved[k]) << k;
+    u.uCursor = 0;
+    Bm3StageStepModelMotion(&u);
+    for (u32 k = 3; k < 6; ++k) EXPECT_EQ(afSlot[k], 0.0f) << "not moved";
+}
+
+// ---- The node's tables ----
+
+struct OneModelNode {
+    explicit OneModelNode(const std::function<void(Bm3NodeDesc&)>& fill, u8 uFlagA = 0, u8 uFlagB = 0)
+    {
+        Bm3FileDesc d;
+        d.uStepModeA = uFlagA;
+        d.uStepModeB = uFlagB;
+        fill(d.root.AddChild(BM3_NODE_MESH));
+        image = WriteBm3File(d);
+        file.Attach(image.data(), image.size());
+        EXPECT_TRUE(file.Relocate());
+        pNode = file.GetNode(1);
+        it = Bm3AffectorIterator{&file, pNode, pNode->uChildCount, uFlagA, uFlagB};
+    }
+    std::vector<u8> image;
+    CBm3File file;
+    const Bm3FileNode* pNode = nullptr;
+    Bm3AffectorIterator it{};
+};
+
+// Each table reads its own node fields: a random init stage with range 0
+// stores the base, so the slot shows which field the binding passed.
+TEST(ModelBindings, InitStagesReadTheirNodeFields)
+{
+    struct Case {
+        const char* pszName;
+        Bm3ModuleFamily eFamily;
+        u32 uLayer;
+        u32 uSelector;
+        u32 uMode;
+        u32 uBase;          // first float of the base; its next floats follow
+        u32 uFloats;        // floats the slot starts with
+        f32 fFactor;        // slot value per field value (degrees to radians)
+    };
+    const u32 l1 = BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_STEP;
+    const Case cases[] = {
+        {"rotation", BM3_FAMILY_ROT, 0, BM3_MODEL_ROT_MODE, 1, BM3_MODEL_ROT_PARAMS, 3, 0.017453292f},
+        {"scale", BM3_FAMILY_SCALE, 0, BM3_MODEL_SCALE_MODE, 2, BM3_MODEL_SCALE_PARAMS, 3, 1.0f},
+        {"uniform scale", BM3_FAMILY_SCALE, 0, BM3_MODEL_SCALE_MODE, 16, BM3_MODEL_SCALE_PARAMS, 1, 1.0f},
+        {"alpha", BM3_FAMILY_ALPHA, 0, BM3_MODEL_ALPHA_MODE, 2, BM3_MODEL_ALPHA_BASE, 1, 1.0f},
+        {"colour", BM3_FAMILY_COLOR, 0, BM3_MODEL_COLOR_MODE, 1, BM3_MODEL_COLOR_BASE, 3, 1.0f},
+        {"layer 0 colour", BM3_FAMILY_LAYER_COLOR, 0, BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_COLOR_MODE, 1,
+         BM3_MODEL_LAYER0_COLOR_BASE, 3, 1.0f},
+        {"layer 1 colour", BM3_FAMILY_LAYER_COLOR, 1, l1 + BM3_MODEL_LAYER_COLOR_MODE, 1,
+         BM3_MODEL_LAYER1_COLOR_BASE, 3, 1.0f},
+        {"layer 0 alpha", BM3_FAMILY_LAYER_ALPHA, 0, BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_ALPHA_MODE, 1,
+         BM3_MODEL_LAYER0_ALPHA_BASE, 1, 1.0f},
+        {"layer 1 alpha", BM3_FAMILY_LAYER_ALPHA, 1, l1 + BM3_MODEL_LAYER_ALPHA_MODE, 1,
+         BM3_MODEL_LAYER1_ALPHA_BASE, 1, 1.0f},
+        {"layer 0 uv translation", BM3_FAMILY_UV_TRANS, 0, BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_UV_TRANS_MODE, 1,
+         BM3_MODEL_LAYER0_UV_TRANS, 3, 1.0f},
+        {"layer 1 uv translation", BM3_FAMILY_UV_TRANS, 1, l1 + BM3_MODEL_LAYER_UV_TRANS_MODE, 1,
+         BM3_MODEL_LAYER1_UV_TRANS, 3, 1.0f},
+        {"layer 1 uv scale", BM3_FAMILY_UV_SCALE, 1, l1 + BM3_MODEL_LAYER_UV_SCALE_MODE, 1,
+         BM3_MODEL_LAYER1_UV_SCALE, 3, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        const OneModelNode n([&](Bm3NodeDesc& d) {
+            d.SetU32(k.uSelector, k.uMode);
+            for (u32 i = 0; i < k.uFloats; ++i) d.SetF32(k.uBase + 4 * i, 0.25f + 0.125f * static_cast<f32>(i));
+        });
+        // Selected through the kind's own lookup: the stage sits in the init list.
+        const Bm3ModuleMode* pMode =
+            Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_MESH, k.eFamily, k.uLayer), k.uMode);
+        ASSERT_NE(pMode, nullptr);
+        ASSERT_NE(pMode->aStage[BM3_PHASE_INIT], nullptr);
+        f32 afSlot[12] = {};
+        Bm3Rand rand{};
+        Bm3RandSeed(&rand, 7);
+        Bm3StageInitContext c{};
+        c.pData = reinterpret_cast<u8*>(afSlot);
+        c.pFile = &n.file;
+        c.pNode = n.pNode;
+        c.pRandom = &rand;
+        pMode->aStage[BM3_PHASE_INIT](&c);
+        EXPECT_EQ(c.uCursor, pMode->uSlotBytes);
+        for (u32 i = 0; i < k.uFloats; ++i) {
+            EXPECT_NEAR(afSlot[i], (0.25f + 0.125f * static_cast<f32>(i)) * k.fFactor, 1e-6f) << i;
+        }
+    }
+}
+
+TEST(ModelBindings, UvMatrixModeFromTheLayerSourceModes)
+{
+    struct Case {
+        bool t, r, s;
+        u32 uMode;
+    };
+    const Case cases[] = {{true, true, true, 1},   {true, false, true, 2},  {false, true, true, 3},
+                          {false, false, true, 4}, {true, true, false, 5},  {true, false, false, 6},
+                          {false, true, false, 7}, {false, false, false, 8}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(Bm3ModelUvMatrixModeOf(k.t, k.r, k.s), k.uMode);
+    }
+    // Layer 1's modes are read 44 bytes after layer 0's.
+    const OneModelNode n([](Bm3NodeDesc& d) {
+        d.SetU32(BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_UV_TRANS_MODE, 1);
+        d.SetU32(BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_UV_SCALE_MODE, 1);
+        d.SetU32(BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_STEP + BM3_MODEL_LAYER_UV_ROT_MODE, 3);
+    });
+    EXPECT_EQ(Bm3ModelUvMatrixMode(&n.file, n.pNode, 0), 2u);
+    EXPECT_EQ(Bm3ModelUvMatrixMode(&n.file, n.pNode, 1), 7u);
+    EXPECT_EQ(Bm3ModelUvMatrixStage(0, 9), nullptr);
+    EXPECT_EQ(Bm3ModelUvMatrixStage(2, 1), nullptr);
+}
+
+TEST(ModelBindings, ListCountsSlotsAndOrientationPlaces)
+{
+    struct Case {
+        const char* pszName;
+        std::function<void(Bm3NodeDesc&)> fill;
+        u8 bFlagA;
+        u32 auCount[3];
+        u32 uSlotBytes;
+    };
+    const Case cases[] = {
+        // Only the orientation draw stage and the two UV matrices.
+        {"bare", [](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_ORIENTATION, 1); }, 0, {0, 0, 3}, 0},
+        {"uniform scale 16", [](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_SCALE_MODE, 16); }, 0, {1, 1, 4}, 4},
+        {"uniform scale 15: no init stage", [](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_SCALE_MODE, 15); }, 0,
+         {0, 1, 4}, 0},
+        {"motion variant adds its slot", [](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_ORIENTATION, 4); }, 1,
+         {1, 1, 3}, 24},
+        {"orientation 6: no stage", [](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_ORIENTATION, 6); }, 0, {0, 0, 2}, 0},
+        {"modes past the tables", [](Bm3NodeDesc& d) {
+             d.SetU32(BM3_MODEL_SCALE_MODE, 29);
+             d.SetU32(BM3_MODEL_ALPHA_MODE, 7);
+             d.SetU32(BM3_MODEL_ROT_MODE, 0xFFFFFFFF);
+         }, 0, {0, 0, 3}, 0},
+        {"inheritance stages", [](Bm3NodeDesc& d) {
+             d.SetF32(BM3_MODEL_ALPHA_INHERITANCE, 0.5f);
+             d.SetU32(BM3_MODEL_BLEND_MODE, 4);
+         }, 0, {0, 0, 5}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        const OneModelNode n(k.fill, k.bFlagA);
+        u32 au[3] = {};
+        Bm3ModelCountStages(au, &n.it, n.pNode);
+        for (u32 ph = 0; ph < 3; ++ph) EXPECT_EQ(au[ph], k.auCount[ph]) << "list " << ph;
+        EXPECT_EQ(Bm3ModelSlotBytes(&n.it, n.pNode), k.uSlotBytes);
+    }
+    // The variant of a motion node with flag A is 11: its stages are in place.
+    const OneModelNode n([](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_ORIENTATION, 4); }, 1);
+    std::vector<Bm3StageFunc> arrays[3];
+    Bm3StageList lists[3];
+    Bm3StageList* ap[3];
+    const u32 au[3] = {1, 1, 3};
+    for (u32 ph = 0; ph < 3; ++ph) {
+        arrays[ph].assign(au[ph], nullptr);
+        Bm3InitStageList(&lists[ph], arrays[ph].data(), au[ph]);
+        ap[ph] = &lists[ph];
+    }
+    Bm3ModelBuildStages(ap, &n.it, n.pNode);
+    EXPECT_EQ(arrays[0][0], &Bm3StageInitModelMotion);
+    EXPECT_EQ(arrays[1][0], &Bm3StageStepModelMotion);
+    EXPECT_EQ(arrays[2][0], &Bm3StageApplyModelAlignWorldXyz);
+    EXPECT_EQ(arrays[2][1], Bm3ModelUvMatrixStage(0, 8));
+}
+
+}  // namespace
