@@ -14,6 +14,7 @@
 #include "effect/emitter/bm3_model_particle_kind.h"
 #include "effect/emitter/bm3_model_particle_node.h"
 #include "effect/emitter/bm3_model_particle_orient.h"
+#include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
@@ -365,6 +366,318 @@ TEST(ModelBindings, ListCountsSlotsAndOrientationPlaces)
     EXPECT_EQ(arrays[1][0], &Bm3StageStepModelMotion);
     EXPECT_EQ(arrays[2][0], &Bm3StageApplyModelAlignWorldXyz);
     EXPECT_EQ(arrays[2][1], Bm3ModelUvMatrixStage(0, 8));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The kind: measure, model block, requests ----
+
+// A create context over one model node: a binding with a resource list,
+// the effect's texture and model arrays, and both areas.
+struct ModelBuild {
+    ModelBuild(const OneModelNode& n, std::vector<std::pair<std::string, std::vector<u8>>> models,
+               std::vector<std::string> textures, u32 uCopies = 1, u8 bPerParticle = 0)
+        : models(std::move(models)), textureNames(std::move(textures))
+    {
+        work = std::make_unique<Bm3WorkBlock>();
+        Bm3ListInit(&work->resourceList);
+        binding.pWork = work.get();
+        binding.root.pFile = const_cast<CBm3File*>(&n.file);
+        Fill(&textureArray, &textureEntries, &textureRecords, textureNames, BM3_RES_TEXTURE);
+        std::vector<std::string> modelNames;
+        for (const auto& m : this->models) modelNames.push_back(m.first);
+        Fill(&modelArray, &modelEntries, &modelRecords, modelNames, BM3_RES_MODEL);
+        for (size_t i = 0; i < this->models.size(); ++i) {
+            for (Bm3NameRecord& r : modelRecords) {
+                if (std::string(r.pszName) == this->models[i].first) r.pImage = this->models[i].second.data();
+            }
+        }
+        binding.root.pTextures = textureNames.empty() ? nullptr : &textureArray;
+        binding.root.pModels = modelNames.empty() ? nullptr : &modelArray;
+        Bm3InitCreateContext(&c, &binding, uCopies);
+        c.bDeferredDraw = bPerParticle;
+        Areas(1 << 16, 1 << 16);
+    }
+    void Fill(Bm3ReferenceArray* pArray, std::vector<Bm3ReferenceEntry>* pEntries, std::vector<Bm3NameRecord>* pRecords,
+              const std::vector<std::string>& names, s32 iKind)
+    {
+        names_.insert(names_.end(), names.begin(), names.end());
+        pRecords->resize(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            (*pRecords)[i].pszName = names[i].c_str();
+            pEntries->push_back(Bm3ReferenceEntry{{nullptr, nullptr}, iKind, &(*pRecords)[i], Bm3NameKey(names[i].c_str())});
+        }
+        std::sort(pEntries->begin(), pEntries->end(),
+                  [](const Bm3ReferenceEntry& a, const Bm3ReferenceEntry& b) { return a.uKey < b.uKey; });
+        pArray->pFirst = pEntries->data();
+        pArray->uCount = static_cast<u32>(pEntries->size());
+    }
+    void Areas(u64 uNode, u64 uRender)
+    {
+        block.assign(uNode + uRender + 16, 0xCD);
+        Bm3SetCreateAreas(&c, block.data(), uNode, uRender);
+    }
+    u64 Used(Bm3Area a) const { return u64{1 << 16} - c.auBytesLeft[a]; }
+    // The resource entries in list order.
+    std::vector<Bm3ReferenceEntry*> Requests() const
+    {
+        std::vector<Bm3ReferenceEntry*> out;
+        const Bm3ListNode* h = &work->resourceList;
+        for (Bm3ListNode* p = h->pNext; p != h; p = p->pNext) out.push_back(Bm3ListOwner<Bm3ReferenceEntry>(p));
+        return out;
+    }
+
+    std::vector<std::pair<std::string, std::vector<u8>>> models;
+    std::vector<std::string> textureNames;
+    std::vector<std::string> names_;
+    std::unique_ptr<Bm3WorkBlock> work;
+    Bm3EffectBinding binding{};
+    Bm3ReferenceArray textureArray{}, modelArray{};
+    std::vector<Bm3ReferenceEntry> textureEntries, modelEntries;
+    std::vector<Bm3NameRecord> textureRecords, modelRecords;
+    Bm3CreateContext c{};
+    std::vector<u8> block;
+};
+
+std::vector<u8> MeshesWithTextures(const std::vector<std::pair<const char*, const char*>>& names)
+{
+    Bm3ModelDesc desc;
+    for (const auto& n : names) {
+        Bm3MeshDesc mesh;
+        mesh.vertices = {Bm3Vertex(0, 0, 0), Bm3Vertex(1, 0, 0), Bm3Vertex(0, 1, 0), Bm3Vertex(1, 1, 0)};
+        mesh.indices = {0, 1, 2, 2, 1, 3};
+        if (n.first != nullptr) mesh.textureNames[0] = n.first;
+        if (n.second != nullptr) mesh.textureNames[1] = n.second;
+        desc.meshes.push_back(mesh);
+    }
+    return WriteBm3Model(desc);
+}
+
+// What the measure counts is what the set-up carves, in both areas.
+TEST(ModelKind, MeasureEqualsWhatTheSetUpCarves)
+{
+    struct Case {
+        const char* pszName;
+        u32 uCopies;
+        u8 bPerParticle;
+        u8 bDepthSort;
+        const char* pszLayer0;
+        const char* pszLayer1;
+    };
+    const Case cases[] = {
+        {"one set", 1, 0, 0, nullptr, nullptr},  {"two sets", 2, 0, 0, nullptr, nullptr},
+        {"per particle", 2, 1, 0, nullptr, nullptr}, {"depth sort", 1, 0, 1, nullptr, nullptr},
+        {"node textures", 1, 0, 0, "@glow", "spark"}, {"layer 0 only", 2, 1, 1, "spark", nullptr},
+    };
+    const std::vector<u8> model = MeshesWithTextures({{"a", "b"}, {"c", nullptr}, {nullptr, "d"}});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        const OneModelNode n([&](Bm3NodeDesc& d) {
+            d.SetName(BM3_MODEL_NAME, "rock");
+            d.SetU8(BM3_MODEL_DEPTH_SORT, k.bDepthSort);
+            if (k.pszLayer0 != nullptr) d.SetName(BM3_MODEL_LAYER0_TEXTURE_NAME, k.pszLayer0);
+            if (k.pszLayer1 != nullptr) d.SetName(BM3_MODEL_LAYER1_TEXTURE_NAME, k.pszLayer1);
+        });
+        ModelBuild b(n, {{"rock", model}}, {"spark", "glow"}, k.uCopies, k.bPerParticle);
+        const u32 P = 10;
+        const u64 uNode = Bm3ModelEstimate(&b.c, n.pNode, 1, P);
+        const u64 uRender = b.c.uRenderExtra;
+        EXPECT_EQ(b.c.uMeasuredEmitters, 1u);
+        EXPECT_EQ(b.c.uDrawCountB, k.bPerParticle != 0 ? P : 1u);
+        Bm3EmitterState s{};
+        s.particleTotal = P;
+        Bm3EmitterKindData data{};
+        ASSERT_TRUE(Bm3ModelInitRender(&b.c, n.pNode, &data, P));
+        ASSERT_TRUE(Bm3ModelAllocSortArrays(&b.c, n.pNode, &s));
+        EXPECT_EQ(b.Used(BM3_AREA_NODE), uNode);
+        EXPECT_EQ(b.Used(BM3_AREA_RENDER), uRender);
+        Bm3ModelBlock* m = Bm3ModelBlockOf(&data);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->meshCount, 3u);
+        EXPECT_EQ(m->bufferSets, k.uCopies);
+        EXPECT_EQ(m->drawRecordCount, k.bPerParticle != 0 ? P : 1u);
+        EXPECT_EQ(s.depthKeys != nullptr, k.bDepthSort != 0);
+        // Short by one byte in either area: the set-up fails.
+        for (u32 a = 0; a < 2; ++a) {
+            ModelBuild shortBuild(n, {{"rock", model}}, {"spark", "glow"}, k.uCopies, k.bPerParticle);
+            shortBuild.Areas(a == 0 ? uNode - (k.bDepthSort ? Bm3SortArrayBytes(P) : 0) - 1 : uNode,
+                             a == 1 ? uRender - 1 : uRender);
+            Bm3EmitterKindData d2{};
+            EXPECT_FALSE(Bm3ModelInitRender(&shortBuild.c, n.pNode, &d2, P)) << "area " << a;
+        }
+    }
+}
+
+TEST(ModelKind, RenderBlockAndModelBlockFromTheNode)
+{
+    const OneModelNode n([](Bm3NodeDesc& d) {
+        d.SetName(BM3_MODEL_NAME, "rock");
+        d.SetU32(BM3_MODEL_BLEND_MODE, 5);
+        d.SetU32(BM3_MODEL_DEPTH_COMPARE, 0xFFFFFFFF);
+        d.SetU32(BM3_MODEL_ALPHA_COMPARE, 4);
+        d.SetU8(BM3_MODEL_ALPHA_TEST, 1);
+        d.SetU8(BM3_MODEL_FACE_CULLING, 1);
+        d.SetU8(BM3_MODEL_DEPTH_WRITE, 1);
+        d.SetU8(BM3_MODEL_RENDER_BYTE, 1);
+        d.SetF32(BM3_MODEL_ALPHA_REF, 0.5f);
+        d.SetF32(508, 2.0f);
+        d.SetF32(152, 3.0f);
+        d.SetF32(512, 4.0f);
+        d.SetF32(532, -1.0f);
+        d.SetF32(924, 6.0f);
+        const u32 params[9] = {536, 232, 236, 240, 540, 248, 252, 256, 544};
+        for (u32 i = 0; i < 9; ++i) d.SetU32(params[i], 100 + i);
+    });
+    ModelBuild b(n, {{"rock", SmallModel()}}, {});
+    Bm3EmitterKindData data{};
+    ASSERT_TRUE(Bm3ModelInitRender(&b.c, n.pNode, &data, 4));
+    const Bm3DrawDesc& r = data.render;
+    EXPECT_EQ(r.blendMode, 5u);
+    EXPECT_EQ(r.drawWord1, 0xFFFFFFFFu);
+    EXPECT_EQ(r.drawWord2, 4u);
+    EXPECT_EQ(r.drawByte0, 1u);
+    EXPECT_EQ(r.vertexStride, 0u);
+    EXPECT_EQ(r.verticesPerParticle, 0u);
+    EXPECT_EQ(r.sixVertexForm, 1u);
+    const Bm3ModelBlock* m = Bm3ModelBlockOf(&data);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->material.uDepthTestMinusOne, 0xFFFFFFFFu);     // no depth test
+    EXPECT_EQ(m->material.uAlphaTestMinusOne, 4u);
+    EXPECT_EQ(m->material.fAlphaRef, 0.5f);
+    EXPECT_EQ(m->renderState.fDepthFade, 2.0f);
+    EXPECT_EQ(m->renderState.afA[0], 3.0f);
+    EXPECT_EQ(m->renderState.afA[3], 4.0f);
+    EXPECT_EQ(m->renderState.fSign, -1.0f);
+    EXPECT_EQ(m->renderState.afB[2], 6.0f);
+    EXPECT_EQ(m->renderState.bUseDepthTexture, 1u);
+    for (u32 i = 0; i < 9; ++i) {
+        u32 w = 0;
+        std::memcpy(&w, &m->nodeParams[i], 4);
+        EXPECT_EQ(w, 100 + i) << i;
+    }
+    // Without alpha testing the compare is "always".
+    const OneModelNode plain([](Bm3NodeDesc& d) {
+        d.SetName(BM3_MODEL_NAME, "rock");
+        d.SetU32(BM3_MODEL_ALPHA_COMPARE, 4);
+    });
+    ModelBuild b2(plain, {{"rock", SmallModel()}}, {});
+    Bm3EmitterKindData d2{};
+    ASSERT_TRUE(Bm3ModelInitRender(&b2.c, plain.pNode, &d2, 4));
+    EXPECT_EQ(d2.render.drawWord2, 7u);
+    EXPECT_EQ(Bm3ModelBlockOf(&d2)->material.uAlphaTestMinusOne, 7u);
+}
+
+// Per mesh: program, vertex and index requests in order, then textures.
+TEST(ModelKind, PerMeshRequestsAndTextureBindings)
+{
+    const std::vector<u8> model = MeshesWithTextures({{"a", "b"}, {"c", nullptr}, {nullptr, "d"}});
+    const OneModelNode n([](Bm3NodeDesc& d) {
+        d.SetName(BM3_MODEL_NAME, "rock");
+        d.SetName(BM3_MODEL_LAYER0_TEXTURE_NAME, "@glow");
+        d.SetU32(BM3_MODEL_LAYER0_ADDRESS, 1);
+        d.SetU32(BM3_MODEL_LAYER0_FILTER, 2);
+        d.SetU32(BM3_MODEL_LAYER1_ADDRESS, 3);
+        d.SetU32(BM3_MODEL_LAYER1_FILTER, 4);
+    });
+    ModelBuild b(n, {{"rock", model}}, {"spark", "glow"});
+    const std::vector<u8>& image = b.models[0].second;    // the registered copy
+    Bm3EmitterKindData data{};
+    ASSERT_TRUE(Bm3ModelInitRender(&b.c, n.pNode, &data, 2));
+    const Bm3ModelBlock* m = Bm3ModelBlockOf(&data);
+    ASSERT_NE(m, nullptr);
+    const std::vector<Bm3ReferenceEntry*> req = b.Requests();
+    // Mesh 0: three requests and one texture (its second: layer 0 is the node's).
+    // Mesh 1: three, no second name. Mesh 2: three, no first name: no textures.
+    const s32 kinds[] = {5, 0, 1, 2, 5, 0, 1, 5, 0, 1};
+    ASSERT_EQ(req.size(), std::size(kinds));
+    for (size_t i = 0; i < req.size(); ++i) EXPECT_EQ(req[i]->iKind, kinds[i]) << i;
+    for (u32 j = 0; j < 3; ++j) {
+        const size_t first = j == 0 ? 0 : (j == 1 ? 4 : 7);
+        auto* pDesc = static_cast<Bm3MaterialDesc*>(req[first]->pRecord);
+        EXPECT_EQ(pDesc->uKind, 4u);
+        EXPECT_EQ(pDesc->uMesh, j);
+        EXPECT_EQ(pDesc->pModel, image.data());
+        EXPECT_EQ(m->meshStates[j], &pDesc->pProgram);
+        auto* pVb = static_cast<Bm3VertexBufferRecord*>(req[first + 1]->pRecord);
+        EXPECT_EQ(pVb->uSize, 4 * Bm3ModelGetVertexStride(image.data(), j));
+        EXPECT_EQ(pVb->pData, Bm3ModelGetVertices(image.data(), j));
+        EXPECT_EQ(m->meshVertexBuffers[j], &pVb->pBuffer);
+        auto* pIb = static_cast<Bm3IndexBufferRecord*>(req[first + 2]->pRecord);
+        EXPECT_EQ(pIb->uCount, 6u);
+        EXPECT_EQ(pIb->uElementSize, 2u);
+        EXPECT_EQ(m->meshIndexBuffers[j], &pIb->pBuffer);
+    }
+    // The node's "@glow": bound under "glow", looked up, not requested.
+    const Bm3TextureBinding& t00 = m->layer0Textures[0];
+    EXPECT_STREQ(t00.pszName, "glow");
+    EXPECT_EQ(t00.bSpecial, 1u);
+    EXPECT_EQ(t00.bRequested, 0u);
+    ASSERT_NE(t00.pRecord, nullptr);
+    EXPECT_STREQ(t00.pRecord->pszName, "glow");
+    EXPECT_EQ(t00.uAddress, 1u);
+    EXPECT_EQ(t00.uFilter, 2u);
+    // Mesh 0's second texture: a request for "b" with layer 1's sampler words.
+    const Bm3TextureBinding& t01 = m->layer1Textures[0];
+    EXPECT_STREQ(t01.pszName, "b");
+    EXPECT_EQ(t01.bRequested, 1u);
+    EXPECT_EQ(t01.pRecord, req[3]->pRecord);
+    EXPECT_EQ(req[3]->uKey, Bm3NameKey("b"));
+    EXPECT_EQ(t01.pRecord->uRequest, 1u);
+    EXPECT_EQ(t01.uAddress, 3u);
+    EXPECT_EQ(t01.uFilter, 4u);
+    EXPECT_EQ(m->layer1Textures[1].pszName, nullptr);
+    // Mesh 2 has no first texture: no bindings at all, whatever the node names.
+    EXPECT_EQ(m->layer0Textures[2].pszName, nullptr);
+    EXPECT_EQ(m->layer0Textures[2].pRecord, nullptr);
+    EXPECT_EQ(m->layer1Textures[2].pszName, nullptr);
+}
+
+TEST(ModelKind, NodeTexturesReplaceTheMeshesOwnAndAMissingOneStaysUnbound)
+{
+    const std::vector<u8> model = MeshesWithTextures({{"a", "b"}});
+    const OneModelNode n([](Bm3NodeDesc& d) {
+        d.SetName(BM3_MODEL_NAME, "rock");
+        d.SetName(BM3_MODEL_LAYER0_TEXTURE_NAME, "spark");
+        d.SetName(BM3_MODEL_LAYER1_TEXTURE_NAME, "nowhere");
+    });
+    ModelBuild b(n, {{"rock", model}}, {"spark"});
+    Bm3EmitterKindData data{};
+    ASSERT_TRUE(Bm3ModelInitRender(&b.c, n.pNode, &data, 1));
+    const Bm3ModelBlock* m = Bm3ModelBlockOf(&data);
+    EXPECT_EQ(b.Requests().size(), 3u);     // no texture requests
+    EXPECT_STREQ(m->layer0Textures[0].pRecord->pszName, "spark");
+    EXPECT_EQ(m->layer0Textures[0].bSpecial, 0u);
+    EXPECT_STREQ(m->layer1Textures[0].pszName, "nowhere");
+    EXPECT_EQ(m->layer1Textures[0].pRecord, nullptr);
+}
+
+TEST(ModelKind, AMissingModelCountsNothingAndBuildsNoBlock)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszModel;   // null: no name
+        bool bRegistry;
+    };
+    const Case cases[] = {{"no name", nullptr, true}, {"unknown name", "boulder", true}, {"no models", "rock", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        const OneModelNode n([&](Bm3NodeDesc& d) {
+            if (k.pszModel != nullptr) d.SetName(BM3_MODEL_NAME, k.pszModel);
+        });
+        ModelBuild b(n, k.bRegistry ? std::vector<std::pair<std::string, std::vector<u8>>>{{"rock", SmallModel()}}
+                                    : std::vector<std::pair<std::string, std::vector<u8>>>{},
+                     {});
+        EXPECT_EQ(Bm3ModelEstimate(&b.c, n.pNode, 1, 4), 0u);
+        EXPECT_EQ(b.c.uMeasuredEmitters, 0u);
+        EXPECT_EQ(b.c.uRenderExtra, 0u);
+        Bm3EmitterKindData data{};
+        EXPECT_TRUE(Bm3ModelInitRender(&b.c, n.pNode, &data, 4));
+        EXPECT_EQ(Bm3ModelBlockOf(&data), nullptr);
+        EXPECT_EQ(b.Used(BM3_AREA_NODE) + b.Used(BM3_AREA_RENDER), 0u);
+    }
+    EXPECT_EQ(Bm3ModelVertexBytes(nullptr, nullptr, 4, 4), 0u);
 }
 
 }  // namespace
