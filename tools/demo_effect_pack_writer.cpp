@@ -119,6 +119,10 @@ Bm3FileDesc DemoActModelEffect()
         n.SetF32(BM3_MODEL_SCALE_PARAMS + 4 * k, 0.25f);   // small rocks
     }
     n.SetU32(BM3_MODEL_SCALE_MODE, 2);             // random scale, range 0
+    n.SetU32(BM3_MODEL_POS_MODE, 3);               // flying apart: a random velocity
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(BM3_MODEL_POS_PARAMS + 36 + 4 * k, 1.0f);     // velocity range
+    }
     n.SetU32(BM3_MODEL_ROT_MODE, 2);               // a tumble: random angle and spin
     n.SetF32(BM3_MODEL_ROT_PARAMS + 12, 180.0f);   // angle range x, degrees
     n.SetF32(BM3_MODEL_ROT_PARAMS + 24 + 4, 90.0f);    // spin about y, degrees per unit
@@ -142,6 +146,7 @@ std::vector<u8> DemoActRockModel()
                      Bm3Vertex(0.0f, -0.5f, -1.0f)};
     mesh.indices = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
     mesh.textureNames[0] = "spark";
+    mesh.uVertexStride = 36;        // position, normal, texture coordinates
     return WriteBm3Model({{mesh}});
 }
 

@@ -18,6 +18,7 @@
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_draw_loop_model.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -678,6 +679,288 @@ TEST(ModelKind, AMissingModelCountsNothingAndBuildsNoBlock)
         EXPECT_EQ(b.Used(BM3_AREA_NODE) + b.Used(BM3_AREA_RENDER), 0u);
     }
     EXPECT_EQ(Bm3ModelVertexBytes(nullptr, nullptr, 4, 4), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Inside an instance ----
+
+class ModelInstance : public RuntimeTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(Init());
+        Host().models[DEMO_ACT_MODEL_NAME] = DemoActRockModel();
+        Host().textures["spark"] = MakeTexture();
+    }
+
+    // Plays an effect one step and draws it; the frame's draws.
+    plat::FrameRecord PlayOnce(const char* pszName, const Bm3FileDesc& desc)
+    {
+        AddFile(pszName, desc);
+        Bm3Instance* p = Create(pszName);
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) {
+            return {};
+        }
+        Bm3UpdateInstance(p);
+        Bm3BeginFrame();
+        Bm3DrawInstance(p);
+        Bm3EndFrame();
+        return Frame();
+    }
+};
+
+// The demo rocks in each of the three loop forms: one indexed draw of the
+// rock's mesh per live particle, placed by the particle's world matrix.
+TEST_F(ModelInstance, DemoRocksDrawOneIndexedMeshDrawPerParticle)
+{
+    struct Case {
+        const char* pszName;
+        u8 bPerParticle;
+        u8 bDepthSort;
+    };
+    const Case cases[] = {{"plain", 0, 0}, {"sorted", 0, 1}, {"per particle", 1, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        Bm3FileDesc desc = DemoActModelEffect();
+        desc.uDrawRecordForm = k.bPerParticle;
+        desc.root.children[0].SetU8(BM3_MODEL_DEPTH_SORT, k.bDepthSort);
+        const size_t uBefore = Frame().draws.size();    // the frame keeps the earlier cases' draws
+        const plat::FrameRecord f = PlayOnce(k.pszName, desc);
+        ASSERT_EQ(f.draws.size() - uBefore, DEMO_ACT_BURST);
+        for (size_t i = uBefore; i < f.draws.size(); ++i) {
+            const plat::DrawRecord& d = f.draws[i];
+            ASSERT_TRUE(d.Ok()) << d.pszError;
+            EXPECT_EQ(d.eCall, plat::DRAW_INDEXED_PRIMITIVE);
+            EXPECT_EQ(d.uPrimitiveCount, 4u);
+            EXPECT_NE(d.Texture(0), 0u);
+            // The record's rows in c8..c11 by column: axis rows with a 0
+            // fourth column, then the position row ending in 1.
+            EXPECT_EQ(d.VsConstant(11)[0], 0.0f);
+            EXPECT_EQ(d.VsConstant(11)[1], 0.0f);
+            EXPECT_EQ(d.VsConstant(11)[2], 0.0f);
+            EXPECT_EQ(d.VsConstant(11)[3], 1.0f);
+            // Scale 0.25 in every axis row, turned but not stretched.
+            for (u32 row = 0; row < 3; ++row) {
+                const f32 x = d.VsConstant(8)[row], y = d.VsConstant(9)[row], z = d.VsConstant(10)[row];
+                EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 0.25f, 1e-4f) << "row " << row;
+            }
+            // Emitted inside the unit sphere.
+            const f32 px = d.VsConstant(8)[3], py = d.VsConstant(9)[3], pz = d.VsConstant(10)[3];
+            EXPECT_LE(px * px + py * py + pz * pz, 1.0001f);
+            // Mesh colour times white, opaque.
+            EXPECT_NEAR(d.VsConstant(18)[0], 160.0f / 255.0f, 1e-5f);
+            EXPECT_EQ(d.VsConstant(18)[3], 1.0f);
+        }
+    }
+}
+
+TEST_F(ModelInstance, AModelThatIsNotThereLeavesTheNodeInert)
+{
+    // A second rock node naming a model the effect does not have: only the
+    // first node's particles draw.
+    Bm3FileDesc desc = DemoActModelEffect();
+    Bm3NodeDesc missing = desc.root.children[0];
+    missing.names.clear();
+    missing.SetName(BM3_MODEL_NAME, "boulder");
+    desc.root.children.push_back(missing);
+    desc.names[BM3_NAMES_MODEL].push_back("boulder");
+    const plat::FrameRecord f = PlayOnce("missing", desc);
+    ASSERT_FALSE(m_instances.empty());
+    EXPECT_EQ(f.draws.size(), DEMO_ACT_BURST);
+    EXPECT_EQ(Host().modelAsks["boulder"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The draw loops over a hand-made node state ----
+
+// Three copies of two particles each; copies 0 and 2 have live particles.
+struct LoopState {
+    explicit LoopState(u8 bPerParticle, u8 bDepthSort = 0)
+        : node([&](Bm3NodeDesc& d) {
+              d.SetName(BM3_MODEL_NAME, "rock");
+              d.SetF32(BM3_MODEL_SORT_KEY, 3.5f);
+              d.SetU8(BM3_MODEL_DEPTH_SORT, bDepthSort);
+          }),
+          build(node, {{"rock", SmallModel(2)}}, {}, 2, bPerParticle)
+    {
+        EXPECT_TRUE(Bm3ModelInitRender(&build.c, node.pNode, &s.kindData, 6));
+        m = Bm3ModelBlockOf(&s.kindData);
+        Bm3RootInit(&root, &node.file);
+        s.node = node.pNode;
+        s.pFile = &node.file;
+        s.slotCount = 3;
+        s.particleTotal = 6;
+        s.uSlotStride = sizeof(Bm3EmitterSlot);
+        s.slots = slots;
+        s.activeSlots = 3;
+        s.particles = particles;
+        s.drawnIndices = drawn;
+        s.drawnCount = 4;
+        s.depthKeys = keys;
+        s.sortedIndices = sorted;
+        s.ePlace = BM3_PLACE_ROOT;
+        for (Bm3EmitterSlot& slot : slots) slot.pParent = &root;
+        slots[0].uDrawnCount = 2;
+        slots[2].uDrawnCount = 2;
+        const f32 z[6] = {3, 1, 0, 0, 2, 0.5f};
+        for (u32 k = 0; k < 6; ++k) {
+            particles[k].afPosition[0] = static_cast<f32>(k);
+            particles[k].afPosition[1] = 10.0f + static_cast<f32>(k);
+            particles[k].afPosition[2] = z[k];
+        }
+        Bm3InitStageList(&drawList, drawStages, 1);
+        u32 i = 0;
+        // A draw list whose one stage makes the basis (k + 1) I and the alpha 0.5.
+        Bm3AppendStage(&drawList, &i, [](Bm3StageContext* p) {
+            auto* c = static_cast<Bm3StageDrawContext*>(p);
+            const f32 f = static_cast<f32>(c->uParticle + 1);
+            c->afBasis[0] = c->afBasis[4] = c->afBasis[8] = f;
+            c->fAlpha = 0.5f;
+            c->aafLayerColor[1][2] = 0.25f;
+        });
+        s.stageLists[2] = &drawList;
+        pass.pDrawCursor = records;
+        pass.pDrawEnd = records + 8;
+        pass.uPassIndex = 1;
+    }
+    const f32* Instance(u32 uSet, u32 k) const { return m->instanceBuffers[uSet] + k * BM3_MODEL_INSTANCE_FLOATS; }
+    u32 Appended() const { return static_cast<u32>(pass.pDrawCursor - records); }
+
+    OneModelNode node;
+    ModelBuild build;
+    Bm3EmitterState s{};
+    Bm3ModelBlock* m = nullptr;
+    Bm3Root root{};
+    Bm3EmitterSlot slots[3] = {};
+    Bm3Particle particles[6] = {};
+    u32 drawn[6] = {0, 1, 4, 5, 0, 0};
+    f32 keys[6] = {};
+    u32 sorted[6] = {};
+    Bm3StageFunc drawStages[1] = {};
+    Bm3StageList drawList{};
+    Bm3DrawRecord records[8] = {};
+    Bm3DrawContext pass{};
+};
+
+TEST(ModelDrawLoops, PlainLoopListsCopiesInOrderAndFillsInstanceRecords)
+{
+    LoopState L(0);
+    ASSERT_NE(L.m, nullptr);
+    Bm3DrawModelParticlesOnRoot(&L.pass, &L.s);
+    ASSERT_EQ(L.Appended(), 1u);
+    const Bm3DrawRecord& r = L.records[0];
+    EXPECT_EQ(r.uKind, u32{BM3_DRAW_MODEL});
+    EXPECT_EQ(r.pObject, &L.m->drawRecords[0]);
+    EXPECT_EQ(r.fDepth, 3.5f);
+    EXPECT_EQ(r.uVertexOffset, 0u);
+    EXPECT_EQ(r.uVertexCount, 4u);
+    const Bm3MeshDrawRecord& rec = L.m->drawRecords[0];
+    EXPECT_EQ(rec.uListed, 4u);
+    EXPECT_EQ(rec.puOrder, L.m->indexLists[1]);
+    EXPECT_EQ(rec.pParticles, L.m->instanceBuffers[1]);
+    EXPECT_EQ(rec.uParticleStride * 4, BM3_MODEL_INSTANCE_BYTES);
+    EXPECT_EQ(rec.pMaterial, &L.m->material);
+    EXPECT_EQ(rec.pDepth, &L.m->renderState);
+    EXPECT_EQ(rec.pExtraConstants, L.m->nodeParams);
+    EXPECT_EQ(rec.ppPrograms, L.m->meshStates);
+    const u32 order[4] = {0, 1, 4, 5};
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(rec.puOrder[i], order[i]);
+    // Record 4 at 164 x 4 bytes: axis rows, position row at bytes 48..59, 1.0 at 60.
+    const u8* p = reinterpret_cast<const u8*>(L.m->instanceBuffers[1]) + 4 * BM3_MODEL_INSTANCE_BYTES;
+    f32 v[40];
+    std::memcpy(v, p, sizeof(v));
+    const f32 expected[20] = {5, 0, 0, 0, 0, 5, 0, 0, 0, 0, 5, 0, 4, 14, 2, 1, 1, 1, 1, 0.5f};
+    for (u32 i = 0; i < 20; ++i) EXPECT_EQ(v[i], expected[i]) << "float " << i;
+    EXPECT_EQ(v[38], 0.25f);       // layer 1 colour blue
+    EXPECT_EQ(v[39], 1.0f);
+    // The other buffer set is left alone.
+    EXPECT_EQ(L.Instance(0, 4)[15], 0.0f);
+}
+
+TEST(ModelDrawLoops, SortedLoopOrdersTheListAndKeepsRecordsInPlace)
+{
+    LoopState L(0, 1);
+    Bm3DrawSortedModelParticlesOnRoot(&L.pass, &L.s);
+    ASSERT_EQ(L.Appended(), 1u);
+    const Bm3MeshDrawRecord& rec = L.m->drawRecords[0];
+    ASSERT_EQ(rec.uListed, 4u);
+    const u32 order[4] = {5, 1, 4, 0};      // ascending depth (z)
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(rec.puOrder[i], order[i]) << i;
+    for (u32 k : order) EXPECT_EQ(L.Instance(1, k)[12], static_cast<f32>(k)) << "record " << k;
+    EXPECT_EQ(L.records[0].fDepth, 3.5f);
+}
+
+TEST(ModelDrawLoops, PerParticleLoopGivesEachParticleItsOwnRecord)
+{
+    LoopState L(1);
+    L.pass.uValue = 1;
+    Bm3DrawOneModelParticleOnRoot(&L.pass, &L.s);
+    L.pass.uValue = 4;
+    Bm3DrawOneModelParticleOnRoot(&L.pass, &L.s);
+    ASSERT_EQ(L.Appended(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        const u32 k = i == 0 ? 1 : 4;
+        const Bm3DrawRecord& r = L.records[i];
+        EXPECT_EQ(r.pObject, &L.m->drawRecords[k]);
+        EXPECT_EQ(r.fDepth, 0.0f);
+        EXPECT_EQ(r.uVertexCount, 1u);
+        const Bm3MeshDrawRecord& rec = L.m->drawRecords[k];
+        EXPECT_EQ(rec.uListed, 1u);
+        EXPECT_EQ(rec.puOrder, &L.m->indexLists[1][k]);
+        EXPECT_EQ(*rec.puOrder, k);
+        EXPECT_EQ(L.Instance(1, k)[13], 10.0f + static_cast<f32>(k));
+    }
+}
+
+TEST(ModelDrawLoops, OutOfRangeIndicesDrawNothing)
+{
+    struct Case {
+        const char* pszName;
+        std::function<void(LoopState&)> damage;
+        Bm3Runner loop;
+    };
+    const Case cases[] = {
+        {"buffer set past the block", [](LoopState& L) { L.pass.uPassIndex = 2; }, Bm3DrawModelParticlesOnRoot},
+        {"particle past the node", [](LoopState& L) { L.pass.uValue = 6; }, Bm3DrawOneModelParticleOnRoot},
+        {"no model block", [](LoopState& L) { std::memset(L.s.kindData.auWords, 0, sizeof(L.s.kindData.auWords)); },
+         Bm3DrawModelParticlesOnRoot},
+        {"full record buffer", [](LoopState& L) { L.pass.pDrawEnd = L.pass.pDrawCursor; },
+         Bm3DrawSortedModelParticlesOnRoot},
+        {"no sort arrays", [](LoopState& L) { L.s.depthKeys = nullptr; }, Bm3DrawSortedModelParticlesOnRoot},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        LoopState L(1);
+        k.damage(L);
+        k.loop(&L.pass, &L.s);
+        EXPECT_EQ(L.Appended(), 0u);
+    }
+    // A listed index past the node is passed over.
+    LoopState L(0);
+    L.drawn[1] = 99;
+    Bm3DrawModelParticlesOnRoot(&L.pass, &L.s);
+    ASSERT_EQ(L.Appended(), 1u);
+    EXPECT_EQ(L.m->drawRecords[0].uListed, 3u);
+}
+
+TEST(ModelDrawLoops, SelectorFollowsOrderAndDepthSort)
+{
+    LoopState plain(0), sorted(0, 1);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&plain.s, false, BM3_PLACE_ROOT), &Bm3DrawModelParticlesOnRoot);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&plain.s, false, BM3_PLACE_GENERATOR), &Bm3DrawModelParticlesOnParticles);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&sorted.s, false, BM3_PLACE_ROOT), &Bm3DrawSortedModelParticlesOnRoot);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&sorted.s, false, BM3_PLACE_GENERATOR),
+              &Bm3DrawSortedModelParticlesOnParticles);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&sorted.s, true, BM3_PLACE_ROOT), &Bm3DrawOneModelParticleOnRoot);
+    EXPECT_EQ(Bm3SelectModelDrawLoop(&plain.s, true, BM3_PLACE_GENERATOR), &Bm3DrawOneModelParticleOnParticles);
 }
 
 }  // namespace
