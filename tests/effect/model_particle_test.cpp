@@ -831,7 +831,7 @@ struct LoopState {
         pass.pDrawEnd = records + 8;
         pass.uPassIndex = 1;
     }
-    const f32* Instance(u32 uSet, u32 k) const { return m->instanceBuffers[uSet] + k * BM3_MODEL_INSTANCE_FLOATS; }
+    const f32* Instance(u32 uSet, u32 k) const { return reinterpret_cast<const f32*>(&m->instanceBuffers[uSet][k]); }
     u32 Appended() const { return static_cast<u32>(pass.pDrawCursor - records); }
 
     OneModelNode node;
@@ -865,7 +865,7 @@ TEST(ModelDrawLoops, PlainLoopListsCopiesInOrderAndFillsInstanceRecords)
     const Bm3MeshDrawRecord& rec = L.m->drawRecords[0];
     EXPECT_EQ(rec.uListed, 4u);
     EXPECT_EQ(rec.puOrder, L.m->indexLists[1]);
-    EXPECT_EQ(rec.pParticles, L.m->instanceBuffers[1]);
+    EXPECT_EQ(rec.pParticles, L.Instance(1, 0));
     EXPECT_EQ(rec.uParticleStride * 4, BM3_MODEL_INSTANCE_BYTES);
     EXPECT_EQ(rec.pMaterial, &L.m->material);
     EXPECT_EQ(rec.pDepth, &L.m->renderState);

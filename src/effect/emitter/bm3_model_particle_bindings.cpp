@@ -112,8 +112,8 @@ u32 Bm3ModelUvMatrixModeOf(bool t, bool r, bool s)
 u32 Bm3ModelUvMatrixMode(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
 {
     const Bm3ModelNodeView n(pFile, pNode);
-    return Bm3ModelUvMatrixModeOf(n.UvSourceMode(uLayer, 0) != 0, n.UvSourceMode(uLayer, 1) != 0,
-                                  n.UvSourceMode(uLayer, 2) != 0);
+    return Bm3ModelUvMatrixModeOf(n.uvSourceMode(uLayer, 0) != 0, n.uvSourceMode(uLayer, 1) != 0,
+                                  n.uvSourceMode(uLayer, 2) != 0);
 }
 
 Bm3StageFunc Bm3ModelUvMatrixStage(u32 uLayer, u32 uMode)
@@ -127,17 +127,17 @@ Bm3StageFunc Bm3ModelUvMatrixStage(u32 uLayer, u32 uMode)
 Bm3StageFunc Bm3ModelAlphaInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
     const Bm3ModelNodeView n(pFile, pNode);
-    if (std::fabs(n.AlphaInheritance()) < 1e-6f) {
+    if (std::fabs(n.alphaInheritance()) < 1e-6f) {
         return nullptr;
     }
-    return n.AlphaInheritMode() == 1 ? Bm3StageApplyAlphaInheritMul : Bm3StageApplyAlphaInherit;
+    return n.alphaInheritMode() == 1 ? Bm3StageApplyAlphaInheritMul : Bm3StageApplyAlphaInherit;
 }
 
 Bm3StageFunc Bm3ModelColorInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
     const Bm3ModelNodeView n(pFile, pNode);
-    const u32 uBlend = n.BlendMode();
-    const u32 h = (std::fabs(n.ColorInheritance()) >= 1e-6f ? 1 : 0) + (uBlend == 4 || uBlend == 5 ? 2 : 0);
+    const u32 uBlend = n.blendMode();
+    const u32 h = (std::fabs(n.colorInheritance()) >= 1e-6f ? 1 : 0) + (uBlend == 4 || uBlend == 5 ? 2 : 0);
     static constexpr Bm3StageFunc STAGES[4] = {nullptr, Bm3StageApplyColorInherit, Bm3StageApplyColorPremul,
                                                Bm3StageApplyColorInheritPremul};
     return STAGES[h];

@@ -177,8 +177,8 @@ void BindNodeTexture(Bm3TextureBinding* b, const Bm3CreateContext* c, const char
                      u32 uLayer)
 {
     Bm3BindTextureName(b, c, pszName);
-    b->uAddress = n.LayerAddress(uLayer);
-    b->uFilter = n.LayerFilter(uLayer);
+    b->uAddress = n.layerSamplerWord(uLayer, 0);
+    b->uFilter = n.layerSamplerWord(uLayer, 1);
 }
 
 // The pieces of a model instance in carve order. The measure walks it with a
@@ -196,13 +196,13 @@ public:
     bool Walk(Bm3ModelBlock** ppBlock)
     {
         auto* pBlock = Take<Bm3ModelBlock>(BM3_AREA_NODE, sizeof(Bm3ModelBlock));
-        auto* ppInstances = Take<f32*>(BM3_AREA_NODE, u64{sizeof(f32*)} * B);
+        auto* ppInstances = Take<Bm3ModelInstanceRecord*>(BM3_AREA_NODE, u64{sizeof(void*)} * B);
         auto* ppLists = Take<u32*>(BM3_AREA_NODE, u64{sizeof(u32*)} * B);
         if (Stop()) {
             return false;
         }
         for (u32 b = 0; b < B; ++b) {
-            auto* pRecords = Take<f32>(BM3_AREA_NODE, u64{BM3_MODEL_INSTANCE_BYTES} * P);
+            auto* pRecords = Take<Bm3ModelInstanceRecord>(BM3_AREA_NODE, u64{BM3_MODEL_INSTANCE_BYTES} * P);
             if (Stop()) {
                 return false;
             }
@@ -240,7 +240,7 @@ public:
                 return false;
             }
         }
-        auto* pRecords = Take<Bm3MeshDrawRecord>(BM3_AREA_RENDER, u64{sizeof(Bm3MeshDrawRecord)} * R);
+        auto* pRecords = Take<Bm3ModelDrawRecord>(BM3_AREA_RENDER, u64{sizeof(Bm3ModelDrawRecord)} * R);
         if (Stop()) {
             return false;
         }
@@ -264,7 +264,7 @@ private:
         return static_cast<T*>(L.Take(eArea, uBytes));
     }
 
-    void FillBlock(Bm3ModelBlock* p, f32** ppInstances, u32** ppLists) const
+    void FillBlock(Bm3ModelBlock* p, Bm3ModelInstanceRecord** ppInstances, u32** ppLists) const
     {
         static constexpr u32 PARAMS[9] = {536, 232, 236, 240, 540, 248, 252, 256, 544};
         for (u32 i = 0; i < 9; ++i) {
@@ -278,13 +278,13 @@ private:
         p->bufferSets = B;
         p->particleCapacity = P;
         p->drawRecordCount = R;
-        const u8 uAlphaTest = n.AlphaTest();
-        p->material = Bm3MeshMaterial{n.BlendMode(),
-                                      static_cast<u32>(n.DepthCompare()),
-                                      uAlphaTest != 0 ? static_cast<u32>(n.AlphaCompare()) : 7u,
-                                      n.AlphaRef(),
-                                      n.FaceCulling(),
-                                      n.DepthWrite(),
+        const u8 uAlphaTest = n.alphaTest();
+        p->material = Bm3MeshMaterial{n.blendMode(),
+                                      static_cast<u32>(n.depthCompare()),
+                                      uAlphaTest != 0 ? static_cast<u32>(n.alphaCompare()) : 7u,
+                                      n.alphaRef(),
+                                      n.faceCulling(),
+                                      n.depthWrite(),
                                       uAlphaTest};
         Bm3DepthRecord& d = p->renderState;
         d.fDepthFade = n.F32(BM3_MODEL_RENDER_F508);
@@ -295,7 +295,7 @@ private:
         d.afA[3] = n.F32(BM3_MODEL_RENDER_F512);
         d.fSign = n.F32(BM3_MODEL_RENDER_F532);
         d.afB[3] = 0.0f;
-        d.bUseDepthTexture = n.RenderByte();
+        d.bUseDepthTexture = n.renderByte();
     }
 
     // Links a request (its list entry and its record) at the end of the
@@ -328,8 +328,8 @@ private:
             b->pszName = pszName;
             b->pRecord = pRecord;
             b->bRequested = 1;
-            b->uAddress = n.LayerAddress(uLayer);
-            b->uFilter = n.LayerFilter(uLayer);
+            b->uAddress = n.layerSamplerWord(uLayer, 0);
+            b->uFilter = n.layerSamplerWord(uLayer, 1);
         }
         return true;
     }
@@ -361,14 +361,14 @@ private:
         if (pszFirst == nullptr) {
             return true;
         }
-        if (const char* pszNode = n.LayerTextureName(0)) {
+        if (const char* pszNode = n.layerTextureName(0)) {
             if (Carving()) {
                 BindNodeTexture(b0, c, pszNode, n, 0);
             }
         } else if (!RequestTexture(b0, pszFirst, 0)) {
             return false;
         }
-        if (const char* pszNode = n.LayerTextureName(1)) {
+        if (const char* pszNode = n.layerTextureName(1)) {
             if (Carving()) {
                 BindNodeTexture(b1, c, pszNode, n, 1);
             }
@@ -411,7 +411,7 @@ const void* Bm3ModelFind(const Bm3CreateContext* c, const Bm3FileNode* pNode)
     if (pFile == nullptr || pNode == nullptr) {
         return nullptr;
     }
-    const char* pszName = Bm3ModelNodeView(pFile, pNode).ModelName();
+    const char* pszName = Bm3ModelNodeView(pFile, pNode).modelName();
     return pszName != nullptr ? Bm3FindModel(c->pGatherNode, pszName) : nullptr;
 }
 
@@ -453,13 +453,13 @@ bool Bm3ModelInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3Emitte
     const Bm3ModelNodeView n(FileOf(c), pNode);
     Bm3DrawDesc& d = pKindData->render;
     d = Bm3DrawDesc{};
-    d.blendMode = n.BlendMode();
-    d.drawWord1 = static_cast<u32>(n.DepthCompare());
-    d.drawWord2 = n.AlphaTest() != 0 ? static_cast<u32>(n.AlphaCompare()) : 7;
-    d.drawFloat0 = n.AlphaRef();
-    d.drawByte0 = n.FaceCulling();
-    d.drawByte1 = n.DepthWrite();
-    d.drawByte2 = n.AlphaTest();
+    d.blendMode = n.blendMode();
+    d.drawWord1 = static_cast<u32>(n.depthCompare());
+    d.drawWord2 = n.alphaTest() != 0 ? static_cast<u32>(n.alphaCompare()) : 7;
+    d.drawFloat0 = n.alphaRef();
+    d.drawByte0 = n.faceCulling();
+    d.drawByte1 = n.depthWrite();
+    d.drawByte2 = n.alphaTest();
     d.drawFloat1 = n.F32(BM3_MODEL_RENDER_F508);
     for (u32 k = 0; k < 3; ++k) {
         d.drawVector0[k] = n.Vec(BM3_MODEL_RENDER_VEC, k);
@@ -468,7 +468,7 @@ bool Bm3ModelInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3Emitte
     d.drawFloat2 = n.F32(BM3_MODEL_RENDER_F512);
     d.drawFloat3 = n.F32(BM3_MODEL_RENDER_F532);
     d.drawVector1[3] = 0.0f;
-    d.drawByte3 = n.RenderByte();
+    d.drawByte3 = n.renderByte();
     d.sixVertexForm = 1;        // the primitive word: triangle lists
     d.vertexStride = 0;
     d.verticesPerParticle = 0;

@@ -23,6 +23,8 @@
 // counted.
 #pragma once
 
+#include <cstddef>
+
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/runtime/bm3_emitter.h"
 #include "effect/runtime/bm3_mesh_draw.h"
@@ -31,20 +33,35 @@ struct Bm3VertexBuffer;
 struct Bm3IndexBuffer;
 struct Bm3ShaderProgram;
 
-// An instance record of one particle: 164 bytes, read by the renderer at
-// that stride. Floats 0..15 the world matrix for row vectors (three axis
-// rows with a 0 fourth column, then the position row ending in 1), 16..19
-// colour and alpha, 20..21 and 22..23 the UV translation of layers 0 and 1,
-// 24..27 and 28..31 their UV axes (a, c, b, e), 32..35 and 36..39 the two
-// layer colours; the last word is not written.
-constexpr u32 BM3_MODEL_INSTANCE_BYTES = 164;
+// The instance record of one particle, read by the renderer at its 164-byte
+// stride: the world matrix for row vectors (three axis rows with a 0 fourth
+// column, then the position row ending in 1), colour and alpha, per texture
+// layer the UV translation (tu, tv) and axes (a, c, b, e) of the map
+// u' = tu + a u + c v, v' = tv + b u + e v, and the two layer colours.
+struct Bm3ModelInstanceRecord {
+    f32 afWorld[16];            // 0
+    f32 afColor[4];             // 64
+    f32 afUvTrans[2][2];        // 80 layer 0, 88 layer 1
+    f32 afUvAxes[2][4];         // 96 layer 0, 112 layer 1
+    f32 aafLayerColor[2][4];    // 128 layer 0, 144 layer 1
+    u32 uUnwritten;             // 160
+};
+static_assert(sizeof(Bm3ModelInstanceRecord) == 164);
+static_assert(offsetof(Bm3ModelInstanceRecord, afColor) == 64);
+static_assert(offsetof(Bm3ModelInstanceRecord, afUvTrans) == 80);
+static_assert(offsetof(Bm3ModelInstanceRecord, afUvAxes) == 96);
+static_assert(offsetof(Bm3ModelInstanceRecord, aafLayerColor) == 128);
+constexpr u32 BM3_MODEL_INSTANCE_BYTES = sizeof(Bm3ModelInstanceRecord);
 constexpr u32 BM3_MODEL_INSTANCE_FLOATS = BM3_MODEL_INSTANCE_BYTES / 4;
+
+// The model draw record is the one the mesh renderer draws from.
+using Bm3ModelDrawRecord = Bm3MeshDrawRecord;
 
 // The model block of an instance (carved by Bm3ModelInitRender).
 struct Bm3ModelBlock {
-    Bm3MeshDrawRecord* drawRecords;             // particleCapacity with per-particle order, else 1
+    Bm3ModelDrawRecord* drawRecords;            // particleCapacity with per-particle order, else 1
     f32 nodeParams[9];                          // node words 536, 232, 236, 240, 540, 248, 252, 256, 544, bit for bit
-    f32** instanceBuffers;                      // per buffer set: particleCapacity instance records
+    Bm3ModelInstanceRecord** instanceBuffers;   // per buffer set: particleCapacity instance records
     u32** indexLists;                           // per buffer set: particleCapacity record indices
     const void* drawModel;                      // the model data
     Bm3ShaderProgram*** meshStates;            // per mesh: the word its program request fills

@@ -127,113 +127,160 @@ constexpr u32 BM3_MODEL_LAYER1_PATTERNS = 1840;
 constexpr u32 BM3_MODEL_ORIENTATION = 1896;        // u32 0..5
 constexpr u32 BM3_MODEL_FACING_TARGET = 1900;      // u32; 1: the camera position
 
-// A node of type 6 read through its file.
+// A node of type 6 read through its file; each accessor is named after the
+// field it reads. Vector fields take the component (0..2), layer fields the
+// layer (0 or 1).
 class Bm3ModelNodeView {
 public:
     Bm3ModelNodeView(const CBm3File* pFile, const Bm3FileNode* pNode) : m_pFile(pFile), m_pNode(pNode) {}
 
     const CBm3File* File() const { return m_pFile; }
-    bool IsModelNode() const { return m_pFile != nullptr && m_pNode != nullptr && m_pNode->uType == 6; }
+    u32 nodeType() const { return U32(0); }
+    u32 moduleCount() const { return U32(BM3_MODEL_MODULE_COUNT); }
 
-    // Null when the slot holds no name.
-    const char* ShapeModelName() const { return Name(BM3_MODEL_SHAPE_MODEL_NAME); }
-    const char* ModelName() const { return Name(BM3_MODEL_NAME); }
-    const char* LayerTextureName(u32 uLayer) const
+    // Names; null when the slot holds none or an empty name.
+    const char* shapeModelName() const { return Name(BM3_MODEL_SHAPE_MODEL_NAME); }
+    const char* modelName() const { return Name(BM3_MODEL_NAME); }
+    const char* layer0TextureName() const { return Name(BM3_MODEL_LAYER0_TEXTURE_NAME); }
+    const char* layer1TextureName() const { return Name(BM3_MODEL_LAYER1_TEXTURE_NAME); }
+    const char* layerTextureName(u32 l) const { return l == 0 ? layer0TextureName() : layer1TextureName(); }
+
+    // Vectors.
+    f32 colorBase(u32 c) const { return Vec(BM3_MODEL_COLOR_BASE, c); }
+    f32 colorRange(u32 c) const { return Vec(BM3_MODEL_COLOR_RANGE, c); }
+    f32 layer0ColorBase(u32 c) const { return Vec(BM3_MODEL_LAYER0_COLOR_BASE, c); }
+    f32 layer0ColorRange(u32 c) const { return Vec(BM3_MODEL_LAYER0_COLOR_RANGE, c); }
+    f32 layer1ColorBase(u32 c) const { return Vec(BM3_MODEL_LAYER1_COLOR_BASE, c); }
+    f32 layer1ColorRange(u32 c) const { return Vec(BM3_MODEL_LAYER1_COLOR_RANGE, c); }
+    f32 emitSize(u32 c) const { return Vec(BM3_MODEL_EMIT_SIZE, c); }
+    f32 emitRotation(u32 c) const { return Vec(BM3_MODEL_EMIT_ROTATION, c); }
+    f32 emitMeshScale(u32 c) const { return Vec(BM3_MODEL_EMIT_MESH_SCALE, c); }
+    f32 posBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS, c); }
+    f32 posRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 12, c); }
+    f32 posVelBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 24, c); }
+    f32 posVelRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 36, c); }
+    f32 posAccBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 48, c); }
+    f32 posAccRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 60, c); }
+    f32 rotBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS, c); }
+    f32 rotRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 12, c); }
+    f32 rotVelBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 24, c); }
+    f32 rotVelRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 36, c); }
+    f32 rotAccBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 48, c); }
+    f32 rotAccRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 60, c); }
+    f32 scaleBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS, c); }
+    f32 scaleRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 12, c); }
+    f32 scaleVelBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 24, c); }
+    f32 scaleVelRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 36, c); }
+    f32 scaleAccBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 48, c); }
+    f32 scaleAccRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 60, c); }
+    f32 layer0UvPivot(u32 c) const { return Vec(BM3_MODEL_LAYER0_UV_PIVOT, c); }
+    f32 layer1UvPivot(u32 c) const { return Vec(BM3_MODEL_LAYER1_UV_PIVOT, c); }
+    // UV translation (a 0), rotation (1) or scale (2) of a layer: group g of six
+    // (base, range, velocity base and range, acceleration base and range).
+    f32 layerUv(u32 l, u32 a, u32 g, u32 c) const
     {
-        return Name(uLayer == 0 ? BM3_MODEL_LAYER0_TEXTURE_NAME : BM3_MODEL_LAYER1_TEXTURE_NAME);
+        const u32 uFirst = l == 0 ? BM3_MODEL_LAYER0_UV_TRANS : BM3_MODEL_LAYER1_UV_TRANS;
+        return Vec(uFirst + 72 * (a < 3 ? a : 0) + 12 * (g < 6 ? g : 0), c);
     }
-    u32 ModuleCount() const { return U32(BM3_MODEL_MODULE_COUNT); }
 
-    u8 DrawEnable() const { return U8(BM3_MODEL_DRAW_ENABLE); }
-    u8 DepthSort() const { return U8(BM3_MODEL_DEPTH_SORT); }
-    u8 EmitOutward() const { return U8(BM3_MODEL_EMIT_OUTWARD); }
-    u8 AlphaTest() const { return U8(BM3_MODEL_ALPHA_TEST); }
-    u8 FaceCulling() const { return U8(BM3_MODEL_FACE_CULLING); }
-    u8 DepthWrite() const { return U8(BM3_MODEL_DEPTH_WRITE); }
-    u8 ShaderOptionA() const { return U8(BM3_MODEL_SHADER_OPTION_A); }
-    u8 RenderByte() const { return U8(BM3_MODEL_RENDER_BYTE); }
-    u8 ShaderOptionB() const { return U8(BM3_MODEL_SHADER_OPTION_B); }
+    // Bytes.
+    u8 drawEnable() const { return U8(BM3_MODEL_DRAW_ENABLE); }
+    u8 depthSort() const { return U8(BM3_MODEL_DEPTH_SORT); }
+    u8 emitOutward() const { return U8(BM3_MODEL_EMIT_OUTWARD); }
+    u8 alphaTest() const { return U8(BM3_MODEL_ALPHA_TEST); }
+    u8 faceCulling() const { return U8(BM3_MODEL_FACE_CULLING); }
+    u8 depthWrite() const { return U8(BM3_MODEL_DEPTH_WRITE); }
+    u8 shaderOptionA() const { return U8(BM3_MODEL_SHADER_OPTION_A); }
+    u8 renderByte() const { return U8(BM3_MODEL_RENDER_BYTE); }
+    u8 shaderOptionB() const { return U8(BM3_MODEL_SHADER_OPTION_B); }
 
-    s32 LifetimeBase() const { return S32(BM3_MODEL_LIFETIME_BASE); }
-    u32 InheritMode() const { return U32(BM3_MODEL_INHERIT_MODE); }
-    u32 EmitShape() const { return U32(BM3_MODEL_EMIT_SHAPE); }
-    u32 PosMode() const { return U32(BM3_MODEL_POS_MODE); }
-    u32 RotMode() const { return U32(BM3_MODEL_ROT_MODE); }
-    u32 ScaleMode() const { return U32(BM3_MODEL_SCALE_MODE); }
-    u32 ColorMode() const { return U32(BM3_MODEL_COLOR_MODE); }
-    u32 AlphaMode() const { return U32(BM3_MODEL_ALPHA_MODE); }
-    u32 AlphaPhaseRange() const { return U32(BM3_MODEL_ALPHA_PHASE_RANGE); }
+    // Modes and their integer parameters.
+    s32 lifetimeBase() const { return S32(BM3_MODEL_LIFETIME_BASE); }
+    u32 inheritMode() const { return U32(BM3_MODEL_INHERIT_MODE); }
+    u32 emitShape() const { return U32(BM3_MODEL_EMIT_SHAPE); }
+    u32 posMode() const { return U32(BM3_MODEL_POS_MODE); }
+    u32 rotMode() const { return U32(BM3_MODEL_ROT_MODE); }
+    u32 scaleMode() const { return U32(BM3_MODEL_SCALE_MODE); }
+    u32 colorMode() const { return U32(BM3_MODEL_COLOR_MODE); }
+    u32 alphaMode() const { return U32(BM3_MODEL_ALPHA_MODE); }
+    u32 alphaPhaseRange() const { return U32(BM3_MODEL_ALPHA_PHASE_RANGE); }
+    u32 shapeSource() const { return U32(BM3_MODEL_SHAPE_SOURCE); }
+    s32 alphaInheritMode() const { return S32(BM3_MODEL_ALPHA_INHERIT_MODE); }
 
-    // Layer words (uField one of BM3_MODEL_LAYER_*).
-    s32 LayerWord(u32 uLayer, u32 uField) const { return S32(LayerOffset(uLayer) + uField); }
-    u32 PatternMode(u32 uLayer) const { return U32(LayerOffset(uLayer) + BM3_MODEL_LAYER_PATTERN_MODE); }
-    u32 FlipMode(u32 uLayer) const { return U32(LayerOffset(uLayer) + BM3_MODEL_LAYER_FLIP_MODE); }
-    s32 DurationScale(u32 uLayer) const { return LayerWord(uLayer, BM3_MODEL_LAYER_DURATION_SCALE); }
-    s32 RandomStartRange(u32 uLayer) const { return LayerWord(uLayer, BM3_MODEL_LAYER_RANDOM_START); }
-    s32 FramesPerCell(u32 uLayer) const { return LayerWord(uLayer, BM3_MODEL_LAYER_FRAMES_PER_CELL); }
-    u32 LayerColorMode(u32 uLayer) const { return U32(LayerOffset(uLayer) + BM3_MODEL_LAYER_COLOR_MODE); }
-    u32 LayerAlphaMode(u32 uLayer) const { return U32(LayerOffset(uLayer) + BM3_MODEL_LAYER_ALPHA_MODE); }
+    // Texture-layer words.
+    u32 patternMode(u32 l) const { return U32(Layer(l) + BM3_MODEL_LAYER_PATTERN_MODE); }
+    u32 flipMode(u32 l) const { return U32(Layer(l) + BM3_MODEL_LAYER_FLIP_MODE); }
+    s32 durationScale(u32 l) const { return S32(Layer(l) + BM3_MODEL_LAYER_DURATION_SCALE); }
+    s32 randomStartRange(u32 l) const { return S32(Layer(l) + BM3_MODEL_LAYER_RANDOM_START); }
+    s32 framesPerCell(u32 l) const { return S32(Layer(l) + BM3_MODEL_LAYER_FRAMES_PER_CELL); }
+    u32 layerColorMode(u32 l) const { return U32(Layer(l) + BM3_MODEL_LAYER_COLOR_MODE); }
+    u32 layerAlphaMode(u32 l) const { return U32(Layer(l) + BM3_MODEL_LAYER_ALPHA_MODE); }
     // uAttr 0 translation, 1 rotation, 2 scale.
-    u32 UvSourceMode(u32 uLayer, u32 uAttr) const
+    u32 uvSourceMode(u32 l, u32 uAttr) const
     {
-        return U32(LayerOffset(uLayer) + BM3_MODEL_LAYER_UV_TRANS_MODE + 4 * (uAttr < 3 ? uAttr : 0));
+        return U32(Layer(l) + BM3_MODEL_LAYER_UV_TRANS_MODE + 4 * (uAttr < 3 ? uAttr : 0));
     }
 
-    f32 SortKey() const { return F32(BM3_MODEL_SORT_KEY); }
-    f32 AlphaInheritance() const { return F32(BM3_MODEL_ALPHA_INHERITANCE); }
-    f32 ColorInheritance() const { return F32(BM3_MODEL_COLOR_INHERITANCE); }
-    f32 EmitInnerRatio() const { return F32(BM3_MODEL_EMIT_INNER_RATIO); }
-    f32 EmitAngle(u32 i) const { return F32(BM3_MODEL_EMIT_ANGLES + 4 * (i < 4 ? i : 0)); }
-    f32 AlphaBase() const { return F32(BM3_MODEL_ALPHA_BASE); }
-    f32 AlphaRange() const { return F32(BM3_MODEL_ALPHA_RANGE); }
-    f32 AlphaRef() const { return F32(BM3_MODEL_ALPHA_REF); }
-    f32 LayerAlphaBase(u32 uLayer) const
-    {
-        return F32(uLayer == 0 ? BM3_MODEL_LAYER0_ALPHA_BASE : BM3_MODEL_LAYER1_ALPHA_BASE);
-    }
-    f32 LayerAlphaRange(u32 uLayer) const
-    {
-        return F32(uLayer == 0 ? BM3_MODEL_LAYER0_ALPHA_RANGE : BM3_MODEL_LAYER1_ALPHA_RANGE);
-    }
-    s32 AlphaInheritMode() const { return S32(BM3_MODEL_ALPHA_INHERIT_MODE); }
-    u32 ShapeSource() const { return U32(BM3_MODEL_SHAPE_SOURCE); }
+    // Floats.
+    f32 sortKey() const { return F32(BM3_MODEL_SORT_KEY); }
+    f32 alphaInheritance() const { return F32(BM3_MODEL_ALPHA_INHERITANCE); }
+    f32 colorInheritance() const { return F32(BM3_MODEL_COLOR_INHERITANCE); }
+    f32 emitInnerRatio() const { return F32(BM3_MODEL_EMIT_INNER_RATIO); }
+    f32 emitAngles(u32 i) const { return F32(BM3_MODEL_EMIT_ANGLES + 4 * (i < 4 ? i : 0)); }
+    f32 alphaBase() const { return F32(BM3_MODEL_ALPHA_BASE); }
+    f32 alphaRange() const { return F32(BM3_MODEL_ALPHA_RANGE); }
+    f32 alphaRef() const { return F32(BM3_MODEL_ALPHA_REF); }
+    f32 layer0AlphaBase() const { return F32(BM3_MODEL_LAYER0_ALPHA_BASE); }
+    f32 layer0AlphaRange() const { return F32(BM3_MODEL_LAYER0_ALPHA_RANGE); }
+    f32 layer1AlphaBase() const { return F32(BM3_MODEL_LAYER1_ALPHA_BASE); }
+    f32 layer1AlphaRange() const { return F32(BM3_MODEL_LAYER1_ALPHA_RANGE); }
 
-    // Component c (0..2) of a vector field.
-    f32 Vec(u32 uOffset, u32 c) const { return F32(uOffset + 4 * (c < 3 ? c : 0)); }
-    CBm3Curve Curve(u32 uOffset) const { return m_pFile->GetCurve(m_pNode, uOffset); }
-    CBm3Curve3 Curve3(u32 uOffset) const { return m_pFile->GetCurve3(m_pNode, uOffset); }
-    CBm3Curve AlphaCurve() const { return Curve(BM3_MODEL_ALPHA_CURVE); }
-    CBm3Curve LayerAlphaCurve(u32 uLayer) const
+    // Curves and pattern tables.
+    CBm3Curve alphaCurve() const { return Curve(BM3_MODEL_ALPHA_CURVE); }
+    CBm3Curve layer0AlphaCurve() const { return Curve(BM3_MODEL_LAYER0_ALPHA_CURVE); }
+    CBm3Curve layer1AlphaCurve() const { return Curve(BM3_MODEL_LAYER1_ALPHA_CURVE); }
+    CBm3Curve3 posCurve() const { return Curve3(BM3_MODEL_POS_CURVE); }
+    CBm3Curve3 posRateCurve() const { return Curve3(BM3_MODEL_POS_RATE_CURVE); }
+    CBm3Curve3 rotCurve() const { return Curve3(BM3_MODEL_ROT_CURVE); }
+    CBm3Curve3 rotRateCurve() const { return Curve3(BM3_MODEL_ROT_RATE_CURVE); }
+    CBm3Curve3 scaleCurve() const { return Curve3(BM3_MODEL_SCALE_CURVE); }
+    CBm3Curve3 scaleRateCurve() const { return Curve3(BM3_MODEL_SCALE_RATE_CURVE); }
+    // Curve of a layer's UV translation (a 0), rotation (1) or scale (2); its rate curve.
+    CBm3Curve3 layerUvCurve(u32 l, u32 a, bool bRate) const
     {
-        return Curve(uLayer == 0 ? BM3_MODEL_LAYER0_ALPHA_CURVE : BM3_MODEL_LAYER1_ALPHA_CURVE);
+        const u32 uFirst = l == 0 ? BM3_MODEL_LAYER0_UV_CURVES : BM3_MODEL_LAYER1_UV_CURVES;
+        return Curve3(uFirst + 32 * (a < 3 ? a : 0) + (bRate ? 16 : 0));
     }
-    CBm3Curve3 ColorCurve() const { return Curve3(BM3_MODEL_COLOR_CURVE); }
-    CBm3Curve3 LayerColorCurve(u32 uLayer) const
-    {
-        return Curve3(uLayer == 0 ? BM3_MODEL_LAYER0_COLOR_CURVE : BM3_MODEL_LAYER1_COLOR_CURVE);
-    }
-    Bm3PatternTable LayerPatterns(u32 uLayer) const
-    {
-        return m_pFile->GetPatternTable(m_pNode, uLayer == 0 ? BM3_MODEL_LAYER0_PATTERNS : BM3_MODEL_LAYER1_PATTERNS);
-    }
+    CBm3Curve3 colorCurve() const { return Curve3(BM3_MODEL_COLOR_CURVE); }
+    CBm3Curve3 layer0ColorCurve() const { return Curve3(BM3_MODEL_LAYER0_COLOR_CURVE); }
+    CBm3Curve3 layer1ColorCurve() const { return Curve3(BM3_MODEL_LAYER1_COLOR_CURVE); }
+    Bm3PatternTable layer0Patterns() const { return m_pFile->GetPatternTable(m_pNode, BM3_MODEL_LAYER0_PATTERNS); }
+    Bm3PatternTable layer1Patterns() const { return m_pFile->GetPatternTable(m_pNode, BM3_MODEL_LAYER1_PATTERNS); }
 
-    u32 BlendMode() const { return U32(BM3_MODEL_BLEND_MODE); }
-    s32 AlphaCompare() const { return S32(BM3_MODEL_ALPHA_COMPARE); }
-    s32 DepthCompare() const { return S32(BM3_MODEL_DEPTH_COMPARE); }
-    u32 LayerBlendMode() const { return U32(BM3_MODEL_LAYER_BLEND_MODE); }
-    u32 LayerAddress(u32 uLayer) const { return U32(uLayer == 0 ? BM3_MODEL_LAYER0_ADDRESS : BM3_MODEL_LAYER1_ADDRESS); }
-    u32 LayerFilter(u32 uLayer) const { return U32(uLayer == 0 ? BM3_MODEL_LAYER0_FILTER : BM3_MODEL_LAYER1_FILTER); }
-    u32 ShaderOptionC() const { return U32(BM3_MODEL_SHADER_OPTION_C); }
-    u32 ModelOrientation() const { return U32(BM3_MODEL_ORIENTATION); }
-    u32 ModelFacingTarget() const { return U32(BM3_MODEL_FACING_TARGET); }
+    // Render and texture words.
+    u32 blendMode() const { return U32(BM3_MODEL_BLEND_MODE); }
+    s32 alphaCompare() const { return S32(BM3_MODEL_ALPHA_COMPARE); }
+    s32 depthCompare() const { return S32(BM3_MODEL_DEPTH_COMPARE); }
+    u32 layerBlendMode() const { return U32(BM3_MODEL_LAYER_BLEND_MODE); }
+    // Address mode (word 0) and filtering (word 1) of a layer's textures.
+    u32 layer0SamplerWords(u32 w) const { return U32(w == 0 ? BM3_MODEL_LAYER0_ADDRESS : BM3_MODEL_LAYER0_FILTER); }
+    u32 layer1SamplerWords(u32 w) const { return U32(w == 0 ? BM3_MODEL_LAYER1_ADDRESS : BM3_MODEL_LAYER1_FILTER); }
+    u32 layerSamplerWord(u32 l, u32 w) const { return l == 0 ? layer0SamplerWords(w) : layer1SamplerWords(w); }
+    u32 shaderOptionC() const { return U32(BM3_MODEL_SHADER_OPTION_C); }
+    u32 modelOrientation() const { return U32(BM3_MODEL_ORIENTATION); }
+    u32 modelFacingTarget() const { return U32(BM3_MODEL_FACING_TARGET); }
 
+    // Raw reads at a record offset.
     u8 U8(u32 uOffset) const { return m_pFile->GetField<u8>(m_pNode, uOffset); }
     u32 U32(u32 uOffset) const { return m_pFile->GetField<u32>(m_pNode, uOffset); }
     s32 S32(u32 uOffset) const { return m_pFile->GetField<s32>(m_pNode, uOffset); }
     f32 F32(u32 uOffset) const { return m_pFile->GetField<f32>(m_pNode, uOffset); }
+    f32 Vec(u32 uOffset, u32 c) const { return F32(uOffset + 4 * (c < 3 ? c : 0)); }
+    CBm3Curve Curve(u32 uOffset) const { return m_pFile->GetCurve(m_pNode, uOffset); }
+    CBm3Curve3 Curve3(u32 uOffset) const { return m_pFile->GetCurve3(m_pNode, uOffset); }
 
 private:
-    static u32 LayerOffset(u32 uLayer) { return BM3_MODEL_LAYER0 + (uLayer != 0 ? BM3_MODEL_LAYER_STEP : 0); }
+    static u32 Layer(u32 l) { return BM3_MODEL_LAYER0 + (l != 0 ? BM3_MODEL_LAYER_STEP : 0); }
     const char* Name(u32 uSlot) const
     {
         const char* psz = m_pFile->GetNodeName(m_pNode, uSlot);

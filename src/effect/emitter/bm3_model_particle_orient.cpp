@@ -258,7 +258,7 @@ Bm3ModelOrientVariant Bm3ModelChooseOrientVariant(const Bm3AffectorIterator* it,
         return BM3_ORIENT_NONE;
     }
     const Bm3ModelNodeView n(it->pFile, pNode);
-    return Bm3ModelOrientVariantOf(n.ModelOrientation(), n.ModelFacingTarget(), it->bStepModeA != 0,
+    return Bm3ModelOrientVariantOf(n.modelOrientation(), n.modelFacingTarget(), it->bStepModeA != 0,
                                    it->bStepModeB != 0);
 }
 

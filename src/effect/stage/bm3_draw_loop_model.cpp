@@ -13,7 +13,7 @@ struct ModelLoop {
     Bm3EmitterState* s;
     Bm3DrawContext* d;
     Bm3ModelBlock* m;
-    f32* pInstances;            // the buffer set's instance records
+    Bm3ModelInstanceRecord* pInstances;     // the buffer set's instance records
     u32* puList;                // the buffer set's index list
     u32 uPerCopy;               // particles per slot: the slot of record k is k / uPerCopy
     Bm3DrawOwnerFactors owner;
@@ -38,7 +38,7 @@ bool Open(Bm3DrawContext* d, void* pState, bool bParticles, ModelLoop* L)
     L->puList = m->indexLists[d->uPassIndex];
     const u32 uPerCopy = s->particleTotal / s->slotCount;
     L->uPerCopy = uPerCopy > 0 ? uPerCopy : 1;
-    L->owner = Bm3DrawOwnerFactors{n.ColorInheritance(), n.AlphaInheritance(), n.AlphaInheritMode(), bParticles};
+    L->owner = Bm3DrawOwnerFactors{n.colorInheritance(), n.alphaInheritance(), n.alphaInheritMode(), bParticles};
     return true;
 }
 
@@ -65,31 +65,32 @@ void Step(const ModelLoop& L, u32 k, Bm3StageDrawContext* c)
     }
     c->uCursor = 0;
     c->aafColor[0][3] = c->fAlpha;
-    f32* r = L.pInstances + u64{k} * BM3_MODEL_INSTANCE_FLOATS;
+    Bm3ModelInstanceRecord& r = L.pInstances[k];
     const f32* b = c->afBasis;
-    Put4(r + 0, b[0], b[1], b[2], 0.0f);
-    Put4(r + 4, b[3], b[4], b[5], 0.0f);
-    Put4(r + 8, b[6], b[7], b[8], 0.0f);
-    Put4(r + 12, p.afPosition[0], p.afPosition[1], p.afPosition[2], 1.0f);
-    Put4(r + 16, c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
+    Put4(&r.afWorld[0], b[0], b[1], b[2], 0.0f);
+    Put4(&r.afWorld[4], b[3], b[4], b[5], 0.0f);
+    Put4(&r.afWorld[8], b[6], b[7], b[8], 0.0f);
+    Put4(&r.afWorld[12], p.afPosition[0], p.afPosition[1], p.afPosition[2], 1.0f);
+    Put4(r.afColor, c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
     for (u32 l = 0; l < 2; ++l) {
+        // uvMatrix4 rows (a, b, 0, 0), (c, e, 0, 0), (0, 0, 1, 0), (tu, tv, 0, 1).
         const f32* u = c->aLayers[l].afUvMatrix4;
-        r[20 + 2 * l] = u[12];
-        r[21 + 2 * l] = u[13];
-        Put4(r + 24 + 4 * l, u[0], u[4], u[1], u[5]);
-        std::memcpy(r + 32 + 4 * l, c->aafLayerColor[l], 4 * sizeof(f32));
+        r.afUvTrans[l][0] = u[12];
+        r.afUvTrans[l][1] = u[13];
+        Put4(r.afUvAxes[l], u[0], u[4], u[1], u[5]);
+        std::memcpy(r.aafLayerColor[l], c->aafLayerColor[l], sizeof(r.aafLayerColor[l]));
     }
 }
 
 // Fills a mesh draw record and appends the draw record that names it.
-void Finish(const ModelLoop& L, Bm3MeshDrawRecord* pRecord, const u32* puOrder, u32 uCount, f32 fSortKey)
+void Finish(const ModelLoop& L, Bm3ModelDrawRecord* pRecord, const u32* puOrder, u32 uCount, f32 fSortKey)
 {
     const Bm3ModelBlock* m = L.m;
-    *pRecord = Bm3MeshDrawRecord{m->drawModel,
+    *pRecord = Bm3ModelDrawRecord{m->drawModel,
                                  &m->material,
                                  m->meshVertexBuffers,
                                  m->meshIndexBuffers,
-                                 L.pInstances,
+                                 reinterpret_cast<const f32*>(L.pInstances),
                                  BM3_MODEL_INSTANCE_FLOATS,
                                  puOrder,
                                  uCount,
@@ -107,7 +108,7 @@ void Finish(const ModelLoop& L, Bm3MeshDrawRecord* pRecord, const u32* puOrder, 
 
 f32 SortKey(const ModelLoop& L)
 {
-    return Bm3ModelNodeView(L.s->pFile, L.s->node).SortKey();
+    return Bm3ModelNodeView(L.s->pFile, L.s->node).sortKey();
 }
 
 void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
