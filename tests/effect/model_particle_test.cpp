@@ -338,6 +338,10 @@ TEST(ModelBindings, ListCountsSlotsAndOrientationPlaces)
              d.SetU32(BM3_MODEL_ALPHA_MODE, 7);
              d.SetU32(BM3_MODEL_ROT_MODE, 0xFFFFFFFF);
          }, 0, {0, 0, 3}, 0},
+        {"a motion module in every list, its slot before the motion slot", [](Bm3NodeDesc& d) {
+             d.SetU32(BM3_MODEL_ORIENTATION, 4);
+             d.AddChild(BM3_NODE_GRAVITY).SetU8(56, 1);
+         }, 0, {2, 2, 4}, 32 + 24},
         {"inheritance stages", [](Bm3NodeDesc& d) {
              d.SetF32(BM3_MODEL_ALPHA_INHERITANCE, 0.5f);
              d.SetU32(BM3_MODEL_BLEND_MODE, 4);
@@ -756,6 +760,23 @@ TEST_F(ModelInstance, DemoRocksDrawOneIndexedMeshDrawPerParticle)
             EXPECT_NEAR(d.VsConstant(18)[0], 160.0f / 255.0f, 1e-5f);
             EXPECT_EQ(d.VsConstant(18)[3], 1.0f);
         }
+    }
+}
+
+// Rocks aligned with their motion that never move (no position mode) keep
+// a zero basis: drawn, but with nothing to show.
+TEST_F(ModelInstance, MotionAlignedRocksThatHaveNotMovedAreHidden)
+{
+    Bm3FileDesc desc = DemoActModelEffect();
+    desc.root.children[0].SetU32(BM3_MODEL_POS_MODE, 0);
+    desc.root.children[0].SetU32(BM3_MODEL_ORIENTATION, 4);
+    const plat::FrameRecord f = PlayOnce("aligned", desc);
+    ASSERT_EQ(f.draws.size(), DEMO_ACT_BURST);
+    for (const plat::DrawRecord& d : f.draws) {
+        for (u32 col = 0; col < 3; ++col) {
+            for (u32 row = 0; row < 3; ++row) EXPECT_EQ(d.VsConstant(8 + col)[row], 0.0f);
+        }
+        EXPECT_EQ(d.VsConstant(11)[3], 1.0f);
     }
 }
 
