@@ -9,7 +9,6 @@ namespace {
 constexpr Bm3DrawLoopParams PARAMS_2 = {0, 314, 508, 512, 516, 612};
 constexpr Bm3DrawLoopParams PARAMS_3 = {1, 218, 408, 412, 416, 516};
 constexpr Bm3DrawLoopParams PARAMS_4 = {2, 122, 216, 220, 224, 316};
-constexpr Bm3DrawLoopParams PARAMS_6 = {4, 266, 460, 464, 468, 580};
 
 constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -63,18 +62,67 @@ bool HasRoom(const Loop& L, u32 n)
 
 void ResetParticle(Bm3StageDrawContext* c)
 {
-    Bm3DrawLoopResetParticle(c);
+    std::memset(c->afRotation, 0, sizeof(c->afRotation));
+    std::memset(c->afSize, 0, sizeof(c->afSize));
+    std::memset(c->afScale, 0, sizeof(c->afScale));
+    for (f32* pColor : c->aafLayerColor) {
+        std::memcpy(pColor, WHITE, sizeof(WHITE));
+    }
+    c->fAlpha = 1.0f;
+    for (Bm3LayerState& layer : c->aLayers) {
+        layer.afUvRect[0] = 0.0f;
+        layer.afUvRect[1] = 0.0f;
+        layer.afUvRect[2] = 1.0f;
+        layer.afUvRect[3] = 1.0f;
+    }
 }
 
 void Prepare(const Loop& L, Bm3StageDrawContext* c)
 {
-    Bm3DrawLoopPrepare(c, L.s, L.d);
+    c->pData = nullptr;
+    c->pFile = L.s->pFile;
+    c->pNode = L.s->node;
+    c->uModule = L.s->uFirstAffector;
+    c->pTarget = L.d;
+    c->pfTargetScale = &L.d->afScale[0];
+    c->pfNoRotation = ZERO4;
+    c->pfParentPos = c->pfParentRot = c->pfParentScale = c->pfParentMatrix = nullptr;
+    // The camera position: the inverse view's translation row.
+    std::memcpy(c->afEye, &L.d->afInverseView[12], sizeof(c->afEye));
+    for (f32* pColor : c->aafColor) {
+        std::memcpy(pColor, WHITE, sizeof(WHITE));
+    }
+    ResetParticle(c);
 }
 
+// Colour and alpha to inherit and the parent pointers of a slot's parent.
 void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c, f32 afBasis[9])
 {
-    const Bm3DrawOwnerFactors f{L.fColorInheritance, L.fAlphaInheritance, L.iAlphaInheritMode, L.bParticles};
-    Bm3DrawLoopSetOwner(c, L.s, L.d, pSlot, f, afBasis);
+    const Bm3ParentView parent = Bm3ViewParent(L.s, pSlot->pParent);
+    const f32* pColor = L.bParticles && parent.pfColor != nullptr ? parent.pfColor : WHITE;
+    const f32 t = L.fColorInheritance;
+    c->afInheritColor[0] = 1.0f - t;
+    c->afInheritColor[1] = pColor[0] * t;
+    c->afInheritColor[2] = pColor[1] * t;
+    c->afInheritColor[3] = pColor[2] * t;
+    c->afInheritColor[4] = 1.0f;
+    const f32 a = L.fAlphaInheritance;
+    if (L.iAlphaInheritMode == 1) {
+        c->fAlphaScale = pColor[3] * a;
+        c->fAlphaBias = 0.0f;
+    } else {
+        c->fAlphaScale = 1.0f - a;
+        c->fAlphaBias = pColor[3] * a;
+    }
+    c->pfParentPos = parent.pfPosition;
+    c->pfParentRot = parent.pfRotation;
+    c->pfParentScale = parent.pfScale;
+    if (L.s->parentMatrixFn != nullptr) {
+        L.s->parentMatrixFn(parent.pfScale, parent.pfRotation, L.d->afScale[0], parent.pfBasis, afBasis);
+        c->pfParentMatrix = afBasis;
+    } else {
+        c->pfParentMatrix = parent.pfBasis;
+    }
 }
 
 // Runs the draw list of record k and writes its vertices at pDest.
@@ -221,78 +269,12 @@ void DrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
 
 }  // namespace
 
-void Bm3DrawLoopResetParticle(Bm3StageDrawContext* c)
-{
-    std::memset(c->afRotation, 0, sizeof(c->afRotation));
-    std::memset(c->afSize, 0, sizeof(c->afSize));
-    std::memset(c->afScale, 0, sizeof(c->afScale));
-    for (f32* pColor : c->aafLayerColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
-    }
-    c->fAlpha = 1.0f;
-    for (Bm3LayerState& layer : c->aLayers) {
-        layer.afUvRect[0] = 0.0f;
-        layer.afUvRect[1] = 0.0f;
-        layer.afUvRect[2] = 1.0f;
-        layer.afUvRect[3] = 1.0f;
-    }
-}
-
-void Bm3DrawLoopPrepare(Bm3StageDrawContext* c, const Bm3EmitterState* s, Bm3DrawContext* d)
-{
-    c->pData = nullptr;
-    c->pFile = s->pFile;
-    c->pNode = s->node;
-    c->uModule = s->uFirstAffector;
-    c->pTarget = d;
-    c->pfTargetScale = &d->afScale[0];
-    c->pfNoRotation = ZERO4;
-    c->pfParentPos = c->pfParentRot = c->pfParentScale = c->pfParentMatrix = nullptr;
-    // The camera position: the inverse view's translation row.
-    std::memcpy(c->afEye, &d->afInverseView[12], sizeof(c->afEye));
-    for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
-    }
-    Bm3DrawLoopResetParticle(c);
-}
-
-void Bm3DrawLoopSetOwner(Bm3StageDrawContext* c, const Bm3EmitterState* s, Bm3DrawContext* d,
-                         const Bm3EmitterSlot* pSlot, const Bm3DrawOwnerFactors& f, f32 afBasis[9])
-{
-    const Bm3ParentView parent = Bm3ViewParent(s, pSlot->pParent);
-    const f32* pColor = f.bParticles && parent.pfColor != nullptr ? parent.pfColor : WHITE;
-    const f32 t = f.fColorInheritance;
-    c->afInheritColor[0] = 1.0f - t;
-    c->afInheritColor[1] = pColor[0] * t;
-    c->afInheritColor[2] = pColor[1] * t;
-    c->afInheritColor[3] = pColor[2] * t;
-    c->afInheritColor[4] = 1.0f;
-    const f32 a = f.fAlphaInheritance;
-    if (f.iAlphaInheritMode == 1) {
-        c->fAlphaScale = pColor[3] * a;
-        c->fAlphaBias = 0.0f;
-    } else {
-        c->fAlphaScale = 1.0f - a;
-        c->fAlphaBias = pColor[3] * a;
-    }
-    c->pfParentPos = parent.pfPosition;
-    c->pfParentRot = parent.pfRotation;
-    c->pfParentScale = parent.pfScale;
-    if (s->parentMatrixFn != nullptr) {
-        s->parentMatrixFn(parent.pfScale, parent.pfRotation, d->afScale[0], parent.pfBasis, afBasis);
-        c->pfParentMatrix = afBasis;
-    } else {
-        c->pfParentMatrix = parent.pfBasis;
-    }
-}
-
 bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut)
 {
     switch (uType) {
     case BM3_NODE_QUAD: *pOut = PARAMS_2; return true;
     case BM3_NODE_SPRITE: *pOut = PARAMS_3; return true;
     case BM3_NODE_POINT: *pOut = PARAMS_4; return true;
-    case BM3_NODE_MESH: *pOut = PARAMS_6; return true;
     default: return false;
     }
 }
@@ -339,4 +321,32 @@ Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* s, bool bPerParticleOrder, Bm
         return bParticles ? Bm3DrawSortedParticlesOnParticles : Bm3DrawSortedParticlesOnRoot;
     }
     return bParticles ? Bm3DrawParticlesOnParticles : Bm3DrawParticlesOnRoot;
+}
+
+// ---- Shared with the model particle loops ----
+
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d)
+{
+    Loop L{};
+    L.s = s;
+    L.d = d;
+    Prepare(L, c);
+}
+
+void Bm3DrawLoopResetParticle(Bm3StageDrawContext* c)
+{
+    ResetParticle(c);
+}
+
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d, const Bm3EmitterSlot* pSlot,
+                         const Bm3DrawOwnerFactors& f, f32 afBasis[9])
+{
+    Loop L{};
+    L.s = s;
+    L.d = d;
+    L.fColorInheritance = f.fColorInheritance;
+    L.fAlphaInheritance = f.fAlphaInheritance;
+    L.iAlphaInheritMode = f.iAlphaInheritMode;
+    L.bParticles = f.bParticles;
+    SetOwner(L, pSlot, c, afBasis);
 }

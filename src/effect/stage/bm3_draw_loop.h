@@ -61,7 +61,7 @@ struct Bm3DrawOwnerFactors {
     s32 iAlphaInheritMode;
     bool bParticles;            // below a generator node: inherit the parent's colour
 };
-void Bm3DrawLoopPrepare(Bm3StageDrawContext* pContext, const Bm3EmitterState* pState, Bm3DrawContext* pDraw);
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw);
 void Bm3DrawLoopResetParticle(Bm3StageDrawContext* pContext);
-void Bm3DrawLoopSetOwner(Bm3StageDrawContext* pContext, const Bm3EmitterState* pState, Bm3DrawContext* pDraw,
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw,
                          const Bm3EmitterSlot* pSlot, const Bm3DrawOwnerFactors& factors, f32 afBasis[9]);
