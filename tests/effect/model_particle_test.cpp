@@ -3,6 +3,7 @@
 // requests, and the model draw loops inside a running instance.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -289,6 +290,50 @@ TEST(ModelBindings, InitStagesReadTheirNodeFields)
             EXPECT_NEAR(afSlot[i], (0.25f + 0.125f * static_cast<f32>(i)) * k.fFactor, 1e-6f) << i;
         }
     }
+}
+
+// The grid stages of layer 1 read layer 1's duration scale, frames per cell
+// and random start, 44 bytes after layer 0's: layer 1's stage over fields
+// written for layer 1 matches layer 0's stage over the same fields at layer
+// 0, and ignores layer 0's fields.
+TEST(ModelBindings, LayerOneGridStagesReadLayerOneFields)
+{
+    auto Node = [](u32 uLayerOffset) {
+        return OneModelNode([=](Bm3NodeDesc& d) {
+            for (u32 l = 0; l < 2; ++l) d.SetU32(BM3_MODEL_LAYER0 + l * BM3_MODEL_LAYER_STEP, 4);  // 2 x 2 grid
+            d.SetU32(uLayerOffset + BM3_MODEL_LAYER_DURATION_SCALE, 3);
+            d.SetU32(uLayerOffset + BM3_MODEL_LAYER_RANDOM_START, 5);
+            d.SetU32(uLayerOffset + BM3_MODEL_LAYER_FRAMES_PER_CELL, 2);
+        });
+    };
+    const OneModelNode at0 = Node(BM3_MODEL_LAYER0);
+    const OneModelNode at1 = Node(BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_STEP);
+    auto Run = [](const OneModelNode& n, u32 uLayer, u32 uSeed) {
+        const Bm3ModuleMode* pMode =
+            Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_MESH, BM3_FAMILY_UV_ANIM, uLayer), 4);
+        std::array<f32, 2> slot{};
+        if (pMode == nullptr || pMode->aStage[BM3_PHASE_INIT] == nullptr) {
+            ADD_FAILURE() << "no grid stage for layer " << uLayer;
+            return slot;
+        }
+        Bm3Rand rand{};
+        Bm3RandSeed(&rand, uSeed);
+        Bm3StageInitContext c{};
+        c.pData = reinterpret_cast<u8*>(slot.data());
+        c.pFile = &n.file;
+        c.pNode = n.pNode;
+        c.pRandom = &rand;
+        pMode->aStage[BM3_PHASE_INIT](&c);
+        return slot;
+    };
+    bool bDiffers = false;
+    for (u32 uSeed = 1; uSeed < 20; ++uSeed) {
+        EXPECT_EQ(Run(at1, 1, uSeed), Run(at0, 0, uSeed)) << "seed " << uSeed;
+        const OneModelNode empty([](Bm3NodeDesc& d) { d.SetU32(BM3_MODEL_LAYER0 + BM3_MODEL_LAYER_STEP, 4); });
+        EXPECT_EQ(Run(at0, 1, uSeed), Run(empty, 1, uSeed)) << "seed " << uSeed;
+        bDiffers = bDiffers || Run(at1, 1, uSeed) != Run(empty, 1, uSeed);
+    }
+    EXPECT_TRUE(bDiffers) << "the fields never changed the stage's result";
 }
 
 TEST(ModelBindings, UvMatrixModeFromTheLayerSourceModes)
