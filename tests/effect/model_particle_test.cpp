@@ -3,6 +3,7 @@
 // requests, and the model draw loops inside a running instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -206,6 +207,15 @@ TEST(ModelOrientation, MotionSlotKeepsThePreviousWorldPositionAndDirection)
     u.uCursor = 0;
     Bm3StageStepModelMotion(&u);
     for (u32 k = 3; k < 6; ++k) EXPECT_EQ(afSlot[k], 0.0f) << "not moved";
+
+    // Turned by the emitter's quaternion as the motion modules turn: this
+    // quarter turn about z takes the scaled start (2, 0, 0) to (0, -2, 0).
+    const f32 afQuarter[4] = {0, 0, 0.70710677f, 0.70710677f};
+    i.pfEmitterRot = afQuarter;
+    i.uCursor = 0;
+    Bm3StageInitModelMotion(&i);
+    const f32 afTurned[3] = {1, 0, 3};
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(afSlot[k], afTurned[k], 1e-5f) << k;
 }
 
 // ---- The node's tables ----
@@ -779,6 +789,7 @@ TEST_F(ModelInstance, DemoRocksDrawOneIndexedMeshDrawPerParticle)
         desc.uDrawRecordForm = k.bPerParticle;
         desc.root.children[0].SetU8(BM3_MODEL_DEPTH_SORT, k.bDepthSort);
         const size_t uBefore = Frame().draws.size();    // the frame keeps the earlier cases' draws
+        std::vector<std::array<f32, 3>> positions;
         const plat::FrameRecord f = PlayOnce(k.pszName, desc);
         ASSERT_EQ(f.draws.size() - uBefore, DEMO_ACT_BURST);
         for (size_t i = uBefore; i < f.draws.size(); ++i) {
@@ -798,13 +809,14 @@ TEST_F(ModelInstance, DemoRocksDrawOneIndexedMeshDrawPerParticle)
                 const f32 x = d.VsConstant(8)[row], y = d.VsConstant(9)[row], z = d.VsConstant(10)[row];
                 EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 0.25f, 1e-4f) << "row " << row;
             }
-            // Emitted inside the unit sphere.
-            const f32 px = d.VsConstant(8)[3], py = d.VsConstant(9)[3], pz = d.VsConstant(10)[3];
-            EXPECT_LE(px * px + py * py + pz * pz, 1.0001f);
+            // Each rock at its own place: emitted in the sphere, flying apart.
+            positions.push_back({d.VsConstant(8)[3], d.VsConstant(9)[3], d.VsConstant(10)[3]});
             // Mesh colour times white, opaque.
             EXPECT_NEAR(d.VsConstant(18)[0], 160.0f / 255.0f, 1e-5f);
             EXPECT_EQ(d.VsConstant(18)[3], 1.0f);
         }
+        std::sort(positions.begin(), positions.end());
+        EXPECT_EQ(std::unique(positions.begin(), positions.end()), positions.end()) << "two rocks share a place";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "effect/emitter/bm3_layer_bindings.h"
 #include "effect/emitter/bm3_model_particle_node.h"
 #include "effect/emitter/bm3_motion_bindings.h"
+#include "effect/emitter/bm3_position_bindings.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/stage/bm3_stage_layer.h"
 
@@ -15,6 +16,7 @@ constexpr Bm3EmitShapeFields SHAPE_FIELDS = {
     BM3_MODEL_EMIT_INNER_RATIO, BM3_MODEL_EMIT_SIZE,     BM3_MODEL_EMIT_ANGLES,    BM3_MODEL_EMIT_ANGLES + 8,
     BM3_MODEL_EMIT_ROTATION,    BM3_MODEL_EMIT_OUTWARD, BM3_MODEL_EMIT_MESH_SCALE,
 };
+constexpr Bm3MotionFields POS_FIELDS = {BM3_MODEL_POS_PARAMS, BM3_MODEL_POS_CURVE, BM3_MODEL_POS_RATE_CURVE};
 constexpr Bm3MotionFields ROT_FIELDS = {BM3_MODEL_ROT_PARAMS, BM3_MODEL_ROT_CURVE, BM3_MODEL_ROT_RATE_CURVE};
 constexpr Bm3MotionFields SCALE_FIELDS = {BM3_MODEL_SCALE_PARAMS, BM3_MODEL_SCALE_CURVE,
                                           BM3_MODEL_SCALE_RATE_CURVE};
@@ -92,6 +94,8 @@ const Bm3ModuleTable* Bm3ModelParticleModuleTable(Bm3ModuleFamily eFamily, u32 u
     switch (eFamily) {
     case BM3_FAMILY_SHAPE:
         return &Bm3EmitShapeTable<SHAPE_FIELDS>();
+    case BM3_FAMILY_POS:
+        return &Bm3PosTable<POS_FIELDS>();
     case BM3_FAMILY_ROT:
         return &Bm3RotTable<ROT_FIELDS>();
     case BM3_FAMILY_SCALE:

@@ -1,5 +1,5 @@
 // The stage tables of node type 6 (model particles) bound to its record:
-// emit shapes, rotation, scale (three-component and uniform), particle
+// emit shapes, position, rotation, scale (three-component and uniform), particle
 // alpha and colour, and per texture layer the pattern/grid, flip, UV
 // translation, rotation and scale, layer colour and layer alpha tables
 // (layer 1's fields lie 44 bytes, or 96 curve bytes, after layer 0's).

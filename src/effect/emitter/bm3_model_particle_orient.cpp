@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "effect/emitter/bm3_model_particle_node.h"
-#include "effect/emitter/bm3_parent_transform.h"
 #include "effect/runtime/bm3_root.h"
+#include "effect/stage/bm3_motion_module.h"
 
 namespace {
 
@@ -287,15 +287,15 @@ void Bm3StageInitModelMotion(Bm3StageContext* p)
     auto* c = static_cast<Bm3StageInitContext*>(p);
     f32* s = Bm3SlotFloats(c);
     // The start position in world space: scaled, turned by the emitter's
-    // rotation (row vector times the quaternion's rows), moved.
+    // rotation, moved by its position.
     static constexpr f32 ONES[3] = {1.0f, 1.0f, 1.0f};
     static constexpr f32 NO_TURN[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    f32 afRows[9];
-    Bm3QuatScaleRows(c->pfEmitterRot != nullptr ? c->pfEmitterRot : NO_TURN, ONES, afRows);
     const f32* pScale = c->pfEmitterScale != nullptr ? c->pfEmitterScale : ONES;
-    const V3 v = {c->afStartPos[0] * pScale[0], c->afStartPos[1] * pScale[1], c->afStartPos[2] * pScale[2]};
-    const M3 r = Load9(afRows);
-    V3 w = Add(Add(Mul(Row(r, 0), v.x), Mul(Row(r, 1), v.y)), Mul(Row(r, 2), v.z));
+    const f32 afScaled[3] = {c->afStartPos[0] * pScale[0], c->afStartPos[1] * pScale[1],
+                             c->afStartPos[2] * pScale[2]};
+    f32 afTurned[3];
+    Bm3QuatRotate(c->pfEmitterRot != nullptr ? c->pfEmitterRot : NO_TURN, afScaled, afTurned);
+    V3 w = Load(afTurned);
     if (c->pfEmitterPos != nullptr) {
         w = Add(w, Load(c->pfEmitterPos));
     }
