@@ -6,6 +6,7 @@
 #include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_tables.h"
 
 namespace {
 
@@ -84,6 +85,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
             return *pColor;
         }
     }
+    if (uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 0)) {
+            return *pStrip;
+        }
+    }
     if (uNodeType == BM3_NODE_STRIP && eFamily == BM3_FAMILY_COLOR) {
         return Bm3VertexColorTable<STRIP_VERTEX_COLOR_FIELDS>();
     }
@@ -112,6 +118,11 @@ const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFam
         }
         if (const Bm3ModuleTable* pLayer = Bm3LayerColorTable<SPRITE_LAYER_COLOR_FIELDS[1]>(eFamily)) {
             return *pLayer;
+        }
+    }
+    if (uLayer == 1 && uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 1)) {
+            return *pStrip;
         }
     }
     return Bm3GetModuleTable(uNodeType, eFamily);

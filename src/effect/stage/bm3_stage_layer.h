@@ -41,6 +41,12 @@ void Bm3StageApplyColorInherit(Bm3StageContext* pContext);
 void Bm3StageApplyColorPremul(Bm3StageContext* pContext);
 // (colour x alpha) x (1 - ratio) + parent colour x ratio.
 void Bm3StageApplyColorInheritPremul(Bm3StageContext* pContext);
+// The inheritance stages a node's fields select for its draw list (null:
+// none): alpha inheritance when its factor is not near 0 (mode 1
+// multiplies, other modes blend); colour inheritance when its factor is not
+// near 0, premultiplied for blend modes 4 and 5.
+Bm3StageFunc Bm3SelectAlphaInheritStage(f32 fAlphaInheritance, s32 iAlphaInheritMode);
+Bm3StageFunc Bm3SelectColorInheritStage(f32 fColorInheritance, u32 uBlendMode);
 
 // r, g, b, a (each x 255, truncated towards zero) into bits 0-7, 8-15,
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
