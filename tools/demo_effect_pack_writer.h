@@ -1,7 +1,9 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
 // of textured sprites under the root with a fixed seed; effect 2, a burst
-// of textured point sprites. Both use the texture "spark".
+// of textured point sprites; effect 3, a ribbon trail (strip emitter) that
+// leaves a band behind its emitter as the emitter moves, like a sword
+// swing. All use the texture "spark".
 #pragma once
 
 #include <string>
@@ -11,10 +13,12 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_STRIP_EFFECT = 3;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActStripEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

@@ -19,6 +19,8 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_draw_loop_strip.h"
+#include "runtime_fixture.h"
+#include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
@@ -765,6 +767,42 @@ TEST(StripLoops, TwoPointStripAfterABentOneGetsNoStaleSubpoints)
     ASSERT_EQ(r.Records(), 1u);
     EXPECT_EQ(r.records[0].uVertexCount, 18u + 2u + 4u);
     EXPECT_EQ(r.Pos(23), (Point{0.5f, 7, 0}));
+}
+
+// ---- Inside an instance ----
+
+class StripInstance : public RuntimeTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(Init());
+    }
+};
+
+TEST_F(StripInstance, DemoTrailDrawsOneTriangleStrip)
+{
+    Host().textures["spark"] = MakeTexture();
+    AddFile("trail", DemoActStripEffect());
+    Bm3Instance* p = Create("trail");
+    ASSERT_NE(p, nullptr);
+    // A point a frame: after a few steps the trail has points to join.
+    for (u32 i = 0; i < 5; ++i) {
+        Bm3UpdateInstance(p);
+    }
+    Bm3BeginFrame();
+    Bm3DrawInstance(p);
+    Bm3EndFrame();
+    const plat::FrameRecord f = Frame();
+    ASSERT_EQ(f.draws.size(), 1u);
+    const plat::DrawRecord& d = f.draws[0];
+    ASSERT_TRUE(d.Ok()) << d.pszError;
+    EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_STRIP);
+    EXPECT_EQ(d.aStreams[0].uStride, 40u);
+    EXPECT_NE(d.auTextures[0], 0u);
+    // n points, two vertices each, make 2n - 2 triangles.
+    EXPECT_GE(d.uPrimitiveCount, 2u);
+    EXPECT_EQ(d.uPrimitiveCount % 2, 0u);
 }
 
 }  // namespace
