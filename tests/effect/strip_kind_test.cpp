@@ -19,6 +19,7 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_draw_loop_strip.h"
+#include "effect/stage/bm3_stage_layer.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -767,6 +768,48 @@ TEST(StripLoops, TwoPointStripAfterABentOneGetsNoStaleSubpoints)
     ASSERT_EQ(r.Records(), 1u);
     EXPECT_EQ(r.records[0].uVertexCount, 18u + 2u + 4u);
     EXPECT_EQ(r.Pos(23), (Point{0.5f, 7, 0}));
+}
+
+void Black(Bm3StageContext* p)
+{
+    for (f32* pColor : static_cast<Bm3StageDrawContext*>(p)->aafColor) {
+        pColor[0] = pColor[1] = pColor[2] = 0.0f;
+    }
+}
+
+TEST(StripLoops, ColourInheritanceBlendsTowardTheOwner)
+{
+    // Black points with colour inheritance 0.5: below the root the owner
+    // colour is white; below a generator it is the owner particle's.
+    Bm3OwnerRecord owner{};
+    const f32 red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(owner.afColor, red, 16);
+    owner.transform.afScale[0] = owner.transform.afScale[1] = owner.transform.afScale[2] = 1.0f;
+    owner.transform.afRotation[3] = 1.0f;
+    struct Case {
+        bool bGenerator;
+        u32 uColor;
+    } cases[] = {{false, 0xFF7F7F7Fu}, {true, 0xFF00007Fu}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bGenerator);
+        LoopRig r([](Bm3NodeDesc& n) { n.SetF32(BM3_STRIP_COLOR_INHERIT, 0.5f); }, {Line(2, 0)});
+        const Bm3StageFunc want[4] = {SizeOne, Bm3StripSideStage(BM3_STRIP_SIDE_VIEW), Black,
+                                      Bm3StageApplyColorInherit};
+        Bm3StageFunc stages[4] = {};
+        Bm3InitStageList(&r.drawList, stages, 4);
+        std::memcpy(stages, want, sizeof(want));
+        if (k.bGenerator) {
+            r.s.ePlace = BM3_PLACE_GENERATOR;
+            r.slots[0].pParent = &owner;
+            r.s.runner = Bm3SelectStripDrawLoop(&r.s, BM3_PLACE_GENERATOR);
+            EXPECT_EQ(r.s.runner, Bm3DrawStripsOnParticles);
+        }
+        r.Draw();
+        ASSERT_EQ(r.Records(), 1u);
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(At<u32>(r.Vertex(i), 12), k.uColor) << i;
+        }
+    }
 }
 
 // ---- Inside an instance ----
