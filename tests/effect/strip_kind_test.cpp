@@ -466,6 +466,37 @@ TEST(StripCopies, LifetimeDrawAndAgeing)
     }
 }
 
+TEST(StripCopies, CopyListsAnimateOverTheCopyAge)
+{
+    // Layer 0's alpha follows a curve from 0 to 1 over the copy's life of
+    // one time unit; the copy draw list hands the value to the strip.
+    CopyRig r([](Bm3NodeDesc& n) {
+        n.SetU32(BM3_STRIP_LIFETIME, 1);
+        n.SetU32(BM3_STRIP_SEL_LAYER_ALPHA, 2);
+        n.SetCurve(656, {{1, 0, 0, 0.0f, 0.0f}, {1, 0, 0, 1.0f, 1.0f}});
+    });
+    ASSERT_TRUE(r.bOk);
+    Bm3StripSlot& copy = r.slots[0];
+    Bm3StripCopyStart(&copy, &r.s);
+    Bm3UpdateContext u{};
+    u.fDt = 0.25f;
+    Bm3StageUpdateContext st{};
+    st.pFile = &r.f.file;
+    st.pNode = r.f.pNode;
+    Bm3StripCopyUpdate(&copy, &u, &st, &r.s);
+    EXPECT_EQ(copy.iStripAge, 2500);
+    EXPECT_EQ(st.fAgeRatio, 0.25f);
+    const Bm3StripCopyStages* pLists = Bm3StripGetCopyStages(&r.s.kindData);
+    ASSERT_NE(pLists, nullptr);
+    ASSERT_NE(pLists->apLists[2], nullptr);
+    Bm3StageDrawContext draw{};
+    draw.pData = copy.pStripData;
+    draw.pFile = &r.f.file;
+    draw.pNode = r.f.pNode;
+    Bm3RunStageList(pLists->apLists[2], &draw);
+    EXPECT_NEAR(draw.aafLayerColor[0][3], 0.25f, 1e-6f);
+}
+
 TEST(StripCopies, QueueDrawMakesOneEntry)
 {
     CopyRig r([](Bm3NodeDesc& n) { n.SetF32(BM3_STRIP_SORT_KEY, 2.5f); });
