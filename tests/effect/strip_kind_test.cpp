@@ -879,4 +879,50 @@ TEST_F(StripInstance, DemoTrailDrawsOneTriangleStrip)
     EXPECT_EQ(d.uPrimitiveCount % 2, 0u);
 }
 
+TEST_F(StripInstance, DemoTrailStaysWhereItsEmitterWas)
+{
+    // The instance moves one unit along x per step; each trail point keeps
+    // the place the emitter had at its birth, so the strip's points (the
+    // midpoints of its vertex pairs) lie one unit apart, oldest first.
+    Host().textures["spark"] = MakeTexture();
+    AddFile("trail", DemoActStripEffect());
+    Bm3Instance* p = Create("trail");
+    ASSERT_NE(p, nullptr);
+    for (u32 i = 0; i < 6; ++i) {
+        p->afPosition[0] = static_cast<f32>(i);
+        Bm3UpdateInstance(p);
+    }
+    Bm3BeginFrame();
+    Bm3DrawInstance(p);
+    Bm3EndFrame();
+    const plat::FrameRecord f = Frame();
+    ASSERT_EQ(f.draws.size(), 1u);
+    const plat::DrawRecord& d = f.draws[0];
+    const u32 uVertices = d.uPrimitiveCount + 2;
+    ASSERT_GE(uVertices, 6u);
+    const Bm3EffectBinding& b = Bm3GetInstanceInternal(p)->binding;
+    ASSERT_NE(b.pVertexRequest, nullptr);
+    auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+    ASSERT_NE(pRecord->pBuffer, nullptr);
+    bool bFound = false;
+    for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+        void* pData = nullptr;
+        if (pb == nullptr || pb->Lock(d.aStreams[0].uOffset, uVertices * 40, &pData, 0) != plat::RESULT_OK) {
+            continue;
+        }
+        const u8* v = static_cast<const u8*>(pData);
+        std::vector<f32> mids;
+        for (u32 j = 0; j + 1 < uVertices; j += 2) {
+            mids.push_back(0.5f * (At<f32>(v + 40 * j, 0) + At<f32>(v + 40 * (j + 1), 0)));
+        }
+        pb->Unlock();
+        bool bSteps = mids.size() >= 3;
+        for (size_t j = 1; j < mids.size(); ++j) {
+            bSteps = bSteps && std::fabs(mids[j] - mids[j - 1] - 1.0f) < 1e-4f;
+        }
+        bFound = bFound || bSteps;
+    }
+    EXPECT_TRUE(bFound) << "no buffer holds a trail of points one unit apart";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_layer_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
+#include "effect/emitter/bm3_position_bindings.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/emitter/bm3_strip_record.h"
 #include "effect/emitter/bm3_strip_vertex.h"
@@ -12,6 +13,7 @@ namespace {
 
 // Where the type-7 record keeps the parameters of the shared tables.
 constexpr Bm3EmitShapeFields STRIP_SHAPE_FIELDS = {456, 696, 460, 468, 708, 253, 720};
+constexpr Bm3MotionFields STRIP_POS_FIELDS = {732, 1352, 1368};
 constexpr Bm3MotionFields STRIP_ROT_FIELDS = {804, 1384, 1400};
 constexpr Bm3MotionFields STRIP_SIZE_FIELDS = {476, 608, 624};
 constexpr Bm3ColorFields STRIP_COLOR_FIELDS = {500, 640, 344, 280, 104, 120, 1624};
@@ -335,6 +337,8 @@ const Bm3ModuleTable* Bm3StripModuleTable(Bm3ModuleFamily eFamily, u32 uLayer)
     switch (eFamily) {
     case BM3_FAMILY_SHAPE:
         return &Bm3EmitShapeTable<STRIP_SHAPE_FIELDS>();
+    case BM3_FAMILY_POS:
+        return &Bm3PosTable<STRIP_POS_FIELDS>();
     case BM3_FAMILY_ROT:
         return &Bm3RotTable<STRIP_ROT_FIELDS>();
     case BM3_FAMILY_SCALE:
