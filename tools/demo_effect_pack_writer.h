@@ -3,9 +3,13 @@
 // of textured sprites under the root with a fixed seed, each falling from
 // its place in the emit sphere under a gravity module (offset
 // -DEMO_ACT_GRAVITY x t^2 on y, t its age in time units); effect 2, a burst
-// of textured point sprites; effect 3, a ribbon trail (strip emitter) that
-// leaves a band behind its emitter as the emitter moves, like a sword
-// swing. All use the texture "spark".
+// of textured point sprites. Effect 3: a generator whose particles each
+// carry a small sprite burst; effect 4: a sub-effect reference that plays
+// effect 1's file ("BM_EFF_1") by name; effect 48, a burst of streaks: quads
+// laid along their direction of motion, white heads fading to orange tails;
+// effect 49, a ribbon trail (strip emitter) that leaves a band behind its
+// emitter as the emitter moves, like a sword swing. All use the texture
+// "spark".
 #pragma once
 
 #include <string>
@@ -15,13 +19,22 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
-constexpr u32 DEMO_ACT_STRIP_EFFECT = 3;
+constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
+constexpr u32 DEMO_ACT_STRIP_EFFECT = 49;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
+constexpr u32 DEMO_ACT_GENERATOR_EFFECT = 3;
+constexpr u32 DEMO_ACT_REFERENCE_EFFECT = 4;
+constexpr u32 DEMO_ACT_CARRIERS = 4;        // generator particles, each with a burst
+constexpr u32 DEMO_ACT_CARRIED_BURST = 3;   // sprites of each carried burst
+constexpr const char* DEMO_ACT_SPRITE_FILE = "BM_EFF_1";
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActGeneratorEffect();
+Bm3FileDesc DemoActReferenceEffect();
+Bm3FileDesc DemoActQuadEffect();
 Bm3FileDesc DemoActStripEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

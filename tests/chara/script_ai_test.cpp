@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "chara/cscriptai.h"
 #include "playable/playable_fixture.h"
@@ -428,6 +429,55 @@ TEST_F(ScriptAi, CirclingDashesRoundTheTargetAtFourFifthsOfTheFirstThreshold)
         EXPECT_NEAR(m_chara->Core().vMoveInput.z, t.z, 1e-3f) << t.fTimer;
         EXPECT_EQ(b.nState, 7) << "circling goes on";
     }
+}
+
+// A character whose attacks are available by type and whose requests are logged.
+class ChoosyChara : public playable::TestPlayable {
+public:
+    bool SelectAttack(s32 iType, s32*, s32*, s32*, s32*, f32*) override { return avail.count(iType) != 0; }
+    bool RequestAttack(s32 iType) override
+    {
+        asked.push_back(iType);
+        return true;
+    }
+    std::set<s32> avail;
+    std::vector<s32> asked;
+};
+
+TEST_F(ScriptAi, TheAttackChoiceTakesOnlyPairsWhoseGatePassesElseABasicAttack)
+{
+    ChoosyChara c;
+    c.S().fHp = 100.0f;
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(&c);
+    b.pTarget = m_chara;
+    struct Case {
+        std::set<s32> avail;
+        s32 nGate0, nGate1, nGate2;  // rates 4, 5 and 6 (band 0)
+        s32 nWant;
+    };
+    const Case cases[] = {
+        {{8, 0}, 100, 0, 0, 8},        // pair 0's gate passes: its available half
+        {{9, 0}, 100, 0, 0, 9},
+        {{10, 11, 0}, 100, 0, 0, 0},   // pair 1 gated out: a basic attack
+        {{10, 0}, 0, 100, 0, 10},
+        {{12, 1}, 0, 0, 100, 12},      // the band's gate opens pair 2
+        {{1}, 100, 100, 100, 1},       // no pair available: the available basic attack
+    };
+    for (const Case& t : cases) {
+        const s32 aRates[10] = {0, 0, -1, -1, t.nGate0, t.nGate1, t.nGate2, 0, 0, 0};
+        c.avail = t.avail;
+        for (u32 seed = 1; seed <= 20; ++seed) {
+            GetRandomGen().SetState(seed);
+            c.asked.clear();
+            b.StartAttack(0, aRates);
+            ASSERT_EQ(c.asked.size(), 1u);
+            EXPECT_EQ(c.asked[0], t.nWant) << "seed " << seed;
+            EXPECT_EQ(b.nState, 8);
+        }
+    }
+    b.SetSecondWord(m_chara);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/emitter/bm3_shape_bindings.h"
+#include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/emitter/bm3_strip_kind.h"
 #include "effect/runtime/bm3_root.h"
@@ -256,6 +257,7 @@ const Bm3EmitterKind& Bm3PointSpriteKind()
 
 void Bm3RegisterDrawnEmitterKinds()
 {
+    Bm3SetEmitterKind(BM3_NODE_QUAD, &Bm3QuadKind());
     Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
     Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
     Bm3SetEmitterKind(BM3_NODE_STRIP, &Bm3StripKind());
