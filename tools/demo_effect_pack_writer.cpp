@@ -8,6 +8,8 @@
 #include "effect/emitter/bm3_quad_corners.h"
 #include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_record.h"
+#include "effect/emitter/bm3_strip_record.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_model_writer.h"
 #include "tools/effect_pack_writer.h"
@@ -238,6 +240,47 @@ std::vector<u8> DemoActRockModel()
     return WriteBm3Model({{mesh}});
 }
 
+Bm3FileDesc DemoActStripEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_STRIP);
+    n.SetName(0x20, "trail");
+    // One point a frame for as long as the effect plays; each lives 20
+    // frames, so the trail is the emitter's last 20 frames of path.
+    n.SetU8(BM3_STRIP_ENABLED, 1);
+    n.SetU8(250, 1);                                // emit forever
+    n.SetU32(BM3_STRIP_LIFETIME, 20);
+    n.SetU32(296, 1);                               // points per emission
+    n.SetU32(300, 1);                               // window, frames
+    n.SetU32(304, 1);                               // windows
+    n.SetF32(452, 1.0f);                            // interval, frames
+    n.SetU32(292, DEMO_ACT_SEED);
+    n.SetU32(588, 1);                               // the fixed seed is used
+    n.SetName(BM3_STRIP_TEXTURE_NAME_0, "spark");
+    n.SetU32(BM3_STRIP_BLEND, 1);
+    n.SetU32(BM3_STRIP_DEPTH_COMPARE, 3);
+    // Each point stays where the emitter was when it was born.
+    n.SetU32(BM3_STRIP_SEL_INHERIT, 9);             // keep the translation
+    n.SetU32(BM3_STRIP_SEL_POS, 1);                 // at the emitter, no offset
+    n.SetU32(BM3_STRIP_SEL_SIZE, 2);                // size 1
+    n.SetF32(476, 1.0f);
+    n.SetF32(BM3_STRIP_WIDTH, 0.25f);               // a band half a unit wide
+    n.SetU32(BM3_STRIP_FACING, 0);                  // across the view
+    n.SetF32(BM3_STRIP_SMOOTH_ANGLE, 10.0f);        // round off sharp turns of the swing
+    // White edge to orange edge, fading out along the trail.
+    n.SetU32(BM3_STRIP_SEL_COLOR, 5);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(104 + 4 * k, 1.0f);
+    }
+    n.SetF32(136, 1.0f);
+    n.SetF32(140, 0.5f);
+    n.SetU32(BM3_STRIP_SEL_ALPHA, 3);
+    n.SetCurve(640, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    return d;
+}
+
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
@@ -248,6 +291,7 @@ std::vector<u8> WriteDemoActPack()
     pack.effects.push_back({" 48 3D  4", WriteBm3File(DemoActQuadEffect()), ""});
     pack.effects.push_back({" 50 3D  4", WriteBm3File(DemoActModelEffect()), ""});
     pack.models.push_back({DEMO_ACT_MODEL_NAME, DemoActRockModel()});
+    pack.effects.push_back({" 49 3D  4", WriteBm3File(DemoActStripEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

@@ -6,10 +6,12 @@
 // of textured point sprites. Effect 3: a generator whose particles each
 // carry a small sprite burst; effect 4: a sub-effect reference that plays
 // effect 1's file ("BM_EFF_1") by name; effect 48, a burst of streaks: quads
-// laid along their direction of motion, white heads fading to orange tails.
-// effect 50, a burst of small tumbling rocks drawn as instances of the
-// model "rock" (one mesh textured "spark"), stored in the pack as model data
-// "BM_EFF_MODEL". All use the texture "spark".
+// laid along their direction of motion, white heads fading to orange tails;
+// effect 49, a ribbon trail (strip emitter) that leaves a band behind its
+// emitter as the emitter moves, like a sword swing; effect 50, a burst of
+// small tumbling rocks drawn as instances of the model "rock" (one mesh
+// textured "spark"), stored in the pack as model data "BM_EFF_MODEL". All
+// use the texture "spark".
 #pragma once
 
 #include <string>
@@ -22,6 +24,7 @@ constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
 constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
 constexpr u32 DEMO_ACT_MODEL_EFFECT = 50;
 constexpr const char* DEMO_ACT_MODEL_NAME = "rock";
+constexpr u32 DEMO_ACT_STRIP_EFFECT = 49;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
@@ -39,5 +42,6 @@ Bm3FileDesc DemoActQuadEffect();
 Bm3FileDesc DemoActModelEffect();
 // The rock: four faces, one mesh whose first texture is "spark".
 std::vector<u8> DemoActRockModel();
+Bm3FileDesc DemoActStripEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

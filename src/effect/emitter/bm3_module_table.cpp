@@ -9,6 +9,7 @@
 #include "effect/emitter/bm3_position_bindings.h"
 #include "effect/emitter/bm3_quad_bindings.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_tables.h"
 #include "effect/stage/bm3_collision_module.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "effect/stage/bm3_stage_inherit.h"
@@ -96,6 +97,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
             return *pColor;
         }
     }
+    if (uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 0)) {
+            return *pStrip;
+        }
+    }
     if (uNodeType == BM3_NODE_STRIP && eFamily == BM3_FAMILY_COLOR) {
         return Bm3VertexColorTable<STRIP_VERTEX_COLOR_FIELDS>();
     }
@@ -134,6 +140,11 @@ const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFam
         }
         if (const Bm3ModuleTable* pLayer = Bm3LayerColorTable<SPRITE_LAYER_COLOR_FIELDS[1]>(eFamily)) {
             return *pLayer;
+        }
+    }
+    if (uLayer == 1 && uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 1)) {
+            return *pStrip;
         }
     }
     return Bm3GetModuleTable(uNodeType, eFamily);

@@ -7,6 +7,7 @@
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_kind.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
@@ -261,4 +262,5 @@ void Bm3RegisterDrawnEmitterKinds()
     Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
     Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
     Bm3SetEmitterKind(BM3_NODE_MESH, &Bm3ModelKind());
+    Bm3SetEmitterKind(BM3_NODE_STRIP, &Bm3StripKind());
 }

@@ -39,6 +39,15 @@ void Bm3DrawOneParticleOnRoot(Bm3DrawContext* pContext, void* pState);
 // plain; each in the node's placement.
 Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
 
+// Owner setup of a copy for a draw loop: the colour and alpha to inherit
+// (from the owner particle below a generator node when bParticles, else
+// white) with the node's inheritance factors and mode, the parent
+// position, rotation and scale pointers, and the parent basis (written to
+// afBasis when the node has a basis function).
+void Bm3SetDrawOwner(const Bm3EmitterState* pState, const Bm3EmitterSlot* pSlot, const Bm3DrawContext* pDraw,
+                     bool bParticles, f32 fColorInheritance, f32 fAlphaInheritance, s32 iAlphaInheritMode,
+                     Bm3StageDrawContext* pContext, f32 afBasis[9]);
+
 // Node-type parameters of these loops.
 struct Bm3DrawLoopParams {
     u32 uRecordKind;
