@@ -1,7 +1,9 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
 // of textured sprites under the root with a fixed seed; effect 2, a burst
-// of textured point sprites. Both use the texture "spark".
+// of textured point sprites. Both use the texture "spark". Effect 51, a
+// burst of GPU particles (node type 5) textured with "spark"; effect 89,
+// the guard spark a guarded hit plays (a short sprite burst).
 #pragma once
 
 #include <string>
@@ -11,10 +13,15 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_GPU_EFFECT = 51;
+constexpr u32 DEMO_ACT_GUARD_EFFECT = 89;
+constexpr u32 DEMO_ACT_GPU_PARTICLES = 64;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActGpuEffect();
+Bm3FileDesc DemoActGuardEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);
