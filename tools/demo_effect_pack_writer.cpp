@@ -100,6 +100,19 @@ Bm3FileDesc DemoActPointEffect()
     return d;
 }
 
+void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime)
+{
+    for (Bm3NodeDesc& n : pDesc->root.children) {
+        const Emission* e = n.uType == BM3_NODE_SPRITE ? &SPRITE_EMISSION
+                            : n.uType == BM3_NODE_POINT ? &POINT_EMISSION
+                                                        : nullptr;
+        if (e != nullptr) {
+            n.SetU32(e->uCount, uCount);
+            n.SetU32(e->uLifetime, uLifetime);
+        }
+    }
+}
+
 Bm3FileDesc DemoActGpuEffect()
 {
     Bm3FileDesc d;

@@ -22,6 +22,8 @@ constexpr u32 DEMO_ACT_SEED = 1234;
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
 Bm3FileDesc DemoActGpuEffect();
+// Sets the burst size and lifetime (frames) of a sprite or point burst of this set.
+void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime);
 Bm3FileDesc DemoActGuardEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);
