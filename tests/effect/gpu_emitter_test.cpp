@@ -167,6 +167,8 @@ TEST_F(Bm3GpuTest, TenParticlesMakeFourByFourStatesAndTenPointsAPass)
     EXPECT_EQ(init.auRenderTargets[2], 0u);
     EXPECT_EQ(init.uDepthStencil, 0u);
     EXPECT_EQ(init.pStates->viewport.uWidth, 4u);
+    EXPECT_FLOAT_EQ(init.VsConstant(0)[0], -0.125f);    // a quarter texel of a side of 4, in clip units
+    EXPECT_FLOAT_EQ(init.VsConstant(0)[1], 0.125f);
     EXPECT_FLOAT_EQ(init.PsConstant(5)[0], 3.0f);       // lifeDelay: delay, range, spread, side
     EXPECT_FLOAT_EQ(init.PsConstant(5)[2], 2.0f);
     EXPECT_FLOAT_EQ(init.PsConstant(5)[3], 4.0f);

@@ -269,6 +269,14 @@ void BindStateTargets(plat::Device* d, plat::Surface* pA, plat::Surface* pB)
     d->SetViewport(&vp);
 }
 
+// Vertex register 0 of the state passes: a quarter texel toward the texel's top-left, in clip units.
+void SetTexelNudge(plat::Device* d, u32 uSide)
+{
+    const f32 f = 0.5f / static_cast<f32>(uSide);
+    const f32 afNudge[4] = {-f, f, 0.0f, 0.0f};
+    d->SetVertexShaderConstantF(0, afNudge, 1);
+}
+
 void InitialPass(Bm3GpuEmitter* e, const Reader& rd, Bm3GpuKit* k, plat::Device* d)
 {
     SavedTargets saved;
@@ -278,6 +286,7 @@ void InitialPass(Bm3GpuEmitter* e, const Reader& rd, Bm3GpuKit* k, plat::Device*
     d->SetVertexDeclaration(k->pDeclaration);
     d->SetVertexShader(k->pPointVS);
     d->SetPixelShader(k->pInitPS);
+    SetTexelNudge(d, e->uSide);
     const f32 fR0 = 0.999f * Bm3RandFloat(&k->rand) + 0.001f;
     const f32 fR1 = 0.999f * Bm3RandFloat(&k->rand) + 0.001f;
     f32 c[7][4];
@@ -321,6 +330,7 @@ void UpdatePass(Bm3GpuEmitter* e, const Bm3GpuEmitterState* s, const Reader& rd,
     d->SetVertexDeclaration(k->pDeclaration);
     d->SetVertexShader(k->pPointVS);
     d->SetPixelShader(k->pUpdatePS);
+    SetTexelNudge(d, e->uSide);
     f32 r[7][4];
     Columns(s->afWorld, &r[0][0]);
     r[4][0] = fDt;
