@@ -12,6 +12,7 @@
 #include "effect/runtime/bm3_gpu_node.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_runtime.h"
+#include "effect/runtime/bm3_shader_bank.h"
 #include "gl/gl_fixture.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_shader_bank_writer.h"
@@ -271,6 +272,32 @@ TEST_F(GpuPassesGlTest, StatesAfterTheInitialPassAndUpdatesMatchTheReference)
         }
         Bm3UpdateInstance(m_pInstance);
         Frame();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The material shader bank's programs translate for OpenGL: the device takes every one.
+TEST_F(GpuPassesGlTest, EveryBankShaderIsTakenByTheDevice)
+{
+    for (u32 uSection : {0u, 1u}) {
+        const u32 uCount = uSection == 0 ? BM3_BANK_VERTEX_SHADERS : BM3_BANK_PIXEL_SHADERS;
+        for (u32 i = 0; i < uCount; ++i) {
+            const std::vector<u8> t = MakeEffectBankShader(uSection, i);
+            if (uSection == 0) {
+                plat::VertexShader* p = nullptr;
+                EXPECT_EQ(m_pDevice->CreateVertexShader(t.data(), static_cast<u32>(t.size()), &p), plat::RESULT_OK)
+                    << "vertex " << i << ": " << plat::GetLastGlError() << "\n" << EffectBankShaderSource(0, i);
+                plat::SafeRelease(p);
+            } else {
+                plat::PixelShader* p = nullptr;
+                EXPECT_EQ(m_pDevice->CreatePixelShader(t.data(), static_cast<u32>(t.size()), &p), plat::RESULT_OK)
+                    << "pixel " << i << ": " << plat::GetLastGlError() << "\n" << EffectBankShaderSource(1, i);
+                plat::SafeRelease(p);
+            }
+        }
     }
 }
 
