@@ -365,3 +365,20 @@ TEST_F(Bm3GpuTest, AFailedDeviceObjectReleasesTheWholeEmitter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bm3GpuTest, CountsOfNoneOrPastTheCapMakeNoEmitter)
+{
+    for (u32 uCount : {0u, BM3_GPU_MAX_PARTICLES + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(uCount);
+        Bm3Instance* p = Play("gpu" + std::to_string(uCount), Bm3GpuNodeDesc(uCount));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(EmitterOf(p), nullptr);
+    }
+    EXPECT_EQ(Bm3GpuSide(BM3_GPU_MAX_PARTICLES), 512u);
+    EXPECT_EQ(Bm3GpuSide(16), 4u);
+    EXPECT_EQ(Bm3GpuSide(17), 5u);
+}
+
+}  // namespace

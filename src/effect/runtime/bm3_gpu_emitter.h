@@ -82,8 +82,10 @@ enum Bm3GpuField : u32 {
     BM3_GPU_POS_SHAPE = 512,
 };
 
-// More particles than this are not simulated (a side of 1024 texels).
-constexpr u32 BM3_GPU_MAX_PARTICLES = 1024u * 1024u;
+// More particles than this are not simulated (a side of 512 texels): the
+// count is read from the file, and each particle costs 36 vertex bytes and
+// six state texels.
+constexpr u32 BM3_GPU_MAX_PARTICLES = 512u * 512u;
 // Widest pattern texture.
 constexpr u32 BM3_GPU_MAX_PATTERN = 8192;
 
