@@ -135,19 +135,24 @@ void StartMovie(CTask* pTask, const char* pszGroup, const char* pszTag, s32 iNex
                    "the movie player");
 }
 
+// Step 0: forget the previous run, read mode and variant from the parameter block.
+void StoryTaskInit(CTask* pTask)
+{
+    s_state = {};
+    GetGameSaveFlow().Reset();
+    const s32* piParams = static_cast<const s32*>(pTask->GetUserArea());
+    s_state.iMode = piParams[0] == STORY_MODE_NEW ? STORY_MODE_NEW : STORY_MODE_CONTINUED;
+    s_state.iVariant = piParams[1] == 1 ? 1 : 0;
+    pTask->SetKillFunc(&StoryTaskKill);
+    pTask->SetStep(1);
+}
+
 void StepStory(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0: {
-        s_state = {};
-        GetGameSaveFlow().Reset();
-        const s32* piParams = static_cast<const s32*>(pTask->GetUserArea());
-        s_state.iMode = piParams[0] == STORY_MODE_NEW ? STORY_MODE_NEW : STORY_MODE_CONTINUED;
-        s_state.iVariant = piParams[1] == 1 ? 1 : 0;
-        pTask->SetKillFunc(&StoryTaskKill);
-        pTask->SetStep(1);
+    case 0:
+        StoryTaskInit(pTask);
         break;
-    }
     case 1:
         if (s_state.iMode == STORY_MODE_NEW) {
             pTask->SetStep(2);
