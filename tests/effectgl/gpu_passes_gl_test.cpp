@@ -302,3 +302,51 @@ TEST_F(GpuPassesGlTest, EveryBankShaderIsTakenByTheDevice)
 }
 
 }  // namespace
+
+namespace {
+
+// The draw pass: living particles become lit point sprites on the target; culled ones draw nothing.
+TEST_F(GpuPassesGlTest, TheDrawPassLightsPointSpritesOfLivingParticles)
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    Bm3NodeDesc n = Bm3GpuNodeDesc(N);
+    n.SetF32(BM3_GPU_RANGE_POS, 0.5f);
+    n.SetF32(BM3_GPU_RANGE_POS + 4, 0.5f);
+    n.SetU32(BM3_GPU_LIFE_BASE, 100);
+    n.SetF32(BM3_GPU_SIZE_BASE, 0.1f);
+    n.SetU32(BM3_GPU_BLEND, 0);             // opaque
+    n.SetU32(BM3_GPU_DEPTH_COMPARE, 7);     // always
+    d.root.children.push_back(n);
+    g_files["draw"] = WriteBm3File(d);
+    Bm3SceneParams& scene = *Bm3GetSceneParams();
+    for (u32 i = 0; i < 4; ++i) {
+        scene.afView[5 * i] = 1.0f;
+        scene.afProjection[5 * i] = 1.0f;
+    }
+    Bm3InstanceDesc desc;
+    desc.pszName = "draw";
+    m_pInstance = Bm3CreateInstance(desc);
+    ASSERT_NE(m_pInstance, nullptr);
+    const auto lit = [this] {
+        u32 n = 0;
+        for (u32 y = 0; y < HEIGHT; ++y) {
+            for (u32 x = 0; x < WIDTH; ++x) n += (BackPixel(x, y) & 0x00FFFFFFu) != 0 ? 1 : 0;
+        }
+        return n;
+    };
+    // Before any update every particle has age 0: t = 0 culls them all.
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    Bm3BeginFrame();
+    Bm3DrawInstance(m_pInstance);
+    Bm3EndFrame();
+    EXPECT_EQ(lit(), 0u);
+    Bm3UpdateInstance(m_pInstance);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    Bm3BeginFrame();
+    Bm3DrawInstance(m_pInstance);
+    Bm3EndFrame();
+    EXPECT_GT(lit(), 0u) << plat::GetLastGlError();
+}
+
+}  // namespace
