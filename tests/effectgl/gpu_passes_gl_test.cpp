@@ -16,6 +16,7 @@
 #include "gl/gl_fixture.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_shader_bank_writer.h"
+#include "tools/demo_effect_pack_writer.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ void EffectFile(Bm3FileRequest* r)
     }
 }
 void EffectRelease(Bm3FileReleaseRequest*) {}
+plat::Texture* g_pWhite = nullptr;
+void Texture(Bm3TextureRequest* r)
+{
+    r->pTexture = g_pWhite;
+}
+void TextureRelease(Bm3TextureReleaseRequest*) {}
 const std::vector<u8> g_bank = WriteEffectShaderBank();
 void InitBank(Bm3InitBlock* b)
 {
@@ -79,8 +86,16 @@ protected:
         c.pfnEffectFile = EffectFile;
         c.pfnEffectFileRelease = EffectRelease;
         c.pfnInit = InitBank;
+        c.pfnTexture = Texture;
+        c.pfnTextureRelease = TextureRelease;
         Bm3SetHostCallbacks(c);
         *Bm3GetSceneParams() = Bm3SceneParams{};
+        ASSERT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &g_pWhite),
+                  plat::RESULT_OK);
+        plat::LockedRect locked{};
+        ASSERT_EQ(g_pWhite->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
+        std::memset(locked.pBits, 0xFF, 4);
+        g_pWhite->UnlockRect(0);
         const Bm3InitParams init{2048, 0, &m_graphics, m_pDevice};
         ASSERT_TRUE(Bm3Init(init));
         m_bInit = true;
@@ -90,6 +105,7 @@ protected:
         if (m_pInstance != nullptr) Bm3DestroyInstance(m_pInstance);
         if (m_bInit) Bm3Shutdown();
         Bm3SetHostCallbacks(Bm3HostCallbacks{});
+        plat::SafeRelease(g_pWhite);
         g_files.clear();
         GlPictureTest::TearDown();
     }
@@ -347,6 +363,41 @@ TEST_F(GpuPassesGlTest, TheDrawPassLightsPointSpritesOfLivingParticles)
     Bm3DrawInstance(m_pInstance);
     Bm3EndFrame();
     EXPECT_GT(lit(), 0u) << plat::GetLastGlError();
+}
+
+}  // namespace
+
+namespace {
+
+// A point-sprite burst of the demo set drawn with the material bank's point-sprite programs on OpenGL.
+TEST_F(GpuPassesGlTest, TheDemoPointBurstDrawsThroughTheBankPrograms)
+{
+    g_files["points"] = WriteBm3File(DemoActPointEffect());
+    Bm3SceneParams& scene = *Bm3GetSceneParams();
+    for (u32 i = 0; i < 4; ++i) {
+        scene.afView[5 * i] = 1.0f;
+        scene.afProjection[5 * i] = 1.0f;
+    }
+    scene.afProjection[14] = 0.5f;      // in front of the near plane
+    Bm3InstanceDesc desc;
+    desc.pszName = "points";
+    m_pInstance = Bm3CreateInstance(desc);
+    ASSERT_NE(m_pInstance, nullptr);
+    m_pInstance->afScale[0] = m_pInstance->afScale[1] = m_pInstance->afScale[2] = 0.5f;
+    for (int i = 0; i < 3; ++i) Bm3UpdateInstance(m_pInstance);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    Bm3BeginFrame();
+    Bm3DrawInstance(m_pInstance);
+    Bm3EndFrame();
+    u32 uLit = 0;
+    for (u32 y = 0; y < HEIGHT; ++y) {
+        for (u32 x = 0; x < WIDTH; ++x) uLit += (BackPixel(x, y) & 0x00FFFFFFu) != 0 ? 1 : 0;
+    }
+    const plat::FrameRecord f = m_pHeadless->GetCurrentFrame();
+    ASSERT_FALSE(f.draws.empty());
+    EXPECT_TRUE(f.draws.back().Ok()) << f.draws.back().pszError;
+    EXPECT_EQ(f.draws.back().ePrimitive, plat::PRIM_POINT_LIST);
+    EXPECT_GT(uLit, 0u) << plat::GetLastGlError();
 }
 
 }  // namespace
