@@ -382,3 +382,68 @@ TEST_F(Bm3GpuTest, CountsOfNoneOrPastTheCapMakeNoEmitter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bm3GpuTest, TheDrawPassTakesItsStatesAndConstantsFromTheRecord)
+{
+    struct Case {
+        const char* psz;
+        u32 uBlend, uDepth;
+        u8 bAlphaTest;
+        u32 uAlphaCompare;
+        u32 uAbe, uSrc, uDepthFunc, uAlphaEnable, uAlphaRef, uAlphaFunc;
+    };
+    const Case cases[] = {
+        {"opaque", 0, 1, 0, 0, 0, 0, plat::CMP_LESS_EQUAL, 0, 0, 0},
+        {"additive, greater", 2, 2, 0, 0, 1, plat::BLEND_SRC_ALPHA, plat::CMP_GREATER, 0, 0, 0},
+        {"depth 8 keeps less-or-equal", 1, 8, 0, 0, 1, plat::BLEND_SRC_ALPHA, plat::CMP_LESS_EQUAL, 0, 0, 0},
+        {"alpha test", 1, 7, 1, 3, 1, plat::BLEND_SRC_ALPHA, plat::CMP_ALWAYS, 1, 127, plat::CMP_GREATER_EQUAL},
+    };
+    u32 uCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.psz);
+        Bm3NodeDesc n = Bm3GpuNodeDesc(4);
+        n.SetU32(BM3_GPU_BLEND, c.uBlend);
+        n.SetU32(BM3_GPU_DEPTH_COMPARE, c.uDepth);
+        n.SetU8(BM3_GPU_ALPHA_TEST, c.bAlphaTest);
+        n.SetU32(BM3_GPU_ALPHA_COMPARE, c.uAlphaCompare);
+        n.SetF32(BM3_GPU_ALPHA_REF, 0.5f);
+        n.SetU32(BM3_GPU_SPACE, 1);
+        n.SetU32(BM3_GPU_GRID, 4);
+        n.SetU32(BM3_GPU_PATTERN_TIME, 3);
+        n.SetU32(BM3_GPU_GRID_TIME, 2);
+        Bm3Instance* p = Play("gpu" + std::to_string(uCase++), n);
+        ASSERT_NE(p, nullptr);
+        p->afPosition[0] = 5.0f;
+        Bm3SceneParams& scene = *Bm3GetSceneParams();
+        for (u32 i = 0; i < 4; ++i) {
+            scene.afView[5 * i] = 1.0f;
+            scene.afProjection[5 * i] = 1.0f;
+        }
+        scene.afProjection[5] = 2.0f;
+        const std::vector<plat::DrawRecord> draws = Step(p);
+        ASSERT_EQ(draws.size(), 3u);
+        const plat::DrawRecord& d = draws[2];
+        EXPECT_EQ(d.RenderState(plat::RS_ALPHA_BLEND_ENABLE), c.uAbe);
+        if (c.uAbe != 0) EXPECT_EQ(d.RenderState(plat::RS_SRC_BLEND), c.uSrc);
+        EXPECT_EQ(d.RenderState(plat::RS_DEPTH_ENABLE), plat::DEPTH_ON);
+        EXPECT_EQ(d.RenderState(plat::RS_DEPTH_FUNC), c.uDepthFunc);
+        EXPECT_EQ(d.RenderState(plat::RS_ALPHA_TEST_ENABLE), c.uAlphaEnable);
+        if (c.uAlphaEnable != 0) {
+            EXPECT_EQ(d.RenderState(plat::RS_ALPHA_REF), c.uAlphaRef);
+            EXPECT_EQ(d.RenderState(plat::RS_ALPHA_FUNC), c.uAlphaFunc);
+        }
+        // wvpMatrix by columns: the world's translation x reaches register 0's w.
+        EXPECT_FLOAT_EQ(d.VsConstant(0)[3], 5.0f);
+        EXPECT_FLOAT_EQ(d.VsConstant(1)[1], 2.0f);
+        // drawParam1: pattern width 16 (a 4 x 4 grid) and time per texel 2 x 3.
+        EXPECT_FLOAT_EQ(d.VsConstant(5)[2], 16.0f);
+        EXPECT_FLOAT_EQ(d.VsConstant(5)[3], 6.0f);
+        // drawParam2.w: viewport height x P[1][1] x the instance's size scale.
+        EXPECT_FLOAT_EQ(d.VsConstant(6)[3], static_cast<f32>(d.pStates->viewport.uHeight) * 2.0f);
+        EXPECT_FLOAT_EQ(d.VsConstant(6)[2], -1.0f);     // no emitter-position shape
+    }
+}
+
+}  // namespace
