@@ -478,13 +478,25 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
         EXPECT_GE(h, 0) << "effect " << id;
         handles.push_back(h);
     }
-    for (int i = 0; i < 8; ++i) RunFramePass();
+    // The GPU burst's state passes run in the frames that follow an update
+    // (how many updates a drawn frame follows depends on the pacing); the
+    // golden log holds the draws every frame makes.
+    bool bStatePass = false;
+    plat::FrameRecord frame;
+    for (int i = 0; i < 8; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bStatePass = bStatePass || EffectDrawLog(frame).find("gpu-state prim 1 count 64 ok 1") != std::string::npos;
+    }
+    EXPECT_TRUE(bStatePass);
     EXPECT_GE(ActiveEffects(), ids.size());
     for (s32 h : handles) EXPECT_FALSE(pBank->IsEnded(h)) << h;
     EXPECT_GT(Bm3Global().stats.uGpuParticles, 0u) << "the GPU burst drew";
-    plat::FrameRecord frame;
-    ASSERT_TRUE(Device()->GetFrame(1, &frame));
-    const std::string sLog = EffectDrawLog(frame);
+    std::string sLog;
+    std::istringstream lines(EffectDrawLog(frame));
+    for (std::string sLine; std::getline(lines, sLine);) {
+        if (sLine.rfind("gpu-state", 0) != 0) sLog += sLine + '\n';
+    }
     EXPECT_NE(sLog.find("bank prim"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("gpu-draw prim 1 count 64 ok 1"), std::string::npos) << sLog;
     ExpectGolden("act_effects.txt", sLog);
@@ -500,9 +512,14 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
         EXPECT_EQ(r->bPlaying, 1) << handles[i];
         EXPECT_FALSE(pBank->IsEnded(handles[i]));
     }
-    for (int i = 0; i < 2; ++i) RunFramePass();
-    ASSERT_TRUE(Device()->GetFrame(1, &frame));
-    EXPECT_NE(EffectDrawLog(frame).find("gpu-state"), std::string::npos) << "the GPU burst started again";
+    // The rebuilt GPU burst starts again with its initial pass (a point pass into its state targets).
+    bool bRestarted = false;
+    for (int i = 0; i < 4 && !bRestarted; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bRestarted = EffectDrawLog(frame).find("gpu-state") != std::string::npos;
+    }
+    EXPECT_TRUE(bRestarted) << "the GPU burst started again";
 
     // A guarded hit on the leader plays effect 89 through the bank.
     pBank->StopAll(true);
