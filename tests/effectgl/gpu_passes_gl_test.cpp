@@ -110,7 +110,7 @@ protected:
         GlPictureTest::TearDown();
     }
 
-    static Bm3FileDesc File()
+    static Bm3FileDesc File(u8 bRespawn)
     {
         Bm3FileDesc d;
         d.uDuration = 0;
@@ -127,6 +127,7 @@ protected:
         n.SetU32(BM3_GPU_LIFE_BASE, LIFE);
         n.SetU32(BM3_GPU_LIFE_RANGE, LIFE_RANGE);
         n.SetU32(BM3_GPU_SPACE, 2);         // newborn particles carried into world space
+        n.SetU8(BM3_GPU_RESPAWN, bRespawn);
         d.root.children.push_back(n);
         return d;
     }
@@ -162,18 +163,23 @@ protected:
     }
 
     // One update step with dt (no turbulence), the world matrix a translation by WORLD_X.
-    static Texel Step(const Texel& s, const Texel& initial, f32 dt)
+    static Texel Step(const Texel& s, const Texel& initial, f32 dt, bool bRespawn)
     {
         Texel o = s;
         const f32 age = s.age + dt;
         if (age >= s.life) {
-            o.age = s.life + 0.1f;          // no respawn: held past the end
+            if (bRespawn) {
+                o = initial;                // back to the initial state, age 0
+                o.age = 0.0f;
+                o.life = s.life;
+            } else {
+                o.age = s.life + 0.1f;      // held past the end
+            }
             return o;
         }
         o.age = age;
         if (age <= 0.0f) return o;
         if (s.age <= 0.0f) o.p[0] += WORLD_X;    // born: into world space
-        (void)initial;
         if (dt > 0.0f) {
             f32 v[3];
             for (u32 k = 0; k < 3; ++k) {
@@ -225,6 +231,8 @@ protected:
         Bm3EndFrame();
     }
 
+    void RunStates(bool bRespawn);
+
     int m_graphics = 0;
     bool m_bInit = false;
     Bm3Instance* m_pInstance = nullptr;
@@ -233,9 +241,21 @@ protected:
 
 TEST_F(GpuPassesGlTest, StatesAfterTheInitialPassAndUpdatesMatchTheReference)
 {
-    g_files["gpu"] = WriteBm3File(File());
+    for (const bool bRespawn : {false, true}) {
+        SCOPED_TRACE(bRespawn ? "respawn" : "held");
+        RunStates(bRespawn);
+        if (HasFatalFailure()) return;
+        Bm3DestroyInstance(m_pInstance);
+        m_pInstance = nullptr;
+    }
+}
+
+void GpuPassesGlTest::RunStates(bool bRespawn)
+{
+    const std::string sName = bRespawn ? "respawn" : "held";
+    g_files[sName] = WriteBm3File(File(bRespawn ? 1 : 0));
     Bm3InstanceDesc desc;
-    desc.pszName = "gpu";
+    desc.pszName = sName.c_str();
     m_pInstance = Bm3CreateInstance(desc);
     ASSERT_NE(m_pInstance, nullptr);
     m_pInstance->afPosition[0] = WORLD_X;
@@ -275,7 +295,7 @@ TEST_F(GpuPassesGlTest, StatesAfterTheInitialPassAndUpdatesMatchTheReference)
             initial[i] = Rounded(initial[i]);
             const Texel saved = Read(e->apSurface[BM3_GPU_INITIAL_A], e->apSurface[BM3_GPU_INITIAL_B], i);
             ExpectClose(saved, initial[i], i, 0);
-            want[i] = Rounded(Step(initial[i], initial[i], 1.0f));
+            want[i] = Rounded(Step(initial[i], initial[i], 1.0f, bRespawn));
         }
     }
     ASSERT_GT(uKnown, N / 2) << "too few texels away from noise texel edges";
@@ -284,7 +304,7 @@ TEST_F(GpuPassesGlTest, StatesAfterTheInitialPassAndUpdatesMatchTheReference)
         for (u32 i = 0; i < N; ++i) {
             if (!known[i]) continue;
             ExpectClose(Read(e->apSurface[2 * c], e->apSurface[2 * c + 1], i), want[i], i, uStep);
-            want[i] = Rounded(Step(want[i], initial[i], 1.0f));
+            want[i] = Rounded(Step(want[i], initial[i], 1.0f, bRespawn));
         }
         Bm3UpdateInstance(m_pInstance);
         Frame();
