@@ -12,6 +12,7 @@
 #include "data/game_text.h"
 #include "front/config_menu_top.h"
 #include "front/config_ui_root.h"
+#include "front/vs_menu_top.h"
 #include "front/world_map_top.h"
 #include "graphics/ctexture.h"
 #include "graphics/screen_fade.h"
@@ -68,6 +69,7 @@ void ConstructGameNewsTop(s32) { GetGameNewsTop(); }
 void ConstructQuestInfoTop(s32) { GetQuestInfoTop(); }
 void ConstructQuestSetCharTop(s32) { GetQuestSetCharTop(); }
 void ConstructSetupMenuTop(s32) { GetSetupMenuTop(); }
+void ConstructVsMenuTop(s32) { GetVsMenuTop(); }
 void ConstructTowerMenuTop(s32) { GetTowerMenuTop(); }
 void ConstructTowerClassSelect(s32) { GetTowerClassSelect(); }
 void ConstructSetupMenuScreens(s32)
@@ -117,6 +119,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {23, "news viewer (CGameNewsTop)", 1, &ConstructGameNewsTop, nullptr},
     {23, "quest board (CQuestInfoTop)", 1, &ConstructQuestInfoTop, nullptr},
     {23, "setup menu top (CSetupMenuTop)", 1, &ConstructSetupMenuTop, nullptr},
+    {23, "VS menu (CVsMenuTop)", 1, &ConstructVsMenuTop, nullptr},
     {23, "tower menu top (CZavTowerMenuTop)", 1, &ConstructTowerMenuTop, nullptr},
     {24, "CMenuCharSel", 1, &ConstructCharSel, nullptr},
     {25, "CConfigUiRoot", 1, &ConstructConfigRoot, nullptr},

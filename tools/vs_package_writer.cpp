@@ -106,6 +106,13 @@ std::vector<UiElementDesc> VsUiElements()
     after.materials = {"KLD7_cha_00", "KLD7_cha_01", "KLD7_cha_00_name", "KLD7_cha_01_name"};
     out.push_back(after);
 
+    // The tournament board: ten slot nodes and the bracket's 29 groups.
+    UiElementDesc board = Element("TOURNA", kThree);
+    for (s32 a = 0; a < 10; ++a) {
+        board.nodes.push_back({Numbered("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -150, 0});
+    }
+    out.push_back(board);
+
     UiElementDesc win = Element("WIN", kThree);
     win.materials = {"KLD7_st_cha"};
     out.push_back(win);
@@ -118,6 +125,9 @@ std::vector<MouseRectDesc> VsMenuRects()
     s32 i = 0;
     for (const char* pszName : kListRects) {
         out.push_back({pszName, 960, 300.0f + 60.0f * f32(i++), 500, 50, 1, 1});
+    }
+    for (s32 a = 0; a < 10; ++a) {
+        out.push_back({Numbered("place_%02d", a + 1), 200.0f + 160.0f * f32(a), 900, 140, 90, 1, 1});
     }
     for (s32 p = 0; p < 19; ++p) {
         const f32 fX = 200.0f + 180.0f * f32(p % 9);

@@ -21,10 +21,12 @@ constexpr s32 VS_FIGHTER_PATTERNS = 22;  // fighters 0..18 and the three slot ma
 // Every element the VS menu's widgets build: "BG", "TITLE", "HELP",
 // "SETTING", "CHAPTER00".."CHAPTER04", "SELECT" with its label textures
 // "SELECT_DATA01".."SELECT_DATA04", "ICON" with "ICON_DATA", "CHASL",
-// "CHA_VS", "CHA_VS_ST", "CHA_VS_NAME", "VS_START", "TALK", "AFTER", "WIN".
+// "CHA_VS", "CHA_VS_ST", "CHA_VS_NAME", "VS_START", "TALK", "AFTER", "WIN"
+// and the tournament board "TOURNA" with its slot nodes "j_entry_00".."09".
 std::vector<UiElementDesc> VsUiElements();
-// Section 10: the list menus' entries ("diff_wimpy" .. "proc_retry") and
-// the fighter grid's nineteen positions ("esel_sorel" .. "esel_blobo")
+// Section 10: the list menus' entries ("diff_wimpy" .. "proc_retry"), the
+// board's slots ("place_01" .. "place_10") and the fighter grid's nineteen
+// positions ("esel_sorel" .. "esel_blobo")
 // (1920 x 1080 reference space).
 std::vector<MouseRectDesc> VsMenuRects();
 // The centre of a rectangle of section 10; false when the name is not there.

@@ -23,6 +23,7 @@
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
+#include "front/vs_menu_top.h"
 #include "front/world_map_task.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
@@ -103,7 +104,7 @@ const LinkRow kLinkTable[] = {
     {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
     {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
-    {"FlowVsMenu", LINK_NOT_BUILT, "VS menus"},
+    {"FlowVsMenu", LINK_IMPLEMENTED, "VS menu (front/vs_menu_top.h)"},
     {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
     {"PauseMenus", LINK_IMPLEMENTED, "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
@@ -234,6 +235,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetFlowStageLinks(GetStageFlowLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
+    SetFlowVsMenuLinks(&GetVsMenuFlowLinks());
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());

@@ -21,6 +21,9 @@ constexpr s32 kMenuLeave = 0;
 constexpr s32 kMenuScene = 2;
 
 VsFlowState s_state = {};
+// The menus and banks are loaded (steps 1 to 6): a kill from outside, such
+// as the program quitting during the VS mode, releases them.
+bool s_bMenusHeld = false;
 
 void StopMusicAndEnd(CTask* pTask)
 {
@@ -36,6 +39,7 @@ void BackToMenuAfterScene(CTask* pTask)
 
 void ReleaseMenus()
 {
+    s_bMenusHeld = false;
     FlowVsMenu().Release();
     FlowGameMenus().SetupMenuRelease();
     FlowGameMenus().CharSelRelease();
@@ -133,6 +137,7 @@ void StepVs(CTask* pTask)
         FlowMedia().ClearFade();
         FastLoadOn();
         StartLoadingScreen(kLoadingScreenTips);
+        s_bMenusHeld = true;
         FlowVsMenu().Init();
         FlowGameMenus().SetupMenuInit();
         FlowGameMenus().CharSelInit();
@@ -242,6 +247,9 @@ void VsInit()
 
 int VsKill(CTask* /*pTask*/)
 {
+    if (s_bMenusHeld) {
+        ReleaseMenus();
+    }
     return 0;
 }
 

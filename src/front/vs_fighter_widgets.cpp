@@ -300,7 +300,7 @@ void CVsMenuCharaSel::Decide()
     if (m_iMode == 0) {
         PlaySeDecide(nullptr, 0);
         m_aIcon[iFighter].PlayDecide();
-        if (GetVsMenuState().iMethod == 0) {
+        if (GetVsState().iMethod == 0) {
             StopVoiceSequence(kVoiceFade);
             const char* pszBank = iFighter < kFirstSecondForm ? GetAdvVoiceBankName() : GetSysVoiceBankName();
             SetSysVoiceBank(FindSoundBank(pszBank));
@@ -313,7 +313,7 @@ void CVsMenuCharaSel::Decide()
         return;
     }
     PlaySeDecide(nullptr, 0);
-    GetVsMenuState().iPlacingFighter = iFighter;
+    GetVsState().iPlacingFighter = iFighter;
     m_aIcon[iFighter].PlayDecide();
 }
 
@@ -459,7 +459,9 @@ bool CVsMenuCharaVS::Open()
     m_start.ResetResult();
     StopVoiceSequence(kVoiceFade);
     UseSysVoiceBank();
-    SetVoiceChara(GetVsMenuState().iPlayerFighter);
+    // The player's fighter says its line for facing the opponent.
+    SetMenuVoiceChara(GetVsState().iPlayerFighter);
+    PlayMenuKeyVoice(GetVsState().iOpponentFighter);
     return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
 }
 
@@ -594,7 +596,7 @@ void CVsMenuResult::Calc()
     if (m_iResult == VS_RESULT_NONE) {
         if (IsState(0)) {
             if (IsStateEnd()) {
-                if (GetVsMenuState().bPlayerLost == 0) {
+                if (GetVsState().bPlayerLost == 0) {
                     PlayBgmOnce("057_jingle099", nullptr, 0);
                 }
                 PlayState(0, m_iWinner == 1 ? 4 : 1, 1.0f, UI_PLAY_BOTH);
@@ -637,7 +639,8 @@ bool CVsMenuChamp::Open()
 {
     StopVoiceSequence(kVoiceFade);
     UseSysVoiceBank();
-    SetVoiceChara(GetVsMenuState().iPlayerFighter);
+    SetMenuVoiceChara(GetVsState().iPlayerFighter);
+    PlayMenuCharaLine28();  // the champion's line
     PlayBgmOnce("056_jingle098", nullptr, 0);
     m_fTimer = kChampSeconds * f32(GetFrameRate());
     return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH);

@@ -77,12 +77,6 @@ bool CloseC(CMenuBaseUi* pUi, s32 iState)
 
 }  // namespace
 
-VsMenuState& GetVsMenuState()
-{
-    static VsMenuState s_state;
-    return s_state;
-}
-
 void JoinVsText(char* pszOut, const char* pszA, const char* pszB)
 {
     std::snprintf(pszOut, VS_TEXT_BYTES, "%s%s", pszA != nullptr ? pszA : "", pszB != nullptr ? pszB : "");
@@ -182,7 +176,7 @@ bool CVsMenuSettingUi::Close() { return CloseA(this); }
 
 void CVsMenuSettingUi::RefreshLines()
 {
-    const VsMenuState& choices = GetVsMenuState();
+    const VsState& choices = GetVsState();
     const char* pszDiff = GetHelpText(kSettingTitles[1], 0);
     JoinVsText(m_aszText[1], pszDiff,
                choices.iDifficulty < 0 ? nullptr : GetHelpText("VSMODE_MENU_DIFF", choices.iDifficulty));
@@ -443,16 +437,4 @@ void CVsMenuListUi::Calc()
             m_aBar[i].SetWorldMatrix(*pNode);
         }
     }
-}
-
-bool MayPickFighter18()
-{
-    const VsMenuState& state = GetVsMenuState();
-    for (s32 a = 0; a < VS_SLOTS; ++a) {
-        const s32 iPartner = a ^ 1;
-        if (state.aiSlotFighter[a] < 0 && iPartner != VS_PLAYER_SLOT && state.aiSlotFighter[iPartner] != 18) {
-            return true;
-        }
-    }
-    return false;
 }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "front/title_widgets.h"
+#include "front/vs_state.h"
 #include "ui/cmenubaseui.h"
 #include "base/types.h"
 
@@ -41,27 +42,6 @@ enum VsMenuResult : s32 {
     VS_RESULT_SETUP = 3,
 };
 
-constexpr s32 VS_SLOTS = 10;
-constexpr s32 VS_PLAYER_SLOT = 4;
-
-// What the VS widgets read of the VS mode's state (-1: not chosen yet):
-// the settings panel's choices, the grid's method and the fighter being
-// placed, the VS card's opponent, and the tournament slots' fighters (below
-// 0: no fighter yet) that decide whether fighter 18 may be picked; the
-// result screen plays no jingle after a loss.
-struct VsMenuState {
-    s32 iDifficulty = -1;
-    s32 iMethod = -1;
-    s32 iPlayerFighter = -1;
-    s32 iOpponentFighter = -1;
-    s32 iPlacingFighter = -1;
-    s32 aiSlotFighter[VS_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    u8 bPlayerLost = 0;  // the player lost the last fight
-};
-VsMenuState& GetVsMenuState();
-// Some slot without a fighter has a partner slot (its number with the
-// lowest bit flipped) other than the player's whose fighter is not 18.
-bool MayPickFighter18();
 
 // "%s%s" of two texts into a buffer of VS_TEXT_BYTES, cut and always
 // terminated; a null text counts as empty.

@@ -68,6 +68,7 @@ struct Script {
     bool bYes = false;
     bool bTowerOpen = false;
     bool bVsOpen = false;
+    s32 nVsReleases = 0;
 };
 Script& S();
 
@@ -135,6 +136,7 @@ public:
     void OpenFresh() override { Open("fresh"); }
     void OpenAfterFight(s32 iResult) override { Open("fight" + std::to_string(iResult)); }
     void OpenAfterScene() override { Open("scene"); }
+    void Release() override { ++S().nVsReleases; }
     bool IsOpen() override;
     s32 GetResult() override { return S().vs.iResult; }
     bool WantsChampionScene() override { return S().vs.bChampion; }

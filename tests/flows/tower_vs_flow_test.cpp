@@ -149,6 +149,23 @@ TEST_F(VsFlowTest, LeavingTheMenuEndsTheMode)
 {
     Start(&VsTaskProc);
     EXPECT_EQ(RunToEnd(), (Log_t{"banks", "vs-menu:fresh", "music-stop:30"}));
+    EXPECT_EQ(S().nVsReleases, 1) << "released once, not again by the kill";
+}
+
+// Killed from outside while its menus are loaded (the program quitting
+// during the VS mode), the flow releases them.
+TEST_F(VsFlowTest, AKillWhileLoadedReleasesTheMenus)
+{
+    Start(&VsTaskProc);
+    CTask* pFlow = m_pSwitcher->GetFirstChild();
+    ASSERT_NE(pFlow, nullptr);
+    for (s32 i = 0; i < 3; ++i) {
+        RunTaskFrame();
+    }
+    ASSERT_EQ(S().nVsReleases, 0);
+    pFlow->Kill();
+    RunTaskFrame();
+    EXPECT_EQ(S().nVsReleases, 1);
 }
 
 TEST_F(VsFlowTest, StageOutcome)

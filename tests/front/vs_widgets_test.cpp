@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/save_flows.h"
-#include "front/front_fixture.h"
+#include "front/vs_fixture.h"
 #include "front/vs_fighter_widgets.h"
 #include "front/vs_menu_widgets.h"
 #include "system/cvsync.h"
@@ -19,67 +19,7 @@ namespace {
 
 using namespace fronttest;
 
-class VsWidgets : public FrontTest {
-protected:
-    void SetUp() override
-    {
-        FrontTest::SetUp();
-        std::vector<std::vector<MouseRectDesc>> groups(11);
-        groups[10] = VsMenuRects();
-        m_in.BindRects(WriteMouseRectFile(groups));
-        GetVsMenuState() = VsMenuState();
-        m_pPack = LoadElements(VsUiElements());
-        ASSERT_NE(m_pPack, nullptr);
-    }
-    void TearDown() override
-    {
-        GetVsMenuState() = VsMenuState();
-        GetUnlockNotice().Reset();
-        FrontTest::TearDown();
-    }
-
-    // One frame of a widget: input, motions, logic.
-    void Frame(CMenuBaseUi& ui)
-    {
-        SampleInput();
-        ui.Update(1.0f);
-        ui.Calc();
-    }
-    // Frames until the condition holds; the number taken, or -1 after 1000.
-    s32 FramesUntil(CMenuBaseUi& ui, const std::function<bool()>& done)
-    {
-        for (s32 f = 0; f < 1000; ++f) {
-            if (done()) {
-                return f;
-            }
-            Frame(ui);
-        }
-        return -1;
-    }
-    void Tap(CMenuBaseUi& ui, u32 uButtons)
-    {
-        m_pad.Tap(uButtons);
-        Frame(ui);
-    }
-    void PointAtVs(const std::string& name)
-    {
-        f32 fX = 0.0f;
-        f32 fY = 0.0f;
-        ASSERT_TRUE(FindVsRectCentre(name, &fX, &fY)) << name;
-        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(fY * 544.0f / 1080.0f));
-    }
-    void ReplaceHelpTexts(const std::vector<TextTableEntry>& extra)
-    {
-        std::vector<TextTableEntry> texts = FrontHelpTexts();
-        texts.insert(texts.end(), extra.begin(), extra.end());
-        ReleaseGameTexts();
-        m_texts.files["HELP"] = WriteTextTable(texts);
-        InitGameTexts();
-        BindGameTextTables();
-    }
-
-    CatAssetInfo* m_pPack = nullptr;
-};
+using VsWidgets = VsTest;
 
 struct ListCase {
     const char* pszName;
@@ -242,8 +182,8 @@ TEST_F(VsWidgets, SettingLinesJoinTitlesAndChoicesCutTo64Bytes)
     setting.RefreshLines();
     EXPECT_STREQ(setting.GetLine(1), "Diff: ") << "nothing chosen: the title alone";
     EXPECT_STREQ(setting.GetLine(3), "Fighter: ");
-    GetVsMenuState().iDifficulty = 1;
-    GetVsMenuState().iMethod = 0;
+    GetVsState().iDifficulty = 1;
+    GetVsState().iMethod = 0;
     setting.RefreshLines();
     EXPECT_STREQ(setting.GetLine(1), "Diff: decent");
     const std::string joined = setting.GetLine(2);
@@ -346,18 +286,18 @@ TEST_F(VsWidgets, GridEntrantPickReachesEighteenAndRefusesItWithoutASlot)
     EXPECT_EQ(grid.GetCursor(), 18);
 
     // Every free slot's partner is the player's or holds fighter 18.
-    VsMenuState& state = GetVsMenuState();
+    VsState& state = GetVsState();
     for (s32 a = 0; a < VS_SLOTS; ++a) {
-        state.aiSlotFighter[a] = a;
+        state.aEntry[a].iFighter = a;
     }
-    state.aiSlotFighter[5] = -1;  // partner of the player's slot 4
-    state.aiSlotFighter[0] = -1;
-    state.aiSlotFighter[1] = 18;
+    state.aEntry[5].iFighter = -1;  // partner of the player's slot 4
+    state.aEntry[0].iFighter = -1;
+    state.aEntry[1].iFighter = 18;
     Tap(grid, kDecide);
     EXPECT_FALSE(grid.GetIcon(18).IsState(6));
     EXPECT_EQ(state.iPlacingFighter, -1);
     EXPECT_EQ(FramesUntil(grid, [&] { return grid.GetResult() != VS_RESULT_NONE; }), -1) << "waits";
-    state.aiSlotFighter[1] = 3;
+    state.aEntry[1].iFighter = 3;
     Tap(grid, kDecide);
     EXPECT_EQ(state.iPlacingFighter, 18);
     EXPECT_GE(FramesUntil(grid, [&] { return grid.GetResult() == VS_RESULT_DECIDED; }), 0);

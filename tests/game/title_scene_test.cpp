@@ -2,6 +2,8 @@
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
 #include <cmath>
+#include <fstream>
+#include <memory>
 
 #include "adv/adv_ui_set.h"
 #include "boot_wiring.h"
@@ -15,8 +17,10 @@
 #include "data/game_state.h"
 #include "data/quest_table.h"
 #include "data/save_flows.h"
+#include "data/save_machine.h"
 #include "front/config_ui_root.h"
 #include "front/title_task.h"
+#include "front/vs_menu_top.h"
 #include "front/world_map_task.h"
 #include "front/world_map_top.h"
 #include "menu/quest_top.h"
@@ -28,6 +32,7 @@
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
+#include "tools/save_slot_writer.h"
 #include "ui/loading_screen.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
@@ -282,6 +287,51 @@ TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
         << " st " << menu.GetCurState() << " step " << TitleStep();
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}))
         << "quitting posts no scene";
+}
+
+// With the VS mode open and a slot file in the data folder, the title's VS
+// entry loads the slot and the VS flow opens the VS menu.
+TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
+{
+    auto pData = std::make_unique<GameData>();
+    pData->iVersion = DATA_VERSION;
+    char szSlot[SAVE_FILE_NAME_CHARS];
+    ASSERT_TRUE(GetSaveFileName(0, szSlot, sizeof(szSlot)));
+    const std::vector<u8> slot = WriteSaveSlotFile(*pData, "demo slot");
+    std::ofstream(m_sRoot + "/" + szSlot, std::ios::binary)
+        .write(reinterpret_cast<const char*>(slot.data()), std::streamsize(slot.size()));
+    ASSERT_GE(ReachPressStart(), 0);
+    // The mode opens once the story has reached it; here the system flag is
+    // set directly.
+    SetFlag("VSMode", 1);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_DOWN);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_VS);
+    Tap(plat::KEY_K);
+    ASSERT_EQ(menu.GetSubState(), TITLE_SUB_MODE_LOAD) << "the slot load starts";
+    // Decide picks slot 0 in the load window (and answers its question).
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 60 && GetCurrentScene() != SCENE_VS; ++i) {
+        RunUntil([] { return false; }, 20);
+        if (GetCurrentScene() == SCENE_TITLE && menu.GetSubState() == TITLE_SUB_MODE_LOAD) {
+            Tap(plat::KEY_K);
+        }
+    }
+    ASSERT_EQ(GetCurrentScene(), SCENE_VS) << "title step " << TitleStep() << " sub " << menu.GetSubState();
+    CVsMenuTop& vs = GetVsMenuTop();
+    ASSERT_TRUE(RunUntil([&] { return vs.IsActive(); }, 3000));
+    // The title card, then the difficulty menu.
+    for (int i = 0; i < 100 && vs.GetStep() < VS_STEP_DIFFICULTY; ++i) {
+        Tap(plat::KEY_K);
+    }
+    EXPECT_TRUE(RunUntil([&] { return vs.GetStep() == VS_STEP_DIFFICULTY && vs.GetDifficultyMenu().IsLooping(); },
+                         600))
+        << "step " << vs.GetStep();
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(GetGameMode(), GAME_MODE_VS);
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 3"}));
 }
 
 TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)

@@ -1,0 +1,944 @@
+// The VS menu (see vs_menu_top.h).
+#include "front/vs_menu_top.h"
+
+#include "data/chara_keys.h"
+#include "data/flag_store.h"
+#include "data/flow_links.h"
+#include "data/fname_registry.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "data/game_text.h"
+#include "data/loader.h"
+#include "data/save_flows.h"
+#include "data/unlock_rules.h"
+#include "front/world_map_task.h"
+#include "graphics/ccamera.h"
+#include "graphics/screen_fade.h"
+#include "sound/bgm.h"
+#include "sound/sys_voice.h"
+#include "system/achievement.h"
+#include "system/cgamemem.h"
+#include "system/cvsync.h"
+#include "system/pad_input.h"
+#include "ui/ccommonui.h"
+#include "ui/msgbox.h"
+#include "ui/tutorial.h"
+
+namespace {
+
+constexpr s32 kWidgets = 15;
+constexpr s32 kMsgBoxYesNo = 2;
+constexpr s32 kMusicFade = 30;
+constexpr s32 kBackToTitleVoice = 3;
+constexpr u32 kHelpButton = 0x1;
+constexpr s32 kFirstTutorialStep = 2;
+constexpr s32 kLastTutorialStep = 22;
+constexpr s32 kSaveDone = 1;
+constexpr s32 kSecondForm = 10;
+
+// Element names in member order.
+constexpr const char* kElements[kWidgets] = {"BG",        "HELP",      "TITLE",     "SETTING", "TOURNA",
+                                             "CHAPTER00", "CHAPTER01", "CHAPTER02", "CHAPTER03", "CHAPTER04",
+                                             "CHASL",     "CHA_VS",    "TALK",      "AFTER",   "WIN"};
+
+bool Ended(CMenuBaseUi& ui) { return ui.IsStateEnd(); }
+
+class CVsMenuFlowLinks final : public CFlowVsMenuLinks {
+public:
+    bool IsBuilt() override { return true; }
+    void Init() override { GetVsMenuTop().Init(); }
+    void Load() override { GetVsMenuTop().Load(); }
+    void Bind() override { GetVsMenuTop().Bind(); }
+    void Release() override { GetVsMenuTop().Release(); }
+    void OpenFresh() override { GetVsMenuTop().Open(); }
+    void OpenAfterFight(s32 iStageResult) override
+    {
+        GetVsMenuTop().SetFightResult(iStageResult);
+        GetVsMenuTop().ResumeAfterFight();
+    }
+    void OpenAfterScene() override { GetVsMenuTop().ResumeAfterScene(); }
+    void Update() override { GetVsMenuTop().Update(); }
+    // The flow's first draw function carries the frame step: the widgets'
+    // motions; its second one draws.
+    void Draw(f32 fStep) override { GetVsMenuTop().Animate(fStep); }
+    void Draw2() override { GetVsMenuTop().Draw(); }
+    bool IsOpen() override { return GetVsMenuTop().IsActive(); }
+    s32 GetResult() override { return GetVsMenuTop().GetExitKind(); }
+    bool WantsChampionScene() override { return GetVsMenuTop().IsChampionSceneDue(); }
+    s32 GetChapterValue() override { return GetVsPlayerFighter(); }
+};
+
+}  // namespace
+
+CVsMenuTop& GetVsMenuTop()
+{
+    static CVsMenuTop s_top;
+    return s_top;
+}
+
+CFlowVsMenuLinks& GetVsMenuFlowLinks()
+{
+    static CVsMenuFlowLinks s_links;
+    return s_links;
+}
+
+CVsMenuTop::~CVsMenuTop() { ClearWords(); }
+
+CMenuBaseUi* CVsMenuTop::Widget(s32 i)
+{
+    CMenuBaseUi* const apWidgets[kWidgets] = {&m_bg,         &m_help,   &m_title,  &m_setting, &m_board,
+                                              &m_card,       &m_difficulty, &m_method, &m_start, &m_after,
+                                              &m_grid,       &m_vsCard, &m_talk,   &m_result,  &m_champ};
+    return apWidgets[i];
+}
+
+void CVsMenuTop::ClearWords()
+{
+    m_iStep = 0;
+    m_iExitKind = VS_EXIT_TITLE;
+    m_iReturnStep = 0;
+    m_iFightResult = 0;
+    m_iSavedVoiceBank = 0;
+    m_bActive = 0;
+    m_bChampionScene = 0;
+}
+
+// ---- the flow's calls
+
+void CVsMenuTop::Init()
+{
+    ClearWords();
+    m_pack.Init();
+    m_pack.MakeBuff(1);
+    for (s32 i = 0; i < kWidgets; ++i) {
+        Widget(i)->Reset();
+    }
+    GetGameSaveFlow().Reset();
+    GetUnlockNotice().Reset();
+    SetStickAsCursorKeys(true);
+    m_iSavedVoiceBank = GetSysVoiceBank();
+}
+
+bool CVsMenuTop::Load()
+{
+    const FnameEntry* pEntry = FindFilePath("UI", "VSMODE");
+    CatAssetInfo* pPack = GetPack();
+    if (pEntry == nullptr || pPack == nullptr) {
+        return false;
+    }
+    return QueueCatLoad(pEntry, pPack, GetGameMem()->GetPool(VS_POOL_NAME));
+}
+
+void CVsMenuTop::Bind()
+{
+    CatAssetInfo* pPack = GetPack();
+    if (pPack != nullptr) {
+        CatCreateObjects(pPack);
+    }
+    for (s32 i = 0; i < kWidgets; ++i) {
+        Widget(i)->Build(pPack, kElements[i]);
+    }
+}
+
+void CVsMenuTop::Release()
+{
+    for (s32 i = 0; i < kWidgets; ++i) {
+        Widget(i)->Release();
+    }
+    m_pack.Release();
+    GetGameMem()->FreePool(VS_POOL_NAME);
+    GetGameSaveFlow().Reset();
+    GetUnlockNotice().Reset();
+    SetStickAsCursorKeys(false);
+    SetSysVoiceBank(m_iSavedVoiceBank);
+}
+
+void CVsMenuTop::Open()
+{
+    m_bActive = 1;
+    RestoreVoiceBank();
+    PlayRandomSpecialVoice();
+    MusicUnlessSet();
+    m_card.ResetResult();
+    m_card.Open();
+    m_iStep = 0;
+    VsState& s = GetVsState();
+    s.iPlayerFighter = -1;
+    s.iDifficulty = -1;
+    s.iMethod = -1;
+}
+
+void CVsMenuTop::ResumeAfterFight()
+{
+    m_bActive = 1;
+    m_iStep = 33;
+}
+
+void CVsMenuTop::ResumeAfterScene()
+{
+    m_bActive = 1;
+    MusicUnlessSet();
+    FadeInBlack(2.0f * f32(GetFrameRate()), 1.0f);
+    m_iStep = 49;
+}
+
+void CVsMenuTop::Animate(f32 fStep)
+{
+    if (m_bActive == 0) {
+        return;
+    }
+    if (m_iStep == VS_STEP_SETUP) {
+        GetWorldSetupMenu().Animate(fStep);
+        return;
+    }
+    for (s32 i = 0; i < kWidgets; ++i) {
+        Widget(i)->Update(fStep);
+    }
+}
+
+void CVsMenuTop::Draw()
+{
+    if (m_bActive == 0) {
+        return;
+    }
+    if (m_iStep == VS_STEP_SETUP) {
+        GetWorldSetupMenu().Draw();
+        return;
+    }
+    Matrix44 view;
+    Matrix44 projection;
+    const CCamera* pCamera = GetCommonUiCamera();
+    if (pCamera == nullptr) {
+        return;
+    }
+    pCamera->GetView(&view);
+    pCamera->GetProjection(&projection);
+    CMenuBaseUi* const apOrder[] = {&m_bg,         &m_setting, &m_board,  &m_help,  &m_title,
+                                    &m_card,       &m_difficulty, &m_method, &m_start, &m_after,
+                                    &m_grid,       &m_vsCard,  &m_talk,   &m_result, &m_champ};
+    for (CMenuBaseUi* pUi : apOrder) {
+        pUi->Draw(view, projection);
+    }
+}
+
+// ---- helpers
+
+void CVsMenuTop::Help(const char* pszTop, const char* pszMenu, s32 iOccurrence)
+{
+    m_help.SetTexts(GetHelpText(pszTop, 0), pszMenu != nullptr ? GetHelpText(pszMenu, iOccurrence) : nullptr);
+}
+
+void CVsMenuTop::MusicUnlessSet()
+{
+    if (!IsBgmSet()) {
+        PlayBgm(VS_MUSIC, nullptr, 0);
+    }
+}
+
+void CVsMenuTop::RestoreVoiceBank()
+{
+    StopVoiceSequence(0);
+    SetSysVoiceBank(m_iSavedVoiceBank);
+}
+
+void CVsMenuTop::AskBackToTitle()
+{
+    MsgBoxSetText(GetHelpText("TITLE_BACK_CONFIRM", 0));
+    MsgBoxOpen(kMsgBoxYesNo);
+    RestoreVoiceBank();
+    PlayEventVoice(kBackToTitleVoice);
+}
+
+void CVsMenuTop::OpenTopMenu()
+{
+    VsState& s = GetVsState();
+    s.iDifficulty = -1;
+    s.iMethod = -1;
+    s.iPlayerFighter = -1;
+    m_bg.Open();
+    Help("VSMODE_TOP_HELP00", "VSMODE_MENU_HELP00");
+    m_title.Open();
+    m_setting.Open();
+    m_board.Open();
+    m_difficulty.ResetResult();
+    m_difficulty.Open();
+}
+
+void CVsMenuTop::CloseTopWidgets()
+{
+    m_bg.Close();
+    m_help.Close();
+    m_title.Close();
+    m_setting.Close();
+    m_board.Close();
+}
+
+void CVsMenuTop::Detour()
+{
+    m_iReturnStep = m_iStep;
+    m_iStep = 57;
+}
+
+// The player's own pick again: the grid's cursor on the fighter, no
+// fighter, the board with the player's placeholder.
+void CVsMenuTop::PlayerPlaceholder()
+{
+    VsState& s = GetVsState();
+    m_grid.SetCursorToFighter(s.iPlayerFighter);
+    s.iPlayerFighter = -1;
+    m_board.ShowPlayerPlaceholder();
+}
+
+// ---- tournament operations
+
+void CVsMenuTop::StartTournament()
+{
+    VsRestartSlots();
+    m_board.ResetLines();
+    m_board.ApplyLines();
+}
+
+void CVsMenuTop::ApplyFightResult()
+{
+    const VsState& s = GetVsState();
+    for (s32 iSide = 0; iSide < 2; ++iSide) {
+        m_result.SetFighterPicture(iSide, s.aiFightFighter[iSide]);
+        m_result.SetFighterName(iSide, s.aiFightFighter[iSide]);
+    }
+    VsApplyFightResult(m_iFightResult);
+    m_result.SetWinningSide(s.iWinSide);
+}
+
+// ---- the step machine
+
+void CVsMenuTop::Update()
+{
+    if (m_bActive == 0) {
+        return;
+    }
+    CTutorialLauncher& tutorial = GetTutorialLauncher();
+    if (!tutorial.IsIdle()) {
+        tutorial.Update();
+    } else if (m_iStep >= kFirstTutorialStep && m_iStep <= kLastTutorialStep &&
+               (!IsTutorialSeen(VS_TUTORIAL_PAGE) || (GetPadTrigger() & kHelpButton) != 0)) {
+        tutorial.Open(VS_TUTORIAL_PAGE);
+    }
+    if (!RunStep()) {
+        return;
+    }
+    for (s32 i = 0; i < kWidgets; ++i) {
+        Widget(i)->Calc();
+    }
+    UpdateVoiceSequence();
+}
+
+// False on the frame the menu ends.
+bool CVsMenuTop::RunStep()
+{
+    if (m_iStep <= 10) {
+        StepChoices();
+    } else if (m_iStep <= 26) {
+        StepEntrants();
+    } else if (m_iStep <= 38) {
+        StepRound();
+    } else if (m_iStep <= 48) {
+        StepChampion();
+    } else if (m_iStep <= 59) {
+        StepAfter();
+    } else if (m_iStep == 60) {
+        const f32 fFrames = 2.0f * f32(GetFrameRate());
+        FadeOutBlack(fFrames, 1.0f);
+        if (m_iExitKind != VS_EXIT_SCENE || m_bChampionScene != 0) {
+            StopBgm(s32(fFrames));
+        }
+        m_iStep = 61;
+    } else if (m_iStep == VS_STEP_FADE && !IsFading()) {
+        m_bActive = 0;
+        return false;
+    }
+    return true;
+}
+
+// Steps 0..10: the title card, difficulty, method and the player's own pick.
+void CVsMenuTop::StepChoices()
+{
+    VsState& s = GetVsState();
+    switch (m_iStep) {
+    case 0:
+        if (m_card.GetResult() == VS_RESULT_DECIDED) {
+            MusicUnlessSet();
+            m_iStep = 1;
+        }
+        break;
+    case 1:
+        OpenTopMenu();
+        m_iStep = 2;
+        break;
+    case 2:
+        switch (m_difficulty.GetResult()) {
+        case VS_RESULT_DECIDED:
+            m_difficulty.Close();
+            ClearParty();
+            s.iDifficulty = m_difficulty.GetCursor();
+            SetVsDifficulty(s.iDifficulty);
+            m_iStep = 5;
+            break;
+        case VS_RESULT_CANCELLED:
+            AskBackToTitle();
+            m_iStep = 3;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 3:
+        if (MsgBoxIsClosed()) {
+            if (MsgBoxGetAnswer() == 1) {
+                m_difficulty.Close();
+                m_iStep = 4;
+            } else {
+                m_difficulty.ResetResult();
+                m_iStep = 2;
+            }
+        }
+        break;
+    case 4:
+        if (Ended(m_difficulty)) {
+            CloseTopWidgets();
+            m_iExitKind = VS_EXIT_TITLE;
+            m_iStep = 60;
+        }
+        break;
+    case 5:
+        if (Ended(m_difficulty)) {
+            Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP01");
+            m_method.ResetResult();
+            m_method.Open();
+            m_board.ShowUndecided();
+            m_iStep = 6;
+        }
+        break;
+    case 6:
+        switch (m_method.GetResult()) {
+        case VS_RESULT_DECIDED:
+            m_method.Close();
+            s.iMethod = m_method.GetCursor();
+            m_iStep = 8;
+            break;
+        case VS_RESULT_CANCELLED:
+            m_method.Close();
+            m_iStep = 7;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 7:
+        if (Ended(m_method)) {
+            OpenTopMenu();
+            m_iStep = 2;
+        }
+        break;
+    case 8:
+        if (Ended(m_method)) {
+            Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP02");
+            m_grid.ResetResult();
+            m_grid.Open();
+            m_board.ShowPlayerPlaceholder();
+            m_iStep = 9;
+        }
+        break;
+    case 9:
+        switch (m_grid.GetResult()) {
+        case VS_RESULT_DECIDED:
+            s.iPlayerFighter = m_grid.GetFighter();
+            s.nEntrants = 0;
+            m_grid.Close();
+            m_iStep = s.iMethod == 0 ? 14 : 20;
+            break;
+        case VS_RESULT_CANCELLED:
+            m_grid.Close();
+            m_iStep = 10;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 10:
+        if (Ended(m_grid)) {
+            s.iMethod = -1;
+            StopVoiceSequence(0);
+            m_iStep = 5;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Steps 14..26: the entrants, placed by hand or drawn, and the start question.
+void CVsMenuTop::StepEntrants()
+{
+    VsState& s = GetVsState();
+    switch (m_iStep) {
+    case 14:
+        if (Ended(m_grid)) {
+            Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP03");
+            m_grid.ResetResult();
+            m_grid.OpenForEntrants();
+            if (s.nEntrants == 0) {
+                s.aEntry[VS_PLAYER_SLOT].iFighter = s.iPlayerFighter;
+                s.aEntry[VS_PLAYER_SLOT].iPickOrder = 0;
+                s.nEntrants = 1;
+            }
+            m_iStep = 15;
+        }
+        break;
+    case 15:
+        switch (m_grid.GetResult()) {
+        case VS_RESULT_DECIDED:
+            m_grid.Close();
+            m_iStep = 17;
+            break;
+        case VS_RESULT_CANCELLED:
+            m_grid.Close();
+            --s.nEntrants;
+            m_iStep = 16;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 16:
+        if (Ended(m_grid)) {
+            if (s.nEntrants < 1) {
+                m_grid.SetCursorToFighter(s.iPlayerFighter);
+                s.iPlayerFighter = -1;
+                m_iStep = 8;
+            } else {
+                s.iPlacingFighter = TakeBackLastEntrant();
+                m_iStep = 17;
+            }
+        }
+        break;
+    case 17:
+        if (Ended(m_grid)) {
+            Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP04");
+            m_board.ResetResult();
+            m_board.StartPlacement();
+            m_iStep = 18;
+        }
+        break;
+    case 18:
+        switch (m_board.GetResult()) {
+        case VS_RESULT_DECIDED:
+            ++s.nEntrants;
+            m_iStep = s.nEntrants < VS_SLOTS ? 14 : 23;
+            break;
+        case VS_RESULT_CANCELLED:
+            m_iStep = 19;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 19:
+        m_grid.SetCursorToFighter(s.iPlacingFighter);
+        m_iStep = 14;
+        break;
+    case 20:
+        if (Ended(m_grid)) {
+            Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP05");
+            m_board.ResetResult();
+            m_board.DrawRandomEntrants();
+            m_iStep = 21;
+        }
+        break;
+    case 21:
+        switch (m_board.GetResult()) {
+        case VS_RESULT_DECIDED:
+            m_iStep = 23;
+            break;
+        case VS_RESULT_CANCELLED:
+            m_iStep = 22;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 22:
+        PlayerPlaceholder();
+        m_iStep = 8;
+        break;
+    case 23:
+        Help("VSMODE_TOP_HELP02", "VSMODE_MENU_HELP06");
+        m_start.ResetResult();
+        m_start.Open();
+        m_iStep = 24;
+        break;
+    case 24:
+        switch (m_start.GetResult()) {
+        case VS_RESULT_DECIDED:
+            m_start.Close();
+            if (m_start.GetCursor() == 0) {
+                StartTournament();
+                m_iStep = 27;
+            } else {
+                m_iStep = 26;
+            }
+            break;
+        case VS_RESULT_CANCELLED:
+            m_start.Close();
+            m_iStep = 25;
+            break;
+        case VS_RESULT_SETUP:
+            Detour();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 25:
+        if (Ended(m_start)) {
+            if (s.iMethod == 1) {
+                Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP05");
+                m_board.ResetResult();
+                m_board.WaitAgain();
+                m_iStep = 21;
+            } else {
+                --s.nEntrants;
+                TakeBackLastEntrant();
+                Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP03");
+                m_grid.ResetResult();
+                m_grid.OpenForEntrants();
+                m_board.RedrawSlots();
+                m_iStep = 15;
+            }
+        }
+        break;
+    case 26:
+        if (Ended(m_start)) {
+            PlayerPlaceholder();
+            m_iStep = 8;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Steps 27..38: each round's fight, the result and the winner's path.
+void CVsMenuTop::StepRound()
+{
+    VsState& s = GetVsState();
+    switch (m_iStep) {
+    case 27:
+        if (Ended(m_start)) {
+            FindRoundFight();
+            if (s.bPlayerInFight != 0) {
+                for (s32 iSide = 0; iSide < 2; ++iSide) {
+                    m_vsCard.SetFighterPicture(iSide, s.aiFightFighter[iSide]);
+                    m_vsCard.SetFighterName(iSide, s.aiFightFighter[iSide]);
+                }
+                m_vsCard.ResetResult();
+                m_vsCard.Open();
+                m_iStep = 28;
+            } else {
+                m_title.Close();
+                m_setting.Close();
+                m_board.Close();
+                m_iStep = 29;
+            }
+        }
+        break;
+    case 28:
+        if (m_vsCard.GetResult() == VS_RESULT_DECIDED) {
+            SetVoiceSequenceSelector(s.iRound);
+            SetPartyCount(1);
+            SetPartyMember(0, s.iPlayerFighter % kSecondForm, s.iPlayerFighter >= kSecondForm ? 1 : 0);
+            SetVsEnemySet(s32(GetCharaKey(s.iOpponentFighter)));
+            CloseTopWidgets();
+            m_iExitKind = VS_EXIT_FIGHT;
+            m_iStep = 60;
+        }
+        break;
+    case 29:
+        if (Ended(m_title) && Ended(m_setting) && Ended(m_board)) {
+            m_iStep = 30;
+        }
+        break;
+    case 30:
+        Help("VSMODE_TOP_HELP04", nullptr);
+        m_talk.OpenPreFight(s.bFighter18InFight != 0);
+        m_iStep = 31;
+        break;
+    case 31:
+        if (m_talk.GetResult() == VS_RESULT_DECIDED) {
+            m_talk.Close();
+            m_iStep = 32;
+        }
+        break;
+    case 32:
+        if (Ended(m_talk)) {
+            s.iWinSide = VsDecideComputerFight();
+            m_iFightResult = 0;
+            ApplyFightResult();
+            m_iStep = 36;
+        }
+        break;
+    case 33:
+        ApplyFightResult();
+        if (s.bPlayerLost != 0) {
+            MusicUnlessSet();
+        }
+        m_bg.Open();
+        Help("VSMODE_TOP_HELP04", nullptr);
+        m_result.ResetResult();
+        m_result.Open();
+        m_iStep = 34;
+        break;
+    case 34:
+        if (m_result.GetResult() == VS_RESULT_DECIDED) {
+            m_result.Close();
+            m_iStep = 35;
+        }
+        break;
+    case 35:
+        if (Ended(m_result)) {
+            if (s.bPlayerLost != 0) {
+                CloseTopWidgets();
+                m_iExitKind = VS_EXIT_SCENE;
+                m_iStep = 60;
+            } else {
+                m_iStep = 36;
+            }
+        }
+        break;
+    case 36:
+        MusicUnlessSet();
+        m_bg.Open();
+        Help("VSMODE_TOP_HELP04", nullptr);
+        m_title.Open();
+        m_setting.Open();
+        m_board.ResetResult();
+        m_board.StartWinnerPath();
+        m_iStep = 37;
+        break;
+    case 37:
+        if (m_board.GetResult() == VS_RESULT_DECIDED) {
+            m_iStep = 38;
+        }
+        break;
+    case 38:
+        ++s.iRound;
+        if (s.iRound < VS_ROUNDS) {
+            m_iStep = 27;
+        } else {
+            StopBgm(kMusicFade);
+            m_iStep = 39;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Steps 39..48: the champion, the rewards and the save question.
+void CVsMenuTop::StepChampion()
+{
+    const VsState& s = GetVsState();
+    switch (m_iStep) {
+    case 39:
+        m_champ.ResetResult();
+        m_champ.SetFighterPicture(s.iPlayerFighter);
+        m_champ.Open();
+        SetVsChapterWon(s.iPlayerFighter);
+        m_iStep = 40;
+        break;
+    case 40:
+        if (m_champ.GetResult() == VS_RESULT_DECIDED) {
+            m_champ.Close();
+            m_board.Close();
+            m_setting.Close();
+            s32 nChampions = 0;
+            for (s32 f = 0; f < VS_CHAMPION_FIGHTERS; ++f) {
+                nChampions += IsVsChapterWon(f) ? 1 : 0;
+            }
+            if (nChampions > 0) {
+                UnlockAchievement(VS_ACHIEVEMENT_CHAMPION);
+            }
+            if (nChampions == VS_CHAMPION_FIGHTERS) {
+                UnlockAchievement(VS_ACHIEVEMENT_ALL_CHAMPIONS);
+            }
+            m_iStep = 41;
+        }
+        break;
+    case 41:
+        if (Ended(m_champ) && Ended(m_board)) {
+            m_iStep = 42;
+        }
+        break;
+    case 42:
+        MusicUnlessSet();
+        m_help.SetText1(GetHelpText("VSMODE_TOP_HELP04", 0));
+        m_help.SetText2(nullptr);
+        GetSysAutoSave().Snapshot(3);
+        m_talk.OpenChampion(ApplyVsUnlocks());
+        m_iStep = 43;
+        break;
+    case 43:
+        if (m_talk.GetResult() == VS_RESULT_DECIDED) {
+            m_talk.Close();
+            m_iStep = 44;
+        }
+        break;
+    case 44:
+        if (Ended(m_talk)) {
+            if (GetFlag("adv401")) {
+                MusicUnlessSet();
+                m_bg.Open();
+                m_title.Open();
+                Help("VSMODE_TOP_HELP03", nullptr);
+                m_iStep = 45;
+            } else {
+                m_bChampionScene = 1;
+                CloseTopWidgets();
+                m_iExitKind = VS_EXIT_SCENE;
+                m_iStep = 60;
+            }
+        }
+        break;
+    case 45:
+        MsgBoxSetText(GetHelpText("SAVE_CONFIRM_VS", 0));
+        MsgBoxOpen(kMsgBoxYesNo);
+        m_iStep = 46;
+        break;
+    case 46:
+        if (MsgBoxIsClosed()) {
+            m_iStep = MsgBoxGetAnswer() == 1 ? 47 : 49;
+        }
+        break;
+    case 47:
+        GetGameSaveFlow().m_iState = 0;
+        m_iStep = 48;
+        break;
+    case 48:
+        if (GetGameSaveFlow().IsIdle()) {
+            // Backing out or a failed write asks again.
+            m_iStep = GetGameSaveFlow().m_iResult == kSaveDone ? 49 : 45;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Steps 49..59: the after menu and the setup-menu detour.
+void CVsMenuTop::StepAfter()
+{
+    switch (m_iStep) {
+    case 49:
+        m_bg.Open();
+        m_title.Open();
+        m_after.ResetResult();
+        m_after.Open();
+        Help("VSMODE_TOP_HELP03", "VSMODE_MENU_HELP07", m_after.GetCursor());
+        m_iStep = 50;
+        break;
+    case 50:
+        if (IsFading()) {
+            break;
+        }
+        m_help.SetText2(GetHelpText("VSMODE_MENU_HELP07", m_after.GetCursor()));
+        if (m_after.GetResult() == VS_RESULT_DECIDED) {
+            switch (m_after.GetCursor()) {
+            case 0:
+                AskBackToTitle();
+                m_iStep = 51;
+                break;
+            case 1:
+                m_after.Close();
+                m_iStep = 52;
+                break;
+            default:
+                m_after.Close();
+                m_iStep = 53;
+                break;
+            }
+        }
+        break;
+    case 51:
+        if (MsgBoxIsClosed()) {
+            if (MsgBoxGetAnswer() == 1) {
+                m_after.Close();
+                CloseTopWidgets();
+                m_iExitKind = VS_EXIT_TITLE;
+                m_iStep = 60;
+            } else {
+                m_after.ResetResult();
+                m_iStep = 50;
+            }
+        }
+        break;
+    case 52:
+        if (Ended(m_after)) {
+            StartTournament();
+            m_iStep = 27;
+        }
+        break;
+    case 53:
+        if (Ended(m_after)) {
+            OpenTopMenu();
+            m_iStep = 2;
+        }
+        break;
+    case 57:
+        RestoreVoiceBank();
+        GetWorldSetupMenu().Open();
+        m_iStep = VS_STEP_SETUP;
+        break;
+    case VS_STEP_SETUP:
+        GetWorldSetupMenu().Update();
+        if (!GetWorldSetupMenu().IsOpen()) {
+            m_iStep = 59;
+        }
+        break;
+    case 59:
+        m_card.ResetResult();
+        m_difficulty.ResetResult();
+        m_method.ResetResult();
+        m_start.ResetResult();
+        m_after.ResetResult();
+        if (m_iReturnStep == 9 || m_iReturnStep == 15 || m_iReturnStep == 21) {
+            m_grid.ResetResult();
+        }
+        if (m_iReturnStep == 18 || m_iReturnStep == 21) {
+            m_board.ResetResult();
+        }
+        m_vsCard.ResetResult();
+        m_result.ResetResult();
+        m_champ.ResetResult();
+        m_iStep = m_iReturnStep;
+        break;
+    default:
+        break;
+    }
+}

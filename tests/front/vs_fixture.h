@@ -1,0 +1,77 @@
+// The VS menu's test kit: the VS pack loaded, section 10 of the rectangles
+// bound, the VS state cleared, and frame helpers for one widget.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "data/save_flows.h"
+#include "front/front_fixture.h"
+#include "front/vs_state.h"
+#include "tools/vs_package_writer.h"
+
+namespace fronttest {
+
+class VsTest : public FrontTest {
+protected:
+    void SetUp() override
+    {
+        FrontTest::SetUp();
+        std::vector<std::vector<MouseRectDesc>> groups(11);
+        groups[10] = VsMenuRects();
+        m_in.BindRects(WriteMouseRectFile(groups));
+        GetVsState() = VsState();
+        m_pPack = LoadElements(VsUiElements());
+        ASSERT_NE(m_pPack, nullptr);
+    }
+    void TearDown() override
+    {
+        GetVsState() = VsState();
+        GetUnlockNotice().Reset();
+        FrontTest::TearDown();
+    }
+
+    // One frame of a widget: input, motions, logic.
+    void Frame(CMenuBaseUi& ui)
+    {
+        SampleInput();
+        ui.Update(1.0f);
+        ui.Calc();
+    }
+    // Frames until the condition holds; the number taken, or -1 after 1000.
+    s32 FramesUntil(CMenuBaseUi& ui, const std::function<bool()>& done)
+    {
+        for (s32 f = 0; f < 1000; ++f) {
+            if (done()) {
+                return f;
+            }
+            Frame(ui);
+        }
+        return -1;
+    }
+    void Tap(CMenuBaseUi& ui, u32 uButtons)
+    {
+        m_pad.Tap(uButtons);
+        Frame(ui);
+    }
+    void PointAtVs(const std::string& name)
+    {
+        f32 fX = 0.0f;
+        f32 fY = 0.0f;
+        ASSERT_TRUE(FindVsRectCentre(name, &fX, &fY)) << name;
+        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(fY * 544.0f / 1080.0f));
+    }
+    void ReplaceHelpTexts(const std::vector<TextTableEntry>& extra)
+    {
+        std::vector<TextTableEntry> texts = FrontHelpTexts();
+        texts.insert(texts.end(), extra.begin(), extra.end());
+        ReleaseGameTexts();
+        m_texts.files["HELP"] = WriteTextTable(texts);
+        InitGameTexts();
+        BindGameTextTables();
+    }
+
+    CatAssetInfo* m_pPack = nullptr;
+};
+
+}  // namespace fronttest
