@@ -45,6 +45,7 @@
 #include "platform/headless/device_headless.h"
 #include "tools/demo_effect_pack_writer.h"
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -455,11 +456,22 @@ u32 ActiveEffects()
 // program family and blend. Objects are named by role, never by serial.
 std::string EffectDrawLog(const plat::FrameRecord& f)
 {
-    std::set<u32> bank;
+    // Bank programs by their position in the bank (the tag comment after the version token).
+    std::map<u32, std::string> bank;
+    const auto position = [](auto* pShader) {
+        u32 uSize = 0;
+        pShader->GetFunction(nullptr, &uSize);
+        std::vector<u32> tokens(uSize / 4);
+        pShader->GetFunction(tokens.data(), &uSize);
+        return tokens.size() > 4 ? std::to_string(tokens[4]) : std::string("?");
+    };
     if (Bm3Renderer* r = Bm3Global().pRenderer) {
         for (Bm3ListNode* p = r->programs.pNext; p != &r->programs; p = p->pNext) {
             const auto* q = reinterpret_cast<const Bm3ShaderProgram*>(p);
-            if (q->pVertexShader != nullptr) bank.insert(q->pVertexShader->GetSerial());
+            if (q->pVertexShader != nullptr && q->pPixelShader != nullptr) {
+                bank[q->pVertexShader->GetSerial()] = "bank vs " + position(q->pVertexShader) + " ps " +
+                                                      position(q->pPixelShader);
+            }
         }
     }
     const Bm3GpuKit* k = Bm3GetGpuKit();
@@ -467,15 +479,15 @@ std::string EffectDrawLog(const plat::FrameRecord& f)
     const u32 uDraw = k->pDrawVS != nullptr ? k->pDrawVS->GetSerial() : 0;
     std::ostringstream out;
     for (const plat::DrawRecord& d : f.draws) {
-        const char* psz = nullptr;
+        std::string psz;
         if (d.uVertexShader != 0 && d.uVertexShader == uPoint) {
             psz = d.auRenderTargets[1] != 0 ? "gpu-state" : "gpu-point";
         } else if (d.uVertexShader != 0 && d.uVertexShader == uDraw) {
             psz = "gpu-draw";
         } else if (bank.count(d.uVertexShader) != 0) {
-            psz = "bank";
+            psz = bank[d.uVertexShader];
         }
-        if (psz == nullptr) continue;
+        if (psz.empty()) continue;
         out << psz << " prim " << d.ePrimitive << " count " << d.uPrimitiveCount << " ok " << d.Ok() << " blend "
             << d.RenderState(plat::RS_ALPHA_BLEND_ENABLE) << ' ' << d.RenderState(plat::RS_SRC_BLEND) << ' '
             << d.RenderState(plat::RS_DEST_BLEND) << '\n';
@@ -547,7 +559,7 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
     for (std::string sLine; std::getline(lines, sLine);) {
         if (sLine.rfind("gpu-state", 0) != 0) sLog += sLine + '\n';
     }
-    EXPECT_NE(sLog.find("bank prim"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("bank vs"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("gpu-draw prim 1 count 64 ok 1"), std::string::npos) << sLog;
     ExpectGolden("act_effects.txt", sLog);
 
