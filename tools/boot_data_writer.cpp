@@ -569,12 +569,12 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
         .Entry({"n01", "h0"}, "chara/n01_h0.cat")
         .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
-        .Entry({"e00", "h0"}, "chara/e00_h0.cat")
+        .Entry({"e00", "MODEL"}, "chara/e00_h0.cat")
         .Entry({"e00", "MOTION", "cmn"}, "chara/e00_m0.cat");
     list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
     list.Group("WEAPON")
-        .Entry({"n00", "wep_n00"}, "weapon/wep_n00.cat")
-        .Entry({"n01", "wep_n01"}, "weapon/wep_n01.cat");
+        .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")
+        .Entry({"n01", "mdl_wep"}, "weapon/wep_n01.cat");
     list.Group("ITEM").Entry({"ITEM_COMMON"}, "item/item_com.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")

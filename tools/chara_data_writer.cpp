@@ -8,6 +8,7 @@
 #include "system/name_hash.h"
 #include "tools/atk_data_writer.h"
 #include "tools/ccatwriter.h"
+#include "tools/chara_model_demo_writer.h"
 #include "tools/costume_break_writer.h"
 #include "tools/enemy_scene_writer.h"
 
@@ -116,12 +117,33 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc)
 
 namespace {
 
-bool WriteArchive(const std::string& sFolder, const std::string& sPath,
-                  const std::vector<std::pair<const char*, std::vector<u8>>>& items)
+struct PackItem {
+    u32 uSection;
+    std::string sName;
+    std::vector<u8> bytes;
+};
+
+PackItem DataItem(const char* pszName, std::vector<u8> bytes) { return {CAT_SECTION_DATA, pszName, std::move(bytes)}; }
+
+// A model or motion file and (for models) its texture set under one name.
+void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, s32 nTextures)
+{
+    pItems->push_back({CAT_SECTION_MODEL, sName, std::move(model)});
+    pItems->push_back({CAT_SECTION_TEXTURE, sName, WriteDemoCharaTextures(nTextures)});
+}
+
+void AddBodyMotions(std::vector<PackItem>* pItems)
+{
+    for (const char* psz : {"stand", "walk", "dash"}) {
+        pItems->push_back({CAT_SECTION_MOTION, psz, WriteDemoBodyMotion(psz)});
+    }
+}
+
+bool WriteArchive(const std::string& sFolder, const std::string& sPath, const std::vector<PackItem>& items)
 {
     CCatWriter w;
-    for (const auto& item : items) {
-        w.File(CAT_SECTION_DATA, item.first, item.second);
+    for (const PackItem& item : items) {
+        w.File(item.uSection, item.sName, item.bytes);
     }
     w.NameTable();
     const std::vector<u8> bytes = w.Build();
@@ -148,34 +170,41 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     facial.mouths = {FacialPattern{1, {3, 0, 0}}, FacialPattern{1, {4, 0, 0}}};
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
-    bool bOk = WriteArchive(
-        sFolder, "chara/" + sKey + "_h0.cat",
-        {{"CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})},
-         {"CHARA_SCALE",
-          WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})},
-         {"DEMO_PARAM", WriteCharaDemoParam({demo})},
-         {"FACIAL", WriteFacialData(facial)}});
+    std::vector<PackItem> model = {
+        DataItem("CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("CHARA_SCALE",
+                 WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
+        DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
+    AddModel(&model, "HEAD", WriteDemoCharaHead(), 2);
+    AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), 1);
+    bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
     // The costume breaks in three stages: groups 0 and 1, then 0, then none;
     // texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
         3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
-    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat",
-                              {{"COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"),
-                                                                                 CHARA_ATTACH_SHOWN_AT_LOAD)})},
-                               {"BREAK", WriteCostumeBreak(stages)}});
-    // The motion pack: action, attack and AI tables of their current versions.
-    ActionFileSpec action;
+    std::vector<PackItem> costume = {
+        DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("BREAK", WriteCostumeBreak(stages))};
+    AddModel(&costume, "BODY", WriteDemoCharaBody(DEMO_CHARA_BODY_VERTICES), 2);
+    AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), 1);
+    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);
+    // The motion pack: action, attack and AI tables of their current
+    // versions and the body motions the action table names.
+    // "n00" starts its dust effect (effect number 0 of its own effect pack)
+    // as it walks or dashes.
+    ActionFileSpec action = DemoCharaActionSpec(sKey == "n00" ? 0 : -1);
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AtkFileSpec attack;
     AiFileSpec ai;
-    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat",
-                              {{"ANIME", BuildActionFile(action)},
-                               {"ATTACK", BuildAttackFile(attack)},
-                               {"AI", BuildAiFile(ai)}});
-    bOk = bOk && WriteArchive(sFolder, "weapon/wep_" + sKey + ".cat",
-                              {{"WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(
-                                                    CalcNameHash(("wep_" + sKey).c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)})}});
-    return bOk;
+    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
+                                    DataItem("ATTACK", BuildAttackFile(attack)), DataItem("AI", BuildAiFile(ai))};
+    AddBodyMotions(&motion);
+    bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
+    const std::string sWeapon = "wep_" + sKey;
+    std::vector<PackItem> weapon = {DataItem(
+        "WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash(sWeapon.c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)}))};
+    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), 1);
+    return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
 }  // namespace
@@ -185,8 +214,13 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
-    bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", {{"CHARA_PARAM", std::vector<u8>(16, 0)}});
-    bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat",
-                              {{"ANIME", BuildActionFile(ActionFileSpec())}, {"AI", BuildDemoEnemyAiFile()}});
+    // Without a costume pack its body comes from the model pack.
+    std::vector<PackItem> model = {DataItem("CHARA_PARAM", std::vector<u8>(16, 0))};
+    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_ENEMY_BODY_VERTICES), 1);
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", model);
+    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
+                                    DataItem("AI", BuildDemoEnemyAiFile())};
+    AddBodyMotions(&motion);
+    bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat", motion);
     return bOk;
 }

@@ -37,9 +37,12 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 
 // The demo party's data archives (characters "n00" and "n01", written
 // alike): the model pack "chara/<key>_h0.cat" ("CHARA_ACC", "CHARA_SCALE",
-// "DEMO_PARAM", "FACIAL"), the costume pack "chara/<key>_c0.cat" ("COS_ACC",
-// "BREAK"), the motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI")
-// and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM"); and the demo
-// enemy "e00": its model pack "chara/e00_h0.cat" ("CHARA_PARAM") and motion
-// pack "chara/e00_m0.cat" ("ANIME", "AI"). The boot file list registers them.
+// "DEMO_PARAM", "FACIAL", the head and the ring accessory), the costume pack
+// "chara/<key>_c0.cat" ("COS_ACC", "BREAK", the body and the ribbon), the
+// motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI" and the body
+// motions) and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM" and
+// the weapon); and the demo enemy "e00": its model pack "chara/e00_h0.cat"
+// ("CHARA_PARAM", the body) and motion pack "chara/e00_m0.cat" ("ANIME",
+// "AI", the body motions). The meshes and motions are those of
+// chara_model_demo_writer.h. The boot file list registers the packs.
 bool WriteDemoCharaFiles(const std::string& sFolder);

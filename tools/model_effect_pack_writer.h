@@ -30,4 +30,12 @@ constexpr const char* DEMO_EFFECT_PACK = "effect/demo_effect.cat";
 // The common effect pack (tools/demo_effect_pack_writer.h), listed under tag "act".
 constexpr const char* DEMO_ACT_PACK = "effect/act.cat";
 std::vector<u8> WriteDemoModelEffectPack();
+// The demo character "n00"'s own effects: model "dust" (a flat ring of
+// DEMO_CHARA_EFFECT_VERTICES vertices), base number 0, a scene effect with
+// one motion "dust_0" and a material animation "dust_0" that fades it out,
+// listed with tags ("n00", "MODELEFFECT", "n00"), the
+// way the action stage looks up the effects of its characters.
+constexpr const char* DEMO_CHARA_EFFECT_PACK = "effect/n00_effect.cat";
+constexpr s32 DEMO_CHARA_EFFECT_VERTICES = 16;
+std::vector<u8> WriteDemoCharaEffectPack();
 bool WriteDemoModelEffectFiles(const std::string& sFolder);

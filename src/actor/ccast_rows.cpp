@@ -370,7 +370,7 @@ void CCast::SetRowCullTest(s32 r, bool bOn)
 {
     const CModelRow* pRow = GetModelRow(r);
     for (s32 k = 0; pRow != nullptr && pRow->pInstances != nullptr && k < pRow->nCount; ++k) {
-        pRow->pInstances[k].SetGroupCulling(bOn);
+        pRow->pInstances[k].SetCullTest(bOn);
     }
 }
 

@@ -5,9 +5,11 @@
 // nothing; questions without an owner answer 0 ("nothing there").
 #include "stage/actstage_world.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "actor/ccastctrl.h"
+#include "actor/ceffect3d.h"
 #include "actor/hitstop.h"
 #include "chara/cbrainpad.h"
 #include "chara/ccharacter.h"
@@ -251,6 +253,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         if (CCastCtrl* c0 = GetCastCtrl(0)) {
             c0->SetCamera(ActiveCamera());
         }
+        GetEff3DCtrl()->SetCamera(ActiveCamera());
         if (CCastCtrl* c1 = GetCastCtrl(1)) {
             c1->SetCamera(ActiveCamera());
             c1->SyncAll();
@@ -547,6 +550,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_EFFECTS_STOP_ALL:
         GetBm3Ctrl()->StopAll(true);
+        GetEff3DCtrl()->StopAll();
         break;
     case STAGE_DO_EFFECT_UPDATE:
         GetBm3Ctrl()->Update(ActiveCamera());
@@ -560,6 +564,36 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         } else {
             GetBm3Ctrl()->DrawPass1();
         }
+        break;
+    // ---- 3-D model effects: each stage key names its own effect packs
+    // (registry tags: key, "MODELEFFECT", key)
+    case STAGE_DO_MODEL_EFFECTS_INIT:
+        GetEff3DCtrl()->Init();
+        for (s32 i = 0; i < GetStageKeyCount(); ++i) {
+            GetEff3DCtrl()->RegisterModel(GetStageKey(i), GetStageKey(i));
+        }
+        break;
+    case STAGE_DO_MODEL_EFFECTS_REQUEST:
+        if (GetLoaderTask() != nullptr) {
+            GetEff3DCtrl()->RequestLoads(GetLoaderTask());
+        }
+        break;
+    case STAGE_DO_MODEL_EFFECTS_BUILD:
+        GetEff3DCtrl()->BuildEffects();
+        break;
+    case STAGE_DO_MODEL_EFFECTS_RELEASE:
+        GetEff3DCtrl()->StopAll();
+        GetEff3DCtrl()->Release();
+        break;
+    case STAGE_DO_MODEL_EFFECTS_UPDATE:
+        GetEff3DCtrl()->UpdateAll(f);
+        break;
+    case STAGE_DO_MODEL_EFFECTS_CALC:
+        GetEff3DCtrl()->CalcAll();
+        GetEff3DCtrl()->SetCamera(ActiveCamera());
+        break;
+    case STAGE_DO_MODEL_EFFECTS_DRAW:
+        GetEff3DCtrl()->DrawAll();
         break;
     case STAGE_DO_TUTORIAL_OPEN:
         GetTutorialLauncher().Open(a);
@@ -1028,7 +1062,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     default:
         // Not built yet: the capture state word, the fixed arenas' reset,
-        // the 3-D model effects and the camera-attached effect, the result
+        // the camera-attached effect, the result
         // music fade, the start jingle, the VS voice groups, the ambient
         // voice word, the opening and tutorial voices, the accessory record,
         // the leader's action cancel and guard time, the break-scene guard,
@@ -1060,8 +1094,12 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return GetBm3Ctrl()->Play(MakeEffect(static_cast<u32>(a)));
     case STAGE_ASK_EFFECT_ALIVE:
         return a >= 0 && !GetBm3Ctrl()->IsEnded(a) ? 1 : 0;
-    case STAGE_ASK_PARTY_COUNT:
-        return GetPartyMemberCount();
+    case STAGE_ASK_PARTY_COUNT: {
+        // Until the party module has loaded its members (the preload adds
+        // the party's keys before that), the party record's size.
+        const s32 n = GetPartyMemberCount();
+        return n > 0 ? n : std::min(GetPartyCount(), 2);
+    }
     case STAGE_ASK_LEADER_CHARA_NO:
         return GetLeaderCharaNo(true);
     case STAGE_ASK_PARTNER_CHARA_NO:

@@ -214,6 +214,8 @@ TEST_F(Parts, TheDemoCharacterCarriesEveryItem)
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("charadraw_demo_" + std::to_string(::getpid()));
     ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    // The packs carry the characters' texture sets too.
+    GetGameMem()->AllocTextureArea("CHARA_DRAW_TEST", 0x40000, 16);
     auto read = [&dir](const char* pszPath) {
         std::ifstream f(dir / pszPath, std::ios::binary);
         return std::vector<u8>(std::istreambuf_iterator<char>(f), {});

@@ -27,6 +27,13 @@
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "stage/actstage.h"
+#include "graphics/kmd/ckmd.h"
+#include "graphics/kmd/ckmo.h"
+#include "graphics/kmd/cmodelinst.h"
+#include "system/startup_keys.h"
+#include "tools/chara_model_demo_writer.h"
+#include "tools/model_effect_pack_writer.h"
+#include "actor/ceffect3d.h"
 #include "sound/bgm.h"
 #include "system/name_hash.h"
 #include "system/pad_input.h"
@@ -68,6 +75,7 @@ protected:
         SetSceneObserver(&NoteScene);
         ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
         ConstructGlobalObjects();
+        InitStartupTables();  // as the program's entry does after the global objects
     }
     void TearDown() override
     {
@@ -117,6 +125,26 @@ protected:
         if (!RunUntil([] { return GetStageLoadStep() == STAGE_LOAD_STEPS; }, 1800)) return false;
         for (int i = 0; i < 20 && GetActStage().m_nChildState != STAGE_STEP_PLAY; ++i) Tap(plat::KEY_K);
         return RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }, 600);
+    }
+
+    // Accepted draws of the last presented frame that read uVertices vertices.
+    int LastFrameDraws(u32 uVertices)
+    {
+        plat::FrameRecord frame;
+        if (!Device()->GetFrame(1, &frame)) {
+            return 0;
+        }
+        int n = 0;
+        for (const plat::DrawRecord& d : frame.draws) {
+            n += d.Ok() && d.uNumVertices == uVertices ? 1 : 0;
+        }
+        return n;
+    }
+    // The frame count of the motion the body row of a character plays; -1 without one.
+    static s32 BodyMotionFrames(CCharacter* p)
+    {
+        CModelInst* pInst = p->GetModelInst(p->GetBodyRow(), -1);
+        return pInst != nullptr && pInst->GetMotion(0) != nullptr ? pInst->GetMotion(0)->GetFrameCount() : -1;
     }
 
     // Passes until the condition holds; false after iLimit passes or when
@@ -416,6 +444,28 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_FALSE(pLeader->IsEventDriven());
     EXPECT_EQ(GetPadBrain()->GetChara(), pLeader);
     ASSERT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    // The stage registered its characters with the 3-D model effects and
+    // built the leader's one effect; nothing plays yet.
+    EXPECT_EQ(GetEff3DCtrl()->GetEffectsBuilt(), 1);
+    EXPECT_FALSE(GetEff3DCtrl()->GetEffect(0)->TestBit(EFF3D_PLAYING));
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES), 0);
+    // The leader is built with model rows from its packs: the costume's
+    // body, the head, the weapon; the stage's draw passes send their meshes
+    // to the device, one each for the leader and its partner.
+    CModelInst* pBody = pLeader->GetModelInst(pLeader->GetBodyRow(), -1);
+    ASSERT_NE(pBody, nullptr) << "body row " << pLeader->GetBodyRow();
+    ASSERT_NE(pBody->GetModel(), nullptr);
+    EXPECT_EQ(pBody->GetModel()->GetVertexCount(), u32(DEMO_CHARA_BODY_VERTICES));
+    ASSERT_NE(pLeader->GetModelInst(CHARA_ROW_HEAD, -1), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_BODY_VERTICES) == 2; }, 120));
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_HEAD_VERTICES), 2);
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_WEAPON_VERTICES), 2);
+    // Standing plays the looping stand motion, which advances every frame.
+    EXPECT_EQ(BodyMotionFrames(pLeader), DEMO_STAND_FRAMES);
+    const f32 fStandFrame = pBody->GetMotionFrame(0);
+    Passes(3);
+    EXPECT_NE(pBody->GetMotionFrame(0), fStandFrame) << "the stand motion plays";
+    EXPECT_TRUE(pBody->IsLooping(0));
     const Vector4 start = *pLeader->GetPosition();
     m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_W});
     const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 60);
@@ -424,12 +474,42 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
         const Vector4& p = *pLeader->GetPosition();
         return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z);
     };
+    // Walking or dashing plays that action's motion on the body, and the
+    // motion's event starts the leader's 3-D model effect, drawn in the
+    // stage's scene pass.
+    const s32 nMoveFrames = BodyMotionFrames(pLeader);
+    EXPECT_TRUE(nMoveFrames == DEMO_WALK_FRAMES || nMoveFrames == DEMO_DASH_FRAMES) << nMoveFrames;
+    CEffect3D_New* pDust = GetEff3DCtrl()->GetEffect(0);
+    EXPECT_TRUE(RunUntil([&] { return pDust->TestBit(EFF3D_PLAYING); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES) == 1; }, 10));
+    // Its material animation runs with it.
+    CModelInst* pDustInst = pDust->GetModelInst(0, -1);
+    ASSERT_NE(pDustInst, nullptr);
+    EXPECT_NE(pDustInst->GetMatAnim().GetRecord(0), nullptr);
+    EXPECT_GT(pDustInst->GetMatAnim().GetFrame(0), 0.0f);
     const bool bAway = bMoving && RunUntil([&] { return moved() > 100.0f; }, 120);
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
     EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
     EXPECT_TRUE(bAway) << "moved " << std::sqrt(moved()) << " walk " << pLeader->Core().vWalkVel.z;
     // Let go, it stands again.
     EXPECT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    EXPECT_TRUE(RunUntil([&] { return BodyMotionFrames(pLeader) == DEMO_STAND_FRAMES; }, 60));
+    // The demo stage's group scene (the leader stands in its area) spawns
+    // its enemy "e00" from the loaded packs: live, built with its own body
+    // and drawn by the stage.
+    CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
+    ASSERT_TRUE(RunUntil([&] { return enemies.CountLiving() >= 1; }, 600))
+        << "scene spawning " << GetActStage().m_cSceneCtrl.GetScene(0)->IsSpawning();
+    CCharacter* pEnemy = enemies.GetSlot(0)->GetCharacter();
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_EQ(pEnemy->GetCharaName(), CalcNameHash("e00"));
+    CModelInst* pEnemyBody = pEnemy->GetModelInst(pEnemy->GetBodyRow(), -1);
+    ASSERT_NE(pEnemyBody, nullptr);
+    ASSERT_NE(pEnemyBody->GetModel(), nullptr);
+    EXPECT_EQ(pEnemyBody->GetModel()->GetVertexCount(), u32(DEMO_ENEMY_BODY_VERTICES));
+    EXPECT_GT(BodyMotionFrames(pEnemy), 0);
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_ENEMY_BODY_VERTICES) >= 1; }, 120))
+        << "enemy drawable " << pEnemy->IsDrawable();
 }
 
 namespace {

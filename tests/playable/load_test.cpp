@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/chara_model_demo_writer.h"
+
 
 namespace playable {
 namespace {
@@ -220,6 +222,34 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     EXPECT_EQ(m_facial.nExpressions, 2);
     ASSERT_NE(p->GetStageTable(), nullptr) << "the costume's stage table";
     EXPECT_EQ(p->GetStageTable()->nStages, 3);
+    // Every part has its mesh: the costume's body, the head, the weapon and
+    // both accessories; the rows without a model file stay empty.
+    struct Row {
+        s32 iRow;
+        s32 nVertices;
+    };
+    const Row kRows[] = {{CHARA_ROW_HAIR, 0},
+                         {CHARA_ROW_HEAD, DEMO_CHARA_HEAD_VERTICES},
+                         {CHARA_ROW_BODY, DEMO_CHARA_BODY_VERTICES},
+                         {CHARA_ROW_WEAPON, DEMO_CHARA_WEAPON_VERTICES},
+                         {CHARA_ROW_ACCESSORY, DEMO_CHARA_ACCESSORY_VERTICES},
+                         {CHARA_ROW_ACCESSORY + 1, DEMO_CHARA_ACCESSORY_VERTICES}};
+    for (const Row& r : kRows) {
+        CModelInst* pInst = p->GetModelInst(r.iRow, -1);
+        const u32 n = pInst != nullptr && pInst->GetModel() != nullptr ? pInst->GetModel()->GetVertexCount() : 0;
+        EXPECT_EQ(n, u32(r.nVertices)) << "row " << r.iRow;
+    }
+    EXPECT_EQ(p->GetBodyRow(), CHARA_ROW_BODY);
+    EXPECT_GE(p->FindNodeIndex(CHARA_ROW_BODY, "ido"), 0) << "the move node";
+    // The body list's motions resolve, and the stage textures link the
+    // costume body's set.
+    const s16 kFrames[3] = {DEMO_STAND_FRAMES, DEMO_WALK_FRAMES, DEMO_DASH_FRAMES};
+    for (s32 i = 0; i < 3; ++i) {
+        ASSERT_NE(p->OwnMotion(0, i), nullptr) << "motion " << i;
+        EXPECT_EQ(p->OwnMotion(0, i)->GetFrameCount(), kFrames[i]);
+        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), 4);
+    }
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
 }
 
 }  // namespace

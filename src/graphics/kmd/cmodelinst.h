@@ -104,7 +104,7 @@ public:
     bool IsVisible() const { return m_bVisible; }
     void SetInterpolation(bool bOn) { m_bInterpolation = bOn; }
     bool GetInterpolation() const { return m_bInterpolation; }
-    void SetGroupCulling(bool bOn) { m_bGroupCulling = bOn; }
+    void SetCullTest(bool bOn) { m_bGroupCulling = bOn; }
     bool GetGroupCulling() const { return m_bGroupCulling; }
     CKmd* GetModel() const { return m_pModel; }
     CTexture* GetTexture() const { return m_pTextureSet; }
