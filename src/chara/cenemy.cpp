@@ -60,6 +60,7 @@ CEnemy* CEnemy::FromId(s32 nId) { return nId >= 0 && nId < kMaxEnemyIds ? s_apEn
 
 void CEnemy::ClearBlock()
 {
+    m_bGaugeShown = 0;
     m_pChara = nullptr;
     m_nHeld = 0;
     m_nLoaded = 0;
@@ -352,22 +353,34 @@ void CEnemy::OnKillingBlow(s32 nId, s32 nSilent)
     L.AddPartyExperience(facts.fExperience * fRate);
 }
 
-void CEnemy::DrawInfo(const Matrix44& view, const Matrix44& projection)
+void CEnemy::CaptureGauge(bool bShown)
 {
     CCharacter* c = m_pChara;
-    if (c == nullptr || m_pCamera == nullptr) {
+    m_bGaugeShown = 0;
+    if (!bShown || c == nullptr) {
         return;
     }
     const f32 fMax = c->Stats().fMaxHp;
     EnemyCharaFacts facts;
     GetEnemyCharaFacts(c, &facts);
-    Vector4 anchor = *c->GetPosition();
-    anchor.y += facts.fGaugeHeight;
+    m_vGaugeAnchor = *c->GetPosition();
+    m_vGaugeAnchor.y += facts.fGaugeHeight;
+    m_nGaugeClass = facts.nClass;
+    m_fGaugeRatio = std::clamp(fMax > 0.0f ? c->Stats().fHp / fMax : 0.0f, 0.0f, 1.0f);
+    m_bGaugeShown = 1;
+}
+
+void CEnemy::DrawInfo(const Matrix44& view, const Matrix44& projection)
+{
+    if (m_bGaugeShown == 0 || m_pCamera == nullptr) {
+        return;
+    }
+    Vector4 anchor = m_vGaugeAnchor;
     Vector4 eye;
     m_pCamera->GetPosition(&eye);
     Vector4 d = eye.Sub(anchor);
     const f32 fLen = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const f32 fToward = facts.nClass == 2 ? 100.0f : 30.0f;
+    const f32 fToward = m_nGaugeClass == 2 ? 100.0f : 30.0f;
     if (fLen > 0.0f) {
         anchor = anchor.Add(d.Scale(fToward / fLen));
     }
@@ -394,8 +407,7 @@ void CEnemy::DrawInfo(const Matrix44& view, const Matrix44& projection)
                                       {x0, y0, z, r, g, b, 1.0f}};
         DrawPrim(q, 4);
     };
-    f32 fRatio = fMax > 0.0f ? c->Stats().fHp / fMax : 0.0f;
-    fRatio = std::clamp(fRatio, 0.0f, 1.0f);
+    const f32 fRatio = m_fGaugeRatio;
     quad(cx - hw, cx + hw, cy - 2.0f * v, cy + 2.0f * v, 0.3f, 0.3f, 0.3f);
     quad(cx - hw, cx + hw, cy - v, cy + v, 0.0f, 0.0f, 0.0f);
     quad(cx - hw, cx - hw + 2.0f * hw * fRatio, cy - v, cy + v, 1.0f, 0.0f, 0.0f);

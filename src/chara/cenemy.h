@@ -91,8 +91,13 @@ public:
     // The defeat reported to the event controller (the enemy's key).
     void ReportDefeat();
     s32 PlayEffect(s32 nEffect);
-    // The gauge of this enemy (state set by the manager's DrawInfo).
+    // The gauge of this enemy as taken by CaptureGauge: the draw pass runs on
+    // "DispThread" beside the next frame's update and never reads the live
+    // character.
     void DrawInfo(const Matrix44& view, const Matrix44& projection);
+    // Under the shared draw mutex: whether the gauge shows, and its anchor,
+    // fill and class taken from the character.
+    void CaptureGauge(bool bShown);
 
     CCharacter* GetCharacter() const { return m_pChara; }
     CPlayableCharacter* GetPlayable() { return m_nLoaded != 0 ? &m_body : nullptr; }
@@ -131,6 +136,11 @@ private:
     CPlayableCharacter m_body;
     CScriptAI m_brain;
     CCamera* m_pCamera;
+    // The gauge the draw pass shows (CaptureGauge).
+    u8 m_bGaugeShown = 0;
+    s32 m_nGaugeClass = 0;
+    f32 m_fGaugeRatio = 0.0f;
+    Vector4 m_vGaugeAnchor = {};
     s32 m_nId;
     // cleared by construction, Reset and Release
     CCharacter* m_pChara;
@@ -174,6 +184,9 @@ public:
     void Release();
     void AddMapPoints();
     void DrawInfo(const Matrix44& view, const Matrix44& projection);
+    // Under the shared draw mutex (the stage's per-frame calculation): which
+    // gauges the next draws show, from the live characters.
+    void CaptureGauges();
     void HoldScene(s32 nSceneNumber);
     void StopBrains();
     CCharacter* FindNearest(const Vector4& pos);
@@ -201,6 +214,7 @@ public:
     // Whether an enemy at that position is near enough the leader for a
     // gauge: within 1,500 units and 250 above or below.
     static bool IsInGaugeRange(const Vector4& enemy, const Vector4& leader);
+    u8 m_bAnyGauge = 0;
     // The stage-data flag byte handed to every enemy's character.
     void SetStageFlagByte(u8 b) { m_bStageFlag = b; }
 

@@ -363,11 +363,24 @@ void CEnemyMgr::AddMapPoints()
     }
 }
 
-void CEnemyMgr::DrawInfo(const Matrix44& view, const Matrix44& projection)
+void CEnemyMgr::CaptureGauges()
 {
     CEnemyStageLinks& L = EnemyStageLink().Get();
     Vector4 leader;
-    if (!L.IsEnemyInfoShown() || !L.GetLeaderPosition(&leader)) {
+    const bool bLeader = L.IsEnemyInfoShown() && L.GetLeaderPosition(&leader);
+    m_bAnyGauge = 0;
+    for (CEnemy& e : m_aSlot) {
+        CCharacter* c = e.GetCharacter();
+        const bool bShown = bLeader && c != nullptr && !c->IsDead() && c->Stats().fMaxHp > 0.0f && c->IsActive() &&
+                            e.GetCamera() != nullptr && IsInGaugeRange(*c->GetPosition(), leader);
+        e.CaptureGauge(bShown);
+        m_bAnyGauge |= bShown ? 1 : 0;
+    }
+}
+
+void CEnemyMgr::DrawInfo(const Matrix44& view, const Matrix44& projection)
+{
+    if (m_bAnyGauge == 0) {
         return;
     }
     Matrix44 I;
@@ -383,13 +396,6 @@ void CEnemyMgr::DrawInfo(const Matrix44& view, const Matrix44& projection)
     DisableAlphaTest();
     SetZFunc(kLessEqual);
     for (CEnemy& e : m_aSlot) {
-        CCharacter* c = e.GetCharacter();
-        if (c == nullptr || c->IsDead() || c->Stats().fMaxHp <= 0.0f || !c->IsActive() || e.GetCamera() == nullptr) {
-            continue;
-        }
-        if (!IsInGaugeRange(*c->GetPosition(), leader)) {
-            continue;
-        }
         e.DrawInfo(view, projection);
     }
     SetRenderMode(uMode);

@@ -156,6 +156,8 @@ void StageWorldUpdate()
     w.Do(STAGE_DO_SHOTS_UPDATE, 0, 0, dt * GetStageSpeed());
     w.Do(STAGE_DO_CAST0_PASSES);
     if (w.Ask(STAGE_ASK_EVENT_STATE, 11) == 0) {
+        // The draw pass takes its view and projection from the active camera.
+        CSharedDrawLock lock;
         s.m_cCameraMgr.Update();
     }
     w.Do(STAGE_DO_HIT_STEPS);
@@ -168,6 +170,7 @@ void StageWorldUpdateLite()
     w.Do(STAGE_DO_PARTY_FRAME);
     w.Do(STAGE_DO_UI_UPDATE);
     w.Do(STAGE_DO_WIPE_UPDATE, 0, 0, GetScaledFrameStep());
+    CSharedDrawLock lock;
     GetActStage().m_cCameraMgr.Update();
 }
 
@@ -179,6 +182,7 @@ void StageWorldUpdateScene()
     w.Do(STAGE_DO_MODEL_EFFECTS_UPDATE, 0, 0, 1.0f);
     w.Do(STAGE_DO_UI_UPDATE);
     w.Do(STAGE_DO_WIPE_UPDATE, 0, 0, GetScaledFrameStep());
+    CSharedDrawLock lock;
     GetActStage().m_cCameraMgr.Update();
 }
 

@@ -599,7 +599,10 @@ void SceneUpdate()
 void ViewUpdate()
 {
     CActStage& s = S();
-    s.m_cCameraMgr.Update();
+    {
+        CSharedDrawLock lock;
+        s.m_cCameraMgr.Update();
+    }
     if (s.m_nModeStep == 0) {
         s.m_nModeStep = 1;
     }

@@ -17,15 +17,6 @@ s32 g_nStageResult = STAGE_RESULT_RETIRE;
 
 namespace {
 
-// Holds the shared draw mutex: the draw thread reads what is changed here.
-class CDrawMutexGuard {
-public:
-    CDrawMutexGuard() { GetSharedDrawMutex().Lock(); }
-    ~CDrawMutexGuard() { GetSharedDrawMutex().Unlock(); }
-    CDrawMutexGuard(const CDrawMutexGuard&) = delete;
-    CDrawMutexGuard& operator=(const CDrawMutexGuard&) = delete;
-};
-
 CActStage* s_pStage = nullptr;
 CFadeInst s_stageFade;
 
@@ -154,7 +145,7 @@ CFadeInst& GetStageFade() { return s_stageFade; }
 
 void StartStageFade(StageFadeKind eKind, f32 fFrames)
 {
-    CDrawMutexGuard guard;
+    CSharedDrawLock guard;
     switch (eKind) {
     case STAGE_FADE_OUT_BLACK:
         s_stageFade.FadeOutBlack(fFrames, 1.0f);
@@ -247,7 +238,7 @@ void ActStageInit(CTask* pTask)
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
     {
-        CDrawMutexGuard guard;
+        CSharedDrawLock guard;
         s_stageFade.Init();
     }
     const s32 iMode = GetGameMode();
@@ -619,7 +610,7 @@ int ActStageTask(CTask* pTask)
         break;
     }
     {
-        CDrawMutexGuard guard;
+        CSharedDrawLock guard;
         s_stageFade.Update(GetElapsedFrames());
     }
     return 0;
@@ -659,7 +650,7 @@ int ActStageRelease(CTask* /*pTask*/)
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
     {
-        CDrawMutexGuard guard;
+        CSharedDrawLock guard;
         s_stageFade.Disable();
     }
     w.Do(STAGE_DO_FAST_LOAD, 0);

@@ -704,6 +704,8 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_ENEMY_MAP_POINTS:
         St().m_cEnemyMgr.AddMapPoints();
+        // The overhead gauges drawn until the next calculation.
+        St().m_cEnemyMgr.CaptureGauges();
         break;
     case STAGE_DO_ENEMY_OVERHEAD_DRAW: {
         Matrix44 view, proj;
@@ -991,9 +993,13 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_UI_CLEAR_DAMAGE:
         ActUiCtrl::ClearDamageNumbers();
         break;
-    case STAGE_DO_UI_UPDATE:
+    case STAGE_DO_UI_UPDATE: {
+        // The display's logic runs in the world update while the draw pass may
+        // still draw it on "DispThread": the two must not overlap.
+        CSharedDrawLock lock;
         ActUiCtrl::Update();
         break;
+    }
     case STAGE_DO_UI_ANIMATE:
         ActUiCtrl::Animate();
         break;

@@ -531,6 +531,16 @@ CMutex& GetSharedDrawMutex()
     return s_SharedDrawMutex;
 }
 
+CSharedDrawLock::CSharedDrawLock() : m_rMutex(GetSharedDrawMutex())
+{
+    m_rMutex.Lock();
+}
+
+CSharedDrawLock::~CSharedDrawLock()
+{
+    m_rMutex.Unlock();
+}
+
 void SetTaskDrawHost(CTaskDrawHost* pHost)
 {
     s_pDrawHost.store(pHost);

@@ -152,6 +152,19 @@ CMutex& GetTaskUpdateLock();
 CMutex& GetTaskDrawLock();
 CMutex& GetSharedDrawMutex();
 
+// Holds the shared draw mutex for a scope: for update-side code that changes
+// what the draw pass reads.
+class CSharedDrawLock {
+public:
+    CSharedDrawLock();
+    ~CSharedDrawLock();
+    CSharedDrawLock(const CSharedDrawLock&) = delete;
+    CSharedDrawLock& operator=(const CSharedDrawLock&) = delete;
+
+private:
+    CMutex& m_rMutex;
+};
+
 // What the draw pass needs of the device and the shader bank: the frame's own
 // host (GetFrameDrawHost) unless a test puts a recording one in. Called on "DispThread" in this order:
 // ClearDeviceErrors, (pre-draw callbacks), BindOffscreenTargets (colour and

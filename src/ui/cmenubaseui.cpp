@@ -10,6 +10,7 @@
 #include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "system/ccatasset.h"
+#include "system/ctask.h"
 #include "system/fixed_arena.h"
 #include "ui/ccommonui.h"
 
@@ -289,6 +290,9 @@ void CMenuBaseUi::Update(f32 fStep)
     if (m_nModelRows <= 0 || m_pModelRows == nullptr) {
         return;
     }
+    // The draw pass reads the motions and node matrices (text and widget
+    // anchors) on its own thread: only the skin matrices are double-buffered.
+    CSharedDrawLock lock;
     for (s32 r = 0; r < m_nModelRows; ++r) {
         if (CModelInst* pInst = GetModelInst(r, -1)) {
             pInst->UpdateMotion(fStep);
@@ -312,6 +316,7 @@ void CMenuBaseUi::Calc()
             PlayState(0, m_iNextState, 1.0f, UI_PLAY_BOTH);
         }
     }
+    CSharedDrawLock lock;
     for (s32 r = 0; r < m_nModelRows; ++r) {
         if (CModelInst* pInst = GetModelInst(r, -1)) {
             pInst->FlipBuffers();

@@ -52,18 +52,6 @@ constexpr const char* kPictureTag = "COMMON";
 const char* const kRectNames[] = {"btn_advance", "arrow_up", "arrow_down", "arrow_left", "arrow_right"};
 enum : s32 { HIT_ADVANCE = 0, HIT_UP = 1, HIT_DOWN = 2, HIT_LEFT = 3, HIT_RIGHT = 4 };
 
-// The lock shared with the draw pass.
-class CDrawLock {
-public:
-    CDrawLock() : m_rMutex(GetSharedDrawMutex()) { m_rMutex.Lock(); }
-    ~CDrawLock() { m_rMutex.Unlock(); }
-    CDrawLock(const CDrawLock&) = delete;
-    CDrawLock& operator=(const CDrawLock&) = delete;
-
-private:
-    CMutex& m_rMutex;
-};
-
 bool HasOneDigitId(s32 iChara)
 {
     return iChara >= 0 && iChara <= 9;
@@ -82,7 +70,7 @@ CLoadingScreen::~CLoadingScreen()
 
 void CLoadingScreen::Reset()
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     FreePictures();
     m_bBusy = 0;
     m_bBound = 0;
@@ -95,7 +83,7 @@ void CLoadingScreen::Reset()
 
 void CLoadingScreen::Unbind()
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     FreePictures();
     m_Layout.Unbind();
     for (GeneralUI<1, 5>& arrow : m_aArrow) {
@@ -108,7 +96,7 @@ void CLoadingScreen::Unbind()
 
 void CLoadingScreen::Bind(const CatAssetInfo* pCommon)
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     m_Layout.SetNextClip(CLIP_PANEL_IN, CLIP_PANEL_IDLE, true);
     m_Layout.SetNextClip(CLIP_IND_IN, CLIP_IND_LOOP, true);
     m_Layout.SetNextClip(CLIP_IND_AFTER, CLIP_IND_WAIT, true);
@@ -135,7 +123,7 @@ void CLoadingScreen::Bind(const CatAssetInfo* pCommon)
 
 void CLoadingScreen::Start(s32 iMode)
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     m_bClosing = 0;
     m_Layout.Play(kPanel, CLIP_PANEL_IN, false, true);
     m_Layout.Play(kIndicator, CLIP_IND_IN, false, true);
@@ -230,7 +218,7 @@ bool CLoadingScreen::CanSwitchOutfit() const
 
 void CLoadingScreen::Close()
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     if (m_iMode == LOADING_MODE_PARTY) {
         m_Layout.Play(kIndicator, CLIP_IND_DONE, false, false);
     } else {
@@ -243,7 +231,7 @@ void CLoadingScreen::Close()
 
 bool CLoadingScreen::IsClosed()
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     if (m_bClosing == 0) {
         return false;
     }
@@ -285,7 +273,7 @@ void CLoadingScreen::FreePictures()
 
 void CLoadingScreen::SetBusy(bool bBusy)
 {
-    CDrawLock lock;
+    CSharedDrawLock lock;
     m_bBusy = bBusy ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "graphics/ccamera.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "system/ctask.h"
 #include "system/cvsync.h"
 #include "ui/ccommonui.h"
 #include "ui/cmenubaseui.h"
@@ -71,6 +72,8 @@ CModelInst* CGame3DUi_Cat::Row(s32 iRow) const
 
 void CGame3DUi_Cat::UpdateRow(f32 fDt, s32 iRow)
 {
+    // Motions and matrices are read by the draw pass on its own thread.
+    CSharedDrawLock lock;
     if (CModelInst* pInst = Row(iRow)) {
         pInst->UpdateMotion(fDt);
         pInst->UpdateMatAnim(fDt);
@@ -94,6 +97,7 @@ void CGame3DUi_Cat::UpdateAllExcept(f32 fDt, s32 iRowA, s32 iRowB)
 
 void CGame3DUi_Cat::Calc()
 {
+    CSharedDrawLock lock;
     for (s32 r = 0; r < m_nRows; ++r) {
         if (CModelInst* pInst = Row(r)) {
             pInst->FlipBuffers();
