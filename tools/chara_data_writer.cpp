@@ -7,6 +7,7 @@
 
 #include "system/name_hash.h"
 #include "tools/atk_data_writer.h"
+#include "tools/chara_level_param_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/chara_model_demo_writer.h"
 #include "tools/costume_break_writer.h"
@@ -207,6 +208,26 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
+// The demo enemy's one level row (every spawn level finds it): its stats.
+std::vector<u8> BuildDemoEnemyParam()
+{
+    CharaLevelRow row = MakeCharaLevelRow(1);
+    row.nMaxHp = 600;
+    row.nAttack = 40;
+    row.nDefence = 30;
+    row.nPushResist = 10;
+    row.nPushPower = 10;
+    row.nRadius = 40;
+    row.nHeight = 160;
+    row.nCondBase = 100;
+    row.nChargeBase = 0;
+    row.fMoveSpeed = 32.0f;
+    row.nAbility = -1;
+    CharaLevelParamSpec spec;
+    spec.rows.push_back(row);
+    return BuildCharaLevelParamFile(spec);
+}
+
 }  // namespace
 
 // The demo party: characters 0 and 1.
@@ -215,7 +236,7 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
     // Without a costume pack its body comes from the model pack.
-    std::vector<PackItem> model = {DataItem("CHARA_PARAM", std::vector<u8>(16, 0))};
+    std::vector<PackItem> model = {DataItem("CHARA_PARAM", BuildDemoEnemyParam())};
     AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_ENEMY_BODY_VERTICES), 1);
     bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", model);
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),

@@ -5,6 +5,7 @@
 
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -78,6 +79,11 @@ Bm3FileDesc DemoActSpriteEffect()
     k1.afValue[1] = 0.5f;
     k1.fTime = 1.0f;
     n.SetCurve3(1632, {k0, k1});
+    // Falls from where it was emitted.
+    n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
+    Bm3NodeDesc& g = AddMotionModule(n, BM3_NODE_GRAVITY);
+    g.SetF32(bm3_gravity::STRENGTH, DEMO_ACT_GRAVITY);
+    g.SetVec3(bm3_gravity::DIR, 0.0f, -1.0f, 0.0f);
     return d;
 }
 

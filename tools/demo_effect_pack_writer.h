@@ -1,6 +1,8 @@
 // The demo set's common effect pack "act" ("effect/act.cat", listed in
 // group "EFFECT" under tag "act" in Fnames/effect.fnm): effect 1, a burst
-// of textured sprites under the root with a fixed seed; effect 2, a burst
+// of textured sprites under the root with a fixed seed, each falling from
+// its place in the emit sphere under a gravity module (offset
+// -DEMO_ACT_GRAVITY x t^2 on y, t its age in time units); effect 2, a burst
 // of textured point sprites. Both use the texture "spark". Effect 51, a
 // burst of GPU particles (node type 5) textured with "spark"; effect 89,
 // the guard spark a guarded hit plays (a short sprite burst).
@@ -18,6 +20,7 @@ constexpr u32 DEMO_ACT_GUARD_EFFECT = 89;
 constexpr u32 DEMO_ACT_GPU_PARTICLES = 64;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
+constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effect/runtime/bm3_node_layout.h"
+#include "effect/stage/bm3_motion_module.h"
 #include "tools/table_bytes.h"
 
 namespace {
@@ -255,4 +256,16 @@ Bm3NodeDesc Bm3GpuNodeDesc(u32 uCount)
     n.SetU32(444, 1);               // blend
     n.SetU32(476, 1);               // depth less-or-equal
     return n;
+}
+
+Bm3NodeDesc& AddMotionModule(Bm3NodeDesc& node, u32 uType, bool bEnabled)
+{
+    Bm3NodeDesc& m = node.AddChild(uType);
+    static constexpr u32 ENABLE_BYTE[] = {bm3_gravity::ENABLED,     bm3_wind::ENABLED, bm3_vortex::ENABLED,
+                                          bm3_point_force::ENABLED, bm3_drag::ENABLED, bm3_collision::ENABLED,
+                                          bm3_target::ENABLED};
+    if (uType >= BM3_NODE_GRAVITY && uType <= BM3_NODE_TARGET) {
+        m.SetU8(ENABLE_BYTE[uType - BM3_NODE_GRAVITY], bEnabled ? 1 : 0);
+    }
+    return m;
 }

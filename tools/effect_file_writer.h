@@ -43,6 +43,12 @@ struct Bm3NodeDesc {
     void SetU8(u32 uOffset, u8 v) { Poke(uOffset, &v, sizeof(v)); }
     void SetU32(u32 uOffset, u32 v) { Poke(uOffset, &v, sizeof(v)); }
     void SetF32(u32 uOffset, f32 v) { Poke(uOffset, &v, sizeof(v)); }
+    void SetVec3(u32 uOffset, f32 x, f32 y, f32 z)
+    {
+        SetF32(uOffset, x);
+        SetF32(uOffset + 4, y);
+        SetF32(uOffset + 8, z);
+    }
     void Poke(u32 uOffset, const void* p, size_t n);
     // A string slot naming sName.
     void SetName(u32 uSlot, const std::string& sName) { names.emplace_back(uSlot, sName); }
@@ -96,6 +102,11 @@ struct Bm3FileLayout {
 };
 
 std::vector<u8> WriteBm3File(const Bm3FileDesc& desc, Bm3FileLayout* pLayout = nullptr);
+
+// A motion-module record (types 9 to 15; the field offsets are those of
+// effect/stage/bm3_motion_module.h) appended to a node's module list, with
+// its type's enable byte set or cleared. Another type is added as it is.
+Bm3NodeDesc& AddMotionModule(Bm3NodeDesc& node, u32 uType, bool bEnabled = true);
 
 // Size of the record a node description writes.
 u32 Bm3NodeDescRecordSize(const Bm3NodeDesc& node);

@@ -460,7 +460,7 @@ bool CBrainAI::RunAttack()
             auto rate = [R](s32 k) { return R != nullptr ? R[k] : 0; };
             if (!bTook) {
                 bFollowUp = 0;
-            } else if (!c->Core().bAttackHitNow && !c->Core().bAttackHitBefore) {
+            } else if (!c->IsAttackHitNow() && !c->IsAttackHitBefore()) {
                 const bool bLong = c->Core().nAttackChainCount >= 2 && !a->hitRows.empty();
                 bFollowUp = RandInt() % 100 < rate(bLong ? 1 : 0) ? 1 : 0;
             } else {
@@ -472,7 +472,7 @@ bool CBrainAI::RunAttack()
             }
         }
     }
-    if (bAttackInput != 0 && c->Core().bInputHeld[0] == 0 && c->Core().bInputHeld[1] == 0) {
+    if (bAttackInput != 0 && !c->GetInputFlag(0) && !c->GetInputFlag(1)) {
         c->RequestAttackInput(0);
         c->RequestAttackInput(1);
     }

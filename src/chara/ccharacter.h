@@ -528,7 +528,8 @@ public:
     virtual void AddGauge(f32 x);
     virtual void AddCharge(f32 x);
     virtual void AddStageMeter(f32 x);
-    virtual void InitStats();
+    // Stats of the character; a playable reads nFlag as "party member".
+    virtual void InitStats(u8 nFlag = 0);
     static constexpr f32 kDefaultMoveSpeed = 48.0f;
     bool HasCondition(s32 n) const;
     void SetCondition(s32 n);
@@ -551,6 +552,11 @@ public:
     virtual bool RequestDash();
     virtual bool RequestJump();
     virtual bool RequestAttackInput(s32 iButton);
+    // Whether the running attack hit this frame / hit earlier in the action.
+    bool IsAttackHitNow() const { return m_core.bAttackHitNow != 0; }
+    bool IsAttackHitBefore() const { return m_core.bAttackHitBefore != 0; }
+    // Attack-button input byte i (0 or 1) held; false outside.
+    bool GetInputFlag(s32 i) const { return (i == 0 || i == 1) && m_core.bInputHeld[i] != 0; }
     virtual bool RequestAttack(s32 iType);
     virtual bool RequestEventAction(s32 iCat, s32 iNo);
     virtual bool RequestSpecial();
@@ -599,6 +605,10 @@ public:
     virtual void UpdateMotionSounds();
     virtual void UpdateMovement();
     void StepSpeedKeys();
+    // The motion's camera-shake, facial and blur keys passed this frame.
+    void StepMotionViewKeys();
+    // The camera player's camera keys whose span this frame overlaps.
+    void StepCameraKeys();
     virtual void ApplyGravity();
     virtual void FallRecovery();
     virtual void UpdateEventDriven();
@@ -943,7 +953,8 @@ public:
     // a defence product of 0 counts as 1.
     virtual f32 GetDefenceRate();
     virtual f32 GetBuffRate3();
-    virtual f32 GetAttackPower();
+    // Attack power of an attack of element iKind (0 when none).
+    virtual f32 GetAttackPower(s32 iKind);
     virtual f32 GetDefence();
     virtual f32 GetCritical() { return m_stats.fCritical; }
     const CharaBuffEntry& GetBuffEntry(s32 i) const { return m_core.aBuffs[i & (CHARA_BUFFS - 1)]; }
@@ -964,6 +975,9 @@ public:
     CCatAsset* GetPack() const { return m_pPack; }
     const AtkActionEntry* GetCurAction() const { return m_pCurAction; }
     void SetCurAction(const AtkActionEntry* p) { m_pCurAction = p; }
+    // The common attack table the party hands to its characters.
+    void SetCommonAttack(const CAtkData* p) { m_pCommonAtk = p; }
+    const CAtkData* GetCommonAttack() const { return m_pCommonAtk; }
     bool IsAction(s32 c, s32 n) const { return m_core.nActionCat == c && (n == -1 || m_core.nActionNo == n); }
     bool IsActionMode(s32 m) const { return m_core.nActionMode == m; }
     s32 GetActionMode() const { return m_core.nActionMode; }
@@ -1092,6 +1106,7 @@ protected:
     CCharaActVoice* m_pVoicePlayer;
     s32 m_nHeadNode;
     CharaWeaponTable* m_pWeaponTable;  // the table below once bound
+    const CAtkData* m_pCommonAtk = nullptr;  // the stage's common attack table
     Matrix44 m_amWeapon[CHARA_WEAPON_MATRICES];
     Matrix44 m_amAccessory[CHARA_ACCESSORIES];
     CharaAttachEntry m_aAccessory[CHARA_ACCESSORIES];

@@ -179,8 +179,9 @@ f32 CCharacter::GetDefenceRate()
 
 f32 CCharacter::GetBuffRate3() { return BuffRate(this, CHARA_BUFF_SPEED); }
 
-f32 CCharacter::GetAttackPower()
+f32 CCharacter::GetAttackPower(s32 iKind)
 {
+    (void)iKind;
     return BuffRate(this, CHARA_BUFF_ATTACK) * (HasCondition(CHARA_COND_POWER) ? 2.0f : 1.0f) * m_stats.fAttack;
 }
 

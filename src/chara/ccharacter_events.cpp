@@ -225,7 +225,7 @@ void CCharacter::LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId,
         return;
     }
     const f32 fRowPower = static_cast<f32>(row.nPower);
-    const f32 fPower = GetAttackPower() * fRowPower * 0.1f;
+    const f32 fPower = GetAttackPower(0) * fRowPower * 0.1f;
     CAtkSpawn s;
     switch (pShape->nKind) {
     case 0:
@@ -372,5 +372,5 @@ void CCharacter::LaunchActionShot(s32 iRow, s32 nStartWord)
     const AtkCueRefs* pRowCues = size_t(iRow) < pAction->shotRowCues.size() ? &pAction->shotRowCues[size_t(iRow)]
                                                                            : nullptr;
     StartShot(this, &m_atkCtrl, row, pRowCues, *pPattern, start, direction, afBuild, pBurst, pBurstCues, nElement,
-              GetAttackPower(), nStartWord, GetCritical());
+              GetAttackPower(nElement), nStartWord, GetCritical());
 }

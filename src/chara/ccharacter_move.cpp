@@ -11,6 +11,9 @@
 #include "chara/chara_field.h"
 #include "chara/chara_links.h"
 #include "chara/motion_event_keys.h"
+#include "actor/shape_collide.h"
+#include "chara/chara_facial.h"
+#include "graphics/cblur.h"
 #include "graphics/ccamera.h"
 
 namespace {
@@ -405,7 +408,9 @@ void CCharacter::UpdateMovement()
     core.vPrevWalkVel = Vector4(core.vWalkVel.x, 0.0f, core.vWalkVel.z, 0.0f);
 
     StepSpeedKeys();
+    StepMotionViewKeys();
     UpdateMotionFlags();
+    StepCameraKeys();
     core.vWalkVel = core.vWalkVel.Scale(GetBuffRate3());
 }
 
@@ -450,6 +455,108 @@ void CCharacter::StepSpeedKeys()
         if (row.nTarget == 0 && TestRowConds(pAction, row.head.nCondKey, nullptr) &&
             TestFlagConds(row.head.nState0, row.head.nState1) && passed(KeyFrame(row.fFrame))) {
             AddBuff(row.uBuffKey);
+        }
+    }
+}
+
+namespace {
+
+// Record k of an event list as its key type; false when there is none.
+template <typename Key>
+bool ReadKey(const ActionEventRecord* pEvents, s32 iList, s32 k, Key* pOut)
+{
+    const u8* p = pEvents->GetRecord(iList, k);
+    if (p == nullptr) {
+        return false;
+    }
+    std::memcpy(pOut, p, sizeof(Key));
+    return true;
+}
+
+s32 KeyCount(const ActionEventRecord* pEvents, s32 iList)
+{
+    return (pEvents != nullptr && pEvents->uPresent != 0) ? pEvents->GetCount(iList) : 0;
+}
+
+}  // namespace
+
+void CCharacter::StepMotionViewKeys()
+{
+    const CharaCore& core = m_core;
+    const f32 fPrev = core.fPrevFrame;
+    const f32 fCur = core.fFrame;
+    const auto passed = [fPrev, fCur](f32 f) { return fPrev < f && f <= fCur; };
+    const ActionEventRecord* pEvents = m_curMotion.pCurMotionEvents;
+
+    if (core.pCameraMgr != nullptr) {
+        const bool bPlayer = IsCameraPlayer();
+        for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_SHAKES); k < n; ++k) {
+            MotionShakeKey key{};
+            if (!ReadKey(pEvents, MOTION_EVENT_SHAKES, k, &key) || (key.bPlayerOnly != 0 && !bPlayer) ||
+                !passed(KeyFrame(key.fFrame)) || !TestRangeConds(pEvents, key.nCond, nullptr)) {
+                continue;
+            }
+            const Vector4 pos = *GetPosition();
+            CharaCameraLink().Get().StartShake(core.pCameraMgr, ResolveShakeStrength(key.nKind, 20.0f), 8.0f, bPlayer,
+                                               &pos);
+        }
+    }
+    if (FacialController* pFacial = GetFacialCtrl()) {
+        for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_FACIAL_KEYS); k < n; ++k) {
+            MotionFacialKey key{};
+            if (ReadKey(pEvents, MOTION_EVENT_FACIAL_KEYS, k, &key) && passed(KeyFrame(key.fFrame)) &&
+                TestRangeConds(pEvents, key.nCond, nullptr)) {
+                pFacial->SetExpressionByKey(key.uExpression, key.bBlink != 0 ? 1 : 0);
+            }
+        }
+    }
+    for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_BLURS); k < n; ++k) {
+        MotionBlurKey key{};
+        if (ReadKey(pEvents, MOTION_EVENT_BLURS, k, &key) && passed(KeyFrame(key.fStart))) {
+            // A span that is not positive blurs for one frame.
+            const f32 fSpan = (key.fEnd - key.fStart) * 2.0f;
+            const f32 fDuration = fSpan > 0.0f ? fSpan : 1.0f;
+            CBlur& blur = GetBlur();
+            blur.SetColor(nullptr);
+            blur.Start(fDuration, key.fStrength, key.fAlpha, 1.0f, 3, 0);
+        }
+    }
+}
+
+void CCharacter::StepCameraKeys()
+{
+    CCameraMgr* pMgr = m_core.pCameraMgr;
+    const ActionEventRecord* pEvents = m_curMotion.pCurMotionEvents;
+    const s32 n = KeyCount(pEvents, MOTION_EVENT_CAMERA_KEYS);
+    if (pMgr == nullptr || n == 0 || !IsCameraPlayer()) {
+        return;
+    }
+    CCharaCameraLinks& camera = CharaCameraLink().Get();
+    for (s32 k = 0; k < n; ++k) {
+        MotionCameraKey key{};
+        if (!ReadKey(pEvents, MOTION_EVENT_CAMERA_KEYS, k, &key) ||
+            !OverlapSpan(KeyFrame(key.fStart), KeyFrame(key.fEnd), m_core.fPrevFrame, m_core.fFrame) ||
+            !TestRangeConds(pEvents, key.nCond, nullptr)) {
+            continue;
+        }
+        const Vector4 v(key.afVector[0], key.afVector[1], key.afVector[2], 0.0f);
+        const f32 fA = static_cast<f32>(key.nModeA);
+        const f32 fB = static_cast<f32>(key.nModeB);
+        switch (key.nKind) {
+        case 0:
+            camera.SetOverrideOffset(pMgr, v, fA, fB);
+            break;
+        case 1:
+            camera.HoldTarget(pMgr);
+            break;
+        case 2:
+            camera.SetOverrideOffset2(pMgr, v, fA, fB);
+            break;
+        case 3:
+            camera.SetOverrideMode(pMgr, fB);
+            break;
+        default:
+            break;
         }
     }
 }

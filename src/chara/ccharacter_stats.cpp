@@ -96,8 +96,9 @@ void CCharacter::AddStageMeter(f32 x)
     m_stats.fStageMeter = v;
 }
 
-void CCharacter::InitStats()
+void CCharacter::InitStats(u8 nFlag)
 {
+    (void)nFlag;
     m_stats.fMaxHp = 100.0f;
     m_stats.fMaxSp = 100.0f;
     m_stats.fAttack = 100.0f;

@@ -21,7 +21,6 @@ constexpr s32 kPointTries = 512;
 constexpr s32 kSettleTries = 10;
 constexpr f32 kSettleRise = 200.0f;
 constexpr size_t kSceneMinBytes = 1 + 36 + 1;  // name length, transform, keyword length
-constexpr size_t kClauseText = 20;
 
 class CLock {
 public:
@@ -118,69 +117,26 @@ bool EnemySceneReader::Name(char (&out)[ENEMY_SCENE_NAME_MAX + 1])
     return true;
 }
 
-bool EnemySceneReader::Text(char* pOut, size_t nCap)
+bool EnemySceneReader::Clause(EventAreaClause* pOut)
 {
-    char sz[ENEMY_SCENE_NAME_MAX + 1];
-    if (!Name(sz)) {
+    size_t uAt = m_pos;
+    if (!m_bOk || !ReadAreaClause(ByteView(m_p, m_n), &uAt, pOut)) {
+        m_bOk = false;
         return false;
     }
-    std::strncpy(pOut, sz, nCap - 1);
-    pOut[nCap - 1] = '\0';
+    m_pos = uAt;
     return true;
 }
 
-bool ReadEnemyAreaClause(EnemySceneReader& in, EnemyAreaClause* pOut)
+bool EnemySceneReader::Clause(EventTimerClause* pOut)
 {
-    s32 k = 0;
-    if (!in.I32(&k)) {
+    size_t uAt = m_pos;
+    if (!m_bOk || !ReadTimerClause(ByteView(m_p, m_n), &uAt, pOut)) {
+        m_bOk = false;
         return false;
     }
-    pOut->nKind = k;
-    switch (k) {
-    case 3:
-    case 12: {
-        char sz[ENEMY_SCENE_NAME_MAX + 1];
-        if (!in.Name(sz)) {
-            return false;
-        }
-        pOut->nValue = s32(CalcNameHash(sz));
-        return true;
-    }
-    case 5:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-        return in.Text(pOut->szFlag, kClauseText);
-    case 7:
-    case 9:
-        return in.I32(&pOut->nButtonMask);
-    case 8:
-        return in.I32(&pOut->nButtonMask) && in.I32(&pOut->nValue);
-    default:
-        return in.I32(&pOut->nValue);
-    }
-}
-
-bool ReadEnemyTimerClause(EnemySceneReader& in, EnemyTimerClause* pOut)
-{
-    s32 k = 0;
-    if (!in.I32(&k)) {
-        return false;
-    }
-    pOut->nKind = k;
-    if (k == 3 || k == 8) {
-        char sz[ENEMY_SCENE_NAME_MAX + 1];
-        if (!in.Name(sz)) {
-            return false;
-        }
-        pOut->nValue = s32(CalcNameHash(sz));
-        return true;
-    }
-    if (k >= 5 && k <= 7) {
-        return in.Text(pOut->szFlag, kClauseText);
-    }
-    return in.I32(&pOut->nValue);
+    m_pos = uAt;
+    return true;
 }
 
 void ParseEnemySceneName(const char* pszName, s32* pnKind, s32* pnNumber)
@@ -235,9 +191,9 @@ void CEnemyScene::ClearState()
         e = CEnemySceneEntry();
     }
     m_vPosition = m_vRotation = m_vScale = Vector4();
-    m_clause1 = EnemyAreaClause();
-    m_clause2 = EnemyAreaClause();
-    m_endClause = EnemyTimerClause();
+    ClearAreaClause(&m_clause1);
+    ClearAreaClause(&m_clause2);
+    ClearTimerClause(&m_endClause);
     m_bFlag = 0;
     m_pField = nullptr;
 }
@@ -310,17 +266,17 @@ bool CEnemyScene::Read(EnemySceneReader& in, s32 nIndex, s32 nVersion)
         m_aEntry[m_nEntries++] = e;
     }
     if (nAnnounced > 0) {
-        if (!ReadEnemyAreaClause(in, &m_clause1) || !in.U8(&m_bFlag)) {
+        if (!in.Clause(&m_clause1) || !in.U8(&m_bFlag)) {
             return false;
         }
     }
     if (in.TakeWord("AppearOut2")) {
-        if (!in.I32(&m_clause2.nJoinMode) || !ReadEnemyAreaClause(in, &m_clause2)) {
+        if (!in.I32(&m_clause2.nJoinMode) || !in.Clause(&m_clause2)) {
             return false;
         }
     }
     if (in.TakeWord("EndOut")) {
-        if (!ReadEnemyTimerClause(in, &m_endClause)) {
+        if (!in.Clause(&m_endClause)) {
             return false;
         }
     }
@@ -517,7 +473,7 @@ void CEnemyScene::UpdateSpawn(CEventCtrl* pEvent)
     }
 }
 
-bool CEnemyScene::IsInsideArea(const Vector4& p, const EnemyAreaClause& clause) const
+bool CEnemyScene::IsInsideArea(const Vector4& p, const EventAreaClause& clause) const
 {
     for (s32 i = 0; i < 4; ++i) {
         const Vector4& a = clause.avCorner[i];

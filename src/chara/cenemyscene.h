@@ -78,8 +78,10 @@ public:
     // A name: a length byte and that many bytes. A name over 31 bytes, or
     // one cut short, fails the reader.
     bool Name(char (&out)[ENEMY_SCENE_NAME_MAX + 1]);
-    // A clause string of up to 19 characters kept (longer ones are cut).
-    bool Text(char* pOut, size_t nCap);
+    // A clause of the shared format (actor/clause_format.h); a damaged one
+    // fails the reader.
+    bool Clause(EventAreaClause* pOut);
+    bool Clause(EventTimerClause* pOut);
     void Fail() { m_bOk = false; }
     // Consumes the next name when it is exactly the word; otherwise the
     // reader is left as it was.
@@ -94,8 +96,6 @@ private:
 };
 
 // The clause readers of the stage event format.
-bool ReadEnemyAreaClause(EnemySceneReader& in, EnemyAreaClause* pOut);
-bool ReadEnemyTimerClause(EnemySceneReader& in, EnemyTimerClause* pOut);
 // The scene kind and number of a name.
 void ParseEnemySceneName(const char* pszName, s32* pnKind, s32* pnNumber);
 
@@ -115,7 +115,7 @@ public:
     void UpdateSpawn(CEventCtrl* pEvent);
     s32 SpawnEntry(CEventCtrl* pEvent, s32 e, const Vector4& pos, const Vector4& rot, s32 nAppearEffect,
                    u8 bPhysics);
-    bool IsInsideArea(const Vector4& p, const EnemyAreaClause& clause) const;
+    bool IsInsideArea(const Vector4& p, const EventAreaClause& clause) const;
     void CheckClear();
     bool CanEnd(const Vector4& pos, CEventCtrl* pEvent);
     void End(CEventCtrl* pEvent);
@@ -154,8 +154,8 @@ public:
     const Vector4& GetPosition() const { return m_vPosition; }
     const Vector4& GetRotation() const { return m_vRotation; }
     const Vector4& GetScale() const { return m_vScale; }
-    const EnemyAreaClause& GetClause(s32 i) const { return i == 0 ? m_clause1 : m_clause2; }
-    const EnemyTimerClause& GetEndClause() const { return m_endClause; }
+    const EventAreaClause& GetClause(s32 i) const { return i == 0 ? m_clause1 : m_clause2; }
+    const EventTimerClause& GetEndClause() const { return m_endClause; }
     u8 GetFlagByte() const { return m_bFlag; }
     void SetField(CFieldCtrl* p) { m_pField = p; }
 
@@ -176,9 +176,9 @@ private:
     Vector4 m_vPosition;
     Vector4 m_vRotation;
     Vector4 m_vScale;
-    EnemyAreaClause m_clause1;
-    EnemyAreaClause m_clause2;
-    EnemyTimerClause m_endClause;
+    EventAreaClause m_clause1;
+    EventAreaClause m_clause2;
+    EventTimerClause m_endClause;
     u8 m_bFlag;
     CFieldCtrl* m_pField;
     CMutex m_spawnMutex;

@@ -44,6 +44,13 @@ public:
     virtual void SetFollowCast(CCameraMgr* /*pMgr*/, CCast* /*pCast*/) {}
     // The manager's camera keeps the offset from the followed cast.
     virtual void SetOverrideOffset(CCameraMgr* /*pMgr*/, const Vector4& /*offset*/, f32 /*fA*/, f32 /*fB*/) {}
+    // The manager's camera keeps its current target for the frame.
+    virtual void HoldTarget(CCameraMgr* /*pMgr*/) {}
+    // The manager's camera target drifts by the offset (the two words as
+    // for SetOverrideOffset).
+    virtual void SetOverrideOffset2(CCameraMgr* /*pMgr*/, const Vector4& /*offset*/, f32 /*fA*/, f32 /*fB*/) {}
+    // The manager's camera target returns at the word's rate.
+    virtual void SetOverrideMode(CCameraMgr* /*pMgr*/, f32 /*fMode*/) {}
     // A character taken back from an event returns the camera to play: the
     // camera motion stops and the normal mode (rail, else lock-on, else
     // back) is chosen again.

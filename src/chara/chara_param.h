@@ -17,11 +17,28 @@ struct CharaParamHead {
 };
 static_assert(sizeof(CharaParamHead) == 16);
 
-// A level row; only the level is read here, the owner reads the rest.
+// A level row: the level is read here, the stats by the playable's
+// InitStats. Push values are scaled by the cast's x scale; a condition
+// threshold base of 0 means immune to conditions.
 struct CharaLevelRow {
-    u8 abHead[4];     // +0
-    s16 nLevel;       // +4
-    u8 abRest[42];    // +6
+    s32 nMaxHp;        // +0
+    s16 nLevel;        // +4
+    s16 nAttack;       // +6
+    s16 nDefence;      // +8
+    s16 nWord10;       // +10 not read
+    s16 nPushResist;   // +12
+    s16 nPushPower;    // +14
+    s16 nRadius;       // +16 also the sector width
+    s16 nHeight;       // +18 party members only
+    s16 nCondBase;     // +20
+    s16 nChargeBase;   // +22 also the starting charge
+    u8 abWord24[4];    // +24 not read
+    f32 fMoveSpeed;    // +28
+    u32 uMoveWord;     // +32 carried unchanged after the move speed
+    s32 nAbility;      // +36 ability byte raised; negative: none
+    s16 nMoveWord1;    // +40 carried as a 32-bit integer
+    s16 nMoveWord2;    // +42 carried as a 32-bit integer
+    u8 abTail[4];      // +44 not read
 };
 static_assert(sizeof(CharaLevelRow) == 48);
 

@@ -459,3 +459,24 @@ f32 CPlayableCharacter::GetCritical()
     }
     return f;
 }
+
+void CPlayableCharacter::ApplyEquipment(const s32* pEquip)
+{
+    if (pEquip == nullptr) {
+        return;
+    }
+    m_nCostumeId = pEquip[3];
+    m_weaponTable.anReserved[0] = pEquip[2];
+}
+
+void CPlayableCharacter::CopyPoseFrom(const CPlayableCharacter* pOther)
+{
+    if (pOther == nullptr || pOther == this) {
+        return;
+    }
+    SetWorldMatrix(pOther->GetWorldMatrixRef());
+    SetHeadMatrix(&pOther->m_mHeadMatrix);
+    for (s32 i = 0; i < CHARA_WEAPON_MATRICES; ++i) {
+        m_amWeapon[i] = pOther->m_amWeapon[i];
+    }
+}

@@ -151,6 +151,12 @@ public:
     // Full HP and SP with a voice and two effects at the lower back; nothing
     // for a defeated or dead character.
     void RecoverAll();
+    // Full HP and no longer defeated (the party revives its partner).
+    void Revive();
+    // Class 0..7 of the ground under the event position, also kept in
+    // nGroundKind; nothing without a field (the class is left as it was).
+    s32 ProbeGroundKind();
+    s32 GetGroundKind() const { return m_nGroundKind; }
     void SetupPhysics();
     void RebuildPhysics(s32 keepBustBase);
     void RefreshPhysics();
@@ -165,6 +171,17 @@ public:
     // Walks along vAutoMove while auto-moving, else the brain thinks.
     void Think() override;
     void StartAutoMove() override;
+    // Stats from the level row of the character parameters: multipliers
+    // and party camera ranges and height only for a party member. Without
+    // a level row every stat is left as it was.
+    void InitStats(u8 partyMember = 0) override;
+    // SP cost of skill n of this character (0 with character flag 5),
+    // halved by ability 3; the base cost without the halving.
+    f32 GetSkillCost(s32 n) override;
+    f32 GetBaseSkillCost(s32 n) override;
+    // Attack with the power condition, abilities 11 (element 5) and 12
+    // (transformed) each doubling it, times the attack buff rate.
+    f32 GetAttackPower(s32 iKind) override;
     void StopAutoMove() override;
     bool CanFormChange() override;
     bool CanFormReturn() override { return CanChangeFormNow(); }
@@ -268,6 +285,13 @@ public:
     s32 GetPendingStage() const { return m_nPendingStage; }
     bool IsDefeated() const { return m_bDefeated != 0; }
     void SetDrawWeapons(bool b) { m_bDrawWeapons = b ? 1 : 0; }
+    bool GetDrawWeapons() const { return m_bDrawWeapons != 0; }
+    // The worn costume (equipment word 3) and the weapon table's first
+    // word (word 2) from an eleven-word equipment record.
+    void ApplyEquipment(const s32* pEquip);
+    // Takes the other's world matrix, head matrix and weapon attach
+    // matrices, so that this body is drawn in its pose.
+    void CopyPoseFrom(const CPlayableCharacter* pOther);
     void SetPartyFlags(bool bTransformed, bool b1, bool b2)
     {
         m_bTransformed = bTransformed ? 1 : 0;

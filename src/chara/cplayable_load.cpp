@@ -391,7 +391,7 @@ bool CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     BindWeaponTable();
     m_physics.SetCatAsset(P);
     // 18.
-    InitStats();
+    InitStats(pSetup != nullptr ? pSetup->bPartyMember : u8{0});
     ClearOwnFlag(PLAYABLE_FLAG_PARTY);
     if (pSetup != nullptr && pSetup->bPartyMember != 0) {
         SetOwnFlag(PLAYABLE_FLAG_PARTY);

@@ -1,8 +1,13 @@
 // The playable character's own rules: spawning and clearing its state,
 // walking by itself, handing the character to an event sequence and taking
 // it back, its sound slots and its secondary-motion physics set-up.
+#include <cstring>
+
+#include "chara/chara_field.h"
 #include "chara/chara_links.h"
+#include "chara/chara_param.h"
 #include "chara/cplayable.h"
+#include "data/equip_param.h"
 #include "system/name_hash.h"
 #include "effect/cbm3ctrl.h"
 #include "graphics/kmd/cmodelinst.h"
@@ -22,6 +27,10 @@ constexpr s32 kBodyRow = 2;
 constexpr s32 kAirRecoverEffect = 60;
 constexpr s32 kRecoverEffectA = 59;
 constexpr s32 kRecoverEffectB = 35;
+
+// Ground class k (1..7) is polygon attribute bit 15 + k; class 0 is none.
+constexpr u32 GroundClassMask(s32 k) { return k <= 0 ? 0u : 1u << (15 + k); }
+constexpr s32 kGroundClasses = 8;
 
 u32 LowerBackKey()
 {
@@ -216,3 +225,127 @@ void CPlayableCharacter::RebuildPhysics(s32 keepBustBase)
 }
 
 void CPlayableCharacter::RefreshPhysics() { m_physics.Refresh(); }
+
+void CPlayableCharacter::InitStats(u8 partyMember)
+{
+    const u8* pRow = FindLevelRow(m_stats.nLevel);
+    if (pRow == nullptr) {
+        return;
+    }
+    // Rows are read in place from the loaded data: copied, never cast.
+    CharaLevelRow row;
+    std::memcpy(&row, pRow, sizeof(row));
+    f32 h = 1.0f, a = 1.0f, d = 1.0f;
+    if (partyMember != 0) {
+        if (const f32* pMul = GetStatMultipliers()) {
+            h = pMul[0], a = pMul[1], d = pMul[2];
+        }
+    }
+    CharaStats& st = m_stats;
+    st.fMaxHp = static_cast<f32>(row.nMaxHp) * h;
+    st.fMaxSp = 0.0f;
+    st.fAttack = static_cast<f32>(row.nAttack) * a;
+    st.fDefence = static_cast<f32>(row.nDefence) * d;
+    st.fCondThresholdBase = row.nCondBase == 0 ? -1.0f : static_cast<f32>(row.nCondBase);
+    st.fChargeBase = static_cast<f32>(row.nChargeBase);
+    st.fCharge = st.fChargeBase;
+
+    const f32 fScaleX = GetScale()->x;
+    SetPushResist(static_cast<f32>(row.nPushResist) * fScaleX);
+    SetPushPower(static_cast<f32>(row.nPushPower) * fScaleX);
+    const f32 fRadius = static_cast<f32>(row.nRadius);
+    SetRadius(fRadius);
+    SetSectorWidth(fRadius);
+    if (partyMember != 0) {
+        SetViewRange(fRadius + 50.0f);
+        SetViewRangeDamaged(fRadius + 50.0f);
+        SetHeight(static_cast<f32>(row.nHeight));
+    } else {
+        SetViewRange(5.0f);
+        SetViewRangeDamaged(5.0f);
+        SetHeight(160.0f);
+    }
+
+    // An ability index past the 16 ability bytes is ignored.
+    std::memset(st.nAbility, 0, sizeof(st.nAbility));
+    if (row.nAbility >= 0 && row.nAbility < CHARA_ABILITIES) {
+        ++st.nAbility[row.nAbility];
+    }
+    if (st.nAbility[0] > 0) {
+        ++st.nAbility[1];
+    }
+
+    st.fMoveSpeed = row.fMoveSpeed;
+    std::memcpy(&st.anLevelWords[0], &row.uMoveWord, sizeof(row.uMoveWord));
+    st.anLevelWords[1] = row.nMoveWord1;
+    st.anLevelWords[2] = row.nMoveWord2;
+    for (f32& f : m_core.fCondThreshold) {
+        f = st.fCondThresholdBase;
+    }
+    st.fMaxStageMeter = static_cast<f32>(FindCostumeParam(static_cast<u32>(m_nCostumeId)).iValue);
+    st.fStageMeter = st.fMaxStageMeter;
+    if (st.fHp > st.fMaxHp) {
+        st.fHp = st.fMaxHp;
+    }
+    if (st.fSp > st.fMaxSp) {
+        st.fSp = st.fMaxSp;
+    }
+}
+
+f32 CPlayableCharacter::GetBaseSkillCost(s32 n)
+{
+    if (TestCharaFlag(5)) {
+        return 0.0f;
+    }
+    return static_cast<f32>(GetSkillSpCost(GetCharaName(), n));
+}
+
+f32 CPlayableCharacter::GetSkillCost(s32 n)
+{
+    const f32 f = GetBaseSkillCost(n);
+    return HasAbility(3) ? f * 0.5f : f;
+}
+
+f32 CPlayableCharacter::GetAttackPower(s32 iKind)
+{
+    f32 c = HasCondition(CHARA_COND_POWER) ? 2.0f : 1.0f;
+    if (iKind == 5 && HasAbility(11)) {
+        c *= 2.0f;
+    }
+    if (HasAbility(12) && IsTransformed()) {
+        c *= 2.0f;
+    }
+    f32 r = 1.0f;
+    GetBuffRate(CHARA_BUFF_ATTACK, &r);
+    return r * c * m_stats.fAttack;
+}
+
+void CPlayableCharacter::Revive()
+{
+    SetHp(m_stats.fMaxHp);
+    m_bDefeated = 0;
+}
+
+s32 CPlayableCharacter::ProbeGroundKind()
+{
+    if (GetFieldProbe() == nullptr) {
+        return m_nGroundKind;
+    }
+    const Vector4& pos = m_core.vEventPos;
+    CharaMoveQuery query;
+    query.vStart = pos;
+    query.vEnd = pos;
+    query.vStart.y += 50.0f;
+    query.vEnd.y -= 50.0f;
+    query.pCast = this;
+    Vector4 vPoint, vNormal;
+    u32 uAttr = 0;
+    ProbeGroundBelow(query, &vPoint, &vNormal, &uAttr, true);
+    const u32 uGround = uAttr;
+    s32 k = kGroundClasses - 1;
+    while (k > 0 && (uGround & GroundClassMask(k)) != GroundClassMask(k)) {
+        --k;
+    }
+    m_nGroundKind = k;
+    return k;
+}

@@ -3,6 +3,9 @@
 #include "chara/cstoryplayable.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "chara/chara_param.h"
 
 #include "chara/chara_facial.h"
 #include "data/chara_keys.h"
@@ -260,7 +263,7 @@ void CStoryPlayable::InitStatsWith(s32 nFlag)
 {
     const u32 uKey = GetCharaName();
     if (!IsCharaKey(uKey) || nFlag != 0) {
-        CPlayableCharacter::InitStats();
+        CPlayableCharacter::InitStats(static_cast<u8>(nFlag != 0));
         return;
     }
     FormRecord form = m_form;
@@ -273,6 +276,15 @@ void CStoryPlayable::InitStatsWith(s32 nFlag)
     m_stats.fDefence = st.fStat3;
     m_stats.fCritical = st.fStat4Milli;
     SetHeight(160.0f);
+    // Radius and push values from the character's own level row, when it has one.
+    if (const u8* pRow = FindLevelRow(GetLevel())) {
+        CharaLevelRow row;
+        std::memcpy(&row, pRow, sizeof(row));
+        const f32 fScaleX = GetScale()->x;
+        SetRadius(static_cast<f32>(row.nRadius));
+        SetPushPower(static_cast<f32>(row.nPushPower) * fScaleX);
+        SetPushResist(static_cast<f32>(row.nPushResist) * fScaleX);
+    }
     // The character table gives no move speed: a character that never had
     // one walks at the default instead of standing still.
     if (m_stats.fMoveSpeed <= 0.0f) {
@@ -366,12 +378,6 @@ void CStoryPlayable::PlayActionVoiceByKey(s32 iKey, s32 iPriority)
     if (iKind >= 0) {
         PlayActionVoice(iKind, iPriority);
     }
-}
-
-void CStoryPlayable::Revive()
-{
-    m_bDefeated = 0;
-    SetHp(GetMaxHp());
 }
 
 void CStoryPlayable::AddDefeats(s32 n)

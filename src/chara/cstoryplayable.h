@@ -94,7 +94,6 @@ public:
 
     // ---- party queries
     bool IsDown() { return IsDead() || IsDefeated(); }
-    void Revive();
     f32 GetExtraGaugeA() const { return m_stats.fStageMeter; }
     f32 GetExtraGaugeB() const { return m_stats.fCharge; }
     bool IsGaugeLocked() const { return HasAbility(10); }
@@ -102,7 +101,7 @@ public:
     virtual void InitStatsWith(s32 nFlag);
 
     // ---- CCharacter / playable operations replaced
-    void InitStats() override { InitStatsWith(0); }
+    void InitStats(u8 nFlag = 0) override { InitStatsWith(nFlag); }
     void Spawn() override;
     void RefillStats() override;
     void Deactivate(bool bNow) override;

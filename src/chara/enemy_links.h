@@ -12,6 +12,7 @@
 
 #include "base/link.h"
 #include "base/types.h"
+#include "actor/clause_format.h"
 #include "system/vector.h"
 
 class CCamera;
@@ -22,37 +23,18 @@ class CEventCtrl;
 class CItemCtrl;
 class CPlayableCharacter;
 
-// An area clause: the four corners of the scene's box, kind (-1: none),
-// value, button mask, flag name and the join mode of a second clause.
-struct EnemyAreaClause {
-    Vector4 avCorner[4];
-    s32 nKind = -1;
-    s32 nValue = 0;
-    s32 nButtonMask = 0;
-    char szFlag[20] = {};
-    s32 nJoinMode = 0;
-};
-
-// A timer clause: kind (-1: none), value, the timer it runs and a flag name.
-struct EnemyTimerClause {
-    s32 nKind = -1;
-    s32 nValue = 0;
-    f32 fTimer = 0.0f;
-    char szFlag[20] = {};
-};
-
 class CEnemyStageLinks {
 public:
     virtual ~CEnemyStageLinks() = default;
 
     // ---- event controller
     // The area-clause test: 1 holds, 0 does not, -1 waits for a button.
-    virtual s32 TestCondition(CEventCtrl* /*pEvent*/, EnemyAreaClause* /*pClause*/, const Vector4& /*pos*/)
+    virtual s32 TestCondition(CEventCtrl* /*pEvent*/, EventAreaClause* /*pClause*/, const Vector4& /*pos*/)
     {
         return 0;
     }
     // The timer-clause test (runs the clause's timer): 1 holds, 0 not.
-    virtual s32 TestTimerCondition(CEventCtrl* /*pEvent*/, EnemyTimerClause* /*pClause*/, const Vector4& /*pos*/)
+    virtual s32 TestTimerCondition(CEventCtrl* /*pEvent*/, EventTimerClause* /*pClause*/, const Vector4& /*pos*/)
     {
         return 0;
     }
@@ -88,7 +70,8 @@ public:
     // The drop chance (a 16-bit value) times the leader's drop factor, as a
     // percentage test.
     virtual bool RollDropChance(s32 /*nChance*/) { return false; }
-    // Money dropped by an enemy of that key within its range.
+    // Money dropped by an enemy of that key within its range: the party adds
+    // it to the count of the key's item and answers it (0: none).
     virtual s32 RollDropAmount(u32 /*uKey*/, s32 /*nMin*/, s32 /*nMax*/) { return 0; }
     // The party member (0 or 1) the body is engaged with, -1 for none.
     virtual s32 GetEngagedMember(CPlayableCharacter* /*pBody*/) { return -1; }

@@ -16,6 +16,10 @@ enum : s32 {
     MOTION_EVENT_VOICES = 5,         // list 6 (typed: ActionVoiceKey)
     MOTION_EVENT_VOICE_KEYS = 6,     // list 7
     MOTION_EVENT_SPEED_KEYS = 7,     // list 8
+    MOTION_EVENT_SHAKES = 10,        // list 11
+    MOTION_EVENT_CAMERA_KEYS = 12,   // list 13
+    MOTION_EVENT_FACIAL_KEYS = 13,   // list 14
+    MOTION_EVENT_BLURS = 14,         // list 15
     MOTION_EVENT_START_OFFSETS = 15, // list 16
     MOTION_EVENT_FADES = 16,         // list 17
     MOTION_EVENT_CANCELS = 17,       // list 18
@@ -83,6 +87,43 @@ struct MotionSpeedKey {
 };
 static_assert(sizeof(MotionSpeedKey) == 16);
 
+struct MotionShakeKey {
+    s32 nCond;        // +0 name condition index
+    f32 fFrame;       // +4
+    s32 nKind;        // +8 shake kind (ResolveShakeStrength)
+    s32 bPlayerOnly;  // +12 only for the camera player
+};
+static_assert(sizeof(MotionShakeKey) == 16);
+
+// Kinds: 0 eye offset, 1 eye held, 2 target offset, 3 target held.
+struct MotionCameraKey {
+    s32 nCond;          // +0
+    f32 fStart;         // +4
+    f32 fEnd;           // +8
+    s32 nKind;          // +12
+    f32 afVector[3];    // +16
+    s32 nModeA;         // +28 drift rate index
+    s32 nModeB;         // +32 release / return rate index
+};
+static_assert(sizeof(MotionCameraKey) == 36);
+
+struct MotionFacialKey {
+    s32 nCond;        // +0
+    f32 fFrame;       // +4
+    u32 uExpression;  // +8 expression key
+    s32 bBlink;       // +12
+};
+static_assert(sizeof(MotionFacialKey) == 16);
+
+struct MotionBlurKey {
+    f32 fStart;     // +0
+    f32 fEnd;       // +4
+    f32 fStrength;  // +8
+    f32 fAlpha;     // +12 start alpha
+    s32 nUnused;    // +16
+};
+static_assert(sizeof(MotionBlurKey) == 20);
+
 struct MotionStartOffset {
     s32 nUnused;  // +0
     f32 fX;       // +4
@@ -113,6 +154,10 @@ static_assert(kActionEventRecordSize[MOTION_EVENT_EFFECTS] == sizeof(MotionEffec
 static_assert(kActionEventRecordSize[MOTION_EVENT_ATTACHED] == sizeof(MotionAttachedKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_VOICE_KEYS] == sizeof(MotionVoiceKeyKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_SPEED_KEYS] == sizeof(MotionSpeedKey));
+static_assert(kActionEventRecordSize[MOTION_EVENT_SHAKES] == sizeof(MotionShakeKey));
+static_assert(kActionEventRecordSize[MOTION_EVENT_CAMERA_KEYS] == sizeof(MotionCameraKey));
+static_assert(kActionEventRecordSize[MOTION_EVENT_FACIAL_KEYS] == sizeof(MotionFacialKey));
+static_assert(kActionEventRecordSize[MOTION_EVENT_BLURS] == sizeof(MotionBlurKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_START_OFFSETS] == sizeof(MotionStartOffset));
 static_assert(kActionEventRecordSize[MOTION_EVENT_FADES] == sizeof(MotionFadeKey));
 static_assert(kActionEventRecordSize[MOTION_EVENT_CANCELS] == sizeof(MotionCancelKey));

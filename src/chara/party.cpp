@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actor/atk_common.h"
 #include "chara/cbrainpad.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party_links.h"
@@ -409,6 +410,7 @@ void BuildParty()
         pCursor += nUsed;
         nLeft -= nUsed;
         p->SetKind(CAST_KIND_PARTY);
+        p->SetCommonAttack(GetCommonAtkData());
         p->InitStatsWith(0);
         p->Restart();
         p->ClearFlag(8);

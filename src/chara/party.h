@@ -143,7 +143,9 @@ void PlayVsHurtVoice(bool bFlag);
 void ReleaseChatter();
 
 // ---- rewards and drops
-void RollDropAmount(s32 iItem, s32 nLow, s32 nHigh);
+// Adds the rolled amount to the item's count and answers it (0: nothing
+// added); the enemies scatter coins by the answer.
+s32 RollDropAmount(s32 iItem, s32 nLow, s32 nHigh);
 bool RollDropChance(s32 nPercent);
 void FillGaugesOnce();
 void FillAllGauges();

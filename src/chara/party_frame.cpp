@@ -443,7 +443,7 @@ void ReleaseChatter() { Party().bChatterHold = 0; }
 
 // ---- rewards and drops
 
-void RollDropAmount(s32 iItem, s32 nLow, s32 nHigh)
+s32 RollDropAmount(s32 iItem, s32 nLow, s32 nHigh)
 {
     CStoryPlayable* p = GetLeaderForm();
     const s64 k = p != nullptr && p->GetMoneyFactor() > 1.0f ? 2 : 1;
@@ -451,9 +451,11 @@ void RollDropAmount(s32 iItem, s32 nLow, s32 nHigh)
     const s32 a = clamp(nLow * k);
     const s32 b = clamp(nHigh * k);
     const s32 v = (a != b ? RandIntRange(a < b ? a : b, a < b ? b : a) : a) / 100;
-    if (v > 0) {
-        PartyStageLink().Get().AddItemAmount(iItem, v);
+    if (v <= 0) {
+        return 0;
     }
+    PartyStageLink().Get().AddItemAmount(iItem, v);
+    return v;
 }
 
 bool RollDropChance(s32 nPercent)

@@ -8,8 +8,10 @@
 #include "chara/party.h"
 #include "data/chara_keys.h"
 #include "data/chara_resource.h"
+#include "data/equip_param.h"
 #include "data/loader.h"
 #include "graphics/ccamera.h"
+#include "graphics/kmd/cmodelinst.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
@@ -68,29 +70,37 @@ CCamera& Camera()
     return s_camera;
 }
 
-CharaRequest MakeRequest(u32 uKey, const FormRecord& form)
+static_assert(sizeof(ViewerCharaRequest) == sizeof(CharaRequest));
+
+CharaRequest ToRequest(const ViewerCharaRequest& v)
 {
-    CharaRequest r{uKey, 0, 0, 0, 0};
-    FillCharaRequest(&form, &r);
-    return r;
+    return CharaRequest{v.uCharaKey, v.uCostumeKey, v.uWeaponKey, v.uBodyKey, v.iKind};
 }
 
-void LoadInto(CPlayableCharacter* p, u32 uKey, const FormRecord& form, u8** ppCursor, s32* pnLeft)
+ViewerCharaRequest FromRequest(const CharaRequest& r)
 {
-    const CharaRequest r = MakeRequest(uKey, form);
-    CharaResource* pRes = FindCharaSlot(&r);
-    if (pRes == nullptr) {
-        return;
-    }
-    p->Reset();
-    p->SetPack(&pRes->Asset);
-    s32 nUsed = 0;
-    if (!p->Load(uKey, form.iLevel > 0 ? form.iLevel : 1, nullptr, ppCursor, &nUsed, nullptr, *pnLeft)) {
-        // Too big for what is left of the working memory: not shown.
-        p->Release();
-        return;
-    }
-    *pnLeft -= nUsed;
+    return ViewerCharaRequest{r.uCharaKey, r.uCostumeKey, r.uWeaponKey, r.uBodyKey, r.iKind};
+}
+
+// The slot of a request that has one.
+CharaResource* FindSlot(const ViewerCharaRequest& v)
+{
+    const CharaRequest r = ToRequest(v);
+    return v.uCharaKey != 0 ? FindCharaSlot(&r) : nullptr;
+}
+
+void Request(const ViewerCharaRequest& v)
+{
+    const CharaRequest r = ToRequest(v);
+    RequestCharaResource(&r);
+}
+
+// A loaded body is set up as the viewer shows it: no view range, not
+// pushed about, its physics chains built.
+void AfterLoad(CPlayableCharacter* p)
+{
+    p->SetViewRange(-1.0f);
+    p->ClearFlag(CAST_FLAG_ALT_DRAW);
     BuildPhysics(p);
 }
 
@@ -108,100 +118,241 @@ CViewerPlayable2::~CViewerPlayable2() = default;
 void CViewerPlayable2::ViewerInit()
 {
     Reset();
-    m_pSecond->Reset();
-    std::memset(m_aRecord, 0, sizeof(m_aRecord));
-    m_auKey[0] = m_auKey[1] = 0;
-    m_nNumber = -1;
-    m_bShowForm = 0;
-    m_bBoth = 0;
-    m_bBuilt = 0;
+    std::memset(m_aEquip, 0, sizeof(m_aEquip));
+    std::memset(m_aRequest, 0, sizeof(m_aRequest));
+    m_nCharaNo = -1;
+    m_bTwoBodies = 0;
+    m_bUseTransformed = 0;
 }
 
 void CViewerPlayable2::ViewerRelease()
 {
     // Also the controllers the reset took, built or not.
     Release();
-    m_pSecond->Release();
-    m_bBuilt = 0;
 }
 
-void CViewerPlayable2::SetCharacter(s32 nNumber, const s32* pWords, u8 bTransformed)
+void CViewerPlayable2::SetCharacter(s32 nCharaNo, const s32* pEquip, u8 bTransformed)
 {
-    if (nNumber < 0 || nNumber >= CHARA_COUNT) {
+    if (nCharaNo < 0 || nCharaNo >= CHARA_COUNT) {
         return;
     }
     const s32 f = bTransformed != 0 ? 1 : 0;
-    m_nNumber = nNumber;
-    m_auKey[f] = GetCharaKey(nNumber + 10 * f);
+    m_nCharaNo = nCharaNo;
     FormRecord rec{};
-    if (pWords != nullptr) {
+    if (pEquip != nullptr) {
         static_assert(sizeof(FormRecord) == VIEWER_EQUIP_WORDS * sizeof(s32));
-        std::memcpy(&rec, pWords, sizeof(rec));
+        std::memcpy(&rec, pEquip, sizeof(rec));
     }
-    m_aRecord[f] = rec;
+    m_aEquip[f] = rec;
+    CharaRequest r{GetCharaKey(nCharaNo + 10 * f), 0, 0, 0, 0};
+    FillCharaRequest(&m_aEquip[f], &r);
+    m_aRequest[f] = FromRequest(r);
 }
 
-void CViewerPlayable2::RequestResources(u8 bTransformed)
+void CViewerPlayable2::BeginLoad(u8 bShowTransformed)
 {
-    m_bShowForm = bTransformed != 0 ? 1 : 0;
-    // A pair character's transformed form is shown with its normal form.
-    m_bBoth = (m_bShowForm != 0 && (m_nNumber == kPairNumberA || m_nNumber == kPairNumberB)) ? 1 : 0;
-    const s32 f = m_bShowForm;
-    if (m_auKey[f] == 0 && m_nNumber >= 0) {
-        m_auKey[f] = GetCharaKey(m_nNumber + 10 * f);
-    }
-    if (m_auKey[f] != 0) {
-        const CharaRequest r = MakeRequest(m_auKey[f], m_aRecord[f]);
-        RequestCharaResource(&r);
-    }
-    if (m_bBoth != 0) {
-        if (m_auKey[0] == 0) {
-            m_auKey[0] = GetCharaKey(m_nNumber);
+    m_bShowTransformed = bShowTransformed != 0 ? 1 : 0;
+    m_bTwoBodies = 0;
+    m_bUseTransformed = 0;
+    // A form never given by SetCharacter is asked for with the plain key.
+    auto ensureKey = [&](s32 f) {
+        if (m_aRequest[f].uCharaKey == 0 && m_nCharaNo >= 0) {
+            m_aRequest[f].uCharaKey = GetCharaKey(m_nCharaNo + 10 * f);
         }
-        const CharaRequest r = MakeRequest(m_auKey[0], m_aRecord[0]);
-        RequestCharaResource(&r);
+    };
+    if (m_bShowTransformed != 0 && (m_nCharaNo == kPairNumberA || m_nCharaNo == kPairNumberB)) {
+        m_bTwoBodies = 1;
+        ensureKey(0);
+        ensureKey(1);
+        Request(m_aRequest[0]);
+        Request(m_aRequest[1]);
+    } else if (m_bShowTransformed != 0) {
+        m_bUseTransformed = 1;
+        ensureKey(1);
+        Request(m_aRequest[1]);
+    } else {
+        ensureKey(0);
+        Request(m_aRequest[0]);
     }
+    SetFacialController(&m_facial);
+    m_pSelf = this;
 }
 
-void CViewerPlayable2::Build(u8* pBlock, s32 nSize)
+bool CViewerPlayable2::Load(u8* pWork, s32 nSize)
 {
-    if (pBlock == nullptr || nSize <= 0) {
-        return;
+    if (pWork == nullptr || nSize <= 0) {
+        return false;
     }
-    u8* pCursor = pBlock;
-    s32 nLeft = nSize;
-    const s32 f = m_bShowForm;
-    if (m_auKey[f] != 0) {
-        LoadInto(this, m_auKey[f], m_aRecord[f], &pCursor, &nLeft);
+    // 1.
+    const s32 f = m_bUseTransformed != 0 ? 1 : 0;
+    CharaResource* pMain = FindSlot(m_aRequest[f]);
+    if (pMain == nullptr) {
+        return false;
     }
-    if (m_bBoth != 0 && m_auKey[0] != 0) {
-        LoadInto(m_pSecond, m_auKey[0], m_aRecord[0], &pCursor, &nLeft);
+    PlayableSetup setup;
+    // 2.
+    ApplyEquipment(reinterpret_cast<const s32*>(&m_aEquip[f]));
+    SetPack(&pMain->Asset);
+    BuildParts();
+    CharaResource* pSecond = nullptr;
+    if (m_bTwoBodies != 0) {
+        pSecond = FindSlot(m_aRequest[1]);
+        if (pSecond != nullptr) {
+            m_pSecond->ApplyEquipment(reinterpret_cast<const s32*>(&m_aEquip[1]));
+            m_pSecond->SetPack(&pSecond->Asset);
+            m_pSecond->BuildParts();
+        }
     }
-    m_bBuilt = 1;
+    // 3.
+    u8* pCursor = pWork;
+    s32 nUsed = 0;
+    if (!CPlayableCharacter::Load(m_aRequest[f].uCharaKey, 1, &setup, &pCursor, &nUsed, &pMain->Asset, nSize)) {
+        // Too big for the working memory: not shown.
+        CPlayableCharacter::Release();
+        return false;
+    }
+    AfterLoad(this);
+    const StageTable* pStages = GetStageTable();
+    if (pStages != nullptr && pStages->nStages > 0 &&
+        FindCostumeParam(static_cast<u32>(GetCostumeId())).iValue == 0) {
+        m_nStage = pStages->nStages - 1;
+    }
+    // 4. The second body takes its motions from the main body's packs.
+    if (pSecond != nullptr) {
+        s32 nSecondUsed = 0;
+        if (m_pSecond->Load(m_aRequest[1].uCharaKey, 1, &setup, &pCursor, &nSecondUsed, &pMain->Asset,
+                            nSize - nUsed)) {
+            AfterLoad(m_pSecond);
+            for (s32 r : {m_pSecond->GetBodyRow(), m_pSecond->GetHairRow()}) {
+                CModelInst* pOwn = r >= 0 ? m_pSecond->GetModelInst(r) : nullptr;
+                CModelInst* pParent = r >= 0 ? GetModelInst(r) : nullptr;
+                if (pOwn != nullptr && pParent != nullptr) {
+                    pOwn->LinkParent(pParent);
+                }
+            }
+            m_pSecond->SetDrawWeapons(true);
+        } else {
+            m_pSecond->Release();
+            m_bTwoBodies = 0;
+        }
+    } else {
+        m_bTwoBodies = 0;
+    }
+    // 5.
+    SetDrawWeapons(true);
+    if (m_bTwoBodies == 0) {
+        for (s32 r : {GetBodyRow(), GetHairRow()}) {
+            if (CModelInst* pOwn = r >= 0 ? GetModelInst(r) : nullptr) {
+                pOwn->LinkParent(nullptr);
+            }
+        }
+    }
+    return true;
 }
 
-void CViewerPlayable2::Show(CCamera* pCamera)
+void CViewerPlayable2::Start(CCamera* pCamera)
 {
-    (void)pCamera;
-    CPlayableCharacter* ap[2] = {this, m_bBoth != 0 ? m_pSecond : nullptr};
+    CPlayableCharacter* ap[2] = {this, m_bTwoBodies != 0 ? m_pSecond : nullptr};
     for (CPlayableCharacter* p : ap) {
         if (p == nullptr || p->GetModelRowCount() <= 0) {
             continue;
         }
-        p->SetPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-        p->SetRotationAndTarget(Vector4());
+        p->Restart();
+        p->SetModelCamera(pCamera);
         p->Spawn();
         p->SetShown(true);
     }
 }
 
-void CViewerPlayable2::ViewerUpdate(f32 dt)
+void CViewerPlayable2::Reset()
 {
-    if (GetModelRowCount() > 0) {
-        Update(dt);
+    m_bShowTransformed = 0;
+    CPlayableCharacter::Reset();
+    SetKind(CAST_KIND_PARTY);
+    m_pSecond->Reset();
+    m_pSecond->SetKind(CAST_KIND_PARTY);
+}
+
+void CViewerPlayable2::Release()
+{
+    CPlayableCharacter::Release();
+    m_pSecond->Release();
+}
+
+void CViewerPlayable2::Update(f32 dt)
+{
+    if (m_bTwoBodies != 0) {
+        m_pSecond->CalcNodes();
+        m_pSecond->SpareHook();
     }
-    if (m_bBoth != 0 && m_pSecond->GetModelRowCount() > 0) {
-        m_pSecond->Update(dt);
+    CPlayableCharacter::Update(dt);
+    Animate(dt);
+    CalcNodes();
+}
+
+void CViewerPlayable2::Animate(f32 dt)
+{
+    CCharacter::Animate(dt);
+    m_core.fFrame = GetBodyMotionFrame();
+}
+
+void CViewerPlayable2::Calc()
+{
+    if (m_bTwoBodies != 0) {
+        m_pSecond->CPlayableCharacter::Calc();
+    }
+    CPlayableCharacter::Calc();
+}
+
+void CViewerPlayable2::SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend)
+{
+    if (m_bTwoBodies != 0) {
+        m_pSecond->CCharacter::SetAction(iCat, iNo, pCamera, iReqKind, bNoBlend);
+    }
+    CCharacter::SetAction(iCat, iNo, pCamera, iReqKind, bNoBlend);
+}
+
+void CViewerPlayable2::DrawBody(const Matrix44& view, const Matrix44& projection)
+{
+    DrawViewer(view, projection, 0);
+    if (TestFlag(CAST_FLAG_SECOND_PASS)) {
+        DrawViewer(view, projection, 1);
+    }
+}
+
+void CViewerPlayable2::DrawViewer(const Matrix44& view, const Matrix44& projection, u8 toon)
+{
+    const Matrix44 W = GetWorldMatrixRef();
+    const bool bFade = SetFadeDrawParams();
+    // The viewer draws everything: no view culling.
+    DrawHeadRows(view, projection, GetHeadMatrix(), 1, 0, toon);
+    if (m_bTwoBodies == 0 && GetDrawWeapons()) {
+        DrawWeapons(view, projection, 1, 0, toon);
+    }
+    DrawAccessories(view, projection, 1, 0, toon);
+    DrawBodyRows(view, projection, W, 1, 0, toon);
+    if (bFade) {
+        ResetFadeDrawParams();
+    }
+    if (m_bTwoBodies != 0) {
+        m_pSecond->CopyPoseFrom(this);
+        DrawSecond(m_pSecond, view, projection, this, toon);
+    }
+}
+
+void CViewerPlayable2::DrawSecond(CPlayableCharacter* pBody, const Matrix44& view, const Matrix44& projection,
+                                  const CPlayableCharacter* pSource, u8 toon)
+{
+    if (pBody == nullptr || pSource == nullptr) {
+        return;
+    }
+    const Matrix44 W = pSource->GetWorldMatrixRef();
+    const bool bFade = pBody->SetFadeDrawParams();
+    pBody->BindWeaponTable();
+    pBody->DrawModelRow(5, view, projection, pBody->GetWeaponMatrices()[0], 1, 0, toon);
+    pBody->DrawBodyRows(view, projection, W, 1, 0, toon);
+    if (bFade) {
+        pBody->ResetFadeDrawParams();
     }
 }
 
@@ -304,7 +455,9 @@ void ViewerStep()
     case VIEWER_LOAD:
         FastLoadOn();
         StartLoadingScreen(0);
-        Playable().RequestResources(v.bTransformed);
+        Playable().Release();
+        Playable().Reset();
+        Playable().BeginLoad(v.bTransformed);
         v.nState = VIEWER_WAIT;
         break;
     case VIEWER_WAIT:
@@ -312,14 +465,13 @@ void ViewerStep()
             CloseLoadingScreen();
             FastLoadOff();
             CreateCharaResourceObjects();
-            Playable().ViewerRelease();
-            Playable().Build(s_pBlock, s_nBlockSize);
+            Playable().Load(s_pBlock, s_nBlockSize);
             v.nState = VIEWER_BUILD;
         }
         break;
     case VIEWER_BUILD:
         // From now on the playables' updates put them in cast list 0.
-        Playable().Show(&Camera());
+        Playable().Start(&Camera());
         v.nState = VIEWER_SHOWN;
         break;
     case VIEWER_SHOWN:
@@ -336,8 +488,8 @@ void ViewerStep()
 
 void ViewerUpdate()
 {
-    if (s_viewer.nState == VIEWER_SHOWN) {
-        Playable().ViewerUpdate(GetScaledFrameUnit());
+    if (s_viewer.nState == VIEWER_SHOWN && Playable().GetModelRowCount() > 0) {
+        Playable().Update(GetScaledFrameUnit());
     }
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "chara/chara_facial.h"
 #include "chara/cplayable.h"
 #include "data/chara_status.h"
 
@@ -33,8 +34,21 @@ enum : s16 {
     VIEWER_SHOWN = 5,
 };
 
-// A playable that is only shown: it neither keeps its gauges, moves by its
-// motions nor falls.
+// A character resource request as the viewer keeps it (the words of the
+// data layer's request: character, costume, weapon and body keys, kind).
+struct ViewerCharaRequest {
+    u32 uCharaKey;
+    u32 uCostumeKey;
+    u32 uWeaponKey;
+    u32 uBodyKey;
+    s32 iKind;
+};
+
+// A playable that is only shown: it neither keeps its gauges, turns nor
+// falls. It shows a character in its normal or transformed form; the pair
+// characters 8 and 9 shown transformed show two bodies: the normal body
+// with head, hair and accessories, and the transformed body following its
+// pose with only its body rows and first weapon.
 class CViewerPlayable2 : public CPlayableCharacter {
 public:
     CViewerPlayable2();
@@ -42,33 +56,56 @@ public:
 
     void ViewerInit();
     void ViewerRelease();
-    // Number 0..9, the form's eleven equipment words (a form record), and
-    // whether they are the transformed form's.
-    void SetCharacter(s32 nNumber, const s32* pWords, u8 bTransformed);
-    void RequestResources(u8 bTransformed);
-    void Build(u8* pBlock, s32 nSize);
-    void Show(CCamera* pCamera);
-    void ViewerUpdate(f32 dt);
+    // Number 0..9 (others ignored), the form's eleven equipment words (a
+    // form record; null: all zero) and whether they are the transformed
+    // form's; the form's resource request is completed from them.
+    void SetCharacter(s32 nCharaNo, const s32* pEquip, u8 bTransformed);
+    // Chooses one body or two and starts their resource requests.
+    void BeginLoad(u8 bShowTransformed);
+    // Builds the body (and the second) in the work block of nSize bytes
+    // once the requests have loaded. False when the main body's packs are
+    // not there or it does not fit (then nothing is shown).
+    bool Load(u8* pWork, s32 nSize);
+    void Start(CCamera* pCamera);
+    void DrawViewer(const Matrix44& view, const Matrix44& projection, u8 toon);
+    // The second body: its first weapon (row 5) and its body rows, at the
+    // source's world matrix.
+    static void DrawSecond(CPlayableCharacter* pBody, const Matrix44& view, const Matrix44& projection,
+                           const CPlayableCharacter* pSource, u8 toon);
 
-    s32 GetNumber() const { return m_nNumber; }
-    bool IsBothForms() const { return m_bBoth != 0; }
-    u32 GetShownKey() const { return m_auKey[m_bShowForm != 0 ? 1 : 0]; }
+    s32 GetNumber() const { return m_nCharaNo; }
+    bool IsTwoBodies() const { return m_bTwoBodies != 0; }
+    bool IsUseTransformed() const { return m_bUseTransformed != 0; }
+    bool IsShowTransformed() const { return m_bShowTransformed != 0; }
+    const ViewerCharaRequest& GetRequest(s32 f) const { return m_aRequest[f != 0 ? 1 : 0]; }
+    const FormRecord& GetEquip(s32 f) const { return m_aEquip[f != 0 ? 1 : 0]; }
+    u32 GetShownKey() const { return m_aRequest[m_bUseTransformed != 0 ? 1 : 0].uCharaKey; }
     CPlayableCharacter* GetSecond() { return m_pSecond; }
 
+    // ---- replaced operations
+    void Reset() override;
+    void Release() override;
+    void Update(f32 dt) override;
+    void Animate(f32 dt) override;
+    void Calc() override;
+    void DrawBody(const Matrix44& view, const Matrix44& projection) override;
+    void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override;
     void StepGauges() override {}
-    void ApplyVelocity() override {}
+    void StepTurn() override {}
     void ApplyGravity() override {}
 
 private:
-    // The second form's playable (an object of its own: a character is too
-    // large to nest a second one inside).
+    // The second body (an object of its own: a character is too large to
+    // nest a second one inside).
     CPlayableCharacter* m_pSecond;
-    u32 m_auKey[2] = {};
-    FormRecord m_aRecord[2] = {};
-    s32 m_nNumber = -1;
-    u8 m_bShowForm = 0;
-    u8 m_bBoth = 0;
-    u8 m_bBuilt = 0;
+    FacialController m_facial;
+    ViewerCharaRequest m_aRequest[2] = {};
+    FormRecord m_aEquip[2] = {};
+    CViewerPlayable2* m_pSelf = nullptr;
+    s32 m_nCharaNo = -1;
+    u8 m_bShowTransformed = 0;
+    u8 m_bTwoBodies = 0;
+    u8 m_bUseTransformed = 0;
 };
 
 CViewerPlayable2* GetViewerPlayable();

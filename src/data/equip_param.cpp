@@ -424,6 +424,10 @@ s32 GetSkillStepValue(u32 uCharaKey, s32 iStep)
     return StepAt(*pBlock, iStep).iValue;
 }
 
+s32 GetSkillSpCost(u32 uCharaKey, s32 iSkill) { return GetSkillStepValue(uCharaKey, iSkill); }
+
+const f32* GetStatMultipliers() { return nullptr; }
+
 void ListSkillStepsAt(u32 uCharaKey, s32 iLevel, s32* piIndexes, s32* piCount)
 {
     s32 iCount = 0;

@@ -145,5 +145,11 @@ LevelRow FindLevelRow(u32 uCharaKey, s32 iLevel);
 s32 GetExpToNextLevel(u32 uCharaKey, s32 iLevel);
 // Value of skill step i (0..3); 0 when absent.
 s32 GetSkillStepValue(u32 uCharaKey, s32 iStep);
+// SP cost of skill iSkill (0..3) of a character: the value of that skill
+// step. 0 for an absent character or an index outside 0..3.
+s32 GetSkillSpCost(u32 uCharaKey, s32 iSkill);
+// Global HP, attack and defence multipliers of the party members, or null.
+// No table of the game data holds them, so there are none: stats use 1.
+const f32* GetStatMultipliers();
 // Indexes of the steps whose level needed is at most iLevel (at most 4).
 void ListSkillStepsAt(u32 uCharaKey, s32 iLevel, s32* piIndexes, s32* piCount);

@@ -28,6 +28,7 @@ constexpr s32 kGameModeTower = 2;
 CLink<CStageMusicLinks> s_links("StageMusic");
 StageMusic s_music;
 BgmNote s_note;
+s32 s_nJingleCue = -1;  // cue id of the quest-clear jingle once played; -1: none
 
 CStageMusicLinks& Links()
 {
@@ -173,7 +174,14 @@ void StopStageMusicQuick()
 void PlayQuestClearJingle()
 {
     s_music.bStopped = 1;
-    PlayBgmOnce(GetQuestClearJingle(), nullptr, 60);
+    if (PlayBgmOnce(GetQuestClearJingle(), nullptr, 60) >= 0) {
+        s_nJingleCue = GetBankCueId("BGM", GetQuestClearJingle());
+    }
+}
+
+bool IsQuestJinglePlaying()
+{
+    return s_nJingleCue >= 0 && IsCueActive(s_nJingleCue);
 }
 
 void RequestAltStageMusic()
@@ -260,6 +268,7 @@ void ResetStageMusic()
     s_music = StageMusic{};
     s_music.nCueId = -1;
     s_note = BgmNote{};
+    s_nJingleCue = -1;
 }
 
 const StageMusic& GetStageMusic()

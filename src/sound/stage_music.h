@@ -65,6 +65,8 @@ void StopStageMusic();       // stopped, StopBgm(60)
 void StopStageMusicQuick();  // stopped, StopBgm(30)
 // Stopped, then the quest-clear jingle once with a 60-frame fade-in.
 void PlayQuestClearJingle();
+// While the quest-clear jingle started by PlayQuestClearJingle sounds.
+bool IsQuestJinglePlaying();
 void RequestAltStageMusic();
 // Remembers the character key when it has a theme (else clears it); the theme or null.
 const char* SetStageMusicChara(u32 uCharaKey);

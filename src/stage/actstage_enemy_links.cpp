@@ -1,7 +1,5 @@
 #include "stage/actstage_enemy_links.h"
 
-#include <cstring>
-
 #include "chara/ccharacter.h"
 #include "chara/party.h"
 #include "stage/actstage.h"
@@ -12,45 +10,16 @@
 
 namespace {
 
-// The scenes keep their own copies of the event clauses.
-EventAreaClause ToEventClause(const EnemyAreaClause& c)
-{
-    EventAreaClause e{};
-    for (s32 i = 0; i < 4; ++i) {
-        e.avCorner[i] = c.avCorner[i];
-    }
-    e.nKind = c.nKind;
-    e.nValue = c.nValue;
-    e.nButtonMask = c.nButtonMask;
-    static_assert(sizeof(e.szFlagName) == sizeof(c.szFlag));
-    std::memcpy(e.szFlagName, c.szFlag, sizeof(e.szFlagName));
-    e.nJoinMode = c.nJoinMode;
-    return e;
-}
-
 class CActStageEnemyLinks final : public CEnemyStageLinks {
 public:
-    s32 TestCondition(CEventCtrl* pEvent, EnemyAreaClause* pClause, const Vector4& pos) override
+    s32 TestCondition(CEventCtrl* pEvent, EventAreaClause* pClause, const Vector4& pos) override
     {
-        if (pEvent == nullptr || pClause == nullptr) {
-            return 0;
-        }
-        return pEvent->TestCondition(ToEventClause(*pClause), &pos);
+        return pEvent != nullptr && pClause != nullptr ? pEvent->TestCondition(*pClause, &pos) : 0;
     }
-    s32 TestTimerCondition(CEventCtrl* pEvent, EnemyTimerClause* pClause, const Vector4& pos) override
+    // The scene's end clause runs its own timer.
+    s32 TestTimerCondition(CEventCtrl* pEvent, EventTimerClause* pClause, const Vector4& pos) override
     {
-        if (pEvent == nullptr || pClause == nullptr) {
-            return 0;
-        }
-        EventTimerClause t{};
-        t.nKind = pClause->nKind;
-        t.nValue = pClause->nValue;
-        t.fTimer = pClause->fTimer;
-        static_assert(sizeof(t.szFlagName) == sizeof(pClause->szFlag));
-        std::memcpy(t.szFlagName, pClause->szFlag, sizeof(t.szFlagName));
-        const s32 r = pEvent->TestTimerCondition(t, &pos);
-        pClause->fTimer = t.fTimer;  // the clause runs its own timer
-        return r;
+        return pEvent != nullptr && pClause != nullptr ? pEvent->TestTimerCondition(*pClause, &pos) : 0;
     }
     CEnemyMgr* GetEventEnemyMgr(CEventCtrl* /*pEvent*/) override { return &GetActStage().m_cEnemyMgr; }
     void MarkTarget(CEventCtrl* pEvent, u32 uKey) override
@@ -94,6 +63,10 @@ public:
     void NoteBigEnemyDefeat(CCharacter* /*pChara*/) override { ::NoteBigEnemyDefeat(); }
     void NoteEnemyEvent(CCharacter* /*pChara*/) override { ::NoteEnemyEvent(); }
     bool RollDropChance(s32 nChance) override { return ::RollDropChance(nChance); }
+    s32 RollDropAmount(u32 uKey, s32 nMin, s32 nMax) override
+    {
+        return ::RollDropAmount(static_cast<s32>(uKey), nMin, nMax);
+    }
 };
 
 CActStageEnemyLinks s_links;

@@ -1,10 +1,12 @@
 #include "stage/actstage_event_links.h"
 
 #include "chara/cbrainpad.h"
+#include "chara/chara_facial.h"
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party.h"
 #include "data/chara_resource.h"
+#include "data/game_state.h"
 #include "stage/actstage.h"
 #include "stage/actstage_objects.h"
 #include "stage/actui_ctrl.h"
@@ -87,6 +89,30 @@ public:
     void EnterPlay() override { ActUiCtrl::EnterPlayFromEvent(); }
     void PlayCutIn(s32 iMotion, CTexture* pScreen) override { ActUiCtrl::PlayCutIn(iMotion, pScreen); }
     void StopCutIn() override { ActUiCtrl::StopCutIn(); }
+    // The countdown mission's remaining number, shown by the display.
+    void SetRemainingCount(s32 iCount) override { SetMissionDisplayValue(iCount); }
+
+    // ---- characters in a sequence
+    void ApplyStatus(CCharacter* pChara, u32 uStatusKey) override
+    {
+        if (pChara != nullptr) {
+            pChara->AddBuff(uStatusKey);
+        }
+    }
+    // A character without a face controller shows no expression.
+    void SetExpression(CCharacter* pChara, s32 iExpression) override
+    {
+        if (pChara != nullptr && pChara->GetFacialCtrl() != nullptr) {
+            pChara->GetFacialCtrl()->SetExpression(iExpression, 1);
+        }
+    }
+    // The neutral pose is the standing action.
+    void ReturnToNeutral(CCharacter* pChara) override
+    {
+        if (pChara != nullptr) {
+            pChara->SetStand();
+        }
+    }
 };
 
 CActStageEventLinks s_links;

@@ -5,6 +5,7 @@
 #include "chara/ccharacter.h"
 #include "chara/chara_field.h"
 #include "chara/party.h"
+#include "data/quest_table.h"
 #include "stage/actui_damage.h"
 #include "stage/cfieldctrl_chara.h"
 #include "stage/actstage.h"
@@ -71,10 +72,10 @@ void CStageCharaLinks::OnStageVsHook(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}
 void CStageCharaLinks::AddBreakCount(s32 /*nCharaNo*/) {}
 
-// The game data keeps no sub-mode word nor a quest damage rule yet: hits
-// always hurt and every attack counts.
+// No game mode word of 4 with a sub-mode exists: hits always take hit points.
 bool CStageCharaLinks::IsNoDamageMode() { return false; }
-s32 CStageCharaLinks::GetQuestDamageRule() { return 0; }
+// The current quest's stage-rule word: 1..3 limit which attacks hurt.
+s32 CStageCharaLinks::GetQuestDamageRule() { return GetQuestStageKind(-1); }
 
 // The kind byte picks the digit row (1: a critical hit); bit 8 carries the
 // character's alive flag.

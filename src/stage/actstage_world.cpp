@@ -25,6 +25,7 @@
 #include "data/chara_resource.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "data/item_tables.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "effect/cbm3ctrl.h"
@@ -47,10 +48,13 @@
 #include "system/name_hash.h"
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
+#include "system/root_task.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial.h"
 
 namespace {
+
+constexpr f32 kStageBackCameraFov = 0.6981317f;  // 40 degrees, set at the end of loading
 
 CActStageWorld s_gameWorld;
 CActStageWorld* s_pWorld = nullptr;
@@ -1061,20 +1065,29 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_FIELD_RELEASE:
         GetActStage().m_cFieldCtrl.Release();
         break;
+    case STAGE_DO_CAPTURE_STATE:
+        SetCaptureDrawMode(a);
+        break;
+    case STAGE_DO_BACK_CAMERA_FOV:
+        GetActStage().m_cCameraMgr.GetBackCamera()->SetFov(kStageBackCameraFov);
+        break;
+    case STAGE_DO_ACCESSORY_RECORD:
+        RecordStageAccessory(GetStageGameKind(), GetTowerRunFloor());
+        break;
+    case STAGE_DO_UI_DISPLAY_CHANGED:
+        ActUiCtrl::NotifyResultDisplayChanged();
+        break;
     case STAGE_DO_CAMERA_START:
         GetActStage().m_cCameraMgr.SetFieldCtrl(&GetActStage().m_cFieldCtrl);
         GetActStage().m_cCameraMgr.ChooseMode(false);
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not built yet: the capture state word, the fixed arenas' reset,
-        // the camera-attached effect, the result
-        // music fade, the start jingle, the VS voice groups, the ambient
-        // voice word, the opening and tutorial voices, the accessory record,
-        // the leader's action cancel and guard time, the break-scene guard,
-        // the party's in-stage status set-up, the sequence actors' post step,
-        // the back camera's field of view and the result screen's display
-        // change notice.
+        // Not built yet: the fixed arenas' reset, the camera-attached effect,
+        // the result music fade, the start jingle, the VS voice groups, the
+        // ambient voice word, the opening and tutorial voices, the leader's
+        // action cancel and guard time, the break-scene guard, the party's
+        // in-stage status set-up and the sequence actors' post step.
         break;
     }
 }
@@ -1182,6 +1195,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return IsIrregularQuest(-1) && !IsIrregularAdvSeen(-1) ? 1 : 0;
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
+    case STAGE_ASK_JINGLE_PLAYING:
+        return IsQuestJinglePlaying() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
     default:
@@ -1190,6 +1205,11 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         // condition.
         return 0;
     }
+}
+
+void RecordStageAccessory(s32 iGameKind, s32 iFloor)
+{
+    SetTowerCleanMarker(iGameKind == STAGE_GAME_TOWER && iFloor == 50 && IsAcce009Set());
 }
 
 CCharacter* CActStageWorld::GetLeader() { return GetLeaderCharacter(); }

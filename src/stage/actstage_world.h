@@ -328,5 +328,8 @@ public:
 
 // The game's own object; the stage uses SetActStageWorld's object while one is set.
 CActStageWorld& GetGameStageWorld();
+// The accessory record of a cleared stage: the tower's clean marker is set
+// only for floor 50 of the tower cleared with "SET_ACCE009" worn, else cleared.
+void RecordStageAccessory(s32 iGameKind, s32 iFloor);
 CActStageWorld& StageWorld();
 void SetActStageWorld(CActStageWorld* pWorld);

@@ -384,6 +384,13 @@ void CResult::Start()
     m_bBackground = 1;
 }
 
+void CResult::OnDisplayChanged()
+{
+    if (m_bBackground != 0 && m_pScreen != nullptr && m_pScreen->GetEntry(0) != nullptr) {
+        m_Bg.CopyTextureEntry(0, 0, m_pScreen, 0);
+    }
+}
+
 void CResult::StartExperience()
 {
     CResultParty& party = GetResultParty();
@@ -820,5 +827,6 @@ CResult& GetResult()
 }
 
 void SetResultScreenTexture(CTexture* pTexture) { GetResult().SetScreenTexture(pTexture); }
+void NotifyResultDisplayChanged() { GetResult().OnDisplayChanged(); }
 
 }  // namespace ActUiCtrl

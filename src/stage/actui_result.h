@@ -134,6 +134,9 @@ public:
     void Draw();
     bool IsFinished() const { return m_bFinished != 0; }
     void SetScreenTexture(CTexture* pTexture) { m_pScreen = pTexture; }
+    // The screen texture was made again (display change): a shown
+    // background takes its entry anew.
+    void OnDisplayChanged();
 
     // Read-only views for the display and tests.
     s32 GetState() const { return m_iState; }
@@ -223,5 +226,6 @@ private:
 CResult& GetResult();
 // The still of the game picture the background shows (the stage's clear mode).
 void SetResultScreenTexture(CTexture* pTexture);
+void NotifyResultDisplayChanged();
 
 }  // namespace ActUiCtrl

@@ -104,7 +104,6 @@ void CFieldCtrl::ClearState()
     m_pGrid = nullptr;
     m_bHasParts = false;
     m_pObjects = nullptr;
-    m_pCastMeasure = nullptr;
 }
 
 void CFieldCtrl::Release()

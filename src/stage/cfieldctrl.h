@@ -156,7 +156,6 @@ public:
 
     // Set by the stage once both are built; null: no objects.
     void SetObjectProbe(CFieldObjectProbe* pProbe) { m_pObjects = pProbe; }
-    void SetCastMeasure(CFieldCastMeasure* pMeasure) { m_pCastMeasure = pMeasure; }
 
     // Locked queries.
     f32 GetGridHeight(const Vector4& point, u32* pAttribute, bool bLock);
@@ -213,7 +212,6 @@ private:
     CHeightGrid* m_pGrid = nullptr;
     bool m_bHasParts = false;
     CFieldObjectProbe* m_pObjects = nullptr;
-    CFieldCastMeasure* m_pCastMeasure = nullptr;
     CField* m_pParts = nullptr;       // [m_iPartsMade], from "FLD_OBJ_MEM"
     s32 m_iPartsMade = 0;
     s32 m_iPartsPlaced = 0;

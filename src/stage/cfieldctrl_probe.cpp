@@ -4,6 +4,8 @@
 
 #include "stage/cfieldctrl.h"
 
+#include "actor/ccast.h"
+
 namespace {
 
 class CLockGuard {
@@ -356,8 +358,8 @@ void CFieldCtrl::WallStep(Source source, const CTouchQuery& query, Vector4* pT, 
     const f32 o = query.fHeightOffset;
     CHitInfo eHit;
     eHit.bHit = 0;
-    if (query.pCast != nullptr && query.bHeadWalls != 0 && m_pCastMeasure != nullptr) {
-        const f32 k = m_pCastMeasure->GetBodyHeight(query.pCast);
+    if (query.pCast != nullptr && query.bHeadWalls != 0) {
+        const f32 k = query.pCast->GetHeight();
         TestWallsFrom(source, Up(s, k), Up(t, k), query, uWallMask, uSwitch, &eHit);
         if (eHit.bHit) {
             eHit.vWorld.y -= k;
@@ -545,8 +547,8 @@ u32 CFieldCtrl::MoveWithCollision(const CTouchQuery& query, Vector4* pPosition, 
 
     // Phase 4: ceilings hold the body (and its head room) under them.
     f32 fOff = 0.0f;
-    if (query.pCast != nullptr && m_pCastMeasure != nullptr) {
-        fOff = m_pCastMeasure->GetScaledHeight(query.pCast) + kHeadRoom;
+    if (query.pCast != nullptr) {
+        fOff = query.pCast->GetScaledHeight() + kHeadRoom;
     }
     g.y += fOff;
     CHitInfo hit;

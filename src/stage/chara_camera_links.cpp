@@ -92,6 +92,27 @@ void CStageCharaCamera::SetOverrideOffset(CCameraMgr* pMgr, const Vector4& offse
     }
 }
 
+void CStageCharaCamera::HoldTarget(CCameraMgr* pMgr)
+{
+    if (pMgr != nullptr) {
+        pMgr->FreezeEye();
+    }
+}
+
+void CStageCharaCamera::SetOverrideOffset2(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB)
+{
+    if (pMgr != nullptr) {
+        pMgr->MoveTarget(&offset, RateIndexOf(fA), RateIndexOf(fB));
+    }
+}
+
+void CStageCharaCamera::SetOverrideMode(CCameraMgr* pMgr, f32 fMode)
+{
+    if (pMgr != nullptr) {
+        pMgr->FreezeTarget(RateIndexOf(fMode));
+    }
+}
+
 CStageCharaCamera* GetStageCharaCamera()
 {
     static CStageCharaCamera s_links;

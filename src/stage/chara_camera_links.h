@@ -27,6 +27,12 @@ public:
     // The eye drift channel: the offset in camera space, the two words its
     // drift and release rate indices (0..4; others are clamped).
     void SetOverrideOffset(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
+    // The eye held where it is for the frame.
+    void HoldTarget(CCameraMgr* pMgr) override;
+    // The target drift channel, its rate words as for the eye's.
+    void SetOverrideOffset2(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
+    // The target held, returning at the word's rate index (0..4, clamped).
+    void SetOverrideMode(CCameraMgr* pMgr, f32 fMode) override;
     void StopCameraMotion(CCameraMgr* pMgr) override;
     // ChooseMode without keeping the view.
     void RestoreMode(CCameraMgr* pMgr) override;

@@ -1,16 +1,12 @@
-// What the field's probes need of the placed objects and of the moving
-// casts, behind small interfaces whose defaults answer "nothing there":
-// a field with no object controller set has no object meshes or grids,
-// and a query with a cast but no measures set reaches no higher than the
-// move itself.
+// What the field's probes need of the placed objects, behind a small
+// interface whose defaults answer "nothing there": a field with no object
+// controller set has no object meshes or grids.
 #pragma once
 
 #include <cfloat>
 
 #include "base/types.h"
 #include "stage/ctouchpolymgr.h"
-
-class CCast;
 
 // The placed objects' meshes and grids, as the field probes consult them.
 // uSwitch 1 counts only what objects loaded from their "c" files.
@@ -36,14 +32,4 @@ public:
         }
         return 0;
     }
-};
-
-// Measures of a moving cast that the resolver reads.
-class CFieldCastMeasure {
-public:
-    virtual ~CFieldCastMeasure() = default;
-    // The cast's body height.
-    virtual f32 GetBodyHeight(const CCast* /*pCast*/) { return 0.0f; }
-    // Body height times the y of the cast's scale.
-    virtual f32 GetScaledHeight(const CCast* /*pCast*/) { return 0.0f; }
 };

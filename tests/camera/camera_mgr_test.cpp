@@ -527,4 +527,32 @@ TEST_F(CameraMgrTest, CharactersRequestsReachTheManager)
     }
 }
 
+TEST_F(CameraMgrTest, CharactersCameraKeysHoldOrDriftTheEyeAndTheTarget)
+{
+    CStageCharaCamera* p = GetStageCharaCamera();
+    p->HoldTarget(nullptr);
+    p->SetOverrideOffset2(nullptr, Vector4(0.0f, 50.0f, 0.0f, 0.0f), 1.0f, 2.0f);
+    p->SetOverrideMode(nullptr, 2.0f);
+    m_mgr.Update();
+    EXPECT_EQ(m_mgr.GetRequestBits(), 0u) << "no manager: dropped";
+
+    const struct {
+        void (*pAsk)(CStageCharaCamera*, CCameraMgr*);
+        u32 uBit;
+    } cases[] = {
+        {[](CStageCharaCamera* l, CCameraMgr* m) { l->HoldTarget(m); }, CAMERA_FX_FREEZE_EYE},
+        {[](CStageCharaCamera* l, CCameraMgr* m) { l->SetOverrideOffset2(m, Vector4(0, 50, 0, 0), 1.0f, 9.0f); },
+         CAMERA_FX_MOVE_TARGET},
+        {[](CStageCharaCamera* l, CCameraMgr* m) { l->SetOverrideMode(m, std::nanf("")); }, CAMERA_FX_FREEZE_TARGET},
+    };
+    for (const auto& c : cases) {
+        m_mgr.RestartCamera();
+        UseFixedView();
+        c.pAsk(p, &m_mgr);
+        EXPECT_EQ(m_mgr.GetRequestBits(), c.uBit);
+        m_mgr.Update();
+        EXPECT_EQ(m_mgr.GetRequestBits(), 0u) << "a request lasts one frame";
+    }
+}
+
 }  // namespace

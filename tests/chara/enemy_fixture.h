@@ -21,11 +21,11 @@ namespace enemytest {
 
 class EnemyStage : public CEnemyStageLinks {
 public:
-    s32 TestCondition(CEventCtrl*, EnemyAreaClause* pClause, const Vector4&) override
+    s32 TestCondition(CEventCtrl*, EventAreaClause* pClause, const Vector4&) override
     {
         return pClause->nKind == 6 ? 1 : (pClause->nKind == nHoldingKind ? 1 : 0);
     }
-    s32 TestTimerCondition(CEventCtrl*, EnemyTimerClause* pClause, const Vector4&) override
+    s32 TestTimerCondition(CEventCtrl*, EventTimerClause* pClause, const Vector4&) override
     {
         return pClause->nKind >= 0 && bEndHolds ? 1 : 0;
     }

@@ -114,7 +114,7 @@ TEST_F(EnemyScenes, BlockEntriesKeywordsAndVersions)
     EXPECT_EQ(s1->GetEntry(1)->nDropMode, -1) << "no has-drop byte";
     EXPECT_NEAR(s1->GetRotation().y, -3.14159265f / 2.0f, 1e-4f) << "270 degrees wrapped into (-pi, pi]";
     EXPECT_EQ(s1->GetClause(1).nKind, 5);
-    EXPECT_STREQ(s1->GetClause(1).szFlag, "SomeFlag");
+    EXPECT_STREQ(s1->GetClause(1).szFlagName, "SomeFlag");
     EXPECT_EQ(s1->GetClause(1).nJoinMode, 1);
     EXPECT_EQ(s1->GetEndClause().nKind, 3);
     EXPECT_EQ(u32(s1->GetEndClause().nValue), CalcNameHash("e_a"));
@@ -197,7 +197,7 @@ TEST_F(EnemyScenes, AreaTestIsFourHalfPlanesOnTheGround)
     group.entries = {Entry("e_a", 1)};
     Load({group});
     const CEnemyScene* s = m_ctrl.GetScene(0);
-    const EnemyAreaClause& c = s->GetClause(0);
+    const EventAreaClause& c = s->GetClause(0);
     EXPECT_TRUE(s->IsInsideArea(Vector4(100, 5000, 0, 1), c)) << "height is ignored";
     EXPECT_TRUE(s->IsInsideArea(Vector4(0, 0, 50, 1), c)) << "the edges are inside";
     EXPECT_FALSE(s->IsInsideArea(Vector4(201, 0, 0, 1), c));

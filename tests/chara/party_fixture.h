@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "chara/cbrainpad.h"
@@ -58,6 +59,7 @@ public:
     void SetPartyCounter(s32 n) override { nCounter = n; }
     bool HasBackCamera(CCameraMgr*) override { return bCamera; }
     void RequestRecentre(CCameraMgr*) override { ++nRecentres; }
+    void AddItemAmount(s32 iItem, s32 nAmount) override { items.push_back({iItem, nAmount}); }
 
     bool bCamera = false;
     s32 nMode = 0;
@@ -68,6 +70,7 @@ public:
     PartyStatusValues status[2];
     s32 nCounter = -1;
     s32 nRecentres = 0;
+    std::vector<std::pair<s32, s32>> items;  // {item, amount} added
 };
 
 // Level rows 1..98: the next level needs 100 x level.

@@ -1,6 +1,7 @@
 // The party module: gauge gain, the partner's revival, the party counter
 // and its achievements, swaps and their refusal, character numbers, and the
 // clear totals and level write-back.
+#include "actor/atk_common.h"
 #include "chara/party_fixture.h"
 #include "data/chara_resource.h"
 #include "data/game_data.h"
@@ -315,6 +316,7 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
         EXPECT_FALSE(GetStoryPlayable(i)->TestCharaFlag(7)) << i;
         EXPECT_TRUE(GetStoryPlayable(i)->TestCharaFlag(4)) << i;
         EXPECT_FLOAT_EQ(GetStoryPlayable(i)->GetPercentGauge(), 100.0f) << i;
+        EXPECT_EQ(GetStoryPlayable(i)->GetCommonAttack(), GetCommonAtkData()) << "the common attack table, " << i;
     }
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
 }
@@ -370,6 +372,35 @@ TEST_F(Party_, SlotDrawsItsCharacterAndLinkedPartnerLargerDepthKeyFirst)
     slot.DrawWithCamera(&camera);
     EXPECT_EQ(log, (std::vector<s32>{1, 2, 11, 12}));
     a.SetPartner(nullptr);
+}
+
+
+TEST_F(Party_, DropAmountIsAddedToTheItemAndAnsweredToTheEnemy)
+{
+    MakeParty(1);
+    const struct {
+        s32 nLow, nHigh;
+        bool bDouble;
+        s32 nAmount;  // answered and added; 0: nothing added
+    } kCases[] = {
+        {500, 500, false, 5}, {300, 300, true, 6}, {99, 99, false, 0}, {0, 0, true, 0}, {-400, -400, false, 0},
+    };
+    for (const auto& c : kCases) {
+        m_stage.items.clear();
+        GetLeaderForm()->SetFactorBytes(c.bDouble, false);
+        EXPECT_EQ(RollDropAmount(77, c.nLow, c.nHigh), c.nAmount) << c.nLow;
+        if (c.nAmount > 0) {
+            EXPECT_EQ(m_stage.items, (std::vector<std::pair<s32, s32>>{{77, c.nAmount}})) << c.nLow;
+        } else {
+            EXPECT_TRUE(m_stage.items.empty()) << c.nLow;
+        }
+    }
+    GetLeaderForm()->SetFactorBytes(false, false);
+    for (s32 i = 0; i < 50; ++i) {
+        const s32 n = RollDropAmount(1, 100, 900);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 9);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "chara/cscriptai.h"
 #include "playable/playable_fixture.h"
@@ -265,6 +267,217 @@ TEST_F(ScriptAi, BandsStopDistancesAndStatesOfTheBase)
         b.Act();
     }
     EXPECT_EQ(b.nState, 11) << "state 11 never ends by itself";
+}
+
+TEST_F(ScriptAi, DirectedJumpKindsAndASeededRunRepeatsItsChoices)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->SetRotationAndTarget(Vector4());
+    const f32 kHalfPi = 1.5707964f;
+    for (s32 k = 0; k <= 3; ++k) {
+        b.nState = 0;
+        b.StartDirectedJump(k);
+        EXPECT_EQ(b.nState, 13);
+        EXPECT_NEAR(b.vJumpDir.x, std::sin(f32(k) * kHalfPi), 1e-5f) << k;
+        EXPECT_NEAR(b.vJumpDir.z, std::cos(f32(k) * kHalfPi), 1e-5f) << k;
+    }
+    b.StartDirectedJump(5);
+    EXPECT_FLOAT_EQ(Vec4LengthSq3(b.vJumpDir), 0.0f) << "kind 5 jumps in place";
+    // Kind 4 draws its heading from the game generator: one seed, one choice.
+    std::vector<Vector4> runs[2];
+    for (auto& run : runs) {
+        GetRandomGen().SetState(99);
+        for (s32 i = 0; i < 4; ++i) {
+            b.StartDirectedJump(4);
+            run.push_back(b.vJumpDir);
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_FLOAT_EQ(runs[0][i].x, runs[1][i].x) << i;
+        EXPECT_FLOAT_EQ(runs[0][i].z, runs[1][i].z) << i;
+        EXPECT_NEAR(Vec4LengthSq3(runs[0][i]), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(ScriptAi, LockOnOnlyWithinTheLockRange)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;  // a dead character never locks on
+    playable::TestPlayable* pOther = NewPlayable();
+    pOther->SetKind(CAST_KIND_PARTY);
+    CCast* pHeld = nullptr;
+    struct Case {
+        f32 fLockRange, fDistance;
+        s32 nState;
+        bool bHeldBefore, bHeldAfter;
+    };
+    const Case cases[] = {
+        {0.0f, 100.0f, 0, false, false},    // the reset range never locks on
+        {0.0f, 100.0f, 0, true, false},     // and drops a lock-on
+        {500.0f, 100.0f, 0, false, true},   // within the range it locks on
+        {500.0f, 500.0f, 0, true, false},   // at the range it lets go
+        {500.0f, 100.0f, 7, true, false},   // circling never keeps a lock
+    };
+    for (const Case& t : cases) {
+        m_chara->RequestLockOff();
+        if (t.bHeldBefore) {
+            ASSERT_TRUE(m_chara->RequestLockOn(pOther));
+        }
+        b.pTarget = pOther;
+        b.pTargetChara = pOther;
+        b.fLockRange = t.fLockRange;
+        b.fDistance = t.fDistance;
+        b.nState = t.nState;
+        b.nPrevState = t.nState;
+        b.Act();
+        EXPECT_EQ(m_chara->GetLockOnTarget(&pHeld), t.bHeldAfter)
+            << t.fLockRange << " " << t.fDistance << " state " << t.nState;
+    }
+    m_chara->RequestLockOff();
+}
+
+TEST_F(ScriptAi, AKeptTargetIsRechosenAfter150AndTheTimeRestartsOnlyOnAChange)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);  // an enemy: its target is the party leader
+    playable::TestPlayable* pOld = NewPlayable();
+    playable::TestPlayable* pLeader = NewPlayable();
+    for (playable::TestPlayable* p : {pOld, pLeader}) {
+        p->SetKind(CAST_KIND_PARTY);
+        p->S().fHp = 100.0f;
+    }
+    m_links.pLeader = pLeader;
+    b.pTarget = pOld;
+    b.fTargetTime = 149.0f;
+    b.PickTarget(0.5f);
+    EXPECT_EQ(b.pTarget, pOld) << "kept below 150";
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pOld);
+    EXPECT_FLOAT_EQ(b.fTargetTime, 150.5f);
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pLeader) << "re-chosen at 150";
+    EXPECT_FLOAT_EQ(b.fTargetTime, 0.0f) << "a new target restarts the time";
+    b.fTargetTime = 200.0f;
+    b.PickTarget(1.0f);
+    EXPECT_EQ(b.pTarget, pLeader);
+    EXPECT_FLOAT_EQ(b.fTargetTime, 201.0f) << "the same target chosen again: the time runs on";
+    m_links.pLeader = nullptr;
+}
+
+TEST_F(ScriptAi, AStuckApproachJumpsAlongItsHeading)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;
+    m_chara->S().fMoveSpeed = 40.0f;
+    struct Case {
+        f32 fTimer;
+        f32 fMoved;
+        bool bJump;
+    };
+    const Case cases[] = {{4.9f, 0.0f, false}, {5.0f, 39.0f, true}, {5.0f, 40.0f, false}, {9.0f, 0.0f, true}};
+    for (const Case& t : cases) {
+        m_chara->C().uRequestBits = 0;
+        m_chara->SetPos(Vector4(t.fMoved, 0.0f, 0.0f, 1.0f));
+        b.nState = b.nPrevState = 2;
+        b.nSubMode = 0;
+        b.nSituation = 0;
+        b.fStateTimer = t.fTimer;
+        b.fDistance = 500.0f;
+        b.fStopDistance = 10.0f;
+        b.vApproachStart = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        b.Act();
+        EXPECT_EQ(m_chara->TestRequest(CHARA_REQ_JUMP), t.bJump) << t.fTimer << " moved " << t.fMoved;
+    }
+}
+
+TEST_F(ScriptAi, CirclingDashesRoundTheTargetAtFourFifthsOfTheFirstThreshold)
+{
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(m_chara);
+    m_chara->S().fHp = 100.0f;
+    m_chara->S().fMoveSpeed = 40.0f;
+    m_chara->C().nActionCat = 2;
+    const f32 r = 0.8f * b.afBand[0];
+    ASSERT_FLOAT_EQ(r, 280.0f) << "the first threshold after a reset is 350";
+    const f32 fPeriod = r * 3.14159265f / 40.0f;
+    struct Case {
+        f32 fTimer;
+        Vector4 pos;
+        f32 x, z;  // the move asked
+    };
+    const Case cases[] = {
+        {0.0f, Vector4(0.0f, 0.0f, -380.0f, 1.0f), 0.0f, 1.0f},          // goal (0, -280)
+        {fPeriod * 0.25f, Vector4(-280.0f, 0.0f, 100.0f, 1.0f), 0.0f, -1.0f},  // goal (-280, 0)
+        {fPeriod * 1.25f, Vector4(-280.0f, 0.0f, 100.0f, 1.0f), 0.0f, -1.0f},  // one turn later
+    };
+    for (const Case& t : cases) {
+        m_chara->SetPos(t.pos);
+        m_chara->C().vMoveInput = Vector4();
+        b.vTargetPos = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        b.nState = b.nPrevState = 7;
+        b.fStateTimer = t.fTimer;
+        b.Act();
+        EXPECT_NEAR(m_chara->Core().vMoveInput.x, t.x, 1e-3f) << t.fTimer;
+        EXPECT_NEAR(m_chara->Core().vMoveInput.z, t.z, 1e-3f) << t.fTimer;
+        EXPECT_EQ(b.nState, 7) << "circling goes on";
+    }
+}
+
+// A character whose attacks are available by type and whose requests are logged.
+class ChoosyChara : public playable::TestPlayable {
+public:
+    bool SelectAttack(s32 iType, s32*, s32*, s32*, s32*, f32*) override { return avail.count(iType) != 0; }
+    bool RequestAttack(s32 iType) override
+    {
+        asked.push_back(iType);
+        return true;
+    }
+    std::set<s32> avail;
+    std::vector<s32> asked;
+};
+
+TEST_F(ScriptAi, TheAttackChoiceTakesOnlyPairsWhoseGatePassesElseABasicAttack)
+{
+    ChoosyChara c;
+    c.S().fHp = 100.0f;
+    CScriptAI& b = *m_brain;
+    b.Reset();
+    b.SetSecondWord(&c);
+    b.pTarget = m_chara;
+    struct Case {
+        std::set<s32> avail;
+        s32 nGate0, nGate1, nGate2;  // rates 4, 5 and 6 (band 0)
+        s32 nWant;
+    };
+    const Case cases[] = {
+        {{8, 0}, 100, 0, 0, 8},        // pair 0's gate passes: its available half
+        {{9, 0}, 100, 0, 0, 9},
+        {{10, 11, 0}, 100, 0, 0, 0},   // pair 1 gated out: a basic attack
+        {{10, 0}, 0, 100, 0, 10},
+        {{12, 1}, 0, 0, 100, 12},      // the band's gate opens pair 2
+        {{1}, 100, 100, 100, 1},       // no pair available: the available basic attack
+    };
+    for (const Case& t : cases) {
+        const s32 aRates[10] = {0, 0, -1, -1, t.nGate0, t.nGate1, t.nGate2, 0, 0, 0};
+        c.avail = t.avail;
+        for (u32 seed = 1; seed <= 20; ++seed) {
+            GetRandomGen().SetState(seed);
+            c.asked.clear();
+            b.StartAttack(0, aRates);
+            ASSERT_EQ(c.asked.size(), 1u);
+            EXPECT_EQ(c.asked[0], t.nWant) << "seed " << seed;
+            EXPECT_EQ(b.nState, 8);
+        }
+    }
+    b.SetSecondWord(m_chara);
 }
 
 }  // namespace

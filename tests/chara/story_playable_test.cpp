@@ -2,6 +2,7 @@
 // load that does not fit its block.
 #include "chara/party_fixture.h"
 #include "sound/chara_act_voice.h"
+#include "tools/chara_level_param_writer.h"
 
 namespace partytest {
 namespace {
@@ -39,6 +40,34 @@ TEST_F(StoryPlayable, ExactlyTheNextLevelsExperienceRaisesOneLevelAndLeavesZero)
     EXPECT_EQ(p->GetStageExp(), 100);
     EXPECT_FALSE(p->AddExp(0)) << "below 1 counts nothing";
     EXPECT_EQ(p->GetStageExp(), 100);
+}
+
+TEST_F(StoryPlayable, StatsTakeRadiusAndPushFromTheCharactersLevelRowAndOtherwisePlayableStats)
+{
+    CStoryPlayable* p = At(2);
+    p->SetRadius(70.0f);
+    p->InitStatsWith(0);
+    EXPECT_FLOAT_EQ(p->GetRadius(), 70.0f) << "no level row: kept";
+
+    CharaLevelRow row = MakeCharaLevelRow(2);
+    row.nMaxHp = 4321;
+    row.nRadius = 45;
+    row.nPushPower = 10;
+    row.nPushResist = 30;
+    CharaLevelParamSpec spec;
+    spec.rows = {row};
+    const std::vector<u8> file = BuildCharaLevelParamFile(spec);
+    p->LoadCharaParam(ByteView(file.data(), file.size()));
+    p->GetScale()->x = 2.0f;
+    p->InitStatsWith(0);
+    EXPECT_FLOAT_EQ(p->GetRadius(), 45.0f);
+    EXPECT_FLOAT_EQ(p->GetPushPower(), 20.0f);
+    EXPECT_FLOAT_EQ(p->GetPushResist(), 60.0f);
+    EXPECT_NE(p->GetMaxHp(), 4321.0f) << "HP from the character table";
+    p->InitStatsWith(1);
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 4321.0f) << "a flag: the playable's stats from the level row";
+    p->LoadCharaParam(ByteView());
+    p->GetScale()->x = 1.0f;
 }
 
 // Counts the stat rebuilds.

@@ -5,7 +5,10 @@
 #include "chara/party.h"
 #include "chara/party_state.h"
 #include "chara/viewer.h"
+#include "data/chara_keys.h"
+#include "data/chara_resource.h"
 #include "data/loader.h"
+#include "system/name_hash.h"
 #include "modelinst/modelinst_fixture.h"
 #include "system/shared_state.h"
 
@@ -130,6 +133,87 @@ TEST_F(Viewer, OpenedOverABuiltPartyItKeepsThePartysWordsAndBlock)
     ViewerExit();
     EXPECT_EQ(GetPartyWorkBlock(&nSize), nullptr);
     ViewerInit();
+}
+
+TEST_F(Viewer, ThePairCharactersShownTransformedLoadBothFormsOthersOnlyTheShownOne)
+{
+    struct Case {
+        s32 nChara;
+        u8 bShowTransformed;
+        bool bTwo, bUseTransformed;
+        bool abRequested[2];
+    };
+    const Case cases[] = {{8, 1, true, false, {true, true}},  {9, 1, true, false, {true, true}},
+                          {3, 1, false, true, {false, true}}, {8, 0, false, false, {true, false}},
+                          {0, 0, false, false, {true, false}}};
+    SetupCharaResources();
+    CViewerPlayable2* p = GetViewerPlayable();
+    for (const Case& t : cases) {
+        ClearCharaResources();
+        p->ViewerInit();
+        const s32 aWords[VIEWER_EQUIP_WORDS] = {1, 0, 0, 0};
+        p->SetCharacter(t.nChara, aWords, 0);
+        p->SetCharacter(t.nChara, aWords, 1);
+        EXPECT_EQ(p->GetRequest(0).uCharaKey, GetCharaKey(t.nChara));
+        EXPECT_EQ(p->GetRequest(1).uCharaKey, GetCharaKey(t.nChara + 10));
+        p->BeginLoad(t.bShowTransformed);
+        EXPECT_EQ(p->IsTwoBodies(), t.bTwo) << t.nChara;
+        EXPECT_EQ(p->IsUseTransformed(), t.bUseTransformed) << t.nChara;
+        for (s32 f = 0; f < 2; ++f) {
+            const ViewerCharaRequest& v = p->GetRequest(f);
+            const CharaRequest r{v.uCharaKey, v.uCostumeKey, v.uWeaponKey, v.uBodyKey, v.iKind};
+            EXPECT_EQ(FindCharaSlot(&r) != nullptr, t.abRequested[f])
+                << "character " << t.nChara << " form " << f;
+        }
+        EXPECT_EQ(p->GetFacialCtrl() != nullptr, true) << "the viewer's facial controller is lent";
+    }
+    ReleaseCharaResources();
+    p->ViewerInit();
+}
+
+TEST_F(Viewer, EquipmentAndPoseReachTheBodies)
+{
+    CPlayableCharacter a;
+    CPlayableCharacter b;
+    a.Reset();
+    b.Reset();
+    const s32 aEquip[VIEWER_EQUIP_WORDS] = {1, 0, 0x77, 0x55};
+    a.ApplyEquipment(aEquip);
+    EXPECT_EQ(a.GetCostumeId(), 0x55);
+    EXPECT_EQ(a.GetWeaponTableWord0Direct(), 0x77u);
+    Matrix44 w;
+    Mat44SetIdentity(&w);
+    w.row[3].x = 12.0f;
+    a.SetWorldMatrix(w);
+    Matrix44 head;
+    Mat44SetIdentity(&head);
+    head.row[3].y = 150.0f;
+    a.SetHeadMatrix(&head);
+    a.GetWeaponMatrices()[3].row[3].z = -4.0f;
+    b.CopyPoseFrom(&a);
+    EXPECT_FLOAT_EQ(b.GetWorldMatrixRef().row[3].x, 12.0f);
+    EXPECT_FLOAT_EQ(b.GetHeadMatrix().row[3].y, 150.0f);
+    EXPECT_FLOAT_EQ(b.GetWeaponMatrices()[3].row[3].z, -4.0f);
+    a.Release();
+    b.Release();
+}
+
+TEST_F(Viewer, AnActionReachesTheSecondBodyOnlyWithTwoBodies)
+{
+    // Without action tables an action only clears character flags 12 and 13.
+    CViewerPlayable2* p = GetViewerPlayable();
+    CPlayableCharacter* pSecond = p->GetSecond();
+    for (const u8 bShowTransformed : {u8{1}, u8{0}}) {
+        p->SetCharacter(8, nullptr, bShowTransformed);
+        p->BeginLoad(bShowTransformed);
+        EXPECT_EQ(p->IsTwoBodies(), bShowTransformed != 0);
+        p->SetCharaFlag(12);
+        pSecond->SetCharaFlag(12);
+        p->SetAction(3, 2, nullptr, -1, true);
+        EXPECT_FALSE(p->TestCharaFlag(12));
+        EXPECT_EQ(pSecond->TestCharaFlag(12), bShowTransformed == 0) << int(bShowTransformed);
+    }
+    ClearCharaResources();
 }
 
 }  // namespace

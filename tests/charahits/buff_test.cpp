@@ -50,9 +50,9 @@ TEST_F(Buffs, RatesAddAsBonusesWithAFloor)
     EXPECT_TRUE(c.GetBuffRate(CHARA_BUFF_DEFENCE, &r));
     EXPECT_FLOAT_EQ(r, 0.1f) << "below 0 gives 0.1";
     EXPECT_FLOAT_EQ(c.GetBuffRate3(), 2.0f);
-    EXPECT_FLOAT_EQ(c.GetAttackPower(), 70.0f);
+    EXPECT_FLOAT_EQ(c.GetAttackPower(0), 70.0f);
     c.SetCondition(CHARA_COND_POWER);
-    EXPECT_FLOAT_EQ(c.GetAttackPower(), 140.0f);
+    EXPECT_FLOAT_EQ(c.GetAttackPower(0), 140.0f);
     EXPECT_FLOAT_EQ(c.GetDefence(), 10.0f);
     EXPECT_FLOAT_EQ(c.GetDefenceRate(), 10.0f);
     c.SetCondition(CHARA_COND_GUARD_DOWN);

@@ -4,14 +4,16 @@
 #include <cstring>
 
 #include "effect/effect_pack.h"
+#include "effect/emitter/bm3_module_table.h"
+#include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/runtime/bm3_file.h"
 #include "effect/runtime/bm3_gpu_emitter.h"
 #include "effect/runtime/bm3_model.h"
 #include "fuzz_target.h"
-#include "tools/effect_model_writer.h"
-#include "tools/effect_pack_writer.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
+#include "tools/effect_model_writer.h"
+#include "tools/effect_pack_writer.h"
 
 namespace {
 
@@ -100,6 +102,94 @@ std::vector<FuzzBytes> EffectTexNameSeeds()
 
 }  // namespace
 
+// A motion-module record of an emitter node: the first byte picks the type
+// (9 + byte mod 7), the rest are the record's bytes. The file is read by the
+// runtime's reader; the module's stages then run at birth and over updates
+// of every kind (zero and huge steps, a particle of no size, sitting on the
+// collider), with the velocity slot of a moving position stage.
+bool RunEffectMotion(const u8* pData, size_t uSize)
+{
+    if (uSize < 1) {
+        return false;
+    }
+    const u32 uType = BM3_NODE_GRAVITY + pData[0] % 7;
+    Bm3FileDesc d;
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_POINT);
+    n.SetU32(BM3_POINT_SEL_POS, 4);
+    Bm3NodeDesc& m = n.AddChild(uType);
+    const u32 uRecord = Bm3NodeDescRecordSize(m);
+    if (uSize > 1) {
+        m.Poke(0x38, pData + 1, uSize - 1 < uRecord - 0x38 ? uSize - 1 : uRecord - 0x38);
+    }
+    const std::vector<u8> image = WriteBm3File(d);
+    const FuzzBytes copy = FuzzCopy(image.data(), image.size());
+    CBm3File file(copy.data(), copy.size());
+    if (!file.Relocate()) {
+        return false;
+    }
+    const Bm3FileNode* pNode = file.GetChild(file.GetRootNode(), 0);
+    const Bm3FileNode* pModule = file.GetChild(pNode, 0);
+    const Bm3MotionModuleInfo* pInfo = pModule != nullptr ? Bm3GetMotionModuleInfo(pModule->uType) : nullptr;
+    if (pInfo == nullptr) {
+        return false;
+    }
+    std::vector<u8> block(pInfo->uSlotBytes);
+    Bm3Rand rand;
+    Bm3RandSeed(&rand, 1);
+    const f32 afZero[4] = {0, 0, 0, 0};
+    const f32 afOne[3] = {1, 1, 1};
+    const f32 afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Bm3StageInitContext init{};
+    init.pFile = &file;
+    init.pNode = pNode;
+    init.pData = block.data();
+    init.pRandom = &rand;
+    init.uModule = Bm3FirstMotionModule(&file, pNode);
+    pInfo->aStage[BM3_PHASE_INIT](&init);
+    Bm3StepParams frame{1.0f, 1.0f, {0, 0, 0}, 0};
+    f32 afVelocity[3] = {0, -1, 0};
+    Bm3StageUpdateContext update{};
+    update.pFile = &file;
+    update.pNode = pNode;
+    update.pData = block.data();
+    update.pRandom = &rand;
+    update.pFrame = &frame;
+    update.pfNoRotation = update.pfParentRot = afZero;
+    update.pfParentPos = afZero;
+    update.pfParentScale = afOne;
+    update.pfParentMatrix = afIdentity;
+    update.pfVelocitySlot = afVelocity;
+    const f32 afSteps[] = {0.0f, 1.0f, 0.5f, 1e30f, 1.0f};
+    for (u32 i = 0; i < sizeof(afSteps) / sizeof(afSteps[0]); ++i) {
+        update.uCursor = 0;
+        update.uModule = Bm3FirstMotionModule(&file, pNode);
+        update.fDt = afSteps[i];
+        update.fAgeRatio = static_cast<f32>(i) * 0.3f;
+        update.afScale[0] = i == 2 ? 0.0f : 1.0f;
+        frame.uZeroStep = i == 0 ? 1 : 0;
+        for (u32 k = 0; k < 3; ++k) {
+            update.afPosition[k] = i == 3 ? 0.0f : static_cast<f32>(i);
+            update.afVelocity[k] = afVelocity[k];
+        }
+        pInfo->aStage[BM3_PHASE_UPDATE](&update);
+    }
+    return true;
+}
+
+std::vector<FuzzBytes> EffectMotionSeeds()
+{
+    std::vector<FuzzBytes> seeds;
+    for (u8 t = 0; t < 7; ++t) {
+        FuzzBytes seed(1 + 0x40 + 160, 0);
+        seed[0] = t;
+        seed[1 + 0] = 1;        // the enable byte of 9 and 13 (0x38)
+        seed[1 + 1] = 1;        // of 10, 11, 12 and 14; also accumulate (0x39)
+        seed[1 + 73 - 0x38] = 1;
+        seeds.push_back(seed);
+    }
+    return seeds;
+}
+
 ORV_FUZZ_TARGET(effect_model, RunEffectModel, EffectModelSeeds);
 ORV_FUZZ_TARGET(effect_tex_names, RunEffectTexNames, EffectTexNameSeeds);
 
@@ -155,3 +245,5 @@ std::vector<FuzzBytes> GpuRecordSeeds()
 }  // namespace
 
 ORV_FUZZ_TARGET(gpu_records, RunGpuRecords, GpuRecordSeeds);
+
+ORV_FUZZ_TARGET(effect_motion, RunEffectMotion, EffectMotionSeeds);

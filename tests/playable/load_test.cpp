@@ -5,8 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chara/viewer.h"
+#include "data/chara_keys.h"
+#include "data/chara_resource.h"
+#include "data/equip_param.h"
 #include "tools/chara_model_demo_writer.h"
+#include "tools/equip_param_writer.h"
 
+
+void InitStartupTables();
+bool AreStartupTablesReady();
 
 namespace playable {
 namespace {
@@ -250,6 +258,104 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
         EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), 4);
     }
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
+}
+
+TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_enemy_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    for (const auto& pack : std::vector<std::pair<const char*, const char*>>{{"MODEL", "chara/e00_h0.cat"},
+                                                                              {"MOTION_0", "chara/e00_m0.cat"}}) {
+        std::ifstream f(dir / pack.second, std::ios::binary);
+        m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                             std::istreambuf_iterator<char>()));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
+            << pack.second;
+        m_set.CreateObjects(pack.first);
+    }
+    std::filesystem::remove_all(dir);
+    TestPlayable* p = NewPlayable();
+    p->SetPack(&m_set);
+    p->Load(CalcNameHash("e00"), 4, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 600.0f);
+    EXPECT_FLOAT_EQ(p->S().fAttack, 40.0f);
+    EXPECT_FLOAT_EQ(p->S().fMoveSpeed, 32.0f);
+    EXPECT_FLOAT_EQ(p->GetRadius(), 40.0f);
+    EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
+    EXPECT_FLOAT_EQ(p->S().fCondThresholdBase, 100.0f);
+}
+
+// The viewer over the character resource slots, with the demo character's
+// packs loaded into the slots its requests claimed.
+TEST_F(Load, TheViewerBuildsAPairCharacterAsTwoBodiesAtItsLastStage)
+{
+    if (!AreStartupTablesReady()) {
+        InitStartupTables();  // the character keys
+    }
+    SetupCharaResources();
+    CViewerPlayable2* v = GetViewerPlayable();
+    // Whatever stops the test, the global viewer and the slots are let go.
+    struct Cleanup {
+        CViewerPlayable2* v;
+        ~Cleanup()
+        {
+            v->ViewerRelease();
+            ReleaseCharaResources();
+            ClearEquipTables();
+        }
+    } cleanup{v};
+    const u32 uCostume = 0xC05u;
+    const std::vector<u8> costumes = WriteCostumeTable({{uCostume, GetCharaKey(8), 0, 0}});
+    ASSERT_TRUE(LoadCostumeTable(costumes.data(), costumes.size()));
+    v->ViewerInit();
+    FormRecord equip{};
+    equip.uCostumeKey = uCostume;
+    v->SetCharacter(8, reinterpret_cast<const s32*>(&equip), 0);
+    v->SetCharacter(8, reinterpret_cast<const s32*>(&equip), 1);
+    v->BeginLoad(1);
+    ASSERT_TRUE(v->IsTwoBodies());
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_viewer_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    const std::vector<std::pair<const char*, const char*>> packs = {{"MODEL", "chara/n00_h0.cat"},
+                                                                    {"COS", "chara/n00_c0.cat"},
+                                                                    {"MOTION_0", "chara/n00_m0.cat"},
+                                                                    {"WEAPON_0", "weapon/wep_n00.cat"}};
+    for (s32 f = 0; f < 2; ++f) {
+        const ViewerCharaRequest& q = v->GetRequest(f);
+        const CharaRequest r{q.uCharaKey, q.uCostumeKey, q.uWeaponKey, q.uBodyKey, q.iKind};
+        CharaResource* pSlot = FindCharaSlot(&r);
+        ASSERT_NE(pSlot, nullptr) << f;
+        for (const auto& pack : packs) {
+            std::ifstream in(dir / pack.second, std::ios::binary);
+            m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>()));
+            ASSERT_EQ(LoadImage(pSlot->Asset.GetAssetInfo(pack.first), pSlot->pPool, *m_images.back(), pack.second), 0);
+            pSlot->Asset.CreateObjects(pack.first);
+        }
+    }
+    std::filesystem::remove_all(dir);
+
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) * 2 + 16);
+    u8* pBlock = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    ASSERT_TRUE(v->Load(pBlock, GetPlayableWorkSize() * 2));
+    EXPECT_TRUE(v->IsTwoBodies());
+    CPlayableCharacter* pSecond = v->GetSecond();
+    EXPECT_EQ(v->GetCharaName(), GetCharaKey(8)) << "the normal form is the main body";
+    EXPECT_EQ(pSecond->GetCharaName(), GetCharaKey(18));
+    CModelInst* pMainBody = v->GetModelInst(v->GetBodyRow(), -1);
+    CModelInst* pSecondBody = pSecond->GetModelInst(pSecond->GetBodyRow(), -1);
+    ASSERT_NE(pMainBody, nullptr);
+    ASSERT_NE(pSecondBody, nullptr);
+    EXPECT_EQ(pSecondBody->GetParent(), pMainBody) << "the second body follows the first's pose";
+    EXPECT_EQ(pMainBody->GetParent(), nullptr);
+    EXPECT_TRUE(v->GetDrawWeapons());
+    EXPECT_TRUE(pSecond->GetDrawWeapons());
+    EXPECT_EQ(v->GetStage(), 2) << "a costume of durability 0 shows its last stage";
+    EXPECT_FLOAT_EQ(v->Core().fViewRange, -1.0f);
 }
 
 }  // namespace

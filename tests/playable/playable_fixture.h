@@ -31,7 +31,9 @@ public:
         Reset();
         SetKind(CAST_KIND_PARTY);
         SetShape(SHAPE_CAPSULE);
-        InitStats();
+        // The test packs have no level rows: the character base's stand-in
+        // stats (HP 100).
+        CCharacter::InitStats();
     }
     ~TestPlayable() override { Release(); }
 
@@ -100,6 +102,8 @@ public:
     void OnStageVsHook(CCharacter*) override { ++nVsHooks; }
     void OnLowHp(CCharacter*, bool bParty) override { lowHp.push_back(bParty); }
     void AddBreakCount(s32 n) override { breaks.push_back(n); }
+    CCharaFieldProbe* GetFieldProbe(CFieldCtrl*) override { return pProbe; }
+    CCharaFieldProbe* pProbe = nullptr;
     f32 fGround = -20.0f;
     s32 nProbes = 0;
     s32 nStageFlags = 0;

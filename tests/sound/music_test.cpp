@@ -288,3 +288,19 @@ TEST_F(MusicTest, ACharacterThemeWinsOverARequestedAlternate)
     EXPECT_GE(VoiceOf(51), 0);
     EXPECT_FALSE(IsBgmSet()) << "the jingle is not remembered";
 }
+
+TEST_F(MusicTest, TheClearJinglePlaysUntilItsCueEnds)
+{
+    Boot();
+    EXPECT_FALSE(IsQuestJinglePlaying()) << "no jingle yet";
+    PlayQuestClearJingle();
+    SoundFrames(1);
+    EXPECT_TRUE(IsQuestJinglePlaying());
+    UpdateStageMusic();
+    EXPECT_TRUE(IsQuestJinglePlaying()) << "the stopped controller leaves it alone";
+    StopSound("BGM", "052_jingle_quest_clear", 0);
+    SoundFrames(1);
+    EXPECT_FALSE(IsQuestJinglePlaying());
+    ResetStageMusic();
+    EXPECT_FALSE(IsQuestJinglePlaying()) << "forgotten with the controller";
+}

@@ -4,8 +4,12 @@
 #include <cfloat>
 #include <deque>
 
+#include "chara/ccharacter.h"
+#include "chara/chara_facial.h"
 #include "chara/chara_field.h"
+#include "data/game_state.h"
 #include "stage/actstage.h"
+#include "stage/actstage_event_links.h"
 #include "stage/actstage_links.h"
 #include "stage/cfieldctrl.h"
 #include "stage_fixture.h"
@@ -98,4 +102,42 @@ TEST(StageFlowLinks, FlowsStartTheStageTaskAndReadItsResult)
     SetStageTowerRunFloor(12);
     EXPECT_EQ(links.GetTowerFloorReached(), 12);
     SetStageTowerRunFloor(0);
+}
+
+namespace {
+class FacedChara : public CCharacter {
+public:
+    FacedChara() { Reset(); }
+    FacialController* GetFacialCtrl() override { return pFacial; }
+    FacialController* pFacial = nullptr;
+};
+}  // namespace
+
+TEST(StageEventLinks, SequencesReachTheCharactersFaceAndTheDisplaysCount)
+{
+    CEventStageLinks& links = GetActStageEventLinks();
+    FacialController facial;
+    facial.nExpressions = 3;
+    FacedChara chara;
+    chara.pFacial = &facial;
+    const struct {
+        s32 iAsked;
+        s32 iShown;  // out-of-range numbers show expression 0
+    } kCases[] = {{2, 2}, {0, 0}, {7, 0}, {-1, 0}};
+    for (const auto& c : kCases) {
+        facial.pPending = nullptr;
+        facial.bBlinkRequest = 0;
+        links.SetExpression(&chara, c.iAsked);
+        EXPECT_EQ(facial.pPending, &facial.expressions[c.iShown]) << c.iAsked;
+        EXPECT_EQ(facial.bBlinkRequest, 1);
+    }
+    chara.pFacial = nullptr;
+    links.SetExpression(&chara, 1);  // no face: nothing
+    links.SetExpression(nullptr, 1);
+    links.ApplyStatus(nullptr, 5);
+
+    links.SetRemainingCount(4);
+    EXPECT_EQ(GetMissionDisplayValue(), 4);
+    links.SetRemainingCount(0);
+    EXPECT_EQ(GetMissionDisplayValue(), 0);
 }

@@ -4,7 +4,9 @@
 
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "stage/actstage.h"
 #include "stage/actstage_world.h"
+#include "system/root_task.h"
 
 namespace {
 
@@ -58,4 +60,40 @@ TEST_F(StageWorldRecordsTest, StoredEntriesTakeTheWrittenBackRecordsAndKeepTheOu
     EXPECT_EQ(copy.aForms[0].iLevel, 42);
     EXPECT_EQ(GetPartyCharaId(1), 4);
     EXPECT_EQ(GetPartyOutfit(1), 1);
+}
+
+TEST_F(StageWorldRecordsTest, OnlyTheTowersTopFloorRecordsTheAccessoryClear)
+{
+    const struct {
+        s32 iKind;
+        s32 iFloor;
+        bool bMarker;
+    } kCases[] = {
+        {STAGE_GAME_TOWER, 50, true},
+        {STAGE_GAME_TOWER, 49, false},
+        {STAGE_GAME_STORY, 50, false},
+        {STAGE_GAME_VS, 50, false},
+    };
+    for (const auto& c : kCases) {
+        SetTowerCleanMarker(!c.bMarker);
+        RecordStageAccessory(c.iKind, c.iFloor);
+        EXPECT_EQ(GetTowerCleanMarker(), c.bMarker) << "kind " << c.iKind << " floor " << c.iFloor;
+    }
+    SetTowerCleanMarker(false);
+}
+
+TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)
+{
+    CActStageWorld& w = GetGameStageWorld();
+    w.Do(STAGE_DO_CAPTURE_STATE, 1);
+    EXPECT_EQ(GetCaptureDrawMode(), 1);
+    w.Do(STAGE_DO_CAPTURE_STATE, 3);
+    EXPECT_EQ(GetCaptureDrawMode(), 1) << "a word outside 0..2 is ignored";
+    w.Do(STAGE_DO_CAPTURE_STATE, 0);
+    EXPECT_EQ(GetCaptureDrawMode(), 0);
+
+    CBackCamera* pBack = GetActStage().m_cCameraMgr.GetBackCamera();
+    pBack->SetFov(1.0f);
+    w.Do(STAGE_DO_BACK_CAMERA_FOV);
+    EXPECT_FLOAT_EQ(pBack->GetFov(), 0.6981317f);
 }

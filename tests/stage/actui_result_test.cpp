@@ -324,3 +324,34 @@ TEST_F(ResultScreen, MissingPackageStillFinishes)
 }
 
 }  // namespace
+
+TEST_F(ResultScreen, TheStillFollowsTheScreenTextureAfterADisplayChange)
+{
+    Prepare(1);
+    CTexture screen;
+    ASSERT_EQ(screen.CreateRenderTarget(64, 36, "still", 1, 0, 1), 1);
+    SetResultScreenTexture(&screen);
+    Screen().Start();
+    CTexture* pBgSet = Screen().GetBackground().GetInstance(0)->GetTexture();
+    ASSERT_NE(pBgSet, nullptr);
+    EXPECT_EQ(pBgSet->GetEntry(0), screen.GetEntry(0));
+
+    // The device reset makes the stage's screen texture again.
+    CTexture remade;
+    ASSERT_EQ(remade.CreateRenderTarget(64, 36, "still", 1, 0, 1), 1);
+    SetResultScreenTexture(&remade);
+    screen.Release();
+    NotifyResultDisplayChanged();
+    EXPECT_EQ(pBgSet->GetEntry(0), remade.GetEntry(0)) << "the background shows the new still";
+
+    // Before the background shows, the notice changes nothing.
+    Screen().Release();
+    Prepare(1);
+    CTexture* pIdleSet = Screen().GetBackground().GetInstance(0)->GetTexture();
+    ASSERT_NE(pIdleSet, nullptr);
+    TextureEntry* pOwn = pIdleSet->GetEntry(0);
+    NotifyResultDisplayChanged();
+    EXPECT_EQ(pIdleSet->GetEntry(0), pOwn);
+    Screen().Release();
+    SetResultScreenTexture(nullptr);
+}

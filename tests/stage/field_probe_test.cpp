@@ -155,12 +155,6 @@ TEST_F(FieldProbeTest, GroundRingPullsFromGapsAndRaisesOnAgreedSteps)
     }
 }
 
-class FixedMeasure : public CFieldCastMeasure {
-public:
-    f32 GetBodyHeight(const CCast*) override { return 20.0f; }
-    f32 GetScaledHeight(const CCast*) override { return 20.0f; }
-};
-
 TEST_F(FieldProbeTest, CeilingsClampAndSnapsReachTheStart)
 {
     CTouchMeshWriter ceiling = Mesh();
@@ -171,13 +165,17 @@ TEST_F(FieldProbeTest, CeilingsClampAndSnapsReachTheStart)
     u32 uFlags = Move(P(0, 0, 0), P(0, 50.0f, 0), &out);
     EXPECT_EQ(uFlags, 0u);  // 50 up: neither end's ground is within reach
     EXPECT_NEAR(out.y, 50.0f, 1e-3f);
-    // With a cast it reaches its scaled height plus 30 further.
-    FixedMeasure measure;
-    m_field.SetCastMeasure(&measure);
-    alignas(16) u8 aFakeCast[16] = {};
-    uFlags = Move(P(0, 0, 0), P(0, 50.0f, 0), &out, 0, reinterpret_cast<CCast*>(aFakeCast));
+    // With a cast it reaches its scaled height (height x scale y) plus 30 further.
+    CCast cast;
+    cast.SetHeight(10.0f);
+    cast.SetScale(Vector4(1.0f, 2.0f, 1.0f, 1.0f));
+    uFlags = Move(P(0, 0, 0), P(0, 50.0f, 0), &out, 0, &cast);
     EXPECT_TRUE(uFlags & FIELD_HIT_CEILING);
     EXPECT_NEAR(out.y, 60.0f - 50.0f - 0.5f, 1e-3f);
+    // A shorter cast under the same ceiling is not held.
+    cast.SetScale(Vector4(1.0f, 0.25f, 1.0f, 1.0f));
+    uFlags = Move(P(0, 0, 0), P(0, 25.0f, 0), &out, 0, &cast);
+    EXPECT_FALSE(uFlags & FIELD_HIT_CEILING);
     // Start and end snap to the same point: the start, ground flag only.
     out = P(1, 1, 1);
     uFlags = Move(P(10.0f, 0, 10.0f), P(10.0f, -5.0f, 10.0f), &out);

@@ -5,7 +5,11 @@
 #include "effect/emitter/bm3_layer_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_position_bindings.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/stage/bm3_collision_module.h"
+#include "effect/stage/bm3_motion_module.h"
+#include "effect/stage/bm3_stage_inherit.h"
 
 namespace {
 
@@ -17,6 +21,9 @@ const Bm3ModuleTable TABLE_NONE = {MODE_NONE, 1};
 constexpr Bm3MotionFields SPRITE_ROT_FIELDS = {708, 1360, 1376};
 constexpr Bm3MotionFields SPRITE_SCALE_FIELDS = {780, 1392, 1408};
 constexpr Bm3MotionFields POINT_SIZE_FIELDS = {252, 344, 360};
+constexpr Bm3MotionFields GENERATOR_POS_FIELDS = {340, 560, 576};
+constexpr Bm3MotionFields SPRITE_POS_FIELDS = {636, 1328, 1344};
+constexpr Bm3MotionFields POINT_POS_FIELDS = {436, 512, 528};
 constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
     {0, 324, 328, 336, 1760, {876, 948, 1020}, {1424, 1456, 1488}, {1440, 1472, 1504}},
     {1, 368, 372, 380, 1776, {1104, 1176, 1248}, {1520, 1552, 1584}, {1536, 1568, 1600}},
@@ -29,41 +36,34 @@ constexpr Bm3LayerColorFields SPRITE_LAYER_COLOR_FIELDS[2] = {
     {1, 184, 200, 1664, 472, 576},
 };
 
-// Until the motion stages are built, an enabled module's init and update
-// stages keep the slot rule and the module protocol and do nothing else.
-template <u32 SLOT>
-void PassMotionModule(Bm3StageContext* pContext)
-{
-    pContext->uCursor += SLOT;
-    pContext->uModule = Bm3NextMotionModuleFrom(pContext->pFile, pContext->pNode, pContext->uModule + 1);
-}
-// Draw stage of an enabled module: skips its slot and leaves the module cursor.
-template <u32 SLOT>
-void SkipMotionSlot(Bm3StageContext* pContext)
-{
-    pContext->uCursor += SLOT;
-}
-
-template <u32 ENABLE, u32 SLOT>
-constexpr Bm3MotionModuleInfo Motion()
-{
-    return {ENABLE, SLOT, {PassMotionModule<SLOT>, PassMotionModule<SLOT>, SkipMotionSlot<SLOT>}};
-}
-
 const Bm3MotionModuleInfo MOTION_INFO[] = {
-    Motion<56, 32>(),   // 9 gravity
-    Motion<57, 68>(),   // 10 wind
-    Motion<57, 60>(),   // 11 vortex
-    Motion<57, 44>(),   // 12 point force
-    Motion<56, 28>(),   // 13 drag
-    Motion<57, 88>(),   // 14 collision
-    Motion<73, 36>(),   // 15 target
+    {bm3_gravity::ENABLED, BM3_GRAVITY_SLOT, {Bm3StageInitGravity, Bm3StageStepGravity, Bm3StageSkipGravity}},
+    {bm3_wind::ENABLED, BM3_WIND_SLOT, {Bm3StageInitWind, Bm3StageStepWind, Bm3StageSkipWind}},
+    {bm3_vortex::ENABLED, BM3_VORTEX_SLOT, {Bm3StageInitVortex, Bm3StageStepVortex, Bm3StageSkipVortex}},
+    {bm3_point_force::ENABLED, BM3_POINT_FORCE_SLOT, {Bm3StageInitPointForce, Bm3StageStepPointForce, Bm3StageSkipPointForce}},
+    {bm3_drag::ENABLED, BM3_DRAG_SLOT, {Bm3StageInitDrag, Bm3StageStepDrag, Bm3StageSkipDrag}},
+    {bm3_collision::ENABLED, BM3_COLLISION_SLOT, {Bm3StageInitCollision, Bm3StageStepCollision, Bm3StageSkipCollision}},
+    {bm3_target::ENABLED, BM3_TARGET_SLOT, {Bm3StageInitTarget, Bm3StageStepTarget, Bm3StageSkipTarget}},
 };
 
 }  // namespace
 
 const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 {
+    if (eFamily == BM3_FAMILY_INHERIT && (uNodeType == BM3_NODE_GENERATOR || uNodeType == BM3_NODE_QUAD ||
+                                         uNodeType == BM3_NODE_SPRITE || uNodeType == BM3_NODE_POINT ||
+                                         uNodeType == BM3_NODE_MESH || uNodeType == BM3_NODE_STRIP)) {
+        return Bm3InheritTable();
+    }
+    if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_POS) {
+        return Bm3PosTable<GENERATOR_POS_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_POS) {
+        return Bm3PosTable<SPRITE_POS_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_POS) {
+        return Bm3PosTable<POINT_POS_FIELDS>();
+    }
     if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3GeneratorShapeTable();
     }
@@ -180,6 +180,24 @@ void Bm3SelectMotionStages(Bm3StagePhase ePhase, Bm3StageList* pList, u32* puInd
                                        : Bm3StageSkipMotionModule;
         Bm3AppendStage(pList, puIndex, stage);
     });
+}
+
+void Bm3SelectMotionInitStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode)
+{
+    Bm3SelectMotionStages(BM3_PHASE_INIT, apLists[BM3_PHASE_INIT], puIndex, pFile, pNode);
+}
+
+void Bm3SelectMotionStepStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode)
+{
+    Bm3SelectMotionStages(BM3_PHASE_UPDATE, apLists[BM3_PHASE_UPDATE], puIndex, pFile, pNode);
+}
+
+void Bm3SelectMotionDrawStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode)
+{
+    Bm3SelectMotionStages(BM3_PHASE_DRAW, apLists[BM3_PHASE_DRAW], puIndex, pFile, pNode);
 }
 
 void Bm3StageSkipMotionModule(Bm3StageContext* pContext)

@@ -79,5 +79,12 @@ u32 Bm3MotionModuleSlotBytes(const CBm3File* pFile, const Bm3FileNode* pNode);
 // Appends one stage per motion module to the list of a phase.
 void Bm3SelectMotionStages(Bm3StagePhase ePhase, Bm3StageList* pList, u32* puIndex, const CBm3File* pFile,
                            const Bm3FileNode* pNode);
+// The same per list of an emitter's list triple (init, update, draw).
+void Bm3SelectMotionInitStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode);
+void Bm3SelectMotionStepStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode);
+void Bm3SelectMotionDrawStages(Bm3StageList* apLists[3], u32* puIndex, const CBm3File* pFile,
+                               const Bm3FileNode* pNode);
 // Stage of a disabled module: moves the module cursor on, no slot.
 void Bm3StageSkipMotionModule(Bm3StageContext* pContext);

@@ -87,6 +87,7 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
     ctx.afEmitDir[0] = ctx.afEmitDir[1] = ctx.afEmitDir[2] = 1.0f;
     ctx.pModel = s->model;
     ctx.ppTargetModels = s->affectorModels;
+    ctx.uTargetModelCount = s->affectorModels != nullptr ? s->uAffectorModelCount : 0;
     const s32 iAge = -Bm3StepTicks(fBirthOffset);
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made (the ring stays where the

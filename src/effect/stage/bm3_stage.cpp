@@ -51,7 +51,12 @@ u32 Bm3NextMotionModuleFrom(const CBm3File* pFile, const Bm3FileNode* pNode, u32
         return 0;
     }
     u32 i = uFrom;
-    while (i < pNode->uChildCount && !Bm3IsMotionModuleType(pFile->GetChild(pNode, i)->uType)) {
+    // A child the index cannot give is no motion module.
+    while (i < pNode->uChildCount) {
+        const Bm3FileNode* pChild = pFile->GetChild(pNode, i);
+        if (pChild != nullptr && Bm3IsMotionModuleType(pChild->uType)) {
+            break;
+        }
         ++i;
     }
     return i < pNode->uChildCount ? i : pNode->uChildCount;

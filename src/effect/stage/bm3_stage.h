@@ -98,7 +98,8 @@ struct Bm3StageInitContext : Bm3StageContext {
     f32 afEmitPos[3];               // the emit shape's offset; 0 before it
     f32 afEmitDir[3];               // the emit direction; (1, 1, 1) before it
     const void* pModel;             // model data of the mesh emit shapes
-    const void* const* ppTargetModels;
+    const void* const* ppTargetModels;     // one per mesh-shape Target module, in child order
+    u32 uTargetModelCount;
     u32 uTargetModelIndex;
     u32 uSerial;                    // particles the copy emitted before this one
 };

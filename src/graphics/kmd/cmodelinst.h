@@ -112,6 +112,17 @@ public:
     s32 GetSerial() const { return m_iSerial; }
     bool IsToon() const { return m_bToon; }
     CModelInst* GetParent() const { return m_pParent; }
+    // Links a bound instance to a parent whose pose it then draws with
+    // (null unlinks). Refused (false) when the parent has fewer joint
+    // matrices than this instance reads.
+    bool LinkParent(CModelInst* pParent)
+    {
+        if (pParent != nullptr && (pParent == this || pParent->m_iJointCount < m_iJointCount)) {
+            return false;
+        }
+        m_pParent = pParent;
+        return true;
+    }
     s32 GetJointBufferCount() const { return m_iJointCount; }
     bool OwnsBuffers() const { return m_bOwnsBuffers; }
 
