@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/emitter/bm3_quad_corners.h"
+#include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_pack_writer.h"
@@ -18,6 +20,7 @@ struct Emission {
 };
 constexpr Emission SPRITE_EMISSION = {216, 248, 264, 268, 272, 420};
 constexpr Emission POINT_EMISSION = {120, 148, 164, 168, 172, 228};
+constexpr Emission QUAD_EMISSION = {312, 348, 364, 368, 372, 520};
 
 void Burst(Bm3NodeDesc& n, const Emission& e)
 {
@@ -41,14 +44,9 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
     return bool(out);
 }
 
-}  // namespace
-
-Bm3FileDesc DemoActSpriteEffect()
+// The sprite node of effect 1: a burst of spinning, fading sparks.
+void SpriteBurst(Bm3NodeDesc& n)
 {
-    Bm3FileDesc d;
-    d.uDuration = 0;
-    d.names[BM3_NAMES_TEXTURE] = {"spark"};
-    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
     n.SetName(0x20, "sprites");
     Burst(n, SPRITE_EMISSION);
     n.SetName(BM3_SPRITE_NAME_1, "spark");
@@ -79,11 +77,54 @@ Bm3FileDesc DemoActSpriteEffect()
     k1.afValue[1] = 0.5f;
     k1.fTime = 1.0f;
     n.SetCurve3(1632, {k0, k1});
+}
+
+}  // namespace
+
+Bm3FileDesc DemoActSpriteEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_SPRITE);
+    SpriteBurst(n);
     // Falls from where it was emitted.
     n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
     Bm3NodeDesc& g = AddMotionModule(n, BM3_NODE_GRAVITY);
     g.SetF32(bm3_gravity::STRENGTH, DEMO_ACT_GRAVITY);
     g.SetVec3(bm3_gravity::DIR, 0.0f, -1.0f, 0.0f);
+    return d;
+}
+
+Bm3FileDesc DemoActGeneratorEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& g = d.root.AddChild(BM3_NODE_GENERATOR);
+    g.SetName(0x20, "carriers");
+    g.SetU32(256, 1);                               // keyed
+    g.SetCurve(264, {{0, 0, 0, static_cast<f32>(DEMO_ACT_CARRIERS), 0.0f}});
+    g.SetU32(164, 1);                               // one period
+    g.SetU32(128, 30);                              // of 30 units
+    g.SetU32(196, 1);                               // lives as long as its bursts
+    g.SetU32(140, DEMO_ACT_SEED);
+    g.SetU32(260, 1);                               // the fixed seed is used
+    Bm3NodeDesc& n = g.AddChild(BM3_NODE_SPRITE);
+    SpriteBurst(n);
+    n.SetU32(SPRITE_EMISSION.uCount, DEMO_ACT_CARRIED_BURST);
+    return d;
+}
+
+Bm3FileDesc DemoActReferenceEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_EFFECT] = {DEMO_ACT_SPRITE_FILE};
+    Bm3NodeDesc& r = d.root.AddChild(BM3_NODE_REFERENCE);
+    r.SetName(0x20, "sparks again");
+    r.SetName(0x30, DEMO_ACT_SPRITE_FILE);
+    r.SetU8(0x48, 1);                               // visible
     return d;
 }
 
@@ -103,6 +144,47 @@ Bm3FileDesc DemoActPointEffect()
     n.SetU32(BM3_POINT_BLEND, 1);
     n.SetU32(BM3_POINT_DEPTH_COMPARE, 3);
     n.SetU32(BM3_POINT_SEL_SIZE, 1);                // constant size 1
+    return d;
+}
+
+Bm3FileDesc DemoActQuadEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_QUAD);
+    n.SetName(0x20, "streaks");
+    Burst(n, QUAD_EMISSION);
+    n.SetName(BM3_QUAD_TEXTURE0_NAME, "spark");
+    n.SetU32(0x168, DEMO_ACT_SEED);
+    n.SetU32(0x26C, 1);                             // the fixed seed is used
+    n.SetU32(BM3_QUAD_BLEND, 1);
+    n.SetU32(BM3_QUAD_DRAW_WORD1, 3);               // depth compare: less or equal
+    n.SetU32(BM3_QUAD_SEL_SHAPE, 1);                // sphere
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x2B8 + 4 * k, 0.5f);              // shape size
+    }
+    n.SetU8(0x13E, 1);                              // moving outwards
+    n.SetU32(BM3_QUAD_SEL_TRANS, 3);                // a velocity along the emitted direction
+    n.SetF32(0x2F4, 2.0f);
+    n.SetF32(0x2F8, 2.0f);
+    n.SetF32(0x2FC, 2.0f);
+    n.SetU32(BM3_QUAD_SEL_SCALE, 1);                // unit scale
+    // Thin and long: a half width of 0.1 and a half length of 0.6.
+    n.SetF32(BM3_QUAD_CORNER_SIZE, 0.1f);
+    n.SetF32(BM3_QUAD_CORNER_SIZE + 4, 0.6f);
+    n.SetU32(BM3_QUAD_FACING_MODE, 4);              // laid along the motion
+    // White heads (top corners), orange tails (bottom corners).
+    n.SetU32(BM3_QUAD_SEL_COLOR, 5);                // four corner colours
+    const f32 head[3] = {1.0f, 1.0f, 1.0f}, tail[3] = {1.0f, 0.5f, 0.1f};
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x68 + 4 * k, head[k]);            // top left
+        n.SetF32(0x88 + 4 * k, head[k]);            // top right
+        n.SetF32(0xA8 + 4 * k, tail[k]);            // bottom left
+        n.SetF32(0xC8 + 4 * k, tail[k]);            // bottom right
+    }
+    n.SetU32(BM3_QUAD_SEL_ALPHA, 3);                // fades out
+    n.SetCurve(0x280, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
     return d;
 }
 
@@ -157,10 +239,13 @@ Bm3FileDesc DemoActGuardEffect()
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
-    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect())});
-    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect())});
-    pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect())});
-    pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect())});
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
+    pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect()), ""});
+    pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect()), ""});
+    pack.effects.push_back({" 48 3D  4", WriteBm3File(DemoActQuadEffect()), ""});
+    pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

@@ -6,6 +6,7 @@
 #include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_position_bindings.h"
+#include "effect/emitter/bm3_quad_bindings.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/stage/bm3_collision_module.h"
 #include "effect/stage/bm3_motion_module.h"
@@ -70,6 +71,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
     if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3SpriteShapeTable();
     }
+    if (uNodeType == BM3_NODE_QUAD) {
+        if (const Bm3ModuleTable* pQuad = Bm3QuadModuleTable(eFamily, 0)) {
+            return *pQuad;
+        }
+    }
     if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3PointSpriteShapeTable();
     }
@@ -106,6 +112,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 
 const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily, u32 uLayer)
 {
+    if (uLayer == 1 && uNodeType == BM3_NODE_QUAD) {
+        if (const Bm3ModuleTable* pQuad = Bm3QuadModuleTable(eFamily, 1)) {
+            return *pQuad;
+        }
+    }
     if (uLayer == 1 && uNodeType == BM3_NODE_SPRITE) {
         if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[1]>(eFamily)) {
             return *pLayer;

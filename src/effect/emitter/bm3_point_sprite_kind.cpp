@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/emitter/bm3_shape_bindings.h"
+#include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
@@ -255,6 +256,7 @@ const Bm3EmitterKind& Bm3PointSpriteKind()
 
 void Bm3RegisterDrawnEmitterKinds()
 {
+    Bm3SetEmitterKind(BM3_NODE_QUAD, &Bm3QuadKind());
     Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
     Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
 }
