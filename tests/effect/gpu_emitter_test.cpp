@@ -426,7 +426,9 @@ TEST_F(Bm3GpuTest, TheDrawPassTakesItsStatesAndConstantsFromTheRecord)
         ASSERT_EQ(draws.size(), 3u);
         const plat::DrawRecord& d = draws[2];
         EXPECT_EQ(d.RenderState(plat::RS_ALPHA_BLEND_ENABLE), c.uAbe);
-        if (c.uAbe != 0) EXPECT_EQ(d.RenderState(plat::RS_SRC_BLEND), c.uSrc);
+        if (c.uAbe != 0) {
+            EXPECT_EQ(d.RenderState(plat::RS_SRC_BLEND), c.uSrc);
+        }
         EXPECT_EQ(d.RenderState(plat::RS_DEPTH_ENABLE), plat::DEPTH_ON);
         EXPECT_EQ(d.RenderState(plat::RS_DEPTH_FUNC), c.uDepthFunc);
         EXPECT_EQ(d.RenderState(plat::RS_ALPHA_TEST_ENABLE), c.uAlphaEnable);
