@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "effect/emitter/bm3_model_particle_node.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_quad_corners.h"
 #include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/stage/bm3_motion_module.h"
+#include "tools/effect_model_writer.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -21,6 +23,7 @@ struct Emission {
 constexpr Emission SPRITE_EMISSION = {216, 248, 264, 268, 272, 420};
 constexpr Emission POINT_EMISSION = {120, 148, 164, 168, 172, 228};
 constexpr Emission QUAD_EMISSION = {312, 348, 364, 368, 372, 520};
+constexpr Emission MODEL_EMISSION = {264, 300, 316, 320, 324, 472};
 
 void Burst(Bm3NodeDesc& n, const Emission& e)
 {
@@ -188,6 +191,53 @@ Bm3FileDesc DemoActQuadEffect()
     return d;
 }
 
+Bm3FileDesc DemoActModelEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    d.names[BM3_NAMES_MODEL] = {DEMO_ACT_MODEL_NAME};
+    Bm3NodeDesc& n = d.root.AddChild(BM3_NODE_MESH);
+    n.SetName(0x20, "rocks");
+    Burst(n, MODEL_EMISSION);
+    n.SetName(BM3_MODEL_NAME, DEMO_ACT_MODEL_NAME);
+    n.SetU32(BM3_MODEL_EMIT_SHAPE, 1);             // sphere
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(BM3_MODEL_EMIT_SIZE + 4 * k, 1.0f);
+        n.SetF32(BM3_MODEL_SCALE_PARAMS + 4 * k, 0.25f);   // small rocks
+    }
+    n.SetU32(BM3_MODEL_SCALE_MODE, 2);             // random scale, range 0
+    n.SetU32(BM3_MODEL_POS_MODE, 3);               // flying apart: a random velocity
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(BM3_MODEL_POS_PARAMS + 36 + 4 * k, 1.0f);     // velocity range
+    }
+    n.SetU32(BM3_MODEL_ROT_MODE, 2);               // a tumble: random angle and spin
+    n.SetF32(BM3_MODEL_ROT_PARAMS + 12, 180.0f);   // angle range x, degrees
+    n.SetF32(BM3_MODEL_ROT_PARAMS + 24 + 4, 90.0f);    // spin about y, degrees per unit
+    n.SetU32(BM3_MODEL_ORIENTATION, 1);            // Euler turn in the owner frame
+    n.SetU32(312, DEMO_ACT_SEED);
+    n.SetU32(588, 1);                               // the fixed seed is used
+    n.SetU32(BM3_MODEL_BLEND_MODE, 1);
+    n.SetU32(BM3_MODEL_DEPTH_COMPARE, 3);          // less or equal
+    n.SetU8(BM3_MODEL_DEPTH_WRITE, 1);
+    n.SetU8(BM3_MODEL_FACE_CULLING, 1);
+    return d;
+}
+
+std::vector<u8> DemoActRockModel()
+{
+    Bm3MeshDesc mesh;
+    mesh.auColor[0] = 160;
+    mesh.auColor[1] = 140;
+    mesh.auColor[2] = 120;
+    mesh.vertices = {Bm3Vertex(0.0f, 1.0f, 0.0f), Bm3Vertex(-1.0f, -0.5f, 0.6f), Bm3Vertex(1.0f, -0.5f, 0.6f),
+                     Bm3Vertex(0.0f, -0.5f, -1.0f)};
+    mesh.indices = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
+    mesh.textureNames[0] = "spark";
+    mesh.uVertexStride = 36;        // position, normal, texture coordinates
+    return WriteBm3Model({{mesh}});
+}
+
 void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime)
 {
     for (Bm3NodeDesc& n : pDesc->root.children) {
@@ -244,6 +294,8 @@ std::vector<u8> WriteDemoActPack()
     pack.effects.push_back({"  3 3D  4", WriteBm3File(DemoActGeneratorEffect()), ""});
     pack.effects.push_back({"  4 3D  4", WriteBm3File(DemoActReferenceEffect()), ""});
     pack.effects.push_back({" 48 3D  4", WriteBm3File(DemoActQuadEffect()), ""});
+    pack.effects.push_back({" 50 3D  4", WriteBm3File(DemoActModelEffect()), ""});
+    pack.models.push_back({DEMO_ACT_MODEL_NAME, DemoActRockModel()});
     pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
     pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
     pack.textureNames = {"spark"};

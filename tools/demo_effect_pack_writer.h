@@ -7,8 +7,11 @@
 // carry a small sprite burst; effect 4: a sub-effect reference that plays
 // effect 1's file ("BM_EFF_1") by name; effect 48, a burst of streaks: quads
 // laid along their direction of motion, white heads fading to orange tails.
-// Effect 51, a burst of GPU particles (node type 5); effect 89, the guard
-// spark a guarded hit plays (a short sprite burst). All use the texture "spark".
+// effect 50, a burst of small tumbling rocks drawn as instances of the
+// model "rock" (one mesh textured "spark"), stored in the pack as model data
+// "BM_EFF_MODEL". Effect 51, a burst of GPU particles (node type 5);
+// effect 89, the guard spark a guarded hit plays (a short sprite burst).
+// All use the texture "spark".
 #pragma once
 
 #include <string>
@@ -19,6 +22,8 @@
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
 constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
+constexpr u32 DEMO_ACT_MODEL_EFFECT = 50;
+constexpr const char* DEMO_ACT_MODEL_NAME = "rock";
 constexpr u32 DEMO_ACT_GPU_EFFECT = 51;
 constexpr u32 DEMO_ACT_GUARD_EFFECT = 89;
 constexpr u32 DEMO_ACT_GPU_PARTICLES = 64;
@@ -36,6 +41,9 @@ Bm3FileDesc DemoActPointEffect();
 Bm3FileDesc DemoActGeneratorEffect();
 Bm3FileDesc DemoActReferenceEffect();
 Bm3FileDesc DemoActQuadEffect();
+Bm3FileDesc DemoActModelEffect();
+// The rock: four faces, one mesh whose first texture is "spark".
+std::vector<u8> DemoActRockModel();
 Bm3FileDesc DemoActGpuEffect();
 // Sets the burst size and lifetime (frames) of a sprite or point burst of this set.
 void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime);

@@ -3,6 +3,7 @@
 #include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_layer_bindings.h"
+#include "effect/emitter/bm3_model_particle_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_position_bindings.h"
@@ -51,6 +52,11 @@ const Bm3MotionModuleInfo MOTION_INFO[] = {
 
 const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 {
+    if (uNodeType == BM3_NODE_MESH) {
+        if (const Bm3ModuleTable* pModel = Bm3ModelParticleModuleTable(eFamily, 0)) {
+            return *pModel;
+        }
+    }
     if (eFamily == BM3_FAMILY_INHERIT && (uNodeType == BM3_NODE_GENERATOR || uNodeType == BM3_NODE_QUAD ||
                                          uNodeType == BM3_NODE_SPRITE || uNodeType == BM3_NODE_POINT ||
                                          uNodeType == BM3_NODE_MESH || uNodeType == BM3_NODE_STRIP)) {
@@ -112,6 +118,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 
 const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily, u32 uLayer)
 {
+    if (uLayer == 1 && uNodeType == BM3_NODE_MESH) {
+        if (const Bm3ModuleTable* pModel = Bm3ModelParticleModuleTable(eFamily, 1)) {
+            return *pModel;
+        }
+    }
     if (uLayer == 1 && uNodeType == BM3_NODE_QUAD) {
         if (const Bm3ModuleTable* pQuad = Bm3QuadModuleTable(eFamily, 1)) {
             return *pQuad;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/emitter/bm3_model_particle_kind.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
@@ -259,4 +260,5 @@ void Bm3RegisterDrawnEmitterKinds()
     Bm3SetEmitterKind(BM3_NODE_QUAD, &Bm3QuadKind());
     Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
     Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
+    Bm3SetEmitterKind(BM3_NODE_MESH, &Bm3ModelKind());
 }

@@ -322,3 +322,31 @@ Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* s, bool bPerParticleOrder, Bm
     }
     return bParticles ? Bm3DrawParticlesOnParticles : Bm3DrawParticlesOnRoot;
 }
+
+// ---- Shared with the model particle loops ----
+
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d)
+{
+    Loop L{};
+    L.s = s;
+    L.d = d;
+    Prepare(L, c);
+}
+
+void Bm3DrawLoopResetParticle(Bm3StageDrawContext* c)
+{
+    ResetParticle(c);
+}
+
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d, const Bm3EmitterSlot* pSlot,
+                         const Bm3DrawOwnerFactors& f, f32 afBasis[9])
+{
+    Loop L{};
+    L.s = s;
+    L.d = d;
+    L.fColorInheritance = f.fColorInheritance;
+    L.fAlphaInheritance = f.fAlphaInheritance;
+    L.iAlphaInheritMode = f.iAlphaInheritMode;
+    L.bParticles = f.bParticles;
+    SetOwner(L, pSlot, c, afBasis);
+}

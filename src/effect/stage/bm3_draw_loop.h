@@ -50,3 +50,18 @@ struct Bm3DrawLoopParams {
 };
 // False for a node type these loops do not draw.
 bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut);
+
+// What every loop does alike (the model particle loops share it): the draw
+// context prepared for a node (camera eye, white corner colours), one
+// particle's reset, and the owner of a slot (inherited colour and alpha
+// factors, parent pointers, the parent basis in afBasis).
+struct Bm3DrawOwnerFactors {
+    f32 fColorInheritance;
+    f32 fAlphaInheritance;
+    s32 iAlphaInheritMode;
+    bool bParticles;            // below a generator node: inherit the parent's colour
+};
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw);
+void Bm3DrawLoopResetParticle(Bm3StageDrawContext* pContext);
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw,
+                         const Bm3EmitterSlot* pSlot, const Bm3DrawOwnerFactors& factors, f32 afBasis[9]);

@@ -174,6 +174,7 @@ struct Bm3StageDrawContext : Bm3StageContext {
     // offsets from afPosition; the facing matrix it used (3 x 3, rows).
     f32 aafCorner[4][3];
     f32 afFacing[9];
+    f32 afBasis[9];                 // model particles: the instance's axis rows, scale included
 };
 
 // ---- Lists ----
