@@ -281,6 +281,54 @@ Bm3FileDesc DemoActStripEffect()
     return d;
 }
 
+void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime)
+{
+    for (Bm3NodeDesc& n : pDesc->root.children) {
+        const Emission* e = n.uType == BM3_NODE_SPRITE ? &SPRITE_EMISSION
+                            : n.uType == BM3_NODE_POINT ? &POINT_EMISSION
+                                                        : nullptr;
+        if (e != nullptr) {
+            n.SetU32(e->uCount, uCount);
+            n.SetU32(e->uLifetime, uLifetime);
+        }
+    }
+}
+
+Bm3FileDesc DemoActGpuEffect()
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.names[BM3_NAMES_TEXTURE] = {"spark"};
+    Bm3NodeDesc n = Bm3GpuNodeDesc(DEMO_ACT_GPU_PARTICLES);
+    n.SetName(64, "spark");
+    n.SetU32(156, 20);                      // start delays spread over 20 frames
+    n.SetU32(164, 20);                      // life 60..80
+    n.SetU32(316, 2);                       // from a sphere
+    n.SetU8(139, 1);                        // moving outward
+    n.SetF32(212, 360.0f);
+    n.SetF32(216, -90.0f);
+    n.SetF32(220, 90.0f);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(324 + 4 * k, 10.0f);       // shape size
+        n.SetF32(372 + 4 * k, 2.0f);        // speed along the direction
+        n.SetF32(120 + 4 * k, 0.25f);       // colour spread
+    }
+    n.SetF32(400, -0.05f);                  // gravity y
+    n.SetF32(224, 0.01f);                   // drag
+    n.SetU32(304, 1);                       // drawn with the instance's matrix
+    n.SetU32(448, 1);                       // alpha from the curve: fades out
+    n.SetCurve(456, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    d.root.children.push_back(n);
+    return d;
+}
+
+Bm3FileDesc DemoActGuardEffect()
+{
+    Bm3FileDesc d = DemoActSpriteEffect();
+    d.uDuration = 20;
+    return d;
+}
+
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
@@ -292,6 +340,8 @@ std::vector<u8> WriteDemoActPack()
     pack.effects.push_back({" 50 3D  4", WriteBm3File(DemoActModelEffect()), ""});
     pack.models.push_back({DEMO_ACT_MODEL_NAME, DemoActRockModel()});
     pack.effects.push_back({" 49 3D  4", WriteBm3File(DemoActStripEffect()), ""});
+    pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
     pack.textureNames = {"spark"};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);

@@ -10,8 +10,10 @@
 // effect 49, a ribbon trail (strip emitter) that leaves a band behind its
 // emitter as the emitter moves, like a sword swing; effect 50, a burst of
 // small tumbling rocks drawn as instances of the model "rock" (one mesh
-// textured "spark"), stored in the pack as model data "BM_EFF_MODEL". All
-// use the texture "spark".
+// textured "spark"), stored in the pack as model data "BM_EFF_MODEL";
+// effect 51, a burst of GPU particles (node type 5); effect 89, the guard
+// spark a guarded hit plays (a short sprite burst). All use the texture
+// "spark".
 #pragma once
 
 #include <string>
@@ -25,6 +27,9 @@ constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
 constexpr u32 DEMO_ACT_MODEL_EFFECT = 50;
 constexpr const char* DEMO_ACT_MODEL_NAME = "rock";
 constexpr u32 DEMO_ACT_STRIP_EFFECT = 49;
+constexpr u32 DEMO_ACT_GPU_EFFECT = 51;
+constexpr u32 DEMO_ACT_GUARD_EFFECT = 89;
+constexpr u32 DEMO_ACT_GPU_PARTICLES = 64;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
@@ -43,5 +48,9 @@ Bm3FileDesc DemoActModelEffect();
 // The rock: four faces, one mesh whose first texture is "spark".
 std::vector<u8> DemoActRockModel();
 Bm3FileDesc DemoActStripEffect();
+Bm3FileDesc DemoActGpuEffect();
+// Sets the burst size and lifetime (frames) of a sprite or point burst of this set.
+void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime);
+Bm3FileDesc DemoActGuardEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

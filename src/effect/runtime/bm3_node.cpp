@@ -4,6 +4,7 @@
 #include "effect/runtime/bm3_file.h"
 #include "effect/runtime/bm3_generator.h"
 #include "effect/runtime/bm3_subeffect.h"
+#include "effect/runtime/bm3_gpu_node.h"
 #include "effect/runtime/bm3_root.h"
 
 namespace {
@@ -56,10 +57,8 @@ constexpr Bm3NodeTypeOps Inert(u32 uStateSize, bool bTakesIndex)
 
 // Built-in operations per runtime type. The emitter kinds (2, 3, 4, 6, 7)
 // run their common node code (inert while their kind is not registered),
-// the generator (0) and the sub-effect reference (17) their own; the GPU
-// particle emitter (5, which takes no size-table index) is inert here until
-// its node code is built.
-const Bm3NodeTypeOps INERT_GPU = Inert(172, false);
+// the generator (0), the GPU particle emitter (5, which takes no size-table
+// index) and the sub-effect reference (17) their own.
 
 const Bm3NodeTypeOps* BuiltIn(u32 uType)
 {
@@ -73,7 +72,7 @@ const Bm3NodeTypeOps* BuiltIn(u32 uType)
     case BM3_NODE_STRIP:
         return Bm3EmitterNodeOps();
     case BM3_NODE_GPU:
-        return &INERT_GPU;
+        return Bm3GpuNodeOps();
     case BM3_NODE_REFERENCE:
         return Bm3SubEffectNodeOps();
     default:
