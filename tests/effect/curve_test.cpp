@@ -2,6 +2,8 @@
 // 256-sample table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "effect/emitter/bm3_rand.h"
@@ -90,6 +92,27 @@ TEST(EffectCurve, EmptyCurves)
     Bm3Rand rand;
     Bm3RandSeed(&rand, 77);
     EXPECT_FLOAT_EQ(CBm3Curve().EvaluateRand(0.0f, 77, 1.0f), Bm3RandFloat(&rand) * 2.0f - 1.0f);
+}
+
+TEST(EffectCurve, KeysOutOfOrderOrNotNumbersStayInsideTheKeys)
+{
+    // Damaged data: the search must end on a pair of real keys whatever the
+    // times say (the first case ended before key 0 and read far outside).
+    const f32 fNan = std::numeric_limits<f32>::quiet_NaN();
+    const std::vector<std::vector<Bm3CurveKey>> cases = {
+        {Key(1, 0.0f, 1.0f), Key(1, 9.0f, 2.0f), Key(1, 8.0f, 3.0f), Key(1, 7.0f, 4.0f), Key(1, 10.0f, 5.0f)},
+        {Key(1, fNan, 1.0f), Key(1, fNan, 2.0f), Key(1, fNan, 3.0f)},
+        {Key(1, fNan, 7.0f)},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (f32 t : {0.5f, 5.0f, fNan}) {
+            const f32 v = Curve(cases[i]).Evaluate(t);
+            if (!std::isnan(v)) {
+                EXPECT_GE(v, 0.0f) << i << " at " << t;
+                EXPECT_LE(v, 7.0f) << i << " at " << t;
+            }
+        }
+    }
 }
 
 TEST(EffectCurve, RandomRangeIsPerParticleAndPerKey)

@@ -1,5 +1,6 @@
 #include "effect/stage/bm3_curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,7 +26,7 @@ CurveSpot FindSpot(u32 uCount, f32 fTime, GetTime getTime)
         return {0, 0, 0.0f, true};
     }
     const u32 uLast = uCount - 1;
-    if (fTime >= getTime(uLast)) {
+    if (uLast == 0 || fTime >= getTime(uLast)) {
         return {uLast, uLast, 0.0f, true};
     }
     // Lower bound: the first key whose time is not below fTime.
@@ -40,8 +41,11 @@ CurveSpot FindSpot(u32 uCount, f32 fTime, GetTime getTime)
             uLeft = uHalf;
         }
     }
-    // uPos is at least 1 (fTime is above the first key's time) and at most
-    // the last key (fTime is below the last key's time).
+    // With sorted times uPos is at least 1 (fTime is above the first key's
+    // time) and at most the last key (fTime is below the last key's time).
+    // Times out of order (or not numbers) in damaged data can end the search
+    // anywhere: hold it inside the keys.
+    uPos = std::clamp(uPos, 1u, uLast);
     const f32 fT0 = getTime(uPos - 1);
     const f32 fD = getTime(uPos) - fT0;
     const f32 fU = std::fabs(fD) < CURVE_EPSILON ? 0.0f : (fTime - fT0) * (1.0f / fD);
