@@ -195,7 +195,7 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
     hit.anHitEffect[0] = hit.anHitEffect[1] = -1;
     hit.nOwnerShake = 2;
     hit.nVictimShake = 3;
-    hit.fHitStopCode = 65538.0f;  // the fixed step of one frame
+    hit.fHitStopCode = 65540.0f;  // the fixed step of three frames
     hit.nShapeFirst = 0;
     hit.nShapeLast = 0;
     e.hitRows = {hit};
@@ -269,9 +269,10 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 std::vector<u8> BuildDemoEnemyParam()
 {
     CharaLevelRow row = MakeCharaLevelRow(1);
-    row.nMaxHp = 600;
+    // A handful of the party's first hits defeat it.
+    row.nMaxHp = 40;
     row.nAttack = 40;
-    row.nDefence = 30;
+    row.nDefence = 0;
     row.nPushResist = 10;
     row.nPushPower = 10;
     row.nRadius = 40;

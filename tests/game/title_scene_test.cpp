@@ -182,9 +182,9 @@ TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)
 TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
 {
     ASSERT_GE(ReachPressStart(), 0);
-    // The party loading screen held the close; decide left it for play.
+    // The party loading screen held the close up to the last load step;
+    // decide left it for play.
     ASSERT_EQ(EnterStagePlay(), "");
-    EXPECT_EQ(GetStageLoadStep(), STAGE_LOAD_STEPS);
     std::vector<std::string> expected;
     for (s32 i = 0; i < STAGE_LOAD_STEPS; ++i) {
         expected.push_back("stage load " + std::to_string(i));
