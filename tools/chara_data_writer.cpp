@@ -182,7 +182,7 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
     shape.nSource = -1;
     shape.afOffset[1] = 60.0f;
     shape.afOffset[2] = 60.0f;
-    shape.fRadius = 70.0f;
+    shape.fRadius = 120.0f;  // a wide sweep
     e.hitShapes = {shape};
     AtkHitRow hit = {};
     hit.fStart = 2.0f;
