@@ -3,7 +3,17 @@
 // of textured sprites under the root with a fixed seed, each falling from
 // its place in the emit sphere under a gravity module (offset
 // -DEMO_ACT_GRAVITY x t^2 on y, t its age in time units); effect 2, a burst
-// of textured point sprites. Both use the texture "spark".
+// of textured point sprites. Effect 3: a generator whose particles each
+// carry a small sprite burst; effect 4: a sub-effect reference that plays
+// effect 1's file ("BM_EFF_1") by name; effect 48, a burst of streaks: quads
+// laid along their direction of motion, white heads fading to orange tails;
+// effect 49, a ribbon trail (strip emitter) that leaves a band behind its
+// emitter as the emitter moves, like a sword swing; effect 50, a burst of
+// small tumbling rocks drawn as instances of the model "rock" (one mesh
+// textured "spark"), stored in the pack as model data "BM_EFF_MODEL";
+// effect 51, a burst of GPU particles (node type 5); effect 89, the guard
+// spark a guarded hit plays (a short sprite burst). All use the texture
+// "spark".
 #pragma once
 
 #include <string>
@@ -13,11 +23,34 @@
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
 constexpr u32 DEMO_ACT_POINT_EFFECT = 2;
+constexpr u32 DEMO_ACT_QUAD_EFFECT = 48;
+constexpr u32 DEMO_ACT_MODEL_EFFECT = 50;
+constexpr const char* DEMO_ACT_MODEL_NAME = "rock";
+constexpr u32 DEMO_ACT_STRIP_EFFECT = 49;
+constexpr u32 DEMO_ACT_GPU_EFFECT = 51;
+constexpr u32 DEMO_ACT_GUARD_EFFECT = 89;
+constexpr u32 DEMO_ACT_GPU_PARTICLES = 64;
 constexpr u32 DEMO_ACT_BURST = 8;           // particles of each burst
 constexpr u32 DEMO_ACT_SEED = 1234;
 constexpr f32 DEMO_ACT_GRAVITY = 2.0f;      // strength of the sprites' gravity
+constexpr u32 DEMO_ACT_GENERATOR_EFFECT = 3;
+constexpr u32 DEMO_ACT_REFERENCE_EFFECT = 4;
+constexpr u32 DEMO_ACT_CARRIERS = 4;        // generator particles, each with a burst
+constexpr u32 DEMO_ACT_CARRIED_BURST = 3;   // sprites of each carried burst
+constexpr const char* DEMO_ACT_SPRITE_FILE = "BM_EFF_1";
 
 Bm3FileDesc DemoActSpriteEffect();
 Bm3FileDesc DemoActPointEffect();
+Bm3FileDesc DemoActGeneratorEffect();
+Bm3FileDesc DemoActReferenceEffect();
+Bm3FileDesc DemoActQuadEffect();
+Bm3FileDesc DemoActModelEffect();
+// The rock: four faces, one mesh whose first texture is "spark".
+std::vector<u8> DemoActRockModel();
+Bm3FileDesc DemoActStripEffect();
+Bm3FileDesc DemoActGpuEffect();
+// Sets the burst size and lifetime (frames) of a sprite or point burst of this set.
+void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime);
+Bm3FileDesc DemoActGuardEffect();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

@@ -242,6 +242,22 @@ std::vector<u8> WriteBm3File(const Bm3FileDesc& desc, Bm3FileLayout* pLayout)
     return builder.Build(pLayout);
 }
 
+Bm3NodeDesc Bm3GpuNodeDesc(u32 uCount)
+{
+    Bm3NodeDesc n(BM3_NODE_GPU);
+    n.SetU8(136, 1);                // visible
+    n.SetU32(160, 60);              // life
+    n.SetU32(172, uCount);
+    n.SetU32(180, 1);               // pattern time factor
+    n.SetU32(184, 1);               // grid time factor
+    n.SetF32(240, 4.0f);            // size
+    n.SetF32(248, 1.0f);            // constant alpha
+    for (u32 k = 0; k < 3; ++k) n.SetF32(104 + 4 * k, 1.0f);     // white
+    n.SetU32(444, 1);               // blend
+    n.SetU32(476, 1);               // depth less-or-equal
+    return n;
+}
+
 Bm3NodeDesc& AddMotionModule(Bm3NodeDesc& node, u32 uType, bool bEnabled)
 {
     Bm3NodeDesc& m = node.AddChild(uType);

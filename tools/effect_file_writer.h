@@ -110,3 +110,9 @@ Bm3NodeDesc& AddMotionModule(Bm3NodeDesc& node, u32 uType, bool bEnabled = true)
 
 // Size of the record a node description writes.
 u32 Bm3NodeDescRecordSize(const Bm3NodeDesc& node);
+
+// A GPU particle emitter (node type 5) record of N particles that draws:
+// visible, life 60 frames, no start delay, blend mode 1, depth comparison
+// less-or-equal, alpha test off, the constant alpha 1, one pattern cell.
+// Tests and the demo set change single fields with SetU32 / SetF32 / SetU8.
+Bm3NodeDesc Bm3GpuNodeDesc(u32 uCount);

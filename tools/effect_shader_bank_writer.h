@@ -9,11 +9,13 @@
 //
 // Each section is a 16-byte head, the entry table (12 bytes an entry,
 // padded to 16) and the shader data (each shader at a 16-byte boundary).
-// Shader i of a section carries, in a comment, the features the
-// permutation rule gives its position (Bm3GetPermutationRow), so a draw
-// record names the pair it was drawn with; the streams are shader model 3
-// token streams that the device validates and records. Their instructions
-// come from the shader assembler of the window backend once it exists.
+// Shader i of a section carries, right after its version token, a comment
+// {tag, section, position}, so a draw record names the pair it was drawn
+// with; then the program of its family (the features the permutation rule
+// gives its position: vertex format, fog, soft particles, lighting and
+// falloff; layer-1 texture, screen-space layers, layer-2 modes, point
+// sprites), assembled with the constant table of the bank's shared
+// registers (BM3_BANK_CONSTANTS: viewMat, projMat, worldMat, ..., baseTex).
 #pragma once
 
 #include <array>
@@ -30,8 +32,10 @@ constexpr u32 BM3_BANK_SHADER_TAG = 0x42334D53;  // "SM3B"
 Bm3BankSections MakeEffectShaderSections();
 std::vector<u8> WriteShaderBankSections(const Bm3BankSections& sections);
 std::vector<u8> WriteEffectShaderBank();
-// The token stream of shader i of a section (0 vertex, 1 pixel).
+// The token stream of shader i of a section (0 vertex, 1 pixel); empty past the section.
 std::vector<u8> MakeEffectBankShader(u32 uSection, u32 uIndex);
+// Its assembly text.
+std::string EffectBankShaderSource(u32 uSection, u32 uIndex);
 
 // Writes the bank into the demo data folder (the file the bank loads at start-up).
 bool WriteDemoEffectShaderBank(const std::string& sFolder);

@@ -61,14 +61,24 @@ std::vector<u8> AssembleShader(const std::string& sSource, std::string* pError,
     for (const ShaderConstantArray& a : arrays) {
         MOJOSHADER_symbol s{};
         s.name = a.sName.c_str();
-        s.register_set = MOJOSHADER_SYMREGSET_FLOAT4;
         s.register_index = a.uRegister;
         s.register_count = a.uCount;
-        s.info.parameter_class = MOJOSHADER_SYMCLASS_VECTOR;
-        s.info.parameter_type = MOJOSHADER_SYMTYPE_FLOAT;
-        s.info.rows = 1;
-        s.info.columns = 4;
-        s.info.elements = a.uCount;
+        if (a.bSampler) {
+            s.register_set = MOJOSHADER_SYMREGSET_SAMPLER;
+            s.register_count = 1;
+            s.info.parameter_class = MOJOSHADER_SYMCLASS_OBJECT;
+            s.info.parameter_type = MOJOSHADER_SYMTYPE_SAMPLER2D;
+            s.info.rows = 1;
+            s.info.columns = 1;
+            s.info.elements = 1;
+        } else {
+            s.register_set = MOJOSHADER_SYMREGSET_FLOAT4;
+            s.info.parameter_class = MOJOSHADER_SYMCLASS_VECTOR;
+            s.info.parameter_type = MOJOSHADER_SYMTYPE_FLOAT;
+            s.info.rows = 1;
+            s.info.columns = 4;
+            s.info.elements = a.uCount;
+        }
         symbols.push_back(s);
     }
     const MOJOSHADER_parseData* pData = MOJOSHADER_assemble(

@@ -3,6 +3,7 @@
 //
 // Constant arrays that a program indexes with the address register need a
 // constant table in the stream: name them in `arrays` (float registers).
+// Programs whose constants and samplers are uploaded by name list them all.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct ShaderConstantArray {
     std::string sName;
     u32 uRegister;
     u32 uCount;
+    bool bSampler = false;      // a 2-D sampler (uRegister: its sampler number) rather than float registers
 };
 
 // The token stream as bytes; empty with a message in *pError when the text does not assemble.

@@ -43,6 +43,34 @@ constexpr const char* kDecideCue = "sys_gamen_seni";
 
 using SubStep = void (*)();
 
+// The box keeps its own copy of a single text: callers pass texts of tables
+// and packs that may be released while the box still fades out and draws.
+constexpr s32 MSGBOX_TEXT_BYTES = 2048;
+
+// A lead byte of a two-byte glyph.
+bool IsLeadByte(u8 c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Copies as much of the text as fits the buffer (terminator included)
+// without splitting a two-byte glyph.
+void CopyBoxText(char* pDest, s32 iCapacity, const char* pszText)
+{
+    s32 i = 0;
+    while (pszText[i] != 0) {
+        const s32 n = IsLeadByte(static_cast<u8>(pszText[i])) && pszText[i + 1] != 0 ? 2 : 1;
+        if (i + n > iCapacity - 1) {
+            break;
+        }
+        for (s32 k = 0; k < n; ++k) {
+            pDest[i + k] = pszText[i + k];
+        }
+        i += n;
+    }
+    pDest[i] = 0;
+}
+
 struct MsgBoxGlobals {
     s32 iState = MSGBOX_CLOSED;
     s32 iType = 0;
@@ -50,6 +78,7 @@ struct MsgBoxGlobals {
     const char* const* ppPages = nullptr;
     s32 iPageCount = 0;
     const char* apszSingle[1] = {""};
+    char szSingle[MSGBOX_TEXT_BYTES] = {};
     s32 iPage = 0;
     s32 iLines = 1;
     f32 fAlpha = 0.0f;
@@ -540,8 +569,8 @@ s32 CountMsgBoxBreaks(const char* pszText)
     s32 iBreaks = 0;
     for (const u8* p = reinterpret_cast<const u8*>(pszText); *p != 0; ++p) {
         const u8 c = *p;
-        // A Shift-JIS lead byte: its second byte is part of the character.
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        // A lead byte: its second byte is part of the character.
+        if (IsLeadByte(c)) {
             if (p[1] == 0) {
                 break;
             }
@@ -585,7 +614,8 @@ void MsgBoxReset()
 
 void MsgBoxSetText(const char* pszText)
 {
-    g.apszSingle[0] = pszText != nullptr ? pszText : "";
+    CopyBoxText(g.szSingle, MSGBOX_TEXT_BYTES, pszText != nullptr ? pszText : "");
+    g.apszSingle[0] = g.szSingle;
     g.ppPages = g.apszSingle;
     g.iPageCount = 1;
 }

@@ -17,6 +17,7 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
+#include "create_fixture.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -45,60 +46,6 @@ Bm3FileDesc WithNode(u32 uType, const std::function<void(Bm3NodeDesc&)>& fill)
     fill(d.root.AddChild(uType));
     return d;
 }
-
-// A create context over a file: a binding with a resource list, a texture
-// reference array and both areas of the given sizes.
-struct Building {
-    explicit Building(const CBm3File* pFile, std::vector<std::string> textures = {})
-    {
-        work = std::make_unique<Bm3WorkBlock>();
-        Bm3ListInit(&work->resourceList);
-        binding.pWork = work.get();
-        binding.root.pFile = const_cast<CBm3File*>(pFile);
-        for (const std::string& s : textures) {
-            records.push_back(Bm3NameRecord{});
-        }
-        for (size_t i = 0; i < textures.size(); ++i) {
-            names.push_back(textures[i]);
-        }
-        for (size_t i = 0; i < textures.size(); ++i) {
-            records[i].pszName = names[i].c_str();
-            entries.push_back(Bm3ReferenceEntry{{nullptr, nullptr}, BM3_RES_TEXTURE, &records[i],
-                                                Bm3NameKey(names[i].c_str())});
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const Bm3ReferenceEntry& a, const Bm3ReferenceEntry& b) { return a.uKey < b.uKey; });
-        array.pFirst = entries.data();
-        array.uCount = static_cast<u32>(entries.size());
-        binding.root.pTextures = textures.empty() ? nullptr : &array;
-        Bm3InitCreateContext(&c, &binding, 1);
-        Areas(4096, 4096);
-    }
-    void Areas(u64 uNode, u64 uRender)
-    {
-        block.assign(uNode + uRender + 16, 0xCD);
-        Bm3SetCreateAreas(&c, block.data(), uNode, uRender);
-    }
-    Bm3ReferenceEntry* First() const
-    {
-        const Bm3ListNode* h = &work->resourceList;
-        return h->pNext == h ? nullptr : Bm3ListOwner<Bm3ReferenceEntry>(h->pNext);
-    }
-    Bm3ReferenceEntry* Last() const
-    {
-        const Bm3ListNode* h = &work->resourceList;
-        return h->pPrev == h ? nullptr : Bm3ListOwner<Bm3ReferenceEntry>(h->pPrev);
-    }
-
-    std::unique_ptr<Bm3WorkBlock> work;
-    Bm3EffectBinding binding{};
-    std::vector<std::string> names;
-    std::vector<Bm3NameRecord> records;
-    std::vector<Bm3ReferenceEntry> entries;
-    Bm3ReferenceArray array{};
-    Bm3CreateContext c{};
-    std::vector<u8> block;
-};
 
 Bm3AffectorIterator IterOf(const OneNode& n)
 {
@@ -583,6 +530,34 @@ protected:
         Bm3EndFrame();
         return Frame();
     }
+
+    // A copy of the 40-byte sprite vertices the draw d read from the
+    // instance's vertex buffers (the one the draw's stream names), or
+    // nothing when none of them is the draw's.
+    std::vector<u8> SpriteVertices(const plat::DrawRecord& d)
+    {
+        const u32 uBytes = d.uPrimitiveCount * 3 * 40;
+        const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
+        if (b.pVertexRequest == nullptr) {
+            return {};
+        }
+        auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+        if (pRecord->pBuffer == nullptr) {
+            return {};
+        }
+        for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+            void* pData = nullptr;
+            if (pb == nullptr || pb->GetSerial() != d.aStreams[0].uBuffer ||
+                pb->Lock(d.aStreams[0].uOffset, uBytes, &pData, 0) != plat::RESULT_OK) {
+                continue;
+            }
+            const u8* v = static_cast<const u8*>(pData);
+            std::vector<u8> copy(v, v + uBytes);
+            pb->Unlock();
+            return copy;
+        }
+        return {};
+    }
 };
 
 TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
@@ -598,25 +573,10 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
     EXPECT_NE(d.auTextures[0], 0u);
     // The vertices written: scale 1, so the corners lie off the particle;
     // white, opaque; the 8 x 8 grid shows its first cell in the first unit.
-    const Bm3EffectBinding& b = Bm3GetInstanceInternal(m_instances.back())->binding;
-    ASSERT_NE(b.pVertexRequest, nullptr);
-    auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
-    ASSERT_NE(pRecord->pBuffer, nullptr);
-    void* pData = nullptr;
-    plat::VertexBuffer* pBuffer = nullptr;
-    for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
-        if (pb != nullptr && pb->Lock(d.aStreams[0].uOffset, DEMO_ACT_BURST * 6 * 40, &pData, 0) == plat::RESULT_OK) {
-            const u8* v = static_cast<const u8*>(pData);
-            if (At<f32>(v, 24) == 1.0f && At<f32>(v, 36) == 1.0f) {
-                pBuffer = pb;
-                break;
-            }
-            pb->Unlock();
-        }
-    }
-    ASSERT_NE(pBuffer, nullptr) << "no buffer holds the sprite vertices";
+    const std::vector<u8> bytes = SpriteVertices(d);
+    ASSERT_EQ(bytes.size(), DEMO_ACT_BURST * 6 * 40u) << "no buffer holds the sprite vertices";
     const f32 uvs[6][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
-    const u8* v = static_cast<const u8*>(pData);
+    const u8* v = bytes.data();
     for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
         SCOPED_TRACE(i);
         const f32 fReach = std::fabs(At<f32>(v, 0)) + std::fabs(At<f32>(v, 4)) + std::fabs(At<f32>(v, 8));
@@ -634,7 +594,47 @@ TEST_F(DrawnKindInstance, SpriteBurstDrawsOneTriangleList)
         EXPECT_EQ(At<f32>(v, 20), uvs[i % 6][1] * 0.125f);
         for (u32 k = 0; k < 4; ++k) EXPECT_EQ(At<f32>(v, 24 + 4 * k), 1.0f);
     }
-    pBuffer->Unlock();
+}
+
+// The demo burst over its life, one time unit a frame: every particle was
+// born in the first step, so all share one age t; the alpha curve 1 -> 0
+// and the colour curve white -> (1, 0.5, 0) over the 30-unit lifetime give
+// alpha 1 - t/30, green 1 - t/60, blue 1 - t/30, and the 8 x 8 grid moves on
+// one cell per unit, row by row.
+TEST_F(DrawnKindInstance, DemoBurstFadesAndWalksItsGridFrameByFrame)
+{
+    Host().textures["spark"] = MakeTexture();
+    AddFile("sprites", DemoActSpriteEffect());
+    Bm3Instance* p = Create("sprites");
+    ASSERT_NE(p, nullptr);
+    const auto byteOf = [](f32 x) { return static_cast<f32>(x * 255.0f); };
+    const f32 corners[6][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
+    for (u32 uFrame = 1; uFrame <= 12; ++uFrame) {
+        SCOPED_TRACE(uFrame);
+        Bm3UpdateInstance(p);
+        Bm3BeginFrame();
+        Bm3DrawInstance(p);
+        Bm3EndFrame();
+        const plat::FrameRecord f = Frame();
+        ASSERT_FALSE(f.draws.empty());
+        const std::vector<u8> bytes = SpriteVertices(f.draws.back());
+        ASSERT_EQ(bytes.size(), DEMO_ACT_BURST * 6 * 40u);
+        const f32 t = static_cast<f32>(uFrame);
+        const u32 uCell = uFrame - 1;
+        const f32 u0 = static_cast<f32>(uCell % 8) * 0.125f;
+        const f32 v0 = static_cast<f32>(uCell / 8) * 0.125f;
+        const u8* v = bytes.data();
+        for (u32 i = 0; i < DEMO_ACT_BURST * 6; ++i, v += 40) {
+            SCOPED_TRACE(i);
+            const u32 uColor = At<u32>(v, 12);
+            EXPECT_EQ(uColor & 0xFFu, 255u);
+            EXPECT_NEAR(static_cast<f32>((uColor >> 8) & 0xFFu), byteOf(1.0f - t / 60.0f), 1.0f);
+            EXPECT_NEAR(static_cast<f32>((uColor >> 16) & 0xFFu), byteOf(1.0f - t / 30.0f), 1.0f);
+            EXPECT_NEAR(static_cast<f32>(uColor >> 24), byteOf(1.0f - t / 30.0f), 1.0f);
+            EXPECT_FLOAT_EQ(At<f32>(v, 16), u0 + corners[i % 6][0] * 0.125f);
+            EXPECT_FLOAT_EQ(At<f32>(v, 20), v0 + corners[i % 6][1] * 0.125f);
+        }
+    }
 }
 
 TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)

@@ -115,6 +115,23 @@ TEST(Bm3KeyTimer, ThreeKeysRepeatedTwiceEmitEighteenParticlesInKeyOrder)
     for (s64 t : run.Ticks()) EXPECT_EQ(t % 3000, 0);
 }
 
+TEST(Bm3KeyTimer, StepsLandingOnThePeriodsEndFireNoKeyAfterTheLastPeriod)
+{
+    // Steps of one frame land exactly on the end of each 10-frame period:
+    // the keys fire as when the steps cross it, and nothing more.
+    struct Case {
+        s32 iRepeat;
+        f32 fStep;
+        std::vector<u32> counts;
+    };
+    for (const Case& k : {Case{1, 1.0f, {5}}, Case{1, 0.7f, {5}}, Case{2, 1.0f, {5, 2, 5}}, Case{2, 0.7f, {5, 2, 5}}}) {
+        SCOPED_TRACE(testing::Message() << k.iRepeat << " x " << k.fStep);
+        TimerRun run(Keyed({{5, 0.0f}, {2, 1.0f}}, k.iRepeat));
+        run.Steps(60, k.fStep);
+        EXPECT_EQ(run.Counts(), k.counts);
+    }
+}
+
 TEST(Bm3KeyTimer, KeysThatEndBeforeThePeriodNeverRefireTheFirstKey)
 {
     TimerRun run(Keyed({{5, 0.0f}, {3, 0.5f}}, 3));

@@ -13,8 +13,8 @@ protected:
     void SetUp() override
     {
         RuntimeTest::SetUp();
-        InstallTestKind();
         ASSERT_TRUE(Init());
+        InstallTestKind();      // over the quad kind Init registers
     }
     void TearDown() override
     {

@@ -434,6 +434,35 @@ TEST_F(Bm3EmitterTest, FinishedFollowsTheTimersAndTheListedParticles)
     EXPECT_FALSE(Bm3EmitterIsFinished(S()));
 }
 
+TEST_F(Bm3EmitterTest, ResumeReopensAKeyTimerWithRepeatsLeft)
+{
+    Bm3FileDesc d = OneEmitter();
+    Bm3NodeDesc& n = d.root.children[0];
+    n.SetU32(KEYED, 1);
+    n.SetU32(KEY_REPEAT, 3);
+    n.SetU32(LIFETIME, 10);
+    n.SetCurve(KEY_COUNT, {{1, 0.0f, 0.0f, 1.0f, 0.0f}, {1, 0.0f, 0.0f, 1.0f, 0.5f}});
+    ASSERT_TRUE(Build(d));
+    // No slot started: resuming leaves the node not finished.
+    Bm3EmitterResume(S());
+    EXPECT_EQ(S()->finished, 0);
+    Attach(S(), &m_root);
+    Step(1.0f);
+    Step(1.0f, 1);
+    const Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(S(), 0);
+    EXPECT_EQ(pSlot->timer.key.uDone, 1);
+    EXPECT_EQ(pSlot->timer.key.iRepeatsLeft, 3);
+    const u32 uBefore = pSlot->uEmittedCount;
+    Step(6.0f, 1);
+    EXPECT_EQ(pSlot->uEmittedCount, uBefore);
+    Bm3EmitterResume(S());
+    EXPECT_EQ(pSlot->timer.key.uDone, 0);
+    EXPECT_EQ(S()->finished, 0);
+    // The key at half the period fires on the next step that passes it.
+    Step(6.0f);
+    EXPECT_EQ(pSlot->uEmittedCount, uBefore + 1);
+}
+
 TEST_F(Bm3EmitterTest, DeadParentsStopTheirSlots)
 {
     ASSERT_TRUE(Build(OneEmitter(1), 2, BM3_PLACE_GENERATOR));

@@ -6,6 +6,7 @@
 
 #include "effect/effect_layer.h"
 #include "stand_in_nodes.h"
+#include "tools/demo_effect_pack_writer.h"
 
 namespace {
 
@@ -137,6 +138,46 @@ TEST_F(Bm3LayerRuntime, TheLayersPassesStepAndDrawTheNodeTreeUntilItsDurationPas
     }
     EXPECT_TRUE(EffectIsEnded(iHandle));
 
+    EffectDestroyInstances();
+    EffectDestroyAll();
+}
+
+TEST_F(Bm3LayerRuntime, TheDemoPacksGeneratorAndSubEffectPlayAndDraw)
+{
+    ASSERT_TRUE(StartLayer(static_cast<u32>(Host().bank.size())));
+    const std::vector<u8> sprites = WriteBm3File(DemoActSpriteEffect());
+    const std::vector<u8> carriers = WriteBm3File(DemoActGeneratorEffect());
+    const std::vector<u8> again = WriteBm3File(DemoActReferenceEffect());
+    ASSERT_TRUE(EffectRegisterTexture("spark", MakeTexture()));
+    ASSERT_TRUE(EffectRegisterFile(DEMO_ACT_SPRITE_FILE, static_cast<u32>(sprites.size()), sprites.data()));
+    ASSERT_TRUE(EffectRegisterFile("BM_EFF_3", static_cast<u32>(carriers.size()), carriers.data()));
+    ASSERT_TRUE(EffectRegisterFile("BM_EFF_4", static_cast<u32>(again.size()), again.data()));
+    EffectRegisterInstances(EffectRegisterDesc{DEMO_ACT_GENERATOR_EFFECT, "BM_EFF_3", 1, 0});
+    EffectRegisterInstances(EffectRegisterDesc{DEMO_ACT_REFERENCE_EFFECT, "BM_EFF_4", 1, 0});
+    struct Case {
+        u32 uEffect;
+        u32 uPrimitives;
+    };
+    for (const Case& k : {Case{DEMO_ACT_GENERATOR_EFFECT, DEMO_ACT_CARRIERS * DEMO_ACT_CARRIED_BURST * 2},
+                          Case{DEMO_ACT_REFERENCE_EFFECT, DEMO_ACT_BURST * 2}}) {
+        SCOPED_TRACE(k.uEffect);
+        CBm3PlayDesc play;
+        play.uEffectId = k.uEffect;
+        const s32 iHandle = EffectPlay(play);
+        ASSERT_GE(iHandle, 0);
+        EffectUpdateAll(1.0f);
+        const size_t uBefore = Frame().draws.size();
+        EffectDrawPass0();
+        const plat::FrameRecord f = Frame();
+        ASSERT_EQ(f.draws.size(), uBefore + 1);
+        const plat::DrawRecord& d = f.draws.back();
+        ASSERT_TRUE(d.Ok()) << d.pszError;
+        EXPECT_EQ(d.ePrimitive, plat::PRIM_TRIANGLE_LIST);
+        EXPECT_EQ(d.uPrimitiveCount, k.uPrimitives);
+        EXPECT_NE(d.auTextures[0], 0u);
+        for (int i = 0; i < 80 && !EffectIsEnded(iHandle); ++i) EffectUpdateAll(1.0f);
+        EXPECT_TRUE(EffectIsEnded(iHandle));
+    }
     EffectDestroyInstances();
     EffectDestroyAll();
 }

@@ -58,15 +58,20 @@ protected:
     Bm3MeshDrawRecord Record()
     {
         Bm3MeshDrawRecord rec{};
+        for (u32 i = 0; i < 5; ++i) {
+            m_vertexWords[i] = &m_vertices[i];
+            m_indexWords[i] = &m_indices[i];
+            m_programWords[i] = &m_programs[i];
+        }
         rec.pModel = m_model.data();
         rec.pMaterial = &m_material;
-        rec.ppVertexBuffers = m_vertices;
-        rec.ppIndexBuffers = m_indices;
+        rec.ppVertexBuffers = m_vertexWords;
+        rec.ppIndexBuffers = m_indexWords;
         rec.pParticles = m_particles;
         rec.uParticleStride = BM3_MESH_PARTICLE_WORDS;
         rec.puOrder = m_auOrder;
         rec.uListed = 2;
-        rec.ppPrograms = m_programs;
+        rec.ppPrograms = m_programWords;
         rec.pDepth = &m_depth;
         return rec;
     }
@@ -76,6 +81,10 @@ protected:
     Bm3IndexBuffer* m_indices[5] = {};
     Bm3ShaderProgram* m_pProgram = nullptr;
     Bm3ShaderProgram* m_programs[5] = {};
+    // The result words the record's tables point at.
+    Bm3VertexBuffer* const* m_vertexWords[5] = {};
+    Bm3IndexBuffer* const* m_indexWords[5] = {};
+    Bm3ShaderProgram* const* m_programWords[5] = {};
     f32 m_particles[2 * BM3_MESH_PARTICLE_WORDS] = {};
     u32 m_auOrder[2] = {0, 1};
     Bm3MeshMaterial m_material{4, 1, 2, 0.5f, 1, 1, 1};

@@ -115,6 +115,9 @@ void RuntimeTest::SetUp()
 {
     g_pHost = new RtHost;
     plat::ResetHeadlessConfig();
+    plat::HeadlessConfig config = plat::GetHeadlessConfig();
+    AdjustConfig(&config);
+    plat::SetHeadlessConfig(config);
     plat::Display* pDisplay = nullptr;
     ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &pDisplay), plat::RESULT_OK);
     plat::PresentParams params;

@@ -43,6 +43,8 @@ class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Changes the headless set-up before the test device is made.
+    virtual void AdjustConfig(plat::HeadlessConfig*) {}
 
     // The full callback table of the test host.
     static Bm3HostCallbacks HostCallbacks();

@@ -2,6 +2,9 @@
 #include "runtime_fixture.h"
 
 #include "effect/runtime/bm3_shader_bank.h"
+#include "platform/shader_tokens.h"
+
+#include <cstring>
 
 namespace {
 
@@ -184,3 +187,35 @@ TEST(Bm3ShaderBankBlock, SectionsAreCheckedAgainstTheBlock)
 }
 
 }  // namespace
+
+TEST(Bm3ShaderBankPrograms, EveryShaderIsAProgramOfItsKindWithTheSharedConstantTable)
+{
+    const auto contains = [](const std::vector<u8>& tokens, const char* psz) {
+        const std::string s(tokens.begin(), tokens.end());
+        return s.find(psz) != std::string::npos;
+    };
+    for (u32 uSection : {0u, 1u}) {
+        const u32 uCount = uSection == 0 ? BM3_BANK_VERTEX_SHADERS : BM3_BANK_PIXEL_SHADERS;
+        for (u32 i = 0; i < uCount; ++i) {
+            SCOPED_TRACE(testing::Message() << "section " << uSection << " shader " << i);
+            const std::vector<u8> t = MakeEffectBankShader(uSection, i);
+            plat::ShaderInfo info{};
+            ASSERT_EQ(plat::ValidateShaderTokens(t.data(), t.size(), uSection == 0 ? plat::SHADER_VERTEX
+                                                                                   : plat::SHADER_PIXEL,
+                                                 &info),
+                      plat::RESULT_OK)
+                << EffectBankShaderSource(uSection, i);
+            EXPECT_GT(info.uInstructionCount, 2u);
+            u32 auHead[5];
+            std::memcpy(auHead, t.data(), sizeof(auHead));
+            EXPECT_EQ(auHead[2], BM3_BANK_SHADER_TAG);
+            EXPECT_EQ(auHead[3], uSection);
+            EXPECT_EQ(auHead[4], i);
+            EXPECT_TRUE(contains(t, uSection == 0 ? "viewMat" : "colorScale"));
+        }
+    }
+    // The table is constant data: rows follow the rule, the closing row is all -1.
+    EXPECT_EQ(Bm3ShaderPermutationTable[BM3_PERMUTATION_ROWS], (std::array<s32, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(Bm3ShaderPermutationTable[2241][3], 7);
+    EXPECT_EQ(Bm3ShaderPermutationTable[2243][3], 8);
+}

@@ -38,6 +38,8 @@ void StageCounts(u32 auCounts[3], const Bm3AffectorIterator*, const Bm3FileNode*
 void InitStage(Bm3StageContext* c)
 {
     g_world.initRuns.push_back(c->uParticle);
+    const f32* p = static_cast<Bm3StageInitContext*>(c)->pfEmitterPos;
+    g_world.initSpawnPositions.push_back(p != nullptr ? std::vector<f32>{p[0], p[1], p[2]} : std::vector<f32>{});
     if (g_world.uStageBytes >= sizeof(u32)) {
         std::memcpy(c->pData + c->uCursor, &c->uParticle, sizeof(u32));
     }

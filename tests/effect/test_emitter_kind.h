@@ -19,6 +19,7 @@ constexpr u32 TEST_KIND_STRIDE = 16;
 struct TestKindWorld {
     std::vector<std::string> calls;         // service names in call order
     std::vector<u32> initRuns, updateRuns, drawRuns;   // particle indexes per list run
+    std::vector<std::vector<f32>> initSpawnPositions;  // the spawn position each init run saw
     std::vector<f32> updateSteps;           // the step each update run saw
     std::vector<f32> updateAges;            // the normalised age each update run saw
     std::vector<u32> written;               // particle indexes the writer wrote, in order

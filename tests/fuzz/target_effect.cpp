@@ -1,13 +1,16 @@
 // Readers of an effect pack's own files: the model data that effects emit
-// from and draw, and the texture-name table; each followed by the walks the
-// runtime makes over what was accepted.
+// from and draw, the texture-name table and the GPU particle emitter's
+// records; each followed by the walks the runtime makes over what was accepted.
 #include <cstring>
 
 #include "effect/effect_pack.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
+#include "effect/runtime/bm3_file.h"
+#include "effect/runtime/bm3_gpu_emitter.h"
 #include "effect/runtime/bm3_model.h"
 #include "fuzz_target.h"
+#include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_model_writer.h"
 #include "tools/effect_pack_writer.h"
@@ -189,4 +192,58 @@ std::vector<FuzzBytes> EffectMotionSeeds()
 
 ORV_FUZZ_TARGET(effect_model, RunEffectModel, EffectModelSeeds);
 ORV_FUZZ_TARGET(effect_tex_names, RunEffectTexNames, EffectTexNameSeeds);
+
+namespace {
+
+// The GPU particle emitter's record readers over an effect file: the
+// pattern size and fill of every type-5 node, and its sizes from the count.
+bool RunGpuRecords(const u8* pData, size_t uSize)
+{
+    const FuzzBytes image = FuzzCopy(pData, uSize);
+    CBm3File file(image.data(), image.size());
+    if (!file.Relocate()) {
+        return false;
+    }
+    bool bAny = false;
+    for (u32 i = 0; i < file.GetNodeCount(); ++i) {
+        const Bm3FileNode* pNode = file.GetNode(i);
+        if (pNode == nullptr || pNode->uType != BM3_NODE_GPU) {
+            continue;
+        }
+        bAny = true;
+        const Bm3GpuPatternSize size = Bm3GpuPatternSizeOf(file, pNode);
+        if (size.uWidth > BM3_GPU_MAX_PATTERN) {
+            return false;
+        }
+        if (size.uWidth != 0) {
+            std::vector<f32> texels(4 * static_cast<size_t>(size.uWidth));
+            Bm3GpuPatternFill(file, pNode, size.uWidth, texels.data());
+        }
+        const u32 uCount = file.GetField<u32>(pNode, BM3_GPU_COUNT);
+        if (uCount != 0 && uCount <= BM3_GPU_MAX_PARTICLES) {
+            const u32 uSide = Bm3GpuSide(uCount);
+            if (u64{uSide} * uSide < uCount) {
+                return false;
+            }
+        }
+        f32 afAlpha[256];
+        Bm3SampleCurve256(file, pNode, afAlpha);
+    }
+    return bAny;
+}
+
+std::vector<FuzzBytes> GpuRecordSeeds()
+{
+    Bm3FileDesc d = DemoActGpuEffect();
+    Bm3NodeDesc repeats = Bm3GpuNodeDesc(10);
+    repeats.SetU32(BM3_GPU_PATTERN_SOURCE, 1);
+    repeats.SetPatternTable(BM3_GPU_PATTERN_TABLE, 0, 5, {{3, 0, 0, 0.5f, 0.5f}, {2, 0.5f, 0, 0.5f, 0.5f}});
+    d.root.children.push_back(repeats);
+    return {WriteBm3File(d), WriteBm3File(DemoActGpuEffect())};
+}
+
+}  // namespace
+
+ORV_FUZZ_TARGET(gpu_records, RunGpuRecords, GpuRecordSeeds);
+
 ORV_FUZZ_TARGET(effect_motion, RunEffectMotion, EffectMotionSeeds);

@@ -46,6 +46,17 @@
 #include "ui/loading_screen.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
+#include "actor/catkobj.h"
+#include "effect/cbm3ctrl.h"
+#include "effect/effect_layer.h"
+#include "effect/runtime/bm3_global.h"
+#include "effect/runtime/bm3_gpu_kit.h"
+#include "effect/runtime/bm3_renderer.h"
+#include "platform/headless/device_headless.h"
+#include "tools/demo_effect_pack_writer.h"
+#include <map>
+#include <set>
+#include <sstream>
 
 inline void NoteScene(s32 iScene)
 {
@@ -220,7 +231,7 @@ protected:
                    std::to_string(GetTutorialLauncher().GetPage());
         }
         // The party loading screen holds the close.
-        if (!RunUntil([] { return GetStageLoadStep() == STAGE_LOAD_STEPS; }, 1200)) {
+        if (!RunUntil([] { return GetStageLoadStep() == STAGE_LOAD_STEPS; }, 1800)) {
             return "load: child step " + std::to_string(GetActStage().m_nChildState) + " load step " +
                    std::to_string(GetStageLoadStep());
         }
@@ -236,6 +247,9 @@ protected:
         }
         return "";
     }
+
+    // From the title menu through the quest board into the action stage's play.
+    bool ReachStagePlay() { return ReachPressStart() >= 0 && EnterStagePlay().empty(); }
 
     int m_iPasses = 0;
 };

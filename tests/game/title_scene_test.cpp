@@ -271,3 +271,165 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_ENEMY_BODY_VERTICES) >= 1; }, 120))
         << "enemy drawable " << pEnemy->IsDrawable();
 }
+
+namespace {
+
+// Effect ids the layer has records for (every effect of the loaded packs).
+std::set<u32> RegisteredEffects()
+{
+    std::set<u32> ids;
+    for (s32 i = 0; i < 2048; ++i) {
+        const EffectRecord* r = EffectGetRecord(i);
+        if (r != nullptr && r->bUsed != 0 && r->pInstance != nullptr) ids.insert(r->uEffectId);
+    }
+    return ids;
+}
+
+u32 ActiveEffects()
+{
+    u32 n = 0;
+    for (EffectRecord* r = EffectGetActiveHead(); r != nullptr; r = r->pNext) ++n;
+    return n;
+}
+
+// The effect renderer's draws of a frame, one line each: primitive, count,
+// program family and blend. Objects are named by role, never by serial.
+std::string EffectDrawLog(const plat::FrameRecord& f)
+{
+    // Bank programs by their position in the bank (the tag comment after the version token).
+    std::map<u32, std::string> bank;
+    const auto position = [](auto* pShader) {
+        u32 uSize = 0;
+        pShader->GetFunction(nullptr, &uSize);
+        std::vector<u32> tokens(uSize / 4);
+        pShader->GetFunction(tokens.data(), &uSize);
+        return tokens.size() > 4 ? std::to_string(tokens[4]) : std::string("?");
+    };
+    if (Bm3Renderer* r = Bm3Global().pRenderer) {
+        for (Bm3ListNode* p = r->programs.pNext; p != &r->programs; p = p->pNext) {
+            const auto* q = reinterpret_cast<const Bm3ShaderProgram*>(p);
+            if (q->pVertexShader != nullptr && q->pPixelShader != nullptr) {
+                bank[q->pVertexShader->GetSerial()] = "bank vs " + position(q->pVertexShader) + " ps " +
+                                                      position(q->pPixelShader);
+            }
+        }
+    }
+    const Bm3GpuKit* k = Bm3GetGpuKit();
+    const u32 uPoint = k->pPointVS != nullptr ? k->pPointVS->GetSerial() : 0;
+    const u32 uDraw = k->pDrawVS != nullptr ? k->pDrawVS->GetSerial() : 0;
+    std::ostringstream out;
+    for (const plat::DrawRecord& d : f.draws) {
+        std::string psz;
+        if (d.uVertexShader != 0 && d.uVertexShader == uPoint) {
+            psz = d.auRenderTargets[1] != 0 ? "gpu-state" : "gpu-point";
+        } else if (d.uVertexShader != 0 && d.uVertexShader == uDraw) {
+            psz = "gpu-draw";
+        } else if (bank.count(d.uVertexShader) != 0) {
+            psz = bank[d.uVertexShader];
+        }
+        if (psz.empty()) continue;
+        out << psz << " prim " << d.ePrimitive << " count " << d.uPrimitiveCount << " ok " << d.Ok() << " blend "
+            << d.RenderState(plat::RS_ALPHA_BLEND_ENABLE) << ' ' << d.RenderState(plat::RS_SRC_BLEND) << ' '
+            << d.RenderState(plat::RS_DEST_BLEND) << '\n';
+    }
+    return out.str();
+}
+
+// Compares with a golden file under tests/game/golden; ORV_UPDATE_GOLDEN=1 writes it instead.
+void ExpectGolden(const std::string& sName, const std::string& sText)
+{
+    const char* pszSource = std::getenv("ORV_SOURCE_DIR");
+    ASSERT_NE(pszSource, nullptr);
+    const std::string sPath = std::string(pszSource) + "/tests/game/golden/" + sName;
+    if (const char* p = std::getenv("ORV_UPDATE_GOLDEN"); p != nullptr && p[0] == '1') {
+        std::ofstream(sPath, std::ios::binary) << sText;
+        return;
+    }
+    std::ifstream in(sPath, std::ios::binary);
+    ASSERT_TRUE(in.good()) << sPath << " is missing (ORV_UPDATE_GOLDEN=1 writes it)";
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(sText, golden.str()) << sName;
+}
+
+}  // namespace
+
+TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
+{
+    ASSERT_TRUE(ReachStagePlay()) << "child step " << GetActStage().m_nChildState << " load step "
+                                  << GetStageLoadStep();
+    CBm3Ctrl* pBank = GetBm3Ctrl();
+    ASSERT_TRUE(pBank->IsReady());
+    // The stage requested "act" and registered its effects with the layer.
+    const std::set<u32> ids = RegisteredEffects();
+    for (u32 id : {1u, 2u, DEMO_ACT_GPU_EFFECT, DEMO_ACT_GUARD_EFFECT}) {
+        EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
+    }
+    pBank->StopAll(true);
+    RunFramePass();
+    // Every demo effect plays in front of the leader; its particles live and draw.
+    CCharacter* pLeader = GetLeaderCharacter();
+    ASSERT_NE(pLeader, nullptr);
+    std::vector<s32> handles;
+    for (u32 id : ids) {
+        EffectParam p;
+        p.uEffectId = id;
+        p.position = *pLeader->GetPosition();
+        p.position.y += 100.0f;
+        const s32 h = pBank->Play(p);
+        EXPECT_GE(h, 0) << "effect " << id;
+        handles.push_back(h);
+    }
+    // The GPU burst's state passes run in the frames that follow an update
+    // (how many updates a drawn frame follows depends on the pacing); the
+    // golden log holds the draws every frame makes.
+    bool bStatePass = false;
+    plat::FrameRecord frame;
+    for (int i = 0; i < 8; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bStatePass = bStatePass || EffectDrawLog(frame).find("gpu-state prim 1 count 64 ok 1") != std::string::npos;
+    }
+    EXPECT_TRUE(bStatePass);
+    EXPECT_GE(ActiveEffects(), ids.size());
+    for (s32 h : handles) EXPECT_FALSE(pBank->IsEnded(h)) << h;
+    EXPECT_GT(Bm3Global().stats.uGpuParticles, 0u) << "the GPU burst drew";
+    std::string sLog;
+    std::istringstream lines(EffectDrawLog(frame));
+    for (std::string sLine; std::getline(lines, sLine);) {
+        if (sLine.rfind("gpu-state", 0) != 0) sLog += sLine + '\n';
+    }
+    EXPECT_NE(sLog.find("bank vs"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("gpu-draw prim 1 count 64 ok 1"), std::string::npos) << sLog;
+    ExpectGolden("act_effects.txt", sLog);
+
+    // A device loss and reset in the middle rebuild every instance in its record: all still play.
+    std::vector<const Bm3Instance*> before;
+    for (s32 h : handles) before.push_back(EffectGetRecord(h)->pInstance);
+    pBank->OnDeviceLost();
+    pBank->OnDeviceReset();
+    for (size_t i = 0; i < handles.size(); ++i) {
+        const EffectRecord* r = EffectGetRecord(handles[i]);
+        EXPECT_NE(r->pInstance, nullptr);
+        EXPECT_EQ(r->bPlaying, 1) << handles[i];
+        EXPECT_FALSE(pBank->IsEnded(handles[i]));
+    }
+    // The rebuilt GPU burst starts again with its initial pass (a point pass into its state targets).
+    bool bRestarted = false;
+    for (int i = 0; i < 4 && !bRestarted; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bRestarted = EffectDrawLog(frame).find("gpu-state") != std::string::npos;
+    }
+    EXPECT_TRUE(bRestarted) << "the GPU burst started again";
+
+    // A guarded hit on the leader plays effect 89 through the bank.
+    pBank->StopAll(true);
+    RunFramePass();
+    EXPECT_FALSE(pBank->IsEffectActive(DEMO_ACT_GUARD_EFFECT));
+    pLeader->SetAbility(0, 1);
+    CAtkObj attack;
+    EXPECT_FALSE(pLeader->ReceiveHit(&attack));
+    EXPECT_TRUE(pBank->IsEffectActive(DEMO_ACT_GUARD_EFFECT));
+    pLeader->SetAbility(0, 0);
+}

@@ -1,4 +1,6 @@
 // The message box with scripted keys through every type and state.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "system/mouse_input.h"
@@ -119,6 +121,20 @@ TEST_F(MsgBox, NoticeClosedByCancelReportsNoAnswerAndRestoresTheMouseSwitch)
     EXPECT_TRUE(IsMouseDecideDisabled());
     ASSERT_TRUE(Until(MSGBOX_CLOSED));
     EXPECT_EQ(MsgBoxGetAnswer(), -1);
+}
+
+TEST_F(MsgBox, TheBoxKeepsItsOwnCopyOfTheText)
+{
+    // Texts come from tables and packs that can be released while the box
+    // still shows them.
+    auto pText = std::make_unique<std::string>("one\ntwo\nthree");
+    MsgBoxSetText(pText->c_str());
+    pText.reset();
+    MsgBoxOpen(MSGBOX_YESNO);
+    ASSERT_TRUE(Until(MSGBOX_INPUT));
+    EXPECT_EQ(MsgBoxGetLineCount(), 2);
+    Frame(PAD_CANCEL);
+    ASSERT_TRUE(Until(MSGBOX_CLOSED));
 }
 
 TEST_F(MsgBox, ASecondOpenAndBadTypesAreIgnored)

@@ -3,10 +3,13 @@
 #include "effect/emitter/bm3_color_bindings.h"
 #include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_layer_bindings.h"
+#include "effect/emitter/bm3_model_particle_bindings.h"
 #include "effect/emitter/bm3_motion_bindings.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_position_bindings.h"
+#include "effect/emitter/bm3_quad_bindings.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_tables.h"
 #include "effect/stage/bm3_collision_module.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "effect/stage/bm3_stage_inherit.h"
@@ -50,6 +53,11 @@ const Bm3MotionModuleInfo MOTION_INFO[] = {
 
 const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 {
+    if (uNodeType == BM3_NODE_MESH) {
+        if (const Bm3ModuleTable* pModel = Bm3ModelParticleModuleTable(eFamily, 0)) {
+            return *pModel;
+        }
+    }
     if (eFamily == BM3_FAMILY_INHERIT && (uNodeType == BM3_NODE_GENERATOR || uNodeType == BM3_NODE_QUAD ||
                                          uNodeType == BM3_NODE_SPRITE || uNodeType == BM3_NODE_POINT ||
                                          uNodeType == BM3_NODE_MESH || uNodeType == BM3_NODE_STRIP)) {
@@ -70,6 +78,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
     if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3SpriteShapeTable();
     }
+    if (uNodeType == BM3_NODE_QUAD) {
+        if (const Bm3ModuleTable* pQuad = Bm3QuadModuleTable(eFamily, 0)) {
+            return *pQuad;
+        }
+    }
     if (uNodeType == BM3_NODE_POINT && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3PointSpriteShapeTable();
     }
@@ -82,6 +95,11 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
         }
         if (const Bm3ModuleTable* pColor = Bm3ColorTable<SPRITE_COLOR_FIELDS>(eFamily)) {
             return *pColor;
+        }
+    }
+    if (uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 0)) {
+            return *pStrip;
         }
     }
     if (uNodeType == BM3_NODE_STRIP && eFamily == BM3_FAMILY_COLOR) {
@@ -106,12 +124,27 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
 
 const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily, u32 uLayer)
 {
+    if (uLayer == 1 && uNodeType == BM3_NODE_MESH) {
+        if (const Bm3ModuleTable* pModel = Bm3ModelParticleModuleTable(eFamily, 1)) {
+            return *pModel;
+        }
+    }
+    if (uLayer == 1 && uNodeType == BM3_NODE_QUAD) {
+        if (const Bm3ModuleTable* pQuad = Bm3QuadModuleTable(eFamily, 1)) {
+            return *pQuad;
+        }
+    }
     if (uLayer == 1 && uNodeType == BM3_NODE_SPRITE) {
         if (const Bm3ModuleTable* pLayer = Bm3LayerTable<SPRITE_LAYER_FIELDS[1]>(eFamily)) {
             return *pLayer;
         }
         if (const Bm3ModuleTable* pLayer = Bm3LayerColorTable<SPRITE_LAYER_COLOR_FIELDS[1]>(eFamily)) {
             return *pLayer;
+        }
+    }
+    if (uLayer == 1 && uNodeType == BM3_NODE_STRIP) {
+        if (const Bm3ModuleTable* pStrip = Bm3StripModuleTable(eFamily, 1)) {
+            return *pStrip;
         }
     }
     return Bm3GetModuleTable(uNodeType, eFamily);

@@ -130,6 +130,21 @@ void Bm3NeutralParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale
     afRotation[3] = 1.0f;
 }
 
+void Bm3SpawnUnderParticle(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], Bm3ParentEvalFn pfnEval,
+                           const Bm3GeneratorEval* pGen, const void* pParent)
+{
+    Bm3NeutralParentTransform(afPosition, afRotation, afScale);
+    if (pfnEval == nullptr || pParent == nullptr) {
+        return;
+    }
+    const auto* o = static_cast<const Bm3OwnerRecord*>(pParent);
+    if (pGen != nullptr) {
+        pfnEval(afPosition, afRotation, afScale, pGen, o);
+        return;
+    }
+    Bm3CopyParentTransform(afPosition, afRotation, afScale, &o->transform);
+}
+
 void Bm3CopyParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], const Bm3OwnerTransform* pTransform)
 {
     if (pTransform == nullptr) {
@@ -152,7 +167,11 @@ void Bm3EvalParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]
     f32 afParentScale[3];
     Bm3NeutralParentTransform(afParentPos, afParentRot, afParentScale);
     if (pGen->pParent != nullptr) {
-        Bm3EvalParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParent, pGen->pParentParticle);
+        // A generator below another runs one copy per particle of it: the
+        // particle's own parent, when it names one, is the one to follow.
+        const Bm3OwnerRecord* pUp =
+            pParticle->pOwnerParent != nullptr ? pParticle->pOwnerParent : pGen->pParentParticle;
+        Bm3EvalParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParent, pUp);
     } else {
         Bm3CopyParentTransform(afParentPos, afParentRot, afParentScale, pGen->pParentTransform);
     }

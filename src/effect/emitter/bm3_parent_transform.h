@@ -69,5 +69,11 @@ void Bm3CopyParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]
 // The spawn-transform functions of a node; null keeps the runner's transform.
 Bm3ParentEvalFn Bm3SelectParentEval(const CBm3File* pFile, const Bm3FileNode* pNode);
 Bm3ParentCopyFn Bm3SelectParentCopy(const CBm3File* pFile, const Bm3FileNode* pNode);
+// The spawn transform below a generator particle (pParent, an owner
+// record): neutral without an evaluation function or parent; else the
+// evaluation of the particle by its generator, or the particle where it
+// stands when there is no generator to evaluate.
+void Bm3SpawnUnderParticle(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], Bm3ParentEvalFn pfnEval,
+                           const Bm3GeneratorEval* pGen, const void* pParent);
 // Neutral outputs: position 0, identity rotation, scale 1.
 void Bm3NeutralParentTransform(f32 afPosition[3], f32 afRotation[4], f32 afScale[3]);

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/emitter/bm3_model_particle_kind.h"
 #include "effect/emitter/bm3_shape_bindings.h"
+#include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/emitter/bm3_strip_kind.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
@@ -255,6 +258,9 @@ const Bm3EmitterKind& Bm3PointSpriteKind()
 
 void Bm3RegisterDrawnEmitterKinds()
 {
+    Bm3SetEmitterKind(BM3_NODE_QUAD, &Bm3QuadKind());
     Bm3SetEmitterKind(BM3_NODE_SPRITE, &Bm3SpriteKind());
     Bm3SetEmitterKind(BM3_NODE_POINT, &Bm3PointSpriteKind());
+    Bm3SetEmitterKind(BM3_NODE_MESH, &Bm3ModelKind());
+    Bm3SetEmitterKind(BM3_NODE_STRIP, &Bm3StripKind());
 }

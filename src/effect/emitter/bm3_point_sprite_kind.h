@@ -53,5 +53,5 @@ void Bm3PointSpriteBindTexture(Bm3TextureBinding* pBinding, Bm3CreateContext* pC
 Bm3MaterialDesc* Bm3PointSpriteRequestShader(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u8 uFlag);
 bool Bm3PointSpriteAllocSortArrays(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState);
 
-// Installs the sprite and point-sprite kinds for node types 3 and 4.
+// Installs the drawn emitter kinds: sprite (3), point sprite (4), strip (7).
 void Bm3RegisterDrawnEmitterKinds();

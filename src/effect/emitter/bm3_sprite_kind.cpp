@@ -113,34 +113,9 @@ const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, B
                             pFile->GetField<u32>(pNode, uSel + l * BM3_SPRITE_LAYER_STEP));
 }
 
-// The UV-matrix stage of layer LAYER with the parts of variant V.
-template <u32 LAYER, u32 V>
-void ApplyUvMatrix(Bm3StageContext* p)
-{
-    constexpr u32 v = V - 1;
-    constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
-                           ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
-    // Every variant but translation only (6) and none (8) takes the pivot.
-    f32 afPivot[3] = {0.0f, 0.0f, 0.0f};
-    const u32 uPivot = LAYER == 0 ? BM3_SPRITE_UV_PIVOT_1 : BM3_SPRITE_UV_PIVOT_2;
-    if (V != 6 && V != 8) {
-        for (u32 i = 0; i < 3; ++i) {
-            afPivot[i] = p->pFile->GetField<f32>(p->pNode, uPivot + 4 * i);
-        }
-    }
-    Bm3StageApplyUvMatrix(static_cast<Bm3StageDrawContext*>(p), LAYER, uParts, afPivot);
-}
-
 template <u32 LAYER>
-constexpr Bm3StageFunc UV_MATRIX[9] = {nullptr,
-                                       ApplyUvMatrix<LAYER, 1>,
-                                       ApplyUvMatrix<LAYER, 2>,
-                                       ApplyUvMatrix<LAYER, 3>,
-                                       ApplyUvMatrix<LAYER, 4>,
-                                       ApplyUvMatrix<LAYER, 5>,
-                                       ApplyUvMatrix<LAYER, 6>,
-                                       ApplyUvMatrix<LAYER, 7>,
-                                       ApplyUvMatrix<LAYER, 8>};
+constexpr const Bm3StageFunc* UV_MATRIX =
+    LAYER == 0 ? BM3_UV_APPLY_STAGES<0, BM3_SPRITE_UV_PIVOT_1> : BM3_UV_APPLY_STAGES<1, BM3_SPRITE_UV_PIVOT_2>;
 
 u32 UvIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
 {
@@ -153,21 +128,14 @@ u32 UvIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
 
 Bm3StageFunc AlphaInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
-    if (std::fabs(pFile->GetField<f32>(pNode, BM3_SPRITE_ALPHA_INHERIT)) < 1e-6f) {
-        return nullptr;
-    }
-    return pFile->GetField<u32>(pNode, BM3_SPRITE_ALPHA_INHERIT_MODE) == 1 ? Bm3StageApplyAlphaInheritMul
-                                                                          : Bm3StageApplyAlphaInherit;
+    return Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_SPRITE_ALPHA_INHERIT),
+                                      pFile->GetField<u32>(pNode, BM3_SPRITE_ALPHA_INHERIT_MODE));
 }
 
 Bm3StageFunc ColorInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
-    const u32 uBlend = pFile->GetField<u32>(pNode, BM3_SPRITE_BLEND);
-    const u32 h = (std::fabs(pFile->GetField<f32>(pNode, BM3_SPRITE_COLOR_INHERIT)) >= 1e-6f ? 1 : 0) +
-                  (uBlend == 4 || uBlend == 5 ? 2 : 0);
-    static constexpr Bm3StageFunc STAGES[4] = {nullptr, Bm3StageApplyColorInherit, Bm3StageApplyColorPremul,
-                                               Bm3StageApplyColorInheritPremul};
-    return STAGES[h];
+    return Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_SPRITE_COLOR_INHERIT),
+                                      pFile->GetField<u32>(pNode, BM3_SPRITE_BLEND));
 }
 
 // Calls f(stage) for each stage of list ph in order (null stages are passed

@@ -8,6 +8,7 @@
 #include "effect/runtime/bm3_draw_batch.h"
 #include "effect/runtime/bm3_file.h"
 #include "effect/runtime/bm3_global.h"
+#include "effect/runtime/bm3_gpu_emitter.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_renderer.h"
 #include "effect/runtime/bm3_shader_bank.h"
@@ -396,6 +397,13 @@ bool Bm3CreateGpuResources(Bm3ListNode* pResourceList)
         case BM3_RES_PROGRAM:
             Bm3BindMaterial(g.bank, r, static_cast<Bm3MaterialDesc*>(pEntry->pRecord));
             break;
+        case BM3_RES_GPU: {
+            auto* pRequest = static_cast<Bm3GpuRequest*>(pEntry->pRecord);
+            if (pRequest->pEmitter == nullptr) {
+                Bm3CreateGpuEmitter(pRequest);
+            }
+            break;
+        }
         default:
             break;
         }
@@ -448,6 +456,9 @@ void Bm3ReleaseGpuResources(Bm3ListNode* pResourceList)
             pDesc->pProgram = nullptr;
             break;
         }
+        case BM3_RES_GPU:
+            Bm3DestroyGpuEmitter(static_cast<Bm3GpuRequest*>(pEntry->pRecord));
+            break;
         default:
             break;
         }

@@ -136,6 +136,7 @@ struct Bm3TextureBinding {
     u32 uAddress;
     u32 uFilter;
     u8 bSpecial;
+    u8 bRequested;              // the node posted a texture request for it
 };
 
 // The runtime's part of an instance, right behind its host part.

@@ -225,11 +225,16 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
     const f32 g = static_cast<f32>(t.iTimeInPeriod) * fReciprocal;
     const s64 iNext = static_cast<s64>(t.iTimeInPeriod) + Bm3StepTicks(pContext->fDt);
     f32 f;
+    // The step that runs the last period out starts no further period, also
+    // when the step before stopped exactly on the period's end: no key of a
+    // period after the last fires.
+    bool bEnds = false;
     if (iNext > P) {
         t.iRepeatsLeft = t.iRepeatsLeft - 1 > 0 ? t.iRepeatsLeft - 1 : 0;
         if (t.iRepeatsLeft == 0) {
             t.iTimeInPeriod = P;
             f = 1.0f;
+            bEnds = s.uKeysLoop == 0;
         } else {
             t.iTimeInPeriod = static_cast<s32>(iNext % P);
             f = static_cast<f32>(t.iTimeInPeriod) * fReciprocal;
@@ -238,13 +243,13 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
         t.iTimeInPeriod = Saturate(iNext);
         f = static_cast<f32>(t.iTimeInPeriod) * fReciprocal;
     }
-    const Bm3CurveKey* k = s.pKeys;
     const u32 n = s.uKeyCount;
-    if (k[0].fTime > g || g > k[n - 1].fTime) {
+    auto Time = [&](u32 i) { return Bm3EmissionKey(s, i).fTime; };
+    if (Time(0) > g || g > Time(n - 1)) {
         return;
     }
     u32 q = 0;
-    while (q < n && k[q].fTime < g) {
+    while (q < n && Time(q) < g) {
         ++q;
     }
     auto Fire = [&](const Bm3CurveKey& key) {
@@ -253,17 +258,17 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
         const u32 uCount = c >= 1.0f ? (c < 4294967295.0f ? static_cast<u32>(c) : 0xFFFFFFFFu) : 0u;
         Emit(pContext, 0.0f, uCount, pfnEmit, pState, pSlot);
     };
-    if (f > g) {
-        for (u32 i = q; i < n && k[i].fTime < f; ++i) {
-            Fire(k[i]);
+    if (f > g || bEnds) {
+        for (u32 i = q; i < n && Time(i) < f; ++i) {
+            Fire(Bm3EmissionKey(s, i));
         }
         return;
     }
     for (u32 i = q; i < n; ++i) {
-        Fire(k[i]);
+        Fire(Bm3EmissionKey(s, i));
     }
-    for (u32 i = 0; i < n && k[i].fTime < f; ++i) {
-        Fire(k[i]);
+    for (u32 i = 0; i < n && Time(i) < f; ++i) {
+        Fire(Bm3EmissionKey(s, i));
     }
 }
 
@@ -358,7 +363,7 @@ u32 Bm3EmissionCapacity(const Bm3EmissionSettings& s, u32 uTimeLimit)
         } else {
             s64 iSum = 0;
             for (u32 i = 0; i < s.uKeyCount; ++i) {
-                const f32 f = s.pKeys[i].fValue;
+                const f32 f = Bm3EmissionKey(s, i).fValue;
                 iSum += f >= 1.0f && f < 4294967296.0f ? static_cast<s64>(f) : 0;
             }
             c = static_cast<s64>(s.iKeyRepeat) * iSum;
@@ -402,7 +407,7 @@ u32 Bm3EmissionDuration(const Bm3EmissionSettings& s)
     if (s.uKeyCount == 0 || s.uKeysLoop != 0) {
         return 0;
     }
-    const f32 fLast = static_cast<f32>(s.iLifetime) * s.pKeys[s.uKeyCount - 1].fTime;
+    const f32 fLast = static_cast<f32>(s.iLifetime) * Bm3EmissionKey(s, s.uKeyCount - 1).fTime;
     const u32 uLast = std::isfinite(fLast) && fLast > -2147483648.0f && fLast < 2147483648.0f
                           ? static_cast<u32>(static_cast<s32>(fLast))
                           : 0u;

@@ -18,6 +18,8 @@
 // carry no particle never emits; every capacity is at least 1.
 #pragma once
 
+#include <cstring>
+
 #include "base/types.h"
 #include "effect/emitter/bm3_rand.h"
 #include "effect/runtime/bm3_file.h"
@@ -44,6 +46,15 @@ struct Bm3EmissionSettings {
     const Bm3CurveKey* pKeys;   // count in the fourth float, time (0..1) in the fifth
     u32 uKeyCount;              // 0 when the table is missing
 };
+
+// Key i of the settings' table, copied out: the table lies in the file's
+// data block, which need not be aligned for the key's floats.
+inline Bm3CurveKey Bm3EmissionKey(const Bm3EmissionSettings& s, u32 i)
+{
+    Bm3CurveKey k;
+    std::memcpy(&k, reinterpret_cast<const u8*>(s.pKeys) + u64{i} * sizeof(Bm3CurveKey), sizeof(k));
+    return k;
+}
 
 // Reads the settings of a node of an emitting type; false (settings
 // cleared, enabled 0) for any other type or a null node.

@@ -124,17 +124,7 @@ void SpawnFromRoot(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], const B
 void SpawnFromGenerator(f32 afPosition[3], f32 afRotation[4], f32 afScale[3], const Bm3EmitterState* s,
                         const void* pParent)
 {
-    Bm3NeutralParentTransform(afPosition, afRotation, afScale);
-    if (s->pfnParentEval == nullptr || pParent == nullptr) {
-        return;
-    }
-    const auto* o = static_cast<const Bm3OwnerRecord*>(pParent);
-    if (s->pParentEval != nullptr) {
-        s->pfnParentEval(afPosition, afRotation, afScale, s->pParentEval, o);
-        return;
-    }
-    // No generator to evaluate: the particle where it stands.
-    Bm3CopyParentTransform(afPosition, afRotation, afScale, &o->transform);
+    Bm3SpawnUnderParticle(afPosition, afRotation, afScale, s->pfnParentEval, s->pParentEval, pParent);
 }
 
 u32 DrawPriorityOffset(const Bm3EmitterState* s)

@@ -15,6 +15,13 @@ f32* PixelRegister(f32* pPixel, u32 n)
     return pPixel + n * 4;
 }
 
+// Entry i of a per-mesh table of result words; null for a missing table or word.
+template <class T>
+T* Resolved(T* const* const* ppTable, u32 i)
+{
+    return ppTable != nullptr && ppTable[i] != nullptr ? *ppTable[i] : nullptr;
+}
+
 }  // namespace
 
 void Bm3BuildDepthConstants(const Bm3DepthRecord& depth, f32* pPixel)
@@ -58,7 +65,7 @@ void Bm3DrawModelMeshes(const Bm3MeshDrawRecord& rec, const char* pszEffectName,
 
     const u32 uMeshes = Bm3ModelGetMeshCount(rec.pModel);
     for (u32 i = 0; i < uMeshes; ++i) {
-        Bm3ShaderProgram* pProgram = rec.ppPrograms != nullptr ? rec.ppPrograms[i] : nullptr;
+        Bm3ShaderProgram* pProgram = Resolved(rec.ppPrograms, i);
         if (pProgram == nullptr) {
             return;
         }
@@ -76,14 +83,14 @@ void Bm3DrawModelMeshes(const Bm3MeshDrawRecord& rec, const char* pszEffectName,
         Bm3SetVertexConstants(r, pVertex, BM3_VERTEX_CONSTANT_BYTES);
         Bm3SetSecondConstants(r, pVertex, BM3_VERTEX_CONSTANT_BYTES);
         Bm3SetPixelConstants(r, pPixel, BM3_PIXEL_CONSTANT_BYTES);
-        if (rec.ppVertexBuffers != nullptr && rec.ppVertexBuffers[i] != nullptr) {
-            Bm3SetVertexBuffer(r, rec.ppVertexBuffers[i], 0, 0);
+        if (Bm3VertexBuffer* pVertices = Resolved(rec.ppVertexBuffers, i)) {
+            Bm3SetVertexBuffer(r, pVertices, 0, 0);
             Bm3SetVertexStride(r, Bm3ModelGetVertexStride(rec.pModel, i));
             Bm3SetVertexCount(r, Bm3ModelGetVertexCount(rec.pModel, i));
         }
-        if (rec.ppIndexBuffers != nullptr && rec.ppIndexBuffers[i] != nullptr) {
-            Bm3SetIndexBuffer(r, rec.ppIndexBuffers[i], 0);
-            Bm3SetIndexKind(r, 2);
+        if (Bm3IndexBuffer* pIndices = Resolved(rec.ppIndexBuffers, i)) {
+            Bm3SetIndexBuffer(r, pIndices, 0);
+            Bm3SetIndexKind(r, Bm3ModelGetIndexSize(rec.pModel, i));
             Bm3SetIndexCount(r, Bm3ModelGetIndexCount(rec.pModel, i));
         }
         Bm3BindTextureStage(rec.pStage0 != nullptr ? &rec.pStage0[i] : nullptr, 0, pszEffectName);

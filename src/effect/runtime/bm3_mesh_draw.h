@@ -36,16 +36,18 @@ struct Bm3DepthRecord {
 // translation last), 16..19 the colour, 20..39 further shader values.
 constexpr u32 BM3_MESH_PARTICLE_WORDS = 40;
 
+// The per-mesh tables hold, for each mesh, the address of the word its
+// resource request fills (the resources are made after the node is built).
 struct Bm3MeshDrawRecord {
     const void* pModel;
     const Bm3MeshMaterial* pMaterial;
-    Bm3VertexBuffer* const* ppVertexBuffers;    // one per mesh; null entries draw without a stream change
-    Bm3IndexBuffer* const* ppIndexBuffers;
+    Bm3VertexBuffer* const* const* ppVertexBuffers;  // one per mesh; a null buffer draws without a stream change
+    Bm3IndexBuffer* const* const* ppIndexBuffers;
     const f32* pParticles;                       // BM3_MESH_PARTICLE_WORDS floats a particle
     u32 uParticleStride;                         // floats from one particle to the next
     const u32* puOrder;
     u32 uListed;
-    Bm3ShaderProgram* const* ppPrograms;         // a missing program ends the record
+    Bm3ShaderProgram* const* const* ppPrograms;  // a missing program ends the record
     const Bm3DepthRecord* pDepth;
     const f32* pExtraConstants;                  // nine floats, or null
     const Bm3TextureBinding* pStage0;            // one per mesh each

@@ -2,6 +2,9 @@
 
 #include "effect/runtime/bm3_emitter.h"
 #include "effect/runtime/bm3_file.h"
+#include "effect/runtime/bm3_generator.h"
+#include "effect/runtime/bm3_subeffect.h"
+#include "effect/runtime/bm3_gpu_node.h"
 #include "effect/runtime/bm3_root.h"
 
 namespace {
@@ -53,19 +56,15 @@ constexpr Bm3NodeTypeOps Inert(u32 uStateSize, bool bTakesIndex)
 }
 
 // Built-in operations per runtime type. The emitter kinds (2, 3, 4, 6, 7)
-// run their common node code (inert while their kind is not registered);
+// run their common node code (inert while their kind is not registered),
 // the generator (0), the GPU particle emitter (5, which takes no size-table
-// index) and the sub-effect reference (17) are inert here until their node
-// code is built.
-const Bm3NodeTypeOps INERT_GENERATOR = Inert(100, true);
-const Bm3NodeTypeOps INERT_GPU = Inert(172, false);
-const Bm3NodeTypeOps INERT_REFERENCE = Inert(20, true);
+// index) and the sub-effect reference (17) their own.
 
 const Bm3NodeTypeOps* BuiltIn(u32 uType)
 {
     switch (uType) {
     case BM3_NODE_GENERATOR:
-        return &INERT_GENERATOR;
+        return Bm3GeneratorNodeOps();
     case BM3_NODE_QUAD:
     case BM3_NODE_SPRITE:
     case BM3_NODE_POINT:
@@ -73,9 +72,9 @@ const Bm3NodeTypeOps* BuiltIn(u32 uType)
     case BM3_NODE_STRIP:
         return Bm3EmitterNodeOps();
     case BM3_NODE_GPU:
-        return &INERT_GPU;
+        return Bm3GpuNodeOps();
     case BM3_NODE_REFERENCE:
-        return &INERT_REFERENCE;
+        return Bm3SubEffectNodeOps();
     default:
         return nullptr;
     }

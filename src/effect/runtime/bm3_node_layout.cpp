@@ -61,7 +61,7 @@ constexpr u32 Count(const u16 (&)[N]) { return static_cast<u32>(N); }
 
 const Bm3NodeLayout UNKNOWN = {false, 0, nullptr, 0, 0, nullptr, 0};
 const Bm3NodeLayout LAYOUT_0 = {true, 696, STRING_0, Count(STRING_0), 0, DATA_0, Count(DATA_0)};
-const Bm3NodeLayout LAYOUT_2 = {true, 2120, STRING_2, Count(STRING_2), 0x248, DATA_2, Count(DATA_2)};
+const Bm3NodeLayout LAYOUT_2 = {true, 2128, STRING_2, Count(STRING_2), 0x248, DATA_2, Count(DATA_2)};
 const Bm3NodeLayout LAYOUT_3 = {true, 1792, STRING_3, Count(STRING_3), 0x1E8, DATA_3, Count(DATA_3)};
 const Bm3NodeLayout LAYOUT_4 = {true, 588, STRING_4, Count(STRING_4), 0x120, DATA_4, Count(DATA_4)};
 const Bm3NodeLayout LAYOUT_5 = {true, 516, STRING_5, Count(STRING_5), 0x120, DATA_5, Count(DATA_5)};

@@ -213,22 +213,7 @@ bool ApplyState(Bm3Renderer* r, ApplyCounts* pCounts)
     }
     if (bAll || s.uBlendMode != h.uBlendMode) {
         h.uBlendMode = s.uBlendMode;
-        static const u32 s_aBlend[7][2] = {
-            {0, 0},
-            {plat::BLEND_SRC_ALPHA, plat::BLEND_INV_SRC_ALPHA},
-            {plat::BLEND_SRC_ALPHA, plat::BLEND_ONE},
-            {plat::BLEND_ZERO, plat::BLEND_INV_SRC_ALPHA},
-            {plat::BLEND_ONE, plat::BLEND_ONE},
-            {plat::BLEND_ZERO, plat::BLEND_INV_SRC_COLOR},
-            {plat::BLEND_INV_DEST_COLOR, plat::BLEND_INV_SRC_COLOR},
-        };
-        d->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 1);
-        if (s.uBlendMode == 0 || s.uBlendMode > 6) {
-            d->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 0);
-        } else {
-            d->SetRenderState(plat::RS_SRC_BLEND, s_aBlend[s.uBlendMode][0]);
-            d->SetRenderState(plat::RS_DEST_BLEND, s_aBlend[s.uBlendMode][1]);
-        }
+        Bm3ApplyBlendMode(d, s.uBlendMode);
     }
     if (bAll || s.uDepthTest != h.uDepthTest) {
         h.uDepthTest = s.uDepthTest;
@@ -270,6 +255,26 @@ u32 TriangleCount(u32 uPrimitive, u32 n)
 }
 
 }  // namespace
+
+void Bm3ApplyBlendMode(plat::Device* d, u32 uMode)
+{
+    static const u32 s_aBlend[7][2] = {
+        {0, 0},
+        {plat::BLEND_SRC_ALPHA, plat::BLEND_INV_SRC_ALPHA},
+        {plat::BLEND_SRC_ALPHA, plat::BLEND_ONE},
+        {plat::BLEND_ZERO, plat::BLEND_INV_SRC_ALPHA},
+        {plat::BLEND_ONE, plat::BLEND_ONE},
+        {plat::BLEND_ZERO, plat::BLEND_INV_SRC_COLOR},
+        {plat::BLEND_INV_DEST_COLOR, plat::BLEND_INV_SRC_COLOR},
+    };
+    d->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 1);
+    if (uMode == 0 || uMode > 6) {
+        d->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 0);
+    } else {
+        d->SetRenderState(plat::RS_SRC_BLEND, s_aBlend[uMode][0]);
+        d->SetRenderState(plat::RS_DEST_BLEND, s_aBlend[uMode][1]);
+    }
+}
 
 void Bm3AlphaTestRegister(u32 uAlphaTest, f32 r, f32 afOut[4])
 {

@@ -207,5 +207,9 @@ void Bm3SetAlphaTest(Bm3Renderer* pRenderer, u32 uFunction, f32 fReference);
 // Clears the requested state and the shadow and invalidates the shadow.
 void Bm3ResetDrawState(Bm3Renderer* pRenderer);
 
+// Blend mode 0..6 straight to the device: blending on with the mode's
+// factors, or off for mode 0 (and any mode past 6).
+void Bm3ApplyBlendMode(plat::Device* pDevice, u32 uMode);
+
 // The alpha-test register (pixel register 0) for an alpha test and reference.
 void Bm3AlphaTestRegister(u32 uAlphaTest, f32 fReference, f32 afOut[4]);

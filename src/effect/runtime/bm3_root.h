@@ -76,7 +76,14 @@ struct Bm3CreateContext {
     u64 uDrawCountC;            // the GPU particle emitter
     u64 uVertexBytes;
     u32 uMeasuredEmitters;      // emitter nodes the kinds' measure services accepted
+    u64 uStripPoints;           // strip points of the strip emitters measured
+    u32 uStripEmitters;
     const Bm3GeneratorEval* pParentEval;  // the generator whose child list is being built, or null
+    // Size-table indices each node's subtree took in the measure pass, by
+    // the node's own index: a create that skips a subtree skips exactly these.
+    u32 auSpanTable[BM3_SIZE_TABLE_ENTRIES];
+    u32 uGeneratorSlots;        // slots and particles the generator nodes measured
+    u64 uGeneratorParticles;
 };
 
 struct Bm3UpdateContext {

@@ -9,6 +9,7 @@
 #include "effect/runtime/bm3_allocator.h"
 #include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_global.h"
+#include "effect/runtime/bm3_gpu_emitter.h"
 #include "effect/runtime/bm3_model.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_renderer.h"
@@ -215,6 +216,7 @@ bool Bm3Init(const Bm3InitParams& params)
 void Bm3Shutdown()
 {
     Bm3GlobalState& g = Bm3Global();
+    Bm3ReleaseAllGpuEmitters();
     if (g.callbacks.pfnShutdown != nullptr) {
         Bm3ShutdownRequest req{g.initBlock.pAddress, g.initBlock.uThird};
         g.callbacks.pfnShutdown(&req);

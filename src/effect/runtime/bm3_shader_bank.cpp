@@ -17,7 +17,7 @@ s32 LayerTwoCode(u32 uMode)
 }
 
 // m (0 untextured, 7..13 textured) -> 0..7, -1 for the unused 1..6.
-s32 MaterialIndex(u32 m)
+constexpr s32 MaterialIndex(u32 m)
 {
     if (m == 0) return 0;
     if (m >= 7 && m <= 13) return static_cast<s32>(m) - 6;
@@ -94,7 +94,11 @@ bool Bm3ShaderBankGet(const Bm3ShaderBank& bank, u32 uSection, u32 uIndex, const
     return true;
 }
 
-Bm3PermutationRow Bm3GetPermutationRow(u32 r)
+
+namespace {
+
+// The rows of the table, from the rule of the row bits (the table below is built from it at compile time).
+constexpr Bm3PermutationRow RowRule(u32 r)
 {
     if (r < BM3_ROW_MESH) {
         // Sprite, quad and strip emitters: v + 2s + 4f + 8k2 + 16k1 + 32m.
@@ -122,6 +126,42 @@ Bm3PermutationRow Bm3GetPermutationRow(u32 r)
         return {64 + t, 384 + t, 0, 7 + t};
     }
     return NO_ROW;
+}
+
+constexpr Bm3PermutationTable BuildPermutationTable()
+{
+    Bm3PermutationTable t{};
+    for (u32 r = 0; r <= BM3_PERMUTATION_ROWS; ++r) {
+        const Bm3PermutationRow row = RowRule(r);
+        t[r] = {row.iVertexShader, row.iPixelShader, row.iExtra, row.iFormat};
+    }
+    return t;
+}
+
+}  // namespace
+
+constinit const Bm3PermutationTable Bm3ShaderPermutationTable = BuildPermutationTable();
+
+const Bm3BankConstant BM3_BANK_CONSTANTS[BM3_BANK_CONSTANT_COUNT] = {
+    {"viewMat", 0, 4, 0, 0},          {"projMat", 4, 4, 0, 0},        {"worldMat", 8, 4, 0, 0},
+    {"texOffset", 12, 1, 0, 0},       {"tex1Rotate", 13, 1, 0, 0},    {"tex2Rotate", 14, 1, 0, 0},
+    {"tex1ColorScale", 15, 1, 0, 0},  {"tex2ColorScale", 16, 1, 0, 0}, {"offset", 17, 1, 0, 0},
+    {"diffuseColor", 18, 1, 0, 0},    {"lightDir", 19, 1, 0, 0},      {"lightColor", 20, 1, 0, 0},
+    {"ambientLightColor", 21, 1, 0, 0}, {"emissionColor", 22, 1, 0, 0}, {"falloffParam", 23, 1, 0, 0},
+    {"falloffColor1", 24, 1, 0, 0},   {"falloffColor2", 25, 1, 0, 0},
+    {"colorScale", 1, 1, 1, 0},       {"fogColor", 2, 1, 1, 0},       {"fogArea", 3, 1, 1, 0},
+    {"invProjMat", 4, 4, 1, 0},       {"specular", 8, 1, 1, 0},       {"softParam", 9, 1, 1, 0},
+    {"distDMapMid", 10, 1, 1, 0},
+    {"baseTex", 0, 1, 1, 1},          {"subTex", 1, 1, 1, 1},         {"depthTex", 2, 1, 1, 1},
+};
+
+Bm3PermutationRow Bm3GetPermutationRow(u32 r)
+{
+    if (r > BM3_PERMUTATION_ROWS) {
+        return NO_ROW;
+    }
+    const auto& row = Bm3ShaderPermutationTable[r];
+    return {row[0], row[1], row[2], row[3]};
 }
 
 s32 Bm3SelectRowIndex(const Bm3MaterialDesc& d)

@@ -16,6 +16,8 @@
 // (tools/effect_shader_bank_writer.h).
 #pragma once
 
+#include <array>
+
 #include "base/types.h"
 #include "effect/runtime/bm3_renderer.h"
 
@@ -68,8 +70,26 @@ struct Bm3PermutationRow {
     s32 iExtra;         // third section; 0 for every row
     s32 iFormat;
 };
+// The permutation table: rows of {vertex shader, pixel shader, third
+// section, vertex format}, 2244 of them and a closing row of -1; constant
+// data built at compile time from the row rule.
+using Bm3PermutationTable = std::array<std::array<s32, 4>, BM3_PERMUTATION_ROWS + 1>;
+extern const Bm3PermutationTable Bm3ShaderPermutationTable;
 // Row r of the table (r up to 2244, the closing row); all -1 past it.
 Bm3PermutationRow Bm3GetPermutationRow(u32 uRow);
+
+// The constant registers and samplers every bank shader shares, by the
+// names of the shaders' constant tables: the vertex block (registers 0..25)
+// and the pixel block (registers 1..10, samplers 0..2).
+struct Bm3BankConstant {
+    const char* pszName;
+    u32 uRegister;
+    u32 uCount;
+    u8 bPixel;
+    u8 bSampler;
+};
+constexpr u32 BM3_BANK_CONSTANT_COUNT = 27;
+extern const Bm3BankConstant BM3_BANK_CONSTANTS[BM3_BANK_CONSTANT_COUNT];
 
 // Material kinds: 0 node type 2, 1 node type 3, 2 node type 4, 4 node type 6, 5 node type 7.
 struct Bm3MaterialDesc {

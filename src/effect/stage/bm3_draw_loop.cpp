@@ -98,31 +98,8 @@ void Prepare(const Loop& L, Bm3StageDrawContext* c)
 // Colour and alpha to inherit and the parent pointers of a slot's parent.
 void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c, f32 afBasis[9])
 {
-    const Bm3ParentView parent = Bm3ViewParent(L.s, pSlot->pParent);
-    const f32* pColor = L.bParticles && parent.pfColor != nullptr ? parent.pfColor : WHITE;
-    const f32 t = L.fColorInheritance;
-    c->afInheritColor[0] = 1.0f - t;
-    c->afInheritColor[1] = pColor[0] * t;
-    c->afInheritColor[2] = pColor[1] * t;
-    c->afInheritColor[3] = pColor[2] * t;
-    c->afInheritColor[4] = 1.0f;
-    const f32 a = L.fAlphaInheritance;
-    if (L.iAlphaInheritMode == 1) {
-        c->fAlphaScale = pColor[3] * a;
-        c->fAlphaBias = 0.0f;
-    } else {
-        c->fAlphaScale = 1.0f - a;
-        c->fAlphaBias = pColor[3] * a;
-    }
-    c->pfParentPos = parent.pfPosition;
-    c->pfParentRot = parent.pfRotation;
-    c->pfParentScale = parent.pfScale;
-    if (L.s->parentMatrixFn != nullptr) {
-        L.s->parentMatrixFn(parent.pfScale, parent.pfRotation, L.d->afScale[0], parent.pfBasis, afBasis);
-        c->pfParentMatrix = afBasis;
-    } else {
-        c->pfParentMatrix = parent.pfBasis;
-    }
+    Bm3SetDrawOwner(L.s, pSlot, L.d, L.bParticles, L.fColorInheritance, L.fAlphaInheritance, L.iAlphaInheritMode, c,
+                    afBasis);
 }
 
 // Runs the draw list of record k and writes its vertices at pDest.
@@ -322,3 +299,56 @@ Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* s, bool bPerParticleOrder, Bm
     }
     return bParticles ? Bm3DrawParticlesOnParticles : Bm3DrawParticlesOnRoot;
 }
+
+// ---- Shared with the model particle loops ----
+
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d)
+{
+    Loop L{};
+    L.s = s;
+    L.d = d;
+    Prepare(L, c);
+}
+
+void Bm3DrawLoopResetParticle(Bm3StageDrawContext* c)
+{
+    ResetParticle(c);
+}
+
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* c, Bm3EmitterState* s, Bm3DrawContext* d, const Bm3EmitterSlot* pSlot,
+                         const Bm3DrawOwnerFactors& f, f32 afBasis[9])
+{
+    Bm3SetDrawOwner(s, pSlot, d, f.bParticles, f.fColorInheritance, f.fAlphaInheritance, f.iAlphaInheritMode, c,
+                    afBasis);
+}
+void Bm3SetDrawOwner(const Bm3EmitterState* s, const Bm3EmitterSlot* pSlot, const Bm3DrawContext* d, bool bParticles,
+                     f32 fColorInheritance, f32 fAlphaInheritance, s32 iAlphaInheritMode, Bm3StageDrawContext* c,
+                     f32 afBasis[9])
+{
+    const Bm3ParentView parent = Bm3ViewParent(s, pSlot->pParent);
+    const f32* pColor = bParticles && parent.pfColor != nullptr ? parent.pfColor : WHITE;
+    const f32 t = fColorInheritance;
+    c->afInheritColor[0] = 1.0f - t;
+    c->afInheritColor[1] = pColor[0] * t;
+    c->afInheritColor[2] = pColor[1] * t;
+    c->afInheritColor[3] = pColor[2] * t;
+    c->afInheritColor[4] = 1.0f;
+    const f32 a = fAlphaInheritance;
+    if (iAlphaInheritMode == 1) {
+        c->fAlphaScale = pColor[3] * a;
+        c->fAlphaBias = 0.0f;
+    } else {
+        c->fAlphaScale = 1.0f - a;
+        c->fAlphaBias = pColor[3] * a;
+    }
+    c->pfParentPos = parent.pfPosition;
+    c->pfParentRot = parent.pfRotation;
+    c->pfParentScale = parent.pfScale;
+    if (s->parentMatrixFn != nullptr) {
+        s->parentMatrixFn(parent.pfScale, parent.pfRotation, d->afScale[0], parent.pfBasis, afBasis);
+        c->pfParentMatrix = afBasis;
+    } else {
+        c->pfParentMatrix = parent.pfBasis;
+    }
+}
+

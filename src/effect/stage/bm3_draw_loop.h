@@ -39,6 +39,15 @@ void Bm3DrawOneParticleOnRoot(Bm3DrawContext* pContext, void* pState);
 // plain; each in the node's placement.
 Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
 
+// Owner setup of a copy for a draw loop: the colour and alpha to inherit
+// (from the owner particle below a generator node when bParticles, else
+// white) with the node's inheritance factors and mode, the parent
+// position, rotation and scale pointers, and the parent basis (written to
+// afBasis when the node has a basis function).
+void Bm3SetDrawOwner(const Bm3EmitterState* pState, const Bm3EmitterSlot* pSlot, const Bm3DrawContext* pDraw,
+                     bool bParticles, f32 fColorInheritance, f32 fAlphaInheritance, s32 iAlphaInheritMode,
+                     Bm3StageDrawContext* pContext, f32 afBasis[9]);
+
 // Node-type parameters of these loops.
 struct Bm3DrawLoopParams {
     u32 uRecordKind;
@@ -50,3 +59,18 @@ struct Bm3DrawLoopParams {
 };
 // False for a node type these loops do not draw.
 bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut);
+
+// What every loop does alike (the model particle loops share it): the draw
+// context prepared for a node (camera eye, white corner colours), one
+// particle's reset, and the owner of a slot (inherited colour and alpha
+// factors, parent pointers, the parent basis in afBasis).
+struct Bm3DrawOwnerFactors {
+    f32 fColorInheritance;
+    f32 fAlphaInheritance;
+    s32 iAlphaInheritMode;
+    bool bParticles;            // below a generator node: inherit the parent's colour
+};
+void Bm3DrawLoopPrepare(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw);
+void Bm3DrawLoopResetParticle(Bm3StageDrawContext* pContext);
+void Bm3DrawLoopSetOwner(Bm3StageDrawContext* pContext, Bm3EmitterState* pState, Bm3DrawContext* pDraw,
+                         const Bm3EmitterSlot* pSlot, const Bm3DrawOwnerFactors& factors, f32 afBasis[9]);

@@ -76,17 +76,9 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
     } else {
         Bm3NeutralParentTransform(afPos, afRot, afScale);
     }
-    Bm3StageInitContext ctx{};
-    ctx.pFile = s->pFile;
-    ctx.pNode = s->node;
-    ctx.uModule = s->uFirstAffector;
-    ctx.pRandom = &s->random;
-    ctx.pfEmitterPos = afPos;
-    ctx.pfEmitterRot = afRot;
-    ctx.pfEmitterScale = afScale;
-    ctx.afEmitDir[0] = ctx.afEmitDir[1] = ctx.afEmitDir[2] = 1.0f;
-    ctx.pModel = s->model;
-    ctx.ppTargetModels = s->affectorModels;
+    Bm3StageInitContext ctx;
+    Bm3BeginInitContext(&ctx, s->pFile, s->node, s->uFirstAffector, &s->random, afPos, afRot, afScale, s->model,
+                        s->affectorModels);
     ctx.uTargetModelCount = s->affectorModels != nullptr ? s->uAffectorModelCount : 0;
     const s32 iAge = -Bm3StepTicks(fBirthOffset);
     // Particles past the ring's length would be overwritten within this

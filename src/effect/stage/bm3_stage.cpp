@@ -21,6 +21,23 @@ bool Bm3AppendStage(Bm3StageList* pList, u32* puIndex, Bm3StageFunc stage)
     return true;
 }
 
+void Bm3BeginInitContext(Bm3StageInitContext* c, const CBm3File* pFile, const Bm3FileNode* pNode, u32 uFirstModule,
+                         Bm3Rand* pRandom, const f32* pfPos, const f32* pfRot, const f32* pfScale, const void* pModel,
+                         const void* const* ppTargetModels)
+{
+    *c = Bm3StageInitContext{};
+    c->pFile = pFile;
+    c->pNode = pNode;
+    c->uModule = uFirstModule;
+    c->pRandom = pRandom;
+    c->pfEmitterPos = pfPos;
+    c->pfEmitterRot = pfRot;
+    c->pfEmitterScale = pfScale;
+    c->afEmitDir[0] = c->afEmitDir[1] = c->afEmitDir[2] = 1.0f;
+    c->pModel = pModel;
+    c->ppTargetModels = ppTargetModels;
+}
+
 void Bm3RunStageList(const Bm3StageList* pList, Bm3StageContext* pContext)
 {
     pContext->uCursor = 0;

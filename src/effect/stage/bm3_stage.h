@@ -51,6 +51,8 @@ struct Bm3OwnerRecord {
     Bm3OwnerTransform transform;
     f32 afColor[4];
     u8 uEnabled;
+    // The generator particle this one was emitted under; null below the root.
+    const Bm3OwnerRecord* pOwnerParent;
 };
 
 struct Bm3Particle {
@@ -167,6 +169,12 @@ struct Bm3StageDrawContext : Bm3StageContext {
     f32 fAlphaBias;
     f32 fStripParam;
     Bm3LayerState aLayers[2];
+    // Quad emitters: the four corners c0 (top left), c1 (bottom left), c2
+    // (bottom right), c3 (top right), turned by the facing stage into
+    // offsets from afPosition; the facing matrix it used (3 x 3, rows).
+    f32 aafCorner[4][3];
+    f32 afFacing[9];
+    f32 afBasis[9];                 // model particles: the instance's axis rows, scale included
 };
 
 // ---- Lists ----
@@ -179,6 +187,14 @@ bool Bm3AppendStage(Bm3StageList* pList, u32* puIndex, Bm3StageFunc stage);
 // Runs every stage of the list over the context (cursor from 0), then puts
 // the module cursor back on the node's first motion module.
 void Bm3RunStageList(const Bm3StageList* pList, Bm3StageContext* pContext);
+
+// The context of a node's initial list at a burst: the node and its first
+// motion module, its random source, the spawn transform (position,
+// rotation, scale) shared by the burst, no emit offset, the emit direction
+// (1, 1, 1) and the node's models.
+void Bm3BeginInitContext(Bm3StageInitContext* pContext, const CBm3File* pFile, const Bm3FileNode* pNode,
+                         u32 uFirstModule, Bm3Rand* pRandom, const f32* pfPos, const f32* pfRot, const f32* pfScale,
+                         const void* pModel, const void* const* ppTargetModels);
 
 // Skip stages: only advance the slot cursor.
 void Bm3StageSkip4(Bm3StageContext* pContext);

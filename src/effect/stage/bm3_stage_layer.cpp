@@ -136,3 +136,19 @@ u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
 {
     return Channel(r) | (Channel(g) << 8) | (Channel(b) << 16) | (Channel(a) << 24);
 }
+
+Bm3StageFunc Bm3SelectAlphaInheritStage(f32 fRatio, u32 uMode)
+{
+    if (std::fabs(fRatio) < 1e-6f) {
+        return nullptr;
+    }
+    return uMode == 1 ? Bm3StageApplyAlphaInheritMul : Bm3StageApplyAlphaInherit;
+}
+
+Bm3StageFunc Bm3SelectColorInheritStage(f32 fRatio, u32 uBlendMode)
+{
+    const u32 h = (std::fabs(fRatio) >= 1e-6f ? 1 : 0) + (uBlendMode == 4 || uBlendMode == 5 ? 2 : 0);
+    static constexpr Bm3StageFunc STAGES[4] = {nullptr, Bm3StageApplyColorInherit, Bm3StageApplyColorPremul,
+                                               Bm3StageApplyColorInheritPremul};
+    return STAGES[h];
+}

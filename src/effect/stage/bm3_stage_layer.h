@@ -42,6 +42,42 @@ void Bm3StageApplyColorPremul(Bm3StageContext* pContext);
 // (colour x alpha) x (1 - ratio) + parent colour x ratio.
 void Bm3StageApplyColorInheritPremul(Bm3StageContext* pContext);
 
+// The inheritance stages a node's draw list ends its alpha and colour
+// with: alpha none when |fRatio| < 1e-6, else multiply (uMode 1) or blend;
+// colour by (|fRatio| >= 1e-6) + 2 (blend mode 4 or 5: premultiplied), none for 0.
+Bm3StageFunc Bm3SelectAlphaInheritStage(f32 fRatio, u32 uMode);
+Bm3StageFunc Bm3SelectColorInheritStage(f32 fRatio, u32 uBlendMode);
+
+// The UV-frame stage of layer LAYER in variant V (1..8: 1 + no rotation +
+// 2 no translation + 4 no scale), the pivot read from the node record at
+// PIVOT (translation only and none take no pivot).
+template <u32 LAYER, u32 V, u32 PIVOT>
+void Bm3StageApplyUvVariant(Bm3StageContext* p)
+{
+    constexpr u32 v = V - 1;
+    constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
+                           ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
+    f32 afPivot[3] = {0.0f, 0.0f, 0.0f};
+    if (V != 6 && V != 8) {
+        for (u32 i = 0; i < 3; ++i) {
+            afPivot[i] = p->pFile->GetField<f32>(p->pNode, PIVOT + 4 * i);
+        }
+    }
+    Bm3StageApplyUvMatrix(static_cast<Bm3StageDrawContext*>(p), LAYER, uParts, afPivot);
+}
+template <u32 LAYER, u32 PIVOT>
+constexpr Bm3StageFunc BM3_UV_APPLY_STAGES[9] = {
+    nullptr,
+    Bm3StageApplyUvVariant<LAYER, 1, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 2, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 3, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 4, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 5, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 6, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 7, PIVOT>,
+    Bm3StageApplyUvVariant<LAYER, 8, PIVOT>,
+};
+
 // r, g, b, a (each x 255, truncated towards zero) into bits 0-7, 8-15,
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
 // outside [0, 1] never spills into its neighbour's byte.
