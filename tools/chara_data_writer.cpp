@@ -159,6 +159,63 @@ bool WriteArchive(const std::string& sFolder, const std::string& sPath, const st
     return std::fclose(pFile) == 0 && bWritten;
 }
 
+// One attack of the demo party's ground string: the action row's motion,
+// a hit window with its shape in front of the body, one hit with hit-stop
+// and shakes, and a cancel window the next step of the string may take.
+AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
+{
+    AtkActionEntry e;
+    AtkMotionRow motion = {};
+    motion.nMotion = nMotion;
+    motion.fSpeed = 1.0f;
+    motion.fEnd = -1.0f;
+    motion.fBlend = 2.0f;
+    e.motionRows = {motion};
+    AtkAttackRow attack = {};
+    attack.fHitStart = 2.0f;
+    attack.fHitEnd = 8.0f;
+    attack.fRowEnd = 14.0f;
+    attack.fCancelStart = 4.0f;
+    attack.fCancelEnd = -1.0f;
+    e.attackRows = {attack};
+    AtkHitShape shape = {};
+    shape.nSource = -1;
+    shape.afOffset[1] = 60.0f;
+    shape.afOffset[2] = 60.0f;
+    shape.fRadius = 120.0f;  // a wide sweep
+    e.hitShapes = {shape};
+    AtkHitRow hit = {};
+    hit.fStart = 2.0f;
+    hit.fEnd = 8.0f;
+    hit.nHitCount = 1;
+    hit.nPower = nPower;
+    hit.nReaction = 1;
+    hit.nCue = -1;
+    hit.nCueSet = -1;
+    hit.anHitEffect[0] = hit.anHitEffect[1] = -1;
+    hit.nOwnerShake = 2;
+    hit.nVictimShake = 3;
+    hit.fHitStopCode = 65540.0f;  // the fixed step of three frames
+    hit.nShapeFirst = 0;
+    hit.nShapeLast = 0;
+    e.hitRows = {hit};
+    return e;
+}
+
+// The party's attack file: a two-step ground string on the first attack
+// button (request code 2), entries 0 and 1 on action rows 20 and 21.
+AtkFileSpec DemoCharaAttackSpec()
+{
+    AtkFileSpec spec;
+    ComboRow first = {};
+    first[0] = AtkComboStep{2, 0, 1, 0, 0x1};  // goes on to step 0 of the next row
+    ComboRow second = {};
+    second[0] = AtkComboStep{2, 1, 1, 0, 0};
+    spec.combo[0] = {first, second};
+    spec.entries = {DemoCharaAttack(20, 100), DemoCharaAttack(21, 140)};
+    return spec;
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -195,7 +252,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     // as it walks or dashes.
     ActionFileSpec action = DemoCharaActionSpec(sKey == "n00" ? 0 : -1);
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
-    AtkFileSpec attack;
+    const AtkFileSpec attack = DemoCharaAttackSpec();
     AiFileSpec ai;
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
                                     DataItem("ATTACK", BuildAttackFile(attack)), DataItem("AI", BuildAiFile(ai))};
@@ -212,9 +269,10 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 std::vector<u8> BuildDemoEnemyParam()
 {
     CharaLevelRow row = MakeCharaLevelRow(1);
-    row.nMaxHp = 600;
+    // A handful of the party's first hits defeat it.
+    row.nMaxHp = 40;
     row.nAttack = 40;
-    row.nDefence = 30;
+    row.nDefence = 0;
     row.nPushResist = 10;
     row.nPushPower = 10;
     row.nRadius = 40;

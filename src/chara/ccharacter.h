@@ -466,6 +466,9 @@ public:
     void Update(f32 dt) override;
     void Animate(f32 dt) override;
     void CalcNodes() override;
+    // The move node's translation within body row r (the character's own
+    // frame, without its world placement); zero without a bound model.
+    Vector4 BodyNodeOffset(s32 r);
     void Calc() override;
     void UpdateVisibility() override;
     void SyncFrame() override;

@@ -255,9 +255,23 @@ void CCharacter::CalcNodes()
     Matrix44 m;
     m.InitIdentity();
     GetNodeMatrix(&m, r, GetMoveNode());
-    m_core.vBodyPos = m.row[3];
-    m_core.vBodyPos.w = 0.0f;
     m_core.fFacingYaw = std::atan2(m.row[2].x, m.row[2].z);
+    // The body position is the move node's place in the character's own
+    // frame: root motion turns its change from frame to frame into a step,
+    // and a world position would feed the character's own step back in.
+    m_core.vBodyPos = BodyNodeOffset(r);
+}
+
+Vector4 CCharacter::BodyNodeOffset(s32 r)
+{
+    const CModelInst* pInst = GetModelInst(r, -1);
+    const Matrix44* pNode = pInst != nullptr && pInst->IsBound() ? pInst->GetWorldMatrix(GetMoveNode()) : nullptr;
+    if (pNode == nullptr) {
+        return Vector4();
+    }
+    Vector4 v = pNode->row[3];
+    v.w = 0.0f;
+    return v;
 }
 
 void CCharacter::Calc()

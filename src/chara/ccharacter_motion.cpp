@@ -265,11 +265,7 @@ void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* 
     // 8. Pose now; the root starts where the body is.
     Animate(0.0f);
     CalcNodes();
-    Matrix44 mBody;
-    mBody.InitIdentity();
-    GetRowModelMatrix(&mBody, rBody);
-    Vector4 vBody = mBody.row[3];
-    vBody.w = 0.0f;
+    const Vector4 vBody = BodyNodeOffset(rBody);
     core.vBodyPos = vBody;
     core.vPrevRootPos = vBody;
     if (pEvents != nullptr && pEvents->uApplyStartRoot != 0 &&
