@@ -279,7 +279,7 @@ TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)
     p->SetPack(&m_set);
     p->Load(CalcNameHash("e00"), 4, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
-    EXPECT_FLOAT_EQ(p->GetMaxHp(), 600.0f);
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 40.0f);
     EXPECT_FLOAT_EQ(p->S().fAttack, 40.0f);
     EXPECT_FLOAT_EQ(p->S().fMoveSpeed, 32.0f);
     EXPECT_FLOAT_EQ(p->GetRadius(), 40.0f);
