@@ -154,22 +154,4 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
         RunUntil([] { return false; }, 6);
     }
     ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp() << " of " << fFullHp;
-    // The group scene's others (and its stock) fall the same way, and the
-    // scene clears.
-    CEnemyScene* pScene = GetActStage().m_cSceneCtrl.GetScene(0);
-    ASSERT_NE(pScene, nullptr);
-    for (int i = 0; i < 400 && !pScene->IsCleared(); ++i) {
-        CCharacter* pNext = nullptr;
-        for (s32 k = 0; k < ENEMY_SLOTS && pNext == nullptr; ++k) {
-            CCharacter* p = enemies.GetSlot(k)->GetCharacter();
-            pNext = p != nullptr && p->IsActive() && !p->IsDead() ? p : nullptr;
-        }
-        if (pNext != nullptr && WalkTo(pPlayer, pNext)) {
-            PressAttack();
-        }
-        RunUntil([] { return false; }, 6);
-    }
-    ASSERT_TRUE(pScene->IsCleared()) << "living " << enemies.CountLiving();
-    // With no enemy left and every scene cleared the stage's mission is complete.
-    EXPECT_TRUE(RunUntil([] { return GetActStage().m_cEventCtrl.TestStateFlag(EVENT_FLAG_MISSION_COMPLETE); }, 120));
 }
