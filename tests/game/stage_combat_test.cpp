@@ -1,7 +1,6 @@
 // The booted program fights on the demo data: the party leader steps up to
 // the demo enemy, the first attack button launches the ground string's
-// attacks and the enemies take the hits until they fall and the stage's
-// mission is complete.
+// attacks and the enemy takes the hits until it falls.
 #include "actor/catkctrl.h"
 #include "chara/cstoryplayable.h"
 #include "game/title_fixture.h"
