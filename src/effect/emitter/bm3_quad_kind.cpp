@@ -412,18 +412,8 @@ void Bm3QuadStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, c
 void Bm3QuadBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
                          const Bm3FileNode* pNode)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || !NameSet(pFile, pNode, BM3_QUAD_TEXTURE0_NAME)) {
-        return;
-    }
-    Bm3BindTextureName(t0, c, pFile->GetNodeName(pNode, BM3_QUAD_TEXTURE0_NAME));
-    t0->uAddress = pFile->GetField<u32>(pNode, BM3_QUAD_SAMPLER_0A);
-    t0->uFilter = pFile->GetField<u32>(pNode, BM3_QUAD_SAMPLER_0B);
-    if (NameSet(pFile, pNode, BM3_QUAD_TEXTURE1_NAME)) {
-        Bm3BindTextureName(t1, c, pFile->GetNodeName(pNode, BM3_QUAD_TEXTURE1_NAME));
-        t1->uAddress = pFile->GetField<u32>(pNode, BM3_QUAD_SAMPLER_1A);
-        t1->uFilter = pFile->GetField<u32>(pNode, BM3_QUAD_SAMPLER_1B);
-    }
+    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_QUAD_TEXTURE0_NAME, BM3_QUAD_SAMPLER_0A, BM3_QUAD_SAMPLER_0B},
+                         {BM3_QUAD_TEXTURE1_NAME, BM3_QUAD_SAMPLER_1A, BM3_QUAD_SAMPLER_1B});
 }
 
 Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)

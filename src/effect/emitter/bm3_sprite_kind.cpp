@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/runtime/bm3_name_key.h"
@@ -238,6 +239,25 @@ void Bm3BindTextureName(Bm3TextureBinding* b, const Bm3CreateContext* c, const c
     b->pRecord = Bm3FindTextureRecord(c, pszName);
 }
 
+void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
+                          const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
+                          const Bm3LayerTextureFields& layer1)
+{
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    const std::pair<Bm3TextureBinding*, const Bm3LayerTextureFields*> layers[2] = {{t0, &layer0}, {t1, &layer1}};
+    for (const auto& [pBinding, pFields] : layers) {
+        if (!NameSet(pFile, pNode, pFields->uName)) {
+            return;
+        }
+        Bm3BindTextureName(pBinding, c, pFile->GetNodeName(pNode, pFields->uName));
+        pBinding->uAddress = pFile->GetField<u32>(pNode, pFields->uAddress);
+        pBinding->uFilter = pFile->GetField<u32>(pNode, pFields->uFilter);
+    }
+}
+
 u64 Bm3ProgramRequestBytes()
 {
     return Bm3CarveSize(sizeof(Bm3ReferenceEntry)) + Bm3CarveSize(sizeof(Bm3MaterialDesc));
@@ -355,18 +375,8 @@ void Bm3SpriteStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* it,
 void Bm3SpriteBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
                            const Bm3FileNode* pNode)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || !NameSet(pFile, pNode, BM3_SPRITE_NAME_1)) {
-        return;
-    }
-    Bm3BindTextureName(t0, c, pFile->GetNodeName(pNode, BM3_SPRITE_NAME_1));
-    t0->uAddress = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_1A);
-    t0->uFilter = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_1B);
-    if (NameSet(pFile, pNode, BM3_SPRITE_NAME_2)) {
-        Bm3BindTextureName(t1, c, pFile->GetNodeName(pNode, BM3_SPRITE_NAME_2));
-        t1->uAddress = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_2A);
-        t1->uFilter = pFile->GetField<u32>(pNode, BM3_SPRITE_SAMPLER_2B);
-    }
+    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_SPRITE_NAME_1, BM3_SPRITE_SAMPLER_1A, BM3_SPRITE_SAMPLER_1B},
+                         {BM3_SPRITE_NAME_2, BM3_SPRITE_SAMPLER_2A, BM3_SPRITE_SAMPLER_2B});
 }
 
 Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)

@@ -92,6 +92,18 @@ Bm3NameRecord* Bm3FindTextureRecord(const Bm3CreateContext* pContext, const char
 // Fills a binding from a name (a leading "@" sets bSpecial and is skipped);
 // nothing for a null or empty name.
 void Bm3BindTextureName(Bm3TextureBinding* pBinding, const Bm3CreateContext* pContext, const char* pszName);
+// The name slot and the two sampler words of one texture layer in a node record.
+struct Bm3LayerTextureFields {
+    u32 uName;
+    u32 uAddress;
+    u32 uFilter;
+};
+// Binds layer 0 from its name and sampler words, then layer 1 the same way;
+// a layer without a name ends the binding (no layer 0 name leaves both
+// unbound).
+void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* pContext,
+                          const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
+                          const Bm3LayerTextureFields& layer1);
 // Takes a reference link and a material descriptor of uKind from the render
 // area (both or neither) and links the link at the front of the resource
 // list, or at its end; null when the area is short or there is no list.

@@ -138,27 +138,8 @@ Bm3MaterialDesc* Bm3StripAddDrawResource(Bm3CreateContext* c, const Bm3FileNode*
 void Bm3StripBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
                           const Bm3FileNode* pNode)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || pNode == nullptr) {
-        return;
-    }
-    struct Layer {
-        Bm3TextureBinding* pBinding;
-        u32 uName, uAddress, uFilter;
-    };
-    const Layer LAYERS[2] = {
-        {t0, BM3_STRIP_TEXTURE_NAME_0, BM3_STRIP_SAMPLER_0A, BM3_STRIP_SAMPLER_0B},
-        {t1, BM3_STRIP_TEXTURE_NAME_1, BM3_STRIP_SAMPLER_1A, BM3_STRIP_SAMPLER_1B},
-    };
-    for (const Layer& l : LAYERS) {
-        const char* psz = pFile->GetNodeName(pNode, l.uName);
-        if (psz == nullptr || psz[0] == 0) {
-            return;     // no layer 0 name leaves layer 1 unbound too
-        }
-        Bm3BindTextureName(l.pBinding, c, psz);
-        l.pBinding->uAddress = pFile->GetField<u32>(pNode, l.uAddress);
-        l.pBinding->uFilter = pFile->GetField<u32>(pNode, l.uFilter);
-    }
+    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_STRIP_TEXTURE_NAME_0, BM3_STRIP_SAMPLER_0A, BM3_STRIP_SAMPLER_0B},
+                         {BM3_STRIP_TEXTURE_NAME_1, BM3_STRIP_SAMPLER_1A, BM3_STRIP_SAMPLER_1B});
 }
 
 bool Bm3StripInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* k, u32 uParticleTotal)
