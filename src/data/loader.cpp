@@ -4,6 +4,7 @@
 
 #include "base/link.h"
 
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -12,12 +13,16 @@
 namespace {
 
 LoadRequest s_aQueue[LOAD_QUEUE_SIZE];
+// Requests in the queue. The loading screen asks whether loading has finished
+// from the drawing thread while the loader task works on the queue, so the
+// question reads only these counters, never the queue itself.
+std::atomic<s32> s_nQueued{0};
 u8 s_bFastLoad = 0;
 s32 s_iNowLoading = 0;
 
 // Loader-child bookkeeping.
-s32 s_iPendingChildren = 0;
-s32 s_iBusyFrames = 0;
+std::atomic<s32> s_iPendingChildren{0};
+std::atomic<s32> s_iBusyFrames{0};
 CTask* s_pActiveChild = nullptr;
 s32 s_iDoneWord = 1;
 
@@ -120,6 +125,7 @@ bool QueueLoadRequest(s32 iType, TaskWord w1, TaskWord w2, TaskWord w3, TaskWord
     for (LoadRequest& request : s_aQueue) {
         if (request.pfnProc == nullptr) {
             request = LoadRequest{pfnProc, {w1, w2, w3, w4}, 0};
+            ++s_nQueued;
             return true;
         }
     }
@@ -128,7 +134,7 @@ bool QueueLoadRequest(s32 iType, TaskWord w1, TaskWord w2, TaskWord w3, TaskWord
 
 bool IsLoadFinished()
 {
-    return s_iPendingChildren <= 0 && s_iBusyFrames == 0 && !LoaderHasChildren() && s_aQueue[0].pfnProc == nullptr;
+    return s_iPendingChildren <= 0 && s_iBusyFrames == 0 && !LoaderHasChildren() && s_nQueued.load() == 0;
 }
 
 void SetFastLoad(s32 iOn)
@@ -156,6 +162,7 @@ void InitLoadQueue()
     for (LoadRequest& request : s_aQueue) {
         request = LoadRequest{};
     }
+    s_nQueued = 0;
     Links().InitLoadingScreen();
     FastLoadOff();
 }
@@ -171,12 +178,16 @@ void LoaderReset()
 void RunLoadQueueHead()
 {
     LoadRequest& head = s_aQueue[0];
-    if (head.pfnProc != nullptr) {
+    const bool bHadRequest = head.pfnProc != nullptr;
+    if (bHadRequest) {
         head.pfnProc(&head);
     }
     if (head.pfnProc == nullptr) {
         std::memmove(&s_aQueue[0], &s_aQueue[1], sizeof(LoadRequest) * (LOAD_QUEUE_SIZE - 1));
         s_aQueue[LOAD_QUEUE_SIZE - 1] = LoadRequest{};
+        if (bHadRequest) {
+            --s_nQueued;
+        }
     }
 }
 
