@@ -509,6 +509,12 @@ bool ActStageReset()
 
 int ActStageMainTask(CTask* pTask)
 {
+    // The party job, the enemy loop and the modes change the characters, the
+    // cameras, the effects and the in-stage display in place, and the draw
+    // pass reads those same objects through cast list 1 on "DispThread": the
+    // stage's update and its draw never overlap. The party job runs and is
+    // joined inside this scope and takes no draw lock of its own.
+    CSharedDrawLock lock;
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
     switch (s.m_nChildState) {
