@@ -271,8 +271,35 @@ s32 GetJobState(s32 iSlot)
     return iState;
 }
 
+namespace {
+
+// Job records nobody polled (a read still in flight when the program
+// stopped) are given back when the workers start again and at exit; threads
+// of their own are left to run on.
+void ReleaseUnpolledJobs()
+{
+    for (const JobWorker& worker : s_aJobWorker) {
+        if (IsTableSlot(worker.iSlot)) {
+            return;  // a worker may still be running one of them
+        }
+    }
+    for (CThread*& pThread : s_ThreadTable.apThread) {
+        if (pThread != nullptr && pThread->IsUserThread() != 0) {
+            delete pThread;
+            pThread = nullptr;
+        }
+    }
+}
+
+struct UnpolledJobsAtExit {
+    ~UnpolledJobsAtExit() { ReleaseUnpolledJobs(); }
+} s_UnpolledJobsAtExit;
+
+}  // namespace
+
 void StartJobWorkers()
 {
+    ReleaseUnpolledJobs();
     for (CThread*& pThread : s_ThreadTable.apThread) {
         pThread = nullptr;
     }

@@ -314,3 +314,17 @@ TEST_F(JobTest, StoppingWorkersLetsRunningJobsFinish)
         EXPECT_EQ(PollThread(iSlot, 0), 1);
     }
 }
+
+TEST_F(JobTest, AJobNobodyPolledIsGivenBackWhenTheWorkersStartAgain)
+{
+    // Left in the table, the record would be lost when the table is cleared
+    // (the leak check at exit reports it).
+    std::atomic<int> iRan{0};
+    const s32 iSlot = CreateThreadJob(THREAD_TYPE_USER, CountRun, &iRan, "unpolled");
+    ASSERT_GE(iSlot, 0);
+    StopTaskThreads();
+    StopJobWorkers();
+    StartJobWorkers();
+    StartTaskThreads();
+    EXPECT_EQ(PollThread(iSlot, 0), -1);
+}
