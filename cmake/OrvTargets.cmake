@@ -77,6 +77,15 @@ function(orv_link tgt)
   endif()
 endfunction()
 
+# In the sanitizer builds, test and writer code is compiled without
+# optimisation: the code under test keeps its level, and the long test bodies
+# compile about three times faster.
+function(orv_plain_in_sanitizer_builds tgt)
+  if(ORV_SANITIZE OR ORV_TSAN)
+    target_compile_options(${tgt} PRIVATE -O0)
+  endif()
+endfunction()
+
 # orv_test(<folder> <libraries...>): the GoogleTest binary of tests/<folder>,
 # linked against the named libraries only (registered with CTest as one
 # test, run in shuffled order so that no test leans on another's leftovers).
@@ -97,6 +106,7 @@ function(orv_test folder)
   endforeach()
   target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  orv_plain_in_sanitizer_builds(test_${tname})
   add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1 --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
