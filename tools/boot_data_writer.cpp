@@ -281,6 +281,11 @@ std::vector<u8> ScenarioArchive()
         std::snprintf(szFlag, sizeof(szFlag), "bgm%.3s", DemoMusicCueNames()[size_t(i)].c_str());
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, szFlag});
     }
+    // What the story writes after every quest: the quest's name key and its outcome.
+    defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "Quest_Id"});
+    for (const char* psz : {"Quest_Clear", "Quest_Failed", "Irregular_Quest", "Ending"}) {
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, psz});
+    }
     const std::vector<u8> flags = WriteFlagTable(defs);
     EventDesc event;
     event.name = "adv001";

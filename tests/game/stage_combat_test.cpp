@@ -1,9 +1,17 @@
 // The booted program fights on the demo data: the party leader steps up to
 // the demo enemy, the first attack button launches the ground string's
-// attacks and the enemy takes the hits until it falls.
+// attacks and the enemy takes the hits until it falls; once every enemy is
+// down the stage is cleared, the result screen shows and the story goes on
+// to the world map.
+#include <chrono>
+#include <set>
+#include <thread>
+
 #include "actor/catkctrl.h"
 #include "chara/cstoryplayable.h"
 #include "game/title_fixture.h"
+#include "sound/stage_music.h"
+#include "stage/actui_result.h"
 
 namespace {
 
@@ -83,6 +91,60 @@ protected:
         pPlayer->FaceCharacter(pEnemy);
         return b;
     }
+    // The nearest living enemy to the leader; null when none stands.
+    CCharacter* NearestEnemy(CCharacter* pLeader)
+    {
+        CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
+        CCharacter* pBest = nullptr;
+        for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
+            CCharacter* p = enemies.GetSlot(k)->GetCharacter();
+            if (p != nullptr && !p->IsDead() && p->GetHp() > 0.0f &&
+                (pBest == nullptr || Distance(pLeader, p) < Distance(pLeader, pBest))) {
+                pBest = p;
+            }
+        }
+        return pBest;
+    }
+    // Walks to and strikes the nearest enemy until the stage leaves its
+    // play (the mission is cleared or lost); false when the bound runs out.
+    // The enemies seen to fall go into *pDefeated.
+    bool FightUntilPlayEnds(CStoryPlayable* pPlayer, int iSwings, std::set<CCharacter*>* pDefeated)
+    {
+        CActStage& s = GetActStage();
+        const auto note = [&] {
+            for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
+                CCharacter* p = s.m_cEnemyMgr.GetSlot(k)->GetCharacter();
+                if (p != nullptr && p->IsDead()) {
+                    pDefeated->insert(p);
+                }
+            }
+            return s.m_nMode != STAGE_MODE_PLAY;
+        };
+        for (int i = 0; i < iSwings && !note(); ++i) {
+            CCharacter* pEnemy = NearestEnemy(pPlayer);
+            if (pEnemy == nullptr) {
+                RunUntil(note, 10);
+                continue;
+            }
+            WalkTo(pPlayer, pEnemy);
+            PressAttack();
+            RunUntil(note, 6);
+        }
+        return note();
+    }
+    // Passes until the condition holds, each at least a millisecond long:
+    // the clear jingle plays on the sound device's own clock, not on the
+    // passes, so iLimit passes give it at least iLimit milliseconds.
+    template <class F>
+    bool RunUntilSlowly(F done, int iLimit)
+    {
+        return RunUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return done();
+            },
+            iLimit);
+    }
     static f32 Distance(CCast* a, CCast* b)
     {
         const Vector4& p = *a->GetPosition();
@@ -155,4 +217,70 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
         RunUntil([] { return false; }, 6);
     }
     ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp() << " of " << fFullHp;
+}
+
+TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_EQ(EnterStagePlay(), "");
+    ASSERT_GE(AttackKey(), 0);
+    CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(GetLeaderCharacter());
+    ASSERT_NE(pPlayer, nullptr);
+    CActStage& s = GetActStage();
+    ASSERT_TRUE(RunUntil([&] { return s.m_cEnemyMgr.CountLiving() >= 1; }, 600));
+    ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
+
+    // Every enemy falls: the mission is cleared and the fight ends in a win.
+    std::set<CCharacter*> defeated;
+    ASSERT_TRUE(FightUntilPlayEnds(pPlayer, 400, &defeated)) << "living " << s.m_cEnemyMgr.CountLiving();
+    const s32 nDefeated = static_cast<s32>(defeated.size());
+    EXPECT_GE(nDefeated, 1);
+    EXPECT_EQ(s.m_nMode, STAGE_MODE_FIGHT_END);
+    EXPECT_EQ(s.m_cEnemyMgr.CountLiving(), 0);
+    EXPECT_TRUE(s.m_cEventCtrl.TestStateFlag(EVENT_FLAG_MISSION_COMPLETE));
+    EXPECT_FALSE(s.m_cEventCtrl.TestStateFlag(EVENT_FLAG_MISSION_FAILED));
+
+    // The clear jingle and the clear effect run out, the clear scene plays
+    // and the stage comes to its clear mode with the result screen up.
+    const std::string sQuest = GetQuestName(-1) != nullptr ? GetQuestName(-1) : "";
+    ASSERT_FALSE(sQuest.empty());
+    EXPECT_FALSE(GetFlag(sQuest.c_str()));
+    const bool bClear = RunUntilSlowly([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 20000);
+    ASSERT_TRUE(bClear) << "mode " << s.m_nMode << " step " << s.m_nModeStep << " jingle "
+                        << IsQuestJinglePlaying() << " effect " << static_cast<s32>(s.m_anModeCounter[0]);
+    EXPECT_EQ(g_nStageResult, STAGE_RESULT_CLEAR);
+    ActUiCtrl::CResult& result = ActUiCtrl::GetResult();
+    ASSERT_TRUE(RunUntil([&] { return result.GetState() == ActUiCtrl::RESULT_STATE_TOTALS; }, 60 * 30))
+        << "result state " << result.GetState() << " clear step " << s.m_nModeStep;
+    // The totals the player reads: the leader's damage and the defeated count.
+    EXPECT_TRUE(result.AreLayoutsVisible());
+    EXPECT_TRUE(result.IsBackgroundVisible());
+    EXPECT_GT(result.GetTotalDamage(), 0.0f);
+    EXPECT_EQ(result.GetTotal(2), nDefeated);
+    EXPECT_FALSE(result.IsFinished());
+    // The screen waits on the totals until decide.
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(result.GetState(), ActUiCtrl::RESULT_STATE_TOTALS);
+
+    // Decide moves on to the experience gained; decide again closes the screen.
+    Tap(plat::KEY_K);
+    EXPECT_GT(result.GetState(), ActUiCtrl::RESULT_STATE_TOTALS);
+    ASSERT_TRUE(RunUntil([&] { return result.GetState() == ActUiCtrl::RESULT_STATE_WAIT_END; }, 60 * 20))
+        << "result state " << result.GetState();
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return result.IsFinished(); }, 60 * 10)) << "result state " << result.GetState();
+
+    // The stage ends in a clear: the story records the quest as cleared and
+    // takes the player back to the world map, up to its menu or its board.
+    const bool bMap = RunUntil(
+        [] {
+            const s32 iStep = GetWorldMapTaskState().iStep;
+            return GetActStage().m_pStageTask == nullptr && (iStep == WORLD_STEP_MENU || iStep == WORLD_STEP_BOARD);
+        },
+        60 * 60);
+    ASSERT_TRUE(bMap) << "scene " << GetCurrentScene() << " stage task " << (s.m_pStageTask != nullptr)
+                      << " map step " << GetWorldMapTaskState().iStep;
+    EXPECT_EQ(GetCurrentScene(), SCENE_STORY);
+    EXPECT_TRUE(GetFlag("Quest_Clear"));
+    EXPECT_TRUE(GetFlag(sQuest.c_str())) << sQuest;
 }
