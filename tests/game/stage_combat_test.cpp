@@ -5,7 +5,6 @@
 // to the world map.
 #include <chrono>
 #include <set>
-#include <thread>
 
 #include "actor/catkctrl.h"
 #include "chara/cstoryplayable.h"
@@ -132,18 +131,22 @@ protected:
         }
         return note();
     }
-    // Passes until the condition holds, each at least a millisecond long:
+    // Passes until the condition holds or iSeconds of wall time have gone:
     // the clear jingle plays on the sound device's own clock, not on the
-    // passes, so iLimit passes give it at least iLimit milliseconds.
+    // passes, which run faster than real time here.
     template <class F>
-    bool RunUntilSlowly(F done, int iLimit)
+    bool RunUntilWithin(F done, int iSeconds)
     {
-        return RunUntil(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return done();
-            },
-            iLimit);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (RunUntil(done, 60)) {
+                return true;
+            }
+            if (IsExitRequested()) {
+                return false;
+            }
+        }
+        return done();
     }
     static f32 Distance(CCast* a, CCast* b)
     {
@@ -245,7 +248,7 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     const std::string sQuest = GetQuestName(-1) != nullptr ? GetQuestName(-1) : "";
     ASSERT_FALSE(sQuest.empty());
     EXPECT_FALSE(GetFlag(sQuest.c_str()));
-    const bool bClear = RunUntilSlowly([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 20000);
+    const bool bClear = RunUntilWithin([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 60);
     ASSERT_TRUE(bClear) << "mode " << s.m_nMode << " step " << s.m_nModeStep << " jingle "
                         << IsQuestJinglePlaying() << " effect " << static_cast<s32>(s.m_anModeCounter[0]);
     EXPECT_EQ(g_nStageResult, STAGE_RESULT_CLEAR);
