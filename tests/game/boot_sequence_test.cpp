@@ -43,6 +43,17 @@ void NoteObject(const char* pszEvent)
     progtest::Note(pszEvent);
 }
 
+// Closes the window a second after the title scene starts: how many passes
+// the boot's reads take depends on how busy the machine is.
+plat::HeadlessWindowSystem* s_pCloseAfterTitle = nullptr;
+void NoteSceneCloseAfterTitle(s32 iScene)
+{
+    NoteScene(iScene);
+    if (iScene == SCENE_TITLE && s_pCloseAfterTitle != nullptr) {
+        s_pCloseAfterTitle->ScheduleMessage(s_pCloseAfterTitle->GetPumpCount() + 60, plat::MSG_CLOSE);
+    }
+}
+
 class BootSequenceTest : public GameTest {
 protected:
     void SetUp() override
@@ -241,11 +252,16 @@ TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)
 
 TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 {
-    // The title waits for the player: a scripted close ends the run.
-    m_windows.ScheduleMessage(600, plat::MSG_CLOSE);
+    // The title waits for the player: a close scheduled once it is up ends
+    // the run (and one far later, should the title never come).
+    s_pCloseAfterTitle = &m_windows;
+    SetSceneObserver(&NoteSceneCloseAfterTitle);
+    m_windows.ScheduleMessage(20000, plat::MSG_CLOSE);
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", 0), 0);
     testing::internal::GetCapturedStderr();
+    SetSceneObserver(&NoteScene);
+    s_pCloseAfterTitle = nullptr;
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
     EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/zavd_sys.dat")) << "the first start writes the system file";
 }
