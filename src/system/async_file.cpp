@@ -36,7 +36,7 @@ void ForgetFile(AsyncFile& file)
     file.pReadBuffer = nullptr;
 }
 
-void OpenFile(AsyncFile& file)
+void RunOpen(AsyncFile& file)
 {
     file.iJobResult = -1;
     if (file.handle.IsOpen() || !file.handle.Open(file.szPath, plat::FileMode::Read)) {
@@ -51,7 +51,7 @@ void OpenFile(AsyncFile& file)
     file.iJobResult = 0;
 }
 
-void ReadFile(AsyncFile& file)
+void RunRead(AsyncFile& file)
 {
     if (!file.handle.IsOpen()) {
         file.iJobResult = -1;
@@ -68,7 +68,7 @@ void ReadFile(AsyncFile& file)
     file.iJobResult = -1;
 }
 
-void CloseFile(AsyncFile& file)
+void RunClose(AsyncFile& file)
 {
     if (!file.handle.IsOpen()) {
         file.iJobResult = -1;
@@ -159,7 +159,7 @@ int AsyncFileOpen(const char* pszPath)
         }
         std::memset(g_File.szPath, 0, sizeof(g_File.szPath));
         std::strcpy(g_File.szPath, pszPath);
-        if (!StartJob(FileJob<OpenFile>, "FileOpen")) {
+        if (!StartJob(FileJob<RunOpen>, "FileOpen")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_OPENING;
@@ -195,7 +195,7 @@ int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset
         g_File.uReadOffset = uOffset;
         g_File.uReadLength = uLength;
         g_File.pReadBuffer = pBuffer;
-        if (!StartJob(FileJob<ReadFile>, "FileRead")) {
+        if (!StartJob(FileJob<RunRead>, "FileRead")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_READING;
@@ -229,7 +229,7 @@ int AsyncFileClose(const char* pszPath)
         AsyncFileReadAt(pszPath, g_File.pReadBuffer, g_File.uReadLength, g_File.uReadOffset);
         return 0;
     case ASYNC_FILE_CLOSE_REQUEST:
-        if (!StartJob(FileJob<CloseFile>, "FileClose")) {
+        if (!StartJob(FileJob<RunClose>, "FileClose")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_CLOSING;
