@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,15 +52,34 @@ void WriteArchive(const std::string& sPath)
     }
 }
 
-size_t PlainRead(const std::string& sPath, std::vector<u8>* pBuffer)
+// The plain read's destination starts on a page, as the file does. How far
+// a copy's destination sits from its source (modulo 64) changes the kernel's
+// copy speed on some machines: a heap buffer, 16 bytes past a page, took
+// about a quarter less time than a page-aligned one where this was measured,
+// which would measure where the heap put the buffer rather than the loader.
+// The loader's section blocks here sit a multiple of 64 bytes from their
+// file offsets, as a page-aligned buffer does from offset 0.
+struct PlainBuffer {
+    explicit PlainBuffer(size_t uSize) : store(uSize + PAGE_BYTES), uSize(uSize) {}
+    u8* Data()
+    {
+        const uintptr_t uAddress = reinterpret_cast<uintptr_t>(store.data());
+        return store.data() + ((PAGE_BYTES - uAddress % PAGE_BYTES) % PAGE_BYTES);
+    }
+    static constexpr size_t PAGE_BYTES = 4096;
+    std::vector<u8> store;
+    size_t uSize;
+};
+
+size_t PlainRead(const std::string& sPath, PlainBuffer* pBuffer)
 {
     FILE* pFile = std::fopen(sPath.c_str(), "rb");
     if (pFile == nullptr) {
         return 0;
     }
     size_t uTotal = 0;
-    while (uTotal < pBuffer->size()) {
-        const size_t n = std::fread(pBuffer->data() + uTotal, 1, pBuffer->size() - uTotal, pFile);
+    while (uTotal < pBuffer->uSize) {
+        const size_t n = std::fread(pBuffer->Data() + uTotal, 1, pBuffer->uSize - uTotal, pFile);
         if (n == 0) {
             break;
         }
@@ -90,7 +110,7 @@ void BM_ArchiveLoadAgainstPlainRead(benchmark::State& state)
     const std::string sPath = ArchivePath();
     WriteArchive(sPath);
     const size_t uFileSize = std::filesystem::file_size(sPath);
-    std::vector<u8> plain(uFileSize);
+    PlainBuffer plain(uFileSize);
 
     if (!InitMemoryArena()) {
         state.SkipWithError("no memory arena");
@@ -150,6 +170,6 @@ void BM_ArchiveLoadAgainstPlainRead(benchmark::State& state)
     TermMemoryArena();
     std::filesystem::remove(sPath);
 }
-BENCHMARK(BM_ArchiveLoadAgainstPlainRead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLoadAgainstPlainRead)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

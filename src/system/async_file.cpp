@@ -1,5 +1,6 @@
 #include "system/async_file.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +19,7 @@ struct AsyncFile {
     u32 uReadLength = 0;
     void* pReadBuffer = nullptr;
     char szPath[ASYNC_FILE_PATH_BYTES] = {};
+    std::atomic<bool> bJobEnded{false};  // set by the job in flight as it ends
 };
 
 AsyncFile g_File;
@@ -34,51 +36,55 @@ void ForgetFile(AsyncFile& file)
     file.pReadBuffer = nullptr;
 }
 
-int FileOpenJob(void* pArg)
+void RunOpen(AsyncFile& file)
 {
-    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
     file.iJobResult = -1;
     if (file.handle.IsOpen() || !file.handle.Open(file.szPath, plat::FileMode::Read)) {
-        return 0;
+        return;
     }
     const s64 iSize = file.handle.Size();
     if (iSize < 0 || iSize > static_cast<s64>(UINT32_MAX)) {
         ForgetFile(file);
-        return 0;
+        return;
     }
     file.uFileSize = static_cast<u32>(iSize);
     file.iJobResult = 0;
-    return 0;
 }
 
-int FileReadJob(void* pArg)
+void RunRead(AsyncFile& file)
 {
-    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
     if (!file.handle.IsOpen()) {
         file.iJobResult = -1;
-        return 0;
+        return;
     }
     const size_t uGot = file.handle.ReadAt(file.pReadBuffer, file.uReadLength, file.uReadOffset);
     if (uGot == file.uReadLength) {
         file.iJobResult = 0;
-        return 0;
+        return;
     }
     // A failed read leaves nothing open, so that the reader is truly idle
     // and the next request can open its own file.
     ForgetFile(file);
     file.iJobResult = -1;
-    return 0;
 }
 
-int FileCloseJob(void* pArg)
+void RunClose(AsyncFile& file)
 {
-    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
     if (!file.handle.IsOpen()) {
         file.iJobResult = -1;
-        return 0;
+        return;
     }
     ForgetFile(file);
     file.iJobResult = 0;
+}
+
+// Every job's last act is to say that it has ended.
+template <void (*Work)(AsyncFile&)>
+int FileJob(void* pArg)
+{
+    AsyncFile& file = *static_cast<AsyncFile*>(pArg);
+    Work(file);
+    file.bJobEnded.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -87,14 +93,30 @@ int FileCloseJob(void* pArg)
 bool StartJob(ThreadFunc pfnJob, const char* pszName)
 {
     g_File.iJobResult = 0;
+    g_File.bJobEnded.store(false, std::memory_order_relaxed);
     g_File.iJobSlot = CreateThreadJob(THREAD_TYPE_USER, pfnJob, &g_File, pszName);
     return g_File.iJobSlot >= 0;
 }
 
+// True while the job in flight has not ended and is still in the thread
+// table (workers started again drop the jobs they had queued; the table
+// then reports the slot empty).
+bool JobRunning()
+{
+    const s32 iSlot = g_File.iJobSlot;
+    return !g_File.bJobEnded.load(std::memory_order_acquire) && iSlot >= 0 && iSlot < THREAD_TABLE_SIZE &&
+           GetThreadTable().apThread[iSlot] != nullptr;
+}
+
 // Polls the job in flight: 0 while it runs; 1 when it succeeded (the state
-// becomes iDoneState); -1 when it failed (back to idle).
+// becomes iDoneState); -1 when it failed (back to idle). The thread table is
+// asked only once the job has ended: its poll sleeps a millisecond of the
+// clock when the job is still running, and a step must return at once.
 int PollJob(int iDoneState)
 {
+    if (JobRunning()) {
+        return 0;
+    }
     const int iPoll = PollThread(g_File.iJobSlot, 0);
     if (iPoll == 0) {
         return 0;
@@ -117,6 +139,7 @@ void AsyncFileInit()
     g_File.iState = ASYNC_FILE_IDLE;
     g_File.iJobSlot = -1;
     g_File.iJobResult = 0;
+    g_File.bJobEnded.store(false);
     g_File.uReadOffset = 0;
     g_File.uReadLength = 0;
     g_File.pReadBuffer = nullptr;
@@ -136,7 +159,7 @@ int AsyncFileOpen(const char* pszPath)
         }
         std::memset(g_File.szPath, 0, sizeof(g_File.szPath));
         std::strcpy(g_File.szPath, pszPath);
-        if (!StartJob(FileOpenJob, "FileOpen")) {
+        if (!StartJob(FileJob<RunOpen>, "FileOpen")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_OPENING;
@@ -172,7 +195,7 @@ int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset
         g_File.uReadOffset = uOffset;
         g_File.uReadLength = uLength;
         g_File.pReadBuffer = pBuffer;
-        if (!StartJob(FileReadJob, "FileRead")) {
+        if (!StartJob(FileJob<RunRead>, "FileRead")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_READING;
@@ -206,7 +229,7 @@ int AsyncFileClose(const char* pszPath)
         AsyncFileReadAt(pszPath, g_File.pReadBuffer, g_File.uReadLength, g_File.uReadOffset);
         return 0;
     case ASYNC_FILE_CLOSE_REQUEST:
-        if (!StartJob(FileCloseJob, "FileClose")) {
+        if (!StartJob(FileJob<RunClose>, "FileClose")) {
             return 0;
         }
         g_File.iState = ASYNC_FILE_CLOSING;

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "job_gate.h"
+#include "platform/clock.h"
 #include "system/async_file.h"
 #include "system/cthread.h"
+#include "system/micro_clock.h"
 #include "temp_folder.h"
 
 class AsyncReader : public TempFolderTest {
@@ -184,4 +186,46 @@ TEST_F(AsyncReader, CloseDuringAReadFinishesTheReadFirst)
     const auto itClose = std::find(m_aStates.begin(), m_aStates.end(), ASYNC_FILE_CLOSE_REQUEST);
     EXPECT_TRUE(itReady < itClose && itClose != m_aStates.end());
     EXPECT_EQ(m_aStates.back(), ASYNC_FILE_IDLE);
+}
+
+TEST_F(AsyncReader, PollingAJobInFlightLetsNoTimePass)
+{
+    // The loader steps the reader once a frame on the main thread: a poll
+    // that waited on the job would take a millisecond of every such frame.
+    struct VirtualTime {
+        plat::VirtualClock clock;
+        VirtualTime()
+        {
+            plat::SetClock(&clock);
+            InitMicrosecondClock();
+        }
+        ~VirtualTime()
+        {
+            plat::SetClock(nullptr);
+            InitMicrosecondClock();
+        }
+    } time;
+    const char* pszPath = m_sPath.c_str();
+    std::vector<unsigned char> buf(64);
+    const std::function<int()> aStep[] = {
+        [&] { return AsyncFileOpen(pszPath); },
+        [&] { return AsyncFileRead(pszPath, buf.data(), 64); },
+        [&] { return AsyncFileClose(pszPath); },
+    };
+    for (const std::function<int()>& step : aStep) {
+        if (AsyncFileGetState() == ASYNC_FILE_OPENED) {
+            EXPECT_EQ(step(), 0);  // 3 -> 4
+        }
+        JobGate gate;
+        ASSERT_TRUE(gate.Hold());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(step(), 0) << "call " << i << " in state " << AsyncFileGetState();
+        }
+        EXPECT_EQ(time.clock.GetMicroseconds(), 0u) << "state " << AsyncFileGetState();
+        gate.Release();
+        EXPECT_EQ(Step(step), 1);
+        time.clock.SetMicroseconds(0);
+    }
+    EXPECT_EQ(buf, m_Content);
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
 }
