@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "effect/runtime/bm3_emission.h"
@@ -30,7 +31,7 @@ public:
             u.fDt = fDt;
             u.bStopRequested = m_bStop ? 1 : 0;
             m_iStepStart = m_iNow;
-            Bm3StepTimer(&u, m_s, &m_random, &m_timer, Record, this, nullptr);
+            Bm3StepTimer(&u, m_s, &m_random, &m_timer, Record, this, nullptr, m_uHeld);
             EXPECT_EQ(u.fDt, fDt);  // restored after every emission
             m_iNow += Bm3StepTicks(fDt);
         }
@@ -57,6 +58,7 @@ public:
 
     Bm3EmissionTimer m_timer{};
     bool m_bStop = false;
+    u32 m_uHeld = 0xFFFFFFFFu;  // particles the slot holds
 
 private:
     static void Record(void* pSelf, void*, Bm3UpdateContext* u, u32 uCount)
@@ -217,6 +219,90 @@ TEST(Bm3IntervalTimer, DegenerateSchedulesStayBoundedOrSilent)
     TimerRun paused(Interval(0, 1.0f, 1, 3, 2));
     paused.Steps(10, 1.0f);
     EXPECT_EQ(paused.Ticks(), (std::vector<s64>{0, 20000, 40000}));
+}
+
+TEST(Bm3IntervalTimer, ALongStepMakesOnlyTheParticlesTheSlotCanHold)
+{
+    struct Case {
+        const char* pszName;
+        Bm3EmissionSettings s;
+        u32 uHeld;
+        f32 fStep;
+    };
+    auto Forever = [](Bm3EmissionSettings s) {
+        s.uEmitForever = 1;
+        return s;
+    };
+    const Case cases[] = {
+        // A tiny interval: one emission per tick of a single long window.
+        {"tiny interval", Forever(Interval(100000, 0.0f, 1, 1)), 4, 10.0f},
+        // Windows without pauses, one after another through the step.
+        {"back-to-back windows", Forever(Interval(1, 0.25f, 3, 1)), 5, 50000.0f},
+        // A schedule that runs out inside the step.
+        {"limited windows", Interval(2, 0.5f, 2, 300), 7, 10000.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        TimerRun all(k.s);
+        TimerRun held(k.s);
+        held.m_uHeld = k.uHeld;
+        // A long step, then a frame: after each, few are made, among them
+        // the step's last slot's worth, and the schedule stands where
+        // running every emission leaves it.
+        size_t uAllBefore = 0, uHeldBefore = 0;
+        u32 uHeldTotalBefore = 0;
+        for (const f32 fStep : {k.fStep, 1.0f}) {
+            all.Steps(1, fStep);
+            held.Steps(1, fStep);
+            const std::vector<s64> allTicks = all.Ticks(), heldTicks = held.Ticks();
+            const std::vector<s64> every(allTicks.begin() + static_cast<std::ptrdiff_t>(uAllBefore), allTicks.end());
+            const std::vector<s64> made(heldTicks.begin() + static_cast<std::ptrdiff_t>(uHeldBefore), heldTicks.end());
+            uAllBefore = allTicks.size();
+            uHeldBefore = heldTicks.size();
+            EXPECT_LE(held.Total() - uHeldTotalBefore, 8 * k.uHeld);
+            uHeldTotalBefore = held.Total();
+            EXPECT_TRUE(std::includes(every.begin(), every.end(), made.begin(), made.end()));
+            const u32 c = static_cast<u32>(k.s.iCountPerEmission);
+            const auto uTail = std::min(static_cast<std::ptrdiff_t>((k.uHeld + c - 1) / c),
+                                        static_cast<std::ptrdiff_t>(every.size()));
+            ASSERT_GE(made.size(), static_cast<size_t>(uTail));
+            EXPECT_EQ(std::vector<s64>(made.end() - uTail, made.end()),
+                      std::vector<s64>(every.end() - uTail, every.end()));
+            EXPECT_EQ(std::memcmp(&held.m_timer, &all.m_timer, sizeof(Bm3IntervalTimer)), 0);
+        }
+        EXPECT_GE(uAllBefore, 100u);
+    }
+}
+
+TEST(Bm3IntervalTimer, FrameStepsOfOrdinarySchedulesMakeEveryEmission)
+{
+    Bm3EmissionSettings forever = Interval(3, 0.5f, 2, 1, 0);
+    forever.uEmitForever = 1;
+    forever.iLifetime = 1;
+    Bm3EmissionSettings paused = Interval(4, 1.0f, 5, 6, 2);
+    paused.iWindowDelayRange = 3;
+    for (const Bm3EmissionSettings& s : {forever, paused, Interval(10, 2.5f, 1, 2), Interval(1, 0.3333333f, 1, 9)}) {
+        TimerRun all(s);
+        TimerRun held(s);
+        held.m_uHeld = Bm3EmissionCapacity(s, 0);
+        all.Steps(60, 1.0f);
+        held.Steps(60, 1.0f);
+        EXPECT_EQ(held.Ticks(), all.Ticks());
+        EXPECT_FALSE(all.Ticks().empty());
+    }
+}
+
+TEST(Bm3IntervalTimer, AWindowAndPauseOfNoTimeEndTheStep)
+{
+    // The pause's sum wraps below zero (any draw but 0): no time passes
+    // between windows, so each step opens one window.
+    Bm3EmissionSettings s = Interval(0, 1.0f, 1, 1, 0x7FFFFFFF);
+    s.iWindowDelayRange = 0x7FFFFFFF;
+    s.uEmitForever = 1;
+    TimerRun run(s);
+    run.m_uHeld = 1000;
+    run.Steps(4, 1.0f);
+    EXPECT_EQ(run.Total(), 4u);
 }
 
 TEST(Bm3EmissionDraws, StartDelayLifetimeAndPause)

@@ -246,6 +246,23 @@ TEST_F(Bm3RootTest, PreRollRunsOnTheFirstStepWithoutMovingTime)
     EXPECT_EQ(World().spawnDt, (std::vector<f32>{30.0f, 30.5f}));
 }
 
+TEST_F(Bm3RootTest, ALongSteppedPreRollRunsItsEarlierFramesAsOnePass)
+{
+    Bm3FileDesc d = OneLeaf();
+    d.iPreRollCount = 0x7FFFFFFF;
+    d.uStepModeA = 1;
+    Bm3Instance* p = Make(d);
+    ASSERT_NE(p, nullptr);
+    Bm3RestartInstance(p);
+    World().spawnDt.clear();
+    p->fStep = 0.5f;
+    Bm3UpdateInstance(p);
+    std::vector<f32> expected{static_cast<f32>(0x7FFFFFFF - BM3_PRE_ROLL_PASSES)};
+    expected.insert(expected.end(), BM3_PRE_ROLL_PASSES, 1.0f);
+    expected.push_back(0.5f);
+    EXPECT_EQ(World().spawnDt, expected);
+}
+
 TEST_F(Bm3RootTest, StopRequestsRestartAndFinishedNodes)
 {
     Bm3FileDesc d = OneLeaf(0);

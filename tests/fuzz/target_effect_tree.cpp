@@ -48,8 +48,9 @@ bool RunEffectTree(const u8* pData, size_t uSize)
     Bm3InitCreateContext(pContext.get(), pBinding.get(), 1);
     Bm3Root* pRoot = &pWork->root;
     const s64 iBytes = Bm3RootMeasure(pRoot, file.GetRootNode(), pContext.get());
-    // A tree that needs more than a fuzz run should hold is only measured.
-    if (iBytes < 0 || static_cast<u64>(iBytes) + pContext->uRenderExtra > (u64{64} << 20)) {
+    // A tree that needs more than a fuzz run should hold (its particles are
+    // stepped nine times) is only measured.
+    if (iBytes < 0 || static_cast<u64>(iBytes) + pContext->uRenderExtra > (u64{4} << 20)) {
         return true;
     }
     std::vector<u8> block(static_cast<size_t>(iBytes + pContext->uRenderExtra) + 16);

@@ -394,7 +394,8 @@ bool RunEffectFile(const u8* pData, size_t uSize)
     Bm3InitCreateContext(pContext.get(), pBinding.get(), 1);
     uSum += Bm3NodeCountNodes(&file, file.GetRootNode());
     const s64 iBytes = Bm3RootMeasure(&work.root, file.GetRootNode(), pContext.get());
-    if (iBytes >= 0) {
+    // A tree that needs more than a fuzz run should hold is only measured.
+    if (iBytes >= 0 && static_cast<u64>(iBytes) + pContext->uRenderExtra <= (u64{16} << 20)) {
         std::vector<u8> block(static_cast<size_t>(iBytes + pContext->uRenderExtra) + 16);
         Bm3SetCreateAreas(pContext.get(), block.data(), static_cast<u64>(iBytes), pContext->uRenderExtra);
         Bm3RootCreate(&work.root, file.GetRootNode(), pContext.get());

@@ -1,5 +1,6 @@
 #include "effect/runtime/bm3_emission.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -273,7 +274,7 @@ void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, B
 }
 
 void Bm3StepIntervalTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, Bm3Rand* pRandom,
-                          Bm3EmissionTimer* pTimer, Bm3EmitFn pfnEmit, void* pState, void* pSlot)
+                          Bm3EmissionTimer* pTimer, Bm3EmitFn pfnEmit, void* pState, void* pSlot, u32 uHeld)
 {
     Bm3IntervalTimer& t = pTimer->interval;
     t.uDone = pContext->bStopRequested;
@@ -287,12 +288,41 @@ void Bm3StepIntervalTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings&
     s32 iOffset = 0;
     const u32 c = static_cast<u32>(s.iCountPerEmission);
     const s32 iInterval = Bm3IntervalTicks(s.fInterval);
+    const u64 uHold = uHeld > 0 ? uHeld : 1;
+    u64 uMade = 0;     // particles made in this step, at most a slot's worth per emission
     auto EmitOnce = [&] {
         Emit(pContext, static_cast<f32>(iOffset) * 0.0001f, c, pfnEmit, pState, pSlot);
+        uMade += std::min<u64>(c, uHold);
         t.uEmittedTotal += c;
         t.iEmittedInWindow = Wrap(static_cast<u32>(t.iEmittedInWindow) + c);
     };
+    // A slot holds uHeld particles; what one step makes beyond that
+    // overwrites the step's own earlier particles. Where the step would make
+    // more than twice that, the emissions before the last slot's worth are
+    // passed over: their time and counts run, but nothing is made. (A step
+    // no longer than the shortest lifetime never makes that many.)
+    const u64 uKeepEmissions = (uHold + c - 1) / c;
+    auto PassOver = [&](u32 uEmissions, s32 iTicks) {
+        t.uEmittedTotal += static_cast<u32>(u64{uEmissions} * c);
+        t.iEmittedInWindow = Wrap(static_cast<u32>(t.iEmittedInWindow) + static_cast<u32>(u64{uEmissions} * c));
+        iOffset += iTicks;
+        t.iWindowLeft -= iTicks;
+        n -= iTicks;
+    };
+    const s32 iWindowTicks = Bm3FramesToTicks(s.iWindow);
+    // Emissions of one whole window (at its start, then every interval
+    // before its end), and whether every pause after a window is empty, so
+    // that windows follow each other without a draw deciding when.
+    const u64 uPerWindow = iWindowTicks > 0 ? 1 + static_cast<u64>(iWindowTicks - 1) / iInterval : 1;
+    const bool bBackToBack =
+        iWindowTicks > 0 && s.iWindowDelayRange >= 0 &&
+        static_cast<s64>(s.iWindowDelay) + (s.iWindowDelayRange > 1 ? s.iWindowDelayRange - 1 : 0) <= 0;
     while (n > 0) {
+        if (uMade > 8 * uHold) {
+            // Only windows whose pauses a draw decides can get here: the
+            // rest of the step is dropped.
+            return;
+        }
         if (t.iPauseLeft > 0) {
             if (t.iPauseLeft >= n) {
                 t.iPauseLeft -= n;
@@ -305,10 +335,40 @@ void Bm3StepIntervalTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings&
             return;
         }
         if (t.iEmittedInWindow == 0) {
+            if (bBackToBack && t.iWindowLeft == iWindowTicks && t.iNextEmission == iInterval) {
+                // Whole windows that begin in this step, up to the one that
+                // reaches the emission limit.
+                u64 uWindows = static_cast<u64>(n - 1) / static_cast<u64>(iWindowTicks) + 1;
+                const u64 uWindowParticles = uPerWindow * c;
+                if (s.uEmitForever == 0) {
+                    const u64 uLeft = u64{t.uEmitLimit} - t.uEmittedTotal;
+                    uWindows = std::min(uWindows, (uLeft + uWindowParticles - 1) / uWindowParticles);
+                }
+                const u64 uKeepWindows = (uHold + uWindowParticles - 1) / uWindowParticles + 1;
+                if (uWindows * uWindowParticles > 2 * uHold && uWindows > uKeepWindows) {
+                    const u64 uSkip = uWindows - uKeepWindows;
+                    PassOver(static_cast<u32>(uSkip * uPerWindow), static_cast<s32>(uSkip * iWindowTicks));
+                    t.iWindowLeft = iWindowTicks;
+                    t.iEmittedInWindow = 0;
+                }
+            }
             EmitOnce();     // a window begins
             continue;
         }
         if (t.iWindowLeft != 0 && t.iNextEmission <= t.iWindowLeft) {
+            // Emissions of this window still ahead in this step: at the next
+            // emission, then every interval before both ends.
+            const s64 iEnd = std::min<s64>(n, t.iWindowLeft);
+            if (t.iNextEmission < iEnd) {
+                const u64 uAhead = static_cast<u64>(iEnd - t.iNextEmission - 1) / iInterval + 1;
+                if (uAhead * c > 2 * uHold && uAhead > uKeepEmissions) {
+                    const u64 uSkip = uAhead - uKeepEmissions;
+                    PassOver(static_cast<u32>(uSkip),
+                             static_cast<s32>(t.iNextEmission + static_cast<s64>(uSkip - 1) * iInterval));
+                    t.iNextEmission = iInterval;
+                    continue;
+                }
+            }
             if (t.iNextEmission >= n) {
                 t.iNextEmission -= n;
                 t.iWindowLeft -= n;
@@ -337,16 +397,19 @@ void Bm3StepIntervalTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings&
         if (s.uEmitForever == 0 && t.uEmittedTotal >= t.uEmitLimit) {
             return;
         }
+        if (t.iWindowLeft == 0 && t.iPauseLeft <= 0) {
+            return;     // a window and pause of no time: the next window waits for the next step
+        }
     }
 }
 
 void Bm3StepTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, Bm3Rand* pRandom, Bm3EmissionTimer* pTimer,
-                  Bm3EmitFn pfnEmit, void* pState, void* pSlot)
+                  Bm3EmitFn pfnEmit, void* pState, void* pSlot, u32 uHeld)
 {
     if (s.uKeyedMode != 0) {
         Bm3StepKeyTimer(pContext, s, pTimer, pfnEmit, pState, pSlot);
     } else {
-        Bm3StepIntervalTimer(pContext, s, pRandom, pTimer, pfnEmit, pState, pSlot);
+        Bm3StepIntervalTimer(pContext, s, pRandom, pTimer, pfnEmit, pState, pSlot, uHeld);
     }
 }
 

@@ -15,7 +15,8 @@
 // or less counts as one tick; a key period of 0 ticks or less neither wraps
 // nor emits; an interval schedule whose windows and pauses take no time
 // (window < 0, or window 0 without a positive pause) or whose emissions
-// carry no particle never emits; every capacity is at least 1.
+// carry no particle never emits; a window and pause of no time end the
+// step; every capacity is at least 1.
 #pragma once
 
 #include <cstring>
@@ -123,11 +124,15 @@ void Bm3SetTimerDone(Bm3EmissionTimer* pTimer, const Bm3EmissionSettings& s, u8 
 // The two schedules for the update context's current dt.
 void Bm3StepKeyTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, Bm3EmissionTimer* pTimer,
                      Bm3EmitFn pfnEmit, void* pState, void* pSlot);
+// uHeld: particles the slot holds. One interval step makes at most about
+// that many twice over: emissions whose particles the same step would
+// overwrite are passed over (their time and counts still run), and a step
+// that has made eight slots' worth ends there.
 void Bm3StepIntervalTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, Bm3Rand* pRandom,
-                          Bm3EmissionTimer* pTimer, Bm3EmitFn pfnEmit, void* pState, void* pSlot);
+                          Bm3EmissionTimer* pTimer, Bm3EmitFn pfnEmit, void* pState, void* pSlot, u32 uHeld);
 // The node's mode picks the schedule.
 void Bm3StepTimer(Bm3UpdateContext* pContext, const Bm3EmissionSettings& s, Bm3Rand* pRandom, Bm3EmissionTimer* pTimer,
-                  Bm3EmitFn pfnEmit, void* pState, void* pSlot);
+                  Bm3EmitFn pfnEmit, void* pState, void* pSlot, u32 uHeld);
 
 // Particles one slot must hold (at least 1), or 0 when the count does not
 // fit 32 bits. uTimeLimit: frames the parent lives (0: no limit).

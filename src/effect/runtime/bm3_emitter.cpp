@@ -511,7 +511,8 @@ void Bm3EmitterSpawn(Bm3EmitterState* s, Bm3UpdateContext* c)
         }
         const f32 fSaved = c->fDt;
         c->fDt = fStep;
-        Bm3StepTimer(c, s->settings, &s->random, &pSlot->timer, SpawnParticles, s, pSlot);
+        Bm3StepTimer(c, s->settings, &s->random, &pSlot->timer, SpawnParticles, s, pSlot,
+                     Bm3SlotRingLength(*pSlot));
         c->fDt = fSaved;
     }
 }

@@ -38,6 +38,12 @@ struct Bm3EmitterSlot {
     u32 uEmittedCount;          // since the slot started
 };
 
+// Particles the slot's ring holds (0 for a slot with no ring).
+inline u32 Bm3SlotRingLength(const Bm3EmitterSlot& slot)
+{
+    return slot.uRingEnd > slot.uRingBase ? slot.uRingEnd - slot.uRingBase : 0;
+}
+
 // Kind 7's slot: the slot's own strip record follows the common fields.
 struct Bm3StripSlot : Bm3EmitterSlot {
     s32 iStripLifetime;         // ticks

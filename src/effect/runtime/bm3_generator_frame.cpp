@@ -235,7 +235,8 @@ void Bm3GeneratorSpawn(Bm3GeneratorState* s, Bm3UpdateContext* c)
         }
         const f32 fSaved = c->fDt;
         c->fDt = fSaved - o;
-        Bm3StepTimer(c, s->settings, &s->random, &pSlot->timer, SpawnGeneratorParticles, s, pSlot);
+        Bm3StepTimer(c, s->settings, &s->random, &pSlot->timer, SpawnGeneratorParticles, s, pSlot,
+                     Bm3SlotRingLength(*pSlot));
         const s32 iStep = Bm3StepTicks(c->fDt);
         ForLiveWindow(s, pSlot, [&](Bm3GeneratorParticle& p, u32) {
             Bm3OwnerRecord& q = p.record;

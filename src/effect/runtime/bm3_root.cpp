@@ -321,8 +321,13 @@ void Bm3RootUpdate(Bm3Root* pRoot, Bm3UpdateContext* u)
         const Bm3FileHeader& h = pRoot->pFile->Header();
         if (h.uStepModeA == 1 || h.uStepModeB == 1) {
             const f32 fDt = u->fDt;
+            const s32 iLumped = p > BM3_PRE_ROLL_PASSES ? p - BM3_PRE_ROLL_PASSES : 0;
+            if (iLumped > 0) {
+                u->fDt = static_cast<f32>(iLumped);
+                Pass(pRoot, u);
+            }
             u->fDt = 1.0f;
-            for (s32 i = 0; i < p; ++i) {
+            for (s32 i = iLumped; i < p; ++i) {
                 Pass(pRoot, u);
             }
             u->fDt = fDt;

@@ -165,6 +165,10 @@ private:
 void Bm3RootInit(Bm3Root* pRoot, const CBm3File* pFile);
 s64 Bm3RootMeasure(Bm3Root* pRoot, const Bm3FileNode* pRootNode, Bm3CreateContext* pContext);
 bool Bm3RootCreate(Bm3Root* pRoot, const Bm3FileNode* pRootNode, Bm3CreateContext* pContext);
+// The first step runs the file's pre-roll ahead: in the stepped modes one
+// pass per frame, at most BM3_PRE_ROLL_PASSES of them (the frames before
+// those run as one pass), otherwise one pass of the step and the pre-roll.
+constexpr s32 BM3_PRE_ROLL_PASSES = 600;
 void Bm3RootUpdate(Bm3Root* pRoot, Bm3UpdateContext* pContext);
 void Bm3RootDraw(Bm3Root* pRoot, Bm3DrawContext* pContext);
 bool Bm3RootIsDone(const Bm3Root* pRoot);
