@@ -178,6 +178,12 @@ void LoaderReset()
 void RunLoadQueueHead()
 {
     LoadRequest& head = s_aQueue[0];
+    // The queue and the loader children share the one file reader and the
+    // step scratch: a request starts only while no child is in the middle
+    // of its own open-read-close sequence.
+    if (head.pfnProc != nullptr && head.iStep == 0 && s_pActiveChild != nullptr) {
+        return;
+    }
     const bool bHadRequest = head.pfnProc != nullptr;
     if (bHadRequest) {
         head.pfnProc(&head);
@@ -234,6 +240,9 @@ int LoaderChildProc(CTask* pChild)
         return 0;  // another child's turn
     }
     if (s_pActiveChild == nullptr) {
+        if (s_aQueue[0].pfnProc != nullptr && s_aQueue[0].iStep != 0) {
+            return 0;  // the queue head holds the file reader until it ends
+        }
         s_pActiveChild = pChild;
         s_iDoneWord = 0;
     }
