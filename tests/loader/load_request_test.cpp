@@ -149,6 +149,31 @@ TEST_F(LoaderTest, AChildAndTheQueueTakeTurnsOnTheFileReader)
     s_pMixed = nullptr;
 }
 
+TEST_F(LoaderTest, AChildKilledInTheMiddleOfItsFileLetsTheQueueGoOn)
+{
+    const std::vector<u8> queued = Bytes(120, 9);
+    WriteFile("child.bin", Bytes(200, 5));
+    WriteFile("queued.bin", queued);
+    MixedScene scene;
+    scene.sChildPath = At("child.bin");
+    s_pMixed = &scene;
+    CTask* pScene = CreateTask(m_pRoot, nullptr, MixedSceneProc, 0, 0, 0, 0);
+    ASSERT_NE(pScene, nullptr);
+    FramesUntil([] { return AsyncFileGetState() != ASYNC_FILE_IDLE; });
+    ASSERT_EQ(GetPendingLoaderChildren(), 1);
+    pScene->Kill();  // the scene ends with its child's file open
+    const std::string sQueued = At("queued.bin");
+    std::vector<u8> buffer(256, 0);
+    s32 iSize = -7;
+    ASSERT_TRUE(RequestFileLoad(m_pLoader, sQueued.c_str(), buffer.data(), 256, &iSize));
+    FramesUntil([] { return IsLoadFinished(); });
+    EXPECT_EQ(GetPendingLoaderChildren(), 0);
+    EXPECT_EQ(iSize, 120);
+    EXPECT_TRUE(std::equal(queued.begin(), queued.end(), buffer.begin())) << "its own file, not the child's";
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+    s_pMixed = nullptr;
+}
+
 // Calls of CatLoadProc for a whole archive; each call is one frame's step.
 class CatLoadCalls : public LoaderTest {
 protected:
