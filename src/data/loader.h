@@ -14,7 +14,8 @@
 //   QueueCatLoad(entry, pack, pool);                  // or Request*(GetLoaderTask(), ...)
 // From any other task a request starts a loader child under that task;
 // children take turns, one at a time, and the last one to finish posts
-// result 1 to its parent:
+// result 1 to its parent (a child killed before its end, with its parent,
+// just leaves the count; a file it left open is closed before the next opens):
 //   RequestFileLoad(pTask, path, buffer, capacity, &iSize);
 //   ...wait for pTask->GetResult() == 1...
 //
