@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "data/fname_registry.h"
+#include "system/async_file.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::atomic<s32> s_iPendingChildren{0};
 std::atomic<s32> s_iBusyFrames{0};
 CTask* s_pActiveChild = nullptr;
 s32 s_iDoneWord = 1;
+bool s_bReaderLeftOpen = false;
 
 CLink<CLoadingScreenLinks> s_links("LoadingScreen");
 
@@ -77,6 +79,35 @@ bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3,
         return false;
     }
     pChild->SetPriority(LOADER_CHILD_PRIORITY);
+    return true;
+}
+
+// A child killed before its end (with its parent, say) leaves the pending
+// count, and when it was in the middle of its file gives its turn back; the
+// file it left open is closed before anyone else opens one.
+int LoaderChildKilled(CTask* pChild)
+{
+    LoaderChildParams params;
+    std::memcpy(&params, pChild->GetUserArea(), sizeof(params));
+    if (params.bCounted && --s_iPendingChildren <= 0) {
+        s_iPendingChildren = 0;
+        s_iBusyFrames = 0;
+    }
+    if (s_pActiveChild == pChild) {
+        s_pActiveChild = nullptr;
+        s_iDoneWord = 1;
+        s_bReaderLeftOpen = true;
+    }
+    return 0;
+}
+
+// True once no file is left open by a killed child.
+bool ReaderClosed()
+{
+    if (s_bReaderLeftOpen && AsyncFileClose("") == 0) {
+        return false;
+    }
+    s_bReaderLeftOpen = false;
     return true;
 }
 
@@ -169,6 +200,7 @@ void InitLoadQueue()
 
 void LoaderReset()
 {
+    s_bReaderLeftOpen = false;
     s_iPendingChildren = 0;
     s_iBusyFrames = 0;
     s_iDoneWord = 1;
@@ -178,6 +210,12 @@ void LoaderReset()
 void RunLoadQueueHead()
 {
     LoadRequest& head = s_aQueue[0];
+    // The queue and the loader children share the one file reader and the
+    // step scratch: a request starts only while no child is in the middle
+    // of its own open-read-close sequence.
+    if (head.pfnProc != nullptr && head.iStep == 0 && (s_pActiveChild != nullptr || !ReaderClosed())) {
+        return;
+    }
     const bool bHadRequest = head.pfnProc != nullptr;
     if (bHadRequest) {
         head.pfnProc(&head);
@@ -225,6 +263,7 @@ int LoaderChildProc(CTask* pChild)
         params.bCounted = 1;
         std::memcpy(pChild->GetUserArea(), &params, sizeof(params));
         ++s_iPendingChildren;
+        pChild->SetKillFunc(LoaderChildKilled);
         return 0;
     }
     if (s_iPendingChildren <= 0) {
@@ -234,6 +273,9 @@ int LoaderChildProc(CTask* pChild)
         return 0;  // another child's turn
     }
     if (s_pActiveChild == nullptr) {
+        if ((s_aQueue[0].pfnProc != nullptr && s_aQueue[0].iStep != 0) || !ReaderClosed()) {
+            return 0;  // the queue head holds the file reader until it ends
+        }
         s_pActiveChild = pChild;
         s_iDoneWord = 0;
     }
@@ -248,6 +290,9 @@ int LoaderChildProc(CTask* pChild)
         return 0;
     }
 
+    // Ended: the kill below is no early kill.
+    params.bCounted = 0;
+    std::memcpy(pChild->GetUserArea(), &params, sizeof(params));
     pChild->SetKillFunc(nullptr);
     s_pActiveChild = nullptr;
     --s_iPendingChildren;

@@ -14,7 +14,8 @@
 //   QueueCatLoad(entry, pack, pool);                  // or Request*(GetLoaderTask(), ...)
 // From any other task a request starts a loader child under that task;
 // children take turns, one at a time, and the last one to finish posts
-// result 1 to its parent:
+// result 1 to its parent (a child killed before its end, with its parent,
+// just leaves the count; a file it left open is closed before the next opens):
 //   RequestFileLoad(pTask, path, buffer, capacity, &iSize);
 //   ...wait for pTask->GetResult() == 1...
 //
@@ -26,10 +27,10 @@
 // a pack it was loading is released. The requester learns of the failure
 // only through those outs (and, for archives, an unloaded pack).
 //
-// Callers keep to one kind of loading at a time (a scene queues through the
-// loader task or starts children from its own task, not both at once): the
-// queue and the children share the one AsyncFile and one set of step
-// scratch. Everything runs on the task update thread; no lock.
+// The queue and the children share the one AsyncFile and one set of step
+// scratch, so they take turns: a queued request does not start while a child
+// is in the middle of its file, and no child starts while the queue head is
+// in the middle of its own. Everything runs on the task update thread; no lock.
 #pragma once
 
 #include "system/ctask.h"

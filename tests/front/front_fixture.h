@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/flag_store.h"
 #include "data/game_text.h"
 #include "data/save_machine.h"
@@ -144,7 +146,7 @@ protected:
         InitGameTexts();
         BindGameTextTables();
         m_saveFolder = std::filesystem::temp_directory_path() /
-                       ("orv_front_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                       ("orv_front_" + std::to_string(::getpid()) + "_" +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_saveFolder);
         ASSERT_TRUE(SetSaveFolder(m_saveFolder.string().c_str()));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "loader_fixture.h"
@@ -90,6 +91,87 @@ TEST_F(LoaderTest, LoaderChildrenRunOneAfterAnotherAndTheParentHearsOnce)
     EXPECT_TRUE(IsLoadFinished());
     EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
     s_pScene = nullptr;
+}
+
+// A scene task whose loader child and a queued request want the one file
+// reader in the same frames: a voice while a tutorial page loads, say.
+struct MixedScene {
+    std::string sChildPath;
+    std::vector<u8> buffer = std::vector<u8>(256, 0);
+    s32 iSize = -7;
+};
+MixedScene* s_pMixed = nullptr;
+
+int MixedSceneProc(CTask* pTask)
+{
+    if (pTask->GetStep() == 0) {
+        MixedScene& scene = *s_pMixed;
+        EXPECT_TRUE(RequestFileLoad(pTask, scene.sChildPath.c_str(), scene.buffer.data(), 256, &scene.iSize));
+        pTask->SetStep(1);
+    }
+    pTask->ClearResult();
+    return 0;
+}
+
+TEST_F(LoaderTest, AChildAndTheQueueTakeTurnsOnTheFileReader)
+{
+    const std::vector<u8> child = Bytes(200, 5);
+    const std::vector<u8> queued = Bytes(120, 9);
+    WriteFile("child.bin", child);
+    WriteFile("queued.bin", queued);
+    MixedScene scene;
+    scene.sChildPath = At("child.bin");
+    s_pMixed = &scene;
+    const std::string sQueued = At("queued.bin");
+    std::vector<u8> buffer(256, 0);
+    s32 iSize = -7;
+
+    // Either may start first: the queue in the same frame, or a frame later.
+    for (int iDelay : {0, 1, 2, 3}) {
+        SCOPED_TRACE(iDelay);
+        std::fill(scene.buffer.begin(), scene.buffer.end(), 0);
+        std::fill(buffer.begin(), buffer.end(), 0);
+        scene.iSize = -7;
+        iSize = -7;
+        CTask* pScene = CreateTask(m_pRoot, nullptr, MixedSceneProc, 0, 0, 0, 0);
+        ASSERT_NE(pScene, nullptr);
+        Frames(iDelay);
+        ASSERT_TRUE(RequestFileLoad(m_pLoader, sQueued.c_str(), buffer.data(), 256, &iSize));
+        FramesUntil([] { return IsLoadFinished(); });
+        EXPECT_EQ(scene.iSize, 200);
+        EXPECT_TRUE(std::equal(child.begin(), child.end(), scene.buffer.begin())) << "the child's file";
+        EXPECT_EQ(iSize, 120);
+        EXPECT_TRUE(std::equal(queued.begin(), queued.end(), buffer.begin())) << "the queued file";
+        EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+        pScene->Kill();
+        Frame();
+    }
+    s_pMixed = nullptr;
+}
+
+TEST_F(LoaderTest, AChildKilledInTheMiddleOfItsFileLetsTheQueueGoOn)
+{
+    const std::vector<u8> queued = Bytes(120, 9);
+    WriteFile("child.bin", Bytes(200, 5));
+    WriteFile("queued.bin", queued);
+    MixedScene scene;
+    scene.sChildPath = At("child.bin");
+    s_pMixed = &scene;
+    CTask* pScene = CreateTask(m_pRoot, nullptr, MixedSceneProc, 0, 0, 0, 0);
+    ASSERT_NE(pScene, nullptr);
+    FramesUntil([] { return AsyncFileGetState() != ASYNC_FILE_IDLE; });
+    ASSERT_EQ(GetPendingLoaderChildren(), 1);
+    pScene->Kill();  // the scene ends with its child's file open
+    const std::string sQueued = At("queued.bin");
+    std::vector<u8> buffer(256, 0);
+    s32 iSize = -7;
+    ASSERT_TRUE(RequestFileLoad(m_pLoader, sQueued.c_str(), buffer.data(), 256, &iSize));
+    FramesUntil([] { return IsLoadFinished(); });
+    EXPECT_EQ(GetPendingLoaderChildren(), 0);
+    EXPECT_EQ(iSize, 120);
+    EXPECT_TRUE(std::equal(queued.begin(), queued.end(), buffer.begin())) << "its own file, not the child's";
+    EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
+    s_pMixed = nullptr;
 }
 
 // Calls of CatLoadProc for a whole archive; each call is one frame's step.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "graphics/kmd/cmodelinst.h"
@@ -98,7 +100,7 @@ TEST_F(CommonUi, LoadNeedsTheRegistryEntry)
 
 TEST_F(CommonUi, TheDemoDataSetCarriesTheCommonPackageAndTheRectangleFile)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orv_ui_demo_test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("orv_ui_demo_test_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(WriteDemoUiFiles(folder.string()));
     auto ReadAll = [](const std::filesystem::path& path) {

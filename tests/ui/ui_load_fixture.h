@@ -5,6 +5,7 @@
 // every global the loading screen and the tutorials keep is reset.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,10 +59,13 @@ protected:
     }
     void TearDown() override
     {
-        PumpLoads();
-        for (int i = 0; i < 1000 && AsyncFileClose("") == 0; ++i) {
+        // Nothing may be read into the pools released below.
+        EXPECT_TRUE(PumpLoads()) << "a load never ended";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (AsyncFileClose("") == 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
+        EXPECT_NE(AsyncFileClose(""), 0) << "the file reader never closed";
         GetTutorialPageUi().Unbind();
         GetTutorialPackLoader().Release();
         GetTutorialBaseLoader().Release();
@@ -100,13 +104,12 @@ protected:
         const std::vector<u8> list = w.Build();
         ParseFnameList(ByteView(list.data(), list.size()), nullptr);
     }
-    // Runs the queue until it is empty; false when it never empties.
+    // Runs the queue until it is empty; false when it has not emptied within
+    // a time bound (generous: file jobs wait long on a loaded machine).
     static bool PumpLoads()
     {
-        for (int i = 0; i < 200000; ++i) {
-            if (IsLoadFinished()) {
-                return true;
-            }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!IsLoadFinished() && std::chrono::steady_clock::now() < deadline) {
             RunLoadQueueHead();
             std::this_thread::yield();
         }
