@@ -42,6 +42,7 @@ void RecreateDepth(TextureEntry* pEntry)
 
 void CRecoverResourceManager::ClearLists()
 {
+    CMutexGuard lock(m_Lock);
     m_Entries.clear();
     m_Unused.clear();
     m_Objects.clear();
@@ -50,24 +51,35 @@ void CRecoverResourceManager::ClearLists()
 
 void CRecoverResourceManager::RegisterEntry(TextureEntry* pEntry)
 {
+    CMutexGuard lock(m_Lock);
     if (pEntry != nullptr) {
         m_Entries.push_back(pEntry);
     }
 }
 
-void CRecoverResourceManager::UnregisterEntry(TextureEntry* pEntry) { m_Entries.remove(pEntry); }
+void CRecoverResourceManager::UnregisterEntry(TextureEntry* pEntry)
+{
+    CMutexGuard lock(m_Lock);
+    m_Entries.remove(pEntry);
+}
 
 void CRecoverResourceManager::RegisterObject(CRecoverableObject* pObject)
 {
+    CMutexGuard lock(m_Lock);
     if (pObject != nullptr) {
         m_Objects.push_back(pObject);
     }
 }
 
-void CRecoverResourceManager::UnregisterObject(CRecoverableObject* pObject) { m_Objects.remove(pObject); }
+void CRecoverResourceManager::UnregisterObject(CRecoverableObject* pObject)
+{
+    CMutexGuard lock(m_Lock);
+    m_Objects.remove(pObject);
+}
 
 void CRecoverResourceManager::ReleaseResources()
 {
+    CMutexGuard lock(m_Lock);
     for (TextureEntry* pEntry : m_Entries) {
         if (pEntry->uKind == TEX_KIND_IMAGE || pEntry->uKind == TEX_KIND_TARGET || pEntry->uKind == TEX_KIND_DEPTH) {
             pEntry->ReleaseTexture();
@@ -80,6 +92,7 @@ void CRecoverResourceManager::ReleaseResources()
 
 void CRecoverResourceManager::RecreateResources()
 {
+    CMutexGuard lock(m_Lock);
     for (TextureEntry* pEntry : m_Entries) {
         switch (pEntry->uKind) {
         case TEX_KIND_IMAGE:
@@ -102,6 +115,7 @@ void CRecoverResourceManager::RecreateResources()
 
 void CRecoverResourceManager::NotifyObjectsReset()
 {
+    CMutexGuard lock(m_Lock);
     for (CRecoverableObject* pObject : m_Objects) {
         pObject->OnDeviceReset();
     }

@@ -28,6 +28,7 @@
 
 #include "graphics/texture_entry.h"
 #include "base/types.h"
+#include "system/cwaitobject.h"
 
 // An object with device objects of its own that a reset must rebuild (the
 // models). The operations follow each other in this order.
@@ -68,6 +69,10 @@ public:
     const std::list<CRecoverableObject*>& GetObjects() const { return m_Objects; }
 
 private:
+    // Textures are made and given back on the update thread and on the
+    // drawing thread (the loading screen's pictures): every list operation
+    // holds the lock. It is recursive, so a re-created texture may register.
+    mutable CMutex m_Lock;
     std::list<TextureEntry*> m_Entries;
     std::list<TextureEntry*> m_Unused;  // a second list of entries that nothing fills
     std::list<CRecoverableObject*> m_Objects;

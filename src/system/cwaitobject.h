@@ -27,6 +27,18 @@ private:
     plat::RecursiveMutex m_Mutex;
 };
 
+// Holds a CMutex for a scope.
+class CMutexGuard {
+public:
+    explicit CMutexGuard(CMutex& rMutex) : m_rMutex(rMutex) { m_rMutex.Lock(); }
+    ~CMutexGuard() { m_rMutex.Unlock(); }
+    CMutexGuard(const CMutexGuard&) = delete;
+    CMutexGuard& operator=(const CMutexGuard&) = delete;
+
+private:
+    CMutex& m_rMutex;
+};
+
 // Manual-reset event. Blank until Create; every call on a blank event does
 // nothing (Wait reports false).
 class CEventFlg : public CWaitObject {

@@ -3,6 +3,8 @@
 #include "texture_fixture.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cat/cat_fixture.h"
 #include "graphics/cat_texture_builder.h"
@@ -213,6 +215,28 @@ TEST_F(RecoveryTest, ListsOnlyEverNameLivingEntries)
 }
 
 // Packs make one texture set per bundle of section 1 through the registered builder.
+TEST_F(RecoveryTest, TexturesMadeOnTwoThreadsAtOnceAllRegisterAndLeave)
+{
+    // The loading screen makes its pictures on the drawing thread while the
+    // update thread makes and frees others.
+    CRecoverResourceManager& manager = GetRecoverResourceManager();
+    const size_t uBefore = manager.GetEntries().size();
+    constexpr int kRounds = 20000;
+    std::vector<TextureEntry> aEntries(4);
+    auto churn = [&](TextureEntry* pA, TextureEntry* pB) {
+        for (int i = 0; i < kRounds; ++i) {
+            manager.RegisterEntry(pA);
+            manager.RegisterEntry(pB);
+            manager.UnregisterEntry(pA);
+            manager.UnregisterEntry(pB);
+        }
+    };
+    std::thread other(churn, &aEntries[0], &aEntries[1]);
+    churn(&aEntries[2], &aEntries[3]);
+    other.join();
+    EXPECT_EQ(manager.GetEntries().size(), uBefore);
+}
+
 class PackTextureTest : public RecoveryTest {
 protected:
     void SetUp() override
