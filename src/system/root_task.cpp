@@ -1,6 +1,8 @@
 // The root task and the system tasks (see root_task.h).
 #include "system/root_task.h"
 
+#include <atomic>
+
 #include "base/link.h"
 
 #include "system/app_state.h"
@@ -14,7 +16,8 @@ namespace {
 
 CLink<CRootTaskLinks> s_links("RootTask");
 
-s32 s_iCaptureDrawMode = CAPTURE_DRAW_NONE;
+// Set from update code, read by the draw pass.
+std::atomic<s32> s_iCaptureDrawMode{CAPTURE_DRAW_NONE};
 bool s_bCaptureReady = false;
 
 int DoNothing(CTask*)
