@@ -273,6 +273,11 @@ void ActStageInit(CTask* pTask)
 
 bool ActStagePreload()
 {
+    // The loading screen animates on the drawing thread while these steps
+    // bind the stage's menus and models, some of them from the same shared
+    // model data; each step is short (loads only poll here), so the draw pass
+    // simply waits for it.
+    CSharedDrawLock guard;
     CActStageWorld& w = StageWorld();
     switch (s_task.iPreloadStep) {
     case 0:
