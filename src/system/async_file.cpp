@@ -98,26 +98,11 @@ bool StartJob(ThreadFunc pfnJob, const char* pszName)
     return g_File.iJobSlot >= 0;
 }
 
-// True while the job in flight has not ended and is still in the thread
-// table (workers started again drop the jobs they had queued; the table
-// then reports the slot empty).
-bool JobRunning()
+// Takes a poll of the job in flight (PollThread's result): 0 while it runs;
+// 1 when it succeeded (the state becomes iDoneState); -1 when it failed (back
+// to idle).
+int TakeJobPoll(int iPoll, int iDoneState)
 {
-    const s32 iSlot = g_File.iJobSlot;
-    return !g_File.bJobEnded.load(std::memory_order_acquire) && iSlot >= 0 && iSlot < THREAD_TABLE_SIZE &&
-           GetThreadTable().apThread[iSlot] != nullptr;
-}
-
-// Polls the job in flight: 0 while it runs; 1 when it succeeded (the state
-// becomes iDoneState); -1 when it failed (back to idle). The thread table is
-// asked only once the job has ended: its poll sleeps a millisecond of the
-// clock when the job is still running, and a step must return at once.
-int PollJob(int iDoneState)
-{
-    if (JobRunning()) {
-        return 0;
-    }
-    const int iPoll = PollThread(g_File.iJobSlot, 0);
     if (iPoll == 0) {
         return 0;
     }
@@ -128,6 +113,12 @@ int PollJob(int iDoneState)
     }
     g_File.iState = ASYNC_FILE_IDLE;
     return -1;
+}
+
+// A step returns at once while the job runs.
+int PollJob(int iDoneState)
+{
+    return TakeJobPoll(PollEndedJob(g_File.iJobSlot, g_File.bJobEnded), iDoneState);
 }
 
 }  // namespace
@@ -239,6 +230,25 @@ int AsyncFileClose(const char* pszPath)
     default:
         return 1;
     }
+}
+
+void AsyncFileFinishJob()
+{
+    int iDoneState;
+    switch (g_File.iState) {
+    case ASYNC_FILE_OPENING:
+        iDoneState = ASYNC_FILE_OPENED;
+        break;
+    case ASYNC_FILE_READING:
+        iDoneState = ASYNC_FILE_READY;
+        break;
+    case ASYNC_FILE_CLOSING:
+        iDoneState = ASYNC_FILE_IDLE;
+        break;
+    default:
+        return;  // no job in flight
+    }
+    TakeJobPoll(PollThread(g_File.iJobSlot, WAIT_INFINITE), iDoneState);
 }
 
 u32 AsyncFileGetSize()

@@ -43,6 +43,11 @@ int AsyncFileRead(const char* pszPath, void* pBuffer, u32 uLength);
 int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset);
 // 0 pending, 1 closed (or nothing was open), -1 failed.
 int AsyncFileClose(const char* pszPath);
+// Waits for the job in flight, if any, to end, and takes its result as the
+// next step would: a read that has landed leaves the file open and ready, a
+// failed job leaves the reader idle. For a caller about to give back the
+// memory a read goes to. The job workers must be running.
+void AsyncFileFinishJob();
 // Size of the open file (0 when none is open).
 u32 AsyncFileGetSize();
 // Current state (AsyncFileState).

@@ -1,5 +1,6 @@
 #include "system/cfileio.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -18,6 +19,7 @@ struct FileEntry {
     s32 iFileSize = -1;          // measured at opening; -1 never opened
     s32 iState = CFileIO::STATE_CLOSED;
     s32 iJobResult = 0;          // 0 when the job read every byte, else -1
+    std::atomic<bool> bJobEnded{false};  // set by the ReadEx job as it ends
     bool bCreated = false;       // made by Create: forced to disk at close
     char szPath[CFileIO::PATH_CHARS] = {};
 };
@@ -115,6 +117,7 @@ int CFileIO::ReadJobProc(void* pArg)
     FileEntry& entry = *static_cast<FileEntry*>(pArg);
     const size_t uWant = static_cast<size_t>(entry.iLength);
     entry.iJobResult = entry.file.Read(entry.pBuffer, uWant) == uWant ? 0 : -1;
+    entry.bJobEnded.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -266,6 +269,7 @@ int CFileIO::ReadEx(int iIndex, void* pBuffer)
         pEntry->pBuffer = pBuffer;
         pEntry->iOffset = 0;
         pEntry->iJobResult = 0;
+        pEntry->bJobEnded.store(false, std::memory_order_relaxed);
         pEntry->iState = STATE_READING;
         pEntry->iJobSlot = CreateThreadObject(THREAD_TYPE_USER, ReadJobProc, pEntry, THREAD_JOB_STACK_SIZE, "CFileIO::ReadEx");
         if (pEntry->iJobSlot < 0) {
@@ -277,7 +281,8 @@ int CFileIO::ReadEx(int iIndex, void* pBuffer)
     if (pEntry->iState != STATE_READING) {
         return 0;
     }
-    const int iPoll = PollThread(pEntry->iJobSlot, 0);
+    // Once a frame: a job still running is not waited for.
+    const int iPoll = PollEndedJob(pEntry->iJobSlot, pEntry->bJobEnded);
     if (iPoll == 0) {
         return 0;
     }

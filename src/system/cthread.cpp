@@ -192,6 +192,14 @@ s32 PollThread(s32 iSlot, s64 iTimeout)
     return 1;
 }
 
+s32 PollEndedJob(s32 iSlot, const std::atomic<bool>& bEnded)
+{
+    if (!bEnded.load(std::memory_order_acquire) && IsTableSlot(iSlot) && s_ThreadTable.apThread[iSlot] != nullptr) {
+        return 0;
+    }
+    return PollThread(iSlot, 0);
+}
+
 s32 QueueJob(void* pData, u32* puGeneration)
 {
     s32 iFound = -1;

@@ -105,6 +105,13 @@ s32 CreateThreadJob(s32 iType, ThreadFunc pfnFunc, void* pArg, const char* pName
 // the time-out (ms for a thread, µs for a job; -1 without limit).
 s32 PollThread(s32 iSlot, s64 iTimeout);
 
+// For a job that sets bEnded as its last act: 0 at once while the flag is
+// clear and the slot still holds the job, so a poll of a job in flight never
+// waits; otherwise PollThread(iSlot, 0). (Workers started again drop the jobs
+// they had queued and the table reports the slot empty: -1.) Clear the flag
+// before the job is created.
+s32 PollEndedJob(s32 iSlot, const std::atomic<bool>& bEnded);
+
 // One slot of the job queue. The generation changes each time the slot is
 // queued, so a waiter can tell its own job from a later one in the same slot.
 struct ThreadJob {

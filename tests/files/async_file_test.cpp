@@ -6,11 +6,10 @@
 #include <thread>
 
 #include "job_gate.h"
-#include "platform/clock.h"
 #include "system/async_file.h"
 #include "system/cthread.h"
-#include "system/micro_clock.h"
 #include "temp_folder.h"
+#include "virtual_time.h"
 
 class AsyncReader : public TempFolderTest {
 protected:
@@ -192,19 +191,7 @@ TEST_F(AsyncReader, PollingAJobInFlightLetsNoTimePass)
 {
     // The loader steps the reader once a frame on the main thread: a poll
     // that waited on the job would take a millisecond of every such frame.
-    struct VirtualTime {
-        plat::VirtualClock clock;
-        VirtualTime()
-        {
-            plat::SetClock(&clock);
-            InitMicrosecondClock();
-        }
-        ~VirtualTime()
-        {
-            plat::SetClock(nullptr);
-            InitMicrosecondClock();
-        }
-    } time;
+    VirtualTime time;
     const char* pszPath = m_sPath.c_str();
     std::vector<unsigned char> buf(64);
     const std::function<int()> aStep[] = {

@@ -8,6 +8,7 @@
 #include "system/cfileio.h"
 #include "system/cthread.h"
 #include "temp_folder.h"
+#include "virtual_time.h"
 
 class FileTable : public TempFolderTest {
 protected:
@@ -172,6 +173,27 @@ TEST_F(FileTable, ReadExReadsTheWholeFileOnAWorker)
     EXPECT_EQ(CFileIO::ReadEx(iIndex, buf.data()), 0) << "after 1 the caller closes the entry";
     EXPECT_EQ(CFileIO::Close(iIndex), 0);
     EXPECT_EQ(CFileIO::ReadEx(iIndex, buf.data()), -1);
+}
+
+TEST_F(FileTable, PollingAReadExInFlightLetsNoTimePass)
+{
+    // ReadEx is called once a frame: a poll that waited on the job would
+    // take a millisecond of every frame the read is in flight.
+    VirtualTime time;
+    const std::vector<unsigned char> content(300, 0x3C);
+    WriteBytes("voice.bin", content);
+    const int iIndex = CFileIO::Open(At("voice.bin").c_str());
+    std::vector<unsigned char> buf(content.size());
+    JobGate gate;
+    ASSERT_TRUE(gate.Hold());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(CFileIO::ReadEx(iIndex, buf.data()), 0) << "call " << i;
+    }
+    EXPECT_EQ(time.clock.GetMicroseconds(), 0u);
+    gate.Release();
+    EXPECT_EQ(ReadExToEnd(iIndex, buf.data()), 1);
+    EXPECT_EQ(buf, content);
+    EXPECT_EQ(CFileIO::Close(iIndex), 0);
 }
 
 TEST_F(FileTable, ReadExFailsOnAShortRead)
