@@ -84,7 +84,8 @@ bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3,
 
 // A child killed before its end (with its parent, say) leaves the pending
 // count, and when it was in the middle of its file gives its turn back; the
-// file it left open is closed before anyone else opens one.
+// file it left open is closed before anyone else opens one. Its job in
+// flight has already ended (SetTaskJobInFlight).
 int LoaderChildKilled(CTask* pChild)
 {
     LoaderChildParams params;
@@ -205,6 +206,7 @@ void LoaderReset()
     s_iBusyFrames = 0;
     s_iDoneWord = 1;
     s_pActiveChild = nullptr;
+    SetTaskJobInFlight(nullptr, nullptr);
 }
 
 void RunLoadQueueHead()
@@ -278,6 +280,10 @@ int LoaderChildProc(CTask* pChild)
         }
         s_pActiveChild = pChild;
         s_iDoneWord = 0;
+        // The child's reads go to its parent's memory: a kill of the child
+        // or of a task above it waits for the read in flight before any kill
+        // callback gives that memory back.
+        SetTaskJobInFlight(pChild, AsyncFileFinishJob);
     }
 
     LoadRequest request{ProcOfType(params.iType), {}, pChild->GetStep()};
@@ -295,6 +301,7 @@ int LoaderChildProc(CTask* pChild)
     std::memcpy(pChild->GetUserArea(), &params, sizeof(params));
     pChild->SetKillFunc(nullptr);
     s_pActiveChild = nullptr;
+    SetTaskJobInFlight(nullptr, nullptr);
     --s_iPendingChildren;
     if (s_iPendingChildren > 0) {
         pChild->Kill();

@@ -15,7 +15,9 @@
 // From any other task a request starts a loader child under that task;
 // children take turns, one at a time, and the last one to finish posts
 // result 1 to its parent (a child killed before its end, with its parent,
-// just leaves the count; a file it left open is closed before the next opens):
+// just leaves the count; its job in flight ends before any kill callback of
+// the killed tasks runs, so no read lands in memory they give back; a file it
+// left open is closed before the next opens):
 //   RequestFileLoad(pTask, path, buffer, capacity, &iSize);
 //   ...wait for pTask->GetResult() == 1...
 //

@@ -23,6 +23,11 @@ constinit CTask* s_pLoaderTask = nullptr;
 constinit CTask* s_apActive[TASK_POOL_SIZE] = {};
 constinit s32 s_iActiveCount = 0;
 
+// See SetTaskJobInFlight.
+constinit CTask* s_pJobTask = nullptr;
+using JobWaitFunc = void (*)();
+constinit JobWaitFunc s_pfnJobWait = nullptr;
+
 constinit s32 s_iMainThreadSlot = -1;
 constinit s32 s_iDispThreadSlot = -1;
 constinit std::atomic<s32> s_iTaskThreadQuit{0};
@@ -190,10 +195,39 @@ void StopTaskThread(s32& iSlot)
     iSlot = -1;
 }
 
+// Called before pKilled's kill callback: a job working for pKilled or a
+// task under it ends first.
+void EndJobUnder(const CTask* pKilled)
+{
+    if (s_pJobTask == nullptr) {
+        return;
+    }
+    const CTask* pTask = s_pJobTask;
+    for (s32 i = 0; i < TASK_POOL_SIZE && pTask != nullptr && pTask != pKilled; ++i) {
+        pTask = pTask->m_Next.pParent;
+    }
+    if (pTask != pKilled) {
+        return;
+    }
+    const JobWaitFunc pfnWait = s_pfnJobWait;
+    s_pJobTask = nullptr;
+    s_pfnJobWait = nullptr;
+    if (pfnWait != nullptr) {
+        pfnWait();
+    }
+}
+
 }  // namespace
+
+void SetTaskJobInFlight(CTask* pTask, void (*pfnWait)())
+{
+    s_pJobTask = pfnWait != nullptr ? pTask : nullptr;
+    s_pfnJobWait = pTask != nullptr ? pfnWait : nullptr;
+}
 
 void CTask::Kill()
 {
+    EndJobUnder(this);
     if (m_Current.pfnKill) {
         m_Current.pfnKill(this);
     }
@@ -219,6 +253,7 @@ void CTask::Kill()
 
 void CTask::KillTree()
 {
+    EndJobUnder(this);
     if (m_Current.pfnKill) {
         m_Current.pfnKill(this);
     }
@@ -485,6 +520,7 @@ void StartTaskThreads()
         CreateThreadObject(THREAD_TYPE_OS, TaskThreadProc, &s_DispThread, TASK_THREAD_STACK_SIZE, "DispThread");
     s_pRootTask = nullptr;
     s_iActiveCount = 0;
+    SetTaskJobInFlight(nullptr, nullptr);
     for (CTask& task : s_aTask) {
         task.m_iInUse.store(0);
         ClearRecord(task);

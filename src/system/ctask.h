@@ -113,6 +113,13 @@ private:
     }
 };
 
+// A background job working for pTask into memory of the tasks above it (a
+// loader child's read into its parent's buffer). A kill of pTask, or of any
+// task above it, first calls pfnWait -- which returns once the job has ended
+// -- before any kill callback can give that memory back; the job is then
+// forgotten. One at a time: a new call replaces the last; null clears it.
+void SetTaskJobInFlight(CTask* pTask, void (*pfnWait)());
+
 // Null when all 32 records are in use; then nothing is touched.
 CTask* AllocTask(CTask* pParent, TaskFunc pfnPostUpdate, TaskFunc pfnUpdate);
 CTask* CreateRootTask(TaskFunc pfnUpdate);

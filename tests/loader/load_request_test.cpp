@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "loader_fixture.h"
 #include "system/block_allocator.h"
@@ -172,6 +173,83 @@ TEST_F(LoaderTest, AChildKilledInTheMiddleOfItsFileLetsTheQueueGoOn)
     EXPECT_TRUE(std::equal(queued.begin(), queued.end(), buffer.begin())) << "its own file, not the child's";
     EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_IDLE);
     s_pMixed = nullptr;
+}
+
+// A scene whose loader child reads into a buffer that the scene's kill
+// callback gives back, as a scene change frees the scene's pool.
+struct OwningScene {
+    std::string sPath;
+    u8* pBuffer = nullptr;
+    s32 iSize = -7;
+    int iReaderStateAtKill = -1;
+    std::vector<u8> atKill;  // the buffer as the kill callback found it
+};
+OwningScene* s_pOwning = nullptr;
+
+int OwningSceneKill(CTask*)
+{
+    OwningScene& scene = *s_pOwning;
+    scene.iReaderStateAtKill = AsyncFileGetState();
+    scene.atKill.assign(scene.pBuffer, scene.pBuffer + 256);
+    delete[] scene.pBuffer;
+    scene.pBuffer = nullptr;
+    return 0;
+}
+
+int OwningSceneProc(CTask* pTask)
+{
+    if (pTask->GetStep() == 0) {
+        OwningScene& scene = *s_pOwning;
+        pTask->SetKillFunc(OwningSceneKill);
+        EXPECT_TRUE(RequestFileLoad(pTask, scene.sPath.c_str(), scene.pBuffer, 256, &scene.iSize));
+        pTask->SetStep(1);
+    }
+    return 0;
+}
+
+TEST_F(LoaderTest, KillingAReadersParentWaitsForTheReadBeforeItsMemoryGoes)
+{
+    const std::vector<u8> content = Bytes(200, 5);
+    WriteFile("child.bin", content);
+    // The scene itself is killed, or the task above it kills its children
+    // (the scene switcher on a scene change).
+    for (bool bFromAbove : {false, true}) {
+        SCOPED_TRACE(bFromAbove);
+        OwningScene scene;
+        scene.sPath = At("child.bin");
+        scene.pBuffer = new u8[256]();
+        s_pOwning = &scene;
+        CTask* pHolder = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
+        CTask* pScene = CreateTask(pHolder, nullptr, OwningSceneProc, 0, 0, 0, 0);
+        ASSERT_NE(pScene, nullptr);
+        // Open, its size taken: the next step reads.
+        FramesUntil([&] { return scene.iSize == 200 && AsyncFileGetState() == ASYNC_FILE_READY; });
+
+        // The next frame starts the read; the workers hold it until the
+        // kill has begun.
+        JobGate gate;
+        ASSERT_TRUE(gate.Hold());
+        RunTaskFrame();
+        ASSERT_EQ(AsyncFileGetState(), ASYNC_FILE_READING);
+        std::thread opener([&] { gate.Open(); });
+        if (bFromAbove) {
+            pHolder->KillChildren();
+        } else {
+            pScene->Kill();
+        }
+        opener.join();
+        gate.Release();
+        EXPECT_EQ(scene.pBuffer, nullptr) << "the kill callback ran";
+        EXPECT_EQ(scene.iReaderStateAtKill, ASYNC_FILE_READY) << "the read had ended";
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), scene.atKill.begin()));
+
+        // The file the child left open is closed by the next one to load.
+        FramesUntil([] { return IsLoadFinished(); });
+        EXPECT_EQ(GetPendingLoaderChildren(), 0);
+        pHolder->Kill();
+        Frame();
+        s_pOwning = nullptr;
+    }
 }
 
 // Calls of CatLoadProc for a whole archive; each call is one frame's step.
