@@ -18,7 +18,7 @@ CLink<CRootTaskLinks> s_links("RootTask");
 
 // Set from update code, read by the draw pass.
 std::atomic<s32> s_iCaptureDrawMode{CAPTURE_DRAW_NONE};
-bool s_bCaptureReady = false;
+std::atomic<bool> s_bCaptureReady{false};
 
 int DoNothing(CTask*)
 {
@@ -107,8 +107,13 @@ void ResetSystemResources()
 int ReleaseRootTask(CTask* pRoot)
 {
     CRootTaskLinks& rLinks = RootLinks();
-    rLinks.ReleaseCaptureTexture();
-    s_bCaptureReady = false;
+    {
+        // A draw pass in flight may be drawing the capture: it ends first,
+        // and later ones see it gone.
+        CSharedDrawLock lock;
+        s_bCaptureReady = false;
+        rLinks.ReleaseCaptureTexture();
+    }
     rLinks.ReleaseScenarioTables();
     rLinks.ClearSaveState();
     rLinks.ReleaseCharaResources();

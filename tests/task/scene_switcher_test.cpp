@@ -181,11 +181,15 @@ TEST_F(SceneSwitcherTest, FirstFrameSetsUpAndExitReleasesInOrder)
                                                  "CreateCaptureTexture"}));
     EXPECT_TRUE(IsCaptureReady());
     Calls().clear();
+    // The draw pass of the exit frame draws the capture while the update
+    // pass releases it.
+    SetCaptureDrawMode(CAPTURE_DRAW_SYSTEM);
     GetAppState().bExit = 1;
     RunFrames(2);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"ReleaseCaptureTexture", "ReleaseGameTexts", "TermFnameRegistry",
                                                  "ReleaseGameState"}));
     EXPECT_TRUE(GetRootTask() == nullptr || !GetRootTask()->IsInUse());
+    EXPECT_FALSE(IsCaptureReady());
 }
 
 TEST_F(SceneSwitcherTest, CaptureModeIsValidatedAndDrawnInItsPass)
