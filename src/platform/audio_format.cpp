@@ -458,9 +458,13 @@ AudioResult ParseSoundBank(const ByteView& image, const AudioSettingsView& setti
     c.Expect(u32(iWaveBankNamesOff));
     for (u8 i = 0; i < uWaveBanks && c.Ok(); ++i) view.waveBanks.push_back(c.Field(AUDIO_BANK_NAME_BYTES));
     c.Expect(u32(iSoundOff));
-    std::vector<ParsedSound> sounds(uSounds);
-    for (ParsedSound& s : sounds) {
+    // The lists grow as their records are read: a count in the header costs
+    // nothing until the bytes behind it are there.
+    std::vector<ParsedSound> sounds;
+    for (u16 i = 0; i < uSounds && c.Ok(); ++i) {
+        ParsedSound s;
         if (!ReadSound(c, settings, &s)) break;
+        sounds.push_back(std::move(s));
     }
     auto findSound = [&](u32 uCode) -> const ParsedSound* {
         for (const ParsedSound& s : sounds) {
@@ -553,13 +557,14 @@ AudioResult ParseSoundBank(const ByteView& image, const AudioSettingsView& setti
         c.Expect(u32(iNameIndexOff));
         c.Skip(u64(uCues) * 6);
     }
-    std::vector<std::string> names(uCues);
+    std::vector<std::string> names;
     if (iNamesOff != -1) {
         c.Expect(u32(iNamesOff));
-        for (u32 i = 0; i < uCues && c.Ok(); ++i) names[i] = c.String();
+        for (u32 i = 0; i < uCues && c.Ok(); ++i) names.push_back(c.String());
     }
     c.Expect(image.Size());
     if (!c.Ok()) return AUDIO_INVALID_DATA;
+    names.resize(uCues);  // unnamed cues when the bank has no name table
 
     // Each cue names a sound or a variation table that exists; every wave
     // reference names a wave bank of the list.
