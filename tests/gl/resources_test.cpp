@@ -169,6 +169,30 @@ TEST_F(GlPictureTest, AStreamTheTranslatorRefusesFailsItsCreation)
     pHeadlessDisplay->Release();
 }
 
+// The renderer keys its programs by the shaders' addresses, which the next
+// shaders made may take: a shader released while nothing binds it takes its
+// programs with it, as one dropped from the device while bound does.
+TEST_F(GlPictureTest, AReleasedShaderTakesItsProgramsWithIt)
+{
+    const u32 uBefore = m_pRenderer->CountPrograms();
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, RED)), plat::RESULT_OK);
+    UsePicture(m_pTexturePs);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, RED)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pRenderer->CountPrograms(), uBefore + 2);
+
+    // Released while bound: the program goes as the device lets go of it.
+    plat::SafeRelease(m_pTexturePs);
+    ASSERT_EQ(m_pDevice->SetPixelShader(m_pColorPs), plat::RESULT_OK);
+    EXPECT_EQ(m_pRenderer->CountPrograms(), uBefore + 1);
+    // Released after the device let go of it.
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    plat::SafeRelease(m_pColorPs);
+    EXPECT_EQ(m_pRenderer->CountPrograms(), uBefore);
+}
+
 TEST_F(GlPictureTest, BlendingAndAlphaTestApplyToTheShadersOutput)
 {
     ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);

@@ -376,6 +376,9 @@ void HeadlessDevice::Register(HeadlessObject* pObject) { m_objects.push_back(pOb
 
 void HeadlessDevice::ForgetObject(HeadlessObject* pObject)
 {
+    // The renderer keys its copies by the object's address, which the next
+    // object made may take: it drops them whichever way the object ends.
+    if (m_pRenderer) m_pRenderer->Forget(pObject);
     auto it = std::find(m_objects.begin(), m_objects.end(), pObject);
     if (it != m_objects.end()) {
         m_objects.erase(it);
@@ -385,7 +388,6 @@ void HeadlessDevice::ForgetObject(HeadlessObject* pObject)
 
 void HeadlessDevice::DestroyObject(HeadlessObject* pObject)
 {
-    if (m_pRenderer) m_pRenderer->Forget(pObject);
     ForgetObject(pObject);
     delete pObject;
 }

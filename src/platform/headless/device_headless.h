@@ -196,6 +196,7 @@ public:
 
     // ---- used by the device's own objects (under the lock)
     std::recursive_mutex& Mutex() { return m_mutex; }
+    // An object about to be deleted: out of the device's list and the renderer's copies.
     void ForgetObject(HeadlessObject* pObject);
     // Takes room for a new default-pool object; RESULT_OUT_OF_VIDEO_MEMORY when there is none.
     Result ReserveVideoMemory(u64 uBytes);
