@@ -5,6 +5,7 @@
 // to the world map.
 #include <chrono>
 #include <set>
+#include <string>
 
 #include "actor/catkctrl.h"
 #include "chara/cstoryplayable.h"
@@ -119,7 +120,10 @@ protected:
             }
             return s.m_nMode != STAGE_MODE_PLAY;
         };
-        for (int i = 0; i < iSwings && !note(); ++i) {
+        // A fight takes some hundreds of passes; a leader that can no longer
+        // reach anyone must not walk on for hours.
+        const int iEnd = m_iPasses + kFightPasses;
+        for (int i = 0; i < iSwings && !note() && m_iPasses < iEnd; ++i) {
             CCharacter* pEnemy = NearestEnemy(pPlayer);
             if (pEnemy == nullptr) {
                 RunUntil(note, 10);
@@ -131,6 +135,7 @@ protected:
         }
         return note();
     }
+    static constexpr int kFightPasses = 6000;
     // Passes until the condition holds or iSeconds of wall time have gone:
     // the clear jingle plays on the sound device's own clock, not on the
     // passes, which run faster than real time here.
@@ -147,6 +152,23 @@ protected:
             }
         }
         return done();
+    }
+    // Where the living enemies stand from the leader, and how they fare.
+    std::string DescribeEnemies(CCharacter* pLeader)
+    {
+        std::string s;
+        CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
+        for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
+            CCharacter* p = enemies.GetSlot(k)->GetCharacter();
+            if (p != nullptr && !p->IsDead()) {
+                const Vector4& e = *p->GetPosition();
+                s += "[slot " + std::to_string(k) + " HP " + std::to_string(p->GetHp()) + " at " +
+                     std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.z) + " distance " +
+                     std::to_string(Distance(pLeader, p)) + "]";
+            }
+        }
+        const Vector4& l = *pLeader->GetPosition();
+        return s + " leader at " + std::to_string(l.x) + "," + std::to_string(l.y) + "," + std::to_string(l.z);
     }
     static f32 Distance(CCast* a, CCast* b)
     {
@@ -214,12 +236,14 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
     // Keep attacking until the enemy falls.
     // Its brain may step away: each try walks back to it (or gives up
     // walking after the bound) and swings.
-    for (int i = 0; i < 120 && !pEnemy->IsDead(); ++i) {
+    const int iEnd = m_iPasses + kFightPasses;
+    for (int i = 0; i < 120 && !pEnemy->IsDead() && m_iPasses < iEnd; ++i) {
         WalkTo(pPlayer, pEnemy);
         PressAttack();
         RunUntil([] { return false; }, 6);
     }
-    ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp() << " of " << fFullHp;
+    ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp() << " of " << fFullHp << " distance "
+                                  << Distance(pLeader, pEnemy);
 }
 
 TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
@@ -235,7 +259,8 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
 
     // Every enemy falls: the mission is cleared and the fight ends in a win.
     std::set<CCharacter*> defeated;
-    ASSERT_TRUE(FightUntilPlayEnds(pPlayer, 400, &defeated)) << "living " << s.m_cEnemyMgr.CountLiving();
+    ASSERT_TRUE(FightUntilPlayEnds(pPlayer, 400, &defeated))
+        << "living " << s.m_cEnemyMgr.CountLiving() << " mode " << s.m_nMode << " " << DescribeEnemies(pPlayer);
     const s32 nDefeated = static_cast<s32>(defeated.size());
     EXPECT_GE(nDefeated, 1);
     EXPECT_EQ(s.m_nMode, STAGE_MODE_FIGHT_END);
