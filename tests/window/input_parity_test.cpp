@@ -245,7 +245,8 @@ protected:
         m_hWindow = m_pWindows->CreateWindow("Orvalquent", "Orvalquent", plat::STYLE_POPUP, 0, 0, 960, 544, nullptr);
         ASSERT_NE(m_hWindow, nullptr);
         m_pWindows->ShowWindow(m_hWindow, plat::SHOW_NORMAL);
-        Pump();  // what the display sent about the new window
+        // What the display sends about the new window, up to its activation.
+        ASSERT_TRUE(WaitForActivation(m_hWindow)) << "the display did not activate the window";
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 // SDL game controllers on the four pad ports: plugged in, they take the
 // first free port; pulled out, they free it; a fifth waits unseen. Sticks
-// turn to positive-up and triggers to 0..255.
+// turn to positive-up and triggers to 0..255. Pads are read whether or not
+// a window has the focus.
 #include <algorithm>
 #include <vector>
 
@@ -121,6 +122,30 @@ TEST_F(PadPortsTest, SticksAndTriggersAtTheirEnds)
         EXPECT_EQ(state.uButtons, 0);
         EXPECT_EQ(state.uLeftTrigger, c.uTrigger) << c.iSdl;
     }
+}
+
+TEST_F(PadPortsTest, PadsAreReadWhileNoWindowHasTheFocus)
+{
+    // A window that is never shown never gets the keyboard focus.
+    plat::WindowClass wc;
+    wc.pszName = "PadFocus";
+    wc.pfnProc = [](plat::WindowHandle, u32, std::uintptr_t, std::intptr_t) -> std::intptr_t { return 0; };
+    ASSERT_TRUE(m_pWindows->RegisterWindowClass(wc));
+    ASSERT_NE(m_pWindows->CreateWindow("PadFocus", "pad", plat::STYLE_POPUP, 0, 0, 64, 48, nullptr), nullptr);
+    SDL_Joystick* pPad = Attach();
+    ASSERT_NE(pPad, nullptr) << SDL_GetError();
+    m_pInput->Pump();
+    ASSERT_EQ(SDL_GetKeyboardFocus(), nullptr);
+
+    SDL_JoystickSetVirtualButton(pPad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(pPad, SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    SDL_JoystickSetVirtualAxis(pPad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    m_pInput->Pump();
+    plat::PadState state;
+    ASSERT_TRUE(m_pInput->GetPadState(0, state));
+    EXPECT_EQ(state.uButtons, plat::PAD_BUTTON_A);
+    EXPECT_EQ(state.iThumbLX, 20000);
+    EXPECT_EQ(state.uRightTrigger, 255);
 }
 
 }  // namespace

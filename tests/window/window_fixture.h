@@ -92,6 +92,30 @@ protected:
         return out;
     }
 
+    // Pumps until the display has activated a window just shown: on a busy
+    // machine its focus event can come some pumps later, and a late one would
+    // re-activate the mouse in the middle of a test. False when it has not
+    // come within ten seconds.
+    bool WaitForActivation(plat::WindowHandle hWindow)
+    {
+        const Uint64 uDeadline = SDL_GetTicks64() + 10000;
+        for (;;) {
+            Pump();
+            const plat::SdlWindowRecord* pRecord = m_pWindows->GetRecord(hWindow);
+            if (pRecord == nullptr) {
+                return false;
+            }
+            if (pRecord->bFocused) {
+                return true;
+            }
+            const Uint64 uNow = SDL_GetTicks64();
+            if (uNow >= uDeadline) {
+                return false;
+            }
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(uDeadline - uNow));
+        }
+    }
+
     plat::SdlWindowSystem* m_pWindows = nullptr;
     plat::SdlInput* m_pInput = nullptr;
 };

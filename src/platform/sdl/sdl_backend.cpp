@@ -112,6 +112,11 @@ bool StartWindowBackend()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    // Pads are read whether or not the window has the focus, as the headless
+    // pads are: SDL would otherwise drop their input while none of our
+    // windows holds the keyboard focus (also before the display's first
+    // activation of a new window arrives).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Without pads the game still runs: they are simply never connected.
     g_bPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     HeadlessConfig config = GetHeadlessConfig();

@@ -13,7 +13,7 @@
 // - pads: SDL game controllers (SDL's mapping database, with what
 //   SDL_GAMECONTROLLERCONFIG adds) take the first free port when plugged in
 //   and free it when pulled out; each Pump reads their buttons, sticks
-//   (positive up) and triggers (0..255).
+//   (positive up) and triggers (0..255), with or without the focus.
 #pragma once
 
 #include <SDL.h>
