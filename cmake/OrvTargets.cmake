@@ -79,10 +79,15 @@ endfunction()
 
 # In the sanitizer builds, test and writer code is compiled without
 # optimisation: the code under test keeps its level, and the long test bodies
-# compile about three times faster.
+# compile about three times faster. They also leave out the undefined
+# behaviour checks, which cost a third of their compile time; every memory
+# access of theirs is still checked, and the code under test keeps both.
 function(orv_plain_in_sanitizer_builds tgt)
   if(ORV_SANITIZE OR ORV_TSAN)
     target_compile_options(${tgt} PRIVATE -O0)
+  endif()
+  if(ORV_SANITIZE)
+    target_compile_options(${tgt} PRIVATE -fno-sanitize=undefined)
   endif()
 endfunction()
 
