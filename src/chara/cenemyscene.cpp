@@ -22,17 +22,6 @@ constexpr s32 kSettleTries = 10;
 constexpr f32 kSettleRise = 200.0f;
 constexpr size_t kSceneMinBytes = 1 + 36 + 1;  // name length, transform, keyword length
 
-class CLock {
-public:
-    explicit CLock(CMutex& m) : m_m(m) { m_m.Lock(); }
-    ~CLock() { m_m.Unlock(); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-private:
-    CMutex& m_m;
-};
-
 f32 WrapAngle(f32 a)
 {
     if (a <= -kPi) {
@@ -501,7 +490,7 @@ void CEnemyScene::CheckClear()
     }
     ++m_nClearStreak;
     if (m_nClearStreak > 1) {
-        CLock lock(m_liveMutex);
+        CMutexGuard lock(m_liveMutex);
         m_bCleared = 1;
     }
 }
@@ -536,7 +525,7 @@ bool CEnemyScene::HasLiveEntry(u32 uKey)
 
 void CEnemyScene::SetSpawning(u8 b)
 {
-    CLock lock(m_spawnMutex);
+    CMutexGuard lock(m_spawnMutex);
     m_bSpawning = b;
 }
 
@@ -545,7 +534,7 @@ void CEnemyScene::SetEntryDone(s32 e, u8 b)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_doneMutex);
+    CMutexGuard lock(m_doneMutex);
     m_aEntry[e].bDone = b;
 }
 
@@ -554,7 +543,7 @@ void CEnemyScene::SetEntryRemaining(s32 e, s32 v)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_remainingMutex);
+    CMutexGuard lock(m_remainingMutex);
     m_aEntry[e].nRemaining = v;
 }
 
@@ -563,7 +552,7 @@ void CEnemyScene::SetEntryLive(s32 e, s32 v)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_liveMutex);
+    CMutexGuard lock(m_liveMutex);
     m_aEntry[e].nLive = v;
     if (v > 0) {
         m_bCleared = 0;
@@ -575,7 +564,7 @@ void CEnemyScene::SetEntryStock(s32 e, s32 v)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_stockMutex);
+    CMutexGuard lock(m_stockMutex);
     m_aEntry[e].nStock = v;
 }
 
@@ -584,7 +573,7 @@ void CEnemyScene::AddEntryRemaining(s32 e, s32 d)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_remainingMutex);
+    CMutexGuard lock(m_remainingMutex);
     m_aEntry[e].nRemaining += d;
 }
 
@@ -593,7 +582,7 @@ void CEnemyScene::AddEntryLive(s32 e, s32 d)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_liveMutex);
+    CMutexGuard lock(m_liveMutex);
     m_aEntry[e].nLive += d;
     if (m_aEntry[e].nLive > 0) {
         m_bCleared = 0;
@@ -605,7 +594,7 @@ void CEnemyScene::AddEntryStock(s32 e, s32 d)
     if (!ValidEntry(e)) {
         return;
     }
-    CLock lock(m_stockMutex);
+    CMutexGuard lock(m_stockMutex);
     m_aEntry[e].nStock += d;
 }
 
