@@ -91,6 +91,54 @@ function(orv_plain_in_sanitizer_builds tgt)
   endif()
 endfunction()
 
+# orv_batch_sources(<out var> <name> <sources...>): with ORV_BATCH, the
+# sources compiled as a few batch files, each including up to
+# ORV_BATCH_SIZE of them. A test or writer file spends most of its compile
+# time on the headers it shares with its neighbours (parsing them, then
+# emitting the same inline code again); a batch does that once. The batch
+# files live in the build tree and include the sources by their path
+# relative to it, so two checkouts of one commit (each with its build folder
+# in the same place) write identical batch files and share the compiler
+# cache.
+# A file that cannot share a batch (names that clash with a neighbour's)
+# sets the source property ORV_ALONE and is compiled on its own.
+function(orv_batch_sources out name)
+  set(srcs ${ARGN})
+  if(NOT ORV_BATCH)
+    set(${out} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  set(batch "")
+  set(index 0)
+  set(dir ${CMAKE_BINARY_DIR}/batch)
+  list(LENGTH srcs count)
+  set(pos 0)
+  foreach(src ${srcs})
+    math(EXPR pos "${pos} + 1")
+    get_source_file_property(alone ${src} ORV_ALONE)
+    if(alone)
+      list(APPEND result ${src})
+    else()
+      file(RELATIVE_PATH rel ${dir} ${src})
+      string(APPEND batch "#include \"${rel}\"\n")
+      list(APPEND members ${src})
+    endif()
+    list(LENGTH members n)
+    if(n GREATER_EQUAL ORV_BATCH_SIZE OR (pos EQUAL count AND n GREATER 0))
+      set(file ${dir}/${name}_${index}.cpp)
+      # Rewritten only when its list changes, so a new configuration does
+      # not rebuild it.
+      file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
+      list(APPEND result ${file})
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(members "")
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # orv_test(<folder> <libraries...>): the GoogleTest binary of tests/<folder>,
 # linked against the named libraries only (registered with CTest as one
 # test, run in shuffled order so that no test leans on another's leftovers).
@@ -104,6 +152,7 @@ function(orv_test folder)
   if(NOT srcs)
     return()
   endif()
+  orv_batch_sources(srcs test_${tname} ${srcs})
   add_executable(test_${tname} ${srcs})
   set_target_properties(test_${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   foreach(lib ${ARGN})
