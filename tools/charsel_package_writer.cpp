@@ -1,8 +1,6 @@
 // The character-select panel's package and rectangles (see charsel_package_writer.h).
 #include "tools/charsel_package_writer.h"
 
-#include <cstdio>
-
 namespace {
 
 // Clips by loop flag; bMatAnim gives each a material animation (looping
@@ -21,13 +19,6 @@ std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops, bool bMatAnim)
     return out;
 }
 
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, i);
-    return sz;
-}
-
 }  // namespace
 
 std::vector<UiElementDesc> CharSelUiElements()
@@ -36,7 +27,7 @@ std::vector<UiElementDesc> CharSelUiElements()
 
     UiElementDesc board("CHARSEL_UI_JOIN");
     for (s32 s = 0; s < 10; ++s) {
-        board.nodes.push_back({Numbered("j_cha_sl_%02d", s), -200.0f + 100.0f * f32(s % 5), s < 5 ? 60.0f : -60.0f, 0});
+        board.nodes.push_back({NumberedName("j_cha_sl_%02d", s), -200.0f + 100.0f * f32(s % 5), s < 5 ? 60.0f : -60.0f, 0});
     }
     board.nodes.push_back({"j_start", 0, -180, 0});
     board.clips = Clips({false, true, false}, false);
@@ -86,7 +77,7 @@ std::vector<MouseRectDesc> CharSelRects()
     std::vector<MouseRectDesc> out;
     for (s32 r = 0; r < 2; ++r) {
         for (s32 c = 0; c < 5; ++c) {
-            out.push_back({Numbered(r == 0 ? "cselicon_u%02d" : "cselicon_d%02d", c + 1), 660.0f + 150.0f * f32(c),
+            out.push_back({NumberedName(r == 0 ? "cselicon_u%02d" : "cselicon_d%02d", c + 1), 660.0f + 150.0f * f32(c),
                            r == 0 ? 420.0f : 580.0f, 130, 140, 1, 1});
         }
     }

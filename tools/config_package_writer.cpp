@@ -1,18 +1,9 @@
 // The configuration screen's UI package and rectangles (see config_package_writer.h).
 #include "tools/config_package_writer.h"
 
-#include <cstdio>
-
 namespace {
 
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, i);
-    return sz;
-}
-
-std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops)
+std::vector<UiClipDesc> ConfigClips(std::initializer_list<bool> loops)
 {
     std::vector<UiClipDesc> out;
     for (bool bLoop : loops) {
@@ -22,10 +13,10 @@ std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops)
     return out;
 }
 
-UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+UiElementDesc ConfigElement(const char* pszName, std::initializer_list<bool> loops)
 {
     UiElementDesc e(pszName);
-    e.clips = Clips(loops);
+    e.clips = ConfigClips(loops);
     return e;
 }
 
@@ -33,10 +24,10 @@ UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
 void AddRows(UiElementDesc* pPage, s32 nSelect, s32 nCursor)
 {
     for (s32 i = 0; i < nSelect; ++i) {
-        pPage->nodes.push_back({Numbered("j_select_%02d", i), 0, 180.0f - 40.0f * f32(i), 0});
+        pPage->nodes.push_back({NumberedName("j_select_%02d", i), 0, 180.0f - 40.0f * f32(i), 0});
     }
     for (s32 i = 0; i < nCursor; ++i) {
-        pPage->nodes.push_back({Numbered("j_cur_%02d", i), -300, 180.0f - 40.0f * f32(i), 0});
+        pPage->nodes.push_back({NumberedName("j_cur_%02d", i), -300, 180.0f - 40.0f * f32(i), 0});
     }
     pPage->nodes.push_back({"j_cur_08", 0, -200, 0});
 }
@@ -65,34 +56,34 @@ void Row(std::vector<MouseRectDesc>* pOut, s32 iRow, f32 fX, f32 fStep, f32 fWid
 std::vector<UiElementDesc> ConfigUiElements()
 {
     std::vector<UiElementDesc> out;
-    out.push_back(Element("CONF_BASE_RS", {false, true, false}));
+    out.push_back(ConfigElement("CONF_BASE_RS", {false, true, false}));
 
-    UiElementDesc tab = Element("CONF_TAB_RS", {false, true, false});
+    UiElementDesc tab = ConfigElement("CONF_TAB_RS", {false, true, false});
     tab.materials = {"tab_sound", "tab_game", "tab_video", "tab_device", "tab_control", "tab_cheat", "tab_voice"};
     tab.iTextureEntries = 7;
     tab.bSwap = true;
     tab.iSwapEntries = 7;
     out.push_back(tab);
 
-    UiElementDesc win = Element("CONF_WIN_RS", {false, true, false});
+    UiElementDesc win = ConfigElement("CONF_WIN_RS", {false, true, false});
     win.nodes = {{"j_up", 0, -180, 0}, {"j_down", 0, -260, 0}, {"j_main", 0, -220, 0}, {"font_00", -400, -220, 0}};
     out.push_back(win);
 
     for (const char* pszArrow : {"CONF_CUR_L_RS", "CONF_CUR_R_RS"}) {
-        out.push_back(Element(pszArrow, {false, true, false, false}));
+        out.push_back(ConfigElement(pszArrow, {false, true, false, false}));
     }
 
-    UiElementDesc sound = Element("CONF_SEL_00_RS", {false, true, false});
+    UiElementDesc sound = ConfigElement("CONF_SEL_00_RS", {false, true, false});
     AddRows(&sound, 8, 8);
     sound.nodes.push_back({"j_scroll", 400, 0, 0});
     for (s32 i = 0; i < 4; ++i) {
-        sound.nodes.push_back({Numbered("j_gauge_%02d", i), 200, 180.0f - 40.0f * f32(i), 0});
+        sound.nodes.push_back({NumberedName("j_gauge_%02d", i), 200, 180.0f - 40.0f * f32(i), 0});
     }
     AddShades(&sound, {"j_sl_eng_00_s", "j_sl_japan_00_s", "j_sl_standard_00_s", "j_sl_inverted_00_s",
                        "j_sl_standard_01_s", "j_sl_inverted_01_s", "j_sl_slow_s", "j_sl_normal_s", "j_sl_fast_s"});
     out.push_back(sound);
 
-    UiElementDesc game = Element("CONF_SEL_01_RS", {false, true, false});
+    UiElementDesc game = ConfigElement("CONF_SEL_01_RS", {false, true, false});
     AddRows(&game, 6, 6);
     game.nodes.push_back({"j_gauge_00", 200, -20, 0});
     AddShades(&game, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
@@ -100,7 +91,7 @@ std::vector<UiElementDesc> ConfigUiElements()
                       "j_sl_all_s"});
     out.push_back(game);
 
-    UiElementDesc video = Element("CONF_SEL_02_RS", {false, true, false});
+    UiElementDesc video = ConfigElement("CONF_SEL_02_RS", {false, true, false});
     AddRows(&video, 2, 2);
     video.nodes.push_back({"j_cur_l", -150, 180, 0});
     video.nodes.push_back({"j_cur_r", 150, 180, 0});
@@ -108,12 +99,12 @@ std::vector<UiElementDesc> ConfigUiElements()
     video.iTextureEntries = 10;
     out.push_back(video);
 
-    UiElementDesc device = Element("CONF_SEL_03_RS", {false, true, false});
+    UiElementDesc device = ConfigElement("CONF_SEL_03_RS", {false, true, false});
     AddRows(&device, 1, 1);
     AddShades(&device, {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"});
     out.push_back(device);
 
-    UiElementDesc cheat = Element("CONF_SEL_05_RS", {false, true, false});
+    UiElementDesc cheat = ConfigElement("CONF_SEL_05_RS", {false, true, false});
     AddRows(&cheat, 6, 6);
     AddShades(&cheat, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
                        "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_on_04_s", "j_sl_off_04_s",
@@ -124,11 +115,11 @@ std::vector<UiElementDesc> ConfigUiElements()
     unknown.iTextureEntries = 1;
     out.push_back(unknown);
 
-    UiElementDesc keys = Element("CONF_SEL_04_RS", {false, true, false});
+    UiElementDesc keys = ConfigElement("CONF_SEL_04_RS", {false, true, false});
     AddRows(&keys, 8, 8);
     for (s32 k = 0; k < 8; ++k) {
-        keys.nodes.push_back({Numbered("j_font%02d_0", k), 100, 180.0f - 40.0f * f32(k), 0});
-        keys.nodes.push_back({Numbered("j_font%02d_1", k), 300, 180.0f - 40.0f * f32(k), 0});
+        keys.nodes.push_back({NumberedName("j_font%02d_0", k), 100, 180.0f - 40.0f * f32(k), 0});
+        keys.nodes.push_back({NumberedName("j_font%02d_1", k), 300, 180.0f - 40.0f * f32(k), 0});
     }
     keys.nodes.push_back({"j_scroll", 450, 0, 0});
     keys.iTextureEntries = 12;
@@ -137,12 +128,12 @@ std::vector<UiElementDesc> ConfigUiElements()
     icons.iTextureEntries = 20;
     out.push_back(icons);
 
-    UiElementDesc voice = Element("CONF_SEL_06_RS", {false, true, false});
+    UiElementDesc voice = ConfigElement("CONF_SEL_06_RS", {false, true, false});
     AddRows(&voice, 8, 8);
     voice.nodes.push_back({"j_scroll", 450, 0, 0});
     for (s32 k = 0; k < 8; ++k) {
-        voice.nodes.push_back({Numbered("j_sl_on_%02d_s", k), 100, 180.0f - 40.0f * f32(k), 0});
-        voice.nodes.push_back({Numbered("j_sl_off_%02d_s", k), 300, 180.0f - 40.0f * f32(k), 0});
+        voice.nodes.push_back({NumberedName("j_sl_on_%02d_s", k), 100, 180.0f - 40.0f * f32(k), 0});
+        voice.nodes.push_back({NumberedName("j_sl_off_%02d_s", k), 300, 180.0f - 40.0f * f32(k), 0});
     }
     voice.iTextureEntries = 21;
     out.push_back(voice);
@@ -178,8 +169,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
     // Game, cheats and voices (the same screen area: only the current page asks).
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back({Numbered("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
-        out.push_back({Numbered("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({NumberedName("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({NumberedName("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
     }
     Row(&out, 4, 750, 220, 180, {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
     Row(&out, 5, 1100, 0, 600, {"msgauto_bar"});
@@ -188,8 +179,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
     // Keys: two columns of eight rows and the scroll bar.
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back({Numbered("remap_L%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
-        out.push_back({Numbered("remap_R%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({NumberedName("remap_L%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back({NumberedName("remap_R%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
     }
     out.push_back({"scroll_bar", 1500, 500, 40, 560, 1, 1});
     // Device.

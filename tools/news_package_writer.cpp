@@ -3,17 +3,6 @@
 
 #include <cstdio>
 
-namespace {
-
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(i));
-    return sz;
-}
-
-}  // namespace
-
 std::vector<UiElementDesc> NewsUiElements()
 {
     UiElementDesc row0("GAMENEWS_UI_W1");
@@ -23,9 +12,9 @@ std::vector<UiElementDesc> NewsUiElements()
     UiElementDesc row1("GAMENEWS_UI_W2");
     for (s32 i = 0; i < 3; ++i) {
         const f32 fY = 100.0f - 80.0f * f32(i);
-        row1.nodes.push_back({Numbered("font_%02d", i), -150.0f, fY, 0.0f});
-        row1.nodes.push_back({Numbered("j_cur_%02d", i), -260.0f, fY, 0.0f});
-        row1.nodes.push_back({Numbered("j_new_%02d", i), 250.0f, fY, 0.0f});
+        row1.nodes.push_back({NumberedName("font_%02d", i), -150.0f, fY, 0.0f});
+        row1.nodes.push_back({NumberedName("j_cur_%02d", i), -260.0f, fY, 0.0f});
+        row1.nodes.push_back({NumberedName("j_new_%02d", i), 250.0f, fY, 0.0f});
     }
     for (s32 k = 0; k < 3; ++k) {
         row1.clips.push_back(UiClipDesc(NEWS_CLIP_FRAMES, f32(NEWS_CLIP_FRAMES)));
@@ -37,13 +26,13 @@ std::vector<MouseRectDesc> NewsRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 c = 0; c < 5; ++c) {
-        out.push_back({Numbered("arccicon_u%02d", c + 1), 150.0f + 150.0f * f32(c), 250.0f, 120, 120, 1, 1});
+        out.push_back({NumberedName("arccicon_u%02d", c + 1), 150.0f + 150.0f * f32(c), 250.0f, 120, 120, 1, 1});
     }
     for (s32 c = 0; c < 5; ++c) {
-        out.push_back({Numbered("arccicon_d%02d", c + 1), 150.0f + 150.0f * f32(c), 400.0f, 120, 120, 1, 1});
+        out.push_back({NumberedName("arccicon_d%02d", c + 1), 150.0f + 150.0f * f32(c), 400.0f, 120, 120, 1, 1});
     }
     for (s32 r = 0; r < 3; ++r) {
-        out.push_back({Numbered("repotitle_%02d", r + 1), 500.0f, 650.0f + 100.0f * f32(r), 700, 80, 1, 1});
+        out.push_back({NumberedName("repotitle_%02d", r + 1), 500.0f, 650.0f + 100.0f * f32(r), 700, 80, 1, 1});
     }
     return out;
 }

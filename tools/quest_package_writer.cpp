@@ -1,7 +1,6 @@
 // The quest board's bundle (see quest_package_writer.h).
 #include "tools/quest_package_writer.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -9,13 +8,6 @@ namespace {
 bool IsLoopClip(s32 i)
 {
     return i == 1 || i == 2 || i == 5 || i == 10 || i == 19;
-}
-
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(i));
-    return sz;
 }
 
 }  // namespace
@@ -28,15 +20,15 @@ std::vector<UiElementDesc> QuestUiElements()
     e.iTextureEntries = QUEST_UI_TEXTURE_ENTRIES;
     // The detail window's text points and the start plate's anchor.
     for (s32 i = 0; i <= 10; ++i) {
-        e.nodes.push_back({Numbered("font_%02d", i), -300.0f, 200.0f - 30.0f * f32(i), 0.0f});
+        e.nodes.push_back({NumberedName("font_%02d", i), -300.0f, 200.0f - 30.0f * f32(i), 0.0f});
     }
     e.nodes.push_back({"j_start", -300, -220, 0});
     // The list's six rows with their cursor and NEW anchors, the arrows and the bar.
     for (s32 r = 0; r < 6; ++r) {
         const f32 fY = 180.0f - 60.0f * f32(r);
-        e.nodes.push_back({Numbered("j_q_%02d", r), 200, fY, 0});
-        e.nodes.push_back({Numbered("j_q_cur_%02d", r), 180, fY, 0});
-        e.nodes.push_back({Numbered("j_q_new_%02d", r), 380, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_%02d", r), 200, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 180, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_new_%02d", r), 380, fY, 0});
     }
     e.nodes.push_back({"j_cur_up", 300, 220, 0});
     e.nodes.push_back({"j_cur_down", 300, -200, 0});
@@ -47,7 +39,7 @@ std::vector<UiElementDesc> QuestUiElements()
     e.nodes.push_back({"j_2P_2nd", 320, 200, 0});
     e.materials = {"KLD7_start_00"};
     for (s32 r = 0; r < 6; ++r) {
-        e.materials.push_back(Numbered("KLD7_q_win_%02d", r));
+        e.materials.push_back(NumberedName("KLD7_q_win_%02d", r));
     }
     for (s32 i = 0; i < QUEST_UI_CLIPS; ++i) {
         const bool bLoop = IsLoopClip(i);

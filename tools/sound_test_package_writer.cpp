@@ -9,7 +9,7 @@ constexpr s32 kRows = 7;
 constexpr f32 kRowTop = 250.0f;     // reference space
 constexpr f32 kRowPitch = 90.0f;
 
-std::string Numbered(const char* pszPrefix, s32 i)
+std::string RowName(const char* pszPrefix, s32 i)
 {
     char sz[40];
     std::snprintf(sz, sizeof(sz), "%s%02d", pszPrefix, static_cast<int>(i));
@@ -22,11 +22,11 @@ UiElementDesc SoundTestLayoutElement()
 {
     UiElementDesc e("SOUND_UI_WIN");
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({Numbered("font_", r), -200.0f, 150.0f - 40.0f * f32(r), 0.0f});
+        e.nodes.push_back({RowName("font_", r), -200.0f, 150.0f - 40.0f * f32(r), 0.0f});
     }
     e.nodes.push_back({"font_07", -300.0f, -180.0f, 0.0f});
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({Numbered("j_sound_", r), -380.0f, 150.0f - 40.0f * f32(r), 0.0f});
+        e.nodes.push_back({RowName("j_sound_", r), -380.0f, 150.0f - 40.0f * f32(r), 0.0f});
     }
     e.nodes.push_back({"j_scroll", 300.0f, 30.0f, 0.0f});
     e.clips.push_back(UiClipDesc(SOUND_TEST_CLIP_FRAMES, f32(SOUND_TEST_CLIP_FRAMES)));
@@ -43,7 +43,7 @@ std::vector<MouseRectDesc> SoundTestRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 r = 0; r < kRows; ++r) {
-        out.push_back({Numbered("list_", r + 1), 900.0f, kRowTop + kRowPitch * f32(r), 1000.0f, 80.0f, 1, 0});
+        out.push_back({RowName("list_", r + 1), 900.0f, kRowTop + kRowPitch * f32(r), 1000.0f, 80.0f, 1, 0});
     }
     out.push_back({"list_bar", 1500.0f, kRowTop, 40.0f, 630.0f, 1, 0});
     return out;
@@ -65,7 +65,7 @@ std::vector<TextTableEntry> SoundTestCueTexts(const std::vector<std::string>& mu
 {
     std::vector<TextTableEntry> out;
     for (size_t i = 0; i < musicNames.size(); ++i) {
-        out.push_back(TextEntry(Numbered("SOUND_CUE_", s32(i)).c_str(), musicNames[i]));
+        out.push_back(TextEntry(RowName("SOUND_CUE_", s32(i)).c_str(), musicNames[i]));
     }
     return out;
 }
@@ -74,7 +74,7 @@ std::vector<TextTableEntry> SoundTestTitleTexts(s32 iCount)
 {
     std::vector<TextTableEntry> out;
     for (s32 i = 0; i < iCount; ++i) {
-        out.push_back(TextEntry(Numbered("SOUND_TITLE_", i).c_str(), "Track " + std::to_string(i + 1)));
+        out.push_back(TextEntry(RowName("SOUND_TITLE_", i).c_str(), "Track " + std::to_string(i + 1)));
     }
     return out;
 }
@@ -83,7 +83,7 @@ std::vector<TextTableEntry> SoundTestInfoTexts(s32 iCount)
 {
     std::vector<TextTableEntry> out;
     for (s32 i = 0; i < iCount; ++i) {
-        out.push_back(TextEntry(Numbered("SOUND_INFO_", i).c_str(), "About track " + std::to_string(i + 1) + "."));
+        out.push_back(TextEntry(RowName("SOUND_INFO_", i).c_str(), "About track " + std::to_string(i + 1) + "."));
     }
     return out;
 }

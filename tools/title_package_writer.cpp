@@ -1,12 +1,10 @@
 // The title screen's UI package and rectangles (see title_package_writer.h).
 #include "tools/title_package_writer.h"
 
-#include <cstdio>
-
 namespace {
 
 // States: (loop flag per state).
-std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops)
+std::vector<UiClipDesc> TitleClips(std::initializer_list<bool> loops)
 {
     std::vector<UiClipDesc> out;
     for (bool bLoop : loops) {
@@ -15,18 +13,11 @@ std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops)
     return out;
 }
 
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, i);
-    return sz;
-}
-
-UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+UiElementDesc TitleElement(const char* pszName, std::initializer_list<bool> loops)
 {
     UiElementDesc e(pszName);
     e.iTextureEntries = TITLE_TEXTURE_ENTRIES;
-    e.clips = Clips(loops);
+    e.clips = TitleClips(loops);
     return e;
 }
 
@@ -35,46 +26,46 @@ UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
 std::vector<UiElementDesc> TitleUiElements()
 {
     std::vector<UiElementDesc> out;
-    out.push_back(Element("TITLE", {false, true, false, true, false, false}));
+    out.push_back(TitleElement("TITLE", {false, true, false, true, false, false}));
 
-    UiElementDesc help = Element("HELP", {false, true, false});
+    UiElementDesc help = TitleElement("HELP", {false, true, false});
     for (s32 i = 0; i < 6; ++i) {
-        help.nodes.push_back({Numbered("j_menu_%02d", i), -200, 120.0f - 40.0f * f32(i), 0});
-        help.nodes.push_back({Numbered("j_sub_menu_%02d", i), 100, 120.0f - 40.0f * f32(i), 0});
+        help.nodes.push_back({NumberedName("j_menu_%02d", i), -200, 120.0f - 40.0f * f32(i), 0});
+        help.nodes.push_back({NumberedName("j_sub_menu_%02d", i), 100, 120.0f - 40.0f * f32(i), 0});
     }
     help.nodes.push_back({"font_00", 0, -230, 0});
     out.push_back(help);
 
-    UiElementDesc menu = Element("MENU", {false, true, false});
+    UiElementDesc menu = TitleElement("MENU", {false, true, false});
     menu.materials = {"KLD7_main_title_00", "KLD7_main_title_01", "KLD7_main_title_02"};
     out.push_back(menu);
 
-    out.push_back(Element("SELECT", {false, true, true, false, false, false}));
+    out.push_back(TitleElement("SELECT", {false, true, true, false, false, false}));
 
     const std::initializer_list<bool> kChoice = {false, true, true, true, true, false, false, false};
-    UiElementDesc sub = Element("SUBMENU", kChoice);
+    UiElementDesc sub = TitleElement("SUBMENU", kChoice);
     sub.nodes = {{"j_cur_00", -60, 20, 0}, {"j_cur_01", -60, -20, 0}};
     out.push_back(sub);
 
-    UiElementDesc confirm = Element("CONFIRM", {false, true, false});
+    UiElementDesc confirm = TitleElement("CONFIRM", {false, true, false});
     confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 40, 0}};
     out.push_back(confirm);
 
-    UiElementDesc sub2 = Element("SUBMENU2", kChoice);
+    UiElementDesc sub2 = TitleElement("SUBMENU2", kChoice);
     sub2.nodes = {{"j_cur_00", -100, 0, 0}, {"j_cur_01", 100, 0, 0}};
     out.push_back(sub2);
 
-    UiElementDesc dlc = Element("DLC", {false, true, false});
+    UiElementDesc dlc = TitleElement("DLC", {false, true, false});
     for (s32 i = 0; i < 7; ++i) {
         const f32 fY = 180.0f - 50.0f * f32(i);
-        dlc.nodes.push_back({Numbered("j_cur_%02d", i), -300, fY, 0});
-        dlc.nodes.push_back({Numbered("j_select_%02d", i), 0, fY, 0});
-        dlc.nodes.push_back({Numbered("j_sl_on_%02d_s", i), 200, fY, 0});
-        dlc.nodes.push_back({Numbered("j_sl_off_%02d_s", i), 300, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_cur_%02d", i), -300, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_select_%02d", i), 0, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_sl_on_%02d_s", i), 200, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_sl_off_%02d_s", i), 300, fY, 0});
     }
     out.push_back(dlc);
 
-    UiElementDesc win = Element("WIN_DLC", {false, true, false});
+    UiElementDesc win = TitleElement("WIN_DLC", {false, true, false});
     win.nodes = {{"j_up", 0, -150, 0}, {"j_down", 0, -250, 0}, {"j_main", 0, -200, 0}, {"font_00", 0, -236, 0}};
     out.push_back(win);
     return out;
@@ -98,10 +89,10 @@ std::vector<MouseRectDesc> DlcPanelRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back({Numbered("btn_on%02d", i + 1), 1350, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
+        out.push_back({NumberedName("btn_on%02d", i + 1), 1350, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
     }
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back({Numbered("btn_off%02d", i + 1), 1550, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
+        out.push_back({NumberedName("btn_off%02d", i + 1), 1550, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
     }
     return out;
 }

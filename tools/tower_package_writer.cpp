@@ -1,17 +1,9 @@
 // The tower menu's package (see tower_package_writer.h).
 #include "tools/tower_package_writer.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
-
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(i));
-    return sz;
-}
 
 // A motion set of n clips; the listed ones loop.
 UiElementDesc ClipSet(const char* pszName, s32 n, std::vector<s32> loops)
@@ -51,7 +43,7 @@ std::vector<UiElementDesc> TowerUiElements()
     // The floor list: cursor anchors and the ten windows.
     main.nodes.push_back({"j_cur_00", 300, 230, 0});
     for (s32 k = 1; k <= 10; ++k) {
-        main.nodes.push_back({Numbered("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(k), 0});
+        main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(k), 0});
     }
     main.nodes.push_back({"j_cur_01", 300, -250, 0});
     // The information panel's text points.
@@ -60,7 +52,7 @@ std::vector<UiElementDesc> TowerUiElements()
     main.nodes.push_back({"font_03", -300, 50, 0});
     // The floor-50 report's ten characters.
     for (s32 c = 0; c < 10; ++c) {
-        main.nodes.push_back({Numbered("j_geha_n%02d", c), -400.0f + 80.0f * f32(c), 0, 0});
+        main.nodes.push_back({NumberedName("j_geha_n%02d", c), -400.0f + 80.0f * f32(c), 0, 0});
     }
     main.materials = {"KLD7_kai_win", "KLD7_kai", "KLD7_kai_num", "KLD7_info_title_00", "KLD7_info_title_01",
                       "KLD7_info_title_02", "KLD7_win_00", "KLD7_win_01", "KLD7_win_02", "KLD7_geha",
@@ -82,7 +74,7 @@ std::vector<MouseRectDesc> TowerRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 k = 1; k <= 10; ++k) {
-        out.push_back({Numbered("floor_%02d", k), 1400, 160.0f + 76.0f * f32(k - 1), 600, 68, 1, 1});
+        out.push_back({NumberedName("floor_%02d", k), 1400, 160.0f + 76.0f * f32(k - 1), 600, 68, 1, 1});
     }
     out.push_back({"floor_ucursor", 1400, 90, 120, 60, 1, 1});
     out.push_back({"floor_dcursor", 1400, 940, 120, 60, 1, 1});

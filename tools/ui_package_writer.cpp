@@ -327,3 +327,10 @@ bool WriteDemoUiFiles(const std::string& sFolder)
            WriteBytes(root / DEMO_MOUSE_RECT_PATH, WriteMouseRectFile(DemoMouseRectGroups())) &&
            WriteBytes(root / "Fnames" / "ui.fnm", list.Build());
 }
+
+std::string NumberedName(const char* pszFormat, s32 i)
+{
+    char sz[64];
+    std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(i));
+    return sz;
+}

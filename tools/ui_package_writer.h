@@ -68,3 +68,7 @@ std::vector<UiElementDesc> CommonUiElements();
 // mouse-rectangle file and their registry list
 // (Fnames/ui.fnm) under sFolder.
 bool WriteDemoUiFiles(const std::string& sFolder);
+
+// A node or entry name numbered by a printf-style format with one integer
+// ("j_menu_%02d", 3 -> "j_menu_03").
+std::string NumberedName(const char* pszFormat, s32 i);

@@ -1,18 +1,9 @@
 // The VS menu's UI package and rectangles (see vs_package_writer.h).
 #include "tools/vs_package_writer.h"
 
-#include <cstdio>
-
 namespace {
 
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, i);
-    return sz;
-}
-
-UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+UiElementDesc VsElement(const char* pszName, std::initializer_list<bool> loops)
 {
     UiElementDesc e(pszName);
     for (bool bLoop : loops) {
@@ -30,7 +21,7 @@ UiElementDesc Pictures(const char* pszName, s32 nEntries)
     return e;
 }
 
-const std::initializer_list<bool> kThree = {false, true, false};
+const std::initializer_list<bool> kVsThree = {false, true, false};
 
 constexpr const char* kListRects[] = {"diff_wimpy",     "diff_decent",   "diff_pro",    "method_pselect",
                                       "method_random",  "start_yes",     "start_no",    "proc_finish",
@@ -46,20 +37,20 @@ constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_ti
 std::vector<UiElementDesc> VsUiElements()
 {
     std::vector<UiElementDesc> out;
-    out.push_back(Element("BG", kThree));
-    out.push_back(Element("TITLE", kThree));
+    out.push_back(VsElement("BG", kVsThree));
+    out.push_back(VsElement("TITLE", kVsThree));
 
-    UiElementDesc help = Element("HELP", {false, true, true, false});
+    UiElementDesc help = VsElement("HELP", {false, true, true, false});
     help.nodes = {{"font_00", -300, -220, 0}, {"font_01", -300, -245, 0}};
     out.push_back(help);
 
-    UiElementDesc setting = Element("SETTING", kThree);
+    UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        setting.nodes.push_back({Numbered("font_%02d", i), 150, 150.0f - 40.0f * f32(i), 0});
+        setting.nodes.push_back({NumberedName("font_%02d", i), 150, 150.0f - 40.0f * f32(i), 0});
     }
     out.push_back(setting);
 
-    UiElementDesc card = Element("CHAPTER00", {false, false, true, false, false});
+    UiElementDesc card = VsElement("CHAPTER00", {false, false, true, false, false});
     for (UiClipDesc& clip : card.clips) {
         clip.fMatAnimFrames = f32(clip.iFrameCount);
     }
@@ -67,53 +58,53 @@ std::vector<UiElementDesc> VsUiElements()
 
     const s32 anRows[4] = {3, 2, 2, 3};
     for (s32 m = 0; m < 4; ++m) {
-        UiElementDesc list = Element(Numbered("CHAPTER%02d", m + 1).c_str(), kThree);
+        UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", m + 1).c_str(), kVsThree);
         for (s32 i = 0; i < anRows[m]; ++i) {
-            list.nodes.push_back({Numbered("j_menu_%02d", i), -100, 80.0f - 60.0f * f32(i), 0});
+            list.nodes.push_back({NumberedName("j_menu_%02d", i), -100, 80.0f - 60.0f * f32(i), 0});
         }
         out.push_back(list);
-        out.push_back(Pictures(Numbered("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
+        out.push_back(Pictures(NumberedName("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
     }
-    UiElementDesc bar = Element("SELECT", {false, true, true, false, false});
+    UiElementDesc bar = VsElement("SELECT", {false, true, true, false, false});
     bar.materials = {"KLD7_select_text"};
     out.push_back(bar);
 
-    UiElementDesc icon = Element("ICON", {false, false, true, true, true, true, false, false, false});
+    UiElementDesc icon = VsElement("ICON", {false, false, true, true, true, true, false, false, false});
     icon.nodes = {{"j_player", 0, 30, 0}};
     icon.materials = {"KLD7_cha_icon"};
     out.push_back(icon);
     out.push_back(Pictures("ICON_DATA", VS_FIGHTER_PATTERNS));
 
-    UiElementDesc grid = Element("CHASL", {false, false, true, false});
+    UiElementDesc grid = VsElement("CHASL", {false, false, true, false});
     for (s32 n = 0; n < 10; ++n) {
-        grid.nodes.push_back({Numbered("j_n%02d", n), -400.0f + 90.0f * f32(n), 100, 0});
+        grid.nodes.push_back({NumberedName("j_n%02d", n), -400.0f + 90.0f * f32(n), 100, 0});
     }
     for (s32 n = 0; n < 8; ++n) {
-        grid.nodes.push_back({Numbered("j_g%02d", n), -400.0f + 90.0f * f32(n), 0, 0});
+        grid.nodes.push_back({NumberedName("j_g%02d", n), -400.0f + 90.0f * f32(n), 0, 0});
     }
     grid.nodes.push_back({"j_etc", 0, -100, 0});
     out.push_back(grid);
 
-    UiElementDesc card2 = Element("CHA_VS", {false, true, false, false});
+    UiElementDesc card2 = VsElement("CHA_VS", {false, true, false, false});
     card2.materials = {"KLD7_cha_00", "KLD7_cha_01", "KLD7_cha_00_name", "KLD7_cha_01_name"};
     out.push_back(card2);
     out.push_back(Pictures("CHA_VS_ST", VS_FIGHTER_PATTERNS));
     out.push_back(Pictures("CHA_VS_NAME", VS_FIGHTER_PATTERNS));
-    out.push_back(Element("VS_START", {false, true, false, false}));
-    out.push_back(Element("TALK", kThree));
+    out.push_back(VsElement("VS_START", {false, true, false, false}));
+    out.push_back(VsElement("TALK", kVsThree));
 
-    UiElementDesc after = Element("AFTER", {false, false, true, false, false, true, false});
+    UiElementDesc after = VsElement("AFTER", {false, false, true, false, false, true, false});
     after.materials = {"KLD7_cha_00", "KLD7_cha_01", "KLD7_cha_00_name", "KLD7_cha_01_name"};
     out.push_back(after);
 
     // The tournament board: ten slot nodes and the bracket's 29 groups.
-    UiElementDesc board = Element("TOURNA", kThree);
+    UiElementDesc board = VsElement("TOURNA", kVsThree);
     for (s32 a = 0; a < 10; ++a) {
-        board.nodes.push_back({Numbered("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -150, 0});
+        board.nodes.push_back({NumberedName("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -150, 0});
     }
     out.push_back(board);
 
-    UiElementDesc win = Element("WIN", kThree);
+    UiElementDesc win = VsElement("WIN", kVsThree);
     win.materials = {"KLD7_st_cha"};
     out.push_back(win);
     return out;
@@ -127,7 +118,7 @@ std::vector<MouseRectDesc> VsMenuRects()
         out.push_back({pszName, 960, 300.0f + 60.0f * f32(i++), 500, 50, 1, 1});
     }
     for (s32 a = 0; a < 10; ++a) {
-        out.push_back({Numbered("place_%02d", a + 1), 200.0f + 160.0f * f32(a), 900, 140, 90, 1, 1});
+        out.push_back({NumberedName("place_%02d", a + 1), 200.0f + 160.0f * f32(a), 900, 140, 90, 1, 1});
     }
     for (s32 p = 0; p < 19; ++p) {
         const f32 fX = 200.0f + 180.0f * f32(p % 9);

@@ -1,18 +1,9 @@
 // The world map screen's UI package and rectangles (see world_package_writer.h).
 #include "tools/world_package_writer.h"
 
-#include <cstdio>
-
 namespace {
 
-std::string Numbered(const char* pszFormat, s32 i)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), pszFormat, i);
-    return sz;
-}
-
-UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
+UiElementDesc WorldElement(const char* pszName, std::initializer_list<bool> loops)
 {
     UiElementDesc e(pszName);
     for (bool bLoop : loops) {
@@ -21,7 +12,7 @@ UiElementDesc Element(const char* pszName, std::initializer_list<bool> loops)
     return e;
 }
 
-const std::initializer_list<bool> kThree = {false, true, false};
+const std::initializer_list<bool> kWorldThree = {false, true, false};
 
 }  // namespace
 
@@ -29,17 +20,17 @@ std::vector<UiElementDesc> WorldUiElements()
 {
     std::vector<UiElementDesc> out;
 
-    UiElementDesc map = Element("MAP", kThree);
+    UiElementDesc map = WorldElement("MAP", kWorldThree);
     for (s32 n = 0; n < 11; ++n) {
         const s32 iNode = n == 10 ? 12 : n;
-        map.nodes.push_back({Numbered("j_d_%02d", iNode), -400.0f + 70.0f * f32(n), 100.0f - 20.0f * f32(n), 0});
+        map.nodes.push_back({NumberedName("j_d_%02d", iNode), -400.0f + 70.0f * f32(n), 100.0f - 20.0f * f32(n), 0});
     }
     for (s32 n = 0; n < 4; ++n) {
-        map.nodes.push_back({Numbered("j_c_%02d", n), -200.0f + 100.0f * f32(n), -100, 0});
+        map.nodes.push_back({NumberedName("j_c_%02d", n), -200.0f + 100.0f * f32(n), -100, 0});
     }
     out.push_back(map);
 
-    UiElementDesc place = Element("PLACE", {false, true});
+    UiElementDesc place = WorldElement("PLACE", {false, true});
     place.iTextureEntries = 1;
     out.push_back(place);
     UiElementDesc placeCity("PLACE_CITY");
@@ -49,51 +40,51 @@ std::vector<UiElementDesc> WorldUiElements()
     placeDungeon.iTextureEntries = WORLD_PICTURE_ENTRIES;
     out.push_back(placeDungeon);
 
-    out.push_back(Element("LEFT", kThree));
+    out.push_back(WorldElement("LEFT", kWorldThree));
 
-    UiElementDesc menu = Element("MENU", {false, true, true, false, false, false, false});
+    UiElementDesc menu = WorldElement("MENU", {false, true, true, false, false, false, false});
     for (s32 i = 0; i < 7; ++i) {
         const f32 fY = 150.0f - 40.0f * f32(i);
-        menu.nodes.push_back({Numbered("j_menu_%02d", i), -380, fY, 0});
-        menu.nodes.push_back({Numbered("j_menu_cur_%02d", i), -440, fY, 0});
-        menu.nodes.push_back({Numbered("j_new_%02d", i), -300, fY, 0});
+        menu.nodes.push_back({NumberedName("j_menu_%02d", i), -380, fY, 0});
+        menu.nodes.push_back({NumberedName("j_menu_cur_%02d", i), -440, fY, 0});
+        menu.nodes.push_back({NumberedName("j_new_%02d", i), -300, fY, 0});
     }
     out.push_back(menu);
 
-    UiElementDesc list = Element("MENU_01", {false, false, true, false, false, false});
+    UiElementDesc list = WorldElement("MENU_01", {false, false, true, false, false, false});
     for (s32 r = 0; r < 6; ++r) {
         const f32 fY = 150.0f - 45.0f * f32(r);
-        list.nodes.push_back({Numbered("j_q_%02d", r), -100, fY, 0});
-        list.nodes.push_back({Numbered("j_q_cur_%02d", r), -160, fY, 0});
-        list.nodes.push_back({Numbered("j_q_new_%02d", r), 60, fY, 0});
-        list.nodes.push_back({Numbered("font_%02d", r), -120, fY, 0});
+        list.nodes.push_back({NumberedName("j_q_%02d", r), -100, fY, 0});
+        list.nodes.push_back({NumberedName("j_q_cur_%02d", r), -160, fY, 0});
+        list.nodes.push_back({NumberedName("j_q_new_%02d", r), 60, fY, 0});
+        list.nodes.push_back({NumberedName("font_%02d", r), -120, fY, 0});
     }
     list.nodes.push_back({"j_cur_up", -100, 190, 0});
     list.nodes.push_back({"j_cur_down", -100, -130, 0});
     out.push_back(list);
 
-    UiElementDesc rate = Element("QUEST", kThree);
+    UiElementDesc rate = WorldElement("QUEST", kWorldThree);
     rate.nodes = {{"font_00", 380, 230, 0}};
     out.push_back(rate);
 
     for (const char* pszPicture : {"DUN_BG", "DUN_NAME"}) {
-        UiElementDesc picture = Element(pszPicture, kThree);
+        UiElementDesc picture = WorldElement(pszPicture, kWorldThree);
         picture.materials = {std::string(pszPicture) == "DUN_BG" ? "KLD7_2dbg_bg00" : "KLD7_wui_bgname"};
         picture.bSwap = true;
         picture.iSwapEntries = WORLD_PICTURE_ENTRIES;
         out.push_back(picture);
     }
 
-    UiElementDesc city = Element("CITY", kThree);
+    UiElementDesc city = WorldElement("CITY", kWorldThree);
     for (s32 i = 0; i < 5; ++i) {
         const f32 fY = 120.0f - 45.0f * f32(i);
-        city.nodes.push_back({Numbered("j_cur_%02d", i), 140, fY, 0});
-        city.nodes.push_back({Numbered("j_new_%02d", i), 330, fY, 0});
-        city.nodes.push_back({Numbered("j_black_%02d", i), 240, fY, 0});
+        city.nodes.push_back({NumberedName("j_cur_%02d", i), 140, fY, 0});
+        city.nodes.push_back({NumberedName("j_new_%02d", i), 330, fY, 0});
+        city.nodes.push_back({NumberedName("j_black_%02d", i), 240, fY, 0});
     }
     out.push_back(city);
 
-    out.push_back(Element("CITY_W", {false, false, true, true, false, false}));
+    out.push_back(WorldElement("CITY_W", {false, false, true, true, false, false}));
     return out;
 }
 
@@ -112,7 +103,7 @@ std::vector<MouseRectDesc> DungeonListRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 r = 0; r < 6; ++r) {
-        out.push_back({Numbered("qutitle_%02d", r + 1), 760, 260.0f + 90.0f * f32(r), 420, 80, 1, 1});
+        out.push_back({NumberedName("qutitle_%02d", r + 1), 760, 260.0f + 90.0f * f32(r), 420, 80, 1, 1});
     }
     return out;
 }
