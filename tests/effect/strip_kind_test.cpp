@@ -20,6 +20,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_draw_loop_strip.h"
 #include "effect/stage/bm3_stage_layer.h"
+#include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -28,14 +29,6 @@ namespace {
 
 using Point = std::array<f32, 3>;
 using Node = std::function<void(Bm3NodeDesc&)>;
-
-template <class T>
-T At(const u8* p, u32 uOffset)
-{
-    T t;
-    std::memcpy(&t, p + uOffset, sizeof(T));
-    return t;
-}
 
 // One strip node in a file, and a create context over it (texture names
 // registered as given; both areas 4 KB unless resized).
