@@ -300,12 +300,12 @@ TEST(StripTables, SideModeByHeaderFlagsAndFacing)
 }
 
 // Lists built as a create builds them.
-struct Lists {
+struct StripLists {
     std::vector<Bm3StageFunc> arrays[3];
     Bm3StageList lists[3] = {};
     Bm3StageList* ap[3] = {};
     u32 auCount[3] = {};
-    Lists(bool bCopy, const Bm3AffectorIterator& it, const Bm3FileNode* pNode)
+    StripLists(bool bCopy, const Bm3AffectorIterator& it, const Bm3FileNode* pNode)
     {
         (bCopy ? Bm3StripCountCopyStages : Bm3StripCountParticleStages)(auCount, &it, pNode);
         for (u32 i = 0; i < 3; ++i) {
@@ -325,7 +325,7 @@ TEST(StripTables, ParticleAndCopyListCounts)
     // the copy draw list its two UV matrix stages (uvMatrixMode 8).
     StripFile f([](Bm3NodeDesc&) {});
     const Bm3AffectorIterator it = f.Iter();
-    Lists p(false, it, f.pNode), c(true, it, f.pNode);
+    StripLists p(false, it, f.pNode), c(true, it, f.pNode);
     EXPECT_EQ(p.auCount[0] + p.auCount[1], 0u);
     EXPECT_EQ(p.auCount[2], 1u);
     EXPECT_EQ(c.auCount[0] + c.auCount[1], 0u);
@@ -345,7 +345,7 @@ TEST(StripTables, ParticleAndCopyListCounts)
         n.SetU32(BM3_STRIP_SEL_UV_ROT, 1);
     });
     const Bm3AffectorIterator gi = g.Iter();
-    Lists q(false, gi, g.pNode);
+    StripLists q(false, gi, g.pNode);
     EXPECT_EQ(Bm3StripParticleSlotBytes(&gi, g.pNode), 4u + 24u + 8u + 24u);
     EXPECT_EQ(q.auCount[0], 4u);
     EXPECT_EQ(q.auCount[2], 4u + 1u + 2u);
@@ -367,7 +367,7 @@ TEST(StripTables, EachLayerReadsItsOwnFields)
         n.SetF32(216, 0.9f);
     });
     const Bm3AffectorIterator it = f.Iter();
-    Lists c(true, it, f.pNode);
+    StripLists c(true, it, f.pNode);
     ASSERT_EQ(Bm3StripCopySlotBytes(&it, f.pNode), 2u * (12 + 4));
     std::vector<u8> data(32, 0);
     Bm3Rand random{};
