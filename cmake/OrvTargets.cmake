@@ -130,6 +130,10 @@ function(orv_batch_sources out name)
       # Rewritten only when its list changes, so a new configuration does
       # not rebuild it.
       file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
+      # The included files are sources, not headers: a type of one file's
+      # anonymous namespace used by its own tests is no fault there.
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
+        "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
       list(APPEND result ${file})
       math(EXPR index "${index} + 1")
       set(batch "")

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_fixture.h"
 #include "platform/audio_format.h"
 #include "platform/audio_position.h"
 #include "platform/faudio/faudio_engine.h"
@@ -23,9 +24,6 @@
 using namespace plat;
 
 namespace {
-
-constexpr u16 kMusic = 3;
-constexpr u32 kRate = 22050;
 
 struct Capture {
     std::vector<f32> samples;  // interleaved

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_fixture.h"
 #include "files/temp_folder.h"
 #include "platform/audio.h"
 #include "platform/faudio/faudio_engine.h"
@@ -26,9 +27,6 @@
 #include "tools/sound_bank_writer.h"
 
 namespace {
-
-constexpr u16 kMusic = 3;
-constexpr u32 kRate = 22050;
 
 class SoundLayerTest : public TempFolderTest {
 protected:

@@ -9,7 +9,10 @@
 namespace {
 
 // The size is read after the lookup has filled it (taken by reference).
-std::string Text(const void* p, const s32& iSize) { return p ? std::string(static_cast<const char*>(p), size_t(iSize)) : "(null)"; }
+std::string FoundText(const void* p, const s32& iSize)
+{
+    return p ? std::string(static_cast<const char*>(p), size_t(iSize)) : "(null)";
+}
 
 class CatPackTest : public CatTest {
 protected:
@@ -70,14 +73,14 @@ TEST_F(CatPackTest, FilesAreNumberedAcrossSectionsInHeadOrder)
     s32 iSize = -1;
     const char* pszName = nullptr;
     void* pData = CatGetFile(pPack, 1, 0, &iSize, &pszName);
-    EXPECT_EQ(Text(pData, iSize), "kmd0 face");
+    EXPECT_EQ(FoundText(pData, iSize), "kmd0 face");
     EXPECT_STREQ(pszName, "face");
     EXPECT_EQ(CatGetFile(pPack, 3, 0, &iSize, &pszName), nullptr);
     EXPECT_EQ(iSize, 0);
     EXPECT_EQ(pszName, nullptr);
     EXPECT_EQ(CatGetFile(pPack, 0, 10, &iSize, nullptr), nullptr);
     EXPECT_EQ(CatGetFile(pPack, 0, 1, &iSize, nullptr), nullptr);  // absent section
-    EXPECT_EQ(Text(CatGetData(pPack, 1, &iSize), iSize), "costumes");
+    EXPECT_EQ(FoundText(CatGetData(pPack, 1, &iSize), iSize), "costumes");
 }
 
 TEST_F(CatPackTest, LookupsByNameKeyOccurrenceAndIndex)
@@ -113,8 +116,8 @@ TEST_F(CatPackTest, LookupsByNameKeyOccurrenceAndIndex)
     EXPECT_EQ(CatFindFileIndex(nullptr, 0, 0, 0), -1);
 
     s32 iSize = 0;
-    EXPECT_EQ(Text(CatFindFile(pPack, "body", 1, 0, &iSize, nullptr), iSize), "kmd0 body, second");
-    EXPECT_EQ(Text(CatFindData(pPack, "GAMESTATUS", 0, &iSize), iSize), "status rows");
+    EXPECT_EQ(FoundText(CatFindFile(pPack, "body", 1, 0, &iSize, nullptr), iSize), "kmd0 body, second");
+    EXPECT_EQ(FoundText(CatFindData(pPack, "GAMESTATUS", 0, &iSize), iSize), "status rows");
     const char* pszName = "set";
     EXPECT_EQ(CatFindData(pPack, "MISSING", 0, &iSize), nullptr);
     EXPECT_EQ(CatFindFile(pPack, "MISSING", 0, 9, &iSize, &pszName), nullptr);
@@ -122,8 +125,8 @@ TEST_F(CatPackTest, LookupsByNameKeyOccurrenceAndIndex)
     EXPECT_EQ(pszName, nullptr);
 
     // The same through the set, by pack name.
-    EXPECT_EQ(Text(m_Set.FindData("MAIN", "EQUIP_PARAM", 0, &iSize), iSize), "costumes");
-    EXPECT_EQ(Text(m_Set.GetData("MAIN", 0, &iSize), iSize), "status rows");
+    EXPECT_EQ(FoundText(m_Set.FindData("MAIN", "EQUIP_PARAM", 0, &iSize), iSize), "costumes");
+    EXPECT_EQ(FoundText(m_Set.GetData("MAIN", 0, &iSize), iSize), "status rows");
     EXPECT_EQ(m_Set.CountFilesNamed("MAIN", "body"), 2);
     EXPECT_EQ(m_Set.GetFileCount("MAIN", 9, nullptr), 2);
     EXPECT_STREQ(m_Set.GetFilePtr2("MAIN", 2, 0), "run");
@@ -158,7 +161,7 @@ TEST_F(CatPackTest, NameTableExtrasAndShortTables)
     EXPECT_EQ(CatGetFileName(pShort, 9, 1), nullptr);
     EXPECT_EQ(CatCountData(pShort, "B"), 0);
     s32 iSize = 0;
-    EXPECT_EQ(Text(CatGetData(pShort, 1, &iSize), iSize), "2");
+    EXPECT_EQ(FoundText(CatGetData(pShort, 1, &iSize), iSize), "2");
 }
 
 TEST_F(CatPackTest, WithoutANameTableNothingIsFoundByName)
@@ -173,7 +176,7 @@ TEST_F(CatPackTest, WithoutANameTableNothingIsFoundByName)
     EXPECT_EQ(CatCountData(pPack, "GAMESTATUS"), 0);
     EXPECT_EQ(CatGetFileName(pPack, 9, 0), nullptr);
     // Index lookups and the section's own names still work.
-    EXPECT_EQ(Text(CatGetFile(pPack, 0, 9, &iSize, &pszName), iSize), "rows");
+    EXPECT_EQ(FoundText(CatGetFile(pPack, 0, 9, &iSize, &pszName), iSize), "rows");
     EXPECT_STREQ(pszName, "GAMESTATUS");
     EXPECT_EQ(CatFindFileIndex(pPack, 0, 0, 9), 0);
 }
@@ -367,10 +370,10 @@ TEST_F(CatPackTest, ObjectsAreMadeFromSectionsZeroToThree)
     ASSERT_TRUE(CatCreateObjects(pPack));
     EXPECT_FALSE(CatCreateObjects(pPack));  // once only
     EXPECT_EQ(m_aBuilder[0].iMade, 2);       // the hole leaves its model empty
-    EXPECT_EQ(Text(pBody2->pData, pBody2->iSize), "kmd0 body 2");
+    EXPECT_EQ(FoundText(pBody2->pData, pBody2->iSize), "kmd0 body 2");
     EXPECT_EQ(AsFake(CatGetModel(pPack, 1)), pBody2);
     EXPECT_EQ(AsFake(CatGetModel(pPack, 2))->iMakes, 0);
-    EXPECT_EQ(Text(AsFake(CatFindTexture(pPack, "SHADOW", 0))->pData, 10), "GXT shadow");
+    EXPECT_EQ(FoundText(AsFake(CatFindTexture(pPack, "SHADOW", 0))->pData, 10), "GXT shadow");
     EXPECT_EQ(AsFake(m_Set.FindTexture("ACT", "SHADOW", 0)), AsFake(CatGetTexture(pPack, 0)));
     EXPECT_EQ(AsFake(CatFindMotion(pPack, "run", 0))->iKind, CAT_OBJECT_MOTION);
     EXPECT_EQ(AsFake(CatFindCameraMotion(pPack, CalcNameHash("START_CAM"), 0))->iKind, CAT_OBJECT_CAMERA);

@@ -16,15 +16,15 @@
 
 namespace {
 
-using Row = std::array<u8, AI_ACTION_ROW_BYTES>;
+using AiRow = std::array<u8, AI_ACTION_ROW_BYTES>;
 using LevelRow = std::array<u8, AI_LEVEL_ROW_BYTES>;
 
 void SetWord(u8* p, s32 i, s32 v) { std::memcpy(p + 4 * i, &v, 4); }
 
 // A row allowed at every level 1..100, in every band and situation type 0.
-Row MakeRow(s32 nWeight, s32 nKind = 4, s32 nParam = 0, s32 nLimit = -1, s32 nLimitOff = -1, s32 nChain = 0)
+AiRow MakeRow(s32 nWeight, s32 nKind = 4, s32 nParam = 0, s32 nLimit = -1, s32 nLimitOff = -1, s32 nChain = 0)
 {
-    Row r = {};
+    AiRow r = {};
     SetWord(r.data(), AI_ROW_LEVEL_LOW, 1);
     SetWord(r.data(), AI_ROW_LEVEL_HIGH, 100);
     for (s32 b = 0; b < 4; ++b) {
@@ -69,7 +69,7 @@ protected:
         m_brain->nSituation = BRAIN_SIT_BAND0;
         return bOk;
     }
-    static AiFileSpec Spec(std::vector<Row> rows)
+    static AiFileSpec Spec(std::vector<AiRow> rows)
     {
         AiFileSpec spec;
         const s32 d[3] = {300, 600, 900};
@@ -106,7 +106,7 @@ TEST_F(ScriptAi, OnlyVersion101AndWholeFilesGiveRows)
 
 TEST_F(ScriptAi, AStoredCountOf60ReadsFiftyRows)
 {
-    std::vector<Row> rows(AI_ACTION_ROW_MAX, MakeRow(0));
+    std::vector<AiRow> rows(AI_ACTION_ROW_MAX, MakeRow(0));
     rows[49] = MakeRow(-1);
     AiFileSpec spec = Spec(rows);
     spec.nStoredCount = 60;
@@ -135,7 +135,7 @@ TEST_F(ScriptAi, ImmediateRowsZeroWeightsAndTheCandidateCap)
     Bind(Spec({MakeRow(-5), MakeRow(0)}));
     EXPECT_EQ(m_brain->PickRow(), -1) << "weights that sum to nothing pick nothing";
 
-    std::vector<Row> rows(33, MakeRow(1));
+    std::vector<AiRow> rows(33, MakeRow(1));
     Bind(Spec(rows));
     for (u32 uState = 1; uState < 400; ++uState) {
         GetRandomGen().SetState(uState);
@@ -147,7 +147,7 @@ TEST_F(ScriptAi, ImmediateRowsZeroWeightsAndTheCandidateCap)
 
 TEST_F(ScriptAi, LevelsUseLimitsAndTheirRefill)
 {
-    Row low = MakeRow(-1);
+    AiRow low = MakeRow(-1);
     SetWord(low.data(), AI_ROW_LEVEL_LOW, 1);
     SetWord(low.data(), AI_ROW_LEVEL_HIGH, 1);
     Bind(Spec({low}), 0);

@@ -45,18 +45,6 @@ public:
     std::vector<s32> requested;
 };
 
-class NullBank : public CCharaEffectBank {
-public:
-    s32 Play(const EffectParam&) override { return 1; }
-    void Stop(s32, bool) override {}
-    void Kill(s32, bool) override {}
-    s32 GetEffectId(s32 h) override { return h; }
-    void Show(s32) override {}
-    void Hide(s32) override {}
-    bool IsHandleLive(s32) override { return true; }
-    void SetMatrix(s32, const Matrix44&) override {}
-};
-
 class AttackTest : public CharaTest {
 protected:
     void SetUp() override

@@ -15,6 +15,7 @@
 #include "actor/ccastctrl.h"
 #include "actor/hitstop.h"
 #include "chara/cbrainbase.h"
+#include "chara/chara_effect_bank.h"
 #include "chara/ccharacter.h"
 #include "chara/chara_links.h"
 #include "sound/se_slots.h"
@@ -183,6 +184,19 @@ public:
     }
     const CCast* pPlayer = nullptr;
     CCamera* pCamera = nullptr;
+};
+
+// An effect bank whose effects start (handle 1) and stay live.
+class NullBank : public CCharaEffectBank {
+public:
+    s32 Play(const EffectParam&) override { return 1; }
+    void Stop(s32, bool) override {}
+    void Kill(s32, bool) override {}
+    s32 GetEffectId(s32 h) override { return h; }
+    void Show(s32) override {}
+    void Hide(s32) override {}
+    bool IsHandleLive(s32) override { return true; }
+    void SetMatrix(s32, const Matrix44&) override {}
 };
 
 // Memory arenas, the global lists, the time effects and the shared

@@ -51,20 +51,13 @@ public:
     std::vector<s32> voices;
 };
 
-class RecordBank : public CCharaEffectBank {
+class RecordBank : public NullBank {
 public:
     s32 Play(const EffectParam& param) override
     {
         played.push_back(param);
         return 1;
     }
-    void Stop(s32, bool) override {}
-    void Kill(s32, bool) override {}
-    s32 GetEffectId(s32 h) override { return h; }
-    void Show(s32) override {}
-    void Hide(s32) override {}
-    bool IsHandleLive(s32) override { return true; }
-    void SetMatrix(s32, const Matrix44&) override {}
     std::vector<EffectParam> played;
 };
 

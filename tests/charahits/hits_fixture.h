@@ -27,6 +27,8 @@
 
 namespace hitstest {
 
+inline constexpr f32 kPi = 3.14159265358979f;
+
 struct ActionCall {
     s32 iCat;
     s32 iNo;

@@ -9,8 +9,6 @@
 namespace hitstest {
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
-
 class Move : public HitsTest {
 protected:
     void SetUp() override

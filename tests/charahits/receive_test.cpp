@@ -9,8 +9,6 @@ namespace {
 
 using Receive = HitsTest;
 
-constexpr f32 kPi = 3.14159265358979f;
-
 CAtkSpawn Spawn(f32 fPower, s32 nReaction = 0, s32 nKind = 0)
 {
     CAtkSpawn s;

@@ -11,28 +11,11 @@
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/stage/bm3_stage_color.h"
 #include "effect/stage/bm3_stage_layer.h"
+#include "effect_test_kit.h"
 
 namespace {
 
 constexpr Bm3VertexColorFields QUAD_TEST_FIELDS = {4, {100, 112, 124, 136}, {148, 160, 172, 184}, {200, 216, 232, 248}};
-
-Bm3CurveKey Key(u32 uInterp, f32 fTime, f32 fValue)
-{
-    return {uInterp, 0.0f, 0.0f, fValue, fTime};
-}
-
-Bm3CurveKey3 Key3(f32 fTime, f32 x, f32 y, f32 z)
-{
-    Bm3CurveKey3 k{};
-    for (u32 c = 0; c < 3; ++c) {
-        k.auInterp[c] = 1;
-    }
-    k.afValue[0] = x;
-    k.afValue[1] = y;
-    k.afValue[2] = z;
-    k.fTime = fTime;
-    return k;
-}
 
 struct ColorFixture : ::testing::Test {
     std::vector<u8> block = std::vector<u8>(64, 0);

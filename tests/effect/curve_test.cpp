@@ -8,26 +8,9 @@
 
 #include "effect/emitter/bm3_rand.h"
 #include "effect/stage/bm3_curve.h"
+#include "effect_test_kit.h"
 
 namespace {
-
-Bm3CurveKey Key(u32 uInterp, f32 fTime, f32 fValue, f32 fOut = 0.0f, f32 fIn = 0.0f)
-{
-    return {uInterp, fOut, fIn, fValue, fTime};
-}
-
-Bm3CurveKey3 Key3(u32 uInterp, f32 fTime, f32 x, f32 y, f32 z)
-{
-    Bm3CurveKey3 k{};
-    for (u32 c = 0; c < 3; ++c) {
-        k.auInterp[c] = uInterp;
-    }
-    k.afValue[0] = x;
-    k.afValue[1] = y;
-    k.afValue[2] = z;
-    k.fTime = fTime;
-    return k;
-}
 
 CBm3Curve Curve(const std::vector<Bm3CurveKey>& keys, u32 uKeyId = 1000)
 {

@@ -18,6 +18,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
 #include "create_fixture.h"
+#include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -72,14 +73,6 @@ struct Lists {
         kind.pfnStageFill(apLists, &it, n.pNode);
     }
 };
-
-template <class T>
-T At(const u8* p, u32 uOffset)
-{
-    T t;
-    std::memcpy(&t, p + uOffset, sizeof(T));
-    return t;
-}
 
 TEST(DrawnKinds, SpriteLayerCountAndStride)
 {

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "effect/runtime/bm3_file.h"
+#include "effect_test_kit.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
-
-template <class T>
-void PutAt(std::vector<u8>* pImage, size_t uOffset, const T& v)
-{
-    std::memcpy(pImage->data() + uOffset, &v, sizeof(T));
-}
 
 // Root with a quad emitter (two affectors below it) and a sub-effect reference.
 Bm3FileDesc SampleFile()

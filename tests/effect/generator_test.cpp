@@ -17,14 +17,6 @@
 
 namespace {
 
-// Generator (type 0) record fields.
-constexpr u32 G_LOOP = 105, G_FOREVER = 106, G_START_DELAY = 120, G_LIFETIME = 128, G_COUNT = 144;
-constexpr u32 G_WINDOW = 148, G_MAX_WINDOWS = 152, G_KEY_REPEAT = 164, G_MODE = 196, G_INTERVAL = 220;
-constexpr u32 G_KEYED = 256, G_KEYS = 264;
-// Type-2 (test kind) record fields.
-constexpr u32 Q_ENABLED = 312, Q_LIFETIME = 348, Q_COUNT = 364, Q_WINDOW = 368, Q_MAX_WINDOWS = 372;
-constexpr u32 Q_INTERVAL = 520;
-
 // A keyed generator: keys at 0.0 (uFirst particles) and 1.0 (none), one
 // period of uLifetime frames.
 Bm3NodeDesc& KeyedGenerator(Bm3NodeDesc& parent, f32 fFirst, s32 iLifetime = 20)

@@ -8,15 +8,10 @@
 
 #include "effect/emitter/bm3_shapes.h"
 #include "effect/runtime/bm3_model.h"
+#include "effect_test_kit.h"
 #include "tools/effect_model_writer.h"
 
 namespace {
-
-template <class T>
-void PutAt(std::vector<u8>* pImage, size_t uOffset, const T& v)
-{
-    std::memcpy(pImage->data() + uOffset, &v, sizeof(T));
-}
 
 // Two triangles in the XY plane: area 0.5 at the origin, area 1.5 at x = 10.
 Bm3MeshDesc TwoTriangles()

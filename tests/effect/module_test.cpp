@@ -12,6 +12,7 @@
 #include "effect/stage/bm3_inherit_layout.h"
 #include "effect/stage/bm3_stage_compose.h"
 #include "effect/stage/bm3_stage_emit.h"
+#include "effect_test_kit.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
@@ -416,13 +417,6 @@ TEST(EffectParent, EvaluationLeavesTheParticleUntouched)
     Bm3EvalParentTransform(afPos, afRot, afScale, &gen, &particle);
     EXPECT_FLOAT_EQ(afPos[1], 0.5f);
     EXPECT_EQ(particle.iAge, 5000);
-}
-
-void ExpectVec(const f32* a, f32 x, f32 y, f32 z, const char* pszWhat)
-{
-    EXPECT_NEAR(a[0], x, 1e-5f) << pszWhat;
-    EXPECT_NEAR(a[1], y, 1e-5f) << pszWhat;
-    EXPECT_NEAR(a[2], z, 1e-5f) << pszWhat;
 }
 
 TEST(EffectEmit, DirectionsAndRotations)

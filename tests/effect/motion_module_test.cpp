@@ -13,18 +13,12 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/stage/bm3_collision_module.h"
 #include "effect/stage/bm3_motion_module.h"
+#include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
-
-void ExpectVec(const f32* a, f32 x, f32 y, f32 z, const char* pszWhat, f32 fTol = 1e-5f)
-{
-    EXPECT_NEAR(a[0], x, fTol) << pszWhat;
-    EXPECT_NEAR(a[1], y, fTol) << pszWhat;
-    EXPECT_NEAR(a[2], z, fTol) << pszWhat;
-}
 
 // One point-sprite node with one motion module; init and update contexts
 // over one block, the module cursor on the module.
@@ -92,7 +86,7 @@ struct ModuleFixture : ::testing::Test {
 
 const f32 ORIGIN[3] = {0, 0, 0};
 
-Bm3CurveKey Key(f32 t, f32 v)
+Bm3CurveKey LinearKey(f32 t, f32 v)
 {
     return {1, 0, 0, v, t};
 }
@@ -169,7 +163,7 @@ TEST_F(GravityModule, AccumulatedSpeedHoldsOnAZeroStepUnlessACurveDrivesIt)
             m.SetU8(bm3_gravity::ACCUMULATE, 1);
             m.SetF32(bm3_gravity::STRENGTH, 3.0f);
             m.SetU32(bm3_gravity::STRENGTH_SRC, bCurve ? 1 : 0);
-            m.SetCurve(bm3_gravity::STRENGTH_CURVE, {Key(0, 3), Key(1, 3)});
+            m.SetCurve(bm3_gravity::STRENGTH_CURVE, {LinearKey(0, 3), LinearKey(1, 3)});
             m.SetVec3(bm3_gravity::DIR, 0, 0, 1);
         });
         Init(Bm3StageInitGravity);

@@ -15,6 +15,7 @@
 #include "effect/stage/bm3_motion_module.h"
 #include "effect/stage/bm3_stage_inherit.h"
 #include "effect/stage/bm3_stage_position.h"
+#include "effect_test_kit.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
@@ -31,13 +32,6 @@ struct NodeFile {
     CBm3File file;
     const Bm3FileNode* pNode = nullptr;
 };
-
-void ExpectVec(const f32* a, f32 x, f32 y, f32 z, const char* pszWhat, f32 fTol = 1e-5f)
-{
-    EXPECT_NEAR(a[0], x, fTol) << pszWhat;
-    EXPECT_NEAR(a[1], y, fTol) << pszWhat;
-    EXPECT_NEAR(a[2], z, fTol) << pszWhat;
-}
 
 // Contexts of the three lists over one block, with an owner whose values
 // differ from the ones at birth.
@@ -266,17 +260,6 @@ TEST_F(InheritStages, IntegrationRules)
 // ---- Position stages, through the point sprite's bindings ----
 
 constexpr u32 POS_BASE = 436, POS_RANGE = 448, VEL_BASE = 460, ACC_BASE = 484, POS_CURVE = 512, SPEED_CURVE = 528;
-
-Bm3CurveKey3 Key3(f32 t, f32 x, f32 y, f32 z)
-{
-    Bm3CurveKey3 k{};
-    for (u32 i = 0; i < 3; ++i) k.auInterp[i] = 1;
-    k.afValue[0] = x;
-    k.afValue[1] = y;
-    k.afValue[2] = z;
-    k.fTime = t;
-    return k;
-}
 
 struct PositionStages : StageFixture {
     std::unique_ptr<NodeFile> pFile;

@@ -27,6 +27,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
 #include "create_fixture.h"
+#include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -63,8 +64,8 @@ void SetVec(Bm3NodeDesc& n, u32 uOffset, f32 x, f32 y, f32 z)
 }
 
 // The quad's three lists, counted and filled the way a creation builds them.
-struct Lists {
-    explicit Lists(const Quad& q, u8 a = 0, u8 b = 0)
+struct QuadLists {
+    explicit QuadLists(const Quad& q, u8 a = 0, u8 b = 0)
     {
         const Bm3AffectorIterator it = q.Iter(a, b);
         const Bm3EmitterKind& kind = Bm3QuadKind();
@@ -92,8 +93,8 @@ constexpr f32 ZERO4[4] = {0, 0, 0, 0};
 
 // One particle run through the quad's lists by hand: born, stepped and drawn
 // into a draw context with an identity camera.
-struct Particle {
-    explicit Particle(const Quad& q, u8 a = 0, u8 b = 0) : quad(q), lists(q, a, b), data(lists.uDataSize + 16, 0)
+struct QuadParticle {
+    explicit QuadParticle(const Quad& q, u8 a = 0, u8 b = 0) : quad(q), lists(q, a, b), data(lists.uDataSize + 16, 0)
     {
         Bm3RandSeed(&rand, 77);
         for (u32 i = 0; i < 16; ++i) {
@@ -156,20 +157,12 @@ struct Particle {
         c->uModule = quad.pNode->uChildCount;
     }
     const Quad& quad;
-    Lists lists;
+    QuadLists lists;
     std::vector<u8> data;
     Bm3Rand rand{};
     Bm3DrawContext target{};
     Bm3StageDrawContext d{};
 };
-
-template <class T>
-T At(const u8* p, u32 uOffset)
-{
-    T t;
-    std::memcpy(&t, p + uOffset, sizeof(T));
-    return t;
-}
 
 // ---- Record, strides and slots ----
 
@@ -387,7 +380,7 @@ TEST(QuadKind, SlotSizes)
             n.SetF32(BM3_QUAD_CORNER_SIZE + 4, 1.0f);
             k.fill(n);
         });
-        EXPECT_EQ(Lists(q).uDataSize, k.uBytes);
+        EXPECT_EQ(QuadLists(q).uDataSize, k.uBytes);
     }
 }
 
@@ -413,7 +406,7 @@ TEST(QuadKind, ListsFollowTheModuleOrder)
         n.SetU32(BM3_QUAD_ALPHA_INHERIT_MODE, 1);
         n.SetU32(BM3_QUAD_BLEND, 4);
     });
-    const Lists lists(q);
+    const QuadLists lists(q);
     const Bm3ModuleMode* pCorners = Bm3GetModuleMode(Bm3QuadCornerTable(), 2);
     const Bm3ModuleMode* pFacing = Bm3GetModuleMode(Bm3QuadFacingTable(), 20);
     ASSERT_NE(pCorners, nullptr);
@@ -530,7 +523,7 @@ TEST(QuadKind, CornerColourThirteenDrawsTheTopLeftPerComponent)
     });
     u32 uDiffering = 0;
     for (u32 seed = 1; seed <= 8; ++seed) {
-        Particle pt(q);
+        QuadParticle pt(q);
         Bm3RandSeed(&pt.rand, seed);
         pt.Init();
         pt.Draw();
@@ -561,7 +554,7 @@ TEST(QuadKind, CornerBlocksReachTheirVertices)
         SetVec(n, 0xA8, 0, 0, 1);
         SetVec(n, 0xC8, 0.5f, 0.5f, 0.5f);
     });
-    Particle pt(q);
+    QuadParticle pt(q);
     pt.Init();
     pt.Draw();
     std::vector<u8> out(6 * 16);
@@ -595,7 +588,7 @@ TEST(QuadKind, PremultipliedBlendAndColourlessParticles)
             n.SetF32(0x220, 0.5f);
             n.SetU32(BM3_QUAD_BLEND, k.uBlend);
         });
-        Particle pt(q);
+        QuadParticle pt(q);
         pt.Init();
         // Two particles drawn in a row: the second must not see the first's
         // premultiplied corners.
@@ -630,7 +623,7 @@ TEST(QuadKind, UniformScaleModes)
             SetVec(n, 0x36C, 1.0f, 1.0f, 1.0f);
             SetVec(n, 0x378, 0.5f, 0.5f, 0.5f);
         });
-        Particle pt(q);
+        QuadParticle pt(q);
         pt.d.pfParentScale = parent;
         pt.Init();
         pt.Draw();
@@ -659,7 +652,7 @@ TEST(QuadKind, LayerOneReadsItsOwnUvTranslationCurve)
         SetVec(n, 0x118, 0.3f, 0.2f, 0.1f);                              // layer 1's colour
         SetVec(n, 0xF8, 0.9f, 0.9f, 0.9f);                               // layer 0's, unused
     });
-    Particle pt(q);
+    QuadParticle pt(q);
     pt.Init();
     const f32 pos[3] = {0, 0, 0};
     pt.Update(pos);
@@ -719,7 +712,7 @@ TEST(QuadKind, CornerForms)
             n.SetU32(BM3_QUAD_SEL_SCALE, 1);
             SetVec(n, BM3_QUAD_PIVOT, pivot[0], pivot[1], pivot[2]);
         });
-        Particle pt(q);
+        QuadParticle pt(q);
         pt.Init();
         for (f32 fAge : {0.0f, 0.9f}) {
             const f32 pos[3] = {0, 0, 0};
@@ -743,7 +736,7 @@ TEST(QuadKind, FreeCornersDrawPerParticleWithinTheirRanges)
         SetVec(n, BM3_QUAD_FREE_TOP_LEFT, -1, 1, 0);
         SetVec(n, BM3_QUAD_FREE_TOP_LEFT + 12, 0.5f, 0.5f, 0);
     });
-    Particle pt(q);
+    QuadParticle pt(q);
     pt.Init();
     pt.Draw();
     const f32 first[2] = {pt.d.aafCorner[0][0], pt.d.aafCorner[0][1]};
@@ -1114,7 +1107,7 @@ TEST(QuadFacing, MotionFacingsAreInvisibleUntilTheParticleMoves)
             n.SetF32(BM3_QUAD_CORNER_SIZE, 1.0f);       // unit corners: the facing slot comes first
             n.SetF32(BM3_QUAD_CORNER_SIZE + 4, 1.0f);
         });
-        Particle pt(q);
+        QuadParticle pt(q);
         const f32 start[3] = {1, 2, 3};
         pt.Init(start);     // born at the spawn position (the origin) plus its start offset
         const f32* slot = reinterpret_cast<const f32*>(pt.data.data());
@@ -1188,7 +1181,7 @@ TEST(QuadKind, DamagedRecordsRunCleanlyOrAreRefused)
         q.file.Attach(q.image.data(), q.image.size());
         ASSERT_TRUE(q.file.Relocate());
         q.pNode = q.file.GetNode(1);
-        Particle pt(q);
+        QuadParticle pt(q);
         pt.Init();
         const f32 pos[3] = {0.5f, 1.0f, 0.0f};
         pt.Update(pos);

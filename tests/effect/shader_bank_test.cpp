@@ -9,12 +9,12 @@
 namespace {
 
 // One emitter record of a file, parsed.
-struct Emitter {
+struct LoadedEmitter {
     std::vector<u8> image;
     CBm3File file;
     const Bm3FileNode* pNode = nullptr;
 
-    explicit Emitter(const Bm3NodeDesc& node)
+    explicit LoadedEmitter(const Bm3NodeDesc& node)
     {
         Bm3FileDesc d;
         d.root.children.push_back(node);
@@ -42,14 +42,14 @@ Bm3NodeDesc Sprite(bool bTexture, u32 uLayer2Mode, bool bLayer2Texture, u8 uVari
 
 TEST(Bm3ShaderRows, SpriteAndMeshMaterialsSelectTheirRanges)
 {
-    const Emitter plain(Sprite(true, 0, false));
-    const Emitter mode1(Sprite(true, 1, true));
-    const Emitter incomplete(Sprite(true, 2, false));
-    const Emitter soft = [] {
+    const LoadedEmitter plain(Sprite(true, 0, false));
+    const LoadedEmitter mode1(Sprite(true, 1, true));
+    const LoadedEmitter incomplete(Sprite(true, 2, false));
+    const LoadedEmitter soft = [] {
         Bm3NodeDesc n = Sprite(true, 0, false, 1);
         n.SetU8(230, 1);
         n.SetF32(456, 0.5f);
-        return Emitter(n);
+        return LoadedEmitter(n);
     }();
     EXPECT_EQ(Bm3SelectRowIndex(plain.Desc(1)), 224);
     EXPECT_EQ(Bm3SelectRowIndex(mode1.Desc(1)), 320);
@@ -68,11 +68,11 @@ TEST(Bm3ShaderRows, SpriteAndMeshMaterialsSelectTheirRanges)
     // A mesh emitter without texture names, textured by its model.
     const std::vector<u8> textured = SmallModel(1, "skin");
     const std::vector<u8> bare = SmallModel(1);
-    const Emitter mesh{Bm3NodeDesc(BM3_NODE_MESH)};
+    const LoadedEmitter mesh{Bm3NodeDesc(BM3_NODE_MESH)};
     EXPECT_GE(Bm3SelectRowIndex(mesh.Desc(4, textured.data())), 1344);
     EXPECT_EQ(Bm3SelectRowIndex(mesh.Desc(4, bare.data())), 448);
 
-    const Emitter point{Bm3NodeDesc(BM3_NODE_POINT)};
+    const LoadedEmitter point{Bm3NodeDesc(BM3_NODE_POINT)};
     EXPECT_EQ(Bm3SelectRowIndex(point.Desc(2)), 2240);
     EXPECT_EQ(Bm3SelectRowIndex(point.Desc(3)), -1);
     EXPECT_EQ(Bm3SelectShaderRow(point.Desc(3)).iVertexShader, -1);
@@ -121,9 +121,9 @@ class Bm3ShaderBankTest : public RuntimeTest {};
 TEST_F(Bm3ShaderBankTest, EmittersOnOnePairShareOneProgram)
 {
     ASSERT_TRUE(Init());
-    const Emitter a(Sprite(true, 0, false, 0));
-    const Emitter b(Sprite(true, 0, false, 1));  // differs only in the variant bit
-    const Emitter c(Sprite(false, 0, false));
+    const LoadedEmitter a(Sprite(true, 0, false, 0));
+    const LoadedEmitter b(Sprite(true, 0, false, 1));  // differs only in the variant bit
+    const LoadedEmitter c(Sprite(false, 0, false));
     Bm3MaterialDesc da = a.Desc(1), db = b.Desc(1), dc = c.Desc(1);
     Bm3ShaderProgram* pA = Bm3BindMaterial(Bm3Global().bank, Renderer(), &da);
     Bm3ShaderProgram* pB = Bm3BindMaterial(Bm3Global().bank, Renderer(), &db);
@@ -136,7 +136,7 @@ TEST_F(Bm3ShaderBankTest, EmittersOnOnePairShareOneProgram)
     EXPECT_EQ(pA->uKey, static_cast<u32>(row.iVertexShader) << 16 | static_cast<u32>(row.iPixelShader));
     EXPECT_EQ(db.pProgram, pA);
 
-    const Emitter point{Bm3NodeDesc(BM3_NODE_POINT)};
+    const LoadedEmitter point{Bm3NodeDesc(BM3_NODE_POINT)};
     Bm3MaterialDesc none = point.Desc(3);
     EXPECT_EQ(Bm3BindMaterial(Bm3Global().bank, Renderer(), &none), nullptr);
     for (Bm3ShaderProgram* p : {pA, pB, pC}) {

@@ -20,6 +20,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_draw_loop_strip.h"
 #include "effect/stage/bm3_stage_layer.h"
+#include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -28,14 +29,6 @@ namespace {
 
 using Point = std::array<f32, 3>;
 using Node = std::function<void(Bm3NodeDesc&)>;
-
-template <class T>
-T At(const u8* p, u32 uOffset)
-{
-    T t;
-    std::memcpy(&t, p + uOffset, sizeof(T));
-    return t;
-}
 
 // One strip node in a file, and a create context over it (texture names
 // registered as given; both areas 4 KB unless resized).
@@ -307,12 +300,12 @@ TEST(StripTables, SideModeByHeaderFlagsAndFacing)
 }
 
 // Lists built as a create builds them.
-struct Lists {
+struct StripLists {
     std::vector<Bm3StageFunc> arrays[3];
     Bm3StageList lists[3] = {};
     Bm3StageList* ap[3] = {};
     u32 auCount[3] = {};
-    Lists(bool bCopy, const Bm3AffectorIterator& it, const Bm3FileNode* pNode)
+    StripLists(bool bCopy, const Bm3AffectorIterator& it, const Bm3FileNode* pNode)
     {
         (bCopy ? Bm3StripCountCopyStages : Bm3StripCountParticleStages)(auCount, &it, pNode);
         for (u32 i = 0; i < 3; ++i) {
@@ -332,7 +325,7 @@ TEST(StripTables, ParticleAndCopyListCounts)
     // the copy draw list its two UV matrix stages (uvMatrixMode 8).
     StripFile f([](Bm3NodeDesc&) {});
     const Bm3AffectorIterator it = f.Iter();
-    Lists p(false, it, f.pNode), c(true, it, f.pNode);
+    StripLists p(false, it, f.pNode), c(true, it, f.pNode);
     EXPECT_EQ(p.auCount[0] + p.auCount[1], 0u);
     EXPECT_EQ(p.auCount[2], 1u);
     EXPECT_EQ(c.auCount[0] + c.auCount[1], 0u);
@@ -352,7 +345,7 @@ TEST(StripTables, ParticleAndCopyListCounts)
         n.SetU32(BM3_STRIP_SEL_UV_ROT, 1);
     });
     const Bm3AffectorIterator gi = g.Iter();
-    Lists q(false, gi, g.pNode);
+    StripLists q(false, gi, g.pNode);
     EXPECT_EQ(Bm3StripParticleSlotBytes(&gi, g.pNode), 4u + 24u + 8u + 24u);
     EXPECT_EQ(q.auCount[0], 4u);
     EXPECT_EQ(q.auCount[2], 4u + 1u + 2u);
@@ -374,7 +367,7 @@ TEST(StripTables, EachLayerReadsItsOwnFields)
         n.SetF32(216, 0.9f);
     });
     const Bm3AffectorIterator it = f.Iter();
-    Lists c(true, it, f.pNode);
+    StripLists c(true, it, f.pNode);
     ASSERT_EQ(Bm3StripCopySlotBytes(&it, f.pNode), 2u * (12 + 4));
     std::vector<u8> data(32, 0);
     Bm3Rand random{};

@@ -9,18 +9,11 @@
 
 #include "effect/emitter/bm3_strip_vertex.h"
 #include "effect/runtime/bm3_root.h"
+#include "effect_test_kit.h"
 
 namespace {
 
 constexpr f32 DEG = 0.017453292f;
-
-template <class T>
-T At(const u8* p, u32 uOffset)
-{
-    T t;
-    std::memcpy(&t, p + uOffset, sizeof(T));
-    return t;
-}
 
 // A draw context over a target whose camera matrix has the given right,
 // up and position rows.

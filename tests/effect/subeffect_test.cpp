@@ -19,11 +19,7 @@
 
 namespace {
 
-constexpr u32 Q_ENABLED = 312, Q_FOREVER = 315, Q_LIFETIME = 348, Q_COUNT = 364, Q_WINDOW = 368;
-constexpr u32 Q_MAX_WINDOWS = 372, Q_INTERVAL = 520;
-constexpr u32 G_LIFETIME = 128, G_KEY_REPEAT = 164, G_KEYED = 256, G_KEYS = 264;
-
-Bm3NodeDesc& Emitter(Bm3NodeDesc& parent, s32 iLifetime = 5, s32 iWindows = 1, u8 uEnabled = 1)
+Bm3NodeDesc& WindowEmitter(Bm3NodeDesc& parent, s32 iLifetime = 5, s32 iWindows = 1, u8 uEnabled = 1)
 {
     Bm3NodeDesc& n = parent.AddChild(BM3_NODE_QUAD);
     n.SetU8(Q_ENABLED, uEnabled);
@@ -43,7 +39,7 @@ Bm3NodeDesc& Reference(Bm3NodeDesc& parent, const std::string& sName, u8 uVisibl
     return r;
 }
 
-Bm3NodeDesc& Generator(Bm3NodeDesc& parent, f32 fCount)
+Bm3NodeDesc& CountGenerator(Bm3NodeDesc& parent, f32 fCount)
 {
     Bm3NodeDesc& g = parent.AddChild(BM3_NODE_GENERATOR);
     g.SetU32(G_KEYED, 1);
@@ -53,7 +49,7 @@ Bm3NodeDesc& Generator(Bm3NodeDesc& parent, f32 fCount)
     return g;
 }
 
-Bm3FileDesc EffectFile(std::vector<std::string> effects = {})
+Bm3FileDesc EffectFileDesc(std::vector<std::string> effects = {})
 {
     Bm3FileDesc d;
     d.uDuration = 0;
@@ -135,12 +131,12 @@ protected:
 
 TEST_F(Bm3SubEffectTest, ReferencesNestAndTakeIndicesDepthFirst)
 {
-    Bm3FileDesc a = EffectFile({"B"});
+    Bm3FileDesc a = EffectFileDesc({"B"});
     Reference(a.root, "B");
-    Bm3FileDesc b = EffectFile({"C"});
+    Bm3FileDesc b = EffectFileDesc({"C"});
     Reference(b.root, "C");
-    Bm3FileDesc c = EffectFile();
-    Emitter(c.root);
+    Bm3FileDesc c = EffectFileDesc();
+    WindowEmitter(c.root);
     AddFile("A", a);
     AddFile("B", b);
     AddFile("C", c);
@@ -178,10 +174,10 @@ TEST_F(Bm3SubEffectTest, InvisibleReferenceRunsItsChildrenButDrawsNothing)
         SCOPED_TRACE(int{uVisible});
         const std::string sName = "A" + std::to_string(uVisible);
         const std::string sSub = "B" + std::to_string(uVisible);
-        Bm3FileDesc a = EffectFile({sSub});
+        Bm3FileDesc a = EffectFileDesc({sSub});
         Reference(a.root, sSub, uVisible);
-        Bm3FileDesc b = EffectFile();
-        Emitter(b.root);
+        Bm3FileDesc b = EffectFileDesc();
+        WindowEmitter(b.root);
         AddFile(sName, a);
         AddFile(sSub, b);
         Bm3Instance* p = Create(sName.c_str());
@@ -206,13 +202,13 @@ TEST_F(Bm3SubEffectTest, NamesThatLeadNowherePlayNothingAndKeepTheirSiblings)
         if (Bm3NameKey(s.c_str()) < uTop) sBetween = s;
     }
     ASSERT_FALSE(sBetween.empty());
-    Bm3FileDesc a = EffectFile({"B", "C", "gone"});
+    Bm3FileDesc a = EffectFileDesc({"B", "C", "gone"});
     Reference(a.root, sBetween);
     Reference(a.root, "gone");
     Reference(a.root, "");
-    Emitter(a.root);
-    Bm3FileDesc leaf = EffectFile();
-    Emitter(leaf.root);
+    WindowEmitter(a.root);
+    Bm3FileDesc leaf = EffectFileDesc();
+    WindowEmitter(leaf.root);
     AddFile("A", a);
     AddFile("B", leaf);
     AddFile("C", leaf);
@@ -233,11 +229,11 @@ TEST_F(Bm3SubEffectTest, NamesThatLeadNowherePlayNothingAndKeepTheirSiblings)
 
 TEST_F(Bm3SubEffectTest, DurationIsTheLongestOfTheReferencedTopLevel)
 {
-    Bm3FileDesc a = EffectFile({"B"});
+    Bm3FileDesc a = EffectFileDesc({"B"});
     Reference(a.root, "B");
-    Bm3FileDesc b = EffectFile();
-    Emitter(b.root).SetU8(Q_FOREVER, 1);    // endless: 0
-    Emitter(b.root, 31);                    // one 10-frame window, lifetime 31: 40
+    Bm3FileDesc b = EffectFileDesc();
+    WindowEmitter(b.root).SetU8(Q_FOREVER, 1);    // endless: 0
+    WindowEmitter(b.root, 31);                    // one 10-frame window, lifetime 31: 40
     b.root.AddChild(BM3_NODE_GRAVITY);      // not a runtime record: skipped
     AddFile("A", a);
     AddFile("B", b);
@@ -253,10 +249,10 @@ TEST_F(Bm3SubEffectTest, DurationIsTheLongestOfTheReferencedTopLevel)
 
 TEST_F(Bm3SubEffectTest, WithdrawnStopResumesTheReferencedNodes)
 {
-    Bm3FileDesc a = EffectFile({"B"});
+    Bm3FileDesc a = EffectFileDesc({"B"});
     Reference(a.root, "B");
-    Bm3FileDesc b = EffectFile();
-    Emitter(b.root, 30, 5);
+    Bm3FileDesc b = EffectFileDesc();
+    WindowEmitter(b.root, 30, 5);
     AddFile("A", a);
     AddFile("B", b);
     Bm3Instance* p = Create("A");
@@ -279,10 +275,10 @@ TEST_F(Bm3SubEffectTest, WithdrawnStopResumesTheReferencedNodes)
 
 TEST_F(Bm3SubEffectTest, CountNodesCountsRuntimeRecordsAtEveryLevel)
 {
-    Bm3FileDesc d = EffectFile();
-    Bm3NodeDesc& g = Generator(d.root, 1.0f);
-    Emitter(g);
-    Emitter(g);
+    Bm3FileDesc d = EffectFileDesc();
+    Bm3NodeDesc& g = CountGenerator(d.root, 1.0f);
+    WindowEmitter(g);
+    WindowEmitter(g);
     d.root.AddChild(BM3_NODE_GPU);
     for (u32 t : {BM3_NODE_GRAVITY, BM3_NODE_WIND, BM3_NODE_DRAG}) d.root.AddChild(t);
     const std::vector<u8> image = WriteBm3File(d);
@@ -300,13 +296,13 @@ TEST_F(Bm3SubEffectTest, GeneratorCarriesEmittersThatDrawPerParticle)
     for (u8 uForm : {0, 1}) {
         SCOPED_TRACE(int{uForm});
         const std::string sA = "A" + std::to_string(uForm), sB = "B" + std::to_string(uForm);
-        Bm3FileDesc a = EffectFile({sB});
+        Bm3FileDesc a = EffectFileDesc({sB});
         a.uDrawRecordForm = uForm;
-        Bm3NodeDesc& g = Generator(a.root, 3.0f);
-        Emitter(g);
+        Bm3NodeDesc& g = CountGenerator(a.root, 3.0f);
+        WindowEmitter(g);
         Reference(g, sB);
-        Bm3FileDesc b = EffectFile();
-        Emitter(b.root);
+        Bm3FileDesc b = EffectFileDesc();
+        WindowEmitter(b.root);
         AddFile(sA, a);
         AddFile(sB, b);
         Bm3Instance* p = Create(sA.c_str());
@@ -346,11 +342,11 @@ struct TreeMaker {
             case 0:
             case 1:
                 if (iDepth < 3) {
-                    Fill(Generator(parent, static_cast<f32>(1 + rng() % 3)), iDepth + 1);
+                    Fill(CountGenerator(parent, static_cast<f32>(1 + rng() % 3)), iDepth + 1);
                     break;
                 }
                 [[fallthrough]];
-            case 2: Emitter(parent, 5, 1, rng() % 3 == 0 ? 1 : 0); break;
+            case 2: WindowEmitter(parent, 5, 1, rng() % 3 == 0 ? 1 : 0); break;
             case 3:
             case 4: parent.AddChild(BM3_NODE_GPU); break;
             case 5:
@@ -376,7 +372,7 @@ TEST_F(Bm3SubEffectTest, RandomTreesGiveEveryNodeTheSameIndexInBothPasses)
             const std::string sName = "s" + std::to_string(uSeed) + "_" + std::to_string(f);
             m.refs = made;
             m.refs.push_back("gone");
-            Bm3FileDesc d = EffectFile(m.refs);
+            Bm3FileDesc d = EffectFileDesc(m.refs);
             m.Fill(d.root, 0);
             AddFile(sName, d);
             made.push_back(sName);

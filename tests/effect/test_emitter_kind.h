@@ -16,6 +16,14 @@
 
 constexpr u32 TEST_KIND_STRIDE = 16;
 
+// Generator (type 0) record fields.
+constexpr u32 G_LOOP = 105, G_FOREVER = 106, G_START_DELAY = 120, G_LIFETIME = 128, G_COUNT = 144;
+constexpr u32 G_WINDOW = 148, G_MAX_WINDOWS = 152, G_KEY_REPEAT = 164, G_MODE = 196, G_INTERVAL = 220;
+constexpr u32 G_KEYED = 256, G_KEYS = 264;
+// Type-2 (test kind) record fields.
+constexpr u32 Q_ENABLED = 312, Q_FOREVER = 315, Q_LIFETIME = 348, Q_COUNT = 364, Q_WINDOW = 368;
+constexpr u32 Q_MAX_WINDOWS = 372, Q_INTERVAL = 520;
+
 struct TestKindWorld {
     std::vector<std::string> calls;         // service names in call order
     std::vector<u32> initRuns, updateRuns, drawRuns;   // particle indexes per list run

@@ -8,11 +8,6 @@
 
 namespace {
 
-u32 Byte(f32 f)
-{
-    return static_cast<u32>(static_cast<s32>(255.0f * f)) & 0xFFu;
-}
-
 TEST_F(FaceDrawTest, FlatPortraitWithoutRecordsDrawsInItsOrder)
 {
     Make(false, false);

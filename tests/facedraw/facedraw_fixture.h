@@ -16,6 +16,12 @@
 #include "portrait/face_register.h"
 #include "portrait/face_setup.h"
 
+// A colour channel of 0..1 as the byte the drawers write.
+inline u32 Byte(f32 f)
+{
+    return static_cast<u32>(static_cast<s32>(255.0f * f)) & 0xFFu;
+}
+
 class FaceDrawTest : public FaceDeviceTest {
 protected:
     static constexpr s32 TEXTURES = FACE_PART_SLOTS + 1;   // parts 0..20, then layer 5

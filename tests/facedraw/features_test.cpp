@@ -10,11 +10,6 @@
 
 namespace {
 
-u32 Byte(f32 f)
-{
-    return static_cast<u32>(static_cast<s32>(255.0f * f)) & 0xFFu;
-}
-
 class FaceFeaturesTest : public FaceDrawTest {
 protected:
     // The world matrix as no transform, so vertices and matrices read plainly.

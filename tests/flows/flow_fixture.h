@@ -29,6 +29,9 @@
 
 namespace flowtest {
 
+// Entries in the order they were written.
+using Log_t = std::vector<std::string>;
+
 // One turn of the world map: what it posts, the quest it makes current
 // (none: ""), and the "Chara_Id" and "City_Id" it sets.
 struct MapTurn {

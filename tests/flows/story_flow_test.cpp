@@ -6,8 +6,6 @@
 namespace flowtest {
 namespace {
 
-using Log_t = std::vector<std::string>;
-
 QuestDesc QuestIn(const char* pszName, s16 iDungeon)
 {
     QuestDesc quest{};

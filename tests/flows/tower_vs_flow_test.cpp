@@ -7,8 +7,6 @@
 namespace flowtest {
 namespace {
 
-using Log_t = std::vector<std::string>;
-
 class TowerFlowTest : public FlowTest {
 protected:
     void SetUp() override

@@ -36,8 +36,6 @@ using namespace fronttest;
 
 namespace {
 
-constexpr u32 kForm = 0x800;
-
 // The mask of the given characters.
 u32 Mask(std::initializer_list<s32> charas)
 {

@@ -18,9 +18,6 @@ namespace {
 
 using namespace fronttest;
 
-constexpr u32 kRight = 0x8;
-constexpr u32 kLeft = 0x20;
-
 UiElementDesc Element(const char* pszName, s32 iModels, s32 iClips, std::vector<std::string> nodes,
                       s32 iEntries = 12)
 {

@@ -20,8 +20,6 @@ namespace {
 
 using namespace fronttest;
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
 constexpr s32 kBgmCategory = 3;
 
 class CVolumeLog : public CDataSoundLinks {

@@ -8,6 +8,9 @@
 //                  frames every 4, repeat-2 on the first and after 8 every 4
 //   PointAt/Click  the pointer on a named rectangle of the title's sections
 //   Wheel          a wheel step for the next sample
+//   RecordText     a text drawer for the screens that keeps each call in
+//                  s_drawn
+//   CloseBox       closes a notice left open
 //
 // A frame (SampleInput) samples the input and takes the pad snapshot as the
 // game does, then ORs the script's words into the snapshot, so that the
@@ -27,11 +30,13 @@
 #include "data/game_text.h"
 #include "data/save_machine.h"
 #include "system/mouse_input.h"
+#include "system/name_hash.h"
 #include "system/pad_input.h"
 #include "tools/flag_table_writer.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/title_package_writer.h"
+#include "ui/msgbox.h"
 #include "ui/tutorial.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_loaders.h"
@@ -45,6 +50,45 @@ constexpr u32 kLeft = 0x20;
 constexpr u32 kCancel = 0x200;
 constexpr u32 kDecide = 0x400;
 constexpr u32 kStart = 0x2;
+constexpr u32 kPagePrev = 0x40;
+constexpr u32 kPageNext = 0x80;
+constexpr u32 kForm = 0x800;
+
+// Closes a notice left open (bounded).
+inline bool CloseBox()
+{
+    MsgBoxForceClose();
+    for (s32 i = 0; i < 200 && !MsgBoxIsClosed(); ++i) {
+        MsgBoxUpdate();
+    }
+    return MsgBoxIsClosed();
+}
+
+// The key of a name.
+inline u32 U(const char* psz)
+{
+    return CalcNameHash(psz);
+}
+
+// One call of a screen's text drawer, as RecordText keeps it.
+struct DrawnText {
+    std::string text;
+    f32 fX, fY;
+    f32 fRed, fGreen, fBlue, fAlpha;
+    f32 fScaleX, fScaleY;
+    s32 iFlags;
+    f32 fDepth, fCharSpacing, fLineSpacing;
+};
+// The texts drawn since a test last cleared it.
+inline std::vector<DrawnText> s_drawn;
+
+// A text drawer (the screens' SetXxxTextDrawer) that appends to s_drawn.
+inline void RecordText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha, f32 fScaleX,
+                       f32 fScaleY, s32 iFlags, f32 fDepth, f32 fCharSpacing, f32 fLineSpacing)
+{
+    s_drawn.push_back(
+        {pszText, fX, fY, fRed, fGreen, fBlue, fAlpha, fScaleX, fScaleY, iFlags, fDepth, fCharSpacing, fLineSpacing});
+}
 
 // Pad words from held buttons, frame by frame.
 class PadScript {

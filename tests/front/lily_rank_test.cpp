@@ -21,8 +21,6 @@ using namespace fronttest;
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
 constexpr u32 kTalkKey = 0x100;
 constexpr u32 kBonusKey = 0x800;
 
@@ -55,16 +53,6 @@ void AllPairsAt(s32 iValue)
             SetPair(a, b, iValue);
         }
     }
-}
-
-// Closes a notice left open (bounded).
-bool CloseBox()
-{
-    MsgBoxForceClose();
-    for (s32 i = 0; i < 200 && !MsgBoxIsClosed(); ++i) {
-        MsgBoxUpdate();
-    }
-    return MsgBoxIsClosed();
 }
 
 // A pair value giving the rank (the lowest value of that rank).

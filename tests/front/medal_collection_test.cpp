@@ -16,7 +16,6 @@ using namespace fronttest;
 
 namespace {
 
-constexpr u32 kPageNext = 0x80;
 constexpr f32 kBarX = 1700.0f;
 constexpr f32 kBarTop = 200.0f;
 constexpr f32 kBarHeight = 600.0f;

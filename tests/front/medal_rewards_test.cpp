@@ -23,23 +23,11 @@ using namespace fronttest;
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
-
 std::string Fmt(const char* pszFormat, s32 a, s32 b)
 {
     char sz[32];
     std::snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(a), static_cast<int>(b));
     return sz;
-}
-
-bool CloseBox()
-{
-    MsgBoxForceClose();
-    for (s32 i = 0; i < 200 && !MsgBoxIsClosed(); ++i) {
-        MsgBoxUpdate();
-    }
-    return MsgBoxIsClosed();
 }
 
 // The first medal with the given number of levels; -1 for none.
@@ -51,16 +39,6 @@ s32 MedalWithLevels(s32 n)
         }
     }
     return -1;
-}
-
-struct DrawnText {
-    std::string text;
-    f32 afColour[3];
-};
-std::vector<DrawnText> s_drawn;
-void RecordText(const char* psz, f32, f32, f32 r, f32 g, f32 b, f32, f32, f32, s32, f32, f32, f32)
-{
-    s_drawn.push_back({psz, {r, g, b}});
 }
 
 class MedalRewardsTest : public FrontTest {
@@ -323,7 +301,7 @@ TEST_F(MedalRewardsTest, TextsOnlyForTheMedalsOwnLevels)
     ASSERT_EQ(s_drawn.size(), 3u);
     EXPECT_EQ(s_drawn[1].text, Fmt("m%d level %d", m1, 0));
     const Vector4 c = MedalNeedColour(1, GetMedalThreshold(m1, 0));
-    EXPECT_EQ(s_drawn[2].afColour[0], c.x);
+    EXPECT_EQ(s_drawn[2].fRed, c.x);
 }
 
 }  // namespace

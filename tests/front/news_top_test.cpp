@@ -18,20 +18,6 @@ using namespace fronttest;
 
 namespace {
 
-struct DrawnText {
-    std::string text;
-    f32 fScaleX;
-    f32 fScaleY;
-    s32 iFlags;
-};
-std::vector<DrawnText> s_drawn;
-
-void RecordText(const char* pszText, f32, f32, f32, f32, f32, f32, f32 fScaleX, f32 fScaleY, s32 iFlags, f32, f32,
-                f32)
-{
-    s_drawn.push_back({pszText, fScaleX, fScaleY, iFlags});
-}
-
 const std::string kLongTitle(31, 'L');
 
 class NewsTop : public UiLoadTest {

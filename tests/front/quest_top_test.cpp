@@ -32,21 +32,6 @@ using namespace fronttest;
 namespace {
 
 constexpr u32 kTutorialKey = 0x1;
-constexpr u32 kForm = 0x800;
-
-struct DrawnText {
-    std::string text;
-    f32 fRed, fGreen, fBlue, fAlpha;
-    s32 iFlags;
-    f32 fLineSpacing;
-};
-std::vector<DrawnText> s_drawn;
-
-void RecordText(const char* pszText, f32, f32, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha, f32, f32, s32 iFlags,
-                f32, f32, f32 fLineSpacing)
-{
-    s_drawn.push_back({pszText, fRed, fGreen, fBlue, fAlpha, iFlags, fLineSpacing});
-}
 
 // A quest of dungeon 0: "qt_NN", title "Quest NN".
 QuestDesc MakeQuest(s32 i, bool bIrregular = false, s16 iPartySize = 1)

@@ -12,6 +12,7 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/item_tables.h"
+#include "front/front_fixture.h"
 #include "menu/setup_equip.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
@@ -24,10 +25,7 @@ s32 K(const char* psz)
 {
     return static_cast<s32>(CalcNameHash(psz));
 }
-u32 U(const char* psz)
-{
-    return CalcNameHash(psz);
-}
+using fronttest::U;
 
 // Name of character c's n-th weapon definition ("" when none).
 std::string WeaponDefName(s32 iChara, s32 iNth)

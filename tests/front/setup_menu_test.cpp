@@ -21,8 +21,6 @@ using namespace fronttest;
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
 constexpr u32 kFormKey = 0x800;
 
 // A child screen that finishes after a given number of updates.

@@ -25,20 +25,6 @@ namespace {
 
 constexpr u32 kView = 0x800;
 
-u32 U(const char* psz) { return CalcNameHash(psz); }
-
-struct DrawnText {
-    std::string text;
-    f32 fX, fY, fRed, fGreen, fBlue, fScaleX, fScaleY;
-};
-std::vector<DrawnText> g_texts;
-
-void RecordText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue, f32, f32 fScaleX, f32 fScaleY,
-                s32, f32, f32, f32)
-{
-    g_texts.push_back({pszText, fX, fY, fRed, fGreen, fBlue, fScaleX, fScaleY});
-}
-
 // The viewer: idle until asked to show, ready when the test says so.
 struct FakeViewer {
     static inline bool bIdle = true;
@@ -85,7 +71,7 @@ protected:
         FakeViewer::nSets = 0;
         SetSetupViewerOps(&FakeViewer::ops);
         SetSetupTextDrawer(&RecordText);
-        g_texts.clear();
+        s_drawn.clear();
         CharaRecord* p = GetCharaData(0);
         p->aForms[0].uWeaponKey = U("n00w0");
         // The screen opens on the character under the character select's
@@ -266,19 +252,19 @@ TEST_F(SetupScreenTest, StatusShowsPreviewColoursAndCapsValueTwo)
     OpenActive();
     Tap(PAD_DECIDE);
     Tap(PAD_DOWN);  // n00w1: stat 1 -50, stat 2 +20000
-    g_texts.clear();
+    s_drawn.clear();
     Screen().DrawStatus();
-    ASSERT_EQ(g_texts.size(), 12u);
+    ASSERT_EQ(s_drawn.size(), 12u);
     const StatusPreview& now = Screen().GetData().GetStatus(0);
-    const DrawnText& s1 = g_texts[0];
-    const DrawnText& s2 = g_texts[1];
+    const DrawnText& s1 = s_drawn[0];
+    const DrawnText& s2 = s_drawn[1];
     EXPECT_LT(Screen().GetData().GetPreviewStatus(0).afStat[0], now.afStat[0]);
     EXPECT_EQ(s1.fRed, 1.0f);
     EXPECT_EQ(s1.fGreen, 0.32f) << "worse";
     EXPECT_EQ(s2.text, "9999");
     EXPECT_EQ(s2.fRed, 0.31f) << "better";
-    EXPECT_EQ(g_texts[6].fRed, 1.0f);
-    EXPECT_EQ(g_texts[6].fGreen, 1.0f) << "form B unchanged: white";
+    EXPECT_EQ(s_drawn[6].fRed, 1.0f);
+    EXPECT_EQ(s_drawn[6].fGreen, 1.0f) << "form B unchanged: white";
     StatusPreview big{};
     big.afStat[1] = 12345.0f;
     big.afStat[2] = 12345.0f;
@@ -293,7 +279,7 @@ TEST_F(SetupScreenTest, StatusShowsPreviewColoursAndCapsValueTwo)
 TEST_F(SetupScreenTest, FittedTextNeverWiderThanTheBox)
 {
     LoadFont();
-    g_texts.clear();
+    s_drawn.clear();
     std::string longText = "A";
     f32 afLong[64] = {};
     for (s32 i = 0; i < 200; ++i) {
@@ -307,13 +293,13 @@ TEST_F(SetupScreenTest, FittedTextNeverWiderThanTheBox)
     DrawFittedText(longText.c_str(), 10.0f, 20.0f, 1.0f, 0.75f);
     DrawFittedText("AA", 10.0f, 20.0f, 1.0f, 0.75f);
     DrawFittedText(nullptr, 0.0f, 0.0f, 1.0f, 1.0f);
-    ASSERT_EQ(g_texts.size(), 2u);
+    ASSERT_EQ(s_drawn.size(), 2u);
     f32 afW[64] = {};
-    MeasureText(g_texts[0].text.c_str(), afW, g_texts[0].fScaleX, nullptr, 0.75f);
+    MeasureText(s_drawn[0].text.c_str(), afW, s_drawn[0].fScaleX, nullptr, 0.75f);
     EXPECT_LE(afW[0], SETUP_FIT_WIDTH + 0.01f);
-    EXPECT_LT(g_texts[0].fScaleX, 1.0f);
-    EXPECT_EQ(g_texts[0].fScaleY, 0.75f);
-    EXPECT_EQ(g_texts[1].fScaleX, 1.0f);
+    EXPECT_LT(s_drawn[0].fScaleX, 1.0f);
+    EXPECT_EQ(s_drawn[0].fScaleY, 0.75f);
+    EXPECT_EQ(s_drawn[1].fScaleX, 1.0f);
 }
 
 TEST_F(SetupScreenTest, DamagedRecordDrawsEmptySlotNames)
@@ -331,17 +317,17 @@ TEST_F(SetupScreenTest, DamagedRecordDrawsEmptySlotNames)
     Tap(PAD_CANCEL);
     auto countNone = [] {
         s32 n = 0;
-        for (const DrawnText& t : g_texts) {
+        for (const DrawnText& t : s_drawn) {
             n += t.text == "-" ? 1 : 0;
         }
         return n;
     };
-    g_texts.clear();
+    s_drawn.clear();
     Screen().DrawNames();
     EXPECT_EQ(countNone(), SETUP_EQUIP_SLOTS) << "every slot shows the empty name";
     Tap(0x20);  // skills page
     ASSERT_FALSE(Screen().IsEquipPage());
-    g_texts.clear();
+    s_drawn.clear();
     Screen().DrawNames();
     EXPECT_EQ(countNone(), SETUP_SKILL_SLOTS);
 }

@@ -29,19 +29,13 @@ using namespace fronttest;
 
 constexpr s32 kCues = SOUND_TEST_LAST_CUE + 1;
 
-struct DrawnText {
-    std::string text;
-    f32 fX, fY, fAlpha, fScaleX, fScaleY;
-    s32 iFlags;
-    f32 fDepth, fCharSpacing, fLineSpacing;
-};
-std::vector<DrawnText> s_drawn;
-
-void RecordText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha, f32 fScaleX,
-                f32 fScaleY, s32 iFlags, f32 fDepth, f32 fCharSpacing, f32 fLineSpacing)
+// Keeps the text; every text of the sound test is white.
+void RecordWhiteText(const char* pszText, f32 fX, f32 fY, f32 fRed, f32 fGreen, f32 fBlue, f32 fAlpha, f32 fScaleX,
+                     f32 fScaleY, s32 iFlags, f32 fDepth, f32 fCharSpacing, f32 fLineSpacing)
 {
     EXPECT_EQ(fRed + fGreen + fBlue, 3.0f) << "texts are white";
-    s_drawn.push_back({pszText, fX, fY, fAlpha, fScaleX, fScaleY, iFlags, fDepth, fCharSpacing, fLineSpacing});
+    RecordText(pszText, fX, fY, fRed, fGreen, fBlue, fAlpha, fScaleX, fScaleY, iFlags, fDepth, fCharSpacing,
+               fLineSpacing);
 }
 
 // The music names of the cues: "%03d_track" + cue.
@@ -67,7 +61,7 @@ protected:
     {
         FrontTest::SetUp();
         s_drawn.clear();
-        SetSoundTopTextDrawer(&RecordText);
+        SetSoundTopTextDrawer(&RecordWhiteText);
         plat::SetGamePlatform(&m_platform);
         m_platform.Init();
         RequestAchievementState();

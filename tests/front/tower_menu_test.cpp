@@ -35,7 +35,7 @@ std::vector<std::string> s_texts;
 
 void RecordCue(const char*, const char* pszCue) { s_cues.push_back(pszCue); }
 void RecordSe(const char* pszName) { s_cues.push_back(pszName); }
-void RecordText(const char* pszText, f32, f32, f32, f32, f32, f32, f32, f32, s32, f32, f32, f32)
+void RecordTextString(const char* pszText, f32, f32, f32, f32, f32, f32, f32, f32, s32, f32, f32, f32)
 {
     s_texts.push_back(pszText);
 }
@@ -50,7 +50,7 @@ protected:
         s_cues.clear();
         s_texts.clear();
         SetTowerCuePlayer(&RecordCue);
-        SetTowerTextDrawer(&RecordText);
+        SetTowerTextDrawer(&RecordTextString);
 
         SetTowerSeObserver(&RecordSe);
         MarkTutorialSeen(2);

@@ -34,6 +34,17 @@ struct CFuzzRegistrar {
     static const FuzzTarget s_fuzzTarget_##name{#name, run, seeds};       \
     static const CFuzzRegistrar s_fuzzRegistrar_##name(&s_fuzzTarget_##name)
 
+// Touches every byte of a view, so an item that runs past the input is seen.
+inline u32 Sum(const void* pData, size_t uSize)
+{
+    u32 uSum = 0;
+    const u8* p = static_cast<const u8*>(pData);
+    for (size_t i = 0; p != nullptr && i < uSize; ++i) {
+        uSum += p[i];
+    }
+    return uSum;
+}
+
 // The bytes of an input in a heap block of exactly their size, so that an
 // over-read of the input is caught by the address sanitizer.
 FuzzBytes FuzzCopy(const u8* pData, size_t uSize);

@@ -16,17 +16,6 @@
 
 namespace {
 
-// Touches every byte of a view, so an item that runs past the input is seen.
-u32 Sum(const void* pData, u32 uSize)
-{
-    u32 uSum = 0;
-    const u8* p = static_cast<const u8*>(pData);
-    for (u32 i = 0; p != nullptr && i < uSize; ++i) {
-        uSum += p[i];
-    }
-    return uSum;
-}
-
 bool RunCatImage(const u8* pData, size_t uSize)
 {
     const FuzzBytes image = FuzzCopy(pData, uSize);

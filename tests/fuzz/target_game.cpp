@@ -37,16 +37,6 @@
 
 namespace {
 
-u32 Sum(const void* pData, size_t uSize)
-{
-    u32 uSum = 0;
-    const u8* p = static_cast<const u8*>(pData);
-    for (size_t i = 0; p != nullptr && i < uSize; ++i) {
-        uSum += p[i];
-    }
-    return uSum;
-}
-
 // The version word, then the bytes that follow it, as the loaders split a file.
 bool SplitVersion(const FuzzBytes& file, s32* pnVersion, ByteView* pBody)
 {

@@ -30,10 +30,6 @@
 
 namespace {
 
-void NoteScene(s32 iScene)
-{
-    progtest::Note("scene " + std::to_string(iScene));
-}
 void NoteBootStep(s32 iStep)
 {
     progtest::Note("boot " + std::to_string(iStep));

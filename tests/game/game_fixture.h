@@ -13,6 +13,12 @@
 #include "graphics/render_host.h"
 #include "program/program_fixture.h"
 
+// Notes each scene the switcher enters ("scene <n>").
+inline void NoteScene(s32 iScene)
+{
+    progtest::Note("scene " + std::to_string(iScene));
+}
+
 class GameTest : public ProgramTest {
 protected:
     void SetUp() override

@@ -24,11 +24,6 @@
 
 namespace {
 
-void NoteScene(s32 iScene)
-{
-    progtest::Note("scene " + std::to_string(iScene));
-}
-
 s32 s_iTitleEntries = 0;
 
 // Posts the story with a new game, variant 0, on its first entry; stays on

@@ -58,11 +58,6 @@
 #include <set>
 #include <sstream>
 
-inline void NoteScene(s32 iScene)
-{
-    progtest::Note("scene " + std::to_string(iScene));
-}
-
 constexpr s32 kIdleLimitFrames = 64 * 60;
 
 class TitleFlowTest : public GameTest {

@@ -8,16 +8,12 @@
 #include "data/game_data.h"
 #include "data/equip_param.h"
 #include "data/flag_fixture.h"
+#include "gamedata/name_key.h"
 #include "system/name_hash.h"
 #include "system/startup_keys.h"
 #include "tools/equip_param_writer.h"
 
 namespace {
-
-u32 H(const char* psz)
-{
-    return CalcNameHash(psz);
-}
 
 // The saved form iForm of character iChara.
 FormRecord& Saved(s32 iChara, s32 iForm)

@@ -5,15 +5,11 @@
 #include <string>
 
 #include "data/equip_param.h"
+#include "gamedata/name_key.h"
 #include "system/name_hash.h"
 #include "tools/equip_param_writer.h"
 
 namespace {
-
-u32 H(const char* psz)
-{
-    return CalcNameHash(psz);
-}
 
 void PutU32(std::vector<u8>* pBytes, size_t uOffset, u32 uValue)
 {
@@ -225,7 +221,7 @@ TEST_F(EquipTables, LiveCostumeListShortensAndRestores)
 
 namespace {
 
-LevelRow Row(s32 iExp, s16 iLevel, s16 iBase0, s16 iExtra)
+LevelRow RowOfBase0(s32 iExp, s16 iLevel, s16 iBase0, s16 iExtra)
 {
     return LevelRow{iExp, iLevel, {iBase0, 200, 300, 400, 500}, iExtra, 0};
 }
@@ -238,10 +234,11 @@ std::vector<CharaParamDesc> SampleCharas()
     n00.aSteps[1] = {10, 22};
     n00.aSteps[2] = {30, 33};
     n00.aSteps[3] = {99, 44};
-    n00.rows = {Row(100, 1, 1500, 0), Row(250, 2, 1600, 3), Row(900, 98, 9000, 5), Row(0, 99, 9100, 6)};
+    n00.rows = {RowOfBase0(100, 1, 1500, 0), RowOfBase0(250, 2, 1600, 3), RowOfBase0(900, 98, 9000, 5),
+                RowOfBase0(0, 99, 9100, 6)};
     CharaParamDesc g00;
     g00.key = {H("g00"), 1, 40.0f, 2};
-    g00.rows = {Row(70, 5, 2000, 1)};
+    g00.rows = {RowOfBase0(70, 5, 2000, 1)};
     CharaParamDesc empty;
     empty.key = {H("n05"), 0, 1.0f, 0};
     return {n00, g00, empty};
@@ -339,7 +336,7 @@ TEST_F(CharaParam, CharactersPastTwentyAreIgnored)
     for (s32 i = 0; i < CHARA_PARAM_CAPACITY + 2; ++i) {
         CharaParamDesc desc;
         desc.key = {static_cast<u32>(1000 + i), 0, static_cast<f32>(i), 0};
-        desc.rows = {Row(10, 1, 1000, 0)};
+        desc.rows = {RowOfBase0(10, 1, 1000, 0)};
         charas.push_back(desc);
     }
     const std::vector<u8> bytes = WriteCharaParam(charas);

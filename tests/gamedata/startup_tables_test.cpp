@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gamedata/name_key.h"
 #include "system/name_hash.h"
 #include "system/seq_table.h"
 #include "system/startup_keys.h"
@@ -15,11 +16,6 @@ class StartupTables : public testing::Test {
 protected:
     void SetUp() override { InitStartupTables(); }
 };
-
-u32 H(const char* psz)
-{
-    return CalcNameHash(psz);
-}
 
 }  // namespace
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr f32 kPi = std::numbers::pi_v<f32>;
-
 // A path of iFrames frames: the eye's x is 10 x frame at every key frame,
 // the target sits at (0, 0, -100), the lens track carries the focal length.
 MotionBodyDesc Path(s16 iFrames, bool bFloatKeys = true)

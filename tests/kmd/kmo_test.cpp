@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr f32 kPi = std::numbers::pi_v<f32>;
-
 class Motion : public ArenaTest {
 protected:
     // Builds a motion over a fresh copy of desc's image (kept in m_images).

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <numbers>
 #include <vector>
 
 #include "system/arena_fixture.h"
 #include "system/matrix.h"
 #include "tools/motion_writer.h"
+
+inline constexpr f32 kPi = std::numbers::pi_v<f32>;
 
 // Key list index within a joint: translation x..z, rotation x..z, scale x..z.
 enum MotionList : int { TX = 0, TY, TZ, RX, RY, RZ, SX, SY, SZ };

@@ -21,13 +21,6 @@ protected:
 
 };
 
-Matrix44 Translation(f32 x, f32 y, f32 z)
-{
-    Matrix44 m;
-    Mat44Translation(&m, x, y, z);
-    return m;
-}
-
 TEST_F(ModelDraw, DrawsAGroupWithItsTechniqueStatesAndMatrices)
 {
     CKmd_Toon* pModel = Build(QuadModel());

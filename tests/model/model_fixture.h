@@ -31,6 +31,7 @@
 #include "platform/gfx_backend.h"
 #include "platform/headless/headless_objects.h"
 #include "system/cmemory.h"
+#include "system/matrix.h"
 #include "system/name_hash.h"
 #include "tools/model_writer.h"
 #include "tools/shader_container_writer.h"
@@ -47,6 +48,13 @@ inline KmdVertexDesc V(f32 x, f32 y, f32 z)
     v.afPosition[1] = y;
     v.afPosition[2] = z;
     return v;
+}
+
+inline Matrix44 Translation(f32 x, f32 y, f32 z)
+{
+    Matrix44 m;
+    Mat44Translation(&m, x, y, z);
+    return m;
 }
 
 // A material with texture index iTexture in slot 0 at stage 0.

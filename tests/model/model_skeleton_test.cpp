@@ -31,13 +31,6 @@ KmdDesc ChainModel()
     return d;
 }
 
-Matrix44 Translation(f32 x, f32 y, f32 z)
-{
-    Matrix44 m;
-    Mat44Translation(&m, x, y, z);
-    return m;
-}
-
 void ExpectTranslation(const Matrix44& m, f32 x, f32 y, f32 z, const char* pszWhat)
 {
     EXPECT_NEAR(m.row[3].x, x, 1e-5f) << pszWhat;

@@ -11,6 +11,12 @@
 
 namespace packstest {
 
+// A file of the given text.
+inline std::vector<u8> Raw(const std::string& text)
+{
+    return CCatWriter::Bytes(text);
+}
+
 class PacksTest : public loadertest::LoaderTest {
 protected:
     void SetUp() override

@@ -14,12 +14,6 @@ using namespace packstest;
 
 namespace {
 
-
-std::vector<u8> Raw(const std::string& text)
-{
-    return CCatWriter::Bytes(text);
-}
-
 // A stage archive: a field model, the four raw files (those given) and a name table.
 std::vector<u8> StageArchive(const std::map<std::string, std::vector<u8>>& files)
 {

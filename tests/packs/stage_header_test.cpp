@@ -16,7 +16,7 @@ bool Parse(const std::vector<u8>& bytes, StageHeader* pOut)
     return ParseStageHeader(ByteView(bytes.data(), bytes.size()), pOut);
 }
 
-const std::vector<u8> kPlacements = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const std::vector<u8> kPlacementBytes = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
 
 }  // namespace
 
@@ -47,7 +47,7 @@ TEST(StageHeader, ReadsTheRecordWhenPresentAndTheFieldAfterIt)
     };
     for (const Case& c : cases) {
         CStageFieldWriter w = c.writer;
-        const std::vector<u8> bytes = w.Placements(kPlacements).Build();
+        const std::vector<u8> bytes = w.Placements(kPlacementBytes).Build();
         StageHeader header;
         ASSERT_TRUE(Parse(bytes, &header)) << c.pszWhat;
         EXPECT_EQ(header.uVersion, c.uVersion) << c.pszWhat;
@@ -57,7 +57,7 @@ TEST(StageHeader, ReadsTheRecordWhenPresentAndTheFieldAfterIt)
         EXPECT_EQ(header.uFieldKey, CalcNameHash(c.fieldName.c_str())) << c.pszWhat;
         EXPECT_EQ(header.uFieldVariant, c.uVariant) << c.pszWhat;
         EXPECT_EQ(header.uPlacementOffset, c.uHeaderBytes) << c.pszWhat;
-        EXPECT_EQ(std::vector<u8>(bytes.begin() + header.uPlacementOffset, bytes.end()), kPlacements) << c.pszWhat;
+        EXPECT_EQ(std::vector<u8>(bytes.begin() + header.uPlacementOffset, bytes.end()), kPlacementBytes) << c.pszWhat;
     }
 }
 

@@ -10,11 +10,6 @@ using namespace packstest;
 
 namespace {
 
-std::vector<u8> Raw(const std::string& text)
-{
-    return CCatWriter::Bytes(text);
-}
-
 // The calls of one patterned bundle.
 struct BundleCalls {
     const char* pszTag;

@@ -8,13 +8,6 @@
 
 namespace {
 
-s32 WordAt(const void* pBase, size_t uOffset)
-{
-    s32 iValue;
-    std::memcpy(&iValue, static_cast<const u8*>(pBase) + uOffset, sizeof(iValue));
-    return iValue;
-}
-
 u8 ByteAt(const void* pBase, size_t uOffset)
 {
     return static_cast<const u8*>(pBase)[uOffset];

@@ -9,13 +9,6 @@
 
 namespace {
 
-s32 WordAt(const void* pBase, size_t uOffset)
-{
-    s32 iValue;
-    std::memcpy(&iValue, static_cast<const u8*>(pBase) + uOffset, sizeof(iValue));
-    return iValue;
-}
-
 void PutU32(std::vector<u8>& bytes, u32 uValue)
 {
     for (int i = 0; i < 4; ++i) {

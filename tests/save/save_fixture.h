@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -209,3 +210,11 @@ protected:
     CTestTexts m_texts;
     std::vector<u8> m_flagTable;
 };
+
+// The 32-bit word at a byte offset of a block.
+inline s32 WordAt(const void* pBase, size_t uOffset)
+{
+    s32 iValue;
+    std::memcpy(&iValue, static_cast<const u8*>(pBase) + uOffset, sizeof(iValue));
+    return iValue;
+}

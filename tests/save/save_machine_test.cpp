@@ -26,7 +26,7 @@ Bytes PayloadOf(const Bytes& file)
     return file.size() > SAVE_HEADER_BLOCK ? Bytes(file.begin() + SAVE_HEADER_BLOCK, file.end()) : Bytes();
 }
 
-void PutU32(Bytes& bytes, size_t uOffset, u32 uValue)
+void SetU32At(Bytes& bytes, size_t uOffset, u32 uValue)
 {
     for (int i = 0; i < 4; ++i) {
         bytes[uOffset + i] = static_cast<unsigned char>(uValue >> (8 * i));
@@ -288,10 +288,10 @@ TEST_F(SaveMachineTest, DamagedSlotFilesAreRefused)
         Bytes file;
     };
     Bytes shortPayload(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 100);
-    PutU32(shortPayload, offsetof(SaveHeader, uPayloadLength), 100);
+    SetU32At(shortPayload, offsetof(SaveHeader, uPayloadLength), 100);
     Bytes cutShort(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 0x4000);
     Bytes otherVersion = good;
-    PutU32(otherVersion, SAVE_HEADER_BLOCK, 99);
+    SetU32At(otherVersion, SAVE_HEADER_BLOCK, 99);
     const Case cases[] = {
         {"header only", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK)},
         {"short payload", shortPayload},
@@ -433,7 +433,7 @@ TEST_F(SaveMachineTest, DamagedSystemFilesAreRefused)
     ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
     const Bytes good = ReadBytes("zavd_sys.dat");
     Bytes otherVersion = good;
-    PutU32(otherVersion, SAVE_HEADER_BLOCK, 7);
+    SetU32At(otherVersion, SAVE_HEADER_BLOCK, 7);
     struct Case {
         const char* pszWhat;
         Bytes file;

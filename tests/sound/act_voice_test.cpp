@@ -46,17 +46,6 @@ public:
     VoiceGroup m_aEnemyRows[ACT_VOICE_ROW_COUNT];
 };
 
-// Quests 0..6, then the tower's last floor "floor49" as quest 7.
-inline std::vector<u8> TowerQuestTable()
-{
-    std::vector<QuestDesc> quests;
-    for (int i = 0; i < 7; ++i) {
-        quests.push_back({.name = "q" + std::to_string(i)});
-    }
-    quests.push_back({.name = "floor49"});
-    return WriteQuestTable(quests);
-}
-
 class ActVoiceTest : public GameSoundTest {
 protected:
     void SetUp() override

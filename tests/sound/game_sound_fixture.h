@@ -30,6 +30,7 @@
 #include "sound/voice_data.h"
 #include "system/name_hash.h"
 #include "tools/flag_table_writer.h"
+#include "tools/scenario_table_writer.h"
 #include "tools/sound_bank_writer.h"
 #include "tools/text_table_writer.h"
 
@@ -37,6 +38,17 @@
 void InitStartupTables();
 
 namespace soundtest {
+
+// Quests 0..6, then the tower's last floor "floor49" as quest 7.
+inline std::vector<u8> TowerQuestTable()
+{
+    std::vector<QuestDesc> quests;
+    for (int i = 0; i < 7; ++i) {
+        quests.push_back({.name = "q" + std::to_string(i)});
+    }
+    quests.push_back({.name = "floor49"});
+    return WriteQuestTable(quests);
+}
 
 struct CueDesc {
     std::string name;

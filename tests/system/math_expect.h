@@ -46,6 +46,12 @@ inline Matrix44 MatValue(const SimdMat& m)
     return out;
 }
 
+inline Matrix44 Identity()
+{
+    Matrix44 m;
+    return m.InitIdentity();
+}
+
 inline Matrix44 MatRows(const Vector4& r0, const Vector4& r1, const Vector4& r2, const Vector4& r3)
 {
     Matrix44 m;

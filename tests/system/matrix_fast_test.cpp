@@ -7,12 +7,6 @@
 
 namespace {
 
-Matrix44 Identity()
-{
-    Matrix44 m;
-    return m.InitIdentity();
-}
-
 // Projected depth and screen position after the divide by w.
 Vector4 Project(const Matrix44& m, const Vector4& p)
 {

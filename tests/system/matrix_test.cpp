@@ -8,12 +8,6 @@ namespace {
 
 constexpr f32 kQuarter = kPiF / 2.0f;
 
-Matrix44 Identity()
-{
-    Matrix44 m;
-    return m.InitIdentity();
-}
-
 }  // namespace
 
 TEST(Matrix44, SingleAxisRotationsTurnCounterClockwise)

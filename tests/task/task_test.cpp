@@ -354,6 +354,7 @@ LOGGER(draw)
 LOGGER(third)
 LOGGER(overlay)
 LOGGER(end)
+#undef LOGGER
 
 CTask* MakeFullTask(const char* pName, s32 iPriority)
 {

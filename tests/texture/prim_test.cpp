@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr u32 VS_REG_PARAM = 173;
-constexpr u32 VS_REG_WVP = 8;
-
 class PrimTest : public TextureTest {
 protected:
     void SetUp() override
@@ -164,10 +161,10 @@ TEST_F(PrimTest, QuadsUseTheQuadBufferOnlyForWholeGroupsOfFour)
     const u32 uOffset = s_uRingOffset;
     EXPECT_FALSE(DrawPrim(many.data(), s32(many.size())));
     EXPECT_EQ(s_uRingOffset, uOffset);
-    s_uRingOffset = RING_BYTES - 28 * 3;
+    s_uRingOffset = DYNAMIC_VERTEX_BUFFER_BYTES - 28 * 3;
     SetPrimKind(PRIM_KIND_LIST);
     EXPECT_FALSE(DrawPrim(v, 4));
-    EXPECT_EQ(s_uRingOffset, RING_BYTES - 28 * 3);
+    EXPECT_EQ(s_uRingOffset, DYNAMIC_VERTEX_BUFFER_BYTES - 28 * 3);
     EXPECT_TRUE(DrawPrim(v, 3));
     EXPECT_EQ(Draws().size(), 4u);
 }

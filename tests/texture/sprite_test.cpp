@@ -10,17 +10,6 @@
 
 namespace {
 
-// Registers of the standard constants as the game control lists them.
-constexpr u32 VS_REG_WVP = 8;
-constexpr u32 VS_REG_LIGHT_COL = 157;
-constexpr u32 VS_REG_COLOR_SCALE = 167;
-constexpr u32 VS_REG_PARAM = 173;
-constexpr u32 PS_REG_LIGHT_DIR = 154;
-constexpr u32 PS_REG_LIGHT_COL = 157;
-constexpr u32 PS_REG_ALPHA_REF = 176;
-constexpr u32 PS_REG_FOG_COLOR = 177;
-constexpr u32 PS_REG_FOG_PARAM = 178;
-
 constexpr f32 SENTINEL = -7.0f;
 
 SpriteVertex VertexAt(const u8* p, u32 i)
@@ -351,19 +340,19 @@ TEST_F(SpriteTest, VertexListsAreQuadsOnlyInWholeGroupsOfFour)
 TEST_F(SpriteTest, DrawsThatWouldPassTheBuffersAreSkippedWhole)
 {
     // The ring: a sprite that does not fit the rest of the frame's buffer writes nothing.
-    s_uRingOffset = RING_BYTES - 100;
+    s_uRingOffset = DYNAMIC_VERTEX_BUFFER_BYTES - 100;
     DrawSprite(nullptr, 0.0f);
     const RectQuad r = {0, 0, 0, 1, 1, 1, 1, 1, 1};
     DrawRect(&r, 0.0f);  // 112 bytes: does not fit either
-    EXPECT_EQ(s_uRingOffset, RING_BYTES - 100);
+    EXPECT_EQ(s_uRingOffset, DYNAMIC_VERTEX_BUFFER_BYTES - 100);
     EXPECT_TRUE(Draws().empty());
-    s_uRingOffset = RING_BYTES - 144;
+    s_uRingOffset = DYNAMIC_VERTEX_BUFFER_BYTES - 144;
     DrawSprite(nullptr, 0.0f);  // exactly fits
-    EXPECT_EQ(s_uRingOffset, RING_BYTES);
+    EXPECT_EQ(s_uRingOffset, DYNAMIC_VERTEX_BUFFER_BYTES);
     EXPECT_EQ(Draws().size(), 1u);
     // Quads that just fit the end of the ring read no vertex past it.
     std::vector<Vertex2D> quads(8, Vertex2D{0, 0, 0, 0, 0, 1, 1, 1, 1});
-    s_uRingOffset = RING_BYTES - 8 * 36;
+    s_uRingOffset = DYNAMIC_VERTEX_BUFFER_BYTES - 8 * 36;
     EXPECT_TRUE(DrawVertices2D(quads.data(), 8, true));
     EXPECT_TRUE(Draws().back().Ok()) << Draws().back().pszError;
 

@@ -16,11 +16,20 @@
 #include "graphics/prim_drawer.h"
 #include "graphics/sprite_draw.h"
 #include "platform/headless/headless_objects.h"
+#include "system/csystem.h"
 #include "system/shared_state.h"
 #include "tools/image_writer.h"
 
-constexpr u32 RING_BYTES = 2097152;
-constexpr u32 INDEX_BUFFER_BYTES = 65536;
+// Registers of the standard constants as the game control lists them.
+inline constexpr u32 VS_REG_WVP = 8;
+inline constexpr u32 VS_REG_LIGHT_COL = 157;
+inline constexpr u32 VS_REG_COLOR_SCALE = 167;
+inline constexpr u32 VS_REG_PARAM = 173;
+inline constexpr u32 PS_REG_LIGHT_DIR = 154;
+inline constexpr u32 PS_REG_LIGHT_COL = 157;
+inline constexpr u32 PS_REG_ALPHA_REF = 176;
+inline constexpr u32 PS_REG_FOG_COLOR = 177;
+inline constexpr u32 PS_REG_FOG_PARAM = 178;
 
 class TextureTest : public GraphicsTest {
 protected:
@@ -122,8 +131,8 @@ protected:
     {
         using namespace plat;
         for (VertexBuffer*& pRing : s_apRing) {
-            if (s_pDevice->CreateVertexBuffer(RING_BYTES, USAGE_DYNAMIC | USAGE_WRITE_ONLY, 0, POOL_DEFAULT,
-                                              &pRing) != RESULT_OK) {
+            if (s_pDevice->CreateVertexBuffer(DYNAMIC_VERTEX_BUFFER_BYTES, USAGE_DYNAMIC | USAGE_WRITE_ONLY, 0,
+                                              POOL_DEFAULT, &pRing) != RESULT_OK) {
                 return false;
             }
         }

@@ -38,7 +38,7 @@ namespace {
 constexpr u32 BACKGROUND = 0xFF102040u;
 
 // Channels within a tolerance.
-::testing::AssertionResult Near(u32 uActual, u32 uExpected, u32 uTolerance = 6)
+::testing::AssertionResult ChannelsNear(u32 uActual, u32 uExpected, u32 uTolerance = 6)
 {
     for (u32 uShift = 0; uShift < 24; uShift += 8) {
         const s32 a = s32((uActual >> uShift) & 0xFF), e = s32((uExpected >> uShift) & 0xFF);
@@ -276,13 +276,13 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
         {"bar below", 0.5f, 1.02f, 0xFF000000u},
     };
     for (const Probe& p : probes) {
-        EXPECT_TRUE(Near(at(p.fX, p.fY), p.uExpected)) << p.pszWhat;
+        EXPECT_TRUE(ChannelsNear(at(p.fX, p.fY), p.uExpected)) << p.pszWhat;
     }
     // The text: some pixels of its line differ from the background.
     int iInk = 0;
     for (f32 fX = 0.0f; fX < 0.5f; fX += 0.004f) {
         for (f32 fY = 0.62f; fY < 1.0f; fY += 0.005f) {
-            iInk += Near(at(fX, fY), BACKGROUND, 2) ? 0 : 1;
+            iInk += ChannelsNear(at(fX, fY), BACKGROUND, 2) ? 0 : 1;
         }
     }
     EXPECT_GT(iInk, 0) << "the text left no pixel";
@@ -357,8 +357,8 @@ TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesIt)
     EndFrame();
 
     // Lit at 0.75, in the toon's full band: the texture's own colour.
-    EXPECT_TRUE(Near(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), 0xFFFFC080u)) << "where the bone put it";
-    EXPECT_TRUE(Near(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND)) << "where it stood unskinned";
+    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), 0xFFFFC080u)) << "where the bone put it";
+    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND)) << "where it stood unskinned";
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 }
 

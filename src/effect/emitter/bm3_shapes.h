@@ -16,6 +16,7 @@
 #include "effect/emitter/bm3_rand.h"
 
 constexpr f32 BM3_TWO_PI = 6.2831855f;
+// Degrees to radians as a single float.
 constexpr f32 BM3_DEG_TO_RAD = 0.017453292f;
 
 // Ellipsoid shell with radii afSize; fInner in [0, 1] is the inner radius ratio.

@@ -19,11 +19,9 @@
 // seeded with the particle's stable id.
 #pragma once
 
+#include "effect/emitter/bm3_shapes.h"  // BM3_DEG_TO_RAD
 #include "effect/stage/bm3_curve.h"
 #include "effect/stage/bm3_stage.h"
-
-// Degrees to radians as a single float.
-constexpr f32 BM3_DEG_TO_RAD = 0.017453292f;
 
 // ---- Rotation ----
 
