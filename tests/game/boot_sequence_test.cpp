@@ -98,6 +98,14 @@ protected:
         m_bWasVisible = bVisible;
     }
 
+    // Passes until the logo scene has started (at most 3000).
+    void PassUntilLogoScene()
+    {
+        for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
+            Pass();
+        }
+    }
+
     // The game's own services (the boot's wiring among them) with the
     // game's save host.
     void Compose() override
@@ -233,9 +241,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
 TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)
 {
     ASSERT_TRUE(Start());
-    for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
-        Pass();
-    }
+    PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     StartLoadingScreen(1);
     const std::string sTip = GetLoadingScreen().GetCaption() != nullptr ? GetLoadingScreen().GetCaption() : "";
@@ -272,11 +278,7 @@ TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
 {
     ASSERT_TRUE(Start());
-    int iPass = 0;
-    while (iPass < 3000 && GetCurrentScene() != SCENE_LOGO) {
-        Pass();
-        ++iPass;
-    }
+    PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     ASSERT_TRUE(IsCaptureReady());
     plat::HeadlessDevice* pDevice = plat::GetLastHeadlessDevice();
@@ -308,9 +310,7 @@ TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
 TEST_F(BootSequenceTest, ARunEndedWhilePausedReleasesItsServicesAndTheNextRunStarts)
 {
     ASSERT_TRUE(Start());
-    for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
-        Pass();
-    }
+    PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     ASSERT_TRUE(EffectIsReady());
     ASSERT_NE(Bm3Global().pRenderer, nullptr);
@@ -338,9 +338,7 @@ TEST_F(BootSequenceTest, ARunEndedWhilePausedReleasesItsServicesAndTheNextRunSta
     plat::HeadlessWindowSystem nextWindows;
     plat::SetWindowSystem(&nextWindows);
     ASSERT_TRUE(Start());
-    for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
-        Pass();
-    }
+    PassUntilLogoScene();
     EXPECT_EQ(GetCurrentScene(), SCENE_LOGO);
     EXPECT_TRUE(EffectIsReady());
     EXPECT_NE(Bm3Global().pRenderer, nullptr);
