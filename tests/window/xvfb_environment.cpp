@@ -31,7 +31,15 @@ namespace {
 
 // The OpenGL driver is unloaded when the last window goes, before the leak
 // check at exit could name it: after each test every library loaded is
-// kept loaded, so that the suppressions above can match its frames.
+// kept loaded, so that the suppressions above can match its frames. The
+// thread checker has no leak check, and there each of these loads makes it
+// list every library again (seconds per test): nothing is pinned.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool PIN_LIBRARIES = false;
+#else
+constexpr bool PIN_LIBRARIES = true;
+#endif
+
 int PinLibrary(dl_phdr_info* pInfo, size_t, void*)
 {
     const char* pszName = pInfo->dlpi_name;
@@ -39,10 +47,15 @@ int PinLibrary(dl_phdr_info* pInfo, size_t, void*)
     return 0;
 }
 
+void PinAll()
+{
+    if (PIN_LIBRARIES) ::dl_iterate_phdr(&PinLibrary, nullptr);
+}
+
 class PinDriverListener : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestEnd(const ::testing::TestInfo&) override { ::dl_iterate_phdr(&PinLibrary, nullptr); }
-    void OnTestSuiteEnd(const ::testing::TestSuite&) override { ::dl_iterate_phdr(&PinLibrary, nullptr); }
+    void OnTestEnd(const ::testing::TestInfo&) override { PinAll(); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { PinAll(); }
 };
 
 class XvfbEnvironment : public ::testing::Environment {
@@ -101,7 +114,7 @@ private:
 
 }  // namespace
 
-void PinLoadedLibraries() { ::dl_iterate_phdr(&PinLibrary, nullptr); }
+void PinLoadedLibraries() { PinAll(); }
 
 namespace {
 
