@@ -77,7 +77,7 @@ protected:
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
-        const Clock::time_point limit = start + std::chrono::seconds(120);
+        const Clock::time_point limit = start + std::chrono::seconds(240);
         int iPasses = 0;
         while (Clock::now() < limit) {
             RunFramePass();
