@@ -189,6 +189,9 @@ void StartGameTasks()
 
 void ShutdownGame()
 {
+    // The scenes and services the run started release what they hold while
+    // the systems under them are still up.
+    KillRootTask();
     ReleaseGameResources();
     ShutdownSystems();
 }

@@ -50,7 +50,8 @@ s32 InitSystems();
 // The root task (created here only, once), then the mouse rectangles reset.
 void StartGameTasks();
 
-// ReleaseGameResources, then ShutdownSystems.
+// A root task still alive killed (KillRootTask), then ReleaseGameResources,
+// then ShutdownSystems.
 void ShutdownGame();
 // The mouse rectangles reset, the start-up shader pack released.
 void ReleaseGameResources();

@@ -542,6 +542,17 @@ void StopTaskThreads()
     s_iActiveCount = 0;
 }
 
+void KillRootTask()
+{
+    CTask* pRoot = s_pRootTask;
+    if (pRoot == nullptr || !pRoot->IsInUse()) {
+        return;
+    }
+    s_TaskUpdateLock.Lock();
+    pRoot->Kill();
+    s_TaskUpdateLock.Unlock();
+}
+
 void SetTaskDrawEnabled(s32 iOn)
 {
     s_iTaskDrawEnabled.store(iOn ? 1 : 0);

@@ -148,6 +148,11 @@ CTask* GetActiveTask(s32 iIndex);  // null outside the list
 // cleared. Shutdown: the threads stopped and waited for, the events closed.
 void StartTaskThreads();
 void StopTaskThreads();
+// A root task still alive between frames (the run ended while the frame
+// loop was paused, so the root never saw the exit flag) is killed as it
+// would kill itself, under the update lock: every kill callback gives back
+// what its task holds. Nothing when there is none.
+void KillRootTask();
 
 // While off, "DispThread" skips its whole pass.
 void SetTaskDrawEnabled(s32 iOn);

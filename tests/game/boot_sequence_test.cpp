@@ -11,6 +11,8 @@
 #include "data/dlc_contents.h"
 #include "data/game_text.h"
 #include "data/loader.h"
+#include "effect/effect_layer.h"
+#include "effect/runtime/bm3_global.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"
 #include "game/game_fixture.h"
@@ -22,6 +24,7 @@
 #include "system/root_task.h"
 #include "system/ccatasset.h"
 #include "system/main_window.h"
+#include "system/pause_state.h"
 #include "system/scene_switcher.h"
 #include "ui/ccommonui.h"
 #include "ui/loading_screen.h"
@@ -89,6 +92,14 @@ protected:
             ++m_pictureRuns.back();
         }
         m_bWasVisible = bVisible;
+    }
+
+    // Passes until the logo scene has started (at most 3000).
+    void PassUntilLogoScene()
+    {
+        for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
+            Pass();
+        }
     }
 
     // The game's own services (the boot's wiring among them) with the
@@ -226,9 +237,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
 TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)
 {
     ASSERT_TRUE(Start());
-    for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
-        Pass();
-    }
+    PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     StartLoadingScreen(1);
     const std::string sTip = GetLoadingScreen().GetCaption() != nullptr ? GetLoadingScreen().GetCaption() : "";
@@ -265,11 +274,7 @@ TEST_F(BootSequenceTest, RunEndsWithExitCodeZero)
 TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
 {
     ASSERT_TRUE(Start());
-    int iPass = 0;
-    while (iPass < 3000 && GetCurrentScene() != SCENE_LOGO) {
-        Pass();
-        ++iPass;
-    }
+    PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     ASSERT_TRUE(IsCaptureReady());
     plat::HeadlessDevice* pDevice = plat::GetLastHeadlessDevice();
@@ -296,6 +301,46 @@ TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
     EXPECT_EQ(CaptureDraws(), 1) << "the captured picture is drawn once a frame over the scene";
     SetCaptureDrawMode(CAPTURE_DRAW_NONE);
     EndRun();
+}
+
+TEST_F(BootSequenceTest, ARunEndedWhilePausedReleasesItsServicesAndTheNextRunStarts)
+{
+    ASSERT_TRUE(Start());
+    PassUntilLogoScene();
+    ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
+    ASSERT_TRUE(EffectIsReady());
+    ASSERT_NE(Bm3Global().pRenderer, nullptr);
+    ASSERT_NE(SoundGetEngine(), nullptr);
+
+    // The window loses the focus: the frame loop pauses, and the quit request
+    // ends the run without the root task ever seeing the exit flag.
+    Post(plat::MSG_KILL_FOCUS);
+    Pass();
+    ASSERT_TRUE(IsPaused());
+    EndRun();
+    ASSERT_TRUE(IsExitRequested());
+    ASSERT_TRUE(GetRootTask() != nullptr && GetRootTask()->IsInUse()) << "the paused frames never ran the root task";
+    Stop();
+    EXPECT_FALSE(EffectIsReady()) << "the effect bank was released with the root task";
+    EXPECT_EQ(Bm3Global().pRenderer, nullptr) << "no renderer left over from memory that is gone";
+    EXPECT_EQ(SoundGetEngine(), nullptr);
+
+    // The next run in the same process (with a window system of its own, as
+    // a new start has) brings its effect runtime up afresh.
+    DestroyGlobalObjects();
+    ResetPause();
+    ResetBootDone();
+    ConstructGlobalObjects();
+    plat::HeadlessWindowSystem nextWindows;
+    plat::SetWindowSystem(&nextWindows);
+    ASSERT_TRUE(Start());
+    PassUntilLogoScene();
+    EXPECT_EQ(GetCurrentScene(), SCENE_LOGO);
+    EXPECT_TRUE(EffectIsReady());
+    EXPECT_NE(Bm3Global().pRenderer, nullptr);
+    EndRun();
+    Stop();
+    plat::SetWindowSystem(&m_windows);
 }
 
 }  // namespace

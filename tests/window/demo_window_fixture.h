@@ -4,9 +4,12 @@
 // device clients).
 #pragma once
 
+#include <chrono>
+
 #include "boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
+#include "data/loader.h"
 #include "front/logo_task.h"
 #include "global_objects.h"
 #include "platform/gfx_backend.h"
@@ -15,6 +18,9 @@
 #include "platform/headless/headless_config.h"
 #include "program/program_fixture.h"
 #include "system/csystem.h"
+#include "system/main_window.h"
+#include "system/pause_state.h"
+#include "system/scene_switcher.h"
 #include "tools/demo_data_writer.h"
 #include "window_fixture.h"
 
@@ -64,18 +70,34 @@ protected:
     }
 
     // Passes until the boot's first logo picture is held at full strength
-    // (the boot data, shaders and fonts are loaded by then); false when it
-    // never is within the bound.
-    bool PassUntilFirstLogo()
+    // (the boot data, shaders and fonts are loaded by then). The boot's reads
+    // take wall time, however few or many passes that is: the wait is bounded
+    // by the clock, and a failure says where the game stood.
+    ::testing::AssertionResult PassUntilFirstLogo()
     {
-        for (int iPass = 0; iPass < 3000; ++iPass) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point limit = start + std::chrono::seconds(240);
+        int iPasses = 0;
+        while (Clock::now() < limit) {
             RunFramePass();
+            ++iPasses;
             const LogoImageState s = GetLogoImageState();
             if (s.bVisible && s.fAlpha >= 1.0f) {
-                return true;
+                return ::testing::AssertionSuccess();
             }
         }
-        return false;
+        const LogoImageState s = GetLogoImageState();
+        plat::SdlWindowSystem* pWindows = plat::GetSdlWindowSystem();
+        const plat::SdlWindowRecord* pWindow = pWindows != nullptr ? pWindows->GetRecord(GetMainWindow()) : nullptr;
+        return ::testing::AssertionFailure()
+               << "no first logo after " << iPasses << " passes in "
+               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+               << " ms: scene " << GetCurrentScene() << " (requested " << GetRequestedScene() << "), boot done "
+               << IsBootDone() << ", paused " << IsPaused() << ", exit " << IsExitRequested() << ", loads pending "
+               << GetPendingLoaderChildren() << ", logo visible " << s.bVisible << " alpha " << s.fAlpha << " step "
+               << s.iStep << ", window focused " << (pWindow != nullptr && pWindow->bFocused) << " minimized "
+               << (pWindow != nullptr && pWindow->bMinimized);
     }
 
     bool m_bConstructed = false;

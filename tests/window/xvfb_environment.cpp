@@ -1,6 +1,9 @@
-// The window backend's tests need an X display. When none is set, this
-// program starts a virtual one of its own (Xvfb) for its tests and stops it
-// at the end; when none can be had, every test fails (none is skipped).
+// The window backend's tests need an X display, and one that no other
+// program shares: a window of another client on the same display takes the
+// input focus from the game's window (which then pauses) and covers the
+// pixels a test reads back. This program starts a virtual display of its own
+// (Xvfb) for its tests, whatever DISPLAY says, and stops it at the end; when
+// none can be had, every test fails (none is skipped).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -61,10 +64,6 @@ public:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriverListener);
-        const char* pszDisplay = std::getenv("DISPLAY");
-        if (pszDisplay != nullptr && pszDisplay[0] != '\0') {
-            return;
-        }
         int aPipe[2] = {-1, -1};
         ASSERT_EQ(::pipe(aPipe), 0);
         m_pid = ::fork();
@@ -94,9 +93,9 @@ public:
             sNumber += c;
         }
         ::close(aPipe[0]);
-        ASSERT_FALSE(sNumber.empty()) << "no display is set and Xvfb could not be started (install xvfb)";
+        ASSERT_FALSE(sNumber.empty()) << "Xvfb could not be started (install xvfb)";
         setenv("DISPLAY", (":" + sNumber).c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 0);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
     }
 
     void TearDown() override
