@@ -93,9 +93,11 @@ endfunction()
 
 # orv_batch_sources(<out var> <name> <sources...>): with ORV_BATCH, the
 # sources compiled as a few batch files, each including up to
-# ORV_BATCH_SIZE of them. A test or writer file spends most of its compile
-# time on the headers it shares with its neighbours (parsing them, then
-# emitting the same inline code again); a batch does that once. The batch
+# ORV_BATCH_SIZE of them. A test file spends most of its compile time on
+# the headers it shares with its neighbours (parsing them, then emitting the
+# same inline code again); a batch does that once. Only for programs' own
+# files: in a static library a batch would be one object, and a program
+# needing one of its files would take all of them. The batch
 # files live in the build tree and include the sources by their path
 # relative to it, so two checkouts of one commit (each with its build folder
 # in the same place) write identical batch files and share the compiler
