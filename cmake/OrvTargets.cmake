@@ -97,52 +97,38 @@ endfunction()
 # the headers it shares with its neighbours (parsing them, then emitting the
 # same inline code again); a batch does that once. Only for programs' own
 # files: in a static library a batch would be one object, and a program
-# needing one of its files would take all of them. The batch
-# files live in the build tree and include the sources by their path
-# relative to it, so two checkouts of one commit (each with its build folder
-# in the same place) write identical batch files and share the compiler
-# cache.
-# A file that cannot share a batch (names that clash with a neighbour's)
-# sets the source property ORV_ALONE and is compiled on its own.
+# needing one of its files would take all of them. The batch files live in
+# the build tree and include the sources by their path relative to it, so
+# two checkouts of one commit (each with its build folder in the same place)
+# write identical batch files and share the compiler cache.
 function(orv_batch_sources out name)
-  set(srcs ${ARGN})
   if(NOT ORV_BATCH)
-    set(${out} ${srcs} PARENT_SCOPE)
+    set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  set(result "")
-  set(batch "")
-  set(members "")
-  set(index 0)
   set(dir ${CMAKE_BINARY_DIR}/batch)
-  list(LENGTH srcs count)
-  set(pos 0)
-  foreach(src ${srcs})
-    math(EXPR pos "${pos} + 1")
-    get_source_file_property(alone ${src} ORV_ALONE)
-    if(alone)
-      list(APPEND result ${src})
-    else()
+  set(result "")
+  set(index 0)
+  list(LENGTH ARGN count)
+  while(index LESS count)
+    list(SUBLIST ARGN ${index} ${ORV_BATCH_SIZE} members)
+    set(batch "")
+    foreach(src ${members})
       file(RELATIVE_PATH rel ${dir} ${src})
       string(APPEND batch "#include \"${rel}\"\n")
-      list(APPEND members ${src})
-    endif()
-    list(LENGTH members n)
-    if(n GREATER_EQUAL ORV_BATCH_SIZE OR (pos EQUAL count AND n GREATER 0))
-      set(file ${dir}/${name}_${index}.cpp)
-      # Rewritten only when its list changes, so a new configuration does
-      # not rebuild it.
-      file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
-      # The included files are sources, not headers: a type of one file's
-      # anonymous namespace used by its own tests is no fault there.
-      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
-        "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-      list(APPEND result ${file})
-      math(EXPR index "${index} + 1")
-      set(batch "")
-      set(members "")
-    endif()
-  endforeach()
+    endforeach()
+    math(EXPR n "${index} / ${ORV_BATCH_SIZE}")
+    set(file ${dir}/${name}_${n}.cpp)
+    # Rewritten only when its list changes, so a new configuration does
+    # not rebuild it.
+    file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
+    # The included files are sources, not headers: a type of one file's
+    # anonymous namespace used by its own tests is no fault there.
+    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
+      "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+    list(APPEND result ${file})
+    math(EXPR index "${index} + ${ORV_BATCH_SIZE}")
+  endwhile()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
