@@ -4,7 +4,7 @@
 // down the stage is cleared, the result screen shows and the story goes on
 // to the world map.
 #include <chrono>
-#include <set>
+#include <map>
 #include <string>
 
 #include "actor/catkctrl.h"
@@ -36,6 +36,28 @@ protected:
         RunFramePass();
         m_input.Apply({plat::InputEventKind::KEY_UP, AttackKey()});
         RunFramePass();
+    }
+    // The demo field's upper floor (z below -300, 100 up) is reached only
+    // by the ramp in the middle (x between -100 and 100); beside the ramp
+    // the ground drops away. The point to head for from p on the way to e:
+    // e itself on the same level, else the ramp's end on p's level, or
+    // along the ramp toward e's level.
+    static Vector4 RouteTo(const Vector4& p, const Vector4& e)
+    {
+        const auto level = [](const Vector4& v) { return v.z < -300.0f ? 2 : (v.z > -100.0f ? 0 : 1); };
+        const s32 a = level(p);
+        const s32 b = level(e);
+        if (a == b) {
+            return e;
+        }
+        Vector4 w = e;
+        w.x = 0.0f;
+        if (a == 1) {
+            w.z = b == 2 ? -320.0f : -80.0f;
+        } else {
+            w.z = a == 0 ? -120.0f : -280.0f;
+        }
+        return w;
     }
     // Holds the movement keys nearest the way to the enemy (the stick is
     // read against the camera's heading) until it is within reach, then
@@ -76,8 +98,9 @@ protected:
                 pCamera->GetPosition(&eye);
                 pCamera->GetTarget(&target);
                 const f32 fHeading = std::atan2(target.x - eye.x, target.z - eye.z);
+                WatchEnemies();
                 const Vector4& p = *pPlayer->GetPosition();
-                const Vector4& e = *pEnemy->GetPosition();
+                const Vector4 e = RouteTo(p, *pEnemy->GetPosition());
                 // Key set i moves at the camera's heading turned by i * 45 degrees.
                 f32 fTurn = std::atan2(e.x - p.x, e.z - p.z) - fHeading;
                 const f32 kStep = 3.14159265f / 4.0f;
@@ -105,19 +128,35 @@ protected:
         }
         return pBest;
     }
+    // Notes the enemies that have died since the last look: those brought
+    // down by a hit are the party's defeats; one that dropped off the field
+    // (put back with no hit points) is not.
+    void WatchEnemies()
+    {
+        CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
+        for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
+            CCharacter* p = enemies.GetSlot(k)->GetCharacter();
+            if (p != nullptr && p->IsDead() && m_fell.count(p) == 0) {
+                m_fell[p] = p->Core().bFellOut != 0;
+            }
+        }
+    }
+    s32 CountDefeated() const
+    {
+        s32 n = 0;
+        for (const auto& [p, bFell] : m_fell) {
+            n += bFell ? 0 : 1;
+        }
+        return n;
+    }
+    std::map<CCharacter*, bool> m_fell;  // every dead enemy seen: true when it fell off
     // Walks to and strikes the nearest enemy until the stage leaves its
     // play (the mission is cleared or lost); false when the bound runs out.
-    // The enemies seen to fall go into *pDefeated.
-    bool FightUntilPlayEnds(CStoryPlayable* pPlayer, int iSwings, std::set<CCharacter*>* pDefeated)
+    bool FightUntilPlayEnds(CStoryPlayable* pPlayer, int iSwings)
     {
         CActStage& s = GetActStage();
         const auto note = [&] {
-            for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
-                CCharacter* p = s.m_cEnemyMgr.GetSlot(k)->GetCharacter();
-                if (p != nullptr && p->IsDead()) {
-                    pDefeated->insert(p);
-                }
-            }
+            WatchEnemies();
             return s.m_nMode != STAGE_MODE_PLAY;
         };
         // A fight takes some hundreds of passes; a leader that can no longer
@@ -258,10 +297,9 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
 
     // Every enemy falls: the mission is cleared and the fight ends in a win.
-    std::set<CCharacter*> defeated;
-    ASSERT_TRUE(FightUntilPlayEnds(pPlayer, 400, &defeated))
+    ASSERT_TRUE(FightUntilPlayEnds(pPlayer, 400))
         << "living " << s.m_cEnemyMgr.CountLiving() << " mode " << s.m_nMode << " " << DescribeEnemies(pPlayer);
-    const s32 nDefeated = static_cast<s32>(defeated.size());
+    const s32 nDefeated = CountDefeated();
     EXPECT_GE(nDefeated, 1);
     EXPECT_EQ(s.m_nMode, STAGE_MODE_FIGHT_END);
     EXPECT_EQ(s.m_cEnemyMgr.CountLiving(), 0);
@@ -284,7 +322,7 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     EXPECT_TRUE(result.AreLayoutsVisible());
     EXPECT_TRUE(result.IsBackgroundVisible());
     EXPECT_GT(result.GetTotalDamage(), 0.0f);
-    EXPECT_EQ(result.GetTotal(2), nDefeated);
+    EXPECT_EQ(result.GetTotal(2), nDefeated) << m_fell.size() << " enemies died";
     EXPECT_FALSE(result.IsFinished());
     // The screen waits on the totals until decide.
     RunUntil([] { return false; }, 30);
