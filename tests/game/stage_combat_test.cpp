@@ -85,6 +85,7 @@ protected:
         };
         const bool b = RunUntil(
             [&] {
+                WatchEnemies();
                 if (pEnemy->IsDead() || Distance(pPlayer, pEnemy) < 140.0f) {
                     return true;
                 }
@@ -98,7 +99,6 @@ protected:
                 pCamera->GetPosition(&eye);
                 pCamera->GetTarget(&target);
                 const f32 fHeading = std::atan2(target.x - eye.x, target.z - eye.z);
-                WatchEnemies();
                 const Vector4& p = *pPlayer->GetPosition();
                 const Vector4 e = RouteTo(p, *pEnemy->GetPosition());
                 // Key set i moves at the camera's heading turned by i * 45 degrees.
