@@ -260,6 +260,8 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_01"},
+                                     {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_01"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q2_05"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q2_05"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv503_n00"},
@@ -319,14 +321,26 @@ std::vector<u8> ScenarioArchive()
     irregular.description = "Under the quarry";
     irregular.client = "A stranger";
     irregular.uCharaMask = 0x3FF;
+    // The second story quest, forced after the first (the story's other
+    // opening variant), on the same field.
+    QuestDesc second = quest;
+    second.name = "q1_01";
+    second.title = "Back to the quarry";
+    second.iNumber = 3;
+    second.iValue = 3;
+    second.objective = "Drive the last beasts out.";
+    second.description = "The quarry floor";
+    second.client = "The quarry master";
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
     QuestEvDesc irregularEv;
     irregularEv.name = "q2_05";
     irregularEv.iCategory = 2;
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular}),
-                                WriteQuestEvTable({questEv, irregularEv}));
+    QuestEvDesc secondEv = questEv;
+    secondEv.name = "q1_01";
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second}),
+                                WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 
 // The start-up shader pack's programs: the 2-D drawers (sprites, text,

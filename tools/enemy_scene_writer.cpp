@@ -153,9 +153,14 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
 {
     EnemySceneSpec scene;
     scene.name = "EnmGroup1";
-    scene.afScale[0] = 2000.0f;
+    // The group appears on the demo field's lower floor, in front of the
+    // start and inside its two walls (x 300, z 300) and the drop (z -100),
+    // so that every enemy can be reached on foot.
+    scene.afPosition[0] = -50.0f;
+    scene.afPosition[2] = 100.0f;
+    scene.afScale[0] = 600.0f;
     scene.afScale[1] = 400.0f;
-    scene.afScale[2] = 2000.0f;
+    scene.afScale[2] = 300.0f;
     EnemySceneEntrySpec e;
     e.key = "e00";
     e.variant = "h0";

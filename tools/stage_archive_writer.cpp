@@ -63,6 +63,9 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     const std::filesystem::path root(sFolder);
     // A stage is found by the quest's position in the quest table.
     CFnameListWriter list;
-    list.Group("STAGE").Entry({"q1_00"}, DEMO_STAGE_PACK).Entry({"q2_05"}, DEMO_STAGE_PACK);
+    list.Group("STAGE")
+        .Entry({"q1_00"}, DEMO_STAGE_PACK)
+        .Entry({"q2_05"}, DEMO_STAGE_PACK)
+        .Entry({"q1_01"}, DEMO_STAGE_PACK);
     return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) && WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

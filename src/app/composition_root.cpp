@@ -1,6 +1,10 @@
 // The composition root (see composition_root.h).
 #include "app/composition_root.h"
 
+#include "app/state_labels.h"
+#include "platform/road_script.h"
+#include "platform/state_label.h"
+
 #include <cstring>
 
 #include "base/link.h"
@@ -305,11 +309,19 @@ int RunGame()
 {
     // The window backend when a display is there, headless otherwise.
     plat::ChooseBackend();
+    // The state log from the first pass on, and the road script when the
+    // working directory holds one.
+    plat::ResetStateLabel();
+    InstallStateLabels();
+    plat::LoadRoadScriptFile();
     ComposeGame();
     ConstructGlobalObjects();
     InitStartupTables();
     InitGamePlatform();
-    const int iResult = WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
+    int iResult = WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
+    if (iResult == 0 && plat::GetRoadExitCode() != 0) {
+        iResult = plat::GetRoadExitCode();
+    }
     // The exit list: the global objects in reverse, the platform shut down.
     DestroyGlobalObjects();
     DecomposeGame();

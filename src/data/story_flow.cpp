@@ -81,10 +81,12 @@ void AfterQuestScenes(CTask* pTask)
     if (GetFlag("Ending")) {
         SetFlag("Ending", 0);
         pTask->SetStep(29);
-    } else if (s_state.iVariant == 1 && !GetFlag("q1_00")) {
+    } else if (s_state.iVariant == 1 && !GetFlag("q1_00") && FindQuestIndex("q1_00") >= 0) {
+        // The other opening's quest, when the data holds it: a forced board
+        // without its quest would offer nothing to take and never close.
         s_state.iVariant = 0;
         pTask->SetStep(2);
-    } else if (s_state.iVariant == 0 && !GetFlag("q1_01")) {
+    } else if (s_state.iVariant == 0 && !GetFlag("q1_01") && FindQuestIndex("q1_01") >= 0) {
         s_state.iVariant = 1;
         pTask->SetStep(2);
     } else if (s_state.iMode != STORY_MODE_NEW || s_state.bOpeningPlayed) {

@@ -17,6 +17,7 @@
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "ui/mouse_rect.h"
+#include "ui/tutorial.h"
 
 const s32 kWorldDungeonOrder[11] = {0, 5, 8, 3, 1, 6, 7, 4, 2, 9, 10};
 
@@ -241,7 +242,11 @@ void CWorldMenuUi::AdjustPose(s32 iValue)
 
 void CWorldMenuUi::Calc()
 {
-    if (m_iResult == WORLD_MENU_NONE && IsLooping()) {
+    // Nothing is read while a tutorial page is up, nor in the pass it closes.
+    const bool bPageUp = !GetTutorialLauncher().IsIdle();
+    const bool bPageWasUp = m_bPageWasUp != 0;
+    m_bPageWasUp = bPageUp ? 1 : 0;
+    if (m_iResult == WORLD_MENU_NONE && IsLooping() && !bPageUp && !bPageWasUp) {
         const u32 uTrigger = GetPadTrigger();
         const u32 uRepeat = GetPadRepeat();
         s32 iCursor = m_iCursor;

@@ -86,6 +86,9 @@ public:
     CNewIconUi& GetNewIcon(s32 i) { return m_aNew[i >= 0 && i < WORLD_MENU_ENTRIES ? i : 0]; }
 
 private:
+    // The tutorial page stood over the menu in the last pass: the press that
+    // closed it belongs to the page, not to the menu.
+    u8 m_bPageWasUp = 0;
     void CloseWith(s32 iState);
     void RefreshCityNew();
 

@@ -239,6 +239,8 @@ public:
     virtual InputResult ReadBuffered(MouseEvent* pEvents, std::size_t uMax, std::size_t* pCount) = 0;
 };
 
+struct InputEvent;  // headless_input.h
+
 class Input {
 public:
     virtual ~Input() = default;
@@ -255,6 +257,9 @@ public:
     // Takes the events that arrived since the last call (the window's message
     // pump calls it once a pass).
     virtual void Pump() = 0;
+    // Plays one scripted event (the road script) into the devices, as if it
+    // came from the hardware.
+    virtual void Inject(const InputEvent& rEvent) = 0;
 };
 
 // The input system in use: the one given to SetInput, else the headless one.

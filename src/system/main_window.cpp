@@ -1,6 +1,9 @@
 // The program's window and its messages (see main_window.h).
 #include "system/main_window.h"
 
+#include "platform/road_script.h"
+#include "platform/state_label.h"
+
 #include "platform/input.h"
 #include "system/achievement.h"
 #include "system/ctask.h"
@@ -176,6 +179,10 @@ std::intptr_t WndProc(plat::WindowHandle hWindow, u32 uMessage, std::uintptr_t w
 
 void PumpMessages()
 {
+    // Where the program stands this pass, then what the road script (when
+    // one is played) puts into the devices before they are read.
+    plat::StepStateLabel();
+    plat::StepRoadScript();
     plat::GetInput()->Pump();
     plat::WindowSystem* pWindows = plat::GetWindowSystem();
     plat::Message msg;

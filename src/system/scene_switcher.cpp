@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/state_label.h"
 #include "system/app_state.h"
 
 namespace {
@@ -173,6 +174,10 @@ void StartRequestedScene(CTask* pSwitcher)
     if (pScene == nullptr) {
         return;  // every task record is taken: the request stays for the next frame
     }
+    if (s_scene.iCurrent != SCENE_NONE) {
+        plat::LogSceneEvent(GetSceneName(s_scene.iCurrent), "end");
+    }
+    plat::LogSceneEvent(GetSceneName(iScene), "start");
     s_scene.iCurrent = iScene;
     s_scene.iRequest = SCENE_REQUEST_NONE;
     std::memset(s_scene.aiParams, 0, sizeof(s_scene.aiParams));

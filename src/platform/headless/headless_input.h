@@ -145,6 +145,7 @@ public:
     void ReleaseMouse(MouseDevice* pDevice) override;
     bool GetPadState(int iPort, PadState& rState) override;
     void Pump() override;
+    void Inject(const InputEvent& rEvent) override { Apply(rEvent); }
 
 private:
     struct DeviceState {

@@ -45,6 +45,7 @@ public:
     void ReleaseMouse(MouseDevice* pDevice) override { m_devices.ReleaseMouse(pDevice); }
     bool GetPadState(int iPort, PadState& rState) override { return m_devices.GetPadState(iPort, rState); }
     void Pump() override;
+    void Inject(const InputEvent& rEvent) override { m_devices.Apply(rEvent); }
 
     // ---- SdlEventSink
     void OnInputEvent(const SDL_Event& rEvent) override;

@@ -1,0 +1,179 @@
+// The program's state label: the scene and the screen or step it stands on,
+// read from the scenes' own state once a pass (platform/state_label.h says
+// how the label is logged and what the road script does with it).
+#include "app/state_labels.h"
+
+#include <cstdio>
+
+#include "adv/adv_scene.h"
+#include "data/save_flows.h"
+#include "data/tower_flow.h"
+#include "front/config_ui_root.h"
+#include "front/logo_task.h"
+#include "front/title_task.h"
+#include "front/vs_menu_top.h"
+#include "front/world_map_task.h"
+#include "menu/char_sel.h"
+#include "menu/quest_top.h"
+#include "menu/setup_menu_top.h"
+#include "menu/sound_top.h"
+#include "platform/state_label.h"
+#include "stage/actstage.h"
+#include "stage/actui_result.h"
+#include "system/scene_switcher.h"
+#include "ui/loading_screen.h"
+#include "ui/tutorial.h"
+
+namespace {
+
+char s_szLabel[64];
+
+const char* Label(const char* pszScene, const char* pszScreen)
+{
+    std::snprintf(s_szLabel, sizeof(s_szLabel), "%s/%s", pszScene, pszScreen);
+    return s_szLabel;
+}
+
+const char* TitleScreen()
+{
+    const s32 iStep = GetTitleTaskState().iStep;
+    CTitleScreen& rTitle = GetTitleScreen();
+    if (iStep == 21) {
+        CConfigUiRoot* pConfig = GetConfigUiRoot();
+        CTitleBaseJntUi& rMenu = rTitle.GetMenu();
+        if (pConfig != nullptr && pConfig->IsActive()) return "config";
+        if (rMenu.GetConfirm().GetChoice().IsChoosing()) return "confirm";
+        if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
+        return rMenu.IsLooping() ? "menu" : "menu_busy";
+    }
+    if (iStep <= 9) return "loading";
+    if (iStep == 13) return "notice";
+    if (iStep <= 14) return "content_check";
+    if (iStep <= 16) return "unlock";
+    if (iStep == 18 && rTitle.GetLogo().IsLooping()) return "press_start";
+    if (iStep <= 20) return "press_start_busy";
+    if (iStep >= 27 && iStep <= 28) return "tower_intro";
+    return "leaving";
+}
+
+const char* StageScreen()
+{
+    const CActStage& rStage = GetActStage();
+    const ActUiCtrl::CResult& rResult = ActUiCtrl::GetResult();
+    switch (rStage.m_nMode.load()) {
+    case STAGE_MODE_INTRO: return "intro";
+    case STAGE_MODE_PLAY: return "play";
+    case STAGE_MODE_CHANGE: return "change";
+    case STAGE_MODE_CONTINUE: return "continue";
+    case STAGE_MODE_SCENE:
+    case STAGE_MODE_SCENE_B: return "scene";
+    case STAGE_MODE_VIEW: return "view";
+    case STAGE_MODE_CLEAR:
+        return rResult.GetState() >= ActUiCtrl::RESULT_STATE_TOTALS && !rResult.IsFinished() ? "result" : "clear";
+    case STAGE_MODE_TUTORIAL: return "tutorial";
+    case STAGE_MODE_LEAVE: return "leave";
+    case STAGE_MODE_FIGHT_END: return "fight_end";
+    default: return "done";
+    }
+}
+
+const char* WorldScreen(s32 iStep)
+{
+    if (iStep < 0) return nullptr;
+    if (iStep <= 5) return "loading";
+    if (iStep <= 9) return "opening";
+    if (iStep == WORLD_STEP_MENU) return "menu";
+    if (iStep == 11) return "back_to_title";
+    if (iStep <= 13) return "leaving";
+    if (iStep <= 17) return "dungeon_list";
+    if (iStep <= 19) {
+        if (GetMenuCharSel().IsActive()) return "char_select";
+        return GetQuestInfoTop().IsOpen() ? "quest_board" : "quest_board_busy";
+    }
+    if (iStep <= 25) return "cities";
+    if (iStep <= 28) return "setup";
+    if (iStep <= 31) return "sound_test";
+    if (iStep <= 34) return "tutorials";
+    if (iStep <= 37) return "config";
+    if (iStep <= 40) return "save";
+    return "quit";
+}
+
+const char* SceneWord(s32 iScene)
+{
+    switch (iScene) {
+    case SCENE_BOOT: return "boot";
+    case SCENE_LOGO: return "logo";
+    case SCENE_OPENING_MOVIE: return "movie";
+    case SCENE_TITLE: return "title";
+    case SCENE_STORY: return "story";
+    case SCENE_VS: return "vs";
+    case SCENE_TOWER: return "tower";
+    default: return "none";
+    }
+}
+
+// The first word of a label: the scene, or the stage or world map within it.
+const char* PlaceName()
+{
+    const s32 iScene = GetCurrentScene();
+    if (iScene == SCENE_STORY || iScene == SCENE_VS || iScene == SCENE_TOWER) {
+        if (GetActStage().m_pStageTask != nullptr) return "stage";
+        if (iScene == SCENE_STORY && GetAdvScript() == nullptr && GetWorldMapTaskState().iStep >= 0) {
+            return "worldmap";
+        }
+    }
+    return SceneWord(iScene);
+}
+
+}  // namespace
+
+const char* ComposeStateLabel()
+{
+    // A tutorial page or a loading screen waiting for decide stands over
+    // whatever screen is below it.
+    const char* pszOverlay = nullptr;
+    if (!GetTutorialLauncher().IsIdle()) {
+        pszOverlay = "tutorial";
+    } else if (GetLoadingScreen().IsReady() && !GetLoadingScreen().IsClosing()) {
+        pszOverlay = "loading_ready";
+    }
+    if (pszOverlay != nullptr) {
+        return Label(PlaceName(), pszOverlay);
+    }
+    switch (GetCurrentScene()) {
+    case SCENE_BOOT: return "boot/loading";
+    case SCENE_LOGO: return GetLogoImageState().bVisible ? "logo/picture" : "logo/wait";
+    case SCENE_OPENING_MOVIE: return "movie/opening";
+    case SCENE_TITLE: return Label("title", TitleScreen());
+    case SCENE_STORY:
+    case SCENE_VS:
+    case SCENE_TOWER: {
+        const char* pszScene = SceneWord(GetCurrentScene());
+        if (GetActStage().m_pStageTask != nullptr) {
+            return Label("stage", StageScreen());
+        }
+        if (GetAdvScript() != nullptr) {
+            return Label(pszScene, "adv");
+        }
+        if (GetCurrentScene() == SCENE_STORY) {
+            if (const char* pszWorld = WorldScreen(GetWorldMapTaskState().iStep)) {
+                return Label("worldmap", pszWorld);
+            }
+        }
+        if (GetCurrentScene() == SCENE_VS && GetVsMenuTop().IsActive()) {
+            return Label(pszScene, "menu");
+        }
+        if (GetMenuCharSel().IsActive()) {
+            return Label(pszScene, "char_select");
+        }
+        return Label(pszScene, "wait");
+    }
+    default: return "none";
+    }
+}
+
+void InstallStateLabels()
+{
+    plat::SetStateLabelSource(&ComposeStateLabel);
+}

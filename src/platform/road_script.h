@@ -1,0 +1,141 @@
+// The road script: input played into the running program from a text file,
+// pass by pass, with waits on the program's state label (state_label.h).
+// Both backends play it the same way: its events go into the same input
+// devices that the window backend fills from the real keyboard and pads, so
+// the game cannot tell them apart.
+//
+// The program reads ROAD_SCRIPT_FILE from the working directory at its start
+// when the file is there; without it, nothing is played.
+//
+// Format (our own):
+//     orvalquent-road 1
+//     # a comment; blank lines are skipped
+//     wait title/menu 600      wait until the label is title/menu; fail after 600 passes
+//     expect title/menu        fail unless the label is title/menu now
+//     idle 30                  let 30 passes go by
+//     tap k [n]                key down for n passes (6), then up for 6
+//     hold w 90                key down for 90 passes, then up
+//     press w / release w      key down / up, no pass taken
+//     pad plug 0 / pad unplug 0
+//     padtap a [n] / padhold a n / padpress a / padrelease a   (pad 0)
+//     stick left|right <x> <y> (pad 0, -32768..32767, stays until changed)
+//     trigger <left> <right>   (pad 0, 0..255)
+//     mousemove <dx> <dy> / mousedown <b> / mouseup <b> / click <b> / wheel <n>
+//     until stage/result 7200  repeat the lines up to the matching "end"
+//       tap j                    until the label matches (checked before each
+//     end                        line); fail after 7200 passes
+//     log <text>               one line to the error stream
+//     quit [code]              asks the program to quit
+// A label pattern ending in '*' matches every label that starts with the
+// rest ("stage/*"). A script with a line that cannot be read is refused
+// whole (nothing of it plays), and the reason is logged.
+//
+// A failed wait, expect or until prints one line naming the label expected
+// and the label found, sets the exit code (ROAD_FAILURE_EXIT_CODE) and asks
+// the program to quit. A road that has played its last line while the
+// program still runs ROAD_END_GRACE passes later fails the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Input;
+struct InputEvent;
+
+constexpr const char* ROAD_SCRIPT_FILE = "road.txt";
+constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
+constexpr int ROAD_FAILURE_EXIT_CODE = 3;
+constexpr std::uint32_t ROAD_END_GRACE = 1800;
+constexpr int ROAD_TAP_PASSES = 6;
+
+// The raw key of a key name ("k", "enter", "up", "f1", ...); 0 for none.
+int RoadKeyFromName(const std::string& sName);
+// The pad button bit of a button name ("a", "start", "up", "lb", ...); 0 for none.
+int RoadPadButtonFromName(const std::string& sName);
+// Whether a label matches a pattern (exact, or a prefix before a final '*').
+bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel);
+
+class RoadScript {
+public:
+    enum class Op {
+        WAIT, EXPECT, IDLE, HOLD, PRESS, RELEASE,
+        PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
+        MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL,
+        UNTIL, END, LOG, QUIT,
+    };
+    struct Command {
+        Op eOp = Op::IDLE;
+        int iLine = 0;
+        std::string sText;  // label pattern or log text
+        int iA = 0;         // key, button bits, pass count, ...
+        int iB = 0;
+        int iC = 0;
+        int iGap = 0;       // passes released after a hold (taps)
+        int iMatch = -1;    // UNTIL: its END; END: its UNTIL
+    };
+
+    // Replaces the script with the text's; false (and the reason) when the
+    // text is refused, in which case nothing is loaded.
+    bool LoadText(const std::string& sText, std::string* pError = nullptr);
+    bool LoadFile(const char* pszPath, std::string* pError = nullptr);
+    bool IsLoaded() const { return !m_commands.empty(); }
+    void Reset();
+    // Marks the road failed without playing anything (a file that was refused).
+    void Refuse(const std::string& sWhy);
+
+    // One pass: plays what the script asks of this pass into pInput, given
+    // the program's label of this pass. Does nothing without a script.
+    void Step(Input* pInput, const std::string& sLabel);
+
+    // What asking the program to quit does (the window system's quit message
+    // unless set; null restores that).
+    using QuitHandler = void (*)(int iExitCode);
+    void SetQuitHandler(QuitHandler pfnQuit) { m_pfnQuit = pfnQuit; }
+
+    bool HasFailed() const { return m_bFailed; }
+    const std::string& GetFailure() const { return m_sFailure; }
+    // Every line played.
+    bool IsFinished() const { return IsLoaded() && m_uPc >= m_commands.size(); }
+    int GetExitCode() const { return m_bFailed ? ROAD_FAILURE_EXIT_CODE : 0; }
+    std::size_t GetCommandCount() const { return m_commands.size(); }
+
+private:
+    struct Loop {
+        std::size_t uStart = 0;  // the UNTIL
+        std::uint32_t uPasses = 0;
+        std::uint32_t uRoundStart = 0;  // m_uPassesUsed when the round began
+    };
+
+    void Fail(const Command& rCommand, const std::string& sWhy, const std::string& sLabel);
+    void Send(Input* pInput, const InputEvent& rEvent);
+    void Quit(int iExitCode);
+    // Runs the command at the cursor; true when it is done (the cursor moved).
+    bool Run(Input* pInput, const std::string& sLabel, bool* pPassUsed);
+
+    std::vector<Command> m_commands;
+    std::size_t m_uPc = 0;
+    int m_iPhase = 0;        // the current command's step
+    std::uint32_t m_uCount = 0;  // passes spent in the current command
+    std::vector<Loop> m_loops;
+    std::uint32_t m_uAfterEnd = 0;
+    std::uint32_t m_uPassesUsed = 0;  // passes in which a line took the pass
+    bool m_bFailed = false;
+    std::string m_sFailure;
+    QuitHandler m_pfnQuit = nullptr;
+};
+
+// The program's road (one per process).
+RoadScript& GetRoadScript();
+// Reads ROAD_SCRIPT_FILE from the working directory into the program's road
+// when the file exists (a refused file is logged and leaves no road).
+void LoadRoadScriptFile();
+// One pass of the program's road into the input system in use, at the
+// current state label.
+void StepRoadScript();
+// Non-zero when the program's road failed.
+int GetRoadExitCode();
+
+}  // namespace plat

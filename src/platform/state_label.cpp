@@ -1,0 +1,90 @@
+// The state label and state log (see state_label.h).
+#include "platform/state_label.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+struct StateLabel {
+    StateLabelSource pfnSource = nullptr;
+    std::string sLabel = "-";
+    std::uint32_t uPass = 0;
+    bool bLog = true;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+StateLabel& State()
+{
+    static StateLabel s_state;
+    return s_state;
+}
+
+}  // namespace
+
+void SetStateLabelSource(StateLabelSource pfnSource)
+{
+    State().pfnSource = pfnSource;
+}
+
+void StepStateLabel()
+{
+    StateLabel& s = State();
+    ++s.uPass;
+    const char* pszLabel = s.pfnSource ? s.pfnSource() : nullptr;
+    if (pszLabel == nullptr || pszLabel[0] == '\0') {
+        pszLabel = "-";
+    }
+    if (s.sLabel != pszLabel) {
+        s.sLabel = pszLabel;
+        if (s.bLog) {
+            std::fprintf(stderr, "state: pass %u t=%llu ms screen %s\n", s.uPass,
+                         static_cast<unsigned long long>(GetStateMilliseconds()), s.sLabel.c_str());
+        }
+    }
+}
+
+const std::string& GetStateLabel()
+{
+    return State().sLabel;
+}
+
+std::uint32_t GetStatePass()
+{
+    return State().uPass;
+}
+
+std::uint64_t GetStateMilliseconds()
+{
+    const auto elapsed = std::chrono::steady_clock::now() - State().start;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void LogSceneEvent(const char* pszScene, const char* pszWhat)
+{
+    const StateLabel& s = State();
+    if (!s.bLog) {
+        return;
+    }
+    std::fprintf(stderr, "state: pass %u t=%llu ms scene %s %s\n", s.uPass,
+                 static_cast<unsigned long long>(GetStateMilliseconds()), pszScene ? pszScene : "?",
+                 pszWhat ? pszWhat : "");
+}
+
+void ResetStateLabel()
+{
+    StateLabel& s = State();
+    s.pfnSource = nullptr;
+    s.sLabel = "-";
+    s.uPass = 0;
+    s.start = std::chrono::steady_clock::now();
+}
+
+void SetStateLogEnabled(bool bEnabled)
+{
+    State().bLog = bEnabled;
+}
+
+}  // namespace plat

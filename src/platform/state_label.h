@@ -1,0 +1,41 @@
+// Where the running program stands, as a short label ("title/menu",
+// "worldmap/quest_board", "stage/play", ...), and the state log that tells a
+// person (and the road script) when it changes.
+//
+// The program installs a label source once (the composition root); the
+// message pump calls StepStateLabel once a pass, before input is read. When
+// the label differs from the last pass's, one line goes to the error stream:
+//     state: pass 412 t=6871 ms screen title/menu
+// Scenes log their start and end the same way:
+//     state: pass 118 t=1966 ms scene TITLE start
+// Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The label of the current pass; null or "" means "no label" (shown as "-").
+using StateLabelSource = const char* (*)();
+void SetStateLabelSource(StateLabelSource pfnSource);
+
+// One pass: counts it, asks the source, logs a change.
+void StepStateLabel();
+// The label of the last step ("-" before the first, or without a source).
+const std::string& GetStateLabel();
+// Passes stepped so far.
+std::uint32_t GetStatePass();
+// Milliseconds since the first step (or since the reset).
+std::uint64_t GetStateMilliseconds();
+
+// A scene's start or end, logged at once ("start" / "end").
+void LogSceneEvent(const char* pszScene, const char* pszWhat);
+
+// Back to no source, pass 0, clock restarted (tests and a program start).
+void ResetStateLabel();
+// The state log's lines are written (default) or kept quiet (tests that
+// step the program thousands of times).
+void SetStateLogEnabled(bool bEnabled);
+
+}  // namespace plat

@@ -1,0 +1,221 @@
+// The road script: parsing (a bad line refuses the whole script), input put
+// into the devices pass by pass, waits and loops on the state label, and
+// failures that name the label expected and the one found.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_input.h"
+#include "platform/road_script.h"
+#include "platform/state_label.h"
+
+namespace {
+
+std::vector<int> g_quits;
+void RecordQuit(int iCode) { g_quits.push_back(iCode); }
+
+const char* g_pszLabel = "";
+const char* CurrentLabel() { return g_pszLabel; }
+
+class RoadScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_quits.clear();
+        g_pszLabel = "";
+        m_road.SetQuitHandler(&RecordQuit);
+        m_keyboard = m_input.CreateKeyboard();
+        ASSERT_NE(m_keyboard, nullptr);
+        m_keyboard->SetCooperation(plat::COOP_NONEXCLUSIVE | plat::COOP_FOREGROUND);
+        m_keyboard->Acquire();
+    }
+
+    void Load(const std::string& sBody)
+    {
+        std::string sError;
+        ASSERT_TRUE(m_road.LoadText("orvalquent-road 1\n" + sBody, &sError)) << sError;
+    }
+    // One pass with the label given: the road steps, then the devices pump.
+    void Pass(const std::string& sLabel)
+    {
+        m_road.Step(&m_input, sLabel);
+        m_input.Pump();
+    }
+    bool KeyDown(int iKey)
+    {
+        std::uint8_t aKeys[plat::KEYBOARD_STATE_SIZE] = {};
+        EXPECT_TRUE(plat::Succeeded(m_keyboard->GetState(aKeys)));
+        return (aKeys[iKey] & plat::KEY_DOWN_BIT) != 0;
+    }
+
+    plat::HeadlessInput m_input;
+    plat::KeyboardDevice* m_keyboard = nullptr;
+    plat::RoadScript m_road;
+};
+
+TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszText;
+    };
+    const Case kCases[] = {
+        {"no magic", "tap k\n"},
+        {"other magic", "orvalquent-headless-script 1\ntap k\n"},
+        {"unknown command", "orvalquent-road 1\ntap k\njump 3\n"},
+        {"unknown key", "orvalquent-road 1\ntap shift-k\n"},
+        {"zero passes", "orvalquent-road 1\nidle 0\n"},
+        {"wait without a bound", "orvalquent-road 1\nwait title/menu\n"},
+        {"words after the arguments", "orvalquent-road 1\nhold w 30 40\n"},
+        {"until without end", "orvalquent-road 1\nuntil stage/result 100\ntap j\n"},
+        {"end without until", "orvalquent-road 1\ntap j\nend\n"},
+        {"stick out of range", "orvalquent-road 1\nstick left 40000 0\n"},
+        {"only comments", "orvalquent-road 1\n# nothing\n\n"},
+    };
+    for (const Case& c : kCases) {
+        std::string sError;
+        EXPECT_FALSE(m_road.LoadText(c.pszText, &sError)) << c.pszName;
+        EXPECT_FALSE(sError.empty()) << c.pszName;
+        EXPECT_FALSE(m_road.IsLoaded()) << c.pszName;
+    }
+    std::string sError;
+    EXPECT_TRUE(m_road.LoadText("orvalquent-road 1\n# comment\n\ntap k\nhold w 3\nquit\n", &sError)) << sError;
+    EXPECT_EQ(m_road.GetCommandCount(), 3u);
+}
+
+TEST_F(RoadScriptTest, ATapHoldsTheKeyItsPassesThenReleasesItForAsManyMore)
+{
+    Load("tap k 3\nhold w 2\n");
+    std::vector<bool> k;
+    std::vector<bool> w;
+    for (int i = 0; i < 12; ++i) {
+        Pass("x");
+        k.push_back(KeyDown(plat::KEY_K));
+        w.push_back(KeyDown(plat::KEY_W));
+    }
+    // k: down 3 passes, up 6 (the tap's gap); then w down 2 passes.
+    EXPECT_EQ(k, (std::vector<bool>{true, true, true, false, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(w, (std::vector<bool>{false, false, false, false, false, false, false, false, false, true, true, false}));
+    EXPECT_TRUE(m_road.IsFinished());
+    EXPECT_FALSE(m_road.HasFailed());
+}
+
+TEST_F(RoadScriptTest, WaitGoesOnOnceTheLabelMatchesAndFailsWhenItsBoundRunsOut)
+{
+    Load("wait title/menu 5\npress enter\n");
+    Pass("title/notice");
+    Pass("title/notice");
+    EXPECT_FALSE(KeyDown(plat::KEY_ENTER));
+    Pass("title/menu");
+    EXPECT_TRUE(KeyDown(plat::KEY_ENTER));
+    EXPECT_TRUE(m_road.IsFinished());
+
+    Load("log start\nwait stage/*  3\n");
+    for (int i = 0; i < 3; ++i) {
+        Pass("worldmap/menu");
+        EXPECT_FALSE(m_road.HasFailed()) << i;
+    }
+    Pass("worldmap/menu");
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_EQ(m_road.GetExitCode(), plat::ROAD_FAILURE_EXIT_CODE);
+    EXPECT_NE(m_road.GetFailure().find("line 3"), std::string::npos) << m_road.GetFailure();
+    EXPECT_NE(m_road.GetFailure().find("'stage/*'"), std::string::npos) << m_road.GetFailure();
+    EXPECT_NE(m_road.GetFailure().find("found 'worldmap/menu'"), std::string::npos) << m_road.GetFailure();
+    EXPECT_EQ(g_quits, (std::vector<int>{plat::ROAD_FAILURE_EXIT_CODE}));
+}
+
+TEST_F(RoadScriptTest, ExpectFailsAtOnceOnAnotherLabel)
+{
+    Load("expect title/menu\ntap k\n");
+    Pass("title/config");
+    EXPECT_TRUE(m_road.HasFailed());
+    EXPECT_FALSE(KeyDown(plat::KEY_K)) << "nothing after a failed line plays";
+}
+
+TEST_F(RoadScriptTest, UntilRepeatsItsLinesUntilTheLabelAndFailsPastItsBudget)
+{
+    Load("until stage/fight_end 100\n  tap j 1\nend\npress x\n");
+    int nPresses = 0;
+    bool bWasDown = false;
+    for (int i = 0; i < 40; ++i) {
+        Pass("stage/play");
+        const bool bDown = KeyDown(plat::KEY_J);
+        nPresses += bDown && !bWasDown ? 1 : 0;
+        bWasDown = bDown;
+    }
+    EXPECT_EQ(nPresses, 6) << "a tap of one pass and its gap of six: one press every seven passes";
+    EXPECT_FALSE(KeyDown(plat::KEY_X));
+    for (int i = 0; i < 7; ++i) {
+        Pass("stage/fight_end");
+    }
+    EXPECT_TRUE(KeyDown(plat::KEY_X));
+    EXPECT_TRUE(m_road.IsFinished());
+    EXPECT_FALSE(m_road.HasFailed());
+
+    Load("until stage/result 20\n  idle 5\nend\n");
+    for (int i = 0; i < 25 && !m_road.HasFailed(); ++i) {
+        Pass("stage/play");
+    }
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("until 'stage/result'"), std::string::npos) << m_road.GetFailure();
+}
+
+TEST_F(RoadScriptTest, ARoadThatEndsWhileTheProgramRunsOnFails)
+{
+    Load("quit\n");
+    Pass("title/menu");
+    EXPECT_EQ(g_quits, (std::vector<int>{0}));
+    EXPECT_TRUE(m_road.IsFinished());
+    for (std::uint32_t i = 0; i < plat::ROAD_END_GRACE; ++i) {
+        Pass("title/menu");
+    }
+    EXPECT_FALSE(m_road.HasFailed());
+    Pass("title/menu");
+    EXPECT_TRUE(m_road.HasFailed());
+}
+
+TEST_F(RoadScriptTest, PadAndMouseLinesReachTheirDevices)
+{
+    Load("pad plug 0\npadpress a\nstick left 0 32767\nmousedown 1\n");
+    Pass("x");
+    plat::PadState pad;
+    ASSERT_TRUE(m_input.GetPadState(0, pad));
+    EXPECT_EQ(pad.uButtons, plat::PAD_BUTTON_A);
+    EXPECT_EQ(pad.iThumbLY, 32767);
+    plat::MouseDevice* pMouse = m_input.CreateMouse();
+    ASSERT_NE(pMouse, nullptr);
+    pMouse->SetCooperation(plat::COOP_NONEXCLUSIVE | plat::COOP_FOREGROUND);
+    pMouse->Acquire();
+    plat::MouseState mouse;
+    ASSERT_TRUE(plat::Succeeded(pMouse->GetState(mouse)));
+    EXPECT_EQ(mouse.aButtons[1], plat::KEY_DOWN_BIT);
+}
+
+TEST(StateLabel, ALineIsLoggedOnlyWhenTheLabelChanges)
+{
+    plat::ResetStateLabel();
+    plat::SetStateLogEnabled(true);
+    plat::SetStateLabelSource(&CurrentLabel);
+    testing::internal::CaptureStderr();
+    g_pszLabel = "title/notice";
+    plat::StepStateLabel();
+    plat::StepStateLabel();
+    g_pszLabel = "title/menu";
+    plat::StepStateLabel();
+    g_pszLabel = "";
+    plat::StepStateLabel();
+    plat::LogSceneEvent("TITLE", "end");
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    plat::ResetStateLabel();
+    EXPECT_EQ(plat::GetStateLabel(), "-");
+    EXPECT_NE(sLog.find("pass 1 "), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("screen title/notice\n"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("pass 3 "), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("screen title/menu\n"), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("pass 2 "), std::string::npos) << "no line when nothing changed: " << sLog;
+    EXPECT_NE(sLog.find("screen -\n"), std::string::npos) << "an empty label is shown as '-': " << sLog;
+    EXPECT_NE(sLog.find("scene TITLE end"), std::string::npos) << sLog;
+}
+
+}  // namespace
