@@ -20,24 +20,6 @@ constexpr size_t kNameSize = 64;
 
 CEff3DCtrl_New g_Eff3DCtrl;
 
-// Bytes of the extra record at pExtra: up to the next file's record (the
-// records are evenly spaced) and never past the name-table section.
-size_t ExtraRecordBytes(const CatAssetInfo* pPack, const u8* pExtra)
-{
-    const u8* pTable = pPack->apSection[CAT_SECTION_COUNT - 1];
-    const size_t uTableSize = pPack->auSectionSize[CAT_SECTION_COUNT - 1];
-    if (pExtra == nullptr || pTable == nullptr || pExtra < pTable || pExtra >= pTable + uTableSize) {
-        return 0;
-    }
-    size_t uBytes = size_t(pTable + uTableSize - pExtra);
-    if (pPack->iTotalFiles > 1 && pPack->ppFileExtra != nullptr && pPack->ppFileExtra[0] != nullptr &&
-        pPack->ppFileExtra[1] > pPack->ppFileExtra[0]) {
-        const size_t uStride = size_t(pPack->ppFileExtra[1] - pPack->ppFileExtra[0]);
-        uBytes = uBytes < uStride ? uBytes : uStride;
-    }
-    return uBytes;
-}
-
 // Name of model m of section 0: the name-table name, else the section's own.
 const char* ModelName(const CatAssetInfo* pPack, s32 m)
 {
@@ -272,7 +254,7 @@ void CEff3DCtrl_New::BuildModelEffects(s32 p)
             const u8* pExtra = CatGetFileExtra(pPack, CAT_SECTION_MODEL, m);
             s32 nBase = 0;
             s32 n2D = 1;
-            ParseEffectExtra(pExtra, ExtraRecordBytes(pPack, pExtra), &nBase, &n2D);
+            ParseEffectExtra(pExtra, CatGetFileExtraSize(pPack, CAT_SECTION_MODEL, m), &nBase, &n2D);
             m_aSlot[m_nEffectsBuilt] = Slot{k, m, nBase};
             SetupEffect(m_nEffectsBuilt, pPack, k, m, n2D);
             ++m_nEffectsBuilt;

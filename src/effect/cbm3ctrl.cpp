@@ -357,8 +357,11 @@ void CBm3Ctrl::RegisterLoadedSlots()
             if (pData == nullptr || pLabel == nullptr || iSize < 0) {
                 continue;
             }
+            // The name ends at its terminator or at the end of its record.
+            const u32 uRecord = m_packs.GetFilePtr3Size(szPack, CAT_SECTION_DATA, iFile);
+            const size_t uMax = uRecord < EFFECT_NAME_CHARS - 1 ? uRecord : EFFECT_NAME_CHARS - 1;
             char szName[EFFECT_NAME_CHARS] = {};
-            std::memcpy(szName, pLabel, strnlen(reinterpret_cast<const char*>(pLabel), EFFECT_NAME_CHARS - 1));
+            std::memcpy(szName, pLabel, strnlen(reinterpret_cast<const char*>(pLabel), uMax));
             EffectRegisterModel(szName, static_cast<u32>(iSize), pData);
         }
     }
@@ -374,7 +377,8 @@ void CBm3Ctrl::RegisterLoadedSlots()
         for (s32 l = 0; l < iRaw; ++l) {
             const char* pszLabel = reinterpret_cast<const char*>(m_packs.GetFilePtr3(szPack, CAT_SECTION_DATA, l));
             EffectLabel label{};
-            if (!ParseEffectLabel(pszLabel, EFFECT_LABEL_CHARS, &label)) {
+            // A record shorter than a label (a small extra stride) is refused.
+            if (!ParseEffectLabel(pszLabel, m_packs.GetFilePtr3Size(szPack, CAT_SECTION_DATA, l), &label)) {
                 continue;
             }
             char szCount[32];
@@ -391,7 +395,7 @@ void CBm3Ctrl::RegisterLoadedSlots()
             const void* pData = m_packs.GetData(szPack, m, &iSize);
             EffectLabel label{};
             if (pszName == nullptr || pData == nullptr || iSize < 0 ||
-                !ParseEffectLabel(pszLabel, EFFECT_LABEL_CHARS, &label)) {
+                !ParseEffectLabel(pszLabel, m_packs.GetFilePtr3Size(szPack, CAT_SECTION_DATA, m), &label)) {
                 continue;
             }
             EffectRegisterFile(pszName, static_cast<u32>(iSize), pData);

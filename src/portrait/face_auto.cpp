@@ -1,6 +1,7 @@
 #include "portrait/face_auto.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "portrait/face_ease.h"
 #include "portrait/face_lipsync.h"
@@ -21,6 +22,21 @@ constexpr f32 IDLE_RATES[IDLE_PHASES] = {3.5f, 3.5f, 2.7f, 2.3f, 1.9f, 3.0f, 4.7
 f32 Clamp(f32 f, f32 lo, f32 hi)
 {
     return f < lo ? lo : f > hi ? hi : f;
+}
+
+// Milliseconds of an interval scale times its base: truncated toward zero
+// and held to the 32-bit range (a huge scale waits as long as an interval
+// can; NaN, which the settings refuse, waits no time).
+s32 IntervalMs(f32 fScale, f32 fBase)
+{
+    const f32 f = fScale * fBase;
+    if (std::isnan(f)) {
+        return 0;
+    }
+    if (f >= 2147483648.0f) {
+        return INT32_MAX;
+    }
+    return f <= -2147483648.0f ? INT32_MIN : static_cast<s32>(f);
 }
 
 // Signed difference of two wrapping times.
@@ -124,7 +140,7 @@ void FaceStepSway(FaceSway* s, u32 nTime)
         s->nStart = nTime;
         s->nElapsed = 0;
         const s32 r = Rand15();
-        s->nDuration = static_cast<s32>(s->fIntervalScale * static_cast<f32>((r % 50 + 20) * 30));
+        s->nDuration = IntervalMs(s->fIntervalScale, static_cast<f32>((r % 50 + 20) * 30));
         const s32 r2 = Rand15();
         s->fFrom = s->fTo;
         s->fTo = (static_cast<f32>(r2 % 100) * 0.01f - 0.5f) * 2.0f * s->fAmplitude;
@@ -146,7 +162,7 @@ void FaceStepBlink(FaceBlink* b, u32 nTime, u32 nPrevious, f32 fFloor, s32* pSta
         b->sLid.fDepth = fDepth < 1.0f ? fDepth : 1.0f;
         b->nStart = nTime;
         b->nElapsed = 0;
-        b->nInterval = static_cast<s32>(b->fIntervalScale * static_cast<f32>((Rand15() % 50 + 40) * 30));
+        b->nInterval = IntervalMs(b->fIntervalScale, static_cast<f32>((Rand15() % 50 + 40) * 30));
         const s32 r = Rand15();
         const s32 w0 = b->anKindWeight[0], w1 = b->anKindWeight[1];
         const s64 lTotal = static_cast<s64>(w0) + w1 + b->anKindWeight[2];
@@ -190,7 +206,7 @@ void FaceStepGaze(FaceGaze* g, u32 nTime, s32 bStarted, s32 bHint, s32 bHeadTurn
         g->fX += static_cast<f32>(Rand15() % 21 - 10) * 0.002f;
         g->nStart = nTime;
         g->fY += static_cast<f32>(Rand15() % 21 - 10) * 0.0006f;
-        g->nInterval = static_cast<s32>(g->fIntervalScale * 30.0f * 21.0f);
+        g->nInterval = IntervalMs(g->fIntervalScale, 30.0f * 21.0f);
         g->fX = Clamp(g->fX, -g->fLimitX, g->fLimitX);
         g->fY = Clamp(g->fY, -g->fLimitY, g->fLimitY);
     }

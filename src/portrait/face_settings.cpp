@@ -1,6 +1,7 @@
 #include "portrait/face_settings.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -82,7 +83,9 @@ void StoreFloat(FaceInstance* p, s32 nProperty, f32 fValue)
 {
     bool bZeroRefused = false;
     f32* pField = FloatOf(p, nProperty, &bZeroRefused);
-    if (pField == nullptr || (bZeroRefused && fValue == 0.0f)) {
+    // A scale or speed of 0 is refused, and so is one that is no number
+    // (NaN or infinite, from a damaged block): the field keeps working.
+    if (pField == nullptr || (bZeroRefused && (fValue == 0.0f || !std::isfinite(fValue)))) {
         BadArgument();
         return;
     }

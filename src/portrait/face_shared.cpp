@@ -7,9 +7,11 @@
 
 namespace {
 
+// 0..1, with NaN (from a damaged block) held at 0: the result indexes the
+// 101-entry lookup tables.
 f32 Clamp01(f32 f)
 {
-    return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+    return !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;
 }
 
 // Lines a search may read: never past the mesh's points.

@@ -568,6 +568,11 @@ u8* CCatAsset::GetFilePtr3(const char* pszPack, s32 iSection, s32 i)
     return CatGetFileExtra(GetAssetInfo(pszPack), iSection, i);
 }
 
+u32 CCatAsset::GetFilePtr3Size(const char* pszPack, s32 iSection, s32 i)
+{
+    return CatGetFileExtraSize(GetAssetInfo(pszPack), iSection, i);
+}
+
 // ---- Pack ----
 
 bool CatSetSection(CatAssetInfo* pPack, s32 iId, void* pSection, u32 uSize)
@@ -842,6 +847,22 @@ u8* CatGetFileExtra(const CatAssetInfo* pPack, s32 iSection, s32 i)
 {
     const s32 iFile = GlobalFile(pPack, iSection, i);
     return iFile >= 0 && pPack->ppFileExtra ? pPack->ppFileExtra[iFile] : nullptr;
+}
+
+u32 CatGetFileExtraSize(const CatAssetInfo* pPack, s32 iSection, s32 i)
+{
+    if (CatGetFileExtra(pPack, iSection, i) == nullptr || pPack->apSection[CAT_SECTION_NAMES] == nullptr) {
+        return 0;
+    }
+    // The stride is not kept with the pack: read it again from the table's
+    // head, which the section check accepted when the extras were set.
+    const ByteView section(pPack->apSection[CAT_SECTION_NAMES], pPack->auSectionSize[CAT_SECTION_NAMES]);
+    ByteView table;
+    CatNameTableHead head;
+    if (!CatReadSectionItem(section, 0, &table) || !table.Read(0, &head)) {
+        return 0;
+    }
+    return head.uExtraStride;
 }
 
 u8* CatFindFileExtra(const CatAssetInfo* pPack, const char* pszName, s32 iSection, s32 n)

@@ -125,6 +125,8 @@ public:
     s32 CountNamedData(const char* pszPack, const char* pszName);
     const char* GetFilePtr2(const char* pszPack, s32 iSection, s32 i);
     u8* GetFilePtr3(const char* pszPack, s32 iSection, s32 i);
+    // Bytes of the record GetFilePtr3 gives (0 where it gives null).
+    u32 GetFilePtr3Size(const char* pszPack, s32 iSection, s32 i);
 
 private:
     PackList m_Packs;                   // nodes carved from m_Allocator
@@ -191,5 +193,9 @@ void* CatGetData(const CatAssetInfo* pPack, s32 i, s32* piSize);
 // name table, without extras, or outside the section's files).
 const char* CatGetFileName(const CatAssetInfo* pPack, s32 iSection, s32 i);
 u8* CatGetFileExtra(const CatAssetInfo* pPack, s32 iSection, s32 i);
+// Bytes of that extra record: the name table's extra stride (every record
+// has it); 0 where CatGetFileExtra gives null. A reader of the record stays
+// within these bytes: the last record ends the section.
+u32 CatGetFileExtraSize(const CatAssetInfo* pPack, s32 iSection, s32 i);
 u8* CatFindFileExtra(const CatAssetInfo* pPack, const char* pszName, s32 iSection, s32 n);
 

@@ -143,6 +143,11 @@ TEST_F(CatPackTest, NameTableExtrasAndShortTables)
     EXPECT_EQ(CatFindFileExtra(pPack, "body", 0, 1)[0], 0);
     EXPECT_EQ(m_Set.GetFilePtr3("MAIN", 0, 0), CatGetFileExtra(pPack, 0, 0));
     EXPECT_EQ(CatGetFileExtra(pPack, 0, -1), nullptr);
+    // Every record is one extra stride long; none outside the files.
+    EXPECT_EQ(CatGetFileExtraSize(pPack, 9, 0), 4u);
+    EXPECT_EQ(m_Set.GetFilePtr3Size("MAIN", 0, 1), 4u);
+    EXPECT_EQ(CatGetFileExtraSize(pPack, 0, -1), 0u);
+    EXPECT_EQ(CatGetFileExtraSize(nullptr, 0, 0), 0u);
     CatReleasePack(pPack, 0);  // room in the pool for the next one
 
     // Without extra records, and with a table that names only the first
@@ -157,6 +162,7 @@ TEST_F(CatPackTest, NameTableExtrasAndShortTables)
     CatAssetInfo* pShort = m_Set.GetAssetInfo("SHORT");
     ASSERT_EQ(LoadImage(pShort, m_pPool, image), 0);
     EXPECT_EQ(CatGetFileExtra(pShort, 9, 0), nullptr);
+    EXPECT_EQ(CatGetFileExtraSize(pShort, 9, 0), 0u);
     EXPECT_STREQ(CatGetFileName(pShort, 9, 0), "A");
     EXPECT_EQ(CatGetFileName(pShort, 9, 1), nullptr);
     EXPECT_EQ(CatCountData(pShort, "B"), 0);

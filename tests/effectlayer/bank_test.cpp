@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bm3_runtime_stub.h"
@@ -16,6 +17,7 @@
 #include "system/cat_format.h"
 #include "system/ccatasset.h"
 #include "system/cgamemem.h"
+#include "tools/ccatwriter.h"
 #include "tools/effect_pack_writer.h"
 
 namespace {
@@ -383,6 +385,33 @@ TEST_F(EffectBank, ReloadRegistersEveryLabelledEffectFileAndItsModels)
     EXPECT_EQ(EffectFindInstance(7, 0), nullptr);
     EXPECT_EQ(m_bank.GetSlot(0)->uPackKey, 0u);
     EXPECT_EQ(Play(7), -1);
+}
+
+
+TEST_F(EffectBank, LabelsShorterThanTheirRecordAreRefused)
+{
+    // A label is the file's name-table extra record: with a stride below
+    // the 9 label characters every label is refused, and nothing past the
+    // last record (which ends the section) is read.
+    struct Case {
+        u32 uStride;
+        bool bRegistered;
+    };
+    for (const Case& c : {Case{8, false}, Case{9, true}, Case{12, true}}) {
+        SCOPED_TRACE(c.uStride);
+        CCatWriter w;
+        w.File(CAT_SECTION_DATA, "BM_EFF_7", {1, 2, 3, 4}, CCatWriter::Bytes("  7 2D  3"));
+        w.File(CAT_SECTION_DATA, "BM_EFF_MODEL", {0x42, 0x52, 0x33, 0x4D}, CCatWriter::Bytes("ring-model"));
+        w.NameTable(CCatWriter::AUTO, c.uStride);
+        LoadPackIntoSlot0(m_bank, w.Build());
+        m_bank.Reload();
+        EXPECT_EQ(FindEffectFile("BM_EFF_7") != nullptr, c.bRegistered);
+        EXPECT_EQ(EffectFindInstance(7, 2) != nullptr, c.bRegistered);
+        // A model name ends at its record.
+        EXPECT_EQ(FindEffectModelSize(std::string("ring-model").substr(0, c.uStride).c_str()), 4u);
+        m_bank.MarkUnload(CalcNameHash("act"), CalcNameHash("act"));
+        m_bank.ReleaseAll();
+    }
 }
 
 }  // namespace

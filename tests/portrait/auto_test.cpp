@@ -1,6 +1,7 @@
 // The automatic face animation: lid curves, blinks, gaze, sway, idle and
 // channel waves, tweens and the automatic step as a whole.
 #include <cmath>
+#include <cstdint>
 
 #include "live_face_fixture.h"
 
@@ -130,6 +131,50 @@ TEST_F(FaceAutoTest, SwayIntervalsAndTargets)
         FaceStepSway(&s, t);
     }
     EXPECT_NEAR(fTarget, s.fValue, 1e-5f);
+}
+
+TEST_F(FaceAutoTest, IntervalsOfHugeScalesAreHeldToTheIntRange)
+{
+    // A scale from a block can be any float: the next wait is held to the
+    // 32-bit range (NaN, which the settings refuse, waits no time).
+    struct Case {
+        f32 fScale;
+        s32 nLeast, nMost;
+    };
+    const Case cases[] = {{-6.8e10f, INT32_MIN, INT32_MIN}, {3.0e38f, INT32_MAX, INT32_MAX},
+                          {INFINITY, INT32_MAX, INT32_MAX}, {NAN, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fScale);
+        FaceBlink b = p->sBlink;
+        b.fIntervalScale = c.fScale;
+        b.bOn = 1;
+        b.nStart = 0;
+        b.nInterval = 0;
+        s32 s = 0, g = 0;
+        f32 fPull = 0.0f;
+        FaceStepBlink(&b, 1000, 999, 0.0f, &s, &g, &fPull);
+        EXPECT_EQ(1, s);
+        EXPECT_GE(b.nInterval, c.nLeast);
+        EXPECT_LE(b.nInterval, c.nMost);
+
+        FaceGaze z = p->sGaze;
+        z.fIntervalScale = c.fScale;
+        z.bOn = 1;
+        z.nStart = 0;
+        z.nInterval = 0;
+        FaceStepGaze(&z, 1000, 0, 0, 0, 0.0f);
+        EXPECT_GE(z.nInterval, c.nLeast);
+        EXPECT_LE(z.nInterval, c.nMost);
+
+        FaceSway w = p->sSwayY;
+        w.fIntervalScale = c.fScale;
+        w.bOn = 1;
+        w.nStart = 0;
+        w.nDuration = 0;
+        FaceStepSway(&w, 1000);
+        EXPECT_GE(w.nDuration, c.nLeast);
+        EXPECT_LE(w.nDuration, c.nMost);
+    }
 }
 
 TEST_F(FaceAutoTest, IdleWavesStartAndBreathe)

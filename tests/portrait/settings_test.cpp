@@ -1,4 +1,6 @@
 // Automatic-animation state, settings and properties.
+#include <cmath>
+
 #include "portrait/face_motion.h"
 #include "portrait/face_settings.h"
 #include "portrait/face_swap.h"
@@ -49,6 +51,20 @@ TEST_F(FaceSettingsTest, DefaultsAndTheBlockSettings)
     EXPECT_EQ(5, p.sBlink.anKindWeight[0]);
     EXPECT_EQ(0.0f, p.sSwayX.fAmplitude) << "amplitudes may be 0";
     EXPECT_EQ(0, p.sGaze.bOn);
+
+    // Scales and speeds that are no number are refused like 0.
+    for (f32 fBad : {NAN, INFINITY, -INFINITY}) {
+        s = FaceDefaultAutoSettings();
+        s.fBlinkInterval = s.fGazeInterval = s.afSwayInterval[2] = s.fBreathSpeed = fBad;
+        s.fGazeLimitX = 0.2f;
+        FaceApplyAutoSettings(&p, &s);
+        EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError());
+        EXPECT_EQ(1.0f, p.sBlink.fIntervalScale);
+        EXPECT_EQ(1.0f, p.sGaze.fIntervalScale);
+        EXPECT_EQ(1.0f, p.sSwayZ.fIntervalScale);
+        EXPECT_EQ(1.0f, p.sIdle.fBreathSpeed);
+        EXPECT_EQ(0.2f, p.sGaze.fLimitX);
+    }
 }
 
 TEST_F(FaceSettingsTest, Properties)

@@ -87,6 +87,9 @@ TEST_F(FaceSharedTest, GridSearchesOnTheDefaultMesh)
     const f32 y = FaceAxisY().pfLine[10];
     EXPECT_EQ(10, FaceFindRow(m, y - 0.001f));
     EXPECT_EQ(47, FaceFindRow(m, 0.0f));
+    // A NaN point (a damaged block) is searched as 0, inside the lookups.
+    EXPECT_EQ(0, FaceFindColumn(m, NAN));
+    EXPECT_EQ(47, FaceFindRow(m, NAN));
     // A damaged lookup past the grid ends at the last column.
     inst.pMeshes[0].abColumnLookup[50] = 200;
     EXPECT_EQ(47, FaceFindColumn(m, 0.5f));
