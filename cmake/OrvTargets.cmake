@@ -29,6 +29,67 @@ function(orv_include_tree name own deps)
   endforeach()
 endfunction()
 
+# orv_layer_record(<name> <owned> <folders seen> <libraries linked>): one
+# library of the include check's table (cmake/OrvLayerCheck.cmake). <owned>
+# are its folders (their own files) or single files, relative to the source
+# tree; it sees <folders seen> and every folder its libraries see.
+function(orv_layer_record name owned seen deps)
+  foreach(dep ${deps})
+    get_property(dv GLOBAL PROPERTY ORV_LC_SEE_${dep})
+    list(APPEND seen ${dv})
+  endforeach()
+  list(REMOVE_DUPLICATES seen)
+  set_property(GLOBAL PROPERTY ORV_LC_SEE_${name} ${seen})
+  set_property(GLOBAL PROPERTY ORV_LC_OWN_${name} ${owned})
+  set_property(GLOBAL APPEND PROPERTY ORV_LC_UNITS ${name})
+endfunction()
+
+# orv_layer_check(): writes the table of every recorded library
+# (build/layer_table.cmake) and runs the include check before any of them
+# builds, again whenever one of their files changes. A library that
+# includes a folder it does not see fails the build.
+function(orv_layer_check)
+  get_property(units GLOBAL PROPERTY ORV_LC_UNITS)
+  set(folders "")
+  set(table "")
+  set(inputs "")
+  foreach(u ${units})
+    get_property(own GLOBAL PROPERTY ORV_LC_OWN_${u})
+    get_property(see GLOBAL PROPERTY ORV_LC_SEE_${u})
+    string(APPEND table "set(ORV_LC_OWN_${u} \"${own}\")\nset(ORV_LC_SEE_${u} \"${see}\")\n")
+    foreach(o ${own})
+      if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${o})
+        list(APPEND folders ${o})
+        file(GLOB f CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${o}/*.h ${CMAKE_SOURCE_DIR}/${o}/*.hpp
+             ${CMAKE_SOURCE_DIR}/${o}/*.inc ${CMAKE_SOURCE_DIR}/${o}/*.cpp)
+        list(APPEND inputs ${f})
+      elseif(EXISTS ${CMAKE_SOURCE_DIR}/${o})
+        list(APPEND inputs ${CMAKE_SOURCE_DIR}/${o})
+      endif()
+    endforeach()
+  endforeach()
+  list(APPEND folders tools)
+  list(REMOVE_DUPLICATES folders)
+  string(PREPEND table "set(ORV_LC_UNITS \"${units}\")\nset(ORV_LC_FOLDERS \"${folders}\")\n")
+  set(file ${CMAKE_BINARY_DIR}/layer_table.cmake)
+  # Rewritten only when the table changes, so a new configuration does not
+  # run the check again by itself.
+  file(CONFIGURE OUTPUT ${file} CONTENT "${table}")
+  set_property(GLOBAL PROPERTY ORV_LAYER_TABLE ${file})
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/OrvLayerCheck.cmake)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DORV_LAYER_TABLE=${file}
+            -DORV_LAYER_STAMP=${stamp} -P ${script}
+    DEPENDS ${script} ${file} ${inputs}
+    COMMENT "Checking the includes of every library against the layer table"
+    VERBATIM)
+  add_custom_target(orv_layer_check DEPENDS ${stamp})
+  foreach(u ${units})
+    add_dependencies(orv_${u} orv_layer_check)
+  endforeach()
+endfunction()
+
 # orv_layer(<name> FOLDERS <src folders...> [DEPS <libraries...>] [TOOLS])
 # FOLDERS are paths under the source tree (src/system, src/graphics/kmd);
 # each top folder under src/ becomes visible as "<folder>/..." to this
@@ -52,6 +113,11 @@ function(orv_layer name)
   endif()
   list(APPEND visible base)
   orv_include_tree(${name} "${visible}" "${ARG_DEPS}")
+  set(seen ${ARG_FOLDERS} src/base)
+  if(ARG_TOOLS)
+    list(APPEND seen tools)
+  endif()
+  orv_layer_record(${name} "${ARG_FOLDERS}" "${seen}" "${ARG_DEPS}")
   set(inc ${ORV_INCLUDE_ROOT}/${name})
 
   if(srcs)

@@ -65,14 +65,23 @@ private:
     bool m_bOk = true;
 };
 
-// A counted array of records copied out (unaligned bytes allowed).
+// A counted array of records copied out (unaligned bytes allowed). A
+// negative count is refused, except where bNoneBelowZero lets it stand for
+// an empty array (the sound tables: such a count is followed by nothing and
+// the reading goes on).
 template <class T>
-bool ReadArray(CReader* pIn, std::vector<T>* pOut)
+bool ReadArray(CReader* pIn, std::vector<T>* pOut, bool bNoneBelowZero = false)
 {
     pOut->clear();
     s32 n = 0;
-    if (!pIn->ReadCount(&n)) {
+    if (!pIn->Read(&n)) {
         return false;
+    }
+    if (n < 0) {
+        if (!bNoneBelowZero) {
+            return pIn->Fail();
+        }
+        n = 0;
     }
     const u8* p = pIn->Take(size_t(n), sizeof(T));
     if (p == nullptr) {
@@ -88,7 +97,7 @@ bool ReadArray(CReader* pIn, std::vector<T>* pOut)
 bool ReadCueTable(CReader* pIn, std::vector<CAtkCue>* pOut)
 {
     std::vector<AtkCueRecord> records;
-    if (!ReadArray(pIn, &records)) {
+    if (!ReadArray(pIn, &records, true)) {
         return false;
     }
     pOut->resize(records.size());
@@ -308,7 +317,7 @@ size_t ReadSoundTables(CAtkSoundTables* pDst, ByteView src)
     ClearSound(pDst);
     CReader in(src);
     std::vector<AtkCueSetRecord> sets;
-    if (!ReadCueTable(&in, &pDst->cues) || !ReadArray(&in, &sets) || !ReadCueTable(&in, &pDst->voiceCues)) {
+    if (!ReadCueTable(&in, &pDst->cues) || !ReadArray(&in, &sets, true) || !ReadCueTable(&in, &pDst->voiceCues)) {
         ClearSound(pDst);
         return 0;
     }

@@ -2,6 +2,7 @@
 // clamps, reference fix-ups, value tables and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -369,6 +370,68 @@ TEST(AttackData, DamagedCountsAreRefused)
     EXPECT_FALSE(ReadActionTable(106, Bytes(lists).View(), table.get(), 0, nullptr));
     EXPECT_FALSE(ReadActionTable(106, ByteView(), table.get(), 0, nullptr));
     EXPECT_EQ(table->nVersion, 106);
+}
+
+// A sound table whose count is 0 or less is an empty table followed by no
+// records: the reading goes on behind its count word, and references into
+// it are null.
+TEST(AttackData, SoundTablesWithNegativeCountsAreEmpty)
+{
+    struct Case {
+        const char* pszName;
+        s32 anCount[3];  // replaces the counts of the three (empty) tables
+    };
+    const Case cases[] = {
+        {"all negative", {-1, -7, INT32_MIN}},
+        {"cue table only", {-1, 0, 0}},
+        {"cue sets only", {0, -2, 0}},
+        {"voice table only", {0, 0, -3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        auto patch = [&c](std::vector<u8>* pFile, size_t uAt) {
+            for (s32 t = 0; t < 3; ++t) {
+                std::memcpy(pFile->data() + uAt + size_t(t) * 4, &c.anCount[t], 4);
+            }
+        };
+
+        AtkFileSpec attackSpec = SampleAttack(103);
+        attackSpec.sound = AtkSoundSpec();
+        std::vector<u8> attack = BuildAttackFile(attackSpec);
+        auto combo = std::make_unique<CAtkComboTable>();
+        size_t uSound = 0;
+        ASSERT_TRUE(ReadComboTable(103, Bytes(attack).View(), combo.get(), &uSound));
+        patch(&attack, 4 + uSound);
+        const Bytes attackBytes(attack);
+        auto data = std::make_unique<CAtkData>();
+        size_t uNext = 0;
+        ASSERT_TRUE(ReadAtkData(103, attackBytes.View().From(uSound), data.get(), 1, &uNext));
+        EXPECT_EQ(uSound + uNext, attackBytes.Size());
+        ASSERT_EQ(data->GetEntryCount(), 2);
+        EXPECT_TRUE(data->sound.cues.empty());
+        EXPECT_TRUE(data->sound.cueSets.empty());
+        EXPECT_TRUE(data->sound.voiceCues.empty());
+        const AtkActionEntry* e = data->GetEntry(0);
+        ASSERT_EQ(e->hitRowCues.size(), 2u);
+        EXPECT_EQ(e->hitRowCues[0].pCue, nullptr);
+        EXPECT_EQ(e->hitRowCues[1].pCueSet, nullptr);
+        EXPECT_EQ(e->nameConds[0].nTo, 6) << "the entry behind the tables is read";
+
+        ActionFileSpec actionSpec = SampleAction(114);
+        actionSpec.sound = AtkSoundSpec();
+        std::vector<u8> action = BuildActionFile(actionSpec);
+        patch(&action, 4);
+        const Bytes actionBytes(action);
+        auto table = std::make_unique<CActionTable>();
+        ASSERT_TRUE(ReadActionTable(114, actionBytes.View(), table.get(), 0, &uNext));
+        EXPECT_EQ(uNext, actionBytes.Size());
+        EXPECT_EQ(table->aAttach[2].uNameKey, 0xABCDu);
+        EXPECT_EQ(table->GetRow(118)->anWord[0], 42);
+        const ActionEventRecord* ev = table->GetEvents(3);
+        ASSERT_EQ(ev->soundRefs.size(), 1u);
+        EXPECT_EQ(ev->soundRefs[0].apCue[0], nullptr);
+        EXPECT_EQ(ev->voiceRefs[0].apVoice[0], nullptr);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "graphics/kmd/ckcm.h"
@@ -227,20 +228,28 @@ TEST_F(CameraMotion, AnImagePreparedByAnotherObjectIsReadOnItsOwn)
     EXPECT_EQ(m_image, m_stored) << "the other object never writes the header";
 }
 
+// The track buffer takes 12 bytes a track, and a lent buffer of exactly
+// that size is all the object writes (the key cursors are its own).
 TEST_F(CameraMotion, LentTrackBufferAndOutputCount)
 {
     CKcm kcm;
     const s32 iBytes = kcm.GetTrackBufferSize(m_image.data(), static_cast<s32>(m_image.size()));
-    EXPECT_EQ(iBytes, 3 * static_cast<s32>(sizeof(KcmTrack)));
+    EXPECT_EQ(iBytes, 36);
     EXPECT_EQ(kcm.GetTrackBufferSize(nullptr, 0), 0);
-    std::vector<KcmTrack> tracks(3);
-    ASSERT_TRUE(Prepare(&kcm, tracks.data()));
+    std::vector<u8> twoTracks = WriteKcmImage(Body(4, 2, true), Lens());
+    EXPECT_EQ(kcm.GetTrackBufferSize(twoTracks.data(), static_cast<s32>(twoTracks.size())), 24);
+    std::unique_ptr<u8[]> pTracks(new u8[size_t(iBytes)]);
+    std::memset(pTracks.get(), 0xCD, size_t(iBytes));
+    ASSERT_TRUE(Prepare(&kcm, pTracks.get()));
+    EXPECT_NE(pTracks[0], 0xCD) << "the lent buffer holds the tracks";
 
     // Two matrices: the lens track is not evaluated and the field of view stays.
     std::vector<Matrix44> out(2);
     kcm.SetOutputMatrices(out.data(), 2);
     const f32 fFov = kcm.GetFov();
     EXPECT_EQ(EyeXAt(&kcm, 4.0f), 30.0f);
+    EXPECT_EQ(EyeXAt(&kcm, 9.0f), 80.0f);
+    EXPECT_EQ(EyeXAt(&kcm, 2.0f), 10.0f) << "the cursors go back";
     EXPECT_EQ(kcm.GetFov(), fFov);
     kcm.Release();
 }
@@ -320,7 +329,7 @@ TEST_F(CameraMotion, CorruptImagesAreRefused)
         EXPECT_FALSE(kcm.IsLoaded()) << c.pszName;
         EXPECT_EQ(image, damaged) << c.pszName;
         EXPECT_EQ(kcm.GetTrackBufferSize(image.data(), static_cast<s32>(image.size())),
-                  c.uOffset == offsetof(KcmHeader, uParamOffset) ? 3 * static_cast<s32>(sizeof(KcmTrack)) : 0)
+                  c.uOffset == offsetof(KcmHeader, uParamOffset) ? 36 : 0)
             << c.pszName;
     }
     std::vector<u8> cut = m_stored;

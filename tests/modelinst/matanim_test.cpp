@@ -157,6 +157,41 @@ TEST_F(MatAnim, TheDrawAppliesTheFrameCapturedTwoFlipsAgo)
     EXPECT_EQ(Draws().size(), uBefore);
 }
 
+// A record of frames without entries plays like any other and writes
+// nothing: only its 8-byte head is read.
+TEST_F(MatAnim, FramesWithoutEntriesPlayAndWriteNothing)
+{
+    CKmd* pModel = Model();
+    m_material.SetScroll(0, 7, 8, 0);
+    const f32 fAlpha = Alpha();
+    for (bool bLoop : {false, true}) {
+        SCOPED_TRACE(bLoop);
+        MatAnimDesc d;
+        d.fFrameCount = 4.0f;
+        d.bLoop = bLoop;
+        const std::vector<u8> head = WriteMatAnimRecord(d);
+        ASSERT_EQ(head.size(), sizeof(MatAnimRecord));
+        ASSERT_TRUE(CheckMatAnimRecord(head.data(), head.size()));
+        CMatAnim anim;
+        anim.Reset();
+        anim.Bind(pModel);
+        anim.Play(Record(head), 1.0f, 0.0f, -1.0f);
+        ASSERT_EQ(anim.GetState(0), MATANIM_PLAYING);
+        EXPECT_EQ(anim.GetEnd(0), 3.0f);
+        for (s32 i = 0; i < 6; ++i) {
+            anim.Advance(1.0f);
+            anim.Commit();
+            anim.Apply();
+        }
+        EXPECT_EQ(anim.IsEnd(), !bLoop);
+        ApplyMatAnimOffsets(pModel, Record(head), 2.5f);
+        ApplyMatAnimAlpha(pModel, Record(head), 9.0f);
+        EXPECT_EQ(U(), 7);
+        EXPECT_EQ(V(), 8);
+        EXPECT_EQ(Alpha(), fAlpha);
+    }
+}
+
 struct DamageCase {
     const char* pszWhat;
     f32 fFrames;
@@ -177,7 +212,8 @@ TEST_F(MatAnim, DamagedRecordsAreRefused)
         {"negative frames", -3.0f, 2, 0, false},
         {"frames not a number", std::numeric_limits<f32>::quiet_NaN(), 2, 0, false},
         {"infinite frames", std::numeric_limits<f32>::infinity(), 2, 0, false},
-        {"no entries", 3.0f, 0, 0, false},
+        {"no entries", 3.0f, 0, 0, true},
+        {"no entries, head only", 3.0f, 0, 96, true},
         {"negative entries", 3.0f, -2, 0, false},
         {"head only, cut", 3.0f, 2, 97, false},
     };
@@ -191,7 +227,7 @@ TEST_F(MatAnim, DamagedRecordsAreRefused)
         // The bytes alone, in a buffer of exactly their size.
         std::vector<u8> exact(bytes);
         EXPECT_EQ(CheckMatAnimRecord(exact.data(), exact.size()), c.bValid) << c.pszWhat;
-        if (bytes.size() >= sizeof(MatAnimRecord) && (c.fFrames <= 0.0f || c.iEntries <= 0 || std::isnan(c.fFrames))) {
+        if (bytes.size() >= sizeof(MatAnimRecord) && (c.fFrames <= 0.0f || c.iEntries < 0 || std::isnan(c.fFrames))) {
             CMatAnim anim;
             anim.Reset();
             anim.Play(Record(exact), 1.0f, 0.0f, -1.0f);

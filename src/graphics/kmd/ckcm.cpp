@@ -48,6 +48,7 @@ void CKcm::Init()
     m_iImageSize = 0;
     m_body.Clear();
     m_pTracks = nullptr;
+    m_pCursors = nullptr;
     m_pLentTracks = nullptr;
     m_iTrackBufferSize = 0;
     m_pOutputs = nullptr;
@@ -100,11 +101,11 @@ s32 CKcm::GetFrameCount() const
 
 void CKcm::ClearCursors()
 {
-    if (m_pTracks == nullptr) {
+    if (m_pCursors == nullptr) {
         return;
     }
     for (s32 i = 0; i < GetTrackCount(); ++i) {
-        std::memset(m_pTracks[i].auCursor, 0, sizeof(m_pTracks[i].auCursor));
+        m_pCursors[i] = KcmCursors{};
     }
 }
 
@@ -112,20 +113,30 @@ bool CKcm::SetUpTracks(void* pTrackBuffer)
 {
     const s32 iTracks = m_body.GetJointCount();
     const s32 iBytes = iTracks * static_cast<s32>(sizeof(KcmTrack));
+    const s32 iCursorBytes = iTracks * static_cast<s32>(sizeof(KcmCursors));
     FreeOwnTracks();
     m_pTracks = nullptr;
+    m_pCursors = nullptr;
     m_pLentTracks = nullptr;
-    if (pTrackBuffer != nullptr && reinterpret_cast<uintptr_t>(pTrackBuffer) % alignof(KcmTrack) == 0) {
+    const bool bLent = pTrackBuffer != nullptr && reinterpret_cast<uintptr_t>(pTrackBuffer) % alignof(KcmTrack) == 0;
+    // One own block: the track buffer (unless lent), then the cursors.
+    const s32 iOwnTracks = bLent ? 0 : iBytes;
+    if (!CMemory::MemAlloc(&m_trackBlock, iOwnTracks + iCursorBytes, MEM_KIND_DATA, 16, "CKcm::MakeData")) {
+        return false;
+    }
+    if (bLent) {
         m_pLentTracks = pTrackBuffer;
         m_pTracks = static_cast<KcmTrack*>(pTrackBuffer);
-    } else if (!CMemory::MemAlloc(&m_trackBlock, iBytes, MEM_KIND_DATA, 16, "CKcm::MakeData")) {
-        return false;
     } else {
         m_pTracks = reinterpret_cast<KcmTrack*>(m_trackBlock.m_pData);
+    }
+    if (m_trackBlock.m_pData != nullptr) {
+        m_pCursors = reinterpret_cast<KcmCursors*>(m_trackBlock.m_pData + iOwnTracks);
     }
     m_iTrackBufferSize = iBytes;
     for (s32 i = 0; i < iTracks; ++i) {
         KcmTrack* pTrack = new (&m_pTracks[i]) KcmTrack{};
+        new (&m_pCursors[i]) KcmCursors{};
         for (s32 r = 0; r < MOTION_ROW_COUNT; ++r) {
             pTrack->auChannel[r] = m_body.GetChannelComponent(i, r);
         }
@@ -203,6 +214,7 @@ void CKcm::ReleaseTracks()
 {
     FreeOwnTracks();
     m_pTracks = nullptr;
+    m_pCursors = nullptr;
     m_iTrackBufferSize = 0;
 }
 
@@ -227,12 +239,14 @@ Vector4* CKcm::SampleKeys(Vector4* pOut, s32 iChannel, s32 iFrame, f32 fUnit)
     const s32 iTrack = iChannel / MOTION_ROW_COUNT;
     const s32 iRow = iChannel % MOTION_ROW_COUNT;
     f32 af[3] = {0.0f, 0.0f, 0.0f};
-    if (m_pTracks != nullptr && m_body.IsValid() && iChannel >= 0 && iTrack < GetTrackCount()) {
-        KcmTrack& track = m_pTracks[iTrack];
+    if (m_pTracks != nullptr && m_pCursors != nullptr && m_body.IsValid() && iChannel >= 0 &&
+        iTrack < GetTrackCount()) {
+        const KcmTrack& track = m_pTracks[iTrack];
+        KcmCursors& cursors = m_pCursors[iTrack];
         for (s32 c = 0; c < 3; ++c) {
             const MotionKeyList list = m_body.GetKeyList(track.auChannel[iRow] + static_cast<u32>(c));
             if (list.uKeyCount != 0) {
-                af[c] = SampleKeyList(m_body, list, iFrame, &track.auCursor[iRow * 3 + c], true);
+                af[c] = SampleKeyList(m_body, list, iFrame, &cursors.au[iRow * 3 + c], true);
             }
         }
     }

@@ -24,11 +24,18 @@
 #include "system/cmemory.h"
 #include "system/matrix.h"
 
-// One track of the track buffer: the first component of each channel and
-// the search cursor of each of its nine key lists.
+// One track of the track buffer: the first component of each channel
+// (translation, rotation, scale), 4 bytes each, so a buffer sized for the
+// stored format's 12 bytes per track holds it.
 struct KcmTrack {
     u32 auChannel[3];
-    u32 auCursor[9];
+};
+static_assert(sizeof(KcmTrack) == 12);
+
+// The search cursor of each of a track's nine key lists; always in the
+// object's own block, beside its own track buffer when it has one.
+struct KcmCursors {
+    u32 au[9];
 };
 
 class CKcm {
@@ -46,9 +53,9 @@ public:
 
     // Prepares an image of iSize bytes (see the header comment); the track
     // buffer is the caller's when given (GetTrackBufferSize bytes, 4-byte
-    // aligned; never freed here), else the object's own. False (nothing
-    // taken) for an image whose body or lens block does not fit, or when no
-    // track buffer can be had.
+    // aligned; never freed here), else the object's own. The key cursors
+    // are always the object's own. False (nothing taken) for an image whose
+    // body or lens block does not fit, or when no memory can be had.
     virtual bool MakeData(void* pImage, s32 iSize, void* pTrackBuffer);
     // out = (x, y, z, 1) x unit of channel iChannel (track * 3 + row) at an
     // integer frame: per component the latest key at or before it, the first
@@ -61,8 +68,9 @@ public:
     virtual void Init();
     virtual void ReleaseTracks();
     virtual bool IsLoaded() const;
-    // Bytes of track buffer an image needs (one KcmTrack per track of its
-    // first clip); 0 for null or a body that does not fit.
+    // Bytes of track buffer an image needs (one 12-byte KcmTrack per track
+    // of its first clip; the cursors are not in it); 0 for null or a body
+    // that does not fit.
     virtual s32 GetTrackBufferSize(const void* pImage, s32 iSize) const;
     virtual bool MakeFromMemory(void* pImage, s32 iSize, void* pTrackBuffer);
     // Writes the track matrices for the current frame and advances it; the
@@ -119,7 +127,8 @@ private:
     s32 m_iImageSize = 0;
     MotionBodyView m_body;
     KcmTrack* m_pTracks = nullptr;   // own or lent
-    MemAllocInfo m_trackBlock;       // the own track buffer
+    KcmCursors* m_pCursors = nullptr;  // in m_trackBlock
+    MemAllocInfo m_trackBlock;       // the cursors, after the own track buffer when there is one
     Matrix44* m_pOutputs = nullptr;
     s32 m_iOutputCount = 0;
 

@@ -106,7 +106,7 @@ s32 MatAnimFrameSlots(const MatAnimRecord* pRecord)
         return 0;
     }
     const MatAnimRecord head = LoadHead(pRecord);
-    if (!(head.fFrameCount > 0.0f) || head.iEntryCount <= 0 || !(head.fFrameCount < 2.0e9f)) {
+    if (!(head.fFrameCount > 0.0f) || head.iEntryCount < 0 || !(head.fFrameCount < 2.0e9f)) {
         return 0;
     }
     return s32(std::ceil(f64(head.fFrameCount)));
@@ -121,6 +121,9 @@ bool CheckMatAnimRecord(const void* pItem, size_t uSize)
     const u64 uFrames = u64(MatAnimFrameSlots(&head));
     if (uFrames == 0) {
         return false;
+    }
+    if (head.iEntryCount == 0) {
+        return true;  // frames without entries: the head is the whole record
     }
     const u64 uEntries = (uSize - sizeof(MatAnimRecord)) / sizeof(MatAnimEntry);
     return uFrames <= uEntries / u64(head.iEntryCount);

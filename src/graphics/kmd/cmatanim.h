@@ -7,7 +7,9 @@
 // frame f's entries starting at entry f x E. The pack checks every record
 // against its item when it makes its objects (matanim_cat_builder.h) and
 // drops a damaged one, so lookups never hand it out; CheckMatAnimRecord is
-// that check. CMatAnim::Play refuses a head whose counts are not positive.
+// that check. CMatAnim::Play refuses a head without frames or with a
+// negative entry count; a record of frames without entries plays and
+// writes nothing.
 //
 // The player has two tracks that always play the same record with the same
 // settings: track 0 writes texture offsets, track 1 material alphas. Per
@@ -44,9 +46,9 @@ static_assert(sizeof(MatAnimEntry) == 16);
 static_assert(offsetof(MatAnimEntry, fValue) == 12);
 
 // Whole frames a record holds entries for (F rounded up); 0 for a head
-// whose counts are not positive (or F not a number).
+// whose F is not positive (or not a number) or whose E is negative.
 s32 MatAnimFrameSlots(const MatAnimRecord* pRecord);
-// True when the item of uSize bytes holds a head with F > 0 and E > 0 and
+// True when the item of uSize bytes holds a head with F > 0 and E >= 0 and
 // every entry of its frames.
 bool CheckMatAnimRecord(const void* pItem, size_t uSize);
 
@@ -66,7 +68,7 @@ public:
     void Bind(CKmd* pModel) { m_pModel = pModel; }
     // Both tracks play the record from fStart (applied, captured and current
     // frame); end = F - 1 for a negative fEnd, else fEnd held to F - 1.
-    // Nothing for a null record or one whose counts are not positive.
+    // Nothing for a null record or one that MatAnimFrameSlots gives 0.
     void Play(const MatAnimRecord* pRecord, f32 fSpeed, f32 fStart, f32 fEnd);
     // With a model: frame += speed x dt on each playing track; past the end a
     // looping record continues from the loop start, another holds the end.

@@ -1,0 +1,117 @@
+# The include check of the layered libraries, run as a script:
+#
+#   cmake -DORV_SOURCE_DIR=<tree> -DORV_LAYER_TABLE=<table> [-DORV_LAYER_STAMP=<file>]
+#         -P cmake/OrvLayerCheck.cmake
+#
+# The include trees (OrvTargets.cmake) stop an include written "folder/..."
+# that names a top folder a library does not see, but not one that the tree
+# reaches anyway: a relative include ("../front/x.h") is found beside the
+# including file, and a top folder holds its sub-folders ("graphics/kmd/..."
+# is under "graphics" though the kmd library is a layer above graphics).
+# This check resolves every include of every file of every library in the
+# table as the compiler would (beside the file first for quoted includes,
+# then below src/, then below the tree), takes the folder that owns the file
+# it reaches (the deepest folder of the table holding it) and fails when the
+# including library does not see that folder. A file of the tree that no
+# library owns (src/app, src/main, tests) is seen by none of them. Includes
+# that reach nothing in the tree (system and generated headers) are left to
+# the compiler.
+#
+# The table (written by orv_write_layer_table) sets:
+#   ORV_LC_UNITS        the libraries
+#   ORV_LC_FOLDERS      every folder a library owns (relative to the tree)
+#   ORV_LC_OWN_<unit>   its folders (their own files) or single files
+#   ORV_LC_SEE_<unit>   the folders whose files it may include
+# With ORV_LAYER_STAMP the stamp file is written when the check passes.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT ORV_SOURCE_DIR OR NOT ORV_LAYER_TABLE)
+  message(FATAL_ERROR "OrvLayerCheck.cmake needs ORV_SOURCE_DIR and ORV_LAYER_TABLE")
+endif()
+include(${ORV_LAYER_TABLE})
+cmake_path(SET root NORMALIZE "${ORV_SOURCE_DIR}")
+string(REGEX REPLACE "/$" "" root "${root}")
+
+# owner: the deepest folder of the table holding file path `rel`, or "".
+function(orv_lc_owner rel out)
+  set(best "")
+  set(best_len 0)
+  foreach(folder ${ORV_LC_FOLDERS})
+    string(LENGTH "${folder}" len)
+    string(FIND "${rel}" "${folder}/" at)
+    if(at EQUAL 0 AND len GREATER best_len)
+      set(best "${folder}")
+      set(best_len ${len})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+foreach(unit ${ORV_LC_UNITS})
+  set(files "")
+  foreach(own ${ORV_LC_OWN_${unit}})
+    if(IS_DIRECTORY "${root}/${own}")
+      file(GLOB found LIST_DIRECTORIES false
+           "${root}/${own}/*.h" "${root}/${own}/*.hpp" "${root}/${own}/*.inc" "${root}/${own}/*.cpp")
+      list(APPEND files ${found})
+    elseif(EXISTS "${root}/${own}")
+      list(APPEND files "${root}/${own}")
+    endif()
+  endforeach()
+  foreach(file ${files})
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(RELATIVE_PATH file_rel "${root}" "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^\">]+[\">]")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "include[ \t]*([<\"])([^\">]+)[\">]")
+        continue()
+      endif()
+      set(quoted "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      if(quoted STREQUAL "<")
+        set(written "<${name}>")
+      else()
+        set(written "\"${name}\"")
+      endif()
+      set(candidates "")
+      if(quoted STREQUAL "\"")
+        list(APPEND candidates "${dir}/${name}")
+      endif()
+      list(APPEND candidates "${root}/src/${name}" "${root}/${name}")
+      set(reached "")
+      foreach(c ${candidates})
+        cmake_path(SET c NORMALIZE "${c}")
+        if(EXISTS "${c}" AND NOT IS_DIRECTORY "${c}")
+          set(reached "${c}")
+          break()
+        endif()
+      endforeach()
+      if(reached STREQUAL "")
+        continue()
+      endif()
+      string(FIND "${reached}" "${root}/" at)
+      if(NOT at EQUAL 0)
+        continue()  # outside the tree
+      endif()
+      file(RELATIVE_PATH rel "${root}" "${reached}")
+      orv_lc_owner("${rel}" owner)
+      if(owner STREQUAL "")
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} belongs to no library below ${unit}")
+      elseif(NOT owner IN_LIST ORV_LC_SEE_${unit})
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} is in ${owner}, above or beside library ${unit}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(LENGTH faults n)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Layer check: ${n} include(s) reach a layer the library does not link "
+                      "(move the declaration down, or call up through a registered link):\n  ${text}")
+endif()
+if(ORV_LAYER_STAMP)
+  file(TOUCH "${ORV_LAYER_STAMP}")
+endif()
