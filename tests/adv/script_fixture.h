@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "adv/cscript.h"
 #include "data/ccsvtable.h"
+#include "golden_file.h"
 #include "system/cat_format.h"
 #include "system/cmemory.h"
 #include "tools/script_pack_writer.h"
@@ -171,20 +171,8 @@ inline std::string DumpScript(const CScript& script, s32 iEntry)
     return o.str();
 }
 
-// Compares with tests/adv/golden/<name>.txt; ORV_UPDATE_GOLDEN=1 rewrites it.
+// Compares with tests/adv/golden/<name>.txt (tests/golden_file.h).
 inline ::testing::AssertionResult MatchesGolden(const std::string& name, const std::string& actual)
 {
-    const char* pszSource = std::getenv("ORV_SOURCE_DIR");
-    const std::string path = std::string(pszSource ? pszSource : ".") + "/tests/adv/golden/" + name + ".txt";
-    const char* pszUpdate = std::getenv("ORV_UPDATE_GOLDEN");
-    if (pszUpdate != nullptr && pszUpdate[0] == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return ::testing::AssertionSuccess();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "no golden file " << path;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == actual) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path << " differs; actual:\n" << actual;
+    return golden::Matches("tests/adv/golden/" + name + ".txt", actual);
 }

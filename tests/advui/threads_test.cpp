@@ -40,20 +40,29 @@ TEST_F(UiSetThreads, AnimateAndDrawOnTwoThreadsShareTheDrawMutex)
             std::this_thread::yield();
         }
     });
-    // At least 60 frames, and on until the drawer has drawn a few times.
+    // At least 60 frames, and on until the drawer has drawn a few times; the
+    // time bound only keeps a stuck drawer from hanging the run.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (s32 i = 0; (i < 60 || iDraws.load() < 10) && std::chrono::steady_clock::now() < deadline; ++i) {
+    s32 iFrames = 0;
+    while ((iFrames < 60 || iDraws.load() < 10) && std::chrono::steady_clock::now() < deadline) {
         pSet->Animate(1.0f);
         CMutex& mutex = GetSharedDrawMutex();
         mutex.Lock();  // the update-under-lock work of the frame
         pSet->Calc(nullptr);
         mutex.Unlock();
+        ++iFrames;
         std::this_thread::yield();
     }
     bStop.store(true);
     drawer.join();
-    EXPECT_GT(iDraws.load(), 0);
-    EXPECT_TRUE(pSet->GetTalkUi().IsIdle());
+    EXPECT_GE(iFrames, 60);
+    EXPECT_GE(iDraws.load(), 10) << "the drawer did not draw while the frames ran";
+    // The line was taken, revealed whole and the window came to rest.
+    CAdvTalkUi& talk = pSet->GetTalkUi();
+    EXPECT_STREQ(talk.GetShownText(), "AB");
+    EXPECT_EQ(talk.GetMessage().nRevealed, talk.GetMessage().nGlyphs);
+    EXPECT_EQ(talk.GetMessage().nGlyphs, 2);
+    EXPECT_TRUE(talk.IsIdle());
     pSet->Release();
 }
 

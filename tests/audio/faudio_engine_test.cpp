@@ -2,8 +2,10 @@
 // through SDL's disk audio driver, and the captured output is examined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,14 +127,15 @@ struct Tone {
     f64 fRms = 0.0;
 };
 
-Tone Measure(const Capture& c, u32 uChannel)
+// The frames from uFrom up to (not including) uTo; the whole capture by default.
+Tone Measure(const Capture& c, u32 uChannel, size_t uFrom = 0, size_t uTo = SIZE_MAX)
 {
     Tone t;
-    const size_t uFrames = c.uChannels == 0 ? 0 : c.samples.size() / c.uChannels;
+    const size_t uFrames = std::min(uTo, c.uChannels == 0 ? 0 : c.samples.size() / c.uChannels);
     auto at = [&](size_t f) { return c.samples[f * c.uChannels + uChannel]; };
     size_t uFirst = uFrames;
     size_t uLast = 0;
-    for (size_t f = 0; f < uFrames; ++f) {
+    for (size_t f = uFrom; f < uFrames; ++f) {
         if (std::fabs(at(f)) > 0.02f) {
             uFirst = std::min(uFirst, f);
             uLast = f;
@@ -175,18 +178,37 @@ TEST_F(FAudioEngineTest, ToneIsHeardAtItsPitchForItsLength)
 TEST_F(FAudioEngineTest, AdpcmToneAndVariationsPlay)
 {
     MakeBanks();
-    AudioCue* pCue = nullptr;
-    ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex("adpcm"), 0, 0, &pCue), AUDIO_OK);
-    WaitStopped(pCue);
-    pCue->Destroy();
     AudioCueProperties props = {};
     ASSERT_EQ(m_pSound->GetCueProperties(m_pSound->GetCueIndex("either"), &props), AUDIO_OK);
     EXPECT_EQ(props.uVariationCount, 2);
     EXPECT_STREQ(props.szName, "either");
+    // The variations cue first (one of its two tones, chosen at random),
+    // then the ADPCM tone alone.
+    AudioCue* pCue = nullptr;
+    ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex("either"), 0, 0, &pCue), AUDIO_OK);
+    WaitStopped(pCue);
+    pCue->Destroy();
+    ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex("adpcm"), 0, 0, &pCue), AUDIO_OK);
+    WaitStopped(pCue);
+    pCue->Destroy();
     const Capture c = Finish();
-    const Tone t = Measure(c, 0);
-    EXPECT_NEAR(t.fHz, 660.0, 6.0);
-    EXPECT_NEAR(t.fSeconds, 0.5, 0.05);
+    // Both sounds were heard whole, one after the other.
+    const Tone all = Measure(c, 0);
+    EXPECT_GT(all.fSeconds, 0.97);
+    // The first 0.4 s of sound is the chosen variation, the last 0.4 s the
+    // ADPCM tone, whatever silence lies between them.
+    size_t uFirst = 0;
+    const size_t uFrames = c.samples.size() / c.uChannels;
+    while (uFirst < uFrames && std::fabs(c.samples[uFirst * c.uChannels]) <= 0.02f) ++uFirst;
+    size_t uEnd = uFrames;
+    while (uEnd > uFirst && std::fabs(c.samples[(uEnd - 1) * c.uChannels]) <= 0.02f) --uEnd;
+    const size_t uSpan = size_t(0.4 * c.uRate);
+    ASSERT_GT(uEnd - uFirst, 2 * uSpan);
+    const Tone chosen = Measure(c, 0, uFirst, uFirst + uSpan);
+    const Tone adpcm = Measure(c, 0, uEnd - uSpan, uEnd);
+    EXPECT_TRUE(std::fabs(chosen.fHz - 440.0) < 4.0 || std::fabs(chosen.fHz - 660.0) < 6.0)
+        << "the variations cue played " << chosen.fHz << " Hz, neither of its tones";
+    EXPECT_NEAR(adpcm.fHz, 660.0, 6.0);
 }
 
 TEST_F(FAudioEngineTest, VoiceToTheRightIsLouderOnTheRight)

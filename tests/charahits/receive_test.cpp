@@ -219,20 +219,23 @@ TEST_F(Receive, KillFlagAndAbilityFourteenHalve)
 
 TEST_F(Receive, SmallReactionDirectionClasses)
 {
-    // The victim faces +z (heading 0); the knock is turned by the attack's heading.
+    // The victim faces +z (heading 0); the knock is turned by the attack's
+    // heading. The push is the knock's whole length (its rise too) / 100.
     struct Case {
         Vector4 knock;
         f32 fAtkHeading;
         s32 nDir;
+        f32 fPush;
     };
     const Case cases[] = {
-        {Vector4(0.0f, 0.0f, -50.0f, 0.0f), 0.0f, 0},  // pushed back: hit from the front
-        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), 0.0f, 2},   // pushed forward
-        {Vector4(50.0f, 0.0f, 0.0f, 0.0f), 0.0f, 1},   // s = (1, 0, 0): s . d > 0
-        {Vector4(-50.0f, 0.0f, 0.0f, 0.0f), 0.0f, 3},
-        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), kPi, 0},    // turned half round
-        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), kPi / 2, 1},
-        {Vector4(0.0f, 0.0f, 0.5f, 0.0f), 0.0f, 0},    // too short to give a direction
+        {Vector4(0.0f, 0.0f, -50.0f, 0.0f), 0.0f, 0, 0.5f},  // pushed back: hit from the front
+        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), 0.0f, 2, 0.5f},   // pushed forward
+        {Vector4(50.0f, 0.0f, 0.0f, 0.0f), 0.0f, 1, 0.5f},   // s = (1, 0, 0): s . d > 0
+        {Vector4(-50.0f, 0.0f, 0.0f, 0.0f), 0.0f, 3, 0.5f},
+        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), kPi, 0, 0.5f},    // turned half round
+        {Vector4(0.0f, 0.0f, 50.0f, 0.0f), kPi / 2, 1, 0.5f},
+        {Vector4(0.0f, 0.0f, 0.5f, 0.0f), 0.0f, 0, 0.005f},  // too short to give a direction
+        {Vector4(0.0f, 30.0f, -40.0f, 0.0f), 0.0f, 0, 0.5f}, // a 3-4-5 knock: 50 long, 40 of it flat
     };
     s32 nId = 1;
     for (const Case& k : cases) {
@@ -243,7 +246,7 @@ TEST_F(Receive, SmallReactionDirectionClasses)
         s.vRot = Vector4(0.0f, k.fAtkHeading, 0.0f, 0.0f);
         ASSERT_TRUE(victim.ReceiveHit(MakeAttack(s, nId++)));
         EXPECT_EQ(victim.Core().nHitDir, k.nDir) << k.knock.x << "," << k.knock.z << " @" << k.fAtkHeading;
-        EXPECT_FLOAT_EQ(victim.HitRecord().fHitPush, std::sqrt(k.knock.x * k.knock.x + k.knock.z * k.knock.z) / 100);
+        EXPECT_FLOAT_EQ(victim.HitRecord().fHitPush, k.fPush) << k.knock.x << "," << k.knock.y << "," << k.knock.z;
         EXPECT_EQ(victim.HitRecord().vHitKnock.x, 0.0f);
         EXPECT_EQ(victim.HitRecord().bHitTurn, 0);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "effect/runtime/bm3_binding.h"
@@ -501,36 +502,62 @@ TEST_F(Bm3EmitterTest, DeferredRecordsCarryTheViewDepthOfEachParticle)
 
 // ---- Draw loops ----
 
-// The comb sort's gaps as a table: 11 for a count of 12 (never 9 or 10), then 8, 6, 4, 3, 2, 1.
-void ReferenceSort(std::vector<u32>& v, const std::vector<f32>& keys)
+// The draw needs the particles nearest the far end first: ascending depth
+// keys, every index kept exactly once. Equal keys may come in any order
+// between themselves, so ties are checked by the key order and the set of
+// indexes, not by their positions.
+void ExpectSortedByDepth(const std::vector<u32>& input, const std::vector<u32>& sorted, const std::vector<f32>& keys)
 {
-    bool bSwapped = true;
-    const std::vector<u32> gaps = {11, 8, 6, 4, 3, 2};
-    for (u32 g : gaps) {
-        for (u32 i = 0; i + g < v.size(); ++i) {
-            if (keys[v[i]] > keys[v[i + g]]) std::swap(v[i], v[i + g]);
-        }
+    ASSERT_EQ(sorted.size(), input.size());
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        EXPECT_LE(keys[sorted[i - 1]], keys[sorted[i]]) << "at " << i;
     }
-    while (bSwapped) {
-        bSwapped = false;
-        for (u32 i = 0; i + 1 < v.size(); ++i) {
-            if (keys[v[i]] > keys[v[i + 1]]) {
-                std::swap(v[i], v[i + 1]);
-                bSwapped = true;
-            }
-        }
-    }
+    std::vector<u32> a = input, b = sorted;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "an index lost or doubled";
 }
 
-TEST(Bm3DepthCombSort, TwelveItemsWithTiesComeOutInTheGapSequencesOrder)
+TEST(Bm3DepthCombSort, ItemsWithTiesComeOutInAscendingDepth)
 {
     const std::vector<f32> keys = {5, 3, 3, 9, 1, 3, 7, 1, 5, 0, 3, 2};
+    // Twelve items with ties: the exact order of the distinct keys, the tied
+    // indexes as sets.
     std::vector<u32> v = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    std::vector<u32> expected = v;
-    ReferenceSort(expected, keys);
     Bm3DepthCombSort(v.data(), static_cast<u32>(v.size()), keys.data());
-    EXPECT_EQ(v, expected);
-    for (u32 i = 1; i < v.size(); ++i) EXPECT_LE(keys[v[i - 1]], keys[v[i]]);
+    ExpectSortedByDepth({11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, v, keys);
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0], 9u) << "the one key 0";
+    EXPECT_EQ((std::set<u32>{v[1], v[2]}), (std::set<u32>{4, 7})) << "the two keys 1";
+    EXPECT_EQ(v[3], 11u) << "the one key 2";
+    EXPECT_EQ((std::set<u32>{v[4], v[5], v[6], v[7]}), (std::set<u32>{1, 2, 5, 10})) << "the four keys 3";
+    EXPECT_EQ((std::set<u32>{v[8], v[9]}), (std::set<u32>{0, 8})) << "the two keys 5";
+    EXPECT_EQ(v[10], 6u);
+    EXPECT_EQ(v[11], 3u);
+
+    // Lists of every length up to the first gaps of 9, 10 and 11 and beyond,
+    // in ascending, descending, all-equal and mixed orders, and a subset of
+    // the indexes (the drawn particles need not be all of them).
+    std::vector<f32> many(40);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<f32>((i * 7) % 5) - 1.5f;
+    for (u32 n = 0; n <= 30; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<u32> up(n), down(n), odd;
+        for (u32 i = 0; i < n; ++i) {
+            up[i] = i;
+            down[i] = n - 1 - i;
+            odd.push_back(2 * i % 40);
+        }
+        for (const std::vector<u32>* pInput : {&up, &down, &odd}) {
+            std::vector<u32> out = *pInput;
+            Bm3DepthCombSort(out.data(), n, many.data());
+            ExpectSortedByDepth(*pInput, out, many);
+        }
+        const std::vector<f32> same(40, 2.0f);
+        std::vector<u32> out = down;
+        Bm3DepthCombSort(out.data(), n, same.data());
+        ExpectSortedByDepth(down, out, same);
+    }
 
     std::vector<u32> one = {3};
     Bm3DepthCombSort(one.data(), 1, keys.data());

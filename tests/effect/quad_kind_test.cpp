@@ -1,16 +1,15 @@
 // The quad emitter (node type 2): layer count and strides, slot sizes and
 // list order, refused records, texture binding, the vertex writers, corner
 // colours, uniform scale, layer 1's own fields, the corner forms, the 25
-// facing variants against a reference built from explicit matrices, and the
-// demo streak drawn inside an instance against its golden vertices.
+// facing variants against a reference built from explicit matrices and
+// against matrices worked by hand, and the demo streak drawn inside an
+// instance against its golden vertices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -28,6 +27,7 @@
 #include "effect/stage/bm3_stage_layer.h"
 #include "create_fixture.h"
 #include "effect_test_kit.h"
+#include "golden_file.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
@@ -1068,6 +1068,75 @@ TEST(QuadFacing, HandWorkedCases)
     }
 }
 
+// Variants worked by hand from quarter turns, so that every matrix is made
+// of 0 and small integers: angles (a, b, c) = (90, 0, 90) degrees, particle
+// scale (1, 2, 1), inherited scale se = (2, 3, 1), inherited rotation a
+// quarter turn about x, emitter matrix W a quarter turn about y, a camera at
+// (0, 10, 0) looking down -y with its up along +z, the view point at
+// (-5, 0, 0) and the particle at the origin. Then (rows, v.M convention)
+//   E  = S.Rz.Rx = [0 0 1; -2 0 0; 0 -1 0]
+//   E' = S.Rx.Rz = [0 1 0; 0 0 2; 1 0 0]
+//   Ez = S.Rz    = [0 1 0; -2 0 0; 0 0 1]
+//   Q = [1 0 0; 0 0 -1; 0 1 0], W = [0 0 -1; 0 1 0; 1 0 0],
+//   V3 = [1 0 0; 0 0 1; 0 -1 0],
+// the camera direction d = (0, -1, 0) and the view-point direction (1, 0, 0).
+// Each case lists M and where the quad's own x and y axes end up (ax, ay):
+// corner (sx w, sy h, 0) lies at sx w ax + sy h ay.
+TEST(QuadFacing, QuarterTurnVariantsMatchHandWorkedMatrices)
+{
+    const double kQuarter = std::acos(0.0);
+    FacingInput in{};
+    in.rot = D3{{kQuarter, 0, kQuarter}};
+    in.scale = D3{{1, 2, 1}};
+    in.se = D3{{2, 3, 1}};
+    in.q[0] = std::sqrt(0.5);
+    in.q[3] = std::sqrt(0.5);
+    in.W = M3{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    const double V[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 10, 0, 1};
+    std::copy(V, V + 16, in.V);
+    in.eye = D3{{-5, 0, 0}};
+    struct Case {
+        u32 uIndex;
+        f32 afM[9];
+        D3 ax, ay;
+    };
+    const Case cases[] = {
+        // E'.Q, corners scaled first.
+        {2, {0, 0, -1, 0, 2, 0, 1, 0, 0}, {{0, 0, -2}}, {{0, 6, 0}}},
+        // E, corners carried on through W.
+        {3, {0, 0, 1, -2, 0, 0, 0, -1, 0}, {{1, 0, 0}}, {{0, 0, 2}}},
+        {4, {0, 0, 1, -2, 0, 0, 0, -1, 0}, {{0, 0, 1}}, {{-2, 0, 0}}},
+        // Ez.V3: scaled before (6) or after (7) the turn.
+        {6, {0, 0, 1, -2, 0, 0, 0, -1, 0}, {{0, 0, 2}}, {{-6, 0, 0}}},
+        {7, {0, 0, 1, -2, 0, 0, 0, -1, 0}, {{0, 0, 1}}, {{-4, 0, 0}}},
+        // Facing the view point with the camera's up: B = [0 -1 0; 0 0 1; 1 0 0], M = Ez.D.B.
+        {12, {0, 0, 3, 0, 4, 0, 1, 0, 0}, {{0, 0, 3}}, {{0, 4, 0}}},
+        // Facing the view point with the world up: B = [0 0 -1; 0 1 0; 1 0 0], M = Ez.B.
+        {13, {0, 1, 0, 0, 0, 2, 1, 0, 0}, {{0, 2, 0}}, {{0, 0, 6}}},
+        {14, {0, 1, 0, 0, 0, 2, 1, 0, 0}, {{0, 1, 0}}, {{2, 0, 0}}},
+        {15, {0, 1, 0, 0, 0, 2, 1, 0, 0}, {{0, 1, 0}}, {{0, 0, 2}}},
+        // The quad's own up axis kept, turned about it to face the camera.
+        {16, {-1, 0, 0, 0, 0, 2, 0, 1, 0}, {{-1, 0, 0}}, {{0, 0, 2}}},
+        {17, {-1, 0, 0, 0, 0, 2, 0, 1, 0}, {{-2, 0, 0}}, {{0, 0, 6}}},
+        {18, {-1, 0, 0, 0, 0, 2, 0, 1, 0}, {{0, 0, 1}}, {{2, 0, 0}}},
+        {19, {0, 0, -1, -2, 0, 0, 0, 1, 0}, {{0, 0, -1}}, {{-2, 0, 0}}},
+    };
+    const f32 w = 0.5f, h = 0.25f;
+    const f32 sign[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << k.uIndex);
+        f32 afFacing[9];
+        const std::vector<D3> got = RunFacing(k.uIndex, in, w, h, afFacing);
+        for (u32 i = 0; i < 9; ++i) EXPECT_NEAR(afFacing[i], k.afM[i], 1e-5) << "M[" << i / 3 << "][" << i % 3 << "]";
+        for (u32 i = 0; i < 4; ++i) {
+            for (u32 j = 0; j < 3; ++j) {
+                const double want = sign[i][0] * w * k.ax.v[j] + sign[i][1] * h * k.ay.v[j];
+                EXPECT_NEAR(got[i].v[j], want, 1e-5) << "corner " << i << " component " << j;
+            }
+        }
+    }
+}
+
 TEST(QuadFacing, IndexTable)
 {
     struct Case {
@@ -1270,9 +1339,9 @@ TEST_F(QuadInstance, DemoStreaksFlyOutAndShow)
 }
 
 // The demo streak drawn after the instance has moved for a few steps; its
-// vertices are compared with tests/effect/golden/quad_streak.txt (set
-// ORV_UPDATE_GOLDEN=1 to rewrite it). The particles' own translation module
-// is cleared so that only the instance's motion lays the streaks.
+// vertices are compared with tests/effect/golden/quad_streak.txt (through
+// golden_file.h). The particles' own translation module is cleared so that
+// only the instance's motion lays the streaks.
 TEST_F(QuadInstance, DemoStreakMatchesItsGoldenVertices)
 {
     Host().textures["spark"] = MakeTexture();
@@ -1317,16 +1386,7 @@ TEST_F(QuadInstance, DemoStreakMatchesItsGoldenVertices)
         text << line;
     }
     pBuffer->Unlock();
-    const char* pszSource = std::getenv("ORV_SOURCE_DIR");
-    const std::string sPath = std::string(pszSource != nullptr ? pszSource : "../..") + "/tests/effect/golden/quad_streak.txt";
-    if (std::getenv("ORV_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(sPath) << text.str();
-    }
-    std::ifstream in(sPath);
-    ASSERT_TRUE(in.good()) << "no golden file at " << sPath;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(text.str(), golden.str());
+    EXPECT_TRUE(golden::Matches("tests/effect/golden/quad_streak.txt", text.str()));
 }
 
 }  // namespace

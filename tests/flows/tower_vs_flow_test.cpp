@@ -67,7 +67,6 @@ TEST_F(TowerFlowTest, LastCharacterAtTheTopPlaysTheGoalSequence)
     EXPECT_EQ(RunToEnd(), (Log_t{"tower-menu:1", "stage:floor49", "scene:adv506_03#6", "movie:ENDING/STAFFROLL",
                                  "notices:2", "system-save", "ask:2", "save:2", "ask:2", "save:1",
                                  "music-stop:30"}));
-    SetTowerCleanMarker(false);
     EXPECT_TRUE(IsAchievementUnlocked(TOWER_ACHIEVEMENT_TOP_FLOOR));
     EXPECT_TRUE(IsAchievementUnlocked(TOWER_ACHIEVEMENT_ALL_AT_TOP));
     EXPECT_EQ(Cheats(), (std::vector<s32>{3, 4}));

@@ -11,6 +11,7 @@
 #include "data/dlc_contents.h"
 #include "data/equip_param.h"
 #include "data/game_data.h"
+#include "data/game_state.h"
 #include "scenario/scenario_fixture.h"
 #include "system/format_text.h"
 #include "system/name_hash.h"
@@ -40,9 +41,11 @@ protected:
         ClearUnlockNotices();
         ClearContentItems();
         ClearContentSwitches();
+        SetTowerCleanMarker(false);
     }
     void TearDown() override
     {
+        SetTowerCleanMarker(false);
         ClearContentItems();
         ClearContentSwitches();
         ClearEquipTables();

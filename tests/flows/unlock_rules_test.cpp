@@ -190,18 +190,15 @@ TEST_F(UnlockRuleTest, TowerRules)
         }
     };
     RunCases({
-        {"nothing", [] { SetTowerCleanMarker(false); }, run, {}, {"ACCE114"}, {}, {}},
+        {"nothing", nullptr, run, {}, {"ACCE114"}, {}, {}},
         {"tower-clean marker", [] { SetTowerCleanMarker(true); }, run, {"ACCE114"}, {}, {Item("ACCE114")}, {}},
         {"nine at the top", [] {
-             SetTowerCleanMarker(false);
              for (s32 c = 0; c < 9; ++c) {
                  RaiseBestTowerFloor(c, 50);
              }
          }, run, {}, {}, {}, {}},
-        {"all at the top: cheats 3 and 4 with one notice", [&] { SetTowerCleanMarker(false); allAtTop(); }, run, {},
-         {}, {Text("Op_CheatSkill")}, {3, 4}},
+        {"all at the top: cheats 3 and 4 with one notice", allAtTop, run, {}, {}, {Text("Op_CheatSkill")}, {3, 4}},
     });
-    SetTowerCleanMarker(false);
 }
 
 TEST_F(UnlockRuleTest, ModeAnnouncementsAndVsModeAfterStory)
@@ -228,7 +225,6 @@ TEST_F(UnlockRuleTest, FullNoticeListDropsNoticesButKeepsFlags)
     ApplyTowerUnlocks();
     On({"Op_TowerMode"});
     AnnounceModeUnlocks();
-    SetTowerCleanMarker(false);
     EXPECT_EQ(GetUnlockNoticeCount(), UNLOCK_NOTICE_MAX);
     EXPECT_EQ(GetUnlockNoticeEntry(UNLOCK_NOTICE_MAX - 1)->uKey, 1u);
     for (const char* psz : {"Op_Chara", "Op_SpSkill03", "Op_Story4", "ACCE115", "ACCE114", "TowerMode"}) {

@@ -113,11 +113,16 @@ protected:
         m_pad.Tap(uButtons);
         Frame();
     }
-    bool TutorialToIdle()
+    // Frames until the launcher is idle again (at most 400); *pbShown tells
+    // whether a page controller ran on the way (idle comes both after a page
+    // shown and after one given up).
+    bool TutorialToIdle(bool* pbShown)
     {
+        *pbShown = GetTutorialLauncher().GetController() != nullptr;
         for (s32 i = 0; i < 400 && !GetTutorialLauncher().IsIdle(); ++i) {
             Frame();
             GetLoadingScreen().Update();
+            *pbShown = *pbShown || GetTutorialLauncher().GetController() != nullptr;
         }
         return GetTutorialLauncher().IsIdle();
     }
@@ -266,12 +271,20 @@ TEST_F(SetupMenuTest, TutorialPageOpensTheFirstTimeAndOnItsKey)
     EXPECT_EQ(Top().GetState(), iState);
     // The page cannot be loaded here: it is given up and, though never
     // marked seen, does not come back by itself.
-    ASSERT_TRUE(TutorialToIdle());
-    Frame();
+    bool bShown = false;
+    ASSERT_TRUE(TutorialToIdle(&bShown));
+    EXPECT_FALSE(bShown) << "given up, not shown";
+    EXPECT_FALSE(IsTutorialSeen(SETUP_TUTORIAL_PAGE));
+    for (s32 i = 0; i < 10; ++i) {
+        Frame();
+    }
     EXPECT_TRUE(GetTutorialLauncher().IsIdle());
     Tap(0x1);
     EXPECT_FALSE(GetTutorialLauncher().IsIdle());
-    ASSERT_TRUE(TutorialToIdle());
+    EXPECT_EQ(GetTutorialLauncher().GetPage(), SETUP_TUTORIAL_PAGE) << "its key opens it again";
+    ASSERT_TRUE(TutorialToIdle(&bShown));
+    EXPECT_FALSE(bShown);
+    EXPECT_FALSE(IsTutorialSeen(SETUP_TUTORIAL_PAGE));
 }
 
 TEST_F(SetupMenuTest, InAStageTheTutorialPageNeverOpensByItself)

@@ -247,32 +247,69 @@ TEST_F(TitleMenu, ConfigurationEntryReturnsWhenTheScreenIsNotActive)
 }
 
 // Packages cut short or missing elements bind without reading past their
-// bytes (the sanitizer watches); the widgets stay empty where data is gone.
+// bytes (the sanitizer watches) and the widgets stay empty where data is
+// gone. Without the help, sub-menu or DLC elements the logo still waits for
+// a press and the menu still answers; whatever the damage, releasing the
+// screen gives back every arena block it took.
 TEST_F(TitleMenu, DamagedPackagesBuildWithoutReadingOutOfBounds)
 {
+    struct Case {
+        std::string sWhat;
+        std::vector<u8> bytes;
+        bool bAnswers;
+    };
     const std::vector<u8> whole = WriteUiPackage(TitleUiElements());
-    std::vector<std::vector<u8>> cases;
+    std::vector<Case> cases;
     for (size_t uCut : {size_t(0), size_t(7), size_t(12), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
-        cases.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(uCut));
+        cases.push_back({"cut at " + std::to_string(uCut),
+                         std::vector<u8>(whole.begin(), whole.begin() + std::ptrdiff_t(uCut)), false});
     }
     for (const char* pszMissing : {"HELP", "SUBMENU", "SUBMENU2", "DLC", "WIN_DLC", "TITLE"}) {
         std::vector<UiElementDesc> elements = TitleUiElements();
         std::erase_if(elements, [&](const UiElementDesc& e) { return e.name == pszMissing; });
-        cases.push_back(WriteUiPackage(elements));
+        const std::string sMissing = pszMissing;
+        cases.push_back({"without " + sMissing, WriteUiPackage(elements), sMissing != "HELP" && sMissing != "TITLE"});
     }
-    for (size_t c = 0; c < cases.size(); ++c) {
-        Build(cases[c]);
-        Title().OpenLogo();
-        Title().OpenMenu();
-        for (s32 f = 0; f < 30; ++f) {
-            if (f == 10) {
-                m_pad.Tap(kDecide);
+    cases.push_back({"whole", whole, true});
+    std::vector<size_t> blocks;
+    for (s32 a = 0; a < ARENA_COUNT; ++a) {
+        blocks.push_back(ArenaBlocks(a));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        Build(c.bytes);
+        CTitleLogo& logo = Title().GetLogo();
+        if (c.bAnswers) {
+            Title().OpenLogo();
+            ASSERT_TRUE(Until([&] { return logo.IsLooping(); })) << "the logo never waits for a press";
+            Tap(kStart);
+            EXPECT_EQ(Title().GetPressResult(), 0);
+            Title().AcceptPress();
+            ASSERT_TRUE(Until([&] { return !logo.IsPlaying(); })) << "the accept flash never ends";
+            OpenMenu();
+            Tap(kUp);
+            EXPECT_EQ(Menu().GetCursor(), TITLE_ENTRY_QUIT) << "up from the first entry wraps";
+            Tap(kDecide);
+            EXPECT_TRUE(IsQuitRequested());
+            ClearQuitRequest();
+        } else {
+            // Both widgets opened at once and a decide on the way: whatever
+            // is left of them is driven over their empty parts.
+            Title().OpenLogo();
+            Title().OpenMenu();
+            for (s32 f = 0; f < 30; ++f) {
+                if (f == 10) {
+                    m_pad.Tap(kDecide);
+                }
+                Frame();
             }
-            Frame();
+            ClearQuitRequest();
         }
         Title().Release();
+        for (s32 a = 0; a < ARENA_COUNT; ++a) {
+            EXPECT_EQ(ArenaBlocks(a), blocks[size_t(a)]) << "arena " << a;
+        }
     }
-    SUCCEED();
 }
 
 }  // namespace

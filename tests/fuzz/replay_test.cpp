@@ -6,16 +6,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "fuzz_target.h"
 
 namespace {
 
-std::filesystem::path RegressFolder(const char* pszTarget)
+// The saved inputs live in the source tree; without ORV_SOURCE_DIR (a run
+// by hand from another folder) they cannot be found, which is a failure.
+std::filesystem::path RegressRoot()
 {
     const char* pszSource = std::getenv("ORV_SOURCE_DIR");
-    return std::filesystem::path(pszSource != nullptr ? pszSource : ".") / "tests" / "fuzz" / "regress" / pszTarget;
+    if (pszSource == nullptr || pszSource[0] == '\0') {
+        return {};
+    }
+    return std::filesystem::path(pszSource) / "tests" / "fuzz" / "regress";
 }
 
 FuzzBytes ReadWhole(const std::filesystem::path& path)
@@ -55,11 +61,26 @@ TEST(FuzzReplay, CutSeedsRun)
 
 TEST(FuzzReplay, SavedInputsRun)
 {
+    const std::filesystem::path root = RegressRoot();
+    ASSERT_FALSE(root.empty()) << "ORV_SOURCE_DIR is not set: the saved inputs cannot be found";
+    ASSERT_TRUE(std::filesystem::is_directory(root)) << root << " is missing";
+    // Every folder belongs to a target, or its inputs would never run.
+    std::set<std::string> names;
     for (const FuzzTarget* pTarget : FuzzTargets()) {
-        const std::filesystem::path folder = RegressFolder(pTarget->pszName);
+        names.insert(pTarget->pszName);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (entry.is_directory()) {
+            EXPECT_EQ(names.count(entry.path().filename().string()), 1u) << entry.path() << " names no target";
+        }
+    }
+    size_t uReplayed = 0;
+    for (const FuzzTarget* pTarget : FuzzTargets()) {
+        const std::filesystem::path folder = root / pTarget->pszName;
         if (!std::filesystem::is_directory(folder)) {
             continue;
         }
+        size_t uInFolder = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (!entry.is_regular_file() || entry.path().filename() == "NOTES") {
                 continue;
@@ -67,6 +88,10 @@ TEST(FuzzReplay, SavedInputsRun)
             SCOPED_TRACE(entry.path().string());
             const FuzzBytes input = ReadWhole(entry.path());
             pTarget->pfnRun(input.data(), input.size());
+            ++uInFolder;
         }
+        EXPECT_GT(uInFolder, 0u) << folder << " holds no saved input";
+        uReplayed += uInFolder;
     }
+    EXPECT_GT(uReplayed, 0u) << "no saved input was replayed from " << root;
 }

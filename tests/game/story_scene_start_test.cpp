@@ -1,7 +1,8 @@
 // The running program starts the story flow for scene 5: a stand-in title
 // posts the new-game answer, the switcher starts the story, the story plays
-// its opening scene on the demo data (read with scripted keys), and then,
-// as its next children are not built yet, ends back at the title.
+// its opening scene on the demo data (read with scripted keys, the backlog
+// opened and a line's voice replayed from it), and then goes on to the
+// world map.
 #include "adv/adv_scene.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"

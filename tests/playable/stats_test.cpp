@@ -141,8 +141,6 @@ TEST_F(Stats, SkillCostsComeFromTheCharacterTable)
     d.aSteps[2] = {10, 25};
     const std::vector<u8> table = WriteCharaParam({d});
     ASSERT_TRUE(LoadCharaParamTable(table.data(), table.size()));
-    TestPlayable* p = NewPlayable();
-    p->SetCharaName(CalcNameHash("n00"));
 
     struct Case {
         s32 nSkill;
@@ -153,6 +151,10 @@ TEST_F(Stats, SkillCostsComeFromTheCharacterTable)
                           {0, true, true, 0.0f, 0.0f},     {7, false, false, 0.0f, 0.0f},
                           {-1, false, false, 0.0f, 0.0f}};
     for (const Case& t : cases) {
+        // A fresh character each row: a free-skill flag left from an earlier
+        // row would make every later cost 0 whatever the table holds.
+        TestPlayable* p = NewPlayable();
+        p->SetCharaName(CalcNameHash("n00"));
         p->SetAbility(3, t.bHalf ? 1 : 0);
         if (t.bFree) {
             p->SetCharaFlag(5);

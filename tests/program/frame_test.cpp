@@ -149,17 +149,38 @@ TEST_F(PacingTest, FrameRateModesAndTheirPeriods)
     }
 }
 
-TEST(FrameTime, ScaledStepsFollowTheTimeScale)
+// The time scale and the stage speed are globals: each test starts from
+// and leaves their defaults.
+class FrameTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTimeScale(1.0f);
+        SetStageSpeed(1.0f);
+    }
+    void TearDown() override
+    {
+        SetTimeScale(1.0f);
+        SetStageSpeed(1.0f);
+    }
+};
+
+TEST_F(FrameTime, ScaledStepsFollowTheTimeScaleButNotTheStageSpeed)
 {
     EXPECT_EQ(GetFrameStep(), 0.5f);
     EXPECT_EQ(GetFrameUnit(), 1.0f);
+    EXPECT_EQ(GetScaledFrameStep(), 0.5f);
     SetTimeScale(0.25f);
     EXPECT_EQ(GetScaledFrameStep(), 0.125f);
     EXPECT_EQ(GetScaledFrameUnit(), 0.25f);
-    SetTimeScale(1.0f);
+    EXPECT_EQ(GetFrameStep(), 0.5f) << "the constant step stays";
+    // The stage speed is applied by its users (the stage's and the
+    // characters' steps) on top of the scaled step, never inside it.
     SetStageSpeed(2.0f);
-    EXPECT_EQ(GetStageSpeed(), 2.0f);
-    SetStageSpeed(1.0f);
+    EXPECT_EQ(GetScaledFrameStep(), 0.125f);
+    EXPECT_EQ(GetScaledFrameUnit(), 0.25f);
+    SetTimeScale(1.0f);
+    EXPECT_EQ(GetScaledFrameStep(), 0.5f);
 }
 
 class FrameTest : public ProgramTest {};

@@ -74,42 +74,52 @@ TEST_F(ConfigTest, DefaultsSitAtTheirFileOffsets)
     }
 }
 
+// Each setter's rule seen in the stored block (the bytes the system file
+// keeps, ConfigData offsets), not through its own getter; the getter must
+// then read the same field.
 TEST_F(ConfigTest, SettersClampSubstituteOrIgnore)
 {
     struct Case {
         const char* pszName;
         std::function<void(s32)> set;
         std::function<s32()> get;
+        size_t uOffset;
+        bool bByte;
         s32 iBefore;  // stored first, in range
         s32 iGiven;
         s32 iStored;
     };
     const Case cases[] = {
-        {"screen size", SetScreenSizeIndex, GetScreenSizeIndex, 2, 10, 5},
-        {"screen size low", SetScreenSizeIndex, GetScreenSizeIndex, 2, -1, 5},
-        {"window mode", SetWindowMode, GetWindowMode, 2, 3, 0},
-        {"input device", SetInputDevice, GetInputDevice, 1, 2, 0},
-        {"volume step 0", SetVolumeStep0, GetVolumeStep0, 1, 7, 4},
-        {"volume step 2", SetVolumeStep2, GetVolumeStep2, 1, -3, 0},
-        {"volume 0", [](s32 v) { SetVolume0(v); }, GetVolume0, 50, -5, 0},
-        {"movie volume", [](s32 v) { SetMovieVolume(v); }, GetMovieVolume, 50, 250, 100},
-        {"auto wait", SetAutoWait, GetAutoWait, 10, 101, 100},
-        {"camera speed", SetCameraSpeed, GetCameraSpeed, 2, 3, 2},
-        {"message speed", SetMessageSpeed, GetMessageSpeed, 3, -1, 3},
-        {"voice language", SetVoiceLanguage, GetVoiceLanguage, 1, 2, 1},
-        {"camera reverse", SetCameraReverseV, GetCameraReverseV, 0, 0x1FF, 0xFF},
-        {"show mini map", SetShowMiniMap, IsShowMiniMap, 1, 2, 2},
-        {"option flag", SetKeyConfigFlag, GetKeyConfigFlag, 1, 7, 7},
+        {"screen size", SetScreenSizeIndex, GetScreenSizeIndex, 52, false, 2, 10, 5},
+        {"screen size low", SetScreenSizeIndex, GetScreenSizeIndex, 52, false, 2, -1, 5},
+        {"window mode", SetWindowMode, GetWindowMode, 56, false, 2, 3, 0},
+        {"input device", SetInputDevice, GetInputDevice, 60, false, 1, 2, 0},
+        {"volume step 0", SetVolumeStep0, GetVolumeStep0, 0, false, 1, 7, 4},
+        {"volume step 2", SetVolumeStep2, GetVolumeStep2, 8, false, 1, -3, 0},
+        {"volume 0", [](s32 v) { SetVolume0(v); }, GetVolume0, 12, false, 50, -5, 0},
+        {"movie volume", [](s32 v) { SetMovieVolume(v); }, GetMovieVolume, 24, false, 50, 250, 100},
+        {"auto wait", SetAutoWait, GetAutoWait, 48, false, 10, 101, 100},
+        {"camera speed", SetCameraSpeed, GetCameraSpeed, 36, false, 2, 3, 2},
+        {"message speed", SetMessageSpeed, GetMessageSpeed, 44, false, 3, -1, 3},
+        {"voice language", SetVoiceLanguage, GetVoiceLanguage, 28, false, 1, 2, 1},
+        {"camera reverse", SetCameraReverseV, GetCameraReverseV, 32, true, 0, 0x1FF, 0xFF},
+        {"show mini map", SetShowMiniMap, IsShowMiniMap, 42, true, 1, 2, 2},
+        {"option flag", SetKeyConfigFlag, GetKeyConfigFlag, 425, true, 1, 7, 7},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        auto Stored = [&] { return c.bByte ? s32(ByteAt(GetConfigData(), c.uOffset)) : WordAt(GetConfigData(), c.uOffset); };
         c.set(c.iBefore);
-        ASSERT_EQ(c.get(), c.iBefore) << c.pszName;
+        ASSERT_EQ(Stored(), c.iBefore);
         c.set(c.iGiven);
-        EXPECT_EQ(c.get(), c.iStored) << c.pszName;
+        EXPECT_EQ(Stored(), c.iStored);
+        EXPECT_EQ(c.get(), c.iStored);
     }
     EXPECT_EQ(SetVolume0(-5), 0);
     EXPECT_EQ(SetVoiceVolume(130), 100);
+    EXPECT_EQ(WordAt(GetConfigData(), 20), 100);
     EXPECT_EQ(SetVolume1(40), 40);
+    EXPECT_EQ(WordAt(GetConfigData(), 16), 40);
     EXPECT_FLOAT_EQ(GetVolume1Rate(), 0.4f);
     SetAutoWait(25);
     EXPECT_FLOAT_EQ(GetAutoWaitRate(), 0.25f);
@@ -130,26 +140,37 @@ TEST_F(ConfigTest, IndexedSwitchesIgnoreBadIndexes)
     EXPECT_EQ(GetVoiceSwitch(11), 0);
     EXPECT_EQ(GetContentSwitch(7), 0);
 
+    // The last index of each table, in the stored block.
     SetButtonAssign(5, 0x1);
     SetCheatSwitch(5, true);
     SetVoiceSwitch(10, false);
     SetContentSwitch(6, true);
     SetContentSwitch(0, true);
+    EXPECT_EQ(WordAt(GetConfigData(), 64 + 5 * 4), 0x1);
+    EXPECT_EQ(ByteAt(GetConfigData(), 408 + 5), 1);
+    EXPECT_EQ(ByteAt(GetConfigData(), 414 + 10), 0);
+    EXPECT_EQ(ByteAt(GetConfigData(), 426), 1);  // content 1 is the first switch byte
+    EXPECT_EQ(ByteAt(GetConfigData(), 432), 1);  // content 7 is the last switch byte
     EXPECT_EQ(GetButtonAssign(5), 0x1);
     EXPECT_EQ(GetCheatSwitch(5), 1);
     EXPECT_EQ(GetVoiceSwitch(10), 0);
-    EXPECT_EQ(ByteAt(GetConfigData(), 432), 1);  // content 7 is the last switch byte
     ClearContentSwitches();
+    EXPECT_EQ(ByteAt(GetConfigData(), 426), 0);
+    EXPECT_EQ(ByteAt(GetConfigData(), 432), 0);
     EXPECT_EQ(GetContentSwitch(6), 0);
     EXPECT_EQ(GetContentSwitch(0), 0);
 }
 
 TEST_F(ConfigTest, KeyConfigTakesBadSlotsAndTablesAsTheFirst)
 {
+    // Keys of slot s, action a at 88 + (20 s + a) x 4; pad codes from 248.
     const ConfigData defaults = *GetConfigData();
     SetKeyConfig(3, 2, 0x30, 0);
+    EXPECT_EQ(WordAt(GetConfigData(), 88 + 3 * 4), 0x30) << "a bad slot is slot 0";
     EXPECT_EQ(GetKeyConfig(3, 0, 0), 0x30);
     SetKeyConfig(3, -1, 0x31, 7);
+    EXPECT_EQ(WordAt(GetConfigData(), 88 + 3 * 4), 0x31) << "and a bad table the keyboard's";
+    EXPECT_EQ(WordAt(GetConfigData(), 88 + (20 + 3) * 4), 0);
     EXPECT_EQ(GetKeyConfig(3, 0, 0), 0x31);
     EXPECT_EQ(GetKeyConfig(3, 1, 0), 0);
 
@@ -159,6 +180,7 @@ TEST_F(ConfigTest, KeyConfigTakesBadSlotsAndTablesAsTheFirst)
     EXPECT_EQ(std::memcmp(&before, GetConfigData(), sizeof(ConfigData)), 0);
 
     SetKeyConfig(7, 1, 22, 1);
+    EXPECT_EQ(WordAt(GetConfigData(), 248 + (20 + 7) * 4), 22);
     EXPECT_EQ(GetKeyConfig(7, 1, 1), 22);
     EXPECT_EQ(GetKeyConfig(7, 0, 1), DEFAULT_ACTION_PAD_CODES[7]);
     EXPECT_EQ(GetKeyConfig(5, 0, 2), 0);

@@ -3,10 +3,16 @@
 // the close countdown.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <string>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "data/game_state.h"
 #include "data/game_text.h"
@@ -20,6 +26,22 @@
 #include "ui_load_fixture.h"
 
 namespace {
+
+// Whether thread iTid sleeps in a futex wait on an address inside
+// [pObject, pObject + uSize): the kernel's record of its current system
+// call (/proc/self/task/<tid>/syscall: number, then the arguments).
+bool IsWaitingOnFutexIn(pid_t iTid, const void* pObject, size_t uSize)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(iTid) + "/syscall");
+    long iCall = -1;
+    std::string sAddress;
+    if (!(in >> iCall >> sAddress) || iCall != SYS_futex) {
+        return false;
+    }
+    const uintptr_t uAddress = static_cast<uintptr_t>(std::strtoull(sAddress.c_str(), nullptr, 16));
+    const uintptr_t uBase = reinterpret_cast<uintptr_t>(pObject);
+    return uAddress >= uBase && uAddress < uBase + uSize;
+}
 
 class CHelpTexts : public CGameTextLinks {
 public:
@@ -308,16 +330,27 @@ TEST_F(LoadingScreen, AStartWaitsForTheDrawPassThatHoldsTheScreen)
 {
     // The draw pass holds the shared draw mutex while it runs the screen; a
     // start from a plain update pass (the stage's) must wait for its end.
+    // The wait is seen in the kernel's record of the updater thread: it
+    // sleeps in a futex on the mutex itself (not a time-based guess).
     Party(2, 0, 5);
     std::atomic<bool> bStarted{false};
-    GetSharedDrawMutex().Lock();
+    std::atomic<pid_t> iTid{0};
+    CMutex& mutex = GetSharedDrawMutex();
+    mutex.Lock();
     std::thread updater([&] {
+        iTid = static_cast<pid_t>(::syscall(SYS_gettid));
         Screen().Start(LOADING_MODE_PARTY);
         bStarted = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool bWaiting = false;
+    while (!bWaiting && !bStarted.load() && std::chrono::steady_clock::now() < deadline) {
+        bWaiting = iTid.load() != 0 && IsWaitingOnFutexIn(iTid.load(), &mutex, sizeof(mutex));
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(bWaiting) << "the updater never waited on the shared draw mutex";
     EXPECT_FALSE(bStarted.load()) << "the start ran inside the draw pass";
-    GetSharedDrawMutex().Unlock();
+    mutex.Unlock();
     updater.join();
     EXPECT_TRUE(bStarted.load());
     EXPECT_TRUE(Screen().ArePicturesPending());

@@ -155,8 +155,13 @@ TEST_F(Tutorials, KindZeroRunsInTheMessageBoxAndIsMarkedSeen)
     for (s32 p = 0; p < 3; ++p) {
         EXPECT_EQ(MsgBoxGetPage(), p);
         Frame(PAD_DECIDE);
-        FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT || MsgBoxIsClosed(); });
+        if (p < 2) {
+            ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; })) << "page " << p + 1;
+            EXPECT_FALSE(MsgBoxIsClosed());
+        }
     }
+    ASSERT_TRUE(FramesUntil([] { return MsgBoxIsClosed(); })) << "decide on the last page closes the box";
+    EXPECT_NE(m_launcher.GetController(), nullptr) << "the page ends with its box, not before";
     ASSERT_TRUE(UntilIdle());
     EXPECT_FALSE(GetTutorialPackLoader().HasPack()) << "the package is released";
 
@@ -259,8 +264,15 @@ TEST_F(Tutorials, ACutRecordAndAnUnknownKindFinishCleanly)
 {
     for (s32 iPage : {8, 9, 10}) {  // 10 has no package at all
         m_launcher.Open(iPage);
-        ASSERT_TRUE(UntilIdle()) << iPage;
-        EXPECT_EQ(m_launcher.GetController(), nullptr);
+        EXPECT_FALSE(m_launcher.IsIdle()) << iPage;
+        // Idle comes both after a page shown and after one given up: watch
+        // for a controller on the way.
+        bool bShown = false;
+        ASSERT_TRUE(FramesUntil([&] {
+            bShown = bShown || m_launcher.GetController() != nullptr;
+            return m_launcher.IsIdle();
+        })) << iPage;
+        EXPECT_FALSE(bShown) << iPage << ": no controller ran";
         EXPECT_FALSE(GetTutorialPackLoader().HasPack()) << iPage;
         EXPECT_FALSE(IsTutorialSeen(iPage)) << "nothing was shown";
         EXPECT_FALSE(GetLoadingScreen().IsReady()) << "its loading screen has closed";
@@ -285,12 +297,16 @@ TEST_F(Tutorials, OnePageAtATimeAcrossLaunchers)
     EXPECT_NE(other.GetController(), nullptr) << "free again once the first page has ended";
     GetSysAutoSave().m_iState = -1;
     // Leave it through cancel so the fixture finds everything released.
+    bool bCancelled = false;
     for (s32 f = 0; f < 400 && !other.IsIdle(); ++f) {
         PumpLoads();
-        SetKeys(KindC().GetStepNumber() == 2 ? PAD_CANCEL : 0);
+        const bool bInput = other.GetController() != nullptr && KindC().GetStepNumber() == 2;
+        bCancelled = bCancelled || bInput;
+        SetKeys(bInput ? PAD_CANCEL : 0);
         other.Update();
         GetLoadingScreen().Update();
         ClearKeys();
     }
     EXPECT_TRUE(other.IsIdle());
+    EXPECT_TRUE(bCancelled) << "the second page was shown and closed by cancel";
 }
