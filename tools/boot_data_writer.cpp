@@ -230,6 +230,10 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto02", "The gauge fills as you fight."),
                            TextEntry("tuto02", "A full gauge lets you swap."),
                            TextEntry("tuto03", "Pictures only."),
+                           TextEntry("tuto04", "Pick who goes on the quest."),
+                           TextEntry("tuto04", "Pick a second fighter, or start with one."),
+                           TextEntry("tuto05", "The world map: quests, cities, setup and more."),
+                           TextEntry("tuto05", "Save from the quest list at any time."),
                            TextEntry("tuto06", "Irregular quests are told only after their scene.")}));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();

@@ -106,9 +106,11 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
     bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
-    // Page 1 text only, page 2 text with pictures, page 3 pictures, page 6
-    // (the irregular quests) text only.
-    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1}, {6, 0, 1, 0}};
+    // Page 1 text only, page 2 text with pictures, page 3 pictures; the
+    // pages the story opens by themselves, text only: 4 (the party
+    // selection), 5 (the world map), 6 (the irregular quests).
+    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1},
+                                      {4, 0, 2, 0}, {5, 0, 2, 0}, {6, 0, 1, 0}};
     for (const TutorialPageData& page : pages) {
         const std::string name = TwoDigits("tuto", page.iPage);
         const std::string path = "ui/tutorial/" + name + ".cat";

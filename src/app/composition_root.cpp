@@ -312,6 +312,7 @@ int RunGame()
     // The state log from the first pass on, and the road script when the
     // working directory holds one.
     plat::ResetStateLabel();
+    plat::SetStateLogEnabled(true);
     InstallStateLabels();
     plat::LoadRoadScriptFile();
     ComposeGame();

@@ -85,6 +85,9 @@ struct WorldStatics {
     s32 iResult = WORLD_RESULT_NONE;
     s32 iReturnStep = WORLD_STEP_MENU;
     u8 bForced = 0;
+    // The map's page was opened by itself in this visit: a page that cannot
+    // be loaded is never marked seen and would otherwise open every pass.
+    u8 bTutorialTried = 0;
 };
 WorldStatics s_state;
 
@@ -136,7 +139,8 @@ s32 MainMenuStep()
     CWorldMapTop& top = GetWorldMapTop();
     switch (top.GetMenuResult()) {
     case WORLD_MENU_NONE:
-        if (!IsTutorialSeen(WORLD_TUTORIAL_PAGE) || (GetPadTrigger() & 0x1u) != 0) {
+        if ((!IsTutorialSeen(WORLD_TUTORIAL_PAGE) && s_state.bTutorialTried == 0) || (GetPadTrigger() & 0x1u) != 0) {
+            s_state.bTutorialTried = 1;
             GetTutorialLauncher().Open(WORLD_TUTORIAL_PAGE);
         }
         return 10;
@@ -204,6 +208,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         ClearFade();
         WorldMapInitMenus();
         s_state.bForced = IsForced(pTask) ? 1 : 0;
+        s_state.bTutorialTried = 0;
         top.SetForcedQuest(false);
         StartLoadingScreen(1);
         return 1;

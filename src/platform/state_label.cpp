@@ -12,7 +12,7 @@ struct StateLabel {
     StateLabelSource pfnSource = nullptr;
     std::string sLabel = "-";
     std::uint32_t uPass = 0;
-    bool bLog = true;
+    bool bLog = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 

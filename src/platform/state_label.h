@@ -34,8 +34,8 @@ void LogSceneEvent(const char* pszScene, const char* pszWhat);
 
 // Back to no source, pass 0, clock restarted (tests and a program start).
 void ResetStateLabel();
-// The state log's lines are written (default) or kept quiet (tests that
-// step the program thousands of times).
+// The state log's lines are written (the program turns this on at its
+// start) or kept quiet (the default, for tests).
 void SetStateLogEnabled(bool bEnabled);
 
 }  // namespace plat

@@ -208,6 +208,7 @@ TEST(StateLabel, ALineIsLoggedOnlyWhenTheLabelChanges)
     plat::LogSceneEvent("TITLE", "end");
     const std::string sLog = testing::internal::GetCapturedStderr();
     plat::ResetStateLabel();
+    plat::SetStateLogEnabled(false);
     EXPECT_EQ(plat::GetStateLabel(), "-");
     EXPECT_NE(sLog.find("pass 1 "), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("screen title/notice\n"), std::string::npos) << sLog;

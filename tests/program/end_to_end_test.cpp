@@ -1,5 +1,7 @@
 // The program binary on a data folder made by the data builder: it opens
-// its window, runs paced frames until the scripted close and exits with 0.
+// its window, runs paced frames until the scripted close and exits with 0,
+// and says in its state log where it stood; a road it cannot play ends the
+// run with the road's exit code.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -34,7 +36,7 @@ std::string BuildFolder()
 // Runs a program in a folder; its exit status, or -1 when it did not end
 // within the limit (it is then killed) or could not be started.
 int RunIn(const std::string& sFolder, const std::string& sProgram, const std::vector<std::string>& args,
-          int iLimitSeconds)
+          int iLimitSeconds, const std::string& sErrorFile = "")
 {
     sigset_t childSignal;
     sigemptyset(&childSignal);
@@ -45,6 +47,9 @@ int RunIn(const std::string& sFolder, const std::string& sProgram, const std::ve
     if (pid == 0) {
         if (::chdir(sFolder.c_str()) != 0) {
             _exit(126);
+        }
+        if (!sErrorFile.empty() && std::freopen(sErrorFile.c_str(), "w", stderr) == nullptr) {
+            _exit(125);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(sProgram.c_str()));
@@ -92,18 +97,67 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     ASSERT_TRUE(std::filesystem::exists(sBuilder)) << "build the target orv_databuild first: " << sBuilder;
 
     const std::string sData = At("demo");
-    ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "30"}, 60), 0);
+    ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "600"}, 60), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
     std::set<std::string> before;
     for (const auto& entry : std::filesystem::directory_iterator(sData)) {
         before.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(RunIn(sData, sGame, {}, 120), 0);
-    // The program writes nothing but its saves.
+    const std::string sLog = At("run.log");
+    EXPECT_EQ(RunIn(sData, sGame, {}, 300, sLog), 0);
+    // The program writes nothing but its saves, and its first run writes the system file.
+    bool bSystemFile = false;
     for (const auto& entry : std::filesystem::directory_iterator(sData)) {
         const std::string sName = entry.path().filename().string();
         EXPECT_TRUE(before.count(sName) != 0 || sName.rfind("zavd_", 0) == 0) << sName;
+        bSystemFile = bSystemFile || (before.count(sName) == 0 && sName.rfind("zavd_", 0) == 0);
     }
+    EXPECT_TRUE(bSystemFile) << "no save file was written";
+    // Its state log: the boot, the logo sequence with its pictures and the
+    // title, in that order, within the 600 passes before the close.
+    std::string sText;
+    if (std::FILE* pFile = std::fopen(sLog.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof(buf), pFile)) > 0) {
+            sText.append(buf, n);
+        }
+        std::fclose(pFile);
+    }
+    size_t uAt = 0;
+    for (const char* psz : {"scene BOOT start", "screen boot/loading", "scene BOOT end", "scene LOGO start",
+                            "screen logo/picture", "scene TITLE start", "screen title/"}) {
+        const size_t uFound = sText.find(psz, uAt);
+        ASSERT_NE(uFound, std::string::npos) << psz << " after byte " << uAt << " of:\n" << sText;
+        uAt = uFound;
+    }
+}
+
+TEST_F(EndToEndTest, ARoadThatCannotBePlayedEndsTheRunWithItsCode)
+{
+    const std::string sBuild = BuildFolder();
+    const std::string sData = At("demo");
+    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "600"}, 60), 0);
+    // A wait that cannot be met ends the run with the road's code before the close.
+    {
+        std::FILE* pFile = std::fopen((sData + "/road.txt").c_str(), "w");
+        ASSERT_NE(pFile, nullptr);
+        std::fputs("orvalquent-road 1\nwait title/menu 20\n", pFile);
+        std::fclose(pFile);
+    }
+    const std::string sLog = At("road.log");
+    EXPECT_EQ(RunIn(sData, sBuild + "/orvalquent", {}, 120, sLog), 3);
+    std::string sText;
+    if (std::FILE* pFile = std::fopen(sLog.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof(buf), pFile)) > 0) {
+            sText.append(buf, n);
+        }
+        std::fclose(pFile);
+    }
+    EXPECT_NE(sText.find("road: line 2: waited 20 passes for 'title/menu', found 'boot/loading'"), std::string::npos)
+        << sText;
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)

@@ -1,8 +1,9 @@
 // The data builder's command line.
 //
-//   orv_databuild demo <folder> [--quit-after <passes>]
+//   orv_databuild demo <folder> [--quit-after <passes> | --road]
 //       writes the demo data folder; with --quit-after the headless window
-//       closes itself in that pass (0: never).
+//       closes itself in that pass (0: never); with --road the demo road
+//       (road.txt) is written beside the data and plays the game headless.
 //   orv_databuild sound <description> <folder>
 //       writes the bank pair a readable description gives (tools/sound_bank_text.h)
 //       as <bank>.acb (and <bank>.awb when streamed), and settings.acf.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tools/demo_data_writer.h"
+#include "tools/demo_road.h"
 #include "tools/sound_bank_text.h"
 #include "tools/sound_bank_writer.h"
 
@@ -25,7 +27,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: orv_databuild demo <folder> [--quit-after <passes>]\n"
+                 "usage: orv_databuild demo <folder> [--quit-after <passes> | --road]\n"
                  "       orv_databuild sound <description> <folder>\n");
     return 2;
 }
@@ -82,8 +84,11 @@ int main(int argc, char** argv)
     }
     const std::string sFolder = argv[2];
     unsigned long uQuitAfter = 0;
+    bool bRoad = false;
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--road") == 0) {
+            bRoad = true;
+        } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
             char* pEnd = nullptr;
             uQuitAfter = std::strtoul(argv[++i], &pEnd, 10);
             if (pEnd == argv[i] || *pEnd != '\0' || uQuitAfter > 0xFFFFFFFFul) {
@@ -93,7 +98,10 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter))) {
+    if (bRoad && uQuitAfter != 0) {
+        return Usage();
+    }
+    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter)) || (bRoad && !WriteDemoRoad(sFolder))) {
         std::fprintf(stderr, "orv_databuild: cannot write %s\n", sFolder.c_str());
         return 1;
     }
