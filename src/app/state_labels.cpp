@@ -13,6 +13,8 @@
 #include "front/title_task.h"
 #include "front/vs_menu_top.h"
 #include "front/world_map_task.h"
+#include "front/world_map_top.h"
+#include "front/world_menus.h"
 #include "menu/char_sel.h"
 #include "menu/quest_top.h"
 #include "menu/setup_menu_top.h"
@@ -82,7 +84,11 @@ const char* WorldScreen(s32 iStep)
     if (iStep < 0) return nullptr;
     if (iStep <= 5) return "loading";
     if (iStep <= 9) return "opening";
-    if (iStep == WORLD_STEP_MENU) return "menu";
+    if (iStep == WORLD_STEP_MENU) {
+        // The menu takes input once its opening has played.
+        CWorldMenuUi& rMenu = GetWorldMapTop().GetMenu();
+        return rMenu.IsLooping() && rMenu.GetResult() == WORLD_MENU_NONE ? "menu" : "menu_busy";
+    }
     if (iStep == 11) return "back_to_title";
     if (iStep <= 13) return "leaving";
     if (iStep <= 17) return "dungeon_list";

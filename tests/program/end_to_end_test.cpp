@@ -86,6 +86,21 @@ int RunIn(const std::string& sFolder, const std::string& sProgram, const std::ve
     return WEXITSTATUS(iStatus);
 }
 
+// A file's text; "" when it cannot be read.
+std::string ReadText(const std::string& sPath)
+{
+    std::string sText;
+    if (std::FILE* pFile = std::fopen(sPath.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof(buf), pFile)) > 0) {
+            sText.append(buf, n);
+        }
+        std::fclose(pFile);
+    }
+    return sText;
+}
+
 class EndToEndTest : public TempFolderTest {};
 
 TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
@@ -115,15 +130,7 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     EXPECT_TRUE(bSystemFile) << "no save file was written";
     // Its state log: the boot, the logo sequence with its pictures and the
     // title, in that order, within the 600 passes before the close.
-    std::string sText;
-    if (std::FILE* pFile = std::fopen(sLog.c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof(buf), pFile)) > 0) {
-            sText.append(buf, n);
-        }
-        std::fclose(pFile);
-    }
+    const std::string sText = ReadText(sLog);
     size_t uAt = 0;
     for (const char* psz : {"scene BOOT start", "screen boot/loading", "scene BOOT end", "scene LOGO start",
                             "screen logo/picture", "scene TITLE start", "screen title/"}) {
@@ -147,15 +154,7 @@ TEST_F(EndToEndTest, ARoadThatCannotBePlayedEndsTheRunWithItsCode)
     }
     const std::string sLog = At("road.log");
     EXPECT_EQ(RunIn(sData, sBuild + "/orvalquent", {}, 120, sLog), 3);
-    std::string sText;
-    if (std::FILE* pFile = std::fopen(sLog.c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof(buf), pFile)) > 0) {
-            sText.append(buf, n);
-        }
-        std::fclose(pFile);
-    }
+    const std::string sText = ReadText(sLog);
     EXPECT_NE(sText.find("road: line 2: waited 20 passes for 'title/menu', found 'boot/loading'"), std::string::npos)
         << sText;
 }
