@@ -50,7 +50,7 @@ std::string DemoRoadText()
 {
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
-         "# fought by play, the world map's menus, back to the title, quit.\n"
+         "# fought by play, the world map's menus, a save, back to the title, quit.\n"
          "log the logo and the title's notices\n"
          "until title/press_start 1800\n"
          "  tap k\n"
@@ -105,6 +105,14 @@ std::string DemoRoadText()
          "wait worldmap/config 300\n"
          "idle 90\n";
     s += kBackToMenu;
+    s += "log save the game to a slot (the save button)\n"
+         "tap tab\n"
+         "wait worldmap/save 300\n"
+         "until worldmap/menu 1800\n"
+         "  tap k\n"
+         "  idle 40\n"
+         "end\n"
+         "idle 30\n";
     s += "log back to the title\n"
          "tap l\n"
          "wait worldmap/back_to_title 300\n"

@@ -44,6 +44,9 @@ const char* TitleScreen()
         CConfigUiRoot* pConfig = GetConfigUiRoot();
         CTitleBaseJntUi& rMenu = rTitle.GetMenu();
         if (pConfig != nullptr && pConfig->IsActive()) return "config";
+        const s32 iSub = rMenu.GetSubState();
+        if (iSub == TITLE_SUB_CONTINUE || iSub == TITLE_SUB_MODE_LOAD) return "load";
+        if (iSub == TITLE_SUB_NO_DATA || iSub == TITLE_SUB_NO_DATA_WAIT) return "no_data";
         if (rMenu.GetConfirm().GetChoice().IsChoosing()) return "confirm";
         if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
         return rMenu.IsLooping() ? "menu" : "menu_busy";
