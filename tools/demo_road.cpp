@@ -70,8 +70,22 @@ std::string DemoRoadText()
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
+    // Decide only while the result, the map's loading screen and the map's
+    // opening notices wait for it: a press in flight when the menu has
+    // opened would be taken by the menu.
     s += "log the result, the opening, the world map\n"
-         "until worldmap/menu 6000\n"
+         "until worldmap/* 6000\n"
+         "  tap k\n"
+         "  idle 20\n"
+         "end\n"
+         "while worldmap/loading_ready 600\n"
+         "  tap k\n"
+         "  idle 20\n"
+         "end\n"
+         "while worldmap/loading 1200\n"
+         "  idle 5\n"
+         "end\n"
+         "while worldmap/opening 1200\n"
          "  tap k\n"
          "  idle 20\n"
          "end\n"

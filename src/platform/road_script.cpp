@@ -125,8 +125,9 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         return Passes(pValue);
     };
     bool bOk = false;
-    if (sWord == "wait" || sWord == "until") {
+    if (sWord == "wait" || sWord == "until" || sWord == "while") {
         c.eOp = sWord == "wait" ? Op::WAIT : Op::UNTIL;
+        c.iB = sWord == "while" ? 1 : 0;  // a while loop ends when the label stops matching
         bOk = static_cast<bool>(in >> c.sText) && Passes(&c.iA);
     } else if (sWord == "expect") {
         c.eOp = Op::EXPECT;
@@ -206,6 +207,13 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         return false;
     }
     return true;
+}
+
+// Whether an until (or while) loop is over at this label.
+bool LoopEnds(const RoadScript::Command& rLoop, const std::string& sLabel)
+{
+    const bool bMatch = RoadLabelMatches(rLoop.sText, sLabel);
+    return rLoop.iB != 0 ? !bMatch : bMatch;
 }
 
 }  // namespace
@@ -451,7 +459,7 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
         Send(pInput, {InputEventKind::MOUSE_WHEEL, c.iA});
         return Next(m_uPc + 1);
     case Op::UNTIL:
-        if (RoadLabelMatches(c.sText, sLabel)) {
+        if (LoopEnds(c, sLabel)) {
             return Next(static_cast<std::size_t>(c.iMatch) + 1);
         }
         m_loops.push_back({m_uPc, 0, m_uPassesUsed});
@@ -459,7 +467,7 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
     case Op::END: {
         // Back to the loop's first line, or out of it once the label matches.
         const Command& rUntil = m_commands[static_cast<std::size_t>(c.iMatch)];
-        if (RoadLabelMatches(rUntil.sText, sLabel)) {
+        if (LoopEnds(rUntil, sLabel)) {
             if (!m_loops.empty()) m_loops.pop_back();
             return Next(m_uPc + 1);
         }
@@ -490,7 +498,10 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
     for (auto it = m_loops.rbegin(); it != m_loops.rend(); ++it) {
         const Command& rUntil = m_commands[it->uStart];
         if (++it->uPasses > static_cast<std::uint32_t>(rUntil.iA)) {
-            Fail(rUntil, "repeated " + std::to_string(rUntil.iA) + " passes until '" + rUntil.sText + "'", sLabel);
+            Fail(rUntil,
+                 "repeated " + std::to_string(rUntil.iA) + " passes " + (rUntil.iB != 0 ? "while" : "until") + " '" +
+                     rUntil.sText + "'",
+                 sLabel);
             return;
         }
     }
@@ -510,7 +521,7 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
         if (!m_loops.empty() && m_iPhase == 0 && m_uCount == 0) {
             const Loop& rLoop = m_loops.back();
             const Command& rUntil = m_commands[rLoop.uStart];
-            if (m_uPc != rLoop.uStart && RoadLabelMatches(rUntil.sText, sLabel)) {
+            if (m_uPc != rLoop.uStart && LoopEnds(rUntil, sLabel)) {
                 m_uPc = static_cast<std::size_t>(rUntil.iMatch) + 1;
                 m_loops.pop_back();
                 continue;

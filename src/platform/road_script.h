@@ -24,6 +24,9 @@
 //     until stage/result 7200  repeat the lines up to the matching "end"
 //       tap j                    until the label matches (checked before each
 //     end                        line); fail after 7200 passes
+//     while worldmap/loading_ready 600   the same, repeated as long as the
+//       tap k                            label matches
+//     end
 //     log <text>               one line to the error stream
 //     quit [code]              asks the program to quit
 // A label pattern ending in '*' matches every label that starts with the
@@ -71,7 +74,7 @@ public:
         int iLine = 0;
         std::string sText;  // label pattern or log text
         int iA = 0;         // key, button bits, pass count, ...
-        int iB = 0;
+        int iB = 0;         // for loops: 1 = a while loop
         int iC = 0;
         int iGap = 0;       // passes released after a hold (taps)
         int iMatch = -1;    // UNTIL: its END; END: its UNTIL

@@ -161,6 +161,23 @@ TEST_F(RoadScriptTest, UntilRepeatsItsLinesUntilTheLabelAndFailsPastItsBudget)
     EXPECT_NE(m_road.GetFailure().find("until 'stage/result'"), std::string::npos) << m_road.GetFailure();
 }
 
+TEST_F(RoadScriptTest, WhileRepeatsItsLinesAsLongAsTheLabelMatches)
+{
+    Load("while worldmap/loading_ready 50\n  tap k 1\nend\npress x\n");
+    Pass("stage/play");
+    EXPECT_FALSE(KeyDown(plat::KEY_K)) << "a while loop whose label does not match is skipped";
+    EXPECT_TRUE(KeyDown(plat::KEY_X));
+
+    Load("while worldmap/loading_ready 20\n  tap k 1\nend\n");
+    Pass("worldmap/loading_ready");
+    EXPECT_TRUE(KeyDown(plat::KEY_K));
+    for (int i = 0; i < 25 && !m_road.HasFailed(); ++i) {
+        Pass("worldmap/loading_ready");
+    }
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("while 'worldmap/loading_ready'"), std::string::npos) << m_road.GetFailure();
+}
+
 TEST_F(RoadScriptTest, ARoadThatEndsWhileTheProgramRunsOnFails)
 {
     Load("quit\n");
