@@ -6,8 +6,6 @@
 #include <cstdio>
 
 #include "adv/adv_scene.h"
-#include "data/save_flows.h"
-#include "data/tower_flow.h"
 #include "front/config_ui_root.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"
@@ -17,8 +15,6 @@
 #include "front/world_menus.h"
 #include "menu/char_sel.h"
 #include "menu/quest_top.h"
-#include "menu/setup_menu_top.h"
-#include "menu/sound_top.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actui_result.h"

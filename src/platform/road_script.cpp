@@ -112,7 +112,8 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         }
         return true;
     };
-    auto Optional = [&](int* pValue, int iDefault) {
+    // An optional last number: the default when the line ends here.
+    auto Optional = [&](int* pValue, int iDefault, long iMin, long iMax) {
         std::string sRest;
         const std::streampos pos = in.tellg();
         if (!(in >> sRest)) {
@@ -122,7 +123,11 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         }
         in.clear();
         in.seekg(pos);
-        return Passes(pValue);
+        if (!ReadInt(in, iMin, iMax, pValue)) {
+            *pWhy = "a number from " + std::to_string(iMin) + " to " + std::to_string(iMax) + " is needed";
+            return false;
+        }
+        return true;
     };
     bool bOk = false;
     if (sWord == "wait" || sWord == "until" || sWord == "while") {
@@ -138,7 +143,7 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "tap") {
         c.eOp = Op::HOLD;
         c.iGap = ROAD_TAP_PASSES;
-        bOk = Key(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES);
+        bOk = Key(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES, 1, kMaxPasses);
     } else if (sWord == "hold") {
         c.eOp = Op::HOLD;
         bOk = Key(&c.iA) && Passes(&c.iB);
@@ -153,7 +158,7 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "padtap") {
         c.eOp = Op::PAD_HOLD;
         c.iGap = ROAD_TAP_PASSES;
-        bOk = Button(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES);
+        bOk = Button(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES, 1, kMaxPasses);
     } else if (sWord == "padhold") {
         c.eOp = Op::PAD_HOLD;
         bOk = Button(&c.iA) && Passes(&c.iB);
@@ -193,7 +198,7 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         return true;
     } else if (sWord == "quit") {
         c.eOp = Op::QUIT;
-        bOk = AtEnd(in) || (in.clear(), in.seekg(0), in >> sWord, ReadInt(in, 0, 255, &c.iA));
+        bOk = Optional(&c.iA, 0, 0, 255);
     } else {
         *pWhy = "unknown command";
         return false;

@@ -71,6 +71,7 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"until without end", "orvalquent-road 1\nuntil stage/result 100\ntap j\n"},
         {"end without until", "orvalquent-road 1\ntap j\nend\n"},
         {"stick out of range", "orvalquent-road 1\nstick left 40000 0\n"},
+        {"quit code out of range", "orvalquent-road 1\nquit 300\n"},
         {"only comments", "orvalquent-road 1\n# nothing\n\n"},
     };
     for (const Case& c : kCases) {
@@ -80,8 +81,8 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         EXPECT_FALSE(m_road.IsLoaded()) << c.pszName;
     }
     std::string sError;
-    EXPECT_TRUE(m_road.LoadText("orvalquent-road 1\n# comment\n\ntap k\nhold w 3\nquit\n", &sError)) << sError;
-    EXPECT_EQ(m_road.GetCommandCount(), 3u);
+    EXPECT_TRUE(m_road.LoadText("orvalquent-road 1\n# comment\n\ntap k\nhold w 3\nquit\nquit 4\n", &sError)) << sError;
+    EXPECT_EQ(m_road.GetCommandCount(), 4u);
 }
 
 TEST_F(RoadScriptTest, ATapHoldsTheKeyItsPassesThenReleasesItForAsManyMore)
