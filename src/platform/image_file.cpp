@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include "base/byte_view.h"
+#include "platform/pixel_ops.h"
 
 namespace plat {
 namespace {
@@ -299,6 +301,47 @@ Result DecodeImageFile(const void* pData, size_t uSize, DecodedImage* pImage)
     pImage->levels.clear();
     pImage->levels.push_back(std::move(level));
     return RESULT_OK;
+}
+
+Result WriteRenderTargetPng(Device* pDevice, Surface* pRenderTarget, const char* pszPath)
+{
+    if (pDevice == nullptr || pRenderTarget == nullptr || pszPath == nullptr) return RESULT_INVALID_CALL;
+    SurfaceDesc desc{};
+    if (pRenderTarget->GetDesc(&desc) != RESULT_OK || desc.uWidth == 0 || desc.uHeight == 0) {
+        return RESULT_INVALID_CALL;
+    }
+    Surface* pCopy = nullptr;
+    if (pDevice->CreateOffscreenPlainSurface(desc.uWidth, desc.uHeight, desc.eFormat, POOL_SYSTEM_MEM, &pCopy) !=
+        RESULT_OK) {
+        return RESULT_INVALID_CALL;
+    }
+    ColorImage image;
+    bool bRead = pDevice->GetRenderTargetData(pRenderTarget, pCopy) == RESULT_OK;
+    LockedRect locked{};
+    if (bRead && pCopy->LockRect(&locked, nullptr, 0) == RESULT_OK) {
+        bRead = locked.iPitch > 0 && DecodeImage(desc.eFormat, static_cast<const u8*>(locked.pBits),
+                                                 static_cast<u32>(locked.iPitch), desc.uWidth, desc.uHeight, &image);
+        pCopy->UnlockRect();
+    } else {
+        bRead = false;
+    }
+    pCopy->Release();
+    if (!bRead) return RESULT_INVALID_CALL;
+    std::vector<u8> rgb(static_cast<size_t>(desc.uWidth) * desc.uHeight * 3);
+    auto ToByte = [](f32 f) {
+        const f32 v = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        return static_cast<u8>(v * 255.0f + 0.5f);
+    };
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        rgb[i * 3 + 0] = ToByte(image.pixels[i].r);
+        rgb[i * 3 + 1] = ToByte(image.pixels[i].g);
+        rgb[i * 3 + 2] = ToByte(image.pixels[i].b);
+    }
+    const int iStride = static_cast<int>(desc.uWidth * 3);
+    return stbi_write_png(pszPath, static_cast<int>(desc.uWidth), static_cast<int>(desc.uHeight), 3, rgb.data(),
+                          iStride) != 0
+               ? RESULT_OK
+               : RESULT_INVALID_DATA;
 }
 
 }  // namespace plat

@@ -58,4 +58,9 @@ Result DecodeImageFile(const void* pData, size_t uSize, DecodedImage* pImage);
 Result ReadDdsInfo(const void* pData, size_t uSize, ImageInfo* pInfo);
 Result DecodeDds(const void* pData, size_t uSize, DecodedImage* pImage);
 
+// Writes what a render target holds to a PNG file (RGB, top row first):
+// RESULT_OK, RESULT_INVALID_CALL for null arguments or a format that cannot
+// be read back, or RESULT_INVALID_DATA when the file cannot be written.
+Result WriteRenderTargetPng(Device* pDevice, Surface* pRenderTarget, const char* pszPath);
+
 }  // namespace plat

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 
 #include "platform/file_system.h"
@@ -196,6 +197,9 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         c.eOp = Op::LOG;
         std::getline(in >> std::ws, c.sText);
         return true;
+    } else if (sWord == "shot") {
+        c.eOp = Op::SHOT;
+        bOk = static_cast<bool>(in >> c.sText) && IsShotName(c.sText);
     } else if (sWord == "quit") {
         c.eOp = Op::QUIT;
         bOk = Optional(&c.iA, 0, 0, 255);
@@ -233,6 +237,43 @@ int RoadPadButtonFromName(const std::string& sName)
     return FindCode(kPadButtons, sizeof(kPadButtons) / sizeof(kPadButtons[0]), sName);
 }
 
+namespace {
+std::mutex s_shotMutex;
+std::string s_sPendingShot;
+}  // namespace
+
+bool IsShotName(const std::string& sName)
+{
+    if (sName.empty() || sName.size() > 64) return false;
+    for (const char ch : sName) {
+        const bool bOk = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                         ch == '_' || ch == '-';
+        if (!bOk) return false;
+    }
+    return true;
+}
+
+void RoadScript::RequestShot(const std::string& sName)
+{
+    const std::lock_guard<std::mutex> lock(s_shotMutex);
+    s_sPendingShot = sName;
+}
+
+bool TakeRoadShotRequest(std::string* pName)
+{
+    const std::lock_guard<std::mutex> lock(s_shotMutex);
+    if (s_sPendingShot.empty()) return false;
+    *pName = s_sPendingShot;
+    s_sPendingShot.clear();
+    return true;
+}
+
+std::string GetRoadShotFolder()
+{
+    const char* pszFolder = std::getenv(ROAD_SHOT_DIR_VARIABLE);
+    return pszFolder != nullptr ? std::string(pszFolder) : std::string();
+}
+
 bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel)
 {
     if (!sPattern.empty() && sPattern.back() == '*') {
@@ -246,6 +287,8 @@ void RoadScript::Reset()
     const QuitHandler pfnQuit = m_pfnQuit;
     *this = RoadScript();
     m_pfnQuit = pfnQuit;
+    const std::lock_guard<std::mutex> lock(s_shotMutex);
+    s_sPendingShot.clear();
 }
 
 bool RoadScript::LoadText(const std::string& sText, std::string* pError)
@@ -486,6 +529,9 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
     }
     case Op::LOG:
         std::fprintf(stderr, "road: %s\n", c.sText.c_str());
+        return Next(m_uPc + 1);
+    case Op::SHOT:
+        RequestShot(c.sText);
         return Next(m_uPc + 1);
     case Op::QUIT:
         Quit(c.iA);

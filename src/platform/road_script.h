@@ -28,6 +28,10 @@
 //       tap k                            label matches
 //     end
 //     log <text>               one line to the error stream
+//     shot title_menu          the next frame shown is written to
+//                              <ROAD_SHOT_DIR_VARIABLE>/title_menu.png when that
+//                              environment variable names a folder (letters,
+//                              digits, '_' and '-' only in the name)
 //     quit [code]              asks the program to quit
 // A label pattern ending in '*' matches every label that starts with the
 // rest ("stage/*"). A script with a line that cannot be read is refused
@@ -53,11 +57,20 @@ constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
 constexpr int ROAD_FAILURE_EXIT_CODE = 3;
 constexpr std::uint32_t ROAD_END_GRACE = 1800;
 constexpr int ROAD_TAP_PASSES = 6;
+constexpr const char* ROAD_SHOT_DIR_VARIABLE = "ORV_SHOT_DIR";
 
 // The raw key of a key name ("k", "enter", "up", "f1", ...); 0 for none.
 int RoadKeyFromName(const std::string& sName);
 // The pad button bit of a button name ("a", "start", "up", "lb", ...); 0 for none.
 int RoadPadButtonFromName(const std::string& sName);
+// Whether a shot name is one the road accepts (1-64 of [A-Za-z0-9_-]).
+bool IsShotName(const std::string& sName);
+// Takes the name of the shot the road asked for since the last call, if any
+// (the frame presenter calls it once per frame, on any thread).
+bool TakeRoadShotRequest(std::string* pName);
+// The folder shots are written to; empty when shots are off.
+std::string GetRoadShotFolder();
+
 // Whether a label matches a pattern (exact, or a prefix before a final '*').
 bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel);
 
@@ -67,7 +80,7 @@ public:
         WAIT, EXPECT, IDLE, HOLD, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
         MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL,
-        UNTIL, END, LOG, QUIT,
+        UNTIL, END, LOG, SHOT, QUIT,
     };
     struct Command {
         Op eOp = Op::IDLE;
@@ -115,6 +128,7 @@ private:
     void Fail(const Command& rCommand, const std::string& sWhy, const std::string& sLabel);
     void Send(Input* pInput, const InputEvent& rEvent);
     void Quit(int iExitCode);
+    static void RequestShot(const std::string& sName);
     // Runs the command at the cursor; true when it is done (the cursor moved).
     bool Run(Input* pInput, const std::string& sLabel, bool* pPassUsed);
 

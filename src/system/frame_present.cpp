@@ -2,8 +2,12 @@
 #include "system/frame_present.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "platform/device.h"
+#include "platform/image_file.h"
+#include "platform/road_script.h"
 #include "platform/media.h"
 #include "system/csystem.h"
 #include "system/ctask.h"
@@ -162,12 +166,39 @@ PictureRect GetLastComposeRect()
     return s_lastRect;
 }
 
+namespace {
+
+// A shot the road asked for: the frame about to be shown, written as a PNG
+// into the shot folder (nothing when no folder is set).
+void WriteRoadShot(plat::Device* pDevice)
+{
+    std::string sName;
+    if (!plat::TakeRoadShotRequest(&sName)) {
+        return;
+    }
+    const std::string sFolder = plat::GetRoadShotFolder();
+    if (sFolder.empty()) {
+        return;
+    }
+    const std::string sPath = sFolder + "/" + sName + ".png";
+    plat::Surface* pBack = nullptr;
+    plat::Result eResult = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
+    if (eResult == plat::RESULT_OK) {
+        eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+        pBack->Release();
+    }
+    std::fprintf(stderr, "road: shot %s %s\n", sPath.c_str(), eResult == plat::RESULT_OK ? "written" : "failed");
+}
+
+}  // namespace
+
 s32 PresentAndPace()
 {
     plat::Device* pDevice = GetDevice();
     if (pDevice == nullptr) {
         return -1;
     }
+    WriteRoadShot(pDevice);
     if (s_bPresentEnabled) {
         const plat::Result eResult = pDevice->Present(nullptr, nullptr, nullptr, nullptr);
         if (eResult == plat::RESULT_DEVICE_LOST) {

@@ -73,6 +73,9 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"stick out of range", "orvalquent-road 1\nstick left 40000 0\n"},
         {"quit code out of range", "orvalquent-road 1\nquit 300\n"},
         {"only comments", "orvalquent-road 1\n# nothing\n\n"},
+        {"shot without a name", "orvalquent-road 1\nshot\n"},
+        {"shot name with a path", "orvalquent-road 1\nshot ../title\n"},
+        {"shot name with a slash", "orvalquent-road 1\nshot a/b\n"},
     };
     for (const Case& c : kCases) {
         std::string sError;
@@ -208,6 +211,18 @@ TEST_F(RoadScriptTest, PadAndMouseLinesReachTheirDevices)
     plat::MouseState mouse;
     ASSERT_TRUE(plat::Succeeded(pMouse->GetState(mouse)));
     EXPECT_EQ(mouse.aButtons[1], plat::KEY_DOWN_BIT);
+}
+
+TEST_F(RoadScriptTest, AShotIsAskedOnceWithoutTakingAPass)
+{
+    std::string sName;
+    EXPECT_FALSE(plat::TakeRoadShotRequest(&sName)) << "no shot before the road asks one";
+    Load("shot title_menu-2\ntap k 1\n");
+    Pass("title/menu");
+    EXPECT_TRUE(KeyDown(plat::RoadKeyFromName("k"))) << "the shot line took no pass of its own";
+    ASSERT_TRUE(plat::TakeRoadShotRequest(&sName));
+    EXPECT_EQ(sName, "title_menu-2");
+    EXPECT_FALSE(plat::TakeRoadShotRequest(&sName)) << "a shot is written once";
 }
 
 TEST(StateLabel, ALineIsLoggedOnlyWhenTheLabelChanges)

@@ -1,4 +1,8 @@
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/image_file.h"
 
 #include "gfx_fixture.h"
 
@@ -156,4 +160,38 @@ TEST_F(GfxTest, SurfaceCopiesScaleAndConvert)
     pSource->Release();
     pHalf->Release();
     pSystem->Release();
+}
+
+TEST_F(GfxTest, ARenderTargetIsWrittenAsThePngItHolds)
+{
+    ASSERT_EQ(MakeDevice(Windowed(16, 8)), RESULT_OK);
+    Surface* pBack = nullptr;
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, BACK_BUFFER_MONO, &pBack), RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pBack), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF204080u, 1.0f, 0), RESULT_OK);
+    const Rect top = {0, 0, 16, 2};
+    ASSERT_EQ(m_pDevice->Clear(1, &top, CLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), RESULT_OK);
+    const std::string sPath = ::testing::TempDir() + "orv_target_shot.png";
+    ASSERT_EQ(WriteRenderTargetPng(m_pDevice, pBack, sPath.c_str()), RESULT_OK);
+    EXPECT_EQ(WriteRenderTargetPng(m_pDevice, pBack, "/nonexistent-folder/x.png"), RESULT_INVALID_DATA);
+    EXPECT_EQ(WriteRenderTargetPng(m_pDevice, nullptr, sPath.c_str()), RESULT_INVALID_CALL);
+    pBack->Release();
+
+    std::FILE* pFile = std::fopen(sPath.c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    std::vector<u8> bytes(1 << 16);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), pFile));
+    std::fclose(pFile);
+    std::remove(sPath.c_str());
+    DecodedImage image;
+    ASSERT_EQ(DecodeImageFile(bytes.data(), bytes.size(), &image), RESULT_OK);
+    ASSERT_EQ(image.info.uWidth, 16u);
+    ASSERT_EQ(image.info.uHeight, 8u);
+    ASSERT_EQ(image.info.eFormat, FMT_R8G8B8);
+    // R8G8B8 is stored blue first; the red band is the top rows.
+    const ImageLevel& rLevel = image.levels[0];
+    const u8* pTop = rLevel.bytes.data();
+    const u8* pBottom = rLevel.bytes.data() + static_cast<size_t>(7) * rLevel.uPitch;
+    EXPECT_EQ((std::vector<u8>{pTop[0], pTop[1], pTop[2]}), (std::vector<u8>{0x00, 0x00, 0xFF}));
+    EXPECT_EQ((std::vector<u8>{pBottom[0], pBottom[1], pBottom[2]}), (std::vector<u8>{0x80, 0x40, 0x20}));
 }
