@@ -1,0 +1,253 @@
+// What a person sees on the demo road: the shots the road takes in the window
+// backend (scripts/road-pictures, run by CTest before this program) are read
+// back. No shot is black; moving the title menu's cursor changes the
+// picture; the texts on the screens read back through OCR (tesseract); and
+// each shot matches its reviewed reference picture (tests/pictures/reference,
+// a quarter of the size) within a tolerance.
+//
+// ORV_ROAD_SHOTS names the folder of the shots. ORV_UPDATE_GOLDEN=1 rewrites
+// the reference pictures from the shots instead of comparing (and fails, so
+// that an update run never passes as a test run).
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "golden_file.h"
+#include "platform/image_file.h"
+
+namespace {
+
+// A picture as 8-bit RGB, top row first.
+struct Picture {
+    u32 uWidth = 0;
+    u32 uHeight = 0;
+    std::vector<u8> rgb;
+    const u8* At(u32 x, u32 y) const { return &rgb[(static_cast<size_t>(y) * uWidth + x) * 3]; }
+};
+
+std::string ShotFolder()
+{
+    const char* psz = std::getenv("ORV_ROAD_SHOTS");
+    return psz != nullptr ? std::string(psz) : std::string();
+}
+
+std::string ShotPath(const std::string& sName) { return ShotFolder() + "/" + sName + ".png"; }
+
+std::string ReferencePath(const std::string& sName)
+{
+    const char* psz = std::getenv("ORV_SOURCE_DIR");
+    return std::string(psz != nullptr ? psz : ".") + "/tests/pictures/reference/" + sName + ".png";
+}
+
+::testing::AssertionResult ReadPicture(const std::string& sPath, Picture* pOut)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) return ::testing::AssertionFailure() << "no picture " << sPath;
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::DecodedImage image;
+    if (plat::DecodeImageFile(bytes.data(), bytes.size(), &image) != plat::RESULT_OK ||
+        image.info.eFormat != plat::FMT_R8G8B8 || image.levels.empty()) {
+        return ::testing::AssertionFailure() << sPath << " is not an RGB PNG";
+    }
+    const plat::ImageLevel& rLevel = image.levels[0];
+    pOut->uWidth = rLevel.uWidth;
+    pOut->uHeight = rLevel.uHeight;
+    pOut->rgb.resize(static_cast<size_t>(rLevel.uWidth) * rLevel.uHeight * 3);
+    for (u32 y = 0; y < rLevel.uHeight; ++y) {
+        const u8* pRow = rLevel.bytes.data() + static_cast<size_t>(y) * rLevel.uPitch;
+        for (u32 x = 0; x < rLevel.uWidth; ++x) {
+            u8* pDst = &pOut->rgb[(static_cast<size_t>(y) * rLevel.uWidth + x) * 3];
+            pDst[0] = pRow[x * 3 + 2];  // the decoder's R8G8B8 is blue first
+            pDst[1] = pRow[x * 3 + 1];
+            pDst[2] = pRow[x * 3 + 0];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The picture shrunk by a whole factor, each pixel the mean of its block.
+Picture Shrink(const Picture& rIn, u32 uFactor)
+{
+    Picture out;
+    out.uWidth = rIn.uWidth / uFactor;
+    out.uHeight = rIn.uHeight / uFactor;
+    out.rgb.resize(static_cast<size_t>(out.uWidth) * out.uHeight * 3);
+    for (u32 y = 0; y < out.uHeight; ++y) {
+        for (u32 x = 0; x < out.uWidth; ++x) {
+            std::array<u32, 3> sum = {0, 0, 0};
+            for (u32 dy = 0; dy < uFactor; ++dy) {
+                for (u32 dx = 0; dx < uFactor; ++dx) {
+                    const u8* p = rIn.At(x * uFactor + dx, y * uFactor + dy);
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                out.rgb[(static_cast<size_t>(y) * out.uWidth + x) * 3 + c] =
+                    static_cast<u8>(sum[c] / (uFactor * uFactor));
+            }
+        }
+    }
+    return out;
+}
+
+// The share of pixels (0..1) where any channel differs by more than uBy.
+double ShareDiffering(const Picture& a, const Picture& b, u32 uBy)
+{
+    if (a.uWidth != b.uWidth || a.uHeight != b.uHeight) return 1.0;
+    size_t uCount = 0;
+    const size_t uPixels = static_cast<size_t>(a.uWidth) * a.uHeight;
+    for (size_t i = 0; i < uPixels; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (static_cast<u32>(std::abs(a.rgb[i * 3 + c] - b.rgb[i * 3 + c])) > uBy) {
+                ++uCount;
+                break;
+            }
+        }
+    }
+    return uPixels != 0 ? static_cast<double>(uCount) / static_cast<double>(uPixels) : 1.0;
+}
+
+// The share of pixels brighter than near-black.
+double ShareLit(const Picture& rPicture)
+{
+    size_t uLit = 0;
+    const size_t uPixels = static_cast<size_t>(rPicture.uWidth) * rPicture.uHeight;
+    for (size_t i = 0; i < uPixels; ++i) {
+        const u8* p = &rPicture.rgb[i * 3];
+        if (std::max({p[0], p[1], p[2]}) > 24) ++uLit;
+    }
+    return uPixels != 0 ? static_cast<double>(uLit) / static_cast<double>(uPixels) : 0.0;
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// What tesseract reads from a picture; empty with *pError set when it cannot run.
+std::string ReadText(const std::string& sPath, std::string* pError)
+{
+    // The path is our own shot folder's: letters, digits, '/', '.', '_' and '-'.
+    for (const char ch : sPath) {
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '/' || ch == '.' || ch == '_' || ch == '-')) {
+            *pError = "unexpected character in " + sPath;
+            return {};
+        }
+    }
+    const std::string sCommand = "tesseract '" + sPath + "' stdout 2>/dev/null";
+    std::FILE* pPipe = ::popen(sCommand.c_str(), "r");
+    if (pPipe == nullptr) {
+        *pError = "cannot run tesseract";
+        return {};
+    }
+    std::string sText;
+    char aBuffer[4096];
+    size_t uRead = 0;
+    while ((uRead = std::fread(aBuffer, 1, sizeof(aBuffer), pPipe)) > 0) sText.append(aBuffer, uRead);
+    const int iStatus = ::pclose(pPipe);
+    if (iStatus != 0) {
+        *pError = "tesseract failed (install Debian's tesseract-ocr)";
+        return {};
+    }
+    return sText;
+}
+
+struct Shot {
+    const char* pszName;
+    std::vector<const char*> words;  // each read back by OCR, case ignored
+};
+
+// The road's shots (tools/demo_road.cpp writes the "shot" lines).
+const std::vector<Shot>& Shots()
+{
+    static const std::vector<Shot> kShots = {
+        {"title_press_start", {}},
+        {"title_menu_0", {}},
+        {"title_menu_1", {}},
+        {"story_talk", {}},
+        {"quest_board", {}},
+        {"stage_play", {}},
+        {"stage_result", {}},
+        {"worldmap_menu", {}},
+        {"worldmap_config", {}},
+        {"sound_test", {}},
+    };
+    return kShots;
+}
+
+class RoadPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ShotFolder().empty()) << "ORV_ROAD_SHOTS is not set: run through CTest (road_pictures)";
+    }
+};
+
+TEST_F(RoadPictures, EveryShotIsThereAndNoneIsBlack)
+{
+    for (const Shot& rShot : Shots()) {
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(ShotPath(rShot.pszName), &picture)) << rShot.pszName;
+        EXPECT_GT(ShareLit(picture), 0.02) << rShot.pszName << " is (nearly) uniformly black";
+    }
+}
+
+TEST_F(RoadPictures, MovingTheTitleMenusCursorChangesThePicture)
+{
+    Picture first, second;
+    ASSERT_TRUE(ReadPicture(ShotPath("title_menu_0"), &first));
+    ASSERT_TRUE(ReadPicture(ShotPath("title_menu_1"), &second));
+    EXPECT_GT(ShareDiffering(first, second, 24), 0.002);
+}
+
+TEST_F(RoadPictures, TheScreensTextsReadBack)
+{
+    for (const Shot& rShot : Shots()) {
+        if (rShot.words.empty()) continue;
+        std::string sError;
+        const std::string sText = Lower(ReadText(ShotPath(rShot.pszName), &sError));
+        ASSERT_TRUE(sError.empty()) << sError;
+        for (const char* pszWord : rShot.words) {
+            EXPECT_NE(sText.find(Lower(pszWord)), std::string::npos)
+                << rShot.pszName << ": \"" << pszWord << "\" not read; read:\n" << sText;
+        }
+    }
+}
+
+TEST_F(RoadPictures, EveryShotMatchesItsReferencePicture)
+{
+    constexpr u32 kShrink = 4;
+    for (const Shot& rShot : Shots()) {
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(ShotPath(rShot.pszName), &picture)) << rShot.pszName;
+        const Picture small = Shrink(picture, kShrink);
+        const std::string sReference = ReferencePath(rShot.pszName);
+        if (golden::UpdateRequested()) {
+            const int iOk = stbi_write_png(sReference.c_str(), static_cast<int>(small.uWidth),
+                                           static_cast<int>(small.uHeight), 3, small.rgb.data(),
+                                           static_cast<int>(small.uWidth * 3));
+            ADD_FAILURE() << (iOk != 0 ? "rewrote " : "could not write ") << sReference
+                          << " (ORV_UPDATE_GOLDEN=1); run again without it to compare";
+            continue;
+        }
+        Picture reference;
+        ASSERT_TRUE(ReadPicture(sReference, &reference)) << "(ORV_UPDATE_GOLDEN=1 writes it)";
+        // Animation and timing move a few things between runs: a tenth of the
+        // picture may differ by more than a quarter of the range.
+        EXPECT_LT(ShareDiffering(small, reference, 64), 0.10)
+            << rShot.pszName << " differs from " << sReference << " (review it; ORV_UPDATE_GOLDEN=1 rewrites it)";
+    }
+}
+
+}  // namespace
