@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/device.h"
@@ -153,6 +154,11 @@ struct FrameRecord {
     // Draws accepted (bOkOnly) or all.
     u32 CountDraws(bool bOkOnly = true) const;
     u32 CountPrimitives() const;  // over the accepted draws
+    // The accepted draws and the clears, one line each in the order issued
+    // within their kind: call, primitive type and count, and the states that
+    // decide what a draw shows (blend, alpha test, depth, stencil, textures
+    // bound). No object serials, so two runs of the same frames compare equal.
+    std::string Describe() const;
 };
 
 }  // namespace plat

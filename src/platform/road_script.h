@@ -29,9 +29,11 @@
 //     end
 //     log <text>               one line to the error stream
 //     shot title_menu          the next frame shown is written to
-//                              <ROAD_SHOT_DIR_VARIABLE>/title_menu.png when that
-//                              environment variable names a folder (letters,
-//                              digits, '_' and '-' only in the name)
+//                              <ROAD_SHOT_DIR_VARIABLE>/title_menu.png (where
+//                              a renderer draws) and its draws to
+//                              title_menu.draws.txt, when that environment
+//                              variable names a folder (letters, digits, '_'
+//                              and '-' only in the name)
 //     quit [code]              asks the program to quit
 // A label pattern ending in '*' matches every label that starts with the
 // rest ("stage/*"). A script with a line that cannot be read is refused

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/headless/device_headless.h"
 #include "platform/image_file.h"
 #include "platform/road_script.h"
 #include "platform/media.h"
@@ -181,13 +182,30 @@ void WriteRoadShot(plat::Device* pDevice)
         return;
     }
     const std::string sPath = sFolder + "/" + sName + ".png";
-    plat::Surface* pBack = nullptr;
-    plat::Result eResult = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
-    if (eResult == plat::RESULT_OK) {
-        eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
-        pBack->Release();
+    // What the frame drew, so that the two backends' runs of a road can be
+    // compared draw by draw; the picture itself only where a renderer draws
+    // the device's frames (the headless device alone keeps no pixels of the
+    // shaded draws).
+    bool bPicture = true;
+    if (plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice)) {
+        bPicture = pHeadless->GetRenderer() != nullptr;
+        const std::string sDraws = pHeadless->GetCurrentFrame().Describe();
+        if (std::FILE* pFile = std::fopen((sFolder + "/" + sName + ".draws.txt").c_str(), "wb")) {
+            std::fwrite(sDraws.data(), 1, sDraws.size(), pFile);
+            std::fclose(pFile);
+        }
     }
-    std::fprintf(stderr, "road: shot %s %s\n", sPath.c_str(), eResult == plat::RESULT_OK ? "written" : "failed");
+    plat::Result eResult = plat::RESULT_OK;
+    if (bPicture) {
+        plat::Surface* pBack = nullptr;
+        eResult = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
+        if (eResult == plat::RESULT_OK) {
+            eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+            pBack->Release();
+        }
+    }
+    std::fprintf(stderr, "road: shot %s %s\n", sName.c_str(),
+                 eResult != plat::RESULT_OK ? "failed" : (bPicture ? "written" : "drawn (draws only)"));
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 // each shot matches its reviewed reference picture (tests/pictures/reference,
 // a quarter of the size) within a tolerance.
 //
-// ORV_ROAD_SHOTS names the folder of the shots. ORV_UPDATE_GOLDEN=1 rewrites
+// The same road played headless (the demo_road test) writes its shots too;
+// for the screens that hold still, the two backends' frames record the same
+// draws (each shot's NAME.draws.txt).
+//
+// ORV_ROAD_SHOTS names the folder of the window's shots, ORV_ROAD_SHOTS_HEADLESS
+// the headless run's. ORV_UPDATE_GOLDEN=1 rewrites
 // the reference pictures from the shots instead of comparing (and fails, so
 // that an update run never passes as a test run).
 #include <gtest/gtest.h>
@@ -166,6 +171,7 @@ std::string ReadText(const std::string& sPath, std::string* pError)
 struct Shot {
     const char* pszName;
     std::vector<const char*> words;  // each read back by OCR, case ignored
+    bool bSameDraws = true;          // both backends record the same draws
 };
 
 // The road's shots (tools/demo_road.cpp writes the "shot" lines).
@@ -222,6 +228,29 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
             EXPECT_NE(sText.find(Lower(pszWord)), std::string::npos)
                 << rShot.pszName << ": \"" << pszWord << "\" not read; read:\n" << sText;
         }
+    }
+}
+
+std::string ReadWhole(const std::string& sPath, bool* pOk)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    *pOk = static_cast<bool>(in);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RoadPictures, BothBackendsRecordTheSameDraws)
+{
+    const char* pszHeadless = std::getenv("ORV_ROAD_SHOTS_HEADLESS");
+    ASSERT_NE(pszHeadless, nullptr) << "ORV_ROAD_SHOTS_HEADLESS is not set: run through CTest";
+    for (const Shot& rShot : Shots()) {
+        if (!rShot.bSameDraws) continue;
+        bool bWindow = false, bHeadless = false;
+        const std::string sWindow = ReadWhole(ShotFolder() + "/" + rShot.pszName + ".draws.txt", &bWindow);
+        const std::string sHeadless =
+            ReadWhole(std::string(pszHeadless) + "/" + rShot.pszName + ".draws.txt", &bHeadless);
+        ASSERT_TRUE(bWindow && bHeadless) << rShot.pszName << ": a draw list is missing";
+        EXPECT_FALSE(sWindow.empty()) << rShot.pszName << " drew nothing";
+        EXPECT_EQ(sWindow, sHeadless) << rShot.pszName;
     }
 }
 

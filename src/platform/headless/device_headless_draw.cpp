@@ -1,5 +1,6 @@
 // Headless device: draw validation and recording.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/headless/device_headless.h"
@@ -56,6 +57,35 @@ u32 FrameRecord::CountPrimitives() const
         if (d.Ok()) n += d.uPrimitiveCount;
     }
     return n;
+}
+
+std::string FrameRecord::Describe() const
+{
+    std::string sOut;
+    char aLine[256];
+    for (const ClearRecord& c : clears) {
+        if (c.eResult != RESULT_OK) continue;
+        std::snprintf(aLine, sizeof(aLine), "clear flags=%u color=%08x rects=%u\n", c.uFlags, c.uColor, c.uRectCount);
+        sOut += aLine;
+    }
+    for (const DrawRecord& d : draws) {
+        if (!d.Ok()) continue;
+        u32 uTextures = 0;
+        for (u32 uSlot = 0; uSlot < SAMPLER_SLOTS; ++uSlot) {
+            if (d.auTextures[uSlot] != 0) uTextures |= 1u << uSlot;
+        }
+        std::snprintf(aLine, sizeof(aLine),
+                      "draw call=%u prim=%u count=%u blend=%u:%u:%u atest=%u:%u:%u depth=%u:%u stencil=%u "
+                      "shaders=%u%u textures=%x\n",
+                      static_cast<u32>(d.eCall), static_cast<u32>(d.ePrimitive), d.uPrimitiveCount,
+                      d.RenderState(RS_ALPHA_BLEND_ENABLE), d.RenderState(RS_SRC_BLEND), d.RenderState(RS_DEST_BLEND),
+                      d.RenderState(RS_ALPHA_TEST_ENABLE), d.RenderState(RS_ALPHA_FUNC), d.RenderState(RS_ALPHA_REF),
+                      d.RenderState(RS_DEPTH_ENABLE), d.RenderState(RS_DEPTH_WRITE_ENABLE),
+                      d.RenderState(RS_STENCIL_ENABLE), d.uVertexShader != 0 ? 1u : 0u, d.uPixelShader != 0 ? 1u : 0u,
+                      uTextures);
+        sOut += aLine;
+    }
+    return sOut;
 }
 
 // ------------------------------------------------------------------ entries --
