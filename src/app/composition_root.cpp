@@ -47,6 +47,12 @@
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
 #include "sound/chara_act_voice.h"
+#include "sound/stage_music.h"
+#include "sound/sys_voice.h"
+#include "chara/party.h"
+#include "stage/actui_ctrl.h"
+#include "ui/common_windows.h"
+#include "ui/mouse_rect.h"
 #include "stage/actui_links.h"
 #include "stage/actstage.h"
 #include "stage/actstage_enemy_links.h"
@@ -71,52 +77,69 @@
 
 namespace {
 
-// Every upward link of the game. A link whose owner lands moves from
-// LINK_NOT_BUILT to LINK_IMPLEMENTED here, and ComposeGame registers it.
+// Every upward link of the game; ComposeGame registers each one.
 const LinkRow kLinkTable[] = {
-    {"RootTask", LINK_IMPLEMENTED, "root task's services (boot_links.h)"},
-    {"BootTask", LINK_IMPLEMENTED, "boot scene's services (boot_links.h)"},
-    {"SystemSaveHost", LINK_IMPLEMENTED, "save machine and settings (data/cgamesavehost.h)"},
-    {"RenderHooks", LINK_IMPLEMENTED, "renderer (graphics/render_hooks.h)"},
-    {"SceneHooks", LINK_IMPLEMENTED, "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
-    {"GameTextPack", LINK_IMPLEMENTED, "text pack loading (data/text_links.h)"},
-    {"SubtitlePack", LINK_IMPLEMENTED, "subtitle items and voice cues (sound/voice_caption.h)"},
-    {"DataSound", LINK_IMPLEMENTED, "game sound interface (sound/sound_data_links.h)"},
-    {"VoiceData", LINK_IMPLEMENTED, "voice tables (sound/voice_data.h)"},
-    {"CatBuilder.Model", LINK_IMPLEMENTED, "models (graphics/kmd/model_cat_builder.h)"},
-    {"CatBuilder.Texture", LINK_IMPLEMENTED, "textures (graphics/cat_texture_builder.h)"},
-    {"CatBuilder.Motion", LINK_IMPLEMENTED, "motions (graphics/kmd/motion_cat_builders.h)"},
-    {"CatBuilder.Camera", LINK_IMPLEMENTED, "camera motions (graphics/kmd/motion_cat_builders.h)"},
-    {"CatItemCheck.MatAnim", LINK_IMPLEMENTED, "material animations (graphics/kmd/matanim_cat_builder.h)"},
-    {"EffectCast", LINK_IMPLEMENTED, "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
-    {"DeviceClientHooks", LINK_IMPLEMENTED, "effect runtime and portrait host (portrait/face_host.h)"},
-    {"DataUi", LINK_IMPLEMENTED, "save/load window and message box (ui/ui_data_links.h)"},
-    {"DataGame", LINK_NOT_BUILT, "content list and in-stage display"},
-    {"LoadingScreen", LINK_IMPLEMENTED, "loading screen (ui/loading_screen.h)"},
-    {"BootGroupAttack", LINK_IMPLEMENTED, "common attack data (actor/atk_common.h)"},
-    {"SeCamera", LINK_IMPLEMENTED, "stage camera manager (stage/stage_se_camera.h)"},
-    {"CharaCamera", LINK_IMPLEMENTED, "characters' camera player and active camera (stage/chara_camera_links.h)"},
-    {"CharaStage", LINK_IMPLEMENTED, "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
-    {"PartyStage", LINK_IMPLEMENTED, "party and pad brain: camera manager, in-stage display status (stage/actstage_party_links.h)"},
-    {"EnemyStage", LINK_IMPLEMENTED, "enemies' event clauses and tallies, item drops, map points, party leader (stage/actstage_enemy_links.h)"},
-    {"ShotStage", LINK_IMPLEMENTED, "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
-    {"StageMusic", LINK_NOT_BUILT, "action stage's quest music"},
-    {"SysVoice", LINK_NOT_BUILT, "party leader of the playable characters"},
-    {"ActVoice", LINK_IMPLEMENTED, "in-stage display's voice text (stage/actui_links.h)"},
-    {"ActUiMenus", LINK_IMPLEMENTED, "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
-    {"FlowMedia", LINK_IMPLEMENTED, "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
-    {"FlowScene", LINK_IMPLEMENTED, "story scene task (adv/adv_scene_links.h)"},
-    {"FlowStage", LINK_IMPLEMENTED, "action stage task and its result (stage/actstage_links.h)"},
-    {"FlowWorldMap", LINK_IMPLEMENTED, "world map task (front/world_map_task.h)"},
-    {"FlowVsMenu", LINK_IMPLEMENTED, "VS menu (front/vs_menu_top.h)"},
-    {"FlowGameMenus", LINK_IMPLEMENTED, "tower menu and character-select panel (menu/tower_menu_top.h)"},
-    {"PauseMenus", LINK_IMPLEMENTED, "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
+    {"RootTask", "root task's services (boot_links.h)"},
+    {"BootTask", "boot scene's services (boot_links.h)"},
+    {"SystemSaveHost", "save machine and settings (data/cgamesavehost.h)"},
+    {"RenderHooks", "renderer (graphics/render_hooks.h)"},
+    {"SceneHooks", "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
+    {"GameTextPack", "text pack loading (data/text_links.h)"},
+    {"SubtitlePack", "subtitle items and voice cues (sound/voice_caption.h)"},
+    {"DataSound", "game sound interface (sound/sound_data_links.h)"},
+    {"VoiceData", "voice tables (sound/voice_data.h)"},
+    {"CatBuilder.Model", "models (graphics/kmd/model_cat_builder.h)"},
+    {"CatBuilder.Texture", "textures (graphics/cat_texture_builder.h)"},
+    {"CatBuilder.Motion", "motions (graphics/kmd/motion_cat_builders.h)"},
+    {"CatBuilder.Camera", "camera motions (graphics/kmd/motion_cat_builders.h)"},
+    {"CatItemCheck.MatAnim", "material animations (graphics/kmd/matanim_cat_builder.h)"},
+    {"EffectCast", "casts' node matrices and hit-stop time scale (actor/cast_effect_links.h)"},
+    {"DeviceClientHooks", "effect runtime and portrait host (portrait/face_host.h)"},
+    {"DataUi", "save/load window and message box (ui/ui_data_links.h)"},
+    {"DataGame", "in-stage display's stage counters (stage/actui_ctrl.h)"},
+    {"LoadingScreen", "loading screen (ui/loading_screen.h)"},
+    {"BootGroupAttack", "common attack data (actor/atk_common.h)"},
+    {"SeCamera", "stage camera manager (stage/stage_se_camera.h)"},
+    {"CharaCamera", "characters' camera player and active camera (stage/chara_camera_links.h)"},
+    {"CharaStage", "characters' party leader, field parts and probes, damage rules (stage/actstage_links.h)"},
+    {"PartyStage", "party and pad brain: camera manager, in-stage display status (stage/actstage_party_links.h)"},
+    {"EnemyStage", "enemies' event clauses and tallies, item drops, map points, party leader (stage/actstage_enemy_links.h)"},
+    {"ShotStage", "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
+    {"StageMusic", "current quest's record and character themes (sound/stage_music.h, data layer)"},
+    {"SysVoice", "party leader and partner of the playable characters (chara/party.h)"},
+    {"ActVoice", "in-stage display's voice text (stage/actui_links.h)"},
+    {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
+    {"FlowMedia", "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
+    {"FlowScene", "story scene task (adv/adv_scene_links.h)"},
+    {"FlowStage", "action stage task and its result (stage/actstage_links.h)"},
+    {"FlowWorldMap", "world map task (front/world_map_task.h)"},
+    {"FlowVsMenu", "VS menu (front/vs_menu_top.h)"},
+    {"FlowGameMenus", "tower menu and character-select panel (menu/tower_menu_top.h)"},
+    {"PauseMenus", "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
 const char* s_apImplemented[kLinkCount];
 
 CGameSceneHooks s_sceneHooks;
+
+// The system voices speak for the party's leader and partner.
+class CGameSysVoiceLinks final : public CSysVoiceLinks {
+public:
+    s32 GetLeaderCharaNo(s32 iFlag) override { return ::GetLeaderCharaNo(iFlag != 0); }
+    s32 GetPartnerCharaNo(s32 /*iFlag*/) override { return ::GetPartnerCharaNo(); }
+};
+CGameSysVoiceLinks s_sysVoice;
+
+// The game-state reset clears the in-stage display's stage counters.
+class CGameDataGameLinks final : public CDataGameLinks {
+public:
+    void ResetStageDisplayCounters() override { ActUiCtrl::ClearComboCounters(); }
+};
+CGameDataGameLinks s_dataGame;
+
+// The stage music reads the data layer's quest table itself.
+CStageMusicLinks s_stageMusic;
 
 // The effect bank follows casts through their node matrices.
 // What the device's loss and reset mean to the effect runtime, and the
@@ -192,6 +215,28 @@ void CGameSceneHooks::ResetSceneState()
     ::ResetSceneState();
 }
 
+void CGameSceneHooks::ResetMouseRects()
+{
+    GetMouseRectTable().Reset();
+}
+
+bool CGameSceneHooks::IsNoticeWindowAvailable()
+{
+    return GetCommonWinC().IsBuilt();
+}
+
+bool CGameSceneHooks::IsNoticeWindowOpen()
+{
+    return GetCommonWinC().IsOpen();
+}
+
+bool CGameSceneHooks::OpenNoticeWindow(const char* pszText)
+{
+    CCommonWinTypeC& rWindow = GetCommonWinC();
+    rWindow.SetText(pszText);
+    return rWindow.Open();
+}
+
 s32 CGameSceneHooks::RequestStagePauseMenu()
 {
     return CanOpenStagePause() ? 1 : 0;
@@ -250,16 +295,15 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     // Sound is heard through the engine library (dummy output without a device).
     plat::SetAudioEngineFactory(&plat::CreateFAudioEngine);
 
-    // Links whose owners are not built yet: only a test's fake goes in.
-    SetDataGameLinks(o.pDataGame);
+    SetDataGameLinks(Pick<CDataGameLinks>(o.pDataGame, &s_dataGame));
+    SetSysVoiceLinks(&s_sysVoice);
+    SetStageMusicLinks(&s_stageMusic);
     // The setup menu's equipment command.
     SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
-        if (row.eState == LINK_IMPLEMENTED) {
-            s_apImplemented[iMarked++] = row.pszName;
-        }
+        s_apImplemented[iMarked++] = row.pszName;
     }
     // The root task, the scene switcher's scene procedures and the boot.
     WireBoot();
@@ -293,7 +337,7 @@ s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity)
         ++iFound;
     };
     for (const LinkRow& row : kLinkTable) {
-        if (row.eState == LINK_IMPLEMENTED && !IsRegistered(row.pszName)) {
+        if (!IsRegistered(row.pszName)) {
             note(row.pszName);
         }
     }

@@ -23,15 +23,9 @@ class CGameTextLinks;
 class CSubtitleLinks;
 class CBootGroupLinks;
 
-enum LinkState : s32 {
-    LINK_IMPLEMENTED = 0,  // registered by ComposeGame
-    LINK_NOT_BUILT = 1,    // its owner is not built yet: the default answers
-};
-
 struct LinkRow {
     const char* pszName;   // the link's name (base/link.h)
-    LinkState eState;
-    const char* pszOwner;  // what implements it, or will
+    const char* pszOwner;  // what implements it
 };
 
 // The table of every upward link of the game.
@@ -78,6 +72,10 @@ public:
     void StartRootTask() override;
     void ResetSceneState() override;
     s32 RequestStagePauseMenu() override;
+    void ResetMouseRects() override;
+    bool IsNoticeWindowAvailable() override;
+    bool IsNoticeWindowOpen() override;
+    bool OpenNoticeWindow(const char* pszText) override;
 };
 
 // Takes one registration back by its table name (diagnostics and tests of

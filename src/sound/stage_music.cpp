@@ -8,6 +8,7 @@
 #include "data/chara_keys.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
+#include "data/scenario_tables.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
@@ -101,6 +102,15 @@ const char* CharaTheme()
 }
 
 }  // namespace
+
+bool CStageMusicLinks::GetQuestMusic(QuestMusic* pOut)
+{
+    if (GetQuest(-1) == nullptr) {
+        return false;
+    }
+    *pOut = QuestMusic{0, 0, 0};
+    return true;
+}
 
 const char* CStageMusicLinks::GetCharaThemeBgm(u32 uCharaKey)
 {

@@ -28,13 +28,16 @@ struct QuestMusic {
 };
 
 // The action stage's quest record and the character themes. The default
-// has no quest record (the theme is then "BGM" cue 30) and takes the
-// themes from the data layer's character table.
+// reads the current quest of the data layer's quest table: with a record
+// the story theme ("BGM" cue 35) plays and the controller follows the
+// stage (the table's records carry no music names of their own); without
+// one the theme is "BGM" cue 30. The themes come from the data layer's
+// character table. Tests replace it to give records their music.
 class CStageMusicLinks {
 public:
     virtual ~CStageMusicLinks() = default;
     // The music of the current quest's record; false without a record.
-    virtual bool GetQuestMusic(QuestMusic* /*pOut*/) { return false; }
+    virtual bool GetQuestMusic(QuestMusic* pOut);
     // The theme music name of a character key, or null.
     virtual const char* GetCharaThemeBgm(u32 uCharaKey);
 };

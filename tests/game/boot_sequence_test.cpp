@@ -27,6 +27,7 @@
 #include "system/pause_state.h"
 #include "system/scene_switcher.h"
 #include "ui/ccommonui.h"
+#include "ui/common_windows.h"
 #include "ui/loading_screen.h"
 #include "ui/mouse_rect.h"
 #include "tools/demo_data_writer.h"
@@ -138,6 +139,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
     int iReleaseAt = -1;
     bool bAtTitle = false;
     int iQuitAt = -1;
+    int iForceAt = -1;
     int iNoticeKeyUpAt = -1;
     s32 iPrevTitleStep = -1;
     int nNotices = 0;
@@ -194,6 +196,19 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         if (iPass == iQuitAt) {
             EXPECT_FALSE(IsExitRequested()) << "the title does not leave by itself";
             EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+            // Asked to close, the game puts its question in its own notice
+            // window, not in the window system's box.
+            ASSERT_TRUE(GetCommonWinC().IsBuilt());
+            RequestQuit(false);
+            EXPECT_TRUE(IsNoticeWindowOpen());
+            EXPECT_STREQ(GetCommonWinC().GetText(), GetHelpText("CLOSE_TEXT", 0));
+            EXPECT_TRUE(m_windows.GetMessageBoxes().empty());
+            EXPECT_FALSE(IsQuitRequested());
+            GetCommonWinC().Close();
+            iForceAt = iPass + 60;
+        }
+        if (iPass == iForceAt) {
+            EXPECT_FALSE(IsNoticeWindowOpen());
             RequestQuit(true);
         }
     }

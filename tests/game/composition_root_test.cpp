@@ -55,17 +55,12 @@ TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
 {
     s32 iCount = 0;
     const LinkRow* pRows = GetLinkTable(&iCount);
-    s32 iImplemented = 0;
     for (s32 i = 0; i < iCount; ++i) {
-        if (pRows[i].eState != LINK_IMPLEMENTED) {
-            continue;
-        }
-        ++iImplemented;
         ComposeGame();
         ASSERT_TRUE(RemoveRegistration(pRows[i].pszName));
         EXPECT_EQ(Unwired(), std::vector<std::string>{pRows[i].pszName});
     }
-    EXPECT_GT(iImplemented, 0);
+    EXPECT_GT(iCount, 0);
     EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
 }
 
