@@ -31,6 +31,7 @@
 #include "movie/movie_task.h"
 #include "sound/game_sound.h"
 #include "sound/sound_engine.h"
+#include "system/name_hash.h"
 #include "sound/voice_data.h"
 #include "system/cvsync.h"
 #include "system/ccatasset.h"
@@ -130,7 +131,17 @@ void CGameRootTaskLinks::PostUpdateCommonUi() { GetCommonUi().Calc(); }
 void CGameRootTaskLinks::UpdateMouseRects() { GetMouseRectTable().Sample(); }
 void CGameRootTaskLinks::UpdateSystemMessageBox() { MsgBoxUpdate(); }
 void CGameRootTaskLinks::InitEffectBank() { GetBm3Ctrl()->Init(); }
-void CGameRootTaskLinks::ReleaseEffectBank() { GetBm3Ctrl()->Term(); }
+// The resident "common" bank is marked and released with the instances,
+// then the bank's memory, then the runtime.
+void CGameRootTaskLinks::ReleaseEffectBank()
+{
+    CBm3Ctrl* pBank = GetBm3Ctrl();
+    const u32 uCommon = CalcNameHash("common");
+    pBank->MarkUnload(uCommon, uCommon);
+    pBank->ReleaseAll();
+    pBank->FreeBank();
+    pBank->Term();
+}
 void CGameRootTaskLinks::InitCommonUi() { GetCommonUi().Init(); }
 void CGameRootTaskLinks::ReleaseCommonUi()
 {

@@ -10,6 +10,7 @@
 #include "graphics/screen_fade.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
+#include "sound/sys_voice.h"
 #include "system/ctask.h"
 #include "system/cwaitobject.h"
 #include "system/mouse_input.h"
@@ -149,7 +150,10 @@ void CLoadingScreen::Start(s32 iMode)
     }
 
     m_bBusy = 1;
-    // No loading voice: the voice service has none to give (see the report).
+    // The loading voice follows the new screen: none for the plain screen,
+    // a random character over the tips, the party's first member over the
+    // party pictures.
+    PlayVoiceByCallbackIndex(iMode);
     m_bSavedMouse = IsMouseDecideDisabled() ? 1 : 0;
     SetMouseDecideDisabled(true);
     m_iMode = iMode;
