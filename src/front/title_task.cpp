@@ -16,6 +16,7 @@
 #include "sound/game_sound.h"
 #include "sound/sound_callback.h"
 #include "sound/sys_voice.h"
+#include "system/app_state.h"
 #include "system/cgamemem.h"
 #include "system/cvsync.h"
 #include "system/mouse_input.h"
@@ -167,6 +168,7 @@ void TitleTaskInit()
     SetMenuStickLock(true);
     StopAllSound();
     CloseLoadingScreen();
+    SetPlayModeFlag(2, true);
 }
 
 int TitleTaskKill(CTask*)
@@ -180,6 +182,7 @@ int TitleTaskKill(CTask*)
     }
     s_music.OnStop();
     ClearFade();
+    SetPlayModeFlag(2, false);
     s_state.iStep = 0;  // no title task runs
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "menu/sound_top.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
+#include "system/app_state.h"
 #include "system/achievement.h"
 #include "system/cvsync.h"
 #include "system/main_window.h"
@@ -489,6 +490,7 @@ void WorldMapInitMenus()
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
     SetMenuStickLock(true);
+    SetPlayModeFlag(5, true);
 }
 
 int WorldMapReleaseMenus(CTask*)
@@ -503,6 +505,7 @@ int WorldMapReleaseMenus(CTask*)
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
     SetMenuStickLock(false);
+    SetPlayModeFlag(5, false);
     s_state.iStep = -1;
     return 0;
 }

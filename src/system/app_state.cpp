@@ -100,6 +100,24 @@ s32 FormatText64(char* pszDest, s32 iMaxCount, const char* pszFormat, ...)
     return iResult;
 }
 
+namespace {
+constexpr u8 kPlayModeTable[PLAY_MODE_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7};
+u8 s_uPlayMode = 1;
+}  // namespace
+
+void SetPlayModeFlag(s32 iMode, bool bEntering)
+{
+    if (iMode < 0 || iMode >= PLAY_MODE_COUNT) {
+        return;
+    }
+    s_uPlayMode = bEntering ? kPlayModeTable[iMode] : 1;
+}
+
+u8 GetPlayModeFlag()
+{
+    return s_uPlayMode;
+}
+
 bool IsQuitRequested()
 {
     return s_bQuitRequest != 0;

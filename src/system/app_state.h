@@ -90,6 +90,13 @@ const char* MakeDataPath(const char* pszName);
 // more than 63), cutting longer output. Returns the characters kept, or -1.
 s32 FormatText64(char* pszDest, s32 iMaxCount, const char* pszFormat, ...) ORV_PRINTF_FORMAT(3, 4);
 
+// The play-mode byte: the scene that is entered sets its mode's value (the
+// title 2, the world map 5; entry n of the table is n), leaving it sets the
+// byte back to 1. A mode outside 0..7 leaves the byte as it is.
+constexpr s32 PLAY_MODE_COUNT = 8;
+void SetPlayModeFlag(s32 iMode, bool bEntering);
+u8 GetPlayModeFlag();
+
 // The quit request (outside AppState) and the exit flag. The frame loop
 // turns a quit request into the exit flag at the top of its next pass.
 bool IsQuitRequested();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "system/app_state.h"
 #include "system/geometry.h"
 #include "system/shared_state.h"
 
@@ -83,5 +84,26 @@ TEST(SharedStateRange, FrameRangeIsHalfOpen)
     };
     for (const Case& t : cases) {
         EXPECT_EQ(IsInRange(t.fStart, t.fEnd, t.fValue), t.bExpect) << t.fStart << " " << t.fEnd << " " << t.fValue;
+    }
+}
+
+// The play-mode byte: entering a mode sets its value, leaving sets 1, a mode
+// outside the table changes nothing.
+TEST(PlayModeFlag, EnteringSetsTheModesValueAndLeavingSetsOne)
+{
+    SetPlayModeFlag(0, false);
+    ASSERT_EQ(GetPlayModeFlag(), 1);
+    struct Step {
+        s32 iMode;
+        bool bEntering;
+        u8 uExpected;
+    };
+    const Step kSteps[] = {
+        {2, true, 2}, {-1, true, 2}, {PLAY_MODE_COUNT, true, 2}, {2, false, 1},
+        {5, true, 5}, {0, true, 0},  {-1, false, 0},             {5, false, 1},
+    };
+    for (const Step& s : kSteps) {
+        SetPlayModeFlag(s.iMode, s.bEntering);
+        EXPECT_EQ(GetPlayModeFlag(), s.uExpected) << "mode " << s.iMode << (s.bEntering ? " entered" : " left");
     }
 }
