@@ -4,6 +4,7 @@
 // that the costume stages call.
 #include <gtest/gtest.h>
 
+#include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party.h"
 #include "chara/party_links.h"
@@ -14,8 +15,9 @@
 #include "stage/actstage.h"
 #include "stage/actstage_links.h"
 #include "stage/actstage_party_links.h"
-#include "stage/actui_ctrl.h"
 #include "stage/actstage_world.h"
+#include "stage/actui_ctrl.h"
+#include "stage/cseqplayer.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -78,6 +80,19 @@ protected:
     static CStoryPlayable* Partner() { return GetStoryPlayable(2); }
     // The stage hands its characters over as CCharacter pointers.
     static const CCharacter* AsChara(CStoryPlayable* p) { return p; }
+};
+
+// A sequence actor that needs no data and counts its post steps.
+class PostStepChara : public CCharacter {
+public:
+    PostStepChara()
+    {
+        Reset();
+        SetKind(CAST_KIND_PARTY);
+    }
+    ~PostStepChara() override { Release(); }
+    void SpareHook() override { ++nPostSteps; }
+    s32 nPostSteps = 0;
 };
 
 }  // namespace
@@ -232,4 +247,20 @@ TEST_F(StagePartyWorldTest, StatusSetUpShowsEachMembersCurrentFormAndTheLeader)
     EXPECT_EQ(b.bTransformed, 1);
     EXPECT_EQ(b.uNameKey, GetCharaKey(13));
     EXPECT_EQ(ActUiCtrl::GetLeaderIndex(), 1);
+}
+
+TEST_F(StagePartyWorldTest, SequenceActorsPostStepRunsOnceForEachActorPresent)
+{
+    PostStepChara first;
+    PostStepChara spawned;
+    CSeqPlayer& seq = GetActStage().m_cSeqPlayer;
+    seq.Clear();
+    seq.SetActor(0, &first);
+    seq.SetActor(2, &spawned);  // slot 1 stays empty
+    GetGameStageWorld().Do(STAGE_DO_SEQ_ACTORS_POST);
+    EXPECT_EQ(first.nPostSteps, 1);
+    EXPECT_EQ(spawned.nPostSteps, 1);
+    seq.Clear();
+    GetGameStageWorld().Do(STAGE_DO_SEQ_ACTORS_POST);
+    EXPECT_EQ(first.nPostSteps, 1) << "a cleared player has no actors";
 }
