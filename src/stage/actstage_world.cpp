@@ -25,6 +25,7 @@
 #include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
+#include "data/chara_status.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/item_tables.h"
@@ -1144,11 +1145,12 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not built yet: the fixed arenas' reset, the camera-attached effect,
-        // the result music fade, the start jingle, the VS voice groups, the
-        // ambient voice word, the opening and tutorial voices, the leader's
-        // action cancel and guard time, the break-scene guard, the party's
-        // in-stage status set-up and the sequence actors' post step.
+        // Not built yet: the fixed arenas' reset (their other tenants would
+        // be left pointing into emptied memory), the camera-attached effect
+        // (nothing starts one), the result music and the start jingle (their
+        // cues have no names yet), the VS voice groups (no group has its
+        // sequence numbers yet), the ambient voice word (nothing reads it),
+        // the opening and tutorial voices (their lines have no cues yet).
         break;
     }
 }
@@ -1277,10 +1279,11 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         return IsQuestJinglePlaying() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
+    case STAGE_ASK_ACCESSORY_DONE:
+        // A member cleared the stage wearing one of the listed accessories.
+        return IsPartyWearingListedAccessory() ? 1 : 0;
     default:
-        // Not built yet: the jingle, the partner's answers and readiness,
-        // a character's pending break scene and dying state, the accessory
-        // condition.
+        // Not built yet: the start jingle (its cue has no name yet).
         return 0;
     }
 }

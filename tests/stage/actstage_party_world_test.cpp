@@ -12,6 +12,7 @@
 #include "data/chara_keys.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "system/name_hash.h"
 #include "stage/actstage.h"
 #include "stage/actstage_links.h"
 #include "stage/actstage_party_links.h"
@@ -263,4 +264,20 @@ TEST_F(StagePartyWorldTest, SequenceActorsPostStepRunsOnceForEachActorPresent)
     seq.Clear();
     GetGameStageWorld().Do(STAGE_DO_SEQ_ACTORS_POST);
     EXPECT_EQ(first.nPostSteps, 1) << "a cleared player has no actors";
+}
+
+TEST_F(StagePartyWorldTest, AccessoryConditionAsksWhetherAMemberWearsAListedAccessory)
+{
+    const struct {
+        const char* pszKey;
+        s32 nMembers;
+        s32 iDone;
+    } kCases[] = {{"ACCE071", 1, 1}, {"ACCE070", 1, 0}, {"ACCE071", 0, 0}};
+    for (const auto& c : kCases) {
+        GetCharaData(2)->aForms[1].auAccessoryKey[2] = CalcNameHash(c.pszKey);
+        SetPartyMember(0, 2, 0);
+        SetPartyCount(c.nMembers);
+        EXPECT_EQ(GetGameStageWorld().Ask(STAGE_ASK_ACCESSORY_DONE), c.iDone) << c.pszKey << " " << c.nMembers;
+    }
+    ClearParty();
 }
