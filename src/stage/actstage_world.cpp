@@ -48,6 +48,7 @@
 #include "system/ctask.h"
 #include "system/cvsync.h"
 #include "system/display_change.h"
+#include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
@@ -149,6 +150,20 @@ void RequestEnemyResources()
         }
         RequestCharaResource(&r);
     }
+}
+
+// Empties one fixed arena: every block it handed out is forgotten and the
+// whole range is free again (an arena not set up stays as it is).
+void ResetFixedArena(s32 iArena)
+{
+    ArenaAllocator* pArena = GetArena(iArena);
+    if (pArena == nullptr || pArena->GetBase() == nullptr) {
+        return;
+    }
+    u8* pBase = pArena->GetBase();
+    const s32 iSize = pArena->GetSize();
+    pArena->Clear();
+    pArena->Init(pBase, iSize, 1);
 }
 
 // The marker block's reset also clears the map centre: that is kept.
@@ -1139,14 +1154,16 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_UI_DISPLAY_CHANGED:
         ActUiCtrl::NotifyResultDisplayChanged();
         break;
+    case STAGE_DO_RESET_ARENA:
+        ResetFixedArena(a);
+        break;
     case STAGE_DO_CAMERA_START:
         GetActStage().m_cCameraMgr.SetFieldCtrl(&GetActStage().m_cFieldCtrl);
         GetActStage().m_cCameraMgr.ChooseMode(false);
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not built yet: the fixed arenas' reset (their other tenants would
-        // be left pointing into emptied memory), the camera-attached effect
+        // Not built yet: the camera-attached effect
         // (nothing starts one), the result music and the start jingle (their
         // cues have no names yet), the VS voice groups (no group has its
         // sequence numbers yet), the ambient voice word (nothing reads it),

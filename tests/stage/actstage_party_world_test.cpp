@@ -12,6 +12,7 @@
 #include "data/chara_keys.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "stage/actstage.h"
 #include "stage/actstage_links.h"
@@ -280,4 +281,31 @@ TEST_F(StagePartyWorldTest, AccessoryConditionAsksWhetherAMemberWearsAListedAcce
         EXPECT_EQ(GetGameStageWorld().Ask(STAGE_ASK_ACCESSORY_DONE), c.iDone) << c.pszKey << " " << c.nMembers;
     }
     ClearParty();
+}
+
+TEST_F(StagePartyWorldTest, ArenaResetEmptiesOnlyThatArena)
+{
+    ArenaAllocator* pEnemy = GetArena(ARENA_ENEMY);
+    ArenaAllocator* pScene = GetArena(ARENA_SCENE);
+    ASSERT_NE(pEnemy, nullptr);
+    ASSERT_NE(pScene, nullptr);
+    void* pFirst = ArenaAlloc(ARENA_ENEMY, 4096, 16);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(ArenaAlloc(ARENA_ENEMY, 4096, 16), nullptr);
+    void* pKept = ArenaAlloc(ARENA_SCENE, 4096, 16);
+    ASSERT_NE(pKept, nullptr);
+    const s32 iSceneLeft = pScene->GetRemaining();
+
+    GetGameStageWorld().Do(STAGE_DO_RESET_ARENA, ARENA_ENEMY);
+    EXPECT_EQ(pEnemy->GetRemaining(), pEnemy->GetSize());
+    EXPECT_EQ(pEnemy->GetEntryCount(), 0u);
+    EXPECT_EQ(ArenaAlloc(ARENA_ENEMY, 64, 16), pFirst) << "the range starts over";
+    EXPECT_EQ(pScene->GetRemaining(), iSceneLeft);
+
+    // Arenas without a range and indices outside the table change nothing.
+    for (const s32 iArena : {-1, 9, ARENA_COUNT}) {
+        GetGameStageWorld().Do(STAGE_DO_RESET_ARENA, iArena);
+    }
+    EXPECT_EQ(pScene->GetRemaining(), iSceneLeft);
+    ArenaFree(ARENA_SCENE, pKept);
 }
