@@ -1293,6 +1293,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
     case STAGE_ASK_JINGLE_PLAYING:
+        // The clear jingle; the start jingle is not built yet.
         return IsQuestJinglePlaying() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
@@ -1300,7 +1301,6 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         // A member cleared the stage wearing one of the listed accessories.
         return IsPartyWearingListedAccessory() ? 1 : 0;
     default:
-        // Not built yet: the start jingle (its cue has no name yet).
         return 0;
     }
 }
