@@ -165,7 +165,11 @@ void ClearPartyWords()
     m.pPartnerChara = nullptr;
     m.nRetryBrainMode = 0;
     m.nLeaderIndex = 0;
+    m.bStageChanged = 0;
 }
+
+void MarkPartyStageChanged() { s_party.bStageChanged = 1; }
+bool IsPartyStageChanged() { return s_party.bStageChanged != 0; }
 
 // ---- CPartySlot
 

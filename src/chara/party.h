@@ -92,6 +92,10 @@ void PartyPostStep();
 void PartyPostStep2();
 void PartyFrame();
 void PartyStatsFrame();
+// The status records of the in-stage display (each member's current form)
+// and the leader index: every stats frame, and once when a stage is built
+// so the display starts from the party it shows.
+void WritePartyStatus();
 
 // ---- changes
 // 0 transformation, 1 swap, -1 none.
@@ -172,3 +176,7 @@ u8* GetPartyWorkBlock(s32* pnSize);
 void SetPartyWorkBlock(u8* pBlock, s32 nSize);
 // Clears the module's words (the viewer does this when it opens).
 void ClearPartyWords();
+// The stage-changed byte: raised when a character's costume stage changes
+// or is refused a break; cleared with the module's words.
+void MarkPartyStageChanged();
+bool IsPartyStageChanged();

@@ -208,9 +208,8 @@ void PartyFrame()
     m.nDefeats = 0;
 }
 
-void PartyStatsFrame()
+void WritePartyStatus()
 {
-    PartyModule& m = Party();
     for (s32 i = 0; i < PARTY_SLOTS; ++i) {
         CPartySlot* s = GetPartyMemberSlot(i);
         CStoryPlayable* p = s->m_pCurrent;
@@ -232,6 +231,13 @@ void PartyStatsFrame()
         v.vPos = *p->GetPosition();
         PartyStageLink().Get().SetPartyStatus(i, v);
     }
+    PartyStageLink().Get().SetPartyLeader(Party().nLeaderIndex);
+}
+
+void PartyStatsFrame()
+{
+    PartyModule& m = Party();
+    WritePartyStatus();
     CStoryPlayable* pLeader = GetLeaderForm();
     s32 nHits = 0;
     f32 fDamage = 0.0f;
@@ -242,7 +248,6 @@ void PartyStatsFrame()
         fDamage = chain.fDamage;
     }
     const s32 nCounter = GetPartyCounter();
-    PartyStageLink().Get().SetPartyLeader(m.nLeaderIndex);
     PartyStageLink().Get().SetComboStatus(nHits, fDamage);
     PartyStageLink().Get().SetPartyCounter(nCounter);
     // Achievements on the frame the value crosses its edge.

@@ -37,6 +37,7 @@ struct PartyModule {
     s16 nCooldown = 0;
     u8 bNoBonus = 0;
     u16 nGiveUpWait = 0;
+    u8 bStageChanged = 0;  // a member's costume stage moved (or tried to) this stage
     CCameraMgr* pCameraMgr = nullptr;
     CFieldCtrl* pField = nullptr;
     // Last frame's values of the counters the achievements watch.

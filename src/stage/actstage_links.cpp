@@ -5,6 +5,8 @@
 #include "chara/ccharacter.h"
 #include "chara/chara_field.h"
 #include "chara/party.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
 #include "data/quest_table.h"
 #include "stage/actui_damage.h"
 #include "stage/cfieldctrl_chara.h"
@@ -66,11 +68,21 @@ bool CStageCharaLinks::GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vect
     return true;
 }
 
-// Not built yet: the party's stage hooks.
-void CStageCharaLinks::SetPartyStageFlag(CCharacter* /*pChara*/) {}
+void CStageCharaLinks::SetPartyStageFlag(CCharacter* /*pChara*/) { MarkPartyStageChanged(); }
+// The party's reactions to a refused break and to low hit points have no
+// content yet: nothing happens.
 void CStageCharaLinks::OnStageVsHook(CCharacter* /*pChara*/) {}
 void CStageCharaLinks::OnLowHp(CCharacter* /*pChara*/, bool /*bPartyMember*/) {}
-void CStageCharaLinks::AddBreakCount(s32 /*nCharaNo*/) {}
+// Story play counts each costume break in the character's record.
+void CStageCharaLinks::AddBreakCount(s32 nCharaNo)
+{
+    if (GetGameMode() != GAME_MODE_STORY) {
+        return;
+    }
+    if (CharaRecord* pRecord = GetCharaData(nCharaNo)) {
+        ++pRecord->iPlayCounter;
+    }
+}
 
 // No game mode word of 4 with a sub-mode exists: hits always take hit points.
 bool CStageCharaLinks::IsNoDamageMode() { return false; }

@@ -12,6 +12,8 @@
 #include "actor/ceffect3d.h"
 #include "actor/hitstop.h"
 #include "chara/cbrainpad.h"
+#include "chara/cenemy.h"
+#include "chara/cstoryplayable.h"
 #include "chara/ccharacter.h"
 #include "chara/party.h"
 #include "stage/actstage_event_links.h"
@@ -23,6 +25,7 @@
 #include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
+#include "data/chara_status.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/item_tables.h"
@@ -45,6 +48,7 @@
 #include "system/ctask.h"
 #include "system/cvsync.h"
 #include "system/display_change.h"
+#include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
@@ -55,6 +59,7 @@
 namespace {
 
 constexpr f32 kStageBackCameraFov = 0.6981317f;  // 40 degrees, set at the end of loading
+constexpr s32 kDeathCategory = 7;              // the action category of dying and death
 
 CActStageWorld s_gameWorld;
 CActStageWorld* s_pWorld = nullptr;
@@ -147,6 +152,20 @@ void RequestEnemyResources()
     }
 }
 
+// Empties one fixed arena: every block it handed out is forgotten and the
+// whole range is free again (an arena not set up stays as it is).
+void ResetFixedArena(s32 iArena)
+{
+    ArenaAllocator* pArena = GetArena(iArena);
+    if (pArena == nullptr || pArena->GetBase() == nullptr) {
+        return;
+    }
+    u8* pBase = pArena->GetBase();
+    const s32 iSize = pArena->GetSize();
+    pArena->Clear();
+    pArena->Init(pBase, iSize, 1);
+}
+
 // The marker block's reset also clears the map centre: that is kept.
 void ClearLeaderArrows()
 {
@@ -174,6 +193,36 @@ CPartySlot* PartnerSlot()
 }
 
 bool s_bEffectLoadPending = false;
+
+// The playable behind a stage character: a form of a party slot or the body
+// of an enemy slot; null for anything else, so a question about an unknown
+// character answers "nothing there".
+CPlayableCharacter* StagePlayable(const void* p)
+{
+    if (p == nullptr) {
+        return nullptr;
+    }
+    for (s32 i = 0; i < PARTY_SLOTS; ++i) {
+        CPartySlot* pSlot = GetPartyMemberSlot(i);
+        for (s32 f = 0; pSlot != nullptr && f < 2; ++f) {
+            CStoryPlayable* pForm = pSlot->m_apForm[f];
+            if (pForm != nullptr && static_cast<const CCharacter*>(pForm) == p) {
+                return pForm;
+            }
+        }
+    }
+    for (s32 i = 0; i < STAGE_ENEMY_SLOTS; ++i) {
+        CEnemy* pEnemy = St().m_cEnemyMgr.GetSlot(i);
+        if (pEnemy != nullptr && pEnemy->GetCharacter() != nullptr && pEnemy->GetCharacter() == p) {
+            return pEnemy->GetBody();
+        }
+    }
+    return nullptr;
+}
+
+// The partner can answer the leader's line: on the field side of the party,
+// not down and not already talking.
+bool CanPartnerAnswer() { return HasPartnerInField() && !IsPartnerDown() && !IsPartnerVoiceBusy(); }
 
 // The enemy scenes' distinct enemies with their effect flags.
 s32 CollectStageEnemyKeys(u32* puKeys, s32* piVariants, u8* puFlags, s32 iCapacity)
@@ -772,6 +821,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_PARTY_STATS_FRAME:
         PartyStatsFrame();
         break;
+    case STAGE_DO_PARTY_STATUS_INIT:
+        WritePartyStatus();
+        break;
     case STAGE_DO_PARTY_WRITE_BACK:
         WriteBackPartyLevels();
         break;
@@ -841,12 +893,33 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         }
         break;
     case STAGE_DO_LEADER_FADE_IN:
-        // The new leader; an assisted take-over also holds its brain briefly.
+        // The new leader; an assisted take-over also holds its brain and
+        // keeps it from being hit briefly.
         if (CCharacter* pLeader = GetLeader()) {
             if (a != 0) {
                 pLeader->SetBrainWait(15.0f);
+                if (CPlayableCharacter* pPlayable = StagePlayable(pLeader)) {
+                    pPlayable->SetNoHitTime(15.0f);
+                }
             }
             pLeader->StartFadeIn(f, 0.0f);
+        }
+        break;
+    case STAGE_DO_LEADER_CHANGE_START:
+        // The leader drops what it is doing and cannot be hit while the
+        // change plays.
+        if (CPlayableCharacter* pLeader = StagePlayable(GetLeader())) {
+            pLeader->SetStand();
+            pLeader->SetNoHitTime(600.0f);
+        }
+        break;
+    case STAGE_DO_BREAK_SCENE_TAKEN:
+        // The scene of the costume break is about to play: the character
+        // cannot be hit meanwhile and its break is no longer pending.
+        if (CPlayableCharacter* pChara = StagePlayable(p)) {
+            pChara->SetNoHitTime(999.0f);
+            pChara->ClearBreakBit(0);
+            pChara->ClearBreakBit(1);
         }
         break;
     case STAGE_DO_LEADER_BACK_CAMERA:
@@ -961,6 +1034,10 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_SEQ_ACTORS_JOB:
         St().m_cSeqPlayer.AnimateActors(f);
+        break;
+    case STAGE_DO_SEQ_ACTORS_POST:
+        // After the actors' job: their node calculation and the step after it.
+        St().m_cSeqPlayer.CalcActors();
         break;
     case STAGE_DO_SEQ_ACTORS_UPDATE:
         St().m_cSeqPlayer.UpdateActors();
@@ -1077,22 +1154,25 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_UI_DISPLAY_CHANGED:
         ActUiCtrl::NotifyResultDisplayChanged();
         break;
+    case STAGE_DO_RESET_ARENA:
+        ResetFixedArena(a);
+        break;
     case STAGE_DO_CAMERA_START:
         GetActStage().m_cCameraMgr.SetFieldCtrl(&GetActStage().m_cFieldCtrl);
         GetActStage().m_cCameraMgr.ChooseMode(false);
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
     default:
-        // Not built yet: the fixed arenas' reset, the camera-attached effect,
-        // the result music fade, the start jingle, the VS voice groups, the
-        // ambient voice word, the opening and tutorial voices, the leader's
-        // action cancel and guard time, the break-scene guard, the party's
-        // in-stage status set-up and the sequence actors' post step.
+        // Not built yet: the camera-attached effect
+        // (nothing starts one), the result music and the start jingle (their
+        // cues have no names yet), the VS voice groups (no group has its
+        // sequence numbers yet), the ambient voice word (nothing reads it),
+        // the opening and tutorial voices (their lines have no cues yet).
         break;
     }
 }
 
-s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
+s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
 {
     switch (eOp) {
     case STAGE_ASK_PAD_TRIGGER:
@@ -1165,8 +1245,25 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
         return St().m_cSeqPlayer.IsFinished() ? 1 : 0;
     case STAGE_ASK_SEQ_SHOWS_STILL:
         return St().m_cSeqPlayer.IsStillShown() ? 1 : 0;
-    case STAGE_ASK_BREAK_SCENE:
-        return -1;
+    case STAGE_ASK_BREAK_SCENE: {
+        const CPlayableCharacter* pChara = StagePlayable(p);
+        return pChara != nullptr ? pChara->GetBreakBit() : -1;
+    }
+    case STAGE_ASK_CHARA_DYING: {
+        // Dead, or in the death category (dying, fallen, vanishing).
+        const CCharacter* pChara = StagePlayable(p);
+        return pChara != nullptr && (pChara->IsDead() || pChara->GetActionCat() == kDeathCategory) ? 1 : 0;
+    }
+    case STAGE_ASK_PARTNER_CAN_ANSWER:
+        return CanPartnerAnswer() ? 1 : 0;
+    case STAGE_ASK_PARTNER_GAUGE_EMPTY: {
+        const CStoryPlayable* pPartner = GetPartnerPlayable();
+        return pPartner != nullptr && pPartner->GetPercentGauge() <= 0.0f ? 1 : 0;
+    }
+    case STAGE_ASK_PARTNER_FORM:
+        return IsSlotTransformed(PartnerSlot()) ? 1 : 0;
+    case STAGE_ASK_PARTNER_READY:
+        return HasPartnerInField() && !IsPartnerDown() ? 1 : 0;
     case STAGE_ASK_BLUR_ENDED:
         return GetBlur().IsActive() ? 0 : 1;
     case STAGE_ASK_VOICE_SEQ_PLAYING:
@@ -1196,13 +1293,14 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* /*p*/)
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
     case STAGE_ASK_JINGLE_PLAYING:
+        // The clear jingle; the start jingle is not built yet.
         return IsQuestJinglePlaying() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
+    case STAGE_ASK_ACCESSORY_DONE:
+        // A member cleared the stage wearing one of the listed accessories.
+        return IsPartyWearingListedAccessory() ? 1 : 0;
     default:
-        // Not built yet: the jingle, the partner's answers and readiness,
-        // a character's pending break scene and dying state, the accessory
-        // condition.
         return 0;
     }
 }
