@@ -31,7 +31,7 @@ void FillLock(PixelLevel& px, const Rect& r, LockedRect* pLocked)
 
 u32 NextObjectSerial() { return g_uNextSerial.fetch_add(1); }
 
-PixelBytes& PixelBytes::operator=(const PixelBytes& other)
+ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other)
 {
     if (this == &other) return *this;
     if (m_uSize != other.m_uSize) {
@@ -43,7 +43,7 @@ PixelBytes& PixelBytes::operator=(const PixelBytes& other)
     return *this;
 }
 
-void PixelBytes::AssignZeroed(size_t uSize)
+void ZeroedBytes::AssignZeroed(size_t uSize)
 {
     std::free(m_pData);
     m_pData = uSize != 0 ? static_cast<u8*>(std::calloc(uSize, 1)) : nullptr;
@@ -240,7 +240,7 @@ HeadlessVertexBuffer::HeadlessVertexBuffer(std::shared_ptr<HeadlessDevice> pDevi
     : HeadlessResource<VertexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0), uFvf(uFvfIn)
 {
     store.uUsage = uUsage;
-    store.bytes.assign(uLength, 0);
+    store.bytes.AssignZeroed(uLength);
 }
 
 Result HeadlessVertexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
@@ -264,7 +264,7 @@ HeadlessIndexBuffer::HeadlessIndexBuffer(std::shared_ptr<HeadlessDevice> pDevice
       eFormat(eFormatIn)
 {
     store.uUsage = uUsage;
-    store.bytes.assign(uLength, 0);
+    store.bytes.AssignZeroed(uLength);
 }
 
 Result HeadlessIndexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)

@@ -21,27 +21,28 @@ class HeadlessDevice;
 class HeadlessTexture;
 
 // Pixels of one surface or texture level, in its own format.
-// The bytes of one level. A fresh block comes from calloc: a large one
-// straight from the kernel as zero pages that are only taken when first
+// The bytes of a level or a buffer. A fresh block comes from calloc: a large
+// one straight from the kernel as zero pages that are only taken when first
 // written, so a target nobody draws into in memory (the headless frame's,
-// whose clears are only noted) costs no page faults and no zero-fill.
-class PixelBytes {
+// whose clears are only noted) or the unused part of a ring of vertices
+// costs no page faults and no zero-fill.
+class ZeroedBytes {
 public:
-    PixelBytes() = default;
-    PixelBytes(const PixelBytes& other) { *this = other; }
-    PixelBytes(PixelBytes&& other) noexcept : m_pData(other.m_pData), m_uSize(other.m_uSize)
+    ZeroedBytes() = default;
+    ZeroedBytes(const ZeroedBytes& other) { *this = other; }
+    ZeroedBytes(ZeroedBytes&& other) noexcept : m_pData(other.m_pData), m_uSize(other.m_uSize)
     {
         other.m_pData = nullptr;
         other.m_uSize = 0;
     }
-    PixelBytes& operator=(const PixelBytes& other);
-    PixelBytes& operator=(PixelBytes&& other) noexcept
+    ZeroedBytes& operator=(const ZeroedBytes& other);
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept
     {
         std::swap(m_pData, other.m_pData);
         std::swap(m_uSize, other.m_uSize);
         return *this;
     }
-    ~PixelBytes() { std::free(m_pData); }
+    ~ZeroedBytes() { std::free(m_pData); }
 
     // uSize zero bytes in a fresh block (none on failure: size 0).
     void AssignZeroed(size_t uSize);
@@ -59,7 +60,7 @@ struct PixelLevel {
     u32 uWidth = 0, uHeight = 0;
     u32 uPitch = 0;  // bytes per row (of blocks)
     u32 uRows = 0;   // rows (of blocks)
-    PixelBytes bytes;
+    ZeroedBytes bytes;
     // Drawing backend (device_renderer.h): bumped when the bytes are written
     // in memory; set while the renderer's copy is newer than the bytes.
     u64 uVersion = 1;
@@ -134,7 +135,7 @@ public:
 // Vertex and index buffers share their storage and locking rules.
 struct BufferStore {
     u32 uUsage = 0;
-    std::vector<u8> bytes;
+    ZeroedBytes bytes;
     u32 uLocks = 0;
     // Byte ranges read by draws since the last discard (dynamic buffers only).
     std::vector<std::pair<u32, u32>> inFlight;
