@@ -22,6 +22,7 @@
 // the classes and layers that own them fill them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "actor/atk_data.h"
@@ -626,6 +627,9 @@ public:
     virtual bool CanUseSpecial();
     virtual void ClearActionSlots();
     virtual void ResetActionTables();
+    // Extra action table e (made blank on first use); null outside or
+    // without memory.
+    CActionTable* ExtraActionTable(s32 e);
     virtual void InitInputAccept();
     virtual bool IsTransformed() { return false; }
     virtual bool GetPartyFlag1() { return false; }
@@ -1096,7 +1100,10 @@ protected:
     void** m_ppCameraMotionTable;
     const ActionMotionMap* m_ppActionMotionMap;
     CActionTable m_ownActionTable;
-    CActionTable m_extraActionTables[CHARA_EXTRA_ACTION_TABLES];
+    // Extra action tables, each made blank on its first use: a character
+    // that never uses one (none of the global ones do) does not build and
+    // clear some 80 KB per table.
+    std::unique_ptr<CActionTable> m_apExtraActionTables[CHARA_EXTRA_ACTION_TABLES];
     s32 m_nExtraActionTables;
     CActionTable* m_pOwnActionTable;
     CharaCurMotion m_curMotion;

@@ -3,6 +3,7 @@
 // the block pointers, the level rows, the action-set lookup of a motion,
 // the two combo cursors and the entry into an attack the combo logic chose.
 #include <cstring>
+#include <new>
 
 #include "chara/ccharacter.h"
 #include "chara/chara_param.h"
@@ -162,24 +163,37 @@ const CActionTable* CCharacter::FindActionSet(s32 iMotion, s32 iGroup, CKmo*** p
     }
     const s32 n = m_nExtraActionTables < CHARA_EXTRA_ACTION_TABLES ? m_nExtraActionTables : CHARA_EXTRA_ACTION_TABLES;
     for (s32 i = 0; i < n; ++i) {
-        if (m_extraActionTables[i].aRows[iMotion].anWord[iGroup] >= 0) {
+        const CActionTable* pTable = ExtraActionTable(i);
+        if (pTable != nullptr && pTable->aRows[iMotion].anWord[iGroup] >= 0) {
             if (pppMotions != nullptr) {
                 *pppMotions = m_aapExtraMotion[i];
             }
             if (pppCameraMotions != nullptr) {
                 *pppCameraMotions = m_aapExtraCameraMotion[i];
             }
-            return &m_extraActionTables[i];
+            return pTable;
         }
     }
     return nullptr;
 }
 
+CActionTable* CCharacter::ExtraActionTable(s32 e)
+{
+    if (e < 0 || e >= CHARA_EXTRA_ACTION_TABLES) {
+        return nullptr;
+    }
+    std::unique_ptr<CActionTable>& pTable = m_apExtraActionTables[e];
+    if (pTable == nullptr) {
+        pTable.reset(new (std::nothrow) CActionTable());
+    }
+    return pTable.get();
+}
+
 void CCharacter::ResetActionTables()
 {
     ClearActionTable(&m_ownActionTable);
-    for (CActionTable& t : m_extraActionTables) {
-        ClearActionTable(&t);
+    for (std::unique_ptr<CActionTable>& pTable : m_apExtraActionTables) {
+        ClearActionTable(pTable.get());  // a table never made is blank
     }
     m_nExtraActionTables = 0;
     m_pOwnActionTable = nullptr;

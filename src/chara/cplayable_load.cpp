@@ -119,8 +119,9 @@ void CPlayableCharacter::ResolveMotions(s32 iKind, s32* pnMaxJoints, CatAssetInf
     resolveSet(m_ownActionTable, m_apOwnMotion, m_apOwnCameraMotion, pMotionPack);
     for (s32 e = 0; e < m_nExtraActionTables && e < CHARA_EXTRA_ACTION_TABLES; ++e) {
         CatAssetInfo* pOwn = ppExtraPacks != nullptr ? ppExtraPacks[e] : nullptr;
-        resolveSet(m_extraActionTables[e], m_aapExtraMotion[e], m_aapExtraCameraMotion[e],
-                   pOwn != nullptr ? pOwn : pMotionPack);
+        if (CActionTable* pTable = ExtraActionTable(e)) {
+            resolveSet(*pTable, m_aapExtraMotion[e], m_aapExtraCameraMotion[e], pOwn != nullptr ? pOwn : pMotionPack);
+        }
     }
 }
 
@@ -145,7 +146,9 @@ s32 CPlayableCharacter::GetAttachJointCount(u32 uKey)
     };
     scan(m_ownActionTable, m_apOwnMotion);
     for (s32 e = 0; e < m_nExtraActionTables && e < CHARA_EXTRA_ACTION_TABLES; ++e) {
-        scan(m_extraActionTables[e], m_aapExtraMotion[e]);
+        if (const CActionTable* pTable = ExtraActionTable(e)) {
+            scan(*pTable, m_aapExtraMotion[e]);
+        }
     }
     return nMax;
 }
@@ -161,7 +164,9 @@ void CPlayableCharacter::BindAttachRow(u32 uKey, s32 iRow)
     };
     bind(m_ownActionTable);
     for (s32 e = 0; e < m_nExtraActionTables && e < CHARA_EXTRA_ACTION_TABLES; ++e) {
-        bind(m_extraActionTables[e]);
+        if (CActionTable* pTable = ExtraActionTable(e)) {
+            bind(*pTable);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -26,6 +28,14 @@ std::uint64_t RealClock::Counter()
 
 void RealClock::Sleep(std::uint64_t uMicroseconds)
 {
+    // The kernel may let a sleep run on by the thread's timer slack (50 µs by
+    // default) to batch wake-ups; a thread that sleeps through most of a
+    // frame wait wants it short, so the spun remainder can be short too.
+    thread_local bool tl_bSlackSet = false;
+    if (!tl_bSlackSet) {
+        tl_bSlackSet = true;
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(uMicroseconds));
 }
 

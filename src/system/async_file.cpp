@@ -1,6 +1,9 @@
 #include "system/async_file.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +23,9 @@ struct AsyncFile {
     void* pReadBuffer = nullptr;
     char szPath[ASYNC_FILE_PATH_BYTES] = {};
     std::atomic<bool> bJobEnded{false};  // set by the job in flight as it ends
+    // Wakes a step waiting for the job it has just queued (StartJob).
+    std::mutex endMutex;
+    std::condition_variable endSignal;
 };
 
 AsyncFile g_File;
@@ -84,9 +90,19 @@ int FileJob(void* pArg)
 {
     AsyncFile& file = *static_cast<AsyncFile*>(pArg);
     Work(file);
-    file.bJobEnded.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(file.endMutex);
+        file.bJobEnded.store(true, std::memory_order_release);
+    }
+    file.endSignal.notify_all();
     return 0;
 }
+
+// How long a step waits for the job it has just queued before it leaves it
+// to a later call. An open, close or read of a cached file ends well within
+// this, so its step completes in the same pass instead of costing a frame;
+// a slow one is polled on as before.
+constexpr auto kJobGrace = std::chrono::microseconds(2000);
 
 // False when no job could be queued: the step stays where it is and is
 // tried again on the next call.
@@ -95,7 +111,12 @@ bool StartJob(ThreadFunc pfnJob, const char* pszName)
     g_File.iJobResult = 0;
     g_File.bJobEnded.store(false, std::memory_order_relaxed);
     g_File.iJobSlot = CreateThreadJob(THREAD_TYPE_USER, pfnJob, &g_File, pszName);
-    return g_File.iJobSlot >= 0;
+    if (g_File.iJobSlot < 0) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(g_File.endMutex);
+    g_File.endSignal.wait_for(lock, kJobGrace, [] { return g_File.bJobEnded.load(std::memory_order_acquire); });
+    return true;
 }
 
 // Takes a poll of the job in flight (PollThread's result): 0 while it runs;

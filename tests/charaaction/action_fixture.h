@@ -46,7 +46,7 @@ public:
     CharaStats& S() { return m_stats; }
     CharaCurMotion& M() { return m_curMotion; }
     CActionTable& Own() { return m_ownActionTable; }
-    CActionTable& Extra(s32 i) { return m_extraActionTables[i]; }
+    CActionTable& Extra(s32 i) { return *ExtraActionTable(i); }
     CKmo** ExtraMotions(s32 i) { return m_aapExtraMotion[i]; }
     void SetExtraCount(s32 n) { m_nExtraActionTables = n; }
     CAtkData& Atk() { return m_atkData; }

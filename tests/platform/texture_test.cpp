@@ -194,4 +194,83 @@ TEST_F(GfxTest, ARenderTargetIsWrittenAsThePngItHolds)
     const u8* pBottom = rLevel.bytes.data() + static_cast<size_t>(7) * rLevel.uPitch;
     EXPECT_EQ((std::vector<u8>{pTop[0], pTop[1], pTop[2]}), (std::vector<u8>{0x00, 0x00, 0xFF}));
     EXPECT_EQ((std::vector<u8>{pBottom[0], pBottom[1], pBottom[2]}), (std::vector<u8>{0x80, 0x40, 0x20}));
+
+// A clear of a whole target is only noted until its pixels are read or
+// written: every way of reading them, and every write that follows, sees
+// the cleared pixels; a whole copy over a noted clear replaces it.
+TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
+{
+    ASSERT_EQ(MakeDevice(Windowed(8, 8)), RESULT_OK);
+    Surface* pTarget = nullptr;
+    Surface* pCopy = nullptr;
+    Surface* pSystem = nullptr;
+    Surface* pDepthA = nullptr;
+    Surface* pDepthB = nullptr;
+    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, true, &pTarget), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, false, &pCopy), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(8, 8, FMT_A8R8G8B8, POOL_SYSTEM_MEM, &pSystem), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateDepthStencilSurface(8, 8, FMT_D24S8, 0, 0, false, &pDepthA), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateDepthStencilSurface(8, 8, FMT_D24S8, 0, 0, false, &pDepthB), RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTarget), RESULT_OK);
+
+    // Two whole clears: the second wins; a lock reads it.
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF112233u, 1.0f, 0), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF445566u, 1.0f, 0), RESULT_OK);
+    LockedRect locked;
+    ASSERT_EQ(pTarget->LockRect(&locked, nullptr, 0), RESULT_OK);
+    u32 uPixel = 0;
+    std::memcpy(&uPixel, static_cast<u8*>(locked.pBits) + 7 * locked.iPitch + 7 * 4, 4);
+    EXPECT_EQ(uPixel, 0xFF445566u);
+    const u32 uWritten = 0xFF010203u;
+    std::memcpy(locked.pBits, &uWritten, 4);  // a write through the lock stays
+    pTarget->UnlockRect();
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 0, 0), 0xFF010203u);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 1, 0), 0xFF445566u);
+
+    // A copy from, and a read back of, a freshly cleared target.
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF778899u, 1.0f, 0), RESULT_OK);
+    ASSERT_EQ(m_pDevice->StretchRect(pTarget, nullptr, pCopy, nullptr, FILTER_POINT), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 5, 6), 0xFF778899u);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF0A0B0Cu, 1.0f, 0), RESULT_OK);
+    ASSERT_EQ(m_pDevice->GetRenderTargetData(pTarget, pSystem), RESULT_OK);
+    ASSERT_EQ(pSystem->LockRect(&locked, nullptr, LOCK_READ_ONLY), RESULT_OK);
+    std::memcpy(&uPixel, static_cast<u8*>(locked.pBits) + 3 * locked.iPitch + 2 * 4, 4);
+    EXPECT_EQ(uPixel, 0xFF0A0B0Cu);
+    pSystem->UnlockRect();
+
+    // A copy onto a target whose whole clear is still only noted, then a
+    // partial clear over a noted one.
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pCopy), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), RESULT_OK);
+    const Rect half = {0, 0, 4, 8};
+    ASSERT_EQ(m_pDevice->StretchRect(pTarget, &half, pCopy, &half, FILTER_POINT), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 3, 7), 0xFF0A0B0Cu);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 4, 7), 0xFFFFFFFFu);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0), RESULT_OK);
+    const Rect corner = {6, 6, 8, 8};
+    ASSERT_EQ(m_pDevice->Clear(1, &corner, CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 7, 7), 0xFF00FF00u);
+    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 5, 5), 0xFF000000u);
+
+    // Depth: a whole copy replaces a noted clear of the destination; a
+    // depth-only clear keeps the noted stencil.
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepthA), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 0.25f, 3), RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepthB), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 1.0f, 9), RESULT_OK);
+    ASSERT_EQ(m_pDevice->StretchRect(pDepthA, nullptr, pDepthB, nullptr, FILTER_POINT), RESULT_OK);
+    f32 fDepth = 0;
+    u32 uStencil = 0;
+    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepthB, 4, 4, &fDepth, &uStencil));
+    EXPECT_NEAR(fDepth, 0.25f, 1e-6);
+    EXPECT_EQ(uStencil, 3u);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 0.5f, 6), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 1.0f, 0), RESULT_OK);
+    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepthB, 7, 0, &fDepth, &uStencil));
+    EXPECT_EQ(fDepth, 1.0f);
+    EXPECT_EQ(uStencil, 6u);
+
+    m_pDevice->SetRenderTarget(0, nullptr);
+    m_pDevice->SetDepthStencilSurface(nullptr);
+    for (Surface* p : {pTarget, pCopy, pSystem, pDepthA, pDepthB}) p->Release();
 }

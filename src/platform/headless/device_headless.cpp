@@ -113,6 +113,7 @@ void HeadlessDevice::SyncForMemory(HeadlessSurface* pSurface)
         if (m_pRenderer) m_pRenderer->Download(pSurface);
         px.bRendererNewer = false;
     }
+    px.ApplyPendingFill();
 }
 
 void HeadlessDevice::MemoryWritten(HeadlessSurface* pSurface)

@@ -47,22 +47,32 @@ bool Intersect(const Rect& a, const Rect& b, Rect* pOut)
     return true;
 }
 
-// Fills a rectangle with one encoded pixel: the first row by doubling
-// copies, every other row as a copy of the first (memory speed, no per-pixel
-// format work).
-void FillRect(PixelLevel& px, const Rect& r, const u8* pPixel, u32 uBytes)
+// The one encoded pixel that a clear writes everywhere in a colour level;
+// 0 when it cannot be encoded.
+u32 EncodeClearColor(const PixelLevel& px, u32 uColor, u8* pEncoded)
 {
-    const size_t uRowBytes = static_cast<size_t>(r.iRight - r.iLeft) * uBytes;
-    u8* pFirst = px.Row(static_cast<u32>(r.iTop)) + static_cast<size_t>(r.iLeft) * uBytes;
-    std::memcpy(pFirst, pPixel, uBytes);
-    for (size_t uDone = uBytes; uDone < uRowBytes;) {
-        const size_t uCopy = std::min(uDone, uRowBytes - uDone);
-        std::memcpy(pFirst + uDone, pFirst, uCopy);
-        uDone += uCopy;
+    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+    const u32 uBytes = pInfo->uBitsPerPixel / 8;
+    if (uBytes == 0 || uBytes > sizeof(PixelLevel::aPendingFill) ||
+        !EncodePixel(px.eFormat, ColorFromArgb(uColor), pEncoded)) {
+        return 0;
     }
-    for (s32 y = r.iTop + 1; y < r.iBottom; ++y) {
-        std::memcpy(px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes, pFirst, uRowBytes);
+    return uBytes;
+}
+
+// The same for a depth level: only a clear that writes every part of the
+// pixel has one; 0 otherwise.
+u32 EncodeClearDepth(const PixelLevel& px, f32 fZ, u32 uStencil, bool bDepth, bool bStencil, u8* pEncoded)
+{
+    const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
+    const u32 uBytes = pInfo->uBitsPerPixel / 8;
+    if (!(bDepth && (bStencil || pInfo->uStencilBits == 0)) || uBytes == 0 ||
+        uBytes > sizeof(PixelLevel::aPendingFill)) {
+        return 0;
     }
+    std::memset(pEncoded, 0, sizeof(PixelLevel::aPendingFill));
+    WriteDepthStencil(px.eFormat, pEncoded, fZ, uStencil, true, pInfo->uStencilBits != 0);
+    return uBytes;
 }
 
 void FillColor(PixelLevel& px, const Rect& r, u32 uColor)
@@ -71,7 +81,7 @@ void FillColor(PixelLevel& px, const Rect& r, u32 uColor)
     const u32 uBytes = pInfo->uBitsPerPixel / 8;
     u8 encoded[16];
     if (uBytes == 0 || uBytes > sizeof(encoded) || !EncodePixel(px.eFormat, ColorFromArgb(uColor), encoded)) return;
-    FillRect(px, r, encoded, uBytes);
+    px.Fill(r, encoded, uBytes);
 }
 
 void FillDepth(PixelLevel& px, const Rect& r, f32 fZ, u32 uStencil, bool bDepth, bool bStencil)
@@ -82,7 +92,7 @@ void FillDepth(PixelLevel& px, const Rect& r, f32 fZ, u32 uStencil, bool bDepth,
     if ((bDepth && (bStencil || pInfo->uStencilBits == 0)) && uBytes > 0 && uBytes <= 16) {
         u8 encoded[16] = {};
         WriteDepthStencil(px.eFormat, encoded, fZ, uStencil, true, pInfo->uStencilBits != 0);
-        FillRect(px, r, encoded, uBytes);
+        px.Fill(r, encoded, uBytes);
         return;
     }
     // Depth or stencil alone keeps the other part of each pixel.
@@ -308,6 +318,7 @@ Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Su
                 if (!(m_pRenderer && m_pRenderer->StretchRect(pSrc, all, pDst, all, eFilter))) {
                     SyncForMemory(pSrc);
                     dst.bytes = src.bytes;
+                    dst.uPendingFillBytes = 0;
                     MemoryWritten(pDst);
                 } else {
                     dst.bRendererNewer = true;
@@ -347,6 +358,7 @@ Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDes
         if (src.eFormat == dst.eFormat && src.uWidth == dst.uWidth && src.uHeight == dst.uHeight) {
             SyncForMemory(pSrc);
             dst.bytes = src.bytes;
+            dst.uPendingFillBytes = 0;
             MemoryWritten(pDst);
             eResult = RESULT_OK;
         }
@@ -369,6 +381,7 @@ Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
         const u32 uLevels = std::min(pSrc->GetLevelCount(), pDst->GetLevelCount());
         for (u32 i = 0; i < uLevels; ++i) {
             pDst->Level(i).bytes = pSrc->Level(i).bytes;
+            pDst->Level(i).uPendingFillBytes = 0;
             MemoryWritten(pDst->LevelSurface(i));
         }
         eResult = RESULT_OK;
@@ -437,10 +450,6 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
         }
         if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) m_pDepth->Pixels().bRendererNewer = true;
     } else if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
-        if (uFlags & CLEAR_TARGET) {
-            for (HeadlessSurface* pTarget : m_apTargets) SyncForMemory(pTarget);
-        }
-        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) SyncForMemory(m_pDepth);
         const Viewport& v = m_states.viewport;
         Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
                      static_cast<s32>(v.uY + v.uHeight)};
@@ -448,34 +457,46 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
         if (m_states.renderStates[RS_SCISSOR_TEST_ENABLE] != 0) {
             bAny = Intersect(area, m_states.scissor, &area);
         }
-        const u32 uPieces = pRects != nullptr && uRectCount > 0 ? uRectCount : 1;
-        for (u32 i = 0; bAny && i < uPieces; ++i) {
-            Rect piece = area;
-            if (pRects != nullptr && uRectCount > 0 && !Intersect(area, pRects[i], &piece)) continue;
-            if (uFlags & CLEAR_TARGET) {
-                for (HeadlessSurface* pTarget : m_apTargets) {
-                    if (pTarget == nullptr) continue;
-                    PixelLevel& px = pTarget->Pixels();
-                    Rect r;
-                    if (Intersect(piece, {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)}, &r)) {
-                        FillColor(px, r, uColor);
-                    }
-                }
+        const bool bRects = pRects != nullptr && uRectCount > 0;
+        const u32 uPieces = bRects ? uRectCount : 1;
+        const bool bDepthPart = (uFlags & CLEAR_DEPTH) != 0, bStencilPart = (uFlags & CLEAR_STENCIL) != 0;
+        // One surface: a clear that covers the whole level and writes whole
+        // pixels is only noted (the frame's targets are cleared every pass and
+        // mostly never read back); any other is written at once.
+        auto clearSurface = [&](HeadlessSurface* pSurface, bool bColor) {
+            PixelLevel& px = pSurface->Pixels();
+            const Rect level = {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)};
+            u8 encoded[sizeof(PixelLevel::aPendingFill)] = {};
+            const u32 uBytes = bColor ? EncodeClearColor(px, uColor, encoded)
+                                      : EncodeClearDepth(px, fZ, uStencil, bDepthPart, bStencilPart, encoded);
+            if (bAny && !bRects && !m_pRenderer && uBytes != 0 && area.iLeft <= 0 && area.iTop <= 0 &&
+                area.iRight >= level.iRight && area.iBottom >= level.iBottom) {
+                std::memcpy(px.aPendingFill, encoded, sizeof(encoded));
+                px.uPendingFillBytes = uBytes;
+                px.bRendererNewer = false;
+                ++px.uVersion;
+                return;
             }
-            if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) {
-                PixelLevel& px = m_pDepth->Pixels();
+            SyncForMemory(pSurface);
+            for (u32 i = 0; bAny && i < uPieces; ++i) {
+                Rect piece = area;
+                if (bRects && !Intersect(area, pRects[i], &piece)) continue;
                 Rect r;
-                if (Intersect(piece, {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)}, &r)) {
-                    FillDepth(px, r, fZ, uStencil, (uFlags & CLEAR_DEPTH) != 0, (uFlags & CLEAR_STENCIL) != 0);
+                if (!Intersect(piece, level, &r)) continue;
+                if (bColor) {
+                    FillColor(px, r, uColor);
+                } else {
+                    FillDepth(px, r, fZ, uStencil, bDepthPart, bStencilPart);
                 }
             }
-        }
+            MemoryWritten(pSurface);
+        };
         if (uFlags & CLEAR_TARGET) {
             for (HeadlessSurface* pTarget : m_apTargets) {
-                if (pTarget != nullptr) MemoryWritten(pTarget);
+                if (pTarget != nullptr) clearSurface(pTarget, true);
             }
         }
-        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) MemoryWritten(m_pDepth);
+        if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) clearSurface(m_pDepth, false);
     }
     record.eResult = eResult;
     m_frame.clears.push_back(record);

@@ -31,6 +31,25 @@ void FillLock(PixelLevel& px, const Rect& r, LockedRect* pLocked)
 
 u32 NextObjectSerial() { return g_uNextSerial.fetch_add(1); }
 
+ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other)
+{
+    if (this == &other) return *this;
+    if (m_uSize != other.m_uSize) {
+        std::free(m_pData);
+        m_pData = other.m_uSize != 0 ? static_cast<u8*>(std::malloc(other.m_uSize)) : nullptr;
+        m_uSize = m_pData != nullptr ? other.m_uSize : 0;
+    }
+    if (m_uSize != 0) std::memcpy(m_pData, other.m_pData, m_uSize);
+    return *this;
+}
+
+void ZeroedBytes::AssignZeroed(size_t uSize)
+{
+    std::free(m_pData);
+    m_pData = uSize != 0 ? static_cast<u8*>(std::calloc(uSize, 1)) : nullptr;
+    m_uSize = m_pData != nullptr ? uSize : 0;
+}
+
 void PixelLevel::Allocate(Format eFmt, u32 uW, u32 uH)
 {
     eFormat = eFmt;
@@ -38,7 +57,34 @@ void PixelLevel::Allocate(Format eFmt, u32 uW, u32 uH)
     uHeight = uH;
     uPitch = FormatRowPitch(eFmt, uW);
     uRows = FormatRowCount(eFmt, uH);
-    bytes.assign(static_cast<size_t>(uPitch) * uRows, 0);
+    bytes.AssignZeroed(static_cast<size_t>(uPitch) * uRows);
+    uPendingFillBytes = 0;
+}
+
+// The first row by doubling copies, every other row as a copy of the first
+// (memory speed, no per-pixel format work).
+void PixelLevel::Fill(const Rect& r, const u8* pPixel, u32 uBytes)
+{
+    const size_t uRowBytes = static_cast<size_t>(r.iRight - r.iLeft) * uBytes;
+    u8* pFirst = Row(static_cast<u32>(r.iTop)) + static_cast<size_t>(r.iLeft) * uBytes;
+    std::memcpy(pFirst, pPixel, uBytes);
+    for (size_t uDone = uBytes; uDone < uRowBytes;) {
+        const size_t uCopy = std::min(uDone, uRowBytes - uDone);
+        std::memcpy(pFirst + uDone, pFirst, uCopy);
+        uDone += uCopy;
+    }
+    for (s32 y = r.iTop + 1; y < r.iBottom; ++y) {
+        std::memcpy(Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes, pFirst, uRowBytes);
+    }
+}
+
+void PixelLevel::ApplyPendingFill()
+{
+    if (uPendingFillBytes == 0) return;
+    const u32 uFillBytes = uPendingFillBytes;
+    uPendingFillBytes = 0;
+    if (uWidth == 0 || uHeight == 0) return;
+    Fill({0, 0, static_cast<s32>(uWidth), static_cast<s32>(uHeight)}, aPendingFill, uFillBytes);
 }
 
 bool ResolveRect(const Rect* pRect, u32 uWidth, u32 uHeight, Format eFormat, Rect* pOut)
@@ -194,7 +240,7 @@ HeadlessVertexBuffer::HeadlessVertexBuffer(std::shared_ptr<HeadlessDevice> pDevi
     : HeadlessResource<VertexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0), uFvf(uFvfIn)
 {
     store.uUsage = uUsage;
-    store.bytes.assign(uLength, 0);
+    store.bytes.AssignZeroed(uLength);
 }
 
 Result HeadlessVertexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
@@ -218,7 +264,7 @@ HeadlessIndexBuffer::HeadlessIndexBuffer(std::shared_ptr<HeadlessDevice> pDevice
       eFormat(eFormatIn)
 {
     store.uUsage = uUsage;
-    store.bytes.assign(uLength, 0);
+    store.bytes.AssignZeroed(uLength);
 }
 
 Result HeadlessIndexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)

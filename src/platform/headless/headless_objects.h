@@ -6,7 +6,9 @@
 // references and its device bindings are gone.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/device.h"
@@ -19,18 +21,61 @@ class HeadlessDevice;
 class HeadlessTexture;
 
 // Pixels of one surface or texture level, in its own format.
+// The bytes of a level or a buffer. A fresh block comes from calloc: a large
+// one straight from the kernel as zero pages that are only taken when first
+// written, so a target nobody draws into in memory (the headless frame's,
+// whose clears are only noted) or the unused part of a ring of vertices
+// costs no page faults and no zero-fill.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    ZeroedBytes(const ZeroedBytes& other) { *this = other; }
+    ZeroedBytes(ZeroedBytes&& other) noexcept : m_pData(other.m_pData), m_uSize(other.m_uSize)
+    {
+        other.m_pData = nullptr;
+        other.m_uSize = 0;
+    }
+    ZeroedBytes& operator=(const ZeroedBytes& other);
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept
+    {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_uSize, other.m_uSize);
+        return *this;
+    }
+    ~ZeroedBytes() { std::free(m_pData); }
+
+    // uSize zero bytes in a fresh block (none on failure: size 0).
+    void AssignZeroed(size_t uSize);
+    u8* data() { return m_pData; }
+    const u8* data() const { return m_pData; }
+    size_t size() const { return m_uSize; }
+
+private:
+    u8* m_pData = nullptr;
+    size_t m_uSize = 0;
+};
+
 struct PixelLevel {
     Format eFormat = FMT_UNKNOWN;
     u32 uWidth = 0, uHeight = 0;
     u32 uPitch = 0;  // bytes per row (of blocks)
     u32 uRows = 0;   // rows (of blocks)
-    std::vector<u8> bytes;
+    ZeroedBytes bytes;
     // Drawing backend (device_renderer.h): bumped when the bytes are written
     // in memory; set while the renderer's copy is newer than the bytes.
     u64 uVersion = 1;
     bool bRendererNewer = false;
+    // A clear of the whole level that the device has only noted (no
+    // renderer): the encoded pixel, written into the bytes when they are
+    // next read or written (HeadlessDevice::SyncForMemory); 0 bytes: none.
+    u8 aPendingFill[16] = {};
+    u32 uPendingFillBytes = 0;
 
     void Allocate(Format eFmt, u32 uW, u32 uH);
+    // Fills rectangle r (inside the level) with one encoded pixel.
+    void Fill(const Rect& r, const u8* pPixel, u32 uBytes);
+    // Writes a noted whole-level clear into the bytes.
+    void ApplyPendingFill();
     u8* Row(u32 uRow) { return bytes.data() + static_cast<size_t>(uRow) * uPitch; }
     const u8* Row(u32 uRow) const { return bytes.data() + static_cast<size_t>(uRow) * uPitch; }
 };
@@ -90,7 +135,7 @@ public:
 // Vertex and index buffers share their storage and locking rules.
 struct BufferStore {
     u32 uUsage = 0;
-    std::vector<u8> bytes;
+    ZeroedBytes bytes;
     u32 uLocks = 0;
     // Byte ranges read by draws since the last discard (dynamic buffers only).
     std::vector<std::pair<u32, u32>> inFlight;
