@@ -418,7 +418,8 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
     Matrix4 wv, wvp;
     Multiply(s.world, s.view, &wv);
     Multiply(wv, s.projection, &wvp);
-    // Row vectors (p * M) are OpenGL's column-major storage read as is, used as v * M in the program.
+    // The device's row-vector matrix (p * M) stored row by row is, read by OpenGL as
+    // column-major, the transpose of M: the program applies it as ff_matrix * p.
     glUniformMatrix4fv(glGetUniformLocation(p, "ff_matrix"), 1, GL_FALSE, &wvp.m[0][0]);
     const Viewport& v = s.viewport;
     glUniform4f(glGetUniformLocation(p, "ff_screen"), static_cast<f32>(v.uX), static_cast<f32>(v.uY),

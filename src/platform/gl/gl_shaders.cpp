@@ -176,7 +176,7 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "attribute vec4 ff_position;\n"
         "attribute vec4 ff_color;\n"
         "attribute vec4 ff_texcoord;\n"
-        "uniform mat4 ff_matrix;\n"       // world * view * projection (row vectors)
+        "uniform mat4 ff_matrix;\n"       // world * view * projection (row vectors), uploaded as stored
         "uniform vec4 ff_screen;\n"       // viewport x, y, width, height
         "uniform int ff_transformed;\n"   // positions are already in pixels
         "uniform int ff_hasColor;\n"
@@ -190,7 +190,7 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "\t\t                1.0 - (ff_position.y - ff_screen.y) / ff_screen.w * 2.0);\n"
         "\t\tgl_Position = vec4(ndc * w, ff_position.z * w, w);\n"
         "\t} else {\n"
-        "\t\tgl_Position = vec4(ff_position.xyz, 1.0) * ff_matrix;\n"
+        "\t\tgl_Position = ff_matrix * vec4(ff_position.xyz, 1.0);\n"
         "\t}\n"
         "\tff_vColor = ff_hasColor != 0 ? ff_color : vec4(1.0);\n"
         "\tff_vTex = ff_texcoord.xy;\n"
