@@ -214,3 +214,44 @@ TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheHeadlessDevicesRowVectorMat
         EXPECT_TRUE(NearColor(BackPixel(u32(c.x), u32(c.y)), c.uColor, 0)) << c.x << ", " << c.y;
     }
 }
+
+TEST_F(GlPictureTest, FixedFunctionStageOneModulatesStageZerosResultByItsConstant)
+{
+    // Stage 0 passes the vertex colour on; stage 1 multiplies it by its
+    // constant (the portrait meshes' tint) or, disabled, leaves it.
+    struct Case {
+        u32 eOp;
+        u32 uExpected;
+    } cases[] = {{plat::TOP_MODULATE, 0xFF804020u}, {plat::TOP_DISABLE, WHITE}};
+    const plat::Matrix4 identity = plat::IdentityMatrix();
+    struct Vertex {
+        f32 x, y, z;
+        u32 uColor;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, WHITE}, {1, 1, 0.5f, WHITE}, {-1, -1, 0.5f, WHITE}, {1, -1, 0.5f, WHITE}};
+    for (const Case& c : cases) {
+        for (u32 uState : {plat::TRANSFORM_WORLD, plat::TRANSFORM_VIEW, plat::TRANSFORM_PROJECTION}) {
+            ASSERT_EQ(m_pDevice->SetTransform(uState, &identity), plat::RESULT_OK);
+        }
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexDeclaration(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetFVF(plat::FVF_XYZ | plat::FVF_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_ALPHA_OP, plat::TOP_SELECT_ARG1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_ALPHA_ARG1, plat::TA_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_OP, c.eOp), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_ARG1, plat::TA_CURRENT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_ARG2, plat::TA_CONSTANT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_OP, c.eOp), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_ARG1, plat::TA_CURRENT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_ARG2, plat::TA_CONSTANT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_CONSTANT, 0xFF804020u), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, quad, sizeof(Vertex)), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+        EXPECT_TRUE(NearColor(BackPixel(WIDTH / 2, HEIGHT / 2), c.uExpected, 2)) << "stage 1 op " << c.eOp;
+    }
+}

@@ -445,6 +445,15 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
                 static_cast<GLint>(st[TSS_ALPHA_ARG1]), static_cast<GLint>(st[TSS_ALPHA_ARG2]), 0);
     const ColorF f = ColorFromArgb(s.renderStates[RS_TEXTURE_FACTOR]);
     glUniform4f(glGetUniformLocation(p, "ff_factor"), f.r, f.g, f.b, f.a);
+    // Stage 1 works on stage 0's result (a stage-1 texture is not sampled).
+    const auto& st1 = s.stageStates[1];
+    const bool bStage1 = st[TSS_COLOR_OP] != TOP_DISABLE;
+    glUniform4i(glGetUniformLocation(p, "ff_stage1"), bStage1 ? static_cast<GLint>(st1[TSS_COLOR_OP]) : static_cast<GLint>(TOP_DISABLE),
+                static_cast<GLint>(st1[TSS_COLOR_ARG1]), static_cast<GLint>(st1[TSS_COLOR_ARG2]), 0);
+    glUniform4i(glGetUniformLocation(p, "ff_alpha1"), static_cast<GLint>(st1[TSS_ALPHA_OP]),
+                static_cast<GLint>(st1[TSS_ALPHA_ARG1]), static_cast<GLint>(st1[TSS_ALPHA_ARG2]), 0);
+    const ColorF k = ColorFromArgb(st1[TSS_CONSTANT]);
+    glUniform4f(glGetUniformLocation(p, "ff_constant1"), k.r, k.g, k.b, k.a);
 }
 
 // ------------------------------------------------------------ vertex input --
