@@ -343,11 +343,17 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     c.FillEllipse(fx(0.38f), fy(0.6f), fx(0.035f), fy(0.02f), StoryRgba(250, 150, 150, 90));   // cheeks
     c.FillEllipse(fx(0.62f), fy(0.6f), fx(0.035f), fy(0.02f), StoryRgba(250, 150, 150, 90));
     c.FillTriangle(fx(0.5f), fy(0.55f), fx(0.485f), fy(0.62f), fx(0.51f), fy(0.62f), StoryRgba(220, 170, 150));   // nose
-    // A closed-mouth line and soft lash lines under the features: the eyes,
-    // lids, brows and lips are the portrait's feature parts drawn over it.
+    // The closed mouth, the eyes with their lash lines and the brows: the
+    // runtime's eye warps close these for a blink and the lip parts open
+    // over the mouth line.
     c.FillEllipse(fx(0.5f), fy(0.7f), fx(0.04f), fy(0.006f), StoryRgba(190, 90, 90));
     for (f32 u : {0.4f, 0.6f}) {
-        c.FillEllipse(fx(u), fy(0.47f), fx(0.045f), fy(0.02f), StoryRgba(235, 190, 170));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.045f), fy(0.028f), StoryRgba(255, 255, 255));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.022f), fy(0.026f), StoryRgba(70, 120, 60));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.011f), fy(0.013f), StoryRgba(20, 20, 20));
+        c.FillEllipse(fx(u) + fx(0.008f), fy(0.462f), fx(0.006f), fy(0.005f), StoryRgba(255, 255, 255));
+        c.FillRect(s32(fx(u - 0.05f)), s32(fy(0.44f)), s32(fx(u + 0.05f)), s32(fy(0.447f)), line);
+        c.FillRect(s32(fx(u - 0.045f)), s32(fy(0.375f)), s32(fx(u + 0.045f)), s32(fy(0.385f)), hair);   // brows
     }
     // The hair quarter: portrait space into s/2 x s/2 at the top right.
     const f32 hx0 = s * 0.5f, hs = s * 0.5f;
