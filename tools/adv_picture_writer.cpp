@@ -5,6 +5,7 @@
 
 #include "tools/fname_list_writer.h"
 #include "tools/image_writer.h"
+#include "tools/story_art.h"
 #include "tools/texture_bundle_writer.h"
 
 namespace {
@@ -185,6 +186,55 @@ std::vector<UiElementDesc> AdvUiElements(s16 iInFrames)
     return out;
 }
 
+std::vector<UiElementDesc> DemoAdvUiElements()
+{
+    std::vector<UiElementDesc> out = AdvUiElements();
+    // The widget's own element and its state elements share model and nodes.
+    auto dress = [&out](const std::string& sName, const std::array<f32, 4>& afQuad, const std::vector<std::vector<u8>>& images) {
+        for (UiElementDesc& e : out) {
+            if (e.name == sName || (e.name.rfind(sName + "_", 0) == 0 && e.iModelCount == 0)) {
+                e.afQuad = afQuad;
+                if (e.iModelCount > 0 || e.iTextureSets > 0) e.images = images;
+            }
+        }
+    };
+    dress("TALK", {-450, -264, 450, -150}, {StoryTalkWindowPng()});
+    dress("NAME", {-80, -20, 80, 20}, {StoryNamePlatePng("")});
+    dress("CUR", {-14, -14, 14, 14}, {StoryCursorPng()});
+    dress("LOG", {-480, -272, 480, 272}, {StoryBacklogSheetPng()});
+    dress("LOG_SL", {-420, -14, 420, 50}, {StoryBacklogRowPng()});
+    dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
+    dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
+    dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});
+    dress("BG", {-480, -272, 480, 272}, {});
+    dress("BG_STA", {-480, -272, 480, 272}, {});
+    dress("MOB", {-64, -128, 64, 128}, {});
+    for (UiElementDesc& e : out) {
+        // The pictures stay in place: no material animation scrolls them.
+        for (UiClipDesc& c : e.clips) c.fMatAnimFrames = 0.0f;
+        if (e.name == "TALK") {
+            // Text under the plate, the plate over the window's top-left corner.
+            e.nodes = {{"font_00", -410, -186, 0}, {"j_name_win_00", -350, -150, 0}, {"j_cur_00", 420, -238, 0}};
+        } else if (e.name.rfind("TALK_", 0) == 0) {
+            e.nodes = out.front().nodes;
+        } else if (e.name == "START_NUM") {
+            // The chapter banner shows entry n for chapter n + 1.
+            e.images.clear();
+            for (s32 i = 0; i < e.iTextureEntries; ++i) e.images.push_back(StoryChapterPng(i + 1));
+        } else if (e.name == "NAME_DATA") {
+            // Entry n is speaker n's plate: the demo story's one speaker.
+            e.images = {StoryNamePlatePng("Mia")};
+            for (s32 i = 1; i < e.iTextureEntries; ++i) e.images.push_back(StoryNamePlatePng(""));
+        }
+    }
+    return out;
+}
+
+std::vector<u8> WriteDemoAdvBackground()
+{
+    return WriteTextureBundle({StoryBackgroundPng(512, 290, false), StoryBackgroundPng(512, 290, true)});
+}
+
 bool WriteDemoAdvLayerFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
@@ -193,9 +243,9 @@ bool WriteDemoAdvLayerFiles(const std::string& sFolder)
     AddAdvMobEntry(&list, 1, DEMO_ADV_MOB_PATH);
     AddAdvEffectEntry(&list, DEMO_ADV_EFFECT_PATH);
     AddAdvUiEntry(&list, DEMO_ADV_UI_PATH);
-    return WriteBytes(root / DEMO_ADV_BG_PATH, WriteAdvPicture(2, 8)) &&
-           WriteBytes(root / DEMO_ADV_MOB_PATH, WriteAdvPicture(1, 8)) &&
+    return WriteBytes(root / DEMO_ADV_BG_PATH, WriteDemoAdvBackground()) &&
+           WriteBytes(root / DEMO_ADV_MOB_PATH, WriteTextureBundle({StoryMobPng(64)})) &&
            WriteBytes(root / DEMO_ADV_EFFECT_PATH, WriteUiPackage(AdvEffectElements())) &&
-           WriteBytes(root / DEMO_ADV_UI_PATH, WriteUiPackage(AdvUiElements())) &&
+           WriteBytes(root / DEMO_ADV_UI_PATH, WriteUiPackage(DemoAdvUiElements())) &&
            WriteBytes(root / "Fnames" / "advlayer.fnm", list.Build());
 }

@@ -40,6 +40,12 @@ std::vector<UiElementDesc> AdvEffectElements(s16 iOnFrames = 20);
 // NAME_DATA, BG_WIN_DATA, START_NUM, START_TITLE, LIVE_DATA and the three
 // AUTO marks.
 std::vector<UiElementDesc> AdvUiElements(s16 iInFrames = 10);
+// The demo set's story UI: AdvUiElements with pictures and sizes on the 960 x
+// 544 layout screen (the talk window along the bottom, its name plate with
+// the speaker's name, the wait cursor, the backlog's sheet, rows and arrows).
+std::vector<UiElementDesc> DemoAdvUiElements();
+// The demo background: the room's picture and its still (story_art.h).
+std::vector<u8> WriteDemoAdvBackground();
 void AddAdvUiEntry(CFnameListWriter* pList, const std::string& sPath);
 
 // The demo set's layer data: background 1 (picture and still), mob 1, the

@@ -12,6 +12,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/face_bmam_writer.h"
 #include "tools/image_writer.h"
+#include "tools/story_art.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ u32 FloatBits(f32 f)
 }
 
 constexpr s32 kDemoChannels = 8;
+constexpr u32 kDemoAtlasSize = 256;
 
 std::vector<u8> DemoMotion(f32 fDx, f32 fScale)
 {
@@ -210,14 +212,7 @@ FacePortraitPackDesc DemoPortraitPack()
 {
     FacePortraitPackDesc p;
     p.model = WriteFaceMotion(DemoPortraitMotion());
-    std::vector<u8> rgba(64 * 64 * 4);
-    for (size_t i = 0; i < 64 * 64; ++i) {
-        rgba[i * 4 + 0] = static_cast<u8>(200 + i % 40);
-        rgba[i * 4 + 1] = static_cast<u8>(150 + i % 60);
-        rgba[i * 4 + 2] = static_cast<u8>(120 + i % 80);
-        rgba[i * 4 + 3] = 255;
-    }
-    p.tex = WriteFaceTexBlock({WritePng(64, 64, 4, rgba)});
+    p.tex = WriteFaceTexBlock({WritePng(kDemoAtlasSize, kDemoAtlasSize, 4, StoryFaceAtlasRgba(kDemoAtlasSize))});
     p.anims = {DemoMotion(0.125f, 1.0f), DemoMotion(-0.125f, 1.25f)};
     return p;
 }

@@ -28,12 +28,14 @@
 
 namespace {
 
-KmdVertexDesc Vertex(f32 x, f32 y)
+KmdVertexDesc Vertex(f32 x, f32 y, s16 u = 0, s16 v = 0)
 {
-    KmdVertexDesc v;
-    v.afPosition[0] = x;
-    v.afPosition[1] = y;
-    return v;
+    KmdVertexDesc d;
+    d.afPosition[0] = x;
+    d.afPosition[1] = y;
+    d.aaiUv[0][0] = u;
+    d.aaiUv[0][1] = v;
+    return d;
 }
 
 std::vector<std::string> Materials(const UiElementDesc& e)
@@ -47,7 +49,14 @@ std::vector<u8> LayoutModel(const UiElementDesc& e)
     d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
                KMD_FLAG_SKIN;
     d.uPaletteSize = 4;
-    d.vertices = {Vertex(-8, -8), Vertex(8, -8), Vertex(-8, 8), Vertex(8, 8)};
+    const f32 x0 = e.afQuad[0], y0 = e.afQuad[1], x1 = e.afQuad[2], y1 = e.afQuad[3];
+    const bool bMapped = !e.images.empty() || e.afQuad != UiElementDesc().afQuad;
+    if (!bMapped) {
+        d.vertices = {Vertex(x0, y0), Vertex(x1, y0), Vertex(x0, y1), Vertex(x1, y1)};
+    } else {
+        const s16 one = 1024;   // 10 fraction bits; v 0 is the picture's top row
+        d.vertices = {Vertex(x0, y0, 0, one), Vertex(x1, y0, one, one), Vertex(x0, y1, 0, 0), Vertex(x1, y1, one, 0)};
+    }
     d.indices = {0, 1, 2, 2, 1, 3};
     d.ranges = {{2, 0}};
     KmdPaletteDesc p;
@@ -60,11 +69,11 @@ std::vector<u8> LayoutModel(const UiElementDesc& e)
         d.materials.push_back(mat);
     }
     KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0), KmdCommand(KMD_CMD_PRIMITIVES, 0)});
-    g.afBoxMin[0] = g.afBoxMin[1] = -8.0f;
-    g.afBoxMax[0] = g.afBoxMax[1] = 8.0f;
+    g.afBoxMin[0] = d.afBoxMin[0] = x0;
+    g.afBoxMin[1] = d.afBoxMin[1] = y0;
+    g.afBoxMax[0] = d.afBoxMax[0] = x1;
+    g.afBoxMax[1] = d.afBoxMax[1] = y1;
     d.groups = {g};
-    d.afBoxMin[0] = d.afBoxMin[1] = -8.0f;
-    d.afBoxMax[0] = d.afBoxMax[1] = 8.0f;
     d.nodes.push_back({CalcNameHash("root"), {0, 0, 0}, -1});
     for (const UiNodeDesc& n : e.nodes) {
         d.nodes.push_back({CalcNameHash(n.name.c_str()), {n.fX, n.fY, n.fZ}, 0});
@@ -151,7 +160,8 @@ std::vector<u8> WriteUiPackage(const std::vector<UiElementDesc>& elements)
     }
     for (const UiElementDesc& e : elements) {
         for (s32 k = 0; k < e.iTextureSets; ++k) {
-            w.File(CAT_SECTION_TEXTURE, e.name, TextureSet(e.iTextureEntries, u8(32 * k)));
+            w.File(CAT_SECTION_TEXTURE, e.name,
+                   e.images.empty() ? TextureSet(e.iTextureEntries, u8(32 * k)) : WriteTextureBundle(e.images));
         }
         if (e.bSwap) {
             w.File(CAT_SECTION_TEXTURE, e.name + "_SWAP", TextureSet(e.iSwapEntries, 128));

@@ -8,7 +8,7 @@
 //   e.bSwap = true;
 //   std::vector<u8> package = WriteUiPackage({e});
 //
-// Each model is a quad over node 0 ("root", at the origin) with the element's
+// Each model is a quad (afQuad, 16 x 16 by default) over node 0 ("root", at the origin) with the element's
 // nodes as children of root, one material per name in `materials` (texture
 // slot 0 = texture 0). Motions hold every node of the model; root's x goes
 // from 0 to fRootMoveX over the clip (a key each frame), so a pose shows
@@ -17,6 +17,7 @@
 // their occurrences count those clips alone.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ struct UiElementDesc {
     bool bSwap = false;                      // also "<name>_SWAP"
     s32 iSwapEntries = 10;
     std::vector<UiClipDesc> clips;
+    // Every model's quad: left, bottom, right, top in layout units (y up);
+    // a quad other than the default maps the whole picture (top row at the top).
+    std::array<f32, 4> afQuad = {-8.0f, -8.0f, 8.0f, 8.0f};
+    // When not empty: the PNG files of every texture set in place of the flat
+    // shades (the quad maps them whole).
+    std::vector<std::vector<u8>> images;
 };
 
 std::vector<u8> WriteUiPackage(const std::vector<UiElementDesc>& elements);

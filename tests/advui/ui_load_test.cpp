@@ -47,3 +47,47 @@ TEST_F(AdvUiLoad, TheDemoSetCarriesEveryElementOfTheStoryWidgets)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo story UI as drawn: the text anchor and the cursor inside the talk
+// window, the name plate on its top edge, and a picture for every entry a
+// widget may bind (a missing entry leaves a speaker's plate blank).
+TEST(AdvDemoUi, TheTalkWindowHoldsItsAnchorsAndEveryPictureSetIsFull)
+{
+    const std::vector<UiElementDesc> elements = DemoAdvUiElements();
+    auto find = [&elements](const std::string& sName) -> const UiElementDesc* {
+        for (const UiElementDesc& e : elements) {
+            if (e.name == sName) return &e;
+        }
+        return nullptr;
+    };
+    const UiElementDesc* pTalk = find("TALK");
+    ASSERT_NE(pTalk, nullptr);
+    const std::array<f32, 4>& q = pTalk->afQuad;
+    for (const UiNodeDesc& n : pTalk->nodes) {
+        EXPECT_GE(n.fX, q[0]) << n.name;
+        EXPECT_LE(n.fX, q[2]) << n.name;
+        EXPECT_GE(n.fY, q[1]) << n.name;
+        EXPECT_LE(n.fY, q[3]) << n.name;
+    }
+    const UiElementDesc* pState = find("TALK_LOOP");
+    ASSERT_NE(pState, nullptr);
+    ASSERT_EQ(pState->nodes.size(), pTalk->nodes.size());
+    for (size_t i = 0; i < pTalk->nodes.size(); ++i) {
+        // A state's motion holds the window's nodes where the window has them.
+        EXPECT_EQ(pState->nodes[i].fX, pTalk->nodes[i].fX) << pTalk->nodes[i].name;
+        EXPECT_EQ(pState->nodes[i].fY, pTalk->nodes[i].fY) << pTalk->nodes[i].name;
+    }
+    for (const char* pszSet : {"NAME_DATA", "START_NUM", "TALK", "NAME", "CUR", "LOG", "LOG_SL"}) {
+        const UiElementDesc* pSet = find(pszSet);
+        ASSERT_NE(pSet, nullptr) << pszSet;
+        ASSERT_FALSE(pSet->images.empty()) << pszSet;
+        if (pSet->iModelCount == 0) {
+            EXPECT_EQ(s32(pSet->images.size()), pSet->iTextureEntries) << pszSet;
+        }
+    }
+    EXPECT_NE(find("NAME_DATA")->images[0], find("NAME_DATA")->images[1]) << "speaker 0's plate shows a name";
+}
+
+}  // namespace

@@ -150,3 +150,108 @@ TEST_F(GlPictureTest, CullModesFollowTheDevicesWinding)
         EXPECT_TRUE(NearColor(BackPixel(3, 3), c.uExpected, 0)) << "cull mode " << c.eCull;
     }
 }
+
+TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheHeadlessDevicesRowVectorMatrices)
+{
+    // An off-centre, scaled view under an orthographic projection (the portrait
+    // drawing's set-up): a transposed matrix turns the translation into a
+    // perspective divide and skews the quad.
+    plat::Matrix4 world = plat::IdentityMatrix(), view = plat::IdentityMatrix(), proj = plat::IdentityMatrix();
+    view.m[0][0] = 0.5f;
+    view.m[1][1] = 0.5f;
+    view.m[3][0] = 0.8f;
+    view.m[3][1] = -0.4f;
+    proj.m[0][0] = proj.m[1][1] = 0.5f;
+    proj.m[2][2] = 0.01f;
+    proj.m[3][2] = 0.5f;
+    ASSERT_EQ(m_pDevice->SetTransform(plat::TRANSFORM_WORLD, &world), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetTransform(plat::TRANSFORM_VIEW, &view), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetTransform(plat::TRANSFORM_PROJECTION, &proj), plat::RESULT_OK);
+    struct Vertex {
+        f32 x, y, z;
+        u32 uColor;
+    };
+    const Vertex quad[4] = {{-1, 1, 0, GREEN}, {1, 1, 0, GREEN}, {-1, -1, 0, GREEN}, {1, -1, 0, GREEN}};
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetVertexDeclaration(nullptr), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetVertexShader(nullptr), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetFVF(plat::FVF_XYZ | plat::FVF_DIFFUSE), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, quad, sizeof(Vertex)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+
+    // Where the headless device's matrices (p * world * view * projection) put the corners.
+    plat::Matrix4 m[3];
+    ASSERT_EQ(m_pDevice->GetTransform(plat::TRANSFORM_WORLD, &m[0]), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->GetTransform(plat::TRANSFORM_VIEW, &m[1]), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->GetTransform(plat::TRANSFORM_PROJECTION, &m[2]), plat::RESULT_OK);
+    auto toPixel = [&m](f32 x, f32 y, f32* pX, f32* pY) {
+        f32 v[4] = {x, y, 0, 1};
+        for (const plat::Matrix4& k : m) {
+            f32 r[4] = {};
+            for (int j = 0; j < 4; ++j) {
+                for (int i = 0; i < 4; ++i) r[j] += v[i] * k.m[i][j];
+            }
+            std::memcpy(v, r, sizeof(v));
+        }
+        *pX = (v[0] / v[3] + 1.0f) * 0.5f * f32(WIDTH);
+        *pY = (1.0f - v[1] / v[3]) * 0.5f * f32(HEIGHT);
+    };
+    f32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    toPixel(-1, 1, &x0, &y0);
+    toPixel(1, -1, &x1, &y1);
+    ASSERT_LT(x0 + 4, x1);
+    ASSERT_LT(y0 + 4, y1);
+    // Inside each corner and just outside each edge.
+    struct Case {
+        f32 x, y;
+        u32 uColor;
+    } cases[] = {{x0 + 1.5f, y0 + 1.5f, GREEN}, {x1 - 1.5f, y0 + 1.5f, GREEN}, {x0 + 1.5f, y1 - 1.5f, GREEN},
+                 {x1 - 1.5f, y1 - 1.5f, GREEN}, {x0 - 1.5f, y0 + 2, BLACK},     {x1 + 1.5f, y1 - 2, BLACK},
+                 {x0 + 2, y0 - 1.5f, BLACK},    {x1 - 2, y1 + 1.5f, BLACK}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(NearColor(BackPixel(u32(c.x), u32(c.y)), c.uColor, 0)) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(GlPictureTest, FixedFunctionStageOneModulatesStageZerosResultByItsConstant)
+{
+    // Stage 0 passes the vertex colour on; stage 1 multiplies it by its
+    // constant (the portrait meshes' tint) or, disabled, leaves it.
+    struct Case {
+        u32 eOp;
+        u32 uExpected;
+    } cases[] = {{plat::TOP_MODULATE, 0xFF804020u}, {plat::TOP_DISABLE, WHITE}};
+    const plat::Matrix4 identity = plat::IdentityMatrix();
+    struct Vertex {
+        f32 x, y, z;
+        u32 uColor;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, WHITE}, {1, 1, 0.5f, WHITE}, {-1, -1, 0.5f, WHITE}, {1, -1, 0.5f, WHITE}};
+    for (const Case& c : cases) {
+        for (u32 uState : {plat::TRANSFORM_WORLD, plat::TRANSFORM_VIEW, plat::TRANSFORM_PROJECTION}) {
+            ASSERT_EQ(m_pDevice->SetTransform(uState, &identity), plat::RESULT_OK);
+        }
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexDeclaration(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetFVF(plat::FVF_XYZ | plat::FVF_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_ALPHA_OP, plat::TOP_SELECT_ARG1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(0, plat::TSS_ALPHA_ARG1, plat::TA_DIFFUSE), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_OP, c.eOp), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_ARG1, plat::TA_CURRENT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_COLOR_ARG2, plat::TA_CONSTANT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_OP, c.eOp), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_ARG1, plat::TA_CURRENT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_ALPHA_ARG2, plat::TA_CONSTANT), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_CONSTANT, 0xFF804020u), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, quad, sizeof(Vertex)), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+        EXPECT_TRUE(NearColor(BackPixel(WIDTH / 2, HEIGHT / 2), c.uExpected, 2)) << "stage 1 op " << c.eOp;
+    }
+}

@@ -418,7 +418,8 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
     Matrix4 wv, wvp;
     Multiply(s.world, s.view, &wv);
     Multiply(wv, s.projection, &wvp);
-    // Row vectors (p * M) are OpenGL's column-major storage read as is, used as v * M in the program.
+    // The device's row-vector matrix (p * M) stored row by row is, read by OpenGL as
+    // column-major, the transpose of M: the program applies it as ff_matrix * p.
     glUniformMatrix4fv(glGetUniformLocation(p, "ff_matrix"), 1, GL_FALSE, &wvp.m[0][0]);
     const Viewport& v = s.viewport;
     glUniform4f(glGetUniformLocation(p, "ff_screen"), static_cast<f32>(v.uX), static_cast<f32>(v.uY),
@@ -444,6 +445,15 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
                 static_cast<GLint>(st[TSS_ALPHA_ARG1]), static_cast<GLint>(st[TSS_ALPHA_ARG2]), 0);
     const ColorF f = ColorFromArgb(s.renderStates[RS_TEXTURE_FACTOR]);
     glUniform4f(glGetUniformLocation(p, "ff_factor"), f.r, f.g, f.b, f.a);
+    // Stage 1 works on stage 0's result (a stage-1 texture is not sampled).
+    const auto& st1 = s.stageStates[1];
+    const bool bStage1 = st[TSS_COLOR_OP] != TOP_DISABLE;
+    glUniform4i(glGetUniformLocation(p, "ff_stage1"), bStage1 ? static_cast<GLint>(st1[TSS_COLOR_OP]) : static_cast<GLint>(TOP_DISABLE),
+                static_cast<GLint>(st1[TSS_COLOR_ARG1]), static_cast<GLint>(st1[TSS_COLOR_ARG2]), 0);
+    glUniform4i(glGetUniformLocation(p, "ff_alpha1"), static_cast<GLint>(st1[TSS_ALPHA_OP]),
+                static_cast<GLint>(st1[TSS_ALPHA_ARG1]), static_cast<GLint>(st1[TSS_ALPHA_ARG2]), 0);
+    const ColorF k = ColorFromArgb(st1[TSS_CONSTANT]);
+    glUniform4f(glGetUniformLocation(p, "ff_constant1"), k.r, k.g, k.b, k.a);
 }
 
 // ------------------------------------------------------------ vertex input --

@@ -176,7 +176,7 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "attribute vec4 ff_position;\n"
         "attribute vec4 ff_color;\n"
         "attribute vec4 ff_texcoord;\n"
-        "uniform mat4 ff_matrix;\n"       // world * view * projection (row vectors)
+        "uniform mat4 ff_matrix;\n"       // world * view * projection (row vectors), uploaded as stored
         "uniform vec4 ff_screen;\n"       // viewport x, y, width, height
         "uniform int ff_transformed;\n"   // positions are already in pixels
         "uniform int ff_hasColor;\n"
@@ -190,7 +190,7 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "\t\t                1.0 - (ff_position.y - ff_screen.y) / ff_screen.w * 2.0);\n"
         "\t\tgl_Position = vec4(ndc * w, ff_position.z * w, w);\n"
         "\t} else {\n"
-        "\t\tgl_Position = vec4(ff_position.xyz, 1.0) * ff_matrix;\n"
+        "\t\tgl_Position = ff_matrix * vec4(ff_position.xyz, 1.0);\n"
         "\t}\n"
         "\tff_vColor = ff_hasColor != 0 ? ff_color : vec4(1.0);\n"
         "\tff_vTex = ff_texcoord.xy;\n"
@@ -200,18 +200,21 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "uniform sampler2D ff_texture;\n"
         "uniform ivec4 ff_stage;\n"   // colour op, colour arg 1, colour arg 2, texture bound
         "uniform ivec4 ff_alpha;\n"   // alpha op, alpha arg 1, alpha arg 2
+        "uniform ivec4 ff_stage1;\n"  // stage 1: colour op, arg 1, arg 2 (no texture of its own)
+        "uniform ivec4 ff_alpha1;\n"  // stage 1: alpha op, arg 1, arg 2
         "uniform vec4 ff_factor;\n"
+        "uniform vec4 ff_constant1;\n"  // stage 1's constant colour
         "varying vec4 ff_vColor;\n"
         "varying vec2 ff_vTex;\n"
-        "vec4 Arg(int a, vec4 tex)\n"
+        "vec4 Arg(int a, vec4 tex, vec4 cur, vec4 konst)\n"
         "{\n"
         "\tint which = a - (a / 16) * 16;\n"
-        "\tvec4 v = which == 2 ? tex : (which == 3 ? ff_factor : ff_vColor);\n"
+        "\tvec4 v = which == 1 ? cur : (which == 2 ? tex : (which == 3 ? ff_factor : (which == 6 ? konst : ff_vColor)));\n"
         "\tif ((a / 16) - (a / 32) * 2 == 1) v = vec4(1.0) - v;\n"
         "\tif (a / 32 == 1) v = v.aaaa;\n"
         "\treturn v;\n"
         "}\n"
-        "vec4 Op(int op, vec4 a, vec4 b, vec4 tex)\n"
+        "vec4 Op(int op, vec4 a, vec4 b, vec4 tex, vec4 cur)\n"
         "{\n"
         "\tif (op == 2) return a;\n"
         "\tif (op == 3) return b;\n"
@@ -223,13 +226,20 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "\tif (op == 10) return clamp(a - b, 0.0, 1.0);\n"
         "\tif (op == 12) return mix(b, a, ff_vColor.a);\n"
         "\tif (op == 13) return mix(b, a, tex.a);\n"
-        "\treturn ff_vColor;\n"
+        "\treturn cur;\n"
         "}\n"
         "void main()\n"
         "{\n"
         "\tvec4 tex = ff_stage.w != 0 ? texture2D(ff_texture, ff_vTex) : vec4(1.0);\n"
-        "\tvec4 c = ff_stage.x == 1 ? ff_vColor : Op(ff_stage.x, Arg(ff_stage.y, tex), Arg(ff_stage.z, tex), tex);\n"
-        "\tvec4 a = ff_alpha.x == 1 ? ff_vColor : Op(ff_alpha.x, Arg(ff_alpha.y, tex), Arg(ff_alpha.z, tex), tex);\n"
+        "\tvec4 d = ff_vColor;\n"   // current on stage 0 is the diffuse colour
+        "\tvec4 c = ff_stage.x == 1 ? d : Op(ff_stage.x, Arg(ff_stage.y, tex, d, d), Arg(ff_stage.z, tex, d, d), tex, d);\n"
+        "\tvec4 a = ff_alpha.x == 1 ? d : Op(ff_alpha.x, Arg(ff_alpha.y, tex, d, d), Arg(ff_alpha.z, tex, d, d), tex, d);\n"
+        "\tvec4 cur = vec4(c.rgb, a.a);\n"
+        "\tif (ff_stage1.x > 1) {\n"   // a disabled stage 1 ends the cascade
+        "\t\tvec4 k = ff_constant1;\n"
+        "\t\tc = Op(ff_stage1.x, Arg(ff_stage1.y, tex, cur, k), Arg(ff_stage1.z, tex, cur, k), tex, cur);\n"
+        "\t\ta = ff_alpha1.x > 1 ? Op(ff_alpha1.x, Arg(ff_alpha1.y, tex, cur, k), Arg(ff_alpha1.z, tex, cur, k), tex, cur) : cur;\n"
+        "\t}\n"
         "\tgl_FragColor = vec4(c.rgb, a.a);\n"
         "}\n";
     GlProgram program;

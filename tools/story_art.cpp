@@ -1,0 +1,415 @@
+#include "tools/story_art.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/image_writer.h"
+
+namespace {
+
+u8 Mix(u8 a, u8 b, f32 t)
+{
+    return static_cast<u8>(std::lround(static_cast<f32>(a) + (static_cast<f32>(b) - static_cast<f32>(a)) * t));
+}
+
+StoryRgba MixRgba(StoryRgba a, StoryRgba b, f32 t)
+{
+    return StoryRgba(Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t), Mix(a.a, b.a, t));
+}
+
+f32 Clamp01(f32 f) { return std::min(1.0f, std::max(0.0f, f)); }
+
+// Rows of the 5 x 7 letters, bit 4 leftmost.
+struct Glyph {
+    char c;
+    u8 rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}}, {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}}, {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}}, {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}}, {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+};
+
+const Glyph* FindGlyph(char c)
+{
+    for (const Glyph& g : kGlyphs) {
+        if (g.c == c) return &g;
+    }
+    return nullptr;
+}
+
+// Coverage of a pixel centre at signed distance d (negative inside).
+f32 Cover(f32 d) { return Clamp01(0.5f - d); }
+
+}  // namespace
+
+StoryCanvas::StoryCanvas(u32 uWidth, u32 uHeight, StoryRgba fill)
+    : m_uWidth(uWidth), m_uHeight(uHeight), m_pixels(size_t(uWidth) * uHeight * 4)
+{
+    for (size_t i = 0; i < size_t(uWidth) * uHeight; ++i) {
+        m_pixels[i * 4] = fill.r;
+        m_pixels[i * 4 + 1] = fill.g;
+        m_pixels[i * 4 + 2] = fill.b;
+        m_pixels[i * 4 + 3] = fill.a;
+    }
+}
+
+StoryRgba StoryCanvas::Get(s32 x, s32 y) const
+{
+    if (x < 0 || y < 0 || u32(x) >= m_uWidth || u32(y) >= m_uHeight) return StoryRgba(0, 0, 0, 0);
+    const u8* p = &m_pixels[(size_t(y) * m_uWidth + u32(x)) * 4];
+    return StoryRgba(p[0], p[1], p[2], p[3]);
+}
+
+void StoryCanvas::Set(s32 x, s32 y, StoryRgba c)
+{
+    if (x < 0 || y < 0 || u32(x) >= m_uWidth || u32(y) >= m_uHeight) return;
+    u8* p = &m_pixels[(size_t(y) * m_uWidth + u32(x)) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+void StoryCanvas::Blend(s32 x, s32 y, StoryRgba c, f32 fCover)
+{
+    const f32 a = Clamp01(fCover) * static_cast<f32>(c.a) / 255.0f;
+    if (a <= 0.0f) return;
+    const StoryRgba d = Get(x, y);
+    // Over operator on straight alpha.
+    const f32 da = static_cast<f32>(d.a) / 255.0f;
+    const f32 oa = a + da * (1.0f - a);
+    auto ch = [&](u8 s, u8 t) {
+        return static_cast<u8>(std::lround((static_cast<f32>(s) * a + static_cast<f32>(t) * da * (1.0f - a)) / oa));
+    };
+    Set(x, y, StoryRgba(ch(c.r, d.r), ch(c.g, d.g), ch(c.b, d.b), static_cast<u8>(std::lround(oa * 255.0f))));
+}
+
+void StoryCanvas::VerticalGradient(s32 y0, s32 y1, StoryRgba top, StoryRgba bottom)
+{
+    for (s32 y = y0; y < y1; ++y) {
+        const StoryRgba c = MixRgba(top, bottom, y1 - y0 > 1 ? f32(y - y0) / f32(y1 - y0 - 1) : 0.0f);
+        for (s32 x = 0; x < s32(m_uWidth); ++x) Blend(x, y, c);
+    }
+}
+
+void StoryCanvas::FillRect(s32 x0, s32 y0, s32 x1, s32 y1, StoryRgba c)
+{
+    for (s32 y = y0; y < y1; ++y) {
+        for (s32 x = x0; x < x1; ++x) Blend(x, y, c);
+    }
+}
+
+namespace {
+
+// Signed distance from a pixel centre to a rounded rectangle's edge.
+f32 RoundRectDistance(f32 px, f32 py, f32 x0, f32 y0, f32 x1, f32 y1, f32 r)
+{
+    const f32 cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+    const f32 hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
+    const f32 qx = std::fabs(px - cx) - hx, qy = std::fabs(py - cy) - hy;
+    const f32 ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+}  // namespace
+
+void StoryCanvas::FillRoundRect(s32 x0, s32 y0, s32 x1, s32 y1, f32 fRadius, StoryRgba c)
+{
+    for (s32 y = y0; y < y1; ++y) {
+        for (s32 x = x0; x < x1; ++x) {
+            Blend(x, y, c, Cover(RoundRectDistance(f32(x) + 0.5f, f32(y) + 0.5f, f32(x0), f32(y0), f32(x1), f32(y1), fRadius)));
+        }
+    }
+}
+
+void StoryCanvas::StrokeRoundRect(s32 x0, s32 y0, s32 x1, s32 y1, f32 fRadius, f32 fWidth, StoryRgba c)
+{
+    for (s32 y = y0; y < y1; ++y) {
+        for (s32 x = x0; x < x1; ++x) {
+            const f32 d = RoundRectDistance(f32(x) + 0.5f, f32(y) + 0.5f, f32(x0), f32(y0), f32(x1), f32(y1), fRadius);
+            Blend(x, y, c, std::min(Cover(d), Cover(-d - fWidth)));
+        }
+    }
+}
+
+void StoryCanvas::FillEllipse(f32 cx, f32 cy, f32 rx, f32 ry, StoryRgba c)
+{
+    for (s32 y = s32(cy - ry) - 1; y <= s32(cy + ry) + 1; ++y) {
+        for (s32 x = s32(cx - rx) - 1; x <= s32(cx + rx) + 1; ++x) {
+            const f32 dx = (f32(x) + 0.5f - cx) / rx, dy = (f32(y) + 0.5f - cy) / ry;
+            // Distance in pixels, approximately, along the smaller radius.
+            const f32 d = (std::sqrt(dx * dx + dy * dy) - 1.0f) * std::min(rx, ry);
+            Blend(x, y, c, Cover(d));
+        }
+    }
+}
+
+void StoryCanvas::FillTriangle(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, StoryRgba c)
+{
+    const f32 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (area == 0.0f) return;
+    const s32 xa = s32(std::min({x0, x1, x2})), xb = s32(std::max({x0, x1, x2})) + 1;
+    const s32 ya = s32(std::min({y0, y1, y2})), yb = s32(std::max({y0, y1, y2})) + 1;
+    auto edge = [area](f32 ax, f32 ay, f32 bx, f32 by, f32 px, f32 py) {
+        const f32 len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+        const f32 cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        return (area > 0 ? -cross : cross) / len;   // negative inside
+    };
+    for (s32 y = ya; y <= yb; ++y) {
+        for (s32 x = xa; x <= xb; ++x) {
+            const f32 px = f32(x) + 0.5f, py = f32(y) + 0.5f;
+            const f32 d = std::max({edge(x0, y0, x1, y1, px, py), edge(x1, y1, x2, y2, px, py), edge(x2, y2, x0, y0, px, py)});
+            Blend(x, y, c, Cover(d));
+        }
+    }
+}
+
+s32 StoryCanvas::TextWidth(const std::string& sText, s32 iScale)
+{
+    return sText.empty() ? 0 : s32(sText.size()) * 6 * iScale - iScale;
+}
+
+void StoryCanvas::DrawText(s32 x, s32 y, const std::string& sText, s32 iScale, StoryRgba c)
+{
+    for (size_t i = 0; i < sText.size(); ++i) {
+        const Glyph* g = FindGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(sText[i]))));
+        if (g == nullptr) continue;
+        const s32 gx = x + s32(i) * 6 * iScale;
+        for (s32 row = 0; row < 7; ++row) {
+            for (s32 col = 0; col < 5; ++col) {
+                if ((g->rows[row] >> (4 - col)) & 1) FillRect(gx + col * iScale, y + row * iScale, gx + (col + 1) * iScale, y + (row + 1) * iScale, c);
+            }
+        }
+    }
+}
+
+std::vector<u8> StoryCanvas::Png() const { return WritePng(m_uWidth, m_uHeight, 4, m_pixels); }
+
+std::vector<u8> StoryBackgroundPng(u32 uWidth, u32 uHeight, bool bDusk)
+{
+    const f32 w = f32(uWidth), h = f32(uHeight);
+    StoryCanvas c(uWidth, uHeight, StoryRgba(0, 0, 0, 255));
+    const s32 horizon = s32(h * 0.62f);
+    // Sky, sun and clouds.
+    c.VerticalGradient(0, horizon, bDusk ? StoryRgba(60, 40, 110) : StoryRgba(70, 130, 210),
+                       bDusk ? StoryRgba(245, 150, 90) : StoryRgba(190, 225, 250));
+    c.FillEllipse(w * 0.78f, h * (bDusk ? 0.5f : 0.18f), h * 0.07f, h * 0.07f,
+                  bDusk ? StoryRgba(255, 210, 120) : StoryRgba(255, 250, 215));
+    const StoryRgba cloud = bDusk ? StoryRgba(250, 190, 170, 200) : StoryRgba(255, 255, 255, 220);
+    for (s32 i = 0; i < 3; ++i) {
+        const f32 cx = w * (0.15f + 0.27f * f32(i)), cy = h * (0.12f + 0.07f * f32(i % 2));
+        c.FillEllipse(cx, cy, w * 0.06f, h * 0.035f, cloud);
+        c.FillEllipse(cx + w * 0.04f, cy - h * 0.02f, w * 0.045f, h * 0.04f, cloud);
+        c.FillEllipse(cx - w * 0.04f, cy + h * 0.005f, w * 0.04f, h * 0.028f, cloud);
+    }
+    // Far hills, then near hills.
+    for (s32 layer = 0; layer < 2; ++layer) {
+        const StoryRgba hill = layer == 0 ? (bDusk ? StoryRgba(110, 80, 120) : StoryRgba(110, 160, 170))
+                                          : (bDusk ? StoryRgba(70, 70, 80) : StoryRgba(80, 150, 90));
+        for (s32 x = 0; x < s32(uWidth); ++x) {
+            const f32 fx = f32(x) / w;
+            const f32 top = h * (layer == 0 ? 0.5f + 0.05f * std::sin(fx * 9.0f) + 0.03f * std::sin(fx * 23.0f + 1.0f)
+                                            : 0.58f + 0.04f * std::sin(fx * 5.0f + 2.0f));
+            for (s32 y = s32(top); y < horizon + 2; ++y) c.Blend(x, y, hill);
+        }
+    }
+    // Ground: grass and a path towards the house.
+    c.VerticalGradient(horizon, s32(uHeight), bDusk ? StoryRgba(70, 90, 60) : StoryRgba(110, 180, 80),
+                       bDusk ? StoryRgba(40, 55, 40) : StoryRgba(60, 130, 50));
+    c.FillTriangle(w * 0.3f, h, w * 0.7f, h, w * 0.5f, f32(horizon), bDusk ? StoryRgba(150, 120, 100) : StoryRgba(215, 190, 140));
+    // A house on the left: walls, roof, door and lit windows.
+    const f32 hx = w * 0.12f, hy = h * 0.44f, hw = w * 0.2f, hh = h * 0.24f;
+    c.FillRect(s32(hx), s32(hy), s32(hx + hw), s32(hy + hh), bDusk ? StoryRgba(170, 140, 120) : StoryRgba(235, 220, 190));
+    c.FillTriangle(hx - hw * 0.1f, hy, hx + hw * 1.1f, hy, hx + hw * 0.5f, hy - hh * 0.6f,
+                   bDusk ? StoryRgba(120, 50, 50) : StoryRgba(190, 70, 60));
+    c.FillRect(s32(hx + hw * 0.42f), s32(hy + hh * 0.45f), s32(hx + hw * 0.58f), s32(hy + hh), StoryRgba(110, 70, 40));
+    const StoryRgba window = bDusk ? StoryRgba(255, 220, 120) : StoryRgba(120, 170, 220);
+    c.FillRect(s32(hx + hw * 0.12f), s32(hy + hh * 0.3f), s32(hx + hw * 0.3f), s32(hy + hh * 0.6f), window);
+    c.FillRect(s32(hx + hw * 0.7f), s32(hy + hh * 0.3f), s32(hx + hw * 0.88f), s32(hy + hh * 0.6f), window);
+    // A tree on the right.
+    c.FillRect(s32(w * 0.86f), s32(h * 0.45f), s32(w * 0.88f), s32(h * 0.7f), StoryRgba(100, 70, 40));
+    c.FillEllipse(w * 0.87f, h * 0.4f, w * 0.06f, h * 0.11f, bDusk ? StoryRgba(50, 80, 50) : StoryRgba(60, 140, 60));
+    return c.Png();
+}
+
+std::vector<u8> StoryMobPng(u32 uSize)
+{
+    const f32 s = f32(uSize);
+    StoryCanvas c(uSize, uSize);
+    c.FillEllipse(s * 0.5f, s * 0.25f, s * 0.14f, s * 0.14f, StoryRgba(60, 60, 80, 230));
+    c.FillRoundRect(s32(s * 0.3f), s32(s * 0.42f), s32(s * 0.7f), s32(s), s * 0.12f, StoryRgba(60, 60, 80, 230));
+    return c.Png();
+}
+
+std::vector<u8> StoryTalkWindowPng()
+{
+    StoryCanvas c(256, 64);
+    c.FillRoundRect(0, 0, 256, 64, 10.0f, StoryRgba(16, 24, 56, 215));
+    c.StrokeRoundRect(2, 2, 254, 62, 8.0f, 1.5f, StoryRgba(200, 210, 255, 230));
+    return c.Png();
+}
+
+std::vector<u8> StoryNamePlatePng(const std::string& sName)
+{
+    StoryCanvas c(128, 32);
+    c.FillRoundRect(0, 0, 128, 32, 8.0f, StoryRgba(230, 120, 60, 240));
+    c.StrokeRoundRect(1, 1, 127, 31, 7.0f, 1.5f, StoryRgba(255, 235, 200, 255));
+    const s32 iScale = 3;
+    const s32 x = (128 - StoryCanvas::TextWidth(sName, iScale)) / 2;
+    c.DrawText(x + 1, 6, sName, iScale, StoryRgba(90, 40, 10, 200));
+    c.DrawText(x, 5, sName, iScale, StoryRgba(255, 255, 255));
+    return c.Png();
+}
+
+std::vector<u8> StoryCursorPng()
+{
+    StoryCanvas c(32, 32);
+    c.FillTriangle(6, 9, 26, 9, 16, 25, StoryRgba(255, 230, 120));
+    return c.Png();
+}
+
+std::vector<u8> StoryChapterPng(s32 nChapter)
+{
+    StoryCanvas c(256, 48);
+    for (s32 x = 0; x < 256; ++x) {
+        // Fades out towards both ends.
+        const f32 edge = Clamp01(std::min(f32(x), f32(255 - x)) / 48.0f);
+        for (s32 y = 6; y < 42; ++y) c.Blend(x, y, StoryRgba(20, 20, 40, 200), edge);
+        c.Blend(x, 6, StoryRgba(240, 200, 110), edge);
+        c.Blend(x, 41, StoryRgba(240, 200, 110), edge);
+    }
+    if (nChapter > 0) {
+        const std::string sText = "CHAPTER " + std::to_string(nChapter);
+        c.DrawText((256 - StoryCanvas::TextWidth(sText, 3)) / 2, 14, sText, 3, StoryRgba(255, 240, 200));
+    }
+    return c.Png();
+}
+
+std::vector<u8> StoryBacklogSheetPng()
+{
+    StoryCanvas c(64, 64, StoryRgba(0, 0, 20, 190));
+    return c.Png();
+}
+
+std::vector<u8> StoryBacklogRowPng()
+{
+    StoryCanvas c(256, 32);
+    c.FillRoundRect(0, 0, 256, 32, 6.0f, StoryRgba(40, 50, 100, 200));
+    c.StrokeRoundRect(1, 1, 255, 31, 5.0f, 1.0f, StoryRgba(150, 170, 240, 220));
+    return c.Png();
+}
+
+std::vector<u8> StoryArrowPng(bool bDown)
+{
+    StoryCanvas c(32, 32);
+    if (bDown) {
+        c.FillTriangle(4, 8, 28, 8, 16, 26, StoryRgba(220, 230, 255));
+    } else {
+        c.FillTriangle(4, 24, 28, 24, 16, 6, StoryRgba(220, 230, 255));
+    }
+    return c.Png();
+}
+
+std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
+{
+    StoryCanvas c(uSize, uSize);
+    const f32 s = f32(uSize);
+    const StoryRgba skin(250, 215, 190), hair(90, 55, 40), line(70, 40, 30);
+    // The face half: portrait space (u right, v down) squeezed into s/2 x s.
+    const f32 fw = s * 0.5f, fh = s;
+    auto fx = [fw](f32 u) { return u * fw; };
+    auto fy = [fh](f32 v) { return v * fh; };
+    // Neck and shoulders, then the head.
+    c.FillRect(s32(fx(0.44f)), s32(fy(0.7f)), s32(fx(0.56f)), s32(fy(0.86f)), StoryRgba(235, 195, 170));
+    c.FillEllipse(fx(0.5f), fy(1.02f), fx(0.36f), fy(0.17f), StoryRgba(70, 110, 190));
+    c.FillEllipse(fx(0.5f), fy(0.5f), fx(0.2f), fy(0.27f), skin);
+    c.FillEllipse(fx(0.3f), fy(0.52f), fx(0.025f), fy(0.05f), skin);   // ears
+    c.FillEllipse(fx(0.7f), fy(0.52f), fx(0.025f), fy(0.05f), skin);
+    c.FillEllipse(fx(0.38f), fy(0.6f), fx(0.035f), fy(0.02f), StoryRgba(250, 150, 150, 90));   // cheeks
+    c.FillEllipse(fx(0.62f), fy(0.6f), fx(0.035f), fy(0.02f), StoryRgba(250, 150, 150, 90));
+    c.FillTriangle(fx(0.5f), fy(0.55f), fx(0.485f), fy(0.62f), fx(0.51f), fy(0.62f), StoryRgba(220, 170, 150));   // nose
+    // The closed mouth, the eyes with their lash lines and the brows: the
+    // runtime's eye warps close these for a blink and the lip parts open
+    // over the mouth line.
+    c.FillEllipse(fx(0.5f), fy(0.7f), fx(0.04f), fy(0.006f), StoryRgba(190, 90, 90));
+    for (f32 u : {0.4f, 0.6f}) {
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.045f), fy(0.028f), StoryRgba(255, 255, 255));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.022f), fy(0.026f), StoryRgba(70, 120, 60));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.011f), fy(0.013f), StoryRgba(20, 20, 20));
+        c.FillEllipse(fx(u) + fx(0.008f), fy(0.462f), fx(0.006f), fy(0.005f), StoryRgba(255, 255, 255));
+        c.FillRect(s32(fx(u - 0.05f)), s32(fy(0.44f)), s32(fx(u + 0.05f)), s32(fy(0.447f)), line);
+        c.FillRect(s32(fx(u - 0.045f)), s32(fy(0.375f)), s32(fx(u + 0.045f)), s32(fy(0.385f)), hair);   // brows
+    }
+    // The hair quarter: portrait space into s/2 x s/2 at the top right.
+    const f32 hx0 = s * 0.5f, hs = s * 0.5f;
+    auto hx = [hx0, hs](f32 u) { return hx0 + u * hs; };
+    auto hy = [hs](f32 v) { return v * hs; };
+    c.FillEllipse(hx(0.5f), hy(0.27f), hs * 0.23f, hs * 0.12f, hair);
+    c.FillRect(s32(hx(0.275f)), s32(hy(0.27f)), s32(hx(0.32f)), s32(hy(0.62f)), hair);   // side locks
+    c.FillRect(s32(hx(0.68f)), s32(hy(0.27f)), s32(hx(0.725f)), s32(hy(0.62f)), hair);
+    for (s32 i = 0; i < 5; ++i) {   // fringe
+        const f32 u = 0.34f + 0.08f * f32(i);
+        c.FillTriangle(hx(u - 0.05f), hy(0.3f), hx(u + 0.05f), hy(0.3f), hx(u), hy(0.355f), hair);
+    }
+    // Feature cells: 4 x 4 cells of s/8 in the bottom-right quarter.
+    const f32 cs = s * 0.125f;
+    auto cell = [&](s32 n, f32* px, f32* py) {
+        *px = s * 0.5f + cs * f32(n % 4);
+        *py = s * 0.5f + cs * f32(n / 4);
+    };
+    f32 x = 0, y = 0;
+    cell(0, &x, &y);   // lips
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.45f, cs * 0.3f, StoryRgba(200, 80, 90));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.35f, cs * 0.16f, StoryRgba(110, 30, 40));
+    cell(1, &x, &y);   // shadows: faint
+    c.FillRect(s32(x), s32(y), s32(x + cs), s32(y + cs), StoryRgba(240, 220, 215, 40));
+    for (s32 n : {2, 3}) {   // teeth
+        cell(n, &x, &y);
+        c.FillRoundRect(s32(x + cs * 0.1f), s32(y + cs * 0.3f), s32(x + cs * 0.9f), s32(y + cs * 0.7f), cs * 0.1f, StoryRgba(250, 250, 245));
+    }
+    for (s32 n : {4, 5}) {   // eyes
+        cell(n, &x, &y);
+        c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.48f, cs * 0.4f, StoryRgba(255, 255, 255));
+        c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.24f, cs * 0.38f, StoryRgba(70, 120, 60));
+        c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.12f, cs * 0.2f, StoryRgba(20, 20, 20));
+    }
+    for (s32 n : {6, 7}) {   // eye shadows
+        cell(n, &x, &y);
+        c.FillRect(s32(x), s32(y), s32(x + cs), s32(y + cs * 0.25f), StoryRgba(120, 80, 70, 110));
+    }
+    for (s32 n : {8, 9}) {   // reflections
+        cell(n, &x, &y);
+        c.FillEllipse(x + cs * 0.62f, y + cs * 0.35f, cs * 0.12f, cs * 0.12f, StoryRgba(255, 255, 255, 230));
+    }
+    for (s32 n : {10, 11}) {   // brows
+        cell(n, &x, &y);
+        c.FillRoundRect(s32(x + cs * 0.05f), s32(y + cs * 0.35f), s32(x + cs * 0.95f), s32(y + cs * 0.65f), cs * 0.15f, hair);
+    }
+    std::vector<u8> rgba(size_t(uSize) * uSize * 4);
+    for (u32 yy = 0; yy < uSize; ++yy) {
+        for (u32 xx = 0; xx < uSize; ++xx) {
+            const StoryRgba p = c.Get(s32(xx), s32(yy));
+            u8* q = &rgba[(size_t(yy) * uSize + xx) * 4];
+            q[0] = p.r;
+            q[1] = p.g;
+            q[2] = p.b;
+            q[3] = p.a;
+        }
+    }
+    return rgba;
+}
