@@ -250,6 +250,23 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: back"));
     help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
     help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
+    // The setup menu: its four commands (equipment, command list, rank, medals).
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"HELP_TEXT_SETUP_TOP_U0", "Setup"},
+             {"HELP_TEXT_SETUP_TOP_D0", "Change weapons and equipment."},
+             {"HELP_TEXT_SETUP_TOP_D1", "Look at the command list."},
+             {"HELP_TEXT_SETUP_TOP_D2", "Look at the ranks."},
+             {"HELP_TEXT_SETUP_TOP_D3", "Look at the medals won."},
+             {"COMMAND_TEXT_U0", "Command list"},
+             {"COMMAND_TEXT_D0", ": the commands"},
+             // The stage's skill window and result.
+             {"TRANS", "Awaken"},
+             {"TRANS_OFF", "Return"},
+             {"NONE_HAVE_ARMS_FONT", "No skill"},
+             {"RESULT", " pts"},
+             {"PAUSE_TOP", "Paused"}}) {
+        help.push_back(TextEntry(pszKey, pszText));
+    }
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     // The news of the first character (grid index 0).
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
