@@ -66,13 +66,18 @@ std::vector<u8> Picture(u32 uWidth, u32 uHeight, u8 uShade)
     return WritePng(uWidth, uHeight, 4, pixels);
 }
 
+// The game's font drawn from the typeface; empty (after saying why on the
+// error stream) when the typeface cannot be used.
 std::vector<u8> FontPack()
 {
     FontPackDesc d;
-    d.pages = {Picture(64, 64, 0x20)};
+    std::string sError;
+    if (!RasterFontGlyphs(FONT_TYPEFACE_PATH, GameFontCharacters(), &d, &sError)) {
+        std::fprintf(stderr, "orv_databuild: the font: %s (the package fonts-dejavu-core holds it)\n",
+                     sError.c_str());
+        return {};
+    }
     d.icons = {Picture(16, 16, 0x80)};
-    d.characters = {'A', 'B', 'C'};
-    d.widths = FontWidthDesc{0, 64, 64, 32, 32, {20, 20, 20}};
     return WriteFontPack(d);
 }
 
@@ -124,6 +129,37 @@ std::vector<u8> BootMainPack()
     w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara, partner}));
     w.NameTable();
     return w.Build();
+}
+
+// The sound test's titles and notes, one for each of the 51 music cues.
+std::vector<std::string> DemoMusicTitles()
+{
+    static constexpr const char* kPlaces[] = {"Dawn",       "Harbour",     "the Capital", "Old Quarry", "Sunken Road",
+                                              "Ash Woods",  "Glass Caves", "North Keep",  "Salt Marsh", "Iron Mine",
+                                              "Bell Tower", "Cold Spring", "Red Canyon",  "Last Gate",  "the Road",
+                                              "the Square", "the Inn"};
+    static constexpr const char* kKinds[] = {"Theme of ", "Night at ", "Battle at "};
+    std::vector<std::string> titles;
+    for (s32 i = 0; i < 51; ++i) {
+        titles.push_back(std::string(kKinds[i / 17]) + kPlaces[i % 17]);
+    }
+    titles[0] = "Opening";
+    titles[50] = "The Final Road";
+    return titles;
+}
+
+std::vector<std::string> DemoMusicNotes()
+{
+    static constexpr const char* kMoods[] = {"A quiet tune for the morning.", "Strings over a slow march.",
+                                             "Drums and brass for a hard fight.", "A lute by the fire.",
+                                             "Bells over the rooftops.", "Pipes and a light drum."};
+    std::vector<std::string> notes;
+    for (s32 i = 0; i < 51; ++i) {
+        notes.push_back(kMoods[i % 6]);
+    }
+    notes[0] = "Plays over the title screen.";
+    notes[50] = "Plays in the last battle.";
+    return notes;
 }
 
 std::vector<u8> TextArchive()
@@ -180,12 +216,15 @@ std::vector<u8> TextArchive()
         help.push_back(TextEntry(pszKey, pszText));
     }
     // The loading pictures' captions: occurrence outfit x 10 + character.
+    static constexpr const char* kCharacters[10] = {"Aster", "Mia",  "Rook", "Selene", "Bram",
+                                                    "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
     for (s32 i = 0; i < 20; ++i) {
-        const std::string caption = "Character " + std::to_string(i % 10) + (i >= 10 ? ", second outfit" : "");
+        const std::string caption = std::string(kCharacters[i % 10]) + (i >= 10 ? " in festival clothes" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
     }
-    for (s32 i = 1; i <= 7; ++i) {
-        help.push_back(TextEntry("DLC_CONTENTS", "Additional content " + std::to_string(i)));
+    for (const char* pszContent : {"Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
+                                   "Training grounds", "Music collection", "Bonus portraits"}) {
+        help.push_back(TextEntry("DLC_CONTENTS", pszContent));
     }
     // The world map's headings and entries.
     for (const char* pszEntry : {"Take a quest.", "Visit a city.", "Change equipment and skills.", "Listen to the music.",
@@ -211,6 +250,23 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: back"));
     help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
     help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
+    // The setup menu: its four commands (equipment, command list, rank, medals).
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"HELP_TEXT_SETUP_TOP_U0", "Setup"},
+             {"HELP_TEXT_SETUP_TOP_D0", "Change weapons and equipment."},
+             {"HELP_TEXT_SETUP_TOP_D1", "Look at the command list."},
+             {"HELP_TEXT_SETUP_TOP_D2", "Look at the ranks."},
+             {"HELP_TEXT_SETUP_TOP_D3", "Look at the medals won."},
+             {"COMMAND_TEXT_U0", "Command list"},
+             {"COMMAND_TEXT_D0", ": the commands"},
+             // The stage's skill window and result.
+             {"TRANS", "Awaken"},
+             {"TRANS_OFF", "Return"},
+             {"NONE_HAVE_ARMS_FONT", "No skill"},
+             {"RESULT", " pts"},
+             {"PAUSE_TOP", "Paused"}}) {
+        help.push_back(TextEntry(pszKey, pszText));
+    }
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     // The news of the first character (grid index 0).
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
@@ -239,8 +295,8 @@ std::vector<u8> TextArchive()
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);
     w.File(CAT_SECTION_DATA, "SOUNDCUE", WriteTextTable(SoundTestCueTexts(music)));
-    w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(51)));
-    w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(51)));
+    w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(DemoMusicTitles())));
+    w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(DemoMusicNotes())));
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();
@@ -608,7 +664,8 @@ bool WriteBootDataSet(const std::string& sFolder)
 
     bool bOk = WriteFile(sFolder, "Fnames/boot.fnm", list.Build());
     bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", WriteDemoShaderPack());
-    bOk = bOk && WriteFile(sFolder, "boot/font.cat", FontPack());
+    const std::vector<u8> font = FontPack();
+    bOk = bOk && !font.empty() && WriteFile(sFolder, "boot/font.cat", font);
     bOk = bOk && WriteFile(sFolder, "boot/main.cat", BootMainPack());
     bOk = bOk && WriteFile(sFolder, "text/game.cat", TextArchive());
     bOk = bOk && WriteFile(sFolder, "text/jimaku.bin", SubtitleFile());

@@ -1,5 +1,7 @@
 #include "tools/csv_table_writer.h"
 
+#include "tools/text_table_writer.h"
+
 std::vector<u8> WriteCsvTable(const CsvRows& rows)
 {
     std::vector<u8> out;
@@ -8,6 +10,7 @@ std::vector<u8> WriteCsvTable(const CsvRows& rows)
             if (row[i].find_first_of(",\n") != std::string::npos) {
                 return {};
             }
+            LogWrittenText(row[i]);
             if (i > 0) out.push_back(',');
             out.insert(out.end(), row[i].begin(), row[i].end());
         }

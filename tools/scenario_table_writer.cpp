@@ -3,6 +3,7 @@
 #include "system/cat_format.h"
 #include "tools/ccatwriter.h"
 #include "tools/table_bytes.h"
+#include "tools/text_table_writer.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ std::vector<u8> WriteQuestTable(const std::vector<QuestDesc>& quests)
     CTableBytes out;
     out.U32(static_cast<u32>(quests.size()));
     for (const QuestDesc& q : quests) {
+        for (const std::string* pText : {&q.title, &q.area, &q.objective, &q.description, &q.client}) {
+            LogWrittenText(*pText);
+        }
         out.Field(q.name, 20);             // +0
         out.Field(q.title, 40);            // +20
         out.S16(q.iDungeon);               // +60

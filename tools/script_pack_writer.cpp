@@ -5,6 +5,7 @@
 
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
+#include "tools/text_table_writer.h"
 
 std::string ScriptSjis(std::string_view markup)
 {
@@ -48,6 +49,7 @@ std::vector<u8> WriteAdvScriptPack(const std::vector<SceneScriptDesc>& scripts)
     CCatWriter w;
     w.Section(SCRIPT_PACK_SECTION);
     for (const SceneScriptDesc& s : scripts) {
+        LogWrittenText(s.text);
         w.File(SCRIPT_PACK_SECTION, s.label + ".TXT", std::vector<u8>(s.text.begin(), s.text.end()));
     }
     return w.Build();

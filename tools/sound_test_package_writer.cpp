@@ -87,3 +87,21 @@ std::vector<TextTableEntry> SoundTestInfoTexts(s32 iCount)
     }
     return out;
 }
+
+std::vector<TextTableEntry> SoundTestTitleTexts(const std::vector<std::string>& titles)
+{
+    std::vector<TextTableEntry> out;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        out.push_back(TextEntry(RowName("SOUND_TITLE_", s32(i)).c_str(), titles[i]));
+    }
+    return out;
+}
+
+std::vector<TextTableEntry> SoundTestInfoTexts(const std::vector<std::string>& notes)
+{
+    std::vector<TextTableEntry> out;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        out.push_back(TextEntry(RowName("SOUND_INFO_", s32(i)).c_str(), notes[i]));
+    }
+    return out;
+}

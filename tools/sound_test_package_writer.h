@@ -35,3 +35,6 @@ bool FindSoundTestRectCentre(const std::string& name, f32* pX, f32* pY);
 std::vector<TextTableEntry> SoundTestCueTexts(const std::vector<std::string>& musicNames);
 std::vector<TextTableEntry> SoundTestTitleTexts(s32 iCount);
 std::vector<TextTableEntry> SoundTestInfoTexts(s32 iCount);
+// The same rows ("SOUND_TITLE_nn", "SOUND_INFO_nn") with the texts given.
+std::vector<TextTableEntry> SoundTestTitleTexts(const std::vector<std::string>& titles);
+std::vector<TextTableEntry> SoundTestInfoTexts(const std::vector<std::string>& notes);

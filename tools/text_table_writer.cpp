@@ -1,7 +1,39 @@
 #include "tools/text_table_writer.h"
 
+#include <mutex>
+
 #include "system/name_hash.h"
 #include "tools/table_bytes.h"
+
+namespace {
+
+std::mutex g_TextLogLock;
+bool g_bTextLog = false;
+std::vector<std::string> g_TextLog;
+
+}  // namespace
+
+void StartTextLog()
+{
+    std::lock_guard<std::mutex> lock(g_TextLogLock);
+    g_bTextLog = true;
+    g_TextLog.clear();
+}
+
+std::vector<std::string> TakeTextLog()
+{
+    std::lock_guard<std::mutex> lock(g_TextLogLock);
+    g_bTextLog = false;
+    return std::move(g_TextLog);
+}
+
+void LogWrittenText(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_TextLogLock);
+    if (g_bTextLog) {
+        g_TextLog.push_back(text);
+    }
+}
 
 TextTableEntry TextEntry(const char* pszLabel, const std::string& text)
 {
@@ -19,6 +51,7 @@ std::vector<u8> WriteTextTable(const std::vector<TextTableEntry>& entries)
         uText += static_cast<u32>(entry.text.size() + 1);
     }
     for (const TextTableEntry& entry : entries) {
+        LogWrittenText(entry.text);
         out.CString(entry.text);
     }
     return std::move(out.Bytes());
@@ -30,6 +63,7 @@ std::vector<u8> WriteTextItem(const TextTableEntry& entry)
     out.U32(0);
     out.U32(12);
     out.U32(entry.uKey);
+    LogWrittenText(entry.text);
     out.CString(entry.text);
     return std::move(out.Bytes());
 }
@@ -53,6 +87,7 @@ std::vector<u8> WriteSubtitleSection(const std::vector<SubtitleLine>& lines)
         if (!line.name.empty()) {
             out.CString(line.name);
         }
+        LogWrittenText(line.text);
         out.CString(line.text);
     }
     return std::move(out.Bytes());

@@ -25,3 +25,12 @@ struct SubtitleLine {
 };
 // u32 count, count x {s32 name offset, s32 text offset}, then the strings.
 std::vector<u8> WriteSubtitleSection(const std::vector<SubtitleLine>& lines);
+
+// The text log: while it runs, every text given to the writers of game texts
+// (text tables, added items, subtitle lines, CSV cells, scene scripts) is kept, so a check
+// can hold the whole data set's texts against its font. Off at start.
+void StartTextLog();
+// The texts kept since StartTextLog, in writing order; the log stops.
+std::vector<std::string> TakeTextLog();
+// Keeps the text when the log runs (the writers call it).
+void LogWrittenText(const std::string& text);
