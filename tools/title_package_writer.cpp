@@ -57,8 +57,8 @@ std::vector<UiElementDesc> TitleUiElements()
         ArtPad(&set, TITLE_TEXTURE_ENTRIES);
         logo.textureImages = {set};
     }
-    logo.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1),
-                  ArtClip(L, true, 1, 1, {1, 1, 0}), ArtClip(C, false, 1, 1), ArtClip(C, false, 1, 0)};
+    logo.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1),
+                  ArtClip(L, true, 1, 1, {1, 1, 0}), ArtClip(C, false, 1, 1), ArtClip(C, false, 1, 1)};
     // The prompt blinks; the name rises and shrinks when the menu comes.
     logo.clips[1].nodeKeys = {{"j_press", 6, 1.0f, 1.12f}, {"j_press", 7, 1.0f, 1.12f}};
     logo.clips[2].nodeKeys = {{"j_logo", 1, 60, 170}, {"j_logo", 6, 1, 0.7f}, {"j_logo", 7, 1, 0.7f},
@@ -87,7 +87,7 @@ std::vector<UiElementDesc> TitleUiElements()
         ArtPad(&set, TITLE_TEXTURE_ENTRIES);
         help.textureImages = {set};
     }
-    help.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 0)};
+    help.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(help);
 
     // The entry labels, at the menu's anchors: material 0 story, config,
@@ -121,7 +121,7 @@ std::vector<UiElementDesc> TitleUiElements()
         ArtPad(&set, TITLE_TEXTURE_ENTRIES);
         menu.textureImages = {set};
     }
-    menu.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 0)};
+    menu.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(menu);
 
     // The highlight of the current entry (placed on the entry's anchor): 0
@@ -132,8 +132,8 @@ std::vector<UiElementDesc> TitleUiElements()
     select.modelQuads = {{ArtQuad(0, 0, 290, 38, 0, "j_bar")}};
     select.textureImages = {{ArtHighlight(128, 32, UiRgba(200, 120, 30))}};
     ArtPad(&select.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    select.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(L, true, 1, 1),
-                    ArtClip(C, false, 1, 1), ArtClip(C, false, 0.5f, 1), ArtClip(C, false, 1, 0)};
+    select.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(L, true, 1, 1),
+                    ArtClip(C, false, 1, 1), ArtClip(C, false, 0.5f, 1), ArtClip(C, false, 1, 1)};
     select.clips[1].nodeKeys = {{"j_bar", 6, 1.0f, 1.05f}};
     select.clips[2].nodeKeys = {{"j_bar", 7, 0.8f, 0.8f}};
     select.clips[3].nodeKeys = {{"j_bar", 6, 1.15f, 1}, {"j_bar", 7, 1.3f, 1}};
@@ -149,8 +149,8 @@ std::vector<UiElementDesc> TitleUiElements()
         const std::vector<f32> kSecond = {1, 1, 1, 1, 0};
         return std::vector<UiClipDesc>{ArtClip(C, false, 1, 1, kFirst), ArtClip(L, true, 1, 1, kFirst),
                                        ArtClip(L, true, 1, 1, kFirst),  ArtClip(L, true, 1, 1, kSecond),
-                                       ArtClip(L, true, 1, 1, kSecond), ArtClip(C, false, 1, 0),
-                                       ArtClip(C, false, 1, 1, kFirst), ArtClip(C, false, 1, 0)};
+                                       ArtClip(L, true, 1, 1, kSecond), ArtClip(C, false, 1, 1),
+                                       ArtClip(C, false, 1, 1, kFirst), ArtClip(C, false, 1, 1)};
     };
     UiCanvas veil(16, 16);
     veil.Fill(0, 0, 16, 16, UiRgba(0, 0, 10, 170));
@@ -171,7 +171,7 @@ std::vector<UiElementDesc> TitleUiElements()
     confirm.modelQuads = {{ArtQuad(0, 0, 560, 200, 0)}};
     confirm.textureImages = {{ArtPanel(256, 96, Navy(), Pale())}};
     ArtPad(&confirm.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    confirm.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 0)};
+    confirm.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(confirm);
 
     UiElementDesc sub2 = TitleElement("SUBMENU2", kChoice);
@@ -210,7 +210,7 @@ std::vector<UiElementDesc> TitleUiElements()
                           ArtPanel(64, 32, UiRgba(40, 140, 60), Pale(), "ON", 2),
                           ArtPanel(64, 32, UiRgba(140, 50, 40), Pale(), "OFF", 2)}};
     ArtPad(&dlc.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    dlc.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 0)};
+    dlc.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(dlc);
 
     UiElementDesc win = TitleElement("WIN_DLC", {false, true, false});
@@ -218,7 +218,7 @@ std::vector<UiElementDesc> TitleUiElements()
     win.modelQuads = {{ArtQuad(0, -200, 880, 80, 0)}};
     win.textureImages = {{ArtPanel(256, 32, Navy(), Pale())}};
     ArtPad(&win.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    win.clips = {ArtClip(C, false, 0, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 0)};
+    win.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(win);
     return out;
 }

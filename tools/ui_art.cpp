@@ -309,7 +309,7 @@ void ArtStandardLooks(UiElementDesc* pElement)
     for (size_t j = 0; j < pElement->clips.size(); ++j) {
         const UiClipDesc& c = pElement->clips[j];
         const bool bLoop = j == 1;
-        UiClipDesc look = ArtClip(c.iFrameCount, bLoop, j == 0 ? 0.0f : 1.0f, j == 0 || bLoop ? 1.0f : 0.0f);
+        UiClipDesc look = ArtClip(c.iFrameCount, bLoop, 1.0f, 1.0f);
         look.iExtraJoints = c.iExtraJoints;
         look.bWriteMotion = c.bWriteMotion;
         looks.push_back(look);

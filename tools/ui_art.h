@@ -68,7 +68,9 @@ private:
 #include "tools/ui_package_writer.h"
 
 UiQuadDesc ArtQuad(f32 fX, f32 fY, f32 fW, f32 fH, s32 iMaterial, const char* pszNode = "");
-// A clip with a look: alpha from a0 to a1, optional factors per material.
+// A clip with a look: alpha from a0 to a1, optional factors per material
+// (a material of alpha 0 is not drawn: factors 0 and 1 hide and show parts
+// of a widget by state).
 UiClipDesc ArtClip(s16 iFrames, bool bLoop, f32 fAlpha0, f32 fAlpha1, std::vector<f32> materialAlpha = {});
 // A 4 x 4 transparent picture (entries nobody draws).
 std::vector<u8> ArtBlank();
@@ -81,8 +83,8 @@ std::vector<u8> ArtLabel(s32 w, s32 h, const std::string& text, s32 iScale, cons
 std::vector<u8> ArtHighlight(s32 w, s32 h, const UiRgba& colour);
 // Pads a set of pictures with blanks up to n entries.
 void ArtPad(std::vector<std::vector<u8>>* pSet, size_t n);
-// The standard in/loop/out looks of an element's clips: clip 0 fades in,
-// loops stay lit, the others fade out (every clip keeps its frame count).
+// The standard looks of an element's clips: every material drawn, no
+// texture scroll (every clip keeps its frame count; clip 1 loops).
 void ArtStandardLooks(UiElementDesc* pElement);
 
 // Palette shared by the demo menus.

@@ -328,10 +328,10 @@ std::vector<UiClipDesc> WindowAndButtonLooks(s16 iWindowFrames)
     lit.nodeKeys = {{"root", 6, 1.1f, 1.1f}, {"root", 7, 1.1f, 1.1f}};
     UiClipDesc decided = ArtClip(8, false, 1.0f, 1.0f, kBare);
     decided.nodeKeys = {{"root", 6, 1.3f, 1.0f}, {"root", 7, 1.3f, 1.0f}};
-    return {ArtClip(iWindowFrames, false, 0, 1, kBare), ArtClip(20, true, 1, 1, kBare),
-            ArtClip(iWindowFrames, false, 1, 0),        ArtClip(6, false, 0, 1, kBare),
+    return {ArtClip(iWindowFrames, false, 1, 1, kBare), ArtClip(20, true, 1, 1, kBare),
+            ArtClip(iWindowFrames, false, 1, 1),        ArtClip(6, false, 1, 1, kBare),
             lit,                                        ArtClip(20, true, 1, 1),
-            decided,                                    ArtClip(6, false, 1, 0)};
+            decided,                                    ArtClip(6, false, 1, 1)};
 }
 
 // Window C of the message box and the notice: occurrence 0 the window, 1
@@ -365,10 +365,10 @@ std::vector<UiElementDesc> CommonUiElements()
     // The heading banner: the code shows entry n of "TITLE_SWAP" through the
     // material (7 save, 8 load, 3 log, 1 and 5 pictures and pause).
     UiElementDesc title("TITLE");
-    title.nodes = {{"j_main", -320, 236, 0}};
+    title.nodes = {{"j_main", -380, 254, 0}};
     title.materials = {"KLD7_cui_title_00"};
     title.bSwap = true;
-    title.modelQuads = {{ArtQuad(-320, 236, 300, 40, 0, "j_main")}};
+    title.modelQuads = {{ArtQuad(-380, 254, 190, 30, 0, "j_main")}};
     {
         static constexpr const char* kHeadings[] = {"MENU",  "PICTURES", "MENU", "LOG",  "MENU",
                                                     "PAUSE", "MENU",     "SAVE", "LOAD", "MENU"};
@@ -384,7 +384,7 @@ std::vector<UiElementDesc> CommonUiElements()
     }
     title.clips = StandardClips();
     ArtStandardLooks(&title);
-    title.clips[0].nodeKeys = {{"j_main", 0, -560, -320}};
+    title.clips[0].nodeKeys = {{"j_main", 0, -560, -380}};
     out.push_back(title);
 
     UiElementDesc help("HELP_WIN");
@@ -407,7 +407,7 @@ std::vector<UiElementDesc> CommonUiElements()
     // The save/load list: ten rows, the lit row's highlight scaled in by the
     // code at "j_select_NN"; the label is drawn 85 units above "font_NN".
     UiElementDesc saveLoad("SAVELOAD");
-    saveLoad.nodes = {{"j_scroll", 330, 0, 0}};
+    saveLoad.nodes = {{"j_scroll", 400, 0, 0}};
     for (s32 r = 0; r < 10; ++r) {
         saveLoad.nodes.push_back({NumberedName("j_select_%02d", r), 0, 180.0f - 40.0f * f32(r), 0});
     }
@@ -448,12 +448,13 @@ std::vector<UiElementDesc> CommonUiElements()
     notice.iTextureEntries = 5;
     WindowCArt(&notice, "KLD7_select_text");
     notice.clips = WindowAndButtonLooks(10);
-    notice.clips.push_back(ArtClip(6, false, 1, 0));
+    notice.clips.push_back(ArtClip(6, false, 1, 1));
     out.push_back(notice);
 
-    // The save window's frame, from j_up to j_down around the list.
+    // The window frame, stretched from j_up to j_down (the code moves them
+    // apart by its offset).
     UiElementDesc frame("COMMON_WIN_B");
-    frame.nodes = {{"j_up", 0, 208, 0}, {"j_down", 0, -208, 0}, {"j_main", 0, 0, 0}, {"font_00", -200, 40, 0}};
+    frame.nodes = {{"j_up", 0, 60, 0}, {"j_down", 0, -60, 0}, {"j_main", 0, 0, 0}, {"font_00", -200, 40, 0}};
     {
         UiCanvas c(256, 256);
         c.Frame(0, 0, 256, 256, 4, Pale());
@@ -461,7 +462,7 @@ std::vector<UiElementDesc> CommonUiElements()
         c.Fill(7, 7, 242, 242, UiRgba(10, 20, 50, 120));
         frame.textureImages = {{c.Png()}};
     }
-    frame.modelQuads = {StretchWindow(680, 208, -208, 6, 0)};
+    frame.modelQuads = {StretchWindow(680, 60, -60, 6, 0)};
     frame.clips = StandardClips();
     ArtStandardLooks(&frame);
     out.push_back(frame);
@@ -551,8 +552,8 @@ std::vector<UiElementDesc> CommonUiElements()
         arrow.textureImages = {{c.Png()}};
         arrow.modelQuads = {{ArtQuad(0, 0, 24, 30, 0, "j_arrow")}};
         // 0 appear, 1 loop, 2 pushed, 3 out.
-        arrow.clips = {ArtClip(6, false, 0, 1), ArtClip(12, true, 1, 0.6f), ArtClip(4, false, 1, 1),
-                       ArtClip(6, false, 1, 0)};
+        arrow.clips = {ArtClip(6, false, 1, 1), ArtClip(12, true, 1, 0.6f), ArtClip(4, false, 1, 1),
+                       ArtClip(6, false, 1, 1)};
         arrow.clips[2].nodeKeys = {{"j_arrow", 6, 1.5f, 1}, {"j_arrow", 7, 1.5f, 1}};
         out.push_back(arrow);
     }
