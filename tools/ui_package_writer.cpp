@@ -405,7 +405,7 @@ std::vector<UiElementDesc> CommonUiElements()
     out.push_back(help);
 
     // The save/load list: ten rows, the lit row's highlight scaled in by the
-    // code at "j_select_NN"; the label is drawn 85 units above "font_NN".
+    // code at "j_select_NN"; each row's label at "font_NN".
     UiElementDesc saveLoad("SAVELOAD");
     saveLoad.nodes = {{"j_scroll", 400, 0, 0}};
     for (s32 r = 0; r < 10; ++r) {
@@ -413,7 +413,7 @@ std::vector<UiElementDesc> CommonUiElements()
     }
     // The labels' text nodes follow each other from "font_00".
     for (s32 r = 0; r < 10; ++r) {
-        saveLoad.nodes.push_back({NumberedName("font_%02d", r), -280, 180.0f - 40.0f * f32(r) - 85.0f, 0});
+        saveLoad.nodes.push_back({NumberedName("font_%02d", r), -280, 180.0f - 40.0f * f32(r), 0});
     }
     saveLoad.materials = {"save_row", "save_lit"};
     saveLoad.materialTextures = {0, 1};
