@@ -193,8 +193,14 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     auto dress = [&out](const std::string& sName, const std::array<f32, 4>& afQuad, const std::vector<std::vector<u8>>& images) {
         for (UiElementDesc& e : out) {
             if (e.name == sName || (e.name.rfind(sName + "_", 0) == 0 && e.iModelCount == 0)) {
-                e.afQuad = afQuad;
-                if (e.iModelCount > 0 || e.iTextureSets > 0) e.images = images;
+                // left, bottom, right, top: one quad mapping the whole picture
+                UiQuadDesc q;
+                q.fX = 0.5f * (afQuad[0] + afQuad[2]);
+                q.fY = 0.5f * (afQuad[1] + afQuad[3]);
+                q.fW = afQuad[2] - afQuad[0];
+                q.fH = afQuad[3] - afQuad[1];
+                e.modelQuads = {{q}};
+                if ((e.iModelCount > 0 || e.iTextureSets > 0) && !images.empty()) e.textureImages = {images};
             }
         }
     };
@@ -219,12 +225,14 @@ std::vector<UiElementDesc> DemoAdvUiElements()
             e.nodes = out.front().nodes;
         } else if (e.name == "START_NUM") {
             // The chapter banner shows entry n for chapter n + 1.
-            e.images.clear();
-            for (s32 i = 0; i < e.iTextureEntries; ++i) e.images.push_back(StoryChapterPng(i + 1));
+            std::vector<std::vector<u8>> chapters;
+            for (s32 i = 0; i < e.iTextureEntries; ++i) chapters.push_back(StoryChapterPng(i + 1));
+            e.textureImages = {chapters};
         } else if (e.name == "NAME_DATA") {
             // Entry n is speaker n's plate: the demo story's one speaker.
-            e.images = {StoryNamePlatePng("Mia")};
-            for (s32 i = 1; i < e.iTextureEntries; ++i) e.images.push_back(StoryNamePlatePng(""));
+            std::vector<std::vector<u8>> plates = {StoryNamePlatePng("Mia")};
+            for (s32 i = 1; i < e.iTextureEntries; ++i) plates.push_back(StoryNamePlatePng(""));
+            e.textureImages = {plates};
         }
     }
     return out;

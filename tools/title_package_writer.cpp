@@ -1,6 +1,8 @@
 // The title screen's UI package and rectangles (see title_package_writer.h).
 #include "tools/title_package_writer.h"
 
+#include "tools/ui_art.h"
+
 namespace {
 
 // States: (loop flag per state).
@@ -25,34 +27,163 @@ UiElementDesc TitleElement(const char* pszName, std::initializer_list<bool> loop
 
 std::vector<UiElementDesc> TitleUiElements()
 {
+    using namespace ui_art;
+    const s16 C = TITLE_CLIP_FRAMES;
+    const s16 L = TITLE_LOOP_FRAMES;
     std::vector<UiElementDesc> out;
-    out.push_back(TitleElement("TITLE", {false, true, false, true, false, false}));
 
+    // Press start: the backdrop (root), the name (j_logo) and the prompt
+    // (j_press). States: 0 in, 1 prompt blinking, 2 the name moves up and the
+    // prompt goes, 3 aside, 4 accepted (the prompt flashes), 5 out.
+    UiElementDesc logo = TitleElement("TITLE", {false, true, false, true, false, false});
+    logo.nodes = {{"j_logo", 0, 60, 0}, {"j_press", 0, -150, 0}};
+    logo.materials = {"title_bg", "title_name", "title_press"};
+    logo.materialTextures = {0, 1, 2};
+    logo.modelQuads = {{ArtQuad(0, 0, 960, 544, 0), ArtQuad(0, 60, 760, 190, 1, "j_logo"),
+                        ArtQuad(0, -150, 400, 50, 2, "j_press")}};
+    {
+        UiCanvas bg(256, 256);
+        bg.Gradient(0, 0, 256, 256, UiRgba(10, 16, 48), UiRgba(70, 40, 90));
+        for (s32 i = 0; i < 40; ++i) {
+            bg.Disc((i * 97) % 256, (i * 57) % 150, 1 + i % 2, UiRgba(255, 255, 230, u8(120 + (i * 13) % 120)));
+        }
+        bg.Gradient(0, 190, 256, 66, UiRgba(20, 30, 60, 0), UiRgba(10, 10, 20, 255));
+        UiCanvas name(512, 128);
+        name.Panel(0, 0, 512, 128, UiRgba(40, 30, 90, 200), Gold(), 3);
+        name.TextIn(0, 0, 512, 128, "ORVALQUENT", 8, Gold());
+        UiCanvas press(256, 32);
+        press.TextIn(0, 0, 256, 32, "PRESS START", 2, Ink());
+        std::vector<std::vector<u8>> set = {bg.Png(), name.Png(), press.Png()};
+        ArtPad(&set, TITLE_TEXTURE_ENTRIES);
+        logo.textureImages = {set};
+    }
+    logo.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1),
+                  ArtClip(L, true, 1, 1, {1, 1, 0}), ArtClip(C, false, 1, 1), ArtClip(C, false, 1, 1)};
+    // The prompt blinks; the name rises and shrinks when the menu comes.
+    logo.clips[1].nodeKeys = {{"j_press", 6, 1.0f, 1.12f}, {"j_press", 7, 1.0f, 1.12f}};
+    logo.clips[2].nodeKeys = {{"j_logo", 1, 60, 170}, {"j_logo", 6, 1, 0.7f}, {"j_logo", 7, 1, 0.7f},
+                              {"j_press", 6, 1, 0}, {"j_press", 7, 1, 0}};
+    logo.clips[2].materialAlpha = {1, 1, 0};
+    logo.clips[3].nodeKeys = {{"j_logo", 1, 170, 170}, {"j_logo", 6, 0.7f, 0.7f}, {"j_logo", 7, 0.7f, 0.7f},
+                              {"j_press", 6, 0, 0}, {"j_press", 7, 0, 0}};
+    logo.clips[4].nodeKeys = {{"j_press", 6, 1.4f, 1}, {"j_press", 7, 1.4f, 1}};
+    out.push_back(logo);
+
+    // The title menu: a panel behind the six entries and the help bar.
     UiElementDesc help = TitleElement("HELP", {false, true, false});
     for (s32 i = 0; i < 6; ++i) {
-        help.nodes.push_back({NumberedName("j_menu_%02d", i), -200, 120.0f - 40.0f * f32(i), 0});
-        help.nodes.push_back({NumberedName("j_sub_menu_%02d", i), 100, 120.0f - 40.0f * f32(i), 0});
+        help.nodes.push_back({NumberedName("j_menu_%02d", i), -200, 110.0f - 44.0f * f32(i), 0});
+        help.nodes.push_back({NumberedName("j_sub_menu_%02d", i), 130, 110.0f - 44.0f * f32(i), 0});
     }
-    help.nodes.push_back({"font_00", 0, -230, 0});
+    help.nodes.push_back({"font_00", -440, -232, 0});
+    help.materials = {"help_panel", "help_bar"};
+    help.materialTextures = {0, 1};
+    help.modelQuads = {{ArtQuad(-200, 0, 320, 300, 0), ArtQuad(0, -232, 960, 40, 1)}};
+    {
+        UiCanvas bar(256, 16);
+        bar.Gradient(0, 0, 256, 16, UiRgba(20, 30, 70, 220), UiRgba(10, 15, 40, 220));
+        bar.Fill(0, 0, 256, 1, Gold());
+        std::vector<std::vector<u8>> set = {ArtPanel(160, 150, Navy(), Pale()), bar.Png()};
+        ArtPad(&set, TITLE_TEXTURE_ENTRIES);
+        help.textureImages = {set};
+    }
+    help.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(help);
 
+    // The entry labels, at the menu's anchors: material 0 story, config,
+    // contents and quit (rows of one picture), 1 VS, 2 tower; entry 6 the
+    // locked mode's picture.
     UiElementDesc menu = TitleElement("MENU", {false, true, false});
     menu.materials = {"KLD7_main_title_00", "KLD7_main_title_01", "KLD7_main_title_02"};
+    menu.materialTextures = {0, 1, 2};
+    {
+        static constexpr const char* kLabels[] = {"STORY", "CONFIG", "CONTENTS", "QUIT"};
+        static constexpr s32 kRows[] = {0, 3, 4, 5};
+        UiCanvas list(256, 128);
+        std::vector<UiQuadDesc> quads;
+        for (s32 k = 0; k < 4; ++k) {
+            list.TextIn(0, 32 * k, 256, 32, kLabels[k], 3, Ink());
+            UiQuadDesc q = ArtQuad(-200, 110.0f - 44.0f * f32(kRows[k]), 256, 32, 0);
+            q.afUv[1] = f32(k) / 4.0f;
+            q.afUv[3] = f32(k + 1) / 4.0f;
+            quads.push_back(q);
+        }
+        quads.push_back(ArtQuad(-200, 110.0f - 44.0f, 256, 32, 1));
+        quads.push_back(ArtQuad(-200, 110.0f - 88.0f, 256, 32, 2));
+        menu.modelQuads = {quads};
+        UiCanvas locked(256, 32);
+        locked.TextIn(0, 0, 256, 32, "LOCKED", 3, Dim());
+        locked.Padlock(20, 4, 24, Dim());
+        std::vector<std::vector<u8>> set = {list.Png(), ArtLabel(256, 32, "VS BATTLE", 3, Ink()),
+                                            ArtLabel(256, 32, "TOWER", 3, Ink())};
+        ArtPad(&set, 6);
+        set.push_back(locked.Png());
+        ArtPad(&set, TITLE_TEXTURE_ENTRIES);
+        menu.textureImages = {set};
+    }
+    menu.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(menu);
 
-    out.push_back(TitleElement("SELECT", {false, true, true, false, false, false}));
+    // The highlight of the current entry (placed on the entry's anchor): 0
+    // in, 1 lit and pulsing, 2 held after a decision, 3 decided (flash), 4
+    // back to lit, 5 out.
+    UiElementDesc select = TitleElement("SELECT", {false, true, true, false, false, false});
+    select.nodes = {{"j_bar", 0, 0, 0}};
+    select.modelQuads = {{ArtQuad(0, 0, 290, 38, 0, "j_bar")}};
+    select.textureImages = {{ArtHighlight(128, 32, UiRgba(200, 120, 30))}};
+    ArtPad(&select.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    select.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(L, true, 1, 1),
+                    ArtClip(C, false, 1, 1), ArtClip(C, false, 0.5f, 1), ArtClip(C, false, 1, 1)};
+    select.clips[1].nodeKeys = {{"j_bar", 6, 1.0f, 1.05f}};
+    select.clips[2].nodeKeys = {{"j_bar", 7, 0.8f, 0.8f}};
+    select.clips[3].nodeKeys = {{"j_bar", 6, 1.15f, 1}, {"j_bar", 7, 1.3f, 1}};
+    out.push_back(select);
 
+    // The two choices (new game / continue; yes / no): the other choice is
+    // covered by a dark veil (materials 3 and 4 over choices 0 and 1; a
+    // material of alpha 0 is not drawn). States 1 and 2 choice 0, 3 and 4
+    // choice 1.
     const std::initializer_list<bool> kChoice = {false, true, true, true, true, false, false, false};
+    auto choiceClips = [&]() {
+        const std::vector<f32> kFirst = {1, 1, 1, 0, 1};
+        const std::vector<f32> kSecond = {1, 1, 1, 1, 0};
+        return std::vector<UiClipDesc>{ArtClip(C, false, 1, 1, kFirst), ArtClip(L, true, 1, 1, kFirst),
+                                       ArtClip(L, true, 1, 1, kFirst),  ArtClip(L, true, 1, 1, kSecond),
+                                       ArtClip(L, true, 1, 1, kSecond), ArtClip(C, false, 1, 1),
+                                       ArtClip(C, false, 1, 1, kFirst), ArtClip(C, false, 1, 1)};
+    };
+    UiCanvas veil(16, 16);
+    veil.Fill(0, 0, 16, 16, UiRgba(0, 0, 10, 170));
     UiElementDesc sub = TitleElement("SUBMENU", kChoice);
-    sub.nodes = {{"j_cur_00", -60, 20, 0}, {"j_cur_01", -60, -20, 0}};
+    sub.nodes = {{"j_cur_00", -62, 20, 0}, {"j_cur_01", -62, -20, 0}};
+    sub.materials = {"sub_win", "sub_00", "sub_01", "sub_veil_00", "sub_veil_01"};
+    sub.materialTextures = {0, 1, 2, 3, 3};
+    sub.modelQuads = {{ArtQuad(40, 0, 240, 96, 0), ArtQuad(50, 20, 192, 24, 1), ArtQuad(50, -20, 192, 24, 2),
+                       ArtQuad(50, 20, 200, 30, 3), ArtQuad(50, -20, 200, 30, 4)}};
+    sub.textureImages = {{ArtPanel(128, 64, Navy(), Gold()), ArtLabel(128, 16, "NEW GAME", 2, Ink()),
+                          ArtLabel(128, 16, "CONTINUE", 2, Ink()), veil.Png()}};
+    ArtPad(&sub.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    sub.clips = choiceClips();
     out.push_back(sub);
 
     UiElementDesc confirm = TitleElement("CONFIRM", {false, true, false});
     confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 40, 0}};
+    confirm.modelQuads = {{ArtQuad(0, 0, 560, 200, 0)}};
+    confirm.textureImages = {{ArtPanel(256, 96, Navy(), Pale())}};
+    ArtPad(&confirm.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    confirm.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(confirm);
 
     UiElementDesc sub2 = TitleElement("SUBMENU2", kChoice);
-    sub2.nodes = {{"j_cur_00", -100, 0, 0}, {"j_cur_01", 100, 0, 0}};
+    sub2.nodes = {{"j_cur_00", -190, 0, 0}, {"j_cur_01", 10, 0, 0}};
+    sub2.materials = {"choice_bg", "choice_00", "choice_01", "choice_veil_00", "choice_veil_01"};
+    sub2.materialTextures = {0, 1, 2, 3, 3};
+    sub2.modelQuads = {{ArtQuad(-100, 0, 150, 40, 1), ArtQuad(100, 0, 150, 40, 2), ArtQuad(-100, 0, 150, 40, 3),
+                        ArtQuad(100, 0, 150, 40, 4)}};
+    sub2.textureImages = {{ArtBlank(), ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "YES", 2),
+                           ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "NO", 2), veil.Png()}};
+    ArtPad(&sub2.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    sub2.clips = choiceClips();
     out.push_back(sub2);
 
     UiElementDesc dlc = TitleElement("DLC", {false, true, false});
@@ -63,10 +194,31 @@ std::vector<UiElementDesc> TitleUiElements()
         dlc.nodes.push_back({NumberedName("j_sl_on_%02d_s", i), 200, fY, 0});
         dlc.nodes.push_back({NumberedName("j_sl_off_%02d_s", i), 300, fY, 0});
     }
+    {
+        std::vector<UiQuadDesc> quads = {ArtQuad(0, 30, 760, 400, 0)};
+        for (s32 i = 0; i < 7; ++i) {
+            const f32 fY = 180.0f - 50.0f * f32(i);
+            quads.push_back(ArtQuad(-60, fY, 440, 40, 1));
+            quads.push_back(ArtQuad(200, fY, 80, 34, 2));
+            quads.push_back(ArtQuad(300, fY, 80, 34, 3));
+        }
+        dlc.modelQuads = {quads};
+    }
+    dlc.materials = {"dlc_win", "dlc_row", "dlc_on", "dlc_off"};
+    dlc.materialTextures = {0, 1, 2, 3};
+    dlc.textureImages = {{ArtPanel(256, 128, Navy(), Pale()), ArtPanel(256, 24, UiRgba(40, 60, 120), Pale()),
+                          ArtPanel(64, 32, UiRgba(40, 140, 60), Pale(), "ON", 2),
+                          ArtPanel(64, 32, UiRgba(140, 50, 40), Pale(), "OFF", 2)}};
+    ArtPad(&dlc.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    dlc.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(dlc);
 
     UiElementDesc win = TitleElement("WIN_DLC", {false, true, false});
-    win.nodes = {{"j_up", 0, -150, 0}, {"j_down", 0, -250, 0}, {"j_main", 0, -200, 0}, {"font_00", 0, -236, 0}};
+    win.nodes = {{"j_up", 0, -150, 0}, {"j_down", 0, -250, 0}, {"j_main", 0, -200, 0}, {"font_00", -400, -200, 0}};
+    win.modelQuads = {{ArtQuad(0, -200, 880, 80, 0)}};
+    win.textureImages = {{ArtPanel(256, 32, Navy(), Pale())}};
+    ArtPad(&win.textureImages[0], TITLE_TEXTURE_ENTRIES);
+    win.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(win);
     return out;
 }

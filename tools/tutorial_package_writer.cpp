@@ -6,6 +6,8 @@
 
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
+#include "tools/texture_bundle_writer.h"
+#include "tools/ui_art.h"
 #include "tools/ui_texture_writer.h"
 
 namespace {
@@ -88,6 +90,37 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     // 7 waiting for decide, 8 unused, 9 leave.
     loading.clips = {UiClipDesc(8),  Looping(20), UiClipDesc(8), UiClipDesc(6), Looping(20),
                      UiClipDesc(6),  UiClipDesc(6), Looping(20), UiClipDesc(4), UiClipDesc(8)};
+    // Pictures: the panel (model 0) a backdrop (entry 0, where the party
+    // mode copies a character's picture) and a band for the tip; the
+    // indicator (model 1) "NOW LOADING" (material 2) while loading, "READY"
+    // (material 3) while it waits for decide.
+    {
+        using namespace ui_art;
+        loading.nodes.push_back({"j_ind", 330, -238, 0});
+        loading.materials = {"load_back", "load_band", "load_now", "load_ready"};
+        loading.materialTextures = {0, 1, 2, 3};
+        loading.modelQuads = {{ArtQuad(0, 0, 960, 544, 0), ArtQuad(0, -212, 960, 90, 1)},
+                              {ArtQuad(330, -238, 240, 30, 2, "j_ind"), ArtQuad(330, -238, 240, 30, 3, "j_ind")}};
+        UiCanvas back(256, 128);
+        back.Gradient(0, 0, 256, 128, UiRgba(16, 24, 60), UiRgba(4, 6, 20));
+        for (s32 i = 0; i < 6; ++i) {
+            back.Ring(40 + 36 * i, 50 + (i % 2) * 12, 10 + i * 3, 1, UiRgba(120, 140, 220, 60));
+        }
+        UiCanvas band(256, 32);
+        band.Gradient(0, 0, 256, 32, UiRgba(10, 14, 40, 220), UiRgba(30, 40, 90, 220));
+        band.Fill(0, 0, 256, 1, Gold());
+        UiCanvas ready(256, 32);
+        ready.TextIn(0, 0, 256, 32, "READY - PRESS DECIDE", 1, Gold());
+        loading.textureImages = {{back.Png(), band.Png(), ArtLabel(256, 32, "NOW LOADING...", 2, Ink()), ready.Png()}};
+        const std::vector<f32> kNow = {1, 1, 1, 0};
+        const std::vector<f32> kReady = {1, 1, 0, 1};
+        UiClipDesc pulse = ArtClip(20, true, 1, 1, kNow);
+        pulse.nodeKeys = {{"j_ind", 6, 1.0f, 1.1f}, {"j_ind", 7, 1.0f, 1.1f}};
+        loading.clips = {ArtClip(8, false, 1, 1, kNow), ArtClip(20, true, 1, 1, kNow), ArtClip(8, false, 1, 1),
+                         ArtClip(6, false, 1, 1, kNow), pulse,                          ArtClip(6, false, 1, 1, kReady),
+                         ArtClip(6, false, 1, 1, kReady), ArtClip(20, true, 1, 1, kReady), ArtClip(4, false, 1, 1, kNow),
+                         ArtClip(8, false, 1, 1)};
+    }
 
     UiElementDesc list("TUTO_LIST");
     list.iTextureSets = 2;
@@ -98,6 +131,24 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     list.nodes.push_back({"j_scroll", 400, 0, 0});
     list.clips = {UiClipDesc(10), Looping(20), UiClipDesc(10)};
     return {loading, list};
+}
+
+// A party member's loading picture, two outfits: a figure on a ground of
+// the member's colour with the member's number.
+static std::vector<u8> LoadingPicture(s32 id)
+{
+    std::vector<std::vector<u8>> outfits;
+    for (s32 k = 0; k < 2; ++k) {
+        const UiRgba hue(u8(60 + (id * 53) % 160), u8(50 + (id * 97) % 150), u8(90 + (id * 31) % 140));
+        UiCanvas c(256, 128);
+        c.Gradient(0, 0, 256, 128, hue.Shade(0.9f), hue.Shade(0.25f));
+        const UiRgba body = k == 0 ? UiRgba(230, 230, 240, 200) : UiRgba(250, 210, 120, 200);
+        c.Disc(128, 34, 16, body);
+        c.Fill(104, 54, 48, 60, body);
+        c.Text(12, 100, "NO." + std::to_string(id), 2, ui_art::Ink());
+        outfits.push_back(c.Png());
+    }
+    return WriteTextureBundle(outfits);
 }
 
 bool WriteDemoTutorialFiles(const std::string& sFolder)
@@ -121,7 +172,7 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
         const std::string name = "back0" + std::to_string(id);
         const std::string path = "ui/loading/" + name + ".bin";
         list.Entry({"COMMON", name}, path);
-        bOk = bOk && WriteFileBytes(root / path, WriteUiTextureFile(4, 4, 2, u8(0x10 * id)));
+        bOk = bOk && WriteFileBytes(root / path, LoadingPicture(id));
     }
     return bOk && WriteFileBytes(root / "Fnames" / "ui_tutorial.fnm", list.Build());
 }

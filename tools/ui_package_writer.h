@@ -8,16 +8,15 @@
 //   e.bSwap = true;
 //   std::vector<u8> package = WriteUiPackage({e});
 //
-// Each model is a quad (afQuad, 16 x 16 by default) over node 0 ("root", at the origin) with the element's
+// Each model is a quad over node 0 ("root", at the origin) with the element's
 // nodes as children of root, one material per name in `materials` (texture
 // slot 0 = texture 0). Motions hold every node of the model; root's x goes
 // from 0 to fRootMoveX over the clip (a key each frame), so a pose shows
 // which clip plays and how far.
-// Material animations are written only for clips with fMatAnimFrames > 0;
-// their occurrences count those clips alone.
+// Material animations are written only for clips with fMatAnimFrames > 0
+// or a look; their occurrences count those clips alone.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,34 @@ struct UiNodeDesc {
     f32 fX = 0.0f;
     f32 fY = 0.0f;
     f32 fZ = 0.0f;
+};
+
+// A textured quad of a layout model: centre and size in the model's space
+// (the common UI camera maps 960 x 544 units onto the screen, y up), skinned
+// to a node (empty: root) so the node's motion moves and scales it; its
+// lower edge may follow a second node (a window that grows between j_up and
+// j_down); texture coordinates of the material's picture (0..1, v down the
+// picture). Models with quads bind each node at its place (inverse bind =
+// the node's place undone), so a node at rest leaves its quads where given.
+struct UiQuadDesc {
+    f32 fX = 0.0f;
+    f32 fY = 0.0f;
+    f32 fW = 16.0f;
+    f32 fH = 16.0f;
+    s32 iMaterial = 0;
+    f32 afUv[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // u0 v0 u1 v1
+    std::string node;
+    std::string nodeBottom;  // empty: node
+    s32 iGroup = 0;          // mesh group (code may tint groups apart)
+};
+
+// A node's scale or place keyed over a clip: list 0..2 place x y z, 6..8
+// scale x y z; the value goes from fFrom to fTo.
+struct UiNodeKeyDesc {
+    std::string node;
+    s32 iList = 6;
+    f32 fFrom = 1.0f;
+    f32 fTo = 1.0f;
 };
 
 struct UiClipDesc {
@@ -42,6 +69,14 @@ struct UiClipDesc {
     f32 fRootMoveX = 0.0f;
     s32 iExtraJoints = 0;       // joints beyond the model's nodes (unused names)
     bool bWriteMotion = true;   // false: no motion file for this clip
+    // A look: a material animation over the clip's frames for every material
+    // with no texture scroll and alpha going from fAlphaFrom to fAlphaTo
+    // (replaces the plain scrolling record).
+    bool bLook = false;
+    f32 fAlphaFrom = 1.0f;
+    f32 fAlphaTo = 1.0f;
+    std::vector<f32> materialAlpha;  // a factor per material (missing: 1)
+    std::vector<UiNodeKeyDesc> nodeKeys;
 };
 
 struct UiElementDesc {
@@ -57,12 +92,15 @@ struct UiElementDesc {
     bool bSwap = false;                      // also "<name>_SWAP"
     s32 iSwapEntries = 10;
     std::vector<UiClipDesc> clips;
-    // Every model's quad: left, bottom, right, top in layout units (y up);
-    // a quad other than the default maps the whole picture (top row at the top).
-    std::array<f32, 4> afQuad = {-8.0f, -8.0f, 8.0f, 8.0f};
-    // When not empty: the PNG files of every texture set in place of the flat
-    // shades (the quad maps them whole).
-    std::vector<std::vector<u8>> images;
+    // Pictures: model k draws modelQuads[k] (the last list for later models;
+    // none: the plain 16 x 16 quad); texture set k holds the PNG files of
+    // textureImages[k] (the last list for later sets; none: plain shades),
+    // "%s_SWAP" swapImages when given; material m samples entry
+    // materialTextures[m] (default 0).
+    std::vector<std::vector<UiQuadDesc>> modelQuads;
+    std::vector<std::vector<std::vector<u8>>> textureImages;
+    std::vector<std::vector<u8>> swapImages;
+    std::vector<s32> materialTextures;
 };
 
 std::vector<u8> WriteUiPackage(const std::vector<UiElementDesc>& elements);

@@ -64,7 +64,11 @@ TEST(AdvDemoUi, TheTalkWindowHoldsItsAnchorsAndEveryPictureSetIsFull)
     };
     const UiElementDesc* pTalk = find("TALK");
     ASSERT_NE(pTalk, nullptr);
-    const std::array<f32, 4>& q = pTalk->afQuad;
+    ASSERT_FALSE(pTalk->modelQuads.empty());
+    ASSERT_FALSE(pTalk->modelQuads[0].empty());
+    const UiQuadDesc& rQuad = pTalk->modelQuads[0][0];
+    const std::array<f32, 4> q = {rQuad.fX - 0.5f * rQuad.fW, rQuad.fY - 0.5f * rQuad.fH, rQuad.fX + 0.5f * rQuad.fW,
+                                  rQuad.fY + 0.5f * rQuad.fH};
     for (const UiNodeDesc& n : pTalk->nodes) {
         EXPECT_GE(n.fX, q[0]) << n.name;
         EXPECT_LE(n.fX, q[2]) << n.name;
@@ -82,12 +86,15 @@ TEST(AdvDemoUi, TheTalkWindowHoldsItsAnchorsAndEveryPictureSetIsFull)
     for (const char* pszSet : {"NAME_DATA", "START_NUM", "TALK", "NAME", "CUR", "LOG", "LOG_SL"}) {
         const UiElementDesc* pSet = find(pszSet);
         ASSERT_NE(pSet, nullptr) << pszSet;
-        ASSERT_FALSE(pSet->images.empty()) << pszSet;
+        ASSERT_FALSE(pSet->textureImages.empty()) << pszSet;
+        ASSERT_FALSE(pSet->textureImages[0].empty()) << pszSet;
         if (pSet->iModelCount == 0) {
-            EXPECT_EQ(s32(pSet->images.size()), pSet->iTextureEntries) << pszSet;
+            EXPECT_EQ(s32(pSet->textureImages[0].size()), pSet->iTextureEntries) << pszSet;
         }
     }
-    EXPECT_NE(find("NAME_DATA")->images[0], find("NAME_DATA")->images[1]) << "speaker 0's plate shows a name";
+    const std::vector<std::vector<u8>>& plates = find("NAME_DATA")->textureImages[0];
+    ASSERT_GE(plates.size(), 2u);
+    EXPECT_NE(plates[0], plates[1]) << "speaker 0's plate shows a name";
 }
 
 }  // namespace

@@ -122,6 +122,55 @@ TEST_F(TitleMenu, CursorWrapsByKeysAndTheHoverWinsOverTheKeys)
     EXPECT_EQ(Menu().GetResult(), -1);
 }
 
+TEST_F(TitleMenu, TheHighlightIsAVisiblePictureDrawnAtTheCurrentEntry)
+{
+    Build();
+    OpenMenu();
+    const CModelInst* pSelect = Menu().GetSelect().GetModelInst(0, -1);
+    ASSERT_NE(pSelect, nullptr);
+    ASSERT_NE(pSelect->GetTexture(), nullptr);
+    const TextureEntry* pEntry = pSelect->GetTexture()->GetEntry(0);
+    ASSERT_NE(pEntry, nullptr);
+    const u32 uHighlight = Serial(pEntry->GetTexture());
+    // The highlight's placement (its world-view-projection) in the next frame.
+    auto placement = [&]() {
+        const size_t uMark = Draws().size();
+        Frame();
+        const std::vector<plat::DrawRecord> draws = Draws();
+        for (size_t i = uMark; i < draws.size(); ++i) {
+            if (draws[i].Ok() && draws[i].Texture(0) == uHighlight) {
+                const f32* p = draws[i].VsConstant(8);
+                return std::vector<f32>(p, p + 16);
+            }
+        }
+        return std::vector<f32>();
+    };
+    const std::vector<f32> atStory = placement();
+    ASSERT_EQ(atStory.size(), 16u) << "the highlight is drawn";
+    Tap(kUp);
+    ASSERT_EQ(Menu().GetCursor(), 5);
+    const std::vector<f32> atQuit = placement();
+    ASSERT_EQ(atQuit.size(), 16u);
+    EXPECT_NE(atStory, atQuit) << "the highlight moves with the cursor";
+    // The picture is not empty: some texel of it is opaque (RGBA or BGRA:
+    // alpha is every fourth byte).
+    plat::Texture* pTexture = pEntry->GetTexture();
+    ASSERT_NE(pTexture, nullptr);
+    plat::SurfaceDesc desc{};
+    ASSERT_EQ(pTexture->GetLevelDesc(0, &desc), plat::RESULT_OK);
+    plat::LockedRect locked{};
+    ASSERT_EQ(pTexture->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
+    u32 uOpaque = 0;
+    for (u32 y = 0; y < desc.uHeight; ++y) {
+        const u8* pRow = static_cast<const u8*>(locked.pBits) + size_t(y) * size_t(locked.iPitch);
+        for (u32 x = 0; x < desc.uWidth; ++x) {
+            uOpaque += pRow[4 * x + 3] > 128 ? 1u : 0u;
+        }
+    }
+    pTexture->UnlockRect(0);
+    EXPECT_GT(uOpaque, desc.uWidth * desc.uHeight / 2) << "a highlight that shows";
+}
+
 TEST_F(TitleMenu, LockedModesAnswerOnlyWithTheErrorAndHelpSix)
 {
     Build();

@@ -98,6 +98,28 @@ TEST_F(InstanceDraw, SelectorsMasksVisibilityAndColourGateWhatIsDrawn)
     EXPECT_EQ(New().size(), 0u);
 }
 
+TEST_F(InstanceDraw, AMaterialOfAlphaZeroDrawsNothingNotThePreviousMaterial)
+{
+    // One group: material 0 then its range, material 1 (alpha 0) then its range.
+    KmdDesc d = SkinnedModel();
+    d.materials.push_back(TexturedMaterial("TOON", CalcNameHash("second"), 1));
+    d.materials[1].fAlpha = 0.0f;
+    d.groups = {KmdGroupDesc({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0),
+                              KmdCommand(KMD_CMD_PRIMITIVES, 0), KmdCommand(KMD_CMD_MATERIAL, 1),
+                              KmdCommand(KMD_CMD_PRIMITIVES, 0)})};
+    CKmd_Toon* pModel = Build(d);
+    CModelInst* pInst = Instance(pModel);
+    const Matrix44 id = Identity();
+
+    ASSERT_TRUE(pInst->Draw(id, id, id, nullptr, nullptr, false, false));
+    EXPECT_EQ(Draws().size(), 1u) << "the invisible material's range is not drawn";
+    // Visible again: both ranges draw.
+    pModel->GetMaterial(1).SetAlpha(1.0f);
+    Mark();
+    ASSERT_TRUE(pInst->Draw(id, id, id, nullptr, nullptr, false, false));
+    EXPECT_EQ(New().size(), 2u);
+}
+
 TEST_F(InstanceDraw, MaterialsSetAlphaParameterOffsetsAndTexturesOverridesFirst)
 {
     KmdDesc d = QuadModel();

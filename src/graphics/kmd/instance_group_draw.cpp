@@ -74,7 +74,13 @@ s32 DrawInstanceGroup(CKmd* pModel, s32 iGroup)
     for (s32 e = 0; e < pGroup->iEntryCount; ++e) {
         DrawEntry* pEntry = &pGroup->pEntries[e];
         switch (pEntry->iKind) {
-        case KMD_ENTRY_MATERIAL: ApplyInstanceMaterial(pModel, pEntry); break;
+        case KMD_ENTRY_MATERIAL:
+            // A material that is not drawn (no technique, alpha 0) keeps its
+            // primitives from drawing with the previous material's state.
+            if (!ApplyInstanceMaterial(pModel, pEntry)) {
+                pModel->ClearDrawReady();
+            }
+            break;
         case KMD_ENTRY_PRIMITIVES: pModel->DrawPrimitives(pEntry); break;
         case KMD_ENTRY_PALETTE: pModel->UploadBonePalette(pEntry, 0); break;
         default: break;
