@@ -254,14 +254,24 @@ std::vector<u8> SubtitleFile()
     return w.Build();
 }
 
+// The flags that open the title's VS mode and tower. The demo story is two
+// quests long, so the story's last quest flag ("q3_06") starts set: the
+// first game save opens VS mode ("Op_VSMode"), announced at the next title.
+// The tower opens with the first VS championship; the demo opens it from
+// the start so that the road reaches it without a whole tournament.
+std::vector<FlagDefDesc> ModeUnlockFlags()
+{
+    return {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+            {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode", 1},
+            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1}};
+}
+
 std::vector<u8> ScenarioArchive()
 {
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_01"},
@@ -273,6 +283,8 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"},
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "Chara_Id"}};
+    const std::vector<FlagDefDesc> unlocks = ModeUnlockFlags();
+    defs.insert(defs.end(), unlocks.begin(), unlocks.end());
     // The news reports of the first character: unlocked and read flags.
     for (s32 r = 0; r < 3; ++r) {
         char szFlag[32];

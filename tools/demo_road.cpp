@@ -37,9 +37,9 @@ const char* const kFight =
     "idle 60\n";
 
 // From the end of a quest's result, or a loaded game, to the world map's
-// menu. Decide only while the result, the map's loading screen and the
-// map's opening notices wait for it: a press in flight when the menu has
-// opened would be taken by the menu.
+// menu. Decide only while the result, the map's loading screen, the map's
+// opening notices and its tutorial page wait for it: a press in flight when
+// the menu has opened would be taken by the menu.
 const char* const kToWorldMap =
     "until worldmap/* 6000\n"
     "  tap k\n"
@@ -52,9 +52,16 @@ const char* const kToWorldMap =
     "while worldmap/loading 1200\n"
     "  idle 5\n"
     "end\n"
-    "while worldmap/opening 1200\n"
-    "  tap k\n"
-    "  idle 20\n"
+    "until worldmap/menu 3000\n"
+    "  while worldmap/opening 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
     "end\n";
 
 // Continue from the title: the sub-menu opens on "continue" once a slot
@@ -69,7 +76,8 @@ const char* const kContinue =
     "tap k 1\n"
     "wait title/load_confirm 600\n"
     "tap k 1\n"
-    "log the loaded game's world map\n";
+    "log the loaded game's world map\n"
+    "wait worldmap/* 3000\n";
 
 // The setup menu's equipment: the first command for the first character,
 // its own tutorial page closed, then the first accessory slot (the fourth
@@ -115,7 +123,8 @@ const char* const kEquip =
     "log the accessory is worn\n"
     "idle 30\n";
 
-// From the world map's menu back to the title's menu (yes to the question).
+// From the world map's menu back to the title's menu (yes to the question);
+// a mode opened by the save is announced there, its notice closed.
 const char* const kBackToTitle =
     "log back to the title\n"
     "tap l\n"
@@ -123,7 +132,13 @@ const char* const kBackToTitle =
     "idle 30\n"
     "tap left\n"
     "tap k\n"
-    "wait title/press_start 3000\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
     "tap k\n"
     "wait title/menu 600\n";
 

@@ -65,7 +65,7 @@ const char* TitleScreen()
     if (iStep <= 9) return "loading";
     if (iStep == 13) return "notice";
     if (iStep <= 14) return "content_check";
-    if (iStep <= 16) return "unlock";
+    if (iStep <= 16) return MsgBoxGetState() == MSGBOX_INPUT ? "unlock" : "unlock_busy";
     if (iStep == 18 && rTitle.GetLogo().IsLooping()) return "press_start";
     if (iStep <= 20) return "press_start_busy";
     if (iStep >= 27 && iStep <= 28) return "tower_intro";
@@ -116,7 +116,10 @@ const char* WorldScreen(s32 iStep)
 {
     if (iStep < 0) return nullptr;
     if (iStep <= 5) return "loading";
-    if (iStep <= 9) return "opening";
+    if (iStep <= 9) {
+        // An unlock notice of the map's opening waiting for decide.
+        return iStep == 8 && MsgBoxGetState() == MSGBOX_INPUT ? "opening" : "opening_busy";
+    }
     if (iStep == WORLD_STEP_MENU) {
         // The menu takes input once its opening has played.
         CWorldMenuUi& rMenu = GetWorldMapTop().GetMenu();
@@ -136,6 +139,16 @@ const char* WorldScreen(s32 iStep)
     if (iStep <= 37) return "config";
     if (iStep <= 40) return "save";
     return "quit";
+}
+
+// The tower's menu between floors: its floor list taking input, a yes/no
+// question over it, or its pictures still coming in or going out.
+const char* TowerMenuScreen()
+{
+    const CZavTowerMenuTop& rMenu = GetTowerMenuTop();
+    if (MsgBoxGetState() == MSGBOX_INPUT) return "question";
+    if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
+    return "menu_busy";
 }
 
 const char* SceneWord(s32 iScene)
@@ -207,7 +220,7 @@ const char* ComposeStateLabel()
             return Label(pszScene, "char_select");
         }
         if (GetCurrentScene() == SCENE_TOWER && GetTowerMenuTop().IsActive()) {
-            return Label(pszScene, "menu");
+            return Label(pszScene, TowerMenuScreen());
         }
         return Label(pszScene, "wait");
     }
