@@ -266,6 +266,22 @@ std::vector<FlagDefDesc> ModeUnlockFlags()
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1}};
 }
 
+// The tower's first floor: a quest the tower finds by its name ("floor00"),
+// fought on the story's field like the first quest. No "Op_" flag opens it,
+// so no world-map dungeon lists it.
+QuestDesc TowerFloorQuest(const QuestDesc& story)
+{
+    QuestDesc floor = story;
+    floor.name = "floor00";
+    floor.title = "Tower, floor 1";
+    floor.iNumber = 4;
+    floor.iValue = 4;
+    floor.objective = "Beat every foe on the floor.";
+    floor.description = "The tower's first floor";
+    floor.client = "The tower";
+    return floor;
+}
+
 std::vector<u8> ScenarioArchive()
 {
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
@@ -347,6 +363,7 @@ std::vector<u8> ScenarioArchive()
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";
     second.client = "The quarry master";
+    const QuestDesc floor = TowerFloorQuest(quest);
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
@@ -355,7 +372,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCategory = 2;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second, floor}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 

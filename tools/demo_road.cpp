@@ -142,6 +142,37 @@ const char* const kBackToTitle =
     "tap k\n"
     "wait title/menu 600\n";
 
+// The tower from the title's menu (its third entry; the slot is loaded
+// first), its own tutorial page closed, the first floor chosen and fought
+// by play to its result.
+const char* const kTower =
+    "log the tower: its first floor\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait title/load 600\n"
+    "tap k 1\n"
+    "wait title/load_confirm 600\n"
+    "tap k 1\n"
+    "wait tower/* 3000\n"
+    "until tower/menu 3000\n"
+    "  while tower/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 10\n"
+    "while tower/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait tower/menu 600\n"
+    "tap k 1\n"
+    "wait tower/char_select 600\n";
+
 // Back from a submenu of the world map to its main menu with cancel.
 const char* const kBackToMenu =
     "until worldmap/menu 900\n"
@@ -157,7 +188,8 @@ std::string DemoRoadText()
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
          "# fought by play, the world map's menus, a save, back to the title, the\n"
-         "# saved game continued, an accessory equipped, back to the title, quit.\n"
+         "# saved game continued, an accessory equipped, back to the title, the\n"
+         "# tower's first floor fought to its result, quit.\n"
          "log the logo and the title's notices\n"
          "until title/press_start 1800\n"
          "  tap k\n"
@@ -228,11 +260,13 @@ std::string DemoRoadText()
     s += kEquip;
     s += kBackToMenu;
     s += kBackToTitle;
-    s += "log quit from the title\n"
-         "idle 30\n"
-         "tap up\n"
-         "idle 20\n"
-         "tap k\n";
+    s += kTower;
+    s += kToStage;
+    s += kFight;
+    // The tower climbs on from a floor's result to the next floor's stage,
+    // which the demo does not have: the road ends the program here.
+    s += "log the first floor's result: quit\n"
+         "quit\n";
     return s;
 }
 
