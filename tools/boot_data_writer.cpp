@@ -258,10 +258,12 @@ std::vector<u8> SubtitleFile()
 // quests long, so the story's last quest flag ("q3_06") starts set: the
 // first game save opens VS mode ("Op_VSMode"), announced at the next title.
 // The tower opens with the first VS championship; the demo opens it from
-// the start so that the road reaches it without a whole tournament.
+// the start, unannounced (both its flags set), so that the road reaches it
+// without a whole tournament and the first title shows no notice for it.
 std::vector<FlagDefDesc> ModeUnlockFlags()
 {
-    return {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+    return {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode", 1},
+            {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
             {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode", 1},
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1}};
 }
@@ -287,7 +289,6 @@ std::vector<u8> ScenarioArchive()
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_01"},

@@ -175,16 +175,18 @@ TEST_F(EndToEndTest, ARoadClosesTheTitlesNoticesAndReachesItsMenu)
     }
     const std::string sLog = At("road.log");
     EXPECT_EQ(RunIn(sData, sBuild + "/orvalquent", {}, 300, sLog), 0);
-    // The content notice, then the demo's tower, open from the start, is
-    // announced: its notice waits for decide once it has come in.
+    // The content notice waits for decide, then the press to start and the
+    // menu; the demo's tower is open from the start without a notice of its
+    // own (an unlock notice would stand in the road's way).
     const std::string sText = ReadText(sLog);
     size_t uAt = 0;
-    for (const char* psz : {"scene TITLE start", "screen title/notice", "screen title/unlock_busy",
-                            "screen title/unlock\n", "screen title/press_start\n", "screen title/menu\n"}) {
+    for (const char* psz : {"scene TITLE start", "screen title/notice\n", "screen title/press_start\n",
+                            "screen title/menu\n"}) {
         const size_t uFound = sText.find(psz, uAt);
         ASSERT_NE(uFound, std::string::npos) << psz << " after byte " << uAt << " of:\n" << sText;
         uAt = uFound;
     }
+    EXPECT_EQ(sText.find("screen title/unlock\n"), std::string::npos) << sText;
 }
 
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)
