@@ -310,14 +310,41 @@ std::vector<u8> SubtitleFile()
     return w.Build();
 }
 
+// The flags that open the title's VS mode and tower. The demo story is two
+// quests long, so the story's last quest flag ("q3_06") starts set: the
+// first game save opens VS mode ("Op_VSMode"), announced at the next title.
+// The tower opens with the first VS championship; the demo opens it from
+// the start, unannounced (both its flags set), so that the road reaches it
+// without a whole tournament and the first title shows no notice for it.
+std::vector<FlagDefDesc> ModeUnlockFlags()
+{
+    return {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode", 1},
+            {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
+            {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode", 1},
+            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1}};
+}
+
+// The tower's first floor: a quest the tower finds by its name ("floor00"),
+// fought on the story's field like the first quest. No "Op_" flag opens it,
+// so no world-map dungeon lists it.
+QuestDesc TowerFloorQuest(const QuestDesc& story)
+{
+    QuestDesc floor = story;
+    floor.name = "floor00";
+    floor.title = "Tower, floor 1";
+    floor.iNumber = 4;
+    floor.iValue = 4;
+    floor.objective = "Beat every foe on the floor.";
+    floor.description = "The tower's first floor";
+    floor.client = "The tower";
+    return floor;
+}
+
 std::vector<u8> ScenarioArchive()
 {
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "VSMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
-                                     {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_q1_00"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q1_01"},
@@ -329,6 +356,8 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Met"},
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "City_Id"},
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "Chara_Id"}};
+    const std::vector<FlagDefDesc> unlocks = ModeUnlockFlags();
+    defs.insert(defs.end(), unlocks.begin(), unlocks.end());
     // The news reports of the first character: unlocked and read flags.
     for (s32 r = 0; r < 3; ++r) {
         char szFlag[32];
@@ -391,6 +420,7 @@ std::vector<u8> ScenarioArchive()
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";
     second.client = "The quarry master";
+    const QuestDesc floor = TowerFloorQuest(quest);
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
@@ -399,7 +429,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCategory = 2;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second, floor}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 

@@ -36,6 +36,143 @@ const char* const kFight =
     "wait stage/result 1800\n"
     "idle 60\n";
 
+// From the end of a quest's result, or a loaded game, to the world map's
+// menu. Decide only while the result, the map's loading screen, the map's
+// opening notices and its tutorial page wait for it: a press in flight when
+// the menu has opened would be taken by the menu.
+const char* const kToWorldMap =
+    "until worldmap/* 6000\n"
+    "  tap k\n"
+    "  idle 20\n"
+    "end\n"
+    "while worldmap/loading_ready 600\n"
+    "  tap k\n"
+    "  idle 20\n"
+    "end\n"
+    "while worldmap/loading 1200\n"
+    "  idle 5\n"
+    "end\n"
+    "until worldmap/menu 3000\n"
+    "  while worldmap/opening 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n";
+
+// Continue from the title: the sub-menu opens on "continue" once a slot
+// file exists, so decide takes it; the load window's first row is slot 0,
+// and its question is answered yes.
+const char* const kContinue =
+    "log continue the saved game from the title\n"
+    "tap k\n"
+    "wait title/submenu 300\n"
+    "tap k 1\n"
+    "wait title/load 600\n"
+    "tap k 1\n"
+    "wait title/load_confirm 600\n"
+    "tap k 1\n"
+    "log the loaded game's world map\n"
+    "wait worldmap/* 3000\n";
+
+// The setup menu's equipment: the first command for the first character,
+// its own tutorial page closed, then the first accessory slot (the fourth
+// slot of the equipment page) takes the first accessory of its list. Cursor
+// moves are one-pass taps: a longer tap may auto-repeat when the program
+// runs behind and counts two or three frames a pass.
+const char* const kEquip =
+    "log the setup menu's equipment: an accessory\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/setup 300\n"
+    "until worldmap/setup_chara 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/equipment* 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "while worldmap/equipment_busy 600\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 10\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/equipment 300\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/equipment_list 300\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "wait worldmap/equipment 300\n"
+    "log the accessory is worn\n"
+    "idle 30\n";
+
+// From the world map's menu back to the title's menu (yes to the question);
+// a mode opened by the save is announced there, its notice closed.
+const char* const kBackToTitle =
+    "log back to the title\n"
+    "tap l\n"
+    "wait worldmap/back_to_title 300\n"
+    "idle 30\n"
+    "tap left\n"
+    "tap k\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "tap k\n"
+    "wait title/menu 600\n";
+
+// The tower from the title's menu (its third entry; the slot is loaded
+// first), its own tutorial page closed, the first floor chosen and fought
+// by play to its result.
+const char* const kTower =
+    "log the tower: its first floor\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait title/load 600\n"
+    "tap k 1\n"
+    "wait title/load_confirm 600\n"
+    "tap k 1\n"
+    "wait tower/* 3000\n"
+    "until tower/menu 3000\n"
+    "  while tower/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 10\n"
+    "while tower/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait tower/menu 600\n"
+    "tap k 1\n"
+    "wait tower/char_select 600\n";
+
 // Back from a submenu of the world map to its main menu with cancel.
 const char* const kBackToMenu =
     "until worldmap/menu 900\n"
@@ -50,7 +187,9 @@ std::string DemoRoadText()
 {
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
-         "# fought by play, the world map's menus, a save, back to the title, quit.\n"
+         "# fought by play, the world map's menus, a save, back to the title, the\n"
+         "# saved game continued, an accessory equipped, back to the title, the\n"
+         "# tower's first floor fought to its result, quit.\n"
          "log the logo and the title's notices\n"
          "until title/press_start 1800\n"
          "  tap k\n"
@@ -73,23 +212,9 @@ std::string DemoRoadText()
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.
-    s += "log the result, the opening, the world map\n"
-         "until worldmap/* 6000\n"
-         "  tap k\n"
-         "  idle 20\n"
-         "end\n"
-         "while worldmap/loading_ready 600\n"
-         "  tap k\n"
-         "  idle 20\n"
-         "end\n"
-         "while worldmap/loading 1200\n"
-         "  idle 5\n"
-         "end\n"
-         "while worldmap/opening 1200\n"
-         "  tap k\n"
-         "  idle 20\n"
-         "end\n"
-         "idle 60\n"
+    s += "log the result, the opening, the world map\n";
+    s += kToWorldMap;
+    s += "idle 60\n"
          "log the map's tutorial page\n"
          "until worldmap/menu 900\n"
          "  tap k\n"
@@ -127,20 +252,21 @@ std::string DemoRoadText()
          "  idle 40\n"
          "end\n"
          "idle 30\n";
-    s += "log back to the title\n"
-         "tap l\n"
-         "wait worldmap/back_to_title 300\n"
-         "idle 30\n"
-         "tap left\n"
-         "tap k\n"
-         "wait title/press_start 3000\n"
-         "tap k\n"
-         "wait title/menu 600\n"
-         "log quit from the title\n"
-         "idle 30\n"
-         "tap up\n"
-         "idle 20\n"
-         "tap k\n";
+    s += kBackToTitle;
+    s += kContinue;
+    s += kToWorldMap;
+    s += "wait worldmap/menu 600\n"
+         "idle 60\n";
+    s += kEquip;
+    s += kBackToMenu;
+    s += kBackToTitle;
+    s += kTower;
+    s += kToStage;
+    s += kFight;
+    // The tower climbs on from a floor's result to the next floor's stage,
+    // which the demo does not have: the road ends the program here.
+    s += "log the first floor's result: quit\n"
+         "quit\n";
     return s;
 }
 

@@ -66,6 +66,7 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
         .Entry({"q2_05"}, DEMO_STAGE_PACK)
-        .Entry({"q1_01"}, DEMO_STAGE_PACK);
+        .Entry({"q1_01"}, DEMO_STAGE_PACK)
+        .Entry({"floor00"}, DEMO_STAGE_PACK);
     return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) && WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

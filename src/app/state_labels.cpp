@@ -15,10 +15,15 @@
 #include "front/world_menus.h"
 #include "menu/char_sel.h"
 #include "menu/quest_top.h"
+#include "menu/setup_menu_setup.h"
+#include "menu/setup_menu_top.h"
+#include "menu/tower_menu_top.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actui_result.h"
 #include "system/scene_switcher.h"
+#include "ui/msgbox.h"
+#include "ui/saveloadwin.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial.h"
 
@@ -32,6 +37,16 @@ const char* Label(const char* pszScene, const char* pszScreen)
     return s_szLabel;
 }
 
+// The slot window of a load: its rows taking input, its yes/no question
+// waiting for an answer, or still opening or closing.
+const char* LoadScreen()
+{
+    const s32 iState = GetSaveLoadWin().GetState();
+    if (iState == SAVEWIN_CHOOSING) return "load";
+    if (iState == SAVEWIN_CONFIRMING && MsgBoxGetState() == MSGBOX_INPUT) return "load_confirm";
+    return "load_busy";
+}
+
 const char* TitleScreen()
 {
     const s32 iStep = GetTitleTaskState().iStep;
@@ -41,7 +56,7 @@ const char* TitleScreen()
         CTitleBaseJntUi& rMenu = rTitle.GetMenu();
         if (pConfig != nullptr && pConfig->IsActive()) return "config";
         const s32 iSub = rMenu.GetSubState();
-        if (iSub == TITLE_SUB_CONTINUE || iSub == TITLE_SUB_MODE_LOAD) return "load";
+        if (iSub == TITLE_SUB_CONTINUE || iSub == TITLE_SUB_MODE_LOAD) return LoadScreen();
         if (iSub == TITLE_SUB_NO_DATA || iSub == TITLE_SUB_NO_DATA_WAIT) return "no_data";
         if (rMenu.GetConfirm().GetChoice().IsChoosing()) return "confirm";
         if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
@@ -50,7 +65,7 @@ const char* TitleScreen()
     if (iStep <= 9) return "loading";
     if (iStep == 13) return "notice";
     if (iStep <= 14) return "content_check";
-    if (iStep <= 16) return "unlock";
+    if (iStep <= 16) return MsgBoxGetState() == MSGBOX_INPUT ? "unlock" : "unlock_busy";
     if (iStep == 18 && rTitle.GetLogo().IsLooping()) return "press_start";
     if (iStep <= 20) return "press_start_busy";
     if (iStep >= 27 && iStep <= 28) return "tower_intro";
@@ -78,11 +93,33 @@ const char* StageScreen()
     }
 }
 
+// The setup menu of the world map: its commands, the character choice of a
+// command, and the equipment screen (its skill page and its equipment page,
+// each with its list open or closed).
+const char* SetupScreen()
+{
+    const CSetupMenuTop& rTop = GetSetupMenuTop();
+    if (rTop.GetMode() == SETUP_MODE_CHILD && rTop.GetActiveChild() == &GetSetupMenuSetup()) {
+        const CSetupMenuSetup& rEquip = GetSetupMenuSetup();
+        if (rEquip.GetState() != SETSCR_ACTIVE || !MsgBoxIsClosed()) return "equipment_busy";
+        if (rEquip.IsEquipPage()) return rEquip.IsListOpen() ? "equipment_list" : "equipment";
+        return rEquip.IsListOpen() ? "equipment_skills_list" : "equipment_skills";
+    }
+    if (rTop.GetMode() == SETUP_MODE_LIST && rTop.GetState() == SETUP_STATE_SELECTING &&
+        rTop.GetSubState() == SETUP_SUB_CHARA) {
+        return "setup_chara";
+    }
+    return "setup";
+}
+
 const char* WorldScreen(s32 iStep)
 {
     if (iStep < 0) return nullptr;
     if (iStep <= 5) return "loading";
-    if (iStep <= 9) return "opening";
+    if (iStep <= 9) {
+        // An unlock notice of the map's opening waiting for decide.
+        return iStep == 8 && MsgBoxGetState() == MSGBOX_INPUT ? "opening" : "opening_busy";
+    }
     if (iStep == WORLD_STEP_MENU) {
         // The menu takes input once its opening has played.
         CWorldMenuUi& rMenu = GetWorldMapTop().GetMenu();
@@ -96,12 +133,22 @@ const char* WorldScreen(s32 iStep)
         return GetQuestInfoTop().IsOpen() ? "quest_board" : "quest_board_busy";
     }
     if (iStep <= 25) return "cities";
-    if (iStep <= 28) return "setup";
+    if (iStep <= 28) return SetupScreen();
     if (iStep <= 31) return "sound_test";
     if (iStep <= 34) return "tutorials";
     if (iStep <= 37) return "config";
     if (iStep <= 40) return "save";
     return "quit";
+}
+
+// The tower's menu between floors: its floor list taking input, a yes/no
+// question over it, or its pictures still coming in or going out.
+const char* TowerMenuScreen()
+{
+    const CZavTowerMenuTop& rMenu = GetTowerMenuTop();
+    if (MsgBoxGetState() == MSGBOX_INPUT) return "question";
+    if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
+    return "menu_busy";
 }
 
 const char* SceneWord(s32 iScene)
@@ -171,6 +218,9 @@ const char* ComposeStateLabel()
         }
         if (GetMenuCharSel().IsActive()) {
             return Label(pszScene, "char_select");
+        }
+        if (GetCurrentScene() == SCENE_TOWER && GetTowerMenuTop().IsActive()) {
+            return Label(pszScene, TowerMenuScreen());
         }
         return Label(pszScene, "wait");
     }

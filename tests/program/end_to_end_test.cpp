@@ -159,6 +159,36 @@ TEST_F(EndToEndTest, ARoadThatCannotBePlayedEndsTheRunWithItsCode)
         << sText;
 }
 
+TEST_F(EndToEndTest, ARoadClosesTheTitlesNoticesAndReachesItsMenu)
+{
+    const std::string sBuild = BuildFolder();
+    const std::string sData = At("demo");
+    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "3000"}, 60), 0);
+    // Decide until the press to start, then to the menu, and quit there.
+    {
+        std::FILE* pFile = std::fopen((sData + "/road.txt").c_str(), "w");
+        ASSERT_NE(pFile, nullptr);
+        std::fputs("orvalquent-road 1\nuntil title/press_start 1800\n  tap k\n  idle 20\nend\n"
+                   "tap k\nwait title/menu 600\nquit\n",
+                   pFile);
+        std::fclose(pFile);
+    }
+    const std::string sLog = At("road.log");
+    EXPECT_EQ(RunIn(sData, sBuild + "/orvalquent", {}, 300, sLog), 0);
+    // The content notice waits for decide, then the press to start and the
+    // menu; the demo's tower is open from the start without a notice of its
+    // own (an unlock notice would stand in the road's way).
+    const std::string sText = ReadText(sLog);
+    size_t uAt = 0;
+    for (const char* psz : {"scene TITLE start", "screen title/notice\n", "screen title/press_start\n",
+                            "screen title/menu\n"}) {
+        const size_t uFound = sText.find(psz, uAt);
+        ASSERT_NE(uFound, std::string::npos) << psz << " after byte " << uAt << " of:\n" << sText;
+        uAt = uFound;
+    }
+    EXPECT_EQ(sText.find("screen title/unlock\n"), std::string::npos) << sText;
+}
+
 TEST_F(EndToEndTest, BuilderRefusesBadArguments)
 {
     const std::string sBuilder = BuildFolder() + "/orv_databuild";
