@@ -1,5 +1,6 @@
 #include "tools/adv_picture_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 

@@ -174,6 +174,10 @@ const char* const kTower =
     "wait tower/char_select 600\n";
 
 // Back from a submenu of the world map to its main menu with cancel.
+// Where the picture road (the road's first stretch, played in the window
+// for its shots) ends.
+const char* const kPictureRoadEnd = "# the picture road ends here\n";
+
 const char* const kBackToMenu =
     "until worldmap/menu 900\n"
     "  tap l\n"
@@ -195,17 +199,39 @@ std::string DemoRoadText()
          "  tap k\n"
          "  idle 20\n"
          "end\n"
+         "idle 60\n"
+         "shot title_press_start\n"
          "tap k\n"
          "wait title/menu 600\n"
+         "idle 60\n"
+         "shot title_menu_0\n"
+         "tap down 1\n"
+         "idle 30\n"
+         "shot title_menu_1\n"
+         "tap up 1\n"
+         "idle 30\n"
          "log a new game\n"
          "tap k\n"
          "wait title/submenu 300\n"
          "tap k\n"
          "wait title/confirm 300\n"
          "tap k\n"
-         "log the story scene, the world map, the quest board and the party\n";
+         "log the story scene, the world map, the quest board and the party\n"
+         "wait story/* 3000\n"
+         "idle 240\n"
+         "shot story_talk\n"
+         "until worldmap/quest_board 9000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot quest_board\n";
     s += kToStage;
+    s += "idle 90\n"
+         "shot stage_play\n";
     s += kFight;
+    s += "shot stage_result\n";
+    s += kPictureRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
@@ -220,7 +246,8 @@ std::string DemoRoadText()
          "  tap k\n"
          "  idle 30\n"
          "end\n"
-         "idle 60\n";
+         "idle 60\n"
+         "shot worldmap_menu\n";
     s += kBackToMenu;
     s += "log the setup menu\n"
          "tap down\n"
@@ -234,6 +261,7 @@ std::string DemoRoadText()
          "tap k\n"
          "wait worldmap/sound_test 300\n"
          "idle 90\n"
+         "shot sound_test\n"
          "tap k\n"
          "idle 240\n";
     s += kBackToMenu;
@@ -242,7 +270,8 @@ std::string DemoRoadText()
          "tap down\n"
          "tap k\n"
          "wait worldmap/config 300\n"
-         "idle 90\n";
+         "idle 90\n"
+         "shot worldmap_config\n";
     s += kBackToMenu;
     s += "log save the game to a slot (the save button)\n"
          "tap tab\n"
@@ -270,10 +299,16 @@ std::string DemoRoadText()
     return s;
 }
 
-bool WriteDemoRoad(const std::string& sFolder)
+std::string DemoPictureRoadText()
+{
+    const std::string sRoad = DemoRoadText();
+    return sRoad.substr(0, sRoad.find(kPictureRoadEnd)) + "log the picture road ends\nquit\n";
+}
+
+bool WriteDemoRoad(const std::string& sFolder, bool bPictureRoad)
 {
     std::ofstream road(sFolder + "/" + plat::ROAD_SCRIPT_FILE, std::ios::binary);
-    road << DemoRoadText();
+    road << (bPictureRoad ? DemoPictureRoadText() : DemoRoadText());
     std::ofstream script(sFolder + "/" + plat::HEADLESS_SCRIPT_FILE, std::ios::binary);
     script << plat::HEADLESS_SCRIPT_MAGIC << " 1\n# headless: the road (road.txt) plays the game and quits it\n";
     return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush());

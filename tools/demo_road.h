@@ -7,9 +7,14 @@
 
 #include <string>
 
-// The road's text.
+// The road's text. Its "shot" lines name the screens a person should see
+// (written as pictures when the program is given a shot folder).
 std::string DemoRoadText();
-// Writes road.txt and a headless script (so that the run takes the headless
-// backend and ends when the road quits) into the folder; false when a file
-// cannot be written.
-bool WriteDemoRoad(const std::string& sFolder);
+// The picture road: the road's first stretch (title, story, quest board,
+// the first fight and its result) with its shots, then quit; short enough
+// to play in the window backend's software renderer.
+std::string DemoPictureRoadText();
+// Writes road.txt (the whole road, or the picture road) and a headless
+// script (so that the run takes the headless backend and ends when the road
+// quits) into the folder; false when a file cannot be written.
+bool WriteDemoRoad(const std::string& sFolder, bool bPictureRoad = false);
