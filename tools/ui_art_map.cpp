@@ -431,6 +431,7 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
             KmdVertexDesc v;
             v.afPosition[0] = c[0];
             v.afPosition[1] = c[1];
+            v.afPosition[2] = sp.fZ;
             v.aaiUv[0][0] = UvFixed(c[2]);
             v.aaiUv[0][1] = UvFixed(c[3]);
             d.vertices.push_back(v);
@@ -685,7 +686,7 @@ UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 
             } else if (bLoop || k == 1) {
                 uv = g.bright;
             }
-            a.Sprite("st_" + std::to_string(k), fCx, fCy, fPanelW, fPanelH, uv, m);
+            a.Sprite("st_" + std::to_string(k), fCx, fCy, fPanelW, fPanelH, uv, m).fZ = -1.0f;
         }
         for (const UiNodeDesc& n : desc.nodes) {
             if (StartsWith(n.name, "font_") || n.name == "j_main") {
@@ -750,22 +751,22 @@ std::vector<UiArtElement> WorldArt()
     for (const UiElementDesc& d : WorldUiElements()) {
         if (d.name == "MAP") {
             UiArtElement a(d);
-            UiArtCanvas c = Landscape(512, 512, 3, {96, 150, 72, 255});
+            UiArtCanvas c = Landscape(256, 256, 3, {96, 150, 72, 255});
             // Roads between the spots.
-            c.Line(60, 200, 460, 300, 5, {200, 170, 110, 255});
-            c.Line(120, 420, 380, 90, 5, {200, 170, 110, 255});
-            c.Frame(0, 0, 512, 512, kArtGold, 6);
-            UiArtCanvas icons(128, 64);
-            (void)icons;
-            a.Atlas(c);
+            c.Line(30, 100, 230, 150, 3, {200, 170, 110, 255});
+            c.Line(60, 210, 190, 45, 3, {200, 170, 110, 255});
+            c.Frame(0, 0, 256, 256, kArtGold, 3);
+            // Spot marks in the corner cells: a dungeon's tower, a city's ring.
+            c.Fill(224, 224, 32, 32, kArtClear);
+            c.Triangle(228, 254, 236, 254, 232, 230, {200, 60, 50, 255});
+            c.Disc(246, 246, 8, kArtCyan);
+            c.Disc(246, 246, 3, kArtWhite);
+            a.atlas = c.Png();
             // The map picture spans well past the screen: the map glides under it.
-            a.Sprite("root", 0, 0, 2200, 1500, c.Uv(0, 0, 512, 512));
-            UiArtCanvas marks(2, 2);
+            a.Sprite("root", 0, 0, 1800, 1200, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
             for (const UiNodeDesc& n : d.nodes) {
                 const bool bCity = StartsWith(n.name, "j_c_");
-                // Spots: a ring with a dot, drawn from the map's own pixels is
-                // not possible, so a square of the frame colour.
-                a.Sprite(n.name, 0, 0, bCity ? 30 : 24, bCity ? 30 : 24, c.Uv(2, 2, 3, 3));
+                a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(240, 240, 16, 16) : c.Uv(224, 228, 16, 28));
             }
             out.push_back(a);
         } else if (d.name == "DUN_BG" || d.name == "DUN_NAME") {

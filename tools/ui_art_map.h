@@ -100,6 +100,7 @@ struct UiArtSprite {
     f32 fH = 0.0f;
     s32 iMaterial = 0;  // index into the element's materials
     ArtUv uv;
+    f32 fZ = 0.0f;      // depth: below 0 behind the element's other quads
 };
 
 struct UiArtElement {

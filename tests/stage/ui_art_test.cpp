@@ -39,7 +39,8 @@ TEST_F(DrawnWidget, EachClipScalesItsOwnStateLayerInAndTheOthersOut)
     ASSERT_NE(pInst, nullptr);
     const s32 nClips = s32(art[0].desc.clips.size());
     ASSERT_EQ(art[0].nLayers, nClips);
-    for (s32 iClip : {1, 2, nClips - 1}) {
+    // The standard state table holds the opening and the first two rows.
+    for (s32 iClip : {0, 1, 2}) {
         ASSERT_TRUE(m_ui.PlayState(0, iClip, 1.0f, UI_PLAY_BOTH)) << iClip;
         m_ui.Update(1.0f);
         m_ui.Calc();
@@ -96,7 +97,7 @@ TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
     EXPECT_LE(iWorstAlpha, 20) << "alpha ramp codes";
     EXPECT_LE(iWorstColour, 100) << "colour end points";
     EXPECT_EQ(out.At(63, 0).a, 0.0f) << "a clear corner stays clear";
-    EXPECT_EQ(out.At(10, 10).a, 1.0f) << "the panel stays opaque";
+    EXPECT_EQ(out.At(20, 1).a, 1.0f) << "the frame stays opaque";
 }
 
 }  // namespace
