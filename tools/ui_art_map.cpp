@@ -1186,7 +1186,37 @@ bool WriteResultArtFiles(const std::filesystem::path& root)
 
 std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
 std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
-std::vector<UiArtElement> CharSelArtElements() { return GenericList(CharSelUiElements(), kArtCyan); }
+std::vector<UiArtElement> CharSelArtElements()
+{
+    // The screen lays pictures of the "CHARSEL_UI_TEX" sets onto its widgets'
+    // materials: 0 icons (characters 0..9, their second forms from 10), 1
+    // portraits, 2 name plates, 3 the tower's start button, 4 level digits.
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : CharSelUiElements()) {
+        if (d.name == "CHARSEL_UI_TEX") {
+            UiArtElement a(d);
+            a.sets.resize(5);
+            for (s32 i = 0; i < d.iTextureEntries; ++i) {
+                a.sets[0].push_back(HeartPicture(i % 10, i >= 10 ? 1 : 0).Dds());
+                a.sets[1].push_back(BannerPicture(i % 10, i >= 10 ? 1 : 0).Dds());
+                UiArtCanvas name(128, 32);
+                name.Panel(0, 0, 128, 32, ArtMix(kArtPanel, kArtBlue, f32(i % 10) / 9.0f), kArtGold, 2);
+                a.sets[2].push_back(name.Dds());
+                UiArtCanvas button(128, 32);
+                button.Panel(0, 0, 128, 32, {30, 90, 60, 255}, kArtWhite, 2);
+                button.Triangle(10, 6, 24, 16, 10, 26, kArtWhite);
+                a.sets[3].push_back(button.Dds());
+                a.sets[4].push_back(DigitPicture(i % 10, 32, 48, kArtWhite).Dds());
+            }
+            out.push_back(a);
+        } else if (d.name == "CHARSEL_UI_HISI" || d.name == "CHARSEL_UI_CUR") {
+            out.push_back(GenericArt(d, kArtCyan, 84, 84));
+        } else {
+            out.push_back(GenericArt(d, kArtCyan));
+        }
+    }
+    return out;
+}
 namespace {
 
 // A list window whose clip iFirst + r highlights row r (rows at the anchors
