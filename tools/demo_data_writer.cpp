@@ -24,6 +24,7 @@
 #include "tools/script_pack_writer.h"
 #include "tools/sound_demo_writer.h"
 #include "tools/tutorial_package_writer.h"
+#include "tools/ui_art_map.h"
 #include "tools/ui_package_writer.h"
 
 namespace {
@@ -85,6 +86,10 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteDemoActResultFiles(sFolder)) {
+        return false;
+    }
+    // The world map's and the stage's packages with drawn pictures.
+    if (!WriteDemoMapUiArt(sFolder)) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

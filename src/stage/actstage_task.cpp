@@ -265,8 +265,9 @@ void ActStageInit(CTask* pTask)
     s_task.iEntryFloor = GetTowerFloor();
     s_task.iRunFloor = s_task.iEntryFloor;
     s.m_cScreenTex.Release();
-    s.m_cScreenTex.CreateRenderTarget(GetScreenWidth(), GetScreenHeight(), "ActStageScreen", 0, 5,
-                                      1);
+    // The still the result screen shows: an opaque target (no alpha) the
+    // capture writes the picture's colour into.
+    s.m_cScreenTex.CreateRenderTarget(GetScreenWidth(), GetScreenHeight(), "ActStageScreen", 1, 0, 1);
     w.Do(STAGE_DO_CAPTURE_STATE, 1);
     w.Do(STAGE_DO_DISPLAY_CALLBACK, 0);
 }

@@ -1,0 +1,103 @@
+// The drawn UI packages of the map and stage screens: every clip of a widget
+// shows its own state layer (a cursor's move is seen), and the pictures the
+// packages carry decode close to what was drawn.
+#include <cmath>
+#include <cstdlib>
+
+#include "graphics/kmd/cmodelinst.h"
+#include "platform/image_file.h"
+#include "platform/pixel_ops.h"
+#include "tools/sound_test_package_writer.h"
+#include "tools/ui_art_map.h"
+#include "ui/common_widgets.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+
+f32 AxisLength(const Matrix44& m) { return std::sqrt(m.row[0].x * m.row[0].x + m.row[0].y * m.row[0].y); }
+
+class DrawnWidget : public UiTest {
+protected:
+    void TearDown() override
+    {
+        m_ui.Release();
+        UiTest::TearDown();
+    }
+    CStandardUi m_ui;
+};
+
+// The sound test: clip 0 opens, clip 1 + r highlights row r, the last closes.
+TEST_F(DrawnWidget, EachClipScalesItsOwnStateLayerInAndTheOthersOut)
+{
+    const std::vector<UiArtElement> art = SoundTestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    CatAssetInfo* pPack = LoadPackage(WriteArtUiPackage(art));
+    ASSERT_NE(pPack, nullptr);
+    m_ui.Reset();
+    m_ui.Build(pPack, art[0].desc.name.c_str());
+    CModelInst* pInst = m_ui.GetModelInst(0);
+    ASSERT_NE(pInst, nullptr);
+    const s32 nClips = s32(art[0].desc.clips.size());
+    ASSERT_EQ(art[0].nLayers, nClips);
+    // The standard state table holds the opening and the first two rows.
+    for (s32 iClip : {0, 1, 2}) {
+        ASSERT_TRUE(m_ui.PlayState(0, iClip, 1.0f, UI_PLAY_BOTH)) << iClip;
+        m_ui.Update(1.0f);
+        m_ui.Calc();
+        for (s32 k = 0; k < nClips; ++k) {
+            const s32 iNode = pInst->FindNode(("st_" + std::to_string(k)).c_str());
+            ASSERT_GE(iNode, 0) << k;
+            const Matrix44* pWorld = pInst->GetWorldMatrix(iNode);
+            ASSERT_NE(pWorld, nullptr);
+            EXPECT_NEAR(AxisLength(*pWorld), k == iClip ? 1.0f : 0.0f, 1e-3f) << "clip " << iClip << " layer " << k;
+        }
+    }
+    // The highlight of row 0 and of row 1 sit on their rows: a cursor move is seen.
+    const UiArtSprite* apHighlight[2] = {};
+    for (s32 r = 0; r < 2; ++r) {
+        for (const UiArtSprite& s : art[0].models[0]) {
+            if (s.node == "st_" + std::to_string(r + 1) && apHighlight[r] == nullptr) {
+                apHighlight[r] = &s;
+            }
+        }
+        ASSERT_NE(apHighlight[r], nullptr) << r;
+    }
+    EXPECT_GT(std::abs(apHighlight[0]->fY - apHighlight[1]->fY), 20.0f);
+}
+
+TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
+{
+    UiArtCanvas c(64, 32);
+    c.Panel(0, 0, 40, 32, kArtPanel, kArtGold, 3);
+    c.Disc(52, 16, 10, kArtRed);  // a disc on a clear ground: alpha 0 and 255 side by side
+    c.Fill(44, 0, 2, 2, {10, 200, 30, 128});
+    const std::vector<u8> file = c.Dds();
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(file.data(), file.size(), &image), plat::RESULT_OK);
+    ASSERT_EQ(image.info.eFormat, plat::FMT_DXT5);
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(plat::FMT_DXT5, image.levels[0].bytes.data(), image.levels[0].uPitch, 64, 32, &out));
+    s32 iWorstColour = 0;
+    s32 iWorstAlpha = 0;
+    for (u32 y = 0; y < 32; ++y) {
+        for (u32 x = 0; x < 64; ++x) {
+            const u8* p = &c.Pixels()[(y * 64 + x) * 4];
+            const plat::ColorF& q = out.At(x, y);
+            const f32 afGot[4] = {q.r, q.g, q.b, q.a};
+            for (s32 k = 0; k < 4; ++k) {
+                const s32 d = std::abs(s32(std::lround(afGot[k] * 255.0f)) - s32(p[k]));
+                // Colour under a clear pixel is not seen.
+                if (k < 3 && p[3] == 0) {
+                    continue;
+                }
+                (k == 3 ? iWorstAlpha : iWorstColour) = std::max(k == 3 ? iWorstAlpha : iWorstColour, d);
+            }
+        }
+    }
+    EXPECT_LE(iWorstAlpha, 20) << "alpha ramp codes";
+    EXPECT_LE(iWorstColour, 100) << "colour end points";
+    EXPECT_EQ(out.At(63, 0).a, 0.0f) << "a clear corner stays clear";
+    EXPECT_EQ(out.At(20, 1).a, 1.0f) << "the frame stays opaque";
+}
+
+}  // namespace

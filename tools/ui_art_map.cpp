@@ -1,0 +1,1331 @@
+// The painter and the drawn-package writer (see ui_art_map.h).
+#include "tools/ui_art_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "system/name_hash.h"
+#include "tools/ccatwriter.h"
+#include "tools/image_writer.h"
+#include "tools/matanim_writer.h"
+#include "tools/model_writer.h"
+#include "tools/motion_writer.h"
+#include "tools/texture_bundle_writer.h"
+
+// ---- painter
+
+UiArtCanvas::UiArtCanvas(s32 iWidth, s32 iHeight)
+    : m_iWidth(iWidth), m_iHeight(iHeight), m_pixels(size_t(iWidth) * size_t(iHeight) * 4, 0)
+{
+}
+
+ArtUv UiArtCanvas::Uv(s32 x, s32 y, s32 w, s32 h) const
+{
+    ArtUv uv;
+    uv.fU0 = (f32(x) + 0.5f) / f32(m_iWidth);
+    uv.fV0 = (f32(y) + 0.5f) / f32(m_iHeight);
+    uv.fU1 = (f32(x + w) - 0.5f) / f32(m_iWidth);
+    uv.fV1 = (f32(y + h) - 0.5f) / f32(m_iHeight);
+    return uv;
+}
+
+void UiArtCanvas::Blend(s32 x, s32 y, const ArtColour& c, f32 fCover)
+{
+    if (x < 0 || y < 0 || x >= m_iWidth || y >= m_iHeight || fCover <= 0.0f) {
+        return;
+    }
+    u8* p = &m_pixels[(size_t(y) * size_t(m_iWidth) + size_t(x)) * 4];
+    const f32 a = std::min(1.0f, fCover) * f32(c[3]) / 255.0f;
+    const f32 fDst = f32(p[3]) / 255.0f;
+    const f32 fOut = a + fDst * (1.0f - a);
+    for (s32 k = 0; k < 3; ++k) {
+        const f32 v = fOut > 0.0f ? (f32(c[size_t(k)]) * a + f32(p[k]) * fDst * (1.0f - a)) / fOut : 0.0f;
+        p[k] = u8(std::clamp(v + 0.5f, 0.0f, 255.0f));
+    }
+    p[3] = u8(std::clamp(fOut * 255.0f + 0.5f, 0.0f, 255.0f));
+}
+
+void UiArtCanvas::Fill(s32 x, s32 y, s32 w, s32 h, const ArtColour& c)
+{
+    for (s32 j = std::max(0, y); j < std::min(m_iHeight, y + h); ++j) {
+        for (s32 i = std::max(0, x); i < std::min(m_iWidth, x + w); ++i) {
+            u8* p = &m_pixels[(size_t(j) * size_t(m_iWidth) + size_t(i)) * 4];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = c[3];
+        }
+    }
+}
+
+ArtColour ArtMix(const ArtColour& a, const ArtColour& b, f32 t)
+{
+    ArtColour out;
+    for (size_t k = 0; k < 4; ++k) {
+        out[k] = u8(std::clamp(f32(a[k]) + (f32(b[k]) - f32(a[k])) * t + 0.5f, 0.0f, 255.0f));
+    }
+    return out;
+}
+
+ArtColour ArtShade(const ArtColour& c, f32 fScale)
+{
+    ArtColour out = c;
+    for (size_t k = 0; k < 3; ++k) {
+        out[k] = u8(std::clamp(f32(c[k]) * fScale, 0.0f, 255.0f));
+    }
+    return out;
+}
+
+void UiArtCanvas::Gradient(s32 x, s32 y, s32 w, s32 h, const ArtColour& top, const ArtColour& bottom)
+{
+    for (s32 j = 0; j < h; ++j) {
+        Fill(x, y + j, w, 1, ArtMix(top, bottom, h > 1 ? f32(j) / f32(h - 1) : 0.0f));
+    }
+}
+
+void UiArtCanvas::Frame(s32 x, s32 y, s32 w, s32 h, const ArtColour& c, s32 iThick)
+{
+    Fill(x, y, w, iThick, c);
+    Fill(x, y + h - iThick, w, iThick, c);
+    Fill(x, y, iThick, h, c);
+    Fill(x + w - iThick, y, iThick, h, c);
+}
+
+void UiArtCanvas::Panel(s32 x, s32 y, s32 w, s32 h, const ArtColour& fill, const ArtColour& border, s32 iThick)
+{
+    Gradient(x, y, w, h, ArtShade(fill, 1.35f), ArtShade(fill, 0.75f));
+    Frame(x, y, w, h, border, iThick);
+    if (w > 2 * iThick + 4 && h > 2 * iThick + 4) {
+        Frame(x + iThick + 1, y + iThick + 1, w - 2 * iThick - 2, h - 2 * iThick - 2, ArtMix(fill, kArtWhite, 0.35f), 1);
+    }
+    // Darkened corners give the plate some depth.
+    for (s32 k = 0; k < iThick + 2; ++k) {
+        for (s32 i = 0; i < iThick + 2 - k; ++i) {
+            Blend(x + i, y + k, kArtDark, 0.6f);
+            Blend(x + w - 1 - i, y + k, kArtDark, 0.6f);
+            Blend(x + i, y + h - 1 - k, kArtDark, 0.6f);
+            Blend(x + w - 1 - i, y + h - 1 - k, kArtDark, 0.6f);
+        }
+    }
+}
+
+void UiArtCanvas::Disc(f32 fCx, f32 fCy, f32 fR, const ArtColour& c)
+{
+    for (s32 j = s32(fCy - fR - 1); j <= s32(fCy + fR + 1); ++j) {
+        for (s32 i = s32(fCx - fR - 1); i <= s32(fCx + fR + 1); ++i) {
+            const f32 d = std::hypot(f32(i) + 0.5f - fCx, f32(j) + 0.5f - fCy);
+            Blend(i, j, c, std::clamp(fR - d + 0.5f, 0.0f, 1.0f));
+        }
+    }
+}
+
+void UiArtCanvas::Ring(f32 fCx, f32 fCy, f32 fR, f32 fThick, const ArtColour& c)
+{
+    for (s32 j = s32(fCy - fR - 1); j <= s32(fCy + fR + 1); ++j) {
+        for (s32 i = s32(fCx - fR - 1); i <= s32(fCx + fR + 1); ++i) {
+            const f32 d = std::hypot(f32(i) + 0.5f - fCx, f32(j) + 0.5f - fCy);
+            const f32 fOuter = std::clamp(fR - d + 0.5f, 0.0f, 1.0f);
+            const f32 fInner = std::clamp(d - (fR - fThick) + 0.5f, 0.0f, 1.0f);
+            Blend(i, j, c, std::min(fOuter, fInner));
+        }
+    }
+}
+
+void UiArtCanvas::Triangle(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, const ArtColour& c)
+{
+    const f32 fMinX = std::min({x0, x1, x2});
+    const f32 fMaxX = std::max({x0, x1, x2});
+    const f32 fMinY = std::min({y0, y1, y2});
+    const f32 fMaxY = std::max({y0, y1, y2});
+    const f32 fArea = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (fArea == 0.0f) {
+        return;
+    }
+    for (s32 j = s32(fMinY); j <= s32(fMaxY); ++j) {
+        for (s32 i = s32(fMinX); i <= s32(fMaxX); ++i) {
+            const f32 px = f32(i) + 0.5f;
+            const f32 py = f32(j) + 0.5f;
+            const f32 w0 = ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py)) / fArea;
+            const f32 w1 = ((x2 - px) * (y0 - py) - (x0 - px) * (y2 - py)) / fArea;
+            const f32 w2 = 1.0f - w0 - w1;
+            if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f) {
+                Blend(i, j, c, 1.0f);
+            }
+        }
+    }
+}
+
+void UiArtCanvas::Line(f32 x0, f32 y0, f32 x1, f32 y1, f32 fThick, const ArtColour& c)
+{
+    const f32 fLen = std::hypot(x1 - x0, y1 - y0);
+    const s32 nSteps = std::max(1, s32(fLen * 2.0f));
+    for (s32 s = 0; s <= nSteps; ++s) {
+        const f32 t = f32(s) / f32(nSteps);
+        Disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, fThick * 0.5f, c);
+    }
+}
+
+void UiArtCanvas::Lock(s32 x, s32 y, s32 w, s32 h, const ArtColour& c)
+{
+    const f32 fCx = f32(x) + f32(w) * 0.5f;
+    Ring(fCx, f32(y) + f32(h) * 0.42f, f32(w) * 0.28f, f32(w) * 0.09f, c);
+    Fill(x + w / 6, y + h * 2 / 5, w * 2 / 3, h * 3 / 5 - 1, c);
+    Disc(fCx, f32(y) + f32(h) * 0.68f, f32(w) * 0.07f, kArtDark);
+}
+
+void UiArtCanvas::Star(f32 fCx, f32 fCy, f32 fR, const ArtColour& c)
+{
+    const f32 kPi = 3.14159265f;
+    for (s32 k = 0; k < 5; ++k) {
+        const f32 a = -kPi * 0.5f + f32(k) * 2.0f * kPi / 5.0f;
+        const f32 b0 = a - kPi / 5.0f;
+        const f32 b1 = a + kPi / 5.0f;
+        const f32 r = fR * 0.42f;
+        Triangle(fCx + fR * std::cos(a), fCy + fR * std::sin(a), fCx + r * std::cos(b0), fCy + r * std::sin(b0),
+                 fCx + r * std::cos(b1), fCy + r * std::sin(b1), c);
+        Triangle(fCx, fCy, fCx + r * std::cos(b0), fCy + r * std::sin(b0), fCx + r * std::cos(b1),
+                 fCy + r * std::sin(b1), c);
+    }
+}
+
+void UiArtCanvas::Heart(f32 fCx, f32 fCy, f32 fR, const ArtColour& c)
+{
+    Disc(fCx - fR * 0.5f, fCy - fR * 0.2f, fR * 0.55f, c);
+    Disc(fCx + fR * 0.5f, fCy - fR * 0.2f, fR * 0.55f, c);
+    Triangle(fCx - fR * 1.02f, fCy - fR * 0.02f, fCx + fR * 1.02f, fCy - fR * 0.02f, fCx, fCy + fR, c);
+}
+
+void UiArtCanvas::Speckle(s32 x, s32 y, s32 w, s32 h, s32 iAmount, u32 uSeed)
+{
+    for (s32 j = std::max(0, y); j < std::min(m_iHeight, y + h); ++j) {
+        for (s32 i = std::max(0, x); i < std::min(m_iWidth, x + w); ++i) {
+            u32 v = u32(i) * 374761393u + u32(j) * 668265263u + uSeed * 2246822519u;
+            v = (v ^ (v >> 13)) * 1274126177u;
+            const s32 d = s32(v >> 24) % (2 * iAmount + 1) - iAmount;
+            u8* p = &m_pixels[(size_t(j) * size_t(m_iWidth) + size_t(i)) * 4];
+            for (s32 k = 0; k < 3; ++k) {
+                p[k] = u8(std::clamp(s32(p[k]) + d, 0, 255));
+            }
+        }
+    }
+}
+
+std::vector<u8> UiArtCanvas::Png() const { return WritePng(u32(m_iWidth), u32(m_iHeight), 4, m_pixels); }
+
+namespace {
+
+u16 Pack565(const f32* c)
+{
+    const auto q = [](f32 v, s32 iMax) { return u16(std::clamp(s32(v / 255.0f * f32(iMax) + 0.5f), 0, iMax)); };
+    return u16((q(c[0], 31) << 11) | (q(c[1], 63) << 5) | q(c[2], 31));
+}
+
+void Unpack565(u16 v, f32* c)
+{
+    c[0] = f32((v >> 11) & 31) * 255.0f / 31.0f;
+    c[1] = f32((v >> 5) & 63) * 255.0f / 63.0f;
+    c[2] = f32(v & 31) * 255.0f / 31.0f;
+}
+
+// One 4 x 4 block in DXT5: alpha end points min and max (eight-step ramp),
+// colour end points at the ends of the block's box along its widest channel.
+void EncodeDxt5Block(const u8 (*px)[4], u8* pOut)
+{
+    u8 uAMin = 255, uAMax = 0;
+    for (s32 i = 0; i < 16; ++i) {
+        uAMin = std::min(uAMin, px[i][3]);
+        uAMax = std::max(uAMax, px[i][3]);
+    }
+    pOut[0] = uAMax;
+    pOut[1] = uAMin;
+    u64 uBits = 0;
+    for (s32 i = 0; i < 16; ++i) {
+        s32 iCode = 0;
+        if (uAMax > uAMin) {
+            // Ramp position 0 (max) .. 7 (min) mapped onto the codes 0, 2..7, 1.
+            const s32 t = s32(std::lround(f32(uAMax - px[i][3]) * 7.0f / f32(uAMax - uAMin)));
+            iCode = t == 0 ? 0 : (t == 7 ? 1 : t + 1);
+        }
+        uBits |= u64(iCode) << (3 * i);
+    }
+    for (s32 k = 0; k < 6; ++k) {
+        pOut[2 + k] = u8(uBits >> (8 * k));
+    }
+    f32 afMin[3] = {255, 255, 255}, afMax[3] = {0, 0, 0};
+    for (s32 i = 0; i < 16; ++i) {
+        for (s32 k = 0; k < 3; ++k) {
+            afMin[k] = std::min(afMin[k], f32(px[i][k]));
+            afMax[k] = std::max(afMax[k], f32(px[i][k]));
+        }
+    }
+    u16 u0 = Pack565(afMax), u1 = Pack565(afMin);
+    if (u0 < u1) {
+        std::swap(u0, u1);
+    }
+    f32 pal[4][3];
+    Unpack565(u0, pal[0]);
+    Unpack565(u1, pal[1]);
+    for (s32 k = 0; k < 3; ++k) {
+        pal[2][k] = (2.0f * pal[0][k] + pal[1][k]) / 3.0f;
+        pal[3][k] = (pal[0][k] + 2.0f * pal[1][k]) / 3.0f;
+    }
+    u32 uIdx = 0;
+    for (s32 i = 0; i < 16; ++i) {
+        s32 iBest = 0;
+        f32 fBest = 1e30f;
+        for (s32 p = 0; p < (u0 == u1 ? 1 : 4); ++p) {
+            f32 d = 0.0f;
+            for (s32 k = 0; k < 3; ++k) {
+                d += (pal[p][k] - f32(px[i][k])) * (pal[p][k] - f32(px[i][k]));
+            }
+            if (d < fBest) {
+                fBest = d;
+                iBest = p;
+            }
+        }
+        uIdx |= u32(iBest) << (2 * i);
+    }
+    pOut[8] = u8(u0);
+    pOut[9] = u8(u0 >> 8);
+    pOut[10] = u8(u1);
+    pOut[11] = u8(u1 >> 8);
+    for (s32 k = 0; k < 4; ++k) {
+        pOut[12 + k] = u8(uIdx >> (8 * k));
+    }
+}
+
+}  // namespace
+
+std::vector<u8> UiArtCanvas::Dds() const
+{
+    const s32 bw = (m_iWidth + 3) / 4, bh = (m_iHeight + 3) / 4;
+    std::vector<u8> blocks(size_t(bw) * size_t(bh) * 16);
+    for (s32 by = 0; by < bh; ++by) {
+        for (s32 bx = 0; bx < bw; ++bx) {
+            u8 px[16][4];
+            for (s32 j = 0; j < 4; ++j) {
+                for (s32 i = 0; i < 4; ++i) {
+                    const s32 x = std::min(m_iWidth - 1, bx * 4 + i), y = std::min(m_iHeight - 1, by * 4 + j);
+                    const u8* p = &m_pixels[(size_t(y) * size_t(m_iWidth) + size_t(x)) * 4];
+                    std::copy(p, p + 4, px[j * 4 + i]);
+                }
+            }
+            EncodeDxt5Block(px, &blocks[(size_t(by) * size_t(bw) + size_t(bx)) * 16]);
+        }
+    }
+    return WriteDds(plat::FMT_DXT5, u32(m_iWidth), u32(m_iHeight), {blocks});
+}
+
+// ---- elements
+
+UiArtSprite& UiArtElement::Sprite(const std::string& node, f32 x, f32 y, f32 w, f32 h, const ArtUv& uv, s32 iModel)
+{
+    if (models.size() <= size_t(iModel)) {
+        models.resize(size_t(iModel) + 1);
+    }
+    UiArtSprite s;
+    s.node = node;
+    s.fX = x;
+    s.fY = y;
+    s.fW = w;
+    s.fH = h;
+    s.uv = uv;
+    models[size_t(iModel)].push_back(s);
+    return models[size_t(iModel)].back();
+}
+
+s32 UiArtElement::AddMaterial(const std::string& name, s32 iTexture)
+{
+    if (desc.materials.empty()) {
+        desc.materials.push_back(desc.name + "_mat");
+    }
+    materialTexture.resize(desc.materials.size(), 0);
+    desc.materials.push_back(name);
+    materialTexture.push_back(iTexture);
+    return s32(desc.materials.size()) - 1;
+}
+
+void UiArtElement::StateLayers(std::vector<s32> layers)
+{
+    clipLayer = std::move(layers);
+    nLayers = 0;
+    for (s32 k : clipLayer) {
+        nLayers = std::max(nLayers, k + 1);
+    }
+}
+
+// ---- package
+
+namespace {
+
+s16 UvFixed(f32 f) { return s16(std::clamp(std::lround(f * 1024.0f), -32768L, 32767L)); }
+
+std::vector<std::string> ArtMaterials(const UiElementDesc& e)
+{
+    return e.materials.empty() ? std::vector<std::string>{e.name + "_mat"} : e.materials;
+}
+
+// Names of the model's nodes after root: the element's, then the layers.
+std::vector<std::string> ArtNodeNames(const UiArtElement& a)
+{
+    std::vector<std::string> out;
+    for (const UiNodeDesc& n : a.desc.nodes) {
+        out.push_back(n.name);
+    }
+    for (s32 k = 0; k < a.nLayers; ++k) {
+        out.push_back("st_" + std::to_string(k));
+    }
+    return out;
+}
+
+s32 NodeIndex(const UiArtElement& a, const std::string& name)
+{
+    if (name == "root") {
+        return 0;
+    }
+    const std::vector<std::string> names = ArtNodeNames(a);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return s32(i) + 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
+{
+    std::vector<UiArtSprite> sprites;
+    if (!a.models.empty()) {
+        sprites = a.models[std::min(size_t(iOccurrence), a.models.size() - 1)];
+    }
+    if (sprites.empty()) {
+        sprites.push_back(UiArtSprite());  // nothing to show: one empty quad
+    }
+    KmdDesc d;
+    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
+               KMD_FLAG_SKIN;
+    d.uPaletteSize = 4;
+    f32 afMin[2] = {0.0f, 0.0f};
+    f32 afMax[2] = {0.0f, 0.0f};
+    const std::vector<std::string> materials = ArtMaterials(a.desc);
+    for (size_t i = 0; i < materials.size(); ++i) {
+        KmdMaterialDesc mat("TOON", CalcNameHash(materials[i].c_str()));
+        mat.iSlotCount = 1;
+        mat.aSlot[0].iTexture = i < a.materialTexture.size() ? a.materialTexture[i] : 0;
+        d.materials.push_back(mat);
+    }
+    const s32 nMaterials = s32(d.materials.size());
+    for (size_t s = 0; s < sprites.size(); ++s) {
+        const UiArtSprite& sp = sprites[s];
+        const f32 x0 = sp.fX - sp.fW * 0.5f;
+        const f32 x1 = sp.fX + sp.fW * 0.5f;
+        const f32 y0 = sp.fY - sp.fH * 0.5f;
+        const f32 y1 = sp.fY + sp.fH * 0.5f;
+        // Screen y grows up; texture rows go down.
+        const f32 aCorner[4][4] = {{x0, y1, sp.uv.fU0, sp.uv.fV0},
+                                   {x1, y1, sp.uv.fU1, sp.uv.fV0},
+                                   {x0, y0, sp.uv.fU0, sp.uv.fV1},
+                                   {x1, y0, sp.uv.fU1, sp.uv.fV1}};
+        const u32 uBase = u32(d.vertices.size());
+        for (const auto& c : aCorner) {
+            KmdVertexDesc v;
+            v.afPosition[0] = c[0];
+            v.afPosition[1] = c[1];
+            v.afPosition[2] = sp.fZ;
+            v.aaiUv[0][0] = UvFixed(c[2]);
+            v.aaiUv[0][1] = UvFixed(c[3]);
+            d.vertices.push_back(v);
+        }
+        d.indices.insert(d.indices.end(), {uBase, uBase + 1, uBase + 2, uBase + 2, uBase + 1, uBase + 3});
+        d.ranges.push_back({2, u32(s) * 2});
+        KmdPaletteDesc p;
+        p.iCount = 1;
+        p.aiNode[0] = NodeIndex(a, sp.node);
+        d.palettes.push_back(p);
+        const s32 iMat = std::clamp(sp.iMaterial, 0, nMaterials - 1);
+        KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, u16(iMat)), KmdCommand(KMD_CMD_PALETTE, u16(s)),
+                        KmdCommand(KMD_CMD_PRIMITIVES, u16(s))});
+        // Boxes are generous: nodes move the quads around the screen.
+        g.afBoxMin[0] = g.afBoxMin[1] = -2000.0f;
+        g.afBoxMax[0] = g.afBoxMax[1] = 2000.0f;
+        g.afBoxMin[2] = -100.0f;
+        g.afBoxMax[2] = 100.0f;
+        d.groups.push_back(g);
+        afMin[0] = std::min(afMin[0], x0);
+        afMin[1] = std::min(afMin[1], y0);
+        afMax[0] = std::max(afMax[0], x1);
+        afMax[1] = std::max(afMax[1], y1);
+    }
+    d.afBoxMin[0] = d.afBoxMin[1] = -2000.0f;
+    d.afBoxMax[0] = d.afBoxMax[1] = 2000.0f;
+    (void)afMin;
+    (void)afMax;
+    d.nodes.push_back({CalcNameHash("root"), {0, 0, 0}, -1});
+    for (const UiNodeDesc& n : a.desc.nodes) {
+        d.nodes.push_back({CalcNameHash(n.name.c_str()), {n.fX, n.fY, n.fZ}, 0});
+    }
+    for (s32 k = 0; k < a.nLayers; ++k) {
+        d.nodes.push_back({CalcNameHash(("st_" + std::to_string(k)).c_str()), {0, 0, 0.5f}, 0});
+    }
+    return WriteKmdImage(d);
+}
+
+std::vector<u8> PlainImage(u8 uShade) { return WritePng(2, 2, 4, std::vector<u8>(16, uShade)); }
+
+std::vector<u8> ArtTextureSet(const UiArtElement& a, s32 iSet)
+{
+    std::vector<std::vector<u8>> images;
+    for (s32 i = 0; i < a.desc.iTextureEntries; ++i) {
+        const bool bGiven = size_t(iSet) < a.sets.size() && size_t(i) < a.sets[size_t(iSet)].size() &&
+                            !a.sets[size_t(iSet)][size_t(i)].empty();
+        if (bGiven) {
+            images.push_back(a.sets[size_t(iSet)][size_t(i)]);
+        } else if (i == 0 && !a.atlas.empty()) {
+            images.push_back(a.atlas);
+        } else {
+            images.push_back(PlainImage(u8(32 * iSet + 16 * i)));
+        }
+    }
+    return WriteTextureBundle(images);
+}
+
+std::vector<u8> ArtSwapSet(const UiArtElement& a)
+{
+    std::vector<std::vector<u8>> images;
+    for (s32 i = 0; i < a.desc.iSwapEntries; ++i) {
+        if (size_t(i) < a.swap.size() && !a.swap[size_t(i)].empty()) {
+            images.push_back(a.swap[size_t(i)]);
+        } else {
+            images.push_back(PlainImage(u8(128 + 16 * i)));
+        }
+    }
+    return WriteTextureBundle(images);
+}
+
+std::vector<u8> ArtClipMotion(const UiArtElement& a, s32 iClip)
+{
+    const UiClipDesc& c = a.desc.clips[size_t(iClip)];
+    MotionBodyDesc b;
+    b.iFrameCount = c.iFrameCount;
+    MotionJointDesc root;
+    root.uKey = CalcNameHash("root");
+    const s32 iLast = c.iFrameCount > 1 ? c.iFrameCount - 1 : 1;
+    for (s32 f = 0; f < (c.iFrameCount > 0 ? c.iFrameCount : 1); ++f) {
+        root.lists[0].push_back({u16(f), c.fRootMoveX * f32(f) / f32(iLast)});
+    }
+    b.joints.push_back(root);
+    for (const UiNodeDesc& n : a.desc.nodes) {
+        MotionJointDesc j;
+        j.uKey = CalcNameHash(n.name.c_str());
+        b.joints.push_back(j);
+    }
+    const s32 iShown = size_t(iClip) < a.clipLayer.size() ? a.clipLayer[size_t(iClip)] : -1;
+    for (s32 k = 0; k < a.nLayers; ++k) {
+        MotionJointDesc j;
+        j.uKey = CalcNameHash(("st_" + std::to_string(k)).c_str());
+        const f32 fScale = k == iShown ? 1.0f : 0.0f;
+        j.lists[2].push_back({0, 0.5f});
+        for (s32 axis = 6; axis < 9; ++axis) {
+            j.lists[size_t(axis)].push_back({0, fScale});
+        }
+        b.joints.push_back(j);
+    }
+    for (s32 k = 0; k < c.iExtraJoints; ++k) {
+        MotionJointDesc j;
+        j.uKey = CalcNameHash(("extra_" + std::to_string(k)).c_str());
+        b.joints.push_back(j);
+    }
+    return WriteKmoImage(b);
+}
+
+// The pictures hold still: every material at offset 0, fully opaque.
+std::vector<u8> ArtClipMatAnim(const UiArtElement& a, const UiClipDesc& c)
+{
+    MatAnimDesc d;
+    d.fFrameCount = c.fMatAnimFrames;
+    d.bLoop = c.bMatAnimLoop;
+    const s32 iFrames = s32(c.fMatAnimFrames + 0.999f);
+    const s32 nMaterials = s32(ArtMaterials(a.desc).size());
+    for (s32 f = 0; f < iFrames; ++f) {
+        std::vector<MatAnimEntry> frame;
+        for (s32 m = 0; m < nMaterials; ++m) {
+            frame.push_back(MatAnimEntry{m, 0.0f, 0.0f, 1.0f});
+        }
+        d.frames.push_back(frame);
+    }
+    return WriteMatAnimRecord(d);
+}
+
+}  // namespace
+
+std::vector<u8> WriteArtUiPackage(const std::vector<UiArtElement>& elements)
+{
+    CCatWriter w;
+    for (const UiArtElement& a : elements) {
+        for (s32 k = 0; k < a.desc.iModelCount; ++k) {
+            w.File(CAT_SECTION_MODEL, a.desc.name, ArtModel(a, k));
+        }
+    }
+    for (const UiArtElement& a : elements) {
+        for (s32 k = 0; k < a.desc.iTextureSets; ++k) {
+            w.File(CAT_SECTION_TEXTURE, a.desc.name, ArtTextureSet(a, k));
+        }
+        if (a.desc.bSwap) {
+            w.File(CAT_SECTION_TEXTURE, a.desc.name + "_SWAP", ArtSwapSet(a));
+        }
+    }
+    for (const UiArtElement& a : elements) {
+        for (size_t c = 0; c < a.desc.clips.size(); ++c) {
+            if (a.desc.clips[c].bWriteMotion) {
+                w.File(CAT_SECTION_MOTION, a.desc.name, ArtClipMotion(a, s32(c)));
+            }
+        }
+    }
+    for (const UiArtElement& a : elements) {
+        for (const UiClipDesc& c : a.desc.clips) {
+            if (c.fMatAnimFrames > 0.0f) {
+                w.File(CAT_SECTION_MATANIM, a.desc.name, ArtClipMatAnim(a, c));
+            }
+        }
+    }
+    w.NameTable();
+    return w.Build();
+}
+
+// ---- the screens' pictures
+
+#include "tools/act_result_writer.h"
+#include "tools/action_ui_writer.h"
+#include "tools/charsel_package_writer.h"
+#include "tools/quest_package_writer.h"
+#include "tools/setup_package_writer.h"
+#include "tools/sound_test_package_writer.h"
+#include "tools/tower_package_writer.h"
+#include "tools/vs_package_writer.h"
+#include "tools/world_package_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// The shared atlas every generic widget draws from (256 x 256):
+//   rows of 64 texels: 0 plate, 1 highlighted plate, 2 pressed | locked,
+//   3 icons: gem, star, arrow, ring cursor.
+struct GenericAtlas {
+    ArtUv plate, bright, pressed, locked, gem, star, arrow, ring;
+};
+
+GenericAtlas DrawGenericAtlas(UiArtCanvas& c, const ArtColour& accent)
+{
+    GenericAtlas g;
+    c.Panel(0, 0, 256, 64, kArtPanel, ArtMix(accent, kArtGrey, 0.5f), 3);
+    g.plate = c.Uv(0, 0, 256, 64);
+    c.Panel(0, 64, 256, 64, kArtPanelLight, kArtGold, 4);
+    c.Fill(8, 72, 6, 48, kArtGold);
+    g.bright = c.Uv(0, 64, 256, 64);
+    c.Panel(0, 128, 128, 64, ArtShade(accent, 0.7f), kArtWhite, 3);
+    g.pressed = c.Uv(0, 128, 128, 64);
+    c.Panel(128, 128, 128, 64, {60, 60, 66, 235}, kArtGrey, 3);
+    c.Lock(172, 138, 40, 44, kArtGrey);
+    g.locked = c.Uv(128, 128, 128, 64);
+    c.Triangle(32, 196, 60, 224, 32, 252, accent);
+    c.Triangle(32, 196, 4, 224, 32, 252, ArtShade(accent, 0.7f));
+    g.gem = c.Uv(0, 192, 64, 64);
+    c.Star(96, 224, 28, kArtGold);
+    g.star = c.Uv(64, 192, 64, 64);
+    c.Triangle(136, 200, 184, 224, 136, 248, kArtWhite);
+    g.arrow = c.Uv(128, 192, 64, 64);
+    c.Ring(224, 224, 28, 6, accent);
+    g.ring = c.Uv(192, 192, 64, 64);
+    return g;
+}
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool Has(const std::string& s, const char* p) { return s.find(p) != std::string::npos; }
+
+// A widget drawn from the generic atlas: plates on its anchors, and per clip
+// a state layer (clip 0 and 2 plain, loops highlighted, the rest pressed or
+// locked in turn) as a panel around the anchors or, without anchors, as the
+// widget itself.
+UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 fW = 0.0f, f32 fH = 0.0f)
+{
+    UiArtElement a(desc);
+    UiArtCanvas c(256, 256);
+    const GenericAtlas g = DrawGenericAtlas(c, accent);
+    a.Atlas(c);
+    f32 fMinX = 1e9f, fMinY = 1e9f, fMaxX = -1e9f, fMaxY = -1e9f;
+    bool bAny = false;
+    for (const UiNodeDesc& n : desc.nodes) {
+        if (StartsWith(n.name, "font_")) {
+            continue;
+        }
+        bAny = true;
+        fMinX = std::min(fMinX, n.fX);
+        fMinY = std::min(fMinY, n.fY);
+        fMaxX = std::max(fMaxX, n.fX);
+        fMaxY = std::max(fMaxY, n.fY);
+    }
+    std::vector<s32> layers;
+    for (size_t k = 0; k < desc.clips.size(); ++k) {
+        layers.push_back(s32(k));
+    }
+    a.StateLayers(layers);
+    const s32 nModels = std::max(1, desc.iModelCount);
+    for (s32 m = 0; m < nModels; ++m) {
+        const f32 fPad = 40.0f;
+        const f32 fPanelW = bAny ? std::max(fW, fMaxX - fMinX + 2.0f * fPad + 100.0f) : (fW > 0.0f ? fW : 220.0f);
+        const f32 fPanelH = bAny ? std::max(fH, fMaxY - fMinY + 2.0f * fPad) : (fH > 0.0f ? fH : 56.0f);
+        const f32 fCx = bAny ? (fMinX + fMaxX) * 0.5f : 0.0f;
+        const f32 fCy = bAny ? (fMinY + fMaxY) * 0.5f : 0.0f;
+        for (size_t k = 0; k < desc.clips.size(); ++k) {
+            const bool bLoop = desc.clips[k].iFrameCount >= 20 || desc.clips[k].bMatAnimLoop;
+            ArtUv uv = g.plate;
+            if (k >= 3) {
+                uv = (k % 3 == 0) ? g.pressed : (k % 3 == 1 ? g.bright : g.locked);
+            } else if (bLoop || k == 1) {
+                uv = g.bright;
+            }
+            a.Sprite("st_" + std::to_string(k), fCx, fCy, fPanelW, fPanelH, uv, m).fZ = -1.0f;
+        }
+        for (const UiNodeDesc& n : desc.nodes) {
+            if (StartsWith(n.name, "font_") || n.name == "j_main") {
+                continue;
+            }
+            // Cursors, NEW marks and scroll arrows are the common widgets
+            // placed on these anchors: the element draws only its own slots.
+            if (Has(n.name, "cur") || Has(n.name, "new") || Has(n.name, "scroll") || Has(n.name, "help")) {
+                continue;
+            }
+            if (Has(n.name, "black")) {
+                a.Sprite(n.name, 0, 0, 150, 36, g.locked, m);
+            } else if (Has(n.name, "cha")) {
+                a.Sprite(n.name, 0, 0, 84, 84, g.ring, m);
+            } else if (Has(n.name, "start")) {
+                a.Sprite(n.name, 0, 0, 200, 44, g.pressed, m);
+            } else {
+                a.Sprite(n.name, 0, 0, 24, 24, g.gem, m);
+            }
+        }
+    }
+    return a;
+}
+
+std::vector<UiArtElement> GenericList(const std::vector<UiElementDesc>& descs, const ArtColour& accent)
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : descs) {
+        out.push_back(GenericArt(d, accent));
+    }
+    return out;
+}
+
+// A landscape: sea, two land masses, hills, roads; iSeed varies it.
+UiArtCanvas Landscape(s32 w, s32 h, u32 uSeed, const ArtColour& land)
+{
+    UiArtCanvas c(w, h);
+    c.Gradient(0, 0, w, h, {40, 88, 150, 255}, {20, 52, 104, 255});
+    const f32 fw = f32(w), fh = f32(h);
+    for (s32 k = 0; k < 14; ++k) {
+        const u32 v = (uSeed + 1) * 2654435761u + u32(k) * 40503u;
+        const f32 x = fw * (0.15f + 0.7f * f32((v >> 8) % 1000) / 1000.0f);
+        const f32 y = fh * (0.15f + 0.7f * f32((v >> 18) % 1000) / 1000.0f);
+        c.Disc(x, y, fw * (0.08f + 0.1f * f32(v % 97) / 97.0f), ArtShade(land, 0.85f + 0.03f * f32(k % 5)));
+    }
+    for (s32 k = 0; k < 10; ++k) {
+        const u32 v = (uSeed + 7) * 2246822519u + u32(k) * 977u;
+        const f32 x = fw * (0.25f + 0.5f * f32((v >> 8) % 1000) / 1000.0f);
+        const f32 y = fh * (0.25f + 0.5f * f32((v >> 18) % 1000) / 1000.0f);
+        c.Triangle(x - 14, y + 10, x + 14, y + 10, x, y - 16, {120, 104, 80, 255});
+        c.Triangle(x - 5, y - 8, x + 5, y - 8, x, y - 16, kArtWhite);
+    }
+    c.Speckle(0, 0, w, h, 6, uSeed);
+    return c;
+}
+
+// ---- world map
+
+std::vector<UiArtElement> WorldArt()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : WorldUiElements()) {
+        if (d.name == "MAP") {
+            UiArtElement a(d);
+            UiArtCanvas c = Landscape(256, 256, 3, {96, 150, 72, 255});
+            // Roads between the spots.
+            c.Line(30, 100, 230, 150, 3, {200, 170, 110, 255});
+            c.Line(60, 210, 190, 45, 3, {200, 170, 110, 255});
+            c.Frame(0, 0, 256, 256, kArtGold, 3);
+            // Spot marks in the corner cells: a dungeon's tower, a city's ring.
+            c.Fill(224, 224, 32, 32, kArtClear);
+            c.Triangle(228, 254, 236, 254, 232, 230, {200, 60, 50, 255});
+            c.Disc(246, 246, 8, kArtCyan);
+            c.Disc(246, 246, 3, kArtWhite);
+            a.atlas = c.Png();
+            // The map picture spans well past the screen: the map glides under it.
+            a.Sprite("root", 0, 0, 1800, 1200, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
+            for (const UiNodeDesc& n : d.nodes) {
+                const bool bCity = StartsWith(n.name, "j_c_");
+                a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(240, 240, 16, 16) : c.Uv(224, 228, 16, 28));
+            }
+            out.push_back(a);
+        } else if (d.name == "DUN_BG" || d.name == "DUN_NAME") {
+            UiArtElement a(d);
+            const bool bBg = d.name == "DUN_BG";
+            for (s32 i = 0; i < d.iSwapEntries; ++i) {
+                if (bBg) {
+                    UiArtCanvas c = Landscape(256, 128, u32(10 + i), ArtMix({110, 90, 140, 255}, {90, 150, 80, 255}, f32(i % 4) / 3.0f));
+                    c.Frame(0, 0, 256, 128, kArtGold, 3);
+                    a.swap.push_back(c.Dds());
+                } else {
+                    UiArtCanvas c(256, 64);
+                    c.Panel(0, 0, 256, 64, ArtMix(kArtPanel, kArtRed, 0.12f * f32(i % 5)), kArtGold, 3);
+                    c.Star(32, 32, 18, kArtGold);
+                    a.swap.push_back(c.Dds());
+                }
+            }
+            a.atlas = a.swap.empty() ? std::vector<u8>() : a.swap[0];
+            if (bBg) {
+                a.Sprite("root", 180, 40, 560, 280, ArtUv());
+            } else {
+                a.Sprite("root", 180, -140, 360, 64, ArtUv());
+            }
+            out.push_back(a);
+        } else if (d.name == "PLACE" || d.name == "PLACE_CITY" || d.name == "PLACE_DUNGEON") {
+            UiArtElement a(d);
+            std::vector<std::vector<u8>> entries;
+            for (s32 i = 0; i < d.iTextureEntries; ++i) {
+                UiArtCanvas c(64, 64);
+                const ArtColour col = d.name == "PLACE_CITY" ? kArtCyan : ArtMix(kArtRed, kArtOrange, f32(i % 3) / 2.0f);
+                c.Ring(32, 32, 28, 7, col);
+                c.Disc(32, 32, 10, kArtWhite);
+                entries.push_back(c.Dds());
+            }
+            a.sets = {entries};
+            a.Sprite("root", 0, 0, 56, 56, ArtUv());
+            out.push_back(a);
+        } else if (d.name == "MENU") {
+            UiArtElement a = GenericArt(d, kArtGold, 300, 330);
+            // The menu's rows: one plate each, under the text.
+            UiArtCanvas c(256, 256);
+            const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
+            for (s32 i = 0; i < 7; ++i) {
+                a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 220, 34, g.plate);
+            }
+            out.push_back(a);
+        } else if (d.name == "MENU_01") {
+            UiArtElement a = GenericArt(d, kArtCyan, 420, 0);
+            UiArtCanvas c(256, 256);
+            const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            for (s32 r = 0; r < 6; ++r) {
+                a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 40, g.plate);
+            }
+            out.push_back(a);
+        } else {
+            out.push_back(GenericArt(d, kArtGold));
+        }
+    }
+    return out;
+}
+
+// ---- quest board: model 0 detail window, 1 start plate, 2 list plates, 3
+// and 4 the party's panels.
+
+std::vector<UiArtElement> QuestArt()
+{
+    const UiElementDesc d = QuestUiElements()[0];
+    UiArtElement a(d);
+    UiArtCanvas c(512, 512);
+    // Detail window (set 0) and its irregular look (set 5) share the layout.
+    c.Panel(0, 0, 512, 320, {48, 38, 26, 240}, kArtGold, 5);
+    c.Speckle(6, 6, 500, 308, 5, 9);
+    c.Fill(20, 60, 472, 2, kArtGold);
+    c.Panel(0, 320, 256, 64, {30, 90, 60, 255}, kArtWhite, 4);    // start plate
+    c.Triangle(20, 334, 44, 352, 20, 370, kArtWhite);
+    c.Panel(256, 320, 256, 64, {40, 60, 110, 240}, kArtCyan, 3);  // party panel
+    c.Ring(300, 352, 24, 5, kArtCyan);
+    c.Panel(0, 384, 512, 64, {60, 48, 30, 240}, {170, 140, 80, 255}, 3);  // list plate
+    c.Star(32, 416, 18, kArtGold);
+    a.Atlas(c);
+    const ArtUv detail = c.Uv(0, 0, 512, 320);
+    a.Sprite("font_05", 40, 20, 420, 400, detail, 0);
+    a.Sprite("j_start", 40, 0, 240, 56, c.Uv(0, 320, 256, 64), 1);
+    for (s32 r = 0; r < 6; ++r) {
+        UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 80, 0, 300, 50, ArtUv(), 2);
+        s.iMaterial = 1 + r;
+    }
+    a.Sprite("j_1P_1st", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 3);
+    a.Sprite("j_2P_1st", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 4);
+    a.Sprite("j_2P_2nd", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 4);
+    // The start plate's entries: 0 ordinary, 1 irregular; the list plates' the same.
+    UiArtCanvas start0(256, 64), start1(256, 64), plate0(256, 64), plate1(256, 64);
+    start0.Panel(0, 0, 256, 64, {30, 90, 60, 255}, kArtWhite, 4);
+    start0.Triangle(20, 14, 44, 32, 20, 50, kArtWhite);
+    start1.Panel(0, 0, 256, 64, {120, 30, 40, 255}, kArtGold, 4);
+    start1.Triangle(20, 14, 44, 32, 20, 50, kArtGold);
+    plate0.Panel(0, 0, 256, 64, {60, 48, 30, 240}, {170, 140, 80, 255}, 3);
+    plate0.Star(30, 32, 16, kArtGold);
+    plate1.Panel(0, 0, 256, 64, {90, 24, 40, 240}, kArtRed, 3);
+    plate1.Star(30, 32, 16, kArtRed);
+    UiArtCanvas irregular = c;
+    irregular.Panel(0, 0, 512, 320, {70, 20, 30, 240}, kArtRed, 5);
+    irregular.Fill(20, 60, 472, 2, kArtRed);
+    a.sets.resize(8);
+    a.sets[5] = {irregular.Dds()};
+    a.sets[6] = {start0.Dds(), start1.Dds()};
+    a.sets[7] = {plate0.Dds(), plate1.Dds()};
+    return {a};
+}
+
+// ---- the in-stage display: texture sets of "ACTION_UI" drawn at texel
+// rectangles the gauge window and the counters name.
+
+std::vector<u8> MeterAtlas()
+{
+    UiArtCanvas c(1024, 512);
+    // Base plate (0, 0, 1024, 192): the party's window.
+    c.Panel(0, 40, 1000, 150, {16, 24, 44, 220}, kArtGold, 4);
+    c.Disc(96, 116, 70, {30, 40, 70, 255});
+    c.Ring(96, 116, 70, 6, kArtGold);
+    // The transformation meter's rows (members 0 and 1, upper and lower),
+    // inside the plate where the meter's face shows them.
+    c.Gradient(312, 78, 224, 38, {255, 200, 80, 255}, {220, 110, 20, 255});
+    c.Gradient(342, 118, 224, 38, {255, 150, 60, 255}, {190, 80, 20, 255});
+    c.Gradient(312, 156, 224, 36, {230, 120, 255, 255}, {140, 40, 200, 255});
+    // Bar back, health fill, skill fill.
+    c.Panel(0, 200, 300, 80, {8, 8, 14, 255}, kArtGrey, 3);
+    c.Gradient(0, 280, 300, 40, {120, 240, 120, 255}, {30, 150, 50, 255});
+    c.Gradient(0, 320, 300, 40, {120, 190, 255, 255}, {30, 90, 200, 255});
+    // The long bar, small icons, thin bars.
+    c.Gradient(0, 360, 560, 30, {255, 220, 120, 255}, {200, 120, 30, 255});
+    c.Star(622, 374, 14, kArtGold);
+    c.Heart(672, 374, 12, kArtRed);
+    c.Gradient(700, 400, 100, 16, {255, 90, 80, 255}, {170, 20, 20, 255});
+    c.Gradient(800, 400, 100, 16, {90, 230, 120, 255}, {20, 140, 60, 255});
+    c.Gradient(700, 420, 100, 16, {255, 255, 160, 255}, {230, 190, 40, 255});
+    c.Gradient(800, 420, 100, 16, {160, 255, 255, 255}, {40, 180, 200, 255});
+    return c.Dds();
+}
+
+std::vector<u8> OrbPicture(const ArtColour& col, bool bRing)
+{
+    UiArtCanvas c(64, 64);
+    if (bRing) {
+        c.Ring(32, 32, 28, 5, kArtGold);
+    } else {
+        c.Disc(32, 32, 24, col);
+        c.Disc(26, 24, 7, ArtMix(col, kArtWhite, 0.6f));
+    }
+    return c.Dds();
+}
+
+// A counter's picture: its label plate on the upper half, the digits 0..9
+// and the separator in eleven cells of the lower half.
+std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon)
+{
+    constexpr s32 kCell = 32;
+    UiArtCanvas c(11 * kCell, 96);
+    c.Panel(0, 4, 11 * kCell, 40, ArtShade(col, 0.3f), col, 2);
+    for (s32 k = 0; k < iIcon; ++k) {
+        c.Star(f32(24 + 30 * k), 24, 12, col);
+    }
+    static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const f32 t = 5.0f;
+    for (s32 d = 0; d < 10; ++d) {
+        const f32 x0 = f32(d * kCell) + 8.0f, x1 = f32(d * kCell) + 24.0f;
+        const f32 y0 = 54.0f, y1 = 72.0f, y2 = 90.0f;
+        const f32 aSeg[7][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x1, y2}, {x0, y2, x1, y2},
+                                {x0, y1, x0, y2}, {x0, y0, x0, y1}, {x0, y1, x1, y1}};
+        for (s32 k = 0; k < 7; ++k) {
+            if (kSeg[d] & (1 << k)) {
+                c.Line(aSeg[k][0], aSeg[k][1], aSeg[k][2], aSeg[k][3], t, col);
+            }
+        }
+    }
+    c.Disc(10.5f * f32(kCell), 88.0f, 3.5f, col);
+    return c.Dds();
+}
+
+std::vector<UiArtElement> ActionArt()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : ActionUiElements()) {
+        UiArtElement a(d);
+        if (d.name == "ACTION_UI") {
+            a.sets.resize(size_t(d.iTextureSets));
+            a.sets[0] = {MeterAtlas()};
+            a.sets[1] = {CounterPicture(kArtGold, 1)};
+            a.sets[2] = {CounterPicture(kArtWhite, 2)};
+            a.sets[3] = {CounterPicture(kArtOrange, 3)};
+            a.sets[4] = {CounterPicture(kArtCyan, 4)};
+            UiArtCanvas skill(256, 64);
+            skill.Panel(0, 0, 256, 64, kArtPanel, kArtCyan, 3);
+            a.sets[5] = {skill.Dds()};
+            UiArtCanvas speech(256, 128);
+            speech.Panel(0, 0, 256, 112, {240, 240, 230, 240}, kArtDark, 3);
+            speech.Triangle(40, 110, 70, 110, 44, 127, {240, 240, 230, 240});
+            a.sets[6] = {speech.Dds()};
+            UiArtCanvas message(512, 64);
+            message.Panel(0, 0, 512, 64, kArtPanel, kArtGold, 3);
+            a.sets[7] = {message.Dds()};
+            a.sets[8] = {OrbPicture(kArtCyan, false)};
+            a.sets[9] = {OrbPicture(kArtBlue, false)};
+            a.sets[10] = {OrbPicture(kArtGold, true)};
+            UiArtCanvas hit(320, 64);
+            for (s32 i = 0; i < 5; ++i) {
+                hit.Star(f32(32 + 64 * i), 32, 26, ArtMix(kArtGold, kArtRed, f32(i) / 4.0f));
+            }
+            a.sets[11] = {hit.Dds()};
+        } else if (d.name == "PAUSE_UI_MENU" || d.name == "PAUSE_UI_CONTI") {
+            UiArtCanvas c(256, 256);
+            const bool bMenu = d.name == "PAUSE_UI_MENU";
+            c.Panel(0, 0, 256, 256, kArtPanel, bMenu ? kArtGold : kArtCyan, 5);
+            for (s32 r = 0; r < 4; ++r) {
+                c.Panel(16, 24 + 56 * r, 224, 44, r == 0 ? kArtPanelLight : ArtShade(kArtPanel, 1.3f),
+                        r == 0 ? kArtGold : kArtGrey, 2);
+            }
+            a.sets = {{c.Dds()}};
+        } else if (d.name == "MAP_UI00" || d.name == "MAP_UI01") {
+            UiArtCanvas c = Landscape(128, 128, d.name == "MAP_UI00" ? 5u : 6u, {90, 120, 90, 255});
+            c.Frame(0, 0, 128, 128, kArtGold, 3);
+            a.sets = {{c.Dds()}};
+        } else {
+            a = GenericArt(d, kArtOrange, 600, 120);
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+bool WriteArtFile(const std::filesystem::path& path, const std::vector<u8>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    FILE* pFile = std::fopen(path.string().c_str(), "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    const bool bOk = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+// ---- result screen
+
+// A digit drawn in seven segments on a clear w x h picture.
+UiArtCanvas DigitPicture(s32 iDigit, s32 w, s32 h, const ArtColour& col)
+{
+    static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    UiArtCanvas c(w, h);
+    const f32 t = f32(w) * 0.16f;
+    const f32 x0 = f32(w) * 0.22f, x1 = f32(w) * 0.78f;
+    const f32 y0 = f32(h) * 0.12f, y1 = f32(h) * 0.5f, y2 = f32(h) * 0.88f;
+    const f32 aSeg[7][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x1, y2}, {x0, y2, x1, y2},
+                            {x0, y1, x0, y2}, {x0, y0, x0, y1}, {x0, y1, x1, y1}};
+    for (s32 k = 0; k < 7; ++k) {
+        if (kSeg[iDigit % 10] & (1 << k)) {
+            c.Line(aSeg[k][0], aSeg[k][1], aSeg[k][2], aSeg[k][3], t, col);
+        }
+    }
+    return c;
+}
+
+// A character's banner (form f): a coloured band with a figure.
+UiArtCanvas BannerPicture(s32 iChara, s32 iForm)
+{
+    UiArtCanvas c(128, 64);
+    const ArtColour col = ArtMix(kArtBlue, kArtRed, f32(iChara % 10) / 9.0f);
+    c.Panel(0, 0, 128, 64, iForm == 0 ? col : ArtShade(col, 0.6f), iForm == 0 ? kArtWhite : kArtGold, 2);
+    c.Disc(30, 22, 11, kArtWhite);
+    c.Triangle(12, 62, 48, 62, 30, 30, kArtWhite);
+    return c;
+}
+
+// A character's picture for the heart: a round portrait.
+UiArtCanvas HeartPicture(s32 iChara, s32 iForm)
+{
+    UiArtCanvas c(64, 64);
+    const ArtColour col = ArtMix(kArtCyan, kArtRed, f32(iChara % 10) / 9.0f);
+    c.Disc(32, 32, 30, iForm == 0 ? col : ArtShade(col, 0.6f));
+    c.Disc(32, 24, 10, kArtWhite);
+    c.Triangle(14, 60, 50, 60, 32, 32, kArtWhite);
+    return c;
+}
+
+std::vector<UiArtElement> ActResultArt()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : ActResultElements()) {
+        if (d.name == "RESULT_BG") {
+            // Entry 0 becomes the still of the last frame: one quad over the
+            // whole screen, its picture a dusk sky until then.
+            UiArtElement a(d);
+            UiArtCanvas c(256, 256);
+            c.Gradient(0, 0, 256, 256, {40, 30, 70, 255}, {10, 16, 36, 255});
+            for (s32 k = 0; k < 40; ++k) {
+                c.Star(f32((k * 73) % 256), f32((k * 151) % 256), 2.0f + f32(k % 3), {255, 240, 200, 200});
+            }
+            a.Atlas(c);
+            a.Sprite("root", 0, 0, 960, 544, ArtUv());
+            out.push_back(a);
+        } else if (d.name == "RESULT_RANK") {
+            // Entry 2 is exchanged with entry 2 + rank: rank 0 three stars ... rank 3 one grey.
+            UiArtElement a(d);
+            std::vector<std::vector<u8>> entries;
+            for (s32 i = 0; i < d.iTextureEntries; ++i) {
+                UiArtCanvas c(128, 128);
+                const s32 iRank = std::max(0, i - 2);
+                c.Disc(64, 64, 60, {20, 20, 36, 220});
+                c.Ring(64, 64, 60, 6, iRank == 0 ? kArtGold : kArtGrey);
+                const s32 nStars = iRank < 3 ? 3 - iRank : 1;
+                for (s32 k = 0; k < nStars; ++k) {
+                    const f32 x = 64.0f + (f32(k) - f32(nStars - 1) * 0.5f) * 34.0f;
+                    c.Star(x, 64, 18, iRank == 3 ? kArtGrey : kArtGold);
+                }
+                entries.push_back(c.Dds());
+            }
+            a.sets = {entries};
+            const s32 m = a.AddMaterial("RESULT_RANK_picture", 2);
+            a.Sprite("root", 330, 130, 150, 150, ArtUv()).iMaterial = m;
+            out.push_back(a);
+        } else if (d.name == "RESULT_WINDOW_A") {
+            // The totals: a window behind the sixteen text points.
+            UiArtElement a(d);
+            UiArtCanvas c(256, 256);
+            const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            a.Atlas(c);
+            a.Sprite("font_08", 60, 0, 520, 400, g.plate);
+            for (s32 i = 0; i <= 16; i += 4) {
+                a.Sprite(NumberedName("font_%02d", i), 60, -10, 480, 4, g.bright);
+            }
+            out.push_back(a);
+        } else if (d.name == "RESULT_WINDOW_B") {
+            UiArtElement a(d);
+            UiArtCanvas c(256, 256);
+            const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            a.Atlas(c);
+            for (s32 k = 0; k < 4; ++k) {
+                a.Sprite(NumberedName("j_cha_win_%02d", k), 0, 0, 190, 150, g.plate);
+            }
+            out.push_back(a);
+        } else if (d.name == "RESULT_BANNER") {
+            // Entry 3 the member's banner, 8 and 9 the level's digits.
+            UiArtElement a(d);
+            UiArtCanvas c(256, 256);
+            const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
+            a.Atlas(c);
+            a.sets = {{}};
+            a.sets[0].resize(size_t(d.iTextureEntries));
+            a.sets[0][0] = c.Dds();
+            a.sets[0][3] = BannerPicture(0, 0).Dds();
+            a.sets[0][8] = DigitPicture(0, 32, 48, kArtWhite).Dds();
+            a.sets[0][9] = DigitPicture(1, 32, 48, kArtWhite).Dds();
+            a.Sprite("root", 0, 0, 180, 130, g.plate);
+            a.Sprite("root", 0, 20, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
+            a.Sprite("j_lv_main", -12, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
+            a.Sprite("j_lv_main", 10, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
+            a.Sprite("j_exp_b_00", 0, -30, 150, 8, g.bright);
+            out.push_back(a);
+        } else if (d.name == "RESULT_LILY_HEART" || d.name == "RESULT_LILY_BASE") {
+            UiArtElement a(d);
+            const bool bHeart = d.name == "RESULT_LILY_HEART";
+            UiArtCanvas c(128, 128);
+            if (bHeart) {
+                c.Heart(64, 60, 50, kArtRed);
+                c.Heart(64, 60, 30, ArtMix(kArtRed, kArtWhite, 0.4f));
+            } else {
+                c.Panel(0, 0, 128, 128, {60, 20, 40, 220}, {240, 140, 180, 255}, 3);
+            }
+            a.Atlas(c);
+            a.Sprite("root", 0, -120, bHeart ? 120 : 420, bHeart ? 120 : 180, c.Uv(0, 0, 128, 128));
+            if (bHeart) {
+                a.Sprite("root", -120, -120, 80, 80, ArtUv()).iMaterial = a.AddMaterial("RESULT_LILY_cha0", 0);
+                a.Sprite("root", 120, -120, 80, 80, ArtUv()).iMaterial = a.AddMaterial("RESULT_LILY_cha1", 1);
+            }
+            out.push_back(a);
+        } else if (d.name == "RESULT_TITLE") {
+            out.push_back(GenericArt(d, kArtGold, 420, 64));
+        } else {
+            out.push_back(GenericArt(d, kArtCyan));
+        }
+    }
+    // The title sits at the top and the prompt at the bottom right.
+    for (UiArtElement& a : out) {
+        if (a.desc.name == "RESULT_TITLE" || a.desc.name == "RESULT_NEXT") {
+            for (auto& model : a.models) {
+                for (UiArtSprite& sp : model) {
+                    sp.fY += a.desc.name == "RESULT_TITLE" ? 220.0f : -220.0f;
+                    sp.fX += a.desc.name == "RESULT_TITLE" ? -200.0f : 300.0f;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The result screen's side files: "num" (digits 0..9), each character's
+// banner ("bannerNN", two forms) and heart picture ("chaNN", two forms).
+bool WriteResultArtFiles(const std::filesystem::path& root)
+{
+    std::vector<std::vector<u8>> digits;
+    for (s32 d = 0; d < 10; ++d) {
+        digits.push_back(DigitPicture(d, 32, 48, kArtWhite).Dds());
+    }
+    bool bOk = WriteArtFile(root / "ui/act_result/num.bin", WriteTextureBundle(digits));
+    for (s32 id = 0; id <= 9; ++id) {
+        const std::string sId = "0" + std::to_string(id);
+        bOk = bOk && WriteArtFile(root / ("ui/act_result/banner" + sId + ".bin"),
+                                  WriteTextureBundle({BannerPicture(id, 0).Dds(), BannerPicture(id, 1).Dds()}));
+        bOk = bOk && WriteArtFile(root / ("ui/act_result/cha" + sId + ".bin"),
+                                  WriteTextureBundle({HeartPicture(id, 0).Dds(), HeartPicture(id, 1).Dds()}));
+    }
+    return bOk;
+}
+
+
+}  // namespace
+
+std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
+std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
+std::vector<UiArtElement> CharSelArtElements()
+{
+    // The screen lays pictures of the "CHARSEL_UI_TEX" sets onto its widgets'
+    // materials: 0 icons (characters 0..9, their second forms from 10), 1
+    // portraits, 2 name plates, 3 the tower's start button, 4 level digits.
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : CharSelUiElements()) {
+        if (d.name == "CHARSEL_UI_TEX") {
+            UiArtElement a(d);
+            a.sets.resize(5);
+            for (s32 i = 0; i < d.iTextureEntries; ++i) {
+                a.sets[0].push_back(HeartPicture(i % 10, i >= 10 ? 1 : 0).Dds());
+                a.sets[1].push_back(BannerPicture(i % 10, i >= 10 ? 1 : 0).Dds());
+                UiArtCanvas name(128, 32);
+                name.Panel(0, 0, 128, 32, ArtMix(kArtPanel, kArtBlue, f32(i % 10) / 9.0f), kArtGold, 2);
+                a.sets[2].push_back(name.Dds());
+                UiArtCanvas button(128, 32);
+                button.Panel(0, 0, 128, 32, {30, 90, 60, 255}, kArtWhite, 2);
+                button.Triangle(10, 6, 24, 16, 10, 26, kArtWhite);
+                a.sets[3].push_back(button.Dds());
+                a.sets[4].push_back(DigitPicture(i % 10, 32, 48, kArtWhite).Dds());
+            }
+            out.push_back(a);
+        } else if (d.name == "CHARSEL_UI_HISI" || d.name == "CHARSEL_UI_CUR") {
+            out.push_back(GenericArt(d, kArtCyan, 84, 84));
+        } else {
+            out.push_back(GenericArt(d, kArtCyan));
+        }
+    }
+    return out;
+}
+namespace {
+
+// A list window whose clip iFirst + r highlights row r (rows at the anchors
+// named by pszRowFormat); the other clips show the window opening or
+// closing with a grey frame.
+UiArtElement RowListArt(const UiElementDesc& d, const char* pszRowFormat, s32 iFirst, f32 fPlateX, f32 fPlateW,
+                        const ArtColour& accent, bool bWindow)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 256);
+    const GenericAtlas g = DrawGenericAtlas(c, accent);
+    a.Atlas(c);
+    std::vector<s32> layers;
+    for (size_t k = 0; k < d.clips.size(); ++k) {
+        layers.push_back(s32(k));
+    }
+    a.StateLayers(layers);
+    std::vector<const UiNodeDesc*> rows;
+    for (s32 r = 0;; ++r) {
+        const UiNodeDesc* pRow = nullptr;
+        for (const UiNodeDesc& n : d.nodes) {
+            if (n.name == NumberedName(pszRowFormat, r)) {
+                pRow = &n;
+            }
+        }
+        if (pRow == nullptr) {
+            break;
+        }
+        rows.push_back(pRow);
+    }
+    f32 fTop = -1e9f, fBottom = 1e9f;
+    for (const UiNodeDesc* p : rows) {
+        fTop = std::max(fTop, p->fY);
+        fBottom = std::min(fBottom, p->fY);
+    }
+    const f32 fX = rows.empty() ? 0.0f : rows[0]->fX + fPlateX;
+    const f32 fMidY = rows.empty() ? 0.0f : (fTop + fBottom) * 0.5f;
+    const f32 fWinH = rows.empty() ? 200.0f : fTop - fBottom + 100.0f;
+    if (bWindow) {
+        a.Sprite("root", fX, fMidY, fPlateW + 120.0f, fWinH, g.plate);
+    }
+    for (const UiNodeDesc* p : rows) {
+        a.Sprite(p->name, fPlateX, 0, fPlateW, 34, g.plate);
+        a.Sprite(p->name, fPlateX - fPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem);
+    }
+    for (size_t k = 0; k < d.clips.size(); ++k) {
+        const std::string layer = "st_" + std::to_string(k);
+        const s32 r = s32(k) - iFirst;
+        if (r >= 0 && size_t(r) < rows.size()) {
+            a.Sprite(layer, rows[size_t(r)]->fX + fPlateX, rows[size_t(r)]->fY, fPlateW + 20.0f, 42, g.bright);
+            a.Sprite(layer, rows[size_t(r)]->fX + fPlateX - fPlateW * 0.5f - 24.0f, rows[size_t(r)]->fY, 26, 26, g.arrow);
+        } else if (k > 0) {
+            // Closing or deciding: the window greys over.
+            a.Sprite(layer, fX, fMidY, fPlateW + 140.0f, fWinH + 20.0f, g.locked);
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+std::vector<UiArtElement> SoundTestArtElements()
+{
+    // Clip 0 opens the window, clip 1 + r highlights row r, the last closes.
+    return {RowListArt(SoundTestLayoutElement(), "j_sound_%02d", 1, 260.0f, 600.0f, kArtBlue, true)};
+}
+
+std::vector<UiArtElement> SetupArtElements()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : SetupUiElements()) {
+        if (d.name == "SETUP_UI_TOP") {
+            // Clip 0 opens, clip 1 + i follows the cursor on command i, clip 9 closes.
+            out.push_back(RowListArt(d, "j_cur_%02d", 1, 150.0f, 280.0f, kArtGreen, true));
+        } else {
+            out.push_back(GenericArt(d, kArtGreen));
+        }
+    }
+    return out;
+}
+
+std::vector<u8> WriteSetupArtBackground()
+{
+    UiArtCanvas c(512, 256);
+    c.Gradient(0, 0, 512, 256, {34, 60, 52, 255}, {12, 20, 26, 255});
+    for (s32 k = 0; k < 12; ++k) {
+        c.Ring(f32(40 + 40 * k), f32(200 - (k * 37) % 120), f32(20 + (k * 13) % 40), 3, {80, 140, 110, 120});
+    }
+    c.Speckle(0, 0, 512, 256, 4, 21);
+    return WriteTextureBundle({c.Dds()});
+}
+
+std::vector<UiArtElement> VsArtElements() { return GenericList(VsUiElements(), kArtRed); }
+std::vector<UiArtElement> TowerArtElements() { return GenericList(TowerUiElements(), kArtOrange); }
+std::vector<UiArtElement> ActionArtElements() { return ActionArt(); }
+std::vector<UiArtElement> ActResultArtElements() { return ActResultArt(); }
+
+bool WriteDemoMapUiArt(const std::string& sFolder)
+{
+    const std::filesystem::path root(sFolder);
+    return WriteArtFile(root / DEMO_WORLD_UI_PATH, WriteArtUiPackage(WorldArtElements())) &&
+           WriteArtFile(root / DEMO_QUEST_UI_PATH, WriteArtUiPackage(QuestArtElements())) &&
+           WriteArtFile(root / DEMO_CHARSEL_UI_PATH, WriteArtUiPackage(CharSelArtElements())) &&
+           WriteArtFile(root / DEMO_SETUP_UI_PATH, WriteArtUiPackage(SetupArtElements())) &&
+           WriteArtFile(root / DEMO_SETUP_BG_PATH, WriteSetupArtBackground()) &&
+           WriteArtFile(root / DEMO_SOUND_UI_PATH, WriteArtUiPackage(SoundTestArtElements())) &&
+           WriteArtFile(root / DEMO_VS_UI_PATH, WriteArtUiPackage(VsArtElements())) &&
+           WriteArtFile(root / DEMO_TOWER_UI_PATH, WriteArtUiPackage(TowerArtElements())) &&
+           WriteArtFile(root / DEMO_ACTION_UI_PATH, WriteArtUiPackage(ActionArtElements())) &&
+           WriteArtFile(root / DEMO_ACT_RESULT_PATH, WriteArtUiPackage(ActResultArtElements())) &&
+           WriteResultArtFiles(root);
+}
