@@ -6,6 +6,7 @@
 
 #include "system/cat_format.h"
 #include "tools/ccatwriter.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/table_bytes.h"
 
 namespace {
@@ -178,7 +179,7 @@ std::vector<u8> BuildDemoCommonAttackFile()
     row[1] = AtkComboStep{2, 0, 1, 0, 0};
     spec.combo[0] = {row};
     spec.combo[1] = {row};
-    spec.sound.cues = {"se_hit_s"};
+    spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
     AtkActionEntry e;
     AtkMotionRow motion = {};
     motion.nMotion = 20;
@@ -202,7 +203,8 @@ std::vector<u8> BuildDemoCommonAttackFile()
     hit.nPower = 100;
     hit.nCue = 0;
     hit.nCueSet = -1;
-    hit.anHitEffect[0] = hit.anHitEffect[1] = -1;
+    hit.anHitEffect[0] = DEMO_FX_ENEMY_HIT;
+    hit.anHitEffect[1] = -1;
     hit.fHitStopCode = 65538.0f;
     e.hitRows = {hit};
     spec.entries = {e};

@@ -11,6 +11,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/chara_model_demo_writer.h"
 #include "tools/costume_break_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
 
 namespace {
@@ -162,7 +163,7 @@ bool WriteArchive(const std::string& sFolder, const std::string& sPath, const st
 // One attack of the demo party's ground string: the action row's motion,
 // a hit window with its shape in front of the body, one hit with hit-stop
 // and shakes, and a cancel window the next step of the string may take.
-AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
+AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower, s32 nHitEffect, s32 nHitCue)
 {
     AtkActionEntry e;
     AtkMotionRow motion = {};
@@ -190,9 +191,11 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
     hit.nHitCount = 1;
     hit.nPower = nPower;
     hit.nReaction = 1;
-    hit.nCue = -1;
+    hit.nCue = nHitCue;
     hit.nCueSet = -1;
-    hit.anHitEffect[0] = hit.anHitEffect[1] = -1;
+    // A spark burst and a ring at the point of the hit.
+    hit.anHitEffect[0] = nHitEffect;
+    hit.anHitEffect[1] = DEMO_FX_HIT_RING;
     hit.nOwnerShake = 2;
     hit.nVictimShake = 3;
     hit.fHitStopCode = 65540.0f;  // the fixed step of three frames
@@ -203,7 +206,8 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower)
 }
 
 // The party's attack file: a two-step ground string on the first attack
-// button (request code 2), entries 0 and 1 on action rows 20 and 21.
+// button (request code 2), entries 0 and 1 on action rows 20 and 21; the
+// second step hits harder, with a heavier spark and sound.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
@@ -212,7 +216,8 @@ AtkFileSpec DemoCharaAttackSpec()
     ComboRow second = {};
     second[0] = AtkComboStep{2, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
-    spec.entries = {DemoCharaAttack(20, 100), DemoCharaAttack(21, 140)};
+    spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
+    spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
     return spec;
 }
 

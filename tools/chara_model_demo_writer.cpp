@@ -6,6 +6,7 @@
 
 #include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/image_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
@@ -165,6 +166,34 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
         r.anWord[10] = s32(FloatWord(-1.0f));     // play to the motion's end
         r.anWord[11] = s32(FloatWord(1.0f));      // speed
         r.anWord[12] = s32(FloatWord(4.0f));      // cross-fade frames
+    }
+    // The attack rows 20 and 21 swing: a whoosh and a fan of streaks in
+    // front of the character as the blow starts.
+    spec.sound.cues = {DEMO_SWING_CUE};
+    for (s32 i : {20, 21}) {
+        ActionEventSpec events;
+        ActionSoundKey sound{};
+        const s32 nCond = 0;
+        const f32 fFrame = 1.0f;
+        std::memcpy(sound.abHead, &nCond, 4);
+        std::memcpy(sound.abHead + 4, &fFrame, 4);
+        for (s32 n = 0; n < 4; ++n) {
+            sound.anCue[n] = n == 0 ? 0 : -1;
+            sound.anCueSet[n] = -1;
+        }
+        const MotionSoundKeyTail tail{0, MOTION_END_FORGET};
+        std::memcpy(sound.abMid, &tail, sizeof(tail));
+        AppendRecord(&events.lists[MOTION_EVENT_SOUNDS], &sound, sizeof(sound));
+        MotionAttachedKey swing{};
+        swing.fStart = 1.0f;
+        swing.fEnd = MOTION_END_ONCE;
+        swing.nEffect = static_cast<s32>(DEMO_FX_SWING);
+        swing.nSource = -1;
+        swing.afOffset[1] = 90.0f;
+        swing.afOffset[2] = 50.0f;
+        swing.afScale[0] = swing.afScale[1] = swing.afScale[2] = 1.0f;
+        AppendRecord(&events.lists[MOTION_EVENT_ATTACHED], &swing, sizeof(swing));
+        spec.events.push_back({i, events});
     }
     if (nModelEffect >= 0) {
         MotionAttachedKey k{};

@@ -49,5 +49,6 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName);
 // rows play "stand", walking rows "walk", dashing rows "dash", every other
 // row "stand"; all rows at speed 1 to the motion's end, attachments shown.
 // With nModelEffect >= 0 the walking and dashing rows start that 3-D model
-// effect once, at the character, on their first frame.
+// effect once, at the character, on their first frame. The attack rows 20
+// and 21 play the swing sound and the swing effect as they start.
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect = -1);

@@ -1,6 +1,9 @@
 #include "tools/demo_effect_pack_writer.h"
 
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "effect/emitter/bm3_model_particle_node.h"
@@ -17,6 +20,14 @@
 #include "tools/model_effect_pack_writer.h"
 
 namespace {
+
+// The emitters' depth comparison codes (0 less, 1 less or equal, 2
+// greater, ...; all ones: no depth test) and blend modes (1 alpha
+// blended, 2 added).
+constexpr u32 DEMO_DEPTH_LESS_EQUAL = 1;
+constexpr u32 DEMO_NO_DEPTH_TEST = 0xFFFFFFFFu;
+constexpr u32 DEMO_BLEND_ALPHA = 1;
+constexpr u32 DEMO_BLEND_ADD = 2;
 
 // Emission record offsets of node types 3 and 4.
 struct Emission {
@@ -62,7 +73,7 @@ void SpriteBurst(Bm3NodeDesc& n)
     n.SetU32(260, DEMO_ACT_SEED);
     n.SetU32(524, 1);                               // the fixed seed is used
     n.SetU32(BM3_SPRITE_BLEND, 1);
-    n.SetU32(1692, 3);                              // depth compare: less or equal
+    n.SetU32(1692, DEMO_DEPTH_LESS_EQUAL);
     n.SetU32(BM3_SPRITE_SEL_SCALE, 1);              // constant scale 1
     n.SetU32(BM3_SPRITE_SEL_ROT, 2);                // a spin about the view axis
     n.SetF32(708 + 24 + 8, 360.0f);                 // angular velocity z, degrees per unit
@@ -84,7 +95,377 @@ void SpriteBurst(Bm3NodeDesc& n)
     n.SetCurve3(1632, {k0, k1});
 }
 
+
+// What a burst of the game's effects looks like: its texture, its colours
+// from birth to death, how many particles live how long, and where they go.
+struct FxLook {
+    const char* pszTexture;
+    f32 afBorn[3];
+    f32 afDies[3];
+    u32 uCount;
+    u32 uLifetime;          // frames
+    f32 fSpread;            // emit sphere size
+    f32 fGravity;           // along fRise: >0 up, <0 down; 0 none
+    u32 uUvAnim;            // 0 none, 6 a 4 x 4 sheet, 7 an 8 x 8 sheet
+    f32 fSpin;              // degrees per unit about the view axis
+    u32 uBlend;             // DEMO_BLEND_ADD for glowing sparks
+    u32 uDepth;             // DEMO_NO_DEPTH_TEST on the screen
+    f32 fSize;              // 0: the owner's scale; else this share of it
+};
+
+void ColourCurve(Bm3NodeDesc& n, u32 uHeader, const f32* pBorn, const f32* pDies)
+{
+    Bm3CurveKey3 k0{}, k1{};
+    for (u32 c = 0; c < 3; ++c) {
+        k0.auInterp[c] = k1.auInterp[c] = 1;
+        k0.afValue[c] = pBorn[c];
+        k1.afValue[c] = pDies[c];
+    }
+    k1.fTime = 1.0f;
+    n.SetCurve3(uHeader, {k0, k1});
+}
+
+// A sprite burst of the given look: emitted in a sphere, spinning, tinted
+// along a colour curve and fading out, rising or falling under gravity.
+Bm3NodeDesc& AddSpriteBurst(Bm3NodeDesc& parent, const char* pszName, const FxLook& look)
+{
+    Bm3NodeDesc& n = parent.AddChild(BM3_NODE_SPRITE);
+    n.SetName(0x20, pszName);
+    Burst(n, SPRITE_EMISSION);
+    n.SetU32(SPRITE_EMISSION.uCount, look.uCount);
+    n.SetU32(SPRITE_EMISSION.uLifetime, look.uLifetime);
+    n.SetName(BM3_SPRITE_NAME_1, look.pszTexture);
+    n.SetU32(BM3_SPRITE_SEL_SHAPE, 1);              // sphere
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(600 + 4 * k, look.fSpread);
+    }
+    n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
+    n.SetU32(BM3_SPRITE_BLEND, look.uBlend);
+    n.SetU32(1692, look.uDepth);
+    if (look.fSize != 0.0f) {
+        n.SetU32(BM3_SPRITE_SEL_SCALE, 2);          // a scale of its own (no spread)
+        n.SetVec3(780, look.fSize, look.fSize, look.fSize);
+    } else {
+        n.SetU32(BM3_SPRITE_SEL_SCALE, 1);
+    }
+    if (look.fSpin != 0.0f) {
+        n.SetU32(BM3_SPRITE_SEL_ROT, 2);
+        n.SetF32(708 + 24 + 8, look.fSpin);
+    }
+    if (look.uUvAnim != 0) {
+        n.SetU32(BM3_SPRITE_SEL_UV_ANIM, look.uUvAnim);
+        n.SetU32(324, 1);                           // duration scale
+        n.SetU32(336, look.uUvAnim == 6 ? std::max<u32>(1, look.uLifetime / 16) : 1);   // frames per cell
+    }
+    n.SetU32(BM3_SPRITE_SEL_ALPHA, 3);              // fades out
+    n.SetCurve(544, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    n.SetU32(BM3_SPRITE_SEL_COLOR, 3);
+    ColourCurve(n, 1632, look.afBorn, look.afDies);
+    if (look.fGravity != 0.0f) {
+        Bm3NodeDesc& g = AddMotionModule(n, BM3_NODE_GRAVITY);
+        g.SetF32(bm3_gravity::STRENGTH, look.fGravity > 0.0f ? look.fGravity : -look.fGravity);
+        g.SetVec3(bm3_gravity::DIR, 0.0f, look.fGravity > 0.0f ? 1.0f : -1.0f, 0.0f);
+    }
+    return n;
+}
+
+// Streaks flying out of a small sphere: quads laid along their motion,
+// heads of one colour, tails of another, fading out.
+Bm3NodeDesc& AddStreaks(Bm3NodeDesc& parent, u32 uCount, u32 uLifetime, f32 fSpeed, const f32* pHead,
+                        const f32* pTail, f32 fHalfWidth, f32 fHalfLength, u32 uDepth = DEMO_DEPTH_LESS_EQUAL)
+{
+    Bm3NodeDesc& n = parent.AddChild(BM3_NODE_QUAD);
+    n.SetName(0x20, "streaks");
+    Burst(n, QUAD_EMISSION);
+    n.SetU32(QUAD_EMISSION.uCount, uCount);
+    n.SetU32(QUAD_EMISSION.uLifetime, uLifetime);
+    n.SetName(BM3_QUAD_TEXTURE0_NAME, "spark");
+    n.SetU32(BM3_QUAD_BLEND, DEMO_BLEND_ADD);
+    n.SetU32(BM3_QUAD_DRAW_WORD1, uDepth);
+    n.SetU32(BM3_QUAD_SEL_SHAPE, 1);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x2B8 + 4 * k, 0.3f);
+        n.SetF32(0x2F4 + 4 * k, fSpeed);
+    }
+    n.SetU8(0x13E, 1);                              // moving outwards
+    n.SetU32(BM3_QUAD_SEL_TRANS, 3);
+    n.SetU32(BM3_QUAD_SEL_SCALE, 1);
+    n.SetF32(BM3_QUAD_CORNER_SIZE, fHalfWidth);
+    n.SetF32(BM3_QUAD_CORNER_SIZE + 4, fHalfLength);
+    n.SetU32(BM3_QUAD_FACING_MODE, 4);
+    n.SetU32(BM3_QUAD_SEL_COLOR, 5);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(0x68 + 4 * k, pHead[k]);
+        n.SetF32(0x88 + 4 * k, pHead[k]);
+        n.SetF32(0xA8 + 4 * k, pTail[k]);
+        n.SetF32(0xC8 + 4 * k, pTail[k]);
+    }
+    n.SetU32(BM3_QUAD_SEL_ALPHA, 3);
+    n.SetCurve(0x280, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    return n;
+}
+
+// A soft texture drawn by code: fShape(dx, dy) in 0..1 (distance units of
+// the cell's half width) is the alpha of a white pixel.
+template <class F>
+std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape)
+{
+    std::vector<u8> pixels(uSize * uSize * 4);
+    const u32 uCell = uSize / uCells;
+    for (u32 y = 0; y < uSize; ++y) {
+        for (u32 x = 0; x < uSize; ++x) {
+            const u32 uIndex = (y / uCell) * uCells + x / uCell;
+            const f32 fHalf = static_cast<f32>(uCell) * 0.5f;
+            const f32 dx = (static_cast<f32>(x % uCell) + 0.5f - fHalf) / fHalf;
+            const f32 dy = (static_cast<f32>(y % uCell) + 0.5f - fHalf) / fHalf;
+            const f32 a = std::clamp(fShape(dx, dy, uIndex), 0.0f, 1.0f);
+            u8* p = &pixels[(y * uSize + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<u8>(a * 255.0f);
+        }
+    }
+    return WritePng(uSize, uSize, 4, pixels);
+}
+
+// A thin soft ring of radius fRadius (0..1 of the half width).
+f32 RingAlpha(f32 dx, f32 dy, f32 fRadius)
+{
+    const f32 d = std::sqrt(dx * dx + dy * dy) - fRadius;
+    return std::exp(-d * d / 0.006f);
+}
+
+// A four-pointed star with a bright core.
+f32 StarAlpha(f32 dx, f32 dy)
+{
+    const f32 r2 = dx * dx + dy * dy;
+    const f32 fCore = std::exp(-r2 / 0.04f);
+    const f32 fRays = std::exp(-std::fabs(dx) / 0.04f) * std::max(0.0f, 1.0f - std::fabs(dy)) +
+                      std::exp(-std::fabs(dy) / 0.04f) * std::max(0.0f, 1.0f - std::fabs(dx));
+    return fCore + 0.8f * fRays;
+}
+
 }  // namespace
+
+namespace {
+
+const f32 WHITE[3] = {1.0f, 1.0f, 1.0f};
+const f32 ORANGE[3] = {1.0f, 0.5f, 0.1f};
+const f32 GOLD[3] = {1.0f, 0.85f, 0.3f};
+const f32 RED[3] = {1.0f, 0.25f, 0.15f};
+const f32 BLUE[3] = {0.35f, 0.6f, 1.0f};
+const f32 CYAN[3] = {0.6f, 1.0f, 1.0f};
+const f32 VIOLET[3] = {0.7f, 0.35f, 1.0f};
+const f32 DARK_VIOLET[3] = {0.3f, 0.1f, 0.45f};
+const f32 GREEN[3] = {0.4f, 1.0f, 0.5f};
+const f32 PINK[3] = {1.0f, 0.5f, 0.8f};
+const f32 YELLOW[3] = {1.0f, 1.0f, 0.3f};
+
+FxLook Look(const char* pszTexture, const f32* pBorn, const f32* pDies, u32 uCount, u32 uLifetime, f32 fSpread,
+            f32 fGravity = 0.0f, u32 uUvAnim = 0, f32 fSpin = 0.0f)
+{
+    FxLook l{};
+    l.pszTexture = pszTexture;
+    for (u32 c = 0; c < 3; ++c) {
+        l.afBorn[c] = pBorn[c];
+        l.afDies[c] = pDies[c];
+    }
+    l.uCount = uCount;
+    l.uLifetime = uLifetime;
+    l.fSpread = fSpread;
+    l.fGravity = fGravity;
+    l.uUvAnim = uUvAnim;
+    l.fSpin = fSpin;
+    l.uBlend = DEMO_BLEND_ADD;
+    l.uDepth = DEMO_DEPTH_LESS_EQUAL;
+    return l;
+}
+
+Bm3FileDesc FxFile(f32 fScale)
+{
+    Bm3FileDesc d;
+    d.uDuration = 0;
+    d.fBaseScale = fScale;
+    d.names[BM3_NAMES_TEXTURE] = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE};
+    return d;
+}
+
+// A flash: one sprite of the ring sheet, its ring widening cell by cell.
+void AddFlash(Bm3FileDesc& d, const f32* pBorn, const f32* pDies, u32 uLifetime, u32 uDepth = DEMO_DEPTH_LESS_EQUAL)
+{
+    FxLook l = Look(DEMO_FX_RING_TEXTURE, pBorn, pDies, 1, uLifetime, 0.05f, 0.0f, 6);
+    l.uDepth = uDepth;
+    AddSpriteBurst(d.root, "flash", l);
+}
+
+// On the screen the scene's depth does not hide an effect.
+FxLook OnScreen(FxLook l)
+{
+    l.uDepth = DEMO_NO_DEPTH_TEST;
+    return l;
+}
+
+// Dust and ashes darken: blended, not added.
+FxLook Blended(FxLook l)
+{
+    l.uBlend = DEMO_BLEND_ALPHA;
+    return l;
+}
+
+// Small bursts carried by a few generator particles.
+void AddCarriers(Bm3FileDesc& d, u32 uCarriers, FxLook look)
+{
+    // A carried burst is scaled by its carrier as well as by the file.
+    look.fSize = 1.0f / d.fBaseScale;
+    Bm3NodeDesc& g = d.root.AddChild(BM3_NODE_GENERATOR);
+    g.SetName(0x20, "carriers");
+    g.SetU32(256, 1);
+    g.SetCurve(264, {{0, 0, 0, static_cast<f32>(uCarriers), 0.0f}});
+    g.SetU32(164, 1);
+    g.SetU32(128, 30);
+    g.SetU32(196, 1);
+    g.SetU32(140, DEMO_ACT_SEED);
+    g.SetU32(260, 1);
+    AddSpriteBurst(g, "carried", look);
+}
+
+void AddRocks(Bm3FileDesc& d, u32 uCount, f32 fSize)
+{
+    Bm3FileDesc rocks = DemoActModelEffect();
+    Bm3NodeDesc n = rocks.root.children.front();
+    n.SetU32(MODEL_EMISSION.uCount, uCount);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(BM3_MODEL_SCALE_PARAMS + 4 * k, fSize);
+    }
+    d.names[BM3_NAMES_MODEL] = {DEMO_ACT_MODEL_NAME};
+    d.root.children.push_back(n);
+}
+
+void AddGpu(Bm3FileDesc& d, f32 fSpread)
+{
+    Bm3NodeDesc n = DemoActGpuEffect().root.children.front();
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(324 + 4 * k, fSpread);
+    }
+    d.root.children.push_back(n);
+}
+
+}  // namespace
+
+std::vector<DemoFxEffect> DemoFightEffects()
+{
+    std::vector<DemoFxEffect> out;
+    auto add = [&](u32 uId, bool b2D, u32 uInstances, Bm3FileDesc d) {
+        out.push_back({uId, b2D, uInstances, std::move(d)});
+    };
+    // Hits: a widening flash, spinning stars and streaks flying out.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddFlash(d, WHITE, ORANGE, 16);
+        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, WHITE, ORANGE, 6, 18, 0.8f, -1.0f, 0, 540.0f));
+        AddStreaks(d.root, 10, 12, 3.0f, WHITE, ORANGE, 0.08f, 0.5f);
+        add(DEMO_FX_HIT, false, 6, std::move(d));
+    }
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE * 1.4f);
+        AddFlash(d, YELLOW, RED, 20);
+        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, YELLOW, RED, 10, 22, 1.0f, -1.5f, 0, 720.0f));
+        AddStreaks(d.root, 16, 14, 4.0f, WHITE, RED, 0.1f, 0.6f);
+        add(DEMO_FX_HEAVY_HIT, false, 6, std::move(d));
+    }
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddFlash(d, CYAN, BLUE, 14);
+        AddGpu(d, 2.0f);
+        add(DEMO_FX_HIT_RING, false, 6, std::move(d));
+    }
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, RED, DARK_VIOLET, 6, 18, 0.8f, -1.0f, 0, 540.0f));
+        AddStreaks(d.root, 8, 12, 3.0f, WHITE, RED, 0.08f, 0.5f);
+        add(DEMO_FX_ENEMY_HIT, false, 6, std::move(d));
+    }
+    // A swing: a quick fan of pale streaks and sparks before the character.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddStreaks(d.root, 8, 10, 2.5f, WHITE, CYAN, 0.05f, 0.7f);
+        AddSpriteBurst(d.root, "sparks", Look("spark", WHITE, CYAN, 6, 12, 1.0f, 0.0f, 0));
+        add(DEMO_FX_SWING, false, 4, std::move(d));
+    }
+    // An enemy appears: violet sparks carried up, rocks thrown aside, a cloud of particles.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddCarriers(d, 4, Look(DEMO_FX_STAR_TEXTURE, VIOLET, DARK_VIOLET, 3, 30, 1.5f, 1.0f, 0, 360.0f));
+        AddRocks(d, 8, 0.6f);
+        AddSpriteBurst(d.root, "dust", Blended(Look("spark", VIOLET, DARK_VIOLET, 12, 40, 2.0f, 0.5f, 0)));
+        AddGpu(d, 3.0f);
+        add(DEMO_FX_ENEMY_APPEAR, false, 8, std::move(d));
+    }
+    // An enemy falls: a dark burst sinking, a flash and the demo sparks again.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddFlash(d, VIOLET, DARK_VIOLET, 24);
+        AddSpriteBurst(d.root, "ashes", Blended(Look("spark", VIOLET, DARK_VIOLET, 16, 40, 1.5f, -1.0f, 0, 180.0f)));
+        d.names[BM3_NAMES_EFFECT] = {DEMO_ACT_SPRITE_FILE};
+        Bm3NodeDesc& r = d.root.AddChild(BM3_NODE_REFERENCE);
+        r.SetName(0x20, "sparks again");
+        r.SetName(0x30, DEMO_ACT_SPRITE_FILE);
+        r.SetU8(0x48, 1);
+        add(DEMO_FX_ENEMY_FALL, false, 8, std::move(d));
+    }
+    // The stage starts and is cleared: screen effects in 960 x 544 space.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_SCREEN_SCALE);
+        AddFlash(d, GOLD, ORANGE, 40, DEMO_NO_DEPTH_TEST);
+        AddCarriers(d, 6, OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, WHITE, 4, 40, 4.0f, 1.0f, 0, 360.0f)));
+        AddSpriteBurst(d.root, "glitter", OnScreen(Look("spark", WHITE, GOLD, 24, 50, 5.0f, 0.5f, 0)));
+        add(DEMO_FX_STAGE_START, true, 2, std::move(d));
+    }
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_SCREEN_SCALE);
+        AddFlash(d, WHITE, GOLD, 50, DEMO_NO_DEPTH_TEST);
+        AddStreaks(d.root, 24, 30, 6.0f, WHITE, GOLD, 0.06f, 0.6f, DEMO_NO_DEPTH_TEST);
+        AddSpriteBurst(d.root, "stars",
+                       OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, ORANGE, 20, 60, 4.0f, -0.5f, 0, 360.0f)));
+        add(DEMO_FX_STAGE_CLEAR, true, 2, std::move(d));
+    }
+    // Guard break, stun, the hips mark, partner calls, items and recovery.
+    {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddFlash(d, CYAN, BLUE, 20);
+        AddStreaks(d.root, 14, 14, 3.5f, WHITE, BLUE, 0.1f, 0.5f);
+        add(90, false, 4, std::move(d));
+    }
+    auto simple = [&](u32 uId, const FxLook& look) {
+        Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
+        AddSpriteBurst(d.root, "burst", look);
+        add(uId, false, 4, std::move(d));
+    };
+    simple(31, Look(DEMO_FX_STAR_TEXTURE, YELLOW, ORANGE, 5, 40, 1.0f, 0.3f, 0, 270.0f));
+    simple(32, Look("spark", WHITE, CYAN, 4, 20, 0.5f));
+    simple(28, Look(DEMO_FX_RING_TEXTURE, PINK, VIOLET, 1, 30, 0.05f, 0.0f, 6));
+    simple(77, Look(DEMO_FX_STAR_TEXTURE, PINK, WHITE, 8, 30, 1.5f, 0.5f, 0, 360.0f));
+    simple(59, Look("spark", GREEN, WHITE, 12, 40, 1.5f, 1.0f, 0));
+    simple(35, Look(DEMO_FX_RING_TEXTURE, GREEN, CYAN, 1, 30, 0.05f, 0.0f, 6));
+    simple(60, Look("spark", CYAN, GREEN, 10, 30, 1.2f, 1.0f, 0));
+    simple(71, Look(DEMO_FX_STAR_TEXTURE, GOLD, YELLOW, 10, 40, 1.2f, 1.0f, 0, 360.0f));
+    simple(34, Look(DEMO_FX_STAR_TEXTURE, BLUE, CYAN, 10, 40, 1.2f, 1.0f, 0, 360.0f));
+    simple(75, Look("spark", WHITE, BLUE, 8, 60, 3.0f, 0.2f, 0));
+    return out;
+}
+
+std::vector<u8> DemoFxRingSheet()
+{
+    // 4 x 4 cells of 16 pixels: the ring widens from cell to cell.
+    return DrawTexture(64, 4, [](f32 dx, f32 dy, u32 uCell) {
+        const f32 fRadius = 0.15f + 0.8f * static_cast<f32>(uCell) / 15.0f;
+        return RingAlpha(dx, dy, fRadius) + 0.5f * std::exp(-(dx * dx + dy * dy) / 0.05f) * (1.0f - uCell / 16.0f);
+    });
+}
+
+std::vector<u8> DemoFxStarTexture()
+{
+    return DrawTexture(32, 1, [](f32 dx, f32 dy, u32) { return StarAlpha(dx, dy); });
+}
 
 Bm3FileDesc DemoActSpriteEffect()
 {
@@ -147,7 +528,7 @@ Bm3FileDesc DemoActPointEffect()
         n.SetF32(400 + 4 * k, 1.0f);
     }
     n.SetU32(BM3_POINT_BLEND, 1);
-    n.SetU32(BM3_POINT_DEPTH_COMPARE, 3);
+    n.SetU32(BM3_POINT_DEPTH_COMPARE, DEMO_DEPTH_LESS_EQUAL);
     n.SetU32(BM3_POINT_SEL_SIZE, 1);                // constant size 1
     return d;
 }
@@ -164,7 +545,7 @@ Bm3FileDesc DemoActQuadEffect()
     n.SetU32(0x168, DEMO_ACT_SEED);
     n.SetU32(0x26C, 1);                             // the fixed seed is used
     n.SetU32(BM3_QUAD_BLEND, 1);
-    n.SetU32(BM3_QUAD_DRAW_WORD1, 3);               // depth compare: less or equal
+    n.SetU32(BM3_QUAD_DRAW_WORD1, DEMO_DEPTH_LESS_EQUAL);
     n.SetU32(BM3_QUAD_SEL_SHAPE, 1);                // sphere
     for (u32 k = 0; k < 3; ++k) {
         n.SetF32(0x2B8 + 4 * k, 0.5f);              // shape size
@@ -220,7 +601,7 @@ Bm3FileDesc DemoActModelEffect()
     n.SetU32(312, DEMO_ACT_SEED);
     n.SetU32(588, 1);                               // the fixed seed is used
     n.SetU32(BM3_MODEL_BLEND_MODE, 1);
-    n.SetU32(BM3_MODEL_DEPTH_COMPARE, 3);          // less or equal
+    n.SetU32(BM3_MODEL_DEPTH_COMPARE, DEMO_DEPTH_LESS_EQUAL);
     n.SetU8(BM3_MODEL_DEPTH_WRITE, 1);
     n.SetU8(BM3_MODEL_FACE_CULLING, 1);
     return d;
@@ -260,7 +641,7 @@ Bm3FileDesc DemoActStripEffect()
     n.SetU32(588, 1);                               // the fixed seed is used
     n.SetName(BM3_STRIP_TEXTURE_NAME_0, "spark");
     n.SetU32(BM3_STRIP_BLEND, 1);
-    n.SetU32(BM3_STRIP_DEPTH_COMPARE, 3);
+    n.SetU32(BM3_STRIP_DEPTH_COMPARE, DEMO_DEPTH_LESS_EQUAL);
     // Each point stays where the emitter was when it was born.
     n.SetU32(BM3_STRIP_SEL_INHERIT, 9);             // keep the translation
     n.SetU32(BM3_STRIP_SEL_POS, 1);                 // at the emitter, no offset
@@ -342,7 +723,12 @@ std::vector<u8> WriteDemoActPack()
     pack.effects.push_back({" 49 3D  4", WriteBm3File(DemoActStripEffect()), ""});
     pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
     pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
-    pack.textureNames = {"spark"};
+    for (const DemoFxEffect& e : DemoFightEffects()) {
+        char szLabel[16];
+        std::snprintf(szLabel, sizeof(szLabel), "%3u %s %2u", e.uId, e.b2D ? "2D" : "3D", e.uInstances);
+        pack.effects.push_back({szLabel, WriteBm3File(e.file), ""});
+    }
+    pack.textureNames = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE};
     // A soft white dot.
     std::vector<u8> pixels(8 * 8 * 4);
     for (u32 y = 0; y < 8; ++y) {
@@ -354,7 +740,7 @@ std::vector<u8> WriteDemoActPack()
             p[3] = static_cast<u8>(f > 0.0f ? f * 255.0f : 0.0f);
         }
     }
-    pack.textureImages = {WritePng(8, 8, 4, pixels)};
+    pack.textureImages = {WritePng(8, 8, 4, pixels), DemoFxRingSheet(), DemoFxStarTexture()};
     return WriteEffectPack(pack);
 }
 

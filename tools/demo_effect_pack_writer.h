@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/demo_fight_ids.h"
 #include "tools/effect_file_writer.h"
 
 constexpr u32 DEMO_ACT_SPRITE_EFFECT = 1;
@@ -52,5 +53,26 @@ Bm3FileDesc DemoActGpuEffect();
 // Sets the burst size and lifetime (frames) of a sprite or point burst of this set.
 void SetDemoBurst(Bm3FileDesc* pDesc, u32 uCount, u32 uLifetime);
 Bm3FileDesc DemoActGuardEffect();
+
+// The effects the game plays in a fight, by the numbers it plays them
+// under: hits (the attack rows' hit effects), an enemy's appearance and
+// fall, the stage's start and clear (screen effects), guard break, stun,
+// partner calls, item pick-ups and recovery. Textured with "spark", the
+// ring sheet (4 x 4 cells of a widening ring, for texture animation) and
+// the star; sized for the game's world (or the 960 x 544 screen) by the
+// file's base scale.
+constexpr const char* DEMO_FX_RING_TEXTURE = "ring";
+constexpr const char* DEMO_FX_STAR_TEXTURE = "star";
+constexpr f32 DEMO_FX_WORLD_SCALE = 30.0f;
+constexpr f32 DEMO_FX_SCREEN_SCALE = 60.0f;
+struct DemoFxEffect {
+    u32 uId;
+    bool b2D;           // drawn in the screen pass
+    u32 uInstances;
+    Bm3FileDesc file;
+};
+std::vector<DemoFxEffect> DemoFightEffects();
+std::vector<u8> DemoFxRingSheet();
+std::vector<u8> DemoFxStarTexture();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

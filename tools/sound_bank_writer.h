@@ -91,6 +91,11 @@ public:
     // A synthesised voice: a buzz at fPitchHz shaped by two vowel formants,
     // with a gentle pitch glide and a rise and fall (mono; ADPCM or 16-bit PCM).
     u16 Voice(u32 uSampleRate, u32 uFrames, f32 fPitchHz, bool bAdpcm);
+    // A PCM wave of the given mono samples (-1..1) on every channel.
+    u16 Samples(u8 uChannels, u8 uBits, u32 uSampleRate, const std::vector<f32>& samples)
+    {
+        return AddPcm(uChannels, uBits, uSampleRate, samples);
+    }
     // Frames of one ADPCM block.
     static constexpr u32 kAdpcmBlockFrames = 128;
     std::vector<u8> Build() const;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/audio_format.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 #include "tools/sound_bank_writer.h"
@@ -30,6 +32,185 @@ bool WriteFileBytes(const std::string& sPath, const std::vector<u8>& bytes)
     return std::fclose(pFile) == 0 && bWritten;
 }
 
+
+constexpr u32 kMusicRate = 22050;
+constexpr u32 kEffectRate = 22050;
+constexpr f32 kTau = 6.2831853f;
+
+f32 NoteHz(s32 iMidi) { return 440.0f * std::pow(2.0f, f32(iMidi - 69) / 12.0f); }
+
+// A small deterministic noise source.
+struct Noise {
+    u32 uState = 0x12345678u;
+    f32 Next()
+    {
+        uState = uState * 1664525u + 1013904223u;
+        return f32(uState >> 8) / f32(1u << 23) - 1.0f;
+    }
+};
+
+// A tune of four bars in 4/4: a chord a bar (root note and minor or not),
+// an eighth-note melody picked from each chord's tones by a pattern, bass
+// on the beats, a soft pad, and drums when asked. It loops seamlessly:
+// every note ends inside the four bars.
+struct Tune {
+    f32 fBpm;
+    s32 aiRoot[4];
+    bool abMinor[4];
+    s32 aiPattern[8];   // chord-tone steps: 0 root, 1 third, 2 fifth, 3 octave, ...; -1 rest
+    bool bDrums;
+    u32 uBars;          // 4, or 1 for a jingle
+};
+
+void AddNote(std::vector<f32>& out, u32 uStart, u32 uLength, f32 fHz, f32 fAmp, f32 fDecay, f32 fBright)
+{
+    const u32 uAttack = kMusicRate / 200;
+    for (u32 i = 0; i < uLength && uStart + i < out.size(); ++i) {
+        const f32 t = f32(i) / f32(kMusicRate);
+        const f32 fEnv = std::min(1.0f, f32(i) / f32(uAttack)) * std::exp(-t * fDecay) *
+                         std::min(1.0f, f32(uLength - i) / f32(uAttack));   // no click at the end
+        const f32 ph = kTau * fHz * t;
+        out[uStart + i] += fAmp * fEnv * (std::sin(ph) + fBright * std::sin(2.0f * ph) * 0.5f +
+                                          fBright * std::sin(3.0f * ph) * 0.25f);
+    }
+}
+
+std::vector<f32> RenderTune(const Tune& tune)
+{
+    const u32 uBeat = u32(f32(kMusicRate) * 60.0f / tune.fBpm);
+    const u32 uBar = uBeat * 4;
+    std::vector<f32> out(size_t(uBar) * tune.uBars, 0.0f);
+    Noise noise;
+    for (u32 b = 0; b < tune.uBars; ++b) {
+        const s32 iRoot = tune.aiRoot[b % 4];
+        const s32 aiTones[3] = {0, tune.abMinor[b % 4] ? 3 : 4, 7};
+        const u32 uBarStart = b * uBar;
+        // The pad: the triad held for the bar.
+        for (s32 t : aiTones) {
+            AddNote(out, uBarStart, uBar, NoteHz(iRoot + t), 0.05f, 0.3f, 0.0f);
+        }
+        // Bass on every beat, root and fifth.
+        for (u32 q = 0; q < 4; ++q) {
+            AddNote(out, uBarStart + q * uBeat, uBeat, NoteHz(iRoot - 12 + (q % 2 == 1 ? 7 : 0)), 0.18f, 3.0f, 0.4f);
+        }
+        // The melody: eighths over the chord's tones an octave up.
+        for (u32 e = 0; e < 8; ++e) {
+            const s32 iStep = tune.aiPattern[(e + b * 3) % 8];
+            if (iStep < 0) {
+                continue;
+            }
+            const s32 iNote = iRoot + 12 + aiTones[iStep % 3] + 12 * (iStep / 3);
+            AddNote(out, uBarStart + e * uBeat / 2, uBeat / 2, NoteHz(iNote), 0.16f, 4.0f, 0.3f);
+        }
+        if (tune.bDrums) {
+            for (u32 e = 0; e < 8; ++e) {
+                const u32 uAt = uBarStart + e * uBeat / 2;
+                // Hat on every eighth: a short burst of noise.
+                for (u32 i = 0; i < kMusicRate / 40 && uAt + i < out.size(); ++i) {
+                    out[uAt + i] += 0.05f * noise.Next() * std::exp(-f32(i) / 200.0f);
+                }
+                // Kick on beats 1 and 3: a falling sine.
+                if (e % 4 == 0) {
+                    f32 ph = 0.0f;
+                    for (u32 i = 0; i < kMusicRate / 6 && uAt + i < out.size(); ++i) {
+                        const f32 t = f32(i) / f32(kMusicRate);
+                        ph += kTau * (50.0f + 100.0f * std::exp(-t * 30.0f)) / f32(kMusicRate);
+                        out[uAt + i] += 0.35f * std::sin(ph) * std::exp(-t * 18.0f);
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The demo music: title, world map, stage, boss, jingle, result, versus.
+enum DemoTune : u16 { TUNE_TITLE, TUNE_WORLD, TUNE_STAGE, TUNE_BOSS, TUNE_JINGLE, TUNE_RESULT, TUNE_VS, TUNE_COUNT };
+
+Tune DemoTuneOf(u16 uTune)
+{
+    switch (uTune) {
+    case TUNE_TITLE:  // C Am F G, gentle
+        return {96.0f, {60, 57, 53, 55}, {false, true, false, false}, {0, 2, 3, 2, 1, 2, 0, -1}, false, 4};
+    case TUNE_WORLD:  // F C Dm Bb
+        return {110.0f, {53, 60, 62, 58}, {false, false, true, false}, {0, 1, 2, 1, 3, 2, 1, 2}, false, 4};
+    case TUNE_STAGE:  // Am F G Em, driving
+        return {140.0f, {57, 53, 55, 52}, {true, false, false, true}, {0, 0, 2, 0, 3, 2, 1, 2}, true, 4};
+    case TUNE_BOSS:  // Dm Bb C A
+        return {160.0f, {62, 58, 60, 57}, {true, false, false, false}, {0, 1, 0, 2, 0, 3, 2, 1}, true, 4};
+    case TUNE_JINGLE:  // C: a rising arpeggio, once
+        return {150.0f, {60, 60, 60, 60}, {false, false, false, false}, {0, 1, 2, 3, 4, 5, 6, -1}, false, 2};
+    case TUNE_RESULT:  // G Em C D
+        return {120.0f, {55, 52, 60, 62}, {false, true, false, false}, {0, 2, 1, 2, 3, 2, 1, -1}, false, 4};
+    default:  // versus: Em C D B
+        return {150.0f, {52, 60, 62, 59}, {true, false, false, false}, {0, 2, 0, 3, 0, 2, 1, 2}, true, 4};
+    }
+}
+
+// Which tune a music cue of the demo bank plays.
+u16 TuneOfCue(const std::string& name, size_t uIndex)
+{
+    if (name.find("jingle") != std::string::npos) return TUNE_JINGLE;
+    if (name.rfind("bgm", 0) == 0) return TUNE_RESULT;
+    switch (uIndex) {
+    case 0: return TUNE_TITLE;
+    case 1: return TUNE_WORLD;
+    case 30: case 35: return TUNE_STAGE;
+    case 26: return TUNE_BOSS;
+    case 50: return TUNE_VS;
+    default: break;
+    }
+    if (uIndex >= 14 && uIndex < 26) return uIndex % 2 == 0 ? TUNE_STAGE : TUNE_BOSS;
+    static const u16 kOthers[] = {TUNE_TITLE, TUNE_WORLD, TUNE_STAGE, TUNE_BOSS, TUNE_RESULT, TUNE_VS};
+    return kOthers[uIndex % 6];
+}
+
+// Sounds of the fight: hits (a thump under a burst of noise), a guard's
+// clank, a swing's whoosh, a crash, and chimes.
+std::vector<f32> HitSound(f32 fWeight)
+{
+    const u32 uLength = u32(f32(kEffectRate) * (0.18f + 0.12f * fWeight));
+    std::vector<f32> out(uLength);
+    Noise noise;
+    f32 fLow = 0.0f, ph = 0.0f;
+    for (u32 i = 0; i < uLength; ++i) {
+        const f32 t = f32(i) / f32(kEffectRate);
+        fLow += (noise.Next() - fLow) * 0.35f;
+        ph += kTau * (70.0f + 120.0f * std::exp(-t * 25.0f)) / f32(kEffectRate);
+        out[i] = (0.5f * fLow * std::exp(-t * 30.0f) + (0.4f + 0.3f * fWeight) * std::sin(ph) * std::exp(-t * 14.0f));
+    }
+    return out;
+}
+
+std::vector<f32> ClankSound()
+{
+    const u32 uLength = kEffectRate * 2 / 5;
+    std::vector<f32> out(uLength);
+    Noise noise;
+    for (u32 i = 0; i < uLength; ++i) {
+        const f32 t = f32(i) / f32(kEffectRate);
+        f32 v = 0.0f;
+        for (f32 fHz : {523.0f, 1411.0f, 2489.0f, 3320.0f}) v += std::sin(kTau * fHz * t) * std::exp(-t * (4.0f + fHz / 600.0f));
+        out[i] = 0.25f * v + 0.3f * noise.Next() * std::exp(-t * 80.0f);
+    }
+    return out;
+}
+
+std::vector<f32> WhooshSound(f32 fSeconds)
+{
+    const u32 uLength = u32(f32(kEffectRate) * fSeconds);
+    std::vector<f32> out(uLength);
+    Noise noise;
+    f32 fLow = 0.0f;
+    for (u32 i = 0; i < uLength; ++i) {
+        const f32 t = f32(i) / f32(uLength);
+        const f32 fCut = 0.05f + 0.4f * std::sin(3.14159f * t);   // the band opens and closes
+        fLow += (noise.Next() - fLow) * fCut;
+        out[i] = 0.6f * fLow * std::sin(3.14159f * t);
+    }
+    return out;
+}
+
 enum class DemoSound { Chimes, Voices, Music };
 
 // A bank of short synthesised sounds: chimes a semitone apart (one per cue),
@@ -53,19 +234,57 @@ std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>
         uWaves = 8;
         break;
     case DemoSound::Music:
-        for (f32 fHz : {261.63f, 329.63f, 392.0f, 220.0f}) waves.Tone(1, 8, 8000, 16000, fHz, 0.3f);
-        uWaves = 4;
+        for (u16 t = 0; t < TUNE_COUNT; ++t) waves.Samples(1, 16, kMusicRate, RenderTune(DemoTuneOf(t)));
+        uWaves = TUNE_COUNT;
         break;
     }
     CSoundBankWriter bank(name);
     const u8 uRef = bank.WaveBank(name + "_W");
     for (size_t i = 0; i < cues.size(); ++i) {
-        bank.Cue(cues[i], uRef, u16(i % uWaves), uCategory);
+        if (eSound == DemoSound::Music) {
+            // Music loops until it is stopped; jingles play once.
+            const u16 uTune = TuneOfCue(cues[i], i);
+            bank.Cue(cues[i], uRef, uTune, uCategory, uTune == TUNE_JINGLE ? 0 : plat::AUDIO_LOOP_FOREVER);
+        } else {
+            bank.Cue(cues[i], uRef, u16(i % uWaves), uCategory);
+        }
     }
     if (pAwb != nullptr) {
         waves.Streaming(true);
         *pAwb = waves.Build();
         return BuildAcb(bank.Build(), {});
+    }
+    return BuildAcb(bank.Build(), waves.Build());
+}
+
+
+// The action bank: the game plays most of its cues by number (hits 151,
+// guard 81, breaking objects 91, partner calls 150, ...), the attack data
+// by name. Every cue sounds: hits thump, the guard clanks, swings whoosh,
+// the rest chime.
+std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::string>& cues)
+{
+    CWaveBankWriter waves(name + "_W");
+    const u16 uHitS = waves.Samples(1, 16, kEffectRate, HitSound(0.0f));
+    const u16 uHitM = waves.Samples(1, 16, kEffectRate, HitSound(0.5f));
+    const u16 uHitL = waves.Samples(1, 16, kEffectRate, HitSound(1.0f));
+    const u16 uClank = waves.Samples(1, 16, kEffectRate, ClankSound());
+    const u16 uWhoosh = waves.Samples(1, 16, kEffectRate, WhooshSound(0.25f));
+    const u16 uCrash = waves.Samples(1, 16, kEffectRate, WhooshSound(0.5f));
+    const u16 uChimes = u16(waves.Chime(16, kEffectRate, kEffectRate / 4, 523.25f));
+    for (u32 i = 1; i < 12; ++i) waves.Chime(16, kEffectRate, kEffectRate / 4, 523.25f * std::pow(2.0f, f32(i) / 12.0f));
+    CSoundBankWriter bank(name);
+    const u8 uRef = bank.WaveBank(name + "_W");
+    for (size_t i = 0; i < cues.size(); ++i) {
+        const std::string& c = cues[i];
+        u16 uWave = u16(uChimes + i % 12);
+        if (c == DEMO_ENEMY_HIT_CUE || c == "hit_small") uWave = uHitS;
+        else if (c == DEMO_HIT_CUE || c == "se_151") uWave = uHitM;
+        else if (c == DEMO_HEAVY_HIT_CUE || c == "hit_large") uWave = uHitL;
+        else if (c == "guard" || c == "se_081") uWave = uClank;
+        else if (c == DEMO_SWING_CUE) uWave = uWhoosh;
+        else if (c == "se_091") uWave = uCrash;
+        bank.Cue(c, uRef, uWave, kCategoryEffect);
     }
     return BuildAcb(bank.Build(), waves.Build());
 }
@@ -89,8 +308,29 @@ std::vector<std::string> DemoMusicCueNames()
         std::snprintf(sz, sizeof(sz), "%03d_track%02d", static_cast<int>(i + 1), static_cast<int>(i));
         names.push_back(sz);
     }
+    // The names the game asks for by name: the title, the world map, the
+    // versus menu, the quest-clear and the versus menus' jingles.
+    names[0] = "001_Title";
+    names[1] = "002_WorldMap";
     names[50] = "051_Kessenroji";
     names[51] = "052_jingle_quest_clear";
+    names[54] = "055_jingle005_LvUp_new";
+    names[55] = "056_jingle098";
+    names[56] = "057_jingle099";
+    return names;
+}
+
+std::vector<std::string> DemoActionCueNames()
+{
+    // The first five by name (story events and captions), the attack
+    // data's by name, then "se_NNN" up to the numbers the game plays.
+    std::vector<std::string> names = {"hit_small", "hit_large", "guard", "ev_line_00", "ev_line_01",
+                                      DEMO_ENEMY_HIT_CUE, DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE, DEMO_SWING_CUE};
+    while (names.size() < DEMO_ACTION_CUE_COUNT) {
+        char sz[16];
+        std::snprintf(sz, sizeof(sz), "se_%03d", static_cast<int>(names.size()));
+        names.push_back(sz);
+    }
     return names;
 }
 
@@ -101,21 +341,22 @@ bool WriteSoundDemoData(const std::string& sFolder)
         "CANCEL", "CANCEL2", "COMPLETE", "CURSOR", "DECIDE", "ENCNT_ATTACK", "sys_love_up", "CURSOR2",
         "EQUIP", "ERROR", "IMPROPER", "MENU_CLOSE", "MENU_OPEN", "MENU_OPEN2", "SET", "WND_OPEN",
         "WND_CLOSE", "WND_PAGE", "sys_ranking", "sys_pause", "sys_gamen_seni"};
-    const std::vector<std::string> actionCues = {"hit_small", "hit_large", "guard", "ev_line_00", "ev_line_01"};
+    const std::vector<std::string> actionCues = DemoActionCueNames();
     std::vector<u8> bgmAwb;
     bool bOk = WriteFileBytes(sSound + "settings.acf", CSoundSettingsWriter::Standard().BuildAcf());
     // Music streams 2 s tones from its own wave file; the rest keep short sounds inside.
-    bOk = bOk && WriteFileBytes(sSound + "bgm.acb",
-                                DemoBank("BGM", DemoMusicCueNames(), kCategoryMusic, DemoSound::Music, &bgmAwb));
+    // The music cues and the result screen's "bgm05" after them.
+    std::vector<std::string> musicCues = DemoMusicCueNames();
+    musicCues.push_back(DEMO_RESULT_MUSIC_CUE);
+    bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", musicCues, kCategoryMusic, DemoSound::Music, &bgmAwb));
     bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
     bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, DemoSound::Chimes));
     bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb",
                                 DemoBank("SYS_VOICE", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
     bOk = bOk && WriteFileBytes(sSound + "sys_voice_en.acb",
                                 DemoBank("SYS_VOICEen", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
-    bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoBank("ACTSE", actionCues, kCategoryEffect, DemoSound::Chimes));
-    bOk = bOk &&
-          WriteFileBytes(sSound + "actse_en.acb", DemoBank("ACTSEen", actionCues, kCategoryEffect, DemoSound::Chimes));
+    bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoActionBank("ACTSE", actionCues));
+    bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoActionBank("ACTSEen", actionCues));
 
     // A small voice table per language: every slot's lines 0..44 on the eight
     // system voice cues, one dialogue, two sequences, and the character keys'

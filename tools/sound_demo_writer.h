@@ -12,9 +12,19 @@
 
 #include "base/types.h"
 
-// The music cue names of the demo bank: 62 cues, "051_Kessenroji" at 50 and
-// "052_jingle_quest_clear" at 51.
+// The music cue names of the demo bank: 62 cues "NNN_track<N-1>", with
+// the names the game plays by name in their places ("001_Title",
+// "002_WorldMap", "051_Kessenroji", "052_jingle_quest_clear", ...). Each
+// plays a few seconds of a looped tune (jingles play once).
 std::vector<std::string> DemoMusicCueNames();
+
+// The result screen's music, a cue after the numbered ones.
+constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
+
+// The action bank's cues ("ACTSE"): 196, the game's numbered cues among
+// them (hit 151, guard 81, ...) and the attack data's hit and swing cues.
+constexpr size_t DEMO_ACTION_CUE_COUNT = 196;
+std::vector<std::string> DemoActionCueNames();
 
 // False when a file cannot be written.
 bool WriteSoundDemoData(const std::string& sFolder);

@@ -917,6 +917,7 @@ void EffectUpdateAll(f32 fStep)
         return;
     }
     s32 iCount = 0;
+    u32 uSceneGroup = ~0u;
     for (EffectRecord* p = g_layer.pActive; p != nullptr;) {
         EffectRecord* pNext = p->pNext;
         g_layer.pHook(p->iIndex, p->desc, p->pUserData, p->uUserDataLength);
@@ -939,6 +940,13 @@ void EffectUpdateAll(f32 fStep)
             pInst->pMatrix = nullptr;
         }
         pInst->fStep = p->fSpeed * fDt;
+        // The update faces the particles to its pass's camera and fills the
+        // draw data with its matrices: the scene of the instance's own draw
+        // group, not the one the last pass drawn left behind.
+        if (p->uDrawGroup != uSceneGroup) {
+            uSceneGroup = p->uDrawGroup;
+            EffectSetSceneParams(static_cast<s32>(uSceneGroup));
+        }
         Bm3UpdateInstance(pInst);
         if (!Bm3IsInstanceDone(pInst)) {
             g_layer.ppDrawList[iCount++] = p;

@@ -8,6 +8,7 @@
 #include "boot_links.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"
+#include "data/chara_keys.h"
 #include "data/dlc_contents.h"
 #include "data/game_text.h"
 #include "data/loader.h"
@@ -15,6 +16,7 @@
 #include "effect/runtime/bm3_global.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"
+#include "front/vs_menu_top.h"
 #include "game/game_fixture.h"
 #include "global_objects.h"
 #include "graphics/ctexture.h"
@@ -156,6 +158,11 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
             EXPECT_EQ(FindSoundBank("SYS_VOICE"), 2);
             EXPECT_EQ(FindSoundBank("SYS_VOICEen"), 3);
             EXPECT_EQ(CreateSoundBank("BGM"), 0) << "created after its load";
+            // The music the game plays by name is in the bank.
+            for (const char* psz : {TITLE_MUSIC, "002_WorldMap", VS_MUSIC, GetQuestClearJingle(), "bgm05",
+                                    "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"}) {
+                EXPECT_GE(GetBankCueId("BGM", psz), 0) << psz;
+            }
             // ...and the common user interface loaded and built, the menu
             // rectangles bound.
             EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));

@@ -3,6 +3,8 @@
 // paths and a locked mode, driven by scripted keys.
 #include "game/title_fixture.h"
 
+#include "chara/cenemy.h"
+
 namespace {
 
 class TitleSceneTest : public TitleFlowTest {};
@@ -363,6 +365,13 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
     // The stage requested "act" and registered its effects with the layer.
     const std::set<u32> ids = RegisteredEffects();
     for (u32 id : {1u, 2u, DEMO_ACT_GPU_EFFECT, DEMO_ACT_GUARD_EFFECT}) {
+        EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
+    }
+    // ...and every effect a fight on the demo road plays: the stage's start
+    // and clear, an enemy's appearance and fall, the attack rows' hit and
+    // swing effects.
+    for (u32 id : {72u, 76u, u32(ENEMY_APPEAR_EFFECT), u32(ENEMY_FALL_EFFECT), DEMO_FX_HIT, DEMO_FX_HEAVY_HIT,
+                   DEMO_FX_HIT_RING, DEMO_FX_ENEMY_HIT, DEMO_FX_SWING}) {
         EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
     }
     pBank->StopAll(true);

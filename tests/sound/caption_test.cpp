@@ -2,10 +2,13 @@
 // read through the pack reader and the action effect bank, and damaged items.
 #include "game_sound_fixture.h"
 #include "data/subtitle_table.h"
+#include "sound/se_slots.h"
+#include "sound/sound_bank.h"
 #include "sound/sys_voice.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
 #include "tools/ccatwriter.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/sound_demo_writer.h"
 
 using namespace soundtest;
@@ -176,4 +179,11 @@ TEST_F(CaptionTest, TheDemoDataBootsItsBanksAndCaptions)
     EXPECT_GE(SysSeDecide(), 0);
     SoundFrames(2);
     EXPECT_TRUE(IsSoundVoiceActive(iVoice));
+    // A fight's sounds: the cues the attack data names and the numbered
+    // hit cue the game plays.
+    for (const char* psz : {DEMO_ENEMY_HIT_CUE, DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE, DEMO_SWING_CUE}) {
+        EXPECT_GE(GetBankCueId("ACTSE", psz), 0) << psz;
+    }
+    EXPECT_NE(GetBankCueName(4, ACT_SE_HIT_CUE), nullptr);
+    EXPECT_GE(PlaySoundCue(MakeSoundCueId(4, ACT_SE_HIT_CUE), nullptr, 1.0f, 0), 0);
 }

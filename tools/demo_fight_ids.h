@@ -1,0 +1,24 @@
+// What the demo set's fights play: the numbers of the fight effects (effect
+// pack "act", tools/demo_effect_pack_writer.h) -- the attack rows' hit
+// effects and the numbers the game itself plays -- and the action sound
+// bank's cues the attack data names (tools/sound_demo_writer.h).
+#pragma once
+
+#include "base/types.h"
+
+constexpr u32 DEMO_FX_HIT = 5;              // the party's first hit
+constexpr u32 DEMO_FX_HEAVY_HIT = 6;        // the party's second hit
+constexpr u32 DEMO_FX_HIT_RING = 7;         // every party hit's second effect
+constexpr u32 DEMO_FX_ENEMY_HIT = 8;        // the common attack's hit
+constexpr u32 DEMO_FX_SWING = 9;            // the party's attack rows swing
+constexpr u32 DEMO_FX_ENEMY_APPEAR = 39;
+constexpr u32 DEMO_FX_ENEMY_FALL = 40;
+constexpr u32 DEMO_FX_STAGE_START = 72;
+constexpr u32 DEMO_FX_STAGE_CLEAR = 76;
+
+// The hit sounds of the demo attacks, cues of the action sound bank
+// ("ACTSE"): the common attack's, the party's first and second hit's.
+constexpr const char* DEMO_ENEMY_HIT_CUE = "se_hit_s";
+constexpr const char* DEMO_HIT_CUE = "se_hit_m";
+constexpr const char* DEMO_HEAVY_HIT_CUE = "se_hit_l";
+constexpr const char* DEMO_SWING_CUE = "se_swing";    // an attack's swing
