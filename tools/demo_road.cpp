@@ -218,7 +218,7 @@ std::string DemoRoadText()
          "tap k\n"
          "log the story scene, the world map, the quest board and the party\n"
          "wait story/* 3000\n"
-         "idle 240\n"
+         "idle 600\n"
          "shot story_talk\n"
          "until worldmap/quest_board 9000\n"
          "  tap k 1\n"
@@ -230,7 +230,8 @@ std::string DemoRoadText()
     s += "idle 90\n"
          "shot stage_play\n";
     s += kFight;
-    s += "shot stage_result\n";
+    s += "idle 240\n"
+         "shot stage_result\n";
     s += kPictureRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;

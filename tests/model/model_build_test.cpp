@@ -44,7 +44,7 @@ TEST_F(ModelBuild, BuildsGroupsEntriesBuffersAndTechniques)
     EXPECT_EQ(range.uMinIndex, 0u);
     EXPECT_EQ(range.uMaxIndex, 3u);
     ASSERT_NE(range.pIndexBuffer, nullptr);
-    const std::vector<u8>& indices = IndexBytes(range.pIndexBuffer);
+    const std::vector<u8> indices = IndexBytes(range.pIndexBuffer);
     ASSERT_EQ(indices.size(), 12u);
     EXPECT_EQ(U16At(indices, 6), 2);
     EXPECT_EQ(U16At(indices, 10), 3);
@@ -52,7 +52,7 @@ TEST_F(ModelBuild, BuildsGroupsEntriesBuffersAndTechniques)
     EXPECT_EQ(pModel->GetStride(), 20u);
     EXPECT_EQ(pModel->GetDeclarationIndex(), 16);
     ASSERT_NE(pModel->GetVertexBuffer(), nullptr);
-    const std::vector<u8>& vertices = VertexBytes(pModel->GetVertexBuffer());
+    const std::vector<u8> vertices = VertexBytes(pModel->GetVertexBuffer());
     ASSERT_EQ(vertices.size(), 80u);
     EXPECT_EQ(std::memcmp(vertices.data(), pModel->GetVertexData(), 80), 0) << "the buffer holds the converted data";
 
@@ -135,7 +135,7 @@ TEST_F(ModelBuild, VertexDataIsConvertedInPlaceFromBothFileForms)
         ASSERT_TRUE(pModel->IsBuilt());
         ASSERT_EQ(pModel->GetStride(), 20u);
         EXPECT_EQ(pModel->GetDeclarationIndex(), 10);
-        const std::vector<u8>& bytes = VertexBytes(pModel->GetVertexBuffer());
+        const std::vector<u8> bytes = VertexBytes(pModel->GetVertexBuffer());
         ASSERT_EQ(bytes.size(), 60u);
         for (size_t v = 0; v < 3; ++v) {
             f32 afPos[3];
