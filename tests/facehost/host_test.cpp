@@ -97,7 +97,7 @@ TEST_F(FaceHostTest, LoadedPortraitHasItsBaseTextureAndMotions)
     ASSERT_NE(nullptr, m_portrait.pBaseTexture);
     EXPECT_EQ(m_portrait.pBaseTexture, p->apLayerTexture[FACE_BASE_LAYER_ID]);
     u32 uWidth = 0;
-    EXPECT_EQ(64u * 64u, Pixels(m_portrait.pBaseTexture, &uWidth).size());
+    EXPECT_EQ(256u * 256u, Pixels(m_portrait.pBaseTexture, &uWidth).size());
     EXPECT_EQ(3, m_portrait.GetLayerCount());
     EXPECT_EQ(2, m_portrait.nMotionCount);
     EXPECT_NE(nullptr, m_portrait.ppMotions[0]);

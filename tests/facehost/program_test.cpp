@@ -129,7 +129,7 @@ TEST_F(FaceHostProgramTest, StartUpAndDisplayChangeKeepTheRuntimeAndItsPortraits
     EXPECT_EQ(pBase, m_portrait.pBaseTexture);
     plat::SurfaceDesc desc{};
     ASSERT_EQ(plat::RESULT_OK, pBase->pTexture->GetLevelDesc(0, &desc)) << "the managed texture survived";
-    EXPECT_EQ(64u, desc.uWidth);
+    EXPECT_EQ(256u, desc.uWidth);
 
     // One frame of a story character: tick, update, draw between the brackets.
     FaceHostTick();
