@@ -3,7 +3,6 @@
 // attacks and the enemy takes the hits until it falls; once every enemy is
 // down the stage is cleared, the result screen shows and the story goes on
 // to the world map.
-#include <chrono>
 #include <map>
 #include <string>
 
@@ -17,17 +16,29 @@ namespace {
 
 class StageCombatTest : public TitleFlowTest {
 protected:
-    // The key bound to the first attack button (assignment 3).
-    static s32 AttackKey()
+    // The first key bound to the button of an assignment; -1 when none is.
+    static s32 AssignedKey(s32 iAssign)
     {
         s32 aKeys[KEY_SLOT_COUNT] = {};
-        const u32 uBit = static_cast<u32>(GetButtonAssign(3));
+        const u32 uBit = static_cast<u32>(GetButtonAssign(iAssign));
         for (int b = 0; b < 12; ++b) {
             if (uBit == (1u << b) && GetKeyBinding(b, aKeys)) {
                 return aKeys[0];
             }
         }
         return -1;
+    }
+    // The first attack button (assignment 3) and the lock-on button (4).
+    static s32 AttackKey() { return AssignedKey(3); }
+    static s32 LockOnKey() { return AssignedKey(4); }
+    // A short press of the lock-on key, as a player turns to the enemy in
+    // view: released before the hold that recentres the camera instead.
+    void PressLockOn()
+    {
+        m_input.Apply({plat::InputEventKind::KEY_DOWN, LockOnKey()});
+        RunFramePass();
+        m_input.Apply({plat::InputEventKind::KEY_UP, LockOnKey()});
+        RunFramePass();
     }
     // One press of the attack key, held for a single pass.
     void PressAttack()
@@ -61,7 +72,8 @@ protected:
     }
     // Holds the movement keys nearest the way to the enemy (the stick is
     // read against the camera's heading) until it is within reach, then
-    // lets go and faces it; false when it stays out of reach.
+    // lets go and turns to it with the lock-on button; false when it stays
+    // out of reach.
     bool WalkTo(CStoryPlayable* pPlayer, CCharacter* pEnemy)
     {
         static constexpr s32 kKeys[8][2] = {{plat::KEY_W, -1},         {plat::KEY_W, plat::KEY_A},
@@ -111,7 +123,7 @@ protected:
             900);
         hold(-1);
         RunFramePass();
-        pPlayer->FaceCharacter(pEnemy);
+        PressLockOn();
         return b;
     }
     // The nearest living enemy to the leader; null when none stands.
@@ -175,23 +187,6 @@ protected:
         return note();
     }
     static constexpr int kFightPasses = 6000;
-    // Passes until the condition holds or iSeconds of wall time have gone:
-    // the clear jingle plays on the sound device's own clock, not on the
-    // passes, which run faster than real time here.
-    template <class F>
-    bool RunUntilWithin(F done, int iSeconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (RunUntil(done, 60)) {
-                return true;
-            }
-            if (IsExitRequested()) {
-                return false;
-            }
-        }
-        return done();
-    }
     // Where the living enemies stand from the leader, and how they fare.
     std::string DescribeEnemies(CCharacter* pLeader)
     {
@@ -224,6 +219,7 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
     ASSERT_GE(ReachPressStart(), 0);
     ASSERT_EQ(EnterStagePlay(), "");
     ASSERT_GE(AttackKey(), 0) << "assignment " << GetButtonAssign(3);
+    ASSERT_GE(LockOnKey(), 0) << "assignment " << GetButtonAssign(4);
     CCharacter* pLeader = GetLeaderCharacter();
     ASSERT_NE(pLeader, nullptr);
     CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
@@ -232,6 +228,7 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
     ASSERT_NE(pEnemy, nullptr);
     const f32 fFullHp = pEnemy->GetHp();
     ASSERT_GT(fFullHp, 0.0f);
+    EXPECT_EQ(fFullHp, pEnemy->GetMaxHp()) << "it enters at full health";
     CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(pLeader);
     ASSERT_NE(pPlayer, nullptr);
     // The first press starts the string's first step, which launches an
@@ -261,10 +258,11 @@ TEST_F(StageCombatTest, TheLeadersAttacksDefeatTheEnemy)
     EXPECT_NE(pAtk->GetAttackSerial(), uSerial);
     EXPECT_TRUE(bHeld) << "an attack object was launched";
     ASSERT_TRUE(bHit) << "distance " << Distance(pLeader, pEnemy) << " HP " << pEnemy->GetHp();
+    // Each enemy against its own full HP (the enemies need not share one).
     const auto hurt = [&] {
         for (s32 k = 0; k < ENEMY_SLOTS; ++k) {
             CCharacter* p = enemies.GetSlot(k)->GetCharacter();
-            if (p != nullptr && p->GetHp() < fFullHp) {
+            if (p != nullptr && p->GetHp() < p->GetMaxHp()) {
                 return true;
             }
         }
@@ -290,6 +288,7 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     ASSERT_GE(ReachPressStart(), 0);
     ASSERT_EQ(EnterStagePlay(), "");
     ASSERT_GE(AttackKey(), 0);
+    ASSERT_GE(LockOnKey(), 0);
     CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(GetLeaderCharacter());
     ASSERT_NE(pPlayer, nullptr);
     CActStage& s = GetActStage();
@@ -311,7 +310,7 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     const std::string sQuest = GetQuestName(-1) != nullptr ? GetQuestName(-1) : "";
     ASSERT_FALSE(sQuest.empty());
     EXPECT_FALSE(GetFlag(sQuest.c_str()));
-    const bool bClear = RunUntilWithin([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 60);
+    const bool bClear = RunUntil([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 60 * 60);
     ASSERT_TRUE(bClear) << "mode " << s.m_nMode << " step " << s.m_nModeStep << " jingle "
                         << IsQuestJinglePlaying() << " effect " << static_cast<s32>(s.m_anModeCounter[0]);
     EXPECT_EQ(g_nStageResult, STAGE_RESULT_CLEAR);
