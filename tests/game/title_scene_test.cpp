@@ -10,7 +10,7 @@
 
 namespace {
 
-class TitleSceneTest : public TitleFlowTest {};
+class TitleSceneTest : public StageFightTest {};
 
 }  // namespace
 
@@ -347,7 +347,10 @@ bool WriteStageEffectPack(const std::string& sRoot)
     pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
     pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
     pack.effects.push_back({" 72 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
-    pack.effects.push_back({" 40 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    // The fall's burst lasts ten seconds: the fight goes on while it plays.
+    Bm3FileDesc fall = DemoActSpriteEffect();
+    SetDemoBurst(&fall, DEMO_ACT_BURST, 600);
+    pack.effects.push_back({" 40 3D  4", WriteBm3File(fall), ""});
     pack.textureNames = {"spark"};
     std::vector<u8> pixels(8 * 8 * 4, 255);
     pack.textureImages = {WritePng(8, 8, 4, pixels)};
@@ -418,4 +421,23 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
         bRestarted = EffectDrawLog(frame).find("gpu-state") != std::string::npos;
     }
     EXPECT_TRUE(bRestarted) << "the GPU burst started again";
+
+    // The leader's attacks bring the first enemy down; once it has faded
+    // out, the enemy plays its fall effect.
+    ASSERT_GE(AttackKey(), 0);
+    ASSERT_GE(LockOnKey(), 0);
+    CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(GetLeaderCharacter());
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return stage.m_cEnemyMgr.CountLiving() >= 1; }, 600));
+    CCharacter* pEnemy = stage.m_cEnemyMgr.GetSlot(0)->GetCharacter();
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_FALSE(pBank->IsEffectActive(kEnemyFallEffect));
+    const int iEnd = m_iPasses + kFightPasses;
+    for (int i = 0; i < 120 && !pEnemy->IsDead() && m_iPasses < iEnd; ++i) {
+        WalkTo(pPlayer, pEnemy);
+        PressAttack();
+        RunUntil([] { return false; }, 6);
+    }
+    ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp();
+    EXPECT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kEnemyFallEffect); }, 600)) << "the fall effect played";
 }
