@@ -1,5 +1,6 @@
 // The booted program fights on the demo data: the party leader steps up to
-// the demo enemy, the first attack button launches the ground string's
+// the demo enemy and turns to it with the lock-on button, the first attack
+// button launches the ground string's
 // attacks and the enemy takes the hits until it falls; once every enemy is
 // down the stage is cleared, the result screen shows and the story goes on
 // to the world map.

@@ -2,7 +2,9 @@
 // codes, pad reads and pointer positions: one table of cases, each run once
 // from the headless script and once as SDL events on the window backend
 // (keys and mouse as the display sends them, the pad as SDL's virtual
-// joystick).
+// joystick). The window's messages go through the game's own pump and
+// window procedure; the headless side does by hand what that procedure is
+// meant to do.
 #include <cstring>
 #include <string>
 #include <vector>
