@@ -657,8 +657,16 @@ int ActStageMainRelease(CTask* /*pTask*/)
     return 0;
 }
 
-int ActStageRelease(CTask* /*pTask*/)
+int ActStageRelease(CTask* pTask)
 {
+    // A kill from above (the scene switcher, the program's end) reaches this
+    // task before its play child. The child's teardown releases the party,
+    // the enemies and the field, which use the character resources and the
+    // arena released below: it runs first. (A stage that ends by itself has
+    // killed its child already.)
+    if (pTask != nullptr) {
+        pTask->KillChildren();
+    }
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
     {

@@ -1,8 +1,10 @@
-// The running program starts the story flow for scene 5: a stand-in title
-// posts the new-game answer, the switcher starts the story, the story plays
-// its opening scene on the demo data (read with scripted keys, the backlog
-// opened and a line's voice replayed from it), and then goes on to the
-// world map.
+// The running program starts the story scene: a stand-in title posts the
+// new-game answer and the switcher starts the story, which opens the
+// loading screen and plays its opening scene on the demo data. The scene is
+// read as a player reads it, with the keys the game binds to decide, cancel
+// and the backlog: each frame draws the background, then the talking
+// portrait, then the widgets; the backlog opens and replays a line's voice.
+// The scene sets its flag and the story goes on to the world map.
 #include "adv/adv_scene.h"
 #include "boot_wiring.h"
 #include "data/boot_task.h"
@@ -147,24 +149,35 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
     ASSERT_TRUE(Start());
     SetSceneProc(SCENE_TITLE, &StandInTitle);
     SetSceneProc(SCENE_STORY, &StoryTaskProc);
-    // Decide on Enter, cancel on Backspace, the backlog on B.
-    const s32 aDecide[KEY_SLOT_COUNT] = {plat::KEY_ENTER, 0, 0, 0};
-    const s32 aCancel[KEY_SLOT_COUNT] = {plat::KEY_BACKSPACE, 0, 0, 0};
-    const s32 aLog[KEY_SLOT_COUNT] = {plat::KEY_B, 0, 0, 0};
+    // The keys the game has bound to decide (binding 10), cancel (9) and
+    // the backlog (8), read when pressed: the settings may bind others
+    // once they load.
+    const auto BoundKey = [](int iBinding) {
+        s32 aKeys[KEY_SLOT_COUNT] = {};
+        if (GetKeyBinding(iBinding, aKeys)) {
+            for (s32 iKey : aKeys) {
+                if (iKey > 0) return iKey;
+            }
+        }
+        return -1;
+    };
 
     testing::internal::CaptureStderr();
     SceneWatch w;
     s32 iHeldKey = -1;
     s32 iBacklogFrames = 0;
-    const auto Press = [&](s32 iKey) {
+    s32 nUnbound = 0;
+    const auto Press = [&](int iBinding) {
+        const s32 iKey = BoundKey(iBinding);
+        if (iKey < 0) {
+            ++nUnbound;
+            return;
+        }
         m_input.Apply({plat::InputEventKind::KEY_DOWN, iKey});
         iHeldKey = iKey;
     };
     for (int iPass = 0; iPass < 20000 && GetWorldMapTaskState().iStep < 5 && !IsExitRequested(); ++iPass) {
         RunFramePass();
-        SetKeyBinding(10, aDecide);
-        SetKeyBinding(9, aCancel);
-        SetKeyBinding(8, aLog);
         const AdvSceneData& d = GetAdvSceneData();
         const CAdvScript& s = d.cScript;
         w.bLoadingShown = w.bLoadingShown || d.cParam.bLoadingShown != 0;
@@ -189,20 +202,21 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
             const CAdvBackLogUi* pLog = s.pBackLog;
             w.bReplay = w.bReplay || (pLog != nullptr && pLog->GetReplayHandle() >= 0);
             ++iBacklogFrames;
-            if (iBacklogFrames == 40) Press(plat::KEY_ENTER);       // replay the selected line's voice
-            if (iBacklogFrames == 120) Press(plat::KEY_BACKSPACE);  // close
+            if (iBacklogFrames == 40) Press(10);   // decide: replay the selected line's voice
+            if (iBacklogFrames == 120) Press(9);   // cancel: close
             continue;
         }
         if ((s.nState == ADV_STATE_START || s.nState == ADV_STATE_RUN) && s.bLineOpen != 0) {
             if (!w.bBacklog && GetBacklogCount() >= 2) {
                 // The backlog opens once the line's voice has finished.
-                if (s.bVoiceBusy == 0) Press(plat::KEY_B);
+                if (s.bVoiceBusy == 0) Press(8);
             } else if (iPass % 8 == 0) {
-                Press(plat::KEY_ENTER);
+                Press(10);
             }
         }
     }
     const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nUnbound, 0) << "a key the scene needs is bound to nothing";
     EXPECT_EQ(s_iTitleEntries, 1) << sErr;
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
     EXPECT_TRUE(w.bLoadingShown);

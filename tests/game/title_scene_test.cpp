@@ -2,12 +2,15 @@
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
 #include "game/title_fixture.h"
-
+#include "golden_file.h"
 #include "chara/cenemy.h"
+#include "tools/effect_pack_writer.h"
+#include "tools/image_writer.h"
+#include "tools/model_effect_pack_writer.h"
 
 namespace {
 
-class TitleSceneTest : public TitleFlowTest {};
+class TitleSceneTest : public StageFightTest {};
 
 }  // namespace
 
@@ -287,13 +290,6 @@ std::set<u32> RegisteredEffects()
     return ids;
 }
 
-u32 ActiveEffects()
-{
-    u32 n = 0;
-    for (EffectRecord* r = EffectGetActiveHead(); r != nullptr; r = r->pNext) ++n;
-    return n;
-}
-
 // The effect renderer's draws of a frame, one line each: primitive, count,
 // program family and blend. Objects are named by role, never by serial.
 std::string EffectDrawLog(const plat::FrameRecord& f)
@@ -337,58 +333,56 @@ std::string EffectDrawLog(const plat::FrameRecord& f)
     return out.str();
 }
 
-// Compares with a golden file under tests/game/golden; ORV_UPDATE_GOLDEN=1 writes it instead.
-void ExpectGolden(const std::string& sName, const std::string& sText)
+// The act pack the stage loads, with effects at the ids the stage itself
+// plays: the demo set's effects, the GPU burst also as the stage-start
+// flash and the sprite burst also as an enemy's fall.
+constexpr u32 kStageStartEffect = 72;
+constexpr u32 kEnemyFallEffect = ENEMY_FALL_EFFECT;
+
+bool WriteStageEffectPack(const std::string& sRoot)
 {
-    const char* pszSource = std::getenv("ORV_SOURCE_DIR");
-    ASSERT_NE(pszSource, nullptr);
-    const std::string sPath = std::string(pszSource) + "/tests/game/golden/" + sName;
-    if (const char* p = std::getenv("ORV_UPDATE_GOLDEN"); p != nullptr && p[0] == '1') {
-        std::ofstream(sPath, std::ios::binary) << sText;
-        return;
-    }
-    std::ifstream in(sPath, std::ios::binary);
-    ASSERT_TRUE(in.good()) << sPath << " is missing (ORV_UPDATE_GOLDEN=1 writes it)";
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(sText, golden.str()) << sName;
+    EffectPackDesc pack;
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
+    pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
+    pack.effects.push_back({" 72 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    // The fall's burst lasts ten seconds: the fight goes on while it plays.
+    Bm3FileDesc fall = DemoActSpriteEffect();
+    SetDemoBurst(&fall, DEMO_ACT_BURST, 600);
+    pack.effects.push_back({" 40 3D  4", WriteBm3File(fall), ""});
+    pack.textureNames = {"spark"};
+    std::vector<u8> pixels(8 * 8 * 4, 255);
+    pack.textureImages = {WritePng(8, 8, 4, pixels)};
+    std::ofstream out(sRoot + "/" + DEMO_ACT_PACK, std::ios::binary);
+    const std::vector<u8> bytes = WriteEffectPack(pack);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return out.good();
 }
 
 }  // namespace
 
 TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
 {
+    ASSERT_TRUE(WriteStageEffectPack(m_sRoot));
     ASSERT_TRUE(ReachStagePlay()) << "child step " << GetActStage().m_nChildState << " load step "
                                   << GetStageLoadStep();
     CBm3Ctrl* pBank = GetBm3Ctrl();
     ASSERT_TRUE(pBank->IsReady());
     // The stage requested "act" and registered its effects with the layer.
     const std::set<u32> ids = RegisteredEffects();
-    for (u32 id : {1u, 2u, DEMO_ACT_GPU_EFFECT, DEMO_ACT_GUARD_EFFECT}) {
+    for (u32 id : {DEMO_ACT_GPU_EFFECT, DEMO_ACT_GUARD_EFFECT, kStageStartEffect, kEnemyFallEffect}) {
         EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
     }
-    // ...and every effect a fight on the demo road plays: the stage's start
-    // and clear, an enemy's appearance and fall, the attack rows' hit and
-    // swing effects.
-    for (u32 id : {72u, 76u, u32(ENEMY_APPEAR_EFFECT), u32(ENEMY_FALL_EFFECT), DEMO_FX_HIT, DEMO_FX_HEAVY_HIT,
-                   DEMO_FX_HIT_RING, DEMO_FX_ENEMY_HIT, DEMO_FX_SWING}) {
-        EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
-    }
-    pBank->StopAll(true);
-    RunFramePass();
-    // Every demo effect plays in front of the leader; its particles live and draw.
-    CCharacter* pLeader = GetLeaderCharacter();
-    ASSERT_NE(pLeader, nullptr);
+    // The stage's start plays its flash through the bank: the GPU burst.
+    CActStage& stage = GetActStage();
+    ASSERT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kStageStartEffect); }, 600))
+        << "mode " << stage.m_nMode << " step " << stage.m_nModeStep;
     std::vector<s32> handles;
-    for (u32 id : ids) {
-        EffectParam p;
-        p.uEffectId = id;
-        p.position = *pLeader->GetPosition();
-        p.position.y += 100.0f;
-        const s32 h = pBank->Play(p);
-        EXPECT_GE(h, 0) << "effect " << id;
-        handles.push_back(h);
+    for (EffectRecord* r = EffectGetActiveHead(); r != nullptr; r = r->pNext) {
+        if (r->uEffectId == kStageStartEffect) handles.push_back(r->iIndex);
     }
+    ASSERT_EQ(handles.size(), 1u);
     // The GPU burst's state passes run in the frames that follow an update
     // (how many updates a drawn frame follows depends on the pacing); the
     // golden log holds the draws every frame makes.
@@ -400,7 +394,6 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
         bStatePass = bStatePass || EffectDrawLog(frame).find("gpu-state prim 1 count 64 ok 1") != std::string::npos;
     }
     EXPECT_TRUE(bStatePass);
-    EXPECT_GE(ActiveEffects(), ids.size());
     for (s32 h : handles) EXPECT_FALSE(pBank->IsEnded(h)) << h;
     EXPECT_GT(Bm3Global().stats.uGpuParticles, 0u) << "the GPU burst drew";
     std::string sLog;
@@ -408,20 +401,17 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
     for (std::string sLine; std::getline(lines, sLine);) {
         if (sLine.rfind("gpu-state", 0) != 0) sLog += sLine + '\n';
     }
-    EXPECT_NE(sLog.find("bank vs"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("gpu-draw prim 1 count 64 ok 1"), std::string::npos) << sLog;
-    ExpectGolden("act_effects.txt", sLog);
+    EXPECT_TRUE(golden::Matches("tests/game/golden/act_effects.txt", sLog));
 
-    // A device loss and reset in the middle rebuild every instance in its record: all still play.
-    std::vector<const Bm3Instance*> before;
-    for (s32 h : handles) before.push_back(EffectGetRecord(h)->pInstance);
+    // A device loss and reset in the middle rebuild the instance in its record: it still plays.
     pBank->OnDeviceLost();
     pBank->OnDeviceReset();
-    for (size_t i = 0; i < handles.size(); ++i) {
-        const EffectRecord* r = EffectGetRecord(handles[i]);
+    for (s32 h : handles) {
+        const EffectRecord* r = EffectGetRecord(h);
         EXPECT_NE(r->pInstance, nullptr);
-        EXPECT_EQ(r->bPlaying, 1) << handles[i];
-        EXPECT_FALSE(pBank->IsEnded(handles[i]));
+        EXPECT_EQ(r->bPlaying, 1) << h;
+        EXPECT_FALSE(pBank->IsEnded(h));
     }
     // The rebuilt GPU burst starts again with its initial pass (a point pass into its state targets).
     bool bRestarted = false;
@@ -432,13 +422,22 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
     }
     EXPECT_TRUE(bRestarted) << "the GPU burst started again";
 
-    // A guarded hit on the leader plays effect 89 through the bank.
-    pBank->StopAll(true);
-    RunFramePass();
-    EXPECT_FALSE(pBank->IsEffectActive(DEMO_ACT_GUARD_EFFECT));
-    pLeader->SetAbility(0, 1);
-    CAtkObj attack;
-    EXPECT_FALSE(pLeader->ReceiveHit(&attack));
-    EXPECT_TRUE(pBank->IsEffectActive(DEMO_ACT_GUARD_EFFECT));
-    pLeader->SetAbility(0, 0);
+    // The leader's attacks bring the first enemy down; once it has faded
+    // out, the enemy plays its fall effect.
+    ASSERT_GE(AttackKey(), 0);
+    ASSERT_GE(LockOnKey(), 0);
+    CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(GetLeaderCharacter());
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return stage.m_cEnemyMgr.CountLiving() >= 1; }, 600));
+    CCharacter* pEnemy = stage.m_cEnemyMgr.GetSlot(0)->GetCharacter();
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_FALSE(pBank->IsEffectActive(kEnemyFallEffect));
+    const int iEnd = m_iPasses + kFightPasses;
+    for (int i = 0; i < 120 && !pEnemy->IsDead() && m_iPasses < iEnd; ++i) {
+        WalkTo(pPlayer, pEnemy);
+        PressAttack();
+        RunUntil([] { return false; }, 6);
+    }
+    ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp();
+    EXPECT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kEnemyFallEffect); }, 600)) << "the fall effect played";
 }

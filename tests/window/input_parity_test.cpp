@@ -2,13 +2,19 @@
 // codes, pad reads and pointer positions: one table of cases, each run once
 // from the headless script and once as SDL events on the window backend
 // (keys and mouse as the display sends them, the pad as SDL's virtual
-// joystick).
+// joystick). The window's messages go through the game's own pump and
+// window procedure; the headless side does by hand what that procedure is
+// meant to do.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "input/input_fixture.h"
 #include "platform/sdl/sdl_keys.h"
+#include "system/app_state.h"
+#include "system/main_window.h"
+#include "system/mouse_input.h"
+#include "system/pause_state.h"
 #include "system/pointer_map.h"
 #include "window_fixture.h"
 
@@ -95,6 +101,18 @@ const std::vector<Case>& Cases()
         {"the mouse is not read while the window is in the background",
          {{Move(100, 100, 5, 5), Button(0, true)}, {Focus(false)}, {Button(0, false), Move(120, 100, 20, 0)},
           {Wheel(1)}, {Focus(true)}, {Button(1, true)}, {Button(1, false)}, {}}},
+        // Coming back resumes the paused game, which holds the mouse back
+        // for 60 frames; a click after that is read again.
+        {"the mouse is held back a while after the window comes back",
+         [] {
+             std::vector<std::vector<Act>> aFrames = {{Move(100, 100, 5, 5)}, {Focus(false)}, {Focus(true)},
+                                                      {Button(0, true)}, {Button(0, false)}};
+             aFrames.resize(aFrames.size() + 60);
+             aFrames.push_back({Button(1, true)});
+             aFrames.push_back({Button(1, false)});
+             aFrames.push_back({});
+             return aFrames;
+         }()},
         {"middle button and the cursor at the edges",
          {{Move(0, 0, -4, -4), Button(2, true)}, {Move(959, 543, 9, 9)}, {Button(2, false)}, {}}},
         {"pad plugged in, buttons, sticks and triggers, pulled out",
@@ -140,6 +158,8 @@ public:
         SetDefaultDecideCancelKeys();
         SetMouseButtonsDisabled(false);
         SetCursorPosition(0, 0);
+        SuppressMouseInput(0);
+        SetPauseState(0);
     }
     ~GameInput()
     {
@@ -179,6 +199,8 @@ private:
     TestInputHost m_host;
 };
 
+// The headless side is the reference: it hands the cursor position and the
+// activation to the mouse the way the window procedure is meant to.
 std::vector<Seen> RunHeadless(const Case& rCase)
 {
     plat::HeadlessInput input;
@@ -200,13 +222,16 @@ std::vector<Seen> RunHeadless(const Case& rCase)
             case Act::BUTTON_UP: input.Apply({K::MOUSE_BUTTON_UP, rAct.iA}); break;
             case Act::WHEEL: input.Apply({K::MOUSE_WHEEL, rAct.iA * 120}); break;
             case Act::PAD_PLUG: input.Apply({K::PAD_PLUG, 0}); break;
-            // The window procedure passes activation on to the mouse.
+            // The window procedure pauses the game when the window loses
+            // its focus; coming back resumes it (which holds the mouse
+            // back) and passes the activation on to the mouse.
             case Act::FOCUS_OUT:
                 input.Apply({K::FOCUS_LOST});
-                OnMouseActivate(plat::ACTIVATE_INACTIVE);
+                RequestPause(1);
                 break;
             case Act::FOCUS_IN:
                 input.Apply({K::FOCUS_GAINED});
+                RequestPause(0);
                 OnMouseActivate(plat::ACTIVATE_ACTIVE);
                 break;
             case Act::PAD_UNPLUG:
@@ -230,17 +255,20 @@ std::vector<Seen> RunHeadless(const Case& rCase)
 
 class InputParityTest : public WindowBackendTest {
 protected:
-    static std::intptr_t Proc(plat::WindowHandle, u32, std::uintptr_t, std::intptr_t) { return 0; }
-
     void SetUp() override
     {
         WindowBackendTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
+        // The window is served by the game's own procedure, with the mouse
+        // hook the program installs at start-up; its pause and activation
+        // notices land in the program's state, put back in TearDown.
+        m_savedApp = GetAppState();
+        SetMouseMoveHook(SetCursorPosition);
         plat::WindowClass wc;
         wc.pszName = "Orvalquent";
-        wc.pfnProc = &Proc;
+        wc.pfnProc = &WndProc;
         ASSERT_TRUE(m_pWindows->RegisterWindowClass(wc));
         m_hWindow = m_pWindows->CreateWindow("Orvalquent", "Orvalquent", plat::STYLE_POPUP, 0, 0, 960, 544, nullptr);
         ASSERT_NE(m_hWindow, nullptr);
@@ -251,6 +279,8 @@ protected:
     void TearDown() override
     {
         DetachPad();
+        SetMouseMoveHook(nullptr);
+        GetAppState() = m_savedApp;
         WindowBackendTest::TearDown();
     }
 
@@ -303,18 +333,16 @@ protected:
         Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, rState.uRightTrigger * 65535 / 255 - 32768);
     }
 
-    // One pass of the game's pump: the input system first, then the window's
-    // messages (the mouse-move hook stores the cursor).
+    // One pass of the game's own pump: the input system first, then the
+    // window's messages dispatched to the game's window procedure (whose
+    // mouse-move hook stores the cursor and whose activation reaches the
+    // mouse).
     void GamePump()
     {
-        m_pInput->Pump();
-        for (const plat::Message& msg : Pump()) {
-            if (msg.uMessage == plat::MSG_MOUSE_MOVE) {
-                SetCursorPosition(plat::PointParamX(msg.lParam), plat::PointParamY(msg.lParam));
-            } else if (msg.uMessage == plat::MSG_ACTIVATE) {
-                OnMouseActivate(static_cast<s32>(plat::LowWord(msg.wParam)));
-            }
-        }
+        plat::Input* pInstalled = plat::GetInput();
+        plat::SetInput(m_pInput);
+        PumpMessages();
+        plat::SetInput(pInstalled);
     }
 
     std::vector<Seen> RunWindow(const Case& rCase)
@@ -350,6 +378,7 @@ protected:
     }
 
     plat::WindowHandle m_hWindow = nullptr;
+    AppState m_savedApp{};
     int m_iPadDevice = -1;
     SDL_Joystick* m_pPad = nullptr;
 };
