@@ -141,8 +141,8 @@ bool RunPhysicsParams(const u8* pData, size_t uSize)
                       {"physics_bust", ByteView(bust.data(), bust.size())}},
                      &keep);
     if (bLoaded) {
-        const std::vector<u8> body = WriteKmdImage(PhysModel(PhysBody()));
-        const std::vector<u8> head = WriteKmdImage(PhysModel(PhysHair()));
+        std::vector<u8> body = WriteKmdImage(PhysModel(PhysBody()));
+        std::vector<u8> head = WriteKmdImage(PhysModel(PhysHair()));
         auto pBody = std::make_unique<CKmd_Toon>();
         auto pHead = std::make_unique<CKmd_Toon>();
         pBody->Reset(0);
