@@ -8,6 +8,7 @@
 //   system_file  "zavd_sys.dat": loaded at the program's start, its
 //                settings, content notices and marks used
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,10 +41,21 @@ public:
     s32 GetSlotCursor() override { return kSlot; }
 };
 
+// The data folder of a run, one a process, removed when the process ends.
+std::filesystem::path MakeSaveRoot()
+{
+    return std::filesystem::temp_directory_path() / ("orv_fuzz_save_" + std::to_string(getpid()));
+}
+
 const std::filesystem::path& SaveRoot()
 {
-    static const std::filesystem::path s_root =
-        std::filesystem::temp_directory_path() / ("orv_fuzz_save_" + std::to_string(getpid()));
+    static const std::filesystem::path s_root = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(MakeSaveRoot(), ec);
+        });
+        return MakeSaveRoot();
+    }();
     return s_root;
 }
 

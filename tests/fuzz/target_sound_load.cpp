@@ -7,6 +7,8 @@
 //              "AWB" file)
 //   sound_awb  the streamed "AWB" file behind the demo streamed "ACB"
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -49,11 +51,21 @@ CWaveBankWriter DemoWaves(bool bStreamed)
     return w;
 }
 
-// The "AWB" file of a run, one a process.
+// The "AWB" file of a run, one a process, removed when the process ends.
+std::string MakeAwbPath()
+{
+    return (std::filesystem::temp_directory_path() / ("orv_fuzz_" + std::to_string(getpid()) + ".awb")).string();
+}
+
 std::string AwbPath()
 {
-    static const std::string s_path =
-        (std::filesystem::temp_directory_path() / ("orv_fuzz_" + std::to_string(getpid()) + ".awb")).string();
+    static const std::string s_path = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove(MakeAwbPath(), ec);
+        });
+        return MakeAwbPath();
+    }();
     return s_path;
 }
 
