@@ -1,6 +1,7 @@
 // The logo sequence (see logo_task.h).
 #include "front/logo_task.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "data/fname_registry.h"
@@ -65,9 +66,10 @@ f32 FadeFrames()
     return LOGO_FADE_SECONDS * static_cast<f32>(GetFrameRate());
 }
 
+
 TaskWord SkipDelayFrames(const LogoStep& step)
 {
-    return static_cast<TaskWord>(step.fSeconds * static_cast<f32>(GetFrameRate()));
+    return static_cast<TaskWord>(LogoStepFrames(step));
 }
 
 void StartChild(CTask* pTask, const LogoStep& step)
@@ -108,6 +110,25 @@ void SetLogoMovieTask(TaskFunc pfnMovie)
 CCatAsset& GetLogoPack()
 {
     return s_logoPack;
+}
+
+s32 LogoStepFrames(const LogoStep& step)
+{
+    const f32 fFrames = step.fSeconds * static_cast<f32>(GetFrameRate());
+    // Not a number or not above 0: no time. From 2^31 frames on, the
+    // conversion would not fit the child's 32-bit frame word.
+    // A movie's delay is at least one frame: the movie task finds its movie
+    // by the name key only when the delay is not 0 (with 0 it would read
+    // the key as a name).
+    const s32 iLeast = step.iKind == LOGO_KIND_PICTURE ? 0 : 1;
+    if (!(fFrames > 0.0f)) {
+        return iLeast;
+    }
+    if (fFrames >= static_cast<f32>(INT32_MAX)) {
+        return INT32_MAX;
+    }
+    const s32 iFrames = static_cast<s32>(fFrames);
+    return iFrames < iLeast ? iLeast : iFrames;
 }
 
 s32 LogoReadSteps(const void* pData, s32 iSize)

@@ -53,6 +53,12 @@ int LogoTaskKill(CTask* pTask);
 // count, or 0 when the image is missing, empty or does not hold its records.
 s32 LogoReadSteps(const void* pData, s32 iSize);
 s32 GetLogoStepCount();
+// A record's seconds in frames (seconds x GetFrameRate, truncated): the
+// picture's hold time and the movie's skip delay its child task is given.
+// Seconds that are not a number or not above 0 give 0, times from 2^31
+// frames on INT32_MAX; a movie's delay is at least 1 (the movie task looks
+// a movie up by its name key only with a delay).
+s32 LogoStepFrames(const LogoStep& step);
 const LogoStep* GetLogoStep(s32 iIndex);  // null outside the table
 
 int LogoImageTask(CTask* pTask);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "front/logo_task.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
+#include "system/cvsync.h"
 #include "tools/logo_table_writer.h"
 
 namespace {
@@ -56,6 +58,29 @@ TEST_F(LogoSteps, DamagedTablesEndTheSequence)
     }
     EXPECT_EQ(LogoReadSteps(nullptr, 100), 0);
     EXPECT_EQ(LogoReadSteps(empty.data(), 3), 0);
+}
+
+// The child's frame word: seconds x frame rate, truncated; times that are
+// not a number, negative or beyond 32 bits held; a movie never gets a delay
+// of 0 (the movie task would take its name key for a name).
+TEST_F(LogoSteps, FramesOfARecordAreHeldToTheChildsWord)
+{
+    SetFrameRateMode(0);
+    const f32 fNaN = std::numeric_limits<f32>::quiet_NaN();
+    const f32 fInf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        s32 iKind;
+        f32 fSeconds;
+        s32 iFrames;
+    };
+    const Case cases[] = {
+        {0, 2.5f, 150}, {1, 2.5f, 150}, {0, 0.0f, 0},        {1, 0.0f, 1},         {1, 0.001f, 1},
+        {0, -3.0f, 0},  {1, -3.0f, 1},  {0, fNaN, 0},        {1, fNaN, 1},         {0, fInf, INT32_MAX},
+        {1, 1e30f, INT32_MAX},          {0, -fInf, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LogoStepFrames(LogoStep{c.iKind, 1, 1, c.fSeconds}), c.iFrames) << c.iKind << " " << c.fSeconds;
+    }
 }
 
 }  // namespace

@@ -7,8 +7,14 @@
 //                   reads it ("MODEL", "TEX", every "ANIM")
 //   portrait_motion one "BMAM" motion on the demo portrait, played with
 //                   lip-sync running
+//   lipsync_pack    the story scene's "LIPSYNC_MP" pack: indexed by the
+//                   scene's lip-sync list, its envelopes looked up by voice
+//                   cue and played on the demo portrait as a voice line's
+//                   lip-sync
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "base/byte_view.h"
 #include "fuzz_cat.h"
@@ -18,6 +24,7 @@
 #include "platform/headless/device_headless.h"
 #include "portrait/face_host.h"
 #include "portrait/face_memory.h"
+#include "portrait/lipsync_list.h"
 #include "system/ccatasset.h"
 #include "system/cat_format.h"
 #include "system/cgamemem.h"
@@ -101,14 +108,18 @@ const FuzzPortraitDemo& FuzzDemo()
     return *s_pDemo;
 }
 
-// A few story-scene frames: motion, lip-sync, automatic animation, drawing.
-void PlayFrames(CFuzzPortraitScope& h, FaceHostPortrait& portrait)
+// A few story-scene frames: motion, lip-sync (the demo envelope unless one
+// is given), automatic animation, drawing.
+void PlayFrames(CFuzzPortraitScope& h, FaceHostPortrait& portrait, const u8* pEnvelope = nullptr, u32 uEnvelope = 0)
 {
     if (portrait.nMotionCount > 0) {
         portrait.PlayMotion(0, 300, 0);
     }
-    const std::vector<u8>& envelope = FuzzDemo().envelope;
-    portrait.PlayLipSync(envelope.data(), static_cast<u32>(envelope.size()), 100, 300);
+    if (pEnvelope == nullptr) {
+        pEnvelope = FuzzDemo().envelope.data();
+        uEnvelope = static_cast<u32>(FuzzDemo().envelope.size());
+    }
+    portrait.PlayLipSync(pEnvelope, uEnvelope, 100, 300);
     for (s32 nFrame = 0; nFrame < 6; ++nFrame) {
         // Long steps too, so blinks, saccades and sways come round.
         h.m_clock.Advance(nFrame == 3 ? 3'000'000 : 70'000);
@@ -251,8 +262,81 @@ std::vector<FuzzBytes> PortraitPackSeeds()
     return {WriteFacePortraitPack(DemoPortraitPack())};
 }
 
+// The voice cues of the seeds; the fuzzed names are asked for as well.
+constexpr const char* kLipSyncCues[] = {"v001", "ev_002_a", "sys_yes", "v004"};
+
+// The pack read as the story scene reads it (into its pack record, then
+// the lip-sync list), each envelope the list finds for a voice cue then
+// played on the demo portrait as the scene starts a voice line's lip-sync.
+bool RunLipSyncPack(const u8* pData, size_t uSize)
+{
+    const FuzzBytes image = FuzzCopy(pData, uSize);
+    CFuzzPortraitScope scope;
+    if (!scope.Ready()) {
+        return false;
+    }
+    constexpr const char* kPool = "fuzz_lipsync_mp";
+    CCatAsset set;
+    set.Init();
+    set.MakeBuff(1);
+    GetGameMem()->CreatePool(kPool);
+    CatAssetInfo* pPack = set.GetAssetInfo("LIPSYNC_MP");
+    bool bRead = false;
+    auto list = std::make_unique<LipSyncList>();
+    auto portrait = std::make_unique<FaceHostPortrait>();
+    const FacePortraitPackDesc& demo = FuzzDemo().pack;
+    if (FuzzReadCatIntoPack(pPack, GetGameMem()->GetPool(kPool), image)) {
+        CatCreateObjects(pPack);
+        bRead = list->Load(pPack, true, 0) > 0;
+        std::vector<std::string> cues(std::begin(kLipSyncCues), std::end(kLipSyncCues));
+        for (s32 i = 0; i < list->GetFileCount() && i < 8; ++i) {
+            s32 nSize = 0;
+            const char* pszName = nullptr;
+            CatGetFile(pPack, i, LIPSYNC_SECTION, &nSize, &pszName);
+            if (pszName != nullptr) {
+                std::string name(pszName, strnlen(pszName, LIPSYNC_KEY_BYTES));
+                cues.push_back(name.size() > 4 ? name.substr(0, name.size() - 4) : name);
+            }
+        }
+        const bool bLoaded = LoadPortrait(portrait.get(), demo.model.data(), static_cast<s32>(demo.model.size()),
+                                          demo.tex.data(), static_cast<s32>(demo.tex.size()), DemoAnims());
+        s32 nPlayed = 0;
+        for (const std::string& cue : cues) {
+            u32 uEnv = 0;
+            const u8* pEnv = list->Find(cue.c_str(), &uEnv);
+            if (pEnv != nullptr && bLoaded && nPlayed++ < 3) {
+                Sum(pEnv, uEnv);
+                PlayFrames(scope, *portrait, pEnv, uEnv);
+            }
+        }
+    }
+    portrait->Release();
+    list->Release();
+    set.Release();
+    GetGameMem()->FreePool(kPool);
+    return bRead;
+}
+
+std::vector<FuzzBytes> LipSyncPackSeeds()
+{
+    std::vector<LipSyncFileDesc> files;
+    u32 uSeed = 1;
+    for (const char* pszCue : kLipSyncCues) {
+        LipSyncEnvelopeDesc env;
+        env.samples = MakeTalkSamples(40 + 20 * static_cast<s32>(uSeed), uSeed);
+        ++uSeed;
+        files.push_back({std::string(pszCue) + ".env", WriteLipSyncEnvelope(env)});
+    }
+    LipSyncEnvelopeDesc slow;
+    slow.nSampleRate = 15;
+    slow.samples = MakeTalkSamples(12, 9);
+    files.push_back({"slow.env", WriteLipSyncEnvelope(slow)});
+    return {WriteLipSyncPack(files), WriteLipSyncPack({files[0]})};
+}
+
 }  // namespace
 
+ORV_FUZZ_TARGET(lipsync_pack, RunLipSyncPack, LipSyncPackSeeds);
 ORV_FUZZ_TARGET(portrait_model, RunPortraitModel, PortraitModelSeeds);
 ORV_FUZZ_TARGET(portrait_motion, RunPortraitMotion, PortraitMotionSeeds);
 ORV_FUZZ_TARGET(portrait_pack, RunPortraitPack, PortraitPackSeeds);
