@@ -1,6 +1,7 @@
 // The demo road (see demo_road.h).
 #include "tools/demo_road.h"
 
+#include <cstring>
 #include <fstream>
 
 #include "platform/headless/headless_window.h"
@@ -151,4 +152,20 @@ bool WriteDemoRoad(const std::string& sFolder)
     std::ofstream script(sFolder + "/" + plat::HEADLESS_SCRIPT_FILE, std::ios::binary);
     script << plat::HEADLESS_SCRIPT_MAGIC << " 1\n# headless: the road (road.txt) plays the game and quits it\n";
     return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush());
+}
+
+bool WriteDemoRoadShort(const std::string& sFolder)
+{
+    // The whole road's start up to the first fight's result, then quit: the
+    // logo, the title, the story scene, the world map and one stage, each
+    // scene's threads started and stopped once. The headless script is the
+    // whole road's; its road.txt is written over.
+    std::string s = DemoRoadText();
+    const std::size_t uAt = s.find(kFight);
+    if (uAt == std::string::npos || !WriteDemoRoad(sFolder)) return false;
+    s.erase(uAt + std::strlen(kFight));
+    s += "log quit after the first fight's result\nquit\n";
+    std::ofstream road(sFolder + "/" + plat::ROAD_SCRIPT_FILE, std::ios::binary | std::ios::trunc);
+    road << s;
+    return static_cast<bool>(road.flush());
 }

@@ -13,3 +13,6 @@ std::string DemoRoadText();
 // backend and ends when the road quits) into the folder; false when a file
 // cannot be written.
 bool WriteDemoRoad(const std::string& sFolder);
+// The same with a short road: the whole road's start up to the first
+// fight's result, then quit (for slow builds such as ThreadSanitizer's).
+bool WriteDemoRoadShort(const std::string& sFolder);

@@ -212,14 +212,16 @@ protected:
     // Pixel shader serial of technique t (tells which technique a draw used).
     static u32 TechniqueShader(s32 t) { return Serial(GetShaderBank().GetPixelShader(t)); }
 
-    // Bytes a headless buffer holds.
-    static const std::vector<u8>& VertexBytes(plat::VertexBuffer* p)
+    // A copy of the bytes a headless buffer holds.
+    static std::vector<u8> VertexBytes(plat::VertexBuffer* p)
     {
-        return dynamic_cast<plat::HeadlessVertexBuffer*>(p)->store.bytes;
+        const plat::ZeroedBytes& bytes = dynamic_cast<plat::HeadlessVertexBuffer*>(p)->store.bytes;
+        return std::vector<u8>(bytes.data(), bytes.data() + bytes.size());
     }
-    static const std::vector<u8>& IndexBytes(plat::IndexBuffer* p)
+    static std::vector<u8> IndexBytes(plat::IndexBuffer* p)
     {
-        return dynamic_cast<plat::HeadlessIndexBuffer*>(p)->store.bytes;
+        const plat::ZeroedBytes& bytes = dynamic_cast<plat::HeadlessIndexBuffer*>(p)->store.bytes;
+        return std::vector<u8>(bytes.data(), bytes.data() + bytes.size());
     }
 
     // Managed objects held beyond the render defaults' own (the declarations).
