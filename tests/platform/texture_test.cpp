@@ -194,6 +194,7 @@ TEST_F(GfxTest, ARenderTargetIsWrittenAsThePngItHolds)
     const u8* pBottom = rLevel.bytes.data() + static_cast<size_t>(7) * rLevel.uPitch;
     EXPECT_EQ((std::vector<u8>{pTop[0], pTop[1], pTop[2]}), (std::vector<u8>{0x00, 0x00, 0xFF}));
     EXPECT_EQ((std::vector<u8>{pBottom[0], pBottom[1], pBottom[2]}), (std::vector<u8>{0x80, 0x40, 0x20}));
+}
 
 // A clear of a whole target is only noted until its pixels are read or
 // written: every way of reading them, and every write that follows, sees

@@ -213,7 +213,7 @@ TEST_F(FrameTest, IndexBuffersHoldSequenceAndQuads)
     const auto& quads = static_cast<plat::HeadlessIndexBuffer*>(GetQuadIndexBuffer())->store.bytes;
     ASSERT_EQ(seq.size(), 65536u);
     ASSERT_EQ(quads.size(), 65536u);
-    auto Index = [](const std::vector<u8>& bytes, u32 i) {
+    auto Index = [](const plat::ZeroedBytes& bytes, u32 i) {
         u16 v = 0;
         std::memcpy(&v, bytes.data() + i * 2, 2);
         return v;
