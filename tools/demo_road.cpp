@@ -1,6 +1,7 @@
 // The demo road (see demo_road.h).
 #include "tools/demo_road.h"
 
+#include <cstring>
 #include <fstream>
 
 #include "platform/headless/headless_window.h"
@@ -174,9 +175,9 @@ const char* const kTower =
     "wait tower/char_select 600\n";
 
 // Back from a submenu of the world map to its main menu with cancel.
-// Where the picture road (the road's first stretch, played in the window
-// for its shots) ends.
-const char* const kPictureRoadEnd = "# the picture road ends here\n";
+// Where the short road (the road's first stretch, played in the window for
+// its shots and by slow builds) ends.
+const char* const kShortRoadEnd = "# the short road ends here\n";
 
 const char* const kBackToMenu =
     "until worldmap/menu 900\n"
@@ -232,7 +233,7 @@ std::string DemoRoadText()
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
-    s += kPictureRoadEnd;
+    s += kShortRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
@@ -300,17 +301,18 @@ std::string DemoRoadText()
     return s;
 }
 
-std::string DemoPictureRoadText()
+std::string DemoShortRoadText()
 {
     const std::string sRoad = DemoRoadText();
-    return sRoad.substr(0, sRoad.find(kPictureRoadEnd)) + "log the picture road ends\nquit\n";
+    return sRoad.substr(0, sRoad.find(kShortRoadEnd)) + "log the short road ends\nquit\n";
 }
 
-bool WriteDemoRoad(const std::string& sFolder, bool bPictureRoad)
+bool WriteDemoRoad(const std::string& sFolder, bool bShort)
 {
     std::ofstream road(sFolder + "/" + plat::ROAD_SCRIPT_FILE, std::ios::binary);
-    road << (bPictureRoad ? DemoPictureRoadText() : DemoRoadText());
+    road << (bShort ? DemoShortRoadText() : DemoRoadText());
     std::ofstream script(sFolder + "/" + plat::HEADLESS_SCRIPT_FILE, std::ios::binary);
     script << plat::HEADLESS_SCRIPT_MAGIC << " 1\n# headless: the road (road.txt) plays the game and quits it\n";
     return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush());
 }
+

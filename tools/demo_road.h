@@ -10,11 +10,12 @@
 // The road's text. Its "shot" lines name the screens a person should see
 // (written as pictures when the program is given a shot folder).
 std::string DemoRoadText();
-// The picture road: the road's first stretch (title, story, quest board,
-// the first fight and its result) with its shots, then quit; short enough
-// to play in the window backend's software renderer.
-std::string DemoPictureRoadText();
-// Writes road.txt (the whole road, or the picture road) and a headless
+// The short road: the road's first stretch (title, story, quest board, the
+// first fight and its result) with its shots, then quit; short enough for
+// the window backend's software renderer and for slow builds such as
+// ThreadSanitizer's.
+std::string DemoShortRoadText();
+// Writes road.txt (the whole road, or the short road) and a headless
 // script (so that the run takes the headless backend and ends when the road
 // quits) into the folder; false when a file cannot be written.
-bool WriteDemoRoad(const std::string& sFolder, bool bPictureRoad = false);
+bool WriteDemoRoad(const std::string& sFolder, bool bShort = false);

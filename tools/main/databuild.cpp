@@ -1,11 +1,11 @@
 // The data builder's command line.
 //
-//   orv_databuild demo <folder> [--quit-after <passes> | --road | --picture-road]
+//   orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short]
 //       writes the demo data folder; with --quit-after the headless window
 //       closes itself in that pass (0: never); with --road the demo road
 //       (road.txt) is written beside the data and plays the game headless;
-//       --picture-road writes the road's first stretch instead (its shots,
-//       then quit).
+//       --road-short writes the road's first stretch instead (to the first
+//       quest's result, with its shots, then quit).
 //   orv_databuild sound <description> <folder>
 //       writes the bank pair a readable description gives (tools/sound_bank_text.h)
 //       as <bank>.acb (and <bank>.awb when streamed), and settings.acf.
@@ -29,7 +29,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: orv_databuild demo <folder> [--quit-after <passes> | --road | --picture-road]\n"
+                 "usage: orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short]\n"
                  "       orv_databuild sound <description> <folder>\n");
     return 2;
 }
@@ -87,13 +87,13 @@ int main(int argc, char** argv)
     const std::string sFolder = argv[2];
     unsigned long uQuitAfter = 0;
     bool bRoad = false;
-    bool bPictureRoad = false;
+    bool bShort = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--road") == 0) {
             bRoad = true;
-        } else if (std::strcmp(argv[i], "--picture-road") == 0) {
+        } else if (std::strcmp(argv[i], "--road-short") == 0) {
             bRoad = true;
-            bPictureRoad = true;
+            bShort = true;
         } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
             char* pEnd = nullptr;
             uQuitAfter = std::strtoul(argv[++i], &pEnd, 10);
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     if (bRoad && uQuitAfter != 0) {
         return Usage();
     }
-    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter)) || (bRoad && !WriteDemoRoad(sFolder, bPictureRoad))) {
+    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter)) || (bRoad && !WriteDemoRoad(sFolder, bShort))) {
         std::fprintf(stderr, "orv_databuild: cannot write %s\n", sFolder.c_str());
         return 1;
     }
