@@ -20,11 +20,13 @@
 #include "platform/file_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// SDL keeps per-thread error text and its audio drivers keep blocks until the
-// process ends; a program may name its own list instead (a strong definition).
+// SDL keeps per-thread error text, its audio drivers and the display and
+// OpenGL libraries keep blocks until the process ends; a program may name
+// its own list instead (a strong definition).
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
-    return "leak:libSDL2\nleak:libFAudio\nleak:libasound\nleak:libdbus-1.so\n";
+    return "leak:libSDL2\nleak:libFAudio\nleak:libasound\nleak:libdbus-1.so\nleak:libX11.so\nleak:_dri.so\n"
+           "leak:libLLVM\nleak:libgallium\nleak:libGLX_mesa\nleak:libglapi\n";
 }
 #endif
 

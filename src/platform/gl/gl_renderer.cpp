@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,19 @@
 namespace plat {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The OpenGL driver is unloaded with the window, before the leak check at
+// exit could name the blocks it keeps: in address-sanitizer builds every
+// library loaded once the first context exists stays loaded, so that the
+// display libraries' suppressions match their frames.
+int KeepLibraryLoaded(dl_phdr_info* pInfo, size_t, void*)
+{
+    const char* pszName = pInfo->dlpi_name;
+    if (pszName != nullptr && pszName[0] == '/') ::dlopen(pszName, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+#endif
 
 thread_local const GlRenderer* t_pCurrentRenderer = nullptr;
 thread_local SDL_GLContext t_hCurrent = nullptr;
@@ -71,6 +86,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
         return nullptr;
     }
     p->m_contexts[0].hContext = hFirst;
+#if defined(__SANITIZE_ADDRESS__)
+    ::dl_iterate_phdr(&KeepLibraryLoaded, nullptr);
+#endif
     // The other threads' contexts share the first one's objects.
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     for (u32 i = 1; i < MAX_THREAD_CONTEXTS; ++i) {
