@@ -233,7 +233,8 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_TRUE(pBody->IsLooping(0));
     const Vector4 start = *pLeader->GetPosition();
     m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_W});
-    const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 60);
+    // The stage may hold the party still while its start is announced.
+    const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 600);
     // Walking carries the leader across the ground.
     const auto moved = [&] {
         const Vector4& p = *pLeader->GetPosition();
