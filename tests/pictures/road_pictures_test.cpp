@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -264,6 +265,8 @@ TEST_F(RoadPictures, EveryShotMatchesItsReferencePicture)
         const Picture small = Shrink(picture, kShrink);
         const std::string sReference = ReferencePath(rShot.pszName);
         if (golden::UpdateRequested()) {
+            std::error_code error;
+            std::filesystem::create_directories(std::filesystem::path(sReference).parent_path(), error);
             const int iOk = stbi_write_png(sReference.c_str(), static_cast<int>(small.uWidth),
                                            static_cast<int>(small.uHeight), 3, small.rgb.data(),
                                            static_cast<int>(small.uWidth * 3));
