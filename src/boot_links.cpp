@@ -10,6 +10,7 @@
 #include "ui/mouse_rect.h"
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
+#include "ui/tutorial.h"
 #include "cmain.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -145,6 +146,7 @@ void CGameRootTaskLinks::ReleaseEffectBank()
 void CGameRootTaskLinks::InitCommonUi() { GetCommonUi().Init(); }
 void CGameRootTaskLinks::ReleaseCommonUi()
 {
+    ReleaseTutorials();
     GetCommonUi().Release();
     GetMouseRectTable().Reset();
 }

@@ -459,6 +459,13 @@ CUiPackLoader& GetTutorialPackLoader()
     return s_loader;
 }
 
+void ReleaseTutorials()
+{
+    GetTutorialLauncher() = CTutorialLauncher();
+    GetTutorialPackLoader().Release();
+    GetTutorialBaseLoader().Release();
+}
+
 CUiPackLoader& GetTutorialBaseLoader()
 {
     static CUiPackLoader s_loader;

@@ -170,5 +170,9 @@ GeneralUI<3, 14>& GetTutorialPageUi();
 CUiPackLoader& GetTutorialPackLoader();
 CUiPackLoader& GetTutorialBaseLoader();
 void LoadTutorialBase();
+// At the game's end, while the pools still exist: the launcher back to idle
+// and both loaders' packages released with their pools, so that nothing
+// keeps a pool pointer past the memory system's end.
+void ReleaseTutorials();
 void BindTutorialPageUi();
 void ReleaseTutorialPageUi();
