@@ -200,7 +200,14 @@ void WriteRoadShot(plat::Device* pDevice)
         plat::Surface* pBack = nullptr;
         eResult = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
         if (eResult == plat::RESULT_OK) {
-            eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+            plat::SurfaceDesc desc{};
+            // While a movie plays the window shows its video window, not the
+            // game's frame.
+            const bool bMovie = !s_bPresentEnabled && pBack->GetDesc(&desc) == plat::RESULT_OK &&
+                                plat::WriteVideoWindowPng(desc.uWidth, desc.uHeight, sPath.c_str());
+            if (!bMovie) {
+                eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+            }
             pBack->Release();
         }
     }
