@@ -644,7 +644,8 @@ std::vector<u8> LogoArchive()
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "STEP",
            WriteLogoSteps({{0, CalcNameHash("STUDIO"), 1, DEMO_LOGO_HOLD_SECONDS},
-                           {0, CalcNameHash("ENGINE"), 1, DEMO_LOGO_HOLD_SECONDS}}));
+                           {0, CalcNameHash("ENGINE"), 1, DEMO_LOGO_HOLD_SECONDS},
+                           {DEMO_LOGO_MOVIE_KIND, CalcNameHash("DEMO_LOGO"), 1, DEMO_LOGO_MOVIE_SECONDS}}));
     w.NameTable();
     return w.Build();
 }

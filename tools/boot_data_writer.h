@@ -34,3 +34,7 @@ bool WriteBootDataSet(const std::string& sFolder);
 
 // How long each demo logo is held, in seconds.
 constexpr float DEMO_LOGO_HOLD_SECONDS = 0.5f;
+// The third logo is the movie "LOGO"/"MOVIE"/"DEMO_LOGO" (two seconds),
+// which decide or start may cut short only from its last half second.
+constexpr s32 DEMO_LOGO_MOVIE_KIND = 1;
+constexpr float DEMO_LOGO_MOVIE_SECONDS = 1.5f;

@@ -196,6 +196,12 @@ std::string DemoRoadText()
          "# saved game continued, an accessory equipped, back to the title, the\n"
          "# tower's first floor fought to its result, quit.\n"
          "log the logo and the title's notices\n"
+         "until logo/movie 1800\n"
+         "  tap k\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot logo_movie\n"
          "until title/press_start 1800\n"
          "  tap k\n"
          "  idle 20\n"
@@ -240,7 +246,13 @@ std::string DemoRoadText()
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.
-    s += "log the result, the opening, the world map\n";
+    s += "log the result, the opening movie, the world map\n"
+         "until story/movie 6000\n"
+         "  tap k\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot opening_movie\n";
     s += kToWorldMap;
     s += "idle 60\n"
          "log the map's tutorial page\n"

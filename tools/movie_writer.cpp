@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tools/fname_list_writer.h"
 
@@ -20,6 +21,57 @@ extern "C" {
 namespace {
 
 constexpr f64 kPi = 3.14159265358979323846;
+
+struct Rgb {
+    f64 r, g, b;
+};
+
+Rgb Mix(const Rgb& a, const Rgb& b, f64 t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The demo scene at pixel (x, y) of a w x h picture, at frame i of n: the sky
+// turns from the given colour to dusk, the sun rises behind hills that
+// scroll to the left, and a red ball bounces along them.
+Rgb SceneColour(int x, int y, int w, int h, s64 i, s64 n, f64 fFrameRate, const u8* pColour)
+{
+    const f64 p = n > 1 ? static_cast<f64>(i) / static_cast<f64>(n - 1) : 0.0;
+    const f64 t = static_cast<f64>(i) / fFrameRate;
+    const f64 fx = x, fy = y, fw = w, fh = h;
+    const Rgb base = {static_cast<f64>(pColour[0]), static_cast<f64>(pColour[1]), static_cast<f64>(pColour[2])};
+    const Rgb top = Mix(base, {40, 20, 90}, p);
+    const Rgb horizon = Mix(Mix(base, {255, 255, 255}, 0.4), {250, 150, 60}, p);
+    const f64 fGround = fh * 0.72 + fh * 0.07 * std::sin((fx + static_cast<f64>(i) * 3.0) / fw * 2.0 * kPi * 1.5) +
+                        fh * 0.03 * std::sin((fx + static_cast<f64>(i) * 5.0) / fw * 2.0 * kPi * 4.0);
+    const f64 fRadius = fh / 12.0;
+    const f64 fBallX = std::fmod(static_cast<f64>(i) * 4.0, fw + 2.0 * fRadius) - fRadius;
+    const f64 fBallY = fh * 0.68 - fRadius - std::fabs(std::sin(t * kPi * 1.5)) * fh * 0.35;
+    const f64 fBall = std::hypot(fx - fBallX, fy - fBallY);
+    if (fBall < fRadius) {
+        // Lit from the upper left.
+        const f64 fLight = std::hypot(fx - (fBallX - fRadius * 0.35), fy - (fBallY - fRadius * 0.35)) / fRadius;
+        return Mix({255, 230, 230}, {200, 30, 40}, std::min(1.0, fLight * 1.4));
+    }
+    if (fy >= fGround) {
+        const f64 fDepth = std::min(1.0, (fy - fGround) / (fh * 0.3));
+        const bool bStripe = static_cast<int>((fx + static_cast<f64>(i) * 3.0) / 12.0) % 2 == 0;
+        return Mix(bStripe ? Rgb{60, 170, 70} : Rgb{50, 150, 60}, {20, 70, 30}, fDepth);
+    }
+    const f64 fSunX = fw * 0.7, fSunY = fh * (0.8 - 0.5 * p), fSunR = fh / 7.0;
+    const f64 fSun = std::hypot(fx - fSunX, fy - fSunY);
+    if (fSun < fSunR) {
+        return {255, 225, 90};
+    }
+    const Rgb sky = Mix(top, horizon, std::clamp(fy / (fh * 0.75), 0.0, 1.0));
+    // A soft glow around the sun.
+    return Mix(sky, {255, 225, 90}, 0.5 * std::exp(-(fSun - fSunR) / (fh * 0.08)));
+}
+
+u8 Clamp8(f64 v)
+{
+    return static_cast<u8>(std::clamp<long>(std::lround(v), 0, 255));
+}
 
 // One stream being encoded.
 struct Track {
@@ -199,10 +251,34 @@ private:
             return false;
         }
         // BT.601 studio range, as the decoder's conversion expects.
-        const f64 r = m_Spec.aColour[0], g = m_Spec.aColour[1], b = m_Spec.aColour[2];
-        const u8 uY = static_cast<u8>(std::lround(16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0));
-        const u8 uU = static_cast<u8>(std::lround(128.0 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0));
-        const u8 uV = static_cast<u8>(std::lround(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0));
+        const auto ToY = [](const Rgb& c) { return Clamp8(16.0 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0); };
+        const auto ToU = [](const Rgb& c) { return Clamp8(128.0 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0); };
+        const auto ToV = [](const Rgb& c) { return Clamp8(128.0 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0); };
+        if (m_Spec.bScene) {
+            const s64 iFrame = m_Video.iNext;
+            const s64 iCount = static_cast<s64>(m_Spec.uFrames);
+            const f64 fRate = static_cast<f64>(m_Spec.uFrameRate);
+            for (int y = 0; y < f->height; ++y) {
+                u8* pRow = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+                u8* pU = f->data[1] + static_cast<ptrdiff_t>(y / 2) * f->linesize[1];
+                u8* pV = f->data[2] + static_cast<ptrdiff_t>(y / 2) * f->linesize[2];
+                for (int x = 0; x < f->width; ++x) {
+                    const Rgb c = SceneColour(x, y, f->width, f->height, iFrame, iCount, fRate, m_Spec.aColour);
+                    pRow[x] = ToY(c);
+                    if ((x | y) % 2 == 0) {
+                        pU[x / 2] = ToU(c);
+                        pV[x / 2] = ToV(c);
+                    }
+                }
+            }
+            f->pts = m_Video.iNext++;
+            return Encode(m_Video, f);
+        }
+        const Rgb plain = {static_cast<f64>(m_Spec.aColour[0]), static_cast<f64>(m_Spec.aColour[1]),
+                           static_cast<f64>(m_Spec.aColour[2])};
+        const u8 uY = ToY(plain);
+        const u8 uU = ToU(plain);
+        const u8 uV = ToV(plain);
         const int iBarWidth = 16;
         const int iBarX = static_cast<int>((m_Video.iNext * 4) % std::max<int>(1, f->width - iBarWidth));
         for (int y = 0; y < f->height; ++y) {
@@ -242,8 +318,7 @@ private:
             const u64 uSample = static_cast<u64>(m_Audio.iNext) + static_cast<u64>(i);
             s16 iValue = 0;
             if (uSample < m_uAudioSamples) {
-                const f64 fPhase = 2.0 * kPi * m_Spec.fToneHz * static_cast<f64>(uSample) / m_Spec.uSampleRate;
-                iValue = static_cast<s16>(std::lround(std::sin(fPhase) * 16000.0));
+                iValue = static_cast<s16>(std::lround(SampleAt(uSample) * 16000.0));
             }
             for (int c = 0; c < iChannels; ++c) {
                 pOut[i * iChannels + c] = iValue;
@@ -252,6 +327,25 @@ private:
         f->pts = m_Audio.iNext;
         m_Audio.iNext += f->nb_samples;
         return Encode(m_Audio, f);
+    }
+
+    // The sound at a sample, -1..1: the steady tone, or the tune's notes
+    // (a rising arpeggio of a quarter second each, plucked: a quick decay
+    // with an octave above).
+    f64 SampleAt(u64 uSample) const
+    {
+        const f64 fRate = static_cast<f64>(m_Spec.uSampleRate);
+        const f64 t = static_cast<f64>(uSample) / fRate;
+        if (!m_Spec.bTune) {
+            return std::sin(2.0 * kPi * m_Spec.fToneHz * t);
+        }
+        static constexpr int kSteps[] = {0, 4, 7, 12, 7, 4, 9, 16};
+        constexpr f64 kNote = 0.25;
+        const u64 uNote = static_cast<u64>(t / kNote);
+        const f64 fIn = t - static_cast<f64>(uNote) * kNote;
+        const f64 fHz = m_Spec.fToneHz * std::pow(2.0, kSteps[uNote % std::size(kSteps)] / 12.0);
+        const f64 fEnvelope = std::min(1.0, fIn * 200.0) * std::exp(-fIn * 7.0);
+        return fEnvelope * (0.75 * std::sin(2.0 * kPi * fHz * fIn) + 0.25 * std::sin(4.0 * kPi * fHz * fIn));
     }
 
     MovieSpec m_Spec;
@@ -294,13 +388,20 @@ bool WriteDemoMovies(const std::string& sDataFolder)
     MovieSpec opening;
     opening.uWidth = 320;
     opening.uHeight = 176;
-    opening.uFrames = 90;  // three seconds
+    opening.uFrames = 240;  // eight seconds
+    opening.bScene = true;
+    opening.bTune = true;
+    opening.fToneHz = 392.0f;
     MovieSpec logo;
+    logo.uWidth = 320;
+    logo.uHeight = 176;
     logo.uFrames = 60;
-    logo.aColour[0] = 230;
-    logo.aColour[1] = 230;
-    logo.aColour[2] = 230;
-    logo.fToneHz = 660.0f;
+    logo.aColour[0] = 120;
+    logo.aColour[1] = 180;
+    logo.aColour[2] = 240;
+    logo.bScene = true;
+    logo.bTune = true;
+    logo.fToneHz = 523.25f;
     if (!WriteMovieFile(sDataFolder + "/movie/opening.mpg", opening) ||
         !WriteMovieFile(sDataFolder + "/movie/logo.mpg", logo)) {
         return false;

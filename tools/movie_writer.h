@@ -3,6 +3,9 @@
 // which the movie player's decoder reads. The picture is one plain colour
 // with a white bar moving along its top quarter (the centre stays plain, so
 // a test can check the decoded colour there); the sound is a sine tone.
+// The demo's movies draw a scene instead (bScene: a sky going from the
+// plain colour to dusk, a sun rising, hills scrolling past and a ball
+// bouncing over them) and play a short tune (bTune).
 #pragma once
 
 #include <string>
@@ -16,7 +19,9 @@ struct MovieSpec {
     u32 uFrames = 30;        // 0: no video stream
     u8 aColour[3] = {40, 120, 200};  // R, G, B of the plain picture
     bool bMovingBar = true;
+    bool bScene = false;     // the moving scene in place of the plain picture
     f32 fToneHz = 440.0f;
+    bool bTune = false;      // a rising tune of plucked notes from fToneHz in place of the steady tone
     u32 uAudioMs = 0;        // sound length; 0: as long as the video (no video: no sound stream)
     u32 uSampleRate = 44100;
     u32 uChannels = 2;       // 1 or 2

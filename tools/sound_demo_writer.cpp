@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "platform/audio_format.h"
 #include "tools/demo_fight_ids.h"
@@ -351,10 +352,29 @@ bool WriteSoundDemoData(const std::string& sFolder)
     bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", musicCues, kCategoryMusic, DemoSound::Music, &bgmAwb));
     bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
     bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, DemoSound::Chimes));
+    // The voice table's eight lines, then the tower menu's calls by name.
+    std::vector<std::string> sysVoiceCues = Numbered("sv", 8);
+    for (const char* pszCue : {"n10sys010010", "n10sys010020", "n11sys010010", "n11sys010020"}) {
+        sysVoiceCues.push_back(pszCue);
+    }
     bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb",
-                                DemoBank("SYS_VOICE", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
+                                DemoBank("SYS_VOICE", sysVoiceCues, kCategoryVoice, DemoSound::Voices));
     bOk = bOk && WriteFileBytes(sSound + "sys_voice_en.acb",
-                                DemoBank("SYS_VOICEen", Numbered("sv", 8), kCategoryVoice, DemoSound::Voices));
+                                DemoBank("SYS_VOICEen", sysVoiceCues, kCategoryVoice, DemoSound::Voices));
+    // Each character's own voice bank, for its battle calls (the voice
+    // table's action lines are cues 0..3 of it): "nNN" for one voice
+    // language, "nNNen" for the other.
+    std::vector<std::pair<std::string, std::string>> charaBanks;
+    for (s32 i = 0; i < 10; ++i) {
+        char szName[8];
+        std::snprintf(szName, sizeof(szName), "n%02d", static_cast<int>(i));
+        for (const std::string& sBank : {std::string(szName), std::string(szName) + "en"}) {
+            const std::string sFile = "sound/voice_" + sBank + ".acb";
+            bOk = bOk && WriteFileBytes(sFolder + "/" + sFile,
+                                        DemoBank(sBank, Numbered("act", 4), kCategoryVoice, DemoSound::Voices));
+            charaBanks.emplace_back(sBank, sFile);
+        }
+    }
     bOk = bOk && WriteFileBytes(sSound + "actse.acb", DemoActionBank("ACTSE", actionCues));
     bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoActionBank("ACTSEen", actionCues));
 
@@ -392,6 +412,9 @@ bool WriteSoundDemoData(const std::string& sFolder)
         .Entry({"SYS_VOICEen", "VOICE_TABLE"}, "sound/voice_table_en.bin")
         .Entry({"ACTSE", "ACB"}, "sound/actse.acb")
         .Entry({"ACTSEen", "ACB"}, "sound/actse_en.acb");
+    for (const auto& [sBank, sFile] : charaBanks) {
+        list.Entry({sBank, "ACB"}, sFile);
+    }
     return bOk && WriteFileBytes(sFolder + "/Fnames/sound.fnm", list.Build());
 }
 

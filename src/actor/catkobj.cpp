@@ -2,9 +2,12 @@
 // hit delivery.
 #include "actor/catkobj.h"
 
+#include <cstdio>
+
 #include "actor/atk_cue.h"
 #include "actor/catkctrl.h"
 #include "actor/ccastctrl.h"
+#include "platform/state_label.h"
 #include "sound/se_slots.h"
 #include "system/cvsync.h"
 #include "system/matrix.h"
@@ -177,6 +180,10 @@ s32 CAtkObj::DeliverHit(CCast* pVictim)
         pos.CopyFrom(m_vPosition);
         RequestSe(iCue, 0, &pos, nullptr);
     }
+    // One line a landed hit, so a person can line the fight up with its sound.
+    char szLine[32];
+    std::snprintf(szLine, sizeof(szLine), "hit cue %d", static_cast<int>(iCue));
+    plat::LogStateEvent(szLine);
     if (m_pCtrl != nullptr) {
         m_pCtrl->OnHit(pVictimChara, this);
     }

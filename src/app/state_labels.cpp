@@ -18,6 +18,7 @@
 #include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
 #include "menu/tower_menu_top.h"
+#include "movie/cmovie.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actui_result.h"
@@ -195,13 +196,19 @@ const char* ComposeStateLabel()
     }
     switch (GetCurrentScene()) {
     case SCENE_BOOT: return "boot/loading";
-    case SCENE_LOGO: return GetLogoImageState().bVisible ? "logo/picture" : "logo/wait";
+    case SCENE_LOGO:
+        if (GetMovie().bPlaying != 0) return "logo/movie";
+        return GetLogoImageState().bVisible ? "logo/picture" : "logo/wait";
     case SCENE_OPENING_MOVIE: return "movie/opening";
     case SCENE_TITLE: return Label("title", TitleScreen());
     case SCENE_STORY:
     case SCENE_VS:
     case SCENE_TOWER: {
         const char* pszScene = SceneWord(GetCurrentScene());
+        // The story's opening and ending movies.
+        if (GetMovie().bPlaying != 0) {
+            return Label(pszScene, "movie");
+        }
         if (GetActStage().m_pStageTask != nullptr) {
             return Label("stage", StageScreen());
         }

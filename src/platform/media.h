@@ -232,6 +232,12 @@ MediaResult CreateDecodingMediaGraph(MediaSink* pSink, u32 uRefusedRoles, MediaG
 // no window (the headless backend).
 bool PresentVideoWindow(Device* pDevice);
 
+// Writes what the video window shows on a window of uWidth x uHeight client
+// pixels (the latest picture placed as the video window is, black around
+// it) to a PNG file, in either backend. False when no picture is shown (no
+// movie, the video window hidden) or the file cannot be written.
+bool WriteVideoWindowPng(u32 uWidth, u32 uHeight, const char* pszPath);
+
 // Installs the function that creates graphs; null goes back to the headless one.
 using MediaGraphFactory = MediaResult (*)(MediaGraph** ppGraph);
 void SetMediaGraphFactory(MediaGraphFactory pfnFactory);

@@ -1,6 +1,7 @@
 // The state label and state log (see state_label.h).
 #include "platform/state_label.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -11,8 +12,9 @@ namespace {
 struct StateLabel {
     StateLabelSource pfnSource = nullptr;
     std::string sLabel = "-";
-    std::uint32_t uPass = 0;
-    bool bLog = false;
+    // Read by LogStateEvent from other threads.
+    std::atomic<std::uint32_t> uPass = 0;
+    std::atomic<bool> bLog = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -32,7 +34,7 @@ void SetStateLabelSource(StateLabelSource pfnSource)
 void StepStateLabel()
 {
     StateLabel& s = State();
-    ++s.uPass;
+    const std::uint32_t uPass = ++s.uPass;
     const char* pszLabel = s.pfnSource ? s.pfnSource() : nullptr;
     if (pszLabel == nullptr || pszLabel[0] == '\0') {
         pszLabel = "-";
@@ -40,7 +42,7 @@ void StepStateLabel()
     if (s.sLabel != pszLabel) {
         s.sLabel = pszLabel;
         if (s.bLog) {
-            std::fprintf(stderr, "state: pass %u t=%llu ms screen %s\n", s.uPass,
+            std::fprintf(stderr, "state: pass %u t=%llu ms screen %s\n", uPass,
                          static_cast<unsigned long long>(GetStateMilliseconds()), s.sLabel.c_str());
         }
     }
@@ -68,9 +70,19 @@ void LogSceneEvent(const char* pszScene, const char* pszWhat)
     if (!s.bLog) {
         return;
     }
-    std::fprintf(stderr, "state: pass %u t=%llu ms scene %s %s\n", s.uPass,
+    std::fprintf(stderr, "state: pass %u t=%llu ms scene %s %s\n", s.uPass.load(),
                  static_cast<unsigned long long>(GetStateMilliseconds()), pszScene ? pszScene : "?",
                  pszWhat ? pszWhat : "");
+}
+
+void LogStateEvent(const char* pszWhat)
+{
+    const StateLabel& s = State();
+    if (!s.bLog) {
+        return;
+    }
+    std::fprintf(stderr, "state: pass %u t=%llu ms %s\n", s.uPass.load(),
+                 static_cast<unsigned long long>(GetStateMilliseconds()), pszWhat ? pszWhat : "");
 }
 
 void ResetStateLabel()

@@ -6,9 +6,11 @@
 // message pump calls StepStateLabel once a pass, before input is read. When
 // the label differs from the last pass's, one line goes to the error stream:
 //     state: pass 412 t=6871 ms screen title/menu
-// Scenes log their start and end the same way:
+// Scenes log their start and end the same way, and the fights each hit
+// that lands:
 //     state: pass 118 t=1966 ms scene TITLE start
-// Everything here runs on the main thread.
+//     state: pass 5120 t=85377 ms hit cue 6
+// Everything here runs on the main thread, except LogStateEvent.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,9 @@ std::uint64_t GetStateMilliseconds();
 
 // A scene's start or end, logged at once ("start" / "end").
 void LogSceneEvent(const char* pszScene, const char* pszWhat);
+// Something that happened in this pass, logged at once after the pass and
+// time (a landed hit: "hit cue 12"). Any thread may call it.
+void LogStateEvent(const char* pszWhat);
 
 // Back to no source, pass 0, clock restarted (tests and a program start).
 void ResetStateLabel();

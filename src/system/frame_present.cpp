@@ -185,7 +185,9 @@ void WriteRoadShot(plat::Device* pDevice)
     // What the frame drew, so that the two backends' runs of a road can be
     // compared draw by draw; the picture itself only where a renderer draws
     // the device's frames (the headless device alone keeps no pixels of the
-    // shaded draws).
+    // shaded draws). While a movie plays, the window shows its video window,
+    // not the game's frame: the shot is the movie's decoded picture, which
+    // both backends have.
     bool bPicture = true;
     if (plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice)) {
         bPicture = pHeadless->GetRenderer() != nullptr;
@@ -196,16 +198,24 @@ void WriteRoadShot(plat::Device* pDevice)
         }
     }
     plat::Result eResult = plat::RESULT_OK;
-    if (bPicture) {
+    bool bMovie = false;
+    if (bPicture || !s_bPresentEnabled) {
         plat::Surface* pBack = nullptr;
-        eResult = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
-        if (eResult == plat::RESULT_OK) {
-            eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+        const plat::Result eBack = pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack);
+        if (eBack == plat::RESULT_OK) {
+            plat::SurfaceDesc desc{};
+            bMovie = !s_bPresentEnabled && pBack->GetDesc(&desc) == plat::RESULT_OK &&
+                     plat::WriteVideoWindowPng(desc.uWidth, desc.uHeight, sPath.c_str());
+            if (bPicture && !bMovie) {
+                eResult = plat::WriteRenderTargetPng(pDevice, pBack, sPath.c_str());
+            }
             pBack->Release();
+        } else if (bPicture) {
+            eResult = eBack;
         }
     }
     std::fprintf(stderr, "road: shot %s %s\n", sName.c_str(),
-                 eResult != plat::RESULT_OK ? "failed" : (bPicture ? "written" : "drawn (draws only)"));
+                 eResult != plat::RESULT_OK ? "failed" : (bPicture || bMovie ? "written" : "drawn (draws only)"));
 }
 
 }  // namespace

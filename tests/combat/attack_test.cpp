@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "actor/atk_cue.h"
 #include "combat_harness.h"
+#include "platform/state_label.h"
 
 namespace {
 
@@ -158,6 +161,33 @@ TEST_F(AttackObjects, RefusedHitChangesNothing)
     EXPECT_EQ(p->GetHitsLeft(), 2u);
     EXPECT_EQ(owner.atk.GetComboHits(), 0u);
     EXPECT_EQ(GetSeRequest(0)->fLife, 0.0f) << "no sound requested";
+}
+
+// Each landed hit is one line of the state log, with the cue it sounds
+// (-1 for none); a refused hit and a spent attack write nothing.
+TEST_F(AttackObjects, EachLandedHitWritesOneStateLogLine)
+{
+    TestChara owner(CAST_KIND_PARTY), victim(CAST_KIND_ENEMY), other(CAST_KIND_ENEMY);
+    CAtkCue cue = {"hit", 0x00020006};
+    CAtkSpawn spawn = SphereAttack(0, 0, 0, 10, ATK_HIT_SINGLE_USE, 1, 30);
+    spawn.pHitSe = &cue;
+    CAtkObj *p = nullptr, *silent = nullptr;
+    owner.atk.Spawn(spawn, &p);
+    owner.atk.Spawn(SphereAttack(0, 0, 0, 10, ATK_HIT_PERSISTENT, 1, 30), &silent);
+    plat::ResetStateLabel();
+    plat::SetStateLogEnabled(true);
+    testing::internal::CaptureStderr();
+    victim.memory.Add(p);
+    p->DeliverHit(&victim);  // refused: remembered already
+    p->DeliverHit(&other);
+    p->DeliverHit(&victim);  // the budget is spent
+    silent->DeliverHit(&other);
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    plat::SetStateLogEnabled(false);
+    plat::ResetStateLabel();
+    EXPECT_TRUE(std::regex_match(sLog, std::regex("state: pass 0 t=[0-9]+ ms hit cue 131078\n"
+                                                  "state: pass 0 t=[0-9]+ ms hit cue -1\n")))
+        << sLog;
 }
 
 TEST_F(AttackObjects, ComboCountsCapsTimesOutAndFreezes)

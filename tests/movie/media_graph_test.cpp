@@ -3,6 +3,11 @@
 // hold still while paused, and bad files are refused.
 #include "movie_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "platform/image_file.h"
+
 using namespace movietest;
 
 namespace {
@@ -229,6 +234,55 @@ TEST_F(MediaGraphTest, AMovieWithSoundOnlyLastsAsLongAsItsSound)
     EXPECT_LE(iPlayed, 500000 + 60000);
     EXPECT_EQ(plat::GetHeadlessMediaReport().uFramesShown, 0u);
     EXPECT_NEAR(static_cast<f64>(plat::GetHeadlessMediaReport().uAudioFrames), 22050.0, 1152.0);
+}
+
+// A shot of the video window: the latest picture where the window places
+// it, black around it; nothing while no picture is shown.
+TEST_F(MediaGraphTest, TheVideoWindowsShotIsTheLatestPictureInItsPlace)
+{
+    const std::string sShot = GetMovieFiles().sRoot + "/video_window.png";
+    std::remove(sShot.c_str());
+    ASSERT_EQ(Render(MoviePath("long.mpg")), plat::MEDIA_OK);
+    plat::VideoWindow* pVideo = nullptr;
+    ASSERT_EQ(m_pGraph->QueryVideoWindow(&pVideo), plat::MEDIA_OK);
+    ASSERT_EQ(pVideo->SetWindowPosition(40, 20, 160, 96), plat::MEDIA_OK);
+    ASSERT_EQ(pVideo->SetVisible(true), plat::MEDIA_OK);
+    EXPECT_FALSE(plat::WriteVideoWindowPng(240, 136, sShot.c_str())) << "no picture before the movie runs";
+
+    ASSERT_EQ(m_pControl->Run(), plat::MEDIA_OK);
+    m_Clock.Advance(300000);
+    s32 iCode = 0;
+    std::intptr_t p1 = 0;
+    std::intptr_t p2 = 0;
+    m_pEvents->GetEvent(&iCode, &p1, &p2, 1);
+    ASSERT_TRUE(plat::WriteVideoWindowPng(240, 136, sShot.c_str()));
+    std::ifstream file(sShot, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeImageFile(bytes.data(), bytes.size(), &image), plat::RESULT_OK);
+    ASSERT_EQ(image.info.uWidth, 240u);
+    ASSERT_EQ(image.info.uHeight, 136u);
+    ASSERT_EQ(image.info.eFormat, plat::FMT_R8G8B8);
+    const plat::ImageLevel& rLevel = image.levels[0];
+    // B, G, R bytes.
+    const auto Pixel = [&](u32 x, u32 y) { return &rLevel.bytes[y * rLevel.uPitch + x * 3]; };
+    const MovieSpec spec = LongSpec();
+    const u8* pCentre = Pixel(40 + 80, 20 + 60);
+    EXPECT_NEAR(pCentre[2], spec.aColour[0], 8);
+    EXPECT_NEAR(pCentre[1], spec.aColour[1], 8);
+    EXPECT_NEAR(pCentre[0], spec.aColour[2], 8);
+    for (const auto [x, y] : {std::pair<u32, u32>{10, 10}, {239, 135}, {39, 60}, {200, 60}, {120, 116}}) {
+        const u8* p = Pixel(x, y);
+        EXPECT_EQ(p[0] | p[1] | p[2], 0) << "black outside the picture at " << x << ", " << y;
+    }
+
+    ASSERT_EQ(pVideo->SetVisible(false), plat::MEDIA_OK);
+    EXPECT_FALSE(plat::WriteVideoWindowPng(240, 136, sShot.c_str())) << "a hidden video window shows nothing";
+    ASSERT_EQ(pVideo->SetVisible(true), plat::MEDIA_OK);
+    EXPECT_FALSE(plat::WriteVideoWindowPng(0, 136, sShot.c_str()));
+    ASSERT_EQ(m_pControl->Stop(), plat::MEDIA_OK);
+    EXPECT_FALSE(plat::WriteVideoWindowPng(240, 136, sShot.c_str())) << "a stopped movie shows nothing";
+    pVideo->Release();
 }
 
 }  // namespace

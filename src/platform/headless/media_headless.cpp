@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
+
+#include <stb/stb_image_write.h>
 
 #include "platform/headless/device_headless.h"
 #include "platform/headless/headless_window.h"
@@ -15,6 +18,9 @@ extern "C" {
 namespace plat {
 
 namespace {
+
+// The largest window a shot of the video window is written for.
+constexpr u32 MAX_VIDEO_SHOT_SIZE = 8192;
 
 std::mutex g_Mutex;
 HeadlessMediaConfig g_Config;
@@ -233,6 +239,40 @@ bool PresentVideoWindow(Device* pDevice)
     }
     frame.pPixels = pixels.data();
     return pHeadless->ShowVideoPicture(frame, window);
+}
+
+bool WriteVideoWindowPng(u32 uWidth, u32 uHeight, const char* pszPath)
+{
+    if (pszPath == nullptr || uWidth == 0 || uHeight == 0 || uWidth > MAX_VIDEO_SHOT_SIZE ||
+        uHeight > MAX_VIDEO_SHOT_SIZE) {
+        return false;
+    }
+    std::vector<u8> image(static_cast<size_t>(uWidth) * uHeight * 4, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        const HeadlessMediaReport& r = g_Report;
+        if (r.eState == MEDIA_STATE_STOPPED || !r.window.bVisible || r.lastFrame.empty() ||
+            r.lastFrame.size() != static_cast<size_t>(r.uFrameWidth) * r.uFrameHeight * 4) {
+            return false;
+        }
+        MediaVideoFrame frame;
+        frame.pPixels = r.lastFrame.data();
+        frame.uWidth = r.uFrameWidth;
+        frame.uHeight = r.uFrameHeight;
+        frame.uPitch = r.uFrameWidth * 4;
+        if (!DrawMediaPicture(frame, r.window, image.data(), uWidth, uHeight, uWidth * 4)) {
+            return false;
+        }
+    }
+    // B, G, R, A in memory to R, G, B.
+    std::vector<u8> rgb(static_cast<size_t>(uWidth) * uHeight * 3);
+    for (size_t i = 0, j = 0; i < image.size(); i += 4, j += 3) {
+        rgb[j] = image[i + 2];
+        rgb[j + 1] = image[i + 1];
+        rgb[j + 2] = image[i];
+    }
+    return stbi_write_png(pszPath, static_cast<int>(uWidth), static_cast<int>(uHeight), 3, rgb.data(),
+                          static_cast<int>(uWidth * 3)) != 0;
 }
 
 void SetMediaSoundOutput(MediaSoundOutput* pOutput)
