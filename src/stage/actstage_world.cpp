@@ -1316,6 +1316,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     }
 }
 
+CPlayableCharacter* FindStagePlayable(const CCharacter* pChara) { return StagePlayable(pChara); }
+
 void RecordStageAccessory(s32 iGameKind, s32 iFloor)
 {
     SetTowerCleanMarker(iGameKind == STAGE_GAME_TOWER && iFloor == 50 && IsAcce009Set());
