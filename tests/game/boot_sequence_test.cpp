@@ -3,6 +3,7 @@
 // sequence (the second picture cut short by a scripted decide), then the
 // title, which stays on its press-start screen until the run is quit.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "boot_links.h"
@@ -254,6 +255,23 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         reversed.push_back("destroy" + it->substr(std::string("construct").size()));
     }
     EXPECT_EQ(destroyed, reversed) << "destruction is the reverse, arrays last to first";
+
+    // Every step of the order has its objects, in step order (no step 32 or 43).
+    std::vector<s32> stepsSeen;
+    for (const std::string& sLine : constructed) {
+        const s32 iStep = std::atoi(sLine.c_str() + std::string("construct ").size());
+        ASSERT_TRUE(stepsSeen.empty() || iStep >= stepsSeen.back()) << sLine;
+        if (stepsSeen.empty() || stepsSeen.back() != iStep) {
+            stepsSeen.push_back(iStep);
+        }
+    }
+    std::vector<s32> stepsExpected;
+    for (s32 i = 1; i <= 58; ++i) {
+        if (i != 32 && i != 43) {
+            stepsExpected.push_back(i);
+        }
+    }
+    EXPECT_EQ(stepsSeen, stepsExpected);
 }
 
 TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)

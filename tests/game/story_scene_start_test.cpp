@@ -230,5 +230,5 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
     EXPECT_EQ(w.iResult, 5);
     // After the scene the story goes on to the world map.
     EXPECT_GE(GetWorldMapTaskState().iStep, 5) << sErr;
-    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
 }
