@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "boot_links.h"
-#include "boot_wiring.h"
+#include "app/boot_links.h"
+#include "app/boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/chara_keys.h"
 #include "data/dlc_contents.h"
@@ -19,7 +19,7 @@
 #include "front/title_task.h"
 #include "front/vs_menu_top.h"
 #include "game/game_fixture.h"
-#include "global_objects.h"
+#include "app/global_objects.h"
 #include "graphics/ctexture.h"
 #include "sound/game_sound.h"
 #include "sound/sound_engine.h"

@@ -1,16 +1,16 @@
 // The global objects' construction and destruction (see global_objects.h).
-#include "global_objects.h"
+#include "app/global_objects.h"
 
 #include <cstdio>
 
 #include "actor/ccastctrl.h"
 #include "actor/ceffect3d.h"
 #include "adv/adv_scene.h"
-#include "boot_links.h"
+#include "app/boot_links.h"
 #include "chara/cbrainpad.h"
 #include "chara/cstoryplayable.h"
 #include "chara/viewer.h"
-#include "cmain.h"
+#include "app/cmain.h"
 #include "data/boot_task.h"
 #include "data/game_text.h"
 #include "data/scenario_tables.h"

@@ -1,8 +1,8 @@
 // The wiring of the root task, the scene switcher and the boot scene (see
 // boot_wiring.h).
-#include "boot_wiring.h"
+#include "app/boot_wiring.h"
 
-#include "boot_links.h"
+#include "app/boot_links.h"
 #include "data/boot_task.h"
 #include "data/flag_store.h"
 #include "data/story_flow.h"
