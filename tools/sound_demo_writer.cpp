@@ -310,11 +310,14 @@ std::vector<std::string> DemoMusicCueNames()
         names.push_back(sz);
     }
     // The names the game asks for by name: the title, the world map, the
-    // versus menu, the quest-clear and the versus menus' jingles.
+    // versus menu, the stage's start, big-defeat and clear jingles and the
+    // versus menus' jingles.
     names[0] = "001_Title";
     names[1] = "002_WorldMap";
     names[50] = "051_Kessenroji";
     names[51] = "052_jingle_quest_clear";
+    names[52] = "053_jingle_stage_start";
+    names[53] = "054_jingle_big_enemy";
     names[54] = "055_jingle005_LvUp_new";
     names[55] = "056_jingle098";
     names[56] = "057_jingle099";

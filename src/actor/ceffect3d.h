@@ -156,7 +156,7 @@ private:
     };
     // What Play needs of a built effect.
     struct Slot {
-        s32 iPack;      // pack slot, -1: not built
+        s32 iPack;      // pack slot, -1: none built yet
         s32 iModel;     // model index in the pack
         s32 nBase;      // base number
     };

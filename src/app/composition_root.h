@@ -1,8 +1,7 @@
 // The composition root: the one place that creates, registers and tears
 // down the game's services. Lower layers reach higher ones only through the
-// upward links of base/link.h; this file registers every link whose
-// implementation exists and lists, in one table, the links whose owner is
-// not built yet (they keep their do-nothing defaults).
+// upward links of base/link.h; this file registers every link of the game,
+// all of them listed in one table with their owners.
 //
 //   int main() { return RunGame(); }
 //

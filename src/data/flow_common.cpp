@@ -51,7 +51,7 @@ FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent)
     }
     const TaskFunc pfnScene = FlowScene().GetAdvSceneTask();
     if (pfnScene == nullptr) {
-        return FLOW_CHILD_NOT_BUILT;
+        return FLOW_CHILD_MISSING;
     }
     // The record's name field need not be terminated.
     char szName[sizeof(pEvent->szName) + 1] = {};
@@ -78,7 +78,7 @@ FlowChildStart StartMovieChild(CTask* pTask, const char* pszGroup, const char* p
 {
     const TaskFunc pfnMovie = FlowMedia().GetMovieTask();
     if (pfnMovie == nullptr) {
-        return FLOW_CHILD_NOT_BUILT;
+        return FLOW_CHILD_MISSING;
     }
     return Started(CreateTask(pTask, pfnMovie, nullptr, reinterpret_cast<TaskWord>(pszGroup),
                               reinterpret_cast<TaskWord>(pszTag), 0, 0));
@@ -88,7 +88,7 @@ FlowChildStart StartStageChild(CTask* pTask, const s32* piBlock)
 {
     const TaskFunc pfnStage = FlowStage().GetActionStageTask();
     if (pfnStage == nullptr) {
-        return FLOW_CHILD_NOT_BUILT;
+        return FLOW_CHILD_MISSING;
     }
     if (piBlock == nullptr) {
         return Started(CreateTask(pTask, nullptr, pfnStage, 0, 0, 0, 0));
@@ -100,7 +100,7 @@ FlowChildStart StartWorldMapChild(CTask* pTask, const s32* piBlock)
 {
     const TaskFunc pfnMap = FlowWorldMap().GetWorldMapTask();
     if (pfnMap == nullptr) {
-        return FLOW_CHILD_NOT_BUILT;
+        return FLOW_CHILD_MISSING;
     }
     return Started(CreateTaskWithParams(pTask, pfnMap, nullptr, piBlock));
 }
@@ -115,8 +115,8 @@ void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone
     case FLOW_CHILD_NONE:
         pTask->SetStep(iNone);
         break;
-    case FLOW_CHILD_NOT_BUILT:
-        ReportChildNotBuilt(pszFlow, pszChild);
+    case FLOW_CHILD_MISSING:
+        ReportChildMissing(pszFlow, pszChild);
         pTask->SetStep(iEnd);
         break;
     case FLOW_CHILD_RETRY:
@@ -124,9 +124,9 @@ void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone
     }
 }
 
-void ReportChildNotBuilt(const char* pszFlow, const char* pszChild)
+void ReportChildMissing(const char* pszFlow, const char* pszChild)
 {
-    std::fprintf(stderr, "%s: %s is not built; back to the title\n", pszFlow, pszChild);
+    std::fprintf(stderr, "%s: %s has no owner; back to the title\n", pszFlow, pszChild);
 }
 
 bool TakeChildResult(CTask* pTask, s32* piResult)

@@ -3,8 +3,8 @@
 // links (flow_links.h), the waiting for their result words and the end of
 // a flow.
 //
-// A child whose owner is not built yet cannot be started: the flow writes
-// one line naming it to standard error and ends as if the player had left
+// A child whose owner is not registered (a link left at its default)
+// cannot be started: the flow writes one line naming it to standard error and ends as if the player had left
 // (result 1 to the scene switcher, which returns to the title). A child
 // that finds every task record taken is tried again on the next pass.
 #pragma once
@@ -35,7 +35,7 @@ const char* GetSceneStartLabel();
 enum FlowChildStart : s32 {
     FLOW_CHILD_STARTED = 0,
     FLOW_CHILD_NONE = 1,       // no event to play
-    FLOW_CHILD_NOT_BUILT = 2,  // the owner of the child is not built
+    FLOW_CHILD_MISSING = 2,    // no owner of the child is registered
     FLOW_CHILD_RETRY = 3,      // every task record is taken
 };
 
@@ -51,12 +51,12 @@ FlowChildStart StartStageChild(CTask* pTask, const s32* piBlock);
 FlowChildStart StartWorldMapChild(CTask* pTask, const s32* piBlock);
 
 // Sets the task's step by the outcome of a start: started iStarted, no
-// event iNone, not built iEnd (after the line on standard error); a retry
+// event iNone, missing iEnd (after the line on standard error); a retry
 // keeps the step.
 void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone, s32 iEnd, const char* pszFlow,
                     const char* pszChild);
-// One line naming the flow and the child that is not built.
-void ReportChildNotBuilt(const char* pszFlow, const char* pszChild);
+// One line naming the flow and the child that has no owner.
+void ReportChildMissing(const char* pszFlow, const char* pszChild);
 
 // The child's posted result: false while none has come; otherwise the
 // result is cleared and written to *piResult (may be null).

@@ -1,7 +1,7 @@
 // What the story, tower and VS flows need of the layers above them: the
 // child tasks they start and the menus they drive. These are upward links
-// (base/link.h) that the composition root registers as each owner lands.
-// Until then the defaults answer "not built": a null task procedure, or
+// (base/link.h) that the composition root registers. Left unregistered,
+// the defaults answer "no owner": a null task procedure, or
 // IsBuilt() false for a menu; a flow that meets one ends itself (see
 // flow_common.h). Every object must outlive its registration; null goes
 // back to the default.

@@ -28,7 +28,7 @@ TowerFlowState s_state = {};
 
 void EndFlow(CTask* pTask, const char* pszChild)
 {
-    ReportChildNotBuilt(kFlow, pszChild);
+    ReportChildMissing(kFlow, pszChild);
     pTask->SetStep(kStepEnd);
 }
 
@@ -62,7 +62,7 @@ void PlayOrSkip(CTask* pTask, const char* pszName)
 {
     const FlowChildStart eStart = PlayEventNamed(pTask, pszName);
     s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
-    if (eStart == FLOW_CHILD_NOT_BUILT) {
+    if (eStart == FLOW_CHILD_MISSING) {
         EndFlow(pTask, "the story-scene player");
     }
 }
@@ -162,7 +162,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
     case TOWER_STATE_STAGE:
         ClearStageHandOver();
         s_state.bScenePlayed = false;
-        if (StartStageChild(pTask, nullptr) == FLOW_CHILD_NOT_BUILT) {
+        if (StartStageChild(pTask, nullptr) == FLOW_CHILD_MISSING) {
             EndFlow(pTask, "the action stage");
         }
         break;
@@ -190,7 +190,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
     case TOWER_STATE_STAFF_ROLL: {
         const FlowChildStart eStart = StartMovieChild(pTask, "ENDING", "STAFFROLL");
         s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
-        if (eStart == FLOW_CHILD_NOT_BUILT) {
+        if (eStart == FLOW_CHILD_MISSING) {
             EndFlow(pTask, "the movie player");
         }
         break;

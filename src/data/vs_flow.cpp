@@ -94,8 +94,8 @@ void PlayChapterScene(CTask* pTask)
             BackToMenuAfterScene(pTask);
         }
         break;
-    case FLOW_CHILD_NOT_BUILT:
-        ReportChildNotBuilt(kFlow, "the story-scene player");
+    case FLOW_CHILD_MISSING:
+        ReportChildMissing(kFlow, "the story-scene player");
         pTask->SetStep(VS_STEP_END);
         break;
     case FLOW_CHILD_RETRY:
@@ -123,7 +123,7 @@ void StepVs(CTask* pTask)
     switch (pTask->GetStep()) {
     case 0:
         if (!FlowVsMenu().IsBuilt() || !FlowGameMenus().IsBuilt()) {
-            ReportChildNotBuilt(kFlow, "the VS menu");
+            ReportChildMissing(kFlow, "the VS menu");
             pTask->SetStep(VS_STEP_END);
             break;
         }

@@ -362,8 +362,8 @@ int TitleTask(CTask* pTask)
                 break;
             case FLOW_CHILD_RETRY:
                 break;
-            case FLOW_CHILD_NOT_BUILT:
-                ReportChildNotBuilt("title", "story scene");
+            case FLOW_CHILD_MISSING:
+                ReportChildMissing("title", "story scene");
                 iStep = 26;
                 break;
             default:

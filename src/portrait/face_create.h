@@ -21,7 +21,7 @@ void FaceDestroy(FaceInstance* pInst);
 // Frees the instance's tables and the instance (what exists).
 void FaceFreeInstanceData(FaceInstance* pInst);
 // One grid mesh over the runtime's grid for a block without meshes. 1, or 0
-// with last error 3 (1 when FaceInit has not built the grid).
+// with last error 3 (1 when FaceInit has not made the grid yet).
 s32 FaceBuildDefaultMesh(FaceInstance* pInst);
 // The budget correction on its own: −1 when either value is 0, else 1.
 s32 FaceAdjustBudget(s32* pBudgetSize, s32 nInstanceSize);

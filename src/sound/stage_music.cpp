@@ -29,7 +29,8 @@ constexpr s32 kGameModeTower = 2;
 CLink<CStageMusicLinks> s_links("StageMusic");
 StageMusic s_music;
 BgmNote s_note;
-s32 s_nJingleCue = -1;  // cue id of the quest-clear jingle once played; -1: none
+s32 s_nJingleCue = -1;  // cue id of the last jingle played; -1: none
+s32 s_nJingleKind = -1;  // which of the stage's jingles that was
 
 CStageMusicLinks& Links()
 {
@@ -186,7 +187,43 @@ void PlayQuestClearJingle()
     s_music.bStopped = 1;
     if (PlayBgmOnce(GetQuestClearJingle(), nullptr, 60) >= 0) {
         s_nJingleCue = GetBankCueId("BGM", GetQuestClearJingle());
+        s_nJingleKind = STAGE_JINGLE_CLEAR;
     }
+}
+
+void PlayStageJingle(s32 nJingle)
+{
+    const char* pszName = nullptr;
+    switch (nJingle) {
+    case STAGE_JINGLE_START:
+        pszName = BGM_START_JINGLE;
+        break;
+    case STAGE_JINGLE_BIG_DEFEAT:
+        pszName = BGM_BIG_DEFEAT_JINGLE;
+        break;
+    case STAGE_JINGLE_CLEAR:
+        PlayQuestClearJingle();
+        return;
+    default:
+        return;
+    }
+    if (PlayBgmOnce(pszName, nullptr, 0) >= 0) {
+        s_nJingleCue = GetBankCueId("BGM", pszName);
+        s_nJingleKind = nJingle;
+    }
+}
+
+void StopStartJingle()
+{
+    if (s_nJingleKind == STAGE_JINGLE_START && s_nJingleCue >= 0 && IsCueActive(s_nJingleCue)) {
+        StopSoundCue(s_nJingleCue, 0);
+    }
+}
+
+void FadeOutToResultMusic()
+{
+    s_music.bStopped = 1;
+    StopBgm(STAGE_MUSIC_FADE);
 }
 
 bool IsQuestJinglePlaying()
@@ -279,6 +316,7 @@ void ResetStageMusic()
     s_music.nCueId = -1;
     s_note = BgmNote{};
     s_nJingleCue = -1;
+    s_nJingleKind = -1;
 }
 
 const StageMusic& GetStageMusic()

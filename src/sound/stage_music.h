@@ -68,8 +68,24 @@ void StopStageMusic();       // stopped, StopBgm(60)
 void StopStageMusicQuick();  // stopped, StopBgm(30)
 // Stopped, then the quest-clear jingle once with a 60-frame fade-in.
 void PlayQuestClearJingle();
-// While the quest-clear jingle started by PlayQuestClearJingle sounds.
+// While the last jingle started here (any of the stage's three) sounds.
 bool IsQuestJinglePlaying();
+
+// The stage's system jingles, each a "BGM" cue played once: 0 the start
+// (over the stage's opening), 1 a big enemy defeated, 2 the clear (the
+// quest-clear jingle above, which also stops the controller). Another
+// number plays nothing. The start and defeat jingles leave the stage music
+// alone.
+enum : s32 { STAGE_JINGLE_START = 0, STAGE_JINGLE_BIG_DEFEAT = 1, STAGE_JINGLE_CLEAR = 2 };
+constexpr const char* BGM_START_JINGLE = "053_jingle_stage_start";
+constexpr const char* BGM_BIG_DEFEAT_JINGLE = "054_jingle_big_enemy";
+void PlayStageJingle(s32 nJingle);
+// Stops the start jingle at once when it is the one sounding (a tutorial
+// page opened over it); any other jingle plays on.
+void StopStartJingle();
+// The result music takes over: the stage music fades out over 60 frames
+// and the controller stays stopped (the result screen starts its own).
+void FadeOutToResultMusic();
 void RequestAltStageMusic();
 // Remembers the character key when it has a theme (else clears it); the theme or null.
 const char* SetStageMusicChara(u32 uCharaKey);

@@ -1,6 +1,7 @@
 #include "stage/actstage_event_links.h"
 
 #include "chara/cbrainpad.h"
+#include "chara/cplayable.h"
 #include "chara/chara_facial.h"
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
@@ -9,6 +10,7 @@
 #include "data/game_state.h"
 #include "stage/actstage.h"
 #include "stage/actstage_objects.h"
+#include "stage/actstage_world.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
 #include "stage/actui_skill.h"
@@ -105,6 +107,27 @@ public:
         if (pChara != nullptr && pChara->GetFacialCtrl() != nullptr) {
             pChara->GetFacialCtrl()->SetExpression(iExpression, 1);
         }
+    }
+    // The attached models are the weapon rows (the draw switch).
+    void SetAttachmentsShown(CCharacter* pChara, bool bShown) override
+    {
+        if (CPlayableCharacter* pPlayable = FindStagePlayable(pChara)) {
+            pPlayable->SetDrawWeapons(bShown);
+        }
+    }
+    // The shred texture is lent to the effects under the break name by the
+    // character itself (its entry, not a texture set); then the pending
+    // costume stage takes effect.
+    void ApplyCostumeChange(CCharacter* pChara) override
+    {
+        CPlayableCharacter* pPlayable = FindStagePlayable(pChara);
+        if (pPlayable == nullptr) {
+            return;
+        }
+        if (pPlayable->GetShredTexture() != nullptr) {
+            pPlayable->LendShredTexture();
+        }
+        pPlayable->ApplyPendingStage();
     }
     // The neutral pose is the standing action.
     void ReturnToNeutral(CCharacter* pChara) override

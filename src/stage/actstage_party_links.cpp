@@ -5,6 +5,7 @@
 #include "chara/ccharacter.h"
 #include "data/game_state.h"
 #include "graphics/ccamera.h"
+#include "sound/stage_music.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
 #include "stage/ccameramgr.h"
@@ -86,6 +87,7 @@ public:
     {
         AddMiniMapMarker(pos.x, pos.z, std::bit_cast<s32>(fHeading));
     }
+    void PlayJingle(s32 n) override { PlayStageJingle(n); }
 };
 
 CActStagePartyLinks s_links;

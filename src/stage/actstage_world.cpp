@@ -59,6 +59,9 @@
 namespace {
 
 constexpr f32 kStageBackCameraFov = 0.6981317f;  // 40 degrees, set at the end of loading
+// The first of the four quest lines of the first two story quests: the one
+// said once the start jingle has ended.
+constexpr s32 kQuestOpeningLine = 12;
 constexpr s32 kDeathCategory = 7;              // the action category of dying and death
 
 CActStageWorld s_gameWorld;
@@ -574,9 +577,13 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         PlayEventVoice(a);
         break;
     case STAGE_DO_SYSTEM_JINGLE:
-        if (a == 2) {
-            PlayQuestClearJingle();
-        }
+        PlayStageJingle(a);
+        break;
+    case STAGE_DO_STOP_START_JINGLE:
+        StopStartJingle();
+        break;
+    case STAGE_DO_RESULT_MUSIC:
+        FadeOutToResultMusic();
         break;
     // ---- effect banks: "act" and one bank per stage key (pack and group keyed alike)
     case STAGE_DO_EFFECT_BANKS_REQUEST: {
@@ -1162,12 +1169,16 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         GetActStage().m_cCameraMgr.ChooseMode(false);
         GetActStage().m_cCameraMgr.RestartCamera();
         break;
+    case STAGE_DO_OPENING_LINE:
+        // The quest voice picks the current quest's row itself (nothing
+        // after the second story quest).
+        PlayQuestVoice(kQuestOpeningLine);
+        break;
     default:
-        // Not built yet: the camera-attached effect
-        // (nothing starts one), the result music and the start jingle (their
-        // cues have no names yet), the VS voice groups (no group has its
-        // sequence numbers yet), the ambient voice word (nothing reads it),
-        // the opening and tutorial voices (their lines have no cues yet).
+        // Nothing to do for the camera-attached effect (no command starts
+        // one), the ambient voice word (nothing reads it), the VS voice
+        // groups and the tutorial pages' lines (no voice sequence or line is
+        // assigned to them).
         break;
     }
 }
@@ -1293,7 +1304,7 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     case STAGE_ASK_TOWER_LAST_QUEST:
         return IsTowerLastFloor() ? 1 : 0;
     case STAGE_ASK_JINGLE_PLAYING:
-        // The clear jingle; the start jingle is not built yet.
+        // The last of the start, big-defeat and clear jingles.
         return IsQuestJinglePlaying() ? 1 : 0;
     case STAGE_ASK_RESULT_FINISHED:
         return ActUiCtrl::IsResultFinished() ? 1 : 0;
@@ -1304,6 +1315,8 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         return 0;
     }
 }
+
+CPlayableCharacter* FindStagePlayable(const CCharacter* pChara) { return StagePlayable(pChara); }
 
 void RecordStageAccessory(s32 iGameKind, s32 iFloor)
 {

@@ -13,6 +13,7 @@
 #include "system/vector.h"
 
 class CCharacter;
+class CPlayableCharacter;
 
 enum StageDo : s32 {
     // Services of the runtime.
@@ -331,5 +332,8 @@ CActStageWorld& GetGameStageWorld();
 // The accessory record of a cleared stage: the tower's clean marker is set
 // only for floor 50 of the tower cleared with "SET_ACCE009" worn, else cleared.
 void RecordStageAccessory(s32 iGameKind, s32 iFloor);
+// The playable body of a character on the stage (a party form or an
+// enemy's body); null for any other character.
+CPlayableCharacter* FindStagePlayable(const CCharacter* pChara);
 CActStageWorld& StageWorld();
 void SetActStageWorld(CActStageWorld* pWorld);

@@ -27,6 +27,9 @@ void CEventStageLinks::EnterEventPose(CCharacter* pChara)
         return;
     }
     pChara->StopAllEffects(true);
+    // The action state starts over (the standing action) before the
+    // sequence drives the character.
+    pChara->SetStand();
     pChara->SetEventDriven(true);
     ReturnToNeutral(pChara);
 }

@@ -12,8 +12,8 @@
 // takes the whole tree.
 //
 // The services belong to higher layers and are reached through CRootTaskLinks,
-// registered by the composition root; each default does nothing (a service
-// not built yet). The capture draw mode and the capture-ready flag are kept
+// registered by the composition root; each default does nothing (the
+// operations the game leaves empty keep it). The capture draw mode and the capture-ready flag are kept
 // here; the capture texture itself is the links' (CreateCaptureTexture).
 //
 // Threads: the root, the switcher and the system task's update run in the

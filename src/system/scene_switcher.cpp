@@ -158,8 +158,8 @@ void StartRequestedScene(CTask* pSwitcher)
     }
     const TaskFunc pfnProc = s_apfnProcs[iScene];
     if (pfnProc == nullptr) {
-        // Its subsystem is not part of the program yet: end the run cleanly.
-        std::fprintf(stderr, "scene %d (%s) is not built yet; the run ends here\n", iScene, GetSceneName(iScene));
+        // No procedure was registered for it: end the run cleanly.
+        std::fprintf(stderr, "scene %d (%s) has no procedure; the run ends here\n", iScene, GetSceneName(iScene));
         s_scene.iRequest = SCENE_REQUEST_NONE;
         SetQuitRequest();
         return;

@@ -14,8 +14,8 @@
 //
 // Scene tasks live in higher layers: each scene id's procedure is registered
 // with SetSceneProc by the composition root. A requested id outside the table
-// leads to the logo. A known scene whose procedure is not registered (its
-// subsystem is not built yet) ends the run cleanly: one line naming the scene
+// leads to the logo. A known scene whose procedure is not registered (the
+// composition root registers every scene's) ends the run cleanly: one line naming the scene
 // goes to standard error and the quit request is set.
 //
 // Everything runs in "MainThread" task updates (and at start-up); no lock.

@@ -31,6 +31,23 @@ void CWorldMenuTypeBase::Draw()
                0.0f);
 }
 
+CMenuChildBase* GetWorldMenuType(s32 iType)
+{
+    static CWorldMenuTypeA s_typeA;
+    static CWorldMenuTypeB s_typeB;
+    static CWorldMenuTypeC s_typeC;
+    switch (iType) {
+    case 0:
+        return &s_typeA;
+    case 1:
+        return &s_typeB;
+    case 2:
+        return &s_typeC;
+    default:
+        return nullptr;
+    }
+}
+
 CHelpMenuTop& GetHelpMenuTop()
 {
     static CHelpMenuTop s_helpTop;

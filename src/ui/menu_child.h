@@ -56,6 +56,10 @@ protected:
     const char* GetTextKey() const override { return "MENU_TREXT_116"; }
 };
 
+// The world menu's three type objects (global objects), by type 0..2 (A,
+// B, C); null for another type.
+CMenuChildBase* GetWorldMenuType(s32 iType);
+
 // The help menu top: three words cleared at construction and destruction.
 class CHelpMenuTop {
 public:

@@ -3,10 +3,11 @@
 // sequence (the second picture cut short by a scripted decide), then the
 // title, which stays on its press-start screen until the run is quit.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
-#include "boot_links.h"
-#include "boot_wiring.h"
+#include "app/boot_links.h"
+#include "app/boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/chara_keys.h"
 #include "data/dlc_contents.h"
@@ -18,7 +19,7 @@
 #include "front/title_task.h"
 #include "front/vs_menu_top.h"
 #include "game/game_fixture.h"
-#include "global_objects.h"
+#include "app/global_objects.h"
 #include "graphics/ctexture.h"
 #include "sound/game_sound.h"
 #include "sound/sound_engine.h"
@@ -254,6 +255,23 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         reversed.push_back("destroy" + it->substr(std::string("construct").size()));
     }
     EXPECT_EQ(destroyed, reversed) << "destruction is the reverse, arrays last to first";
+
+    // Every step of the order has its objects, in step order (no step 32 or 43).
+    std::vector<s32> stepsSeen;
+    for (const std::string& sLine : constructed) {
+        const s32 iStep = std::atoi(sLine.c_str() + std::string("construct ").size());
+        ASSERT_TRUE(stepsSeen.empty() || iStep >= stepsSeen.back()) << sLine;
+        if (stepsSeen.empty() || stepsSeen.back() != iStep) {
+            stepsSeen.push_back(iStep);
+        }
+    }
+    std::vector<s32> stepsExpected;
+    for (s32 i = 1; i <= 58; ++i) {
+        if (i != 32 && i != 43) {
+            stepsExpected.push_back(i);
+        }
+    }
+    EXPECT_EQ(stepsSeen, stepsExpected);
 }
 
 TEST_F(BootSequenceTest, TheLoadingScreenRunsInTheSystemTasksLastDrawPass)

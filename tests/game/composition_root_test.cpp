@@ -83,7 +83,7 @@ TEST_F(CompositionRootTest, ADefaultAnsweringForAnImplementedLinkAbortsWithItsNa
     ComposeGame();
     ASSERT_TRUE(RemoveRegistration("RenderHooks"));
     EXPECT_DEATH(GetRenderHooks().InitRenderDefaults(), "RenderHooks");
-    // A link whose owner is not built answers from its default quietly.
+    // The links still registered answer from their owners.
     GetDeviceClientHooks().StartPortraitClock();
 }
 #endif

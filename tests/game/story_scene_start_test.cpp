@@ -6,7 +6,7 @@
 // portrait, then the widgets; the backlog opens and replays a line's voice.
 // The scene sets its flag and the story goes on to the world map.
 #include "adv/adv_scene.h"
-#include "boot_wiring.h"
+#include "app/boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
@@ -14,7 +14,7 @@
 #include "data/story_flow.h"
 #include "front/world_map_task.h"
 #include "game/game_fixture.h"
-#include "global_objects.h"
+#include "app/global_objects.h"
 #include "graphics/render_host.h"
 #include "platform/headless/device_headless.h"
 #include "platform/headless/headless_input.h"
@@ -230,5 +230,5 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
     EXPECT_EQ(w.iResult, 5);
     // After the scene the story goes on to the world map.
     EXPECT_GE(GetWorldMapTaskState().iStep, 5) << sErr;
-    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "adv/adv_ui_set.h"
-#include "boot_wiring.h"
+#include "app/boot_wiring.h"
 #include "chara/party.h"
 #include "chara/cbrainpad.h"
 #include "data/boot_task.h"
@@ -28,7 +28,7 @@
 #include "front/world_map_top.h"
 #include "menu/quest_top.h"
 #include "game/game_fixture.h"
-#include "global_objects.h"
+#include "app/global_objects.h"
 #include "stage/actstage.h"
 #include "graphics/kmd/ckmd.h"
 #include "graphics/kmd/ckmo.h"

@@ -83,7 +83,7 @@ TEST_F(TitleSceneTest, NewGamePlaysTheOpeningSceneThenOpensTheForcedWorldMap)
     EXPECT_TRUE(GetWorldMapTop().IsForcedQuest());
     EXPECT_EQ(GetCurQuest(), FindQuestIndex("q1_00"));
     EXPECT_EQ(GetWorldMapTop().GetSelectedDungeon(), GetQuestDungeon(FindQuestIndex("q1_00")));
-    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
     EXPECT_EQ(GetCurrentScene(), SCENE_STORY);
 }
@@ -153,7 +153,7 @@ TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
                          600))
         << "step " << vs.GetStep();
     const std::string sErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sErr.find("is not built"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
     EXPECT_EQ(GetGameMode(), GAME_MODE_VS);
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 3"}));
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/composition_root.h"
-#include "cmain.h"
+#include "app/cmain.h"
 #include "files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/headless/device_headless.h"

@@ -89,6 +89,10 @@ inline std::vector<CueDesc> MusicCues(u32 uCount = 62)
     }
     if (uCount > 50) cues[50].name = "051_Kessenroji";
     if (uCount > 51) cues[51].name = "052_jingle_quest_clear";
+    if (uCount > 53) {
+        cues[52].name = "053_jingle_stage_start";
+        cues[53].name = "054_jingle_big_enemy";
+    }
     if (uCount > 40) cues[40] = {"041_short", true};
     return cues;
 }

@@ -293,3 +293,57 @@ TEST_F(MusicTest, TheClearJinglePlaysUntilItsCueEnds)
     ResetStageMusic();
     EXPECT_FALSE(IsQuestJinglePlaying()) << "forgotten with the controller";
 }
+
+TEST_F(MusicTest, TheStageJinglesPlayTheirCuesAndOnlyTheStartOneIsCutShort)
+{
+    Boot();
+    m_stage.bRecord = true;
+    StartStageMusic();
+    UpdateStageMusic();
+    ASSERT_TRUE(IsBgmSet());
+    const std::string sTheme = GetBgmName();
+
+    PlayStageJingle(7);
+    SoundFrames(1);
+    EXPECT_FALSE(IsQuestJinglePlaying()) << "no jingle of that number";
+
+    PlayStageJingle(STAGE_JINGLE_START);
+    SoundFrames(1);
+    EXPECT_GE(VoiceOf(52), 0);
+    EXPECT_TRUE(IsQuestJinglePlaying()) << "the start jingle holds the stage's decisions";
+    EXPECT_STREQ(GetBgmName(), sTheme.c_str()) << "the stage music plays on under it";
+    EXPECT_EQ(GetStageMusic().bStopped, 0);
+    StopStartJingle();
+    SoundFrames(1);
+    EXPECT_EQ(VoiceOf(52), -1) << "a tutorial page cuts it";
+    EXPECT_FALSE(IsQuestJinglePlaying());
+
+    PlayStageJingle(STAGE_JINGLE_BIG_DEFEAT);
+    SoundFrames(1);
+    EXPECT_GE(VoiceOf(53), 0);
+    EXPECT_TRUE(IsQuestJinglePlaying());
+    StopStartJingle();
+    SoundFrames(1);
+    EXPECT_GE(VoiceOf(53), 0) << "only the start jingle is stopped";
+
+    PlayStageJingle(STAGE_JINGLE_CLEAR);
+    SoundFrames(1);
+    EXPECT_GE(VoiceOf(51), 0);
+    EXPECT_EQ(GetStageMusic().bStopped, 1) << "the clear stops the controller";
+    StopStartJingle();
+    SoundFrames(1);
+    EXPECT_TRUE(IsQuestJinglePlaying()) << "the clear jingle plays on";
+}
+
+TEST_F(MusicTest, TheResultMusicFadesTheStageMusicOut)
+{
+    Boot();
+    m_stage.bRecord = true;
+    StartStageMusic();
+    UpdateStageMusic();
+    ASSERT_TRUE(IsBgmSet());
+    FadeOutToResultMusic();
+    EXPECT_FALSE(IsBgmSet()) << "the stage theme is let go";
+    UpdateStageMusic();
+    EXPECT_FALSE(IsBgmSet()) << "and not started again by the controller";
+}

@@ -1,8 +1,11 @@
 // The game's own answers to the stage's questions about the party and its
 // characters: the pending costume-break scene, the dying state, the leader
-// change's hold and the partner's answers; and the characters' stage links
-// that the costume stages call.
+// change's hold and the partner's answers; the characters' stage links that
+// the costume stages call; and what the event sequences do to the stage's
+// characters.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
@@ -15,6 +18,7 @@
 #include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "stage/actstage.h"
+#include "stage/actstage_event_links.h"
 #include "stage/actstage_links.h"
 #include "stage/actstage_party_links.h"
 #include "stage/actstage_world.h"
@@ -94,7 +98,11 @@ public:
     }
     ~PostStepChara() override { Release(); }
     void SpareHook() override { ++nPostSteps; }
+    // Each standing action, noted with whether the sequence drove the
+    // character already.
+    void SetStand() override { stands.push_back(IsEventDriven()); }
     s32 nPostSteps = 0;
+    std::vector<bool> stands;
 };
 
 }  // namespace
@@ -265,6 +273,53 @@ TEST_F(StagePartyWorldTest, SequenceActorsPostStepRunsOnceForEachActorPresent)
     seq.Clear();
     GetGameStageWorld().Do(STAGE_DO_SEQ_ACTORS_POST);
     EXPECT_EQ(first.nPostSteps, 1) << "a cleared player has no actors";
+}
+
+TEST_F(StagePartyWorldTest, EventPoseResetsTheActionBeforeTheSequenceDrivesTheCharacter)
+{
+    PostStepChara actor;
+    GetActStageEventLinks().EnterEventPose(&actor);
+    EXPECT_TRUE(actor.IsEventDriven());
+    EXPECT_EQ(actor.stands, (std::vector<bool>{false, true}))
+        << "the action state reset before the character is driven, then the neutral pose";
+}
+
+TEST_F(StagePartyWorldTest, SequenceHidesAndShowsTheAttachedModelsOfStageCharactersOnly)
+{
+    MakeParty(1);
+    CEventStageLinks& links = GetActStageEventLinks();
+    ASSERT_TRUE(Leader()->GetDrawWeapons());
+    links.SetAttachmentsShown(Leader(), false);
+    EXPECT_FALSE(Leader()->GetDrawWeapons());
+    links.SetAttachmentsShown(Leader(), true);
+    EXPECT_TRUE(Leader()->GetDrawWeapons());
+    // Member 1's playable is in no slot of a party of one.
+    Partner()->SetDrawWeapons(true);
+    links.SetAttachmentsShown(Partner(), false);
+    EXPECT_TRUE(Partner()->GetDrawWeapons());
+    links.SetAttachmentsShown(nullptr, false);
+}
+
+TEST_F(StagePartyWorldTest, SequenceAppliesTheStageCharactersPendingCostumeChange)
+{
+    MakeParty(1);
+    StageTable t{};
+    t.nStages = 3;
+    for (CStoryPlayable* p : {Leader(), Partner()}) {
+        p->SetStageTable(&t);
+        p->SetMaxStageMeterRaw(100.0f);
+        p->SetStageNow(2);
+        ASSERT_EQ(p->GetPendingStage(), 2);
+    }
+    GetActStageEventLinks().ApplyCostumeChange(Leader());
+    EXPECT_EQ(Leader()->GetPendingStage(), -1) << "applied";
+    EXPECT_EQ(Leader()->GetStage(), 2);
+    GetActStageEventLinks().ApplyCostumeChange(Partner());
+    EXPECT_EQ(Partner()->GetPendingStage(), 2) << "not a stage character";
+    for (CStoryPlayable* p : {Leader(), Partner()}) {
+        p->SetStageTable(nullptr);
+        p->SetMaxStageMeterRaw(0.0f);
+    }
 }
 
 TEST_F(StagePartyWorldTest, AccessoryConditionAsksWhetherAMemberWearsAListedAccessory)

@@ -169,7 +169,7 @@ TEST_F(SceneSwitcherTest, SceneWithoutProcedureEndsTheRunCleanly)
     testing::internal::CaptureStderr();
     RunFrames(6);
     const std::string sErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sErr, "scene 8 (LOGO) is not built yet; the run ends here\n");
+    EXPECT_EQ(sErr, "scene 8 (LOGO) has no procedure; the run ends here\n");
     EXPECT_TRUE(IsQuitRequested());
     EXPECT_FALSE(IsSceneRequested());
 }

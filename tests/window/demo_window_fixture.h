@@ -6,12 +6,12 @@
 
 #include <chrono>
 
-#include "boot_wiring.h"
+#include "app/boot_wiring.h"
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/loader.h"
 #include "front/logo_task.h"
-#include "global_objects.h"
+#include "app/global_objects.h"
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_renderer.h"

@@ -106,7 +106,7 @@ public:
     bool IsJointEnabled(s32 iJoint) const override;
     void SetJointBlendEnabled(s32 iJoint, u8 uEnabled) override;
     bool IsJointBlendEnabled(s32 iJoint) const;
-    // One name key per joint, or null when not built.
+    // One name key per joint, or null before the motion is built.
     const u32* GetJointKeys() const override;
 
     // Writes the pose at the current frame into output slot iSlot, then
@@ -138,7 +138,7 @@ public:
     // default) for a channel without keys. Needs a built motion.
     Vector4 LookupSample(s32 iRow, s32 iFrame, f32 fDefault, s32 iJoint) const;
 
-    // 0: 16-bit table starts, 1: 32-bit, -1: not built.
+    // 0: 16-bit table starts, 1: 32-bit, -1: before the motion is built.
     s32 GetIndexWidth() const { return m_iIndexWidth; }
     s32 GetSampleCount() const { return static_cast<s32>(m_uSampleCount); }
     s32 GetLoadState() const { return m_iLoadState; }

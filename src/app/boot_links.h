@@ -1,8 +1,9 @@
 // What the root task and the boot scene reach in the layers above them: the
 // implementations of CRootTaskLinks (system/root_task.h) and CBootTaskLinks
-// (data/boot_task.h) over the services this program has. Operations of
-// subsystems not built yet keep the do-nothing defaults of the interfaces;
-// they are listed in boot_wiring.cpp.
+// (data/boot_task.h) over the services this program has. The flag store's
+// initialisation (the store is bound when its table loads) and the mouse
+// rectangles' post-update (the table samples in the update) keep the
+// do-nothing defaults of the interfaces.
 #pragma once
 
 #include "data/boot_task.h"

@@ -1,5 +1,5 @@
 // The program's entry, start-up and shutdown lists and frame loop (see cmain.h).
-#include "cmain.h"
+#include "app/cmain.h"
 
 #include <ctime>
 

@@ -1,5 +1,5 @@
 // The root task's and the boot scene's links (see boot_links.h).
-#include "boot_links.h"
+#include "app/boot_links.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
 #include "ui/tutorial.h"
-#include "cmain.h"
+#include "app/cmain.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
 #include "data/fname_registry.h"

@@ -15,8 +15,10 @@
 // was started (step 57), then every object gives back what it still holds.
 // Every destruction accepts an object that never received resources.
 //
-// Objects of subsystems not built yet are listed in GetUnbuiltGlobalObjects
-// and take no part.
+// Objects whose contents are constant (plain records, handles, locks and
+// task records of file scope) have no construction of their own: their row
+// keeps their place in the order. The objects reached through accessors are
+// made in their row, so they are destroyed at exit in the reverse order.
 #pragma once
 
 #include "base/types.h"
@@ -29,10 +31,3 @@ bool AreGlobalObjectsConstructed();
 // [<element>]" and "destroy <step> <name> [<element>]"; null removes it.
 typedef void (*GlobalObjectObserver)(const char* pszEvent);
 void SetGlobalObjectObserver(GlobalObjectObserver pfnObserver);
-
-struct UnbuiltGlobalObjects {
-    s32 iStep;
-    const char* pszObjects;
-    const char* pszSubsystem;
-};
-const UnbuiltGlobalObjects* GetUnbuiltGlobalObjects(s32* piCount);

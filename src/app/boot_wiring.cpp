@@ -1,8 +1,8 @@
 // The wiring of the root task, the scene switcher and the boot scene (see
 // boot_wiring.h).
-#include "boot_wiring.h"
+#include "app/boot_wiring.h"
 
-#include "boot_links.h"
+#include "app/boot_links.h"
 #include "data/boot_task.h"
 #include "data/flag_store.h"
 #include "data/story_flow.h"
@@ -23,12 +23,6 @@ bool ReadOpeningMovieFlag()
 {
     return GetFlag("OpeningMovie");
 }
-
-// Services of the root task and the boot scene that this program does not
-// have yet; their links answer with the do-nothing defaults.
-constexpr UnbuiltService kUnbuilt[] = {
-    {"flows: story scenes, action stage, world map, VS menus, game menus", "their own scenes"},
-};
 
 }  // namespace
 
@@ -54,12 +48,4 @@ void UnwireBoot()
     SetBootTaskLinks(nullptr);
     ClearSceneProcs();
     SetLogoMovieTask(nullptr);
-}
-
-const UnbuiltService* GetUnbuiltBootServices(s32* piCount)
-{
-    if (piCount != nullptr) {
-        *piCount = static_cast<s32>(sizeof(kUnbuilt) / sizeof(kUnbuilt[0]));
-    }
-    return kUnbuilt;
 }

@@ -6,19 +6,10 @@
 //   ...WinMain...    // its start-up list calls StartRootTask()
 //   UnwireBoot();    // the defaults back (between runs, tests)
 //
-// Scenes whose subsystems are not built yet have no procedure: the switcher
-// ends the run with a line naming them. GetUnbuiltBootServices lists every
-// service the root task and the boot reach that is not part of the program
-// yet (their links keep the do-nothing defaults).
+// Every scene of the switcher's table gets its procedure here.
 #pragma once
 
 #include "base/types.h"
 
 void WireBoot();
 void UnwireBoot();
-
-struct UnbuiltService {
-    const char* pszName;   // the service
-    const char* pszOwner;  // the subsystem that will provide it
-};
-const UnbuiltService* GetUnbuiltBootServices(s32* piCount);
