@@ -198,23 +198,34 @@ function(orv_batch_sources out name)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orv_test(<folder> <libraries...>): the GoogleTest binary of tests/<folder>,
-# linked against the named libraries only (registered with CTest as one
-# test, run in shuffled order so that no test leans on another's leftovers).
-# The ThreadSanitizer build makes only the folders in ORV_TSAN_TESTS.
-function(orv_test folder)
-  string(REPLACE "/" "_" tname "${folder}")
+# orv_test(<name> <libraries...> [FOLDERS <folder>...]): the GoogleTest
+# binary test_<name> of the files in tests/<folder> (one or more folders,
+# each path under tests/; tests/<name> when none is given), linked against
+# the named libraries only (registered with CTest as the test <name>, run in
+# shuffled order so that no test leans on another's leftovers). The
+# ThreadSanitizer build makes only the names in ORV_TSAN_TESTS.
+function(orv_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS")
+  set(folders ${arg_FOLDERS})
+  if(NOT folders)
+    set(folders ${name})
+  endif()
+  string(REPLACE "/" "_" tname "${name}")
   if(ORV_TSAN AND NOT tname IN_LIST ORV_TSAN_TESTS)
     return()
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  set(srcs "")
+  foreach(folder ${folders})
+    file(GLOB part CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    list(APPEND srcs ${part})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   orv_batch_sources(srcs test_${tname} ${srcs})
   add_executable(test_${tname} ${srcs})
   set_target_properties(test_${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  foreach(lib ${ARGN})
+  foreach(lib ${arg_UNPARSED_ARGUMENTS})
     target_link_libraries(test_${tname} PRIVATE orv_${lib})
   endforeach()
   target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
@@ -224,7 +235,7 @@ function(orv_test folder)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  set_property(GLOBAL APPEND PROPERTY ORV_TEST_FOLDERS ${folder})
+  set_property(GLOBAL APPEND PROPERTY ORV_TEST_FOLDERS ${folders})
 endfunction()
 
 # Every tests/ folder with sources must be declared with orv_test.

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "actor/ceffect3d.h"
-#include "cat/cat_fixture.h"
+#include "system/cat/cat_fixture.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 #include "system/cgamemem.h"
 #include "data/fname_registry.h"
 #include "tools/model_effect_pack_writer.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "actor/ccast.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Coded message text: counting and copying glyphs, and drawing runs with
 // colour codes through the text renderer (read back from the headless
 // device's draws).
-#include "font/font_fixture.h"
+#include "graphics/font/font_fixture.h"
 
 #include <string>
 

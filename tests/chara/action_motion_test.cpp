@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "chara/ccharacter.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 
 namespace {
 

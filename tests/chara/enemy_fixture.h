@@ -13,7 +13,7 @@
 #include "chara/cenemyscene.h"
 #include "chara/enemy_links.h"
 #include "data/chara_resource.h"
-#include "playable/playable_fixture.h"
+#include "chara/playable/playable_fixture.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "actor/ccast.h"
-#include "cat/cat_fixture.h"
+#include "system/cat/cat_fixture.h"
 #include "chara/cplayphysics.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 #include "system/cgamemem.h"
 #include "tools/ccatwriter.h"
 

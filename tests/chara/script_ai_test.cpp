@@ -10,7 +10,7 @@
 #include <set>
 
 #include "chara/cscriptai.h"
-#include "playable/playable_fixture.h"
+#include "chara/playable/playable_fixture.h"
 #include "system/random_gen.h"
 #include "tools/atk_data_writer.h"
 

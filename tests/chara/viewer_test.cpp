@@ -9,7 +9,7 @@
 #include "data/chara_resource.h"
 #include "data/loader.h"
 #include "system/name_hash.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 #include "system/shared_state.h"
 
 void InitStartupTables();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/temp_folder.h"
+#include "system/files/temp_folder.h"
 #include "platform/audio_format.h"
 #include "platform/headless/audio_headless.h"
 #include "platform/clock.h"

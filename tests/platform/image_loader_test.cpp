@@ -25,7 +25,7 @@ std::vector<u8> Dxt1WithMips(u32 uMipCountOverride = 0)
 const std::vector<u8> kRgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128,
                                255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 255, 255};
 
-class LoaderTest : public GfxTest {
+class ImageLoaderTest : public GfxTest {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LoaderTest, DdsDxt1WithMipsKeepsItsBlocksAndLevels)
+TEST_F(ImageLoaderTest, DdsDxt1WithMipsKeepsItsBlocksAndLevels)
 {
     const std::vector<u8> file = Dxt1WithMips();
     ImageInfo info{};
@@ -77,7 +77,7 @@ TEST_F(LoaderTest, DdsDxt1WithMipsKeepsItsBlocksAndLevels)
     pTexture->Release();
 }
 
-TEST_F(LoaderTest, PngAndTgaGiveSizeFormatAndPixels)
+TEST_F(ImageLoaderTest, PngAndTgaGiveSizeFormatAndPixels)
 {
     struct Case {
         std::vector<u8> file;
@@ -115,7 +115,7 @@ TEST_F(LoaderTest, PngAndTgaGiveSizeFormatAndPixels)
     }
 }
 
-TEST_F(LoaderTest, SizesRoundUpToPowersOfTwoAndMissingLevelsAreBuilt)
+TEST_F(ImageLoaderTest, SizesRoundUpToPowersOfTwoAndMissingLevelsAreBuilt)
 {
     Texture* pTexture = nullptr;
     ASSERT_EQ(Load(WritePng(3, 2, 4, kRgba), &pTexture), RESULT_OK);
@@ -146,7 +146,7 @@ TEST_F(LoaderTest, SizesRoundUpToPowersOfTwoAndMissingLevelsAreBuilt)
     pTexture->Release();
 }
 
-TEST_F(LoaderTest, FormatPoolAndColourKeyAreApplied)
+TEST_F(ImageLoaderTest, FormatPoolAndColourKeyAreApplied)
 {
     const std::vector<u8> grey = {0, 64, 128, 255};
     TextureLoadParams params;
@@ -181,7 +181,7 @@ TEST_F(LoaderTest, FormatPoolAndColourKeyAreApplied)
     pTexture->Release();
 }
 
-TEST_F(LoaderTest, UnreadableImagesAreRefused)
+TEST_F(ImageLoaderTest, UnreadableImagesAreRefused)
 {
     struct Case {
         std::vector<u8> file;
@@ -216,7 +216,7 @@ TEST_F(LoaderTest, UnreadableImagesAreRefused)
     EXPECT_EQ(CreateTextureFromMemory(m_pDevice, nullptr, 10, TextureLoadParams(), &pTexture), RESULT_INVALID_CALL);
 }
 
-TEST_F(LoaderTest, FittedTexturesTakeWhatTheDeviceOffers)
+TEST_F(ImageLoaderTest, FittedTexturesTakeWhatTheDeviceOffers)
 {
     Texture* pTexture = nullptr;
     ASSERT_EQ(CreateFittedTexture(m_pDevice, 0, 0, 1, USAGE_RENDER_TARGET, FMT_R8G8B8, POOL_DEFAULT, &pTexture),

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/temp_folder.h"
+#include "system/files/temp_folder.h"
 #include "platform/ini_file.h"
 
 namespace {

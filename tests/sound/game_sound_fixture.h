@@ -18,7 +18,7 @@
 #include "data/flag_store.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
-#include "loader/loader_fixture.h"
+#include "data/loader/loader_fixture.h"
 #include "platform/headless/audio_headless.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"

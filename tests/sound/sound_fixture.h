@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/temp_folder.h"
+#include "system/files/temp_folder.h"
 #include "platform/headless/audio_headless.h"
 #include "platform/clock.h"
 #include "sound/sound_3d.h"

@@ -18,6 +18,7 @@ protected:
     {
         ClearParty();
         InitGameData(false);
+        SetTowerCleanMarker(false);
     }
     static void SetTwoMembers(s32 iA, s32 iB)
     {
@@ -79,7 +80,6 @@ TEST_F(StageWorldRecordsTest, OnlyTheTowersTopFloorRecordsTheAccessoryClear)
         RecordStageAccessory(c.iKind, c.iFloor);
         EXPECT_EQ(GetTowerCleanMarker(), c.bMarker) << "kind " << c.iKind << " floor " << c.iFloor;
     }
-    SetTowerCleanMarker(false);
 }
 
 TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)

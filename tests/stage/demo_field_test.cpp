@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cat/cat_fixture.h"
+#include "system/cat/cat_fixture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"

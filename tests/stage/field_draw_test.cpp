@@ -3,10 +3,10 @@
 // while the backdrop hides the scenery.
 #include <vector>
 
-#include "cat/cat_fixture.h"
+#include "system/cat/cat_fixture.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"
-#include "model/model_fixture.h"
+#include "graphics/kmd/model/model_fixture.h"
 #include "stage/cfieldctrl.h"
 #include "stage/ctouchpolymgr.h"
 #include "system/cat_resident.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_fixture.h"
+#include "system/input/input_fixture.h"
 #include "system/pointer_map.h"
 #include "tools/mouse_rect_writer.h"
 #include "ui/mouse_rect.h"

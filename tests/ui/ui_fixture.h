@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "cat/cat_fixture.h"
-#include "input/input_fixture.h"
+#include "system/cat/cat_fixture.h"
+#include "system/input/input_fixture.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
-#include "modelinst/modelinst_fixture.h"
+#include "graphics/kmd/modelinst/modelinst_fixture.h"
 #include "system/cat_resident.h"
 #include "system/cgamemem.h"
 #include "system/mouse_input.h"

@@ -1,0 +1,134 @@
+// A character's portrait through the load queue: the registry entry, the
+// pack in "mp_model", the build that frees both, and the first draw.
+#include "data/loader/loader_fixture.h"
+
+#include <algorithm>
+
+#include "adv/adv_character.h"
+#include "data/fname_registry.h"
+#include "platform/gfx_backend.h"
+#include "platform/headless/device_headless.h"
+#include "portrait/face_host.h"
+#include "portrait/face_memory.h"
+#include "portrait/face_runtime.h"
+#include "system/fixed_arena.h"
+#include "system/shared_state.h"
+#include "tools/face_portrait_pack_writer.h"
+
+namespace {
+
+class AdvCharaLoad : public loadertest::LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        ASSERT_TRUE(SetupArenas());
+        SetBackBufferSize(1280, 1024);
+        ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &m_pDisplay), plat::RESULT_OK);
+        plat::PresentParams pp;
+        pp.uBackBufferWidth = 1280;
+        pp.uBackBufferHeight = 1024;
+        ASSERT_EQ(m_pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr, plat::CREATE_HARDWARE_VERTEX_PROCESSING,
+                                           &pp, &m_pDevice),
+                  plat::RESULT_OK);
+        FaceGetLastError();
+        ASSERT_EQ(1, FaceHostInit());
+        FaceHostStartClock();
+        FaceHostTick();
+        FaceHostGetContext()->pDevice = m_pDevice;
+        FaceHostGetContext()->pDisplay = m_pDisplay;
+        m_chara.Clear();
+    }
+    void TearDown() override
+    {
+        m_chara.Release();
+        FaceHostRelease();
+        FaceSetAllocator(nullptr, nullptr);
+        *FaceHostGetContext() = {};
+        FaceGetLastError();
+        plat::SafeRelease(m_pDevice);
+        plat::SafeRelease(m_pDisplay);
+        ReleaseArenas();
+        SetBackBufferSize(960, 544);
+        LoaderTest::TearDown();
+    }
+    void ReleaseSets() override { m_chara.Release(); }
+
+    CAdvCharacter m_chara;
+    plat::Display* m_pDisplay = nullptr;
+    plat::Device* m_pDevice = nullptr;
+};
+
+TEST_F(AdvCharaLoad, DemoCharacterLoadsBuildsAndDraws)
+{
+    // The demo data set's portrait pack and its registry list.
+    ASSERT_TRUE(WriteDemoPortraitPack(m_sRoot));
+    const std::vector<u8> list = ReadBytes("Fnames/advchara.fnm");
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+
+    const u64 uBase = CMemory::GetStats().uBytesInUse;
+    m_chara.bUseMotions = 1;
+    ASSERT_TRUE(m_chara.RequestLoad(0, 0, 6));
+    EXPECT_EQ(6, m_chara.nListIndex);
+    EXPECT_EQ(0, m_chara.nModel);
+    EXPECT_EQ(0, m_chara.nPose);
+    FramesUntil(IsLoadFinished);
+    EXPECT_GT(CMemory::GetStats().uBytesInUse, uBase) << "the pack sits in its pool";
+
+    m_chara.Build();
+    ASSERT_NE(nullptr, m_chara.portrait.pInstance);
+    EXPECT_EQ(3, m_chara.nLayerCount);
+    EXPECT_EQ(2, m_chara.nMotionCount);
+    EXPECT_EQ(31, m_chara.nExprCount);
+    EXPECT_LE(CMemory::GetStats().uBytesInUse, uBase) << "pack and pool freed once built";
+
+    // On stage: the portrait is drawn between the host's brackets.
+    m_chara.bShown = 1;
+    m_chara.Enter(9, 0, 0);
+    EXPECT_EQ(0, m_chara.nCurExpr);
+    m_chara.PlayMotion(1);
+    EXPECT_FALSE(m_chara.IsMotionIdle()) << "the motions were copied before the pool went";
+    FaceHostTick();
+    m_chara.Update(nullptr);
+    EXPECT_EQ(1, m_chara.bClockStarted);
+    FaceInstance* p = m_chara.portrait.pInstance;
+    std::fill(p->pbDrawn, p->pbDrawn + FACE_DRAW_IDS, u8(0));
+    m_pDevice->BeginScene();
+    m_chara.Draw();
+    m_pDevice->EndScene();
+    EXPECT_TRUE(std::any_of(p->pbDrawn, p->pbDrawn + FACE_DRAW_IDS, [](u8 b) { return b != 0; }));
+}
+
+TEST_F(AdvCharaLoad, MissingEntryLeavesTheRecordIdleAndMotionsAreOptional)
+{
+    WriteFile("adv/mp03_pose01.cat", WriteFacePortraitPack(DemoPortraitPack()));
+    CFnameListWriter list;
+    AddAdvPortraitEntry(&list, 3, 1, "adv/mp03_pose01.cat");
+    AddList("advchara.fnm", list);
+
+    m_chara.Build();
+    EXPECT_EQ(nullptr, m_chara.portrait.pInstance) << "nothing loaded: an empty portrait";
+    EXPECT_EQ(0, m_chara.nLayerCount);
+    EXPECT_EQ(0, m_chara.nExprCount);
+    m_chara.Clear();
+
+    for (const auto& [m, p] : {std::pair{3, 0}, {0, 1}, {13, 1}}) {
+        EXPECT_FALSE(m_chara.RequestLoad(m, p, 2)) << m << "/" << p;
+        EXPECT_EQ(-1, m_chara.nListIndex);
+        EXPECT_EQ(-1, m_chara.nModel);
+        EXPECT_EQ(-1, m_chara.nPose);
+    }
+    EXPECT_TRUE(IsLoadFinished()) << "nothing was queued";
+
+    ASSERT_TRUE(m_chara.RequestLoad(3, 1, 2));
+    FramesUntil(IsLoadFinished);
+    m_chara.Build();
+    EXPECT_EQ(3, m_chara.nLayerCount);
+    EXPECT_EQ(0, m_chara.nMotionCount) << "motions are loaded only when asked for";
+    EXPECT_EQ(24, m_chara.nExprCount);
+    m_chara.PlayMotion(0);
+    EXPECT_TRUE(m_chara.IsMotionIdle());
+    EXPECT_EQ(-1, m_chara.nCurMotion);
+}
+
+}  // namespace

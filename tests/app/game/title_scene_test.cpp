@@ -1,0 +1,444 @@
+// The title scene in the running program on the demo data: the content
+// notice, press start, the attract timer, the menu's new-game and quit
+// paths and a locked mode, driven by scripted keys.
+#include "app/game/title_fixture.h"
+#include "golden_file.h"
+#include "chara/cenemy.h"
+#include "tools/effect_pack_writer.h"
+#include "tools/image_writer.h"
+#include "tools/model_effect_pack_writer.h"
+
+namespace {
+
+class TitleSceneTest : public StageFightTest {};
+
+}  // namespace
+
+TEST_F(TitleSceneTest, OneNoticePerNewContentThenPressStartAndNoSecondNotice)
+{
+    ASSERT_EQ(ReachPressStart(), 1) << "the demo data's one content is announced once";
+    EXPECT_TRUE(IsContentAnnounced(CalcNameHash(GetDlcItem(0)->szKey)));
+    // Without "OpeningMovie" the title never leaves by itself.
+    ASSERT_FALSE(GetFlag("OpeningMovie"));
+    RunUntil([] { return false; }, kIdleLimitFrames + 300);
+    EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_TRUE(IsBgmSet()) << "the title music plays after four seconds";
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
+}
+
+TEST_F(TitleSceneTest, IdlingWithTheOpeningMovieSeenLeavesForTheMovie)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    SetFlag("OpeningMovie", 1);
+    m_iPasses = 0;
+    ASSERT_TRUE(RunUntil([] { return GetTitleTaskState().bAttract != 0; }, kIdleLimitFrames + 600))
+        << GetTitleTaskState().fIdleFrames << " step " << TitleStep() << " hold " << GetPadHold() << " flag "
+        << GetFlag("OpeningMovie");
+    EXPECT_GT(m_iPasses, kIdleLimitFrames - 10) << "not before 64 s";
+    EXPECT_EQ(GetTitleTaskState().iResult, SCENE_OPENING_MOVIE);
+    ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_OPENING_MOVIE; }, 600));
+    EXPECT_FALSE(IsBgmSet()) << "the music was faded out and forgotten";
+}
+
+TEST_F(TitleSceneTest, AKeyHeldThroughoutKeepsTheAttractTimerBack)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    SetFlag("OpeningMovie", 1);
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_DOWN});
+    RunUntil([] { return false; }, kIdleLimitFrames + 600);
+    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_EQ(GetTitleTaskState().bAttract, 0);
+    EXPECT_LT(GetTitleTaskState().fIdleFrames, 4.0f * 60.0f + 2.0f) << "reset after the first four seconds";
+    m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_DOWN});
+}
+
+TEST_F(TitleSceneTest, NewGamePlaysTheOpeningSceneThenOpensTheForcedWorldMap)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_K);  // story
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubMenu().IsChoosing(); }, 300));
+    EXPECT_EQ(menu.GetSubMenu().GetChoice(), 0) << "no slot file: new game";
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetConfirm().GetChoice().IsChoosing(); }, 300));
+    // Skip mode reads the story's opening scene through on its own.
+    SetRememberedSkip(1);
+    Tap(plat::KEY_K);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RunUntil([] { return GetCurrentScene() == SCENE_STORY; }, 600));
+    EXPECT_EQ(GetGameMode(), 0);
+    // The prologue's world map is the forced one: straight to the quest board.
+    const bool bReached = RunUntil(
+        [&] {
+            return GetWorldMapTaskState().iStep == WORLD_STEP_BOARD && GetQuestInfoTop().IsOpen() &&
+                   GetQuestInfoTop().IsForced();
+        },
+        3000);
+    SetRememberedSkip(0);
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bReached) << "world-map step " << GetWorldMapTaskState().iStep << "\n" << sErr;
+    EXPECT_TRUE(GetWorldMapTaskState().bForced);
+    EXPECT_TRUE(GetWorldMapTop().IsForcedQuest());
+    EXPECT_EQ(GetCurQuest(), FindQuestIndex("q1_00"));
+    EXPECT_EQ(GetWorldMapTop().GetSelectedDungeon(), GetQuestDungeon(FindQuestIndex("q1_00")));
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
+    EXPECT_EQ(GetCurrentScene(), SCENE_STORY);
+}
+
+TEST_F(TitleSceneTest, LockedVsStaysAndQuitEndsTheProgram)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_DOWN);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_VS);
+    Tap(plat::KEY_K);
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(menu.GetSubState(), TITLE_SUB_LIST);
+    EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
+    Tap(plat::KEY_UP);
+    Tap(plat::KEY_UP);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_QUIT);
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
+    for (int i = 0; i < 3 && !IsQuitRequested() && !IsExitRequested(); ++i) {
+        RunFramePass();
+    }
+    EXPECT_TRUE(IsQuitRequested() || IsExitRequested())
+        << "no question asked " << menu.GetCursor() << " sub " << menu.GetSubState() << " res " << menu.GetResult()
+        << " st " << menu.GetCurState() << " step " << TitleStep();
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}))
+        << "quitting posts no scene";
+}
+
+// With the VS mode open and a slot file in the data folder, the title's VS
+// entry loads the slot and the VS flow opens the VS menu.
+TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
+{
+    auto pData = std::make_unique<GameData>();
+    pData->iVersion = DATA_VERSION;
+    char szSlot[SAVE_FILE_NAME_CHARS];
+    ASSERT_TRUE(GetSaveFileName(0, szSlot, sizeof(szSlot)));
+    const std::vector<u8> slot = WriteSaveSlotFile(*pData, "demo slot");
+    std::ofstream(m_sRoot + "/" + szSlot, std::ios::binary)
+        .write(reinterpret_cast<const char*>(slot.data()), std::streamsize(slot.size()));
+    ASSERT_GE(ReachPressStart(), 0);
+    // The mode opens once the story has reached it; here the system flag is
+    // set directly.
+    SetFlag("VSMode", 1);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_DOWN);
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_VS);
+    Tap(plat::KEY_K);
+    ASSERT_EQ(menu.GetSubState(), TITLE_SUB_MODE_LOAD) << "the slot load starts";
+    // Decide picks slot 0 in the load window (and answers its question).
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 60 && GetCurrentScene() != SCENE_VS; ++i) {
+        RunUntil([] { return false; }, 20);
+        if (GetCurrentScene() == SCENE_TITLE && menu.GetSubState() == TITLE_SUB_MODE_LOAD) {
+            Tap(plat::KEY_K);
+        }
+    }
+    ASSERT_EQ(GetCurrentScene(), SCENE_VS) << "title step " << TitleStep() << " sub " << menu.GetSubState();
+    CVsMenuTop& vs = GetVsMenuTop();
+    ASSERT_TRUE(RunUntil([&] { return vs.IsActive(); }, 3000));
+    // The title card, then the difficulty menu.
+    for (int i = 0; i < 100 && vs.GetStep() < VS_STEP_DIFFICULTY; ++i) {
+        Tap(plat::KEY_K);
+    }
+    EXPECT_TRUE(RunUntil([&] { return vs.GetStep() == VS_STEP_DIFFICULTY && vs.GetDifficultyMenu().IsLooping(); },
+                         600))
+        << "step " << vs.GetStep();
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
+    EXPECT_EQ(GetGameMode(), GAME_MODE_VS);
+    EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 3"}));
+}
+
+TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    for (int i = 0; i < 6 && menu.GetCursor() != TITLE_ENTRY_CONFIG; ++i) {
+        Tap(plat::KEY_DOWN);
+    }
+    ASSERT_EQ(menu.GetCursor(), TITLE_ENTRY_CONFIG);
+    Tap(plat::KEY_K);
+    CConfigUiRoot& root = *GetConfigUiRoot();
+    ASSERT_TRUE(RunUntil([&] { return root.IsActive() && root.GetSoundPage().IsLooping(); }, 300))
+        << "the demo package is bound: the screen stays up";
+    EXPECT_EQ(menu.GetSubState(), TITLE_SUB_CONFIG);
+    const s32 iVolume = GetVolume0();
+    Tap(plat::KEY_LEFT);
+    EXPECT_EQ(GetVolume0(), iVolume - 1);
+    Tap(plat::KEY_L);  // cancel
+    EXPECT_EQ(root.GetStep(), CONFIG_STEP_EXIT_QUESTION);
+    ASSERT_TRUE(RunUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; }, 300));
+    Tap(plat::KEY_K);  // yes
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubState() == TITLE_SUB_LIST && !root.IsActive(); }, 600));
+    EXPECT_EQ(GetVolume0(), iVolume - 1) << "kept";
+    EXPECT_TRUE(RunUntil([] { return GetSysAutoSave().IsIdle(); }, 600)) << "the save ran";
+}
+
+TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    // The party loading screen held the close up to the last load step;
+    // decide left it for play.
+    ASSERT_EQ(EnterStagePlay(), "");
+    std::vector<std::string> expected;
+    for (s32 i = 0; i < STAGE_LOAD_STEPS; ++i) {
+        expected.push_back("stage load " + std::to_string(i));
+    }
+    EXPECT_EQ(progtest::LogWith("stage load "), expected);
+    EXPECT_EQ(GetCameraMgr(), &GetActStage().m_cCameraMgr);
+    // The demo quest's stage file names the demo field and carries events and an enemy scene.
+    EXPECT_EQ(GetStageFieldKey(), CalcNameHash("demo"));
+    EXPECT_GT(GetActStage().m_cScenePack.GetEventSize(), 0);
+    EXPECT_EQ(GetActStage().m_cSceneCtrl.GetCount(), 1);
+    // The party leader plays: active, out of event mode, and the pad
+    // brain turns a held stick into a move request that takes it out of
+    // standing (walk or dash).
+    CCharacter* pLeader = GetLeaderCharacter();
+    ASSERT_NE(pLeader, nullptr);
+    EXPECT_TRUE(pLeader->IsActive());
+    EXPECT_FALSE(pLeader->IsEventDriven());
+    EXPECT_EQ(GetPadBrain()->GetChara(), pLeader);
+    ASSERT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    // The stage registered its characters with the 3-D model effects and
+    // built the leader's one effect; nothing plays yet.
+    EXPECT_EQ(GetEff3DCtrl()->GetEffectsBuilt(), 1);
+    EXPECT_FALSE(GetEff3DCtrl()->GetEffect(0)->TestBit(EFF3D_PLAYING));
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES), 0);
+    // The leader is built with model rows from its packs: the costume's
+    // body, the head, the weapon; the stage's draw passes send their meshes
+    // to the device, one each for the leader and its partner.
+    CModelInst* pBody = pLeader->GetModelInst(pLeader->GetBodyRow(), -1);
+    ASSERT_NE(pBody, nullptr) << "body row " << pLeader->GetBodyRow();
+    ASSERT_NE(pBody->GetModel(), nullptr);
+    EXPECT_EQ(pBody->GetModel()->GetVertexCount(), u32(DEMO_CHARA_BODY_VERTICES));
+    ASSERT_NE(pLeader->GetModelInst(CHARA_ROW_HEAD, -1), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_BODY_VERTICES) == 2; }, 120));
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_HEAD_VERTICES), 2);
+    EXPECT_EQ(LastFrameDraws(DEMO_CHARA_WEAPON_VERTICES), 2);
+    // Standing plays the looping stand motion, which advances every frame.
+    EXPECT_EQ(BodyMotionFrames(pLeader), DEMO_STAND_FRAMES);
+    const f32 fStandFrame = pBody->GetMotionFrame(0);
+    Passes(3);
+    EXPECT_NE(pBody->GetMotionFrame(0), fStandFrame) << "the stand motion plays";
+    EXPECT_TRUE(pBody->IsLooping(0));
+    const Vector4 start = *pLeader->GetPosition();
+    m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_W});
+    // The stage may hold the party still while its start is announced.
+    const bool bMoving = RunUntil([&] { return pLeader->GetActionCat() == 1 || pLeader->GetActionCat() == 2; }, 600);
+    // Walking carries the leader across the ground.
+    const auto moved = [&] {
+        const Vector4& p = *pLeader->GetPosition();
+        return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z);
+    };
+    // Walking or dashing plays that action's motion on the body, and the
+    // motion's event starts the leader's 3-D model effect, drawn in the
+    // stage's scene pass.
+    const s32 nMoveFrames = BodyMotionFrames(pLeader);
+    EXPECT_TRUE(nMoveFrames == DEMO_WALK_FRAMES || nMoveFrames == DEMO_DASH_FRAMES) << nMoveFrames;
+    CEffect3D_New* pDust = GetEff3DCtrl()->GetEffect(0);
+    EXPECT_TRUE(RunUntil([&] { return pDust->TestBit(EFF3D_PLAYING); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_CHARA_EFFECT_VERTICES) == 1; }, 10));
+    // Its material animation runs with it.
+    CModelInst* pDustInst = pDust->GetModelInst(0, -1);
+    ASSERT_NE(pDustInst, nullptr);
+    EXPECT_NE(pDustInst->GetMatAnim().GetRecord(0), nullptr);
+    EXPECT_GT(pDustInst->GetMatAnim().GetFrame(0), 0.0f);
+    const bool bAway = bMoving && RunUntil([&] { return moved() > 100.0f; }, 120);
+    m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_W});
+    EXPECT_TRUE(bMoving) << "action " << pLeader->GetActionCat() << " mode " << pLeader->GetActionMode();
+    EXPECT_TRUE(bAway) << "moved " << std::sqrt(moved()) << " walk " << pLeader->Core().vWalkVel.z;
+    // Let go, it stands again.
+    EXPECT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
+    EXPECT_TRUE(RunUntil([&] { return BodyMotionFrames(pLeader) == DEMO_STAND_FRAMES; }, 60));
+    // The demo stage's group scene (the leader stands in its area) spawns
+    // its enemy "e00" from the loaded packs: live, built with its own body
+    // and drawn by the stage.
+    CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
+    ASSERT_TRUE(RunUntil([&] { return enemies.CountLiving() >= 1; }, 600))
+        << "scene spawning " << GetActStage().m_cSceneCtrl.GetScene(0)->IsSpawning();
+    CCharacter* pEnemy = enemies.GetSlot(0)->GetCharacter();
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_EQ(pEnemy->GetCharaName(), CalcNameHash("e00"));
+    CModelInst* pEnemyBody = pEnemy->GetModelInst(pEnemy->GetBodyRow(), -1);
+    ASSERT_NE(pEnemyBody, nullptr);
+    ASSERT_NE(pEnemyBody->GetModel(), nullptr);
+    EXPECT_EQ(pEnemyBody->GetModel()->GetVertexCount(), u32(DEMO_ENEMY_BODY_VERTICES));
+    EXPECT_GT(BodyMotionFrames(pEnemy), 0);
+    EXPECT_TRUE(RunUntil([&] { return LastFrameDraws(DEMO_ENEMY_BODY_VERTICES) >= 1; }, 120))
+        << "enemy drawable " << pEnemy->IsDrawable();
+}
+
+namespace {
+
+// Effect ids the layer has records for (every effect of the loaded packs).
+std::set<u32> RegisteredEffects()
+{
+    std::set<u32> ids;
+    for (s32 i = 0; i < 2048; ++i) {
+        const EffectRecord* r = EffectGetRecord(i);
+        if (r != nullptr && r->bUsed != 0 && r->pInstance != nullptr) ids.insert(r->uEffectId);
+    }
+    return ids;
+}
+
+// The effect renderer's draws of a frame, one line each: primitive, count,
+// program family and blend. Objects are named by role, never by serial.
+std::string EffectDrawLog(const plat::FrameRecord& f)
+{
+    // Bank programs by their position in the bank (the tag comment after the version token).
+    std::map<u32, std::string> bank;
+    const auto position = [](auto* pShader) {
+        u32 uSize = 0;
+        pShader->GetFunction(nullptr, &uSize);
+        std::vector<u32> tokens(uSize / 4);
+        pShader->GetFunction(tokens.data(), &uSize);
+        return tokens.size() > 4 ? std::to_string(tokens[4]) : std::string("?");
+    };
+    if (Bm3Renderer* r = Bm3Global().pRenderer) {
+        for (Bm3ListNode* p = r->programs.pNext; p != &r->programs; p = p->pNext) {
+            const auto* q = reinterpret_cast<const Bm3ShaderProgram*>(p);
+            if (q->pVertexShader != nullptr && q->pPixelShader != nullptr) {
+                bank[q->pVertexShader->GetSerial()] = "bank vs " + position(q->pVertexShader) + " ps " +
+                                                      position(q->pPixelShader);
+            }
+        }
+    }
+    const Bm3GpuKit* k = Bm3GetGpuKit();
+    const u32 uPoint = k->pPointVS != nullptr ? k->pPointVS->GetSerial() : 0;
+    const u32 uDraw = k->pDrawVS != nullptr ? k->pDrawVS->GetSerial() : 0;
+    std::ostringstream out;
+    for (const plat::DrawRecord& d : f.draws) {
+        std::string psz;
+        if (d.uVertexShader != 0 && d.uVertexShader == uPoint) {
+            psz = d.auRenderTargets[1] != 0 ? "gpu-state" : "gpu-point";
+        } else if (d.uVertexShader != 0 && d.uVertexShader == uDraw) {
+            psz = "gpu-draw";
+        } else if (bank.count(d.uVertexShader) != 0) {
+            psz = bank[d.uVertexShader];
+        }
+        if (psz.empty()) continue;
+        out << psz << " prim " << d.ePrimitive << " count " << d.uPrimitiveCount << " ok " << d.Ok() << " blend "
+            << d.RenderState(plat::RS_ALPHA_BLEND_ENABLE) << ' ' << d.RenderState(plat::RS_SRC_BLEND) << ' '
+            << d.RenderState(plat::RS_DEST_BLEND) << '\n';
+    }
+    return out.str();
+}
+
+// The act pack the stage loads, with effects at the ids the stage itself
+// plays: the demo set's effects, the GPU burst also as the stage-start
+// flash and the sprite burst also as an enemy's fall.
+constexpr u32 kStageStartEffect = 72;
+constexpr u32 kEnemyFallEffect = ENEMY_FALL_EFFECT;
+
+bool WriteStageEffectPack(const std::string& sRoot)
+{
+    EffectPackDesc pack;
+    pack.effects.push_back({"  1 3D  4", WriteBm3File(DemoActSpriteEffect()), ""});
+    pack.effects.push_back({"  2 3D  4", WriteBm3File(DemoActPointEffect()), ""});
+    pack.effects.push_back({" 51 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    pack.effects.push_back({" 89 3D  2", WriteBm3File(DemoActGuardEffect()), ""});
+    pack.effects.push_back({" 72 3D  1", WriteBm3File(DemoActGpuEffect()), ""});
+    // The fall's burst lasts ten seconds: the fight goes on while it plays.
+    Bm3FileDesc fall = DemoActSpriteEffect();
+    SetDemoBurst(&fall, DEMO_ACT_BURST, 600);
+    pack.effects.push_back({" 40 3D  4", WriteBm3File(fall), ""});
+    pack.textureNames = {"spark"};
+    std::vector<u8> pixels(8 * 8 * 4, 255);
+    pack.textureImages = {WritePng(8, 8, 4, pixels)};
+    std::ofstream out(sRoot + "/" + DEMO_ACT_PACK, std::ios::binary);
+    const std::vector<u8> bytes = WriteEffectPack(pack);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return out.good();
+}
+
+}  // namespace
+
+TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
+{
+    ASSERT_TRUE(WriteStageEffectPack(m_sRoot));
+    ASSERT_TRUE(ReachStagePlay()) << "child step " << GetActStage().m_nChildState << " load step "
+                                  << GetStageLoadStep();
+    CBm3Ctrl* pBank = GetBm3Ctrl();
+    ASSERT_TRUE(pBank->IsReady());
+    // The stage requested "act" and registered its effects with the layer.
+    const std::set<u32> ids = RegisteredEffects();
+    for (u32 id : {DEMO_ACT_GPU_EFFECT, DEMO_ACT_GUARD_EFFECT, kStageStartEffect, kEnemyFallEffect}) {
+        EXPECT_EQ(ids.count(id), 1u) << "effect " << id;
+    }
+    // The stage's start plays its flash through the bank: the GPU burst.
+    CActStage& stage = GetActStage();
+    ASSERT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kStageStartEffect); }, 600))
+        << "mode " << stage.m_nMode << " step " << stage.m_nModeStep;
+    std::vector<s32> handles;
+    for (EffectRecord* r = EffectGetActiveHead(); r != nullptr; r = r->pNext) {
+        if (r->uEffectId == kStageStartEffect) handles.push_back(r->iIndex);
+    }
+    ASSERT_EQ(handles.size(), 1u);
+    // The GPU burst's state passes run in the frames that follow an update
+    // (how many updates a drawn frame follows depends on the pacing); the
+    // golden log holds the draws every frame makes.
+    bool bStatePass = false;
+    plat::FrameRecord frame;
+    for (int i = 0; i < 8; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bStatePass = bStatePass || EffectDrawLog(frame).find("gpu-state prim 1 count 64 ok 1") != std::string::npos;
+    }
+    EXPECT_TRUE(bStatePass);
+    for (s32 h : handles) EXPECT_FALSE(pBank->IsEnded(h)) << h;
+    EXPECT_GT(Bm3Global().stats.uGpuParticles, 0u) << "the GPU burst drew";
+    std::string sLog;
+    std::istringstream lines(EffectDrawLog(frame));
+    for (std::string sLine; std::getline(lines, sLine);) {
+        if (sLine.rfind("gpu-state", 0) != 0) sLog += sLine + '\n';
+    }
+    EXPECT_NE(sLog.find("gpu-draw prim 1 count 64 ok 1"), std::string::npos) << sLog;
+    EXPECT_TRUE(golden::Matches("tests/app/game/golden/act_effects.txt", sLog));
+
+    // A device loss and reset in the middle rebuild the instance in its record: it still plays.
+    pBank->OnDeviceLost();
+    pBank->OnDeviceReset();
+    for (s32 h : handles) {
+        const EffectRecord* r = EffectGetRecord(h);
+        EXPECT_NE(r->pInstance, nullptr);
+        EXPECT_EQ(r->bPlaying, 1) << h;
+        EXPECT_FALSE(pBank->IsEnded(h));
+    }
+    // The rebuilt GPU burst starts again with its initial pass (a point pass into its state targets).
+    bool bRestarted = false;
+    for (int i = 0; i < 4 && !bRestarted; ++i) {
+        RunFramePass();
+        ASSERT_TRUE(Device()->GetFrame(1, &frame));
+        bRestarted = EffectDrawLog(frame).find("gpu-state") != std::string::npos;
+    }
+    EXPECT_TRUE(bRestarted) << "the GPU burst started again";
+
+    // The leader's attacks bring the first enemy down; once it has faded
+    // out, the enemy plays its fall effect.
+    ASSERT_GE(AttackKey(), 0);
+    ASSERT_GE(LockOnKey(), 0);
+    CStoryPlayable* pPlayer = dynamic_cast<CStoryPlayable*>(GetLeaderCharacter());
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return stage.m_cEnemyMgr.CountLiving() >= 1; }, 600));
+    CCharacter* pEnemy = stage.m_cEnemyMgr.GetSlot(0)->GetCharacter();
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_FALSE(pBank->IsEffectActive(kEnemyFallEffect));
+    const int iEnd = m_iPasses + kFightPasses;
+    for (int i = 0; i < 120 && !pEnemy->IsDead() && m_iPasses < iEnd; ++i) {
+        WalkTo(pPlayer, pEnemy);
+        PressAttack();
+        RunUntil([] { return false; }, 6);
+    }
+    ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp();
+    EXPECT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kEnemyFallEffect); }, 600)) << "the fall effect played";
+}

@@ -1,0 +1,362 @@
+#include "chara/playable/playable_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "chara/viewer.h"
+#include "data/chara_keys.h"
+#include "data/chara_resource.h"
+#include "data/equip_param.h"
+#include "tools/chara_model_demo_writer.h"
+#include "tools/equip_param_writer.h"
+
+
+void InitStartupTables();
+bool AreStartupTablesReady();
+
+namespace playable {
+namespace {
+
+class Load : public PlayableTest {
+protected:
+    static u32 FirstWord(const TestPlayable* p)
+    {
+        s32 n = 0;
+        const u8* b = static_cast<const u8*>(p->GetCharaParamData(&n));
+        return b != nullptr && n >= 4 ? u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 : 0;
+    }
+};
+
+TEST(WorkSizes, RowSizesTheirSumAndTheExtra)
+{
+    EXPECT_EQ(GetRowWorkSize(12), nullptr);
+    EXPECT_EQ(GetRowWorkSize(-1), nullptr);
+    const s32 expect[12] = {37888, 53248, 65536, 65536, 65536, 29696, 29696, 29696, 29696, 29696, 29696, 4096};
+    for (s32 r = 0; r < 12; ++r) {
+        ASSERT_NE(GetRowWorkSize(r), nullptr);
+        EXPECT_EQ(*GetRowWorkSize(r), expect[r]) << r;
+    }
+    EXPECT_EQ(GetPlayableWorkSize(), 470016);
+    EXPECT_EQ(GetPlayableWorkSize(), 470016) << "the same on every call";
+    EXPECT_EQ(GetPlayableExtraSize(), 71680);
+    // The carve holds no pointers: a 64-node body with its joints fits the
+    // body row whatever the pointer size.
+    EXPECT_LE(CalcRowCarve(64, 64), *GetRowWorkSize(2));
+    EXPECT_GT(CalcRowCarve(200, 200), *GetRowWorkSize(0));
+}
+
+TEST_F(Load, CostumeBodyModelHairHeadAndMotionParametersInOrder)
+{
+    WritePacks(true);
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) + 16);
+    u8* pStart = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    u8* pCursor = pStart;
+    s32 nUsed = 0;
+    PlayableSetup setup;
+    setup.bPartyMember = 1;
+    TestPlayable* p = LoadOne(&setup, &pCursor, &nUsed);
+
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_EQ(p->GetLevel(), 7);
+    EXPECT_TRUE(p->TestOwnFlag(PLAYABLE_FLAG_PARTY));
+    CatAssetInfo* pCos = m_set.GetAssetInfo("COS");
+    CatAssetInfo* pModel = m_set.GetAssetInfo("MODEL");
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetModel(), CatFindModel(pCos, "BODY", 0)) << "body from COS";
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HAIR)->GetModel(), CatFindModel(pModel, "HAIR", 0));
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HEAD)->GetModel(), CatFindModel(pModel, "HEAD", 0));
+    EXPECT_EQ(FirstWord(p), 0x4D4F54u) << "CHARA_PARAM of MOTION_0 first";
+    // Motions resolve, the absent one stays empty, joint counts reach the rows.
+    EXPECT_EQ(p->OwnMotion(0, 0), nullptr) << "key 0";
+    ASSERT_NE(p->OwnMotion(0, 1), nullptr);
+    EXPECT_NE(p->OwnMotion(1, 0), nullptr);
+    EXPECT_NE(p->OwnMotion(2, 0), nullptr);
+    EXPECT_EQ(p->OwnMotion(2, 1), nullptr);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetJointBufferCount(), 6);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HAIR)->GetJointBufferCount(), 3);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_HEAD)->GetJointBufferCount(), 2) << "with a hair row the head keeps its own";
+    EXPECT_EQ(p->GetAttachJointCount(CalcNameHash("acc")), 2);
+    EXPECT_EQ(p->GetAttachJointCount(0), 0);
+    // Accessory and weapon (its key matches nothing: the pack's first model).
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_ACCESSORY), nullptr);
+    EXPECT_EQ(p->OwnTable().aAttach[0].nModelRow, CHARA_ROW_ACCESSORY);
+    ASSERT_NE(p->GetModelInst(CHARA_ROW_WEAPON), nullptr);
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_WEAPON)->GetModel(), CatGetModel(m_set.GetAssetInfo("WEAPON_0"), 0));
+    // The costume's stage table and its texture links.
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetStageTable()->nStages, 3);
+    CTexture* pBodyTex = m_set.FindTexture("COS", "BODY", 0);
+    ASSERT_NE(pBodyTex, nullptr);
+    EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 2);
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), pBodyTex->GetEntry(1));
+    EXPECT_EQ(p->GetStageTextures(1)->GetEntry(0), pBodyTex->GetEntry(2));
+    EXPECT_EQ(p->GetStageTextures(2)->GetEntry(0), pBodyTex->GetEntry(3));
+    EXPECT_EQ(p->GetShredTexture(), pBodyTex->GetEntry(2));
+    // Facial data with the head textures; the work buffer advanced.
+    EXPECT_EQ(m_facial.nExpressions, 1);
+    EXPECT_GT(nUsed, 0);
+    EXPECT_EQ(pCursor - pStart, nUsed);
+    EXPECT_LE(nUsed, GetPlayableWorkSize());
+    EXPECT_EQ(p->GetHp(), p->GetMaxHp());
+}
+
+TEST_F(Load, WithoutCostumeAndMotionParametersTheModelPackServes)
+{
+    WritePacks(false, false);
+    TestPlayable* p = LoadOne();
+    EXPECT_EQ(p->GetModelInst(CHARA_ROW_BODY)->GetModel(), CatFindModel(m_set.GetAssetInfo("MODEL"), "BODY", 0));
+    EXPECT_EQ(FirstWord(p), 0x4D4F44u);
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetStageTable()->nStages, 2);
+    EXPECT_EQ(p->GetShredTexture(), m_set.FindTexture("MODEL", "BODY", 0)->GetEntry(1));
+    EXPECT_FALSE(p->TestOwnFlag(PLAYABLE_FLAG_PARTY));
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr) << "allocated without a work buffer";
+}
+
+TEST_F(Load, ADeadCharacterComesBackWithOneHp)
+{
+    WritePacks(false);
+    TestPlayable* p = LoadOne(nullptr, nullptr, nullptr, true);
+    EXPECT_FLOAT_EQ(p->GetHp(), 1.0f);
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 1.0f);
+}
+
+TEST_F(Load, NothingWithoutPacksAndAMissingMotionPackLeavesEmptyTables)
+{
+    TestPlayable* p = NewPlayable();
+    p->Load(CalcNameHash("n00"), 3, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(p->GetCharaName(), 0u) << "no resource set: nothing happens";
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root"), N("head")}))});
+    p->SetPack(&m_set);
+    p->Load(CalcNameHash("n00"), 3, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr) << "a body without a texture set still binds";
+    EXPECT_EQ(p->GetStageTable(), nullptr);
+    EXPECT_EQ(p->GetCharaParamData(nullptr), nullptr);
+}
+
+TEST_F(Load, ACarveLargerThanItsRowComesFromTheArenaAndTheCursorStays)
+{
+    std::vector<KmdNodeDesc> many = {N("root")};
+    for (s32 i = 1; i < 200; ++i) {
+        many.push_back(N(("n" + std::to_string(i)).c_str()));
+    }
+    Pack("MODEL", {ModelFile("HAIR", PartModel(many)), TextureFile("HAIR", 1),
+                   ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 1)});
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) + 16);
+    u8* pStart = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    u8* pCursor = pStart;
+    s32 nUsed = 0;
+    TestPlayable* p = LoadOne(nullptr, &pCursor, &nUsed);
+    ASSERT_NE(p->GetModelInst(CHARA_ROW_HAIR), nullptr);
+    EXPECT_TRUE(p->GetModelInst(CHARA_ROW_HAIR)->IsBound());
+    EXPECT_TRUE(p->GetModelInst(CHARA_ROW_HAIR)->OwnsBuffers()) << "too large for its 37888 bytes";
+    EXPECT_FALSE(p->GetModelInst(CHARA_ROW_BODY)->OwnsBuffers());
+    EXPECT_EQ(pCursor - pStart, nUsed);
+    EXPECT_LE(nUsed, *GetRowWorkSize(CHARA_ROW_BODY));
+}
+
+TEST_F(Load, DamagedStageTablesAreClampedSkippedOrRefused)
+{
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 2)});
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        s32 nStages;  // 0: no table
+        s32 nGroups0, nTextures0;
+    };
+    StageTable wide = MakeStageTable(9, 1, {MakeStageRecord({0, 1}, {0, 5}, 12, 12), MakeStageRecord({0}, {1})});
+    std::vector<u8> cut = WriteCostumeBreak(MakeStageTable(3, 0, {MakeStageRecord({0}, {0})}));
+    cut.resize(40);
+    const Case cases[] = {
+        {"counts of 9 and 12", WriteCostumeBreak(wide), 3, 7, 7},
+        {"cut short", cut, 0, 0, 0},
+        {"one stage", WriteCostumeBreak(MakeStageTable(1, 0, {MakeStageRecord({0}, {0})})), 0, 0, 0},
+        {"empty", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestPlayable* p = NewPlayable();
+        p->SetStageTableData(c.bytes.empty() ? nullptr : c.bytes.data(), s32(c.bytes.size()));
+        if (c.nStages == 0) {
+            EXPECT_EQ(p->GetStageTable(), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(p->GetStageTable(), nullptr) << c.what;
+        EXPECT_EQ(p->GetStageTable()->nStages, c.nStages) << c.what;
+        EXPECT_EQ(p->GetStageTable()->aStage[0].nGroups, c.nGroups0) << c.what;
+        EXPECT_EQ(p->GetStageTable()->aStage[0].nTextures, c.nTextures0) << c.what;
+    }
+    // Through the load: an index past the body's two textures stays empty,
+    // nothing outside the set is linked.
+    m_set.ReleaseAll();
+    Pack("MODEL", {ModelFile("BODY", PartModel({N("root")})), TextureFile("BODY", 2),
+                   Data("BREAK", WriteCostumeBreak(wide))});
+    TestPlayable* p = LoadOne();
+    ASSERT_NE(p->GetStageTable(), nullptr);
+    CTexture* pBody = m_set.FindTexture("MODEL", "BODY", 0);
+    EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 7);
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), pBody->GetEntry(0));
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), nullptr) << "index 5 lies past the set";
+    EXPECT_EQ(p->GetShredTexture(), pBody->GetEntry(1));
+}
+
+TEST_F(Load, TheDemoCharacterLoadsWhole)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_demo_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    auto read = [&dir](const char* pszPath) {
+        std::ifstream f(dir / pszPath, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::vector<std::pair<const char*, const char*>> packs = {{"MODEL", "chara/n00_h0.cat"},
+                                                                    {"COS", "chara/n00_c0.cat"},
+                                                                    {"MOTION_0", "chara/n00_m0.cat"},
+                                                                    {"WEAPON_0", "weapon/wep_n00.cat"}};
+    for (const auto& pack : packs) {
+        m_images.push_back(std::make_unique<std::vector<u8>>(read(pack.second)));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
+            << pack.second;
+        m_set.CreateObjects(pack.first);
+    }
+    std::filesystem::remove_all(dir);
+    TestPlayable* p = LoadOne();
+    EXPECT_EQ(p->GetCharaName(), CalcNameHash("n00"));
+    EXPECT_EQ(p->OwnTable().aAttach[0].uNameKey, CalcNameHash("wep_n00")) << "the action table was read";
+    EXPECT_EQ(p->GetCharaAccCount(), 1);
+    EXPECT_EQ(p->GetCosAccCount(), 1);
+    EXPECT_EQ(p->GetScaleState().nCount, 2);
+    EXPECT_EQ(m_facial.nExpressions, 2);
+    ASSERT_NE(p->GetStageTable(), nullptr) << "the costume's stage table";
+    EXPECT_EQ(p->GetStageTable()->nStages, 3);
+    // Every part has its mesh: the costume's body, the head, the weapon and
+    // both accessories; the rows without a model file stay empty.
+    struct Row {
+        s32 iRow;
+        s32 nVertices;
+    };
+    const Row kRows[] = {{CHARA_ROW_HAIR, 0},
+                         {CHARA_ROW_HEAD, DEMO_CHARA_HEAD_VERTICES},
+                         {CHARA_ROW_BODY, DEMO_CHARA_BODY_VERTICES},
+                         {CHARA_ROW_WEAPON, DEMO_CHARA_WEAPON_VERTICES},
+                         {CHARA_ROW_ACCESSORY, DEMO_CHARA_ACCESSORY_VERTICES},
+                         {CHARA_ROW_ACCESSORY + 1, DEMO_CHARA_ACCESSORY_VERTICES}};
+    for (const Row& r : kRows) {
+        CModelInst* pInst = p->GetModelInst(r.iRow, -1);
+        const u32 n = pInst != nullptr && pInst->GetModel() != nullptr ? pInst->GetModel()->GetVertexCount() : 0;
+        EXPECT_EQ(n, u32(r.nVertices)) << "row " << r.iRow;
+    }
+    EXPECT_EQ(p->GetBodyRow(), CHARA_ROW_BODY);
+    EXPECT_GE(p->FindNodeIndex(CHARA_ROW_BODY, "ido"), 0) << "the move node";
+    // The body list's motions resolve, and the stage textures link the
+    // costume body's set.
+    const s16 kFrames[3] = {DEMO_STAND_FRAMES, DEMO_WALK_FRAMES, DEMO_DASH_FRAMES};
+    for (s32 i = 0; i < 3; ++i) {
+        ASSERT_NE(p->OwnMotion(0, i), nullptr) << "motion " << i;
+        EXPECT_EQ(p->OwnMotion(0, i)->GetFrameCount(), kFrames[i]);
+        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), 4);
+    }
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
+}
+
+TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_enemy_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    for (const auto& pack : std::vector<std::pair<const char*, const char*>>{{"MODEL", "chara/e00_h0.cat"},
+                                                                              {"MOTION_0", "chara/e00_m0.cat"}}) {
+        std::ifstream f(dir / pack.second, std::ios::binary);
+        m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                             std::istreambuf_iterator<char>()));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
+            << pack.second;
+        m_set.CreateObjects(pack.first);
+    }
+    std::filesystem::remove_all(dir);
+    TestPlayable* p = NewPlayable();
+    p->SetPack(&m_set);
+    p->Load(CalcNameHash("e00"), 4, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
+    EXPECT_FLOAT_EQ(p->GetMaxHp(), 40.0f);
+    EXPECT_FLOAT_EQ(p->S().fAttack, 40.0f);
+    EXPECT_FLOAT_EQ(p->S().fMoveSpeed, 32.0f);
+    EXPECT_FLOAT_EQ(p->GetRadius(), 40.0f);
+    EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
+    EXPECT_FLOAT_EQ(p->S().fCondThresholdBase, 100.0f);
+}
+
+// The viewer over the character resource slots, with the demo character's
+// packs loaded into the slots its requests claimed.
+TEST_F(Load, TheViewerBuildsAPairCharacterAsTwoBodiesAtItsLastStage)
+{
+    if (!AreStartupTablesReady()) {
+        InitStartupTables();  // the character keys
+    }
+    SetupCharaResources();
+    CViewerPlayable2* v = GetViewerPlayable();
+    // Whatever stops the test, the global viewer and the slots are let go.
+    struct Cleanup {
+        CViewerPlayable2* v;
+        ~Cleanup()
+        {
+            v->ViewerRelease();
+            ReleaseCharaResources();
+            ClearEquipTables();
+        }
+    } cleanup{v};
+    const u32 uCostume = 0xC05u;
+    const std::vector<u8> costumes = WriteCostumeTable({{uCostume, GetCharaKey(8), 0, 0}});
+    ASSERT_TRUE(LoadCostumeTable(costumes.data(), costumes.size()));
+    v->ViewerInit();
+    FormRecord equip{};
+    equip.uCostumeKey = uCostume;
+    v->SetCharacter(8, reinterpret_cast<const s32*>(&equip), 0);
+    v->SetCharacter(8, reinterpret_cast<const s32*>(&equip), 1);
+    v->BeginLoad(1);
+    ASSERT_TRUE(v->IsTwoBodies());
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_viewer_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    const std::vector<std::pair<const char*, const char*>> packs = {{"MODEL", "chara/n00_h0.cat"},
+                                                                    {"COS", "chara/n00_c0.cat"},
+                                                                    {"MOTION_0", "chara/n00_m0.cat"},
+                                                                    {"WEAPON_0", "weapon/wep_n00.cat"}};
+    for (s32 f = 0; f < 2; ++f) {
+        const ViewerCharaRequest& q = v->GetRequest(f);
+        const CharaRequest r{q.uCharaKey, q.uCostumeKey, q.uWeaponKey, q.uBodyKey, q.iKind};
+        CharaResource* pSlot = FindCharaSlot(&r);
+        ASSERT_NE(pSlot, nullptr) << f;
+        for (const auto& pack : packs) {
+            std::ifstream in(dir / pack.second, std::ios::binary);
+            m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>()));
+            ASSERT_EQ(LoadImage(pSlot->Asset.GetAssetInfo(pack.first), pSlot->pPool, *m_images.back(), pack.second), 0);
+            pSlot->Asset.CreateObjects(pack.first);
+        }
+    }
+    std::filesystem::remove_all(dir);
+
+    std::vector<u8> work(size_t(GetPlayableWorkSize()) * 2 + 16);
+    u8* pBlock = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(work.data()) + 15) & ~uintptr_t(15));
+    ASSERT_TRUE(v->Load(pBlock, GetPlayableWorkSize() * 2));
+    EXPECT_TRUE(v->IsTwoBodies());
+    CPlayableCharacter* pSecond = v->GetSecond();
+    EXPECT_EQ(v->GetCharaName(), GetCharaKey(8)) << "the normal form is the main body";
+    EXPECT_EQ(pSecond->GetCharaName(), GetCharaKey(18));
+    CModelInst* pMainBody = v->GetModelInst(v->GetBodyRow(), -1);
+    CModelInst* pSecondBody = pSecond->GetModelInst(pSecond->GetBodyRow(), -1);
+    ASSERT_NE(pMainBody, nullptr);
+    ASSERT_NE(pSecondBody, nullptr);
+    EXPECT_EQ(pSecondBody->GetParent(), pMainBody) << "the second body follows the first's pose";
+    EXPECT_EQ(pMainBody->GetParent(), nullptr);
+    EXPECT_TRUE(v->GetDrawWeapons());
+    EXPECT_TRUE(pSecond->GetDrawWeapons());
+    EXPECT_EQ(v->GetStage(), 2) << "a costume of durability 0 shows its last stage";
+    EXPECT_FLOAT_EQ(v->Core().fViewRange, -1.0f);
+}
+
+}  // namespace
+}  // namespace playable

@@ -1,0 +1,179 @@
+// The flows run frame by frame on the task threads under a stand-in for
+// the scene switcher, over scripted children: story scenes, the world map,
+// the action stage, the movie task and the menus post the results a test
+// queues, and everything they are asked to do goes into one log.
+//
+// The stand-in also plays the common user interface's part: it finishes a
+// started game save with the next queued result, empties a started notice
+// flow and finishes a started system autosave.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "data/data_links.h"
+#include "data/flow_common.h"
+#include "data/flow_links.h"
+#include "data/loader.h"
+#include "data/quest_table.h"
+#include "data/save_flows.h"
+#include "data/save_machine.h"
+#include "data/collectibles.h"
+#include "data/flows/unlock_fixture.h"
+#include "platform/clock.h"
+#include "platform/headless/game_platform_headless.h"
+#include "system/achievement.h"
+#include "system/ctask.h"
+#include "system/micro_clock.h"
+
+namespace flowtest {
+
+// Entries in the order they were written.
+using Log_t = std::vector<std::string>;
+
+// One turn of the world map: what it posts, the quest it makes current
+// (none: ""), and the "Chara_Id" and "City_Id" it sets.
+struct MapTurn {
+    s32 iResult;
+    std::string quest;
+    s32 iChara = 0;
+    s32 iCity = 0;
+};
+
+// One stage: its outcome and the tower floor reached.
+struct StageTurn {
+    s32 iResult;
+    s32 iFloor = 0;
+};
+
+// One closing of the VS menu.
+struct VsTurn {
+    s32 iResult;
+    bool bChampion = false;
+    s32 iChapter = 0;
+};
+
+struct Script {
+    std::vector<std::string> log;
+    std::deque<s32> sceneResults;   // default 5
+    std::deque<MapTurn> mapTurns;   // none left: -1
+    std::deque<StageTurn> stages;   // none left: cleared
+    std::deque<bool> answers;       // yes/no box; none left: no
+    std::deque<s32> saves;          // game save results; none left: saved
+    std::deque<s32> towerMenu;      // 1 leave, else the floor to start; none left: leave
+    std::deque<VsTurn> vsMenu;      // none left: leave
+    s32 iStageResult = 0;
+    s32 iFloorReached = 0;
+    s32 iTowerResult = 1;
+    VsTurn vs{0};
+    bool bBoxOpen = false;
+    bool bYes = false;
+    bool bTowerOpen = false;
+    bool bVsOpen = false;
+    s32 nVsReleases = 0;
+};
+Script& S();
+
+void Log(const std::string& entry);
+
+class CFakeScene : public CFlowSceneLinks {
+public:
+    TaskFunc GetAdvSceneTask() override;
+};
+class CFakeStage : public CFlowStageLinks {
+public:
+    TaskFunc GetActionStageTask() override;
+    s32 GetStageResult() override { return S().iStageResult; }
+    s32 GetTowerFloorReached() override { return S().iFloorReached; }
+};
+class CFakeWorldMap : public CFlowWorldMapLinks {
+public:
+    TaskFunc GetWorldMapTask() override;
+};
+class CFakeMedia : public CFlowMediaLinks {
+public:
+    TaskFunc GetMovieTask() override;
+    void StopMusic(s32 iFrames) override { Log("music-stop:" + std::to_string(iFrames)); }
+    void ClearFade() override {}
+    void FadeInFromBlack(f32) override {}
+    bool RequestSceneBanks(CTask*) override
+    {
+        Log("banks");
+        return false;
+    }
+    void ReleaseSceneBanks() override {}
+};
+class CFakeUi : public CDataUiLinks {
+public:
+    void MsgBoxSetText(const char*) override {}
+    void MsgBoxOpen(s32 iType) override
+    {
+        Log("ask:" + std::to_string(iType));
+        S().bBoxOpen = true;
+    }
+    // Closes on the first poll with the next answer.
+    bool MsgBoxIsClosed() override
+    {
+        if (S().bBoxOpen) {
+            S().bBoxOpen = false;
+            S().bYes = !S().answers.empty() && S().answers.front();
+            if (!S().answers.empty()) {
+                S().answers.pop_front();
+            }
+        }
+        return true;
+    }
+    bool MsgBoxIsYes() override { return S().bYes; }
+};
+class CFakeGameMenus : public CFlowGameMenuLinks {
+public:
+    bool IsBuilt() override { return true; }
+    void TowerMenuOpen(s32 iFloor, bool bGoal) override;
+    bool TowerMenuIsOpen() override;
+    s32 TowerMenuResult() override { return S().iTowerResult; }
+};
+class CFakeVsMenu : public CFlowVsMenuLinks {
+public:
+    bool IsBuilt() override { return true; }
+    void OpenFresh() override { Open("fresh"); }
+    void OpenAfterFight(s32 iResult) override { Open("fight" + std::to_string(iResult)); }
+    void OpenAfterScene() override { Open("scene"); }
+    void Release() override { ++S().nVsReleases; }
+    bool IsOpen() override;
+    s32 GetResult() override { return S().vs.iResult; }
+    bool WantsChampionScene() override { return S().vs.bChampion; }
+    s32 GetChapterValue() override { return S().vs.iChapter; }
+
+private:
+    void Open(const std::string& how);
+};
+
+class FlowTest : public UnlockTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The flow task under the stand-in switcher, with the scene block.
+    void Start(TaskFunc pfnFlow, s32 iWord0 = 0, s32 iWord1 = 0);
+    // Runs frames until the flow has posted its result to the stand-in (at
+    // most iLimit frames); the log entries since the start.
+    std::vector<std::string> RunToEnd(s32 iLimit = 400);
+    bool HasEnded() const { return m_pSwitcher != nullptr && m_pSwitcher->GetResult() == 1; }
+
+    void Events(const std::vector<EventDesc>& events) { ScenarioTest::Events(events); }
+    static void ClearLinks();
+
+    plat::VirtualClock m_clock;
+    plat::HeadlessGamePlatform m_platform;
+    CTask* m_pSwitcher = nullptr;
+    CFakeScene m_scene;
+    CFakeStage m_stage;
+    CFakeWorldMap m_map;
+    CFakeMedia m_media;
+    CFakeUi m_ui;
+    CFakeGameMenus m_menus;
+    CFakeVsMenu m_vs;
+};
+
+}  // namespace flowtest

@@ -1,0 +1,2 @@
+// The GPU particle passes run on the window backend's test display.
+#include "platform/sdl/xvfb_environment.cpp"

@@ -1,2 +1,0 @@
-// The drawing device's tests run on the window backend's test display.
-#include "window/xvfb_environment.cpp"

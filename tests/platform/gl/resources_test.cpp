@@ -1,0 +1,234 @@
+// Buffers, render targets, copies and shader constants of the OpenGL device.
+#include "platform/gl/gl_fixture.h"
+
+TEST_F(GlPictureTest, BufferUpdatesThroughDiscardAndNoOverwriteLocksReachTheDraws)
+{
+    plat::VertexBuffer* pVb = nullptr;
+    plat::IndexBuffer* pIb = nullptr;
+    const u32 uQuadBytes = 4 * sizeof(PictureVertex);
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(uQuadBytes * 4, plat::USAGE_DYNAMIC | plat::USAGE_WRITE_ONLY, 0,
+                                            plat::POOL_DEFAULT, &pVb),
+              plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateIndexBuffer(12, plat::USAGE_WRITE_ONLY, plat::FMT_INDEX16, plat::POOL_MANAGED, &pIb),
+              plat::RESULT_OK);
+    void* p = nullptr;
+    ASSERT_EQ(pIb->Lock(0, 0, &p, 0), plat::RESULT_OK);
+    const u16 aIndices[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(p, aIndices, sizeof(aIndices));
+    ASSERT_EQ(pIb->Unlock(), plat::RESULT_OK);
+
+    auto write = [&](u32 uSlot, const std::vector<PictureVertex>& quad, u32 uFlags) {
+        void* pData = nullptr;
+        ASSERT_EQ(pVb->Lock(uSlot * uQuadBytes, uQuadBytes, &pData, uFlags), plat::RESULT_OK);
+        std::memcpy(pData, quad.data(), uQuadBytes);
+        ASSERT_EQ(pVb->Unlock(), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, pVb, 0, sizeof(PictureVertex)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetIndices(pIb), plat::RESULT_OK);
+    // Slot 0 drawn, then slot 1 written without overwriting slot 0, then a discard rewrites slot 0.
+    write(0, Quad(0, 0, 4, 4, RED), plat::LOCK_DISCARD);
+    ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2), plat::RESULT_OK);
+    write(1, Quad(8, 0, 12, 4, GREEN), plat::LOCK_NO_OVERWRITE);
+    ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 4, 0, 4, 0, 2), plat::RESULT_OK);
+    write(0, Quad(16, 0, 20, 4, BLUE), plat::LOCK_DISCARD);
+    ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2), plat::RESULT_OK);
+    // A draw the headless device refuses (past the end of the buffer) is refused here too, and draws nothing.
+    write(3, Quad(24, 0, 28, 4, WHITE), plat::LOCK_NO_OVERWRITE);
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 13, 0, 4, 0, 2), plat::RESULT_INVALID_CALL);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), RED, 0));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 0));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), BLUE, 0));
+    EXPECT_TRUE(NearColor(BackPixel(25, 1), BLACK, 0));
+    const plat::FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    EXPECT_EQ(frame.CountDraws(true), 3u);
+    EXPECT_EQ(frame.CountDraws(false), 4u);
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, nullptr, 0, 0), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetIndices(nullptr), plat::RESULT_OK);
+    pVb->Release();
+    pIb->Release();
+}
+
+TEST_F(GlPictureTest, ARenderTargetKeepsItsTopRowWhenSampledCopiedAndReadBack)
+{
+    plat::Texture* pTarget = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(16, 16, 1, plat::USAGE_RENDER_TARGET, plat::FMT_A8R8G8B8, plat::POOL_DEFAULT,
+                                       &pTarget),
+              plat::RESULT_OK);
+    plat::Surface* pTargetSurface = nullptr;
+    ASSERT_EQ(pTarget->GetSurfaceLevel(0, &pTargetSurface), plat::RESULT_OK);
+    plat::Surface* pBack = nullptr;
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
+
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTargetSurface), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLUE, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs, 16, 16);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 16, 4, RED)), plat::RESULT_OK);  // the top four rows
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pBack), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pTexturePs);
+    ASSERT_EQ(m_pDevice->SetTexture(0, pTarget), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 16, 16, WHITE)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetTexture(0, nullptr), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(8, 1), RED, 0)) << "sampled";
+    EXPECT_TRUE(NearColor(BackPixel(8, 12), BLUE, 0)) << "sampled";
+
+    // Scaled copy into the back buffer at (32, 0), twice the size; a fill beside it.
+    const plat::Rect dest = {32, 0, 64, 32};
+    ASSERT_EQ(m_pDevice->StretchRect(pTargetSurface, nullptr, pBack, &dest, plat::FILTER_POINT), plat::RESULT_OK);
+    const plat::Rect fill = {20, 40, 30, 44};
+    ASSERT_EQ(m_pDevice->ColorFill(pBack, &fill, GREEN), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(40, 2), RED, 0)) << "copied";
+    EXPECT_TRUE(NearColor(BackPixel(40, 20), BLUE, 0)) << "copied";
+    EXPECT_TRUE(NearColor(BackPixel(25, 41), GREEN, 0)) << "filled";
+    EXPECT_TRUE(NearColor(BackPixel(25, 45), BLACK, 0)) << "filled";
+
+    // Read back into system memory.
+    plat::Surface* pCopy = nullptr;
+    ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(16, 16, plat::FMT_A8R8G8B8, plat::POOL_SYSTEM_MEM, &pCopy),
+              plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->GetRenderTargetData(pTargetSurface, pCopy), plat::RESULT_OK);
+    plat::LockedRect locked;
+    ASSERT_EQ(pCopy->LockRect(&locked, nullptr, plat::LOCK_READ_ONLY), plat::RESULT_OK);
+    u32 uTop = 0, uBottom = 0;
+    std::memcpy(&uTop, static_cast<u8*>(locked.pBits) + 4, 4);
+    std::memcpy(&uBottom, static_cast<u8*>(locked.pBits) + 15 * locked.iPitch + 4, 4);
+    ASSERT_EQ(pCopy->UnlockRect(), plat::RESULT_OK);
+    EXPECT_EQ(uTop, RED);
+    EXPECT_EQ(uBottom, BLUE);
+    pCopy->Release();
+    pBack->Release();
+    pTargetSurface->Release();
+    pTarget->Release();
+}
+
+TEST_F(GlPictureTest, ShaderConstantsOfEveryKindReachTheProgram)
+{
+    // Colour = c3 when b2 is set, else c4; then added i1.x times c5.
+    plat::PixelShader* pPs = MakePs(
+        "ps_3_0\n"
+        "dcl_color v0\n"
+        "if b2\n"
+        "mov r0, c3\n"
+        "else\n"
+        "mov r0, c4\n"
+        "endif\n"
+        "rep i1\n"
+        "add r0, r0, c5\n"
+        "endrep\n"
+        "mov oC0, r0\n");
+    ASSERT_NE(pPs, nullptr);
+    const f32 c3[4] = {1, 0, 0, 1}, c4[4] = {0, 0, 1, 1}, c5[4] = {0, 0.25f, 0, 0};
+    ASSERT_EQ(m_pDevice->SetPixelShaderConstantF(3, c3, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetPixelShaderConstantF(4, c4, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetPixelShaderConstantF(5, c5, 1), plat::RESULT_OK);
+    struct Case {
+        s32 iBool, iCount;
+        u32 uExpected;
+    } cases[] = {{1, 0, RED}, {0, 0, BLUE}, {1, 2, 0xFFFF8000u}, {0, 4, 0xFF00FFFFu}};
+    for (const Case& c : cases) {
+        const s32 b[1] = {c.iBool};
+        const s32 i[4] = {c.iCount, 0, 1, 0};
+        ASSERT_EQ(m_pDevice->SetPixelShaderConstantB(2, b, 1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetPixelShaderConstantI(1, i, 1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+        UsePicture(pPs);
+        ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, WHITE)), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+        EXPECT_TRUE(NearColor(BackPixel(1, 1), c.uExpected, 2)) << c.iBool << " " << c.iCount;
+    }
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    pPs->Release();
+}
+
+TEST_F(GlPictureTest, AStreamTheTranslatorRefusesFailsItsCreation)
+{
+    // Structurally whole (version, one instruction of an unknown opcode, end) but no program.
+    const u32 aTokens[] = {0xFFFF0300u, 0x000000F0u, 0x0000FFFFu};
+    plat::PixelShader* pPs = nullptr;
+    EXPECT_EQ(m_pDevice->CreatePixelShader(aTokens, sizeof(aTokens), &pPs), plat::RESULT_INVALID_CALL);
+    EXPECT_EQ(pPs, nullptr);
+    // The same stream on the headless device alone is kept (it does not translate).
+    plat::PresentParams params = Params(8, 8);
+    plat::Display* pHeadlessDisplay = nullptr;
+    ASSERT_EQ(plat::SelectGraphicsBackend("headless"), true);
+    ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &pHeadlessDisplay), plat::RESULT_OK);
+    plat::Device* pHeadless = nullptr;
+    ASSERT_EQ(pHeadlessDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr, plat::CREATE_HARDWARE_VERTEX_PROCESSING,
+                                             &params, &pHeadless),
+              plat::RESULT_OK);
+    EXPECT_EQ(pHeadless->CreatePixelShader(aTokens, sizeof(aTokens), &pPs), plat::RESULT_OK);
+    plat::SafeRelease(pPs);
+    pHeadless->Release();
+    pHeadlessDisplay->Release();
+}
+
+// The renderer keys its programs by the shaders' addresses, which the next
+// shaders made may take: a shader released while nothing binds it takes its
+// programs with it, as one dropped from the device while bound does.
+TEST_F(GlPictureTest, AReleasedShaderTakesItsProgramsWithIt)
+{
+    const u32 uBefore = m_pRenderer->CountPrograms();
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, RED)), plat::RESULT_OK);
+    UsePicture(m_pTexturePs);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, RED)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pRenderer->CountPrograms(), uBefore + 2);
+
+    // Released while bound: the program goes as the device lets go of it.
+    plat::SafeRelease(m_pTexturePs);
+    ASSERT_EQ(m_pDevice->SetPixelShader(m_pColorPs), plat::RESULT_OK);
+    EXPECT_EQ(m_pRenderer->CountPrograms(), uBefore + 1);
+    // Released after the device let go of it.
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    plat::SafeRelease(m_pColorPs);
+    EXPECT_EQ(m_pRenderer->CountPrograms(), uBefore);
+}
+
+TEST_F(GlPictureTest, BlendingAndAlphaTestApplyToTheShadersOutput)
+{
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLUE, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, 0x80FF0000u)), plat::RESULT_OK);  // half red over blue
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_TEST_ENABLE, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_FUNC, plat::CMP_GREATER), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_REF, 0x90), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(8, 0, 12, 4, 0x80FF0000u)), plat::RESULT_OK);  // below the reference: dropped
+    ASSERT_EQ(DrawQuad(Quad(16, 0, 20, 4, 0xFFFF0000u)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), 0xFF80007Fu, 2));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), BLUE, 0));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), RED, 0));
+}
+
+TEST_F(GlPictureTest, DrawsWithoutShadersUseTheVertexFormatAndTextureStageZero)
+{
+    struct Transformed {
+        f32 x, y, z, rhw;
+        u32 uColor;
+    };
+    const u32 uFvf = plat::FVF_XYZRHW | plat::FVF_DIFFUSE;
+    const Transformed v[4] = {{1.5f, 1.5f, 0.5f, 1, GREEN}, {5.5f, 1.5f, 0.5f, 1, GREEN}, {1.5f, 5.5f, 0.5f, 1, GREEN},
+                              {5.5f, 5.5f, 0.5f, 1, GREEN}};
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetFVF(uFvf), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, v, sizeof(Transformed)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(2, 2), GREEN, 0));
+    EXPECT_TRUE(NearColor(BackPixel(5, 5), GREEN, 0));
+    EXPECT_TRUE(NearColor(BackPixel(6, 2), BLACK, 0));
+    EXPECT_TRUE(NearColor(BackPixel(2, 1), BLACK, 0));
+}
