@@ -128,15 +128,16 @@ struct PackItem {
 PackItem DataItem(const char* pszName, std::vector<u8> bytes) { return {CAT_SECTION_DATA, pszName, std::move(bytes)}; }
 
 // A model or motion file and (for models) its texture set under one name.
-void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, s32 nTextures)
+void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, DemoLookId eLook,
+              s32 nTextures)
 {
     pItems->push_back({CAT_SECTION_MODEL, sName, std::move(model)});
-    pItems->push_back({CAT_SECTION_TEXTURE, sName, WriteDemoCharaTextures(nTextures)});
+    pItems->push_back({CAT_SECTION_TEXTURE, sName, WriteDemoCharaTextures(eLook, nTextures)});
 }
 
 void AddBodyMotions(std::vector<PackItem>* pItems)
 {
-    for (const char* psz : {"stand", "walk", "dash"}) {
+    for (const char* psz : DemoBodyMotionNames()) {
         pItems->push_back({CAT_SECTION_MOTION, psz, WriteDemoBodyMotion(psz)});
     }
 }
@@ -238,18 +239,20 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
-    AddModel(&model, "HEAD", WriteDemoCharaHead(), 2);
-    AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), 1);
+    const DemoLookId eLook = sKey == "n00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
+    AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
     bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
-    // The costume breaks in three stages: groups 0 and 1, then 0, then none;
-    // texture entry 0 is lent to the shreds.
+    // The costume breaks in three stages: the whole costume (body, coat,
+    // shoulder guards), then the coat without the guards, then the body
+    // alone; texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
-        3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
+        3, 0, {MakeStageRecord({0, 1, 2}, {0}), MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0})});
     std::vector<PackItem> costume = {
         DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
         DataItem("BREAK", WriteCostumeBreak(stages))};
-    AddModel(&costume, "BODY", WriteDemoCharaBody(DEMO_CHARA_BODY_VERTICES), 2);
-    AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), 1);
+    AddModel(&costume, "BODY", WriteDemoCharaBody(eLook), eLook, 2);
+    AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), eLook, 1);
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);
     // The motion pack: action, attack and AI tables of their current
     // versions and the body motions the action table names.
@@ -266,7 +269,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     const std::string sWeapon = "wep_" + sKey;
     std::vector<PackItem> weapon = {DataItem(
         "WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash(sWeapon.c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)}))};
-    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), 1);
+    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), eLook, 1);
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
@@ -300,7 +303,7 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
     // Without a costume pack its body comes from the model pack.
     std::vector<PackItem> model = {DataItem("CHARA_PARAM", BuildDemoEnemyParam())};
-    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_ENEMY_BODY_VERTICES), 1);
+    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_LOOK_E00), DEMO_LOOK_E00, 1);
     bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", model);
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
                                     DataItem("AI", BuildDemoEnemyAiFile())};

@@ -255,7 +255,7 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     for (s32 i = 0; i < 3; ++i) {
         ASSERT_NE(p->OwnMotion(0, i), nullptr) << "motion " << i;
         EXPECT_EQ(p->OwnMotion(0, i)->GetFrameCount(), kFrames[i]);
-        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), 4);
+        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), DEMO_BODY_JOINTS);
     }
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
 }
