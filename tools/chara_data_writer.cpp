@@ -1,5 +1,6 @@
 #include "tools/chara_data_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +223,21 @@ AtkFileSpec DemoCharaAttackSpec()
     return spec;
 }
 
+// An attachment shown from the load, held at a body node: offset from the
+// node, turned by the angles (degrees), at full size.
+CharaAttachEntry DemoAttachAt(const char* pszKey, const char* pszNode, const std::array<f32, 3>& offset,
+                              f32 fAngleX = 0.0f, f32 fAngleY = 0.0f, f32 fAngleZ = 0.0f)
+{
+    CharaAttachEntry e = MakeCharaAttach(CalcNameHash(pszKey), CHARA_ATTACH_SHOWN_AT_LOAD, fAngleX, fAngleY, fAngleZ);
+    e.auAttachA[0] = CalcNameHash(pszNode);
+    for (s32 k = 0; k < 3; ++k) {
+        std::memcpy(&e.auAttachA[3 + k], &offset[size_t(k)], 4);
+        const f32 fOne = 1.0f;
+        std::memcpy(&e.auAttachB[k], &fOne, 4);
+    }
+    return e;
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -235,7 +251,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
     std::vector<PackItem> model = {
-        DataItem("CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("CHARA_ACC", WriteCharaAttachItem({DemoAttachAt("acc_ring", "fore_l", {1.0f, -22.0f, 0.0f})})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
@@ -249,7 +265,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     const StageTable stages = MakeStageTable(
         3, 0, {MakeStageRecord({0, 1, 2}, {0}), MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0})});
     std::vector<PackItem> costume = {
-        DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("COS_ACC", WriteCharaAttachItem({DemoAttachAt("ribbon", "head", {0.0f, 22.0f, -9.0f}, -30.0f)})),
         DataItem("BREAK", WriteCostumeBreak(stages))};
     AddModel(&costume, "BODY", WriteDemoCharaBody(eLook), eLook, 2);
     AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), eLook, 1);
@@ -268,7 +284,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
     const std::string sWeapon = "wep_" + sKey;
     std::vector<PackItem> weapon = {DataItem(
-        "WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash(sWeapon.c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)}))};
+        "WEAPON_PARAM", WriteCharaAttachItem({DemoAttachAt(sWeapon.c_str(), "fore_r", {-1.0f, -28.0f, 2.0f}, 80.0f)}))};
     AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), eLook, 1);
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }

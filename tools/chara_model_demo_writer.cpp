@@ -9,7 +9,6 @@
 #include "tools/chara_mesh_builder.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/image_writer.h"
-#include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/texture_bundle_writer.h"
 
@@ -321,7 +320,7 @@ struct MotionBuild {
         }
     }
     void Set(s32 iJoint, Channel c, Keys keys) { body.joints[size_t(iJoint)].lists[c] = std::move(keys); }
-    // Both sides: the right side's z turns mirrored.
+    // A left joint and its right partner (the next joint) with their own keys.
     void Pair(s32 iLeft, Channel c, const Keys& left, const Keys& right)
     {
         Set(iLeft, c, left);
@@ -500,64 +499,6 @@ u32 FloatWord(f32 f)
 }
 
 }  // namespace
-
-std::vector<u8> WriteDemoPrismModel(s32 nSides, f32 fRadius, f32 fBottom, f32 fHeight,
-                                    const std::vector<const char*>& nodes)
-{
-    KmdDesc d;
-    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
-               KMD_FLAG_SKIN;
-    d.uPaletteSize = 4;
-    for (s32 ring = 0; ring < 2; ++ring) {
-        for (s32 i = 0; i < nSides; ++i) {
-            const f32 a = 2.0f * kPi * f32(i) / f32(nSides);
-            KmdVertexDesc v;
-            v.afPosition[0] = fRadius * std::cos(a);
-            v.afPosition[1] = ring == 0 ? fBottom : fBottom + fHeight;
-            v.afPosition[2] = fRadius * std::sin(a);
-            v.auIndices[0] = u8(ring);
-            v.aaiUv[0][0] = s16((i * 1024) / nSides);
-            v.aaiUv[0][1] = s16(ring * 1024);
-            d.vertices.push_back(v);
-        }
-    }
-    for (s32 i = 0; i < nSides; ++i) {
-        const u32 b0 = u32(i);
-        const u32 b1 = u32((i + 1) % nSides);
-        const u32 t0 = b0 + u32(nSides);
-        const u32 t1 = b1 + u32(nSides);
-        d.indices.insert(d.indices.end(), {b0, b1, t0, t0, b1, t1});
-    }
-    d.ranges = {{u32(2 * nSides), 0}};
-    KmdMaterialDesc m("TOON", CalcNameHash("demo_chara"));
-    m.iSlotCount = 1;
-    m.aSlot[0].iTexture = 0;
-    d.materials = {m};
-    KmdPaletteDesc p;
-    p.iCount = nodes.size() > 1 ? 2 : 1;
-    p.aiNode[1] = nodes.size() > 1 ? 1 : 0;
-    d.palettes = {p};
-    KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0), KmdCommand(KMD_CMD_PRIMITIVES, 0)});
-    g.afBoxMin[0] = g.afBoxMin[2] = -fRadius;
-    g.afBoxMax[0] = g.afBoxMax[2] = fRadius;
-    g.afBoxMin[1] = fBottom;
-    g.afBoxMax[1] = fBottom + fHeight;
-    d.groups = {g};
-    for (s32 k = 0; k < 3; ++k) {
-        d.afBoxMin[k] = g.afBoxMin[k];
-        d.afBoxMax[k] = g.afBoxMax[k];
-    }
-    // The first node is the root; the others hang from it, the fourth from
-    // the second.
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        KmdNodeDesc n;
-        n.uKey = CalcNameHash(nodes[i]);
-        n.iParent = i == 0 ? -1 : (i == 3 ? 1 : 0);
-        n.afPosition[1] = i == 1 ? fBottom + 0.5f * fHeight : (i == 3 ? 0.5f * fHeight : 0.0f);
-        d.nodes.push_back(n);
-    }
-    return WriteKmdImage(d);
-}
 
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook)
 {

@@ -44,10 +44,6 @@ constexpr s16 DEMO_DASH_FRAMES = 20;
 // The looks of the demo figures: the two party characters and the enemy.
 enum DemoLookId : s32 { DEMO_LOOK_N00, DEMO_LOOK_N01, DEMO_LOOK_E00 };
 
-// A prism of nSides sides from y 0 to fHeight with radius fRadius; the
-// lower ring is bound to the first node, the upper ring to the second.
-std::vector<u8> WriteDemoPrismModel(s32 nSides, f32 fRadius, f32 fBottom, f32 fHeight,
-                                    const std::vector<const char*>& nodes);
 // A party body (DEMO_CHARA_BODY_VERTICES) or, for the enemy's look, the
 // enemy's whole figure with its head (DEMO_ENEMY_BODY_VERTICES).
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook);
