@@ -284,6 +284,11 @@ std::vector<u8> EnemyBody()
 // out to the side.
 constexpr f32 kFwd = -1.0f;
 
+// Every action but walking and dashing lasts as long as standing: rows that
+// play to their motion's end keep the timing of the fights (hit stun, attack
+// recovery, the fall and death) whatever their motion shows.
+constexpr s16 kActionFrames = DEMO_STAND_FRAMES;
+
 using Keys = std::vector<MotionKeyDesc>;
 
 // fBase + fAmp x sin(2 pi (f / n) + fPhase) on every frame of a loop.
@@ -370,7 +375,7 @@ MotionBodyDesc StrideMotion(s16 n, f32 fLeg, f32 fKnee, f32 fArm, f32 fElbow, f3
 // A downward cut: the sword arm rises, falls through the blow, recovers.
 MotionBodyDesc CutMotion()
 {
-    MotionBuild m(22);
+    MotionBuild m(kActionFrames);
     m.Set(J_ARM_R, RX, Path({{0, 0.0f}, {4, kFwd * 2.7f}, {9, kFwd * 0.5f}, {14, kFwd * 0.6f}, {22, 0.0f}}));
     m.Set(J_ARM_R, RZ, Path({{0, -0.15f}, {4, -0.35f}, {9, -0.1f}, {22, -0.15f}}));
     m.Set(J_FORE_R, RX, Path({{0, kFwd * 0.2f}, {4, kFwd * 0.9f}, {9, kFwd * 0.1f}, {22, kFwd * 0.2f}}));
@@ -388,7 +393,7 @@ MotionBodyDesc CutMotion()
 // A sweeping cut across the front: the body winds up and turns through.
 MotionBodyDesc SweepMotion()
 {
-    MotionBuild m(22);
+    MotionBuild m(kActionFrames);
     m.Set(J_ARM_R, RX, Path({{0, 0.0f}, {3, kFwd * 1.5f}, {10, kFwd * 1.4f}, {22, 0.0f}}));
     m.Set(J_ARM_R, RZ, Path({{0, -0.15f}, {3, -1.2f}, {9, 0.6f}, {14, 0.5f}, {22, -0.15f}}));
     m.Set(J_FORE_R, RX, Path({{0, kFwd * 0.2f}, {3, kFwd * 0.6f}, {9, 0.0f}, {22, kFwd * 0.2f}}));
@@ -404,7 +409,7 @@ MotionBodyDesc SweepMotion()
 // Guarding: a low stance, both arms raised before the face.
 MotionBodyDesc GuardMotion()
 {
-    const s16 n = 20;
+    const s16 n = kActionFrames;
     MotionBuild m(n);
     m.Pair(J_ARM_L, RX, Wave(n, kFwd * 1.35f, 0.04f), Wave(n, kFwd * 1.35f, 0.04f));
     m.Pair(J_ARM_L, RZ, Wave(n, -0.25f, 0.0f), Wave(n, 0.25f, 0.0f));
@@ -419,7 +424,7 @@ MotionBodyDesc GuardMotion()
 // Struck: thrown back at the chest, arms flung out, then upright again.
 MotionBodyDesc HitMotion()
 {
-    MotionBuild m(20);
+    MotionBuild m(kActionFrames);
     m.Set(J_CHEST, RX, Path({{0, 0.0f}, {3, -kFwd * 0.5f}, {20, 0.0f}}));
     m.Set(J_HEAD, RX, Path({{0, 0.0f}, {3, -kFwd * 0.35f}, {20, 0.0f}}));
     m.Pair(J_ARM_L, RZ, Path({{0, 0.16f}, {3, 0.8f}, {20, 0.16f}}), Path({{0, -0.16f}, {3, -0.8f}, {20, -0.16f}}));
@@ -448,7 +453,7 @@ MotionBodyDesc DownMotion(s16 n, s32 iLand)
 // Victory: the sword arm thrust up, the other on the hip, a little bounce.
 MotionBodyDesc WinMotion()
 {
-    const s16 n = 40;
+    const s16 n = kActionFrames;
     MotionBuild m(n);
     m.Set(J_ARM_R, RX, Wave(n, kFwd * 2.8f, 0.1f, 0.0f, 2.0f));
     m.Set(J_ARM_R, RZ, Wave(n, -0.25f, 0.0f));
@@ -464,7 +469,7 @@ MotionBodyDesc WinMotion()
 // In the air: knees drawn up, arms out for balance.
 MotionBodyDesc JumpMotion()
 {
-    const s16 n = 20;
+    const s16 n = kActionFrames;
     MotionBuild m(n);
     m.Pair(J_LEG_L, RX, Wave(n, kFwd * 0.9f, 0.05f), Wave(n, kFwd * 0.5f, 0.05f));
     m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * 1.3f, 0.0f), Wave(n, -kFwd * 0.9f, 0.0f));
@@ -571,9 +576,9 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
     } else if (s == "hit") {
         b = HitMotion();
     } else if (s == "fall") {
-        b = DownMotion(40, 12);
+        b = DownMotion(kActionFrames, 12);
     } else if (s == "die") {
-        b = DownMotion(60, 24);
+        b = DownMotion(kActionFrames, 24);
     } else if (s == "win") {
         b = WinMotion();
     } else if (s == "jump") {
