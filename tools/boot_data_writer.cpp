@@ -558,6 +558,8 @@ constexpr s16 VS_OUTLINE_SKINNED = 10;
 constexpr s16 PS_TEXTURED = 0;
 constexpr s16 PS_COLOUR = 1;
 constexpr s16 PS_TOON = 2;
+// The material set-up routine of the model techniques: lighting and stencil.
+constexpr s16 MATERIAL_SETUP_LIGHTING = 1;
 
 // Technique numbers of the 2-D drawers: the rotated forms, and those that
 // draw without a texture (colour rectangles, coloured primitives).
@@ -607,6 +609,10 @@ std::vector<u8> WriteDemoShaderPack()
         s16 iVsSkinned = iVs;
         s16 iPs = Listed(kColourTechniques, std::size(kColourTechniques), i) ? PS_COLOUR : PS_TEXTURED;
         s32 iKey = 0x10000 + i;  // no material's shader code
+        // Model techniques set up the lighting as their materials apply: the
+        // outline's colour and width among it (the default outline is white
+        // and has no width).
+        s16 iMaterialSetup = 0;
         switch (i) {
         case TECHNIQUE_MODEL_PLAIN:
         case TECHNIQUE_MODEL_SECOND:
@@ -631,7 +637,10 @@ std::vector<u8> WriteDemoShaderPack()
         default:
             break;
         }
-        d.techniques.push_back(MakeTechniqueDef(iVs, iVsSkinned, iPs, -1, -1, -1, iKey));
+        if (iVs >= VS_MODEL) {
+            iMaterialSetup = MATERIAL_SETUP_LIGHTING;
+        }
+        d.techniques.push_back(MakeTechniqueDef(iVs, iVsSkinned, iPs, -1, -1, -1, iKey, 0, iMaterialSetup));
     }
     d.pixelShaderFlags = {0, 0, 0};
     return WriteShaderContainer(d);

@@ -1,5 +1,6 @@
 #include "tools/chara_data_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -128,15 +129,16 @@ struct PackItem {
 PackItem DataItem(const char* pszName, std::vector<u8> bytes) { return {CAT_SECTION_DATA, pszName, std::move(bytes)}; }
 
 // A model or motion file and (for models) its texture set under one name.
-void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, s32 nTextures)
+void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, DemoLookId eLook,
+              s32 nTextures)
 {
     pItems->push_back({CAT_SECTION_MODEL, sName, std::move(model)});
-    pItems->push_back({CAT_SECTION_TEXTURE, sName, WriteDemoCharaTextures(nTextures)});
+    pItems->push_back({CAT_SECTION_TEXTURE, sName, WriteDemoCharaTextures(eLook, nTextures)});
 }
 
 void AddBodyMotions(std::vector<PackItem>* pItems)
 {
-    for (const char* psz : {"stand", "walk", "dash"}) {
+    for (const char* psz : DemoBodyMotionNames()) {
         pItems->push_back({CAT_SECTION_MOTION, psz, WriteDemoBodyMotion(psz)});
     }
 }
@@ -221,6 +223,21 @@ AtkFileSpec DemoCharaAttackSpec()
     return spec;
 }
 
+// An attachment shown from the load, held at a body node: offset from the
+// node, turned by the angles (degrees), at full size.
+CharaAttachEntry DemoAttachAt(const char* pszKey, const char* pszNode, const std::array<f32, 3>& offset,
+                              f32 fAngleX = 0.0f, f32 fAngleY = 0.0f, f32 fAngleZ = 0.0f)
+{
+    CharaAttachEntry e = MakeCharaAttach(CalcNameHash(pszKey), CHARA_ATTACH_SHOWN_AT_LOAD, fAngleX, fAngleY, fAngleZ);
+    e.auAttachA[0] = CalcNameHash(pszNode);
+    for (s32 k = 0; k < 3; ++k) {
+        std::memcpy(&e.auAttachA[3 + k], &offset[size_t(k)], 4);
+        const f32 fOne = 1.0f;
+        std::memcpy(&e.auAttachB[k], &fOne, 4);
+    }
+    return e;
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -234,22 +251,24 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
     std::vector<PackItem> model = {
-        DataItem("CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("CHARA_ACC", WriteCharaAttachItem({DemoAttachAt("acc_ring", "fore_l", {1.0f, -22.0f, 0.0f})})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
-    AddModel(&model, "HEAD", WriteDemoCharaHead(), 2);
-    AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), 1);
+    const DemoLookId eLook = sKey == "n00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
+    AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
     bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
-    // The costume breaks in three stages: groups 0 and 1, then 0, then none;
-    // texture entry 0 is lent to the shreds.
+    // The costume breaks in three stages: the whole costume (body, coat,
+    // shoulder guards), then the coat without the guards, then the body
+    // alone; texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
-        3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
+        3, 0, {MakeStageRecord({0, 1, 2}, {0}), MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0})});
     std::vector<PackItem> costume = {
-        DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
+        DataItem("COS_ACC", WriteCharaAttachItem({DemoAttachAt("ribbon", "head", {0.0f, 22.0f, -9.0f}, -30.0f)})),
         DataItem("BREAK", WriteCostumeBreak(stages))};
-    AddModel(&costume, "BODY", WriteDemoCharaBody(DEMO_CHARA_BODY_VERTICES), 2);
-    AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), 1);
+    AddModel(&costume, "BODY", WriteDemoCharaBody(eLook), eLook, 2);
+    AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), eLook, 1);
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);
     // The motion pack: action, attack and AI tables of their current
     // versions and the body motions the action table names.
@@ -265,8 +284,8 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
     const std::string sWeapon = "wep_" + sKey;
     std::vector<PackItem> weapon = {DataItem(
-        "WEAPON_PARAM", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash(sWeapon.c_str()), CHARA_ATTACH_SHOWN_AT_LOAD)}))};
-    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), 1);
+        "WEAPON_PARAM", WriteCharaAttachItem({DemoAttachAt(sWeapon.c_str(), "fore_r", {-1.0f, -28.0f, 2.0f}, 80.0f)}))};
+    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), eLook, 1);
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
@@ -300,7 +319,7 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
     // Without a costume pack its body comes from the model pack.
     std::vector<PackItem> model = {DataItem("CHARA_PARAM", BuildDemoEnemyParam())};
-    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_ENEMY_BODY_VERTICES), 1);
+    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_LOOK_E00), DEMO_LOOK_E00, 1);
     bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", model);
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
                                     DataItem("AI", BuildDemoEnemyAiFile())};

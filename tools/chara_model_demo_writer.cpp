@@ -6,16 +6,495 @@
 
 #include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
+#include "tools/chara_mesh_builder.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/image_writer.h"
-#include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/texture_bundle_writer.h"
 
 namespace {
 
 constexpr f32 kPi = 3.14159265f;
-constexpr const char* kBodyJoints[] = {"root", "hips", "ido", "head"};
+
+// ---------------------------------------------------------------- skeleton --
+
+enum Joint : s32 {
+    J_ROOT, J_HIPS, J_IDO, J_CHEST, J_HEAD, J_ARM_L, J_ARM_R, J_FORE_L, J_FORE_R, J_LEG_L, J_LEG_R, J_SHIN_L,
+    J_SHIN_R
+};
+static_assert(J_SHIN_R + 1 == DEMO_BODY_JOINTS);
+
+// The bind pose, in model space: +z is the front, +x the figure's left.
+const std::vector<DemoNode>& BodyNodes()
+{
+    static const std::vector<DemoNode> nodes = {
+        {"root", -1, {0, 0, 0}},         {"hips", J_ROOT, {0, 92, 0}},      {"ido", J_ROOT, {0, 0, 0}},
+        {"chest", J_HIPS, {0, 106, 0}},  {"head", J_CHEST, {0, 146, 0}},    {"arm_l", J_CHEST, {19, 139, 0}},
+        {"arm_r", J_CHEST, {-19, 139, 0}}, {"fore_l", J_ARM_L, {21, 112, 0}}, {"fore_r", J_ARM_R, {-21, 112, 0}},
+        {"leg_l", J_HIPS, {9, 88, 0}},   {"leg_r", J_HIPS, {-9, 88, 0}},    {"shin_l", J_LEG_L, {9, 47, 0}},
+        {"shin_r", J_LEG_R, {-9, 47, 0}}};
+    return nodes;
+}
+
+// ----------------------------------------------------------------- texture --
+
+// The texture is laid out on a grid of 128 units (kScale pixels a unit):
+// plain colour cells in the top half, the face and the torso below.
+constexpr s32 kScale = 2;
+constexpr s32 kTextureSize = 128 * kScale;
+
+struct Cell {
+    s32 x0, y0, x1, y1;
+};
+constexpr Cell C_SKIN = {0, 0, 32, 32};
+constexpr Cell C_SHIRT = {32, 0, 64, 32};
+constexpr Cell C_TROUSERS = {64, 0, 96, 32};
+constexpr Cell C_BOOTS = {96, 0, 128, 32};
+constexpr Cell C_COAT = {0, 32, 32, 64};
+constexpr Cell C_METAL = {32, 32, 64, 64};
+constexpr Cell C_ACCENT = {64, 32, 96, 64};
+constexpr Cell C_HAIR = {96, 32, 128, 64};
+constexpr Cell C_HEAD = {0, 64, 64, 128};
+constexpr Cell C_TORSO = {64, 64, 128, 128};
+
+// A cell's texture rectangle, a unit inside its edges so that filtering
+// does not bleed the neighbours in.
+DemoUvRect Uv(const Cell& c)
+{
+    const f32 s = 128.0f;
+    return {(f32(c.x0) + 0.5f) / s, (f32(c.y0) + 0.5f) / s, (f32(c.x1) - 0.5f) / s, (f32(c.y1) - 0.5f) / s};
+}
+
+struct Look {
+    u32 uSkin, uHair, uShirt, uCoat, uTrousers, uBoots, uMetal, uAccent, uEyes;
+    bool bBeast;
+};
+
+const Look& LookOf(DemoLookId e)
+{
+    static const Look kLooks[] = {
+        // A swordswoman in a red coat, brown hair.
+        {0xF2CBA6, 0x6B3A1E, 0xEDE6D6, 0xB3262E, 0x2F3A5E, 0x4A3022, 0xC9CED8, 0xE3B341, 0x2457A8, false},
+        // A fencer in a blue coat, fair hair.
+        {0xEBBE96, 0xE6CF72, 0xDCE8F2, 0x2A66B3, 0x5A3E2A, 0x2E2620, 0xB6BEC8, 0x3FA865, 0x2A7A4A, false},
+        // A green-skinned brute in leather, bone horns, yellow eyes.
+        {0x6E9E42, 0x2E2214, 0x7A5532, 0x5A3E22, 0x63452A, 0x3A2A18, 0x8C8470, 0xD8CCAA, 0xFFD21E, true}};
+    return kLooks[e];
+}
+
+u32 Scaled(u32 uRgb, f32 f)
+{
+    u32 out = 0;
+    for (s32 k = 0; k < 3; ++k) {
+        const f32 c = f32((uRgb >> (8 * k)) & 0xFF) * f;
+        out |= u32(c > 255.0f ? 255.0f : c) << (8 * k);
+    }
+    return out;
+}
+
+class CPainter {
+public:
+    CPainter() : m_pic(kTextureSize, kTextureSize) {}
+    void Fill(const Cell& c, u32 uRgb) { Rect(f32(c.x0), f32(c.y0), f32(c.x1), f32(c.y1), uRgb); }
+    void Rect(f32 x0, f32 y0, f32 x1, f32 y1, u32 uRgb)
+    {
+        m_pic.Fill(s32(x0 * kScale), s32(y0 * kScale), s32(x1 * kScale), s32(y1 * kScale), uRgb);
+    }
+    void Disc(f32 cx, f32 cy, f32 rx, f32 ry, u32 uRgb)
+    {
+        m_pic.Disc(cx * kScale, cy * kScale, rx * kScale, ry * kScale, uRgb);
+    }
+    void Shade(const Cell& c, f32 fTop, f32 fBottom)
+    {
+        m_pic.Shade(c.x0 * kScale, c.y0 * kScale, c.x1 * kScale, c.y1 * kScale, fTop, fBottom);
+    }
+    // Block-compressed: an eighth of the room an uncompressed picture takes in the packs.
+    std::vector<u8> Dds() const { return WriteDds(plat::FMT_DXT1, u32(kTextureSize), u32(kTextureSize), {m_pic.Dxt1()}); }
+
+private:
+    DemoPicture m_pic;
+};
+
+// The face on the head cell: u runs once around the head with the front at
+// a quarter (x 16), v from the crown (y 64) to the chin (y 128).
+void PaintFace(CPainter* p, const Look& look)
+{
+    const f32 fx = 16.0f;
+    p->Fill(C_HEAD, look.uSkin);
+    if (look.bBeast) {
+        // A heavy brow, glowing slit eyes, a wide mouth with fangs.
+        p->Rect(0, 64, 64, 84, Scaled(look.uSkin, 0.7f));
+        p->Rect(fx - 9, 89, fx + 9, 92, Scaled(look.uSkin, 0.45f));
+        for (f32 s : {-1.0f, 1.0f}) {
+            p->Disc(fx + s * 4.5f, 94.5f, 3.0f, 2.0f, 0x1A1408);
+            p->Disc(fx + s * 4.5f, 94.5f, 2.2f, 1.3f, look.uEyes);
+            p->Disc(fx + s * 4.5f, 94.5f, 0.5f, 1.2f, 0x201000);
+        }
+        p->Rect(fx - 7, 106, fx + 7, 109, 0x3A1010);
+        for (f32 s : {-1.0f, 1.0f}) {
+            p->Rect(fx + s * 4.0f - 0.8f, 104, fx + s * 4.0f + 0.8f, 108, 0xF4F0E0);
+        }
+        p->Shade(C_HEAD, 0.85f, 1.0f);
+        return;
+    }
+    // Hair over the crown and down the back, a fringe, side locks.
+    p->Rect(0, 64, 64, 86, look.uHair);
+    p->Rect(26, 64, 64, 116, look.uHair);
+    p->Rect(0, 64, 4, 110, look.uHair);
+    for (f32 x : {fx - 8.0f, fx - 3.0f, fx + 2.0f, fx + 7.0f}) {
+        p->Disc(x + 1.0f, 86.0f, 3.2f, 3.0f, look.uHair);
+    }
+    p->Rect(fx - 12, 84, fx - 9, 100, look.uHair);
+    p->Rect(fx + 9, 84, fx + 12, 100, look.uHair);
+    p->Rect(0, 64, 64, 70, Scaled(look.uHair, 1.25f));
+    for (f32 s : {-1.0f, 1.0f}) {
+        const f32 x = fx + s * 4.5f;
+        p->Rect(x - 2.4f, 91.0f, x + 2.4f, 92.2f, Scaled(look.uHair, 0.6f));  // brow
+        p->Disc(x, 96.0f, 2.3f, 2.8f, 0xFFFFFF);                             // white
+        p->Disc(x, 96.4f, 1.5f, 2.2f, look.uEyes);                           // iris
+        p->Disc(x, 96.6f, 0.7f, 1.0f, 0x101018);                             // pupil
+        p->Rect(x - 2.4f, 93.0f, x + 2.4f, 93.8f, 0x281810);                 // lashes
+        p->Disc(fx + s * 7.0f, 101.0f, 1.8f, 1.0f, Scaled(0xF09A9A, 1.0f));  // cheek
+    }
+    p->Rect(fx - 2.6f, 105.4f, fx + 2.6f, 106.6f, 0xA8424A);  // mouth
+    p->Rect(fx - 0.5f, 99.5f, fx + 0.5f, 101.5f, Scaled(look.uSkin, 0.85f));
+}
+
+// The torso cell: u runs around the chest with the front near 0.71 (x 109),
+// v from the neck down to the waist.
+void PaintTorso(CPainter* p, const Look& look)
+{
+    const f32 fx = 109.0f;
+    if (look.bBeast) {
+        p->Fill(C_TORSO, look.uSkin);
+        // A leather strap across the chest and a belly line.
+        for (s32 i = 0; i < 40; ++i) {
+            p->Rect(fx - 20 + f32(i), 70 + f32(i) * 1.1f, fx - 14 + f32(i), 74 + f32(i) * 1.1f, look.uShirt);
+        }
+        p->Rect(fx - 0.5f, 100, fx + 0.5f, 118, Scaled(look.uSkin, 0.7f));
+        p->Rect(64, 120, 128, 128, look.uTrousers);
+        p->Shade(C_TORSO, 1.0f, 0.8f);
+        return;
+    }
+    p->Fill(C_TORSO, look.uShirt);
+    // Collar opening, buttons, the belt.
+    for (s32 i = 0; i < 8; ++i) {
+        p->Rect(fx - 4.0f + f32(i) * 0.5f, 64 + f32(i), fx + 4.0f - f32(i) * 0.5f, 65 + f32(i), look.uSkin);
+    }
+    for (f32 y : {78.0f, 90.0f, 102.0f, 114.0f}) {
+        p->Disc(fx, y, 1.1f, 1.1f, look.uAccent);
+    }
+    p->Rect(64, 121, 128, 128, Scaled(look.uBoots, 0.9f));
+    p->Rect(fx - 2.5f, 121, fx + 2.5f, 128, look.uAccent);
+    p->Shade(C_TORSO, 1.0f, 0.85f);
+}
+
+std::vector<u8> PaintLook(DemoLookId eLook)
+{
+    const Look& look = LookOf(eLook);
+    CPainter p;
+    p.Fill(C_SKIN, look.uSkin);
+    p.Fill(C_SHIRT, look.uShirt);
+    p.Shade(C_SHIRT, 1.0f, 0.85f);
+    p.Fill(C_TROUSERS, look.uTrousers);
+    p.Shade(C_TROUSERS, 1.0f, 0.8f);
+    p.Fill(C_BOOTS, look.uBoots);
+    p.Rect(96, 0, 128, 4, Scaled(look.uBoots, 1.4f));  // boot cuffs
+    // The coat: its colour, gold trim at the hem and collar, open at the front.
+    p.Fill(C_COAT, look.uCoat);
+    p.Rect(0, 32, 32, 35, look.uAccent);
+    p.Rect(0, 60, 32, 64, look.uAccent);
+    p.Rect(21, 32, 24.5f, 64, Scaled(look.uShirt, 0.95f));
+    p.Shade(C_COAT, 1.05f, 0.8f);
+    p.Fill(C_METAL, look.uMetal);
+    p.Shade(C_METAL, 1.25f, 0.6f);
+    p.Fill(C_ACCENT, look.uAccent);
+    p.Shade(C_ACCENT, 1.2f, 0.75f);
+    p.Fill(C_HAIR, look.uHair);
+    p.Shade(C_HAIR, 1.2f, 0.8f);
+    PaintFace(&p, look);
+    PaintTorso(&p, look);
+    return p.Dds();
+}
+
+// ------------------------------------------------------------------ bodies --
+
+// The party body: the body itself in group 0 (its pelvis first and its feet
+// last, so that the group's range spans every vertex), the coat in group 1,
+// the shoulder guards and belt in group 2.
+std::vector<u8> PartyBody()
+{
+    CDemoMeshBuilder b(BodyNodes());
+    b.Prism(J_HIPS, 0, {0, 79, 0}, {0, 101, 0}, 14.0f, 15.0f, 10, Uv(C_TROUSERS), 0.7f);
+    // The coat: over the chest and a short tail from the waist.
+    b.Prism(J_CHEST, 1, {0, 101, 0}, {0, 142, 0}, 15.6f, 18.6f, 12, Uv(C_COAT), 0.64f);
+    b.Prism(J_HIPS, 1, {0, 72, 0}, {0, 101, 0}, 18.5f, 15.8f, 12, Uv(C_COAT), 0.78f);
+    for (f32 s : {1.0f, -1.0f}) {
+        b.Ellipsoid(s > 0 ? J_ARM_L : J_ARM_R, 2, {s * 21.0f, 141.0f, 0.0f}, {8.5f, 5.5f, 8.5f}, 6, 10, Uv(C_METAL));
+    }
+    b.Prism(J_HIPS, 2, {0, 95, 0}, {0, 100, 0}, 16.2f, 16.2f, 12, Uv(C_ACCENT), 0.76f);
+    // The body.
+    b.Prism(J_CHEST, 0, {0, 99, 0}, {0, 141, 0}, 14.0f, 17.0f, 12, Uv(C_TORSO), 0.6f);
+    b.Prism(J_CHEST, 0, {0, 138, 0}, {0, 151, 0}, 5.0f, 4.6f, 8, Uv(C_SKIN));
+    for (f32 s : {1.0f, -1.0f}) {
+        const bool bLeft = s > 0;
+        b.Prism(bLeft ? J_ARM_L : J_ARM_R, 0, {s * 20.0f, 142, 0}, {s * 21.0f, 111, 0}, 5.4f, 4.5f, 8, Uv(C_SHIRT));
+        b.Prism(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 21.0f, 113, 0}, {s * 22.0f, 88, 0}, 4.4f, 3.5f, 8, Uv(C_SKIN));
+        b.Ellipsoid(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 22.0f, 84.0f, 1.0f}, {3.8f, 5.2f, 3.4f}, 5, 8, Uv(C_BOOTS));
+        b.Prism(bLeft ? J_LEG_L : J_LEG_R, 0, {s * 9.0f, 91, 0}, {s * 9.0f, 46, 0}, 8.0f, 6.2f, 10, Uv(C_TROUSERS));
+        b.Prism(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 9.0f, 48, 0}, {s * 9.0f, 20, 0}, 6.0f, 5.2f, 10,
+                Uv(C_TROUSERS));
+        b.Prism(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 9.0f, 1, 0}, {s * 9.0f, 24, 0}, 5.6f, 6.2f, 10, Uv(C_BOOTS));
+        b.Ellipsoid(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 9.0f, 4.5f, 5.0f}, {5.6f, 4.5f, 10.0f}, 5, 8, Uv(C_BOOTS));
+    }
+    return b.Build(3);
+}
+
+// The enemy: a hunched brute with long arms, short legs, its head (with
+// horns and ears) on its own body, one group.
+std::vector<u8> EnemyBody()
+{
+    CDemoMeshBuilder b(BodyNodes());
+    b.Prism(J_HIPS, 0, {0, 76, 0}, {0, 102, 0}, 16.0f, 17.0f, 10, Uv(C_TROUSERS), 0.8f);
+    b.Prism(J_CHEST, 0, {0, 98, 2}, {0, 142, 4}, 17.0f, 22.0f, 12, Uv(C_TORSO), 0.78f);
+    b.Prism(J_CHEST, 0, {0, 136, 3}, {0, 152, 5}, 8.0f, 7.0f, 8, Uv(C_SKIN));
+    b.Ellipsoid(J_HEAD, 0, {0.0f, 160.0f, 6.0f}, {13.0f, 12.5f, 13.0f}, 10, 16, Uv(C_HEAD));
+    for (f32 s : {1.0f, -1.0f}) {
+        const bool bLeft = s > 0;
+        // Horns and pointed ears.
+        b.Prism(J_HEAD, 0, {s * 7.0f, 168.0f, 4.0f}, {s * 16.0f, 184.0f, -3.0f}, 3.6f, 0.6f, 6, Uv(C_ACCENT));
+        b.Prism(J_HEAD, 0, {s * 12.0f, 160.0f, 4.0f}, {s * 20.0f, 164.0f, 1.0f}, 2.6f, 0.5f, 5, Uv(C_SKIN));
+        b.Ellipsoid(bLeft ? J_ARM_L : J_ARM_R, 0, {s * 22.0f, 141.0f, 2.0f}, {9.0f, 7.0f, 9.0f}, 6, 10,
+                    Uv(C_SKIN));
+        b.Prism(bLeft ? J_ARM_L : J_ARM_R, 0, {s * 22.0f, 142, 2}, {s * 23.0f, 110, 2}, 7.5f, 6.0f, 8, Uv(C_SKIN));
+        b.Prism(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 23.0f, 113, 2}, {s * 24.0f, 84, 4}, 6.5f, 5.2f, 8, Uv(C_SHIRT));
+        b.Ellipsoid(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 24.0f, 78.0f, 5.0f}, {6.0f, 7.0f, 5.5f}, 5, 8, Uv(C_SKIN));
+        b.Prism(bLeft ? J_LEG_L : J_LEG_R, 0, {s * 10.0f, 90, 0}, {s * 11.0f, 46, 0}, 9.5f, 7.5f, 10, Uv(C_SKIN));
+        b.Prism(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 11.0f, 48, 0}, {s * 11.0f, 6, 0}, 7.5f, 6.0f, 10,
+                Uv(C_BOOTS));
+        b.Ellipsoid(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 11.0f, 4.0f, 5.0f}, {6.5f, 4.5f, 11.0f}, 5, 8, Uv(C_SKIN));
+    }
+    return b.Build(1);
+}
+
+// ----------------------------------------------------------------- motions --
+
+// Rotations are in radians about the joint's own axes: a positive x turn
+// swings a hanging limb forward (+z), a positive z turn swings a left limb
+// out to the side.
+constexpr f32 kFwd = -1.0f;
+
+// Every action but walking and dashing lasts as long as standing: rows that
+// play to their motion's end keep the timing of the fights (hit stun, attack
+// recovery, the fall and death) whatever their motion shows.
+constexpr s16 kActionFrames = DEMO_STAND_FRAMES;
+
+using Keys = std::vector<MotionKeyDesc>;
+
+// fBase + fAmp x sin(2 pi (f / n) + fPhase) on every frame of a loop.
+Keys Wave(s16 nFrames, f32 fBase, f32 fAmp, f32 fPhase = 0.0f, f32 fCycles = 1.0f)
+{
+    Keys keys;
+    for (s16 f = 0; f <= nFrames; ++f) {
+        keys.push_back({u16(f), fBase + fAmp * std::sin(2.0f * kPi * fCycles * f32(f) / f32(nFrames) + fPhase)});
+    }
+    return keys;
+}
+
+// Straight lines between the given (frame, value) points.
+Keys Path(std::initializer_list<std::pair<s32, f32>> points)
+{
+    Keys keys;
+    for (const auto& p : points) {
+        keys.push_back({u16(p.first), p.second});
+    }
+    return keys;
+}
+
+enum Channel : size_t { TX = 0, TY = 1, TZ = 2, RX = 3, RY = 4, RZ = 5 };
+
+struct MotionBuild {
+    MotionBodyDesc body;
+    explicit MotionBuild(s16 nFrames)
+    {
+        body.iFrameCount = nFrames;
+        for (const DemoNode& n : BodyNodes()) {
+            MotionJointDesc j;
+            j.uKey = CalcNameHash(n.pszName);
+            body.joints.push_back(j);
+        }
+    }
+    void Set(s32 iJoint, Channel c, Keys keys) { body.joints[size_t(iJoint)].lists[c] = std::move(keys); }
+    // A left joint and its right partner (the next joint) with their own keys.
+    void Pair(s32 iLeft, Channel c, const Keys& left, const Keys& right)
+    {
+        Set(iLeft, c, left);
+        Set(iLeft + 1, c, right);
+    }
+};
+
+Keys Negated(Keys k)
+{
+    for (MotionKeyDesc& d : k) {
+        d.fValue = -d.fValue;
+    }
+    return k;
+}
+
+MotionBodyDesc StandMotion()
+{
+    const s16 n = DEMO_STAND_FRAMES;
+    MotionBuild m(n);
+    m.Set(J_HIPS, TY, Wave(n, 0.0f, 1.2f));
+    m.Set(J_CHEST, RX, Wave(n, 0.0f, kFwd * 0.03f));
+    m.Set(J_HEAD, RY, Wave(n, 0.0f, 0.08f, 0.0f, 1.0f));
+    m.Pair(J_ARM_L, RZ, Wave(n, 0.16f, 0.03f), Negated(Wave(n, 0.16f, 0.03f)));
+    m.Pair(J_FORE_L, RX, Wave(n, kFwd * 0.25f, 0.0f), Wave(n, kFwd * 0.25f, 0.0f));
+    m.Pair(J_LEG_L, RZ, Wave(n, 0.05f, 0.0f), Negated(Wave(n, 0.05f, 0.0f)));
+    return m.body;
+}
+
+// Walking and dashing: legs swing in turn, knees bend on the back swing,
+// arms swing against the legs.
+MotionBodyDesc StrideMotion(s16 n, f32 fLeg, f32 fKnee, f32 fArm, f32 fElbow, f32 fLean, f32 fBob)
+{
+    MotionBuild m(n);
+    m.Set(J_HIPS, TY, Wave(n, -fBob, fBob, kPi * 0.5f, 2.0f));
+    m.Set(J_HIPS, RY, Wave(n, 0.0f, 0.12f));
+    m.Set(J_CHEST, RY, Wave(n, 0.0f, -0.2f));
+    m.Set(J_CHEST, RX, Wave(n, kFwd * fLean, 0.0f));
+    m.Pair(J_LEG_L, RX, Wave(n, 0.0f, kFwd * fLeg), Wave(n, 0.0f, kFwd * fLeg, kPi));
+    m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * fKnee, -kFwd * fKnee, -kPi * 0.5f),
+           Wave(n, -kFwd * fKnee, -kFwd * fKnee, kPi * 0.5f));
+    m.Pair(J_ARM_L, RX, Wave(n, 0.0f, kFwd * fArm, kPi), Wave(n, 0.0f, kFwd * fArm));
+    m.Pair(J_ARM_L, RZ, Wave(n, 0.14f, 0.0f), Wave(n, -0.14f, 0.0f));
+    m.Pair(J_FORE_L, RX, Wave(n, kFwd * fElbow, 0.0f), Wave(n, kFwd * fElbow, 0.0f));
+    return m.body;
+}
+
+// A downward cut: the sword arm rises, falls through the blow, recovers.
+MotionBodyDesc CutMotion()
+{
+    MotionBuild m(kActionFrames);
+    m.Set(J_ARM_R, RX, Path({{0, 0.0f}, {4, kFwd * 2.7f}, {9, kFwd * 0.5f}, {14, kFwd * 0.6f}, {22, 0.0f}}));
+    m.Set(J_ARM_R, RZ, Path({{0, -0.15f}, {4, -0.35f}, {9, -0.1f}, {22, -0.15f}}));
+    m.Set(J_FORE_R, RX, Path({{0, kFwd * 0.2f}, {4, kFwd * 0.9f}, {9, kFwd * 0.1f}, {22, kFwd * 0.2f}}));
+    m.Set(J_ARM_L, RX, Path({{0, 0.0f}, {4, kFwd * 0.8f}, {9, -kFwd * 0.4f}, {22, 0.0f}}));
+    m.Set(J_ARM_L, RZ, Path({{0, 0.16f}, {9, 0.4f}, {22, 0.16f}}));
+    m.Set(J_CHEST, RY, Path({{0, 0.0f}, {4, 0.35f}, {9, -0.35f}, {22, 0.0f}}));
+    m.Set(J_CHEST, RX, Path({{0, 0.0f}, {4, -kFwd * 0.15f}, {9, kFwd * 0.3f}, {22, 0.0f}}));
+    m.Set(J_LEG_L, RX, Path({{0, 0.0f}, {8, kFwd * 0.55f}, {16, kFwd * 0.4f}, {22, 0.0f}}));
+    m.Set(J_SHIN_L, RX, Path({{0, 0.0f}, {8, -kFwd * 0.45f}, {22, 0.0f}}));
+    m.Set(J_LEG_R, RX, Path({{0, 0.0f}, {8, -kFwd * 0.35f}, {22, 0.0f}}));
+    m.Set(J_HIPS, TY, Path({{0, 0.0f}, {8, -7.0f}, {16, -6.0f}, {22, 0.0f}}));
+    return m.body;
+}
+
+// A sweeping cut across the front: the body winds up and turns through.
+MotionBodyDesc SweepMotion()
+{
+    MotionBuild m(kActionFrames);
+    m.Set(J_ARM_R, RX, Path({{0, 0.0f}, {3, kFwd * 1.5f}, {10, kFwd * 1.4f}, {22, 0.0f}}));
+    m.Set(J_ARM_R, RZ, Path({{0, -0.15f}, {3, -1.2f}, {9, 0.6f}, {14, 0.5f}, {22, -0.15f}}));
+    m.Set(J_FORE_R, RX, Path({{0, kFwd * 0.2f}, {3, kFwd * 0.6f}, {9, 0.0f}, {22, kFwd * 0.2f}}));
+    m.Set(J_CHEST, RY, Path({{0, 0.0f}, {3, -0.8f}, {9, 0.8f}, {14, 0.7f}, {22, 0.0f}}));
+    m.Set(J_HIPS, RY, Path({{0, 0.0f}, {3, -0.3f}, {9, 0.3f}, {22, 0.0f}}));
+    m.Set(J_ARM_L, RZ, Path({{0, 0.16f}, {3, 0.9f}, {9, 0.3f}, {22, 0.16f}}));
+    m.Pair(J_LEG_L, RX, Path({{0, 0.0f}, {6, kFwd * 0.4f}, {22, 0.0f}}), Path({{0, 0.0f}, {6, -kFwd * 0.3f}, {22, 0.0f}}));
+    m.Pair(J_SHIN_L, RX, Path({{0, 0.0f}, {6, -kFwd * 0.4f}, {22, 0.0f}}), Path({{0, 0.0f}, {6, -kFwd * 0.3f}, {22, 0.0f}}));
+    m.Set(J_HIPS, TY, Path({{0, 0.0f}, {6, -8.0f}, {22, 0.0f}}));
+    return m.body;
+}
+
+// Guarding: a low stance, both arms raised before the face.
+MotionBodyDesc GuardMotion()
+{
+    const s16 n = kActionFrames;
+    MotionBuild m(n);
+    m.Pair(J_ARM_L, RX, Wave(n, kFwd * 1.35f, 0.04f), Wave(n, kFwd * 1.35f, 0.04f));
+    m.Pair(J_ARM_L, RZ, Wave(n, -0.25f, 0.0f), Wave(n, 0.25f, 0.0f));
+    m.Pair(J_FORE_L, RX, Wave(n, kFwd * 1.3f, 0.0f), Wave(n, kFwd * 1.3f, 0.0f));
+    m.Set(J_CHEST, RX, Wave(n, kFwd * 0.2f, 0.0f));
+    m.Pair(J_LEG_L, RX, Wave(n, kFwd * 0.35f, 0.0f), Wave(n, kFwd * 0.2f, 0.0f));
+    m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * 0.6f, 0.0f), Wave(n, -kFwd * 0.45f, 0.0f));
+    m.Set(J_HIPS, TY, Wave(n, -9.0f, 0.8f));
+    return m.body;
+}
+
+// Struck: thrown back at the chest, arms flung out, then upright again.
+MotionBodyDesc HitMotion()
+{
+    MotionBuild m(kActionFrames);
+    m.Set(J_CHEST, RX, Path({{0, 0.0f}, {3, -kFwd * 0.5f}, {20, 0.0f}}));
+    m.Set(J_HEAD, RX, Path({{0, 0.0f}, {3, -kFwd * 0.35f}, {20, 0.0f}}));
+    m.Pair(J_ARM_L, RZ, Path({{0, 0.16f}, {3, 0.8f}, {20, 0.16f}}), Path({{0, -0.16f}, {3, -0.8f}, {20, -0.16f}}));
+    m.Set(J_HIPS, TZ, Path({{0, 0.0f}, {3, -6.0f}, {20, 0.0f}}));
+    m.Pair(J_LEG_L, RX, Path({{0, 0.0f}, {3, kFwd * 0.3f}, {20, 0.0f}}), Path({{0, 0.0f}, {3, -kFwd * 0.2f}, {20, 0.0f}}));
+    return m.body;
+}
+
+// Knocked down (or, slower, killed): the body topples back and lies on the
+// ground with its limbs spread.
+MotionBodyDesc DownMotion(s16 n, s32 iLand)
+{
+    MotionBuild m(n);
+    m.Set(J_HIPS, RX, Path({{0, 0.0f}, {iLand, -kFwd * 1.5f}, {n, -kFwd * 1.5f}}));
+    m.Set(J_HIPS, TY, Path({{0, 0.0f}, {iLand / 2, -20.0f}, {iLand, -80.0f}, {n, -80.0f}}));
+    m.Set(J_HIPS, TZ, Path({{0, 0.0f}, {iLand, -20.0f}, {n, -20.0f}}));
+    m.Set(J_HEAD, RX, Path({{0, 0.0f}, {iLand, kFwd * 0.3f}, {iLand + 4, -kFwd * 0.2f}, {n, -kFwd * 0.2f}}));
+    m.Pair(J_ARM_L, RZ, Path({{0, 0.16f}, {iLand, 1.1f}, {n, 1.2f}}), Path({{0, -0.16f}, {iLand, -1.1f}, {n, -1.2f}}));
+    m.Pair(J_LEG_L, RX, Path({{0, 0.0f}, {iLand, kFwd * 0.6f}, {n, kFwd * 0.2f}}),
+           Path({{0, 0.0f}, {iLand, kFwd * 0.3f}, {n, kFwd * 0.1f}}));
+    m.Pair(J_SHIN_L, RX, Path({{0, 0.0f}, {iLand, -kFwd * 0.7f}, {n, -kFwd * 0.2f}}),
+           Path({{0, 0.0f}, {iLand, -kFwd * 0.3f}, {n, -kFwd * 0.1f}}));
+    return m.body;
+}
+
+// Victory: the sword arm thrust up, the other on the hip, a little bounce.
+MotionBodyDesc WinMotion()
+{
+    const s16 n = kActionFrames;
+    MotionBuild m(n);
+    m.Set(J_ARM_R, RX, Wave(n, kFwd * 2.8f, 0.1f, 0.0f, 2.0f));
+    m.Set(J_ARM_R, RZ, Wave(n, -0.25f, 0.0f));
+    m.Set(J_FORE_R, RX, Wave(n, kFwd * 0.2f, 0.0f));
+    m.Set(J_ARM_L, RZ, Wave(n, 0.55f, 0.0f));
+    m.Set(J_FORE_L, RX, Wave(n, kFwd * 1.7f, 0.0f));
+    m.Set(J_HEAD, RX, Wave(n, -kFwd * 0.2f, 0.0f));
+    m.Set(J_HIPS, TY, Wave(n, 2.0f, 2.0f, 0.0f, 2.0f));
+    m.Pair(J_LEG_L, RZ, Wave(n, 0.12f, 0.0f), Wave(n, -0.12f, 0.0f));
+    return m.body;
+}
+
+// In the air: knees drawn up, arms out for balance.
+MotionBodyDesc JumpMotion()
+{
+    const s16 n = kActionFrames;
+    MotionBuild m(n);
+    m.Pair(J_LEG_L, RX, Wave(n, kFwd * 0.9f, 0.05f), Wave(n, kFwd * 0.5f, 0.05f));
+    m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * 1.3f, 0.0f), Wave(n, -kFwd * 0.9f, 0.0f));
+    m.Pair(J_ARM_L, RZ, Wave(n, 0.9f, 0.05f), Wave(n, -0.9f, 0.05f));
+    return m.body;
+}
+
+// Body-list slots of the action rows.
+enum BodySlot : s32 {
+    M_STAND, M_WALK, M_DASH, M_CUT, M_SWEEP, M_GUARD, M_HIT, M_FALL, M_DIE, M_WIN, M_JUMP
+};
+
+s32 BodySlotOfRow(s32 i)
+{
+    if (i >= 3 && i <= 6) return M_WALK;
+    if (i >= 7 && i <= 9) return M_DASH;
+    if (i >= 10 && i <= 17) return M_JUMP;
+    if (i >= 20 && i <= 32) return (i % 2) == 0 ? M_CUT : M_SWEEP;
+    if (i >= 33 && i <= 38) return M_GUARD;
+    if (i >= 47 && i <= 52) return M_FALL;
+    if (i >= 39 && i <= 79) return M_HIT;
+    if (i == 80 || i == 81) return M_DIE;
+    if (i >= 116) return M_WIN;
+    return M_STAND;
+}
 
 u32 FloatWord(f32 f)
 {
@@ -24,127 +503,88 @@ u32 FloatWord(f32 f)
     return u;
 }
 
-// fPeak x sin(2 pi f / n) on every frame: a loop that ends where it began.
-std::vector<MotionKeyDesc> Cycle(s16 nFrames, f32 fPeak)
-{
-    std::vector<MotionKeyDesc> keys;
-    for (s16 f = 0; f < nFrames; ++f) {
-        keys.push_back({u16(f), fPeak * std::sin(2.0f * kPi * f32(f) / f32(nFrames))});
-    }
-    return keys;
-}
-
 }  // namespace
 
-std::vector<u8> WriteDemoPrismModel(s32 nSides, f32 fRadius, f32 fBottom, f32 fHeight,
-                                    const std::vector<const char*>& nodes)
+std::vector<u8> WriteDemoCharaBody(DemoLookId eLook)
 {
-    KmdDesc d;
-    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
-               KMD_FLAG_SKIN;
-    d.uPaletteSize = 4;
-    for (s32 ring = 0; ring < 2; ++ring) {
-        for (s32 i = 0; i < nSides; ++i) {
-            const f32 a = 2.0f * kPi * f32(i) / f32(nSides);
-            KmdVertexDesc v;
-            v.afPosition[0] = fRadius * std::cos(a);
-            v.afPosition[1] = ring == 0 ? fBottom : fBottom + fHeight;
-            v.afPosition[2] = fRadius * std::sin(a);
-            v.auIndices[0] = u8(ring);
-            v.aaiUv[0][0] = s16((i * 1024) / nSides);
-            v.aaiUv[0][1] = s16(ring * 1024);
-            d.vertices.push_back(v);
-        }
-    }
-    for (s32 i = 0; i < nSides; ++i) {
-        const u32 b0 = u32(i);
-        const u32 b1 = u32((i + 1) % nSides);
-        const u32 t0 = b0 + u32(nSides);
-        const u32 t1 = b1 + u32(nSides);
-        d.indices.insert(d.indices.end(), {b0, b1, t0, t0, b1, t1});
-    }
-    d.ranges = {{u32(2 * nSides), 0}};
-    KmdMaterialDesc m("TOON", CalcNameHash("demo_chara"));
-    m.iSlotCount = 1;
-    m.aSlot[0].iTexture = 0;
-    d.materials = {m};
-    KmdPaletteDesc p;
-    p.iCount = nodes.size() > 1 ? 2 : 1;
-    p.aiNode[1] = nodes.size() > 1 ? 1 : 0;
-    d.palettes = {p};
-    KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0), KmdCommand(KMD_CMD_PRIMITIVES, 0)});
-    g.afBoxMin[0] = g.afBoxMin[2] = -fRadius;
-    g.afBoxMax[0] = g.afBoxMax[2] = fRadius;
-    g.afBoxMin[1] = fBottom;
-    g.afBoxMax[1] = fBottom + fHeight;
-    d.groups = {g};
-    for (s32 k = 0; k < 3; ++k) {
-        d.afBoxMin[k] = g.afBoxMin[k];
-        d.afBoxMax[k] = g.afBoxMax[k];
-    }
-    // The first node is the root; the others hang from it, the fourth from
-    // the second (a body's "head" under its "hips").
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        KmdNodeDesc n;
-        n.uKey = CalcNameHash(nodes[i]);
-        n.iParent = i == 0 ? -1 : (i == 3 ? 1 : 0);
-        n.afPosition[1] = i == 1 ? fBottom + 0.5f * fHeight : (i == 3 ? 0.5f * fHeight : 0.0f);
-        d.nodes.push_back(n);
-    }
-    return WriteKmdImage(d);
+    return LookOf(eLook).bBeast ? EnemyBody() : PartyBody();
 }
 
-std::vector<u8> WriteDemoCharaBody(s32 nVertices)
+// The head, drawn at the body's "head" node: the face's ellipsoid, ears, a
+// nose and a tail of hair behind.
+std::vector<u8> WriteDemoCharaHead(DemoLookId eLook)
 {
-    return WriteDemoPrismModel(nVertices / 2, 25.0f, 0.0f, 140.0f,
-                               {kBodyJoints[0], kBodyJoints[1], kBodyJoints[2], kBodyJoints[3]});
+    (void)eLook;  // every look shares the head's shape; the texture differs
+    CDemoMeshBuilder b({{"root", -1, {0, 0, 0}}, {"face", 0, {0, 14, 0}}});
+    b.Ellipsoid(0, 0, {0.0f, 13.0f, 1.0f}, {10.5f, 12.5f, 11.0f}, 10, 16, Uv(C_HEAD));
+    b.Ellipsoid(0, 0, {0.0f, 11.0f, 11.6f}, {1.3f, 2.2f, 1.4f}, 3, 4, Uv(C_SKIN));
+    for (f32 s : {1.0f, -1.0f}) {
+        b.Ellipsoid(0, 0, {s * 10.4f, 12.0f, 0.5f}, {1.8f, 3.2f, 2.0f}, 3, 6, Uv(C_SKIN));
+    }
+    b.Prism(0, 0, {0.0f, 17.0f, -9.0f}, {0.0f, -8.0f, -15.0f}, 4.5f, 1.2f, 6, Uv(C_HAIR));
+    return b.Build(1);
 }
 
-std::vector<u8> WriteDemoCharaHead()
-{
-    return WriteDemoPrismModel(DEMO_CHARA_HEAD_VERTICES / 2, 12.0f, -5.0f, 25.0f, {"root", "face"});
-}
-
+// A sword along +y: pommel, grip, cross guard, a flat blade to the point.
 std::vector<u8> WriteDemoCharaWeapon()
 {
-    return WriteDemoPrismModel(DEMO_CHARA_WEAPON_VERTICES / 2, 3.0f, 0.0f, 90.0f, {"wroot"});
+    CDemoMeshBuilder b({{"wroot", -1, {0, 0, 0}}});
+    b.Ellipsoid(0, 0, {0.0f, -2.0f, 0.0f}, {2.6f, 2.6f, 2.6f}, 4, 6, Uv(C_ACCENT));
+    b.Prism(0, 0, {0, -1, 0}, {0, 18, 0}, 1.9f, 1.9f, 6, Uv(C_BOOTS));
+    b.Prism(0, 0, {-9, 19, 0}, {9, 19, 0}, 2.2f, 2.2f, 6, Uv(C_ACCENT));
+    b.Prism(0, 0, {0, 19, 0}, {0, 82, 0}, 4.4f, 3.6f, 4, Uv(C_METAL), 0.25f);
+    b.Prism(0, 0, {0, 82, 0}, {0, 92, 0}, 3.6f, 0.2f, 4, Uv(C_METAL), 0.25f);
+    return b.Build(1);
 }
 
+// A small ring of gold with a stone.
 std::vector<u8> WriteDemoCharaAccessory()
 {
-    return WriteDemoPrismModel(DEMO_CHARA_ACCESSORY_VERTICES / 2, 6.0f, 0.0f, 4.0f, {"aroot"});
+    CDemoMeshBuilder b({{"aroot", -1, {0, 0, 0}}});
+    b.Ellipsoid(0, 0, {0.0f, 2.0f, 0.0f}, {6.0f, 2.0f, 6.0f}, 3, 8, Uv(C_ACCENT));
+    b.Ellipsoid(0, 0, {0.0f, 4.0f, 5.0f}, {2.0f, 2.0f, 2.0f}, 3, 4, Uv(C_METAL));
+    return b.Build(1);
 }
 
-std::vector<u8> WriteDemoCharaTextures(s32 nImages)
+std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages)
 {
-    std::vector<std::vector<u8>> images;
-    for (s32 i = 0; i < nImages; ++i) {
-        images.push_back(WritePng(4, 4, 4, std::vector<u8>(64, static_cast<u8>(60 + 50 * i))));
-    }
-    return WriteTextureBundle(images);
+    const std::vector<u8> dds = PaintLook(eLook);
+    return WriteTextureBundle(std::vector<std::vector<u8>>(size_t(nImages), dds));
+}
+
+const std::vector<const char*>& DemoBodyMotionNames()
+{
+    static const std::vector<const char*> names = {"stand", "walk", "dash",  "cut", "sweep", "guard",
+                                                   "hit",   "fall", "die",   "win", "jump"};
+    return names;
 }
 
 std::vector<u8> WriteDemoBodyMotion(const char* pszName)
 {
-    const std::string sName = pszName != nullptr ? pszName : "";
+    const std::string s = pszName != nullptr ? pszName : "";
     MotionBodyDesc b;
-    for (const char* pszJoint : kBodyJoints) {
-        MotionJointDesc j;
-        j.uKey = CalcNameHash(pszJoint);
-        b.joints.push_back(j);
-    }
-    // Joint 1 is the hips: standing breathes, walking sways, dashing leans
-    // and bobs. "ido" (joint 2) is never keyed.
-    if (sName == "walk") {
-        b.iFrameCount = DEMO_WALK_FRAMES;
-        b.joints[1].lists[4] = Cycle(DEMO_WALK_FRAMES, 0.25f);  // rotation y
-    } else if (sName == "dash") {
-        b.iFrameCount = DEMO_DASH_FRAMES;
-        b.joints[1].lists[3] = {{0, 0.3f}};                      // rotation x
-        b.joints[1].lists[1] = Cycle(DEMO_DASH_FRAMES, 4.0f);   // translation y
+    if (s == "walk") {
+        b = StrideMotion(DEMO_WALK_FRAMES, 0.5f, 0.35f, 0.4f, 0.35f, 0.04f, 2.0f);
+    } else if (s == "dash") {
+        b = StrideMotion(DEMO_DASH_FRAMES, 0.95f, 0.7f, 0.85f, 1.3f, 0.3f, 4.0f);
+    } else if (s == "cut") {
+        b = CutMotion();
+    } else if (s == "sweep") {
+        b = SweepMotion();
+    } else if (s == "guard") {
+        b = GuardMotion();
+    } else if (s == "hit") {
+        b = HitMotion();
+    } else if (s == "fall") {
+        b = DownMotion(kActionFrames, 12);
+    } else if (s == "die") {
+        b = DownMotion(kActionFrames, 24);
+    } else if (s == "win") {
+        b = WinMotion();
+    } else if (s == "jump") {
+        b = JumpMotion();
     } else {
-        b.iFrameCount = DEMO_STAND_FRAMES;
-        b.joints[1].lists[1] = Cycle(DEMO_STAND_FRAMES, 1.5f);  // translation y
+        b = StandMotion();
     }
     return WriteKmoImage(b);
 }
@@ -152,12 +592,13 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
 {
     ActionFileSpec spec;
-    spec.motionLists[0] = {CalcNameHash("stand"), CalcNameHash("walk"), CalcNameHash("dash")};
+    for (const char* psz : DemoBodyMotionNames()) {
+        spec.motionLists[0].push_back(CalcNameHash(psz));
+    }
     spec.rows.resize(ACTION_ROW_COUNT);
     for (s32 i = 0; i < ACTION_ROW_COUNT; ++i) {
         ActionRow& r = spec.rows[size_t(i)];
-        // The body slot: 0 "stand", 1 "walk" (rows 3..6), 2 "dash" (rows 7..9).
-        r.anWord[0] = (i >= 3 && i <= 6) ? 1 : ((i >= 7 && i <= 9) ? 2 : 0);
+        r.anWord[0] = BodySlotOfRow(i);
         for (s32 g = 1; g < 8; ++g) {
             r.anWord[g] = -1;  // no hair, attachment or camera motions
         }

@@ -6,14 +6,22 @@
 //                costume pack "BODY"
 //   costume pack "BODY" (model, textures), the "COS_ACC" accessory's model
 //                and texture under its key
-//   motion pack  the motions "stand", "walk" and "dash" that the action
-//                table's body list names
+//   motion pack  the body motions that the action table's body list names
 //   weapon pack  the weapon model and texture under its key
 //
-// Every mesh is a skinned prism of its own vertex count, so the draws of
-// each part are told apart in the device's record. Bodies carry the nodes
+// Bodies are skinned figures on one skeleton (DEMO_BODY_JOINTS nodes):
 // "root", "hips", "ido" (the move node, never keyed: walking moves the
-// character, not its motion) and "head".
+// character, not its motion), "chest", "head", and upper arm, forearm,
+// thigh and shin on each side. Every part is a solid bound to one node and
+// painted from the model's texture, which carries the colours of its
+// character and, for heads, the face. A party body has three mesh groups
+// (the body, the coat, the shoulder guards), the groups that the costume's
+// break stages take away one by one. The head is a model of its own, drawn
+// at the body's "head" node.
+//
+// Each mesh has a vertex count of its own, so that the draws of each part
+// are told apart in the device's record: the first group of a body spans
+// all of its vertices.
 #pragma once
 
 #include <vector>
@@ -21,34 +29,39 @@
 #include "base/types.h"
 #include "tools/atk_data_writer.h"
 
-constexpr s32 DEMO_CHARA_BODY_VERTICES = 8;    // party bodies: a square prism
-constexpr s32 DEMO_ENEMY_BODY_VERTICES = 10;   // enemy bodies: a pentagonal prism
-constexpr s32 DEMO_CHARA_HEAD_VERTICES = 6;
-constexpr s32 DEMO_CHARA_WEAPON_VERTICES = 12;
-constexpr s32 DEMO_CHARA_ACCESSORY_VERTICES = 14;
+constexpr s32 DEMO_BODY_JOINTS = 13;
+constexpr s32 DEMO_CHARA_BODY_VERTICES = 1066;  // party bodies
+constexpr s32 DEMO_ENEMY_BODY_VERTICES = 1113;  // enemy bodies, with head and horns
+constexpr s32 DEMO_CHARA_HEAD_VERTICES = 291;
+constexpr s32 DEMO_CHARA_WEAPON_VERTICES = 131;
+constexpr s32 DEMO_CHARA_ACCESSORY_VERTICES = 56;
 
-// Frame counts of the three body motions.
+// Frame counts of the body motions.
 constexpr s16 DEMO_STAND_FRAMES = 40;
 constexpr s16 DEMO_WALK_FRAMES = 30;
 constexpr s16 DEMO_DASH_FRAMES = 20;
 
-// A prism of nSides sides from y 0 to fHeight with radius fRadius; the
-// lower ring is bound to the first node, the upper ring to the second.
-std::vector<u8> WriteDemoPrismModel(s32 nSides, f32 fRadius, f32 fBottom, f32 fHeight,
-                                    const std::vector<const char*>& nodes);
-std::vector<u8> WriteDemoCharaBody(s32 nVertices);
-std::vector<u8> WriteDemoCharaHead();
+// The looks of the demo figures: the two party characters and the enemy.
+enum DemoLookId : s32 { DEMO_LOOK_N00, DEMO_LOOK_N01, DEMO_LOOK_E00 };
+
+// A party body (DEMO_CHARA_BODY_VERTICES) or, for the enemy's look, the
+// enemy's whole figure with its head (DEMO_ENEMY_BODY_VERTICES).
+std::vector<u8> WriteDemoCharaBody(DemoLookId eLook);
+std::vector<u8> WriteDemoCharaHead(DemoLookId eLook);
 std::vector<u8> WriteDemoCharaWeapon();
 std::vector<u8> WriteDemoCharaAccessory();
-// A texture bundle of nImages small images.
-std::vector<u8> WriteDemoCharaTextures(s32 nImages);
-// "stand", "walk" or "dash" over the body's joints.
+// A texture bundle of nImages copies of the look's painted texture.
+std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages);
+// The names of the body motions, in the order of the action table's body
+// list, and one of them over the body's joints.
+const std::vector<const char*>& DemoBodyMotionNames();
 std::vector<u8> WriteDemoBodyMotion(const char* pszName);
 
-// An action table whose body list is {"stand", "walk", "dash"}: standing
-// rows play "stand", walking rows "walk", dashing rows "dash", every other
-// row "stand"; all rows at speed 1 to the motion's end, attachments shown.
-// With nModelEffect >= 0 the walking and dashing rows start that 3-D model
-// effect once, at the character, on their first frame. The attack rows 20
-// and 21 play the swing sound and the swing effect as they start.
+// An action table whose body list is DemoBodyMotionNames(): standing rows
+// play "stand", walking rows "walk", dashing rows "dash", the attack rows
+// the swings, the hit, fall, death and victory rows theirs; all rows at
+// speed 1 to the motion's end, attachments shown. With nModelEffect >= 0
+// the walking and dashing rows start that 3-D model effect once, at the
+// character, on their first frame. The attack rows 20 and 21 play the
+// swing sound and the swing effect as they start.
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect = -1);

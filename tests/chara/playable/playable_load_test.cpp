@@ -255,7 +255,19 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     for (s32 i = 0; i < 3; ++i) {
         ASSERT_NE(p->OwnMotion(0, i), nullptr) << "motion " << i;
         EXPECT_EQ(p->OwnMotion(0, i)->GetFrameCount(), kFrames[i]);
-        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), 4);
+        EXPECT_EQ(p->OwnMotion(0, i)->GetJointCount(), DEMO_BODY_JOINTS);
+    }
+    // Every motion of the body list resolves, on the body's own skeleton,
+    // whose nodes include those the head and the attachments hang from; the
+    // body's groups are the ones the break stages name.
+    for (size_t i = 0; i < DemoBodyMotionNames().size(); ++i) {
+        EXPECT_NE(p->OwnMotion(0, s32(i)), nullptr) << DemoBodyMotionNames()[i];
+    }
+    const CKmd* pBodyModel = p->GetModelInst(CHARA_ROW_BODY, -1)->GetModel();
+    EXPECT_EQ(pBodyModel->GetNodeCount(), DEMO_BODY_JOINTS);
+    EXPECT_EQ(pBodyModel->GetGroupCount(), 3);
+    for (const char* pszNode : {"head", "fore_l", "fore_r"}) {
+        EXPECT_GE(p->FindNodeIndex(CHARA_ROW_BODY, pszNode), 0) << pszNode;
     }
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
 }

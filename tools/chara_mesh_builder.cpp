@@ -1,0 +1,337 @@
+#include "tools/chara_mesh_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "system/name_hash.h"
+
+namespace {
+
+constexpr f32 kPi = 3.14159265f;
+
+using V3 = std::array<f32, 3>;
+
+V3 Sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V3 Cross(const V3& a, const V3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+V3 Normalised(const V3& a)
+{
+    const f32 l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    return l > 0.0f ? V3{a[0] / l, a[1] / l, a[2] / l} : V3{0.0f, 1.0f, 0.0f};
+}
+
+u8 PackNormal(f32 f)
+{
+    return u8(std::clamp(std::lround((f * 0.5f + 0.5f) * 255.0f), 0L, 255L));
+}
+
+// Texture coordinates in the file's fixed point; v is stored from the
+// bottom edge (the reader adds 1).
+s16 FixedU(f32 u) { return s16(std::lround(u * 1024.0f)); }
+s16 FixedV(f32 v) { return s16(std::lround((v - 1.0f) * 1024.0f)); }
+
+}  // namespace
+
+CDemoMeshBuilder::CDemoMeshBuilder(std::vector<DemoNode> nodes) : m_nodes(std::move(nodes))
+{
+    m_boxMin = {1e9f, 1e9f, 1e9f};
+    m_boxMax = {-1e9f, -1e9f, -1e9f};
+}
+
+void CDemoMeshBuilder::Vertex(s32 iNode, const V3& p, const V3& n, f32 u, f32 v)
+{
+    KmdVertexDesc d;
+    for (s32 k = 0; k < 3; ++k) {
+        d.afPosition[k] = p[size_t(k)];
+        d.auPackedNormal[k] = PackNormal(n[size_t(k)]);
+        m_boxMin[size_t(k)] = std::min(m_boxMin[size_t(k)], p[size_t(k)]);
+        m_boxMax[size_t(k)] = std::max(m_boxMax[size_t(k)], p[size_t(k)]);
+    }
+    d.auIndices[0] = u8(iNode);  // the palette holds every node in order
+    d.aaiUv[0][0] = FixedU(u);
+    d.aaiUv[0][1] = FixedV(v);
+    m_desc.vertices.push_back(d);
+}
+
+void CDemoMeshBuilder::Triangle(s32 iGroup, u32 a, u32 b, u32 c)
+{
+    if (size_t(iGroup) >= m_groupIndices.size()) {
+        m_groupIndices.resize(size_t(iGroup) + 1);
+    }
+    m_groupIndices[size_t(iGroup)].insert(m_groupIndices[size_t(iGroup)].end(), {a, b, c});
+}
+
+void CDemoMeshBuilder::Prism(s32 iNode, s32 iGroup, V3 a, V3 b, f32 ra, f32 rb, s32 nSides, const DemoUvRect& uv,
+                             f32 fDepth)
+{
+    const V3 axis = Normalised(Sub(b, a));
+    // Across axes: x (or z for a limb along x) and their cross product, so
+    // that fDepth flattens front to back.
+    const V3 ref = std::fabs(axis[0]) > 0.9f ? V3{0.0f, 0.0f, 1.0f} : V3{1.0f, 0.0f, 0.0f};
+    const V3 s = Normalised(Cross(Cross(axis, ref), axis));
+    const V3 t = Normalised(Cross(axis, s));
+    const u32 uBase = u32(m_desc.vertices.size());
+    // Two rings with a seam column, then the two caps (centre and ring).
+    for (s32 ring = 0; ring < 2; ++ring) {
+        const V3& c = ring == 0 ? a : b;
+        const f32 r = ring == 0 ? ra : rb;
+        for (s32 i = 0; i <= nSides; ++i) {
+            const f32 ang = 2.0f * kPi * f32(i) / f32(nSides) + kPi / f32(nSides);
+            const f32 cs = std::cos(ang);
+            const f32 sn = std::sin(ang) * fDepth;
+            V3 p, n;
+            for (s32 k = 0; k < 3; ++k) {
+                n[size_t(k)] = cs * s[size_t(k)] + sn * t[size_t(k)];
+                p[size_t(k)] = c[size_t(k)] + r * n[size_t(k)];
+            }
+            Vertex(iNode, p, Normalised(n), uv.u0 + (uv.u1 - uv.u0) * f32(i) / f32(nSides),
+                   ring == 0 ? uv.v1 : uv.v0);
+        }
+    }
+    const u32 uRing = u32(nSides + 1);
+    for (u32 i = 0; i < u32(nSides); ++i) {
+        // Outward faces wind the way the ellipsoid's do: the outline pass
+        // culls them and draws only the shell behind.
+        const u32 b0 = uBase + i, b1 = b0 + 1, t0 = b0 + uRing, t1 = t0 + 1;
+        Triangle(iGroup, b0, b1, t0);
+        Triangle(iGroup, b1, t1, t0);
+    }
+    for (s32 cap = 0; cap < 2; ++cap) {
+        const V3& c = cap == 0 ? a : b;
+        const V3 n = cap == 0 ? V3{-axis[0], -axis[1], -axis[2]} : axis;
+        const u32 uCentre = u32(m_desc.vertices.size());
+        const f32 um = 0.5f * (uv.u0 + uv.u1);
+        const f32 vm = cap == 0 ? uv.v1 : uv.v0;
+        Vertex(iNode, c, n, um, vm);
+        const u32 uFrom = uBase + u32(cap) * uRing;
+        for (u32 i = 0; i < u32(nSides); ++i) {
+            const KmdVertexDesc& q = m_desc.vertices[uFrom + i];
+            Vertex(iNode, {q.afPosition[0], q.afPosition[1], q.afPosition[2]}, n, um, vm);
+        }
+        for (u32 i = 0; i < u32(nSides); ++i) {
+            const u32 p0 = uCentre + 1 + i;
+            const u32 p1 = uCentre + 1 + (i + 1) % u32(nSides);
+            if (cap == 0) {
+                Triangle(iGroup, uCentre, p1, p0);
+            } else {
+                Triangle(iGroup, uCentre, p0, p1);
+            }
+        }
+    }
+}
+
+void CDemoMeshBuilder::Ellipsoid(s32 iNode, s32 iGroup, V3 centre, V3 radii, s32 nRings, s32 nSides,
+                                 const DemoUvRect& uv)
+{
+    const u32 uBase = u32(m_desc.vertices.size());
+    for (s32 r = 0; r <= nRings; ++r) {
+        const f32 th = kPi * f32(r) / f32(nRings);
+        for (s32 i = 0; i <= nSides; ++i) {
+            // u = 0.25 faces +z.
+            const f32 ph = 2.0f * kPi * f32(i) / f32(nSides);
+            const V3 unit = {std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
+            const V3 p = {centre[0] + radii[0] * unit[0], centre[1] + radii[1] * unit[1],
+                          centre[2] + radii[2] * unit[2]};
+            const V3 n = Normalised({unit[0] / radii[0], unit[1] / radii[1], unit[2] / radii[2]});
+            Vertex(iNode, p, n, uv.u0 + (uv.u1 - uv.u0) * f32(i) / f32(nSides),
+                   uv.v0 + (uv.v1 - uv.v0) * f32(r) / f32(nRings));
+        }
+    }
+    const u32 uRow = u32(nSides + 1);
+    for (u32 r = 0; r < u32(nRings); ++r) {
+        for (u32 i = 0; i < u32(nSides); ++i) {
+            const u32 a = uBase + r * uRow + i, b = a + 1, c = a + uRow, d = c + 1;
+            Triangle(iGroup, a, b, c);
+            Triangle(iGroup, b, d, c);
+        }
+    }
+}
+
+std::vector<u8> CDemoMeshBuilder::Build(s32 nGroups)
+{
+    KmdDesc& d = m_desc;
+    d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED |
+               KMD_FLAG_SKIN;
+    d.uPaletteSize = u16(m_nodes.size());
+    m_groupIndices.resize(size_t(nGroups));
+    d.indices.clear();
+    d.ranges.clear();
+    d.groups.clear();
+    for (s32 g = 0; g < nGroups; ++g) {
+        const std::vector<u32>& list = m_groupIndices[size_t(g)];
+        d.ranges.push_back({u32(list.size() / 3), u32(d.indices.size() / 3)});
+        d.indices.insert(d.indices.end(), list.begin(), list.end());
+        KmdGroupDesc group({KmdCommand(KMD_CMD_MATERIAL, 0), KmdCommand(KMD_CMD_PALETTE, 0),
+                            KmdCommand(KMD_CMD_PRIMITIVES, u16(g))});
+        V3 lo = {1e9f, 1e9f, 1e9f}, hi = {-1e9f, -1e9f, -1e9f};
+        for (u32 i : list) {
+            for (s32 k = 0; k < 3; ++k) {
+                lo[size_t(k)] = std::min(lo[size_t(k)], d.vertices[i].afPosition[k]);
+                hi[size_t(k)] = std::max(hi[size_t(k)], d.vertices[i].afPosition[k]);
+            }
+        }
+        for (s32 k = 0; k < 3; ++k) {
+            group.afBoxMin[k] = list.empty() ? 0.0f : lo[size_t(k)];
+            group.afBoxMax[k] = list.empty() ? 0.0f : hi[size_t(k)];
+        }
+        d.groups.push_back(group);
+    }
+    if (d.vertices.size() > 0xFFFF) {
+        d.uFlags |= KMD_FLAG_INDEX32;
+    }
+    for (s32 k = 0; k < 3; ++k) {
+        d.afBoxMin[k] = m_boxMin[size_t(k)];
+        d.afBoxMax[k] = m_boxMax[size_t(k)];
+    }
+    KmdMaterialDesc m("TOON", CalcNameHash("demo_chara"));
+    m.iSlotCount = 1;
+    m.aSlot[0].iTexture = 0;
+    d.materials = {m};
+    KmdPaletteDesc p;
+    p.iCount = s32(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        p.aiNode[i] = s32(i);
+    }
+    d.palettes = {p};
+    d.nodes.clear();
+    d.inverseBinds.clear();
+    for (const DemoNode& n : m_nodes) {
+        KmdNodeDesc node;
+        node.uKey = CalcNameHash(n.pszName);
+        node.iParent = n.iParent;
+        const V3 parent = n.iParent >= 0 ? m_nodes[size_t(n.iParent)].position : V3{0.0f, 0.0f, 0.0f};
+        for (s32 k = 0; k < 3; ++k) {
+            node.afPosition[k] = n.position[size_t(k)] - parent[size_t(k)];
+        }
+        d.nodes.push_back(node);
+        // The bind pose is a pure translation: its inverse moves back.
+        d.inverseBinds.push_back(
+            {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -n.position[0], -n.position[1], -n.position[2], 1});
+    }
+    return WriteKmdImage(d);
+}
+
+void DemoPicture::Fill(s32 x0, s32 y0, s32 x1, s32 y1, u32 uRgb)
+{
+    for (s32 y = std::max(0, y0); y < std::min(nHeight, y1); ++y) {
+        for (s32 x = std::max(0, x0); x < std::min(nWidth, x1); ++x) {
+            u8* p = &pixels[size_t((y * nWidth + x) * 4)];
+            p[0] = u8(uRgb >> 16);
+            p[1] = u8(uRgb >> 8);
+            p[2] = u8(uRgb);
+            p[3] = 255;
+        }
+    }
+}
+
+void DemoPicture::Disc(f32 cx, f32 cy, f32 rx, f32 ry, u32 uRgb)
+{
+    for (s32 y = 0; y < nHeight; ++y) {
+        for (s32 x = 0; x < nWidth; ++x) {
+            const f32 dx = (f32(x) + 0.5f - cx) / rx;
+            const f32 dy = (f32(y) + 0.5f - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0f) {
+                Fill(x, y, x + 1, y + 1, uRgb);
+            }
+        }
+    }
+}
+
+void DemoPicture::Shade(s32 x0, s32 y0, s32 x1, s32 y1, f32 fTop, f32 fBottom)
+{
+    for (s32 y = std::max(0, y0); y < std::min(nHeight, y1); ++y) {
+        const f32 f = y1 - 1 > y0 ? fTop + (fBottom - fTop) * f32(y - y0) / f32(y1 - 1 - y0) : fTop;
+        for (s32 x = std::max(0, x0); x < std::min(nWidth, x1); ++x) {
+            u8* p = &pixels[size_t((y * nWidth + x) * 4)];
+            for (s32 k = 0; k < 3; ++k) {
+                p[k] = u8(std::clamp(f32(p[k]) * f, 0.0f, 255.0f));
+            }
+        }
+    }
+}
+
+namespace {
+
+u16 To565(const u8* p)
+{
+    return u16(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+}
+
+void From565(u16 c, s32* pOut)
+{
+    pOut[0] = ((c >> 11) & 31) * 255 / 31;
+    pOut[1] = ((c >> 5) & 63) * 255 / 63;
+    pOut[2] = (c & 31) * 255 / 31;
+}
+
+s32 Distance(const s32* a, const u8* b)
+{
+    s32 d = 0;
+    for (s32 k = 0; k < 3; ++k) {
+        d += (a[k] - s32(b[k])) * (a[k] - s32(b[k]));
+    }
+    return d;
+}
+
+}  // namespace
+
+std::vector<u8> DemoPicture::Dxt1() const
+{
+    std::vector<u8> out;
+    for (s32 by = 0; by < nHeight; by += 4) {
+        for (s32 bx = 0; bx < nWidth; bx += 4) {
+            const u8* apPixel[16];
+            for (s32 i = 0; i < 16; ++i) {
+                apPixel[i] = &pixels[size_t(((by + i / 4) * nWidth + bx + i % 4) * 4)];
+            }
+            // The two pixels furthest apart are the block's end colours.
+            s32 iA = 0, iB = 0, nBest = -1;
+            for (s32 i = 0; i < 16; ++i) {
+                for (s32 j = i + 1; j < 16; ++j) {
+                    s32 c[3] = {apPixel[i][0], apPixel[i][1], apPixel[i][2]};
+                    const s32 d = Distance(c, apPixel[j]);
+                    if (d > nBest) {
+                        nBest = d;
+                        iA = i;
+                        iB = j;
+                    }
+                }
+            }
+            u16 c0 = To565(apPixel[iA]);
+            u16 c1 = To565(apPixel[iB]);
+            if (c0 < c1) {
+                std::swap(c0, c1);
+            }
+            u32 uIndices = 0;
+            if (c0 != c1) {
+                // Four-colour blocks: c0, c1, 2/3 c0 + 1/3 c1, 1/3 c0 + 2/3 c1.
+                s32 aPalette[4][3];
+                From565(c0, aPalette[0]);
+                From565(c1, aPalette[1]);
+                for (s32 k = 0; k < 3; ++k) {
+                    aPalette[2][k] = (2 * aPalette[0][k] + aPalette[1][k]) / 3;
+                    aPalette[3][k] = (aPalette[0][k] + 2 * aPalette[1][k]) / 3;
+                }
+                for (s32 i = 0; i < 16; ++i) {
+                    u32 uBest = 0;
+                    for (u32 e = 1; e < 4; ++e) {
+                        if (Distance(aPalette[e], apPixel[i]) < Distance(aPalette[uBest], apPixel[i])) {
+                            uBest = e;
+                        }
+                    }
+                    uIndices |= uBest << (2 * i);
+                }
+            }
+            out.push_back(u8(c0));
+            out.push_back(u8(c0 >> 8));
+            out.push_back(u8(c1));
+            out.push_back(u8(c1 >> 8));
+            for (s32 k = 0; k < 4; ++k) {
+                out.push_back(u8(uIndices >> (8 * k)));
+            }
+        }
+    }
+    return out;
+}
