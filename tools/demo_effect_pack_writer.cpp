@@ -142,6 +142,7 @@ Bm3NodeDesc& AddSpriteBurst(Bm3NodeDesc& parent, const char* pszName, const FxLo
     n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
     n.SetU32(BM3_SPRITE_BLEND, look.uBlend);
     n.SetU32(1692, look.uDepth);
+    n.SetU32(BM3_SPRITE_SAMPLER_1B, 1);             // filtered: the small textures stay soft when large
     if (look.fSize != 0.0f) {
         n.SetU32(BM3_SPRITE_SEL_SCALE, 2);          // a scale of its own (no spread)
         n.SetVec3(780, look.fSize, look.fSize, look.fSize);
@@ -182,6 +183,7 @@ Bm3NodeDesc& AddStreaks(Bm3NodeDesc& parent, u32 uCount, u32 uLifetime, f32 fSpe
     n.SetName(BM3_QUAD_TEXTURE0_NAME, "spark");
     n.SetU32(BM3_QUAD_BLEND, DEMO_BLEND_ADD);
     n.SetU32(BM3_QUAD_DRAW_WORD1, uDepth);
+    n.SetU32(BM3_QUAD_SAMPLER_0B, 1);               // filtered
     n.SetU32(BM3_QUAD_SEL_SHAPE, 1);
     for (u32 k = 0; k < 3; ++k) {
         n.SetF32(0x2B8 + 4 * k, 0.3f);
@@ -402,8 +404,12 @@ Bm3NodeDesc& AddMovingBurst(Bm3NodeDesc& parent, const char* pszName, const FxLo
     if (m.uRot != 0) n.SetU32(BM3_SPRITE_SEL_ROT, m.uRot);
     // Scale: a share of the look's size, growing at first and shrinking later.
     const f32 s = look.fSize != 0.0f ? look.fSize : 1.0f;
-    const f32 SCALE[6][3] = {{s, s, s}, {0.3f * s, 0.3f * s, 0.3f * s}, {s, s, s}, {0.2f * s, 0.2f * s, 0.2f * s},
-                             {-s, -s, -s}, {0, 0, 0}};
+    const f32 SCALE[6][3] = {{s, s, s},
+                             {0.3f * s, 0.3f * s, 0.3f * s},
+                             {0.1f * s, 0.1f * s, 0.1f * s},
+                             {0.05f * s, 0.05f * s, 0.05f * s},
+                             {-0.02f * s, -0.02f * s, -0.02f * s},
+                             {0, 0, 0}};
     SetVec3Groups(n, 780, SCALE);
     n.SetCurve3(1392, {Key3(0, 0.4f * s, 0.4f * s, 0.4f * s), Key3(0.3f, s, s, s), Key3(1, 0.2f * s, 0.2f * s, 0.2f * s)});
     n.SetCurve3(1408, {Key3(0, 0.05f * s, 0.05f * s, 0.05f * s), Key3(1, -0.05f * s, -0.05f * s, -0.05f * s)});
