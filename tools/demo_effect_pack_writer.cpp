@@ -142,6 +142,7 @@ Bm3NodeDesc& AddSpriteBurst(Bm3NodeDesc& parent, const char* pszName, const FxLo
     n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
     n.SetU32(BM3_SPRITE_BLEND, look.uBlend);
     n.SetU32(1692, look.uDepth);
+    n.SetU32(BM3_SPRITE_SAMPLER_1B, 1);             // filtered: the small textures stay soft when large
     if (look.fSize != 0.0f) {
         n.SetU32(BM3_SPRITE_SEL_SCALE, 2);          // a scale of its own (no spread)
         n.SetVec3(780, look.fSize, look.fSize, look.fSize);
@@ -182,6 +183,7 @@ Bm3NodeDesc& AddStreaks(Bm3NodeDesc& parent, u32 uCount, u32 uLifetime, f32 fSpe
     n.SetName(BM3_QUAD_TEXTURE0_NAME, "spark");
     n.SetU32(BM3_QUAD_BLEND, DEMO_BLEND_ADD);
     n.SetU32(BM3_QUAD_DRAW_WORD1, uDepth);
+    n.SetU32(BM3_QUAD_SAMPLER_0B, 1);               // filtered
     n.SetU32(BM3_QUAD_SEL_SHAPE, 1);
     for (u32 k = 0; k < 3; ++k) {
         n.SetF32(0x2B8 + 4 * k, 0.3f);
@@ -349,6 +351,246 @@ void AddGpu(Bm3FileDesc& d, f32 fSpread)
     d.root.children.push_back(n);
 }
 
+// How a sprite of a burst moves, turns, grows, changes colour and animates
+// its texture: one selector of each family (0 off) and the motion modules
+// that act on it. Bursts of the fight effects pick different ways, so a
+// blow, a swing and an enemy's coming each look their own.
+struct FxMotion {
+    u32 uPos, uRot, uScale, uColor, uAlpha;
+    u32 uUvAnim, uUvTrans, uUvRot, uUvScale, uFlip, uLayerColor, uLayerAlpha;
+    u32 uInherit;
+    bool bSorted;
+    u32 auModules[3];   // motion module node types; 0 none
+};
+
+Bm3CurveKey3 Key3(f32 fTime, f32 x, f32 y, f32 z)
+{
+    Bm3CurveKey3 k{};
+    for (u32 c = 0; c < 3; ++c) {
+        k.auInterp[c] = 1;
+    }
+    k.afValue[0] = x;
+    k.afValue[1] = y;
+    k.afValue[2] = z;
+    k.fTime = fTime;
+    return k;
+}
+
+void SetVec3Groups(Bm3NodeDesc& n, u32 uOffset, const f32 (*pGroups)[3])
+{
+    for (u32 g = 0; g < 6; ++g) {
+        n.SetVec3(uOffset + 12 * g, pGroups[g][0], pGroups[g][1], pGroups[g][2]);
+    }
+}
+
+// A burst of the look, moved and animated the given way. Every parameter a
+// selector may read is filled with a value that keeps the sparks near their
+// birth place, at about their size, turning and fading within their life.
+Bm3NodeDesc& AddMovingBurst(Bm3NodeDesc& parent, const char* pszName, const FxLook& look, const FxMotion& m)
+{
+    Bm3NodeDesc& n = AddSpriteBurst(parent, pszName, look);
+    // Position: birth offset, its spread, a drift upward, its spread, a pull down.
+    static const f32 POS[6][3] = {{0, 0, 0}, {0.3f, 0.3f, 0.3f}, {0, 0.8f, 0}, {0.6f, 0.6f, 0.6f},
+                                  {0, -0.6f, 0}, {0.1f, 0.1f, 0.1f}};
+    SetVec3Groups(n, 636, POS);
+    n.SetCurve3(1328, {Key3(0, 0, 0, 0), Key3(1, 0, 1.2f, 0)});
+    n.SetCurve3(1344, {Key3(0, 0, 0.05f, 0), Key3(1, 0, 0, 0)});
+    if (m.uPos != 0) n.SetU32(BM3_SPRITE_SEL_TRANS, m.uPos);
+    // Rotation (degrees about the view axis).
+    static const f32 ROT[6][3] = {{0, 0, 0}, {0, 0, 180}, {0, 0, 240}, {0, 0, 120}, {0, 0, -90}, {0, 0, 30}};
+    SetVec3Groups(n, 708, ROT);
+    n.SetCurve3(1360, {Key3(0, 0, 0, 0), Key3(1, 0, 0, 540)});
+    n.SetCurve3(1376, {Key3(0, 0, 0, 12), Key3(1, 0, 0, 0)});
+    if (m.uRot != 0) n.SetU32(BM3_SPRITE_SEL_ROT, m.uRot);
+    // Scale: a share of the look's size, growing at first and shrinking later.
+    const f32 s = look.fSize != 0.0f ? look.fSize : 1.0f;
+    const f32 SCALE[6][3] = {{s, s, s},
+                             {0.3f * s, 0.3f * s, 0.3f * s},
+                             {0.1f * s, 0.1f * s, 0.1f * s},
+                             {0.05f * s, 0.05f * s, 0.05f * s},
+                             {-0.02f * s, -0.02f * s, -0.02f * s},
+                             {0, 0, 0}};
+    SetVec3Groups(n, 780, SCALE);
+    n.SetCurve3(1392, {Key3(0, 0.4f * s, 0.4f * s, 0.4f * s), Key3(0.3f, s, s, s), Key3(1, 0.2f * s, 0.2f * s, 0.2f * s)});
+    n.SetCurve3(1408, {Key3(0, 0.05f * s, 0.05f * s, 0.05f * s), Key3(1, -0.05f * s, -0.05f * s, -0.05f * s)});
+    if (m.uScale != 0) n.SetU32(BM3_SPRITE_SEL_SCALE, m.uScale);
+    // Colour about the look's birth colour; alpha near 1, in four random phases.
+    n.SetVec3(104, look.afBorn[0], look.afBorn[1], look.afBorn[2]);
+    n.SetVec3(120, 0.2f, 0.2f, 0.2f);
+    n.SetF32(444, 0.9f);
+    n.SetF32(448, 0.1f);
+    n.SetU32(312, 4);
+    if (m.uColor != 0) n.SetU32(BM3_SPRITE_SEL_COLOR, m.uColor);
+    if (m.uAlpha != 0) n.SetU32(BM3_SPRITE_SEL_ALPHA, m.uAlpha);
+    // The texture layer: a 4 x 4 sheet's cells or a short pattern, a slow
+    // scroll, turn and zoom of its coordinates, its own tint and fade.
+    if (m.uUvAnim != 0) {
+        n.SetU32(BM3_SPRITE_SEL_UV_ANIM, m.uUvAnim);
+        n.SetU32(324, 1);
+        n.SetU32(336, std::max<u32>(1, look.uLifetime / 16));
+        // Four cells of the ring sheet along its diagonal, four units each, looping.
+        n.SetPatternTable(1760, 1, 16, {{4, 0.0f, 0.0f, 0.25f, 0.25f}, {4, 0.25f, 0.25f, 0.25f, 0.25f},
+                                        {4, 0.5f, 0.5f, 0.25f, 0.25f}, {4, 0.75f, 0.75f, -0.25f, 0.25f}});
+    }
+    static const f32 UV[3][6][3] = {
+        {{0, 0, 0}, {0.1f, 0.1f, 0}, {0.02f, 0.01f, 0}, {0.01f, 0.01f, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {0, 0, 30}, {0, 0, 45}, {0, 0, 15}, {0, 0, 0}, {0, 0, 0}},
+        {{1, 1, 1}, {0.1f, 0.1f, 0}, {0.05f, 0.05f, 0}, {0.02f, 0.02f, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    const u32 auUvSel[3] = {m.uUvTrans, m.uUvRot, m.uUvScale};
+    const u32 auUvSelField[3] = {BM3_SPRITE_SEL_UV_TRANS, BM3_SPRITE_SEL_UV_ROT, BM3_SPRITE_SEL_UV_SCALE};
+    static const u32 UV_PARAMS[3] = {876, 948, 1020}, UV_CURVE[3] = {1424, 1456, 1488}, UV_RATE[3] = {1440, 1472, 1504};
+    for (u32 a = 0; a < 3; ++a) {
+        SetVec3Groups(n, UV_PARAMS[a], UV[a]);
+        const f32 f0 = a == 2 ? 1.0f : 0.0f, f1 = a == 1 ? 90.0f : (a == 2 ? 1.2f : 0.2f);
+        n.SetCurve3(UV_CURVE[a], {Key3(0, f0, f0, a == 1 ? 0 : f0), Key3(1, a == 1 ? 0 : f1, a == 1 ? 0 : f1, a == 1 ? f1 : 0)});
+        n.SetCurve3(UV_RATE[a], {Key3(0, 0.01f, 0.01f, a == 1 ? 1.0f : 0), Key3(1, 0, 0, 0)});
+        if (auUvSel[a] != 0) n.SetU32(auUvSelField[a], auUvSel[a]);
+    }
+    if (m.uFlip != 0) n.SetU32(BM3_SPRITE_SEL_UV_FLIP, m.uFlip);
+    n.SetVec3(152, 1.0f, 1.0f, 1.0f);
+    n.SetVec3(168, 0.1f, 0.1f, 0.1f);
+    n.SetCurve3(1648, {Key3(0, 1, 1, 1), Key3(1, look.afDies[0], look.afDies[1], look.afDies[2])});
+    n.SetF32(464, 1.0f);
+    n.SetF32(468, 0.1f);
+    n.SetCurve(560, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.3f, 1.0f}});
+    if (m.uLayerColor != 0) n.SetU32(BM3_SPRITE_SEL_LAYER_COLOR, m.uLayerColor);
+    if (m.uLayerAlpha != 0) n.SetU32(BM3_SPRITE_SEL_LAYER_ALPHA, m.uLayerAlpha);
+    if (m.uInherit != 0) n.SetU32(BM3_SPRITE_SEL_INHERIT, m.uInherit);
+    if (m.bSorted) n.SetU8(BM3_SPRITE_SORT, 1);
+    for (u32 uType : m.auModules) {
+        if (uType == 0) continue;
+        Bm3NodeDesc& mod = AddMotionModule(n, uType);
+        switch (uType) {
+        case BM3_NODE_WIND:
+            mod.SetF32(bm3_wind::STRENGTH, 0.5f);
+            mod.SetVec3(bm3_wind::DIR, 1, 0.2f, 0);
+            mod.SetU32(bm3_wind::REGION, 1);
+            mod.SetVec3(bm3_wind::HALF, 3, 3, 3);
+            break;
+        case BM3_NODE_VORTEX:
+            mod.SetVec3(bm3_vortex::AXIS, 0, 1, 0);
+            mod.SetF32(bm3_vortex::SPEED, 1.5707964f);
+            mod.SetU32(bm3_vortex::RADIUS_MODE, 1);
+            mod.SetF32(bm3_vortex::RADIUS, 2.0f);
+            break;
+        case BM3_NODE_POINT_FORCE:
+            mod.SetF32(bm3_point_force::STRENGTH, -0.5f);
+            mod.SetF32(bm3_point_force::RADIUS, 3.0f);
+            mod.SetU32(bm3_point_force::INTEGRATION, 1);
+            break;
+        case BM3_NODE_DRAG:
+            mod.SetF32(bm3_drag::RATE, 0.5f);
+            break;
+        case BM3_NODE_COLLISION:
+            // The ground under the birth place: sparks bounce off it.
+            mod.SetU32(bm3_collision::SHAPE, 0);
+            mod.SetU32(bm3_collision::PLANE_AXIS, 1);
+            mod.SetVec3(bm3_collision::POSITION, 0, -1.0f, 0);
+            mod.SetVec3(bm3_collision::SIZE, 4, 4, 4);
+            mod.SetVec3(bm3_collision::BOUNCE, 0.6f, 0.6f, 0.6f);
+            break;
+        case BM3_NODE_TARGET:
+            mod.SetF32(bm3_target::START, 0.3f);
+            mod.SetF32(bm3_target::END, 1.0f);
+            mod.SetVec3(bm3_target::OFFSET, 0, 1.5f, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+// A trail left by the emitter as it moves (the strip of effect 49) in the given colours.
+void AddTrail(Bm3FileDesc& d, const f32* pEdge, const f32* pTail, f32 fWidth)
+{
+    Bm3NodeDesc n = DemoActStripEffect().root.children.front();
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(104 + 4 * k, pEdge[k]);
+        n.SetF32(136 + 4 * k, pTail[k]);
+    }
+    n.SetU32(BM3_STRIP_BLEND, DEMO_BLEND_ADD);
+    n.SetF32(BM3_STRIP_WIDTH, fWidth);
+    d.root.children.push_back(n);
+}
+
+// A ring of point sprites (the points of effect 2) in a colour.
+void AddPoints(Bm3FileDesc& d, u32 uCount, u32 uLifetime, f32 fSpread, const f32* pColor)
+{
+    Bm3NodeDesc n = DemoActPointEffect().root.children.front();
+    n.SetU32(POINT_EMISSION.uCount, uCount);
+    n.SetU32(POINT_EMISSION.uLifetime, uLifetime);
+    for (u32 k = 0; k < 3; ++k) {
+        n.SetF32(400 + 4 * k, fSpread);
+    }
+    n.SetU32(BM3_POINT_BLEND, DEMO_BLEND_ADD);
+    n.SetVec3(88, pColor[0], pColor[1], pColor[2]);
+    n.SetVec3(104, 0.1f, 0.1f, 0.1f);
+    n.SetU32(BM3_POINT_SEL_COLOR, 1);
+    n.SetF32(276, 1.0f);
+    n.SetCurve(376, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+    n.SetU32(BM3_POINT_SEL_ALPHA, 3);
+    d.root.children.push_back(n);
+}
+
+// Streaks of another facing: 0..5 pick how the quads turn to the camera or the motion.
+void AddFacedStreaks(Bm3NodeDesc& parent, u32 uFacing, u32 uCorners, const f32* pHead, const f32* pTail)
+{
+    Bm3NodeDesc& q = AddStreaks(parent, 6, 12, 2.5f, pHead, pTail, 0.08f, 0.4f);
+    q.SetU32(BM3_QUAD_FACING_MODE, uFacing);
+    q.SetU32(BM3_QUAD_CORNER_FORM, uCorners);
+    q.SetCurve3(BM3_QUAD_CORNER_CURVE, {Key3(0, 0.05f, 0.3f, 0), Key3(1, 0.1f, 0.6f, 0)});
+    q.SetU32(BM3_QUAD_SEL_ROT, 1);
+    q.SetU8(BM3_QUAD_DEPTH_SORT, 1);
+}
+
+// The ways the fight's small sparks move: each row another selector of each
+// family; the second half grows and shrinks them evenly (uniform scale).
+constexpr FxMotion FX_MOTIONS[] = {
+    {2, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 0, true, {BM3_NODE_WIND, 0, 0}},
+    {3, 2, 3, 2, 3, 2, 2, 2, 2, 2, 2, 2, 1, false, {BM3_NODE_DRAG, BM3_NODE_VORTEX, 0}},
+    {4, 3, 4, 3, 4, 3, 3, 3, 3, 3, 3, 3, 2, true, {BM3_NODE_POINT_FORCE, 0, 0}},
+    {5, 4, 5, 4, 5, 4, 4, 4, 4, 4, 1, 2, 0, false, {BM3_NODE_COLLISION, BM3_NODE_GRAVITY, 0}},
+    {6, 5, 6, 1, 6, 5, 5, 5, 5, 5, 2, 3, 5, false, {BM3_NODE_TARGET, 0, 0}},
+    {7, 6, 7, 2, 3, 6, 6, 6, 6, 6, 3, 1, 0, true, {BM3_NODE_DRAG, 0, 0}},
+    {8, 7, 8, 3, 4, 7, 7, 7, 7, 7, 0, 0, 9, false, {0, 0, 0}},
+    {9, 8, 9, 4, 2, 8, 1, 2, 3, 8, 0, 0, 0, false, {BM3_NODE_VORTEX, 0, 0}},
+    {10, 9, 10, 1, 5, 9, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {11, 10, 11, 2, 6, 10, 0, 0, 0, 0, 0, 0, 0, false, {BM3_NODE_WIND, 0, 0}},
+    {12, 11, 12, 3, 3, 11, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {13, 12, 13, 4, 3, 12, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {14, 13, 14, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {1, 1, 15, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {2, 2, 16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {3, 3, 17, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {4, 4, 18, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {5, 5, 19, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {6, 6, 20, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {7, 7, 21, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {8, 8, 22, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {9, 9, 23, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {10, 10, 24, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {11, 11, 25, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {12, 12, 26, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {13, 13, 27, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {14, 1, 28, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+};
+constexpr u32 FX_MOTION_COUNT = sizeof(FX_MOTIONS) / sizeof(FX_MOTIONS[0]);
+
+// Small sparks of a look, moving the ways FX_MOTIONS[uFirst..uFirst + uCount) give.
+void AddSparkVariety(Bm3FileDesc& d, u32 uFirst, u32 uCount, FxLook look)
+{
+    look.uCount = 3;
+    look.fSize = 0.3f;
+    look.fGravity = 0.0f;
+    for (u32 i = uFirst; i < uFirst + uCount && i < FX_MOTION_COUNT; ++i) {
+        FxLook l = look;
+        l.pszTexture = FX_MOTIONS[i].uUvAnim != 0 ? DEMO_FX_RING_TEXTURE : look.pszTexture;
+        AddMovingBurst(d.root, "sparks", l, FX_MOTIONS[i]);
+    }
+}
+
 }  // namespace
 
 std::vector<DemoFxEffect> DemoFightEffects()
@@ -363,6 +605,9 @@ std::vector<DemoFxEffect> DemoFightEffects()
         AddFlash(d, WHITE, ORANGE, 16);
         AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, WHITE, ORANGE, 6, 18, 0.8f, -1.0f, 0, 540.0f));
         AddStreaks(d.root, 10, 12, 3.0f, WHITE, ORANGE, 0.08f, 0.5f);
+        AddFacedStreaks(d.root, 0, 2, WHITE, GOLD);
+        AddFacedStreaks(d.root, 1, 3, WHITE, ORANGE);
+        AddSparkVariety(d, 0, 7, Look("spark", WHITE, ORANGE, 3, 16, 0.6f));
         add(DEMO_FX_HIT, false, 6, std::move(d));
     }
     {
@@ -376,6 +621,10 @@ std::vector<DemoFxEffect> DemoFightEffects()
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddFlash(d, CYAN, BLUE, 14);
         AddGpu(d, 2.0f);
+        AddPoints(d, 10, 14, 0.8f, CYAN);
+        AddFacedStreaks(d.root, 2, 1, CYAN, BLUE);
+        AddFacedStreaks(d.root, 3, 2, WHITE, CYAN);
+        AddSparkVariety(d, 7, 7, Look("spark", CYAN, BLUE, 3, 16, 0.6f));
         add(DEMO_FX_HIT_RING, false, 6, std::move(d));
     }
     {
@@ -389,6 +638,9 @@ std::vector<DemoFxEffect> DemoFightEffects()
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddStreaks(d.root, 8, 10, 2.5f, WHITE, CYAN, 0.05f, 0.7f);
         AddSpriteBurst(d.root, "sparks", Look("spark", WHITE, CYAN, 6, 12, 1.0f, 0.0f, 0));
+        AddTrail(d, WHITE, CYAN, 0.2f);
+        AddFacedStreaks(d.root, 5, 1, WHITE, CYAN);
+        AddSparkVariety(d, 14, 7, Look("spark", WHITE, CYAN, 3, 14, 0.6f));
         add(DEMO_FX_SWING, false, 4, std::move(d));
     }
     // An enemy appears: violet sparks carried up, rocks thrown aside, a cloud of particles.
@@ -398,6 +650,7 @@ std::vector<DemoFxEffect> DemoFightEffects()
         AddRocks(d, 8, 0.6f);
         AddSpriteBurst(d.root, "dust", Blended(Look("spark", VIOLET, DARK_VIOLET, 12, 40, 2.0f, 0.5f, 0)));
         AddGpu(d, 3.0f);
+        AddSparkVariety(d, 21, 6, Look(DEMO_FX_STAR_TEXTURE, VIOLET, DARK_VIOLET, 3, 30, 1.0f));
         add(DEMO_FX_ENEMY_APPEAR, false, 8, std::move(d));
     }
     // An enemy falls: a dark burst sinking, a flash and the demo sparks again.

@@ -37,6 +37,17 @@ const char* const kFight =
     "wait stage/result 1800\n"
     "idle 60\n";
 
+// The first fight opens with one blow at the locked-on enemy and a shot of
+// the hit (its sparks, flash and streaks); the fight then goes on as above.
+const char* const kFirstBlow =
+    "log the first blow\n"
+    "hold numpad6 12\n"
+    "tap q 3\n"
+    "idle 20\n"
+    "hold w 36\n"
+    "tap i 4\n"
+    "shot stage_hit\n";
+
 // From the end of a quest's result, or a loaded game, to the world map's
 // menu. Decide only while the result, the map's loading screen, the map's
 // opening notices and its tutorial page wait for it: a press in flight when
@@ -236,6 +247,7 @@ std::string DemoRoadText()
     s += kToStage;
     s += "idle 90\n"
          "shot stage_play\n";
+    s += kFirstBlow;
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";

@@ -41,8 +41,9 @@ std::vector<ShaderConstantArray> BankTable(bool bPixel)
     return out;
 }
 
-// Vertex shader families. Position: projMat . viewMat . worldMat . (position + offset, 1),
-// matrices as rows in four registers (row vectors). Outputs: o1 colour, o2 uv (xy layer 1,
+// Vertex shader families. Position: projMat . viewMat . worldMat . (position + offset, 1);
+// the runtime stores each matrix transposed (register i holds column i), so a point is
+// carried by four dp4s and a world direction back from view space by a sum of rows. Outputs: o1 colour, o2 uv (xy layer 1,
 // zw layer 2), o3 and o4 the layer colours, o5 the clip position, o6 and o7 the tangent-space
 // light and eye vectors (format 3), psize (formats 7 and 8).
 std::string BankVertexSource(u32 uIndex)
@@ -83,9 +84,9 @@ std::string BankVertexSource(u32 uIndex)
     if (bPoint) a << "dcl_psize o6\n";
     // world, view and clip positions
     a << "add r0.xyz, v0.xyz, c17.xyz\nmov r0.w, c30.y\n"
-      << "mul r1, r0.x, c8\nmad r1, r0.y, c9, r1\nmad r1, r0.z, c10, r1\nmad r1, r0.w, c11, r1\n"
-      << "mul r2, r1.x, c0\nmad r2, r1.y, c1, r2\nmad r2, r1.z, c2, r2\nmad r2, r1.w, c3, r2\n"
-      << "mul r3, r2.x, c4\nmad r3, r2.y, c5, r3\nmad r3, r2.z, c6, r3\nmad r3, r2.w, c7, r3\n"
+      << "dp4 r1.x, r0, c8\ndp4 r1.y, r0, c9\ndp4 r1.z, r0, c10\ndp4 r1.w, r0, c11\n"
+      << "dp4 r2.x, r1, c0\ndp4 r2.y, r1, c1\ndp4 r2.z, r1, c2\ndp4 r2.w, r1, c3\n"
+      << "dp4 r3.x, r2, c4\ndp4 r3.y, r2, c5\ndp4 r3.z, r2, c6\ndp4 r3.w, r2, c7\n"
       << "mov o0, r3\nmov o5, r3\n"
       << "mov o2, c30.x\nmov o3, c30.y\nmov o4, c30.y\n";
     if (bSprite) a << "mov o2.xy, v2.xy\nmov o3, v3\n";
@@ -95,12 +96,12 @@ std::string BankVertexSource(u32 uIndex)
         a << "mov r4.xyz, -c19.xyz\n"
           << "dp3 o6.x, r4.xyz, v7.xyz\ndp3 o6.y, r4.xyz, v8.xyz\ndp3 o6.z, r4.xyz, v6.xyz\nmov o6.w, c30.y\n"
           << "nrm r5.xyz, r2.xyz\nmov r5.xyz, -r5.xyz\n"
-          << "dp3 r6.x, r5.xyz, c0.xyz\ndp3 r6.y, r5.xyz, c1.xyz\ndp3 r6.z, r5.xyz, c2.xyz\n"
+          << "mul r6.xyz, r5.x, c0.xyz\nmad r6.xyz, r5.y, c1.xyz, r6.xyz\nmad r6.xyz, r5.z, c2.xyz, r6.xyz\n"
           << "dp3 o7.x, r6.xyz, v7.xyz\ndp3 o7.y, r6.xyz, v8.xyz\ndp3 o7.z, r6.xyz, v6.xyz\nmov o7.w, c30.y\n";
     }
     if (bMesh) {
         a << "mul r7, c18, v1\n"
-          << "mul r8.xyz, v2.x, c8.xyz\nmad r8.xyz, v2.y, c9.xyz, r8.xyz\nmad r8.xyz, v2.z, c10.xyz, r8.xyz\n"
+          << "dp3 r8.x, v2.xyz, c8.xyz\ndp3 r8.y, v2.xyz, c9.xyz\ndp3 r8.z, v2.xyz, c10.xyz\n"
           << "nrm r9.xyz, r8.xyz\n";
         if (li != 0) {
             a << "dp3_sat r10.x, -c19.xyz, r9.xyz\n"

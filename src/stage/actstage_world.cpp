@@ -595,7 +595,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     }
     case STAGE_DO_EFFECT_PREPARE:
-        GetBm3Ctrl()->RegisterLoadedSlots();
+        // A fresh start: the instances and registrations of the loaded packs and
+        // the default scene (the screen layer's camera among it).
+        GetBm3Ctrl()->Reload();
         break;
     case STAGE_DO_EFFECT_BANKS_UNLOAD:
         for (s32 i = 0; i < GetStageKeyCount(); ++i) {

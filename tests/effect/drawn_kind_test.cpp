@@ -13,7 +13,9 @@
 
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
+#include "effect/runtime/bm3_emitter.h"
 #include "effect/runtime/bm3_name_key.h"
+#include "effect/runtime/bm3_node.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
@@ -645,3 +647,48 @@ TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)
 }
 
 }  // namespace
+
+// Every effect the demo's fights play builds, and draws in each of its first
+// frames with every draw accepted by the device: a node refused for a
+// selector out of its table, or a kind that cannot bind its texture, would
+// leave a blow or a swing without its sparks.
+TEST_F(DrawnKindInstance, EveryFightEffectOfTheDemoDrawsThroughItsStart)
+{
+    for (const char* pszTexture : {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE}) {
+        Host().textures[pszTexture] = MakeTexture();
+    }
+    Host().models[DEMO_ACT_MODEL_NAME] = DemoActRockModel();
+    AddFile(DEMO_ACT_SPRITE_FILE, DemoActSpriteEffect());
+    for (const DemoFxEffect& e : DemoFightEffects()) {
+        SCOPED_TRACE(e.uId);
+        const std::string sName = "fight" + std::to_string(e.uId);
+        AddFile(sName, e.file);
+        Bm3Instance* p = Create(sName.c_str());
+        ASSERT_NE(p, nullptr);
+        // Every emitter under the root took its kind (an inert one keeps no node).
+        const Bm3Root& root = Bm3GetInstanceInternal(p)->binding.pWork->root;
+        ASSERT_NE(root.pNodes, nullptr);
+        for (u32 i = 0; i < root.pNodes->uCount; ++i) {
+            const Bm3NodeEntry& entry = root.pNodes->pEntries[i];
+            const u32 uType = entry.pNode != nullptr ? entry.pNode->uType : BM3_NODE_GENERATOR;
+            if (uType == BM3_NODE_QUAD || uType == BM3_NODE_SPRITE || uType == BM3_NODE_POINT ||
+                uType == BM3_NODE_MESH || uType == BM3_NODE_STRIP) {
+                const auto* pState = static_cast<const Bm3EmitterState*>(entry.pState);
+                EXPECT_TRUE(pState != nullptr && pState->node != nullptr) << "root node " << i << " (type " << uType
+                                                                          << ") is inert";
+            }
+        }
+        for (u32 uFrame = 0; uFrame < 8; ++uFrame) {
+            ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);
+            Bm3UpdateInstance(p);
+            Bm3BeginFrame();
+            Bm3DrawInstance(p);
+            Bm3EndFrame();
+            const plat::FrameRecord f = Frame();
+            EXPECT_FALSE(f.draws.empty()) << "frame " << uFrame << " drew nothing";
+            for (const plat::DrawRecord& d : f.draws) {
+                EXPECT_TRUE(d.Ok()) << "frame " << uFrame << ": " << d.pszError;
+            }
+        }
+    }
+}

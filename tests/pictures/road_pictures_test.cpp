@@ -189,6 +189,8 @@ const std::vector<Shot>& Shots()
         // The stage moves with the fight: its caption is read, its picture
         // is not compared.
         {"stage_play", {"Battle at Harbour"}, false},
+        // The first blow's hit: its sparks move, so it is not compared.
+        {"stage_hit", {}, false},
     };
     return kShots;
 }
