@@ -5,7 +5,7 @@
 #include <map>
 
 #include "effect/runtime/bm3_runtime.h"
-#include "gl/gl_fixture.h"
+#include "platform/gl/gl_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_shader_bank_writer.h"
