@@ -22,6 +22,7 @@
 #include "stage/actui_damage.h"
 #include "stage/actui_pieces.h"
 #include "stage/actui_result.h"
+#include "stage/field_rail.h"
 #include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -688,6 +689,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_FIELD_BUILD:
         St().m_cFieldCtrl.Build(GetStageDataPos(), nullptr);
         St().m_cFieldCtrl.SetObjectProbe(StageObjectsProbe());
+        SetupFieldRail(St().m_cFieldCtrl, St().m_cCameraMgr.GetRailCamera());
         break;
     case STAGE_DO_FIELD_CASTS:
         St().m_cFieldCtrl.UpdateAll(f);
@@ -1140,6 +1142,8 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         ActUiCtrl::ClearSpeech();
         break;
     case STAGE_DO_FIELD_RELEASE:
+        // The rail paths point into the field's pool.
+        ClearFieldRail(GetActStage().m_cCameraMgr.GetRailCamera());
         GetActStage().m_cFieldCtrl.Release();
         break;
     case STAGE_DO_CAPTURE_STATE:
