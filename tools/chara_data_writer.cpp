@@ -10,6 +10,7 @@
 #include "tools/chara_level_param_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/chara_model_demo_writer.h"
+#include "tools/physics_param_writer.h"
 #include "tools/costume_break_writer.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
@@ -221,6 +222,29 @@ AtkFileSpec DemoCharaAttackSpec()
     return spec;
 }
 
+// The secondary-motion files: a hair strand over the head model's two
+// nodes, the bust tuning over the body's "hips" and "head", and a costume
+// strand and a two-strand cloth over the body's nodes (1 "hips", 3 "head").
+// No physics kind is ever switched on, so they tune chains that the models'
+// own motion drives.
+void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCostume)
+{
+    pModel->push_back(DataItem("physics_here", WritePhysHairFile({MakePhysHairParam(0, 0, CalcNameHash("root")),
+                                                                   MakePhysHairParam(0, 1, CalcNameHash("face"))})));
+    const f32 afMin[3] = {-2.0f, -2.0f, -1.0f};
+    const f32 afMax[3] = {2.0f, 2.0f, 3.0f};
+    pModel->push_back(DataItem("physics_bust", WritePhysBustFile(0.3f, 0.85f, afMin, afMax, CalcNameHash("head"),
+                                                                 CalcNameHash("hips"))));
+    // Skirt type 0: the skirt grid is looked for (the demo body has none).
+    pCostume->push_back(DataItem(
+        "physics_cos", WritePhysCosFile(MakePhysCosHeader(0),
+                                        {MakePhysCosParam(1, 0, 0, 1), MakePhysCosParam(1, 0, 1, 3),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 0, 0, 1),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 0, 1, 3),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 0, 0),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 1, 3)})));
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -233,11 +257,13 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     facial.mouths = {FacialPattern{1, {3, 0, 0}}, FacialPattern{1, {4, 0, 0}}};
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
+    std::vector<PackItem> costume;
     std::vector<PackItem> model = {
         DataItem("CHARA_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("acc_ring"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
+    AddPhysicsFiles(&model, &costume);
     AddModel(&model, "HEAD", WriteDemoCharaHead(), 2);
     AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), 1);
     bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
@@ -245,9 +271,9 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     // texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
         3, 0, {MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0}), MakeStageRecord({}, {0})});
-    std::vector<PackItem> costume = {
-        DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})),
-        DataItem("BREAK", WriteCostumeBreak(stages))};
+    costume.push_back(
+        DataItem("COS_ACC", WriteCharaAttachItem({MakeCharaAttach(CalcNameHash("ribbon"), CHARA_ATTACH_SHOWN_AT_LOAD)})));
+    costume.push_back(DataItem("BREAK", WriteCostumeBreak(stages)));
     AddModel(&costume, "BODY", WriteDemoCharaBody(DEMO_CHARA_BODY_VERTICES), 2);
     AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), 1);
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);
