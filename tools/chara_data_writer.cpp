@@ -206,9 +206,57 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower, s32 nHitEffect, s32 nHit
     return e;
 }
 
+// The second step's shot: a wave thrown forward from the chest that
+// stops at the first wall and ends in a short blast where it stops.
+void AddDemoShot(AtkActionEntry* pEntry)
+{
+    AtkShotPattern pattern = {};
+    pattern.nShape = 0;
+    pattern.fRadius = 40.0f;
+    pattern.bWallEnd = 1;
+    pattern.bCarries = 1;
+    AtkShotBurst burst = {};
+    burst.nShape = 0;
+    burst.nEffect = static_cast<s32>(DEMO_FX_HIT_RING);
+    burst.fLife = 12.0f;
+    burst.nHits = 1;
+    burst.fInterval = 10.0f;
+    burst.nPower = 40;
+    burst.nReaction = 1;
+    burst.nCue = 1;
+    burst.nCueSet = -1;
+    burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    burst.anHitEffect[1] = -1;
+    burst.fHitStopCode = 65538.0f;
+    burst.fRadius = 80.0f;
+    AtkShotRow row = {};
+    row.fFire = 6.0f;
+    row.fLife = 30.0f;
+    row.nEffect = static_cast<s32>(DEMO_FX_SWING);
+    row.afOffset[1] = 80.0f;
+    row.afOffset[2] = 40.0f;
+    row.afDir[2] = 12.0f;  // its length is the speed per frame unit
+    row.nHits = 1;
+    row.fInterval = 10.0f;
+    row.nPower = 60;
+    row.nReaction = 1;
+    row.nCue = 1;
+    row.nCueSet = -1;
+    row.anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    row.anHitEffect[1] = static_cast<s32>(DEMO_FX_HIT_RING);
+    row.fHitStopCode = 65538.0f;
+    row.nPatternFirst = 0;
+    row.nPatternLast = 0;
+    row.nBurstFirst = 0;
+    row.nBurstLast = 0;
+    pEntry->shotPatterns = {pattern};
+    pEntry->shotBursts = {burst};
+    pEntry->shotRows = {row};
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
-// second step hits harder, with a heavier spark and sound.
+// second step hits harder, with a heavier spark and sound, and throws a shot.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
@@ -219,6 +267,7 @@ AtkFileSpec DemoCharaAttackSpec()
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
+    AddDemoShot(&spec.entries[1]);
     return spec;
 }
 
