@@ -127,6 +127,10 @@ struct PackItem {
 };
 
 PackItem DataItem(const char* pszName, std::vector<u8> bytes) { return {CAT_SECTION_DATA, pszName, std::move(bytes)}; }
+PackItem PhysicsItem(const char* pszName, std::vector<u8> bytes)
+{
+    return {static_cast<u32>(PHYS_FILE_SECTION), pszName, std::move(bytes)};
+}
 
 // A model or motion file and (for models) its texture set under one name.
 void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, s32 nTextures)
@@ -206,7 +210,7 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower, s32 nHitEffect, s32 nHit
     return e;
 }
 
-// The second step's shot: a wave thrown forward from the chest that
+// The first step's shot: a wave thrown forward from the chest that
 // stops at the first wall and ends in a short blast where it stops.
 void AddDemoShot(AtkActionEntry* pEntry)
 {
@@ -256,7 +260,8 @@ void AddDemoShot(AtkActionEntry* pEntry)
 
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
-// second step hits harder, with a heavier spark and sound, and throws a shot.
+// second step hits harder, with a heavier spark and sound; the first step
+// also throws a shot.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
@@ -267,7 +272,7 @@ AtkFileSpec DemoCharaAttackSpec()
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
-    AddDemoShot(&spec.entries[1]);
+    AddDemoShot(&spec.entries[0]);
     return spec;
 }
 
@@ -278,14 +283,14 @@ AtkFileSpec DemoCharaAttackSpec()
 // own motion drives.
 void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCostume)
 {
-    pModel->push_back(DataItem("physics_here", WritePhysHairFile({MakePhysHairParam(0, 0, CalcNameHash("root")),
+    pModel->push_back(PhysicsItem("physics_here", WritePhysHairFile({MakePhysHairParam(0, 0, CalcNameHash("root")),
                                                                    MakePhysHairParam(0, 1, CalcNameHash("face"))})));
     const f32 afMin[3] = {-2.0f, -2.0f, -1.0f};
     const f32 afMax[3] = {2.0f, 2.0f, 3.0f};
-    pModel->push_back(DataItem("physics_bust", WritePhysBustFile(0.3f, 0.85f, afMin, afMax, CalcNameHash("head"),
+    pModel->push_back(PhysicsItem("physics_bust", WritePhysBustFile(0.3f, 0.85f, afMin, afMax, CalcNameHash("head"),
                                                                  CalcNameHash("hips"))));
     // Skirt type 0: the skirt grid is looked for (the demo body has none).
-    pCostume->push_back(DataItem(
+    pCostume->push_back(PhysicsItem(
         "physics_cos", WritePhysCosFile(MakePhysCosHeader(0),
                                         {MakePhysCosParam(1, 0, 0, 1), MakePhysCosParam(1, 0, 1, 3),
                                          MakePhysCosParam(PHYS_TYPE_CLOTH, 0, 0, 1),
