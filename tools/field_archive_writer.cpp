@@ -116,8 +116,13 @@ std::vector<DemoSurface> DemoSurfaces()
     add({-400, 0, 300}, {-400, 200, 300}, {300, 200, 300}, {300, 0, 300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     add({100, 0, -300}, {400, 0, -300}, {400, 100, -300}, {100, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     add({-400, 0, -300}, {-100, 0, -300}, {-100, 100, -300}, {-400, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
-    // A ceiling over the corner, 150 up.
-    add({200, 150, 200}, {300, 150, 200}, {300, 150, 300}, {200, 150, 300}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
+    // A ceiling over the corner, 150 up, in three strips (its mesh has a
+    // vertex count apart from the characters' meshes).
+    for (s32 i = 0; i < 3; ++i) {
+        const f32 z0 = 200.0f + 100.0f * static_cast<f32>(i) / 3.0f;
+        const f32 z1 = 200.0f + 100.0f * static_cast<f32>(i + 1) / 3.0f;
+        add({200, 150, z0}, {300, 150, z0}, {300, 150, z1}, {200, 150, z1}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
+    }
     // Drawn only: the drop beside the ramp, its floor 120 down, its sides.
     add({-400, -120, -300}, {-400, -120, -100}, {-100, -120, -100}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
     add({100, -120, -300}, {100, -120, -100}, {400, -120, -100}, {400, -120, -300}, SCENERY_PIT, 100.0f, 0);

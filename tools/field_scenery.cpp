@@ -353,10 +353,18 @@ std::vector<u8> WriteSkyTextures()
 
 std::vector<u8> WriteFloorMarkModel(f32 fRadius, f32 fY)
 {
+    // Three strips across the circle (24 vertices): a vertex count of its
+    // own, apart from the characters' meshes.
     MeshParts mesh(1);
     const f32 r = fRadius;
-    mesh.Quad(0, {Vec3{-r, fY, -r}, Vec3{-r, fY, r}, Vec3{r, fY, r}, Vec3{r, fY, -r}},
-              {{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}}});
+    for (s32 i = 0; i < 3; ++i) {
+        const f32 u0 = static_cast<f32>(i) / 3.0f;
+        const f32 u1 = static_cast<f32>(i + 1) / 3.0f;
+        const f32 x0 = -r + 2.0f * r * u0;
+        const f32 x1 = -r + 2.0f * r * u1;
+        mesh.Quad(0, {Vec3{x0, fY, -r}, Vec3{x0, fY, r}, Vec3{x1, fY, r}, Vec3{x1, fY, -r}},
+                  {{{u0, 0.0f}, {u0, 1.0f}, {u1, 1.0f}, {u1, 0.0f}}});
+    }
     return mesh.Build("field_mark");
 }
 

@@ -1285,7 +1285,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     case STAGE_ASK_TOWER_ANSWER:
         return !ActUiCtrl::IsQuestionClosed() ? 0 : ActUiCtrl::IsQuestionDeclined() ? 2 : 1;
     case STAGE_ASK_CAMERA_MOTION_DONE:
-        return GetActStage().m_cCameraMgr.IsCameraMotionPlaying() ? 0 : 1;
+        // The motion's own end: the playback flag stays set until the
+        // camera choice that the intro makes only after this answer.
+        return GetActStage().m_cCameraMgr.IsCameraMotionFinished() ? 1 : 0;
     case STAGE_ASK_TUTORIAL_SEEN:
         return IsTutorialSeen(a) ? 1 : 0;
     case STAGE_ASK_MISSION_KIND:
