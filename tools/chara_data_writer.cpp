@@ -11,6 +11,7 @@
 #include "tools/chara_level_param_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/chara_model_demo_writer.h"
+#include "tools/physics_param_writer.h"
 #include "tools/costume_break_writer.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
@@ -127,6 +128,10 @@ struct PackItem {
 };
 
 PackItem DataItem(const char* pszName, std::vector<u8> bytes) { return {CAT_SECTION_DATA, pszName, std::move(bytes)}; }
+PackItem PhysicsItem(const char* pszName, std::vector<u8> bytes)
+{
+    return {static_cast<u32>(PHYS_FILE_SECTION), pszName, std::move(bytes)};
+}
 
 // A model or motion file and (for models) its texture set under one name.
 void AddModel(std::vector<PackItem>* pItems, const std::string& sName, std::vector<u8> model, DemoLookId eLook,
@@ -207,9 +212,58 @@ AtkActionEntry DemoCharaAttack(s32 nMotion, s32 nPower, s32 nHitEffect, s32 nHit
     return e;
 }
 
+// The first step's shot: a wave thrown forward from the chest that
+// stops at the first wall and ends in a short blast where it stops.
+void AddDemoShot(AtkActionEntry* pEntry)
+{
+    AtkShotPattern pattern = {};
+    pattern.nShape = 0;
+    pattern.fRadius = 40.0f;
+    pattern.bWallEnd = 1;
+    pattern.bCarries = 1;
+    AtkShotBurst burst = {};
+    burst.nShape = 0;
+    burst.nEffect = static_cast<s32>(DEMO_FX_HIT_RING);
+    burst.fLife = 12.0f;
+    burst.nHits = 1;
+    burst.fInterval = 10.0f;
+    burst.nPower = 40;
+    burst.nReaction = 1;
+    burst.nCue = 1;
+    burst.nCueSet = -1;
+    burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    burst.anHitEffect[1] = -1;
+    burst.fHitStopCode = 65538.0f;
+    burst.fRadius = 80.0f;
+    AtkShotRow row = {};
+    row.fFire = 6.0f;
+    row.fLife = 30.0f;
+    row.nEffect = static_cast<s32>(DEMO_FX_SWING);
+    row.afOffset[1] = 80.0f;
+    row.afOffset[2] = 40.0f;
+    row.afDir[2] = 12.0f;  // its length is the speed per frame unit
+    row.nHits = 1;
+    row.fInterval = 10.0f;
+    row.nPower = 60;
+    row.nReaction = 1;
+    row.nCue = 1;
+    row.nCueSet = -1;
+    row.anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    row.anHitEffect[1] = static_cast<s32>(DEMO_FX_HIT_RING);
+    row.fHitStopCode = 65538.0f;
+    row.nPatternFirst = 0;
+    row.nPatternLast = 0;
+    row.nBurstFirst = 0;
+    row.nBurstLast = 0;
+    pEntry->shotPatterns = {pattern};
+    pEntry->shotBursts = {burst};
+    pEntry->shotRows = {row};
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
-// second step hits harder, with a heavier spark and sound.
+// second step hits harder, with a heavier spark and sound; the first step
+// also throws a shot.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
@@ -220,6 +274,7 @@ AtkFileSpec DemoCharaAttackSpec()
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
+    AddDemoShot(&spec.entries[0]);
     return spec;
 }
 
@@ -238,6 +293,29 @@ CharaAttachEntry DemoAttachAt(const char* pszKey, const char* pszNode, const std
     return e;
 }
 
+// The secondary-motion files: a hair strand over the head model's two
+// nodes, the bust tuning over the body's "hips" and "head", and a costume
+// strand and a two-strand cloth over the body's nodes (1 "hips", 3 "chest").
+// No physics kind is ever switched on, so they tune chains that the models'
+// own motion drives.
+void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCostume)
+{
+    pModel->push_back(PhysicsItem("physics_here", WritePhysHairFile({MakePhysHairParam(0, 0, CalcNameHash("root")),
+                                                                   MakePhysHairParam(0, 1, CalcNameHash("face"))})));
+    const f32 afMin[3] = {-2.0f, -2.0f, -1.0f};
+    const f32 afMax[3] = {2.0f, 2.0f, 3.0f};
+    pModel->push_back(PhysicsItem("physics_bust", WritePhysBustFile(0.3f, 0.85f, afMin, afMax, CalcNameHash("head"),
+                                                                 CalcNameHash("hips"))));
+    // Skirt type 0: the skirt grid is looked for (the demo body has none).
+    pCostume->push_back(PhysicsItem(
+        "physics_cos", WritePhysCosFile(MakePhysCosHeader(0),
+                                        {MakePhysCosParam(1, 0, 0, 1), MakePhysCosParam(1, 0, 1, 3),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 0, 0, 1),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 0, 1, 3),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 0, 0),
+                                         MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 1, 3)})));
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -250,12 +328,14 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     facial.mouths = {FacialPattern{1, {3, 0, 0}}, FacialPattern{1, {4, 0, 0}}};
     facial.expressions = {FacialExpressionData{CalcNameHash("normal"), 0, 0, {0, 0}},
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
+    std::vector<PackItem> costume;
     std::vector<PackItem> model = {
         DataItem("CHARA_ACC", WriteCharaAttachItem({DemoAttachAt("acc_ring", "fore_l", {1.0f, -22.0f, 0.0f})})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
     const DemoLookId eLook = sKey == "n00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    AddPhysicsFiles(&model, &costume);
     AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
     AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
     bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
@@ -264,9 +344,9 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     // alone; texture entry 0 is lent to the shreds.
     const StageTable stages = MakeStageTable(
         3, 0, {MakeStageRecord({0, 1, 2}, {0}), MakeStageRecord({0, 1}, {0}), MakeStageRecord({0}, {0})});
-    std::vector<PackItem> costume = {
-        DataItem("COS_ACC", WriteCharaAttachItem({DemoAttachAt("ribbon", "head", {0.0f, 22.0f, -9.0f}, -30.0f)})),
-        DataItem("BREAK", WriteCostumeBreak(stages))};
+    costume.push_back(
+        DataItem("COS_ACC", WriteCharaAttachItem({DemoAttachAt("ribbon", "head", {0.0f, 22.0f, -9.0f}, -30.0f)})));
+    costume.push_back(DataItem("BREAK", WriteCostumeBreak(stages)));
     AddModel(&costume, "BODY", WriteDemoCharaBody(eLook), eLook, 2);
     AddModel(&costume, "ribbon", WriteDemoCharaAccessory(), eLook, 1);
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_c0.cat", costume);

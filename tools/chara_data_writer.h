@@ -37,8 +37,9 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 
 // The demo party's data archives (characters "n00" and "n01", written
 // alike): the model pack "chara/<key>_h0.cat" ("CHARA_ACC", "CHARA_SCALE",
-// "DEMO_PARAM", "FACIAL", the head and the ring accessory), the costume pack
-// "chara/<key>_c0.cat" ("COS_ACC", "BREAK", the body and the ribbon), the
+// "DEMO_PARAM", "FACIAL", "physics_here", "physics_bust", the head and the
+// ring accessory), the costume pack "chara/<key>_c0.cat" ("physics_cos",
+// "COS_ACC", "BREAK", the body and the ribbon), the
 // motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI" and the body
 // motions) and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM" and
 // the weapon); and the demo enemy "e00": its model pack "chara/e00_h0.cat"

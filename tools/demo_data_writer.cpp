@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_window.h"
+#include "tools/act_pack_writer.h"
 #include "tools/adv_picture_writer.h"
 #include "tools/act_result_writer.h"
 #include "tools/atk_data_writer.h"
@@ -70,7 +71,8 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         !WriteStorySoundBanks(sFolder, DemoStoryVoiceCues(), DemoStoryEffectCues())) {
         return false;
     }
-    if (!WriteDemoAttackData(sFolder) || !WriteDemoCharaFiles(sFolder)) {
+    // The act pack: the common attacks with the stage's shadow and cameras.
+    if (!WriteDemoBootActPackFile(sFolder) || !WriteDemoCharaFiles(sFolder)) {
         return false;
     }
     if (!WriteDemoMovies(sFolder) || !WriteDemoFieldFiles(sFolder) || !WriteDemoModelEffectFiles(sFolder)) {

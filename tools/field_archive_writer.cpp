@@ -1,11 +1,13 @@
 #include "tools/field_archive_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 
 #include "stage/actui_minimap.h"
+#include "stage/field_rail.h"
 #include "stage/touch_format.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
@@ -13,7 +15,9 @@
 #include "tools/fname_list_writer.h"
 #include "tools/height_grid_writer.h"
 #include "tools/image_writer.h"
+#include "tools/field_scenery.h"
 #include "tools/model_writer.h"
+#include "tools/rail_path_writer.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/touch_mesh_writer.h"
 
@@ -46,6 +50,21 @@ std::vector<u8> WriteMapTexture(u32 uWidth, u32 uHeight)
     return WriteTextureBundle({WritePng(uWidth, uHeight, 4, std::vector<u8>(size_t(uWidth) * uHeight * 4, 0x80))});
 }
 
+std::vector<u8> WriteRailAreaList(const std::vector<std::array<f32, 4>>& spheres)
+{
+    RailAreaHeader head{};
+    std::memcpy(head.acMagic, "RSPH", 4);
+    head.uVersion = RAIL_AREA_VERSION;
+    head.uCount = static_cast<u32>(spheres.size());
+    std::vector<u8> bytes(sizeof(head) + spheres.size() * sizeof(RailAreaRecord));
+    std::memcpy(bytes.data(), &head, sizeof(head));
+    for (size_t i = 0; i < spheres.size(); ++i) {
+        const RailAreaRecord rec{spheres[i][0], spheres[i][1], spheres[i][2], spheres[i][3]};
+        std::memcpy(bytes.data() + sizeof(head) + i * sizeof(rec), &rec, sizeof(rec));
+    }
+    return bytes;
+}
+
 std::vector<u8> WriteFieldQuadModel(f32 fHalf)
 {
     KmdDesc d;
@@ -70,31 +89,106 @@ std::vector<u8> WriteFieldQuadModel(f32 fHalf)
     return WriteKmdImage(d);
 }
 
-FieldArchiveDesc DemoFieldDesc()
+namespace {
+
+// One surface of the demo field: where it is, the collision mesh it goes to
+// and how it is drawn.
+struct DemoSurface {
+    SceneryQuad quad;
+    u32 uTouch;  // TOUCH_GROUND, TOUCH_WALL, TOUCH_CEILING; 0: drawn only
+};
+
+std::vector<DemoSurface> DemoSurfaces()
 {
+    std::vector<DemoSurface> s;
+    auto add = [&s](std::array<f32, 3> a, std::array<f32, 3> b, std::array<f32, 3> c, std::array<f32, 3> d,
+                    s32 iMaterial, f32 fTile, u32 uTouch) {
+        s.push_back({SceneryQuad{a, b, c, d, iMaterial, fTile}, uTouch});
+    };
     // Ground: the floor, the ramp and the upper floor, facing up.
-    CTouchMeshWriter ground(-400.0f, -400.0f, 16, 16, 50.0f);
-    ground.AddQuad({-400.0f, 0.0f, -100.0f}, {-400.0f, 0.0f, 400.0f}, {400.0f, 0.0f, 400.0f},
-                   {400.0f, 0.0f, -100.0f}, TOUCH_GROUND);
-    ground.AddQuad({-100.0f, 100.0f, -300.0f}, {-100.0f, 0.0f, -100.0f}, {100.0f, 0.0f, -100.0f},
-                   {100.0f, 100.0f, -300.0f}, TOUCH_GROUND);
-    ground.AddQuad({-400.0f, 100.0f, -400.0f}, {-400.0f, 100.0f, -300.0f}, {400.0f, 100.0f, -300.0f},
-                   {400.0f, 100.0f, -400.0f}, TOUCH_GROUND);
+    add({-400, 0, -100}, {-400, 0, 400}, {400, 0, 400}, {400, 0, -100}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
+    add({-100, 100, -300}, {-100, 0, -100}, {100, 0, -100}, {100, 100, -300}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
+    add({-400, 100, -400}, {-400, 100, -300}, {400, 100, -300}, {400, 100, -400}, SCENERY_GROUND, 200.0f,
+        TOUCH_GROUND);
     // Walls: x = 300 facing -x and z = 300 facing -z, meeting in a corner;
     // the upper floor's front face below it.
+    add({300, 0, -100}, {300, 0, 300}, {300, 200, 300}, {300, 200, -100}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    add({-400, 0, 300}, {-400, 200, 300}, {300, 200, 300}, {300, 0, 300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    add({100, 0, -300}, {400, 0, -300}, {400, 100, -300}, {100, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    add({-400, 0, -300}, {-100, 0, -300}, {-100, 100, -300}, {-400, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    // A ceiling over the corner, 150 up, in three strips (its mesh has a
+    // vertex count apart from the characters' meshes).
+    for (s32 i = 0; i < 3; ++i) {
+        const f32 z0 = 200.0f + 100.0f * static_cast<f32>(i) / 3.0f;
+        const f32 z1 = 200.0f + 100.0f * static_cast<f32>(i + 1) / 3.0f;
+        add({200, 150, z0}, {300, 150, z0}, {300, 150, z1}, {200, 150, z1}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
+    }
+    // Drawn only: the drop beside the ramp, its floor 120 down, its sides.
+    add({-400, -120, -300}, {-400, -120, -100}, {-100, -120, -100}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    add({100, -120, -300}, {100, -120, -100}, {400, -120, -100}, {400, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    add({-400, -120, -100}, {-400, 0, -100}, {-100, 0, -100}, {-100, -120, -100}, SCENERY_PIT, 100.0f, 0);
+    add({100, -120, -100}, {100, 0, -100}, {400, 0, -100}, {400, -120, -100}, SCENERY_PIT, 100.0f, 0);
+    add({-400, -120, -300}, {-400, 0, -300}, {-100, 0, -300}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    add({100, -120, -300}, {100, 0, -300}, {400, 0, -300}, {400, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    add({-100, -120, -100}, {-100, 0, -100}, {-100, 100, -300}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    add({100, -120, -100}, {100, 0, -100}, {100, 100, -300}, {100, -120, -300}, SCENERY_PIT, 100.0f, 0);
+    return s;
+}
+
+}  // namespace
+
+// The demo field's mini map: 64 x 64 texels over x, z in [-400, 400]
+// (row by z, column by x): floor, ramp, upper floor, the drop beside the
+// ramp and the walls.
+std::vector<u8> WriteDemoMapTexture()
+{
+    constexpr u32 kSize = 64;
+    std::vector<u8> pixels(size_t(kSize) * kSize * 4, 0);
+    for (u32 row = 0; row < kSize; ++row) {
+        const f32 z = -400.0f + 800.0f * (static_cast<f32>(row) + 0.5f) / kSize;
+        for (u32 col = 0; col < kSize; ++col) {
+            const f32 x = -400.0f + 800.0f * (static_cast<f32>(col) + 0.5f) / kSize;
+            u8 r = 150, g = 170, b = 190, a = 200;  // floor
+            if (z < -300.0f) {
+                r = 120, g = 140, b = 170;  // upper floor
+            } else if (z < -100.0f && x >= -100.0f && x < 100.0f) {
+                r = 135, g = 155, b = 180;  // ramp
+            } else if (z < -100.0f) {
+                r = 20, g = 24, b = 32;  // the drop
+            }
+            const bool bWall = (std::abs(x - 300.0f) < 12.5f && z > -100.0f && z < 300.0f) ||
+                               (std::abs(z - 300.0f) < 12.5f && x < 300.0f) ||
+                               (std::abs(z + 300.0f) < 6.25f && (x < -100.0f || x > 100.0f));
+            if (bWall) {
+                r = 40, g = 40, b = 48, a = 255;
+            }
+            u8* p = &pixels[(size_t(row) * kSize + col) * 4];
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            p[3] = a;
+        }
+    }
+    return WriteTextureBundle({WritePng(kSize, kSize, 4, pixels)});
+}
+
+FieldArchiveDesc DemoFieldDesc()
+{
+    CTouchMeshWriter ground(-400.0f, -400.0f, 16, 16, 50.0f);
     CTouchMeshWriter walls(-400.0f, -400.0f, 16, 16, 50.0f);
-    walls.AddQuad({300.0f, 0.0f, -100.0f}, {300.0f, 0.0f, 300.0f}, {300.0f, 200.0f, 300.0f},
-                  {300.0f, 200.0f, -100.0f}, TOUCH_WALL);
-    walls.AddQuad({-400.0f, 0.0f, 300.0f}, {-400.0f, 200.0f, 300.0f}, {300.0f, 200.0f, 300.0f},
-                  {300.0f, 0.0f, 300.0f}, TOUCH_WALL);
-    walls.AddQuad({100.0f, 0.0f, -300.0f}, {400.0f, 0.0f, -300.0f}, {400.0f, 100.0f, -300.0f},
-                  {100.0f, 100.0f, -300.0f}, TOUCH_WALL);
-    walls.AddQuad({-400.0f, 0.0f, -300.0f}, {-100.0f, 0.0f, -300.0f}, {-100.0f, 100.0f, -300.0f},
-                  {-400.0f, 100.0f, -300.0f}, TOUCH_WALL);
-    // A ceiling over the corner, 150 up.
     CTouchMeshWriter ceiling(-400.0f, -400.0f, 16, 16, 50.0f);
-    ceiling.AddQuad({200.0f, 150.0f, 200.0f}, {300.0f, 150.0f, 200.0f}, {300.0f, 150.0f, 300.0f},
-                    {200.0f, 150.0f, 300.0f}, TOUCH_CEILING);
+    std::vector<SceneryQuad> scenery;
+    for (const DemoSurface& s : DemoSurfaces()) {
+        const SceneryQuad& q = s.quad;
+        CTouchMeshWriter* pMesh = s.uTouch == TOUCH_GROUND ? &ground
+                                  : s.uTouch == TOUCH_WALL  ? &walls
+                                  : s.uTouch == TOUCH_CEILING ? &ceiling
+                                                              : nullptr;
+        if (pMesh != nullptr) {
+            pMesh->AddQuad(q.a, q.b, q.c, q.d, s.uTouch);
+        }
+        scenery.push_back(q);
+    }
     // Height grid: cells 10 x 10 from (-400, -400), base -100, unit 0.5,
     // one layer 1000 thick; attribute 1 floor, 2 ramp, 3 upper floor.
     CHeightGridWriter grid(TitGridHeader{0.5f, -400.0f, -100.0f, -400.0f, 10.0f, 1000.0f, 10.0f, 0});
@@ -118,11 +212,21 @@ FieldArchiveDesc DemoFieldDesc()
         }
     }
     FieldArchiveDesc d;
-    const std::vector<u8> model = WriteFieldQuadModel(400.0f);
-    d.models = {{"demo_B", model}, {"demo_N", model}, {"demo_A", model}};
+    // The sky box behind everything, the scenery, and a marked circle on
+    // the floor drawn over it; each part's texture set carries its name.
+    d.models = {{"demo_B", WriteSkyModel(6000.0f)},
+                {"demo_N", WriteSceneryModel(scenery, SCENERY_MATERIALS)},
+                {"demo_A", WriteFloorMarkModel(90.0f, 0.5f)}};
     d.files = {{"demo_W", walls.Build()}, {"demo_R", ceiling.Build()}, {"demo_G", ground.Build()},
-               {"demo_I", grid.Build()}, {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)}};
-    d.textures = {{"maptex", WriteMapTexture(64, 64)}};
+               {"demo_I", grid.Build()}, {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)},
+               {"demo_P", WriteRailPathData({{{-350.0f, 150.0f, -390.0f},
+                                              {0.0f, 170.0f, -390.0f},
+                                              {350.0f, 150.0f, -390.0f}}})},
+               {"demo_S", WriteRailAreaList({{0.0f, 100.0f, -350.0f, 240.0f}})}};
+    d.textures = {{"maptex", WriteDemoMapTexture()},
+                  {"demo_B", WriteSkyTextures()},
+                  {"demo_N", WriteSceneryTextures()},
+                  {"demo_A", WriteFloorMarkTextures()}};
     return d;
 }
 

@@ -11,17 +11,24 @@
 // Models go to the model section, every other file to the data section;
 // the name table lists them all.
 //
-// The demo field (WriteDemoFieldArchive): parts "demo_B", "demo_N" and
-// "demo_A" (flat quads) over one base name "demo" with its wall, ceiling
+// The demo field (WriteDemoFieldArchive): parts "demo_B" (a sky box),
+// "demo_N" (the textured ground, walls, ceiling and the drop, drawn from the
+// same quads as the collision meshes) and "demo_A" (a marked circle on the
+// floor), each with a texture set of its name, over one base name "demo"
+// with its wall, ceiling
 // and ground meshes and height grid: a floor at y 0 over x, z in
 // [-400, 400], a wall along x = 300 meeting a wall along z = 300 in an
 // inner corner, a ramp rising along +z from z = -100 to z = -300 up to
 // y 100, and an upper floor at y 100 beyond it (z in [-400, -300]), whose
 // front face is a wall on both sides of the ramp; beside the ramp there is
 // no ground. A ceiling 150 up covers the corner's last 100 units. Its mini
-// map is a 64 x 64 "maptex" over x, z in [-400, 400] ("mapbin" scale 1).
+// map is a 64 x 64 "maptex" of that layout over x, z in [-400, 400]
+// ("mapbin" scale 1). A rail path ("demo_P", "demo_S") runs along the back
+// of the upper floor; its one area covers the ramp's upper half and the
+// floor above it, so the rail camera watches a climb from the far side.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +48,10 @@ std::vector<u8> WriteMapBin(f32 fOriginX, f32 fOriginZ, f32 fEndX, f32 fEndZ, f3
 // A "maptex" texture set of one iWidth x iHeight image.
 std::vector<u8> WriteMapTexture(u32 uWidth, u32 uHeight);
 
+// A rail camera's area list ("<base>_S", stage/field_rail.h): the magic,
+// version 1, the count and one record per sphere {x, y, z, radius}.
+std::vector<u8> WriteRailAreaList(const std::vector<std::array<f32, 4>>& spheres);
+
 // A flat, unskinned square model of half-width fHalf at y 0.
 std::vector<u8> WriteFieldQuadModel(f32 fHalf);
 
@@ -53,6 +64,8 @@ constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
 // The file-name list that registers the demo field.
 std::vector<u8> WriteDemoFieldFnameList();
 FieldArchiveDesc DemoFieldDesc();
+// The demo mini map picture ("maptex").
+std::vector<u8> WriteDemoMapTexture();
 std::vector<u8> WriteDemoFieldArchive();
 // Writes the demo field and its file-name list under sFolder (folders made
 // when missing);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr s32 kPhysArena = 2;
 constexpr s32 kPhysAlign = 16;
-constexpr s32 kFileSection = 8;
 
 const char* const kTrunkNames[4] = {"neck", "thorax", "hips", "head"};
 const char* const kArmNames[6] = {"shoulder_R", "elbow_R", "hand_R", "shoulder_L", "elbow_L", "hand_L"};
@@ -120,7 +119,7 @@ const u8* CPlayPhysics::FindFile(const char* pszPack, const char* pszName, s32* 
         return nullptr;
     }
     s32 iSize = 0;
-    const void* p = CatFindFile(pPack, pszName, 0, kFileSection, &iSize, nullptr);
+    const void* p = CatFindFile(pPack, pszName, 0, PHYS_FILE_SECTION, &iSize, nullptr);
     if (p == nullptr || iSize <= 0) {
         return nullptr;
     }

@@ -28,6 +28,8 @@ class CCast;
 class CCatAsset;
 class CModelInst;
 
+// The pack section the three parameter files are looked up in.
+constexpr s32 PHYS_FILE_SECTION = 8;
 constexpr s32 PHYS_PARTICLE_MAX = 500;
 constexpr s32 PHYS_SPRING_MAX = 500;
 constexpr s32 PHYS_PARAM_BYTES = 3840;

@@ -22,6 +22,7 @@
 #include "stage/actui_damage.h"
 #include "stage/actui_pieces.h"
 #include "stage/actui_result.h"
+#include "stage/field_rail.h"
 #include "chara/shot_emitter.h"
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
@@ -697,6 +698,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     case STAGE_DO_FIELD_BUILD:
         St().m_cFieldCtrl.Build(GetStageDataPos(), nullptr);
         St().m_cFieldCtrl.SetObjectProbe(StageObjectsProbe());
+        SetupFieldRail(St().m_cFieldCtrl, St().m_cCameraMgr.GetRailCamera());
         break;
     case STAGE_DO_FIELD_CASTS:
         St().m_cFieldCtrl.UpdateAll(f);
@@ -1149,6 +1151,8 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         ActUiCtrl::ClearSpeech();
         break;
     case STAGE_DO_FIELD_RELEASE:
+        // The rail paths point into the field's pool.
+        ClearFieldRail(GetActStage().m_cCameraMgr.GetRailCamera());
         GetActStage().m_cFieldCtrl.Release();
         break;
     case STAGE_DO_CAPTURE_STATE:
@@ -1294,7 +1298,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     case STAGE_ASK_TOWER_ANSWER:
         return !ActUiCtrl::IsQuestionClosed() ? 0 : ActUiCtrl::IsQuestionDeclined() ? 2 : 1;
     case STAGE_ASK_CAMERA_MOTION_DONE:
-        return GetActStage().m_cCameraMgr.IsCameraMotionPlaying() ? 0 : 1;
+        // The motion's own end: the playback flag stays set until the
+        // camera choice that the intro makes only after this answer.
+        return GetActStage().m_cCameraMgr.IsCameraMotionFinished() ? 1 : 0;
     case STAGE_ASK_TUTORIAL_SEEN:
         return IsTutorialSeen(a) ? 1 : 0;
     case STAGE_ASK_MISSION_KIND:

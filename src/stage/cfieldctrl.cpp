@@ -143,6 +143,11 @@ bool CFieldCtrl::LoadByKey(u32 uTagKey, s32 iNumber)
     return QueueCatLoad(pEntry, pPack, GetGameMem()->GetPool(kFieldPool));
 }
 
+FieldFile CFieldCtrl::FindFieldFile(const char* pszName)
+{
+    return pszName != nullptr ? FindPackFile(&m_asset, pszName) : FieldFile{};
+}
+
 CatAssetInfo* CFieldCtrl::GetFieldPack()
 {
     return m_asset.HasPack(kFieldPack) ? m_asset.GetAssetInfo(kFieldPack) : nullptr;

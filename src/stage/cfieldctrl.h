@@ -97,6 +97,9 @@ public:
     bool LoadByKey(u32 uTagKey, s32 iNumber);
     CatAssetInfo* GetFieldPack();
     CatAssetInfo* GetCommonPack();
+    // A raw file of the field pack, else of the common pack (no bytes when
+    // neither has it).
+    FieldFile FindFieldFile(const char* pszName);
     // Builds the loaded field pack: one part per model whose name and model
     // object exist (a missing one is skipped and the next model takes its
     // part index), each with its draw layer, the meshes and grid of its

@@ -9,6 +9,8 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "stage/cfieldctrl.h"
+#include "stage/crailcamera.h"
+#include "stage/field_rail.h"
 #include "stage_fixture.h"
 #include "data/fname_registry.h"
 #include "graphics/cblur.h"
@@ -16,6 +18,7 @@
 #include "system/name_hash.h"
 #include "tools/field_archive_writer.h"
 #include "tools/height_grid_writer.h"
+#include "tools/rail_path_writer.h"
 
 namespace {
 
@@ -233,6 +236,109 @@ TEST_F(DemoFieldTest, ReleaseAllowsASecondStage)
     m_field.Build(nullptr, nullptr);
     EXPECT_EQ(m_field.GetPartCount(), 3);
     EXPECT_EQ(m_field.GetCollisionId(FIELD_MESH_GROUND), 8);
+}
+
+TEST_F(DemoFieldTest, TheFieldsRailPathReachesTheRailCamera)
+{
+    LoadArchive(WriteDemoFieldArchive());
+    m_field.Build(nullptr, nullptr);
+    CRailCamera rail;
+    rail.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
+    ASSERT_EQ(SetupFieldRail(m_field, &rail), 1);
+    EXPECT_EQ(rail.GetPathCount(), 1);
+    // The area covers the ramp's top and the floor above it, not the start.
+    EXPECT_TRUE(rail.IsOnPath(P(0.0f, 60.0f, -220.0f)));
+    EXPECT_TRUE(rail.IsOnPath(P(0.0f, 100.0f, -350.0f)));
+    EXPECT_FALSE(rail.IsOnPath(P(0.0f, 0.0f, 0.0f)));
+    Vector4 onLine;
+    ASSERT_TRUE(rail.ProjectOnLine(0, 0, P(100.0f, 100.0f, -350.0f), &onLine));
+    EXPECT_NEAR(onLine.z, -390.0f, 1e-3f);
+    // Taken back before the field's pool goes.
+    ClearFieldRail(&rail);
+    EXPECT_EQ(rail.GetPathCount(), 0);
+    EXPECT_FALSE(rail.IsOnPath(P(0.0f, 100.0f, -350.0f)));
+    rail.Release();
+}
+
+TEST_F(DemoFieldTest, AFieldWithoutAWholeRailGivesNoPaths)
+{
+    // Each of the two files alone, and a bad area list beside a good path.
+    const std::vector<u8> path = WriteRailPathData({{{0.0f, 0.0f, 0.0f}, {100.0f, 0.0f, 0.0f}}});
+    std::vector<u8> badAreas = WriteRailAreaList({{0.0f, 0.0f, 0.0f, 100.0f}});
+    badAreas[4] = 2;  // version 2
+    const struct {
+        const char* pszWhat;
+        std::vector<std::pair<std::string, std::vector<u8>>> files;
+    } cases[] = {
+        {"path only", {{"demo_P", path}}},
+        {"areas only", {{"demo_S", WriteRailAreaList({{0.0f, 0.0f, 0.0f, 100.0f}})}}},
+        {"bad areas", {{"demo_P", path}, {"demo_S", badAreas}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        FieldArchiveDesc d = DemoFieldDesc();
+        std::erase_if(d.files, [](const auto& f) { return f.first == "demo_P" || f.first == "demo_S"; });
+        d.files.insert(d.files.end(), c.files.begin(), c.files.end());
+        LoadArchive(WriteFieldArchive(d));
+        m_field.Build(nullptr, nullptr);
+        CRailCamera rail;
+        rail.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
+        // Paths given before are taken away too.
+        const Sphere area{P(0.0f, 0.0f, 0.0f), 100.0f};
+        RailCameraPath given;
+        given.pSpheres = &area;
+        given.nSpheres = 1;
+        ASSERT_TRUE(rail.SetPaths(&given, 1));
+        EXPECT_EQ(SetupFieldRail(m_field, &rail), 0);
+        EXPECT_EQ(rail.GetPathCount(), 0);
+        rail.Release();
+        m_field.Release();
+        m_field.Init();
+    }
+}
+
+TEST(RailAreaRead, ReadsSpheresAndRefusesDamagedLists)
+{
+    const std::vector<u8> good = WriteRailAreaList({{1.0f, 2.0f, 3.0f, 40.0f}, {-5.0f, 0.0f, 9.0f, 0.5f}});
+    Sphere out[4] = {};
+    ASSERT_EQ(ReadRailAreas(good.data(), static_cast<u32>(good.size()), out, 4), 2);
+    EXPECT_EQ(out[0].vCentre.x, 1.0f);
+    EXPECT_EQ(out[0].vCentre.z, 3.0f);
+    EXPECT_EQ(out[0].fRadius, 40.0f);
+    EXPECT_EQ(out[1].vCentre.x, -5.0f);
+    EXPECT_EQ(out[1].fRadius, 0.5f);
+    const std::vector<u8> none = WriteRailAreaList({});
+    EXPECT_EQ(ReadRailAreas(none.data(), static_cast<u32>(none.size()), nullptr, 4), 0);
+
+    auto patched = [&good](size_t uAt, std::vector<u8> bytes) {
+        std::vector<u8> b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(uAt));
+        return b;
+    };
+    const u8 nanBytes[4] = {0x00, 0x00, 0xC0, 0x7F};
+    const struct {
+        const char* pszWhat;
+        std::vector<u8> bytes;
+        u32 uSize;
+        s32 nMax;
+    } bad[] = {
+        {"header cut short", good, 15, 4},
+        {"one byte short of the last record", good, static_cast<u32>(good.size() - 1), 4},
+        {"wrong magic", patched(0, {'R', 'S', 'P', 'X'}), static_cast<u32>(good.size()), 4},
+        {"unknown version", patched(4, {2, 0, 0, 0}), static_cast<u32>(good.size()), 4},
+        {"more spheres than room", good, static_cast<u32>(good.size()), 1},
+        {"count past the bytes", patched(8, {0xFF, 0xFF, 0xFF, 0x0F}), static_cast<u32>(good.size()), 1 << 30},
+        {"zero radius", patched(16 + 12, {0, 0, 0, 0}), static_cast<u32>(good.size()), 4},
+        {"negative radius", patched(16 + 12, {0, 0, 0x80, 0xBF}), static_cast<u32>(good.size()), 4},
+        {"centre not a number", patched(16 + 16, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}),
+         static_cast<u32>(good.size()), 4},
+    };
+    for (const auto& c : bad) {
+        Sphere sink[4] = {};
+        // A count trusted past the room or the bytes would write past sink.
+        EXPECT_EQ(ReadRailAreas(c.bytes.data(), c.uSize, sink, c.nMax), -1) << c.pszWhat;
+    }
+    EXPECT_EQ(ReadRailAreas(nullptr, 64, out, 4), -1);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ protected:
         const char* pszPool = bCommon ? "FIELD_COM_MEM" : "FIELD_MEM";
         GetGameMem()->AllocDataArea(pszPool, 1 << 21, 16);
         GetGameMem()->AllocModelArea(pszPool, 1 << 21, 16);
-        GetGameMem()->AllocTextureArea(pszPool, 1 << 16, 16);
+        GetGameMem()->AllocTextureArea(pszPool, 1 << 20, 16);  // room for a textured field
         ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(pszPool), image, bCommon ? "data/field/common.cat"
                                                                                : "data/field/f01.cat"),
                   0);
