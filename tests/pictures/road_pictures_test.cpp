@@ -141,8 +141,9 @@ std::string Lower(std::string s)
     return s;
 }
 
-// What tesseract reads from a picture; empty with *pError set when it cannot run.
-std::string ReadText(const std::string& sPath, std::string* pError)
+// What tesseract reads from a picture in one page mode; empty with *pError
+// set when it cannot run.
+std::string ReadTextAs(const std::string& sPath, const char* pszMode, std::string* pError)
 {
     // The path is our own shot folder's: letters, digits, '/', '.', '_' and '-'.
     for (const char ch : sPath) {
@@ -152,7 +153,7 @@ std::string ReadText(const std::string& sPath, std::string* pError)
         }
     }
     // One thread: on a busy machine tesseract's thread pool spins for minutes.
-    const std::string sCommand = "OMP_THREAD_LIMIT=1 tesseract '" + sPath + "' stdout 2>/dev/null";
+    const std::string sCommand = "OMP_THREAD_LIMIT=1 tesseract '" + sPath + "' stdout " + pszMode + " 2>/dev/null";
     std::FILE* pPipe = ::popen(sCommand.c_str(), "r");
     if (pPipe == nullptr) {
         *pError = "cannot run tesseract";
@@ -167,6 +168,15 @@ std::string ReadText(const std::string& sPath, std::string* pError)
         *pError = "tesseract failed (install Debian's tesseract-ocr)";
         return {};
     }
+    return sText;
+}
+
+// What tesseract reads from a picture: as one page, then as scattered text
+// (a notice over a screen is lost in the page's columns, and found alone).
+std::string ReadText(const std::string& sPath, std::string* pError)
+{
+    std::string sText = ReadTextAs(sPath, "", pError);
+    if (pError->empty()) sText += "\n" + ReadTextAs(sPath, "--psm 12", pError);
     return sText;
 }
 
