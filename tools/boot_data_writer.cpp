@@ -290,7 +290,15 @@ std::vector<u8> TextArchive()
                            TextEntry("tuto04", "Pick a second fighter, or start with one."),
                            TextEntry("tuto05", "The world map: quests, cities, setup and more."),
                            TextEntry("tuto05", "Save from the quest list at any time."),
-                           TextEntry("tuto06", "Irregular quests are told only after their scene.")}));
+                           TextEntry("tuto06", "Irregular quests are told only after their scene."),
+                           // Notices the menus build from these: the party selection's
+                           // opening notice, and the endings joined to an item's name.
+                           TextEntry("Chara_Sel", "Choose who goes on this quest."),
+                           TextEntry("Op_Acce", " can now be equipped."),
+                           TextEntry("Op_Cos00", " can now be worn."),
+                           TextEntry("Op_Cos01", " can now be worn."),
+                           TextEntry("Op_Cos02", " can now be worn."),
+                           TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens.")}));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);

@@ -185,11 +185,30 @@ const char* const kTower =
     "tap k 1\n"
     "wait tower/char_select 600\n";
 
-// Back from a submenu of the world map to its main menu with cancel.
+// The quest board from the world map's menu (its first entry): the first
+// dungeon's quests, the board's own tutorial page (an irregular quest on the
+// list) closed.
+const char* const kQuestBoard =
+    "log the quest board of the first dungeon\n"
+    "tap k 1\n"
+    "wait worldmap/dungeon_list 300\n"
+    "idle 30\n"
+    "tap k 1\n"
+    "wait worldmap/quest_board 600\n"
+    "idle 60\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/quest_board 300\n"
+    "idle 60\n"
+    "shot quest_board\n";
+
 // Where the short road (the road's first stretch, played in the window for
 // its shots and by slow builds) ends.
 const char* const kShortRoadEnd = "# the short road ends here\n";
 
+// Back from a submenu of the world map to its main menu with cancel.
 const char* const kBackToMenu =
     "until worldmap/menu 900\n"
     "  tap l\n"
@@ -226,6 +245,24 @@ std::string DemoRoadText()
          "tap down 1\n"
          "idle 30\n"
          "shot title_menu_1\n"
+         "log the configuration from the title's menu\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait title/config 600\n"
+         "idle 90\n"
+         "shot title_config\n"
+         "until title/menu 900\n"
+         "  tap l\n"
+         "  idle 40\n"
+         "end\n"
+         "idle 30\n"
+         "tap up 1\n"
+         "idle 10\n"
+         "tap up 1\n"
+         "idle 10\n"
          "tap up 1\n"
          "idle 30\n"
          "log a new game\n"
@@ -243,7 +280,7 @@ std::string DemoRoadText()
          "  idle 20\n"
          "end\n"
          "idle 30\n"
-         "shot quest_board\n";
+         "shot party_select\n";
     s += kToStage;
     s += "idle 90\n"
          "shot stage_play\n";
@@ -251,7 +288,6 @@ std::string DemoRoadText()
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
-    s += kShortRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
@@ -274,6 +310,8 @@ std::string DemoRoadText()
          "end\n"
          "idle 60\n"
          "shot worldmap_menu\n";
+    s += kQuestBoard;
+    s += kShortRoadEnd;
     s += kBackToMenu;
     s += "log the setup menu\n"
          "tap down\n"

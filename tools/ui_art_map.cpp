@@ -11,6 +11,7 @@
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/ui_art.h"
 
 // ---- painter
 
@@ -162,6 +163,21 @@ void UiArtCanvas::Line(f32 x0, f32 y0, f32 x1, f32 y1, f32 fThick, const ArtColo
     for (s32 s = 0; s <= nSteps; ++s) {
         const f32 t = f32(s) / f32(nSteps);
         Disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, fThick * 0.5f, c);
+    }
+}
+
+void UiArtCanvas::TextIn(s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale, const ArtColour& c)
+{
+    // Drawn on a clear canvas of the box's size, then laid over this one.
+    UiCanvas letters(w, h);
+    letters.Fill(0, 0, w, h, UiRgba(0, 0, 0, 0));
+    letters.TextIn(0, 0, w, h, text, iScale, UiRgba(c[0], c[1], c[2], c[3]));
+    const std::vector<u8>& px = letters.Pixels();
+    for (s32 j = 0; j < h; ++j) {
+        for (s32 i = 0; i < w; ++i) {
+            const u8* p = &px[(size_t(j) * size_t(w) + size_t(i)) * 4];
+            Blend(x + i, y + j, {p[0], p[1], p[2], 255}, f32(p[3]) / 255.0f);
+        }
     }
 }
 
@@ -720,6 +736,41 @@ std::vector<UiArtElement> GenericList(const std::vector<UiElementDesc>& descs, c
     return out;
 }
 
+// The world map's main menu: mesh group 0 is the frame, groups 1 to 7 the
+// entries' plates with their names (the forced quest hides groups 1 to 12
+// and so shows the frame alone). The cursor widget marks the chosen entry.
+UiArtElement WorldMenuArt(const UiElementDesc& d)
+{
+    static constexpr const char* kEntries[7] = {"QUESTS", "CITIES", "SETUP", "SOUND TEST", "TUTORIALS", "CONFIG", "QUIT"};
+    UiArtElement a(d);
+    UiArtCanvas c(256, 512);
+    c.Panel(0, 0, 256, 256, kArtPanel, kArtGold, 5);
+    const ArtUv frame = c.Uv(0, 0, 256, 256);
+    std::vector<ArtUv> plates;
+    for (s32 i = 0; i < 7; ++i) {
+        const s32 y = 256 + i * 36;
+        c.Panel(0, y, 256, 36, kArtPanelLight, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+        c.TextIn(0, y, 256, 36, kEntries[i], 3, kArtWhite);
+        plates.push_back(c.Uv(0, y, 256, 36));
+    }
+    a.Atlas(c);
+    // Every clip shows the frame: it is layer 0, drawn first.
+    a.StateLayers(std::vector<s32>(d.clips.size(), 0));
+    f32 fMinY = 0.0f, fMaxY = 0.0f, fX = 0.0f;
+    for (const UiNodeDesc& n : d.nodes) {
+        if (StartsWith(n.name, "j_menu_") && !Has(n.name, "cur")) {
+            fMinY = std::min(fMinY, n.fY);
+            fMaxY = std::max(fMaxY, n.fY);
+            fX = n.fX;
+        }
+    }
+    a.Sprite("st_0", fX + 60.0f, (fMinY + fMaxY) * 0.5f, 300.0f, fMaxY - fMinY + 90.0f, frame).fZ = -1.0f;
+    for (s32 i = 0; i < 7; ++i) {
+        a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 240, 36, plates[size_t(i)]);
+    }
+    return a;
+}
+
 // A landscape: sea, two land masses, hills, roads; iSeed varies it.
 UiArtCanvas Landscape(s32 w, s32 h, u32 uSeed, const ArtColour& land)
 {
@@ -805,14 +856,7 @@ std::vector<UiArtElement> WorldArt()
             a.Sprite("root", 0, 0, 56, 56, ArtUv());
             out.push_back(a);
         } else if (d.name == "MENU") {
-            UiArtElement a = GenericArt(d, kArtGold, 300, 330);
-            // The menu's rows: one plate each, under the text.
-            UiArtCanvas c(256, 256);
-            const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
-            for (s32 i = 0; i < 7; ++i) {
-                a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 220, 34, g.plate);
-            }
-            out.push_back(a);
+            out.push_back(WorldMenuArt(d));
         } else if (d.name == "MENU_01") {
             UiArtElement a = GenericArt(d, kArtCyan, 420, 0);
             UiArtCanvas c(256, 256);
@@ -1088,14 +1132,22 @@ std::vector<UiArtElement> ActResultArt()
             a.Sprite("root", 330, 130, 150, 150, ArtUv()).iMaterial = m;
             out.push_back(a);
         } else if (d.name == "RESULT_WINDOW_A") {
-            // The totals: a window behind the sixteen text points.
+            // The totals: a window behind the sixteen text points, the five
+            // totals' names left of their figures (points 0 to 4).
+            static constexpr const char* kTotals[5] = {"DAMAGE", "BEST COMBO", "DEFEATED", "HITS TAKEN", "VANISHED"};
             UiArtElement a(d);
-            UiArtCanvas c(256, 256);
+            UiArtCanvas c(256, 512);
             const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            for (s32 i = 0; i < 5; ++i) {
+                c.TextIn(0, 256 + i * 24, 256, 24, kTotals[i], 2, kArtCyan);
+            }
             a.Atlas(c);
             a.Sprite("font_08", 60, 0, 520, 400, g.plate);
             for (s32 i = 0; i <= 16; i += 4) {
                 a.Sprite(NumberedName("font_%02d", i), 60, -10, 480, 4, g.bright);
+            }
+            for (s32 i = 0; i < 5; ++i) {
+                a.Sprite(NumberedName("font_%02d", i), -230, 0, 192, 18, c.Uv(0, 256 + i * 24, 256, 24));
             }
             out.push_back(a);
         } else if (d.name == "RESULT_WINDOW_B") {

@@ -74,6 +74,8 @@ public:
     // A five-pointed star.
     void Star(f32 fCx, f32 fCy, f32 fR, const ArtColour& c);
     void Heart(f32 fCx, f32 fCy, f32 fR, const ArtColour& c);
+    // Block letters (the UiCanvas font, iScale pixels a cell) centred in the box.
+    void TextIn(s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale, const ArtColour& c);
     // Cheap value noise added to the colour channels (terrain, parchment).
     void Speckle(s32 x, s32 y, s32 w, s32 h, s32 iAmount, u32 uSeed);
 

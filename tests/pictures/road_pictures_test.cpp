@@ -141,8 +141,9 @@ std::string Lower(std::string s)
     return s;
 }
 
-// What tesseract reads from a picture; empty with *pError set when it cannot run.
-std::string ReadText(const std::string& sPath, std::string* pError)
+// What tesseract reads from a picture in one page mode; empty with *pError
+// set when it cannot run.
+std::string ReadTextAs(const std::string& sPath, const char* pszMode, std::string* pError)
 {
     // The path is our own shot folder's: letters, digits, '/', '.', '_' and '-'.
     for (const char ch : sPath) {
@@ -151,7 +152,8 @@ std::string ReadText(const std::string& sPath, std::string* pError)
             return {};
         }
     }
-    const std::string sCommand = "tesseract '" + sPath + "' stdout 2>/dev/null";
+    // One thread: on a busy machine tesseract's thread pool spins for minutes.
+    const std::string sCommand = "OMP_THREAD_LIMIT=1 tesseract '" + sPath + "' stdout " + pszMode + " 2>/dev/null";
     std::FILE* pPipe = ::popen(sCommand.c_str(), "r");
     if (pPipe == nullptr) {
         *pError = "cannot run tesseract";
@@ -169,28 +171,46 @@ std::string ReadText(const std::string& sPath, std::string* pError)
     return sText;
 }
 
+// What tesseract reads from a picture: as one page, then as scattered text
+// (a notice over a screen is lost in the page's columns, and found alone).
+std::string ReadText(const std::string& sPath, std::string* pError)
+{
+    std::string sText = ReadTextAs(sPath, "", pError);
+    if (pError->empty()) sText += "\n" + ReadTextAs(sPath, "--psm 12", pError);
+    return sText;
+}
+
 struct Shot {
     const char* pszName;
     std::vector<const char*> words;  // each read back by OCR, case ignored
     bool bStill = true;              // holds still: compared with its reference picture
+    bool bFigures = false;           // figures (digits) read back as well
 };
 
 // The picture road's shots (tools/demo_road.cpp writes the "shot" lines).
-// The result screen's shot is left out: it draws black in the window today.
 const std::vector<Shot>& Shots()
 {
     static const std::vector<Shot> kShots = {
         {"title_press_start", {}},
         {"title_menu_0", {"Play the story."}},
         {"title_menu_1", {"Not available yet."}},
+        // The configuration's first page: its settings' names.
+        {"title_config", {"Sound effects", "Camera speed"}},
         // The portrait blinks and speaks: read, not compared.
         {"story_talk", {"Welcome to the demo."}, false},
-        {"quest_board", {"Choose the party"}},
+        // The forced quest's party selection under its notice.
+        {"party_select", {"Choose who goes on this quest.", "Choose the party"}},
         // The stage moves with the fight: its caption is read, its picture
         // is not compared.
         {"stage_play", {"Battle at Harbour"}, false},
         // The first blow's hit: its sparks move, so it is not compared.
         {"stage_hit", {}, false},
+        // Over the fight's last frame: the totals, figures that vary from
+        // fight to fight (read, not compared).
+        {"stage_result", {"Damage", "Best combo", "Defeated"}, false, true},
+        // The map glides under the menu and the board.
+        {"worldmap_menu", {"Quests", "Sound test"}, false},
+        {"quest_board", {"Strange tremors", "First steps"}, false},
     };
     return kShots;
 }
@@ -230,6 +250,10 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
         for (const char* pszWord : rShot.words) {
             EXPECT_NE(sText.find(Lower(pszWord)), std::string::npos)
                 << rShot.pszName << ": \"" << pszWord << "\" not read; read:\n" << sText;
+        }
+        if (rShot.bFigures) {
+            EXPECT_TRUE(std::any_of(sText.begin(), sText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                << rShot.pszName << ": no figure read; read:\n" << sText;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The drawn UI packages of the map and stage screens: every clip of a widget
 // shows its own state layer (a cursor's move is seen), and the pictures the
 // packages carry decode close to what was drawn.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -98,6 +99,48 @@ TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
     EXPECT_LE(iWorstColour, 100) << "colour end points";
     EXPECT_EQ(out.At(63, 0).a, 0.0f) << "a clear corner stays clear";
     EXPECT_EQ(out.At(20, 1).a, 1.0f) << "the frame stays opaque";
+}
+
+// The world map's menu: the forced quest draws mesh groups 0 and 13 on (its
+// frame alone), the free map every group. Each entry is one group in 1..7,
+// and the entries' pictures differ (each carries its own name).
+TEST(DrawnPicture, TheWorldMenuIsAFrameInGroupZeroAndItsNamedEntriesInGroupsOneToSeven)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const UiArtElement* pMenu = nullptr;
+    for (const UiArtElement& a : art) {
+        if (a.desc.name == "MENU") pMenu = &a;
+    }
+    ASSERT_NE(pMenu, nullptr);
+    ASSERT_EQ(pMenu->models.size(), 1u);
+    const std::vector<UiArtSprite>& sprites = pMenu->models[0];
+    ASSERT_EQ(sprites.size(), 8u) << "a frame and seven entries, nothing past group 12";
+    EXPECT_EQ(sprites[0].node, "st_0");
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(pMenu->atlas.data(), pMenu->atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(plat::FMT_DXT5, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH, &out));
+    // Brightness of a sprite's picture at (fx, fy) of its rectangle.
+    auto sample = [&](const UiArtSprite& s, f32 fx, f32 fy) {
+        const u32 x = std::min(uW - 1, u32((s.uv.fU0 + (s.uv.fU1 - s.uv.fU0) * fx) * f32(uW)));
+        const u32 y = std::min(uH - 1, u32((s.uv.fV0 + (s.uv.fV1 - s.uv.fV0) * fy) * f32(uH)));
+        const plat::ColorF& c = out.At(x, y);
+        return c.r + c.g + c.b;
+    };
+    for (s32 i = 0; i < 7; ++i) {
+        EXPECT_EQ(sprites[size_t(1 + i)].node, "j_menu_0" + std::to_string(i)) << i;
+    }
+    for (s32 i = 0; i < 7; ++i) {
+        for (s32 j = i + 1; j < 7; ++j) {
+            f32 fDiffer = 0.0f;
+            for (s32 k = 0; k < 64; ++k) {
+                const f32 fx = 0.1f + 0.8f * f32(k) / 63.0f;
+                fDiffer += std::abs(sample(sprites[size_t(1 + i)], fx, 0.5f) - sample(sprites[size_t(1 + j)], fx, 0.5f));
+            }
+            EXPECT_GT(fDiffer, 1.0f) << "entries " << i << " and " << j << " look alike";
+        }
+    }
 }
 
 }  // namespace
