@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "platform/headless/headless_objects.h"
 #include "platform/pixel_ops.h"
@@ -35,22 +33,6 @@ int KeepLibraryLoaded(dl_phdr_info* pInfo, size_t, void*)
 
 thread_local const GlRenderer* t_pCurrentRenderer = nullptr;
 thread_local SDL_GLContext t_hCurrent = nullptr;
-
-// The renderers alive, and the lock under which contexts are taken and given back.
-std::mutex g_contextMutex;
-std::set<GlRenderer*> g_liveRenderers;
-
-// Gives the ending thread's contexts back: a context left current on a
-// thread that is gone can be made current nowhere else, and a thread that
-// ends keeps no claim to one (the game's task and loading threads come and go).
-struct ThreadExitRelease {
-    bool bArmed = false;
-    ~ThreadExitRelease()
-    {
-        if (bArmed) GlRenderer::ReleaseThreadContexts();
-    }
-};
-thread_local ThreadExitRelease t_exitRelease;
 
 bool HasExtension(const char* pszName)
 {
@@ -121,11 +103,6 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
     p->m_contexts[0].thread = std::this_thread::get_id();
     p->m_uContextsTaken = 1;
     p->m_pLastContext = &p->m_contexts[0];
-    {
-        std::lock_guard<std::mutex> lock(g_contextMutex);
-        g_liveRenderers.insert(p.get());
-    }
-    t_exitRelease.bArmed = true;
     const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     p->m_sRendererName = std::string(pszRenderer ? pszRenderer : "?") + " / " + (pszVersion ? pszVersion : "?");
@@ -142,10 +119,6 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
 
 GlRenderer::~GlRenderer()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_contextMutex);
-        g_liveRenderers.erase(this);
-    }
     // Deleting the contexts deletes every object they hold.
     for (Context& rCtx : m_contexts) {
         if (rCtx.hContext == nullptr) continue;
@@ -162,21 +135,17 @@ GlRenderer::Context* GlRenderer::Enter()
 {
     const std::thread::id self = std::this_thread::get_id();
     Context* pCtx = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_contextMutex);
+    for (Context& rCtx : m_contexts) {
+        if (rCtx.bTaken && rCtx.thread == self) pCtx = &rCtx;
+    }
+    if (pCtx == nullptr) {
         for (Context& rCtx : m_contexts) {
-            if (rCtx.bTaken && rCtx.thread == self) pCtx = &rCtx;
-        }
-        if (pCtx == nullptr) {
-            for (Context& rCtx : m_contexts) {
-                if (!rCtx.bTaken && rCtx.hContext != nullptr) {
-                    rCtx.bTaken = true;
-                    rCtx.thread = self;
-                    if (++m_uContextsTaken >= 2) m_bSeveralThreads = true;
-                    pCtx = &rCtx;
-                    t_exitRelease.bArmed = true;
-                    break;
-                }
+            if (!rCtx.bTaken && rCtx.hContext != nullptr) {
+                rCtx.bTaken = true;
+                rCtx.thread = self;
+                ++m_uContextsTaken;
+                pCtx = &rCtx;
+                break;
             }
         }
     }
@@ -208,30 +177,9 @@ GlRenderer::Context* GlRenderer::Enter()
     return pCtx;
 }
 
-void GlRenderer::ReleaseThreadContexts()
-{
-    const std::thread::id self = std::this_thread::get_id();
-    std::lock_guard<std::mutex> lock(g_contextMutex);
-    for (GlRenderer* pRenderer : g_liveRenderers) {
-        for (Context& rCtx : pRenderer->m_contexts) {
-            if (!rCtx.bTaken || rCtx.thread != self) continue;
-            if (t_hCurrent == rCtx.hContext && SDL_GL_GetCurrentContext() == rCtx.hContext) {
-                glFlush();  // what it drew is on its way before another thread takes the context
-                SDL_GL_MakeCurrent(pRenderer->m_pWindow, nullptr);
-                t_hCurrent = nullptr;
-                t_pCurrentRenderer = nullptr;
-            }
-            rCtx.bTaken = false;
-            rCtx.thread = std::thread::id();
-            rCtx.uAttachEpoch = 0;
-            --pRenderer->m_uContextsTaken;
-        }
-    }
-}
-
 void GlRenderer::Leave(Context& rCtx)
 {
-    if (!m_bSeveralThreads.load()) return;
+    if (m_uContextsTaken < 2) return;
     if (rCtx.hDone != nullptr) glDeleteSync(rCtx.hDone);
     rCtx.hDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();

@@ -13,8 +13,7 @@
 // Threads: the device may be used from several threads (one at a time, under
 // its lock). Each thread that draws gets a context of its own, sharing the
 // objects of the first; the contexts are made with the device, so at most
-// MAX_THREAD_CONTEXTS threads draw at once; a thread that ends gives its
-// context back. Once a second thread draws, every call
+// MAX_THREAD_CONTEXTS threads draw. Once a second thread draws, every call
 // ends with a fence and a flush of its context, and a call on another
 // context first waits for the fence of the context used before it: the
 // device's calls take effect in the order they were made, whichever thread
@@ -23,7 +22,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,11 +72,6 @@ public:
     const std::string& GetLastError() const { return m_sLastError; }
     // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
     bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
-    u32 CountContextsTaken() const { return m_uContextsTaken.load(); }
-
-    // Run as a thread that drew ends: its contexts are let go (no longer
-    // current anywhere) and given to the next thread that draws.
-    static void ReleaseThreadContexts();
 
 private:
     struct Context {
@@ -167,9 +160,7 @@ private:
     std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;
     u64 m_uAttachEpoch = 1;
     Context* m_pLastContext = nullptr;  // the context of the last call
-    std::atomic<u32> m_uContextsTaken{0};
-    // Once a second thread has drawn, every call is fenced (threads may come and go after).
-    std::atomic<bool> m_bSeveralThreads{false};
+    u32 m_uContextsTaken = 0;
     u32 m_uSkipped = 0;
     std::string m_sLastError;
     std::vector<f32> m_scratchFloats;

@@ -1,9 +1,6 @@
 // Frames of the OpenGL device: presentation into the window, device resets
 // (resize and full-screen switch) and drawing from another thread.
-#include <chrono>
-#include <future>
 #include <thread>
-#include <vector>
 
 #include "platform/gl/gl_fixture.h"
 
@@ -179,52 +176,4 @@ TEST_F(GlResetTest, APictureDrawnOnAnotherThreadIsSeenWhenThisOneComposesIt)
     EXPECT_TRUE(NearColor(uOutside, BLACK, 0));
     pBack->Release();
     pTarget->Release();
-}
-
-// The game's task and loading threads come and go: a thread that drew and
-// ended gives its context back, so threads after it (more of them than
-// there are contexts) still draw, and their pictures are seen here.
-TEST_F(GlPictureTest, ThreadsThatDrewAndEndedLeaveContextsForTheThreadsAfterThem)
-{
-    // Set as a worker's last thread-local object goes: after everything it
-    // holds for the thread is given back.
-    struct ExitSignal {
-        std::promise<void>* pDone = nullptr;
-        ~ExitSignal()
-        {
-            if (pDone != nullptr) pDone->set_value();
-        }
-    };
-    const u32 uSkippedBefore = m_pRenderer->CountDrawsSkipped();
-    const u32 uTakenBefore = m_pRenderer->CountContextsTaken();
-    const u32 aColors[] = {RED, GREEN, BLUE, WHITE};
-    constexpr u32 THREADS = 2 * plat::GlRenderer::MAX_THREAD_CONTEXTS;
-    // Joined only at the end, so that no thread comes back under the id of one before it.
-    std::vector<std::thread> workers;
-    struct JoinAll {
-        std::vector<std::thread>& rThreads;
-        ~JoinAll()
-        {
-            for (std::thread& t : rThreads) t.join();
-        }
-    } joinAll{workers};
-    std::vector<std::promise<void>> exits(THREADS);
-    for (u32 i = 0; i < THREADS; ++i) {
-        SCOPED_TRACE(i);
-        const u32 uColor = aColors[i % 4];
-        workers.emplace_back([&, i, uColor] {
-            thread_local ExitSignal signal;
-            signal.pDone = &exits[i];
-            ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
-            ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
-            UsePicture(m_pColorPs);
-            ASSERT_EQ(DrawQuad(Quad(0, 0, 8, 8, uColor)), plat::RESULT_OK);
-            ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
-        });
-        ASSERT_EQ(exits[i].get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        EXPECT_TRUE(NearColor(BackPixel(2, 2), uColor, 0));
-        EXPECT_TRUE(NearColor(BackPixel(20, 20), BLACK, 0));
-    }
-    EXPECT_EQ(m_pRenderer->CountDrawsSkipped(), uSkippedBefore);
-    EXPECT_EQ(m_pRenderer->CountContextsTaken(), uTakenBefore);
 }
