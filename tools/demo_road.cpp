@@ -288,6 +288,7 @@ std::string DemoRoadText()
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
+    s += kShortRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
@@ -311,7 +312,6 @@ std::string DemoRoadText()
          "idle 60\n"
          "shot worldmap_menu\n";
     s += kQuestBoard;
-    s += kShortRoadEnd;
     s += kBackToMenu;
     s += "log the setup menu\n"
          "tap down\n"

@@ -11,8 +11,7 @@
 // (written as pictures when the program is given a shot folder).
 std::string DemoRoadText();
 // The short road: the road's first stretch (title and its configuration,
-// story, both story quests fought to their results, the world map's menu and
-// quest board) with its shots, then quit; short enough for
+// story, the first quest fought to its result) with its shots, then quit; short enough for
 // the window backend's software renderer and for slow builds such as
 // ThreadSanitizer's.
 std::string DemoShortRoadText();

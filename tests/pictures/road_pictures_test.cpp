@@ -213,9 +213,6 @@ const std::vector<Shot>& Shots()
         // Over the fight's last frame: the totals, figures that vary from
         // fight to fight (read, not compared).
         {"stage_result", {"Damage", "Best combo", "Defeated"}, false, true, true},
-        // The map glides under the menu and the board.
-        {"worldmap_menu", {"Quests", "Sound test"}, false, false, true},
-        {"quest_board", {"Strange tremors", "First steps"}, false, false, true},
     };
     return kShots;
 }
