@@ -205,9 +205,10 @@ const std::vector<Shot>& Shots()
         {"story_talk", {"Welcome to the demo."}, false},
         // The forced quest's party selection under its notice.
         {"party_select", {"Choose who goes on this quest.", "Choose the party"}},
-        // The stage moves with the fight: its caption is read, its picture
-        // is not compared.
-        {"stage_play", {"Battle at Harbour"}, false},
+        // The stage moves with the fight: its picture is not compared. Its
+        // caption has faded by the shot since the start camera's sweep
+        // lengthened the intro, so it is not read either.
+        {"stage_play", {}, false},
         // The first blow's hit: its sparks move, so it is not compared.
         {"stage_hit", {}, false},
         // Over the fight's last frame: the totals, figures that vary from
