@@ -13,44 +13,11 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_runtime.h"
 #include "effect/runtime/bm3_shader_bank.h"
-#include "platform/gl/gl_fixture.h"
+#include "effect/gl/bm3_gl_fixture.h"
 #include "tools/effect_file_writer.h"
-#include "tools/effect_shader_bank_writer.h"
 #include "tools/demo_effect_pack_writer.h"
 
 namespace {
-
-std::map<std::string, std::vector<u8>> g_files;
-
-void Alloc(Bm3AllocRequest* r)
-{
-    r->pResult = std::aligned_alloc(16, (r->uSize + 15u) & ~15u);
-}
-void Free(Bm3FreeRequest* r)
-{
-    std::free(r->pAddress);
-}
-void EffectFile(Bm3FileRequest* r)
-{
-    auto it = g_files.find(r->pszName);
-    if (it != g_files.end()) {
-        r->pImage = it->second.data();
-        r->uSize = static_cast<u32>(it->second.size());
-    }
-}
-void EffectRelease(Bm3FileReleaseRequest*) {}
-plat::Texture* g_pWhite = nullptr;
-void Texture(Bm3TextureRequest* r)
-{
-    r->pTexture = g_pWhite;
-}
-void TextureRelease(Bm3TextureReleaseRequest*) {}
-const std::vector<u8> g_bank = WriteEffectShaderBank();
-void InitBank(Bm3InitBlock* b)
-{
-    b->pAddress = g_bank.data();
-    b->uSize = static_cast<u32>(g_bank.size());
-}
 
 f32 Half(f32 f)
 {
@@ -74,42 +41,8 @@ constexpr s32 LIFE = 3;
 constexpr s32 LIFE_RANGE = 2;
 constexpr f32 WORLD_X = 10.0f;
 
-class GpuPassesGlTest : public GlPictureTest {
+class GpuPassesGlTest : public Bm3GlTest {
 protected:
-    void SetUp() override
-    {
-        GlPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Bm3HostCallbacks c{};
-        c.pfnAlloc = Alloc;
-        c.pfnFree = Free;
-        c.pfnEffectFile = EffectFile;
-        c.pfnEffectFileRelease = EffectRelease;
-        c.pfnInit = InitBank;
-        c.pfnTexture = Texture;
-        c.pfnTextureRelease = TextureRelease;
-        Bm3SetHostCallbacks(c);
-        *Bm3GetSceneParams() = Bm3SceneParams{};
-        ASSERT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &g_pWhite),
-                  plat::RESULT_OK);
-        plat::LockedRect locked{};
-        ASSERT_EQ(g_pWhite->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
-        std::memset(locked.pBits, 0xFF, 4);
-        g_pWhite->UnlockRect(0);
-        const Bm3InitParams init{2048, 0, &m_graphics, m_pDevice};
-        ASSERT_TRUE(Bm3Init(init));
-        m_bInit = true;
-    }
-    void TearDown() override
-    {
-        if (m_pInstance != nullptr) Bm3DestroyInstance(m_pInstance);
-        if (m_bInit) Bm3Shutdown();
-        Bm3SetHostCallbacks(Bm3HostCallbacks{});
-        plat::SafeRelease(g_pWhite);
-        g_files.clear();
-        GlPictureTest::TearDown();
-    }
-
     static Bm3FileDesc File(u8 bRespawn)
     {
         Bm3FileDesc d;
@@ -233,9 +166,6 @@ protected:
 
     void RunStates(bool bRespawn);
 
-    int m_graphics = 0;
-    bool m_bInit = false;
-    Bm3Instance* m_pInstance = nullptr;
     std::vector<f32> m_noise;
 };
 
@@ -253,7 +183,7 @@ TEST_F(GpuPassesGlTest, StatesAfterTheInitialPassAndUpdatesMatchTheReference)
 void GpuPassesGlTest::RunStates(bool bRespawn)
 {
     const std::string sName = bRespawn ? "respawn" : "held";
-    g_files[sName] = WriteBm3File(File(bRespawn ? 1 : 0));
+    m_files[sName] = WriteBm3File(File(bRespawn ? 1 : 0));
     Bm3InstanceDesc desc;
     desc.pszName = sName.c_str();
     m_pInstance = Bm3CreateInstance(desc);
@@ -354,7 +284,7 @@ TEST_F(GpuPassesGlTest, TheDrawPassLightsPointSpritesOfLivingParticles)
     n.SetU32(BM3_GPU_BLEND, 0);             // opaque
     n.SetU32(BM3_GPU_DEPTH_COMPARE, 7);     // always
     d.root.children.push_back(n);
-    g_files["draw"] = WriteBm3File(d);
+    m_files["draw"] = WriteBm3File(d);
     Bm3SceneParams& scene = *Bm3GetSceneParams();
     for (u32 i = 0; i < 4; ++i) {
         scene.afView[5 * i] = 1.0f;
@@ -392,7 +322,7 @@ namespace {
 // A point-sprite burst of the demo set drawn with the material bank's point-sprite programs on OpenGL.
 TEST_F(GpuPassesGlTest, TheDemoPointBurstDrawsThroughTheBankPrograms)
 {
-    g_files["points"] = WriteBm3File(DemoActPointEffect());
+    m_files["points"] = WriteBm3File(DemoActPointEffect());
     Bm3SceneParams& scene = *Bm3GetSceneParams();
     for (u32 i = 0; i < 4; ++i) {
         scene.afView[5 * i] = 1.0f;

@@ -1,86 +1,15 @@
 // A sprite effect drawn by the runtime with the data builder's material
 // shader bank on the window backend: its particles land in the picture where
 // the scene's camera sees the instance, whatever the camera's translation.
-#include <cstdlib>
-#include <map>
-
 #include "effect/runtime/bm3_runtime.h"
-#include "platform/gl/gl_fixture.h"
+#include "effect/gl/bm3_gl_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
-#include "tools/effect_shader_bank_writer.h"
 
 namespace {
 
-std::map<std::string, std::vector<u8>> g_spriteFiles;
-plat::Texture* g_pSpriteWhite = nullptr;
-const std::vector<u8> g_spriteBank = WriteEffectShaderBank();
-
-void SpriteAlloc(Bm3AllocRequest* r)
-{
-    r->pResult = std::aligned_alloc(16, (r->uSize + 15u) & ~15u);
-}
-void SpriteFree(Bm3FreeRequest* r)
-{
-    std::free(r->pAddress);
-}
-void SpriteFile(Bm3FileRequest* r)
-{
-    auto it = g_spriteFiles.find(r->pszName);
-    if (it != g_spriteFiles.end()) {
-        r->pImage = it->second.data();
-        r->uSize = static_cast<u32>(it->second.size());
-    }
-}
-void SpriteFileRelease(Bm3FileReleaseRequest*) {}
-void SpriteTexture(Bm3TextureRequest* r)
-{
-    r->pTexture = g_pSpriteWhite;
-}
-void SpriteTextureRelease(Bm3TextureReleaseRequest*) {}
-void SpriteBank(Bm3InitBlock* b)
-{
-    b->pAddress = g_spriteBank.data();
-    b->uSize = static_cast<u32>(g_spriteBank.size());
-}
-
-class SpritePictureGlTest : public GlPictureTest {
+class SpritePictureGlTest : public Bm3GlTest {
 protected:
-    void SetUp() override
-    {
-        GlPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Bm3HostCallbacks c{};
-        c.pfnAlloc = SpriteAlloc;
-        c.pfnFree = SpriteFree;
-        c.pfnEffectFile = SpriteFile;
-        c.pfnEffectFileRelease = SpriteFileRelease;
-        c.pfnInit = SpriteBank;
-        c.pfnTexture = SpriteTexture;
-        c.pfnTextureRelease = SpriteTextureRelease;
-        Bm3SetHostCallbacks(c);
-        *Bm3GetSceneParams() = Bm3SceneParams{};
-        ASSERT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &g_pSpriteWhite),
-                  plat::RESULT_OK);
-        plat::LockedRect locked{};
-        ASSERT_EQ(g_pSpriteWhite->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
-        std::memset(locked.pBits, 0xFF, 4);
-        g_pSpriteWhite->UnlockRect(0);
-        const Bm3InitParams init{2048, 0, &m_graphics, m_pDevice};
-        ASSERT_TRUE(Bm3Init(init));
-        m_bInit = true;
-    }
-    void TearDown() override
-    {
-        if (m_pInstance != nullptr) Bm3DestroyInstance(m_pInstance);
-        if (m_bInit) Bm3Shutdown();
-        Bm3SetHostCallbacks(Bm3HostCallbacks{});
-        *Bm3GetSceneParams() = Bm3SceneParams{};
-        plat::SafeRelease(g_pSpriteWhite);
-        g_spriteFiles.clear();
-        GlPictureTest::TearDown();
-    }
-
     // The lit pixels of the back buffer: how many, and their mean position.
     struct Lit {
         u32 uCount = 0;
@@ -105,10 +34,6 @@ protected:
         }
         return lit;
     }
-
-    int m_graphics = 0;
-    bool m_bInit = false;
-    Bm3Instance* m_pInstance = nullptr;
 };
 
 TEST_F(SpritePictureGlTest, ParticlesAppearWhereTheCameraSeesTheInstance)
@@ -117,7 +42,7 @@ TEST_F(SpritePictureGlTest, ParticlesAppearWhereTheCameraSeesTheInstance)
     // the instance sits where each camera looks, a little to its right.
     Bm3FileDesc d = DemoActSpriteEffect();
     SetDemoBurst(&d, 8, 60);
-    g_spriteFiles["sparks"] = WriteBm3File(d);
+    m_files["sparks"] = WriteBm3File(d);
     Bm3InstanceDesc desc;
     desc.pszName = "sparks";
     m_pInstance = Bm3CreateInstance(desc);
