@@ -10,10 +10,11 @@
 #include "graphics/kmd/modelinst/modelinst_fixture.h"
 #include "system/cgamemem.h"
 #include "tools/ccatwriter.h"
+#include "tools/physics_param_writer.h"
 
 namespace {
 
-constexpr s32 kFileSection = 8;
+constexpr s32 kFileSection = PHYS_FILE_SECTION;
 
 // A character cast with a body row (0) and a hair row (1).
 class Chara : public CCast {
@@ -21,44 +22,18 @@ public:
     s32 GetHairRow() const override { return 1; }
 };
 
-void Put(std::vector<u8>* p, size_t uAt, const void* pData, size_t n)
-{
-    if (p->size() < uAt + n) {
-        p->resize(uAt + n);
-    }
-    std::memcpy(p->data() + uAt, pData, n);
-}
-
 std::vector<u8> CosFile(s32 nSkirtType, const std::vector<PhysCosParam>& records, u32 uStated)
 {
-    std::vector<u8> file(sizeof(PhysCosHeader), 0);
     PhysCosHeader head = {};
     head.nSkirtType = nSkirtType;
-    head.uRecordBytes = uStated;
-    Put(&file, 0, &head, sizeof(head));
-    if (!records.empty()) {
-        Put(&file, sizeof(head), records.data(), records.size() * sizeof(PhysCosParam));
-    }
-    return file;
+    return WritePhysCosFile(head, records, uStated);
 }
 
-std::vector<u8> HairFile(const std::vector<PhysHairParam>& records)
-{
-    std::vector<u8> file(PHYS_HAIR_HEAD_BYTES, 0);
-    const u32 uBytes = u32(records.size() * sizeof(PhysHairParam));
-    Put(&file, 16, &uBytes, 4);
-    Put(&file, PHYS_HAIR_HEAD_BYTES, records.data(), uBytes);
-    return file;
-}
+std::vector<u8> HairFile(const std::vector<PhysHairParam>& records) { return WritePhysHairFile(records); }
 
 std::vector<u8> BustFile(u32 uHash0, u32 uHash1)
 {
-    std::vector<u8> file(56, 0);
-    const f32 params[8] = {0.5f, 0.25f, -1, -2, -3, 1, 2, 3};
-    Put(&file, 16, params, sizeof(params));
-    Put(&file, 48, &uHash1, 4);
-    Put(&file, 52, &uHash0, 4);
-    return file;
+    return WritePhysBustFile(0.5f, 0.25f, {-1, -2, -3}, {1, 2, 3}, uHash1, uHash0);
 }
 
 KmdNodeDesc Node(const char* pszName, f32 x, f32 y, f32 z, s32 iParent = 0)
