@@ -763,6 +763,9 @@ void CQuestInfoTop::Animate(f32 fDt)
     if (m_s.bOpen == 0) {
         return;
     }
+    // The world map draws the board on its own thread: the rows' motions,
+    // slides and shown flags change only while that pass is held off.
+    CSharedDrawLock lock;
     if (m_s.iMode == QUEST_MODE_CHILD) {
         if (m_pActive != nullptr) {
             m_pActive->Animate(fDt);
