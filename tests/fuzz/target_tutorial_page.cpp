@@ -157,6 +157,7 @@ public:
     CTutorialBed& operator=(const CTutorialBed&) = delete;
 
     bool Ready() const { return m_bReady; }
+    plat::Device* Device() const { return m_model.Device(); }
 
     bool WriteData(const std::string& sPath, const FuzzBytes& bytes) const
     {
@@ -187,8 +188,9 @@ void EndTutorialBed()
     g_pBed = nullptr;
 }
 
-// One frame as the screens that open tutorials run them.
-void Frame(CTutorialLauncher& launcher, u32 uTrigger)
+// One frame as the screens that open tutorials run them, presented so that
+// the device's record of it ends with the frame.
+void Frame(CTutorialLauncher& launcher, plat::Device* pDevice, u32 uTrigger)
 {
     PumpLoads();
     SetTrigger(uTrigger);
@@ -199,9 +201,13 @@ void Frame(CTutorialLauncher& launcher, u32 uTrigger)
     }
     MsgBoxUpdate();
     GetLoadingScreen().Update();
-    GetLoadingScreen().Draw();
-    launcher.Draw();
-    MsgBoxDraw();
+    if (pDevice->BeginScene() == plat::RESULT_OK) {
+        GetLoadingScreen().Draw();
+        launcher.Draw();
+        MsgBoxDraw();
+        pDevice->EndScene();
+    }
+    pDevice->Present(nullptr, nullptr, nullptr, nullptr);
     SetTrigger(0);
 }
 
@@ -227,7 +233,7 @@ bool RunTutorialPage(const u8* pData, size_t uSize)
         if (f % kPressEvery == kPressEvery - 1) {
             uTrigger = f < kDecideFrames ? PAD_DECIDE : PAD_CANCEL;
         }
-        Frame(launcher, uTrigger);
+        Frame(launcher, bed.Device(), uTrigger);
         bShown = bShown || launcher.GetController() != nullptr;
     }
     // Whatever the page holds, cancel ends it: a launcher that stays busy
