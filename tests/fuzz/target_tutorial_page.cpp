@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +28,7 @@
 #include "fuzz_model_bed.h"
 #include "fuzz_target.h"
 #include "system/async_file.h"
+#include "system/ccatasset.h"
 #include "system/cthread.h"
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
@@ -211,6 +213,22 @@ void Frame(CTutorialLauncher& launcher, plat::Device* pDevice, u32 uTrigger)
     SetTrigger(0);
 }
 
+// A page gets a controller only from a whole record of a known kind, and
+// the controller is that kind's.
+void CheckShownPage(const CTutorialLauncher& launcher)
+{
+    s32 iSize = 0;
+    const void* pRecord = CatGetData(GetTutorialPackLoader().GetPack(), 0, &iSize);
+    TutorialPageData record{};
+    if (pRecord == nullptr || iSize < static_cast<s32>(sizeof(record))) {
+        __builtin_trap();
+    }
+    std::memcpy(&record, pRecord, sizeof(record));
+    if (launcher.GetController() != GetTutorialController(record.iKind)) {
+        __builtin_trap();
+    }
+}
+
 bool RunTutorialPage(const u8* pData, size_t uSize)
 {
     if (g_pBed == nullptr) {
@@ -234,7 +252,10 @@ bool RunTutorialPage(const u8* pData, size_t uSize)
             uTrigger = f < kDecideFrames ? PAD_DECIDE : PAD_CANCEL;
         }
         Frame(launcher, bed.Device(), uTrigger);
-        bShown = bShown || launcher.GetController() != nullptr;
+        if (!bShown && launcher.GetController() != nullptr) {
+            bShown = true;
+            CheckShownPage(launcher);
+        }
     }
     // Whatever the page holds, cancel ends it: a launcher that stays busy
     // would keep the screen that opened it waiting for ever.
