@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_generator.h"
@@ -359,6 +360,41 @@ TEST_F(Bm3GeneratorTest, ParticlesBlendTheParentsColourAndAlphaByTheirWeights)
     EXPECT_FLOAT_EQ(c[3], 0.75f);
     EXPECT_EQ(G()->particles[0].parent, &parent);
     EXPECT_EQ(G()->particles[0].record.pOwnerParent, &parent.record);
+}
+
+// The generator's rotation, scale, colour and alpha modules read its own
+// record: a Rand of zero range gives each particle exactly the base.
+TEST_F(Bm3GeneratorTest, ParticlesTakeRotationScaleColourAndAlphaFromTheGeneratorsModules)
+{
+    Bm3FileDesc d = OneGenerator();
+    Bm3NodeDesc& g = d.root.children[0];
+    g.SetU32(BM3_GEN_ORIENTATION, 1);       // free Euler rotation
+    g.SetU32(BM3_GEN_SEL_ROT, 1);           // Rand
+    g.SetF32(412 + 8, 90.0f);               // rotation base z, degrees
+    g.SetU32(BM3_GEN_SEL_SCALE, 2);         // Rand
+    const f32 afScale[3] = {2.0f, 3.0f, 4.0f};
+    const f32 afColor[3] = {0.25f, 0.5f, 0.75f};
+    for (u32 k = 0; k < 3; ++k) {
+        g.SetF32(484 + 4 * k, afScale[k]);
+        g.SetF32(72 + 4 * k, afColor[k]);
+    }
+    g.SetU32(BM3_GEN_SEL_COLOR, 1);         // Rand
+    g.SetU32(BM3_GEN_SEL_ALPHA, 2);         // Rand
+    g.SetF32(244, 0.4f);
+    ASSERT_TRUE(Build(d));
+    EXPECT_EQ(G()->stageBytes, 12u + 12u + 4u + 12u) << "scale, rotation, alpha and colour slots";
+    Step(1.0f);
+    const Bm3OwnerRecord& q = G()->particles[0].record;
+    for (u32 k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(q.afColor[k], afColor[k]) << k;
+        EXPECT_NEAR(q.transform.afScale[k], afScale[k], 1e-5f) << k;
+    }
+    EXPECT_FLOAT_EQ(q.afColor[3], 0.4f);
+    // A quarter turn about z: the scaled x row points along +y, the y row along -x.
+    const f32 afRows[9] = {0.0f, 2.0f, 0.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f};
+    for (u32 i = 0; i < 9; ++i) {
+        EXPECT_NEAR(q.transform.afMatrix[i], afRows[i], 1e-5f) << i;
+    }
 }
 
 TEST_F(Bm3GeneratorTest, PausedStepSpawnsNothingButStillUpdates)

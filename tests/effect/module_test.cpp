@@ -88,21 +88,23 @@ void RunAll(const Generator& g, BuiltLists& b, u32 auCursor[BM3_PHASE_COUNT])
     }
 }
 
+// Every family the generator's record selects, with its number of values.
 const struct {
     Bm3ModuleFamily eFamily;
     u32 uSelector;
+    u32 uValues;
 } GENERATOR_FAMILIES[] = {
-    {BM3_FAMILY_INHERIT, BM3_GEN_SEL_INHERIT}, {BM3_FAMILY_SHAPE, BM3_GEN_SEL_SHAPE},
-    {BM3_FAMILY_POS, BM3_GEN_SEL_POS},         {BM3_FAMILY_ROT, BM3_GEN_SEL_ROT},
-    {BM3_FAMILY_SCALE, BM3_GEN_SEL_SCALE},     {BM3_FAMILY_COLOR, BM3_GEN_SEL_COLOR},
-    {BM3_FAMILY_ALPHA, BM3_GEN_SEL_ALPHA},
+    {BM3_FAMILY_INHERIT, BM3_GEN_SEL_INHERIT, 17}, {BM3_FAMILY_SHAPE, BM3_GEN_SEL_SHAPE, 8},
+    {BM3_FAMILY_POS, BM3_GEN_SEL_POS, 14},         {BM3_FAMILY_ROT, BM3_GEN_SEL_ROT, 13},
+    {BM3_FAMILY_SCALE, BM3_GEN_SEL_SCALE, 28},     {BM3_FAMILY_COLOR, BM3_GEN_SEL_COLOR, 4},
+    {BM3_FAMILY_ALPHA, BM3_GEN_SEL_ALPHA, 6},
 };
 
 TEST(EffectModules, EveryGeneratorModeAgreesWithItsTable)
 {
     for (const auto& fam : GENERATOR_FAMILIES) {
         const Bm3ModuleTable& table = Bm3GetModuleTable(BM3_NODE_GENERATOR, fam.eFamily);
-        ASSERT_GE(table.uCount, 1u);
+        ASSERT_EQ(table.uCount, fam.uValues + 1) << "family " << fam.eFamily << ": row 0 and every value";
         // Every registered mode, and one past the end (which selects nothing).
         for (u32 uMode = 0; uMode <= table.uCount; ++uMode) {
             Bm3FileDesc d;
@@ -121,7 +123,11 @@ TEST(EffectModules, EveryGeneratorModeAgreesWithItsTable)
                 const u32 uCompose = ph == BM3_PHASE_UPDATE ? 1 : 0;
                 EXPECT_EQ(b.auCount[ph], (bHas ? 1u : 0u) + uCompose) << fam.eFamily << "/" << uMode << " phase " << ph;
                 if (bHas) {
-                    EXPECT_EQ(b.apLists[ph]->pStages[0], pMode->aStage[ph]);
+                    // Alpha and colour follow the compose stage in the update list.
+                    const bool bAfterCompose = ph == BM3_PHASE_UPDATE && (fam.eFamily == BM3_FAMILY_ALPHA ||
+                                                                         fam.eFamily == BM3_FAMILY_COLOR);
+                    EXPECT_EQ(b.apLists[ph]->pStages[bAfterCompose ? 1 : 0], pMode->aStage[ph])
+                        << fam.eFamily << "/" << uMode << " phase " << ph;
                 }
             }
             u32 auCursor[BM3_PHASE_COUNT];

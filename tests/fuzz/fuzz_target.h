@@ -21,6 +21,10 @@ struct FuzzTarget {
     // True when the reader accepted the input (every seed must be accepted).
     bool (*pfnRun)(const u8* pData, size_t uSize);
     std::vector<FuzzBytes> (*pfnSeeds)();
+    // Null, or the end of a bed the target keeps from its first input on:
+    // called when one process has run its inputs and turns to another
+    // target (a libFuzzer program runs one target and never calls it).
+    void (*pfnEndBed)() = nullptr;
 };
 
 // Every target linked into the program, in link order.
@@ -33,6 +37,20 @@ struct CFuzzRegistrar {
 #define ORV_FUZZ_TARGET(name, run, seeds)                                  \
     static const FuzzTarget s_fuzzTarget_##name{#name, run, seeds};       \
     static const CFuzzRegistrar s_fuzzRegistrar_##name(&s_fuzzTarget_##name)
+
+// A target whose bed is built once per process (on its first input) and
+// taken down by endBed.
+#define ORV_FUZZ_TARGET_WITH_BED(name, run, seeds, endBed)                  \
+    static const FuzzTarget s_fuzzTarget_##name{#name, run, seeds, endBed}; \
+    static const CFuzzRegistrar s_fuzzRegistrar_##name(&s_fuzzTarget_##name)
+
+// Ends the bed a target keeps, if any.
+inline void FuzzEndBed(const FuzzTarget* pTarget)
+{
+    if (pTarget->pfnEndBed != nullptr) {
+        pTarget->pfnEndBed();
+    }
+}
 
 // Touches every byte of a view, so an item that runs past the input is seen.
 inline u32 Sum(const void* pData, size_t uSize)

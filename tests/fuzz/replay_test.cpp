@@ -42,6 +42,7 @@ TEST(FuzzReplay, EveryTargetAcceptsItsSeeds)
         for (size_t i = 0; i < seeds.size(); ++i) {
             EXPECT_TRUE(pTarget->pfnRun(seeds[i].data(), seeds[i].size())) << "seed " << i;
         }
+        FuzzEndBed(pTarget);
     }
 }
 
@@ -56,6 +57,7 @@ TEST(FuzzReplay, CutSeedsRun)
                 if (uCut < seed.size()) pTarget->pfnRun(seed.data(), uCut);
             }
         }
+        FuzzEndBed(pTarget);
     }
 }
 
@@ -90,6 +92,7 @@ TEST(FuzzReplay, SavedInputsRun)
             pTarget->pfnRun(input.data(), input.size());
             ++uInFolder;
         }
+        FuzzEndBed(pTarget);
         EXPECT_GT(uInFolder, 0u) << folder << " holds no saved input";
         uReplayed += uInFolder;
     }

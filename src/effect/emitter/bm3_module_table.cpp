@@ -16,7 +16,8 @@
 
 namespace {
 
-// The absent module: the whole table of a family not built yet.
+// The absent module: the table of a family a node type's record does not
+// select (for example the texture-layer families of the generator).
 const Bm3ModuleMode MODE_NONE[] = {{{nullptr, nullptr, nullptr}, 0}};
 const Bm3ModuleTable TABLE_NONE = {MODE_NONE, 1};
 
@@ -25,6 +26,8 @@ constexpr Bm3MotionFields SPRITE_ROT_FIELDS = {708, 1360, 1376};
 constexpr Bm3MotionFields SPRITE_SCALE_FIELDS = {780, 1392, 1408};
 constexpr Bm3MotionFields POINT_SIZE_FIELDS = {252, 344, 360};
 constexpr Bm3MotionFields GENERATOR_POS_FIELDS = {340, 560, 576};
+constexpr Bm3MotionFields GENERATOR_ROT_FIELDS = {412, 592, 608};
+constexpr Bm3MotionFields GENERATOR_SCALE_FIELDS = {484, 624, 640};
 constexpr Bm3MotionFields SPRITE_POS_FIELDS = {636, 1328, 1344};
 constexpr Bm3MotionFields POINT_POS_FIELDS = {436, 512, 528};
 constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
@@ -32,6 +35,7 @@ constexpr Bm3LayerFields SPRITE_LAYER_FIELDS[2] = {
     {1, 368, 372, 380, 1776, {1104, 1176, 1248}, {1520, 1552, 1584}, {1536, 1568, 1600}},
 };
 constexpr Bm3ColorFields SPRITE_COLOR_FIELDS = {444, 544, 312, 248, 104, 120, 1632};
+constexpr Bm3ColorFields GENERATOR_COLOR_FIELDS = {244, 280, 192, 128, 72, 88, 672};
 constexpr Bm3ColorFields POINT_COLOR_FIELDS = {276, 376, 208, 148, 88, 104, 552};
 constexpr Bm3VertexColorFields STRIP_VERTEX_COLOR_FIELDS = {2, {104, 136}, {120, 152}, {1624, 1640}};
 constexpr Bm3LayerColorFields SPRITE_LAYER_COLOR_FIELDS[2] = {
@@ -74,6 +78,17 @@ const Bm3ModuleTable& Bm3GetModuleTable(u32 uNodeType, Bm3ModuleFamily eFamily)
     }
     if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3GeneratorShapeTable();
+    }
+    if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_ROT) {
+        return Bm3RotTable<GENERATOR_ROT_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_GENERATOR && eFamily == BM3_FAMILY_SCALE) {
+        return Bm3ScaleTable<GENERATOR_SCALE_FIELDS>();
+    }
+    if (uNodeType == BM3_NODE_GENERATOR) {
+        if (const Bm3ModuleTable* pColor = Bm3ColorTable<GENERATOR_COLOR_FIELDS>(eFamily)) {
+            return *pColor;
+        }
     }
     if (uNodeType == BM3_NODE_SPRITE && eFamily == BM3_FAMILY_SHAPE) {
         return Bm3SpriteShapeTable();

@@ -7,7 +7,8 @@
 // nothing, exactly like 0.
 //
 // Every table is registered in Bm3GetModuleTable (bm3_module_table.cpp). A
-// family whose stages are not built yet has a table of mode 0 alone.
+// family a node type's record has no selector for (the point sprite's
+// rotation, the generator's texture layers) has a table of mode 0 alone.
 //
 // Motion modules (children of types 9 to 15) add one stage per child to
 // every list, in child order: an enabled one its type's stages and a slot,

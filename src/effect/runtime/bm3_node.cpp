@@ -9,55 +9,9 @@
 
 namespace {
 
-// ---- The inert stand-in of a runtime type whose operations are not built in ----
-
-void InertFrame(void*, const Bm3FileNode*, Bm3UpdateContext*) {}
-void InertDraw(void*, const Bm3FileNode*, Bm3DrawContext*) {}
-void InertReset(void*, const Bm3FileNode*, const u32*) {}
-bool InertFinished(void*, const Bm3FileNode*, const u32*)
-{
-    return true;
-}
-
-s64 InertMeasure(const Bm3FileNode* pNode, Bm3CreateContext* pContext)
-{
-    const Bm3NodeTypeOps* pOps = Bm3GetNodeTypeOps(pNode->uType);
-    u32 uIndex = 0;
-    if (pOps->bTakesIndex && Bm3TakeNodeIndex(pContext, &uIndex)) {
-        pContext->auSizeTable[uIndex] = 0;
-    }
-    return -1;
-}
-
-bool InertCreate(void*, const Bm3FileNode* pNode, Bm3CreateContext* pContext, Bm3Placement)
-{
-    const Bm3NodeTypeOps* pOps = Bm3GetNodeTypeOps(pNode->uType);
-    u32 uIndex = 0;
-    return !pOps->bTakesIndex || Bm3TakeNodeIndex(pContext, &uIndex);
-}
-
-void InertAttach(void*, const void*) {}
-void InertState(void*) {}
-u32 InertDuration(const Bm3FileNode*, Bm3CreateContext*)
-{
-    return 0;
-}
-u32 InertCount(void*)
-{
-    return 0;
-}
-
-constexpr Bm3NodeOps INERT_SLOTS = {InertFrame, InertFrame, InertDraw, InertDraw, InertReset, InertFinished};
-
-constexpr Bm3NodeTypeOps Inert(u32 uStateSize, bool bTakesIndex)
-{
-    return Bm3NodeTypeOps{{INERT_SLOTS, INERT_SLOTS}, uStateSize, bTakesIndex, InertMeasure, InertCreate,
-                          InertAttach, InertState, InertState, InertDuration, InertCount, InertCount};
-}
-
 // Built-in operations per runtime type. The emitter kinds (2, 3, 4, 6, 7)
-// run their common node code (inert while their kind is not registered),
-// the generator (0), the GPU particle emitter (5, which takes no size-table
+// run their common node code over the kind registered for their type, the
+// generator (0), the GPU particle emitter (5, which takes no size-table
 // index) and the sub-effect reference (17) their own.
 
 const Bm3NodeTypeOps* BuiltIn(u32 uType)

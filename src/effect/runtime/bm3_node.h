@@ -11,9 +11,9 @@
 // Runtime types are 0 (generator), 2, 3, 4, 6, 7 (emitter kinds), 5 (GPU
 // particle emitter) and 17 (sub-effect reference). A record of any other
 // type in a child list (the motion modules 9..15 among them) gets no entry,
-// no state and no memory. A runtime type whose operations are not built in
-// is inert: it takes its size-table index like any other, measures -1,
-// creates with nothing to do, and reports itself finished.
+// no state and no memory. A runtime node that turns out inert (measures -1:
+// nothing to emit, a refused selector, a missing resource) keeps its entry
+// and its size-table index, and its operations do nothing.
 //
 // Building a list is done in two passes over the same records: the measure
 // side (Bm3NodeListMeasure) counts exactly what the carve side
