@@ -82,7 +82,7 @@ struct LoadRequest {
 // step counter is the task's step number.
 struct LoaderChildParams {
     s32 iType;
-    s32 bCounted;       // set on its first frame, when it joins the pending children
+    s32 bCounted;       // set when it joins the pending children (as it is made)
     TaskWord aArg[4];
 };
 static_assert(sizeof(LoaderChildParams) <= TASK_USER_AREA_SIZE);
