@@ -263,15 +263,20 @@ struct RefParticles {
     // as points; returns the bytes written.
     size_t Draw(std::vector<u8>& out, const f32* pfRight, const f32* pfUp)
     {
+        // The runtime's own layouts: a sprite corner with one texture layer
+        // (uv and layer colour), a point with its width and height.
         struct Corner {
             f32 x, y, z;
             u32 uColor;
             f32 u, v;
+            f32 afLayerColor[4];
         };
         struct Point {
-            f32 x, y, z, fSize;
+            f32 x, y, z;
             u32 uColor;
+            f32 fWidth, fHeight;
         };
+        static_assert(sizeof(Corner) == 40 && sizeof(Point) == 24);
         static constexpr f32 kCorner[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {-1, 1}, {1, -1}, {1, 1}};
         const u32 uSprites = PARTICLES / 2;
         out.resize(uSprites * 6 * sizeof(Corner) + (PARTICLES - uSprites) * sizeof(Point));
@@ -283,14 +288,18 @@ struct RefParticles {
             for (const auto& k : kCorner) {
                 const f32 fx = k[0] * c - k[1] * s;
                 const f32 fy = k[0] * s + k[1] * c;
-                *pCorner++ = Corner{px[i] + pfRight[0] * fx + pfUp[0] * fy, py[i] + pfRight[1] * fx + pfUp[1] * fy,
-                                    pz[i] + pfRight[2] * fx + pfUp[2] * fy, uColor, (k[0] + 1) * 0.5f,
-                                    (k[1] + 1) * 0.5f};
+                *pCorner++ = Corner{px[i] + pfRight[0] * fx + pfUp[0] * fy,
+                                    py[i] + pfRight[1] * fx + pfUp[1] * fy,
+                                    pz[i] + pfRight[2] * fx + pfUp[2] * fy,
+                                    uColor,
+                                    (k[0] + 1) * 0.5f,
+                                    (k[1] + 1) * 0.5f,
+                                    {1.0f, 1.0f, 1.0f, 1.0f}};
             }
         }
         Point* pPoint = reinterpret_cast<Point*>(pCorner);
         for (u32 i = uSprites; i < PARTICLES; ++i) {
-            *pPoint++ = Point{px[i], py[i], pz[i], size[i], PackColor(r[i], g[i], b[i], a[i])};
+            *pPoint++ = Point{px[i], py[i], pz[i], PackColor(r[i], g[i], b[i], a[i]), size[i], size[i]};
         }
         return out.size();
     }
