@@ -3,10 +3,16 @@
 // sprites of the "act" pack's bursts, made large and long-lived), served
 // from a host heap of their own (the bank's 12 MiB runtime heap is sized
 // for the game's effects, not for this). Reports nanoseconds per live
-// particle for an update step and for a draw.
+// particle for an update step and for a draw, and the same for a reference:
+// plain loops over flat arrays doing the same kind of work per particle
+// (ageing, motion under gravity, spin, a random blend of two colour curves
+// and an alpha curve; six sprite corners or one point written per
+// particle), the floor the runtime's stage lists are measured against.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,5 +177,159 @@ void BM_ParticleDraw(benchmark::State& state)
     Report(state, scene.Live());
 }
 BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMillisecond);
+
+// ---- Reference loops ----
+
+// A curve of four evenly spaced keys over the life, evaluated by ratio.
+struct RefCurve {
+    f32 afKey[4][3];
+};
+
+inline void EvalCurve(const RefCurve& c, f32 fRatio, f32* pfOut)
+{
+    const f32 t = fRatio <= 0.0f ? 0.0f : (fRatio >= 1.0f ? 3.0f : fRatio * 3.0f);
+    const u32 i = t >= 3.0f ? 2u : static_cast<u32>(t);
+    const f32 f = t - static_cast<f32>(i);
+    for (u32 k = 0; k < 3; ++k) {
+        pfOut[k] = c.afKey[i][k] + (c.afKey[i + 1][k] - c.afKey[i][k]) * f;
+    }
+}
+
+struct RefParticles {
+    std::vector<f32> age, life, rand, px, py, pz, vx, vy, vz, rot, spin, size, r, g, b, a;
+    RefCurve colorA{}, colorB{}, alpha{};
+
+    RefParticles()
+    {
+        for (auto* v : {&age, &life, &rand, &px, &py, &pz, &vx, &vy, &vz, &rot, &spin, &size, &r, &g, &b, &a}) {
+            v->resize(PARTICLES);
+        }
+        u32 x = 12345;
+        auto next = [&x] {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<f32>(x >> 8) * (1.0f / 16777216.0f);
+        };
+        for (u32 i = 0; i < PARTICLES; ++i) {
+            age[i] = 0.0f;
+            life[i] = 1.0e6f;
+            rand[i] = next();
+            px[i] = py[i] = pz[i] = 0.0f;
+            vx[i] = next() - 0.5f;
+            vy[i] = next();
+            vz[i] = next() - 0.5f;
+            rot[i] = 0.0f;
+            spin[i] = next() - 0.5f;
+            size[i] = 0.5f + next();
+        }
+        for (u32 k = 0; k < 4; ++k) {
+            for (u32 c = 0; c < 3; ++c) {
+                colorA.afKey[k][c] = next();
+                colorB.afKey[k][c] = next();
+                alpha.afKey[k][c] = 1.0f - 0.25f * static_cast<f32>(k);
+            }
+        }
+    }
+
+    void Update(f32 dt)
+    {
+        const f32 fGravity = -0.98f;
+        for (u32 i = 0; i < PARTICLES; ++i) {
+            age[i] += dt;
+            const f32 fRatio = age[i] / life[i];
+            vy[i] += fGravity * dt;
+            px[i] += vx[i] * dt;
+            py[i] += vy[i] * dt;
+            pz[i] += vz[i] * dt;
+            rot[i] += spin[i] * dt;
+            f32 ca[3], cb[3], al[3];
+            EvalCurve(colorA, fRatio, ca);
+            EvalCurve(colorB, fRatio, cb);
+            EvalCurve(alpha, fRatio, al);
+            const f32 m = rand[i];
+            r[i] = ca[0] + (cb[0] - ca[0]) * m;
+            g[i] = ca[1] + (cb[1] - ca[1]) * m;
+            b[i] = ca[2] + (cb[2] - ca[2]) * m;
+            a[i] = al[0];
+        }
+    }
+
+    static u32 PackColor(f32 r, f32 g, f32 b, f32 a)
+    {
+        auto c = [](f32 v) { return static_cast<u32>(v <= 0.0f ? 0.0f : (v >= 1.0f ? 255.0f : v * 255.0f)); };
+        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+    }
+
+    // Half the particles as camera-facing sprites (six corners each), half
+    // as points; returns the bytes written.
+    size_t Draw(std::vector<u8>& out, const f32* pfRight, const f32* pfUp)
+    {
+        // The runtime's own layouts: a sprite corner with one texture layer
+        // (uv and layer colour), a point with its width and height.
+        struct Corner {
+            f32 x, y, z;
+            u32 uColor;
+            f32 u, v;
+            f32 afLayerColor[4];
+        };
+        struct Point {
+            f32 x, y, z;
+            u32 uColor;
+            f32 fWidth, fHeight;
+        };
+        static_assert(sizeof(Corner) == 40 && sizeof(Point) == 24);
+        static constexpr f32 kCorner[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {-1, 1}, {1, -1}, {1, 1}};
+        const u32 uSprites = PARTICLES / 2;
+        out.resize(uSprites * 6 * sizeof(Corner) + (PARTICLES - uSprites) * sizeof(Point));
+        Corner* pCorner = reinterpret_cast<Corner*>(out.data());
+        for (u32 i = 0; i < uSprites; ++i) {
+            const f32 c = std::cos(rot[i]) * size[i];
+            const f32 s = std::sin(rot[i]) * size[i];
+            const u32 uColor = PackColor(r[i], g[i], b[i], a[i]);
+            for (const auto& k : kCorner) {
+                const f32 fx = k[0] * c - k[1] * s;
+                const f32 fy = k[0] * s + k[1] * c;
+                *pCorner++ = Corner{px[i] + pfRight[0] * fx + pfUp[0] * fy,
+                                    py[i] + pfRight[1] * fx + pfUp[1] * fy,
+                                    pz[i] + pfRight[2] * fx + pfUp[2] * fy,
+                                    uColor,
+                                    (k[0] + 1) * 0.5f,
+                                    (k[1] + 1) * 0.5f,
+                                    {1.0f, 1.0f, 1.0f, 1.0f}};
+            }
+        }
+        Point* pPoint = reinterpret_cast<Point*>(pCorner);
+        for (u32 i = uSprites; i < PARTICLES; ++i) {
+            *pPoint++ = Point{px[i], py[i], pz[i], PackColor(r[i], g[i], b[i], a[i]), size[i], size[i]};
+        }
+        return out.size();
+    }
+};
+
+void BM_ReferenceUpdate(benchmark::State& state)
+{
+    RefParticles ref;
+    for (auto _ : state) {
+        ref.Update(0.01f);
+        benchmark::DoNotOptimize(ref.px.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, PARTICLES);
+}
+BENCHMARK(BM_ReferenceUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceDraw(benchmark::State& state)
+{
+    RefParticles ref;
+    ref.Update(0.01f);
+    std::vector<u8> out;
+    const f32 afRight[3] = {1.0f, 0.0f, 0.0f};
+    const f32 afUp[3] = {0.0f, 1.0f, 0.0f};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ref.Draw(out, afRight, afUp));
+        benchmark::ClobberMemory();
+    }
+    Report(state, PARTICLES);
+}
+BENCHMARK(BM_ReferenceDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -347,8 +347,9 @@ int FnameLoadTask(CTask* pTask)
             const s32 iSize = pState->iSize > 0 && pState->iSize <= FNAME_READ_BUFFER_SIZE ? pState->iSize : 0;
             ParseFnameList(ByteView(pBuffer, static_cast<size_t>(iSize)), nullptr);
         }
+        // The next file is asked for in the same frame.
         pTask->SetStep(FNAME_STEP_NEXT_FILE);
-        return 0;
+        [[fallthrough]];
     case FNAME_STEP_NEXT_FILE:
         if (pState->iCounter < GetScanCount()) {
             std::memset(pBuffer, 0, FNAME_READ_BUFFER_SIZE);

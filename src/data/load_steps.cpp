@@ -1,7 +1,8 @@
 // The step functions of the three request types. Each call does at most one
 // open, read or close step of the archive reader and returns; steps that
 // complete go straight on to the next in the same call, except that an
-// archive moves to its next section only in the next call.
+// archive moves to its next section only in the next call (its close follows
+// the last section at once).
 #include <cstdint>
 #include <type_traits>
 
@@ -308,8 +309,13 @@ int CatLoadProc(LoadRequest* pRequest)
         }
         s_scratch.pBuffer = nullptr;
         s_scratch.iSection = i + 1;
-        pRequest->iStep = s_scratch.iSection < CAT_SECTION_COUNT ? LOAD_STATUS_ALLOC_DATA : LOAD_STATUS_CLOSE;
-        return 0;
+        if (s_scratch.iSection < CAT_SECTION_COUNT) {
+            pRequest->iStep = LOAD_STATUS_ALLOC_DATA;
+            return 0;
+        }
+        // After the last section the close goes on in the same call.
+        pRequest->iStep = LOAD_STATUS_CLOSE;
+        return CloseStep(pRequest, pszPath);
     }
     case kCatStepPass:
         pRequest->iStep = LOAD_STATUS_CLOSE;

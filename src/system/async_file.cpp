@@ -29,6 +29,15 @@ struct AsyncFile {
 };
 
 AsyncFile g_File;
+AsyncFileStateObserver g_pfnObserver = nullptr;
+
+void SetState(int iState)
+{
+    if (iState != g_File.iState && g_pfnObserver != nullptr) {
+        g_pfnObserver(iState);
+    }
+    g_File.iState = iState;
+}
 
 // The jobs run on a worker; the step functions leave the record alone while
 // one is in flight, except to poll it.
@@ -129,10 +138,10 @@ int TakeJobPoll(int iPoll, int iDoneState)
     }
     g_File.iJobSlot = -1;
     if (iPoll == 1 && g_File.iJobResult == 0) {
-        g_File.iState = iDoneState;
+        SetState(iDoneState);
         return 1;
     }
-    g_File.iState = ASYNC_FILE_IDLE;
+    SetState(ASYNC_FILE_IDLE);
     return -1;
 }
 
@@ -162,11 +171,11 @@ int AsyncFileOpen(const char* pszPath)
 {
     switch (g_File.iState) {
     case ASYNC_FILE_IDLE:
-        g_File.iState = ASYNC_FILE_OPEN_REQUEST;
+        SetState(ASYNC_FILE_OPEN_REQUEST);
         [[fallthrough]];
     case ASYNC_FILE_OPEN_REQUEST:
         if (pszPath == nullptr || ::strnlen(pszPath, ASYNC_FILE_PATH_BYTES) >= ASYNC_FILE_PATH_BYTES) {
-            g_File.iState = ASYNC_FILE_IDLE;
+            SetState(ASYNC_FILE_IDLE);
             return -1;
         }
         std::memset(g_File.szPath, 0, sizeof(g_File.szPath));
@@ -174,7 +183,7 @@ int AsyncFileOpen(const char* pszPath)
         if (!StartJob(FileJob<RunOpen>, "FileOpen")) {
             return 0;
         }
-        g_File.iState = ASYNC_FILE_OPENING;
+        SetState(ASYNC_FILE_OPENING);
         [[fallthrough]];
     case ASYNC_FILE_OPENING:
         return PollJob(ASYNC_FILE_OPENED);
@@ -198,8 +207,10 @@ int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset
         AsyncFileOpen(pszPath);
         return 0;
     case ASYNC_FILE_OPENED:
-        g_File.iState = ASYNC_FILE_READY;
-        return 0;
+        // Nothing waits between opened and ready: the read starts in the
+        // same call.
+        SetState(ASYNC_FILE_READY);
+        [[fallthrough]];
     case ASYNC_FILE_READY:
         if (pBuffer == nullptr && uLength != 0) {
             return -1;  // refused; the file stays open for the caller to close
@@ -210,12 +221,12 @@ int AsyncFileReadAt(const char* pszPath, void* pBuffer, u32 uLength, u32 uOffset
         if (!StartJob(FileJob<RunRead>, "FileRead")) {
             return 0;
         }
-        g_File.iState = ASYNC_FILE_READING;
+        SetState(ASYNC_FILE_READING);
         [[fallthrough]];
     case ASYNC_FILE_READING:
         return PollJob(ASYNC_FILE_READY);
     case ASYNC_FILE_READ_DONE:
-        g_File.iState = ASYNC_FILE_READY;
+        SetState(ASYNC_FILE_READY);
         return 1;
     default:
         return -1;  // closing
@@ -232,19 +243,24 @@ int AsyncFileClose(const char* pszPath)
     case ASYNC_FILE_OPENING:
         AsyncFileOpen(pszPath);
         return 0;
+    case ASYNC_FILE_READING:
+        // The read in flight ends before the close is asked for; once it has
+        // ended the close goes on in the same call.
+        if (AsyncFileReadAt(pszPath, g_File.pReadBuffer, g_File.uReadLength, g_File.uReadOffset) == 0 ||
+            g_File.iState != ASYNC_FILE_READY) {
+            return 0;
+        }
+        [[fallthrough]];
     case ASYNC_FILE_OPENED:
     case ASYNC_FILE_READY:
     case ASYNC_FILE_READ_DONE:
-        g_File.iState = ASYNC_FILE_CLOSE_REQUEST;
-        return 0;
-    case ASYNC_FILE_READING:
-        AsyncFileReadAt(pszPath, g_File.pReadBuffer, g_File.uReadLength, g_File.uReadOffset);
-        return 0;
+        SetState(ASYNC_FILE_CLOSE_REQUEST);
+        [[fallthrough]];
     case ASYNC_FILE_CLOSE_REQUEST:
         if (!StartJob(FileJob<RunClose>, "FileClose")) {
             return 0;
         }
-        g_File.iState = ASYNC_FILE_CLOSING;
+        SetState(ASYNC_FILE_CLOSING);
         [[fallthrough]];
     case ASYNC_FILE_CLOSING:
         return PollJob(ASYNC_FILE_IDLE);
@@ -280,4 +296,9 @@ u32 AsyncFileGetSize()
 int AsyncFileGetState()
 {
     return g_File.iState;
+}
+
+void SetAsyncFileStateObserver(AsyncFileStateObserver pfnObserver)
+{
+    g_pfnObserver = pfnObserver;
 }

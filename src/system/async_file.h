@@ -2,16 +2,20 @@
 //
 // Each call is one step: it starts a job ("FileOpen", "FileRead",
 // "FileClose") on the job workers or polls the one in flight without
-// waiting, and returns at once: 0 pending, 1 finished, -1 failed. The caller
-// (the loader) calls again every frame until the result is not 0, and keeps
-// the path it passes alive for as long as it works on the file.
+// waiting, and returns at once: 0 pending, 1 finished, -1 failed. A state
+// that waits for nothing (open and not yet read, a close asked for) goes on
+// to the next in the same call, so a read or close can start as the step
+// before it ends. The caller (the loader) calls again every frame until the
+// result is not 0, and keeps the path it passes alive for as long as it
+// works on the file.
 //
 // When a job fails (-1) the reader is idle with nothing open (state 0), so
 // the next AsyncFileOpen starts afresh. A read that moves fewer bytes than
 // asked is a failure. A read refused for a null buffer also returns -1 but
 // leaves the file open for the caller to close. When no job can be queued,
-// the step returns 0 and tries again on the next call. While a read is in flight, further calls only poll it, whatever
-// their arguments. No lock: only the loader's task steps call in.
+// the step returns 0 and tries again on the next call. While a read is in
+// flight, further calls only poll it, whatever their arguments. No lock:
+// only the loader's task steps call in.
 #pragma once
 
 #include "base/types.h"
@@ -52,3 +56,7 @@ void AsyncFileFinishJob();
 u32 AsyncFileGetSize();
 // Current state (AsyncFileState).
 int AsyncFileGetState();
+// Called with each new state as the reader enters it, several in one call
+// when a step goes on; null for none. For tests of the order of states.
+using AsyncFileStateObserver = void (*)(int iState);
+void SetAsyncFileStateObserver(AsyncFileStateObserver pfnObserver);

@@ -2,6 +2,7 @@
 #include "platform/headless/media_headless.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -67,9 +68,13 @@ public:
         }
         g_Report.uClientWidth = static_cast<u32>(pRecord->iClientWidth);
         g_Report.uClientHeight = static_cast<u32>(pRecord->iClientHeight);
-        g_Report.clientPicture.assign(static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight * 4, 0);
-        for (size_t i = 3; i < g_Report.clientPicture.size(); i += 4) {
-            g_Report.clientPicture[i] = 255;
+        // Opaque black where the picture does not reach, a pixel at a time.
+        const size_t uPixels = static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight;
+        g_Report.clientPicture.resize(uPixels * 4);
+        constexpr u8 kBlack[4] = {0, 0, 0, 255};
+        u8* pPixel = g_Report.clientPicture.data();
+        for (size_t i = 0; i < uPixels; ++i, pPixel += 4) {
+            std::memcpy(pPixel, kBlack, 4);
         }
         DrawMediaPicture(rFrame, rWindow, g_Report.clientPicture.data(), g_Report.uClientWidth,
                          g_Report.uClientHeight, g_Report.uClientWidth * 4);

@@ -1,6 +1,7 @@
 // A decoded picture placed into the owner's client image (see media.h).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/media.h"
 
@@ -21,13 +22,29 @@ bool DrawMediaPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWi
     if (iLeft >= iRight || iTop >= iBottom) {
         return false;
     }
+    // The source column of each destination column is the same on every
+    // row: worked out once, not a division per pixel. A picture shown at
+    // its own width copies whole rows.
+    const bool bSameWidth = static_cast<u64>(rWindow.iWidth) == rFrame.uWidth;
+    std::vector<u32> aSrcOffset;
+    if (!bSameWidth) {
+        aSrcOffset.resize(static_cast<size_t>(iRight - iLeft));
+        for (s64 x = iLeft; x < iRight; ++x) {
+            const u64 uSrcX = static_cast<u64>(x - rWindow.iLeft) * rFrame.uWidth / static_cast<u64>(rWindow.iWidth);
+            aSrcOffset[static_cast<size_t>(x - iLeft)] = static_cast<u32>(uSrcX * 4);
+        }
+    }
     for (s64 y = iTop; y < iBottom; ++y) {
         const u64 uSrcY = static_cast<u64>(y - rWindow.iTop) * rFrame.uHeight / static_cast<u64>(rWindow.iHeight);
         const u8* pSrcRow = rFrame.pPixels + uSrcY * rFrame.uPitch;
-        u8* pDestRow = pImage + static_cast<u64>(y) * uPitch;
-        for (s64 x = iLeft; x < iRight; ++x) {
-            const u64 uSrcX = static_cast<u64>(x - rWindow.iLeft) * rFrame.uWidth / static_cast<u64>(rWindow.iWidth);
-            std::memcpy(pDestRow + x * 4, pSrcRow + uSrcX * 4, 4);
+        u8* pDestRow = pImage + static_cast<u64>(y) * uPitch + iLeft * 4;
+        if (bSameWidth) {
+            std::memcpy(pDestRow, pSrcRow + static_cast<u64>(iLeft - rWindow.iLeft) * 4,
+                        static_cast<size_t>(iRight - iLeft) * 4);
+            continue;
+        }
+        for (size_t i = 0; i < aSrcOffset.size(); ++i) {
+            std::memcpy(pDestRow + i * 4, pSrcRow + aSrcOffset[i], 4);
         }
     }
     return true;

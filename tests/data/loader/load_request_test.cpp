@@ -59,6 +59,11 @@ TEST_F(LoaderTest, LoaderChildrenRunOneAfterAnotherAndTheParentHearsOnce)
     WriteFile("one.bin", Bytes(30, 1));
     WriteFile("three.bin", Bytes(48, 3));
     CreateTask(m_pRoot, nullptr, ChildSceneProc, 0, 0, 0, 0);
+    Frame();  // the scene asks for its three files
+    // All three count as they are made, before any of them has run, so the
+    // first cannot be the last to end.
+    EXPECT_EQ(GetPendingLoaderChildren(), 3);
+    EXPECT_FALSE(IsLoadFinished());
 
     // Frame on which each child's file was complete, and the result frame.
     int aiDone[3] = {-1, -1, -1};
@@ -222,15 +227,16 @@ TEST_F(LoaderTest, KillingAReadersParentWaitsForTheReadBeforeItsMemoryGoes)
         CTask* pHolder = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
         CTask* pScene = CreateTask(pHolder, nullptr, OwningSceneProc, 0, 0, 0, 0);
         ASSERT_NE(pScene, nullptr);
-        // Open, its size taken: the next step reads.
-        FramesUntil([&] { return scene.iSize == 200 && AsyncFileGetState() == ASYNC_FILE_READY; });
+        // The open has run: the next step takes it, with the file's size,
+        // and starts the read.
+        FramesUntil([&] { return AsyncFileGetState() == ASYNC_FILE_OPENING; });
 
-        // The next frame starts the read; the workers hold it until the
-        // kill has begun.
+        // The workers hold that read until the kill has begun.
         JobGate gate;
         ASSERT_TRUE(gate.Hold());
         RunTaskFrame();
         ASSERT_EQ(AsyncFileGetState(), ASYNC_FILE_READING);
+        ASSERT_EQ(scene.iSize, 200);
         std::thread opener([&] { gate.Open(); });
         if (bFromAbove) {
             pHolder->KillChildren();
@@ -308,9 +314,10 @@ TEST_F(CatLoadCalls, OneCallPerSectionIdPlusOneForEachSectionRead)
         LoadRequest request{CatLoadProc, {reinterpret_cast<TaskWord>(&entry), reinterpret_cast<TaskWord>(m_pPack),
                                           reinterpret_cast<TaskWord>(m_pPool), 0}, 0};
         int iResult = 0;
-        // Open 2, short head 2, full head and the twelve ids, one more call
-        // per section read, close 3.
-        EXPECT_EQ(StepToEnd(request, &iResult), 4 + CAT_SECTION_COUNT + c.iLoaded + 3) << c.iLoaded;
+        // Open, short head and full head one call each (the call that takes
+        // a job's end starts the next), the twelve ids with one more call per
+        // section read (the last id starts the close), one to end the close.
+        EXPECT_EQ(StepToEnd(request, &iResult), 3 + CAT_SECTION_COUNT + c.iLoaded + 1) << c.iLoaded;
         EXPECT_EQ(iResult, 1);
         EXPECT_EQ(request.pfnProc, nullptr) << "a finished request clears itself";
         EXPECT_TRUE(CatIsArchive(m_pPack, entry.szPath));

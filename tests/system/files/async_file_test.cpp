@@ -11,6 +11,15 @@
 #include "temp_folder.h"
 #include "virtual_time.h"
 
+// Every state the reader enters, in order, also those passed through
+// within one call.
+std::vector<int> s_aTrace;
+
+void TraceState(int iState)
+{
+    s_aTrace.push_back(iState);
+}
+
 class AsyncReader : public TempFolderTest {
 protected:
     void SetUp() override
@@ -19,6 +28,8 @@ protected:
         StartJobWorkers();
         AsyncFileInit();
         m_aStates.clear();
+        s_aTrace.clear();
+        SetAsyncFileStateObserver(TraceState);
         for (int i = 0; i < 64; ++i) {
             m_Content.push_back(static_cast<unsigned char>(i + 1));
         }
@@ -29,6 +40,7 @@ protected:
     {
         // Leave nothing open for the next test.
         Step([&] { return AsyncFileClose(m_sPath.c_str()); });
+        SetAsyncFileStateObserver(nullptr);
         StopJobWorkers();
         TempFolderTest::TearDown();
     }
@@ -80,7 +92,7 @@ TEST_F(AsyncReader, GoodFileGoesThroughEveryState)
     EXPECT_EQ(AsyncFileGetSize(), 64u);
     EXPECT_EQ(AsyncFileOpen(pszPath), 1) << "already open";
 
-    EXPECT_EQ(Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), 0);  // 3 -> 4
+    // Opened and not yet read: the first read call starts the read (3 -> 4 -> 5).
     EXPECT_EQ(StepHeld([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), 1);
     EXPECT_EQ(buf, m_Content);
 
@@ -89,22 +101,23 @@ TEST_F(AsyncReader, GoodFileGoesThroughEveryState)
     EXPECT_EQ(std::vector<unsigned char>(part, part + 8),
               std::vector<unsigned char>(m_Content.begin() + 56, m_Content.end()));
 
-    EXPECT_EQ(Once([&] { return AsyncFileClose(pszPath); }), 0);  // -> 7
+    // The first close call starts the close (4 -> 7 -> 8).
     EXPECT_EQ(StepHeld([&] { return AsyncFileClose(pszPath); }), 1);
     EXPECT_EQ(AsyncFileGetSize(), 0u);
 
-    const std::vector<int> expected = {
-        ASYNC_FILE_OPENING, ASYNC_FILE_OPENED,                             // open
-        ASYNC_FILE_READY, ASYNC_FILE_READING, ASYNC_FILE_READY,           // first read
-        ASYNC_FILE_READING, ASYNC_FILE_READY,                             // second read
-        ASYNC_FILE_CLOSE_REQUEST, ASYNC_FILE_CLOSING, ASYNC_FILE_IDLE,    // close
-    };
-    // The second read is not held: its job may end within its first call.
+    // Every state in its order, none left out, although several pass within
+    // one call.
+    EXPECT_EQ(s_aTrace, (std::vector<int>{
+                            ASYNC_FILE_OPEN_REQUEST, ASYNC_FILE_OPENING, ASYNC_FILE_OPENED,  // open
+                            ASYNC_FILE_READY, ASYNC_FILE_READING, ASYNC_FILE_READY,          // first read
+                            ASYNC_FILE_READING, ASYNC_FILE_READY,                            // second read
+                            ASYNC_FILE_CLOSE_REQUEST, ASYNC_FILE_CLOSING, ASYNC_FILE_IDLE,   // close
+                        }));
+    // As the calls left it: the held jobs were seen in flight.
     std::vector<int> states = m_aStates;
-    if (states.size() == expected.size() - 2) {
-        states.insert(states.begin() + 5, {ASYNC_FILE_READING, ASYNC_FILE_READY});
-    }
-    EXPECT_EQ(states, expected);
+    std::erase(states, ASYNC_FILE_READY);
+    EXPECT_EQ(states, (std::vector<int>{ASYNC_FILE_OPENING, ASYNC_FILE_OPENED, ASYNC_FILE_READING, ASYNC_FILE_CLOSING,
+                                        ASYNC_FILE_IDLE}));
 }
 
 TEST_F(AsyncReader, MissingFileFailsBackToIdle)
@@ -121,7 +134,7 @@ TEST_F(AsyncReader, ReadErrorFailsAndReleasesTheFile)
     const char* pszPath = m_sPath.c_str();
     std::vector<unsigned char> buf(64);
     ASSERT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
-    Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); });
+    ASSERT_EQ(Step([&] { return AsyncFileRead(pszPath, buf.data(), 64); }), 1);
     m_aStates.clear();
 
     plat::InjectReadFault(10);
@@ -136,7 +149,6 @@ TEST_F(AsyncReader, ReadErrorFailsAndReleasesTheFile)
     EXPECT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
 
     // Reading past the end is a short read too.
-    Once([&] { return AsyncFileReadAt(pszPath, buf.data(), 8, 60); });
     EXPECT_EQ(Step([&] { return AsyncFileReadAt(pszPath, buf.data(), 8, 60); }), -1);
 }
 
@@ -169,7 +181,6 @@ TEST_F(AsyncReader, CloseDuringAReadFinishesTheReadFirst)
     const char* pszPath = m_sPath.c_str();
     std::vector<unsigned char> buf(64);
     ASSERT_EQ(Step([&] { return AsyncFileOpen(pszPath); }), 1);
-    Once([&] { return AsyncFileRead(pszPath, buf.data(), 64); });
     JobGate gate;
     ASSERT_TRUE(gate.Hold());
     EXPECT_EQ(AsyncFileRead(pszPath, buf.data(), 64), 0);
@@ -177,14 +188,12 @@ TEST_F(AsyncReader, CloseDuringAReadFinishesTheReadFirst)
     EXPECT_EQ(AsyncFileGetState(), ASYNC_FILE_READING);
     EXPECT_EQ(AsyncFileReadAt(pszPath, nullptr, 99, 7), 0) << "only polls the read in flight";
     gate.Release();
-    m_aStates.clear();
+    s_aTrace.clear();
     EXPECT_EQ(Step([&] { return AsyncFileClose(pszPath); }), 1);
     EXPECT_EQ(buf, m_Content);
     // The read ends (back to 4) before the close is asked for.
-    const auto itReady = std::find(m_aStates.begin(), m_aStates.end(), ASYNC_FILE_READY);
-    const auto itClose = std::find(m_aStates.begin(), m_aStates.end(), ASYNC_FILE_CLOSE_REQUEST);
-    EXPECT_TRUE(itReady < itClose && itClose != m_aStates.end());
-    EXPECT_EQ(m_aStates.back(), ASYNC_FILE_IDLE);
+    EXPECT_EQ(s_aTrace, (std::vector<int>{ASYNC_FILE_READY, ASYNC_FILE_CLOSE_REQUEST, ASYNC_FILE_CLOSING,
+                                          ASYNC_FILE_IDLE}));
 }
 
 TEST_F(AsyncReader, PollingAJobInFlightLetsNoTimePass)
@@ -200,9 +209,6 @@ TEST_F(AsyncReader, PollingAJobInFlightLetsNoTimePass)
         [&] { return AsyncFileClose(pszPath); },
     };
     for (const std::function<int()>& step : aStep) {
-        if (AsyncFileGetState() == ASYNC_FILE_OPENED) {
-            EXPECT_EQ(step(), 0);  // 3 -> 4
-        }
         JobGate gate;
         ASSERT_TRUE(gate.Hold());
         for (int i = 0; i < 4; ++i) {
