@@ -59,8 +59,6 @@ TaskWord Word(T value)
     }
 }
 
-int LoaderChildKilled(CTask* pChild);
-
 // Queues the request in the loader task's context, else starts a child.
 bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3, TaskWord w4)
 {
@@ -73,19 +71,14 @@ bool MakeRequest(CTask* pTask, s32 iType, TaskWord w1, TaskWord w2, TaskWord w3,
     if (ProcOfType(iType) == nullptr) {
         return false;
     }
-    // The child joins the pending children as it is made, so that it can
-    // start its file in its first frame: children made together all count
-    // before any of them can be the last to end.
     u8 abParams[TASK_USER_AREA_SIZE] = {};
-    const LoaderChildParams params{iType, 1, {w1, w2, w3, w4}};
+    const LoaderChildParams params{iType, 0, {w1, w2, w3, w4}};
     std::memcpy(abParams, &params, sizeof(params));
     CTask* pChild = CreateTaskWithParams(pTask, nullptr, LoaderChildProc, abParams);
     if (pChild == nullptr) {
         return false;
     }
     pChild->SetPriority(LOADER_CHILD_PRIORITY);
-    pChild->SetKillFunc(LoaderChildKilled);
-    ++s_iPendingChildren;
     return true;
 }
 
@@ -268,7 +261,14 @@ int LoaderChildProc(CTask* pChild)
 {
     LoaderChildParams params;
     std::memcpy(&params, pChild->GetUserArea(), sizeof(params));
-    if (!params.bCounted || s_iPendingChildren <= 0) {
+    if (!params.bCounted) {
+        params.bCounted = 1;
+        std::memcpy(pChild->GetUserArea(), &params, sizeof(params));
+        ++s_iPendingChildren;
+        pChild->SetKillFunc(LoaderChildKilled);
+        return 0;
+    }
+    if (s_iPendingChildren <= 0) {
         return 0;
     }
     if (s_pActiveChild != nullptr && s_pActiveChild != pChild) {

@@ -12,8 +12,7 @@
 // first-out queue of 64 records stepped once a frame by LoaderTaskProc (five
 // times in fast mode):
 //   QueueCatLoad(entry, pack, pool);                  // or Request*(GetLoaderTask(), ...)
-// From any other task a request starts a loader child under that task; it
-// counts as pending from the request on and steps from its first frame;
+// From any other task a request starts a loader child under that task;
 // children take turns, one at a time, and the last one to finish posts
 // result 1 to its parent (a child killed before its end, with its parent,
 // just leaves the count; its job in flight ends before any kill callback of
@@ -83,7 +82,7 @@ struct LoadRequest {
 // step counter is the task's step number.
 struct LoaderChildParams {
     s32 iType;
-    s32 bCounted;       // set when it joins the pending children (as it is made)
+    s32 bCounted;       // set on its first frame, when it joins the pending children
     TaskWord aArg[4];
 };
 static_assert(sizeof(LoaderChildParams) <= TASK_USER_AREA_SIZE);

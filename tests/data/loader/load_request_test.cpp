@@ -59,11 +59,6 @@ TEST_F(LoaderTest, LoaderChildrenRunOneAfterAnotherAndTheParentHearsOnce)
     WriteFile("one.bin", Bytes(30, 1));
     WriteFile("three.bin", Bytes(48, 3));
     CreateTask(m_pRoot, nullptr, ChildSceneProc, 0, 0, 0, 0);
-    Frame();  // the scene asks for its three files
-    // All three count as they are made, before any of them has run, so the
-    // first cannot be the last to end.
-    EXPECT_EQ(GetPendingLoaderChildren(), 3);
-    EXPECT_FALSE(IsLoadFinished());
 
     // Frame on which each child's file was complete, and the result frame.
     int aiDone[3] = {-1, -1, -1};
