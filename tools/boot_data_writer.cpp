@@ -444,8 +444,9 @@ std::vector<u8> ScenarioArchive()
 // The start-up shader pack's programs: the 2-D drawers (sprites, text,
 // rectangles, the composition of the off-screen picture) draw for real in
 // the window. Vertex shaders come in pairs, the second taking a vertex
-// colour; plain 2-D positions are already in clip space, rotated ones go
-// through the matrix in c8..c11 (a row vector times the rows).
+// colour; plain 2-D positions are already in clip space, rotated ones and
+// the primitive drawer's go through g_matWVP in c8..c11 (a row vector times
+// the rows).
 const char* const kVs2D =
     "vs_3_0\n"
     "dcl_position v0\ndcl_texcoord v1\n"
@@ -573,6 +574,10 @@ constexpr s16 MATERIAL_SETUP_LIGHTING = 1;
 // draw without a texture (colour rectangles, coloured primitives).
 constexpr s32 kTurnedTechniques[] = {15, 17, 19, 21, 60, 62, 64, 66, 68, 76, 77};
 constexpr s32 kColourTechniques[] = {4, 22, 72, 76, 83};
+// The primitive drawer's techniques (its seven vertex types): its vertices
+// are in the caller's space (a character's ground shadow in the world,
+// damage numbers in virtual pixels), placed by world, view and projection.
+constexpr s32 kPlacedTechniques[] = {4, 5, 22, 23, 24, 35, 83};
 
 // Model techniques: materials name theirs by shader code (plain lit
 // "NONE", toon "TOON"); the toon models' outline passes and the toon pass of
@@ -613,7 +618,10 @@ std::vector<u8> WriteDemoShaderPack()
                        Assembled(kVsOutlineSkinned, bones), Assembled(kVsOutlineSkinned, bones)};
     d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon)};
     for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
-        s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ? VS_2D_TURNED : VS_2D;
+        s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ||
+                          Listed(kPlacedTechniques, std::size(kPlacedTechniques), i)
+                      ? VS_2D_TURNED
+                      : VS_2D;
         s16 iVsSkinned = iVs;
         s16 iPs = Listed(kColourTechniques, std::size(kColourTechniques), i) ? PS_COLOUR : PS_TEXTURED;
         s32 iKey = 0x10000 + i;  // no material's shader code

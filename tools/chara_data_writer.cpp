@@ -316,6 +316,25 @@ void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCost
                                          MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 1, 3)})));
 }
 
+// A party character's one level row. The story stats rebuild hit points,
+// attack and defence from the character table; the row gives the body's
+// radius (the playable's default body of 70), which is also the width of its
+// ground shadow, its height and its walking speed.
+std::vector<u8> BuildDemoPartyParam()
+{
+    CharaLevelRow row = MakeCharaLevelRow(1);
+    row.nMaxHp = 100;
+    row.nAttack = 100;
+    row.nDefence = 100;
+    row.nRadius = 70;
+    row.nHeight = 160;
+    row.fMoveSpeed = 48.0f;
+    row.nAbility = -1;
+    CharaLevelParamSpec spec;
+    spec.rows.push_back(row);
+    return BuildCharaLevelParamFile(spec);
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -330,6 +349,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
     std::vector<PackItem> costume;
     std::vector<PackItem> model = {
+        DataItem("CHARA_PARAM", BuildDemoPartyParam()),
         DataItem("CHARA_ACC", WriteCharaAttachItem({DemoAttachAt("acc_ring", "fore_l", {1.0f, -22.0f, 0.0f})})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),

@@ -39,6 +39,11 @@ const char* const kFight =
 
 // The first fight opens with one blow at the locked-on enemy and a shot of
 // the hit (its sparks, flash and streaks); the fight then goes on as above.
+// The blow lands some 6 to 9 passes after the press and its sparks show
+// from a pass or two later (they keep the struck enemy's time, which the
+// hit-stop slows), so a shot right after the tap could come before them: it
+// waits until some 18 passes after the press, when the sparks have spread
+// and the swing's streaks still show.
 const char* const kFirstBlow =
     "log the first blow\n"
     "hold numpad6 12\n"
@@ -46,6 +51,7 @@ const char* const kFirstBlow =
     "idle 20\n"
     "hold w 36\n"
     "tap i 4\n"
+    "idle 8\n"
     "shot stage_hit\n";
 
 // From the end of a quest's result, or a loaded game, to the world map's

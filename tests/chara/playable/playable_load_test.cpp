@@ -270,6 +270,9 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
         EXPECT_GE(p->FindNodeIndex(CHARA_ROW_BODY, pszNode), 0) << pszNode;
     }
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
+    // Its level row sets the sector width, the width of its ground shadow
+    // (a width of 0 draws the shadow as a point).
+    EXPECT_FLOAT_EQ(p->GetSectorWidth(), 70.0f);
 }
 
 TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)

@@ -20,6 +20,7 @@
 #include "demo_window_fixture.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/prim_drawer.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
 #include "graphics/std_shader_constants.h"
@@ -416,6 +417,58 @@ TEST_F(GamePictureTest, EveryTechniqueOfTheDemoShaderPackLinksAndDraws)
     EndFrame();
     pDecl->Release();
     EXPECT_GT(iPairs, 0);
+    EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
+}
+
+}  // namespace
+
+namespace {
+
+// The primitive drawer's vertices are in the caller's space (a character's
+// ground shadow on the floor, damage numbers in virtual pixels): the demo
+// programs must place them by world, view and projection. The quad here
+// lies at 10..12, off the screen unless it is placed: world moves it to
+// -1..1, view halves it and projection moves it right, x 0.25..0.75 and
+// y -0.25..0.25 of clip space.
+TEST_F(GamePictureTest, APrimitiveIsDrawnWhereItsWorldViewAndProjectionPlaceIt)
+{
+    ASSERT_TRUE(Start());
+    plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_TRUE(PassUntilFirstLogo());
+    plat::Device* pDevice = GetDevice();
+    SolidTexture(&m_orange, 0xFFFFC080u, &m_orangeImage);
+
+    Matrix44 world, view, projection;
+    Mat44Translation(&world, -11.0f, -11.0f, 0.0f);
+    Mat44Scaling(&view, Vector4(0.25f, 0.25f, 1.0f, 1.0f));
+    Mat44Translation(&projection, 0.5f, 0.0f, 0.5f);
+    const PrimVertexTex aQuad[4] = {{10, 12, 0, 0, 0, 1, 1, 1, 1},
+                                    {12, 12, 0, 1, 0, 1, 1, 1, 1},
+                                    {10, 10, 0, 0, 1, 1, 1, 1, 1},
+                                    {12, 10, 0, 1, 1, 1, 1, 1, 1}};
+
+    BeginFrame();
+    ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BACKGROUND,
+                             1.0f, 0),
+              plat::RESULT_OK);
+    SetRenderMode(RENDER_MODE_ALPHA);
+    SetCullMode(0);
+    SetZFunc(7);  // always
+    SetPrimWorld(world);
+    SetPrimView(view);
+    SetPrimProjection(projection);
+    SetPrimVertexType(PRIM_VERTEX_TEX);
+    SetPrimKind(PRIM_KIND_STRIP);
+    DisableAlphaTest();
+    ASSERT_TRUE(SetStageTexture(0, &m_orange));
+    ASSERT_TRUE(DrawPrim(aQuad, 4));
+    ComposeFrame();
+    EndFrame();
+
+    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.75f * 1280), u32(0.5f * 720)), 0xFFFFC080u)) << "where it is placed";
+    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.55f * 1280), u32(0.5f * 720)), BACKGROUND)) << "left of it";
+    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.75f * 1280), u32(0.3f * 720)), BACKGROUND)) << "above it";
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 }
 
