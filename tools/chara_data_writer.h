@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chara/chara_data.h"
+#include "tools/atk_data_writer.h"
 
 // One attachment entry (angles in degrees, as in the data).
 CharaAttachEntry MakeCharaAttach(u32 uKey, u32 uFlags, f32 fAngleX = 0.0f, f32 fAngleY = 0.0f,
@@ -42,8 +43,13 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 // "COS_ACC", "BREAK", the body and the ribbon), the
 // motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI" and the body
 // motions) and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM" and
-// the weapon); and the demo enemy "e00": its model pack "chara/e00_h0.cat"
-// ("CHARA_PARAM", the body) and motion pack "chara/e00_m0.cat" ("ANIME",
-// "AI", the body motions). The meshes and motions are those of
-// chara_model_demo_writer.h. The boot file list registers the packs.
+// the weapon); and the two demo enemy kinds (tools/demo_fight_ids.h): each
+// a model pack "chara/<key>_h0.cat" ("CHARA_PARAM", the body) and a motion
+// pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI", the body motions).
+// The meshes and motions are those of chara_model_demo_writer.h. The boot
+// file list registers the packs.
 bool WriteDemoCharaFiles(const std::string& sFolder);
+
+// The attack file of a demo enemy kind by its key: the brute's two-blow
+// string on attack type 0, or the caster's blow (type 0) and shot (type 1).
+AtkFileSpec DemoEnemyAttackSpec(const std::string& sKey);
