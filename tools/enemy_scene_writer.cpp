@@ -188,11 +188,12 @@ std::vector<u8> BuildDemoCasterAiFile()
                             // In band 1: step closer now and then.
                             {1, 100, 0, 1, 0, 0, 0, 0, 0, 0, 10, -1, -1, 0, -1, 0},
                             // Caught in band 0: strike (attack type 0) ...
-                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 40, -1, -1, 6, 1, 0},
-                            // ... or jump back out of reach ...
-                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 25, -1, -1, 7, 2, 0},
-                            // ... or back off into band 1 and guard its distance.
-                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 20, -1, -1, 1, -1, 0}});
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 50, -1, -1, 6, 1, 0},
+                            // ... or jump back out of reach (twice at most) ...
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 25, 2, 0, 7, 2, 0},
+                            // ... or back off into band 1 and guard its distance
+                            // (twice at most: then it stands and fights).
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 20, 2, 0, 1, -1, 0}});
 }
 
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)

@@ -57,7 +57,8 @@ std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, 
 // on the party from any distance (band 0 ends at 180 units) and strikes or
 // pauses there. The caster comes into shooting range (band 1, 180 to 650
 // units) and throws shots at a party on its level, closes in on one above
-// or below, and when caught in band 0 strikes, jumps back or backs off.
+// or below, and when caught in band 0 strikes, or jumps back or backs off
+// (each twice at most, so that a chase ends).
 std::vector<u8> BuildDemoBruteAiFile();
 std::vector<u8> BuildDemoCasterAiFile();
 // The demo stage's enemy-scene block: one group scene "EnmGroup1" of two
