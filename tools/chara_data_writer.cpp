@@ -282,7 +282,7 @@ AtkFileSpec DemoCharaAttackSpec()
 // in front of the body reaching fReach units, one hit with the enemy hit's
 // effect and sound, turning towards its target as it swings. Its power is
 // 0: the hit lands and shows, but takes no HP and breaks no guard (the demo
-// party's leader stands with a single HP, and the demo road must win).
+// party's leader falls at the first point of damage, and the road must win).
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 {
     AtkActionEntry e = DemoCharaAttack(nMotion, 0, static_cast<s32>(DEMO_FX_ENEMY_HIT), 0);
@@ -484,11 +484,6 @@ bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLoo
 }
 
 }  // namespace
-
-AtkFileSpec DemoEnemyAttackSpec(const std::string& sKey)
-{
-    return sKey == DEMO_CASTER_KEY ? DemoCasterAttackSpec() : DemoBruteAttackSpec();
-}
 
 // The demo party: characters 0 and 1; the two demo enemy kinds.
 bool WriteDemoCharaFiles(const std::string& sFolder)

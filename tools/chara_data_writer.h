@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "chara/chara_data.h"
-#include "tools/atk_data_writer.h"
 
 // One attachment entry (angles in degrees, as in the data).
 CharaAttachEntry MakeCharaAttach(u32 uKey, u32 uFlags, f32 fAngleX = 0.0f, f32 fAngleY = 0.0f,
@@ -49,7 +48,3 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 // The meshes and motions are those of chara_model_demo_writer.h. The boot
 // file list registers the packs.
 bool WriteDemoCharaFiles(const std::string& sFolder);
-
-// The attack file of a demo enemy kind by its key: the brute's two-blow
-// string on attack type 0, or the caster's blow (type 0) and shot (type 1).
-AtkFileSpec DemoEnemyAttackSpec(const std::string& sKey);
