@@ -18,6 +18,7 @@
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 #include "tools/news_package_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/dlc_info_writer.h"
 #include "tools/equip_param_writer.h"
 #include "tools/flag_table_writer.h"
@@ -704,8 +705,10 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
         .Entry({"n01", "h0"}, "chara/n01_h0.cat")
         .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
-        .Entry({"e00", "MODEL"}, "chara/e00_h0.cat")
-        .Entry({"e00", "MOTION", "cmn"}, "chara/e00_m0.cat");
+        .Entry({DEMO_BRUTE_KEY, "MODEL"}, std::string("chara/") + DEMO_BRUTE_KEY + "_h0.cat")
+        .Entry({DEMO_BRUTE_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BRUTE_KEY + "_m0.cat")
+        .Entry({DEMO_CASTER_KEY, "MODEL"}, std::string("chara/") + DEMO_CASTER_KEY + "_h0.cat")
+        .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat");
     list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
     list.Group("WEAPON")
         .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")

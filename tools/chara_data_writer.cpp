@@ -278,6 +278,84 @@ AtkFileSpec DemoCharaAttackSpec()
     return spec;
 }
 
+// An enemy's blow: the action row's motion, a hit window with its shape
+// in front of the body reaching fReach units, one hit with the enemy hit's
+// effect and sound, turning towards its target as it swings. Its power is
+// 0: the hit lands and shows, but takes no HP and breaks no guard (the demo
+// party's leader falls at the first point of damage, and the road must win).
+AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
+{
+    AtkActionEntry e = DemoCharaAttack(nMotion, 0, static_cast<s32>(DEMO_FX_ENEMY_HIT), 0);
+    e.attackRows[0].fTurnSpeed = 0.25f;
+    e.hitShapes[0].afOffset[1] = 80.0f;
+    e.hitShapes[0].afOffset[2] = fReach * 0.5f;
+    e.hitShapes[0].fRadius = fReach * 0.5f + 20.0f;
+    e.hitRows[0].anHitEffect[1] = -1;
+    e.hitRows[0].nReaction = 0;  // a flinch, never a fall
+    e.hitRows[0].nOwnerShake = 0;
+    e.hitRows[0].nVictimShake = 1;
+    e.hitRows[0].fHitStopCode = 65537.0f;
+    return e;
+}
+
+// The caster's shot: an orb thrown from the chest that flies 14 units a
+// frame unit for 50, stops at the first wall and bursts there; of power 0
+// as the blows.
+AtkActionEntry DemoEnemyShot(s32 nMotion)
+{
+    AtkActionEntry e = DemoEnemyBlow(nMotion, 0.0f);
+    e.hitShapes.clear();
+    e.hitRows.clear();
+    AddDemoShot(&e);
+    AtkShotRow& row = e.shotRows[0];
+    row.fFire = 5.0f;
+    row.fLife = 50.0f;
+    row.afOffset[1] = 110.0f;
+    row.afDir[2] = 14.0f;
+    row.nPower = 0;
+    row.nCue = 0;
+    row.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
+    row.anHitEffect[1] = -1;
+    row.nReaction = 0;
+    row.fHitStopCode = 65537.0f;
+    AtkShotBurst& burst = e.shotBursts[0];
+    burst.nPower = 0;
+    burst.nCue = 0;
+    burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
+    burst.nReaction = 0;
+    burst.fHitStopCode = 65537.0f;
+    return e;
+}
+
+// The brute's attack file: a two-blow string on request code 2 (attack
+// type 0), a cut and then a sweep.
+AtkFileSpec DemoBruteAttackSpec()
+{
+    AtkFileSpec spec;
+    ComboRow first = {};
+    first[0] = AtkComboStep{2, 0, 1, 0, 0x1};
+    ComboRow second = {};
+    second[0] = AtkComboStep{2, 1, 1, 0, 0};
+    spec.combo[0] = {first, second};
+    spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
+    spec.entries = {DemoEnemyBlow(20, 170.0f), DemoEnemyBlow(21, 170.0f)};
+    return spec;
+}
+
+// The caster's attack file: a blow on request code 2 (attack type 0) and a
+// shot on request code 3 (attack type 1), both on the first row.
+AtkFileSpec DemoCasterAttackSpec()
+{
+    AtkFileSpec spec;
+    ComboRow row = {};
+    row[0] = AtkComboStep{2, 0, 1, 0, 0};
+    row[1] = AtkComboStep{3, 1, 1, 0, 0};
+    spec.combo[0] = {row};
+    spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
+    spec.entries = {DemoEnemyBlow(21, 150.0f), DemoEnemyShot(20)};
+    return spec;
+}
+
 // An attachment shown from the load, held at a body node: offset from the
 // node, turned by the angles (degrees), at full size.
 CharaAttachEntry DemoAttachAt(const char* pszKey, const char* pszNode, const std::array<f32, 3>& offset,
@@ -389,13 +467,13 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
-// The demo enemy's one level row (every spawn level finds it): its stats.
-std::vector<u8> BuildDemoEnemyParam()
+// A demo enemy's one level row (every spawn level finds it): its stats.
+// A handful of the party's first hits defeat either kind.
+std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed)
 {
     CharaLevelRow row = MakeCharaLevelRow(1);
-    // A handful of the party's first hits defeat it.
-    row.nMaxHp = 40;
-    row.nAttack = 40;
+    row.nMaxHp = nMaxHp;
+    row.nAttack = 10;
     row.nDefence = 0;
     row.nPushResist = 10;
     row.nPushPower = 10;
@@ -403,27 +481,37 @@ std::vector<u8> BuildDemoEnemyParam()
     row.nHeight = 160;
     row.nCondBase = 100;
     row.nChargeBase = 0;
-    row.fMoveSpeed = 32.0f;
+    row.fMoveSpeed = fMoveSpeed;
     row.nAbility = -1;
     CharaLevelParamSpec spec;
     spec.rows.push_back(row);
     return BuildCharaLevelParamFile(spec);
 }
 
+// One demo enemy: a model pack (its stats and body; without a costume pack
+// the body comes from the model pack) and a motion pack (actions with their
+// events, attacks, AI table, the body motions).
+bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLookId eLook,
+                    std::vector<u8> param, const AtkFileSpec& attack, std::vector<u8> ai)
+{
+    std::vector<PackItem> model = {DataItem("CHARA_PARAM", std::move(param))};
+    AddModel(&model, "BODY", WriteDemoCharaBody(eLook), eLook, 1);
+    bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
+    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
+                                    DataItem("ATTACK", BuildAttackFile(attack)), DataItem("AI", std::move(ai))};
+    AddBodyMotions(&motion);
+    return bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
+}
+
 }  // namespace
 
-// The demo party: characters 0 and 1.
+// The demo party: characters 0 and 1; the two demo enemy kinds.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
-    // The demo enemy "e00": a model pack and a motion pack with its AI table.
-    // Without a costume pack its body comes from the model pack.
-    std::vector<PackItem> model = {DataItem("CHARA_PARAM", BuildDemoEnemyParam())};
-    AddModel(&model, "BODY", WriteDemoCharaBody(DEMO_LOOK_E00), DEMO_LOOK_E00, 1);
-    bOk = bOk && WriteArchive(sFolder, "chara/e00_h0.cat", model);
-    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
-                                    DataItem("AI", BuildDemoEnemyAiFile())};
-    AddBodyMotions(&motion);
-    bOk = bOk && WriteArchive(sFolder, "chara/e00_m0.cat", motion);
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f),
+                                DemoBruteAttackSpec(), BuildDemoBruteAiFile());
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f),
+                                DemoCasterAttackSpec(), BuildDemoCasterAiFile());
     return bOk;
 }

@@ -68,17 +68,20 @@ DemoUvRect Uv(const Cell& c)
 struct Look {
     u32 uSkin, uHair, uShirt, uCoat, uTrousers, uBoots, uMetal, uAccent, uEyes;
     bool bBeast;
+    bool bMarked;  // a beast painted with stripes and a robe's hem
 };
 
 const Look& LookOf(DemoLookId e)
 {
     static const Look kLooks[] = {
         // A swordswoman in a red coat, brown hair.
-        {0xF2CBA6, 0x6B3A1E, 0xEDE6D6, 0xB3262E, 0x2F3A5E, 0x4A3022, 0xC9CED8, 0xE3B341, 0x2457A8, false},
+        {0xF2CBA6, 0x6B3A1E, 0xEDE6D6, 0xB3262E, 0x2F3A5E, 0x4A3022, 0xC9CED8, 0xE3B341, 0x2457A8, false, false},
         // A fencer in a blue coat, fair hair.
-        {0xEBBE96, 0xE6CF72, 0xDCE8F2, 0x2A66B3, 0x5A3E2A, 0x2E2620, 0xB6BEC8, 0x3FA865, 0x2A7A4A, false},
+        {0xEBBE96, 0xE6CF72, 0xDCE8F2, 0x2A66B3, 0x5A3E2A, 0x2E2620, 0xB6BEC8, 0x3FA865, 0x2A7A4A, false, false},
         // A green-skinned brute in leather, bone horns, yellow eyes.
-        {0x6E9E42, 0x2E2214, 0x7A5532, 0x5A3E22, 0x63452A, 0x3A2A18, 0x8C8470, 0xD8CCAA, 0xFFD21E, true}};
+        {0x6E9E42, 0x2E2214, 0x7A5532, 0x5A3E22, 0x63452A, 0x3A2A18, 0x8C8470, 0xD8CCAA, 0xFFD21E, true, false},
+        // A lean violet caster in a teal robe, gold crest, red eyes, a glowing orb.
+        {0x7A4E9E, 0x24123A, 0x1E7C7A, 0x145654, 0x1A6462, 0x2A1838, 0x9FE8FF, 0xE6B422, 0xFF3A2A, true, true}};
     return kLooks[e];
 }
 
@@ -165,6 +168,22 @@ void PaintFace(CPainter* p, const Look& look)
 void PaintTorso(CPainter* p, const Look& look)
 {
     const f32 fx = 109.0f;
+    if (look.bBeast && look.bMarked) {
+        // The robe's front: a gold seam down the middle, chevrons of the
+        // skin's colour across the chest, a dark sash.
+        p->Fill(C_TORSO, look.uShirt);
+        p->Rect(fx - 1.5f, 64, fx + 1.5f, 128, look.uAccent);
+        for (s32 i = 0; i < 4; ++i) {
+            const f32 y = 70.0f + f32(i) * 7.0f;
+            for (s32 k = 0; k < 10; ++k) {
+                p->Rect(fx - 14 + f32(k), y + f32(k) * 0.6f, fx - 12 + f32(k), y + 2 + f32(k) * 0.6f, look.uSkin);
+                p->Rect(fx + 12 - f32(k), y + f32(k) * 0.6f, fx + 14 - f32(k), y + 2 + f32(k) * 0.6f, look.uSkin);
+            }
+        }
+        p->Rect(64, 108, 128, 114, look.uHair);
+        p->Shade(C_TORSO, 1.1f, 0.75f);
+        return;
+    }
     if (look.bBeast) {
         p->Fill(C_TORSO, look.uSkin);
         // A leather strap across the chest and a belly line.
@@ -274,6 +293,40 @@ std::vector<u8> EnemyBody()
                 Uv(C_BOOTS));
         b.Ellipsoid(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 11.0f, 4.0f, 5.0f}, {6.5f, 4.5f, 11.0f}, 5, 8, Uv(C_SKIN));
     }
+    return b.Build(1);
+}
+
+// The second enemy: a lean caster, tall and narrow, in a robe that falls
+// from the hips to the shins, a big round head with a crest and one horn,
+// thin long arms and a glowing orb in its right hand; one group.
+std::vector<u8> CasterBody()
+{
+    CDemoMeshBuilder b(BodyNodes());
+    // The robe's skirt hangs from the hips (it sways with them, not the legs).
+    b.Prism(J_HIPS, 0, {0, 100, 0}, {0, 22, 0}, 13.0f, 24.0f, 14, Uv(C_COAT), 0.9f);
+    b.Prism(J_CHEST, 0, {0, 98, 0}, {0, 146, 1}, 12.0f, 15.0f, 12, Uv(C_TORSO), 0.72f);
+    b.Prism(J_CHEST, 0, {0, 144, 1}, {0, 158, 2}, 4.5f, 4.0f, 8, Uv(C_SKIN));
+    b.Ellipsoid(J_HEAD, 0, {0.0f, 170.0f, 3.0f}, {15.0f, 15.5f, 14.0f}, 10, 16, Uv(C_HEAD));
+    // The crest over the crown and the single horn above the brow.
+    b.Prism(J_HEAD, 0, {0.0f, 182.0f, -10.0f}, {0.0f, 190.0f, 8.0f}, 3.0f, 1.5f, 6, Uv(C_ACCENT));
+    b.Prism(J_HEAD, 0, {0.0f, 180.0f, 12.0f}, {0.0f, 204.0f, 20.0f}, 3.4f, 0.4f, 6, Uv(C_ACCENT));
+    for (f32 s : {1.0f, -1.0f}) {
+        const bool bLeft = s > 0;
+        // Pointed shoulder pads, thin arms, long fingers in a mitten.
+        b.Prism(bLeft ? J_ARM_L : J_ARM_R, 0, {s * 14.0f, 148.0f, 0.0f}, {s * 27.0f, 150.0f, 0.0f}, 6.0f, 1.0f,
+                6, Uv(C_ACCENT));
+        b.Prism(bLeft ? J_ARM_L : J_ARM_R, 0, {s * 20.0f, 144, 0}, {s * 22.0f, 108, 0}, 4.2f, 3.4f, 8, Uv(C_SHIRT));
+        b.Prism(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 22.0f, 110, 0}, {s * 23.0f, 80, 2}, 3.4f, 2.8f, 8, Uv(C_SKIN));
+        b.Ellipsoid(bLeft ? J_FORE_L : J_FORE_R, 0, {s * 23.0f, 74.0f, 3.0f}, {3.2f, 6.5f, 3.0f}, 5, 8,
+                    Uv(C_SKIN));
+        b.Prism(bLeft ? J_LEG_L : J_LEG_R, 0, {s * 8.0f, 90, 0}, {s * 8.0f, 46, 0}, 6.0f, 5.0f, 10, Uv(C_SKIN));
+        b.Prism(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 8.0f, 48, 0}, {s * 8.0f, 4, 0}, 5.0f, 4.0f, 10,
+                Uv(C_BOOTS));
+        b.Ellipsoid(bLeft ? J_SHIN_L : J_SHIN_R, 0, {s * 8.0f, 3.0f, 6.0f}, {4.5f, 3.0f, 10.0f}, 5, 8,
+                    Uv(C_BOOTS));
+    }
+    // The orb it throws its shots from.
+    b.Ellipsoid(J_FORE_R, 0, {-23.0f, 64.0f, 8.0f}, {7.0f, 7.0f, 7.0f}, 8, 12, Uv(C_METAL));
     return b.Build(1);
 }
 
@@ -507,7 +560,10 @@ u32 FloatWord(f32 f)
 
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook)
 {
-    return LookOf(eLook).bBeast ? EnemyBody() : PartyBody();
+    if (!LookOf(eLook).bBeast) {
+        return PartyBody();
+    }
+    return LookOf(eLook).bMarked ? CasterBody() : EnemyBody();
 }
 
 // The head, drawn at the body's "head" node: the face's ellipsoid, ears, a
@@ -634,6 +690,13 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
         swing.afOffset[2] = 50.0f;
         swing.afScale[0] = swing.afScale[1] = swing.afScale[2] = 1.0f;
         AppendRecord(&events.lists[MOTION_EVENT_ATTACHED], &swing, sizeof(swing));
+        // The battle call as the blow starts: voice key 0, the speaker's
+        // attack line (its voice set's row 6, for the party and enemies).
+        MotionVoiceKeyKey call{};
+        call.fFrame = 1.0f;
+        call.nPriority = 5;
+        call.nKey = 0;
+        AppendRecord(&events.lists[MOTION_EVENT_VOICE_KEYS], &call, sizeof(call));
         spec.events.push_back({i, events});
     }
     if (nModelEffect >= 0) {

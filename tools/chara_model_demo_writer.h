@@ -41,11 +41,12 @@ constexpr s16 DEMO_STAND_FRAMES = 40;
 constexpr s16 DEMO_WALK_FRAMES = 30;
 constexpr s16 DEMO_DASH_FRAMES = 20;
 
-// The looks of the demo figures: the two party characters and the enemy.
-enum DemoLookId : s32 { DEMO_LOOK_N00, DEMO_LOOK_N01, DEMO_LOOK_E00 };
+// The looks of the demo figures: the two party characters and the two
+// enemy kinds (a brute and a lean caster).
+enum DemoLookId : s32 { DEMO_LOOK_N00, DEMO_LOOK_N01, DEMO_LOOK_E00, DEMO_LOOK_E01 };
 
-// A party body (DEMO_CHARA_BODY_VERTICES) or, for the enemy's look, the
-// enemy's whole figure with its head (DEMO_ENEMY_BODY_VERTICES).
+// A party body (DEMO_CHARA_BODY_VERTICES) or, for an enemy's look, the
+// enemy's whole figure with its head (the brute's DEMO_ENEMY_BODY_VERTICES).
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook);
 std::vector<u8> WriteDemoCharaHead(DemoLookId eLook);
 std::vector<u8> WriteDemoCharaWeapon();
@@ -63,5 +64,6 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName);
 // speed 1 to the motion's end, attachments shown. With nModelEffect >= 0
 // the walking and dashing rows start that 3-D model effect once, at the
 // character, on their first frame. The attack rows 20 and 21 play the
-// swing sound and the swing effect as they start.
+// swing sound, the swing effect and the speaker's battle call (voice key
+// 0) as they start.
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect = -1);

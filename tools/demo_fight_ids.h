@@ -22,3 +22,14 @@ constexpr const char* DEMO_ENEMY_HIT_CUE = "se_hit_s";
 constexpr const char* DEMO_HIT_CUE = "se_hit_m";
 constexpr const char* DEMO_HEAVY_HIT_CUE = "se_hit_l";
 constexpr const char* DEMO_SWING_CUE = "se_swing";    // an attack's swing
+
+// The demo enemy kinds, by their character keys: the keys of enemy voice
+// records, so that their battle calls are found. A brute that closes in
+// and strikes, and a caster that throws shots from afar, strikes when
+// caught and steps back.
+constexpr const char* DEMO_BRUTE_KEY = "en00_00";
+constexpr const char* DEMO_CASTER_KEY = "en01_00";
+// Their calls, cues of the action sound bank after the numbered ones: two
+// for each kind (an attack call and a cry).
+constexpr const char* DEMO_BRUTE_CALL_CUES[2] = {"en00_call", "en00_cry"};
+constexpr const char* DEMO_CASTER_CALL_CUES[2] = {"en01_call", "en01_cry"};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/atk_data_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/table_bytes.h"
 
 namespace {
@@ -122,31 +123,77 @@ void PutWord(u8* p, s32 i, s32 v) { std::memcpy(p + 4 * i, &v, 4); }
 
 }  // namespace
 
-std::vector<u8> BuildDemoEnemyAiFile()
+namespace {
+
+// The demo enemies' tables share one shape: three distances, one level row
+// for every level, and action rows of 16 words.
+// Columns of a row: levels, bands 0..3, situation, three conditions,
+// weight, limit pair, kind, parameter, chain.
+using AiRowWords = std::array<s32, 16>;
+
+std::vector<u8> BuildDemoAiFile(const s32 (&anDistance)[3], const s32 (&anLevel)[22],
+                                const std::vector<AiRowWords>& rows)
 {
     AiFileSpec spec;
-    const s32 anDistance[3] = {350, 650, 1000};
     std::memcpy(spec.abHead, anDistance, sizeof(anDistance));
     std::array<u8, AI_LEVEL_ROW_BYTES> level = {};
-    const s32 anLevel[22] = {40, 20, 50, 50, 10, 10, 20, 20, 10, 10, 60, 60, 60, 60,
-                             30, 30, 30, 30, 30, 30, 25, 0};
     for (s32 i = 0; i < 22; ++i) {
         PutWord(level.data(), i, anLevel[i]);
     }
     spec.levels.assign(AI_LEVEL_ROWS, level);
-    // Columns: levels, bands 0..3, situation, three conditions, weight,
-    // limit pair, kind, parameter, chain.
-    const s32 anRows[3][16] = {{1, 100, 0, 1, 1, 1, 0, 0, 0, 0, 40, -1, -1, 0, -1, 0},
-                               {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 50, -1, -1, 6, 0, 0},
-                               {1, 100, 1, 1, 0, 0, 0, 0, 0, 0, 10, 3, 0, 4, 20, 0}};
-    for (const auto& r : anRows) {
+    for (const AiRowWords& r : rows) {
         std::array<u8, AI_ACTION_ROW_BYTES> row = {};
         for (s32 i = 0; i < 16; ++i) {
-            PutWord(row.data(), i, r[i]);
+            PutWord(row.data(), i, r[size_t(i)]);
         }
         spec.actions.push_back(row);
     }
     return BuildAiFile(spec);
+}
+
+}  // namespace
+
+std::vector<u8> BuildDemoBruteAiFile()
+{
+    // Band 0 ends at 180 units: close enough for its blow to land.
+    const s32 anDistance[3] = {180, 600, 1000};
+    // Follow-ups 40 % (20 % before a hit), no specials, thinking every
+    // 8 to 10 time units near and far.
+    const s32 anLevel[22] = {40, 20, 50, 50, 0,  0,  0,  0,  0,  0,  18,
+                             18, 18, 18, 18, 18, 18, 18, 18, 18, 0,  0};
+    return BuildDemoAiFile(anDistance, anLevel,
+                           {// Beyond band 0, whatever the height: close in on the party.
+                            {1, 100, 0, 1, 1, 1, 0, 0, 0, 0, 60, -1, -1, 0, -1, 0},
+                            // In band 0: strike (its one blow, attack type 0).
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 60, -1, -1, 6, 1, 0},
+                            // In band 0: a short pause between blows.
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 15, -1, -1, 4, 10, 0}});
+}
+
+std::vector<u8> BuildDemoCasterAiFile()
+{
+    const s32 anDistance[3] = {180, 650, 1000};
+    // Both basic attacks possible: a random percentage above 50 takes the
+    // blow, otherwise the shot.
+    const s32 anLevel[22] = {20, 10, 50, 50, 0,  0,  0,  0,  0,  0,  20,
+                             20, 20, 20, 20, 20, 20, 20, 20, 20, 0,  0};
+    return BuildDemoAiFile(anDistance, anLevel,
+                           {// Far off (bands 2 and 3): come into band 1, shooting range.
+                            {1, 100, 0, 0, 1, 1, 0, 0, 0, 0, 60, -1, -1, 1, -1, 0},
+                            // In bands 1 and 2, the party on its level: throw a shot
+                            // (attack type 1).
+                            {1, 100, 0, 1, 1, 0, 0, 1, 0, 0, 50, -1, -1, 6, 2, 0},
+                            // In band 1 or 2 with the party above or below: close in.
+                            {1, 100, 0, 1, 1, 0, 0, 2, 0, 0, 50, -1, -1, 0, -1, 0},
+                            // In band 1: step closer now and then.
+                            {1, 100, 0, 1, 0, 0, 0, 0, 0, 0, 10, -1, -1, 0, -1, 0},
+                            // Caught in band 0: strike (attack type 0) ...
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 50, -1, -1, 6, 1, 0},
+                            // ... or jump back out of reach (twice at most) ...
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 25, 2, 0, 7, 2, 0},
+                            // ... or back off into band 1 and guard its distance
+                            // (twice at most: then it stands and fights).
+                            {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 20, 2, 0, 1, -1, 0}});
 }
 
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
@@ -161,17 +208,23 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
     scene.afScale[0] = 600.0f;
     scene.afScale[1] = 400.0f;
     scene.afScale[2] = 300.0f;
-    EnemySceneEntrySpec e;
-    e.key = "e00";
-    e.variant = "h0";
-    e.nCount = 3;
-    e.nLevel = 2;
-    e.fMinScale = 0.9f;
-    e.fMaxScale = 1.1f;
-    e.nStock = 2;
-    e.bHasDrop = 1;
-    e.nDropMode = 0;
-    scene.entries = {e};
+    // Two brutes at a time with one more after, then a caster with one more.
+    auto entry = [](const char* pszKey, s32 nCount, f32 fMinScale, f32 fMaxScale) {
+        EnemySceneEntrySpec e;
+        e.key = pszKey;
+        e.variant = "h0";
+        e.nCount = nCount;
+        e.nLevel = 2;
+        e.fMinScale = fMinScale;
+        e.fMaxScale = fMaxScale;
+        e.nStock = 1;
+        e.bHasDrop = 1;
+        e.nDropMode = 0;
+        return e;
+    };
+    const EnemySceneEntrySpec brute = entry(DEMO_BRUTE_KEY, 2, 0.9f, 1.1f);
+    const EnemySceneEntrySpec caster = entry(DEMO_CASTER_KEY, 1, 1.0f, 1.0f);
+    scene.entries = {brute, caster};
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);
 }

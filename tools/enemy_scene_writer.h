@@ -52,12 +52,16 @@ struct EnemySceneSpec {
 std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, s32 nStageVersion,
                                      s32 nStoredCount = -1);
 
-// The demo enemy "e00": an AI table (version 101) with distances 350, 650
-// and 1000, think intervals of 60 and 30 time units, and three rows: close
-// in (band 1 and beyond), attack by the level row's percentages (band 0)
-// and a short idle.
-std::vector<u8> BuildDemoEnemyAiFile();
-// The demo stage's enemy-scene block: one group scene "EnmGroup1" of three
-// "e00" at a time with two respawns, started on entering its 2,000-unit box
-// at the origin.
+// The AI tables (version 101) of the demo enemies (tools/demo_fight_ids.h),
+// one level row for every level and a few action rows. The brute closes in
+// on the party from any distance (band 0 ends at 180 units) and strikes or
+// pauses there. The caster comes into shooting range (band 1, 180 to 650
+// units) and throws shots at a party on its level, closes in on one above
+// or below, and when caught in band 0 strikes, or jumps back or backs off
+// (each twice at most, so that a chase ends).
+std::vector<u8> BuildDemoBruteAiFile();
+std::vector<u8> BuildDemoCasterAiFile();
+// The demo stage's enemy-scene block: one group scene "EnmGroup1" of two
+// brutes at a time with one respawn, then one caster with one respawn,
+// started on entering its box in front of the start.
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);

@@ -274,6 +274,12 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     const u16 uCrash = waves.Samples(1, 16, kEffectRate, WhooshSound(0.5f));
     const u16 uChimes = u16(waves.Chime(16, kEffectRate, kEffectRate / 4, 523.25f));
     for (u32 i = 1; i < 12; ++i) waves.Chime(16, kEffectRate, kEffectRate / 4, 523.25f * std::pow(2.0f, f32(i) / 12.0f));
+    // The enemies' calls: a low growl for the brute, a thin shriek for the
+    // caster, each as a call and a shorter cry.
+    const u16 uBruteCall = waves.Voice(16000, 8000, 70.0f, true);
+    const u16 uBruteCry = waves.Voice(16000, 5000, 85.0f, true);
+    const u16 uCasterCall = waves.Voice(16000, 8000, 260.0f, true);
+    const u16 uCasterCry = waves.Voice(16000, 5000, 300.0f, true);
     CSoundBankWriter bank(name);
     const u8 uRef = bank.WaveBank(name + "_W");
     for (size_t i = 0; i < cues.size(); ++i) {
@@ -285,6 +291,10 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == "guard" || c == "se_081") uWave = uClank;
         else if (c == DEMO_SWING_CUE) uWave = uWhoosh;
         else if (c == "se_091") uWave = uCrash;
+        else if (c == DEMO_BRUTE_CALL_CUES[0]) uWave = uBruteCall;
+        else if (c == DEMO_BRUTE_CALL_CUES[1]) uWave = uBruteCry;
+        else if (c == DEMO_CASTER_CALL_CUES[0]) uWave = uCasterCall;
+        else if (c == DEMO_CASTER_CALL_CUES[1]) uWave = uCasterCry;
         bank.Cue(c, uRef, uWave, kCategoryEffect);
     }
     return BuildAcb(bank.Build(), waves.Build());
@@ -334,6 +344,10 @@ std::vector<std::string> DemoActionCueNames()
         char sz[16];
         std::snprintf(sz, sizeof(sz), "se_%03d", static_cast<int>(names.size()));
         names.push_back(sz);
+    }
+    for (const char* psz : {DEMO_BRUTE_CALL_CUES[0], DEMO_BRUTE_CALL_CUES[1], DEMO_CASTER_CALL_CUES[0],
+                            DEMO_CASTER_CALL_CUES[1]}) {
+        names.push_back(psz);
     }
     return names;
 }
@@ -397,6 +411,13 @@ bool WriteSoundDemoData(const std::string& sFolder)
         char szKey[16];
         std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
         voices.Key(CalcNameHash(szKey), {0, 1, 2, 3}, {{1, {0}}, {6, {1, 2}}, {7, {3}}, {11, {0}}});
+    }
+    // The enemies' lines are cues of the action bank: the attack call on
+    // row 6 (what an attack's voice key asks for), the cry on row 0 (its
+    // fall) and row 7 (its coming).
+    for (const auto& [pszKey, uFirst] : {std::pair<const char*, size_t>{DEMO_BRUTE_KEY, DEMO_ACTION_CUE_COUNT},
+                                         std::pair<const char*, size_t>{DEMO_CASTER_KEY, DEMO_ACTION_CUE_COUNT + 2}}) {
+        voices.Key(CalcNameHash(pszKey), {u16(uFirst), u16(uFirst + 1)}, {{0, {1}}, {6, {0}}, {7, {1}}});
     }
     const std::vector<u8> voiceTable = voices.Build();
     bOk = bOk && WriteFileBytes(sSound + "voice_table.bin", voiceTable);

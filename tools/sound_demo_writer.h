@@ -22,7 +22,10 @@ std::vector<std::string> DemoMusicCueNames();
 constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
 
 // The action bank's cues ("ACTSE"): 196, the game's numbered cues among
-// them (hit 151, guard 81, ...) and the attack data's hit and swing cues.
+// them (hit 151, guard 81, ...) and the attack data's hit and swing cues,
+// then the demo enemies' calls (tools/demo_fight_ids.h) from cue
+// DEMO_ACTION_CUE_COUNT on, in the order brute call, brute cry, caster
+// call, caster cry.
 constexpr size_t DEMO_ACTION_CUE_COUNT = 196;
 std::vector<std::string> DemoActionCueNames();
 

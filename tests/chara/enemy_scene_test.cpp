@@ -10,6 +10,7 @@
 #include "enemy_fixture.h"
 #include "system/cvsync.h"
 #include "tools/atk_data_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
 
 namespace {
@@ -403,14 +404,18 @@ TEST_F(EnemyScenes, CountsStayWholeUnderTwoThreads)
 
 namespace {
 
-TEST_F(EnemyScenes, DemoEnemyAndItsGroupScene)
+TEST_F(EnemyScenes, DemoEnemiesAndTheirGroupScene)
 {
-    const std::vector<u8> ai = BuildDemoEnemyAiFile();
-    auto table = std::make_unique<CAiTable>();
-    s32 nVersion = 0;
-    std::memcpy(&nVersion, ai.data(), 4);
-    ASSERT_TRUE(ReadAiTable(nVersion, ByteView(ai.data() + 4, ai.size() - 4), table.get(), nullptr));
-    EXPECT_EQ(table->nActionCount, 3);
+    for (const std::vector<u8>& ai : {BuildDemoBruteAiFile(), BuildDemoCasterAiFile()}) {
+        auto table = std::make_unique<CAiTable>();
+        s32 nVersion = 0;
+        std::memcpy(&nVersion, ai.data(), 4);
+        ASSERT_TRUE(ReadAiTable(nVersion, ByteView(ai.data() + 4, ai.size() - 4), table.get(), nullptr));
+        EXPECT_GE(table->nActionCount, 3);
+        s32 nBand0 = 0;
+        std::memcpy(&nBand0, table->abHead, 4);
+        EXPECT_EQ(nBand0, 180) << "band 0 is where a blow lands";
+    }
 
     const std::vector<u8> block = BuildDemoEnemySceneBlock(101);
     m_ctrl.Load(block.data(), block.size(), 101);
@@ -418,10 +423,11 @@ TEST_F(EnemyScenes, DemoEnemyAndItsGroupScene)
     const CEnemyScene* s = m_ctrl.GetScene(0);
     EXPECT_EQ(s->GetKind(), ENEMY_SCENE_GROUP);
     EXPECT_EQ(s->GetNumber(), 1);
-    ASSERT_EQ(s->GetEntryCount(), 1);
-    EXPECT_EQ(s->GetEntryKey(0), CalcNameHash("e00"));
-    EXPECT_EQ(s->GetEntry(0)->nInitialStock, 2);
-    EXPECT_EQ(s->GetEntry(0)->nDropMode, 0);
+    ASSERT_EQ(s->GetEntryCount(), 2);
+    EXPECT_EQ(s->GetEntryKey(0), CalcNameHash(DEMO_BRUTE_KEY));
+    EXPECT_EQ(s->GetEntryKey(1), CalcNameHash(DEMO_CASTER_KEY));
+    EXPECT_EQ(s->GetEntry(0)->nInitialStock, 1);
+    EXPECT_EQ(s->GetEntry(1)->nDropMode, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sound/sys_voice.h"
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
+#include "system/voice_key_table.h"
 #include "tools/ccatwriter.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/sound_demo_writer.h"
@@ -186,4 +187,27 @@ TEST_F(CaptionTest, TheDemoDataBootsItsBanksAndCaptions)
     }
     EXPECT_NE(GetBankCueName(4, ACT_SE_HIT_CUE), nullptr);
     EXPECT_GE(PlaySoundCue(MakeSoundCueId(4, ACT_SE_HIT_CUE), nullptr, 1.0f, 0), 0);
+    // The enemies' battle calls: each kind's key is an enemy voice record's
+    // name, and its voice data's attack line (row 6) and cry (row 0) are
+    // its calls in the action bank, in both languages.
+    FillVoiceKeyRecords();
+    for (const auto& [pszKey, apszCues] : {std::pair{DEMO_BRUTE_KEY, DEMO_BRUTE_CALL_CUES},
+                                          std::pair{DEMO_CASTER_KEY, DEMO_CASTER_CALL_CUES}}) {
+        bool bNamed = false;
+        for (s32 i = 0; GetEnemyVoiceName(i) != nullptr; ++i) {
+            bNamed = bNamed || std::string(GetEnemyVoiceName(i)) == pszKey;
+        }
+        EXPECT_TRUE(bNamed) << pszKey;
+        for (s32 iLanguage : {0, 1}) {
+            const u16* pCues = nullptr;
+            const VoiceGroup* pGroups = nullptr;
+            ASSERT_TRUE(GetSoundVoiceData().FindVoiceData(iLanguage, pszKey, &pCues, &pGroups)) << pszKey;
+            for (const auto& [iRow, pszCue] : {std::pair{6, apszCues[0]}, std::pair{0, apszCues[1]}}) {
+                ASSERT_EQ(pGroups[iRow].nCount, 1) << pszKey << " row " << iRow;
+                const char* pszName = GetBankCueName(4, pCues[pGroups[iRow].pEntries[0]]);
+                ASSERT_NE(pszName, nullptr) << pszKey << " row " << iRow;
+                EXPECT_STREQ(pszName, pszCue);
+            }
+        }
+    }
 }

@@ -261,14 +261,14 @@ TEST_F(TitleSceneTest, QuestBoardStartsTheActionStage)
     EXPECT_TRUE(RunUntil([&] { return pLeader->GetActionCat() == 0; }, 300)) << "action " << pLeader->GetActionCat();
     EXPECT_TRUE(RunUntil([&] { return BodyMotionFrames(pLeader) == DEMO_STAND_FRAMES; }, 60));
     // The demo stage's group scene (the leader stands in its area) spawns
-    // its enemy "e00" from the loaded packs: live, built with its own body
+    // its first enemy kind from the loaded packs: live, built with its own body
     // and drawn by the stage.
     CEnemyMgr& enemies = GetActStage().m_cEnemyMgr;
     ASSERT_TRUE(RunUntil([&] { return enemies.CountLiving() >= 1; }, 600))
         << "scene spawning " << GetActStage().m_cSceneCtrl.GetScene(0)->IsSpawning();
     CCharacter* pEnemy = enemies.GetSlot(0)->GetCharacter();
     ASSERT_NE(pEnemy, nullptr);
-    EXPECT_EQ(pEnemy->GetCharaName(), CalcNameHash("e00"));
+    EXPECT_EQ(pEnemy->GetCharaName(), CalcNameHash(DEMO_BRUTE_KEY));
     CModelInst* pEnemyBody = pEnemy->GetModelInst(pEnemy->GetBodyRow(), -1);
     ASSERT_NE(pEnemyBody, nullptr);
     ASSERT_NE(pEnemyBody->GetModel(), nullptr);

@@ -42,6 +42,11 @@ public:
     CharaHitRecord& Hit() { return m_hit; }
     CKmo* OwnMotion(s32 kind, s32 i) { return m_apOwnMotion[kind * 32 + i]; }
     CActionTable& OwnTable() { return m_ownActionTable; }
+    const CAtkData* AtkData() const { return m_pAtkData; }
+    const AtkComboStep* ComboStep(s32 g, s32 r, s32 s) const
+    {
+        return m_pComboTable != nullptr ? &m_pComboTable->aaaSteps[g][r][s] : nullptr;
+    }
     void SetShredForTest(TextureEntry* p) { m_pShredTexture = p; }
     bool HasMotion(s32 iMotion) override { return motions.count(iMotion) != 0; }
     void OnLoaded() override

@@ -9,7 +9,9 @@
 #include "data/chara_keys.h"
 #include "data/chara_resource.h"
 #include "data/equip_param.h"
+#include "chara/motion_event_keys.h"
 #include "tools/chara_model_demo_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/equip_param_writer.h"
 
 
@@ -275,31 +277,106 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     EXPECT_FLOAT_EQ(p->GetSectorWidth(), 70.0f);
 }
 
-TEST_F(Load, TheDemoEnemyTakesItsStatsFromItsLevelRow)
+// Both demo enemy kinds load from the packs the data builder writes: stats
+// from their level row, an attack file whose attack types start entries
+// with hits or a shot, an AI table that approaches and attacks, and attack
+// motions that carry the battle call.
+TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("playable_enemy_" + std::to_string(::getpid()));
     ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
-    for (const auto& pack : std::vector<std::pair<const char*, const char*>>{{"MODEL", "chara/e00_h0.cat"},
-                                                                              {"MOTION_0", "chara/e00_m0.cat"}}) {
-        std::ifstream f(dir / pack.second, std::ios::binary);
-        m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
-                                                             std::istreambuf_iterator<char>()));
-        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pack.first), m_pPool, *m_images.back(), pack.second), 0)
-            << pack.second;
-        m_set.CreateObjects(pack.first);
+    struct Case {
+        const char* pszKey;
+        f32 fMaxHp;
+        bool bShoots;     // attack type 1: a shot
+        bool bStepsBack;  // an action row of kind 7 (a step) back
+    };
+    const Case kCases[] = {{DEMO_BRUTE_KEY, 40.0f, false, false}, {DEMO_CASTER_KEY, 30.0f, true, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszKey);
+        m_set.ReleaseAll();
+        for (const char* pszPack : {"MODEL", "MOTION_0"}) {
+            const std::string sFile =
+                std::string("chara/") + c.pszKey + (std::string(pszPack) == "MODEL" ? "_h0.cat" : "_m0.cat");
+            std::ifstream f(dir / sFile, std::ios::binary);
+            m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                                 std::istreambuf_iterator<char>()));
+            ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pszPack), m_pPool, *m_images.back(), sFile.c_str()), 0) << sFile;
+            m_set.CreateObjects(pszPack);
+        }
+        TestPlayable* p = NewPlayable();
+        p->SetPack(&m_set);
+        p->Load(CalcNameHash(c.pszKey), 4, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
+        EXPECT_FLOAT_EQ(p->GetMaxHp(), c.fMaxHp);
+        EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
+
+        // The ground string's first row answers attack type 0 (request code
+        // 2) with a blow: a hit row, its shape and its hit sound; type 1
+        // (code 3) with a shot, only for the caster.
+        const CAtkData* pAtk = p->AtkData();
+        ASSERT_NE(pAtk, nullptr);
+        auto entryFor = [&](s32 nCode) -> const AtkActionEntry* {
+            for (s32 m = 0; m < COMBO_STEP_COUNT; ++m) {
+                const AtkComboStep* pStep = p->ComboStep(0, 0, m);
+                if (pStep != nullptr && pStep->nCode == nCode) {
+                    return pAtk->GetEntry(pStep->nAttack);
+                }
+            }
+            return nullptr;
+        };
+        const AtkActionEntry* pBlow = entryFor(2);
+        ASSERT_NE(pBlow, nullptr);
+        ASSERT_EQ(pBlow->hitRows.size(), 1u);
+        ASSERT_FALSE(pBlow->hitShapes.empty());
+        ASSERT_EQ(pBlow->hitRowCues.size(), 1u);
+        EXPECT_NE(pBlow->hitRowCues[0].pCue, nullptr) << "its hit sound resolves";
+        const AtkActionEntry* pShot = entryFor(3);
+        ASSERT_EQ(pShot != nullptr, c.bShoots);
+        if (c.bShoots) {
+            ASSERT_EQ(pShot->shotRows.size(), 1u);
+            EXPECT_EQ(pShot->shotPatterns.size(), 1u);
+            EXPECT_TRUE(pShot->hitRows.empty());
+        }
+
+        // The brain: approach rows (kinds 0..3) for every band beyond 0 and
+        // an attack row (kind 6) in band 0, each for the spawn level.
+        const CAiTable* pAi = p->GetAiTable();
+        ASSERT_GT(pAi->nActionCount, 0);
+        auto word = [&](s32 iRow, s32 i) {
+            s32 v = 0;
+            std::memcpy(&v, pAi->aaAction[iRow] + 4 * i, 4);
+            return v;
+        };
+        bool abApproach[4] = {}, bAttack = false, bStepBack = false;
+        for (s32 i = 0; i < pAi->nActionCount; ++i) {
+            if (word(i, 0) > 2 || word(i, 1) < 2 || word(i, 10) == 0) {
+                continue;
+            }
+            const s32 k = word(i, 13);
+            for (s32 b = 0; b < 4; ++b) {
+                abApproach[b] = abApproach[b] || (k <= 3 && word(i, 2 + b) != 0);
+            }
+            bAttack = bAttack || (k == 6 && word(i, 2) != 0);
+            bStepBack = bStepBack || (k == 7 && word(i, 14) == 2);
+        }
+        EXPECT_TRUE(abApproach[1] && abApproach[2] && abApproach[3]);
+        EXPECT_TRUE(bAttack);
+        EXPECT_EQ(bStepBack, c.bStepsBack);
+
+        // The attack motions call out: a voice key asking for key 0.
+        for (s32 iRow : {20, 21}) {
+            const ActionEventRecord* pEvents = p->OwnTable().GetEvents(iRow);
+            ASSERT_NE(pEvents, nullptr);
+            ASSERT_EQ(pEvents->GetCount(MOTION_EVENT_VOICE_KEYS), 1) << "row " << iRow;
+            MotionVoiceKeyKey k{};
+            std::memcpy(&k, pEvents->GetRecord(MOTION_EVENT_VOICE_KEYS, 0), sizeof(k));
+            EXPECT_EQ(k.nKey, 0);
+        }
+        p->Release();
     }
     std::filesystem::remove_all(dir);
-    TestPlayable* p = NewPlayable();
-    p->SetPack(&m_set);
-    p->Load(CalcNameHash("e00"), 4, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
-    EXPECT_FLOAT_EQ(p->GetMaxHp(), 40.0f);
-    EXPECT_FLOAT_EQ(p->S().fAttack, 40.0f);
-    EXPECT_FLOAT_EQ(p->S().fMoveSpeed, 32.0f);
-    EXPECT_FLOAT_EQ(p->GetRadius(), 40.0f);
-    EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
-    EXPECT_FLOAT_EQ(p->S().fCondThresholdBase, 100.0f);
 }
 
 // The viewer over the character resource slots, with the demo character's
