@@ -61,3 +61,7 @@ std::vector<u8> BuildDemoEnemyAiFile();
 // "e00" at a time with two respawns, started on entering its 2,000-unit box
 // at the origin.
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);
+// The VS arena's enemy-scene block: one solo scene "EnmSolo1" of a single
+// "en_vs" in front of the start; in the VS mode the opponent's character
+// takes that entry.
+std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);
