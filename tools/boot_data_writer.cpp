@@ -484,7 +484,8 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCategory = 2;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}),
+                                WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 

@@ -312,11 +312,84 @@ const char* const kVsMatch =
     "idle 60\n"
     "shot vs_result\n";
 
+// A won match leads on through the tournament: the result closed, the
+// computer fights of the next rounds watched, up to the player's second
+// match. That one is given up from the pause menu (its fifth item, yes to
+// the question), which brings the VS menu back at its after-tournament
+// menu; its first entry, yes to the question, goes back to the title.
+const char* const kVsNextRounds =
+    "log the VS result closed; the next rounds up to the player's next match\n"
+    "until vs/vs_card 9000\n"
+    "  while vs/result 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/talk 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/path 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n";
+
+const char* const kVsRetire =
+    "log the next match given up from the pause menu\n"
+    "idle 60\n"
+    "tap space 1\n"
+    "wait stage/pause 300\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait stage/pause_question 300\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "log the VS menu's after-tournament menu: back to the title\n"
+    "until vs/after 6000\n"
+    "  while vs/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "shot vs_after\n"
+    "tap k 1\n"
+    "wait vs/question 300\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "tap k\n"
+    "wait title/menu 600\n";
+
 std::string DemoVsRoadText()
 {
     std::string s = kVsToMatch;
     s += kToStage;
     s += kVsMatch;
+    s += kVsNextRounds;
+    s += kToStage;
+    s += kVsRetire;
     return s;
 }
 
@@ -327,8 +400,9 @@ std::string DemoRoadText()
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
          "# fought by play, the world map's menus, a save, back to the title, the\n"
-         "# saved game continued, an accessory equipped, back to the title, the\n"
-         "# tower's first floor fought to its result, quit.\n"
+         "# saved game continued, an accessory equipped, back to the title, a VS\n"
+         "# match fought to its result and the next one given up, back to the\n"
+         "# title, the tower's first floor fought to its result, quit.\n"
          "log the logo and the title's notices\n"
          "until logo/movie 1800\n"
          "  tap k\n"

@@ -82,5 +82,6 @@ bool WriteDemoStageFiles(const std::string& sFolder)
         .Entry({"floor00"}, DEMO_STAGE_PACK)
         .Entry({"COLOSSEUM"}, DEMO_VS_STAGE_PACK);
     return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
-           WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) && WriteFile(root / DEMO_STAGE_LIST, list.Build());
+           WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
+           WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

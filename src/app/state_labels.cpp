@@ -21,6 +21,7 @@
 #include "movie/cmovie.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
+#include "stage/actui_pause.h"
 #include "stage/actui_result.h"
 #include "system/scene_switcher.h"
 #include "ui/msgbox.h"
@@ -79,7 +80,12 @@ const char* StageScreen()
     const ActUiCtrl::CResult& rResult = ActUiCtrl::GetResult();
     switch (rStage.m_nMode.load()) {
     case STAGE_MODE_INTRO: return "intro";
-    case STAGE_MODE_PLAY: return "play";
+    case STAGE_MODE_PLAY:
+        // The pause menu freezes the play: its items, or its yes/no question.
+        if (TestStageFlag(STAGE_FLAG_FROZEN) && ActUiCtrl::GetPauseMenu().GetResult() == ActUiCtrl::PAUSE_RESULT_NONE) {
+            return MsgBoxGetState() == MSGBOX_INPUT ? "pause_question" : "pause";
+        }
+        return "play";
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: return "continue";
     case STAGE_MODE_SCENE:
