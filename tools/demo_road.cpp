@@ -314,9 +314,10 @@ const char* const kVsMatch =
 
 // A won match leads on through the tournament: the result closed, the
 // computer fights of the next rounds watched, up to the player's second
-// match. That one is given up from the pause menu (its fifth item, yes to
-// the question), which brings the VS menu back at its after-tournament
-// menu; its first entry, yes to the question, goes back to the title.
+// match. That one is given up from the pause menu (the pause button, tab;
+// its fifth item; its question asks no first, so left, then yes), which
+// brings the VS menu back at its after-tournament menu; its first entry,
+// yes to the question (yes first), goes back to the title.
 const char* const kVsNextRounds =
     "log the VS result closed; the next rounds up to the player's next match\n"
     "until vs/vs_card 9000\n"
@@ -339,7 +340,7 @@ const char* const kVsNextRounds =
 const char* const kVsRetire =
     "log the next match given up from the pause menu\n"
     "idle 60\n"
-    "tap space 1\n"
+    "tap tab 1\n"
     "wait stage/pause 300\n"
     "idle 20\n"
     "tap down 1\n"
@@ -368,8 +369,6 @@ const char* const kVsRetire =
     "shot vs_after\n"
     "tap k 1\n"
     "wait vs/question 300\n"
-    "idle 10\n"
-    "tap left 1\n"
     "idle 10\n"
     "tap k 1\n"
     "until title/press_start 3000\n"
