@@ -243,6 +243,36 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
     help.push_back(TextEntry("TITLE_BACK_CONFIRM", "Return to the title screen?"));
     help.push_back(TextEntry("NEWS_HATENA", "???"));
+    // The VS mode: its help bar (heading, then the line of each step), its
+    // settings panel and the question after a championship.
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"VSMODE_TOP_HELP00", "VS mode"},
+             {"VSMODE_TOP_HELP01", "Tournament setup"},
+             {"VSMODE_TOP_HELP02", "Ready to fight"},
+             {"VSMODE_TOP_HELP03", "Tournament over"},
+             {"VSMODE_TOP_HELP04", "Tournament"},
+             {"VSMODE_MENU_HELP00", "Choose how strong the entrants fight."},
+             {"VSMODE_MENU_HELP01", "Place the entrants yourself, or draw them at random."},
+             {"VSMODE_MENU_HELP02", "Choose your fighter."},
+             {"VSMODE_MENU_HELP03", "Choose an entrant."},
+             {"VSMODE_MENU_HELP04", "Decide: place the entrant  Cancel: back"},
+             {"VSMODE_MENU_HELP05", "Decide: take these entrants  Cancel: back"},
+             {"VSMODE_MENU_HELP06", "Start the tournament?"},
+             {"VSMODE_MENU_HELP07", "Back to the title screen."},
+             {"VSMODE_MENU_HELP07", "Fight the same tournament again."},
+             {"VSMODE_MENU_HELP07", "Set up a new tournament."},
+             {"VSMODE_MENU_DETAIL", "Tournament"},
+             {"VSMODE_MENU_DIFF_TITLE", "Level: "},
+             {"VSMODE_MENU_SEL_TITLE", "Entrants: "},
+             {"VSMODE_MENU_CHARA_TITLE", "Fighter: "},
+             {"VSMODE_MENU_DIFF", "Easy"},
+             {"VSMODE_MENU_DIFF", "Normal"},
+             {"VSMODE_MENU_DIFF", "Hard"},
+             {"VSMODE_MENU_SEL", "Chosen"},
+             {"VSMODE_MENU_SEL", "Random"},
+             {"SAVE_CONFIRM_VS", "Save the game?"}}) {
+        help.push_back(TextEntry(pszKey, pszText));
+    }
     // The quest board and its party selection.
     help.push_back(TextEntry("QUEST_TEXT_U1", "Quests"));
     help.push_back(TextEntry("QUEST_TEXT_D1", "Decide: take the quest  Cancel: back"));
@@ -349,6 +379,23 @@ QuestDesc TowerFloorQuest(const QuestDesc& story)
     return floor;
 }
 
+// The VS arena: the quest the VS flow names "colosseum00" for every fight;
+// its stage is the stage list's "COLOSSEUM" entry. No "Op_" flag opens it.
+QuestDesc VsArenaQuest(const QuestDesc& story)
+{
+    QuestDesc arena = story;
+    arena.name = "colosseum00";
+    arena.title = "The arena";
+    arena.iNumber = 5;
+    arena.iValue = 5;
+    arena.iRewardCount = 0;
+    arena.rewardKeys.clear();
+    arena.objective = "Beat the opponent.";
+    arena.description = "The arena's ring";
+    arena.client = "The arena master";
+    return arena;
+}
+
 std::vector<u8> ScenarioArchive()
 {
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
@@ -438,7 +485,8 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCategory = 2;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}), WriteQuestTable({quest, irregular, second, floor}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening}),
+                                WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 

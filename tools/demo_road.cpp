@@ -222,6 +222,182 @@ const char* const kBackToMenu =
     "end\n"
     "idle 20\n";
 
+// The VS mode from the title's menu (its second entry; the slot is loaded
+// first): the title card and the VS tutorial page, the lowest difficulty,
+// entrants placed by hand, the first fighter for the player and the second
+// fighter in every other slot, so that the player's opponent is a fighter
+// the demo has. The computer fights of the first two rounds are watched
+// (each winner's walk closed with decide) up to the player's VS card.
+const char* const kVsToMatch =
+    "log the VS mode: the title card\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait title/load 600\n"
+    "tap k 1\n"
+    "wait title/load_confirm 600\n"
+    "tap k 1\n"
+    "wait vs/* 3000\n"
+    "until vs/difficulty 3000\n"
+    "  while vs/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/title_card 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "log the VS difficulty, the way entrants are chosen, the player's fighter\n"
+    "tap k 1\n"
+    "wait vs/method 600\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait vs/own_pick 600\n"
+    "idle 60\n"
+    "shot vs_select\n"
+    "tap k 1\n"
+    "wait vs/entrant_pick 600\n"
+    "log the entrants: the second fighter in every free slot\n"
+    "tap right 1\n"
+    "idle 10\n"
+    "until vs/start 6000\n"
+    "  while vs/entrant_pick 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/place 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 10\n"
+    "log start the tournament; the first rounds' computer fights\n"
+    "tap k 1\n"
+    "until vs/vs_card 6000\n"
+    "  while vs/talk 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/path 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 90\n"
+    "shot vs_card\n"
+    "log the player's match\n";
+
+// The VS match fought by play as the other fights, to the VS result screen.
+const char* const kVsMatch =
+    "log the VS fight\n"
+    "until stage/fight_end 12000\n"
+    "  hold numpad6 12\n"
+    "  tap q 3\n"
+    "  idle 20\n"
+    "  hold w 36\n"
+    "  tap i 4\n"
+    "  idle 16\n"
+    "  tap i 4\n"
+    "  idle 16\n"
+    "  tap i 4\n"
+    "  idle 16\n"
+    "end\n"
+    "log the VS fight is won\n"
+    "until vs/result 3000\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 60\n"
+    "shot vs_result\n";
+
+// A won match leads on through the tournament: the result closed, the
+// computer fights of the next rounds watched, up to the player's second
+// match. That one is given up from the pause menu (the pause button, tab;
+// its fifth item; its question asks no first, so left, then yes), which
+// brings the VS menu back at its after-tournament menu; its first entry,
+// yes to the question (yes first), goes back to the title.
+const char* const kVsNextRounds =
+    "log the VS result closed; the next rounds up to the player's next match\n"
+    "until vs/vs_card 9000\n"
+    "  while vs/result 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/talk 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/path 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n";
+
+const char* const kVsRetire =
+    "log the next match given up from the pause menu\n"
+    "idle 60\n"
+    "tap tab 1\n"
+    "wait stage/pause 300\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait stage/pause_question 300\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "log the VS menu's after-tournament menu: back to the title\n"
+    "until vs/after 6000\n"
+    "  while vs/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "shot vs_after\n"
+    "tap k 1\n"
+    "wait vs/question 300\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "tap k\n"
+    "wait title/menu 600\n";
+
+std::string DemoVsRoadText()
+{
+    std::string s = kVsToMatch;
+    s += kToStage;
+    s += kVsMatch;
+    s += kVsNextRounds;
+    s += kToStage;
+    s += kVsRetire;
+    return s;
+}
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -229,8 +405,9 @@ std::string DemoRoadText()
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
          "# fought by play, the world map's menus, a save, back to the title, the\n"
-         "# saved game continued, an accessory equipped, back to the title, the\n"
-         "# tower's first floor fought to its result, quit.\n"
+         "# saved game continued, an accessory equipped, back to the title, a VS\n"
+         "# match fought to its result and the next one given up, back to the\n"
+         "# title, the tower's first floor fought to its result, quit.\n"
          "log the logo and the title's notices\n"
          "until logo/movie 1800\n"
          "  tap k\n"
@@ -359,6 +536,7 @@ std::string DemoRoadText()
     s += kEquip;
     s += kBackToMenu;
     s += kBackToTitle;
+    s += DemoVsRoadText();
     s += kTower;
     s += kToStage;
     s += kFight;

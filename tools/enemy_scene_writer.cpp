@@ -228,3 +228,25 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);
 }
+
+std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)
+{
+    EnemySceneSpec scene;
+    scene.name = "EnmSolo1";
+    // One opponent, met in front of the start on the demo field's lower
+    // floor; the VS flow puts the opponent's character in place of "en_vs".
+    scene.afPosition[2] = 250.0f;
+    scene.afScale[0] = 600.0f;
+    scene.afScale[1] = 400.0f;
+    scene.afScale[2] = 600.0f;
+    scene.keyword = "Solo";
+    EnemySceneEntrySpec e;
+    e.key = "en_vs";
+    e.variant = "h0";
+    e.nCount = 1;
+    e.nLevel = 1;
+    e.nStock = 0;
+    scene.entries = {e};
+    scene.appear.nKind = 0;  // the leader inside the box
+    return BuildEnemySceneBlock({scene}, nStageVersion);
+}

@@ -65,3 +65,7 @@ std::vector<u8> BuildDemoCasterAiFile();
 // brutes at a time with one respawn, then one caster with one respawn,
 // started on entering its box in front of the start.
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);
+// The VS arena's enemy-scene block: one solo scene "EnmSolo1" of a single
+// "en_vs" in front of the start; in the VS mode the opponent's character
+// takes that entry.
+std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);

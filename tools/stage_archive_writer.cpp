@@ -58,6 +58,18 @@ std::vector<u8> WriteDemoStageArchive()
     return w.NameTable().Build();
 }
 
+std::vector<u8> WriteDemoVsStageArchive()
+{
+    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
+    const std::vector<u8> placements = DemoPlacementBlock();
+    field.insert(field.end(), placements.begin(), placements.end());
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "FIELD", field);
+    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoVsEnemySceneBlock(0));
+    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
+    return w.NameTable().Build();
+}
+
 bool WriteDemoStageFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
@@ -67,6 +79,9 @@ bool WriteDemoStageFiles(const std::string& sFolder)
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
         .Entry({"q2_05"}, DEMO_STAGE_PACK)
         .Entry({"q1_01"}, DEMO_STAGE_PACK)
-        .Entry({"floor00"}, DEMO_STAGE_PACK);
-    return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) && WriteFile(root / DEMO_STAGE_LIST, list.Build());
+        .Entry({"floor00"}, DEMO_STAGE_PACK)
+        .Entry({"COLOSSEUM"}, DEMO_VS_STAGE_PACK);
+    return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
+           WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
+           WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

@@ -16,6 +16,10 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant);
 std::vector<u8> WriteDemoStageArchive();
 constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
 constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
+// The VS arena (the list's "COLOSSEUM" entry, the arena quest's stage): the
+// demo field and its events with the VS enemy scene (enemy_scene_writer.h).
+std::vector<u8> WriteDemoVsStageArchive();
+constexpr const char* DEMO_VS_STAGE_PACK = "stage/demo_vs_stage.cat";
 // Writes the demo stage archive and the list that registers it as the stage
 // of each demo quest (entries in quest order); false when it cannot be written.
 bool WriteDemoStageFiles(const std::string& sFolder);

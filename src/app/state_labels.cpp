@@ -21,6 +21,7 @@
 #include "movie/cmovie.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
+#include "stage/actui_pause.h"
 #include "stage/actui_result.h"
 #include "system/scene_switcher.h"
 #include "ui/msgbox.h"
@@ -79,7 +80,12 @@ const char* StageScreen()
     const ActUiCtrl::CResult& rResult = ActUiCtrl::GetResult();
     switch (rStage.m_nMode.load()) {
     case STAGE_MODE_INTRO: return "intro";
-    case STAGE_MODE_PLAY: return "play";
+    case STAGE_MODE_PLAY:
+        // The pause menu freezes the play: its items, or its yes/no question.
+        if (TestStageFlag(STAGE_FLAG_FROZEN) && ActUiCtrl::GetPauseMenu().GetResult() == ActUiCtrl::PAUSE_RESULT_NONE) {
+            return MsgBoxGetState() == MSGBOX_INPUT ? "pause_question" : "pause";
+        }
+        return "play";
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: return "continue";
     case STAGE_MODE_SCENE:
@@ -152,6 +158,45 @@ const char* TowerMenuScreen()
     return "menu_busy";
 }
 
+// The VS menu's step: the widget that waits for input there, or "_busy"
+// while it is still opening or closing.
+const char* VsMenuScreen()
+{
+    CVsMenuTop& rMenu = GetVsMenuTop();
+    if (MsgBoxGetState() == MSGBOX_INPUT) return "question";
+    auto Ready = [](const CVsMenuListUi& rList) { return rList.IsLooping() && rList.GetResult() < 0; };
+    switch (rMenu.GetStep()) {
+    case 0: {
+        const CVsMenuChapter00& rCard = rMenu.GetCard();
+        return (rCard.IsState(1) || rCard.IsState(2)) && rCard.GetResult() < 0 ? "title_card" : "title_card_busy";
+    }
+    case VS_STEP_DIFFICULTY: return Ready(rMenu.GetDifficultyMenu()) ? "difficulty" : "difficulty_busy";
+    case VS_STEP_METHOD: return Ready(rMenu.GetMethodMenu()) ? "method" : "method_busy";
+    case VS_STEP_OWN_PICK:
+    case VS_STEP_ENTRANT_PICK: {
+        const CVsMenuCharaSel& rGrid = rMenu.GetGrid();
+        if (!rGrid.IsState(2) || rGrid.GetResult() >= 0) return "pick_busy";
+        return rMenu.GetStep() == VS_STEP_OWN_PICK ? "own_pick" : "entrant_pick";
+    }
+    case VS_STEP_PLACE: return rMenu.GetBoard().GetResult() < 0 ? "place" : "place_busy";
+    case VS_STEP_RANDOM: return rMenu.GetBoard().GetResult() < 0 ? "random" : "random_busy";
+    case VS_STEP_START: return Ready(rMenu.GetStartMenu()) ? "start" : "start_busy";
+    case VS_STEP_VS_CARD: return "vs_card";
+    case 31:
+    case 43: return "talk";
+    case 34: return rMenu.GetResultScreen().GetResult() < 0 ? "result" : "result_busy";
+    case VS_STEP_PATH: {
+        // The winner's walk, then the board waits for decide.
+        const CVsMenuTournamentUi& rBoard = rMenu.GetBoard();
+        return rBoard.GetMode() == VS_BOARD_PATH_DONE && rBoard.GetResult() < 0 ? "path" : "path_busy";
+    }
+    case VS_STEP_CHAMPION: return "champion";
+    case VS_STEP_AFTER: return Ready(rMenu.GetAfterMenu()) ? "after" : "after_busy";
+    case VS_STEP_SETUP: return "setup";
+    default: return "menu_busy";
+    }
+}
+
 const char* SceneWord(s32 iScene)
 {
     switch (iScene) {
@@ -221,7 +266,7 @@ const char* ComposeStateLabel()
             }
         }
         if (GetCurrentScene() == SCENE_VS && GetVsMenuTop().IsActive()) {
-            return Label(pszScene, "menu");
+            return Label(pszScene, VsMenuScreen());
         }
         if (GetMenuCharSel().IsActive()) {
             return Label(pszScene, "char_select");

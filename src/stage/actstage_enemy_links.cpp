@@ -2,6 +2,7 @@
 
 #include "chara/ccharacter.h"
 #include "chara/party.h"
+#include "data/game_state.h"
 #include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
 #include "stage/ceventctrl.h"
@@ -66,6 +67,18 @@ public:
     s32 RollDropAmount(u32 uKey, s32 nMin, s32 nMax) override
     {
         return ::RollDropAmount(static_cast<s32>(uKey), nMin, nMax);
+    }
+    // The VS menu leaves the opponent's character key and the difficulty in
+    // the game state; outside the VS mode the key reads 0.
+    bool GetVsOpponent(u32* puKey, s32* pnDifficulty) override
+    {
+        const u32 uKey = static_cast<u32>(GetVsEnemySet());
+        if (uKey == 0 || puKey == nullptr || pnDifficulty == nullptr) {
+            return false;
+        }
+        *puKey = uKey;
+        *pnDifficulty = GetVsDifficulty();
+        return true;
     }
 };
 

@@ -431,3 +431,38 @@ TEST_F(EnemyScenes, DemoEnemiesAndTheirGroupScene)
 }
 
 }  // namespace
+
+namespace {
+
+// The VS arena's one "en_vs" becomes the opponent the VS menu picked, at the
+// VS difficulty's level; outside the VS mode it stays as written.
+TEST_F(EnemyScenes, DemoVsSceneTakesTheOpponentOnlyInTheVsMode)
+{
+    const std::vector<u8> block = BuildDemoVsEnemySceneBlock(101);
+    const u32 uOpponent = CalcNameHash("n01");
+    struct Case {
+        bool bVs;
+        u32 uKey;
+        u8 bVersus;
+        s32 nLevel;
+    };
+    const Case cases[] = {{true, uOpponent, 1, 3}, {false, CalcNameHash("en_vs"), 0, 1}};
+    for (const Case& c : cases) {
+        m_enemyStage.bVs = c.bVs;
+        m_enemyStage.uVsKey = uOpponent;
+        m_enemyStage.nVsDifficulty = 2;
+        m_ctrl.Release();
+        m_ctrl.Load(block.data(), block.size(), 101);
+        ASSERT_EQ(m_ctrl.GetCount(), 1) << c.bVs;
+        const CEnemyScene* s = m_ctrl.GetScene(0);
+        EXPECT_EQ(s->GetKind(), ENEMY_SCENE_SOLO) << c.bVs;
+        ASSERT_EQ(s->GetEntryCount(), 1) << c.bVs;
+        EXPECT_EQ(s->GetEntryKey(0), c.uKey) << c.bVs;
+        EXPECT_EQ(s->GetEntryVersus(0), c.bVersus) << c.bVs;
+        EXPECT_EQ(s->GetEntry(0)->nLevel, c.nLevel) << c.bVs;
+        EXPECT_EQ(s->GetEntry(0)->nCount, 1) << c.bVs;
+        EXPECT_EQ(s->GetEntry(0)->nInitialStock, 0) << "no second opponent";
+    }
+}
+
+}  // namespace

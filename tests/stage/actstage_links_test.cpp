@@ -9,9 +9,11 @@
 #include "chara/chara_field.h"
 #include "data/game_state.h"
 #include "stage/actstage.h"
+#include "stage/actstage_enemy_links.h"
 #include "stage/actstage_event_links.h"
 #include "stage/actstage_links.h"
 #include "stage/cfieldctrl.h"
+#include "system/name_hash.h"
 #include "stage_fixture.h"
 #include "tools/height_grid_writer.h"
 
@@ -140,4 +142,35 @@ TEST(StageEventLinks, SequencesReachTheCharactersFaceAndTheDisplaysCount)
     EXPECT_EQ(GetMissionDisplayValue(), 4);
     links.SetRemainingCount(0);
     EXPECT_EQ(GetMissionDisplayValue(), 0);
+}
+
+// The enemy scenes ask the stage for the VS opponent: the character key and
+// the difficulty the VS menu left in the game state, in the VS mode only.
+TEST(StageEnemyLinks, VsOpponentIsTheMenusPickInTheVsModeOnly)
+{
+    CEnemyStageLinks& links = *GetActStageEnemyLinks();
+    const u32 uKey = CalcNameHash("n01");
+    struct Case {
+        s32 iMode;
+        u32 uSet;
+        bool bAnswer;
+    };
+    const Case cases[] = {{GAME_MODE_VS, uKey, true}, {GAME_MODE_STORY, uKey, false}, {GAME_MODE_TOWER, uKey, false},
+                          {GAME_MODE_VS, 0, false}};
+    for (const Case& c : cases) {
+        ResetGameState();
+        SetGameMode(c.iMode);
+        SetVsEnemySet(static_cast<s32>(c.uSet));
+        SetVsDifficulty(2);
+        u32 uGot = 7;
+        s32 iDifficulty = 7;
+        EXPECT_EQ(links.GetVsOpponent(&uGot, &iDifficulty), c.bAnswer) << c.iMode << " " << c.uSet;
+        if (c.bAnswer) {
+            EXPECT_EQ(uGot, uKey);
+            EXPECT_EQ(iDifficulty, 2);
+        } else {
+            EXPECT_EQ(uGot, 7u) << "left as it was";
+        }
+    }
+    ResetGameState();
 }

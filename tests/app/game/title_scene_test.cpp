@@ -4,6 +4,9 @@
 #include "app/game/title_fixture.h"
 #include "golden_file.h"
 #include "chara/cenemy.h"
+#include "data/fname_registry.h"
+#include "data/game_text.h"
+#include "data/scene_archive.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -156,6 +159,35 @@ TEST_F(TitleSceneTest, VsEntryLoadsASlotAndOpensTheVsMenu)
     EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
     EXPECT_EQ(GetGameMode(), GAME_MODE_VS);
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 3"}));
+}
+
+// What a VS match reads of the demo data, through the booted game's own
+// tables and registry: the arena quest, its stage archive, the menu's texts.
+TEST_F(TitleSceneTest, TheDemoDataHoldsTheVsArenaAndTheVsMenusTexts)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    const s32 iArena = GetQuestIndexOf(0, QUEST_INDEX_COLOSSEUM);
+    ASSERT_GE(iArena, 0);
+    EXPECT_STREQ(GetQuestName(iArena), "colosseum00");
+    const FnameEntry* pStage = FindFilePath(STAGE_GROUP_NAME, STAGE_VS_TAG);
+    ASSERT_NE(pStage, nullptr);
+    EXPECT_NE(std::string(pStage->szPath).find("demo_vs_stage.cat"), std::string::npos) << pStage->szPath;
+    EXPECT_TRUE(std::ifstream(m_sRoot + "/" + pStage->szPath).good()) << pStage->szPath;
+    // The after menu's help line follows its cursor: one text per entry.
+    std::string asAfter[3];
+    for (s32 i = 0; i < 3; ++i) {
+        const char* psz = GetHelpText("VSMODE_MENU_HELP07", i);
+        ASSERT_NE(psz, nullptr) << i;
+        asAfter[i] = psz;
+        EXPECT_FALSE(asAfter[i].empty()) << i;
+    }
+    EXPECT_NE(asAfter[0], asAfter[1]);
+    EXPECT_NE(asAfter[1], asAfter[2]);
+    for (const char* pszKey : {"VSMODE_TOP_HELP00", "VSMODE_TOP_HELP04", "VSMODE_MENU_HELP00", "VSMODE_MENU_HELP06",
+                               "SAVE_CONFIRM_VS"}) {
+        const char* psz = GetHelpText(pszKey, 0);
+        EXPECT_TRUE(psz != nullptr && psz[0] != 0) << pszKey;
+    }
 }
 
 TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)
