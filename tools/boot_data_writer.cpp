@@ -696,9 +696,17 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
         .Entry({"n01", "h0"}, "chara/n01_h0.cat")
         .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
+        .Entry({"g00", "h0"}, "chara/g00_h0.cat")
+        .Entry({"g00", "MOTION", "cmn"}, "chara/g00_m0.cat")
+        .Entry({"g01", "h0"}, "chara/g01_h0.cat")
+        .Entry({"g01", "MOTION", "cmn"}, "chara/g01_m0.cat")
         .Entry({"e00", "MODEL"}, "chara/e00_h0.cat")
         .Entry({"e00", "MOTION", "cmn"}, "chara/e00_m0.cat");
-    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
+    list.Group("CHARACOS")
+        .Entry({"n00", "c0"}, "chara/n00_c0.cat")
+        .Entry({"n01", "c0"}, "chara/n01_c0.cat")
+        .Entry({"g00", "c0"}, "chara/g00_c0.cat")
+        .Entry({"g01", "c0"}, "chara/g01_c0.cat");
     list.Group("WEAPON")
         .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")
         .Entry({"n01", "mdl_wep"}, "weapon/wep_n01.cat");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "chara/ccharacter.h"
 #include "system/name_hash.h"
 #include "tools/atk_data_writer.h"
 #include "tools/chara_level_param_writer.h"
@@ -260,21 +261,39 @@ void AddDemoShot(AtkActionEntry* pEntry)
     pEntry->shotRows = {row};
 }
 
+// A build-up of status condition nCondition over the whole attack: enough
+// in one hit to pass the demo enemy's threshold.
+AtkFrameEvent DemoConditionEvent(s32 nCondition, f32 fAmount)
+{
+    AtkFrameEvent ev = {};
+    ev.nKind = 8;
+    ev.fStart = 0.0f;
+    ev.fEnd = -1.0f;  // to the end of the attack
+    ev.uValue = static_cast<u32>(nCondition);
+    ev.afValue[1] = fAmount;
+    return ev;
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
 // second step hits harder, with a heavier spark and sound; the first step
-// also throws a shot.
+// also throws a shot. The second attack button (request code 3) starts the
+// heavy entry alone: a heavy blow wears the costume. The first step stuns
+// what it hits, the second holds it.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
     ComboRow first = {};
     first[0] = AtkComboStep{2, 0, 1, 0, 0x1};  // goes on to step 0 of the next row
+    first[1] = AtkComboStep{3, 1, 1, 0, 0};
     ComboRow second = {};
     second[0] = AtkComboStep{2, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
+    spec.entries[0].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
+    spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_HOLD, 150.0f)};
     return spec;
 }
 
@@ -334,7 +353,8 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
-    const DemoLookId eLook = sKey == "n00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    // A second form ("g..") looks like its first form ("n..").
+    const DemoLookId eLook = sKey.substr(1) == "00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
     AddPhysicsFiles(&model, &costume);
     AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
     AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
@@ -392,10 +412,12 @@ std::vector<u8> BuildDemoEnemyParam()
 
 }  // namespace
 
-// The demo party: characters 0 and 1.
+// The demo party: characters 0 and 1, each in its first and its second
+// (transformed) form.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
+    bOk = bOk && WriteDemoChara(sFolder, "g00") && WriteDemoChara(sFolder, "g01");
     // The demo enemy "e00": a model pack and a motion pack with its AI table.
     // Without a costume pack its body comes from the model pack.
     std::vector<PackItem> model = {DataItem("CHARA_PARAM", BuildDemoEnemyParam())};
