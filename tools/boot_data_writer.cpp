@@ -87,14 +87,17 @@ std::vector<u8> BootMainPack()
     w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}}));
     // Equipment of the demo party's two characters in both forms: what the
     // setup screen lists for them (two weapons, costumes and hairs each).
+    // A costume's value is the stage meter its breaks wear down: three heavy
+    // blows (10 each) take it through its stages.
     const auto H = [](const char* psz) { return CalcNameHash(psz); };
+    constexpr s32 kCostumeMeter = 30;
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), 1},
-                              {H("cos_n00b"), H("n00"), H("parts_n00"), 1},
-                              {H("cos_g00"), H("g00"), H("parts_n00"), 1},
-                              {H("cos_n01"), H("n01"), H("parts_n00"), 1},
-                              {H("cos_n01b"), H("n01"), H("parts_n00"), 1},
-                              {H("cos_g01"), H("g01"), H("parts_n00"), 1}}));
+           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n00b"), H("n00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_g00"), H("g00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n01"), H("n01"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n01b"), H("n01"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_g01"), H("g01"), H("parts_n00"), kCostumeMeter}}));
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
            WriteWeaponTable({{H("wep_n00"), H("n00"), H("mdl_wep"), {1, 0, 0, 0, 0}},
                              {H("wep_n00b"), H("n00"), H("mdl_wep"), {5, 2, 0, 0, 0}},
