@@ -245,7 +245,13 @@ TEST_F(StageCombatTest, TheButtonsTransformAndSwapTheLeader)
     EXPECT_EQ(GetLeaderCharacter()->GetCharaName(), CharaFormKey(GetPartyCharaId(0), true));
     EXPECT_TRUE(pFirst->m_apForm[1]->IsActive());
     EXPECT_FALSE(pFirst->m_apForm[0]->IsActive());
+    EXPECT_TRUE(pFirst->m_apForm[1]->IsTransformed());
+    EXPECT_FALSE(pFirst->m_apForm[0]->IsTransformed());
     ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
+    // The transformed form's gauge runs down while it is on the field.
+    const f32 fGauge = pFirst->m_apForm[1]->GetPercentGauge();
+    RunUntil([] { return false; }, 60);
+    EXPECT_LT(pFirst->m_apForm[1]->GetPercentGauge(), fGauge);
 
     pLeader = pFirst->m_apForm[1];
     for (int i = 0; i < 4 && pFirst->m_nForm == 1; ++i) {
