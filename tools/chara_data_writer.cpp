@@ -278,8 +278,8 @@ AtkFrameEvent DemoConditionEvent(s32 nCondition, f32 fAmount)
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
 // second step hits harder, with a heavier spark and sound; the first step
 // also throws a shot. The second attack button (request code 3) starts the
-// heavy entry alone: a heavy blow wears the costume. The first step stuns
-// what it hits, the second holds it.
+// heavy entry alone: a heavy blow wears the costume. The first step holds
+// what it hits, the heavy entry stuns it.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
@@ -292,8 +292,12 @@ AtkFileSpec DemoCharaAttackSpec()
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
-    spec.entries[0].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
-    spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_HOLD, 150.0f)};
+    spec.entries[0].frameEvents = {DemoConditionEvent(CHARA_COND_HOLD, 150.0f)};
+    spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
+    // The form-change special (request code 23) strikes with the heavy entry.
+    ComboRow special = {};
+    special[0] = AtkComboStep{23, 1, 1, 0, 0};
+    spec.combo[5] = {special};
     return spec;
 }
 

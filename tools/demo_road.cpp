@@ -19,10 +19,11 @@ const char* const kToStage =
 
 // A fight by play: turn the camera a little, lock on to an enemy in view,
 // walk at it, swing twice and strike once with the heavy button (O), until
-// the stage's fight is over. Each round also asks for the transformation
+// the stage's fight is over. Each round also asks for the form-change
+// special (I with Q: only the transformed form has it), the transformation
 // (R held with K: refused while the gauge is short, taken once a broken
 // costume has filled half of it, and back to the first form when asked
-// again) and for the leader swap (down).
+// again), the leader swap (down) and an evade (K alone).
 const char* const kFight =
     "log the fight\n"
     "until stage/fight_end 12000\n"
@@ -36,12 +37,18 @@ const char* const kFight =
     "  idle 16\n"
     "  tap o 4\n"
     "  idle 16\n"
+    "  press q\n"
+    "  tap i 4\n"
+    "  release q\n"
+    "  idle 20\n"
     "  press r\n"
     "  tap k 4\n"
     "  release r\n"
     "  idle 30\n"
     "  tap down 1\n"
     "  idle 30\n"
+    "  tap k 4\n"
+    "  idle 16\n"
     "end\n"
     "log the fight is won\n"
     "wait stage/result 1800\n"
