@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
 #include "tools/equip_param_writer.h"
@@ -84,7 +86,22 @@ std::vector<u8> FontPack()
 std::vector<u8> BootMainPack()
 {
     CCatWriter w;
-    w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}}));
+    // The buff the party's heavy blow gives its striker: half again the
+    // attack for ten seconds, shown by a ring at the hips (kind, value,
+    // seconds, effect, node, no cue).
+    std::vector<u8> might(36, 0);
+    const s32 nMightKind = 2;
+    const f32 fMightValue = 1.5f;
+    const s32 nMightSeconds = 10;
+    const s32 nMightEffect = static_cast<s32>(DEMO_FX_HIT_RING);
+    const u32 uMightNode = CalcNameHash("hips");
+    std::memcpy(&might[0], &nMightKind, 4);
+    std::memcpy(&might[4], &fMightValue, 4);
+    std::memcpy(&might[8], &nMightSeconds, 4);
+    std::memcpy(&might[12], &nMightEffect, 4);
+    std::memcpy(&might[16], &uMightNode, 4);
+    w.File(CAT_SECTION_DATA, "GAMESTATUS",
+           WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}, {CalcNameHash("buff_might"), 0, might}}));
     // Equipment of the demo party's two characters in both forms: what the
     // setup screen lists for them (two weapons, costumes and hairs each).
     // A costume's value is the stage meter its breaks wear down: three heavy

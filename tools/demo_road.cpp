@@ -23,7 +23,7 @@ const char* const kToStage =
 // special (I with Q: only the transformed form has it), the transformation
 // (R held with K: refused while the gauge is short, taken once a broken
 // costume has filled half of it, and back to the first form when asked
-// again), the leader swap (down) and an evade (K alone).
+// again) and the leader swap (down).
 const char* const kFight =
     "log the fight\n"
     "until stage/fight_end 12000\n"
@@ -47,8 +47,6 @@ const char* const kFight =
     "  idle 30\n"
     "  tap down 1\n"
     "  idle 30\n"
-    "  tap k 4\n"
-    "  idle 16\n"
     "end\n"
     "log the fight is won\n"
     "wait stage/result 1800\n"
