@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <filesystem>
@@ -17,8 +18,8 @@
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
-#include "tools/news_package_writer.h"
 #include "tools/demo_fight_ids.h"
+#include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
 #include "tools/equip_param_writer.h"
 #include "tools/flag_table_writer.h"
@@ -85,17 +86,35 @@ std::vector<u8> FontPack()
 std::vector<u8> BootMainPack()
 {
     CCatWriter w;
-    w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}}));
+    // The buff the party's heavy blow gives its striker: half again the
+    // attack for ten seconds, shown by a ring at the hips (kind, value,
+    // seconds, effect, node, no cue).
+    std::vector<u8> might(36, 0);
+    const s32 nMightKind = 2;
+    const f32 fMightValue = 1.5f;
+    const s32 nMightSeconds = 10;
+    const s32 nMightEffect = static_cast<s32>(DEMO_FX_HIT_RING);
+    const u32 uMightNode = CalcNameHash("hips");
+    std::memcpy(&might[0], &nMightKind, 4);
+    std::memcpy(&might[4], &fMightValue, 4);
+    std::memcpy(&might[8], &nMightSeconds, 4);
+    std::memcpy(&might[12], &nMightEffect, 4);
+    std::memcpy(&might[16], &uMightNode, 4);
+    w.File(CAT_SECTION_DATA, "GAMESTATUS",
+           WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}, {CalcNameHash("buff_might"), 0, might}}));
     // Equipment of the demo party's two characters in both forms: what the
     // setup screen lists for them (two weapons, costumes and hairs each).
+    // A costume's value is the stage meter its breaks wear down: three heavy
+    // blows (10 each) take it through its stages.
     const auto H = [](const char* psz) { return CalcNameHash(psz); };
+    constexpr s32 kCostumeMeter = 30;
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), 1},
-                              {H("cos_n00b"), H("n00"), H("parts_n00"), 1},
-                              {H("cos_g00"), H("g00"), H("parts_n00"), 1},
-                              {H("cos_n01"), H("n01"), H("parts_n00"), 1},
-                              {H("cos_n01b"), H("n01"), H("parts_n00"), 1},
-                              {H("cos_g01"), H("g01"), H("parts_n00"), 1}}));
+           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n00b"), H("n00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_g00"), H("g00"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n01"), H("n01"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_n01b"), H("n01"), H("parts_n00"), kCostumeMeter},
+                              {H("cos_g01"), H("g01"), H("parts_n00"), kCostumeMeter}}));
     w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
            WriteWeaponTable({{H("wep_n00"), H("n00"), H("mdl_wep"), {1, 0, 0, 0, 0}},
                              {H("wep_n00b"), H("n00"), H("mdl_wep"), {5, 2, 0, 0, 0}},
@@ -753,11 +772,19 @@ bool WriteBootDataSet(const std::string& sFolder)
         .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
         .Entry({"n01", "h0"}, "chara/n01_h0.cat")
         .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
+        .Entry({"g00", "h0"}, "chara/g00_h0.cat")
+        .Entry({"g00", "MOTION", "cmn"}, "chara/g00_m0.cat")
+        .Entry({"g01", "h0"}, "chara/g01_h0.cat")
+        .Entry({"g01", "MOTION", "cmn"}, "chara/g01_m0.cat")
         .Entry({DEMO_BRUTE_KEY, "MODEL"}, std::string("chara/") + DEMO_BRUTE_KEY + "_h0.cat")
         .Entry({DEMO_BRUTE_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BRUTE_KEY + "_m0.cat")
         .Entry({DEMO_CASTER_KEY, "MODEL"}, std::string("chara/") + DEMO_CASTER_KEY + "_h0.cat")
         .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat");
-    list.Group("CHARACOS").Entry({"n00", "c0"}, "chara/n00_c0.cat").Entry({"n01", "c0"}, "chara/n01_c0.cat");
+    list.Group("CHARACOS")
+        .Entry({"n00", "c0"}, "chara/n00_c0.cat")
+        .Entry({"n01", "c0"}, "chara/n01_c0.cat")
+        .Entry({"g00", "c0"}, "chara/g00_c0.cat")
+        .Entry({"g01", "c0"}, "chara/g01_c0.cat");
     list.Group("WEAPON")
         .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")
         .Entry({"n01", "mdl_wep"}, "weapon/wep_n01.cat");

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "chara/ccharacter.h"
+#include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
 #include "tools/atk_data_writer.h"
 #include "tools/chara_level_param_writer.h"
@@ -260,21 +262,47 @@ void AddDemoShot(AtkActionEntry* pEntry)
     pEntry->shotRows = {row};
 }
 
+// A build-up of status condition nCondition over the whole attack: enough
+// in one hit to pass the demo enemy's threshold.
+AtkFrameEvent DemoConditionEvent(s32 nCondition, f32 fAmount)
+{
+    AtkFrameEvent ev = {};
+    ev.nKind = 8;
+    ev.fStart = 0.0f;
+    ev.fEnd = -1.0f;  // to the end of the attack
+    ev.uValue = static_cast<u32>(nCondition);
+    ev.afValue[1] = fAmount;
+    return ev;
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
 // second step hits harder, with a heavier spark and sound; the first step
-// also throws a shot.
+// also throws a shot. The second attack button (request code 3) starts the
+// heavy entry alone: a heavy blow wears the costume, stuns what it hits and
+// gives the striker the "buff_might" buff.
 AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
     ComboRow first = {};
     first[0] = AtkComboStep{2, 0, 1, 0, 0x1};  // goes on to step 0 of the next row
+    first[1] = AtkComboStep{3, 1, 1, 0, 0};
     ComboRow second = {};
     second[0] = AtkComboStep{2, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
+    spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
+    AtkStatusRow might = {};
+    might.fFrame = 2.0f;
+    might.uBuffKey = CalcNameHash("buff_might");
+    might.nTarget = 0;  // the striker itself
+    spec.entries[1].statusRows = {might};
+    // The form-change special (request code 23) strikes with the heavy entry.
+    ComboRow special = {};
+    special[0] = AtkComboStep{23, 1, 1, 0, 0};
+    spec.combo[5] = {special};
     return spec;
 }
 
@@ -413,6 +441,37 @@ std::vector<u8> BuildDemoPartyParam()
     return BuildCharaLevelParamFile(spec);
 }
 
+// The party's attack rows do more as they play: the light swing (row 20)
+// lights a ring at the body for its first frames, shouts and shakes the
+// camera; the heavy blow (row 21) draws the camera in, blurs the screen and
+// slows its own swing.
+void AddDemoAttackKeys(ActionFileSpec* pAction)
+{
+    auto listsOf = [pAction](s32 iRow) -> ActionEventSpec& {
+        for (auto& row : pAction->events) {
+            if (row.first == iRow) {
+                return row.second;
+            }
+        }
+        pAction->events.push_back({iRow, ActionEventSpec{}});
+        return pAction->events.back().second;
+    };
+    ActionEventSpec& light = listsOf(20);
+    const MotionEffectKey ring{0, 1.0f, 5.0f, static_cast<s32>(DEMO_FX_HIT_RING), 0};
+    AppendRecord(&light.lists[MOTION_EVENT_EFFECTS], &ring, sizeof(ring));
+    const MotionFacialKey shout{0, 1.0f, CalcNameHash("shout"), 1};
+    AppendRecord(&light.lists[MOTION_EVENT_FACIAL_KEYS], &shout, sizeof(shout));
+    const MotionShakeKey shake{0, 3.0f, 1, 1};
+    AppendRecord(&light.lists[MOTION_EVENT_SHAKES], &shake, sizeof(shake));
+    ActionEventSpec& heavy = listsOf(21);
+    const MotionCameraKey closer{0, 1.0f, 8.0f, 0, {0.0f, 40.0f, -60.0f}, 2, 2};
+    AppendRecord(&heavy.lists[MOTION_EVENT_CAMERA_KEYS], &closer, sizeof(closer));
+    const MotionBlurKey blur{2.0f, 6.0f, 0.5f, 0.6f, 0};
+    AppendRecord(&heavy.lists[MOTION_EVENT_BLURS], &blur, sizeof(blur));
+    const MotionSpeedKey slow{0, 2.0f, 6.0f, 0.7f};
+    AppendRecord(&heavy.lists[MOTION_EVENT_SPEED_KEYS], &slow, sizeof(slow));
+}
+
 // One character's four archives, named after its key.
 bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 {
@@ -432,7 +491,8 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
-    const DemoLookId eLook = sKey == "n00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    // A second form ("g..") looks like its first form ("n..").
+    const DemoLookId eLook = sKey.substr(1) == "00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
     AddPhysicsFiles(&model, &costume);
     AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
     AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
@@ -454,6 +514,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     // as it walks or dashes.
     ActionFileSpec action = DemoCharaActionSpec(sKey == "n00" ? 0 : -1);
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
+    AddDemoAttackKeys(&action);
     const AtkFileSpec attack = DemoCharaAttackSpec();
     AiFileSpec ai;
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
@@ -505,10 +566,12 @@ bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLoo
 
 }  // namespace
 
-// The demo party: characters 0 and 1; the two demo enemy kinds.
+// The demo party: characters 0 and 1, each in its first and its second
+// (transformed) form; the two demo enemy kinds.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
+    bOk = bOk && WriteDemoChara(sFolder, "g00") && WriteDemoChara(sFolder, "g01");
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f),

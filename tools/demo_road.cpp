@@ -18,7 +18,12 @@ const char* const kToStage =
     "end\n";
 
 // A fight by play: turn the camera a little, lock on to an enemy in view,
-// walk at it and swing three times, until the stage's fight is over.
+// walk at it, swing twice and strike once with the heavy button (O), until
+// the stage's fight is over. Each round also asks for the form-change
+// special (I with Q: only the transformed form has it), the transformation
+// (R held with K: refused while the gauge is short, taken once a broken
+// costume has filled half of it, and back to the first form when asked
+// again) and the leader swap (down).
 const char* const kFight =
     "log the fight\n"
     "until stage/fight_end 12000\n"
@@ -30,8 +35,18 @@ const char* const kFight =
     "  idle 16\n"
     "  tap i 4\n"
     "  idle 16\n"
-    "  tap i 4\n"
+    "  tap o 4\n"
     "  idle 16\n"
+    "  press q\n"
+    "  tap i 4\n"
+    "  release q\n"
+    "  idle 20\n"
+    "  press r\n"
+    "  tap k 4\n"
+    "  release r\n"
+    "  idle 30\n"
+    "  tap down 1\n"
+    "  idle 30\n"
     "end\n"
     "log the fight is won\n"
     "wait stage/result 1800\n"
@@ -139,7 +154,26 @@ const char* const kEquip =
     "tap k 1\n"
     "wait worldmap/equipment 300\n"
     "log the accessory is worn\n"
-    "idle 30\n";
+    "idle 30\n"
+    "log the character viewer: the first form, turned, then the second form\n"
+    "tap i 1\n"
+    "idle 180\n"
+    "hold left 30\n"
+    "hold up 20\n"
+    "idle 30\n"
+    "tap i 1\n"
+    "idle 60\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap i 1\n"
+    "idle 180\n"
+    "tap l 1\n"
+    "idle 60\n"
+    "wait worldmap/equipment 300\n";
 
 // From the world map's menu back to the title's menu (yes to the question);
 // a mode opened by the save is announced there, its notice closed.

@@ -275,6 +275,8 @@ void CStoryPlayable::InitStatsWith(s32 nFlag)
     m_stats.fAttack = st.fStat2;
     m_stats.fDefence = st.fStat3;
     m_stats.fCritical = st.fStat4Milli;
+    // The worn costume's value is the stage meter a break wears down.
+    m_stats.fMaxStageMeter = st.fCostumeValue;
     SetHeight(160.0f);
     // Radius and push values from the character's own level row, when it has one.
     if (const u8* pRow = FindLevelRow(GetLevel())) {

@@ -414,6 +414,8 @@ void BuildParty()
         pCursor += nUsed;
         nLeft -= nUsed;
         p->SetKind(CAST_KIND_PARTY);
+        // A slot's second form is the transformed one.
+        p->SetPartyFlags(iPlayable % 2 == 1, false, false);
         p->SetCommonAttack(GetCommonAtkData());
         p->InitStatsWith(0);
         p->Restart();

@@ -2,6 +2,7 @@
 // load that does not fit its block.
 #include "chara/party_fixture.h"
 #include "sound/chara_act_voice.h"
+#include "system/name_hash.h"
 #include "tools/chara_level_param_writer.h"
 
 namespace partytest {
@@ -68,6 +69,27 @@ TEST_F(StoryPlayable, StatsTakeRadiusAndPushFromTheCharactersLevelRowAndOtherwis
     EXPECT_FLOAT_EQ(p->GetMaxHp(), 4321.0f) << "a flag: the playable's stats from the level row";
     p->LoadCharaParam(ByteView());
     p->GetScale()->x = 1.0f;
+}
+
+// The worn costume's value is the stage meter its breaks wear down: without
+// it the party's costumes could never break on a stage.
+TEST_F(StoryPlayable, TheWornCostumesValueIsTheStageMeter)
+{
+    const std::vector<u8> costumes = WriteCostumeTable({{CalcNameHash("cos_a"), GetCharaKey(kCharaA), 0, 30},
+                                                        {CalcNameHash("cos_b"), GetCharaKey(kCharaA), 0, 0}});
+    ASSERT_TRUE(LoadCostumeTable(costumes.data(), costumes.size()));
+    CStoryPlayable* p = At(1);
+    FormRecord form{};
+    form.iLevel = 1;
+    form.uCostumeKey = CalcNameHash("cos_a");
+    p->ApplySaveRecord(form);
+    EXPECT_FLOAT_EQ(p->GetMaxStageMeter(), 30.0f);
+    p->Restart();
+    EXPECT_FLOAT_EQ(p->GetStageMeter(), 30.0f) << "a restart fills the meter";
+    form.uCostumeKey = CalcNameHash("cos_b");
+    p->ApplySaveRecord(form);
+    EXPECT_FLOAT_EQ(p->GetMaxStageMeter(), 0.0f) << "a costume of value 0 has no meter";
+    EXPECT_FLOAT_EQ(p->GetStageMeter(), 0.0f) << "the meter is clamped to its new maximum";
 }
 
 // Counts the stat rebuilds.

@@ -182,3 +182,94 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     EXPECT_TRUE(GetFlag("Quest_Clear"));
     EXPECT_TRUE(GetFlag(sQuest.c_str())) << sQuest;
 }
+
+// The party's changes by the buttons alone: the heavy button (the second
+// attack button) wears the leader's costume through its stages, and the
+// broken costume fills half the gauge; the transformation chord then
+// brings the leader's second form onto the field, the chord again takes it
+// back, and the swap button hands the field to the partner.
+TEST_F(StageCombatTest, TheButtonsTransformAndSwapTheLeader)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_EQ(EnterStagePlay(), "");
+    const s32 iHeavyKey = AssignedKey(2);
+    const s32 iDecideKey = AssignedKey(1);
+    const s32 iChordKey = AssignedKey(5);
+    ASSERT_GE(iHeavyKey, 0);
+    ASSERT_GE(iDecideKey, 0);
+    ASSERT_GE(iChordKey, 0);
+    CActStage& s = GetActStage();
+    ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
+    CPartySlot* pFirst = GetPartyMemberSlot(0);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pFirst->m_apForm[1], nullptr) << "the second form was loaded";
+    CStoryPlayable* pLeader = GetLeaderPlayable();
+    ASSERT_EQ(pLeader, pFirst->m_apForm[0]);
+    ASSERT_EQ(GetPartyMemberCount(), 2);
+    ASSERT_LT(pLeader->GetPercentGauge(), 50.0f);
+    const auto press = [&](std::initializer_list<s32> keys) {
+        for (s32 k : keys) {
+            m_input.Apply({plat::InputEventKind::KEY_DOWN, k});
+        }
+        RunFramePass();
+        for (s32 k : keys) {
+            m_input.Apply({plat::InputEventKind::KEY_UP, k});
+        }
+        RunFramePass();
+    };
+    const auto playing = [&] { return s.m_nMode == STAGE_MODE_PLAY && pLeader->GetActionCat() == 0; };
+
+    // Short of gauge, the chord is refused: nothing changes.
+    ASSERT_TRUE(RunUntil(playing, 300));
+    press({iChordKey, iDecideKey});
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(pFirst->m_nForm, 0);
+
+    const s32 nLastStage = pLeader->GetStageTable() != nullptr ? pLeader->GetStageTable()->nStages - 1 : -1;
+    ASSERT_GT(nLastStage, 0);
+    for (int i = 0; i < 6 && pLeader->GetStage() != nLastStage; ++i) {
+        RunUntil(playing, 300);
+        press({iHeavyKey});
+        RunUntil([&] { return pLeader->GetStage() == nLastStage; }, 60);
+    }
+    ASSERT_EQ(pLeader->GetStage(), nLastStage) << "action " << pLeader->GetActionCat();
+    EXPECT_GE(pLeader->GetPercentGauge(), 50.0f);
+
+    for (int i = 0; i < 4 && pFirst->m_nForm == 0; ++i) {
+        RunUntil(playing, 600);
+        press({iChordKey, iDecideKey});
+        RunUntil([&] { return pFirst->m_nForm == 1; }, 300);
+    }
+    ASSERT_EQ(pFirst->m_nForm, 1) << "mode " << s.m_nMode;
+    EXPECT_EQ(GetLeaderCharacter(), pFirst->m_apForm[1]);
+    EXPECT_EQ(GetLeaderCharacter()->GetCharaName(), CharaFormKey(GetPartyCharaId(0), true));
+    EXPECT_TRUE(pFirst->m_apForm[1]->IsActive());
+    EXPECT_FALSE(pFirst->m_apForm[0]->IsActive());
+    EXPECT_TRUE(pFirst->m_apForm[1]->IsTransformed());
+    EXPECT_FALSE(pFirst->m_apForm[0]->IsTransformed());
+    ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
+    // The transformed form's gauge runs down while it is on the field.
+    const f32 fGauge = pFirst->m_apForm[1]->GetPercentGauge();
+    RunUntil([] { return false; }, 60);
+    EXPECT_LT(pFirst->m_apForm[1]->GetPercentGauge(), fGauge);
+
+    pLeader = pFirst->m_apForm[1];
+    for (int i = 0; i < 4 && pFirst->m_nForm == 1; ++i) {
+        RunUntil(playing, 600);
+        press({iChordKey, iDecideKey});
+        RunUntil([&] { return pFirst->m_nForm == 0; }, 300);
+    }
+    EXPECT_EQ(pFirst->m_nForm, 0) << "the chord again takes the first form back";
+    ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
+
+    pLeader = pFirst->m_apForm[0];
+    for (int i = 0; i < 4 && GetPartyLeaderIndex() == 0; ++i) {
+        RunUntil(playing, 600);
+        press({plat::KEY_DOWN});
+        RunUntil([] { return GetPartyLeaderIndex() == 1; }, 300);
+    }
+    ASSERT_EQ(GetPartyLeaderIndex(), 1);
+    EXPECT_EQ(GetLeaderCharacter(), GetPartyMemberSlot(1)->m_pCurrent);
+    EXPECT_EQ(GetPadBrain()->GetChara(), GetLeaderCharacter()) << "the pad drives the new leader";
+    EXPECT_FALSE(pLeader->IsActive()) << "the old leader left the field";
+}
