@@ -513,7 +513,7 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
 }
 
 // -------------------------------------------------------------------- draw --
-void GlRenderer::Draw(const DrawView& rDraw)
+void GlRenderer::DrawHere(const DrawView& rDraw)
 {
     HeadlessDevice& d = *m_pDevice;
     const Entered entered(*this);

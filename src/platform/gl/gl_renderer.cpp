@@ -31,9 +31,6 @@ int KeepLibraryLoaded(dl_phdr_info* pInfo, size_t, void*)
 }
 #endif
 
-thread_local const GlRenderer* t_pCurrentRenderer = nullptr;
-thread_local SDL_GLContext t_hCurrent = nullptr;
-
 bool HasExtension(const char* pszName)
 {
     GLint iCount = 0;
@@ -75,114 +72,70 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
         return nullptr;
     }
     std::unique_ptr<GlRenderer> p(new GlRenderer(pDevice, pWindow));
+    p->m_thread.Start();
+    bool bMade = false;
+    p->m_thread.Run([&] { bMade = p->CreateHere(rParams, pError); });
+    if (!bMade) return nullptr;
+    return p;
+}
+
+bool GlRenderer::CreateHere(const PresentParams& rParams, std::string* pError)
+{
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GLContext hFirst = SDL_GL_CreateContext(pWindow);
-    if (hFirst == nullptr) {
+    // Made current on this thread as it is made, and left current here.
+    m_context.hContext = SDL_GL_CreateContext(m_pWindow);
+    if (m_context.hContext == nullptr) {
         *pError = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
-    p->m_contexts[0].hContext = hFirst;
 #if defined(__SANITIZE_ADDRESS__)
     ::dl_iterate_phdr(&KeepLibraryLoaded, nullptr);
 #endif
-    // The other threads' contexts share the first one's objects.
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    for (u32 i = 1; i < MAX_THREAD_CONTEXTS; ++i) {
-        SDL_GL_MakeCurrent(pWindow, hFirst);
-        p->m_contexts[i].hContext = SDL_GL_CreateContext(pWindow);
+    if (SDL_GL_MakeCurrent(m_pWindow, m_context.hContext) != 0) {
+        *pError = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+        return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GL_MakeCurrent(pWindow, hFirst);
-    t_hCurrent = hFirst;
-    t_pCurrentRenderer = p.get();
-    p->m_contexts[0].bTaken = true;
-    p->m_contexts[0].thread = std::this_thread::get_id();
-    p->m_uContextsTaken = 1;
-    p->m_pLastContext = &p->m_contexts[0];
     const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    p->m_sRendererName = std::string(pszRenderer ? pszRenderer : "?") + " / " + (pszVersion ? pszVersion : "?");
-    p->m_bS3tc = HasExtension("GL_EXT_texture_compression_s3tc");
-    glGenSamplers(SAMPLER_SLOTS, p->m_auSamplers);
+    m_sRendererName = std::string(pszRenderer ? pszRenderer : "?") + " / " + (pszVersion ? pszVersion : "?");
+    m_bS3tc = HasExtension("GL_EXT_texture_compression_s3tc");
+    glGenSamplers(SAMPLER_SLOTS, m_auSamplers);
+    glGenFramebuffers(1, &m_context.uDrawFbo);
+    glGenFramebuffers(1, &m_context.uReadFbo);
+    glGenBuffers(1, &m_context.uUserVbo);
+    glGenBuffers(1, &m_context.uUserIbo);
+    glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+    glFrontFace(GL_CCW);
     std::string sError;
-    if (!LinkFixedFunctionProgram(&p->m_fixed, &sError)) {
+    if (!LinkFixedFunctionProgram(&m_fixed, &sError)) {
         *pError = "the fixed-function program does not link: " + sError;
-        return nullptr;
+        return false;
     }
-    p->Reset(rParams);
-    return p;
+    ResetHere(rParams);
+    return true;
 }
 
 GlRenderer::~GlRenderer()
 {
-    // Deleting the contexts deletes every object they hold.
-    for (Context& rCtx : m_contexts) {
-        if (rCtx.hContext == nullptr) continue;
-        if (t_hCurrent == rCtx.hContext) {
-            SDL_GL_MakeCurrent(m_pWindow, nullptr);
-            t_hCurrent = nullptr;
-            t_pCurrentRenderer = nullptr;
-        }
-        SDL_GL_DeleteContext(rCtx.hContext);
-    }
+    // Deleting the context deletes every object it holds.
+    m_thread.Run([this] {
+        if (m_context.hContext == nullptr) return;
+        SDL_GL_MakeCurrent(m_pWindow, nullptr);
+        SDL_GL_DeleteContext(m_context.hContext);
+        m_context.hContext = nullptr;
+    });
+    m_thread.Stop();
 }
 
 GlRenderer::Context* GlRenderer::Enter()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    Context* pCtx = nullptr;
-    for (Context& rCtx : m_contexts) {
-        if (rCtx.bTaken && rCtx.thread == self) pCtx = &rCtx;
-    }
-    if (pCtx == nullptr) {
-        for (Context& rCtx : m_contexts) {
-            if (!rCtx.bTaken && rCtx.hContext != nullptr) {
-                rCtx.bTaken = true;
-                rCtx.thread = self;
-                ++m_uContextsTaken;
-                pCtx = &rCtx;
-                break;
-            }
-        }
-    }
-    if (pCtx == nullptr) return nullptr;
-    if (t_hCurrent != pCtx->hContext || SDL_GL_GetCurrentContext() != pCtx->hContext) {
-        if (SDL_GL_MakeCurrent(m_pWindow, pCtx->hContext) != 0) return nullptr;
-        t_hCurrent = pCtx->hContext;
-        t_pCurrentRenderer = this;
-    }
-    if (pCtx->uDrawFbo == 0) {
-        glGenFramebuffers(1, &pCtx->uDrawFbo);
-        glGenFramebuffers(1, &pCtx->uReadFbo);
-        glGenBuffers(1, &pCtx->uUserVbo);
-        glGenBuffers(1, &pCtx->uUserIbo);
-        glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
-        glFrontFace(GL_CCW);
-    }
-    if (m_pLastContext != pCtx) {
-        // Another thread's context drew last: its commands come first. What
-        // it changed is attached anew here, as objects shared between
-        // contexts are only seen changed once bound again.
-        if (m_pLastContext != nullptr && m_pLastContext->hDone != nullptr) {
-            glWaitSync(m_pLastContext->hDone, 0, GL_TIMEOUT_IGNORED);
-        }
-        pCtx->uAttachEpoch = 0;
-        m_pLastContext = pCtx;
-    }
+    if (m_context.hContext == nullptr || !m_thread.IsThisThread()) return nullptr;
     DeleteDead();
-    return pCtx;
-}
-
-void GlRenderer::Leave(Context& rCtx)
-{
-    if (m_uContextsTaken < 2) return;
-    if (rCtx.hDone != nullptr) glDeleteSync(rCtx.hDone);
-    rCtx.hDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
+    return &m_context;
 }
 
 void GlRenderer::DeleteDead()
@@ -207,7 +160,7 @@ void GlRenderer::NoteError(const std::string& sError)
     }
 }
 
-void GlRenderer::Forget(HeadlessObject* pObject)
+void GlRenderer::ForgetHere(HeadlessObject* pObject)
 {
     if (auto it = m_images.find(pObject); it != m_images.end()) {
         m_deadTextures.push_back(it->second.uTexture);
@@ -232,13 +185,17 @@ void GlRenderer::Forget(HeadlessObject* pObject)
 
 Result GlRenderer::CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel)
 {
-    GlShaderCode code;
-    std::string sError;
-    if (!TranslateShader(pTokens, uTokenCount, bPixel, &code, &sError)) {
-        NoteError("shader refused: " + sError);
-        return RESULT_INVALID_CALL;
-    }
-    return RESULT_OK;
+    // On the renderer's thread too, as the last error is kept there.
+    Result eResult = RESULT_OK;
+    m_thread.Run([&] {
+        GlShaderCode code;
+        std::string sError;
+        if (!TranslateShader(pTokens, uTokenCount, bPixel, &code, &sError)) {
+            NoteError("shader refused: " + sError);
+            eResult = RESULT_INVALID_CALL;
+        }
+    });
+    return eResult;
 }
 
 // ------------------------------------------------------------------ images --
@@ -313,7 +270,7 @@ GlRenderer::Image* GlRenderer::SurfaceImage(HeadlessSurface* pSurface, GLint* pL
     return pImage;
 }
 
-void GlRenderer::Download(HeadlessSurface* pSurface)
+void GlRenderer::DownloadHere(HeadlessSurface* pSurface)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -451,7 +408,7 @@ bool GlRenderer::BindTargets(Context& rCtx)
 }
 
 // ------------------------------------------------------- clears and copies --
-bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
+bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -494,7 +451,7 @@ bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColo
     return true;
 }
 
-bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
+bool GlRenderer::ColorFillHere(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -508,8 +465,8 @@ bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uCo
     return true;
 }
 
-bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
-                             u32 eFilter)
+bool GlRenderer::StretchRectHere(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
+                                 u32 eFilter)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -537,8 +494,10 @@ bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rs, HeadlessS
 // ---------------------------------------------------------- scene and frame --
 void GlRenderer::EndScene()
 {
-    const Entered entered(*this);
-    if (entered.Get() != nullptr) glFlush();
+    m_thread.Run([this] {
+        const Entered entered(*this);
+        if (entered.Get() != nullptr) glFlush();
+    });
 }
 
 Result GlRenderer::Present(const Rect*, const Rect*)
@@ -550,6 +509,13 @@ Result GlRenderer::Present(const Rect*, const Rect*)
         m_pDevice->LoseDevice(0);
         return RESULT_DEVICE_LOST;
     }
+    Result eResult = RESULT_OK;
+    m_thread.Run([&] { eResult = PresentHere(); });
+    return eResult;
+}
+
+Result GlRenderer::PresentHere()
+{
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
@@ -591,7 +557,7 @@ bool GlRenderer::ReadWindowPixel(u32 uX, u32 uY, u32* pArgb)
     return true;
 }
 
-bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+bool GlRenderer::ShowVideoPictureHere(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -643,11 +609,62 @@ bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWind
     return true;
 }
 
-void GlRenderer::Reset(const PresentParams& rParams)
+void GlRenderer::ResetHere(const PresentParams& rParams)
 {
     m_present = rParams;
     const Entered entered(*this);
     if (entered.Get() != nullptr) SDL_GL_SetSwapInterval(SwapIntervalOf(rParams.uPresentationInterval));
+}
+
+// ------------------------------------------------- calls carried to the thread --
+// Each runs on the renderer's thread while the caller waits (gl_call_thread.h).
+void GlRenderer::Reset(const PresentParams& rParams)
+{
+    m_thread.Run([&] { ResetHere(rParams); });
+}
+
+void GlRenderer::Forget(HeadlessObject* pObject)
+{
+    m_thread.Run([&] { ForgetHere(pObject); });
+}
+
+void GlRenderer::Download(HeadlessSurface* pSurface)
+{
+    m_thread.Run([&] { DownloadHere(pSurface); });
+}
+
+void GlRenderer::Draw(const DrawView& rDraw)
+{
+    m_thread.Run([&] { DrawHere(rDraw); });
+}
+
+bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
+{
+    bool bDone = false;
+    m_thread.Run([&] { bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil); });
+    return bDone;
+}
+
+bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
+{
+    bool bDone = false;
+    m_thread.Run([&] { bDone = ColorFillHere(pSurface, rRect, uColor); });
+    return bDone;
+}
+
+bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+                             u32 eFilter)
+{
+    bool bDone = false;
+    m_thread.Run([&] { bDone = StretchRectHere(pSource, rSource, pDest, rDest, eFilter); });
+    return bDone;
+}
+
+bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+{
+    bool bDone = false;
+    m_thread.Run([&] { bDone = ShowVideoPictureHere(rFrame, rWindow); });
+    return bDone;
 }
 
 }  // namespace plat

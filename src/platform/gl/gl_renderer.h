@@ -10,14 +10,13 @@
 // over to match), so render targets are read as textures the same way as
 // loaded ones; the back buffer is turned over once, when it is shown.
 //
-// Threads: the device may be used from several threads (one at a time, under
-// its lock). Each thread that draws gets a context of its own, sharing the
-// objects of the first; the contexts are made with the device, so at most
-// MAX_THREAD_CONTEXTS threads draw. Once a second thread draws, every call
-// ends with a fence and a flush of its context, and a call on another
-// context first waits for the fence of the context used before it: the
-// device's calls take effect in the order they were made, whichever thread
-// made them (a picture one thread drew is there when another composes it).
+// Threads: the device may be used from any thread (one call at a time,
+// under its lock). The renderer has one context, current on a thread of its
+// own (gl_call_thread.h) for the renderer's whole life; each call is run
+// there while the caller waits. So no context ever moves between threads,
+// framebuffers and vertex state belong to that one context, and calls take
+// effect in the order they were made, whichever thread made them (a picture
+// one thread drew is there when another composes it).
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "platform/headless/device_headless.h"
+#include "platform/gl/gl_call_thread.h"
 #include "platform/gl/gl_formats.h"
 #include "platform/gl/gl_shaders.h"
 #include "platform/media.h"
@@ -43,10 +43,8 @@ struct PixelLevel;
 
 class GlRenderer final : public DeviceRenderer {
 public:
-    static constexpr u32 MAX_THREAD_CONTEXTS = 4;
-
-    // Makes the contexts on pWindow (on the calling thread, which keeps the
-    // first); null with a message when OpenGL 3.3 cannot be had there.
+    // Makes the context on pWindow (on the renderer's own thread); null with
+    // a message when OpenGL 3.3 cannot be had there.
     static std::unique_ptr<GlRenderer> Create(HeadlessDevice* pDevice, SDL_Window* pWindow,
                                               const PresentParams& rParams, std::string* pError);
     ~GlRenderer() override;
@@ -74,10 +72,9 @@ public:
     bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
 
 private:
+    // The context and what the renderer keeps of its state.
     struct Context {
         SDL_GLContext hContext = nullptr;
-        std::thread::id thread;
-        bool bTaken = false;
         GLuint uDrawFbo = 0, uReadFbo = 0;
         u64 uAttachEpoch = 0;
         GLuint auColor[MAX_RENDER_TARGETS] = {};
@@ -85,22 +82,14 @@ private:
         GLuint uDepth = 0;
         bool bDepthStencil = false;
         GLuint uUserVbo = 0, uUserIbo = 0;
-        GLsync hDone = nullptr;  // set as a call on this context ends, while several threads draw
     };
-    // This thread's context made current for one call (null when it has none), left as the call ends.
+    // The context for one call on the renderer's thread (null when it has none).
     class Entered {
     public:
-        explicit Entered(GlRenderer& r) : m_r(r), m_pCtx(r.Enter()) {}
-        ~Entered()
-        {
-            if (m_pCtx != nullptr) m_r.Leave(*m_pCtx);
-        }
-        Entered(const Entered&) = delete;
-        Entered& operator=(const Entered&) = delete;
+        explicit Entered(GlRenderer& r) : m_pCtx(r.Enter()) {}
         Context* Get() const { return m_pCtx; }
 
     private:
-        GlRenderer& m_r;
         Context* m_pCtx;
     };
     // OpenGL copy of a texture or standalone surface.
@@ -120,11 +109,20 @@ private:
     };
 
     GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow);
-    // This thread's context made current, after the commands of the context
-    // used before it; null when it has none. Calls use Entered instead.
+    // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
-    // The end of a call on rCtx: fenced and flushed when another thread draws too.
-    void Leave(Context& rCtx);
+    // The calls as they run on the renderer's thread.
+    bool CreateHere(const PresentParams& rParams, std::string* pError);
+    void DrawHere(const DrawView& rDraw);
+    bool ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil);
+    bool StretchRectHere(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+                         u32 eFilter);
+    bool ColorFillHere(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor);
+    Result PresentHere();
+    void ResetHere(const PresentParams& rParams);
+    void DownloadHere(HeadlessSurface* pSurface);
+    void ForgetHere(HeadlessObject* pObject);
+    bool ShowVideoPictureHere(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow);
     void DeleteDead();
     // The image of a surface (its texture's for a level) brought up to date; null when it cannot be had.
     Image* SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel);
@@ -146,7 +144,7 @@ private:
 
     HeadlessDevice* m_pDevice;
     SDL_Window* m_pWindow;
-    Context m_contexts[MAX_THREAD_CONTEXTS];
+    Context m_context;
     bool m_bS3tc = false;
     std::string m_sRendererName;
     PresentParams m_present{};
@@ -159,8 +157,6 @@ private:
     GLuint m_auSamplers[SAMPLER_SLOTS] = {};
     std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;
     u64 m_uAttachEpoch = 1;
-    Context* m_pLastContext = nullptr;  // the context of the last call
-    u32 m_uContextsTaken = 0;
     u32 m_uSkipped = 0;
     std::string m_sLastError;
     std::vector<f32> m_scratchFloats;
@@ -171,6 +167,8 @@ private:
     u32 m_uVideoWidth = 0, m_uVideoHeight = 0;
     u64 m_uVideoIndex = 0;
     s32 m_aiVideoPlace[4] = {};
+    // Last, so that it is stopped before the members its calls use go.
+    GlCallThread m_thread;
 };
 
 }  // namespace plat
