@@ -458,6 +458,42 @@ u32 Bm3SpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData
     return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
 }
 
+namespace {
+
+// The four corner vertices (position, colour, then per layer UV and tint)
+// built once and copied to the six vertices of the two triangles.
+template <u32 L>
+u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32 uColor, u8* pDest, u32 uStride)
+{
+    constexpr u32 BYTES = 16 + 24 * L;
+    // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
+    static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    static constexpr u32 ORDER[6] = {0, 1, 2, 3, 0, 2};
+    u8 aVertex[4][BYTES];
+    for (u32 ci = 0; ci < 4; ++ci) {
+        u8* v = aVertex[ci];
+        std::memcpy(v, corner[ci], 12);
+        std::memcpy(v + 12, &uColor, 4);
+        u8* q = v + 16;
+        for (u32 l = 0; l < L; ++l) {
+            const f32* m = c->aLayers[l].afUvMatrix;
+            const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
+            const f32 uv[2] = {m[0] + fa * m[2] + fb * m[4], m[1] + fa * m[3] + fb * m[5]};
+            std::memcpy(q, uv, 8);
+            std::memcpy(q + 8, c->aafLayerColor[l], 16);
+            q += 24;
+        }
+    }
+    u8* p = pDest;
+    for (u32 vtx = 0; vtx < 6; ++vtx) {
+        std::memcpy(p, aVertex[ORDER[vtx]], BYTES);
+        p += uStride;
+    }
+    return p;
+}
+
+}  // namespace
+
 u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
 {
     const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
@@ -490,26 +526,14 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
         corner[3][k] = P[k] + r[k] + u[k];
     }
     const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
-    // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
-    static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
-    static constexpr u32 ORDER[6] = {0, 1, 2, 3, 0, 2};
-    u8* p = pDest;
-    for (u32 vtx = 0; vtx < 6; ++vtx) {
-        const u32 ci = ORDER[vtx];
-        std::memcpy(p, corner[ci], 12);
-        std::memcpy(p + 12, &uColor, 4);
-        u8* q = p + 16;
-        for (u32 l = 0; l < L; ++l) {
-            const f32* m = c->aLayers[l].afUvMatrix;
-            const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
-            const f32 uv[2] = {m[0] + fa * m[2] + fb * m[4], m[1] + fa * m[3] + fb * m[5]};
-            std::memcpy(q, uv, 8);
-            std::memcpy(q + 8, c->aafLayerColor[l], 16);
-            q += 24;
-        }
-        p += uStride;
+    switch (L) {
+    case 2:
+        return WriteSpriteCorners<2>(c, corner, uColor, pDest, uStride);
+    case 1:
+        return WriteSpriteCorners<1>(c, corner, uColor, pDest, uStride);
+    default:
+        return WriteSpriteCorners<0>(c, corner, uColor, pDest, uStride);
     }
-    return p;
 }
 
 const Bm3EmitterKind& Bm3SpriteKind()

@@ -117,7 +117,7 @@ f32 CBm3Curve::Evaluate(f32 fTime) const
     if (m_uCount == 0) {
         return 0.0f;
     }
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return k0.fValue;
@@ -136,7 +136,7 @@ f32 CBm3Curve::EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
         Bm3Rand rand = KeyRand(uParticleSeed + m_uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey)));
         return key.fValue + Spread(Bm3RandFloat(&rand), fRange);
     };
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return value(spot.uKey0, k0);
@@ -173,30 +173,31 @@ Bm3CurveKey3 CBm3Curve3::GetKey(u32 i) const
 
 namespace {
 
-void Offsets(Curve3Offset eForm, u32 uSeed, const f32* pfRange, f32 afOut[3])
+inline void Offsets(Curve3Offset eForm, u32 uSeed, const f32* pfRange, u32 uComponents, f32 afOut[3])
 {
     Bm3Rand rand = KeyRand(uSeed);
     if (eForm == CURVE3_PER_COMPONENT) {
-        for (u32 c = 0; c < 3; ++c) {
+        // Draws run x, y, z in order: stopping early leaves the first ones as they are.
+        for (u32 c = 0; c < uComponents; ++c) {
             afOut[c] = Spread(Bm3RandFloat(&rand), pfRange[c]);
         }
     } else {
         const f32 fU = Bm3RandFloat(&rand) * 2.0f - 1.0f;
-        for (u32 c = 0; c < 3; ++c) {
+        for (u32 c = 0; c < uComponents; ++c) {
             afOut[c] = pfRange[c] * fU;
         }
     }
 }
 
 // The shared evaluation of the first uComponents components.
-void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eForm, u32 uSeed,
+inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eForm, u32 uSeed,
                const f32* pfRange, u32 uComponents, f32* pfOut)
 {
     const u32 uCount = curve.KeyCount();
     if (uCount == 0) {
         f32 afOffset[3] = {};
         if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed, pfRange, afOffset);
+            Offsets(eForm, uSeed, pfRange, uComponents, afOffset);
         }
         for (u32 c = 0; c < uComponents; ++c) {
             pfOut[c] = afOffset[c];
@@ -206,13 +207,14 @@ void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eFor
     auto values = [&](u32 i, const Bm3CurveKey3& key, f32 afValue[3]) {
         f32 afOffset[3] = {};
         if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)), pfRange, afOffset);
+            Offsets(eForm, uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)), pfRange, uComponents,
+                    afOffset);
         }
-        for (u32 c = 0; c < 3; ++c) {
+        for (u32 c = 0; c < uComponents; ++c) {
             afValue[c] = key.afValue[c] + afOffset[c];
         }
     };
-    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.KeyTime(i); });
     const Bm3CurveKey3 k0 = curve.GetKey(spot.uKey0);
     f32 afA[3];
     values(spot.uKey0, k0, afA);
