@@ -173,10 +173,11 @@ Bm3CurveKey3 CBm3Curve3::GetKey(u32 i) const
 
 namespace {
 
-inline void Offsets(Curve3Offset eForm, u32 uSeed, const f32* pfRange, u32 uComponents, f32 afOut[3])
+template <Curve3Offset eForm, u32 uComponents>
+inline void Offsets(u32 uSeed, const f32* pfRange, f32 afOut[3])
 {
     Bm3Rand rand = KeyRand(uSeed);
-    if (eForm == CURVE3_PER_COMPONENT) {
+    if constexpr (eForm == CURVE3_PER_COMPONENT) {
         // Draws run x, y, z in order: stopping early leaves the first ones as they are.
         for (u32 c = 0; c < uComponents; ++c) {
             afOut[c] = Spread(Bm3RandFloat(&rand), pfRange[c]);
@@ -189,29 +190,40 @@ inline void Offsets(Curve3Offset eForm, u32 uSeed, const f32* pfRange, u32 uComp
     }
 }
 
-// The shared evaluation of the first uComponents components.
-inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eForm, u32 uSeed,
-               const f32* pfRange, u32 uComponents, f32* pfOut)
+// The shared evaluation of the first uComponents components (an instance
+// per form and count, so neither is decided per particle).
+template <Curve3Offset eForm, u32 uComponents>
+inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed, const f32* pfRange, f32* pfOut)
 {
     const u32 uCount = curve.KeyCount();
     if (uCount == 0) {
         f32 afOffset[3] = {};
-        if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed, pfRange, uComponents, afOffset);
+        if constexpr (eForm != CURVE3_NONE) {
+            Offsets<eForm, uComponents>(uSeed, pfRange, afOffset);
         }
         for (u32 c = 0; c < uComponents; ++c) {
             pfOut[c] = afOffset[c];
         }
         return;
     }
+    // Each key value plus its offset, added as it is drawn (no offset array
+    // between them: a wide load over just-stored floats stalls).
     auto values = [&](u32 i, const Bm3CurveKey3& key, f32 afValue[3]) {
-        f32 afOffset[3] = {};
-        if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)), pfRange, uComponents,
-                    afOffset);
-        }
-        for (u32 c = 0; c < uComponents; ++c) {
-            afValue[c] = key.afValue[c] + afOffset[c];
+        if constexpr (eForm == CURVE3_PER_COMPONENT) {
+            Bm3Rand rand = KeyRand(uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)));
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + Spread(Bm3RandFloat(&rand), pfRange[c]);
+            }
+        } else if constexpr (eForm == CURVE3_UNIFORM) {
+            Bm3Rand rand = KeyRand(uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)));
+            const f32 fU = Bm3RandFloat(&rand) * 2.0f - 1.0f;
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + pfRange[c] * fU;
+            }
+        } else {
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + 0.0f;
+            }
         }
     };
     const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.KeyTime(i); });
@@ -236,23 +248,23 @@ inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offs
 
 void CBm3Curve3::Evaluate(f32 fTime, f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_NONE, 0, nullptr, 3, afOut);
+    Evaluate3<CURVE3_NONE, 3>(*this, m_uKeyId, fTime, 0, nullptr, afOut);
 }
 
 void CBm3Curve3::EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_PER_COMPONENT, uParticleSeed, afRange, 3, afOut);
+    Evaluate3<CURVE3_PER_COMPONENT, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
 }
 
 void CBm3Curve3::EvaluateRandUniform(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_UNIFORM, uParticleSeed, afRange, 3, afOut);
+    Evaluate3<CURVE3_UNIFORM, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
 }
 
 f32 CBm3Curve3::EvaluateFirst(f32 fTime) const
 {
     f32 fOut = 0.0f;
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_NONE, 0, nullptr, 1, &fOut);
+    Evaluate3<CURVE3_NONE, 1>(*this, m_uKeyId, fTime, 0, nullptr, &fOut);
     return fOut;
 }
 
@@ -261,7 +273,7 @@ f32 CBm3Curve3::EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) cons
     // The scalar form: the key's first draw gives the x offset.
     const f32 afRange[3] = {fRange, fRange, fRange};
     f32 fOut = 0.0f;
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_PER_COMPONENT, uParticleSeed, afRange, 1, &fOut);
+    Evaluate3<CURVE3_PER_COMPONENT, 1>(*this, m_uKeyId, fTime, uParticleSeed, afRange, &fOut);
     return fOut;
 }
 

@@ -196,7 +196,11 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
                 Bm3RunStageList(s->stageLists[1], &ctx);
             }
             ctx.uModule = s->uFirstAffector;
-            std::memcpy(particle.afPosition, ctx.afPosition, sizeof(particle.afPosition));
+            // One float at a time: the stages have just stored them one by
+            // one, and a wider load over those stores waits for them to retire.
+            for (u32 k = 0; k < 3; ++k) {
+                particle.afPosition[k] = ctx.afPosition[k];
+            }
             if (s->drawnCount < s->particleTotal) {
                 s->drawnIndices[s->drawnCount++] = uIndex;
             }
