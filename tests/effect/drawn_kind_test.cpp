@@ -692,3 +692,46 @@ TEST_F(DrawnKindInstance, EveryFightEffectOfTheDemoDrawsThroughItsStart)
         }
     }
 }
+
+namespace {
+
+// Two layers in a vertex wider than they need: each layer's UV and tint in
+// its place, every vertex the same for its corner, and the bytes past the
+// layers left as they were.
+TEST(DrawnKinds, QuadWriterTwoLayersInAWideVertex)
+{
+    QuadSetup q;
+    const f32 m0[6] = {0.1f, 0.2f, 0.5f, 0.0f, 0.0f, 0.25f};
+    const f32 m1[6] = {0.0f, 0.5f, 0.25f, 0.0f, 0.0f, -0.5f};
+    std::memcpy(q.c.aLayers[0].afUvMatrix, m0, sizeof(m0));
+    std::memcpy(q.c.aLayers[1].afUvMatrix, m1, sizeof(m1));
+    const f32 tint0[4] = {0.3f, 0.4f, 0.5f, 0.6f};
+    const f32 tint1[4] = {0.7f, 0.8f, 0.9f, 1.0f};
+    std::memcpy(q.c.aafLayerColor[0], tint0, sizeof(tint0));
+    std::memcpy(q.c.aafLayerColor[1], tint1, sizeof(tint1));
+    constexpr u32 STRIDE = 72;
+    std::vector<u8> out(6 * STRIDE, 0xEE);
+    EXPECT_EQ(Bm3SpriteWriteTris(&q.c, out.data(), STRIDE), out.data() + 6 * STRIDE);
+    const f32 uv1[4][2] = {{0.0f, 0.5f}, {0.0f, 0.0f}, {0.25f, 0.0f}, {0.25f, 0.5f}};
+    const u32 order[6] = {0, 1, 2, 3, 0, 2};
+    for (u32 i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const u8* v = out.data() + i * STRIDE;
+        EXPECT_FLOAT_EQ(At<f32>(v, 24), 0.3f);
+        EXPECT_FLOAT_EQ(At<f32>(v, 36), 0.6f);
+        EXPECT_NEAR(At<f32>(v, 40), uv1[order[i]][0], 1e-6f);
+        EXPECT_NEAR(At<f32>(v, 44), uv1[order[i]][1], 1e-6f);
+        for (u32 k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(At<f32>(v, 48 + 4 * k), tint1[k]) << k;
+        }
+        for (u32 b = 64; b < STRIDE; ++b) {
+            EXPECT_EQ(v[b], 0xEE) << b;
+        }
+        // The repeated corners are byte for byte the first ones.
+        if (i >= 4) {
+            EXPECT_EQ(std::memcmp(v, out.data() + order[i] * STRIDE, 64), 0);
+        }
+    }
+}
+
+}  // namespace

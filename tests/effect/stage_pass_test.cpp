@@ -305,3 +305,76 @@ TEST(EffectStageList, SlotCursorAndCapacity)
 }
 
 }  // namespace
+
+namespace {
+
+// The curves a context hands out through a pass's cache are the file's own:
+// per node, per offset and per key form, also past the cache's capacity and
+// for a context whose file is not the cache's.
+TEST(StagePass, CachedCurvesAreTheFilesViews)
+{
+    Bm3FileDesc d;
+    Bm3NodeDesc& quad = d.root.AddChild(BM3_NODE_QUAD);
+    quad.SetCurve(0x590, {{1, 0, 0, 2.0f, 0.0f}, {1, 0, 0, 4.0f, 1.0f}});
+    quad.SetCurve3(0x5B0, {{{1, 1, 1}, {}, {}, {1.0f, 2.0f, 3.0f}, 0.0f}, {{1, 1, 1}, {}, {}, {3.0f, 6.0f, 9.0f}, 1.0f}});
+    quad.SetCurve(64, {{1, 0, 0, 30.0f, 0.0f}});
+    quad.AddChild(BM3_NODE_GRAVITY).SetCurve(64, {{1, 0, 0, 10.0f, 0.0f}, {1, 0, 0, 20.0f, 1.0f}});
+    const std::vector<u8> image = WriteBm3File(d);
+    CBm3File file(image.data(), image.size());
+    ASSERT_TRUE(Bm3FileRelocate(&file));
+    const Bm3FileNode* pQuad = file.GetChild(file.GetRootNode(), 0);
+    ASSERT_NE(pQuad, nullptr);
+    const Bm3FileNode* pGravity = file.GetChild(pQuad, 0);
+    ASSERT_NE(pGravity, nullptr);
+
+    Bm3CurveCache cache;
+    Bm3ResetCurveCache(&cache, &file);
+    Bm3StageContext c{};
+    c.pFile = &file;
+    c.pCurves = &cache;
+    auto expectSame = [&](const Bm3FileNode* pNode, u32 uOffset) {
+        SCOPED_TRACE(uOffset);
+        c.pNode = pNode;
+        const CBm3Curve one = Bm3StageCurve(&c, uOffset);
+        const CBm3Curve3 three = Bm3StageCurve3(&c, uOffset);
+        EXPECT_EQ(one.KeyCount(), file.GetCurve(pNode, uOffset).KeyCount());
+        EXPECT_EQ(three.KeyCount(), file.GetCurve3(pNode, uOffset).KeyCount());
+        EXPECT_EQ(one.EvaluateRand(0.25f, 7, 0.5f), file.GetCurve(pNode, uOffset).EvaluateRand(0.25f, 7, 0.5f));
+        f32 afA[3], afB[3];
+        const f32 afRange[3] = {0.5f, 1.0f, 2.0f};
+        three.EvaluateRand(0.75f, 7, afRange, afA);
+        file.GetCurve3(pNode, uOffset).EvaluateRand(0.75f, 7, afRange, afB);
+        for (u32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(afA[k], afB[k]) << k;
+        }
+    };
+    // Twice each: the second answer comes from the cache.
+    for (u32 uRound = 0; uRound < 2; ++uRound) {
+        expectSame(pQuad, 0x590);
+        expectSame(pQuad, 0x5B0);
+        expectSame(pQuad, 64);
+        expectSame(pGravity, 64);
+    }
+    c.pNode = pQuad;
+    EXPECT_FLOAT_EQ(Bm3StageCurve(&c, 0x590).Evaluate(0.5f), 3.0f);
+    EXPECT_FLOAT_EQ(Bm3StageCurve3(&c, 0x5B0).EvaluateFirst(0.5f), 2.0f);
+    EXPECT_FLOAT_EQ(Bm3StageCurve(&c, 64).Evaluate(0.5f), 30.0f);
+    c.pNode = pGravity;
+    EXPECT_FLOAT_EQ(Bm3StageCurve(&c, 64).Evaluate(0.5f), 15.0f);
+    // Far more lookups than the cache holds.
+    for (u32 i = 0; i < 3 * Bm3CurveCache::CAPACITY; ++i) {
+        expectSame(pQuad, 0x400 + 16 * i);
+    }
+    expectSame(pQuad, 0x590);
+    // A cache of another file is not used.
+    Bm3FileDesc other;
+    other.root.AddChild(BM3_NODE_QUAD).SetCurve(0x590, {{1, 0, 0, 50.0f, 0.0f}});
+    const std::vector<u8> otherImage = WriteBm3File(other);
+    CBm3File otherFile(otherImage.data(), otherImage.size());
+    ASSERT_TRUE(Bm3FileRelocate(&otherFile));
+    c.pFile = &otherFile;
+    c.pNode = otherFile.GetChild(otherFile.GetRootNode(), 0);
+    EXPECT_FLOAT_EQ(Bm3StageCurve(&c, 0x590).Evaluate(0.5f), 50.0f);
+}
+
+}  // namespace

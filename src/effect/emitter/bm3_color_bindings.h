@@ -72,7 +72,7 @@ template <Bm3ColorFields F>
 struct Alpha {
     static f32 Base(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase); }
     static f32 Range(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase + 4); }
-    static CBm3Curve Curve(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uAlphaCurve); }
+    static CBm3Curve Curve(const Bm3StageContext* p) { return Bm3StageCurve(p, F.uAlphaCurve); }
     static u32 N(const Bm3StageContext* p) { return p->pFile->GetField<u32>(p->pNode, F.uPhaseRange); }
     static s32 D(const Bm3StageContext* p) { return p->pFile->GetField<s32>(p->pNode, F.uPhaseDivisor); }
 
@@ -103,7 +103,7 @@ struct Alpha {
 
 template <Bm3ColorFields F>
 struct Color {
-    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uColorCurve); }
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.uColorCurve); }
 
     static void InitRand(Bm3StageContext* p)
     {
@@ -148,7 +148,7 @@ struct Color {
 
 template <Bm3LayerColorFields F>
 struct LayerColor {
-    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uColorCurve); }
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.uColorCurve); }
     static void InitRand(Bm3StageContext* p)
     {
         const Vec3 b = ReadVec3(p, F.uColorBase), r = ReadVec3(p, F.uColorRange);
@@ -181,7 +181,7 @@ template <Bm3LayerColorFields F>
 struct LayerAlpha {
     static f32 Base(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase); }
     static f32 Range(const Bm3StageContext* p) { return ReadF32(p, F.uAlphaBase + 4); }
-    static CBm3Curve Curve(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uAlphaCurve); }
+    static CBm3Curve Curve(const Bm3StageContext* p) { return Bm3StageCurve(p, F.uAlphaCurve); }
     static void InitRand(Bm3StageContext* p) { Bm3StageInitLayerAlphaRand(Init(p), Base(p), Range(p)); }
     static void InitCurve(Bm3StageContext* p) { Bm3StageInitLayerAlphaCurve(Init(p), Curve(p)); }
     static void InitCurveRand(Bm3StageContext* p) { Bm3StageInitLayerAlphaCurveRand(Init(p), Curve(p), Range(p)); }
@@ -209,7 +209,7 @@ struct VertexColor {
                 pSets[i].afBase[k] = b.af[k];
                 pSets[i].afRange[k] = r.af[k];
             }
-            pSets[i].curve = p->pFile->GetCurve3(p->pNode, F.auCurve[i]);
+            pSets[i].curve = Bm3StageCurve3(p, F.auCurve[i]);
         }
     }
     static void SetOne(Bm3StageContext* p)

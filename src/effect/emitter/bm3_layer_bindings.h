@@ -125,8 +125,8 @@ struct Uv {
         }
         return r;
     }
-    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.auCurve[A]); }
-    static CBm3Curve3 Rate(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.auRate[A]); }
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.auCurve[A]); }
+    static CBm3Curve3 Rate(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.auRate[A]); }
 
     static void InitRand(Bm3StageContext* p)
     {

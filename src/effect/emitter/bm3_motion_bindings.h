@@ -45,8 +45,8 @@ inline Bm3StageUpdateContext* Update(Bm3StageContext* p)
 template <Bm3MotionFields F>
 struct Vec {
     static Params P(const Bm3StageContext* p) { return ReadParams(p, F.uParams, 12, 3); }
-    static CBm3Curve3 Curve(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uCurve); }
-    static CBm3Curve3 Rate(const Bm3StageContext* p) { return p->pFile->GetCurve3(p->pNode, F.uRateCurve); }
+    static CBm3Curve3 Curve(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.uCurve); }
+    static CBm3Curve3 Rate(const Bm3StageContext* p) { return Bm3StageCurve3(p, F.uRateCurve); }
 };
 
 template <Bm3MotionFields F>
@@ -222,8 +222,8 @@ struct Scale : Vec<F> {
 template <Bm3MotionFields F>
 struct Size {
     static Params P(const Bm3StageContext* p) { return ReadParams(p, F.uParams, 4, 1); }
-    static CBm3Curve Curve(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uCurve); }
-    static CBm3Curve Rate(const Bm3StageContext* p) { return p->pFile->GetCurve(p->pNode, F.uRateCurve); }
+    static CBm3Curve Curve(const Bm3StageContext* p) { return Bm3StageCurve(p, F.uCurve); }
+    static CBm3Curve Rate(const Bm3StageContext* p) { return Bm3StageCurve(p, F.uRateCurve); }
 
     static void InitRand(Bm3StageContext* p)
     {

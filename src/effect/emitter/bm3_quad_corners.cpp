@@ -415,7 +415,7 @@ void InitCurveCorners(Bm3StageContext* p)
 }
 void SetCurveCorners(Bm3StageContext* p)
 {
-    Bm3VecCurveEvaluateXY(p->pFile->GetCurve3(p->pNode, BM3_QUAD_CORNER_CURVE), Update(p)->fAgeRatio,
+    Bm3VecCurveEvaluateXY(Bm3StageCurve3(p, BM3_QUAD_CORNER_CURVE), Update(p)->fAgeRatio,
                           Bm3SlotFloats(p));
     p->uCursor += 8;
 }

@@ -28,19 +28,6 @@ s32 CounterRow(u32 uNodeType)
 
 }  // namespace
 
-void Bm3RandSeed(Bm3Rand* pState, u32 uSeed)
-{
-    u32 w[4];
-    w[0] = (uSeed ^ (uSeed >> 30)) * BM3_SEED_MULTIPLIER;
-    for (u32 i = 1; i < 4; ++i) {
-        w[i] = (w[i - 1] ^ (w[i - 1] >> 30)) * BM3_SEED_MULTIPLIER + i;
-    }
-    pState->x = w[0];
-    pState->y = w[1];
-    pState->z = w[2];
-    pState->w = w[3];
-}
-
 u32 Bm3NextAutoSeed(u32 uNodeType, Bm3SeedVariant eVariant)
 {
     const s32 iRow = CounterRow(uNodeType);

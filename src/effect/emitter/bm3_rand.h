@@ -44,7 +44,19 @@ inline f32 Bm3RandFloat(Bm3Rand* pState)
     return Bm3RandToFloat(Bm3RandNext(pState));
 }
 
-void Bm3RandSeed(Bm3Rand* pState, u32 uSeed);
+// Inline: the curves seed a fresh state for every key of every particle.
+inline void Bm3RandSeed(Bm3Rand* pState, u32 uSeed)
+{
+    u32 w[4];
+    w[0] = (uSeed ^ (uSeed >> 30)) * BM3_SEED_MULTIPLIER;
+    for (u32 i = 1; i < 4; ++i) {
+        w[i] = (w[i - 1] ^ (w[i - 1] >> 30)) * BM3_SEED_MULTIPLIER + i;
+    }
+    pState->x = w[0];
+    pState->y = w[1];
+    pState->z = w[2];
+    pState->w = w[3];
+}
 
 // Placement of a node's instance: under a generator particle or under the root.
 enum Bm3SeedVariant : u32 {

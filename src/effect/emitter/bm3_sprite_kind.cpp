@@ -458,6 +458,62 @@ u32 Bm3SpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData
     return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
 }
 
+namespace {
+
+void PutF32(u8* p, f32 f)
+{
+    std::memcpy(p, &f, sizeof(f));
+}
+
+// The six vertices of the two triangles (corners 0, 1, 2, 3, 0, 2): position,
+// colour, then per layer UV and tint. Everything a vertex takes is read into
+// locals once and stored float by float: the stages have just stored these
+// floats one at a time, and a wide copy over such stores stalls.
+template <u32 L>
+u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32 uColor, u8* pDest, u32 uStride)
+{
+    // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
+    static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    static constexpr u32 ORDER[6] = {0, 1, 2, 3, 0, 2};
+    f32 afUv[L > 0 ? L : 1][4][2];
+    f32 afTint[L > 0 ? L : 1][4];
+    for (u32 l = 0; l < L; ++l) {
+        f32 m[6];
+        for (u32 k = 0; k < 6; ++k) {
+            m[k] = c->aLayers[l].afUvMatrix[k];
+        }
+        for (u32 ci = 0; ci < 4; ++ci) {
+            const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
+            afUv[l][ci][0] = m[0] + fa * m[2] + fb * m[4];
+            afUv[l][ci][1] = m[1] + fa * m[3] + fb * m[5];
+        }
+        for (u32 k = 0; k < 4; ++k) {
+            afTint[l][k] = c->aafLayerColor[l][k];
+        }
+    }
+    u8* p = pDest;
+    for (u32 vtx = 0; vtx < 6; ++vtx) {
+        const u32 ci = ORDER[vtx];
+        for (u32 k = 0; k < 3; ++k) {
+            PutF32(p + 4 * k, corner[ci][k]);
+        }
+        std::memcpy(p + 12, &uColor, 4);
+        u8* q = p + 16;
+        for (u32 l = 0; l < L; ++l) {
+            PutF32(q, afUv[l][ci][0]);
+            PutF32(q + 4, afUv[l][ci][1]);
+            for (u32 k = 0; k < 4; ++k) {
+                PutF32(q + 8 + 4 * k, afTint[l][k]);
+            }
+            q += 24;
+        }
+        p += uStride;
+    }
+    return p;
+}
+
+}  // namespace
+
 u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
 {
     const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
@@ -468,48 +524,29 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     const f32 w = c->afScale[0] * c->afSize[0];
     const f32 h = c->afScale[1] * c->afSize[1];
     const f32 a = c->afRotation[2];
-    f32 r[3], u[3];
-    if (std::fabs(a) < 1e-6f) {
-        for (u32 k = 0; k < 3; ++k) {
-            r[k] = R[k] * w;
-            u[k] = U[k] * h;
-        }
-    } else {
-        const f32 cs = std::cos(a), sn = std::sin(a);
-        for (u32 k = 0; k < 3; ++k) {
-            r[k] = (R[k] * cs + U[k] * sn) * w;
-            u[k] = (U[k] * cs - R[k] * sn) * h;
-        }
-    }
+    const bool bTurned = !(std::fabs(a) < 1e-6f);
+    const f32 cs = bTurned ? std::cos(a) : 0.0f, sn = bTurned ? std::sin(a) : 0.0f;
     const f32* P = c->afPosition;
+    // The half axes r and u per component, kept in registers (no array
+    // between their scalar stores and the corners' wider loads).
     f32 corner[4][3];
     for (u32 k = 0; k < 3; ++k) {
-        corner[0][k] = P[k] - r[k] + u[k];
-        corner[1][k] = P[k] - r[k] - u[k];
-        corner[2][k] = P[k] + r[k] - u[k];
-        corner[3][k] = P[k] + r[k] + u[k];
+        const f32 rk = bTurned ? (R[k] * cs + U[k] * sn) * w : R[k] * w;
+        const f32 uk = bTurned ? (U[k] * cs - R[k] * sn) * h : U[k] * h;
+        corner[0][k] = P[k] - rk + uk;
+        corner[1][k] = P[k] - rk - uk;
+        corner[2][k] = P[k] + rk - uk;
+        corner[3][k] = P[k] + rk + uk;
     }
     const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
-    // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
-    static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
-    static constexpr u32 ORDER[6] = {0, 1, 2, 3, 0, 2};
-    u8* p = pDest;
-    for (u32 vtx = 0; vtx < 6; ++vtx) {
-        const u32 ci = ORDER[vtx];
-        std::memcpy(p, corner[ci], 12);
-        std::memcpy(p + 12, &uColor, 4);
-        u8* q = p + 16;
-        for (u32 l = 0; l < L; ++l) {
-            const f32* m = c->aLayers[l].afUvMatrix;
-            const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
-            const f32 uv[2] = {m[0] + fa * m[2] + fb * m[4], m[1] + fa * m[3] + fb * m[5]};
-            std::memcpy(q, uv, 8);
-            std::memcpy(q + 8, c->aafLayerColor[l], 16);
-            q += 24;
-        }
-        p += uStride;
+    switch (L) {
+    case 2:
+        return WriteSpriteCorners<2>(c, corner, uColor, pDest, uStride);
+    case 1:
+        return WriteSpriteCorners<1>(c, corner, uColor, pDest, uStride);
+    default:
+        return WriteSpriteCorners<0>(c, corner, uColor, pDest, uStride);
     }
-    return p;
 }
 
 const Bm3EmitterKind& Bm3SpriteKind()

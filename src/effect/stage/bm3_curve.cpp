@@ -117,7 +117,7 @@ f32 CBm3Curve::Evaluate(f32 fTime) const
     if (m_uCount == 0) {
         return 0.0f;
     }
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return k0.fValue;
@@ -136,7 +136,7 @@ f32 CBm3Curve::EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
         Bm3Rand rand = KeyRand(uParticleSeed + m_uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey)));
         return key.fValue + Spread(Bm3RandFloat(&rand), fRange);
     };
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return value(spot.uKey0, k0);
@@ -173,46 +173,60 @@ Bm3CurveKey3 CBm3Curve3::GetKey(u32 i) const
 
 namespace {
 
-void Offsets(Curve3Offset eForm, u32 uSeed, const f32* pfRange, f32 afOut[3])
+template <Curve3Offset eForm, u32 uComponents>
+inline void Offsets(u32 uSeed, const f32* pfRange, f32 afOut[3])
 {
     Bm3Rand rand = KeyRand(uSeed);
-    if (eForm == CURVE3_PER_COMPONENT) {
-        for (u32 c = 0; c < 3; ++c) {
+    if constexpr (eForm == CURVE3_PER_COMPONENT) {
+        // Draws run x, y, z in order: stopping early leaves the first ones as they are.
+        for (u32 c = 0; c < uComponents; ++c) {
             afOut[c] = Spread(Bm3RandFloat(&rand), pfRange[c]);
         }
     } else {
         const f32 fU = Bm3RandFloat(&rand) * 2.0f - 1.0f;
-        for (u32 c = 0; c < 3; ++c) {
+        for (u32 c = 0; c < uComponents; ++c) {
             afOut[c] = pfRange[c] * fU;
         }
     }
 }
 
-// The shared evaluation of the first uComponents components.
-void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eForm, u32 uSeed,
-               const f32* pfRange, u32 uComponents, f32* pfOut)
+// The shared evaluation of the first uComponents components (an instance
+// per form and count, so neither is decided per particle).
+template <Curve3Offset eForm, u32 uComponents>
+inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed, const f32* pfRange, f32* pfOut)
 {
     const u32 uCount = curve.KeyCount();
     if (uCount == 0) {
         f32 afOffset[3] = {};
-        if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed, pfRange, afOffset);
+        if constexpr (eForm != CURVE3_NONE) {
+            Offsets<eForm, uComponents>(uSeed, pfRange, afOffset);
         }
         for (u32 c = 0; c < uComponents; ++c) {
             pfOut[c] = afOffset[c];
         }
         return;
     }
+    // Each key value plus its offset, added as it is drawn (no offset array
+    // between them: a wide load over just-stored floats stalls).
     auto values = [&](u32 i, const Bm3CurveKey3& key, f32 afValue[3]) {
-        f32 afOffset[3] = {};
-        if (eForm != CURVE3_NONE) {
-            Offsets(eForm, uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)), pfRange, afOffset);
-        }
-        for (u32 c = 0; c < 3; ++c) {
-            afValue[c] = key.afValue[c] + afOffset[c];
+        if constexpr (eForm == CURVE3_PER_COMPONENT) {
+            Bm3Rand rand = KeyRand(uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)));
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + Spread(Bm3RandFloat(&rand), pfRange[c]);
+            }
+        } else if constexpr (eForm == CURVE3_UNIFORM) {
+            Bm3Rand rand = KeyRand(uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)));
+            const f32 fU = Bm3RandFloat(&rand) * 2.0f - 1.0f;
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + pfRange[c] * fU;
+            }
+        } else {
+            for (u32 c = 0; c < uComponents; ++c) {
+                afValue[c] = key.afValue[c] + 0.0f;
+            }
         }
     };
-    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.GetKey(i).fTime; });
+    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.KeyTime(i); });
     const Bm3CurveKey3 k0 = curve.GetKey(spot.uKey0);
     f32 afA[3];
     values(spot.uKey0, k0, afA);
@@ -234,23 +248,23 @@ void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, Curve3Offset eFor
 
 void CBm3Curve3::Evaluate(f32 fTime, f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_NONE, 0, nullptr, 3, afOut);
+    Evaluate3<CURVE3_NONE, 3>(*this, m_uKeyId, fTime, 0, nullptr, afOut);
 }
 
 void CBm3Curve3::EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_PER_COMPONENT, uParticleSeed, afRange, 3, afOut);
+    Evaluate3<CURVE3_PER_COMPONENT, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
 }
 
 void CBm3Curve3::EvaluateRandUniform(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_UNIFORM, uParticleSeed, afRange, 3, afOut);
+    Evaluate3<CURVE3_UNIFORM, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
 }
 
 f32 CBm3Curve3::EvaluateFirst(f32 fTime) const
 {
     f32 fOut = 0.0f;
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_NONE, 0, nullptr, 1, &fOut);
+    Evaluate3<CURVE3_NONE, 1>(*this, m_uKeyId, fTime, 0, nullptr, &fOut);
     return fOut;
 }
 
@@ -259,7 +273,7 @@ f32 CBm3Curve3::EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) cons
     // The scalar form: the key's first draw gives the x offset.
     const f32 afRange[3] = {fRange, fRange, fRange};
     f32 fOut = 0.0f;
-    Evaluate3(*this, m_uKeyId, fTime, CURVE3_PER_COMPONENT, uParticleSeed, afRange, 1, &fOut);
+    Evaluate3<CURVE3_PER_COMPONENT, 1>(*this, m_uKeyId, fTime, uParticleSeed, afRange, &fOut);
     return fOut;
 }
 

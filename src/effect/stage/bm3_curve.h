@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "base/types.h"
 
@@ -51,6 +52,14 @@ static_assert(offsetof(Bm3CurveKey3, afInTangent) == 0x18);
 static_assert(offsetof(Bm3CurveKey3, afValue) == 0x24);
 static_assert(offsetof(Bm3CurveKey3, fTime) == 0x30);
 
+// A float read in place (keys may lie at any alignment).
+inline f32 LoadF32(const u8* p)
+{
+    f32 f;
+    std::memcpy(&f, p, sizeof(f));
+    return f;
+}
+
 class CBm3Curve {
 public:
     CBm3Curve() = default;
@@ -61,6 +70,7 @@ public:
 
     u32 KeyCount() const { return m_uCount; }
     Bm3CurveKey GetKey(u32 i) const;    // i below KeyCount
+    f32 KeyTime(u32 i) const { return LoadF32(m_pKeys + static_cast<size_t>(i) * sizeof(Bm3CurveKey) + 0x10); }
 
     f32 Evaluate(f32 fTime) const;
     f32 EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
@@ -79,6 +89,7 @@ public:
 
     u32 KeyCount() const { return m_uCount; }
     Bm3CurveKey3 GetKey(u32 i) const;
+    f32 KeyTime(u32 i) const { return LoadF32(m_pKeys + static_cast<size_t>(i) * sizeof(Bm3CurveKey3) + 0x30); }
 
     void Evaluate(f32 fTime, f32 afOut[3]) const;
     // Independent offsets per component (three draws per key, x, y, z).

@@ -80,6 +80,9 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
     Bm3BeginInitContext(&ctx, s->pFile, s->node, s->uFirstAffector, &s->random, afPos, afRot, afScale, s->model,
                         s->affectorModels);
     ctx.uTargetModelCount = s->affectorModels != nullptr ? s->uAffectorModelCount : 0;
+    Bm3CurveCache curves;
+    Bm3ResetCurveCache(&curves, s->pFile);
+    ctx.pCurves = &curves;
     const s32 iAge = -Bm3StepTicks(fBirthOffset);
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made (the ring stays where the
@@ -122,6 +125,9 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
     ctx.pRandom = &s->random;
     ctx.pFrame = &frame;
     ctx.pfNoRotation = ZERO4;
+    Bm3CurveCache curves;
+    Bm3ResetCurveCache(&curves, s->pFile);
+    ctx.pCurves = &curves;
     for (u32 k = 0; k < 3; ++k) {
         ctx.afFrameScale[k] = c->fUniformScale;
         ctx.afFrameTarget[k] = c->afHostVector[k];
@@ -162,8 +168,10 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
         const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
         const u32 uHead = pSlot->uRingHead - pSlot->uRingBase;     // one past the newest
         const u32 uLive = pSlot->uEmittedCount < uRange ? pSlot->uEmittedCount : uRange;
-        for (u32 j = 0; j < uLive; ++j) {
-            const u32 uIndex = pSlot->uRingBase + (uHead + uRange - uLive + j) % uRange;
+        // Oldest first: the ring position walks on from (head - live) and wraps at the ring's end.
+        u32 uPos = (uHead + uRange - uLive) % uRange;
+        for (u32 j = 0; j < uLive; ++j, uPos = uPos + 1 == uRange ? 0 : uPos + 1) {
+            const u32 uIndex = pSlot->uRingBase + uPos;
             Bm3Particle& particle = s->particles[uIndex];
             const s32 iOldAge = particle.iAge;
             const bool bNewborn = iOldAge <= 0;
@@ -188,7 +196,11 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
                 Bm3RunStageList(s->stageLists[1], &ctx);
             }
             ctx.uModule = s->uFirstAffector;
-            std::memcpy(particle.afPosition, ctx.afPosition, sizeof(particle.afPosition));
+            // One float at a time: the stages have just stored them one by
+            // one, and a wider load over those stores waits for them to retire.
+            for (u32 k = 0; k < 3; ++k) {
+                particle.afPosition[k] = ctx.afPosition[k];
+            }
             if (s->drawnCount < s->particleTotal) {
                 s->drawnIndices[s->drawnCount++] = uIndex;
             }

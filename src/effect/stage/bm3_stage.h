@@ -21,6 +21,7 @@
 #include "effect/runtime/bm3_file.h"
 
 struct Bm3StageContext;
+struct Bm3CurveCache;
 
 using Bm3StageFunc = void (*)(Bm3StageContext* pContext);
 
@@ -89,6 +90,7 @@ struct Bm3StageContext {
     const CBm3File* pFile;
     const Bm3FileNode* pNode;       // the emitter node; its children are the module list
     u32 uModule;                    // child index of the current motion module (child count: none)
+    Bm3CurveCache* pCurves = nullptr;   // the pass's curve views; null: looked up each time
 };
 
 struct Bm3StageInitContext : Bm3StageContext {
@@ -209,6 +211,80 @@ bool Bm3IsMotionModuleType(u32 uType);
 // The first motion module at or after child uFrom; the child count when none.
 u32 Bm3NextMotionModuleFrom(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uFrom);
 u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode);
+
+// ---- Curve views of a pass ----
+
+// The curve views the stages of one pass (an emitter's births or update
+// step) asked for, each looked up in the file index once and handed out
+// again for every later particle of the pass. A view is the same whenever
+// it is looked up (the file does not change under a pass), so the cache
+// changes no result; a full cache looks the rest up each time.
+struct Bm3CurveCache {
+    struct Entry {
+        const Bm3FileNode* pNode;
+        u32 uOffset;
+        u32 uThree;         // 1: curve3 holds the view, else curve
+        CBm3Curve curve;
+        CBm3Curve3 curve3;
+    };
+    static constexpr u32 CAPACITY = 16;
+    const CBm3File* pFile = nullptr;
+    u32 uCount = 0;
+    Entry aEntries[CAPACITY];
+};
+
+// An empty cache for views of pFile.
+inline void Bm3ResetCurveCache(Bm3CurveCache* pCache, const CBm3File* pFile)
+{
+    pCache->pFile = pFile;
+    pCache->uCount = 0;
+}
+
+namespace bm3_stage_detail {
+
+inline Bm3CurveCache::Entry* FindCurve(const Bm3StageContext* p, u32 uOffset, u32 uThree)
+{
+    Bm3CurveCache* pCache = p->pCurves;
+    if (pCache == nullptr || pCache->pFile != p->pFile) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < pCache->uCount; ++i) {
+        Bm3CurveCache::Entry& e = pCache->aEntries[i];
+        if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
+            return &e;
+        }
+    }
+    if (pCache->uCount == Bm3CurveCache::CAPACITY) {
+        return nullptr;
+    }
+    Bm3CurveCache::Entry& e = pCache->aEntries[pCache->uCount++];
+    e.pNode = p->pNode;
+    e.uOffset = uOffset;
+    e.uThree = uThree;
+    if (uThree != 0) {
+        e.curve = CBm3Curve();
+        e.curve3 = p->pFile->GetCurve3(p->pNode, uOffset);
+    } else {
+        e.curve = p->pFile->GetCurve(p->pNode, uOffset);
+        e.curve3 = CBm3Curve3();
+    }
+    return &e;
+}
+
+}  // namespace bm3_stage_detail
+
+// The node's curve at the record offset: GetCurve / GetCurve3 of the file
+// index, through the pass's cache when the context has one.
+inline CBm3Curve Bm3StageCurve(const Bm3StageContext* p, u32 uOffset)
+{
+    const Bm3CurveCache::Entry* e = bm3_stage_detail::FindCurve(p, uOffset, 0);
+    return e != nullptr ? e->curve : p->pFile->GetCurve(p->pNode, uOffset);
+}
+inline CBm3Curve3 Bm3StageCurve3(const Bm3StageContext* p, u32 uOffset)
+{
+    const Bm3CurveCache::Entry* e = bm3_stage_detail::FindCurve(p, uOffset, 1);
+    return e != nullptr ? e->curve3 : p->pFile->GetCurve3(p->pNode, uOffset);
+}
 
 // The slot at the cursor as floats (blocks and slot sizes are multiples of 4 bytes).
 inline f32* Bm3SlotFloats(Bm3StageContext* pContext)
