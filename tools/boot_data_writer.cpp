@@ -19,6 +19,7 @@
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 #include "tools/demo_fight_ids.h"
+#include "tools/demo_party_status_writer.h"
 #include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
 #include "tools/equip_param_writer.h"
@@ -130,23 +131,7 @@ std::vector<u8> BootMainPack()
            WriteAccessoryTable({{H("acc_ring"), {1, 0, 0, 0, 0}, 0},
                                 {H("ACCE001"), {0, 2, 0, 0, 0}, 0},
                                 {H("ACCE009"), {0, 0, 0, 0, 0}, 1}}));
-    // The demo party's two characters; character 1 needs 100 x level to
-    // reach the next level.
-    CharaParamDesc chara;
-    chara.key.uCharaKey = CalcNameHash("n00");
-    chara.rows = {LevelRow{}};
-    CharaParamDesc partner;
-    partner.key.uCharaKey = CalcNameHash("n01");
-    for (s16 l = 1; l < MAX_LEVEL; ++l) {
-        LevelRow r{};
-        r.iExpToNext = 100 * l;
-        r.iLevel = l;
-        for (s16& v : r.aiBaseStat) {
-            v = 100;
-        }
-        partner.rows.push_back(r);
-    }
-    w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteCharaParam({chara, partner}));
+    w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteDemoPartyStatusTable());
     w.NameTable();
     return w.Build();
 }

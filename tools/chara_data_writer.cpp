@@ -308,12 +308,17 @@ AtkFileSpec DemoCharaAttackSpec()
 
 // An enemy's blow: the action row's motion, a hit window with its shape
 // in front of the body reaching fReach units, one hit with the enemy hit's
-// effect and sound, turning towards its target as it swings. Its power is
-// 0: the hit lands and shows, but takes no HP and breaks no guard (the demo
-// party's leader falls at the first point of damage, and the road must win).
+// effect and sound, turning towards its target as it swings. With the
+// enemies' attack of 10 its power of 50 strikes at 50, which the party's
+// defence of 20 (30 in the second form) brings to 30 HP or less: a few
+// percent of the party's HP, so a fight costs some HP but the road's fights
+// never fell the party.
+constexpr s32 kDemoEnemyBlowPower = 50;
+
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 {
-    AtkActionEntry e = DemoCharaAttack(nMotion, 0, static_cast<s32>(DEMO_FX_ENEMY_HIT), 0);
+    AtkActionEntry e =
+        DemoCharaAttack(nMotion, kDemoEnemyBlowPower, static_cast<s32>(DEMO_FX_ENEMY_HIT), 0);
     e.attackRows[0].fTurnSpeed = 0.25f;
     e.hitShapes[0].afOffset[1] = 80.0f;
     e.hitShapes[0].afOffset[2] = fReach * 0.5f;
@@ -327,8 +332,8 @@ AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 }
 
 // The caster's shot: an orb thrown from the chest that flies 14 units a
-// frame unit for 50, stops at the first wall and bursts there; of power 0
-// as the blows.
+// frame unit for 50, stops at the first wall and bursts there; the orb
+// strikes as a blow, its burst a little lighter.
 AtkActionEntry DemoEnemyShot(s32 nMotion)
 {
     AtkActionEntry e = DemoEnemyBlow(nMotion, 0.0f);
@@ -340,14 +345,14 @@ AtkActionEntry DemoEnemyShot(s32 nMotion)
     row.fLife = 50.0f;
     row.afOffset[1] = 110.0f;
     row.afDir[2] = 14.0f;
-    row.nPower = 0;
+    row.nPower = kDemoEnemyBlowPower;
     row.nCue = 0;
     row.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     row.anHitEffect[1] = -1;
     row.nReaction = 0;
     row.fHitStopCode = 65537.0f;
     AtkShotBurst& burst = e.shotBursts[0];
-    burst.nPower = 0;
+    burst.nPower = 40;
     burst.nCue = 0;
     burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     burst.nReaction = 0;

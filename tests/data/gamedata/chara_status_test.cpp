@@ -11,6 +11,7 @@
 #include "data/gamedata/name_key.h"
 #include "system/name_hash.h"
 #include "system/startup_keys.h"
+#include "tools/demo_party_status_writer.h"
 #include "tools/equip_param_writer.h"
 
 namespace {
@@ -296,4 +297,25 @@ TEST_F(CharaStatusTest, PartyWearingListedAccessory)
 
     ClearParty();
     EXPECT_FALSE(IsPartyWearingListedAccessory());
+}
+
+// The data builder's party table: every party character, in both forms and
+// at every level, enters a stage with real HP (the stage falls back to 1 HP
+// for none), more at a higher level, and with a defence.
+TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
+{
+    const std::vector<u8> table = WriteDemoPartyStatusTable();
+    ASSERT_TRUE(LoadCharaParamTable(table.data(), table.size()));
+    for (const char* pszKey : {"n00", "n01", "g00", "g01"}) {
+        f32 fLast = 0.0f;
+        for (s32 iLevel : {1, 2, 50, 98}) {
+            const CharaStatus s = ComputeCharaStatus(H(pszKey), Form(iLevel, 0, "none", nullptr, "none"));
+            EXPECT_EQ(s.iLevel, iLevel) << pszKey;
+            EXPECT_GE(s.fStat0, 500.0f) << pszKey << " level " << iLevel;
+            EXPECT_LE(s.fStat0, 5000.0f) << pszKey << " level " << iLevel;
+            EXPECT_GT(s.fStat0, fLast) << pszKey << " level " << iLevel;
+            EXPECT_GE(s.fStat3, 20.0f) << pszKey << " level " << iLevel;
+            fLast = s.fStat0;
+        }
+    }
 }
