@@ -112,7 +112,9 @@ TEST_F(EndToEndTest, GameRunsOnTheDemoDataAndExitsCleanly)
     ASSERT_TRUE(std::filesystem::exists(sBuilder)) << "build the target orv_databuild first: " << sBuilder;
 
     const std::string sData = At("demo");
-    ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "600"}, 60), 0);
+    // Writing the whole demo set takes the thread checker's build well over a
+    // minute on a loaded machine.
+    ASSERT_EQ(RunIn(m_sRoot, sBuilder, {"demo", sData, "--quit-after", "600"}, 300), 0);
     EXPECT_TRUE(std::filesystem::exists(sData + "/ApplicationConfig.ini"));
     std::set<std::string> before;
     for (const auto& entry : std::filesystem::directory_iterator(sData)) {
