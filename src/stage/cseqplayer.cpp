@@ -126,9 +126,12 @@ void CSeqPlayer::SetLinks(CEventCtrl* pEvents, CCameraMgr* pCamera, CFieldCtrl* 
 
 void CSeqPlayer::RefadeIfCovered()
 {
+    // A scene (or the play after it) that begins under a cover left by the
+    // stage uncovers from that colour: covering again would keep the clear
+    // scene and the result screen drawn over its still black to the end.
     if (IsScreenFadedOut()) {
         const FadeSystem& fade = GetFadeSystem();
-        FadeOutColor(SEQ_REFADE_FRAMES, PackSeqFadeColour(fade.fRed, fade.fGreen, fade.fBlue), 1.0f);
+        FadeInColor(SEQ_REFADE_FRAMES, PackSeqFadeColour(fade.fRed, fade.fGreen, fade.fBlue), 1.0f);
     }
 }
 

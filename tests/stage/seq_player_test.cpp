@@ -229,29 +229,54 @@ TEST_F(SeqPlayerTest, RefusedSpawnSkipsTheThirdActorsCommands)
     EXPECT_FLOAT_EQ(pos.z, 0.0f);
 }
 
-TEST_F(SeqPlayerTest, WhiteFadePacksAndIsReissuedOverACoveredScreen)
+TEST_F(SeqPlayerTest, FadeColourPacks)
 {
     EXPECT_EQ(PackSeqFadeColour(1.0f, 1.0f, 1.0f), 0xFFFFFFFFu);
     EXPECT_EQ(PackSeqFadeColour(0.5f, 0.0f, 1.0f), 0x7F00FFFFu);
+}
+
+// The stage covers the screen before its clear scene (black) and before a
+// boss scene (white): the scene uncovers from that colour, so the clear
+// scene, and the still of it that the result screen shows, are seen. At the
+// end a cover the scene left is lifted the same way; an uncovered screen is
+// left alone.
+TEST_F(SeqPlayerTest, ASceneUncoversTheCoverItStartsOrEndsUnder)
+{
     FadeSystem& fade = GetFadeSystem();
-    fade.iState = FADE_IDLE;
-    fade.fAlpha = 1.0f;
-    fade.fRed = fade.fGreen = fade.fBlue = 1.0f;
-    ASSERT_TRUE(IsScreenFadedOut());
+    auto cover = [&](f32 fColour) {
+        fade.iState = FADE_IDLE;
+        fade.fAlpha = 1.0f;
+        fade.fDuration = 0.0f;
+        fade.fRed = fade.fGreen = fade.fBlue = fColour;
+        ASSERT_TRUE(IsScreenFadedOut());
+    };
+    auto expectUncovering = [&](f32 fColour) {
+        EXPECT_EQ(fade.iState, FADE_IN);
+        EXPECT_FLOAT_EQ(fade.fDuration, SEQ_REFADE_FRAMES);
+        EXPECT_FLOAT_EQ(fade.fRed, fColour);
+        EXPECT_FLOAT_EQ(fade.fBlue, fColour);
+        EXPECT_FLOAT_EQ(fade.fAlpha, 1.0f);  // from covered down to clear
+    };
     m_bFadesEndAtOnce = false;
+    for (const f32 fColour : {0.0f, 1.0f}) {
+        SCOPED_TRACE(fColour);
+        cover(fColour);
+        Select(FIXED_NAME_DEMO_CLEAR_SINGLE);
+        Frame();
+        expectUncovering(fColour);
+
+        cover(fColour);
+        m_player.End();
+        expectUncovering(fColour);
+    }
+
+    fade.iState = FADE_IDLE;
+    fade.fAlpha = 0.0f;
     Select(FIXED_NAME_DEMO_CLEAR_SINGLE);
     Frame();
-    EXPECT_EQ(fade.iState, FADE_OUT);
-    EXPECT_FLOAT_EQ(fade.fDuration, SEQ_REFADE_FRAMES);
-    EXPECT_FLOAT_EQ(fade.fRed, 1.0f);
-    EXPECT_FLOAT_EQ(fade.fBlue, 1.0f);
-
-    fade.iState = FADE_IDLE;  // covered again at the end
-    fade.fAlpha = 1.0f;
-    fade.fDuration = 0.0f;
     m_player.End();
-    EXPECT_EQ(fade.iState, FADE_OUT);
-    EXPECT_FLOAT_EQ(fade.fDuration, SEQ_REFADE_FRAMES);
+    EXPECT_EQ(fade.iState, FADE_IDLE);
+    EXPECT_FLOAT_EQ(fade.fAlpha, 0.0f);
 }
 
 TEST_F(SeqPlayerTest, SequenceDirectory)
