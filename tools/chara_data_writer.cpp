@@ -308,12 +308,12 @@ AtkFileSpec DemoCharaAttackSpec()
 
 // An enemy's blow: the action row's motion, a hit window with its shape
 // in front of the body reaching fReach units, one hit with the enemy hit's
-// effect and sound, turning towards its target as it swings. With the
-// enemies' attack of 10 its power of 50 strikes at 50, which the party's
-// defence of 20 (30 in the second form) brings to 30 HP or less: a few
-// percent of the party's HP, so a fight costs some HP but the road's fights
-// never fell the party.
-constexpr s32 kDemoEnemyBlowPower = 50;
+// effect and sound, turning towards its target as it swings. Its power is
+// 0: the hit lands and shows (effect, sound, hit count, calls) but takes no
+// HP. With real power every hit taken also wears the party's costume and
+// fills its gauge, so the party's own heavy blows would no longer be what
+// breaks the costume and readies the transformation.
+constexpr s32 kDemoEnemyBlowPower = 0;
 
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 {
@@ -333,7 +333,7 @@ AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 
 // The caster's shot: an orb thrown from the chest that flies 14 units a
 // frame unit for 50, stops at the first wall and bursts there; the orb
-// strikes as a blow, its burst a little lighter.
+// strikes as a blow, of power 0 as the blows.
 AtkActionEntry DemoEnemyShot(s32 nMotion)
 {
     AtkActionEntry e = DemoEnemyBlow(nMotion, 0.0f);
@@ -352,7 +352,7 @@ AtkActionEntry DemoEnemyShot(s32 nMotion)
     row.nReaction = 0;
     row.fHitStopCode = 65537.0f;
     AtkShotBurst& burst = e.shotBursts[0];
-    burst.nPower = 40;
+    burst.nPower = kDemoEnemyBlowPower;
     burst.nCue = 0;
     burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     burst.nReaction = 0;
