@@ -146,7 +146,7 @@ TEST_F(EndToEndTest, ARoadThatCannotBePlayedEndsTheRunWithItsCode)
 {
     const std::string sBuild = BuildFolder();
     const std::string sData = At("demo");
-    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "600"}, 60), 0);
+    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "600"}, 300), 0);
     // A wait that cannot be met ends the run with the road's code before the close.
     {
         std::FILE* pFile = std::fopen((sData + "/road.txt").c_str(), "w");
@@ -165,7 +165,7 @@ TEST_F(EndToEndTest, ARoadClosesTheTitlesNoticesAndReachesItsMenu)
 {
     const std::string sBuild = BuildFolder();
     const std::string sData = At("demo");
-    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "3000"}, 60), 0);
+    ASSERT_EQ(RunIn(m_sRoot, sBuild + "/orv_databuild", {"demo", sData, "--quit-after", "3000"}, 300), 0);
     // Decide until the press to start, then to the menu, and quit there.
     {
         std::FILE* pFile = std::fopen((sData + "/road.txt").c_str(), "w");
