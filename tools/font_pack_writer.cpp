@@ -215,9 +215,12 @@ bool RasterFontGlyphs(const std::string& sTypeface, const std::vector<u16>& code
             }
         }
     }
+    // Uncompressed 32-bit pages go to the texture as they are, with no
+    // picture decoding at start-up. The texels are white, so the R, G, B, A
+    // bytes written above are the B, G, R, A bytes of the format as well.
     pDesc->pages.clear();
     for (const std::vector<u8>& page : pages) {
-        pDesc->pages.push_back(WritePng(FONT_RASTER_PAGE, FONT_RASTER_PAGE, 4, page));
+        pDesc->pages.push_back(WriteDds(plat::FMT_A8R8G8B8, FONT_RASTER_PAGE, FONT_RASTER_PAGE, {page}));
     }
     pDesc->characters = codes;
     pDesc->widths = widths;

@@ -46,8 +46,9 @@ std::vector<u8> WriteFontPack(const FontPackDesc& desc);
 //   std::string sError;
 //   if (!RasterFontGlyphs(FONT_TYPEFACE_PATH, GameFontCharacters(), &d, &sError)) { report sError }
 //
-// One 1024 x 1024 page per 256 characters, cells of 64 x 64 texels: white
-// texels whose alpha is the glyph's coverage, so the text colour tints them.
+// One 1024 x 1024 page per 256 characters (a 32-bit DDS), cells of 64 x 64
+// texels: white texels whose alpha is the glyph's coverage, so the text
+// colour tints them.
 // The width block describes the cells as 64 x 64 font units with line height
 // and full advance 64. The game draws a font unit 0.4 layout units wide and
 // 0.5 high, so the glyphs are drawn 1.25 times wider than their height asks
