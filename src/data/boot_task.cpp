@@ -98,7 +98,10 @@ bool RunStep(CTask* pTask)
         pTask->SetStep(1);
         return false;
     case 1:
-        if (CreateTask(pTask, nullptr, &FnameLoadTask, 0, 0, 0, 0) != nullptr) {
+        // In the update-under-lock slot, after its loader children's
+        // updates: a list file read in a frame is parsed in that frame and
+        // the next one asked for.
+        if (CreateTask(pTask, &FnameLoadTask, nullptr, 0, 0, 0, 0) != nullptr) {
             pTask->SetStep(2);
         }
         return false;

@@ -90,18 +90,32 @@ TEST_F(BootDataTest, FnameLoadTaskParsesEveryFileOfTheFnamesFolder)
     WriteFile("Fnames/huge.fnm", huge);
     WriteFile("Fnames/sub/inner.fnm", a.Build());  // folders are not read
 
-    CTask* pBoot = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
-    CTask* pTask = CreateTask(pBoot, nullptr, FnameLoadTask, 0, 0, 0, 0);
-    ASSERT_NE(pTask, nullptr);
-    FramesUntil([&] { return pBoot->GetResult() == 1; });
-    EXPECT_FALSE(pTask->IsInUse());
+    // In either slot, the same lists in the same order; in the slot under
+    // the lock (after its loader children's updates, as the boot scene runs
+    // it) each file is parsed in the frame its read ended.
+    int aiFrames[2] = {0, 0};
+    for (bool bUnderLock : {false, true}) {
+        SCOPED_TRACE(bUnderLock);
+        TermFnameRegistry();
+        ASSERT_TRUE(InitFnameRegistry());
+        CTask* pBoot = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
+        CTask* pTask = bUnderLock ? CreateTask(pBoot, FnameLoadTask, nullptr, 0, 0, 0, 0)
+                                  : CreateTask(pBoot, nullptr, FnameLoadTask, 0, 0, 0, 0);
+        ASSERT_NE(pTask, nullptr);
+        aiFrames[bUnderLock] = FramesUntil([&] { return pBoot->GetResult() == 1; });
+        EXPECT_FALSE(pTask->IsInUse());
 
-    EXPECT_EQ(CountFnameEntries("TEXT"), 2);
-    EXPECT_EQ(std::string(GetFnameEntry("TEXT", 0)->szPath), At("text/game.cat"));
-    EXPECT_EQ(std::string(GetFnameEntry("TEXT", 1)->szPath), At("text/jimaku.bin"));
-    EXPECT_NE(FindFilePath("BOOTSTRAP", "MAIN"), nullptr);
-    EXPECT_EQ(FindFnameGroup(CalcNameHash("BIG")), nullptr);
-    EXPECT_EQ(CountFnameEntries("BOOTSTRAP"), 1) << "the sub-folder's list was not read";
+        EXPECT_EQ(CountFnameEntries("TEXT"), 2);
+        EXPECT_EQ(std::string(GetFnameEntry("TEXT", 0)->szPath), At("text/game.cat"));
+        EXPECT_EQ(std::string(GetFnameEntry("TEXT", 1)->szPath), At("text/jimaku.bin"));
+        EXPECT_NE(FindFilePath("BOOTSTRAP", "MAIN"), nullptr);
+        EXPECT_EQ(FindFnameGroup(CalcNameHash("BIG")), nullptr);
+        EXPECT_EQ(CountFnameEntries("BOOTSTRAP"), 1) << "the sub-folder's list was not read";
+        EXPECT_TRUE(IsLoadFinished());
+        pBoot->Kill();
+        Frame();
+    }
+    EXPECT_LT(aiFrames[1], aiFrames[0]);
 }
 
 TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
