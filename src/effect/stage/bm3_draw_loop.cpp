@@ -109,9 +109,8 @@ u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
     c->pData = p.pData;
     c->uParticle = k;
     std::memcpy(c->afPosition, p.afPosition, sizeof(c->afPosition));
-    if (L.s->stageLists[2] != nullptr) {
-        Bm3RunStageList(L.s->stageLists[2], c);
-    }
+    // The loops put the module cursor back after each particle.
+    Bm3RunStages(L.s->stageLists[2], c);
     c->uCursor = 0;
     u8* pNext = pDest + L.uBytesPerParticle;
     if (L.s->drawFunction != nullptr) {
