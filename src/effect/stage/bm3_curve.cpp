@@ -128,11 +128,20 @@ f32 CBm3Curve::Evaluate(f32 fTime) const
 
 f32 CBm3Curve::EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
 {
+    // A zero range (either sign) offsets every key by exactly +0, whatever
+    // the draw (u x 0 - 0): the keys are not seeded then.
+    const bool bZero = fRange == 0.0f;
     if (m_uCount == 0) {
+        if (bZero) {
+            return 0.0f;
+        }
         Bm3Rand rand = KeyRand(uParticleSeed);
         return Spread(Bm3RandFloat(&rand), fRange);
     }
     auto value = [&](u32 i, const Bm3CurveKey& key) {
+        if (bZero) {
+            return key.fValue + 0.0f;
+        }
         Bm3Rand rand = KeyRand(uParticleSeed + m_uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey)));
         return key.fValue + Spread(Bm3RandFloat(&rand), fRange);
     };
@@ -253,6 +262,13 @@ void CBm3Curve3::Evaluate(f32 fTime, f32 afOut[3]) const
 
 void CBm3Curve3::EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
+    // Zero ranges (the common case of the random-range modes) offset every
+    // key by exactly +0 (see CBm3Curve::EvaluateRand), as the plain form's
+    // keys are: no key is seeded then.
+    if (afRange[0] == 0.0f && afRange[1] == 0.0f && afRange[2] == 0.0f) {
+        Evaluate3<CURVE3_NONE, 3>(*this, m_uKeyId, fTime, 0, nullptr, afOut);
+        return;
+    }
     Evaluate3<CURVE3_PER_COMPONENT, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
 }
 
@@ -270,7 +286,11 @@ f32 CBm3Curve3::EvaluateFirst(f32 fTime) const
 
 f32 CBm3Curve3::EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
 {
-    // The scalar form: the key's first draw gives the x offset.
+    // The scalar form: the key's first draw gives the x offset. A zero
+    // range: the plain form (its keys also take +0).
+    if (fRange == 0.0f) {
+        return EvaluateFirst(fTime);
+    }
     const f32 afRange[3] = {fRange, fRange, fRange};
     f32 fOut = 0.0f;
     Evaluate3<CURVE3_PER_COMPONENT, 1>(*this, m_uKeyId, fTime, uParticleSeed, afRange, &fOut);
