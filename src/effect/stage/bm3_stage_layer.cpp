@@ -9,16 +9,6 @@ Bm3StageDrawContext* Draw(Bm3StageContext* p)
     return static_cast<Bm3StageDrawContext*>(p);
 }
 
-u32 Channel(f32 v)
-{
-    // NaN and negatives give 0; the comparison keeps the cast in range.
-    const f32 f = v * 255.0f;
-    if (!(f > 0.0f)) {
-        return 0;
-    }
-    return f >= 255.0f ? 255u : static_cast<u32>(f);
-}
-
 }  // namespace
 
 void Bm3UvMatrixCompute(const Bm3LayerState& L, u32 uParts, const f32* pfPivot, f32 afOut[6])
@@ -130,11 +120,6 @@ void Bm3StageApplyColorInheritPremul(Bm3StageContext* p)
 {
     Bm3StageApplyColorPremul(p);
     Bm3StageApplyColorInherit(p);
-}
-
-u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
-{
-    return Channel(r) | (Channel(g) << 8) | (Channel(b) << 16) | (Channel(a) << 24);
 }
 
 Bm3StageFunc Bm3SelectAlphaInheritStage(f32 fRatio, u32 uMode)

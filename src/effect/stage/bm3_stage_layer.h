@@ -81,7 +81,18 @@ constexpr Bm3StageFunc BM3_UV_APPLY_STAGES[9] = {
 // r, g, b, a (each x 255, truncated towards zero) into bits 0-7, 8-15,
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
 // outside [0, 1] never spills into its neighbour's byte.
-u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a);
+inline u32 Bm3PackChannel(f32 v)
+{
+    // NaN and negatives give 0; the comparisons keep the cast in range.
+    const f32 f = v * 255.0f;
+    const f32 fHeld = f > 0.0f ? (f >= 255.0f ? 255.0f : f) : 0.0f;
+    return static_cast<u32>(fHeld);
+}
+// Inline: the vertex writers pack one colour per particle.
+inline u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
+{
+    return Bm3PackChannel(r) | (Bm3PackChannel(g) << 8) | (Bm3PackChannel(b) << 16) | (Bm3PackChannel(a) << 24);
+}
 
 // The eight variants of each form, by the parts they take.
 #define BM3_UV_MATRIX_MEMBERS(NAME, PARTS)                                                              \
