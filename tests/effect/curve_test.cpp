@@ -55,6 +55,32 @@ TEST(EffectCurve, InterpolationKinds)
     EXPECT_EQ(Curve(one).Evaluate(5.0f), 4.0f);
 }
 
+// The fraction inside a segment is (t - t0) x (1 / d), the reciprocal taken
+// first, and 0 when the key times lie within 1e-6: two-key curves (whose one
+// segment a view may keep) against more keys, scalar and three-component.
+TEST(EffectCurve, SegmentFractionTakesTheReciprocalFirst)
+{
+    auto bits = [](f32 f) { return std::bit_cast<u32>(f); };
+    const struct {
+        f32 fT0, fT1;
+        f32 fTime;
+    } cases[] = {{0.1f, 0.7f, 0.12f}, {0.1f, 0.7f, 0.21f}, {0.1f, 0.7f, 0.24f}, {0.3f, 0.3000005f, 0.3000002f}};
+    for (const auto& c : cases) {
+        const f32 fD = c.fT1 - c.fT0;
+        const f32 fU = std::fabs(fD) < 1e-6f ? 0.0f : (c.fTime - c.fT0) * (1.0f / fD);
+        const f32 fWant = 2.0f + (7.0f - 2.0f) * fU;
+        const std::vector<Bm3CurveKey> two = {Key(1, c.fT0, 2.0f), Key(1, c.fT1, 7.0f)};
+        const std::vector<Bm3CurveKey> three = {Key(1, c.fT0 - 1.0f, 0.0f), Key(1, c.fT0, 2.0f), Key(1, c.fT1, 7.0f)};
+        EXPECT_EQ(bits(Curve(two).Evaluate(c.fTime)), bits(fWant)) << c.fTime;
+        EXPECT_EQ(bits(Curve(three).Evaluate(c.fTime)), bits(fWant)) << c.fTime;
+        EXPECT_EQ(bits(Curve(two).EvaluateRand(c.fTime, 5, 0.0f)), bits(fWant)) << c.fTime;
+        const std::vector<Bm3CurveKey3> two3 = {Key3(c.fT0, 2.0f, 2.0f, 2.0f), Key3(c.fT1, 7.0f, 7.0f, 7.0f)};
+        f32 afOut[3];
+        CBm3Curve3(two3.data(), 2, 0).Evaluate(c.fTime, afOut);
+        EXPECT_EQ(bits(afOut[1]), bits(fWant)) << c.fTime;
+    }
+}
+
 TEST(EffectCurve, EmptyCurves)
 {
     const Bm3CurveKey key = Key(1, 0.0f, 1.0f);
