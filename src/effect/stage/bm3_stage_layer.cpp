@@ -16,13 +16,7 @@ void Bm3UvMatrixCompute(const Bm3LayerState& L, u32 uParts, const f32* pfPivot, 
     const f32 ru = L.afUvRect[0], rv = L.afUvRect[1], rw = L.afUvRect[2], rh = L.afUvRect[3];
     const bool bTrans = (uParts & BM3_UV_TRANS) != 0;
     if ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) == 0) {
-        // Translation alone moves by whole texture widths, whatever the cell size.
-        afOut[0] = bTrans ? ru - L.afUvTrans[0] : ru;
-        afOut[1] = bTrans ? rv - L.afUvTrans[1] : rv;
-        afOut[2] = rw;
-        afOut[3] = 0.0f;
-        afOut[4] = 0.0f;
-        afOut[5] = rh;
+        Bm3UvMatrixMoveOnly(L, bTrans, afOut);
         return;
     }
     const f32 P[3] = {pfPivot != nullptr ? pfPivot[0] : 0.0f, pfPivot != nullptr ? pfPivot[1] : 0.0f,

@@ -22,6 +22,19 @@ enum Bm3UvParts : u32 {
     BM3_UV_SCALE = 4,
 };
 
+// The map without rotation and scale: the rectangle, moved by minus the
+// translation when bTrans (by whole texture widths, whatever the cell size).
+inline void Bm3UvMatrixMoveOnly(const Bm3LayerState& L, bool bTrans, f32 afOut[6])
+{
+    const f32 ru = L.afUvRect[0], rv = L.afUvRect[1], rw = L.afUvRect[2], rh = L.afUvRect[3];
+    afOut[0] = bTrans ? ru - L.afUvTrans[0] : ru;
+    afOut[1] = bTrans ? rv - L.afUvTrans[1] : rv;
+    afOut[2] = rw;
+    afOut[3] = 0.0f;
+    afOut[4] = 0.0f;
+    afOut[5] = rh;
+}
+
 // The six values of a layer's map with the parts uParts selects; pfPivot
 // (u, v, w) is used by rotation and scale (null: the origin).
 void Bm3UvMatrixCompute(const Bm3LayerState& layer, u32 uParts, const f32* pfPivot, f32 afOut[6]);
@@ -57,6 +70,14 @@ void Bm3StageApplyUvVariant(Bm3StageContext* p)
     constexpr u32 v = V - 1;
     constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
                            ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
+    if constexpr ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) == 0) {
+        // Translation or nothing: the map is written here, with no call.
+        Bm3StageDrawContext* c = static_cast<Bm3StageDrawContext*>(p);
+        if constexpr (LAYER <= 1) {
+            Bm3UvMatrixMoveOnly(c->aLayers[LAYER], (uParts & BM3_UV_TRANS) != 0, c->aLayers[LAYER].afUvMatrix);
+        }
+        return;
+    }
     f32 afPivot[3] = {0.0f, 0.0f, 0.0f};
     if (V != 6 && V != 8) {
         for (u32 i = 0; i < 3; ++i) {
