@@ -27,6 +27,9 @@ static_assert([] {
 // the same cell.
 constexpr u32 INDEX_PERIOD = 64;
 
+// Four floats held in a register and stored whole (the compiler's vector extension).
+typedef f32 Rect4 __attribute__((vector_size(16)));
+
 struct PatternSlot {
     s32 iIndex;
     f32 fTimeLeft;
@@ -235,11 +238,11 @@ void Bm3StageApplyGridUv(Bm3StageDrawContext* c, Bm3Grid eGrid, u32 uLayer)
     const s32 i = Load(c).iIndex;
     const u32 uColumn = static_cast<u32>(i) & (g.uColumns - 1);
     const u32 uRow = static_cast<u32>(i >> g.uColumnShift) & (g.uRows - 1);
-    f32* r = Rect(c, uLayer);
-    r[0] = static_cast<f32>(uColumn) * pfCell[0];
-    r[1] = static_cast<f32>(uRow) * pfCell[1];
-    r[2] = pfCell[0];
-    r[3] = pfCell[1];
+    // The rectangle in one store: the UV stage after this one reads it back
+    // at once, and parts of a single store reach such reads without a wait.
+    const Rect4 rect = {static_cast<f32>(uColumn) * pfCell[0], static_cast<f32>(uRow) * pfCell[1], pfCell[0],
+                        pfCell[1]};
+    std::memcpy(Rect(c, uLayer), &rect, sizeof(rect));
     c->uCursor += 8;
 }
 
