@@ -289,14 +289,14 @@ inline Bm3CurveValue3 Value3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32
 {
     f32 af[3];
     Evaluate3<eForm, 3>(curve, uKeyId, fTime, uSeed, pfRange, af);
-    return {af[0], af[1], af[2]};
+    return Bm3CurveValue3{af[0], af[1], af[2], 0.0f};
 }
 
 void Store3(const Bm3CurveValue3& v, f32 afOut[3])
 {
-    afOut[0] = v.x;
-    afOut[1] = v.y;
-    afOut[2] = v.z;
+    afOut[0] = v[0];
+    afOut[1] = v[1];
+    afOut[2] = v[2];
 }
 
 }  // namespace

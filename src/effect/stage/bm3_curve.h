@@ -95,11 +95,10 @@ private:
     f32 m_fInverseSpan = 0.0f;
 };
 
-// Three components handed back in registers (the value forms below): a
-// caller that works on the result further reads no just-stored floats back.
-struct Bm3CurveValue3 {
-    f32 x, y, z;
-};
+// Three components (x, y, z, then an unused 0) handed back in one register
+// by the value forms below: a caller that works on the result further reads
+// no just-stored floats back.
+typedef f32 Bm3CurveValue3 __attribute__((vector_size(16)));
 
 class CBm3Curve3 {
 public:

@@ -32,7 +32,7 @@ void Clamp3(f32* pf)
 // no just-stored floats read back).
 void SetColor(Bm3StageUpdateContext* c, f32* pf, const Bm3CurveValue3& v)
 {
-    const f32 r = Bm3Clamp01(v.x), g = Bm3Clamp01(v.y), b = Bm3Clamp01(v.z);
+    const f32 r = Bm3Clamp01(v[0]), g = Bm3Clamp01(v[1]), b = Bm3Clamp01(v[2]);
     pf[0] = r;
     pf[1] = g;
     pf[2] = b;
