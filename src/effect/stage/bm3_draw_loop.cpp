@@ -102,8 +102,9 @@ void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c
                     afBasis);
 }
 
-// Runs the draw list of record k and writes its vertices at pDest.
-u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
+// Runs the draw list of record k and writes its vertices at pDest. Always
+// inlined: it is the body of every loop's per-particle step.
+inline __attribute__((always_inline)) u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
 {
     const Bm3Particle& p = L.s->particles[k];
     c->pData = p.pData;
