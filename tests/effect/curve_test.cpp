@@ -2,6 +2,7 @@
 // 256-sample table.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -52,6 +53,32 @@ TEST(EffectCurve, InterpolationKinds)
     const std::vector<Bm3CurveKey> one = {Key(1, 0.3f, 4.0f)};
     EXPECT_EQ(Curve(one).Evaluate(-5.0f), 4.0f);
     EXPECT_EQ(Curve(one).Evaluate(5.0f), 4.0f);
+}
+
+// The fraction inside a segment is (t - t0) x (1 / d), the reciprocal taken
+// first, and 0 when the key times lie within 1e-6: two-key curves (whose one
+// segment a view may keep) against more keys, scalar and three-component.
+TEST(EffectCurve, SegmentFractionTakesTheReciprocalFirst)
+{
+    auto bits = [](f32 f) { return std::bit_cast<u32>(f); };
+    const struct {
+        f32 fT0, fT1;
+        f32 fTime;
+    } cases[] = {{0.1f, 0.7f, 0.12f}, {0.1f, 0.7f, 0.21f}, {0.1f, 0.7f, 0.24f}, {0.3f, 0.3000005f, 0.3000002f}};
+    for (const auto& c : cases) {
+        const f32 fD = c.fT1 - c.fT0;
+        const f32 fU = std::fabs(fD) < 1e-6f ? 0.0f : (c.fTime - c.fT0) * (1.0f / fD);
+        const f32 fWant = 2.0f + (7.0f - 2.0f) * fU;
+        const std::vector<Bm3CurveKey> two = {Key(1, c.fT0, 2.0f), Key(1, c.fT1, 7.0f)};
+        const std::vector<Bm3CurveKey> three = {Key(1, c.fT0 - 1.0f, 0.0f), Key(1, c.fT0, 2.0f), Key(1, c.fT1, 7.0f)};
+        EXPECT_EQ(bits(Curve(two).Evaluate(c.fTime)), bits(fWant)) << c.fTime;
+        EXPECT_EQ(bits(Curve(three).Evaluate(c.fTime)), bits(fWant)) << c.fTime;
+        EXPECT_EQ(bits(Curve(two).EvaluateRand(c.fTime, 5, 0.0f)), bits(fWant)) << c.fTime;
+        const std::vector<Bm3CurveKey3> two3 = {Key3(c.fT0, 2.0f, 2.0f, 2.0f), Key3(c.fT1, 7.0f, 7.0f, 7.0f)};
+        f32 afOut[3];
+        CBm3Curve3(two3.data(), 2, 0).Evaluate(c.fTime, afOut);
+        EXPECT_EQ(bits(afOut[1]), bits(fWant)) << c.fTime;
+    }
 }
 
 TEST(EffectCurve, EmptyCurves)
@@ -146,6 +173,54 @@ TEST(EffectCurve, ThreeComponentEvaluators)
     // The first-component random form uses the key's first draw.
     Bm3RandSeed(&rand, 9u + 2000u);
     EXPECT_FLOAT_EQ(curve.EvaluateFirstRand(0.0f, 9, 0.5f), 0.0f + Bm3RandFloat(&rand) * 1.0f - 0.5f);
+}
+
+// A zero range, of either sign, is an offset of exactly +0 on every key
+// (u x 0 - 0 for any draw u): a key of -0 comes out +0, as the drawn
+// offset makes it, whether or not the keys are seeded for it.
+TEST(EffectCurve, ZeroRangeOffsetsEveryKeyByPositiveZero)
+{
+    auto bits = [](f32 f) { return std::bit_cast<u32>(f); };
+    const std::vector<Bm3CurveKey> keys = {Key(0, 0.0f, -0.0f), Key(1, 1.0f, -0.0f), Key(1, 2.0f, 5.0f)};
+    const CBm3Curve curve = Curve(keys, 700);
+    std::vector<Bm3CurveKey3> keys3 = {Key3(0, 0.0f, -0.0f, -0.0f, -0.0f), Key3(1, 1.0f, -0.0f, 2.0f, -0.0f)};
+    const CBm3Curve3 curve3(keys3.data(), 2, 900);
+    for (f32 fRange : {0.0f, -0.0f}) {
+        const f32 afRange[3] = {fRange, fRange, fRange};
+        for (f32 t : {-1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 3.0f}) {
+            // Each key value with the offset its own draw gives.
+            auto drawn = [&](u32 uSeed, f32 fValue) {
+                Bm3Rand rand;
+                Bm3RandSeed(&rand, uSeed);
+                return fValue + (Bm3RandFloat(&rand) * (2.0f * fRange) - fRange);
+            };
+            const f32 fKey = drawn(4u + 700u, -0.0f);
+            EXPECT_EQ(bits(fKey), 0u) << "the offset itself";
+            std::vector<Bm3CurveKey> moved = keys;
+            for (u32 i = 0; i < 3; ++i) {
+                moved[i].fValue = drawn(4u + 700u + 20u * i, keys[i].fValue);
+            }
+            EXPECT_EQ(bits(curve.EvaluateRand(t, 4, fRange)), bits(Curve(moved).Evaluate(t))) << fRange << " at " << t;
+            std::vector<Bm3CurveKey3> moved3 = keys3;
+            for (u32 i = 0; i < 2; ++i) {
+                for (u32 c = 0; c < 3; ++c) {
+                    moved3[i].afValue[c] = drawn(4u + 900u + 52u * i, keys3[i].afValue[c]);
+                }
+            }
+            f32 afOut[3], afWant[3];
+            curve3.EvaluateRand(t, 4, afRange, afOut);
+            CBm3Curve3(moved3.data(), 2, 0).Evaluate(t, afWant);
+            for (u32 c = 0; c < 3; ++c) {
+                EXPECT_EQ(bits(afOut[c]), bits(afWant[c])) << fRange << " at " << t << " component " << c;
+            }
+            EXPECT_EQ(bits(curve3.EvaluateFirstRand(t, 4, fRange)), bits(afWant[0])) << fRange << " at " << t;
+        }
+        // Empty curves: the offset alone, +0.
+        EXPECT_EQ(bits(CBm3Curve().EvaluateRand(0.5f, 4, fRange)), 0u);
+        f32 afOut[3] = {9, 9, 9};
+        CBm3Curve3().EvaluateRand(0.5f, 4, afRange, afOut);
+        EXPECT_EQ(bits(afOut[0]) | bits(afOut[1]) | bits(afOut[2]), 0u);
+    }
 }
 
 TEST(EffectCurve, SampleTable)

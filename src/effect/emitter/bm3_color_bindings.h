@@ -58,6 +58,12 @@ struct Vec3 {
 inline Vec3 ReadVec3(const Bm3StageContext* p, u32 uOffset)
 {
     Vec3 v{};
+    const Bm3FileNode* pNode = p->pNode;
+    if (pNode != nullptr && uOffset <= pNode->uRecordSize && pNode->uRecordSize - uOffset >= sizeof(v.af)) {
+        // All three inside the record: one read of the image's bytes.
+        std::memcpy(v.af, pNode->pRecord + uOffset, sizeof(v.af));
+        return v;
+    }
     for (u32 i = 0; i < 3; ++i) {
         v.af[i] = p->pFile->GetField<f32>(p->pNode, uOffset + 4 * i);
     }

@@ -460,15 +460,26 @@ u32 Bm3SpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData
 
 namespace {
 
-void PutF32(u8* p, f32 f)
+// Four and two floats held in registers and stored whole (the compiler's
+// vector extension: SIMD code on every target).
+typedef f32 Lane4 __attribute__((vector_size(16)));
+typedef f32 Lane2 __attribute__((vector_size(8)));
+
+inline void Store4(u8* p, Lane4 v)
 {
-    std::memcpy(p, &f, sizeof(f));
+    std::memcpy(p, &v, sizeof(v));
+}
+inline void Store2(u8* p, Lane2 v)
+{
+    std::memcpy(p, &v, sizeof(v));
 }
 
 // The six vertices of the two triangles (corners 0, 1, 2, 3, 0, 2): position,
-// colour, then per layer UV and tint. Everything a vertex takes is read into
-// locals once and stored float by float: the stages have just stored these
-// floats one at a time, and a wide copy over such stores stalls.
+// colour, then per layer UV and tint. The four corners are put together in
+// registers, each as the 16-byte runs it is stored in, and every vertex is
+// then a few wide stores of them. What a corner takes from the context is
+// read float by float: the stages have just stored those floats one at a
+// time, and a wide load over such stores waits for them.
 template <u32 L>
 u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32 uColor, u8* pDest, u32 uStride)
 {
@@ -491,21 +502,40 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32
             afTint[l][k] = c->aafLayerColor[l][k];
         }
     }
+    // The colour's bits ride in a float lane: only moved, never computed on.
+    f32 fColor;
+    std::memcpy(&fColor, &uColor, sizeof(fColor));
+    // Vertex bytes 0-15: position and colour; with layers, 16-39 layer 0's UV
+    // and tint, 40-63 layer 1's, taken as 16-byte runs (a last 8 bytes with
+    // one layer).
+    Lane4 aHead[4], aRun1[4], aRun2[4], aRun3[4];
+    Lane2 aTail[4];
+    for (u32 ci = 0; ci < 4; ++ci) {
+        aHead[ci] = Lane4{corner[ci][0], corner[ci][1], corner[ci][2], fColor};
+        if constexpr (L >= 1) {
+            aRun1[ci] = Lane4{afUv[0][ci][0], afUv[0][ci][1], afTint[0][0], afTint[0][1]};
+        }
+        if constexpr (L == 1) {
+            aTail[ci] = Lane2{afTint[0][2], afTint[0][3]};
+        }
+        if constexpr (L == 2) {
+            aRun2[ci] = Lane4{afTint[0][2], afTint[0][3], afUv[1][ci][0], afUv[1][ci][1]};
+            aRun3[ci] = Lane4{afTint[1][0], afTint[1][1], afTint[1][2], afTint[1][3]};
+        }
+    }
     u8* p = pDest;
     for (u32 vtx = 0; vtx < 6; ++vtx) {
         const u32 ci = ORDER[vtx];
-        for (u32 k = 0; k < 3; ++k) {
-            PutF32(p + 4 * k, corner[ci][k]);
+        Store4(p, aHead[ci]);
+        if constexpr (L >= 1) {
+            Store4(p + 16, aRun1[ci]);
         }
-        std::memcpy(p + 12, &uColor, 4);
-        u8* q = p + 16;
-        for (u32 l = 0; l < L; ++l) {
-            PutF32(q, afUv[l][ci][0]);
-            PutF32(q + 4, afUv[l][ci][1]);
-            for (u32 k = 0; k < 4; ++k) {
-                PutF32(q + 8 + 4 * k, afTint[l][k]);
-            }
-            q += 24;
+        if constexpr (L == 1) {
+            Store2(p + 32, aTail[ci]);
+        }
+        if constexpr (L == 2) {
+            Store4(p + 32, aRun2[ci]);
+            Store4(p + 48, aRun3[ci]);
         }
         p += uStride;
     }

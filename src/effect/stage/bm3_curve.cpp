@@ -19,8 +19,26 @@ struct CurveSpot {
     bool bEnd;          // at an end key (uKey0 == uKey1): no interpolation
 };
 
+// The span of a two-key curve's segment as the evaluation takes it.
 template <class GetTime>
-CurveSpot FindSpot(u32 uCount, f32 fTime, GetTime getTime)
+void TakeSpan(u32 uCount, GetTime getTime, u32* puSpan, f32* pfInverse)
+{
+    *puSpan = BM3_SPAN_NONE;
+    *pfInverse = 0.0f;
+    if (uCount != 2) {
+        return;
+    }
+    const f32 fD = getTime(1) - getTime(0);
+    if (std::fabs(fD) < CURVE_EPSILON) {
+        *puSpan = BM3_SPAN_SHORT;
+    } else {
+        *puSpan = BM3_SPAN_CACHED;
+        *pfInverse = 1.0f / fD;
+    }
+}
+
+template <class GetTime>
+CurveSpot FindSpot(u32 uCount, f32 fTime, GetTime getTime, u32 uSpan, f32 fInverseSpan)
 {
     if (fTime <= getTime(0)) {
         return {0, 0, 0.0f, true};
@@ -28,6 +46,12 @@ CurveSpot FindSpot(u32 uCount, f32 fTime, GetTime getTime)
     const u32 uLast = uCount - 1;
     if (uLast == 0 || fTime >= getTime(uLast)) {
         return {uLast, uLast, 0.0f, true};
+    }
+    if (uSpan != BM3_SPAN_NONE) {
+        // Two keys: the search would end on key 1; the span's reciprocal is
+        // the one the view took (the same division).
+        const f32 fU = uSpan == BM3_SPAN_SHORT ? 0.0f : (fTime - getTime(0)) * fInverseSpan;
+        return {0, 1, fU, false};
     }
     // Lower bound: the first key whose time is not below fTime.
     u32 uPos = 0;
@@ -103,6 +127,7 @@ u32 ViewCount(const void* pKeys, s32 iCount)
 CBm3Curve::CBm3Curve(const void* pKeys, s32 iCount, u32 uKeyId)
     : m_pKeys(static_cast<const u8*>(pKeys)), m_uCount(ViewCount(pKeys, iCount)), m_uKeyId(uKeyId)
 {
+    TakeSpan(m_uCount, [this](u32 i) { return KeyTime(i); }, &m_uSpan, &m_fInverseSpan);
 }
 
 Bm3CurveKey CBm3Curve::GetKey(u32 i) const
@@ -117,7 +142,7 @@ f32 CBm3Curve::Evaluate(f32 fTime) const
     if (m_uCount == 0) {
         return 0.0f;
     }
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); }, m_uSpan, m_fInverseSpan);
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return k0.fValue;
@@ -128,15 +153,24 @@ f32 CBm3Curve::Evaluate(f32 fTime) const
 
 f32 CBm3Curve::EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
 {
+    // A zero range (either sign) offsets every key by exactly +0, whatever
+    // the draw (u x 0 - 0): the keys are not seeded then.
+    const bool bZero = fRange == 0.0f;
     if (m_uCount == 0) {
+        if (bZero) {
+            return 0.0f;
+        }
         Bm3Rand rand = KeyRand(uParticleSeed);
         return Spread(Bm3RandFloat(&rand), fRange);
     }
     auto value = [&](u32 i, const Bm3CurveKey& key) {
+        if (bZero) {
+            return key.fValue + 0.0f;
+        }
         Bm3Rand rand = KeyRand(uParticleSeed + m_uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey)));
         return key.fValue + Spread(Bm3RandFloat(&rand), fRange);
     };
-    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); });
+    const CurveSpot spot = FindSpot(m_uCount, fTime, [this](u32 i) { return KeyTime(i); }, m_uSpan, m_fInverseSpan);
     const Bm3CurveKey k0 = GetKey(spot.uKey0);
     if (spot.bEnd) {
         return value(spot.uKey0, k0);
@@ -162,6 +196,7 @@ enum Curve3Offset {
 CBm3Curve3::CBm3Curve3(const void* pKeys, s32 iCount, u32 uKeyId)
     : m_pKeys(static_cast<const u8*>(pKeys)), m_uCount(ViewCount(pKeys, iCount)), m_uKeyId(uKeyId)
 {
+    TakeSpan(m_uCount, [this](u32 i) { return KeyTime(i); }, &m_uSpan, &m_fInverseSpan);
 }
 
 Bm3CurveKey3 CBm3Curve3::GetKey(u32 i) const
@@ -226,7 +261,8 @@ inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed,
             }
         }
     };
-    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.KeyTime(i); });
+    const CurveSpot spot = FindSpot(uCount, fTime, [&curve](u32 i) { return curve.KeyTime(i); }, curve.SpanKind(),
+                                    curve.InverseSpan());
     const Bm3CurveKey3 k0 = curve.GetKey(spot.uKey0);
     f32 afA[3];
     values(spot.uKey0, k0, afA);
@@ -246,19 +282,59 @@ inline void Evaluate3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed,
 
 }  // namespace
 
+namespace {
+
+template <Curve3Offset eForm>
+inline Bm3CurveValue3 Value3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed, const f32* pfRange)
+{
+    f32 af[3];
+    Evaluate3<eForm, 3>(curve, uKeyId, fTime, uSeed, pfRange, af);
+    return Bm3CurveValue3{af[0], af[1], af[2], 0.0f};
+}
+
+void Store3(const Bm3CurveValue3& v, f32 afOut[3])
+{
+    afOut[0] = v[0];
+    afOut[1] = v[1];
+    afOut[2] = v[2];
+}
+
+}  // namespace
+
+Bm3CurveValue3 CBm3Curve3::EvaluateValue(f32 fTime) const
+{
+    return Value3<CURVE3_NONE>(*this, m_uKeyId, fTime, 0, nullptr);
+}
+
+Bm3CurveValue3 CBm3Curve3::EvaluateRandValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const
+{
+    // Zero ranges (the common case of the random-range modes) offset every
+    // key by exactly +0 (see CBm3Curve::EvaluateRand), as the plain form's
+    // keys are: no key is seeded then.
+    if (afRange[0] == 0.0f && afRange[1] == 0.0f && afRange[2] == 0.0f) {
+        return Value3<CURVE3_NONE>(*this, m_uKeyId, fTime, 0, nullptr);
+    }
+    return Value3<CURVE3_PER_COMPONENT>(*this, m_uKeyId, fTime, uParticleSeed, afRange);
+}
+
+Bm3CurveValue3 CBm3Curve3::EvaluateRandUniformValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const
+{
+    return Value3<CURVE3_UNIFORM>(*this, m_uKeyId, fTime, uParticleSeed, afRange);
+}
+
 void CBm3Curve3::Evaluate(f32 fTime, f32 afOut[3]) const
 {
-    Evaluate3<CURVE3_NONE, 3>(*this, m_uKeyId, fTime, 0, nullptr, afOut);
+    Store3(EvaluateValue(fTime), afOut);
 }
 
 void CBm3Curve3::EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3<CURVE3_PER_COMPONENT, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
+    Store3(EvaluateRandValue(fTime, uParticleSeed, afRange), afOut);
 }
 
 void CBm3Curve3::EvaluateRandUniform(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const
 {
-    Evaluate3<CURVE3_UNIFORM, 3>(*this, m_uKeyId, fTime, uParticleSeed, afRange, afOut);
+    Store3(EvaluateRandUniformValue(fTime, uParticleSeed, afRange), afOut);
 }
 
 f32 CBm3Curve3::EvaluateFirst(f32 fTime) const
@@ -270,7 +346,11 @@ f32 CBm3Curve3::EvaluateFirst(f32 fTime) const
 
 f32 CBm3Curve3::EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) const
 {
-    // The scalar form: the key's first draw gives the x offset.
+    // The scalar form: the key's first draw gives the x offset. A zero
+    // range: the plain form (its keys also take +0).
+    if (fRange == 0.0f) {
+        return EvaluateFirst(fTime);
+    }
     const f32 afRange[3] = {fRange, fRange, fRange};
     f32 fOut = 0.0f;
     Evaluate3<CURVE3_PER_COMPONENT, 1>(*this, m_uKeyId, fTime, uParticleSeed, afRange, &fOut);

@@ -52,6 +52,12 @@ static_assert(offsetof(Bm3CurveKey3, afInTangent) == 0x18);
 static_assert(offsetof(Bm3CurveKey3, afValue) == 0x24);
 static_assert(offsetof(Bm3CurveKey3, fTime) == 0x30);
 
+enum Bm3CurveSpan : u32 {
+    BM3_SPAN_NONE = 0,
+    BM3_SPAN_CACHED = 1,
+    BM3_SPAN_SHORT = 2,
+};
+
 // A float read in place (keys may lie at any alignment).
 inline f32 LoadF32(const u8* p)
 {
@@ -75,11 +81,24 @@ public:
     f32 Evaluate(f32 fTime) const;
     f32 EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
 
+    // The one segment of a two-key curve, taken when the view is made:
+    // BM3_SPAN_NONE (other key counts), BM3_SPAN_SHORT (times within 1e-6:
+    // u = 0) or BM3_SPAN_CACHED with its 1 / d.
+    u32 SpanKind() const { return m_uSpan; }
+    f32 InverseSpan() const { return m_fInverseSpan; }
+
 private:
     const u8* m_pKeys = nullptr;
     u32 m_uCount = 0;
     u32 m_uKeyId = 0;
+    u32 m_uSpan = 0;
+    f32 m_fInverseSpan = 0.0f;
 };
+
+// Three components (x, y, z, then an unused 0) handed back in one register
+// by the value forms below: a caller that works on the result further reads
+// no just-stored floats back.
+typedef f32 Bm3CurveValue3 __attribute__((vector_size(16)));
 
 class CBm3Curve3 {
 public:
@@ -96,14 +115,26 @@ public:
     void EvaluateRand(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const;
     // One draw per key: u in [-1, 1), offset range * u per component.
     void EvaluateRandUniform(f32 fTime, u32 uParticleSeed, const f32 afRange[3], f32 afOut[3]) const;
+    // The same three evaluations, answered as values.
+    Bm3CurveValue3 EvaluateValue(f32 fTime) const;
+    Bm3CurveValue3 EvaluateRandValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const;
+    Bm3CurveValue3 EvaluateRandUniformValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const;
     // The x component only.
     f32 EvaluateFirst(f32 fTime) const;
     f32 EvaluateFirstRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
+
+    // The one segment of a two-key curve, taken when the view is made:
+    // BM3_SPAN_NONE (other key counts), BM3_SPAN_SHORT (times within 1e-6:
+    // u = 0) or BM3_SPAN_CACHED with its 1 / d.
+    u32 SpanKind() const { return m_uSpan; }
+    f32 InverseSpan() const { return m_fInverseSpan; }
 
 private:
     const u8* m_pKeys = nullptr;
     u32 m_uCount = 0;
     u32 m_uKeyId = 0;
+    u32 m_uSpan = 0;
+    f32 m_fInverseSpan = 0.0f;
 };
 
 // The 256-sample alpha table of the GPU particle emitter: sample i is the

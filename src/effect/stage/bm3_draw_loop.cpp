@@ -102,16 +102,16 @@ void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c
                     afBasis);
 }
 
-// Runs the draw list of record k and writes its vertices at pDest.
-u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
+// Runs the draw list of record k and writes its vertices at pDest. Always
+// inlined: it is the body of every loop's per-particle step.
+inline __attribute__((always_inline)) u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
 {
     const Bm3Particle& p = L.s->particles[k];
     c->pData = p.pData;
     c->uParticle = k;
     std::memcpy(c->afPosition, p.afPosition, sizeof(c->afPosition));
-    if (L.s->stageLists[2] != nullptr) {
-        Bm3RunStageList(L.s->stageLists[2], c);
-    }
+    // The loops put the module cursor back after each particle.
+    Bm3RunStages(L.s->stageLists[2], c);
     c->uCursor = 0;
     u8* pNext = pDest + L.uBytesPerParticle;
     if (L.s->drawFunction != nullptr) {

@@ -102,9 +102,7 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
         ++pSlot->uEmittedCount;
         ctx.pData = particle.pData;
         ctx.uParticle = i;
-        if (s->stageLists[0] != nullptr) {
-            Bm3RunStageList(s->stageLists[0], &ctx);
-        }
+        Bm3RunStages(s->stageLists[0], &ctx);
         ctx.uModule = s->uFirstAffector;
         ctx.uTargetModelIndex = 0;
         pSlot->uRingHead = i + 1;
@@ -192,9 +190,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
                 ctx.afScale[k] = 0.0f;
                 ctx.afColor[k] = 1.0f;
             }
-            if (s->stageLists[1] != nullptr) {
-                Bm3RunStageList(s->stageLists[1], &ctx);
-            }
+            Bm3RunStages(s->stageLists[1], &ctx);
             ctx.uModule = s->uFirstAffector;
             // One float at a time: the stages have just stored them one by
             // one, and a wider load over those stores waits for them to retire.

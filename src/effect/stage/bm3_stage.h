@@ -189,6 +189,23 @@ bool Bm3AppendStage(Bm3StageList* pList, u32* puIndex, Bm3StageFunc stage);
 // Runs every stage of the list over the context (cursor from 0), then puts
 // the module cursor back on the node's first motion module.
 void Bm3RunStageList(const Bm3StageList* pList, Bm3StageContext* pContext);
+// The same for a pass over many particles that keeps the node's first motion
+// module itself and puts the module cursor back after each particle: the
+// stages alone, without looking the first module up again.
+inline void Bm3RunStages(const Bm3StageList* pList, Bm3StageContext* pContext)
+{
+    pContext->uCursor = 0;
+    if (pList == nullptr) {
+        return;
+    }
+    Bm3StageFunc* const pStages = pList->pStages;
+    const u32 uCount = pList->uCount;
+    for (u32 i = 0; i < uCount; ++i) {
+        if (pStages[i] != nullptr) {
+            pStages[i](pContext);
+        }
+    }
+}
 
 // The context of a node's initial list at a burst: the node and its first
 // motion module, its random source, the spawn transform (position,

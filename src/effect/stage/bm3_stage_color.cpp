@@ -28,6 +28,19 @@ void Clamp3(f32* pf)
     }
 }
 
+// A curve colour, clamped, into the slot and the context (from registers:
+// no just-stored floats read back).
+void SetColor(Bm3StageUpdateContext* c, f32* pf, const Bm3CurveValue3& v)
+{
+    const f32 r = Bm3Clamp01(v[0]), g = Bm3Clamp01(v[1]), b = Bm3Clamp01(v[2]);
+    pf[0] = r;
+    pf[1] = g;
+    pf[2] = b;
+    c->afColor[0] = r;
+    c->afColor[1] = g;
+    c->afColor[2] = b;
+}
+
 Bm3StageUpdateContext* Update(Bm3StageContext* p)
 {
     return static_cast<Bm3StageUpdateContext*>(p);
@@ -254,22 +267,12 @@ void Bm3StageSetColorStored(Bm3StageContext* c)
 
 void Bm3StageSetColorCurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
-    f32* pf = TakeSlot(c, 12);
-    curve.EvaluateRand(c->fAgeRatio, c->uParticle, afRange, pf);
-    Clamp3(pf);
-    for (u32 k = 0; k < 3; ++k) {
-        c->afColor[k] = pf[k];
-    }
+    SetColor(c, TakeSlot(c, 12), curve.EvaluateRandValue(c->fAgeRatio, c->uParticle, afRange));
 }
 
 void Bm3StageSetColorCurveRandUniform(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
-    f32* pf = TakeSlot(c, 12);
-    curve.EvaluateRandUniform(c->fAgeRatio, c->uParticle, afRange, pf);
-    Clamp3(pf);
-    for (u32 k = 0; k < 3; ++k) {
-        c->afColor[k] = pf[k];
-    }
+    SetColor(c, TakeSlot(c, 12), curve.EvaluateRandUniformValue(c->fAgeRatio, c->uParticle, afRange));
 }
 
 void Bm3StageApplyColor(Bm3StageContext* c)

@@ -9,16 +9,6 @@ Bm3StageDrawContext* Draw(Bm3StageContext* p)
     return static_cast<Bm3StageDrawContext*>(p);
 }
 
-u32 Channel(f32 v)
-{
-    // NaN and negatives give 0; the comparison keeps the cast in range.
-    const f32 f = v * 255.0f;
-    if (!(f > 0.0f)) {
-        return 0;
-    }
-    return f >= 255.0f ? 255u : static_cast<u32>(f);
-}
-
 }  // namespace
 
 void Bm3UvMatrixCompute(const Bm3LayerState& L, u32 uParts, const f32* pfPivot, f32 afOut[6])
@@ -26,13 +16,7 @@ void Bm3UvMatrixCompute(const Bm3LayerState& L, u32 uParts, const f32* pfPivot, 
     const f32 ru = L.afUvRect[0], rv = L.afUvRect[1], rw = L.afUvRect[2], rh = L.afUvRect[3];
     const bool bTrans = (uParts & BM3_UV_TRANS) != 0;
     if ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) == 0) {
-        // Translation alone moves by whole texture widths, whatever the cell size.
-        afOut[0] = bTrans ? ru - L.afUvTrans[0] : ru;
-        afOut[1] = bTrans ? rv - L.afUvTrans[1] : rv;
-        afOut[2] = rw;
-        afOut[3] = 0.0f;
-        afOut[4] = 0.0f;
-        afOut[5] = rh;
+        Bm3UvMatrixMoveOnly(L, bTrans, afOut);
         return;
     }
     const f32 P[3] = {pfPivot != nullptr ? pfPivot[0] : 0.0f, pfPivot != nullptr ? pfPivot[1] : 0.0f,
@@ -130,11 +114,6 @@ void Bm3StageApplyColorInheritPremul(Bm3StageContext* p)
 {
     Bm3StageApplyColorPremul(p);
     Bm3StageApplyColorInherit(p);
-}
-
-u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
-{
-    return Channel(r) | (Channel(g) << 8) | (Channel(b) << 16) | (Channel(a) << 24);
 }
 
 Bm3StageFunc Bm3SelectAlphaInheritStage(f32 fRatio, u32 uMode)

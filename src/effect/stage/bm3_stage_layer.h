@@ -22,6 +22,19 @@ enum Bm3UvParts : u32 {
     BM3_UV_SCALE = 4,
 };
 
+// The map without rotation and scale: the rectangle, moved by minus the
+// translation when bTrans (by whole texture widths, whatever the cell size).
+inline void Bm3UvMatrixMoveOnly(const Bm3LayerState& L, bool bTrans, f32 afOut[6])
+{
+    const f32 ru = L.afUvRect[0], rv = L.afUvRect[1], rw = L.afUvRect[2], rh = L.afUvRect[3];
+    afOut[0] = bTrans ? ru - L.afUvTrans[0] : ru;
+    afOut[1] = bTrans ? rv - L.afUvTrans[1] : rv;
+    afOut[2] = rw;
+    afOut[3] = 0.0f;
+    afOut[4] = 0.0f;
+    afOut[5] = rh;
+}
+
 // The six values of a layer's map with the parts uParts selects; pfPivot
 // (u, v, w) is used by rotation and scale (null: the origin).
 void Bm3UvMatrixCompute(const Bm3LayerState& layer, u32 uParts, const f32* pfPivot, f32 afOut[6]);
@@ -57,6 +70,14 @@ void Bm3StageApplyUvVariant(Bm3StageContext* p)
     constexpr u32 v = V - 1;
     constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
                            ((v & 4) == 0 ? u32{BM3_UV_SCALE} : 0u);
+    if constexpr ((uParts & (BM3_UV_ROT | BM3_UV_SCALE)) == 0) {
+        // Translation or nothing: the map is written here, with no call.
+        Bm3StageDrawContext* c = static_cast<Bm3StageDrawContext*>(p);
+        if constexpr (LAYER <= 1) {
+            Bm3UvMatrixMoveOnly(c->aLayers[LAYER], (uParts & BM3_UV_TRANS) != 0, c->aLayers[LAYER].afUvMatrix);
+        }
+        return;
+    }
     f32 afPivot[3] = {0.0f, 0.0f, 0.0f};
     if (V != 6 && V != 8) {
         for (u32 i = 0; i < 3; ++i) {
@@ -81,7 +102,18 @@ constexpr Bm3StageFunc BM3_UV_APPLY_STAGES[9] = {
 // r, g, b, a (each x 255, truncated towards zero) into bits 0-7, 8-15,
 // 16-23 and 24-31. Every channel is saturated to 0..255, so a component
 // outside [0, 1] never spills into its neighbour's byte.
-u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a);
+inline u32 Bm3PackChannel(f32 v)
+{
+    // NaN and negatives give 0; the comparisons keep the cast in range.
+    const f32 f = v * 255.0f;
+    const f32 fHeld = f > 0.0f ? (f >= 255.0f ? 255.0f : f) : 0.0f;
+    return static_cast<u32>(fHeld);
+}
+// Inline: the vertex writers pack one colour per particle.
+inline u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
+{
+    return Bm3PackChannel(r) | (Bm3PackChannel(g) << 8) | (Bm3PackChannel(b) << 16) | (Bm3PackChannel(a) << 24);
+}
 
 // The eight variants of each form, by the parts they take.
 #define BM3_UV_MATRIX_MEMBERS(NAME, PARTS)                                                              \

@@ -7,9 +7,28 @@ namespace {
 constexpr Bm3GridShape GRIDS[BM3_GRID_COUNT] = {
     {2, 1, 1}, {2, 2, 1}, {4, 1, 2}, {4, 4, 2}, {8, 8, 3},
 };
+// A cell's width and height in the texture (1 / columns, 1 / rows). The
+// counts are powers of two, so multiplying by these is exact: the same as
+// dividing by the counts, without a division per particle.
+constexpr f32 CELL_SIZE[BM3_GRID_COUNT][2] = {
+    {0.5f, 1.0f}, {0.5f, 0.5f}, {0.25f, 1.0f}, {0.25f, 0.25f}, {0.125f, 0.125f},
+};
+static_assert([] {
+    for (u32 i = 0; i < BM3_GRID_COUNT; ++i) {
+        if (CELL_SIZE[i][0] * static_cast<f32>(GRIDS[i].uColumns) != 1.0f ||
+            CELL_SIZE[i][1] * static_cast<f32>(GRIDS[i].uRows) != 1.0f ||
+            (GRIDS[i].uColumns & (GRIDS[i].uColumns - 1)) != 0 || (GRIDS[i].uRows & (GRIDS[i].uRows - 1)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}());
 // Every grid's cell count divides this, so an index kept modulo it shows
 // the same cell.
 constexpr u32 INDEX_PERIOD = 64;
+
+// Four floats held in a register and stored whole (the compiler's vector extension).
+typedef f32 Rect4 __attribute__((vector_size(16)));
 
 struct PatternSlot {
     s32 iIndex;
@@ -213,15 +232,17 @@ void Bm3StageStepGridRandCell(Bm3StageUpdateContext* c, Bm3Grid eGrid, s32 iDura
 
 void Bm3StageApplyGridUv(Bm3StageDrawContext* c, Bm3Grid eGrid, u32 uLayer)
 {
-    const Bm3GridShape& g = GRIDS[Valid(eGrid)];
+    const Bm3Grid eValid = Valid(eGrid);
+    const Bm3GridShape& g = GRIDS[eValid];
+    const f32* pfCell = CELL_SIZE[eValid];
     const s32 i = Load(c).iIndex;
     const u32 uColumn = static_cast<u32>(i) & (g.uColumns - 1);
     const u32 uRow = static_cast<u32>(i >> g.uColumnShift) & (g.uRows - 1);
-    f32* r = Rect(c, uLayer);
-    r[0] = static_cast<f32>(uColumn) / static_cast<f32>(g.uColumns);
-    r[1] = static_cast<f32>(uRow) / static_cast<f32>(g.uRows);
-    r[2] = 1.0f / static_cast<f32>(g.uColumns);
-    r[3] = 1.0f / static_cast<f32>(g.uRows);
+    // The rectangle in one store: the UV stage after this one reads it back
+    // at once, and parts of a single store reach such reads without a wait.
+    const Rect4 rect = {static_cast<f32>(uColumn) * pfCell[0], static_cast<f32>(uRow) * pfCell[1], pfCell[0],
+                        pfCell[1]};
+    std::memcpy(Rect(c, uLayer), &rect, sizeof(rect));
     c->uCursor += 8;
 }
 
