@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -332,4 +333,70 @@ void BM_ReferenceDraw(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceDraw)->Unit(benchmark::kMillisecond);
 
+// The console's table, then each runtime figure against its reference of
+// the same run: the ratio is what the targets are set on (an update at most
+// three times the reference's, a draw at most twice).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("ns_per_particle");
+            if (run.error_occurred || it == run.counters.end()) continue;
+            // With repetitions the median stands for the family; without,
+            // the one run does.
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
+            Figure& rFigure = m_figures[run.run_name.function_name];
+            if (bMedian || !rFigure.bMedian) {
+                rFigure.fNs = it->second.value;
+                rFigure.bMedian = bMedian;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        const struct {
+            const char* pszWork;
+            const char* pszRuntime;
+            const char* pszReference;
+            double fTarget;
+        } kPairs[] = {
+            {"update", "BM_ParticleUpdate", "BM_ReferenceUpdate", 3.0},
+            {"draw", "BM_ParticleDraw", "BM_ReferenceDraw", 2.0},
+        };
+        for (const auto& rPair : kPairs) {
+            const auto itRuntime = m_figures.find(rPair.pszRuntime);
+            const auto itReference = m_figures.find(rPair.pszReference);
+            if (itRuntime == m_figures.end() || itReference == m_figures.end() || itReference->second.fNs <= 0.0) {
+                continue;
+            }
+            const double fRatio = itRuntime->second.fNs / itReference->second.fNs;
+            std::printf("%s: runtime %.1f ns a particle, reference %.1f ns: %.2f times (target at most %.0f: %s)\n",
+                        rPair.pszWork, itRuntime->second.fNs, itReference->second.fNs, fRatio, rPair.fTarget,
+                        fRatio <= rPair.fTarget ? "met" : "not met");
+        }
+    }
+
+private:
+    struct Figure {
+        double fNs = 0.0;
+        bool bMedian = false;
+    };
+    std::map<std::string, Figure> m_figures;
+};
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
