@@ -318,9 +318,10 @@ std::vector<u8> DemoStage2PlacementBlock()
         .Sphere({0, 0, 0}, 14.0f)
         .AppearOut(PlacementClause::Value(2, 1))
         .AppearOut2(1, PlacementClause::Value(0, 0));
-    // The barrier across the foot of the ramp: it stands from the start and
-    // opens (its end clause) once the first wave of foes is beaten.
-    w.Object("barrier", {0.0f, 0.0f, -100.0f})
+    // A barrier before the far wall, beyond where the foes appear: it stands
+    // from the start and opens (its end clause) once the first wave of foes
+    // is beaten.
+    w.Object("barrier", {0.0f, 0.0f, 275.0f})
         .Box({0, 0, 0}, {134.0f, 90.0f, 14.0f})
         .EffectOut(0)
         .EndOut(PlacementClause::Value(4, 1));
@@ -330,7 +331,7 @@ std::vector<u8> DemoStage2PlacementBlock()
 void AddDemoObjectFiles(CCatWriter* pPack)
 {
     // The crate: a plank box 60 wide and 45 high; the urn: a small stone
-    // block; the barrier: a brick wall 200 wide across the ramp.
+    // block; the barrier: a brick wall 200 wide.
     struct Shape {
         const char* pszName;
         const char* pszTexture;

@@ -105,8 +105,8 @@ bool WriteDemoObjectFiles(const std::string& sFolder);
 // ("demo_crate", 30 hit points) on the fighting ground, an urn
 // ("demo_urn", broken by one blow: its texture set is the breakable variant
 // "demo_urn_b2") that comes out when the first foe falls or the leader
-// walks into it, and a "barrier" across the foot of the ramp that opens
-// once the first enemy wave (group scene 1) is cleared.
+// walks into it, and a "barrier" before the far wall that opens once the
+// first enemy wave (group scene 1) is cleared.
 std::vector<u8> DemoStage2PlacementBlock();
 // The placed objects' models, texture sets and wall and ground meshes, as
 // the start-up pack holds them (where the stage looks for object models).
