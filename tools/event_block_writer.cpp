@@ -164,7 +164,9 @@ std::vector<u8> WriteDemoEventBlock()
 std::vector<u8> WriteDemoStage2EventBlock()
 {
     CEventBlockWriter w;
-    w.Record("Start", {0.0f, 0.0f, 0.0f});
+    // The party starts on the upper floor, where the rail camera watches,
+    // facing the ramp down to the fighting ground.
+    w.Record("Start", {0.0f, 100.0f, -340.0f});
     w.Record("AreaCheck0", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 200.0f});
     w.Record("ClearPos", {0.0f, 0.0f, 100.0f}, {0.0f, 180.0f, 0.0f});
     w.Record("Goal", {0.0f, 0.0f, 100.0f});
