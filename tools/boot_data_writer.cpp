@@ -84,7 +84,7 @@ std::vector<u8> FontPack()
     return WriteFontPack(d);
 }
 
-std::vector<u8> BootMainPack()
+std::vector<u8> BootMainPack(void (*pfnAddFiles)(CCatWriter*))
 {
     CCatWriter w;
     // The buff the party's heavy blow gives its striker: half again the
@@ -132,6 +132,9 @@ std::vector<u8> BootMainPack()
                                 {H("ACCE001"), {0, 2, 0, 0, 0}, 0},
                                 {H("ACCE009"), {0, 0, 0, 0, 0}, 1}}));
     w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteDemoPartyStatusTable());
+    if (pfnAddFiles != nullptr) {
+        pfnAddFiles(&w);
+    }
     w.NameTable();
     return w.Build();
 }
@@ -739,7 +742,7 @@ std::vector<u8> ContentAddText()
 
 }  // namespace
 
-bool WriteBootDataSet(const std::string& sFolder)
+bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*))
 {
     char szKey[DLC_KEY_BYTES] = {};
     MakeDlcKey(1, szKey);
@@ -785,7 +788,7 @@ bool WriteBootDataSet(const std::string& sFolder)
     bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", WriteDemoShaderPack());
     const std::vector<u8> font = FontPack();
     bOk = bOk && !font.empty() && WriteFile(sFolder, "boot/font.cat", font);
-    bOk = bOk && WriteFile(sFolder, "boot/main.cat", BootMainPack());
+    bOk = bOk && WriteFile(sFolder, "boot/main.cat", BootMainPack(pfnAddMainFiles));
     bOk = bOk && WriteFile(sFolder, "text/game.cat", TextArchive());
     bOk = bOk && WriteFile(sFolder, "text/jimaku.bin", SubtitleFile());
     bOk = bOk && WriteFile(sFolder, "table/scenario.cat", ScenarioArchive());

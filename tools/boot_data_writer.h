@@ -29,8 +29,10 @@
 // skinned, the outline pass).
 std::vector<u8> WriteDemoShaderPack();
 
-// False when a file cannot be written.
-bool WriteBootDataSet(const std::string& sFolder);
+// False when a file cannot be written. pfnAddMainFiles, when given, adds
+// further files to the start-up pack (the stages' placed objects).
+class CCatWriter;
+bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
 
 // How long each demo logo is held, in seconds.
 constexpr float DEMO_LOGO_HOLD_SECONDS = 0.5f;

@@ -60,7 +60,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     if (ec) {
         return false;
     }
-    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteBootDataSet(sFolder) ||
+    if (!WriteTextFile(sFolder + "/ApplicationConfig.ini", MakeSettingsText(".")) || !WriteBootDataSet(sFolder, &AddDemoObjectFiles) ||
         !WriteDemoModelFiles(sFolder)) {
         return false;
     }

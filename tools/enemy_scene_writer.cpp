@@ -250,3 +250,39 @@ std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);
 }
+
+std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
+{
+    // Two waves on the ground of the first stage's group: two brutes and a
+    // caster, then, once that group is cleared, one more brute. Brutes throw
+    // out a medal as they vanish (drop mode 0), the caster leaves a key item
+    // (drop mode 2).
+    auto entry = [](const char* pszKey, s32 nCount, s32 nDropMode) {
+        EnemySceneEntrySpec e;
+        e.key = pszKey;
+        e.variant = "h0";
+        e.nCount = nCount;
+        e.nLevel = 2;
+        e.fMinScale = 0.9f;
+        e.fMaxScale = 1.1f;
+        e.nStock = 0;
+        e.bHasDrop = 1;
+        e.nDropMode = nDropMode;
+        return e;
+    };
+    EnemySceneSpec first;
+    first.name = "EnmGroup1";
+    first.afPosition[0] = -50.0f;
+    first.afPosition[2] = 100.0f;
+    first.afScale[0] = 600.0f;
+    first.afScale[1] = 400.0f;
+    first.afScale[2] = 300.0f;
+    first.entries = {entry(DEMO_BRUTE_KEY, 2, 0), entry(DEMO_CASTER_KEY, 1, 2)};
+    first.appear.nKind = 0;  // the leader inside the box
+    EnemySceneSpec second = first;
+    second.name = "EnmGroup2";
+    second.entries = {entry(DEMO_BRUTE_KEY, 1, 0)};
+    second.appear.nKind = 4;  // group scene 1 cleared
+    second.appear.nValue = 1;
+    return BuildEnemySceneBlock({first, second}, nStageVersion);
+}

@@ -69,3 +69,8 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);
 // "en_vs" in front of the start; in the VS mode the opponent's character
 // takes that entry.
 std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);
+// The second demo stage's enemy scenes: "EnmGroup1" (two brutes and a
+// caster, on entering its box) and "EnmGroup2" (one brute, once group 1 is
+// cleared), with their drops (data version 101 and later): brutes scatter a
+// medal, the caster leaves a key item.
+std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion);

@@ -160,3 +160,36 @@ std::vector<u8> WriteDemoEventBlock()
     w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
     return w.Block();
 }
+
+std::vector<u8> WriteDemoStage2EventBlock()
+{
+    CEventBlockWriter w;
+    // The party starts on the upper floor, where the rail camera watches,
+    // facing the ramp down to the fighting ground.
+    w.Record("Start", {0.0f, 100.0f, -340.0f});
+    w.Record("AreaCheck0", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 200.0f});
+    w.Record("ClearPos", {0.0f, 0.0f, 100.0f}, {0.0f, 180.0f, 0.0f});
+    w.Record("Goal", {0.0f, 0.0f, 100.0f});
+    w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
+    // Pickups: a recovery item on the way in, a medal once the first foe
+    // has fallen, a key item beside the start.
+    w.Record("AreaItem0", {0.0f, 0.0f, 90.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 100.0f})
+        .ParamOut("ItemOut", 1, EventClauseDesc::In());
+    w.Record("AreaItem1", {-60.0f, 0.0f, 150.0f}).ParamOut("ItemOut", 0, EventClauseDesc::Of(2, 1));
+    w.Record("AreaItem2", {40.0f, 0.0f, 50.0f}).ParamOut("ItemOut", 2, EventClauseDesc::Of(6, 0));
+    // A glow at the start that plays for four seconds at a time, and one on
+    // the leader once two foes have fallen.
+    w.Record("Effect0", {0.0f, 0.0f, 0.0f}).EndOut(EventClauseDesc::Of(0, 4)).EffectOut(0, 0);
+    w.Record("Effect1", {0.0f, 0.0f, 0.0f}).AppearOut(EventClauseDesc::Of(2, 2)).EffectOut(0, 1);
+    // The fighting ground raises the leader's attack (state 2) while it
+    // stands there; the state's glow ends after six seconds.
+    w.Record("AreaState0", {0.0f, 0.0f, 150.0f}, {0.0f, 0.0f, 0.0f}, {500.0f, 200.0f, 300.0f})
+        .EndOut(EventClauseDesc::Of(0, 6))
+        .ParamOut("StateChange", 2, EventClauseDesc::In());
+    // A place to talk around the start once no foe is engaged.
+    w.Record("AreaTalk0", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 300.0f})
+        .AppearOut(EventClauseDesc::In());
+    // The stage's boss scene, played when the fight is won.
+    w.Record("BossEvent2", {0.0f, 0.0f, 250.0f});
+    return w.Block();
+}

@@ -80,3 +80,11 @@ private:
 // field's upper floor around (0, 100, -350). Its mission is the demo quest's
 // (kind 0): no enemy alive and every enemy scene cleared.
 std::vector<u8> WriteDemoEventBlock();
+// The second demo stage's events: those of the first (but "Start" on the
+// upper floor, facing the ramp down), then the pickups of
+// "AreaItem" events (a recovery item on the way in, a medal once a foe has
+// fallen, a key item beside the start), "Effect" glows at the start and on
+// the leader, an "AreaState" over the fighting ground (attack up), an
+// "AreaTalk" around the start and "BossEvent2", whose scene plays when the
+// fight is won.
+std::vector<u8> WriteDemoStage2EventBlock();

@@ -17,6 +17,7 @@
 #include "tools/image_writer.h"
 #include "tools/field_scenery.h"
 #include "tools/model_writer.h"
+#include "tools/placement_writer.h"
 #include "tools/rail_path_writer.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/touch_mesh_writer.h"
@@ -227,6 +228,8 @@ FieldArchiveDesc DemoFieldDesc()
                   {"demo_B", WriteSkyTextures()},
                   {"demo_N", WriteSceneryTextures()},
                   {"demo_A", WriteFloorMarkTextures()}};
+    // The placed objects' height grids are read from the field's pack.
+    AddDemoObjectGrids(&d);
     return d;
 }
 

@@ -1,10 +1,15 @@
 #include "tools/placement_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "stage/touch_format.h"
+#include "system/cat_format.h"
+#include "tools/ccatwriter.h"
 #include "tools/field_archive_writer.h"
+#include "tools/field_scenery.h"
 #include "tools/height_grid_writer.h"
 #include "tools/table_bytes.h"
 #include "tools/touch_mesh_writer.h"
@@ -257,4 +262,101 @@ bool WriteDemoObjectFiles(const std::string& sFolder)
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
     return static_cast<bool>(out);
+}
+
+namespace {
+
+// A closed box of half-widths (fHalfX, fHalfZ) standing fHeight high on the
+// object's origin: four sides and a lid, drawn from both sides.
+std::vector<SceneryQuad> BoxQuads(f32 fHalfX, f32 fHeight, f32 fHalfZ, s32 iMaterial, f32 fTile)
+{
+    const f32 x = fHalfX, z = fHalfZ, h = fHeight;
+    return {{{-x, 0, -z}, {-x, h, -z}, {x, h, -z}, {x, 0, -z}, iMaterial, fTile},
+            {{x, 0, z}, {x, h, z}, {-x, h, z}, {-x, 0, z}, iMaterial, fTile},
+            {{x, 0, -z}, {x, h, -z}, {x, h, z}, {x, 0, z}, iMaterial, fTile},
+            {{-x, 0, z}, {-x, h, z}, {-x, h, -z}, {-x, 0, -z}, iMaterial, fTile},
+            {{-x, h, -z}, {-x, h, z}, {x, h, z}, {x, h, -z}, iMaterial, fTile}};
+}
+
+// The wall and ground meshes of such a box, in the object's own space.
+std::vector<u8> BoxWalls(f32 fHalfX, f32 fHeight, f32 fHalfZ)
+{
+    const f32 x = fHalfX, z = fHalfZ, h = fHeight;
+    const f32 fCell = 25.0f;
+    const s32 n = static_cast<s32>(std::ceil(2.0f * (std::max(x, z) + fCell) / fCell));
+    CTouchMeshWriter walls(-std::max(x, z) - fCell, -std::max(x, z) - fCell, n, n, fCell);
+    walls.AddQuad({x, 0, -z}, {x, 0, z}, {x, h, z}, {x, h, -z}, TOUCH_WALL);
+    walls.AddQuad({-x, 0, z}, {-x, 0, -z}, {-x, h, -z}, {-x, h, z}, TOUCH_WALL);
+    walls.AddQuad({-x, 0, -z}, {x, 0, -z}, {x, h, -z}, {-x, h, -z}, TOUCH_WALL);
+    walls.AddQuad({x, 0, z}, {-x, 0, z}, {-x, h, z}, {x, h, z}, TOUCH_WALL);
+    return walls.Build();
+}
+
+std::vector<u8> BoxGround(f32 fHalfX, f32 fHeight, f32 fHalfZ)
+{
+    const f32 x = fHalfX, z = fHalfZ, h = fHeight;
+    const f32 fCell = 25.0f;
+    const s32 n = static_cast<s32>(std::ceil(2.0f * (std::max(x, z) + fCell) / fCell));
+    CTouchMeshWriter ground(-std::max(x, z) - fCell, -std::max(x, z) - fCell, n, n, fCell);
+    ground.AddQuad({-x, h, -z}, {-x, h, z}, {x, h, z}, {x, h, -z}, TOUCH_GROUND);
+    return ground.Build();
+}
+
+}  // namespace
+
+std::vector<u8> DemoStage2PlacementBlock()
+{
+    CPlacementWriter w;
+    // Crates on the fighting ground, each broken by three blows or so.
+    w.Object("demo_crate", {150.0f, 0.0f, 100.0f}, {0.0f, 45.0f, 0.0f}).Box({0, 0, 0}, {40.0f, 45.0f, 40.0f}).ObjectOut(30);
+    w.Object("demo_crate", {-110.0f, 0.0f, 70.0f}, {0.0f, 10.0f, 0.0f}).Box({0, 0, 0}, {40.0f, 45.0f, 40.0f}).ObjectOut(30);
+    w.Object("demo_crate", {40.0f, 0.0f, 190.0f}, {0.0f, -30.0f, 0.0f}).Box({0, 0, 0}, {40.0f, 45.0f, 40.0f}).ObjectOut(30);
+    // An urn that breaks at one blow (its texture set is a breakable
+    // variant); it comes out once the first foe falls, or when the leader
+    // walks into its own box.
+    w.Object("demo_urn", {-160.0f, 0.0f, 170.0f})
+        .Sphere({0, 0, 0}, 14.0f)
+        .AppearOut(PlacementClause::Value(2, 1))
+        .AppearOut2(1, PlacementClause::Value(0, 0));
+    // A barrier before the far wall, beyond where the foes appear: it stands
+    // from the start and opens (its end clause) once the first wave of foes
+    // is beaten.
+    w.Object("barrier", {0.0f, 0.0f, 275.0f})
+        .Box({0, 0, 0}, {134.0f, 90.0f, 14.0f})
+        .EffectOut(0)
+        .EndOut(PlacementClause::Value(4, 1));
+    return w.Build();
+}
+
+void AddDemoObjectFiles(CCatWriter* pPack)
+{
+    // The crate: a plank box 60 wide and 45 high; the urn: a small stone
+    // block; the barrier: a brick wall 200 wide.
+    struct Shape {
+        const char* pszName;
+        const char* pszTexture;
+        f32 fHalfX, fHeight, fHalfZ;
+        s32 iMaterial;
+        bool bMeshes;
+    };
+    const Shape kShapes[] = {{"demo_crate", "demo_crate", 30.0f, 45.0f, 30.0f, SCENERY_CEILING, true},
+                             {"demo_urn", "demo_urn_b2", 14.0f, 36.0f, 14.0f, SCENERY_PIT, false},
+                             {"barrier", "barrier", 100.0f, 90.0f, 10.0f, SCENERY_WALL, true}};
+    for (const Shape& s : kShapes) {
+        pPack->File(CAT_SECTION_MODEL, s.pszName,
+                    WriteSceneryModel(BoxQuads(s.fHalfX, s.fHeight, s.fHalfZ, s.iMaterial, 50.0f), SCENERY_MATERIALS));
+        pPack->File(CAT_SECTION_TEXTURE, s.pszTexture, WriteSceneryTextures());
+        if (s.bMeshes) {
+            pPack->File(CAT_SECTION_DATA, std::string(s.pszName) + "_w", BoxWalls(s.fHalfX, s.fHeight, s.fHalfZ));
+            pPack->File(CAT_SECTION_DATA, std::string(s.pszName) + "_g", BoxGround(s.fHalfX, s.fHeight, s.fHalfZ));
+        }
+    }
+}
+
+void AddDemoObjectGrids(FieldArchiveDesc* pField)
+{
+    // The crate's top as a height grid (read from the field's own pack).
+    CHeightGridWriter grid(TitGridHeader{0.5f, -30.0f, 0.0f, -30.0f, 10.0f, 1000.0f, 10.0f, 0});
+    grid.Fill(grid.AddLayer(-30.0f, -30.0f, 6, 6), 90, 1);
+    pField->files.push_back({"demo_crate_i", grid.Build()});
 }

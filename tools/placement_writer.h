@@ -90,8 +90,8 @@ private:
     std::optional<u32> m_count;
 };
 
-// The demo stage's placement block: one breakable crate ("demo_crate",
-// 30 hit points) beside the start.
+// A placement block of one breakable crate ("demo_crate", 30 hit points)
+// beside the start, as the tests load it with WriteDemoObjectArchive.
 std::vector<u8> DemoPlacementBlock();
 // The crate's files as the field's common pack holds them: its model, its
 // wall and ground meshes ("demo_crate_w", "demo_crate_g") and height grid
@@ -100,3 +100,18 @@ constexpr const char* DEMO_OBJECT_PACK = "field/demo_common.cat";
 std::vector<u8> WriteDemoObjectArchive();
 // Writes it under sFolder; false when it cannot be written.
 bool WriteDemoObjectFiles(const std::string& sFolder);
+
+// The second demo stage's placement block: three breakable crates
+// ("demo_crate", 30 hit points) on the fighting ground, an urn
+// ("demo_urn", broken by one blow: its texture set is the breakable variant
+// "demo_urn_b2") that comes out when the first foe falls or the leader
+// walks into it, and a "barrier" before the far wall that opens once the
+// first enemy wave (group scene 1) is cleared.
+std::vector<u8> DemoStage2PlacementBlock();
+// The placed objects' models, texture sets and wall and ground meshes, as
+// the start-up pack holds them (where the stage looks for object models).
+class CCatWriter;
+void AddDemoObjectFiles(CCatWriter* pPack);
+// Their height grids, which the stage reads from the field's own pack.
+struct FieldArchiveDesc;
+void AddDemoObjectGrids(FieldArchiveDesc* pField);

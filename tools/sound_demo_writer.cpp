@@ -1,11 +1,13 @@
 #include "tools/sound_demo_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "platform/audio_format.h"
+#include "sound/se_slots.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
@@ -212,6 +214,26 @@ std::vector<f32> WhooshSound(f32 fSeconds)
     return out;
 }
 
+// A pickup: short bright notes one after another, each a sine with its
+// octave, struck and fading, the last one ringing longer.
+std::vector<f32> PickupSound(std::initializer_list<f32> notes, f32 fStep)
+{
+    const u32 uStep = u32(f32(kEffectRate) * fStep);
+    const u32 uTail = kEffectRate / 4;
+    const u32 uLength = uStep * u32(notes.size()) + uTail;
+    std::vector<f32> out(uLength, 0.0f);
+    u32 uStart = 0;
+    for (f32 fHz : notes) {
+        for (u32 i = uStart; i < uLength; ++i) {
+            const f32 t = f32(i - uStart) / f32(kEffectRate);
+            const f32 v = std::sin(kTau * fHz * t) + 0.35f * std::sin(kTau * 2.0f * fHz * t);
+            out[i] += 0.4f * v * std::exp(-t * 9.0f) * std::min(1.0f, t * 400.0f);
+        }
+        uStart += uStep;
+    }
+    return out;
+}
+
 enum class DemoSound { Chimes, Voices, Music };
 
 // A bank of short synthesised sounds: chimes a semitone apart (one per cue),
@@ -280,6 +302,11 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     const u16 uBruteCry = waves.Voice(16000, 5000, 85.0f, true);
     const u16 uCasterCall = waves.Voice(16000, 8000, 260.0f, true);
     const u16 uCasterCry = waves.Voice(16000, 5000, 300.0f, true);
+    // The pickups: a coin's two high notes, the recovery item's rising
+    // arpeggio, the key item's three-note call.
+    const u16 uMedal = waves.Samples(1, 16, kEffectRate, PickupSound({1318.5f, 1975.5f}, 0.06f));
+    const u16 uRecovery = waves.Samples(1, 16, kEffectRate, PickupSound({523.25f, 659.25f, 783.99f, 1046.5f}, 0.07f));
+    const u16 uKey = waves.Samples(1, 16, kEffectRate, PickupSound({783.99f, 987.77f, 1174.66f}, 0.12f));
     CSoundBankWriter bank(name);
     const u8 uRef = bank.WaveBank(name + "_W");
     for (size_t i = 0; i < cues.size(); ++i) {
@@ -295,6 +322,9 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == DEMO_BRUTE_CALL_CUES[1]) uWave = uBruteCry;
         else if (c == DEMO_CASTER_CALL_CUES[0]) uWave = uCasterCall;
         else if (c == DEMO_CASTER_CALL_CUES[1]) uWave = uCasterCry;
+        else if (c == PICKUP_SE_CUES[0]) uWave = uMedal;
+        else if (c == PICKUP_SE_CUES[1]) uWave = uRecovery;
+        else if (c == PICKUP_SE_CUES[2]) uWave = uKey;
         bank.Cue(c, uRef, uWave, kCategoryEffect);
     }
     return BuildAcb(bank.Build(), waves.Build());
@@ -347,6 +377,10 @@ std::vector<std::string> DemoActionCueNames()
     }
     for (const char* psz : {DEMO_BRUTE_CALL_CUES[0], DEMO_BRUTE_CALL_CUES[1], DEMO_CASTER_CALL_CUES[0],
                             DEMO_CASTER_CALL_CUES[1]}) {
+        names.push_back(psz);
+    }
+    // The pickup sounds of the item kinds, by name.
+    for (const char* psz : PICKUP_SE_CUES) {
         names.push_back(psz);
     }
     return names;

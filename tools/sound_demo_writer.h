@@ -25,7 +25,8 @@ constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
 // them (hit 151, guard 81, ...) and the attack data's hit and swing cues,
 // then the demo enemies' calls (tools/demo_fight_ids.h) from cue
 // DEMO_ACTION_CUE_COUNT on, in the order brute call, brute cry, caster
-// call, caster cry.
+// call, caster cry, then the pickup sounds of the item kinds
+// (PICKUP_SE_CUES, sound/se_slots.h).
 constexpr size_t DEMO_ACTION_CUE_COUNT = 196;
 std::vector<std::string> DemoActionCueNames();
 

@@ -49,7 +49,8 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
 std::vector<u8> WriteDemoStageArchive()
 {
     std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
-    const std::vector<u8> placements = DemoPlacementBlock();
+    // No placed objects: the second story stage has them.
+    const std::vector<u8> placements = CPlacementWriter().Build();
     field.insert(field.end(), placements.begin(), placements.end());
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
@@ -61,12 +62,30 @@ std::vector<u8> WriteDemoStageArchive()
 std::vector<u8> WriteDemoVsStageArchive()
 {
     std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
-    const std::vector<u8> placements = DemoPlacementBlock();
+    // No placed objects: the second story stage has them.
+    const std::vector<u8> placements = CPlacementWriter().Build();
     field.insert(field.end(), placements.begin(), placements.end());
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
     w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoVsEnemySceneBlock(0));
     w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
+    return w.NameTable().Build();
+}
+
+std::vector<u8> WriteDemoStage2Archive()
+{
+    // The version record first: data version 101 carries the enemies' drops.
+    std::vector<u8> field = {4, 'V', 'e', 'r', '.'};
+    PutU32(&field, static_cast<u32>(DEMO_STAGE2_VERSION));
+    PutU32(&field, 0);
+    const std::vector<u8> header = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
+    field.insert(field.end(), header.begin(), header.end());
+    const std::vector<u8> placements = DemoStage2PlacementBlock();
+    field.insert(field.end(), placements.begin(), placements.end());
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "FIELD", field);
+    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoStage2EnemySceneBlock(DEMO_STAGE2_VERSION));
+    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoStage2EventBlock());
     return w.NameTable().Build();
 }
 
@@ -78,10 +97,11 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
         .Entry({"q2_05"}, DEMO_STAGE_PACK)
-        .Entry({"q1_01"}, DEMO_STAGE_PACK)
+        .Entry({"q1_01"}, DEMO_STAGE2_PACK)
         .Entry({"floor00"}, DEMO_STAGE_PACK)
         .Entry({"COLOSSEUM"}, DEMO_VS_STAGE_PACK);
     return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
            WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
+           WriteFile(root / DEMO_STAGE2_PACK, WriteDemoStage2Archive()) &&
            WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

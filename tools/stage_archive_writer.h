@@ -12,7 +12,7 @@
 // (a length byte and the characters), the field variant and a reserved word.
 std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant);
 
-// The demo stage: the demo field, its crate, its events and its enemy scene.
+// The demo stage: the demo field, its events and its enemy scene.
 std::vector<u8> WriteDemoStageArchive();
 constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
 constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
@@ -20,6 +20,14 @@ constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
 // demo field and its events with the VS enemy scene (enemy_scene_writer.h).
 std::vector<u8> WriteDemoVsStageArchive();
 constexpr const char* DEMO_VS_STAGE_PACK = "stage/demo_vs_stage.cat";
+// The second story quest's stage (q1_01): the demo field with a version
+// record (data version 101), its placed objects (crates, an urn and a
+// barrier), two enemy waves that drop pickups, and events that leave
+// pickups, play glows, raise the leader's attack and play the boss scene
+// at the win.
+constexpr s32 DEMO_STAGE2_VERSION = 101;
+std::vector<u8> WriteDemoStage2Archive();
+constexpr const char* DEMO_STAGE2_PACK = "stage/demo_stage2.cat";
 // Writes the demo stage archive and the list that registers it as the stage
 // of each demo quest (entries in quest order); false when it cannot be written.
 bool WriteDemoStageFiles(const std::string& sFolder);

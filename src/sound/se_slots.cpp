@@ -297,6 +297,17 @@ s32 GetActSeCue91()
     return ActCue(ACT_SE_CUE_91);
 }
 
+void PlayPickupSe(s32 iKind)
+{
+    if (iKind < 0 || iKind >= PICKUP_SE_KINDS) {
+        return;
+    }
+    const s32 iCue = FindActionCueId(PICKUP_SE_CUES[iKind]);
+    if (iCue >= 0) {
+        RequestSe(iCue, 1, nullptr, nullptr);
+    }
+}
+
 const SeRequest* GetSeRequest(s32 i)
 {
     return i < 0 || i >= SE_REQUEST_MAX ? nullptr : &s_se.aRequest[i];

@@ -79,6 +79,14 @@ void RequestActSeHit();           // cue 151, priority 2, once while live
 void RequestActSeByIndex(s32 i);  // cue {152, 163, 152}[i], priority 1; nothing outside 0..2
 s32 GetActSeCue91();
 
+// The pickup sounds of the stage's item kinds (0 medal, 1 recovery item,
+// 2 key item): cues of the action effect bank, or of a resident bank, by
+// name. PlayPickupSe requests the kind's cue with priority 1 and no
+// position; nothing for a kind outside 0..2 or a cue no bank holds.
+constexpr s32 PICKUP_SE_KINDS = 3;
+constexpr const char* PICKUP_SE_CUES[PICKUP_SE_KINDS] = {"item_get_medal", "item_get_ripo", "item_get_key"};
+void PlayPickupSe(s32 iKind);
+
 // State (tests and diagnostics); null out of range.
 const SeRequest* GetSeRequest(s32 i);
 const SeSlot* GetSeSlot(s32 i);

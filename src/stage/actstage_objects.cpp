@@ -1,6 +1,7 @@
 #include "stage/actstage_objects.h"
 
 #include "chara/party.h"
+#include "sound/se_slots.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
 #include "stage/ceventctrl.h"
@@ -36,6 +37,7 @@ public:
     void AddMapPoint(const Vector4& position, s32 iType) override { ActUiCtrl::AddMapPoint(iType, position); }
     void ShowItemMessage(s32 /*iMessage*/) override { ActUiCtrl::ShowItemMessage(); }
     void ShowBarrierMessage(s32 /*iMessage*/) override { ActUiCtrl::ShowBarrierMessage(); }
+    void PlayPickupSe(s32 iKind) override { ::PlayPickupSe(iKind); }
 };
 
 CActStageObjectLinks s_objectLinks;

@@ -54,6 +54,7 @@
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "system/root_task.h"
+#include "system/seq_table.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial.h"
 
@@ -1257,7 +1258,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         return St().m_cSeqPlayer.HasSequenceWithRule(static_cast<u32>(St().m_cEventCtrl.GetBossEventKey()), 1) ? 1
                                                                                                                : 0;
     case STAGE_ASK_SEQ_HAS_SCENE:
-        return St().m_cSeqPlayer.HasSequence(static_cast<u32>(a), -1) ? 1 : 0;
+        // The scene key was chosen for its rule already (a boss scene by
+        // the fight's outcome): any canned scene of that key plays.
+        return FindSeqEntry(static_cast<u32>(a)) != nullptr ? 1 : 0;
     case STAGE_ASK_SEQ_ENDED:
         return St().m_cSeqPlayer.IsFinished() ? 1 : 0;
     case STAGE_ASK_SEQ_SHOWS_STILL:

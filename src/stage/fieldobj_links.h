@@ -30,8 +30,8 @@ public:
     // The in-stage display's item-picked-up (11) and barrier (12) messages.
     virtual void ShowItemMessage(s32 iMessage);
     virtual void ShowBarrierMessage(s32 iMessage);
-    // The pickup sound of an item kind: the sound layer has no per-kind
-    // pickup cue yet, so nothing plays.
+    // The pickup sound of an item kind; the default plays nothing (the
+    // running stage plays the sound layer's cue of the kind).
     virtual void PlayPickupSe(s32 /*iKind*/) {}
 };
 

@@ -148,7 +148,8 @@ protected:
         WriteFile("sound/system.acb", BankAcb("SYSTEM", Cues({"DECIDE", "CURSOR", "CANCEL", "ERROR"})));
         WriteFile("sound/sys_voice.acb", BankAcb("SYS_VOICE", SysVoiceCues("v"), 4));
         WriteFile("sound/sys_voice_en.acb", BankAcb("SYS_VOICEen", SysVoiceCues("e"), 4));
-        WriteFile("sound/actse.acb", BankAcb("ACTSE", {{"hit"}, {"line_a"}, {"line_b", true}}));
+        WriteFile("sound/actse.acb", BankAcb("ACTSE", {{"hit"}, {"line_a"}, {"line_b", true}, {"item_get_medal"},
+                                                       {"item_get_ripo"}, {"item_get_key"}}));
         WriteFile("sound/actse_en.acb", BankAcb("ACTSEen", {{"hit"}, {"line_a"}}));
         WriteFile("sound/n03.acb", BankAcb("n03", Cues({"n03_attack", "n03_1", "n03_2", "n03_3", "n03_4", "n03_5", "n03_6", "n03_7"}), 4));
         CFnameListWriter w;

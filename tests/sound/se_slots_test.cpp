@@ -154,3 +154,17 @@ TEST_F(SeSlotsTest, PausedRequestsNeitherPlayNorAge)
     RequestActSeByIndex(-1);
     EXPECT_EQ(GetActSeCue91(), MakeSoundCueId(4, 91));
 }
+
+TEST_F(SeSlotsTest, PickupSoundsRequestTheCueOfTheirKind)
+{
+    BootWithActionBank();
+    for (s32 iKind = 0; iKind < PICKUP_SE_KINDS; ++iKind) {
+        PlayPickupSe(iKind);
+        ASSERT_EQ(GetSeRequestCount(), iKind + 1);
+        EXPECT_EQ(GetSeRequest(iKind)->nCueId, GetBankCueId("ACTSE", PICKUP_SE_CUES[iKind])) << iKind;
+        EXPECT_EQ(GetSeRequest(iKind)->nPriority, 1);
+    }
+    PlayPickupSe(-1);
+    PlayPickupSe(PICKUP_SE_KINDS);
+    EXPECT_EQ(GetSeRequestCount(), PICKUP_SE_KINDS) << "no cue for a kind outside the table";
+}

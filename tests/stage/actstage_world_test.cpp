@@ -6,7 +6,10 @@
 #include "data/game_state.h"
 #include "stage/actstage.h"
 #include "stage/actstage_world.h"
+#include "system/name_hash.h"
 #include "system/root_task.h"
+#include "system/seq_table.h"
+#include "system/startup_keys.h"
 
 namespace {
 
@@ -96,4 +99,19 @@ TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)
     pBack->SetFov(1.0f);
     w.Do(STAGE_DO_BACK_CAMERA_FOV);
     EXPECT_FLOAT_EQ(pBack->GetFov(), 0.6981317f);
+}
+
+// The scene mode plays whatever canned scene its key names: the won boss
+// scene ("BossEvent2", kept for the won outcome) as well as those for any
+// form.
+TEST(StageWorldServices, SceneModeFindsEveryCannedSceneByItsKey)
+{
+    InitStartupTables();
+    CActStageWorld& w = GetGameStageWorld();
+    const CSeqEntry* pTable = GetSeqTable();
+    for (s32 i = 0; i < SEQ_TABLE_COUNT; ++i) {
+        EXPECT_EQ(w.Ask(STAGE_ASK_SEQ_HAS_SCENE, static_cast<s32>(pTable[i].uKey)), 1) << i;
+    }
+    EXPECT_EQ(w.Ask(STAGE_ASK_SEQ_HAS_SCENE, static_cast<s32>(CalcNameHash("no_such_scene"))), 0);
+    EXPECT_EQ(w.Ask(STAGE_ASK_SEQ_HAS_SCENE, 0), 0);
 }
