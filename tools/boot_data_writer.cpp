@@ -193,6 +193,37 @@ std::vector<TextTableEntry> SetupPageHelpTexts()
     return out;
 }
 
+// The configuration's key, device, voice and cheat pages: the help line of
+// each key-list row (in row order), the capture prompt, the swap question,
+// the caution after a device change, and the other pages' help lines (HELP
+// table).
+std::vector<TextTableEntry> ConfigPageHelpTexts()
+{
+    static constexpr const char* kRows[20] = {
+        "Move up.",          "Move down.",          "Move left.",           "Move right.",
+        "Turn the camera up.", "Turn the camera down.", "Turn the camera left.", "Turn the camera right.",
+        "Cursor up.",        "Cursor down.",        "Cursor left.",         "Cursor right.",
+        "Special attack.",   "Heavy attack.",       "Cancel, and jump.",    "Decide, and attack.",
+        "Lock on, and the previous page.", "Change form, and the next page.", "Pause, and save.",
+        "Show the help page."};
+    std::vector<TextTableEntry> out;
+    for (const char* pszRow : kRows) {
+        out.push_back(TextEntry("RS_CONFIG_KEYCON", pszRow));
+    }
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"RS_CONFIG_KEYCON_WAIT", "Press the key for this action."},
+             {"RS_CONFIG_HELP_KEY_USED_ALREADY", "Another action uses this key. Swap the two?"},
+             {"RS_KEYCON_CAUTION", "An action had no key: the keys were put back."},
+             {"RS_CONFIG_DEVICE", "Play with the keyboard or a game pad."},
+             {"RS_CONFIG_VOICE", "Switch the voices of this group on or off."}}) {
+        out.push_back(TextEntry(pszKey, pszText));
+    }
+    for (s32 i = 1; i <= 6; ++i) {
+        out.push_back(TextEntry("RS_CONFIG_CHEATS", "Cheat " + std::to_string(i) + ": on or off."));
+    }
+    return out;
+}
+
 // The medal book (MEDAL table): the enemy kind of each of the 30 medals, in
 // medal order, and per medal the reward of each level ("MEDAL_INFO_E<n>")
 // with its longer note ("MEDAL_SYOUSAI_E<n>").
@@ -360,6 +391,8 @@ std::vector<u8> TextArchive()
     }
     const std::vector<TextTableEntry> setupPages = SetupPageHelpTexts();
     help.insert(help.end(), setupPages.begin(), setupPages.end());
+    const std::vector<TextTableEntry> configPages = ConfigPageHelpTexts();
+    help.insert(help.end(), configPages.begin(), configPages.end());
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     w.File(CAT_SECTION_DATA, "MEDAL", WriteTextTable(MedalBookTexts()));
     // The news of the first character (grid index 0).

@@ -776,6 +776,83 @@ std::string TowerReportText()
     return s;
 }
 
+// The content switches from the title's menu (its fifth entry): down the
+// seven rows and round to the first, whose content the demo set installs:
+// switched off and on again; cancel closes the panel, and the menu's cursor
+// goes back to its first entry.
+std::string TitleContentText()
+{
+    std::string s =
+        "log the title's content switches\n"
+        "idle 20\n";
+    for (int i = 0; i < 4; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap k 1\n"
+         "wait title/content 600\n"
+         "idle 30\n";
+    for (int i = 0; i < 7; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap right 1\n"
+         "idle 20\n"
+         "shot title_content\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "tap l 1\n"
+         "wait title/menu 600\n"
+         "idle 20\n";
+    for (int i = 0; i < 4; ++i) {
+        s += "tap up 1\n"
+             "idle 10\n";
+    }
+    return s;
+}
+
+// From the world map's menu, its cursor on the setup menu: the cities (the
+// second entry), their list stepped down and up, and the tutorial list (the
+// fifth entry) stepped through, each left with cancel.
+const char* const kWorldCitiesAndTutorials =
+    "log the world map's cities\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/cities 300\n"
+    "idle 60\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "shot worldmap_cities\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "until worldmap/menu 900\n"
+    "  tap l\n"
+    "  idle 40\n"
+    "end\n"
+    "idle 20\n"
+    "log the world map's tutorial list\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/tutorials 300\n"
+    "idle 60\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "shot worldmap_tutorials\n"
+    "tap up 1\n"
+    "idle 15\n";
+
 std::string DemoVsRoadText()
 {
     std::string s = kVsToMatch;
@@ -912,6 +989,8 @@ std::string DemoRoadText()
     s += kSetupLilyRank;
     s += kSetupMedals;
     s += kBackToMenu;
+    s += kWorldCitiesAndTutorials;
+    s += kBackToMenu;
     s += "log save the game to a slot (the save button)\n"
          "tap tab\n"
          "wait worldmap/save 300\n"
@@ -929,6 +1008,7 @@ std::string DemoRoadText()
     s += kBackToMenu;
     s += kBackToTitle;
     s += DemoVsRoadText();
+    s += TitleContentText();
     s += kTower;
     s += TowerReportText();
     s += kToStage;

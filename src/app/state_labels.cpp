@@ -64,6 +64,10 @@ const char* TitleScreen()
         const s32 iSub = rMenu.GetSubState();
         if (iSub == TITLE_SUB_CONTINUE || iSub == TITLE_SUB_MODE_LOAD) return LoadScreen();
         if (iSub == TITLE_SUB_NO_DATA || iSub == TITLE_SUB_NO_DATA_WAIT) return "no_data";
+        if (iSub == TITLE_SUB_DLC_OPEN || iSub == TITLE_SUB_DLC || iSub == TITLE_SUB_DLC_CLOSED) {
+            // The content switches take input once their panel has opened.
+            return iSub == TITLE_SUB_DLC && rMenu.GetDlc().IsLooping() ? "content" : "content_busy";
+        }
         if (rMenu.GetConfirm().GetChoice().IsChoosing()) return "confirm";
         if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
         return rMenu.IsLooping() ? "menu" : "menu_busy";
