@@ -427,7 +427,8 @@ const char* const kVsRetire =
 // answered yes; the input device; on the key page a second key given to the
 // first action (P), the second action's second slot asked for a key the
 // first action holds (W: the swap question, answered yes), the list scrolled
-// by the wheel and the defaults restored from its reset row; on the voice
+// by the wheel and the cursor keys, and the defaults restored from its reset
+// entry; on the voice
 // page each group switched off and on again and its reset. Leaving asks
 // whether to keep the changes when any remain: no, so the settings are as
 // they were.
@@ -483,33 +484,38 @@ std::string ConfigPagesText()
          "tap left 1\n"
          "idle 20\n";
     s += kConfigNextTab;
+    // A captured key stays held a few passes, as a player's press does: the
+    // page waits for its release before it takes the next key.
     s += "log the key page: a second key, a swap, the wheel, the defaults\n"
          "tap right 1\n"
          "idle 10\n"
          "tap k 1\n"
          "idle 20\n"
-         "tap p 1\n"
+         "tap p 4\n"
          "idle 30\n"
          "tap down 1\n"
          "idle 10\n"
          "tap k 1\n"
          "idle 20\n"
-         "tap w 1\n"
+         "tap w 4\n"
          "idle 40\n"
          "shot config_key_swap\n"
          "tap k 1\n"
          "idle 40\n"
          "wheel -1\n"
          "idle 10\n"
-         "wheel -1\n"
-         "idle 10\n"
          "wheel 1\n"
          "idle 10\n";
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
         s += "tap down 1\n"
              "idle 6\n";
     }
     s += "shot config_keys\n";
+    // Back up to the first row, and up once more to the reset entry.
+    for (int i = 0; i < 12; ++i) {
+        s += "tap up 1\n"
+             "idle 6\n";
+    }
     s += kConfigResetYes;
     s += kConfigNextTab;
     s += "log the voice page\n";
