@@ -170,6 +170,93 @@ std::vector<std::string> DemoMusicNotes()
     return notes;
 }
 
+// The setup menu's rank list and medal pages: their help lines, the rank
+// bonus lines and the medal collection's words (HELP table).
+std::vector<TextTableEntry> SetupPageHelpTexts()
+{
+    std::vector<TextTableEntry> out;
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"HELP_TEXT_LILY_U0", "Ranks"},
+             {"HELP_TEXT_LILY_D0", " and "},
+             {"HELP_TEXT_LILY_D1", ": O plays a talk, I shows the rank's bonus"},
+             {"LILY_WIN_FONT_NONE", "No bonus yet: fight side by side to raise the rank."},
+             {"LILY_WIN_FONT_0", "Rank 3: the pair shares a little of its gauge."},
+             {"LILY_WIN_FONT_1", "Rank 5: the partner steps in to guard."},
+             {"LILY_WIN_FONT_2", "Rank 7: the pair's combo hits harder."},
+             {"LILY_WIN_FONT_3", "Rank 10: the pair's finishing move."},
+             {"MEDAL_TEXT_U0", "Medals"},
+             {"MEDAL_TEXT_U1", "Medal rewards"},
+             {"MEDAL_TEXT_QUESTION", "???"},
+             {"MEDAL_TEXT_X", "x"},
+             {"MEDAL_TEXT_MEDAL", " medal"},
+             {"MEDAL_TEXT_INFO0", " medals: won for every one of its kind defeated."},
+             {"MEDAL_GET_BLOCK", "Rewards can be claimed only outside a quest."}}) {
+        out.push_back(TextEntry(pszKey, pszText));
+    }
+    return out;
+}
+
+// The configuration's key, device, voice and cheat pages: the help line of
+// each key-list row (in row order), the capture prompt, the swap question,
+// the caution after a device change, and the other pages' help lines (HELP
+// table).
+std::vector<TextTableEntry> ConfigPageHelpTexts()
+{
+    static constexpr const char* kRows[20] = {
+        "Move up.",          "Move down.",          "Move left.",           "Move right.",
+        "Turn the camera up.", "Turn the camera down.", "Turn the camera left.", "Turn the camera right.",
+        "Cursor up.",        "Cursor down.",        "Cursor left.",         "Cursor right.",
+        "Special attack.",   "Heavy attack.",       "Cancel, and jump.",    "Decide, and attack.",
+        "Lock on, and the previous page.", "Change form, and the next page.", "Pause, and save.",
+        "Show the help page."};
+    std::vector<TextTableEntry> out;
+    for (const char* pszRow : kRows) {
+        out.push_back(TextEntry("RS_CONFIG_KEYCON", pszRow));
+    }
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"RS_CONFIG_KEYCON_WAIT", "Press the key for this action."},
+             {"RS_CONFIG_HELP_KEY_USED_ALREADY", "Another action uses this key. Swap the two?"},
+             {"RS_KEYCON_CAUTION", "An action had no key: the keys were put back."},
+             {"RS_CONFIG_DEVICE", "Play with the keyboard or a game pad."},
+             {"RS_CONFIG_VOICE", "Switch the voices of this group on or off."}}) {
+        out.push_back(TextEntry(pszKey, pszText));
+    }
+    for (s32 i = 1; i <= 6; ++i) {
+        out.push_back(TextEntry("RS_CONFIG_CHEATS", "Cheat " + std::to_string(i) + ": on or off."));
+    }
+    return out;
+}
+
+// The medal book (MEDAL table): the enemy kind of each of the 30 medals, in
+// medal order, and per medal the reward of each level ("MEDAL_INFO_E<n>")
+// with its longer note ("MEDAL_SYOUSAI_E<n>").
+std::vector<TextTableEntry> MedalBookTexts()
+{
+    static constexpr const char* kKinds[30] = {
+        "Brute",       "Brute chief",  "Caster",     "Slinger",    "Lancer",      "Hound",
+        "Shade",       "Golem",        "Wisp",       "Raider",     "Warden",      "Herald",
+        "Sentinel",    "Stalker",      "Reaver",     "Marauder",   "Howler",      "Twin blade",
+        "Twin shield", "Twin bow",     "Crawler",    "Harpy",      "Knight",      "Mystic",
+        "Drake",       "Gargoyle",     "Phantom",    "Colossus",   "Sovereign",   "Last guardian"};
+    static constexpr const char* kRewards[5] = {"a new accessory", "a skill for the weapon", "a rare accessory",
+                                                "a costume colour", "the kind's crest"};
+    std::vector<TextTableEntry> out;
+    for (const char* pszKind : kKinds) {
+        out.push_back(TextEntry("MEDAL_ENEMY_NAME", pszKind));
+    }
+    for (s32 m = 0; m < 30; ++m) {
+        const std::string sInfo = "MEDAL_INFO_E" + std::to_string(m);
+        const std::string sNote = "MEDAL_SYOUSAI_E" + std::to_string(m);
+        for (s32 g = 0; g < 5; ++g) {
+            const std::string sLevel = "Level " + std::to_string(g + 1) + ": " + kRewards[g];
+            const std::string sMore = std::string("Defeat more of the ") + kKinds[m] + " kind to earn " + kRewards[g] + ".";
+            out.push_back(TextEntry(sInfo.c_str(), sLevel));
+            out.push_back(TextEntry(sNote.c_str(), sMore));
+        }
+    }
+    return out;
+}
+
 std::vector<u8> TextArchive()
 {
     CCatWriter w;
@@ -305,7 +392,12 @@ std::vector<u8> TextArchive()
              {"PAUSE_TOP", "Paused"}}) {
         help.push_back(TextEntry(pszKey, pszText));
     }
+    const std::vector<TextTableEntry> setupPages = SetupPageHelpTexts();
+    help.insert(help.end(), setupPages.begin(), setupPages.end());
+    const std::vector<TextTableEntry> configPages = ConfigPageHelpTexts();
+    help.insert(help.end(), configPages.begin(), configPages.end());
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    w.File(CAT_SECTION_DATA, "MEDAL", WriteTextTable(MedalBookTexts()));
     // The news of the first character (grid index 0).
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
            WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",

@@ -421,6 +421,444 @@ const char* const kVsRetire =
     "tap k\n"
     "wait title/menu 600\n";
 
+// The configuration from the world map's menu (its cursor on it), every tab
+// in turn with the page keys: each row of the sound and camera, game and
+// display pages stepped right and back left, the last row's reset asked and
+// answered yes; the input device; on the key page a second key given to the
+// first action (P), the second action's second slot asked for a key the
+// first action holds (W: the swap question, answered yes), the list scrolled
+// by the wheel and the cursor keys, and the defaults restored from its reset
+// entry; on the voice
+// page each group switched off and on again and its reset. Leaving asks
+// whether to keep the changes when any remain: no, so the settings are as
+// they were.
+std::string ConfigRowSweep(int iRows)
+{
+    std::string s;
+    for (int i = 0; i < iRows; ++i) {
+        s += "tap right 1\n"
+             "idle 8\n"
+             "tap left 1\n"
+             "idle 8\n"
+             "tap down 1\n"
+             "idle 8\n";
+    }
+    return s;
+}
+
+// The reset row's question (the page's last row), answered yes (its
+// first answer).
+const char* const kConfigResetYes =
+    "tap k 1\n"
+    "idle 30\n"
+    "tap k 1\n"
+    "idle 40\n";
+
+const char* const kConfigNextTab =
+    "tap r 1\n"
+    "idle 40\n";
+
+std::string ConfigPagesText()
+{
+    std::string s =
+        "log the configuration's pages, one by one\n"
+        "tap k 1\n"
+        "wait worldmap/config 300\n"
+        "idle 90\n"
+        "log the sound and camera page\n";
+    s += ConfigRowSweep(8);
+    s += kConfigResetYes;
+    s += kConfigNextTab;
+    s += "log the game page\n";
+    s += ConfigRowSweep(6);
+    s += kConfigResetYes;
+    s += kConfigNextTab;
+    s += "log the display page\n";
+    s += ConfigRowSweep(2);
+    s += "shot config_video\n";
+    s += kConfigResetYes;
+    s += kConfigNextTab;
+    s += "log the input device page\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "tap left 1\n"
+         "idle 20\n";
+    s += kConfigNextTab;
+    // A captured key stays held a few passes, as a player's press does: the
+    // page waits for its release before it takes the next key.
+    s += "log the key page: a second key, a swap, the wheel, the defaults\n"
+         "tap right 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "idle 20\n"
+         "tap p 4\n"
+         "idle 30\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "idle 20\n"
+         "tap w 4\n"
+         "idle 40\n"
+         "shot config_key_swap\n"
+         "tap k 1\n"
+         "idle 40\n"
+         "wheel -1\n"
+         "idle 10\n"
+         "wheel 1\n"
+         "idle 10\n";
+    for (int i = 0; i < 10; ++i) {
+        s += "tap down 1\n"
+             "idle 6\n";
+    }
+    s += "shot config_keys\n";
+    // Back up to the first row, and up once more to the reset entry.
+    for (int i = 0; i < 12; ++i) {
+        s += "tap up 1\n"
+             "idle 6\n";
+    }
+    s += kConfigResetYes;
+    s += kConfigNextTab;
+    s += "log the voice page\n";
+    s += ConfigRowSweep(11);
+    s += "wheel -1\n"
+         "idle 10\n"
+         "wheel 1\n"
+         "idle 10\n"
+         "shot config_voices\n";
+    s += kConfigResetYes;
+    s += kConfigNextTab;
+    s += "log leave the configuration (the changes are not kept)\n";
+    return s;
+}
+
+// The setup menu's other pages from the world map's menu, its cursor on the
+// configuration (the sixth entry): up to the setup menu (the third). The
+// command list for the first character: its pages, the transformed form,
+// the next and previous character. Each page's own tutorial page is closed
+// when it opens.
+const char* const kSetupCommandList =
+    "log the setup menu's command list\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/setup 300\n"
+    "idle 60\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "until worldmap/setup_chara 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/commands* 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/commands 600\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 20\n"
+    "tap up 1\n"
+    "idle 20\n"
+    "log the command list: the transformed form\n"
+    "tap i 1\n"
+    "idle 30\n"
+    "shot setup_commands\n"
+    "log the command list: the next character and back\n"
+    "tap r 1\n"
+    "idle 10\n"
+    "wait worldmap/commands 600\n"
+    "idle 20\n"
+    "tap q 1\n"
+    "idle 10\n"
+    "wait worldmap/commands 600\n"
+    "idle 20\n"
+    "tap l 1\n"
+    "wait worldmap/setup 600\n"
+    "idle 30\n";
+
+// The rank list (the setup menu's third command) for the first character:
+// down the partners past the three rows shown, a pair's talks, the rank's
+// bonus notice, the next and previous character, the page's tutorial asked
+// again, then back to the setup menu.
+const char* const kSetupLilyRank =
+    "log the setup menu's rank list\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "until worldmap/setup_chara 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/lily* 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/lily 600\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "shot setup_lily\n"
+    "log the rank list: the pair's talks\n"
+    "tap o 1\n"
+    "idle 30\n"
+    "tap o 1\n"
+    "idle 30\n"
+    "tap k 1\n"
+    "idle 30\n"
+    "tap k 1\n"
+    "idle 20\n"
+    "log the rank list: the rank's bonus\n"
+    "tap i 1\n"
+    "wait worldmap/lily_notice 300\n"
+    "idle 30\n"
+    "shot setup_lily_bonus\n"
+    "tap k 1\n"
+    "wait worldmap/lily 300\n"
+    "idle 20\n"
+    "log the rank list: the next character and back, the list wrapped\n"
+    "tap r 1\n"
+    "idle 30\n"
+    "tap q 1\n"
+    "idle 30\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap h 1\n"
+    "idle 10\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/lily 300\n"
+    "tap l 1\n"
+    "wait worldmap/setup 600\n"
+    "idle 30\n";
+
+// The medal collection (the setup menu's fourth command): around the grid,
+// past its two rows shown and wrapped both ways, then the first medal (the brutes the quests
+// fought) opened on its reward screen: its levels, a claim its count does
+// not reach yet, the next obtained medal (the casters') and back; then back
+// to the grid and the setup menu.
+const char* const kSetupMedals =
+    "log the setup menu's medal collection\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "until worldmap/medals* 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "until worldmap/medals 600\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap right 1\n"
+    "idle 15\n"
+    "tap right 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap left 1\n"
+    "idle 15\n"
+    "tap left 1\n"
+    "idle 15\n"
+    "tap left 1\n"
+    "idle 15\n"
+    "tap r 1\n"
+    "idle 15\n"
+    "tap q 1\n"
+    "idle 15\n"
+    "tap r 1\n"
+    "idle 30\n"
+    "shot setup_medals\n"
+    "log the medal collection: the first medal's rewards\n"
+    "tap k 1\n"
+    "until worldmap/medal_rewards 600\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap k 1\n"
+    "idle 15\n"
+    "shot setup_medal_rewards\n"
+    "tap r 1\n"
+    "idle 30\n"
+    "tap q 1\n"
+    "idle 30\n"
+    "tap l 1\n"
+    "until worldmap/medals 600\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap l 1\n"
+    "wait worldmap/setup 600\n"
+    "idle 30\n";
+
+// The tower's floor list before its first climb: back from the floor
+// choice to the list, the cursor moved up past the floors that can be
+// reached (the first ten), which opens the floor-50 report; down leaves it,
+// and the first floor is chosen again.
+std::string TowerReportText()
+{
+    std::string s =
+        "log the tower's floor-50 report: the cursor past the floors in reach\n"
+        "tap l 1\n"
+        "wait tower/menu 600\n"
+        "idle 20\n";
+    for (int i = 0; i < 10; ++i) {
+        s += "tap up 1\n"
+             "idle 10\n";
+    }
+    s += "until tower/report 900\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 60\n"
+         "shot tower_report\n"
+         "tap down 1\n"
+         "wait tower/menu 900\n"
+         "idle 20\n";
+    for (int i = 0; i < 9; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap k 1\n"
+         "wait tower/char_select 600\n";
+    return s;
+}
+
+// The content switches from the title's menu (its fifth entry): down the
+// seven rows and round to the first, whose content the demo set installs:
+// switched off and on again; cancel closes the panel, and the menu's cursor
+// goes back to its first entry.
+std::string TitleContentText()
+{
+    std::string s =
+        "log the title's content switches\n"
+        "idle 20\n";
+    for (int i = 0; i < 4; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap k 1\n"
+         "wait title/content 600\n"
+         "idle 30\n";
+    for (int i = 0; i < 7; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap right 1\n"
+         "idle 20\n"
+         "shot title_content\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "tap l 1\n"
+         "wait title/menu 600\n"
+         "idle 20\n";
+    for (int i = 0; i < 4; ++i) {
+        s += "tap up 1\n"
+             "idle 10\n";
+    }
+    return s;
+}
+
+// From the world map's menu, its cursor on the setup menu: the cities (the
+// second entry), their list stepped down and up, and the tutorial list (the
+// fifth entry) stepped through, each left with cancel.
+const char* const kWorldCitiesAndTutorials =
+    "log the world map's cities\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/cities 300\n"
+    "idle 60\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "shot worldmap_cities\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "until worldmap/menu 900\n"
+    "  tap l\n"
+    "  idle 40\n"
+    "end\n"
+    "idle 20\n"
+    "log the world map's tutorial list\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/tutorials 300\n"
+    "idle 60\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "shot worldmap_tutorials\n"
+    "tap up 1\n"
+    "idle 15\n";
+
 std::string DemoVsRoadText()
 {
     std::string s = kVsToMatch;
@@ -551,6 +989,14 @@ std::string DemoRoadText()
          "idle 90\n"
          "shot worldmap_config\n";
     s += kBackToMenu;
+    s += ConfigPagesText();
+    s += kBackToMenu;
+    s += kSetupCommandList;
+    s += kSetupLilyRank;
+    s += kSetupMedals;
+    s += kBackToMenu;
+    s += kWorldCitiesAndTutorials;
+    s += kBackToMenu;
     s += "log save the game to a slot (the save button)\n"
          "tap tab\n"
          "wait worldmap/save 300\n"
@@ -568,7 +1014,9 @@ std::string DemoRoadText()
     s += kBackToMenu;
     s += kBackToTitle;
     s += DemoVsRoadText();
+    s += TitleContentText();
     s += kTower;
+    s += TowerReportText();
     s += kToStage;
     s += kFight;
     // The tower climbs on from a floor's result to the next floor's stage,

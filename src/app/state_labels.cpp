@@ -15,8 +15,12 @@
 #include "front/world_menus.h"
 #include "menu/char_sel.h"
 #include "menu/quest_top.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
+#include "menu/setup_medal_rewards.h"
 #include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
+#include "menu/tower_class_select.h"
 #include "menu/tower_menu_top.h"
 #include "movie/cmovie.h"
 #include "platform/state_label.h"
@@ -60,6 +64,10 @@ const char* TitleScreen()
         const s32 iSub = rMenu.GetSubState();
         if (iSub == TITLE_SUB_CONTINUE || iSub == TITLE_SUB_MODE_LOAD) return LoadScreen();
         if (iSub == TITLE_SUB_NO_DATA || iSub == TITLE_SUB_NO_DATA_WAIT) return "no_data";
+        if (iSub == TITLE_SUB_DLC_OPEN || iSub == TITLE_SUB_DLC || iSub == TITLE_SUB_DLC_CLOSED) {
+            // The content switches take input once their panel has opened.
+            return iSub == TITLE_SUB_DLC && rMenu.GetDlc().IsLooping() ? "content" : "content_busy";
+        }
         if (rMenu.GetConfirm().GetChoice().IsChoosing()) return "confirm";
         if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
         return rMenu.IsLooping() ? "menu" : "menu_busy";
@@ -101,8 +109,9 @@ const char* StageScreen()
 }
 
 // The setup menu of the world map: its commands, the character choice of a
-// command, and the equipment screen (its skill page and its equipment page,
-// each with its list open or closed).
+// command, the equipment screen (its skill page and its equipment page,
+// each with its list open or closed), the command list, the lily-rank list
+// and the medal collection with its reward screen.
 const char* SetupScreen()
 {
     const CSetupMenuTop& rTop = GetSetupMenuTop();
@@ -111,6 +120,27 @@ const char* SetupScreen()
         if (rEquip.GetState() != SETSCR_ACTIVE || !MsgBoxIsClosed()) return "equipment_busy";
         if (rEquip.IsEquipPage()) return rEquip.IsListOpen() ? "equipment_list" : "equipment";
         return rEquip.IsListOpen() ? "equipment_skills_list" : "equipment_skills";
+    }
+    if (rTop.GetMode() == SETUP_MODE_CHILD) {
+        // The other children: browsing with no notice over them, or busy.
+        const CMenuChildBase* pChild = rTop.GetActiveChild();
+        const bool bQuiet = MsgBoxIsClosed();
+        if (pChild == &GetSetupMenuCommandList()) {
+            return GetSetupMenuCommandList().GetState() == CMDLIST_BROWSING ? "commands" : "commands_busy";
+        }
+        if (pChild == &GetSetupMenuLilyRank()) {
+            if (GetSetupMenuLilyRank().GetState() != LILY_BROWSING) return "lily_busy";
+            return bQuiet ? "lily" : (MsgBoxGetState() == MSGBOX_INPUT ? "lily_notice" : "lily_busy");
+        }
+        if (pChild == &GetSetupMedalCollection()) {
+            const CSetupMenuMedalCollection& rGrid = GetSetupMedalCollection();
+            if (rGrid.GetMode() == MEDAL_MODE_REWARDS) {
+                const bool bBrowsing = GetSetupMedalRewards().GetState() == MEDAL_REWARD_BROWSING;
+                if (bBrowsing && !bQuiet && MsgBoxGetState() == MSGBOX_INPUT) return "medal_rewards_notice";
+                return bBrowsing && bQuiet ? "medal_rewards" : "medal_rewards_busy";
+            }
+            return rGrid.GetState() == MEDAL_GRID_BROWSING && bQuiet ? "medals" : "medals_busy";
+        }
     }
     if (rTop.GetMode() == SETUP_MODE_LIST && rTop.GetState() == SETUP_STATE_SELECTING &&
         rTop.GetSubState() == SETUP_SUB_CHARA) {
@@ -149,11 +179,16 @@ const char* WorldScreen(s32 iStep)
 }
 
 // The tower's menu between floors: its floor list taking input, a yes/no
-// question over it, or its pictures still coming in or going out.
+// question over it, its floor-50 report, or its pictures still coming in or
+// going out.
 const char* TowerMenuScreen()
 {
     const CZavTowerMenuTop& rMenu = GetTowerMenuTop();
     if (MsgBoxGetState() == MSGBOX_INPUT) return "question";
+    if (rMenu.IsChildRunning() && rMenu.GetChildIndex() == TOWER_CHILD_REPORT) {
+        // The floor-50 report waits for cancel or down once shown.
+        return GetTowerClassSelect().GetState() == TOWER_REPORT_SHOWN && MsgBoxIsClosed() ? "report" : "report_busy";
+    }
     if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
     return "menu_busy";
 }

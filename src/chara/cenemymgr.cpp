@@ -7,6 +7,7 @@
 #include "chara/chara_links.h"
 #include "chara/enemy_links.h"
 #include "data/chara_resource.h"
+#include "data/medal_book.h"
 #include "graphics/ccamera.h"
 #include "graphics/prim_drawer.h"
 #include "graphics/render_state.h"
@@ -245,6 +246,8 @@ void CEnemyMgr::UpdateSlot(s32 i, const Matrix44& cameraMatrix)
         if (!e.IsRemoved() && !e.IsCounted()) {
             ++m_nDefeats;
             e.ReportDefeat();
+            // Each defeat counts towards the medal of the enemy's kind.
+            AddEnemyMedalCount(c->GetCharaName(), 1);
             e.SetCounted();
             EnemyCharaFacts facts;
             GetEnemyCharaFacts(c, &facts);

@@ -1,18 +1,23 @@
 // The enemy manager: slot memory, the slot choice of a spawn (reuse by key,
 // physics slots, the boss-widened plain range), the over-size body refusal,
-// defeat counting with its achievement, silent removal and holding, and the
-// distance limits of the overhead gauges.
+// defeat counting with its achievement and the medal counts, silent removal
+// and holding, and the distance limits of the overhead gauges.
 #include <gtest/gtest.h>
 
+#include "data/game_data.h"
+#include "data/medal_book.h"
 #include "enemy_fixture.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
 #include "system/cvsync.h"
+#include "system/startup_keys.h"
 #include "tools/ccatwriter.h"
 #include "tools/enemy_scene_writer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -203,6 +208,46 @@ TEST_F(EnemyMgr, DefeatsAreCountedOnceAndThe999thUnlocksTheAchievement)
     ShutdownGamePlatform();
     UnregisterPlatformCallbackRecord();
     plat::SetGamePlatform(nullptr);
+}
+
+// A defeat adds one to the medal of the enemy's kind ("en01_03" is in the
+// list of medal 2), once however long the body lies; a silent removal and an
+// enemy of no medal's list add nothing.
+TEST_F(EnemyMgr, EachDefeatCountsTowardsTheMedalOfItsKind)
+{
+    InitStartupTables();
+    std::fill(std::begin(GetGameData()->aiMedalCounts), std::end(GetGameData()->aiMedalCounts), 0);
+    m_mgr->AllocSlotMemory(40, 4);
+    CharaResource* pMedal = SmallBodyResource("en01_03");
+    const CEnemySpawn r = Request(pMedal);
+    CPlayableCharacter* p = m_mgr->Spawn(&r);
+    ASSERT_NE(p, nullptr);
+    p->SetHp(0.0f);
+    m_mgr->Update(1.0f);
+    m_mgr->Update(1.0f);
+    EXPECT_EQ(GetMedalCount(2), 1) << "one defeat, one count";
+
+    CEnemyScene scene;
+    CEnemySpawn quiet = Request(pMedal);
+    quiet.pScene = &scene;
+    ASSERT_NE(m_mgr->Spawn(&quiet), nullptr);
+    m_mgr->RemoveScene(scene.GetIndex());
+    m_mgr->Update(1.0f);
+    EXPECT_EQ(GetMedalCount(2), 1) << "a silent removal is no defeat";
+
+    CharaResource* pOther = SmallBodyResource("e_nomedal");
+    const CEnemySpawn o = Request(pOther);
+    CPlayableCharacter* q = m_mgr->Spawn(&o);
+    ASSERT_NE(q, nullptr);
+    q->SetHp(0.0f);
+    m_mgr->Update(1.0f);
+    EXPECT_EQ(m_mgr->GetDefeatCount(), 2);
+    s32 nSum = 0;
+    for (s32 m = 0; m < MEDAL_COUNT; ++m) {
+        nSum += GetMedalCount(m);
+    }
+    EXPECT_EQ(nSum, 1) << "a kind of no medal adds nothing";
+    std::fill(std::begin(GetGameData()->aiMedalCounts), std::end(GetGameData()->aiMedalCounts), 0);
 }
 
 TEST_F(EnemyMgr, RemovedAndHeldEnemiesAreNotCountedAsDefeated)
