@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adv/cgamescript.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 #include "tools/text_table_writer.h"
@@ -147,16 +148,18 @@ std::string StagingLine(s32 i)
 // Shift-JIS "yoko": the shake's horizontal direction.
 const char* const kShakeSideways = "\x89\xA1";
 
-// The place shown around after the greeting: its name and music, a zoom
-// on the hills, the crowd, time passing in fades and a colour, the place
-// at dusk, a thunderclap (a white flash with a shake), a flag counted up,
-// and Mia leaving sideways and coming back up.
+// The place shown around after the greeting: its name and music, Mia
+// smiling and nodding, a zoom on the hills, the crowd, time passing in
+// fades and a colour, the place at dusk, a thunderclap (a white flash with
+// a shake, sparks on Mia), a flag counted up, and Mia leaving sideways and
+// coming back up.
 std::string StoryStagingText()
 {
     return "// The place shown around.\n"
            "{C1:Room:Mia's house:Icon0}\n"
            "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
-           "{C11:Mia:P2:20}\n" +
+           "{C11:Mia:P2:20}\n"
+           "{C13:Mia:Smile:0}{C12:Mia:Nod:Stand:20}\n" +
            StagingLine(0) +
            "{C7:140:40}{C6:50}\n" +
            StagingLine(1) +
@@ -181,7 +184,8 @@ std::string StoryStagingText()
            "{C19:6}\n"
            "{C22:30:" + kShakeSideways + "}{C32:" + kStagingEffectCues[1] + "}\n"
            "{C18:12}\n"
-           "{C34:" + kStagingVoiceOnly + ":PLAY}\n" +
+           "{C34:" + kStagingVoiceOnly + ":PLAY}\n"
+           "{C30:Mia:Spark:0}{C14:Mia:Stand:10}\n" +
            StagingLine(5) +
            "{C29:Visits:+:1}\n"
            "{C42:ACH_DEMO}\n"
@@ -214,6 +218,8 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     for (s32 i = 0; i <= 46; ++i) {
         syntax.push_back({i == 0 ? "GAME" : "", ScriptSjis("C" + std::to_string(i) + ":")});
     }
+    // The block's opener names its closer: "{C25:}" ... "{C26:}" is a block.
+    syntax[2 + ADV_CMD_BLOCK_BEGIN].push_back(ScriptSjis("C" + std::to_string(ADV_CMD_BLOCK_END) + ":"));
     CsvRows places;
     for (s32 i = 0; i < 28; ++i) places.push_back({"P" + std::to_string(i)});
     std::vector<ScenarioTableDesc> t(17);
