@@ -337,6 +337,12 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
     help.push_back(TextEntry("TITLE_BACK_CONFIRM", "Return to the title screen?"));
     help.push_back(TextEntry("NEWS_HATENA", "???"));
+    // The story scene's backlog: its help bar; the speaker's name between
+    // brackets.
+    help.push_back(TextEntry("BACKLOG_TOP_HELP", "Backlog"));
+    help.push_back(TextEntry("BACKLOG_MENU_HELP", "Up/Down: choose a line  Decide: hear it again  Cancel: back"));
+    help.push_back(TextEntry("BACKLOG_NAME_ST", "- "));
+    help.push_back(TextEntry("BACKLOG_NAME_ED", " -"));
     // The VS mode: its help bar (heading, then the line of each step), its
     // settings panel and the question after a championship.
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -532,6 +538,8 @@ std::vector<u8> ScenarioArchive()
     for (const char* psz : {"Quest_Clear", "Quest_Failed", "Irregular_Quest", "Ending"}) {
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, psz});
     }
+    // The story scene counts the player's visits to Mia's room.
+    defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "Visits"});
     const std::vector<u8> flags = WriteFlagTable(defs);
     EventDesc event;
     event.name = "adv001";

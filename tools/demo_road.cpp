@@ -244,6 +244,57 @@ const char* const kQuestBoard =
     "idle 60\n"
     "shot quest_board\n";
 
+// The story scene read as a player reads it: a few lines on, the backlog
+// opened (O) with the lines read so far, scrolled up and down, a line's
+// voice heard again (decide) and the backlog closed; the automatic reading
+// turned on (R) for a while and off again (cancel), the message window
+// hidden and shown with cancel, the read-skip (Q) and the skip (I) turned
+// on and off.
+const char* const kStoryReading =
+    "log the backlog: lines read, scrolled, a voice heard again, closed\n"
+    "tap k 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "idle 40\n"
+    "until story/backlog 900\n"
+    "  tap o 1\n"
+    "  idle 30\n"
+    "end\n"
+    "idle 40\n"
+    "shot story_backlog\n"
+    "tap up 1\n"
+    "idle 20\n"
+    "tap up 1\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "idle 90\n"
+    "tap l 1\n"
+    "wait story/adv 300\n"
+    "idle 30\n"
+    "log the story's automatic reading, the window hidden, the skips\n"
+    "tap r 1\n"
+    "idle 240\n"
+    "shot story_auto\n"
+    "tap l 1\n"
+    "idle 30\n"
+    "tap l 1\n"
+    "idle 30\n"
+    "shot story_hidden\n"
+    "tap l 1\n"
+    "idle 30\n"
+    "tap q 1\n"
+    "idle 20\n"
+    "tap l 1\n"
+    "idle 20\n"
+    "tap i 1\n"
+    "idle 6\n"
+    "tap l 1\n"
+    "idle 20\n";
+
 // Where the short road (the road's first stretch, played in the window for
 // its shots and by slow builds) ends.
 const char* const kShortRoadEnd = "# the short road ends here\n";
@@ -926,8 +977,9 @@ std::string DemoRoadText()
          "log the story scene, the world map, the quest board and the party\n"
          "wait story/* 3000\n"
          "idle 600\n"
-         "shot story_talk\n"
-         "until worldmap/quest_board 9000\n"
+         "shot story_talk\n";
+    s += kStoryReading;
+    s += "until worldmap/quest_board 9000\n"
          "  tap k 1\n"
          "  idle 20\n"
          "end\n"

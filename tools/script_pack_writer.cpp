@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adv/cgamescript.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 #include "tools/text_table_writer.h"
@@ -118,6 +119,97 @@ std::string StoryLine(s32 i)
            std::to_string(i) + "}\n";
 }
 
+// The staged middle of the story scene and its epilogue label: the lines
+// (line ids go on from the talk lines' ids), a voice that comes without a
+// line, the effect cues and the music of the scene.
+const DemoLine kStagingLines[] = {
+    {"mia_004", "That house by the road is mine."},
+    {"mia_005", "Follow the road over the <cGold>green hills</c> to reach the town."},
+    {"mia_006", "The neighbours have come to see who you are."},
+    {"", "The afternoon goes by in talk."},
+    {"mia_008", "Evening already. Do you hear the bells?"},
+    {"mia_009", "Thunder! A storm is coming in from the hills."},
+    {"mia_010", "One more thing. The quest board is in the town."},
+};
+constexpr s32 kFirstStagingLineId = 4;
+const char* const kStagingVoiceOnly = "mia_gasp";
+const char* const kStagingEffectCues[] = {"chime", "thunder"};
+const char* const kStagingMusic = "003_track02";
+constexpr const char* kEpilogueLabel = "adv000_2";
+
+// A staged line; a line without a voice cue is narration (no speaker).
+std::string StagingLine(s32 i)
+{
+    const DemoLine& l = kStagingLines[i];
+    const std::string sSpeaker = l.pszCue[0] != 0 ? "Mia:Mia:" : "-::";
+    return "{C3:" + sSpeaker + l.pszText + ":" + l.pszCue + ":" + std::to_string(kFirstStagingLineId + i) + "}\n";
+}
+
+// Shift-JIS "yoko": the shake's horizontal direction.
+const char* const kShakeSideways = "\x89\xA1";
+
+// The place shown around after the greeting: its name and music, Mia
+// smiling and nodding, a zoom on the hills, the crowd, time passing in
+// fades and a colour, the place at dusk, a thunderclap (a white flash with
+// a shake, sparks on Mia), a flag counted up, and Mia leaving sideways and
+// coming back up.
+std::string StoryStagingText()
+{
+    return "// The place shown around.\n"
+           "{C1:Room:Mia's house:Icon0}\n"
+           "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
+           "{C11:Mia:P2:20}\n"
+           "{C13:Mia:Smile:0}{C12:Mia:Nod:Stand:20}\n" +
+           StagingLine(0) +
+           "{C7:140:40}{C6:50}\n" +
+           StagingLine(1) +
+           "{C8:30}\n"
+           "{C15:Crowd:P5:15}\n"
+           "{C11:Mia:P3:20}\n" +
+           StagingLine(2) +
+           "{C17:Crowd:P7:20}\n"
+           "{C16:Crowd}\n"
+           "{C2:}\n"
+           "// Time passes.\n"
+           "{C31:OFF}\n"
+           "{C21:30}\n"
+           "{C0:Night}\n"
+           "{C20:30}\n" +
+           StagingLine(3) +
+           "{C31:ON}\n"
+           "{C23:40}\n"
+           "{C0:RoomDusk}\n"
+           "{C32:" + kStagingEffectCues[0] + "}\n" +
+           StagingLine(4) +
+           "{C19:6}\n"
+           "{C22:30:" + kShakeSideways + "}{C32:" + kStagingEffectCues[1] + "}\n"
+           "{C18:12}\n"
+           "{C34:" + kStagingVoiceOnly + ":PLAY}\n"
+           "{C30:Mia:Spark:0}{C14:Mia:Stand:10}\n" +
+           StagingLine(5) +
+           "{C29:Visits:+:1}\n"
+           "{C42:ACH_DEMO}\n"
+           "{C35:0}\n"
+           "{C33:" + kStagingMusic + ":VOL:0:50}\n"
+           "{C10:Mia:20:Right}\n"
+           "{C9:Mia:Stand:P12:20:Below}\n"
+           "{C33:" + kStagingMusic + ":STOP:60}\n";
+}
+
+// The epilogue the scene jumps to: the place at dusk, Mia's last word
+// from the left, everything closed and the script left.
+std::string StoryEpilogueText()
+{
+    return "// The epilogue.\n"
+           "{BEGIN}\n"
+           "{C0:RoomDusk}\n"
+           "{C9:Mia:Stand:P13:20:Left}\n" +
+           StagingLine(6) +
+           "{C5:}\n"
+           "{C44:}\n"
+           "{END}\n";
+}
+
 }  // namespace
 
 std::vector<ScenarioTableDesc> DemoStoryTables()
@@ -126,6 +218,8 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     for (s32 i = 0; i <= 46; ++i) {
         syntax.push_back({i == 0 ? "GAME" : "", ScriptSjis("C" + std::to_string(i) + ":")});
     }
+    // The block's opener names its closer: "{C25:}" ... "{C26:}" is a block.
+    syntax[2 + ADV_CMD_BLOCK_BEGIN].push_back(ScriptSjis("C" + std::to_string(ADV_CMD_BLOCK_END) + ":"));
     CsvRows places;
     for (s32 i = 0; i < 28; ++i) places.push_back({"P" + std::to_string(i)});
     std::vector<ScenarioTableDesc> t(17);
@@ -136,10 +230,10 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     t[3] = {"CHARA.CSV", {{"Mia", "0"}}};
     t[4] = {"MOB.CSV", {{"Crowd", "1"}}};
     t[7] = {"STILL.CSV", {{"Still0"}}};
-    t[8] = {"BG.CSV", {{"Room", "1"}}};
+    t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}}};
     t[9] = {"ICON.CSV", {{"Icon0"}}};
-    t[10] = {"COLOUR.CSV", {{"Black", "0"}}};
-    t[11] = {"TEXTCOLOUR.CSV", {{"Default", "16777215"}}};
+    t[10] = {"COLOUR.CSV", {{"Black", "0"}, {"Night", "1053744"}}};
+    t[11] = {"TEXTCOLOUR.CSV", {{"Default", "16777215"}, {"Gold", "16766720"}}};
     t[12] = {"PLACE.CSV", places};
     t[13] = {"TRANS.CSV", {{"Fade"}, {"Right"}, {"Left"}, {"Below"}}};
     t[15] = {"EFFECT.CSV", {{"Spark", "0"}}};
@@ -164,23 +258,34 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
                              StoryLine(1) +
                              "{C27:}\n" +
                              StoryLine(2) +
-                             "{C26:}\n"
+                             "{C26:}\n" +
+                             StoryStagingText() +
                              "{C32:door}\n" +
                              StoryLine(3) +
                              "{C10:Mia:10:Fade}\n"
                              "{C4:}\n"
+                             "{C43:" + kEpilogueLabel + "}\n"
                              "{END}\n";
-    return {{DEMO_STORY_LABEL, ScriptSjis(text)}};
+    return {{DEMO_STORY_LABEL, ScriptSjis(text)}, {kEpilogueLabel, ScriptSjis(StoryEpilogueText())}};
 }
 
 std::vector<std::string> DemoStoryVoiceCues()
 {
     std::vector<std::string> cues;
     for (const DemoLine& l : kStoryLines) cues.emplace_back(l.pszCue);
+    for (const DemoLine& l : kStagingLines) {
+        if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
+    }
+    cues.emplace_back(kStagingVoiceOnly);
     return cues;
 }
 
-std::vector<std::string> DemoStoryEffectCues() { return {"door"}; }
+std::vector<std::string> DemoStoryEffectCues()
+{
+    std::vector<std::string> cues = {"door"};
+    for (const char* psz : kStagingEffectCues) cues.emplace_back(psz);
+    return cues;
+}
 
 bool WriteDemoScenarioPacks(const std::string& sFolder)
 {

@@ -48,7 +48,10 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 // table makes "{Cn:...}" command n, and the script of the label the story's
 // new game starts with ("adv000_1"): a background, the demo portrait coming
 // on stage, a chapter title, voiced talk lines of the portrait, a flag the
-// script sets and a block taken on it, an effect and the portrait leaving.
+// script sets and a block taken on it, the place shown around (its name,
+// music, a zoom, the crowd, fades, the place at dusk, a thunderclap), an
+// effect and the portrait leaving; then a jump to the epilogue label
+// ("adv000_2"), Mia's last line, which ends the scene.
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();

@@ -292,7 +292,9 @@ const char* ComposeStateLabel()
         if (GetActStage().m_pStageTask != nullptr) {
             return Label("stage", StageScreen());
         }
-        if (GetAdvScript() != nullptr) {
+        if (const CAdvScript* pAdv = GetAdvScript()) {
+            // The backlog, open over the story scene.
+            if (pAdv->nState == ADV_STATE_BACKLOG) return Label(pszScene, "backlog");
             return Label(pszScene, "adv");
         }
         if (GetCurrentScene() == SCENE_STORY) {

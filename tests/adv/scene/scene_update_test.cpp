@@ -174,7 +174,7 @@ namespace advscene {
 namespace {
 
 // The demo story without its pictures and portrait: the lines the reader
-// sees follow the flag the script set.
+// sees follow the flag the script set, and the scene jumps to its epilogue.
 TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
 {
     ASSERT_TRUE(m_flags.size() > 0);
@@ -185,15 +185,26 @@ TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
     for (s32 i = 0; i < 3000 && r == 0; ++i) {
         const bool bPress = s.bLineOpen != 0 && (i % 2) == 0;
         r = Frame(bPress ? PAD_DECIDE : 0u);
+        // The global fade (the script's cross-fade) moves on in the system
+        // task's post-update.
+        UpdateFade(1.0f);
         const char* pszText = s.cUi.GetMessageText();
         if (s.bLineOpen != 0 && pszText != nullptr && (lines.empty() || lines.back() != pszText)) {
             lines.push_back(pszText);
         }
     }
-    EXPECT_EQ(r, ADV_UPDATE_ENDED);
+    // The scene ends by jumping to its epilogue.
+    EXPECT_EQ(r, ADV_UPDATE_JUMP);
+    EXPECT_STREQ(s.szCurLabel, "adv000_2");
     EXPECT_EQ(GetFlagValue("Met"), 1);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.", "Until next time."}));
-    EXPECT_EQ(GetBacklogCount(), 3);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.",
+                                               "That house by the road is mine.",
+                                               "Follow the road over the \acffd700ffgreen hills\ar to reach the town.",
+                                               "The neighbours have come to see who you are.",
+                                               "The afternoon goes by in talk.",
+                                               "Evening already. Do you hear the bells?",
+                                               "Thunder! A storm is coming in from the hills.", "Until next time."}));
+    EXPECT_EQ(GetBacklogCount(), 9);
 }
 
 }  // namespace

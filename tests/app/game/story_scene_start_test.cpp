@@ -225,7 +225,15 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
     EXPECT_TRUE(w.bBacklog);
     EXPECT_TRUE(w.bReplay);
     EXPECT_TRUE(w.bDrawOrder);
-    EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.", "Until next time."}));
+    // The opening label's lines, then its epilogue's after the jump.
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.",
+                                                 "That house by the road is mine.",
+                                                 "Follow the road over the \acffd700ffgreen hills\ar to reach the town.",
+                                                 "The neighbours have come to see who you are.",
+                                                 "The afternoon goes by in talk.",
+                                                 "Evening already. Do you hear the bells?",
+                                                 "Thunder! A storm is coming in from the hills.", "Until next time.",
+                                                 "One more thing. The quest board is in the town."}));
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(w.iResult, 5);
     // After the scene the story goes on to the world map.
