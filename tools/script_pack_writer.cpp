@@ -165,8 +165,9 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
                              "{C25:}{C27:Met:ON}\n" +
                              StoryLine(1) + DemoStoryFaceLines(1) +
                              "{C27:}\n" +
-                             StoryLine(2) + DemoStoryFaceLines(2) +
-                             "{C26:}\n"
+                             StoryLine(2) +
+                             "{C26:}\n" +
+                             DemoStoryFaceLines(2) +
                              "{C32:door}\n" +
                              StoryLine(3) +
                              "{C10:Mia:10:Fade}\n"

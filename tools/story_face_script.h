@@ -16,5 +16,6 @@
 CsvRows DemoStoryCharaRows();
 
 // The face commands placed after talk line n of the demo story (n = −1:
-// before the first line), each on its own line; "" when there are none.
+// before the first line; n = 2: after the flag's block, which holds lines
+// 1 and 2), each on its own line; "" when there are none.
 std::string DemoStoryFaceLines(s32 nAfterLine);
