@@ -577,9 +577,6 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6};
     d.nVersion = anVersion[nPose >= 0 && nPose < DEMO_STORY_PORTRAIT_POSES ? nPose : 0];
     d.bBigEndian = nPose == 1;
-    // The kneeling portrait has eyes of their own (model type 1): eyeballs
-    // under lids that blur and crease.
-    d.nModelType = nPose == 2 ? 1 : 0;
     d.channels.resize(kStoryChannels);
     d.attachments.resize(kStoryChannels);
     for (FaceChannel& c : d.channels) {

@@ -42,8 +42,7 @@ bool WriteDemoPortraitPack(const std::string& sFolder);
 // The story character's portraits in the demo data set (model 0): pose 0
 // ("MP00"/"POSE00", little-endian, version 39), pose 1 ("POSE01", the
 // same face stored big-endian at version 24) and pose 2 ("POSE02", version
-// 6, without what that version cannot store, with eyes of their own: model
-// type 1). Each carries the demo face
+// 6, without what that version cannot store). Each carries the demo face
 // with 16 channels, the layers that the model's expressions show (ids 4 to
 // 9, 19, 21, 23, 27, 28, 33) with their pictures in the atlas, brow variants
 // 2, 7 and 8 (part types 8 and 9) and teeth and eye variants 1 that the

@@ -382,6 +382,9 @@ TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
     for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
         LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
         const std::vector<s32> plain = Drawn(&m_portrait);
+        for (s32 nPiece : {30, 32}) {   // the face and the hair
+            EXPECT_NE(plain.end(), std::find(plain.begin(), plain.end(), nPiece)) << nPose << " " << nPiece;
+        }
         // The angry face of model 0: base face 3 (layers 7 to 9, tracks 13
         // to 15), its own layers 21, 28, 33 and brow variant 7.
         for (s32 nLayer : {7, 8, 9, 21, 28, 33}) {
