@@ -64,7 +64,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         !WriteDemoModelFiles(sFolder)) {
         return false;
     }
-    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder) || !WriteDemoPortraitPack(sFolder)) {
+    if (!WriteDemoScenarioPacks(sFolder) || !WriteDemoLipSyncPack(sFolder) || !WriteDemoStoryPortraits(sFolder)) {
         return false;
     }
     if (!WriteSoundDemoData(sFolder) ||

@@ -6,8 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "portrait/face_create.h"
+#include "portrait/face_instance.h"
 #include "portrait/face_motion.h"
+#include "portrait/face_runtime.h"
+#include "portrait/face_slots.h"
 #include "system/cat_format.h"
 #include "tools/ccatwriter.h"
 #include "tools/face_bmam_writer.h"
@@ -245,4 +250,412 @@ bool WriteDemoPortraitPack(const std::string& sFolder)
     std::ofstream fnm(sFolder + "/Fnames/advchara.fnm", std::ios::binary);
     fnm.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return static_cast<bool>(out) && static_cast<bool>(fnm);
+}
+
+// ---------------------------------------------------------------- the story character's portraits
+
+namespace {
+
+constexpr s32 kStoryChannels = 16;
+
+// The story face's atlas is twice as wide as the demo face's: the demo
+// atlas squeezed into its left half, the cells of StoryFaceAtlasWideRgba in
+// the right half.
+std::array<f32, 4> Squeezed(const std::array<f32, 4>& a)
+{
+    return {a[0] * 0.5f, a[1], a[2] * 0.5f, a[3]};
+}
+
+std::array<f32, 4> WideCell(s32 n)
+{
+    const f32 u = 0.5f + 0.125f * static_cast<f32>(n % 4), v = 0.25f * static_cast<f32>(n / 4);
+    return {u, v, u + 0.125f, v + 0.25f};
+}
+
+// A feature cell of the demo atlas, in the wide atlas.
+std::array<f32, 4> FeatureCell(s32 n)
+{
+    const f32 c = 0.125f;
+    const f32 u = 0.5f + c * static_cast<f32>(n % 4), v = 0.5f + c * static_cast<f32>(n / 4);
+    return Squeezed({u, v, u + c, v + c});
+}
+
+enum : s32 { kCellBlush = 0, kCellTear = 1, kCellAnger = 2, kCellGloom = 3, kCellFrownR = 4, kCellFrownL = 5,
+              kCellDroopR = 6, kCellDroopL = 7 };
+
+struct StoryLayer {
+    s32 nId;
+    s32 nCell;
+    std::array<f32, 4> afBox;   // portrait space, y up
+};
+
+// The layers the expressions of model 0 show: base face 2 (ids 4 to 6, a
+// happy blush), base face 3 (7 to 9, tears and a mark), and the
+// expressions' own (19 a blush over the nose, 21, 28 and 33 an angry face,
+// 23 gloom over the brow, 27 a drop at the temple).
+const StoryLayer kStoryLayers[] = {
+    {4, kCellBlush, {0.56f, 0.4f, 0.68f, 0.46f}},
+    {5, kCellBlush, {0.32f, 0.4f, 0.44f, 0.46f}},
+    {6, kCellBlush, {0.46f, 0.3f, 0.54f, 0.33f}},
+    {7, kCellTear, {0.59f, 0.42f, 0.63f, 0.5f}},
+    {8, kCellTear, {0.37f, 0.42f, 0.41f, 0.5f}},
+    {9, kCellAnger, {0.62f, 0.7f, 0.7f, 0.78f}},
+    {19, kCellBlush, {0.42f, 0.41f, 0.58f, 0.46f}},
+    {21, kCellAnger, {0.3f, 0.72f, 0.38f, 0.8f}},
+    {23, kCellGloom, {0.36f, 0.58f, 0.64f, 0.76f}},
+    {27, kCellTear, {0.68f, 0.6f, 0.72f, 0.68f}},
+    {28, kCellTear, {0.28f, 0.6f, 0.32f, 0.68f}},
+    {33, kCellAnger, {0.56f, 0.82f, 0.7f, 0.94f}},
+};
+
+// Brow boxes of the demo face and the variants: 1 raised high, 2 raised,
+// 7 frowning, 8 drooping.
+const std::array<f32, 4> kBrowR = {0.55f, 0.6f, 0.65f, 0.64f}, kBrowL = {0.35f, 0.6f, 0.45f, 0.64f};
+
+std::array<f32, 4> Raised(const std::array<f32, 4>& a, f32 d)
+{
+    return {a[0], a[1] + d, a[2], a[3] + d};
+}
+
+std::vector<FacePartRecord> StoryParts()
+{
+    std::vector<FacePartRecord> parts = DemoParts();
+    for (FacePartRecord& r : parts) {
+        r.afTexRect[0] *= 0.5f;
+        r.afTexRect[2] *= 0.5f;
+        r.afTexRect2[0] *= 0.5f;
+        r.afTexRect2[2] *= 0.5f;
+    }
+    for (const StoryLayer& l : kStoryLayers) {
+        parts.push_back(AtlasPart(static_cast<u16>(FACE_FIXED_PARTS + l.nId), l.afBox, WideCell(l.nCell)));
+    }
+    // Variant v of part type t: id 161 + 20·t + v − 1.
+    auto variant = [](s32 t, s32 v) { return static_cast<u16>(FACE_VARIANT_PART_ID + FACE_VARIANTS_PER_TYPE * t + v - 1); };
+    const struct {
+        s32 v;
+        std::array<f32, 4> afR, afL, afUvR, afUvL;
+    } brows[] = {
+        {1, Raised(kBrowR, 0.05f), Raised(kBrowL, 0.05f), FeatureCell(10), FeatureCell(11)},
+        {2, Raised(kBrowR, 0.025f), Raised(kBrowL, 0.025f), FeatureCell(10), FeatureCell(11)},
+        {7, Raised(kBrowR, -0.01f), Raised(kBrowL, -0.01f), WideCell(kCellFrownR), WideCell(kCellFrownL)},
+        {8, kBrowR, kBrowL, WideCell(kCellDroopR), WideCell(kCellDroopL)},
+    };
+    for (const auto& b : brows) {
+        parts.push_back(AtlasPart(variant(8, b.v), b.afR, b.afUvR));
+        parts.push_back(AtlasPart(variant(9, b.v), b.afL, b.afUvL));
+    }
+    // A wider mouth's teeth (types 0, 1) and wide-open eyes (types 4, 5)
+    // for the surprise.
+    const std::array<f32, 4> mouth = {0.38f, 0.23f, 0.62f, 0.37f};
+    parts.push_back(AtlasPart(variant(0, 1), mouth, FeatureCell(2)));
+    parts.push_back(AtlasPart(variant(1, 1), mouth, FeatureCell(3)));
+    parts.push_back(AtlasPart(variant(4, 1), {0.54f, 0.49f, 0.66f, 0.57f}, FeatureCell(4)));
+    parts.push_back(AtlasPart(variant(5, 1), {0.34f, 0.49f, 0.46f, 0.57f}, FeatureCell(5)));
+    return parts;
+}
+
+// One frame of a story motion.
+struct StoryKey {
+    f32 fNod = 0.0f;      // head angle x, degrees
+    f32 fTurn = 0.0f;     // head angle y
+    f32 fTilt = 0.0f;     // head angle z
+    f32 fDx = 0.0f;       // placement x offset (fraction of the width)
+    f32 fScale = 1.0f;
+    f32 fMouth = 0.0f;    // added to channel 3
+    f32 fLayer = 0.0f;    // opacity of the motion's own layer
+    s32 nBrow = 0;        // variant of part types 8, 9
+    s32 nWide = 0;        // variant of the teeth and eyes (types 0, 1, 4, 5)
+};
+
+struct StoryMotion {
+    s32 nVersion;
+    s32 nFrames;
+    std::vector<StoryKey> keys;   // spread evenly over the frames
+    bool bSettings;               // carries its own automatic-animation settings
+    s32 nLayer;                   // the layer id that fades with the keys, or −1
+};
+
+StoryKey Lerp(const StoryKey& a, const StoryKey& b, f32 t)
+{
+    StoryKey k = t < 0.5f ? a : b;
+    k.fNod = a.fNod + (b.fNod - a.fNod) * t;
+    k.fTurn = a.fTurn + (b.fTurn - a.fTurn) * t;
+    k.fTilt = a.fTilt + (b.fTilt - a.fTilt) * t;
+    k.fDx = a.fDx + (b.fDx - a.fDx) * t;
+    k.fScale = a.fScale + (b.fScale - a.fScale) * t;
+    k.fMouth = a.fMouth + (b.fMouth - a.fMouth) * t;
+    k.fLayer = a.fLayer + (b.fLayer - a.fLayer) * t;
+    return k;
+}
+
+std::vector<u8> WriteStoryMotion(const StoryMotion& m, bool bBigEndian, s32 nLayerCount)
+{
+    FaceBmamDesc d;
+    d.nVersion = m.nVersion;
+    d.bBigEndian = bBigEndian;
+    d.fFps = 30.0f;
+    d.nChannelCount = kStoryChannels;
+    d.nLayerValueCount = nLayerCount;
+    d.nLoopStart = 0;
+    d.nLoopEnd = m.nFrames;
+    if (m.bSettings) {
+        // While it plays: no sway, slow blinks, a wider gaze, faster breath.
+        d.nSettingsFlag = 1;
+        d.sSettings = FaceDefaultAutoSettings();
+        d.sSettings.afSwayAmplitude[0] = d.sSettings.afSwayAmplitude[1] = d.sSettings.afSwayAmplitude[2] = 2.0f;
+        d.sSettings.fBlinkInterval = 2.0f;
+        d.sSettings.anBlinkWeight[0] = 2;
+        d.sSettings.anBlinkWeight[2] = 3;
+        d.sSettings.fGazeLimitX = 0.2f;
+        d.sSettings.fBreathSpeed = 1.5f;
+    }
+    d.afOut = {0.0f, 0.0f, 0.5f, 0.5f};
+    const s32 nSpans = static_cast<s32>(m.keys.size()) - 1;
+    for (s32 i = 0; i < m.nFrames; ++i) {
+        const f32 fPos = static_cast<f32>(i) * static_cast<f32>(nSpans) / static_cast<f32>(m.nFrames - 1);
+        const s32 s = std::min(static_cast<s32>(fPos), nSpans - 1);
+        const StoryKey k = Lerp(m.keys[static_cast<size_t>(s)], m.keys[static_cast<size_t>(s + 1)], fPos - static_cast<f32>(s));
+        FaceBmamFrameDesc f;
+        f.afFirst = {k.fNod, k.fTurn, k.fTilt, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        f.channels.assign(kStoryChannels, 0.0f);
+        f.channels[3] = k.fMouth;
+        // A motion makes every layer visible and sets their opacities: the
+        // face, brows and hair stay, the expression layers are off but the
+        // motion's own.
+        f.layers.assign(static_cast<size_t>(nLayerCount), 0.0f);
+        for (s32 l = 0; l < nLayerCount && l < 3; ++l) {
+            f.layers[static_cast<size_t>(l)] = 1.0f;
+        }
+        for (size_t l = 0; l < std::size(kStoryLayers) && 3 + l < f.layers.size(); ++l) {
+            if (kStoryLayers[l].nId == m.nLayer) f.layers[3 + l] = k.fLayer;
+        }
+        f.afPlacement = {k.fDx, 0.0f, k.fScale, 0.0f};
+        f.anPartVariant[8] = f.anPartVariant[9] = k.nBrow;
+        f.anPartVariant[0] = f.anPartVariant[1] = f.anPartVariant[4] = f.anPartVariant[5] = k.nWide;
+        // The head follows the keys alone; eyes, lids and channels keep
+        // what the automatic animation and the lip-sync give them.
+        f.afKeep = {0.0f, 1.0f, 1.0f, 1.0f};
+        d.frames.push_back(f);
+    }
+    return WriteFaceBmam(d);
+}
+
+// The motions of each pose, in the order of the character table's motion
+// column of that pose.
+std::vector<StoryMotion> StoryMotions(s32 nPose)
+{
+    StoryKey rest;
+    StoryKey down = rest, up = rest;
+    down.fNod = 12.0f;
+    up.fNod = -4.0f;
+    StoryKey lean = rest;
+    lean.fDx = 0.08f;
+    lean.fScale = 1.08f;
+    lean.fTilt = 6.0f;
+    lean.fLayer = 1.0f;
+    StoryKey jump = rest;
+    jump.fScale = 1.15f;
+    jump.fNod = -8.0f;
+    jump.fMouth = 0.6f;
+    jump.nBrow = 1;
+    jump.nWide = 1;
+    jump.fLayer = 1.0f;
+    StoryKey shrug = rest;
+    shrug.fTilt = -8.0f;
+    shrug.fTurn = 10.0f;
+    shrug.fLayer = 1.0f;
+    StoryKey sigh = rest;
+    sigh.fNod = 8.0f;
+    sigh.fDx = -0.05f;
+    sigh.nBrow = 8;
+    sigh.fLayer = 1.0f;
+    if (nPose == 0) {
+        return {
+            {5, 60, {rest, down, up, down, rest}, false, -1},   // Nod
+            {5, 72, {rest, lean, lean, rest}, true, 19},        // Lean, blushing
+            {4, 45, {rest, jump, jump, rest}, true, 27},        // Surprise, a drop
+            {3, 40, {rest, shrug, rest}, false, 28},            // Shrug, a drop
+            {2, 50, {rest, sigh, sigh, rest}, true, 23},        // Sigh, gloom
+            {1, 36, {rest, down, rest}, false, -1},             // Bow
+        };
+    }
+    if (nPose == 1) {
+        StoryKey look = rest;
+        look.fTurn = -12.0f;
+        look.fDx = -0.06f;
+        look.fLayer = 1.0f;
+        return {
+            {5, 48, {rest, down, rest, down, rest}, true, -1},    // SitNod
+            {2, 60, {rest, look, look, rest}, false, 19},         // SitLook, blushing
+            {3, 40, {rest, jump, rest}, true, 27},                // SitStart, a drop
+        };
+    }
+    return {
+        {5, 40, {rest, down, rest}, true, 23},                // KneelNod, gloom
+        {1, 48, {rest, down, down, rest}, false, -1},         // KneelBow
+    };
+}
+
+// The first record carrying a layer id, or −1.
+s32 FirstRecordOf(const FaceInstance* p, s32 nLayerId)
+{
+    for (s32 i = 0; i < p->nLayerCount; ++i) {
+        if (p->pLayers[i].nLayerId == nLayerId) return i;
+    }
+    return -1;
+}
+
+// The baked block of a motion block: its per-point tables as the game
+// computes them for this face (no gray maps, so every depth and torso
+// weight is 0, and channels without keys move no point), in the order the
+// reader walks them. The block is read on the host's 48 × 48 grid to count
+// the points of every table.
+std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
+{
+    FaceMotionDesc plain = desc;
+    plain.nBakedFlag = 0;
+    plain.baked.clear();
+    const std::vector<u8> block = WriteFaceMotion(plain);
+    // The grid counts are set before any start-up: the axis tables tell
+    // whether the runtime has been started.
+    const bool bStarted = FaceAxisX().pfLine != nullptr;
+    const s32 nOldColumns = FaceGridColumns(), nOldRows = FaceGridRows(), nOldLids = FaceEyelidPasses();
+    const bool bOwnGrid = !bStarted || nOldColumns != 48 || nOldRows != 48;
+    if (bOwnGrid) {
+        if (bStarted) FaceTerm();
+        const FaceInitParams grid = {48, 48, 0};
+        FaceInitGrid(&grid);
+    }
+    std::vector<u32> w;
+    FaceInstance* p = FaceCreate(block.data(), block.size());
+    if (p != nullptr) {
+        auto zeros = [&w](s32 n) { w.insert(w.end(), static_cast<size_t>(n > 0 ? n : 0), 0u); };
+        w = {0, 0};   // no base map
+        for (s32 nId : {0, 2}) {
+            const s32 i = FirstRecordOf(p, nId);
+            zeros(i >= 0 ? FaceLayerEntryPoints(p, i) : 0);
+        }
+        u8 abMap[FACE_SLOT_MAP_SIZE], abEntry[FACE_SLOT_MAP_SIZE];
+        bool abFilled[FACE_SLOT_MAP_SIZE] = {};
+        FaceAssignSlots(p, FACE_SLOTS_CHANNEL_OFFSET, abMap, abEntry);
+        for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
+            const u8 u = abEntry[i];
+            if (u == FACE_NO_SLOT || u >= p->nChannelOffsetSlots || abFilled[u]) continue;
+            abFilled[u] = true;
+            zeros(p->nChannelCount * FaceLayerEntryPoints(p, i) * 2);
+        }
+        if (p->nVersion >= 37) {
+            bool abTorso[FACE_SLOT_MAP_SIZE] = {};
+            FaceAssignSlots(p, FACE_SLOTS_TORSO, abMap, abEntry);
+            for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
+                const u8 u = abEntry[i];
+                if (u == FACE_NO_SLOT || u >= p->nPointZWeightSlots || abTorso[u]) continue;
+                abTorso[u] = true;
+                zeros(FaceLayerEntryPoints(p, i));
+            }
+        } else {
+            for (s32 m = 0; m < p->nMeshCount; ++m) zeros(p->pMeshes[m].nPointCount);
+        }
+        w.push_back(0);   // no depth slot named by number
+        FaceDestroy(p);
+    }
+    if (bOwnGrid) {
+        FaceTerm();
+        if (bStarted) {
+            const FaceInitParams old = {nOldColumns, nOldRows, nOldLids};
+            FaceInitGrid(&old);
+        }
+    }
+    return w;
+}
+
+}  // namespace
+
+FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
+{
+    FaceMotionDesc d = DemoPortraitMotion();
+    const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6};
+    d.nVersion = anVersion[nPose >= 0 && nPose < DEMO_STORY_PORTRAIT_POSES ? nPose : 0];
+    d.bBigEndian = nPose == 1;
+    d.channels.resize(kStoryChannels);
+    d.attachments.resize(kStoryChannels);
+    for (FaceChannel& c : d.channels) {
+        c.bEnabled = 1;
+    }
+    for (const StoryLayer& l : kStoryLayers) {
+        FaceLayerRecord r = {};
+        r.bVisible = 0;   // shown by the expressions
+        r.nLayerId = l.nId;
+        r.nDrawKind = 2;
+        r.fOpacity = 1.0f;
+        r.afRectCentre[0] = (l.afBox[0] + l.afBox[2]) * 0.5f;
+        r.afRectCentre[1] = (l.afBox[1] + l.afBox[3]) * 0.5f;
+        r.afRectSize[0] = l.afBox[2] - l.afBox[0];
+        r.afRectSize[1] = l.afBox[3] - l.afBox[1];
+        d.layers.push_back(r);
+    }
+    d.parts = StoryParts();
+    if (d.nVersion < 18) {
+        // Part ids were stored in one byte: the brow variants (321 and up)
+        // and the left eye's did not exist yet.
+        std::erase_if(d.parts, [](const FacePartRecord& r) { return r.nPartId > 255; });
+    }
+    // A slow wave on channel 3 (the cheeks) after half a second.
+    d.sChannelWaves.aEntry[0] = {3, 500, 0.5f, 0.2f};
+    // A second talk expression for the channels of base face 2.
+    FaceExpressionDesc e = d.expressions[0];
+    e.channelsA = {10, 11};
+    e.restA = {0.0f, 0.1f};
+    e.talkA = {0.6f, 0.4f};
+    e.channelsB = {3};
+    e.restB = {0.0f};
+    e.talkB = {0.3f};
+    d.expressions.push_back(e);
+    // Every channel moves the layers of mesh 0.
+    d.masks = {std::vector<u8>(kStoryChannels, 1)};
+    if (nPose == 1) {
+        // The big-endian pose comes with its tables baked.
+        d.baked = BakeFlatTables(d);
+        d.nBakedFlag = d.baked.empty() ? 0 : 1;
+    }
+    return d;
+}
+
+FacePortraitPackDesc DemoStoryPortraitPack(s32 nPose)
+{
+    const FaceMotionDesc m = DemoStoryPortraitMotion(nPose);
+    FacePortraitPackDesc p;
+    p.model = WriteFaceMotion(m);
+    p.tex = WriteFaceTexBlock({WritePng(2 * kDemoAtlasSize, kDemoAtlasSize, 4, StoryFaceAtlasWideRgba(kDemoAtlasSize))});
+    for (const StoryMotion& s : StoryMotions(nPose)) {
+        p.anims.push_back(WriteStoryMotion(s, m.bBigEndian, static_cast<s32>(m.layers.size())));
+    }
+    return p;
+}
+
+std::string DemoStoryPortraitPackPath(s32 nPose)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "adv/mp00_pose%02d.cat", nPose);
+    return sz;
+}
+
+bool WriteDemoStoryPortraits(const std::string& sFolder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(sFolder + "/adv", ec);
+    std::filesystem::create_directories(sFolder + "/Fnames", ec);
+    CFnameListWriter list;
+    bool bOk = true;
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        const std::vector<u8> pack = WriteFacePortraitPack(DemoStoryPortraitPack(nPose));
+        std::ofstream out(sFolder + "/" + DemoStoryPortraitPackPath(nPose), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+        bOk = bOk && static_cast<bool>(out);
+        AddAdvPortraitEntry(&list, 0, nPose, DemoStoryPortraitPackPath(nPose));
+    }
+    const std::vector<u8> bytes = list.Build();
+    std::ofstream fnm(sFolder + "/Fnames/advchara.fnm", std::ios::binary);
+    fnm.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bOk && static_cast<bool>(fnm);
 }

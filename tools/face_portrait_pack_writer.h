@@ -38,3 +38,23 @@ void AddAdvPortraitEntry(CFnameListWriter* pList, s32 nModel, s32 nPose, const s
 // Writes it under sFolder with its registry list Fnames/advchara.fnm (model
 // 0, pose 0); false when either cannot be written.
 bool WriteDemoPortraitPack(const std::string& sFolder);
+
+// The story character's portraits in the demo data set (model 0): pose 0
+// ("MP00"/"POSE00", little-endian, version 39), pose 1 ("POSE01", the
+// same face stored big-endian at version 24) and pose 2 ("POSE02", version
+// 6, without what that version cannot store). Each carries the demo face
+// with 16 channels, the layers that the model's expressions show (ids 4 to
+// 9, 19, 21, 23, 27, 28, 33) with their pictures in the atlas, brow variants
+// 2, 7 and 8 (part types 8 and 9) and teeth and eye variants 1 that the
+// motions select, a channel wave, a channel mask and a talk expression
+// (pose 1 with its per-point tables baked); and its motions
+// ("ANIM"): nods, leans and a surprise in every "BMAM" version, with keep
+// weights, part variants, layer fades and settings blocks.
+constexpr s32 DEMO_STORY_PORTRAIT_POSES = 3;
+FaceMotionDesc DemoStoryPortraitMotion(s32 nPose);
+FacePortraitPackDesc DemoStoryPortraitPack(s32 nPose);
+// "adv/mp00_pose%02d.cat".
+std::string DemoStoryPortraitPackPath(s32 nPose);
+// Both poses under sFolder with their registry list Fnames/advchara.fnm;
+// false when a file cannot be written.
+bool WriteDemoStoryPortraits(const std::string& sFolder);

@@ -6,6 +6,7 @@
 #include "adv/cgamescript.h"
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
+#include "tools/story_face_script.h"
 #include "tools/text_table_writer.h"
 
 std::string ScriptSjis(std::string_view markup)
@@ -237,8 +238,8 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     t[12] = {"PLACE.CSV", places};
     t[13] = {"TRANS.CSV", {{"Fade"}, {"Right"}, {"Left"}, {"Below"}}};
     t[15] = {"EFFECT.CSV", {{"Spark", "0"}}};
-    // Character 0: expressions, poses, motions of pose 0.
-    t[16] = {"CHARA00.CSV", {{"Smile", "Stand", "Nod"}}};
+    // Character 0: expressions, poses, the motions of each pose.
+    t[16] = {"CHARA00.CSV", DemoStoryCharaRows()};
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].name.empty()) t[i] = {"TABLE" + std::to_string(i) + ".CSV", {{"-"}}};
     }
@@ -250,15 +251,17 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
     const std::string text = "// The demo story scene.\n"
                              "{BEGIN}\n"
                              "{C0:Room}\n"
-                             "{C9:Mia:Stand:P12:10:Fade}\n"
+                             "{C9:Mia:Stand:P12:10:Fade}\n" +
+                             DemoStoryFaceLines(-1) +
                              "{C36:1}\n" +
-                             StoryLine(0) +
+                             StoryLine(0) + DemoStoryFaceLines(0) +
                              "{C28:Met:ON}\n"
                              "{C25:}{C27:Met:ON}\n" +
-                             StoryLine(1) +
+                             StoryLine(1) + DemoStoryFaceLines(1) +
                              "{C27:}\n" +
                              StoryLine(2) +
                              "{C26:}\n" +
+                             DemoStoryFaceLines(2) +
                              StoryStagingText() +
                              "{C32:door}\n" +
                              StoryLine(3) +

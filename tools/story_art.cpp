@@ -413,3 +413,64 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     }
     return rgba;
 }
+
+std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize)
+{
+    const std::vector<u8> face = StoryFaceAtlasRgba(uSize);
+    StoryCanvas c(uSize, uSize);
+    const f32 cs = f32(uSize) * 0.25f;
+    auto cell = [cs](s32 n, f32* px, f32* py) {
+        *px = cs * f32(n % 4);
+        *py = cs * f32(n / 4);
+    };
+    f32 x = 0, y = 0;
+    cell(0, &x, &y);   // blush
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.45f, cs * 0.28f, StoryRgba(245, 120, 130, 150));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.3f, cs * 0.16f, StoryRgba(240, 90, 110, 120));
+    cell(1, &x, &y);   // tear
+    c.FillTriangle(x + cs * 0.5f, y + cs * 0.05f, x + cs * 0.27f, y + cs * 0.6f, x + cs * 0.73f, y + cs * 0.6f,
+                   StoryRgba(120, 180, 255, 230));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.66f, cs * 0.24f, cs * 0.24f, StoryRgba(120, 180, 255, 230));
+    c.FillEllipse(x + cs * 0.42f, y + cs * 0.6f, cs * 0.07f, cs * 0.1f, StoryRgba(235, 245, 255, 240));
+    cell(2, &x, &y);   // anger mark: four bent strokes around a centre
+    for (s32 q = 0; q < 4; ++q) {
+        const f32 qx = (q % 2) != 0 ? 0.58f : 0.1f, qy = (q / 2) != 0 ? 0.58f : 0.1f;
+        const f32 hx = (q % 2) != 0 ? qx : qx + 0.22f, hy = (q / 2) != 0 ? qy : qy + 0.22f;
+        c.FillRect(s32(x + cs * qx), s32(y + cs * hy), s32(x + cs * (qx + 0.3f)), s32(y + cs * (hy + 0.08f)),
+                   StoryRgba(220, 30, 40));
+        c.FillRect(s32(x + cs * hx), s32(y + cs * qy), s32(x + cs * (hx + 0.08f)), s32(y + cs * (qy + 0.3f)),
+                   StoryRgba(220, 30, 40));
+    }
+    cell(3, &x, &y);   // gloom lines
+    for (s32 i = 0; i < 5; ++i) {
+        const f32 u = 0.08f + 0.2f * f32(i);
+        c.FillRect(s32(x + cs * u), s32(y + cs * 0.05f), s32(x + cs * (u + 0.07f)), s32(y + cs * 0.95f),
+                   StoryRgba(80, 60, 140, 160));
+    }
+    // Brows: frowning (inner end low) and drooping (inner end high); the
+    // inner end of the right brow is on its cell's left.
+    const StoryRgba hair(90, 55, 40);
+    for (s32 n : {4, 5, 6, 7}) {
+        cell(n, &x, &y);
+        const bool bFrown = n < 6, bRight = (n % 2) == 0;
+        const f32 yIn = bFrown ? 0.62f : 0.38f, yOut = bFrown ? 0.38f : 0.62f;
+        const f32 xIn = bRight ? 0.05f : 0.95f, xOut = bRight ? 0.95f : 0.05f;
+        c.FillTriangle(x + cs * xIn, y + cs * (yIn - 0.1f), x + cs * xOut, y + cs * (yOut - 0.08f), x + cs * xIn,
+                       y + cs * (yIn + 0.1f), hair);
+        c.FillTriangle(x + cs * xOut, y + cs * (yOut - 0.08f), x + cs * xOut, y + cs * (yOut + 0.08f), x + cs * xIn,
+                       y + cs * (yIn + 0.1f), hair);
+    }
+    std::vector<u8> rgba(size_t(uSize) * uSize * 8);
+    for (u32 yy = 0; yy < uSize; ++yy) {
+        std::copy_n(&face[size_t(yy) * uSize * 4], size_t(uSize) * 4, &rgba[size_t(yy) * uSize * 8]);
+        for (u32 xx = 0; xx < uSize; ++xx) {
+            const StoryRgba p = c.Get(s32(xx), s32(yy));
+            u8* q = &rgba[(size_t(yy) * uSize * 2 + uSize + xx) * 4];
+            q[0] = p.r;
+            q[1] = p.g;
+            q[2] = p.b;
+            q[3] = p.a;
+        }
+    }
+    return rgba;
+}

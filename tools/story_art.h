@@ -70,3 +70,8 @@ std::vector<u8> StoryArrowPng(bool bDown);
 // quarter (4 x 4 cells: 0 lips, 1 shadow, 2 and 3 teeth, 4..5 eyes, 6..7
 // eye shadows, 8..9 reflections, 10..11 brows).
 std::vector<u8> StoryFaceAtlasRgba(u32 uSize);
+// The story character's atlas, 2·uSize wide and uSize high (RGBA): the
+// face atlas above on the left, and on the right a 4 x 4 grid of cells of
+// uSize/4: 0 a blush, 1 a tear, 2 an anger mark, 3 gloom lines, 4 and 5 a
+// frowning brow (right, left), 6 and 7 a drooping brow (right, left).
+std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize);

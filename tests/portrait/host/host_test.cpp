@@ -2,6 +2,9 @@
 // drawing, motions moving its rectangle, lip-sync, release and load again.
 #include "facehost_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "portrait/face_create.h"
 #include "portrait/face_instance.h"
 #include "portrait/face_interface.h"
@@ -307,6 +310,134 @@ TEST_F(FaceHostTest, ReleaseEmptiesThePortraitAndItLoadsAgain)
     EXPECT_NE(nullptr, m_portrait.pInstance);
     EXPECT_NE(nullptr, m_portrait.pBaseTexture);
     EXPECT_EQ(1, m_portrait.PlayMotion(1, 0, 0));
+}
+
+
+// The story character's portraits of the demo set (pose 1 stored
+// big-endian at an older version, with baked tables; pose 2 at version 6):
+// what the expressions and motions of the story scene switch must be in
+// them, and poses 0 and 1 must hold the same face.
+class StoryPortraitTest : public FaceHostTest {
+protected:
+    void LoadPose(FaceHostPortrait* pPortrait, const FacePortraitPackDesc& pack)
+    {
+        pPortrait->Clear();
+        ASSERT_EQ(16, pPortrait->Load(pack.model.data(), static_cast<s32>(pack.model.size()), pack.tex.data(),
+                                      static_cast<s32>(pack.tex.size())));
+        pPortrait->AllocMotions(static_cast<s32>(pack.anims.size()));
+        for (size_t i = 0; i < pack.anims.size(); ++i) {
+            pPortrait->SetMotion(pack.anims[i].data(), static_cast<s32>(pack.anims[i].size()), static_cast<s32>(i));
+            ASSERT_NE(nullptr, pPortrait->ppMotions[i]) << "motion " << i << " error " << FaceGetLastError();
+        }
+    }
+
+    // Draws the portrait once; the draw ids it drew.
+    std::vector<s32> Drawn(FaceHostPortrait* pPortrait)
+    {
+        EXPECT_EQ(plat::RESULT_OK, m_pDevice->BeginScene());
+        FaceHostPrepareDraw();
+        EXPECT_EQ(1, pPortrait->Draw(0, 0, 400, 400));
+        FaceHostFinishDraw();
+        m_pDevice->EndScene();
+        std::vector<s32> ids;
+        for (s32 i = 0; i < FACE_DRAW_IDS; ++i) {
+            if (pPortrait->pInstance->pbDrawn[i] != 0) ids.push_back(i);
+        }
+        return ids;
+    }
+};
+
+TEST_F(StoryPortraitTest, BothPosesCarryTheSameFaceInEitherByteOrder)
+{
+    const FacePortraitPackDesc packs[2] = {DemoStoryPortraitPack(0), DemoStoryPortraitPack(1)};
+    EXPECT_EQ('I', packs[0].model[0]);
+    EXPECT_EQ('M', packs[1].model[0]) << "pose 1 is stored big-endian";
+    FaceHostPortrait other = {};
+    LoadPose(&m_portrait, packs[0]);
+    LoadPose(&other, packs[1]);
+    const FaceInstance* a = m_portrait.pInstance;
+    const FaceInstance* b = other.pInstance;
+    ASSERT_EQ(a->nLayerCount, b->nLayerCount);
+    EXPECT_EQ(15, a->nLayerCount);
+    for (s32 i = 0; i < a->nLayerCount; ++i) {
+        EXPECT_EQ(a->pLayers[i].nLayerId, b->pLayers[i].nLayerId) << i;
+        EXPECT_EQ(a->pLayers[i].bVisible, b->pLayers[i].bVisible) << i;
+        EXPECT_EQ(a->pLayers[i].afRectSize[0], b->pLayers[i].afRectSize[0]) << i;
+    }
+    ASSERT_EQ(a->nVariantPartCount, b->nVariantPartCount);
+    EXPECT_EQ(12, a->nVariantPartCount);
+    for (s32 i = 0; i < a->nVariantPartCount; ++i) {
+        EXPECT_EQ(a->pVariantParts[i].nPartId, b->pVariantParts[i].nPartId) << i;
+        EXPECT_EQ(a->pVariantParts[i].afTexRect[1], b->pVariantParts[i].afTexRect[1]) << i;
+    }
+    EXPECT_EQ(a->sChannelWaves.aEntry[0].nDelay, b->sChannelWaves.aEntry[0].nDelay);
+    EXPECT_EQ(a->nExpressionCount, b->nExpressionCount);
+    EXPECT_EQ(nullptr, a->pBakedData);
+    EXPECT_NE(nullptr, b->pBakedData) << "pose 1 carries its tables baked";
+    other.Release();
+}
+
+TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
+{
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
+        const std::vector<s32> plain = Drawn(&m_portrait);
+        for (s32 nPiece : {30, 32}) {   // the face and the hair
+            EXPECT_NE(plain.end(), std::find(plain.begin(), plain.end(), nPiece)) << nPose << " " << nPiece;
+        }
+        // The angry face of model 0: base face 3 (layers 7 to 9, tracks 13
+        // to 15), its own layers 21, 28, 33 and brow variant 7.
+        for (s32 nLayer : {7, 8, 9, 21, 28, 33}) {
+            m_portrait.SetLayerVisible(nLayer, 1);
+            m_portrait.SetLayerOpacity(nLayer, 1.0f);
+        }
+        // Version 6 stored part ids in one byte: no brow variants there.
+        const s32 nBrow = nPose == 2 ? 0 : 7;
+        for (s32 nType : {8, 9}) {
+            m_portrait.SelectPartVariant(nType, 7);
+            EXPECT_EQ(nBrow, FaceGetPartVariant(m_portrait.pInstance, nType)) << nPose;
+        }
+        EXPECT_EQ(1, m_portrait.SetLipSyncTracks(13, 14, 15)) << nPose;
+        const std::vector<s32> angry = Drawn(&m_portrait);
+        for (s32 nLayer : {7, 8, 9, 21, 28, 33}) {
+            EXPECT_EQ(plain.end(), std::find(plain.begin(), plain.end(), 30 + nLayer)) << nPose << " " << nLayer;
+            EXPECT_NE(angry.end(), std::find(angry.begin(), angry.end(), 30 + nLayer)) << nPose << " " << nLayer;
+        }
+        for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+            EXPECT_TRUE(r.Ok()) << r.pszError;
+        }
+        m_portrait.Release();
+    }
+}
+
+TEST_F(StoryPortraitTest, EveryMotionMovesThePortraitAndEnds)
+{
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
+        for (s32 m = 0; m < m_portrait.nMotionCount; ++m) {
+            AdvanceMs(16);
+            FaceHostTick();
+            ASSERT_EQ(1, m_portrait.PlayMotion(m, 300, 0)) << nPose << " " << m;
+            f32 fHeadMax = 0.0f;
+            s32 nMoved = 0, nFrames = 0;
+            while (!m_portrait.IsMotionIdle() && nFrames < 1000) {
+                AdvanceMs(16);
+                FaceHostTick();
+                s32 x = 0, y = 0, w = 400, h = 400;
+                m_portrait.Update(&x, &y, &w, &h);
+                nMoved += (x != 0 || w != 400) ? 1 : 0;
+                for (f32 f : m_portrait.pInstance->afHeadAngle) fHeadMax = std::max(fHeadMax, std::fabs(f));
+                ++nFrames;
+            }
+            EXPECT_TRUE(m_portrait.IsMotionIdle()) << nPose << " " << m;
+            EXPECT_GT(fHeadMax, 3.0f) << "the head moves: pose " << nPose << " motion " << m;
+            EXPECT_GT(nFrames, 30) << nPose << " " << m;
+            if ((nPose < 2 && m == 1) || (nPose == 0 && m == 2)) {
+                EXPECT_GT(nMoved, 0) << "leans and jumps move the rectangle: pose " << nPose << " motion " << m;
+            }
+        }
+        m_portrait.Release();
+    }
 }
 
 }  // namespace
