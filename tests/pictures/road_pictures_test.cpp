@@ -241,8 +241,8 @@ const std::vector<Shot>& Shots()
         {"stage_result", {}, false, true, {{0.29, 0.11, 0.32, 0.2, {"Damage"}}}},
         // The story's opening movie after the second quest: it moves.
         {"opening_movie", {}, false},
-        // The world map's menu over the map, which glides under it: its help
-        // lines read, not compared.
+        // The world map's menu over the map, come to rest: its help lines
+        // read (the entries are drawn pictures of block letters).
         {"worldmap_menu", {"Take a quest.", "World map"}},
         // The first dungeon's quest board once its list has come to rest:
         // the detail of the quest under the cursor, and the quests' names on
