@@ -226,22 +226,22 @@ const char* const kTower =
     "wait tower/char_select 600\n";
 
 // The quest board from the world map's menu (its first entry): the first
-// dungeon's quests, the board's own tutorial page (an irregular quest on the
-// list) closed.
+// dungeon's quests, the board's own tutorial page (an irregular quest under
+// the cursor) closed. The board's label comes once its list has come to rest
+// (rows opened and slid, names faded in): the shot shows it settled.
 const char* const kQuestBoard =
     "log the quest board of the first dungeon\n"
     "tap k 1\n"
     "wait worldmap/dungeon_list 300\n"
     "idle 30\n"
     "tap k 1\n"
-    "wait worldmap/quest_board 600\n"
-    "idle 60\n"
-    "while worldmap/tutorial 600\n"
-    "  tap k 1\n"
-    "  idle 20\n"
+    "until worldmap/quest_board 900\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
     "end\n"
-    "wait worldmap/quest_board 300\n"
-    "idle 60\n"
     "shot quest_board\n";
 
 // The story scene read as a player reads it: a few lines on, the backlog
@@ -992,7 +992,6 @@ std::string DemoRoadText()
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
-    s += kShortRoadEnd;
     s += "log the result, the second quest\n";
     s += kToStage;
     s += kFight;
@@ -1016,6 +1015,7 @@ std::string DemoRoadText()
          "idle 60\n"
          "shot worldmap_menu\n";
     s += kQuestBoard;
+    s += kShortRoadEnd;
     s += kBackToMenu;
     s += "log the setup menu\n"
          "tap down\n"
@@ -1049,12 +1049,22 @@ std::string DemoRoadText()
     s += kBackToMenu;
     s += kWorldCitiesAndTutorials;
     s += kBackToMenu;
+    // Decide only while the slot window or its question waits for it: a
+    // press in flight when the menu has come back would be taken by the
+    // menu and open the entry its cursor stands on.
     s += "log save the game to a slot (the save button)\n"
          "tap tab\n"
          "wait worldmap/save 300\n"
          "until worldmap/menu 1800\n"
-         "  tap k\n"
-         "  idle 40\n"
+         "  while worldmap/save 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  while worldmap/save_confirm 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 5\n"
          "end\n"
          "idle 30\n";
     s += kBackToTitle;

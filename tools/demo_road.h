@@ -11,9 +11,9 @@
 // (written as pictures when the program is given a shot folder).
 std::string DemoRoadText();
 // The short road: the road's first stretch (title and its configuration,
-// story, the first quest fought to its result) with its shots, then quit; short enough for
-// the window backend's software renderer and for slow builds such as
-// ThreadSanitizer's.
+// story, both story quests fought to their results, the opening movie, the
+// world map's menu and its quest board) with its shots, then quit; short
+// enough for the window backend's software renderer.
 std::string DemoShortRoadText();
 // Writes road.txt (the whole road, or the short road) and a headless
 // script (so that the run takes the headless backend and ends when the road

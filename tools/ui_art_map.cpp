@@ -477,8 +477,18 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
     (void)afMin;
     (void)afMax;
     d.nodes.push_back({CalcNameHash("root"), {0, 0, 0}, -1});
+    const std::vector<UiNodeDesc>* pPlaces =
+        size_t(iOccurrence) < a.modelPlaces.size() ? &a.modelPlaces[size_t(iOccurrence)] : nullptr;
     for (const UiNodeDesc& n : a.desc.nodes) {
-        d.nodes.push_back({CalcNameHash(n.name.c_str()), {n.fX, n.fY, n.fZ}, 0});
+        const UiNodeDesc* pNode = &n;
+        if (pPlaces != nullptr) {
+            for (const UiNodeDesc& place : *pPlaces) {
+                if (place.name == n.name) {
+                    pNode = &place;
+                }
+            }
+        }
+        d.nodes.push_back({CalcNameHash(n.name.c_str()), {pNode->fX, pNode->fY, pNode->fZ}, 0});
     }
     for (s32 k = 0; k < a.nLayers; ++k) {
         d.nodes.push_back({CalcNameHash(("st_" + std::to_string(k)).c_str()), {0, 0, 0.5f}, 0});
@@ -892,7 +902,21 @@ std::vector<UiArtElement> QuestArt()
     c.Star(32, 416, 18, kArtGold);
     a.Atlas(c);
     const ArtUv detail = c.Uv(0, 0, 512, 320);
-    a.Sprite("font_05", 40, 20, 420, 400, detail, 0);
+    a.Sprite("font_05", 0, 20, 420, 400, detail, 0);
+    // The detail window's text points inside its panel (x -470..-50, y
+    // -130..270): the heading above the rule, the client at the right end,
+    // the figures and the area below, the objective (the panel's own node)
+    // and the reward names down the left. The list's own points ("font_00"..
+    // "font_05" of model 2) sit on its plates, right of the star.
+    a.modelPlaces.resize(3);
+    a.modelPlaces[0] = {{"font_00", -450, 250, 0}, {"font_01", -70, 170, 0}, {"font_02", -420, 170, 0},
+                        {"font_03", -260, 130, 0}, {"font_04", -260, 95, 0},  {"font_05", -260, 50, 0}};
+    for (s32 i = 6; i <= 10; ++i) {
+        a.modelPlaces[0].push_back({NumberedName("font_%02d", i), -440, 10.0f - 30.0f * f32(i - 6), 0});
+    }
+    for (s32 r = 0; r < 6; ++r) {
+        a.modelPlaces[2].push_back({NumberedName("font_%02d", r), 190, 180.0f - 60.0f * f32(r), 0});
+    }
     a.Sprite("j_start", 40, 0, 240, 56, c.Uv(0, 320, 256, 64), 1);
     for (s32 r = 0; r < 6; ++r) {
         UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 80, 0, 300, 50, ArtUv(), 2);

@@ -127,6 +127,11 @@ struct UiArtElement {
     s32 nLayers = 0;
     std::vector<s32> clipLayer;
     std::vector<s32> materialTexture;                       // per material; missing: 0
+    // Per model occurrence: nodes of desc.nodes that this model places
+    // elsewhere (by name; rows of one widget that share node names, such as
+    // text points, but show them at different places). Motions key no node
+    // but root and the layers, so each model's nodes rest where placed.
+    std::vector<std::vector<UiNodeDesc>> modelPlaces;
 };
 
 std::vector<u8> WriteArtUiPackage(const std::vector<UiArtElement>& elements);

@@ -53,6 +53,16 @@ const char* LoadScreen()
     return "load_busy";
 }
 
+// The slot window of a save from the world map: its rows taking input, its
+// overwrite question waiting for an answer, or opening, closing and writing.
+const char* SaveScreen()
+{
+    const s32 iState = GetSaveLoadWin().GetState();
+    if (iState == SAVEWIN_CHOOSING) return "save";
+    if (iState == SAVEWIN_CONFIRMING && MsgBoxGetState() == MSGBOX_INPUT) return "save_confirm";
+    return "save_busy";
+}
+
 const char* TitleScreen()
 {
     const s32 iStep = GetTitleTaskState().iStep;
@@ -167,14 +177,20 @@ const char* WorldScreen(s32 iStep)
     if (iStep <= 17) return "dungeon_list";
     if (iStep <= 19) {
         if (GetMenuCharSel().IsActive()) return "char_select";
-        return GetQuestInfoTop().IsOpen() ? "quest_board" : "quest_board_busy";
+        // The list is the board once it has come to rest (its rows opened
+        // and slid, its names faded in); the forced quest's board is its
+        // party selection from the start.
+        const CQuestInfoTop& rBoard = GetQuestInfoTop();
+        if (!rBoard.IsOpen()) return "quest_board_busy";
+        if (rBoard.GetMode() == QUEST_MODE_LIST && !rBoard.IsListSettled()) return "quest_board_busy";
+        return "quest_board";
     }
     if (iStep <= 25) return "cities";
     if (iStep <= 28) return SetupScreen();
     if (iStep <= 31) return "sound_test";
     if (iStep <= 34) return "tutorials";
     if (iStep <= 37) return "config";
-    if (iStep <= 40) return "save";
+    if (iStep <= 40) return SaveScreen();
     return "quit";
 }
 

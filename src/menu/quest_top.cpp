@@ -281,6 +281,26 @@ s32 CQuestInfoTop::GetRowClip(s32 iRow) const
     return iRow >= 0 && iRow < QUEST_ROW_COUNT ? m_s.aiRowClip[iRow] : -1;
 }
 
+bool CQuestInfoTop::IsListSettled() const
+{
+    if (m_s.bOpen == 0 || m_s.iMode != QUEST_MODE_LIST || m_s.iListPhase != QUEST_LIST_READY ||
+        m_s.fListAlpha < 1.0f) {
+        return false;
+    }
+    for (s32 r = 0; r < QUEST_ROW_COUNT; ++r) {
+        if (m_s.aiRowPhase[r] == QUEST_ROWPHASE_OPENING) {
+            return false;
+        }
+    }
+    for (s32 r = 0; r < QUEST_LIST_ROWS && m_s.iTop + r < m_s.iCount; ++r) {
+        const f32 fTarget = r == m_s.iCursor - m_s.iTop ? QUEST_ROW_SLIDE : 0.0f;
+        if (m_s.afSlide[r] != fTarget) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CQuestInfoTop::IsQuestIrregular(s32 iQuest) const { return iQuest >= 0 && IsIrregularQuest(iQuest); }
 
 void CQuestInfoTop::ClearState()

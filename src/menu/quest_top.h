@@ -142,6 +142,10 @@ public:
 
     bool IsOpen() const { return m_s.bOpen != 0; }
     s32 IsDecided() const { return m_s.iDecided; }
+    // The list takes input and has come to rest: every row's opening clip
+    // played, the names faded fully in and each visible row slid to its place
+    // (the cursor's row out, the others home).
+    bool IsListSettled() const;
 
     // ---- State, for the host and tests ----
     s32 GetMode() const { return m_s.iMode; }

@@ -309,6 +309,28 @@ TEST_F(QuestTopTest, ListsLastFirstAndScrollsPastSixWithTheBar)
     EXPECT_EQ(Board().IsDecided(), 0);
 }
 
+TEST_F(QuestTopTest, TheListSettlesOnceItsNamesHaveFadedInAndItsRowsHaveSlid)
+{
+    SetQuests({MakeQuest(0), MakeQuest(1), MakeQuest(2)});
+    LoadBoard();
+    Board().Open(false);
+    EXPECT_FALSE(Board().IsListSettled()) << "rows still opening";
+    ASSERT_TRUE(FramesUntil([] { return Board().GetListPhase() == QUEST_LIST_READY; }));
+    EXPECT_FALSE(Board().IsListSettled()) << "the cursor's row has only begun to slide out";
+    ASSERT_TRUE(FramesUntil([] { return Board().IsListSettled(); }));
+    EXPECT_FLOAT_EQ(Board().GetRowSlide(0), QUEST_ROW_SLIDE);
+    EXPECT_FLOAT_EQ(Board().GetListAlpha(), 1.0f);
+    // A cursor move sets two rows sliding: unsettled until both are home.
+    Press(kDown);
+    EXPECT_FALSE(Board().IsListSettled());
+    ASSERT_TRUE(FramesUntil([] { return Board().IsListSettled(); }));
+    EXPECT_FLOAT_EQ(Board().GetRowSlide(0), 0.0f);
+    EXPECT_FLOAT_EQ(Board().GetRowSlide(1), QUEST_ROW_SLIDE);
+    // Closing is never settled.
+    Press(kCancel);
+    EXPECT_FALSE(Board().IsListSettled());
+}
+
 TEST_F(QuestTopTest, TheDownArrowOnlyPastSixQuests)
 {
     s32 aiArrow[2] = {};

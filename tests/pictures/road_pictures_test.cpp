@@ -239,6 +239,20 @@ const std::vector<Shot>& Shots()
         // fight to fight (read, not compared), and the first total's label
         // in the window's column of labels.
         {"stage_result", {}, false, true, {{0.29, 0.11, 0.32, 0.2, {"Damage"}}}},
+        // The story's opening movie after the second quest: it moves.
+        {"opening_movie", {}, false},
+        // The world map's menu over the map, come to rest: its help lines
+        // read (the entries are drawn pictures of block letters).
+        {"worldmap_menu", {"Take a quest.", "World map"}},
+        // The first dungeon's quest board once its list has come to rest:
+        // the detail of the quest under the cursor, and the quests' names on
+        // their plates (read alone as well: the plates' stars and frames
+        // break up the page's columns).
+        {"quest_board",
+         {"Strange tremors", "Drive the last beasts out."},
+         true,
+         false,
+         {{0.64, 0.11, 0.34, 0.34, {"Back to the quarry", "Strange tremors", "First steps"}}}},
     };
     return kShots;
 }

@@ -4,8 +4,8 @@
 //       writes the demo data folder; with --quit-after the headless window
 //       closes itself in that pass (0: never); with --road the demo road
 //       (road.txt) is written beside the data and plays the game headless;
-//       --road-short writes the road's first stretch instead (through the
-//       first quest's result, with its shots, then quit).
+//       --road-short writes the road's first stretch instead (through both
+//       story quests to the world map's quest board, with its shots, then quit).
 //   orv_databuild sound <description> <folder>
 //       writes the bank pair a readable description gives (tools/sound_bank_text.h)
 //       as <bank>.acb (and <bank>.awb when streamed), and settings.acf.
