@@ -90,8 +90,7 @@ std::vector<u8> BuffDef(s32 nKind, f32 fValue, s32 nSeconds, s32 nEffect, const 
 // the leader (kinds: 0 no damage, 2 attack, 3 speed, 4 defence, 5 HP and 6
 // SP regained). The heavy blow's two buffs show one ring between them; the
 // light step regains some SP at once with the swing's sound; the brute's
-// sweep hardens it for a moment; the caster's shot mends it over four
-// seconds.
+// sweep hardens it for a moment; a hurt caster's shot quickens it.
 std::vector<GameStatusRowDesc> DemoBuffRows()
 {
     const s32 nRing = static_cast<s32>(DEMO_FX_HIT_RING);
@@ -100,7 +99,6 @@ std::vector<GameStatusRowDesc> DemoBuffRows()
         {H("buff_swift"), 0, BuffDef(3, 1.2f, 10, nRing, "hips", nullptr)},
         {H("buff_focus"), 0, BuffDef(6, 4.0f, 0, -1, nullptr, DEMO_SWING_CUE)},
         {H("buff_guard"), 0, BuffDef(4, 1.25f, 3, -1, nullptr, nullptr)},
-        {H("buff_mend"), 0, BuffDef(5, 0.02f, 4, -1, nullptr, nullptr)},
         {H("MUTEKI"), 0, BuffDef(0, 1.0f, 5, nRing, "hips", nullptr)},
         {H("ATKUP"), 0, BuffDef(2, 1.5f, 15, nRing, "hips", nullptr)},
         {H("ATKDOWN"), 0, BuffDef(2, 0.7f, 15, -1, nullptr, nullptr)},

@@ -461,9 +461,9 @@ AtkFileSpec DemoCasterAttackSpec()
     spec.combo[0] = {row};
     spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
     spec.entries = {DemoEnemyBlow(21, 150.0f), DemoEnemyShot(20)};
-    // Its shot mends it a little over a few seconds once it is hurt (HP
-    // under 75 %).
-    spec.entries[1].statusRows = {DemoSelfBuff("buff_mend", 4.0f, 10)};
+    // Once it is hurt (HP under 75 %) its shot quickens its step for a
+    // while.
+    spec.entries[1].statusRows = {DemoSelfBuff("buff_swift", 4.0f, 10)};
     return spec;
 }
 
