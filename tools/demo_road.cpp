@@ -53,14 +53,7 @@ const char* const kFight =
     "idle 60\n";
 
 // The fights after the short road: each round of the fight above also
-// calls the partner in for the pair attack (O with Q, before the
-// transformation is asked: refused while the gauge is short), dashes aside
-// (K alone) and holds the attack button for a charged swing.
-const char* const kFightPairAttack =
-    "  press q\n"
-    "  tap o 4\n"
-    "  release q\n"
-    "  idle 40\n";
+// dashes aside (K alone) and holds the attack button for a charged swing.
 const char* const kFightExtraMoves =
     "  tap k 4\n"
     "  idle 16\n"
@@ -70,10 +63,6 @@ const char* const kFightExtraMoves =
 std::string PartyFightText()
 {
     std::string s = kFight;
-    const size_t uTransform = s.find("  press r\n");
-    if (uTransform != std::string::npos) {
-        s.insert(uTransform, kFightPairAttack);
-    }
     const size_t uEnd = s.find("end\n");
     if (uEnd != std::string::npos) {
         s.insert(uEnd, kFightExtraMoves);
