@@ -69,6 +69,47 @@ std::vector<u8> Picture(u32 uWidth, u32 uHeight, u8 uShade)
     return WritePng(uWidth, uHeight, 4, pixels);
 }
 
+// A buff definition's 36 bytes after its key: kind, value, seconds (0: at
+// once), effect (-1: none), the body node the effect follows, a sound cue.
+std::vector<u8> BuffDef(s32 nKind, f32 fValue, s32 nSeconds, s32 nEffect, const char* pszNode, const char* pszCue)
+{
+    std::vector<u8> d(36, 0);
+    const u32 uNode = pszNode != nullptr ? CalcNameHash(pszNode) : 0;
+    std::memcpy(&d[0], &nKind, 4);
+    std::memcpy(&d[4], &fValue, 4);
+    std::memcpy(&d[8], &nSeconds, 4);
+    std::memcpy(&d[12], &nEffect, 4);
+    std::memcpy(&d[16], &uNode, 4);
+    if (pszCue != nullptr) {
+        std::memcpy(&d[20], pszCue, std::min<size_t>(std::strlen(pszCue), 16));
+    }
+    return d;
+}
+
+// The buffs of the demo fights and the states a field's state area gives
+// the leader (kinds: 0 no damage, 2 attack, 3 speed, 4 defence, 5 HP and 6
+// SP regained). The heavy blow's two buffs show one ring between them; the
+// light step regains some SP at once with the swing's sound; the brute's
+// sweep hardens it for a moment; a hurt caster's shot quickens it.
+std::vector<GameStatusRowDesc> DemoBuffRows()
+{
+    const s32 nRing = static_cast<s32>(DEMO_FX_HIT_RING);
+    const auto H = [](const char* psz) { return CalcNameHash(psz); };
+    return {
+        {H("buff_swift"), 0, BuffDef(3, 1.2f, 10, nRing, "hips", nullptr)},
+        {H("buff_focus"), 0, BuffDef(6, 4.0f, 0, -1, nullptr, DEMO_SWING_CUE)},
+        {H("buff_guard"), 0, BuffDef(4, 1.25f, 3, -1, nullptr, nullptr)},
+        {H("MUTEKI"), 0, BuffDef(0, 1.0f, 5, nRing, "hips", nullptr)},
+        {H("ATKUP"), 0, BuffDef(2, 1.5f, 15, nRing, "hips", nullptr)},
+        {H("ATKDOWN"), 0, BuffDef(2, 0.7f, 15, -1, nullptr, nullptr)},
+        {H("DEFUP"), 0, BuffDef(4, 1.5f, 15, nRing, "hips", nullptr)},
+        {H("DEFDOWN"), 0, BuffDef(4, 0.7f, 15, -1, nullptr, nullptr)},
+        {H("SPDUP"), 0, BuffDef(3, 1.3f, 15, nRing, "hips", nullptr)},
+        {H("SPDDOWN"), 0, BuffDef(3, 0.7f, 15, -1, nullptr, nullptr)},
+        {H("KAIFUKU_PER"), 0, BuffDef(5, 30.0f, 0, nRing, "hips", nullptr)},
+    };
+}
+
 // The game's font drawn from the typeface; empty (after saying why on the
 // error stream) when the typeface cannot be used.
 std::vector<u8> FontPack()
@@ -101,8 +142,11 @@ std::vector<u8> BootMainPack(void (*pfnAddFiles)(CCatWriter*))
     std::memcpy(&might[8], &nMightSeconds, 4);
     std::memcpy(&might[12], &nMightEffect, 4);
     std::memcpy(&might[16], &uMightNode, 4);
-    w.File(CAT_SECTION_DATA, "GAMESTATUS",
-           WriteGameStatus(1, {{CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}, {CalcNameHash("buff_might"), 0, might}}));
+    std::vector<GameStatusRowDesc> status = {
+        {CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}, {CalcNameHash("buff_might"), 0, might}};
+    const std::vector<GameStatusRowDesc> buffs = DemoBuffRows();
+    status.insert(status.end(), buffs.begin(), buffs.end());
+    w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, status));
     // Equipment of the demo party's two characters in both forms: what the
     // setup screen lists for them (two weapons, costumes and hairs each).
     // A costume's value is the stage meter its breaks wear down: three heavy
@@ -465,7 +509,12 @@ std::vector<FlagDefDesc> ModeUnlockFlags()
     return {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "TowerMode", 1},
             {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_VSMode"},
             {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Op_TowerMode", 1},
-            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1}};
+            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06", 1},
+            // The quests that open the pair attacks of the demo party's two
+            // characters (0 with 4, 1 with 5) are past the demo's story too:
+            // the first world map opens them.
+            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_01", 1},
+            {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_02", 1}};
 }
 
 // The tower's first floor: a quest the tower finds by its name ("floor00"),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <utility>
 
 #include "chara/ccharacter.h"
 #include "chara/motion_event_keys.h"
@@ -275,6 +276,39 @@ AtkFrameEvent DemoConditionEvent(s32 nCondition, f32 fAmount)
     return ev;
 }
 
+// Name conditions that every demo fighter passes: the striker's key, its
+// second name and its weapon's form name each differ from a name no
+// character has, and the other's key likewise (no other: passes).
+std::vector<AtkNameCondRow> DemoNameConds()
+{
+    const u32 uNobody = CalcNameHash("nobody");
+    std::vector<AtkNameCondRow> rows;
+    for (const auto& [nKind, nSubject] : {std::pair{2, 0}, std::pair{0, 0}, std::pair{3, 0}, std::pair{2, 1}}) {
+        AtkNameCondRow row = {};
+        row.nFrom = 0;
+        row.nTo = -1;
+        row.nKind = nKind;
+        row.nSubject = nSubject;
+        row.uNameKey = uNobody;
+        row.nCompare = 1;  // different
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A buff the attack gives its striker as frame fFrame passes.
+// Its flag conditions (0: none) both have to hold.
+AtkStatusRow DemoSelfBuff(const char* pszBuff, f32 fFrame, s32 nState0 = 0, s32 nState1 = 0)
+{
+    AtkStatusRow row = {};
+    row.head.nState0 = nState0;
+    row.head.nState1 = nState1;
+    row.fFrame = fFrame;
+    row.uBuffKey = CalcNameHash(pszBuff);
+    row.nTarget = 0;
+    return row;
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
 // second step hits harder, with a heavier spark and sound; the first step
@@ -294,11 +328,27 @@ AtkFileSpec DemoCharaAttackSpec()
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
     spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
+    // The heavy blow sweeps a wide arc in front of the striker rather than a
+    // ball: 150 degrees, 200 units out, 200 high.
+    AtkHitShape& arc = spec.entries[1].hitShapes[0];
+    arc.nKind = 1;
+    arc.afOffset[0] = arc.afOffset[1] = arc.afOffset[2] = 0.0f;
+    arc.fRadius = 200.0f;
+    arc.fSectorHeight = 200.0f;
+    arc.nAngle = 150;
     AtkStatusRow might = {};
     might.fFrame = 2.0f;
     might.uBuffKey = CalcNameHash("buff_might");
     might.nTarget = 0;  // the striker itself
-    spec.entries[1].statusRows = {might};
+    // With it a quicker step (the same ring shows for both), and the light
+    // first step regains a little SP as it swings.
+    spec.entries[1].statusRows = {might, DemoSelfBuff("buff_swift", 2.0f)};
+    // The SP comes back only while the striker is fresh (HP at 75 % or more)
+    // and not charged.
+    spec.entries[0].statusRows = {DemoSelfBuff("buff_focus", 2.0f, 9, 7)};
+    for (AtkActionEntry& e : spec.entries) {
+        e.nameConds = DemoNameConds();
+    }
     // The form-change special (request code 23) strikes with the heavy entry.
     ComboRow special = {};
     special[0] = AtkComboStep{23, 1, 1, 0, 0};
@@ -308,12 +358,13 @@ AtkFileSpec DemoCharaAttackSpec()
 
 // An enemy's blow: the action row's motion, a hit window with its shape
 // in front of the body reaching fReach units, one hit with the enemy hit's
-// effect and sound, turning towards its target as it swings. Its power is
-// 0: the hit lands and shows (effect, sound, hit count, calls) but takes no
-// HP. With real power every hit taken also wears the party's costume and
-// fills its gauge, so the party's own heavy blows would no longer be what
-// breaks the costume and readies the transformation.
-constexpr s32 kDemoEnemyBlowPower = 0;
+// effect and sound, turning towards its target as it swings. With the
+// enemies' attack of 10 its power of 50 strikes at 50, which the party's
+// defence of 20 (30 in the second form) brings to 30 HP or less: a few
+// percent of the party's HP, so a fight costs some HP but never fells the
+// party. Every hit taken also wears the struck character's costume and
+// fills its gauge, as the party's own heavy blows do.
+constexpr s32 kDemoEnemyBlowPower = 50;
 
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 {
@@ -332,8 +383,9 @@ AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
 }
 
 // The caster's shot: an orb thrown from the chest that flies 14 units a
-// frame unit for 50, stops at the first wall and bursts there; the orb
-// strikes as a blow, of power 0 as the blows.
+// frame unit for 50, homing on the leader, stops at the first wall and
+// bursts there; the orb
+// strikes as a blow, its burst a little lighter.
 AtkActionEntry DemoEnemyShot(s32 nMotion)
 {
     AtkActionEntry e = DemoEnemyBlow(nMotion, 0.0f);
@@ -346,13 +398,19 @@ AtkActionEntry DemoEnemyShot(s32 nMotion)
     row.afOffset[1] = 110.0f;
     row.afDir[2] = 14.0f;
     row.nPower = kDemoEnemyBlowPower;
+    // It bends towards the party's leader while the leader stays within a
+    // half-turn cone ahead of it (degrees a frame unit: pitch, yaw).
+    row.afHoming[0] = 1.5f;
+    row.afHoming[1] = 3.0f;
+    row.nHomingCone = 90;
+    row.nHomingBonus = 2;
     row.nCue = 0;
     row.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     row.anHitEffect[1] = -1;
     row.nReaction = 0;
     row.fHitStopCode = 65537.0f;
     AtkShotBurst& burst = e.shotBursts[0];
-    burst.nPower = kDemoEnemyBlowPower;
+    burst.nPower = 40;
     burst.nCue = 0;
     burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     burst.nReaction = 0;
@@ -372,6 +430,23 @@ AtkFileSpec DemoBruteAttackSpec()
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
     spec.entries = {DemoEnemyBlow(20, 170.0f), DemoEnemyBlow(21, 170.0f)};
+    // The sweep is a club's reach: a segment from the chest out to the reach
+    // with 50 units around it.
+    AtkHitShape& club = spec.entries[1].hitShapes[0];
+    club.nKind = 2;
+    club.afOffset[0] = 0.0f;
+    club.afOffset[1] = 80.0f;
+    club.afOffset[2] = 0.0f;
+    club.afSegEnd[0] = 0.0f;
+    club.afSegEnd[1] = 80.0f;
+    club.afSegEnd[2] = 170.0f;
+    club.fRadius = 50.0f;
+    // The sweep hardens the brute for a moment, one time in two (its attack
+    // roll below 50).
+    spec.entries[1].statusRows = {DemoSelfBuff("buff_guard", 2.0f, 25)};
+    for (AtkActionEntry& e : spec.entries) {
+        e.nameConds = DemoNameConds();
+    }
     return spec;
 }
 
@@ -386,6 +461,9 @@ AtkFileSpec DemoCasterAttackSpec()
     spec.combo[0] = {row};
     spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
     spec.entries = {DemoEnemyBlow(21, 150.0f), DemoEnemyShot(20)};
+    // Once it is hurt (HP under 75 %) its shot quickens its step for a
+    // while.
+    spec.entries[1].statusRows = {DemoSelfBuff("buff_swift", 4.0f, 10)};
     return spec;
 }
 

@@ -52,6 +52,24 @@ const char* const kFight =
     "wait stage/result 1800\n"
     "idle 60\n";
 
+// The fights after the short road: each round of the fight above also
+// dashes aside (K alone) and holds the attack button for a charged swing.
+const char* const kFightExtraMoves =
+    "  tap k 4\n"
+    "  idle 16\n"
+    "  hold i 40\n"
+    "  idle 20\n";
+
+std::string PartyFightText()
+{
+    std::string s = kFight;
+    const size_t uEnd = s.find("end\n");
+    if (uEnd != std::string::npos) {
+        s.insert(uEnd, kFightExtraMoves);
+    }
+    return s;
+}
+
 // The first fight opens with one blow at the locked-on enemy and a shot of
 // the hit (its sparks, flash and streaks); the fight then goes on as above.
 // The blow lands some 6 to 9 passes after the press and its sparks show
@@ -994,7 +1012,7 @@ std::string DemoRoadText()
          "shot stage_result\n";
     s += "log the result, the second quest\n";
     s += kToStage;
-    s += kFight;
+    s += PartyFightText();
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.
@@ -1080,7 +1098,7 @@ std::string DemoRoadText()
     s += kTower;
     s += TowerReportText();
     s += kToStage;
-    s += kFight;
+    s += PartyFightText();
     // The tower climbs on from a floor's result to the next floor's stage,
     // which the demo does not have: the road ends the program here.
     s += "log the first floor's result: quit\n"

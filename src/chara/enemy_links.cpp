@@ -17,5 +17,9 @@ void GetEnemyCharaFacts(CCharacter* pChara, EnemyCharaFacts* pOut)
     *pOut = EnemyCharaFacts();
     if (pChara != nullptr) {
         pOut->fGaugeHeight = pChara->GetHeight();
+        // The experience multiplier: the character's bonuses of kind 1.
+        f32 fRate = 1.0f;
+        pChara->GetBuffRate(CHARA_BUFF_ENEMY, &fRate);
+        pOut->fExperienceRate = fRate < 0.1f ? 0.1f : fRate;
     }
 }

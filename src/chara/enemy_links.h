@@ -90,7 +90,8 @@ void SetEnemyStageLinks(CEnemyStageLinks* pLinks);
 // value with its multiplier, the drop chance of its level and the gauge
 // height. One call site: the character base keeps none of these fields yet,
 // so the answers are the base's neutral values (class 0, type 0, no money,
-// no experience, no drop entry, the cast's height).
+// no experience, no drop entry, the cast's height) but for the experience
+// multiplier, which its bonuses of kind 1 give.
 struct EnemyCharaFacts {
     s32 nClass = 0;
     s32 nMapPointType = 0;

@@ -67,6 +67,12 @@ void SetUpSlot(s32 iMember)
     if (s.m_apForm[1] != nullptr) {
         s.m_apForm[1]->ApplySaveRecord(rec.aForms[1]);
     }
+    // The record's two markers: the human form's special and the pair
+    // attack; the transformed form always has its special.
+    s.m_apForm[0]->SetPartyFlags(s.m_apForm[0]->IsTransformed(), rec.uHumanSpecial != 0, rec.uPairAttack != 0);
+    if (s.m_apForm[1] != nullptr) {
+        s.m_apForm[1]->SetPartyFlags(s.m_apForm[1]->IsTransformed(), true, rec.uPairAttack != 0);
+    }
     s.m_fReviveTimer = 0.0f;
     for (CStoryPlayable* p : s.m_apForm) {
         if (p != nullptr) {

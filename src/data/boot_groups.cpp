@@ -3,6 +3,7 @@
 #include "base/link.h"
 #include "data/equip_param.h"
 #include "data/fname_registry.h"
+#include "data/game_data.h"
 #include "data/loader.h"
 #include "system/ccatasset.h"
 #include "system/cgamemem.h"
@@ -91,6 +92,10 @@ void BootGroupBind()
     s32 iSize = 0;
     void* pData = s_bootSet.FindData(kPackName, "CHARA_PARAM", 0, &iSize);
     LoadCharaParamTable(pData, iSize > 0 ? static_cast<size_t>(iSize) : 0);
+    // The game-status rows (the buff definitions) live in the work area.
+    s32 iStatusSize = 0;
+    void* pStatus = GetGameStatusData(&iStatusSize);
+    LoadGameStatusRows(pStatus, iStatusSize > 0 ? static_cast<size_t>(iStatusSize) : 0);
 }
 
 void* GetGameStatusData(s32* piSize)

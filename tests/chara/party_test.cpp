@@ -285,6 +285,9 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
     for (s32 i = 0; i < 6; ++i) {
         AddPairValue(kCharaA, kCharaB);  // pair rank 3
     }
+    // A's pair attack and B's human-form special are open.
+    GetCharaData(kCharaA)->uPairAttack = 1;
+    GetCharaData(kCharaB)->uHumanSpecial = 1;
     SetPartyCount(2);
     SetPartyMember(0, kCharaA, 0);
     SetPartyMember(1, kCharaB, 1);  // member 1 in its second outfit
@@ -319,6 +322,19 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
         EXPECT_EQ(GetStoryPlayable(i)->GetCommonAttack(), GetCommonAtkData()) << "the common attack table, " << i;
     }
     EXPECT_EQ(GetPadBrainMode(), PAD_BRAIN_CONTROL);
+    // The record's markers reach the forms: the human form's special and
+    // the pair attack as the record has them, the second form's special
+    // always, and the second form is the transformed one.
+    struct Flags {
+        bool bTransformed, b1, b2;
+    };
+    const Flags expected[4] = {{false, false, true}, {true, true, true}, {false, true, false}, {true, true, false}};
+    for (s32 i = 0; i < 4; ++i) {
+        CStoryPlayable* p = GetStoryPlayable(i);
+        EXPECT_EQ(p->IsTransformed(), expected[i].bTransformed) << i;
+        EXPECT_EQ(p->GetPartyFlag1(), expected[i].b1) << i;
+        EXPECT_EQ(p->GetPartyFlag2(), expected[i].b2) << i;
+    }
 }
 
 // Records the order of the two draw passes.

@@ -248,10 +248,10 @@ TEST_F(StageCombatTest, TheButtonsTransformAndSwapTheLeader)
     EXPECT_TRUE(pFirst->m_apForm[1]->IsTransformed());
     EXPECT_FALSE(pFirst->m_apForm[0]->IsTransformed());
     ASSERT_TRUE(RunUntil([&] { return s.m_nMode == STAGE_MODE_PLAY; }, 600)) << "mode " << s.m_nMode;
-    // The transformed form's gauge runs down while it is on the field.
+    // The transformed form's gauge runs down while it is on the field (a
+    // blow it takes fills it again, so it is watched pass by pass).
     const f32 fGauge = pFirst->m_apForm[1]->GetPercentGauge();
-    RunUntil([] { return false; }, 60);
-    EXPECT_LT(pFirst->m_apForm[1]->GetPercentGauge(), fGauge);
+    EXPECT_TRUE(RunUntil([&] { return pFirst->m_apForm[1]->GetPercentGauge() < fGauge; }, 60)) << fGauge;
 
     pLeader = pFirst->m_apForm[1];
     for (int i = 0; i < 4 && pFirst->m_nForm == 1; ++i) {

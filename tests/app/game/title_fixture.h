@@ -425,12 +425,14 @@ protected:
     std::map<CCharacter*, bool> m_fell;  // every dead enemy seen: true when it fell off
     // Walks to and strikes the nearest enemy until the stage leaves its
     // play (the mission is cleared or lost); false when the bound runs out.
+    // A costume broken by the blows the leader takes plays its scene and
+    // comes back to play: the fight goes on through it.
     bool FightUntilPlayEnds(CStoryPlayable* pPlayer, int iSwings)
     {
         CActStage& s = GetActStage();
         const auto note = [&] {
             WatchEnemies();
-            return s.m_nMode != STAGE_MODE_PLAY;
+            return s.m_nMode != STAGE_MODE_PLAY && s.m_nMode != STAGE_MODE_SCENE_B;
         };
         // A fight takes some hundreds of passes; a leader that can no longer
         // reach anyone must not walk on for hours.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chara/chara_buffs.h"
+#include "chara/enemy_links.h"
 #include "hits_fixture.h"
 #include "tools/game_status_writer.h"
 
@@ -31,6 +32,21 @@ void LoadBuffs(const std::vector<GameStatusRowDesc>& rows)
 {
     const std::vector<u8> bytes = WriteGameStatus(2, rows);
     LoadGameStatusRows(bytes.data(), bytes.size());
+}
+
+TEST_F(Buffs, KindOneBonusesAreTheEnemysExperienceMultiplier)
+{
+    LoadBuffs({BuffRow(1, CHARA_BUFF_ENEMY, 1.5f, 10, -1), BuffRow(2, CHARA_BUFF_ENEMY, -2.0f, 10, -1)});
+    HitChara c;
+    EnemyCharaFacts facts;
+    GetEnemyCharaFacts(&c, &facts);
+    EXPECT_FLOAT_EQ(facts.fExperienceRate, 1.0f) << "no bonus";
+    c.AddBuff(1);
+    GetEnemyCharaFacts(&c, &facts);
+    EXPECT_FLOAT_EQ(facts.fExperienceRate, 1.5f);
+    c.AddBuff(2);
+    GetEnemyCharaFacts(&c, &facts);
+    EXPECT_FLOAT_EQ(facts.fExperienceRate, 0.1f) << "at least 0.1";
 }
 
 TEST_F(Buffs, RatesAddAsBonusesWithAFloor)

@@ -6,12 +6,14 @@
 #include "system/cat/cat_fixture.h"
 #include "data/boot_groups.h"
 #include "data/equip_param.h"
+#include "data/game_data.h"
 #include "data/game_text.h"
 #include "data/subtitle_table.h"
 #include "data/text_links.h"
 #include "loader_fixture.h"
 #include "system/name_hash.h"
 #include "tools/equip_param_writer.h"
+#include "tools/game_status_writer.h"
 #include "tools/text_table_writer.h"
 
 using namespace loadertest;
@@ -129,7 +131,9 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
     EXPECT_EQ(GameMemGetArea(GetGameMem()->GetPool("BOOTSTRAP"), MEM_KIND_MODEL)->iSize, BOOT_MODEL_AREA);
 
     CCatWriter main;
-    main.File(CAT_SECTION_DATA, "GAMESTATUS", Raw("rows"));
+    const u32 uBuff = CalcNameHash("buff");
+    const std::vector<u8> status = WriteGameStatus(2, {{CalcNameHash("other"), 0, {}}, {uBuff, 7, {}}});
+    main.File(CAT_SECTION_DATA, "GAMESTATUS", status);
     const u32 n00 = CalcNameHash("n00");
     main.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteCostumeTable({{CalcNameHash("c0"), n00, 0, 0}}));
     main.File(CAT_SECTION_DATA, "EQUIP_PARAM",
@@ -169,7 +173,15 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
     EXPECT_EQ(FindCharaParamKey(CalcNameHash("n00")).fValue, 2.5f);
     s32 iSize = 0;
     void* pStatus = GetGameStatusData(&iSize);
-    EXPECT_EQ(Text(pStatus, iSize), "rows");
+    ASSERT_NE(pStatus, nullptr);
+    EXPECT_EQ(std::vector<u8>(static_cast<u8*>(pStatus), static_cast<u8*>(pStatus) + iSize), status);
+    // The game-status rows are in the work area: a buff definition is found
+    // by its key, its other bytes as the file has them.
+    const GameStatusRow* pRow = FindGameStatusRow(uBuff);
+    ASSERT_NE(pRow, nullptr) << "the bind hands the rows to the work area";
+    EXPECT_EQ(pRow->aData[0], 7);
+    EXPECT_EQ(FindGameStatusRow(CalcNameHash("missing")), nullptr);
+    ClearGameWorkArea();
 
     GameMemPool* pPool = nullptr;
     CatAssetInfo* pDlc = GetDlcDevelopPack(&pPool);
