@@ -165,9 +165,19 @@ TEST_F(DemoFontTest, EveryCharacterOfTheDemoTextsHasAnInkedGlyph)
     s32 iChecked = 0;
     for (const std::string& text : texts) {
         const u8* p = reinterpret_cast<const u8*>(text.c_str());
+        // A scene script's commands ({C<number>:...}) are read, never drawn:
+        // their arguments (a shake's direction word, say) need no glyph.
+        bool bInCommand = false;
         while (*p != 0) {
+            if (!bInCommand && p[0] == '{' && p[1] == 'C' && p[2] >= '0' && p[2] <= '9') {
+                bInCommand = true;
+            }
             const TextChar c = DecodeTextChar(font, p, true);
             p += c.iLength;
+            if (bInCommand) {
+                bInCommand = c.uCode != u8('}');
+                continue;
+            }
             if (c.iKind == TEXT_NEWLINE || c.iKind == TEXT_ESCAPED_NEWLINE || c.iKind == TEXT_ICON) {
                 continue;
             }
