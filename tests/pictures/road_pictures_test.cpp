@@ -215,8 +215,12 @@ struct Shot {
     bool bFigures = false;           // figures (digits) read back as well
     std::vector<Region> regions = {};
     // Its draws equal those of the headless road's shot. The world map's
-    // shots come while the map's loads may still run, and the two backends
-    // load at their own pace: one quad more or less in some runs.
+    // shots are not held to it: the window road and the headless road are
+    // two plays, and the "new" mark on the menu's cities entry shows once a
+    // character's story costume breaks pass five (its first report opens).
+    // How often the party's costumes break in the two quests' fights
+    // depends on how the fights went, which a loaded machine changes (the
+    // game steps by the time that passed): one quad more or less.
     bool bSameDraws = true;
 };
 
