@@ -301,10 +301,24 @@ std::vector<TextTableEntry> MedalBookTexts()
     return out;
 }
 
+// The ten characters' names, in character order.
+constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
+                                                 "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
+
 std::vector<u8> TextArchive()
 {
     CCatWriter w;
-    w.File(CAT_SECTION_DATA, "NAME", WriteTextTable({TextEntry("n00", "Aster"), TextEntry("g00", "Aster (awakened)")}));
+    // The characters' names under their keys "n00".."n09", the two playable
+    // ones' transformed forms under "g00" and "g01".
+    std::vector<TextTableEntry> names;
+    for (s32 i = 0; i < 10; ++i) {
+        char szKey[8];
+        std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
+        names.push_back(TextEntry(szKey, kDemoCharacterNames[i]));
+    }
+    names.push_back(TextEntry("g00", "Aster (awakened)"));
+    names.push_back(TextEntry("g01", "Mia (awakened)"));
+    w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
                                         TextEntry("TITLE_MENU_HELP", "Play the story."),
@@ -355,10 +369,8 @@ std::vector<u8> TextArchive()
         help.push_back(TextEntry(pszKey, pszText));
     }
     // The loading pictures' captions: occurrence outfit x 10 + character.
-    static constexpr const char* kCharacters[10] = {"Aster", "Mia",  "Rook", "Selene", "Bram",
-                                                    "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
     for (s32 i = 0; i < 20; ++i) {
-        const std::string caption = std::string(kCharacters[i % 10]) + (i >= 10 ? " in festival clothes" : "");
+        const std::string caption = std::string(kDemoCharacterNames[i % 10]) + (i >= 10 ? " in festival clothes" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
     }
     for (const char* pszContent : {"Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
