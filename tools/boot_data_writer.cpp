@@ -14,6 +14,8 @@
 #include "data/dlc_contents.h"
 #include "data/equip_param.h"
 #include "data/flag_store.h"
+#include "data/medal_book.h"
+#include "system/startup_keys.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
@@ -301,6 +303,86 @@ std::vector<TextTableEntry> MedalBookTexts()
     return out;
 }
 
+// The in-stage display's texts: its message popup ("MESS": the parameter
+// text comes first, then the entry; entry 6 is a format whose "%s" takes the
+// quest's number) and the remaining-count line ("ATO", the digits as "NUM",
+// then "STAGENORM" at the line's kind).
+std::vector<TextTableEntry> MissionTexts()
+{
+    static constexpr const char* kMessages[14] = {
+        "Defeat every enemy!",
+        " foes stand in the way: defeat them all!",
+        " is the target: bring it down!",
+        "The mission has changed!",
+        "Break through to the end of the stage!",
+        "Find the way through the quarry!",
+        "Quest %s: see it through!",
+        "Something is wrong here... Stay on your guard!",
+        "Complete the mission!",
+        " can awaken: the gauge is full!",
+        " is back on their feet!",
+        "Item picked up!",
+        "The barrier is broken!",
+        "Hold out until the end!"};
+    std::vector<TextTableEntry> out;
+    for (const char* psz : kMessages) {
+        out.push_back(TextEntry("MESS", psz));
+    }
+    for (s32 d = 0; d < 10; ++d) {
+        out.push_back(TextEntry("NUM", std::string(1, static_cast<char>('0' + d))));
+    }
+    out.push_back(TextEntry("ATO", "Left:"));
+    for (const char* psz : {" foes", " foes", " foes", " foes", ""}) {
+        out.push_back(TextEntry("STAGENORM", psz));
+    }
+    return out;
+}
+
+// The skills' names ("MENUTEXT") and descriptions ("SKILLINFO") under the
+// playable forms' keys, one occurrence per skill number.
+std::vector<TextTableEntry> SkillTexts(bool bInfo)
+{
+    static constexpr const char* kSkills[16][2] = {
+        {"Rising slash", "An upward cut that lifts the foe."},
+        {"Whirlwind", "A spinning sweep around you."},
+        {"Piercing thrust", "A lunge that breaks a guard."},
+        {"Shield bash", "A shove that staggers the foe."},
+        {"Flash step", "A quick dash past the foe."},
+        {"Crescent kick", "A kick that knocks foes back."},
+        {"Blade storm", "A flurry of cuts at close range."},
+        {"Ground breaker", "A blow that shakes the ground."},
+        {"Healing light", "Restores a little of your strength."},
+        {"Battle cry", "Raises the party's attack for a while."},
+        {"Iron wall", "Raises your guard for a while."},
+        {"Spark shot", "A bolt thrown at a distant foe."},
+        {"Twin fang", "Two fast cuts in a row."},
+        {"Sky fall", "A leap and a falling strike."},
+        {"Last stand", "Fight on harder when weakened."},
+        {"Awakened edge", "The awakened form's finishing blow."}};
+    std::vector<TextTableEntry> out;
+    for (const char* pszKey : {"n00", "g00", "n01", "g01"}) {
+        for (const auto& skill : kSkills) {
+            out.push_back(TextEntry(pszKey, skill[bInfo ? 1 : 0]));
+        }
+    }
+    return out;
+}
+
+// The medal book's reward notices, one per grade of every medal in order.
+std::vector<TextTableEntry> MedalPopupTexts()
+{
+    static constexpr const char* kRewards[5] = {"A new accessory is yours!", "A new weapon skill is yours!",
+                                                "A rare accessory is yours!", "A new costume colour is yours!",
+                                                "The kind's crest is yours!"};
+    std::vector<TextTableEntry> out;
+    for (s32 m = 0; m < MEDAL_COUNT; ++m) {
+        for (s32 g = 0; g < GetMedalGradeCount(m); ++g) {
+            out.push_back(TextEntry("MEDALPOP", kRewards[g % 5]));
+        }
+    }
+    return out;
+}
+
 // The ten characters' names, in character order.
 constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
                                                  "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
@@ -460,6 +542,10 @@ std::vector<u8> TextArchive()
     help.insert(help.end(), configPages.begin(), configPages.end());
     w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
     w.File(CAT_SECTION_DATA, "MEDAL", WriteTextTable(MedalBookTexts()));
+    w.File(CAT_SECTION_DATA, "MEDALPOP", WriteTextTable(MedalPopupTexts()));
+    w.File(CAT_SECTION_DATA, "MISSION", WriteTextTable(MissionTexts()));
+    w.File(CAT_SECTION_DATA, "MENUTEXT", WriteTextTable(SkillTexts(false)));
+    w.File(CAT_SECTION_DATA, "SKILLINFO", WriteTextTable(SkillTexts(true)));
     // The news of the first character (grid index 0).
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
            WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",
