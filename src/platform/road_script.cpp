@@ -144,7 +144,7 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "tap") {
         c.eOp = Op::HOLD;
         c.iGap = ROAD_TAP_PASSES;
-        bOk = Key(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES, 1, kMaxPasses);
+        bOk = Key(&c.iA) && Optional(&c.iB, ROAD_TAP_HOLD_PASSES, 1, kMaxPasses);
     } else if (sWord == "hold") {
         c.eOp = Op::HOLD;
         bOk = Key(&c.iA) && Passes(&c.iB);
@@ -159,7 +159,7 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "padtap") {
         c.eOp = Op::PAD_HOLD;
         c.iGap = ROAD_TAP_PASSES;
-        bOk = Button(&c.iA) && Optional(&c.iB, ROAD_TAP_PASSES, 1, kMaxPasses);
+        bOk = Button(&c.iA) && Optional(&c.iB, ROAD_TAP_HOLD_PASSES, 1, kMaxPasses);
     } else if (sWord == "padhold") {
         c.eOp = Op::PAD_HOLD;
         bOk = Button(&c.iA) && Passes(&c.iB);

@@ -13,7 +13,7 @@
 //     wait title/menu 600      wait until the label is title/menu; fail after 600 passes
 //     expect title/menu        fail unless the label is title/menu now
 //     idle 30                  let 30 passes go by
-//     tap k [n]                key down for n passes (6), then up for 6
+//     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
 //     press w / release w      key down / up, no pass taken
 //     pad plug 0 / pad unplug 0
@@ -58,7 +58,12 @@ constexpr const char* ROAD_SCRIPT_FILE = "road.txt";
 constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
 constexpr int ROAD_FAILURE_EXIT_CODE = 3;
 constexpr std::uint32_t ROAD_END_GRACE = 1800;
+// A tap holds its key for ROAD_TAP_HOLD_PASSES and then leaves it up for
+// ROAD_TAP_PASSES. The hold stays under the menus' key repeat (twelve frames)
+// even when every pass is counted as three frames, the most a slow pass
+// counts: a tap never moves a cursor twice.
 constexpr int ROAD_TAP_PASSES = 6;
+constexpr int ROAD_TAP_HOLD_PASSES = 4;
 constexpr const char* ROAD_SHOT_DIR_VARIABLE = "ORV_SHOT_DIR";
 
 // The raw key of a key name ("k", "enter", "up", "f1", ...); 0 for none.

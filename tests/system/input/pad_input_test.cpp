@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "input_fixture.h"
+#include "platform/road_script.h"
 
 using plat::InputScript;
 
@@ -46,6 +47,16 @@ TEST_F(PadInputTest, RepeatCountsThreeFramesPerUpdate)
     const std::vector<int> aRepeat = HoldAndCollect(plat::KEY_RIGHT, PAD_RIGHT, 17, GetButtonRepeat);
     EXPECT_EQ(aRepeat, (std::vector<int>{1, 5, 8, 10, 12, 14, 15, 16, 17}));
     EXPECT_EQ(GetHeldFrames(PAD_RIGHT), 51);
+}
+
+// The road's tap is a quick press even when every pass counts three frames
+// (a slow window): one trigger, no repeat, so a cursor moves once.
+TEST_F(PadInputTest, ARoadTapNeverRepeatsEvenOnSlowPasses)
+{
+    m_host.fFrames = 3.0f;
+    const std::vector<int> aRepeat =
+        HoldAndCollect(plat::KEY_DOWN, PAD_DOWN, plat::ROAD_TAP_HOLD_PASSES, GetButtonRepeat);
+    EXPECT_EQ(aRepeat, (std::vector<int>{1}));
 }
 
 TEST_F(PadInputTest, StepMultiplierIsWholeFramesOneToThree)
