@@ -674,11 +674,17 @@ bool Has(const std::string& s, const char* p) { return s.find(p) != std::string:
 // a state layer (clip 0 and 2 plain, loops highlighted, the rest pressed or
 // locked in turn) as a panel around the anchors or, without anchors, as the
 // widget itself.
-UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 fW = 0.0f, f32 fH = 0.0f)
+UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 fW = 0.0f, f32 fH = 0.0f,
+                        const char* pszLabel = nullptr)
 {
     UiArtElement a(desc);
     UiArtCanvas c(256, 256);
     const GenericAtlas g = DrawGenericAtlas(c, accent);
+    if (pszLabel != nullptr) {
+        // A widget that is a word: the word on its plain and its highlighted plate.
+        c.TextIn(16, 0, 232, 64, pszLabel, 3, kArtWhite);
+        c.TextIn(16, 64, 232, 64, pszLabel, 3, kArtWhite);
+    }
     a.Atlas(c);
     f32 fMinX = 1e9f, fMinY = 1e9f, fMaxX = -1e9f, fMaxY = -1e9f;
     bool bAny = false;
@@ -873,6 +879,18 @@ std::vector<UiArtElement> WorldArt()
             const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
             for (s32 r = 0; r < 6; ++r) {
                 a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 40, g.plate);
+            }
+            out.push_back(a);
+        } else if (d.name == "LEFT") {
+            // The left panel: a gold-trimmed strip down the screen's left
+            // edge, behind the menu.
+            UiArtElement a(d);
+            UiArtCanvas c(64, 256);
+            c.Panel(0, 0, 64, 256, kArtPanel, kArtGold, 3);
+            a.Atlas(c);
+            a.StateLayers({0, 1, 2});
+            for (s32 k = 0; k < 3; ++k) {
+                a.Sprite("st_" + std::to_string(k), -468, 0, 24, 544, c.Uv(0, 0, 64, 256)).fZ = -1.0f;
             }
             out.push_back(a);
         } else {
@@ -1219,7 +1237,9 @@ std::vector<UiArtElement> ActResultArt()
             }
             out.push_back(a);
         } else if (d.name == "RESULT_TITLE") {
-            out.push_back(GenericArt(d, kArtGold, 420, 64));
+            out.push_back(GenericArt(d, kArtGold, 420, 64, "RESULT"));
+        } else if (d.name == "RESULT_NEXT") {
+            out.push_back(GenericArt(d, kArtCyan, 0.0f, 0.0f, "NEXT"));
         } else {
             out.push_back(GenericArt(d, kArtCyan));
         }
