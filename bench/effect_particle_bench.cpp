@@ -172,6 +172,11 @@ void BM_ParticleDraw(benchmark::State& state)
         state.SkipWithError("the runtime did not start");
         return;
     }
+    // Both of each instance's vertex buffer copies written once before the
+    // timing: their first writes take the pages from the system, a cost of
+    // the buffers' first frames and not of a frame's drawing.
+    scene.Draw();
+    scene.Draw();
     for (auto _ : state) {
         scene.Draw();
     }
@@ -325,6 +330,7 @@ void BM_ReferenceDraw(benchmark::State& state)
     std::vector<u8> out;
     const f32 afRight[3] = {1.0f, 0.0f, 0.0f};
     const f32 afUp[3] = {0.0f, 1.0f, 0.0f};
+    ref.Draw(out, afRight, afUp);   // the output's pages taken before the timing, as the runtime's are
     for (auto _ : state) {
         benchmark::DoNotOptimize(ref.Draw(out, afRight, afUp));
         benchmark::ClobberMemory();
