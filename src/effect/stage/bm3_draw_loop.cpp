@@ -102,32 +102,6 @@ void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c
                     afBasis);
 }
 
-// The draw reads each listed particle's record and stage-data block once,
-// in list order, and little else: the record of the particle uRecordAhead
-// entries on and the block of the one uBlockAhead on are asked for early,
-// so they are in the cache when their turn comes (a hint only: the list is
-// still checked where it is used).
-constexpr u32 PREFETCH_RECORD_AHEAD = 16;
-constexpr u32 PREFETCH_BLOCK_AHEAD = 8;
-
-inline void PrefetchAhead(const Bm3EmitterState* s, const u32* puList, u32 uCount, u32 uNext)
-{
-    if (uNext + PREFETCH_RECORD_AHEAD < uCount) {
-        const u32 k = puList[uNext + PREFETCH_RECORD_AHEAD];
-        if (k < s->particleTotal) {
-            __builtin_prefetch(&s->particles[k]);
-        }
-    }
-    if (uNext + PREFETCH_BLOCK_AHEAD < uCount) {
-        const u32 k = puList[uNext + PREFETCH_BLOCK_AHEAD];
-        if (k < s->particleTotal) {
-            const u8* pData = s->particles[k].pData;
-            __builtin_prefetch(pData);
-            __builtin_prefetch(pData + 64);
-        }
-    }
-}
-
 // Runs the draw list of record k and writes its vertices at pDest. Always
 // inlined: it is the body of every loop's per-particle step.
 inline __attribute__((always_inline)) u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
@@ -182,7 +156,6 @@ void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
         SetOwner(L, pSlot, &c, afBasis);
         u8* pDest = d->pVertexMemory + d->uVertexFill;
         for (u32 j = 0; j < pSlot->uDrawnCount && uNext < s->drawnCount; ++j) {
-            PrefetchAhead(s, s->drawnIndices, s->drawnCount, uNext);
             const u32 k = s->drawnIndices[uNext++];
             if (k >= s->particleTotal) {
                 continue;
@@ -233,7 +206,6 @@ void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
     u8* pDest = d->pVertexMemory + d->uVertexFill;
     u32 uDrawn = 0;
     for (u32 i = 0; i < n; ++i) {
-        PrefetchAhead(s, s->sortedIndices, n, i);
         const u32 k = s->sortedIndices[i];
         const u32 uSlot = k / L.uPerSlot;
         const Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, uSlot);
