@@ -505,6 +505,36 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32
     // The colour's bits ride in a float lane: only moved, never computed on.
     f32 fColor;
     std::memcpy(&fColor, &uColor, sizeof(fColor));
+    if constexpr (L == 1) {
+        // One layer packed tight: a vertex is 40 bytes, so the corners a, b
+        // of vertices 2n and 2n + 1 (pairs 0 1, 2 3, 0 2) are five whole
+        // 16-byte runs: a's head, a's UV with the tint's first half, the
+        // tint's second half with b's x and y, b's z and colour with its UV,
+        // the whole tint.
+        if (uStride == 40) {
+            const Lane4 tint = {afTint[0][0], afTint[0][1], afTint[0][2], afTint[0][3]};
+            Lane4 aHeadA[4], aRunA[4], aMixA[4], aMixB[4];
+            for (u32 ci : {0u, 2u}) {
+                aHeadA[ci] = Lane4{corner[ci][0], corner[ci][1], corner[ci][2], fColor};
+                aRunA[ci] = Lane4{afUv[0][ci][0], afUv[0][ci][1], afTint[0][0], afTint[0][1]};
+            }
+            for (u32 ci : {1u, 2u, 3u}) {
+                aMixA[ci] = Lane4{afTint[0][2], afTint[0][3], corner[ci][0], corner[ci][1]};
+                aMixB[ci] = Lane4{corner[ci][2], fColor, afUv[0][ci][0], afUv[0][ci][1]};
+            }
+            u8* p = pDest;
+            for (u32 vtx = 0; vtx < 6; vtx += 2) {
+                const u32 a = ORDER[vtx], b = ORDER[vtx + 1];
+                Store4(p, aHeadA[a]);
+                Store4(p + 16, aRunA[a]);
+                Store4(p + 32, aMixA[b]);
+                Store4(p + 48, aMixB[b]);
+                Store4(p + 64, tint);
+                p += 80;
+            }
+            return p;
+        }
+    }
     // Vertex bytes 0-15: position and colour; with layers, 16-39 layer 0's UV
     // and tint, 40-63 layer 1's, taken as 16-byte runs (a last 8 bytes with
     // one layer).
@@ -524,30 +554,6 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32
         }
     }
     u8* p = pDest;
-    if constexpr (L == 1) {
-        // One layer packed tight: a vertex is 40 bytes, so the corners a, b
-        // of vertices 2n and 2n + 1 are five whole 16-byte runs: a's head,
-        // a's UV with the tint's first half, the tint's second half with b's
-        // x and y, b's z and colour with its UV, the whole tint.
-        if (uStride == 40) {
-            const Lane4 tint = {afTint[0][0], afTint[0][1], afTint[0][2], afTint[0][3]};
-            Lane4 aMixA[4], aMixB[4];
-            for (u32 ci = 0; ci < 4; ++ci) {
-                aMixA[ci] = Lane4{afTint[0][2], afTint[0][3], corner[ci][0], corner[ci][1]};
-                aMixB[ci] = Lane4{corner[ci][2], fColor, afUv[0][ci][0], afUv[0][ci][1]};
-            }
-            for (u32 vtx = 0; vtx < 6; vtx += 2) {
-                const u32 a = ORDER[vtx], b = ORDER[vtx + 1];
-                Store4(p, aHead[a]);
-                Store4(p + 16, aRun1[a]);
-                Store4(p + 32, aMixA[b]);
-                Store4(p + 48, aMixB[b]);
-                Store4(p + 64, tint);
-                p += 80;
-            }
-            return p;
-        }
-    }
     for (u32 vtx = 0; vtx < 6; ++vtx) {
         const u32 ci = ORDER[vtx];
         Store4(p, aHead[ci]);
