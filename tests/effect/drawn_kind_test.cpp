@@ -199,6 +199,7 @@ TEST(DrawnKinds, ColourPackingSaturatesEachChannel)
     // Out of range: each byte stays in its own place.
     EXPECT_EQ(Bm3PackColor(1.5f, -0.5f, 0.0f, 0.0f), 0x000000FFu);
     EXPECT_EQ(Bm3PackColor(0.0f, 2.0f, NAN, 1.0f), 0xFF00FF00u);
+    EXPECT_EQ(Bm3PackColor(INFINITY, -INFINITY, -0.0f, 0.999f), 0xFE0000FFu);
 }
 
 TEST(DrawnKinds, PointWriterPacksAndSizesByParentScale)
