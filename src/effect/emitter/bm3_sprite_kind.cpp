@@ -481,7 +481,7 @@ inline void Store2(u8* p, Lane2 v)
 // read float by float: the stages have just stored those floats one at a
 // time, and a wide load over such stores waits for them.
 template <u32 L>
-u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32 uColor, u8* pDest, u32 uStride)
+u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 uColor, u8* pDest, u32 uStride)
 {
     // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
     static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
@@ -586,18 +586,18 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     const f32 a = c->afRotation[2];
     const bool bTurned = !(std::fabs(a) < 1e-6f);
     const f32 cs = bTurned ? std::cos(a) : 0.0f, sn = bTurned ? std::sin(a) : 0.0f;
-    const f32* P = c->afPosition;
-    // The half axes r and u per component, kept in registers (no array
-    // between their scalar stores and the corners' wider loads).
-    f32 corner[4][3];
-    for (u32 k = 0; k < 3; ++k) {
-        const f32 rk = bTurned ? (R[k] * cs + U[k] * sn) * w : R[k] * w;
-        const f32 uk = bTurned ? (U[k] * cs - R[k] * sn) * h : U[k] * h;
-        corner[0][k] = P[k] - rk + uk;
-        corner[1][k] = P[k] - rk - uk;
-        corner[2][k] = P[k] + rk - uk;
-        corner[3][k] = P[k] + rk + uk;
-    }
+    // The half axes r and u and the corners, x y z in the lanes of one
+    // register each (the fourth lane unused): the same operations, in the
+    // same order, on every component at once. The camera axes are whole
+    // rows of the inverse view; the position is read float by float (the
+    // loop has just stored it, and a wide load over such stores waits).
+    Lane4 Rv, Uv;
+    std::memcpy(&Rv, R, sizeof(Rv));
+    std::memcpy(&Uv, U, sizeof(Uv));
+    const Lane4 P = {c->afPosition[0], c->afPosition[1], c->afPosition[2], 0.0f};
+    const Lane4 r = bTurned ? (Rv * cs + Uv * sn) * w : Rv * w;
+    const Lane4 u = bTurned ? (Uv * cs - Rv * sn) * h : Uv * h;
+    const Lane4 corner[4] = {P - r + u, P - r - u, P + r - u, P + r + u};
     const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
     switch (L) {
     case 2:
