@@ -172,6 +172,11 @@ void BM_ParticleDraw(benchmark::State& state)
         state.SkipWithError("the runtime did not start");
         return;
     }
+    // Both of each instance's vertex buffer copies written once before the
+    // timing: their first writes take the pages from the system, a cost of
+    // the buffers' first frames and not of a frame's drawing.
+    scene.Draw();
+    scene.Draw();
     for (auto _ : state) {
         scene.Draw();
     }
@@ -325,6 +330,7 @@ void BM_ReferenceDraw(benchmark::State& state)
     std::vector<u8> out;
     const f32 afRight[3] = {1.0f, 0.0f, 0.0f};
     const f32 afUp[3] = {0.0f, 1.0f, 0.0f};
+    ref.Draw(out, afRight, afUp);   // the output's pages taken before the timing, as the runtime's are
     for (auto _ : state) {
         benchmark::DoNotOptimize(ref.Draw(out, afRight, afUp));
         benchmark::ClobberMemory();
@@ -348,6 +354,14 @@ public:
             const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
             Figure& rFigure = m_figures[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration) {
+                // The fastest repetition: on a shared machine the least
+                // disturbed one, for a ratio that holds from run to run.
+                if (rFigure.uRuns == 0 || it->second.value < rFigure.fBestNs) {
+                    rFigure.fBestNs = it->second.value;
+                }
+                ++rFigure.uRuns;
+            }
             if (bMedian || !rFigure.bMedian) {
                 rFigure.fNs = it->second.value;
                 rFigure.bMedian = bMedian;
@@ -377,6 +391,13 @@ public:
             std::printf("%s: runtime %.1f ns a particle, reference %.1f ns: %.2f times (target at most %.0f: %s)\n",
                         rPair.pszWork, itRuntime->second.fNs, itReference->second.fNs, fRatio, rPair.fTarget,
                         fRatio <= rPair.fTarget ? "met" : "not met");
+            const Figure& rRuntime = itRuntime->second;
+            const Figure& rReference = itReference->second;
+            if (rRuntime.uRuns > 1 && rReference.uRuns > 1 && rReference.fBestNs > 0.0) {
+                std::printf("%s, fastest of %u and %u repetitions: runtime %.1f ns, reference %.1f ns: %.2f times\n",
+                            rPair.pszWork, rRuntime.uRuns, rReference.uRuns, rRuntime.fBestNs, rReference.fBestNs,
+                            rRuntime.fBestNs / rReference.fBestNs);
+            }
         }
     }
 
@@ -384,6 +405,8 @@ private:
     struct Figure {
         double fNs = 0.0;
         bool bMedian = false;
+        double fBestNs = 0.0;
+        u32 uRuns = 0;
     };
     std::map<std::string, Figure> m_figures;
 };

@@ -145,23 +145,32 @@ TEST(DrawnKinds, QuadWriterCornersOrderColourAndUv)
     std::memcpy(L.afUvMatrix, m, sizeof(m));
     const f32 layerColor[4] = {0.3f, 0.4f, 0.5f, 0.6f};
     std::memcpy(q.c.aafLayerColor[0], layerColor, sizeof(layerColor));
-    std::vector<u8> out(6 * 40 + 8, 0xEE);
-    u8* pEnd = Bm3SpriteWriteTris(&q.c, out.data(), 40);
-    EXPECT_EQ(pEnd, out.data() + 240);
-    EXPECT_EQ(out[240], 0xEE);
     // c0 = P - R' + U', c1 = P - R' - U', c2 = P + R' - U', c3 = P + R' + U'.
     const f32 corners[4][3] = {{8, 23, 30}, {8, 17, 30}, {12, 17, 30}, {12, 23, 30}};
     const f32 uvs[4][2] = {{0.1f, 0.2f}, {0.1f, 0.45f}, {0.6f, 0.45f}, {0.6f, 0.2f}};
     const u32 order[6] = {0, 1, 2, 3, 0, 2};
-    for (u32 i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        const u8* v = out.data() + i * 40;
-        ExpectVertex(v, corners[order[i]][0], corners[order[i]][1], corners[order[i]][2]);
-        EXPECT_EQ(At<u32>(v, 12), 0x3F007FFFu);
-        EXPECT_NEAR(At<f32>(v, 16), uvs[order[i]][0], 1e-6f);
-        EXPECT_NEAR(At<f32>(v, 20), uvs[order[i]][1], 1e-6f);
-        EXPECT_FLOAT_EQ(At<f32>(v, 24), 0.3f);
-        EXPECT_FLOAT_EQ(At<f32>(v, 36), 0.6f);
+    // One layer packed tight, and in a vertex wider than it needs (the
+    // bytes past the layer left as they were).
+    for (u32 uStride : {40u, 48u}) {
+        SCOPED_TRACE(uStride);
+        std::vector<u8> out(6 * uStride + 8, 0xEE);
+        u8* pEnd = Bm3SpriteWriteTris(&q.c, out.data(), uStride);
+        EXPECT_EQ(pEnd, out.data() + 6 * uStride);
+        EXPECT_EQ(out[6 * uStride], 0xEE);
+        for (u32 i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const u8* v = out.data() + i * uStride;
+            ExpectVertex(v, corners[order[i]][0], corners[order[i]][1], corners[order[i]][2]);
+            EXPECT_EQ(At<u32>(v, 12), 0x3F007FFFu);
+            EXPECT_NEAR(At<f32>(v, 16), uvs[order[i]][0], 1e-6f);
+            EXPECT_NEAR(At<f32>(v, 20), uvs[order[i]][1], 1e-6f);
+            for (u32 k = 0; k < 4; ++k) {
+                EXPECT_FLOAT_EQ(At<f32>(v, 24 + 4 * k), layerColor[k]) << k;
+            }
+            for (u32 b = 40; b < uStride; ++b) {
+                EXPECT_EQ(v[b], 0xEE) << b;
+            }
+        }
     }
 }
 
@@ -190,6 +199,7 @@ TEST(DrawnKinds, ColourPackingSaturatesEachChannel)
     // Out of range: each byte stays in its own place.
     EXPECT_EQ(Bm3PackColor(1.5f, -0.5f, 0.0f, 0.0f), 0x000000FFu);
     EXPECT_EQ(Bm3PackColor(0.0f, 2.0f, NAN, 1.0f), 0xFF00FF00u);
+    EXPECT_EQ(Bm3PackColor(INFINITY, -INFINITY, -0.0f, 0.999f), 0xFE0000FFu);
 }
 
 TEST(DrawnKinds, PointWriterPacksAndSizesByParentScale)

@@ -232,16 +232,27 @@ Bm3VertexWriter Bm3PointSpriteGetVertexWriter(Bm3CreateContext*, const Bm3FileNo
     return Bm3PointSpriteWriteVertex;
 }
 
+namespace {
+
+typedef f32 PointLane4 __attribute__((vector_size(16)));
+typedef f32 PointLane2 __attribute__((vector_size(8)));
+
+}  // namespace
+
 u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
 {
-    std::memcpy(pDest, c->afPosition, 12);
     c->aafColor[0][3] = c->fAlpha;
     const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->aafColor[0][3]);
-    std::memcpy(pDest + 12, &uColor, 4);
     const f32 fScale = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
     const f32 fWidth = fScale * c->afSize[0];
-    std::memcpy(pDest + 16, &fWidth, 4);
-    std::memcpy(pDest + 20, &fWidth, 4);
+    // Position and colour as one 16-byte store, the size as one of 8 (the
+    // colour's bits only ride in a float lane, never computed on).
+    f32 fColor;
+    std::memcpy(&fColor, &uColor, sizeof(fColor));
+    const PointLane4 head = {c->afPosition[0], c->afPosition[1], c->afPosition[2], fColor};
+    const PointLane2 size = {fWidth, fWidth};
+    std::memcpy(pDest, &head, sizeof(head));
+    std::memcpy(pDest + 16, &size, sizeof(size));
     return pDest + uStride;
 }
 

@@ -481,7 +481,7 @@ inline void Store2(u8* p, Lane2 v)
 // read float by float: the stages have just stored those floats one at a
 // time, and a wide load over such stores waits for them.
 template <u32 L>
-u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32 uColor, u8* pDest, u32 uStride)
+u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 uColor, u8* pDest, u32 uStride)
 {
     // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
     static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
@@ -505,6 +505,36 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const f32 corner[4][3], u32
     // The colour's bits ride in a float lane: only moved, never computed on.
     f32 fColor;
     std::memcpy(&fColor, &uColor, sizeof(fColor));
+    if constexpr (L == 1) {
+        // One layer packed tight: a vertex is 40 bytes, so the corners a, b
+        // of vertices 2n and 2n + 1 (pairs 0 1, 2 3, 0 2) are five whole
+        // 16-byte runs: a's head, a's UV with the tint's first half, the
+        // tint's second half with b's x and y, b's z and colour with its UV,
+        // the whole tint.
+        if (uStride == 40) {
+            const Lane4 tint = {afTint[0][0], afTint[0][1], afTint[0][2], afTint[0][3]};
+            Lane4 aHeadA[4], aRunA[4], aMixA[4], aMixB[4];
+            for (u32 ci : {0u, 2u}) {
+                aHeadA[ci] = Lane4{corner[ci][0], corner[ci][1], corner[ci][2], fColor};
+                aRunA[ci] = Lane4{afUv[0][ci][0], afUv[0][ci][1], afTint[0][0], afTint[0][1]};
+            }
+            for (u32 ci : {1u, 2u, 3u}) {
+                aMixA[ci] = Lane4{afTint[0][2], afTint[0][3], corner[ci][0], corner[ci][1]};
+                aMixB[ci] = Lane4{corner[ci][2], fColor, afUv[0][ci][0], afUv[0][ci][1]};
+            }
+            u8* p = pDest;
+            for (u32 vtx = 0; vtx < 6; vtx += 2) {
+                const u32 a = ORDER[vtx], b = ORDER[vtx + 1];
+                Store4(p, aHeadA[a]);
+                Store4(p + 16, aRunA[a]);
+                Store4(p + 32, aMixA[b]);
+                Store4(p + 48, aMixB[b]);
+                Store4(p + 64, tint);
+                p += 80;
+            }
+            return p;
+        }
+    }
     // Vertex bytes 0-15: position and colour; with layers, 16-39 layer 0's UV
     // and tint, 40-63 layer 1's, taken as 16-byte runs (a last 8 bytes with
     // one layer).
@@ -556,18 +586,18 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     const f32 a = c->afRotation[2];
     const bool bTurned = !(std::fabs(a) < 1e-6f);
     const f32 cs = bTurned ? std::cos(a) : 0.0f, sn = bTurned ? std::sin(a) : 0.0f;
-    const f32* P = c->afPosition;
-    // The half axes r and u per component, kept in registers (no array
-    // between their scalar stores and the corners' wider loads).
-    f32 corner[4][3];
-    for (u32 k = 0; k < 3; ++k) {
-        const f32 rk = bTurned ? (R[k] * cs + U[k] * sn) * w : R[k] * w;
-        const f32 uk = bTurned ? (U[k] * cs - R[k] * sn) * h : U[k] * h;
-        corner[0][k] = P[k] - rk + uk;
-        corner[1][k] = P[k] - rk - uk;
-        corner[2][k] = P[k] + rk - uk;
-        corner[3][k] = P[k] + rk + uk;
-    }
+    // The half axes r and u and the corners, x y z in the lanes of one
+    // register each (the fourth lane unused): the same operations, in the
+    // same order, on every component at once. The camera axes are whole
+    // rows of the inverse view; the position is read float by float (the
+    // loop has just stored it, and a wide load over such stores waits).
+    Lane4 Rv, Uv;
+    std::memcpy(&Rv, R, sizeof(Rv));
+    std::memcpy(&Uv, U, sizeof(Uv));
+    const Lane4 P = {c->afPosition[0], c->afPosition[1], c->afPosition[2], 0.0f};
+    const Lane4 r = bTurned ? (Rv * cs + Uv * sn) * w : Rv * w;
+    const Lane4 u = bTurned ? (Uv * cs - Rv * sn) * h : Uv * h;
+    const Lane4 corner[4] = {P - r + u, P - r - u, P + r - u, P + r + u};
     const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
     switch (L) {
     case 2:

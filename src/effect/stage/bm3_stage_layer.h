@@ -15,6 +15,10 @@
 
 #include "effect/stage/bm3_stage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Which of the layer's UV translation, rotation and scale the frame takes.
 enum Bm3UvParts : u32 {
     BM3_UV_TRANS = 1,
@@ -112,7 +116,19 @@ inline u32 Bm3PackChannel(f32 v)
 // Inline: the vertex writers pack one colour per particle.
 inline u32 Bm3PackColor(f32 r, f32 g, f32 b, f32 a)
 {
+#if defined(__SSE2__)
+    // The four channels at once by the same rule: the larger of v x 255 and
+    // 0 (a NaN gives the 0: the maximum answers its second operand when
+    // either is NaN), the smaller of that and 255, truncated; then narrowed
+    // to bytes, r lowest.
+    const __m128 v = _mm_mul_ps(_mm_setr_ps(r, g, b, a), _mm_set1_ps(255.0f));
+    const __m128 held = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i i = _mm_cvttps_epi32(held);
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+#else
     return Bm3PackChannel(r) | (Bm3PackChannel(g) << 8) | (Bm3PackChannel(b) << 16) | (Bm3PackChannel(a) << 24);
+#endif
 }
 
 // The eight variants of each form, by the parts they take.
