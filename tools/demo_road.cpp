@@ -928,6 +928,103 @@ const char* const kWorldCitiesAndTutorials =
     "tap up 1\n"
     "idle 15\n";
 
+// The title's opening movie played by the title itself when it is left
+// alone, in exclusive full screen. From the world map's menu, its cursor on
+// the setup menu: the configuration (the sixth entry), its display page
+// (the third tab), the screen mode stepped from a window to full screen,
+// and the change kept (yes to the question when leaving).
+const char* const kFullScreenFromMap =
+    "log full screen from the world map's configuration\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/config 300\n"
+    "idle 90\n"
+    "tap r 1\n"
+    "idle 40\n"
+    "tap r 1\n"
+    "idle 40\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap right 1\n"
+    "idle 20\n"
+    "tap l 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "until worldmap/menu 900\n"
+    "  idle 10\n"
+    "end\n"
+    "idle 60\n";
+
+// Back to the title, where the press to start is left alone until the title
+// plays the opening movie by itself (after a minute; the movie leaves full
+// screen for its length and takes it back at its end); the movie is watched
+// to its end, and the title comes back. Then the title's configuration (its
+// fourth entry) puts the screen back into a window, and the menu's cursor
+// goes back to its first entry.
+std::string TitleAttractMovieText()
+{
+    std::string s = kBackToTitle;
+    const std::string sAttract =
+        "log the title left alone: its opening movie, watched to its end\n"
+        "until movie/opening 5400\n"
+        "  idle 10\n"
+        "end\n"
+        "idle 120\n"
+        "shot attract_movie\n"
+        "until title/press_start 3000\n"
+        "  while title/unlock 600\n"
+        "    tap k 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  idle 5\n"
+        "end\n"
+        "idle 30\n";
+    s.insert(s.rfind("tap k\nwait title/menu"), sAttract);
+    s += "log the title's configuration: back to a window\n"
+         "idle 30\n";
+    for (int i = 0; i < 3; ++i) {
+        s += "tap down 1\n"
+             "idle 10\n";
+    }
+    s += "tap k 1\n"
+         "wait title/config 600\n"
+         "idle 90\n"
+         "tap r 1\n"
+         "idle 40\n"
+         "tap r 1\n"
+         "idle 40\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap left 1\n"
+         "idle 20\n"
+         "tap l 1\n"
+         "idle 40\n"
+         "tap k 1\n"
+         "until title/menu 900\n"
+         "  idle 10\n"
+         "end\n"
+         "idle 60\n";
+    for (int i = 0; i < 3; ++i) {
+        s += "tap up 1\n"
+             "idle 10\n";
+    }
+    return s;
+}
+
+// The window's focus lost and got back while the logo movie plays (it
+// plays from about pass 275 to 375), as when the player switches to another
+// program and back: the game pauses, and the movie with it, then both go on.
+const char* const kLogoMovieFocusLoss =
+    "# the window loses its focus during the logo movie, and gets it back\n"
+    "310 deactivate\n"
+    "310 killfocus\n"
+    "340 activate\n";
+
 std::string DemoVsRoadText()
 {
     std::string s = kVsToMatch;
@@ -1092,7 +1189,8 @@ std::string DemoRoadText()
          "idle 60\n";
     s += kEquip;
     s += kBackToMenu;
-    s += kBackToTitle;
+    s += kFullScreenFromMap;
+    s += TitleAttractMovieText();
     s += DemoVsRoadText();
     s += TitleContentText();
     s += kTower;
@@ -1118,6 +1216,9 @@ bool WriteDemoRoad(const std::string& sFolder, bool bShort)
     road << (bShort ? DemoShortRoadText() : DemoRoadText());
     std::ofstream script(sFolder + "/" + plat::HEADLESS_SCRIPT_FILE, std::ios::binary);
     script << plat::HEADLESS_SCRIPT_MAGIC << " 1\n# headless: the road (road.txt) plays the game and quits it\n";
+    if (!bShort) {
+        script << kLogoMovieFocusLoss;
+    }
     return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush());
 }
 
