@@ -1113,10 +1113,11 @@ std::string DemoRoadText()
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.
+    // One-pass presses: a press still held as the movie starts would skip it.
     s += "log the result, the opening movie, the world map\n"
          "until story/movie 6000\n"
-         "  tap k\n"
-         "  idle 20\n"
+         "  tap k 1\n"
+         "  idle 14\n"
          "end\n"
          "idle 30\n"
          "shot opening_movie\n";
