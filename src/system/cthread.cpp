@@ -18,11 +18,13 @@ JobWorker s_aJobWorker[JOB_WORKER_COUNT];
 CMutex s_JobMutex;
 
 // Idle workers sleep on this until a job is queued or they are told to stop
-// (the count changes); the time-out is only a safety net.
+// (the count changes); the time-out is only a safety net. Every wake-up of
+// an idle worker costs a core a context switch, so the net is wide: the
+// count read before looking for a job means no queued job is missed.
 std::mutex s_WakeMutex;
 std::condition_variable s_WakeCv;
 u64 s_uWakeCount = 0;
-constexpr auto kIdleTimeout = std::chrono::milliseconds(100);
+constexpr auto kIdleTimeout = std::chrono::milliseconds(1000);
 
 u64 WakeCount()
 {

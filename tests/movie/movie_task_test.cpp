@@ -4,6 +4,8 @@
 // that cannot be played.
 #include "movie_fixture.h"
 
+#include <cstring>
+
 #include "platform/headless/headless_window.h"
 #include "system/name_hash.h"
 
@@ -213,6 +215,19 @@ TEST_F(MovieTest, TheBorderlessWindowShowsTheDecodedPictureLetterboxed)
     for (u32 y : {0u, 151u, 872u, 1023u}) {
         EXPECT_EQ(Pixel(640, y)[0] + Pixel(640, y)[1] + Pixel(640, y)[2], 0) << y;
     }
+    // The client area shows the last picture handed out (the moving bar
+    // where that picture has it), scaled to its placement.
+    ASSERT_EQ(report.lastFrame.size(), static_cast<size_t>(report.uFrameWidth) * report.uFrameHeight * 4);
+    u32 uDiffering = 0;
+    for (u32 y = 152; y < 872; y += 7) {
+        for (u32 x = 0; x < 1280; x += 5) {
+            const u32 uSrcX = x * report.uFrameWidth / 1280;
+            const u32 uSrcY = (y - 152) * report.uFrameHeight / 720;
+            const u8* pSrc = &report.lastFrame[(static_cast<size_t>(uSrcY) * report.uFrameWidth + uSrcX) * 4];
+            if (std::memcmp(Pixel(x, y), pSrc, 4) != 0) ++uDiffering;
+        }
+    }
+    EXPECT_EQ(uDiffering, 0u);
 }
 
 TEST_F(MovieTest, WithoutExclusiveFullScreenTheDisplayIsLeftAlone)

@@ -91,6 +91,35 @@ void EnsureAudioDevice()
     }
 }
 
+// True when the mix goes to SDL's dummy driver: nobody hears it.
+bool OutputIsDummy()
+{
+    const char* pszDriver = std::getenv("SDL_AUDIODRIVER");
+    return pszDriver != nullptr && SDL_strcasecmp(pszDriver, "dummy") == 0;
+}
+
+// A mixer of 1024-sample passes (21 ms at 48 kHz) with its mastering voice
+// in the device's default format. The library's own mixer runs 10 ms
+// passes; the longer pass wakes the output thread half as often, at a
+// latency that only matters when someone listens.
+bool CreateQuietMixer(FAudio** ppMixer, FAudioMasteringVoice** ppMaster)
+{
+    *ppMixer = nullptr;
+    *ppMaster = nullptr;
+    FAudio* pMixer = nullptr;
+    if (FAudioCreate(&pMixer, FAUDIO_1024_QUANTUM, FAUDIO_DEFAULT_PROCESSOR) != 0 || pMixer == nullptr) return false;
+    FAudioMasteringVoice* pMaster = nullptr;
+    if (FAudio_CreateMasteringVoice(pMixer, &pMaster, FAUDIO_DEFAULT_CHANNELS, FAUDIO_DEFAULT_SAMPLERATE, 0, 0,
+                                    nullptr) != 0 ||
+        pMaster == nullptr) {
+        FAudio_Release(pMixer);
+        return false;
+    }
+    *ppMixer = pMixer;
+    *ppMaster = pMaster;
+    return true;
+}
+
 // ------------------------------------------------------------ positioning --
 // The library's positional calculation. It needs a listener frame of two
 // unit vectors at right angles, an emitter front to measure the angle from
@@ -489,10 +518,25 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     params.globalSettingsBufferSize = pParams->uSettingsSize;
     params.fileIOCallbacks.readFileCallback = ReadFileCb;
     params.fileIOCallbacks.getOverlappedResultCallback = OverlappedCb;
+    // Output nobody hears is mixed in longer passes (see CreateQuietMixer);
+    // the mix format is the same.
+    FAudio* pMixer = nullptr;
+    FAudioMasteringVoice* pMaster = nullptr;
+    if (OutputIsDummy() && CreateQuietMixer(&pMixer, &pMaster)) {
+        params.pXAudio2 = pMixer;
+        params.pMasteringVoice = pMaster;
+    }
     if (FACTAudioEngine_Initialize(m_pEngine, &params) != 0) {
+        // A refused start leaves a mixer given to the engine with us.
+        if (pMixer != nullptr) {
+            FAudioVoice_DestroyVoice(pMaster);
+            FAudio_Release(pMixer);
+        }
         m_bStartFailed = true;
         return AUDIO_FAIL;
     }
+    // From here the engine owns the mixer: its shut-down destroys the
+    // mastering voice and releases the mixer.
     FAudioWaveFormatExtensible mix;
     std::memset(&mix, 0, sizeof(mix));
     FACTAudioEngine_GetFinalMixFormat(m_pEngine, &mix);

@@ -26,6 +26,33 @@ constexpr u32 MAX_VIDEO_SHOT_SIZE = 8192;
 std::mutex g_Mutex;
 HeadlessMediaConfig g_Config;
 HeadlessMediaReport g_Report;
+// The last picture's client picture is noted but not yet composed.
+bool g_bClientPending = false;
+
+// Lock held: composes the noted client picture from the last picture and
+// the window state it was shown in.
+void ComposeClientPicture()
+{
+    if (!g_bClientPending) return;
+    g_bClientPending = false;
+    // Opaque black where the picture does not reach, a pixel at a time.
+    const size_t uPixels = static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight;
+    g_Report.clientPicture.resize(uPixels * 4);
+    constexpr u8 kBlack[4] = {0, 0, 0, 255};
+    u8* pPixel = g_Report.clientPicture.data();
+    for (size_t i = 0; i < uPixels; ++i, pPixel += 4) {
+        std::memcpy(pPixel, kBlack, 4);
+    }
+    MediaVideoFrame frame;
+    frame.pPixels = g_Report.lastFrame.data();
+    frame.uWidth = g_Report.uFrameWidth;
+    frame.uHeight = g_Report.uFrameHeight;
+    frame.uPitch = g_Report.uFrameWidth * 4;
+    frame.iTimeUs = g_Report.iLastFrameUs;
+    DrawMediaPicture(frame, g_Report.frameWindow, g_Report.clientPicture.data(), g_Report.uClientWidth,
+                     g_Report.uClientHeight, g_Report.uClientWidth * 4);
+}
+
 MediaGraphFactory g_pfnFactory = nullptr;
 MediaSoundOutput* g_pSoundOutput = nullptr;
 
@@ -44,6 +71,9 @@ public:
     void OnVideoFrame(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow) override
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
+        // A picture with no client area to go to leaves the last one there:
+        // it is composed from its own picture before that is replaced.
+        if (OwnerRecord(rWindow) == nullptr) ComposeClientPicture();
         ++g_Report.uFramesShown;
         g_Report.iLastFrameUs = rFrame.iTimeUs;
         g_Report.frameWindow = rWindow;
@@ -55,29 +85,29 @@ public:
             const u8* pSrc = rFrame.pPixels + static_cast<size_t>(y) * rFrame.uPitch;
             std::copy(pSrc, pSrc + uRow, g_Report.lastFrame.begin() + static_cast<std::ptrdiff_t>(y * uRow));
         }
-        DrawIntoOwner(rFrame, rWindow);
+        DrawIntoOwner(rWindow);
     }
-    // Lock held.
-    static void DrawIntoOwner(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+    // The owner's record when it is a window of the headless window system
+    // with a client area.
+    static const HeadlessWindowRecord* OwnerRecord(const MediaWindowState& rWindow)
     {
         auto* pWindows = dynamic_cast<HeadlessWindowSystem*>(GetWindowSystem());
         const HeadlessWindowRecord* pRecord =
             (pWindows && rWindow.hOwner) ? pWindows->GetRecord(rWindow.hOwner) : nullptr;
-        if (pRecord == nullptr || pRecord->iClientWidth <= 0 || pRecord->iClientHeight <= 0) {
-            return;
-        }
+        if (pRecord == nullptr || pRecord->iClientWidth <= 0 || pRecord->iClientHeight <= 0) return nullptr;
+        return pRecord;
+    }
+    // Lock held. The owner's client picture is noted here (its size; the
+    // picture and its placement are the report's last ones) and composed
+    // only when the report is read: a movie hands out dozens of pictures a
+    // second and nobody reads the client area of most of them.
+    static void DrawIntoOwner(const MediaWindowState& rWindow)
+    {
+        const HeadlessWindowRecord* pRecord = OwnerRecord(rWindow);
+        if (pRecord == nullptr) return;
         g_Report.uClientWidth = static_cast<u32>(pRecord->iClientWidth);
         g_Report.uClientHeight = static_cast<u32>(pRecord->iClientHeight);
-        // Opaque black where the picture does not reach, a pixel at a time.
-        const size_t uPixels = static_cast<size_t>(g_Report.uClientWidth) * g_Report.uClientHeight;
-        g_Report.clientPicture.resize(uPixels * 4);
-        constexpr u8 kBlack[4] = {0, 0, 0, 255};
-        u8* pPixel = g_Report.clientPicture.data();
-        for (size_t i = 0; i < uPixels; ++i, pPixel += 4) {
-            std::memcpy(pPixel, kBlack, 4);
-        }
-        DrawMediaPicture(rFrame, rWindow, g_Report.clientPicture.data(), g_Report.uClientWidth,
-                         g_Report.uClientHeight, g_Report.uClientWidth * 4);
+        g_bClientPending = true;
     }
     void OnAudio(const MediaAudioBlock& rBlock) override
     {
@@ -180,6 +210,7 @@ void ResetHeadlessMediaConfig()
 HeadlessMediaReport GetHeadlessMediaReport()
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
+    ComposeClientPicture();
     return g_Report;
 }
 
@@ -187,6 +218,7 @@ void ResetHeadlessMediaReport()
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
     g_Report = HeadlessMediaReport{};
+    g_bClientPending = false;
 }
 
 bool InitMediaSystem()

@@ -42,7 +42,7 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
         m_out = (m_dir / "out.raw").string();
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_AUDIODRIVER", m_pszDriver, 1);
         ::setenv("SDL_DISKAUDIOFILE", m_out.c_str(), 1);
         m_settings = CSoundSettingsWriter::Standard().BuildImage();
         ASSERT_EQ(CreateFAudioEngine(0, &m_pEngine), AUDIO_OK);
@@ -105,6 +105,7 @@ protected:
         return c;
     }
 
+    const char* m_pszDriver = "disk";
     std::filesystem::path m_dir;
     std::string m_out;
     std::vector<u8> m_settings;
@@ -173,6 +174,36 @@ TEST_F(FAudioEngineTest, ToneIsHeardAtItsPitchForItsLength)
     const Tone t = Measure(c, 0);
     EXPECT_NEAR(t.fHz, 440.0, 4.0);
     EXPECT_NEAR(t.fSeconds, 0.5, 0.03);
+}
+
+// Output nobody hears (SDL's dummy driver) is mixed in longer passes by a
+// mixer the engine is handed: cues still play for their real length, and the
+// engine's end takes the mixer down with it (the sanitizers see a double or
+// missing release).
+class FAudioDummyOutputTest : public FAudioEngineTest {
+protected:
+    FAudioDummyOutputTest() { m_pszDriver = "dummy"; }
+};
+
+TEST_F(FAudioDummyOutputTest, CuesPlayForTheirLengthAndTheEngineEndsCleanly)
+{
+    EXPECT_EQ(m_mix.uSampleRate, 48000u);
+    MakeBanks();
+    for (const char* pszCue : {"tone", "adpcm"}) {
+        AudioCue* pCue = nullptr;
+        const auto tStart = std::chrono::steady_clock::now();
+        ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex(pszCue), 0, 0, &pCue), AUDIO_OK);
+        WaitStopped(pCue);
+        const f64 fSeconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - tStart).count();
+        pCue->Destroy();
+        EXPECT_GE(fSeconds, 0.45) << pszCue << ": a 0.5 s cue stopped early";
+    }
+    m_pEngine->Release();
+    m_pEngine = nullptr;
+    // A second engine starts on the same output after the first has gone.
+    ASSERT_EQ(CreateFAudioEngine(0, &m_pEngine), AUDIO_OK);
+    const AudioEngineParams params = {m_settings.data(), u32(m_settings.size()), 250, 0};
+    EXPECT_EQ(m_pEngine->Initialize(&params), AUDIO_OK);
 }
 
 TEST_F(FAudioEngineTest, AdpcmToneAndVariationsPlay)
