@@ -12,6 +12,10 @@ CsvRows DemoStoryCharaRows()
     rows[3] = {"Face3", "-", "Shrug"};
     rows[4] = {"Face4", "-", "Sigh"};
     rows[5] = {"Face5", "-", "Bow"};
+    // Pose 3, the close-up, and its motions (column 5).
+    rows[3][1] = "Close";
+    rows[0].push_back("CloseTurn");
+    rows[1].push_back("CloseLaugh");
     rows[17][0] = "Happy";
     rows[26][0] = "Angry";
     rows[29][0] = "Gloom";
@@ -54,6 +58,13 @@ std::string DemoStoryFaceLines(s32 nAfterLine)
                "{C12:Mia:Sigh:Stand:220}\n"
                "{C12:Mia:Bow:Stand:330}\n"
                "{C13:Mia:Smile:410}\n";
+    case 3:
+        // The epilogue comes close: she turns to the reader, laughs with a
+        // blush (the ribbon swings), and speaks her last line up close.
+        return "{C14:Mia:Close:0}\n"
+               "{C12:Mia:CloseTurn:Close:10}\n"
+               "{C13:Mia:Happy:90}\n"
+               "{C12:Mia:CloseLaugh:Close:100}\n";
     default:
         return "";
     }
