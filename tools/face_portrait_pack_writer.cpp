@@ -513,9 +513,18 @@ std::vector<StoryMotion> StoryMotions(s32 nPose)
     laugh.fMouth = 1.0f;
     laugh.fScale = 1.05f;
     laugh.fLayer = 1.0f;
+    if (nPose == 3) {
+        return {
+            {5, 70, {rest, turn, turn, rest}, true, -1},          // CloseTurn
+            {4, 60, {rest, laugh, rest, laugh, rest}, false, 19}, // CloseLaugh, blushing
+        };
+    }
+    // Far off: a wave of the head from side to side.
+    StoryKey left = rest, right = rest;
+    left.fTilt = 7.0f;
+    right.fTilt = -7.0f;
     return {
-        {5, 70, {rest, turn, turn, rest}, true, -1},          // CloseTurn
-        {4, 60, {rest, laugh, rest, laugh, rest}, false, 19}, // CloseLaugh, blushing
+        {3, 60, {rest, left, right, left, rest}, false, -1},  // FarWave
     };
 }
 
@@ -772,12 +781,46 @@ void MakeCloseUp(FaceMotionDesc& d)
     d.masks = {std::vector<u8>(kStoryChannels, 1), ribbonMask};
 }
 
+// Far off (pose 4): the plain face of an older block, drawn without layer
+// records (face, brows, hair and lashes in their fixed order), its grid
+// stored with the spare per-point arrays the format carries.
+void MakeFarOff(FaceMotionDesc& d)
+{
+    d.layers.clear();
+    d.expressions.clear();
+    d.masks.clear();
+    // Without layers the part table holds the fixed parts alone.
+    std::erase_if(d.parts, [](const FacePartRecord& r) {
+        return r.nPartId >= FACE_FIXED_PARTS && r.nPartId < FACE_VARIANT_PART_ID;
+    });
+    FaceMotionDesc plain = d;
+    plain.nVersion = 39;
+    plain.bBigEndian = false;
+    const std::vector<u8> block = WriteFaceMotion(plain);
+    CHostGrid grid;
+    FaceInstance* p = FaceCreate(block.data(), block.size());
+    if (p == nullptr) {
+        return;
+    }
+    FaceMeshDesc m = GridMeshDesc(p->pMeshes[0]);
+    FaceDestroy(p);
+    for (std::vector<u32>& a : m.extra) {
+        a.assign(4, 0u);
+    }
+    d.meshes = {m};
+    for (FaceMeshGroupDesc& g : d.groups) {
+        for (std::vector<u32>& a : g.arrays) {
+            a.assign(2, 0u);
+        }
+    }
+}
+
 }  // namespace
 
 FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
 {
     FaceMotionDesc d = DemoPortraitMotion();
-    const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6, 34};
+    const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6, 34, 12};
     d.nVersion = anVersion[nPose >= 0 && nPose < DEMO_STORY_PORTRAIT_POSES ? nPose : 0];
     d.bBigEndian = nPose == 1 || nPose == 3;
     d.channels.resize(kStoryChannels);
@@ -818,6 +861,9 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     d.masks = {std::vector<u8>(kStoryChannels, 1)};
     if (nPose == 3) {
         MakeCloseUp(d);
+    }
+    if (nPose == 4) {
+        MakeFarOff(d);
     }
     if (nPose == 1) {
         // The big-endian pose comes with its tables baked.

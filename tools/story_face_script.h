@@ -11,7 +11,7 @@
 #include "tools/csv_table_writer.h"
 
 // "CHARA00.CSV": row n names expression n in column 0; column 1 names the
-// poses (0 "Stand", 1 "Sit", 2 "Kneel", 3 "Close"); column 2 + p names the motions of
+// poses (0 "Stand", 1 "Sit", 2 "Kneel", 3 "Close", 4 "Far"); column 2 + p names the motions of
 // pose p in the order of that pose's "ANIM" items.
 CsvRows DemoStoryCharaRows();
 

@@ -395,17 +395,20 @@ TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
             m_portrait.SetLayerVisible(nLayer, 1);
             m_portrait.SetLayerOpacity(nLayer, 1.0f);
         }
-        // Version 6 stored part ids in one byte: no brow variants there.
-        const s32 nBrow = nPose == 2 ? 0 : 7;
+        // Versions 6 and 12 stored part ids in one byte: no brow variants.
+        const s32 nBrow = nPose == 2 || nPose == 4 ? 0 : 7;
         for (s32 nType : {8, 9}) {
             m_portrait.SelectPartVariant(nType, 7);
             EXPECT_EQ(nBrow, FaceGetPartVariant(m_portrait.pInstance, nType)) << nPose;
         }
         EXPECT_EQ(1, m_portrait.SetLipSyncTracks(13, 14, 15)) << nPose;
         const std::vector<s32> angry = Drawn(&m_portrait);
+        // Far off (pose 4) has no layer records: nothing to show.
+        const bool bLayers = nPose != 4;
         for (s32 nLayer : {7, 8, 9, 21, 28, 33}) {
             EXPECT_EQ(plain.end(), std::find(plain.begin(), plain.end(), 30 + nLayer)) << nPose << " " << nLayer;
-            EXPECT_NE(angry.end(), std::find(angry.begin(), angry.end(), 30 + nLayer)) << nPose << " " << nLayer;
+            EXPECT_EQ(bLayers, angry.end() != std::find(angry.begin(), angry.end(), 30 + nLayer))
+                << nPose << " " << nLayer;
         }
         for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
             EXPECT_TRUE(r.Ok()) << r.pszError;
@@ -540,6 +543,27 @@ TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
     EXPECT_LT(FaceGetLayerPoints(p, 0, &nPoints)[3 * k + 1], fRestY - 0.01f) << "the jaw drops";
     EXPECT_NEAR(std::sin(40.0f * 3.1415927f / 180.0f), std::fabs(p->apDrawMatrix[70][1]), 1e-3f)
         << "the ribbon turns 40 degrees";
+    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+        EXPECT_TRUE(r.Ok()) << r.pszError;
+    }
+}
+
+// Far off (pose 4) has no layer records: the face, brows, hair, lashes
+// and lash shadows are drawn in their fixed order, and the grid's spare
+// per-point arrays are read past.
+TEST_F(StoryPortraitTest, FarOffDrawsTheFixedPiecesWithoutLayerRecords)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(4));
+    const FaceInstance* p = m_portrait.pInstance;
+    EXPECT_EQ(0, p->nLayerCount);
+    ASSERT_EQ(1, p->nMeshCount);
+    EXPECT_EQ(4, p->pMeshes[0].nExtraCount);
+    EXPECT_EQ(2, p->aMeshGroup[0].nArrayCount);
+    EXPECT_EQ(18, p->nDrawListCountA);
+    const std::vector<s32> drawn = Drawn(&m_portrait);
+    for (s32 n : {0, 12, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32}) {
+        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), n)) << n;
+    }
     for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }
