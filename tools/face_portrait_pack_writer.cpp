@@ -12,6 +12,7 @@
 #include "portrait/face_instance.h"
 #include "portrait/face_motion.h"
 #include "portrait/face_runtime.h"
+#include "portrait/face_shared.h"
 #include "portrait/face_slots.h"
 #include "system/cat_format.h"
 #include "tools/ccatwriter.h"
@@ -281,7 +282,8 @@ std::array<f32, 4> FeatureCell(s32 n)
 }
 
 enum : s32 { kCellBlush = 0, kCellTear = 1, kCellAnger = 2, kCellGloom = 3, kCellFrownR = 4, kCellFrownL = 5,
-              kCellDroopR = 6, kCellDroopL = 7 };
+              kCellDroopR = 6, kCellDroopL = 7, kCellEyeWhite = 8, kCellPupil = 9, kCellIris = 10, kCellGlint = 11,
+              kCellLidShade = 12, kCellRibbon = 13 };
 
 struct StoryLayer {
     s32 nId;
@@ -429,6 +431,10 @@ std::vector<u8> WriteStoryMotion(const StoryMotion& m, bool bBigEndian, s32 nLay
         for (size_t l = 0; l < std::size(kStoryLayers) && 3 + l < f.layers.size(); ++l) {
             if (kStoryLayers[l].nId == m.nLayer) f.layers[3 + l] = k.fLayer;
         }
+        // Layers after the expressions' (the close-up's ribbon) stay.
+        for (size_t l = 3 + std::size(kStoryLayers); l < f.layers.size(); ++l) {
+            f.layers[l] = 1.0f;
+        }
         f.afPlacement = {k.fDx, 0.0f, k.fScale, 0.0f};
         f.anPartVariant[8] = f.anPartVariant[9] = k.nBrow;
         f.anPartVariant[0] = f.anPartVariant[1] = f.anPartVariant[4] = f.anPartVariant[5] = k.nWide;
@@ -490,9 +496,35 @@ std::vector<StoryMotion> StoryMotions(s32 nPose)
             {3, 40, {rest, jump, rest}, true, 27},                // SitStart, a drop
         };
     }
+    if (nPose == 2) {
+        return {
+            {5, 40, {rest, down, rest}, true, 23},                // KneelNod, gloom
+            {1, 48, {rest, down, down, rest}, false, -1},         // KneelBow
+        };
+    }
+    // The close-up: a slow turn towards the reader and a laugh that shakes
+    // the ribbon (channel 3 swings it).
+    StoryKey turn = rest;
+    turn.fTurn = 14.0f;
+    turn.fTilt = -5.0f;
+    turn.fMouth = 0.4f;
+    StoryKey laugh = rest;
+    laugh.fNod = -6.0f;
+    laugh.fMouth = 1.0f;
+    laugh.fScale = 1.05f;
+    laugh.fLayer = 1.0f;
+    if (nPose == 3) {
+        return {
+            {5, 70, {rest, turn, turn, rest}, true, -1},          // CloseTurn
+            {4, 60, {rest, laugh, rest, laugh, rest}, false, 19}, // CloseLaugh, blushing
+        };
+    }
+    // Far off: a wave of the head from side to side.
+    StoryKey left = rest, right = rest;
+    left.fTilt = 7.0f;
+    right.fTilt = -7.0f;
     return {
-        {5, 40, {rest, down, rest}, true, 23},                // KneelNod, gloom
-        {1, 48, {rest, down, down, rest}, false, -1},         // KneelBow
+        {3, 60, {rest, left, right, left, rest}, false, -1},  // FarWave
     };
 }
 
@@ -505,6 +537,41 @@ s32 FirstRecordOf(const FaceInstance* p, s32 nLayerId)
     return -1;
 }
 
+// The host's 48 × 48 grid while it lives, for reading blocks as the game
+// does; a grid set up before is put back. The grid counts are set before
+// any start-up: the axis tables tell whether the runtime has been started.
+class CHostGrid {
+public:
+    CHostGrid()
+        : m_bStarted(FaceAxisX().pfLine != nullptr), m_nColumns(FaceGridColumns()), m_nRows(FaceGridRows()),
+          m_nLids(FaceEyelidPasses())
+    {
+        m_bOwn = !m_bStarted || m_nColumns != 48 || m_nRows != 48;
+        if (m_bOwn) {
+            if (m_bStarted) FaceTerm();
+            const FaceInitParams grid = {48, 48, 0};
+            FaceInitGrid(&grid);
+        }
+    }
+    ~CHostGrid()
+    {
+        if (m_bOwn) {
+            FaceTerm();
+            if (m_bStarted) {
+                const FaceInitParams old = {m_nColumns, m_nRows, m_nLids};
+                FaceInitGrid(&old);
+            }
+        }
+    }
+    CHostGrid(const CHostGrid&) = delete;
+    CHostGrid& operator=(const CHostGrid&) = delete;
+
+private:
+    bool m_bStarted;
+    s32 m_nColumns, m_nRows, m_nLids;
+    bool m_bOwn = false;
+};
+
 // The baked block of a motion block: its per-point tables as the game
 // computes them for this face (no gray maps, so every depth and torso
 // weight is 0, and channels without keys move no point), in the order the
@@ -516,16 +583,7 @@ std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
     plain.nBakedFlag = 0;
     plain.baked.clear();
     const std::vector<u8> block = WriteFaceMotion(plain);
-    // The grid counts are set before any start-up: the axis tables tell
-    // whether the runtime has been started.
-    const bool bStarted = FaceAxisX().pfLine != nullptr;
-    const s32 nOldColumns = FaceGridColumns(), nOldRows = FaceGridRows(), nOldLids = FaceEyelidPasses();
-    const bool bOwnGrid = !bStarted || nOldColumns != 48 || nOldRows != 48;
-    if (bOwnGrid) {
-        if (bStarted) FaceTerm();
-        const FaceInitParams grid = {48, 48, 0};
-        FaceInitGrid(&grid);
-    }
+    CHostGrid grid;
     std::vector<u32> w;
     FaceInstance* p = FaceCreate(block.data(), block.size());
     if (p != nullptr) {
@@ -559,14 +617,202 @@ std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
         w.push_back(0);   // no depth slot named by number
         FaceDestroy(p);
     }
-    if (bOwnGrid) {
-        FaceTerm();
-        if (bStarted) {
-            const FaceInitParams old = {nOldColumns, nOldRows, nOldLids};
-            FaceInitGrid(&old);
+    return w;
+}
+
+// ---- the close-up (pose 3): a 3-D eye model with its own meshes
+
+// A mesh with its grid lines and 101-entry lookups, as the reader keeps it.
+FaceMeshDesc GridMeshDesc(const FaceMesh& m)
+{
+    FaceMeshDesc d;
+    d.nColumns = m.nColumns;
+    d.nRows = m.nRows;
+    d.nVertexCount = m.nVertexCount;
+    d.points.assign(m.pPoints, m.pPoints + 2 * m.nPointCount);
+    d.pointIndex.assign(m.pPointIndex, m.pPointIndex + m.nPointIndexCount);
+    d.triangleIndex.assign(m.pTriangleIndex, m.pTriangleIndex + m.nTriangleIndexCount);
+    std::copy_n(m.abColumnLookup, FACE_LOOKUP_SIZE, d.abColumnLookup.begin());
+    std::copy_n(m.abRowLookup, FACE_LOOKUP_SIZE, d.abRowLookup.begin());
+    return d;
+}
+
+// An nColumns × nRows grid over a box (x0, y0)..(x1, y1), rows from the top.
+FaceMeshDesc BoxMeshDesc(const std::array<f32, 4>& afBox, s32 nColumns, s32 nRows)
+{
+    FaceMeshDesc d;
+    d.nColumns = nColumns;
+    d.nRows = nRows;
+    d.nVertexCount = (nColumns + 1) * (nRows + 1);
+    for (s32 i = 0; i <= nRows; ++i) {
+        for (s32 j = 0; j <= nColumns; ++j) {
+            d.points.push_back(afBox[0] + (afBox[2] - afBox[0]) * static_cast<f32>(j) / static_cast<f32>(nColumns));
+            d.points.push_back(afBox[3] - (afBox[3] - afBox[1]) * static_cast<f32>(i) / static_cast<f32>(nRows));
+            d.pointIndex.push_back(static_cast<u16>(i * (nColumns + 1) + j));
         }
     }
-    return w;
+    for (s32 i = 0; i < nRows; ++i) {
+        for (s32 j = 0; j < nColumns; ++j) {
+            const u16 a = static_cast<u16>((nColumns + 1) * i + j), b = static_cast<u16>(a + nColumns + 1);
+            d.triangleIndex.insert(d.triangleIndex.end(), {a, b, static_cast<u16>(a + 1), static_cast<u16>(a + 1), b,
+                                                           static_cast<u16>(b + 1)});
+        }
+    }
+    // The lookups point at the first column and row: a search walks on.
+    return d;
+}
+
+// A point list over the cells c0..c1, r0..r1 of a grid of nColumns
+// columns, with its triangles in list numbering.
+FaceMeshGroupDesc RegionGroup(s32 nColumns, s32 c0, s32 c1, s32 r0, s32 r1)
+{
+    FaceMeshGroupDesc g;
+    g.nColumns = c1 - c0;
+    g.nRows = r1 - r0;
+    for (s32 r = r0; r <= r1; ++r) {
+        for (s32 c = c0; c <= c1; ++c) {
+            g.points.push_back(static_cast<u16>(r * (nColumns + 1) + c));
+        }
+    }
+    const s32 w = g.nColumns + 1;
+    for (s32 i = 0; i < g.nRows; ++i) {
+        for (s32 j = 0; j < g.nColumns; ++j) {
+            const u16 a = static_cast<u16>(w * i + j), b = static_cast<u16>(a + w);
+            g.indices.insert(g.indices.end(), {a, b, static_cast<u16>(a + 1), static_cast<u16>(a + 1), b,
+                                               static_cast<u16>(b + 1)});
+        }
+    }
+    return g;
+}
+
+const std::array<f32, 4> kRibbonBox = {0.6f, 0.8f, 0.76f, 0.9f};
+constexpr s32 kRibbonLayer = 40;
+constexpr s32 kCloseHairLayer = 3;
+
+// The close-up: the story face with eyeballs (model type 1), the face
+// grid and a ribbon mesh stored in the block, the lips and brow point
+// lists, a jaw that channel 5 (the talk channel) pulls down, and a ribbon
+// in the hair that channel 3 swings. Eyeballs have no hair or brow step:
+// the hair is an extra layer drawn over the face.
+void MakeCloseUp(FaceMotionDesc& d)
+{
+    d.nModelType = 1;
+    for (FaceLayerRecord& r : d.layers) {
+        if (r.nLayerId == 2) {
+            r.nLayerId = kCloseHairLayer;
+            r.nDrawKind = 2;
+            r.nZMapId = 2;
+        }
+    }
+    d.parts.push_back(AtlasPart(static_cast<u16>(FACE_FIXED_PARTS + kCloseHairLayer), {0.0f, 0.0f, 1.0f, 1.0f},
+                                Squeezed({0.5f, 0.0f, 1.0f, 0.5f})));
+    FaceLayerRecord ribbon = {};
+    ribbon.bVisible = 1;
+    ribbon.nLayerId = kRibbonLayer;
+    ribbon.nMeshIndex = 1;
+    ribbon.nZMapId = 5;
+    ribbon.nTorsoMapId = 1;
+    ribbon.nDrawKind = 0;
+    ribbon.fOpacity = 1.0f;
+    ribbon.fDepthWeight = 1.0f;
+    ribbon.afRectCentre[0] = (kRibbonBox[0] + kRibbonBox[2]) * 0.5f;
+    ribbon.afRectCentre[1] = (kRibbonBox[1] + kRibbonBox[3]) * 0.5f;
+    ribbon.afRectSize[0] = kRibbonBox[2] - kRibbonBox[0];
+    ribbon.afRectSize[1] = kRibbonBox[3] - kRibbonBox[1];
+    d.layers.push_back(ribbon);
+    d.parts.push_back(AtlasPart(static_cast<u16>(FACE_FIXED_PARTS + kRibbonLayer), kRibbonBox, WideCell(kCellRibbon)));
+    // Eyeballs: white, pupil, iris, glint; the lid shadow.
+    const std::array<f32, 4> eyeR = {0.55f, 0.5f, 0.65f, 0.56f};
+    d.parts.push_back(AtlasPart(16, eyeR, WideCell(kCellEyeWhite)));
+    d.parts.push_back(AtlasPart(17, eyeR, WideCell(kCellPupil)));
+    d.parts.push_back(AtlasPart(18, eyeR, WideCell(kCellIris)));
+    d.parts.push_back(AtlasPart(19, eyeR, WideCell(kCellGlint)));
+    d.parts.push_back(AtlasPart(20, eyeR, WideCell(kCellLidShade)));
+    for (FaceLineCurve& l : d.aLineCurve) {
+        l.afParam[3] = 0.3f;   // iris: green
+        l.afParam[4] = 0.55f;
+        l.afParam[5] = 0.3f;
+        l.afParam[10] = 0.5f;  // pupil shade scale
+    }
+    d.afShape[12] = d.afShape[13] = 0.02f;   // eyeball size
+
+    // The face grid of the host and the ribbon's own 3 × 2 grid.
+    FaceMotionDesc plain = d;
+    plain.nVersion = 39;
+    plain.bBigEndian = false;
+    plain.meshes.clear();
+    const std::vector<u8> block = WriteFaceMotion(plain);
+    CHostGrid grid;
+    FaceInstance* p = FaceCreate(block.data(), block.size());
+    if (p == nullptr) {
+        return;
+    }
+    const FaceMesh& g = p->pMeshes[0];
+    d.meshes = {GridMeshDesc(g), BoxMeshDesc(kRibbonBox, 3, 2)};
+    // Lips over the mouth box, brows around the eye anchors (the regions
+    // the drawing would take from the grid).
+    const f32* s = d.afShape.data();
+    const s32 C = g.nColumns, R = g.nRows;
+    auto col = [&g, C](f32 x) { return std::min(FaceFindColumn(&g, x), C); };
+    auto row = [&g, R](f32 y) { return std::min(FaceFindRow(&g, y), R); };
+    d.groups[0] = RegionGroup(C, col(s[6]), std::min(col(s[8]) + 1, C), row(s[7]), std::min(row(s[9]) + 1, R));
+    for (s32 a = 0; a < 2; ++a) {
+        const f32 cx = s[2 * a], cy = s[2 * a + 1];
+        d.groups[a == 0 ? 2 : 1] = RegionGroup(C, col(cx - 0.125f), std::min(col(cx + 0.125f) + 1, C),
+                                               row(cy + 0.1875f), std::min(row(cy - 0.0625f) + 1, R));
+    }
+    FaceDestroy(p);
+    // Channel 5 opens the jaw (face and mouth layer); channel 3 swings the
+    // ribbon about its knot.
+    FaceChannelKey& jaw = d.channels[5].aKey[0];
+    jaw.nKindMask = 3;
+    const f32 afJaw[7] = {0.5f, 0.26f, 0.0f, -0.025f, 1.6f, 0.9f, 0.0f};
+    std::copy(afJaw, afJaw + 7, jaw.afParam);
+    FaceChannelAttachment& swing = d.attachments[3].aEntry[0];
+    swing.nLayerId = kRibbonLayer;
+    swing.afValue[0] = (kRibbonBox[0] + kRibbonBox[2]) * 0.5f;
+    swing.afValue[1] = (kRibbonBox[1] + kRibbonBox[3]) * 0.5f;
+    swing.afValue[2] = 0.51f;
+    swing.afValue[3] = 0.5f;
+    swing.afValue[6] = 40.0f;
+    // One mask per mesh: the ribbon listens to channel 3 alone.
+    std::vector<u8> ribbonMask(kStoryChannels, 0);
+    ribbonMask[3] = 1;
+    d.masks = {std::vector<u8>(kStoryChannels, 1), ribbonMask};
+}
+
+// Far off (pose 4): the plain face of an older block, drawn without layer
+// records (face, brows, hair and lashes in their fixed order), its grid
+// stored with the spare per-point arrays the format carries.
+void MakeFarOff(FaceMotionDesc& d)
+{
+    d.layers.clear();
+    d.expressions.clear();
+    d.masks.clear();
+    // Without layers the part table holds the fixed parts alone.
+    std::erase_if(d.parts, [](const FacePartRecord& r) {
+        return r.nPartId >= FACE_FIXED_PARTS && r.nPartId < FACE_VARIANT_PART_ID;
+    });
+    FaceMotionDesc plain = d;
+    plain.nVersion = 39;
+    plain.bBigEndian = false;
+    const std::vector<u8> block = WriteFaceMotion(plain);
+    CHostGrid grid;
+    FaceInstance* p = FaceCreate(block.data(), block.size());
+    if (p == nullptr) {
+        return;
+    }
+    FaceMeshDesc m = GridMeshDesc(p->pMeshes[0]);
+    FaceDestroy(p);
+    for (std::vector<u32>& a : m.extra) {
+        a.assign(4, 0u);
+    }
+    d.meshes = {m};
+    for (FaceMeshGroupDesc& g : d.groups) {
+        for (std::vector<u32>& a : g.arrays) {
+            a.assign(2, 0u);
+        }
+    }
 }
 
 }  // namespace
@@ -574,9 +820,9 @@ std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
 FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
 {
     FaceMotionDesc d = DemoPortraitMotion();
-    const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6};
+    const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6, 34, 12};
     d.nVersion = anVersion[nPose >= 0 && nPose < DEMO_STORY_PORTRAIT_POSES ? nPose : 0];
-    d.bBigEndian = nPose == 1;
+    d.bBigEndian = nPose == 1 || nPose == 3;
     d.channels.resize(kStoryChannels);
     d.attachments.resize(kStoryChannels);
     for (FaceChannel& c : d.channels) {
@@ -613,6 +859,12 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     d.expressions.push_back(e);
     // Every channel moves the layers of mesh 0.
     d.masks = {std::vector<u8>(kStoryChannels, 1)};
+    if (nPose == 3) {
+        MakeCloseUp(d);
+    }
+    if (nPose == 4) {
+        MakeFarOff(d);
+    }
     if (nPose == 1) {
         // The big-endian pose comes with its tables baked.
         d.baked = BakeFlatTables(d);

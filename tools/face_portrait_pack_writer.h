@@ -42,7 +42,11 @@ bool WriteDemoPortraitPack(const std::string& sFolder);
 // The story character's portraits in the demo data set (model 0): pose 0
 // ("MP00"/"POSE00", little-endian, version 39), pose 1 ("POSE01", the
 // same face stored big-endian at version 24) and pose 2 ("POSE02", version
-// 6, without what that version cannot store). Each carries the demo face
+// 6, without what that version cannot store); pose 3 ("POSE03", a
+// close-up stored big-endian at version 34) has eyeballs (model type 1),
+// its face grid, lips and brow lists stored, a jaw moved by the talk
+// channel and a ribbon that channel 3 swings; pose 4 ("POSE04", far
+// off, version 12) has no layer records and its grid stored. Each carries the demo face
 // with 16 channels, the layers that the model's expressions show (ids 4 to
 // 9, 19, 21, 23, 27, 28, 33) with their pictures in the atlas, brow variants
 // 2, 7 and 8 (part types 8 and 9) and teeth and eye variants 1 that the
@@ -50,7 +54,7 @@ bool WriteDemoPortraitPack(const std::string& sFolder);
 // (pose 1 with its per-point tables baked); and its motions
 // ("ANIM"): nods, leans and a surprise in every "BMAM" version, with keep
 // weights, part variants, layer fades and settings blocks.
-constexpr s32 DEMO_STORY_PORTRAIT_POSES = 3;
+constexpr s32 DEMO_STORY_PORTRAIT_POSES = 5;
 FaceMotionDesc DemoStoryPortraitMotion(s32 nPose);
 FacePortraitPackDesc DemoStoryPortraitPack(s32 nPose);
 // "adv/mp00_pose%02d.cat".

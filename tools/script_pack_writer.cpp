@@ -205,6 +205,7 @@ std::string StoryEpilogueText()
            "{BEGIN}\n"
            "{C0:RoomDusk}\n"
            "{C9:Mia:Stand:P13:20:Left}\n" +
+           DemoStoryFaceLines(3) +
            StagingLine(6) +
            "{C5:}\n"
            "{C44:}\n"

@@ -460,6 +460,26 @@ std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize)
         c.FillTriangle(x + cs * xOut, y + cs * (yOut - 0.08f), x + cs * xOut, y + cs * (yOut + 0.08f), x + cs * xIn,
                        y + cs * (yIn + 0.1f), hair);
     }
+    // The close-up's pieces, each kept off its cell's edges: an eyeball's
+    // white, a pupil and an iris (white discs the drawing tints), a glint,
+    // a soft lid shadow and a ribbon.
+    cell(8, &x, &y);
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.44f, cs * 0.36f, StoryRgba(250, 250, 250));
+    cell(9, &x, &y);
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.3f, cs * 0.3f, StoryRgba(255, 255, 255));
+    cell(10, &x, &y);
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.44f, cs * 0.44f, StoryRgba(255, 255, 255));
+    cell(11, &x, &y);
+    c.FillEllipse(x + cs * 0.6f, y + cs * 0.4f, cs * 0.14f, cs * 0.14f, StoryRgba(255, 255, 255, 235));
+    cell(12, &x, &y);
+    c.FillRect(s32(x + cs * 0.05f), s32(y + cs * 0.05f), s32(x + cs * 0.95f), s32(y + cs * 0.95f),
+               StoryRgba(90, 60, 60, 90));
+    cell(13, &x, &y);
+    c.FillTriangle(x + cs * 0.5f, y + cs * 0.5f, x + cs * 0.06f, y + cs * 0.2f, x + cs * 0.06f, y + cs * 0.8f,
+                   StoryRgba(210, 40, 70));
+    c.FillTriangle(x + cs * 0.5f, y + cs * 0.5f, x + cs * 0.94f, y + cs * 0.2f, x + cs * 0.94f, y + cs * 0.8f,
+                   StoryRgba(210, 40, 70));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.1f, cs * 0.1f, StoryRgba(170, 20, 50));
     std::vector<u8> rgba(size_t(uSize) * uSize * 8);
     for (u32 yy = 0; yy < uSize; ++yy) {
         std::copy_n(&face[size_t(yy) * uSize * 4], size_t(uSize) * 4, &rgba[size_t(yy) * uSize * 8]);

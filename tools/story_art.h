@@ -73,5 +73,7 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize);
 // The story character's atlas, 2·uSize wide and uSize high (RGBA): the
 // face atlas above on the left, and on the right a 4 x 4 grid of cells of
 // uSize/4: 0 a blush, 1 a tear, 2 an anger mark, 3 gloom lines, 4 and 5 a
-// frowning brow (right, left), 6 and 7 a drooping brow (right, left).
+// frowning brow (right, left), 6 and 7 a drooping brow (right, left), 8 an
+// eyeball's white, 9 a pupil and 10 an iris (white, to be tinted), 11 a
+// glint, 12 a lid shadow, 13 a ribbon.
 std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize);

@@ -12,6 +12,13 @@ CsvRows DemoStoryCharaRows()
     rows[3] = {"Face3", "-", "Shrug"};
     rows[4] = {"Face4", "-", "Sigh"};
     rows[5] = {"Face5", "-", "Bow"};
+    // Pose 3, the close-up, and its motions (column 5).
+    rows[3][1] = "Close";
+    rows[0].push_back("CloseTurn");
+    rows[1].push_back("CloseLaugh");
+    // Pose 4, far off, and its motion (column 6).
+    rows[4][1] = "Far";
+    rows[0].push_back("FarWave");
     rows[17][0] = "Happy";
     rows[26][0] = "Angry";
     rows[29][0] = "Gloom";
@@ -54,6 +61,16 @@ std::string DemoStoryFaceLines(s32 nAfterLine)
                "{C12:Mia:Sigh:Stand:220}\n"
                "{C12:Mia:Bow:Stand:330}\n"
                "{C13:Mia:Smile:410}\n";
+    case 3:
+        // The epilogue: far off she waves, then comes close, turns to the
+        // reader, laughs with a blush (the ribbon swings), and speaks her
+        // last line up close.
+        return "{C14:Mia:Far:0}\n"
+               "{C12:Mia:FarWave:Far:10}\n"
+               "{C14:Mia:Close:80}\n"
+               "{C12:Mia:CloseTurn:Close:90}\n"
+               "{C13:Mia:Happy:170}\n"
+               "{C12:Mia:CloseLaugh:Close:180}\n";
     default:
         return "";
     }

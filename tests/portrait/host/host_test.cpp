@@ -8,8 +8,10 @@
 #include "portrait/face_create.h"
 #include "portrait/face_instance.h"
 #include "portrait/face_interface.h"
+#include "portrait/face_layers.h"
 #include "portrait/face_lipsync.h"
 #include "portrait/face_register.h"
+#include "tools/face_motion_writer.h"
 #include "tools/lipsync_writer.h"
 
 namespace {
@@ -382,7 +384,9 @@ TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
     for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
         LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
         const std::vector<s32> plain = Drawn(&m_portrait);
-        for (s32 nPiece : {30, 32}) {   // the face and the hair
+        // The face and the hair (the close-up's eyeball model draws its
+        // hair as an extra layer, id 3).
+        for (s32 nPiece : {30, nPose == 3 ? 33 : 32}) {
             EXPECT_NE(plain.end(), std::find(plain.begin(), plain.end(), nPiece)) << nPose << " " << nPiece;
         }
         // The angry face of model 0: base face 3 (layers 7 to 9, tracks 13
@@ -391,17 +395,20 @@ TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
             m_portrait.SetLayerVisible(nLayer, 1);
             m_portrait.SetLayerOpacity(nLayer, 1.0f);
         }
-        // Version 6 stored part ids in one byte: no brow variants there.
-        const s32 nBrow = nPose == 2 ? 0 : 7;
+        // Versions 6 and 12 stored part ids in one byte: no brow variants.
+        const s32 nBrow = nPose == 2 || nPose == 4 ? 0 : 7;
         for (s32 nType : {8, 9}) {
             m_portrait.SelectPartVariant(nType, 7);
             EXPECT_EQ(nBrow, FaceGetPartVariant(m_portrait.pInstance, nType)) << nPose;
         }
         EXPECT_EQ(1, m_portrait.SetLipSyncTracks(13, 14, 15)) << nPose;
         const std::vector<s32> angry = Drawn(&m_portrait);
+        // Far off (pose 4) has no layer records: nothing to show.
+        const bool bLayers = nPose != 4;
         for (s32 nLayer : {7, 8, 9, 21, 28, 33}) {
             EXPECT_EQ(plain.end(), std::find(plain.begin(), plain.end(), 30 + nLayer)) << nPose << " " << nLayer;
-            EXPECT_NE(angry.end(), std::find(angry.begin(), angry.end(), 30 + nLayer)) << nPose << " " << nLayer;
+            EXPECT_EQ(bLayers, angry.end() != std::find(angry.begin(), angry.end(), 30 + nLayer))
+                << nPose << " " << nLayer;
         }
         for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
             EXPECT_TRUE(r.Ok()) << r.pszError;
@@ -437,6 +444,128 @@ TEST_F(StoryPortraitTest, EveryMotionMovesThePortraitAndEnds)
             }
         }
         m_portrait.Release();
+    }
+}
+
+// The close-up (pose 3) is stored big-endian with what the other poses
+// lack: its meshes, their point lists and per-mesh channel masks, channel
+// keys and a layer attachment. Read in either byte order it is one face.
+TEST_F(StoryPortraitTest, CloseUpMeshesListsKeysAndMasksReadAlikeInEitherByteOrder)
+{
+    FaceMotionDesc d = DemoStoryPortraitMotion(3);
+    ASSERT_TRUE(d.bBigEndian);
+    ASSERT_EQ(2u, d.meshes.size());
+    const std::vector<u8> big = WriteFaceMotion(d);
+    d.bBigEndian = false;
+    const std::vector<u8> little = WriteFaceMotion(d);
+    EXPECT_EQ('M', big[0]);
+    FaceInstance* a = FaceCreate(little.data(), little.size());
+    FaceInstance* b = FaceCreate(big.data(), big.size());
+    ASSERT_NE(nullptr, a) << FaceGetLastError();
+    ASSERT_NE(nullptr, b) << FaceGetLastError();
+    EXPECT_EQ(1, b->nModelType);
+    ASSERT_EQ(2, b->nMeshCount);
+    for (s32 m = 0; m < 2; ++m) {
+        const FaceMesh& x = a->pMeshes[m];
+        const FaceMesh& y = b->pMeshes[m];
+        ASSERT_EQ(x.nPointCount, y.nPointCount) << m;
+        ASSERT_EQ(x.nTriangleIndexCount, y.nTriangleIndexCount) << m;
+        EXPECT_EQ(x.nColumns, y.nColumns) << m;
+        EXPECT_EQ(x.nRows, y.nRows) << m;
+        EXPECT_TRUE(std::equal(x.pPoints, x.pPoints + 2 * x.nPointCount, y.pPoints)) << m;
+        EXPECT_TRUE(std::equal(x.pPointIndex, x.pPointIndex + x.nPointIndexCount, y.pPointIndex)) << m;
+        EXPECT_TRUE(std::equal(x.pTriangleIndex, x.pTriangleIndex + x.nTriangleIndexCount, y.pTriangleIndex)) << m;
+        EXPECT_TRUE(std::equal(x.abColumnLookup, x.abColumnLookup + FACE_LOOKUP_SIZE, y.abColumnLookup)) << m;
+        EXPECT_TRUE(std::equal(x.abRowLookup, x.abRowLookup + FACE_LOOKUP_SIZE, y.abRowLookup)) << m;
+    }
+    EXPECT_EQ(0.6f, b->pMeshes[1].pPoints[0]) << "the ribbon's grid starts at its box";
+    for (s32 g = 0; g < 3; ++g) {
+        const FaceMeshGroup& x = a->aMeshGroup[g];
+        const FaceMeshGroup& y = b->aMeshGroup[g];
+        ASSERT_GT(y.nPointCount, 0) << g;
+        ASSERT_EQ(x.nPointCount, y.nPointCount) << g;
+        ASSERT_EQ(x.nIndexCount, y.nIndexCount) << g;
+        EXPECT_EQ(x.nColumns, y.nColumns) << g;
+        EXPECT_TRUE(std::equal(x.pPoints, x.pPoints + x.nPointCount, y.pPoints)) << g;
+        EXPECT_TRUE(std::equal(x.pIndices, x.pIndices + x.nIndexCount, y.pIndices)) << g;
+    }
+    EXPECT_EQ(3, b->pChannels[5].aKey[0].nKindMask);
+    EXPECT_FLOAT_EQ(-0.025f, b->pChannels[5].aKey[0].afParam[3]);
+    EXPECT_EQ(40, b->pChannelEx[3].aEntry[0].nLayerId);
+    EXPECT_FLOAT_EQ(40.0f, b->pChannelEx[3].aEntry[0].afValue[6]);
+    ASSERT_EQ(2, b->nChannelMaskCount);
+    EXPECT_EQ(1, b->ppChannelMask[1][3]);
+    EXPECT_EQ(0, b->ppChannelMask[1][5]);
+    const FaceLayerRecord& r = b->pLayers[b->nLayerCount - 1];
+    EXPECT_EQ(40, r.nLayerId);
+    EXPECT_EQ(1, r.nMeshIndex);
+    EXPECT_EQ(5, r.nZMapId);
+    FaceDestroy(a);
+    FaceDestroy(b);
+}
+
+// The close-up draws eyeballs, lid shadows and creases, its hair as an
+// extra layer and no brow or hair step; the talk channel pulls the jaw
+// down and channel 3 turns the ribbon about its knot.
+TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(3));
+    FaceInstance* p = m_portrait.pInstance;
+    const std::vector<s32> rest = Drawn(&m_portrait);
+    auto has = [](const std::vector<s32>& v, s32 n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+    for (s32 n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19, 20, 24, 25, 30, 33, 70}) {
+        EXPECT_TRUE(has(rest, n)) << n;
+    }
+    for (s32 n : {15, 16, 32}) {
+        EXPECT_FALSE(has(rest, n)) << n;
+    }
+    const f32* m = p->apDrawMatrix[70];
+    EXPECT_EQ(1.0f, m[0]);
+    EXPECT_EQ(0.0f, m[1]) << "no channel moves the ribbon at rest";
+
+    // The jaw: the face point nearest the chin under the mouth.
+    s32 nBase = 0, nPoints = 0;
+    const f32* pBase = FaceGetLayerBasePoints(p, 0, &nBase);
+    s32 k = 0;
+    f32 fBest = 1e9f;
+    for (s32 i = 0; i < nBase; ++i) {
+        const f32 d = std::fabs(pBase[2 * i] - 0.5f) + std::fabs(pBase[2 * i + 1] - 0.26f);
+        if (d < fBest) {
+            fBest = d;
+            k = i;
+        }
+    }
+    const f32 fRestY = FaceGetLayerPoints(p, 0, &nPoints)[3 * k + 1];
+    p->pChannelInput[5] = 1.0f;
+    p->pChannelInput[3] = 1.0f;
+    const std::vector<s32> moved = Drawn(&m_portrait);
+    EXPECT_TRUE(has(moved, 70));
+    EXPECT_LT(FaceGetLayerPoints(p, 0, &nPoints)[3 * k + 1], fRestY - 0.01f) << "the jaw drops";
+    EXPECT_NEAR(std::sin(40.0f * 3.1415927f / 180.0f), std::fabs(p->apDrawMatrix[70][1]), 1e-3f)
+        << "the ribbon turns 40 degrees";
+    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+        EXPECT_TRUE(r.Ok()) << r.pszError;
+    }
+}
+
+// Far off (pose 4) has no layer records: the face, brows, hair, lashes
+// and lash shadows are drawn in their fixed order, and the grid's spare
+// per-point arrays are read past.
+TEST_F(StoryPortraitTest, FarOffDrawsTheFixedPiecesWithoutLayerRecords)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(4));
+    const FaceInstance* p = m_portrait.pInstance;
+    EXPECT_EQ(0, p->nLayerCount);
+    ASSERT_EQ(1, p->nMeshCount);
+    EXPECT_EQ(4, p->pMeshes[0].nExtraCount);
+    EXPECT_EQ(2, p->aMeshGroup[0].nArrayCount);
+    EXPECT_EQ(18, p->nDrawListCountA);
+    const std::vector<s32> drawn = Drawn(&m_portrait);
+    for (s32 n : {0, 12, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32}) {
+        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), n)) << n;
+    }
+    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+        EXPECT_TRUE(r.Ok()) << r.pszError;
     }
 }
 
