@@ -313,6 +313,193 @@ const char* const kStoryReading =
     "tap l 1\n"
     "idle 20\n";
 
+// A quest played with the game pad and the mouse, as a player who picks up
+// the pad at the world map: plugging it in makes the pad the input device
+// (the keyboard's keys no longer count until it is unplugged). The mouse
+// points at the map's quest entry and clicks it, and the first row of the
+// dungeon list; the pad's stick moves the board's cursor down and back up,
+// A takes the quest and the party. In the fight the window loses the focus
+// and gets it back: the stage opens its pause menu before the game pauses.
+// There the mouse clicks the exit item (the quit question, answered no with
+// B) and then the close item (B closes the menu should the click miss).
+// The fight is the keyboard fight's moves on the pad: the right stick turns
+// the camera, LB locks on, the left stick walks, X swings, Y strikes heavy,
+// LB with X asks for the form's special, RB with A for the transformation,
+// the d-pad's down swaps the leader. A goes on through the result and the
+// map's loading screen (neither takes a click; after a won fight the mouse
+// buttons stay off in the map's menus until the save window is next
+// opened). Back at the menu the window loses the focus (the game pauses)
+// and gets it back, is minimised (paused again) and restored, and the pad
+// is unplugged: the keyboard is the device again. The pointer is put back
+// in the corner, off every clickable rectangle.
+const char* const kPadAndMouseQuest =
+    "log the game pad plugged in at the world map; the mouse picks the quest\n"
+    "pad plug 0\n"
+    "idle 20\n"
+    "pointer 160 173\n"
+    "idle 10\n"
+    "click 0\n"
+    "wait worldmap/dungeon_list 300\n"
+    "idle 30\n"
+    "pointer 507 173\n"
+    "idle 10\n"
+    "click 0\n"
+    "until worldmap/quest_board 900\n"
+    "  while worldmap/tutorial 600\n"
+    "    padtap a 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "log the board's cursor moved by the pad's stick, the quest taken with A\n"
+    "stick left 0 -32000\n"
+    "idle 2\n"
+    "stick left 0 0\n"
+    "idle 20\n"
+    "stick left 0 32000\n"
+    "idle 2\n"
+    "stick left 0 0\n"
+    "idle 20\n"
+    "shot pad_quest_board\n"
+    "until stage/play 9000\n"
+    "  padtap a\n"
+    "  idle 10\n"
+    "end\n"
+    "idle 60\n"
+    "log the window loses the focus in the fight: the stage's pause menu opens\n"
+    "window blur\n"
+    "idle 30\n"
+    "window focus\n"
+    "wait stage/pause 300\n"
+    "idle 70\n"
+    "log the pause menu's exit clicked: the quit question, answered no with B\n"
+    "pointer 608 558\n"
+    "idle 10\n"
+    "click 0\n"
+    "idle 40\n"
+    "shot pad_quit_question\n"
+    "padtap b\n"
+    "idle 40\n"
+    "expect stage/pause\n"
+    "log the pause menu's close clicked\n"
+    "pointer 608 638\n"
+    "idle 10\n"
+    "click 0\n"
+    "idle 20\n"
+    "while stage/pause 300\n"
+    "  padtap b\n"
+    "  idle 20\n"
+    "end\n"
+    "wait stage/play 300\n"
+    "pointer 0 0\n"
+    "log the fight on the pad\n"
+    "until stage/fight_end 12000\n"
+    "  stick right 32000 0\n"
+    "  idle 12\n"
+    "  stick right 0 0\n"
+    "  padtap lb 3\n"
+    "  idle 20\n"
+    "  stick left 0 32000\n"
+    "  idle 36\n"
+    "  stick left 0 0\n"
+    "  padtap x 4\n"
+    "  idle 16\n"
+    "  padtap x 4\n"
+    "  idle 16\n"
+    "  padtap y 4\n"
+    "  idle 16\n"
+    "  padpress lb\n"
+    "  padtap x 4\n"
+    "  padrelease lb\n"
+    "  idle 20\n"
+    "  padpress rb\n"
+    "  padtap a 4\n"
+    "  padrelease rb\n"
+    "  idle 30\n"
+    "  padtap down 1\n"
+    "  idle 30\n"
+    "end\n"
+    "log the pad's fight is won; A through the result and the map's loading\n"
+    "wait stage/result 1800\n"
+    "idle 60\n"
+    "until worldmap/* 6000\n"
+    "  padtap a\n"
+    "  idle 20\n"
+    "end\n"
+    "while worldmap/loading_ready 600\n"
+    "  padtap a\n"
+    "  idle 20\n"
+    "end\n"
+    "while worldmap/loading 1200\n"
+    "  idle 5\n"
+    "end\n"
+    "until worldmap/menu 3000\n"
+    "  while worldmap/opening 600\n"
+    "    padtap a 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while worldmap/tutorial 600\n"
+    "    padtap a 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "log the window loses the focus and gets it back, is minimised and restored\n"
+    "window blur\n"
+    "idle 60\n"
+    "window focus\n"
+    "idle 90\n"
+    "window minimise\n"
+    "idle 60\n"
+    "window restore\n"
+    "idle 90\n"
+    "wait worldmap/menu 300\n"
+    "log the pad unplugged: the keyboard again\n"
+    "pad unplug 0\n"
+    "pointer 0 0\n"
+    "idle 30\n";
+
+// The screen size changed from the configuration and changed back, as a
+// player tries a bigger window: the pointer moves the map's cursor onto its
+// configuration entry, decide opens it, the page key goes to the display
+// page, the size row steps one size up, and leaving keeps the change (yes,
+// the question's first answer): the window takes the new size and the
+// device is reset for it, the game pausing meanwhile. The configuration
+// opens again on the page it was left at: there the size steps back down,
+// kept the same way.
+const char* const kScreenSizeChange =
+    "log the screen size one step up from the configuration, kept\n"
+    "pointer 160 440\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/config 300\n"
+    "idle 90\n"
+    "tap r 1\n"
+    "idle 40\n"
+    "tap r 1\n"
+    "idle 40\n"
+    "tap right 1\n"
+    "idle 30\n"
+    "tap l 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "wait worldmap/menu 600\n"
+    "idle 60\n"
+    "shot screen_size_up\n"
+    "log the screen size back down, kept\n"
+    "tap k 1\n"
+    "wait worldmap/config 300\n"
+    "idle 90\n"
+    "tap left 1\n"
+    "idle 30\n"
+    "tap l 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "wait worldmap/menu 600\n"
+    "pointer 0 0\n"
+    "idle 60\n";
+
 // Where the short road (the road's first stretch, played in the window for
 // its shots and by slow builds) ends.
 const char* const kShortRoadEnd = "# the short road ends here\n";
@@ -935,11 +1122,9 @@ const char* const kWorldCitiesAndTutorials =
 // and the change kept (yes to the question when leaving).
 const char* const kFullScreenFromMap =
     "log full screen from the world map's configuration\n"
-    "tap down 1\n"
+    "pointer 160 440\n"
     "idle 10\n"
-    "tap down 1\n"
-    "idle 10\n"
-    "tap down 1\n"
+    "pointer 0 0\n"
     "idle 10\n"
     "tap k 1\n"
     "wait worldmap/config 300\n"
@@ -1190,6 +1375,8 @@ std::string DemoRoadText()
          "idle 60\n";
     s += kEquip;
     s += kBackToMenu;
+    s += kPadAndMouseQuest;
+    s += kScreenSizeChange;
     s += kFullScreenFromMap;
     s += TitleAttractMovieText();
     s += DemoVsRoadText();

@@ -190,6 +190,26 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "wheel") {
         c.eOp = Op::WHEEL;
         bOk = ReadInt(in, -100000, 100000, &c.iA);
+    } else if (sWord == "pointer") {
+        c.eOp = Op::POINTER;
+        bOk = ReadInt(in, -32768, 32767, &c.iA) && ReadInt(in, -32768, 32767, &c.iB);
+    } else if (sWord == "window") {
+        std::string sWhat;
+        in >> sWhat;
+        c.eOp = Op::WINDOW;
+        bOk = true;
+        if (sWhat == "blur") {
+            c.iA = static_cast<int>(UserWindowAct::FOCUS_LOST);
+        } else if (sWhat == "focus") {
+            c.iA = static_cast<int>(UserWindowAct::FOCUS_GAINED);
+        } else if (sWhat == "minimise") {
+            c.iA = static_cast<int>(UserWindowAct::MINIMIZE);
+        } else if (sWhat == "restore") {
+            c.iA = static_cast<int>(UserWindowAct::RESTORE);
+        } else {
+            *pWhy = "unknown window act";
+            bOk = false;
+        }
     } else if (sWord == "end") {
         c.eOp = Op::END;
         bOk = true;
@@ -285,8 +305,10 @@ bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel)
 void RoadScript::Reset()
 {
     const QuitHandler pfnQuit = m_pfnQuit;
+    WindowSystem* pWindows = m_pWindows;
     *this = RoadScript();
     m_pfnQuit = pfnQuit;
+    m_pWindows = pWindows;
     const std::lock_guard<std::mutex> lock(s_shotMutex);
     s_sPendingShot.clear();
 }
@@ -406,6 +428,14 @@ void RoadScript::Send(Input* pInput, const InputEvent& rEvent)
     }
 }
 
+void RoadScript::Act(UserWindowAct eAct, int iX, int iY)
+{
+    WindowSystem* pWindows = m_pWindows != nullptr ? m_pWindows : GetWindowSystem();
+    if (pWindows != nullptr) {
+        pWindows->ActOnWindow(eAct, iX, iY);
+    }
+}
+
 bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
 {
     const Command& c = m_commands[m_uPc];
@@ -505,6 +535,12 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
         return Next(m_uPc + 1);
     case Op::WHEEL:
         Send(pInput, {InputEventKind::MOUSE_WHEEL, c.iA});
+        return Next(m_uPc + 1);
+    case Op::POINTER:
+        Act(UserWindowAct::POINTER, c.iA, c.iB);
+        return Next(m_uPc + 1);
+    case Op::WINDOW:
+        Act(static_cast<UserWindowAct>(c.iA), 0, 0);
         return Next(m_uPc + 1);
     case Op::UNTIL:
         if (LoopEnds(c, sLabel)) {

@@ -21,6 +21,9 @@
 //     stick left|right <x> <y> (pad 0, -32768..32767, stays until changed)
 //     trigger <left> <right>   (pad 0, 0..255)
 //     mousemove <dx> <dy> / mousedown <b> / mouseup <b> / click <b> / wheel <n>
+//     pointer <x> <y>          the pointer put at a client position (no motion)
+//     window blur|focus|minimise|restore   the focus taken to another window
+//                              and back, the window minimised and restored
 //     until stage/result 7200  repeat the lines up to the matching "end"
 //       tap j                    until the label matches (checked before each
 //     end                        line); fail after 7200 passes
@@ -53,6 +56,8 @@ namespace plat {
 
 class Input;
 struct InputEvent;
+class WindowSystem;
+enum class UserWindowAct;
 
 constexpr const char* ROAD_SCRIPT_FILE = "road.txt";
 constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
@@ -86,7 +91,7 @@ public:
     enum class Op {
         WAIT, EXPECT, IDLE, HOLD, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
-        MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL,
+        MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW,
         UNTIL, END, LOG, SHOT, QUIT,
     };
     struct Command {
@@ -118,6 +123,9 @@ public:
     using QuitHandler = void (*)(int iExitCode);
     void SetQuitHandler(QuitHandler pfnQuit) { m_pfnQuit = pfnQuit; }
 
+    // Where window lines go (null: the window system in use).
+    void SetWindowSystem(WindowSystem* pWindows) { m_pWindows = pWindows; }
+
     bool HasFailed() const { return m_bFailed; }
     const std::string& GetFailure() const { return m_sFailure; }
     // Every line played.
@@ -135,6 +143,7 @@ private:
     void Fail(const Command& rCommand, const std::string& sWhy, const std::string& sLabel);
     void Send(Input* pInput, const InputEvent& rEvent);
     void Quit(int iExitCode);
+    void Act(UserWindowAct eAct, int iX, int iY);
     static void RequestShot(const std::string& sName);
     // Runs the command at the cursor; true when it is done (the cursor moved).
     bool Run(Input* pInput, const std::string& sLabel, bool* pPassUsed);
@@ -149,6 +158,7 @@ private:
     bool m_bFailed = false;
     std::string m_sFailure;
     QuitHandler m_pfnQuit = nullptr;
+    WindowSystem* m_pWindows = nullptr;
 };
 
 // The program's road (one per process).

@@ -149,6 +149,19 @@ enum MessageBoxAnswer : s32 {
     ANSWER_NO = 7,
 };
 
+// What the person at the screen does to the program's window from outside
+// it: takes the focus to another window and back, minimises and restores
+// it, or puts the pointer at a client position. The window system turns it
+// into what the real act brings (messages, the window's state, the pointer);
+// the road script plays them.
+enum class UserWindowAct {
+    FOCUS_LOST,    // another window takes the focus
+    FOCUS_GAINED,  // the window is clicked back into the front
+    MINIMIZE,      // minimised to the task bar (the focus goes with it)
+    RESTORE,       // restored from the task bar (the focus comes back)
+    POINTER,       // the pointer is put at client position x, y (no device motion)
+};
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -189,6 +202,10 @@ public:
                                             std::intptr_t lParam) = 0;
     virtual bool PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam) = 0;
     virtual void PostQuitMessage(s32 iExitCode) = 0;
+
+    // A user's act on the most recently created window; false when there is
+    // no window to act on.
+    virtual bool ActOnWindow(UserWindowAct eAct, s32 iX = 0, s32 iY = 0) = 0;
 
     // Shows a modal box and returns the button chosen. hOwner may be null.
     virtual MessageBoxAnswer MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,

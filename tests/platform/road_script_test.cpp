@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless_input.h"
+#include "platform/headless/headless_window.h"
 #include "platform/road_script.h"
 #include "platform/state_label.h"
 
@@ -30,6 +31,7 @@ protected:
         m_keyboard->SetCooperation(plat::COOP_NONEXCLUSIVE | plat::COOP_FOREGROUND);
         m_keyboard->Acquire();
     }
+    void TearDown() override { plat::SetInput(nullptr); }
 
     void Load(const std::string& sBody)
     {
@@ -76,6 +78,10 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"shot without a name", "orvalquent-road 1\nshot\n"},
         {"shot name with a path", "orvalquent-road 1\nshot ../title\n"},
         {"shot name with a slash", "orvalquent-road 1\nshot a/b\n"},
+        {"unknown window act", "orvalquent-road 1\nwindow close\n"},
+        {"window act missing", "orvalquent-road 1\nwindow\n"},
+        {"pointer without y", "orvalquent-road 1\npointer 10\n"},
+        {"pointer out of range", "orvalquent-road 1\npointer 40000 0\n"},
     };
     for (const Case& c : kCases) {
         std::string sError;
@@ -223,6 +229,76 @@ TEST_F(RoadScriptTest, AShotIsAskedOnceWithoutTakingAPass)
     ASSERT_TRUE(plat::TakeRoadShotRequest(&sName));
     EXPECT_EQ(sName, "title_menu-2");
     EXPECT_FALSE(plat::TakeRoadShotRequest(&sName)) << "a shot is written once";
+}
+
+// The window's acts reach the window as its messages and the input system
+// as a change of focus: the foreground mouse lets go while another window
+// has the focus and can be taken again once it is back.
+TEST_F(RoadScriptTest, WindowLinesReachTheWindowAndTheForegroundDevices)
+{
+    plat::HeadlessWindowSystem windows;
+    std::vector<plat::Message> seen;
+    static std::vector<plat::Message>* s_pSeen = nullptr;
+    s_pSeen = &seen;
+    plat::WindowClass cls;
+    cls.pszName = "RoadTest";
+    cls.pfnProc = [](plat::WindowHandle h, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam) {
+        s_pSeen->push_back({h, uMessage, wParam, lParam});
+        return std::intptr_t{0};
+    };
+    ASSERT_TRUE(windows.RegisterWindowClass(cls));
+    const plat::WindowHandle hWindow = windows.CreateWindow("RoadTest", "t", 0, 0, 0, 640, 360, nullptr);
+    ASSERT_NE(hWindow, nullptr);
+    m_road.SetWindowSystem(&windows);
+    plat::SetInput(&m_input);
+    plat::MouseDevice* pMouse = m_input.CreateMouse();
+    ASSERT_NE(pMouse, nullptr);
+    pMouse->SetCooperation(plat::COOP_NONEXCLUSIVE | plat::COOP_FOREGROUND);
+    ASSERT_TRUE(plat::Succeeded(pMouse->Acquire()));
+    auto Pump = [&]() {
+        seen.clear();
+        plat::Message msg;
+        while (windows.PeekMessage(&msg)) {
+            windows.DispatchMessage(msg);
+        }
+    };
+
+    Load("window blur\npointer 100 -20\nidle 1\nwindow focus\nidle 1\nwindow minimise\nidle 1\n"
+         "window restore\nidle 1\n");
+    Pass("x");
+    EXPECT_FALSE(m_input.IsMouseAcquired()) << "the foreground mouse lets go with the focus";
+    EXPECT_FALSE(plat::Succeeded(pMouse->Acquire())) << "nor can it be taken while another window has the focus";
+    Pump();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].uMessage, plat::MSG_ACTIVATE);
+    EXPECT_EQ(plat::LowWord(seen[0].wParam), plat::ACTIVATE_INACTIVE);
+    EXPECT_EQ(seen[1].uMessage, plat::MSG_KILL_FOCUS);
+    EXPECT_EQ(seen[2].uMessage, plat::MSG_MOUSE_MOVE);
+    EXPECT_EQ(plat::PointParamX(seen[2].lParam), 100);
+    EXPECT_EQ(plat::PointParamY(seen[2].lParam), -20);
+    EXPECT_FALSE(windows.GetRecord(hWindow)->bFocused);
+
+    Pass("x");
+    EXPECT_TRUE(plat::Succeeded(pMouse->Acquire())) << "the mouse can be taken once the focus is back";
+    Pump();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].uMessage, plat::MSG_ACTIVATE);
+    EXPECT_EQ(plat::LowWord(seen[0].wParam), plat::ACTIVATE_ACTIVE);
+    EXPECT_EQ(seen[1].uMessage, plat::MSG_SET_FOCUS);
+    EXPECT_TRUE(windows.GetRecord(hWindow)->bFocused);
+
+    Pass("x");
+    Pump();
+    EXPECT_TRUE(windows.IsMinimized(hWindow));
+    ASSERT_EQ(seen.size(), 2u) << "minimising takes the focus away";
+    EXPECT_EQ(seen[1].uMessage, plat::MSG_KILL_FOCUS);
+
+    Pass("x");
+    Pump();
+    EXPECT_FALSE(windows.IsMinimized(hWindow));
+    ASSERT_EQ(seen.size(), 2u) << "restoring gives the focus back";
+    EXPECT_EQ(plat::LowWord(seen[0].wParam), plat::ACTIVATE_ACTIVE);
+    EXPECT_TRUE(windows.GetRecord(hWindow)->bFocused);
 }
 
 TEST(StateLabel, ALineIsLoggedOnlyWhenTheLabelChanges)

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "platform/file_system.h"
+#include "platform/headless/headless_input.h"
+#include "platform/input.h"
 
 namespace plat {
 
@@ -518,6 +520,43 @@ MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const cha
     box.eAnswer = eAnswer;
     m_boxes.push_back(box);
     return eAnswer;
+}
+
+bool HeadlessWindowSystem::ActOnWindow(UserWindowAct eAct, s32 iX, s32 iY)
+{
+    const WindowHandle hWindow = GetLastWindow();
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return false;
+    }
+    HeadlessWindowRecord& r = pEntry->record;
+    switch (eAct) {
+    case UserWindowAct::MINIMIZE:
+        r.bMinimized = true;
+        [[fallthrough]];
+    case UserWindowAct::FOCUS_LOST:
+        r.bFocused = false;
+        GetInput()->Inject({InputEventKind::FOCUS_LOST});
+        PostMessage(hWindow, MSG_ACTIVATE, ACTIVATE_INACTIVE, 0);
+        PostMessage(hWindow, MSG_KILL_FOCUS, 0, 0);
+        return true;
+    case UserWindowAct::RESTORE:
+        r.bMinimized = false;
+        [[fallthrough]];
+    case UserWindowAct::FOCUS_GAINED:
+        r.bFocused = !r.bMinimized;
+        if (r.bMinimized) {
+            return true;  // a minimised window takes no focus until restored
+        }
+        GetInput()->Inject({InputEventKind::FOCUS_GAINED});
+        PostMessage(hWindow, MSG_ACTIVATE, ACTIVATE_ACTIVE, 0);
+        PostMessage(hWindow, MSG_SET_FOCUS, 0, 0);
+        return true;
+    case UserWindowAct::POINTER:
+        PostMessage(hWindow, MSG_MOUSE_MOVE, 0, MakePointParam(iX, iY));
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- the choice

@@ -139,6 +139,9 @@ public:
     void PostQuitMessage(s32 iExitCode) override;
     MessageBoxAnswer MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
                                 u32 uFlags) override;
+    // The act's messages are queued for the next pump; a change of focus
+    // reaches the input system at once (its foreground devices let go).
+    bool ActOnWindow(UserWindowAct eAct, s32 iX = 0, s32 iY = 0) override;
 
 private:
     struct ClassEntry {

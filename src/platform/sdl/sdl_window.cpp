@@ -452,6 +452,44 @@ void SdlWindowSystem::OnWindowEvent(const SDL_WindowEvent& rEvent)
     }
 }
 
+bool SdlWindowSystem::ActOnWindow(UserWindowAct eAct, s32 iX, s32 iY)
+{
+    const WindowHandle hWindow = GetLastWindow();
+    WindowEntry* pEntry = Find(hWindow);
+    if (pEntry == nullptr) {
+        return false;
+    }
+    SDL_WindowEvent ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.windowID = SDL_GetWindowID(pEntry->pWindow);
+    auto Send = [&](SDL_WindowEventID eEvent) {
+        ev.event = static_cast<Uint8>(eEvent);
+        OnWindowEvent(ev);
+    };
+    switch (eAct) {
+    case UserWindowAct::MINIMIZE:
+        Send(SDL_WINDOWEVENT_MINIMIZED);
+        Send(SDL_WINDOWEVENT_FOCUS_LOST);
+        return true;
+    case UserWindowAct::FOCUS_LOST:
+        Send(SDL_WINDOWEVENT_FOCUS_LOST);
+        return true;
+    case UserWindowAct::RESTORE:
+        Send(SDL_WINDOWEVENT_RESTORED);
+        Send(SDL_WINDOWEVENT_FOCUS_GAINED);
+        return true;
+    case UserWindowAct::FOCUS_GAINED:
+        if (!pEntry->record.bMinimized) {
+            Send(SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
+        return true;
+    case UserWindowAct::POINTER:
+        PostMessage(hWindow, MSG_MOUSE_MOVE, 0, MakePointParam(iX, iY));
+        return true;
+    }
+    return false;
+}
+
 bool SdlWindowSystem::PeekMessage(Message* pMessage)
 {
     if (pMessage == nullptr) {

@@ -110,6 +110,9 @@ public:
     void PostQuitMessage(s32 iExitCode) override;
     MessageBoxAnswer MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
                                 u32 uFlags) override;
+    // Played as the window events the act brings (a desktop without a window
+    // manager sends none of its own), so the game sees what it would see.
+    bool ActOnWindow(UserWindowAct eAct, s32 iX = 0, s32 iY = 0) override;
 
 private:
     struct ClassEntry {
