@@ -323,6 +323,10 @@ void CCharacter::UpdateDeathAction(bool bEnd, s32* pnNext)
             }
         } else if (GetKind() != CAST_KIND_ENEMY) {
             *pnNext = 2;
+        } else {
+            // An enemy ends its fall through the death-end request, which
+            // also starts its body fade; number 2 then lets it vanish.
+            RequestDeathEnd();
         }
         break;
     case 2:
