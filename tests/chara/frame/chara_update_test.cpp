@@ -307,6 +307,35 @@ TEST_F(UpdateTest, AnEnemyEndsItsDeathThroughTheFade)
     EXPECT_TRUE(w.actions.empty());
     w.Frame(true);
     EXPECT_EQ(w.actions, (Calls{{7, 2}}));
+
+    // Its lying motion loops and never ends: it leaves once it has been dead
+    // for three seconds.
+    UpdateChara l(CAST_KIND_ENEMY);
+    l.S().fMaxHp = 100.0f;
+    l.SetHp(0.0f);
+    l.motions = {701};
+    l.Motion().pCurMotion = l.Motion().nCurMotionSlot;
+    l.Put(7, 1);
+    l.C().fDeadTime = 3.0f * GetFrameRateF();
+    l.Frame(false);
+    l.Frame(false);
+    EXPECT_TRUE(l.actions.empty());
+    l.C().fDeadTime += 0.5f;
+    l.Frame(false);
+    EXPECT_EQ(l.actions, (Calls{{7, 2}}));
+    EXPECT_TRUE(l.IsFading());
+
+    // A party member lies on while its motion plays.
+    UpdateChara m;
+    m.S().fMaxHp = 100.0f;
+    m.SetHp(0.0f);
+    m.motions = {701};
+    m.Motion().pCurMotion = m.Motion().nCurMotionSlot;
+    m.Put(7, 1);
+    m.C().fDeadTime = 10.0f * GetFrameRateF();
+    m.Frame(false);
+    m.Frame(false);
+    EXPECT_TRUE(m.actions.empty());
 }
 
 TEST_F(UpdateTest, PartnerAttackWithTwoCharacters)
