@@ -687,6 +687,10 @@ std::vector<u8> ScenarioArchive()
     }
     // The story scene counts the player's visits to Mia's room.
     defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "Visits"});
+    // Who wears the accessory "ACCE009" (-1: nobody; while worn, characters
+    // count as level 1 and gain no experience) and the longest combo ever.
+    defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "SET_ACCE009", -1});
+    defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "MaxComboCnt"});
     const std::vector<u8> flags = WriteFlagTable(defs);
     EventDesc event;
     event.name = "adv001";

@@ -319,10 +319,13 @@ AtkFileSpec DemoCharaAttackSpec()
 {
     AtkFileSpec spec;
     ComboRow first = {};
-    first[0] = AtkComboStep{2, 0, 1, 0, 0x1};  // goes on to step 0 of the next row
+    first[0] = AtkComboStep{2, 0, 1, 0, 0x3};  // goes on to step 0 or 1 of the next row
     first[1] = AtkComboStep{3, 1, 1, 0, 0};
     ComboRow second = {};
     second[0] = AtkComboStep{2, 1, 1, 0, 0};
+    // The first swing held to the end of its charge (request code 14) lets
+    // the heavy entry out.
+    second[1] = AtkComboStep{14, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
     spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
@@ -346,6 +349,16 @@ AtkFileSpec DemoCharaAttackSpec()
     // The SP comes back only while the striker is fresh (HP at 75 % or more)
     // and not charged.
     spec.entries[0].statusRows = {DemoSelfBuff("buff_focus", 2.0f, 9, 7)};
+    // The first attack button held from the first swing's start charges it
+    // (input kind 2: the first button, open to the swing's end) for 20.
+    AtkInputRow charge = {};
+    charge.fStart = 0.0f;
+    charge.fEnd = -1.0f;
+    charge.fCharge = 20.0f;
+    charge.nInputKind = 2;
+    charge.nNoJump = 1;
+    charge.nLevel = 1;
+    spec.entries[0].inputRows = {charge};
     for (AtkActionEntry& e : spec.entries) {
         e.nameConds = DemoNameConds();
     }
@@ -611,9 +624,11 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 
-// A demo enemy's one level row (every spawn level finds it): its stats.
+// A demo enemy's one level row (every spawn level finds it): its stats,
+// and the reward of its defeat: the experience it gives the party and the
+// range of its money, whose hundreds are thrown out as coins.
 // A handful of the party's first hits defeat either kind.
-std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed)
+std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed, u32 uExperience, s16 nMoneyLow, s16 nMoneyHigh)
 {
     CharaLevelRow row = MakeCharaLevelRow(1);
     row.nMaxHp = nMaxHp;
@@ -627,6 +642,9 @@ std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed)
     row.nChargeBase = 0;
     row.fMoveSpeed = fMoveSpeed;
     row.nAbility = -1;
+    row.uMoveWord = uExperience;
+    row.nMoveWord1 = nMoneyLow;
+    row.nMoveWord2 = nMoneyHigh;
     CharaLevelParamSpec spec;
     spec.rows.push_back(row);
     return BuildCharaLevelParamFile(spec);
@@ -655,9 +673,9 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
     bOk = bOk && WriteDemoChara(sFolder, "g00") && WriteDemoChara(sFolder, "g01");
-    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f),
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f, 60, 100, 300),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
-    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f),
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f, 80, 200, 200),
                                 DemoCasterAttackSpec(), BuildDemoCasterAiFile());
     return bOk;
 }

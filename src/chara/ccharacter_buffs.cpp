@@ -70,7 +70,7 @@ void CCharacter::AddBuff(u32 uKey)
         if (def.nEffectId != -1) {
             EffectBankPlay(effect);
         }
-        if (def.nKind == CHARA_BUFF_HEAL_HP) {
+        if (def.nKind == CHARA_BUFF_HEAL_HP && !IsDead()) {
             SetHp(m_stats.fHp + m_stats.fMaxHp * 0.01f * def.fValue);
         } else if (def.nKind == CHARA_BUFF_HEAL_SP) {
             SetSp(m_stats.fSp + m_stats.fMaxSp * 0.01f * def.fValue);
@@ -130,7 +130,8 @@ void CCharacter::UpdateBuffs(f32 fStep)
         if (e.uKey == 0) {
             continue;
         }
-        if (e.nKind == CHARA_BUFF_HEAL_HP) {
+        // A heal never brings a dead character back.
+        if (e.nKind == CHARA_BUFF_HEAL_HP && !IsDead()) {
             SetHp(m_stats.fHp + m_stats.fMaxHp * 0.01f * e.fValue);
         } else if (e.nKind == CHARA_BUFF_HEAL_SP) {
             SetSp(m_stats.fSp + m_stats.fMaxSp * 0.01f * e.fValue);

@@ -23,6 +23,9 @@ constexpr s32 kPartnerPairEffect = 77;
 constexpr s32 kPartnerCue = 150;
 constexpr f32 kPartnerHitStop = 150.0f;
 constexpr f32 kHiddenUntilCleared = 99999.0f;
+// Seconds a fallen enemy lies before it leaves (a dead character takes hits
+// for as long).
+constexpr f32 kDeathEndDelay = 3.0f;
 
 // The partner's place beside the leader: (-200, 0, 0) turned by the
 // leader's heading.
@@ -316,13 +319,21 @@ void CCharacter::UpdateDeathAction(bool bEnd, s32* pnNext)
         }
         break;
     case 1:
+        // An enemy ends its fall through the death-end request, which also
+        // starts its body fade; number 2 then lets it vanish. Its lying
+        // motion loops, so while it plays the enemy leaves once it has been
+        // dead as long as a dead character stays hittable.
         if (!bEnd && HasActionMotion(7, 1)) {
             if (!IsDead()) {
                 SetAction(0, 0, nullptr, -1, false);
                 ClearFade();
+            } else if (GetKind() == CAST_KIND_ENEMY && m_core.fDeadTime > kDeathEndDelay * GetFrameRateF()) {
+                RequestDeathEnd();
             }
         } else if (GetKind() != CAST_KIND_ENEMY) {
             *pnNext = 2;
+        } else {
+            RequestDeathEnd();
         }
         break;
     case 2:

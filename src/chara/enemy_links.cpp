@@ -17,6 +17,10 @@ void GetEnemyCharaFacts(CCharacter* pChara, EnemyCharaFacts* pOut)
     *pOut = EnemyCharaFacts();
     if (pChara != nullptr) {
         pOut->fGaugeHeight = pChara->GetHeight();
+        const CharaStats& st = pChara->Stats();
+        pOut->fExperience = static_cast<f32>(st.anLevelWords[0]);
+        pOut->nMoneyMin = st.anLevelWords[1];
+        pOut->nMoneyMax = st.anLevelWords[2];
         // The experience multiplier: the character's bonuses of kind 1.
         f32 fRate = 1.0f;
         pChara->GetBuffRate(CHARA_BUFF_ENEMY, &fRate);

@@ -88,10 +88,12 @@ void SetEnemyStageLinks(CEnemyStageLinks* pLinks);
 // What the enemy code reads of a character beyond the character base:
 // class (2: a big enemy or boss), map-point type, money range, experience
 // value with its multiplier, the drop chance of its level and the gauge
-// height. One call site: the character base keeps none of these fields yet,
-// so the answers are the base's neutral values (class 0, type 0, no money,
-// no experience, no drop entry, the cast's height) but for the experience
-// multiplier, which its bonuses of kind 1 give.
+// height. The level row's three words after the move speed give the
+// experience value (the 32-bit word) and the money range (the two 16-bit
+// words, low then high); the experience multiplier is the sum of the
+// character's bonuses of kind 1; the gauge height is the cast's height.
+// Class, map-point type and drop entry have no field in the data: they keep
+// the neutral values (class 0, type 0, no drop entry).
 struct EnemyCharaFacts {
     s32 nClass = 0;
     s32 nMapPointType = 0;

@@ -633,6 +633,10 @@ int ActStageMainRelease(CTask* /*pTask*/)
     CActStageWorld& w = StageWorld();
     CActStage& s = GetActStage();
     JoinStageJobs();
+    // The frame's cast lists still hold the last frame's casts: empty them
+    // before the owners below destroy those casts (the dropped items and the
+    // placed objects are carved from pools that go with them).
+    w.Do(STAGE_DO_CAST_LISTS_RELEASE);
     w.Do(STAGE_DO_ENEMY_RESOURCES_FREE, s_task.iEnemyCount);
     s_task.iEnemyCount = 0;
     w.Do(STAGE_DO_STOP_VOICES);
@@ -647,7 +651,6 @@ int ActStageMainRelease(CTask* /*pTask*/)
     w.Do(STAGE_DO_SEQ_RELEASE);
     w.Do(STAGE_DO_STAGE_FILE_RELEASE);
     w.Do(STAGE_DO_SCENES_RELEASE);
-    w.Do(STAGE_DO_CAST_LISTS_RELEASE);
     w.Do(STAGE_DO_SHOTS_RELEASE);
     w.Do(STAGE_DO_END_HIT_STOP);
     w.Do(STAGE_DO_END_SLOW_MOTION);

@@ -256,6 +256,7 @@ void CItemCtrl::Grant(s32 iKind)
     if (iKind == ITEM_KIND_RECOVERY && bAlive) {
         pLeader->AddHp(pLeader->GetMaxHp());
         pLeader->AddSp(ITEM_PICK_SP);
+        pLeader->PlayActionVoice(ITEM_RECOVERY_VOICE_ROW, ITEM_RECOVERY_VOICE_PRIORITY);
         pLeader->PlayCastEffect(59, pLeader->GetBodyRow(), uNode);
         pLeader->PlayCastEffect(35, pLeader->GetBodyRow(), uNode);
     }

@@ -23,6 +23,10 @@ constexpr s32 ITEM_MAX = 256;
 constexpr s32 ITEM_MTX_POOL_SIZE = 0x40000;
 constexpr s32 ITEM_OBJ_POOL_SIZE = 0x23000;
 constexpr f32 ITEM_PICK_SP = 2000.0f;
+// The leader's reaction to a recovery pickup: its action voice of this row
+// with this priority.
+constexpr s32 ITEM_RECOVERY_VOICE_ROW = 18;
+constexpr s32 ITEM_RECOVERY_VOICE_PRIORITY = 20;
 
 struct ItemCtrlLinks {
     CFieldCtrl* pField = nullptr;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chara/cenemy.h"
@@ -16,6 +17,7 @@
 #include "chara/playable/playable_fixture.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
+#include "tools/chara_level_param_writer.h"
 
 namespace enemytest {
 
@@ -34,6 +36,13 @@ public:
     void SpawnItem(CItemCtrl*, s32 nKind, const Vector4&, bool) override { items.push_back(nKind); }
     void ScatterItems(CItemCtrl*, const Vector4&, s32 nCount) override { scatters.push_back(nCount); }
     bool IsEnemyInfoShown() override { return bInfo; }
+    void AddPartyExperience(f32 fExperience) override { experience.push_back(fExperience); }
+    // Records the range and pays the low bound divided by 100.
+    s32 RollDropAmount(u32, s32 nMin, s32 nMax) override
+    {
+        moneyRanges.push_back({nMin, nMax});
+        return nMin / 100;
+    }
     bool GetLeaderPosition(Vector4* pOut) override
     {
         if (!bLeader) {
@@ -64,6 +73,8 @@ public:
     std::vector<u32> marks;
     std::vector<s32> items;
     std::vector<s32> scatters;
+    std::vector<f32> experience;
+    std::vector<std::pair<s32, s32>> moneyRanges;
 };
 
 // Resource sets by key for the scenes' lookups (absent keys: missing).
@@ -153,6 +164,26 @@ protected:
     {
         CharaResource* p = PackResource(pszKey);
         ResPack(p, "MODEL", {ModelFile("BODY", playable::PartModel({playable::N("root"), playable::N("head")}))});
+        return p;
+    }
+    // A small body and one level row (every level finds it) with the
+    // row's three words after the move speed: experience, money low, high.
+    CharaResource* RewardResource(const char* pszKey, s32 nHp, u32 uExperience, s16 nMoneyLow, s16 nMoneyHigh)
+    {
+        CharaLevelRow row = MakeCharaLevelRow(1);
+        row.nMaxHp = nHp;
+        row.nRadius = 40;
+        row.fMoveSpeed = 10.0f;
+        row.nAbility = -1;
+        row.uMoveWord = uExperience;
+        row.nMoveWord1 = nMoneyLow;
+        row.nMoveWord2 = nMoneyHigh;
+        CharaLevelParamSpec spec;
+        spec.rows.push_back(row);
+        CharaResource* p = PackResource(pszKey);
+        ResPack(p, "MODEL",
+                {ModelFile("BODY", playable::PartModel({playable::N("root"), playable::N("head")})),
+                 Data("CHARA_PARAM", BuildCharaLevelParamFile(spec))});
         return p;
     }
     EnemyStage m_enemyStage;

@@ -405,6 +405,64 @@ TEST_F(EnemyMgr, DropsOfAVanishAndTheSceneCountsOfAFall)
     ctrl.Release();
 }
 
+// A beaten enemy used to stay in its fall for good: it never faded, never
+// vanished and never dropped what its drop mode gives.
+TEST_F(EnemyMgr, ABeatenEnemyFadesOutThenVanishesAndDrops)
+{
+    m_mgr->AllocSlotMemory(40, 4);
+    CharaResource* pRes = SmallBodyResource("e_fall");
+    CEnemySpawn r = Request(pRes);
+    r.nDropMode = 0;
+    CPlayableCharacter* p = m_mgr->Spawn(&r);
+    ASSERT_NE(p, nullptr);
+    for (s32 i = 0; i < 60; ++i) {  // past the fresh enemy's hide and brain wait
+        m_mgr->Update(1.0f);
+        p->Calc();
+    }
+    ASSERT_TRUE(p->IsActive());
+    EXPECT_TRUE(m_enemyStage.scatters.empty());
+    p->SetHp(0.0f);
+    bool bFading = false;
+    s32 nFrames = 0;
+    for (; nFrames < 300 && p->IsActive(); ++nFrames) {
+        m_mgr->Update(1.0f);
+        p->Calc();
+        bFading = bFading || (p->GetActionCat() == 7 && p->GetActionNo() == 2 && !p->IsFadeDone());
+    }
+    EXPECT_FALSE(p->IsActive()) << "the fallen enemy leaves the stage";
+    EXPECT_TRUE(bFading) << "it fades out in its death end before it goes";
+    EXPECT_GE(nFrames, 10) << "not before the fade of 10 has run";
+    EXPECT_EQ(m_enemyStage.scatters, (std::vector<s32>{1})) << "drop mode 0 scatters one item as it vanishes";
+    EXPECT_EQ(m_mgr->GetDefeatCount(), 1);
+}
+
+// The experience and the money range come from the level row's words after
+// the move speed; the killing blow pays both, a silent one neither.
+TEST_F(EnemyMgr, TheKillingBlowPaysTheRowsExperienceAndMoney)
+{
+    m_mgr->AllocSlotMemory(40, 4);
+    CharaResource* pRes = RewardResource("e_pay", 50, 12, 200, 300);
+    CEnemySpawn r = Request(pRes);
+    CPlayableCharacter* p = m_mgr->Spawn(&r);
+    ASSERT_NE(p, nullptr);
+    EnemyCharaFacts facts;
+    GetEnemyCharaFacts(p, &facts);
+    EXPECT_FLOAT_EQ(facts.fExperience, 12.0f);
+    EXPECT_EQ(facts.nMoneyMin, 200);
+    EXPECT_EQ(facts.nMoneyMax, 300);
+    EXPECT_FLOAT_EQ(facts.fExperienceRate, 1.0f);
+
+    CEnemy::OnKillingBlow(Spawned(p)->GetId(), 1);
+    EXPECT_TRUE(m_enemyStage.experience.empty());
+    EXPECT_TRUE(m_enemyStage.moneyRanges.empty());
+    CEnemy::OnKillingBlow(Spawned(p)->GetId(), 0);
+    EXPECT_EQ(m_enemyStage.moneyRanges, (std::vector<std::pair<s32, s32>>{{200, 300}}));
+    ASSERT_EQ(m_enemyStage.scatters.size(), 1u);
+    EXPECT_GE(m_enemyStage.scatters[0], 1);
+    EXPECT_LE(m_enemyStage.scatters[0], 2) << "at most the amount of 2 coins";
+    EXPECT_EQ(m_enemyStage.experience, (std::vector<f32>{12.0f}));
+}
+
 TEST(EnemyGauge, ShownOnlyWithinRangeAndHeightOfTheLeader)
 {
     struct Case {

@@ -259,11 +259,13 @@ TEST_F(ItemTest, PickupsWhileTheLeaderIsDownStillCountAndRecoveryFillsALivingLea
     EXPECT_EQ(m_links.picks, (std::vector<s32>{0, 1})) << "counted for the mission though the leader is down";
     EXPECT_EQ(m_links.pickupSe, (std::vector<s32>{0, 1}));
     EXPECT_EQ(m_leader.GetHp(), 0.0f) << "no recovery for a downed leader";
+    EXPECT_TRUE(m_leader.voices.empty()) << "nor its reaction";
 
     m_leader.SetHpValue(10.0f);
     m_items.Spawn(1, Vector4(50.0f, 0.0f, 0.0f, 0.0f), 0, 0, 0, 0, nullptr, 0);
     ASSERT_GE(RunUntilGone(0, 200), 0);
     EXPECT_EQ(m_leader.GetHp(), m_leader.GetMaxHp());
+    EXPECT_EQ(m_leader.voices, (std::vector<std::pair<s32, s32>>{{18, 20}})) << "the recovery's reaction";
     m_links.pLeader = nullptr;
     CItemBase* pIdle = m_items.Spawn(0, Vector4(10.0f, 0.0f, 0.0f, 0.0f), 0, 0, 0, 0, nullptr, 0);
     const f32 fLife = pIdle->GetLife();

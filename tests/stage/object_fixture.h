@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/catkobj.h"
@@ -80,6 +81,12 @@ public:
     ~LeaderChara() override { Release(); }
     void Place(f32 x, f32 y, f32 z) { SetPosition(Vector4(x, y, z, 0.0f)); }
     void SetHpValue(f32 f) { m_stats.fHp = f; }
+    bool PlayActionVoice(s32 iRow, s32 iPriority) override
+    {
+        voices.push_back({iRow, iPriority});
+        return true;
+    }
+    std::vector<std::pair<s32, s32>> voices;  // (row, priority) asked
 };
 
 // A texture set of one small image.

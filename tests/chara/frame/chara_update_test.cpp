@@ -273,6 +273,71 @@ TEST_F(UpdateTest, DeathNumbers)
     EXPECT_EQ(Acts(), (Calls{{0, 0}}));
 }
 
+// An enemy's fall has no way on by itself: it used to stay in (7, 1) for
+// good. It ends through the death end, fades, and goes once the fade is done.
+TEST_F(UpdateTest, AnEnemyEndsItsDeathThroughTheFade)
+{
+    UpdateChara e(CAST_KIND_ENEMY);
+    e.bTakeAttack = false;
+    e.S().fMaxHp = 100.0f;
+    e.SetHp(0.0f);
+    e.Put(7, 1);
+    e.Frame(false);
+    EXPECT_EQ(e.actions, (Calls{{7, 2}}));
+    EXPECT_TRUE(e.IsFading());
+    EXPECT_FALSE(e.IsFadeDone());
+    e.actions.clear();
+    e.Frame(false);
+    EXPECT_EQ(e.nDeactivated, 0) << "not while the fade runs";
+    e.C().bodyFade.fTime = e.C().bodyFade.fEnd;
+    e.Frame(false);
+    EXPECT_EQ(e.nDeactivated, 1);
+    EXPECT_TRUE(e.actions.empty());
+
+    // While its fall's motion plays it waits for the motion's end.
+    UpdateChara w(CAST_KIND_ENEMY);
+    w.S().fMaxHp = 100.0f;
+    w.SetHp(0.0f);
+    w.motions = {701};
+    w.Motion().pCurMotion = w.Motion().nCurMotionSlot;  // a motion record
+    w.Put(7, 1);
+    w.Frame(false);
+    EXPECT_TRUE(w.actions.empty());
+    w.Frame(true);  // the motion ends in this frame
+    EXPECT_TRUE(w.actions.empty());
+    w.Frame(true);
+    EXPECT_EQ(w.actions, (Calls{{7, 2}}));
+
+    // Its lying motion loops and never ends: it leaves once it has been dead
+    // for three seconds.
+    UpdateChara l(CAST_KIND_ENEMY);
+    l.S().fMaxHp = 100.0f;
+    l.SetHp(0.0f);
+    l.motions = {701};
+    l.Motion().pCurMotion = l.Motion().nCurMotionSlot;
+    l.Put(7, 1);
+    l.C().fDeadTime = 3.0f * GetFrameRateF();
+    l.Frame(false);
+    l.Frame(false);
+    EXPECT_TRUE(l.actions.empty());
+    l.C().fDeadTime += 0.5f;
+    l.Frame(false);
+    EXPECT_EQ(l.actions, (Calls{{7, 2}}));
+    EXPECT_TRUE(l.IsFading());
+
+    // A party member lies on while its motion plays.
+    UpdateChara m;
+    m.S().fMaxHp = 100.0f;
+    m.SetHp(0.0f);
+    m.motions = {701};
+    m.Motion().pCurMotion = m.Motion().nCurMotionSlot;
+    m.Put(7, 1);
+    m.C().fDeadTime = 10.0f * GetFrameRateF();
+    m.Frame(false);
+    m.Frame(false);
+    EXPECT_TRUE(m.actions.empty());
+}
+
 TEST_F(UpdateTest, PartnerAttackWithTwoCharacters)
 {
     PartnerCamera camera;

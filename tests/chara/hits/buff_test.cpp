@@ -133,6 +133,23 @@ TEST_F(Buffs, HealKindsInstantAndTimed)
     EXPECT_FLOAT_EQ(c.GetSp(), 14.0f) << "every frame";
 }
 
+// A heal tick on a character at 0 HP used to bring it back to life.
+TEST_F(Buffs, HealsNeverReviveADeadCharacter)
+{
+    LoadBuffs({BuffRow(1, CHARA_BUFF_HEAL_HP, 5.0f, 2, -1), BuffRow(3, CHARA_BUFF_HEAL_HP, 30.0f, 0, -1)});
+    HitChara c;
+    c.SetHp(50.0f);
+    c.AddBuff(1);
+    c.UpdateBuffs(1.0f);
+    EXPECT_FLOAT_EQ(c.GetHp(), 55.0f) << "a living character heals each frame";
+    c.SetHp(0.0f);
+    c.UpdateBuffs(1.0f);
+    EXPECT_TRUE(c.IsDead()) << "the running heal does not revive";
+    c.AddBuff(3);
+    EXPECT_TRUE(c.IsDead()) << "nor does an instant heal";
+    EXPECT_FLOAT_EQ(c.GetHp(), 0.0f);
+}
+
 TEST_F(Buffs, PausedDuringCameraMotionShots)
 {
     LoadBuffs({BuffRow(2, CHARA_BUFF_HEAL_SP, 2.0f, 1, -1)});
