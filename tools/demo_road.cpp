@@ -1298,12 +1298,14 @@ std::string DemoRoadText()
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.
-    // One-pass presses: a press still held as the movie starts would skip it.
+    // Presses only while the stage's result and clear wait for them: the
+    // story then plays its opening movie, which a press would skip.
     s += "log the result, the opening movie, the world map\n"
-         "until story/movie 6000\n"
+         "while stage/* 6000\n"
          "  tap k 1\n"
          "  idle 14\n"
          "end\n"
+         "wait story/movie 900\n"
          "idle 30\n"
          "shot opening_movie\n";
     s += kToWorldMap;

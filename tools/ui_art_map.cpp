@@ -881,6 +881,16 @@ std::vector<UiArtElement> WorldArt()
                 a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 40, g.plate);
             }
             out.push_back(a);
+        } else if (d.name == "QUEST") {
+            // The quest clear rate's plate, behind its figure at the top right.
+            UiArtElement a = GenericArt(d, kArtGold, 200, 48);
+            for (auto& model : a.models) {
+                for (UiArtSprite& sp : model) {
+                    sp.fX += 380.0f;
+                    sp.fY += 230.0f;
+                }
+            }
+            out.push_back(a);
         } else if (d.name == "LEFT") {
             // The left panel: a gold-trimmed strip down the screen's left
             // edge, behind the menu.
