@@ -1247,19 +1247,20 @@ std::vector<UiArtElement> ActResultArt()
             }
             out.push_back(a);
         } else if (d.name == "RESULT_TITLE") {
-            out.push_back(GenericArt(d, kArtGold, 420, 64, "RESULT"));
+            out.push_back(GenericArt(d, kArtGold, 420, 52, "RESULT"));
         } else if (d.name == "RESULT_NEXT") {
             out.push_back(GenericArt(d, kArtCyan, 0.0f, 0.0f, "NEXT"));
         } else {
             out.push_back(GenericArt(d, kArtCyan));
         }
     }
-    // The title sits at the top and the prompt at the bottom right.
+    // The title sits at the top, clear of the totals' labels, and the prompt
+    // at the bottom right.
     for (UiArtElement& a : out) {
         if (a.desc.name == "RESULT_TITLE" || a.desc.name == "RESULT_NEXT") {
             for (auto& model : a.models) {
                 for (UiArtSprite& sp : model) {
-                    sp.fY += a.desc.name == "RESULT_TITLE" ? 220.0f : -220.0f;
+                    sp.fY += a.desc.name == "RESULT_TITLE" ? 238.0f : -220.0f;
                     sp.fX += a.desc.name == "RESULT_TITLE" ? -200.0f : 300.0f;
                 }
             }
