@@ -1116,10 +1116,11 @@ const char* const kWorldCitiesAndTutorials =
     "idle 15\n";
 
 // The title's opening movie played by the title itself when it is left
-// alone, in exclusive full screen. From the world map's menu, its cursor on
-// the setup menu: the configuration (the sixth entry), its display page
-// (the third tab), the screen mode stepped from a window to full screen,
-// and the change kept (yes to the question when leaving).
+// alone, in exclusive full screen. Right after the screen size's change:
+// the configuration (the pointer on the sixth entry) opens again on its
+// display page with the cursor on the size, the screen mode (the next row)
+// is stepped from a window to full screen, and the change kept (yes to the
+// question when leaving).
 const char* const kFullScreenFromMap =
     "log full screen from the world map's configuration\n"
     "pointer 160 440\n"
@@ -1129,10 +1130,6 @@ const char* const kFullScreenFromMap =
     "tap k 1\n"
     "wait worldmap/config 300\n"
     "idle 90\n"
-    "tap r 1\n"
-    "idle 40\n"
-    "tap r 1\n"
-    "idle 40\n"
     "tap down 1\n"
     "idle 10\n"
     "tap right 1\n"
