@@ -1198,6 +1198,9 @@ std::vector<UiArtElement> ActResultArt()
             for (s32 i = 0; i <= 16; i += 4) {
                 a.Sprite(NumberedName("font_%02d", i), 60, -10, 480, 4, g.bright);
             }
+            // The labels' column on a dark plate of its own, readable over
+            // whatever the last frame shows behind it.
+            a.Sprite("font_02", -230, 0, 212, 112, g.plate);
             for (s32 i = 0; i < 5; ++i) {
                 a.Sprite(NumberedName("font_%02d", i), -230, 0, 192, 18, c.Uv(0, 256 + i * 24, 256, 24));
             }
