@@ -6,6 +6,7 @@
 
 #include "graphics/render_state.h"
 #include "portrait/face_auto.h"
+#include "portrait/face_backend.h"
 #include "portrait/face_commands.h"
 #include "portrait/face_draw.h"
 #include "portrait/face_interface.h"
@@ -144,6 +145,10 @@ void FaceHostPrepareDraw()
 
 void FaceHostFinishDraw()
 {
+    // A portrait's layers set the device's stencil directly, past the render
+    // state cache: it is switched off here, so what is drawn next is not
+    // tested against the portrait's masks.
+    FaceHostSetStencil(FaceGetHostContext(), -1);
     ResetStencil();
     ResetViewport();
 }

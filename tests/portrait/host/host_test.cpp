@@ -507,6 +507,20 @@ TEST_F(StoryPortraitTest, CloseUpMeshesListsKeysAndMasksReadAlikeInEitherByteOrd
 // The close-up draws eyeballs, lid shadows and creases, its hair as an
 // extra layer and no brow or hair step; the talk channel pulls the jaw
 // down and channel 3 turns the ribbon about its knot.
+// Whatever masks a portrait's layers set, the device's stencil test is off
+// once the portraits are drawn: the screens drawn after them are not masked.
+TEST_F(StoryPortraitTest, TheStencilIsOffAfterEveryPortrait)
+{
+    for (s32 nPose = 0; nPose <= 4; ++nPose) {
+        LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
+        Drawn(&m_portrait);
+        m_portrait.Release();
+        u32 uStencil = 1;
+        ASSERT_EQ(plat::RESULT_OK, m_pDevice->GetRenderState(plat::RS_STENCIL_ENABLE, &uStencil));
+        EXPECT_EQ(0u, uStencil) << "pose " << nPose;
+    }
+}
+
 TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
 {
     LoadPose(&m_portrait, DemoStoryPortraitPack(3));
