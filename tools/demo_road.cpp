@@ -9,6 +9,16 @@
 
 namespace {
 
+// n one-pass taps of a key, ten passes apart: a cursor stepped n entries.
+std::string Steps(const char* pszKey, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += std::string("tap ") + pszKey + " 1\nidle 10\n";
+    }
+    return s;
+}
+
 // From the press to start to the stage's play: the party selection's first
 // two characters, the loading screen closed with decide.
 const char* const kToStage =
@@ -1017,10 +1027,7 @@ std::string TowerReportText()
         "tap l 1\n"
         "wait tower/menu 600\n"
         "idle 20\n";
-    for (int i = 0; i < 10; ++i) {
-        s += "tap up 1\n"
-             "idle 10\n";
-    }
+    s += Steps("up", 10);
     s += "until tower/report 900\n"
          "  idle 5\n"
          "end\n"
@@ -1029,10 +1036,7 @@ std::string TowerReportText()
          "tap down 1\n"
          "wait tower/menu 900\n"
          "idle 20\n";
-    for (int i = 0; i < 9; ++i) {
-        s += "tap down 1\n"
-             "idle 10\n";
-    }
+    s += Steps("down", 9);
     s += "tap k 1\n"
          "wait tower/char_select 600\n";
     return s;
@@ -1047,17 +1051,11 @@ std::string TitleContentText()
     std::string s =
         "log the title's content switches\n"
         "idle 20\n";
-    for (int i = 0; i < 4; ++i) {
-        s += "tap down 1\n"
-             "idle 10\n";
-    }
+    s += Steps("down", 4);
     s += "tap k 1\n"
          "wait title/content 600\n"
          "idle 30\n";
-    for (int i = 0; i < 7; ++i) {
-        s += "tap down 1\n"
-             "idle 10\n";
-    }
+    s += Steps("down", 7);
     s += "tap right 1\n"
          "idle 20\n"
          "shot title_content\n"
@@ -1066,10 +1064,7 @@ std::string TitleContentText()
          "tap l 1\n"
          "wait title/menu 600\n"
          "idle 20\n";
-    for (int i = 0; i < 4; ++i) {
-        s += "tap up 1\n"
-             "idle 10\n";
-    }
+    s += Steps("up", 4);
     return s;
 }
 
@@ -1169,10 +1164,7 @@ std::string TitleAttractMovieText()
     s.insert(s.rfind("tap k\nwait title/menu"), sAttract);
     s += "log the title's configuration: back to a window\n"
          "idle 30\n";
-    for (int i = 0; i < 3; ++i) {
-        s += "tap down 1\n"
-             "idle 10\n";
-    }
+    s += Steps("down", 3);
     s += "tap k 1\n"
          "wait title/config 600\n"
          "idle 90\n"
@@ -1191,10 +1183,7 @@ std::string TitleAttractMovieText()
          "  idle 10\n"
          "end\n"
          "idle 60\n";
-    for (int i = 0; i < 3; ++i) {
-        s += "tap up 1\n"
-             "idle 10\n";
-    }
+    s += Steps("up", 3);
     return s;
 }
 
