@@ -1204,6 +1204,9 @@ std::vector<UiArtElement> ActResultArt()
             for (s32 i = 0; i < 5; ++i) {
                 a.Sprite(NumberedName("font_%02d", i), -230, 0, 192, 18, c.Uv(0, 256 + i * 24, 256, 24));
             }
+            // The figures end at their points: a plate of their own hides
+            // the window's rules that would otherwise cross them.
+            a.Sprite("font_02", -52, 0, 128, 112, g.plate);
             out.push_back(a);
         } else if (d.name == "RESULT_WINDOW_B") {
             UiArtElement a(d);

@@ -245,8 +245,9 @@ const std::vector<Shot>& Shots()
         {"stage_hit", {}, false},
         // Over the fight's last frame: the totals, figures that vary from
         // fight to fight (read, not compared), and the first total's label
-        // in the window's column of labels.
-        {"stage_result", {}, false, true, {{0.29, 0.11, 0.32, 0.2, {"Damage"}}}},
+        // in the window's column of labels; the figures' column is read alone
+        // as well.
+        {"stage_result", {}, false, true, {{0.29, 0.11, 0.32, 0.2, {"Damage"}}, {0.5, 0.11, 0.13, 0.2, {}}}},
         // The story's opening movie after the second quest: it moves.
         {"opening_movie", {}, false},
         // The world map's menu over the map, come to rest: its help lines
@@ -298,13 +299,10 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
         std::string sError;
         const std::string sText = Lower(ReadText(ShotPath(rShot.pszName), &sError));
         ASSERT_TRUE(sError.empty()) << sError;
+        std::string sAllText = sText;  // the page's and the parts' text: where figures are looked for
         for (const char* pszWord : rShot.words) {
             EXPECT_NE(sText.find(Lower(pszWord)), std::string::npos)
                 << rShot.pszName << ": \"" << pszWord << "\" not read; read:\n" << sText;
-        }
-        if (rShot.bFigures) {
-            EXPECT_TRUE(std::any_of(sText.begin(), sText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-                << rShot.pszName << ": no figure read; read:\n" << sText;
         }
         for (size_t i = 0; i < rShot.regions.size(); ++i) {
             const Region& rRegion = rShot.regions[i];
@@ -324,6 +322,12 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
                 EXPECT_NE(sPartText.find(Lower(pszWord)), std::string::npos)
                     << sPart << ": \"" << pszWord << "\" not read; read:\n" << sPartText;
             }
+            sAllText += "\n" + sPartText;
+        }
+        if (rShot.bFigures) {
+            EXPECT_TRUE(
+                std::any_of(sAllText.begin(), sAllText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                << rShot.pszName << ": no figure read; read:\n" << sAllText;
         }
     }
 }
