@@ -26,9 +26,9 @@ std::vector<UiElementDesc> QuestUiElements()
     // The list's six rows with their cursor and NEW anchors, the arrows and the bar.
     for (s32 r = 0; r < 6; ++r) {
         const f32 fY = 180.0f - 60.0f * f32(r);
-        e.nodes.push_back({NumberedName("j_q_%02d", r), 200, fY, 0});
-        e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 180, fY, 0});
-        e.nodes.push_back({NumberedName("j_q_new_%02d", r), 380, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_%02d", r), 180, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 160, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_new_%02d", r), 360, fY, 0});
     }
     e.nodes.push_back({"j_cur_up", 300, 220, 0});
     e.nodes.push_back({"j_cur_down", 300, -200, 0});

@@ -381,27 +381,75 @@ std::vector<std::string> ArtMaterials(const UiElementDesc& e)
     return e.materials.empty() ? std::vector<std::string>{e.name + "_mat"} : e.materials;
 }
 
-// Names of the model's nodes after root: the element's, then the layers.
-std::vector<std::string> ArtNodeNames(const UiArtElement& a)
+// A node of one layout model: its place at rest (in the model's space) and
+// the node it hangs from (empty: root).
+struct ArtNode {
+    std::string name;
+    f32 afPlace[3] = {};
+    std::string parent;
+};
+
+// The nodes of model iOccurrence after root: the element's at their places
+// for that model, then the layers. A node comes after the node it hangs
+// from (the model's parent links point back); a parent the model does not
+// have leaves the node on root.
+std::vector<ArtNode> ArtModelNodes(const UiArtElement& a, s32 iOccurrence)
 {
-    std::vector<std::string> out;
+    const std::vector<UiNodeDesc>* pPlaces =
+        size_t(iOccurrence) < a.modelPlaces.size() ? &a.modelPlaces[size_t(iOccurrence)] : nullptr;
+    std::vector<ArtNode> pending;
     for (const UiNodeDesc& n : a.desc.nodes) {
-        out.push_back(n.name);
+        const UiNodeDesc* pNode = &n;
+        if (pPlaces != nullptr) {
+            for (const UiNodeDesc& place : *pPlaces) {
+                if (place.name == n.name) {
+                    pNode = &place;
+                }
+            }
+        }
+        pending.push_back({n.name, {pNode->fX, pNode->fY, pNode->fZ}, pNode->parent});
+    }
+    for (ArtNode& n : pending) {
+        const bool bKnown = std::any_of(pending.begin(), pending.end(),
+                                        [&](const ArtNode& o) { return o.name == n.parent && &o != &n; });
+        if (!bKnown) {
+            n.parent.clear();
+        }
+    }
+    std::vector<ArtNode> out;
+    while (!pending.empty()) {
+        const size_t uBefore = pending.size();
+        for (auto it = pending.begin(); it != pending.end();) {
+            const bool bReady = it->parent.empty() || std::any_of(out.begin(), out.end(), [&](const ArtNode& o) {
+                                    return o.name == it->parent;
+                                });
+            if (bReady) {
+                out.push_back(*it);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (pending.size() == uBefore) {
+            // A loop of parents: the rest hang from root.
+            for (ArtNode& n : pending) {
+                n.parent.clear();
+                out.push_back(n);
+            }
+            pending.clear();
+        }
     }
     for (s32 k = 0; k < a.nLayers; ++k) {
-        out.push_back("st_" + std::to_string(k));
+        out.push_back({"st_" + std::to_string(k), {0, 0, 0.5f}, {}});
     }
     return out;
 }
 
-s32 NodeIndex(const UiArtElement& a, const std::string& name)
+// A node's index in the model (root 0); unknown names give root.
+s32 ArtNodeIndex(const std::vector<ArtNode>& nodes, const std::string& name)
 {
-    if (name == "root") {
-        return 0;
-    }
-    const std::vector<std::string> names = ArtNodeNames(a);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].name == name) {
             return s32(i) + 1;
         }
     }
@@ -431,6 +479,7 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
         d.materials.push_back(mat);
     }
     const s32 nMaterials = s32(d.materials.size());
+    const std::vector<ArtNode> nodes = ArtModelNodes(a, iOccurrence);
     for (size_t s = 0; s < sprites.size(); ++s) {
         const UiArtSprite& sp = sprites[s];
         const f32 x0 = sp.fX - sp.fW * 0.5f;
@@ -456,7 +505,7 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
         d.ranges.push_back({2, u32(s) * 2});
         KmdPaletteDesc p;
         p.iCount = 1;
-        p.aiNode[0] = NodeIndex(a, sp.node);
+        p.aiNode[0] = ArtNodeIndex(nodes, sp.node);
         d.palettes.push_back(p);
         const s32 iMat = std::clamp(sp.iMaterial, 0, nMaterials - 1);
         KmdGroupDesc g({KmdCommand(KMD_CMD_MATERIAL, u16(iMat)), KmdCommand(KMD_CMD_PALETTE, u16(s)),
@@ -477,21 +526,15 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
     (void)afMin;
     (void)afMax;
     d.nodes.push_back({CalcNameHash("root"), {0, 0, 0}, -1});
-    const std::vector<UiNodeDesc>* pPlaces =
-        size_t(iOccurrence) < a.modelPlaces.size() ? &a.modelPlaces[size_t(iOccurrence)] : nullptr;
-    for (const UiNodeDesc& n : a.desc.nodes) {
-        const UiNodeDesc* pNode = &n;
-        if (pPlaces != nullptr) {
-            for (const UiNodeDesc& place : *pPlaces) {
-                if (place.name == n.name) {
-                    pNode = &place;
-                }
-            }
+    // Node places are kept relative to the parent node.
+    for (const ArtNode& n : nodes) {
+        const s32 iParent = ArtNodeIndex(nodes, n.parent);
+        const f32* pBase = iParent > 0 ? nodes[size_t(iParent - 1)].afPlace : nullptr;
+        KmdNodeDesc k{CalcNameHash(n.name.c_str()), {n.afPlace[0], n.afPlace[1], n.afPlace[2]}, iParent};
+        if (pBase != nullptr) {
+            for (s32 c = 0; c < 3; ++c) k.afPosition[c] -= pBase[c];
         }
-        d.nodes.push_back({CalcNameHash(n.name.c_str()), {pNode->fX, pNode->fY, pNode->fZ}, 0});
-    }
-    for (s32 k = 0; k < a.nLayers; ++k) {
-        d.nodes.push_back({CalcNameHash(("st_" + std::to_string(k)).c_str()), {0, 0, 0.5f}, 0});
+        d.nodes.push_back(k);
     }
     return WriteKmdImage(d);
 }
@@ -942,12 +985,15 @@ std::vector<UiArtElement> QuestArt()
     for (s32 i = 6; i <= 10; ++i) {
         a.modelPlaces[0].push_back({NumberedName("font_%02d", i), -440, 10.0f - 30.0f * f32(i - 6), 0});
     }
+    // Each name hangs from its row's plate, so it slides with the plate when
+    // its row is chosen.
     for (s32 r = 0; r < 6; ++r) {
-        a.modelPlaces[2].push_back({NumberedName("font_%02d", r), 190, 180.0f - 60.0f * f32(r), 0});
+        a.modelPlaces[2].push_back(
+            {NumberedName("font_%02d", r), 182, 180.0f - 60.0f * f32(r), 0, NumberedName("j_q_%02d", r)});
     }
     a.Sprite("j_start", 40, 0, 240, 56, c.Uv(0, 320, 256, 64), 1);
     for (s32 r = 0; r < 6; ++r) {
-        UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 80, 0, 300, 50, ArtUv(), 2);
+        UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 95, 0, 330, 50, ArtUv(), 2);
         s.iMaterial = 1 + r;
     }
     a.Sprite("j_1P_1st", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 3);

@@ -27,6 +27,9 @@ struct UiNodeDesc {
     f32 fX = 0.0f;
     f32 fY = 0.0f;
     f32 fZ = 0.0f;
+    // The node it hangs from (empty: root), so that it moves with it; the
+    // place above stays the node's place in the model at rest.
+    std::string parent = {};
 };
 
 // A textured quad of a layout model: centre and size in the model's space

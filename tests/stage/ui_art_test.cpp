@@ -66,6 +66,37 @@ TEST_F(DrawnWidget, EachClipScalesItsOwnStateLayerInAndTheOthersOut)
     EXPECT_GT(std::abs(apHighlight[0]->fY - apHighlight[1]->fY), 20.0f);
 }
 
+// The quest board's list: each row's name point hangs from the row's plate,
+// so the name slides out with the plate when the row is chosen, and the
+// other rows' names stay.
+TEST_F(DrawnWidget, TheQuestBoardsNamesSlideWithTheirPlates)
+{
+    const std::vector<UiArtElement> art = QuestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    CatAssetInfo* pPack = LoadPackage(WriteArtUiPackage(art));
+    ASSERT_NE(pPack, nullptr);
+    m_ui.Reset();
+    m_ui.BuildFromOccurrence(pPack, art[0].desc.name.c_str(), 2);
+    CModelInst* pList = m_ui.GetModelInst(0);
+    ASSERT_NE(pList, nullptr);
+    pList->UpdateMatrices(nullptr);
+    const s32 iRow = pList->FindNode("j_q_01");
+    const s32 aiName[2] = {pList->FindNode("font_01"), pList->FindNode("font_02")};
+    ASSERT_GE(iRow, 0);
+    ASSERT_GE(aiName[0], 0);
+    ASSERT_GE(aiName[1], 0);
+    f32 afBefore[2] = {};
+    for (s32 i = 0; i < 2; ++i) {
+        afBefore[i] = pList->GetWorldMatrix(aiName[i])->row[3].x;
+    }
+    Matrix44 m = *pList->GetLocalMatrix(iRow);
+    m.row[3].x += 19.0f;
+    pList->SetLocalMatrix(iRow, m);
+    pList->UpdateMatrices(nullptr);
+    EXPECT_NEAR(pList->GetWorldMatrix(aiName[0])->row[3].x - afBefore[0], 19.0f, 1e-3f);
+    EXPECT_NEAR(pList->GetWorldMatrix(aiName[1])->row[3].x, afBefore[1], 1e-3f);
+}
+
 TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
 {
     UiArtCanvas c(64, 32);
