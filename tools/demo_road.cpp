@@ -253,8 +253,8 @@ const char* const kTower =
     "tap k 1\n"
     "wait tower/char_select 600\n";
 
-// The quest board from the world map's menu (its first entry): the first
-// dungeon's quests, the board's own tutorial page (an irregular quest under
+// The quest board from the world map's menu (its first entry) and its
+// dungeon list (a shot): the first dungeon's quests, the board's own tutorial page (an irregular quest under
 // the cursor) closed. The board's label comes once its list has come to rest
 // (rows opened and slid, names faded in): the shot shows it settled.
 const char* const kQuestBoard =
@@ -262,6 +262,7 @@ const char* const kQuestBoard =
     "tap k 1\n"
     "wait worldmap/dungeon_list 300\n"
     "idle 30\n"
+    "shot dungeon_list\n"
     "tap k 1\n"
     "until worldmap/quest_board 900\n"
     "  while worldmap/tutorial 600\n"
@@ -351,7 +352,7 @@ const char* const kPadAndMouseQuest =
     "click 0\n"
     "wait worldmap/dungeon_list 300\n"
     "idle 30\n"
-    "pointer 507 173\n"
+    "pointer 1007 122\n"
     "idle 10\n"
     "click 0\n"
     "until worldmap/quest_board 900\n"

@@ -917,11 +917,15 @@ std::vector<UiArtElement> WorldArt()
         } else if (d.name == "MENU") {
             out.push_back(WorldMenuArt(d));
         } else if (d.name == "MENU_01") {
-            UiArtElement a = GenericArt(d, kArtCyan, 420, 0);
+            // The dungeon list: the model's first mesh groups are its row
+            // plates, shown one per listed dungeon (the list draws no other
+            // group).
+            UiArtElement a(d);
             UiArtCanvas c(256, 256);
             const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            a.Atlas(c);
             for (s32 r = 0; r < 6; ++r) {
-                a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 40, g.plate);
+                a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 46, g.plate);
             }
             out.push_back(a);
         } else if (d.name == "QUEST") {

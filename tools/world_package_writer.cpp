@@ -52,15 +52,17 @@ std::vector<UiElementDesc> WorldUiElements()
     out.push_back(menu);
 
     UiElementDesc list = WorldElement("MENU_01", {false, false, true, false, false, false});
+    // The dungeon list's rows lie where the quest board's rows lie: the two
+    // lists share their mouse rectangles (DungeonListRects).
     for (s32 r = 0; r < 6; ++r) {
-        const f32 fY = 150.0f - 45.0f * f32(r);
-        list.nodes.push_back({NumberedName("j_q_%02d", r), -100, fY, 0});
-        list.nodes.push_back({NumberedName("j_q_cur_%02d", r), -160, fY, 0});
-        list.nodes.push_back({NumberedName("j_q_new_%02d", r), 60, fY, 0});
-        list.nodes.push_back({NumberedName("font_%02d", r), -120, fY, 0});
+        const f32 fY = 180.0f - 60.0f * f32(r);
+        list.nodes.push_back({NumberedName("j_q_%02d", r), 215, fY, 0});
+        list.nodes.push_back({NumberedName("j_q_cur_%02d", r), 168, fY, 0});
+        list.nodes.push_back({NumberedName("j_q_new_%02d", r), 375, fY, 0});
+        list.nodes.push_back({NumberedName("font_%02d", r), 195, fY, 0});
     }
-    list.nodes.push_back({"j_cur_up", -100, 190, 0});
-    list.nodes.push_back({"j_cur_down", -100, -130, 0});
+    list.nodes.push_back({"j_cur_up", 215, 220, 0});
+    list.nodes.push_back({"j_cur_down", 215, -160, 0});
     out.push_back(list);
 
     UiElementDesc rate = WorldElement("QUEST", kWorldThree);
@@ -103,7 +105,9 @@ std::vector<MouseRectDesc> DungeonListRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 r = 0; r < 6; ++r) {
-        out.push_back({NumberedName("qutitle_%02d", r + 1), 760, 260.0f + 90.0f * f32(r), 420, 80, 1, 1});
+        // Over the plates of both lists' rows (x 110 to 440, y 180 - 60 r of
+        // the 960 x 544 layout, y up from the middle).
+        out.push_back({NumberedName("qutitle_%02d", r + 1), 1510, 182.6f + 119.1f * f32(r), 660, 96, 1, 1});
     }
     return out;
 }

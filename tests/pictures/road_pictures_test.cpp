@@ -253,6 +253,9 @@ const std::vector<Shot>& Shots()
         // The world map's menu over the map, come to rest: its help lines
         // read (the entries are drawn pictures of block letters).
         {"worldmap_menu", {"Take a quest.", "World map"}, true, false, {}, false},
+        // The world map's dungeon list (its rows where the quest board's
+        // rows lie): the dungeon's name on its plate and the help line.
+        {"dungeon_list", {"Old Quarry", "Choose a dungeon."}, true, false, {}, false},
         // The first dungeon's quest board once its list has come to rest:
         // the detail of the quest under the cursor, and the quests' names on
         // their plates (read alone as well: the plates' stars and frames

@@ -10,6 +10,7 @@
 #include "platform/pixel_ops.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/ui_art_map.h"
+#include "tools/world_package_writer.h"
 #include "ui/common_widgets.h"
 #include "ui/ui_fixture.h"
 
@@ -95,6 +96,51 @@ TEST_F(DrawnWidget, TheQuestBoardsNamesSlideWithTheirPlates)
     pList->UpdateMatrices(nullptr);
     EXPECT_NEAR(pList->GetWorldMatrix(aiName[0])->row[3].x - afBefore[0], 19.0f, 1e-3f);
     EXPECT_NEAR(pList->GetWorldMatrix(aiName[1])->row[3].x, afBefore[1], 1e-3f);
+}
+
+// The middle of the plate a model's sprite on node draws (the node at its
+// place in the element), in the 1920 x 1080 space of the mouse rectangles.
+bool PlateInRectSpace(const UiArtElement& a, size_t uModel, const std::string& node, f32* pX, f32* pY)
+{
+    if (uModel >= a.models.size()) return false;
+    for (const UiArtSprite& s : a.models[uModel]) {
+        for (const UiNodeDesc& n : a.desc.nodes) {
+            if (s.node == node && n.name == node) {
+                *pX = (n.fX + s.fX + 480.0f) * 2.0f;
+                *pY = (272.0f - (n.fY + s.fY)) * 1080.0f / 544.0f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The world map's dungeon list and the quest board share their rows' mouse
+// rectangles: each row's rectangle lies over that row's plate in both.
+TEST(DrawnPicture, TheDungeonListAndTheQuestBoardsRowsLieUnderTheirSharedRectangles)
+{
+    const std::vector<UiArtElement> world = WorldArtElements();
+    const auto list =
+        std::find_if(world.begin(), world.end(), [](const UiArtElement& a) { return a.desc.name == "MENU_01"; });
+    ASSERT_NE(list, world.end());
+    const std::vector<UiArtElement> quest = QuestArtElements();
+    ASSERT_EQ(quest.size(), 1u);
+    const std::vector<MouseRectDesc> rects = DungeonListRects();
+    ASSERT_EQ(rects.size(), 6u);
+    for (s32 r = 0; r < 6; ++r) {
+        const MouseRectDesc& rect = rects[size_t(r)];
+        ASSERT_EQ(rect.uAnchorX, 1);
+        ASSERT_EQ(rect.uAnchorY, 1);
+        const std::string node = NumberedName("j_q_%02d", r);
+        f32 afX[2] = {}, afY[2] = {};
+        ASSERT_TRUE(PlateInRectSpace(*list, 0, node, &afX[0], &afY[0])) << node;
+        ASSERT_TRUE(PlateInRectSpace(quest[0], 2, node, &afX[1], &afY[1])) << node;
+        for (s32 k = 0; k < 2; ++k) {
+            const char* pszList = k == 0 ? "dungeon list " : "quest board ";
+            EXPECT_LE(std::abs(afX[k] - rect.fX), rect.fWidth * 0.5f) << pszList << node;
+            EXPECT_LE(std::abs(afY[k] - rect.fY), rect.fHeight * 0.5f) << pszList << node;
+        }
+    }
 }
 
 TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
