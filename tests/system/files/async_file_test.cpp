@@ -113,9 +113,12 @@ TEST_F(AsyncReader, GoodFileGoesThroughEveryState)
                             ASYNC_FILE_READING, ASYNC_FILE_READY,                            // second read
                             ASYNC_FILE_CLOSE_REQUEST, ASYNC_FILE_CLOSING, ASYNC_FILE_IDLE,   // close
                         }));
-    // As the calls left it: the held jobs were seen in flight.
+    // As the calls left it: the held jobs were seen in flight. The second
+    // read's job is not held, so whether a call left it reading depends on
+    // the worker: one run of reading counts once.
     std::vector<int> states = m_aStates;
     std::erase(states, ASYNC_FILE_READY);
+    states.erase(std::unique(states.begin(), states.end()), states.end());
     EXPECT_EQ(states, (std::vector<int>{ASYNC_FILE_OPENING, ASYNC_FILE_OPENED, ASYNC_FILE_READING, ASYNC_FILE_CLOSING,
                                         ASYNC_FILE_IDLE}));
 }
