@@ -254,9 +254,10 @@ const char* const kTower =
     "wait tower/char_select 600\n";
 
 // The quest board from the world map's menu (its first entry) and its
-// dungeon list (a shot): the first dungeon's quests, the board's own tutorial page (an irregular quest under
-// the cursor) closed. The board's label comes once its list has come to rest
-// (rows opened and slid, names faded in): the shot shows it settled.
+// dungeon list (a shot): the first dungeon's quests, the board's own
+// tutorial page (an irregular quest under the cursor) closed. The board's
+// label comes once its list has come to rest (rows opened and slid, names
+// faded in): the shot shows it settled.
 const char* const kQuestBoard =
     "log the quest board of the first dungeon\n"
     "tap k 1\n"

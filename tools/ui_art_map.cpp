@@ -391,8 +391,7 @@ struct ArtNode {
 
 // The nodes of model iOccurrence after root: the element's at their places
 // for that model, then the layers. A node comes after the node it hangs
-// from (the model's parent links point back); a parent the model does not
-// have leaves the node on root.
+// from (the model's parent links point back).
 std::vector<ArtNode> ArtModelNodes(const UiArtElement& a, s32 iOccurrence)
 {
     const std::vector<UiNodeDesc>* pPlaces =
@@ -409,35 +408,21 @@ std::vector<ArtNode> ArtModelNodes(const UiArtElement& a, s32 iOccurrence)
         }
         pending.push_back({n.name, {pNode->fX, pNode->fY, pNode->fZ}, pNode->parent});
     }
-    for (ArtNode& n : pending) {
-        const bool bKnown = std::any_of(pending.begin(), pending.end(),
-                                        [&](const ArtNode& o) { return o.name == n.parent && &o != &n; });
-        if (!bKnown) {
-            n.parent.clear();
-        }
-    }
+    // Each time the first node whose parent is already placed; when none is
+    // (a parent the model lacks, or parents in a loop), the first left
+    // hangs from root.
     std::vector<ArtNode> out;
     while (!pending.empty()) {
-        const size_t uBefore = pending.size();
-        for (auto it = pending.begin(); it != pending.end();) {
-            const bool bReady = it->parent.empty() || std::any_of(out.begin(), out.end(), [&](const ArtNode& o) {
-                                    return o.name == it->parent;
-                                });
-            if (bReady) {
-                out.push_back(*it);
-                it = pending.erase(it);
-            } else {
-                ++it;
-            }
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const ArtNode& n) {
+            return n.parent.empty() ||
+                   std::any_of(out.begin(), out.end(), [&](const ArtNode& o) { return o.name == n.parent; });
+        });
+        if (it == pending.end()) {
+            it = pending.begin();
+            it->parent.clear();
         }
-        if (pending.size() == uBefore) {
-            // A loop of parents: the rest hang from root.
-            for (ArtNode& n : pending) {
-                n.parent.clear();
-                out.push_back(n);
-            }
-            pending.clear();
-        }
+        out.push_back(*it);
+        pending.erase(it);
     }
     for (s32 k = 0; k < a.nLayers; ++k) {
         out.push_back({"st_" + std::to_string(k), {0, 0, 0.5f}, {}});

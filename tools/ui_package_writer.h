@@ -28,7 +28,9 @@ struct UiNodeDesc {
     f32 fY = 0.0f;
     f32 fZ = 0.0f;
     // The node it hangs from (empty: root), so that it moves with it; the
-    // place above stays the node's place in the model at rest.
+    // place above stays the node's place in the model at rest. Only the
+    // drawn packages' writer (ui_art_map.h) links nodes: WriteUiPackage
+    // hangs every node from root.
     std::string parent = {};
 };
 
