@@ -5,6 +5,7 @@
 #include "platform/road_script.h"
 #include "platform/state_label.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/link.h"
@@ -349,6 +350,19 @@ s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity)
     return iFound;
 }
 
+bool ReportUnwiredLinks()
+{
+    const char* apNames[16] = {};
+    const s32 iFound = FindUnwiredLinks(apNames, 16);
+    for (s32 i = 0; i < iFound && i < 16; ++i) {
+        std::fprintf(stderr, "wiring: link \"%s\" has no registration\n", apNames[i]);
+    }
+    if (iFound > 16) {
+        std::fprintf(stderr, "wiring: %d more links have no registration\n", static_cast<int>(iFound - 16));
+    }
+    return iFound == 0;
+}
+
 int RunGame()
 {
     // The window backend when a display is there, headless otherwise.
@@ -360,6 +374,13 @@ int RunGame()
     InstallStateLabels();
     plat::LoadRoadScriptFile();
     ComposeGame();
+    // A link left on its default would turn a whole service into a silent
+    // no-op: the program refuses to start miswired.
+    if (!ReportUnwiredLinks()) {
+        DecomposeGame();
+        plat::StopBackend();
+        return 1;
+    }
     ConstructGlobalObjects();
     InitStartupTables();
     InitGamePlatform();

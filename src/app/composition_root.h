@@ -56,6 +56,8 @@ void DecomposeGame();
 // registered, and of listed links missing from the table; at most iCapacity
 // are written. The number found.
 s32 FindUnwiredLinks(const char** ppszNames, s32 iCapacity);
+// Writes each of them to the error stream; true when there is none.
+bool ReportUnwiredLinks();
 
 // The whole process: compose, the start-up tables, the game platform, the
 // entry point, the platform stopped, decompose. The entry point's result.

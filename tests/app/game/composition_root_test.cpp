@@ -57,8 +57,15 @@ TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
     const LinkRow* pRows = GetLinkTable(&iCount);
     for (s32 i = 0; i < iCount; ++i) {
         ComposeGame();
+        EXPECT_TRUE(ReportUnwiredLinks());
         ASSERT_TRUE(RemoveRegistration(pRows[i].pszName));
         EXPECT_EQ(Unwired(), std::vector<std::string>{pRows[i].pszName});
+        // The start-up check names it and refuses.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReportUnwiredLinks());
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(std::string("\"") + pRows[i].pszName + "\" has no registration"), std::string::npos)
+            << report;
     }
     EXPECT_GT(iCount, 0);
     EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
