@@ -111,6 +111,14 @@ struct FxLook {
     u32 uBlend;             // DEMO_BLEND_ADD for glowing sparks
     u32 uDepth;             // DEMO_NO_DEPTH_TEST on the screen
     f32 fSize;              // 0: the owner's scale; else this share of it
+    // Where the burst is born: 1 sphere, 2 a sector of it, 3 a cylinder,
+    // 4 a sector of one, 5 a box, 6 a model's surface, 7 a model's vertices.
+    u32 uShape = 1;
+    f32 fInner = 0.0f;      // hollow share of the shape (a shell, a ring)
+    f32 afBounds[4] = {};   // longitude (or sector angle) from, to; latitude from, to
+    f32 afTurn[3] = {};     // the cylinder's and box's turn, degrees
+    u8 uOutward = 0;        // flies away from the shape's centre (or along the model's normal)
+    const char* pszModel = nullptr;   // the model of shapes 6 and 7
 };
 
 void ColourCurve(Bm3NodeDesc& n, u32 uHeader, const f32* pBorn, const f32* pDies)
@@ -135,9 +143,20 @@ Bm3NodeDesc& AddSpriteBurst(Bm3NodeDesc& parent, const char* pszName, const FxLo
     n.SetU32(SPRITE_EMISSION.uCount, look.uCount);
     n.SetU32(SPRITE_EMISSION.uLifetime, look.uLifetime);
     n.SetName(BM3_SPRITE_NAME_1, look.pszTexture);
-    n.SetU32(BM3_SPRITE_SEL_SHAPE, 1);              // sphere
+    n.SetU32(BM3_SPRITE_SEL_SHAPE, look.uShape);
     for (u32 k = 0; k < 3; ++k) {
-        n.SetF32(600 + 4 * k, look.fSpread);
+        n.SetF32(600 + 4 * k, look.fSpread);        // shape size
+        n.SetF32(612 + 4 * k, look.afTurn[k]);      // shape turn
+    }
+    n.SetF32(424, look.fInner);
+    for (u32 k = 0; k < 4; ++k) {
+        n.SetF32(428 + 4 * k, look.afBounds[k]);
+    }
+    n.SetU8(222, look.uOutward);
+    if (look.pszModel != nullptr) {
+        n.SetU32(592, 4);                           // the emitter's own model
+        n.SetName(0x30, look.pszModel);
+        n.SetVec3(624, look.fSpread, look.fSpread, look.fSpread);   // its scale
     }
     n.SetU32(BM3_SPRITE_SEL_TRANS, 1);              // the emit offset
     n.SetU32(BM3_SPRITE_BLEND, look.uBlend);
@@ -208,9 +227,10 @@ Bm3NodeDesc& AddStreaks(Bm3NodeDesc& parent, u32 uCount, u32 uLifetime, f32 fSpe
 }
 
 // A soft texture drawn by code: fShape(dx, dy) in 0..1 (distance units of
-// the cell's half width) is the alpha of a white pixel.
+// the cell's half width) is the alpha of a white pixel. A PNG, or a
+// run-length TGA (its clear runs pack well).
 template <class F>
-std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape)
+std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape, bool bTga = false)
 {
     std::vector<u8> pixels(uSize * uSize * 4);
     const u32 uCell = uSize / uCells;
@@ -226,7 +246,7 @@ std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape)
             p[3] = static_cast<u8>(a * 255.0f);
         }
     }
-    return WritePng(uSize, uSize, 4, pixels);
+    return bTga ? WriteTga(uSize, uSize, 4, pixels, true) : WritePng(uSize, uSize, 4, pixels);
 }
 
 // A thin soft ring of radius fRadius (0..1 of the half width).
@@ -313,6 +333,49 @@ FxLook Blended(FxLook l)
     return l;
 }
 
+// Born on the upper part of a sphere: a dome of latitudes from the top.
+FxLook Dome(FxLook l, f32 fLatitude)
+{
+    l.uShape = 2;
+    l.afBounds[0] = 0.0f;
+    l.afBounds[1] = 360.0f;
+    l.afBounds[2] = 0.0f;
+    l.afBounds[3] = fLatitude;
+    l.uOutward = 1;
+    return l;
+}
+
+// Born on a ring (a hollow cylinder) and flying outwards; an arc when the
+// angles do not close it.
+FxLook Ring(FxLook l, f32 fInner, f32 fFrom = 0.0f, f32 fTo = 360.0f)
+{
+    l.uShape = fFrom == 0.0f && fTo == 360.0f ? 3 : 4;
+    l.fInner = fInner;
+    l.afBounds[0] = fFrom;
+    l.afBounds[1] = fTo;
+    l.uOutward = 1;
+    return l;
+}
+
+// Born on the faces of a turned box and thrown off them.
+FxLook Crate(FxLook l, f32 fInner, f32 fTurnY)
+{
+    l.uShape = 5;
+    l.fInner = fInner;
+    l.afTurn[1] = fTurnY;
+    l.uOutward = 1;
+    return l;
+}
+
+// Born on a model's faces (6) or at its corners (7).
+FxLook OnModel(FxLook l, u32 uShape, const char* pszModel)
+{
+    l.uShape = uShape;
+    l.pszModel = pszModel;
+    l.uOutward = 1;
+    return l;
+}
+
 // Small bursts carried by a few generator particles.
 void AddCarriers(Bm3FileDesc& d, u32 uCarriers, FxLook look)
 {
@@ -330,7 +393,11 @@ void AddCarriers(Bm3FileDesc& d, u32 uCarriers, FxLook look)
     AddSpriteBurst(g, "carried", look);
 }
 
-void AddRocks(Bm3FileDesc& d, u32 uCount, f32 fSize)
+// Rocks thrown apart. How each turns: 0 flat to the view, 1 its own tumble,
+// 2 facing the camera (facing 1) or the eye, 3 turning about its own
+// upright towards the camera, 4 pointing where it flies, 5 the same and
+// turned about that line towards the camera.
+void AddRocks(Bm3FileDesc& d, u32 uCount, f32 fSize, u32 uOrientation = 1, u32 uFacing = 0)
 {
     Bm3FileDesc rocks = DemoActModelEffect();
     Bm3NodeDesc n = rocks.root.children.front();
@@ -338,6 +405,8 @@ void AddRocks(Bm3FileDesc& d, u32 uCount, f32 fSize)
     for (u32 k = 0; k < 3; ++k) {
         n.SetF32(BM3_MODEL_SCALE_PARAMS + 4 * k, fSize);
     }
+    n.SetU32(BM3_MODEL_ORIENTATION, uOrientation);
+    n.SetU32(BM3_MODEL_FACING_TARGET, uFacing);
     d.names[BM3_NAMES_MODEL] = {DEMO_ACT_MODEL_NAME};
     d.root.children.push_back(n);
 }
@@ -603,8 +672,10 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddFlash(d, WHITE, ORANGE, 16);
-        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, WHITE, ORANGE, 6, 18, 0.8f, -1.0f, 0, 540.0f));
+        AddSpriteBurst(d.root, "stars",
+                       Dome(Look(DEMO_FX_STAR_TEXTURE, WHITE, ORANGE, 6, 18, 0.8f, -1.0f, 0, 540.0f), 80.0f));
         AddStreaks(d.root, 10, 12, 3.0f, WHITE, ORANGE, 0.08f, 0.5f);
+        AddRocks(d, 3, 0.15f, 2, 1);
         AddFacedStreaks(d.root, 0, 2, WHITE, GOLD);
         AddFacedStreaks(d.root, 1, 3, WHITE, ORANGE);
         AddSparkVariety(d, 0, 7, Look("spark", WHITE, ORANGE, 3, 16, 0.6f));
@@ -613,8 +684,10 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE * 1.4f);
         AddFlash(d, YELLOW, RED, 20);
-        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, YELLOW, RED, 10, 22, 1.0f, -1.5f, 0, 720.0f));
+        AddSpriteBurst(d.root, "stars",
+                       Ring(Look(DEMO_FX_STAR_TEXTURE, YELLOW, RED, 10, 22, 1.0f, -1.5f, 0, 720.0f), 0.7f));
         AddStreaks(d.root, 16, 14, 4.0f, WHITE, RED, 0.1f, 0.6f);
+        AddRocks(d, 4, 0.2f, 3);
         add(DEMO_FX_HEAVY_HIT, false, 6, std::move(d));
     }
     {
@@ -629,15 +702,19 @@ std::vector<DemoFxEffect> DemoFightEffects()
     }
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
-        AddSpriteBurst(d.root, "stars", Look(DEMO_FX_STAR_TEXTURE, RED, DARK_VIOLET, 6, 18, 0.8f, -1.0f, 0, 540.0f));
+        AddSpriteBurst(d.root, "stars",
+                       Ring(Look(DEMO_FX_STAR_TEXTURE, RED, DARK_VIOLET, 6, 18, 0.8f, -1.0f, 0, 540.0f), 0.5f,
+                            -60.0f, 60.0f));
         AddStreaks(d.root, 8, 12, 3.0f, WHITE, RED, 0.08f, 0.5f);
+        AddRocks(d, 3, 0.15f, 2, 0);
         add(DEMO_FX_ENEMY_HIT, false, 6, std::move(d));
     }
     // A swing: a quick fan of pale streaks and sparks before the character.
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddStreaks(d.root, 8, 10, 2.5f, WHITE, CYAN, 0.05f, 0.7f);
-        AddSpriteBurst(d.root, "sparks", Look("spark", WHITE, CYAN, 6, 12, 1.0f, 0.0f, 0));
+        AddSpriteBurst(d.root, "sparks", Crate(Look("spark", WHITE, CYAN, 6, 12, 1.0f, 0.0f, 0), 0.5f, 30.0f));
+        AddRocks(d, 2, 0.1f, 0);
         AddTrail(d, WHITE, CYAN, 0.2f);
         AddFacedStreaks(d.root, 5, 1, WHITE, CYAN);
         AddSparkVariety(d, 14, 7, Look("spark", WHITE, CYAN, 3, 14, 0.6f));
@@ -647,8 +724,10 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddCarriers(d, 4, Look(DEMO_FX_STAR_TEXTURE, VIOLET, DARK_VIOLET, 3, 30, 1.5f, 1.0f, 0, 360.0f));
-        AddRocks(d, 8, 0.6f);
-        AddSpriteBurst(d.root, "dust", Blended(Look("spark", VIOLET, DARK_VIOLET, 12, 40, 2.0f, 0.5f, 0)));
+        AddRocks(d, 8, 0.6f, 4);
+        AddSpriteBurst(d.root, "dust",
+                       Blended(OnModel(Look("spark", VIOLET, DARK_VIOLET, 12, 40, 2.0f, 0.5f, 0), 6,
+                                       DEMO_ACT_MODEL_NAME)));
         AddGpu(d, 3.0f);
         AddSparkVariety(d, 21, 6, Look(DEMO_FX_STAR_TEXTURE, VIOLET, DARK_VIOLET, 3, 30, 1.0f));
         add(DEMO_FX_ENEMY_APPEAR, false, 8, std::move(d));
@@ -657,7 +736,10 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddFlash(d, VIOLET, DARK_VIOLET, 24);
-        AddSpriteBurst(d.root, "ashes", Blended(Look("spark", VIOLET, DARK_VIOLET, 16, 40, 1.5f, -1.0f, 0, 180.0f)));
+        AddSpriteBurst(d.root, "ashes",
+                       Blended(OnModel(Look("spark", VIOLET, DARK_VIOLET, 16, 40, 1.5f, -1.0f, 0, 180.0f), 7,
+                                       DEMO_ACT_MODEL_NAME)));
+        AddRocks(d, 6, 0.4f, 5);
         d.names[BM3_NAMES_EFFECT] = {DEMO_ACT_SPRITE_FILE};
         Bm3NodeDesc& r = d.root.AddChild(BM3_NODE_REFERENCE);
         r.SetName(0x20, "sparks again");
@@ -717,7 +799,7 @@ std::vector<u8> DemoFxRingSheet()
 
 std::vector<u8> DemoFxStarTexture()
 {
-    return DrawTexture(32, 1, [](f32 dx, f32 dy, u32) { return StarAlpha(dx, dy); });
+    return DrawTexture(32, 1, [](f32 dx, f32 dy, u32) { return StarAlpha(dx, dy); }, true);
 }
 
 Bm3FileDesc DemoActSpriteEffect()
