@@ -154,6 +154,20 @@ struct Picture {
         p[3] = static_cast<u8>(std::clamp(a, 0.0f, 255.0f));
     }
     std::vector<u8> Png() const { return WritePng(uWidth, uHeight, 4, pixels); }
+    // The opaque pictures travel in the formats a painter would hand over:
+    // a photograph-like ground as JPEG, walls as BMP, the rest as TGA.
+    std::vector<u8> Rgb() const
+    {
+        std::vector<u8> rgb;
+        rgb.reserve(size_t(uWidth) * uHeight * 3);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            rgb.insert(rgb.end(), pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 3));
+        }
+        return rgb;
+    }
+    std::vector<u8> Jpeg() const { return WriteJpeg(uWidth, uHeight, Rgb()); }
+    std::vector<u8> Bmp() const { return WriteBmp(uWidth, uHeight, Rgb()); }
+    std::vector<u8> Tga(bool bRle) const { return WriteTga(uWidth, uHeight, 3, Rgb(), bRle); }
 };
 
 // Square stone slabs, four to a side, with dark joints.
@@ -325,7 +339,7 @@ std::vector<u8> WriteSceneryModel(const std::vector<SceneryQuad>& quads, s32 nMa
 
 std::vector<u8> WriteSceneryTextures()
 {
-    return WriteTextureBundle({GroundPicture().Png(), WallPicture().Png(), CeilingPicture().Png(), PitPicture().Png()});
+    return WriteTextureBundle({GroundPicture().Jpeg(), WallPicture().Bmp(), CeilingPicture().Tga(true), PitPicture().Png()});
 }
 
 std::vector<u8> WriteSkyModel(f32 h)
@@ -348,7 +362,7 @@ std::vector<u8> WriteSkyModel(f32 h)
 
 std::vector<u8> WriteSkyTextures()
 {
-    return WriteTextureBundle({SkyPicture().Png()});
+    return WriteTextureBundle({SkyPicture().Tga(false)});
 }
 
 std::vector<u8> WriteFloorMarkModel(f32 fRadius, f32 fY)

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <stb/stb_image_write.h>
+
 namespace {
 
 void Put8(std::vector<u8>& out, u32 v) { out.push_back(static_cast<u8>(v)); }
@@ -215,6 +217,23 @@ std::vector<u8> WriteBmp(u32 uWidth, u32 uHeight, const std::vector<u8>& rgb)
             Put8(out, s[0]);
         }
         for (u32 k = uWidth * 3; k < uRow; ++k) Put8(out, 0);
+    }
+    return out;
+}
+
+std::vector<u8> WriteJpeg(u32 uWidth, u32 uHeight, const std::vector<u8>& rgb, int iQuality)
+{
+    std::vector<u8> out;
+    if (rgb.size() < size_t(uWidth) * uHeight * 3) {
+        return out;
+    }
+    auto append = [](void* pContext, void* pData, int iSize) {
+        auto* pOut = static_cast<std::vector<u8>*>(pContext);
+        const u8* p = static_cast<const u8*>(pData);
+        pOut->insert(pOut->end(), p, p + iSize);
+    };
+    if (stbi_write_jpg_to_func(append, &out, int(uWidth), int(uHeight), 3, rgb.data(), iQuality) == 0) {
+        out.clear();
     }
     return out;
 }

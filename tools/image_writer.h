@@ -1,7 +1,8 @@
-// Writers of image files, for test fixtures: DDS (any format the device layer
-// knows, with mip levels), PNG (stored, uncompressed deflate), TGA (raw or
-// run-length) and BMP (24-bit). Pixels are given row by row, top row first,
-// channels in R, G, B, A order (grey: L, A).
+// Writers of image files, for test fixtures and the demo data: DDS (any
+// format the device layer knows, with mip levels), PNG (stored, uncompressed
+// deflate), TGA (raw or run-length), BMP (24-bit) and JPEG (baseline). Pixels
+// are given row by row, top row first, channels in R, G, B, A order (grey: L,
+// A).
 #pragma once
 
 #include <vector>
@@ -22,3 +23,6 @@ std::vector<u8> WriteTga(u32 uWidth, u32 uHeight, u32 uChannels, const std::vect
 
 // 24-bit BMP from RGB pixels.
 std::vector<u8> WriteBmp(u32 uWidth, u32 uHeight, const std::vector<u8>& rgb);
+
+// Baseline JPEG of 3 channels (RGB) at the given quality (1..100).
+std::vector<u8> WriteJpeg(u32 uWidth, u32 uHeight, const std::vector<u8>& rgb, int iQuality = 90);

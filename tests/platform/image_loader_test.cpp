@@ -94,6 +94,7 @@ TEST_F(ImageLoaderTest, PngAndTgaGiveSizeFormatAndPixels)
         {WritePng(3, 2, 4, kRgba), IMAGE_FILE_PNG, FMT_A8R8G8B8, 3, 2, 2, 0, 0x800000FFu, "PNG RGBA"},
         {WritePng(2, 2, 1, grey), IMAGE_FILE_PNG, FMT_L8, 2, 2, 1, 1, 0xFFFFFFFFu, "PNG grey"},
         {WriteTga(3, 2, 4, kRgba), IMAGE_FILE_TGA, FMT_A8R8G8B8, 3, 2, 1, 0, 0xFF00FF00u, "TGA RGBA"},
+        {WriteTga(3, 2, 4, kRgba, true), IMAGE_FILE_TGA, FMT_A8R8G8B8, 3, 2, 2, 0, 0x800000FFu, "TGA RGBA run-length"},
         {WriteTga(4, 4, 3, rgb, true), IMAGE_FILE_TGA, FMT_R8G8B8, 4, 4, 3, 3, 0xFF0A141Eu, "TGA RGB run-length"},
         {WriteTga(2, 2, 1, grey), IMAGE_FILE_TGA, FMT_L8, 2, 2, 1, 0, 0xFF404040u, "TGA grey"},
         {WriteBmp(4, 4, rgb), IMAGE_FILE_BMP, FMT_R8G8B8, 4, 4, 0, 0, 0xFFC8141Eu, "BMP"},
@@ -113,6 +114,32 @@ TEST_F(ImageLoaderTest, PngAndTgaGiveSizeFormatAndPixels)
         EXPECT_EQ(Pixel(pTexture, 0, c.uProbeX, c.uProbeY), c.uArgb) << c.pszWhat;
         pTexture->Release();
     }
+}
+
+// JPEG is lossy: a flat picture comes back within a few steps of its colour.
+TEST_F(ImageLoaderTest, JpegGivesSizeFormatAndNearPixels)
+{
+    std::vector<u8> rgb;
+    for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {200, 20, 30});
+    const std::vector<u8> file = WriteJpeg(16, 8, rgb);
+    ImageInfo info{};
+    ASSERT_EQ(ReadImageInfo(file.data(), file.size(), &info), RESULT_OK);
+    EXPECT_EQ(info.eImageFileFormat, IMAGE_FILE_JPG);
+    EXPECT_EQ(info.eFormat, FMT_R8G8B8);
+    EXPECT_EQ(info.uWidth, 16u);
+    EXPECT_EQ(info.uHeight, 8u);
+    Texture* pTexture = nullptr;
+    ASSERT_EQ(Load(file, &pTexture), RESULT_OK);
+    const u32 uArgb = Pixel(pTexture, 0, 9, 5);
+    pTexture->Release();
+    const int aWant[3] = {200, 20, 30};
+    for (int c = 0; c < 3; ++c) {
+        const int iGot = static_cast<int>((uArgb >> (16 - 8 * c)) & 0xFF);
+        EXPECT_NEAR(iGot, aWant[c], 4) << "channel " << c;
+    }
+    // Cut inside its scan: refused.
+    const std::vector<u8> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    EXPECT_EQ(ReadImageInfo(cut.data(), cut.size(), &info), RESULT_INVALID_DATA);
 }
 
 TEST_F(ImageLoaderTest, SizesRoundUpToPowersOfTwoAndMissingLevelsAreBuilt)
