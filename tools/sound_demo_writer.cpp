@@ -291,6 +291,10 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     const u16 uHitS = waves.Samples(1, 16, kEffectRate, HitSound(0.0f));
     const u16 uHitM = waves.Samples(1, 16, kEffectRate, HitSound(0.5f));
     const u16 uHitL = waves.Samples(1, 16, kEffectRate, HitSound(1.0f));
+    // A landed blow picks one of three thumps, so a string of hits does not
+    // sound like one sample repeated.
+    const u16 uHitM2 = waves.Samples(1, 16, kEffectRate, HitSound(0.35f));
+    const u16 uHitM3 = waves.Samples(1, 16, kEffectRate, HitSound(0.65f));
     const u16 uClank = waves.Samples(1, 16, kEffectRate, ClankSound());
     const u16 uWhoosh = waves.Samples(1, 16, kEffectRate, WhooshSound(0.25f));
     const u16 uCrash = waves.Samples(1, 16, kEffectRate, WhooshSound(0.5f));
@@ -325,6 +329,10 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == PICKUP_SE_CUES[0]) uWave = uMedal;
         else if (c == PICKUP_SE_CUES[1]) uWave = uRecovery;
         else if (c == PICKUP_SE_CUES[2]) uWave = uKey;
+        if (uWave == uHitM) {
+            bank.Variations(c, {{uRef, uHitM}, {uRef, uHitM2}, {uRef, uHitM3}}, kCategoryEffect);
+            continue;
+        }
         bank.Cue(c, uRef, uWave, kCategoryEffect);
     }
     return BuildAcb(bank.Build(), waves.Build());
