@@ -70,12 +70,29 @@ const char* const kFightExtraMoves =
     "  hold i 40\n"
     "  idle 20\n";
 
-std::string PartyFightText()
+// The tower's fight, where the world map has opened the pair attack (O with
+// Q): each round asks for it in place of the leader swap, and leaves the
+// keys alone while the two strike together (a swap would break it off).
+// Refused with the refusal sound while the leader's gauge is under half.
+const char* const kPairAttackRound =
+    "  press q\n"
+    "  tap o 4\n"
+    "  release q\n"
+    "  idle 300\n";
+
+std::string PartyFightText(bool bPairAttack = false)
 {
     std::string s = kFight;
     const size_t uEnd = s.find("end\n");
     if (uEnd != std::string::npos) {
         s.insert(uEnd, kFightExtraMoves);
+    }
+    if (bPairAttack) {
+        const std::string sSwap = "  tap down 1\n  idle 30\n";
+        const size_t uSwap = s.find(sSwap);
+        if (uSwap != std::string::npos) {
+            s.replace(uSwap, sSwap.size(), kPairAttackRound);
+        }
     }
     return s;
 }
@@ -1374,7 +1391,7 @@ std::string DemoRoadText()
     s += kTower;
     s += TowerReportText();
     s += kToStage;
-    s += PartyFightText();
+    s += PartyFightText(true);
     // The tower climbs on from a floor's result to the next floor's stage,
     // which the demo does not have: the road ends the program here.
     s += "log the first floor's result: quit\n"
