@@ -1064,18 +1064,21 @@ std::vector<u8> WriteDemoActPack()
         pack.effects.push_back({szLabel, WriteBm3File(e.file), ""});
     }
     pack.textureNames = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE};
-    // A soft white dot.
-    std::vector<u8> pixels(8 * 8 * 4);
-    for (u32 y = 0; y < 8; ++y) {
-        for (u32 x = 0; x < 8; ++x) {
-            const f32 dx = static_cast<f32>(x) - 3.5f, dy = static_cast<f32>(y) - 3.5f;
-            const f32 f = 1.0f - (dx * dx + dy * dy) / 24.5f;
-            u8* p = &pixels[(y * 8 + x) * 4];
+    // A soft white dot, clear well inside its edges: a filtered sprite drawn
+    // large must not show the square of its quad.
+    constexpr u32 kDot = 16;
+    std::vector<u8> pixels(kDot * kDot * 4);
+    for (u32 y = 0; y < kDot; ++y) {
+        for (u32 x = 0; x < kDot; ++x) {
+            const f32 fHalf = kDot * 0.5f;
+            const f32 dx = (static_cast<f32>(x) + 0.5f - fHalf) / fHalf, dy = (static_cast<f32>(y) + 0.5f - fHalf) / fHalf;
+            const f32 f = std::max(0.0f, 1.0f - (dx * dx + dy * dy) * 1.1f);
+            u8* p = &pixels[(y * kDot + x) * 4];
             p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<u8>(f > 0.0f ? f * 255.0f : 0.0f);
+            p[3] = static_cast<u8>(f * f * 255.0f);
         }
     }
-    pack.textureImages = {WritePng(8, 8, 4, pixels), DemoFxRingSheet(), DemoFxStarTexture()};
+    pack.textureImages = {WritePng(kDot, kDot, 4, pixels), DemoFxRingSheet(), DemoFxStarTexture()};
     return WriteEffectPack(pack);
 }
 

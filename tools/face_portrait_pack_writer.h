@@ -59,6 +59,12 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose);
 FacePortraitPackDesc DemoStoryPortraitPack(s32 nPose);
 // "adv/mp00_pose%02d.cat".
 std::string DemoStoryPortraitPackPath(s32 nPose);
-// Both poses under sFolder with their registry list Fnames/advchara.fnm;
-// false when a file cannot be written.
+// The side folder beside a pose's pack: "adv/mp00_pose%02d".
+std::string DemoStorySideFolder(s32 nPose);
+// The side files of a pose under sFolder: its settings (the model's own
+// depth), a layer list giving the blushes colour pictures and the tears a
+// gray mask, a z-map and a torso map; false when a file cannot be written.
+bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose);
+// Every pose under sFolder with its registry list Fnames/advchara.fnm, and
+// the first pose's side files; false when a file cannot be written.
 bool WriteDemoStoryPortraits(const std::string& sFolder);

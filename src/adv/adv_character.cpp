@@ -3,6 +3,7 @@
 #include "adv/adv_character.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "adv/adv_character_expr.h"
 #include "adv/adv_effect_layer.h"
@@ -19,6 +20,28 @@ constexpr s32 ADV_LIPSYNC_LEAD_MS = 100;
 constexpr s32 ADV_LIPSYNC_TAIL_MS = 300;
 
 }  // namespace
+
+static_assert(sizeof(CAdvCharacter::szSideFolder) >= FNAME_PATH_BYTES);
+
+void AdvSideFolderOf(const char* pszPackPath, char* pszOut, size_t uOut)
+{
+    if (uOut == 0) {
+        return;
+    }
+    pszOut[0] = '\0';
+    const size_t uLen = pszPackPath != nullptr ? std::strlen(pszPackPath) : 0;
+    if (uLen == 0 || uLen >= uOut) {
+        return;
+    }
+    // The extension is the part after the last dot of the last path element.
+    const char* pSlash = std::strrchr(pszPackPath, '/');
+    const char* pDot = std::strrchr(pszPackPath, '.');
+    const size_t uKeep = pDot != nullptr && (pSlash == nullptr || pDot > pSlash + 1)
+                             ? static_cast<size_t>(pDot - pszPackPath)
+                             : uLen;
+    std::memcpy(pszOut, pszPackPath, uKeep);
+    pszOut[uKeep] = '\0';
+}
 
 bool IsUiStateEnd(CMenuBaseUi* pUi)
 {
@@ -56,6 +79,7 @@ void CAdvCharacter::Clear()
     rcDraw = {};
     pEffectUi = nullptr;
     bExprRestore = 0;
+    szSideFolder[0] = '\0';
 }
 
 CatAssetInfo* CAdvCharacter::GetPack()
@@ -73,6 +97,7 @@ bool CAdvCharacter::RequestLoad(s32 nModelNo, s32 nPoseNo, s32 nIndex)
     if (pEntry == nullptr || !QueueCatLoad(pEntry, GetPack(), GetGameMem()->GetPool(ADV_CHAR_POOL))) {
         return false;
     }
+    AdvSideFolderOf(pEntry->szPath, szSideFolder, sizeof(szSideFolder));
     nListIndex = static_cast<s16>(nIndex);
     nModel = static_cast<s16>(nModelNo);
     nPose = static_cast<s16>(nPoseNo);
@@ -87,7 +112,7 @@ void CAdvCharacter::Build()
     s32 nTexSize = 0;
     const void* pModel = CatFindData(pPack, "MODEL", 0, &nModelSize);
     const void* pTex = CatFindData(pPack, "TEX", 0, &nTexSize);
-    portrait.Load(pModel, nModelSize, pTex, nTexSize);
+    portrait.Load(pModel, nModelSize, pTex, nTexSize, szSideFolder[0] != '\0' ? szSideFolder : nullptr);
     nLayerCount = static_cast<s16>(portrait.GetLayerCount());
 
     nMotionCount = static_cast<s16>(bUseMotions != 0 ? CatCountData(pPack, "ANIM") : 0);

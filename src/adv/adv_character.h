@@ -21,6 +21,8 @@
 // drawing thread.
 #pragma once
 
+#include <cstddef>
+
 #include "base/types.h"
 #include "portrait/face_host.h"
 #include "system/ccatasset.h"
@@ -63,6 +65,9 @@ void GetCharaPlacement(AdvPlacementRect* pOut, s32 nType);
 void GetCharaPlacementAt(AdvPlacementRect* pOut, s32 nType, s32 nWidth);
 // The widget's animation has ended.
 bool IsUiStateEnd(CMenuBaseUi* pUi);
+// The side folder of a portrait pack: its path without the extension of its
+// last element; empty for an empty path or one that does not fit uOut bytes.
+void AdvSideFolderOf(const char* pszPackPath, char* pszOut, size_t uOut);
 
 struct CAdvCharacter {
     FaceHostPortrait portrait;
@@ -93,6 +98,9 @@ struct CAdvCharacter {
     AdvPlacementRect rcDraw;
     CAdvEffectUi* pEffectUi;  // not owned: the effect layer's
     u8 bExprRestore;
+    // The portrait's side files: the folder beside its pack, named as the
+    // pack without its extension (".../mp00_pose00.cat" → ".../mp00_pose00").
+    char szSideFolder[128];
 
     // One pack record, an empty portrait, every field idle.
     void Clear();

@@ -191,7 +191,8 @@ void FaceHostPortrait::Clear()
     nMotionCount = 0;
 }
 
-s32 FaceHostPortrait::Load(const void* pModel, s32 nModelSize, const void* pTexBlock, s32 nTexSize)
+s32 FaceHostPortrait::Load(const void* pModel, s32 nModelSize, const void* pTexBlock, s32 nTexSize,
+                           const char* pszSideFolder)
 {
     if (pInstance != nullptr) {
         Release();
@@ -200,9 +201,8 @@ s32 FaceHostPortrait::Load(const void* pModel, s32 nModelSize, const void* pTexB
         return 0;
     }
     const size_t uTexSize = nTexSize > 0 ? static_cast<size_t>(nTexSize) : 0;
-    // The game names no folder of side files: the portrait is built from
-    // its model block and base texture alone.
-    pInstance = FaceHostLoadFolder(pModel, static_cast<size_t>(nModelSize), nullptr, pTexBlock, uTexSize,
+    // No base maps are asked for: the model block gives the face its depth.
+    pInstance = FaceHostLoadFolder(pModel, static_cast<size_t>(nModelSize), pszSideFolder, pTexBlock, uTexSize,
                                    apFixedTextures, apLayerTextures, &pBaseTexture, nullptr, FACE_HOST_MODE_OWN,
                                    &g_sContext);
     if (pInstance == nullptr) {

@@ -78,9 +78,12 @@ struct FaceHostPortrait {
     // Empty state: no instance, no motions, every texture slot null.
     void Clear();
     // The instance from the "MODEL" block and the base texture from the
-    // "TEX" block; no side files. The channel count, or 0 when the load
+    // "TEX" block, with the side files of pszSideFolder when one is named
+    // (its settings, layer list, layer pictures and maps; a folder that is
+    // not there changes nothing). The channel count, or 0 when the load
     // failed (the instance stays null). A loaded portrait is released first.
-    s32 Load(const void* pModel, s32 nModelSize, const void* pTexBlock, s32 nTexSize);
+    s32 Load(const void* pModel, s32 nModelSize, const void* pTexBlock, s32 nTexSize,
+             const char* pszSideFolder = nullptr);
     // n > 0: an array of n null motions; the motion count is n in every case
     // (0 for n ≤ 0).
     void AllocMotions(s32 n);

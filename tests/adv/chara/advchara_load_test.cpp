@@ -9,7 +9,9 @@
 #include "platform/gfx_backend.h"
 #include "platform/headless/device_headless.h"
 #include "portrait/face_host.h"
+#include "portrait/face_instance.h"
 #include "portrait/face_memory.h"
+#include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
 #include "system/fixed_arena.h"
 #include "system/shared_state.h"
@@ -129,6 +131,82 @@ TEST_F(AdvCharaLoad, MissingEntryLeavesTheRecordIdleAndMotionsAreOptional)
     m_chara.PlayMotion(0);
     EXPECT_TRUE(m_chara.IsMotionIdle());
     EXPECT_EQ(-1, m_chara.nCurMotion);
+}
+
+TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
+{
+    ASSERT_TRUE(WriteDemoStoryPortraits(m_sRoot));
+    const std::vector<u8> list = ReadBytes("Fnames/advchara.fnm");
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    auto load = [this](s32 nPose) {
+        m_chara.Release();
+        m_chara.Clear();
+        ASSERT_TRUE(m_chara.RequestLoad(0, nPose, 0));
+        FramesUntil(IsLoadFinished);
+        m_chara.Build();
+        ASSERT_NE(nullptr, m_chara.portrait.pInstance);
+    };
+    auto mode = [this](s32 nLayer) { return m_chara.portrait.pInstance->pPartTextureMode[FACE_FIXED_PARTS + nLayer]; };
+
+    // Pose 0 has a side folder: the blushes and tears draw their own
+    // pictures, in the slots in the list's order; the other layers keep
+    // the atlas.
+    load(0);
+    EXPECT_EQ(m_sRoot + "/" + DemoStorySideFolder(0), m_chara.szSideFolder);
+    const FaceInstance* p = m_chara.portrait.pInstance;
+    const s32 anOwn[] = {4, 5, 7, 8};
+    for (s32 k = 0; k < 4; ++k) {
+        EXPECT_NE(nullptr, m_chara.portrait.apLayerTextures[k]) << k;
+        EXPECT_EQ(m_chara.portrait.apLayerTextures[k], p->apLayerTexture[anOwn[k]]) << anOwn[k];
+        EXPECT_EQ(FACE_TEXTURE_OWN, mode(anOwn[k])) << anOwn[k];
+    }
+    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[4]);
+    EXPECT_EQ(FACE_TEXTURE_BASE, mode(6));
+    m_chara.bShown = 1;
+    m_chara.Enter(9, 0, 0);
+    m_chara.portrait.SetLayerVisible(4, 1);
+    m_chara.portrait.SetLayerOpacity(4, 1.0f);
+    FaceHostTick();
+    m_chara.Update(nullptr);
+    m_pDevice->BeginScene();
+    m_chara.Draw();
+    m_pDevice->EndScene();
+    EXPECT_NE(0, p->pbDrawn[30 + 4]) << "a layer with its own picture draws";
+    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+        EXPECT_TRUE(r.Ok()) << r.pszError;
+    }
+
+    // Pose 2 has none: every layer draws from the atlas.
+    load(2);
+    EXPECT_EQ(m_sRoot + "/" + DemoStorySideFolder(2), m_chara.szSideFolder);
+    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[0]);
+    EXPECT_EQ(FACE_TEXTURE_BASE, mode(4));
+}
+
+TEST(AdvSideFolder, IsThePackPathWithoutItsExtension)
+{
+    struct Case {
+        const char* pszPath;
+        const char* pszFolder;
+    };
+    const Case cases[] = {
+        {"data/adv/mp00_pose00.cat", "data/adv/mp00_pose00"},
+        {"data/adv/mp00_pose00", "data/adv/mp00_pose00"},        // no extension
+        {"data/adv.v2/mp01", "data/adv.v2/mp01"},                // a dot in a folder is not one
+        {"data/adv/.hidden", "data/adv/.hidden"},                // nor a leading dot
+        {"a.b.cat", "a.b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char sz[128];
+        AdvSideFolderOf(c.pszPath, sz, sizeof(sz));
+        EXPECT_STREQ(c.pszFolder, sz) << c.pszPath;
+    }
+    char szSmall[8] = "x";
+    AdvSideFolderOf("data/adv/mp00.cat", szSmall, sizeof(szSmall));
+    EXPECT_STREQ("", szSmall) << "a path that does not fit gives no folder";
+    AdvSideFolderOf(nullptr, szSmall, sizeof(szSmall));
+    EXPECT_STREQ("", szSmall);
 }
 
 }  // namespace
