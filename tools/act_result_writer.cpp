@@ -52,8 +52,16 @@ std::vector<UiElementDesc> ActResultElements()
 {
     UiElementDesc title = Element("RESULT_TITLE", 3, 2);
     UiElementDesc windowA = Element("RESULT_WINDOW_A", 3, 2);
-    for (s32 i = 0; i <= 16; ++i) {
+    // Points 0 to 4: the totals' figures, one column. Points 5 to 16: the
+    // medal rows under them, each a name at the row's left (5 + 2k) and its
+    // gain at the row's right (6 + 2k), on one line.
+    for (s32 i = 0; i <= 4; ++i) {
         windowA.nodes.push_back({Named("font_%02d", i), 100.0f, 200.0f - 20.0f * f32(i), 0.0f});
+    }
+    for (s32 k = 0; k < 6; ++k) {
+        const f32 y = kResultMedalTop - kResultMedalStep * f32(k);
+        windowA.nodes.push_back({Named("font_%02d", 5 + 2 * k), kResultMedalNameX, y, 0.0f});
+        windowA.nodes.push_back({Named("font_%02d", 6 + 2 * k), kResultMedalGainX, y, 0.0f});
     }
     UiElementDesc rank = Element("RESULT_RANK", 3, 6);
     UiElementDesc windowB = Element("RESULT_WINDOW_B", 3, 2);

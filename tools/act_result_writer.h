@@ -21,6 +21,13 @@
 #include "tools/ui_package_writer.h"
 
 constexpr const char* DEMO_ACT_RESULT_PATH = "ui/act_result/act_result.cat";
+// The medal rows of "RESULT_WINDOW_A" (layout units, y up): row k at
+// kResultMedalTop - k x kResultMedalStep, its name from kResultMedalNameX,
+// its gain ending at kResultMedalGainX.
+constexpr f32 kResultMedalTop = 40.0f;
+constexpr f32 kResultMedalStep = 30.0f;
+constexpr f32 kResultMedalNameX = -80.0f;
+constexpr f32 kResultMedalGainX = 400.0f;
 
 std::vector<UiElementDesc> ActResultElements();
 // A raw picture file of iEntries small images (entry n of shade uShade + 16 n).

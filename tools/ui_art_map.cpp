@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "system/name_hash.h"
+#include "tools/act_result_writer.h"
 #include "tools/ccatwriter.h"
 #include "tools/image_writer.h"
 #include "tools/matanim_writer.h"
@@ -1229,9 +1230,16 @@ std::vector<UiArtElement> ActResultArt()
                 c.TextIn(0, 256 + i * 24, 256, 24, kTotals[i], 2, kArtCyan);
             }
             a.Atlas(c);
-            a.Sprite("font_08", 60, 0, 520, 400, g.plate);
-            for (s32 i = 0; i <= 16; i += 4) {
-                a.Sprite(NumberedName("font_%02d", i), 60, -10, 480, 4, g.bright);
+            // The window (centred 60 right of and 120 under point 2), a
+            // rule over the totals, one under them and one under each medal
+            // row (points 5 + 2k, at the rows' left).
+            a.Sprite("font_02", 60, -120, 520, 400, g.plate);
+            a.Sprite("font_00", 60, -10, 480, 4, g.bright);
+            a.Sprite("font_04", 60, -10, 480, 4, g.bright);
+            const f32 fRuleX = (kResultMedalNameX + kResultMedalGainX) * 0.5f - kResultMedalNameX;
+            for (s32 k = 0; k < 6; ++k) {
+                a.Sprite(NumberedName("font_%02d", 5 + 2 * k), fRuleX, -kResultMedalStep * 0.5f,
+                         kResultMedalGainX - kResultMedalNameX, 4, g.bright);
             }
             // The labels' column on a dark plate of its own, readable over
             // whatever the last frame shows behind it.
