@@ -21,6 +21,9 @@
 
 namespace {
 
+// The action row of death number 1, the body lying after its dying motion.
+constexpr s32 kDeadLyingRow = 81;
+
 template <class T>
 void Append(std::vector<u8>* pOut, const T& v)
 {
@@ -609,6 +612,10 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     // "n00" starts its dust effect (effect number 0 of its own effect pack)
     // as it walks or dashes.
     ActionFileSpec action = DemoCharaActionSpec(sKey == "n00" ? 0 : -1);
+    // A fallen party member has no lying motion (the enemies' looping one):
+    // once its dying motion ends it leaves the field and the partner takes
+    // over, or the party is down.
+    action.rows[kDeadLyingRow].anWord[0] = -1;
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AddDemoAttackKeys(&action);
     const AtkFileSpec attack = DemoCharaAttackSpec();

@@ -117,6 +117,14 @@ std::vector<DemoSurface> DemoSurfaces()
     add({-400, 0, 300}, {-400, 200, 300}, {300, 200, 300}, {300, 0, 300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     add({100, 0, -300}, {400, 0, -300}, {400, 100, -300}, {100, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     add({-400, 0, -300}, {-100, 0, -300}, {-100, 100, -300}, {-400, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    // The border: a wall round the whole field, just inside its edges, so
+    // nobody walks off the ground into the void (only the drop beside the
+    // ramp is open to fall into).
+    constexpr f32 b = kDemoFieldBorder, lo = -120.0f, hi = 250.0f;
+    add({-b, lo, b}, {-b, lo, -b}, {-b, hi, -b}, {-b, hi, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);     // facing +x
+    add({b, lo, -b}, {b, lo, b}, {b, hi, b}, {b, hi, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -x
+    add({b, lo, -b}, {b, hi, -b}, {-b, hi, -b}, {-b, lo, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);     // facing +z
+    add({-b, lo, b}, {-b, hi, b}, {b, hi, b}, {b, lo, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -z
     // A ceiling over the corner, 150 up, in three strips (its mesh has a
     // vertex count apart from the characters' meshes).
     for (s32 i = 0; i < 3; ++i) {
@@ -157,7 +165,8 @@ std::vector<u8> WriteDemoMapTexture()
             } else if (z < -100.0f) {
                 r = 20, g = 24, b = 32;  // the drop
             }
-            const bool bWall = (std::abs(x - 300.0f) < 12.5f && z > -100.0f && z < 300.0f) ||
+            const bool bWall = std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoFieldBorder - 12.5f ||
+                               (std::abs(x - 300.0f) < 12.5f && z > -100.0f && z < 300.0f) ||
                                (std::abs(z - 300.0f) < 12.5f && x < 300.0f) ||
                                (std::abs(z + 300.0f) < 6.25f && (x < -100.0f || x > 100.0f));
             if (bWall) {

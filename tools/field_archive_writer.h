@@ -61,6 +61,9 @@ constexpr const char* DEMO_FIELD_PACK = "field/demo01.cat";
 constexpr const char* DEMO_FIELD_TAG = "demo";
 constexpr s32 DEMO_FIELD_VARIANT = 1;
 constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
+// The demo field's ground spans x and z in -400..400; its border wall
+// stands this far from the centre on every side.
+constexpr f32 kDemoFieldBorder = 395.0f;
 // The file-name list that registers the demo field.
 std::vector<u8> WriteDemoFieldFnameList();
 FieldArchiveDesc DemoFieldDesc();

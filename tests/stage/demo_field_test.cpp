@@ -2,6 +2,7 @@
 // controller's pack and built: parts, layers, collision, tints, backdrop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "system/cat/cat_fixture.h"
@@ -89,6 +90,24 @@ TEST_F(DemoFieldTest, BuildsAndWalks)
     // Beside the ramp the upper floor's face stops the walk.
     EXPECT_TRUE(Walk(P(200.0f, 0, -250.0f), P(200.0f, 0, -320.0f), &out) & FIELD_HIT_WALL);
     EXPECT_NEAR(out.z, -280.0f, 1e-2f);
+    // The border wall keeps the body on the ground at every edge: off the
+    // upper floor's back, and off the floor's open sides.
+    struct Edge {
+        Vector4 from, to;
+        f32 fExpected;
+        bool bAlongX;
+    };
+    const f32 fStop = kDemoFieldBorder - 20.0f;
+    for (const Edge& e : {Edge{P(0, 100.0f, -350.0f), P(0, 100.0f, -450.0f), -fStop, false},
+                          Edge{P(-300.0f, 0, 0), P(-450.0f, 0, 0), -fStop, true},
+                          Edge{P(350.0f, 100.0f, -350.0f), P(450.0f, 100.0f, -350.0f), fStop, true}}) {
+        EXPECT_TRUE(Walk(e.from, e.to, &out) & FIELD_HIT_WALL) << e.to.x << " " << e.to.z;
+        // Stopped a body's radius inside the border (a little more where
+        // the sweep meets the wall near its corner).
+        const f32 fAt = e.bAlongX ? out.x : out.z;
+        EXPECT_LE(std::fabs(fAt), std::fabs(e.fExpected) + 1e-2f) << e.to.x << " " << e.to.z;
+        EXPECT_GT(std::fabs(fAt), std::fabs(e.fExpected) - 10.0f) << e.to.x << " " << e.to.z;
+    }
 }
 
 TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)

@@ -2,6 +2,7 @@
 // attachment tables and their damaged forms, showing and hiding, and the
 // motion replay after showing.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,9 @@
 #include <unistd.h>
 
 #include "charadraw_fixture.h"
+#include "actor/atk_data.h"
+#include "chara/action_tables.h"
+#include "tools/demo_fight_ids.h"
 #include "data/game_text.h"
 #include "tools/text_table_writer.h"
 
@@ -243,6 +247,38 @@ TEST_F(Parts, TheDemoCharacterCarriesEveryItem)
     const void* pFacial = m_set.FindData("MODEL", "FACIAL", 0, &nSize);
     facial.Load(pFacial, nSize, nullptr);
     EXPECT_EQ(facial.nExpressions, 2);
+}
+
+// A party member that falls lies on no longer than its dying motion: it
+// has no motion for the lying death number, which loops (and would keep it
+// on the field, dead, for good); an enemy lies on until it leaves.
+TEST_F(Parts, AFallenPartyMemberHasNoLyingMotionAndAnEnemyHas)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("charadraw_motion_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    const std::string sEnemy = std::string("chara/") + DEMO_BRUTE_KEY + "_m0.cat";
+    const std::pair<const char*, std::string> packs[] = {{"MOTION", "chara/n00_m0.cat"}, {"ENEMY_MOTION", sEnemy}};
+    for (const auto& [pszName, sPath] : packs) {
+        std::ifstream f(dir / sPath, std::ios::binary);
+        m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                             std::istreambuf_iterator<char>()));
+        ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pszName), m_pPool, *m_images.back(), sPath.c_str()), 0) << sPath;
+    }
+    std::filesystem::remove_all(dir);
+    const ActionMotionPair* pLying = FindActionMotionPair(GetBuiltinActionMotionMap(), 7, 1);
+    ASSERT_NE(pLying, nullptr);
+    for (const auto& [pszName, bLying] : {std::pair<const char*, bool>{"MOTION", false}, {"ENEMY_MOTION", true}}) {
+        s32 nAnime = 0;
+        const u8* pAnime = static_cast<const u8*>(m_set.FindData(pszName, "ANIME", 0, &nAnime));
+        ASSERT_NE(pAnime, nullptr) << pszName;
+        ASSERT_GE(nAnime, 4);
+        s32 nVersion = 0;
+        std::memcpy(&nVersion, pAnime, 4);
+        auto table = std::make_unique<CActionTable>();
+        ASSERT_TRUE(ReadActionTable(nVersion, ByteView(pAnime + 4, size_t(nAnime - 4)), table.get(), 0, nullptr));
+        EXPECT_EQ(table->GetRow(pLying->nMotion)->anWord[0] >= 0, bLying) << pszName;
+    }
 }
 
 class Shown : public CharaDrawTest {};
