@@ -951,20 +951,14 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
     if (ec) {
         return false;
     }
-    // The settings repeat the depth the model block gives the face, so the
-    // portrait turns as it does without them.
-    f32 fDepth = 0.0f, fPivot = 0.0f;
-    {
-        const std::vector<u8> model = WriteFaceMotion(DemoStoryPortraitMotion(nPose));
-        CHostGrid grid;
-        FaceInstance* p = FaceCreate(model.data(), model.size());
-        if (p == nullptr) {
-            return false;
-        }
-        fDepth = p->fDepthScale;
-        fPivot = p->afHeadPivot[2];
-        FaceDestroy(p);
+    // The settings repeat the depth the model block gives the face (stored
+    // from version 22 on; older poses take no side files), so the portrait
+    // turns as it does without them.
+    const FaceMotionDesc model = DemoStoryPortraitMotion(nPose);
+    if (model.nVersion < 22) {
+        return false;
     }
+    const f32 fDepth = model.fDepthScale, fPivot = model.fHeadPivotZ;
     char szConfig[96];
     std::snprintf(szConfig, sizeof(szConfig), "1 0\n%f %f\n", static_cast<double>(fDepth), static_cast<double>(fPivot));
     // The blushes come as colour pictures, the tears as a gray mask (drawn
