@@ -1,6 +1,8 @@
 // The demo data folder (see demo_data_writer.h).
 #include "tools/demo_data_writer.h"
 
+#include "tools/fname_list_writer.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +17,7 @@
 #include "tools/effect_shader_bank_writer.h"
 #include "tools/face_portrait_pack_writer.h"
 #include "tools/field_archive_writer.h"
+#include "tools/fname_list_writer.h"
 #include "tools/item_pack_writer.h"
 #include "tools/lipsync_demo_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -92,6 +95,11 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
     }
     // The world map's and the stage's packages with drawn pictures.
     if (!WriteDemoMapUiArt(sFolder)) {
+        return false;
+    }
+    // Each writer made its own list file; the game reads them all at
+    // start-up, a few frames each, so they go out as one.
+    if (!JoinFnameLists(sFolder + "/Fnames", "demo.fnm")) {
         return false;
     }
     const std::string sScript = sFolder + "/" + plat::HEADLESS_SCRIPT_FILE;

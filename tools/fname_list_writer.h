@@ -37,6 +37,11 @@ public:
 
     std::vector<u8> Build() const;
 
+    // Adds the groups and entries of a built list (groups named again add
+    // to the open ones); false, adding nothing, when the image is short or
+    // its name width is one the game refuses.
+    bool Append(const std::vector<u8>& image);
+
 private:
     struct GroupDesc {
         std::string name;
@@ -47,3 +52,10 @@ private:
     u32 m_uNameWidth;
     u32 m_uExtraWidth;
 };
+
+// Joins every list file of FOLDER (read in name order, as the game reads
+// them) into the one file OUT_NAME there and removes the others. A list
+// read at start-up costs a few frames each, so one list starts the game
+// sooner; the game finds the same entries in the same order within each
+// group. False when a list cannot be read or the joined one written.
+bool JoinFnameLists(const std::string& sFolder, const std::string& sOutName);

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "loader_fixture.h"
 #include "system/name_hash.h"
@@ -263,4 +266,71 @@ TEST_F(LoaderTest, ReadBufferComesFromTheRegistryHeap)
     EXPECT_EQ(GetFnameReadBuffer(&iSize), nullptr);
     EXPECT_EQ(iSize, 0);
     EXPECT_EQ(ParseFnameList(ByteView(), nullptr), 0);
+}
+
+// The data builder joins its writers' lists into one file: the game finds the
+// same entries, in the same order within each group, as from the separate
+// lists read in name order; a damaged list stops the join with every file
+// left as it was.
+TEST_F(LoaderTest, JoinedListsAnswerAsTheSeparateListsDid)
+{
+    CFnameListWriter a;
+    a.Group("TEXT").Entry({"ADD"}, "text/a0.bin").Entry({"ADD", "", "late"}, "text/a1.bin", 0, "first-name");
+    a.Group("FIELD").Entry({"forest", "03"}, "field/forest03.cat", FNAME_FLAG_SKIP).Entry({"forest"}, "field/f.cat");
+    CFnameListWriter b(32, 8);  // an extra field
+    b.Group("MOVIE").Entry({"OPENING-WITH-A-LONG-TAG"}, "movie/op.mpg");
+    b.Group("TEXT").Entry({"ADD"}, "text/b0.bin", FNAME_FLAG_IGNORED);
+    const std::pair<const char*, const CFnameListWriter*> lists[] = {{"b.fnm", &b}, {"a.fnm", &a}};
+    for (const auto& [pszName, pList] : lists) {
+        WriteFile(std::string("Fnames/") + pszName, pList->Build());
+    }
+
+    const auto answers = [&] {
+        std::vector<std::string> out;
+        for (const char* pszGroup : {"TEXT", "FIELD", "MOVIE"}) {
+            for (s32 n = 0; n <= CountFnameEntries(pszGroup); ++n) {
+                out.push_back(std::string(pszGroup) + " " + Found(GetFnameEntry(pszGroup, n), m_sRoot));
+            }
+        }
+        out.push_back(Found(FindFilePath("TEXT", "ADD", nullptr, "late"), m_sRoot));
+        out.push_back(Found(FindFilePath("MOVIE", "OPENING-WITH-A-LONG-TAG"), m_sRoot));
+        out.push_back(std::to_string(GetFnameEntryRecordsUsed()) + " records, " +
+                      std::to_string(GetFnameGroupCount()) + " groups");
+        return out;
+    };
+    for (const char* pszName : {"a.fnm", "b.fnm"}) {  // the game's order
+        for (const auto& [pszList, pList] : lists) {
+            if (std::strcmp(pszList, pszName) == 0) Parse(pList->Build());
+        }
+    }
+    const std::vector<std::string> separate = answers();
+    EXPECT_EQ(separate[0], "TEXT /text/a0.bin");
+    EXPECT_EQ(separate[2], "TEXT /text/b0.bin");
+
+    // A short list, or one whose name width the game refuses: nothing
+    // joined, nothing removed.
+    CFnameListWriter wide(40);
+    wide.Group("TEXT").Entry({"ADD"}, "text/wide.bin");
+    for (const std::vector<u8>& bad : {std::vector<u8>{1, 0, 0}, wide.Build()}) {
+        WriteFile("Fnames/c.fnm", bad);
+        EXPECT_FALSE(JoinFnameLists(m_sRoot + "/Fnames", "all.fnm"));
+        for (const char* pszName : {"a.fnm", "b.fnm", "c.fnm"}) {
+            EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/Fnames/" + pszName)) << pszName;
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_sRoot + "/Fnames/all.fnm"));
+    }
+    std::filesystem::remove(m_sRoot + "/Fnames/c.fnm");
+
+    ASSERT_TRUE(JoinFnameLists(m_sRoot + "/Fnames", "all.fnm"));
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(m_sRoot + "/Fnames")) {
+        left.push_back(item.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"all.fnm"});
+    TermFnameRegistry();
+    ASSERT_TRUE(InitFnameRegistry());
+    std::ifstream in(m_sRoot + "/Fnames/all.fnm", std::ios::binary);
+    const std::vector<u8> joined{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Parse(joined);
+    EXPECT_EQ(answers(), separate);
 }
