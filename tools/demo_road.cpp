@@ -291,8 +291,9 @@ const char* const kQuestBoard =
     "end\n"
     "shot quest_board\n";
 
-// The story scene read as a player reads it: a few lines on, the backlog
-// opened (O) with the lines read so far, scrolled up and down, a line's
+// The story scene read as a player reads it: a line on, its voice heard to
+// its end, the backlog opened (O) with the lines read so far (the speaker's
+// lip-sync holds while it is open), scrolled up and down, a line's
 // voice heard again (decide) and the backlog closed; the automatic reading
 // turned on (R) for a while and off again (cancel), the message window
 // hidden and shown with cancel, the read-skip (Q) and the skip (I) turned
@@ -300,11 +301,7 @@ const char* const kQuestBoard =
 const char* const kStoryReading =
     "log the backlog: lines read, scrolled, a voice heard again, closed\n"
     "tap k 1\n"
-    "idle 40\n"
-    "tap k 1\n"
-    "idle 40\n"
-    "tap k 1\n"
-    "idle 40\n"
+    "idle 240\n"
     "until story/backlog 900\n"
     "  tap o 1\n"
     "  idle 30\n"

@@ -906,20 +906,6 @@ bool WriteSideText(const std::string& sPath, const std::string& sText)
     return WriteSideFile(sPath, std::vector<u8>(sText.begin(), sText.end()));
 }
 
-// One 64 x 64 cell of the story atlas's right half, as RGBA rows in the
-// atlas's own order (the portrait samples its own pictures as it samples
-// the atlas).
-std::vector<u8> AtlasCellRgba(const std::vector<u8>& atlas, s32 nCell)
-{
-    constexpr u32 kCell = 64, kWidth = 2 * kDemoAtlasSize;
-    const u32 x0 = kDemoAtlasSize + kCell * static_cast<u32>(nCell % 4), y0 = kCell * static_cast<u32>(nCell / 4);
-    std::vector<u8> out(kCell * kCell * 4);
-    for (u32 y = 0; y < kCell; ++y) {
-        std::memcpy(&out[y * kCell * 4], &atlas[((y0 + y) * kWidth + x0) * 4], kCell * 4);
-    }
-    return out;
-}
-
 // A gray picture of size x size drawn by fLevel(dx, dy) in 0..1 over −1..1.
 template <class F>
 std::vector<u8> GrayPicture(u32 uSize, F fLevel)
@@ -961,32 +947,20 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
     const f32 fDepth = model.fDepthScale, fPivot = model.fHeadPivotZ;
     char szConfig[96];
     std::snprintf(szConfig, sizeof(szConfig), "1 0\n%f %f\n", static_cast<double>(fDepth), static_cast<double>(fPivot));
-    // The blushes come as colour pictures, the tears as a gray mask (drawn
-    // white, the gray its cover); a cheek depth map and a shoulder weight
-    // map come along for the layers that name them.
-    const std::vector<u8> atlas = StoryFaceAtlasWideRgba(kDemoAtlasSize);
-    const std::vector<u8> blush = AtlasCellRgba(atlas, kCellBlush);
-    const std::vector<u8> tearRgba = AtlasCellRgba(atlas, kCellTear);
-    std::vector<u8> tear(tearRgba.size() / 4);
-    for (size_t i = 0; i < tear.size(); ++i) {
-        tear[i] = tearRgba[4 * i + 3];
-    }
+    // A cheek depth map and a shoulder weight map come along for the layers
+    // that name them. The layers keep the atlas: a layer's own picture is
+    // mapped to the layer's box and repeats outside it, and the demo's
+    // layers share the whole face's mesh, so a picture of its own would
+    // repeat over the whole portrait.
     const std::vector<u8> cheeks = GrayPicture(64, [](f32 dx, f32 dy) { return 1.0f - 0.5f * (dx * dx + dy * dy); });
     const std::vector<u8> shoulders = GrayPicture(64, [](f32, f32 dy) { return 0.5f * (1.0f + dy); });
     const std::string sList =
-        "; The portrait's own layer pictures and maps.\n"
-        "4 blush_r blush.png\n"
-        "5 blush.png\n"
-        ";DRAW\n"
-        "7 tear_r tear.tga\n"
-        "8 tear_l tear.tga\n"
+        "; The portrait's maps.\n"
         ";ZMAP\n"
         "3 cheeks.tga cheeks\n"
         ";TORSOMAP\n"
         "1 shoulders.tga\n";
     return WriteSideText(sSide + "/Config.txt", szConfig) && WriteSideText(sSide + "/layername.txt", sList) &&
-           WriteSideFile(sSide + "/blush.png", WritePng(64, 64, 4, blush)) &&
-           WriteSideFile(sSide + "/tear.tga", WriteTga(64, 64, 1, tear)) &&
            WriteSideFile(sSide + "/cheeks.tga", WriteTga(64, 64, 1, cheeks)) &&
            WriteSideFile(sSide + "/shoulders.tga", WriteTga(64, 64, 1, shoulders));
 }

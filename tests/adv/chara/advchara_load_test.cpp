@@ -148,30 +148,26 @@ TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
     };
     auto mode = [this](s32 nLayer) { return m_chara.portrait.pInstance->pPartTextureMode[FACE_FIXED_PARTS + nLayer]; };
 
-    // Pose 0 has a side folder: the blushes and tears draw their own
-    // pictures, in the slots in the list's order; the other layers keep
-    // the atlas.
+    // Pose 0 has a side folder: its settings and maps are read, and every
+    // layer keeps the atlas (a picture of its own would repeat over the
+    // whole portrait, since the demo's layers share the face's mesh).
     load(0);
     EXPECT_EQ(m_sRoot + "/" + DemoStorySideFolder(0), m_chara.szSideFolder);
     const FaceInstance* p = m_chara.portrait.pInstance;
-    const s32 anOwn[] = {4, 5, 7, 8};
-    for (s32 k = 0; k < 4; ++k) {
-        EXPECT_NE(nullptr, m_chara.portrait.apLayerTextures[k]) << k;
-        EXPECT_EQ(m_chara.portrait.apLayerTextures[k], p->apLayerTexture[anOwn[k]]) << anOwn[k];
-        EXPECT_EQ(FACE_TEXTURE_OWN, mode(anOwn[k])) << anOwn[k];
+    for (const s32 nLayer : {4, 5, 6, 7, 8}) {
+        EXPECT_EQ(FACE_TEXTURE_BASE, mode(nLayer)) << nLayer;
     }
-    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[4]);
-    EXPECT_EQ(FACE_TEXTURE_BASE, mode(6));
+    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[0]);
     m_chara.bShown = 1;
     m_chara.Enter(9, 0, 0);
-    m_chara.portrait.SetLayerVisible(4, 1);
-    m_chara.portrait.SetLayerOpacity(4, 1.0f);
+    m_chara.portrait.SetLayerVisible(7, 1);
+    m_chara.portrait.SetLayerOpacity(7, 1.0f);
     FaceHostTick();
     m_chara.Update(nullptr);
     m_pDevice->BeginScene();
     m_chara.Draw();
     m_pDevice->EndScene();
-    EXPECT_NE(0, p->pbDrawn[30 + 4]) << "a layer with its own picture draws";
+    EXPECT_NE(0, p->pbDrawn[30 + 7]) << "a tear drawn from the atlas";
     for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }
