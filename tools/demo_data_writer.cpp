@@ -1,8 +1,6 @@
 // The demo data folder (see demo_data_writer.h).
 #include "tools/demo_data_writer.h"
 
-#include "tools/fname_list_writer.h"
-
 #include <cstdio>
 #include <filesystem>
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kPathField = 128;
-constexpr size_t kHeadBytes = 16;
+constexpr size_t kHeadBytes = sizeof(FnameListHead);
 constexpr u32 kExtraWidthMax = 4096;
 
 u32 ReadU32(const std::vector<u8>& image, size_t uAt)
@@ -164,9 +164,18 @@ bool JoinFnameLists(const std::string& sFolder, const std::string& sOutName)
             return false;
         }
     }
-    for (const fs::path& path : lists) {
-        fs::remove(path, ec);
-    }
+    // The joined list takes its place before the others go, so a failure
+    // leaves every entry listed somewhere.
     fs::rename(tmpPath, outPath, ec);
-    return !ec;
+    if (ec) {
+        fs::remove(tmpPath, ec);
+        return false;
+    }
+    bool bRemoved = true;
+    for (const fs::path& path : lists) {
+        if (path != outPath && !fs::remove(path, ec)) {
+            bRemoved = false;
+        }
+    }
+    return bRemoved;
 }

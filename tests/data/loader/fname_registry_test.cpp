@@ -298,11 +298,8 @@ TEST_F(LoaderTest, JoinedListsAnswerAsTheSeparateListsDid)
                       std::to_string(GetFnameGroupCount()) + " groups");
         return out;
     };
-    for (const char* pszName : {"a.fnm", "b.fnm"}) {  // the game's order
-        for (const auto& [pszList, pList] : lists) {
-            if (std::strcmp(pszList, pszName) == 0) Parse(pList->Build());
-        }
-    }
+    Parse(a.Build());  // the game's order: by name
+    Parse(b.Build());
     const std::vector<std::string> separate = answers();
     EXPECT_EQ(separate[0], "TEXT /text/a0.bin");
     EXPECT_EQ(separate[2], "TEXT /text/b0.bin");
