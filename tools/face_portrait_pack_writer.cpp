@@ -310,6 +310,28 @@ const StoryLayer kStoryLayers[] = {
     {33, kCellAnger, {0.56f, 0.82f, 0.7f, 0.94f}},
 };
 
+constexpr std::array<f32, 4> kWholePortrait = {0.0f, 0.0f, 1.0f, 1.0f};
+
+// The layers that the standing pose's side files give pictures of their
+// own: the blushes (colour) and the tears (a gray cover).
+constexpr s32 kOwnStoryPictures[] = {4, 5, 7, 8};
+
+bool HasOwnStoryPicture(s32 nPose, s32 nLayerId)
+{
+    return nPose == 0 && std::find(std::begin(kOwnStoryPictures), std::end(kOwnStoryPictures), nLayerId) !=
+                             std::end(kOwnStoryPictures);
+}
+
+const StoryLayer* FindStoryLayer(s32 nLayerId)
+{
+    for (const StoryLayer& l : kStoryLayers) {
+        if (l.nId == nLayerId) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
 // Brow boxes of the demo face and the variants: 1 raised high, 2 raised,
 // 7 frowning, 8 drooping.
 const std::array<f32, 4> kBrowR = {0.55f, 0.6f, 0.65f, 0.64f}, kBrowL = {0.35f, 0.6f, 0.45f, 0.64f};
@@ -834,10 +856,14 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
         r.nLayerId = l.nId;
         r.nDrawKind = 2;
         r.fOpacity = 1.0f;
-        r.afRectCentre[0] = (l.afBox[0] + l.afBox[2]) * 0.5f;
-        r.afRectCentre[1] = (l.afBox[1] + l.afBox[3]) * 0.5f;
-        r.afRectSize[0] = l.afBox[2] - l.afBox[0];
-        r.afRectSize[1] = l.afBox[3] - l.afBox[1];
+        // A layer's own picture spans the rectangle given here, and repeats
+        // past it. The layers share the whole face's mesh, so the pictures
+        // the side files give cover the whole portrait.
+        const std::array<f32, 4> box = HasOwnStoryPicture(nPose, l.nId) ? kWholePortrait : l.afBox;
+        r.afRectCentre[0] = (box[0] + box[2]) * 0.5f;
+        r.afRectCentre[1] = (box[1] + box[3]) * 0.5f;
+        r.afRectSize[0] = box[2] - box[0];
+        r.afRectSize[1] = box[3] - box[1];
         d.layers.push_back(r);
     }
     d.parts = StoryParts();
@@ -906,6 +932,36 @@ bool WriteSideText(const std::string& sPath, const std::string& sText)
     return WriteSideFile(sPath, std::vector<u8>(sText.begin(), sText.end()));
 }
 
+// A picture of the whole portrait, uSize x uSize, top row first, with one
+// cell of the story atlas's right half stretched over a layer's box (in
+// portrait space, y up) and nothing elsewhere.
+std::vector<u8> WholePortraitCellRgba(const std::vector<u8>& atlas, const StoryLayer& rLayer, u32 uSize)
+{
+    constexpr u32 kCell = 64, kWidth = 2 * kDemoAtlasSize;
+    const u32 x0 = kDemoAtlasSize + kCell * static_cast<u32>(rLayer.nCell % 4);
+    const u32 y0 = kCell * static_cast<u32>(rLayer.nCell / 4);
+    const std::array<f32, 4>& b = rLayer.afBox;
+    std::vector<u8> out(static_cast<size_t>(uSize) * uSize * 4, 0);
+    for (u32 y = 0; y < uSize; ++y) {
+        const f32 fy = 1.0f - (static_cast<f32>(y) + 0.5f) / static_cast<f32>(uSize);
+        const f32 t = (fy - b[1]) / (b[3] - b[1]);
+        if (t < 0.0f || t >= 1.0f) {
+            continue;
+        }
+        for (u32 x = 0; x < uSize; ++x) {
+            const f32 fx = (static_cast<f32>(x) + 0.5f) / static_cast<f32>(uSize);
+            const f32 s = (fx - b[0]) / (b[2] - b[0]);
+            if (s < 0.0f || s >= 1.0f) {
+                continue;
+            }
+            const u32 cx = std::min(kCell - 1, static_cast<u32>(s * kCell));
+            const u32 cy = std::min(kCell - 1, static_cast<u32>(t * kCell));
+            std::memcpy(&out[(static_cast<size_t>(y) * uSize + x) * 4], &atlas[((y0 + cy) * kWidth + x0 + cx) * 4], 4);
+        }
+    }
+    return out;
+}
+
 // A gray picture of size x size drawn by fLevel(dx, dy) in 0..1 over −1..1.
 template <class F>
 std::vector<u8> GrayPicture(u32 uSize, F fLevel)
@@ -947,20 +1003,39 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
     const f32 fDepth = model.fDepthScale, fPivot = model.fHeadPivotZ;
     char szConfig[96];
     std::snprintf(szConfig, sizeof(szConfig), "1 0\n%f %f\n", static_cast<double>(fDepth), static_cast<double>(fPivot));
-    // A cheek depth map and a shoulder weight map come along for the layers
-    // that name them. The layers keep the atlas: a layer's own picture is
-    // mapped to the layer's box and repeats outside it, and the demo's
-    // layers share the whole face's mesh, so a picture of its own would
-    // repeat over the whole portrait.
+    // The blushes come as colour pictures, the tears as a gray cover (drawn
+    // white, the gray its cover), each a picture of the whole portrait (the
+    // layer records say so); a cheek depth map and a shoulder weight map
+    // come along for the layers that name them.
+    constexpr u32 kPicture = 512;
+    const std::vector<u8> atlas = StoryFaceAtlasWideRgba(kDemoAtlasSize);
+    auto Own = [&](s32 nLayer) { return WholePortraitCellRgba(atlas, *FindStoryLayer(nLayer), kPicture); };
+    auto Cover = [&](s32 nLayer) {
+        const std::vector<u8> rgba = Own(nLayer);
+        std::vector<u8> gray(rgba.size() / 4);
+        for (size_t i = 0; i < gray.size(); ++i) {
+            gray[i] = rgba[4 * i + 3];
+        }
+        return gray;
+    };
     const std::vector<u8> cheeks = GrayPicture(64, [](f32 dx, f32 dy) { return 1.0f - 0.5f * (dx * dx + dy * dy); });
     const std::vector<u8> shoulders = GrayPicture(64, [](f32, f32 dy) { return 0.5f * (1.0f + dy); });
     const std::string sList =
-        "; The portrait's maps.\n"
+        "; The portrait's own layer pictures and maps.\n"
+        "4 blush_r blush_r.png\n"
+        "5 blush_l.png\n"
+        ";DRAW\n"
+        "7 tear_r tear_r.tga\n"
+        "8 tear_l tear_l.tga\n"
         ";ZMAP\n"
         "3 cheeks.tga cheeks\n"
         ";TORSOMAP\n"
         "1 shoulders.tga\n";
     return WriteSideText(sSide + "/Config.txt", szConfig) && WriteSideText(sSide + "/layername.txt", sList) &&
+           WriteSideFile(sSide + "/blush_r.png", WritePng(kPicture, kPicture, 4, Own(4))) &&
+           WriteSideFile(sSide + "/blush_l.png", WritePng(kPicture, kPicture, 4, Own(5))) &&
+           WriteSideFile(sSide + "/tear_r.tga", WriteTga(kPicture, kPicture, 1, Cover(7))) &&
+           WriteSideFile(sSide + "/tear_l.tga", WriteTga(kPicture, kPicture, 1, Cover(8))) &&
            WriteSideFile(sSide + "/cheeks.tga", WriteTga(64, 64, 1, cheeks)) &&
            WriteSideFile(sSide + "/shoulders.tga", WriteTga(64, 64, 1, shoulders));
 }

@@ -26,6 +26,35 @@ std::uint8_t ToTrigger(int iValue)
 
 }  // namespace
 
+bool StepPadState(const InputEvent& rEvent, PadState* pState)
+{
+    switch (rEvent.eKind) {
+    case InputEventKind::PAD_BUTTONS_DOWN:
+        pState->uButtons = static_cast<std::uint16_t>(pState->uButtons | rEvent.iB);
+        return true;
+    case InputEventKind::PAD_BUTTONS_UP:
+        pState->uButtons = static_cast<std::uint16_t>(pState->uButtons & ~rEvent.iB);
+        return true;
+    case InputEventKind::PAD_STICK:
+        if (rEvent.iB == 0) {
+            pState->iThumbLX = ToThumb(rEvent.iC);
+            pState->iThumbLY = ToThumb(rEvent.iD);
+        } else if (rEvent.iB == 1) {
+            pState->iThumbRX = ToThumb(rEvent.iC);
+            pState->iThumbRY = ToThumb(rEvent.iD);
+        } else {
+            return false;
+        }
+        return true;
+    case InputEventKind::PAD_TRIGGERS:
+        pState->uLeftTrigger = ToTrigger(rEvent.iB);
+        pState->uRightTrigger = ToTrigger(rEvent.iC);
+        return true;
+    default:
+        return false;
+    }
+}
+
 HeadlessInput::HeadlessInput() : m_keyboardDevice(*this), m_mouseDevice(*this) {}
 
 void HeadlessInput::Load(const InputScript& rScript)
@@ -94,39 +123,17 @@ void HeadlessInput::Apply(const InputEvent& rEvent)
         }
         Pad& rPad = m_aPads[iA];
         PadState next = rPad.state;
-        switch (rEvent.eKind) {
-        case InputEventKind::PAD_PLUG:
+        if (rEvent.eKind == InputEventKind::PAD_PLUG) {
             rPad.bConnected = true;
             return;
-        case InputEventKind::PAD_UNPLUG:
+        }
+        if (rEvent.eKind == InputEventKind::PAD_UNPLUG) {
             // An unplugged pad forgets what was held; it comes back at rest.
             rPad.bConnected = false;
             next = PadState{};
             next.uPacket = rPad.state.uPacket;
-            break;
-        case InputEventKind::PAD_BUTTONS_DOWN:
-            next.uButtons = static_cast<std::uint16_t>(next.uButtons | rEvent.iB);
-            break;
-        case InputEventKind::PAD_BUTTONS_UP:
-            next.uButtons = static_cast<std::uint16_t>(next.uButtons & ~rEvent.iB);
-            break;
-        case InputEventKind::PAD_STICK:
-            if (rEvent.iB == 0) {
-                next.iThumbLX = ToThumb(rEvent.iC);
-                next.iThumbLY = ToThumb(rEvent.iD);
-            } else if (rEvent.iB == 1) {
-                next.iThumbRX = ToThumb(rEvent.iC);
-                next.iThumbRY = ToThumb(rEvent.iD);
-            } else {
-                ++m_record.iMisuses;
-                return;
-            }
-            break;
-        case InputEventKind::PAD_TRIGGERS:
-            next.uLeftTrigger = ToTrigger(rEvent.iB);
-            next.uRightTrigger = ToTrigger(rEvent.iC);
-            break;
-        default:
+        } else if (!StepPadState(rEvent, &next)) {
+            ++m_record.iMisuses;
             return;
         }
         ChangePad(iA, next);

@@ -101,6 +101,10 @@ private:
     std::map<int, Frame> m_aFrames;
 };
 
+// The state a pad's button, stick or trigger event leaves; false (state
+// as it was) for the other pad events and a stick that is neither of two.
+bool StepPadState(const InputEvent& rEvent, PadState* pState);
+
 // What the game asked of the backend.
 struct InputRecord {
     int iPumps = 0;

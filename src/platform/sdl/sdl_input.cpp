@@ -44,6 +44,14 @@ std::uint8_t Trigger(SDL_GameController* pController, SDL_GameControllerAxis eAx
     return static_cast<std::uint8_t>((iValue * 255 + 16383) / 32767);
 }
 
+// Our mouse button numbers to SDL's; 0 for none.
+std::uint8_t SdlMouseButton(int iButton)
+{
+    constexpr std::uint8_t kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                         SDL_BUTTON_X2};
+    return iButton >= 0 && iButton < static_cast<int>(sizeof(kButtons)) ? kButtons[iButton] : 0;
+}
+
 }  // namespace
 
 PadState PadStateFromController(SDL_GameController* pController)
@@ -64,6 +72,34 @@ PadState PadStateFromController(SDL_GameController* pController)
     state.uLeftTrigger = Trigger(pController, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     state.uRightTrigger = Trigger(pController, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
     return state;
+}
+
+int AttachVirtualController(const char* pszName)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = pszName;
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+void SetVirtualPad(SDL_Joystick* pJoystick, const PadState& rState)
+{
+    for (const auto& rButton : PAD_BUTTONS) {
+        SDL_JoystickSetVirtualButton(pJoystick, rButton.eButton, (rState.uButtons & rButton.uBit) ? 1 : 0);
+    }
+    auto Axis = [&](SDL_GameControllerAxis eAxis, int iValue) {
+        SDL_JoystickSetVirtualAxis(pJoystick, eAxis, static_cast<Sint16>(std::clamp(iValue, -32768, 32767)));
+    };
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, rState.iThumbLX);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -rState.iThumbLY);
+    Axis(SDL_CONTROLLER_AXIS_RIGHTX, rState.iThumbRX);
+    Axis(SDL_CONTROLLER_AXIS_RIGHTY, -rState.iThumbRY);
+    // A virtual trigger runs over the whole axis, -32768 at rest.
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, rState.uLeftTrigger * 65535 / 255 - 32768);
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, rState.uRightTrigger * 65535 / 255 - 32768);
 }
 
 int MouseButtonFromSdl(std::uint8_t uButton)
@@ -95,6 +131,9 @@ SdlInput::~SdlInput()
             SDL_GameControllerClose(rPad.pController);
         }
     }
+    for (ScriptPad& rPad : m_aScriptPads) {
+        PullScriptPad(rPad);
+    }
 }
 
 SDL_JoystickID SdlInput::GetPortJoystick(int iPort) const
@@ -109,6 +148,126 @@ void SdlInput::Pump()
         m_pWindows->Drain();
     }
     ReadPads();
+}
+
+void SdlInput::Inject(const InputEvent& rEvent)
+{
+    SDL_Event ev{};
+    switch (rEvent.eKind) {
+    case InputEventKind::KEY_DOWN:
+    case InputEventKind::KEY_UP: {
+        const SDL_Scancode eScancode = ScancodeFromRawKey(rEvent.iA);
+        // Keys the table gives no scan code, and keys two scan codes share,
+        // would not come back as themselves.
+        if (eScancode != SDL_SCANCODE_UNKNOWN && RawKeyFromScancode(eScancode) == rEvent.iA) {
+            const bool bDown = rEvent.eKind == InputEventKind::KEY_DOWN;
+            ev.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+            ev.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.key.keysym.scancode = eScancode;
+            ev.key.keysym.sym = SDL_GetKeyFromScancode(eScancode);
+        }
+        break;
+    }
+    case InputEventKind::MOUSE_BUTTON_DOWN:
+    case InputEventKind::MOUSE_BUTTON_UP:
+        if (const std::uint8_t uButton = SdlMouseButton(rEvent.iA)) {
+            const bool bDown = rEvent.eKind == InputEventKind::MOUSE_BUTTON_DOWN;
+            ev.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            ev.button.button = uButton;
+            ev.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.clicks = 1;
+        }
+        break;
+    case InputEventKind::MOUSE_WHEEL:
+        if (rEvent.iA != 0 && rEvent.iA % WHEEL_UNITS_PER_NOTCH == 0) {
+            ev.type = SDL_MOUSEWHEEL;
+            ev.wheel.y = rEvent.iA / WHEEL_UNITS_PER_NOTCH;
+            ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        }
+        break;
+    default:
+        if (InjectPad(rEvent)) {
+            return;
+        }
+        break;
+    }
+    if (ev.type == 0 || m_pWindows == nullptr || SDL_PushEvent(&ev) != 1) {
+        m_devices.Apply(rEvent);
+    }
+}
+
+bool SdlInput::InjectPad(const InputEvent& rEvent)
+{
+    const int iPort = rEvent.iA;
+    if (rEvent.eKind < InputEventKind::PAD_PLUG || rEvent.eKind > InputEventKind::PAD_TRIGGERS || iPort < 0 ||
+        iPort >= PAD_PORT_COUNT || m_pWindows == nullptr) {
+        return false;
+    }
+    ScriptPad& rPad = m_aScriptPads[iPort];
+    PadState next = rPad.state;
+    switch (rEvent.eKind) {
+    case InputEventKind::PAD_PLUG: {
+        if (rPad.pJoystick) {
+            return true;  // already in
+        }
+        // SDL gives a new controller the first free port (scripted ones not
+        // yet pumped count as taken): the scripted one goes in only when
+        // that is the port the script names.
+        int iFree = 0;
+        while (iFree < PAD_PORT_COUNT &&
+               (m_aPads[iFree].pController != nullptr || m_aScriptPads[iFree].pJoystick != nullptr)) {
+            ++iFree;
+        }
+        if (iFree != iPort || SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
+            return false;
+        }
+        const int iDevice = AttachVirtualController("scripted pad");
+        if (iDevice < 0) {
+            return false;
+        }
+        rPad.pJoystick = SDL_JoystickOpen(iDevice);
+        if (rPad.pJoystick == nullptr) {
+            SDL_JoystickDetachVirtual(iDevice);
+            return false;
+        }
+        rPad.iJoystick = SDL_JoystickInstanceID(rPad.pJoystick);
+        rPad.state = PadState{};
+        SetVirtualPad(rPad.pJoystick, rPad.state);
+        return true;
+    }
+    case InputEventKind::PAD_UNPLUG:
+        if (rPad.pJoystick == nullptr) {
+            return false;
+        }
+        PullScriptPad(rPad);
+        return true;
+    default:
+        if (!StepPadState(rEvent, &next)) {
+            return false;  // the devices count the misuse
+        }
+        break;
+    }
+    if (rPad.pJoystick == nullptr) {
+        return false;
+    }
+    rPad.state = next;
+    SetVirtualPad(rPad.pJoystick, rPad.state);
+    return true;
+}
+
+void SdlInput::PullScriptPad(ScriptPad& rPad)
+{
+    if (rPad.pJoystick == nullptr) {
+        return;
+    }
+    SDL_JoystickClose(rPad.pJoystick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == rPad.iJoystick) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    }
+    rPad = ScriptPad{};
 }
 
 void SdlInput::OnFocusChange(bool bFocused)

@@ -25,6 +25,13 @@ namespace plat {
 
 // A game controller's state as the pad state holds it (packet number 0).
 PadState PadStateFromController(SDL_GameController* pController);
+// A virtual game controller with every button and axis of one, SDL's own
+// mapping (button and axis numbers are SDL's controller ones); its device
+// index, or -1 (SDL_GetError says why).
+int AttachVirtualController(const char* pszName);
+// Puts a pad state on a virtual controller so that PadStateFromController
+// reads it back (a stick's -32768 up or down reads as 32767 the other way).
+void SetVirtualPad(SDL_Joystick* pJoystick, const PadState& rState);
 // SDL mouse buttons to our button numbers; -1 for none.
 int MouseButtonFromSdl(std::uint8_t uButton);
 
@@ -45,7 +52,14 @@ public:
     void ReleaseMouse(MouseDevice* pDevice) override { m_devices.ReleaseMouse(pDevice); }
     bool GetPadState(int iPort, PadState& rState) override { return m_devices.GetPadState(iPort, rState); }
     void Pump() override;
-    void Inject(const InputEvent& rEvent) override { m_devices.Apply(rEvent); }
+    // A scripted event reaches the devices the way the user's own do, in
+    // this pass's Pump: keys, mouse buttons and whole wheel notches through
+    // SDL's event queue, a pad through a virtual game controller that SDL
+    // plugs in, reads and pulls out like a real one. What SDL has no way in
+    // for goes straight to the devices: motion (the pointer is the window's),
+    // focus, keys without a scan code, and a pad on a port that a real pad
+    // would not leave to it.
+    void Inject(const InputEvent& rEvent) override;
 
     // ---- SdlEventSink
     void OnInputEvent(const SDL_Event& rEvent) override;
@@ -58,6 +72,15 @@ private:
         PadState last;
     };
 
+    // A scripted pad: the virtual controller standing in for it.
+    struct ScriptPad {
+        SDL_Joystick* pJoystick = nullptr;
+        SDL_JoystickID iJoystick = -1;
+        PadState state;
+    };
+
+    bool InjectPad(const InputEvent& rEvent);
+    void PullScriptPad(ScriptPad& rPad);
     void PlugController(int iDeviceIndex);
     void UnplugController(SDL_JoystickID iJoystick);
     void ReadPads();
@@ -65,6 +88,7 @@ private:
     SdlWindowSystem* m_pWindows;
     HeadlessInput m_devices;
     Pad m_aPads[PAD_PORT_COUNT];
+    ScriptPad m_aScriptPads[PAD_PORT_COUNT];
 };
 
 }  // namespace plat

@@ -7,9 +7,11 @@
 #include "adv/adv_character.h"
 #include "data/fname_registry.h"
 #include "platform/gfx_backend.h"
+#include "platform/gfx_format.h"
 #include "platform/headless/device_headless.h"
 #include "portrait/face_host.h"
 #include "portrait/face_instance.h"
+#include "portrait/face_layers.h"
 #include "portrait/face_memory.h"
 #include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
@@ -133,6 +135,40 @@ TEST_F(AdvCharaLoad, MissingEntryLeavesTheRecordIdleAndMotionsAreOptional)
     EXPECT_EQ(-1, m_chara.nCurMotion);
 }
 
+// The range of v, in the portrait's texture coordinates (v up: a layer's
+// mesh holds 1 - v, so texel row 0 is v = 1), of the texels inside the rectangle afRect (u0, v0, u1, v1)
+// of a texture's level 0 whose alpha (a texel's last byte) is over half;
+// false when none is, or the texture is not one of 8 or 32 bits a texel.
+bool CoveredV(plat::Texture* pTexture, const f32 (&afRect)[4], f32* pRange)
+{
+    plat::SurfaceDesc desc{};
+    plat::LockedRect locked{};
+    if (pTexture == nullptr || pTexture->GetLevelDesc(0, &desc) != plat::RESULT_OK) {
+        return false;
+    }
+    const u32 uPixel = plat::FormatRowPitch(desc.eFormat, 1);
+    if ((uPixel != 1 && uPixel != 4) || plat::FormatRowCount(desc.eFormat, desc.uHeight) != desc.uHeight ||
+        pTexture->LockRect(0, &locked, nullptr, plat::LOCK_READ_ONLY) != plat::RESULT_OK) {
+        ADD_FAILURE() << "format " << static_cast<int>(desc.eFormat);
+        return false;
+    }
+    auto Texel = [](f32 f, u32 uSize) { return std::min(uSize, static_cast<u32>(f * static_cast<f32>(uSize) + 0.5f)); };
+    pRange[0] = 1.0f;
+    pRange[1] = 0.0f;
+    for (u32 y = Texel(1.0f - afRect[3], desc.uHeight); y < Texel(1.0f - afRect[1], desc.uHeight); ++y) {
+        const u8* pRow = static_cast<const u8*>(locked.pBits) + static_cast<size_t>(y) * locked.iPitch;
+        for (u32 x = Texel(afRect[0], desc.uWidth); x < Texel(afRect[2], desc.uWidth); ++x) {
+            if (pRow[x * uPixel + uPixel - 1] > 128) {
+                const f32 v = 1.0f - (static_cast<f32>(y) + 0.5f) / static_cast<f32>(desc.uHeight);
+                pRange[0] = std::min(pRange[0], v);
+                pRange[1] = std::max(pRange[1], v);
+            }
+        }
+    }
+    pTexture->UnlockRect(0);
+    return pRange[0] <= pRange[1];
+}
+
 TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
 {
     ASSERT_TRUE(WriteDemoStoryPortraits(m_sRoot));
@@ -148,16 +184,49 @@ TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
     };
     auto mode = [this](s32 nLayer) { return m_chara.portrait.pInstance->pPartTextureMode[FACE_FIXED_PARTS + nLayer]; };
 
-    // Pose 0 has a side folder: its settings and maps are read, and every
-    // layer keeps the atlas (a picture of its own would repeat over the
-    // whole portrait, since the demo's layers share the face's mesh).
+    // Pose 0 has a side folder: the blushes and tears draw their own
+    // pictures, in the slots in the list's order; the other layers keep the
+    // atlas. An own picture spans the whole portrait, so no point of the
+    // face's mesh that these layers share maps past its edges (it would
+    // repeat there).
     load(0);
     EXPECT_EQ(m_sRoot + "/" + DemoStorySideFolder(0), m_chara.szSideFolder);
     const FaceInstance* p = m_chara.portrait.pInstance;
-    for (const s32 nLayer : {4, 5, 6, 7, 8}) {
-        EXPECT_EQ(FACE_TEXTURE_BASE, mode(nLayer)) << nLayer;
+    const s32 anOwn[] = {4, 5, 7, 8};
+    for (s32 k = 0; k < 4; ++k) {
+        const s32 nLayer = anOwn[k];
+        EXPECT_NE(nullptr, m_chara.portrait.apLayerTextures[k]) << k;
+        EXPECT_EQ(m_chara.portrait.apLayerTextures[k], p->apLayerTexture[nLayer]) << nLayer;
+        EXPECT_EQ(FACE_TEXTURE_OWN, mode(nLayer)) << nLayer;
+        s32 nPoints = 0;
+        FaceGetLayerBasePoints(p, nLayer, &nPoints);
+        ASSERT_GT(nPoints, 0) << nLayer;
+        const f32* pUv = p->ppLayerUV[nLayer];
+        ASSERT_NE(nullptr, pUv) << nLayer;
+        for (s32 i = 0; i < 2 * nPoints; ++i) {
+            EXPECT_TRUE(pUv[i] >= 0.0f && pUv[i] <= 1.0f) << nLayer << " point " << i / 2 << ": " << pUv[i];
+        }
     }
-    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[0]);
+    EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[4]);
+    EXPECT_EQ(FACE_TEXTURE_BASE, mode(6));
+    // The right tear's own cover lies, through the layer record's
+    // rectangle, on the tear's box (portrait space, y up), not turned over.
+    {
+        const FaceLayerRecord* pRecord = nullptr;
+        for (s32 i = 0; i < p->nLayerCount; ++i) {
+            pRecord = p->pLayers[i].nLayerId == 7 ? &p->pLayers[i] : pRecord;
+        }
+        ASSERT_NE(nullptr, pRecord);
+        const f32 afWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        f32 afOwn[2];
+        ASSERT_TRUE(CoveredV(m_chara.portrait.apLayerTextures[2]->pTexture, afWhole, afOwn));
+        const f32 fRectY0 = pRecord->afRectCentre[1] - pRecord->afRectSize[1] / 2.0f;
+        auto Y = [&](f32 v) { return fRectY0 + v * pRecord->afRectSize[1]; };
+        const f32 afTearBox[2] = {0.42f, 0.5f};   // bottom and top
+        EXPECT_GE(Y(afOwn[0]), afTearBox[0] - 0.01f);
+        EXPECT_LE(Y(afOwn[1]), afTearBox[1] + 0.01f);
+        EXPECT_NEAR((Y(afOwn[0]) + Y(afOwn[1])) / 2.0f, (afTearBox[0] + afTearBox[1]) / 2.0f, 0.01f);
+    }
     m_chara.bShown = 1;
     m_chara.Enter(9, 0, 0);
     m_chara.portrait.SetLayerVisible(7, 1);
@@ -167,7 +236,7 @@ TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
     m_pDevice->BeginScene();
     m_chara.Draw();
     m_pDevice->EndScene();
-    EXPECT_NE(0, p->pbDrawn[30 + 7]) << "a tear drawn from the atlas";
+    EXPECT_NE(0, p->pbDrawn[30 + 7]) << "a tear drawn from its own picture";
     for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }

@@ -123,29 +123,6 @@ const std::vector<Case>& Cases()
     return s_cases;
 }
 
-constexpr int VIRTUAL_BUTTONS = SDL_CONTROLLER_BUTTON_MAX;
-constexpr int VIRTUAL_AXES = SDL_CONTROLLER_AXIS_MAX;
-
-constexpr struct {
-    std::uint16_t uBit;
-    SDL_GameControllerButton eButton;
-} PAD_TO_SDL[] = {
-    {plat::PAD_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
-    {plat::PAD_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-    {plat::PAD_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-    {plat::PAD_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-    {plat::PAD_BUTTON_START, SDL_CONTROLLER_BUTTON_START},
-    {plat::PAD_BUTTON_BACK, SDL_CONTROLLER_BUTTON_BACK},
-    {plat::PAD_BUTTON_LEFT_THUMB, SDL_CONTROLLER_BUTTON_LEFTSTICK},
-    {plat::PAD_BUTTON_RIGHT_THUMB, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
-    {plat::PAD_BUTTON_LEFT_SHOULDER, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
-    {plat::PAD_BUTTON_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-    {plat::PAD_BUTTON_A, SDL_CONTROLLER_BUTTON_A},
-    {plat::PAD_BUTTON_B, SDL_CONTROLLER_BUTTON_B},
-    {plat::PAD_BUTTON_X, SDL_CONTROLLER_BUTTON_X},
-    {plat::PAD_BUTTON_Y, SDL_CONTROLLER_BUTTON_Y},
-};
-
 // The game's input step of one frame, on whatever input system is installed.
 class GameInput {
 public:
@@ -286,13 +263,7 @@ protected:
 
     void AttachPad()
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = VIRTUAL_AXES;
-        desc.nbuttons = VIRTUAL_BUTTONS;
-        desc.name = "test pad";
-        m_iPadDevice = SDL_JoystickAttachVirtualEx(&desc);
+        m_iPadDevice = plat::AttachVirtualController("test pad");
         ASSERT_GE(m_iPadDevice, 0) << SDL_GetError();
         ASSERT_TRUE(SDL_IsGameController(m_iPadDevice)) << "a virtual game controller has SDL's own mapping";
         m_pPad = SDL_JoystickOpen(m_iPadDevice);  // the test's own handle, to set its inputs
@@ -316,22 +287,7 @@ protected:
             m_iPadDevice = -1;
         }
     }
-    void SetPad(const plat::PadState& rState)
-    {
-        for (const auto& rMap : PAD_TO_SDL) {
-            SDL_JoystickSetVirtualButton(m_pPad, rMap.eButton, (rState.uButtons & rMap.uBit) ? 1 : 0);
-        }
-        auto Axis = [&](SDL_GameControllerAxis eAxis, int iValue) {
-            SDL_JoystickSetVirtualAxis(m_pPad, eAxis, static_cast<Sint16>(std::clamp(iValue, -32768, 32767)));
-        };
-        Axis(SDL_CONTROLLER_AXIS_LEFTX, rState.iThumbLX);
-        Axis(SDL_CONTROLLER_AXIS_LEFTY, -rState.iThumbLY);
-        Axis(SDL_CONTROLLER_AXIS_RIGHTX, rState.iThumbRX);
-        Axis(SDL_CONTROLLER_AXIS_RIGHTY, -rState.iThumbRY);
-        // A virtual trigger runs over the whole axis: -32768 at rest.
-        Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, rState.uLeftTrigger * 65535 / 255 - 32768);
-        Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, rState.uRightTrigger * 65535 / 255 - 32768);
-    }
+    void SetPad(const plat::PadState& rState) { plat::SetVirtualPad(m_pPad, rState); }
 
     // One pass of the game's own pump: the input system first, then the
     // window's messages dispatched to the game's window procedure (whose

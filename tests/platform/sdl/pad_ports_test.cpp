@@ -23,12 +23,7 @@ protected:
     // A virtual game controller; the test's own handle to it.
     SDL_Joystick* Attach()
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int iDevice = SDL_JoystickAttachVirtualEx(&desc);
+        const int iDevice = plat::AttachVirtualController("test pad");
         if (iDevice < 0) {
             return nullptr;
         }
