@@ -1402,6 +1402,20 @@ std::string DemoShortRoadText()
     return sRoad.substr(0, sRoad.find(kShortRoadEnd)) + "log the short road ends\nquit\n";
 }
 
+std::string DemoStageRoundsRoadText(int nRounds)
+{
+    const std::string sRoad = DemoRoadText();
+    const std::string sFight = kFight;
+    const std::string sLoop = "until stage/fight_end 12000\n";
+    const size_t uBody = sFight.find(sLoop) + sLoop.size();
+    const std::string sRound = sFight.substr(uBody, sFight.find("end\n", uBody) - uBody);
+    std::string s = sRoad.substr(0, sRoad.find("log the first blow\n")) + "log the rounds begin\n";
+    for (int i = 0; i < nRounds; ++i) {
+        s += sRound;
+    }
+    return s + "log the rounds end\nquit\n";
+}
+
 bool WriteDemoRoad(const std::string& sFolder, bool bShort)
 {
     std::ofstream road(sFolder + "/" + plat::ROAD_SCRIPT_FILE, std::ios::binary);

@@ -15,6 +15,9 @@ std::string DemoRoadText();
 // world map's menu and its quest board) with its shots, then quit; short
 // enough for the window backend's software renderer.
 std::string DemoShortRoadText();
+// The road to the first quest's stage, then nRounds rounds of its fight's
+// moves (about 250 passes each) whatever the fight's state, then quit.
+std::string DemoStageRoundsRoadText(int nRounds);
 // Writes road.txt (the whole road, or the short road) and a headless
 // script (so that the run takes the headless backend and ends when the road
 // quits) into the folder; false when a file cannot be written.

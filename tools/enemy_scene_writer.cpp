@@ -196,7 +196,7 @@ std::vector<u8> BuildDemoCasterAiFile()
                             {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 20, 2, 0, 1, -1, 0}});
 }
 
-std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd)
 {
     EnemySceneSpec scene;
     scene.name = "EnmGroup1";
@@ -222,8 +222,13 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion)
         e.nDropMode = 0;
         return e;
     };
-    const EnemySceneEntrySpec brute = entry(DEMO_BRUTE_KEY, 2, 0.9f, 1.1f);
-    const EnemySceneEntrySpec caster = entry(DEMO_CASTER_KEY, 1, 1.0f, 1.0f);
+    EnemySceneEntrySpec brute = entry(DEMO_BRUTE_KEY, 2, 0.9f, 1.1f);
+    EnemySceneEntrySpec caster = entry(DEMO_CASTER_KEY, 1, 1.0f, 1.0f);
+    if (nCrowd > 0) {
+        caster.nCount = nCrowd / 3;
+        brute.nCount = nCrowd - caster.nCount;
+        brute.nStock = caster.nStock = 0;
+    }
     scene.entries = {brute, caster};
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);

@@ -63,8 +63,10 @@ std::vector<u8> BuildDemoBruteAiFile();
 std::vector<u8> BuildDemoCasterAiFile();
 // The demo stage's enemy-scene block: one group scene "EnmGroup1" of two
 // brutes at a time with one respawn, then one caster with one respawn,
-// started on entering its box in front of the start.
-std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion);
+// started on entering its box in front of the start. With nCrowd above 0
+// the group is nCrowd enemies at once (two brutes for each caster), none
+// held back: the crowded stage of the stage frame's benchmark.
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd = 0);
 // The VS arena's enemy-scene block: one solo scene "EnmSolo1" of a single
 // "en_vs" in front of the start; in the VS mode the opponent's character
 // takes that entry.

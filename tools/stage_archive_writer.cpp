@@ -46,7 +46,7 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
     return out;
 }
 
-std::vector<u8> WriteDemoStageArchive()
+std::vector<u8> WriteDemoStageArchive(s32 nCrowd)
 {
     std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
     // No placed objects: the second story stage has them.
@@ -54,7 +54,7 @@ std::vector<u8> WriteDemoStageArchive()
     field.insert(field.end(), placements.begin(), placements.end());
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
-    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoEnemySceneBlock(0));
+    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoEnemySceneBlock(0, nCrowd));
     w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
     return w.NameTable().Build();
 }

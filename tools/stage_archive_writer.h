@@ -12,8 +12,9 @@
 // (a length byte and the characters), the field variant and a reserved word.
 std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant);
 
-// The demo stage: the demo field, its events and its enemy scene.
-std::vector<u8> WriteDemoStageArchive();
+// The demo stage: the demo field, its events and its enemy scene (nCrowd:
+// see BuildDemoEnemySceneBlock).
+std::vector<u8> WriteDemoStageArchive(s32 nCrowd = 0);
 constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
 constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
 // The VS arena (the list's "COLOSSEUM" entry, the arena quest's stage): the

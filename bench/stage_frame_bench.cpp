@@ -1,0 +1,243 @@
+// The busiest stage frame, headless, on the demo data with its first
+// stage crowded: the program plays the demo road to the first quest's
+// stage, whose group is 44 enemies at once (the most the stage fields),
+// and plays rounds of the road's fight moves among them (the party of two,
+// every enemy's brain, attacks and shots, the hits, effects and the
+// in-stage display), then quits. A reader of the program's error stream
+// notes the process CPU time (every thread: the frame's update and draw
+// submission, the sound engine, the loader) when the stage's play begins
+// and when the road logs the rounds' end; the figure is that CPU time over
+// the passes between, next to the wall time a pass took. Run it on one
+// core (taskset -c N) for the CPU of a frame on one core; the idle pass of
+// bench_frame_bench is the floor the frame adds to.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/composition_root.h"
+#include "tools/demo_data_writer.h"
+#include "tools/demo_road.h"
+#include "tools/stage_archive_writer.h"
+
+namespace {
+
+f64 ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<f64>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<f64>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+f64 WallSeconds()
+{
+    return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& sText)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << sText;
+    return static_cast<bool>(out);
+}
+
+bool EndsWith(const std::string& s, const std::string& sTail)
+{
+    return s.size() >= sTail.size() && s.compare(s.size() - sTail.size(), sTail.size(), sTail) == 0;
+}
+
+// CPU seconds of each of the process's threads by name (threads of one
+// name summed), from /proc.
+std::map<std::string, f64> ThreadCpuSeconds()
+{
+    std::map<std::string, f64> out;
+    const f64 fTick = 1.0 / static_cast<f64>(sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (const auto& rTask : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream stat(rTask.path() / "stat");
+        std::string sStat;
+        std::getline(stat, sStat);
+        // pid (name) state ... utime stime: fields 14 and 15, counted after the name's ")".
+        const size_t uOpen = sStat.find('('), uClose = sStat.rfind(')');
+        if (uOpen == std::string::npos || uClose == std::string::npos || uClose < uOpen) {
+            continue;
+        }
+        std::istringstream fields(sStat.substr(uClose + 2));
+        std::string sField;
+        unsigned long long uUser = 0, uSystem = 0;
+        for (int i = 3; i <= 15 && fields >> sField; ++i) {
+            if (i == 14) uUser = std::strtoull(sField.c_str(), nullptr, 10);
+            if (i == 15) uSystem = std::strtoull(sField.c_str(), nullptr, 10);
+        }
+        out[sStat.substr(uOpen + 1, uClose - uOpen - 1)] += static_cast<f64>(uUser + uSystem) * fTick;
+    }
+    return out;
+}
+
+// What the reader saw: the marks' CPU and wall times and passes.
+struct Marks {
+    std::map<std::string, f64> threadsStart, threadsEnd;
+    f64 fCpuStart = 0.0, fCpuEnd = 0.0, fWallStart = 0.0, fWallEnd = 0.0;
+    unsigned uPassStart = 0, uPassEnd = 0;
+    bool bStarted = false, bEnded = false;
+    std::vector<std::pair<unsigned, f64>> samples;  // (pass, process CPU) at each state line of the span
+};
+
+// The most CPU a pass over any stretch of at least uSpan passes between two
+// samples, in milliseconds.
+f64 BusiestStretchMs(const std::vector<std::pair<unsigned, f64>>& samples, unsigned uSpan)
+{
+    f64 fMost = 0.0;
+    size_t j = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        j = std::max(j, i + 1);
+        while (j < samples.size() && samples[j].first - samples[i].first < uSpan) {
+            ++j;
+        }
+        if (j == samples.size()) {
+            break;
+        }
+        const f64 fPasses = samples[j].first - samples[i].first;
+        fMost = std::max(fMost, (samples[j].second - samples[i].second) * 1000.0 / fPasses);
+    }
+    return fMost;
+}
+
+// Reads the program's error stream line by line until it closes, copying
+// it into the log file. The span ends at the last state line before the
+// road logs the rounds' end (in a crowded fight the hits' lines come every
+// few passes).
+void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
+{
+    std::string sLine;
+    char aBuffer[4096];
+    for (;;) {
+        const ssize_t n = read(iFd, aBuffer, sizeof(aBuffer));
+        if (n <= 0) {
+            break;
+        }
+        std::fwrite(aBuffer, 1, static_cast<size_t>(n), pCopy);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (aBuffer[i] != '\n') {
+                sLine += aBuffer[i];
+                continue;
+            }
+            unsigned uPass = 0, uMs = 0;
+            if (pMarks->bEnded) {
+                // after the rounds: nothing more to note
+            } else if (std::sscanf(sLine.c_str(), "state: pass %u t=%u ms", &uPass, &uMs) == 2) {
+                if (!pMarks->bStarted && EndsWith(sLine, " screen stage/play")) {
+                    pMarks->bStarted = true;
+                    pMarks->uPassStart = uPass;
+                    pMarks->fCpuStart = ProcessCpuSeconds();
+                    pMarks->fWallStart = WallSeconds();
+                    pMarks->threadsStart = ThreadCpuSeconds();
+                    pMarks->samples.emplace_back(uPass, pMarks->fCpuStart);
+                } else if (pMarks->bStarted) {
+                    pMarks->uPassEnd = uPass;
+                    pMarks->fCpuEnd = ProcessCpuSeconds();
+                    pMarks->fWallEnd = WallSeconds();
+                    pMarks->threadsEnd = ThreadCpuSeconds();
+                    pMarks->samples.emplace_back(uPass, pMarks->fCpuEnd);
+                }
+            } else if (pMarks->bStarted && sLine == "road: the rounds end") {
+                pMarks->bEnded = true;
+            }
+            sLine.clear();
+        }
+    }
+}
+
+void BM_CrowdedStageFrame(benchmark::State& state)
+{
+    char szTemplate[] = "/tmp/orv_stage_bench_XXXXXX";
+    if (mkdtemp(szTemplate) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = szTemplate;
+    // The headless script keeps the headless backend even with a display;
+    // its close comes long after the road's quit.
+    constexpr s32 kCrowd = 44;
+    constexpr int kRounds = 8;
+    const std::vector<u8> crowded = WriteDemoStageArchive(kCrowd);
+    std::ofstream stage;
+    if (WriteDemoDataSet(folder.string(), 30000)) {
+        stage.open(folder / DEMO_STAGE_PACK, std::ios::binary | std::ios::trunc);
+        stage.write(reinterpret_cast<const char*>(crowded.data()), static_cast<std::streamsize>(crowded.size()));
+        stage.close();
+    }
+    if (!stage || !WriteText(folder / "road.txt", DemoStageRoundsRoadText(kRounds))) {
+        state.SkipWithError("the demo data could not be written");
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    for (auto _ : state) {
+        std::filesystem::current_path(folder);
+        int aPipe[2];
+        std::FILE* pCopy = std::fopen((folder / "state_log.txt").c_str(), "wb");
+        if (pCopy == nullptr || pipe(aPipe) != 0) {
+            state.SkipWithError("no pipe for the error stream");
+            break;
+        }
+        std::fflush(stderr);
+        const int iSavedErr = dup(fileno(stderr));
+        dup2(aPipe[1], fileno(stderr));
+        close(aPipe[1]);
+        Marks marks;
+        std::thread reader(ReadStream, aPipe[0], pCopy, &marks);
+        const int iResult = RunGame();
+        std::fflush(stderr);
+        dup2(iSavedErr, fileno(stderr));  // the pipe's last writer goes: the reader ends
+        close(iSavedErr);
+        reader.join();
+        close(aPipe[0]);
+        std::fclose(pCopy);
+        std::filesystem::current_path(previous);
+
+        if (iResult != 0 || !marks.bEnded || marks.uPassEnd <= marks.uPassStart) {
+            std::fprintf(stderr, "the program's log: %s\n", (folder / "state_log.txt").c_str());
+            state.SkipWithError("the program did not play the stage's rounds (the folder is kept)");
+            return;
+        }
+        const f64 fPasses = marks.uPassEnd - marks.uPassStart;
+        const f64 fCpuMs = (marks.fCpuEnd - marks.fCpuStart) * 1000.0 / fPasses;
+        const f64 fWallMs = (marks.fWallEnd - marks.fWallStart) * 1000.0 / fPasses;
+        const f64 fBusiestMs = BusiestStretchMs(marks.samples, 60);
+        state.counters["busiest_second_cpu_ms_per_pass"] = fBusiestMs;
+        state.counters["stage_passes"] = fPasses;
+        state.counters["cpu_ms_per_pass"] = fCpuMs;
+        state.counters["wall_ms_per_pass"] = fWallMs;
+        std::printf("the crowded stage (headless, %d enemies): %.0f passes, %.3f ms of CPU a pass (every "
+                    "thread), %.2f ms of wall time a pass; by thread (ms a pass, clock-tick resolution):\n",
+                    kCrowd, fPasses, fCpuMs, fWallMs);
+        for (const auto& [sName, fEnd] : marks.threadsEnd) {
+            const auto it = marks.threadsStart.find(sName);
+            const f64 fMs = (fEnd - (it != marks.threadsStart.end() ? it->second : 0.0)) * 1000.0 / fPasses;
+            if (fMs >= 0.005) {
+                std::printf("  %-16s %.3f\n", sName.c_str(), fMs);
+            }
+        }
+        std::printf("the busiest stretch of a second (60 passes or more): %.3f ms of CPU a pass\n", fBusiestMs);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+// The program runs once per process: its global objects live for the run.
+BENCHMARK(BM_CrowdedStageFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
