@@ -313,13 +313,15 @@ const StoryLayer kStoryLayers[] = {
 constexpr std::array<f32, 4> kWholePortrait = {0.0f, 0.0f, 1.0f, 1.0f};
 
 // The layers that the standing pose's side files give pictures of their
-// own: the blushes (colour) and the tears (a gray cover).
+// own: the blushes (colour) and the tears (a gray cover). Every pose's
+// records say the same of them (a record's own-picture rectangle is read
+// only when a picture of its own is given), so the poses carry one face.
 constexpr s32 kOwnStoryPictures[] = {4, 5, 7, 8};
 
-bool HasOwnStoryPicture(s32 nPose, s32 nLayerId)
+bool HasOwnStoryPicture(s32 nLayerId)
 {
-    return nPose == 0 && std::find(std::begin(kOwnStoryPictures), std::end(kOwnStoryPictures), nLayerId) !=
-                             std::end(kOwnStoryPictures);
+    return std::find(std::begin(kOwnStoryPictures), std::end(kOwnStoryPictures), nLayerId) !=
+           std::end(kOwnStoryPictures);
 }
 
 const StoryLayer* FindStoryLayer(s32 nLayerId)
@@ -859,7 +861,7 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
         // A layer's own picture spans the rectangle given here, and repeats
         // past it. The layers share the whole face's mesh, so the pictures
         // the side files give cover the whole portrait.
-        const std::array<f32, 4> box = HasOwnStoryPicture(nPose, l.nId) ? kWholePortrait : l.afBox;
+        const std::array<f32, 4> box = HasOwnStoryPicture(l.nId) ? kWholePortrait : l.afBox;
         r.afRectCentre[0] = (box[0] + box[2]) * 0.5f;
         r.afRectCentre[1] = (box[1] + box[3]) * 0.5f;
         r.afRectSize[0] = box[2] - box[0];
