@@ -12,7 +12,6 @@
 // bench_frame_bench is the floor the frame adds to.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,26 +32,13 @@
 #include "tools/demo_road.h"
 #include "tools/stage_archive_writer.h"
 
-namespace {
+#include "program_bench_support.h"
 
-f64 ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<f64>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<f64>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
+namespace {
 
 f64 WallSeconds()
 {
     return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& sText)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << sText;
-    return static_cast<bool>(out);
 }
 
 bool EndsWith(const std::string& s, const std::string& sTail)

@@ -7,7 +7,6 @@
 // spent until the program had shut down again.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,22 +20,9 @@
 #include "app/composition_root.h"
 #include "tools/demo_data_writer.h"
 
+#include "program_bench_support.h"
+
 namespace {
-
-f64 ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<f64>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<f64>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& sText)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << sText;
-    return static_cast<bool>(out);
-}
 
 // "state: pass 243 t=1563 ms screen logo/picture" -> pass and milliseconds.
 bool FindLabelLine(const std::string& sLog, const char* pszLabel, u32* puPass, u32* puMs)

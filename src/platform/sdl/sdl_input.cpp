@@ -44,12 +44,15 @@ std::uint8_t Trigger(SDL_GameController* pController, SDL_GameControllerAxis eAx
     return static_cast<std::uint8_t>((iValue * 255 + 16383) / 32767);
 }
 
+// SDL's mouse buttons by our button numbers.
+constexpr std::uint8_t SDL_MOUSE_BUTTONS[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                              SDL_BUTTON_X2};
+constexpr int SDL_MOUSE_BUTTON_COUNT = static_cast<int>(sizeof(SDL_MOUSE_BUTTONS));
+
 // Our mouse button numbers to SDL's; 0 for none.
 std::uint8_t SdlMouseButton(int iButton)
 {
-    constexpr std::uint8_t kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
-                                         SDL_BUTTON_X2};
-    return iButton >= 0 && iButton < static_cast<int>(sizeof(kButtons)) ? kButtons[iButton] : 0;
+    return iButton >= 0 && iButton < SDL_MOUSE_BUTTON_COUNT ? SDL_MOUSE_BUTTONS[iButton] : 0;
 }
 
 }  // namespace
@@ -104,14 +107,12 @@ void SetVirtualPad(SDL_Joystick* pJoystick, const PadState& rState)
 
 int MouseButtonFromSdl(std::uint8_t uButton)
 {
-    switch (uButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    case SDL_BUTTON_X2: return 4;
-    default: return -1;
+    for (int i = 0; i < SDL_MOUSE_BUTTON_COUNT; ++i) {
+        if (SDL_MOUSE_BUTTONS[i] == uButton) {
+            return i;
+        }
     }
+    return -1;
 }
 
 SdlInput::SdlInput(SdlWindowSystem* pWindows) : m_pWindows(pWindows)
