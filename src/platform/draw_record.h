@@ -3,12 +3,15 @@
 // were issued with. Objects are named by their serial (RefCounted::GetSerial;
 // 0 = none), so a record never keeps an object alive or dangles.
 //
-// States and constants are shared between records that did not change them,
-// so recording a draw costs a few reference counts, not a copy of all state.
+// States are shared between records that did not change them, and the
+// constants are one log a frame, so recording a draw costs a few reference
+// counts, not a copy of all state.
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,39 +41,44 @@ struct StateBlock {
     Matrix4 world, view, projection;
 };
 
-// Float constant registers in pages of 16; a page is copied only when written.
-template <u32 N>
-class ConstantPages {
-public:
-    static constexpr u32 PAGE = 16;
-    using Page = std::array<std::array<f32, 4>, PAGE>;
-
-    ConstantPages()
-    {
-        auto zero = std::make_shared<Page>();
-        for (auto& row : *zero) row = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (auto& p : m_pages) p = zero;
-    }
-    const f32* Get(u32 uRegister) const { return (*m_pages[uRegister / PAGE])[uRegister % PAGE].data(); }
-    void Set(u32 uRegister, const f32* pValue)
-    {
-        std::shared_ptr<const Page>& page = m_pages[uRegister / PAGE];
-        if (page.use_count() > 1) {
-            page = std::make_shared<Page>(*page);
-        }
-        auto& row = const_cast<Page&>(*page)[uRegister % PAGE];
-        row = {pValue[0], pValue[1], pValue[2], pValue[3]};
-    }
-
-private:
-    std::array<std::shared_ptr<const Page>, (N + PAGE - 1) / PAGE> m_pages;
-};
-
+// The shader constant registers' values.
 struct ShaderConstants {
-    ConstantPages<VS_FLOAT_CONSTANTS> vsFloat;
-    ConstantPages<PS_FLOAT_CONSTANTS> psFloat;
+    std::array<std::array<f32, 4>, VS_FLOAT_CONSTANTS> vsFloat{};
+    std::array<std::array<f32, 4>, PS_FLOAT_CONSTANTS> psFloat{};
     std::array<std::array<s32, 4>, INT_CONSTANTS> vsInt{}, psInt{};
     std::array<s32, BOOL_CONSTANTS> vsBool{}, psBool{};
+};
+
+// One frame's shader constants: their values when the frame began and every
+// write since, in order. A draw notes how many writes came before it, so
+// recording a draw copies no registers; the registers as a draw saw them are
+// worked out when someone asks.
+class ConstantLog {
+public:
+    enum Bank : u8 { VS_FLOAT, PS_FLOAT, VS_INT, PS_INT, VS_BOOL, PS_BOOL, RESET_ALL };
+
+    explicit ConstantLog(const ShaderConstants& start) : m_start(start) {}
+    ConstantLog(const ConstantLog& other) : m_start(other.m_start), m_writes(other.m_writes) {}
+    ConstantLog& operator=(const ConstantLog&) = delete;
+
+    // Four words (a float or int register) or one (a bool register).
+    void Write(Bank eBank, u32 uRegister, const void* pValue);
+    void ResetAll() { m_writes.push_back({RESET_ALL, 0, {}}); }
+    u32 Size() const { return static_cast<u32>(m_writes.size()); }
+    void Reserve(u32 uWrites) { m_writes.reserve(uWrites); }
+    // Every register after the first uWrites writes; kept while the log lives.
+    const ShaderConstants& At(u32 uWrites) const;
+
+private:
+    struct Entry {
+        Bank eBank;
+        u16 uRegister;
+        std::array<u32, 4> auWords;
+    };
+    ShaderConstants m_start;
+    std::vector<Entry> m_writes;
+    mutable std::mutex m_mutex;
+    mutable std::map<u32, std::unique_ptr<const ShaderConstants>> m_at;
 };
 
 enum DrawCall : u32 {
@@ -112,15 +120,17 @@ struct DrawRecord {
     u32 auTextures[SAMPLER_SLOTS];
 
     std::shared_ptr<const StateBlock> pStates;
-    std::shared_ptr<const ShaderConstants> pConstants;
+    std::shared_ptr<const ConstantLog> pConstants;  // the frame's constants
+    u32 uConstantWrites;                            // their writes before this draw
 
     bool Ok() const { return eResult == RESULT_OK; }
     u32 RenderState(RenderStateType eState) const { return pStates->renderStates[eState]; }
     u32 SamplerState(u32 uSampler, SamplerStateType eType) const;
     u32 TextureStageState(u32 uStage, TextureStageStateType eType) const { return pStates->stageStates[uStage][eType]; }
     u32 Texture(u32 uSampler) const;  // serial bound at a sampler number
-    const f32* VsConstant(u32 uRegister) const { return pConstants->vsFloat.Get(uRegister); }
-    const f32* PsConstant(u32 uRegister) const { return pConstants->psFloat.Get(uRegister); }
+    // A float register and the ones after it, as the draw saw them.
+    const f32* VsConstant(u32 uRegister) const { return pConstants->At(uConstantWrites).vsFloat[uRegister].data(); }
+    const f32* PsConstant(u32 uRegister) const { return pConstants->At(uConstantWrites).psFloat[uRegister].data(); }
 };
 
 struct ClearRecord {
@@ -150,6 +160,9 @@ struct FrameRecord {
     std::vector<CopyRecord> copies;
     Result ePresentResult = RESULT_OK;  // for a presented frame
     u32 uPresentInterval = 0;
+    // Copies of the frame's constant log handed out while it was drawn (the
+    // device writes on in its own): they live as long as the frame's record.
+    std::vector<std::shared_ptr<const ConstantLog>> heldLogs;
 
     // Draws accepted (bOkOnly) or all.
     u32 CountDraws(bool bOkOnly = true) const;

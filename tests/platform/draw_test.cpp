@@ -167,6 +167,72 @@ TEST_F(DrawTest, RecordCarriesTargetsShadersStatesAndConstantsOfItsMoment)
     pTexture->Release();
 }
 
+TEST_F(DrawTest, IndicesRewrittenThroughALockAreCheckedAgain)
+{
+    m_pDevice->BeginScene();
+    ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2), RESULT_OK);
+    void* p = nullptr;
+    ASSERT_EQ(m_pIndices->Lock(10, 2, &p, 0), RESULT_OK);
+    const u16 uFar = 9;
+    std::memcpy(p, &uFar, sizeof(uFar));
+    m_pIndices->Unlock();
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2), RESULT_INVALID_CALL)
+        << "the same range, now reading vertex 9";
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(PRIM_TRIANGLE_LIST, 0, 0, 10, 0, 2), RESULT_INVALID_CALL)
+        << "vertex 9 is past the buffer's four";
+    ASSERT_EQ(m_pIndices->Lock(0, 0, &p, LOCK_READ_ONLY), RESULT_INVALID_CALL) << "a write-only buffer";
+    m_pDevice->EndScene();
+}
+
+TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
+{
+    const f32 one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const f32 two[8] = {2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+    const s32 ints[4] = {7, 8, 9, 10};
+    const s32 yes = 5;
+    m_pDevice->SetVertexShaderConstantF(3, one, 1);
+    m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+
+    // A new frame starts from the registers as they stood.
+    m_pDevice->BeginScene();
+    m_pDevice->SetVertexShaderConstantF(3, one, 1);  // the same value again
+    m_pDevice->SetPixelShaderConstantI(2, ints, 1);
+    m_pDevice->SetPixelShaderConstantB(1, &yes, 1);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    m_pDevice->SetVertexShaderConstantF(3, two, 2);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    const FrameRecord early = m_pHeadless->GetCurrentFrame();
+    const f32* pFirst = early.draws[0].VsConstant(3);
+    m_pDevice->SetVertexShaderConstantF(3, one, 1);
+    m_pDevice->EndScene();
+
+    ASSERT_EQ(early.draws.size(), 2u);
+    EXPECT_EQ(pFirst[0], 1.0f) << "read before the device wrote on";
+    EXPECT_EQ(early.draws[1].VsConstant(3)[0], 2.0f);
+    EXPECT_EQ(early.draws[1].VsConstant(3)[4], 3.0f) << "the next register follows";
+    const FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const ShaderConstants& c = frame.draws[0].pConstants->At(frame.draws[0].uConstantWrites);
+    EXPECT_EQ(c.psInt[2][3], 10);
+    EXPECT_EQ(c.psBool[1], 1) << "bools are kept as 0 or 1";
+    EXPECT_EQ(frame.draws[1].VsConstant(3)[0], 2.0f);
+
+    // A device reset clears every register from there on.
+    m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    SafeRelease(m_pVertices);  // a reset needs the default pool empty
+    PresentParams params = Windowed();
+    ASSERT_EQ(m_pDevice->Reset(&params), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(64, USAGE_WRITE_ONLY, 0, POOL_DEFAULT, &m_pVertices), RESULT_OK);
+    m_pDevice->SetVertexDeclaration(m_pDecl);
+    m_pDevice->SetStreamSource(0, m_pVertices, 0, 16);
+    m_pDevice->SetVertexShader(m_pVs);
+    m_pDevice->SetPixelShader(m_pPs);
+    m_pDevice->BeginScene();
+    ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    m_pDevice->EndScene();
+    EXPECT_EQ(m_pHeadless->GetCurrentFrame().draws[0].VsConstant(3)[0], 0.0f);
+    EXPECT_EQ(pFirst[0], 1.0f) << "an earlier frame's values stay while its record is held";
+}
+
 TEST_F(DrawTest, NoOverwriteLockMayNotTouchBytesADrawReads)
 {
     m_pDevice->BeginScene();

@@ -381,7 +381,7 @@ void GlRenderer::UploadConstants(const GlProgram& rProgram)
             for (const auto& r : code.floats) {
                 for (u32 i = 0; i < r.uCount; ++i) {
                     const u32 uReg = r.uRegister + i;
-                    const f32* p = uReg < uLimit ? (iKind == 0 ? c.vsFloat.Get(uReg) : c.psFloat.Get(uReg)) : nullptr;
+                    const f32* p = uReg < uLimit ? (iKind == 0 ? c.vsFloat[uReg].data() : c.psFloat[uReg].data()) : nullptr;
                     for (int k = 0; k < 4; ++k) m_scratchFloats.push_back(p ? p[k] : 0.0f);
                 }
             }

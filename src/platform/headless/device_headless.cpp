@@ -342,11 +342,15 @@ void HeadlessDevice::ResetStates()
     m_states.world = m_states.view = m_states.projection = IdentityMatrix();
     std::fill(m_extraTransforms.begin(), m_extraTransforms.end(), IdentityMatrix());
     m_constants = ShaderConstants();
+    if (m_pConstLog) {
+        m_pConstLog->ResetAll();
+    } else {
+        m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+    }
     m_uFvf = 0;
     Rebind(m_apTargets[0], m_pBackBuffer);
     Rebind(m_pDepth, m_pAutoDepth);
     StatesChanged();
-    ConstantsChanged();
 }
 
 // ------------------------------------------------------------- counting --
@@ -536,11 +540,21 @@ void HeadlessDevice::EndFrameRecord(Result ePresentResult)
     m_frame.uPresentInterval = m_present.uPresentationInterval;
     const u64 uNext = m_frame.uFrame + 1;
     m_history.push_front(std::move(m_frame));
+    // The next frame's draws go into the oldest frame's storage.
+    std::vector<DrawRecord> draws;
     if (m_history.size() > FRAME_HISTORY) {
+        draws = std::move(m_history.back().draws);
+        draws.clear();
         m_history.pop_back();
     }
     m_frame = FrameRecord();
     m_frame.uFrame = uNext;
+    m_frame.draws = std::move(draws);
+    // The next frame's log starts from the constants as they stand, sized
+    // for as many writes as this one had.
+    const u32 uWrites = m_pConstLog->Size();
+    m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+    m_pConstLog->Reserve(uWrites);
     ++m_uPresents;
 }
 
@@ -659,14 +673,24 @@ u32 HeadlessDevice::CountHeldObjects(Pool ePool)
 FrameRecord HeadlessDevice::GetCurrentFrame()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_frame;
+    // The frame's constant log still grows: the copy's draws get a copy of
+    // it, so that the caller reads it while the device writes on.
+    if (!m_frame.draws.empty() &&
+        (m_frame.heldLogs.empty() || m_frame.heldLogs.back()->Size() != m_pConstLog->Size())) {
+        m_frame.heldLogs.push_back(std::make_shared<const ConstantLog>(*m_pConstLog));
+    }
+    FrameRecord copy = m_frame;
+    for (DrawRecord& r : copy.draws) {
+        r.pConstants = copy.heldLogs.back();
+    }
+    return copy;
 }
 
 bool HeadlessDevice::GetFrame(u32 uFramesBack, FrameRecord* pOut)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (uFramesBack == 0) {
-        *pOut = m_frame;
+        *pOut = GetCurrentFrame();
         return true;
     }
     if (uFramesBack > m_history.size()) return false;

@@ -231,7 +231,6 @@ private:
     template <class TShader, class TInterface>
     Result SetShaderLocked(TShader*& pSlot, TInterface* pShader);
     void StatesChanged() { m_pStateSnap.reset(); }
-    void ConstantsChanged() { m_pConstSnap.reset(); }
     Result TakeAllocationFault();
     Result CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
                                Texture** ppTexture);
@@ -285,7 +284,7 @@ private:
     std::vector<Matrix4> m_extraTransforms;  // world 1..255, then texture 0..7
     ShaderConstants m_constants;
     std::shared_ptr<const StateBlock> m_pStateSnap;
-    std::shared_ptr<const ShaderConstants> m_pConstSnap;
+    std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records
 
     FrameRecord m_frame;
     std::deque<FrameRecord> m_history;  // newest first

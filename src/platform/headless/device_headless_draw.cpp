@@ -27,6 +27,38 @@ u32 ReadIndex(const u8* pIndices, Format eFormat, u32 i)
     return v;
 }
 
+// The smallest and largest of uCount indices (0 and 0 for none).
+void IndexBounds(const u8* pIndices, Format eFormat, u32 uCount, u32* pLow, u32* pHigh)
+{
+    u32 uLow = ~0u, uHigh = 0;
+    for (u32 i = 0; i < uCount; ++i) {
+        const u32 uIndex = ReadIndex(pIndices, eFormat, i);
+        uLow = std::min(uLow, uIndex);
+        uHigh = std::max(uHigh, uIndex);
+    }
+    *pLow = uCount > 0 ? uLow : 0;
+    *pHigh = uHigh;
+}
+
+// The same for a range of an index buffer, kept with the buffer until a
+// lock may write it.
+void BufferIndexBounds(HeadlessIndexBuffer* pBuffer, u32 uStart, u32 uCount, u32* pLow, u32* pHigh)
+{
+    const u64 uWrites = pBuffer->store.uWriteLocks;
+    for (const HeadlessIndexBuffer::IndexSpan& span : pBuffer->aSpans) {
+        if (span.uWriteLocks == uWrites && span.uStart == uStart && span.uCount == uCount) {
+            *pLow = span.uMin;
+            *pHigh = span.uMax;
+            return;
+        }
+    }
+    const u64 uSize = pBuffer->eFormat == FMT_INDEX32 ? 4 : 2;
+    IndexBounds(pBuffer->store.bytes.data() + uStart * uSize, pBuffer->eFormat, uCount, pLow, pHigh);
+    HeadlessIndexBuffer::IndexSpan& slot = pBuffer->aSpans[pBuffer->uNextSpan];
+    pBuffer->uNextSpan = (pBuffer->uNextSpan + 1) % HeadlessIndexBuffer::INDEX_SPANS;
+    slot = {uStart, uCount, uWrites, *pLow, *pHigh};
+}
+
 }  // namespace
 
 u32 DrawRecord::SamplerState(u32 uSampler, SamplerStateType eType) const
@@ -39,6 +71,38 @@ u32 DrawRecord::Texture(u32 uSampler) const
 {
     const s32 iSlot = SamplerSlot(uSampler);
     return iSlot < 0 ? 0 : auTextures[iSlot];
+}
+
+void ConstantLog::Write(Bank eBank, u32 uRegister, const void* pValue)
+{
+    Entry e{eBank, static_cast<u16>(uRegister), {}};
+    std::memcpy(e.auWords.data(), pValue, eBank == VS_BOOL || eBank == PS_BOOL ? 4 : 16);
+    m_writes.push_back(e);
+}
+
+const ShaderConstants& ConstantLog::At(u32 uWrites) const
+{
+    uWrites = std::min(uWrites, Size());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_ptr<const ShaderConstants>& pAt = m_at[uWrites];
+    if (!pAt) {
+        auto pValues = std::make_unique<ShaderConstants>(m_start);
+        for (u32 i = 0; i < uWrites; ++i) {
+            const Entry& e = m_writes[i];
+            const u32 r = e.uRegister;
+            switch (e.eBank) {
+                case VS_FLOAT: std::memcpy(pValues->vsFloat[r].data(), e.auWords.data(), 16); break;
+                case PS_FLOAT: std::memcpy(pValues->psFloat[r].data(), e.auWords.data(), 16); break;
+                case VS_INT: std::memcpy(pValues->vsInt[r].data(), e.auWords.data(), 16); break;
+                case PS_INT: std::memcpy(pValues->psInt[r].data(), e.auWords.data(), 16); break;
+                case VS_BOOL: std::memcpy(&pValues->vsBool[r], e.auWords.data(), 4); break;
+                case PS_BOOL: std::memcpy(&pValues->psBool[r], e.auWords.data(), 4); break;
+                case RESET_ALL: *pValues = ShaderConstants(); break;
+            }
+        }
+        pAt = std::move(pValues);
+    }
+    return *pAt;
 }
 
 u32 FrameRecord::CountDraws(bool bOkOnly) const
@@ -203,29 +267,25 @@ Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
         in.uVertexCount = in.uNumVertices;
         if (in.iFirstVertex < 0) return fail("base vertex before the start of the buffer");
         if (in.uPrimitiveCount > 0 && in.uNumVertices == 0) return fail("indexed draw of no vertices");
-        const u8* pIndices = nullptr;
-        Format eIndexFormat = FMT_INDEX16;
+        u32 uLow = 0, uHigh = 0;
         if (bUser) {
             if (in.pUserIndices == nullptr || (in.eUserIndexFormat != FMT_INDEX16 && in.eUserIndexFormat != FMT_INDEX32)) {
                 return fail("no indices");
             }
-            pIndices = in.pUserIndices;
-            eIndexFormat = in.eUserIndexFormat;
+            IndexBounds(in.pUserIndices, in.eUserIndexFormat, in.uIndexCount, &uLow, &uHigh);
         } else {
             if (m_pIndices == nullptr) return fail("no index buffer");
             if (m_pIndices->store.uLocks > 0) return fail("index buffer is locked");
-            eIndexFormat = m_pIndices->eFormat;
-            const u64 uSize = eIndexFormat == FMT_INDEX32 ? 4 : 2;
+            const u64 uSize = m_pIndices->eFormat == FMT_INDEX32 ? 4 : 2;
             const u64 uAvailable = m_pIndices->store.bytes.size() / uSize;
             if (in.uStartIndex > uAvailable || in.uIndexCount > uAvailable - in.uStartIndex) {
                 return fail("indices past the end of the index buffer");
             }
-            pIndices = m_pIndices->store.bytes.data() + in.uStartIndex * uSize;
+            BufferIndexBounds(m_pIndices, in.uStartIndex, in.uIndexCount, &uLow, &uHigh);
         }
         const u64 uEnd = static_cast<u64>(in.uMinIndex) + in.uNumVertices;
-        for (u32 i = 0; i < in.uIndexCount; ++i) {
-            const u32 uIndex = ReadIndex(pIndices, eIndexFormat, i);
-            if (uIndex < in.uMinIndex || uIndex >= uEnd) return fail("index outside MinIndex .. MinIndex + NumVertices - 1");
+        if (in.uIndexCount > 0 && (uLow < in.uMinIndex || uHigh >= uEnd)) {
+            return fail("index outside MinIndex .. MinIndex + NumVertices - 1");
         }
     }
     if (in.uVertexCount == 0) {
@@ -336,9 +396,9 @@ void HeadlessDevice::RecordDraw(const DrawInput& in, Result eResult, const char*
         r.auTextures[i] = m_apTextures[i] != nullptr ? m_apTextures[i]->GetSerial() : 0;
     }
     if (!m_pStateSnap) m_pStateSnap = std::make_shared<const StateBlock>(m_states);
-    if (!m_pConstSnap) m_pConstSnap = std::make_shared<const ShaderConstants>(m_constants);
     r.pStates = m_pStateSnap;
-    r.pConstants = m_pConstSnap;
+    r.pConstants = m_pConstLog;
+    r.uConstantWrites = m_pConstLog->Size();
     m_frame.draws.push_back(std::move(r));
 }
 

@@ -170,8 +170,11 @@ Result HeadlessDevice::SetRenderState(RenderStateType eState, u32 uValue)
 {
     DEVICE_LOCK;
     if (!IsRenderState(eState)) return RESULT_INVALID_CALL;
-    m_states.renderStates[eState] = uValue;
-    StatesChanged();
+    // A set that changes nothing keeps the draws' shared snapshot.
+    if (m_states.renderStates[eState] != uValue) {
+        m_states.renderStates[eState] = uValue;
+        StatesChanged();
+    }
     return RESULT_OK;
 }
 
@@ -213,8 +216,10 @@ Result HeadlessDevice::SetSamplerState(u32 uSampler, SamplerStateType eType, u32
     DEVICE_LOCK;
     const s32 iSlot = SamplerSlot(uSampler);
     if (iSlot < 0 || eType < SAMP_ADDRESS_U || eType >= SAMPLER_STATE_SLOTS) return RESULT_INVALID_CALL;
-    m_states.samplerStates[iSlot][eType] = uValue;
-    StatesChanged();
+    if (m_states.samplerStates[iSlot][eType] != uValue) {
+        m_states.samplerStates[iSlot][eType] = uValue;
+        StatesChanged();
+    }
     return RESULT_OK;
 }
 
@@ -244,8 +249,10 @@ Result HeadlessDevice::SetTextureStageState(u32 uStage, TextureStageStateType eT
 {
     DEVICE_LOCK;
     if (uStage >= TEXTURE_STAGE_COUNT || !IsStageState(eType)) return RESULT_INVALID_CALL;
-    m_states.stageStates[uStage][eType] = uValue;
-    StatesChanged();
+    if (m_states.stageStates[uStage][eType] != uValue) {
+        m_states.stageStates[uStage][eType] = uValue;
+        StatesChanged();
+    }
     return RESULT_OK;
 }
 
@@ -461,8 +468,14 @@ Result HeadlessDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u3
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) m_constants.vsFloat.Set(uStart + i, pData + 4 * i);
-    ConstantsChanged();
+    for (u32 i = 0; i < uCount; ++i) {
+        // Most sets repeat what the register holds: only changes are logged.
+        f32* pReg = m_constants.vsFloat[uStart + i].data();
+        if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
+            std::memcpy(pReg, pData + 4 * i, 16);
+            m_pConstLog->Write(ConstantLog::VS_FLOAT, uStart + i, pData + 4 * i);
+        }
+    }
     return RESULT_OK;
 }
 
@@ -470,7 +483,7 @@ Result HeadlessDevice::GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCou
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.vsFloat.Get(uStart + i), 16);
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.vsFloat[uStart + i].data(), 16);
     return RESULT_OK;
 }
 
@@ -478,8 +491,14 @@ Result HeadlessDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) m_constants.psFloat.Set(uStart + i, pData + 4 * i);
-    ConstantsChanged();
+    for (u32 i = 0; i < uCount; ++i) {
+        // Most sets repeat what the register holds: only changes are logged.
+        f32* pReg = m_constants.psFloat[uStart + i].data();
+        if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
+            std::memcpy(pReg, pData + 4 * i, 16);
+            m_pConstLog->Write(ConstantLog::PS_FLOAT, uStart + i, pData + 4 * i);
+        }
+    }
     return RESULT_OK;
 }
 
@@ -487,16 +506,20 @@ Result HeadlessDevice::GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCoun
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.psFloat.Get(uStart + i), 16);
+    for (u32 i = 0; i < uCount; ++i) std::memcpy(pData + 4 * i, m_constants.psFloat[uStart + i].data(), 16);
     return RESULT_OK;
 }
 
 namespace {
 
-Result SetInts(std::array<std::array<s32, 4>, INT_CONSTANTS>& regs, u32 uStart, const s32* pData, u32 uCount)
+Result SetInts(std::array<std::array<s32, 4>, INT_CONSTANTS>& regs, ConstantLog* pLog, ConstantLog::Bank eBank,
+               u32 uStart, const s32* pData, u32 uCount)
 {
     if (!InRange(uStart, uCount, INT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) std::memcpy(regs[uStart + i].data(), pData + 4 * i, 16);
+    for (u32 i = 0; i < uCount; ++i) {
+        std::memcpy(regs[uStart + i].data(), pData + 4 * i, 16);
+        pLog->Write(eBank, uStart + i, pData + 4 * i);
+    }
     return RESULT_OK;
 }
 
@@ -507,10 +530,14 @@ Result GetInts(const std::array<std::array<s32, 4>, INT_CONSTANTS>& regs, u32 uS
     return RESULT_OK;
 }
 
-Result SetBools(std::array<s32, BOOL_CONSTANTS>& regs, u32 uStart, const s32* pData, u32 uCount)
+Result SetBools(std::array<s32, BOOL_CONSTANTS>& regs, ConstantLog* pLog, ConstantLog::Bank eBank, u32 uStart,
+                const s32* pData, u32 uCount)
 {
     if (!InRange(uStart, uCount, BOOL_CONSTANTS, pData)) return RESULT_INVALID_CALL;
-    for (u32 i = 0; i < uCount; ++i) regs[uStart + i] = pData[i] != 0 ? 1 : 0;
+    for (u32 i = 0; i < uCount; ++i) {
+        regs[uStart + i] = pData[i] != 0 ? 1 : 0;
+        pLog->Write(eBank, uStart + i, &regs[uStart + i]);
+    }
     return RESULT_OK;
 }
 
@@ -526,8 +553,7 @@ Result GetBools(const std::array<s32, BOOL_CONSTANTS>& regs, u32 uStart, s32* pD
 Result HeadlessDevice::SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount)
 {
     DEVICE_LOCK;
-    ConstantsChanged();
-    return SetInts(m_constants.vsInt, uStart, pData, uCount);
+    return SetInts(m_constants.vsInt, m_pConstLog.get(), ConstantLog::VS_INT, uStart, pData, uCount);
 }
 
 Result HeadlessDevice::GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount)
@@ -539,8 +565,7 @@ Result HeadlessDevice::GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCou
 Result HeadlessDevice::SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount)
 {
     DEVICE_LOCK;
-    ConstantsChanged();
-    return SetBools(m_constants.vsBool, uStart, pData, uCount);
+    return SetBools(m_constants.vsBool, m_pConstLog.get(), ConstantLog::VS_BOOL, uStart, pData, uCount);
 }
 
 Result HeadlessDevice::GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount)
@@ -552,8 +577,7 @@ Result HeadlessDevice::GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCou
 Result HeadlessDevice::SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount)
 {
     DEVICE_LOCK;
-    ConstantsChanged();
-    return SetInts(m_constants.psInt, uStart, pData, uCount);
+    return SetInts(m_constants.psInt, m_pConstLog.get(), ConstantLog::PS_INT, uStart, pData, uCount);
 }
 
 Result HeadlessDevice::GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount)
@@ -565,8 +589,7 @@ Result HeadlessDevice::GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCoun
 Result HeadlessDevice::SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount)
 {
     DEVICE_LOCK;
-    ConstantsChanged();
-    return SetBools(m_constants.psBool, uStart, pData, uCount);
+    return SetBools(m_constants.psBool, m_pConstLog.get(), ConstantLog::PS_BOOL, uStart, pData, uCount);
 }
 
 Result HeadlessDevice::GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount)

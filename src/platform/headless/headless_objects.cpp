@@ -198,6 +198,7 @@ Result BufferStore::Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void**
         }
     }
     if (!bReadOnly) {
+        ++uWriteLocks;
         if (uDirtyBegin == uDirtyEnd) {
             uDirtyBegin = uOffset;
             uDirtyEnd = uOffset + uSize;

@@ -141,6 +141,8 @@ struct BufferStore {
     std::vector<std::pair<u32, u32>> inFlight;
     // Bytes written through locks since a renderer last took them (begin == end: none).
     u32 uDirtyBegin = 0, uDirtyEnd = 0;
+    // Locks that may write, counted: what was read of the bytes holds while it stands.
+    u64 uWriteLocks = 0;
 
     Result Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags);
     Result Unlock(HeadlessDevice* pDevice);
@@ -169,6 +171,17 @@ public:
 
     BufferStore store;
     Format eFormat;
+
+    // The smallest and largest index of a range, read once while the bytes
+    // stay as they were: most draws read the same ranges every frame.
+    struct IndexSpan {
+        u32 uStart = 0, uCount = 0;
+        u64 uWriteLocks = ~0ull;
+        u32 uMin = 0, uMax = 0;
+    };
+    static constexpr u32 INDEX_SPANS = 16;
+    IndexSpan aSpans[INDEX_SPANS];
+    u32 uNextSpan = 0;
 };
 
 // A standalone surface (back buffer, render target, depth surface, plain
