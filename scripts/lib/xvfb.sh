@@ -1,32 +1,34 @@
 # Sourced by scripts that need a virtual display.
 #   start_xvfb LOGFILE   starts Xvfb (1280x720, 24 bits) on the first free
-#                        display from :91 to :99; sets XVFB_DISPLAY (":93")
+#                        display; sets XVFB_DISPLAY (":3")
 #                        and XVFB_PID and returns 0, or returns 1 when no
 #                        display could be started. The caller stops it with
 #                        stop_xvfb (also set as the EXIT trap).
 #   stop_xvfb
 start_xvfb() {
-  local log=$1 n disp=""
+  local log=$1 numbers n=""
   XVFB_DISPLAY=""
   XVFB_PID=""
   command -v Xvfb >/dev/null 2>&1 || return 1
-  for n in $(seq 91 99); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then disp=$n; break; fi
-  done
-  [ -n "$disp" ] || return 1
-  Xvfb ":$disp" -screen 0 1280x720x24 -nolisten tcp >"$log" 2>&1 &
+  # Xvfb picks the first free display itself and writes its number once it
+  # accepts connections, so that servers started at the same moment by tests
+  # running side by side never share one.
+  numbers=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$numbers" >"$log" 2>&1 &
   XVFB_PID=$!
   trap stop_xvfb EXIT
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$disp" ] && break
+  for _ in $(seq 100); do
+    n=$(tr -dc 0-9 <"$numbers")
+    [ -n "$n" ] && break
     kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.2
+    sleep 0.1
   done
-  if [ ! -e "/tmp/.X11-unix/X$disp" ]; then
+  rm -f "$numbers"
+  if [ -z "$n" ]; then
     stop_xvfb
     return 1
   fi
-  XVFB_DISPLAY=":$disp"
+  XVFB_DISPLAY=":$n"
   return 0
 }
 

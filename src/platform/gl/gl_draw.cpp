@@ -412,18 +412,55 @@ void GlRenderer::UploadConstants(const GlProgram& rProgram)
     }
 }
 
+FixedFunctionStages GlRenderer::FixedStagesOf(const StateBlock& s) const
+{
+    FixedFunctionStages st;
+    const auto& st0 = s.stageStates[0];
+    const auto& st1 = s.stageStates[1];
+    st.bTexture = m_pDevice->m_apTextures[0] != nullptr && st0[TSS_COLOR_OP] != TOP_DISABLE;
+    st.aColor[0][0] = st0[TSS_COLOR_OP];
+    st.aColor[0][1] = st0[TSS_COLOR_ARG1];
+    st.aColor[0][2] = st0[TSS_COLOR_ARG2];
+    st.aAlpha[0][0] = st0[TSS_ALPHA_OP];
+    st.aAlpha[0][1] = st0[TSS_ALPHA_ARG1];
+    st.aAlpha[0][2] = st0[TSS_ALPHA_ARG2];
+    // Stage 1 works on stage 0's result; a disabled stage 0 disables it too.
+    st.aColor[1][0] = st0[TSS_COLOR_OP] != TOP_DISABLE ? st1[TSS_COLOR_OP] : static_cast<u32>(TOP_DISABLE);
+    st.aColor[1][1] = st1[TSS_COLOR_ARG1];
+    st.aColor[1][2] = st1[TSS_COLOR_ARG2];
+    st.aAlpha[1][0] = st1[TSS_ALPHA_OP];
+    st.aAlpha[1][1] = st1[TSS_ALPHA_ARG1];
+    st.aAlpha[1][2] = st1[TSS_ALPHA_ARG2];
+    return st.Normalised();
+}
+
+GlProgram* GlRenderer::FixedProgramFor(const FixedFunctionStages& rStages)
+{
+    const auto key = rStages.Key();
+    auto it = m_fixedPrograms.find(key);
+    if (it != m_fixedPrograms.end()) return it->second.bFailed ? nullptr : &it->second;
+    GlProgram program;
+    std::string sError;
+    if (!LinkFixedFunctionProgram(rStages, &program, &sError)) {
+        NoteError("a fixed-function program does not link: " + sError);
+        program.bFailed = true;
+    }
+    auto& rStored = m_fixedPrograms.emplace(key, std::move(program)).first->second;
+    return rStored.bFailed ? nullptr : &rStored;
+}
+
 void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlock& s, u32 uFvf)
 {
-    const GLuint p = rProgram.uProgram;
+    const GlProgram::FixedUniforms& u = rProgram.fixed;
     Matrix4 wv, wvp;
     Multiply(s.world, s.view, &wv);
     Multiply(wv, s.projection, &wvp);
     // The device's row-vector matrix (p * M) stored row by row is, read by OpenGL as
     // column-major, the transpose of M: the program applies it as ff_matrix * p.
-    glUniformMatrix4fv(glGetUniformLocation(p, "ff_matrix"), 1, GL_FALSE, &wvp.m[0][0]);
+    glUniformMatrix4fv(u.iMatrix, 1, GL_FALSE, &wvp.m[0][0]);
     const Viewport& v = s.viewport;
-    glUniform4f(glGetUniformLocation(p, "ff_screen"), static_cast<f32>(v.uX), static_cast<f32>(v.uY),
-                static_cast<f32>(std::max(1u, v.uWidth)), static_cast<f32>(std::max(1u, v.uHeight)));
+    glUniform4f(u.iScreen, static_cast<f32>(v.uX), static_cast<f32>(v.uY), static_cast<f32>(std::max(1u, v.uWidth)),
+                static_cast<f32>(std::max(1u, v.uHeight)));
     std::vector<VertexElement> elements;
     if (m_pDevice->m_pDecl != nullptr) {
         elements = m_pDevice->m_pDecl->elements;
@@ -435,25 +472,12 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
         if (e.uUsage == DECLUSAGE_POSITIONT) bTransformed = true;
         if (e.uUsage == DECLUSAGE_COLOR && e.uUsageIndex == 0) bColor = true;
     }
-    glUniform1i(glGetUniformLocation(p, "ff_transformed"), bTransformed ? 1 : 0);
-    glUniform1i(glGetUniformLocation(p, "ff_hasColor"), bColor ? 1 : 0);
-    const auto& st = s.stageStates[0];
-    const bool bTexture = m_pDevice->m_apTextures[0] != nullptr && st[TSS_COLOR_OP] != TOP_DISABLE;
-    glUniform4i(glGetUniformLocation(p, "ff_stage"), static_cast<GLint>(st[TSS_COLOR_OP]),
-                static_cast<GLint>(st[TSS_COLOR_ARG1]), static_cast<GLint>(st[TSS_COLOR_ARG2]), bTexture ? 1 : 0);
-    glUniform4i(glGetUniformLocation(p, "ff_alpha"), static_cast<GLint>(st[TSS_ALPHA_OP]),
-                static_cast<GLint>(st[TSS_ALPHA_ARG1]), static_cast<GLint>(st[TSS_ALPHA_ARG2]), 0);
+    glUniform1i(u.iTransformed, bTransformed ? 1 : 0);
+    glUniform1i(u.iHasColor, bColor ? 1 : 0);
     const ColorF f = ColorFromArgb(s.renderStates[RS_TEXTURE_FACTOR]);
-    glUniform4f(glGetUniformLocation(p, "ff_factor"), f.r, f.g, f.b, f.a);
-    // Stage 1 works on stage 0's result (a stage-1 texture is not sampled).
-    const auto& st1 = s.stageStates[1];
-    const bool bStage1 = st[TSS_COLOR_OP] != TOP_DISABLE;
-    glUniform4i(glGetUniformLocation(p, "ff_stage1"), bStage1 ? static_cast<GLint>(st1[TSS_COLOR_OP]) : static_cast<GLint>(TOP_DISABLE),
-                static_cast<GLint>(st1[TSS_COLOR_ARG1]), static_cast<GLint>(st1[TSS_COLOR_ARG2]), 0);
-    glUniform4i(glGetUniformLocation(p, "ff_alpha1"), static_cast<GLint>(st1[TSS_ALPHA_OP]),
-                static_cast<GLint>(st1[TSS_ALPHA_ARG1]), static_cast<GLint>(st1[TSS_ALPHA_ARG2]), 0);
-    const ColorF k = ColorFromArgb(st1[TSS_CONSTANT]);
-    glUniform4f(glGetUniformLocation(p, "ff_constant1"), k.r, k.g, k.b, k.a);
+    glUniform4f(u.iFactor, f.r, f.g, f.b, f.a);
+    const ColorF k = ColorFromArgb(s.stageStates[1][TSS_CONSTANT]);
+    glUniform4f(u.iConstant1, k.r, k.g, k.b, k.a);
 }
 
 // ------------------------------------------------------------ vertex input --
@@ -463,7 +487,7 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
     const std::vector<VertexElement> fvfElements = d.m_pDecl == nullptr ? ElementsOfFvf(d.m_uFvf) : std::vector<VertexElement>();
     const std::vector<VertexElement>& elements = d.m_pDecl != nullptr ? d.m_pDecl->elements : fvfElements;
-    const bool bFixed = &rProgram == &m_fixed;
+    const bool bFixed = rProgram.bFixedFunction;
 
     static GLint s_iMaxAttribs = 0;
     if (s_iMaxAttribs == 0) glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &s_iMaxAttribs);
@@ -527,7 +551,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
     if (bShaders) {
         pProgram = ProgramFor(d.m_pVertexShader, d.m_pPixelShader);
     } else if (d.m_pVertexShader == nullptr && d.m_pPixelShader == nullptr) {
-        pProgram = &m_fixed;
+        pProgram = FixedProgramFor(FixedStagesOf(d.m_states));
     } else {
         NoteError("a model-2 shader without a partner is not drawn");
     }
@@ -543,7 +567,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         glUniform4f(pProgram->iFixup, 1.0f / static_cast<f32>(std::max(1u, s.viewport.uWidth)),
                     1.0f / static_cast<f32>(std::max(1u, s.viewport.uHeight)), 0.0f, 0.0f);
     }
-    if (pProgram == &m_fixed) {
+    if (pProgram->bFixedFunction) {
         FixedFunctionUniforms(*pProgram, s, d.m_uFvf);
     } else {
         UploadConstants(*pProgram);

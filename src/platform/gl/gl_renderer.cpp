@@ -110,9 +110,16 @@ bool GlRenderer::CreateHere(const PresentParams& rParams, std::string* pError)
     glGenBuffers(1, &m_context.uUserIbo);
     glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
     glFrontFace(GL_CCW);
-    std::string sError;
-    if (!LinkFixedFunctionProgram(&m_fixed, &sError)) {
-        *pError = "the fixed-function program does not link: " + sError;
+    // The stages most 2-D draws use (texture times diffuse colour), linked
+    // now so that a context that cannot run the device's programs is known at once.
+    FixedFunctionStages common;
+    common.aColor[0][0] = common.aAlpha[0][0] = TOP_MODULATE;
+    common.aColor[0][1] = common.aAlpha[0][1] = TA_TEXTURE;
+    common.aColor[0][2] = common.aAlpha[0][2] = TA_DIFFUSE;
+    common.aColor[1][0] = common.aAlpha[1][0] = TOP_DISABLE;
+    common.bTexture = true;
+    if (FixedProgramFor(common.Normalised()) == nullptr) {
+        *pError = m_sLastError;
         return false;
     }
     ResetHere(rParams);

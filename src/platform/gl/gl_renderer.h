@@ -138,6 +138,9 @@ private:
     GlProgram* ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixel);
     Shader* ShaderFor(HeadlessObject* pShader, const std::vector<u32>& tokens, bool bPixel);
     void UploadConstants(const GlProgram& rProgram);
+    FixedFunctionStages FixedStagesOf(const StateBlock& rStates) const;
+    // The program of draws without shaders for these stages, linked on first use; null when it does not link.
+    GlProgram* FixedProgramFor(const FixedFunctionStages& rStages);
     void FixedFunctionUniforms(const GlProgram& rProgram, const StateBlock& rStates, u32 uFvf);
     bool BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlProgram& rProgram);
     void NoteError(const std::string& sError);
@@ -153,7 +156,7 @@ private:
     std::unordered_map<const HeadlessObject*, Buffer> m_buffers;
     std::unordered_map<const HeadlessObject*, std::unique_ptr<Shader>> m_shaders;
     std::map<std::pair<const HeadlessObject*, const HeadlessObject*>, GlProgram> m_programs;
-    GlProgram m_fixed;
+    std::map<std::array<u32, 13>, GlProgram> m_fixedPrograms;
     GLuint m_auSamplers[SAMPLER_SLOTS] = {};
     std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;
     u64 m_uAttachEpoch = 1;

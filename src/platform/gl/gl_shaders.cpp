@@ -4,6 +4,7 @@
 #include <mojoshader/mojoshader.h>
 
 #include <cstring>
+#include <string>
 
 namespace plat {
 
@@ -168,7 +169,112 @@ bool LinkGlProgram(const GlShaderCode& vs, const GlShaderCode& ps, GlProgram* pO
     return true;
 }
 
-bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
+namespace {
+
+// One argument of a texture stage: the register it names, complemented
+// and/or with its alpha spread to every channel. On stage 0 both the
+// current colour and the constant are the diffuse colour.
+std::string StageArg(u32 uArg, const char* pszCurrent, const char* pszConstant)
+{
+    const char* pszRegister = "d";
+    switch (uArg % 16) {
+    case TA_CURRENT: pszRegister = pszCurrent; break;
+    case TA_TEXTURE: pszRegister = "tex"; break;
+    case TA_TFACTOR: pszRegister = "ff_factor"; break;
+    case TA_CONSTANT: pszRegister = pszConstant; break;
+    default: break;
+    }
+    const bool bComplement = (uArg / 16) % 2 == 1;
+    const bool bReplicate = uArg / 32 == 1;
+    std::string s;
+    if (bReplicate) s += "(";
+    if (bComplement) s += "(vec4(1.0) - ";
+    s += pszRegister;
+    if (bComplement) s += ")";
+    if (bReplicate) s += ").aaaa";
+    return s;
+}
+
+// One operation of a texture stage on its two arguments; an operation the
+// program does not know keeps the current colour.
+std::string StageOp(u32 uOp, const std::string& a, const std::string& b, const char* pszCurrent)
+{
+    switch (uOp) {
+    case TOP_SELECT_ARG1: return a;
+    case TOP_SELECT_ARG2: return b;
+    case TOP_MODULATE: return a + " * " + b;
+    case TOP_MODULATE_2X: return "clamp(" + a + " * " + b + " * 2.0, 0.0, 1.0)";
+    case TOP_MODULATE_4X: return "clamp(" + a + " * " + b + " * 4.0, 0.0, 1.0)";
+    case TOP_ADD: return "clamp(" + a + " + " + b + ", 0.0, 1.0)";
+    case TOP_ADD_SIGNED: return "clamp(" + a + " + " + b + " - 0.5, 0.0, 1.0)";
+    case TOP_SUBTRACT: return "clamp(" + a + " - " + b + ", 0.0, 1.0)";
+    case TOP_BLEND_DIFFUSE_ALPHA: return "mix(" + b + ", " + a + ", d.a)";
+    case TOP_BLEND_TEXTURE_ALPHA: return "mix(" + b + ", " + a + ", tex.a)";
+    default: return pszCurrent;
+    }
+}
+
+std::string StageExpr(const u32 aStage[3], const char* pszCurrent, const char* pszConstant)
+{
+    return StageOp(aStage[0], StageArg(aStage[1], pszCurrent, pszConstant), StageArg(aStage[2], pszCurrent, pszConstant),
+                   pszCurrent);
+}
+
+}  // namespace
+
+FixedFunctionStages FixedFunctionStages::Normalised() const
+{
+    FixedFunctionStages n = *this;
+    for (int i = 0; i < 2; ++i) {
+        if (n.aColor[i][0] <= TOP_DISABLE) n.aColor[i][1] = n.aColor[i][2] = 0;
+        if (n.aAlpha[i][0] <= TOP_DISABLE) n.aAlpha[i][1] = n.aAlpha[i][2] = 0;
+    }
+    // A disabled stage 1 ends the cascade: its alpha is never looked at.
+    if (n.aColor[1][0] <= TOP_DISABLE) {
+        n.aColor[1][0] = TOP_DISABLE;
+        n.aAlpha[1][0] = TOP_DISABLE;
+        n.aAlpha[1][1] = n.aAlpha[1][2] = 0;
+    }
+    return n;
+}
+
+std::array<u32, 13> FixedFunctionStages::Key() const
+{
+    return {aColor[0][0], aColor[0][1], aColor[0][2], aAlpha[0][0], aAlpha[0][1], aAlpha[0][2],
+            aColor[1][0], aColor[1][1], aColor[1][2], aAlpha[1][0], aAlpha[1][1], aAlpha[1][2],
+            bTexture ? 1u : 0u};
+}
+
+std::string FixedFunctionPixelSource(const FixedFunctionStages& rStages)
+{
+    const FixedFunctionStages st = rStages.Normalised();
+    std::string s =
+        "#version 120\n"
+        "uniform sampler2D ff_texture;\n"
+        "uniform vec4 ff_factor;\n"
+        "uniform vec4 ff_constant1;\n"  // stage 1's constant colour
+        "varying vec4 ff_vColor;\n"
+        "varying vec2 ff_vTex;\n"
+        "void main()\n"
+        "{\n";
+    s += st.bTexture ? "\tvec4 tex = texture2D(ff_texture, ff_vTex);\n" : "\tvec4 tex = vec4(1.0);\n";
+    // The current colour on stage 0 is the diffuse colour.
+    s += "\tvec4 d = ff_vColor;\n";
+    s += "\tvec4 c = " + (st.aColor[0][0] == TOP_DISABLE ? std::string("d") : StageExpr(st.aColor[0], "d", "d")) + ";\n";
+    s += "\tvec4 a = " + (st.aAlpha[0][0] == TOP_DISABLE ? std::string("d") : StageExpr(st.aAlpha[0], "d", "d")) + ";\n";
+    // Stage 1 works on stage 0's result (a stage-1 texture is not sampled).
+    if (st.aColor[1][0] > TOP_DISABLE) {
+        s += "\tvec4 cur = vec4(c.rgb, a.a);\n";
+        s += "\tvec4 k = ff_constant1;\n";
+        s += "\tc = " + StageExpr(st.aColor[1], "cur", "k") + ";\n";
+        s += "\ta = " + (st.aAlpha[1][0] > TOP_DISABLE ? StageExpr(st.aAlpha[1], "cur", "k") : std::string("cur")) + ";\n";
+    }
+    s += "\tgl_FragColor = vec4(c.rgb, a.a);\n"
+         "}\n";
+    return s;
+}
+
+bool LinkFixedFunctionProgram(const FixedFunctionStages& rStages, GlProgram* pOut, std::string* pError)
 {
     // Inputs: position (usage 0 or transformed 9), colour 0, texture coordinate 0.
     static const char* VS =
@@ -195,61 +301,21 @@ bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError)
         "\tff_vColor = ff_hasColor != 0 ? ff_color : vec4(1.0);\n"
         "\tff_vTex = ff_texcoord.xy;\n"
         "}\n";
-    static const char* PS =
-        "#version 120\n"
-        "uniform sampler2D ff_texture;\n"
-        "uniform ivec4 ff_stage;\n"   // colour op, colour arg 1, colour arg 2, texture bound
-        "uniform ivec4 ff_alpha;\n"   // alpha op, alpha arg 1, alpha arg 2
-        "uniform ivec4 ff_stage1;\n"  // stage 1: colour op, arg 1, arg 2 (no texture of its own)
-        "uniform ivec4 ff_alpha1;\n"  // stage 1: alpha op, arg 1, arg 2
-        "uniform vec4 ff_factor;\n"
-        "uniform vec4 ff_constant1;\n"  // stage 1's constant colour
-        "varying vec4 ff_vColor;\n"
-        "varying vec2 ff_vTex;\n"
-        "vec4 Arg(int a, vec4 tex, vec4 cur, vec4 konst)\n"
-        "{\n"
-        "\tint which = a - (a / 16) * 16;\n"
-        "\tvec4 v = which == 1 ? cur : (which == 2 ? tex : (which == 3 ? ff_factor : (which == 6 ? konst : ff_vColor)));\n"
-        "\tif ((a / 16) - (a / 32) * 2 == 1) v = vec4(1.0) - v;\n"
-        "\tif (a / 32 == 1) v = v.aaaa;\n"
-        "\treturn v;\n"
-        "}\n"
-        "vec4 Op(int op, vec4 a, vec4 b, vec4 tex, vec4 cur)\n"
-        "{\n"
-        "\tif (op == 2) return a;\n"
-        "\tif (op == 3) return b;\n"
-        "\tif (op == 4) return a * b;\n"
-        "\tif (op == 5) return clamp(a * b * 2.0, 0.0, 1.0);\n"
-        "\tif (op == 6) return clamp(a * b * 4.0, 0.0, 1.0);\n"
-        "\tif (op == 7) return clamp(a + b, 0.0, 1.0);\n"
-        "\tif (op == 8) return clamp(a + b - 0.5, 0.0, 1.0);\n"
-        "\tif (op == 10) return clamp(a - b, 0.0, 1.0);\n"
-        "\tif (op == 12) return mix(b, a, ff_vColor.a);\n"
-        "\tif (op == 13) return mix(b, a, tex.a);\n"
-        "\treturn cur;\n"
-        "}\n"
-        "void main()\n"
-        "{\n"
-        "\tvec4 tex = ff_stage.w != 0 ? texture2D(ff_texture, ff_vTex) : vec4(1.0);\n"
-        "\tvec4 d = ff_vColor;\n"   // current on stage 0 is the diffuse colour
-        "\tvec4 c = ff_stage.x == 1 ? d : Op(ff_stage.x, Arg(ff_stage.y, tex, d, d), Arg(ff_stage.z, tex, d, d), tex, d);\n"
-        "\tvec4 a = ff_alpha.x == 1 ? d : Op(ff_alpha.x, Arg(ff_alpha.y, tex, d, d), Arg(ff_alpha.z, tex, d, d), tex, d);\n"
-        "\tvec4 cur = vec4(c.rgb, a.a);\n"
-        "\tif (ff_stage1.x > 1) {\n"   // a disabled stage 1 ends the cascade
-        "\t\tvec4 k = ff_constant1;\n"
-        "\t\tc = Op(ff_stage1.x, Arg(ff_stage1.y, tex, cur, k), Arg(ff_stage1.z, tex, cur, k), tex, cur);\n"
-        "\t\ta = ff_alpha1.x > 1 ? Op(ff_alpha1.x, Arg(ff_alpha1.y, tex, cur, k), Arg(ff_alpha1.z, tex, cur, k), tex, cur) : cur;\n"
-        "\t}\n"
-        "\tgl_FragColor = vec4(c.rgb, a.a);\n"
-        "}\n";
     GlProgram program;
-    if (!Link(std::string(VS) + VERTEX_EPILOGUE, PS, &program, pError)) return false;
+    if (!Link(std::string(VS) + VERTEX_EPILOGUE, FixedFunctionPixelSource(rStages), &program, pError)) return false;
     const GLuint p = program.uProgram;
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "ff_texture"), 0);
     program.inputs.push_back({0, 0, glGetAttribLocation(p, "ff_position")});
     program.inputs.push_back({10, 0, glGetAttribLocation(p, "ff_color")});
     program.inputs.push_back({5, 0, glGetAttribLocation(p, "ff_texcoord")});
+    program.bFixedFunction = true;
+    program.fixed.iMatrix = glGetUniformLocation(p, "ff_matrix");
+    program.fixed.iScreen = glGetUniformLocation(p, "ff_screen");
+    program.fixed.iTransformed = glGetUniformLocation(p, "ff_transformed");
+    program.fixed.iHasColor = glGetUniformLocation(p, "ff_hasColor");
+    program.fixed.iFactor = glGetUniformLocation(p, "ff_factor");
+    program.fixed.iConstant1 = glGetUniformLocation(p, "ff_constant1");
     *pOut = std::move(program);
     return true;
 }

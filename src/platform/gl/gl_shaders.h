@@ -8,6 +8,7 @@
 // that pixel centres fall where the data expects them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,37 @@ struct GlProgram {
     std::vector<Input> inputs;
     u32 uVsFloatSlots = 0, uVsIntSlots = 0, uVsBoolSlots = 0;
     u32 uPsFloatSlots = 0, uPsIntSlots = 0, uPsBoolSlots = 0;
+    // A program of draws without shaders, and its uniforms.
+    bool bFixedFunction = false;
+    struct FixedUniforms {
+        GLint iMatrix = -1, iScreen = -1, iTransformed = -1, iHasColor = -1, iFactor = -1, iConstant1 = -1;
+    } fixed;
 };
 
 // Compiles and links a pair (the current context must be one of the device's).
 bool LinkGlProgram(const GlShaderCode& vs, const GlShaderCode& ps, GlProgram* pOut, std::string* pError);
 
-// The program of draws without shaders: transformed or untransformed
-// positions, the diffuse colour, and texture stage 0 (see gl_draw.cpp).
-bool LinkFixedFunctionProgram(GlProgram* pOut, std::string* pError);
+// The texture stages of a draw without shaders: for stages 0 and 1 the
+// colour and the alpha operation with their two arguments, and whether
+// stage 0 has a texture. Each setting gets a pixel program of its own
+// that computes only what the stages ask (a program that chose among
+// every operation for every pixel costs several times as much on a
+// software rasteriser).
+struct FixedFunctionStages {
+    u32 aColor[2][3] = {};  // per stage: operation, argument 1, argument 2
+    u32 aAlpha[2][3] = {};
+    bool bTexture = false;
+    // The same stages with what they do not look at cleared (arguments of
+    // a disabled operation, stage 1 after a disabled stage), so that
+    // settings that draw alike share a program.
+    FixedFunctionStages Normalised() const;
+    std::array<u32, 13> Key() const;
+};
+
+std::string FixedFunctionPixelSource(const FixedFunctionStages& rStages);
+
+// A program of draws without shaders: transformed or untransformed
+// positions, the diffuse colour, and the given texture stages.
+bool LinkFixedFunctionProgram(const FixedFunctionStages& rStages, GlProgram* pOut, std::string* pError);
 
 }  // namespace plat

@@ -1,7 +1,10 @@
 // Pictures drawn by the OpenGL device and read back: the device's pixel
 // centres, row order, depth range, faces and colour order, with shaders
 // from token streams.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gl/gl_fixture.h"
 
@@ -213,6 +216,147 @@ TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheHeadlessDevicesRowVectorMat
     for (const Case& c : cases) {
         EXPECT_TRUE(NearColor(BackPixel(u32(c.x), u32(c.y)), c.uColor, 0)) << c.x << ", " << c.y;
     }
+}
+
+// The texture-stage arithmetic on the CPU, for the colours the stage test draws.
+struct StageColor {
+    f32 v[4];  // r, g, b, a
+};
+
+StageColor StageColorOf(u32 uArgb)
+{
+    return {{f32((uArgb >> 16) & 0xFF) / 255.0f, f32((uArgb >> 8) & 0xFF) / 255.0f, f32(uArgb & 0xFF) / 255.0f,
+             f32(uArgb >> 24) / 255.0f}};
+}
+
+StageColor StageArgument(u32 uArg, const StageColor& diffuse, const StageColor& current, const StageColor& texture,
+                         const StageColor& factor, const StageColor& constant)
+{
+    StageColor c = diffuse;
+    switch (uArg & 15) {
+    case plat::TA_CURRENT: c = current; break;
+    case plat::TA_TEXTURE: c = texture; break;
+    case plat::TA_TFACTOR: c = factor; break;
+    case plat::TA_CONSTANT: c = constant; break;
+    default: break;
+    }
+    if (uArg & plat::TA_COMPLEMENT) {
+        for (f32& f : c.v) f = 1.0f - f;
+    }
+    if (uArg & plat::TA_ALPHA_REPLICATE) c = {{c.v[3], c.v[3], c.v[3], c.v[3]}};
+    return c;
+}
+
+StageColor StageOperation(u32 uOp, const StageColor& a, const StageColor& b, const StageColor& current, f32 fDiffuseAlpha,
+                          f32 fTextureAlpha)
+{
+    StageColor r = current;
+    for (int i = 0; i < 4; ++i) {
+        const f32 x = a.v[i], y = b.v[i];
+        switch (uOp) {
+        case plat::TOP_SELECT_ARG1: r.v[i] = x; break;
+        case plat::TOP_SELECT_ARG2: r.v[i] = y; break;
+        case plat::TOP_MODULATE: r.v[i] = x * y; break;
+        case plat::TOP_MODULATE_2X: r.v[i] = std::min(1.0f, x * y * 2.0f); break;
+        case plat::TOP_MODULATE_4X: r.v[i] = std::min(1.0f, x * y * 4.0f); break;
+        case plat::TOP_ADD: r.v[i] = std::min(1.0f, x + y); break;
+        case plat::TOP_ADD_SIGNED: r.v[i] = std::clamp(x + y - 0.5f, 0.0f, 1.0f); break;
+        case plat::TOP_SUBTRACT: r.v[i] = std::max(0.0f, x - y); break;
+        case plat::TOP_BLEND_DIFFUSE_ALPHA: r.v[i] = y + (x - y) * fDiffuseAlpha; break;
+        case plat::TOP_BLEND_TEXTURE_ALPHA: r.v[i] = y + (x - y) * fTextureAlpha; break;
+        default: break;
+        }
+    }
+    return r;
+}
+
+TEST_F(GlPictureTest, FixedFunctionStagesComputeEachOperationOnTheirArguments)
+{
+    // One textured quad a case, the stages set differently each time (every
+    // setting gets a program of its own): the pixel is what the stage
+    // arithmetic gives for the diffuse, texture, factor and constant colours.
+    constexpr u32 DIFFUSE = 0xC0604020u, TEXEL = 0x80A0C0E0u, FACTOR = 0x40FF8000u, CONSTANT = 0xFF204080u;
+    constexpr u32 D = plat::TA_DIFFUSE, C = plat::TA_CURRENT, T = plat::TA_TEXTURE, F = plat::TA_TFACTOR,
+                  K = plat::TA_CONSTANT, INV = plat::TA_COMPLEMENT, REP = plat::TA_ALPHA_REPLICATE;
+    struct Case {
+        u32 aColor0[3], aAlpha0[3], aColor1[3], aAlpha1[3];
+        bool bTexture;
+    } cases[] = {
+        {{plat::TOP_MODULATE, T, D}, {plat::TOP_MODULATE, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_SELECT_ARG1, T, D}, {plat::TOP_SELECT_ARG2, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_MODULATE_2X, T, D}, {plat::TOP_ADD, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_MODULATE_4X, T | INV, D}, {plat::TOP_SUBTRACT, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_ADD_SIGNED, T | REP, F}, {plat::TOP_SELECT_ARG1, F | INV, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_BLEND_DIFFUSE_ALPHA, T, F}, {plat::TOP_BLEND_TEXTURE_ALPHA, F, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_MODULATE, T, D}, {plat::TOP_MODULATE, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, false},
+        {{plat::TOP_DISABLE, T, D}, {plat::TOP_SELECT_ARG1, T, D}, {plat::TOP_MODULATE, C, K}, {plat::TOP_MODULATE, C, K}, true},
+        {{plat::TOP_MODULATE, T, D}, {plat::TOP_SELECT_ARG1, D, D}, {plat::TOP_ADD, C, K | REP}, {plat::TOP_DISABLE, 0, 0}, true},
+        {{plat::TOP_SELECT_ARG1, D, D}, {plat::TOP_MODULATE, T, D}, {plat::TOP_SUBTRACT, K, C | INV}, {plat::TOP_SELECT_ARG2, C, K}, true},
+        {{plat::TOP_MODULATE, T, D}, {plat::TOP_MODULATE, T, D}, {plat::TOP_DISABLE, 0, 0}, {plat::TOP_DISABLE, 0, 0}, true},
+    };
+    plat::Texture* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &pTexture), plat::RESULT_OK);
+    plat::LockedRect locked;
+    ASSERT_EQ(pTexture->LockRect(0, &locked, nullptr, 0), plat::RESULT_OK);
+    std::memcpy(locked.pBits, &TEXEL, 4);
+    ASSERT_EQ(pTexture->UnlockRect(0), plat::RESULT_OK);
+    const plat::Matrix4 identity = plat::IdentityMatrix();
+    for (u32 uState : {plat::TRANSFORM_WORLD, plat::TRANSFORM_VIEW, plat::TRANSFORM_PROJECTION}) {
+        ASSERT_EQ(m_pDevice->SetTransform(uState, &identity), plat::RESULT_OK);
+    }
+    struct Vertex {
+        f32 x, y, z;
+        u32 uColor;
+        f32 u, v;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, DIFFUSE, 0, 0}, {1, 1, 0.5f, DIFFUSE, 1, 0}, {-1, -1, 0.5f, DIFFUSE, 0, 1},
+                            {1, -1, 0.5f, DIFFUSE, 1, 1}};
+    const StageColor diffuse = StageColorOf(DIFFUSE), texel = StageColorOf(TEXEL), factor = StageColorOf(FACTOR),
+                     constant = StageColorOf(CONSTANT), white = StageColorOf(WHITE);
+    u32 uCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(uCase++);
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexDeclaration(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetVertexShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetFVF(plat::FVF_XYZ | plat::FVF_DIFFUSE | plat::FVF_TEX1), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTexture(0, c.bTexture ? pTexture : nullptr), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_TEXTURE_FACTOR, FACTOR), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetTextureStageState(1, plat::TSS_CONSTANT, CONSTANT), plat::RESULT_OK);
+        const plat::TextureStageStateType aStates[3] = {plat::TSS_COLOR_OP, plat::TSS_COLOR_ARG1, plat::TSS_COLOR_ARG2};
+        const plat::TextureStageStateType aAlphaStates[3] = {plat::TSS_ALPHA_OP, plat::TSS_ALPHA_ARG1, plat::TSS_ALPHA_ARG2};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(m_pDevice->SetTextureStageState(0, aStates[i], c.aColor0[i]), plat::RESULT_OK);
+            ASSERT_EQ(m_pDevice->SetTextureStageState(0, aAlphaStates[i], c.aAlpha0[i]), plat::RESULT_OK);
+            ASSERT_EQ(m_pDevice->SetTextureStageState(1, aStates[i], c.aColor1[i]), plat::RESULT_OK);
+            ASSERT_EQ(m_pDevice->SetTextureStageState(1, aAlphaStates[i], c.aAlpha1[i]), plat::RESULT_OK);
+        }
+        ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, quad, sizeof(Vertex)), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+
+        // Stage 0 (current and constant are the diffuse colour), then stage 1 on its result.
+        const StageColor tex = c.bTexture ? texel : white;
+        auto stage = [&](const u32 aOp[3], const StageColor& current, const StageColor& k) {
+            return StageOperation(aOp[0], StageArgument(aOp[1], diffuse, current, tex, factor, k),
+                                  StageArgument(aOp[2], diffuse, current, tex, factor, k), current, diffuse.v[3],
+                                  tex.v[3]);
+        };
+        StageColor col = c.aColor0[0] == plat::TOP_DISABLE ? diffuse : stage(c.aColor0, diffuse, diffuse);
+        StageColor alpha = c.aAlpha0[0] == plat::TOP_DISABLE ? diffuse : stage(c.aAlpha0, diffuse, diffuse);
+        if (c.aColor0[0] != plat::TOP_DISABLE && c.aColor1[0] != plat::TOP_DISABLE) {
+            const StageColor current = {{col.v[0], col.v[1], col.v[2], alpha.v[3]}};
+            col = stage(c.aColor1, current, constant);
+            alpha = c.aAlpha1[0] != plat::TOP_DISABLE ? stage(c.aAlpha1, current, constant) : current;
+        }
+        auto byte = [](f32 f) { return static_cast<u32>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+        const u32 uExpected = byte(alpha.v[3]) << 24 | byte(col.v[0]) << 16 | byte(col.v[1]) << 8 | byte(col.v[2]);
+        // The back buffer keeps no alpha: compare the colour.
+        EXPECT_TRUE(NearColor(BackPixel(WIDTH / 2, HEIGHT / 2) & 0xFFFFFF, uExpected & 0xFFFFFF, 2));
+    }
+    ASSERT_EQ(m_pDevice->SetTexture(0, nullptr), plat::RESULT_OK);
+    pTexture->Release();
 }
 
 TEST_F(GlPictureTest, FixedFunctionStageOneModulatesStageZerosResultByItsConstant)
