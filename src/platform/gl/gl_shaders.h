@@ -67,8 +67,8 @@ bool LinkGlProgram(const GlShaderCode& vs, const GlShaderCode& ps, GlProgram* pO
 // colour and the alpha operation with their two arguments, and whether
 // stage 0 has a texture. Each setting gets a pixel program of its own
 // that computes only what the stages ask (a program that chose among
-// every operation for every pixel costs several times as much on a
-// software rasteriser).
+// every operation for every pixel made the software rasteriser's 2-D
+// frames a fifth slower).
 struct FixedFunctionStages {
     u32 aColor[2][3] = {};  // per stage: operation, argument 1, argument 2
     u32 aAlpha[2][3] = {};
