@@ -385,8 +385,10 @@ int RunGame()
     InitStartupTables();
     InitGamePlatform();
     int iResult = WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT);
-    if (iResult == 0 && plat::GetRoadExitCode() != 0) {
-        iResult = plat::GetRoadExitCode();
+    // Asked even when the game failed on its own, so that a road cut short says where.
+    const int iRoadResult = plat::GetRoadExitCode();
+    if (iResult == 0) {
+        iResult = iRoadResult;
     }
     // The exit list: the global objects in reverse, the platform shut down.
     DestroyGlobalObjects();

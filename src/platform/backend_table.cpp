@@ -96,6 +96,10 @@ const char* ChooseBackend()
         }
     }
     SelectGraphicsBackend("headless");
+    // Nothing reads the sound library's quit event here: the headless pump
+    // takes the stop signals itself (installed first, the library leaves
+    // them alone).
+    CatchStopSignals();
     return "headless";
 }
 

@@ -403,6 +403,17 @@ void RoadScript::Fail(const Command& rCommand, const std::string& sWhy, const st
     Quit(ROAD_FAILURE_EXIT_CODE);
 }
 
+void RoadScript::End()
+{
+    if (!IsLoaded() || m_bFailed || IsFinished()) {
+        return;
+    }
+    m_bFailed = true;
+    m_sFailure = "road: the program ended at line " + std::to_string(m_commands[m_uPc].iLine) +
+                 ", before the road's end";
+    std::fprintf(stderr, "%s (pass %u)\n", m_sFailure.c_str(), GetStatePass());
+}
+
 void RoadScript::Quit(int iExitCode)
 {
     if (m_pfnQuit != nullptr) {
@@ -648,6 +659,7 @@ void StepRoadScript()
 
 int GetRoadExitCode()
 {
+    GetRoadScript().End();
     return GetRoadScript().GetExitCode();
 }
 

@@ -45,7 +45,8 @@
 // A failed wait, expect or until prints one line naming the label expected
 // and the label found, sets the exit code (ROAD_FAILURE_EXIT_CODE) and asks
 // the program to quit. A road that has played its last line while the
-// program still runs ROAD_END_GRACE passes later fails the same way.
+// program still runs ROAD_END_GRACE passes later fails the same way, and so
+// does a road whose program ends before its last line.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +127,11 @@ public:
     // Where window lines go (null: the window system in use).
     void SetWindowSystem(WindowSystem* pWindows) { m_pWindows = pWindows; }
 
+    // The program ends: a road not played to its last line fails (the
+    // window closed, a stop signal, or the game quitting on its own before
+    // the road's end), said in one line. Nothing without a script.
+    void End();
+
     bool HasFailed() const { return m_bFailed; }
     const std::string& GetFailure() const { return m_sFailure; }
     // Every line played.
@@ -169,7 +175,8 @@ void LoadRoadScriptFile();
 // One pass of the program's road into the input system in use, at the
 // current state label.
 void StepRoadScript();
-// Non-zero when the program's road failed.
+// The program's road at the program's end (RoadScript::End): non-zero when
+// it failed or was not played to its end.
 int GetRoadExitCode();
 
 }  // namespace plat

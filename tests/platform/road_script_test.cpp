@@ -202,6 +202,31 @@ TEST_F(RoadScriptTest, ARoadThatEndsWhileTheProgramRunsOnFails)
     EXPECT_TRUE(m_road.HasFailed());
 }
 
+TEST_F(RoadScriptTest, AProgramThatEndsBeforeTheRoadsLastLineFailsTheRoad)
+{
+    // Played to its end: the program's end changes nothing.
+    Load("quit\n");
+    Pass("title/menu");
+    m_road.End();
+    EXPECT_FALSE(m_road.HasFailed());
+    EXPECT_EQ(m_road.GetExitCode(), 0);
+
+    // Cut short (a closed window, a stop signal, the game quitting on its own).
+    Load("idle 5\nwait stage/result 600\nquit\n");
+    for (int i = 0; i < 7; ++i) {
+        Pass("stage/play");
+    }
+    m_road.End();
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_EQ(m_road.GetExitCode(), plat::ROAD_FAILURE_EXIT_CODE);
+    EXPECT_NE(m_road.GetFailure().find("ended at line 3"), std::string::npos) << m_road.GetFailure();
+
+    // No road, no failure.
+    m_road.Reset();
+    m_road.End();
+    EXPECT_FALSE(m_road.HasFailed());
+}
+
 TEST_F(RoadScriptTest, PadAndMouseLinesReachTheirDevices)
 {
     Load("pad plug 0\npadpress a\nstick left 0 32767\nmousedown 1\n");

@@ -2,6 +2,7 @@
 // scripts, default handling and message boxes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 #include "platform/headless/headless_window.h"
@@ -192,6 +193,65 @@ TEST_F(HeadlessWindowTest, ScriptTextBecomesEvents)
     EXPECT_EQ(Pump(), std::vector<u32>{plat::MSG_CLOSE});
     EXPECT_EQ(Pump(), std::vector<u32>{plat::MSG_QUIT});
     EXPECT_EQ(m_system.MessageBox(nullptr, "q", "c", plat::MESSAGE_BOX_YES_NO), plat::ANSWER_NO);
+}
+
+// The stop signals' handlers as they were before the test, restored after it.
+class HeadlessStopSignalTest : public HeadlessWindowTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessWindowTest::SetUp();
+        sigaction(SIGINT, nullptr, &m_oldInt);
+        sigaction(SIGTERM, nullptr, &m_oldTerm);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        plat::TakeStopRequest();
+    }
+    void TearDown() override
+    {
+        plat::TakeStopRequest();
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        HeadlessWindowTest::TearDown();
+    }
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+TEST_F(HeadlessStopSignalTest, AStopSignalClosesTheWindowAtTheNextPump)
+{
+    const plat::WindowHandle hWindow = Make();
+    m_system.ShowWindow(hWindow, plat::SHOW_NORMAL);
+    Pump();
+    plat::CatchStopSignals();
+    for (const int iSignal : {SIGTERM, SIGINT}) {
+        std::raise(iSignal);
+        EXPECT_EQ(Pump(), std::vector<u32>{plat::MSG_CLOSE}) << iSignal;
+        EXPECT_TRUE(Pump().empty());
+    }
+    EXPECT_FALSE(m_system.GetRecord(hWindow)->bVisible);
+}
+
+TEST_F(HeadlessStopSignalTest, ASecondSignalBeforeThePumpEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::CatchStopSignals();
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST_F(HeadlessStopSignalTest, AnIgnoredSignalStaysIgnored)
+{
+    Make();
+    std::signal(SIGINT, SIG_IGN);
+    plat::CatchStopSignals();
+    std::raise(SIGINT);
+    EXPECT_TRUE(Pump().empty());
 }
 
 TEST(HeadlessWindowDefault, TheChoiceFallsBackToHeadless)

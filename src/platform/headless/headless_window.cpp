@@ -1,6 +1,8 @@
 // The headless window system (see headless_window.h).
 #include "platform/headless/headless_window.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -12,6 +14,21 @@
 namespace plat {
 
 namespace {
+
+// Set by the signal handler, taken by the pump: a lock-free atomic is safe
+// to touch from a handler.
+std::atomic<bool> g_bStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int iSignal)
+{
+    if (g_bStopRequested.exchange(true)) {
+        // Asked twice and the pump has not taken the first: the program is
+        // not pumping, so end it the signal's own way.
+        std::signal(iSignal, SIG_DFL);
+        std::raise(iSignal);
+    }
+}
 
 WindowHandle ToHandle(const void* pEntry)
 {
@@ -368,10 +385,34 @@ s32 HeadlessWindowSystem::ShowCursor(bool bShow)
     return m_iCursorCount;
 }
 
+void CatchStopSignals()
+{
+    for (const int iSignal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(iSignal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+            continue;  // ignored (a background job) or someone else's
+        }
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(iSignal, &action, nullptr);
+    }
+}
+
+bool TakeStopRequest()
+{
+    return g_bStopRequested.exchange(false);
+}
+
 void HeadlessWindowSystem::StartPump()
 {
     m_bInPump = true;
     const u32 uPump = m_uPumps + 1;
+    if (TakeStopRequest()) {
+        if (const WindowHandle hWindow = GetLastWindow()) {
+            PostMessage(hWindow, MSG_CLOSE, 0, 0);
+        }
+    }
     std::vector<HeadlessEvent> later;
     std::vector<HeadlessEvent> due;
     for (const HeadlessEvent& rEvent : m_events) {

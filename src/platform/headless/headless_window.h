@@ -77,6 +77,17 @@ struct HeadlessEvent {
     std::intptr_t lParam = 0;
 };
 
+// An interrupt or termination signal (a terminal's interrupt key, `kill`,
+// `timeout`) asks the program to end as a closed window does: the next pump
+// posts a close message to the most recent window. A second signal before
+// that close ends the process at once, as the signal's default action does.
+// CatchStopSignals installs this for SIGINT and SIGTERM where they still
+// have their default action; the window backend's library turns the same
+// signals into its own quit event.
+void CatchStopSignals();
+// Takes the request a signal made (false when none is waiting).
+bool TakeStopRequest();
+
 class HeadlessWindowSystem : public WindowSystem {
 public:
     // With a script file name, that file (when it exists) is read the first
