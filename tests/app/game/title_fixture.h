@@ -3,10 +3,12 @@
 // and scripted keys to reach the title's menu and the action stage's play.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "adv/adv_ui_set.h"
 #include "app/boot_wiring.h"
@@ -137,6 +139,25 @@ protected:
             ++m_iPasses;
         }
         return done();
+    }
+    // Passes until the condition holds, for what plays in real time on the
+    // sound library's own thread (a jingle) while the passes here take
+    // virtual time: bounded by the wall clock, and each pass leaves the
+    // processor for a millisecond so that a loaded machine's mixer is not
+    // starved. False after the limit or when the run ends first.
+    template <class F>
+    bool RunUntilRealTime(F done, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (IsExitRequested() || std::chrono::steady_clock::now() >= end) {
+                return done();
+            }
+            RunFramePass();
+            ++m_iPasses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     // A key pressed for two passes, then released for two.
     void Tap(s32 eKey)
