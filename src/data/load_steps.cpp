@@ -199,6 +199,22 @@ int PoolLoadProc(LoadRequest* pRequest)
     return RawLoadProc(pRequest, true);
 }
 
+namespace {
+
+// The first section from i on that holds bytes to read (CAT_SECTION_COUNT
+// when none does). A section the archive does not hold has no block and no
+// read, so it costs no call of its own: one archive with two sections takes
+// two calls for them, not one for each of the twelve section ids.
+s32 HeldSectionFrom(const CatAssetInfo* pPack, s32 i)
+{
+    while (i < CAT_SECTION_COUNT && pPack->auSectionSize[i] == 0) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
 int CatLoadProc(LoadRequest* pRequest)
 {
     const FnameEntry* pEntry = Arg<const FnameEntry*>(pRequest, 0);
@@ -260,12 +276,16 @@ int CatLoadProc(LoadRequest* pRequest)
         if (iResult < 0) {
             return FailCat(pRequest, nullptr);
         }
-        s_scratch.iSection = 0;
         const bool bHead = CCatAsset::SetCatHeadData(pszPath, pPack, pPool, ByteView(s_scratch.pHead, s_scratch.uReadLength),
                                                      s_scratch.uFileSize);
         FreeHead();
         if (!bHead) {
             return FailCat(pRequest, nullptr);  // the pack is left empty
+        }
+        s_scratch.iSection = HeldSectionFrom(pPack, 0);
+        if (s_scratch.iSection == CAT_SECTION_COUNT) {
+            pRequest->iStep = LOAD_STATUS_CLOSE;  // nothing to read: the close goes on in this call
+            return CloseStep(pRequest, pszPath);
         }
         pRequest->iStep = LOAD_STATUS_ALLOC_DATA;
         [[fallthrough]];
@@ -308,7 +328,7 @@ int CatLoadProc(LoadRequest* pRequest)
             }
         }
         s_scratch.pBuffer = nullptr;
-        s_scratch.iSection = i + 1;
+        s_scratch.iSection = HeldSectionFrom(pPack, i + 1);
         if (s_scratch.iSection < CAT_SECTION_COUNT) {
             pRequest->iStep = LOAD_STATUS_ALLOC_DATA;
             return 0;

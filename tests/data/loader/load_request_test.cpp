@@ -283,7 +283,7 @@ protected:
     GameMemPool* m_pPool = nullptr;
 };
 
-TEST_F(CatLoadCalls, OneCallPerSectionIdPlusOneForEachSectionRead)
+TEST_F(CatLoadCalls, TwoCallsForEachSectionReadAndNoneForTheIdsTheArchiveLacks)
 {
     struct Case {
         std::vector<u32> ids;  // sections written, in head order
@@ -310,9 +310,10 @@ TEST_F(CatLoadCalls, OneCallPerSectionIdPlusOneForEachSectionRead)
                                           reinterpret_cast<TaskWord>(m_pPool), 0}, 0};
         int iResult = 0;
         // Open, short head and full head one call each (the call that takes
-        // a job's end starts the next), the twelve ids with one more call per
-        // section read (the last id starts the close), one to end the close.
-        EXPECT_EQ(StepToEnd(request, &iResult), 3 + CAT_SECTION_COUNT + c.iLoaded + 1) << c.iLoaded;
+        // a job's end starts the next), two for each section read (its read
+        // started, then its end taken with the next section's read started;
+        // an id the archive lacks costs nothing), one to end the close.
+        EXPECT_EQ(StepToEnd(request, &iResult), 3 + 2 * c.iLoaded + 1) << c.iLoaded;
         EXPECT_EQ(iResult, 1);
         EXPECT_EQ(request.pfnProc, nullptr) << "a finished request clears itself";
         EXPECT_TRUE(CatIsArchive(m_pPack, entry.szPath));
