@@ -1,5 +1,4 @@
 // The backend table and the start-up choice (see gfx_backend.h).
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -13,14 +12,14 @@ namespace plat {
 
 namespace {
 
-constexpr u32 MAX_BACKENDS = 8;
-std::mutex g_backendMutex;
-GraphicsBackend g_backends[MAX_BACKENDS] = {
+// Headless first: the default, and the one taken when no other can run.
+const GraphicsBackend g_backends[] = {
     {"headless", &CreateHeadlessDisplay},
     {WINDOW_BACKEND_NAME, &CreateWindowDisplay, &IsWindowBackendAvailable, &StartWindowBackend,
      &StopWindowBackend},
 };
-u32 g_uBackendCount = 2;
+constexpr u32 g_uBackendCount = sizeof(g_backends) / sizeof(g_backends[0]);
+std::mutex g_backendMutex;  // guards the choice
 u32 g_uSelected = 0;
 void (*g_pfnStarted)() = nullptr;  // pfnStop of the backend ChooseBackend started
 
@@ -37,21 +36,6 @@ Result CreateDisplay(u32 uVersion, Display** ppDisplay)
         pfnCreate = g_backends[g_uSelected].pfnCreateDisplay;
     }
     return pfnCreate(ppDisplay);
-}
-
-bool RegisterGraphicsBackend(const GraphicsBackend& backend)
-{
-    if (backend.pszName == nullptr || backend.pfnCreateDisplay == nullptr) return false;
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    for (u32 i = 0; i < g_uBackendCount; ++i) {
-        if (std::strcmp(g_backends[i].pszName, backend.pszName) == 0) {
-            g_backends[i] = backend;
-            return true;
-        }
-    }
-    if (g_uBackendCount == MAX_BACKENDS) return false;
-    g_backends[g_uBackendCount++] = backend;
-    return true;
 }
 
 bool SelectGraphicsBackend(const char* pszName)
@@ -78,16 +62,9 @@ const char* ChooseBackend()
     StopBackend();
     // A headless script in the working directory asks for the headless backend.
     if (!Exists(HEADLESS_SCRIPT_FILE)) {
-        u32 uCount = 0;
-        GraphicsBackend aTable[MAX_BACKENDS];
-        {
-            std::lock_guard<std::mutex> lock(g_backendMutex);
-            uCount = g_uBackendCount;
-            std::copy(g_backends, g_backends + uCount, aTable);
-        }
         // The first backend after headless that can run here and starts.
-        for (u32 i = 1; i < uCount; ++i) {
-            const GraphicsBackend& rEntry = aTable[i];
+        for (u32 i = 1; i < g_uBackendCount; ++i) {
+            const GraphicsBackend& rEntry = g_backends[i];
             if (rEntry.pfnAvailable && !rEntry.pfnAvailable()) continue;
             if (rEntry.pfnStart && !rEntry.pfnStart()) continue;
             g_pfnStarted = rEntry.pfnStop;

@@ -35,8 +35,6 @@ struct GraphicsBackend {
 // (the headless one can be told to fail, headless_config.h).
 Result CreateDisplay(u32 uVersion, Display** ppDisplay);
 
-// Adds a backend to the table (a name already there is replaced). False when the table is full.
-bool RegisterGraphicsBackend(const GraphicsBackend& backend);
 // Chooses the backend by name; false (and no change) for an unknown name.
 // Only the graphics system changes: ChooseBackend starts a whole backend.
 bool SelectGraphicsBackend(const char* pszName);

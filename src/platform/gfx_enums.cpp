@@ -3,27 +3,6 @@
 
 namespace plat {
 
-const char* ResultName(Result r)
-{
-    switch (r) {
-    case RESULT_OK: return "OK";
-    case RESULT_FAIL: return "FAIL";
-    case RESULT_OUT_OF_MEMORY: return "OUT_OF_MEMORY";
-    case RESULT_OUT_OF_VIDEO_MEMORY: return "OUT_OF_VIDEO_MEMORY";
-    case RESULT_WAS_STILL_DRAWING: return "WAS_STILL_DRAWING";
-    case RESULT_DRIVER_INTERNAL_ERROR: return "DRIVER_INTERNAL_ERROR";
-    case RESULT_NOT_FOUND: return "NOT_FOUND";
-    case RESULT_MORE_DATA: return "MORE_DATA";
-    case RESULT_DEVICE_LOST: return "DEVICE_LOST";
-    case RESULT_DEVICE_NOT_RESET: return "DEVICE_NOT_RESET";
-    case RESULT_NOT_AVAILABLE: return "NOT_AVAILABLE";
-    case RESULT_INVALID_DEVICE: return "INVALID_DEVICE";
-    case RESULT_INVALID_CALL: return "INVALID_CALL";
-    case RESULT_INVALID_DATA: return "INVALID_DATA";
-    }
-    return "UNKNOWN";
-}
-
 u32 VerticesForPrimitives(PrimitiveType type, u32 uPrimitiveCount)
 {
     const u64 n = uPrimitiveCount;

@@ -33,8 +33,6 @@ enum Result : u32 {
 
 inline bool Failed(Result r) { return (static_cast<u32>(r) & 0x80000000u) != 0; }
 inline bool Succeeded(Result r) { return !Failed(r); }
-// Short upper-case name of a result ("DEVICE_LOST"), for messages and tests.
-const char* ResultName(Result r);
 
 // ------------------------------------------------------- device creation --
 enum DeviceType : u32 {

@@ -44,11 +44,4 @@ s32 GetOpenTimerPeriods()
     return static_cast<s32>(Requests().size());
 }
 
-u32 GetTimerPeriod()
-{
-    std::lock_guard<std::mutex> guard(s_lock);
-    const std::vector<u32>& r = Requests();
-    return r.empty() ? 0 : *std::min_element(r.begin(), r.end());
-}
-
 }  // namespace plat

@@ -12,8 +12,7 @@ namespace plat {
 s32 BeginTimerPeriod(u32 uMilliseconds);
 // 0 when a matching request was open; -1 otherwise (nothing changes).
 s32 EndTimerPeriod(u32 uMilliseconds);
-// Requests open now, and the finest period among them (0 when none).
+// Requests open now.
 s32 GetOpenTimerPeriods();
-u32 GetTimerPeriod();
 
 }  // namespace plat
