@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless_window.h"
@@ -234,6 +235,8 @@ TEST_F(HeadlessStopSignalTest, AStopSignalClosesTheWindowAtTheNextPump)
 
 TEST_F(HeadlessStopSignalTest, ASecondSignalBeforeThePumpEndsTheProcess)
 {
+    // The child starts afresh: the program's other tests may have left threads.
+    const std::string sStyle = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -243,6 +246,7 @@ TEST_F(HeadlessStopSignalTest, ASecondSignalBeforeThePumpEndsTheProcess)
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
+    GTEST_FLAG_SET(death_test_style, sStyle);
 }
 
 TEST_F(HeadlessStopSignalTest, AnIgnoredSignalStaysIgnored)
