@@ -2,6 +2,7 @@
 #include "tools/boot_data_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -39,6 +40,7 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/ui_art.h"
 
 namespace {
 
@@ -69,6 +71,106 @@ std::vector<u8> Picture(u32 uWidth, u32 uHeight, u8 uShade)
         }
     }
     return WritePng(uWidth, uHeight, 4, pixels);
+}
+
+// A ring (or, with fInner below 0, a disc) centred at (cx, cy) texels,
+// measured in screen units: fSx and fSy are the screen units of one texel
+// across and down, so a picture drawn stretched still shows it round. Its
+// edges are smoothed over one screen unit.
+void ScreenRing(UiCanvas* pCanvas, f32 cx, f32 cy, f32 fInner, f32 fOuter, f32 fSx, f32 fSy, const UiRgba& c)
+{
+    const s32 x0 = s32(std::floor(cx - fOuter / fSx)) - 1;
+    const s32 x1 = s32(std::ceil(cx + fOuter / fSx)) + 1;
+    const s32 y0 = s32(std::floor(cy - fOuter / fSy)) - 1;
+    const s32 y1 = s32(std::ceil(cy + fOuter / fSy)) + 1;
+    for (s32 y = y0; y <= y1; ++y) {
+        for (s32 x = x0; x <= x1; ++x) {
+            const f32 dx = (f32(x) + 0.5f - cx) * fSx;
+            const f32 dy = (f32(y) + 0.5f - cy) * fSy;
+            const f32 d = std::sqrt(dx * dx + dy * dy);
+            const f32 fCover = std::clamp(fOuter - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - fInner + 0.5f, 0.0f, 1.0f);
+            if (fCover > 0.0f) {
+                pCanvas->Blend(x, y, UiRgba(c.r, c.g, c.b, u8(f32(c.a) * fCover + 0.5f)));
+            }
+        }
+    }
+}
+
+// A logo picture as a texture set of one DXT1 picture. The picture is
+// dithered first by less than one step of the blocks' five- and six-bit
+// colours, so that slow gradients come out smooth rather than banded.
+std::vector<u8> LogoTexture(const UiCanvas& canvas)
+{
+    static constexpr s32 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const u32 uWidth = u32(canvas.Width());
+    const u32 uHeight = u32(canvas.Height());
+    std::vector<u8> pixels = canvas.Pixels();
+    for (u32 y = 0; y < uHeight; ++y) {
+        for (u32 x = 0; x < uWidth; ++x) {
+            const f32 fOffset = (f32(kBayer[y % 4][x % 4]) - 7.5f) / 16.0f;
+            u8* p = &pixels[(size_t(y) * uWidth + x) * 4];
+            for (s32 k = 0; k < 3; ++k) {
+                const f32 fStep = k == 1 ? 4.0f : 8.0f;
+                p[k] = u8(std::clamp(f32(p[k]) + fOffset * fStep, 0.0f, 255.0f));
+            }
+        }
+    }
+    return WriteTextureBundle({WriteDds(plat::FMT_DXT1, uWidth, uHeight, {EncodeDxt1(uWidth, uHeight, pixels)})});
+}
+
+std::vector<u8> StudioLogo()
+{
+    UiCanvas c(DEMO_STUDIO_LOGO_WIDTH, DEMO_STUDIO_LOGO_HEIGHT);
+    const f32 fSx = 960.0f / f32(DEMO_STUDIO_LOGO_WIDTH);
+    const f32 fSy = 544.0f / f32(DEMO_STUDIO_LOGO_HEIGHT);
+    const UiRgba gold(240, 196, 84);
+    const UiRgba pale(200, 214, 240);
+    c.Gradient(0, 0, c.Width(), c.Height(), UiRgba(10, 14, 38), UiRgba(34, 46, 98));
+    // The emblem: a soft glow, the ring, a thin inner ring, a star.
+    const f32 cx = f32(DEMO_STUDIO_LOGO_WIDTH) / 2.0f;
+    const f32 cy = 165.0f;
+    ScreenRing(&c, cx, cy, -1.0f, 118.0f, fSx, fSy, UiRgba(70, 90, 170, 40));
+    ScreenRing(&c, cx, cy, 80.0f, 92.0f, fSx, fSy, gold);
+    ScreenRing(&c, cx, cy, 66.0f, 69.0f, fSx, fSy, pale);
+    const s32 ix = s32(cx);
+    const s32 iy = s32(cy);
+    const s32 iArm = s32(60.0f / fSy);
+    const s32 iSide = s32(60.0f / fSx);
+    c.Arrow(ix - 13, iy - iArm, 26, iArm, 2, gold);
+    c.Arrow(ix - 13, iy, 26, iArm, 3, gold);
+    c.Arrow(ix - iSide, iy - 12, iSide, 24, 1, gold);
+    c.Arrow(ix, iy - 12, iSide, 24, 0, gold);
+    ScreenRing(&c, cx, cy, -1.0f, 11.0f, fSx, fSy, pale);
+    // The name, a rule and the line under it.
+    const std::string sName = "ORVALQUENT TEAM";
+    const s32 iScale = DEMO_STUDIO_LOGO_NAME_SCALE;
+    c.Text((c.Width() - UiCanvas::TextWidth(sName, iScale)) / 2, DEMO_STUDIO_LOGO_NAME_TOP, sName, iScale, gold);
+    c.Fill(c.Width() / 2 - 220, DEMO_STUDIO_LOGO_NAME_TOP + 7 * iScale + 20, 440, 3, UiRgba(240, 196, 84, 160));
+    c.TextIn(0, DEMO_STUDIO_LOGO_NAME_TOP + 7 * iScale + 36, c.Width(), 28, "PRESENTS", 3, pale);
+    return LogoTexture(c);
+}
+
+std::vector<u8> EngineLogo()
+{
+    UiCanvas c(DEMO_ENGINE_LOGO_SIZE, DEMO_ENGINE_LOGO_SIZE);
+    const UiRgba teal(70, 206, 196);
+    const UiRgba ground(44, 48, 58);
+    c.Gradient(0, 0, c.Width(), 544, UiRgba(16, 17, 22), ground);
+    c.Fill(0, 544, c.Width(), c.Height() - 544, ground);
+    // A gear of twelve teeth with a hub.
+    const f32 cx = 480.0f;
+    const f32 cy = 190.0f;
+    for (s32 k = 0; k < 12; ++k) {
+        const f32 fAngle = f32(k) * 3.14159265f / 6.0f;
+        ScreenRing(&c, cx + 88.0f * std::cos(fAngle), cy + 88.0f * std::sin(fAngle), -1.0f, 15.0f, 1.0f, 1.0f, teal);
+    }
+    ScreenRing(&c, cx, cy, 54.0f, 88.0f, 1.0f, 1.0f, teal);
+    ScreenRing(&c, cx, cy, 54.0f, 58.0f, 1.0f, 1.0f, UiRgba(20, 60, 60));
+    ScreenRing(&c, cx, cy, -1.0f, 24.0f, 1.0f, 1.0f, UiRgba(170, 236, 228));
+    c.TextIn(0, 316, 960, 24, "POWERED BY", 3, UiRgba(200, 210, 220));
+    c.TextIn(0, 350, 960, 40, "ORVALQUENT ENGINE", 5, teal);
+    c.Fill(280, 410, 400, 2, UiRgba(70, 206, 196, 140));
+    return LogoTexture(c);
 }
 
 // A buff definition's 36 bytes after its key: kind, value, seconds (0: at
@@ -1044,10 +1146,8 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
     bOk = bOk && WriteFile(sFolder, "text/jimaku.bin", SubtitleFile());
     bOk = bOk && WriteFile(sFolder, "table/scenario.cat", ScenarioArchive());
     bOk = bOk && WriteFile(sFolder, "logo/logo.cat", LogoArchive());
-    // The first picture is 512 texels high (stretched over the screen), the
-    // second shows its top-left corner one to one.
-    bOk = bOk && WriteFile(sFolder, "logo/studio.tex", WriteTextureBundle({Picture(32, 512, 0x40)}));
-    bOk = bOk && WriteFile(sFolder, "logo/engine.tex", WriteTextureBundle({Picture(64, 32, 0xA0)}));
+    bOk = bOk && WriteFile(sFolder, "logo/studio.tex", StudioLogo());
+    bOk = bOk && WriteFile(sFolder, "logo/engine.tex", EngineLogo());
     const std::string sContent = "dlc/" + sKey + "/";
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".fnm", content.Build());
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".ifo", WriteDlcInfo({{"Dlc_01"}, {"A summer festival set has been added."}}));

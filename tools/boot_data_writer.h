@@ -13,7 +13,8 @@
 //                            "BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"
 //   logo/logo.cat            "LOGO"/"TABLE": the "STEP" table of two
 //                            skippable picture logos, "STUDIO" and "ENGINE"
-//   logo/studio.tex, logo/engine.tex   "LOGO"/"TEXTURE"/<name>
+//   logo/studio.tex, logo/engine.tex   "LOGO"/"TEXTURE"/<name>: the two
+//                            logo pictures, DXT1
 //   dlc/KESTRAVOLUMIAN01/    one downloadable content: its list (an added
 //                            text archive in "DLCADDTEXT"), its information
 //                            file (flag "Dlc_01", one notice) and the archive
@@ -33,6 +34,20 @@ std::vector<u8> WriteDemoShaderPack();
 // further files to the start-up pack (the stages' placed objects).
 class CCatWriter;
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
+
+// The studio logo: a picture 512 texels high, which the logo sequence
+// stretches over the whole screen (its texels are 15/16 of a screen unit
+// wide and 17/16 high). On a night-blue ground: a gold ring around a
+// four-pointed star, the studio's name in gold block letters and "PRESENTS".
+constexpr s32 DEMO_STUDIO_LOGO_WIDTH = 1024;
+constexpr s32 DEMO_STUDIO_LOGO_HEIGHT = 512;
+// The name's letters fill texel rows [top, top + 7 x scale).
+constexpr s32 DEMO_STUDIO_LOGO_NAME_TOP = 300;
+constexpr s32 DEMO_STUDIO_LOGO_NAME_SCALE = 6;
+// The engine logo: 1024 x 1024 texels, of which the logo sequence shows the
+// top-left 960 x 544 one to one: a teal gear, "POWERED BY" and the engine's
+// name, on a charcoal ground.
+constexpr s32 DEMO_ENGINE_LOGO_SIZE = 1024;
 
 // How long each demo logo is held, in seconds.
 constexpr float DEMO_LOGO_HOLD_SECONDS = 0.5f;

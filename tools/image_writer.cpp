@@ -2,6 +2,7 @@
 #include "tools/image_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include <stb/stb_image_write.h>
 
@@ -234,6 +235,92 @@ std::vector<u8> WriteJpeg(u32 uWidth, u32 uHeight, const std::vector<u8>& rgb, i
     };
     if (stbi_write_jpg_to_func(append, &out, int(uWidth), int(uHeight), 3, rgb.data(), iQuality) == 0) {
         out.clear();
+    }
+    return out;
+}
+
+namespace {
+
+u16 To565(const u8* p)
+{
+    return u16(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+}
+
+void From565(u16 c, s32* pOut)
+{
+    pOut[0] = ((c >> 11) & 31) * 255 / 31;
+    pOut[1] = ((c >> 5) & 63) * 255 / 63;
+    pOut[2] = (c & 31) * 255 / 31;
+}
+
+s32 Distance(const s32* a, const u8* b)
+{
+    s32 d = 0;
+    for (s32 k = 0; k < 3; ++k) {
+        d += (a[k] - s32(b[k])) * (a[k] - s32(b[k]));
+    }
+    return d;
+}
+
+}  // namespace
+
+std::vector<u8> EncodeDxt1(u32 uWidth, u32 uHeight, const std::vector<u8>& pixels)
+{
+    const s32 nWidth = s32(uWidth);
+    const s32 nHeight = s32(uHeight);
+    std::vector<u8> out;
+    for (s32 by = 0; by < nHeight; by += 4) {
+        for (s32 bx = 0; bx < nWidth; bx += 4) {
+            const u8* apPixel[16];
+            for (s32 i = 0; i < 16; ++i) {
+                apPixel[i] = &pixels[size_t(((by + i / 4) * nWidth + bx + i % 4) * 4)];
+            }
+            // The two pixels furthest apart are the block's end colours.
+            s32 iA = 0, iB = 0, nBest = -1;
+            for (s32 i = 0; i < 16; ++i) {
+                for (s32 j = i + 1; j < 16; ++j) {
+                    s32 c[3] = {apPixel[i][0], apPixel[i][1], apPixel[i][2]};
+                    const s32 d = Distance(c, apPixel[j]);
+                    if (d > nBest) {
+                        nBest = d;
+                        iA = i;
+                        iB = j;
+                    }
+                }
+            }
+            u16 c0 = To565(apPixel[iA]);
+            u16 c1 = To565(apPixel[iB]);
+            if (c0 < c1) {
+                std::swap(c0, c1);
+            }
+            u32 uIndices = 0;
+            if (c0 != c1) {
+                // Four-colour blocks: c0, c1, 2/3 c0 + 1/3 c1, 1/3 c0 + 2/3 c1.
+                s32 aPalette[4][3];
+                From565(c0, aPalette[0]);
+                From565(c1, aPalette[1]);
+                for (s32 k = 0; k < 3; ++k) {
+                    aPalette[2][k] = (2 * aPalette[0][k] + aPalette[1][k]) / 3;
+                    aPalette[3][k] = (aPalette[0][k] + 2 * aPalette[1][k]) / 3;
+                }
+                for (s32 i = 0; i < 16; ++i) {
+                    u32 uBest = 0;
+                    for (u32 e = 1; e < 4; ++e) {
+                        if (Distance(aPalette[e], apPixel[i]) < Distance(aPalette[uBest], apPixel[i])) {
+                            uBest = e;
+                        }
+                    }
+                    uIndices |= uBest << (2 * i);
+                }
+            }
+            out.push_back(u8(c0));
+            out.push_back(u8(c0 >> 8));
+            out.push_back(u8(c1));
+            out.push_back(u8(c1 >> 8));
+            for (s32 k = 0; k < 4; ++k) {
+                out.push_back(u8(uIndices >> (8 * k)));
+            }
+        }
     }
     return out;
 }

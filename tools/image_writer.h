@@ -15,6 +15,10 @@
 std::vector<u8> WriteDds(plat::Format eFormat, u32 uWidth, u32 uHeight, const std::vector<std::vector<u8>>& levels,
                          u32 uMipCountOverride = 0);
 
+// DXT1 blocks of an opaque RGBA picture (width and height multiples of 4),
+// block rows top down: each block's two colours furthest apart are its ends.
+std::vector<u8> EncodeDxt1(u32 uWidth, u32 uHeight, const std::vector<u8>& pixels);
+
 // PNG of 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) channels, 8 bits each.
 std::vector<u8> WritePng(u32 uWidth, u32 uHeight, u32 uChannels, const std::vector<u8>& pixels);
 

@@ -1,22 +1,19 @@
 // The booted game on the demo data set in a real window: once the boot's
-// first logo picture has faded in, the window's own pixels show it (the
-// picture's grey, its white one-texel edges repeated across the screen).
+// first logo picture has faded in, the window's own pixels show it: the
+// studio logo stretched over the whole window, its name where it belongs.
 #include <algorithm>
 
 #include "demo_window_fixture.h"
+#include "tools/boot_data_writer.h"
+#include "tools/ui_art.h"
 
 namespace {
 
-bool Near(u32 uPixel, u32 uGrey, u32 uTolerance)
-{
-    for (int iShift : {0, 8, 16}) {
-        const s32 iDiff = s32((uPixel >> iShift) & 0xFF) - s32(uGrey);
-        if (u32(std::abs(iDiff)) > uTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
+struct Rgb {
+    u32 r, g, b;
+};
+
+Rgb Split(u32 uArgb) { return {(uArgb >> 16) & 0xFF, (uArgb >> 8) & 0xFF, uArgb & 0xFF}; }
 
 TEST_F(DemoWindowTest, TheFirstLogoPictureIsSeenInTheWindow)
 {
@@ -28,24 +25,60 @@ TEST_F(DemoWindowTest, TheFirstLogoPictureIsSeenInTheWindow)
     RunFramePass();  // one more frame drawn and presented at full strength
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 
-    // The window's pixels: most of the screen is the picture's grey (0x40),
-    // the rest its white edges; nothing of it is black.
+    // The window's pixels. The studio logo is 512 texels high, so it fills
+    // the window: a night-blue ground darker at the top, nothing black.
     const u32 uWidth = 1280;
     const u32 uHeight = 720;
-    int iGrey = 0;
-    int iWhite = 0;
+    int iGround = 0;
+    int iBlack = 0;
     int iSamples = 0;
+    u32 uTopSum = 0;
+    u32 uBottomSum = 0;
     for (u32 y = uHeight / 8; y < uHeight * 7 / 8; y += 37) {
         for (u32 x = uWidth / 8; x < uWidth * 7 / 8; x += 41) {
             u32 uPixel = 0;
             ASSERT_TRUE(pRenderer->ReadWindowPixel(x, y, &uPixel)) << x << ", " << y;
-            iGrey += Near(uPixel, 0x40, 12) ? 1 : 0;
-            iWhite += Near(uPixel, 0xFF, 40) ? 1 : 0;
+            const Rgb c = Split(uPixel);
+            iGround += c.b > c.r + 16 && c.b > c.g + 16 ? 1 : 0;
+            iBlack += std::max({c.r, c.g, c.b}) < 8 ? 1 : 0;
             ++iSamples;
         }
     }
-    EXPECT_GT(iGrey, iSamples * 3 / 4) << iGrey << " grey of " << iSamples;
-    EXPECT_EQ(iGrey + iWhite, iSamples) << "every sample is the picture's grey or its edge";
+    for (u32 x = uWidth / 8; x < uWidth * 7 / 8; x += 41) {
+        u32 uTop = 0;
+        u32 uBottom = 0;
+        ASSERT_TRUE(pRenderer->ReadWindowPixel(x, 4, &uTop));
+        ASSERT_TRUE(pRenderer->ReadWindowPixel(x, uHeight - 5, &uBottom));
+        uTopSum += Split(uTop).b;
+        uBottomSum += Split(uBottom).b;
+    }
+    EXPECT_GT(iGround, iSamples * 3 / 4) << iGround << " of " << iSamples << " samples show the blue ground";
+    EXPECT_EQ(iBlack, 0) << "of " << iSamples << " samples";
+    EXPECT_LT(uTopSum + 200, uBottomSum) << "the ground grows lighter downwards (the picture stands upright)";
+
+    // Across the middle row of the studio's name: gold letters, spanning the
+    // name's width and centred, as the picture places them once stretched.
+    const f32 fRow = (f32(DEMO_STUDIO_LOGO_NAME_TOP) + 3.5f * f32(DEMO_STUDIO_LOGO_NAME_SCALE)) /
+                     f32(DEMO_STUDIO_LOGO_HEIGHT) * f32(uHeight);
+    const s32 iNameWidth = UiCanvas::TextWidth("ORVALQUENT TEAM", DEMO_STUDIO_LOGO_NAME_SCALE);
+    const f32 fLeft = f32(DEMO_STUDIO_LOGO_WIDTH - iNameWidth) / 2.0f / f32(DEMO_STUDIO_LOGO_WIDTH) * f32(uWidth);
+    const f32 fRight = f32(uWidth) - fLeft;
+    s32 iFirstGold = -1;
+    s32 iLastGold = -1;
+    int iGold = 0;
+    for (u32 x = 0; x < uWidth; x += 2) {
+        u32 uPixel = 0;
+        ASSERT_TRUE(pRenderer->ReadWindowPixel(x, u32(fRow), &uPixel));
+        const Rgb c = Split(uPixel);
+        if (c.r > 180 && c.g > 130 && c.b < 130) {
+            iFirstGold = iFirstGold < 0 ? s32(x) : iFirstGold;
+            iLastGold = s32(x);
+            ++iGold;
+        }
+    }
+    EXPECT_GT(iGold, 40) << "gold letters on row " << fRow;
+    EXPECT_NEAR(f32(iFirstGold), fLeft, 12.0f);
+    EXPECT_NEAR(f32(iLastGold), fRight, 12.0f);
 }
 
 }  // namespace
