@@ -292,9 +292,14 @@ const char* ComposeStateLabel()
     }
     switch (GetCurrentScene()) {
     case SCENE_BOOT: return "boot/loading";
-    case SCENE_LOGO:
+    case SCENE_LOGO: {
         if (GetMovie().bPlaying != 0) return "logo/movie";
-        return GetLogoImageState().bVisible ? "logo/picture" : "logo/wait";
+        // A picture logo: appearing, held at full strength, fading out.
+        const LogoImageState picture = GetLogoImageState();
+        if (!picture.bVisible) return "logo/wait";
+        if (picture.iStep == LOGO_IMAGE_STEP_HOLD) return "logo/hold";
+        return picture.iStep == LOGO_IMAGE_STEP_FADE_OUT ? "logo/fade_out" : "logo/picture";
+    }
     case SCENE_OPENING_MOVIE: return "movie/opening";
     case SCENE_TITLE: return Label("title", TitleScreen());
     case SCENE_STORY:

@@ -308,26 +308,26 @@ int LogoImageTask(CTask* pTask)
         rPic.fAlpha = 0.0f;
         rPic.fTimer = 0.0f;
         rPic.fFadeFrames = FadeFrames();
-        pTask->SetStep(4);
+        pTask->SetStep(LOGO_IMAGE_STEP_FADE_IN);
         break;
-    case 4:
+    case LOGO_IMAGE_STEP_FADE_IN:
         rPic.fAlpha += fElapsed / rPic.fFadeFrames;
         rPic.fTimer += fElapsed;
         if (rPic.fTimer >= rPic.fFadeFrames || Pressed()) {
             rPic.fAlpha = 1.0f;
             rPic.fTimer = 0.0f;
-            pTask->SetStep(5);
+            pTask->SetStep(LOGO_IMAGE_STEP_HOLD);
         }
         break;
-    case 5:
+    case LOGO_IMAGE_STEP_HOLD:
         rPic.fTimer += fElapsed;
         if (rPic.fTimer >= rPic.fHoldFrames || Pressed()) {
             rPic.fTimer = 0.0f;
             rPic.fFadeFrames = FadeFrames();
-            pTask->SetStep(6);
+            pTask->SetStep(LOGO_IMAGE_STEP_FADE_OUT);
         }
         break;
-    case 6:
+    case LOGO_IMAGE_STEP_FADE_OUT:
         rPic.fAlpha -= fElapsed / rPic.fFadeFrames;
         rPic.fTimer += fElapsed;
         if (rPic.fTimer >= rPic.fFadeFrames || Pressed()) {

@@ -228,6 +228,10 @@ struct Shot {
 const std::vector<Shot>& Shots()
 {
     static const std::vector<Shot> kShots = {
+        // The two picture logos held at full strength (their names are
+        // block letters, which OCR reads only in part).
+        {"logo_studio", {"PRESENTS"}},
+        {"logo_engine", {"POWERED"}},
         {"title_press_start", {}},
         {"title_menu_0", {"Play the story."}},
         {"title_menu_1", {"Not available yet."}},
