@@ -18,6 +18,7 @@
 #include "data/medal_book.h"
 #include "system/startup_keys.h"
 #include "graphics/cgameshaderinctrl.h"
+#include "graphics/sprite_draw.h"
 #include "system/cat_format.h"
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
@@ -121,8 +122,8 @@ std::vector<u8> LogoTexture(const UiCanvas& canvas)
 std::vector<u8> StudioLogo()
 {
     UiCanvas c(DEMO_STUDIO_LOGO_WIDTH, DEMO_STUDIO_LOGO_HEIGHT);
-    const f32 fSx = 960.0f / f32(DEMO_STUDIO_LOGO_WIDTH);
-    const f32 fSy = 544.0f / f32(DEMO_STUDIO_LOGO_HEIGHT);
+    const f32 fSx = LAYOUT_SCREEN_WIDTH / f32(DEMO_STUDIO_LOGO_WIDTH);
+    const f32 fSy = LAYOUT_SCREEN_HEIGHT / f32(DEMO_STUDIO_LOGO_HEIGHT);
     const UiRgba gold(240, 196, 84);
     const UiRgba pale(200, 214, 240);
     c.Gradient(0, 0, c.Width(), c.Height(), UiRgba(10, 14, 38), UiRgba(34, 46, 98));
@@ -153,12 +154,15 @@ std::vector<u8> StudioLogo()
 std::vector<u8> EngineLogo()
 {
     UiCanvas c(DEMO_ENGINE_LOGO_SIZE, DEMO_ENGINE_LOGO_SIZE);
+    // Only the screen's share of the picture shows.
+    const s32 iShownW = s32(LAYOUT_SCREEN_WIDTH);
+    const s32 iShownH = s32(LAYOUT_SCREEN_HEIGHT);
     const UiRgba teal(70, 206, 196);
     const UiRgba ground(44, 48, 58);
-    c.Gradient(0, 0, c.Width(), 544, UiRgba(16, 17, 22), ground);
-    c.Fill(0, 544, c.Width(), c.Height() - 544, ground);
+    c.Gradient(0, 0, c.Width(), iShownH, UiRgba(16, 17, 22), ground);
+    c.Fill(0, iShownH, c.Width(), c.Height() - iShownH, ground);
     // A gear of twelve teeth with a hub.
-    const f32 cx = 480.0f;
+    const f32 cx = f32(iShownW) / 2.0f;
     const f32 cy = 190.0f;
     for (s32 k = 0; k < 12; ++k) {
         const f32 fAngle = f32(k) * 3.14159265f / 6.0f;
@@ -167,9 +171,9 @@ std::vector<u8> EngineLogo()
     ScreenRing(&c, cx, cy, 54.0f, 88.0f, 1.0f, 1.0f, teal);
     ScreenRing(&c, cx, cy, 54.0f, 58.0f, 1.0f, 1.0f, UiRgba(20, 60, 60));
     ScreenRing(&c, cx, cy, -1.0f, 24.0f, 1.0f, 1.0f, UiRgba(170, 236, 228));
-    c.TextIn(0, 316, 960, 24, "POWERED BY", 3, UiRgba(200, 210, 220));
-    c.TextIn(0, 350, 960, 40, "ORVALQUENT ENGINE", 5, teal);
-    c.Fill(280, 410, 400, 2, UiRgba(70, 206, 196, 140));
+    c.TextIn(0, 316, iShownW, 24, "POWERED BY", 3, UiRgba(200, 210, 220));
+    c.TextIn(0, 350, iShownW, 40, "ORVALQUENT ENGINE", 5, teal);
+    c.Fill(iShownW / 2 - 200, 410, 400, 2, UiRgba(70, 206, 196, 140));
     return LogoTexture(c);
 }
 

@@ -65,12 +65,13 @@ int LogoImageTask(CTask* pTask);
 int LogoImageKill(CTask* pTask);
 int LogoImageDraw(CTask* pTask);
 
-// The picture's state, for diagnostics and tests.
 // The picture task's steps once its picture is loaded: fading in, held at
 // full strength, fading out.
 constexpr s32 LOGO_IMAGE_STEP_FADE_IN = 4;
 constexpr s32 LOGO_IMAGE_STEP_HOLD = 5;
 constexpr s32 LOGO_IMAGE_STEP_FADE_OUT = 6;
+
+// The picture's state, for diagnostics and tests.
 struct LogoImageState {
     bool bVisible;
     f32 fAlpha;
