@@ -1131,7 +1131,9 @@ const char* const kWorldCitiesAndTutorials =
 // the configuration (the pointer on the sixth entry) opens again on its
 // display page with the cursor on the size, the screen mode (the next row)
 // is stepped from a window to full screen, and the change kept (yes to the
-// question when leaving).
+// question when leaving). Then the window is minimised, as a player who
+// switches to another program: full screen is given up and the device is
+// lost (the game pauses) until the window is restored and the device reset.
 const char* const kFullScreenFromMap =
     "log full screen from the world map's configuration\n"
     "pointer 160 440\n"
@@ -1151,6 +1153,13 @@ const char* const kFullScreenFromMap =
     "until worldmap/menu 900\n"
     "  idle 10\n"
     "end\n"
+    "idle 60\n"
+    "log minimised in full screen: the screen is given up, the device lost until restored, then reset\n"
+    "window minimise\n"
+    "idle 90\n"
+    "window restore\n"
+    "idle 30\n"
+    "wait worldmap/menu 600\n"
     "idle 60\n";
 
 // Back to the title, where the press to start is left alone until the title

@@ -71,6 +71,11 @@ void RunFramePass()
         EndFrame();
         iPresent = PresentAndPace();
         GetSystemSaveHost().UpdateDeviceFollow();
+    } else {
+        // Nothing is drawn while the display changes, which can last as long
+        // as a minimised full screen waits to get its device back: the pass
+        // still keeps the frame rate instead of spinning.
+        PaceFrame();
     }
     QueueDisplayChange(iPresent);
     StepDisplayChange();

@@ -1,8 +1,11 @@
 // Display survey and device reset (see chardware.h).
 #include "system/chardware.h"
 
+#include <cstdio>
+
 #include "platform/device.h"
 #include "platform/gfx_backend.h"
+#include "platform/state_label.h"
 #include "platform/window.h"
 #include "system/csystem.h"
 #include "system/main_window.h"
@@ -104,6 +107,10 @@ s32 ResetDevice(const DisplayMode& rRequest)
     }
     SetPresentParams(params);
     NoteStep("DeviceReset");
+    char szLine[80];
+    std::snprintf(szLine, sizeof szLine, "device reset: %ux%u %s", params.uBackBufferWidth,
+                  params.uBackBufferHeight, params.bWindowed ? "in a window" : "full screen");
+    plat::LogStateEvent(szLine);
     CreateDeviceBuffers(rRequest.iWidth, rRequest.iHeight);
     CreateOffscreenTargets();
     NoteStep("CreateDeviceObjects");

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/state_label.h"
 #include "platform/window.h"
 #include "system/chardware.h"
 #include "system/csystem.h"
@@ -54,6 +55,7 @@ void QueueDisplayChange(s32 iPresentResult)
     }
     DisplayMode request{};
     if (iPresentResult == -1) {
+        plat::LogStateEvent("device lost: drawing stops until it can be reset");
         request.InitFromCurrent();
         request.iWindowMode = GetCurrentDisplayMode();
         request.SetWaitForReset(true);

@@ -7,6 +7,7 @@
 #include "system/chardware.h"
 #include "system/csystem.h"
 #include "system/csystemerrormessagebox.h"
+#include "system/cvsync.h"
 #include "system/display_change.h"
 #include "system/frame_present.h"
 #include "system/main_window.h"
@@ -144,8 +145,10 @@ TEST_F(DisplayChangeTest, LostDeviceIsResetSilentlyOnceItCanBe)
     Passes(1);  // Present fails: the pass stops there and asks for a reset
     EXPECT_TRUE(IsDisplayChanging());
     EXPECT_TRUE(GetAppState().pendingMode.bWaitForReset);
+    const u64 uPaced = GetFrameStartTime();
     Passes(3);  // the device is still lost
     EXPECT_EQ(GetDisplayChangeStep(), 1);
+    EXPECT_GT(GetFrameStartTime(), uPaced) << "the waiting passes keep the frame rate";
     EXPECT_EQ(CountOf("ResetDevice"), 0u);
     Passes(3);  // can be reset: pause, reset, resume
     EXPECT_FALSE(IsDisplayChanging());

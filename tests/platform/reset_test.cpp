@@ -2,6 +2,8 @@
 #include <thread>
 
 #include "gfx_fixture.h"
+#include "platform/headless/headless_window.h"
+#include "platform/window.h"
 
 using namespace plat;
 
@@ -93,6 +95,60 @@ TEST_F(GfxTest, LostDeviceSequence)
     EXPECT_EQ(m_pDevice->Reset(&p), RESULT_OK);
     EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_OK);
     EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+}
+
+namespace {
+
+std::intptr_t IgnoringProc(WindowHandle, u32, std::uintptr_t, std::intptr_t) { return 0; }
+
+}  // namespace
+
+// A full-screen device whose window is minimised (the player switched to
+// another program) is lost until the window comes back; a windowed one is not.
+TEST_F(GfxTest, MinimisedFullScreenLosesTheDeviceUntilRestored)
+{
+    HeadlessWindowSystem windows;
+    SetWindowSystem(&windows);
+    struct Restore {
+        ~Restore() { SetWindowSystem(nullptr); }
+    } restore;
+    WindowClass wc;
+    wc.pszName = "Game";
+    wc.pfnProc = IgnoringProc;
+    ASSERT_TRUE(windows.RegisterWindowClass(wc));
+    const WindowHandle hWindow = windows.CreateWindow("Game", "", STYLE_POPUP, 0, 0, 1280, 720, nullptr);
+    ASSERT_NE(hWindow, nullptr);
+    windows.ShowWindow(hWindow, SHOW_NORMAL);
+
+    PresentParams full = Windowed(1280, 720);
+    full.bWindowed = false;
+    full.eBackBufferFormat = FMT_X8R8G8B8;
+    full.uFullScreenRefreshRate = 60;
+    full.pDeviceWindow = hWindow;
+    ASSERT_EQ(MakeDevice(full), RESULT_OK);
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+
+    ASSERT_TRUE(windows.ActOnWindow(UserWindowAct::MINIMIZE));
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_DEVICE_LOST);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_DEVICE_LOST) << "lost for as long as minimised";
+    }
+    EXPECT_EQ(m_pDevice->Reset(&full), RESULT_DEVICE_LOST) << "not yet given back";
+
+    ASSERT_TRUE(windows.ActOnWindow(UserWindowAct::RESTORE));
+    EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_DEVICE_NOT_RESET);
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_DEVICE_LOST) << "until reset";
+    ASSERT_EQ(m_pDevice->Reset(&full), RESULT_OK);
+    EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_OK);
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+
+    // Minimised in a window, nothing is lost.
+    PresentParams windowed = Windowed(640, 360);
+    windowed.pDeviceWindow = hWindow;
+    ASSERT_EQ(m_pDevice->Reset(&windowed), RESULT_OK);
+    ASSERT_TRUE(windows.ActOnWindow(UserWindowAct::MINIMIZE));
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+    EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_OK);
 }
 
 TEST_F(GfxTest, PresentAndAllocationFaults)

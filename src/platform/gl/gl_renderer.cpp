@@ -509,13 +509,6 @@ void GlRenderer::EndScene()
 
 Result GlRenderer::Present(const Rect*, const Rect*)
 {
-    // Exclusive full screen is given up when the window is minimised (as it
-    // is when another window takes the focus): the device is lost until the
-    // program resets it.
-    if (!m_present.bWindowed && (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MINIMIZED) != 0) {
-        m_pDevice->LoseDevice(0);
-        return RESULT_DEVICE_LOST;
-    }
     Result eResult = RESULT_OK;
     m_thread.Run([&] { eResult = PresentHere(); });
     return eResult;

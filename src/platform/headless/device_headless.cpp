@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_objects.h"
 #include "platform/pixel_ops.h"
+#include "platform/window.h"
 
 namespace plat {
 
@@ -452,6 +453,14 @@ u32 HeadlessDevice::GetAvailableTextureMem()
 }
 
 // ----------------------------------------------------- lost and reset --
+bool HeadlessDevice::IsFullScreenGivenUp() const
+{
+    if (m_present.bWindowed) return false;
+    void* pWindow = m_present.pDeviceWindow ? m_present.pDeviceWindow : m_creation.pFocusWindow;
+    WindowSystem* pWindows = GetWindowSystem();
+    return pWindow != nullptr && pWindows != nullptr && pWindows->IsMinimized(static_cast<WindowHandle>(pWindow));
+}
+
 Result HeadlessDevice::TestCooperativeLevel()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -459,6 +468,9 @@ Result HeadlessDevice::TestCooperativeLevel()
     case DEVICE_STATUS_OK:
         return RESULT_OK;
     case DEVICE_STATUS_LOST:
+        if (IsFullScreenGivenUp()) {
+            return RESULT_DEVICE_LOST;
+        }
         if (m_uLostPolls > 0) {
             --m_uLostPolls;
             return RESULT_DEVICE_LOST;
@@ -474,7 +486,7 @@ Result HeadlessDevice::TestCooperativeLevel()
 Result HeadlessDevice::Reset(PresentParams* pParams)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_eStatus == DEVICE_STATUS_LOST && m_uLostPolls > 0) {
+    if (m_eStatus == DEVICE_STATUS_LOST && (m_uLostPolls > 0 || IsFullScreenGivenUp())) {
         return RESULT_DEVICE_LOST;  // not yet given back
     }
     m_bInScene = false;
@@ -513,6 +525,12 @@ Result HeadlessDevice::Present(const Rect* pSource, const Rect* pDest, void*, co
         return RESULT_INVALID_CALL;
     }
     Result eResult = RESULT_OK;
+    if (m_eStatus == DEVICE_STATUS_OK && IsFullScreenGivenUp()) {
+        // Exclusive full screen is given up when its window is minimised (as
+        // it is when another window takes the focus).
+        m_eStatus = DEVICE_STATUS_LOST;
+        m_uLostPolls = 0;
+    }
     if (m_eStatus != DEVICE_STATUS_OK) {
         eResult = RESULT_DEVICE_LOST;
     } else if (m_ePresentFault != RESULT_OK) {

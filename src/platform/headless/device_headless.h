@@ -70,6 +70,8 @@ public:
     // ---- fault injection
     // The device is lost: Present reports RESULT_DEVICE_LOST; TestCooperativeLevel
     // reports RESULT_DEVICE_LOST for uLostPolls calls, then RESULT_DEVICE_NOT_RESET.
+    // (Without any fault a full-screen device is lost the same way when its
+    // window is minimised, and stays lost until the window is restored.)
     void LoseDevice(u32 uLostPolls = 0);
     void FailNextReset(Result eResult = RESULT_DRIVER_INTERNAL_ERROR);
     // The next Present returns eResult (for example RESULT_OUT_OF_VIDEO_MEMORY) once.
@@ -215,6 +217,9 @@ private:
     friend class GlRenderer;
 
     Result CheckPresentParams(PresentParams* pParams);
+    // Exclusive full screen whose window is minimised: the screen has been
+    // given up and the device stays lost until the window is back.
+    bool IsFullScreenGivenUp() const;
     Result MakeSwapChain();
     void DropSwapChain();
     void ResetStates();
