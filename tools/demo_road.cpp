@@ -352,9 +352,7 @@ const char* const kStoryReading =
 // the camera, LB locks on, the left stick walks, X swings, Y strikes heavy,
 // LB with X asks for the form's special, RB with A for the transformation,
 // the d-pad's down swaps the leader. A goes on through the result and the
-// map's loading screen (neither takes a click; after a won fight the mouse
-// buttons stay off in the map's menus until the save window is next
-// opened). Back at the menu the window loses the focus (the game pauses)
+// map's loading screen (neither takes a click). Back at the menu the window loses the focus (the game pauses)
 // and gets it back, is minimised (paused again) and restored, and the pad
 // is unplugged: the keyboard is the device again. The pointer is put back
 // in the corner, off every clickable rectangle.

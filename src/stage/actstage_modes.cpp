@@ -191,6 +191,9 @@ void PlayUpdate()
     if (iChange != -1) {
         SetStageMode(STAGE_MODE_CHANGE, nullptr, iChange);
     } else if (bWon) {
+        // On as on every other way out of play: left off, the result and the
+        // world map's menus would take no click, right click or wheel.
+        w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 0);
         SetStageMode(STAGE_MODE_FIGHT_END, nullptr, 1);
         w.Do(STAGE_DO_ENEMY_STOP_BRAINS);
     }

@@ -37,6 +37,7 @@ TEST_F(ActStageTest, ClearedStageRunsEveryStepAndPostsOneToTheFlow)
     EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("demo_clear_single"));
     EXPECT_EQ(m_world.Count(STAGE_DO_UI_START_RESULT), 1);
     EXPECT_FALSE(IsStageCapturePending());
+    EXPECT_EQ(m_world.Count(STAGE_DO_MOUSE_BUTTONS_OFF, 0), 1) << "a won fight gives the mouse buttons back";
 
     // The wait is 1.5 s of scaled frame units.
     int iFrames = 0;
