@@ -895,7 +895,10 @@ const char* const kPsColour =
 
 // Models: positions through g_matWVP (c8..c11), normals (packed in bytes,
 // 0..1 for -1..1) through g_matWorld (c0..c2), lit by the first light
-// (direction c154, colour c157) over the ambient colour (c160). Skinned models blend up to four bones of
+// (direction c154, colour c157) over the ambient colour (c160); the lit
+// colour times the model colour g_vecColorScale (c167: fades, tints and
+// the material's alpha) is the vertex colour, the light alone the second
+// texture coordinate. Skinned models blend up to four bones of
 // the palette g_matBone (four registers a bone from c16) by their weights.
 #define ORV_MODEL_LIGHT                                                       \
     "dp3 r2.x, r1, c0\ndp3 r2.y, r1, c1\ndp3 r2.z, r1, c2\n"                 \
@@ -907,17 +910,17 @@ const char* const kPsColour =
 const char* const kVsModel =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\n"
-    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\ndcl_texcoord1 o3\n"
     "def c250, 1, 0, 4, 2\n"
     "mov r0, v0\nmad r1.xyz, v1, c250.w, -c250.x\n" ORV_MODEL_LIGHT ORV_MODEL_PLACE
-    "mov o1, v2\nmov o2, r5\n";
+    "mov o1, v2\nmov o3, r5\nmul o2, r5, c167\n";
 const char* const kVsModelColour =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_color v3\n"
-    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\ndcl_texcoord1 o3\n"
     "def c250, 1, 0, 4, 2\n"
     "mov r0, v0\nmad r1.xyz, v1, c250.w, -c250.x\n" ORV_MODEL_LIGHT ORV_MODEL_PLACE
-    "mov o1, v2\nmul o2, r5, v3\n";
+    "mov o1, v2\nmov o3, r5\nmul r5, r5, v3\nmul o2, r5, c167\n";
 // One bone of the blend: r0 += weight * (position x bone), r1 += weight * (normal x bone).
 #define ORV_BONE(w)                                                           \
     "mul r7.x, v5." w ", c250.z\nmova a0.x, r7.x\n"                          \
@@ -933,22 +936,23 @@ const char* const kVsModelColour =
 const char* const kVsSkinned =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_blendweight v4\ndcl_blendindices v5\n"
-    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n" ORV_SKIN_BODY
-    "mov o1, v2\nmov o2, r5\n";
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\ndcl_texcoord1 o3\n" ORV_SKIN_BODY
+    "mov o1, v2\nmov o3, r5\nmul o2, r5, c167\n";
 const char* const kVsSkinnedColour =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\ndcl_texcoord v2\ndcl_color v3\ndcl_blendweight v4\ndcl_blendindices v5\n"
-    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n" ORV_SKIN_BODY
-    "mov o1, v2\nmul o2, r5, v3\n";
+    "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\ndcl_texcoord1 o3\n" ORV_SKIN_BODY
+    "mov o1, v2\nmov o3, r5\nmul r5, r5, v3\nmul o2, r5, c167\n";
 // The outline pass: the surface pushed out along its normal by
-// g_vecOutlineParam.x (c166), in g_vecOutlineCol (c165).
+// g_vecOutlineParam.x (c166), in g_vecOutlineCol (c165), faded with the
+// model colour's alpha.
 const char* const kVsOutline =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\n"
     "dcl_position o0\ndcl_texcoord o1\ndcl_color o2\n"
     "def c250, 1, 0, 4, 2\n"
     "mov r0, v0\nmad r10.xyz, v1, c250.w, -c250.x\nmad r0.xyz, r10, c166.x, r0\nmov r0.w, c250.x\n" ORV_MODEL_PLACE
-    "mov o1, c250.y\nmov o2, c165\n";
+    "mov o1, c250.y\nmov r2, c165\nmul r2.w, r2.w, c167.w\nmov o2, r2\n";
 const char* const kVsOutlineSkinned =
     "vs_3_0\n"
     "dcl_position v0\ndcl_normal v1\ndcl_blendweight v4\ndcl_blendindices v5\n"
@@ -956,19 +960,30 @@ const char* const kVsOutlineSkinned =
     "def c250, 1, 0, 4, 2\n"
     "mov r0, c250.y\nmov r1, c250.y\nmad r10.xyz, v1, c250.w, -c250.x\n" ORV_BONE("x") ORV_BONE("y") ORV_BONE("z") ORV_BONE("w")
     "mov r0.w, c250.x\nmad r0.xyz, r1, c166.x, r0\n" ORV_MODEL_PLACE
-    "mov o1, c250.y\nmov o2, c165\n";
+    "mov o1, c250.y\nmov r2, c165\nmul r2.w, r2.w, c167.w\nmov o2, r2\n";
 #undef ORV_SKIN_BODY
 #undef ORV_BONE
 #undef ORV_MODEL_PLACE
 #undef ORV_MODEL_LIGHT
-// Toon shading: the light falls in two bands, full and 0.6.
+// Toon shading: the light (the vertex shader's second texture
+// coordinate) falls in two bands, full and 0.6; the model colour
+// g_vecColorScale (c167) tints it, and the vertex colour's alpha, which
+// carries the model colour's, fades it, as does a character's body fade
+// (g_vecAimColorRate.x, c195: 0 whole, 1 gone).
 const char* const kPsToon =
     "ps_3_0\n"
-    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_texcoord1 v2\ndcl_2d s0\n"
     "def c0, 1, 0.6, -0.5, 0\n"
     "texld r0, v0, s0\n"
-    "add r1.x, v1.x, c0.z\ncmp r1.x, r1.x, c0.x, c0.y\n"
-    "mul r0.xyz, r0, r1.x\nmul r0.w, r0.w, v1.w\nmov oC0, r0\n";
+    "add r1.x, v2.x, c0.z\ncmp r1.x, r1.x, c0.x, c0.y\n"
+    "mul r0.xyz, r0, r1.x\nmul r0.xyz, r0, c167\nmul r0.w, r0.w, v1.w\n"
+    "add r1.y, c0.x, -c195.x\nmul r0.w, r0.w, r1.y\nmov oC0, r0\n";
+// The outline's colour, faded with the body it outlines.
+const char* const kPsOutline =
+    "ps_3_0\n"
+    "dcl_color v1\n"
+    "def c0, 1, 0, 0, 0\n"
+    "add r0.x, c0.x, -c195.x\nmov r1, v1\nmul r1.w, r1.w, r0.x\nmov oC0, r1\n";
 
 // Vertex shaders: each with its colour variant after it.
 constexpr s16 VS_2D = 0;
@@ -980,6 +995,7 @@ constexpr s16 VS_OUTLINE_SKINNED = 10;
 constexpr s16 PS_TEXTURED = 0;
 constexpr s16 PS_COLOUR = 1;
 constexpr s16 PS_TOON = 2;
+constexpr s16 PS_OUTLINE = 3;
 // The material set-up routine of the model techniques: lighting and stencil.
 constexpr s16 MATERIAL_SETUP_LIGHTING = 1;
 
@@ -1029,7 +1045,7 @@ std::vector<u8> WriteDemoShaderPack()
                        Assembled(kVsSkinned, bones), Assembled(kVsSkinnedColour, bones),
                        Assembled(kVsOutline),      Assembled(kVsOutline),
                        Assembled(kVsOutlineSkinned, bones), Assembled(kVsOutlineSkinned, bones)};
-    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon)};
+    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon), Assembled(kPsOutline)};
     for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
         s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ||
                           Listed(kPlacedTechniques, std::size(kPlacedTechniques), i)
@@ -1061,7 +1077,7 @@ std::vector<u8> WriteDemoShaderPack()
         case TECHNIQUE_OUTLINE_RIM:
             iVs = VS_OUTLINE;
             iVsSkinned = VS_OUTLINE_SKINNED;
-            iPs = PS_COLOUR;
+            iPs = PS_OUTLINE;
             break;
         default:
             break;
@@ -1071,7 +1087,7 @@ std::vector<u8> WriteDemoShaderPack()
         }
         d.techniques.push_back(MakeTechniqueDef(iVs, iVsSkinned, iPs, -1, -1, -1, iKey, 0, iMaterialSetup));
     }
-    d.pixelShaderFlags = {0, 0, 0};
+    d.pixelShaderFlags = {0, 0, 0, 0};
     return WriteShaderContainer(d);
 }
 

@@ -19,7 +19,9 @@
 
 #include "demo_window_fixture.h"
 #include "graphics/cdynamicshaderbankbase.h"
+#include "graphics/game_shader_constants.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/model_draw_values.h"
 #include "graphics/prim_drawer.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
@@ -140,6 +142,8 @@ class GamePictureTest : public DemoWindowTest {
 protected:
     void TearDown() override
     {
+        SetModelColor(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        SetShaderVec30(Vector4());
         if (m_pModel != nullptr) {
             m_pModel.reset();
         }
@@ -318,7 +322,7 @@ KmdDesc SkinnedToonQuad()
     return d;
 }
 
-TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesIt)
+TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesItInTheModelColour)
 {
     ASSERT_TRUE(Start());
     plat::GlRenderer* pRenderer = plat::GetGlRenderer(GetDevice());
@@ -345,21 +349,41 @@ TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesIt)
     Mat44Scaling(&projection, Vector4(0.2f, 0.2f, 0.0f, 1.0f));
     projection.row[3] = Vector4(0.0f, -0.6f, 0.5f, 1.0f);
 
-    BeginFrame();
-    ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BACKGROUND,
-                             1.0f, 0),
-              plat::RESULT_OK);
-    m_pModel->SetMatrices(identity, &identity, identity, projection, 1);
-    ASSERT_TRUE(SetStageTexture(0, &m_orange));
-    ASSERT_EQ(m_pModel->BeginDraw(), 1);
-    ASSERT_EQ(m_pModel->DrawGroup(0), 1);
-    ASSERT_EQ(m_pModel->EndDraw(), 1);
-    ComposeFrame();
-    EndFrame();
+    // Lit at 0.75, in the toon's full band: the texture's own colour, times
+    // the model colour (a tint, as a character's colour fade sets it), and
+    // half gone into the background with the body fade half way.
+    const struct {
+        Vector4 vModelColour;
+        f32 fBodyFade;
+        u32 uExpected;
+    } cases[] = {
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, 0xFFFFC080u},
+        {Vector4(0.5f, 1.0f, 0.25f, 1.0f), 0.0f, 0xFF80C020u},
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0.5f, 0xFF887060u},
+    };
+    for (const auto& c : cases) {
+        SetModelColor(c.vModelColour);
+        SetShaderVec30(Vector4(c.fBodyFade, 0.0f, c.fBodyFade, 0.0f));
+        BeginFrame();
+        ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL,
+                                 BACKGROUND, 1.0f, 0),
+                  plat::RESULT_OK);
+        m_pModel->SetMatrices(identity, &identity, identity, projection, 1);
+        ASSERT_TRUE(SetStageTexture(0, &m_orange));
+        ASSERT_EQ(m_pModel->BeginDraw(), 1);
+        ASSERT_EQ(m_pModel->DrawGroup(0), 1);
+        ASSERT_EQ(m_pModel->EndDraw(), 1);
+        SetModelColor(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        SetShaderVec30(Vector4());
+        ComposeFrame();
+        EndFrame();
 
-    // Lit at 0.75, in the toon's full band: the texture's own colour.
-    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), 0xFFFFC080u)) << "where the bone put it";
-    EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND)) << "where it stood unskinned";
+        EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), c.uExpected))
+            << "where the bone put it, model colour " << c.vModelColour.x << " " << c.vModelColour.y << " "
+            << c.vModelColour.z << ", body fade " << c.fBodyFade;
+        EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND))
+            << "where it stood unskinned";
+    }
     EXPECT_EQ(pRenderer->CountDrawsSkipped(), 0u) << pRenderer->GetLastError();
 }
 
