@@ -352,10 +352,11 @@ const char* const kStoryReading =
 // the camera, LB locks on, the left stick walks, X swings, Y strikes heavy,
 // LB with X asks for the form's special, RB with A for the transformation,
 // the d-pad's down swaps the leader. A goes on through the result and the
-// map's loading screen (neither takes a click). Back at the menu the window loses the focus (the game pauses)
-// and gets it back, is minimised (paused again) and restored, and the pad
-// is unplugged: the keyboard is the device again. The pointer is put back
-// in the corner, off every clickable rectangle.
+// map's loading screen (neither takes a click). Back at the menu the
+// window loses the focus (the game pauses) and gets it back, is minimised
+// (paused again) and restored, and the pad is unplugged: the keyboard is
+// the device again. The pointer is put back in the corner, off every
+// clickable rectangle.
 const char* const kPadAndMouseQuest =
     "log the game pad plugged in at the world map; the mouse picks the quest\n"
     "pad plug 0\n"
