@@ -968,8 +968,9 @@ const char* const kVsOutlineSkinned =
 // Toon shading: the light (the vertex shader's second texture
 // coordinate) falls in two bands, full and 0.6; the model colour
 // g_vecColorScale (c167) tints it, and the vertex colour's alpha, which
-// carries the model colour's, fades it, as does a character's body fade
-// (g_vecAimColorRate.x, c195: 0 whole, 1 gone).
+// carries the model colour's, fades it, as do a character's body fade
+// and the first half of its fade near the camera (g_vecAimColorRate, c195:
+// .x the body fade, .y the near fade, each 0 whole, 1 gone).
 const char* const kPsToon =
     "ps_3_0\n"
     "dcl_texcoord v0.xy\ndcl_color v1\ndcl_texcoord1 v2\ndcl_2d s0\n"
@@ -977,13 +978,17 @@ const char* const kPsToon =
     "texld r0, v0, s0\n"
     "add r1.x, v2.x, c0.z\ncmp r1.x, r1.x, c0.x, c0.y\n"
     "mul r0.xyz, r0, r1.x\nmul r0.xyz, r0, c167\nmul r0.w, r0.w, v1.w\n"
-    "add r1.y, c0.x, -c195.x\nmul r0.w, r0.w, r1.y\nmov oC0, r0\n";
-// The outline's colour, faded with the body it outlines.
+    "add r1.y, c0.x, -c195.x\nadd r1.z, c0.x, -c195.y\nmul r1.y, r1.y, r1.z\nmul r0.w, r0.w, r1.y\n"
+    "mov oC0, r0\n";
+// The outline's colour, faded with the body it outlines (c195.z) and by the
+// second half of the fade near the camera (c195.w), so that a character
+// between the camera and the player goes body first, then outline.
 const char* const kPsOutline =
     "ps_3_0\n"
     "dcl_color v1\n"
     "def c0, 1, 0, 0, 0\n"
-    "add r0.x, c0.x, -c195.x\nmov r1, v1\nmul r1.w, r1.w, r0.x\nmov oC0, r1\n";
+    "add r0.x, c0.x, -c195.z\nadd r0.y, c0.x, -c195.w\nmul r0.x, r0.x, r0.y\nmov r1, v1\nmul r1.w, r1.w, r0.x\n"
+    "mov oC0, r1\n";
 
 // Vertex shaders: each with its colour variant after it.
 constexpr s16 VS_2D = 0;

@@ -146,12 +146,12 @@ std::vector<DemoSurface> DemoSurfaces()
 
 }  // namespace
 
-// The demo field's mini map: 64 x 64 texels over x, z in [-400, 400]
+// The demo field's mini map: 256 x 256 texels over x, z in [-400, 400]
 // (row by z, column by x): floor, ramp, upper floor, the drop beside the
 // ramp and the walls.
 std::vector<u8> WriteDemoMapTexture()
 {
-    constexpr u32 kSize = 64;
+    constexpr u32 kSize = 256;
     std::vector<u8> pixels(size_t(kSize) * kSize * 4, 0);
     for (u32 row = 0; row < kSize; ++row) {
         const f32 z = -400.0f + 800.0f * (static_cast<f32>(row) + 0.5f) / kSize;

@@ -1039,6 +1039,56 @@ std::vector<u8> MeterAtlas()
     return c.Dds();
 }
 
+// The mini map's two sheets, 512 texels square, laid out where the mini
+// map's sprite table reads them (texels at twice its units). The mask: a
+// disc filling texels (16, 16)-(282, 282), the window the map is clipped
+// to. The icons: the round frame in (2, 0)-(300, 298) (a dark ground the map
+// is drawn over and a gold rim just outside the mask's disc), the arrow in
+// (0, 394)-(26, 428) pointing up, and the point icons by type below it.
+std::vector<u8> MiniMapMaskPicture()
+{
+    UiArtCanvas c(512, 512);
+    c.Disc(149.0f, 149.0f, 133.0f, kArtWhite);
+    return c.Dds();
+}
+
+std::vector<u8> MiniMapIconPicture()
+{
+    UiArtCanvas c(512, 512);
+    const f32 fCx = 151.0f, fCy = 149.0f;
+    c.Disc(fCx, fCy, 146.0f, {14, 22, 40, 210});
+    c.Ring(fCx, fCy, 148.0f, 14.0f, kArtGold);
+    c.Ring(fCx, fCy, 148.0f, 3.0f, ArtShade(kArtGold, 0.6f));
+    c.Ring(fCx, fCy, 137.0f, 2.0f, ArtShade(kArtGold, 0.7f));
+    // North: a notch on the rim.
+    c.Triangle(fCx - 9.0f, 2.0f, fCx + 9.0f, 2.0f, fCx, 16.0f, kArtWhite);
+    // The arrow, 26 x 34 texels, tip up.
+    c.Triangle(13.0f, 395.0f, 1.0f, 427.0f, 25.0f, 427.0f, kArtDark);
+    c.Triangle(13.0f, 398.0f, 4.0f, 425.0f, 22.0f, 425.0f, kArtWhite);
+    c.Triangle(13.0f, 416.0f, 6.0f, 425.0f, 20.0f, 425.0f, kArtCyan);
+    // Point types 1 and 2: dots of 20 texels; 3 (a barrier): a block of 32;
+    // 4 to 7: marks of 64 (4 alert, 5 goal, 6 spare, 7 an item).
+    c.Disc(10.0f, 438.0f, 9.0f, kArtDark);
+    c.Disc(10.0f, 438.0f, 7.0f, kArtBlue);
+    c.Disc(30.0f, 438.0f, 9.0f, kArtDark);
+    c.Disc(30.0f, 438.0f, 7.0f, kArtGreen);
+    c.Fill(44, 418, 28, 28, kArtDark);
+    c.Fill(47, 421, 22, 22, kArtOrange);
+    c.Line(47.0f, 432.0f, 69.0f, 432.0f, 3.0f, kArtDark);
+    c.Disc(32.0f, 480.0f, 26.0f, kArtDark);
+    c.Disc(32.0f, 480.0f, 22.0f, kArtRed);
+    c.Ring(32.0f, 480.0f, 30.0f, 4.0f, ArtShade(kArtRed, 1.2f));
+    c.Star(96.0f, 481.0f, 30.0f, kArtDark);
+    c.Star(96.0f, 481.0f, 25.0f, kArtGold);
+    c.Disc(160.0f, 480.0f, 20.0f, kArtDark);
+    c.Disc(160.0f, 480.0f, 16.0f, {170, 90, 220, 255});
+    c.Triangle(224.0f, 452.0f, 196.0f, 480.0f, 252.0f, 480.0f, kArtDark);
+    c.Triangle(224.0f, 508.0f, 196.0f, 480.0f, 252.0f, 480.0f, kArtDark);
+    c.Triangle(224.0f, 457.0f, 201.0f, 480.0f, 247.0f, 480.0f, kArtCyan);
+    c.Triangle(224.0f, 503.0f, 201.0f, 480.0f, 247.0f, 480.0f, kArtCyan);
+    return c.Dds();
+}
+
 std::vector<u8> OrbPicture(const ArtColour& col, bool bRing)
 {
     UiArtCanvas c(64, 64);
@@ -1117,10 +1167,10 @@ std::vector<UiArtElement> ActionArt()
                         r == 0 ? kArtGold : kArtGrey, 2);
             }
             a.sets = {{c.Dds()}};
-        } else if (d.name == "MAP_UI00" || d.name == "MAP_UI01") {
-            UiArtCanvas c = Landscape(128, 128, d.name == "MAP_UI00" ? 5u : 6u, {90, 120, 90, 255});
-            c.Frame(0, 0, 128, 128, kArtGold, 3);
-            a.sets = {{c.Dds()}};
+        } else if (d.name == "MAP_UI00") {
+            a.sets = {{MiniMapMaskPicture()}};
+        } else if (d.name == "MAP_UI01") {
+            a.sets = {{MiniMapIconPicture()}};
         } else {
             a = GenericArt(d, kArtOrange, 600, 120);
         }

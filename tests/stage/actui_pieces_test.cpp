@@ -429,10 +429,11 @@ TEST_F(MiniMapTest, DemoFieldCarriesItsMap)
     ASSERT_TRUE(GetMiniMap().IsLoaded());
     SetMiniMapPlayerPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
     GetMiniMap().Draw();
-    // The field's corner (400, 400) lies 32 map texels from its centre.
+    // The field's corner (400, 400) lies 128 map texels from its centre,
+    // 64 pixels: the whole field fits the round window around its middle.
     const Vector2 corner = GetMiniMap().MapToScreen(GetMiniMap().WorldToMap(400.0f, 400.0f));
-    EXPECT_FLOAT_EQ(corner.x, MINIMAP_CENTRE_X + 16.0f);
-    EXPECT_FLOAT_EQ(corner.y, MINIMAP_CENTRE_Y + 16.0f);
+    EXPECT_FLOAT_EQ(corner.x, MINIMAP_CENTRE_X + 64.0f);
+    EXPECT_FLOAT_EQ(corner.y, MINIMAP_CENTRE_Y + 64.0f);
 }
 
 TEST_F(MiniMapTest, WithoutMapDataOnlyTheFrameDraws)

@@ -220,4 +220,57 @@ TEST(DrawnPicture, TheWorldMenuIsAFrameInGroupZeroAndItsNamedEntriesInGroupsOneT
     }
 }
 
+// The mini map reads its sheets at fixed texels: the mask must be a disc in
+// (16, 16)-(282, 282) (the map is clipped to what passes the alpha test at
+// 0.5), the frame a ring round it in (2, 0)-(300, 298), not a square picture,
+// and each point icon a mark of its own in its rectangle.
+TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
+{
+    std::vector<u8> mask, icons;
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "MAP_UI00" && !a.sets.empty() && !a.sets[0].empty()) mask = a.sets[0][0];
+        if (a.desc.name == "MAP_UI01" && !a.sets.empty() && !a.sets[0].empty()) icons = a.sets[0][0];
+    }
+    auto decode = [](const std::vector<u8>& file, plat::ColorImage* pOut) {
+        plat::DecodedImage image;
+        if (plat::DecodeDds(file.data(), file.size(), &image) != plat::RESULT_OK) return false;
+        return image.info.uWidth >= 512 && image.info.uHeight >= 512 &&
+               plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                 image.info.uWidth, image.info.uHeight, pOut);
+    };
+    plat::ColorImage m, ic;
+    ASSERT_TRUE(decode(mask, &m)) << "the mask sheet, 512 texels or more";
+    ASSERT_TRUE(decode(icons, &ic)) << "the icon sheet, 512 texels or more";
+    const struct {
+        u32 x, y;
+        bool bMaskOpaque;
+    } maskTexels[] = {{149, 149, true}, {149, 20, true}, {20, 149, true}, {278, 149, true},
+                      {18, 18, false},  {280, 18, false}, {18, 280, false}, {280, 280, false}};
+    for (const auto& t : maskTexels) {
+        EXPECT_EQ(m.At(t.x, t.y).a >= 0.5f, t.bMaskOpaque) << "mask texel " << t.x << ", " << t.y;
+    }
+    // The frame: clear in its corners, a light rim on its edge's middles.
+    for (const auto& xy : {std::pair<u32, u32>{4, 2}, {298, 2}, {4, 296}, {298, 296}}) {
+        EXPECT_EQ(ic.At(xy.first, xy.second).a, 0.0f) << "frame corner " << xy.first << ", " << xy.second;
+    }
+    for (const auto& xy : {std::pair<u32, u32>{10, 149}, {292, 149}, {151, 290}}) {
+        const plat::ColorF& c = ic.At(xy.first, xy.second);
+        EXPECT_GT(c.a, 0.9f) << "rim " << xy.first << ", " << xy.second;
+        EXPECT_GT(c.r + c.g, 1.2f) << "rim " << xy.first << ", " << xy.second;
+    }
+    // Each icon rectangle (texels, the table's at twice its size) opaque
+    // round a point inside its mark, and no two alike there.
+    const u32 aIcon[][2] = {{13, 405}, {10, 438}, {30, 438}, {58, 426}, {32, 480}, {96, 481}, {160, 480}, {224, 480}};
+    std::vector<plat::ColorF> middles;
+    for (const auto& r : aIcon) {
+        const plat::ColorF& c = ic.At(r[0], r[1]);
+        EXPECT_GT(c.a, 0.9f) << "icon at " << r[0] << ", " << r[1];
+        for (const plat::ColorF& o : middles) {
+            EXPECT_GT(std::abs(o.r - c.r) + std::abs(o.g - c.g) + std::abs(o.b - c.b), 0.1f)
+                << "icon at " << r[0] << ", " << r[1] << " looks like another";
+        }
+        middles.push_back(c);
+    }
+}
+
 }  // namespace

@@ -351,19 +351,23 @@ TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesItInTheModelCol
 
     // Lit at 0.75, in the toon's full band: the texture's own colour, times
     // the model colour (a tint, as a character's colour fade sets it), and
-    // half gone into the background with the body fade half way.
+    // half gone into the background with the body fade half way or the
+    // fade near the camera in its first half, a quarter left with both. The
+    // fade vector is as a character sends it: (body, near A, body, near B).
     const struct {
         Vector4 vModelColour;
-        f32 fBodyFade;
+        Vector4 vFade;
         u32 uExpected;
     } cases[] = {
-        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, 0xFFFFC080u},
-        {Vector4(0.5f, 1.0f, 0.25f, 1.0f), 0.0f, 0xFF80C020u},
-        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0.5f, 0xFF887060u},
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), Vector4(), 0xFFFFC080u},
+        {Vector4(0.5f, 1.0f, 0.25f, 1.0f), Vector4(), 0xFF80C020u},
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), Vector4(0.5f, 0.0f, 0.5f, 0.0f), 0xFF887060u},
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), Vector4(0.0f, 0.5f, 0.0f, 0.0f), 0xFF887060u},
+        {Vector4(1.0f, 1.0f, 1.0f, 1.0f), Vector4(0.5f, 0.5f, 0.5f, 0.0f), 0xFF4C4850u},
     };
     for (const auto& c : cases) {
         SetModelColor(c.vModelColour);
-        SetShaderVec30(Vector4(c.fBodyFade, 0.0f, c.fBodyFade, 0.0f));
+        SetShaderVec30(c.vFade);
         BeginFrame();
         ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL,
                                  BACKGROUND, 1.0f, 0),
@@ -380,7 +384,7 @@ TEST_F(GamePictureTest, ASkinnedToonModelIsDrawnWhereItsBoneMovesItInTheModelCol
 
         EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.7f * 1280), u32(0.7f * 720)), c.uExpected))
             << "where the bone put it, model colour " << c.vModelColour.x << " " << c.vModelColour.y << " "
-            << c.vModelColour.z << ", body fade " << c.fBodyFade;
+            << c.vModelColour.z << ", fade " << c.vFade.x << " " << c.vFade.y;
         EXPECT_TRUE(ChannelsNear(BackPixel(u32(0.45f * 1280), u32(0.7f * 720)), BACKGROUND))
             << "where it stood unskinned";
     }
