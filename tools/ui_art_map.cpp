@@ -1043,7 +1043,8 @@ std::vector<u8> MeterAtlas()
 // map's sprite table reads them (texels at twice its units). The mask: a
 // disc filling texels (16, 16)-(282, 282), the window the map is clipped
 // to. The icons: the round frame in (2, 0)-(300, 298) (a dark ground the map
-// is drawn over and a gold rim just outside the mask's disc), the arrow in
+// is drawn over and a gold rim just outside the mask's disc), beside it in
+// (304, 2)-(512, 32) the plate of the in-stage count line, the arrow in
 // (0, 394)-(26, 428) pointing up, and the point icons by type below it.
 std::vector<u8> MiniMapMaskPicture()
 {
@@ -1062,6 +1063,7 @@ std::vector<u8> MiniMapIconPicture()
     c.Ring(fCx, fCy, 137.0f, 2.0f, ArtShade(kArtGold, 0.7f));
     // North: a notch on the rim.
     c.Triangle(fCx - 9.0f, 2.0f, fCx + 9.0f, 2.0f, fCx, 16.0f, kArtWhite);
+    c.Panel(304, 2, 208, 30, kArtPanel, kArtGold, 2);
     // The arrow, 26 x 34 texels, tip up.
     c.Triangle(13.0f, 395.0f, 1.0f, 427.0f, 25.0f, 427.0f, kArtDark);
     c.Triangle(13.0f, 398.0f, 4.0f, 425.0f, 22.0f, 425.0f, kArtWhite);

@@ -258,6 +258,7 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
         EXPECT_GT(c.a, 0.9f) << "rim " << xy.first << ", " << xy.second;
         EXPECT_GT(c.r + c.g, 1.2f) << "rim " << xy.first << ", " << xy.second;
     }
+    EXPECT_GT(ic.At(408, 17).a, 0.9f) << "the count line's plate beside the frame";
     // Each icon rectangle (texels, the table's at twice its size) opaque
     // round a point inside its mark, and no two alike there.
     const u32 aIcon[][2] = {{13, 405}, {10, 438}, {30, 438}, {58, 426}, {32, 480}, {96, 481}, {160, 480}, {224, 480}};
