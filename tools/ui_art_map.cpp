@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "system/name_hash.h"
 #include "tools/act_result_writer.h"
@@ -129,6 +130,32 @@ void UiArtCanvas::Ring(f32 fCx, f32 fCy, f32 fR, f32 fThick, const ArtColour& c)
             const f32 fOuter = std::clamp(fR - d + 0.5f, 0.0f, 1.0f);
             const f32 fInner = std::clamp(d - (fR - fThick) + 0.5f, 0.0f, 1.0f);
             Blend(i, j, c, std::min(fOuter, fInner));
+        }
+    }
+}
+
+void UiArtCanvas::Ellipse(f32 fCx, f32 fCy, f32 fRx, f32 fRy, const ArtColour& c)
+{
+    const f32 fEdge = std::min(fRx, fRy);
+    for (s32 j = s32(fCy - fRy - 1); j <= s32(fCy + fRy + 1); ++j) {
+        for (s32 i = s32(fCx - fRx - 1); i <= s32(fCx + fRx + 1); ++i) {
+            const f32 d = std::hypot((f32(i) + 0.5f - fCx) / fRx, (f32(j) + 0.5f - fCy) / fRy);
+            Blend(i, j, c, std::clamp((1.0f - d) * fEdge + 0.5f, 0.0f, 1.0f));
+        }
+    }
+}
+
+void UiArtCanvas::Paste(const UiArtCanvas& src, s32 sx, s32 sy, s32 w, s32 h, s32 x, s32 y)
+{
+    for (s32 j = 0; j < h; ++j) {
+        for (s32 i = 0; i < w; ++i) {
+            const s32 u = sx + i, v = sy + j, tx = x + i, ty = y + j;
+            if (u < 0 || v < 0 || u >= src.m_iWidth || v >= src.m_iHeight || tx < 0 || ty < 0 || tx >= m_iWidth ||
+                ty >= m_iHeight) {
+                continue;
+            }
+            std::memcpy(&m_pixels[(size_t(ty) * size_t(m_iWidth) + size_t(tx)) * 4],
+                        &src.m_pixels[(size_t(v) * size_t(src.m_iWidth) + size_t(u)) * 4], 4);
         }
     }
 }
@@ -1370,6 +1397,113 @@ std::vector<UiArtElement> ActResultArt()
     return out;
 }
 
+// The gauge window's faces, one 256-texel sheet for each character's form
+// ("n00".."n09", "g00".."g09"), where the window reads it: the bust in
+// (0, 115)-(128, 256), the backdrop behind it in (128, 94)-(256, 175) for
+// member 0 and (128, 175)-(256, 256) for member 1, and four talking
+// expressions in (64 k, 0)-(64 k + 64, 64), each the bust's own square
+// (64, 42)-(128, 106) redrawn (the window lays it over the partner's face
+// at that place). Colours as the characters' models wear them: character 0
+// the swordswoman, the others the fencer; a second form has lighter hair
+// and golden eyes.
+struct GaugeFaceLook {
+    ArtColour skin, hair, coat, shirt, eyes;
+};
+
+GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm)
+{
+    GaugeFaceLook look = iChara == 0
+                             ? GaugeFaceLook{{242, 203, 166, 255}, {107, 58, 30, 255}, {179, 38, 46, 255},
+                                             {237, 230, 214, 255}, {36, 87, 168, 255}}
+                             : GaugeFaceLook{{235, 190, 150, 255}, {230, 207, 114, 255}, {42, 102, 179, 255},
+                                             {220, 232, 242, 255}, {42, 122, 74, 255}};
+    if (bSecondForm) {
+        look.hair = ArtMix(look.hair, kArtWhite, 0.45f);
+        look.eyes = kArtGold;
+    }
+    return look;
+}
+
+// Expressions: -1 the resting face; 0 glad, 1 cross, 2 startled, 3 talking.
+void PaintGaugeBust(UiArtCanvas* c, f32 x, f32 y, const GaugeFaceLook& look, s32 iExpression)
+{
+    const ArtColour line = {60, 30, 24, 255};
+    c->Ellipse(x + 70, y + 152, 64, 40, look.coat);
+    c->Triangle(x + 82, y + 113, x + 108, y + 113, x + 95, y + 134, look.shirt);
+    c->Fill(s32(x) + 86, s32(y) + 94, 18, 24, ArtShade(look.skin, 0.85f));
+    c->Ellipse(x + 95, y + 62, 36, 42, look.hair);
+    c->Ellipse(x + 95, y + 72, 26, 33, look.skin);
+    c->Ellipse(x + 95, y + 44, 30, 15, look.hair);
+    c->Ellipse(x + 80, y + 84, 5, 3, {240, 150, 150, 140});
+    c->Ellipse(x + 110, y + 84, 5, 3, {240, 150, 150, 140});
+    for (const f32 ex : {85.0f, 105.0f}) {
+        const f32 fOpen = iExpression == 2 ? 5.5f : 4.0f;
+        c->Ellipse(x + ex, y + 71, 5, fOpen, kArtWhite);
+        c->Disc(x + ex + 0.5f, y + 71, 3.2f, look.eyes);
+        c->Disc(x + ex + 0.5f, y + 71, 1.4f, kArtDark);
+        // Brows: level, raised (startled) or drawn down to the middle (cross).
+        const f32 fInner = ex < 95.0f ? ex + 5.0f : ex - 5.0f;
+        const f32 fOuter = ex < 95.0f ? ex - 5.0f : ex + 5.0f;
+        const f32 fLift = iExpression == 2 ? 4.0f : 0.0f;
+        const f32 fFrown = iExpression == 1 ? 3.5f : 0.0f;
+        c->Line(x + fOuter, y + 63 - fLift, x + fInner, y + 63 - fLift + fFrown, 1.6f, ArtShade(look.hair, 0.6f));
+    }
+    c->Line(x + 95, y + 76, x + 93, y + 83, 1.2f, ArtShade(look.skin, 0.8f));
+    switch (iExpression) {
+        case 0:  // glad: an open smile
+            c->Ellipse(x + 95, y + 92, 7, 4, line);
+            c->Fill(s32(x) + 88, s32(y) + 87, 15, 4, look.skin);
+            break;
+        case 1:  // cross: a tight mouth turned down
+            c->Line(x + 89, y + 94, x + 95, y + 91, 1.6f, line);
+            c->Line(x + 95, y + 91, x + 101, y + 94, 1.6f, line);
+            break;
+        case 2:  // startled: a round mouth
+            c->Ellipse(x + 95, y + 93, 3.5f, 4.5f, line);
+            break;
+        case 3:  // talking
+            c->Ellipse(x + 95, y + 92, 5, 3, line);
+            c->Ellipse(x + 95, y + 93.5f, 3, 1.3f, {200, 90, 90, 255});
+            break;
+        default:  // resting: a small smile
+            c->Line(x + 90, y + 91, x + 95, y + 93, 1.4f, line);
+            c->Line(x + 95, y + 93, x + 100, y + 91, 1.4f, line);
+            break;
+    }
+}
+
+UiArtCanvas GaugeFacePicture(s32 iChara, bool bSecondForm)
+{
+    const GaugeFaceLook look = GaugeFaceLookOf(iChara, bSecondForm);
+    UiArtCanvas c(256, 256);
+    PaintGaugeBust(&c, 0, 115, look, -1);
+    // Behind the bust: a glow in the coat's colour in a gold rim, the same
+    // in both members' bands.
+    for (const f32 fTop : {94.0f, 175.0f}) {
+        c.Ellipse(192, fTop + 52, 60, 44, {255, 236, 190, 255});
+        c.Ellipse(192, fTop + 52, 57, 41, ArtMix(look.coat, kArtDark, 0.35f));
+        c.Ellipse(192, fTop + 46, 40, 26, ArtMix(look.coat, kArtWhite, 0.3f));
+    }
+    for (s32 k = 0; k < 4; ++k) {
+        UiArtCanvas face(128, 141);
+        PaintGaugeBust(&face, 0, 0, look, (k + 1) % 4);
+        c.Paste(face, 64, 42, 64, 64, 64 * k, 0);
+    }
+    return c;
+}
+
+bool WriteGaugeFaceFiles(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    for (s32 i = 0; i < 20; ++i) {
+        char szKey[8];
+        std::snprintf(szKey, sizeof szKey, "%c%02d", i < 10 ? 'n' : 'g', i % 10);
+        bOk = bOk && WriteArtFile(root / ActionFacePath(szKey),
+                                  WriteTextureBundle({GaugeFacePicture(i % 10, i >= 10).Dds()}));
+    }
+    return bOk;
+}
+
 // The result screen's side files: "num" (digits 0..9), each character's
 // banner ("bannerNN", two forms) and heart picture ("chaNN", two forms).
 bool WriteResultArtFiles(const std::filesystem::path& root)
@@ -1521,6 +1655,7 @@ std::vector<UiArtElement> VsArtElements() { return GenericList(VsUiElements(), k
 std::vector<UiArtElement> TowerArtElements() { return GenericList(TowerUiElements(), kArtOrange); }
 std::vector<UiArtElement> ActionArtElements() { return ActionArt(); }
 std::vector<UiArtElement> ActResultArtElements() { return ActResultArt(); }
+UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm) { return GaugeFacePicture(iChara, bSecondForm); }
 
 bool WriteDemoMapUiArt(const std::string& sFolder)
 {
@@ -1535,5 +1670,5 @@ bool WriteDemoMapUiArt(const std::string& sFolder)
            WriteArtFile(root / DEMO_TOWER_UI_PATH, WriteArtUiPackage(TowerArtElements())) &&
            WriteArtFile(root / DEMO_ACTION_UI_PATH, WriteArtUiPackage(ActionArtElements())) &&
            WriteArtFile(root / DEMO_ACT_RESULT_PATH, WriteArtUiPackage(ActResultArtElements())) &&
-           WriteResultArtFiles(root);
+           WriteResultArtFiles(root) && WriteGaugeFaceFiles(root);
 }

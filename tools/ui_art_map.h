@@ -65,6 +65,9 @@ public:
     void Panel(s32 x, s32 y, s32 w, s32 h, const ArtColour& fill, const ArtColour& border, s32 iThick);
     void Disc(f32 fCx, f32 fCy, f32 fR, const ArtColour& c);
     void Ring(f32 fCx, f32 fCy, f32 fR, f32 fThick, const ArtColour& c);
+    void Ellipse(f32 fCx, f32 fCy, f32 fRx, f32 fRy, const ArtColour& c);
+    // Copies a w x h block of src at (sx, sy) here at (x, y), pixels as they are.
+    void Paste(const UiArtCanvas& src, s32 sx, s32 sy, s32 w, s32 h, s32 x, s32 y);
     // Filled triangle.
     void Triangle(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, const ArtColour& c);
     // Thick line from (x0, y0) to (x1, y1).
@@ -150,6 +153,8 @@ std::vector<UiArtElement> TowerArtElements();
 // The stage side: the in-stage display and pause menu, the result screen.
 std::vector<UiArtElement> ActionArtElements();
 std::vector<UiArtElement> ActResultArtElements();
+// The gauge window's face sheet of a character (0..9) in either form.
+UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
 
 // Writes the drawn packages over the plain ones under sFolder (after
 // WriteDemoUiFiles and WriteDemoActResultFiles).

@@ -274,4 +274,34 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
     }
 }
 
+// The gauge window lays an expression square over the partner's bust at
+// the place it was cut from: each square is that place of the same face,
+// with other eyes or mouth. A second form is the same face in other colours.
+TEST(DrawnPicture, TheGaugeFacesExpressionsAreTheirBustsOwnSquareRedrawn)
+{
+    for (const bool bSecond : {false, true}) {
+        const UiArtCanvas sheet = GaugeFaceSheet(0, bSecond);
+        ASSERT_EQ(sheet.Width(), 256);
+        auto at = [&](s32 x, s32 y) { return &sheet.Pixels()[size_t(y * 256 + x) * 4]; };
+        EXPECT_EQ(at(95, 115 + 80)[3], 255) << "the bust's face where the window shows it";
+        EXPECT_EQ(at(2, 117)[3], 0) << "clear round the bust";
+        for (s32 k = 0; k < 4; ++k) {
+            s32 nSame = 0, nOther = 0;
+            for (s32 y = 0; y < 64; ++y) {
+                for (s32 x = 0; x < 64; ++x) {
+                    const u8* a = at(64 * k + x, y);
+                    const u8* b = at(64 + x, 115 + 42 + y);
+                    s32 d = 0;
+                    for (s32 c = 0; c < 4; ++c) d = std::max(d, std::abs(s32(a[c]) - s32(b[c])));
+                    ++(d <= 8 ? nSame : nOther);
+                }
+            }
+            EXPECT_GT(nSame, 64 * 64 * 8 / 10) << "expression " << k << " lies on its bust";
+            EXPECT_GT(nOther, 20) << "expression " << k << " shows another look";
+        }
+    }
+    const UiArtCanvas first = GaugeFaceSheet(1, false), second = GaugeFaceSheet(1, true);
+    EXPECT_NE(first.Pixels(), second.Pixels());
+}
+
 }  // namespace
