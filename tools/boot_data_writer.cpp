@@ -23,6 +23,7 @@
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 #include "tools/demo_fight_ids.h"
+#include "tools/demo_names.h"
 #include "tools/demo_party_status_writer.h"
 #include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
@@ -448,26 +449,9 @@ std::vector<TextTableEntry> MissionTexts()
 // playable forms' keys, one occurrence per skill number.
 std::vector<TextTableEntry> SkillTexts(bool bInfo)
 {
-    static constexpr const char* kSkills[16][2] = {
-        {"Rising slash", "An upward cut that lifts the foe."},
-        {"Whirlwind", "A spinning sweep around you."},
-        {"Piercing thrust", "A lunge that breaks a guard."},
-        {"Shield bash", "A shove that staggers the foe."},
-        {"Flash step", "A quick dash past the foe."},
-        {"Crescent kick", "A kick that knocks foes back."},
-        {"Blade storm", "A flurry of cuts at close range."},
-        {"Ground breaker", "A blow that shakes the ground."},
-        {"Healing light", "Restores a little of your strength."},
-        {"Battle cry", "Raises the party's attack for a while."},
-        {"Iron wall", "Raises your guard for a while."},
-        {"Spark shot", "A bolt thrown at a distant foe."},
-        {"Twin fang", "Two fast cuts in a row."},
-        {"Sky fall", "A leap and a falling strike."},
-        {"Last stand", "Fight on harder when weakened."},
-        {"Awakened edge", "The awakened form's finishing blow."}};
     std::vector<TextTableEntry> out;
     for (const char* pszKey : {"n00", "g00", "n01", "g01"}) {
-        for (const auto& skill : kSkills) {
+        for (const auto& skill : kDemoSkills) {
             out.push_back(TextEntry(pszKey, skill[bInfo ? 1 : 0]));
         }
     }
@@ -488,10 +472,6 @@ std::vector<TextTableEntry> MedalPopupTexts()
     }
     return out;
 }
-
-// The ten characters' names, in character order.
-constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
-                                                 "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
 
 std::vector<u8> TextArchive()
 {

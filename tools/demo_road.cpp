@@ -196,6 +196,7 @@ const char* const kEquip =
     "tap k 1\n"
     "wait worldmap/equipment_list 300\n"
     "idle 20\n"
+    "shot setup_equipment\n"
     "tap k 1\n"
     "wait worldmap/equipment 300\n"
     "log the accessory is worn\n"

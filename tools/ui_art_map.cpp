@@ -12,6 +12,9 @@
 #include "tools/matanim_writer.h"
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
+#include "tools/demo_names.h"
+#include "tools/tower_art.h"
+#include "tools/vs_art.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/ui_art.h"
 
@@ -799,15 +802,6 @@ UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 
     return a;
 }
 
-std::vector<UiArtElement> GenericList(const std::vector<UiElementDesc>& descs, const ArtColour& accent)
-{
-    std::vector<UiArtElement> out;
-    for (const UiElementDesc& d : descs) {
-        out.push_back(GenericArt(d, accent));
-    }
-    return out;
-}
-
 // The world map's main menu: mesh group 0 is the frame, groups 1 to 7 the
 // entries' plates with their names (the forced quest hides groups 1 to 12
 // and so shows the frame alone). The cursor widget marks the chosen entry.
@@ -840,6 +834,79 @@ UiArtElement WorldMenuArt(const UiElementDesc& d)
     for (s32 i = 0; i < 7; ++i) {
         a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 240, 36, plates[size_t(i)]);
     }
+    return a;
+}
+
+// The city menu: a panel round its five rows, each row a plate with its
+// name (the four cities, then the news; the menu draws no text of its own),
+// and over each row its dark cover ("j_black_%02d"), which the menu hides
+// for every row that can be chosen. The plates hang on the cursor's row
+// anchors, right of the cursor.
+UiArtElement CityMenuArt(const UiElementDesc& d)
+{
+    static constexpr const char* kRows[5] = {"SORIA", "CALVA", "TISKA", "OMBRA", "NEWS"};
+    UiArtElement a(d);
+    UiArtCanvas c(256, 512);
+    c.Panel(0, 0, 256, 256, kArtPanel, kArtGold, 5);
+    const ArtUv frame = c.Uv(0, 0, 256, 256);
+    std::vector<ArtUv> plates;
+    for (s32 i = 0; i < 5; ++i) {
+        const s32 y = 256 + i * 36;
+        c.Panel(0, y, 256, 36, i == 4 ? ArtMix(kArtPanelLight, kArtGreen, 0.25f) : kArtPanelLight,
+                ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+        c.TextIn(0, y, 256, 36, kRows[i], 3, kArtWhite);
+        plates.push_back(c.Uv(0, y, 256, 36));
+    }
+    c.Panel(0, 436, 256, 36, {34, 34, 40, 245}, kArtGrey, 2);
+    c.Lock(110, 438, 36, 32, kArtGrey);
+    const ArtUv cover = c.Uv(0, 436, 256, 36);
+    a.Atlas(c);
+    a.StateLayers(std::vector<s32>(d.clips.size(), 0));
+    f32 fMinY = 0.0f, fMaxY = 0.0f;
+    for (const UiNodeDesc& n : d.nodes) {
+        fMinY = std::min(fMinY, n.fY);
+        fMaxY = std::max(fMaxY, n.fY);
+    }
+    a.Sprite("st_0", 235.0f, (fMinY + fMaxY) * 0.5f, 370.0f, fMaxY - fMinY + 80.0f, frame).fZ = -1.0f;
+    for (s32 i = 0; i < 5; ++i) {
+        a.Sprite(NumberedName("j_cur_%02d", i), 100, 0, 160, 36, plates[size_t(i)]).fZ = -0.5f;
+        a.Sprite(NumberedName("j_black_%02d", i), 0, 0, 160, 36, cover);
+    }
+    return a;
+}
+
+// The city window beside the city menu: the town's gate while a city is
+// chosen, a news sheet while the news is (its second loop, clip 3).
+UiArtElement CityWindowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 128);
+    for (s32 k = 0; k < 2; ++k) {
+        const s32 y = 64 * k;
+        c.Panel(0, y, 256, 64, kArtPanel, kArtGold, 3);
+        if (k == 0) {
+            for (s32 h = 0; h < 3; ++h) {
+                const f32 x = 22.0f + 18.0f * f32(h);
+                c.Fill(s32(x) - 7, y + 32, 14, 20, {200, 180, 140, 255});
+                c.Triangle(x - 9, f32(y + 33), x + 9, f32(y + 33), x, f32(y + 20), {180, 60, 50, 255});
+            }
+            c.TextIn(80, y, 170, 64, "CITIES", 3, kArtWhite);
+        } else {
+            c.Fill(18, y + 14, 44, 38, {236, 230, 214, 255});
+            for (s32 r = 0; r < 4; ++r) {
+                c.Fill(23, y + 20 + 8 * r, r == 0 ? 34 : 28, 3, r == 0 ? kArtDark : kArtGrey);
+            }
+            c.TextIn(80, y, 170, 64, "NEWS", 3, kArtWhite);
+        }
+    }
+    a.Atlas(c);
+    std::vector<s32> layers(d.clips.size(), 0);
+    if (layers.size() > 3) {
+        layers[3] = 1;
+    }
+    a.StateLayers(layers);
+    a.Sprite("st_0", 0, 0, 220, 56, c.Uv(0, 0, 256, 64));
+    a.Sprite("st_1", 0, 0, 220, 56, c.Uv(0, 64, 256, 64));
     return a;
 }
 
@@ -929,6 +996,10 @@ std::vector<UiArtElement> WorldArt()
             out.push_back(a);
         } else if (d.name == "MENU") {
             out.push_back(WorldMenuArt(d));
+        } else if (d.name == "CITY") {
+            out.push_back(CityMenuArt(d));
+        } else if (d.name == "CITY_W") {
+            out.push_back(CityWindowArt(d));
         } else if (d.name == "MENU_01") {
             // The dungeon list: the model's first mesh groups are its row
             // plates, shown one per listed dungeon (the list draws no other
@@ -1425,49 +1496,52 @@ GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm)
 }
 
 // Expressions: -1 the resting face; 0 glad, 1 cross, 2 startled, 3 talking.
-void PaintGaugeBust(UiArtCanvas* c, f32 x, f32 y, const GaugeFaceLook& look, s32 iExpression)
+// The bust in a 128 x 141 box at (x, y), drawn s times that size.
+void PaintGaugeBust(UiArtCanvas* c, f32 x, f32 y, const GaugeFaceLook& look, s32 iExpression, f32 s = 1.0f)
 {
+    const auto X = [&](f32 v) { return x + v * s; };
+    const auto Y = [&](f32 v) { return y + v * s; };
     const ArtColour line = {60, 30, 24, 255};
-    c->Ellipse(x + 70, y + 152, 64, 40, look.coat);
-    c->Triangle(x + 82, y + 113, x + 108, y + 113, x + 95, y + 134, look.shirt);
-    c->Fill(s32(x) + 86, s32(y) + 94, 18, 24, ArtShade(look.skin, 0.85f));
-    c->Ellipse(x + 95, y + 62, 36, 42, look.hair);
-    c->Ellipse(x + 95, y + 72, 26, 33, look.skin);
-    c->Ellipse(x + 95, y + 44, 30, 15, look.hair);
-    c->Ellipse(x + 80, y + 84, 5, 3, {240, 150, 150, 140});
-    c->Ellipse(x + 110, y + 84, 5, 3, {240, 150, 150, 140});
+    c->Ellipse(X(70), Y(152), 64 * s, 40 * s, look.coat);
+    c->Triangle(X(82), Y(113), X(108), Y(113), X(95), Y(134), look.shirt);
+    c->Fill(s32(X(86)), s32(Y(94)), s32(18 * s), s32(24 * s), ArtShade(look.skin, 0.85f));
+    c->Ellipse(X(95), Y(62), 36 * s, 42 * s, look.hair);
+    c->Ellipse(X(95), Y(72), 26 * s, 33 * s, look.skin);
+    c->Ellipse(X(95), Y(44), 30 * s, 15 * s, look.hair);
+    c->Ellipse(X(80), Y(84), 5 * s, 3 * s, {240, 150, 150, 140});
+    c->Ellipse(X(110), Y(84), 5 * s, 3 * s, {240, 150, 150, 140});
     for (const f32 ex : {85.0f, 105.0f}) {
         const f32 fOpen = iExpression == 2 ? 5.5f : 4.0f;
-        c->Ellipse(x + ex, y + 71, 5, fOpen, kArtWhite);
-        c->Disc(x + ex + 0.5f, y + 71, 3.2f, look.eyes);
-        c->Disc(x + ex + 0.5f, y + 71, 1.4f, kArtDark);
+        c->Ellipse(X(ex), Y(71), 5 * s, fOpen * s, kArtWhite);
+        c->Disc(X(ex + 0.5f), Y(71), 3.2f * s, look.eyes);
+        c->Disc(X(ex + 0.5f), Y(71), 1.4f * s, kArtDark);
         // Brows: level, raised (startled) or drawn down to the middle (cross).
         const f32 fInner = ex < 95.0f ? ex + 5.0f : ex - 5.0f;
         const f32 fOuter = ex < 95.0f ? ex - 5.0f : ex + 5.0f;
         const f32 fLift = iExpression == 2 ? 4.0f : 0.0f;
         const f32 fFrown = iExpression == 1 ? 3.5f : 0.0f;
-        c->Line(x + fOuter, y + 63 - fLift, x + fInner, y + 63 - fLift + fFrown, 1.6f, ArtShade(look.hair, 0.6f));
+        c->Line(X(fOuter), Y(63 - fLift), X(fInner), Y(63 - fLift + fFrown), 1.6f * s, ArtShade(look.hair, 0.6f));
     }
-    c->Line(x + 95, y + 76, x + 93, y + 83, 1.2f, ArtShade(look.skin, 0.8f));
+    c->Line(X(95), Y(76), X(93), Y(83), 1.2f * s, ArtShade(look.skin, 0.8f));
     switch (iExpression) {
         case 0:  // glad: an open smile
-            c->Ellipse(x + 95, y + 92, 7, 4, line);
-            c->Fill(s32(x) + 88, s32(y) + 87, 15, 4, look.skin);
+            c->Ellipse(X(95), Y(92), 7 * s, 4 * s, line);
+            c->Fill(s32(X(88)), s32(Y(87)), s32(15 * s), s32(4 * s), look.skin);
             break;
         case 1:  // cross: a tight mouth turned down
-            c->Line(x + 89, y + 94, x + 95, y + 91, 1.6f, line);
-            c->Line(x + 95, y + 91, x + 101, y + 94, 1.6f, line);
+            c->Line(X(89), Y(94), X(95), Y(91), 1.6f * s, line);
+            c->Line(X(95), Y(91), X(101), Y(94), 1.6f * s, line);
             break;
         case 2:  // startled: a round mouth
-            c->Ellipse(x + 95, y + 93, 3.5f, 4.5f, line);
+            c->Ellipse(X(95), Y(93), 3.5f * s, 4.5f * s, line);
             break;
         case 3:  // talking
-            c->Ellipse(x + 95, y + 92, 5, 3, line);
-            c->Ellipse(x + 95, y + 93.5f, 3, 1.3f, {200, 90, 90, 255});
+            c->Ellipse(X(95), Y(92), 5 * s, 3 * s, line);
+            c->Ellipse(X(95), Y(93.5f), 3 * s, 1.3f * s, {200, 90, 90, 255});
             break;
         default:  // resting: a small smile
-            c->Line(x + 90, y + 91, x + 95, y + 93, 1.4f, line);
-            c->Line(x + 95, y + 93, x + 100, y + 91, 1.4f, line);
+            c->Line(X(90), Y(91), X(95), Y(93), 1.4f * s, line);
+            c->Line(X(95), Y(93), X(100), Y(91), 1.4f * s, line);
             break;
     }
 }
@@ -1626,6 +1700,322 @@ std::vector<UiArtElement> SoundTestArtElements()
     return {RowListArt(SoundTestLayoutElement(), "j_sound_%02d", 1, 260.0f, 600.0f, kArtBlue, true)};
 }
 
+// Each of the element's swapped materials on a texture entry of its own (1
+// on; the art's own pictures stay on entry 0): a swap replaces what a
+// texture entry shows for every material drawing it, so materials sharing
+// an entry would all show the last picture swapped in.
+void OwnEntriesForSwappedMaterials(UiArtElement* a)
+{
+    const s32 n = s32(a->desc.materials.size());
+    a->materialTexture.resize(size_t(n), 0);
+    for (s32 i = 0; i < n; ++i) {
+        a->materialTexture[size_t(i)] = 1 + i;
+    }
+    a->desc.iTextureEntries = std::max(a->desc.iTextureEntries, 1 + n);
+}
+
+// The command list's window: its frame, and three quads whose pictures the
+// list swaps in from "SETUP_UI_TEX_3" (the character's mark and name at the
+// top, the page of the list below them).
+UiArtElement SkillWindowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 256, kArtPanel, kArtGold, 5);
+    c.Fill(12, 62, 232, 2, ArtShade(kArtGold, 0.8f));
+    a.Atlas(c);
+    a.StateLayers(std::vector<s32>(d.clips.size(), 0));
+    OwnEntriesForSwappedMaterials(&a);
+    const s32 iFrame = a.AddMaterial("KLD7_skill_frame", 0);
+    UiArtSprite& frame = a.Sprite("st_0", 0, 25, 660, 440, c.Uv(0, 0, 256, 256));
+    frame.iMaterial = iFrame;
+    frame.fZ = -1.0f;
+    a.Sprite("root", -260, 185, 80, 80, ArtUv()).iMaterial = 0;
+    a.Sprite("root", -20, 185, 320, 64, ArtUv()).iMaterial = 1;
+    a.Sprite("root", 0, -15, 620, 300, ArtUv()).iMaterial = 2;
+    return a;
+}
+
+// Block letters from x, left-aligned, in a row of height h.
+void TextAt(UiArtCanvas* c, s32 x, s32 y, s32 h, const std::string& text, s32 iScale, const ArtColour& col)
+{
+    c->TextIn(x, y, std::max(1, UiCanvas::TextWidth(text, iScale)), h, text, iScale, col);
+}
+
+std::string Upper(std::string s)
+{
+    for (char& ch : s) {
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    }
+    return s;
+}
+
+// The command list's pictures ("SETUP_UI_TEX_3"): entries 0..9 the
+// characters' marks, 10..19 their second forms' marks, 20..29 and 30..39
+// the names, 40 + 3 id + page the list's three pages of the first form and
+// 70 + 3 id + page those of the second.
+UiArtElement CommandListPictures(const UiElementDesc& d)
+{
+    static constexpr const char* kBasics[5][2] = {{"ATTACK X3", "COMBO"},
+                                                  {"JUMP, ATTACK", "AIR CUT"},
+                                                  {"GUARD", "BLOCK A BLOW"},
+                                                  {"LOCK ON", "FACE THE NEAREST FOE"},
+                                                  {"PARTNER", "SWAP THE LEADER"}};
+    static constexpr const char* kInputs[5] = {"SKILL+ATTACK", "SKILL+JUMP", "SKILL+GUARD", "HOLD ATTACK", "DASH+ATTACK"};
+    UiArtElement a(d);
+    std::vector<std::vector<u8>> entries(static_cast<size_t>(SETUP_UI_TEXTURE_ENTRIES));
+    for (s32 id = 0; id < 10; ++id) {
+        const std::string name = Upper(kDemoCharacterNames[id]);
+        const ArtColour col = ArtMix(kArtCyan, kArtRed, f32(id) / 9.0f);
+        for (s32 f = 0; f < 2; ++f) {
+            UiArtCanvas mark(64, 64);
+            mark.Disc(32, 32, 30, f == 0 ? kArtPanelLight : ArtMix(kArtPanelLight, kArtGold, 0.3f));
+            mark.Ring(32, 32, 30, 5, f == 0 ? col : kArtGold);
+            mark.TextIn(0, 0, 64, 64, name.substr(0, 1), 4, kArtWhite);
+            entries[size_t(id + 10 * f)] = mark.Dds();
+            UiArtCanvas plate(256, 64);
+            plate.Panel(0, 0, 256, 64, f == 0 ? kArtPanelLight : ArtMix(kArtPanelLight, kArtGold, 0.25f),
+                        f == 0 ? col : kArtGold, 3);
+            if (f == 0) {
+                plate.TextIn(0, 0, 256, 64, name, 3, kArtWhite);
+            } else {
+                plate.TextIn(0, 4, 256, 34, name, 3, kArtWhite);
+                plate.TextIn(0, 38, 256, 20, "AWAKENED", 2, kArtGold);
+            }
+            entries[size_t(20 + id + 10 * f)] = plate.Dds();
+            for (s32 page = 0; page < 3; ++page) {
+                UiArtCanvas c(512, 256);
+                c.Gradient(0, 0, 512, 256, {28, 40, 70, 235}, {14, 20, 40, 235});
+                TextAt(&c, 16, 8, 28, page == 0 ? "MOVES" : "SKILLS", 3, f == 0 ? kArtCyan : kArtGold);
+                c.TextIn(400, 8, 100, 28, std::to_string(page + 1) + "/3", 2, kArtGrey);
+                c.Fill(12, 40, 488, 2, ArtShade(kArtGold, 0.8f));
+                for (s32 r = 0; r < 5; ++r) {
+                    const s32 y = 52 + 40 * r;
+                    std::string input, effect;
+                    if (page == 0) {
+                        input = kBasics[r][0];
+                        effect = kBasics[r][1];
+                        if (r == 0 && f == 1) {
+                            input = "ATTACK X4";
+                            effect = "AWAKENED COMBO";
+                        }
+                    } else {
+                        input = kInputs[r];
+                        const s32 iSkill = (id * 2 + (page - 1) * 5 + r + f * 8) % (DEMO_SKILL_COUNT - 1);
+                        effect = Upper(f == 1 && page == 2 && r == 4 ? kDemoSkills[DEMO_SKILL_COUNT - 1][0]
+                                                                     : kDemoSkills[iSkill][0]);
+                    }
+                    if (r % 2 == 0) {
+                        c.Fill(8, y, 496, 36, {255, 255, 255, 18});
+                    }
+                    TextAt(&c, 20, y, 36, input, 2, kArtWhite);
+                    TextAt(&c, 200, y, 36, effect, 2, f == 0 ? ArtMix(kArtWhite, kArtCyan, 0.4f) : kArtGold);
+                }
+                entries[size_t((f == 0 ? 40 : 70) + 3 * id + page)] = c.Dds();
+            }
+        }
+    }
+    a.sets = {entries};
+    return a;
+}
+
+// An element that is one quad of a swapped picture (its first material),
+// blank until the screen binds the picture.
+UiArtElement PictureQuadArt(const UiElementDesc& d, f32 w, f32 h)
+{
+    UiArtElement a(d);
+    a.Atlas(UiArtCanvas(4, 4));
+    a.Sprite("root", 0, 0, w, h, ArtUv());
+    return a;
+}
+
+// An element drawn from one picture of its own: the whole atlas on one quad
+// at (x, y) of its root, in every clip.
+UiArtElement OwnPictureArt(const UiElementDesc& d, const UiArtCanvas& c, f32 x, f32 y, f32 w, f32 h, f32 fZ = 0.0f)
+{
+    UiArtElement a(d);
+    a.Atlas(c);
+    UiArtSprite& sp = a.Sprite("root", x, y, w, h, ArtUv());
+    sp.iMaterial = d.materials.empty() ? 0 : a.AddMaterial(d.name + "_own", 0);
+    sp.fZ = fZ;
+    return a;
+}
+
+// One row of the lily-rank list, at its window joint: the plate, the main
+// character's and the partner's faces ("KLD7_lily_cha_00" and "_01") with
+// a heart between them, and the pair's rank ("KLD7_lily_num"); the ranking
+// badge lies left of the faces (at "j_lily_no").
+UiArtElement LilyRowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 64);
+    c.Panel(0, 0, 256, 64, {40, 36, 70, 235}, ArtMix(kArtGold, kArtRed, 0.3f), 3);
+    c.Heart(128, 34, 14, {230, 90, 120, 255});
+    a.Atlas(c);
+    OwnEntriesForSwappedMaterials(&a);
+    const s32 iPlate = a.AddMaterial("KLD7_lily_plate", 0);
+    UiArtSprite& plate = a.Sprite("root", 0, 0, 470, 104, c.Uv(0, 0, 256, 64));
+    plate.iMaterial = iPlate;
+    plate.fZ = -1.0f;
+    a.Sprite("root", -60, 0, 84, 84, ArtUv()).iMaterial = 0;
+    a.Sprite("root", 60, 0, 84, 84, ArtUv()).iMaterial = 1;
+    a.Sprite("root", 165, 0, 110, 70, ArtUv()).iMaterial = 2;
+    return a;
+}
+
+// The lily-rank list's pictures in "SETUP_UI_TEX_2": entries 0..9 the
+// characters' name plates, 20 + rank the ranks 0..10, 31..33 the ranking
+// badges of the first three places, 34..43 the characters' faces.
+std::vector<std::vector<u8>> LilyPictures(s32 nEntries)
+{
+    std::vector<std::vector<u8>> entries(static_cast<size_t>(nEntries));
+    for (s32 id = 0; id < 10 && 34 + id < nEntries; ++id) {
+        const ArtColour col = ArtMix(kArtCyan, kArtRed, f32(id) / 9.0f);
+        UiArtCanvas plate(256, 64);
+        plate.Panel(0, 0, 256, 64, kArtPanelLight, col, 3);
+        plate.TextIn(0, 0, 256, 64, Upper(kDemoCharacterNames[id]), 3, kArtWhite);
+        entries[size_t(id)] = plate.Dds();
+        UiArtCanvas face(128, 128);
+        face.Disc(64, 64, 62, ArtMix(col, kArtDark, 0.5f));
+        PaintGaugeBust(&face, -24, -12, GaugeFaceLookOf(id, false), -1, 0.9f);
+        face.Ring(64, 64, 62, 5, col);
+        // Only the disc: what the bust drew outside it is cleared.
+        UiArtCanvas round(128, 128);
+        for (s32 y = 0; y < 128; ++y) {
+            for (s32 x = 0; x < 128; ++x) {
+                if (std::hypot(f32(x) - 63.5f, f32(y) - 63.5f) <= 62.5f) {
+                    round.Paste(face, x, y, 1, 1, x, y);
+                }
+            }
+        }
+        entries[size_t(34 + id)] = round.Dds();
+    }
+    for (s32 rank = 0; rank <= 10 && 20 + rank < nEntries; ++rank) {
+        UiArtCanvas c(128, 64);
+        c.Panel(0, 0, 128, 64, ArtMix(kArtPanel, {230, 90, 120, 255}, 0.1f * f32(rank)), kArtGold, 2);
+        c.TextIn(0, 4, 128, 22, "RANK", 2, ArtMix(kArtWhite, kArtGold, 0.5f));
+        c.TextIn(0, 26, 128, 36, std::to_string(rank), 4, kArtWhite);
+        entries[size_t(20 + rank)] = c.Dds();
+    }
+    static constexpr const char* kPlaces[3] = {"1ST", "2ND", "3RD"};
+    static constexpr ArtColour kMedal[3] = {{230, 190, 70, 255}, {200, 205, 215, 255}, {200, 130, 70, 255}};
+    for (s32 k = 0; k < 3 && 31 + k < nEntries; ++k) {
+        UiArtCanvas c(64, 64);
+        c.Star(32, 33, 31, kArtDark);
+        c.Star(32, 33, 27, kMedal[k]);
+        c.TextIn(0, 22, 64, 22, kPlaces[k], 2, kArtDark);
+        entries[size_t(31 + k)] = c.Dds();
+    }
+    return entries;
+}
+
+// A character's picture in "SETUP_UI_TEX_1" (entry 2 id + 40, the second
+// form 2 id + 41): the bust large on a backdrop of the coat's colour.
+UiArtCanvas CharacterPicture(s32 id, bool bSecondForm)
+{
+    const GaugeFaceLook look = GaugeFaceLookOf(id, bSecondForm);
+    UiArtCanvas c(256, 512);
+    c.Gradient(0, 0, 256, 512, ArtMix(look.coat, kArtPanel, 0.55f), ArtMix(look.coat, kArtDark, 0.7f));
+    c.Ellipse(128, 200, 120, 150, ArtMix(look.coat, kArtWhite, 0.15f));
+    PaintGaugeBust(&c, -90, 60, look, -1, 2.3f);
+    c.Frame(0, 0, 256, 512, bSecondForm ? kArtGold : ArtMix(kArtGold, kArtGrey, 0.4f), 4);
+    return c;
+}
+
+// A medal's picture in "SETUP_UI_TEX_4" (entry = the medal's number): a
+// coin in one of three metals with the medal's number on it.
+UiArtCanvas MedalPicture(s32 iMedal)
+{
+    static constexpr ArtColour kMetal[3] = {{222, 184, 92, 255}, {196, 202, 214, 255}, {196, 124, 70, 255}};
+    const ArtColour metal = kMetal[iMedal % 3];
+    UiArtCanvas c(128, 128);
+    c.Disc(64, 64, 62, ArtShade(metal, 0.55f));
+    c.Disc(64, 64, 56, metal);
+    c.Ring(64, 64, 48, 3, ArtShade(metal, 0.7f));
+    c.Star(64, 50, 22, ArtMix(metal, kArtWhite, 0.5f));
+    c.TextIn(0, 70, 128, 36, std::to_string(iMedal + 1), 3, ArtShade(metal, 0.35f));
+    return c;
+}
+
+// The medal collection's cell: an empty slot with a question mark until the
+// medal is obtained (clips 1, 4 and 7), then a lit slot with the medal's
+// picture ("KLD7_big_medal").
+UiArtElement MedalCellArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 128);
+    c.Disc(64, 64, 60, {16, 20, 36, 230});
+    c.Ring(64, 64, 60, 4, kArtGrey);
+    c.TextIn(0, 0, 128, 128, "?", 6, kArtGrey);
+    c.Disc(192, 64, 60, {40, 50, 90, 230});
+    c.Ring(192, 64, 60, 4, kArtGold);
+    a.Atlas(c);
+    OwnEntriesForSwappedMaterials(&a);
+    const s32 iSlot = a.AddMaterial("KLD7_medal_slot", 0);
+    std::vector<s32> layers(d.clips.size(), 0);
+    for (size_t k : {size_t(1), size_t(4), size_t(7)}) {
+        if (k < layers.size()) layers[k] = 1;
+    }
+    a.StateLayers(layers);
+    UiArtSprite& empty = a.Sprite("st_0", 0, 0, 100, 100, c.Uv(0, 0, 128, 128));
+    empty.iMaterial = iSlot;
+    empty.fZ = -1.0f;
+    UiArtSprite& lit = a.Sprite("st_1", 0, 0, 100, 100, c.Uv(128, 0, 128, 128));
+    lit.iMaterial = iSlot;
+    lit.fZ = -1.0f;
+    a.Sprite("st_1", 0, 0, 84, 84, ArtUv()).iMaterial = 0;
+    return a;
+}
+
+// The medal reward screen's window: a panel with the medal's picture large
+// at its left ("KLD7_big_medal") and the five level plates to its right.
+UiArtElement MedalRewardWindowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 256, {20, 26, 50, 225}, kArtGold, 4);
+    a.Atlas(c);
+    OwnEntriesForSwappedMaterials(&a);
+    UiArtSprite& frame = a.Sprite("root", 0, 10, 900, 460, c.Uv(0, 0, 256, 256));
+    frame.iMaterial = a.AddMaterial("KLD7_medal_frame", 0);
+    frame.fZ = -2.0f;
+    a.Sprite("root", -320, 40, 200, 200, ArtUv()).iMaterial = 0;
+    return a;
+}
+
+// A reward level's plate (at "j_medal_0n"), gold-edged once claimed (clip 3).
+UiArtElement MedalLevelArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 64);
+    c.Panel(0, 0, 256, 32, kArtPanelLight, ArtMix(kArtGold, kArtGrey, 0.6f), 2);
+    c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtGold, 0.25f), kArtGold, 2);
+    a.Atlas(c);
+    std::vector<s32> layers(d.clips.size(), 0);
+    if (layers.size() > 3) layers[3] = 1;
+    a.StateLayers(layers);
+    a.Sprite("st_0", 60, 0, 600, 66, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
+    a.Sprite("st_1", 60, 0, 600, 66, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
+    return a;
+}
+
+// A reward level's claim mark (mesh group 0, at the level's plate): a green
+// tick at the plate's right end once the level is claimed (clip 3).
+UiArtElement MedalClaimArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(64, 64);
+    c.Disc(32, 32, 30, {40, 150, 70, 255});
+    c.Line(16, 33, 28, 45, 6, kArtWhite);
+    c.Line(28, 45, 49, 20, 6, kArtWhite);
+    a.Atlas(c);
+    std::vector<s32> layers(d.clips.size(), 0);
+    if (layers.size() > 3) layers[3] = 1;
+    a.StateLayers(layers);
+    a.Sprite("st_1", 330, 0, 50, 50, ArtUv());
+    return a;
+}
+
 std::vector<UiArtElement> SetupArtElements()
 {
     std::vector<UiArtElement> out;
@@ -1633,6 +2023,85 @@ std::vector<UiArtElement> SetupArtElements()
         if (d.name == "SETUP_UI_TOP") {
             // Clip 0 opens, clip 1 + i follows the cursor on command i, clip 9 closes.
             out.push_back(RowListArt(d, "j_cur_%02d", 1, 150.0f, 280.0f, kArtGreen, true));
+        } else if (d.name == "SETUP_SKILL_WIN") {
+            out.push_back(SkillWindowArt(d));
+        } else if (d.name == "SETUP_SKILL_HLP") {
+            // The command list's key help, along the foot of its window.
+            UiArtCanvas c(512, 32);
+            c.Panel(0, 0, 512, 32, {16, 22, 44, 230}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+            c.TextIn(0, 0, 512, 32, "UP/DOWN: PAGE   PREV/NEXT: CHARACTER   SWITCH: FORM", 1, kArtWhite);
+            out.push_back(OwnPictureArt(d, c, 0, -178, 620, 30));
+        } else if (d.name == "SETUP_MEDAL") {
+            out.push_back(MedalCellArt(d));
+        } else if (d.name == "SETUP_MEDAL_MW") {
+            out.push_back(MedalRewardWindowArt(d));
+        } else if (d.name == "SETUP_MEDAL_ST") {
+            out.push_back(MedalLevelArt(d));
+        } else if (d.name == "SETUP_MEDAL_ST2") {
+            out.push_back(MedalClaimArt(d));
+        } else if (d.name == "SETUP_MEDAL_WIN") {
+            UiArtCanvas c(256, 256);
+            c.Panel(0, 0, 256, 256, {20, 26, 50, 225}, kArtGold, 4);
+            out.push_back(OwnPictureArt(d, c, 0, 40, 900, 420, -2.0f));
+        } else if (d.name == "SETUP_UI_LINE") {
+            // The setup menu's frame line: gold rules under the heading and
+            // over the help bar.
+            UiArtElement a(d);
+            UiArtCanvas c(64, 8);
+            c.Fill(0, 2, 64, 4, kArtGold);
+            a.Atlas(c);
+            a.Sprite("root", 0, 236, 940, 4, c.Uv(0, 0, 64, 8));
+            a.Sprite("root", 0, -210, 940, 4, c.Uv(0, 0, 64, 8));
+            out.push_back(a);
+        } else if (d.name == "SETUP_UI_CHARGRAP") {
+            out.push_back(PictureQuadArt(d, 220, 430));
+        } else if (d.name == "SETUP_LILY_NAME") {
+            out.push_back(PictureQuadArt(d, 210, 52));
+        } else if (d.name == "SETUP_LILY_LANK") {
+            out.push_back(PictureQuadArt(d, 72, 72));
+        } else if (d.name == "SETUP_LILY_WIN") {
+            out.push_back(LilyRowArt(d));
+        } else if (d.name == "SETUP_LILY_STUI") {
+            // The selected row's highlight: a gold rim round the row's plate.
+            UiArtCanvas c(256, 64);
+            c.Frame(0, 0, 256, 64, kArtGold, 4);
+            c.Frame(5, 5, 246, 54, {255, 240, 180, 120}, 2);
+            out.push_back(OwnPictureArt(d, c, 0, 0, 482, 114, 1.0f));
+        } else if (d.name == "SETUP_LILY_JOIN") {
+            UiArtCanvas c(256, 256);
+            c.Panel(0, 0, 256, 256, {20, 26, 50, 220}, kArtGold, 4);
+            out.push_back(OwnPictureArt(d, c, 0, 0, 520, 440, -2.0f));
+        } else if (d.name == "SETUP_SET_L" || d.name == "SETUP_SET_R") {
+            UiArtCanvas c(64, 64);
+            const bool bRight = d.name == "SETUP_SET_R";
+            const f32 fTip = bRight ? 60.0f : 4.0f, fBase = bRight ? 8.0f : 56.0f;
+            c.Triangle(fBase, 4, fBase, 60, fTip, 32, kArtDark);
+            c.Triangle(fBase + (bRight ? 3.0f : -3.0f), 10, fBase + (bRight ? 3.0f : -3.0f), 54,
+                       fTip + (bRight ? -6.0f : 6.0f), 32, kArtGold);
+            out.push_back(OwnPictureArt(d, c, 0, 0, 56, 56));
+        } else if (d.name == "SETUP_UI_TEX_4") {
+            UiArtElement a = GenericArt(d, kArtGreen);
+            a.sets = {{}};
+            a.sets[0].resize(size_t(d.iTextureEntries));
+            for (s32 m = 0; m < 30 && m < d.iTextureEntries; ++m) {
+                a.sets[0][size_t(m)] = MedalPicture(m).Dds();
+            }
+            out.push_back(a);
+        } else if (d.name == "SETUP_UI_TEX_1" || d.name == "SETUP_UI_TEX_2") {
+            UiArtElement a = GenericArt(d, kArtGreen);
+            a.sets = {{}};
+            a.sets[0].resize(size_t(d.iTextureEntries));
+            if (d.name == "SETUP_UI_TEX_1") {
+                for (s32 id = 0; id < 10 && 2 * id + 41 < d.iTextureEntries; ++id) {
+                    a.sets[0][size_t(2 * id + 40)] = CharacterPicture(id, false).Dds();
+                    a.sets[0][size_t(2 * id + 41)] = CharacterPicture(id, true).Dds();
+                }
+            } else {
+                a.sets[0] = LilyPictures(d.iTextureEntries);
+            }
+            out.push_back(a);
+        } else if (d.name == "SETUP_UI_TEX_3") {
+            out.push_back(CommandListPictures(d));
         } else {
             out.push_back(GenericArt(d, kArtGreen));
         }
@@ -1651,8 +2120,25 @@ std::vector<u8> WriteSetupArtBackground()
     return WriteTextureBundle({c.Dds()});
 }
 
-std::vector<UiArtElement> VsArtElements() { return GenericList(VsUiElements(), kArtRed); }
-std::vector<UiArtElement> TowerArtElements() { return GenericList(TowerUiElements(), kArtOrange); }
+std::vector<UiArtElement> VsArtElements()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : VsUiElements()) {
+        UiArtElement a(d);
+        out.push_back(DrawVsElement(d, &a) ? a : GenericArt(d, kArtRed));
+    }
+    return out;
+}
+
+std::vector<UiArtElement> TowerArtElements()
+{
+    std::vector<UiArtElement> out;
+    for (const UiElementDesc& d : TowerUiElements()) {
+        UiArtElement a(d);
+        out.push_back(DrawTowerElement(d, &a) ? a : GenericArt(d, kArtOrange));
+    }
+    return out;
+}
 std::vector<UiArtElement> ActionArtElements() { return ActionArt(); }
 std::vector<UiArtElement> ActResultArtElements() { return ActResultArt(); }
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm) { return GaugeFacePicture(iChara, bSecondForm); }

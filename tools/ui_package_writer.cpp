@@ -363,15 +363,16 @@ std::vector<UiElementDesc> CommonUiElements()
     std::vector<UiElementDesc> out;
 
     // The heading banner: the code shows entry n of "TITLE_SWAP" through the
-    // material (7 save, 8 load, 3 log, 1 and 5 pictures and pause).
+    // material (0 the world map, 1 setup, 3 log, 4 configuration, 5 pause,
+    // 7 save, 8 load).
     UiElementDesc title("TITLE");
     title.nodes = {{"j_main", -380, 254, 0}};
     title.materials = {"KLD7_cui_title_00"};
     title.bSwap = true;
     title.modelQuads = {{ArtQuad(-380, 254, 190, 30, 0, "j_main")}};
     {
-        static constexpr const char* kHeadings[] = {"MENU",  "PICTURES", "MENU", "LOG",  "MENU",
-                                                    "PAUSE", "MENU",     "SAVE", "LOAD", "MENU"};
+        static constexpr const char* kHeadings[] = {"MENU",  "SETUP", "MENU", "LOG",  "CONFIG",
+                                                    "PAUSE", "MENU",  "SAVE", "LOAD", "MENU"};
         for (const char* pszHeading : kHeadings) {
             UiCanvas c(256, 32);
             c.Gradient(0, 0, 256, 32, UiRgba(180, 130, 40, 240), UiRgba(90, 50, 20, 200));

@@ -47,7 +47,8 @@ std::vector<UiElementDesc> WorldUiElements()
         const f32 fY = 150.0f - 40.0f * f32(i);
         menu.nodes.push_back({NumberedName("j_menu_%02d", i), -380, fY, 0});
         menu.nodes.push_back({NumberedName("j_menu_cur_%02d", i), -440, fY, 0});
-        menu.nodes.push_back({NumberedName("j_new_%02d", i), -300, fY, 0});
+        // NEW sits on the entry plate's top right corner, clear of its name.
+        menu.nodes.push_back({NumberedName("j_new_%02d", i), -228, fY + 12.0f, 0});
     }
     out.push_back(menu);
 

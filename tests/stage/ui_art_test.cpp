@@ -8,6 +8,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
+#include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/ui_art_map.h"
 #include "tools/world_package_writer.h"
@@ -302,6 +303,76 @@ TEST(DrawnPicture, TheGaugeFacesExpressionsAreTheirBustsOwnSquareRedrawn)
     }
     const UiArtCanvas first = GaugeFaceSheet(1, false), second = GaugeFaceSheet(1, true);
     EXPECT_NE(first.Pixels(), second.Pixels());
+}
+
+// The setup screens show their characters, names, ranks and list pages by
+// swapping the texture of a material: each such material needs a quad that
+// draws it, and each entry the screens bind needs a picture of its own.
+TEST(DrawnPicture, TheSetupScreensSwappedPicturesAreDrawnAndExist)
+{
+    const std::vector<UiArtElement> art = SetupArtElements();
+    auto find = [&](const std::string& name) -> const UiArtElement* {
+        for (const UiArtElement& a : art) {
+            if (a.desc.name == name) return &a;
+        }
+        return nullptr;
+    };
+    for (const char* pszName : {"SETUP_SKILL_WIN", "SETUP_LILY_WIN", "SETUP_UI_CHARGRAP", "SETUP_LILY_NAME",
+                                "SETUP_LILY_LANK", "SETUP_MEDAL", "SETUP_MEDAL_MW"}) {
+        const UiArtElement* pElement = find(pszName);
+        ASSERT_NE(pElement, nullptr) << pszName;
+        // The screens' materials; the art's own ones come after them.
+        const std::vector<std::string> swapped = [&] {
+            for (const UiElementDesc& d : SetupUiElements()) {
+                if (d.name == pszName) return d.materials;
+            }
+            return std::vector<std::string>();
+        }();
+        ASSERT_FALSE(swapped.empty()) << pszName;
+        ASSERT_FALSE(pElement->models.empty()) << pszName;
+        for (size_t m = 0; m < swapped.size(); ++m) {
+            bool bDrawn = false;
+            for (const UiArtSprite& sp : pElement->models[0]) bDrawn = bDrawn || sp.iMaterial == s32(m);
+            EXPECT_TRUE(bDrawn) << pszName << " draws no quad of " << swapped[m];
+        }
+        // A swap replaces a texture entry for every material drawing it: a
+        // swapped material shares its entry with no other material.
+        const std::vector<s32>& entries = pElement->materialTexture;
+        for (size_t m = 0; m < swapped.size(); ++m) {
+            const s32 e = m < entries.size() ? entries[m] : 0;
+            for (size_t o = 0; o < pElement->desc.materials.size(); ++o) {
+                if (o != m) {
+                    EXPECT_NE(e, o < entries.size() ? entries[o] : 0)
+                        << pszName << ": " << swapped[m] << " shares its entry with " << pElement->desc.materials[o];
+                }
+            }
+        }
+    }
+    const struct {
+        const char* pszSet;
+        std::vector<std::pair<s32, s32>> ranges;  // [first, last] entries the screens bind
+    } sets[] = {{"SETUP_UI_TEX_3", {{0, 99}}},
+                {"SETUP_UI_TEX_2", {{0, 9}, {20, 43}}},
+                {"SETUP_UI_TEX_1", {{40, 59}}},
+                {"SETUP_UI_TEX_4", {{0, 29}}}};
+    for (const auto& set : sets) {
+        const UiArtElement* pSet = find(set.pszSet);
+        ASSERT_NE(pSet, nullptr) << set.pszSet;
+        ASSERT_EQ(pSet->sets.size(), 1u) << set.pszSet;
+        for (const auto& [iFirst, iLast] : set.ranges) {
+            for (s32 e = iFirst; e <= iLast; ++e) {
+                ASSERT_LT(size_t(e), pSet->sets[0].size()) << set.pszSet;
+                EXPECT_FALSE(pSet->sets[0][size_t(e)].empty()) << set.pszSet << " entry " << e << " has no picture";
+            }
+        }
+        // No two characters (or medals) share a picture.
+        const s32 iStep = std::string(set.pszSet) == "SETUP_UI_TEX_1" ? 2 : 1;
+        const s32 iFirst = set.ranges[0].first == 40 ? 40 : 0;
+        for (s32 id = 1; id < 10; ++id) {
+            EXPECT_NE(pSet->sets[0][size_t(iFirst + iStep * id)], pSet->sets[0][size_t(iFirst)])
+                << set.pszSet << ": characters 0 and " << id << " look alike";
+        }
+    }
 }
 
 }  // namespace

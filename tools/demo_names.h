@@ -1,0 +1,28 @@
+// The demo set's names that both its texts and its drawn pictures carry: the
+// ten characters in character order, and the playable forms' sixteen skills
+// (name and description) in skill-number order.
+#pragma once
+
+#include "base/types.h"
+
+constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
+                                                 "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
+
+constexpr s32 DEMO_SKILL_COUNT = 16;
+constexpr const char* kDemoSkills[DEMO_SKILL_COUNT][2] = {
+    {"Rising slash", "An upward cut that lifts the foe."},
+    {"Whirlwind", "A spinning sweep around you."},
+    {"Piercing thrust", "A lunge that breaks a guard."},
+    {"Shield bash", "A shove that staggers the foe."},
+    {"Flash step", "A quick dash past the foe."},
+    {"Crescent kick", "A kick that knocks foes back."},
+    {"Blade storm", "A flurry of cuts at close range."},
+    {"Ground breaker", "A blow that shakes the ground."},
+    {"Healing light", "Restores a little of your strength."},
+    {"Battle cry", "Raises the party's attack for a while."},
+    {"Iron wall", "Raises your guard for a while."},
+    {"Spark shot", "A bolt thrown at a distant foe."},
+    {"Twin fang", "Two fast cuts in a row."},
+    {"Sky fall", "A leap and a falling strike."},
+    {"Last stand", "Fight on harder when weakened."},
+    {"Awakened edge", "The awakened form's finishing blow."}};

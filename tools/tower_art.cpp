@@ -1,0 +1,3 @@
+#include "tools/tower_art.h"
+
+bool DrawTowerElement(const UiElementDesc& /*d*/, UiArtElement* /*pOut*/) { return false; }

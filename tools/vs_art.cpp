@@ -1,0 +1,3 @@
+#include "tools/vs_art.h"
+
+bool DrawVsElement(const UiElementDesc& /*d*/, UiArtElement* /*pOut*/) { return false; }
