@@ -617,7 +617,7 @@ std::vector<u8> TextArchive()
              // The stage's skill window and result.
              {"TRANS", "Awaken"},
              {"TRANS_OFF", "Return"},
-             {"NONE_HAVE_ARMS_FONT", "No skill"},
+             {"NONE_HAVE_ARMS_FONT", "None"},
              {"RESULT", " pts"},
              {"PAUSE_TOP", "Paused"}}) {
         help.push_back(TextEntry(pszKey, pszText));
@@ -669,7 +669,16 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "SOUNDCUE", WriteTextTable(SoundTestCueTexts(music)));
     w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(DemoMusicTitles())));
     w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(DemoMusicNotes())));
-    w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable({TextEntry("wep_n00", "Training sword")}));
+    // The names of the weapons, costumes and hairs the setup screen lists.
+    w.File(CAT_SECTION_DATA, "BUKI",
+           WriteTextTable({TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
+                           TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
+                           TextEntry("cos_n00", "Red coat"), TextEntry("cos_n00b", "Festival dress"),
+                           TextEntry("cos_g00", "Awakened mail"), TextEntry("cos_n01", "Blue coat"),
+                           TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
+                           TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
+                           TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
+                           TextEntry("body_g01", "Awakened hair")}));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
     w.NameTable();
     return w.Build();

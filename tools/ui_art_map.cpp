@@ -1488,6 +1488,19 @@ GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm)
                                              {237, 230, 214, 255}, {36, 87, 168, 255}}
                              : GaugeFaceLook{{235, 190, 150, 255}, {230, 207, 114, 255}, {42, 102, 179, 255},
                                              {220, 232, 242, 255}, {42, 122, 74, 255}};
+    // The characters without a model of their own wear the fencer's body:
+    // their pictures tell them apart by hair, coat and eyes.
+    static constexpr ArtColour kHair[8] = {{30, 26, 30, 255},   {170, 60, 40, 255},  {200, 200, 210, 255},
+                                           {40, 50, 110, 255},  {120, 70, 150, 255}, {90, 60, 30, 255},
+                                           {230, 150, 60, 255}, {60, 110, 70, 255}};
+    static constexpr ArtColour kCoat[8] = {{90, 90, 100, 255},  {60, 130, 80, 255},  {150, 60, 150, 255},
+                                           {200, 140, 40, 255}, {40, 140, 150, 255}, {120, 40, 40, 255},
+                                           {70, 70, 160, 255},  {160, 110, 60, 255}};
+    if (iChara >= 2 && iChara <= 9) {
+        look.hair = kHair[iChara - 2];
+        look.coat = kCoat[iChara - 2];
+        look.eyes = ArtMix(kCoat[(iChara + 3) % 8], kArtDark, 0.3f);
+    }
     if (bSecondForm) {
         look.hair = ArtMix(look.hair, kArtWhite, 0.45f);
         look.eyes = kArtGold;
@@ -1757,7 +1770,7 @@ std::string Upper(std::string s)
 UiArtElement CommandListPictures(const UiElementDesc& d)
 {
     static constexpr const char* kBasics[5][2] = {{"ATTACK X3", "COMBO"},
-                                                  {"JUMP, ATTACK", "AIR CUT"},
+                                                  {"JUMP+ATTACK", "AIR CUT"},
                                                   {"GUARD", "BLOCK A BLOW"},
                                                   {"LOCK ON", "FACE THE NEAREST FOE"},
                                                   {"PARTNER", "SWAP THE LEADER"}};
@@ -1901,9 +1914,10 @@ std::vector<std::vector<u8>> LilyPictures(s32 nEntries)
     static constexpr ArtColour kMedal[3] = {{230, 190, 70, 255}, {200, 205, 215, 255}, {200, 130, 70, 255}};
     for (s32 k = 0; k < 3 && 31 + k < nEntries; ++k) {
         UiArtCanvas c(64, 64);
-        c.Star(32, 33, 31, kArtDark);
-        c.Star(32, 33, 27, kMedal[k]);
-        c.TextIn(0, 22, 64, 22, kPlaces[k], 2, kArtDark);
+        c.Disc(32, 32, 31, kArtDark);
+        c.Disc(32, 32, 27, kMedal[k]);
+        c.Ring(32, 32, 22, 2, ArtShade(kMedal[k], 0.7f));
+        c.TextIn(0, 21, 64, 22, kPlaces[k], 2, kArtDark);
         entries[size_t(31 + k)] = c.Dds();
     }
     return entries;
@@ -2016,6 +2030,178 @@ UiArtElement MedalClaimArt(const UiElementDesc& d)
     return a;
 }
 
+// ---- the setup menu's equipment screen
+
+// The equipment screen's main window: a panel over the slot columns, each
+// form's name on its plate ("KLD7_st_name_win_p1/_p2" behind
+// "KLD7_st_name_p1/_p2"), the page's heading ("KLD7_equipment") and the
+// status labels beside both forms' values ("KLD7_stui_st_zavp").
+UiArtElement EquipWindowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 256, {18, 26, 48, 225}, kArtGold, 4);
+    a.Atlas(c);
+    OwnEntriesForSwappedMaterials(&a);
+    const auto material = [&](const char* pszName) {
+        for (size_t i = 0; i < a.desc.materials.size(); ++i) {
+            if (a.desc.materials[i] == pszName) return s32(i);
+        }
+        return 0;
+    };
+    UiArtSprite& frame = a.Sprite("root", -110, 10, 720, 440, c.Uv(0, 0, 256, 256));
+    frame.iMaterial = a.AddMaterial("KLD7_st_frame", 0);
+    frame.fZ = -2.0f;
+    const f32 afColumn[2] = {-300.0f, 100.0f};
+    const char* const kWin[2] = {"KLD7_st_name_win_p1", "KLD7_st_name_win_p2"};
+    const char* const kName[2] = {"KLD7_st_name_p1", "KLD7_st_name_p2"};
+    for (s32 f = 0; f < 2; ++f) {
+        UiArtSprite& plate = a.Sprite("root", afColumn[f] + 30, 200, 230, 40, ArtUv());
+        plate.iMaterial = material(kWin[f]);
+        plate.fZ = -1.0f;
+        a.Sprite("root", afColumn[f] + 30, 200, 214, 30, ArtUv()).iMaterial = material(kName[f]);
+        a.Sprite("root", afColumn[f] - 95, -135, 150, 108, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
+    }
+    a.Sprite("root", -60, 240, 220, 28, ArtUv()).iMaterial = material("KLD7_equipment");
+    return a;
+}
+
+// A slot's box (at its slot anchor): the name is drawn from x + 20, the
+// kind's icon sits left of it; lit while the slot's list is open (clip 2).
+UiArtElement EquipSlotArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 64);
+    c.Panel(0, 0, 256, 32, kArtPanelLight, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+    c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtCyan, 0.3f), kArtCyan, 2);
+    a.Atlas(c);
+    std::vector<s32> layers(d.clips.size(), 0);
+    if (layers.size() > 2) layers[2] = 1;
+    a.StateLayers(layers);
+    a.Sprite("st_0", 30, 0, 230, 34, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
+    a.Sprite("st_1", 30, 0, 230, 34, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
+    return a;
+}
+
+// The slot cursor round a slot's box (clips 0, 2, 4) and the list cursor
+// round a list row (clips 1, 3, 5).
+UiArtElement EquipCursorArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(256, 64);
+    c.Frame(0, 0, 256, 32, kArtGold, 3);
+    c.Frame(0, 32, 256, 32, kArtWhite, 3);
+    a.Atlas(c);
+    std::vector<s32> layers(d.clips.size(), 0);
+    for (size_t k = 1; k < layers.size(); k += 2) layers[k] = 1;
+    a.StateLayers(layers);
+    a.Sprite("st_0", 30, 0, 240, 40, c.Uv(0, 0, 256, 32)).fZ = 1.0f;
+    a.Sprite("st_1", 50, 0, 180, 28, c.Uv(0, 32, 256, 32)).fZ = 1.0f;
+    return a;
+}
+
+// The item list's window (at its side's window anchor): the rows are drawn
+// from the anchor's x, 32 units apart, four at most.
+UiArtElement EquipListWindowArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(128, 128);
+    c.Panel(0, 0, 128, 128, {12, 16, 34, 240}, kArtCyan, 3);
+    a.Atlas(c);
+    a.Sprite("root", 50, 0, 210, 150, ArtUv()).fZ = -1.0f;
+    return a;
+}
+
+// The level of a form (at the level anchor): "LV" and two digits
+// ("KLD7_lv_01" the tens, "KLD7_lv_00" the ones).
+UiArtElement EquipLevelArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    UiArtCanvas c(128, 64);
+    c.Panel(0, 0, 128, 64, {18, 26, 48, 230}, kArtGold, 3);
+    c.TextIn(4, 0, 52, 64, "LV", 3, kArtGold);
+    a.Atlas(c);
+    OwnEntriesForSwappedMaterials(&a);
+    UiArtSprite& plate = a.Sprite("root", 0, 0, 110, 50, c.Uv(0, 0, 128, 64));
+    plate.iMaterial = a.AddMaterial("KLD7_lv_plate", 0);
+    for (size_t i = 0; i < a.desc.materials.size(); ++i) {
+        if (a.desc.materials[i] == "KLD7_lv_01") a.Sprite("root", 12, 0, 22, 34, ArtUv()).iMaterial = s32(i);
+        if (a.desc.materials[i] == "KLD7_lv_00") a.Sprite("root", 36, 0, 22, 34, ArtUv()).iMaterial = s32(i);
+    }
+    return a;
+}
+
+// The equipment screen's pictures in "SETUP_UI_TEX_1" besides the
+// characters' (40..59): 2 c and 2 c + 20 the forms' names, 2 c + 1 and
+// 2 c + 21 their plates, 60..67 the slot kinds' icons (weapon, hair,
+// costume, accessory, skill list, skills 1..3), 68 + c the status labels,
+// 78 and 79 the pages' headings, 80..89 the level digits.
+void EquipPictures(std::vector<std::vector<u8>>* pEntries)
+{
+    std::vector<std::vector<u8>>& e = *pEntries;
+    const auto put = [&](s32 i, const UiArtCanvas& c) {
+        if (i >= 0 && size_t(i) < e.size()) e[size_t(i)] = c.Dds();
+    };
+    for (s32 id = 0; id < 10; ++id) {
+        const ArtColour col = ArtMix(kArtCyan, kArtRed, f32(id) / 9.0f);
+        for (s32 f = 0; f < 2; ++f) {
+            UiArtCanvas name(256, 32);
+            name.TextIn(0, 0, 256, 32, Upper(kDemoCharacterNames[id]) + (f == 1 ? " II" : ""), 3, kArtWhite);
+            put(2 * id + 20 * f, name);
+            UiArtCanvas plate(256, 40);
+            plate.Panel(0, 0, 256, 40, f == 0 ? kArtPanelLight : ArtMix(kArtPanelLight, kArtGold, 0.3f),
+                        f == 0 ? col : kArtGold, 3);
+            put(2 * id + 1 + 20 * f, plate);
+        }
+        UiArtCanvas labels(128, 96);
+        static constexpr const char* kLabels[6] = {"HP", "SP", "ATTACK", "DEFENSE", "SPEED", "NEXT"};
+        for (s32 k = 0; k < 6; ++k) {
+            TextAt(&labels, 4, 16 * k, 16, kLabels[k], 2, k == 5 ? kArtGrey : ArtMix(kArtWhite, col, 0.3f));
+        }
+        put(68 + id, labels);
+    }
+    for (s32 k = 0; k < 8; ++k) {
+        UiArtCanvas icon(64, 64);
+        icon.Disc(32, 32, 30, kArtDark);
+        icon.Disc(32, 32, 27, ArtMix(kArtPanelLight, kArtGold, 0.2f));
+        switch (k) {
+            case 0:  // weapon: a blade
+                icon.Line(16, 48, 46, 18, 6, {210, 214, 224, 255});
+                icon.Line(14, 38, 26, 50, 5, kArtGold);
+                break;
+            case 1:  // hair: a lock
+                icon.Ellipse(32, 30, 16, 18, {140, 84, 40, 255});
+                icon.Ellipse(32, 38, 10, 10, ArtMix(kArtPanelLight, kArtGold, 0.2f));
+                break;
+            case 2:  // costume: a coat
+                icon.Triangle(32, 14, 14, 50, 50, 50, {180, 50, 60, 255});
+                icon.Fill(22, 14, 20, 8, {180, 50, 60, 255});
+                break;
+            case 3:  // accessory: a ring
+                icon.Ring(32, 34, 14, 5, kArtGold);
+                icon.Disc(32, 19, 5, kArtCyan);
+                break;
+            case 4:  // skills: a book
+                icon.Fill(16, 16, 32, 34, {60, 110, 180, 255});
+                icon.Fill(20, 20, 24, 26, {236, 230, 214, 255});
+                break;
+            default:  // skills 1..3
+                icon.TextIn(0, 0, 64, 64, std::to_string(k - 4), 5, kArtWhite);
+                break;
+        }
+        put(60 + k, icon);
+    }
+    for (s32 p = 0; p < 2; ++p) {
+        UiArtCanvas heading(256, 32);
+        heading.Panel(0, 0, 256, 32, ArtMix(kArtPanel, kArtGold, 0.2f), kArtGold, 2);
+        heading.TextIn(0, 0, 256, 32, p == 0 ? "EQUIPMENT" : "SKILLS", 3, kArtWhite);
+        put(78 + p, heading);
+    }
+    for (s32 dgt = 0; dgt < 10; ++dgt) {
+        put(80 + dgt, DigitPicture(dgt, 32, 48, kArtWhite));
+    }
+}
+
 std::vector<UiArtElement> SetupArtElements()
 {
     std::vector<UiArtElement> out;
@@ -2031,6 +2217,22 @@ std::vector<UiArtElement> SetupArtElements()
             c.Panel(0, 0, 512, 32, {16, 22, 44, 230}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
             c.TextIn(0, 0, 512, 32, "UP/DOWN: PAGE   PREV/NEXT: CHARACTER   SWITCH: FORM", 1, kArtWhite);
             out.push_back(OwnPictureArt(d, c, 0, -178, 620, 30));
+        } else if (d.name == "SETUP_SET_UI_WIN") {
+            out.push_back(EquipWindowArt(d));
+        } else if (d.name == "SETUP_SET_UI_BG") {
+            UiArtCanvas c(128, 256);
+            c.Panel(0, 0, 128, 256, {16, 20, 40, 200}, ArtMix(kArtGold, kArtGrey, 0.4f), 3);
+            out.push_back(OwnPictureArt(d, c, 355, 10, 260, 450, -3.0f));
+        } else if (d.name == "SETUP_SET_MIN_WIN") {
+            out.push_back(EquipSlotArt(d));
+        } else if (d.name == "SETUP_SET_CSL") {
+            out.push_back(EquipCursorArt(d));
+        } else if (d.name == "SETUP_SET_SKILLWIN") {
+            out.push_back(EquipListWindowArt(d));
+        } else if (d.name == "SETUP_SET_ITEMICON") {
+            out.push_back(PictureQuadArt(d, 30, 30));
+        } else if (d.name == "SETUP_SET_LV") {
+            out.push_back(EquipLevelArt(d));
         } else if (d.name == "SETUP_MEDAL") {
             out.push_back(MedalCellArt(d));
         } else if (d.name == "SETUP_MEDAL_MW") {
@@ -2092,6 +2294,7 @@ std::vector<UiArtElement> SetupArtElements()
             a.sets = {{}};
             a.sets[0].resize(size_t(d.iTextureEntries));
             if (d.name == "SETUP_UI_TEX_1") {
+                EquipPictures(&a.sets[0]);
                 for (s32 id = 0; id < 10 && 2 * id + 41 < d.iTextureEntries; ++id) {
                     a.sets[0][size_t(2 * id + 40)] = CharacterPicture(id, false).Dds();
                     a.sets[0][size_t(2 * id + 41)] = CharacterPicture(id, true).Dds();

@@ -318,7 +318,8 @@ TEST(DrawnPicture, TheSetupScreensSwappedPicturesAreDrawnAndExist)
         return nullptr;
     };
     for (const char* pszName : {"SETUP_SKILL_WIN", "SETUP_LILY_WIN", "SETUP_UI_CHARGRAP", "SETUP_LILY_NAME",
-                                "SETUP_LILY_LANK", "SETUP_MEDAL", "SETUP_MEDAL_MW"}) {
+                                "SETUP_LILY_LANK", "SETUP_MEDAL", "SETUP_MEDAL_MW", "SETUP_SET_UI_WIN",
+                                "SETUP_SET_LV", "SETUP_SET_ITEMICON"}) {
         const UiArtElement* pElement = find(pszName);
         ASSERT_NE(pElement, nullptr) << pszName;
         // The screens' materials; the art's own ones come after them.
@@ -353,7 +354,7 @@ TEST(DrawnPicture, TheSetupScreensSwappedPicturesAreDrawnAndExist)
         std::vector<std::pair<s32, s32>> ranges;  // [first, last] entries the screens bind
     } sets[] = {{"SETUP_UI_TEX_3", {{0, 99}}},
                 {"SETUP_UI_TEX_2", {{0, 9}, {20, 43}}},
-                {"SETUP_UI_TEX_1", {{40, 59}}},
+                {"SETUP_UI_TEX_1", {{40, 89}, {0, 39}}},
                 {"SETUP_UI_TEX_4", {{0, 29}}}};
     for (const auto& set : sets) {
         const UiArtElement* pSet = find(set.pszSet);
