@@ -268,8 +268,12 @@ const char* const kTower =
     "  idle 20\n"
     "end\n"
     "wait tower/menu 600\n"
+    "idle 40\n"
+    "shot tower_floors\n"
     "tap k 1\n"
-    "wait tower/char_select 600\n";
+    "wait tower/char_select 600\n"
+    "idle 40\n"
+    "shot tower_party\n";
 
 // The quest board from the world map's menu (its first entry) and its
 // dungeon list (a shot): the first dungeon's quests, the board's own
