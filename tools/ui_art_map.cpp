@@ -2244,7 +2244,7 @@ std::vector<UiArtElement> SetupArtElements()
         } else if (d.name == "SETUP_MEDAL_WIN") {
             UiArtCanvas c(256, 256);
             c.Panel(0, 0, 256, 256, {20, 26, 50, 225}, kArtGold, 4);
-            out.push_back(OwnPictureArt(d, c, 0, 40, 900, 420, -2.0f));
+            out.push_back(OwnPictureArt(d, c, 0, 22, 900, 420, -2.0f));
         } else if (d.name == "SETUP_UI_LINE") {
             // The setup menu's frame line: gold rules under the heading and
             // over the help bar.
