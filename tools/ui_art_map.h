@@ -153,6 +153,11 @@ std::vector<UiArtElement> TowerArtElements();
 // The stage side: the in-stage display and pause menu, the result screen.
 std::vector<UiArtElement> ActionArtElements();
 std::vector<UiArtElement> ActResultArtElements();
+// Each of the element's own (swapped) materials on a texture entry of its
+// own, 1 on, the art's own pictures staying on entry 0: the game swaps a
+// picture by material, and a swap replaces what a texture entry shows for
+// every material drawing it.
+void OwnEntriesForSwappedMaterials(UiArtElement* a);
 // The gauge window's face sheet of a character (0..9) in either form.
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
 

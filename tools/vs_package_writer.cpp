@@ -41,12 +41,13 @@ std::vector<UiElementDesc> VsUiElements()
     out.push_back(VsElement("TITLE", kVsThree));
 
     UiElementDesc help = VsElement("HELP", {false, true, true, false});
-    help.nodes = {{"font_00", -300, -220, 0}, {"font_01", -300, -245, 0}};
+    // The heading ends at font_00 (right-aligned), the message starts at font_01.
+    help.nodes = {{"font_00", -236, -246, 0}, {"font_01", -216, -246, 0}};
     out.push_back(help);
 
     UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        setting.nodes.push_back({NumberedName("font_%02d", i), 150, 150.0f - 40.0f * f32(i), 0});
+        setting.nodes.push_back({NumberedName("font_%02d", i), 150, 246.0f - 28.0f * f32(i), 0});
     }
     out.push_back(setting);
 
@@ -60,7 +61,7 @@ std::vector<UiElementDesc> VsUiElements()
     for (s32 m = 0; m < 4; ++m) {
         UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", m + 1).c_str(), kVsThree);
         for (s32 i = 0; i < anRows[m]; ++i) {
-            list.nodes.push_back({NumberedName("j_menu_%02d", i), -100, 80.0f - 60.0f * f32(i), 0});
+            list.nodes.push_back({NumberedName("j_menu_%02d", i), -150, 100.0f - 46.0f * f32(i), 0});
         }
         out.push_back(list);
         out.push_back(Pictures(NumberedName("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
@@ -77,12 +78,12 @@ std::vector<UiElementDesc> VsUiElements()
 
     UiElementDesc grid = VsElement("CHASL", {false, false, true, false});
     for (s32 n = 0; n < 10; ++n) {
-        grid.nodes.push_back({NumberedName("j_n%02d", n), -400.0f + 90.0f * f32(n), 100, 0});
+        grid.nodes.push_back({NumberedName("j_n%02d", n), -360.0f + 80.0f * f32(n), 96, 0});
     }
     for (s32 n = 0; n < 8; ++n) {
-        grid.nodes.push_back({NumberedName("j_g%02d", n), -400.0f + 90.0f * f32(n), 0, 0});
+        grid.nodes.push_back({NumberedName("j_g%02d", n), -360.0f + 80.0f * f32(n), 18, 0});
     }
-    grid.nodes.push_back({"j_etc", 0, -100, 0});
+    grid.nodes.push_back({"j_etc", 320, 18, 0});
     out.push_back(grid);
 
     UiElementDesc card2 = VsElement("CHA_VS", {false, true, false, false});
@@ -100,7 +101,7 @@ std::vector<UiElementDesc> VsUiElements()
     // The tournament board: ten slot nodes and the bracket's 29 groups.
     UiElementDesc board = VsElement("TOURNA", kVsThree);
     for (s32 a = 0; a < 10; ++a) {
-        board.nodes.push_back({NumberedName("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -150, 0});
+        board.nodes.push_back({NumberedName("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -176, 0});
     }
     out.push_back(board);
 

@@ -576,7 +576,7 @@ void CVsMenuResult::Build(const CatAssetInfo* pPack, const char* pszName)
 
 void CVsMenuResult::SetFighterPicture(s32 iSide, s32 iFighter)
 {
-    ShowSidePattern(this, "KLD7_cha_%02d", 1 - iSide, m_pPicture, iFighter);
+    ShowSidePattern(this, "KLD7_cha_%02d", iSide, m_pPicture, iFighter);
 }
 
 void CVsMenuResult::SetFighterName(s32 iSide, s32 iFighter)

@@ -11,7 +11,9 @@
 #include "front/vs_fixture.h"
 #include "front/vs_fighter_widgets.h"
 #include "front/vs_menu_widgets.h"
+#include "graphics/kmd/cmodelinst.h"
 #include "system/cvsync.h"
+#include "system/name_hash.h"
 #include "tools/vs_package_writer.h"
 #include "ui/tutorial.h"
 
@@ -308,6 +310,33 @@ TEST_F(VsWidgets, GridEntrantPickReachesEighteenAndRefusesItWithoutASlot)
     Tap(grid, VS_SETUP_BUTTON);
     EXPECT_EQ(grid.GetResult(), VS_RESULT_SETUP);
     grid.Release();
+}
+
+// The result screen shows each side's picture over that side's name, as
+// the VS card does.
+TEST_F(VsWidgets, TheResultScreensPicturesStandOverTheirSidesNames)
+{
+    CVsMenuResult result;
+    result.Reset();
+    result.Build(m_pPack, "AFTER");
+    result.SetFighterPicture(0, 3);
+    result.SetFighterPicture(1, 7);
+    result.SetFighterName(0, 3);
+    result.SetFighterName(1, 7);
+    const CModelInst* pInst = result.GetModelInst(0, -1);
+    ASSERT_NE(pInst, nullptr);
+    auto entryOf = [&](const char* pszMaterial) {
+        for (s32 i = 0; i < MODELINST_OVERRIDES; ++i) {
+            const MaterialTextureOverride* o = pInst->GetOverride(i);
+            if (o != nullptr && o->uMaterialKey == CalcNameHash(pszMaterial)) return o->iEntry;
+        }
+        return -1;
+    };
+    EXPECT_EQ(entryOf("KLD7_cha_00"), 3);
+    EXPECT_EQ(entryOf("KLD7_cha_00_name"), 3);
+    EXPECT_EQ(entryOf("KLD7_cha_01"), 7);
+    EXPECT_EQ(entryOf("KLD7_cha_01_name"), 7);
+    result.Release();
 }
 
 // The result screen ends by itself 8 seconds of frames after it settles,

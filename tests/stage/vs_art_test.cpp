@@ -1,0 +1,188 @@
+// The VS screens' drawn art: every element drawn, the pictures the screens
+// bind all present and told apart, swapped materials on entries of their
+// own, and the widgets shown together laid out side by side.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tools/ui_art_map.h"
+#include "tools/vs_art.h"
+#include "tools/vs_package_writer.h"
+
+namespace {
+
+// Drawn once for all the tests (drawing the pictures takes a while).
+const std::map<std::string, UiArtElement>& DrawnVs()
+{
+    static const std::map<std::string, UiArtElement> s_art = [] {
+        std::map<std::string, UiArtElement> out;
+        for (const UiElementDesc& d : VsUiElements()) {
+            UiArtElement a(d);
+            if (DrawVsElement(d, &a)) {
+                out.emplace(d.name, a);
+            }
+        }
+        return out;
+    }();
+    return s_art;
+}
+
+struct Box {
+    f32 x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    void Add(f32 x, f32 y, f32 w, f32 h)
+    {
+        x0 = std::min(x0, x - w * 0.5f);
+        x1 = std::max(x1, x + w * 0.5f);
+        y0 = std::min(y0, y - h * 0.5f);
+        y1 = std::max(y1, y + h * 0.5f);
+    }
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// Where an element draws on screen: its quads, and the icons the grid and
+// the board place on their nodes.
+Box ScreenBox(const UiArtElement& a, f32 fIconSize)
+{
+    Box b;
+    for (const UiArtSprite& s : a.models.at(0)) {
+        f32 x = 0.0f, y = 0.0f;
+        for (const UiNodeDesc& n : a.desc.nodes) {
+            if (n.name == s.node) {
+                x = n.fX;
+                y = n.fY;
+            }
+        }
+        b.Add(x + s.fX, y + s.fY, s.fW, s.fH);
+    }
+    for (const UiNodeDesc& n : a.desc.nodes) {
+        if (n.name.rfind("j_n", 0) == 0 || n.name.rfind("j_g", 0) == 0 || n.name == "j_etc" ||
+            n.name.rfind("j_entry", 0) == 0) {
+            b.Add(n.fX, n.fY, fIconSize, fIconSize);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+// No VS element falls back to the generic plates.
+TEST(VsArt, EveryVsElementIsDrawn)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    for (const UiElementDesc& d : VsUiElements()) {
+        EXPECT_EQ(art.count(d.name), 1u) << d.name;
+    }
+}
+
+// A swap replaces what a texture entry shows: every material the screens
+// swap has an entry no other material draws, and a quad drawing it.
+TEST(VsArt, SwappedMaterialsEachDrawAnEntryOfTheirOwn)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    for (const UiElementDesc& d : VsUiElements()) {
+        if (d.materials.empty()) {
+            continue;
+        }
+        const UiArtElement& a = art.at(d.name);
+        ASSERT_GE(a.materialTexture.size(), a.desc.materials.size()) << d.name;
+        for (size_t m = 0; m < d.materials.size(); ++m) {
+            const s32 iEntry = a.materialTexture[m];
+            EXPECT_LT(iEntry, a.desc.iTextureEntries) << d.name << " " << d.materials[m];
+            for (size_t o = 0; o < a.desc.materials.size(); ++o) {
+                if (o != m) {
+                    EXPECT_NE(a.materialTexture[o], iEntry) << d.name << " " << d.materials[m] << " shares with "
+                                                            << a.desc.materials[o];
+                }
+            }
+            const bool bDrawn = std::any_of(a.models.at(0).begin(), a.models.at(0).end(),
+                                            [&](const UiArtSprite& s) { return s.iMaterial == s32(m); });
+            EXPECT_TRUE(bDrawn) << d.name << " " << d.materials[m];
+        }
+    }
+}
+
+// The picture sets the screens bind: every entry drawn and no two alike
+// (a fighter's icon, picture and name are that fighter's own).
+TEST(VsArt, EveryBoundPictureIsDrawnAndTheEntriesDiffer)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const struct {
+        const char* pszName;
+        s32 nEntries;
+    } kSets[] = {{"ICON_DATA", VS_FIGHTER_PATTERNS},  {"CHA_VS_ST", VS_FIGHTER_PATTERNS},
+                 {"CHA_VS_NAME", VS_FIGHTER_PATTERNS}, {"SELECT_DATA01", 3},
+                 {"SELECT_DATA02", 2},                 {"SELECT_DATA03", 2},
+                 {"SELECT_DATA04", 3}};
+    for (const auto& set : kSets) {
+        const UiArtElement& a = art.at(set.pszName);
+        ASSERT_EQ(a.sets.size(), 1u) << set.pszName;
+        ASSERT_EQ(s32(a.sets[0].size()), set.nEntries) << set.pszName;
+        std::set<std::vector<u8>> seen;
+        for (s32 i = 0; i < set.nEntries; ++i) {
+            EXPECT_FALSE(a.sets[0][size_t(i)].empty()) << set.pszName << " " << i;
+            seen.insert(a.sets[0][size_t(i)]);
+        }
+        EXPECT_EQ(seen.size(), size_t(set.nEntries)) << set.pszName;
+    }
+}
+
+// The board's mesh groups 1..28 are the bracket's lines the fights light:
+// each one line inside the board (group 0), a round-one winner's rising
+// line meeting its line across; no quad lies beyond the groups drawn.
+TEST(VsArt, TheBoardsLitLinesAreGroupsOneTo28InsideTheBoard)
+{
+    const UiArtElement& a = DrawnVs().at("TOURNA");
+    const std::vector<UiArtSprite>& s = a.models.at(0);
+    ASSERT_GT(s.size(), 29u);
+    // The board's draw order holds 35 groups: any further quad is never drawn.
+    EXPECT_LE(s.size(), 35u);
+    Box board;
+    board.Add(s[0].fX, s[0].fY, s[0].fW, s[0].fH);
+    for (size_t g = 1; g <= 28; ++g) {
+        EXPECT_TRUE(std::min(s[g].fW, s[g].fH) <= 6.0f) << g;
+        EXPECT_GE(s[g].fX - s[g].fW * 0.5f, board.x0) << g;
+        EXPECT_LE(s[g].fX + s[g].fW * 0.5f, board.x1) << g;
+        EXPECT_GE(s[g].fY - s[g].fH * 0.5f, board.y0) << g;
+        EXPECT_LE(s[g].fY + s[g].fH * 0.5f, board.y1) << g;
+    }
+    for (size_t p = 0; p < 5; ++p) {
+        const UiArtSprite& up = s[4 * p + 1];
+        const UiArtSprite& across = s[4 * p + 3];
+        EXPECT_NEAR(up.fY + up.fH * 0.5f - 2.0f, across.fY, 0.5f) << p;
+        EXPECT_NEAR(across.fX - across.fW * 0.5f + 2.0f, a.desc.nodes[2 * p].fX, 0.5f) << p;
+    }
+}
+
+// The widgets a screen shows together do not cover one another, and all
+// lie on the 960 x 544 screen.
+TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const f32 fIcon = 72.0f;
+    const char* kTop[] = {"TITLE", "SETTING", "TOURNA", "HELP"};
+    const char* kMiddle[] = {"CHASL", "CHAPTER01", "CHAPTER02", "CHAPTER03", "CHAPTER04"};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t j = i + 1; j < 4; ++j) {
+            pairs.push_back({kTop[i], kTop[j]});
+        }
+        for (const char* pszMiddle : kMiddle) {
+            pairs.push_back({kTop[i], pszMiddle});
+        }
+    }
+    for (const auto& [a, b] : pairs) {
+        const Box ba = ScreenBox(art.at(a), fIcon);
+        const Box bb = ScreenBox(art.at(b), fIcon);
+        EXPECT_FALSE(ba.Overlaps(bb)) << a << " and " << b;
+    }
+    for (const auto& [name, a] : art) {
+        if (a.models.empty() || name == "BG") {
+            continue;
+        }
+        const Box b = ScreenBox(a, fIcon);
+        EXPECT_TRUE(b.x0 >= -480.0f && b.x1 <= 480.0f && b.y0 >= -272.0f && b.y1 <= 272.0f) << name;
+    }
+}
