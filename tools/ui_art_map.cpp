@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "system/name_hash.h"
 #include "tools/act_result_writer.h"
@@ -729,6 +730,17 @@ GenericAtlas DrawGenericAtlas(UiArtCanvas& c, const ArtColour& accent)
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 bool Has(const std::string& s, const char* p) { return s.find(p) != std::string::npos; }
 
+// Two state layers: the listed clips show layer 1 ("st_1"), every other
+// clip layer 0 ("st_0"); clips the element lacks are skipped.
+void TwoStateLayers(UiArtElement* a, std::initializer_list<size_t> lit)
+{
+    std::vector<s32> layers(a->desc.clips.size(), 0);
+    for (size_t k : lit) {
+        if (k < layers.size()) layers[k] = 1;
+    }
+    a->StateLayers(layers);
+}
+
 // A widget drawn from the generic atlas: plates on its anchors, and per clip
 // a state layer (clip 0 and 2 plain, loops highlighted, the rest pressed or
 // locked in turn) as a panel around the anchors or, without anchors, as the
@@ -900,11 +912,7 @@ UiArtElement CityWindowArt(const UiElementDesc& d)
         }
     }
     a.Atlas(c);
-    std::vector<s32> layers(d.clips.size(), 0);
-    if (layers.size() > 3) {
-        layers[3] = 1;
-    }
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {3});
     a.Sprite("st_0", 0, 0, 220, 56, c.Uv(0, 0, 256, 64));
     a.Sprite("st_1", 0, 0, 220, 56, c.Uv(0, 64, 256, 64));
     return a;
@@ -1966,11 +1974,7 @@ UiArtElement MedalCellArt(const UiElementDesc& d)
     a.Atlas(c);
     OwnEntriesForSwappedMaterials(&a);
     const s32 iSlot = a.AddMaterial("KLD7_medal_slot", 0);
-    std::vector<s32> layers(d.clips.size(), 0);
-    for (size_t k : {size_t(1), size_t(4), size_t(7)}) {
-        if (k < layers.size()) layers[k] = 1;
-    }
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {1, 4, 7});
     UiArtSprite& empty = a.Sprite("st_0", 0, 0, 100, 100, c.Uv(0, 0, 128, 128));
     empty.iMaterial = iSlot;
     empty.fZ = -1.0f;
@@ -2005,9 +2009,7 @@ UiArtElement MedalLevelArt(const UiElementDesc& d)
     c.Panel(0, 0, 256, 32, kArtPanelLight, ArtMix(kArtGold, kArtGrey, 0.6f), 2);
     c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtGold, 0.25f), kArtGold, 2);
     a.Atlas(c);
-    std::vector<s32> layers(d.clips.size(), 0);
-    if (layers.size() > 3) layers[3] = 1;
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {3});
     a.Sprite("st_0", 60, 0, 600, 66, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
     a.Sprite("st_1", 60, 0, 600, 66, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
     return a;
@@ -2023,9 +2025,7 @@ UiArtElement MedalClaimArt(const UiElementDesc& d)
     c.Line(16, 33, 28, 45, 6, kArtWhite);
     c.Line(28, 45, 49, 20, 6, kArtWhite);
     a.Atlas(c);
-    std::vector<s32> layers(d.clips.size(), 0);
-    if (layers.size() > 3) layers[3] = 1;
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {3});
     a.Sprite("st_1", 330, 0, 50, 50, ArtUv());
     return a;
 }
@@ -2075,9 +2075,7 @@ UiArtElement EquipSlotArt(const UiElementDesc& d)
     c.Panel(0, 0, 256, 32, kArtPanelLight, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
     c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtCyan, 0.3f), kArtCyan, 2);
     a.Atlas(c);
-    std::vector<s32> layers(d.clips.size(), 0);
-    if (layers.size() > 2) layers[2] = 1;
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {2});
     a.Sprite("st_0", 30, 0, 230, 34, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
     a.Sprite("st_1", 30, 0, 230, 34, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
     return a;
@@ -2092,9 +2090,7 @@ UiArtElement EquipCursorArt(const UiElementDesc& d)
     c.Frame(0, 0, 256, 32, kArtGold, 3);
     c.Frame(0, 32, 256, 32, kArtWhite, 3);
     a.Atlas(c);
-    std::vector<s32> layers(d.clips.size(), 0);
-    for (size_t k = 1; k < layers.size(); k += 2) layers[k] = 1;
-    a.StateLayers(layers);
+    TwoStateLayers(&a, {1, 3, 5});
     a.Sprite("st_0", 30, 0, 240, 40, c.Uv(0, 0, 256, 32)).fZ = 1.0f;
     a.Sprite("st_1", 50, 0, 180, 28, c.Uv(0, 32, 256, 32)).fZ = 1.0f;
     return a;
