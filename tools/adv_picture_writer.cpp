@@ -209,7 +209,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("NAME", {-80, -20, 80, 20}, {StoryNamePlatePng("")});
     dress("CUR", {-14, -14, 14, 14}, {StoryCursorPng()});
     dress("LOG", {-480, -272, 480, 272}, {StoryBacklogSheetPng()});
-    dress("LOG_SL", {-420, -14, 420, 50}, {StoryBacklogRowPng()});
+    // Both of a row's lines inside it: the name at font_00, the text (drawn
+    // below its point) at font_01.
+    dress("LOG_SL", {-420, -38, 420, 50}, {StoryBacklogRowPng()});
     dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
     dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
     dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});

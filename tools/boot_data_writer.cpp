@@ -42,6 +42,7 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/tutorial_art.h"
 #include "tools/ui_art.h"
 
 namespace {
@@ -639,6 +640,14 @@ std::vector<u8> TextArchive()
              {"PAUSE_TOP", "Paused"}}) {
         help.push_back(TextEntry(pszKey, pszText));
     }
+    // The pause menu's items, in their order, and its two questions.
+    for (const char* pszItem : {"Change equipment and skills.", "Look at the characters.", "Change the settings.",
+                                "Start this stage again.", "Give up and leave the stage.", "Read the tutorials.",
+                                "Quit the game.", "Back to the fight."}) {
+        help.push_back(TextEntry("PAUSE_ITEM", pszItem));
+    }
+    help.push_back(TextEntry("PAUSE_RESTART", "Start this stage again from the beginning?"));
+    help.push_back(TextEntry("PAUSE_RETIRE", "Give up this stage?"));
     const std::vector<TextTableEntry> setupPages = SetupPageHelpTexts();
     help.insert(help.end(), setupPages.begin(), setupPages.end());
     const std::vector<TextTableEntry> configPages = ConfigPageHelpTexts();
@@ -661,25 +670,16 @@ std::vector<u8> TextArchive()
         stage.push_back(TextEntry(("DUNGEON" + std::string(d < 10 ? "0" : "") + std::to_string(d)).c_str(), kDungeons[d]));
     }
     w.File(CAT_SECTION_DATA, "STAGE", WriteTextTable(stage));
-    w.File(CAT_SECTION_DATA, "TUTORIAL",
-           WriteTextTable({TextEntry("tuto01", "Move with the stick.\\pAttack with the button."),
-                           TextEntry("tuto01", "Guard to block."),
-                           TextEntry("tuto02", "The gauge fills as you fight."),
-                           TextEntry("tuto02", "A full gauge lets you swap."),
-                           TextEntry("tuto03", "Pictures only."),
-                           TextEntry("tuto04", "Pick who goes on the quest."),
-                           TextEntry("tuto04", "Pick a second fighter, or start with one."),
-                           TextEntry("tuto05", "The world map: quests, cities, setup and more."),
-                           TextEntry("tuto05", "Save from the quest list at any time."),
-                           TextEntry("tuto06", "Irregular quests are told only after their scene."),
-                           // Notices the menus build from these: the party selection's
-                           // opening notice, and the endings joined to an item's name.
-                           TextEntry("Chara_Sel", "Choose who goes on this quest."),
-                           TextEntry("Op_Acce", " can now be equipped."),
-                           TextEntry("Op_Cos00", " can now be worn."),
-                           TextEntry("Op_Cos01", " can now be worn."),
-                           TextEntry("Op_Cos02", " can now be worn."),
-                           TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens.")}));
+    std::vector<TextTableEntry> tutorial = DemoTutorialTexts();
+    // Notices the menus build from these: the party selection's opening
+    // notice, and the endings joined to an item's name.
+    tutorial.insert(tutorial.end(), {TextEntry("Chara_Sel", "Choose who goes on this quest."),
+                                     TextEntry("Op_Acce", " can now be equipped."),
+                                     TextEntry("Op_Cos00", " can now be worn."),
+                                     TextEntry("Op_Cos01", " can now be worn."),
+                                     TextEntry("Op_Cos02", " can now be worn."),
+                                     TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens.")});
+    w.File(CAT_SECTION_DATA, "TUTORIAL", WriteTextTable(tutorial));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();
     music.resize(51);

@@ -241,8 +241,8 @@ const char* const kBackToTitle =
     "wait title/menu 600\n";
 
 // The tower from the title's menu (its third entry; the slot is loaded
-// first), its own tutorial page closed, the first floor chosen and fought
-// by play to its result.
+// first), its own tutorial page (a shot: text over a picture) closed, the
+// first floor chosen and fought by play to its result.
 const char* const kTower =
     "log the tower: its first floor\n"
     "tap down 1\n"
@@ -255,6 +255,11 @@ const char* const kTower =
     "wait title/load_confirm 600\n"
     "tap k 1\n"
     "wait tower/* 3000\n"
+    "until tower/tutorial 3000\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 90\n"
+    "shot tower_tutorial\n"
     "until tower/menu 3000\n"
     "  while tower/tutorial 600\n"
     "    tap k 1\n"
@@ -402,6 +407,7 @@ const char* const kPadAndMouseQuest =
     "window focus\n"
     "wait stage/pause 300\n"
     "idle 70\n"
+    "shot stage_pause\n"
     "log the pause menu's exit clicked: the quit question, answered no with B\n"
     "pointer 608 558\n"
     "idle 10\n"
@@ -821,7 +827,8 @@ std::string ConfigPagesText()
 // configuration (the sixth entry): up to the setup menu (the third). The
 // command list for the first character: its pages, the transformed form,
 // the next and previous character. Each page's own tutorial page is closed
-// when it opens.
+// when it opens (a pass after the page has come to rest: the road looks for
+// it once more).
 const char* const kSetupCommandList =
     "log the setup menu's command list\n"
     "tap up 1\n"
@@ -854,6 +861,12 @@ const char* const kSetupCommandList =
     "  end\n"
     "  idle 5\n"
     "end\n"
+    "idle 20\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/commands 300\n"
     "idle 20\n"
     "tap down 1\n"
     "idle 20\n"
@@ -901,6 +914,12 @@ const char* const kSetupLilyRank =
     "  end\n"
     "  idle 5\n"
     "end\n"
+    "idle 20\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/lily 300\n"
     "idle 20\n"
     "tap down 1\n"
     "idle 15\n"
@@ -976,6 +995,12 @@ const char* const kSetupMedals =
     "  end\n"
     "  idle 5\n"
     "end\n"
+    "idle 20\n"
+    "while worldmap/tutorial 600\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait worldmap/medals 300\n"
     "idle 20\n"
     "tap right 1\n"
     "idle 15\n"
@@ -1090,7 +1115,8 @@ std::string TitleContentText()
 
 // From the world map's menu, its cursor on the setup menu: the cities (the
 // second entry), their list stepped down and up, and the tutorial list (the
-// fifth entry) stepped through, each left with cancel.
+// fifth entry) stepped through, its first row's page (pictures alone)
+// opened, turned and read to its end, each left with cancel.
 const char* const kWorldCitiesAndTutorials =
     "log the world map's cities\n"
     "tap up 1\n"
@@ -1128,7 +1154,23 @@ const char* const kWorldCitiesAndTutorials =
     "idle 15\n"
     "shot worldmap_tutorials\n"
     "tap up 1\n"
-    "idle 15\n";
+    "idle 15\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "log the list's first page: its pictures turned, then closed\n"
+    "tap k 1\n"
+    "wait worldmap/tutorial 300\n"
+    "idle 90\n"
+    "tap right 1\n"
+    "idle 3\n"
+    "shot tutorial_turn\n"
+    "idle 40\n"
+    "shot tutorial_picture\n"
+    "until worldmap/tutorials 900\n"
+    "  tap k 1\n"
+    "  idle 30\n"
+    "end\n"
+    "idle 30\n";
 
 // The title's opening movie played by the title itself when it is left
 // alone, in exclusive full screen. Right after the screen size's change:

@@ -7,6 +7,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/tutorial_art.h"
 #include "tools/ui_art.h"
 #include "tools/ui_texture_writer.h"
 
@@ -63,13 +64,21 @@ std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures
     return WriteTutorialPackageFromRecord(WriteTutorialPageRecord(page), iPictures);
 }
 
+std::vector<u8> WriteTutorialPackageWithPictures(const TutorialPageData& page, const std::vector<std::vector<u8>>& pictures)
+{
+    CCatWriter w;
+    if (!pictures.empty()) {
+        w.File(CAT_SECTION_TEXTURE, "TUTO", WriteTextureBundle(pictures));
+    }
+    w.File(CAT_SECTION_DATA, "TUTO_DATA", WriteTutorialPageRecord(page));
+    w.NameTable();
+    return w.Build();
+}
+
 UiElementDesc TutorialPanelElement()
 {
     UiElementDesc e("TUTO");
-    e.nodes = {{"j_l", -400, 0, 0}, {"j_r", 400, 0, 0}};
-    e.iTextureEntries = 3;  // previous, current and next picture
-    // 0 and 1 appear, 2 idle, 3 previous, 4 next, 5 close.
-    e.clips = {UiClipDesc(8), UiClipDesc(8), Looping(20), UiClipDesc(6), UiClipDesc(6), UiClipDesc(8)};
+    DrawTutorialPanel(&e);
     return e;
 }
 
@@ -124,12 +133,8 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
 
     UiElementDesc list("TUTO_LIST");
     list.iTextureSets = 2;
-    list.iTextureEntries = 17;  // set 0: seven row slots used; set 1: locked + 16 titles
-    for (s32 i = 0; i < 7; ++i) {
-        list.nodes.push_back({TwoDigits("j_yubi_", i), -300, 180.0f - 50.0f * f32(i), 0});
-    }
-    list.nodes.push_back({"j_scroll", 400, 0, 0});
-    list.clips = {UiClipDesc(10), Looping(20), UiClipDesc(10)};
+    list.iTextureEntries = 17;  // set 0: seven row slots, the window, the track; set 1: locked + 16 titles
+    DrawTutorialList(&list);
     return {loading, list};
 }
 
@@ -157,16 +162,16 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
     bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
-    // Page 1 text only, page 2 text with pictures, page 3 pictures; the
-    // pages the story opens by themselves, text only: 4 (the party
-    // selection), 5 (the world map), 6 (the irregular quests).
-    const TutorialPageData pages[] = {{1, 0, 2, 0}, {2, 1, 2, 0}, {3, 2, 3, 1},
-                                      {4, 0, 2, 0}, {5, 0, 2, 0}, {6, 0, 1, 0}};
-    for (const TutorialPageData& page : pages) {
+    // Every page of the list: text pages count their texts, picture pages
+    // (the tower's text with pictures, the fighting page's pictures alone,
+    // which opens with the panel's second appearing clip) their pictures.
+    for (const DemoTutorialPage& p : DemoTutorialPages()) {
+        const s32 iCount = p.iKind == 2 ? p.iPictures : s32(p.texts.size());
+        const TutorialPageData page{p.iPage, p.iKind, iCount, p.iKind == 2 ? 1 : 0};
         const std::string name = TwoDigits("tuto", page.iPage);
         const std::string path = "ui/tutorial/" + name + ".cat";
         list.Entry({"TUTORIAL", name}, path);
-        bOk = bOk && WriteFileBytes(root / path, WriteTutorialPackage(page, page.iKind == 0 ? 0 : page.iCount));
+        bOk = bOk && WriteFileBytes(root / path, WriteTutorialPackageWithPictures(page, DemoTutorialPictures(p.iPage)));
     }
     for (s32 id = 0; id <= 9; ++id) {
         const std::string name = "back0" + std::to_string(id);

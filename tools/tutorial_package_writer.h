@@ -22,6 +22,9 @@ std::vector<u8> WriteTutorialPageRecord(const TutorialPageData& page);
 // section 1 "TUTO" = iPictures entries (none when 0).
 std::vector<u8> WriteTutorialPackageFromRecord(const std::vector<u8>& record, s32 iPictures);
 std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures);
+// The same with the pictures given (PNG or DDS files) as texture set "TUTO".
+std::vector<u8> WriteTutorialPackageWithPictures(const TutorialPageData& page,
+                                                 const std::vector<std::vector<u8>>& pictures);
 
 UiElementDesc TutorialPanelElement();
 std::vector<u8> WriteTutorialBasePackage();
@@ -32,8 +35,8 @@ std::vector<u8> WriteTutorialBasePackage();
 // the locked picture and the sixteen row titles).
 std::vector<UiElementDesc> LoadingAndTutorialListElements();
 
-// The demo tutorials: the base package and pages 1 (kind 0), 2 (kind 1) and
-// 3 (kind 2), and the loading pictures "back00".."back09", with their
-// registry list Fnames/ui_tutorial.fnm under sFolder. The list's name sorts
+// The demo tutorials: the base package and pages 1..16 (tutorial_art.h),
+// and the loading pictures "back00".."back09", with their registry list
+// Fnames/ui_tutorial.fnm under sFolder. The list's name sorts
 // after "ui.fnm", so these "UI" entries follow the common package's.
 bool WriteDemoTutorialFiles(const std::string& sFolder);

@@ -1266,14 +1266,28 @@ std::vector<UiArtElement> ActionArt()
                 hit.Star(f32(32 + 64 * i), 32, 26, ArtMix(kArtGold, kArtRed, f32(i) / 4.0f));
             }
             a.sets[11] = {hit.Dds()};
-        } else if (d.name == "PAUSE_UI_MENU" || d.name == "PAUSE_UI_CONTI") {
-            UiArtCanvas c(256, 256);
-            const bool bMenu = d.name == "PAUSE_UI_MENU";
-            c.Panel(0, 0, 256, 256, kArtPanel, bMenu ? kArtGold : kArtCyan, 5);
-            for (s32 r = 0; r < 4; ++r) {
-                c.Panel(16, 24 + 56 * r, 224, 44, r == 0 ? kArtPanelLight : ArtShade(kArtPanel, 1.3f),
-                        r == 0 ? kArtGold : kArtGrey, 2);
+        } else if (d.name == "PAUSE_UI_MENU") {
+            // The pause menu cuts its eight items from this sheet: item i is
+            // the strip 340 x 64 at the left of row i (the one under the
+            // cursor drawn bright, the others greyed).
+            UiArtCanvas c(512, 512);
+            static const char* const kItems[8] = {"SETUP", "VIEWER", "CONFIG", "RESTART",
+                                                  "RETIRE", "TUTORIALS", "QUIT", "CLOSE"};
+            for (s32 r = 0; r < 8; ++r) {
+                c.Panel(6, 64 * r + 5, 328, 54, kArtPanelLight, kArtGold, 3);
+                c.TextIn(6, 64 * r + 5, 328, 54, kItems[r], 4, kArtWhite);
             }
+            a.sets = {{c.Dds()}};
+        } else if (d.name == "PAUSE_UI_CONTI") {
+            // The continue question: its banner over the upper half, the
+            // yes and no buttons side by side in the lower.
+            UiArtCanvas c(512, 128);
+            c.Panel(2, 2, 508, 62, kArtPanel, kArtCyan, 3);
+            c.TextIn(2, 2, 508, 62, "CONTINUE?", 4, kArtWhite);
+            c.Panel(4, 70, 227, 54, kArtPanelLight, kArtGold, 3);
+            c.TextIn(4, 70, 227, 54, "YES", 4, kArtWhite);
+            c.Panel(239, 70, 227, 54, kArtPanelLight, kArtGold, 3);
+            c.TextIn(239, 70, 227, 54, "NO", 4, kArtWhite);
             a.sets = {{c.Dds()}};
         } else if (d.name == "MAP_UI00") {
             a.sets = {{MiniMapMaskPicture()}};

@@ -32,6 +32,7 @@
 #include "ui/saveloadwin.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial.h"
+#include "ui/tutorial_list.h"
 
 namespace {
 
@@ -279,10 +280,11 @@ const char* PlaceName()
 
 const char* ComposeStateLabel()
 {
-    // A tutorial page or a loading screen waiting for decide stands over
-    // whatever screen is below it.
+    // A tutorial page (a screen's own or one opened from the tutorial list)
+    // or a loading screen waiting for decide stands over whatever screen is
+    // below it.
     const char* pszOverlay = nullptr;
-    if (!GetTutorialLauncher().IsIdle()) {
+    if (!GetTutorialLauncher().IsIdle() || !GetTutorialListWin().GetLauncher().IsIdle()) {
         pszOverlay = "tutorial";
     } else if (GetLoadingScreen().IsReady() && !GetLoadingScreen().IsClosing()) {
         pszOverlay = "loading_ready";

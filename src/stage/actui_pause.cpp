@@ -46,7 +46,10 @@ constexpr f32 kItemU = 0.664062f;
 constexpr f32 kItemV = 0.125f;
 constexpr f32 kGrey = 0.6f;
 constexpr f32 kDimAlpha = 0.6f;
+// The dim is a colour rectangle; the items are pictures, drawn as plain
+// textured sprites.
 constexpr s32 kDimBlend = 1;
+constexpr s32 kItemBlend = 0;
 
 ActUiCtrl::ScreenSeObserver s_pfnObserveSe = nullptr;
 
@@ -313,7 +316,7 @@ void CPauseMenu::Update()
 void CPauseMenu::DrawItems()
 {
     QuadVerts* pQuad = GetQuadVerts();
-    Set2DRenderState(kDimBlend);
+    Set2DRenderState(kItemBlend);
     BindTextureToStage(m_pTexture, 0, 0);
     for (s32 i = 0; i < PAUSE_ITEMS; ++i) {
         const f32 fCentreY = kItemTop + kItemPitch * f32(i);

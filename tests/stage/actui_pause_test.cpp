@@ -5,6 +5,7 @@
 
 #include "actui_screen_fixture.h"
 #include "data/scenario_tables.h"
+#include "graphics/render_state.h"
 #include "stage/pause_links.h"
 #include "system/mouse_input.h"
 #include "tools/action_ui_writer.h"
@@ -299,6 +300,11 @@ TEST_F(PauseMenu, ItemPicturesComeFromTheDisplayPack)
     Menu().BindPack(pPack);
     ASSERT_NE(Menu().GetTexture(), nullptr);
     EXPECT_EQ(Menu().GetTexture(), CatFindTexture(pPack, "PAUSE_UI_MENU", 0));
+    // The items are drawn last on the top page, as textured sprites: the
+    // dim's colour-rectangle type would draw them as blank plates.
+    Menu().Open();
+    Menu().Draw();
+    EXPECT_EQ(Get2DDrawType(), 0) << "the items' 2-D draw type";
     Menu().BindPack(nullptr);
     EXPECT_EQ(Menu().GetTexture(), nullptr);
 }

@@ -275,6 +275,57 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
     }
 }
 
+// The pause menu cuts item i from the strip 340 x 64 at the left of row i
+// of its sheet, and the continue question its banner from the upper half
+// and its two buttons side by side from the lower: each piece drawn there,
+// and no two items alike.
+TEST(DrawnPicture, ThePauseMenusItemsAndTheContinueQuestionLieWhereTheyAreCut)
+{
+    std::vector<u8> menu, prompt;
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "PAUSE_UI_MENU" && !a.sets.empty() && !a.sets[0].empty()) menu = a.sets[0][0];
+        if (a.desc.name == "PAUSE_UI_CONTI" && !a.sets.empty() && !a.sets[0].empty()) prompt = a.sets[0][0];
+    }
+    auto decode = [](const std::vector<u8>& file, u32 uW, u32 uH, plat::ColorImage* pOut) {
+        plat::DecodedImage image;
+        if (plat::DecodeDds(file.data(), file.size(), &image) != plat::RESULT_OK) return false;
+        return image.info.uWidth == uW && image.info.uHeight == uH &&
+               plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
+                                 pOut);
+    };
+    plat::ColorImage m, c;
+    ASSERT_TRUE(decode(menu, 512, 512, &m)) << "the item sheet, 512 x 512";
+    ASSERT_TRUE(decode(prompt, 512, 128, &c)) << "the question's sheet, 512 x 128";
+    for (u32 i = 0; i < 8; ++i) {
+        EXPECT_GT(m.At(170, 64 * i + 32).a, 0.9f) << "item " << i;
+        EXPECT_GT(m.At(20, 64 * i + 32).a, 0.9f) << "item " << i;
+        EXPECT_EQ(m.At(420, 64 * i + 32).a, 0.0f) << "nothing right of item " << i << "'s strip";
+        for (u32 j = 0; j < i; ++j) {
+            u32 uDiffer = 0;
+            for (u32 y = 0; y < 64; ++y) {
+                for (u32 x = 0; x < 340; ++x) {
+                    const plat::ColorF& a = m.At(x, 64 * i + y);
+                    const plat::ColorF& b = m.At(x, 64 * j + y);
+                    uDiffer += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3f ? 1 : 0;
+                }
+            }
+            EXPECT_GT(uDiffer, 100u) << "items " << j << " and " << i << " look alike";
+        }
+    }
+    for (const auto& xy : {std::pair<u32, u32>{256, 33}, {20, 33}, {117, 97}, {352, 97}}) {
+        EXPECT_GT(c.At(xy.first, xy.second).a, 0.9f) << xy.first << ", " << xy.second;
+    }
+    u32 uDiffer = 0;
+    for (u32 y = 70; y < 124; ++y) {
+        for (u32 x = 4; x < 231; ++x) {
+            const plat::ColorF& a = c.At(x, y);
+            const plat::ColorF& b = c.At(x + 235, y);
+            uDiffer += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(uDiffer, 100u) << "yes and no look alike";
+}
+
 // The gauge window lays an expression square over the partner's bust at
 // the place it was cut from: each square is that place of the same face,
 // with other eyes or mouth. A second form is the same face in other colours.

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "data/game_text.h"
+#include "graphics/ctexture.h"
+#include "system/ccatasset.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/text_table_writer.h"
+#include "tools/tutorial_art.h"
 #include "tools/tutorial_package_writer.h"
 #include "ui_load_fixture.h"
 
@@ -92,6 +96,27 @@ protected:
 
     CTutorialTexts m_texts;
     CTutorialLauncher m_launcher;
+};
+
+// The demo data's pages as the data builder writes them, with their texts.
+class DemoTutorials : public Tutorials {
+protected:
+    void SetUp() override
+    {
+        UiLoadTest::SetUp();
+        m_texts.files["TUTORIAL"] = WriteTextTable(DemoTutorialTexts());
+        SetGameTextLinks(&m_texts);
+        BindGameTextTables();
+        CFnameListWriter list;
+        list.Group("UI").Entry({"TUTORIAL", "base"}, "tuto/base.cat");
+        WriteData("tuto/base.cat", WriteTutorialBasePackage());
+        for (const DemoTutorialPage& p : DemoTutorialPages()) {
+            const s32 iCount = p.iKind == 2 ? p.iPictures : s32(p.texts.size());
+            AddPage(list, p.iPage,
+                    WriteTutorialPackageWithPictures({p.iPage, p.iKind, iCount, 0}, DemoTutorialPictures(p.iPage)));
+        }
+        AddList(list);
+    }
 };
 
 }  // namespace
@@ -309,4 +334,87 @@ TEST_F(Tutorials, OnePageAtATimeAcrossLaunchers)
     }
     EXPECT_TRUE(other.IsIdle());
     EXPECT_TRUE(bCancelled) << "the second page was shown and closed by cancel";
+}
+
+TEST_F(DemoTutorials, EveryPageOpensWithItsTextsAndPictures)
+{
+    const std::vector<DemoTutorialPage>& pages = DemoTutorialPages();
+    ASSERT_EQ(pages.size(), 16u) << "the list's sixteen rows";
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const DemoTutorialPage& p = pages[i];
+        SCOPED_TRACE(p.iPage);
+        ASSERT_EQ(p.iPage, s32(i) + 1);
+        EXPECT_NE(std::string(p.pszTitle), "");
+        EXPECT_EQ(DemoTutorialPictures(p.iPage).size(), size_t(p.iPictures));
+        m_launcher.Open(p.iPage);
+        ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
+        GetSysAutoSave().m_iState = -1;
+        if (p.iKind == 2) {
+            ASSERT_TRUE(FramesUntil([] { return KindC().GetStepNumber() == 2; }));
+            EXPECT_EQ(KindC().GetPageCount(), p.iPictures);
+            const CTexture* pSet = CatFindTexture(GetTutorialPackLoader().GetPack(), "TUTO", 0);
+            ASSERT_NE(pSet, nullptr);
+            EXPECT_EQ(pSet->GetCount(), p.iPictures);
+            Frame(PAD_CANCEL);
+        } else {
+            ASSERT_FALSE(p.texts.empty());
+            auto& a = *dynamic_cast<TutorialControllerA*>(m_launcher.GetController());
+            ASSERT_GE(a.GetTextPageCount(), s32(p.texts.size()));
+            for (s32 k = 0; k < a.GetTextPageCount(); ++k) {
+                EXPECT_NE(std::string(a.GetTextPage(k)), "") << "text page " << k;
+            }
+            if (p.iKind == 1) {
+                EXPECT_EQ(s32(p.texts.size()), p.iPictures) << "a picture for each text";
+                const CTexture* pSet = CatFindTexture(GetTutorialPackLoader().GetPack(), "TUTO", 0);
+                ASSERT_NE(pSet, nullptr);
+                EXPECT_EQ(pSet->GetCount(), p.iPictures);
+            }
+            ASSERT_TRUE(FramesUntil([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
+            MsgBoxForceClose();
+        }
+        ASSERT_TRUE(UntilIdle());
+        EXPECT_TRUE(IsTutorialSeen(p.iPage));
+    }
+}
+
+TEST(DemoTutorialList, RowsLieUnderTheirMouseRectanglesAndDrawTheirOwnEntries)
+{
+    UiElementDesc list("TUTO_LIST");
+    list.iTextureSets = 2;
+    list.iTextureEntries = 17;
+    DrawTutorialList(&list);
+    ASSERT_EQ(list.modelQuads.size(), 1u);
+    ASSERT_EQ(list.textureImages.size(), 2u);
+    EXPECT_EQ(list.textureImages[1].size(), 17u) << "the locked row and sixteen titles";
+    // Group 8 of the demo's mouse rectangles: 1920 x 1080, centred across,
+    // from the top; the UI camera shows 960 x 544 units, y up.
+    const std::vector<MouseRectDesc> rects = DemoMouseRectGroups()[8];
+    for (s32 r = 0; r < 7; ++r) {
+        SCOPED_TRACE(r);
+        const std::string name = "list_0" + std::to_string(r + 1);
+        const MouseRectDesc* pRect = nullptr;
+        for (const MouseRectDesc& d : rects) {
+            pRect = d.name == name ? &d : pRect;
+        }
+        ASSERT_NE(pRect, nullptr);
+        const f32 fUiX = pRect->fX * 0.5f - 480.0f;
+        const f32 fUiY = 272.0f - (pRect->fY + pRect->fHeight * 0.5f) * 544.0f / 1080.0f;
+        const UiQuadDesc* pQuad = nullptr;
+        for (const UiQuadDesc& q : list.modelQuads[0]) {
+            if (list.materials[size_t(q.iMaterial)] == "tl_row_0" + std::to_string(r)) {
+                pQuad = &q;
+            }
+        }
+        ASSERT_NE(pQuad, nullptr);
+        EXPECT_NEAR(pQuad->fX, fUiX, 2.0f);
+        EXPECT_NEAR(pQuad->fY, fUiY, 2.0f);
+        EXPECT_NEAR(pQuad->fW, pRect->fWidth * 0.5f, 10.0f);
+        // The list swaps row r's title onto texture entry r: only that row draws it.
+        EXPECT_EQ(list.materialTextures[size_t(pQuad->iMaterial)], r);
+        for (size_t m = 0; m < list.materials.size(); ++m) {
+            if (s32(m) != pQuad->iMaterial) {
+                EXPECT_NE(list.materialTextures[m], r) << list.materials[m];
+            }
+        }
+    }
 }
