@@ -274,13 +274,16 @@ void DrawTutorialList(UiElementDesc* pList)
 
 void DrawTutorialPanel(UiElementDesc* pPanel)
 {
-    pPanel->nodes = {{"j_l", -300, -10, 0},  {"j_r", 300, -10, 0},   {"j_prev", 0, -10, 0},
-                     {"j_cur", 0, -10, 0},   {"j_next", 0, -10, 0}};
+    // Above the middle of the screen, where the message box of a page
+    // with text and pictures stands.
+    constexpr f32 kY = 154.0f;
+    pPanel->nodes = {{"j_l", -236, kY, 0}, {"j_r", 236, kY, 0}, {"j_prev", 0, kY, 0},
+                     {"j_cur", 0, kY, 0},  {"j_next", 0, kY, 0}};
     pPanel->iTextureEntries = 4;  // previous, current and next picture; the frame
     pPanel->materials = {"tuto_frame", "tuto_prev", "tuto_cur", "tuto_next"};
     pPanel->materialTextures = {3, 0, 1, 2};
-    pPanel->modelQuads = {{ArtQuad(0, -10, 548, 292, 0), ArtQuad(0, -10, 512, 256, 1, "j_prev"),
-                           ArtQuad(0, -10, 512, 256, 2, "j_cur"), ArtQuad(0, -10, 512, 256, 3, "j_next")}};
+    pPanel->modelQuads = {{ArtQuad(0, kY, 424, 222, 0), ArtQuad(0, kY, 400, 200, 1, "j_prev"),
+                           ArtQuad(0, kY, 400, 200, 2, "j_cur"), ArtQuad(0, kY, 400, 200, 3, "j_next")}};
     std::vector<std::vector<u8>> set = {ArtBlank(), ArtBlank(), ArtBlank(), ArtPanel(256, 128, Navy(), Gold())};
     pPanel->textureImages = {set};
     // The turning pictures rest at no size; a turn grows one over the

@@ -307,6 +307,13 @@ s32 GetVertexDeclarationIndex() { return g_Cache.iDeclaration; }
 
 s32 Get2DDrawType() { return g_Cache.iDrawType2D; }
 
+void ClearDepth()
+{
+    if (Device* pDevice = GetRenderDevice()) {
+        pDevice->Clear(0, nullptr, plat::CLEAR_DEPTH, 0, 1.0f, 0);
+    }
+}
+
 u32 GetDrawErrorFlags() { return g_Cache.uDrawErrorFlags; }
 
 void SetDrawErrorFlags(u32 uFlags) { g_Cache.uDrawErrorFlags |= uFlags; }

@@ -117,6 +117,9 @@ u8 GetAlternateBlendSet();
 void SetVertexDeclarationIndex(s32 iIndex);
 s32 GetVertexDeclarationIndex();
 s32 Get2DDrawType();
+// The bound depth buffer back to its far value (1.0), colour and stencil
+// kept: what is drawn next stands over everything drawn before it.
+void ClearDepth();
 u32 GetDrawErrorFlags();
 void SetDrawErrorFlags(u32 uFlags);  // ORs the bits in
 void ClearDrawErrorFlags();

@@ -18,6 +18,7 @@
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "graphics/render_state.h"
 #include "menu/char_sel.h"
 #include "menu/setup_menu_top.h"
 #include "menu/tower_class_select.h"
@@ -781,6 +782,11 @@ void CZavTowerMenuTop::Draw()
     const bool bSetupOpen = m_s.bChildRunning != 0 && m_s.iChild == TOWER_CHILD_SETUP && GetTowerSetupMenuTop().IsOpen();
     if (iStep >= 7 && !bSetupOpen) {
         m_Layout.DrawRow(TOWER_ROW_TITLE);
+    }
+    if (!GetTutorialLauncher().IsIdle()) {
+        // A tutorial page (its picture and the message box drawn after
+        // it) stands over the floor list, whose windows are nearer.
+        ClearDepth();
     }
     GetTutorialLauncher().Draw();
     m_Fade.Draw();

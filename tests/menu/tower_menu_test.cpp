@@ -613,3 +613,24 @@ TEST_F(TowerMenuTest, TheSetupMenuRunsAsChildOneAndLeavesBackToTheList)
         600));
     ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
 }
+
+TEST_F(TowerMenuTest, ATutorialPageStandsOverTheFloorList)
+{
+    OpenToList(1);
+    // The list's windows lie nearer than a page's picture and message box:
+    // the depth is cleared before the page, and only while one is up.
+    auto depthClears = [this] {
+        u32 n = 0;
+        for (const plat::ClearRecord& c : Headless()->GetCurrentFrame().clears) {
+            n += c.uFlags == plat::CLEAR_DEPTH ? 1u : 0u;
+        }
+        return n;
+    };
+    const u32 uBefore = depthClears();
+    MenuFrame();
+    EXPECT_EQ(depthClears(), uBefore) << "no page: nothing cleared";
+    GetTutorialLauncher().Open(2);
+    ASSERT_FALSE(GetTutorialLauncher().IsIdle());
+    MenuFrame();
+    EXPECT_EQ(depthClears(), uBefore + 1);
+}
