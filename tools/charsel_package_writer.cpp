@@ -19,22 +19,46 @@ std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops, bool bMatAnim)
     return out;
 }
 
+// The panel draws the board's slots and its start button this far right of
+// their nodes (in the quest's and the tower's pick; the setup menu's 47 units
+// less), and the portraits on their nodes as they are.
+constexpr f32 kPanelShiftX = 282.0f;
+
+// A rectangle's centre in the layout's units (960 x 544, centred, y up).
+void RectToLayout(const MouseRectDesc& r, f32* pX, f32* pY)
+{
+    *pX = r.fX * 0.5f - 480.0f;
+    *pY = 272.0f - r.fY * 0.5f;
+}
+
 }  // namespace
 
 std::vector<UiElementDesc> CharSelUiElements()
 {
     std::vector<UiElementDesc> out;
 
+    // Slots and the start button are drawn under their mouse rectangles:
+    // slot s in the middle of rectangle s, the start button hanging from its
+    // node by its left end in "begin_quest".
     UiElementDesc board("CHARSEL_UI_JOIN");
-    for (s32 s = 0; s < 10; ++s) {
-        board.nodes.push_back({NumberedName("j_cha_sl_%02d", s), -200.0f + 100.0f * f32(s % 5), s < 5 ? 60.0f : -60.0f, 0});
+    const std::vector<MouseRectDesc> rects = CharSelRects();
+    for (size_t s = 0; s < rects.size(); ++s) {
+        f32 fX = 0.0f;
+        f32 fY = 0.0f;
+        RectToLayout(rects[s], &fX, &fY);
+        if (s + 1 < rects.size()) {
+            board.nodes.push_back({NumberedName("j_cha_sl_%02d", s32(s)), fX - kPanelShiftX, fY, 0});
+        } else {
+            board.nodes.push_back({"j_start", fX - rects[s].fWidth * 0.25f - kPanelShiftX, fY, 0});
+        }
     }
-    board.nodes.push_back({"j_start", 0, -180, 0});
     board.clips = Clips({false, true, false}, false);
     out.push_back(board);
 
     UiElementDesc banner("CHARSEL_UI_JB");
-    banner.nodes = {{"j_1P_1st", -320, 160, 0}, {"j_2P_1st", -320, 200, 0}, {"j_2P_2nd", 320, 200, 0}};
+    // The portraits stand either side of the board: one pick on the left,
+    // two on the left and the right.
+    banner.nodes = {{"j_1P_1st", -310, -14, 0}, {"j_2P_1st", -310, -14, 0}, {"j_2P_2nd", 310, -14, 0}};
     banner.clips = Clips({false, false, false, true, false}, false);
     out.push_back(banner);
 

@@ -14,6 +14,7 @@
 #include "tools/model_writer.h"
 #include "tools/motion_writer.h"
 #include "tools/demo_names.h"
+#include "tools/charsel_art.h"
 #include "tools/tower_art.h"
 #include "tools/vs_art.h"
 #include "tools/texture_bundle_writer.h"
@@ -1639,32 +1640,17 @@ std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
 std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
 std::vector<UiArtElement> CharSelArtElements()
 {
-    // The screen lays pictures of the "CHARSEL_UI_TEX" sets onto its widgets'
-    // materials: 0 icons (characters 0..9, their second forms from 10), 1
-    // portraits, 2 name plates, 3 the tower's start button, 4 level digits.
+    // The panel (charsel_art.cpp) paints the characters as the gauge
+    // window's faces show them.
+    CharSelPainter painter;
+    painter.bust = [](UiArtCanvas* c, f32 x, f32 y, f32 fScale, s32 iChara, bool bSecondForm) {
+        PaintGaugeBust(c, x, y, GaugeFaceLookOf(iChara, bSecondForm), -1, fScale);
+    };
+    painter.coat = [](s32 iChara, bool bSecondForm) { return GaugeFaceLookOf(iChara, bSecondForm).coat; };
     std::vector<UiArtElement> out;
     for (const UiElementDesc& d : CharSelUiElements()) {
-        if (d.name == "CHARSEL_UI_TEX") {
-            UiArtElement a(d);
-            a.sets.resize(5);
-            for (s32 i = 0; i < d.iTextureEntries; ++i) {
-                a.sets[0].push_back(HeartPicture(i % 10, i >= 10 ? 1 : 0).Dds());
-                a.sets[1].push_back(BannerPicture(i % 10, i >= 10 ? 1 : 0).Dds());
-                UiArtCanvas name(128, 32);
-                name.Panel(0, 0, 128, 32, ArtMix(kArtPanel, kArtBlue, f32(i % 10) / 9.0f), kArtGold, 2);
-                a.sets[2].push_back(name.Dds());
-                UiArtCanvas button(128, 32);
-                button.Panel(0, 0, 128, 32, {30, 90, 60, 255}, kArtWhite, 2);
-                button.Triangle(10, 6, 24, 16, 10, 26, kArtWhite);
-                a.sets[3].push_back(button.Dds());
-                a.sets[4].push_back(DigitPicture(i % 10, 32, 48, kArtWhite).Dds());
-            }
-            out.push_back(a);
-        } else if (d.name == "CHARSEL_UI_HISI" || d.name == "CHARSEL_UI_CUR") {
-            out.push_back(GenericArt(d, kArtCyan, 84, 84));
-        } else {
-            out.push_back(GenericArt(d, kArtCyan));
-        }
+        UiArtElement a(d);
+        out.push_back(DrawCharSelElement(d, painter, &a) ? a : GenericArt(d, kArtCyan));
     }
     return out;
 }
