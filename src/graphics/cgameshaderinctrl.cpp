@@ -1,7 +1,6 @@
 #include "graphics/cgameshaderinctrl.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/game_shader_constants.h"
@@ -80,14 +79,6 @@ s32 PassField(const TechniqueDef* pDef, s32 iPass, s32 iField)
     const s16 aiFields[2][3] = {{pDef->iPass0Vs, pDef->iPass0VsSkinned, pDef->iPass0Ps},
                                 {pDef->iPass1Vs, pDef->iPass1VsSkinned, pDef->iPass1Ps}};
     return aiFields[iPass][iField];
-}
-
-// Sends up to four vectors as one group of registers.
-void SendGame(TechniqueRecord* pRecord, s32 iKind, s32 iIndex, const Vector4* pVectors, s32 iCount)
-{
-    f32 af[16];
-    std::memcpy(af, pVectors, sizeof(Vector4) * u32(iCount));
-    SetShaderConstant(pRecord, iKind, iIndex, 0, 4 * iCount, af);
 }
 
 const char* ConstantName(const ShaderConstantInfo* p) { return p ? p->pszName : nullptr; }
@@ -207,7 +198,8 @@ void CGameShaderInCtrl::ApplyConstants(TechniqueRecord* pRecord, s32)
     const Vector4& vTone = game.vToneColor;
     std.vColorScale = Vector4(vModelColour.x * vTone.x, vModelColour.y * vTone.y, vModelColour.z * vTone.z,
                               vModelColour.w * vTone.w);
-    ApplyStandardConstants(pRecord);
+    ShaderConstantBatch batch;
+    ApplyStandardConstants(pRecord, &batch);
     std.vColorScale = vModelColour;
 
     Matrix44 mAxes;
@@ -228,28 +220,32 @@ void CGameShaderInCtrl::ApplyConstants(TechniqueRecord* pRecord, s32)
     }
     const Vector4 vShininess(GetMaterialParam(), game.fShininess, 0.0f, 0.0f);
 
-    SendGame(pRecord, VS, 26, avAxes, 3);
-    SendGame(pRecord, PS, 25, avAxes, 3);
-    SendGame(pRecord, PS, 28, &game.vAimColor, 1);
-    SendGame(pRecord, PS, 29, &game.vAimOutlineColor, 1);
-    SendGame(pRecord, PS, 30, &game.vAimColorRate, 1);
-    SendGame(pRecord, VS, 20, game.mDebug.row, 4);
-    SendGame(pRecord, PS, 17, game.mDebug.row, 4);
-    SendGame(pRecord, VS, 21, avLightDirs, 2);
-    SendGame(pRecord, PS, 18, avLightDirs, 2);
-    SendGame(pRecord, VS, 22, avLightCols, 2);
-    SendGame(pRecord, PS, 19, avLightCols, 2);
-    SendGame(pRecord, PS, 20, &std.vOutlineCol, 1);
-    SendGame(pRecord, VS, 23, avHair, 2);
-    SendGame(pRecord, PS, 22, avHair, 2);
-    SendGame(pRecord, PS, 23, &game.vHairTexParam, 1);
-    SendGame(pRecord, VS, 25, &game.vWorldScreen, 1);
-    SendGame(pRecord, PS, 15, &game.vFogColor, 1);
-    SendGame(pRecord, VS, 18, &game.vFogColor, 1);
-    SendGame(pRecord, PS, 16, &GetModelParamVector(), 1);
-    SendGame(pRecord, VS, 19, &GetModelParamVector(), 1);
-    SendGame(pRecord, PS, 26, &game.vFresnelColor, 1);
-    SendGame(pRecord, PS, 27, &vShininess, 1);
+    if (pRecord == nullptr) {
+        return;
+    }
+    batch.Put(VS, 26, avAxes, 3);
+    batch.Put(PS, 25, avAxes, 3);
+    batch.Put(PS, 28, &game.vAimColor, 1);
+    batch.Put(PS, 29, &game.vAimOutlineColor, 1);
+    batch.Put(PS, 30, &game.vAimColorRate, 1);
+    batch.Put(VS, 20, game.mDebug.row, 4);
+    batch.Put(PS, 17, game.mDebug.row, 4);
+    batch.Put(VS, 21, avLightDirs, 2);
+    batch.Put(PS, 18, avLightDirs, 2);
+    batch.Put(VS, 22, avLightCols, 2);
+    batch.Put(PS, 19, avLightCols, 2);
+    batch.Put(PS, 20, &std.vOutlineCol, 1);
+    batch.Put(VS, 23, avHair, 2);
+    batch.Put(PS, 22, avHair, 2);
+    batch.Put(PS, 23, &game.vHairTexParam, 1);
+    batch.Put(VS, 25, &game.vWorldScreen, 1);
+    batch.Put(PS, 15, &game.vFogColor, 1);
+    batch.Put(VS, 18, &game.vFogColor, 1);
+    batch.Put(PS, 16, &GetModelParamVector(), 1);
+    batch.Put(VS, 19, &GetModelParamVector(), 1);
+    batch.Put(PS, 26, &game.vFresnelColor, 1);
+    batch.Put(PS, 27, &vShininess, 1);
+    batch.Send();
 }
 
 void CGameShaderInCtrl::BeginDrawPass() { GetGameShaderConstants().vToneColor = Vector4(1.0f, 1.0f, 1.0f, 1.0f); }

@@ -1,5 +1,6 @@
 #include "graphics/std_shader_constants.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -15,33 +16,103 @@ StdShaderConstants g_Std;
 constexpr s32 VS = SHADER_CONST_VERTEX;
 constexpr s32 PS = SHADER_CONST_PIXEL;
 
-constexpr s32 MAX_VECTOR_GROUP = UV_VECTOR_COUNT;
+}  // namespace
 
-// Sends iCount consecutive vectors as one group of registers.
-void Send(s32 iKind, s32 iIndex, const Vector4* pVectors, s32 iCount)
+ShaderConstantBatch::ShaderConstantBatch() : m_vs(plat::VS_FLOAT_CONSTANTS), m_ps(plat::PS_FLOAT_CONSTANTS)
 {
-    f32 af[4 * MAX_VECTOR_GROUP];
-    std::memcpy(af, pVectors, sizeof(Vector4) * u32(iCount));
-    SetShaderConstantRegs(iKind, iIndex, 0, iCount, af);
+    static_assert(plat::VS_FLOAT_CONSTANTS <= MAX_REGISTERS && plat::PS_FLOAT_CONSTANTS <= MAX_REGISTERS);
 }
 
-void Send(s32 iKind, s32 iIndex, const Vector4& v) { Send(iKind, iIndex, &v, 1); }
-
-void Send(s32 iKind, s32 iIndex, const Matrix44& m)
+void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegisters)
 {
-    f32 af[16];
-    std::memcpy(af, m.row, sizeof(af));
-    SetShaderConstantRegs(iKind, iIndex, 0, 4, af);
+    CShaderInCtrl* pCtrl = GetShaderControl();
+    if (iIndex < 0 || iRegisters < 0 || pData == nullptr) {
+        return;
+    }
+    Bank* pBank = nullptr;
+    s32 iRegister = -1;
+    if (iKind == VS) {
+        if (iIndex >= pCtrl->GetVSConstantCount()) return;
+        iRegister = pCtrl->GetVSConstantRegister(iIndex);
+        pBank = &m_vs;
+    } else if (iKind == PS) {
+        if (iIndex >= pCtrl->GetPSConstantCount()) return;
+        iRegister = pCtrl->GetPSConstantRegister(iIndex);
+        pBank = &m_ps;
+    } else {
+        return;
+    }
+    if (iRegister < 0) {
+        return;
+    }
+    if (u32(iRegister) + u32(iRegisters) > pBank->uLimit) {
+        SetShaderConstantRegs(iKind, iIndex, 0, iRegisters, pData);
+        return;
+    }
+    const u32 uFirst = u32(iRegister);
+    std::memcpy(pBank->af[uFirst], pData, sizeof(f32) * 4 * u32(iRegisters));
+    for (u32 u = uFirst; u < uFirst + u32(iRegisters); ++u) pBank->abSet[u] = true;
+    pBank->uLow = std::min(pBank->uLow, uFirst);
+    pBank->uEnd = std::max(pBank->uEnd, uFirst + u32(iRegisters));
 }
 
-// The palette: four registers a matrix, one zero register for an empty one.
-void SendBones(const StdShaderConstants& c)
+void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const Vector4* pVectors, s32 iCount)
+{
+    static_assert(sizeof(Vector4) == 4 * sizeof(f32));
+    Put(iKind, iIndex, pVectors == nullptr ? nullptr : &pVectors[0].x, iCount);
+}
+
+void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const Matrix44& m)
 {
     static_assert(sizeof(Matrix44) == 16 * sizeof(f32));
-    f32 af[16 * BONE_PALETTE_MAX] = {};
+    Put(iKind, iIndex, &m.row[0].x, 4);
+}
+
+template <typename SetFn>
+void ShaderConstantBatch::SendBank(Bank& bank, SetFn set)
+{
+    u32 u = bank.uLow;
+    while (u < bank.uEnd) {
+        if (!bank.abSet[u]) {
+            ++u;
+            continue;
+        }
+        const u32 uStart = u;
+        while (u < bank.uEnd && bank.abSet[u]) {
+            bank.abSet[u] = false;
+            ++u;
+        }
+        set(uStart, bank.af[uStart], u - uStart);
+    }
+    bank.uLow = MAX_REGISTERS;
+    bank.uEnd = 0;
+}
+
+void ShaderConstantBatch::Send()
+{
+    plat::Device* pDevice = GetRenderDevice();
+    if (pDevice == nullptr) {
+        return;
+    }
+    SendBank(m_vs, [pDevice](u32 uStart, const f32* p, u32 uCount) {
+        pDevice->SetVertexShaderConstantF(uStart, p, uCount);
+    });
+    SendBank(m_ps, [pDevice](u32 uStart, const f32* p, u32 uCount) {
+        pDevice->SetPixelShaderConstantF(uStart, p, uCount);
+    });
+}
+
+namespace {
+
+// The palette: four registers a matrix, one zero register for an empty one.
+void PutBones(ShaderConstantBatch& batch, const StdShaderConstants& c)
+{
     const s32 iBones = c.iBoneCount < 0 ? 0 : (c.iBoneCount > BONE_PALETTE_MAX ? BONE_PALETTE_MAX : c.iBoneCount);
-    std::memcpy(af, c.amBone, sizeof(Matrix44) * u32(iBones));
-    SetShaderConstantRegs(VS, 4, 0, iBones == 0 ? 1 : 4 * iBones, af);
+    if (iBones == 0) {
+        batch.Put(VS, 4, Vector4());
+        return;
+    }
+    batch.Put(VS, 4, &c.amBone[0].row[0].x, 4 * iBones);
 }
 
 }  // namespace
@@ -99,7 +170,7 @@ bool SetShaderConstant(TechniqueRecord* pRecord, s32 iKind, s32 iIndex, s32 iOff
     return SetShaderConstantRegs(iKind, iIndex, 0, 1, af);
 }
 
-void ApplyStandardConstants(TechniqueRecord* pRecord)
+void ApplyStandardConstants(TechniqueRecord* pRecord, ShaderConstantBatch* pBatch)
 {
     SetTechnique(pRecord, -1);
     if (pRecord == nullptr) {
@@ -112,42 +183,47 @@ void ApplyStandardConstants(TechniqueRecord* pRecord)
     Mat44WithTranslation(&mLocal, c.mWorld, Vector4(0.0f, 0.0f, 0.0f, 1.0f));
     Mat44Identity(&mIdentity);
 
-    Send(VS, 0, c.mWorld);
-    Send(VS, 2, mWVP);
-    Send(VS, 1, mLocal);
-    Send(VS, 5, mIdentity);  // no light view is built: identity
-    Send(VS, 17, mIdentity);
-    SendBones(c);
+    ShaderConstantBatch own;
+    ShaderConstantBatch& batch = pBatch != nullptr ? *pBatch : own;
+    batch.Put(VS, 0, c.mWorld);
+    batch.Put(VS, 2, mWVP);
+    batch.Put(VS, 1, mLocal);
+    batch.Put(VS, 5, mIdentity);  // no light view is built: identity
+    batch.Put(VS, 17, mIdentity);
+    PutBones(batch, c);
 
-    Send(VS, 6, c.vEyePos);
-    Send(PS, 0, c.vEyePos);
-    Send(VS, 7, c.vEyeDir);
-    Send(PS, 1, c.vEyeDir);
-    Send(VS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
-    Send(PS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
-    Send(VS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
-    Send(PS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
-    Send(VS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
-    Send(PS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
-    Send(VS, 11, c.vAmbient);
-    Send(PS, 5, c.vAmbient);
-    Send(PS, 6, Vector4());
-    Send(PS, 7, Vector4());
-    Send(PS, 8, c.vHighLightDir);
-    Send(PS, 9, c.vHighLightCol);
-    Send(VS, 12, c.vOutlineCol);
-    Send(VS, 13, c.vOutlineParam);
-    Send(VS, 14, c.vColorScale);
-    Send(PS, 10, c.vColorScale);
-    Send(VS, 15, c.avUvVector, UV_VECTOR_COUNT);
-    Send(VS, 16, c.vParam);
-    Send(PS, 12, c.vParam);
-    Send(VS, 18, c.vFogColor);
-    Send(PS, 15, c.vFogColor);
-    Send(VS, 19, c.vFogParam);
-    Send(PS, 16, c.vFogParam);
-    Send(PS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
-    Send(PS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
+    batch.Put(VS, 6, c.vEyePos);
+    batch.Put(PS, 0, c.vEyePos);
+    batch.Put(VS, 7, c.vEyeDir);
+    batch.Put(PS, 1, c.vEyeDir);
+    batch.Put(VS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(PS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(VS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(PS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(VS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(PS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(VS, 11, c.vAmbient);
+    batch.Put(PS, 5, c.vAmbient);
+    batch.Put(PS, 6, Vector4());
+    batch.Put(PS, 7, Vector4());
+    batch.Put(PS, 8, c.vHighLightDir);
+    batch.Put(PS, 9, c.vHighLightCol);
+    batch.Put(VS, 12, c.vOutlineCol);
+    batch.Put(VS, 13, c.vOutlineParam);
+    batch.Put(VS, 14, c.vColorScale);
+    batch.Put(PS, 10, c.vColorScale);
+    batch.Put(VS, 15, c.avUvVector, UV_VECTOR_COUNT);
+    batch.Put(VS, 16, c.vParam);
+    batch.Put(PS, 12, c.vParam);
+    batch.Put(VS, 18, c.vFogColor);
+    batch.Put(PS, 15, c.vFogColor);
+    batch.Put(VS, 19, c.vFogParam);
+    batch.Put(PS, 16, c.vFogParam);
+    batch.Put(PS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
+    batch.Put(PS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
+    if (pBatch == nullptr) {
+        batch.Send();
+    }
 }
 
 void SetShaderEyePos(const Vector4& v) { g_Std.vEyePos = v; }

@@ -48,9 +48,42 @@ struct StdShaderConstants {
 
 StdShaderConstants& GetStdShaderConstants();
 
+// Constants gathered by register and sent as runs of consecutive registers:
+// one device call a run rather than one a constant (the device takes its lock
+// at every call). A constant put later wins a register it shares with an
+// earlier one, as it would sent one by one. A constant the control does not
+// list is left out; one that would reach past the device's registers is sent
+// at once, for the device to refuse. Send empties the batch. About 9 KiB:
+// meant for the stack of one draw.
+class ShaderConstantBatch {
+public:
+    ShaderConstantBatch();
+    // iRegisters whole registers of constant iIndex of a kind (0 vertex, 1 pixel).
+    void Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegisters);
+    void Put(s32 iKind, s32 iIndex, const Vector4* pVectors, s32 iCount);
+    void Put(s32 iKind, s32 iIndex, const Vector4& v) { Put(iKind, iIndex, &v, 1); }
+    void Put(s32 iKind, s32 iIndex, const Matrix44& m);
+    void Send();
+
+private:
+    static constexpr u32 MAX_REGISTERS = 256;
+    struct Bank {
+        explicit Bank(u32 uRegisters) : uLimit(uRegisters) {}
+        const u32 uLimit;
+        u32 uLow = MAX_REGISTERS, uEnd = 0;
+        bool abSet[MAX_REGISTERS] = {};
+        f32 af[MAX_REGISTERS][4];
+    };
+    template <typename SetFn>
+    static void SendBank(Bank& bank, SetFn set);
+
+    Bank m_vs, m_ps;
+};
+
 // Binds the record (SetTechnique with the declaration unchanged) and, for a
-// record that is not null, sends the standard set in its fixed order.
-void ApplyStandardConstants(TechniqueRecord* pRecord);
+// record that is not null, sends the standard set; given a batch, the set is
+// put into it instead, to go out with what the caller adds.
+void ApplyStandardConstants(TechniqueRecord* pRecord, ShaderConstantBatch* pBatch = nullptr);
 // Sends iCount floats of constant iIndex of a kind (0 vertex, 1 pixel) from
 // float iOffset on. False for a null record, an offset that is not a
 // multiple of 4 or a negative count. Four or more floats go as whole

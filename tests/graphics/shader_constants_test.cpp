@@ -25,13 +25,14 @@ protected:
         }
         return out;
     }
-    // Floats of the last upload that started at a register.
-    std::vector<f32> Sent(DeviceCall eCall, u32 uRegister) const
+    // What the device's registers hold from a register on.
+    std::vector<f32> Held(DeviceCall eCall, u32 uRegister, u32 uCount = 1) const
     {
-        for (auto it = m_pRecorder->calls.rbegin(); it != m_pRecorder->calls.rend(); ++it) {
-            if (it->eCall == eCall && it->uA == uRegister) return it->data;
-        }
-        return {};
+        std::vector<f32> out(4 * uCount);
+        const Result r = eCall == DeviceCall::VS_CONSTANT
+                             ? m_pDevice->GetVertexShaderConstantF(uRegister, out.data(), uCount)
+                             : m_pDevice->GetPixelShaderConstantF(uRegister, out.data(), uCount);
+        return r == RESULT_OK ? out : std::vector<f32>{};
     }
     static std::vector<f32> V(f32 x, f32 y, f32 z, f32 w) { return {x, y, z, w}; }
 };
@@ -49,7 +50,7 @@ void ExpectVec(const Vector4& v, f32 x, f32 y, f32 z, f32 w, const char* pszWhat
     ExpectNear({v.x, v.y, v.z, v.w}, {x, y, z, w}, pszWhat);
 }
 
-TEST_F(ShaderConstantsTest, StandardUploadOrderBeforeADraw)
+TEST_F(ShaderConstantsTest, StandardUploadBeforeADraw)
 {
     LoadGameContainer(StandardContainer());
     TechniqueRecord* pRecord = GetShaderBank().GetRecord(0);
@@ -59,13 +60,10 @@ TEST_F(ShaderConstantsTest, StandardUploadOrderBeforeADraw)
     m_pRecorder->Clear();
 
     ApplyStandardConstants(pRecord);
+    // Gathered by register and sent as runs of consecutive registers.
     const std::vector<Upload> expected = {
-        {'V', 0, 4},   {'V', 8, 4},   {'V', 4, 4},   {'V', 144, 4}, {'V', 148, 4}, {'V', 16, 4},
-        {'V', 149, 1}, {'P', 149, 1}, {'V', 150, 1}, {'P', 150, 1}, {'V', 151, 3}, {'P', 151, 3},
-        {'V', 154, 3}, {'P', 154, 3}, {'V', 157, 3}, {'P', 157, 3}, {'V', 160, 1}, {'P', 160, 1},
-        {'P', 161, 1}, {'P', 162, 1}, {'P', 163, 1}, {'P', 164, 1}, {'V', 165, 1}, {'V', 166, 1},
-        {'V', 167, 1}, {'P', 167, 1}, {'V', 168, 5}, {'V', 173, 1}, {'P', 173, 1}, {'V', 177, 1},
-        {'P', 177, 1}, {'V', 178, 1}, {'P', 178, 1}, {'P', 174, 1}, {'P', 176, 1},
+        {'V', 0, 12},  {'V', 16, 4},  {'V', 144, 17}, {'V', 165, 9}, {'V', 177, 2},
+        {'P', 149, 16}, {'P', 167, 1}, {'P', 173, 2},  {'P', 176, 3},
     };
     EXPECT_EQ(Uploads(), expected);
     EXPECT_EQ(m_pRecorder->Count(DeviceCall::VERTEX_SHADER), 1u);
@@ -121,14 +119,20 @@ TEST_F(ShaderConstantsTest, BonePaletteSize)
     } cases[] = {{0, 1}, {1, 4}, {32, 128}, {40, 128}, {-3, 1}};
     for (const Case& k : cases) {
         c.iBoneCount = k.iCount;
-        m_pRecorder->Clear();
+        // The palette's registers (16..143) start out marked; what the upload
+        // leaves marked was not sent.
+        std::vector<f32> marked(4 * 128, -7.0f);
+        ASSERT_EQ(m_pDevice->SetVertexShaderConstantF(16, marked.data(), 128), RESULT_OK);
         ApplyStandardConstants(pRecord);
-        const std::vector<f32> sent = Sent(DeviceCall::VS_CONSTANT, 16);
-        ASSERT_EQ(sent.size(), 4 * k.uRegisters) << k.iCount;
+        std::vector<f32> regs(4 * 128);
+        ASSERT_EQ(m_pDevice->GetVertexShaderConstantF(16, regs.data(), 128), RESULT_OK);
+        for (u32 r = 0; r < 128; ++r) {
+            EXPECT_EQ(regs[4 * r] == -7.0f, r >= k.uRegisters) << k.iCount << " register " << 16 + r;
+        }
         if (k.uRegisters == 1) {
-            EXPECT_EQ(sent, V(0, 0, 0, 0));
+            EXPECT_EQ(std::vector<f32>(regs.begin(), regs.begin() + 4), V(0, 0, 0, 0));
         } else {
-            EXPECT_EQ(sent[sent.size() - 4], f32(k.uRegisters / 4 - 1));  // last matrix's translation x
+            EXPECT_EQ(regs[4 * (k.uRegisters - 1)], f32(k.uRegisters / 4 - 1));  // last matrix's translation x
         }
     }
 }
@@ -149,7 +153,7 @@ TEST_F(ShaderConstantsTest, SetShaderConstantChecksItsArguments)
 
     EXPECT_TRUE(SetShaderConstant(pRecord, SHADER_CONST_VERTEX, 16, 0, 3, af));
     EXPECT_EQ(Uploads().back(), Upload('V', 173, 1));
-    EXPECT_EQ(Sent(DeviceCall::VS_CONSTANT, 173), V(1, 2, 3, 0));
+    EXPECT_EQ(Held(DeviceCall::VS_CONSTANT, 173), V(1, 2, 3, 0));
     EXPECT_TRUE(SetShaderConstant(pRecord, SHADER_CONST_PIXEL, 2, 4, 8, af));  // lights 1 and 2
     EXPECT_EQ(Uploads().back(), Upload('P', 152, 2));
 
@@ -295,32 +299,29 @@ TEST_F(ShaderConstantsTest, GameConstantsFollowTheStandardSet)
 
     GetShaderControl()->ApplyConstants(pRecord, 0);
 
-    const std::vector<Upload> all = Uploads();
-    ASSERT_GE(all.size(), 35u);
-    const std::vector<Upload> game(all.begin() + 35, all.end());
+    // The game's constants go out with the standard set, in one batch of runs.
     const std::vector<Upload> expected = {
-        {'V', 190, 3}, {'P', 190, 3}, {'P', 193, 1}, {'P', 194, 1}, {'P', 195, 1}, {'V', 181, 2},
-        {'P', 181, 2}, {'V', 183, 2}, {'P', 183, 2}, {'P', 165, 1}, {'V', 186, 2}, {'P', 186, 2},
-        {'P', 188, 1}, {'V', 189, 1}, {'P', 177, 1}, {'V', 177, 1}, {'P', 178, 1}, {'V', 178, 1},
-        {'P', 179, 1}, {'P', 180, 1},
+        {'V', 0, 12},   {'V', 16, 4},  {'V', 144, 17}, {'V', 165, 9}, {'V', 177, 2}, {'V', 181, 4}, {'V', 186, 2},
+        {'V', 189, 4},  {'P', 149, 17}, {'P', 167, 1}, {'P', 173, 2}, {'P', 176, 9}, {'P', 186, 3}, {'P', 190, 6},
     };
+    const std::vector<Upload> game = Uploads();
     EXPECT_EQ(game, expected);
 
     // Model colour times tone, restored afterwards.
-    ExpectNear(Sent(DeviceCall::PS_CONSTANT, 167), V(0.5f, 0.25f, 0, 1), "colour scale");
+    ExpectNear(Held(DeviceCall::PS_CONSTANT, 167), V(0.5f, 0.25f, 0, 1), "colour scale");
     ExpectVec(c.vColorScale, 0.5f, 0.5f, 0.5f, 1, "model colour");
 
     const f32 fScale = c.mProjection.row[1].y / 100.0f;
-    ExpectNear(Sent(DeviceCall::VS_CONSTANT, 186),
+    ExpectNear(Held(DeviceCall::VS_CONSTANT, 186, 2),
                {-3000.0f / 960.0f * fScale, -5100.0f / 544.0f * fScale, 1.0f, 0.4f / fScale,
                 3000.0f / 960.0f * fScale, -4400.0f / 544.0f * fScale, 1.0f, 1.2f / fScale},
                "hair highlights");
-    ExpectNear(Sent(DeviceCall::VS_CONSTANT, 189), V(0.5f, 0.5f, GetGameShaderConstants().vWorldScreen.z, 1),
+    ExpectNear(Held(DeviceCall::VS_CONSTANT, 189), V(0.5f, 0.5f, GetGameShaderConstants().vWorldScreen.z, 1),
                "world screen");
-    ExpectNear(Sent(DeviceCall::PS_CONSTANT, 190), {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}, "world axes");
-    ExpectNear(Sent(DeviceCall::PS_CONSTANT, 183), {0.4f, 0.4f, 0.4f, 0.4f, 1, 1, 1, 1}, "light colours");
-    ExpectNear(Sent(DeviceCall::PS_CONSTANT, 180), V(30, 4, 0, 0), "shininess");
-    ExpectNear(Sent(DeviceCall::PS_CONSTANT, 165), V(1, 1, 1, 1), "outline colour");
+    ExpectNear(Held(DeviceCall::PS_CONSTANT, 190, 3), {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}, "world axes");
+    ExpectNear(Held(DeviceCall::PS_CONSTANT, 183, 2), {0.4f, 0.4f, 0.4f, 0.4f, 1, 1, 1, 1}, "light colours");
+    ExpectNear(Held(DeviceCall::PS_CONSTANT, 180), V(30, 4, 0, 0), "shininess");
+    ExpectNear(Held(DeviceCall::PS_CONSTANT, 165), V(1, 1, 1, 1), "outline colour");
 
     // After a display pass the tone, model parameter and fog are back to their pass values.
     GetShaderControl()->EndDrawPass();
