@@ -39,6 +39,18 @@ UiClipDesc Looping(s16 iFrames)
     return c;
 }
 
+// A page's package: its pictures' texture (when it has pictures) and its record.
+std::vector<u8> PagePackage(const std::vector<u8>& pictures, const std::vector<u8>& record)
+{
+    CCatWriter w;
+    if (!pictures.empty()) {
+        w.File(CAT_SECTION_TEXTURE, "TUTO", pictures);
+    }
+    w.File(CAT_SECTION_DATA, "TUTO_DATA", record);
+    w.NameTable();
+    return w.Build();
+}
+
 }  // namespace
 
 std::vector<u8> WriteTutorialPageRecord(const TutorialPageData& page)
@@ -50,13 +62,7 @@ std::vector<u8> WriteTutorialPageRecord(const TutorialPageData& page)
 
 std::vector<u8> WriteTutorialPackageFromRecord(const std::vector<u8>& record, s32 iPictures)
 {
-    CCatWriter w;
-    if (iPictures > 0) {
-        w.File(CAT_SECTION_TEXTURE, "TUTO", WriteUiTextureFile(2, 2, iPictures, 0x20));
-    }
-    w.File(CAT_SECTION_DATA, "TUTO_DATA", record);
-    w.NameTable();
-    return w.Build();
+    return PagePackage(iPictures > 0 ? WriteUiTextureFile(2, 2, iPictures, 0x20) : std::vector<u8>(), record);
 }
 
 std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures)
@@ -66,13 +72,14 @@ std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures
 
 std::vector<u8> WriteTutorialPackageWithPictures(const TutorialPageData& page, const std::vector<std::vector<u8>>& pictures)
 {
-    CCatWriter w;
-    if (!pictures.empty()) {
-        w.File(CAT_SECTION_TEXTURE, "TUTO", WriteTextureBundle(pictures));
-    }
-    w.File(CAT_SECTION_DATA, "TUTO_DATA", WriteTutorialPageRecord(page));
-    w.NameTable();
-    return w.Build();
+    return PagePackage(pictures.empty() ? std::vector<u8>() : WriteTextureBundle(pictures), WriteTutorialPageRecord(page));
+}
+
+std::vector<u8> WriteDemoTutorialPage(const DemoTutorialPage& p)
+{
+    const s32 iCount = p.iKind == 2 ? p.iPictures : s32(p.texts.size());
+    const TutorialPageData page{p.iPage, p.iKind, iCount, p.iKind == 2 ? 1 : 0};
+    return WriteTutorialPackageWithPictures(page, DemoTutorialPictures(p.iPage));
 }
 
 UiElementDesc TutorialPanelElement()
@@ -162,16 +169,11 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
     bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
-    // Every page of the list: text pages count their texts, picture pages
-    // (the tower's text with pictures, the fighting page's pictures alone,
-    // which opens with the panel's second appearing clip) their pictures.
     for (const DemoTutorialPage& p : DemoTutorialPages()) {
-        const s32 iCount = p.iKind == 2 ? p.iPictures : s32(p.texts.size());
-        const TutorialPageData page{p.iPage, p.iKind, iCount, p.iKind == 2 ? 1 : 0};
-        const std::string name = TwoDigits("tuto", page.iPage);
+        const std::string name = TwoDigits("tuto", p.iPage);
         const std::string path = "ui/tutorial/" + name + ".cat";
         list.Entry({"TUTORIAL", name}, path);
-        bOk = bOk && WriteFileBytes(root / path, WriteTutorialPackageWithPictures(page, DemoTutorialPictures(p.iPage)));
+        bOk = bOk && WriteFileBytes(root / path, WriteDemoTutorialPage(p));
     }
     for (s32 id = 0; id <= 9; ++id) {
         const std::string name = "back0" + std::to_string(id);

@@ -25,6 +25,11 @@ std::vector<u8> WriteTutorialPackage(const TutorialPageData& page, s32 iPictures
 // The same with the pictures given (PNG or DDS files) as texture set "TUTO".
 std::vector<u8> WriteTutorialPackageWithPictures(const TutorialPageData& page,
                                                  const std::vector<std::vector<u8>>& pictures);
+// A demo page's package as the demo data holds it: a text page counts its
+// texts, a picture page (which opens with the panel's second appearing
+// clip) its pictures.
+struct DemoTutorialPage;
+std::vector<u8> WriteDemoTutorialPage(const DemoTutorialPage& p);
 
 UiElementDesc TutorialPanelElement();
 std::vector<u8> WriteTutorialBasePackage();

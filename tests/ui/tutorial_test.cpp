@@ -111,9 +111,7 @@ protected:
         list.Group("UI").Entry({"TUTORIAL", "base"}, "tuto/base.cat");
         WriteData("tuto/base.cat", WriteTutorialBasePackage());
         for (const DemoTutorialPage& p : DemoTutorialPages()) {
-            const s32 iCount = p.iKind == 2 ? p.iPictures : s32(p.texts.size());
-            AddPage(list, p.iPage,
-                    WriteTutorialPackageWithPictures({p.iPage, p.iKind, iCount, 0}, DemoTutorialPictures(p.iPage)));
+            AddPage(list, p.iPage, WriteDemoTutorialPage(p));
         }
         AddList(list);
     }
