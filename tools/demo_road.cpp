@@ -174,6 +174,8 @@ const char* const kEquip =
     "  tap k 1\n"
     "  idle 20\n"
     "end\n"
+    "idle 20\n"
+    "shot setup_chara\n"
     "until worldmap/equipment* 600\n"
     "  tap k 1\n"
     "  idle 20\n"

@@ -77,9 +77,11 @@ std::vector<UiElementDesc> LilyAndMedalElements()
 
 std::vector<UiElementDesc> SetupUiElements()
 {
+    // The command window stands right of the character grid (which the
+    // setup menu draws 235 units right of its nodes, in the middle and left).
     UiElementDesc top("SETUP_UI_TOP");
     for (s32 i = 0; i < 4; ++i) {
-        top.nodes.push_back({"j_cur_0" + std::to_string(i), -200, 150.0f - 80.0f * f32(i), 0});
+        top.nodes.push_back({"j_cur_0" + std::to_string(i), SETUP_COMMAND_NODE_X, 122.0f - 80.0f * f32(i), 0});
     }
     top.clips = Clips(10, 1, 4);
     UiElementDesc line("SETUP_UI_LINE");
@@ -148,9 +150,10 @@ std::vector<UiElementDesc> SetupUiElements()
 std::vector<MouseRectDesc> SetupMenuRects()
 {
     std::vector<MouseRectDesc> out;
+    // Each command's rectangle over its plate.
     const char* const kNames[] = {"top_setup", "top_command", "top_lily", "top_medal"};
     for (s32 i = 0; i < 4; ++i) {
-        out.push_back({kNames[i], 480, 300.0f + 160.0f * f32(i), 500, 120, 1, 1});
+        out.push_back({kNames[i], (SETUP_COMMAND_NODE_X + SETUP_COMMAND_PLATE_X + 480.0f) * 2.0f, 300.0f + 160.0f * f32(i), 500, 80, 1, 1});
     }
     out.push_back({"Cmnd_UpButton", 960, 160, 120, 80, 1, 1});
     out.push_back({"Cmnd_DwButton", 960, 920, 120, 80, 1, 1});

@@ -30,6 +30,10 @@ constexpr s32 SETUP_RECT_GROUP = 4;
 constexpr s32 SETUP_UI_TEXTURE_ENTRIES = 100;  // list pictures reach entry 99
 constexpr s16 SETUP_CLIP_FRAMES = 6;
 constexpr s16 SETUP_LOOP_FRAMES = 12;
+// The command window's rows: each cursor node, and its plate's centre this
+// far right of it (the cursor's arrow stands on the node).
+constexpr f32 SETUP_COMMAND_NODE_X = 175.0f;
+constexpr f32 SETUP_COMMAND_PLATE_X = 145.0f;
 
 std::vector<UiElementDesc> SetupUiElements();
 // "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then

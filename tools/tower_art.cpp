@@ -256,13 +256,13 @@ void DrawTowerLayout(const UiElementDesc& d, UiArtElement* a)
 
     a->modelPlaces.resize(size_t(kModelChara + 1));
     // 0: the backdrop and the two columns' frames; the floor
-    // windows' joints match the floor rectangles, the arrows above and
-    // below the list.
+    // windows' joints match the floor rectangles (the lowest floor at the
+    // bottom: "up" climbs), the arrows above and below the list.
     {
         auto& places = a->modelPlaces[size_t(kModelMain)];
         places.push_back({"j_cur_00", kListX, kListTop + 36.0f, 0});
         for (s32 k = 1; k <= 10; ++k) {
-            places.push_back({NumberedName("j_kai_win_%02d", k), kListX, kListTop - kListStep * f32(k - 1), 0});
+            places.push_back({NumberedName("j_kai_win_%02d", k), kListX, kListTop - kListStep * f32(10 - k), 0});
         }
         places.push_back({"j_cur_01", kListX, kListTop - kListStep * 9.0f - 44.0f, 0});
         Quad(a, kModelMain, "root", 0, 0, 960, 544, t.backdrop, iArt, -3.0f);

@@ -40,10 +40,11 @@ std::vector<UiElementDesc> TowerUiElements()
     main.iModelCount = 7;
     main.iTextureSets = 7;
     main.iTextureEntries = 2;
-    // The floor list: cursor anchors and the ten windows.
+    // The floor list: cursor anchors and the ten windows, the lowest floor
+    // at the bottom.
     main.nodes.push_back({"j_cur_00", 300, 230, 0});
     for (s32 k = 1; k <= 10; ++k) {
-        main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(k), 0});
+        main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(11 - k), 0});
     }
     main.nodes.push_back({"j_cur_01", 300, -250, 0});
     // The information panel's text points.
@@ -74,7 +75,7 @@ std::vector<MouseRectDesc> TowerRects()
 {
     std::vector<MouseRectDesc> out;
     for (s32 k = 1; k <= 10; ++k) {
-        out.push_back({NumberedName("floor_%02d", k), 1400, 160.0f + 76.0f * f32(k - 1), 600, 68, 1, 1});
+        out.push_back({NumberedName("floor_%02d", k), 1400, 160.0f + 76.0f * f32(10 - k), 600, 68, 1, 1});
     }
     out.push_back({"floor_ucursor", 1400, 90, 120, 60, 1, 1});
     out.push_back({"floor_dcursor", 1400, 940, 120, 60, 1, 1});

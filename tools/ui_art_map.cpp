@@ -728,6 +728,16 @@ GenericAtlas DrawGenericAtlas(UiArtCanvas& c, const ArtColour& accent)
     return g;
 }
 
+// Clip k shows state layer k ("st_k"), one layer a clip.
+void LayerPerClip(UiArtElement* a)
+{
+    std::vector<s32> layers;
+    for (size_t k = 0; k < a->desc.clips.size(); ++k) {
+        layers.push_back(s32(k));
+    }
+    a->StateLayers(layers);
+}
+
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 bool Has(const std::string& s, const char* p) { return s.find(p) != std::string::npos; }
 
@@ -770,11 +780,7 @@ UiArtElement GenericArt(const UiElementDesc& desc, const ArtColour& accent, f32 
         fMaxX = std::max(fMaxX, n.fX);
         fMaxY = std::max(fMaxY, n.fY);
     }
-    std::vector<s32> layers;
-    for (size_t k = 0; k < desc.clips.size(); ++k) {
-        layers.push_back(s32(k));
-    }
-    a.StateLayers(layers);
+    LayerPerClip(&a);
     const s32 nModels = std::max(1, desc.iModelCount);
     for (s32 m = 0; m < nModels; ++m) {
         const f32 fPad = 40.0f;
@@ -1500,36 +1506,6 @@ std::vector<UiArtElement> ActResultArt()
 // at that place). Colours as the characters' models wear them: character 0
 // the swordswoman, the others the fencer; a second form has lighter hair
 // and golden eyes.
-struct GaugeFaceLook {
-    ArtColour skin, hair, coat, shirt, eyes;
-};
-
-GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm)
-{
-    GaugeFaceLook look = iChara == 0
-                             ? GaugeFaceLook{{242, 203, 166, 255}, {107, 58, 30, 255}, {179, 38, 46, 255},
-                                             {237, 230, 214, 255}, {36, 87, 168, 255}}
-                             : GaugeFaceLook{{235, 190, 150, 255}, {230, 207, 114, 255}, {42, 102, 179, 255},
-                                             {220, 232, 242, 255}, {42, 122, 74, 255}};
-    // The characters without a model of their own wear the fencer's body:
-    // their pictures tell them apart by hair, coat and eyes.
-    static constexpr ArtColour kHair[8] = {{30, 26, 30, 255},   {170, 60, 40, 255},  {200, 200, 210, 255},
-                                           {40, 50, 110, 255},  {120, 70, 150, 255}, {90, 60, 30, 255},
-                                           {230, 150, 60, 255}, {60, 110, 70, 255}};
-    static constexpr ArtColour kCoat[8] = {{90, 90, 100, 255},  {60, 130, 80, 255},  {150, 60, 150, 255},
-                                           {200, 140, 40, 255}, {40, 140, 150, 255}, {120, 40, 40, 255},
-                                           {70, 70, 160, 255},  {160, 110, 60, 255}};
-    if (iChara >= 2 && iChara <= 9) {
-        look.hair = kHair[iChara - 2];
-        look.coat = kCoat[iChara - 2];
-        look.eyes = ArtMix(kCoat[(iChara + 3) % 8], kArtDark, 0.3f);
-    }
-    if (bSecondForm) {
-        look.hair = ArtMix(look.hair, kArtWhite, 0.45f);
-        look.eyes = kArtGold;
-    }
-    return look;
-}
 
 // Expressions: -1 the resting face; 0 glad, 1 cross, 2 startled, 3 talking.
 // The bust in a 128 x 141 box at (x, y), drawn s times that size.
@@ -1636,6 +1612,33 @@ bool WriteResultArtFiles(const std::filesystem::path& root)
 
 }  // namespace
 
+GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm)
+{
+    GaugeFaceLook look = iChara == 0
+                             ? GaugeFaceLook{{242, 203, 166, 255}, {107, 58, 30, 255}, {179, 38, 46, 255},
+                                             {237, 230, 214, 255}, {36, 87, 168, 255}}
+                             : GaugeFaceLook{{235, 190, 150, 255}, {230, 207, 114, 255}, {42, 102, 179, 255},
+                                             {220, 232, 242, 255}, {42, 122, 74, 255}};
+    // The characters without a model of their own wear the fencer's body:
+    // their pictures tell them apart by hair, coat and eyes.
+    static constexpr ArtColour kHair[8] = {{30, 26, 30, 255},   {170, 60, 40, 255},  {200, 200, 210, 255},
+                                           {40, 50, 110, 255},  {120, 70, 150, 255}, {90, 60, 30, 255},
+                                           {230, 150, 60, 255}, {60, 110, 70, 255}};
+    static constexpr ArtColour kCoat[8] = {{90, 90, 100, 255},  {60, 130, 80, 255},  {150, 60, 150, 255},
+                                           {200, 140, 40, 255}, {40, 140, 150, 255}, {120, 40, 40, 255},
+                                           {70, 70, 160, 255},  {160, 110, 60, 255}};
+    if (iChara >= 2 && iChara <= 9) {
+        look.hair = kHair[iChara - 2];
+        look.coat = kCoat[iChara - 2];
+        look.eyes = ArtMix(kCoat[(iChara + 3) % 8], kArtDark, 0.3f);
+    }
+    if (bSecondForm) {
+        look.hair = ArtMix(look.hair, kArtWhite, 0.45f);
+        look.eyes = kArtGold;
+    }
+    return look;
+}
+
 std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
 std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
 std::vector<UiArtElement> CharSelArtElements()
@@ -1666,11 +1669,7 @@ UiArtElement RowListArt(const UiElementDesc& d, const char* pszRowFormat, s32 iF
     UiArtCanvas c(256, 256);
     const GenericAtlas g = DrawGenericAtlas(c, accent);
     a.Atlas(c);
-    std::vector<s32> layers;
-    for (size_t k = 0; k < d.clips.size(); ++k) {
-        layers.push_back(s32(k));
-    }
-    a.StateLayers(layers);
+    LayerPerClip(&a);
     std::vector<const UiNodeDesc*> rows;
     for (s32 r = 0;; ++r) {
         const UiNodeDesc* pRow = nullptr;
@@ -1708,6 +1707,64 @@ UiArtElement RowListArt(const UiElementDesc& d, const char* pszRowFormat, s32 iF
         } else if (k > 0) {
             // Closing or deciding: the window greys over.
             a.Sprite(layer, fX, fMidY, fPlateW + 140.0f, fWinH + 20.0f, g.locked);
+        }
+    }
+    return a;
+}
+
+// The setup menu's command window: a labelled plate a command on its cursor
+// node (the cursor's arrow stands on the node, left of the plate). Clip 0
+// opens, clip 1 + i lights command i (the label stays on top of the light,
+// an arrow beside it while the cursor itself is away), the rest close or
+// decide and grey the window.
+UiArtElement SetupTopArt(const UiElementDesc& d)
+{
+    constexpr f32 kPlateX = SETUP_COMMAND_PLATE_X;
+    constexpr f32 kPlateW = 250.0f;
+    constexpr f32 kPlateH = 34.0f;
+    const char* const kLabels[] = {"EQUIPMENT", "COMMAND LIST", "RANKS", "MEDALS"};
+    UiArtElement a(d);
+    UiArtCanvas c(512, 512);
+    const GenericAtlas g = DrawGenericAtlas(c, kArtGreen);
+    ArtUv aLabel[4];
+    for (s32 i = 0; i < 4; ++i) {
+        c.TextIn(0, 256 + 48 * i, 256, 48, kLabels[i], 3, kArtWhite);
+        aLabel[i] = c.Uv(0, 256 + 48 * i, 256, 48);
+    }
+    c.Panel(256, 0, 256, 256, {18, 26, 52, 235}, ArtMix(kArtGreen, kArtGrey, 0.4f), 4);
+    const ArtUv window = c.Uv(256, 0, 256, 256);
+    a.Atlas(c);
+    LayerPerClip(&a);
+    std::vector<const UiNodeDesc*> rows;
+    for (s32 r = 0; r < 4; ++r) {
+        for (const UiNodeDesc& n : d.nodes) {
+            if (n.name == NumberedName("j_cur_%02d", r)) rows.push_back(&n);
+        }
+    }
+    if (rows.empty()) {
+        return a;
+    }
+    const f32 fTop = rows.front()->fY, fBottom = rows.back()->fY;
+    const f32 fX = rows[0]->fX + kPlateX - 10.0f, fMidY = (fTop + fBottom) * 0.5f;
+    const f32 fWinW = kPlateW + 60.0f, fWinH = fTop - fBottom + 90.0f;
+    a.Sprite("root", fX, fMidY, fWinW, fWinH, window);
+    // Label width by its share of the 256-texel strip, 48 texels high.
+    const f32 fLabelW = kPlateW - 50.0f, fLabelH = fLabelW * 48.0f / 256.0f;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        a.Sprite(rows[r]->name, kPlateX, 0, kPlateW, kPlateH, g.plate);
+        a.Sprite(rows[r]->name, kPlateX - kPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem);
+        a.Sprite(rows[r]->name, kPlateX + 15.0f, 0, fLabelW, fLabelH, aLabel[r]);
+    }
+    for (size_t k = 0; k < d.clips.size(); ++k) {
+        const std::string layer = "st_" + std::to_string(k);
+        const s32 r = s32(k) - 1;
+        if (r >= 0 && size_t(r) < rows.size()) {
+            const UiNodeDesc& n = *rows[size_t(r)];
+            a.Sprite(layer, n.fX + kPlateX, n.fY, kPlateW + 16.0f, kPlateH + 8.0f, g.bright);
+            a.Sprite(layer, n.fX + kPlateX + 15.0f, n.fY, fLabelW, fLabelH, aLabel[r]);
+            a.Sprite(layer, n.fX + kPlateX - kPlateW * 0.5f - 14.0f, n.fY, 24, 24, g.arrow);
+        } else if (k > 0) {
+            a.Sprite(layer, fX, fMidY, fWinW + 20.0f, fWinH + 20.0f, g.locked);
         }
     }
     return a;
@@ -2203,8 +2260,7 @@ std::vector<UiArtElement> SetupArtElements()
     std::vector<UiArtElement> out;
     for (const UiElementDesc& d : SetupUiElements()) {
         if (d.name == "SETUP_UI_TOP") {
-            // Clip 0 opens, clip 1 + i follows the cursor on command i, clip 9 closes.
-            out.push_back(RowListArt(d, "j_cur_%02d", 1, 150.0f, 280.0f, kArtGreen, true));
+            out.push_back(SetupTopArt(d));
         } else if (d.name == "SETUP_SKILL_WIN") {
             out.push_back(SkillWindowArt(d));
         } else if (d.name == "SETUP_SKILL_HLP") {

@@ -160,6 +160,12 @@ std::vector<UiArtElement> ActResultArtElements();
 void OwnEntriesForSwappedMaterials(UiArtElement* a);
 // The gauge window's face sheet of a character (0..9) in either form.
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
+// A character's colours (0..9, either form), as the gauge window, the
+// character select and the VS screens paint them and the fight dresses them.
+struct GaugeFaceLook {
+    ArtColour skin, hair, coat, shirt, eyes;
+};
+GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm);
 
 // Writes the drawn packages over the plain ones under sFolder (after
 // WriteDemoUiFiles and WriteDemoActResultFiles).

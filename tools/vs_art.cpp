@@ -29,26 +29,12 @@ s32 CharaOfFighter(s32 iFighter) { return iFighter < kFirstSecondForm ? iFighter
 bool IsSecondForm(s32 iFighter) { return iFighter >= kFirstSecondForm; }
 s32 CharaOfFighterFull(s32 iFighter) { return iFighter == 18 ? 8 : CharaOfFighter(iFighter); }
 
+// The colours the character wears everywhere else (the gauge window, the
+// character select, the fight).
 FighterLook LookOf(s32 iChara, bool bSecondForm)
 {
-    static constexpr FighterLook kLooks[10] = {
-        {{242, 203, 166, 255}, {107, 58, 30, 255}, {179, 38, 46, 255}, {36, 87, 168, 255}},
-        {{246, 210, 180, 255}, {236, 132, 170, 255}, {214, 96, 150, 255}, {120, 60, 140, 255}},
-        {{214, 168, 128, 255}, {40, 40, 48, 255}, {70, 90, 110, 255}, {60, 60, 60, 255}},
-        {{248, 222, 200, 255}, {200, 210, 236, 255}, {80, 70, 160, 255}, {80, 120, 220, 255}},
-        {{200, 150, 110, 255}, {150, 70, 30, 255}, {120, 80, 40, 255}, {40, 100, 40, 255}},
-        {{240, 200, 170, 255}, {60, 140, 70, 255}, {40, 130, 90, 255}, {30, 110, 60, 255}},
-        {{236, 196, 160, 255}, {230, 200, 100, 255}, {40, 90, 170, 255}, {40, 90, 180, 255}},
-        {{244, 208, 176, 255}, {170, 60, 40, 255}, {220, 140, 50, 255}, {120, 70, 30, 255}},
-        {{226, 184, 146, 255}, {90, 70, 60, 255}, {110, 110, 120, 255}, {70, 70, 90, 255}},
-        {{238, 206, 178, 255}, {30, 30, 70, 255}, {60, 40, 100, 255}, {150, 60, 200, 255}}};
-    FighterLook look = kLooks[std::clamp(iChara, 0, 9)];
-    if (bSecondForm) {
-        look.hair = ArtMix(look.hair, kArtWhite, 0.45f);
-        look.eyes = kArtGold;
-        look.coat = ArtMix(look.coat, kArtDark, 0.35f);
-    }
-    return look;
+    const GaugeFaceLook look = GaugeFaceLookOf(std::clamp(iChara, 0, 9), bSecondForm);
+    return {look.skin, look.hair, look.coat, look.eyes};
 }
 
 ArtColour BackdropOf(s32 iChara) { return ArtMix(LookOf(iChara, false).coat, kArtPanel, 0.45f); }

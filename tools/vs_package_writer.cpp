@@ -1,6 +1,8 @@
 // The VS menu's UI package and rectangles (see vs_package_writer.h).
 #include "tools/vs_package_writer.h"
 
+#include <algorithm>
+
 namespace {
 
 UiElementDesc VsElement(const char* pszName, std::initializer_list<bool> loops)
@@ -32,6 +34,23 @@ constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_ti
                                       "esel_marigo02", "esel_pelo02",   "esel_feyo02",   "esel_joto02",
                                       "esel_lorimu",   "esel_blobo"};
 
+// Grid position p's node (the layout's units, 960 x 544, centred, y up):
+// nine a row, position 18 last on the second row.
+f32 GridNodeX(s32 p) { return -360.0f + 80.0f * f32(p == 18 ? 9 : p % 9); }
+f32 GridNodeY(s32 p) { return p < 9 ? 96.0f : 18.0f; }
+
+// The menus' rows (a bar on each node) and the board's places.
+constexpr f32 kListNodeX = -150.0f;
+f32 ListNodeY(s32 iRow) { return 100.0f - 46.0f * f32(iRow); }
+constexpr f32 kEntryNodeX0 = -360.0f;
+constexpr f32 kEntryNodeY = -176.0f;
+
+// A fighter's or a place's rectangle (1920 x 1080, centre anchored) over its node.
+MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
+{
+    return {name, (fNodeX + 480.0f) * 2.0f, (272.0f - fNodeY) * 1080.0f / 544.0f, 150, 150, 1, 1};
+}
+
 }  // namespace
 
 std::vector<UiElementDesc> VsUiElements()
@@ -61,7 +80,7 @@ std::vector<UiElementDesc> VsUiElements()
     for (s32 m = 0; m < 4; ++m) {
         UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", m + 1).c_str(), kVsThree);
         for (s32 i = 0; i < anRows[m]; ++i) {
-            list.nodes.push_back({NumberedName("j_menu_%02d", i), -150, 100.0f - 46.0f * f32(i), 0});
+            list.nodes.push_back({NumberedName("j_menu_%02d", i), kListNodeX, ListNodeY(i), 0});
         }
         out.push_back(list);
         out.push_back(Pictures(NumberedName("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
@@ -76,14 +95,18 @@ std::vector<UiElementDesc> VsUiElements()
     out.push_back(icon);
     out.push_back(Pictures("ICON_DATA", VS_FIGHTER_PATTERNS));
 
+    // The grid's cursor runs nine positions a row: fighters 0..8, then the
+    // eight second forms and fighter 9, then fighter 18 (at the second row's
+    // end, where "down" from its first position reaches it).
     UiElementDesc grid = VsElement("CHASL", {false, false, true, false});
     for (s32 n = 0; n < 10; ++n) {
-        grid.nodes.push_back({NumberedName("j_n%02d", n), -360.0f + 80.0f * f32(n), 96, 0});
+        const s32 p = n < 9 ? n : 17;
+        grid.nodes.push_back({NumberedName("j_n%02d", n), GridNodeX(p), GridNodeY(p), 0});
     }
     for (s32 n = 0; n < 8; ++n) {
-        grid.nodes.push_back({NumberedName("j_g%02d", n), -360.0f + 80.0f * f32(n), 18, 0});
+        grid.nodes.push_back({NumberedName("j_g%02d", n), GridNodeX(9 + n), GridNodeY(9 + n), 0});
     }
-    grid.nodes.push_back({"j_etc", 320, 18, 0});
+    grid.nodes.push_back({"j_etc", GridNodeX(18), GridNodeY(18), 0});
     out.push_back(grid);
 
     UiElementDesc card2 = VsElement("CHA_VS", {false, true, false, false});
@@ -101,7 +124,7 @@ std::vector<UiElementDesc> VsUiElements()
     // The tournament board: ten slot nodes and the bracket's 29 groups.
     UiElementDesc board = VsElement("TOURNA", kVsThree);
     for (s32 a = 0; a < 10; ++a) {
-        board.nodes.push_back({NumberedName("j_entry_%02d", a), -360.0f + 80.0f * f32(a), -176, 0});
+        board.nodes.push_back({NumberedName("j_entry_%02d", a), kEntryNodeX0 + 80.0f * f32(a), kEntryNodeY, 0});
     }
     out.push_back(board);
 
@@ -114,17 +137,21 @@ std::vector<UiElementDesc> VsUiElements()
 std::vector<MouseRectDesc> VsMenuRects()
 {
     std::vector<MouseRectDesc> out;
-    s32 i = 0;
-    for (const char* pszName : kListRects) {
-        out.push_back({pszName, 960, 300.0f + 60.0f * f32(i++), 500, 50, 1, 1});
+    // Each list's rows over their bars (the lists take turns at one place).
+    const s32 anFirst[4] = {0, 3, 5, 7};
+    for (s32 i = 0; i < 10; ++i) {
+        const s32 iRow = i - *(std::upper_bound(anFirst, anFirst + 4, i) - 1);
+        MouseRectDesc r = RectOver(kListRects[i], kListNodeX, ListNodeY(iRow));
+        r.fWidth = 760;
+        r.fHeight = 84;
+        out.push_back(r);
     }
+    // The board's places and the grid's positions over their nodes.
     for (s32 a = 0; a < 10; ++a) {
-        out.push_back({NumberedName("place_%02d", a + 1), 200.0f + 160.0f * f32(a), 900, 140, 90, 1, 1});
+        out.push_back(RectOver(NumberedName("place_%02d", a + 1), kEntryNodeX0 + 80.0f * f32(a), kEntryNodeY));
     }
     for (s32 p = 0; p < 19; ++p) {
-        const f32 fX = 200.0f + 180.0f * f32(p % 9);
-        const f32 fY = p < 18 ? 40.0f + 100.0f * f32(p / 9) : 240.0f;
-        out.push_back({kGridRects[p], fX, fY, 160, 90, 1, 1});
+        out.push_back(RectOver(kGridRects[p], GridNodeX(p), GridNodeY(p)));
     }
     return out;
 }

@@ -2,8 +2,10 @@
 // answers, tutorial wait and pointer; the title card; the settings panel's
 // joined lines; the fighter grid's navigation, hidden position 18 and picks;
 // the result and champion screens' own endings; the announcer; damaged packs.
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -469,3 +471,56 @@ TEST_F(VsWidgets, DamagedPackLeavesWidgetsEmpty)
 }
 
 }  // namespace
+
+// The mouse finds what it points at: each grid position's rectangle lies over
+// the node its fighter's icon is drawn on (the cursor's positions run nine a
+// row), each board place's over its entry, each menu row's over its bar.
+TEST(VsArt, EveryRectangleLiesOverWhatItPicks)
+{
+    std::map<std::string, std::pair<f32, f32>> nodes;
+    for (const UiElementDesc& d : VsUiElements()) {
+        if (d.name == "CHASL" || d.name == "TOURNA" || d.name == "CHAPTER01" || d.name == "CHAPTER04") {
+            for (const UiNodeDesc& n : d.nodes) {
+                nodes[d.name + "/" + n.name] = {(n.fX + 480.0f) * 2.0f, (272.0f - n.fY) * 1080.0f / 544.0f};
+            }
+        }
+    }
+    std::map<std::string, MouseRectDesc> rects;
+    for (const MouseRectDesc& r : VsMenuRects()) rects[r.name] = r;
+    auto expectOver = [&](const std::string& rect, const std::string& node) {
+        ASSERT_EQ(rects.count(rect), 1u) << rect;
+        ASSERT_EQ(nodes.count(node), 1u) << node;
+        const MouseRectDesc& r = rects[rect];
+        EXPECT_NEAR(r.fX, nodes[node].first, 1.0f) << rect << " / " << node;
+        EXPECT_NEAR(r.fY, nodes[node].second, 1.0f) << rect << " / " << node;
+    };
+    const char* const kGrid[19] = {"esel_sorel",   "esel_calva",   "esel_tisk",    "esel_ombr",     "esel_marigo",
+                                   "esel_pelo",    "esel_feyo",    "esel_joto",    "esel_brasoku",  "esel_sorel02",
+                                   "esel_calva02", "esel_tisk02",  "esel_ombr02",  "esel_marigo02", "esel_pelo02",
+                                   "esel_feyo02",  "esel_joto02",  "esel_lorimu",  "esel_blobo"};
+    for (s32 p = 0; p < 19; ++p) {
+        const s32 f = VsGridFighter(p);
+        const std::string node = f < 10 ? NumberedName("j_n%02d", f)
+                                        : (f < 18 ? NumberedName("j_g%02d", f - 10) : std::string("j_etc"));
+        expectOver(kGrid[p], "CHASL/" + node);
+    }
+    for (s32 a = 0; a < 10; ++a) {
+        expectOver(NumberedName("place_%02d", a + 1), "TOURNA/" + NumberedName("j_entry_%02d", a));
+    }
+    const char* const kDifficulty[] = {"diff_wimpy", "diff_decent", "diff_pro"};
+    const char* const kAfter[] = {"proc_finish", "proc_restart", "proc_retry"};
+    for (s32 i = 0; i < 3; ++i) {
+        expectOver(kDifficulty[i], "CHAPTER01/" + NumberedName("j_menu_%02d", i));
+        expectOver(kAfter[i], "CHAPTER04/" + NumberedName("j_menu_%02d", i));
+    }
+    // Rows of the grid side by side, none over another.
+    for (s32 p = 0; p < 19; ++p) {
+        for (s32 q = p + 1; q < 19; ++q) {
+            const MouseRectDesc& a = rects[kGrid[p]];
+            const MouseRectDesc& b = rects[kGrid[q]];
+            EXPECT_FALSE(std::abs(a.fX - b.fX) < (a.fWidth + b.fWidth) * 0.5f &&
+                         std::abs(a.fY - b.fY) < (a.fHeight + b.fHeight) * 0.5f)
+                << kGrid[p] << " over " << kGrid[q];
+        }
+    }
+}

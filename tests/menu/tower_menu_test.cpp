@@ -399,10 +399,11 @@ protected:
         const char* psz = GetHelpWinUi().GetLine(i).pszText;
         return psz != nullptr ? psz : "";
     }
-    // The pointer over a floor window rectangle (k = 0..9).
+    // The pointer over a floor window rectangle (k = 0..9, the lowest floor
+    // at the bottom).
     static void PointAtWindow(s32 k)
     {
-        SetCursorPosition(s32(1400.0f * 960.0f / 1920.0f), s32((160.0f + 76.0f * f32(k)) * 544.0f / 1080.0f));
+        SetCursorPosition(s32(1400.0f * 960.0f / 1920.0f), s32((160.0f + 76.0f * f32(9 - k)) * 544.0f / 1080.0f));
     }
 
     std::vector<u8> m_quests;

@@ -8,6 +8,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
+#include "tools/charsel_package_writer.h"
 #include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/ui_art_map.h"
@@ -140,6 +141,47 @@ TEST(DrawnPicture, TheDungeonListAndTheQuestBoardsRowsLieUnderTheirSharedRectang
             const char* pszList = k == 0 ? "dungeon list " : "quest board ";
             EXPECT_LE(std::abs(afX[k] - rect.fX), rect.fWidth * 0.5f) << pszList << node;
             EXPECT_LE(std::abs(afY[k] - rect.fY), rect.fHeight * 0.5f) << pszList << node;
+        }
+    }
+}
+
+// The setup menu's command rows lie under their mouse rectangles, and both
+// stay clear of the character grid the menu draws beside them (the grid's
+// rectangles, 100 units left in the setup menu).
+TEST(DrawnPicture, TheSetupCommandsLieUnderTheirRectanglesBesideTheCharacterGrid)
+{
+    const std::vector<UiArtElement> art = SetupArtElements();
+    const auto top =
+        std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "SETUP_UI_TOP"; });
+    ASSERT_NE(top, art.end());
+    const std::vector<MouseRectDesc> rects = SetupMenuRects();
+    const char* const kNames[] = {"top_setup", "top_command", "top_lily", "top_medal"};
+    std::vector<MouseRectDesc> grid = CharSelRects();
+    grid.pop_back();  // the start button: not in the setup menu
+    for (MouseRectDesc& g : grid) g.fX -= 100.0f;
+    auto overlap = [](const MouseRectDesc& a, const MouseRectDesc& b) {
+        return std::abs(a.fX - b.fX) < (a.fWidth + b.fWidth) * 0.5f &&
+               std::abs(a.fY - b.fY) < (a.fHeight + b.fHeight) * 0.5f;
+    };
+    for (s32 i = 0; i < 4; ++i) {
+        const auto rect = std::find_if(rects.begin(), rects.end(),
+                                       [&](const MouseRectDesc& r) { return r.name == kNames[i]; });
+        ASSERT_NE(rect, rects.end()) << kNames[i];
+        const std::string node = NumberedName("j_cur_%02d", i);
+        f32 fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(PlateInRectSpace(*top, 0, node, &fX, &fY)) << node;
+        EXPECT_LE(std::abs(fX - rect->fX), rect->fWidth * 0.5f) << node;
+        EXPECT_LE(std::abs(fY - rect->fY), rect->fHeight * 0.5f) << node;
+        for (const MouseRectDesc& g : grid) {
+            EXPECT_FALSE(overlap(*rect, g)) << kNames[i] << " over " << g.name;
+        }
+    }
+    // The window's left edge (its "root" quad) stays right of the grid.
+    f32 fGridRight = 0.0f;
+    for (const MouseRectDesc& g : grid) fGridRight = std::max(fGridRight, g.fX + g.fWidth * 0.5f);
+    for (const UiArtSprite& sp : top->models[0]) {
+        if (sp.node == "root") {
+            EXPECT_GT((sp.fX - sp.fW * 0.5f + 480.0f) * 2.0f, fGridRight);
         }
     }
 }
