@@ -30,7 +30,7 @@ std::vector<UiElementDesc> QuestUiElements()
         e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 160, fY, 0});
         e.nodes.push_back({NumberedName("j_q_new_%02d", r), 360, fY, 0});
     }
-    e.nodes.push_back({"j_cur_up", 300, 220, 0});
+    e.nodes.push_back({"j_cur_up", 300, 220, 0, {}, UI_UP_ARROW_TURN});
     e.nodes.push_back({"j_cur_down", 300, -200, 0});
     e.nodes.push_back({"j_scroll", 420, 0, 0});
     // The party selection's anchors.

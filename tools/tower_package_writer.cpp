@@ -42,7 +42,7 @@ std::vector<UiElementDesc> TowerUiElements()
     main.iTextureEntries = 2;
     // The floor list: cursor anchors and the ten windows, the lowest floor
     // at the bottom.
-    main.nodes.push_back({"j_cur_00", 300, 230, 0});
+    main.nodes.push_back({"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN});
     for (s32 k = 1; k <= 10; ++k) {
         main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(11 - k), 0});
     }

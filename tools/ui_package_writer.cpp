@@ -206,6 +206,9 @@ std::vector<u8> ClipMotion(const UiElementDesc& e, const UiClipDesc& c)
     for (const UiNodeDesc& n : e.nodes) {
         MotionJointDesc j;
         j.uKey = CalcNameHash(n.name.c_str());  // no keys: the node keeps its place in the model
+        if (n.fTurn != 0.0f) {
+            j.lists[5].push_back({0, n.fTurn});
+        }
         keyed(&j, n.name);
         b.joints.push_back(j);
     }

@@ -32,7 +32,14 @@ struct UiNodeDesc {
     // drawn packages' writer (ui_art_map.h) links nodes: WriteUiPackage
     // hangs every node from root.
     std::string parent = {};
+    // Turned this far about the screen's axis (radians, counter-clockwise)
+    // in every clip; what the screen hangs on the node turns with it.
+    f32 fTurn = 0.0f;
 };
+
+// A scroll list's "up" arrow node: the cursors' arrow (which points down)
+// turned half a turn.
+constexpr f32 UI_UP_ARROW_TURN = 3.14159265f;
 
 // A textured quad of a layout model: centre and size in the model's space
 // (the common UI camera maps 960 x 544 units onto the screen, y up), skinned

@@ -117,6 +117,34 @@ bool PlateInRectSpace(const UiArtElement& a, size_t uModel, const std::string& n
     return false;
 }
 
+// A scroll list's up arrow hangs on a node turned half a turn (the arrow
+// points down unturned), its down arrow on one that is not.
+TEST_F(DrawnWidget, TheSkillWindowsUpArrowNodeIsTurnedHalfATurn)
+{
+    std::vector<UiArtElement> art = SetupArtElements();
+    art.erase(std::remove_if(art.begin(), art.end(),
+                             [](const UiArtElement& a) { return a.desc.name != "SETUP_SKILL_WIN"; }),
+              art.end());
+    ASSERT_EQ(art.size(), 1u);
+    CatAssetInfo* pPack = LoadPackage(WriteArtUiPackage(art));
+    ASSERT_NE(pPack, nullptr);
+    m_ui.Reset();
+    m_ui.Build(pPack, "SETUP_SKILL_WIN");
+    CModelInst* pInst = m_ui.GetModelInst(0);
+    ASSERT_NE(pInst, nullptr);
+    for (s32 iClip : {0, 1}) {
+        ASSERT_TRUE(m_ui.PlayState(0, iClip, 1.0f, UI_PLAY_BOTH)) << iClip;
+        m_ui.Update(1.0f);
+        m_ui.Calc();
+        const Matrix44* pUp = pInst->GetWorldMatrix(pInst->FindNode("j_cur_up"));
+        const Matrix44* pDown = pInst->GetWorldMatrix(pInst->FindNode("j_cur_down"));
+        ASSERT_NE(pUp, nullptr);
+        ASSERT_NE(pDown, nullptr);
+        EXPECT_NEAR(pUp->row[1].y / AxisLength(*pUp), -1.0f, 1e-3f) << "clip " << iClip;
+        EXPECT_NEAR(pDown->row[1].y / AxisLength(*pDown), 1.0f, 1e-3f) << "clip " << iClip;
+    }
+}
+
 // The world map's dungeon list and the quest board share their rows' mouse
 // rectangles: each row's rectangle lies over that row's plate in both.
 TEST(DrawnPicture, TheDungeonListAndTheQuestBoardsRowsLieUnderTheirSharedRectangles)
