@@ -58,11 +58,14 @@ std::vector<UiElementDesc> TowerUiElements()
     main.materials = {"KLD7_kai_win", "KLD7_kai", "KLD7_kai_num", "KLD7_info_title_00", "KLD7_info_title_01",
                       "KLD7_info_title_02", "KLD7_win_00", "KLD7_win_01", "KLD7_win_02", "KLD7_geha",
                       "KLD7_geha_s"};
+    // The main row plays these clips: they turn the list's up arrow node.
+    UiElementDesc mainClips = ClipSet("TOWER_MAIN", 8, {6});
+    mainClips.nodes = {{"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN}};
     return {main,
             TextureOnly("TOWER_TEX0"),
             TextureOnly("TOWER_TEX1"),
             TextureOnly("TOWER_TEX2"),
-            ClipSet("TOWER_MAIN", 8, {6}),
+            mainClips,
             ClipSet("TOWER_TITLE_S", 3, {1}),
             ClipSet("TOWER_BUTTON", 7, {2, 3}),
             ClipSet("TOWER_INFO", 3, {1}),
