@@ -98,7 +98,7 @@ Board BoardLayout()
     const std::vector<MouseRectDesc> rects = CharSelRects();
     for (size_t i = 0; i < rects.size() && i <= 10; ++i) {
         const MouseRectDesc& r = rects[i];
-        const Box box{r.fX * 0.5f - 480.0f, 272.0f - r.fY * 0.5f, r.fWidth * 0.5f, r.fHeight * 0.5f};
+        const Box box{LayoutXOfRect(r.fX), LayoutYOfRect(r.fY), r.fWidth * 0.5f, r.fHeight * 0.5f};
         if (i < 10) {
             b.cell[i] = box;
         } else {

@@ -27,8 +27,8 @@ constexpr f32 kPanelShiftX = 282.0f;
 // A rectangle's centre in the layout's units (960 x 544, centred, y up).
 void RectToLayout(const MouseRectDesc& r, f32* pX, f32* pY)
 {
-    *pX = r.fX * 0.5f - 480.0f;
-    *pY = 272.0f - r.fY * 0.5f;
+    *pX = LayoutXOfRect(r.fX);
+    *pY = LayoutYOfRect(r.fY);
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ struct MouseRectDesc {
     u8 uAnchorY = 0;    // 0 top, 1 middle, 2 bottom
 };
 
+// The layouts' units (960 x 544, origin at the centre, y up) against the
+// rectangles' space (1920 x 1080, origin top left, y down): a layout's
+// picture fills the whole 16:9 screen.
+constexpr f32 RectXOfLayout(f32 fLayoutX) { return (fLayoutX + 480.0f) * (1920.0f / 960.0f); }
+constexpr f32 RectYOfLayout(f32 fLayoutY) { return (272.0f - fLayoutY) * (1080.0f / 544.0f); }
+constexpr f32 LayoutXOfRect(f32 fRectX) { return fRectX * (960.0f / 1920.0f) - 480.0f; }
+constexpr f32 LayoutYOfRect(f32 fRectY) { return 272.0f - fRectY * (544.0f / 1080.0f); }
+
 // One group item: count, records, names (each terminated).
 std::vector<u8> WriteMouseRectItem(const std::vector<MouseRectDesc>& rects);
 // The whole file from group items (already written, possibly damaged).

@@ -153,7 +153,7 @@ std::vector<MouseRectDesc> SetupMenuRects()
     // Each command's rectangle over its plate.
     const char* const kNames[] = {"top_setup", "top_command", "top_lily", "top_medal"};
     for (s32 i = 0; i < 4; ++i) {
-        out.push_back({kNames[i], (SETUP_COMMAND_NODE_X + SETUP_COMMAND_PLATE_X + 480.0f) * 2.0f, 300.0f + 160.0f * f32(i), 500, 80, 1, 1});
+        out.push_back({kNames[i], RectXOfLayout(SETUP_COMMAND_NODE_X + SETUP_COMMAND_PLATE_X), 300.0f + 160.0f * f32(i), 500, 80, 1, 1});
     }
     out.push_back({"Cmnd_UpButton", 960, 160, 120, 80, 1, 1});
     out.push_back({"Cmnd_DwButton", 960, 920, 120, 80, 1, 1});

@@ -1,7 +1,7 @@
 // The VS menu's UI package and rectangles (see vs_package_writer.h).
 #include "tools/vs_package_writer.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,9 +25,12 @@ UiElementDesc Pictures(const char* pszName, s32 nEntries)
 
 const std::initializer_list<bool> kVsThree = {false, true, false};
 
-constexpr const char* kListRects[] = {"diff_wimpy",     "diff_decent",   "diff_pro",    "method_pselect",
-                                      "method_random",  "start_yes",     "start_no",    "proc_finish",
-                                      "proc_restart",   "proc_retry"};
+// The menus' four lists (CHAPTER01..04, shown one at a time at one place):
+// each row's rectangle name, in row order.
+const std::vector<std::vector<const char*>> kVsLists = {{"diff_wimpy", "diff_decent", "diff_pro"},
+                                                        {"method_pselect", "method_random"},
+                                                        {"start_yes", "start_no"},
+                                                        {"proc_finish", "proc_restart", "proc_retry"}};
 constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_tisk",     "esel_ombr",  "esel_marigo",
                                       "esel_pelo",     "esel_feyo",     "esel_joto",     "esel_brasoku",
                                       "esel_sorel02",  "esel_calva02",  "esel_tisk02",   "esel_ombr02",
@@ -48,7 +51,7 @@ constexpr f32 kEntryNodeY = -176.0f;
 // A fighter's or a place's rectangle (1920 x 1080, centre anchored) over its node.
 MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
 {
-    return {name, (fNodeX + 480.0f) * 2.0f, (272.0f - fNodeY) * 1080.0f / 544.0f, 150, 150, 1, 1};
+    return {name, RectXOfLayout(fNodeX), RectYOfLayout(fNodeY), 150, 150, 1, 1};
 }
 
 }  // namespace
@@ -76,14 +79,14 @@ std::vector<UiElementDesc> VsUiElements()
     }
     out.push_back(card);
 
-    const s32 anRows[4] = {3, 2, 2, 3};
-    for (s32 m = 0; m < 4; ++m) {
-        UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", m + 1).c_str(), kVsThree);
-        for (s32 i = 0; i < anRows[m]; ++i) {
+    for (size_t m = 0; m < kVsLists.size(); ++m) {
+        const s32 nRows = s32(kVsLists[m].size());
+        UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", s32(m) + 1).c_str(), kVsThree);
+        for (s32 i = 0; i < nRows; ++i) {
             list.nodes.push_back({NumberedName("j_menu_%02d", i), kListNodeX, ListNodeY(i), 0});
         }
         out.push_back(list);
-        out.push_back(Pictures(NumberedName("SELECT_DATA%02d", m + 1).c_str(), anRows[m]));
+        out.push_back(Pictures(NumberedName("SELECT_DATA%02d", s32(m) + 1).c_str(), nRows));
     }
     UiElementDesc bar = VsElement("SELECT", {false, true, true, false, false});
     bar.materials = {"KLD7_select_text"};
@@ -138,13 +141,13 @@ std::vector<MouseRectDesc> VsMenuRects()
 {
     std::vector<MouseRectDesc> out;
     // Each list's rows over their bars (the lists take turns at one place).
-    const s32 anFirst[4] = {0, 3, 5, 7};
-    for (s32 i = 0; i < 10; ++i) {
-        const s32 iRow = i - *(std::upper_bound(anFirst, anFirst + 4, i) - 1);
-        MouseRectDesc r = RectOver(kListRects[i], kListNodeX, ListNodeY(iRow));
-        r.fWidth = 760;
-        r.fHeight = 84;
-        out.push_back(r);
+    for (const std::vector<const char*>& rows : kVsLists) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            MouseRectDesc r = RectOver(rows[i], kListNodeX, ListNodeY(s32(i)));
+            r.fWidth = 760;
+            r.fHeight = 84;
+            out.push_back(r);
+        }
     }
     // The board's places and the grid's positions over their nodes.
     for (s32 a = 0; a < 10; ++a) {

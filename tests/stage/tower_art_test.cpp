@@ -110,8 +110,8 @@ TEST(TowerArt, TheFloorWindowsLieUnderTheirMouseRectangles)
                            : r.name == "floor_dcursor" ? "j_cur_01"
                                                        : "j_kai_win_" + r.name.substr(6);
         const UiNodeDesc n = place(node);
-        EXPECT_NEAR(n.fX, r.fX * 0.5f - 480.0f, r.fWidth * 0.25f) << r.name;
-        EXPECT_NEAR(n.fY, 272.0f - r.fY * 0.5f, r.fHeight * 0.25f) << r.name;
+        EXPECT_NEAR(n.fX, LayoutXOfRect(r.fX), r.fWidth * 0.25f) << r.name;
+        EXPECT_NEAR(n.fY, LayoutYOfRect(r.fY), r.fHeight * 0.25f) << r.name;
     }
 }
 

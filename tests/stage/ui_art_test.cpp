@@ -11,6 +11,7 @@
 #include "tools/charsel_package_writer.h"
 #include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
+#include "tools/story_art.h"
 #include "tools/ui_art_map.h"
 #include "tools/world_package_writer.h"
 #include "ui/common_widgets.h"
@@ -108,8 +109,8 @@ bool PlateInRectSpace(const UiArtElement& a, size_t uModel, const std::string& n
     for (const UiArtSprite& s : a.models[uModel]) {
         for (const UiNodeDesc& n : a.desc.nodes) {
             if (s.node == node && n.name == node) {
-                *pX = (n.fX + s.fX + 480.0f) * 2.0f;
-                *pY = (272.0f - (n.fY + s.fY)) * 1080.0f / 544.0f;
+                *pX = RectXOfLayout(n.fX + s.fX);
+                *pY = RectYOfLayout(n.fY + s.fY);
                 return true;
             }
         }
@@ -209,7 +210,7 @@ TEST(DrawnPicture, TheSetupCommandsLieUnderTheirRectanglesBesideTheCharacterGrid
     for (const MouseRectDesc& g : grid) fGridRight = std::max(fGridRight, g.fX + g.fWidth * 0.5f);
     for (const UiArtSprite& sp : top->models[0]) {
         if (sp.node == "root") {
-            EXPECT_GT((sp.fX - sp.fW * 0.5f + 480.0f) * 2.0f, fGridRight);
+            EXPECT_GT(RectXOfLayout(sp.fX - sp.fW * 0.5f), fGridRight);
         }
     }
 }

@@ -395,8 +395,8 @@ TEST(DemoTutorialList, RowsLieUnderTheirMouseRectanglesAndDrawTheirOwnEntries)
             pRect = d.name == name ? &d : pRect;
         }
         ASSERT_NE(pRect, nullptr);
-        const f32 fUiX = pRect->fX * 0.5f - 480.0f;
-        const f32 fUiY = 272.0f - (pRect->fY + pRect->fHeight * 0.5f) * 544.0f / 1080.0f;
+        const f32 fUiX = LayoutXOfRect(pRect->fX);
+        const f32 fUiY = LayoutYOfRect(pRect->fY + pRect->fHeight * 0.5f);
         const UiQuadDesc* pQuad = nullptr;
         for (const UiQuadDesc& q : list.modelQuads[0]) {
             if (list.materials[size_t(q.iMaterial)] == "tl_row_0" + std::to_string(r)) {
