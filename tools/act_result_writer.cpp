@@ -56,7 +56,7 @@ std::vector<UiElementDesc> ActResultElements()
     // medal rows under them, each a name at the row's left (5 + 2k) and its
     // gain at the row's right (6 + 2k), on one line.
     for (s32 i = 0; i <= 4; ++i) {
-        windowA.nodes.push_back({Named("font_%02d", i), 100.0f, 200.0f - 20.0f * f32(i), 0.0f});
+        windowA.nodes.push_back({Named("font_%02d", i), 100.0f, 180.0f - 20.0f * f32(i), 0.0f});
     }
     for (s32 k = 0; k < 6; ++k) {
         const f32 y = kResultMedalTop - kResultMedalStep * f32(k);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/image_writer.h"
+#include "tools/art_colour.h"
 
 namespace {
 
@@ -325,18 +326,33 @@ std::vector<u8> StoryArrowPng(bool bDown)
     return c.Png();
 }
 
+namespace {
+
+// The story's speaker is Mia (the demo's character 1): her portrait wears
+// the colours the gauge window, the character select and VS give her.
+constexpr s32 kSpeakerChara = 1;
+
+StoryRgba Rgba(const ArtColour& c) { return StoryRgba(c[0], c[1], c[2], c[3]); }
+
+// Her brows: her hair's colour darkened, so that fair hair still shows them.
+StoryRgba SpeakerBrows() { return Rgba(ArtShade(GaugeFaceLookOf(kSpeakerChara, false).hair, 0.6f)); }
+
+}  // namespace
+
 std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
 {
     StoryCanvas c(uSize, uSize);
     const f32 s = f32(uSize);
-    const StoryRgba skin(250, 215, 190), hair(90, 55, 40), line(70, 40, 30);
+    const GaugeFaceLook look = GaugeFaceLookOf(kSpeakerChara, false);
+    const StoryRgba skin = Rgba(look.skin), hair = Rgba(look.hair), brows = SpeakerBrows(), line(70, 40, 30);
+    const StoryRgba eyes = Rgba(look.eyes);
     // The face half: portrait space (u right, v down) squeezed into s/2 x s.
     const f32 fw = s * 0.5f, fh = s;
     auto fx = [fw](f32 u) { return u * fw; };
     auto fy = [fh](f32 v) { return v * fh; };
     // Neck and shoulders, then the head.
-    c.FillRect(s32(fx(0.44f)), s32(fy(0.7f)), s32(fx(0.56f)), s32(fy(0.86f)), StoryRgba(235, 195, 170));
-    c.FillEllipse(fx(0.5f), fy(1.02f), fx(0.36f), fy(0.17f), StoryRgba(70, 110, 190));
+    c.FillRect(s32(fx(0.44f)), s32(fy(0.7f)), s32(fx(0.56f)), s32(fy(0.86f)), Rgba(ArtShade(look.skin, 0.93f)));
+    c.FillEllipse(fx(0.5f), fy(1.02f), fx(0.36f), fy(0.17f), Rgba(look.coat));
     c.FillEllipse(fx(0.5f), fy(0.5f), fx(0.2f), fy(0.27f), skin);
     c.FillEllipse(fx(0.3f), fy(0.52f), fx(0.025f), fy(0.05f), skin);   // ears
     c.FillEllipse(fx(0.7f), fy(0.52f), fx(0.025f), fy(0.05f), skin);
@@ -349,11 +365,11 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     c.FillEllipse(fx(0.5f), fy(0.7f), fx(0.04f), fy(0.006f), StoryRgba(190, 90, 90));
     for (f32 u : {0.4f, 0.6f}) {
         c.FillEllipse(fx(u), fy(0.47f), fx(0.045f), fy(0.028f), StoryRgba(255, 255, 255));
-        c.FillEllipse(fx(u), fy(0.47f), fx(0.022f), fy(0.026f), StoryRgba(70, 120, 60));
+        c.FillEllipse(fx(u), fy(0.47f), fx(0.022f), fy(0.026f), eyes);
         c.FillEllipse(fx(u), fy(0.47f), fx(0.011f), fy(0.013f), StoryRgba(20, 20, 20));
         c.FillEllipse(fx(u) + fx(0.008f), fy(0.462f), fx(0.006f), fy(0.005f), StoryRgba(255, 255, 255));
         c.FillRect(s32(fx(u - 0.05f)), s32(fy(0.44f)), s32(fx(u + 0.05f)), s32(fy(0.447f)), line);
-        c.FillRect(s32(fx(u - 0.045f)), s32(fy(0.375f)), s32(fx(u + 0.045f)), s32(fy(0.385f)), hair);   // brows
+        c.FillRect(s32(fx(u - 0.045f)), s32(fy(0.375f)), s32(fx(u + 0.045f)), s32(fy(0.385f)), brows);
     }
     // The hair quarter: portrait space into s/2 x s/2 at the top right.
     const f32 hx0 = s * 0.5f, hs = s * 0.5f;
@@ -385,7 +401,7 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     for (s32 n : {4, 5}) {   // eyes
         cell(n, &x, &y);
         c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.48f, cs * 0.4f, StoryRgba(255, 255, 255));
-        c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.24f, cs * 0.38f, StoryRgba(70, 120, 60));
+        c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.24f, cs * 0.38f, eyes);
         c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.12f, cs * 0.2f, StoryRgba(20, 20, 20));
     }
     for (s32 n : {6, 7}) {   // eye shadows
@@ -398,7 +414,7 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     }
     for (s32 n : {10, 11}) {   // brows
         cell(n, &x, &y);
-        c.FillRoundRect(s32(x + cs * 0.05f), s32(y + cs * 0.35f), s32(x + cs * 0.95f), s32(y + cs * 0.65f), cs * 0.15f, hair);
+        c.FillRoundRect(s32(x + cs * 0.05f), s32(y + cs * 0.35f), s32(x + cs * 0.95f), s32(y + cs * 0.65f), cs * 0.15f, brows);
     }
     std::vector<u8> rgba(size_t(uSize) * uSize * 4);
     for (u32 yy = 0; yy < uSize; ++yy) {
@@ -449,7 +465,7 @@ std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize)
     }
     // Brows: frowning (inner end low) and drooping (inner end high); the
     // inner end of the right brow is on its cell's left.
-    const StoryRgba hair(90, 55, 40);
+    const StoryRgba hair = SpeakerBrows();
     for (s32 n : {4, 5, 6, 7}) {
         cell(n, &x, &y);
         const bool bFrown = n < 6, bRight = (n % 2) == 0;

@@ -21,22 +21,8 @@
 #include <vector>
 
 #include "base/types.h"
+#include "tools/art_colour.h"
 #include "tools/ui_package_writer.h"
-
-using ArtColour = std::array<u8, 4>;
-
-constexpr ArtColour kArtClear = {0, 0, 0, 0};
-constexpr ArtColour kArtPanel = {22, 34, 62, 235};
-constexpr ArtColour kArtPanelLight = {46, 70, 118, 240};
-constexpr ArtColour kArtGold = {222, 184, 92, 255};
-constexpr ArtColour kArtWhite = {240, 240, 236, 255};
-constexpr ArtColour kArtGrey = {110, 112, 118, 255};
-constexpr ArtColour kArtDark = {10, 12, 20, 255};
-constexpr ArtColour kArtRed = {206, 52, 46, 255};
-constexpr ArtColour kArtGreen = {70, 190, 96, 255};
-constexpr ArtColour kArtBlue = {70, 130, 230, 255};
-constexpr ArtColour kArtCyan = {90, 220, 236, 255};
-constexpr ArtColour kArtOrange = {240, 146, 40, 255};
 
 struct ArtUv {
     f32 fU0 = 0.0f;
@@ -94,8 +80,6 @@ private:
     std::vector<u8> m_pixels;
 };
 
-ArtColour ArtMix(const ArtColour& a, const ArtColour& b, f32 t);
-ArtColour ArtShade(const ArtColour& c, f32 fScale);
 
 struct UiArtSprite {
     std::string node;   // "root", one of the element's nodes, or "st_k"
@@ -160,12 +144,6 @@ std::vector<UiArtElement> ActResultArtElements();
 void OwnEntriesForSwappedMaterials(UiArtElement* a);
 // The gauge window's face sheet of a character (0..9) in either form.
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
-// A character's colours (0..9, either form), as the gauge window, the
-// character select and the VS screens paint them and the fight dresses them.
-struct GaugeFaceLook {
-    ArtColour skin, hair, coat, shirt, eyes;
-};
-GaugeFaceLook GaugeFaceLookOf(s32 iChara, bool bSecondForm);
 
 // Writes the drawn packages over the plain ones under sFolder (after
 // WriteDemoUiFiles and WriteDemoActResultFiles).

@@ -427,6 +427,24 @@ TEST(DrawnPicture, TheGaugeFacesExpressionsAreTheirBustsOwnSquareRedrawn)
     EXPECT_NE(first.Pixels(), second.Pixels());
 }
 
+// The story's speaker is Mia: her portrait's hair, skin and eyes are the
+// colours every other picture of her and the fight's model wear.
+TEST(DrawnPicture, TheStoryPortraitWearsItsSpeakersColours)
+{
+    constexpr u32 kSize = 256;
+    const std::vector<u8> atlas = StoryFaceAtlasRgba(kSize);
+    ASSERT_EQ(atlas.size(), size_t(kSize) * kSize * 4);
+    auto at = [&](u32 x, u32 y) {
+        const u8* p = &atlas[(size_t(y) * kSize + x) * 4];
+        return ArtColour{p[0], p[1], p[2], p[3]};
+    };
+    const GaugeFaceLook mia = GaugeFaceLookOf(1, false);
+    EXPECT_EQ(at(192, 35), mia.hair) << "the hair quarter's crown";
+    EXPECT_EQ(at(64, 84), mia.skin) << "the forehead";
+    EXPECT_EQ(at(144, 186), mia.eyes) << "the open eye cell's iris, below its pupil";
+    EXPECT_NE(mia.hair, GaugeFaceLookOf(0, false).hair) << "the two playable characters differ by hair";
+}
+
 // The setup screens show their characters, names, ranks and list pages by
 // swapping the texture of a material: each such material needs a quad that
 // draws it, and each entry the screens bind needs a picture of its own.
