@@ -7,11 +7,15 @@
 // notes the process CPU time (every thread: the frame's update and draw
 // submission, the sound engine, the loader) when the stage's play begins
 // and when the road logs the rounds' end; the figure is that CPU time over
-// the passes between, next to the wall time a pass took. Run it on one
+// the passes between, next to the wall time a pass took. It also gives the
+// update and draw submission alone: the CPU of the game's own threads,
+// without the sound library's mixing and output threads. Run it on one
 // core (taskset -c N) for the CPU of a frame on one core; the idle pass of
 // bench_frame_bench is the floor the frame adds to.
 #include <benchmark/benchmark.h>
 
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,13 +78,58 @@ std::map<std::string, f64> ThreadCpuSeconds()
     return out;
 }
 
+// Whether a thread of this name is the sound library's (its engine thread and
+// the audio output's threads): neither the update nor the draw submission.
+bool IsSoundThread(const std::string& sName)
+{
+    return sName.rfind("FACT", 0) == 0 || sName.rfind("SDLAudio", 0) == 0 || sName.rfind("SDLHotplug", 0) == 0;
+}
+
+// The CPU time of the game's own threads: every thread of the process but
+// the sound library's and the caller (the reader of the error stream), read
+// from each thread's own CPU clock (nanosecond resolution). Names are read
+// once per thread.
+class GameThreadsClock {
+public:
+    f64 Seconds()
+    {
+        const pid_t iSelf = static_cast<pid_t>(syscall(SYS_gettid));
+        f64 fSum = 0.0;
+        std::error_code ec;
+        for (const auto& rTask : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+            const pid_t iTid = static_cast<pid_t>(std::strtol(rTask.path().filename().c_str(), nullptr, 10));
+            if (iTid <= 0 || iTid == iSelf) continue;
+            auto it = m_sound.find(iTid);
+            if (it == m_sound.end()) {
+                std::ifstream comm(rTask.path() / "comm");
+                std::string sName;
+                std::getline(comm, sName);
+                it = m_sound.emplace(iTid, IsSoundThread(sName)).first;
+            }
+            if (it->second) continue;
+            // The kernel's clock id of a thread's scheduler CPU time.
+            const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(iTid) << 3) | 6u);
+            timespec t{};
+            if (clock_gettime(clock, &t) == 0) {
+                fSum += static_cast<f64>(t.tv_sec) + static_cast<f64>(t.tv_nsec) * 1e-9;
+            }
+        }
+        return fSum;
+    }
+
+private:
+    std::map<pid_t, bool> m_sound;  // thread id -> the sound library's
+};
+
 // What the reader saw: the marks' CPU and wall times and passes.
 struct Marks {
     std::map<std::string, f64> threadsStart, threadsEnd;
     f64 fCpuStart = 0.0, fCpuEnd = 0.0, fWallStart = 0.0, fWallEnd = 0.0;
+    f64 fGameStart = 0.0, fGameEnd = 0.0;
     unsigned uPassStart = 0, uPassEnd = 0;
     bool bStarted = false, bEnded = false;
-    std::vector<std::pair<unsigned, f64>> samples;  // (pass, process CPU) at each state line of the span
+    std::vector<std::pair<unsigned, f64>> samples;      // (pass, process CPU) at each state line of the span
+    std::vector<std::pair<unsigned, f64>> gameSamples;  // (pass, the game's own threads' CPU) at the same lines
 };
 
 // The most CPU a pass over any stretch of at least uSpan passes between two
@@ -111,6 +160,7 @@ void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
 {
     std::string sLine;
     char aBuffer[4096];
+    GameThreadsClock gameClock;
     for (;;) {
         const ssize_t n = read(iFd, aBuffer, sizeof(aBuffer));
         if (n <= 0) {
@@ -132,13 +182,17 @@ void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
                     pMarks->fCpuStart = ProcessCpuSeconds();
                     pMarks->fWallStart = WallSeconds();
                     pMarks->threadsStart = ThreadCpuSeconds();
+                    pMarks->fGameStart = gameClock.Seconds();
                     pMarks->samples.emplace_back(uPass, pMarks->fCpuStart);
+                    pMarks->gameSamples.emplace_back(uPass, pMarks->fGameStart);
                 } else if (pMarks->bStarted) {
                     pMarks->uPassEnd = uPass;
                     pMarks->fCpuEnd = ProcessCpuSeconds();
                     pMarks->fWallEnd = WallSeconds();
                     pMarks->threadsEnd = ThreadCpuSeconds();
+                    pMarks->fGameEnd = gameClock.Seconds();
                     pMarks->samples.emplace_back(uPass, pMarks->fCpuEnd);
+                    pMarks->gameSamples.emplace_back(uPass, pMarks->fGameEnd);
                 }
             } else if (pMarks->bStarted && sLine == "road: the rounds end") {
                 pMarks->bEnded = true;
@@ -204,7 +258,11 @@ void BM_CrowdedStageFrame(benchmark::State& state)
         const f64 fCpuMs = (marks.fCpuEnd - marks.fCpuStart) * 1000.0 / fPasses;
         const f64 fWallMs = (marks.fWallEnd - marks.fWallStart) * 1000.0 / fPasses;
         const f64 fBusiestMs = BusiestStretchMs(marks.samples, 60);
+        const f64 fGameMs = (marks.fGameEnd - marks.fGameStart) * 1000.0 / fPasses;
+        const f64 fGameBusiestMs = BusiestStretchMs(marks.gameSamples, 60);
         state.counters["busiest_second_cpu_ms_per_pass"] = fBusiestMs;
+        state.counters["game_cpu_ms_per_pass"] = fGameMs;
+        state.counters["game_busiest_second_ms_per_pass"] = fGameBusiestMs;
         state.counters["stage_passes"] = fPasses;
         state.counters["cpu_ms_per_pass"] = fCpuMs;
         state.counters["wall_ms_per_pass"] = fWallMs;
@@ -219,6 +277,9 @@ void BM_CrowdedStageFrame(benchmark::State& state)
             }
         }
         std::printf("the busiest stretch of a second (60 passes or more): %.3f ms of CPU a pass\n", fBusiestMs);
+        std::printf("update and draw submission (the game's own threads, not the sound library's mixing and "
+                    "output): %.3f ms of CPU a pass, the busiest second %.3f ms a pass\n",
+                    fGameMs, fGameBusiestMs);
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
