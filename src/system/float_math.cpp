@@ -45,6 +45,15 @@ f32 Cos(f32 fAngle)
 void SinCos(f32 fAngle, f32* pSin, f32* pCos)
 {
     const f64 d = static_cast<f64>(fAngle);
+    if (pSin && pCos) {
+        // Both from one call: the C library's sincos gives the same values
+        // as its sin and cos, at about the cost of one of them.
+        f64 s = 0.0, c = 0.0;
+        sincos(d, &s, &c);
+        *pSin = static_cast<f32>(s);
+        *pCos = static_cast<f32>(c);
+        return;
+    }
     if (pSin) {
         *pSin = static_cast<f32>(std::sin(d));
     }

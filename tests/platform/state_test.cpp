@@ -101,6 +101,39 @@ TEST_F(GfxTest, ConstantsKeepRegisterBounds)
     EXPECT_EQ(boolsBack[1], 1) << "booleans are stored as 0 or 1";
 }
 
+// A device binds only its own objects: another device's texture or
+// surface is refused and leaves the binding as it was.
+TEST_F(GfxTest, AnotherDevicesObjectsAreRefused)
+{
+    ASSERT_EQ(MakeDevice(), RESULT_OK);
+    Device* pFirst = m_pDevice;
+    m_pDevice = nullptr;
+    ASSERT_EQ(MakeDevice(), RESULT_OK);
+    Device* pSecond = m_pDevice;
+    m_pDevice = pFirst;
+
+    Texture* pMine = nullptr;
+    Texture* pTheirs = nullptr;
+    ASSERT_EQ(pFirst->CreateTexture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pMine), RESULT_OK);
+    ASSERT_EQ(pSecond->CreateTexture(8, 8, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_DEFAULT, &pTheirs),
+              RESULT_OK);
+    ASSERT_EQ(pFirst->SetTexture(0, pMine), RESULT_OK);
+    EXPECT_EQ(pFirst->SetTexture(0, pTheirs), RESULT_INVALID_CALL);
+    Texture* pBound = nullptr;
+    ASSERT_EQ(pFirst->GetTexture(0, &pBound), RESULT_OK);
+    EXPECT_EQ(pBound, pMine);
+    SafeRelease(pBound);
+    Surface* pTheirLevel = nullptr;
+    ASSERT_EQ(pTheirs->GetSurfaceLevel(0, &pTheirLevel), RESULT_OK);
+    EXPECT_EQ(pFirst->SetRenderTarget(0, pTheirLevel), RESULT_INVALID_CALL);
+
+    pFirst->SetTexture(0, nullptr);
+    SafeRelease(pTheirLevel);
+    SafeRelease(pTheirs);
+    SafeRelease(pMine);
+    EXPECT_EQ(pSecond->Release(), 0u);
+}
+
 TEST_F(GfxTest, BindingsRoundTripAndHoldTheirObjects)
 {
     ASSERT_EQ(MakeDevice(), RESULT_OK);

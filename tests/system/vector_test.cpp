@@ -28,6 +28,15 @@ TEST(FloatMath, DoublePrecisionRoundedToFloat)
         EXPECT_EQ(FloatBits(s), FloatBits(SinF(a)));
         EXPECT_EQ(FloatBits(c), FloatBits(CosF(a)));
     }
+    // The pair from one call matches the two single calls at every angle of
+    // a sweep (small, joint-sized and large angles).
+    for (s32 i = -20000; i <= 20000; ++i) {
+        const f32 a = static_cast<f32>(i) * (i % 2 ? 0.000731f : 0.0173f);
+        f32 s = 0.0f, c = 0.0f;
+        SinCos(a, &s, &c);
+        ASSERT_EQ(FloatBits(s), FloatBits(SinF(a))) << a;
+        ASSERT_EQ(FloatBits(c), FloatBits(CosF(a))) << a;
+    }
     // At a quarter turn the two cosines differ: Cos rounds the sum to pi first.
     EXPECT_NE(Cos(kHalfPiF), CosF(kHalfPiF));
     EXPECT_EQ(Atan2F(1.0f, 0.0f), kHalfPiF);

@@ -1,6 +1,7 @@
 // Headless device: targets, scenes, states, vertex input, shaders and constants.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/headless/device_headless.h"
 #include "platform/headless/headless_objects.h"
@@ -14,7 +15,10 @@ namespace {
 template <class T>
 T* Own(RefCounted* p, HeadlessDevice* pDevice)
 {
-    T* pObject = dynamic_cast<T*>(p);
+    if (p == nullptr) return nullptr;
+    // The usual case, an object of exactly this class, skips the cast's
+    // search through the class tree.
+    T* pObject = typeid(*p) == typeid(T) ? static_cast<T*>(p) : dynamic_cast<T*>(p);
     return (pObject != nullptr && pObject->Owner() == pDevice) ? pObject : nullptr;
 }
 
