@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/image_writer.h"
 #include "tools/art_colour.h"
+#include "tools/image_writer.h"
 
 namespace {
 
