@@ -42,7 +42,10 @@ std::vector<UiElementDesc> TowerUiElements()
     main.iTextureEntries = 2;
     // The floor list: cursor anchors and the ten windows, the lowest floor
     // at the bottom.
-    main.nodes.push_back({"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN});
+    // The list's up arrow hangs on j_cur_00, turned to point up; the main
+    // row's clips (TOWER_MAIN below) carry the same node.
+    const UiNodeDesc upArrow{"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN};
+    main.nodes.push_back(upArrow);
     for (s32 k = 1; k <= 10; ++k) {
         main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(11 - k), 0});
     }
@@ -60,7 +63,7 @@ std::vector<UiElementDesc> TowerUiElements()
                       "KLD7_geha_s"};
     // The main row plays these clips: they turn the list's up arrow node.
     UiElementDesc mainClips = ClipSet("TOWER_MAIN", 8, {6});
-    mainClips.nodes = {{"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN}};
+    mainClips.nodes = {upArrow};
     return {main,
             TextureOnly("TOWER_TEX0"),
             TextureOnly("TOWER_TEX1"),

@@ -584,12 +584,7 @@ std::vector<u8> ArtClipMotion(const UiArtElement& a, s32 iClip)
     }
     b.joints.push_back(root);
     for (const UiNodeDesc& n : a.desc.nodes) {
-        MotionJointDesc j;
-        j.uKey = CalcNameHash(n.name.c_str());
-        if (n.fTurn != 0.0f) {
-            j.lists[5].push_back({0, n.fTurn});
-        }
-        b.joints.push_back(j);
+        b.joints.push_back(UiNodeJoint(n));
     }
     const s32 iShown = size_t(iClip) < a.clipLayer.size() ? a.clipLayer[size_t(iClip)] : -1;
     for (s32 k = 0; k < a.nLayers; ++k) {

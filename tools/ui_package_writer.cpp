@@ -30,6 +30,16 @@
 #include "tools/tower_package_writer.h"
 #include "tools/tutorial_package_writer.h"
 
+MotionJointDesc UiNodeJoint(const UiNodeDesc& n)
+{
+    MotionJointDesc j;
+    j.uKey = CalcNameHash(n.name.c_str());
+    if (n.fTurn != 0.0f) {
+        j.lists[5].push_back({0, n.fTurn});
+    }
+    return j;
+}
+
 namespace {
 
 KmdVertexDesc Vertex(f32 x, f32 y)
@@ -204,11 +214,7 @@ std::vector<u8> ClipMotion(const UiElementDesc& e, const UiClipDesc& c)
     keyed(&root, "root");
     b.joints.push_back(root);
     for (const UiNodeDesc& n : e.nodes) {
-        MotionJointDesc j;
-        j.uKey = CalcNameHash(n.name.c_str());  // no keys: the node keeps its place in the model
-        if (n.fTurn != 0.0f) {
-            j.lists[5].push_back({0, n.fTurn});
-        }
+        MotionJointDesc j = UiNodeJoint(n);
         keyed(&j, n.name);
         b.joints.push_back(j);
     }

@@ -41,6 +41,12 @@ struct UiNodeDesc {
 // turned half a turn.
 constexpr f32 UI_UP_ARROW_TURN = 3.14159265f;
 
+struct MotionJointDesc;
+// A node's joint in a clip's motion: its name key and, for a turned node,
+// its turn (rotation z) at frame 0; no other keys, so the node keeps its
+// place in the model.
+MotionJointDesc UiNodeJoint(const UiNodeDesc& n);
+
 // A textured quad of a layout model: centre and size in the model's space
 // (the common UI camera maps 960 x 544 units onto the screen, y up), skinned
 // to a node (empty: root) so the node's motion moves and scales it; its
