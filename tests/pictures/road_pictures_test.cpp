@@ -251,7 +251,7 @@ const std::vector<Shot>& Shots()
         // fight to fight (read, not compared), and the first total's label
         // in the window's column of labels; the figures' column is read alone
         // as well.
-        {"stage_result", {}, false, true, {{0.29, 0.11, 0.32, 0.2, {"Damage"}}, {0.5, 0.11, 0.13, 0.2, {}}}},
+        {"stage_result", {}, false, true, {{0.29, 0.145, 0.32, 0.2, {"Damage"}}, {0.5, 0.145, 0.13, 0.2, {}}}},
         // The story's opening movie after the second quest: it moves.
         {"opening_movie", {}, false},
         // The world map's menu over the map, come to rest: its help lines
