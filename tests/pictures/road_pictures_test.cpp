@@ -248,10 +248,12 @@ const std::vector<Shot>& Shots()
         // The first blow's hit: its sparks move, so it is not compared.
         {"stage_hit", {}, false},
         // Over the fight's last frame: the totals, figures that vary from
-        // fight to fight (read, not compared), and the first total's label
-        // in the window's column of labels; the figures' column is read alone
-        // as well.
-        {"stage_result", {}, false, true, {{0.29, 0.145, 0.32, 0.2, {"Damage"}}, {0.5, 0.145, 0.13, 0.2, {}}}},
+        // fight to fight (read, not compared), and two of the totals' labels
+        // in the window's column of labels (the first, in blocky capitals,
+        // is read as "camage" now and then); the figures' column is read
+        // alone as well.
+        {"stage_result", {}, false, true,
+         {{0.29, 0.145, 0.32, 0.2, {"Best combo", "Hits taken"}}, {0.5, 0.145, 0.13, 0.2, {}}}},
         // The story's opening movie after the second quest: it moves.
         {"opening_movie", {}, false},
         // The world map's menu over the map, come to rest: its help lines
