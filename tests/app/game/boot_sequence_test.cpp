@@ -33,7 +33,7 @@
 #include "ui/common_windows.h"
 #include "ui/loading_screen.h"
 #include "ui/mouse_rect.h"
-#include "tools/demo_data_writer.h"
+#include "app/demo_data_copy.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ protected:
         SetSceneObserver(&NoteScene);
         SetBootStepObserver(&NoteBootStep);
         SetGlobalObjectObserver(&NoteObject);
-        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
         ConstructGlobalObjects();
     }
     void TearDown() override

@@ -23,7 +23,7 @@
 #include "system/cinputkeybord.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
-#include "tools/demo_data_writer.h"
+#include "app/demo_data_copy.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
         ClearContentItems();
         s_iTitleEntries = 0;
         SetSceneObserver(&NoteScene);
-        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
         ConstructGlobalObjects();
     }
     void TearDown() override

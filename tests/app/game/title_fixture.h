@@ -43,7 +43,7 @@
 #include "system/name_hash.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"
-#include "tools/demo_data_writer.h"
+#include "app/demo_data_copy.h"
 #include "tools/save_slot_writer.h"
 #include "ui/loading_screen.h"
 #include "ui/msgbox.h"
@@ -73,7 +73,7 @@ protected:
         ResetBootDone();
         ClearContentItems();
         SetSceneObserver(&NoteScene);
-        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
         ConstructGlobalObjects();
         InitStartupTables();  // as the program's entry does after the global objects
     }

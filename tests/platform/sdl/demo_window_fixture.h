@@ -21,7 +21,7 @@
 #include "system/main_window.h"
 #include "system/pause_state.h"
 #include "system/scene_switcher.h"
-#include "tools/demo_data_writer.h"
+#include "app/demo_data_copy.h"
 #include "window_fixture.h"
 
 class DemoWindowTest : public ProgramTest {
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(plat::SelectGraphicsBackend(plat::WINDOW_BACKEND_NAME));
         ResetBootDone();
         ClearContentItems();
-        ASSERT_TRUE(WriteDemoDataSet(m_sRoot, 0));
+        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
         ConstructGlobalObjects();
         m_bConstructed = true;
     }
