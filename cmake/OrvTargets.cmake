@@ -143,13 +143,19 @@ function(orv_link tgt)
   endif()
 endfunction()
 
-# In the sanitizer builds, test and writer code is compiled without
-# optimisation: the code under test keeps its level, and the long test bodies
-# compile about three times faster. They also leave out the undefined
-# behaviour checks, which cost a third of their compile time; every memory
-# access of theirs is still checked, and the code under test keeps both.
+# In the sanitizer builds, test and writer code leaves out the undefined
+# behaviour checks, which cost a third of its compile time; each of its memory
+# accesses is still checked, and the code under test keeps both. Test
+# code is also compiled without optimisation: the code under test keeps its
+# level, and the long test bodies compile about three times faster. The data
+# builder's writers (KEEP_LEVEL) keep the build's level: they draw, encode and
+# synthesise every picture, movie and sound of the demo data set, which the
+# booted-game tests, the roads and the end-to-end tests write over and over,
+# and unoptimised those loops take twice as long, far more time than their
+# compile saves.
 function(orv_plain_in_sanitizer_builds tgt)
-  if(ORV_SANITIZE OR ORV_TSAN)
+  cmake_parse_arguments(ARG "KEEP_LEVEL" "" "" ${ARGN})
+  if((ORV_SANITIZE OR ORV_TSAN) AND NOT ARG_KEEP_LEVEL)
     target_compile_options(${tgt} PRIVATE -O0)
   endif()
   if(ORV_SANITIZE)
