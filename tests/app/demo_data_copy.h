@@ -1,8 +1,10 @@
-// The demo data set for the booted-game tests: written once per test program
-// into a folder of its own, then copied into each test's folder. Writing the
-// set takes most of such a test's time under the sanitizers (about half a
-// minute), a copy a fraction of a second. Every test gets its own copy, so
-// what a test writes, removes or breaks in its folder no other test sees.
+// The demo data set for the booted-game tests, copied into each test's
+// folder from a set written once: the one CTest's demo_set test has the
+// data builder write (named by ORV_DEMO_SET) or else, for a program run by
+// hand, one the program writes into a folder of its own on first use.
+// Writing the set takes most of such a test's time under the sanitizers,
+// a copy a fraction of a second. Every test gets its own copy, so what a test
+// writes, removes or breaks in its folder no other test sees.
 #pragma once
 
 #include <stdlib.h>
@@ -21,7 +23,7 @@ class WrittenSet {
 public:
     ~WrittenSet()
     {
-        if (!m_sFolder.empty()) {
+        if (m_bOwned) {
             std::error_code ec;
             std::filesystem::remove_all(m_sFolder, ec);
         }
@@ -32,16 +34,23 @@ public:
     {
         if (!m_bTried) {
             m_bTried = true;
+            const char* pszShared = std::getenv("ORV_DEMO_SET");
+            std::error_code ec;
+            if (pszShared != nullptr && *pszShared != '\0' && std::filesystem::is_directory(pszShared, ec)) {
+                m_sFolder = pszShared;
+                return m_sFolder;
+            }
             const char* pszBase = std::getenv("ORV_BINARY_DIR");
             std::string sTemplate = std::string(pszBase ? pszBase : "/tmp") + "/orv_demo_set_XXXXXX";
             std::vector<char> name(sTemplate.begin(), sTemplate.end());
             name.push_back('\0');
             if (::mkdtemp(name.data()) != nullptr) {
                 m_sFolder = name.data();
+                m_bOwned = true;
                 if (!WriteDemoDataSet(m_sFolder, 0)) {
-                    std::error_code ec;
                     std::filesystem::remove_all(m_sFolder, ec);
                     m_sFolder.clear();
+                    m_bOwned = false;
                 }
             }
         }
@@ -51,6 +60,7 @@ public:
 private:
     std::string m_sFolder;
     bool m_bTried = false;
+    bool m_bOwned = false;  // written here, removed at exit
 };
 
 inline WrittenSet& TheWrittenSet()
