@@ -12,6 +12,7 @@
 #include "front_fixture.h"
 #include "tools/ui_package_writer.h"
 #include "ui/ccommonui.h"
+#include "ui/common_ui_package.h"
 #include "ui/msgbox.h"
 
 namespace {
@@ -64,7 +65,7 @@ protected:
         FrontTest::SetUp();
         MsgBoxReset();
         ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
-                            WriteUiPackage(CommonUiElements())),
+                            CommonUiPackage()),
                   0);
         GetCommonUi().Build();
         // The six cheat flags of the system flags.

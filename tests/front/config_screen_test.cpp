@@ -14,6 +14,7 @@
 #include "system/cgamemem.h"
 #include "tools/config_package_writer.h"
 #include "ui/ccommonui.h"
+#include "ui/common_ui_package.h"
 #include "ui/msgbox.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
         FrontTest::SetUp();
         MsgBoxReset();
         ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
-                            WriteUiPackage(CommonUiElements())),
+                            CommonUiPackage()),
                   0);
         GetCommonUi().Build();
         std::vector<std::vector<MouseRectDesc>> groups = DemoMouseRectGroups();
@@ -120,7 +121,13 @@ protected:
         LoadImage(pPack, GetGameMem()->GetPool(CONFIG_POOL_NAME), package);
         Root().Bind();
     }
-    void Bind() { Bind(WriteUiPackage(ConfigUiElements())); }
+    void Bind() { Bind(ConfigPackage()); }
+    // The configuration screen's package, drawn once per test program.
+    static const std::vector<u8>& ConfigPackage()
+    {
+        static const std::vector<u8> s_package = WriteUiPackage(ConfigUiElements());
+        return s_package;
+    }
 
     // One frame as the title runs it.
     void Frame()
@@ -929,7 +936,7 @@ TEST_F(ConfigScreen, ReopeningKeepsTabAndRowsOnlyInitResetsThem)
 // at once and gives the mouse flags back.
 TEST_F(ConfigScreen, DamagedPackagesBuildWithoutReadingOutOfBounds)
 {
-    const std::vector<u8> whole = WriteUiPackage(ConfigUiElements());
+    const std::vector<u8>& whole = ConfigPackage();
     std::vector<std::vector<u8>> cases;
     for (size_t uCut : {size_t(0), size_t(9), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
         cases.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(uCut));

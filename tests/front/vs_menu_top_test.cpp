@@ -21,6 +21,7 @@
 #include "system/cgamemem.h"
 #include "system/random_gen.h"
 #include "ui/ccommonui.h"
+#include "ui/common_ui_package.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
 
@@ -56,7 +57,7 @@ protected:
         VsTest::SetUp();
         MsgBoxReset();
         ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
-                            WriteUiPackage(CommonUiElements())),
+                            CommonUiPackage()),
                   0);
         GetCommonUi().Build();
         std::vector<TextTableEntry> texts;

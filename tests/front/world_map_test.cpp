@@ -27,6 +27,7 @@
 #include "graphics/screen_fade.h"
 #include "system/ctask.h"
 #include "system/program_hooks.h"
+#include "ui/common_ui_package.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
 #include "tools/scenario_table_writer.h"
@@ -104,7 +105,7 @@ protected:
         BindGameTextTables();
 
         ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
-                            WriteUiPackage(CommonUiElements())),
+                            CommonUiPackage()),
                   0);
         GetCommonUi().Build();
     }

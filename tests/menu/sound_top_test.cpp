@@ -22,6 +22,7 @@
 #include "system/ctask.h"
 #include "tools/fname_list_writer.h"
 #include "tools/sound_test_package_writer.h"
+#include "ui/common_ui_package.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ protected:
 
         CatAssetInfo* pCommon = GetCommonUiPack();
         ASSERT_NE(pCommon, nullptr);
-        ASSERT_EQ(LoadImage(pCommon, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pCommon, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         GetCommonUi().Build();
         Top().Reset();
     }

@@ -13,6 +13,7 @@
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "ui/common_ui_package.h"
 #include "ui/generalui.h"
 #include "ui/mouse_rect.h"
 #include "ui/msgbox.h"
@@ -41,7 +42,7 @@ protected:
     {
         CatAssetInfo* pPack = GetCommonUiPack();
         ASSERT_NE(pPack, nullptr);
-        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         GetCommonUi().Build();
     }
     // One frame of the notice window's owner: logic, then the draw.

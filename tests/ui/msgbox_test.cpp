@@ -5,6 +5,7 @@
 
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
+#include "ui/common_ui_package.h"
 #include "ui/generalui.h"
 #include "ui/msgbox.h"
 #include "ui_fixture.h"
@@ -20,7 +21,7 @@ protected:
         SetMouseDecideDisabled(false);
         CatAssetInfo* pPack = GetCommonUiPack();
         ASSERT_NE(pPack, nullptr);
-        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         GetCommonUi().Build();
     }
     void TearDown() override

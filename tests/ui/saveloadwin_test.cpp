@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/mouse_rect_writer.h"
+#include "ui/common_ui_package.h"
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
 #include "ui_fixture.h"
@@ -20,7 +21,7 @@ protected:
         MsgBoxReset();
         CatAssetInfo* pPack = GetCommonUiPack();
         ASSERT_NE(pPack, nullptr);
-        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         GetCommonUi().Build();
     }
     void TearDown() override

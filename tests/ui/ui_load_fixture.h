@@ -20,6 +20,7 @@
 #include "system/cthread.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "ui/common_ui_package.h"
 #include "ui/loading_screen.h"
 #include "ui/msgbox.h"
 #include "ui/tutorial.h"
@@ -52,7 +53,7 @@ protected:
         m_in.BindRects(WriteMouseRectFile(DemoMouseRectGroups()));
         CatAssetInfo* pPack = GetCommonUiPack();
         ASSERT_NE(pPack, nullptr);
-        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         GetCommonUi().Build();
         GetLoadingScreen().Reset();
         GetLoadingScreen().Bind(GetCommonUiPack());

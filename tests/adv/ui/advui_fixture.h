@@ -5,6 +5,7 @@
 // "bank/cue" and start by giving the callback a voice.
 #pragma once
 
+#include "ui/common_ui_package.h"
 #include "ui/ui_fixture.h"
 
 #include <set>
@@ -129,7 +130,7 @@ protected:
     {
         CatAssetInfo* pPack = GetCommonUiPack();
         ASSERT_NE(pPack, nullptr);
-        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), WriteUiPackage(CommonUiElements())), 0);
+        ASSERT_EQ(LoadImage(pPack, GetGameMem()->GetPool(COMMON_UI_POOL), CommonUiPackage()), 0);
         ASSERT_TRUE(CatCreateObjects(pPack));
     }
     CatAssetInfo* StoryPack() { return LoadElements(AdvUiElements(IN_FRAMES)); }
