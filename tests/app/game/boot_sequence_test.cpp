@@ -3,8 +3,10 @@
 // sequence (the second picture cut short by a scripted decide), then the
 // title, which stays on its press-start screen until the run is quit.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/boot_links.h"
 #include "app/boot_wiring.h"
@@ -99,10 +101,17 @@ protected:
     }
 
     // Passes until the logo scene has started (at most 3000).
+    // Passes until the logo scene. The boot's loads run on the file and job
+    // threads in real time while the passes here take virtual time, so the
+    // wait is bounded by the wall clock, and each pass leaves the processor
+    // for a millisecond so that a loaded machine's loading threads are not
+    // starved.
     void PassUntilLogoScene()
     {
-        for (int iPass = 0; iPass < 3000 && GetCurrentScene() != SCENE_LOGO; ++iPass) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (GetCurrentScene() != SCENE_LOGO && !IsExitRequested() && std::chrono::steady_clock::now() < end) {
             Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
