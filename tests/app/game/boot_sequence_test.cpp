@@ -100,12 +100,11 @@ protected:
         m_bWasVisible = bVisible;
     }
 
-    // Passes until the logo scene has started (at most 3000).
-    // Passes until the logo scene. The boot's loads run on the file and job
-    // threads in real time while the passes here take virtual time, so the
-    // wait is bounded by the wall clock, and each pass leaves the processor
-    // for a millisecond so that a loaded machine's loading threads are not
-    // starved.
+    // Passes until the logo scene has started. The boot's loads run on the
+    // file and job threads in real time while the passes here take virtual
+    // time, so the wait is bounded by the wall clock, and each pass leaves
+    // the processor for a millisecond so that a loaded machine's loading
+    // threads are not starved.
     void PassUntilLogoScene()
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
