@@ -510,8 +510,14 @@ void ResetPartyForRetry(const Vector4& pos, const Vector4& rot)
     for (CPartySlot& s : s_aSlot) {
         for (CStoryPlayable* p : s.m_apForm) {
             if (p != nullptr) {
+                // A member that fell and left the field comes back whole:
+                // full hit points without its defeat would count it down at
+                // once (a party down on its first pass ends the retry), and
+                // the swap its leaving asked for would hand the lead over.
                 p->SetPushable(true);
-                p->SetHp(p->GetMaxHp());
+                p->Revive();
+                p->ClearFormRequests();
+                p->SetStand();
             }
         }
         if (s.m_nForm != 0 && s.m_apForm[0] != nullptr) {

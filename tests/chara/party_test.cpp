@@ -265,6 +265,22 @@ TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
     EXPECT_FALSE(GetPartnerPlayable()->IsActive());
 }
 
+TEST_F(Party_, RetryAfterBothMembersFellAndLeftTheFieldStartsWithNobodyDown)
+{
+    MakeParty(2);
+    for (CStoryPlayable* p : {GetLeaderForm(), GetPartnerPlayable()}) {
+        p->SetHp(0.0f);
+        p->Deactivate(true);  // the dying motion ended
+    }
+    ASSERT_TRUE(IsPartyDown());
+    ResetPartyForRetry(Vector4(), Vector4());
+    EXPECT_FALSE(IsLeaderDown());
+    EXPECT_FALSE(IsPartnerDown());
+    EXPECT_FALSE(IsPartyDown()) << "a retry that starts lost ends on its first pass";
+    EXPECT_EQ(GetPartyChangeRequest(), -1) << "the leader is not swapped out as fallen";
+    EXPECT_TRUE(GetLeaderForm()->IsActive());
+}
+
 TEST_F(Party_, RetryAfterASwapGivesTheLeadBackToMemberZero)
 {
     MakeParty(2);
