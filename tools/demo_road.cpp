@@ -33,9 +33,33 @@ const char* const kToStage =
 // special (I with Q: only the transformed form has it), the transformation
 // (R held with K: refused while the gauge is short, taken once a broken
 // costume has filled half of it, and back to the first form when asked
-// again) and the leader swap (down).
+// again) and the leader swap (down). A fight lost on a slow machine (the
+// keys come slower against the enemies there) is fought again: a story
+// quest starts over, any other stage asks whether to continue, and decide
+// takes the yes. A fight's rounds stand in an until loop over the result
+// that this closes: the stage's way from the fight's end to its result, or
+// back to play.
+#define ORV_FIGHT_OVER              \
+    "while stage/fight_end 1800\n"  \
+    "  idle 5\n"                    \
+    "end\n"                         \
+    "while stage/scene 1800\n"      \
+    "  idle 5\n"                    \
+    "end\n"                         \
+    "while stage/clear 1800\n"      \
+    "  idle 5\n"                    \
+    "end\n"                         \
+    "while stage/continue 1800\n"   \
+    "  tap k 1\n"                   \
+    "  idle 20\n"                   \
+    "end\n"                         \
+    "while stage/intro 1800\n"      \
+    "  idle 5\n"                    \
+    "end\n"                         \
+    "end\n"
 const char* const kFight =
     "log the fight\n"
+    "until stage/result 36000\n"
     "until stage/fight_end 12000\n"
     "  hold numpad6 12\n"
     "  tap q 3\n"
@@ -57,9 +81,8 @@ const char* const kFight =
     "  idle 30\n"
     "  tap down 1\n"
     "  idle 30\n"
-    "end\n"
+    "end\n" ORV_FIGHT_OVER
     "log the fight is won\n"
-    "wait stage/result 1800\n"
     "idle 60\n";
 
 // The fights after the short road: each round of the fight above also
@@ -431,6 +454,7 @@ const char* const kPadAndMouseQuest =
     "wait stage/play 300\n"
     "pointer 0 0\n"
     "log the fight on the pad\n"
+    "until stage/result 36000\n"
     "until stage/fight_end 12000\n"
     "  stick right 32000 0\n"
     "  idle 12\n"
@@ -456,9 +480,8 @@ const char* const kPadAndMouseQuest =
     "  idle 30\n"
     "  padtap down 1\n"
     "  idle 30\n"
-    "end\n"
+    "end\n" ORV_FIGHT_OVER
     "log the pad's fight is won; A through the result and the map's loading\n"
-    "wait stage/result 1800\n"
     "idle 60\n"
     "until worldmap/* 6000\n"
     "  padtap a\n"
@@ -497,6 +520,7 @@ const char* const kPadAndMouseQuest =
     "pad unplug 0\n"
     "pointer 0 0\n"
     "idle 30\n";
+#undef ORV_FIGHT_OVER
 
 // The screen size changed from the configuration and changed back, as a
 // player tries a bigger window: the pointer moves the map's cursor onto its
