@@ -101,6 +101,9 @@ struct MeshParts {
             }
         }
         KmdGroupDesc g(commands);
+        // Every quad carries both its faces: the group culls the one turned
+        // away from the camera, so each face is shaded once, from either side.
+        g.uGroupFlags = 1;
         for (s32 k = 0; k < 3; ++k) {
             g.afBoxMin[k] = d.afBoxMin[k] = afMin[k];
             g.afBoxMax[k] = d.afBoxMax[k] = afMax[k];
