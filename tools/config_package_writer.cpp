@@ -1,8 +1,10 @@
 // The configuration screen's UI package and rectangles (see config_package_writer.h).
 #include "tools/config_package_writer.h"
 
+#include <string>
 #include <utility>
 
+#include "system/app_state.h"
 #include "tools/ui_art.h"
 
 namespace {
@@ -75,6 +77,9 @@ constexpr f32 kPageWidth = 800.0f;
 constexpr f32 kPageHeight = 340.0f;
 constexpr f32 kOptionX[] = {20.0f, 150.0f, 280.0f, 360.0f};
 constexpr f32 kOptionWidth = 120.0f;
+// The video page's size label: midway between its arrows (j_cur_l, j_cur_r).
+constexpr f32 kResoX = 130.0f;
+constexpr f32 kResoWidth = 200.0f;  // its pictures are 8 to 1
 
 f32 RowY(s32 i) { return 180.0f - 40.0f * f32(i); }
 
@@ -267,7 +272,23 @@ std::vector<UiElementDesc> ConfigUiElements()
     AddShades(&video, {"j_sl_reso_00_s", "j_sl_full_00_s", "j_sl_window_00_s", "j_sl_border_00_s"});
     PlaceShades(&video, {{0, 3}, {1, 1}, {1, 0}, {1, 2}});
     video.iTextureEntries = 10;
+    // The chosen size's label stands between the arrows, its shade over it.
+    for (UiNodeDesc& n : video.nodes) {
+        if (n.name == "j_sl_reso_00_s") {
+            n.fX = kResoX;
+        }
+    }
     PageArt(&video, {{"RESOLUTION", {}, false}, {"DISPLAY", {"WINDOW", "FULL", "BORDERLESS"}, false}});
+    // The label is texture entry 7, which the page points at the chosen
+    // size's picture of "CONF_RESO_LIST".
+    video.materials.push_back("page_reso");
+    video.materialTextures.push_back(7);
+    for (UiQuadDesc& q : video.modelQuads[0]) {
+        if (q.node == "j_sl_reso_00_s") {
+            q.fW = kResoWidth;
+        }
+    }
+    video.modelQuads[0].push_back(ArtQuad(kResoX, RowY(0), kResoWidth, kResoWidth / 8.0f, 4));
     ArtStandardLooks(&video);
     out.push_back(video);
 
@@ -350,12 +371,12 @@ std::vector<UiElementDesc> ConfigUiElements()
     UiElementDesc labels("CONF_RESO_LIST");
     labels.iTextureEntries = CONFIG_RESO_LABELS;
     {
-        static constexpr const char* kReso[] = {"640 X 360",   "800 X 450",   "960 X 544",   "1024 X 576",
-                                                "1280 X 720",  "1366 X 768",  "1600 X 900",  "1920 X 1080",
-                                                "2560 X 1440", "3840 X 2160"};
+        // One label a screen size, in the order of the game's own table.
         std::vector<std::vector<u8>> set;
         for (s32 i = 0; i < CONFIG_RESO_LABELS; ++i) {
-            set.push_back(ArtLabel(128, 16, kReso[i % 10], 1, Gold()));
+            s32 iWidth = 0, iHeight = 0;
+            GetScreenSizeEntry(i, &iWidth, &iHeight);
+            set.push_back(ArtLabel(128, 16, std::to_string(iWidth) + " X " + std::to_string(iHeight), 1, Gold()));
         }
         labels.textureImages = {set};
     }

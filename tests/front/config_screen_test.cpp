@@ -881,6 +881,45 @@ TEST_F(ConfigScreen, VoiceGroupsMuteAtOnceAndTheListScrolls)
     EXPECT_GT(m_sound.volumes[17], 0.0f) << "sounding again at once";
 }
 
+TEST(ConfigArt, TheVideoPageDrawsTheChosenSizesLabelBetweenItsArrows)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    const UiElementDesc* pVideo = nullptr;
+    const UiElementDesc* pLabels = nullptr;
+    for (const UiElementDesc& e : elements) {
+        if (e.name == "CONF_SEL_02_RS") pVideo = &e;
+        if (e.name == "CONF_RESO_LIST") pLabels = &e;
+    }
+    ASSERT_NE(pVideo, nullptr);
+    ASSERT_NE(pLabels, nullptr);
+    f32 fLeft = 0.0f, fRight = 0.0f, fRowY = 0.0f;
+    for (const UiNodeDesc& n : pVideo->nodes) {
+        if (n.name == "j_cur_l") fLeft = n.fX, fRowY = n.fY;
+        if (n.name == "j_cur_r") fRight = n.fX;
+    }
+    ASSERT_LT(fLeft, fRight);
+    ASSERT_FALSE(pVideo->modelQuads.empty());
+    bool bDrawn = false;
+    for (const UiQuadDesc& q : pVideo->modelQuads[0]) {
+        const size_t m = size_t(q.iMaterial);
+        const s32 iEntry = m < pVideo->materialTextures.size() ? pVideo->materialTextures[m] : 0;
+        if (iEntry == cConfigUi_Video::LABEL_ENTRY) {
+            EXPECT_GT(q.fX - q.fW / 2, fLeft);
+            EXPECT_LT(q.fX + q.fW / 2, fRight);
+            EXPECT_NEAR(q.fY, fRowY, q.fH);
+            bDrawn = true;
+        }
+    }
+    EXPECT_TRUE(bDrawn) << "no quad shows the size's label: the row reads blank between its arrows";
+    // A picture for every size, no two alike.
+    ASSERT_EQ(pLabels->textureImages.size(), 1u);
+    const std::vector<std::vector<u8>>& labels = pLabels->textureImages[0];
+    ASSERT_EQ(labels.size(), size_t(CONFIG_SIZE_COUNT));
+    for (size_t i = 1; i < labels.size(); ++i) {
+        EXPECT_NE(labels[i], labels[i - 1]) << i;
+    }
+}
+
 TEST_F(ConfigScreen, VideoLabelFollowsTheSizeAndAnOutOfRangeSizeReadsAsDefault)
 {
     Bind();
