@@ -53,11 +53,13 @@ void DrawRowsGreyed(CMenuBaseUi& rUi, const Matrix44& view, const Matrix44& proj
             rUi.SetRowShowFlag(r, false);
         }
         const CKmd* pModel = pInst->GetModel();
-        if (pModel == nullptr || pModel->GetGroupCount() > CONFIG_COLOUR_TABLE_SIZE) {
+        if (pModel == nullptr || pModel->GetGroupCount() > CONFIG_COLOUR_TABLE_SIZE ||
+            pModel->GetGroupCount() > UI_EVERY_GROUP) {
             // More groups than the tables hold: drawn without grey.
             pInst->DrawWithTextureList(view, projection, world, nullptr, nullptr, false, true);
         } else {
-            pInst->DrawWithColors(view, projection, world, nullptr, nullptr, pChoices,
+            const UiEveryGroupTables& every = EveryGroupTables();
+            pInst->DrawWithColors(view, projection, world, every.aiOrder, every.auShown, pChoices,
                                   reinterpret_cast<const s8*>(pGrey), kGrey, kGrey, false, true);
         }
     }

@@ -308,14 +308,16 @@ bool CControlDLC::Draw(const Matrix44& view, const Matrix44& projection)
             continue;
         }
         const CKmd* pModel = pInst->GetModel();
-        if (pModel == nullptr || pModel->GetGroupCount() > DLC_TINT_TABLE_SIZE) {
+        if (pModel == nullptr || pModel->GetGroupCount() > DLC_TINT_TABLE_SIZE ||
+            pModel->GetGroupCount() > UI_EVERY_GROUP) {
             // More groups than the tint tables hold: drawn untinted.
             pInst->DrawWithTextureList(view, projection, world, reinterpret_cast<const s8*>(GetGroupOrder(r)),
                                        GetGroupMask(r), false, true);
         } else {
-            pInst->DrawWithColors(view, projection, world, reinterpret_cast<const s8*>(GetGroupOrder(r)),
-                                  GetGroupMask(r), m_auTintLookup, reinterpret_cast<const s8*>(m_auTintChoice),
-                                  kTint, kTint, false, true);
+            // Every group, each with its tint.
+            const UiEveryGroupTables& every = EveryGroupTables();
+            pInst->DrawWithColors(view, projection, world, every.aiOrder, every.auShown, m_auTintLookup,
+                                  reinterpret_cast<const s8*>(m_auTintChoice), kTint, kTint, false, true);
         }
         if (r < UI_SHOW_FLAGS && m_abShow[r] != 0) {
             pInst->SetVisible(true);

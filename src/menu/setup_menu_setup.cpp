@@ -996,12 +996,17 @@ void CSetupMenuSetup::DrawAt(s32 iRow, const Matrix44& world, f32 fTint)
     if (m_Layout.GetCast().GetModelInst(iRow, -1) == nullptr) {
         return;
     }
-    if (fTint >= 1.0f) {
+    const CKmd* pModel = m_Layout.GetCast().GetModelInst(iRow, -1)->GetModel();
+    if (fTint >= 1.0f || pModel == nullptr || pModel->GetGroupCount() > UI_EVERY_GROUP) {
         m_Layout.DrawModelRow(iRow, world);
         return;
     }
+    // Every group takes the tint: colour entry 0 chooses the first colour.
+    static constexpr u8 kTintEveryGroup[1] = {1};
+    const UiEveryGroupTables& every = EveryGroupTables();
     const Vector4 tint(fTint, fTint, fTint, fTint);
-    m_Layout.DrawRowWithColors(iRow, world, tint, tint, nullptr, nullptr, nullptr, nullptr);
+    m_Layout.DrawRowWithColors(iRow, world, tint, tint, reinterpret_cast<const u8*>(every.aiOrder), every.auShown,
+                               kTintEveryGroup, every.aiFirstColour);
 }
 
 const Matrix44& CSetupMenuSetup::SlotAnchor(s32 iSlot) const

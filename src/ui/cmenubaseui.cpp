@@ -386,6 +386,20 @@ bool CMenuBaseUi::GetNodePos(s32 iNode, Vector4* pOut) const
 
 // ---- projection
 
+const UiEveryGroupTables& EveryGroupTables()
+{
+    static const UiEveryGroupTables s_tables = [] {
+        UiEveryGroupTables t{};
+        for (s32 g = 0; g < UI_EVERY_GROUP; ++g) {
+            t.aiOrder[g] = static_cast<s8>(g);
+            t.auShown[g] = 1;
+            t.aiFirstColour[g] = 0;
+        }
+        return t;
+    }();
+    return s_tables;
+}
+
 void ProjectToScreen(Vector4* pOut, const Vector4& point, const Matrix44& view, const Matrix44& projection)
 {
     Matrix44 m;

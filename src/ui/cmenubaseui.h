@@ -166,6 +166,19 @@ protected:
     s32 m_iStoredState = UI_STATE_LOOP;
 };
 
+// Group tables naming every mesh group of a model in order, each drawn and
+// each choosing colour entry 0: what a colour draw reads to grey or tint a
+// widget group by group (CModelInst::DrawWithColors draws every group
+// unchanged when it is given no tables). They cover the first
+// UI_EVERY_GROUP groups; a model with more is drawn without colours.
+constexpr s32 UI_EVERY_GROUP = 128;
+struct UiEveryGroupTables {
+    s8 aiOrder[UI_EVERY_GROUP];
+    u8 auShown[UI_EVERY_GROUP];
+    s8 aiFirstColour[UI_EVERY_GROUP];
+};
+const UiEveryGroupTables& EveryGroupTables();
+
 // Projects a point to the 960 x 544 virtual screen (pixels, origin top left,
 // y down). Only x and y of the output are written; nothing for w = 0.
 void ProjectToScreen(Vector4* pOut, const Vector4& point, const Matrix44& view, const Matrix44& projection);

@@ -1,6 +1,7 @@
 // The configuration screen driven as its hosts drive it: the exit check and
 // its restore, the save and display requests at closing, the tab strip, the
 // mouse flags, and the sound/camera, game and video pages.
+#include <cmath>
 #include <map>
 
 #include "data/config_data.h"
@@ -879,6 +880,24 @@ TEST_F(ConfigScreen, VoiceGroupsMuteAtOnceAndTheListScrolls)
     ASSERT_TRUE(Until([&] { return !Root().IsPageBusy(); }));
     EXPECT_EQ(GetVoiceSwitch(10), 1);
     EXPECT_GT(m_sound.volumes[17], 0.0f) << "sounding again at once";
+}
+
+TEST_F(ConfigScreen, TheTabsOtherThanTheCurrentOneAreDrawnGrey)
+{
+    Bind();
+    Open();
+    for (const s32 iTab : {0, 2}) {
+        GoToTab(iTab);
+        const size_t uMark = Draws().size();
+        Frame();
+        const std::vector<plat::DrawRecord> draws = Draws();
+        s32 nGrey = 0;
+        for (size_t i = uMark; i < draws.size(); ++i) {
+            const f32* pColour = draws[i].PsConstant(167);  // the model colour
+            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
+        }
+        EXPECT_GE(nGrey, 6) << "tab " << iTab << ": the six other tabs";
+    }
 }
 
 TEST(ConfigArt, TheVideoPageDrawsTheChosenSizesLabelBetweenItsArrows)

@@ -1,6 +1,8 @@
 // The content switch panel: row wrap, keys only on installed contents,
 // clicks on any row, the darkened rows, the help text per row, and the
 // system file saved only for a real change.
+#include <cmath>
+
 #include "data/config_data.h"
 #include "data/dlc_contents.h"
 #include "data/save_flows.h"
@@ -93,6 +95,26 @@ TEST_F(DlcPanel, NothingInstalledDarkensEveryRowAndKeysOnlyMoveTheCursor)
     Tap(kRight);
     Tap(kLeft);
     EXPECT_EQ(m_panel.GetSwitch(0), 0) << "keys ignored on a content that is not installed";
+}
+
+TEST_F(DlcPanel, TheRowsOfContentsNotInstalledAreDrawnDarkened)
+{
+    AddDlcItem("KESTRAVOLUMIAN01", "first");
+    Open();
+    const size_t uMark = Draws().size();
+    Frame();
+    const std::vector<plat::DrawRecord> draws = Draws();
+    s32 nGrey = 0, nWhole = 0;
+    for (size_t i = uMark; i < draws.size(); ++i) {
+        const f32* pColour = draws[i].PsConstant(167);  // the model colour
+        if (std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f) {
+            ++nGrey;
+        } else if (pColour[0] == 1.0f && pColour[1] == 1.0f && pColour[2] == 1.0f) {
+            ++nWhole;
+        }
+    }
+    EXPECT_GT(nGrey, 0) << "rows 1 to 6 hold contents that are not installed";
+    EXPECT_GT(nWhole, 0) << "the window and the installed row keep their colours";
 }
 
 TEST_F(DlcPanel, KeysFlipAnInstalledContentAndAClickSetsAnyRow)
