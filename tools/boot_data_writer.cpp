@@ -542,8 +542,7 @@ std::vector<u8> TextArchive()
         const std::string caption = std::string(kDemoCharacterNames[i % 10]) + (i >= 10 ? " in festival clothes" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
     }
-    for (const char* pszContent : {"Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
-                                   "Training grounds", "Music collection", "Bonus portraits"}) {
+    for (const char* pszContent : kDemoDlcContentNames) {
         help.push_back(TextEntry("DLC_CONTENTS", pszContent));
     }
     // The world map's headings and entries.

@@ -1,6 +1,7 @@
 // The demo set's names that both its texts and its drawn pictures carry: the
-// ten characters in character order, and the playable forms' sixteen skills
-// (name and description) in skill-number order.
+// ten characters in character order, the playable forms' sixteen skills
+// (name and description) in skill-number order, and the additional contents
+// of the title's content switches in row order.
 #pragma once
 
 #include "base/types.h"
@@ -26,3 +27,8 @@ constexpr const char* kDemoSkills[DEMO_SKILL_COUNT][2] = {
     {"Sky fall", "A leap and a falling strike."},
     {"Last stand", "Fight on harder when weakened."},
     {"Awakened edge", "The awakened form's finishing blow."}};
+
+constexpr s32 DEMO_DLC_CONTENT_COUNT = 7;
+constexpr const char* kDemoDlcContentNames[DEMO_DLC_CONTENT_COUNT] = {
+    "Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
+    "Training grounds",    "Music collection",    "Bonus portraits"};

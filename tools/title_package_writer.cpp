@@ -1,6 +1,7 @@
 // The title screen's UI package and rectangles (see title_package_writer.h).
 #include "tools/title_package_writer.h"
 
+#include "tools/demo_names.h"
 #include "tools/ui_art.h"
 
 namespace {
@@ -186,29 +187,56 @@ std::vector<UiElementDesc> TitleUiElements()
     sub2.clips = choiceClips();
     out.push_back(sub2);
 
+    // The content switches: a plate a row with the content's name, its ON and
+    // OFF buttons and a shade over each (the panel shows the one of the
+    // setting that is not chosen), and a lit frame on the cursor's row. Row i
+    // is mesh group 15 + i, which the panel darkens while that content is
+    // not installed. The rows stand clear of the description window below.
     UiElementDesc dlc = TitleElement("DLC", {false, true, false});
-    for (s32 i = 0; i < 7; ++i) {
-        const f32 fY = 180.0f - 50.0f * f32(i);
+    auto dlcRowY = [](s32 i) { return 190.0f - 48.0f * f32(i); };
+    for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
+        const f32 fY = dlcRowY(i);
         dlc.nodes.push_back({NumberedName("j_cur_%02d", i), -300, fY, 0});
-        dlc.nodes.push_back({NumberedName("j_select_%02d", i), 0, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_select_%02d", i), -60, fY, 0});
         dlc.nodes.push_back({NumberedName("j_sl_on_%02d_s", i), 200, fY, 0});
         dlc.nodes.push_back({NumberedName("j_sl_off_%02d_s", i), 300, fY, 0});
     }
+    constexpr s32 kDlcShade = 4, kDlcLit = 5, kDlcFirstName = 6;
+    dlc.materials = {"dlc_win", "dlc_row", "dlc_on", "dlc_off", "dlc_shade", "dlc_lit"};
+    dlc.materialTextures = {0, 1, 2, 3, 4, 5};
     {
-        std::vector<UiQuadDesc> quads = {ArtQuad(0, 30, 760, 400, 0)};
-        for (s32 i = 0; i < 7; ++i) {
-            const f32 fY = 180.0f - 50.0f * f32(i);
-            quads.push_back(ArtQuad(-60, fY, 440, 40, 1));
-            quads.push_back(ArtQuad(200, fY, 80, 34, 2));
-            quads.push_back(ArtQuad(300, fY, 80, 34, 3));
+        std::vector<UiQuadDesc> quads = {ArtQuad(0, 40, 760, 400, 0)};
+        for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
+            const f32 fY = dlcRowY(i);
+            const std::string sOn = NumberedName("j_sl_on_%02d_s", i);
+            const std::string sOff = NumberedName("j_sl_off_%02d_s", i);
+            const std::string sSelect = NumberedName("j_select_%02d", i);
+            dlc.materials.push_back(NumberedName("dlc_name_%02d", i));
+            dlc.materialTextures.push_back(kDlcFirstName + i);
+            for (UiQuadDesc q : {ArtQuad(-60, fY, 440, 40, kDlcFirstName + i), ArtQuad(-60, fY, 448, 46, kDlcLit, sSelect.c_str()),
+                                 ArtQuad(200, fY, 80, 34, 2), ArtQuad(300, fY, 80, 34, 3),
+                                 ArtQuad(200, fY, 80, 34, kDlcShade, sOn.c_str()),
+                                 ArtQuad(300, fY, 80, 34, kDlcShade, sOff.c_str())}) {
+                q.iGroup = 15 + i;
+                quads.push_back(q);
+            }
         }
         dlc.modelQuads = {quads};
     }
-    dlc.materials = {"dlc_win", "dlc_row", "dlc_on", "dlc_off"};
-    dlc.materialTextures = {0, 1, 2, 3};
-    dlc.textureImages = {{ArtPanel(256, 128, Navy(), Pale()), ArtPanel(256, 24, UiRgba(40, 60, 120), Pale()),
-                          ArtPanel(64, 32, UiRgba(40, 140, 60), Pale(), "ON", 2),
-                          ArtPanel(64, 32, UiRgba(140, 50, 40), Pale(), "OFF", 2)}};
+    {
+        UiCanvas shade(16, 16);
+        shade.Fill(0, 0, 16, 16, UiRgba(5, 8, 20, 190));
+        UiCanvas lit(128, 16);
+        lit.Frame(0, 0, 128, 16, 1, Gold());
+        lit.Fill(1, 1, 126, 14, UiRgba(240, 200, 90, 50));
+        std::vector<std::vector<u8>> set = {ArtPanel(256, 128, Navy(), Pale()), ArtPanel(256, 24, UiRgba(40, 60, 120), Pale()),
+                                            ArtPanel(64, 32, UiRgba(40, 140, 60), Pale(), "ON", 2),
+                                            ArtPanel(64, 32, UiRgba(140, 50, 40), Pale(), "OFF", 2), shade.Png(), lit.Png()};
+        for (const char* pszName : kDemoDlcContentNames) {
+            set.push_back(ArtPanel(384, 36, UiRgba(40, 60, 120), Pale(), pszName, 2));
+        }
+        dlc.textureImages = {set};
+    }
     ArtPad(&dlc.textureImages[0], TITLE_TEXTURE_ENTRIES);
     dlc.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(dlc);
