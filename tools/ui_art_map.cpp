@@ -900,8 +900,10 @@ UiArtElement CityWindowArt(const UiElementDesc& d)
     }
     a.Atlas(c);
     TwoStateLayers(&a, {3});
-    a.Sprite("st_0", 0, 0, 220, 56, c.Uv(0, 0, 256, 64));
-    a.Sprite("st_1", 0, 0, 220, 56, c.Uv(0, 64, 256, 64));
+    // In the gap between the world menu (right edge at -170) and the city
+    // list's window (left edge at 50), clear of both.
+    a.Sprite("st_0", -60, 0, 200, 50, c.Uv(0, 0, 256, 64));
+    a.Sprite("st_1", -60, 0, 200, 50, c.Uv(0, 64, 256, 64));
     return a;
 }
 
