@@ -17,6 +17,7 @@
 #include "front/front_fixture.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/char_sel.h"
+#include "platform/clock.h"
 #include "platform/headless/game_platform_headless.h"
 #include "sound/game_sound.h"
 #include "sound/sound_engine.h"
@@ -610,11 +611,14 @@ TEST_F(CharSelTest, ADamagedPackageStillAnswersCancel)
 
 namespace {
 
-// The panel with the demo sound set booted, so that its voices play.
+// The panel with the demo sound set booted, so that its voices play. The
+// sound runs on a virtual clock that the test moves, so a line lasts as many
+// frames however fast the machine draws them.
 class CharSelVoiceTest : public CharSelTest {
 protected:
     void SetUp() override
     {
+        plat::SetClock(&m_clock);
         CharSelTest::SetUp();
         ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
         std::ifstream in(m_sRoot + "/Fnames/sound.fnm", std::ios::binary);
@@ -635,7 +639,15 @@ protected:
         SoundSysShutdown();
         ClearVoiceTables();
         CharSelTest::TearDown();
+        plat::SetClock(nullptr);
     }
+    // A frame's worth of time lets the sound run on.
+    void SoundFrame()
+    {
+        m_clock.Advance(16667);
+        SoundUpdate();
+    }
+    plat::VirtualClock m_clock;
 };
 
 }  // namespace
@@ -663,8 +675,8 @@ TEST_F(CharSelVoiceTest, TheResultWaitsForTheDepartureLineUnlessDecideCutsItShor
         } else {
             // The line ends by itself as the sound runs.
             EXPECT_TRUE(FramesUntil(
-                [] {
-                    SoundUpdate();
+                [this] {
+                    SoundFrame();
                     return Sel().GetResult() != CHARSEL_RESULT_NONE;
                 },
                 2000));
