@@ -1,10 +1,12 @@
 // The configuration screen's UI package and rectangles (see config_package_writer.h).
 #include "tools/config_package_writer.h"
 
+#include <cctype>
 #include <string>
 #include <utility>
 
 #include "system/app_state.h"
+#include "tools/demo_names.h"
 #include "tools/ui_art.h"
 
 namespace {
@@ -26,16 +28,25 @@ UiElementDesc ConfigElement(const char* pszName, std::initializer_list<bool> loo
     return e;
 }
 
-// Rows of a page one under another: the anchors every page has.
+// A page's rows one under another (at most eight), and its reset button
+// below them, inside the page's area.
+f32 RowY(s32 i) { return 184.0f - 37.0f * f32(i); }
+constexpr f32 kResetX = 0.0f;
+constexpr f32 kResetWidth = 160.0f;
+constexpr f32 kResetHeight = 30.0f;
+f32 ResetY() { return RowY(8); }
+
+// Rows of a page one under another: the anchors every page has. The reset
+// entry's cursor points at the reset button.
 void AddRows(UiElementDesc* pPage, s32 nSelect, s32 nCursor)
 {
     for (s32 i = 0; i < nSelect; ++i) {
-        pPage->nodes.push_back({NumberedName("j_select_%02d", i), 0, 180.0f - 40.0f * f32(i), 0});
+        pPage->nodes.push_back({NumberedName("j_select_%02d", i), 0, RowY(i), 0});
     }
     for (s32 i = 0; i < nCursor; ++i) {
-        pPage->nodes.push_back({NumberedName("j_cur_%02d", i), -392, 180.0f - 40.0f * f32(i), 0});
+        pPage->nodes.push_back({NumberedName("j_cur_%02d", i), -392, RowY(i), 0});
     }
-    pPage->nodes.push_back({"j_cur_08", 0, -200, 0});
+    pPage->nodes.push_back({"j_cur_08", kResetX - kResetWidth / 2 - 12.0f, ResetY(), 0});
 }
 
 void AddShades(UiElementDesc* pPage, std::initializer_list<const char*> names)
@@ -47,12 +58,19 @@ void AddShades(UiElementDesc* pPage, std::initializer_list<const char*> names)
     }
 }
 
-// Rectangles of one row: names spread across the row from x.
+// A rectangle over a box of the layout (centre and size in layout units).
+MouseRectDesc RectOver(const std::string& name, f32 fX, f32 fY, f32 fWidth, f32 fHeight)
+{
+    return {name, RectXOfLayout(fX), RectYOfLayout(fY), fWidth * (1920.0f / 960.0f), fHeight * (1080.0f / 544.0f), 1, 1};
+}
+
+// Rectangles of one row over its options: names from the option at x on,
+// each fStep further (layout units).
 void Row(std::vector<MouseRectDesc>* pOut, s32 iRow, f32 fX, f32 fStep, f32 fWidth,
          std::initializer_list<const char*> names)
 {
     for (const char* pszName : names) {
-        pOut->push_back({pszName, fX, 250.0f + 70.0f * f32(iRow), fWidth, 60, 1, 1});
+        pOut->push_back(RectOver(pszName, fX, RowY(iRow), fWidth, 30.0f));
         fX += fStep;
     }
 }
@@ -75,22 +93,68 @@ constexpr f32 kPageLeft = -400.0f;
 constexpr f32 kPageTop = 200.0f;
 constexpr f32 kPageWidth = 800.0f;
 constexpr f32 kPageHeight = 340.0f;
-constexpr f32 kOptionX[] = {20.0f, 150.0f, 280.0f, 360.0f};
-constexpr f32 kOptionWidth = 120.0f;
+constexpr f32 kOptionX[] = {-20.0f, 100.0f, 220.0f, 340.0f};
+constexpr f32 kOptionWidth = 110.0f;
+// The gauges' track (x from -40 to 200).
+constexpr f32 kGaugeX = 80.0f;
+constexpr f32 kGaugeWidth = 240.0f;
 // The video page's size label: midway between its arrows (j_cur_l, j_cur_r).
 constexpr f32 kResoX = 130.0f;
 constexpr f32 kResoWidth = 200.0f;  // its pictures are 8 to 1
+// The tab strip above the pages.
+constexpr f32 kTabX0 = -360.0f;
+constexpr f32 kTabStep = 120.0f;
+constexpr f32 kTabY = 222.0f;
+constexpr f32 kTabWidth = 112.0f;
+constexpr f32 kTabHeight = 32.0f;
+// A row's label picture (8 to 1) where a page links it in: left in the row.
+constexpr f32 kLabelX = -240.0f;
+constexpr f32 kLabelWidth = 240.0f;
+// The mesh group of each page's reset button, which the page greys while the
+// cursor is not on it (the pages' own numbers).
+constexpr s32 kSoundResetGroup = 48;
+constexpr s32 kGameResetGroup = 45;
+constexpr s32 kVideoResetGroup = 15;
+constexpr s32 kDeviceResetGroup = 8;
+constexpr s32 kCheatResetGroup = 43;
+constexpr s32 kKeyResetGroup = 25;
+constexpr s32 kVoiceResetGroup = 57;
+// The key page: the model slot of visible row k's label, the binding
+// columns' cells, and the twenty actions' labels in row order (the order of
+// the page's help lines).
+constexpr s32 kKeyLabelSlot[8] = {5, 7, 6, 4, 9, 11, 10, 8};
+constexpr f32 kKeyColumnX[2] = {40.0f, 250.0f};
+constexpr f32 kKeyCellWidth = 200.0f;
+constexpr const char* kKeyRowLabels[20] = {
+    "MOVE UP",     "MOVE DOWN",      "MOVE LEFT",       "MOVE RIGHT",     "CAMERA UP",    "CAMERA DOWN",  "CAMERA LEFT",
+    "CAMERA RIGHT", "CURSOR UP",     "CURSOR DOWN",     "CURSOR LEFT",    "CURSOR RIGHT", "SPECIAL",      "HEAVY ATTACK",
+    "CANCEL, JUMP", "DECIDE, ATTACK", "LOCK ON, PAGE UP", "FORM, PAGE DOWN", "PAUSE, SAVE",  "HELP"};
+// The voice page: the model slots of the visible rows' names and frames.
+constexpr s32 kVoiceNameSlot = 5;
+constexpr s32 kVoiceFrameSlot = 13;
 
-f32 RowY(s32 i) { return 180.0f - 40.0f * f32(i); }
+// A row's label on a transparent ground, left-aligned, as the pages' own
+// labels are drawn.
+std::vector<u8> RowLabel(const std::string& sText)
+{
+    // As many pixels a unit as the page's own picture (160 for 240 units).
+    UiCanvas c(160, 20);
+    c.Text(2, 6, sText, 1, ui_art::Ink());
+    return c.Png();
+}
 
-void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows)
+void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetGroup)
 {
     using namespace ui_art;
-    // Canvas pixels per layout unit: 512 / 800 across, 256 / 340 down.
-    UiCanvas c(512, 256);
+    // Canvas pixels per layout unit: 512 / 800 across, 256 / 340 down; the
+    // reset button below the page's picture, in its own mesh group (the
+    // code greys it while the cursor is elsewhere).
+    UiCanvas c(512, 256 + 32);
     auto px = [](f32 x) { return s32((x - kPageLeft) * 512.0f / kPageWidth); };
     auto py = [](f32 y) { return s32((kPageTop - y) * 256.0f / kPageHeight); };
     c.Panel(0, 0, 512, 256, UiRgba(20, 32, 72, 225), Pale(), 2);
+    c.Panel(0, 256, 160, 32, UiRgba(60, 90, 170), Gold(), 2);
+    c.TextIn(0, 256, 160, 32, "RESET", 2, Ink());
     for (size_t i = 0; i < rows.size(); ++i) {
         const f32 y = RowY(s32(i));
         c.Fill(px(-380), py(y + 17), px(380) - px(-380), py(y - 17) - py(y + 17), UiRgba(50, 70, 130, 160));
@@ -101,17 +165,24 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows)
                      py(y - 14) - py(y + 14), rows[i].options[k], 1, Gold());
         }
         if (rows[i].bGauge) {
-            c.Fill(px(-40), py(y + 6), px(200) - px(-40), py(y - 6) - py(y + 6), UiRgba(0, 0, 0, 160));
+            const f32 fLeft = kGaugeX - kGaugeWidth / 2, fRight = kGaugeX + kGaugeWidth / 2;
+            c.Fill(px(fLeft), py(y + 6), px(fRight) - px(fLeft), py(y - 6) - py(y + 6), UiRgba(0, 0, 0, 160));
         }
     }
     pPage->materials = {"page", "page_lit", "page_shade", "page_gauge"};
     pPage->materialTextures = {0, 1, 2, 3};
-    std::vector<UiQuadDesc> quads = {ArtQuad(0, kPageTop - kPageHeight / 2, kPageWidth, kPageHeight, 0)};
+    UiQuadDesc page = ArtQuad(0, kPageTop - kPageHeight / 2, kPageWidth, kPageHeight, 0);
+    page.afUv[3] = 256.0f / 288.0f;
+    UiQuadDesc reset = ArtQuad(kResetX, ResetY(), kResetWidth, kResetHeight, 0);
+    reset.afUv[1] = 256.0f / 288.0f;
+    reset.afUv[2] = 160.0f / 512.0f;
+    reset.iGroup = iResetGroup;
+    std::vector<UiQuadDesc> quads = {page, reset};
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.rfind("j_select_", 0) == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, 780, 38, 1, n.name.c_str()));
         } else if (n.name.rfind("j_gauge_", 0) == 0) {
-            quads.push_back(ArtQuad(n.fX + 120.0f, n.fY, 240, 12, 3, n.name.c_str()));
+            quads.push_back(ArtQuad(n.fX + kGaugeWidth / 2, n.fY, kGaugeWidth, 12, 3, n.name.c_str()));
         }
     }
     for (const UiNodeDesc& n : pPage->nodes) {
@@ -191,7 +262,7 @@ std::vector<UiElementDesc> ConfigUiElements()
         tab.swapImages = swap;
         std::vector<UiQuadDesc> quads;
         for (s32 i = 0; i < 7; ++i) {
-            UiQuadDesc q = ArtQuad(-360.0f + 120.0f * f32(i), 222, 112, 32, i);
+            UiQuadDesc q = ArtQuad(kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight, i);
             q.iGroup = i;
             quads.push_back(q);
         }
@@ -231,7 +302,7 @@ std::vector<UiElementDesc> ConfigUiElements()
     AddRows(&sound, 8, 8);
     sound.nodes.push_back({"j_scroll", 400, 0, 0});
     for (s32 i = 0; i < 4; ++i) {
-        sound.nodes.push_back({NumberedName("j_gauge_%02d", i), -40, 180.0f - 40.0f * f32(i), 0});
+        sound.nodes.push_back({NumberedName("j_gauge_%02d", i), kGaugeX - kGaugeWidth / 2, RowY(i), 0});
     }
     AddShades(&sound, {"j_sl_eng_00_s", "j_sl_japan_00_s", "j_sl_standard_00_s", "j_sl_inverted_00_s",
                        "j_sl_standard_01_s", "j_sl_inverted_01_s", "j_sl_slow_s", "j_sl_normal_s", "j_sl_fast_s"});
@@ -244,13 +315,14 @@ std::vector<UiElementDesc> ConfigUiElements()
              {"LANGUAGE", {"ENGLISH", "JAPANESE"}, false},
              {"CAMERA UP/DOWN", {"NORMAL", "INVERT"}, false},
              {"CAMERA LEFT/RIGHT", {"NORMAL", "INVERT"}, false},
-             {"CAMERA SPEED", {"SLOW", "NORMAL", "FAST"}, false}});
+             {"CAMERA SPEED", {"SLOW", "NORMAL", "FAST"}, false}},
+            kSoundResetGroup);
     ArtStandardLooks(&sound);
     out.push_back(sound);
 
     UiElementDesc game = ConfigElement("CONF_SEL_01_RS", {false, true, false});
     AddRows(&game, 6, 6);
-    game.nodes.push_back({"j_gauge_00", -40, -20, 0});
+    game.nodes.push_back({"j_gauge_00", kGaugeX - kGaugeWidth / 2, RowY(5), 0});
     AddShades(&game, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
                       "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_slow_s", "j_sl_avg_s", "j_sl_fast_s",
                       "j_sl_all_s"});
@@ -261,14 +333,15 @@ std::vector<UiElementDesc> ConfigUiElements()
              {"HINTS", {"ON", "OFF"}, false},
              {"DAMAGE NUMBERS", {"ON", "OFF"}, false},
              {"TEXT SPEED", {"SLOW", "NORMAL", "FAST", "ALL"}, false},
-             {"AUTO TEXT", {}, true}});
+             {"AUTO TEXT", {}, true}},
+            kGameResetGroup);
     ArtStandardLooks(&game);
     out.push_back(game);
 
     UiElementDesc video = ConfigElement("CONF_SEL_02_RS", {false, true, false});
     AddRows(&video, 2, 2);
-    video.nodes.push_back({"j_cur_l", -40, 180, 0});
-    video.nodes.push_back({"j_cur_r", 300, 180, 0});
+    video.nodes.push_back({"j_cur_l", -40, RowY(0), 0});
+    video.nodes.push_back({"j_cur_r", 300, RowY(0), 0});
     AddShades(&video, {"j_sl_reso_00_s", "j_sl_full_00_s", "j_sl_window_00_s", "j_sl_border_00_s"});
     PlaceShades(&video, {{0, 3}, {1, 1}, {1, 0}, {1, 2}});
     video.iTextureEntries = 10;
@@ -278,7 +351,8 @@ std::vector<UiElementDesc> ConfigUiElements()
             n.fX = kResoX;
         }
     }
-    PageArt(&video, {{"RESOLUTION", {}, false}, {"DISPLAY", {"WINDOW", "FULL", "BORDERLESS"}, false}});
+    PageArt(&video, {{"RESOLUTION", {}, false}, {"DISPLAY", {"WINDOW", "FULL", "BORDERLESS"}, false}},
+            kVideoResetGroup);
     // The label is texture entry 7, which the page points at the chosen
     // size's picture of "CONF_RESO_LIST".
     video.materials.push_back("page_reso");
@@ -296,7 +370,7 @@ std::vector<UiElementDesc> ConfigUiElements()
     AddRows(&device, 1, 1);
     AddShades(&device, {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"});
     PlaceShades(&device, {{0, 1}, {0, 0}});
-    PageArt(&device, {{"CONTROLLER", {"KEYBOARD", "GAMEPAD"}, false}});
+    PageArt(&device, {{"CONTROLLER", {"KEYBOARD", "GAMEPAD"}, false}}, kDeviceResetGroup);
     ArtStandardLooks(&device);
     out.push_back(device);
 
@@ -313,59 +387,103 @@ std::vector<UiElementDesc> ConfigUiElements()
              {"CHEAT 3", {"ON", "OFF"}, false},
              {"CHEAT 4", {"ON", "OFF"}, false},
              {"CHEAT 5", {"ON", "OFF"}, false},
-             {"CHEAT 6", {"ON", "OFF"}, false}});
+             {"CHEAT 6", {"ON", "OFF"}, false}},
+            kCheatResetGroup);
     ArtStandardLooks(&cheat);
     out.push_back(cheat);
     UiElementDesc unknown("CONF_SEL_05_RS_UNKNOWN");
     unknown.iTextureEntries = 1;
     out.push_back(unknown);
 
+    // The key page: eight visible rows of the twenty actions. Each row's
+    // label is the picture the page links into its slot (the icons' picture
+    // of the row the list shows there); the code draws the two binding
+    // columns' names in a dark ink, the cursor's in white, over mid-tone
+    // cells that both read on.
     UiElementDesc keys = ConfigElement("CONF_SEL_04_RS", {false, true, false});
     AddRows(&keys, 8, 8);
     for (s32 k = 0; k < 8; ++k) {
-        keys.nodes.push_back({NumberedName("j_font%02d_0", k), 100, 180.0f - 40.0f * f32(k), 0});
-        keys.nodes.push_back({NumberedName("j_font%02d_1", k), 300, 180.0f - 40.0f * f32(k), 0});
+        keys.nodes.push_back({NumberedName("j_font%02d_0", k), kKeyColumnX[0] - kKeyCellWidth / 2 + 8, RowY(k), 0});
+        keys.nodes.push_back({NumberedName("j_font%02d_1", k), kKeyColumnX[1] - kKeyCellWidth / 2 + 8, RowY(k), 0});
     }
     keys.nodes.push_back({"j_scroll", 450, 0, 0});
     keys.iTextureEntries = 12;
-    PageArt(&keys,
-            {{"UP", {}, false},
-             {"DOWN", {}, false},
-             {"LEFT", {}, false},
-             {"RIGHT", {}, false},
-             {"DECIDE", {}, false},
-             {"CANCEL", {}, false},
-             {"ATTACK", {}, false},
-             {"LOCK ON", {}, false}});
+    PageArt(&keys, std::vector<PageRow>(8, PageRow{"", {}, false}), kKeyResetGroup);
+    {
+        // The cells take the gauge's entry (the page has no gauge): the
+        // page's working set holds its twelve entries only.
+        UiCanvas cell(16, 16);
+        cell.Fill(0, 0, 16, 16, UiRgba(118, 128, 172, 255));
+        cell.Frame(0, 0, 16, 16, 1, Pale());
+        keys.textureImages[0][3] = cell.Png();
+        keys.materials.push_back("key_cell");
+        keys.materialTextures.push_back(3);
+        std::vector<UiQuadDesc>& quads = keys.modelQuads[0];
+        for (s32 k = 0; k < 8; ++k) {
+            for (const f32 fX : kKeyColumnX) {
+                quads.push_back(ArtQuad(fX, RowY(k), kKeyCellWidth, 30, s32(keys.materials.size()) - 1));
+            }
+        }
+        for (s32 k = 0; k < 8; ++k) {
+            keys.materials.push_back(NumberedName("key_label_%02d", k));
+            keys.materialTextures.push_back(kKeyLabelSlot[k]);
+            quads.push_back(ArtQuad(kLabelX, RowY(k), kLabelWidth, kLabelWidth / 8.0f, s32(keys.materials.size()) - 1));
+        }
+    }
     ArtStandardLooks(&keys);
     out.push_back(keys);
     UiElementDesc icons("CONF_SEL_04_RS_ICON");
     icons.iTextureEntries = 20;
+    {
+        std::vector<std::vector<u8>> set;
+        for (const char* pszLabel : kKeyRowLabels) {
+            set.push_back(RowLabel(pszLabel));
+        }
+        icons.textureImages = {set};
+    }
     out.push_back(icons);
 
+    // The voice page: eight visible rows of the eleven voice groups (the ten
+    // characters, then everyone else); each row shows the frame and the name
+    // the page links into its slots for the group it lists there.
     UiElementDesc voice = ConfigElement("CONF_SEL_06_RS", {false, true, false});
     AddRows(&voice, 8, 8);
     voice.nodes.push_back({"j_scroll", 450, 0, 0});
     for (s32 k = 0; k < 8; ++k) {
-        voice.nodes.push_back({NumberedName("j_sl_on_%02d_s", k), kOptionX[0], 180.0f - 40.0f * f32(k), 0});
-        voice.nodes.push_back({NumberedName("j_sl_off_%02d_s", k), kOptionX[1], 180.0f - 40.0f * f32(k), 0});
+        voice.nodes.push_back({NumberedName("j_sl_on_%02d_s", k), kOptionX[0], RowY(k), 0});
+        voice.nodes.push_back({NumberedName("j_sl_off_%02d_s", k), kOptionX[1], RowY(k), 0});
     }
     voice.iTextureEntries = 21;
-    {
-        std::vector<PageRow> rows;
-        static constexpr const char* kNames[] = {"VOICE 1", "VOICE 2", "VOICE 3", "VOICE 4",
-                                                 "VOICE 5", "VOICE 6", "VOICE 7", "VOICE 8"};
-        for (const char* pszName : kNames) {
-            rows.push_back({pszName, {"ON", "OFF"}, false});
-        }
-        PageArt(&voice, rows);
+    PageArt(&voice, std::vector<PageRow>(8, PageRow{"", {"ON", "OFF"}, false}), kVoiceResetGroup);
+    for (s32 k = 0; k < 8; ++k) {
+        voice.materials.push_back(NumberedName("voice_frame_%02d", k));
+        voice.materialTextures.push_back(kVoiceFrameSlot + k);
+        voice.modelQuads[0].push_back(
+            ArtQuad(kLabelX, RowY(k), kLabelWidth + 16, kLabelWidth / 8.0f + 4, s32(voice.materials.size()) - 1));
+        voice.materials.push_back(NumberedName("voice_name_%02d", k));
+        voice.materialTextures.push_back(kVoiceNameSlot + k);
+        voice.modelQuads[0].push_back(
+            ArtQuad(kLabelX, RowY(k), kLabelWidth, kLabelWidth / 8.0f, s32(voice.materials.size()) - 1));
     }
     ArtStandardLooks(&voice);
     out.push_back(voice);
-    for (const char* pszSet : {"CONF_SEL_06_RS_NAME", "CONF_SEL_06_RS_WIN"}) {
-        UiElementDesc set(pszSet);
-        set.iTextureEntries = 11;
-        out.push_back(set);
+    {
+        UiElementDesc names("CONF_SEL_06_RS_NAME");
+        UiElementDesc frames("CONF_SEL_06_RS_WIN");
+        names.iTextureEntries = frames.iTextureEntries = 11;
+        std::vector<std::vector<u8>> nameSet, frameSet;
+        for (s32 g = 0; g < 11; ++g) {
+            std::string sName = g < 10 ? kDemoCharacterNames[g] : "Everyone else";
+            for (char& ch : sName) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            nameSet.push_back(RowLabel(sName));
+            UiCanvas frame(64, 8);
+            frame.Frame(0, 0, 64, 8, 1, g < 10 ? Pale() : Gold());
+            frameSet.push_back(frame.Png());
+        }
+        names.textureImages = {nameSet};
+        frames.textureImages = {frameSet};
+        out.push_back(names);
+        out.push_back(frames);
     }
 
     UiElementDesc labels("CONF_RESO_LIST");
@@ -386,40 +504,42 @@ std::vector<UiElementDesc> ConfigUiElements()
 
 std::vector<MouseRectDesc> ConfigMouseRects()
 {
+    // Over what each rectangle picks in the layouts above.
     std::vector<MouseRectDesc> out;
     static constexpr const char* kTabs[] = {"topcate_sound",  "topcate_game",  "topcate_video", "topcate_device",
                                             "topcate_control", "topcate_cheat", "topcate_voice"};
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back({kTabs[i], 360.0f + 200.0f * f32(i), 120, 180, 70, 1, 1});
+        out.push_back(RectOver(kTabs[i], kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight));
     }
     // Sound and camera.
     static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
     for (s32 i = 0; i < 4; ++i) {
-        Row(&out, i, 1100, 0, 600, {kBars[i]});
+        Row(&out, i, kGaugeX, 0, kGaugeWidth, {kBars[i]});
     }
-    Row(&out, 4, 900, 300, 200, {"lang_en", "lang_jp"});
-    Row(&out, 5, 900, 300, 200, {"camud_stand", "camud_inver"});
-    Row(&out, 6, 900, 300, 200, {"camlr_stand", "camlr_inver"});
-    Row(&out, 7, 850, 250, 200, {"camsp_slow", "camsp_normal", "camsp_fast"});
-    out.push_back({"default_button", 960, 950, 300, 70, 1, 1});
+    const f32 fStep = kOptionX[1] - kOptionX[0];
+    Row(&out, 4, kOptionX[0], fStep, kOptionWidth, {"lang_en", "lang_jp"});
+    Row(&out, 5, kOptionX[0], fStep, kOptionWidth, {"camud_stand", "camud_inver"});
+    Row(&out, 6, kOptionX[0], fStep, kOptionWidth, {"camlr_stand", "camlr_inver"});
+    Row(&out, 7, kOptionX[0], fStep, kOptionWidth, {"camsp_slow", "camsp_normal", "camsp_fast"});
+    out.push_back(RectOver("default_button", kResetX, ResetY(), kResetWidth, kResetHeight));
     // Game, cheats and voices (the same screen area: only the current page asks).
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back({NumberedName("btn_on%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
-        out.push_back({NumberedName("btn_off%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        Row(&out, i, kOptionX[0], fStep, kOptionWidth,
+            {NumberedName("btn_on%02d", i + 1).c_str(), NumberedName("btn_off%02d", i + 1).c_str()});
     }
-    Row(&out, 4, 750, 220, 180, {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
-    Row(&out, 5, 1100, 0, 600, {"msgauto_bar"});
-    // Video.
-    Row(&out, 0, 800, 600, 100, {"reso_lbutton", "reso_rbutton"});
-    Row(&out, 1, 800, 300, 200, {"fullsc_window", "fullsc_full", "fullsc_border"});
-    // Keys: two columns of eight rows and the scroll bar.
+    Row(&out, 4, kOptionX[0], fStep, kOptionWidth, {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
+    Row(&out, 5, kGaugeX, 0, kGaugeWidth, {"msgauto_bar"});
+    // Video: the arrows either side of the size, the display's options.
+    Row(&out, 0, -40, 340, 40, {"reso_lbutton", "reso_rbutton"});
+    Row(&out, 1, kOptionX[0], fStep, kOptionWidth, {"fullsc_window", "fullsc_full", "fullsc_border"});
+    // Keys: the two columns' cells of the eight rows and the scroll bar.
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back({NumberedName("remap_L%02d", i + 1), 900, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
-        out.push_back({NumberedName("remap_R%02d", i + 1), 1200, 250.0f + 70.0f * f32(i), 200, 60, 1, 1});
+        out.push_back(RectOver(NumberedName("remap_L%02d", i + 1), kKeyColumnX[0], RowY(i), kKeyCellWidth, 30));
+        out.push_back(RectOver(NumberedName("remap_R%02d", i + 1), kKeyColumnX[1], RowY(i), kKeyCellWidth, 30));
     }
-    out.push_back({"scroll_bar", 1500, 500, 40, 560, 1, 1});
+    out.push_back(RectOver("scroll_bar", 450, 0, 20, 280));
     // Device.
-    Row(&out, 0, 800, 400, 300, {"contoroll_key", "contoroll_pad"});
+    Row(&out, 0, kOptionX[0], fStep, kOptionWidth, {"contoroll_key", "contoroll_pad"});
     return out;
 }
 

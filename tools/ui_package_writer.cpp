@@ -131,7 +131,8 @@ std::vector<u8> LayoutModel(const UiElementDesc& e, s32 k)
         const s32 iRange = s32(d.ranges.size());
         d.ranges.push_back({2, uFirst});
         const s32 iMaterial = q.iMaterial >= 0 && size_t(q.iMaterial) < materials.size() ? q.iMaterial : 0;
-        const size_t uGroup = size_t(q.iGroup > 0 && q.iGroup < 32 ? q.iGroup : 0);
+        // Up to 64 groups: the configuration pages number their reset buttons up to 57.
+        const size_t uGroup = size_t(q.iGroup > 0 && q.iGroup < 64 ? q.iGroup : 0);
         if (commands.size() <= uGroup) {
             commands.resize(uGroup + 1);
         }

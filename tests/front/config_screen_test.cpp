@@ -7,6 +7,9 @@
 #include "data/config_data.h"
 #include "data/data_links.h"
 #include "data/save_flows.h"
+#include "front/config_key_page.h"
+#include "front/config_voice_page.h"
+#include "front/config_pages.h"
 #include "front/config_ui_root.h"
 #include "front/front_fixture.h"
 #include "graphics/kmd/cmodelinst.h"
@@ -207,8 +210,14 @@ protected:
     {
         MouseRectDesc r;
         ASSERT_TRUE(FindConfigRect(pszName, &r)) << pszName;
-        const f32 fX = r.fX - r.fWidth * 0.5f + r.fWidth * fAcross;
-        SetCursorPosition(s32(fX * 960.0f / 1920.0f), s32(r.fY * 544.0f / 1080.0f));
+        const f32 fLeft = r.fX - r.fWidth * 0.5f;
+        const f32 fX = fLeft + r.fWidth * fAcross;
+        // The window's pixel nearest that point inside the rectangle (a point
+        // on its edge is outside).
+        s32 iX = s32(fX * 960.0f / 1920.0f);
+        if (f32(iX) * 1920.0f / 960.0f <= fLeft) ++iX;
+        if (f32(iX) * 1920.0f / 960.0f >= fLeft + r.fWidth) --iX;
+        SetCursorPosition(iX, s32(r.fY * 544.0f / 1080.0f));
     }
 
     CVolumeLog m_sound;
@@ -897,6 +906,69 @@ TEST_F(ConfigScreen, TheTabsOtherThanTheCurrentOneAreDrawnGrey)
             nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
         }
         EXPECT_GE(nGrey, 6) << "tab " << iTab << ": the six other tabs";
+    }
+}
+
+TEST(ConfigArt, TheRectanglesLieOverWhatTheyPick)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    auto element = [&](const std::string& name) -> const UiElementDesc& {
+        for (const UiElementDesc& e : elements) {
+            if (e.name == name) return e;
+        }
+        ADD_FAILURE() << name;
+        return elements.front();
+    };
+    // The rectangle's centre in layout units lies inside the quad.
+    auto over = [](const char* pszRect, const UiQuadDesc& q) {
+        MouseRectDesc r;
+        if (!FindConfigRect(pszRect, &r)) return ::testing::AssertionFailure() << "no " << pszRect;
+        const f32 fX = LayoutXOfRect(r.fX), fY = LayoutYOfRect(r.fY);
+        if (std::fabs(fX - q.fX) > q.fW / 2 || std::fabs(fY - q.fY) > q.fH / 2) {
+            return ::testing::AssertionFailure() << pszRect << " at (" << fX << ", " << fY << "), the quad at (" << q.fX
+                                                 << ", " << q.fY << ")";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    // The tabs, one mesh group each.
+    static constexpr const char* kTabs[] = {"topcate_sound",  "topcate_game",  "topcate_video", "topcate_device",
+                                            "topcate_control", "topcate_cheat", "topcate_voice"};
+    for (const UiQuadDesc& q : element("CONF_TAB_RS").modelQuads[0]) {
+        EXPECT_TRUE(over(kTabs[q.iGroup], q));
+    }
+    // Every page's reset button: the quad of its reset group.
+    const struct {
+        const char* pszPage;
+        s32 iResetGroup;
+    } pages[] = {{"CONF_SEL_00_RS", cConfigUi_SoundCam::RESET_GROUP}, {"CONF_SEL_01_RS", cConfigUi_Game::RESET_GROUP},
+                 {"CONF_SEL_02_RS", cConfigUi_Video::RESET_GROUP},    {"CONF_SEL_04_RS", cConfigUi_Keycon::RESET_GROUP},
+                 {"CONF_SEL_06_RS", cConfigUi_Voice::RESET_GROUP}};
+    for (const auto& page : pages) {
+        s32 nReset = 0;
+        for (const UiQuadDesc& q : element(page.pszPage).modelQuads[0]) {
+            if (q.iGroup == page.iResetGroup) {
+                EXPECT_TRUE(over("default_button", q)) << page.pszPage;
+                ++nReset;
+            }
+        }
+        EXPECT_EQ(nReset, 1) << page.pszPage << ": its reset button is the page's reset group";
+    }
+    // The sound page's gauges and the key page's cells.
+    for (const UiQuadDesc& q : element("CONF_SEL_00_RS").modelQuads[0]) {
+        static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
+        for (s32 i = 0; i < 4; ++i) {
+            if (q.node == NumberedName("j_gauge_%02d", i)) EXPECT_TRUE(over(kBars[i], q));
+        }
+    }
+    std::vector<UiQuadDesc> cells;
+    const UiElementDesc& keys = element("CONF_SEL_04_RS");
+    for (const UiQuadDesc& q : keys.modelQuads[0]) {
+        if (keys.materials[size_t(q.iMaterial)] == "key_cell") cells.push_back(q);
+    }
+    ASSERT_EQ(cells.size(), 16u);
+    for (s32 i = 0; i < 8; ++i) {
+        EXPECT_TRUE(over(NumberedName("remap_L%02d", i + 1).c_str(), cells[size_t(2 * i)]));
+        EXPECT_TRUE(over(NumberedName("remap_R%02d", i + 1).c_str(), cells[size_t(2 * i + 1)]));
     }
 }
 
