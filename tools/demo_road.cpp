@@ -33,7 +33,10 @@ const char* const kToStage =
 // special (I with Q: only the transformed form has it), the transformation
 // (R held with K: refused while the gauge is short, taken once a broken
 // costume has filled half of it, and back to the first form when asked
-// again) and the leader swap (down). A fight lost on a slow machine (the
+// again) and the leader swap (down). The lock-on key is held one pass: the
+// game tells a short press (turn to a target) from a long hold (recentre
+// the camera) by the frames of real time it was held, and a pass counts up
+// to three of them on a slow machine. A fight lost on a slow machine (the
 // keys come slower against the enemies there) is fought again: a story
 // quest starts over, any other stage asks whether to continue, and decide
 // takes the yes. A fight's rounds stand in an until loop over the result
@@ -62,7 +65,7 @@ const char* const kFight =
     "until stage/result 36000\n"
     "until stage/fight_end 12000\n"
     "  hold numpad6 12\n"
-    "  tap q 3\n"
+    "  tap q 1\n"
     "  idle 20\n"
     "  hold w 36\n"
     "  tap i 4\n"
@@ -130,7 +133,7 @@ std::string PartyFightText(bool bPairAttack = false)
 const char* const kFirstBlow =
     "log the first blow\n"
     "hold numpad6 12\n"
-    "tap q 3\n"
+    "tap q 1\n"
     "idle 20\n"
     "hold w 36\n"
     "tap i 4\n"
@@ -459,7 +462,7 @@ const char* const kPadAndMouseQuest =
     "  stick right 32000 0\n"
     "  idle 12\n"
     "  stick right 0 0\n"
-    "  padtap lb 3\n"
+    "  padtap lb 1\n"
     "  idle 20\n"
     "  stick left 0 32000\n"
     "  idle 36\n"
@@ -653,7 +656,7 @@ const char* const kVsMatch =
     "log the VS fight\n"
     "until stage/fight_end 12000\n"
     "  hold numpad6 12\n"
-    "  tap q 3\n"
+    "  tap q 1\n"
     "  idle 20\n"
     "  hold w 36\n"
     "  tap i 4\n"
