@@ -152,11 +152,18 @@ endfunction()
 # synthesise every picture, movie and sound of the demo data set, which the
 # booted-game tests, the roads and the end-to-end tests write over and over,
 # and unoptimised those loops take twice as long, far more time than their
-# compile saves.
+# compile saves. In the ThreadSanitizer build the writers are not
+# instrumented either: they start no thread and take no lock, so the checks
+# have nothing of theirs to find, and they made writing the demo data set
+# five times slower (46 s against 9 s in the other sanitizer build). The
+# game's code they call keeps its checks.
 function(orv_plain_in_sanitizer_builds tgt)
   cmake_parse_arguments(ARG "KEEP_LEVEL" "" "" ${ARGN})
   if((ORV_SANITIZE OR ORV_TSAN) AND NOT ARG_KEEP_LEVEL)
     target_compile_options(${tgt} PRIVATE -O0)
+  endif()
+  if(ORV_TSAN AND ARG_KEEP_LEVEL)
+    target_compile_options(${tgt} PRIVATE -fno-sanitize=thread)
   endif()
   if(ORV_SANITIZE)
     target_compile_options(${tgt} PRIVATE -fno-sanitize=undefined)
