@@ -68,8 +68,9 @@ protected:
         }
         EXPECT_NE(AsyncFileClose(""), 0) << "the file reader never closed";
         GetTutorialPageUi().Unbind();
-        GetTutorialPackLoader().Release();
-        GetTutorialBaseLoader().Release();
+        // The launcher back to idle too: a page a test left open would hold
+        // every later test's menus behind it.
+        ReleaseTutorials();
         GetLoadingScreen().Reset();
         MsgBoxReset();
         SetMouseDecideDisabled(false);
