@@ -170,6 +170,56 @@ function(orv_plain_in_sanitizer_builds tgt)
   endif()
 endfunction()
 
+# Precompiled standard headers. The data builder's writers and the test
+# programs use much of the standard library in every file, and each test
+# batch parses GoogleTest's header too: with ORV_PCH (GCC) those headers are
+# parsed once per group of files compiled alike (the writers; the tests, with
+# GoogleTest) into a precompiled header that every writer library or test
+# program of the group reuses. Measured side by side on two cores, a fresh
+# sanitizer build takes about a tenth less processor time with it (the
+# writers' files compile in about half the time, the test batches in a
+# fifth less). The game's own libraries do not take it: their files include
+# few standard headers, and loading the precompiled one costs what it saves.
+# A group's host is a small library of its own, linked like the others so
+# that it sees the same definitions (SDL's among them). Each file still
+# includes every header it uses: one missing shows in a build with
+# ORV_PCH=OFF.
+set(ORV_PCH_HEADERS <algorithm> <array> <atomic> <bit> <cctype> <cerrno> <climits> <cmath>
+    <compare> <concepts> <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <ctime> <cwchar> <deque> <exception> <initializer_list> <limits> <list> <map> <memory>
+    <mutex> <new> <numbers> <ostream> <stdexcept> <string> <string_view> <system_error> <tuple>
+    <type_traits> <utility> <vector>)
+
+# orv_pch_host(<group> [TESTS] [KEEP_LEVEL]): the host orv_pch_<group> of
+# that group's precompiled header.
+function(orv_pch_host group)
+  cmake_parse_arguments(ARG "TESTS;KEEP_LEVEL" "" "" ${ARGN})
+  if(NOT ORV_PCH)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/pch/pch_${group}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// The host of the precompiled headers of one group of files.\n")
+  add_library(orv_pch_${group} STATIC ${src})
+  target_link_libraries(orv_pch_${group} PRIVATE orv_platform)
+  set(headers ${ORV_PCH_HEADERS})
+  if(ARG_TESTS)
+    target_link_libraries(orv_pch_${group} PRIVATE GTest::gtest)
+    orv_plain_in_sanitizer_builds(orv_pch_${group})
+    list(APPEND headers <gtest/gtest.h>)
+  elseif(ARG_KEEP_LEVEL)
+    orv_plain_in_sanitizer_builds(orv_pch_${group} KEEP_LEVEL)
+  endif()
+  target_precompile_headers(orv_pch_${group} PRIVATE ${headers})
+endfunction()
+
+# orv_use_pch(<target> <group>): the target's files take the group's
+# precompiled header.
+function(orv_use_pch tgt group)
+  if(ORV_PCH)
+    target_precompile_headers(${tgt} REUSE_FROM orv_pch_${group})
+  endif()
+endfunction()
+
 # orv_batch_sources(<out var> <name> <sources...>): with ORV_BATCH, the
 # sources compiled as a few batch files, each including up to
 # ORV_BATCH_SIZE of them. A test file spends most of its compile time on
@@ -244,6 +294,7 @@ function(orv_test name)
   target_link_libraries(test_${tname} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(test_${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   orv_plain_in_sanitizer_builds(test_${tname})
+  orv_use_pch(test_${tname} tests)
   add_test(NAME ${tname} COMMAND test_${tname} --gtest_brief=1 --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 600 ENVIRONMENT
