@@ -568,22 +568,37 @@ bool GlRenderer::ShowVideoPictureHere(const MediaVideoFrame& rFrame, const Media
     const u32 uWidth = static_cast<u32>(iWidth), uHeight = static_cast<u32>(iHeight);
     const s32 aiPlace[4] = {rWindow.iLeft, rWindow.iTop, rWindow.iWidth, rWindow.iHeight};
     const bool bResized = uWidth != m_uVideoWidth || uHeight != m_uVideoHeight;
-    if (bResized || rFrame.uIndex != m_uVideoIndex || std::memcmp(aiPlace, m_aiVideoPlace, sizeof(aiPlace)) != 0) {
+    const bool bMoved = bResized || std::memcmp(aiPlace, m_aiVideoPlace, sizeof(aiPlace)) != 0;
+    if (bMoved || rFrame.uIndex != m_uVideoIndex) {
         // Black around the picture, as the video window's owner shows it.
-        m_videoImage.assign(static_cast<size_t>(uWidth) * uHeight * 4, 0);
-        for (size_t i = 3; i < m_videoImage.size(); i += 4) m_videoImage[i] = 255;
-        if (!DrawMediaPicture(rFrame, rWindow, m_videoImage.data(), uWidth, uHeight, uWidth * 4)) return false;
+        // Each new picture of the same placement covers the same rectangle,
+        // so the black is laid again only when the placement or the size
+        // changes, and only the picture's rectangle is sent again.
+        if (bMoved) m_videoImage.assign(static_cast<size_t>(uWidth) * uHeight, 0xFF000000u);
+        u8* pImage = reinterpret_cast<u8*>(m_videoImage.data());
+        if (!DrawMediaPicture(rFrame, rWindow, pImage, uWidth, uHeight, uWidth * 4)) return false;
         if (m_uVideoTexture == 0) glGenTextures(1, &m_uVideoTexture);
         glBindTexture(GL_TEXTURE_2D, m_uVideoTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (bResized) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, iWidth, iHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         m_videoImage.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, iWidth, iHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, pImage);
+        } else if (bMoved) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, iWidth, iHeight, GL_BGRA, GL_UNSIGNED_BYTE, pImage);
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, iWidth, iHeight, GL_BGRA, GL_UNSIGNED_BYTE, m_videoImage.data());
+            // The placement clipped to the window, as the picture was drawn.
+            const s64 iLeft = std::max<s64>(rWindow.iLeft, 0);
+            const s64 iTop = std::max<s64>(rWindow.iTop, 0);
+            const s64 iRight = std::min<s64>(static_cast<s64>(rWindow.iLeft) + rWindow.iWidth, uWidth);
+            const s64 iBottom = std::min<s64>(static_cast<s64>(rWindow.iTop) + rWindow.iHeight, uHeight);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, iWidth);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(iLeft), static_cast<GLint>(iTop),
+                            static_cast<GLsizei>(iRight - iLeft), static_cast<GLsizei>(iBottom - iTop), GL_BGRA,
+                            GL_UNSIGNED_BYTE, pImage + (static_cast<size_t>(iTop) * uWidth + iLeft) * 4);
         }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         m_uVideoWidth = uWidth;
         m_uVideoHeight = uHeight;

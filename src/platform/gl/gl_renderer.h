@@ -164,8 +164,9 @@ private:
     std::string m_sLastError;
     std::vector<f32> m_scratchFloats;
     // The movie picture as last shown: the window-sized image it was placed
-    // in, its texture, and what it was made from (remade only when that changes).
-    std::vector<u8> m_videoImage;
+    // in (one BGRA pixel an element), its texture, and what it was made from
+    // (remade only when that changes).
+    std::vector<u32> m_videoImage;
     GLuint m_uVideoTexture = 0;
     u32 m_uVideoWidth = 0, m_uVideoHeight = 0;
     u64 m_uVideoIndex = 0;

@@ -93,6 +93,25 @@ TEST_F(GlVideoWindowTest, ADecodedPictureIsShownAtItsLetterboxedPlaceAndGoesWhen
         EXPECT_TRUE(NearColor(uPixel, c.uColor, c.uTolerance)) << c.x << ", " << c.y;
     }
 
+    // The next pictures at the same place keep the black around them.
+    for (int i = 0; i < 6; ++i) {
+        m_clock.Advance(16667);
+        s32 iCode = 0;
+        std::intptr_t p1 = 0, p2 = 0;
+        m_pEvents->GetEvent(&iCode, &p1, &p2, 0);
+        ASSERT_TRUE(plat::PresentVideoWindow(m_pDevice));
+    }
+    // Moved down, the picture leaves black behind it.
+    ASSERT_EQ(m_pVideo->SetWindowPosition(0, 12, static_cast<s32>(WIDTH), 30), plat::MEDIA_OK);
+    ASSERT_TRUE(plat::PresentVideoWindow(m_pDevice));
+    const Case after[] = {{32, 2, BLACK, 0},    {32, 8, BLACK, 0},    {32, 11, BLACK, 0},
+                          {32, 14, uMovie, 12}, {60, 40, uMovie, 12}, {32, 43, BLACK, 0}};
+    for (const Case& c : after) {
+        u32 uPixel = 0;
+        ASSERT_TRUE(m_pRenderer->ReadWindowPixel(c.x, c.y, &uPixel));
+        EXPECT_TRUE(NearColor(uPixel, c.uColor, c.uTolerance)) << c.x << ", " << c.y << " after the move";
+    }
+
     // The sound went to the speakers while the movie ran, and stops with it.
     plat::SdlMovieSound* pSound = plat::GetSdlMovieSound();
     ASSERT_NE(pSound, nullptr);
