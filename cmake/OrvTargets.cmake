@@ -177,9 +177,10 @@ endfunction()
 # GoogleTest) into a precompiled header that every writer library or test
 # program of the group reuses. Measured side by side on two cores, a fresh
 # sanitizer build takes about a tenth less processor time with it (the
-# writers' files compile in about half the time, the test batches in a
-# fifth less). The game's own libraries do not take it: their files include
-# few standard headers, and loading the precompiled one costs what it saves.
+# writers' files compile in about an eighth less time, the test batches in
+# about a sixth less). The game's own libraries do not take it: their files
+# include few standard headers, and loading the precompiled one costs what
+# it saves.
 # A group's host is a small library of its own, linked like the others so
 # that it sees the same definitions (SDL's among them). Each file still
 # includes every header it uses: one missing shows in a build with
