@@ -40,7 +40,6 @@
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "movie/flow_media_links.h"
-#include "platform/faudio/faudio_engine.h"
 #include "platform/gfx_backend.h"
 #include "portrait/face_host.h"
 #include "sound/se_slots.h"
@@ -293,8 +292,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
-    // Sound is heard through the engine library (dummy output without a device).
-    plat::SetAudioEngineFactory(&plat::CreateFAudioEngine);
 
     SetDataGameLinks(Pick<CDataGameLinks>(o.pDataGame, &s_dataGame));
     SetSysVoiceLinks(&s_sysVoice);
@@ -314,7 +311,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
-    plat::SetAudioEngineFactory(nullptr);
     UnwireBoot();
     SetSetupMenuChild(0, nullptr);
     ClearAllLinks();

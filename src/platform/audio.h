@@ -9,9 +9,10 @@
 //
 // The images the engine reads (global settings, sound bank, wave bank) are
 // the engine library's own formats, described and checked in
-// audio_format.h; tools/sound_bank_writer.h writes them. Every backend
-// reads the same images: the headless one (headless/) with our readers,
-// the engine-library one (faudio/) with the library after our readers.
+// audio_format.h; tools/sound_bank_writer.h writes them. The program hears
+// through the engine library (faudio/), which reads them after our readers
+// have checked them; the tests' headless engine (tests/support/) reads the
+// same images with our readers alone.
 //
 // Lifetime: the engine is counted (AddRef/Release). ShutDown destroys every
 // bank and cue it still holds. A sound bank owns its cues: destroying the
@@ -21,9 +22,8 @@
 // and must stay valid until the bank (or the engine) is destroyed; the file
 // given to CreateStreamingWaveBank must stay open as long.
 //
-// Time: headless cues advance in DoWork by the time that passed on the
-// platform clock (clock.h) since they last advanced, so tests step them with
-// a virtual clock; the engine library's cues advance in real time.
+// Time: the engine library's cues advance in real time; the tests' headless
+// cues advance in DoWork on the platform clock (clock.h).
 //
 // Threads: no lock is taken; one thread uses an engine and its objects.
 //
@@ -210,11 +210,11 @@ protected:
     virtual ~AudioEngine() = default;
 };
 
-// Creates an engine (not yet initialised) of the installed backend. uFlags
-// must be 0. The headless backend can be told to fail (audio_headless.h).
+// Creates an engine (not yet initialised): the engine library's
+// (faudio/faudio_engine.h) unless a test installed another. uFlags must be 0.
 AudioResult CreateAudioEngine(u32 uFlags, AudioEngine** ppEngine);
 
-// Installs the function that creates engines; null goes back to the headless one.
+// Installs the function that creates engines; null goes back to the engine library's.
 using AudioEngineFactory = AudioResult (*)(u32 uFlags, AudioEngine** ppEngine);
 void SetAudioEngineFactory(AudioEngineFactory pfnFactory);
 

@@ -15,7 +15,7 @@
 
 #include "fuzz_target.h"
 #include "platform/clock.h"
-#include "platform/headless/audio_headless.h"
+#include "support/audio_headless.h"
 #include "sound/sound_bank.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_voice.h"
@@ -90,6 +90,7 @@ bool CreateAndPlay(const FuzzBytes& acb, bool bNeedWaves = false)
     plat::VirtualClock clock;
     BlockHeap heap;
     plat::ResetHeadlessAudioConfig();
+    plat::UseHeadlessAudio();
     plat::SetClock(&clock);
     heap.Init(s_heapBuffer, sizeof(s_heapBuffer));
     SoundInit(nullptr);
@@ -132,6 +133,7 @@ bool CreateAndPlay(const FuzzBytes& acb, bool bNeedWaves = false)
     heap.Clear();
     plat::SetClock(nullptr);
     plat::ResetHeadlessAudioConfig();
+    plat::UseHeadlessAudio(false);
     return bCreated && (bWaves || !bNeedWaves);
 }
 

@@ -29,6 +29,7 @@
 #include "tools/flag_table_writer.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/sound_demo_writer.h"
+#include "support/audio_headless.h"
 #include "ui/loading_screen.h"
 #include "ui/tutorial.h"
 #include "ui/ui_load_fixture.h"
@@ -619,6 +620,7 @@ protected:
     void SetUp() override
     {
         plat::SetClock(&m_clock);
+        plat::UseHeadlessAudio();
         CharSelTest::SetUp();
         ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
         std::ifstream in(m_sRoot + "/Fnames/sound.fnm", std::ios::binary);
@@ -639,6 +641,7 @@ protected:
         SoundSysShutdown();
         ClearVoiceTables();
         CharSelTest::TearDown();
+        plat::UseHeadlessAudio(false);
         plat::SetClock(nullptr);
     }
     // A frame's worth of time lets the sound run on.

@@ -7,7 +7,7 @@
 
 #include "system/files/temp_folder.h"
 #include "platform/audio_format.h"
-#include "platform/headless/audio_headless.h"
+#include "support/audio_headless.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tools/sound_bank_writer.h"
@@ -22,6 +22,7 @@ protected:
     {
         TempFolderTest::SetUp();
         ResetHeadlessAudioConfig();
+        UseHeadlessAudio();
         SetClock(&m_clock);
         m_settings = CSoundSettingsWriter::Standard().BuildImage();
         ASSERT_EQ(CreateAudioEngine(0, &m_pEngine), AUDIO_OK);
@@ -38,6 +39,7 @@ protected:
         m_file.Close();
         SetClock(nullptr);
         ResetHeadlessAudioConfig();
+        UseHeadlessAudio(false);
         TempFolderTest::TearDown();
     }
 

@@ -19,7 +19,7 @@
 #include "data/game_state.h"
 #include "data/game_text.h"
 #include "data/loader/loader_fixture.h"
-#include "platform/headless/audio_headless.h"
+#include "support/audio_headless.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
@@ -111,6 +111,7 @@ protected:
     {
         LoaderTest::SetUp();
         plat::ResetHeadlessAudioConfig();
+        plat::UseHeadlessAudio();
         for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
             AttachFlagStore(i, nullptr);
             std::memset(GetFlagStore(i), 0, sizeof(FlagStore));
@@ -136,6 +137,7 @@ protected:
         SetVoiceLanguage(0);
         ReleaseFlagTable();
         plat::ResetHeadlessAudioConfig();
+        plat::UseHeadlessAudio(false);
         LoaderTest::TearDown();
     }
 

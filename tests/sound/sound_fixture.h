@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "system/files/temp_folder.h"
-#include "platform/headless/audio_headless.h"
+#include "support/audio_headless.h"
 #include "platform/clock.h"
 #include "sound/sound_3d.h"
 #include "sound/sound_bank.h"
@@ -75,6 +75,7 @@ protected:
     {
         TempFolderTest::SetUp();
         plat::ResetHeadlessAudioConfig();
+        plat::UseHeadlessAudio();
         plat::SetClock(&m_clock);
         m_pHeapBuffer = AlignedAlloc(kHeapBytes, 16);
         m_heap.Init(m_pHeapBuffer, kHeapBytes);
@@ -90,6 +91,7 @@ protected:
         AlignedFree(m_pHeapBuffer);
         plat::SetClock(nullptr);
         plat::ResetHeadlessAudioConfig();
+        plat::UseHeadlessAudio(false);
         TempFolderTest::TearDown();
     }
 

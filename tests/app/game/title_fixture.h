@@ -460,6 +460,11 @@ protected:
         const int iEnd = m_iPasses + kFightPasses;
         for (int i = 0; i < iSwings && !note() && m_iPasses < iEnd; ++i) {
             CCharacter* pEnemy = NearestEnemy(pPlayer);
+            if (pEnemy == nullptr && s.m_cEnemyMgr.CountLiving() == 0) {
+                // The fight is won: what ends the play (the clear's jingle
+                // on the sound library's thread) takes real time.
+                return RunUntilRealTime(note, std::chrono::seconds(30));
+            }
             if (pEnemy == nullptr) {
                 RunUntil(note, 10);
                 continue;

@@ -1,11 +1,11 @@
 // The headless audio engine: set-up, settings, categories, variables, bank
-// creation and the frame's work; and the engine factory.
+// creation and the frame's work; and its factory.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
-#include "platform/headless/audio_headless_objects.h"
+#include "support/audio_headless_objects.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
@@ -20,17 +20,6 @@ HeadlessAudioConfig& ConfigLocked()
 {
     if (g_pConfig == nullptr) g_pConfig = new HeadlessAudioConfig();
     return *g_pConfig;
-}
-
-std::mutex g_factoryMutex;
-AudioEngineFactory g_pfnFactory = nullptr;
-
-AudioResult CreateHeadlessEngine(u32 uFlags, AudioEngine** ppEngine)
-{
-    if (uFlags != 0) return AUDIO_INVALID_ARG;
-    if (TakeAudioFault(&HeadlessAudioConfig::uFailEngineCreates)) return AUDIO_FAIL;
-    *ppEngine = new HeadlessAudioEngine();
-    return AUDIO_OK;
 }
 
 u32 CountBits(u32 u)
@@ -67,23 +56,17 @@ bool TakeAudioFault(u32 HeadlessAudioConfig::*pCounter)
 
 u64 AudioNow() { return GetClock().Microseconds(); }
 
-AudioResult CreateAudioEngine(u32 uFlags, AudioEngine** ppEngine)
+AudioResult CreateHeadlessAudioEngine(u32 uFlags, AudioEngine** ppEngine)
 {
     if (ppEngine == nullptr) return AUDIO_INVALID_ARG;
     *ppEngine = nullptr;
-    AudioEngineFactory pfn = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_factoryMutex);
-        pfn = g_pfnFactory;
-    }
-    return pfn != nullptr ? pfn(uFlags, ppEngine) : CreateHeadlessEngine(uFlags, ppEngine);
+    if (uFlags != 0) return AUDIO_INVALID_ARG;
+    if (TakeAudioFault(&HeadlessAudioConfig::uFailEngineCreates)) return AUDIO_FAIL;
+    *ppEngine = new HeadlessAudioEngine();
+    return AUDIO_OK;
 }
 
-void SetAudioEngineFactory(AudioEngineFactory pfnFactory)
-{
-    std::lock_guard<std::mutex> lock(g_factoryMutex);
-    g_pfnFactory = pfnFactory;
-}
+void UseHeadlessAudio(bool bOn) { SetAudioEngineFactory(bOn ? &CreateHeadlessAudioEngine : nullptr); }
 
 HeadlessAudio* AsHeadlessAudio(AudioEngine* pEngine)
 {

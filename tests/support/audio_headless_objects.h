@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/audio_format.h"
-#include "platform/headless/audio_headless.h"
+#include "support/audio_headless.h"
 
 namespace plat {
 

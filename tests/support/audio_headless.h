@@ -1,9 +1,12 @@
-// The headless audio engine: banks, cues, categories and variables kept with
-// their states and play positions, without a speaker. Cues advance on the
-// platform clock in DoWork; streamed waves are read from their files as
-// they play. Tests set it up and inject faults through HeadlessAudioConfig
-// (process-wide; change it before the engine is made) and look inside an
-// engine through HeadlessAudio.
+// The headless audio engine of the tests: banks, cues, categories and
+// variables kept with their states and play positions, without a speaker.
+// Cues advance on the platform clock in DoWork, so a test steps them with a
+// virtual clock; streamed waves are read from their files as they play. The
+// program itself always hears through the engine library (faudio/); a test
+// makes CreateAudioEngine answer with this engine (UseHeadlessAudio), sets
+// it up and injects faults through HeadlessAudioConfig (process-wide; change
+// it before the engine is made) and looks inside an engine through
+// HeadlessAudio.
 #pragma once
 
 #include <string>
@@ -26,6 +29,11 @@ struct HeadlessAudioConfig {
     u32 uFailWaveBanks = 0;      // CreateInMemoryWaveBank and CreateStreamingWaveBank
     u32 uFailCueStarts = 0;      // AudioSoundBank::Prepare and Play
 };
+
+// Creates a headless engine (what CreateAudioEngine does while it is in use).
+AudioResult CreateHeadlessAudioEngine(u32 uFlags, AudioEngine** ppEngine);
+// Installs it as the engine factory (true) or goes back to the program's engine (false).
+void UseHeadlessAudio(bool bOn = true);
 
 HeadlessAudioConfig GetHeadlessAudioConfig();
 void SetHeadlessAudioConfig(const HeadlessAudioConfig& config);

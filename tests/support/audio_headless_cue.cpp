@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/headless/audio_headless_objects.h"
+#include "support/audio_headless_objects.h"
 #include "platform/file_system.h"
 
 namespace plat {
