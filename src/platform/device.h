@@ -35,7 +35,6 @@
 namespace plat {
 
 class Device;
-class Texture;
 
 // ----------------------------------------------------------------- records --
 struct Rect {
@@ -148,11 +147,9 @@ static_assert(sizeof(VertexElement) == 8);
 constexpr VertexElement VERTEX_ELEMENT_END = {0xFF, 0, DECLTYPE_UNUSED, 0, 0, 0};
 constexpr u32 MAX_VERTEX_ELEMENTS = 64;  // elements before the end marker
 
-// Register counts of shader constants.
+// Register counts of shader constants (four floats a register).
 constexpr u32 VS_FLOAT_CONSTANTS = 256;
 constexpr u32 PS_FLOAT_CONSTANTS = 224;
-constexpr u32 INT_CONSTANTS = 16;   // each four ints
-constexpr u32 BOOL_CONSTANTS = 16;
 constexpr u32 MAX_STREAMS = 16;
 constexpr u32 MAX_RENDER_TARGETS = 4;
 
@@ -201,8 +198,6 @@ public:
     // surfaces lock only when created lockable; block formats lock whole blocks.
     virtual Result LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags) = 0;
     virtual Result UnlockRect() = 0;
-    // The texture this surface is a level of, with a reference added; RESULT_NOT_FOUND for a standalone surface.
-    virtual Result GetContainer(Texture** ppTexture) = 0;
 };
 
 class Texture : public Resource {
@@ -250,9 +245,6 @@ public:
     virtual Result Present(const Rect* pSource, const Rect* pDest, void* pWindow, const void* pDirty) = 0;
     virtual Result GetDeviceCaps(DeviceCaps* pCaps) = 0;
     virtual Result GetCreationParameters(CreationParameters* pParams) = 0;
-    virtual Result GetDisplayMode(u32 uSwapChain, DisplayMode* pMode) = 0;
-    // Bytes of video memory left for default-pool objects (rounded down to 1 MiB).
-    virtual u32 GetAvailableTextureMem() = 0;
     virtual Result GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface) = 0;
 
     // ---- resources
@@ -261,10 +253,6 @@ public:
                                  Texture** ppTexture) = 0;
     virtual Result CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer) = 0;
     virtual Result CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer) = 0;
-    virtual Result CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality,
-                                      bool bLockable, Surface** ppSurface) = 0;
-    virtual Result CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample,
-                                             u32 uQuality, bool bDiscard, Surface** ppSurface) = 0;
     virtual Result CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
                                                Surface** ppSurface) = 0;
     // Copies (and scales) a rectangle between default-pool surfaces. eFilter is a TextureFilter.
@@ -275,8 +263,6 @@ public:
     // Copies the levels of a system-memory texture into a default-pool texture
     // of the same format and top-level size (as many levels as both have).
     virtual Result UpdateTexture(Texture* pSource, Texture* pDest) = 0;
-    // Fills a rectangle (null: all) of a default-pool surface with a 0xAARRGGBB colour.
-    virtual Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) = 0;
 
     // ---- targets and scenes
     // Target 0 may not be null. Setting target 0 resets the viewport to the whole target.
@@ -326,20 +312,13 @@ public:
     virtual Result CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader) = 0;
     virtual Result SetPixelShader(PixelShader* pShader) = 0;
     virtual Result GetPixelShader(PixelShader** ppShader) = 0;
-    // Constants: uCount registers from uStart (floats and ints four per register, bools one).
-    // A range past the last register fails and changes nothing.
+    // Float constants: uCount registers of four from uStart. A range past the
+    // last register fails and changes nothing. A shader's integer and boolean
+    // registers always read zero.
     virtual Result SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount) = 0;
     virtual Result GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount) = 0;
-    virtual Result SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount) = 0;
-    virtual Result GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount) = 0;
-    virtual Result SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount) = 0;
-    virtual Result GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount) = 0;
     virtual Result SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount) = 0;
     virtual Result GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount) = 0;
-    virtual Result SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount) = 0;
-    virtual Result GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount) = 0;
-    virtual Result SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount) = 0;
-    virtual Result GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount) = 0;
 
     // ---- draws (between BeginScene and EndScene)
     // A draw is refused (RESULT_INVALID_CALL, nothing read) when it would read

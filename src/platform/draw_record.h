@@ -45,8 +45,6 @@ struct StateBlock {
 struct ShaderConstants {
     std::array<std::array<f32, 4>, VS_FLOAT_CONSTANTS> vsFloat{};
     std::array<std::array<f32, 4>, PS_FLOAT_CONSTANTS> psFloat{};
-    std::array<std::array<s32, 4>, INT_CONSTANTS> vsInt{}, psInt{};
-    std::array<s32, BOOL_CONSTANTS> vsBool{}, psBool{};
 };
 
 // One frame's shader constants: their values when the frame began and every
@@ -55,14 +53,14 @@ struct ShaderConstants {
 // worked out when someone asks.
 class ConstantLog {
 public:
-    enum Bank : u8 { VS_FLOAT, PS_FLOAT, VS_INT, PS_INT, VS_BOOL, PS_BOOL, RESET_ALL };
+    enum Bank : u8 { VS_FLOAT, PS_FLOAT, RESET_ALL };
 
     explicit ConstantLog(const ShaderConstants& start) : m_start(start) {}
     ConstantLog(const ConstantLog& other) : m_start(other.m_start), m_writes(other.m_writes) {}
     ConstantLog& operator=(const ConstantLog&) = delete;
 
-    // Four words (a float or int register) or one (a bool register).
-    void Write(Bank eBank, u32 uRegister, const void* pValue);
+    // One register's four floats.
+    void Write(Bank eBank, u32 uRegister, const f32* pValue);
     void ResetAll() { m_writes.push_back({RESET_ALL, 0, {}}); }
     u32 Size() const { return static_cast<u32>(m_writes.size()); }
     void Reserve(u32 uWrites) { m_writes.reserve(uWrites); }
@@ -73,7 +71,7 @@ private:
     struct Entry {
         Bank eBank;
         u16 uRegister;
-        std::array<u32, 4> auWords;
+        std::array<f32, 4> afValue;
     };
     ShaderConstants m_start;
     std::vector<Entry> m_writes;
@@ -148,7 +146,7 @@ struct ClearRecord {
 struct CopyRecord {
     u32 uSource;
     u32 uDest;
-    u32 uFilter;  // TextureFilter; 0 for GetRenderTargetData and ColorFill
+    u32 uFilter;  // TextureFilter; 0 for GetRenderTargetData and UpdateTexture
     Result eResult;
 };
 

@@ -1,7 +1,6 @@
 // Input devices of the platform layer: the system keyboard (a 256-byte state
-// of scan codes), the system mouse (relative motion, wheel and eight buttons,
-// with an optional event buffer) and game pads 0..3 (buttons, two sticks, two
-// triggers, connected or not).
+// of scan codes), the system mouse (relative motion, wheel and eight buttons)
+// and game pads 0..3 (buttons, two sticks, two triggers, connected or not).
 //
 // Key and button numbers are the data's: key bindings in the system save hold
 // these scan codes, and pad states carry these button bits, so the values of
@@ -13,7 +12,6 @@
 // use. Everything runs on the main thread.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -178,16 +176,6 @@ struct MouseState {
 };
 static_assert(sizeof(MouseState) == 20);
 
-// One buffered mouse event: an axis moved (value = motion) or a button
-// changed (value = KEY_DOWN_BIT or 0). Sequence numbers grow by one an event.
-struct MouseEvent {
-    enum Kind : std::uint8_t { MOTION_X, MOTION_Y, WHEEL, BUTTON };
-    Kind eKind = MOTION_X;
-    std::uint8_t uButton = 0;
-    std::int32_t iValue = 0;
-    std::uint32_t uSequence = 0;
-};
-
 // Results of device calls.
 enum class InputResult {
     OK,               // done
@@ -195,12 +183,11 @@ enum class InputResult {
     NOT_ACQUIRED,     // the device is not acquired (lost focus, or never acquired)
     INPUT_LOST,       // the device lost its input since the last call; acquire it again
     FAILED,           // any other failure
-    BUFFER_OVERFLOW,  // ReadBuffered: events were dropped since the last read (what is left is returned)
 };
 
 inline bool Succeeded(InputResult e)
 {
-    return e == InputResult::OK || e == InputResult::ALREADY || e == InputResult::BUFFER_OVERFLOW;
+    return e == InputResult::OK || e == InputResult::ALREADY;
 }
 
 // Cooperation flags: exclusive or not, and whether the device keeps working
@@ -228,15 +215,15 @@ class MouseDevice {
 public:
     virtual ~MouseDevice() = default;
     virtual InputResult SetCooperation(std::uint32_t uFlags) = 0;
-    // Number of events kept for ReadBuffered; 0 keeps none.
+    // The size of the device's event buffer, in events; set before the device
+    // is acquired (FAILED after). The mouse is read by its state alone
+    // (GetState), which the size does not change.
     virtual InputResult SetBufferSize(std::uint32_t uEvents) = 0;
     virtual InputResult Acquire() = 0;
     virtual InputResult Unacquire() = 0;
     // Motion since the last successful GetState and the buttons now; on
     // failure the state is left as it was.
     virtual InputResult GetState(MouseState& rState) = 0;
-    // Takes up to uMax buffered events, oldest first; *pCount = the number taken.
-    virtual InputResult ReadBuffered(MouseEvent* pEvents, std::size_t uMax, std::size_t* pCount) = 0;
 };
 
 struct InputEvent;  // headless_input.h

@@ -108,19 +108,14 @@ public:
     Result Present(const Rect* pSource, const Rect* pDest, void* pWindow, const void* pDirty) override { return m_pInner->Present(pSource, pDest, pWindow, pDirty); }
     Result GetDeviceCaps(DeviceCaps* pCaps) override { return m_pInner->GetDeviceCaps(pCaps); }
     Result GetCreationParameters(CreationParameters* pParams) override { return m_pInner->GetCreationParameters(pParams); }
-    Result GetDisplayMode(u32 uSwapChain, DisplayMode* pMode) override { return m_pInner->GetDisplayMode(uSwapChain, pMode); }
-    u32 GetAvailableTextureMem() override { return m_pInner->GetAvailableTextureMem(); }
     Result GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface) override { return m_pInner->GetBackBuffer(uSwapChain, uIndex, eType, ppSurface); }
     Result CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool, Texture** ppTexture) override { return m_pInner->CreateTexture(uWidth, uHeight, uLevels, uUsage, eFormat, ePool, ppTexture); }
     Result CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer) override { return m_pInner->CreateVertexBuffer(uLength, uUsage, uFvf, ePool, ppBuffer); }
     Result CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer) override { return m_pInner->CreateIndexBuffer(uLength, uUsage, eFormat, ePool, ppBuffer); }
-    Result CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality, bool bLockable, Surface** ppSurface) override { return m_pInner->CreateRenderTarget(uWidth, uHeight, eFormat, uMultiSample, uQuality, bLockable, ppSurface); }
-    Result CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality, bool bDiscard, Surface** ppSurface) override { return m_pInner->CreateDepthStencilSurface(uWidth, uHeight, eFormat, uMultiSample, uQuality, bDiscard, ppSurface); }
     Result CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool, Surface** ppSurface) override { return m_pInner->CreateOffscreenPlainSurface(uWidth, uHeight, eFormat, ePool, ppSurface); }
     Result StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect, u32 eFilter) override { return m_pInner->StretchRect(pSource, pSourceRect, pDest, pDestRect, eFilter); }
     Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) override { return m_pInner->GetRenderTargetData(pRenderTarget, pDest); }
     Result UpdateTexture(Texture* pSource, Texture* pDest) override { return m_pInner->UpdateTexture(pSource, pDest); }
-    Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) override { return m_pInner->ColorFill(pSurface, pRect, uColor); }
     Result SetRenderTarget(u32 uIndex, Surface* pSurface) override { return m_pInner->SetRenderTarget(uIndex, pSurface); }
     Result GetRenderTarget(u32 uIndex, Surface** ppSurface) override { return m_pInner->GetRenderTarget(uIndex, ppSurface); }
     Result SetDepthStencilSurface(Surface* pSurface) override { return m_pInner->SetDepthStencilSurface(pSurface); }
@@ -151,15 +146,7 @@ public:
     Result CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader) override { return m_pInner->CreatePixelShader(pTokens, uByteSize, ppShader); }
     Result GetPixelShader(PixelShader** ppShader) override { return m_pInner->GetPixelShader(ppShader); }
     Result GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount) override { return m_pInner->GetVertexShaderConstantF(uStart, pData, uCount); }
-    Result SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override { return m_pInner->SetVertexShaderConstantI(uStart, pData, uCount); }
-    Result GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount) override { return m_pInner->GetVertexShaderConstantI(uStart, pData, uCount); }
-    Result SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override { return m_pInner->SetVertexShaderConstantB(uStart, pData, uCount); }
-    Result GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount) override { return m_pInner->GetVertexShaderConstantB(uStart, pData, uCount); }
     Result GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount) override { return m_pInner->GetPixelShaderConstantF(uStart, pData, uCount); }
-    Result SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override { return m_pInner->SetPixelShaderConstantI(uStart, pData, uCount); }
-    Result GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount) override { return m_pInner->GetPixelShaderConstantI(uStart, pData, uCount); }
-    Result SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override { return m_pInner->SetPixelShaderConstantB(uStart, pData, uCount); }
-    Result GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount) override { return m_pInner->GetPixelShaderConstantB(uStart, pData, uCount); }
     Result DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount) override { return m_pInner->DrawPrimitive(eType, uStartVertex, uPrimitiveCount); }
     Result DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices, u32 uStartIndex, u32 uPrimitiveCount) override { return m_pInner->DrawIndexedPrimitive(eType, iBaseVertex, uMinIndex, uNumVertices, uStartIndex, uPrimitiveCount); }
     Result DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount, const void* pVertices, u32 uStride) override { return m_pInner->DrawPrimitiveUP(eType, uPrimitiveCount, pVertices, uStride); }

@@ -188,16 +188,12 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
 {
     const f32 one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const f32 two[8] = {2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 3.0f, 3.0f};
-    const s32 ints[4] = {7, 8, 9, 10};
-    const s32 yes = 5;
     m_pDevice->SetVertexShaderConstantF(3, one, 1);
     m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
 
     // A new frame starts from the registers as they stood.
     m_pDevice->BeginScene();
     m_pDevice->SetVertexShaderConstantF(3, one, 1);  // the same value again
-    m_pDevice->SetPixelShaderConstantI(2, ints, 1);
-    m_pDevice->SetPixelShaderConstantB(1, &yes, 1);
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     m_pDevice->SetVertexShaderConstantF(3, two, 2);
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
@@ -211,9 +207,6 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
     EXPECT_EQ(early.draws[1].VsConstant(3)[0], 2.0f);
     EXPECT_EQ(early.draws[1].VsConstant(3)[4], 3.0f) << "the next register follows";
     const FrameRecord frame = m_pHeadless->GetCurrentFrame();
-    const ShaderConstants& c = frame.draws[0].pConstants->At(frame.draws[0].uConstantWrites);
-    EXPECT_EQ(c.psInt[2][3], 10);
-    EXPECT_EQ(c.psBool[1], 1) << "bools are kept as 0 or 1";
     EXPECT_EQ(frame.draws[1].VsConstant(3)[0], 2.0f);
 
     // A device reset clears every register from there on.

@@ -172,7 +172,7 @@ TEST_F(GfxTest, PresentAndAllocationFaults)
     EXPECT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT, &pMore), RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(m_pDevice->CreateTexture(64, 64, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pMore), RESULT_OK)
         << "managed objects use no video memory";
-    EXPECT_EQ(m_pDevice->GetAvailableTextureMem(), 0u);
+    EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 4096u) << "the whole budget";
     pMore->Release();
     pTexture->Release();
     EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 0u);

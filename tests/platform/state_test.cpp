@@ -85,20 +85,6 @@ TEST_F(GfxTest, ConstantsKeepRegisterBounds)
     f32 back[16] = {};
     ASSERT_EQ(m_pDevice->GetVertexShaderConstantF(252, back, 4), RESULT_OK);
     EXPECT_EQ(std::memcmp(back, matrix, sizeof(matrix)), 0) << "a refused write changed nothing";
-
-    const s32 ints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    s32 intsBack[8] = {};
-    ASSERT_EQ(m_pDevice->SetPixelShaderConstantI(14, ints, 2), RESULT_OK);
-    EXPECT_EQ(m_pDevice->SetPixelShaderConstantI(15, ints, 2), RESULT_INVALID_CALL);
-    m_pDevice->GetPixelShaderConstantI(14, intsBack, 2);
-    EXPECT_EQ(std::memcmp(ints, intsBack, sizeof(ints)), 0);
-
-    const s32 bools[3] = {0, 5, 1};
-    s32 boolsBack[3] = {};
-    ASSERT_EQ(m_pDevice->SetVertexShaderConstantB(13, bools, 3), RESULT_OK);
-    EXPECT_EQ(m_pDevice->SetVertexShaderConstantB(14, bools, 3), RESULT_INVALID_CALL);
-    m_pDevice->GetVertexShaderConstantB(13, boolsBack, 3);
-    EXPECT_EQ(boolsBack[1], 1) << "booleans are stored as 0 or 1";
 }
 
 // A device binds only its own objects: another device's texture or
@@ -239,8 +225,11 @@ TEST_F(GfxTest, ViewportFollowsTheTargetAndTransformsRoundTrip)
     EXPECT_EQ(back.uX, 10u);
     EXPECT_EQ(back.uHeight, 50u);
 
+    Texture* pTargetTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(64, 32, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_DEFAULT, &pTargetTexture),
+              RESULT_OK);
     Surface* pTarget = nullptr;
-    ASSERT_EQ(m_pDevice->CreateRenderTarget(64, 32, FMT_A8R8G8B8, 0, 0, false, &pTarget), RESULT_OK);
+    ASSERT_EQ(pTargetTexture->GetSurfaceLevel(0, &pTarget), RESULT_OK);
     ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTarget), RESULT_OK);
     m_pDevice->GetViewport(&back);
     EXPECT_EQ(back.uWidth, 64u) << "a new target 0 resets the viewport";
@@ -249,6 +238,7 @@ TEST_F(GfxTest, ViewportFollowsTheTargetAndTransformsRoundTrip)
     Surface* pGot = nullptr;
     EXPECT_EQ(m_pDevice->GetRenderTarget(1, &pGot), RESULT_NOT_FOUND);
     pTarget->Release();
+    pTargetTexture->Release();
 
     Matrix4 m = IdentityMatrix();
     m.m[3][0] = 5.0f;

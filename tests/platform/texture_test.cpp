@@ -130,16 +130,22 @@ TEST_F(GfxTest, ClearWritesTheColourDepthAndStencilInsideTheViewport)
 
 TEST_F(GfxTest, SurfaceCopiesScaleAndConvert)
 {
-    ASSERT_EQ(MakeDevice(Windowed(8, 8)), RESULT_OK);
+    PresentParams params = Windowed(8, 8);
+    params.eBackBufferFormat = FMT_A8R8G8B8;
+    ASSERT_EQ(MakeDevice(params), RESULT_OK);
+    // The source is the back buffer (render target 0), its left half white.
     Surface* pSource = nullptr;
+    Texture* pHalfTexture = nullptr;
     Surface* pHalf = nullptr;
     Surface* pSystem = nullptr;
-    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, false, &pSource), RESULT_OK);
-    ASSERT_EQ(m_pDevice->CreateRenderTarget(4, 4, FMT_A16B16G16R16F, 0, 0, false, &pHalf), RESULT_OK);
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, BACK_BUFFER_MONO, &pSource), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 1, USAGE_RENDER_TARGET, FMT_A16B16G16R16F, POOL_DEFAULT, &pHalfTexture),
+              RESULT_OK);
+    ASSERT_EQ(pHalfTexture->GetSurfaceLevel(0, &pHalf), RESULT_OK);
     ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(8, 8, FMT_A8R8G8B8, POOL_SYSTEM_MEM, &pSystem), RESULT_OK);
-    ASSERT_EQ(m_pDevice->ColorFill(pSource, nullptr, 0xFF204080u), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF204080u, 1.0f, 0), RESULT_OK);
     const Rect left = {0, 0, 4, 8};
-    ASSERT_EQ(m_pDevice->ColorFill(pSource, &left, 0xFFFFFFFFu), RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(1, &left, CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), RESULT_OK);
     ASSERT_EQ(m_pDevice->StretchRect(pSource, nullptr, pHalf, nullptr, FILTER_POINT), RESULT_OK);
     ColorF c;
     ASSERT_TRUE(m_pHeadless->ReadPixel(pHalf, 0, 0, &c));
@@ -159,6 +165,7 @@ TEST_F(GfxTest, SurfaceCopiesScaleAndConvert)
     EXPECT_EQ(pSource->LockRect(&locked, nullptr, 0), RESULT_INVALID_CALL) << "not made lockable";
     pSource->Release();
     pHalf->Release();
+    pHalfTexture->Release();
     pSystem->Release();
 }
 
@@ -201,17 +208,27 @@ TEST_F(GfxTest, ARenderTargetIsWrittenAsThePngItHolds)
 // the cleared pixels; a whole copy over a noted clear replaces it.
 TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
 {
-    ASSERT_EQ(MakeDevice(Windowed(8, 8)), RESULT_OK);
-    Surface* pTarget = nullptr;
+    PresentParams params = Windowed(8, 8);
+    params.eBackBufferFormat = FMT_A8R8G8B8;
+    params.uFlags = 1;  // a lockable back buffer
+    ASSERT_EQ(MakeDevice(params), RESULT_OK);
+    Surface* pTarget = nullptr;  // the back buffer, the one target that locks
     Surface* pCopy = nullptr;
     Surface* pSystem = nullptr;
     Surface* pDepthA = nullptr;
     Surface* pDepthB = nullptr;
-    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, true, &pTarget), RESULT_OK);
-    ASSERT_EQ(m_pDevice->CreateRenderTarget(8, 8, FMT_A8R8G8B8, 0, 0, false, &pCopy), RESULT_OK);
+    Texture* pCopyTexture = nullptr;
+    Texture* pDepthTextures[2] = {};
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, BACK_BUFFER_MONO, &pTarget), RESULT_OK);
+    ASSERT_EQ(m_pDevice->CreateTexture(8, 8, 1, USAGE_RENDER_TARGET, FMT_A8R8G8B8, POOL_DEFAULT, &pCopyTexture),
+              RESULT_OK);
+    ASSERT_EQ(pCopyTexture->GetSurfaceLevel(0, &pCopy), RESULT_OK);
     ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(8, 8, FMT_A8R8G8B8, POOL_SYSTEM_MEM, &pSystem), RESULT_OK);
-    ASSERT_EQ(m_pDevice->CreateDepthStencilSurface(8, 8, FMT_D24S8, 0, 0, false, &pDepthA), RESULT_OK);
-    ASSERT_EQ(m_pDevice->CreateDepthStencilSurface(8, 8, FMT_D24S8, 0, 0, false, &pDepthB), RESULT_OK);
+    for (Texture*& p : pDepthTextures) {
+        ASSERT_EQ(m_pDevice->CreateTexture(8, 8, 1, USAGE_DEPTH_STENCIL, FMT_D24S8, POOL_DEFAULT, &p), RESULT_OK);
+    }
+    ASSERT_EQ(pDepthTextures[0]->GetSurfaceLevel(0, &pDepthA), RESULT_OK);
+    ASSERT_EQ(pDepthTextures[1]->GetSurfaceLevel(0, &pDepthB), RESULT_OK);
     ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTarget), RESULT_OK);
 
     // Two whole clears: the second wins; a lock reads it.
@@ -271,7 +288,8 @@ TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
     EXPECT_EQ(fDepth, 1.0f);
     EXPECT_EQ(uStencil, 6u);
 
-    m_pDevice->SetRenderTarget(0, nullptr);
+    m_pDevice->SetRenderTarget(0, pTarget);
     m_pDevice->SetDepthStencilSurface(nullptr);
     for (Surface* p : {pTarget, pCopy, pSystem, pDepthA, pDepthB}) p->Release();
+    for (Texture* p : {pCopyTexture, pDepthTextures[0], pDepthTextures[1]}) p->Release();
 }

@@ -373,8 +373,6 @@ void GlRenderer::UploadConstants(const GlProgram& rProgram)
     for (int iKind = 0; iKind < 2; ++iKind) {
         const GlShaderCode& code = *pCodes[iKind];
         const GLint iFloat = iKind == 0 ? rProgram.iVsFloat : rProgram.iPsFloat;
-        const GLint iInt = iKind == 0 ? rProgram.iVsInt : rProgram.iPsInt;
-        const GLint iBool = iKind == 0 ? rProgram.iVsBool : rProgram.iPsBool;
         const u32 uLimit = iKind == 0 ? VS_FLOAT_CONSTANTS : PS_FLOAT_CONSTANTS;
         if (iFloat >= 0) {
             m_scratchFloats.clear();
@@ -386,28 +384,6 @@ void GlRenderer::UploadConstants(const GlProgram& rProgram)
                 }
             }
             glUniform4fv(iFloat, static_cast<GLsizei>(m_scratchFloats.size() / 4), m_scratchFloats.data());
-        }
-        if (iInt >= 0) {
-            std::vector<GLint> ints;
-            for (const auto& r : code.ints) {
-                for (u32 i = 0; i < r.uCount; ++i) {
-                    const u32 uReg = r.uRegister + i;
-                    for (int k = 0; k < 4; ++k) {
-                        ints.push_back(uReg < INT_CONSTANTS ? (iKind == 0 ? c.vsInt[uReg][k] : c.psInt[uReg][k]) : 0);
-                    }
-                }
-            }
-            glUniform4iv(iInt, static_cast<GLsizei>(ints.size() / 4), ints.data());
-        }
-        if (iBool >= 0) {
-            std::vector<GLint> bools;
-            for (const auto& r : code.bools) {
-                for (u32 i = 0; i < r.uCount; ++i) {
-                    const u32 uReg = r.uRegister + i;
-                    bools.push_back(uReg < BOOL_CONSTANTS ? ((iKind == 0 ? c.vsBool[uReg] : c.psBool[uReg]) != 0) : 0);
-                }
-            }
-            glUniform1iv(iBool, static_cast<GLsizei>(bools.size()), bools.data());
         }
     }
 }

@@ -458,20 +458,6 @@ bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 u
     return true;
 }
 
-bool GlRenderer::ColorFillHere(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
-{
-    const Entered entered(*this);
-    Context* pCtx = entered.Get();
-    if (pCtx == nullptr || !AttachOne(*pCtx, pCtx->uDrawFbo, pSurface, false)) return false;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    ClearColorOf(uColor);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(rRect.iLeft, rRect.iTop, rRect.iRight - rRect.iLeft, rRect.iBottom - rRect.iTop);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    return true;
-}
-
 bool GlRenderer::StretchRectHere(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
                                  u32 eFilter)
 {
@@ -657,13 +643,6 @@ bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColo
 {
     bool bDone = false;
     m_thread.Run([&] { bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil); });
-    return bDone;
-}
-
-bool GlRenderer::ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor)
-{
-    bool bDone = false;
-    m_thread.Run([&] { bDone = ColorFillHere(pSurface, rRect, uColor); });
     return bDone;
 }
 

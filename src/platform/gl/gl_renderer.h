@@ -54,7 +54,6 @@ public:
     bool Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil) override;
     bool StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
                      u32 eFilter) override;
-    bool ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor) override;
     void EndScene() override;
     Result Present(const Rect* pSource, const Rect* pDest) override;
     void Reset(const PresentParams& rParams) override;
@@ -117,7 +116,6 @@ private:
     bool ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil);
     bool StretchRectHere(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
                          u32 eFilter);
-    bool ColorFillHere(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor);
     Result PresentHere();
     void ResetHere(const PresentParams& rParams);
     void DownloadHere(HeadlessSurface* pSurface);

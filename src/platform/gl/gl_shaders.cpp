@@ -76,6 +76,19 @@ u32 Slots(const std::vector<GlShaderCode::Range>& ranges)
     return n;
 }
 
+// Sets uSlots elements of an ivec4 (uWidth 4) or bool (uWidth 1) uniform
+// array of the program in use to zero; nothing when the program has none.
+void ZeroUniforms(GLint iLocation, u32 uSlots, u32 uWidth)
+{
+    if (iLocation < 0 || uSlots == 0) return;
+    const std::vector<GLint> zeros(static_cast<size_t>(uSlots) * uWidth, 0);
+    if (uWidth == 4) {
+        glUniform4iv(iLocation, static_cast<GLsizei>(uSlots), zeros.data());
+    } else {
+        glUniform1iv(iLocation, static_cast<GLsizei>(uSlots), zeros.data());
+    }
+}
+
 }  // namespace
 
 bool TranslateShader(const u32* pTokens, u32 uTokenCount, bool bPixel, GlShaderCode* pOut, std::string* pError)
@@ -140,18 +153,16 @@ bool LinkGlProgram(const GlShaderCode& vs, const GlShaderCode& ps, GlProgram* pO
     if (!Link(vs.sSource, ps.sSource, &program, pError)) return false;
     const GLuint p = program.uProgram;
     program.iVsFloat = glGetUniformLocation(p, "vs_uniforms_vec4");
-    program.iVsInt = glGetUniformLocation(p, "vs_uniforms_ivec4");
-    program.iVsBool = glGetUniformLocation(p, "vs_uniforms_bool");
     program.iPsFloat = glGetUniformLocation(p, "ps_uniforms_vec4");
-    program.iPsInt = glGetUniformLocation(p, "ps_uniforms_ivec4");
-    program.iPsBool = glGetUniformLocation(p, "ps_uniforms_bool");
     program.uVsFloatSlots = Slots(vs.floats);
-    program.uVsIntSlots = Slots(vs.ints);
-    program.uVsBoolSlots = Slots(vs.bools);
     program.uPsFloatSlots = Slots(ps.floats);
-    program.uPsIntSlots = Slots(ps.ints);
-    program.uPsBoolSlots = Slots(ps.bools);
     glUseProgram(p);
+    // The device has no integer or boolean registers to set: the ones a
+    // program reads hold zero, written once here.
+    ZeroUniforms(glGetUniformLocation(p, "vs_uniforms_ivec4"), Slots(vs.ints), 4);
+    ZeroUniforms(glGetUniformLocation(p, "vs_uniforms_bool"), Slots(vs.bools), 1);
+    ZeroUniforms(glGetUniformLocation(p, "ps_uniforms_ivec4"), Slots(ps.ints), 4);
+    ZeroUniforms(glGetUniformLocation(p, "ps_uniforms_bool"), Slots(ps.bools), 1);
     // Pixel samplers use texture units 0..15, vertex samplers 16..19.
     for (const auto& s : ps.samplers) {
         const GLint iLoc = glGetUniformLocation(p, s.sName.c_str());

@@ -43,16 +43,14 @@ bool TranslateShader(const u32* pTokens, u32 uTokenCount, bool bPixel, GlShaderC
 struct GlProgram {
     GLuint uProgram = 0;
     bool bFailed = false;
-    GLint iVsFloat = -1, iVsInt = -1, iVsBool = -1;
-    GLint iPsFloat = -1, iPsInt = -1, iPsBool = -1;
+    GLint iVsFloat = -1, iPsFloat = -1;
     GLint iFixup = -1;
     struct Input {
         u32 uUsage, uIndex;
         GLint iLocation;
     };
     std::vector<Input> inputs;
-    u32 uVsFloatSlots = 0, uVsIntSlots = 0, uVsBoolSlots = 0;
-    u32 uPsFloatSlots = 0, uPsIntSlots = 0, uPsBoolSlots = 0;
+    u32 uVsFloatSlots = 0, uPsFloatSlots = 0;
     // A program of draws without shaders, and its uniforms.
     bool bFixedFunction = false;
     struct FixedUniforms {

@@ -444,14 +444,6 @@ Result HeadlessDevice::ReserveVideoMemory(u64 uBytes)
     return RESULT_OK;
 }
 
-u32 HeadlessDevice::GetAvailableTextureMem()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const u64 uFree = m_uVideoBudget > m_uVideoUsed ? m_uVideoBudget - m_uVideoUsed : 0;
-    const u64 uRounded = uFree & ~static_cast<u64>(0xFFFFF);
-    return uRounded > 0xFFFFFFFFull ? 0xFFF00000u : static_cast<u32>(uRounded);
-}
-
 // ----------------------------------------------------- lost and reset --
 bool HeadlessDevice::IsFullScreenGivenUp() const
 {
@@ -590,19 +582,6 @@ Result HeadlessDevice::GetCreationParameters(CreationParameters* pParams)
     if (pParams == nullptr) return RESULT_INVALID_CALL;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     *pParams = m_creation;
-    return RESULT_OK;
-}
-
-Result HeadlessDevice::GetDisplayMode(u32 uSwapChain, DisplayMode* pMode)
-{
-    if (pMode == nullptr || uSwapChain != 0) return RESULT_INVALID_CALL;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_present.bWindowed) {
-        *pMode = m_config.desktopMode;
-    } else {
-        *pMode = {m_present.uBackBufferWidth, m_present.uBackBufferHeight, m_present.uFullScreenRefreshRate,
-                  DisplayFormatOf(m_present.eBackBufferFormat)};
-    }
     return RESULT_OK;
 }
 

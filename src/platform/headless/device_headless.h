@@ -116,25 +116,18 @@ public:
     Result Present(const Rect* pSource, const Rect* pDest, void* pWindow, const void* pDirty) override;
     Result GetDeviceCaps(DeviceCaps* pCaps) override;
     Result GetCreationParameters(CreationParameters* pParams) override;
-    Result GetDisplayMode(u32 uSwapChain, DisplayMode* pMode) override;
-    u32 GetAvailableTextureMem() override;
     Result GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface) override;
 
     Result CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
                          Texture** ppTexture) override;
     Result CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer) override;
     Result CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer) override;
-    Result CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality,
-                              bool bLockable, Surface** ppSurface) override;
-    Result CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32 uQuality,
-                                     bool bDiscard, Surface** ppSurface) override;
     Result CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
                                        Surface** ppSurface) override;
     Result StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
                        u32 eFilter) override;
     Result GetRenderTargetData(Surface* pRenderTarget, Surface* pDest) override;
     Result UpdateTexture(Texture* pSource, Texture* pDest) override;
-    Result ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor) override;
 
     Result SetRenderTarget(u32 uIndex, Surface* pSurface) override;
     Result GetRenderTarget(u32 uIndex, Surface** ppSurface) override;
@@ -177,16 +170,8 @@ public:
     Result GetPixelShader(PixelShader** ppShader) override;
     Result SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount) override;
     Result GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount) override;
-    Result SetVertexShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override;
-    Result GetVertexShaderConstantI(u32 uStart, s32* pData, u32 uCount) override;
-    Result SetVertexShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override;
-    Result GetVertexShaderConstantB(u32 uStart, s32* pData, u32 uCount) override;
     Result SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount) override;
     Result GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount) override;
-    Result SetPixelShaderConstantI(u32 uStart, const s32* pData, u32 uCount) override;
-    Result GetPixelShaderConstantI(u32 uStart, s32* pData, u32 uCount) override;
-    Result SetPixelShaderConstantB(u32 uStart, const s32* pData, u32 uCount) override;
-    Result GetPixelShaderConstantB(u32 uStart, s32* pData, u32 uCount) override;
 
     Result DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount) override;
     Result DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices,
@@ -239,8 +224,6 @@ private:
     Result TakeAllocationFault();
     Result CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
                                Texture** ppTexture);
-    Result CreateSurfaceLocked(u32 uWidth, u32 uHeight, Format eFormat, u32 uUsage, Pool ePool, bool bLockable,
-                               HeadlessSurface** ppSurface);
 
     Result Draw(DrawInput& input);
     void UnbindAfterUserDraw();

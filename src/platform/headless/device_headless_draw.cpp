@@ -73,10 +73,10 @@ u32 DrawRecord::Texture(u32 uSampler) const
     return iSlot < 0 ? 0 : auTextures[iSlot];
 }
 
-void ConstantLog::Write(Bank eBank, u32 uRegister, const void* pValue)
+void ConstantLog::Write(Bank eBank, u32 uRegister, const f32* pValue)
 {
     Entry e{eBank, static_cast<u16>(uRegister), {}};
-    std::memcpy(e.auWords.data(), pValue, eBank == VS_BOOL || eBank == PS_BOOL ? 4 : 16);
+    std::memcpy(e.afValue.data(), pValue, sizeof(e.afValue));
     m_writes.push_back(e);
 }
 
@@ -91,12 +91,8 @@ const ShaderConstants& ConstantLog::At(u32 uWrites) const
             const Entry& e = m_writes[i];
             const u32 r = e.uRegister;
             switch (e.eBank) {
-                case VS_FLOAT: std::memcpy(pValues->vsFloat[r].data(), e.auWords.data(), 16); break;
-                case PS_FLOAT: std::memcpy(pValues->psFloat[r].data(), e.auWords.data(), 16); break;
-                case VS_INT: std::memcpy(pValues->vsInt[r].data(), e.auWords.data(), 16); break;
-                case PS_INT: std::memcpy(pValues->psInt[r].data(), e.auWords.data(), 16); break;
-                case VS_BOOL: std::memcpy(&pValues->vsBool[r], e.auWords.data(), 4); break;
-                case PS_BOOL: std::memcpy(&pValues->psBool[r], e.auWords.data(), 4); break;
+                case VS_FLOAT: pValues->vsFloat[r] = e.afValue; break;
+                case PS_FLOAT: pValues->psFloat[r] = e.afValue; break;
                 case RESET_ALL: *pValues = ShaderConstants(); break;
             }
         }

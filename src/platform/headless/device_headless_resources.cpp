@@ -35,8 +35,6 @@ constexpr u32 TEXTURE_USAGES = USAGE_RENDER_TARGET | USAGE_DEPTH_STENCIL | USAGE
 constexpr u32 BUFFER_USAGES = USAGE_WRITE_ONLY | USAGE_DYNAMIC | USAGE_SOFTWARE_PROCESSING | USAGE_DONOT_CLIP |
                               USAGE_POINTS;
 
-bool IsLockableDepth(Format eFormat) { return eFormat == FMT_D16_LOCKABLE || eFormat == FMT_D32F_LOCKABLE; }
-
 // Intersection of two rectangles; false when empty.
 bool Intersect(const Rect& a, const Rect& b, Rect* pOut)
 {
@@ -228,15 +226,18 @@ Result HeadlessDevice::CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat
 }
 
 // ---------------------------------------------------------------- surfaces --
-Result HeadlessDevice::CreateSurfaceLocked(u32 uWidth, u32 uHeight, Format eFormat, u32 uUsage, Pool ePool,
-                                           bool bLockable, HeadlessSurface** ppSurface)
+Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
+                                                   Surface** ppSurface)
 {
+    DEVICE_LOCK;
+    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
     *ppSurface = nullptr;
+    if (ePool == POOL_MANAGED || ePool > POOL_SCRATCH || IsDepthFormat(eFormat)) return RESULT_INVALID_CALL;
     if (uWidth == 0 || uHeight == 0 || uWidth > m_caps.uMaxTextureWidth || uHeight > m_caps.uMaxTextureHeight) {
         return RESULT_INVALID_CALL;
     }
     if (ePool == POOL_SCRATCH ? !IsKnownFormat(eFormat)
-                              : !HeadlessSupportsFormat(eFormat, uUsage, RESOURCE_SURFACE, false)) {
+                              : !HeadlessSupportsFormat(eFormat, 0, RESOURCE_SURFACE, false)) {
         return RESULT_INVALID_CALL;
     }
     if (IsBlockFormat(eFormat) && ((uWidth % 4) != 0 || (uHeight % 4) != 0)) return RESULT_INVALID_CALL;
@@ -246,51 +247,11 @@ Result HeadlessDevice::CreateSurfaceLocked(u32 uWidth, u32 uHeight, Format eForm
         const Result eReserve = ReserveVideoMemory(uBytes);
         if (eReserve != RESULT_OK) return eReserve;
     }
-    auto* p = new HeadlessSurface(shared_from_this(), eFormat, uWidth, uHeight, uUsage, ePool, bLockable,
+    auto* p = new HeadlessSurface(shared_from_this(), eFormat, uWidth, uHeight, 0, ePool, true,
                                   ePool == POOL_DEFAULT ? uBytes : 0);
     Register(p);
     *ppSurface = p;
     return RESULT_OK;
-}
-
-Result HeadlessDevice::CreateRenderTarget(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32,
-                                          bool bLockable, Surface** ppSurface)
-{
-    DEVICE_LOCK;
-    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
-    *ppSurface = nullptr;
-    if (uMultiSample != 0) return RESULT_INVALID_CALL;
-    HeadlessSurface* p = nullptr;
-    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, USAGE_RENDER_TARGET, POOL_DEFAULT, bLockable, &p);
-    *ppSurface = p;
-    return e;
-}
-
-Result HeadlessDevice::CreateDepthStencilSurface(u32 uWidth, u32 uHeight, Format eFormat, u32 uMultiSample, u32,
-                                                 bool, Surface** ppSurface)
-{
-    DEVICE_LOCK;
-    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
-    *ppSurface = nullptr;
-    if (uMultiSample != 0) return RESULT_INVALID_CALL;
-    HeadlessSurface* p = nullptr;
-    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, USAGE_DEPTH_STENCIL, POOL_DEFAULT,
-                                         IsLockableDepth(eFormat), &p);
-    *ppSurface = p;
-    return e;
-}
-
-Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
-                                                   Surface** ppSurface)
-{
-    DEVICE_LOCK;
-    if (ppSurface == nullptr) return RESULT_INVALID_CALL;
-    *ppSurface = nullptr;
-    if (ePool == POOL_MANAGED || ePool > POOL_SCRATCH || IsDepthFormat(eFormat)) return RESULT_INVALID_CALL;
-    HeadlessSurface* p = nullptr;
-    const Result e = CreateSurfaceLocked(uWidth, uHeight, eFormat, 0, ePool, true, &p);
-    *ppSurface = p;
-    return e;
 }
 
 // ------------------------------------------------------------------ copies --
@@ -387,33 +348,6 @@ Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
         eResult = RESULT_OK;
     }
     m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
-    return eResult;
-}
-
-Result HeadlessDevice::ColorFill(Surface* pSurface, const Rect* pRect, u32 uColor)
-{
-    DEVICE_LOCK;
-    auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
-    Result eResult = RESULT_INVALID_CALL;
-    if (p != nullptr && p->Owner() == this && p->ObjectPool() == POOL_DEFAULT &&
-        ((p->Usage() & USAGE_RENDER_TARGET) != 0 || (p->Container() == nullptr && p->Usage() == 0))) {
-        PixelLevel& px = p->Pixels();
-        Rect r;
-        const FormatInfo* pInfo = GetFormatInfo(px.eFormat);
-        if (pInfo->bColor && ResolveRect(pRect, px.uWidth, px.uHeight, px.eFormat, &r)) {
-            if (m_eStatus == DEVICE_STATUS_OK) {
-                if (m_pRenderer && m_pRenderer->ColorFill(p, r, uColor)) {
-                    px.bRendererNewer = true;
-                } else {
-                    SyncForMemory(p);
-                    FillColor(px, r, uColor);
-                    MemoryWritten(p);
-                }
-            }
-            eResult = RESULT_OK;
-        }
-    }
-    m_frame.copies.push_back({0, pSurface ? pSurface->GetSerial() : 0, 0, eResult});
     return eResult;
 }
 

@@ -35,7 +35,6 @@ public:
     // Copies the renderer may do itself (both rectangles resolved); false: the device copies in memory.
     virtual bool StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest,
                              const Rect& rDest, u32 eFilter) = 0;
-    virtual bool ColorFill(HeadlessSurface* pSurface, const Rect& rRect, u32 uColor) = 0;
     virtual void EndScene() = 0;
     // Shows the back buffer; RESULT_OK or the failure Present reports.
     virtual Result Present(const Rect* pSource, const Rect* pDest) = 0;

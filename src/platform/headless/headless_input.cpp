@@ -98,11 +98,11 @@ void HeadlessInput::Apply(const InputEvent& rEvent)
         m_aKeys[iA] = rEvent.eKind == InputEventKind::KEY_DOWN ? KEY_DOWN_BIT : 0;
         return;
     case InputEventKind::MOUSE_MOVE:
-        MouseAxis(MouseEvent::MOTION_X, iA);
-        MouseAxis(MouseEvent::MOTION_Y, rEvent.iB);
+        MouseMotion(m_mouseMotion.iX, iA);
+        MouseMotion(m_mouseMotion.iY, rEvent.iB);
         return;
     case InputEventKind::MOUSE_WHEEL:
-        MouseAxis(MouseEvent::WHEEL, iA);
+        MouseMotion(m_mouseMotion.iWheel, iA);
         return;
     case InputEventKind::MOUSE_BUTTON_DOWN:
     case InputEventKind::MOUSE_BUTTON_UP:
@@ -190,46 +190,18 @@ void HeadlessInput::LoseFocus()
     }
 }
 
-void HeadlessInput::MouseAxis(MouseEvent::Kind eKind, std::int32_t iValue)
+void HeadlessInput::MouseMotion(std::int32_t& rAxis, std::int32_t iValue)
 {
-    if (!m_mouse.bAcquired || iValue == 0) {
+    if (!m_mouse.bAcquired) {
         return;  // motion while the device is not acquired is not seen
     }
-    std::int32_t& rAxis = eKind == MouseEvent::MOTION_X   ? m_mouseMotion.iX
-                          : eKind == MouseEvent::MOTION_Y ? m_mouseMotion.iY
-                                                          : m_mouseMotion.iWheel;
     const std::int64_t iSum = static_cast<std::int64_t>(rAxis) + iValue;
     rAxis = static_cast<std::int32_t>(std::clamp<std::int64_t>(iSum, INT32_MIN, INT32_MAX));
-    PushMouseEvent(eKind, 0, iValue);
 }
 
 void HeadlessInput::MouseButton(int iButton, bool bDown)
 {
-    const std::uint8_t uNew = bDown ? KEY_DOWN_BIT : 0;
-    if (m_mouseMotion.aButtons[iButton] == uNew) {
-        return;
-    }
-    m_mouseMotion.aButtons[iButton] = uNew;
-    if (m_mouse.bAcquired) {
-        PushMouseEvent(MouseEvent::BUTTON, iButton, uNew);
-    }
-}
-
-void HeadlessInput::PushMouseEvent(MouseEvent::Kind eKind, int iButton, std::int32_t iValue)
-{
-    if (m_uMouseBufferSize == 0) {
-        return;
-    }
-    if (m_aMouseBuffer.size() >= m_uMouseBufferSize) {
-        m_bMouseOverflow = true;  // a full buffer drops the newest events
-        return;
-    }
-    MouseEvent ev;
-    ev.eKind = eKind;
-    ev.uButton = static_cast<std::uint8_t>(iButton);
-    ev.iValue = iValue;
-    ev.uSequence = m_uMouseSequence++;
-    m_aMouseBuffer.push_back(ev);
+    m_mouseMotion.aButtons[iButton] = bDown ? KEY_DOWN_BIT : 0;
 }
 
 bool HeadlessInput::CheckCreated(const DeviceState& rDevice)
@@ -278,9 +250,6 @@ MouseDevice* HeadlessInput::CreateMouse()
     if (!m_mouse.bCreated) {
         m_mouse = DeviceState{};
         m_mouse.bCreated = true;
-        m_uMouseBufferSize = 0;
-        m_aMouseBuffer.clear();
-        m_bMouseOverflow = false;
     }
     return &m_mouseDevice;
 }
@@ -301,8 +270,6 @@ void HeadlessInput::ReleaseMouse(MouseDevice* pDevice)
         return;
     }
     m_mouse = DeviceState{};
-    m_aMouseBuffer.clear();
-    m_uMouseBufferSize = 0;
 }
 
 bool HeadlessInput::GetPadState(int iPort, PadState& rState)
@@ -391,10 +358,7 @@ InputResult HeadlessInput::Mouse::SetBufferSize(std::uint32_t uEvents)
         ++m_rOwner.m_record.iMisuses;
         return InputResult::FAILED;
     }
-    m_rOwner.m_uMouseBufferSize = uEvents;
     m_rOwner.m_record.uMouseBufferSize = uEvents;
-    m_rOwner.m_aMouseBuffer.clear();
-    m_rOwner.m_bMouseOverflow = false;
     return InputResult::OK;
 }
 
@@ -407,12 +371,10 @@ InputResult HeadlessInput::Mouse::Acquire()
     const bool bWasAcquired = m_rOwner.m_mouse.bAcquired;
     const InputResult eResult = m_rOwner.AcquireDevice(m_rOwner.m_mouse, m_rOwner.m_bMouseAcquireFails);
     if (eResult == InputResult::OK && !bWasAcquired) {
-        // A newly acquired device starts with no motion and an empty buffer.
+        // A newly acquired device starts with no motion.
         m_rOwner.m_mouseMotion.iX = 0;
         m_rOwner.m_mouseMotion.iY = 0;
         m_rOwner.m_mouseMotion.iWheel = 0;
-        m_rOwner.m_aMouseBuffer.clear();
-        m_rOwner.m_bMouseOverflow = false;
     }
     return eResult;
 }
@@ -448,35 +410,6 @@ InputResult HeadlessInput::Mouse::GetState(MouseState& rState)
     m_rOwner.m_mouseMotion.iX = 0;
     m_rOwner.m_mouseMotion.iY = 0;
     m_rOwner.m_mouseMotion.iWheel = 0;
-    return InputResult::OK;
-}
-
-InputResult HeadlessInput::Mouse::ReadBuffered(MouseEvent* pEvents, std::size_t uMax, std::size_t* pCount)
-{
-    DeviceState& rDevice = m_rOwner.m_mouse;
-    if (pCount) {
-        *pCount = 0;
-    }
-    if (!rDevice.bCreated || !pCount || (uMax > 0 && !pEvents)) {
-        ++m_rOwner.m_record.iMisuses;
-        return InputResult::FAILED;
-    }
-    if (rDevice.bLost) {
-        rDevice.bLost = false;
-        return InputResult::INPUT_LOST;
-    }
-    if (!rDevice.bAcquired) {
-        return InputResult::NOT_ACQUIRED;
-    }
-    std::vector<MouseEvent>& rBuffer = m_rOwner.m_aMouseBuffer;
-    const std::size_t uTake = std::min(uMax, rBuffer.size());
-    std::copy(rBuffer.begin(), rBuffer.begin() + static_cast<std::ptrdiff_t>(uTake), pEvents);
-    rBuffer.erase(rBuffer.begin(), rBuffer.begin() + static_cast<std::ptrdiff_t>(uTake));
-    *pCount = uTake;
-    if (m_rOwner.m_bMouseOverflow) {
-        m_rOwner.m_bMouseOverflow = false;
-        return InputResult::BUFFER_OVERFLOW;
-    }
     return InputResult::OK;
 }
 

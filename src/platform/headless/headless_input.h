@@ -180,7 +180,6 @@ private:
         InputResult Acquire() override;
         InputResult Unacquire() override;
         InputResult GetState(MouseState& rState) override;
-        InputResult ReadBuffered(MouseEvent* pEvents, std::size_t uMax, std::size_t* pCount) override;
 
     private:
         HeadlessInput& m_rOwner;
@@ -193,9 +192,8 @@ private:
 
     bool CheckCreated(const DeviceState& rDevice);
     InputResult AcquireDevice(DeviceState& rDevice, bool bFails);
-    void MouseAxis(MouseEvent::Kind eKind, std::int32_t iValue);
+    void MouseMotion(std::int32_t& rAxis, std::int32_t iValue);
     void MouseButton(int iButton, bool bDown);
-    void PushMouseEvent(MouseEvent::Kind eKind, int iButton, std::int32_t iValue);
     void ChangePad(int iPort, const PadState& rNew);
     void LoseFocus();
 
@@ -205,10 +203,6 @@ private:
     DeviceState m_mouse;
     std::uint8_t m_aKeys[KEYBOARD_STATE_SIZE] = {};
     MouseState m_mouseMotion;  // motion since the last read, and the buttons now
-    std::vector<MouseEvent> m_aMouseBuffer;
-    std::uint32_t m_uMouseBufferSize = 0;
-    std::uint32_t m_uMouseSequence = 0;
-    bool m_bMouseOverflow = false;
     Pad m_aPads[PAD_PORT_COUNT];
     bool m_bFocused = true;
     bool m_bFailKeyboardCreate = false;

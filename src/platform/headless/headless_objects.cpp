@@ -345,16 +345,6 @@ Result HeadlessSurface::UnlockRect()
     return RESULT_OK;
 }
 
-Result HeadlessSurface::GetContainer(Texture** ppTexture)
-{
-    if (ppTexture == nullptr) return RESULT_INVALID_CALL;
-    *ppTexture = nullptr;
-    if (m_pContainer == nullptr) return RESULT_NOT_FOUND;
-    m_pContainer->AddRef();
-    *ppTexture = m_pContainer;
-    return RESULT_OK;
-}
-
 // -------------------------------------------------------------- textures --
 HeadlessTexture::HeadlessTexture(std::shared_ptr<HeadlessDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels,
                                  u32 uUsage, Format eFormat, Pool ePool, u64 uVideoBytes)

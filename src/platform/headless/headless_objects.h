@@ -184,8 +184,8 @@ public:
     u32 uNextSpan = 0;
 };
 
-// A standalone surface (back buffer, render target, depth surface, plain
-// surface) or a level of a texture, which then shares the texture's counts.
+// A standalone surface (the back buffer, the automatic depth surface, a
+// plain surface) or a level of a texture, which then shares the texture's counts.
 class HeadlessSurface final : public HeadlessResource<Surface> {
 public:
     HeadlessSurface(std::shared_ptr<HeadlessDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight, u32 uUsage,
@@ -196,7 +196,6 @@ public:
     Result GetDesc(SurfaceDesc* pDesc) override;
     Result LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags) override;
     Result UnlockRect() override;
-    Result GetContainer(Texture** ppTexture) override;
     HeadlessObject* CountedObject() override;
 
     PixelLevel& Pixels();

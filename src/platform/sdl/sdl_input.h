@@ -2,7 +2,7 @@
 // to four game pads through SDL2.
 //
 // The devices behave exactly as the headless ones do (same acquiring,
-// cooperation, motion sums, 16-event buffer, pad states and packet numbers):
+// cooperation, motion sums, pad states and packet numbers):
 // both are driven by one device state machine (HeadlessInput), the headless
 // backend from its script and this one from SDL's events:
 // - keys: SDL scan codes through the key table (sdl_keys.h);

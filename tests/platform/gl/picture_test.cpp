@@ -105,9 +105,12 @@ TEST_F(GlPictureTest, TexturesAreSampledTexelForPixelInTheirOwnRowOrder)
 
 TEST_F(GlPictureTest, DepthKeepsTheNearerQuadAndClipsOutsideZeroToOne)
 {
-    plat::Surface* pDepth = nullptr;
-    ASSERT_EQ(m_pDevice->CreateDepthStencilSurface(WIDTH, HEIGHT, plat::FMT_D24S8, 0, 0, false, &pDepth),
+    plat::Texture* pDepthTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(WIDTH, HEIGHT, 1, plat::USAGE_DEPTH_STENCIL, plat::FMT_D24S8, plat::POOL_DEFAULT,
+                                       &pDepthTexture),
               plat::RESULT_OK);
+    plat::Surface* pDepth = nullptr;
+    ASSERT_EQ(pDepthTexture->GetSurfaceLevel(0, &pDepth), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepth), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BLACK, 1.0f, 0),
@@ -134,6 +137,7 @@ TEST_F(GlPictureTest, DepthKeepsTheNearerQuadAndClipsOutsideZeroToOne)
     EXPECT_EQ(uStencil, 0u);
     ASSERT_EQ(m_pDevice->SetDepthStencilSurface(nullptr), plat::RESULT_OK);
     pDepth->Release();
+    pDepthTexture->Release();
 }
 
 TEST_F(GlPictureTest, CullModesFollowTheDevicesWinding)

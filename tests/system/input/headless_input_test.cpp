@@ -4,7 +4,7 @@
 
 using namespace plat;
 
-TEST(HeadlessInput, MouseMotionAddsUpAndIsBuffered)
+TEST(HeadlessInput, MouseMotionAddsUpBetweenReads)
 {
     HeadlessInput input;
     MouseDevice* pMouse = input.CreateMouse();
@@ -30,20 +30,6 @@ TEST(HeadlessInput, MouseMotionAddsUpAndIsBuffered)
     ASSERT_EQ(pMouse->GetState(state), InputResult::OK);
     EXPECT_EQ(state.iX, 0);  // motion is since the last read
     EXPECT_EQ(state.aButtons[2], KEY_DOWN_BIT);
-
-    // Five events went into a buffer of four: the newest is dropped.
-    MouseEvent aEvents[8];
-    size_t uCount = 0;
-    EXPECT_EQ(pMouse->ReadBuffered(aEvents, 8, &uCount), InputResult::BUFFER_OVERFLOW);
-    ASSERT_EQ(uCount, 4u);
-    EXPECT_EQ(aEvents[0].eKind, MouseEvent::MOTION_X);
-    EXPECT_EQ(aEvents[1].eKind, MouseEvent::MOTION_Y);
-    EXPECT_EQ(aEvents[1].iValue, -2);
-    EXPECT_EQ(aEvents[3].eKind, MouseEvent::BUTTON);
-    EXPECT_EQ(aEvents[3].uSequence, aEvents[0].uSequence + 3);
-    EXPECT_EQ(pMouse->ReadBuffered(aEvents, 8, &uCount), InputResult::OK);
-    EXPECT_EQ(uCount, 0u);
-    EXPECT_EQ(pMouse->ReadBuffered(nullptr, 1, &uCount), InputResult::FAILED);
 }
 
 TEST(HeadlessInput, FocusAndLostInput)
