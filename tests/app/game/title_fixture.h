@@ -461,9 +461,13 @@ protected:
         for (int i = 0; i < iSwings && !note() && m_iPasses < iEnd; ++i) {
             CCharacter* pEnemy = NearestEnemy(pPlayer);
             if (pEnemy == nullptr && s.m_cEnemyMgr.CountLiving() == 0) {
-                // The fight is won: what ends the play (the clear's jingle
-                // on the sound library's thread) takes real time.
-                return RunUntilRealTime(note, std::chrono::seconds(30));
+                // Between two waves, or the fight is won: what ends the
+                // play then (the clear's jingle on the sound library's
+                // thread) takes real time, and the next wave comes on the
+                // passes.
+                RunUntilRealTime([&] { return note() || s.m_cEnemyMgr.CountLiving() > 0; },
+                                 std::chrono::seconds(30));
+                continue;
             }
             if (pEnemy == nullptr) {
                 RunUntil(note, 10);
