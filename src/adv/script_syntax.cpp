@@ -254,7 +254,7 @@ s32 CScript::ClassifyToken(const char* pText, s32 iLength, s32 iState, const Scr
         // b. A key path of the tag table (body) or the key table (quotes).
         const CCsvTable* pKeys = syntax.apTables[iState == 1 ? 1 : 2];
         if (pKeys != nullptr && pKeys->GetColumnCount() == n + 1) {
-            CsvCell aKeys[SCRIPT_FIELD_MAX];
+            CsvCell aKeys[SCRIPT_FIELD_MAX] = {};
             for (s32 i = 0; i < n; ++i) {
                 aKeys[i] = CsvCell{pText + fields.aiStart[i], fields.Length(i)};
             }

@@ -95,14 +95,16 @@ void CPlayableCharacter::ZeroLeadingBlock()
     for (PlayableSoundSlot& s : m_aSound) {
         s = PlayableSoundSlot{};
     }
-    std::memset(&m_mHeadMatrix, 0, sizeof(m_mHeadMatrix));
+    for (s32 i = 0; i < 4; ++i) {
+        m_mHeadMatrix.SetRow(i, Vector4());
+    }
     m_vAutoMove = Vector4();
     m_vFaceLightDir = Vector4(0.0f, 0.0f, 1.0f, 0.0f);
     m_bTransformed = m_bPartyFlag1 = m_bPartyFlag2 = 0;
     m_uOwnFlags = 0;
     m_pFacial = nullptr;
     m_pPartner = nullptr;
-    std::memset(&m_savedLight, 0, sizeof(m_savedLight));
+    m_savedLight.vAngles = m_savedLight.vDirection = m_savedLight.vColor = Vector4();
     m_bDrawWeapons = 0;
     m_effect.Clear();
     m_nStage = 0;
@@ -177,7 +179,7 @@ void CPlayableCharacter::Calc()
     m_physics.FlipBuffer();
 }
 
-void CPlayableCharacter::PlayWeaponMotion(s32 entry, s32 motion, s32 a, s32 b, s32 c, s32 secondForm)
+void CPlayableCharacter::PlayWeaponMotion(s32 /*entry*/, s32 motion, s32 a, s32 b, s32 c, s32 secondForm)
 {
     // The cast's weapon-motion hook takes row entry + 5 and does nothing.
     (void)a, (void)b, (void)c, (void)secondForm;

@@ -370,7 +370,9 @@ s32 CSetupMenuSetup::Open()
     CSetupEquipState::CheckAccessoryCollection();
     m_s.cursor = SetupListCursor{0, 0, 3};
     m_s.nListRects = 0;
-    std::memset(m_s.aListRects, 0, sizeof(m_s.aListRects));
+    for (MouseRect& rRect : m_s.aListRects) {
+        rRect = MouseRect{};
+    }
     m_s.bSavedMouseDecide = IsMouseDecideDisabled() ? 1 : 0;
     SetMouseDecideDisabled(true);
     m_s.bTutorialTried = 0;

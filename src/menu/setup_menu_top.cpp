@@ -463,11 +463,12 @@ CMenuChildBase* GetSetupMenuChild(s32 iCommand)
 
 void CSetupMenuTop::ClearState()
 {
-    m_s = State{};
+    State fresh{};
     for (s32 i = 0; i < SETUP_COMMANDS; ++i) {
-        m_s.aiCurNode[i] = -1;
-        Mat44Identity(&m_s.amCur[i]);
+        fresh.aiCurNode[i] = -1;
+        Mat44Identity(&fresh.amCur[i]);
     }
+    m_s = fresh;
 }
 
 void CSetupMenuTop::Init()

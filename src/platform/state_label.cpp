@@ -89,7 +89,7 @@ void ResetStateLabel()
 {
     StateLabel& s = State();
     s.pfnSource = nullptr;
-    s.sLabel = "-";
+    s.sLabel.assign(1, '-');
     s.uPass = 0;
     s.start = std::chrono::steady_clock::now();
 }

@@ -319,7 +319,7 @@ s32 ReadParts(MotionRead& r)
         return Fail(FACE_ERROR_MEMORY);
     }
     for (s32 i = 0; i < nParts; ++i) {
-        u8 abStored[PART_STRIDE];
+        u8 abStored[PART_STRIDE] = {};
         r.cur.Copy(abStored, PART_STRIDE);
         FacePartRecord rec = {};
         if (r.v >= 18) {
