@@ -578,6 +578,14 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("SOUND_TEXT_D0", "Decide: play or stop  Cancel: back"));
     help.push_back(TextEntry("TITLE_BACK_CONFIRM", "Return to the title screen?"));
     help.push_back(TextEntry("NEWS_HATENA", "???"));
+    // Start-up: the system file could not be read (kept aside, or left alone
+    // when it could not be moved).
+    help.push_back(TextEntry("SYSTEM_FILE_SET_ASIDE",
+                             "The system file could not be read. It has been kept under a name ending in .bad\n"
+                             "and the settings start from their defaults."));
+    help.push_back(TextEntry("SYSTEM_FILE_HELD",
+                             "The system file could not be read and could not be moved aside.\n"
+                             "The settings start from their defaults and are not saved this time."));
     // The story scene's backlog: its help bar; the speaker's name between
     // brackets.
     help.push_back(TextEntry("BACKLOG_TOP_HELP", "Backlog"));

@@ -1,11 +1,15 @@
 // The program's entry, start-up and shutdown lists and frame loop (see cmain.h).
 #include "app/cmain.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "data/save_flows.h"
 #include "data/save_machine.h"
+#include "platform/file_system.h"
+#include "system/app_state.h"
 #include "system/async_file.h"
 #include "system/cat_resident.h"
 #include "system/cfileio.h"
@@ -28,6 +32,9 @@
 
 namespace {
 
+// Far more steps than a slot save and its system half take (the one-second
+// wait is the longest part), and still a bound.
+constexpr s32 kFinishSaveSteps = 10000;
 constexpr const char* kStartupShaderPack = "shader/initLoad.cat";
 MemAllocInfo s_startupShaderPack;
 
@@ -90,8 +97,20 @@ int StartProgram(plat::InstanceHandle hInstance)
 {
     SurveyAdapterModes();
     NoteStep("SurveyAdapterModes");
+    if (!plat::Exists(APP_SETTINGS_FILE)) {
+        std::fprintf(stderr,
+                     "settings: %s not found; the data folder is the current folder (write [database] path=FOLDER "
+                     "in it to choose another)\n",
+                     APP_SETTINGS_FILE);
+    }
     ReadSettings();
     NoteStep("ReadSettings");
+    char szProblem[APP_PATH_SIZE * 2];
+    if (!CheckDataPath(FNAME_PATH_BYTES, szProblem, sizeof(szProblem))) {
+        std::fprintf(stderr, "settings: %s\n", szProblem);
+        NoteStep("DataPathRefused");
+        return 1;
+    }
     SetFnameFolders(GetDataPath(), GetDlcPath());
     SetSaveFolder(GetDataPath());  // the system file is read right after this
     NoteStep("SetDataFolders");
@@ -129,6 +148,11 @@ int WinMain(plat::InstanceHandle hInstance, plat::InstanceHandle, const char*, i
         RunFramePass();
     } while (!IsExitRequested());
     NoteStep("FrameLoopEnded");
+    // A stop or a closed window during a slot save: the slot and the system
+    // file after it are written before anything is torn down.
+    if (IsSaveWriteUnderway()) {
+        NoteStep(FinishSaveWrites(kFinishSaveSteps) ? "RunningSaveFinished" : "RunningSaveNotFinished");
+    }
     ShutdownGame();
     return 0;
 }

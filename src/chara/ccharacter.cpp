@@ -106,6 +106,7 @@ void CCharacter::Reset()
     // 1. the cleared blocks; the kept effect ends before its handle goes
     StopHipsEffect();
     ZeroBlocks();
+    m_scale = CharaScaleState{};  // its entries point into the released pack
     m_demo = CharaDemoParam{};
     // 2.
     m_anSkillId[0] = m_anSkillId[1] = m_anSkillId[2] = -1;

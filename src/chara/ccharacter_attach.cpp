@@ -200,6 +200,12 @@ const char* GetWeaponNameText(u32 uKey)
 void CCharacter::SetCharaScale(const void* pData, s32 nSize)
 {
     if (pData == nullptr || nSize < static_cast<s32>(sizeof(CharaScaleHead))) {
+        // No usable item: the entries of an earlier one (in data that may be
+        // gone) are dropped; the words stay.
+        m_scale.nCount = 0;
+        m_scale.pEntries = nullptr;
+        m_scale.pWholeBody = nullptr;
+        m_scale.bWholeBody = 0;
         return;
     }
     CharaScaleHead head;

@@ -1,6 +1,7 @@
 // The file-name registry: list parsing, the boot list task and lookups.
 #include "data/fname_registry.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -106,6 +107,8 @@ bool BuildPath(FnameEntry& rEntry, const u8* pField, const char* pszContentKey)
     }
     path.append(pszRelative, uRelative);
     if (path.size() >= sizeof(rEntry.szPath)) {
+        std::fprintf(stderr, "file list: %s is longer than %zu bytes and cannot be found; move the data to a shorter path\n",
+                     path.c_str(), sizeof(rEntry.szPath) - 1);
         return false;
     }
     std::memcpy(rEntry.szPath, path.c_str(), path.size() + 1);

@@ -230,3 +230,22 @@ void CUnlockNotice::Step()
         break;
     }
 }
+
+bool IsSaveWriteUnderway()
+{
+    const s32 iFlow = s_GameSaveFlow.m_iState;
+    return (iFlow == 1 && IsSlotWriteUnderway()) || iFlow == 2 || iFlow == 3 || s_SysAutoSave.m_iState == 0 ||
+           s_SysAutoSave.m_iState == 1;
+}
+
+bool FinishSaveWrites(s32 iStepLimit)
+{
+    for (s32 i = 0; i < iStepLimit && IsSaveWriteUnderway(); ++i) {
+        if (!s_GameSaveFlow.IsIdle()) {
+            s_GameSaveFlow.Step();
+        } else {
+            s_SysAutoSave.Step();
+        }
+    }
+    return !IsSaveWriteUnderway();
+}

@@ -62,3 +62,12 @@ public:
 CGameSaveFlow& GetGameSaveFlow();
 CSysAutoSave& GetSysAutoSave();
 CUnlockNotice& GetUnlockNotice();
+
+// True while a save has to run on before the program may end: a slot save
+// whose slot is chosen (and the system save after it), or a system autosave.
+// A slot window still waiting for the player does not count.
+bool IsSaveWriteUnderway();
+// At the end of the program: steps the game-save flow and the system
+// autosave until no save is underway, at most iStepLimit times; true when
+// none is left.
+bool FinishSaveWrites(s32 iStepLimit);

@@ -46,6 +46,11 @@ char s_szFolder[SAVE_PATH_CHARS] = ".";
 char s_aszPaths[SAVE_FILE_COUNT][SAVE_PATH_CHARS];
 SaveHeader s_aHeaders[SAVE_FILE_COUNT];
 SaveSlotEntry s_aEntries[SAVE_SLOT_COUNT];
+// Outside the save state: the start-up load runs before InitSaveData clears
+// it, and the boot's check tells the player afterwards.
+char s_szSetAside[SAVE_FILE_NAME_CHARS + 16];
+bool s_bSystemFileHeld = false;
+constexpr s32 kSetAsideTries = 99;
 
 void BuildNames()
 {
@@ -299,6 +304,9 @@ s32 SystemSaveProc()
     case 4: {
         s_State.iStep = 10;
         char szPath[SAVE_PATH_CHARS];
+        if (s_bSystemFileHeld) {
+            return SAVE_RESULT_FAILED;  // an unreadable file that could not be moved aside is kept
+        }
         if (!TakeWork() || !MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
             return SAVE_RESULT_FAILED;
         }
@@ -319,36 +327,78 @@ s32 SystemSaveProc()
 
 // Reads the system file past its header block into the work buffer (no
 // further than the buffer) and takes the first 32 KiB as the system block.
-bool ReadSystemFile(const char* pszPath)
+// Null when it did; otherwise what is wrong with the file.
+const char* ReadSystemFile(const char* pszPath)
 {
     plat::File file;
-    if (!TakeWork() || !file.Open(pszPath, plat::FileMode::Read)) {
-        return false;
+    if (!TakeWork()) {
+        return "cannot be read (no memory for it)";
+    }
+    if (!file.Open(pszPath, plat::FileMode::Read)) {
+        return "cannot be opened as a file";
     }
     const s64 iSize = file.Size();
     if (iSize < static_cast<s64>(SAVE_HEADER_BLOCK) + DATA_BLOCK_SIZE) {
-        return false;
+        return iSize == 0 ? "is empty" : "is too short to be a system file";
     }
     std::unique_ptr<u8[]> head(new (std::nothrow) u8[SAVE_HEADER_BLOCK]);
     if (!head || file.Read(head.get(), SAVE_HEADER_BLOCK) != SAVE_HEADER_BLOCK) {
-        return false;
+        return "could not be read";
     }
     const size_t uRest = std::min<u64>(static_cast<u64>(iSize) - SAVE_HEADER_BLOCK, SAVE_WORK_BUFFER_SIZE);
     std::memset(s_State.pWork, 0, SAVE_WORK_BUFFER_SIZE);
     if (file.ReadAt(s_State.pWork, uRest, SAVE_HEADER_BLOCK) != uRest) {
-        return false;
+        return "could not be read";
     }
     s32 iVersion = 0;
     std::memcpy(&iVersion, s_State.pWork + offsetof(SystemData, iVersion), sizeof(iVersion));
     if (iVersion != DATA_VERSION) {
-        return false;
+        return "is not a system file of this version of the game";
     }
     LoadSystemDataBytes(s_State.pWork, DATA_BLOCK_SIZE);
     HoldConfigToRanges();
     if (GetSystemData()->uAnnouncedCount > static_cast<u32>(ANNOUNCED_CONTENT_MAX)) {
         GetSystemData()->uAnnouncedCount = static_cast<u32>(ANNOUNCED_CONTENT_MAX);
     }
-    return true;
+    return nullptr;
+}
+
+// Moves an unreadable system file to the first free name of
+// "zavd_sys.dat.bad", "zavd_sys.dat.bad02", ... so that the defaults written
+// after it never replace it; no name already there is ever taken. When it
+// cannot be moved, system saves are refused for the rest of the run.
+void SetAsideSystemFile(const char* pszPath, const char* pszWhat)
+{
+    const char* pszName = FileName(SAVE_SYSTEM_FILE_INDEX);
+    for (s32 i = 1; i <= kSetAsideTries; ++i) {
+        char szName[sizeof(s_szSetAside)];
+        char szNumber[4] = "";
+        if (i > 1) {
+            std::snprintf(szNumber, sizeof(szNumber), "%02d", static_cast<int>(i % 100));
+        }
+        std::snprintf(szName, sizeof(szName), "%.31s.bad%s", pszName, szNumber);
+        char szTo[SAVE_PATH_CHARS + sizeof(szName)];
+        std::snprintf(szTo, sizeof(szTo), "%s/%s", s_szFolder, szName);
+        if (plat::Exists(szTo)) {
+            continue;
+        }
+        // The rename may report a folder that did not reach the disk; what
+        // counts is that the file now has its new name.
+        plat::ReplaceFile(pszPath, szTo);
+        if (!plat::Exists(pszPath) && plat::Exists(szTo)) {
+            std::snprintf(s_szSetAside, sizeof(s_szSetAside), "%s", szName);
+            s_bSystemFileHeld = false;
+            std::fprintf(stderr, "save: %s %s; it is kept as %s and the settings start from their defaults\n", pszPath,
+                         pszWhat, szTo);
+            return;
+        }
+        break;
+    }
+    s_bSystemFileHeld = true;
+    std::fprintf(stderr,
+                 "save: %s %s and could not be moved aside; the settings start from their defaults and the "
+                 "system file is not written until the game starts again\n",
+                 pszPath, pszWhat);
 }
 
 s32 SystemLoadProc()
@@ -369,9 +419,15 @@ s32 SystemLoadProc()
     }
     case 6: {
         char szPath[SAVE_PATH_CHARS];
-        if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !ReadSystemFile(szPath)) {
+        if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
             return Fail();
         }
+        if (const char* pszWhat = ReadSystemFile(szPath)) {
+            SetAsideSystemFile(szPath, pszWhat);
+            s_State.iStep = 10;
+            return SAVE_RESULT_UNREADABLE;
+        }
+        s_bSystemFileHeld = false;
         return GoTo(7);
     }
     case 7:
@@ -574,3 +630,18 @@ s32 GetSaveStep() { return s_State.iStep; }
 s32 GetSaveWindowWord() { return s_State.iWindowWord; }
 s32 GetChosenSaveSlot() { return s_State.iSlot; }
 bool IsSaveRunning() { return s_State.pfnStep != nullptr; }
+
+bool IsSlotWriteUnderway()
+{
+    return s_State.pfnStep == GameSaveProc && s_State.iStep >= 3;
+}
+
+const char* GetSetAsideSystemFile() { return s_szSetAside; }
+
+void ClearSetAsideSystemFile()
+{
+    s_szSetAside[0] = '\0';
+    s_bSystemFileHeld = false;
+}
+
+bool IsSystemFileHeld() { return s_bSystemFileHeld; }

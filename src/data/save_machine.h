@@ -43,6 +43,10 @@ enum SaveResult : s32 {
     SAVE_RESULT_RUNNING = 0,
     SAVE_RESULT_DONE = 1,
     SAVE_RESULT_FAILED = 2,
+    // System load only: the file is there but cannot be used; it has been
+    // moved aside under a free name (GetSetAsideSystemFile) so that writing
+    // the defaults does not destroy it.
+    SAVE_RESULT_UNREADABLE = 3,
 };
 
 // One line of the slot window.
@@ -95,3 +99,15 @@ s32 GetSaveStep();
 s32 GetSaveWindowWord();
 s32 GetChosenSaveSlot();
 bool IsSaveRunning();
+// A slot save past the player's choice: its slot is chosen and the write is
+// waiting or done, the machine not yet ended.
+bool IsSlotWriteUnderway();
+
+// The file name an unreadable system file was kept under by a system load
+// ("" when none since the last clear), and whether it still waits to be told
+// to the player.
+const char* GetSetAsideSystemFile();
+void ClearSetAsideSystemFile();
+// True when an unreadable system file could not be moved aside: system
+// saves are refused so that it is not overwritten.
+bool IsSystemFileHeld();

@@ -2,7 +2,9 @@
 #include "front/save_check_task.h"
 
 #include "data/config_data.h"
+#include "data/game_text.h"
 #include "data/save_machine.h"
+#include "ui/msgbox.h"
 
 namespace {
 
@@ -19,6 +21,30 @@ enum SaveCheckStep : s32 {
 };
 
 constexpr s32 kSaveEverything = 0;
+
+static_assert(SAVE_CHECK_OTHER_FAILURE == SAVE_RESULT_UNREADABLE);
+
+// The help text that tells the player an unreadable system file was moved
+// aside (or, when it could not be, that it is left alone this run).
+const char* SetAsideText()
+{
+    const bool bHeld = IsSystemFileHeld();
+    const char* pszText = GetHelpText(bHeld ? "SYSTEM_FILE_HELD" : "SYSTEM_FILE_SET_ASIDE", 0);
+    if (pszText != nullptr && pszText[0] != '\0') {
+        return pszText;
+    }
+    return bHeld ? "The system file could not be read and could not be moved aside.\n"
+                   "The settings start from their defaults and are not saved this time."
+                 : "The system file could not be read. It has been kept aside\n"
+                   "and the settings start from their defaults.";
+}
+
+// True when a system file was found unreadable at this start (by the load
+// before the window or by this task's own) and the player has to hear of it.
+bool MustTellSetAside()
+{
+    return GetSetAsideSystemFile()[0] != '\0' || IsSystemFileHeld();
+}
 
 }  // namespace
 
@@ -41,7 +67,7 @@ int SaveCheckTask(CTask* pTask)
         EndSystemSaveLoad();
         if (iResult == SAVE_RESULT_DONE) {
             pTask->SetStep(CHECK_STEP_END);
-        } else if (iResult == SAVE_CHECK_OTHER_FAILURE) {
+        } else if (iResult == SAVE_CHECK_OTHER_FAILURE || MustTellSetAside()) {
             pTask->SetStep(CHECK_STEP_RETRY_1);
         } else {
             pTask->SetStep(CHECK_STEP_SAVE);
@@ -49,8 +75,16 @@ int SaveCheckTask(CTask* pTask)
         break;
     }
     case CHECK_STEP_RETRY_1:
+        if (MustTellSetAside()) {
+            MsgBoxSetText(SetAsideText());
+            MsgBoxOpen(MSGBOX_NOTICE);
+        }
+        pTask->SetStep(CHECK_STEP_RETRY_2);
+        break;
     case CHECK_STEP_RETRY_2:
-        pTask->SetStep(pTask->GetStep() + 1);
+        if (MsgBoxIsClosed()) {
+            pTask->SetStep(CHECK_STEP_RETRY_3);
+        }
         break;
     case CHECK_STEP_RETRY_3:
         pTask->SetStep(CHECK_STEP_SAVE);

@@ -8,6 +8,9 @@
 //
 // Steps: 0 kill callback; 1 load started; 2 load stepped: loaded -> 9, no
 // file -> 7, the other failure -> 3, 4, 5, 7 (written three frames later);
+// when the file was unreadable (moved aside by the save machine, at this
+// load or the one before the window), step 3 tells the player with a notice
+// and step 4 waits until it is closed, so no file vanishes unsaid;
 // 7 save of everything started; 8 save stepped until it ends; 9 result 1
 // to the parent and the task killed. A save that fails ends the check as
 // well (the save machine reports its own errors), so a folder that cannot

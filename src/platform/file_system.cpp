@@ -235,7 +235,16 @@ bool File::Open(const char* pszPath, FileMode eMode)
     if (!ResolvePath(pszPath, &sPath, eMode == FileMode::Write)) {
         return false;
     }
-    const int iFlags = eMode == FileMode::Write ? (O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
+    // Folders, pipes and devices are not files to the game. Something there
+    // that is not a regular file is refused before it is opened (a pipe
+    // would block the open until a writer came, a device would be
+    // truncated), and the open itself does not wait, in case it was put
+    // there in between; the check on the opened file settles it.
+    struct stat st;
+    if (::stat(sPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const int iFlags = (eMode == FileMode::Write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     int iFd;
     do {
         iFd = ::open(sPath.c_str(), iFlags, 0666);
@@ -243,9 +252,12 @@ bool File::Open(const char* pszPath, FileMode eMode)
     if (iFd < 0) {
         return false;
     }
-    struct stat st;
     if (::fstat(iFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // Folders and devices are not files to the game.
+        ::close(iFd);
+        return false;
+    }
+    const int iStatus = ::fcntl(iFd, F_GETFL);
+    if (iStatus < 0 || ::fcntl(iFd, F_SETFL, iStatus & ~O_NONBLOCK) != 0) {
         ::close(iFd);
         return false;
     }

@@ -1,6 +1,9 @@
 // The program's state, paths and start-up size (see app_state.h).
 #include "system/app_state.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ini_file.h"
@@ -13,6 +16,7 @@ namespace {
 
 AppState s_appState;
 u8 s_bQuitRequest = 0;
+bool s_bDataPathCut = false;  // the settings' path did not fit APP_PATH_SIZE
 char s_szSharedPath[APP_PATH_SIZE];
 
 struct ScreenSize {
@@ -57,10 +61,46 @@ AppState& GetAppState()
 void ReadSettings()
 {
     std::memset(&s_appState, 0, sizeof(s_appState));
-    plat::ReadIniString(APP_SETTINGS_FILE, "database", "path", ".", s_appState.szDataPath, APP_PATH_SIZE);
+    // Read wider than the path so that a value that does not fit is known,
+    // not silently cut.
+    char szValue[APP_PATH_SIZE * 4];
+    plat::ReadIniString(APP_SETTINGS_FILE, "database", "path", ".", szValue, sizeof(szValue));
+    if (szValue[0] == '\0') {
+        std::snprintf(szValue, sizeof(szValue), ".");  // "path=" names the current folder, not the root
+    }
+    s_bDataPathCut = std::strlen(szValue) >= static_cast<size_t>(APP_PATH_SIZE);
+    std::snprintf(s_appState.szDataPath, APP_PATH_SIZE, "%s", szValue);
     s_appState.szDlcPath[0] = '\0';
     AppendBounded(s_appState.szDlcPath, APP_PATH_SIZE, s_appState.szDataPath);
     AppendBounded(s_appState.szDlcPath, APP_PATH_SIZE, "/dlc/");
+}
+
+bool CheckDataPath(size_t uEntryBytes, char* pszProblem, size_t uSize)
+{
+    const char* pszPath = s_appState.szDataPath;
+    const size_t uLength = std::strlen(pszPath);
+    struct stat st;
+    if (s_bDataPathCut) {
+        std::snprintf(pszProblem, uSize,
+                      "the data folder in %s ([database] path) is longer than %d characters; "
+                      "move the data to a shorter path",
+                      APP_SETTINGS_FILE, APP_PATH_SIZE - 1);
+    } else if (uLength + 2 > uEntryBytes) {
+        // The file list joins "folder/" and each file's own path into one
+        // entry of uEntryBytes with its terminator.
+        std::snprintf(pszProblem, uSize,
+                      "the data folder \"%s\" (%s [database] path) is too long: the file list holds paths "
+                      "of at most %zu bytes; move the data to a shorter path",
+                      pszPath, APP_SETTINGS_FILE, uEntryBytes - 1);
+    } else if (::stat(pszPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::snprintf(pszProblem, uSize,
+                      "the data folder \"%s\" (%s [database] path) %s; write the game's data there "
+                      "or set path= to the folder that holds it",
+                      pszPath, APP_SETTINGS_FILE, ::stat(pszPath, &st) != 0 ? "does not exist" : "is not a folder");
+    } else {
+        return true;
+    }
+    return false;
 }
 
 const char* GetDataPath()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "system/format_text.h"
@@ -71,10 +72,15 @@ struct AppState {
 AppState& GetAppState();
 
 // Clears AppState, reads section "database", key "path" of
-// "./ApplicationConfig.ini" (at most 255 characters, default ".") as the
-// data path and sets the content path to it followed by "/dlc/" (cut to 255
-// characters when it does not fit).
+// "./ApplicationConfig.ini" (at most 255 characters, default "." also for
+// an empty value) as the data path and sets the content path to it followed
+// by "/dlc/" (cut to 255 characters when it does not fit).
 void ReadSettings();
+// True when the data path read by ReadSettings can be used: it fitted, it
+// leaves room in a file-list entry of uEntryBytes (terminator included) for
+// "/" and a name, and it is a folder. Otherwise false with one line for the
+// player that names the folder and what to do.
+bool CheckDataPath(size_t uEntryBytes, char* pszProblem, size_t uSize);
 const char* GetDataPath();
 const char* GetDlcPath();
 

@@ -19,7 +19,8 @@ class CSystemSaveHost {
 public:
     virtual ~CSystemSaveHost() = default;
     virtual void StartSystemLoad() {}
-    // One step: 0 running, 1 loaded, 2 no file or a failed read.
+    // One step: 0 running, 1 loaded, 2 no file, 3 a file that could not be
+    // used (moved aside by the save machine).
     virtual s32 SystemSaveLoadProc() { return 2; }
     virtual void EndSystemSaveLoad() {}
     // Saved screen-size index and window mode as stored (not range-checked).

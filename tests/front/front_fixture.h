@@ -195,10 +195,12 @@ protected:
         std::filesystem::create_directories(m_saveFolder);
         ASSERT_TRUE(SetSaveFolder(m_saveFolder.string().c_str()));
         InitSaveData();
+        ClearSetAsideSystemFile();
     }
     void TearDown() override
     {
         ClearSaveState();
+        ClearSetAsideSystemFile();
         SetSaveFolder(".");
         std::error_code ec;
         std::filesystem::remove_all(m_saveFolder, ec);

@@ -147,7 +147,9 @@ TEST_F(GfxTest, BindingsRoundTripAndHoldTheirObjects)
     VertexBuffer* pStream = nullptr;
     u32 uOffset = 0, uStride = 0;
     ASSERT_EQ(m_pDevice->GetStreamSource(1, &pStream, &uOffset, &uStride), RESULT_OK);
-    EXPECT_EQ(pStream != nullptr && uOffset == 16 && uStride == 24, true);
+    EXPECT_NE(pStream, nullptr);
+    EXPECT_EQ(uOffset, 16u);
+    EXPECT_EQ(uStride, 24u);
     SafeRelease(pStream);
     IndexBuffer* pBoundIndices = nullptr;
     m_pDevice->GetIndices(&pBoundIndices);

@@ -97,7 +97,7 @@ TEST_F(MusicTest, AMusicNameIsKeptToThirtyOneCharacters)
     const std::string longName(40, '7');
     EXPECT_EQ(PlayBgm(longName.c_str(), nullptr, 0), -1) << "no such cue";
     EXPECT_EQ(std::string(GetBgmName()), longName.substr(0, 31)) << "still remembered";
-    EXPECT_EQ(PlayBgmOnce("036_bgm35", nullptr, 0) >= 0, true);
+    EXPECT_GE(PlayBgmOnce("036_bgm35", nullptr, 0), 0);
     EXPECT_EQ(std::string(GetBgmName()), longName.substr(0, 31)) << "once forms forget nothing";
     EXPECT_FALSE(GetFlag("bgm036")) << "once forms set no flag";
 }

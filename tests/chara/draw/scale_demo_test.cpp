@@ -69,8 +69,19 @@ TEST_F(Scale, DamagedBlocksAreCutOrRefused)
     ExpectScale(p, 2.0f, 2.0f, 2.0f, "no entries: nothing applies");
     p->SetCharaScale(data.data(), 10);
     EXPECT_EQ(p->GetScaleState().nCount, 0) << "a head cut short is refused";
+    p->SetCharaScale(data.data(), s32(data.size()));
+    ASSERT_NE(p->GetScaleState().pEntries, nullptr);
+    p->SetCharaScale(data.data(), 10);
+    EXPECT_EQ(p->GetScaleState().pEntries, nullptr) << "a short item drops the entries of the one before";
+    p->SetCharaScale(data.data(), s32(data.size()));
+    p->ApplyCharaScale(0);
     p->SetCharaScale(nullptr, 0);
-    EXPECT_EQ(p->GetScaleState().nWord2, 22) << "without data nothing changes";
+    EXPECT_EQ(p->GetScaleState().nCount, 0);
+    EXPECT_EQ(p->GetScaleState().pEntries, nullptr);
+    EXPECT_EQ(p->GetScaleState().pWholeBody, nullptr) << "a null item drops them too";
+    EXPECT_EQ(p->GetScaleState().nWord2, 22) << "the words stay";
+    p->Reset();
+    EXPECT_EQ(p->GetScaleState().pEntries, nullptr) << "a reset character keeps no pointer into old data";
 }
 
 class Demo : public CharaDrawTest {

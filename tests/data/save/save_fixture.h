@@ -115,6 +115,7 @@ protected:
         InitSystemData();
         InitGameData(false);
         InitSaveData();
+        ClearSetAsideSystemFile();
         ResetGameState();
         GetGameSaveFlow().Reset();
         GetUnlockNotice().Reset();
@@ -130,6 +131,7 @@ protected:
         SetGameTextLinks(nullptr);
         EndSystemSaveLoad();
         ClearSaveState();
+        ClearSetAsideSystemFile();
         ReleaseFlagTable();
         for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
             AttachFlagStore(i, nullptr);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,47 @@ TEST_F(SaveFlowTest, GameSaveFlowSavesTheSlotThenTheSystem)
     EXPECT_EQ(GetGameSaveFlow().m_iResult, SAVE_RESULT_FAILED);
     EXPECT_FALSE(std::filesystem::exists(At("zavd_sys.dat")));
     EXPECT_FALSE(GetFlag("Op_VSMode"));
+}
+
+// The end of the program lets a slot save whose slot is chosen finish, the
+// system half included; a window still waiting for the player is left, and
+// so is an idle program.
+TEST_F(SaveFlowTest, FinishingAtExitWritesBothHalvesOfAChosenSave)
+{
+    EXPECT_FALSE(IsSaveWriteUnderway());
+    EXPECT_TRUE(FinishSaveWrites(10));
+
+    m_ui.m_iPollsLeft = 1000000;  // the window stays open: nothing chosen yet
+    m_ui.m_iChoice = 2;
+    GetGameSaveFlow().m_iState = 0;
+    for (s32 i = 0; i < 20; ++i) {
+        GetGameSaveFlow().Step();
+    }
+    EXPECT_FALSE(IsSaveWriteUnderway());
+    EXPECT_TRUE(FinishSaveWrites(10000));
+    EXPECT_FALSE(std::filesystem::exists(At("zavd_02.dat")));
+
+    // Chosen, inside the one-second wait before the write.
+    m_ui.m_iPollsLeft = 0;
+    for (s32 i = 0; i < 100 && !IsSlotWriteUnderway(); ++i) {
+        GetGameSaveFlow().Step();
+    }
+    ASSERT_TRUE(IsSlotWriteUnderway());
+    ASSERT_FALSE(std::filesystem::exists(At("zavd_02.dat")));
+    EXPECT_TRUE(IsSaveWriteUnderway());
+    EXPECT_TRUE(FinishSaveWrites(10000));
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_02.dat")));
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_TRUE(GetGameSaveFlow().IsIdle());
+    EXPECT_FALSE(IsSaveRunning()) << GetSaveMode() << " " << GetSaveStep() << " " << GetGameSaveFlow().m_iState;
+
+    // A system autosave under way is finished too.
+    std::filesystem::remove(At("zavd_sys.dat"));
+    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);
+    GetSysAutoSave().m_iState = 0;
+    EXPECT_TRUE(FinishSaveWrites(10000));
+    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
+    EXPECT_TRUE(GetSysAutoSave().IsIdle());
 }
 
 TEST_F(SaveFlowTest, AutosaveWatchesTheKindsPart)

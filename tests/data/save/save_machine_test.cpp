@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -428,35 +429,77 @@ TEST_F(SaveMachineTest, MissingSystemFileKeepsTheDefaults)
     EXPECT_EQ(BlockBytes(GetSystemBlock()), defaults);
 }
 
-TEST_F(SaveMachineTest, DamagedSystemFilesAreRefused)
+// An unreadable system file answers "unusable", not "no file", and is moved
+// to the first free ".bad" name byte for byte before anything is written;
+// the live settings stay as they were.
+TEST_F(SaveMachineTest, UnreadableSystemFilesAreSetAsideUnderFreeNames)
 {
     ASSERT_EQ(SaveSystem(), SAVE_RESULT_DONE);
     const Bytes good = ReadBytes("zavd_sys.dat");
     Bytes otherVersion = good;
     SetU32At(otherVersion, SAVE_HEADER_BLOCK, 7);
+    Bytes noise(SAVE_HEADER_BLOCK + DATA_BLOCK_SIZE);
+    u32 uSeed = 12345;
+    for (unsigned char& c : noise) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(uSeed >> 16);
+    }
     struct Case {
         const char* pszWhat;
         Bytes file;
+        const char* pszKeptAs;
     };
     const Case cases[] = {
-        {"header only", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK)},
-        {"half a block", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 0x4000)},
-        {"other version", otherVersion},
-        {"one byte", Bytes(1, 0)},
+        {"header only", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK), "zavd_sys.dat.bad"},
+        {"half a block", Bytes(good.begin(), good.begin() + SAVE_HEADER_BLOCK + 0x4000), "zavd_sys.dat.bad02"},
+        {"other version", otherVersion, "zavd_sys.dat.bad03"},
+        {"one byte", Bytes(1, 0), "zavd_sys.dat.bad04"},
+        {"zero length", Bytes(), "zavd_sys.dat.bad05"},
+        {"random bytes", noise, "zavd_sys.dat.bad06"},
     };
     SetVolume0(12);
     const Bytes live = BlockBytes(GetSystemBlock());
     for (const Case& c : cases) {
         WriteBytes("zavd_sys.dat", c.file);
-        EXPECT_EQ(LoadSystem(), SAVE_RESULT_FAILED) << c.pszWhat;
+        EXPECT_EQ(LoadSystem(), SAVE_RESULT_UNREADABLE) << c.pszWhat;
         EXPECT_EQ(BlockBytes(GetSystemBlock()), live) << c.pszWhat;
+        EXPECT_STREQ(GetSetAsideSystemFile(), c.pszKeptAs) << c.pszWhat;
+        EXPECT_FALSE(plat::Exists(At("zavd_sys.dat").c_str())) << c.pszWhat;
+        EXPECT_EQ(ReadBytes(c.pszKeptAs), c.file) << c.pszWhat;
+        EXPECT_FALSE(IsSystemFileHeld()) << c.pszWhat;
     }
+    // The first one is still the bytes it was when a later one took a name.
+    EXPECT_EQ(ReadBytes("zavd_sys.dat.bad"), cases[0].file);
 
     WriteBytes("zavd_sys.dat", good);
     plat::InjectReadFault(SAVE_HEADER_BLOCK + 100);
-    EXPECT_EQ(LoadSystem(), SAVE_RESULT_FAILED);
+    EXPECT_EQ(LoadSystem(), SAVE_RESULT_UNREADABLE);
     plat::ClearFileFaults();
     EXPECT_EQ(BlockBytes(GetSystemBlock()), live);
+    EXPECT_EQ(ReadBytes("zavd_sys.dat.bad07"), good);
+
+    // With the file gone the next load is "no file" again.
+    EXPECT_EQ(LoadSystem(), SAVE_RESULT_FAILED);
+}
+
+// When no free name is left the file cannot be moved: it stays where it is
+// and no system save replaces it until a load reads a good file again.
+TEST_F(SaveMachineTest, UnmovableSystemFileIsNotOverwritten)
+{
+    WriteBytes("zavd_sys.dat.bad", Bytes(3, 1));
+    for (s32 i = 2; i <= 99; ++i) {
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "zavd_sys.dat.bad%02d", static_cast<int>(i));
+        WriteBytes(szName, Bytes(3, 1));
+    }
+    const Bytes damaged(100, 0x5A);
+    WriteBytes("zavd_sys.dat", damaged);
+    EXPECT_EQ(LoadSystem(), SAVE_RESULT_UNREADABLE);
+    EXPECT_TRUE(IsSystemFileHeld());
+    EXPECT_STREQ(GetSetAsideSystemFile(), "");
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_FAILED);
+    EXPECT_EQ(ReadBytes("zavd_sys.dat"), damaged);
+    EXPECT_EQ(ReadBytes("zavd_sys.dat.bad50"), Bytes(3, 1));
 }
 
 // A payload larger than the work buffer is read no further than the buffer.

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "platform/file_system.h"
+#include "platform/ini_file.h"
 #include "temp_folder.h"
 
 // "表" in Shift-JIS: its trail byte is the "\" byte.
@@ -117,6 +124,43 @@ TEST_F(PlatFiles, FoldersAreNotFiles)
     plat::File file;
     EXPECT_FALSE(file.Open(At("sub").c_str(), plat::FileMode::Read));
     EXPECT_TRUE(plat::Exists(At("SUB").c_str()));
+}
+
+// A pipe in place of a file is refused at once for reading and writing (a
+// plain open would wait for a writer for ever); the settings reader takes
+// its default. Each try runs with a bound; a stuck one is released by
+// opening the pipe's other end and then fails the test.
+TEST_F(PlatFiles, PipesAreRefusedWithoutWaiting)
+{
+    const std::string sPipe = At("ApplicationConfig.ini");
+    ASSERT_EQ(::mkfifo(sPipe.c_str(), 0600), 0);
+    const auto bounded = [&](auto fn) {
+        auto result = std::async(std::launch::async, fn);
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int iFd = ::open(sPipe.c_str(), O_RDWR | O_NONBLOCK);
+            result.wait();
+            ::close(iFd);
+            ADD_FAILURE() << "the open waited on the pipe";
+            return true;
+        }
+        return result.get();
+    };
+    EXPECT_FALSE(bounded([&] {
+        plat::File file;
+        return file.Open(sPipe.c_str(), plat::FileMode::Read);
+    }));
+    EXPECT_FALSE(bounded([&] {
+        plat::File file;
+        return file.Open(sPipe.c_str(), plat::FileMode::Write);
+    }));
+    EXPECT_FALSE(bounded([&] {
+        char szPath[64] = "";
+        plat::ReadIniString(sPipe.c_str(), "database", "path", "fallback", szPath, sizeof(szPath));
+        return std::string(szPath) != "fallback";
+    }));
+    struct stat st;
+    ASSERT_EQ(::stat(sPipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(PlatFiles, InjectedFaultsCutTransfersShort)

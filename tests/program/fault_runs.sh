@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the game headless on demo folders with something wrong in them and
+# checks that each run says so, ends as it should and keeps the files it
+# found:
+#   - a damaged system file: kept aside byte for byte, the player told, an
+#     earlier slot save untouched, a fresh system file written;
+#   - "path=" in ApplicationConfig.ini: the data folder is the current one;
+#   - a data folder that does not exist: exit code 1 and a line naming it;
+#   - a pipe in place of ApplicationConfig.ini: no hang, the default folder.
+#   tests/program/fault_runs.sh GAME DATABUILD FOLDER
+set -uo pipefail
+GAME=$1
+DATABUILD=$2
+FOLDER=$3
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Up to the title (decide dismisses any notice on the way), then quit.
+ROAD='orvalquent-road 1
+until title/* 6000
+  tap k
+  idle 20
+end
+quit 0
+'
+
+# A fresh demo folder with the road above: $1 its name.
+fresh() {
+  local dir="$FOLDER/$1"
+  rm -rf "$dir"
+  "$DATABUILD" demo "$dir" >/dev/null || return 1
+  printf '%s' "$ROAD" >"$dir/road.txt"
+  echo "$dir"
+}
+
+# Runs the game in $1 headless with a bound; the exit code, stderr in $1/err.txt.
+run() {
+  (cd "$1" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 600 "$GAME" 2>err.txt >/dev/null)
+}
+
+# A damaged system file and an earlier slot save.
+if dir=$(fresh damaged); then
+  head -c 40000 /dev/urandom >"$dir/damaged.bin"
+  cp "$dir/damaged.bin" "$dir/zavd_sys.dat"
+  head -c 50000 /dev/urandom >"$dir/zavd_00.dat"
+  cp "$dir/zavd_00.dat" "$dir/slot.bin"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "damaged system file: exit code $rc"
+  cmp -s "$dir/damaged.bin" "$dir/zavd_sys.dat.bad" || fail "damaged system file: not kept as zavd_sys.dat.bad"
+  cmp -s "$dir/slot.bin" "$dir/zavd_00.dat" || fail "damaged system file: the slot save changed"
+  [ -s "$dir/zavd_sys.dat" ] || fail "damaged system file: no new system file"
+  grep -q "zavd_sys.dat .*kept as .*zavd_sys.dat.bad" "$dir/err.txt" || fail "damaged system file: no line on the error stream"
+else
+  fail "damaged system file: no demo folder"
+fi
+
+# An empty data path means the current folder, never the root.
+if dir=$(fresh empty_path); then
+  printf '[database]\npath=\n' >"$dir/ApplicationConfig.ini"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "empty path: exit code $rc"
+  [ -s "$dir/zavd_sys.dat" ] || fail "empty path: no system file in the current folder"
+else
+  fail "empty path: no demo folder"
+fi
+
+# A data folder that does not exist.
+if dir=$(fresh missing_folder); then
+  printf '[database]\npath=./no_such_data\n' >"$dir/ApplicationConfig.ini"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "missing data folder: exit code $rc, not 1"
+  grep -q 'no_such_data.*does not exist' "$dir/err.txt" || fail "missing data folder: no line naming it"
+  [ ! -e "$dir/zavd_sys.dat" ] || fail "missing data folder: a system file was written"
+else
+  fail "missing data folder: no demo folder"
+fi
+
+# A pipe in place of the settings file.
+if dir=$(fresh pipe_settings); then
+  rm -f "$dir/ApplicationConfig.ini"
+  mkfifo "$dir/ApplicationConfig.ini"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "pipe for the settings: exit code $rc (124: it hung)"
+  [ -s "$dir/zavd_sys.dat" ] || fail "pipe for the settings: no system file"
+else
+  fail "pipe for the settings: no demo folder"
+fi
+
+for f in "$FOLDER"/*/err.txt; do
+  echo "--- $f"
+  grep -v '^state:' "$f" | head -n 20
+done
+[ "$failures" -eq 0 ] && echo "fault runs: all passed"
+exit $((failures > 0))
