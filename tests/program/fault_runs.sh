@@ -9,8 +9,8 @@
 #   - a pipe in place of ApplicationConfig.ini: no hang, the default folder.
 #   tests/program/fault_runs.sh GAME DATABUILD FOLDER
 set -uo pipefail
-GAME=$1
-DATABUILD=$2
+GAME=$(realpath "$1")
+DATABUILD=$(realpath "$2")
 FOLDER=$3
 failures=0
 fail() {
