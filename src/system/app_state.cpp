@@ -69,7 +69,8 @@ void ReadSettings()
         std::snprintf(szValue, sizeof(szValue), ".");  // "path=" names the current folder, not the root
     }
     s_bDataPathCut = std::strlen(szValue) >= static_cast<size_t>(APP_PATH_SIZE);
-    std::snprintf(s_appState.szDataPath, APP_PATH_SIZE, "%s", szValue);
+    s_appState.szDataPath[0] = '\0';
+    AppendBounded(s_appState.szDataPath, APP_PATH_SIZE, szValue);  // cut when too long (refused by CheckDataPath)
     s_appState.szDlcPath[0] = '\0';
     AppendBounded(s_appState.szDlcPath, APP_PATH_SIZE, s_appState.szDataPath);
     AppendBounded(s_appState.szDlcPath, APP_PATH_SIZE, "/dlc/");
