@@ -485,8 +485,10 @@ std::vector<u8> TextArchive()
         std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
         names.push_back(TextEntry(szKey, kDemoCharacterNames[i]));
     }
-    names.push_back(TextEntry("g00", "Aster (awakened)"));
-    names.push_back(TextEntry("g01", "Mia (awakened)"));
+    // The second forms, every one a VS fighter.
+    for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
+        names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
+    }
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
@@ -610,6 +612,8 @@ std::vector<u8> TextArchive()
              {"VSMODE_MENU_HELP07", "Back to the title screen."},
              {"VSMODE_MENU_HELP07", "Fight the same tournament again."},
              {"VSMODE_MENU_HELP07", "Set up a new tournament."},
+             {"VSMODE_MENU_HELP08", "Decide: go on"},
+             {"VSMODE_MENU_HELP08", "Decide: start the fight"},
              {"VSMODE_MENU_DETAIL", "Tournament"},
              {"VSMODE_MENU_DIFF_TITLE", "Level: "},
              {"VSMODE_MENU_SEL_TITLE", "Entrants: "},
@@ -1146,24 +1150,23 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
         .Entry({"ACT"}, "boot/act.cat");
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     list.Group("SCENARIO").Entry({"TABLE"}, "table/scenario.cat");
-    list.Group("CHARA")
-        .Entry({"n00", "h0"}, "chara/n00_h0.cat")
-        .Entry({"n00", "MOTION", "cmn"}, "chara/n00_m0.cat")
-        .Entry({"n01", "h0"}, "chara/n01_h0.cat")
-        .Entry({"n01", "MOTION", "cmn"}, "chara/n01_m0.cat")
-        .Entry({"g00", "h0"}, "chara/g00_h0.cat")
-        .Entry({"g00", "MOTION", "cmn"}, "chara/g00_m0.cat")
-        .Entry({"g01", "h0"}, "chara/g01_h0.cat")
-        .Entry({"g01", "MOTION", "cmn"}, "chara/g01_m0.cat")
-        .Entry({DEMO_BRUTE_KEY, "MODEL"}, std::string("chara/") + DEMO_BRUTE_KEY + "_h0.cat")
+    // Every VS fighter's model, motions and costume (the party's two
+    // characters and their second forms among them).
+    CFnameListWriter& chara = list.Group("CHARA");
+    for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
+        const std::string sChara = DemoFighterKey(k);
+        chara.Entry({sChara, "h0"}, "chara/" + sChara + "_h0.cat")
+            .Entry({sChara, "MOTION", "cmn"}, "chara/" + sChara + "_m0.cat");
+    }
+    chara.Entry({DEMO_BRUTE_KEY, "MODEL"}, std::string("chara/") + DEMO_BRUTE_KEY + "_h0.cat")
         .Entry({DEMO_BRUTE_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BRUTE_KEY + "_m0.cat")
         .Entry({DEMO_CASTER_KEY, "MODEL"}, std::string("chara/") + DEMO_CASTER_KEY + "_h0.cat")
         .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat");
-    list.Group("CHARACOS")
-        .Entry({"n00", "c0"}, "chara/n00_c0.cat")
-        .Entry({"n01", "c0"}, "chara/n01_c0.cat")
-        .Entry({"g00", "c0"}, "chara/g00_c0.cat")
-        .Entry({"g01", "c0"}, "chara/g01_c0.cat");
+    CFnameListWriter& costume = list.Group("CHARACOS");
+    for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
+        const std::string sChara = DemoFighterKey(k);
+        costume.Entry({sChara, "c0"}, "chara/" + sChara + "_c0.cat");
+    }
     list.Group("WEAPON")
         .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")
         .Entry({"n01", "mdl_wep"}, "weapon/wep_n01.cat");

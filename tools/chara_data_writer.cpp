@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "tools/physics_param_writer.h"
 #include "tools/costume_break_writer.h"
 #include "tools/demo_fight_ids.h"
+#include "tools/demo_names.h"
 #include "tools/enemy_scene_writer.h"
 
 namespace {
@@ -590,8 +592,10 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),
         DataItem("DEMO_PARAM", WriteCharaDemoParam({demo})), DataItem("FACIAL", WriteFacialData(facial))};
-    // A second form ("g..") looks like its first form ("n..").
-    const DemoLookId eLook = sKey.substr(1) == "00" ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    // The party's second forms ("g00", "g01") look like their first forms;
+    // every other fighter wears its own colours.
+    const s32 iKeyIndex = std::atoi(sKey.c_str() + 1) + (sKey[0] == 'g' ? 10 : 0);
+    const DemoLookId eLook = DemoLookOfKey(iKeyIndex);
     AddPhysicsFiles(&model, &costume);
     AddModel(&model, "HEAD", WriteDemoCharaHead(eLook), eLook, 2);
     AddModel(&model, "acc_ring", WriteDemoCharaAccessory(), eLook, 1);
@@ -678,8 +682,12 @@ bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLoo
 // (transformed) form; the two demo enemy kinds.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
-    bool bOk = WriteDemoChara(sFolder, "n00") && WriteDemoChara(sFolder, "n01");
-    bOk = bOk && WriteDemoChara(sFolder, "g00") && WriteDemoChara(sFolder, "g01");
+    // Every VS fighter: the party's two characters in both forms and the
+    // other entrants the VS grid offers.
+    bool bOk = true;
+    for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
+        bOk = bOk && WriteDemoChara(sFolder, DemoFighterKey(k));
+    }
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f, 60, 100, 300),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f, 80, 200, 200),

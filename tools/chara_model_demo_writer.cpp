@@ -1,11 +1,13 @@
 #include "tools/chara_model_demo_writer.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
+#include "tools/art_colour.h"
 #include "tools/chara_mesh_builder.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/image_writer.h"
@@ -71,6 +73,28 @@ struct Look {
     bool bMarked;  // a beast painted with stripes and a robe's hem
 };
 
+u32 Rgb(const ArtColour& c) { return (u32(c[0]) << 16) | (u32(c[1]) << 8) | u32(c[2]); }
+
+// A character without a fight look of its own wears the fencer's cut in the
+// colours its pictures give it (skin, hair, coat, shirt and eyes); a second
+// form's trim and guards are gold.
+Look FighterLook(s32 iKey)
+{
+    const s32 iChara = iKey % 10;
+    const bool bSecond = iKey >= 10;
+    const GaugeFaceLook c = GaugeFaceLookOf(iChara, bSecond);
+    Look look = {Rgb(c.skin), Rgb(c.hair), Rgb(c.shirt), Rgb(c.coat), 0x5A3E2A, 0x2E2620, 0xB6BEC8, 0x3FA865,
+                 Rgb(c.eyes), false, false};
+    if (bSecond) {
+        look.uAccent = Rgb(kArtGold);
+        look.uMetal = 0xE8D7A0;
+        look.uTrousers = 0x2A2238;
+    } else {
+        look.uAccent = Rgb(ArtMix(c.coat, kArtWhite, 0.45f));
+    }
+    return look;
+}
+
 const Look& LookOf(DemoLookId e)
 {
     static const Look kLooks[] = {
@@ -82,6 +106,16 @@ const Look& LookOf(DemoLookId e)
         {0x6E9E42, 0x2E2214, 0x7A5532, 0x5A3E22, 0x63452A, 0x3A2A18, 0x8C8470, 0xD8CCAA, 0xFFD21E, true, false},
         // A lean violet caster in a teal robe, gold crest, red eyes, a glowing orb.
         {0x7A4E9E, 0x24123A, 0x1E7C7A, 0x145654, 0x1A6462, 0x2A1838, 0x9FE8FF, 0xE6B422, 0xFF3A2A, true, true}};
+    if (e >= DEMO_LOOK_FIGHTER_FIRST && e < DEMO_LOOK_FIGHTER_FIRST + DEMO_FIGHTER_KEYS) {
+        static const std::array<Look, DEMO_FIGHTER_KEYS> kFighters = [] {
+            std::array<Look, DEMO_FIGHTER_KEYS> out{};
+            for (s32 k = 0; k < DEMO_FIGHTER_KEYS; ++k) {
+                out[size_t(k)] = FighterLook(k);
+            }
+            return out;
+        }();
+        return kFighters[size_t(e - DEMO_LOOK_FIGHTER_FIRST)];
+    }
     return kLooks[e];
 }
 
@@ -557,6 +591,18 @@ u32 FloatWord(f32 f)
 }
 
 }  // namespace
+
+DemoLookId DemoLookOfKey(s32 iKeyIndex)
+{
+    const s32 iChara = iKeyIndex % 10;
+    if (iKeyIndex < 0 || iKeyIndex >= DEMO_FIGHTER_KEYS) {
+        return DEMO_LOOK_N01;
+    }
+    if (iChara == 0 || iChara == 1) {
+        return iChara == 0 ? DEMO_LOOK_N00 : DEMO_LOOK_N01;
+    }
+    return static_cast<DemoLookId>(DEMO_LOOK_FIGHTER_FIRST + iKeyIndex);
+}
 
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook)
 {

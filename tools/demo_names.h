@@ -4,6 +4,9 @@
 // of the title's content switches in row order.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "base/types.h"
 
 constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
@@ -32,3 +35,14 @@ constexpr s32 DEMO_DLC_CONTENT_COUNT = 7;
 constexpr const char* kDemoDlcContentNames[DEMO_DLC_CONTENT_COUNT] = {
     "Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
     "Training grounds",    "Music collection",    "Bonus portraits"};
+
+// The VS fighters, each a character key of the demo set with a model of its
+// own: key index k (the fighter id) names "n%02d" for 0..9 and "g%02d" with
+// k - 10 for the second forms 10..18.
+constexpr s32 DEMO_VS_FIGHTER_COUNT = 19;
+inline std::string DemoFighterKey(s32 iFighter)
+{
+    char sz[8];
+    std::snprintf(sz, sizeof(sz), "%c%02d", iFighter < 10 ? 'n' : 'g', static_cast<int>(iFighter % 10));
+    return sz;
+}

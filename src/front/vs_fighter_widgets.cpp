@@ -220,6 +220,11 @@ void CVsMenuCharaSel::Update(f32 fStep)
 
 bool CVsMenuCharaSel::Draw(const Matrix44& view, const Matrix44& projection)
 {
+    // Before its first opening and once its closing has played out the grid
+    // is gone, icons and all: the start menu and the board take its place.
+    if (!InRange(*this, 0, 3) || (IsState(3) && IsStateEnd())) {
+        return false;
+    }
     const bool bDrawn = CMenuBaseUi::Draw(view, projection);
     for (s32 n = VS_FIGHTERS - 1; n >= 0; --n) {
         m_aIcon[n].Draw(view, projection);

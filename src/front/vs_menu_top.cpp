@@ -35,6 +35,12 @@ constexpr s32 kFirstTutorialStep = 2;
 constexpr s32 kLastTutorialStep = 22;
 constexpr s32 kSaveDone = 1;
 constexpr s32 kSecondForm = 10;
+// The help bar's second line while a screen waits for decide with nothing
+// else to say: the board after a winner's walk and the result screen (go
+// on), the VS card (start the fight).
+constexpr const char* kPromptHelp = "VSMODE_MENU_HELP08";
+constexpr s32 kPromptGoOn = 0;
+constexpr s32 kPromptFight = 1;
 
 // Element names in member order.
 constexpr const char* kElements[kWidgets] = {"BG",        "HELP",      "TITLE",     "SETTING", "TOURNA",
@@ -660,6 +666,7 @@ void CVsMenuTop::StepRound()
                 }
                 m_vsCard.ResetResult();
                 m_vsCard.Open();
+                m_help.SetText2(GetHelpText(kPromptHelp, kPromptFight));
                 m_iStep = 28;
             } else {
                 m_title.Close();
@@ -710,7 +717,7 @@ void CVsMenuTop::StepRound()
             MusicUnlessSet();
         }
         m_bg.Open();
-        Help("VSMODE_TOP_HELP04", nullptr);
+        Help("VSMODE_TOP_HELP04", kPromptHelp, kPromptGoOn);
         m_result.ResetResult();
         m_result.Open();
         m_iStep = 34;
@@ -735,7 +742,7 @@ void CVsMenuTop::StepRound()
     case 36:
         MusicUnlessSet();
         m_bg.Open();
-        Help("VSMODE_TOP_HELP04", nullptr);
+        Help("VSMODE_TOP_HELP04", kPromptHelp, kPromptGoOn);
         m_title.Open();
         m_setting.Open();
         m_board.ResetResult();

@@ -67,6 +67,8 @@ protected:
         for (s32 i = 0; i < 3; ++i) {
             texts.push_back(TextEntry("VSMODE_MENU_HELP07", "after " + std::to_string(i)));
         }
+        texts.push_back(TextEntry("VSMODE_MENU_HELP08", "go on"));
+        texts.push_back(TextEntry("VSMODE_MENU_HELP08", "fight"));
         ReplaceHelpTexts(texts);
         ReleaseFlagTable();
         m_flags = WriteFlagTable({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv401"},
@@ -442,6 +444,29 @@ TEST_F(VsMenuTopTest, FightsEndTheRunAndResumeContinuesTheBracket)
     EXPECT_EQ(Top().GetExitKind(), VS_EXIT_FIGHT);
     EXPECT_EQ(s.iRound, 2);
     EXPECT_EQ(s.aEntry[VS_PLAYER_SLOT].bAlive, 1);
+}
+
+// Every screen that waits for decide says so on the help bar's second line:
+// the board after each winner's walk and the result screen (go on), the VS
+// card (start the fight).
+TEST_F(VsMenuTopTest, ScreensWaitingForDecideShowAPrompt)
+{
+    OpenFresh();
+    ChooseRandom(0);
+    Press(Top().GetBoard(), kDecide);
+    ASSERT_TRUE(Until([] { return Top().GetStep() == VS_STEP_START; }));
+    Press(Top().GetStartMenu(), kDecide);
+    ASSERT_TRUE(Until([] {
+        return Top().GetStep() == VS_STEP_PATH && Top().GetBoard().GetMode() == VS_BOARD_PATH_DONE;
+    }));
+    EXPECT_STREQ(Top().GetHelp().GetText(1), "go on") << "the board after round 0's walk";
+    ASSERT_TRUE(Until([] { return Top().GetStep() == VS_STEP_VS_CARD; }));
+    EXPECT_STREQ(Top().GetHelp().GetText(1), "fight");
+    RunToEnd();
+    ASSERT_EQ(Top().GetExitKind(), VS_EXIT_FIGHT);
+    ResumeAfterFight(1);
+    ASSERT_TRUE(Until([] { return Top().GetStep() == 34; }));
+    EXPECT_STREQ(Top().GetHelp().GetText(1), "go on") << "the result screen";
 }
 
 // Winning the final with "adv401" clear: achievement 8, and 3 once fighters

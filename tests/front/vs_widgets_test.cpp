@@ -273,6 +273,31 @@ TEST_F(VsWidgets, GridOwnPickHidesPositionEighteen)
     grid.Release();
 }
 
+// Once the grid's closing has played out, neither the grid nor its icons
+// draw: the start menu opens where they stood.
+TEST_F(VsWidgets, ClosedGridDrawsNothing)
+{
+    CVsMenuCharaSel grid;
+    grid.Reset();
+    grid.Build(m_pPack, "CHASL");
+    size_t nBefore = DrawCount();
+    grid.DrawScreen();
+    EXPECT_EQ(DrawCount(), nBefore) << "not opened yet";
+    grid.OpenForEntrants();
+    ASSERT_GE(FramesUntil(grid, [&] { return grid.IsState(2); }), 0);
+    grid.DrawScreen();  // rows a state has shown draw from the next frame on
+    nBefore = DrawCount();
+    grid.DrawScreen();
+    EXPECT_GT(DrawCount(), nBefore + VS_FIGHTERS - 1) << "the open grid draws its frame and every icon";
+    grid.Close();
+    ASSERT_GE(FramesUntil(grid, [&] { return !grid.IsState(3) || grid.IsStateEnd(); }), 0);
+    grid.DrawScreen();
+    nBefore = DrawCount();
+    grid.DrawScreen();
+    EXPECT_EQ(DrawCount(), nBefore);
+    grid.Release();
+}
+
 TEST_F(VsWidgets, GridEntrantPickReachesEighteenAndRefusesItWithoutASlot)
 {
     CVsMenuCharaSel grid;
