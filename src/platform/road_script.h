@@ -71,6 +71,12 @@ constexpr std::uint32_t ROAD_END_GRACE = 1800;
 constexpr int ROAD_TAP_PASSES = 6;
 constexpr int ROAD_TAP_HOLD_PASSES = 4;
 constexpr const char* ROAD_SHOT_DIR_VARIABLE = "ORV_SHOT_DIR";
+// A road played headless runs on the game clock (plat::GameClock): each pass
+// is one frame period and nothing waits on the real clock, so the road runs
+// as fast as the processor allows and plays the same on every run. Set to
+// anything but "0", this variable keeps the real clock and the pace of 60
+// passes a second instead (to watch the state log go by).
+constexpr const char* ROAD_PACED_VARIABLE = "ORV_ROAD_PACED";
 
 // The raw key of a key name ("k", "enter", "up", "f1", ...); 0 for none.
 int RoadKeyFromName(const std::string& sName);
