@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "platform/audio_format.h"
 #include "platform/audio_position.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -115,6 +117,49 @@ bool CreateQuietMixer(FAudio** ppMixer, FAudioMasteringVoice** ppMaster)
         FAudio_Release(pMixer);
         return false;
     }
+    *ppMixer = pMixer;
+    *ppMaster = pMaster;
+    return true;
+}
+
+// -------------------------------------------------------- stepped mixing --
+// On the game clock the mix follows the game's passes instead of the output
+// thread: the library hands its mixing procedure to ours, which the output
+// thread calls and which mixes nothing (the device plays the silence it laid
+// out); the engine's DoWork mixes as many 10 ms quanta as the game clock has
+// moved since the last one. A cue then lasts its length in game time.
+constexpr u64 kStepQuantumUs = 10'000;
+// Room for one quantum of the largest mix (8 channels at 192 kHz).
+constexpr size_t kStepBufferFloats = 192'000 / 100 * 8;
+
+struct StepMix {
+    std::atomic<FAudioEngineCallEXT> pfnMix{nullptr};
+    FAudio* pMixer = nullptr;
+    u64 uMixedUs = 0;
+    std::vector<float> buffer;
+};
+
+void FAUDIOCALL StepMixProc(FAudioEngineCallEXT pfnDefault, FAudio*, float*, void* pUser)
+{
+    static_cast<StepMix*>(pUser)->pfnMix.store(pfnDefault);
+}
+
+// A mixer of 10 ms quanta whose mixing is left to StepMixProc's owner.
+bool CreateSteppedMixer(StepMix* pStep, FAudio** ppMixer, FAudioMasteringVoice** ppMaster)
+{
+    *ppMixer = nullptr;
+    *ppMaster = nullptr;
+    FAudio* pMixer = nullptr;
+    if (FAudioCreate(&pMixer, 0, FAUDIO_DEFAULT_PROCESSOR) != 0 || pMixer == nullptr) return false;
+    FAudio_SetEngineProcedureEXT(pMixer, StepMixProc, pStep);
+    FAudioMasteringVoice* pMaster = nullptr;
+    if (FAudio_CreateMasteringVoice(pMixer, &pMaster, FAUDIO_DEFAULT_CHANNELS, FAUDIO_DEFAULT_SAMPLERATE, 0, 0,
+                                    nullptr) != 0 ||
+        pMaster == nullptr) {
+        FAudio_Release(pMixer);
+        return false;
+    }
+    pStep->pMixer = pMixer;
     *ppMixer = pMixer;
     *ppMaster = pMaster;
     return true;
@@ -397,6 +442,7 @@ public:
     AudioResult DoWork() override
     {
         if (!m_bInitialized) return AUDIO_NOT_INITIALIZED;
+        StepTheMix();
         FACTAudioEngine_DoWork(m_pEngine);
         return AUDIO_OK;
     }
@@ -484,6 +530,19 @@ public:
 
 private:
     ~FEngine() override = default;
+    // Mixes the quanta the game clock has moved past (stepped mixing only).
+    void StepTheMix()
+    {
+        if (m_pStep == nullptr) return;
+        const GameClock* pGame = GetGameClock();
+        const FAudioEngineCallEXT pfnMix = m_pStep->pfnMix.load();
+        if (pGame == nullptr || pfnMix == nullptr) return;
+        const u64 uNow = pGame->GetMicroseconds();
+        while (m_pStep->uMixedUs + kStepQuantumUs <= uNow) {
+            pfnMix(m_pStep->pMixer, m_pStep->buffer.data());
+            m_pStep->uMixedUs += kStepQuantumUs;
+        }
+    }
     bool IsGlobalVariable(u16 uIndex) const
     {
         return uIndex < m_settings.uVariableCount && !m_settings.Variable(uIndex).IsCue();
@@ -499,6 +558,8 @@ private:
     std::vector<FSoundBank*> m_soundBanks;
     std::vector<FWaveBank*> m_waveBanks;
     std::vector<FCue*> m_cues;
+    // Set when the mix follows the game clock.
+    std::unique_ptr<StepMix> m_pStep;
 };
 
 AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
@@ -522,7 +583,19 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     // the mix format is the same.
     FAudio* pMixer = nullptr;
     FAudioMasteringVoice* pMaster = nullptr;
-    if (OutputIsDummy() && CreateQuietMixer(&pMixer, &pMaster)) {
+    std::unique_ptr<StepMix> pStep;
+    if (const GameClock* pGame = GetGameClock()) {
+        pStep = std::make_unique<StepMix>();
+        pStep->buffer.assign(kStepBufferFloats, 0.0f);
+        pStep->uMixedUs = pGame->GetMicroseconds();
+        if (CreateSteppedMixer(pStep.get(), &pMixer, &pMaster)) {
+            params.pXAudio2 = pMixer;
+            params.pMasteringVoice = pMaster;
+        } else {
+            pStep.reset();
+        }
+    }
+    if (pStep == nullptr && OutputIsDummy() && CreateQuietMixer(&pMixer, &pMaster)) {
         params.pXAudio2 = pMixer;
         params.pMasteringVoice = pMaster;
     }
@@ -537,6 +610,19 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     }
     // From here the engine owns the mixer: its shut-down destroys the
     // mastering voice and releases the mixer.
+    if (pStep != nullptr) {
+        // The output thread hands the mixing procedure over on its first
+        // call, which comes within one device buffer of the start.
+        for (int i = 0; i < 5000 && pStep->pfnMix.load() == nullptr; ++i) {
+            SDL_Delay(1);
+        }
+        if (pStep->pfnMix.load() == nullptr) {
+            std::fprintf(stderr, "sound: the output thread never called; the mix stays on it\n");
+            FAudio_SetEngineProcedureEXT(pStep->pMixer, nullptr, nullptr);
+            pStep.reset();
+        }
+        m_pStep = std::move(pStep);
+    }
     FAudioWaveFormatExtensible mix;
     std::memset(&mix, 0, sizeof(mix));
     FACTAudioEngine_GetFinalMixFormat(m_pEngine, &mix);
