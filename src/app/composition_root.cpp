@@ -16,6 +16,7 @@
 #include "actor/ccast.h"
 #include "app/boot_wiring.h"
 #include "app/cmain.h"
+#include "system/random_gen.h"
 #include "app/global_objects.h"
 #include "data/boot_groups.h"
 #include "data/cgamesavehost.h"
@@ -398,6 +399,11 @@ int RunGame()
     // A road played headless runs on the game clock, before any thread that
     // waits on a clock starts.
     const bool bGameClock = UseGameClock(pszBackend);
+    // A road seeds every random source with its seed, never the time.
+    if (plat::GetRoadScript().IsLoaded()) {
+        SetFixedSeed(plat::GetRoadScript().GetSeed());
+        std::fprintf(stderr, "road: seed %u\n", static_cast<unsigned>(plat::GetRoadScript().GetSeed()));
+    }
     if (bGameClock) {
         GetProgramGameClock().Reset();
         GetProgramGameClock().BindPassThread();
@@ -427,6 +433,7 @@ int RunGame()
     if (bGameClock) {
         plat::SetClock(nullptr);
     }
+    ClearFixedSeed();
     return iResult;
 }
 

@@ -337,11 +337,30 @@ bool RoadScript::LoadText(const std::string& sText, std::string* pError)
     std::vector<Command> commands;
     std::vector<std::size_t> open;
     int iLine = 1;
+    std::uint32_t uSeed = ROAD_DEFAULT_SEED;
+    bool bSeedGiven = false;
     while (std::getline(in, sLine)) {
         ++iLine;
         std::istringstream words(sLine);
         std::string sFirst;
         if (!(words >> sFirst) || sFirst[0] == '#') {
+            continue;
+        }
+        if (sFirst == "seed") {
+            // The road's seed: read once, before any pass is played.
+            std::string sValue;
+            std::string sRest;
+            char* pEnd = nullptr;
+            const unsigned long long uValue = (words >> sValue) ? std::strtoull(sValue.c_str(), &pEnd, 10) : 0;
+            if (sValue.empty() || sValue[0] == '-' || pEnd == sValue.c_str() || *pEnd != '\0' ||
+                uValue > 0xFFFFFFFFull || (words >> sRest)) {
+                return Refuse(iLine, "a seed from 0 to 4294967295 is needed: " + sLine);
+            }
+            if (bSeedGiven) {
+                return Refuse(iLine, "a second seed: " + sLine);
+            }
+            bSeedGiven = true;
+            uSeed = static_cast<std::uint32_t>(uValue);
             continue;
         }
         Command c;
@@ -369,6 +388,7 @@ bool RoadScript::LoadText(const std::string& sText, std::string* pError)
         return Refuse(0, "no commands");
     }
     m_commands = std::move(commands);
+    m_uSeed = uSeed;
     return true;
 }
 

@@ -38,6 +38,10 @@
 //                              variable names a folder (letters, digits, '_'
 //                              and '-' only in the name)
 //     quit [code]              asks the program to quit
+//     seed 12345               the seed of every random source the game
+//                              uses (0..4294967295; at most one line, read
+//                              before the first pass; ROAD_DEFAULT_SEED
+//                              without one)
 // A label pattern ending in '*' matches every label that starts with the
 // rest ("stage/*"). A script with a line that cannot be read is refused
 // whole (nothing of it plays), and the reason is logged.
@@ -64,6 +68,8 @@ constexpr const char* ROAD_SCRIPT_FILE = "road.txt";
 constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
 constexpr int ROAD_FAILURE_EXIT_CODE = 3;
 constexpr std::uint32_t ROAD_END_GRACE = 1800;
+// The seed of a road without a seed line: a road plays the same on every run.
+constexpr std::uint32_t ROAD_DEFAULT_SEED = 20061224;
 // A tap holds its key for ROAD_TAP_HOLD_PASSES and then leaves it up for
 // ROAD_TAP_PASSES. The hold stays under the menus' key repeat (twelve frames)
 // even when every pass is counted as three frames, the most a slow pass
@@ -144,6 +150,8 @@ public:
     bool IsFinished() const { return IsLoaded() && m_uPc >= m_commands.size(); }
     int GetExitCode() const { return m_bFailed ? ROAD_FAILURE_EXIT_CODE : 0; }
     std::size_t GetCommandCount() const { return m_commands.size(); }
+    // The road's seed (its seed line, else ROAD_DEFAULT_SEED).
+    std::uint32_t GetSeed() const { return m_uSeed; }
 
 private:
     struct Loop {
@@ -168,6 +176,7 @@ private:
     std::uint32_t m_uAfterEnd = 0;
     std::uint32_t m_uPassesUsed = 0;  // passes in which a line took the pass
     bool m_bFailed = false;
+    std::uint32_t m_uSeed = ROAD_DEFAULT_SEED;
     std::string m_sFailure;
     QuitHandler m_pfnQuit = nullptr;
     WindowSystem* m_pWindows = nullptr;
