@@ -15,6 +15,7 @@
 #include "data/game_text.h"
 #include "data/quest_unlocks.h"
 #include "platform/file_system.h"
+#include "platform/state_label.h"
 #include "system/cvsync.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
@@ -251,6 +252,7 @@ s32 GameSaveProc()
         if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath)) || GetSaveFile().Write(request) != 0) {
             return Fail();
         }
+        plat::LogStateChecksum("save");
         return GoTo(8);
     }
     case 8:

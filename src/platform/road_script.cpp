@@ -138,6 +138,18 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "expect") {
         c.eOp = Op::EXPECT;
         bOk = static_cast<bool>(in >> c.sText);
+        if (bOk && c.sText == "checksum") {
+            // expect checksum <16 hex digits>
+            std::string sHex;
+            char* pEnd = nullptr;
+            bOk = (in >> sHex) && !sHex.empty() && sHex.size() <= 16 && sHex[0] != '-' && sHex[0] != '+';
+            if (bOk) {
+                c.uSum = std::strtoull(sHex.c_str(), &pEnd, 16);
+                bOk = *pEnd == '\0';
+            }
+            c.iB = 1;
+            if (!bOk) *pWhy = "a checksum of up to 16 hex digits is needed";
+        }
     } else if (sWord == "idle") {
         c.eOp = Op::IDLE;
         bOk = Passes(&c.iA);
@@ -493,6 +505,17 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
         }
         return Spend();
     case Op::EXPECT:
+        if (c.iB == 1) {
+            const std::uint64_t uSum = LogStateChecksum("expect");
+            if (uSum != c.uSum) {
+                char szWhy[80];
+                std::snprintf(szWhy, sizeof(szWhy), "expected checksum %016llx, found %016llx",
+                              static_cast<unsigned long long>(c.uSum), static_cast<unsigned long long>(uSum));
+                Fail(c, szWhy, sLabel);
+                return false;
+            }
+            return Next(m_uPc + 1);
+        }
         if (!RoadLabelMatches(c.sText, sLabel)) {
             Fail(c, "expected '" + c.sText + "'", sLabel);
             return false;
@@ -646,6 +669,9 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
             }
         }
         Run(pInput, sLabel, &bPassUsed);
+    }
+    if (IsFinished() && !m_bFailed) {
+        LogStateChecksum("road_end");
     }
     if (bPassUsed) {
         ++m_uPassesUsed;

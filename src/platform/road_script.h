@@ -12,6 +12,8 @@
 //     # a comment; blank lines are skipped
 //     wait title/menu 600      wait until the label is title/menu; fail after 600 passes
 //     expect title/menu        fail unless the label is title/menu now
+//     expect checksum 0123456789abcdef   fail unless the state checksum
+//                              (state_label.h) is that value now
 //     idle 30                  let 30 passes go by
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
@@ -116,6 +118,7 @@ public:
         int iC = 0;
         int iGap = 0;       // passes released after a hold (taps)
         int iMatch = -1;    // UNTIL: its END; END: its UNTIL
+        std::uint64_t uSum = 0;  // EXPECT of a checksum (iB 1): the value
     };
 
     // Replaces the script with the text's; false (and the reason) when the
