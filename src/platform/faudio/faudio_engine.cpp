@@ -268,11 +268,18 @@ class FCue final : public AudioCue {
 public:
     FCue(FEngine* pEngine, FSoundBank* pBank, FACTCue* pCue, u16 uIndex);
 
-    AudioResult Play() override { return FACTCue_Play(m_pCue) == 0 ? AUDIO_OK : AUDIO_INVALID_STATE; }
+    AudioResult Play() override
+    {
+        if (FACTCue_Play(m_pCue) != 0) return AUDIO_INVALID_STATE;
+        StartTiming();
+        return AUDIO_OK;
+    }
     AudioResult Stop(u32 uFlags) override
     {
         if (uFlags > AUDIO_STOP_IMMEDIATE) return AUDIO_INVALID_ARG;
-        return FACTCue_Stop(m_pCue, uFlags) == 0 ? AUDIO_OK : AUDIO_FAIL;
+        if (FACTCue_Stop(m_pCue, uFlags) != 0) return AUDIO_FAIL;
+        m_bStopAsked = true;
+        return AUDIO_OK;
     }
     AudioResult GetState(u32* puState) override
     {
@@ -282,7 +289,7 @@ public:
         // The library keeps the playing bit beside the pause; a paused
         // playing cue reports only the pause, as every backend does.
         if ((u & CUE_STATE_PAUSED) && (u & CUE_STATE_PLAYING)) u = CUE_STATE_PAUSED;
-        *puState = u;
+        *puState = TimedState(u);
         return AUDIO_OK;
     }
     AudioResult Pause(bool bPause) override
@@ -290,7 +297,22 @@ public:
         uint32_t u = 0;
         FACTCue_GetState(m_pCue, &u);
         if (u & (CUE_STATE_STOPPING | CUE_STATE_STOPPED)) return AUDIO_INVALID_STATE;
-        return FACTCue_Pause(m_pCue, bPause ? 1 : 0) == 0 ? AUDIO_OK : AUDIO_FAIL;
+        if (FACTCue_Pause(m_pCue, bPause ? 1 : 0) != 0) return AUDIO_FAIL;
+        PauseTiming(bPause);
+        return AUDIO_OK;
+    }
+    // On the game clock, a cue of known length (SetTimedLength) that was
+    // played and not stopped plays exactly that long in game time, paused
+    // stretches left out: the library's own thread notices a wave's end some
+    // milliseconds of real time after the mix reached it, which would move
+    // the end by a different number of passes on every run.
+    void SetTimedLength(u64 uLengthUs) { m_uLengthUs = uLengthUs; }
+    void StartTiming()
+    {
+        const GameClock* pGame = GetGameClock();
+        if (m_uLengthUs == 0 || pGame == nullptr || m_bPlayed) return;
+        m_bPlayed = true;
+        m_uStartUs = pGame->GetMicroseconds();
     }
     AudioResult Destroy() override;
     u16 GetVariableIndex(const char* pszName) override
@@ -315,10 +337,35 @@ private:
     ~FCue() override = default;
     bool IsCueVariable(u16 uIndex) const;
 
+    void PauseTiming(bool bPause)
+    {
+        const GameClock* pGame = GetGameClock();
+        if (!m_bPlayed || pGame == nullptr || bPause == m_bPaused) return;
+        m_bPaused = bPause;
+        if (bPause) {
+            m_uPausedAtUs = pGame->GetMicroseconds();
+        } else {
+            m_uStartUs += pGame->GetMicroseconds() - m_uPausedAtUs;
+        }
+    }
+    u32 TimedState(u32 uLibrary) const
+    {
+        const GameClock* pGame = GetGameClock();
+        if (!m_bPlayed || m_bStopAsked || pGame == nullptr) return uLibrary;
+        if (m_bPaused) return CUE_STATE_PAUSED;
+        return pGame->GetMicroseconds() - m_uStartUs < m_uLengthUs ? CUE_STATE_PLAYING : CUE_STATE_STOPPED;
+    }
+
     FEngine* m_pEngine;
     FSoundBank* m_pBank;
     FACTCue* m_pCue;
     u16 m_uIndex;
+    u64 m_uLengthUs = 0;  // 0: not timed on the game clock
+    u64 m_uStartUs = 0;
+    u64 m_uPausedAtUs = 0;
+    bool m_bPlayed = false;
+    bool m_bPaused = false;
+    bool m_bStopAsked = false;
     // The values set, per settings variable: the library does not read a
     // prepared cue's values back, so they are kept here.
     std::vector<f32> m_values;
@@ -401,6 +448,9 @@ public:
 private:
     ~FSoundBank() override = default;
     AudioResult Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bPlay, AudioCue** ppCue);
+    // The length of every variation of the cue from the offset on, in
+    // microseconds; 0 when they differ, one loops for ever or is unknown.
+    u64 TimedLengthUs(u16 uIndex, u32 uTimeOffsetMs) const;
 
     FEngine* m_pEngine;
     FACTSoundBank* m_pBank;
@@ -701,6 +751,23 @@ AudioResult FEngine::CreateStreamingWaveBank(const AudioStreamingParams* pParams
     return AUDIO_OK;
 }
 
+u64 FSoundBank::TimedLengthUs(u16 uIndex, u32 uTimeOffsetMs) const
+{
+    // Every variation must last as long: which one the library picks is its own choice.
+    u64 uLength = 0;
+    for (const AudioCueVariation& v : m_view.Cue(uIndex).variations) {
+        const FWaveBank* pWaves = m_pEngine->FindWaveBank(m_view.WaveBankName(v.uWaveBank));
+        if (pWaves == nullptr || v.uWaveIndex >= pWaves->View().uWaveCount) return 0;
+        const AudioWaveRecord& wave = pWaves->View().Wave(v.uWaveIndex);
+        if (v.uLoopCount == AUDIO_LOOP_FOREVER || v.uTrackCount != 1 || wave.uSampleRate == 0) return 0;
+        const u64 uThis = wave.Frames() * 1'000'000u / wave.uSampleRate * (u64(v.uLoopCount) + 1);
+        if (uLength != 0 && uThis != uLength) return 0;
+        uLength = uThis;
+    }
+    const u64 uOffset = u64(uTimeOffsetMs) * 1000u;
+    return uLength > uOffset ? uLength - uOffset : 0;
+}
+
 AudioResult FSoundBank::Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bPlay, AudioCue** ppCue)
 {
     if (ppCue == nullptr || uFlags != 0 || uIndex >= m_view.uCueCount) return AUDIO_INVALID_ARG;
@@ -718,6 +785,10 @@ AudioResult FSoundBank::Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bP
                                    : FACTSoundBank_Prepare(m_pBank, uIndex, 0, s32(uTimeOffsetMs), &pCue);
     if (uResult != 0 || pCue == nullptr) return AUDIO_FAIL;
     FCue* p = new FCue(m_pEngine, this, pCue, uIndex);
+    if (GetGameClock() != nullptr) {
+        p->SetTimedLength(TimedLengthUs(uIndex, uTimeOffsetMs));
+        if (bPlay) p->StartTiming();
+    }
     m_pEngine->AddCue(p);
     *ppCue = p;
     return AUDIO_OK;
