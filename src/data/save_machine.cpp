@@ -320,7 +320,11 @@ s32 SystemSaveProc()
         request.pPayload = s_State.pWork;
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
-        return GetSaveFile().Write(request) == 0 ? SAVE_RESULT_RUNNING : SAVE_RESULT_FAILED;
+        if (GetSaveFile().Write(request) != 0) {
+            return SAVE_RESULT_FAILED;
+        }
+        plat::LogStateChecksum("system_save");
+        return SAVE_RESULT_RUNNING;
     }
     default:
         return SAVE_RESULT_DONE;

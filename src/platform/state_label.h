@@ -40,8 +40,8 @@ void LogStateEvent(const char* pszWhat);
 // The checksum of the game's state (installed by the program; 0 without).
 // The log prints it, as 16 hex digits, where a run is compared with another:
 //     state: pass 7129 t=118800 ms checksum stage_end 0123456789abcdef
-// at each stage's end (the label leaving "stage/..."), each save and the
-// road's end.
+// at each stage's end (the label leaving "stage/..."), each save of a game
+// slot ("save") or of the system file ("system_save") and the road's end.
 using StateChecksumSource = std::uint64_t (*)();
 void SetStateChecksumSource(StateChecksumSource pfnSource);
 std::uint64_t GetStateChecksum();
