@@ -2,7 +2,6 @@
 #include "app/cmain.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
@@ -188,7 +187,7 @@ s32 InitSystems()
     NoteStep("SetDefaultDecideCancelKeys");
     SetFrameRateMode(0);
     NoteStep("SetFrameRateMode");
-    GetRandomGen().SetState(static_cast<u32>(std::time(nullptr)));
+    GetRandomGen().SetState(GetStartSeed());
     NoteStep("SeedRandom");
     AsyncFileInit();
     NoteStep("AsyncFileInit");

@@ -2,10 +2,12 @@
 #include "app/composition_root.h"
 
 #include "app/state_labels.h"
+#include "platform/clock.h"
 #include "platform/road_script.h"
 #include "platform/state_label.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/link.h"
@@ -14,6 +16,7 @@
 #include "actor/ccast.h"
 #include "app/boot_wiring.h"
 #include "app/cmain.h"
+#include "system/random_gen.h"
 #include "app/global_objects.h"
 #include "data/boot_groups.h"
 #include "data/cgamesavehost.h"
@@ -359,16 +362,53 @@ bool ReportUnwiredLinks()
     return iFound == 0;
 }
 
+namespace {
+
+plat::GameClock& GetProgramGameClock()
+{
+    static plat::GameClock s_clock;
+    return s_clock;
+}
+
+bool UseGameClock(const char* pszBackend)
+{
+    if (pszBackend == nullptr || std::strcmp(pszBackend, "headless") != 0 || !plat::GetRoadScript().IsLoaded()) {
+        return false;
+    }
+    const char* pszPaced = std::getenv(plat::ROAD_PACED_VARIABLE);
+    if (pszPaced != nullptr && pszPaced[0] != '\0' && std::strcmp(pszPaced, "0") != 0) {
+        std::fprintf(stderr, "road: paced on the real clock (%s is set)\n", plat::ROAD_PACED_VARIABLE);
+        return false;
+    }
+    std::fprintf(stderr, "road: on the game clock, one frame period a pass\n");
+    return true;
+}
+
+}  // namespace
+
 int RunGame()
 {
     // The window backend when a display is there, headless otherwise.
-    plat::ChooseBackend();
+    const char* pszBackend = plat::ChooseBackend();
     // The state log from the first pass on, and the road script when the
     // working directory holds one.
     plat::ResetStateLabel();
     plat::SetStateLogEnabled(true);
     InstallStateLabels();
     plat::LoadRoadScriptFile();
+    // A road played headless runs on the game clock, before any thread that
+    // waits on a clock starts.
+    const bool bGameClock = UseGameClock(pszBackend);
+    // A road seeds every random source with its seed, never the time.
+    if (plat::GetRoadScript().IsLoaded()) {
+        SetFixedSeed(plat::GetRoadScript().GetSeed());
+        std::fprintf(stderr, "road: seed %u\n", static_cast<unsigned>(plat::GetRoadScript().GetSeed()));
+    }
+    if (bGameClock) {
+        GetProgramGameClock().Reset();
+        GetProgramGameClock().BindPassThread();
+        plat::SetClock(&GetProgramGameClock());
+    }
     ComposeGame();
     // A link left on its default would turn a whole service into a silent
     // no-op: the program refuses to start miswired.
@@ -390,6 +430,10 @@ int RunGame()
     DestroyGlobalObjects();
     DecomposeGame();
     plat::StopBackend();
+    if (bGameClock) {
+        plat::SetClock(nullptr);
+    }
+    ClearFixedSeed();
     return iResult;
 }
 

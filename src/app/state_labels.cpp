@@ -23,6 +23,12 @@
 #include "menu/tower_class_select.h"
 #include "menu/tower_menu_top.h"
 #include "movie/cmovie.h"
+#include "chara/cstoryplayable.h"
+#include "chara/party.h"
+#include "data/flag_store.h"
+#include "data/game_data.h"
+#include "data/game_state.h"
+#include "platform/clock.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actui_pause.h"
@@ -340,7 +346,54 @@ const char* ComposeStateLabel()
     }
 }
 
+u64 ComposeStateChecksum()
+{
+    u64 uHash = HashGameState(0xcbf29ce484222325ull);
+    auto mix = [&uHash](const void* pData, size_t uSize) {
+        const u8* p = static_cast<const u8*>(pData);
+        for (size_t i = 0; i < uSize; ++i) {
+            uHash = (uHash ^ p[i]) * 0x100000001b3ull;
+        }
+    };
+    if (const GameData* pData = GetGameData()) {
+        mix(pData, sizeof(GameData));
+    }
+    for (s32 iScope = 0; iScope < FLAG_SCOPE_COUNT; ++iScope) {
+        const FlagStore* pStore = GetFlagStore(iScope);
+        const u8 uThere = pStore != nullptr ? 1 : 0;
+        mix(&uThere, 1);
+        if (pStore != nullptr) {
+            mix(pStore, sizeof(FlagStore));
+        }
+    }
+    for (s32 i = 0; i < PARTY_MAX; ++i) {
+        const CPartySlot* pSlot = GetPartyMemberSlot(i);
+        CStoryPlayable* pForm = pSlot != nullptr ? pSlot->m_pCurrent : nullptr;
+        const u8 uThere = pForm != nullptr ? 1 : 0;
+        mix(&uThere, 1);
+        if (pForm == nullptr) {
+            continue;
+        }
+        const s32 iLevel = pForm->GetLevel();
+        const f32 fHp = pForm->GetHp();
+        Vector4 pos{};
+        pForm->GetPos(&pos);
+        const f32 afPos[3] = {pos.x, pos.y, pos.z};
+        mix(&iLevel, sizeof(iLevel));
+        mix(&fHp, sizeof(fHp));
+        mix(afPos, sizeof(afPos));
+    }
+    u64 auClock[2] = {plat::GetStatePass(), 0};
+    if (const plat::GameClock* pGame = plat::GetGameClock()) {
+        auClock[0] = pGame->GetPass();
+        auClock[1] = pGame->GetMicroseconds();
+    }
+    mix(auClock, sizeof(auClock));
+    return uHash;
+}
+
 void InstallStateLabels()
 {
     plat::SetStateLabelSource(&ComposeStateLabel);
+    plat::SetStateChecksumSource(&ComposeStateChecksum);
 }

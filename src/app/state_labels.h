@@ -3,7 +3,15 @@
 // "worldmap/quest_board", "stage/play", "stage/result".
 #pragma once
 
+#include "base/types.h"
+
 // The label of this pass (a static buffer, valid until the next call).
 const char* ComposeStateLabel();
-// Makes ComposeStateLabel the program's label source.
+// The checksum of the game's state: the game-wide state block, the game
+// data block (the party's levels among it), every flag store, each party
+// member's current form's level, HP and position, and the game clock's time
+// and pass (the state log's pass without a game clock).
+u64 ComposeStateChecksum();
+// Makes ComposeStateLabel the program's label source and
+// ComposeStateChecksum its checksum source.
 void InstallStateLabels();

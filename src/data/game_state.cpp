@@ -40,6 +40,21 @@ struct MiniMapHandOver {
 GameState s_State;
 MiniMapHandOver s_MiniMap;
 
+u64 HashBytes(u64 uHash, const void* pData, size_t uSize)
+{
+    const u8* p = static_cast<const u8*>(pData);
+    for (size_t i = 0; i < uSize; ++i) {
+        uHash = (uHash ^ p[i]) * 0x100000001b3ull;
+    }
+    return uHash;
+}
+
+template <typename T>
+u64 HashValue(u64 uHash, const T& value)
+{
+    return HashBytes(uHash, &value, sizeof(value));
+}
+
 // Rows 0..19 of the action display's table; row 20 is its index row.
 constexpr s8 kActionDisplayRow[ACTION_DISPLAY_COLUMNS] = {
     2, 1, 2, 0, 0, 3, 0, 3, 3, 3, 0, 0, 2, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0,
@@ -349,4 +364,38 @@ s32 GetActionDisplayCode(s32 iRow, s32 iColumn)
         return -1;
     }
     return iRow < ACTION_DISPLAY_ROWS - 1 ? kActionDisplayRow[iColumn] : kActionDisplayLastRow[iColumn];
+}
+
+u64 HashGameState(u64 uHash)
+{
+    const GameState& g = s_State;
+    uHash = HashValue(uHash, g.iMode);
+    uHash = HashValue(uHash, g.iCurQuest);
+    uHash = HashValue(uHash, g.iPartyCount);
+    for (const PartySlot& slot : g.aParty) {
+        uHash = HashValue(uHash, slot.iChara);
+        uHash = HashValue(uHash, slot.uHumanKey);
+        uHash = HashValue(uHash, slot.uTransformedKey);
+        uHash = HashValue(uHash, slot.record);
+        uHash = HashValue(uHash, slot.uOutfit);
+    }
+    uHash = HashValue(uHash, g.iTowerFloor);
+    uHash = HashValue(uHash, g.iVsDifficulty);
+    uHash = HashValue(uHash, g.iVsEnemySet);
+    uHash = HashValue(uHash, g.uLevelOneRule);
+    uHash = HashValue(uHash, g.uStageByte);
+    uHash = HashValue(uHash, g.uTowerMenuByte);
+    uHash = HashValue(uHash, g.uTowerRecordShown);
+    uHash = HashValue(uHash, g.handOver);
+    // Where the stage data sits in memory differs between runs; whether it is there does not.
+    uHash = HashValue(uHash, static_cast<u8>(g.pStageDataPos != nullptr));
+    uHash = HashValue(uHash, g.uStageDataVersion);
+    uHash = HashValue(uHash, g.uStageFieldKey);
+    uHash = HashValue(uHash, g.uStageFieldVariant);
+    uHash = HashValue(uHash, g.szStageDataName);
+    uHash = HashValue(uHash, g.iMissionDisplayValue);
+    uHash = HashValue(uHash, s_MiniMap.afPlayerPos);
+    uHash = HashValue(uHash, s_MiniMap.iMarkerCount);
+    uHash = HashValue(uHash, s_MiniMap.aMarkers);
+    return uHash;
 }

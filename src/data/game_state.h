@@ -55,6 +55,10 @@ struct MiniMapMarker {
     s32 iValue;
 };
 
+// FNV-1a (64-bit) of the game-wide state block's values (no addresses) and
+// the mini-map hand-over, continued from uHash.
+u64 HashGameState(u64 uHash);
+
 // Mode, quest, tower floor.
 void SetGameMode(s32 iMode);
 s32 GetGameMode();

@@ -15,6 +15,7 @@
 #include "data/game_text.h"
 #include "data/quest_unlocks.h"
 #include "platform/file_system.h"
+#include "platform/state_label.h"
 #include "system/cvsync.h"
 #include "system/cgamemem.h"
 #include "system/cmemory.h"
@@ -251,6 +252,7 @@ s32 GameSaveProc()
         if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath)) || GetSaveFile().Write(request) != 0) {
             return Fail();
         }
+        plat::LogStateChecksum("save");
         return GoTo(8);
     }
     case 8:
@@ -318,7 +320,11 @@ s32 SystemSaveProc()
         request.pPayload = s_State.pWork;
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
-        return GetSaveFile().Write(request) == 0 ? SAVE_RESULT_RUNNING : SAVE_RESULT_FAILED;
+        if (GetSaveFile().Write(request) != 0) {
+            return SAVE_RESULT_FAILED;
+        }
+        plat::LogStateChecksum("system_save");
+        return SAVE_RESULT_RUNNING;
     }
     default:
         return SAVE_RESULT_DONE;

@@ -65,6 +65,73 @@ void VirtualClock::WaitOn(std::condition_variable&, std::unique_lock<std::mutex>
     lock.lock();
 }
 
+namespace {
+// An address unique to each living thread.
+const void* ThisThreadTag()
+{
+    thread_local char tl_cTag = 0;
+    return &tl_cTag;
+}
+}  // namespace
+
+void GameClock::BindPassThread()
+{
+    m_pPassThread.store(ThisThreadTag());
+}
+
+bool GameClock::IsPassThread() const
+{
+    return m_pPassThread.load() == ThisThreadTag();
+}
+
+void GameClock::Sleep(std::uint64_t uMicroseconds)
+{
+    if (IsPassThread()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(uMicroseconds));
+        Advance(uMicroseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(uMicroseconds, kOtherWaitMicroseconds)));
+}
+
+void GameClock::Spin()
+{
+    // A busy-wait on the pass thread would never see the clock move.
+    if (IsPassThread()) {
+        Advance(1);
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+void GameClock::WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                       std::uint64_t uMicroseconds)
+{
+    if (IsPassThread()) {
+        const std::uint64_t uStep = std::min(uMicroseconds, kOtherWaitMicroseconds);
+        cv.wait_for(lock, std::chrono::microseconds(uStep));
+        Advance(uStep);
+        return;
+    }
+    cv.wait_for(lock, std::chrono::microseconds(std::min(uMicroseconds, kOtherWaitMicroseconds)));
+}
+
+void GameClock::EndPass(std::uint64_t uPeriodMicroseconds)
+{
+    const std::uint64_t uDue = m_uPassStartTicks.load() + uPeriodMicroseconds * kTicksPerMicrosecond;
+    const std::uint64_t uEnd = std::max(uDue, m_uTicks.load());
+    m_uTicks.store(uEnd);
+    m_uPassStartTicks.store(uEnd);
+    m_uPass.fetch_add(1);
+}
+
+void GameClock::Reset()
+{
+    m_uTicks.store(0);
+    m_uPassStartTicks.store(0);
+    m_uPass.store(0);
+}
+
 Clock& GetClock()
 {
     return *s_pClock.load();
@@ -73,6 +140,11 @@ Clock& GetClock()
 void SetClock(Clock* pClock)
 {
     s_pClock.store(pClock ? pClock : &s_RealClock);
+}
+
+GameClock* GetGameClock()
+{
+    return dynamic_cast<GameClock*>(s_pClock.load());
 }
 
 }  // namespace plat

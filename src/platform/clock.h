@@ -71,9 +71,57 @@ private:
     std::atomic<std::uint64_t> m_uSpinStep{1};
 };
 
+// The clock of a scripted run: it moves exactly one frame period per pass
+// (EndPass, called by the frame pacing at the end of every pass) and never
+// sleeps, so a run goes as fast as the processor allows and every pass sees
+// the same time on every run.
+//   - The pass thread (the one that paces the frames, bound with
+//     BindPassThread) lets time pass when it sleeps or waits, in real time
+//     and on this clock alike, so a timed wait of its own still ends; the
+//     pass's end then lands on the next whole period after the pass's start
+//     (or on the time reached, when a wait ran past it).
+//   - Any other thread only waits for it: its sleeps and timed waits take at
+//     most kOtherWaitMicroseconds of real time and move nothing; the caller
+//     re-checks its condition and the time, so a wait of n microseconds on
+//     another thread ends once the passes have carried the clock that far.
+class GameClock final : public Clock {
+public:
+    static constexpr std::uint64_t kTicksPerMicrosecond = 1000;
+    static constexpr std::uint64_t kOtherWaitMicroseconds = 1000;
+
+    std::uint64_t Counter() override { return m_uTicks.load(); }
+    std::uint64_t Frequency() override { return kTicksPerMicrosecond * 1'000'000; }
+    void Sleep(std::uint64_t uMicroseconds) override;
+    void Spin() override;
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                std::uint64_t uMicroseconds) override;
+
+    // The calling thread becomes the pass thread.
+    void BindPassThread();
+    bool IsPassThread() const;
+    // The pass that began at the last EndPass ends: the clock moves to one
+    // period after that point (never backwards), and the pass count grows.
+    void EndPass(std::uint64_t uPeriodMicroseconds);
+    // Passes ended so far.
+    std::uint64_t GetPass() const { return m_uPass.load(); }
+    std::uint64_t GetMicroseconds() const { return m_uTicks.load() / kTicksPerMicrosecond; }
+    // Back to time 0, pass 0 (a new run).
+    void Reset();
+
+private:
+    void Advance(std::uint64_t uMicroseconds) { m_uTicks.fetch_add(uMicroseconds * kTicksPerMicrosecond); }
+
+    std::atomic<std::uint64_t> m_uTicks{0};
+    std::atomic<std::uint64_t> m_uPassStartTicks{0};
+    std::atomic<std::uint64_t> m_uPass{0};
+    std::atomic<const void*> m_pPassThread{nullptr};
+};
+
 // The clock in use. SetClock(nullptr) selects the real clock again. Choose
 // the clock before threads that wait on it are started.
 Clock& GetClock();
 void SetClock(Clock* pClock);
+// The game clock when it is the clock in use, else null.
+GameClock* GetGameClock();
 
 }  // namespace plat

@@ -138,6 +138,18 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "expect") {
         c.eOp = Op::EXPECT;
         bOk = static_cast<bool>(in >> c.sText);
+        if (bOk && c.sText == "checksum") {
+            // expect checksum <16 hex digits>
+            std::string sHex;
+            char* pEnd = nullptr;
+            bOk = (in >> sHex) && !sHex.empty() && sHex.size() <= 16 && sHex[0] != '-' && sHex[0] != '+';
+            if (bOk) {
+                c.uSum = std::strtoull(sHex.c_str(), &pEnd, 16);
+                bOk = *pEnd == '\0';
+            }
+            c.iB = 1;
+            if (!bOk) *pWhy = "a checksum of up to 16 hex digits is needed";
+        }
     } else if (sWord == "idle") {
         c.eOp = Op::IDLE;
         bOk = Passes(&c.iA);
@@ -337,11 +349,30 @@ bool RoadScript::LoadText(const std::string& sText, std::string* pError)
     std::vector<Command> commands;
     std::vector<std::size_t> open;
     int iLine = 1;
+    std::uint32_t uSeed = ROAD_DEFAULT_SEED;
+    bool bSeedGiven = false;
     while (std::getline(in, sLine)) {
         ++iLine;
         std::istringstream words(sLine);
         std::string sFirst;
         if (!(words >> sFirst) || sFirst[0] == '#') {
+            continue;
+        }
+        if (sFirst == "seed") {
+            // The road's seed: read once, before any pass is played.
+            std::string sValue;
+            std::string sRest;
+            char* pEnd = nullptr;
+            const unsigned long long uValue = (words >> sValue) ? std::strtoull(sValue.c_str(), &pEnd, 10) : 0;
+            if (sValue.empty() || sValue[0] == '-' || pEnd == sValue.c_str() || *pEnd != '\0' ||
+                uValue > 0xFFFFFFFFull || (words >> sRest)) {
+                return Refuse(iLine, "a seed from 0 to 4294967295 is needed: " + sLine);
+            }
+            if (bSeedGiven) {
+                return Refuse(iLine, "a second seed: " + sLine);
+            }
+            bSeedGiven = true;
+            uSeed = static_cast<std::uint32_t>(uValue);
             continue;
         }
         Command c;
@@ -369,6 +400,7 @@ bool RoadScript::LoadText(const std::string& sText, std::string* pError)
         return Refuse(0, "no commands");
     }
     m_commands = std::move(commands);
+    m_uSeed = uSeed;
     return true;
 }
 
@@ -473,6 +505,17 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
         }
         return Spend();
     case Op::EXPECT:
+        if (c.iB == 1) {
+            const std::uint64_t uSum = LogStateChecksum("expect");
+            if (uSum != c.uSum) {
+                char szWhy[80];
+                std::snprintf(szWhy, sizeof(szWhy), "expected checksum %016llx, found %016llx",
+                              static_cast<unsigned long long>(c.uSum), static_cast<unsigned long long>(uSum));
+                Fail(c, szWhy, sLabel);
+                return false;
+            }
+            return Next(m_uPc + 1);
+        }
         if (!RoadLabelMatches(c.sText, sLabel)) {
             Fail(c, "expected '" + c.sText + "'", sLabel);
             return false;
@@ -626,6 +669,9 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
             }
         }
         Run(pInput, sLabel, &bPassUsed);
+    }
+    if (IsFinished() && !m_bFailed) {
+        LogStateChecksum("road_end");
     }
     if (bPassUsed) {
         ++m_uPassesUsed;

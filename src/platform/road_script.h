@@ -12,6 +12,8 @@
 //     # a comment; blank lines are skipped
 //     wait title/menu 600      wait until the label is title/menu; fail after 600 passes
 //     expect title/menu        fail unless the label is title/menu now
+//     expect checksum 0123456789abcdef   fail unless the state checksum
+//                              (state_label.h) is that value now
 //     idle 30                  let 30 passes go by
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
@@ -38,6 +40,10 @@
 //                              variable names a folder (letters, digits, '_'
 //                              and '-' only in the name)
 //     quit [code]              asks the program to quit
+//     seed 12345               the seed of every random source the game
+//                              uses (0..4294967295; at most one line, read
+//                              before the first pass; ROAD_DEFAULT_SEED
+//                              without one)
 // A label pattern ending in '*' matches every label that starts with the
 // rest ("stage/*"). A script with a line that cannot be read is refused
 // whole (nothing of it plays), and the reason is logged.
@@ -64,6 +70,8 @@ constexpr const char* ROAD_SCRIPT_FILE = "road.txt";
 constexpr const char* ROAD_SCRIPT_MAGIC = "orvalquent-road";
 constexpr int ROAD_FAILURE_EXIT_CODE = 3;
 constexpr std::uint32_t ROAD_END_GRACE = 1800;
+// The seed of a road without a seed line: a road plays the same on every run.
+constexpr std::uint32_t ROAD_DEFAULT_SEED = 20061224;
 // A tap holds its key for ROAD_TAP_HOLD_PASSES and then leaves it up for
 // ROAD_TAP_PASSES. The hold stays under the menus' key repeat (twelve frames)
 // even when every pass is counted as three frames, the most a slow pass
@@ -71,6 +79,12 @@ constexpr std::uint32_t ROAD_END_GRACE = 1800;
 constexpr int ROAD_TAP_PASSES = 6;
 constexpr int ROAD_TAP_HOLD_PASSES = 4;
 constexpr const char* ROAD_SHOT_DIR_VARIABLE = "ORV_SHOT_DIR";
+// A road played headless runs on the game clock (plat::GameClock): each pass
+// is one frame period and nothing waits on the real clock, so the road runs
+// as fast as the processor allows and plays the same on every run. Set to
+// anything but "0", this variable keeps the real clock and the pace of 60
+// passes a second instead (to watch the state log go by).
+constexpr const char* ROAD_PACED_VARIABLE = "ORV_ROAD_PACED";
 
 // The raw key of a key name ("k", "enter", "up", "f1", ...); 0 for none.
 int RoadKeyFromName(const std::string& sName);
@@ -104,6 +118,7 @@ public:
         int iC = 0;
         int iGap = 0;       // passes released after a hold (taps)
         int iMatch = -1;    // UNTIL: its END; END: its UNTIL
+        std::uint64_t uSum = 0;  // EXPECT of a checksum (iB 1): the value
     };
 
     // Replaces the script with the text's; false (and the reason) when the
@@ -138,6 +153,8 @@ public:
     bool IsFinished() const { return IsLoaded() && m_uPc >= m_commands.size(); }
     int GetExitCode() const { return m_bFailed ? ROAD_FAILURE_EXIT_CODE : 0; }
     std::size_t GetCommandCount() const { return m_commands.size(); }
+    // The road's seed (its seed line, else ROAD_DEFAULT_SEED).
+    std::uint32_t GetSeed() const { return m_uSeed; }
 
 private:
     struct Loop {
@@ -162,6 +179,7 @@ private:
     std::uint32_t m_uAfterEnd = 0;
     std::uint32_t m_uPassesUsed = 0;  // passes in which a line took the pass
     bool m_bFailed = false;
+    std::uint32_t m_uSeed = ROAD_DEFAULT_SEED;
     std::string m_sFailure;
     QuitHandler m_pfnQuit = nullptr;
     WindowSystem* m_pWindows = nullptr;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace plat {
 
@@ -11,6 +12,7 @@ namespace {
 
 struct StateLabel {
     StateLabelSource pfnSource = nullptr;
+    StateChecksumSource pfnChecksum = nullptr;
     std::string sLabel = "-";
     // Read by LogStateEvent from other threads.
     std::atomic<std::uint32_t> uPass = 0;
@@ -40,6 +42,9 @@ void StepStateLabel()
         pszLabel = "-";
     }
     if (s.sLabel != pszLabel) {
+        if (s.sLabel.starts_with("stage/") && !std::string_view(pszLabel).starts_with("stage/")) {
+            LogStateChecksum("stage_end");
+        }
         s.sLabel = pszLabel;
         if (s.bLog) {
             std::fprintf(stderr, "state: pass %u t=%llu ms screen %s\n", uPass,
@@ -85,10 +90,33 @@ void LogStateEvent(const char* pszWhat)
                  static_cast<unsigned long long>(GetStateMilliseconds()), pszWhat ? pszWhat : "");
 }
 
+void SetStateChecksumSource(StateChecksumSource pfnSource)
+{
+    State().pfnChecksum = pfnSource;
+}
+
+std::uint64_t GetStateChecksum()
+{
+    return State().pfnChecksum != nullptr ? State().pfnChecksum() : 0;
+}
+
+std::uint64_t LogStateChecksum(const char* pszWhere)
+{
+    const std::uint64_t uSum = GetStateChecksum();
+    const StateLabel& s = State();
+    if (s.bLog) {
+        std::fprintf(stderr, "state: pass %u t=%llu ms checksum %s %016llx\n", s.uPass.load(),
+                     static_cast<unsigned long long>(GetStateMilliseconds()), pszWhere ? pszWhere : "?",
+                     static_cast<unsigned long long>(uSum));
+    }
+    return uSum;
+}
+
 void ResetStateLabel()
 {
     StateLabel& s = State();
     s.pfnSource = nullptr;
+    s.pfnChecksum = nullptr;
     s.sLabel.assign(1, '-');
     s.uPass = 0;
     s.start = std::chrono::steady_clock::now();

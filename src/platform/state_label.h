@@ -37,6 +37,17 @@ void LogSceneEvent(const char* pszScene, const char* pszWhat);
 // time (a landed hit: "hit cue 12"). Any thread may call it.
 void LogStateEvent(const char* pszWhat);
 
+// The checksum of the game's state (installed by the program; 0 without).
+// The log prints it, as 16 hex digits, where a run is compared with another:
+//     state: pass 7129 t=118800 ms checksum stage_end 0123456789abcdef
+// at each stage's end (the label leaving "stage/..."), each save of a game
+// slot ("save") or of the system file ("system_save") and the road's end.
+using StateChecksumSource = std::uint64_t (*)();
+void SetStateChecksumSource(StateChecksumSource pfnSource);
+std::uint64_t GetStateChecksum();
+// One checksum line naming where it was taken; its value.
+std::uint64_t LogStateChecksum(const char* pszWhere);
+
 // Back to no source, pass 0, clock restarted (tests and a program start).
 void ResetStateLabel();
 // The state log's lines are written (the program turns this on at its

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "system/cthread.h"
 
@@ -124,7 +125,14 @@ bool StartJob(ThreadFunc pfnJob, const char* pszName)
         return false;
     }
     std::unique_lock<std::mutex> lock(g_File.endMutex);
-    g_File.endSignal.wait_for(lock, kJobGrace, [] { return g_File.bJobEnded.load(std::memory_order_acquire); });
+    const auto ended = [] { return g_File.bJobEnded.load(std::memory_order_acquire); };
+    if (plat::GetGameClock() != nullptr) {
+        // On the game clock every step completes in the pass that queued it,
+        // whatever the disk and the worker's speed.
+        g_File.endSignal.wait(lock, ended);
+    } else {
+        g_File.endSignal.wait_for(lock, kJobGrace, ended);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "system/ctask.h"
 
+#include "platform/clock.h"
+
 #include "system/cthread.h"
 #include "system/cwaitobject.h"
 #include "system/frame_present.h"
@@ -492,12 +494,24 @@ void RunTaskFrame()
     s_TaskUpdateLock.Unlock();
     s_TaskDrawLock.Unlock();
 
-    s_MainThreadStart.Set();
-    s_DispThreadStart.Set();
-    s_MainThreadDone.Wait(-1);
-    s_MainThreadDone.Reset();
-    s_DispThreadDone.Wait(-1);
-    s_DispThreadDone.Reset();
+    if (plat::GetGameClock() != nullptr) {
+        // On the game clock the draw pass follows the update pass instead
+        // of running beside it: what a draw changes and an update reads (a
+        // clip's end, a widget's step) is seen at the same point every run.
+        s_MainThreadStart.Set();
+        s_MainThreadDone.Wait(-1);
+        s_MainThreadDone.Reset();
+        s_DispThreadStart.Set();
+        s_DispThreadDone.Wait(-1);
+        s_DispThreadDone.Reset();
+    } else {
+        s_MainThreadStart.Set();
+        s_DispThreadStart.Set();
+        s_MainThreadDone.Wait(-1);
+        s_MainThreadDone.Reset();
+        s_DispThreadDone.Wait(-1);
+        s_DispThreadDone.Reset();
+    }
 
     s_TaskUpdateLock.Lock();
     s_TaskDrawLock.Lock();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -16,6 +17,8 @@ ThreadTable s_ThreadTable;
 ThreadJob s_aJobQueue[JOB_QUEUE_SIZE];
 JobWorker s_aJobWorker[JOB_WORKER_COUNT];
 CMutex s_JobMutex;
+// The game clock's pass in which each slot's thread or job was made.
+u64 s_auMadeInPass[THREAD_TABLE_SIZE];
 
 // Idle workers sleep on this until a job is queued or they are told to stop
 // (the count changes); the time-out is only a safety net. Every wake-up of
@@ -167,6 +170,9 @@ s32 CreateThreadObject(s32 iType, ThreadFunc pfnFunc, void* pArg, u32 uStackSize
         pThread = new CThread_User;
     }
     s_ThreadTable.apThread[iSlot] = pThread;
+    if (const plat::GameClock* pGame = plat::GetGameClock()) {
+        s_auMadeInPass[iSlot] = pGame->GetPass();
+    }
     if (pThread->Start(pfnFunc, pArg, uStackSize) != 0) {
         s_ThreadTable.apThread[iSlot] = nullptr;
         delete pThread;
@@ -196,6 +202,13 @@ s32 PollThread(s32 iSlot, s64 iTimeout)
 
 s32 PollEndedJob(s32 iSlot, const std::atomic<bool>& bEnded)
 {
+    // On the game clock a job is handed over on the first poll in a pass
+    // after the one that made it, however fast its thread ran: the game sees
+    // the same thing on every run.
+    if (const plat::GameClock* pGame = plat::GetGameClock();
+        pGame != nullptr && IsTableSlot(iSlot) && s_ThreadTable.apThread[iSlot] != nullptr) {
+        return pGame->GetPass() > s_auMadeInPass[iSlot] ? PollThread(iSlot, WAIT_INFINITE) : 0;
+    }
     if (!bEnded.load(std::memory_order_acquire) && IsTableSlot(iSlot) && s_ThreadTable.apThread[iSlot] != nullptr) {
         return 0;
     }
@@ -265,6 +278,12 @@ bool WaitJob(s32 iSlot, u32 uGeneration, s64 iTimeoutUs)
         }
         if (iTimeoutUs >= 0 && GetMicroseconds() - uStart > static_cast<u64>(iTimeoutUs)) {
             return false;
+        }
+        if (iTimeoutUs < 0 && plat::GetGameClock() != nullptr) {
+            // A wait without limit on the game clock lets no game time pass
+            // and checks again soon: the job is the next thing the pass needs.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            continue;
         }
         plat::GetClock().Sleep(1000);
     }

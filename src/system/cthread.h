@@ -109,7 +109,9 @@ s32 PollThread(s32 iSlot, s64 iTimeout);
 // clear and the slot still holds the job, so a poll of a job in flight never
 // waits; otherwise PollThread(iSlot, 0). (Workers started again drop the jobs
 // they had queued and the table reports the slot empty: -1.) Clear the flag
-// before the job is created.
+// before the job is created. On the game clock (plat::GameClock) the job is
+// handed over at a pass that does not depend on its thread's speed: 0 in the
+// pass that made it, then the first poll waits for it to end (1).
 s32 PollEndedJob(s32 iSlot, const std::atomic<bool>& bEnded);
 
 // One slot of the job queue. The generation changes each time the slot is

@@ -108,6 +108,15 @@ void ResetPacing()
 
 void PaceFrame()
 {
+    // On the game clock a pass is one period, whatever it took.
+    if (plat::GameClock* pGame = plat::GetGameClock()) {
+        pGame->EndPass(static_cast<u64>(1000000.0f / GetFrameRateF()));
+        s_uFrameStart = GetMicroseconds();
+        s_bFirstFrame = false;
+        s_iLateness = 0;
+        s_fElapsedFrames = 1.0f;
+        return;
+    }
     const u64 uPrevious = s_uFrameStart;
     u64 uNow = GetMicroseconds();
     s_uFrameStart = uNow;

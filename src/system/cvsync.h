@@ -7,6 +7,8 @@
 // waits; more than one period (at most three are stored) lets the next pass
 // end as soon as its work is done and is then dropped. The step multiplier
 // (GetElapsedFrames) is the pass's length in periods, held to 1.0..3.0.
+// On the game clock (plat::GameClock) PaceFrame waits for nothing: it ends
+// the clock's pass, and every pass is one period (multiplier 1.0).
 //
 // The getters are read from every thread without locks; the values change
 // only between task frames.

@@ -89,9 +89,39 @@ f32 RandUnitFloat()
     return GetRandomGen().GetUnitFloat();
 }
 
+namespace {
+bool s_bFixedSeed = false;
+u32 s_uFixedSeed = 0;
+}  // namespace
+
+void SetFixedSeed(u32 uSeed)
+{
+    s_bFixedSeed = true;
+    s_uFixedSeed = uSeed;
+}
+
+void ClearFixedSeed()
+{
+    s_bFixedSeed = false;
+    s_uFixedSeed = 0;
+}
+
+bool GetFixedSeed(u32* puSeed)
+{
+    if (s_bFixedSeed && puSeed != nullptr) {
+        *puSeed = s_uFixedSeed;
+    }
+    return s_bFixedSeed;
+}
+
+u32 GetStartSeed()
+{
+    return s_bFixedSeed ? s_uFixedSeed : static_cast<u32>(std::time(nullptr));
+}
+
 void SeedRand()
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(static_cast<unsigned>(GetStartSeed()));
 }
 
 s32 RandInt(s32 n)

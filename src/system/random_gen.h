@@ -41,8 +41,15 @@ f32 RandFloatRange(f32 fA, f32 fB);
 f32 RandUnitFloat();
 
 // C library generator.
-// Seeds it with the current time in seconds (once, when the root task starts).
+// Seeds it with GetStartSeed() (once, when the root task starts).
 void SeedRand();
+// A fixed seed for every random source (a scripted run plays the same on
+// every run); without one the sources are seeded from the time in seconds.
+void SetFixedSeed(u32 uSeed);
+void ClearFixedSeed();
+bool GetFixedSeed(u32* puSeed);
+// The fixed seed, else the current time in seconds.
+u32 GetStartSeed();
 // rand() modulo n; 0 when n is not positive.
 s32 RandInt(s32 n);
 // rand() modulo (n + 1); 0 when n is negative.

@@ -202,6 +202,10 @@ protected:
         ResetPause();
         plat::SetWindowSystem(&m_windows);
         plat::SetInput(&m_input);
+        // The program runs on the game clock, as a road does: one frame
+        // period a pass, the sound's mix and cues stepped by the passes.
+        m_clock.Reset();
+        m_clock.BindPassThread();
         plat::SetClock(&m_clock);
         Compose();
         SetStepObserver(&progtest::ObserveStep);
@@ -304,7 +308,7 @@ protected:
 
     plat::HeadlessWindowSystem m_windows;
     plat::HeadlessInput m_input;
-    plat::VirtualClock m_clock;
+    plat::GameClock m_clock;
     progtest::TestSaveHost m_save;
     progtest::TestRenderHooks m_render;
     progtest::TestSceneHooks m_scene;

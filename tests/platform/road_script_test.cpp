@@ -82,6 +82,14 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"window act missing", "orvalquent-road 1\nwindow\n"},
         {"pointer without y", "orvalquent-road 1\npointer 10\n"},
         {"pointer out of range", "orvalquent-road 1\npointer 40000 0\n"},
+        {"seed out of range", "orvalquent-road 1\nseed 4294967296\ntap k\n"},
+        {"negative seed", "orvalquent-road 1\nseed -1\ntap k\n"},
+        {"seed not a number", "orvalquent-road 1\nseed 12a\ntap k\n"},
+        {"seed missing", "orvalquent-road 1\nseed\ntap k\n"},
+        {"two seeds", "orvalquent-road 1\nseed 1\nseed 2\ntap k\n"},
+        {"checksum missing", "orvalquent-road 1\nexpect checksum\n"},
+        {"checksum not hex", "orvalquent-road 1\nexpect checksum 12g4\n"},
+        {"checksum too long", "orvalquent-road 1\nexpect checksum 10123456789abcdef\n"},
     };
     for (const Case& c : kCases) {
         std::string sError;
@@ -141,6 +149,47 @@ TEST_F(RoadScriptTest, ExpectFailsAtOnceOnAnotherLabel)
     Pass("title/config");
     EXPECT_TRUE(m_road.HasFailed());
     EXPECT_FALSE(KeyDown(plat::KEY_K)) << "nothing after a failed line plays";
+}
+
+TEST_F(RoadScriptTest, TheSeedLineSetsTheRoadsSeedWithoutTakingAPass)
+{
+    Load("tap k\n");
+    EXPECT_EQ(m_road.GetSeed(), plat::ROAD_DEFAULT_SEED) << "a road without a seed line";
+    Load("seed 4294967295\ntap k\n");
+    EXPECT_EQ(m_road.GetSeed(), 4294967295u);
+    EXPECT_EQ(m_road.GetCommandCount(), 1u);
+    Pass("title/menu");
+    EXPECT_TRUE(KeyDown(plat::KEY_K)) << "the first pass plays the tap";
+    Load("tap k\nseed 0\n");
+    EXPECT_EQ(m_road.GetSeed(), 0u) << "anywhere in the road";
+}
+
+std::uint64_t g_uChecksum = 0;
+std::uint64_t CurrentChecksum() { return g_uChecksum; }
+
+TEST_F(RoadScriptTest, ExpectChecksumComparesTheStatesChecksumAndLogsIt)
+{
+    plat::ResetStateLabel();
+    plat::SetStateChecksumSource(&CurrentChecksum);
+    g_uChecksum = 0x00c0ffee12345678ull;
+    Load("expect checksum c0ffee12345678\ntap k\nexpect checksum 00C0FFEE12345679\ntap j\n");
+    plat::SetStateLogEnabled(true);
+    testing::internal::CaptureStderr();
+    Pass("title/menu");
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    plat::SetStateLogEnabled(false);
+    EXPECT_FALSE(m_road.HasFailed()) << m_road.GetFailure();
+    EXPECT_TRUE(KeyDown(plat::KEY_K));
+    EXPECT_NE(sLog.find("checksum expect 00c0ffee12345678\n"), std::string::npos) << sLog;
+    for (int i = 0; i < plat::ROAD_TAP_HOLD_PASSES + plat::ROAD_TAP_PASSES && !m_road.HasFailed(); ++i) {
+        Pass("title/menu");
+    }
+    EXPECT_TRUE(m_road.HasFailed()) << "the second checksum is one off";
+    EXPECT_NE(m_road.GetFailure().find("expected checksum 00c0ffee12345679, found 00c0ffee12345678"),
+              std::string::npos)
+        << m_road.GetFailure();
+    EXPECT_FALSE(KeyDown(plat::KEY_J));
+    plat::ResetStateLabel();
 }
 
 TEST_F(RoadScriptTest, UntilRepeatsItsLinesUntilTheLabelAndFailsPastItsBudget)
@@ -351,6 +400,30 @@ TEST(StateLabel, ALineIsLoggedOnlyWhenTheLabelChanges)
     EXPECT_EQ(sLog.find("pass 2 "), std::string::npos) << "no line when nothing changed: " << sLog;
     EXPECT_NE(sLog.find("screen -\n"), std::string::npos) << "an empty label is shown as '-': " << sLog;
     EXPECT_NE(sLog.find("scene TITLE end"), std::string::npos) << sLog;
+}
+
+TEST(StateLabel, LeavingTheStageLogsTheChecksumOnce)
+{
+    plat::ResetStateLabel();
+    plat::SetStateLogEnabled(true);
+    plat::SetStateLabelSource(&CurrentLabel);
+    plat::SetStateChecksumSource(&CurrentChecksum);
+    g_uChecksum = 0xabcdef;
+    testing::internal::CaptureStderr();
+    for (const char* psz : {"worldmap/quest_board", "stage/play", "stage/result", "stage/done", "worldmap/menu",
+                            "worldmap/quest_board"}) {
+        g_pszLabel = psz;
+        plat::StepStateLabel();
+    }
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    plat::ResetStateLabel();
+    plat::SetStateLogEnabled(false);
+    const std::string sLine = "state: pass 5 t=";
+    const size_t uAt = sLog.find("checksum stage_end 0000000000abcdef\n");
+    ASSERT_NE(uAt, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("checksum", uAt + 1), std::string::npos) << "once: " << sLog;
+    EXPECT_EQ(sLog.rfind(sLine, uAt), sLog.rfind("state: ", uAt)) << "in the pass that left the stage: " << sLog;
+    EXPECT_LT(uAt, sLog.find("screen worldmap/menu")) << "before the new label's line: " << sLog;
 }
 
 }  // namespace

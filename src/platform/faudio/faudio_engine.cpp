@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "platform/audio_format.h"
 #include "platform/audio_position.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -115,6 +117,49 @@ bool CreateQuietMixer(FAudio** ppMixer, FAudioMasteringVoice** ppMaster)
         FAudio_Release(pMixer);
         return false;
     }
+    *ppMixer = pMixer;
+    *ppMaster = pMaster;
+    return true;
+}
+
+// -------------------------------------------------------- stepped mixing --
+// On the game clock the mix follows the game's passes instead of the output
+// thread: the library hands its mixing procedure to ours, which the output
+// thread calls and which mixes nothing (the device plays the silence it laid
+// out); the engine's DoWork mixes as many 10 ms quanta as the game clock has
+// moved since the last one. A cue then lasts its length in game time.
+constexpr u64 kStepQuantumUs = 10'000;
+// Room for one quantum of the largest mix (8 channels at 192 kHz).
+constexpr size_t kStepBufferFloats = 192'000 / 100 * 8;
+
+struct StepMix {
+    std::atomic<FAudioEngineCallEXT> pfnMix{nullptr};
+    FAudio* pMixer = nullptr;
+    u64 uMixedUs = 0;
+    std::vector<float> buffer;
+};
+
+void FAUDIOCALL StepMixProc(FAudioEngineCallEXT pfnDefault, FAudio*, float*, void* pUser)
+{
+    static_cast<StepMix*>(pUser)->pfnMix.store(pfnDefault);
+}
+
+// A mixer of 10 ms quanta whose mixing is left to StepMixProc's owner.
+bool CreateSteppedMixer(StepMix* pStep, FAudio** ppMixer, FAudioMasteringVoice** ppMaster)
+{
+    *ppMixer = nullptr;
+    *ppMaster = nullptr;
+    FAudio* pMixer = nullptr;
+    if (FAudioCreate(&pMixer, 0, FAUDIO_DEFAULT_PROCESSOR) != 0 || pMixer == nullptr) return false;
+    FAudio_SetEngineProcedureEXT(pMixer, StepMixProc, pStep);
+    FAudioMasteringVoice* pMaster = nullptr;
+    if (FAudio_CreateMasteringVoice(pMixer, &pMaster, FAUDIO_DEFAULT_CHANNELS, FAUDIO_DEFAULT_SAMPLERATE, 0, 0,
+                                    nullptr) != 0 ||
+        pMaster == nullptr) {
+        FAudio_Release(pMixer);
+        return false;
+    }
+    pStep->pMixer = pMixer;
     *ppMixer = pMixer;
     *ppMaster = pMaster;
     return true;
@@ -223,11 +268,18 @@ class FCue final : public AudioCue {
 public:
     FCue(FEngine* pEngine, FSoundBank* pBank, FACTCue* pCue, u16 uIndex);
 
-    AudioResult Play() override { return FACTCue_Play(m_pCue) == 0 ? AUDIO_OK : AUDIO_INVALID_STATE; }
+    AudioResult Play() override
+    {
+        if (FACTCue_Play(m_pCue) != 0) return AUDIO_INVALID_STATE;
+        StartTiming();
+        return AUDIO_OK;
+    }
     AudioResult Stop(u32 uFlags) override
     {
         if (uFlags > AUDIO_STOP_IMMEDIATE) return AUDIO_INVALID_ARG;
-        return FACTCue_Stop(m_pCue, uFlags) == 0 ? AUDIO_OK : AUDIO_FAIL;
+        if (FACTCue_Stop(m_pCue, uFlags) != 0) return AUDIO_FAIL;
+        m_bStopAsked = true;
+        return AUDIO_OK;
     }
     AudioResult GetState(u32* puState) override
     {
@@ -237,7 +289,7 @@ public:
         // The library keeps the playing bit beside the pause; a paused
         // playing cue reports only the pause, as every backend does.
         if ((u & CUE_STATE_PAUSED) && (u & CUE_STATE_PLAYING)) u = CUE_STATE_PAUSED;
-        *puState = u;
+        *puState = TimedState(u);
         return AUDIO_OK;
     }
     AudioResult Pause(bool bPause) override
@@ -245,7 +297,22 @@ public:
         uint32_t u = 0;
         FACTCue_GetState(m_pCue, &u);
         if (u & (CUE_STATE_STOPPING | CUE_STATE_STOPPED)) return AUDIO_INVALID_STATE;
-        return FACTCue_Pause(m_pCue, bPause ? 1 : 0) == 0 ? AUDIO_OK : AUDIO_FAIL;
+        if (FACTCue_Pause(m_pCue, bPause ? 1 : 0) != 0) return AUDIO_FAIL;
+        PauseTiming(bPause);
+        return AUDIO_OK;
+    }
+    // On the game clock, a cue of known length (SetTimedLength) that was
+    // played and not stopped plays exactly that long in game time, paused
+    // stretches left out: the library's own thread notices a wave's end some
+    // milliseconds of real time after the mix reached it, which would move
+    // the end by a different number of passes on every run.
+    void SetTimedLength(u64 uLengthUs) { m_uLengthUs = uLengthUs; }
+    void StartTiming()
+    {
+        const GameClock* pGame = GetGameClock();
+        if (m_uLengthUs == 0 || pGame == nullptr || m_bPlayed) return;
+        m_bPlayed = true;
+        m_uStartUs = pGame->GetMicroseconds();
     }
     AudioResult Destroy() override;
     u16 GetVariableIndex(const char* pszName) override
@@ -270,10 +337,35 @@ private:
     ~FCue() override = default;
     bool IsCueVariable(u16 uIndex) const;
 
+    void PauseTiming(bool bPause)
+    {
+        const GameClock* pGame = GetGameClock();
+        if (!m_bPlayed || pGame == nullptr || bPause == m_bPaused) return;
+        m_bPaused = bPause;
+        if (bPause) {
+            m_uPausedAtUs = pGame->GetMicroseconds();
+        } else {
+            m_uStartUs += pGame->GetMicroseconds() - m_uPausedAtUs;
+        }
+    }
+    u32 TimedState(u32 uLibrary) const
+    {
+        const GameClock* pGame = GetGameClock();
+        if (!m_bPlayed || m_bStopAsked || pGame == nullptr) return uLibrary;
+        if (m_bPaused) return CUE_STATE_PAUSED;
+        return pGame->GetMicroseconds() - m_uStartUs < m_uLengthUs ? CUE_STATE_PLAYING : CUE_STATE_STOPPED;
+    }
+
     FEngine* m_pEngine;
     FSoundBank* m_pBank;
     FACTCue* m_pCue;
     u16 m_uIndex;
+    u64 m_uLengthUs = 0;  // 0: not timed on the game clock
+    u64 m_uStartUs = 0;
+    u64 m_uPausedAtUs = 0;
+    bool m_bPlayed = false;
+    bool m_bPaused = false;
+    bool m_bStopAsked = false;
     // The values set, per settings variable: the library does not read a
     // prepared cue's values back, so they are kept here.
     std::vector<f32> m_values;
@@ -356,6 +448,9 @@ public:
 private:
     ~FSoundBank() override = default;
     AudioResult Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bPlay, AudioCue** ppCue);
+    // The length of every variation of the cue from the offset on, in
+    // microseconds; 0 when they differ, one loops for ever or is unknown.
+    u64 TimedLengthUs(u16 uIndex, u32 uTimeOffsetMs) const;
 
     FEngine* m_pEngine;
     FACTSoundBank* m_pBank;
@@ -397,6 +492,7 @@ public:
     AudioResult DoWork() override
     {
         if (!m_bInitialized) return AUDIO_NOT_INITIALIZED;
+        StepTheMix();
         FACTAudioEngine_DoWork(m_pEngine);
         return AUDIO_OK;
     }
@@ -484,6 +580,19 @@ public:
 
 private:
     ~FEngine() override = default;
+    // Mixes the quanta the game clock has moved past (stepped mixing only).
+    void StepTheMix()
+    {
+        if (m_pStep == nullptr) return;
+        const GameClock* pGame = GetGameClock();
+        const FAudioEngineCallEXT pfnMix = m_pStep->pfnMix.load();
+        if (pGame == nullptr || pfnMix == nullptr) return;
+        const u64 uNow = pGame->GetMicroseconds();
+        while (m_pStep->uMixedUs + kStepQuantumUs <= uNow) {
+            pfnMix(m_pStep->pMixer, m_pStep->buffer.data());
+            m_pStep->uMixedUs += kStepQuantumUs;
+        }
+    }
     bool IsGlobalVariable(u16 uIndex) const
     {
         return uIndex < m_settings.uVariableCount && !m_settings.Variable(uIndex).IsCue();
@@ -499,6 +608,8 @@ private:
     std::vector<FSoundBank*> m_soundBanks;
     std::vector<FWaveBank*> m_waveBanks;
     std::vector<FCue*> m_cues;
+    // Set when the mix follows the game clock.
+    std::unique_ptr<StepMix> m_pStep;
 };
 
 AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
@@ -522,7 +633,19 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     // the mix format is the same.
     FAudio* pMixer = nullptr;
     FAudioMasteringVoice* pMaster = nullptr;
-    if (OutputIsDummy() && CreateQuietMixer(&pMixer, &pMaster)) {
+    std::unique_ptr<StepMix> pStep;
+    if (const GameClock* pGame = GetGameClock()) {
+        pStep = std::make_unique<StepMix>();
+        pStep->buffer.assign(kStepBufferFloats, 0.0f);
+        pStep->uMixedUs = pGame->GetMicroseconds();
+        if (CreateSteppedMixer(pStep.get(), &pMixer, &pMaster)) {
+            params.pXAudio2 = pMixer;
+            params.pMasteringVoice = pMaster;
+        } else {
+            pStep.reset();
+        }
+    }
+    if (pStep == nullptr && OutputIsDummy() && CreateQuietMixer(&pMixer, &pMaster)) {
         params.pXAudio2 = pMixer;
         params.pMasteringVoice = pMaster;
     }
@@ -537,6 +660,19 @@ AudioResult FEngine::Initialize(const AudioEngineParams* pParams)
     }
     // From here the engine owns the mixer: its shut-down destroys the
     // mastering voice and releases the mixer.
+    if (pStep != nullptr) {
+        // The output thread hands the mixing procedure over on its first
+        // call, which comes within one device buffer of the start.
+        for (int i = 0; i < 5000 && pStep->pfnMix.load() == nullptr; ++i) {
+            SDL_Delay(1);
+        }
+        if (pStep->pfnMix.load() == nullptr) {
+            std::fprintf(stderr, "sound: the output thread never called; the mix stays on it\n");
+            FAudio_SetEngineProcedureEXT(pStep->pMixer, nullptr, nullptr);
+            pStep.reset();
+        }
+        m_pStep = std::move(pStep);
+    }
     FAudioWaveFormatExtensible mix;
     std::memset(&mix, 0, sizeof(mix));
     FACTAudioEngine_GetFinalMixFormat(m_pEngine, &mix);
@@ -615,6 +751,23 @@ AudioResult FEngine::CreateStreamingWaveBank(const AudioStreamingParams* pParams
     return AUDIO_OK;
 }
 
+u64 FSoundBank::TimedLengthUs(u16 uIndex, u32 uTimeOffsetMs) const
+{
+    // Every variation must last as long: which one the library picks is its own choice.
+    u64 uLength = 0;
+    for (const AudioCueVariation& v : m_view.Cue(uIndex).variations) {
+        const FWaveBank* pWaves = m_pEngine->FindWaveBank(m_view.WaveBankName(v.uWaveBank));
+        if (pWaves == nullptr || v.uWaveIndex >= pWaves->View().uWaveCount) return 0;
+        const AudioWaveRecord& wave = pWaves->View().Wave(v.uWaveIndex);
+        if (v.uLoopCount == AUDIO_LOOP_FOREVER || v.uTrackCount != 1 || wave.uSampleRate == 0) return 0;
+        const u64 uThis = wave.Frames() * 1'000'000u / wave.uSampleRate * (u64(v.uLoopCount) + 1);
+        if (uLength != 0 && uThis != uLength) return 0;
+        uLength = uThis;
+    }
+    const u64 uOffset = u64(uTimeOffsetMs) * 1000u;
+    return uLength > uOffset ? uLength - uOffset : 0;
+}
+
 AudioResult FSoundBank::Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bPlay, AudioCue** ppCue)
 {
     if (ppCue == nullptr || uFlags != 0 || uIndex >= m_view.uCueCount) return AUDIO_INVALID_ARG;
@@ -632,6 +785,10 @@ AudioResult FSoundBank::Start(u16 uIndex, u32 uFlags, u32 uTimeOffsetMs, bool bP
                                    : FACTSoundBank_Prepare(m_pBank, uIndex, 0, s32(uTimeOffsetMs), &pCue);
     if (uResult != 0 || pCue == nullptr) return AUDIO_FAIL;
     FCue* p = new FCue(m_pEngine, this, pCue, uIndex);
+    if (GetGameClock() != nullptr) {
+        p->SetTimedLength(TimedLengthUs(uIndex, uTimeOffsetMs));
+        if (bPlay) p->StartTiming();
+    }
     m_pEngine->AddCue(p);
     *ppCue = p;
     return AUDIO_OK;

@@ -11,7 +11,10 @@
 // SDL_DISKAUDIOFILE) to capture what played.
 //
 // Time: cues advance on the library's own thread in real time, not on the
-// platform clock; DoWork lets it start the next wave of looping tracks.
+// platform clock; DoWork lets it start the next wave of looping tracks. On
+// the game clock (GameClock in use when the engine starts) the mix follows
+// the game instead: each DoWork mixes the 10 ms quanta the game clock has
+// moved past, and the device is sent silence.
 #pragma once
 
 #include "platform/audio.h"

@@ -143,9 +143,8 @@ TEST_F(StageCombatTest, ClearingTheStageShowsTheResultAndReturnsToTheMap)
     const std::string sQuest = GetQuestName(-1) != nullptr ? GetQuestName(-1) : "";
     ASSERT_FALSE(sQuest.empty());
     EXPECT_FALSE(GetFlag(sQuest.c_str()));
-    // The jingle plays in real time: a minute of it at most.
-    const bool bClear =
-        RunUntilRealTime([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, std::chrono::seconds(60));
+    // The jingle plays on the passes: a minute of them at most.
+    const bool bClear = RunUntil([&] { return s.m_nMode == STAGE_MODE_CLEAR; }, 60 * 60);
     ASSERT_TRUE(bClear) << "mode " << s.m_nMode << " step " << s.m_nModeStep << " jingle "
                         << IsQuestJinglePlaying() << " effect " << static_cast<s32>(s.m_anModeCounter[0]);
     EXPECT_EQ(g_nStageResult, STAGE_RESULT_CLEAR);

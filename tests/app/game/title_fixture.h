@@ -140,25 +140,6 @@ protected:
         }
         return done();
     }
-    // Passes until the condition holds, for what plays in real time on the
-    // sound library's own thread (a jingle) while the passes here take
-    // virtual time: bounded by the wall clock, and each pass leaves the
-    // processor for a millisecond so that a loaded machine's mixer is not
-    // starved. False after the limit or when the run ends first.
-    template <class F>
-    bool RunUntilRealTime(F done, std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (IsExitRequested() || std::chrono::steady_clock::now() >= end) {
-                return done();
-            }
-            RunFramePass();
-            ++m_iPasses;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     // A key pressed for two passes, then released for two.
     void Tap(s32 eKey)
     {
@@ -461,12 +442,10 @@ protected:
         for (int i = 0; i < iSwings && !note() && m_iPasses < iEnd; ++i) {
             CCharacter* pEnemy = NearestEnemy(pPlayer);
             if (pEnemy == nullptr && s.m_cEnemyMgr.CountLiving() == 0) {
-                // Between two waves, or the fight is won: what ends the
-                // play then (the clear's jingle on the sound library's
-                // thread) takes real time, and the next wave comes on the
-                // passes.
-                RunUntilRealTime([&] { return note() || s.m_cEnemyMgr.CountLiving() > 0; },
-                                 std::chrono::seconds(30));
+                // Between two waves, or the fight is won: the clear's jingle
+                // ends the play, the next wave comes, on the passes (30 s
+                // of them at most).
+                RunUntil([&] { return note() || s.m_cEnemyMgr.CountLiving() > 0; }, 30 * 60);
                 continue;
             }
             if (pEnemy == nullptr) {

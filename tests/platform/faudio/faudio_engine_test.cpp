@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/faudio/audio_fixture.h"
 #include "platform/audio_format.h"
 #include "platform/audio_position.h"
@@ -204,6 +205,95 @@ TEST_F(FAudioDummyOutputTest, CuesPlayForTheirLengthAndTheEngineEndsCleanly)
     ASSERT_EQ(CreateFAudioEngine(0, &m_pEngine), AUDIO_OK);
     const AudioEngineParams params = {m_settings.data(), u32(m_settings.size()), 250, 0};
     EXPECT_EQ(m_pEngine->Initialize(&params), AUDIO_OK);
+}
+
+// On the game clock the mix and the cues' ends follow the passes, not the
+// output thread: a 0.5 s cue plays for exactly the passes that carry the
+// clock past half a second, however long a pass takes.
+class FAudioGameClockTest : public FAudioEngineTest {
+protected:
+    FAudioGameClockTest() { m_pszDriver = "dummy"; }
+    void SetUp() override
+    {
+        m_clock.Reset();
+        m_clock.BindPassThread();
+        SetClock(&m_clock);
+        FAudioEngineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FAudioEngineTest::TearDown();
+        SetClock(nullptr);
+    }
+    // One pass of 60 a second; the cue's state after it.
+    u32 Pass(AudioCue* pCue)
+    {
+        m_clock.EndPass(kPassUs);
+        m_pEngine->DoWork();
+        u32 uState = 0;
+        EXPECT_EQ(pCue->GetState(&uState), AUDIO_OK);
+        return uState;
+    }
+    // Passes until the cue stops (at most 120); how many it took.
+    int PassesUntilStopped(AudioCue* pCue)
+    {
+        for (int i = 1; i <= 120; ++i) {
+            if (Pass(pCue) & CUE_STATE_STOPPED) return i;
+        }
+        return -1;
+    }
+
+    static constexpr u64 kPassUs = 16'666;
+    GameClock m_clock;
+};
+
+TEST_F(FAudioGameClockTest, ACueLastsItsLengthInPasses)
+{
+    MakeBanks();
+    // 0.5 s: pass 30 ends at 499,980 µs, pass 31 at 516,646 µs. (The cue of
+    // both as variations is not timed: the ADPCM tone's last block makes it
+    // a few frames longer, and which one plays is the library's choice.)
+    for (const char* pszCue : {"tone", "adpcm"}) {
+        AudioCue* pCue = nullptr;
+        ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex(pszCue), 0, 0, &pCue), AUDIO_OK);
+        EXPECT_EQ(PassesUntilStopped(pCue), 31) << pszCue;
+        pCue->Destroy();
+    }
+    // Prepared, then played 5 passes later: the length counts from the play.
+    AudioCue* pCue = nullptr;
+    ASSERT_EQ(m_pSound->Prepare(m_pSound->GetCueIndex("tone"), 0, 0, &pCue), AUDIO_OK);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(Pass(pCue) & CUE_STATE_PLAYING);
+    }
+    ASSERT_EQ(pCue->Play(), AUDIO_OK);
+    EXPECT_EQ(PassesUntilStopped(pCue), 31);
+    pCue->Destroy();
+}
+
+TEST_F(FAudioGameClockTest, APauseHoldsTheCuesEndAndAStopEndsItAtOnce)
+{
+    MakeBanks();
+    AudioCue* pCue = nullptr;
+    ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex("tone"), 0, 0, &pCue), AUDIO_OK);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(Pass(pCue) & CUE_STATE_PLAYING) << i;
+    }
+    ASSERT_EQ(pCue->Pause(true), AUDIO_OK);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(Pass(pCue), u32(CUE_STATE_PAUSED)) << i;
+    }
+    ASSERT_EQ(pCue->Pause(false), AUDIO_OK);
+    // 10 passes played before the pause: 21 more (the pause's 40 passes left out).
+    EXPECT_EQ(PassesUntilStopped(pCue), 21);
+    pCue->Destroy();
+
+    ASSERT_EQ(m_pSound->Play(m_pSound->GetCueIndex("tone"), 0, 0, &pCue), AUDIO_OK);
+    EXPECT_TRUE(Pass(pCue) & CUE_STATE_PLAYING);
+    ASSERT_EQ(pCue->Stop(AUDIO_STOP_IMMEDIATE), AUDIO_OK);
+    const int iPasses = PassesUntilStopped(pCue);
+    EXPECT_GE(iPasses, 1);
+    EXPECT_LE(iPasses, 3) << "a stopped cue is not held to its length";
+    pCue->Destroy();
 }
 
 TEST_F(FAudioEngineTest, AdpcmToneAndVariationsPlay)
