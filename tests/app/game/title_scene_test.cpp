@@ -243,6 +243,13 @@ TEST_F(TitleSceneTest, TheDemoDataHoldsTheSaveWindowsAndTheNoticesTexts)
         EXPECT_FALSE(text.empty());
     }
     EXPECT_EQ(sErrors.find("unlock notice:"), std::string::npos) << sErrors;
+    // The next world map's checks, once the notices were shown: none again.
+    testing::internal::CaptureStderr();
+    EvaluateQuestUnlocks();
+    ApplyStoryUnlocks();
+    AnnounceModeUnlocks();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetUnlockNoticeCount(), 0);
 }
 
 // A listed save whose game block cannot be taken (another version) is
