@@ -366,6 +366,21 @@ TEST_F(SaveMachineTest, SlotListChecksEachHeader)
     }
 }
 
+// A system file that cannot be written (the start-up check's first save
+// among them) answers 2 and names the file on the error stream.
+TEST_F(SaveMachineTest, AFailedSystemSaveIsNamed)
+{
+    std::filesystem::create_directory(At("zavd_sys.dat"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_FAILED);
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_WRITE);
+    EXPECT_NE(sErrors.find("zavd_sys.dat could not be written"), std::string::npos) << sErrors;
+    std::filesystem::remove(At("zavd_sys.dat"));
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_NONE);
+}
+
 TEST_F(SaveMachineTest, SystemSaveWritesTheWholeBlock)
 {
     BindFlags({{FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "Runs"}});
