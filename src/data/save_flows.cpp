@@ -292,7 +292,9 @@ bool IsSaveWriteUnderway()
 bool FinishSaveWrites(s32 iStepLimit)
 {
     for (s32 i = 0; i < iStepLimit && IsSaveWriteUnderway(); ++i) {
-        if (!s_GameSaveFlow.IsIdle()) {
+        // The game save's writes (states 0..3); its failure notice (4, 5)
+        // waits for the player and is no write.
+        if (s_GameSaveFlow.m_iState >= 0 && s_GameSaveFlow.m_iState <= 3) {
             s_GameSaveFlow.Step();
         } else {
             s_SysAutoSave.Step();
