@@ -489,6 +489,18 @@ std::vector<u8> TextArchive()
     for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
     }
+    // The labels of a slot save's description ("Play time:1:02:03",
+    // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SAVE_PLAYTIME", "Play time"},
+             {"SAVE_LEVEL", "Level"},
+             {"SAVE_NAME_ST", " ("},
+             {"SAVE_NAME_ED", ")"},
+             {"SAVE_QUEST", "Quests"},
+             {"SAVE_TOWER", "Tower top"},
+             {"SAVE_PEOPLE", " characters"}}) {
+        names.push_back(TextEntry(pszKey, pszText));
+    }
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
@@ -499,8 +511,18 @@ std::vector<u8> TextArchive()
                                         TextEntry("TITLE_MENU_HELP", "Switch additional content on or off."),
                                         TextEntry("TITLE_MENU_HELP", "Quit the game."),
                                         TextEntry("TITLE_MENU_HELP", "Not available yet."),
-                                        TextEntry("TITLE_MENU_CONFIRM", "Start a new game?"),
+                                        TextEntry("TITLE_MENU_CONFIRM", "New game: start with the prologue,\nor go straight to the quarry?"),
                                         TextEntry("NO_DATA_MODE", "This mode needs saved game data."),
+                                        // The save/load window: its help bar and questions, and
+                                        // what a save or load that failed says.
+                                        TextEntry("SAVE_HELP_DOWN",
+                                                  "Up/Down: file  Left/Right: ten files  Decide: choose  Cancel: back"),
+                                        TextEntry("SAVE_OVERWRITE", "Save over this file?"),
+                                        TextEntry("SAVE_LOAD", "Load this file?"),
+                                        TextEntry("SAVE_DELETE", "Delete this file?"),
+                                        TextEntry("SAVE_FAILED", "The game could not be saved.\nThe file is as it was."),
+                                        TextEntry("SAVE_SYSTEM_FAILED", "The settings and records could not be saved."),
+                                        TextEntry("LOAD_FAILED", "This file cannot be loaded."),
                                         TextEntry("LOADING_GENERAL", "Tip: guard before the blow lands."),
                                         TextEntry("LOADING_GENERAL", "Tip: swap the leader to rest a partner."),
                                         TextEntry("LOADING_GENERAL", "Tip: dropped items vanish after a while."),
@@ -689,7 +711,18 @@ std::vector<u8> TextArchive()
                                      TextEntry("Op_Cos00", " can now be worn."),
                                      TextEntry("Op_Cos01", " can now be worn."),
                                      TextEntry("Op_Cos02", " can now be worn."),
-                                     TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens.")});
+                                     TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens."),
+                                     // The unlock notices of the story, the quests and the modes.
+                                     TextEntry("Op_Dungeon", "A new dungeon is open on the world map."),
+                                     TextEntry("Op_Quest", "New quests are on the quest board."),
+                                     TextEntry("Op_SpSkill", "New special skills can be set."),
+                                     TextEntry("Op_Story4", "A new chapter of the story is open."),
+                                     TextEntry("Op_Chara", "New characters can join the party."),
+                                     TextEntry("Op_LilyAttack", "Pair attacks are open."),
+                                     TextEntry("Op_HumanExe", "Special attacks in human form are open."),
+                                     TextEntry("Op_VSMode", "VS mode is open on the title menu."),
+                                     TextEntry("Op_TowerMode", "The tower is open on the title menu."),
+                                     TextEntry("Op_VSMode_Champ", "You are the VS champion!")});
     w.File(CAT_SECTION_DATA, "TUTORIAL", WriteTextTable(tutorial));
     // The sound test's cues 0..50: music names, titles and lines.
     std::vector<std::string> music = DemoMusicCueNames();

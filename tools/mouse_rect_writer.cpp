@@ -84,11 +84,15 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
                   {"arrow_down", 400, 800, 80, 80, 1, 1},     {"arrow_left", 100, 540, 80, 80, 1, 1},
                   {"arrow_right", 800, 540, 80, 80, 1, 1}};
     groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
+    // The save/load window's ten rows (460 units wide at x -200, 36 high
+    // every 40 from y 180 down) and its scroll bar's track.
+    constexpr f32 kUnitY = 1080.0f / 544.0f;
     for (s32 r = 1; r <= 10; ++r) {
         const std::string name = r < 10 ? "list_0" + std::to_string(r) : "list_10";
-        groups[14].push_back({name, 960, 180.0f + 70.0f * f32(r - 1), 1200, 64, 1, 0});
+        groups[14].push_back({name, RectXOfLayout(-200), RectYOfLayout(198.0f - 40.0f * f32(r - 1)), 920,
+                              36.0f * kUnitY, 1, 0});
     }
-    groups[14].push_back({"list_bar", 1620, 180, 40, 700, 1, 0});
+    groups[14].push_back({"list_bar", RectXOfLayout(42), RectYOfLayout(85), 40, 254.0f * kUnitY, 1, 0});
     // The character-select panel's cells and start button.
     for (const MouseRectDesc& r : CharSelRects()) {
         groups[2].push_back(r);

@@ -140,7 +140,7 @@ std::vector<UiElementDesc> TitleUiElements()
     select.clips[3].nodeKeys = {{"j_bar", 6, 1.15f, 1}, {"j_bar", 7, 1.3f, 1}};
     out.push_back(select);
 
-    // The two choices (new game / continue; yes / no): the other choice is
+    // The two choices (new game / continue; prologue / quarry): the other choice is
     // covered by a dark veil (materials 3 and 4 over choices 0 and 1; a
     // material of alpha 0 is not drawn). States 1 and 2 choice 0, 3 and 4
     // choice 1.
@@ -168,7 +168,8 @@ std::vector<UiElementDesc> TitleUiElements()
     out.push_back(sub);
 
     UiElementDesc confirm = TitleElement("CONFIRM", {false, true, false});
-    confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 40, 0}};
+    // The question (two lines) over the two choices.
+    confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 50, 0}};
     confirm.modelQuads = {{ArtQuad(0, 0, 560, 200, 0)}};
     confirm.textureImages = {{ArtPanel(256, 96, Navy(), Pale())}};
     ArtPad(&confirm.textureImages[0], TITLE_TEXTURE_ENTRIES);
@@ -181,8 +182,11 @@ std::vector<UiElementDesc> TitleUiElements()
     sub2.materialTextures = {0, 1, 2, 3, 3};
     sub2.modelQuads = {{ArtQuad(-100, 0, 150, 40, 1), ArtQuad(100, 0, 150, 40, 2), ArtQuad(-100, 0, 150, 40, 3),
                         ArtQuad(100, 0, 150, 40, 4)}};
-    sub2.textureImages = {{ArtBlank(), ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "YES", 2),
-                           ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "NO", 2), veil.Png()}};
+    // Either choice starts the new game: the prologue first (the opening
+    // story scene at Mia's house), or straight to the quarry with the second
+    // story quest (the prologue follows it). Cancel steps back.
+    sub2.textureImages = {{ArtBlank(), ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "PROLOGUE", 2),
+                           ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "QUARRY", 2), veil.Png()}};
     ArtPad(&sub2.textureImages[0], TITLE_TEXTURE_ENTRIES);
     sub2.clips = choiceClips();
     out.push_back(sub2);

@@ -42,6 +42,17 @@ MotionJointDesc UiNodeJoint(const UiNodeDesc& n)
 
 namespace {
 
+// The save/load window's list (model units; the window raises the list by
+// 85, so its first row stands at y 180 on the screen) and its description
+// frame to the right.
+constexpr f32 kSaveRowTop = 95.0f;
+constexpr f32 kSaveRowStep = 40.0f;
+constexpr f32 kSaveRowX = -200.0f;
+constexpr f32 kSaveRowWidth = 460.0f;
+constexpr f32 kSaveScrollX = 42.0f;
+constexpr f32 kSaveFrameX = 250.0f;
+constexpr f32 kSaveFrameWidth = 400.0f;
+
 KmdVertexDesc Vertex(f32 x, f32 y)
 {
     KmdVertexDesc v;
@@ -415,27 +426,33 @@ std::vector<UiElementDesc> CommonUiElements()
     ArtStandardLooks(&help);
     out.push_back(help);
 
-    // The save/load list: ten rows, the lit row's highlight scaled in by the
-    // code at "j_select_NN"; each row's label at "font_NN".
+    // The save/load list: ten rows down the left of the screen, the lit
+    // row's highlight scaled in by the code at "j_select_NN"; each row's
+    // label at "font_NN". The window places the list 85 units higher than
+    // its model, so the rows stand between the heading
+    // and the help bar; the slot's description frame stands to their right.
     UiElementDesc saveLoad("SAVELOAD");
-    saveLoad.nodes = {{"j_scroll", 400, 0, 0}};
+    saveLoad.nodes = {{"j_scroll", kSaveScrollX, 0, 0}};
     for (s32 r = 0; r < 10; ++r) {
-        saveLoad.nodes.push_back({NumberedName("j_select_%02d", r), 0, 180.0f - 40.0f * f32(r), 0});
+        saveLoad.nodes.push_back({NumberedName("j_select_%02d", r), kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), 0});
     }
     // The labels' text nodes follow each other from "font_00".
     for (s32 r = 0; r < 10; ++r) {
-        saveLoad.nodes.push_back({NumberedName("font_%02d", r), -280, 180.0f - 40.0f * f32(r), 0});
+        saveLoad.nodes.push_back(
+            {NumberedName("font_%02d", r), kSaveRowX - kSaveRowWidth * 0.5f + 24.0f, kSaveRowTop - kSaveRowStep * f32(r), 0});
     }
     saveLoad.materials = {"save_row", "save_lit"};
     saveLoad.materialTextures = {0, 1};
     {
         std::vector<UiQuadDesc> quads;
         for (s32 r = 0; r < 10; ++r) {
-            quads.push_back(ArtQuad(0, 180.0f - 40.0f * f32(r), 620, 36, 0));
+            quads.push_back(ArtQuad(kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), kSaveRowWidth, 36, 0));
         }
         for (s32 r = 0; r < 10; ++r) {
-            // Local to the row's node: the code sets that node's skin matrix.
-            quads.push_back(ArtQuad(0, 0, 632, 40, 1, NumberedName("j_select_%02d", r).c_str()));
+            // Over its row, bound to the row's node: the code scales that
+            // node's skin matrix in (the lit row) and out.
+            quads.push_back(ArtQuad(kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), kSaveRowWidth + 12.0f, 40, 1,
+                                    NumberedName("j_select_%02d", r).c_str()));
         }
         saveLoad.modelQuads = {quads};
         UiCanvas lit(256, 32);
@@ -462,10 +479,15 @@ std::vector<UiElementDesc> CommonUiElements()
     notice.clips.push_back(ArtClip(6, false, 1, 1));
     out.push_back(notice);
 
-    // The window frame, stretched from j_up to j_down (the code moves them
-    // apart by its offset).
+    // The window frame, stretched from j_up to j_down (the code poses them
+    // 36 units above and below its root and moves them apart by its
+    // offset): the save/load window's description of the chosen slot, right
+    // of the slot list, tall enough for its five lines.
     UiElementDesc frame("COMMON_WIN_B");
-    frame.nodes = {{"j_up", 0, 60, 0}, {"j_down", 0, -60, 0}, {"j_main", 0, 0, 0}, {"font_00", -200, 40, 0}};
+    frame.nodes = {{"j_up", kSaveFrameX, 60, 0},
+                   {"j_down", kSaveFrameX, -60, 0},
+                   {"j_main", kSaveFrameX, 0, 0},
+                   {"font_00", kSaveFrameX - kSaveFrameWidth * 0.5f + 20.0f, 40, 0}};
     {
         UiCanvas c(256, 256);
         c.Frame(0, 0, 256, 256, 4, Pale());
@@ -473,7 +495,11 @@ std::vector<UiElementDesc> CommonUiElements()
         c.Fill(7, 7, 242, 242, UiRgba(10, 20, 50, 120));
         frame.textureImages = {{c.Png()}};
     }
-    frame.modelQuads = {StretchWindow(680, 60, -60, 6, 0)};
+    {
+        UiQuadDesc body = ArtQuad(kSaveFrameX, 0, kSaveFrameWidth, 120.0f + 2.0f * 60.0f, 0, "j_up");
+        body.nodeBottom = "j_down";
+        frame.modelQuads = {{body}};
+    }
     frame.clips = StandardClips();
     ArtStandardLooks(&frame);
     out.push_back(frame);

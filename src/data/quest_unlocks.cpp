@@ -1,6 +1,8 @@
 // Quest unlock evaluation, categories and the quest completion rate.
 #include "data/quest_unlocks.h"
 
+#include <cstdio>
+
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
@@ -45,9 +47,15 @@ void OpenDungeonOf(const char* pszQuestName)
     }
     char szFlag[32];
     FormatText32(szFlag, 31, "DUNGEON%02d", static_cast<s32>(pQuest->iDungeon));
-    if (!GetFlag(szFlag)) {
-        SetFlag(szFlag, 1);
+    if (GetFlag(szFlag)) {
+        return;
+    }
+    SetFlag(szFlag, 1);
+    if (GetFlag(szFlag) != 0) {
         AnnounceOnce("Op_Dungeon");
+    } else {
+        // Not kept: announcing it would repeat with every quest it opens.
+        std::fprintf(stderr, "unlock: the flag table has no flag \"%s\"; the dungeon is not announced\n", szFlag);
     }
 }
 

@@ -66,12 +66,20 @@ void CGameSaveFlow::Reset()
 {
     m_iState = -1;
     m_iResult = 0;
+    m_uFailed = 0;
 }
 
+// States: 0 start the slot save, 1 wait for it, 2 start the system half,
+// 3 wait for it, 4 say a failed write, 5 wait for that notice to close.
+// A slot that could not be written still has the system half written (the
+// settings and records do not belong to the slot), without the story's
+// unlock, which only a saved game earns; a window closed without a slot
+// ends the flow at once.
 void CGameSaveFlow::Step()
 {
     switch (m_iState) {
     case 0:
+        m_uFailed = 0;
         StartGameSave();
         m_iState = 1;
         break;
@@ -80,19 +88,49 @@ void CGameSaveFlow::Step()
         if (iResult == SAVE_RESULT_RUNNING) {
             break;
         }
+        const bool bWriteFailed = iResult != SAVE_RESULT_DONE && GetSaveFailure() == SAVE_FAILURE_WRITE;
         EndSystemSaveLoad();
         m_iResult = iResult;
-        m_iState = iResult == SAVE_RESULT_DONE ? 2 : -1;
+        if (bWriteFailed) {
+            m_uFailed |= SAVE_FAILED_SLOT;
+        }
+        m_iState = iResult == SAVE_RESULT_DONE || bWriteFailed ? 2 : -1;
         break;
     }
     case 2:
-        UnlockVsModeAfterStory();
+        if ((m_uFailed & SAVE_FAILED_SLOT) == 0) {
+            UnlockVsModeAfterStory();
+        }
         StartSystemSave(SYS_SAVE_KIND_ALL);
         m_iState = 3;
         break;
-    case 3:
-        if (SystemSaveLoadProc() != SAVE_RESULT_RUNNING) {
-            EndSystemSaveLoad();
+    case 3: {
+        const s32 iResult = SystemSaveLoadProc();
+        if (iResult == SAVE_RESULT_RUNNING) {
+            break;
+        }
+        EndSystemSaveLoad();
+        if (iResult != SAVE_RESULT_DONE) {
+            m_uFailed |= SAVE_FAILED_SYSTEM;
+        }
+        m_iState = m_uFailed != 0 ? 4 : -1;
+        break;
+    }
+    case 4: {
+        const char* pszText =
+            GetHelpText((m_uFailed & SAVE_FAILED_SLOT) != 0 ? "SAVE_FAILED" : "SAVE_SYSTEM_FAILED", 0);
+        if (pszText == nullptr || pszText[0] == '\0') {
+            std::fprintf(stderr, "save: the failure has no text to show\n");
+            m_iState = -1;
+            break;
+        }
+        DataUi().MsgBoxSetText(pszText);
+        DataUi().MsgBoxOpen(3);
+        m_iState = 5;
+        break;
+    }
+    case 5:
+        if (DataUi().MsgBoxIsClosed()) {
             m_iState = -1;
         }
         break;
@@ -175,20 +213,33 @@ void CUnlockNotice::Step()
         const UnlockNotice* pNotice = GetUnlockNoticeEntry(m_iShown);
         const UnlockNotice notice = pNotice ? *pNotice : UnlockNotice{};
         const bool bItemOrCostume = notice.iKind >= 1 && notice.iKind <= 4;
+        // The notice's own text: the item's or the character's name, or the
+        // whole notice.
+        const char* pszOwn = nullptr;
         if (notice.iKind == 1) {
-            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetTableTextByKey(TEXT_KIND_BUKI, notice.uKey, 0)),
+            pszOwn = GetTableTextByKey(TEXT_KIND_BUKI, notice.uKey, 0);
+            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(pszOwn),
                           OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, "Op_Acce", 0)));
         } else if (bItemOrCostume) {
             char szLabel[24];
             std::snprintf(szLabel, sizeof(szLabel), "Op_Cos%02d", notice.iKind - 2);
-            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(GetNameTextByKey(notice.uKey, 0)),
+            pszOwn = GetNameTextByKey(notice.uKey, 0);
+            std::snprintf(m_szText, sizeof(m_szText), "%s%s", OrEmpty(pszOwn),
                           OrEmpty(GetTableText(TEXT_KIND_TUTORIAL, szLabel, 0)));
         } else {
-            std::snprintf(m_szText, sizeof(m_szText), "%s",
-                          OrEmpty(GetTableTextByKey(TEXT_KIND_TUTORIAL, notice.uKey, 0)));
+            pszOwn = GetTableTextByKey(TEXT_KIND_TUTORIAL, notice.uKey, 0);
+            std::snprintf(m_szText, sizeof(m_szText), "%s", OrEmpty(pszOwn));
         }
         if (notice.uKey == CalcNameHash("Op_LilyAttack")) {
             m_uLilyNotice = 1;
+        }
+        if (pszOwn == nullptr || pszOwn[0] == '\0') {
+            // No box without its words: the unlock stands, its notice is
+            // said on the error stream only.
+            std::fprintf(stderr, "unlock notice: no text for the key 0x%08X (kind %d); the notice is not shown\n",
+                         static_cast<unsigned>(notice.uKey), static_cast<int>(notice.iKind));
+            m_iState = 2;
+            break;
         }
         if (notice.uKey != CalcNameHash("All_Quest_Clear") && notice.uKey != CalcNameHash("Op_VSMode_Champ")) {
             if (bItemOrCostume) {
@@ -241,7 +292,9 @@ bool IsSaveWriteUnderway()
 bool FinishSaveWrites(s32 iStepLimit)
 {
     for (s32 i = 0; i < iStepLimit && IsSaveWriteUnderway(); ++i) {
-        if (!s_GameSaveFlow.IsIdle()) {
+        // The game save's writes (states 0..3); its failure notice (4, 5)
+        // waits for the player and is no write.
+        if (s_GameSaveFlow.m_iState >= 0 && s_GameSaveFlow.m_iState <= 3) {
             s_GameSaveFlow.Step();
         } else {
             s_SysAutoSave.Step();

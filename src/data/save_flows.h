@@ -29,7 +29,12 @@ public:
 
     s32 m_iState = -1;
     s32 m_iResult = 0;  // the slot save's result (1 saved, 2 not)
+    // What failed to be written (SAVE_FAILED_* bits); a failure is said in a
+    // notice box before the flow goes idle.
+    u32 m_uFailed = 0;
 };
+constexpr u32 SAVE_FAILED_SLOT = 1;
+constexpr u32 SAVE_FAILED_SYSTEM = 2;
 
 class CSysAutoSave {
 public:

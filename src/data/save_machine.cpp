@@ -38,6 +38,7 @@ struct SaveState {
     StepProc pfnStep;
     u8* pWork;  // SAVE_WORK_BUFFER_SIZE bytes from the system heap
     s32 iKind;
+    s32 iFailure;  // SaveFailure of the run now or last ended
     char szDescription[SAVE_DESCRIPTION_CHARS];
 };
 
@@ -93,7 +94,18 @@ void Start(s32 iMode, StepProc pfnStep)
 {
     s_State.iMode = iMode;
     s_State.iStep = 0;
+    s_State.iFailure = SAVE_FAILURE_NONE;
     s_State.pfnStep = pfnStep;
+}
+
+// A file that could not be written or read: said on the error stream and
+// kept for the owner, who says it on screen.
+s32 FailOn(s32 iFailure, const char* pszPath)
+{
+    s_State.iFailure = iFailure;
+    std::fprintf(stderr, "save: %s could not be %s\n", pszPath != nullptr && pszPath[0] != '\0' ? pszPath : "(no path)",
+                 iFailure == SAVE_FAILURE_WRITE ? "written" : "read");
+    return SAVE_RESULT_FAILED;
 }
 
 // Appends formatted text at the end of what the buffer holds; cut to fit.
@@ -129,6 +141,15 @@ void MakeHeader(SaveHeader* pHeader, const char* pszDescription)
     std::memset(pHeader, 0, sizeof(*pHeader));
     std::snprintf(pHeader->szTitle, sizeof(pHeader->szTitle), "%s", kSaveTitle);
     std::snprintf(pHeader->szDescription, sizeof(pHeader->szDescription), "%s", pszDescription);
+}
+
+// A slot file's header as the game writes it: its title, a payload of one
+// whole game block and a date of the calendar.
+bool IsSlotHeader(const SaveHeader& header)
+{
+    return std::strcmp(header.szTitle, kSaveTitle) == 0 && header.uPayloadLength == static_cast<u32>(DATA_BLOCK_SIZE) &&
+           header.uMonth >= 1 && header.uMonth <= 12 && header.uDay >= 1 && header.uDay <= 31 &&
+           header.uHour <= 23 && header.uMinute <= 59 && header.uSecond <= 60;
 }
 
 // Adds this frame's step to the timer; true once a second has passed.
@@ -249,8 +270,12 @@ s32 GameSaveProc()
         request.pPayload = GetGameData();
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
-        if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath)) || GetSaveFile().Write(request) != 0) {
-            return Fail();
+        if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath))) {
+            szPath[0] = '\0';
+        }
+        if (szPath[0] == '\0' || GetSaveFile().Write(request) != 0) {
+            Fail();
+            return FailOn(SAVE_FAILURE_WRITE, szPath);
         }
         plat::LogStateChecksum("save");
         return GoTo(8);
@@ -279,7 +304,12 @@ s32 GameLoadProc()
         [[fallthrough]];
     case 6:
         if (!LoadSlot(s_State.iSlot)) {
-            return Fail();
+            char szPath[SAVE_PATH_CHARS];
+            if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath))) {
+                szPath[0] = '\0';
+            }
+            Fail();
+            return FailOn(SAVE_FAILURE_READ, szPath);
         }
         return GoTo(7);
     case 7:
@@ -309,8 +339,11 @@ s32 SystemSaveProc()
         if (s_bSystemFileHeld) {
             return SAVE_RESULT_FAILED;  // an unreadable file that could not be moved aside is kept
         }
-        if (!TakeWork() || !MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
-            return SAVE_RESULT_FAILED;
+        if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
+            szPath[0] = '\0';
+        }
+        if (szPath[0] == '\0' || !TakeWork()) {
+            return FailOn(SAVE_FAILURE_WRITE, szPath);
         }
         SaveHeader header;
         MakeHeader(&header, "");
@@ -321,7 +354,7 @@ s32 SystemSaveProc()
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
         if (GetSaveFile().Write(request) != 0) {
-            return SAVE_RESULT_FAILED;
+            return FailOn(SAVE_FAILURE_WRITE, szPath);
         }
         plat::LogStateChecksum("system_save");
         return SAVE_RESULT_RUNNING;
@@ -583,6 +616,12 @@ void ReadSlotHeaders()
             continue;
         }
         const SaveHeader& header = s_aHeaders[i];
+        if (!IsSlotHeader(header)) {
+            // A file of another kind or a damaged one: no save to offer.
+            std::fprintf(stderr, "save: %s holds no game save header; the slot is listed empty\n", s_aszPaths[i]);
+            std::snprintf(entry.szDate, sizeof(entry.szDate), "NONE");
+            continue;
+        }
         std::snprintf(entry.szDate, sizeof(entry.szDate), "%d/%02d/%02d", static_cast<int>(header.uYear),
                       static_cast<int>(header.uMonth), static_cast<int>(header.uDay));
         CopyCut(entry.szDescription, sizeof(entry.szDescription), header.szDescription);
@@ -651,3 +690,4 @@ void ClearSetAsideSystemFile()
 }
 
 bool IsSystemFileHeld() { return s_bSystemFileHeld; }
+s32 GetSaveFailure() { return s_State.iFailure; }

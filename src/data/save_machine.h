@@ -49,6 +49,15 @@ enum SaveResult : s32 {
     SAVE_RESULT_UNREADABLE = 3,
 };
 
+// Why a save or load answered 2: nothing failed (the window closed without
+// a slot, or the system file is missing), a file could not be written, or
+// the chosen slot's file could not be read.
+enum SaveFailure : s32 {
+    SAVE_FAILURE_NONE = 0,
+    SAVE_FAILURE_WRITE = 1,
+    SAVE_FAILURE_READ = 2,
+};
+
 // One line of the slot window.
 struct SaveSlotEntry {
     char szDate[256];          // "%d/%02d/%02d" or "NONE"
@@ -111,3 +120,6 @@ void ClearSetAsideSystemFile();
 // True when an unreadable system file could not be moved aside: system
 // saves are refused so that it is not overwritten.
 bool IsSystemFileHeld();
+// The failure of the save or load running or last ended (a start clears it);
+// a failed write or read is also said on the error stream, naming the file.
+s32 GetSaveFailure();

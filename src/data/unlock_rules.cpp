@@ -1,6 +1,8 @@
 // Unlock rules (see unlock_rules.h).
 #include "data/unlock_rules.h"
 
+#include <cstdio>
+
 #include "data/chara_keys.h"
 #include "data/config_data.h"
 #include "data/dlc_contents.h"
@@ -42,6 +44,20 @@ constexpr PairGroup kPairGroups[] = {
 constexpr const char* kCostumeSetFlags[COSTUME_SET_COUNT] = {"adv507_n%02d_00", "adv507_n%02d_02",
                                                              "adv507_n%02d_01"};
 
+// Sets the flag of an unlock; false (said on the error stream) when the
+// flag table has no such flag: an unlock that cannot be kept is not
+// announced, or it would be announced again at every check.
+bool Record(const char* pszFlag)
+{
+    SetFlag(pszFlag, 1);
+    if (GetFlag(pszFlag) != 0) {
+        return true;
+    }
+    std::fprintf(stderr, "unlock: the flag table has no flag \"%s\"; the unlock is neither kept nor announced\n",
+                 pszFlag);
+    return false;
+}
+
 void Announce(s32 iKind, const char* pszText)
 {
     AddUnlockNotice(iKind, CalcNameHash(pszText));
@@ -79,12 +95,19 @@ bool AllVsChaptersBelow(s32 iCount)
 void UnlockCheat(s32 iCheat)
 {
     SetCheatFlag(iCheat, 1);
+    if (!GetCheatFlag(iCheat)) {
+        std::fprintf(stderr, "unlock: the flag table has no cheat flag %d; the unlock is neither kept nor announced\n",
+                     static_cast<int>(iCheat));
+        return;
+    }
     AnnounceUnlessPresent("Op_CheatSkill");
 }
 
 void UnlockSpecialSkills(const char* pszFlag, s32 iRow)
 {
-    SetFlag(pszFlag, 1);
+    if (!Record(pszFlag)) {
+        return;
+    }
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
         const s32 iSkill = kSpecialSkills[iRow][c] - 1;
         char szName[32];
@@ -143,10 +166,9 @@ void OpenCostumeSet(s32 iChara, s32 iSet)
             // Sets are numbered 0..2 in the flag's last digit; the costume is
             // the middle number.
             FormatText32(szFlag, 31, apForms[iForm], iChara, f, iSet);
-            if (GetFlag(szFlag)) {
+            if (GetFlag(szFlag) || !Record(szFlag)) {
                 continue;
             }
-            SetFlag(szFlag, 1);
             if (!FindUnlockNotice(uCharaKey, 2 + iSet)) {
                 AddUnlockNotice(2 + iSet, uCharaKey);
             }
@@ -191,8 +213,9 @@ s32 GetCostumeSetCount(s32 iChara, bool bTransformed)
 void ApplyStoryUnlocks()
 {
     if (!GetFlag("Op_Chara") && GetFlag("adv200")) {
-        SetFlag("Op_Chara", 1);
-        Announce(0, "Op_Chara");
+        if (Record("Op_Chara")) {
+            Announce(0, "Op_Chara");
+        }
     }
     if (!GetFlag("Op_SpSkill03") && GetFlag("adv300")) {
         UnlockSpecialSkills("Op_SpSkill03", 0);
@@ -201,8 +224,9 @@ void ApplyStoryUnlocks()
         UnlockSpecialSkills("Op_SpSkill04", 1);
     }
     if (!GetFlag("Op_Story4") && GetFlag("q3_06")) {
-        SetFlag("Op_Story4", 1);
-        Announce(0, "Op_Story4");
+        if (Record("Op_Story4")) {
+            Announce(0, "Op_Story4");
+        }
     }
     UnlockPairAttacks();
     UnlockHumanSpecials();
@@ -210,8 +234,9 @@ void ApplyStoryUnlocks()
         UnlockCheat(kCheatHenshin);
     }
     if (!GetFlag("ACCE113") && GetQuestCompletionRate() >= 100.0f) {
-        SetFlag("ACCE113", 1);
-        Announce(1, "ACCE113");
+        if (Record("ACCE113")) {
+            Announce(1, "ACCE113");
+        }
     }
     OpenCostumeSets();
 }
@@ -226,12 +251,14 @@ void UnlockVsModeAfterStory()
 void AnnounceModeUnlocks()
 {
     if (!GetFlag("VSMode") && GetFlag("Op_VSMode")) {
-        SetFlag("VSMode", 1);
-        Announce(0, "Op_VSMode");
+        if (Record("VSMode")) {
+            Announce(0, "Op_VSMode");
+        }
     }
     if (!GetFlag("TowerMode") && GetFlag("Op_TowerMode")) {
-        SetFlag("TowerMode", 1);
-        Announce(0, "Op_TowerMode");
+        if (Record("TowerMode")) {
+            Announce(0, "Op_TowerMode");
+        }
     }
 }
 
@@ -246,8 +273,7 @@ bool ApplyVsUnlocks()
     for (s32 i = 0; i < kVsRewardChapters; ++i) {
         char szName[32];
         FormatText32(szName, 31, "ACCE%03d", kVsFirstRewardAcce + i);
-        if (!GetFlag(szName) && IsVsChapterWon(i)) {
-            SetFlag(szName, 1);
+        if (!GetFlag(szName) && IsVsChapterWon(i) && Record(szName)) {
             Announce(1, szName);
         }
     }
@@ -264,8 +290,9 @@ bool ApplyVsUnlocks()
 void ApplyTowerUnlocks()
 {
     if (!GetFlag("ACCE114") && GetTowerCleanMarker()) {
-        SetFlag("ACCE114", 1);
-        Announce(1, "ACCE114");
+        if (Record("ACCE114")) {
+            Announce(1, "ACCE114");
+        }
     }
     constexpr s32 kTowerCheats[] = {kCheatAtkKill, kCheatExe};
     for (const s32 iCheat : kTowerCheats) {

@@ -29,7 +29,9 @@
 namespace {
 
 constexpr u32 kUp = 0x4;
+constexpr u32 kRight = 0x8;
 constexpr u32 kDown = 0x10;
+constexpr u32 kLeft = 0x20;
 constexpr u32 kDecide = 0x400;
 constexpr u32 kCancel = 0x200;
 constexpr s32 kCharaCount = 10;
@@ -230,6 +232,10 @@ void CTitleSubMenu2Ui::PlayDecideSe() { PlaySeEncounter(nullptr, 0); }
 void CTitleSubMenuUi::PlayDecideSe() { PlaySeDecide(nullptr, 0); }
 const char* const* CTitleSubMenu2Ui::GetRectNames() const { return kConfirmRects; }
 const char* const* CTitleSubMenuUi::GetRectNames() const { return kSubMenuRects; }
+// The confirm window lays its two choices side by side: left and right step
+// them as well as up and down. The sub-menu's stand one above the other.
+u32 CTitleSubMenu2Ui::GetStepKeys() const { return kUp | kDown | kLeft | kRight; }
+u32 CTitleSubMenuUi::GetStepKeys() const { return kUp | kDown; }
 
 void CTitleSubMenu2Ui::ChoiceInput()
 {
@@ -250,10 +256,9 @@ void CTitleSubMenu2Ui::ChoiceInput()
     const s32 iHover = GetMouseRectTable().HitHover(TITLE_MOUSE_SECTION, GetRectNames(), 2, hits);
     if (iHover == 0 || iHover == 1) {
         iChoice = iHover;
-    } else if ((uRepeat & kUp) != 0) {
+    } else if ((uRepeat & GetStepKeys()) != 0) {
+        // Two choices: every step goes to the other one.
         iChoice = iChoice == 0 ? 1 : 0;
-    } else if ((uRepeat & kDown) != 0) {
-        iChoice = iChoice == 1 ? 0 : 1;
     }
     if (iChoice != m_iChoice) {
         m_iChoice = iChoice;
@@ -386,6 +391,7 @@ void CTitleBaseJntUi::Reset()
     CMenuBaseUi::Reset();
     m_iResult = -1;
     m_iSubState = TITLE_SUB_LIST;
+    m_iAfterLoadFailed = TITLE_SUB_LIST;
     m_iCursor = TITLE_ENTRY_STORY;
     for (s32 i = 0; i < TITLE_MENU_ENTRIES; ++i) {
         m_aiMenuNode[i] = m_aiSubMenuNode[i] = -1;
@@ -540,6 +546,24 @@ void CTitleBaseJntUi::ListInput(u32 uTrigger, u32 uRepeat)
     }
 }
 
+// A chosen slot whose file could not be read is said in a notice; the
+// menu goes on where it was going once the notice is closed. Backing out of
+// the window says nothing.
+void CTitleBaseJntUi::SayFailedLoad()
+{
+    if (GetSaveFailure() != SAVE_FAILURE_READ) {
+        return;
+    }
+    const char* pszText = GetHelpText("LOAD_FAILED", 0);
+    if (pszText == nullptr || pszText[0] == '\0') {
+        return;  // the machine has said it on the error stream
+    }
+    MsgBoxSetText(pszText);
+    MsgBoxOpen(kMsgBoxNotice);
+    m_iAfterLoadFailed = m_iSubState;
+    m_iSubState = TITLE_SUB_LOAD_FAILED;
+}
+
 void CTitleBaseJntUi::Calc()
 {
     if (m_iResult == -1 && IsLooping()) {
@@ -598,6 +622,7 @@ void CTitleBaseJntUi::Calc()
                 EndSystemSaveLoad();
                 m_iSubState = TITLE_SUB_NEW_GAME;
                 m_subMenu.ResetResult();
+                SayFailedLoad();
             }
             break;
         }
@@ -610,9 +635,15 @@ void CTitleBaseJntUi::Calc()
             } else if (iLoad != SAVE_RESULT_RUNNING) {
                 EndSystemSaveLoad();
                 m_iSubState = TITLE_SUB_LIST;
+                SayFailedLoad();
             }
             break;
         }
+        case TITLE_SUB_LOAD_FAILED:
+            if (MsgBoxIsClosed()) {
+                m_iSubState = m_iAfterLoadFailed;
+            }
+            break;
         case TITLE_SUB_NO_DATA:
             MsgBoxSetText(GetHelpText("NO_DATA_MODE", 0));
             MsgBoxOpen(kMsgBoxNotice);
@@ -685,7 +716,11 @@ bool CTitleBaseJntUi::Draw(const Matrix44& view, const Matrix44& projection)
     m_select.Draw(view, projection);
     m_menu.Draw(view, projection);
     m_subMenu.Draw(view, projection);
-    if (IsLooping() && m_pszHelp != nullptr && NodePlacement(*this, m_iFontNode, &m_vTextPos, &m_vTextScale)) {
+    // While the save/load window is up, its own help bar stands where this
+    // help line would.
+    const bool bSlotWindowUp = m_iSubState == TITLE_SUB_CONTINUE || m_iSubState == TITLE_SUB_MODE_LOAD;
+    if (IsLooping() && !bSlotWindowUp && m_pszHelp != nullptr &&
+        NodePlacement(*this, m_iFontNode, &m_vTextPos, &m_vTextScale)) {
         Vector4 screen;
         ProjectToScreen(&screen, m_vTextPos, view, projection);
         SetFont(0);
@@ -697,7 +732,7 @@ bool CTitleBaseJntUi::Draw(const Matrix44& view, const Matrix44& projection)
         GetConfigUiRoot()->Draw();
     }
     m_dlc.Draw(view, projection);
-    if (m_iSubState == TITLE_SUB_CONTINUE || m_iSubState == TITLE_SUB_MODE_LOAD) {
+    if (bSlotWindowUp) {
         // The save/load window is up: one dimming, drawn here, not a second
         // one by the window.
         RectQuad veil;

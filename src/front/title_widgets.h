@@ -60,6 +60,7 @@ enum TitleSubState : s32 {
     TITLE_SUB_DLC_OPEN = 10,
     TITLE_SUB_DLC = 11,
     TITLE_SUB_DLC_CLOSED = 12,
+    TITLE_SUB_LOAD_FAILED = 13,  // the notice of a slot that could not be loaded
     TITLE_SUB_NEW_GAME_DONE = 16,
 };
 
@@ -148,6 +149,8 @@ protected:
     // The sub-menu plays "DECIDE", the confirm choice "ENCNT_ATTACK".
     virtual void PlayDecideSe();
     virtual const char* const* GetRectNames() const;
+    // The keys that step the choice (repeat bits).
+    virtual u32 GetStepKeys() const;
     void ChoiceInput();
 
     s32 m_iResult = -1;
@@ -166,6 +169,7 @@ public:
 protected:
     void PlayDecideSe() override;
     const char* const* GetRectNames() const override;
+    u32 GetStepKeys() const override;
 };
 
 // The new-game confirm window and its choice.
@@ -230,11 +234,13 @@ public:
 
 private:
     void ListInput(u32 uTrigger, u32 uRepeat);
+    void SayFailedLoad();
     void DecideEntry();
     void SetCursor(s32 iCursor);
 
     s32 m_iResult = -1;
     s32 m_iSubState = TITLE_SUB_LIST;
+    s32 m_iAfterLoadFailed = TITLE_SUB_LIST;  // where the failed load's notice returns
     s32 m_iCursor = 0;
     s32 m_aiMenuNode[TITLE_MENU_ENTRIES] = {-1, -1, -1, -1, -1, -1};
     s32 m_aiSubMenuNode[TITLE_MENU_ENTRIES] = {-1, -1, -1, -1, -1, -1};

@@ -680,6 +680,7 @@ void MsgBoxForceClose() { g.bForceClose = true; }
 void MsgBoxSetLeaderVoice() { g.bLeaderVoice = true; }
 s32 MsgBoxGetState() { return g.iState; }
 s32 MsgBoxGetType() { return g.iType; }
+const char* MsgBoxGetText() { return PageText(); }
 s32 MsgBoxGetLineCount() { return g.iLines; }
 f32 MsgBoxGetTextAlpha() { return g.fAlpha; }
 f32 MsgBoxGetGrowth() { return g.fGrowth; }

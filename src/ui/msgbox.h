@@ -56,6 +56,8 @@ void MsgBoxSetLeaderVoice();
 // For owners and tests.
 s32 MsgBoxGetState();
 s32 MsgBoxGetType();
+// The text of the page shown ("" when there is none).
+const char* MsgBoxGetText();
 s32 MsgBoxGetLineCount();
 f32 MsgBoxGetTextAlpha();
 // The y offset of the window's node "j_up" applied this frame (line growth).

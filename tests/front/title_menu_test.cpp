@@ -271,6 +271,34 @@ TEST_F(TitleMenu, NewGameConfirmPostsWordsAndCancelsStepBack)
     EXPECT_EQ(GetSceneParams()[1], 1);
 }
 
+// The confirm window's two choices stand side by side: left and right step
+// them as up and down do; the sub-menu's stand one above the other.
+TEST_F(TitleMenu, ConfirmChoiceStepsWithEveryArrowKey)
+{
+    Build();
+    OpenMenu();
+    Tap(kDecide);
+    CTitleSubMenuUi& sub = Menu().GetSubMenu();
+    ASSERT_TRUE(Until([&] { return sub.IsChoosing(); }));
+    Tap(kRight);
+    EXPECT_EQ(sub.GetChoice(), 0) << "left and right leave the stacked sub-menu alone";
+    Tap(kDecide);
+    Frame();
+    ASSERT_EQ(Menu().GetSubState(), TITLE_SUB_CONFIRM);
+    CTitleSubMenu2Ui& choice = Menu().GetConfirm().GetChoice();
+    ASSERT_TRUE(Until([&] { return choice.IsChoosing(); }));
+    struct Step {
+        u32 uKey;
+        s32 iChoice;
+    };
+    for (const Step& step : {Step{kRight, 1}, Step{kRight, 0}, Step{kLeft, 1}, Step{kLeft, 0}, Step{kUp, 1},
+                             Step{kDown, 0}}) {
+        Tap(step.uKey);
+        EXPECT_EQ(choice.GetChoice(), step.iChoice) << "key " << step.uKey;
+    }
+    EXPECT_EQ(choice.GetResult(), -1) << "stepping decides nothing";
+}
+
 TEST_F(TitleMenu, QuitEndsAtOnceWithoutAQuestion)
 {
     Build();

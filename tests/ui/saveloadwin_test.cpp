@@ -1,5 +1,7 @@
 // The save/load window: labels, key moves with wrap and paging, the wheel,
 // and the confirmations through the message box.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +106,61 @@ TEST_F(SaveWin, LabelsAreFileNumberAndDateWithOutsideTextsBounded)
     ASSERT_TRUE(other.OpenLoad(v.data(), 8));
     EXPECT_EQ(other.GetCount(), 8);
     EXPECT_EQ(other.GetRecord(9).szLabel[0], 0) << "rows past the list are empty";
+}
+
+// Where the rows are drawn: each label (at the point the window draws it)
+// between the heading and the help bar and inside its row's mouse
+// rectangle, the rows one under the other, and the description's text to
+// the right of every row.
+TEST_F(SaveWin, RowsStandOnScreenUnderTheirRectanglesWithTheDescriptionBeside)
+{
+    std::vector<SaveSlotEntry> v = Records(50, AllUsed);
+    ASSERT_TRUE(GetSaveLoadWin().OpenSave(v.data(), 50));
+    ASSERT_TRUE(Until(Choosing));
+    SaveLoadWin& win = GetSaveLoadWin();
+    const CModelInst* pInst = GetSaveLoadUi().GetModelInst(0);
+    ASSERT_NE(pInst, nullptr);
+    const s32 iFont = pInst->FindNode("font_00");
+    ASSERT_GE(iFont, 0);
+    // The rectangles' space (1920 x 1080) in screen units (960 x 544).
+    const f32 fUnitX = 1920.0f / 960.0f;
+    const f32 fUnitY = 1080.0f / 544.0f;
+    f32 fRowsRight = -1.0e9f;
+    f32 fPrevY = -1.0e9f;
+    for (s32 r = 0; r < SAVE_VISIBLE_ROWS; ++r) {
+        const Matrix44* pNode = pInst->GetWorldMatrix(iFont + r);
+        ASSERT_NE(pNode, nullptr) << r;
+        Vector4 screen;
+        ProjectToUiScreen(&screen, pNode->row[3]);
+        const f32 fX = screen.x;
+        const f32 fY = screen.y - SAVE_LIST_RAISE;
+        EXPECT_GT(fY, 40.0f) << "row " << r << " under the heading";
+        EXPECT_LT(fY, 544.0f - 60.0f) << "row " << r << " over the help bar";
+        EXPECT_GT(fY, fPrevY + 20.0f) << "row " << r << " under the one before";
+        fPrevY = fY;
+        char szRect[16];
+        std::snprintf(szRect, sizeof(szRect), "list_%02d", r + 1);
+        const MouseRectRecord* pRect = GetMouseRectTable().FindRect(MOUSE_RECT_GROUP_SAVELOAD, szRect);
+        ASSERT_NE(pRect, nullptr) << szRect;
+        ASSERT_EQ(pRect->uAnchorX, 1);
+        ASSERT_EQ(pRect->uAnchorY, 0);
+        const f32 fLeft = (pRect->fX - pRect->fWidth * 0.5f) / fUnitX;
+        const f32 fRight = (pRect->fX + pRect->fWidth * 0.5f) / fUnitX;
+        const f32 fTop = pRect->fY / fUnitY;
+        const f32 fBottom = (pRect->fY + pRect->fHeight) / fUnitY;
+        EXPECT_TRUE(fX > fLeft && fX < fRight && fY > fTop && fY < fBottom)
+            << szRect << " (" << fLeft << ".." << fRight << ", " << fTop << ".." << fBottom << ") misses the label at ("
+            << fX << ", " << fY << ")";
+        fRowsRight = std::max(fRowsRight, fRight);
+    }
+    const CModelInst* pFrame = win.GetFrame().GetModelInst(0, -1);
+    ASSERT_NE(pFrame, nullptr);
+    const Matrix44* pText = pFrame->GetWorldMatrix(pFrame->FindNode("font_00"));
+    ASSERT_NE(pText, nullptr);
+    Vector4 text;
+    ProjectToUiScreen(&text, pText->row[3]);
+    EXPECT_GT(text.x, fRowsRight) << "the description stands beside the rows, not over them";
+    EXPECT_LT(text.x, 960.0f - 200.0f) << "with room for its lines";
 }
 
 TEST_F(SaveWin, KeysWrapAndPageThroughFiftySlots)

@@ -7,6 +7,8 @@
 #include "data/fname_registry.h"
 #include "data/game_text.h"
 #include "data/scene_archive.h"
+#include "data/quest_unlocks.h"
+#include "data/unlock_rules.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -188,6 +190,109 @@ TEST_F(TitleSceneTest, TheDemoDataHoldsTheVsArenaAndTheVsMenusTexts)
         const char* psz = GetHelpText(pszKey, 0);
         EXPECT_TRUE(psz != nullptr && psz[0] != 0) << pszKey;
     }
+}
+
+// The save/load window's texts and every unlock notice the demo's story
+// raises, through the booted game's own tables: the help bar, the three
+// questions, the failure notices and the description's labels; then the
+// notices of the world map after the second story quest and of the title
+// after it, each with words.
+TEST_F(TitleSceneTest, TheDemoDataHoldsTheSaveWindowsAndTheNoticesTexts)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    for (const char* pszKey : {"SAVE_HELP_DOWN", "SAVE_OVERWRITE", "SAVE_LOAD", "SAVE_DELETE", "SAVE_FAILED",
+                               "SAVE_SYSTEM_FAILED", "LOAD_FAILED"}) {
+        const char* psz = GetHelpText(pszKey, 0);
+        EXPECT_TRUE(psz != nullptr && psz[0] != 0) << pszKey;
+    }
+    for (const char* pszKey : {"SAVE_PLAYTIME", "SAVE_LEVEL", "SAVE_NAME_ST", "SAVE_NAME_ED", "SAVE_QUEST", "SAVE_TOWER",
+                               "SAVE_PEOPLE"}) {
+        const char* psz = GetNameText(pszKey, 0);
+        EXPECT_TRUE(psz != nullptr && psz[0] != 0) << pszKey;
+    }
+    char szDescription[SAVE_DESCRIPTION_CHARS];
+    BuildSaveDescription(szDescription, sizeof(szDescription));
+    EXPECT_NE(std::string(szDescription).find("\nLevel:"), std::string::npos) << szDescription;
+
+    // Both story quests cleared: the story flow's and the world map's unlock
+    // checks, then the title's.
+    SetFlag("q1_00", 1);
+    SetFlag("q1_01", 1);
+    EvaluateQuestUnlocks();
+    ApplyStoryUnlocks();
+    AnnounceModeUnlocks();
+    ASSERT_GT(GetUnlockNoticeCount(), 0);
+    CUnlockNotice& flow = GetUnlockNotice();
+    flow.m_iState = 0;
+    std::vector<std::string> shown;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 40 && !flow.IsIdle(); ++i) {
+        if (!RunUntil([&] { return flow.IsIdle() || MsgBoxGetState() == 3; }, 600)) {
+            break;
+        }
+        if (MsgBoxGetState() == 3) {
+            shown.push_back(MsgBoxGetText());
+            MsgBoxForceClose();
+            RunUntil([] { return MsgBoxIsClosed(); }, 600);
+        }
+    }
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(flow.IsIdle());
+    EXPECT_FALSE(shown.empty());
+    for (const std::string& text : shown) {
+        EXPECT_FALSE(text.empty());
+    }
+    EXPECT_EQ(sErrors.find("unlock notice:"), std::string::npos) << sErrors;
+    // The next world map's checks, once the notices were shown: none again.
+    testing::internal::CaptureStderr();
+    EvaluateQuestUnlocks();
+    ApplyStoryUnlocks();
+    AnnounceModeUnlocks();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetUnlockNoticeCount(), 0);
+}
+
+// A listed save whose game block cannot be taken (another version) is
+// offered with the load question's words, and after the answer the title
+// says it could not be loaded, then goes back to the sub-menu.
+TEST_F(TitleSceneTest, ASaveThatCannotBeLoadedIsSaid)
+{
+    auto pData = std::make_unique<GameData>();
+    pData->iVersion = DATA_VERSION + 1;
+    char szSlot[SAVE_FILE_NAME_CHARS];
+    ASSERT_TRUE(GetSaveFileName(0, szSlot, sizeof(szSlot)));
+    const std::vector<u8> slot = WriteSaveSlotFile(*pData, "other version");
+    std::ofstream(m_sRoot + "/" + szSlot, std::ios::binary)
+        .write(reinterpret_cast<const char*>(slot.data()), std::streamsize(slot.size()));
+    ASSERT_GE(ReachPressStart(), 0);
+    ASSERT_TRUE(OpenMenu());
+    CTitleBaseJntUi& menu = GetTitleScreen().GetMenu();
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubMenu().IsChoosing(); }, 300));
+    ASSERT_EQ(menu.GetSubMenu().GetChoice(), 1) << "a slot file exists: continue";
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubState() == TITLE_SUB_CONTINUE; }, 300));
+    std::string sQuestion;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 60 && menu.GetSubState() == TITLE_SUB_CONTINUE; ++i) {
+        RunUntil([] { return false; }, 20);
+        if (MsgBoxGetState() == 3 && sQuestion.empty()) {
+            sQuestion = MsgBoxGetText();
+        }
+        if (menu.GetSubState() == TITLE_SUB_CONTINUE) {
+            Tap(plat::KEY_K);
+        }
+    }
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sQuestion, GetHelpText("SAVE_LOAD", 0));
+    ASSERT_EQ(menu.GetSubState(), TITLE_SUB_LOAD_FAILED);
+    EXPECT_NE(sErrors.find("zavd_00.dat could not be read"), std::string::npos) << sErrors;
+    ASSERT_TRUE(RunUntil([] { return MsgBoxGetState() == 3; }, 300));
+    EXPECT_STREQ(MsgBoxGetText(), GetHelpText("LOAD_FAILED", 0));
+    Tap(plat::KEY_K);
+    ASSERT_TRUE(RunUntil([&] { return menu.GetSubState() == TITLE_SUB_NEW_GAME; }, 300))
+        << "sub " << menu.GetSubState();
+    EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
 }
 
 TEST_F(TitleSceneTest, ConfigurationOpensFromTheMenuAndSavesAKeptChange)

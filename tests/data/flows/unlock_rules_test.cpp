@@ -103,6 +103,38 @@ TEST_F(UnlockRuleTest, StoryRulesSetMarkersAndAreIdempotent)
     EXPECT_EQ(Notices(), first) << "a second run announces nothing again";
 }
 
+// A flag table without an unlock's marker cannot keep the unlock: it is
+// not announced (the error stream names the flag), so the notices do not
+// come back at every later check once they have been shown.
+TEST_F(UnlockRuleTest, AnUnlockWhoseFlagIsMissingIsNotAnnouncedAgainAndAgain)
+{
+    Bind({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv200"},
+          {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "adv300"},
+          {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06"}});
+    On({"adv200", "adv300", "q3_06"});
+    testing::internal::CaptureStderr();
+    for (s32 iRun = 0; iRun < 2; ++iRun) {
+        ApplyStoryUnlocks();
+        EXPECT_EQ(Notices(), std::vector<UnlockNotice>{}) << "run " << iRun;
+        ClearUnlockNotices();  // as the notice flow does once they are shown
+    }
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    for (const char* pszFlag : {"Op_Chara", "Op_SpSkill03", "Op_SpSkill04", "Op_Story4"}) {
+        EXPECT_NE(sErrors.find(std::string("\"") + pszFlag + "\""), std::string::npos) << pszFlag << ": " << sErrors;
+    }
+    EXPECT_NE(sErrors.find("cheat flag 0"), std::string::npos) << sErrors;
+
+    // With the markers in the table, the notices come once and not again.
+    TearDown();
+    SetUp();
+    On({"adv200", "q3_06"});
+    ApplyStoryUnlocks();
+    EXPECT_FALSE(Notices().empty());
+    ClearUnlockNotices();
+    ApplyStoryUnlocks();
+    EXPECT_EQ(Notices(), std::vector<UnlockNotice>{}) << "a second check after the notices were shown";
+}
+
 TEST_F(UnlockRuleTest, CompletionRateOpensAcce113)
 {
     QuestEvs({{"qa", 1, 1}, {"qb", 1, 1}, {"qc", 1, 0}});

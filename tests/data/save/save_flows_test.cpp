@@ -87,6 +87,55 @@ TEST_F(SaveFlowTest, FinishingAtExitWritesBothHalvesOfAChosenSave)
     EXPECT_TRUE(GetSysAutoSave().IsIdle());
 }
 
+// A slot or system file that cannot be written (here a folder stands at its
+// path, so the finished file cannot replace it) is said in a notice with
+// the text table's words; a slot that failed still has the system half
+// written, without the story's unlock.
+TEST_F(SaveFlowTest, AFailedWriteIsSaidAndTheSystemHalfStillRuns)
+{
+    BindFlags({{FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_06"}, {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_VSMode"}});
+    BindTexts({{"HELP",
+                {TextEntry("SAVE_FAILED", "Not saved."), TextEntry("SAVE_SYSTEM_FAILED", "Records not saved.")}}});
+    SetFlag("q3_06", 1);
+    struct Case {
+        const char* pszBlocked;
+        const char* pszText;
+        bool bSlotWritten;
+        bool bSystemWritten;
+    };
+    const Case cases[] = {
+        {"zavd_04.dat", "Not saved.", false, true},
+        {"zavd_sys.dat", "Records not saved.", true, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(At("zavd_04.dat"));
+        std::filesystem::remove_all(At("zavd_sys.dat"));
+        std::filesystem::create_directory(At(c.pszBlocked));
+        SetFlag("Op_VSMode", 0);
+        m_ui.m_texts.clear();
+        m_ui.m_iChoice = 4;
+        CGameSaveFlow& flow = GetGameSaveFlow();
+        flow.m_iState = 0;
+        testing::internal::CaptureStderr();
+        for (s32 i = 0; i < 1000 && flow.m_iState != 5; ++i) {
+            flow.Step();
+        }
+        const std::string sErrors = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(flow.m_iState, 5) << c.pszBlocked << ": the flow waits for its notice";
+        EXPECT_EQ(m_ui.m_texts, std::vector<std::string>{c.pszText}) << c.pszBlocked;
+        EXPECT_EQ(m_ui.m_iBoxType, 3);
+        EXPECT_NE(sErrors.find(c.pszBlocked), std::string::npos) << sErrors;
+        EXPECT_EQ(std::filesystem::is_regular_file(At("zavd_04.dat")), c.bSlotWritten) << c.pszBlocked;
+        EXPECT_EQ(std::filesystem::is_regular_file(At("zavd_sys.dat")), c.bSystemWritten) << c.pszBlocked;
+        EXPECT_EQ(GetFlag("Op_VSMode") != 0, c.bSlotWritten) << "the unlock comes with a saved game";
+        flow.Step();
+        EXPECT_FALSE(flow.IsIdle()) << "still waiting while the notice is open";
+        m_ui.m_bBoxOpen = false;
+        flow.Step();
+        EXPECT_TRUE(flow.IsIdle());
+    }
+}
+
 TEST_F(SaveFlowTest, AutosaveWatchesTheKindsPart)
 {
     struct Case {
@@ -168,15 +217,22 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
 
     GetUnlockNotice().m_iState = 0;
     CUnlockNotice& flow = GetUnlockNotice();
+    testing::internal::CaptureStderr();
     for (s32 i = 0; i < 100 && flow.m_iState != 4; ++i) {
         flow.Step();
         m_ui.m_bBoxOpen = false;
     }
+    const std::string sErrors = testing::internal::GetCapturedStderr();
     ASSERT_EQ(flow.m_iState, 4);
-    const std::vector<std::string> texts = {"Ring unlocked", "Rin costume", "New quest", "Champion", "Pair attack", ""};
+    char szMissing[16];
+    std::snprintf(szMissing, sizeof(szMissing), "0x%08X", static_cast<unsigned>(CalcNameHash("Op_Missing")));
+    EXPECT_NE(sErrors.find(szMissing), std::string::npos) << sErrors;
+    // A notice whose key has no text opens no empty box: it is named on the
+    // error stream instead.
+    const std::vector<std::string> texts = {"Ring unlocked", "Rin costume", "New quest", "Champion", "Pair attack"};
     EXPECT_EQ(m_ui.m_texts, texts);
     EXPECT_EQ(m_ui.m_iBoxType, 3);
-    ASSERT_EQ(m_sound.m_voices.size(), 5u);  // the champion notice is silent
+    ASSERT_EQ(m_sound.m_voices.size(), 4u);  // the champion notice is silent
     EXPECT_EQ(m_sound.m_voices[0].rfind("select", 0), 0u);
     EXPECT_EQ(m_sound.m_voices[1].rfind("select", 0), 0u);
     EXPECT_EQ(m_sound.m_voices[2], "notice");
@@ -214,10 +270,18 @@ TEST_F(SaveFlowTest, NoticeFlowWithNothingPendingEndsAtOnce)
     EXPECT_TRUE(GetUnlockNotice().IsIdle());
     EXPECT_TRUE(m_ui.m_texts.empty());
 
-    // A damaged count is read within the list.
+    // A damaged count is read within the list: its hundred entries (no key
+    // of them has a text, so each is named on the error stream, none shown).
     GetGameData()->iUnlockNoticeCount = 7000;
     GetUnlockNotice().m_iState = 0;
+    testing::internal::CaptureStderr();
     RunNotices(1000);
-    EXPECT_EQ(m_ui.m_texts.size(), 100u);
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    size_t uLines = 0;
+    for (size_t at = sErrors.find("unlock notice:"); at != std::string::npos; at = sErrors.find("unlock notice:", at + 1)) {
+        ++uLines;
+    }
+    EXPECT_EQ(uLines, 100u);
+    EXPECT_TRUE(m_ui.m_texts.empty());
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
 }

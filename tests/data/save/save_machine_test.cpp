@@ -240,13 +240,19 @@ TEST_F(SaveMachineTest, FailedOrCancelledSaveKeepsTheOldFile)
 
     GetGameData()->aiMedalCounts[0] = 2;
     plat::InjectWriteFault(100);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(SaveSlot(3), SAVE_RESULT_FAILED);
+    const std::string sErrors = testing::internal::GetCapturedStderr();
     plat::ClearFileFaults();
     EXPECT_EQ(ReadBytes("zavd_03.dat"), before);
+    // Told apart from backing out, and named on the error stream.
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_WRITE);
+    EXPECT_NE(sErrors.find("zavd_03.dat could not be written"), std::string::npos) << sErrors;
 
     SetLastSaveSlot(3);
     m_ui.m_iPollsLeft = 1;
     EXPECT_EQ(SaveSlot(-1), SAVE_RESULT_FAILED);  // window closed without a choice
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_NONE);
     EXPECT_EQ(SaveSlot(50), SAVE_RESULT_FAILED);  // not a slot
     EXPECT_EQ(GetLastSaveSlot(), 3);
     EXPECT_EQ(ReadBytes("zavd_03.dat"), before);
@@ -306,12 +312,73 @@ TEST_F(SaveMachineTest, DamagedSlotFilesAreRefused)
     const Bytes live = BlockBytes(GetGameData());
     for (const Case& c : cases) {
         WriteBytes("zavd_01.dat", c.file);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(LoadSlot(1), SAVE_RESULT_FAILED) << c.pszWhat;
+        const std::string sErrors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(BlockBytes(GetGameData()), live) << c.pszWhat;
+        EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_READ) << c.pszWhat;
+        EXPECT_NE(sErrors.find("zavd_01.dat could not be read"), std::string::npos) << c.pszWhat << ": " << sErrors;
     }
     WriteBytes("zavd_01.dat", good);
     EXPECT_EQ(LoadSlot(1), SAVE_RESULT_DONE);
     EXPECT_EQ(GetCharaData(0)->aForms[0].iLevel, 10);
+}
+
+// The slot list offers only files whose header is a game save's: its
+// title, a whole game block and a calendar date. Anything else of 32 KiB or
+// more lists as an empty slot and is named on the error stream.
+TEST_F(SaveMachineTest, SlotListChecksEachHeader)
+{
+    ASSERT_EQ(SaveSlot(0), SAVE_RESULT_DONE);
+    const Bytes good = ReadBytes("zavd_00.dat");
+    Bytes random(good.size());
+    u32 uSeed = 12345;
+    for (u8& b : random) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        b = static_cast<u8>(uSeed >> 16);
+    }
+    Bytes otherTitle = good;
+    otherTitle[offsetof(SaveHeader, szTitle)] = 'X';
+    Bytes otherLength = good;
+    SetU32At(otherLength, offsetof(SaveHeader, uPayloadLength), 0x4000);
+    Bytes badMonth = good;
+    SetU32At(badMonth, offsetof(SaveHeader, uMonth), 13);
+    Bytes badDay = good;
+    SetU32At(badDay, offsetof(SaveHeader, uDay), 0);
+    struct Case {
+        const char* pszWhat;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"random bytes", random},   {"zeros", Bytes(good.size(), 0)}, {"another title", otherTitle},
+        {"half a block", otherLength}, {"month 13", badMonth},         {"day 0", badDay},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("zavd_07.dat", c.file);
+        testing::internal::CaptureStderr();
+        ReadSlotHeaders();
+        const std::string sErrors = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(GetSlotEntry(7)->szDate, "NONE") << c.pszWhat;
+        EXPECT_EQ(GetSlotEntry(7)->uUsed, 0) << c.pszWhat;
+        EXPECT_STREQ(GetSlotEntry(7)->szDescription, "") << c.pszWhat;
+        EXPECT_NE(sErrors.find("zavd_07.dat"), std::string::npos) << c.pszWhat << ": " << sErrors;
+        EXPECT_EQ(GetSlotEntry(0)->uUsed, 1) << "the good save is still listed";
+    }
+}
+
+// A system file that cannot be written (the start-up check's first save
+// among them) answers 2 and names the file on the error stream.
+TEST_F(SaveMachineTest, AFailedSystemSaveIsNamed)
+{
+    std::filesystem::create_directory(At("zavd_sys.dat"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_FAILED);
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_WRITE);
+    EXPECT_NE(sErrors.find("zavd_sys.dat could not be written"), std::string::npos) << sErrors;
+    std::filesystem::remove(At("zavd_sys.dat"));
+    EXPECT_EQ(SaveSystem(), SAVE_RESULT_DONE);
+    EXPECT_EQ(GetSaveFailure(), SAVE_FAILURE_NONE);
 }
 
 TEST_F(SaveMachineTest, SystemSaveWritesTheWholeBlock)
