@@ -56,7 +56,7 @@ std::vector<UiElementDesc> ActResultElements()
     // medal rows under them, each a name at the row's left (5 + 2k) and its
     // gain at the row's right (6 + 2k), on one line.
     for (s32 i = 0; i <= 4; ++i) {
-        windowA.nodes.push_back({Named("font_%02d", i), 100.0f, 180.0f - 20.0f * f32(i), 0.0f});
+        windowA.nodes.push_back({Named("font_%02d", i), 100.0f, kResultTotalTop - kResultTotalStep * f32(i), 0.0f});
     }
     for (s32 k = 0; k < 6; ++k) {
         const f32 y = kResultMedalTop - kResultMedalStep * f32(k);
@@ -70,7 +70,9 @@ std::vector<UiElementDesc> ActResultElements()
     }
     UiElementDesc next = Element("RESULT_NEXT", 4, 2);
     UiElementDesc banner = Element("RESULT_BANNER", 4, 12);
-    banner.nodes = {{"j_lv_main", 10, 10, 0}, {"j_exp_b_00", 10, -10, 0}, {"font_00", 0, 30, 0}};
+    banner.nodes = {{"j_lv_main", kResultBannerLevelX, kResultBannerFiguresY, 0},
+                    {"j_exp_b_00", 0, kResultBannerBarY, 0},
+                    {"font_00", kResultBannerGainX, kResultBannerFiguresY, 0}};
     UiElementDesc bg = Element("RESULT_BG", 3, 2);
     UiElementDesc base = Element("RESULT_LILY_BASE", 3, 2);
     UiElementDesc heart = Element("RESULT_LILY_HEART", 5, 16);

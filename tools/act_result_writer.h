@@ -28,6 +28,16 @@ constexpr f32 kResultMedalTop = 40.0f;
 constexpr f32 kResultMedalStep = 30.0f;
 constexpr f32 kResultMedalNameX = -80.0f;
 constexpr f32 kResultMedalGainX = 400.0f;
+// The totals' rows (points 0 to 4): row i at kResultTotalTop - i x
+// kResultTotalStep, a line and a gap apart for the font's figures.
+constexpr f32 kResultTotalTop = 186.0f;
+constexpr f32 kResultTotalStep = 26.0f;
+// The banner's points: the level's two digits left of the gain below the
+// picture, and the experience bar under both.
+constexpr f32 kResultBannerLevelX = -50.0f;
+constexpr f32 kResultBannerGainX = 28.0f;
+constexpr f32 kResultBannerFiguresY = -34.0f;
+constexpr f32 kResultBannerBarY = -56.0f;
 
 std::vector<UiElementDesc> ActResultElements();
 // A raw picture file of iEntries small images (entry n of shade uShade + 16 n).

@@ -730,7 +730,8 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "SOUNDCUE", WriteTextTable(SoundTestCueTexts(music)));
     w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(DemoMusicTitles())));
     w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(DemoMusicNotes())));
-    // The names of the weapons, costumes and hairs the setup screen lists.
+    // The names of the weapons, costumes, hairs and accessories the setup
+    // screen lists; "NOITEM" names an empty accessory slot.
     w.File(CAT_SECTION_DATA, "BUKI",
            WriteTextTable({TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
                            TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
@@ -739,8 +740,12 @@ std::vector<u8> TextArchive()
                            TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
                            TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
                            TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
-                           TextEntry("body_g01", "Awakened hair")}));
-    w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice.")}));
+                           TextEntry("body_g01", "Awakened hair"), TextEntry("NOITEM", "Empty"),
+                           TextEntry("ACCE001", "Spirit ring"), TextEntry("ACCE009", "Charm of beginnings")}));
+    w.File(CAT_SECTION_DATA, "ARMSINFO",
+           WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice."),
+                           TextEntry("ACCE001", "A ring that raises SP by 2."),
+                           TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")}));
     w.NameTable();
     return w.Build();
 }
@@ -891,12 +896,15 @@ std::vector<u8> ScenarioArchive()
     second.description = "The quarry floor";
     second.client = "The quarry master";
     const QuestDesc floor = TowerFloorQuest(quest);
+    // Every quest counts towards the world map's completion rate.
     QuestEvDesc questEv;
     questEv.name = "q1_00";
     questEv.iCategory = 1;
+    questEv.iCounted = 1;
     QuestEvDesc irregularEv;
     irregularEv.name = "q2_05";
     irregularEv.iCategory = 2;
+    irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
     return WriteScenarioArchive(flags, WriteEventTable({event, opening}),

@@ -235,7 +235,7 @@ void AddDemoShot(AtkActionEntry* pEntry)
     burst.fLife = 12.0f;
     burst.nHits = 1;
     burst.fInterval = 10.0f;
-    burst.nPower = 40;
+    burst.nPower = 4;
     burst.nReaction = 1;
     burst.nCue = 1;
     burst.nCueSet = -1;
@@ -252,7 +252,7 @@ void AddDemoShot(AtkActionEntry* pEntry)
     row.afDir[2] = 12.0f;  // its length is the speed per frame unit
     row.nHits = 1;
     row.fInterval = 10.0f;
-    row.nPower = 60;
+    row.nPower = 6;
     row.nReaction = 1;
     row.nCue = 1;
     row.nCueSet = -1;
@@ -333,7 +333,9 @@ AtkFileSpec DemoCharaAttackSpec()
     second[1] = AtkComboStep{14, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
-    spec.entries = {DemoCharaAttack(20, 100, DEMO_FX_HIT, 0), DemoCharaAttack(21, 140, DEMO_FX_HEAVY_HIT, 1)};
+    // A hit strikes at power x attack / 10: with the leader's attack of 10
+    // the string takes 10 and 14 HP, the shot 6 and its blast 4.
+    spec.entries = {DemoCharaAttack(20, 10, DEMO_FX_HIT, 0), DemoCharaAttack(21, 14, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
     spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
     // The heavy blow sweeps a wide arc in front of the striker rather than a

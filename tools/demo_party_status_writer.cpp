@@ -29,13 +29,15 @@ CharaParamDesc DemoPartyStatus(const char* pszKey, s32 iHp, s32 iHpStep, s16 iAt
 
 }  // namespace
 
-// The leader ("n00") strikes with attack 1, so its string's hits take 10
-// and 14 HP off the demo enemies, and it gains no levels on the road (no
-// experience to the next); its partner needs 100 x level for the next one.
+// The leader ("n00") strikes with attack 10, so its string's hits (powers
+// 10 and 14, chara_data_writer.cpp) take 10 and 14 HP off the demo enemies,
+// and it gains no levels on the road (no experience to the next); its
+// partner strikes a hundred times as hard and needs 100 x level for the
+// next one.
 // Defence 20 (30 in the second form) against the demo enemies' blows of 50
 // leaves about 30 HP a blow: a few percent of the party's HP.
 std::vector<u8> WriteDemoPartyStatusTable()
 {
-    return WriteCharaParam({DemoPartyStatus("n00", 900, 20, 1, 20, 0), DemoPartyStatus("n01", 700, 20, 100, 20, 100),
-                            DemoPartyStatus("g00", 1200, 25, 1, 30, 0), DemoPartyStatus("g01", 1000, 25, 100, 30, 100)});
+    return WriteCharaParam({DemoPartyStatus("n00", 900, 20, 10, 20, 0), DemoPartyStatus("n01", 700, 20, 1000, 20, 100),
+                            DemoPartyStatus("g00", 1200, 25, 10, 30, 0), DemoPartyStatus("g01", 1000, 25, 1000, 30, 100)});
 }

@@ -98,7 +98,9 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
 {
     UiElementDesc loading("LOADING");
     loading.iModelCount = 2;  // the panel, the indicator
-    loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", 0, -220, 0}};
+    // The tip ("font_03") starts at the band's left and ends short of the
+    // indicator at its right end.
+    loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", -440, -212, 0}};
     for (s32 k = 0; k < 4; ++k) {
         loading.nodes.push_back({TwoDigits("j_cur_", k), -300.0f + 200.0f * f32(k), 0, 0});
     }

@@ -2,6 +2,7 @@
 #include "tools/ui_art_map.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -1047,7 +1048,7 @@ std::vector<UiArtElement> QuestArt()
     UiArtElement a(d);
     UiArtCanvas c(512, 512);
     // Detail window (set 0) and its irregular look (set 5) share the layout.
-    c.Panel(0, 0, 512, 320, {48, 38, 26, 240}, kArtGold, 5);
+    c.Panel(0, 0, 512, 320, {48, 38, 26, 255}, kArtGold, 5);
     c.Speckle(6, 6, 500, 308, 5, 9);
     c.Fill(20, 60, 472, 2, kArtGold);
     c.Panel(0, 320, 256, 64, {30, 90, 60, 255}, kArtWhite, 4);    // start plate
@@ -1095,7 +1096,7 @@ std::vector<UiArtElement> QuestArt()
     plate1.Panel(0, 0, 256, 64, {90, 24, 40, 240}, kArtRed, 3);
     plate1.Star(30, 32, 16, kArtRed);
     UiArtCanvas irregular = c;
-    irregular.Panel(0, 0, 512, 320, {70, 20, 30, 240}, kArtRed, 5);
+    irregular.Panel(0, 0, 512, 320, {70, 20, 30, 255}, kArtRed, 5);
     irregular.Fill(20, 60, 472, 2, kArtRed);
     a.sets.resize(8);
     a.sets[5] = {irregular.Dds()};
@@ -1322,14 +1323,28 @@ UiArtCanvas DigitPicture(s32 iDigit, s32 w, s32 h, const ArtColour& col)
     return c;
 }
 
-// A character's banner (form f): a coloured band with a figure.
+void PaintGaugeBust(UiArtCanvas* c, f32 x, f32 y, const GaugeFaceLook& look, s32 iExpression, f32 s);
+
+// A character's banner (form f): a coloured band with its bust and name.
 UiArtCanvas BannerPicture(s32 iChara, s32 iForm)
 {
     UiArtCanvas c(128, 64);
     const ArtColour col = ArtMix(kArtBlue, kArtRed, f32(iChara % 10) / 9.0f);
-    c.Panel(0, 0, 128, 64, iForm == 0 ? col : ArtShade(col, 0.6f), iForm == 0 ? kArtWhite : kArtGold, 2);
-    c.Disc(30, 22, 11, kArtWhite);
-    c.Triangle(12, 62, 48, 62, 30, 30, kArtWhite);
+    const ArtColour band = iForm == 0 ? col : ArtShade(col, 0.6f);
+    c.Panel(0, 0, 128, 64, band, iForm == 0 ? kArtWhite : kArtGold, 2);
+    // The character's bust as the gauge window paints it, in the form's
+    // look, and its name (the second form's with "II", as the setup
+    // screen's plates read).
+    UiArtCanvas bust(80, 100);
+    bust.Fill(0, 0, 80, 100, band);
+    PaintGaugeBust(&bust, 0, 0, GaugeFaceLookOf(iChara, iForm != 0), -1, 0.5f);
+    c.Paste(bust, 0, 0, 70, 60, 2, 2);
+    std::string name = kDemoCharacterNames[iChara % 10];
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+    c.TextIn(68, 8, 58, 22, name, 1, kArtWhite);
+    if (iForm != 0) {
+        c.TextIn(68, 32, 58, 22, "II", 1, kArtGold);
+    }
     return c;
 }
 
@@ -1396,9 +1411,11 @@ std::vector<UiArtElement> ActResultArt()
             // the medal rows, its top under the title's plate), a rule over
             // the totals, one under them and one under each medal row
             // (points 5 + 2k, at the rows' left).
-            a.Sprite("font_02", -10, -120, 680, 360, g.plate);
-            a.Sprite("font_00", -10, -10, 640, 4, g.bright);
-            a.Sprite("font_04", -10, -10, 640, 4, g.bright);
+            const f32 fHalfRow = kResultTotalStep * 0.5f;
+            const f32 fColumn = kResultTotalStep * 5.0f + 2.0f;
+            a.Sprite("font_02", -10, 20.0f - (kResultTotalTop - 2.0f * kResultTotalStep), 680, 360, g.plate);
+            a.Sprite("font_00", -10, -fHalfRow, 640, 4, g.bright);
+            a.Sprite("font_04", -10, -fHalfRow, 640, 4, g.bright);
             const f32 fRuleX = (kResultMedalNameX + kResultMedalGainX) * 0.5f - kResultMedalNameX;
             for (s32 k = 0; k < 6; ++k) {
                 a.Sprite(NumberedName("font_%02d", 5 + 2 * k), fRuleX, -kResultMedalStep * 0.5f,
@@ -1406,13 +1423,13 @@ std::vector<UiArtElement> ActResultArt()
             }
             // The labels' column on a dark plate of its own, readable over
             // whatever the last frame shows behind it.
-            a.Sprite("font_02", -230, 0, 212, 112, g.plate);
+            a.Sprite("font_02", -230, 0, 212, fColumn, g.plate);
             for (s32 i = 0; i < 5; ++i) {
                 a.Sprite(NumberedName("font_%02d", i), -230, 0, 192, 18, c.Uv(0, 256 + i * 24, 256, 24));
             }
             // The figures end at their points: a plate of their own hides
             // the window's rules that would otherwise cross them.
-            a.Sprite("font_02", -52, 0, 128, 112, g.plate);
+            a.Sprite("font_02", -52, 0, 128, fColumn, g.plate);
             out.push_back(a);
         } else if (d.name == "RESULT_WINDOW_B") {
             UiArtElement a(d);
@@ -1435,11 +1452,14 @@ std::vector<UiArtElement> ActResultArt()
             a.sets[0][3] = BannerPicture(0, 0).Dds();
             a.sets[0][8] = DigitPicture(0, 32, 48, kArtWhite).Dds();
             a.sets[0][9] = DigitPicture(1, 32, 48, kArtWhite).Dds();
+            // The picture fills the top; under it the level (its two digits
+            // at "j_lv_main"), the gain's text right of it ("font_00") and
+            // the experience bar along the bottom edge.
             a.Sprite("root", 0, 0, 180, 130, g.plate);
-            a.Sprite("root", 0, 20, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
-            a.Sprite("j_lv_main", -12, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
-            a.Sprite("j_lv_main", 10, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
-            a.Sprite("j_exp_b_00", 0, -30, 150, 8, g.bright);
+            a.Sprite("root", 0, 22, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
+            a.Sprite("j_lv_main", -11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
+            a.Sprite("j_lv_main", 11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
+            a.Sprite("j_exp_b_00", 0, 0, 150, 8, g.bright);
             out.push_back(a);
         } else if (d.name == "RESULT_LILY_HEART" || d.name == "RESULT_LILY_BASE") {
             UiArtElement a(d);
@@ -2239,7 +2259,11 @@ std::vector<UiArtElement> SetupArtElements()
         } else if (d.name == "SETUP_SET_SKILLWIN") {
             out.push_back(EquipListWindowArt(d));
         } else if (d.name == "SETUP_SET_ITEMICON") {
-            out.push_back(PictureQuadArt(d, 30, 30));
+            // In front of the cursors' frames (drawn before the icons), so
+            // the row or slot under a cursor keeps its icon.
+            UiArtElement icon = PictureQuadArt(d, 30, 30);
+            icon.models.back().back().fZ = 2.0f;
+            out.push_back(icon);
         } else if (d.name == "SETUP_SET_LV") {
             out.push_back(EquipLevelArt(d));
         } else if (d.name == "SETUP_MEDAL") {

@@ -102,6 +102,23 @@ void CStoryPlayable::ResetStory()
     m_bVoiceLock = 0;
 }
 
+void CStoryPlayable::RestartKeepingTallies()
+{
+    const s32 nDefeats = m_nDefeats;
+    const f32 fDamageTaken = m_fDamageTaken;
+    const f32 fDamageDealt = m_fDamageDealt;
+    const s32 nHitsTaken = m_nHitsTaken;
+    const s32 nVanishes = m_nVanishes;
+    const s32 nBestCombo = m_nBestCombo;
+    Restart();
+    m_nDefeats = nDefeats;
+    m_fDamageTaken = fDamageTaken;
+    m_fDamageDealt = fDamageDealt;
+    m_nHitsTaken = nHitsTaken;
+    m_nVanishes = nVanishes;
+    m_nBestCombo = nBestCombo;
+}
+
 void CStoryPlayable::ClearTallies()
 {
     m_nDefeats = 0;

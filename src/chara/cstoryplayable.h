@@ -47,6 +47,9 @@ public:
 
     // The playable's reset, then every own member cleared.
     void ResetStory();
+    // The character's restart (state and meters) with the stage's tallies
+    // kept: a continue goes on with the stage's totals.
+    void RestartKeepingTallies();
     // Loads the character of the key into the block (nBlockSize bytes) and
     // answers the bytes used. A block too small for the load refuses it:
     // nothing is loaded, the playable stays empty and 0 is answered with

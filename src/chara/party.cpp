@@ -552,7 +552,7 @@ void PlacePartyAtContinue(const Vector4& pos, const Vector4& rot)
             continue;
         }
         p->SetPushable(false);
-        p->Restart();
+        p->RestartKeepingTallies();
         p->Revive();
         p->SetHp(1.0f);
         p->SetActive(true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/flag_store.h"
+#include "data/game_text.h"
 #include "system/name_hash.h"
 
 namespace {
@@ -338,6 +339,11 @@ s32 GetItemStatKind(s32 iIndex)
 {
     const ItemDef* pDef = GetItemDef(iIndex);
     return (pDef && !pDef->bDefaultOwned && !pDef->bAccessory) ? pDef->iStatKind : -1;
+}
+
+const char* GetAccessoryName(u32 uKey)
+{
+    return uKey == 0 ? GetGameText(TEXT_KIND_BUKI, "NOITEM", 0) : GetTableTextByKey(TEXT_KIND_BUKI, uKey, 0);
 }
 
 bool IsAcce009Set()

@@ -64,6 +64,10 @@ bool IsItemEffective(s32 iIndex);
 s32 GetItemStatValue(s32 iIndex);
 s32 GetItemStatKind(s32 iIndex);
 
+// An accessory's name for the menus: its BUKI text, the BUKI text "NOITEM"
+// for key 0 (an empty slot); null when the table has no such text.
+const char* GetAccessoryName(u32 uKey);
+
 // True unless the flag "SET_ACCE009" holds -1.
 bool IsAcce009Set();
 

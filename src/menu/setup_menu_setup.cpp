@@ -9,6 +9,7 @@
 #include "chara/viewer.h"
 #include "data/game_data.h"
 #include "data/game_text.h"
+#include "data/item_tables.h"
 #include "data/ui_assets.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/font.h"
@@ -1147,7 +1148,10 @@ const char* CSetupMenuSetup::SlotName(s32 iSlot, bool bEquipPage, s32 iValue) co
     if (!bEquipPage) {
         return SkillName(m_s.iChara, iSlot > 2, iValue);
     }
-    return GetTableTextByKey(TEXT_KIND_BUKI, static_cast<u32>(iValue), 0);
+    // Accessory slots (3..5 of form A, 8..10 of form B) name key 0 as well.
+    const bool bAccessory = (iSlot >= 3 && iSlot <= 5) || iSlot >= 8;
+    return bAccessory ? GetAccessoryName(static_cast<u32>(iValue))
+                      : GetTableTextByKey(TEXT_KIND_BUKI, static_cast<u32>(iValue), 0);
 }
 
 void CSetupMenuSetup::DrawNames()

@@ -247,6 +247,27 @@ TEST_F(Party_, ContinuePlacesTheMembersBesideThePointWithOneHitPoint)
     EXPECT_NEAR(GetLeaderForm()->GetPosition()->z, -200.0f, 1e-3f);
 }
 
+// The stage's totals go on across a continue: the defeats and the vanishes
+// before it still count at the clear. A retry starts them again.
+TEST_F(Party_, ContinueKeepsTheStageTalliesAndRetryClearsThem)
+{
+    MakeParty(2);
+    GetLeaderForm()->AddDefeats(3);
+    GetPartnerPlayable()->AddDefeats(2);
+    GetLeaderForm()->Deactivate(true);  // left the scene
+    const s32 nVanishes = GetLeaderForm()->GetVanishCount();
+    ASSERT_EQ(nVanishes, 1);
+    PlacePartyAtContinue(Vector4(0.0f, 0.0f, 0.0f, 1.0f), Vector4());
+    GetLeaderForm()->AddDefeats(1);
+    WritePartyClearTotals();
+    EXPECT_EQ(GetStageDefeated(), 6) << "3 + 2 before the continue, 1 after";
+    EXPECT_EQ(GetStageVanishes(), 1);
+    ResetPartyForRetry(Vector4(), Vector4());
+    WritePartyClearTotals();
+    EXPECT_EQ(GetStageDefeated(), 0);
+    EXPECT_EQ(GetStageVanishes(), 0);
+}
+
 TEST_F(Party_, RetryBringsBothMembersBackInFormZeroWithFullHitPoints)
 {
     MakeParty(2);

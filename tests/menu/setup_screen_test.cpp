@@ -332,6 +332,44 @@ TEST_F(SetupScreenTest, DamagedRecordDrawsEmptySlotNames)
     EXPECT_EQ(countNone(), SETUP_SKILL_SLOTS);
 }
 
+TEST_F(SetupScreenTest, AccessorySlotsAndListShowAccessoryNames)
+{
+    ReleaseGameTexts();
+    m_texts.files["HELP"] = WriteTextTable({TextEntry("NONE_HAVE_ARMS_FONT", "-")});
+    m_texts.files["BUKI"] = WriteTextTable({TextEntry("NOITEM", "Empty"), TextEntry("ACCE001", "Spirit ring")});
+    InitGameTexts();
+    BindGameTextTables();
+    Load(LoadAccessoryTable, WriteAccessoryTable({{U("ACCE001"), {0, 2, 0, 0, 0}, 0}}));
+    auto count = [](const char* psz) {
+        s32 n = 0;
+        for (const DrawnText& t : s_drawn) {
+            n += t.text == psz ? 1 : 0;
+        }
+        return n;
+    };
+    OpenActive();
+    s_drawn.clear();
+    Screen().DrawNames();
+    EXPECT_EQ(count("Empty"), 6) << "three empty accessory slots in each form";
+    EXPECT_EQ(count("-"), 5) << "weapon, hairs and costumes without a text";
+    for (s32 i = 0; i < 3; ++i) {
+        Tap(PAD_DOWN);
+    }
+    ASSERT_EQ(Screen().GetSlot(), 3);
+    Tap(PAD_DECIDE);
+    ASSERT_TRUE(Screen().IsListOpen());
+    s_drawn.clear();
+    Screen().DrawNames();
+    EXPECT_EQ(count("Spirit ring"), 1) << "the list's one row";
+    Tap(PAD_DECIDE);
+    ASSERT_FALSE(Screen().IsListOpen());
+    EXPECT_EQ(static_cast<u32>(Screen().GetData().GetWord(0, 5)), U("ACCE001"));
+    s_drawn.clear();
+    Screen().DrawNames();
+    EXPECT_EQ(count("Spirit ring"), 1) << "the slot names what it wears";
+    EXPECT_EQ(count("Empty"), 5);
+}
+
 TEST_F(SetupScreenTest, PictureBrightnessFollowsSideAndViewer)
 {
     OpenActive();

@@ -2,6 +2,9 @@
 // machine with scripted decide (count-up skip, the wait after a level-up,
 // the heart only for a changed pair rank of two members), the medal list,
 // and pictures that are missing or cut short.
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "actui_screen_fixture.h"
@@ -114,6 +117,40 @@ protected:
     CFnameListWriter m_list;
     s32 m_iUpdates = 0;
 };
+
+// The demo layout's figures keep clear of each other. Font 0 at the points'
+// scale draws a line about 20 units high and "+10172" about 75 wide
+// (centred); the level's two digits reach 21 units to either side of
+// "j_lv_main" and 15 up and down.
+TEST(ResultLayout, TheDemoFiguresKeepClearOfEachOther)
+{
+    const std::vector<UiElementDesc> elements = ActResultElements();
+    auto node = [&](const char* pszElement, const std::string& sNode) {
+        for (const UiElementDesc& e : elements) {
+            for (const UiNodeDesc& n : e.nodes) {
+                if (e.name == pszElement && n.name == sNode) {
+                    return n;
+                }
+            }
+        }
+        ADD_FAILURE() << pszElement << " has no " << sNode;
+        return UiNodeDesc{};
+    };
+    // The totals' column: a line and a gap from one row to the next.
+    for (s32 i = 0; i < 4; ++i) {
+        char a[16], b[16];
+        std::snprintf(a, sizeof(a), "font_%02d", i);
+        std::snprintf(b, sizeof(b), "font_%02d", i + 1);
+        EXPECT_GE(node("RESULT_WINDOW_A", a).fY - node("RESULT_WINDOW_A", b).fY, 24.0f) << a << " and " << b;
+    }
+    // The gain beside the level, not over it: apart across, or a line apart.
+    const UiNodeDesc gain = node("RESULT_BANNER", "font_00");
+    const UiNodeDesc level = node("RESULT_BANNER", "j_lv_main");
+    const bool bApartAcross = std::abs(gain.fX - level.fX) >= 37.5f + 21.0f;
+    const bool bApartUpDown = std::abs(gain.fY - level.fY) >= 10.0f + 15.0f;
+    EXPECT_TRUE(bApartAcross || bApartUpDown) << "gain at (" << gain.fX << ", " << gain.fY << "), level at ("
+                                              << level.fX << ", " << level.fY << ")";
+}
 
 TEST(ResultRank, TableOfTotals)
 {

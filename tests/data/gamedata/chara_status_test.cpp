@@ -301,7 +301,9 @@ TEST_F(CharaStatusTest, PartyWearingListedAccessory)
 
 // The data builder's party table: every party character, in both forms and
 // at every level, enters a stage with real HP (the stage falls back to 1 HP
-// for none), more at a higher level, and with a defence.
+// for none), more at a higher level, with a defence and an attack that the
+// equipment page can show as a figure (the leader's is 10, its partner's
+// 1000).
 TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
 {
     const std::vector<u8> table = WriteDemoPartyStatusTable();
@@ -315,6 +317,7 @@ TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
             EXPECT_LE(s.fStat0, 5000.0f) << pszKey << " level " << iLevel;
             EXPECT_GT(s.fStat0, fLast) << pszKey << " level " << iLevel;
             EXPECT_GE(s.fStat3, 20.0f) << pszKey << " level " << iLevel;
+            EXPECT_GE(s.fStat2, 10.0f) << pszKey << " level " << iLevel;
             fLast = s.fStat0;
         }
     }
