@@ -418,7 +418,9 @@ void RebuildInfoLine()
 
 void UpdateMessageTimer()
 {
-    s_piece.fMessageTimer -= GetScaledFrameStep();
+    // Counted in real frames: a hit stop or a slow motion must not hold a
+    // notice over the fight.
+    s_piece.fMessageTimer -= GetFrameStep();
     if (s_piece.fMessageTimer < 0.0f) {
         s_piece.fMessageTimer = 0.0f;
     }
@@ -568,11 +570,12 @@ void DrawMessage()
     if (s_piece.fMessageTimer <= 0.0f) {
         return;
     }
-    DrawTexQuad(s_piece.apTex[PIECE_MESSAGE], {225.0f, 266.0f, 737.0f, 330.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, kWhite);
+    const MessagePlate& r = kMessagePlate;
+    DrawTexQuad(s_piece.apTex[PIECE_MESSAGE], {r.x0, r.y0, r.x1, r.y1}, {0.0f, 0.0f, 1.0f, 1.0f}, kWhite);
     ComposeMessage(s_piece.iMessage, GetMissionText("MESS", s_piece.iMessage), s_piece.szParam, s_piece.szShown,
                    MESSAGE_TEXT_BYTES);
     SetFont(0);
-    DrawString(s_piece.szShown, 481.0f, 298.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 0.6f,
+    DrawString(s_piece.szShown, 481.0f, (r.y0 + r.y1) * 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 0.6f,
                TEXT_ALIGN_CENTER | TEXT_VALIGN_CENTER, 0.0f, 0.0f, 0.0f);
 }
 

@@ -3,7 +3,8 @@
 // speech popup and the stage-information line. Each has an update step
 // (the display's common part) and a draw step (one of the play elements).
 //
-// Timers count in scaled frame steps (0.5 a frame at normal speed).
+// Timers count in scaled frame steps (0.5 a frame at normal speed), but for
+// the message popup's, which counts unscaled frame steps.
 // Everything here runs on the stage's update thread or in the draw pass.
 #pragma once
 
@@ -16,7 +17,13 @@ namespace ActUiCtrl {
 constexpr s32 MESSAGE_PARAM_BYTES = 32;
 constexpr s32 MESSAGE_TEXT_BYTES = 128;  // 127 characters
 constexpr s32 INFO_LINE_BYTES = 64;      // 63 characters
-constexpr f32 MESSAGE_TIME = 120.0f;
+constexpr f32 MESSAGE_TIME = 120.0f;  // in frame steps: 4 s, whatever the time scale
+// The message popup's plate: a band at the top of the screen between the
+// combo counters and the mini-map, clear of the fight in the middle.
+struct MessagePlate {
+    f32 x0, y0, x1, y1;
+};
+constexpr MessagePlate kMessagePlate{225.0f, 18.0f, 737.0f, 82.0f};
 constexpr f32 SPEECH_TIME = 15.0f;
 constexpr f32 COMBO_HOLD_TIME = 180.0f;
 constexpr s32 INFO_KIND_NONE = 4;

@@ -10,6 +10,8 @@
 #include "data/scenario_tables.h"
 #include "system/name_hash.h"
 #include "stage/actui_fixture.h"
+#include "stage/actui_minimap.h"
+#include "system/cvsync.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/field_archive_writer.h"
@@ -96,6 +98,32 @@ TEST_F(ActUiTest, TransformGaugeCrossingHalfPostsOneMessage)
     SetPartyStatus(0, Status(0, 100, 100, 0, 0, 51));
     Update();
     EXPECT_EQ(GetMessageTimer(), 0.0f) << "50 -> 51 posts nothing";
+}
+
+TEST_F(ActUiTest, NoticeLastsFourSecondsOfRealTimeAboveTheFight)
+{
+    Start();
+    struct Case {
+        f32 fTimeScale;  // 0: a hit stop that lasts the whole notice
+        const char* pszWhat;
+    };
+    for (const Case& c : {Case{1.0f, "normal speed"}, Case{0.0f, "hit stop"}, Case{0.25f, "slow motion"}}) {
+        SetTimeScale(c.fTimeScale);
+        ShowBarrierMessage();
+        for (s32 i = 0; i < 239; ++i) {
+            UpdateMessageTimer();
+        }
+        EXPECT_GT(GetMessageTimer(), 0.0f) << c.pszWhat << ": still up in frame 239";
+        UpdateMessageTimer();
+        EXPECT_EQ(GetMessageTimer(), 0.0f) << c.pszWhat << ": gone after 240 frames (4 s at 60 a second)";
+    }
+    SetTimeScale(1.0f);
+    // The plate keeps to the top band, over neither the middle of the screen
+    // (544 high) nor the mini-map nor the combo counters below it.
+    EXPECT_LE(kMessagePlate.y1, 544.0f / 4.0f);
+    EXPECT_LT(kMessagePlate.y1, 113.0f) << "the combo-hit digits start at y 113";
+    EXPECT_LT(kMessagePlate.x1, MINIMAP_CENTRE_X - 72.0f);
+    EXPECT_GT(kMessagePlate.x1 - kMessagePlate.x0, 400.0f) << "wide enough for the longest notice";
 }
 
 TEST_F(ActUiTest, HitIconQuietAtStageStartButShakesAfterASwap)
