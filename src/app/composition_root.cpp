@@ -361,8 +361,11 @@ bool ReportUnwiredLinks()
 
 int RunGame()
 {
-    // The window backend when a display is there, headless otherwise.
-    plat::ChooseBackend();
+    // The window backend when a display is named, headless otherwise; a
+    // named display that cannot be opened ends the program (said on stderr).
+    if (plat::ChooseBackend() == nullptr) {
+        return 1;
+    }
     // The state log from the first pass on, and the road script when the
     // working directory holds one.
     plat::ResetStateLabel();

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -101,6 +103,34 @@ bool IsWindowBackendAvailable()
     const bool bReal = IsRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return bReal;
+}
+
+bool IsWindowBackendAsked()
+{
+    // SDL's own choice of driver, when one is named, says whether a visible
+    // window is wanted at all.
+    const char* pszDriver = std::getenv("SDL_VIDEODRIVER");
+    if (pszDriver != nullptr && pszDriver[0] != '\0' && !IsRealVideoDriver(pszDriver)) {
+        return false;
+    }
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue != nullptr && pszValue[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReportWindowBackendFailure()
+{
+    const char* pszDisplay = std::getenv("DISPLAY");
+    if (pszDisplay == nullptr || pszDisplay[0] == '\0') {
+        pszDisplay = std::getenv("WAYLAND_DISPLAY");
+    }
+    const char* pszReason = SDL_GetError();
+    std::fprintf(stderr, "window: cannot open a window on display \"%s\": %s\n", pszDisplay ? pszDisplay : "",
+                 (pszReason != nullptr && pszReason[0] != '\0') ? pszReason : "no usable display");
 }
 
 bool StartWindowBackend()
