@@ -237,7 +237,7 @@ void AddDemoShot(AtkActionEntry* pEntry)
     burst.fInterval = 10.0f;
     burst.nPower = 4;
     burst.nReaction = 1;
-    burst.nCue = 1;
+    burst.nCue = 2;  // the blast (DEMO_BLAST_CUE)
     burst.nCueSet = -1;
     burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
     burst.anHitEffect[1] = -1;
@@ -332,7 +332,7 @@ AtkFileSpec DemoCharaAttackSpec()
     // the heavy entry out.
     second[1] = AtkComboStep{14, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
-    spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE};
+    spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE, DEMO_BLAST_CUE};
     // A hit strikes at power x attack / 10: with the leader's attack of 10
     // the string takes 10 and 14 HP, the shot 6 and its blast 4.
     spec.entries = {DemoCharaAttack(20, 10, DEMO_FX_HIT, 0), DemoCharaAttack(21, 14, DEMO_FX_HEAVY_HIT, 1)};
@@ -431,7 +431,7 @@ AtkActionEntry DemoEnemyShot(s32 nMotion)
     row.fHitStopCode = 65537.0f;
     AtkShotBurst& burst = e.shotBursts[0];
     burst.nPower = 40;
-    burst.nCue = 0;
+    burst.nCue = 1;  // the blast
     burst.anHitEffect[0] = static_cast<s32>(DEMO_FX_ENEMY_HIT);
     burst.nReaction = 0;
     burst.fHitStopCode = 65537.0f;
@@ -479,7 +479,7 @@ AtkFileSpec DemoCasterAttackSpec()
     row[0] = AtkComboStep{2, 0, 1, 0, 0};
     row[1] = AtkComboStep{3, 1, 1, 0, 0};
     spec.combo[0] = {row};
-    spec.sound.cues = {DEMO_ENEMY_HIT_CUE};
+    spec.sound.cues = {DEMO_ENEMY_HIT_CUE, DEMO_BLAST_CUE};
     spec.entries = {DemoEnemyBlow(21, 150.0f), DemoEnemyShot(20)};
     // Once it is hurt (HP under 75 %) its shot quickens its step for a
     // while.

@@ -69,7 +69,7 @@ bool WriteDemoDataSet(const std::string& sFolder, u32 uQuitAfter)
         return false;
     }
     if (!WriteSoundDemoData(sFolder) ||
-        !WriteStorySoundBanks(sFolder, DemoStoryVoiceCues(), DemoStoryEffectCues())) {
+        !WriteStorySoundBanks(sFolder, DemoStoryVoiceCues(), DemoStoryVoiceSeconds(), DemoStoryEffectCues())) {
         return false;
     }
     // The act pack: the common attacks with the stage's shadow and cameras.

@@ -22,6 +22,10 @@ constexpr const char* DEMO_ENEMY_HIT_CUE = "se_hit_s";
 constexpr const char* DEMO_HIT_CUE = "se_hit_m";
 constexpr const char* DEMO_HEAVY_HIT_CUE = "se_hit_l";
 constexpr const char* DEMO_SWING_CUE = "se_swing";    // an attack's swing
+// Where a shot ends in its blast: the blast's own start sound. Burst objects
+// play no hit sound of their own, and a start sound on the flight's hit cue
+// one pass after that hit would be merged into it and never heard.
+constexpr const char* DEMO_BLAST_CUE = "se_blast";
 
 // The demo enemy kinds, by their character keys: the keys of enemy voice
 // records, so that their battle calls are found. A brute that closes in

@@ -70,6 +70,23 @@ FacePartRecord AtlasPart(u16 nPartId, const std::array<f32, 4>& afBox, const std
     return r;
 }
 
+// The eye anchors of the demo face (shape values 0..3): right, then left.
+constexpr f32 kAnchorRX = 0.6f, kAnchorLX = 0.4f, kAnchorY = 0.6f;
+
+// A brow's picture is laid over the region around its eye anchor (x from
+// anchor x - 0.125, y from anchor y - 0.0625, a quarter of the portrait
+// each way), and its part rectangle is read in that region's own units (0..1
+// across it). This turns a box in portrait space into them.
+std::array<f32, 4> BrowRegionBox(const std::array<f32, 4>& afBox, f32 fAnchorX)
+{
+    const f32 x0 = fAnchorX - 0.125f, y0 = kAnchorY - 0.0625f;
+    return {(afBox[0] - x0) * 4.0f, (afBox[1] - y0) * 4.0f, (afBox[2] - x0) * 4.0f, (afBox[3] - y0) * 4.0f};
+}
+
+// Where the brows sit, in portrait space: just above the eyes (whose top is
+// at 0.56) and under the fringe of the hair.
+constexpr std::array<f32, 4> kBrowR = {0.55f, 0.58f, 0.65f, 0.605f}, kBrowL = {0.35f, 0.58f, 0.45f, 0.605f};
+
 // The demo face's features: the reference frame (curve 10), the eye
 // centres (curves 1 and 2), the brow line (curve 3), both eye outlines and
 // the shape values (eye anchors, mouth box, teeth scale).
@@ -103,7 +120,7 @@ void AddDemoFeatures(FaceMotionDesc& d)
         l.afParam[0] = 0.1f;
         l.afParam[1] = 0.2f;
     }
-    const f32 afShape[16] = {0.6f, 0.6f, 0.4f, 0.6f, 0.5f, 0.3f, 0.4f, 0.35f, 0.6f, 0.25f, 35, 35, 0.01f, 0.01f, 1, 1};
+    const f32 afShape[16] = {kAnchorRX, kAnchorY, kAnchorLX, kAnchorY, 0.5f, 0.3f, 0.4f, 0.35f, 0.6f, 0.25f, 35, 35, 0.01f, 0.01f, 1, 1};
     std::copy(afShape, afShape + 16, d.afShape.begin());
 }
 
@@ -133,8 +150,8 @@ std::vector<FacePartRecord> DemoParts()
         AtlasPart(9, eyeL, cell(7)),
         AtlasPart(10, eyeR, cell(8)),                      // eye reflections
         AtlasPart(11, eyeL, cell(9)),
-        AtlasPart(14, {0.55f, 0.6f, 0.65f, 0.64f}, cell(10)),   // brows
-        AtlasPart(15, {0.35f, 0.6f, 0.45f, 0.64f}, cell(11)),
+        AtlasPart(14, BrowRegionBox(kBrowR, kAnchorRX), cell(10)),   // brows
+        AtlasPart(15, BrowRegionBox(kBrowL, kAnchorLX), cell(11)),
     };
 }
 
@@ -283,7 +300,7 @@ std::array<f32, 4> FeatureCell(s32 n)
 
 enum : s32 { kCellBlush = 0, kCellTear = 1, kCellAnger = 2, kCellGloom = 3, kCellFrownR = 4, kCellFrownL = 5,
               kCellDroopR = 6, kCellDroopL = 7, kCellEyeWhite = 8, kCellPupil = 9, kCellIris = 10, kCellGlint = 11,
-              kCellLidShade = 12, kCellRibbon = 13 };
+              kCellLidShade = 12, kCellRibbon = 13, kCellFlush = 14 };
 
 struct StoryLayer {
     s32 nId;
@@ -293,7 +310,7 @@ struct StoryLayer {
 
 // The layers the expressions of model 0 show: base face 2 (ids 4 to 6, a
 // happy blush), base face 3 (7 to 9, tears and a mark), and the
-// expressions' own (19 a blush over the nose, 21, 28 and 33 an angry face,
+// expressions' own (19 a flush over both cheeks and the nose, 21, 28 and 33 an angry face,
 // 23 gloom over the brow, 27 a drop at the temple).
 const StoryLayer kStoryLayers[] = {
     {4, kCellBlush, {0.56f, 0.4f, 0.68f, 0.46f}},
@@ -302,7 +319,7 @@ const StoryLayer kStoryLayers[] = {
     {7, kCellTear, {0.59f, 0.42f, 0.63f, 0.5f}},
     {8, kCellTear, {0.37f, 0.42f, 0.41f, 0.5f}},
     {9, kCellAnger, {0.62f, 0.7f, 0.7f, 0.78f}},
-    {19, kCellBlush, {0.42f, 0.41f, 0.58f, 0.46f}},
+    {19, kCellFlush, {0.31f, 0.37f, 0.69f, 0.47f}},
     {21, kCellAnger, {0.3f, 0.72f, 0.38f, 0.8f}},
     {23, kCellGloom, {0.36f, 0.58f, 0.64f, 0.76f}},
     {27, kCellTear, {0.68f, 0.6f, 0.72f, 0.68f}},
@@ -334,9 +351,8 @@ const StoryLayer* FindStoryLayer(s32 nLayerId)
     return nullptr;
 }
 
-// Brow boxes of the demo face and the variants: 1 raised high, 2 raised,
-// 7 frowning, 8 drooping.
-const std::array<f32, 4> kBrowR = {0.55f, 0.6f, 0.65f, 0.64f}, kBrowL = {0.35f, 0.6f, 0.45f, 0.64f};
+// The brow variants: 1 raised high, 2 raised, 7 frowning, 8 drooping (boxes
+// around the demo face's brows, kBrowR and kBrowL).
 
 std::array<f32, 4> Raised(const std::array<f32, 4>& a, f32 d)
 {
@@ -361,14 +377,14 @@ std::vector<FacePartRecord> StoryParts()
         s32 v;
         std::array<f32, 4> afR, afL, afUvR, afUvL;
     } brows[] = {
-        {1, Raised(kBrowR, 0.05f), Raised(kBrowL, 0.05f), FeatureCell(10), FeatureCell(11)},
-        {2, Raised(kBrowR, 0.025f), Raised(kBrowL, 0.025f), FeatureCell(10), FeatureCell(11)},
+        {1, Raised(kBrowR, 0.02f), Raised(kBrowL, 0.02f), FeatureCell(10), FeatureCell(11)},
+        {2, Raised(kBrowR, 0.01f), Raised(kBrowL, 0.01f), FeatureCell(10), FeatureCell(11)},
         {7, Raised(kBrowR, -0.01f), Raised(kBrowL, -0.01f), WideCell(kCellFrownR), WideCell(kCellFrownL)},
         {8, kBrowR, kBrowL, WideCell(kCellDroopR), WideCell(kCellDroopL)},
     };
     for (const auto& b : brows) {
-        parts.push_back(AtlasPart(variant(8, b.v), b.afR, b.afUvR));
-        parts.push_back(AtlasPart(variant(9, b.v), b.afL, b.afUvL));
+        parts.push_back(AtlasPart(variant(8, b.v), BrowRegionBox(b.afR, kAnchorRX), b.afUvR));
+        parts.push_back(AtlasPart(variant(9, b.v), BrowRegionBox(b.afL, kAnchorLX), b.afUvL));
     }
     // A wider mouth's teeth (types 0, 1) and wide-open eyes (types 4, 5)
     // for the surprise.

@@ -24,7 +24,8 @@ bool WriteDemoLipSyncPack(const std::string& sFolder)
     u32 uSeed = 1;
     for (const std::string& cue : DemoVoiceCues()) {
         LipSyncEnvelopeDesc env;
-        env.samples = MakeTalkSamples(150, uSeed++);   // 2.5 s at 60 a second
+        // As long as the voice speaks, at 60 a second.
+        env.samples = MakeTalkSamples(static_cast<s32>(DemoStoryVoiceSecondsOf(cue) * 60.0f + 0.5f), uSeed++);
         files.push_back({cue + ".env", WriteLipSyncEnvelope(env)});
     }
     std::error_code ec;

@@ -1,5 +1,6 @@
 #include "tools/script_pack_writer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -136,6 +137,8 @@ constexpr s32 kFirstStagingLineId = 4;
 const char* const kStagingVoiceOnly = "mia_gasp";
 const char* const kStagingEffectCues[] = {"chime", "thunder"};
 const char* const kStagingMusic = "003_track02";
+// The quiet tune under the greeting, until the place is shown.
+const char* const kGreetingMusic = "008_track07";
 constexpr const char* kEpilogueLabel = "adv000_2";
 
 // A staged line; a line without a voice cue is narration (no speaker).
@@ -252,6 +255,7 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
     const std::string text = "// The demo story scene.\n"
                              "{BEGIN}\n"
                              "{C0:Room}\n"
+                             "{C33:" + std::string(kGreetingMusic) + ":PLAY:30:70}\n"
                              "{C9:Mia:Stand:P12:10:Fade}\n" +
                              DemoStoryFaceLines(-1) +
                              "{C36:1}\n" +
@@ -282,6 +286,51 @@ std::vector<std::string> DemoStoryVoiceCues()
     }
     cues.emplace_back(kStagingVoiceOnly);
     return cues;
+}
+
+namespace {
+
+// The letters a line shows: its colour markup ("<cGold>", "</c>") left out.
+size_t ShownLetters(std::string_view text)
+{
+    size_t uCount = 0;
+    bool bMarkup = false;
+    for (const char c : text) {
+        if (c == '<') bMarkup = true;
+        if (!bMarkup) ++uCount;
+        if (c == '>') bMarkup = false;
+    }
+    return uCount;
+}
+
+f32 SpokenSeconds(std::string_view text)
+{
+    return std::max(1.0f, 0.4f + f32(ShownLetters(text)) / 14.0f);
+}
+
+constexpr f32 kGaspSeconds = 0.6f;
+
+}  // namespace
+
+std::vector<f32> DemoStoryVoiceSeconds()
+{
+    std::vector<f32> seconds;
+    for (const DemoLine& l : kStoryLines) seconds.push_back(SpokenSeconds(l.pszText));
+    for (const DemoLine& l : kStagingLines) {
+        if (l.pszCue[0] != 0) seconds.push_back(SpokenSeconds(l.pszText));
+    }
+    seconds.push_back(kGaspSeconds);
+    return seconds;
+}
+
+f32 DemoStoryVoiceSecondsOf(const std::string& sCue)
+{
+    const std::vector<std::string> cues = DemoStoryVoiceCues();
+    const std::vector<f32> seconds = DemoStoryVoiceSeconds();
+    for (size_t i = 0; i < cues.size() && i < seconds.size(); ++i) {
+        if (cues[i] == sCue) return seconds[i];
+    }
+    return 1.5f;
 }
 
 std::vector<std::string> DemoStoryEffectCues()

@@ -57,6 +57,12 @@ std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();
 // Voice cues of the story's talk lines, in order, and its effect cues.
 std::vector<std::string> DemoStoryVoiceCues();
+// How long each of those voices speaks (seconds): as long as its line takes
+// to say, at about 14 letters a second; the voice without a line is a gasp.
+std::vector<f32> DemoStoryVoiceSeconds();
+// The length of a voice cue of the story (a second and a half for a cue it
+// does not have).
+f32 DemoStoryVoiceSecondsOf(const std::string& sCue);
 std::vector<std::string> DemoStoryEffectCues();
 // The story scenario as "<folder>/adv/script_csv.cat" and
 // "<folder>/adv/adv_script.cat" with their registry entries

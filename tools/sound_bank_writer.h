@@ -96,6 +96,12 @@ public:
     {
         return AddPcm(uChannels, uBits, uSampleRate, samples);
     }
+    // An ADPCM wave of the given mono samples (-1..1) on every channel; the
+    // frames are rounded up to whole blocks.
+    u16 AdpcmSamples(u8 uChannels, u32 uSampleRate, const std::vector<f32>& samples)
+    {
+        return AddAdpcm(uChannels, uSampleRate, samples);
+    }
     // Frames of one ADPCM block.
     static constexpr u32 kAdpcmBlockFrames = 128;
     std::vector<u8> Build() const;

@@ -214,6 +214,27 @@ std::vector<f32> WhooshSound(f32 fSeconds)
     return out;
 }
 
+// A shot's blast: a crack of bright noise over a low boom that falls and
+// rumbles out.
+std::vector<f32> BlastSound()
+{
+    const u32 uLength = kEffectRate / 2;
+    std::vector<f32> out(uLength);
+    Noise noise;
+    f32 fLow = 0.0f, fPrev = 0.0f, ph = 0.0f;
+    for (u32 i = 0; i < uLength; ++i) {
+        const f32 t = f32(i) / f32(kEffectRate);
+        const f32 n = noise.Next();
+        fLow += (n - fLow) * 0.08f;
+        const f32 fHigh = n - fPrev;
+        fPrev = n;
+        ph += kTau * (45.0f + 90.0f * std::exp(-t * 12.0f)) / f32(kEffectRate);
+        out[i] = 0.35f * fHigh * std::exp(-t * 60.0f) + 0.9f * fLow * std::exp(-t * 6.0f) +
+                 0.45f * std::sin(ph) * std::exp(-t * 8.0f);
+    }
+    return out;
+}
+
 // A pickup: short bright notes one after another, each a sine with its
 // octave, struck and fading, the last one ringing longer.
 std::vector<f32> PickupSound(std::initializer_list<f32> notes, f32 fStep)
@@ -234,17 +255,110 @@ std::vector<f32> PickupSound(std::initializer_list<f32> notes, f32 fStep)
     return out;
 }
 
+// A spoken line: a buzz at the speaker's pitch through three formant
+// resonators, syllable by syllable, each on a vowel of its own and some
+// opened by a breath of noise, words parted by short pauses, the pitch
+// falling over the line (rising at its end for a question). Peaks at
+// about -3 dB of full scale, so a line is heard over the music.
+constexpr u32 kVoiceRate = 16000;
+
+struct Resonator {
+    f32 fY1 = 0.0f, fY2 = 0.0f;
+    f32 Step(f32 x, f32 fHz, f32 fBandwidth)
+    {
+        const f32 r = std::exp(-3.14159265f * fBandwidth / f32(kVoiceRate));
+        const f32 b1 = 2.0f * r * std::cos(kTau * fHz / f32(kVoiceRate));
+        const f32 y = (1.0f - r) * x + b1 * fY1 - r * r * fY2;
+        fY2 = fY1;
+        fY1 = y;
+        return y;
+    }
+};
+
+std::vector<f32> SpeechLine(f32 fSeconds, f32 fPitchHz, u32 uSeed, bool bQuestion = false)
+{
+    // Formants (F1, F2, F3) of a, e, i, o, u.
+    static const f32 kVowels[5][3] = {
+        {730.0f, 1090.0f, 2440.0f}, {530.0f, 1840.0f, 2480.0f}, {270.0f, 2290.0f, 3010.0f},
+        {570.0f, 840.0f, 2410.0f},  {300.0f, 870.0f, 2240.0f}};
+    const u32 uFrames = std::max<u32>(u32(f32(kVoiceRate) * fSeconds), kVoiceRate / 5);
+    std::vector<f32> out(uFrames, 0.0f);
+    Noise noise;
+    noise.uState ^= uSeed * 2654435761u;
+    const auto Pick = [&noise](u32 uCount) { return u32((noise.Next() + 1.0f) * 0.5f * f32(uCount)) % uCount; };
+    Resonator aRes[3];
+    f32 fPhase = 0.0f;
+    u32 uAt = kVoiceRate / 40;  // a breath before the first syllable
+    u32 uInWord = 0;
+    u32 uWordLength = 1 + Pick(3);
+    while (uAt < uFrames) {
+        const u32 uSyllable = u32(f32(kVoiceRate) * (0.12f + 0.1f * (noise.Next() + 1.0f) * 0.5f));
+        const f32* pVowel = kVowels[Pick(5)];
+        const bool bBreath = Pick(3) != 0;
+        const u32 uBreath = bBreath ? kVoiceRate / 30 : 0;
+        const f32 fStress = 0.75f + 0.25f * (noise.Next() + 1.0f) * 0.5f;
+        for (u32 i = 0; i < uBreath + uSyllable && uAt + i < uFrames; ++i) {
+            const u32 f = uAt + i;
+            const f32 fLine = f32(f) / f32(uFrames);  // 0..1 over the line
+            f32 fPitch = fPitchHz * (1.12f - 0.22f * fLine);
+            if (bQuestion && fLine > 0.8f) fPitch *= 1.0f + 1.5f * (fLine - 0.8f);
+            f32 x = 0.0f;
+            f32 fEnv = 0.0f;
+            if (i < uBreath) {
+                // The consonant: a short hiss, no voice.
+                x = noise.Next() * 0.6f;
+                fEnv = std::sin(3.14159265f * f32(i) / f32(uBreath));
+            } else {
+                const u32 j = i - uBreath;
+                fPhase += fPitch / f32(kVoiceRate);
+                if (fPhase >= 1.0f) fPhase -= 1.0f;
+                // The glottal pulse: a falling ramp, rich in harmonics.
+                x = 1.0f - 2.0f * fPhase + 0.05f * noise.Next();
+                const f32 fRise = std::min(1.0f, f32(j) / f32(kVoiceRate / 60));
+                const f32 fFall = std::min(1.0f, f32(uSyllable - j) / f32(kVoiceRate / 25));
+                fEnv = fStress * fRise * fFall;
+            }
+            const f32 v = aRes[0].Step(x, pVowel[0], 90.0f) * 1.0f + aRes[1].Step(x, pVowel[1], 110.0f) * 0.6f +
+                          aRes[2].Step(x, pVowel[2], 170.0f) * 0.3f;
+            out[f] += v * fEnv;
+        }
+        uAt += uBreath + uSyllable;
+        if (++uInWord >= uWordLength) {
+            // A pause between words.
+            uAt += u32(f32(kVoiceRate) * (0.05f + 0.05f * (noise.Next() + 1.0f) * 0.5f));
+            uInWord = 0;
+            uWordLength = 1 + Pick(3);
+        }
+    }
+    // No click where the line is cut, then the level.
+    const u32 uFade = std::min<u32>(uFrames, kVoiceRate / 50);
+    for (u32 i = 0; i < uFade; ++i) out[uFrames - 1 - i] *= f32(i) / f32(uFade);
+    f32 fPeak = 0.0f;
+    for (f32 v : out) fPeak = std::max(fPeak, std::fabs(v));
+    if (fPeak > 0.0f) {
+        for (f32& v : out) v *= 0.7f / fPeak;
+    }
+    return out;
+}
+
+// The lengths of the eight lines a voice bank without line lengths takes
+// in turn (calls and short answers).
+constexpr f32 kLineSeconds[8] = {0.9f, 1.4f, 1.1f, 1.8f, 0.8f, 1.6f, 1.2f, 2.0f};
+
 enum class DemoSound { Chimes, Voices, Music };
 
 // A bank of short synthesised sounds: chimes a semitone apart (one per cue),
-// voices (eight ADPCM lines at different pitches, cues taking them in turn)
-// or music (four 2 s chord tones streamed from the bank's "AWB" file when
-// awb is given).
+// voices (spoken lines: one per cue of the length given in pSeconds, or
+// eight lines the cues take in turn) or music (the tunes, streamed from the
+// bank's "AWB" file when awb is given).
 std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>& cues, u16 uCategory,
-                         DemoSound eSound, std::vector<u8>* pAwb = nullptr)
+                         DemoSound eSound, std::vector<u8>* pAwb = nullptr, const std::vector<f32>* pSeconds = nullptr)
 {
     CWaveBankWriter waves(name + "_W");
     u16 uWaves = 0;
+    // One speaker a bank: its pitch from its name.
+    const u32 uVoiceSeed = CalcNameHash(name.c_str());
+    const f32 fSpeakerHz = 120.0f + f32(uVoiceSeed % 9) * 15.0f;
     switch (eSound) {
     case DemoSound::Chimes:
         for (size_t i = 0; i < cues.size(); ++i) {
@@ -253,8 +367,18 @@ std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>
         uWaves = u16(cues.size());
         break;
     case DemoSound::Voices:
-        for (int i = 0; i < 8; ++i) waves.Voice(16000, 8000, 110.0f + 15.0f * f32(i), true);
-        uWaves = 8;
+        if (pSeconds != nullptr && pSeconds->size() == cues.size()) {
+            for (size_t i = 0; i < cues.size(); ++i) {
+                // The story's lines as 16-bit PCM: heard whole, as written.
+                waves.Samples(1, 16, kVoiceRate, SpeechLine((*pSeconds)[i], fSpeakerHz, uVoiceSeed + u32(i)));
+            }
+            uWaves = u16(cues.size());
+        } else {
+            for (u32 i = 0; i < 8; ++i) {
+                waves.AdpcmSamples(1, kVoiceRate, SpeechLine(kLineSeconds[i], fSpeakerHz, uVoiceSeed + i, i % 3 == 2));
+            }
+            uWaves = 8;
+        }
         break;
     case DemoSound::Music:
         for (u16 t = 0; t < TUNE_COUNT; ++t) waves.Samples(1, 16, kMusicRate, RenderTune(DemoTuneOf(t)));
@@ -311,6 +435,7 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     const u16 uMedal = waves.Samples(1, 16, kEffectRate, PickupSound({1318.5f, 1975.5f}, 0.06f));
     const u16 uRecovery = waves.Samples(1, 16, kEffectRate, PickupSound({523.25f, 659.25f, 783.99f, 1046.5f}, 0.07f));
     const u16 uKey = waves.Samples(1, 16, kEffectRate, PickupSound({783.99f, 987.77f, 1174.66f}, 0.12f));
+    const u16 uBlast = waves.Samples(1, 16, kEffectRate, BlastSound());
     CSoundBankWriter bank(name);
     const u8 uRef = bank.WaveBank(name + "_W");
     for (size_t i = 0; i < cues.size(); ++i) {
@@ -329,6 +454,7 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == PICKUP_SE_CUES[0]) uWave = uMedal;
         else if (c == PICKUP_SE_CUES[1]) uWave = uRecovery;
         else if (c == PICKUP_SE_CUES[2]) uWave = uKey;
+        else if (c == DEMO_BLAST_CUE) uWave = uBlast;
         if (uWave == uHitM) {
             bank.Variations(c, {{uRef, uHitM}, {uRef, uHitM2}, {uRef, uHitM3}}, kCategoryEffect);
             continue;
@@ -391,6 +517,8 @@ std::vector<std::string> DemoActionCueNames()
     for (const char* psz : PICKUP_SE_CUES) {
         names.push_back(psz);
     }
+    // The shots' blast.
+    names.push_back(DEMO_BLAST_CUE);
     return names;
 }
 
@@ -487,12 +615,12 @@ bool WriteSoundDemoData(const std::string& sFolder)
 }
 
 bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::string>& voiceCues,
-                          const std::vector<std::string>& effectCues)
+                          const std::vector<f32>& voiceSeconds, const std::vector<std::string>& effectCues)
 {
     const std::string sSound = sFolder + "/sound/";
     bool bOk = WriteFileBytes(sSound + "advse.acb", DemoBank("ADVSE", effectCues, kCategoryEffect, DemoSound::Chimes));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices, nullptr, &voiceSeconds));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices, nullptr, &voiceSeconds));
     CFnameListWriter list;
     list.Group("SOUND")
         .Entry({"ADVSE", "ACB"}, "sound/advse.acb")

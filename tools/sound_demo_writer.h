@@ -26,7 +26,7 @@ constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
 // then the demo enemies' calls (tools/demo_fight_ids.h) from cue
 // DEMO_ACTION_CUE_COUNT on, in the order brute call, brute cry, caster
 // call, caster cry, then the pickup sounds of the item kinds
-// (PICKUP_SE_CUES, sound/se_slots.h).
+// (PICKUP_SE_CUES, sound/se_slots.h) and the shots' blast (DEMO_BLAST_CUE).
 constexpr size_t DEMO_ACTION_CUE_COUNT = 196;
 std::vector<std::string> DemoActionCueNames();
 
@@ -34,7 +34,8 @@ std::vector<std::string> DemoActionCueNames();
 bool WriteSoundDemoData(const std::string& sFolder);
 
 // The story scenes' banks "ADVSE" (effects) and "ADV_VOICE"/"ADV_VOICEen"
-// (talk-line voices) under sound/, with their registry
-// list Fnames/advsound.fnm. False when a file cannot be written.
+// (talk-line voices, each voice cue a spoken line of the length beside it)
+// under sound/, with their registry list Fnames/advsound.fnm. False when a
+// file cannot be written.
 bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::string>& voiceCues,
-                          const std::vector<std::string>& effectCues);
+                          const std::vector<f32>& voiceSeconds, const std::vector<std::string>& effectCues);

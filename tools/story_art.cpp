@@ -440,9 +440,27 @@ std::vector<u8> StoryFaceAtlasWideRgba(u32 uSize)
         *py = cs * f32(n / 4);
     };
     f32 x = 0, y = 0;
+    // A soft patch of colour, strongest in its middle and fading out to its
+    // rim, so that a stretched blush has no edge.
+    auto soft = [&c](f32 cx, f32 cy, f32 rx, f32 ry, StoryRgba colour) {
+        for (s32 py = s32(cy - ry); py <= s32(cy + ry); ++py) {
+            for (s32 px = s32(cx - rx); px <= s32(cx + rx); ++px) {
+                const f32 dx = (f32(px) + 0.5f - cx) / rx, dy = (f32(py) + 0.5f - cy) / ry;
+                const f32 d = dx * dx + dy * dy;
+                if (d < 1.0f) c.Blend(px, py, colour, (1.0f - d) * (1.0f - d));
+            }
+        }
+    };
     cell(0, &x, &y);   // blush
-    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.45f, cs * 0.28f, StoryRgba(245, 120, 130, 150));
-    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.3f, cs * 0.16f, StoryRgba(240, 90, 110, 120));
+    soft(x + cs * 0.5f, y + cs * 0.5f, cs * 0.46f, cs * 0.3f, StoryRgba(240, 110, 125, 170));
+    cell(14, &x, &y);  // a flush over both cheeks and the nose: two patches, a faint bridge, a few strokes
+    soft(x + cs * 0.2f, y + cs * 0.55f, cs * 0.19f, cs * 0.3f, StoryRgba(240, 110, 125, 190));
+    soft(x + cs * 0.8f, y + cs * 0.55f, cs * 0.19f, cs * 0.3f, StoryRgba(240, 110, 125, 190));
+    soft(x + cs * 0.5f, y + cs * 0.45f, cs * 0.3f, cs * 0.14f, StoryRgba(240, 120, 130, 90));
+    for (f32 u : {0.12f, 0.2f, 0.28f, 0.72f, 0.8f, 0.88f}) {
+        c.FillTriangle(x + cs * (u + 0.03f), y + cs * 0.42f, x + cs * (u + 0.05f), y + cs * 0.44f, x + cs * (u - 0.03f),
+                       y + cs * 0.68f, StoryRgba(215, 80, 100, 170));
+    }
     cell(1, &x, &y);   // tear
     c.FillTriangle(x + cs * 0.5f, y + cs * 0.05f, x + cs * 0.27f, y + cs * 0.6f, x + cs * 0.73f, y + cs * 0.6f,
                    StoryRgba(120, 180, 255, 230));

@@ -388,8 +388,12 @@ bool UseGameClock(const char* pszBackend)
 
 int RunGame()
 {
-    // The window backend when a display is there, headless otherwise.
+    // The window backend when a display is named, headless otherwise; a
+    // named display that cannot be opened ends the program (said on stderr).
     const char* pszBackend = plat::ChooseBackend();
+    if (pszBackend == nullptr) {
+        return 1;
+    }
     // The state log from the first pass on, and the road script when the
     // working directory holds one.
     plat::ResetStateLabel();

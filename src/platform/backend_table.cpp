@@ -16,7 +16,7 @@ namespace {
 const GraphicsBackend g_backends[] = {
     {"headless", &CreateHeadlessDisplay},
     {WINDOW_BACKEND_NAME, &CreateWindowDisplay, &IsWindowBackendAvailable, &StartWindowBackend,
-     &StopWindowBackend},
+     &StopWindowBackend, &IsWindowBackendAsked, &ReportWindowBackendFailure},
 };
 constexpr u32 g_uBackendCount = sizeof(g_backends) / sizeof(g_backends[0]);
 std::mutex g_backendMutex;  // guards the choice
@@ -65,11 +65,20 @@ const char* ChooseBackend()
         // The first backend after headless that can run here and starts.
         for (u32 i = 1; i < g_uBackendCount; ++i) {
             const GraphicsBackend& rEntry = g_backends[i];
-            if (rEntry.pfnAvailable && !rEntry.pfnAvailable()) continue;
-            if (rEntry.pfnStart && !rEntry.pfnStart()) continue;
-            g_pfnStarted = rEntry.pfnStop;
-            SelectGraphicsBackend(rEntry.pszName);
-            return rEntry.pszName;
+            const bool bStarted =
+                (!rEntry.pfnAvailable || rEntry.pfnAvailable()) && (!rEntry.pfnStart || rEntry.pfnStart());
+            if (bStarted) {
+                g_pfnStarted = rEntry.pfnStop;
+                SelectGraphicsBackend(rEntry.pszName);
+                return rEntry.pszName;
+            }
+            // Asked for and not there: running unseen would leave a person
+            // waiting in front of nothing.
+            if (rEntry.pfnAsked && rEntry.pfnAsked()) {
+                if (rEntry.pfnReportFailure) rEntry.pfnReportFailure();
+                SelectGraphicsBackend("headless");
+                return nullptr;
+            }
         }
     }
     SelectGraphicsBackend("headless");

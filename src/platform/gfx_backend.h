@@ -7,7 +7,7 @@
 //
 // ChooseBackend, called once by the program before anything else of the
 // platform is used, takes the window backend when a display is there and
-// headless when there is none or when a headless script (HEADLESS_SCRIPT_FILE
+// headless when none is named or when a headless script (HEADLESS_SCRIPT_FILE
 // in the working directory) asks for it. Until then, and after
 // StopBackend, headless is in use.
 #pragma once
@@ -28,6 +28,10 @@ struct GraphicsBackend {
     // (null: nothing to install). pfnStop takes them out again.
     bool (*pfnStart)() = nullptr;
     void (*pfnStop)() = nullptr;
+    // Whether the environment asks for this backend (null: never), and the
+    // message that says why it could not start.
+    bool (*pfnAsked)() = nullptr;
+    void (*pfnReportFailure)() = nullptr;
 };
 
 // Creates the graphics system of the chosen backend. RESULT_INVALID_CALL for
@@ -41,6 +45,9 @@ bool SelectGraphicsBackend(const char* pszName);
 const char* GetGraphicsBackendName();
 
 // The start-up choice (see above); returns the name of the backend started.
+// When the environment asks for a window (a display is named) and none can
+// open, it says so on the error stream and returns null: the program exits
+// with a failure instead of running unseen.
 const char* ChooseBackend();
 // Stops the backend ChooseBackend started (its window and input systems go)
 // and goes back to headless.

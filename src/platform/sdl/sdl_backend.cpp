@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/gl/gl_device.h"
 #include "platform/headless/headless_config.h"
@@ -22,6 +25,15 @@ std::unique_ptr<SdlWindowSystem> g_pWindows;
 std::unique_ptr<SdlInput> g_pInput;
 std::unique_ptr<SdlMovieSound> g_pMovieSound;
 bool g_bPads = false;
+std::string g_sFailure;  // why the video system could not start, as SDL said then
+
+// Keeps SDL's reason for the failure just met (later calls may overwrite it).
+bool NoteFailure(const char* pszWhat)
+{
+    const char* pszReason = SDL_GetError();
+    g_sFailure = std::string(pszWhat) + ((pszReason != nullptr && pszReason[0] != '\0') ? std::string(": ") + pszReason : "");
+    return false;
+}
 
 // SDL's drivers that open no window a person can see.
 bool IsRealVideoDriver(const char* pszDriver)
@@ -94,13 +106,49 @@ bool IsWindowBackendAvailable()
     if (g_pWindows) {
         return true;
     }
+    g_sFailure.clear();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return NoteFailure("the video system did not start");
+    }
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    const bool bReal = IsRealVideoDriver(pszDriver);
+    const bool bDisplays = SDL_GetNumVideoDisplays() > 0;
+    if (!bReal) {
+        g_sFailure = std::string("the display could not be reached (SDL fell back to its \"") +
+                     (pszDriver ? pszDriver : "") + "\" driver, which shows no window)";
+    } else if (!bDisplays) {
+        NoteFailure("the display has no screens");
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return bReal && bDisplays;
+}
+
+bool IsWindowBackendAsked()
+{
+    // SDL's own choice of driver, when one is named, says whether a visible
+    // window is wanted at all.
+    const char* pszDriver = std::getenv("SDL_VIDEODRIVER");
+    if (pszDriver != nullptr && pszDriver[0] != '\0' && !IsRealVideoDriver(pszDriver)) {
         return false;
     }
-    const bool bReal = IsRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return bReal;
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue != nullptr && pszValue[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReportWindowBackendFailure()
+{
+    const char* pszDisplay = std::getenv("DISPLAY");
+    if (pszDisplay == nullptr || pszDisplay[0] == '\0') {
+        pszDisplay = std::getenv("WAYLAND_DISPLAY");
+    }
+    std::fprintf(stderr, "window: cannot open a window on display \"%s\": %s\n", pszDisplay ? pszDisplay : "",
+                 g_sFailure.empty() ? "no usable display" : g_sFailure.c_str());
 }
 
 bool StartWindowBackend()
@@ -110,7 +158,7 @@ bool StartWindowBackend()
     }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+        return NoteFailure("the video system did not start");
     }
     // Pads are read whether or not the window has the focus, as the headless
     // pads are: SDL would otherwise drop their input while none of our

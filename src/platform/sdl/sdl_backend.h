@@ -20,6 +20,12 @@ class SdlMovieSound;
 constexpr const char* WINDOW_BACKEND_NAME = "window";
 
 bool IsWindowBackendAvailable();
+// Whether the environment asks for a visible window: a display is named
+// (DISPLAY or WAYLAND_DISPLAY) and SDL is not told to use a driver that shows
+// nothing.
+bool IsWindowBackendAsked();
+// Says on the error stream which display could not be opened and why.
+void ReportWindowBackendFailure();
 bool StartWindowBackend();
 void StopWindowBackend();
 Result CreateWindowDisplay(Display** ppDisplay);

@@ -203,6 +203,29 @@ TEST_F(Load, DamagedStageTablesAreClampedSkippedOrRefused)
     EXPECT_EQ(p->GetShredTexture(), pBody->GetEntry(1));
 }
 
+// Every shot of an attack file whose flight ends in a blast starts the blast
+// with a sound of its own: the blast's objects play no hit sound, and a
+// start sound on the flight's hit cue one pass after that hit is merged into
+// it, so the blast would be silent. Answers how many shots were checked.
+s32 ExpectBlastsSoundApart(const CAtkData* pAtk)
+{
+    s32 nChecked = 0;
+    for (s32 e = 0; pAtk != nullptr && e < pAtk->GetEntryCount(); ++e) {
+        const AtkActionEntry* pEntry = pAtk->GetEntry(e);
+        for (size_t r = 0; r < pEntry->shotRowCues.size(); ++r) {
+            for (size_t b = 0; b < pEntry->burstCues.size(); ++b) {
+                const CAtkCue* pFlight = pEntry->shotRowCues[r].pCue;
+                const CAtkCue* pBlast = pEntry->burstCues[b].pCue;
+                EXPECT_NE(pBlast, nullptr) << "entry " << e << ": the blast has a start sound";
+                if (pFlight == nullptr || pBlast == nullptr) continue;
+                EXPECT_STRNE(pFlight->szName, pBlast->szName) << "entry " << e << " shot " << r << " blast " << b;
+                ++nChecked;
+            }
+        }
+    }
+    return nChecked;
+}
+
 TEST_F(Load, TheDemoCharacterLoadsWhole)
 {
     const std::filesystem::path dir =
@@ -275,6 +298,7 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     // Its level row sets the sector width, the width of its ground shadow
     // (a width of 0 draws the shadow as a point).
     EXPECT_FLOAT_EQ(p->GetSectorWidth(), 70.0f);
+    EXPECT_GE(ExpectBlastsSoundApart(p->AtkData()), 1) << "the first swing throws a shot that ends in a blast";
 }
 
 // Both demo enemy kinds load from the packs the data builder writes: stats
@@ -338,6 +362,7 @@ TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
             ASSERT_EQ(pShot->shotRows.size(), 1u);
             EXPECT_EQ(pShot->shotPatterns.size(), 1u);
             EXPECT_TRUE(pShot->hitRows.empty());
+            EXPECT_GE(ExpectBlastsSoundApart(pAtk), 1);
         }
 
         // The brain: approach rows (kinds 0..3) for every band beyond 0 and

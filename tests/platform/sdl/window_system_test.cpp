@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,71 @@ TEST_F(BackendChoiceTest, WindowWhenADisplayIsThereHeadlessWhenTheScriptAsks)
     WriteText(plat::HEADLESS_SCRIPT_FILE, std::string(plat::HEADLESS_SCRIPT_MAGIC) + " 1\n");
     EXPECT_STREQ(plat::ChooseBackend(), "headless");
     EXPECT_EQ(plat::GetSdlWindowSystem(), nullptr);
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvSetting {
+public:
+    EnvSetting(const char* pszName, const char* pszValue) : m_sName(pszName)
+    {
+        if (const char* pszOld = std::getenv(pszName)) m_old = pszOld;
+        if (pszValue) {
+            ::setenv(pszName, pszValue, 1);
+        } else {
+            ::unsetenv(pszName);
+        }
+    }
+    ~EnvSetting()
+    {
+        if (m_old) {
+            ::setenv(m_sName.c_str(), m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_sName.c_str());
+        }
+    }
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    std::string m_sName;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(BackendChoiceTest, ANamedDisplayThatCannotOpenIsReportedNotRunUnseen)
+{
+    // No X server listens on this display number.
+    EnvSetting display("DISPLAY", ":4987");
+    EnvSetting wayland("WAYLAND_DISPLAY", nullptr);
+    EnvSetting driver("SDL_VIDEODRIVER", nullptr);
+    testing::internal::CaptureStderr();
+    const char* pszChosen = plat::ChooseBackend();
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pszChosen, nullptr) << "chose " << (pszChosen ? pszChosen : "");
+    EXPECT_NE(sLog.find("cannot open a window on display \":4987\""), std::string::npos) << sLog;
+    EXPECT_STREQ(plat::GetGraphicsBackendName(), "headless");
+    EXPECT_EQ(plat::GetSdlWindowSystem(), nullptr);
+}
+
+TEST_F(BackendChoiceTest, NoDisplayOrAnInvisibleDriverIsHeadlessWithoutComplaint)
+{
+    struct Case {
+        const char* pszDisplay;
+        const char* pszDriver;
+    };
+    const Case aCases[] = {{nullptr, nullptr}, {"", nullptr}, {":4987", "dummy"}, {":4987", "offscreen"}};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(std::string("DISPLAY=") + (c.pszDisplay ? c.pszDisplay : "(unset)") +
+                     " SDL_VIDEODRIVER=" + (c.pszDriver ? c.pszDriver : "(unset)"));
+        EnvSetting display("DISPLAY", c.pszDisplay);
+        EnvSetting wayland("WAYLAND_DISPLAY", nullptr);
+        EnvSetting driver("SDL_VIDEODRIVER", c.pszDriver);
+        testing::internal::CaptureStderr();
+        const char* pszChosen = plat::ChooseBackend();
+        const std::string sLog = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(pszChosen, "headless");
+        EXPECT_EQ(sLog.find("cannot open a window"), std::string::npos) << sLog;
+        plat::StopBackend();
+    }
 }
 
 }  // namespace

@@ -447,6 +447,52 @@ TEST_F(StoryPortraitTest, EveryMotionMovesThePortraitAndEnds)
     }
 }
 
+// A brow's picture covers the region around its eye's anchor point (shape
+// values 0, 1 right and 2, 3 left): from anchor - (0.125, 0.0625), a quarter
+// of the portrait each way, its part rectangle read in that region's units.
+// Where that puts it, every brow of every pose (the plain brows, parts 14
+// and 15, and the variants of part types 8 and 9) lies over its eye (parts 6
+// and 7), spanning most of the eye's width, and above the eye's top by no
+// more than a tenth of the portrait; a brow over the eye would cover it.
+TEST(StoryPortraitBrows, EveryBrowSitsJustAboveItsEye)
+{
+    auto part = [](const FaceMotionDesc& d, s32 nId) -> const FacePartRecord* {
+        for (const FacePartRecord& r : d.parts) {
+            if (r.nPartId == nId) return &r;
+        }
+        return nullptr;
+    };
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        const FaceMotionDesc d = DemoStoryPortraitMotion(nPose);
+        for (s32 nSide = 0; nSide < 2; ++nSide) {
+            const FacePartRecord* pEye = part(d, 6 + nSide);
+            ASSERT_NE(pEye, nullptr) << "pose " << nPose;
+            const f32* e = pEye->afPosRect;
+            const f32 x0 = d.afShape[size_t(2 * nSide)] - 0.125f, y0 = d.afShape[size_t(2 * nSide + 1)] - 0.0625f;
+            std::vector<s32> ids = {14 + nSide};
+            for (s32 v = 0; v < FACE_VARIANTS_PER_TYPE; ++v) {
+                ids.push_back(FACE_VARIANT_PART_ID + FACE_VARIANTS_PER_TYPE * (8 + nSide) + v);
+            }
+            for (s32 nId : ids) {
+                const FacePartRecord* pBrow = part(d, nId);
+                if (pBrow == nullptr) continue;
+                SCOPED_TRACE("pose " + std::to_string(nPose) + " part " + std::to_string(nId));
+                const f32* b = pBrow->afPosRect;
+                for (s32 k = 0; k < 4; ++k) {
+                    EXPECT_GE(b[k], 0.0f) << "inside the region";
+                    EXPECT_LE(b[k], 1.0f) << "inside the region";
+                }
+                const f32 fLeft = x0 + b[0] * 0.25f, fRight = x0 + b[2] * 0.25f;
+                const f32 fBottom = y0 + b[1] * 0.25f, fTop = y0 + b[3] * 0.25f;
+                const f32 fOver = std::min(fRight, e[2]) - std::max(fLeft, e[0]);
+                EXPECT_GE(fOver, 0.8f * (e[2] - e[0])) << "over its eye";
+                EXPECT_GE(fBottom, e[3]) << "above the eye's top";
+                EXPECT_LE(fTop, e[3] + 0.1f) << "near the eye";
+            }
+        }
+    }
+}
+
 // The close-up (pose 3) is stored big-endian with what the other poses
 // lack: its meshes, their point lists and per-mesh channel masks, channel
 // keys and a layer attachment. Read in either byte order it is one face.

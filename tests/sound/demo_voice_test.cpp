@@ -1,0 +1,127 @@
+// The demo story's voice lines as a person hears them: each talk line's
+// voice lasts about as long as its text takes to say and is loud enough to
+// be heard over the music; the gasp without a line stays short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/audio_format.h"
+#include "system/files/temp_folder.h"
+#include "tools/script_pack_writer.h"
+#include "tools/sound_bank_writer.h"
+#include "tools/sound_demo_writer.h"
+
+namespace {
+
+// One wave as heard: its length and its level.
+struct HeardWave {
+    bool bFound = false;
+    f32 fSeconds = 0.0f;
+    f32 fPeakDb = -200.0f;
+    f32 fRmsDb = -200.0f;  // over the whole wave
+};
+
+f32 Db(f32 fValue) { return fValue > 0.0f ? 20.0f * std::log10(fValue) : -200.0f; }
+
+class DemoVoiceTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(WriteStorySoundBanks(m_sRoot, DemoStoryVoiceCues(), DemoStoryVoiceSeconds(), DemoStoryEffectCues()));
+        std::ifstream f(m_sRoot + "/sound/adv_voice.acb", std::ios::binary);
+        m_acb.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        ASSERT_GE(m_acb.size(), 16u);
+        u32 auHeader[4] = {};
+        std::memcpy(auHeader, m_acb.data(), sizeof(auHeader));
+        ASSERT_LE(u64(auHeader[0]) + auHeader[1], m_acb.size());
+        ASSERT_LE(u64(auHeader[2]) + auHeader[3], m_acb.size());
+        m_settingsImage = CSoundSettingsWriter::Standard().BuildImage();
+        ASSERT_EQ(plat::ParseAudioSettings(ByteView(m_settingsImage.data(), m_settingsImage.size()), &m_settings),
+                  plat::AUDIO_OK);
+        ASSERT_EQ(plat::ParseSoundBank(ByteView(m_acb.data() + auHeader[0], auHeader[1]), m_settings, &m_bank),
+                  plat::AUDIO_OK);
+        m_pWaves = m_acb.data() + auHeader[2];
+        ASSERT_EQ(plat::ParseWaveBank(ByteView(m_pWaves, auHeader[3]), true, auHeader[3], &m_waveBank), plat::AUDIO_OK);
+    }
+
+    HeardWave Hear(const std::string& sCue) const
+    {
+        HeardWave heard;
+        for (const plat::AudioCueRecord& cue : m_bank.cues) {
+            if (cue.name != sCue || cue.variations.empty()) continue;
+            const u16 uWave = cue.variations[0].uWaveIndex;
+            if (uWave >= m_waveBank.waves.size()) return heard;
+            const plat::AudioWaveRecord& w = m_waveBank.waves[uWave];
+            // Read as 16-bit PCM samples; any other format reads as not found.
+            if (w.uFormat != plat::WAVE_FORMAT_PCM || w.uBitsPerSample != 16 || w.uChannels != 1 ||
+                w.uSampleRate == 0) {
+                return heard;
+            }
+            const u64 uFrames = w.Frames();
+            f64 fSum = 0.0;
+            f32 fPeak = 0.0f;
+            for (u64 i = 0; i < uFrames; ++i) {
+                s16 nSample = 0;
+                std::memcpy(&nSample, m_pWaves + w.uDataOffset + 2 * i, 2);
+                const f32 v = f32(nSample) / 32768.0f;
+                fSum += f64(v) * v;
+                fPeak = std::max(fPeak, std::fabs(v));
+            }
+            heard.bFound = true;
+            heard.fSeconds = f32(uFrames) / f32(w.uSampleRate);
+            heard.fPeakDb = Db(fPeak);
+            heard.fRmsDb = uFrames > 0 ? Db(f32(std::sqrt(fSum / f64(uFrames)))) : -200.0f;
+            return heard;
+        }
+        return heard;
+    }
+
+    std::vector<u8> m_acb;
+    std::vector<u8> m_settingsImage;
+    plat::AudioSettingsView m_settings;
+    plat::AudioSoundBankView m_bank;
+    plat::AudioWaveBankView m_waveBank;
+    const u8* m_pWaves = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
+{
+    // Talk runs at 10 to 20 letters a second: a line lasts at least its
+    // letters / 20 and at most its letters / 10 and a second.
+    struct Case {
+        const char* pszCue;
+        const char* pszText;
+    };
+    const Case kLines[] = {
+        {"mia_000", "Welcome to the demo."},
+        {"mia_003", "Until next time."},
+        {"mia_005", "Follow the road over the green hills to reach the town."},
+        {"mia_009", "Thunder! A storm is coming in from the hills."},
+    };
+    for (const Case& c : kLines) {
+        SCOPED_TRACE(c.pszCue);
+        const HeardWave heard = Hear(c.pszCue);
+        ASSERT_TRUE(heard.bFound) << "a 16-bit line of its own";
+        const f32 fLetters = f32(std::strlen(c.pszText));
+        EXPECT_GE(heard.fSeconds, fLetters / 20.0f);
+        EXPECT_LE(heard.fSeconds, fLetters / 10.0f + 1.0f);
+        // The music plays at about -18 dB RMS: a line peaks well above it
+        // and its speech, pauses included, is not far under it.
+        EXPECT_GE(heard.fPeakDb, -6.0f);
+        EXPECT_LE(heard.fPeakDb, 0.0f);
+        EXPECT_GE(heard.fRmsDb, -22.0f);
+    }
+    const HeardWave gasp = Hear("mia_gasp");
+    ASSERT_TRUE(gasp.bFound);
+    EXPECT_GT(gasp.fSeconds, 0.2f);
+    EXPECT_LT(gasp.fSeconds, 1.0f) << "a gasp, not a line";
+    EXPECT_GE(gasp.fPeakDb, -6.0f);
+}
