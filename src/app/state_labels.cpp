@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "adv/adv_scene.h"
+#include "chara/viewer.h"
 #include "front/config_ui_root.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"
@@ -129,6 +130,12 @@ const char* SetupScreen()
     if (rTop.GetMode() == SETUP_MODE_CHILD && rTop.GetActiveChild() == &GetSetupMenuSetup()) {
         const CSetupMenuSetup& rEquip = GetSetupMenuSetup();
         if (rEquip.GetState() != SETSCR_ACTIVE || !MsgBoxIsClosed()) return "equipment_busy";
+        // View mode: loading, or showing the character (or shown empty when
+        // its body could not be built).
+        if (!ViewerIsIdle()) {
+            if (!ViewerIsShown()) return "equipment_view_busy";
+            return GetViewerPlayable()->GetModelRowCount() > 0 ? "equipment_view" : "equipment_view_empty";
+        }
         if (rEquip.IsEquipPage()) return rEquip.IsListOpen() ? "equipment_list" : "equipment";
         return rEquip.IsListOpen() ? "equipment_skills_list" : "equipment_skills";
     }
