@@ -1374,6 +1374,18 @@ std::string DemoRoadText()
          "idle 600\n"
          "shot story_talk\n";
     s += kStoryReading;
+    // The epilogue: the twins together under the festival's banner.
+    s += "log the story's epilogue: the still, the twins, the banner\n"
+         "until story/adv_live 9000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot story_live\n"
+         "until story/adv 3000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n";
     s += "until worldmap/quest_board 9000\n"
          "  tap k 1\n"
          "  idle 20\n"

@@ -325,6 +325,8 @@ const char* ComposeStateLabel()
         if (const CAdvScript* pAdv = GetAdvScript()) {
             // The backlog, open over the story scene.
             if (pAdv->nState == ADV_STATE_BACKLOG) return Label(pszScene, "backlog");
+            // A live event's banner over the scene.
+            if (pAdv->bLive != 0) return Label(pszScene, "adv_live");
             return Label(pszScene, "adv");
         }
         if (GetCurrentScene() == SCENE_STORY) {
