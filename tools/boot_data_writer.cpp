@@ -808,6 +808,11 @@ std::vector<u8> ScenarioArchive()
     // The story scene a new game opens with (scenario kind 0).
     EventDesc opening;
     opening.name = "adv000_1";
+    // Mia's report on the festival, played from the world map's news in
+    // the news scenario (kind 2) once the story's epilogue has opened it.
+    EventDesc news;
+    news.name = "adv507_n00_02";
+    news.iScriptFile = 2;
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -854,7 +859,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCategory = 2;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news}),
                                 WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }

@@ -255,13 +255,42 @@ std::string StoryEpilogueText()
            "{SELECTEND}\n"
            "{C26:}\n"
            "{C38:}\n"
+           "// Mia's report on the festival comes out in the news.\n"
+           "{C28:Op_" + std::string(DEMO_NEWS_LABEL) + ":ON}\n"
            "{C10:Lina:20:Right}\n"
            "{C5:}\n"
            "{C44:}\n"
            "{END}\n";
 }
 
+// Mia's news report: read in the news window from the town square.
+const DemoLine kNewsLines[] = {
+    {"mia_news_000", "Good evening from the town square, where the last stalls are going up."},
+    {"mia_news_001", "The harvest festival opens at dusk, and the bells will ring for a week."},
+    {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
+};
+
+std::string NewsText()
+{
+    std::string s = "// Mia's report on the festival.\n"
+                    "{BEGIN}\n"
+                    "{C0:RoomDusk}\n"
+                    "{C1:Square:The town square:Icon0}\n"
+                    "{C9:Mia:Stand:P12:10:Fade}\n";
+    for (s32 i = 0; i < s32(std::size(kNewsLines)); ++i) {
+        const DemoLine& l = kNewsLines[i];
+        s += std::string("{VOICE:") + l.pszCue + "}[{C3:Mia:Mia:" + l.pszText + ":" + l.pszCue + ":" +
+             std::to_string(i) + "}]\n";
+    }
+    return s + "{C10:Mia:10:Fade}\n"
+               "{C5:}\n"
+               "{C44:}\n"
+               "{END}\n";
+}
+
 }  // namespace
+
+std::vector<SceneScriptDesc> DemoNewsScripts() { return {{DEMO_NEWS_LABEL, ScriptSjis(NewsText())}}; }
 
 std::vector<ScenarioTableDesc> DemoStoryTables()
 {
@@ -340,6 +369,7 @@ std::vector<std::string> DemoStoryVoiceCues()
         if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
     }
     for (const DemoLine& l : kEpilogueLines) cues.emplace_back(l.pszCue);
+    for (const DemoLine& l : kNewsLines) cues.emplace_back(l.pszCue);
     cues.emplace_back(kStagingVoiceOnly);
     return cues;
 }
@@ -357,8 +387,10 @@ bool WriteDemoScenarioPacks(const std::string& sFolder)
     std::filesystem::create_directories(sFolder + "/adv", ec);
     const std::vector<u8> tables = WriteScriptCsvPack(DemoStoryTables());
     const std::vector<u8> scripts = WriteAdvScriptPack(DemoStoryScripts());
+    const std::vector<u8> news = WriteAdvScriptPack(DemoNewsScripts());
     const std::pair<std::string, const std::vector<u8>*> files[] = {{"/adv/script_csv.cat", &tables},
-                                                                   {"/adv/adv_script.cat", &scripts}};
+                                                                   {"/adv/adv_script.cat", &scripts},
+                                                                   {"/adv/adv_news.cat", &news}};
     for (const auto& [name, pBytes] : files) {
         std::ofstream out(sFolder + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pBytes->data()), std::streamsize(pBytes->size()));
@@ -366,7 +398,10 @@ bool WriteDemoScenarioPacks(const std::string& sFolder)
     }
     std::filesystem::create_directories(sFolder + "/Fnames", ec);
     CFnameListWriter list;
-    list.Group("SCENARIO").Entry({"SCRIPT", "MAIN"}, "adv/adv_script.cat").Entry({"CSV"}, "adv/script_csv.cat");
+    list.Group("SCENARIO")
+        .Entry({"SCRIPT", "MAIN"}, "adv/adv_script.cat")
+        .Entry({"SCRIPT", "NEWS"}, "adv/adv_news.cat")
+        .Entry({"CSV"}, "adv/script_csv.cat");
     const std::vector<u8> fnm = list.Build();
     std::ofstream out(sFolder + "/Fnames/scenario_adv.fnm", std::ios::binary);
     out.write(reinterpret_cast<const char*>(fnm.data()), std::streamsize(fnm.size()));

@@ -15,6 +15,7 @@
 #include "front/world_map_top.h"
 #include "front/world_menus.h"
 #include "menu/char_sel.h"
+#include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
@@ -192,6 +193,13 @@ const char* WorldScreen(s32 iStep)
         if (!rBoard.IsOpen()) return "quest_board_busy";
         if (rBoard.GetMode() == QUEST_MODE_LIST && !rBoard.IsListSettled()) return "quest_board_busy";
         return "quest_board";
+    }
+    if (iStep == 23 || iStep == 24) {
+        // The news viewer over the city menu: its character grid, a
+        // character's report list, or its opening and closing.
+        const s32 iPhase = GetGameNewsTop().GetPhase();
+        if (iPhase == NEWS_PHASE_CHARA) return "news";
+        return iPhase == NEWS_PHASE_LIST ? "news_list" : "news_busy";
     }
     if (iStep <= 25) return "cities";
     if (iStep <= 28) return SetupScreen();
