@@ -703,7 +703,11 @@ std::vector<u8> TextArchive()
 std::vector<u8> SubtitleFile()
 {
     CCatWriter w;
-    w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection({{"VO_TITLE", "Welcome."}}));
+    std::vector<SubtitleLine> lines = {{"VO_TITLE", "Welcome."}};
+    for (const DemoSceneLine& l : DEMO_BOSS_SCENE_LINES) {
+        lines.push_back({l.pszCue, l.pszCaption});
+    }
+    w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection(lines));
     return w.Build();
 }
 

@@ -46,7 +46,7 @@ const char* const kToStage =
     "while stage/fight_end 1800\n"  \
     "  idle 5\n"                    \
     "end\n"                         \
-    "while stage/scene 1800\n"      \
+    "while stage/scene* 1800\n"     \
     "  idle 5\n"                    \
     "end\n"                         \
     "while stage/clear 1800\n"      \
@@ -1385,6 +1385,22 @@ std::string DemoRoadText()
          "wait title/config 600\n"
          "idle 90\n"
          "shot title_config\n"
+         "log the second voice language, kept: the boss scene's lines come with captions\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "shot title_config_voice\n"
+         "tap l 1\n"
+         "idle 40\n"
+         "tap k 1\n"
+         "idle 40\n"
          "until title/menu 900\n"
          "  tap l\n"
          "  idle 40\n"
@@ -1435,6 +1451,7 @@ std::string DemoRoadText()
     s += "log the result, the second quest\n";
     s += kToStage;
     s += PartyFightText();
+    s += "seen stage/scene_caption\n";
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.

@@ -110,7 +110,11 @@ const char* StageScreen()
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: return "continue";
     case STAGE_MODE_SCENE:
-    case STAGE_MODE_SCENE_B: return "scene";
+    case STAGE_MODE_SCENE_B: {
+        // An event's voice line with its caption on the screen.
+        const s32 iCaption = rStage.m_cSeqPlayer.GetCaption().nState;
+        return iCaption >= CAPTION_FIRST && iCaption <= CAPTION_ENDING2 ? "scene_caption" : "scene";
+    }
     case STAGE_MODE_VIEW: return "view";
     case STAGE_MODE_CLEAR:
         return rResult.GetState() >= ActUiCtrl::RESULT_STATE_TOTALS && !rResult.IsFinished() ? "result" : "clear";
