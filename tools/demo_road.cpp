@@ -1450,7 +1450,17 @@ std::string DemoRoadText()
          "shot stage_result\n";
     s += "log the result, the second quest\n";
     s += kToStage;
-    s += PartyFightText();
+    {
+        // The boss scene after the fight: its first line's caption, a
+        // moment after its voice has started.
+        std::string sSecond = PartyFightText();
+        const std::string sFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
+        const size_t uAt = sSecond.find(sFightEnd);
+        if (uAt != std::string::npos) {
+            sSecond.insert(uAt + sFightEnd.size(), "while stage/scene 1800\n  idle 1\nend\nidle 20\nshot stage_caption\n");
+        }
+        s += sSecond;
+    }
     s += "seen stage/scene_caption\n";
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has

@@ -224,7 +224,7 @@ std::string EpilogueLine(s32 i, const char* pszRecorded, const char* pszMark = "
 
 // The epilogue the scene jumps to: a look through the window at the hills
 // (the room's still), the place at dusk, Mia's last word from the left and
-// her sister coming in from the right, the festival's banner over the two
+// her sister coming in from the left, the festival's banner over the two
 // while the traveller answers, everything closed and the script left.
 std::string StoryEpilogueText()
 {
@@ -238,7 +238,7 @@ std::string StoryEpilogueText()
            "{C9:Mia:Stand:P13:20:Left}\n" +
            DemoStoryFaceLines(3) +
            StagingLine(6) +
-           "{C9:Lina:Stand:P11:20:Right}\n" +
+           "{C9:Lina:Stand:P10:20:Left}\n" +
            EpilogueLine(0, "Mia! There you are. And this must be our {NAME:hero}.") +
            EpilogueLine(1, "My sister Lina.", "{SHIFT:10}") +
            "{C37:Festival}\n" +
@@ -257,7 +257,7 @@ std::string StoryEpilogueText()
            "{C38:}\n"
            "// Mia's report on the festival comes out in the news.\n"
            "{C28:Op_" + std::string(DEMO_NEWS_LABEL) + ":ON}\n"
-           "{C10:Lina:20:Right}\n"
+           "{C10:Lina:20:Left}\n"
            "{C5:}\n"
            "{C44:}\n"
            "{END}\n";
