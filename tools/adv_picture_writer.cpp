@@ -215,6 +215,7 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
     dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
     dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});
+    dress("LIVE", {-460, 196, -180, 252}, {StoryNamePlatePng("LIVE")});
     dress("BG", {-480, -272, 480, 272}, {});
     dress("BG_STA", {-480, -272, 480, 272}, {});
     dress("MOB", {-64, -128, 64, 128}, {});
@@ -232,10 +233,15 @@ std::vector<UiElementDesc> DemoAdvUiElements()
             for (s32 i = 0; i < e.iTextureEntries; ++i) chapters.push_back(StoryChapterPng(i + 1));
             e.textureImages = {chapters};
         } else if (e.name == "NAME_DATA") {
-            // Entry n is speaker n's plate: the demo story's one speaker.
-            std::vector<std::vector<u8>> plates = {StoryNamePlatePng("Mia")};
-            for (s32 i = 1; i < e.iTextureEntries; ++i) plates.push_back(StoryNamePlatePng(""));
+            // Entry n is speaker n's plate: the demo story's two speakers.
+            std::vector<std::vector<u8>> plates = {StoryNamePlatePng("Mia"), StoryNamePlatePng("Lina")};
+            for (s32 i = 2; i < e.iTextureEntries; ++i) plates.push_back(StoryNamePlatePng(""));
             e.textureImages = {plates};
+        } else if (e.name == "LIVE_DATA") {
+            // Entry n is the banner of the story's live event n: the festival.
+            std::vector<std::vector<u8>> banners = {StoryNamePlatePng("LIVE")};
+            for (s32 i = 1; i < e.iTextureEntries; ++i) banners.push_back(StoryNamePlatePng(""));
+            e.textureImages = {banners};
         }
     }
     return out;

@@ -753,7 +753,11 @@ std::vector<u8> TextArchive()
 std::vector<u8> SubtitleFile()
 {
     CCatWriter w;
-    w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection({{"VO_TITLE", "Welcome."}}));
+    std::vector<SubtitleLine> lines = {{"VO_TITLE", "Welcome."}};
+    for (const DemoSceneLine& l : DEMO_BOSS_SCENE_LINES) {
+        lines.push_back({l.pszCue, l.pszCaption});
+    }
+    w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection(lines));
     return w.Build();
 }
 
@@ -858,6 +862,11 @@ std::vector<u8> ScenarioArchive()
     // The story scene a new game opens with (scenario kind 0).
     EventDesc opening;
     opening.name = "adv000_1";
+    // Mia's report on the festival, played from the world map's news in
+    // the news scenario (kind 2) once the story's epilogue has opened it.
+    EventDesc news;
+    news.name = "adv507_n00_02";
+    news.iScriptFile = 2;
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -907,7 +916,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news}),
                                 WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }

@@ -37,3 +37,15 @@ constexpr const char* DEMO_CASTER_KEY = "en01_00";
 // for each kind (an attack call and a cry).
 constexpr const char* DEMO_BRUTE_CALL_CUES[2] = {"en00_call", "en00_cry"};
 constexpr const char* DEMO_CASTER_CALL_CUES[2] = {"en01_call", "en01_cry"};
+
+// The two lines of the quarry's boss scene (the voice cues its event
+// sequence plays, in the action sound bank after the calls) and their
+// captions, shown while they sound with the second voice language.
+struct DemoSceneLine {
+    const char* pszCue;
+    const char* pszCaption;
+};
+constexpr DemoSceneLine DEMO_BOSS_SCENE_LINES[2] = {
+    {"99_07950", "So you are the ones who emptied my quarry."},
+    {"99_07960", "Enjoy it while you can. The deep is waking."},
+};

@@ -46,7 +46,7 @@ const char* const kToStage =
     "while stage/fight_end 1800\n"  \
     "  idle 5\n"                    \
     "end\n"                         \
-    "while stage/scene 1800\n"      \
+    "while stage/scene* 1800\n"     \
     "  idle 5\n"                    \
     "end\n"                         \
     "while stage/clear 1800\n"      \
@@ -231,12 +231,15 @@ const char* const kEquip =
     "idle 30\n"
     "log the character viewer: the first form, turned, then the second form\n"
     "tap i 1\n"
-    "idle 180\n"
+    "wait worldmap/equipment_view 600\n"
+    "idle 60\n"
+    "shot setup_viewer\n"
     "hold left 30\n"
     "hold up 20\n"
     "idle 30\n"
     "tap i 1\n"
-    "idle 60\n"
+    "wait worldmap/equipment 300\n"
+    "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
     "tap down 1\n"
@@ -244,7 +247,8 @@ const char* const kEquip =
     "tap down 1\n"
     "idle 10\n"
     "tap i 1\n"
-    "idle 180\n"
+    "wait worldmap/equipment_view 600\n"
+    "idle 60\n"
     "tap l 1\n"
     "idle 60\n"
     "wait worldmap/equipment 300\n";
@@ -1162,11 +1166,44 @@ const char* const kWorldCitiesAndTutorials =
     "idle 15\n"
     "tap up 1\n"
     "idle 15\n"
-    "until worldmap/menu 900\n"
-    "  tap l\n"
-    "  idle 40\n"
+    "log the news: Mia's third report, opened by the story's epilogue\n"
+    "tap up 1\n"
+    "idle 15\n"
+    "tap k 1\n"
+    "wait worldmap/news 600\n"
+    "idle 30\n"
+    "shot worldmap_news\n"
+    "tap k 1\n"
+    "wait worldmap/news_list 300\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "shot worldmap_news_list\n"
+    "tap k 1\n"
+    "wait story/adv 1800\n"
+    "idle 120\n"
+    "shot story_news\n"
+    "until worldmap/menu 3000\n"
+    "  while story/* 1800\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while worldmap/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while worldmap/opening 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
     "end\n"
     "idle 20\n"
+    "# back on a fresh map, the cursor on its first entry: on to the cities'\n"
+    "tap down 1\n"
+    "idle 10\n"
     "log the world map's tutorial list\n"
     "tap down 1\n"
     "idle 10\n"
@@ -1348,6 +1385,22 @@ std::string DemoRoadText()
          "wait title/config 600\n"
          "idle 90\n"
          "shot title_config\n"
+         "log the second voice language, kept: the boss scene's lines come with captions\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap down 1\n"
+         "idle 8\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "shot title_config_voice\n"
+         "tap l 1\n"
+         "idle 40\n"
+         "tap k 1\n"
+         "idle 40\n"
          "until title/menu 900\n"
          "  tap l\n"
          "  idle 40\n"
@@ -1370,6 +1423,18 @@ std::string DemoRoadText()
          "idle 600\n"
          "shot story_talk\n";
     s += kStoryReading;
+    // The epilogue: the twins together under the festival's banner.
+    s += "log the story's epilogue: the still, the twins, the banner\n"
+         "until story/adv_live 9000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot story_live\n"
+         "until story/adv 3000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n";
     s += "until worldmap/quest_board 9000\n"
          "  tap k 1\n"
          "  idle 20\n"
@@ -1385,7 +1450,18 @@ std::string DemoRoadText()
          "shot stage_result\n";
     s += "log the result, the second quest\n";
     s += kToStage;
-    s += PartyFightText();
+    {
+        // The boss scene after the fight: its first line's caption, a
+        // moment after its voice has started.
+        std::string sSecond = PartyFightText();
+        const std::string sFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
+        const size_t uAt = sSecond.find(sFightEnd);
+        if (uAt != std::string::npos) {
+            sSecond.insert(uAt + sFightEnd.size(), "while stage/scene 1800\n  idle 1\nend\nidle 20\nshot stage_caption\n");
+        }
+        s += sSecond;
+    }
+    s += "seen stage/scene_caption\n";
     // Decide only while the result, the map's loading screen and the map's
     // opening notices wait for it: a press in flight when the menu has
     // opened would be taken by the menu.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "adv/cgamescript.h"
 #include "tools/ccatwriter.h"
@@ -200,22 +201,99 @@ std::string StoryStagingText()
            "{C33:" + kStagingMusic + ":STOP:60}\n";
 }
 
-// The epilogue the scene jumps to: the place at dusk, Mia's last word
-// from the left, everything closed and the script left.
+// The epilogue's lines, spoken by Mia and her twin sister Lina (line ids
+// go on from the staged lines').
+const DemoLine kEpilogueLines[] = {
+    {"lina_000", "Mia! There you are. And this must be our traveller."},
+    {"mia_011", "My sister Lina. She runs the stall at the festival."},
+    {"lina_001", "The harvest festival starts tonight. You will come, won't you?"},
+    {"lina_002", "Good. Then we will see you in the square."},
+    {"lina_003", "Oh. Next time, then. The bells will ring for a week."},
+};
+constexpr s32 kFirstEpilogueLineId = kFirstStagingLineId + s32(std::size(kStagingLines));
+
+// One spoken line of the epilogue as the script writes it: the voice tag,
+// then the quote holding the line as it was recorded (with the traveller's
+// name put in), the mark that paces the reading, and the command that
+// shows it.
+std::string EpilogueLine(s32 i, const char* pszRecorded, const char* pszMark = "")
+{
+    const DemoLine& l = kEpilogueLines[i];
+    const bool bLina = l.pszCue[0] == 'l';
+    const std::string sSpeaker = bLina ? "Lina:Lina:" : "Mia:Mia:";
+    return std::string("{VOICE:") + l.pszCue + "}[" + pszRecorded + pszMark + "{C3:" + sSpeaker + l.pszText + ":" +
+           l.pszCue + ":" + std::to_string(kFirstEpilogueLineId + i) + "}]\n";
+}
+
+// The epilogue the scene jumps to: a look through the window at the hills
+// (the room's still), the place at dusk, Mia's last word from the left and
+// her sister coming in from the left, the festival's banner over the two
+// while the traveller answers, everything closed and the script left.
 std::string StoryEpilogueText()
 {
     return "// The epilogue.\n"
            "{BEGIN}\n"
+           "{C0:Room}\n"
+           "{C24:Window}\n"
+           "(Through the window the hills turn gold.{WAIT:20})\n"
+           "{C6:60}\n"
            "{C0:RoomDusk}\n"
            "{C9:Mia:Stand:P13:20:Left}\n" +
            DemoStoryFaceLines(3) +
            StagingLine(6) +
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           EpilogueLine(0, "Mia! There you are. And this must be our {NAME:hero}.") +
+           EpilogueLine(1, "My sister Lina.", "{SHIFT:10}") +
+           "{C37:Festival}\n" +
+           EpilogueLine(2, "The harvest festival starts tonight.", "{WAIT:15}") +
+           "// The traveller's answer: yes when they have met before. The\n"
+           "// block plays it, the branches mark which line follows which.\n"
+           "{C25:}{C27:Met:ON}\n"
+           "{SELECT:yes}\n" +
+           EpilogueLine(3, "Good. Then we will see you in the square.") +
+           "{SELECTEND}\n"
+           "{C27:}\n"
+           "{SELECT:no}\n" +
+           EpilogueLine(4, "Oh. Next time, then.") +
+           "{SELECTEND}\n"
+           "{C26:}\n"
+           "{C38:}\n"
+           "// Mia's report on the festival comes out in the news.\n"
+           "{C28:Op_" + std::string(DEMO_NEWS_LABEL) + ":ON}\n"
+           "{C10:Lina:20:Left}\n"
            "{C5:}\n"
            "{C44:}\n"
            "{END}\n";
 }
 
+// Mia's news report: read in the news window from the town square.
+const DemoLine kNewsLines[] = {
+    {"mia_news_000", "Good evening from the town square, where the last stalls are going up."},
+    {"mia_news_001", "The harvest festival opens at dusk, and the bells will ring for a week."},
+    {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
+};
+
+std::string NewsText()
+{
+    std::string s = "// Mia's report on the festival.\n"
+                    "{BEGIN}\n"
+                    "{C0:RoomDusk}\n"
+                    "{C1:Square:The town square:Icon0}\n"
+                    "{C9:Mia:Stand:P12:10:Fade}\n";
+    for (s32 i = 0; i < s32(std::size(kNewsLines)); ++i) {
+        const DemoLine& l = kNewsLines[i];
+        s += std::string("{VOICE:") + l.pszCue + "}[{C3:Mia:Mia:" + l.pszText + ":" + l.pszCue + ":" +
+             std::to_string(i) + "}]\n";
+    }
+    return s + "{C10:Mia:10:Fade}\n"
+               "{C5:}\n"
+               "{C44:}\n"
+               "{END}\n";
+}
+
 }  // namespace
+
+std::vector<SceneScriptDesc> DemoNewsScripts() { return {{DEMO_NEWS_LABEL, ScriptSjis(NewsText())}}; }
 
 std::vector<ScenarioTableDesc> DemoStoryTables()
 {
@@ -225,16 +303,26 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     }
     // The block's opener names its closer: "{C25:}" ... "{C26:}" is a block.
     syntax[2 + ADV_CMD_BLOCK_BEGIN].push_back(ScriptSjis("C" + std::to_string(ADV_CMD_BLOCK_END) + ":"));
+    // The marks of a spoken line, and the branch on the traveller's answer:
+    // "{SELECT:yes}" ... "{SELECTEND}" is read when the answer's key holds 1.
+    syntax.push_back({"VOICE", "VOICE"});
+    syntax.push_back({"SHIFT", "SHIFT"});
+    syntax.push_back({"WAIT", "WAIT"});
+    syntax.push_back({"JUMP", ScriptSjis("SELECT:"), "SELECTEND", "1", "CHOICE", "#1"});
     CsvRows places;
     for (s32 i = 0; i < 28; ++i) places.push_back({"P" + std::to_string(i)});
     std::vector<ScenarioTableDesc> t(17);
     t[0] = {"SYNTAX.CSV", syntax};
     // Speakers: name, two lip-sync rows (Mia's character row 0), voice number.
-    t[1] = {"SPEAKER.CSV", {{"Mia", "0", "-1", "0", "ACH_DEMO"}}};
-    t[2] = {"KEY.CSV", {{"CHOICE", "yes", "1"}}};
-    t[3] = {"CHARA.CSV", {{"Mia", "0"}}};
+    t[1] = {"SPEAKER.CSV", {{"Mia", "0", "-1", "0", "ACH_DEMO"}, {"Lina", "1", "-1", "0"}}};
+    t[2] = {"KEY.CSV", {{"CHOICE", "yes", "1"}, {"", "no", "0"}, {"NAME", "hero", "traveller"}}};
+    // The twins share one portrait.
+    t[3] = {"CHARA.CSV", {{"Mia", "0"}, {"Lina", "0"}}};
     t[4] = {"MOB.CSV", {{"Crowd", "1"}}};
-    t[7] = {"STILL.CSV", {{"Still0"}}};
+    t[6] = {"LIVE.CSV", {{"Festival"}}};
+    // A still is the second picture of the background of its row: row 1,
+    // the room's view of the hills.
+    t[7] = {"STILL.CSV", {{"-"}, {"Window"}}};
     t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}}};
     t[9] = {"ICON.CSV", {{"Icon0"}}};
     t[10] = {"COLOUR.CSV", {{"Black", "0"}, {"Night", "1053744"}}};
@@ -284,6 +372,8 @@ std::vector<std::string> DemoStoryVoiceCues()
     for (const DemoLine& l : kStagingLines) {
         if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
     }
+    for (const DemoLine& l : kEpilogueLines) cues.emplace_back(l.pszCue);
+    for (const DemoLine& l : kNewsLines) cues.emplace_back(l.pszCue);
     cues.emplace_back(kStagingVoiceOnly);
     return cues;
 }
@@ -346,8 +436,10 @@ bool WriteDemoScenarioPacks(const std::string& sFolder)
     std::filesystem::create_directories(sFolder + "/adv", ec);
     const std::vector<u8> tables = WriteScriptCsvPack(DemoStoryTables());
     const std::vector<u8> scripts = WriteAdvScriptPack(DemoStoryScripts());
+    const std::vector<u8> news = WriteAdvScriptPack(DemoNewsScripts());
     const std::pair<std::string, const std::vector<u8>*> files[] = {{"/adv/script_csv.cat", &tables},
-                                                                   {"/adv/adv_script.cat", &scripts}};
+                                                                   {"/adv/adv_script.cat", &scripts},
+                                                                   {"/adv/adv_news.cat", &news}};
     for (const auto& [name, pBytes] : files) {
         std::ofstream out(sFolder + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pBytes->data()), std::streamsize(pBytes->size()));
@@ -355,7 +447,10 @@ bool WriteDemoScenarioPacks(const std::string& sFolder)
     }
     std::filesystem::create_directories(sFolder + "/Fnames", ec);
     CFnameListWriter list;
-    list.Group("SCENARIO").Entry({"SCRIPT", "MAIN"}, "adv/adv_script.cat").Entry({"CSV"}, "adv/script_csv.cat");
+    list.Group("SCENARIO")
+        .Entry({"SCRIPT", "MAIN"}, "adv/adv_script.cat")
+        .Entry({"SCRIPT", "NEWS"}, "adv/adv_news.cat")
+        .Entry({"CSV"}, "adv/script_csv.cat");
     const std::vector<u8> fnm = list.Build();
     std::ofstream out(sFolder + "/Fnames/scenario_adv.fnm", std::ios::binary);
     out.write(reinterpret_cast<const char*>(fnm.data()), std::streamsize(fnm.size()));

@@ -51,10 +51,15 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 // script sets and a block taken on it, the place shown around (its name,
 // music, a zoom, the crowd, fades, the place at dusk, a thunderclap), an
 // effect and the portrait leaving; then a jump to the epilogue label
-// ("adv000_2"), Mia's last line, which ends the scene.
+// ("adv000_2"): Mia and her sister Lina under the festival's banner; the
+// scene opens Mia's news report on the festival and ends.
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();
+// The news scenario (kind "NEWS"): Mia's report from the town square on the
+// festival, the third report of the first character ("adv507_n00_02").
+constexpr const char* DEMO_NEWS_LABEL = "adv507_n00_02";
+std::vector<SceneScriptDesc> DemoNewsScripts();
 // Voice cues of the story's talk lines, in order, and its effect cues.
 std::vector<std::string> DemoStoryVoiceCues();
 // How long each of those voices speaks (seconds): as long as its line takes
@@ -64,8 +69,9 @@ std::vector<f32> DemoStoryVoiceSeconds();
 // does not have).
 f32 DemoStoryVoiceSecondsOf(const std::string& sCue);
 std::vector<std::string> DemoStoryEffectCues();
-// The story scenario as "<folder>/adv/script_csv.cat" and
-// "<folder>/adv/adv_script.cat" with their registry entries
-// "SCENARIO"/"SCRIPT"/"MAIN" and "SCENARIO"/"CSV" (Fnames/scenario_adv.fnm).
+// The story scenario as "<folder>/adv/script_csv.cat",
+// "<folder>/adv/adv_script.cat" and "<folder>/adv/adv_news.cat" with their
+// registry entries "SCENARIO"/"SCRIPT"/"MAIN", "SCENARIO"/"SCRIPT"/"NEWS"
+// and "SCENARIO"/"CSV" (Fnames/scenario_adv.fnm).
 // False when a file cannot be written.
 bool WriteDemoScenarioPacks(const std::string& sFolder);

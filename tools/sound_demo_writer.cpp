@@ -430,6 +430,10 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     const u16 uBruteCry = waves.Voice(16000, 5000, 85.0f, true);
     const u16 uCasterCall = waves.Voice(16000, 8000, 260.0f, true);
     const u16 uCasterCry = waves.Voice(16000, 5000, 300.0f, true);
+    // The boss scene's two lines: a deep voice, long enough to read their
+    // captions by.
+    const u16 uBossLine0 = waves.Voice(16000, 40000, 105.0f, true);
+    const u16 uBossLine1 = waves.Voice(16000, 36000, 95.0f, true);
     // The pickups: a coin's two high notes, the recovery item's rising
     // arpeggio, the key item's three-note call.
     const u16 uMedal = waves.Samples(1, 16, kEffectRate, PickupSound({1318.5f, 1975.5f}, 0.06f));
@@ -455,6 +459,8 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == PICKUP_SE_CUES[1]) uWave = uRecovery;
         else if (c == PICKUP_SE_CUES[2]) uWave = uKey;
         else if (c == DEMO_BLAST_CUE) uWave = uBlast;
+        else if (c == DEMO_BOSS_SCENE_LINES[0].pszCue) uWave = uBossLine0;
+        else if (c == DEMO_BOSS_SCENE_LINES[1].pszCue) uWave = uBossLine1;
         if (uWave == uHitM) {
             bank.Variations(c, {{uRef, uHitM}, {uRef, uHitM2}, {uRef, uHitM3}}, kCategoryEffect);
             continue;
@@ -519,6 +525,9 @@ std::vector<std::string> DemoActionCueNames()
     }
     // The shots' blast.
     names.push_back(DEMO_BLAST_CUE);
+    for (const DemoSceneLine& l : DEMO_BOSS_SCENE_LINES) {
+        names.push_back(l.pszCue);
+    }
     return names;
 }
 

@@ -25,6 +25,7 @@
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/ctexture.h"
 #include "graphics/cwipe.h"
+#include "graphics/game_shader_constants.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
 #include "menu/tower_class_select.h"
@@ -44,6 +45,8 @@
 #include "stage/actui_result.h"
 #include "stage/ctouchpolymgr.h"
 #include "system/achievement.h"
+#include "system/app_state.h"
+#include "system/random_gen.h"
 #include "ui/ccommonui.h"
 #include "ui/common_widgets.h"
 #include "ui/loading_screen.h"
@@ -152,6 +155,10 @@ void ConstructScreenEffects(s32)
     GetGameShaderControl();
 }
 void ConstructMouseRects(s32) { GetMouseRectTable(); }
+// The plain records: put into their blank state at their place in the order.
+void ConstructDisplayMode(s32) { SetCurrentDisplayMode(GetStartupWindowMode()); }
+void ConstructRandomState(s32) { GetRandomGen().SetState(0); }
+void ConstructCharLightSet(s32 i) { InitCharLightSet(GetCharLightSet(i)); }
 void ConstructTutorialObjects(s32)
 {
     GetTutorialListWin();
@@ -166,7 +173,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {1, "the story-scene state (parameter block and scene object)", 1, &ConstructAdvScene, nullptr},
     {2, "effect bank slot table and CBm3Ctrl", 1, &ConstructEffectBank, nullptr},
     {3, "screen-capture texture set CrossFadeTex", 1, nullptr, &ReleaseCapture},
-    {4, "current display mode", 1, nullptr, nullptr},
+    {4, "current display mode", 1, &ConstructDisplayMode, nullptr},
     {5, "fixed arena memory handles", 2, nullptr, nullptr},
     {6, "start-up shader pack block", 1, nullptr, &ReleaseShaderPack},
     {7, "boot resource groups BOOTSTRAP, BOOTSTRAP_ACT", 2, nullptr, nullptr},
@@ -206,7 +213,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {30, "world-map screen object (CWorldMapTop)", 1, &ConstructWorldMapTop, nullptr},
     {31, "shared message box layout players", 7, nullptr, nullptr},
     {31, "tutorial list, tutorial loaders, launcher", 1, &ConstructTutorialObjects, nullptr},
-    {33, "random generator state", 1, nullptr, nullptr},
+    {33, "random generator state", 1, &ConstructRandomState, nullptr},
     {34, "CMenuTitleUi, CHelpWinUi, CSaveLoad, CCommonWinTypeC, CCommonUi", 1, &ConstructCommonUi, nullptr},
     {35, "logo pack set", 1, &ConstructLogoPack, nullptr},
     {36, "title screen object (CTitleLogo, CTitleBaseJntUi with CControlDLC) and its CGameSoundCallback", 1,
@@ -214,7 +221,7 @@ constexpr GlobalObjectEntry kObjects[] = {
     {37, "CMovie", 1, &ConstructMovie, nullptr},
     {38, "CBlur, CEff3DCtrl_New, fade and cross-fade state, CWipe, CGameShaderInCtrl", 1, &ConstructScreenEffects,
      &ReleaseFade},
-    {39, "character light sets", 2, nullptr, nullptr},
+    {39, "character light sets", 2, &ConstructCharLightSet, nullptr},
     {40, "MouseRectManager", 1, &ConstructMouseRects, nullptr},
     {41, "application side of device recovery", 1, nullptr, nullptr},
     {42, "sound system object", 1, nullptr, nullptr},

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "adv/adv_scene.h"
+#include "chara/viewer.h"
 #include "front/config_ui_root.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"
@@ -14,6 +15,7 @@
 #include "front/world_map_top.h"
 #include "front/world_menus.h"
 #include "menu/char_sel.h"
+#include "menu/game_news_top.h"
 #include "menu/quest_top.h"
 #include "menu/setup_lily_rank.h"
 #include "menu/setup_medal_collection.h"
@@ -114,7 +116,11 @@ const char* StageScreen()
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: return "continue";
     case STAGE_MODE_SCENE:
-    case STAGE_MODE_SCENE_B: return "scene";
+    case STAGE_MODE_SCENE_B: {
+        // An event's voice line with its caption on the screen.
+        const s32 iCaption = rStage.m_cSeqPlayer.GetCaption().nState;
+        return iCaption >= CAPTION_FIRST && iCaption <= CAPTION_ENDING2 ? "scene_caption" : "scene";
+    }
     case STAGE_MODE_VIEW: return "view";
     case STAGE_MODE_CLEAR:
         return rResult.GetState() >= ActUiCtrl::RESULT_STATE_TOTALS && !rResult.IsFinished() ? "result" : "clear";
@@ -135,6 +141,12 @@ const char* SetupScreen()
     if (rTop.GetMode() == SETUP_MODE_CHILD && rTop.GetActiveChild() == &GetSetupMenuSetup()) {
         const CSetupMenuSetup& rEquip = GetSetupMenuSetup();
         if (rEquip.GetState() != SETSCR_ACTIVE || !MsgBoxIsClosed()) return "equipment_busy";
+        // View mode: loading, or showing the character (or shown empty when
+        // its body could not be built).
+        if (!ViewerIsIdle()) {
+            if (!ViewerIsShown()) return "equipment_view_busy";
+            return GetViewerPlayable()->GetModelRowCount() > 0 ? "equipment_view" : "equipment_view_empty";
+        }
         if (rEquip.IsEquipPage()) return rEquip.IsListOpen() ? "equipment_list" : "equipment";
         return rEquip.IsListOpen() ? "equipment_skills_list" : "equipment_skills";
     }
@@ -191,6 +203,13 @@ const char* WorldScreen(s32 iStep)
         if (!rBoard.IsOpen()) return "quest_board_busy";
         if (rBoard.GetMode() == QUEST_MODE_LIST && !rBoard.IsListSettled()) return "quest_board_busy";
         return "quest_board";
+    }
+    if (iStep == 23 || iStep == 24) {
+        // The news viewer over the city menu: its character grid, a
+        // character's report list, or its opening and closing.
+        const s32 iPhase = GetGameNewsTop().GetPhase();
+        if (iPhase == NEWS_PHASE_CHARA) return "news";
+        return iPhase == NEWS_PHASE_LIST ? "news_list" : "news_busy";
     }
     if (iStep <= 25) return "cities";
     if (iStep <= 28) return SetupScreen();
@@ -324,6 +343,8 @@ const char* ComposeStateLabel()
         if (const CAdvScript* pAdv = GetAdvScript()) {
             // The backlog, open over the story scene.
             if (pAdv->nState == ADV_STATE_BACKLOG) return Label(pszScene, "backlog");
+            // A live event's banner over the scene.
+            if (pAdv->bLive != 0) return Label(pszScene, "adv_live");
             return Label(pszScene, "adv");
         }
         if (GetCurrentScene() == SCENE_STORY) {

@@ -117,10 +117,10 @@ CViewerPlayable2::~CViewerPlayable2() = default;
 
 void CViewerPlayable2::ViewerInit()
 {
+    // The body is reset; the character and equipment the menu gave stay.
+    // The menu reopens the viewer when it enters view mode and asks to
+    // show at once, without giving the character again.
     Reset();
-    std::memset(m_aEquip, 0, sizeof(m_aEquip));
-    std::memset(m_aRequest, 0, sizeof(m_aRequest));
-    m_nCharaNo = -1;
     m_bTwoBodies = 0;
     m_bUseTransformed = 0;
 }

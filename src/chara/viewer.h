@@ -54,6 +54,7 @@ public:
     CViewerPlayable2();
     ~CViewerPlayable2() override;
 
+    // Resets the body; the character and equipment last given are kept.
     void ViewerInit();
     void ViewerRelease();
     // Number 0..9 (others ignored), the form's eleven equipment words (a

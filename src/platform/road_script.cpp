@@ -135,8 +135,8 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         c.eOp = sWord == "wait" ? Op::WAIT : Op::UNTIL;
         c.iB = sWord == "while" ? 1 : 0;  // a while loop ends when the label stops matching
         bOk = static_cast<bool>(in >> c.sText) && Passes(&c.iA);
-    } else if (sWord == "expect") {
-        c.eOp = Op::EXPECT;
+    } else if (sWord == "expect" || sWord == "seen") {
+        c.eOp = sWord == "expect" ? Op::EXPECT : Op::SEEN;
         bOk = static_cast<bool>(in >> c.sText);
         if (bOk && c.sText == "checksum") {
             // expect checksum <16 hex digits>
@@ -521,6 +521,19 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
             return false;
         }
         return Next(m_uPc + 1);
+    case Op::SEEN: {
+        bool bSeen = false;
+        for (const std::string& s : m_seen) {
+            bSeen = bSeen || RoadLabelMatches(c.sText, s);
+        }
+        if (!bSeen) {
+            Fail(c, "no pass since the last seen line had '" + c.sText + "'", sLabel);
+            return false;
+        }
+        m_seen.clear();
+        m_seen.push_back(sLabel);
+        return Next(m_uPc + 1);
+    }
     case Op::IDLE:
         if (m_uCount >= static_cast<std::uint32_t>(c.iA)) {
             return Next(m_uPc + 1);
@@ -645,6 +658,9 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
                  sLabel);
             return;
         }
+    }
+    if (m_seen.empty() || m_seen.back() != sLabel) {
+        m_seen.push_back(sLabel);
     }
     if (IsFinished()) {
         if (++m_uAfterEnd > ROAD_END_GRACE) {

@@ -14,6 +14,8 @@
 //     expect title/menu        fail unless the label is title/menu now
 //     expect checksum 0123456789abcdef   fail unless the state checksum
 //                              (state_label.h) is that value now
+//     seen stage/scene_caption fail unless some pass since the last seen line
+//                              (or the road's start) had a matching label
 //     idle 30                  let 30 passes go by
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
@@ -104,7 +106,7 @@ bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel);
 class RoadScript {
 public:
     enum class Op {
-        WAIT, EXPECT, IDLE, HOLD, PRESS, RELEASE,
+        WAIT, EXPECT, SEEN, IDLE, HOLD, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
         MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW,
         UNTIL, END, LOG, SHOT, QUIT,
@@ -178,6 +180,8 @@ private:
     std::vector<Loop> m_loops;
     std::uint32_t m_uAfterEnd = 0;
     std::uint32_t m_uPassesUsed = 0;  // passes in which a line took the pass
+    // The labels of the passes since the last seen line, each change once.
+    std::vector<std::string> m_seen;
     bool m_bFailed = false;
     std::uint32_t m_uSeed = ROAD_DEFAULT_SEED;
     std::string m_sFailure;

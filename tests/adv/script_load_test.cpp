@@ -286,3 +286,45 @@ TEST(ScriptDemo, TheDemoScenarioParsesWithoutFaults)
     for (CCsvTable& t : tables) t.Release();
     TermMemoryArena();
 }
+
+// The demo story's epilogue in the full syntax: a narration and five spoken
+// lines, each with its voice tag; the traveller's name put into the first;
+// the two answers as branches, so the walk over the messages goes from the
+// question to the answer of key CHOICE/yes and never to the other one.
+TEST(ScriptDemo, TheStoryEpilogueParsesIntoMessagesVoiceTagsAndBranches)
+{
+    ASSERT_TRUE(InitMemoryArena());
+    const std::vector<u8> pack = WriteScriptCsvPack(DemoStoryTables());
+    const ByteView tableImage(pack.data(), pack.size());
+    const ByteView tableSection = CatHeadSectionView(tableImage, SCRIPT_PACK_SECTION);
+    CCsvTable tables[3];
+    for (s32 i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tables[i].Parse(static_cast<const char*>(CatSectionItem(tableSection, i)),
+                                    s32(CatSectionItemSize(tableSection, i))));
+    }
+    const std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_EQ(scripts[1].label, "adv000_2");
+    {
+        CScript script;
+        script.Init();
+        ASSERT_GT(script.GetBuffers().Alloc(SCRIPT_BUFFER_COUNT, SCRIPT_BUFFER_SIZE, nullptr), 0);
+        const std::string& text = scripts[1].text;
+        const s32 e = script.Load(text.data(), s32(text.size()), &tables[0], &tables[1], &tables[2]);
+        ASSERT_GE(e, 0);
+        const ScriptEntry& r = *script.GetEntry(e);
+        EXPECT_EQ(r.iMessageCount, 6);
+        EXPECT_EQ(r.iVoiceTagCount, 5);
+        EXPECT_EQ(r.iBranchCount, 2);
+        s32 nInserts = 0;
+        for (s32 i = 0; i < r.iFragmentCount; ++i) nInserts += r.pFragments[i].iKind == 2 ? 1 : 0;
+        EXPECT_EQ(nInserts, 1);
+        // Message 0 is the narration, 4 and 5 the two answers.
+        EXPECT_EQ(r.pMessages[0].iBracket, 1);
+        EXPECT_EQ(r.pMessages[1].iBracket, 0);
+        EXPECT_NE(script.FindNextMessage(e, 4), 5) << "the other answer is passed over";
+        script.Free();
+    }
+    for (CCsvTable& t : tables) t.Release();
+    TermMemoryArena();
+}

@@ -79,6 +79,34 @@ TEST_F(Viewer, StatesRunFromRequestToShownAndARequestDuringTheLoadRestarts)
     EXPECT_TRUE(ViewerIsIdle());
 }
 
+// The setup menu enters view mode by closing and reopening the viewer and
+// asking to show at once: the character it gave before is the one loaded.
+TEST_F(Viewer, ReopenedAndAskedToShowItLoadsTheCharacterGivenBefore)
+{
+    SetupCharaResources();
+    const s32 aWords[VIEWER_EQUIP_WORDS] = {1};
+    for (const u8 bTransformed : {u8{0}, u8{1}}) {
+        ViewerSetCharacter(3, aWords, 0);
+        ViewerSetCharacter(3, aWords, 1);
+        ViewerClose();
+        ViewerInit();
+        ViewerRequest(bTransformed);
+        for (s32 i = 0; i < 10 && !ViewerIsShown(); ++i) {
+            ViewerStep();
+        }
+        ASSERT_TRUE(ViewerIsShown());
+        CViewerPlayable2* p = GetViewerPlayable();
+        EXPECT_EQ(p->GetNumber(), 3);
+        const u32 uKey = GetCharaKey(3 + 10 * bTransformed);
+        EXPECT_EQ(p->GetShownKey(), uKey) << int(bTransformed);
+        const ViewerCharaRequest& v = p->GetRequest(bTransformed);
+        const CharaRequest r{v.uCharaKey, v.uCostumeKey, v.uWeaponKey, v.uBodyKey, v.iKind};
+        EXPECT_NE(FindCharaSlot(&r), nullptr) << "the character's packs were asked for";
+    }
+    ViewerClose();
+    ReleaseCharaResources();
+}
+
 TEST_F(Viewer, ViewportLeftEdgeFollowsTheIndexAndTheScreenWidth)
 {
     EXPECT_FLOAT_EQ(GetViewerViewportLeft(10, 1280), 400.0f);

@@ -192,6 +192,23 @@ TEST_F(RoadScriptTest, ExpectChecksumComparesTheStatesChecksumAndLogsIt)
     plat::ResetStateLabel();
 }
 
+// A label that came and went between two lines still counts for the next
+// seen line, and only once: the next seen line looks from there on.
+TEST_F(RoadScriptTest, SeenLooksBackOverThePassesSinceTheLastSeenLine)
+{
+    Load("idle 3\nseen stage/scene_caption\nidle 2\nseen stage/scene_caption\ntap k\n");
+    for (const char* psz : {"stage/scene", "stage/scene_caption", "stage/scene"}) {
+        Pass(psz);
+    }
+    Pass("stage/clear");
+    EXPECT_FALSE(m_road.HasFailed()) << m_road.GetFailure();
+    Pass("stage/clear");
+    Pass("stage/clear");
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("line 5"), std::string::npos) << m_road.GetFailure();
+    EXPECT_FALSE(KeyDown(plat::KEY_K));
+}
+
 TEST_F(RoadScriptTest, UntilRepeatsItsLinesUntilTheLabelAndFailsPastItsBudget)
 {
     Load("until stage/fight_end 100\n  tap j 1\nend\npress x\n");

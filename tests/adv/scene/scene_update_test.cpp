@@ -213,6 +213,51 @@ TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
 namespace advscene {
 namespace {
 
+// The demo story's epilogue: the still, the twins on stage together in one
+// depth band, the festival's banner while they talk, and the answer the
+// flag set by the first part of the story picks.
+TEST_F(SceneUpdateTest, DemoEpilogueShowsTheStillTheTwinsAndTheBannerAndTakesTheAnswerOfTheFlag)
+{
+    for (const s32 bMet : {1, 0}) {
+        if (m_bSceneOpen) {
+            m_pScene->Term();
+            m_pScene = std::make_unique<CAdvScript>();
+            m_bSceneOpen = false;
+        }
+        SetFlag("Met", bMet);
+        OpenWith(DemoStoryScripts(), DemoStoryTables(), "adv000_2");
+        CAdvScript& s = *m_pScene;
+        std::vector<std::string> lines;
+        bool bStill = false, bBoth = false, bLiveWithBoth = false;
+        s32 r = 0;
+        for (s32 i = 0; i < 4000 && r == 0; ++i) {
+            const bool bPress = s.bLineOpen != 0 && (i % 2) == 0;
+            r = Frame(bPress ? PAD_DECIDE : 0u);
+            UpdateFade(1.0f);
+            bStill = bStill || s.nCurStill == 1;
+            const bool bTwo = s.aCharSlot[0].bShown != 0 && s.aCharSlot[1].bShown != 0;
+            bBoth = bBoth || bTwo;
+            bLiveWithBoth = bLiveWithBoth || (bTwo && s.bLive != 0);
+            const char* pszText = s.cUi.GetMessageText();
+            if (s.bLineOpen != 0 && pszText != nullptr && (lines.empty() || lines.back() != pszText)) {
+                lines.push_back(pszText);
+            }
+        }
+        EXPECT_EQ(r, ADV_UPDATE_ENDED) << bMet;
+        EXPECT_TRUE(bStill) << "the room's view of the hills, row 1 of the still table";
+        EXPECT_TRUE(bBoth) << "Mia and Lina on stage at once";
+        EXPECT_TRUE(bLiveWithBoth) << "the banner over the two";
+        EXPECT_EQ(s.bLive, 0) << "the banner is taken down before the end";
+        std::vector<std::string> expected = {"One more thing. The quest board is in the town.",
+                                             "Mia! There you are. And this must be our traveller.",
+                                             "My sister Lina. She runs the stall at the festival.",
+                                             "The harvest festival starts tonight. You will come, won't you?"};
+        expected.push_back(bMet != 0 ? "Good. Then we will see you in the square."
+                                     : "Oh. Next time, then. The bells will ring for a week.");
+        EXPECT_EQ(lines, expected) << bMet;
+    }
+}
+
 TEST_F(SceneUpdateTest, AtMostEightCharacterRecordsAndRequestsForOthersAreDropped)
 {
     Open({"{C6:1000}"});
