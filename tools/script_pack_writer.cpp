@@ -409,6 +409,9 @@ std::vector<f32> DemoStoryVoiceSeconds()
     for (const DemoLine& l : kStagingLines) {
         if (l.pszCue[0] != 0) seconds.push_back(SpokenSeconds(l.pszText));
     }
+    // In the order of DemoStoryVoiceCues: one length for every cue.
+    for (const DemoLine& l : kEpilogueLines) seconds.push_back(SpokenSeconds(l.pszText));
+    for (const DemoLine& l : kNewsLines) seconds.push_back(SpokenSeconds(l.pszText));
     seconds.push_back(kGaspSeconds);
     return seconds;
 }

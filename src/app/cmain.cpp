@@ -113,6 +113,9 @@ int StartProgram(plat::InstanceHandle hInstance)
     SetFnameFolders(GetDataPath(), GetDlcPath());
     SetSaveFolder(GetDataPath());  // the system file is read right after this
     NoteStep("SetDataFolders");
+    // What this start finds decides what the player is told: nothing is
+    // left of an earlier run in the same process.
+    ClearSetAsideSystemFile();
     const bool bSaved = LoadSystemSave();
     NoteStep(bSaved ? "SystemSaveLoaded" : "SystemSaveAbsent");
     ChooseDisplaySize(bSaved);

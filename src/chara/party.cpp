@@ -518,6 +518,8 @@ void ResetPartyForRetry(const Vector4& pos, const Vector4& rot)
                 p->Revive();
                 p->ClearFormRequests();
                 p->SetStand();
+                // The stage starts again, and so do its totals.
+                p->ClearTallies();
             }
         }
         if (s.m_nForm != 0 && s.m_apForm[0] != nullptr) {

@@ -170,9 +170,8 @@ s32 CreateThreadObject(s32 iType, ThreadFunc pfnFunc, void* pArg, u32 uStackSize
         pThread = new CThread_User;
     }
     s_ThreadTable.apThread[iSlot] = pThread;
-    if (const plat::GameClock* pGame = plat::GetGameClock()) {
-        s_auMadeInPass[iSlot] = pGame->GetPass();
-    }
+    const plat::GameClock* pGame = plat::GetGameClock();
+    s_auMadeInPass[iSlot] = pGame != nullptr ? pGame->GetPass() : 0;
     if (pThread->Start(pfnFunc, pArg, uStackSize) != 0) {
         s_ThreadTable.apThread[iSlot] = nullptr;
         delete pThread;
@@ -207,7 +206,9 @@ s32 PollEndedJob(s32 iSlot, const std::atomic<bool>& bEnded)
     // the same thing on every run.
     if (const plat::GameClock* pGame = plat::GetGameClock();
         pGame != nullptr && IsTableSlot(iSlot) && s_ThreadTable.apThread[iSlot] != nullptr) {
-        return pGame->GetPass() > s_auMadeInPass[iSlot] ? PollThread(iSlot, WAIT_INFINITE) : 0;
+        // Any other pass: a later one, or the clock started again since (a
+        // thread made before it was reset is an earlier run's).
+        return pGame->GetPass() != s_auMadeInPass[iSlot] ? PollThread(iSlot, WAIT_INFINITE) : 0;
     }
     if (!bEnded.load(std::memory_order_acquire) && IsTableSlot(iSlot) && s_ThreadTable.apThread[iSlot] != nullptr) {
         return 0;

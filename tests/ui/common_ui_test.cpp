@@ -257,7 +257,8 @@ TEST_F(CommonUi, SharedWidgetsHeadingHelpBarAndListHighlights)
         list.SetRowHighlight(r, true);
         EXPECT_EQ(pList->GetSkinMatrices()[iNode].row[1].y, 1.0f) << r;
     }
-    EXPECT_NEAR(list.GetScrollAnchor().x, 400.0f, 1e-3f);
+    // The demo layout puts the scroll bar at x 42, left of the rows.
+    EXPECT_NEAR(list.GetScrollAnchor().x, 42.0f, 1e-3f);
 }
 
 TEST_F(CommonUi, NoticeWindowIsInvisibleForTwoDrawsAndAnswersFromKeys)

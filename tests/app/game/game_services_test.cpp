@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -317,6 +318,8 @@ TEST_P(RegistryFolderTest, BaseListsJoinTheDataPathOfTheSettings)
     const std::string sData = std::string(c.pszData) == "." ? "." : At(c.pszData);
     if (c.pszSettings) {
         WriteText("ApplicationConfig.ini", std::string("[database]\npath=") + sData + "\n");
+        // The folder the settings name must be there: a missing one stops the start.
+        std::filesystem::create_directories(sData);
     }
     ASSERT_TRUE(Start());
     EXPECT_STREQ(GetFnameDataFolder(), sData.c_str());

@@ -233,7 +233,11 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
                                                  "The afternoon goes by in talk.",
                                                  "Evening already. Do you hear the bells?",
                                                  "Thunder! A storm is coming in from the hills.", "Until next time.",
-                                                 "One more thing. The quest board is in the town."}));
+                                                 "One more thing. The quest board is in the town.",
+                                                 "Mia! There you are. And this must be our traveller.",
+                                                 "My sister Lina. She runs the stall at the festival.",
+                                                 "The harvest festival starts tonight. You will come, won't you?",
+                                                 "Good. Then we will see you in the square."}));
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(w.iResult, 5);
     // After the scene the story goes on to the world map.
