@@ -113,6 +113,12 @@ int StartProgram(plat::InstanceHandle hInstance)
     SetFnameFolders(GetDataPath(), GetDlcPath());
     SetSaveFolder(GetDataPath());  // the system file is read right after this
     NoteStep("SetDataFolders");
+    // Without the file list nothing of the game can be found: stop before
+    // the system file is read or written.
+    if (!CheckFnameFolder()) {
+        NoteStep("FileListMissing");
+        return 1;
+    }
     const bool bSaved = LoadSystemSave();
     NoteStep(bSaved ? "SystemSaveLoaded" : "SystemSaveAbsent");
     ChooseDisplaySize(bSaved);

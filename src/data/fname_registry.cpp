@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "data/data_fault.h"
 #include "data/loader.h"
@@ -193,6 +194,21 @@ void SetFnameFolders(const char* pszDataFolder, const char* pszDlcFolder)
 const char* GetFnameDataFolder()
 {
     return s_szDataFolder;
+}
+
+bool CheckFnameFolder()
+{
+    const std::string folder = std::string(s_szDataFolder) + "/Fnames/";
+    std::vector<plat::FolderEntry> entries;
+    if (plat::ListFolder(folder.c_str(), &entries)) {
+        for (const plat::FolderEntry& e : entries) {
+            if (!e.bDirectory) {
+                return true;
+            }
+        }
+    }
+    ReportDataFault(folder.c_str(), DATA_FAULT_MISSING);
+    return false;
 }
 
 const char* GetFnameDlcFolder()

@@ -13,6 +13,7 @@
 
 #include "app/composition_root.h"
 #include "app/cmain.h"
+#include "data/data_fault.h"
 #include "system/files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/headless/device_headless.h"
@@ -25,6 +26,7 @@
 #include "system/pause_state.h"
 #include "system/ctask.h"
 #include "system/program_hooks.h"
+#include "tools/fname_list_writer.h"
 
 namespace progtest {
 
@@ -195,7 +197,14 @@ protected:
         ASSERT_NE(::getcwd(szCwd, sizeof(szCwd)), nullptr);
         m_sOldCwd = szCwd;
         ASSERT_EQ(::chdir(m_sRoot.c_str()), 0);
+        // Start-up stops without a file list; this one names nothing the
+        // program reads.
+        CFnameListWriter list;
+        list.Group("PROGRAM_TEST").Entry({"STUB"}, "none.bin");
+        const std::vector<u8> image = list.Build();
+        WriteBytes("Fnames/program_test.fnm", std::vector<unsigned char>(image.begin(), image.end()));
         progtest::Log().clear();
+        ResetDataFaults();
         progtest::TestSceneHooks::RootFrames() = 0;
         GetSystemErrorMessageBox().Clear();
         plat::ResetHeadlessConfig();
@@ -246,6 +255,7 @@ protected:
         plat::ResetHeadlessConfig();
         SetExclusiveFullScreen(false);  // a display change to full screen leaves it on
         EXPECT_EQ(::chdir(m_sOldCwd.c_str()), 0);
+        ResetDataFaults();
         TempFolderTest::TearDown();
     }
 
