@@ -197,12 +197,7 @@ protected:
         ASSERT_NE(::getcwd(szCwd, sizeof(szCwd)), nullptr);
         m_sOldCwd = szCwd;
         ASSERT_EQ(::chdir(m_sRoot.c_str()), 0);
-        // Start-up stops without a file list; this one names nothing the
-        // program reads.
-        CFnameListWriter list;
-        list.Group("PROGRAM_TEST").Entry({"STUB"}, "none.bin");
-        const std::vector<u8> image = list.Build();
-        WriteBytes("Fnames/program_test.fnm", std::vector<unsigned char>(image.begin(), image.end()));
+        WriteFileList(".");
         progtest::Log().clear();
         ResetDataFaults();
         progtest::TestSceneHooks::RootFrames() = 0;
@@ -218,6 +213,16 @@ protected:
         plat::SetClock(&m_clock);
         Compose();
         SetStepObserver(&progtest::ObserveStep);
+    }
+
+    // Start-up stops without a file list in the data folder; this one (in
+    // sFolder below the test folder) names nothing the program reads.
+    void WriteFileList(const std::string& sFolder) const
+    {
+        CFnameListWriter list;
+        list.Group("PROGRAM_TEST").Entry({"STUB"}, "none.bin");
+        const std::vector<u8> image = list.Build();
+        WriteBytes(sFolder + "/Fnames/program_test.fnm", std::vector<unsigned char>(image.begin(), image.end()));
     }
 
     // The pause state is global: every test starts unpaused, with no

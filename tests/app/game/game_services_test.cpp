@@ -318,6 +318,7 @@ TEST_P(RegistryFolderTest, BaseListsJoinTheDataPathOfTheSettings)
     if (c.pszSettings) {
         WriteText("ApplicationConfig.ini", std::string("[database]\npath=") + sData + "\n");
     }
+    WriteFileList(c.pszData);  // start-up needs the folder and its file list
     ASSERT_TRUE(Start());
     EXPECT_STREQ(GetFnameDataFolder(), sData.c_str());
     EXPECT_STREQ(GetFnameDlcFolder(), (sData + "/dlc/").c_str());
