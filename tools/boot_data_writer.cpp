@@ -610,6 +610,10 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("SYSTEM_FILE_HELD",
                              "The system file could not be read and could not be moved aside.\n"
                              "The settings start from their defaults and are not saved this time."));
+    // A stage whose archive or field is missing or damaged.
+    help.push_back(TextEntry("STAGE_LOAD_FAILED",
+                             "This stage cannot be played: its data is missing or damaged.\n"
+                             "Copy the game data into the data folder again."));
     // The story scene's backlog: its help bar; the speaker's name between
     // brackets.
     help.push_back(TextEntry("BACKLOG_TOP_HELP", "Backlog"));

@@ -5,6 +5,7 @@
 
 #include "data/ccsvtable.h"
 #include "data/config_data.h"
+#include "data/data_fault.h"
 #include "data/fname_registry.h"
 #include "data/game_text.h"
 #include "data/loader.h"
@@ -212,6 +213,9 @@ bool CAdvScript::RequestScenario(s32 nKindNo)
 {
     const char* pszKind = GetAdvScenarioKindName(nKindNo);
     const FnameEntry* pScript = pszKind != nullptr ? FindFilePath("SCENARIO", "SCRIPT", pszKind) : nullptr;
+    if (pScript == nullptr && pszKind != nullptr) {
+        ReportUnlistedData("SCENARIO", "SCRIPT", pszKind);
+    }
     if (pScript == nullptr ||
         !QueueCatLoad(pScript, cAssets.GetAssetInfo(ADV_SCRIPT_PACK), GetGameMem()->GetPool(ADV_SCRIPT_POOL))) {
         return false;
@@ -277,6 +281,15 @@ void CAdvScript::SetupScenario()
     }
     m_LabelList = ScriptLabelList{ppScriptData, pnScriptSize, nScriptFiles, ppScriptName};
     SetLabelList(nScriptFiles > 0 ? &m_LabelList : nullptr, nKind);
+    if (GetLabelCount() <= 0) {
+        // The scene ends at once; an archive that did not load was named by
+        // the loader, one that loaded without a label is named here.
+        const char* pszKind = GetAdvScenarioKindName(nKind);
+        const FnameEntry* pScript = pszKind != nullptr ? FindFilePath("SCENARIO", "SCRIPT", pszKind) : nullptr;
+        if (pScript != nullptr) {
+            ReportDataFault(pScript->szPath, DATA_FAULT_DAMAGED);
+        }
+    }
     // SetLabelList binds the tables' slots afresh only through apTable.
     for (s32 i = 0; i < nTables && i < SCRIPT_TABLES; ++i) apTable[i] = &pTables[i];
 

@@ -113,6 +113,12 @@ int StartProgram(plat::InstanceHandle hInstance)
     SetFnameFolders(GetDataPath(), GetDlcPath());
     SetSaveFolder(GetDataPath());  // the system file is read right after this
     NoteStep("SetDataFolders");
+    // Without the file list nothing of the game can be found: stop before
+    // the system file is read or written.
+    if (!CheckFnameFolder()) {
+        NoteStep("FileListMissing");
+        return 1;
+    }
     // What this start finds decides what the player is told: nothing is
     // left of an earlier run in the same process.
     ClearSetAsideSystemFile();

@@ -105,6 +105,10 @@ const char* StageScreen()
 {
     const CActStage& rStage = GetActStage();
     const ActUiCtrl::CResult& rResult = ActUiCtrl::GetResult();
+    // A stage whose data could not load: its notice, never a mode of play.
+    if (rStage.m_nChildState == STAGE_STEP_LOAD_FAILED) {
+        return MsgBoxGetState() == MSGBOX_INPUT ? "load_failed" : "load_failed_busy";
+    }
     switch (rStage.m_nMode.load()) {
     case STAGE_MODE_INTRO: return "intro";
     case STAGE_MODE_PLAY:

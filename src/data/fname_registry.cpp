@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "data/data_fault.h"
 #include "data/loader.h"
 #include "platform/file_system.h"
 #include "system/block_allocator.h"
@@ -194,6 +196,21 @@ const char* GetFnameDataFolder()
     return s_szDataFolder;
 }
 
+bool CheckFnameFolder()
+{
+    const std::string folder = std::string(s_szDataFolder) + "/Fnames/";
+    std::vector<plat::FolderEntry> entries;
+    if (plat::ListFolder(folder.c_str(), &entries)) {
+        for (const plat::FolderEntry& e : entries) {
+            if (!e.bDirectory) {
+                return true;
+            }
+        }
+    }
+    ReportDataFault(folder.c_str(), DATA_FAULT_MISSING);
+    return false;
+}
+
 const char* GetFnameDlcFolder()
 {
     return s_szDlcFolder;
@@ -329,6 +346,7 @@ int FnameLoadTask(CTask* pTask)
         pTask->SetKillFunc(FnameLoadTaskEnd);
         const std::string folder = std::string(s_szDataFolder) + "/Fnames/";
         if (!SetScanFolder(folder.c_str()) || GetFnameReadBuffer() == nullptr) {
+            ReportDataFault(folder.c_str(), DATA_FAULT_MISSING);
             pTask->SetParentResult(1);  // nothing can be read
             pTask->Kill();
             return 0;
@@ -348,7 +366,9 @@ int FnameLoadTask(CTask* pTask)
         if (pTask->GetStep() == FNAME_STEP_WAIT_FILE) {
             ++pState->iCounter;
             const s32 iSize = pState->iSize > 0 && pState->iSize <= FNAME_READ_BUFFER_SIZE ? pState->iSize : 0;
-            ParseFnameList(ByteView(pBuffer, static_cast<size_t>(iSize)), nullptr);
+            if (ParseFnameList(ByteView(pBuffer, static_cast<size_t>(iSize)), nullptr) <= 0) {
+                ReportDataFault(GetScanEntry(pState->iCounter - 1), DATA_FAULT_DAMAGED);
+            }
         }
         // The next file is asked for in the same frame.
         pTask->SetStep(FNAME_STEP_NEXT_FILE);
@@ -362,6 +382,9 @@ int FnameLoadTask(CTask* pTask)
                 pTask->SetStep(FNAME_STEP_WAIT_FILE);
             }
             return 0;
+        }
+        if (GetScanCount() <= 0) {
+            ReportDataFault((std::string(s_szDataFolder) + "/Fnames/").c_str(), DATA_FAULT_MISSING);
         }
         pTask->SetParentResult(1);
         pTask->Kill();

@@ -76,6 +76,10 @@ struct FnameGroup {
 void SetFnameFolders(const char* pszDataFolder, const char* pszDlcFolder);
 const char* GetFnameDataFolder();
 const char* GetFnameDlcFolder();
+// Whether <data folder>/Fnames/ holds a file to read. Without one no file of
+// the game can be found: the line naming the folder is said (data_fault.h)
+// and false returned, so that start-up stops before anything is written.
+bool CheckFnameFolder();
 
 // Creates the registry heap and empties the groups and the entry table
 // (a registry already set up is ended first). False when the heap's buffer

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "data/data_fault.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "system/async_file.h"
@@ -146,7 +147,12 @@ int RawLoadProc(LoadRequest* pRequest, bool bPool)
         if (iResult == 0) {
             return 0;
         }
-        if (iResult < 0 || !TakeRawRoom(pRequest, bPool)) {
+        if (iResult < 0) {
+            ReportDataFault(pszPath, DATA_FAULT_MISSING);
+            return FailRaw(pRequest, bPool);
+        }
+        if (!TakeRawRoom(pRequest, bPool)) {
+            ReportDataFault(pszPath, DATA_FAULT_TOO_LARGE);
             return FailRaw(pRequest, bPool);
         }
         pRequest->iStep = RAW_STEP_READ;
@@ -157,6 +163,7 @@ int RawLoadProc(LoadRequest* pRequest, bool bPool)
             return 0;
         }
         if (iResult < 0) {
+            ReportDataFault(pszPath, DATA_FAULT_MISSING);
             return FailRaw(pRequest, bPool);
         }
         s_scratch.pBuffer = nullptr;
@@ -236,6 +243,7 @@ int CatLoadProc(LoadRequest* pRequest)
             return 0;
         }
         if (iResult < 0) {
+            ReportDataFault(pszPath, DATA_FAULT_MISSING);
             return FailCat(pRequest, nullptr);
         }
         FreeHead();
@@ -257,6 +265,7 @@ int CatLoadProc(LoadRequest* pRequest)
         size_t uLength = 0;
         if (iResult < 0 || !CatHeadLength(ByteView(s_scratch.pHead, kCatHeadFixed), s_scratch.uFileSize, &uLength) ||
             uLength > static_cast<size_t>(INT32_MAX)) {
+            ReportDataFault(pszPath, iResult < 0 ? DATA_FAULT_MISSING : DATA_FAULT_DAMAGED);
             return FailCat(pRequest, nullptr);
         }
         FreeHead();
@@ -274,12 +283,14 @@ int CatLoadProc(LoadRequest* pRequest)
             return 0;
         }
         if (iResult < 0) {
+            ReportDataFault(pszPath, DATA_FAULT_MISSING);
             return FailCat(pRequest, nullptr);
         }
         const bool bHead = CCatAsset::SetCatHeadData(pszPath, pPack, pPool, ByteView(s_scratch.pHead, s_scratch.uReadLength),
                                                      s_scratch.uFileSize);
         FreeHead();
         if (!bHead) {
+            ReportDataFault(pszPath, DATA_FAULT_DAMAGED);
             return FailCat(pRequest, nullptr);  // the pack is left empty
         }
         s_scratch.iSection = HeldSectionFrom(pPack, 0);
@@ -299,6 +310,7 @@ int CatLoadProc(LoadRequest* pRequest)
             s_scratch.pBuffer = GameMemAllocForSection(pPool, i, static_cast<s32>(s_scratch.uReadLength),
                                                        "CatLoadProc LOAD_STATUS_ALLOC_DATA");
             if (s_scratch.pBuffer == nullptr) {
+                ReportDataFault(pszPath, DATA_FAULT_TOO_LARGE);
                 return FailCat(pRequest, pPack);  // the pool has no room
             }
         }
@@ -313,6 +325,7 @@ int CatLoadProc(LoadRequest* pRequest)
                 return 0;
             }
             if (iResult < 0) {
+                ReportDataFault(pszPath, DATA_FAULT_MISSING);
                 pPack->apSection[i] = static_cast<u8*>(s_scratch.pBuffer);  // given back with the pack
                 return FailCat(pRequest, pPack);
             }
@@ -324,6 +337,7 @@ int CatLoadProc(LoadRequest* pRequest)
                 if (pPack->uArchiveKey != 0 && pPack->apSection[i] == nullptr) {
                     pPack->apSection[i] = static_cast<u8*>(s_scratch.pBuffer);
                 }
+                ReportDataFault(pszPath, DATA_FAULT_DAMAGED);
                 return FailCat(pRequest, pPack);
             }
         }

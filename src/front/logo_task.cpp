@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "data/data_fault.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "graphics/ctexture.h"
@@ -187,6 +188,9 @@ int LogoTask(CTask* pTask)
         CGameMem* pMem = GetGameMem();
         pMem->CreatePool(kLogoPool);
         CatAssetInfo* pPack = s_logoPack.GetAssetInfo(kLogoPackName);
+        if (pEntry == nullptr) {
+            ReportUnlistedData(kLogoGroup, "TABLE");  // the scene goes on to the title without its logos
+        }
         if (pEntry == nullptr || pPack == nullptr ||
             !RequestCatLoad(pTask, pEntry, pPack, pMem->GetPool(kLogoPool))) {
             pTask->SetStep(9);
@@ -208,6 +212,12 @@ int LogoTask(CTask* pTask)
             pData = CatFindData(pPack, "STEP", 0, &iSize);
         }
         if (LogoReadSteps(pData, iSize) == 0) {
+            // A pack that did not load was named by the loader; one that
+            // loaded without its steps is named here.
+            if (pPack != nullptr && CatIsLoaded(pPack)) {
+                const FnameEntry* pEntry = FindFilePath(kLogoGroup, "TABLE");
+                ReportDataFault(pEntry != nullptr ? pEntry->szPath : nullptr, DATA_FAULT_DAMAGED);
+            }
             pTask->SetStep(9);
             break;
         }

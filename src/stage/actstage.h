@@ -39,6 +39,7 @@ enum : s32 {
     STAGE_STEP_RESET = 5,
     STAGE_STEP_FINISH = 6,
     STAGE_STEP_WAIT = 7,
+    STAGE_STEP_LOAD_FAILED = 8,  // the stage or field archive is missing or damaged: notice, then back
 };
 
 // g_nStageResult.

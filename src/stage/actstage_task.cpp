@@ -351,6 +351,44 @@ void ActStageSetup()
     s.m_uCapture = 0;
 }
 
+namespace {
+
+// A stage without its archive or its field has no enemy and no ground: it
+// is never played. The loading screen closes, the player is told, and the
+// stage ends as a retired one, which takes every flow back to its map.
+void FailStageLoad()
+{
+    CActStage& s = GetActStage();
+    CActStageWorld& w = StageWorld();
+    w.Do(STAGE_DO_FAST_LOAD, 0);
+    s_task.bPreloadOpened = 0;
+    w.Do(STAGE_DO_LOADING_CLOSE);
+    s.m_anModeCounter[0] = 0;
+    s.m_nChildState = STAGE_STEP_LOAD_FAILED;
+    NoteStep("stage data missing");
+}
+
+// The steps of a stage that could not load: the loading screen closed, the
+// notice shown and closed. True when the stage may end.
+bool ActStageLoadFailedStep()
+{
+    CActStageWorld& w = StageWorld();
+    u32& step = GetActStage().m_anModeCounter[0];
+    switch (step) {
+    case 0:
+        if (w.Ask(STAGE_ASK_LOADING_CLOSED) == 0) {
+            return false;
+        }
+        w.Do(STAGE_DO_LOAD_FAULT_NOTICE);
+        step = 1;
+        return false;
+    default:
+        return w.Ask(STAGE_ASK_NOTICE_OPEN) == 0;
+    }
+}
+
+}  // namespace
+
 bool ActStageLoadStep()
 {
     CActStageWorld& w = StageWorld();
@@ -379,6 +417,10 @@ bool ActStageLoadStep()
         }
         w.Do(STAGE_DO_ENEMY_RESERVE);
         w.Do(STAGE_DO_STAGE_FILE_PARSE);
+        if (w.Ask(STAGE_ASK_STAGE_FILE_FAULT) != 0) {
+            FailStageLoad();
+            return false;
+        }
         [[fallthrough]];
     case 3:
         NoteLoadStep(3);
@@ -418,6 +460,10 @@ bool ActStageLoadStep()
     case 9:
         NoteLoadStep(9);
         if (!Loaded()) {
+            return false;
+        }
+        if (w.Ask(STAGE_ASK_FIELD_FAULT) != 0) {
+            FailStageLoad();
             return false;
         }
         [[fallthrough]];
@@ -541,6 +587,12 @@ int ActStageMainTask(CTask* pTask)
             w.Do(STAGE_DO_UI_RESET_STAGE);
             s.m_nChildState = STAGE_STEP_PLAY;
             SetStageMode(STAGE_MODE_INTRO);
+        }
+        break;
+    case STAGE_STEP_LOAD_FAILED:
+        if (ActStageLoadFailedStep()) {
+            g_nStageResult = STAGE_RESULT_RETIRE;
+            s.m_nChildState = STAGE_STEP_FINISH;
         }
         break;
     case STAGE_STEP_PLAY:

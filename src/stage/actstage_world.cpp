@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "actor/ccastctrl.h"
 #include "actor/ceffect3d.h"
@@ -27,6 +28,9 @@
 #include "data/boot_groups.h"
 #include "data/chara_resource.h"
 #include "data/chara_status.h"
+#include "data/data_fault.h"
+#include "data/fname_registry.h"
+#include "data/game_text.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/item_tables.h"
@@ -56,6 +60,7 @@
 #include "system/root_task.h"
 #include "system/seq_table.h"
 #include "ui/loading_screen.h"
+#include "ui/msgbox.h"
 #include "ui/tutorial.h"
 
 namespace {
@@ -118,9 +123,33 @@ CCast* LeaderCast(CCharacter* pChara) { return pChara; }
 CActStage& St() { return GetActStage(); }
 
 // The field archive of the stage file's field key, its variant as "%02d".
+// Whether the last parse of the stage archive gave a header.
+bool s_bStageFileRead = false;
+
+// The registry entry of the stage archive a stage of kind iKind loads.
+const FnameEntry* StageFileEntry(s32 iKind)
+{
+    return iKind == STAGE_GAME_VS ? FindFilePath(STAGE_GROUP_NAME, STAGE_VS_TAG)
+                                  : FindFilePath(STAGE_GROUP_NAME, nullptr, nullptr, nullptr, GetCurQuest());
+}
+
 void RequestFieldArchive()
 {
-    St().m_cFieldCtrl.LoadByKey(GetStageFieldKey(), static_cast<s32>(GetStageFieldVariant()));
+    const u32 uKey = GetStageFieldKey();
+    const s32 iVariant = static_cast<s32>(GetStageFieldVariant());
+    if (!St().m_cFieldCtrl.LoadByKey(uKey, iVariant)) {
+        char szKey[16];
+        char szVariant[16];
+        std::snprintf(szKey, sizeof(szKey), "%08x", uKey);
+        std::snprintf(szVariant, sizeof(szVariant), "%02d", iVariant);
+        ReportUnlistedData("FIELD", szKey, szVariant);
+    }
+}
+
+bool FieldArchiveLoaded()
+{
+    const CatAssetInfo* pPack = St().m_cFieldCtrl.GetFieldPack();
+    return pPack != nullptr && CatIsLoaded(pPack);
 }
 
 void CameraMatrices(Matrix44* pView, Matrix44* pProj)
@@ -675,6 +704,12 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
             st.m_bScenePackReady = 1;
         }
         // A missing entry queues nothing: the parse then finds no data.
+        s_bStageFileRead = false;
+        if (StageFileEntry(a) == nullptr) {
+            char szQuest[16];
+            std::snprintf(szQuest, sizeof(szQuest), "%d", static_cast<int>(GetCurQuest()));
+            ReportUnlistedData(STAGE_GROUP_NAME, a == STAGE_GAME_VS ? STAGE_VS_TAG : szQuest);
+        }
         if (a == STAGE_GAME_VS) {
             st.m_cScenePack.RequestVsStageArchive();
         } else {
@@ -683,10 +718,21 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     }
     case STAGE_DO_STAGE_FILE_PARSE:
-        if (GetActStage().m_bScenePackReady != 0) {
-            GetActStage().m_cScenePack.ReadStageHeader();
+        s_bStageFileRead = GetActStage().m_bScenePackReady != 0 && GetActStage().m_cScenePack.ReadStageHeader();
+        if (!s_bStageFileRead) {
+            // An archive the loader could not read is named already.
+            const FnameEntry* pEntry = StageFileEntry(GetStageGameKind());
+            ReportDataFault(pEntry != nullptr ? pEntry->szPath : nullptr, DATA_FAULT_DAMAGED);
         }
         break;
+    case STAGE_DO_LOAD_FAULT_NOTICE: {
+        const char* pszText = GetHelpText("STAGE_LOAD_FAILED", 0);
+        MsgBoxSetText(pszText != nullptr && pszText[0] != '\0'
+                          ? pszText
+                          : "This stage cannot be played: its data is missing or damaged.");
+        MsgBoxOpen(MSGBOX_NOTICE);
+        break;
+    }
     case STAGE_DO_STAGE_FILE_RELEASE:
         if (GetActStage().m_bScenePackReady != 0) {
             GetActStage().m_cScenePack.Release();
@@ -1197,6 +1243,12 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         return static_cast<s32>(GetPadTrigger());
     case STAGE_ASK_LOAD_FINISHED:
         return IsLoadFinished() ? 1 : 0;
+    case STAGE_ASK_STAGE_FILE_FAULT:
+        return s_bStageFileRead ? 0 : 1;
+    case STAGE_ASK_FIELD_FAULT:
+        return FieldArchiveLoaded() ? 0 : 1;
+    case STAGE_ASK_NOTICE_OPEN:
+        return MsgBoxIsClosed() ? 0 : 1;
     case STAGE_ASK_LOADING_CLOSED:
         return GetLoadingScreen().IsClosed() ? 1 : 0;
     case STAGE_ASK_GLOBAL_FADE_IDLE:

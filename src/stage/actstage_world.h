@@ -237,6 +237,7 @@ enum StageDo : s32 {
     STAGE_DO_STAGE_FILE_REQUEST,
     STAGE_DO_STAGE_FILE_PARSE,
     STAGE_DO_STAGE_FILE_RELEASE,
+    STAGE_DO_LOAD_FAULT_NOTICE,      // the notice that the stage cannot be played
     STAGE_DO_PARTY_RESOURCES,        // voice banks and character packs
     STAGE_DO_CHARA_RESOURCES_BIND,
     STAGE_DO_CHARA_RESOURCES_RELEASE,
@@ -305,6 +306,9 @@ enum StageAsk : s32 {
     STAGE_ASK_TOWER_LAST_QUEST,      // floor 49's quest
     STAGE_ASK_IRREGULAR_UNSEEN,      // an irregular quest whose story scene is unseen
     STAGE_ASK_ACCESSORY_DONE,        // the accessory condition of achievement 23
+    STAGE_ASK_STAGE_FILE_FAULT,      // after the parse: the stage archive gave no header
+    STAGE_ASK_FIELD_FAULT,           // after the field load: the field archive is not loaded
+    STAGE_ASK_NOTICE_OPEN,           // the message box is on screen
     STAGE_ASK_COUNT
 };
 

@@ -13,6 +13,7 @@
 
 #include "app/composition_root.h"
 #include "app/cmain.h"
+#include "data/data_fault.h"
 #include "system/files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/headless/device_headless.h"
@@ -25,6 +26,7 @@
 #include "system/pause_state.h"
 #include "system/ctask.h"
 #include "system/program_hooks.h"
+#include "tools/fname_list_writer.h"
 
 namespace progtest {
 
@@ -195,7 +197,9 @@ protected:
         ASSERT_NE(::getcwd(szCwd, sizeof(szCwd)), nullptr);
         m_sOldCwd = szCwd;
         ASSERT_EQ(::chdir(m_sRoot.c_str()), 0);
+        WriteFileList(".");
         progtest::Log().clear();
+        ResetDataFaults();
         progtest::TestSceneHooks::RootFrames() = 0;
         GetSystemErrorMessageBox().Clear();
         plat::ResetHeadlessConfig();
@@ -209,6 +213,16 @@ protected:
         plat::SetClock(&m_clock);
         Compose();
         SetStepObserver(&progtest::ObserveStep);
+    }
+
+    // Start-up stops without a file list in the data folder; this one (in
+    // sFolder below the test folder) names nothing the program reads.
+    void WriteFileList(const std::string& sFolder) const
+    {
+        CFnameListWriter list;
+        list.Group("PROGRAM_TEST").Entry({"STUB"}, "none.bin");
+        const std::vector<u8> image = list.Build();
+        WriteBytes(sFolder + "/Fnames/program_test.fnm", std::vector<unsigned char>(image.begin(), image.end()));
     }
 
     // The pause state is global: every test starts unpaused, with no
@@ -246,6 +260,7 @@ protected:
         plat::ResetHeadlessConfig();
         SetExclusiveFullScreen(false);  // a display change to full screen leaves it on
         EXPECT_EQ(::chdir(m_sOldCwd.c_str()), 0);
+        ResetDataFaults();
         TempFolderTest::TearDown();
     }
 

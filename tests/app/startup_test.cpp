@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 
 #include "platform/timer_period.h"
@@ -217,6 +218,38 @@ TEST_F(ProgramTest, WindowThatCannotBeMadeEndsStartUpWithOne)
     m_windows.FailNextWindowCreation();
     EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT), 1);
     EXPECT_EQ(Log().back(), "CreateMainWindowFailed");
+}
+
+// Without a list file in Fnames/ no file of the game can be found: start-up
+// stops with exit code 1 and one line naming the folder, before the system
+// file is read and before any window; a system file already there is kept.
+TEST_F(ProgramTest, DataFolderWithoutAFileListEndsStartUpWithOne)
+{
+    const std::vector<unsigned char> earlier = {'z', 'a', 'v', 'd', 1, 2, 3, 0, 255};
+    WriteBytes("zavd_sys.dat", earlier);
+    const std::string kLine =
+        "data: ./Fnames/ is missing or cannot be read; copy the game data into the data folder again\n";
+    for (const bool bSubFolderOnly : {false, true}) {
+        SCOPED_TRACE(bSubFolderOnly ? "only a sub-folder in Fnames/" : "no Fnames/");
+        std::filesystem::remove_all(At("Fnames"));
+        if (bSubFolderOnly) {
+            std::filesystem::create_directories(At("Fnames/inner"));
+            WriteBytes("Fnames/inner/list.fnm", {1, 2, 3});
+        }
+        ResetDataFaults();
+        Log().clear();
+        m_windows.ScheduleMessage(5, plat::MSG_CLOSE);  // ends a run that went on
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WinMain(plat::GetProcessInstance(), nullptr, "", plat::SHOW_DEFAULT), 1);
+        const std::string sErr = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sErr.find(kLine), std::string::npos) << sErr;
+        EXPECT_EQ(sErr.find("data:"), sErr.rfind("data:")) << "one line: " << sErr;
+        EXPECT_EQ(Log().back(), "FileListMissing");
+        EXPECT_TRUE(progtest::LogWith("save:").empty()) << "the system file is not read";
+        EXPECT_TRUE(progtest::LogWith("CreateMainWindow").empty());
+        EXPECT_EQ(ReadBytes("zavd_sys.dat"), earlier);
+        EXPECT_EQ(GetDevice(), nullptr);
+    }
 }
 
 TEST_F(ProgramTest, DeviceThatCannotBeMadeEndsStartUpBeforeAnyService)

@@ -6,7 +6,11 @@
 #     earlier slot save untouched, a fresh system file written;
 #   - "path=" in ApplicationConfig.ini: the data folder is the current one;
 #   - a data folder that does not exist: exit code 1 and a line naming it;
-#   - a pipe in place of ApplicationConfig.ini: no hang, the default folder.
+#   - a pipe in place of ApplicationConfig.ini: no hang, the default folder;
+#   - no file list (Fnames/): exit code 1, a line naming it, earlier saves
+#     untouched;
+#   - no logo archive: the title all the same, a line naming it, earlier
+#     saves untouched.
 #   tests/program/fault_runs.sh GAME DATABUILD FOLDER
 set -uo pipefail
 GAME=$(realpath "$1")
@@ -91,6 +95,47 @@ if dir=$(fresh pipe_settings); then
   [ -s "$dir/zavd_sys.dat" ] || fail "pipe for the settings: no system file"
 else
   fail "pipe for the settings: no demo folder"
+fi
+
+# Earlier saves in $1, copied aside; saves_kept $1 checks them byte for byte.
+earlier_saves() {
+  head -c 30000 /dev/urandom >"$1/zavd_sys.dat"
+  head -c 50000 /dev/urandom >"$1/zavd_00.dat"
+  cp "$1/zavd_sys.dat" "$1/sys.bin"
+  cp "$1/zavd_00.dat" "$1/slot.bin"
+}
+saves_kept() {
+  cmp -s "$1/sys.bin" "$1/zavd_sys.dat" && cmp -s "$1/slot.bin" "$1/zavd_00.dat"
+}
+
+# No file list: nothing of the game can be found.
+if dir=$(fresh missing_fnames); then
+  earlier_saves "$dir"
+  rm -rf "$dir/Fnames"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "missing file list: exit code $rc, not 1"
+  [ "$(grep -c '^data: ' "$dir/err.txt")" -eq 1 ] || fail "missing file list: not one data line"
+  grep -q '^data: \./Fnames/ is missing' "$dir/err.txt" || fail "missing file list: no line naming it"
+  saves_kept "$dir" || fail "missing file list: an earlier save changed"
+else
+  fail "missing file list: no demo folder"
+fi
+
+# No logo archive: the logo scene is passed over, the title comes. A first
+# run writes a sound system file for the second to keep.
+if dir=$(fresh missing_logo) && run "$dir" && [ -s "$dir/zavd_sys.dat" ]; then
+  cp "$dir/zavd_sys.dat" "$dir/sys.bin"
+  head -c 50000 /dev/urandom >"$dir/zavd_00.dat"
+  cp "$dir/zavd_00.dat" "$dir/slot.bin"
+  rm -f "$dir/logo/logo.cat"
+  run "$dir"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "missing logo archive: exit code $rc (the road did not reach the title)"
+  grep -q '^data: \./logo/logo\.cat is missing' "$dir/err.txt" || fail "missing logo archive: no line naming it"
+  saves_kept "$dir" || fail "missing logo archive: an earlier save changed"
+else
+  fail "missing logo archive: no demo folder"
 fi
 
 for f in "$FOLDER"/*/err.txt; do

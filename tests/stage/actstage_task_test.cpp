@@ -127,3 +127,48 @@ TEST(ActStagePairs, PairAchievementsByOrderedCharacters)
         EXPECT_EQ(PartyPairAchievement(c.a, c.b), c.n) << c.a << "," << c.b;
     }
 }
+
+// A stage archive without a header, or a field archive that did not load:
+// the stage is never played; the loading screen closes, the notice waits for
+// the player, and the flow hears a retired stage (back to its map).
+TEST_F(ActStageTest, StageThatCannotLoadTellsThePlayerAndRetires)
+{
+    const StageAsk kFaults[] = {STAGE_ASK_STAGE_FILE_FAULT, STAGE_ASK_FIELD_FAULT};
+    for (StageAsk eFault : kFaults) {
+        SCOPED_TRACE(eFault);
+        m_world.TakeLog();
+        m_world.Set(eFault, 1);
+        m_world.Set(STAGE_ASK_NOTICE_OPEN, 1);
+        g_nStageResult = STAGE_RESULT_CLEAR;
+        m_modes.clear();
+        // The flow starts the stage again once its probe is back at step 0.
+        Flow() = FlowProbe{};
+        if (eFault == kFaults[0]) {
+            StartStage();
+        }
+        ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_LOAD_FAILED; }));
+        ASSERT_TRUE(RunUntil([this] { return m_world.Count(STAGE_DO_LOAD_FAULT_NOTICE) == 1; }));
+        // The notice stays until the player closes it.
+        for (int i = 0; i < 120; ++i) {
+            Frame();
+        }
+        EXPECT_EQ(GetActStage().m_nChildState, STAGE_STEP_LOAD_FAILED);
+        EXPECT_FALSE(StageTaskEnded());
+        m_world.Set(STAGE_ASK_NOTICE_OPEN, 0);
+        ASSERT_TRUE(RunUntil([] { return StageTaskEnded(); }, 400));
+        EXPECT_EQ(GetStageResult(), STAGE_RESULT_RETIRE);
+        EXPECT_EQ(Flow().iPosted, 1);
+        const std::vector<DoEntry> log = m_world.TakeLog();
+        const s32 iClose = FindOp(log, STAGE_DO_LOADING_CLOSE);
+        ASSERT_GE(iClose, 0);
+        EXPECT_LT(iClose, FindOp(log, STAGE_DO_LOAD_FAULT_NOTICE)) << "the notice comes after the loading screen";
+        EXPECT_EQ(FindOp(log, STAGE_DO_FIELD_BUILD), -1) << "nothing is built";
+        EXPECT_EQ(FindOp(log, STAGE_DO_UI_RESET_STAGE), -1);
+        EXPECT_TRUE(m_modes.empty()) << "no mode of play was entered";
+        if (eFault == STAGE_ASK_STAGE_FILE_FAULT) {
+            EXPECT_EQ(FindOp(log, STAGE_DO_FIELD_LOAD), -1) << "no field asked for without the stage's header";
+        }
+        m_world.Unset(eFault);
+        m_world.Unset(STAGE_ASK_NOTICE_OPEN);
+    }
+}

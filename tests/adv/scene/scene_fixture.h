@@ -8,6 +8,7 @@
 // table 8 backgrounds (Room = picture 12), table 16 Mia's expressions.
 #pragma once
 
+#include "data/data_fault.h"
 #include "adv/ui/advui_fixture.h"
 #include "system/cat/cat_fixture.h"
 
@@ -122,6 +123,7 @@ protected:
                                   {FLAG_KIND_BIT, FLAG_SCOPE_WORK, "L0"}});
         BindFlagTable(m_flags.data(), m_flags.size());
         FakeServices::Reset();
+        ResetDataFaults();
         SetAdvSceneServices(&FakeServices::table);
         InitFadeSystem();
         SetGameMode(GAME_MODE_STORY);
@@ -143,6 +145,7 @@ protected:
         ReleaseFlagTable();
         for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) AttachFlagStore(i, nullptr);
         FakeServices::Reset();
+        ResetDataFaults();
         AdvUiTest::TearDown();
     }
 

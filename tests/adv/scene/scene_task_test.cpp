@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "data/data_fault.h"
+#include "data/fname_registry.h"
+#include "data/loader.h"
+#include "tools/fname_list_writer.h"
+
 namespace advscene {
 namespace {
 
@@ -162,6 +167,39 @@ TEST_F(SceneTaskTest, DamagedScenarioEndsWithFive)
         m_pRoot->KillTree();
         m_pRoot = nullptr;
     }
+}
+
+// A story script archive the file list does not name, or one that holds no
+// label: the scene still ends with 5, and one line names what is wrong.
+TEST_F(SceneTaskTest, MissingOrDamagedStoryScriptIsNamedOnce)
+{
+    const std::string kAdvice = "; copy the game data into the data folder again\n";
+    testing::internal::CaptureStderr();
+    Packs({}, SceneTables());
+    Start("L0");
+    EXPECT_EQ(RunTask(), 5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "data: SCENARIO/SCRIPT/MAIN is not in the file list (Fnames)" + kAdvice);
+    m_pRoot->KillTree();
+    m_pRoot = nullptr;
+
+    // Listed, but no label in it: the listed file is named.
+    ResetDataFaults();
+    ASSERT_TRUE(InitFnameRegistry());
+    CFnameListWriter list;
+    list.Group("SCENARIO").Entry({"SCRIPT", "MAIN"}, "adv/main.cat");
+    const std::vector<u8> image = list.Build();
+    ASSERT_EQ(ParseFnameList(ByteView(image.data(), image.size()), nullptr), 1);
+    m_aSteps.clear();
+    m_bLoaded = false;
+    Packs({}, SceneTables());
+    testing::internal::CaptureStderr();
+    Start("L0");
+    EXPECT_EQ(RunTask(), 5);
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    LoaderReset();  // the request for the listed file was never served
+    TermFnameRegistry();
+    EXPECT_EQ(sErr, "data: " + std::string(GetFnameDataFolder()) + "/adv/main.cat is damaged" + kAdvice);
 }
 
 }  // namespace

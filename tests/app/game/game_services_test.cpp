@@ -321,6 +321,7 @@ TEST_P(RegistryFolderTest, BaseListsJoinTheDataPathOfTheSettings)
         // The folder the settings name must be there: a missing one stops the start.
         std::filesystem::create_directories(sData);
     }
+    WriteFileList(c.pszData);  // start-up needs the folder and its file list
     ASSERT_TRUE(Start());
     EXPECT_STREQ(GetFnameDataFolder(), sData.c_str());
     EXPECT_STREQ(GetFnameDlcFolder(), (sData + "/dlc/").c_str());

@@ -29,6 +29,7 @@ protected:
         ASSERT_EQ(&GetSystemSaveHost(), m_pGameSave);
         InitSystemData();
         std::filesystem::create_directories(At("data"));
+        WriteFileList("data");
         WriteText("ApplicationConfig.ini", "[database]\npath=" + At("data") + "\n");
     }
     void TearDown() override

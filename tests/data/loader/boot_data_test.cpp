@@ -1,6 +1,7 @@
 // The registry filled from a data folder, the boot resource groups and the
 // text tables loaded through the loader, all from generated data.
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "system/cat/cat_fixture.h"
@@ -118,6 +119,49 @@ TEST_F(BootDataTest, FnameLoadTaskParsesEveryFileOfTheFnamesFolder)
         Frame();
     }
     EXPECT_LT(aiFrames[1], aiFrames[0]);
+}
+
+// A list file that gives no entry is named once; a good one is not. A
+// folder with no list, or none at all, is named as missing; the check that
+// start-up makes agrees with it.
+TEST_F(BootDataTest, FileListsThatGiveNothingAreNamed)
+{
+    const std::string kAdvice = "; copy the game data into the data folder again\n";
+    auto RunListTask = [this] {
+        TermFnameRegistry();
+        EXPECT_TRUE(InitFnameRegistry());
+        ResetDataFaults();
+        CTask* pBoot = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
+        CreateTask(pBoot, nullptr, FnameLoadTask, 0, 0, 0, 0);
+        testing::internal::CaptureStderr();
+        FramesUntil([&] { return pBoot->GetResult() == 1; });
+        const std::string sErr = testing::internal::GetCapturedStderr();
+        pBoot->Kill();
+        Frame();
+        return sErr;
+    };
+
+    EXPECT_EQ(RunListTask(), "data: " + At("Fnames/") + " is missing or cannot be read" + kAdvice) << "no folder";
+    ResetDataFaults();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CheckFnameFolder());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "data: " + At("Fnames/") + " is missing or cannot be read" + kAdvice);
+
+    std::filesystem::create_directories(At("Fnames/inner"));
+    EXPECT_EQ(RunListTask(), "data: " + At("Fnames/") + " is missing or cannot be read" + kAdvice)
+        << "a folder holding only a folder";
+    EXPECT_FALSE(CheckFnameFolder());
+
+    CFnameListWriter good;
+    good.Group("TEXT").Entry({"GAME"}, "text/game.cat");
+    WriteFile("Fnames/a.fnm", good.Build());
+    WriteFile("Fnames/b.fnm", std::vector<u8>(40, 0xEE));  // not a list
+    EXPECT_EQ(RunListTask(), "data: " + At("Fnames/b.fnm") + " is damaged" + kAdvice);
+    EXPECT_NE(FindFilePath("TEXT", "GAME"), nullptr) << "the good list is read all the same";
+    ResetDataFaults();
+    EXPECT_TRUE(CheckFnameFolder());
+    EXPECT_EQ(GetDataFaultCount(), 0);
 }
 
 TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)

@@ -408,6 +408,71 @@ TEST_F(CatLoadCalls, FailingRequestsCloseTheirFileAndLeaveTheQueue)
     EXPECT_TRUE(CatIsLoaded(m_pPack));
 }
 
+TEST_F(CatLoadCalls, EveryFailedLoadNamesItsFileOnceOnTheErrorStream)
+{
+    CCatWriter w;
+    w.File(CAT_SECTION_DATA, "TABLE", Bytes(32, 2));
+    w.NameTable();
+    const std::vector<u8> good = w.Build();
+    WriteFile("good.cat", good);
+    std::vector<u8> bigCount = good;
+    CatPutU32(bigCount, 4, 0x0FFFFFFFu);
+    WriteFile("count.cat", bigCount);
+    WriteFile("raw.bin", Bytes(100, 4));
+    const FnameEntry goodEntry = EntryFor(At("good.cat"));
+    const FnameEntry missing = EntryFor(At("missing.cat"));
+    const FnameEntry count = EntryFor(At("count.cat"));
+    const std::string rawPath = At("raw.bin");
+    std::vector<u8> small(64);
+    s32 iSmall = 0;
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(QueueCatLoad(&goodEntry, m_pPack, m_pPool));
+    FramesUntil([] { return IsLoadFinished(); });
+    CatReleasePack(m_pPack, 0);
+    // Each failure twice: the second is not said again.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QueueCatLoad(&missing, m_pPack, m_pPool));
+        ASSERT_TRUE(QueueCatLoad(&count, m_pPack, m_pPool));
+        ASSERT_TRUE(RequestFileLoad(m_pLoader, rawPath.c_str(), small.data(), 64, &iSmall));
+        FramesUntil([] { return IsLoadFinished(); });
+    }
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    const std::string kAdvice = "; copy the game data into the data folder again\n";
+    const std::string sExpected = "data: " + At("missing.cat") + " is missing or cannot be read" + kAdvice +
+                                  "data: " + At("count.cat") + " is damaged" + kAdvice + "data: " + rawPath +
+                                  " is larger than the game can hold and may be damaged" + kAdvice;
+    EXPECT_EQ(sErr, sExpected) << "one line a file, none for the good archive";
+    EXPECT_EQ(GetDataFaultCount(), 3);
+
+    // A read that breaks off is said as well.
+    plat::InjectReadFault(good.size() - 8);
+    ASSERT_TRUE(QueueCatLoad(&goodEntry, m_pPack, m_pPool));
+    FramesUntil([] { return IsLoadFinished(); });
+    plat::ClearFileFaults();
+    EXPECT_EQ(std::string(GetLastDataFault()), "data: " + At("good.cat") + " is missing or cannot be read" +
+                                                    kAdvice.substr(0, kAdvice.size() - 1));
+}
+
+TEST(DataFaults, TheFileListNamesGroupAndTagsAndEmptyNamesAreNotSaid)
+{
+    ResetDataFaults();
+    EXPECT_FALSE(ReportDataFault(nullptr, DATA_FAULT_MISSING));
+    EXPECT_FALSE(ReportDataFault("", DATA_FAULT_DAMAGED));
+    EXPECT_FALSE(ReportUnlistedData(nullptr, "TABLE"));
+    EXPECT_EQ(GetDataFaultCount(), 0);
+    EXPECT_STREQ(GetLastDataFault(), "");
+    EXPECT_TRUE(ReportUnlistedData("LOGO", "TABLE"));
+    EXPECT_STREQ(GetLastDataFault(),
+                 "data: LOGO/TABLE is not in the file list (Fnames); copy the game data into the data folder again");
+    EXPECT_TRUE(ReportUnlistedData("SCENARIO", "SCRIPT", "story"));
+    EXPECT_STREQ(GetLastDataFault(), "data: SCENARIO/SCRIPT/story is not in the file list (Fnames); copy the game "
+                                     "data into the data folder again");
+    EXPECT_FALSE(ReportUnlistedData("LOGO", "TABLE")) << "said once";
+    EXPECT_EQ(GetDataFaultCount(), 2);
+    ResetDataFaults();
+}
+
 TEST_F(CatLoadCalls, PoolLoadsPutTheFileInAHeapBlock)
 {
     WriteFile("raw.bin", Bytes(40, 9));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/data_fault.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "system/files/job_gate.h"
@@ -61,6 +62,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        ResetDataFaults();
         plat::SetClock(&m_Clock);
         InitMicrosecondClock();
         ASSERT_TRUE(InitMemoryArena());
@@ -101,6 +103,7 @@ protected:
         TermMemoryArena();
         plat::SetClock(nullptr);
         InitMicrosecondClock();
+        ResetDataFaults();
         TempFolderTest::TearDown();
     }
 
