@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "graphics/render_state.h"
+#include "platform/clock.h"
 #include "graphics/std_shader_constants.h"
 #include "stage/actstage_world.h"
 #include "system/ctask.h"
@@ -48,9 +49,15 @@ int SeqJob(void* pArg)
 }
 
 // A job that cannot be queued runs on the calling thread, so the frame's
-// work is never skipped.
+// work is never skipped. On the game clock it runs there too, before the
+// enemy loop: the party and the enemies then meet in the same order on
+// every run, however the threads are scheduled.
 s32 StartJob(ThreadFunc pfn, StageJobArg* pArg, const char* pszName)
 {
+    if (plat::GetGameClock() != nullptr) {
+        pfn(pArg);
+        return -1;
+    }
     const s32 iSlot = CreateThreadJob(THREAD_TYPE_USER, pfn, pArg, pszName);
     if (iSlot < 0) {
         pfn(pArg);
