@@ -23,6 +23,7 @@
 #include "system/name_hash.h"
 #include "tools/ccatwriter.h"
 #include "tools/demo_fight_ids.h"
+#include "tools/enemy_scene_writer.h"
 #include "tools/demo_names.h"
 #include "tools/demo_party_status_writer.h"
 #include "tools/news_package_writer.h"
@@ -784,20 +785,31 @@ std::vector<FlagDefDesc> ModeUnlockFlags()
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_02", 1}};
 }
 
-// The tower's first floor: a quest the tower finds by its name ("floor00"),
-// fought on the story's field like the first quest. No "Op_" flag opens it,
-// so no world-map dungeon lists it.
-QuestDesc TowerFloorQuest(const QuestDesc& story)
+// The tower's fifty floors: quests the tower finds by their names
+// ("floor00".."floor49"), fought on the story's field like the first quest,
+// each with its floor number as its shown number. No "Op_" flag opens them,
+// so no world-map dungeon lists them.
+std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
 {
-    QuestDesc floor = story;
-    floor.name = "floor00";
-    floor.title = "Tower, floor 1";
-    floor.iNumber = 4;
-    floor.iValue = 4;
-    floor.objective = "Beat every foe on the floor.";
-    floor.description = "The tower's first floor";
-    floor.client = "The tower";
-    return floor;
+    static constexpr const char* kHalls[5] = {"the tower's lower halls", "the armoury floors", "the library floors",
+                                              "the windy galleries", "the crown of the tower"};
+    std::vector<QuestDesc> out;
+    for (s32 f = 0; f < TOWER_DEMO_FLOORS; ++f) {
+        QuestDesc floor = story;
+        char szName[16];
+        std::snprintf(szName, sizeof(szName), "floor%02d", static_cast<int>(f));
+        floor.name = szName;
+        floor.title = "Tower, floor " + std::to_string(f + 1);
+        floor.iNumber = 4;
+        floor.iValue = static_cast<s16>(f + 1);
+        floor.objective = f + 1 == TOWER_DEMO_FLOORS ? "Beat the last foes and stand on the top."
+                                                      : "Beat every foe on the floor.";
+        floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
+                            (f % 10 == 9 ? ": the stairs above are guarded." : ".");
+        floor.client = "The tower";
+        out.push_back(floor);
+    }
+    return out;
 }
 
 // The VS arena: the quest the VS flow names "colosseum00" for every fight;
@@ -908,7 +920,10 @@ std::vector<u8> ScenarioArchive()
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";
     second.client = "The quarry master";
-    const QuestDesc floor = TowerFloorQuest(quest);
+    std::vector<QuestDesc> quests = {quest, irregular, second};
+    const std::vector<QuestDesc> floors = TowerFloorQuests(quest);
+    quests.insert(quests.end(), floors.begin(), floors.end());
+    quests.push_back(VsArenaQuest(quest));
     // Every quest counts towards the world map's completion rate.
     QuestEvDesc questEv;
     questEv.name = "q1_00";
@@ -921,7 +936,7 @@ std::vector<u8> ScenarioArchive()
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
     return WriteScenarioArchive(flags, WriteEventTable({event, opening, news}),
-                                WriteQuestTable({quest, irregular, second, floor, VsArenaQuest(quest)}),
+                                WriteQuestTable(quests),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
 

@@ -1450,6 +1450,10 @@ std::string DemoRoadText()
          "shot stage_result\n";
     s += "log the result, the second quest\n";
     s += kToStage;
+    // The second stage starts on the upper floor, where the rail camera
+    // watches from the side: walk down the ramp into the beasts' ground
+    // before the first lock-on, so that they are there to be locked on to.
+    s += "hold w 60\n";
     {
         // The boss scene after the fight: its first line's caption, a
         // moment after its voice has started.

@@ -196,7 +196,12 @@ std::vector<u8> BuildDemoCasterAiFile()
                             {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 20, 2, 0, 1, -1, 0}});
 }
 
-std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd)
+namespace {
+
+// The demo field's group scene "EnmGroup1": nBrutes brutes at a time and
+// nCasters casters after them, each entry with nStock more held back, all
+// at level nLevel.
+std::vector<u8> DemoGroupSceneBlock(s32 nStageVersion, s32 nBrutes, s32 nCasters, s32 nStock, s32 nLevel)
 {
     EnemySceneSpec scene;
     scene.name = "EnmGroup1";
@@ -208,30 +213,41 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd)
     scene.afScale[0] = 600.0f;
     scene.afScale[1] = 400.0f;
     scene.afScale[2] = 300.0f;
-    // Two brutes at a time with one more after, then a caster with one more.
-    auto entry = [](const char* pszKey, s32 nCount, f32 fMinScale, f32 fMaxScale) {
+    auto entry = [&](const char* pszKey, s32 nCount, f32 fMinScale, f32 fMaxScale) {
         EnemySceneEntrySpec e;
         e.key = pszKey;
         e.variant = "h0";
         e.nCount = nCount;
-        e.nLevel = 2;
+        e.nLevel = nLevel;
         e.fMinScale = fMinScale;
         e.fMaxScale = fMaxScale;
-        e.nStock = 1;
+        e.nStock = nStock;
         e.bHasDrop = 1;
         e.nDropMode = 0;
         return e;
     };
-    EnemySceneEntrySpec brute = entry(DEMO_BRUTE_KEY, 2, 0.9f, 1.1f);
-    EnemySceneEntrySpec caster = entry(DEMO_CASTER_KEY, 1, 1.0f, 1.0f);
-    if (nCrowd > 0) {
-        caster.nCount = nCrowd / 3;
-        brute.nCount = nCrowd - caster.nCount;
-        brute.nStock = caster.nStock = 0;
-    }
-    scene.entries = {brute, caster};
+    scene.entries = {entry(DEMO_BRUTE_KEY, nBrutes, 0.9f, 1.1f), entry(DEMO_CASTER_KEY, nCasters, 1.0f, 1.0f)};
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);
+}
+
+}  // namespace
+
+std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd)
+{
+    // Two brutes at a time with one more after, then a caster with one more.
+    if (nCrowd > 0) {
+        return DemoGroupSceneBlock(nStageVersion, nCrowd - nCrowd / 3, nCrowd / 3, 0, 2);
+    }
+    return DemoGroupSceneBlock(nStageVersion, 2, 1, 1, 2);
+}
+
+std::vector<u8> BuildDemoTowerEnemySceneBlock(s32 nStageVersion, s32 iFloor)
+{
+    const s32 f = iFloor < 0 ? 0 : (iFloor > TOWER_DEMO_FLOORS - 1 ? TOWER_DEMO_FLOORS - 1 : iFloor);
+    // Floor 1 is the first quest's fight; every ten floors one more brute at
+    // a time, every twenty one more caster, and the level rises by one a floor.
+    return DemoGroupSceneBlock(nStageVersion, 2 + f / 10, 1 + f / 20, 1, 2 + f);
 }
 
 std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)

@@ -67,6 +67,11 @@ std::vector<u8> BuildDemoCasterAiFile();
 // the group is nCrowd enemies at once (two brutes for each caster), none
 // held back: the crowded stage of the stage frame's benchmark.
 std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd = 0);
+// The tower's floors (0..49): the demo stage's group with more enemies every
+// ten floors and higher levels floor by floor; floor 0 fights as the demo
+// stage does (level 2, two brutes and a caster, one more of each after).
+constexpr s32 TOWER_DEMO_FLOORS = 50;
+std::vector<u8> BuildDemoTowerEnemySceneBlock(s32 nStageVersion, s32 iFloor);
 // The VS arena's enemy-scene block: one solo scene "EnmSolo1" of a single
 // "en_vs" in front of the start; in the VS mode the opponent's character
 // takes that entry.

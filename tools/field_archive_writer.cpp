@@ -229,10 +229,14 @@ FieldArchiveDesc DemoFieldDesc()
                 {"demo_A", WriteFloorMarkModel(90.0f, 0.5f)}};
     d.files = {{"demo_W", walls.Build()}, {"demo_R", ceiling.Build()}, {"demo_G", ground.Build()},
                {"demo_I", grid.Build()}, {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)},
-               {"demo_P", WriteRailPathData({{{-350.0f, 150.0f, -390.0f},
-                                              {0.0f, 170.0f, -390.0f},
-                                              {350.0f, 150.0f, -390.0f}}})},
-               {"demo_S", WriteRailAreaList({{0.0f, 100.0f, -350.0f, 240.0f}})}};
+               // The rail camera's line runs beside the upper floor, above
+               // its open east end, so that it watches the party from the side
+               // across the ramp: behind the start there is only the border
+               // wall, too close for a camera to stand back from the leader.
+               {"demo_P", WriteRailPathData({{{300.0f, 170.0f, -390.0f},
+                                              {300.0f, 180.0f, -300.0f},
+                                              {300.0f, 170.0f, -200.0f}}})},
+               {"demo_S", WriteRailAreaList({{0.0f, 100.0f, -330.0f, 200.0f}})}};
     d.textures = {{"maptex", WriteDemoMapTexture()},
                   {"demo_B", WriteSkyTextures()},
                   {"demo_N", WriteSceneryTextures()},

@@ -23,9 +23,10 @@
 // front face is a wall on both sides of the ramp; beside the ramp there is
 // no ground. A ceiling 150 up covers the corner's last 100 units. Its mini
 // map is a 64 x 64 "maptex" of that layout over x, z in [-400, 400]
-// ("mapbin" scale 1). A rail path ("demo_P", "demo_S") runs along the back
-// of the upper floor; its one area covers the ramp's upper half and the
-// floor above it, so the rail camera watches a climb from the far side.
+// ("mapbin" scale 1). A rail path ("demo_P", "demo_S") runs beside the
+// upper floor, above its east end (x 300); its one area covers the ramp's
+// upper half and the floor above it, so the rail camera watches the climb
+// and the start from the side.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 #include "tools/stage_archive_writer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,10 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
     return out;
 }
 
-std::vector<u8> WriteDemoStageArchive(s32 nCrowd)
+namespace {
+
+// A stage on the demo field with the given enemy scenes and the demo events.
+std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies)
 {
     std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
     // No placed objects: the second story stage has them.
@@ -54,9 +58,22 @@ std::vector<u8> WriteDemoStageArchive(s32 nCrowd)
     field.insert(field.end(), placements.begin(), placements.end());
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
-    w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoEnemySceneBlock(0, nCrowd));
+    w.File(CAT_SECTION_DATA, "ENEMY", enemies);
     w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
     return w.NameTable().Build();
+}
+
+}  // namespace
+
+std::vector<u8> WriteDemoStageArchive(s32 nCrowd) { return DemoFieldStage(BuildDemoEnemySceneBlock(0, nCrowd)); }
+
+std::vector<u8> WriteDemoTowerFloorArchive(s32 iFloor) { return DemoFieldStage(BuildDemoTowerEnemySceneBlock(0, iFloor)); }
+
+std::string DemoTowerFloorPack(s32 iFloor)
+{
+    char sz[40];
+    std::snprintf(sz, sizeof(sz), "stage/tower/floor%02d.cat", static_cast<int>(iFloor));
+    return sz;
 }
 
 std::vector<u8> WriteDemoVsStageArchive()
@@ -97,10 +114,18 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
         .Entry({"q2_05"}, DEMO_STAGE_PACK)
-        .Entry({"q1_01"}, DEMO_STAGE2_PACK)
-        .Entry({"floor00"}, DEMO_STAGE_PACK)
-        .Entry({"COLOSSEUM"}, DEMO_VS_STAGE_PACK);
-    return WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
+        .Entry({"q1_01"}, DEMO_STAGE2_PACK);
+    // The tower's floors follow the story's quests in the quest table, the
+    // arena comes last.
+    bool bOk = true;
+    for (s32 f = 0; f < TOWER_DEMO_FLOORS; ++f) {
+        char szQuest[16];
+        std::snprintf(szQuest, sizeof(szQuest), "floor%02d", static_cast<int>(f));
+        list.Entry({szQuest}, DemoTowerFloorPack(f));
+        bOk = bOk && WriteFile(root / DemoTowerFloorPack(f), WriteDemoTowerFloorArchive(f));
+    }
+    list.Entry({"COLOSSEUM"}, DEMO_VS_STAGE_PACK);
+    return bOk && WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
            WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
            WriteFile(root / DEMO_STAGE2_PACK, WriteDemoStage2Archive()) &&
            WriteFile(root / DEMO_STAGE_LIST, list.Build());

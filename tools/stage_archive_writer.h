@@ -15,6 +15,10 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant);
 // The demo stage: the demo field, its events and its enemy scene (nCrowd:
 // see BuildDemoEnemySceneBlock).
 std::vector<u8> WriteDemoStageArchive(s32 nCrowd = 0);
+// A tower floor (0..49): the demo field with the floor's enemies
+// (BuildDemoTowerEnemySceneBlock), written to DemoTowerFloorPack.
+std::vector<u8> WriteDemoTowerFloorArchive(s32 iFloor);
+std::string DemoTowerFloorPack(s32 iFloor);
 constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
 constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
 // The VS arena (the list's "COLOSSEUM" entry, the arena quest's stage): the

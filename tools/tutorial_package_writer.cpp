@@ -6,6 +6,7 @@
 
 #include "tools/ccatwriter.h"
 #include "tools/fname_list_writer.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/texture_bundle_writer.h"
 #include "tools/tutorial_art.h"
 #include "tools/ui_art.h"
@@ -98,11 +99,20 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
 {
     UiElementDesc loading("LOADING");
     loading.iModelCount = 2;  // the panel, the indicator
+    // Each model draws from its own texture set: the indicator's set holds
+    // the same pictures as the panel's (the party mode swaps only the
+    // panel's backdrop).
+    loading.iTextureSets = 2;
     // The tip ("font_03") starts at the band's left and ends short of the
     // indicator at its right end.
     loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", -440, -212, 0}};
+    // The left, right, up and down arrows stand where their mouse
+    // rectangles are (mouse_rect_writer.cpp, group 15): a cross at the
+    // screen's left, clear of the party member drawn right of the middle.
+    const f32 afArrowRect[4][2] = {{100, 540}, {800, 540}, {400, 300}, {400, 800}};
     for (s32 k = 0; k < 4; ++k) {
-        loading.nodes.push_back({TwoDigits("j_cur_", k), -300.0f + 200.0f * f32(k), 0, 0});
+        loading.nodes.push_back(
+            {TwoDigits("j_cur_", k), LayoutXOfRect(afArrowRect[k][0]), LayoutYOfRect(afArrowRect[k][1]), 0});
     }
     // 0 panel in, 1 idle, 2 out; 3 indicator in, 4 loop, 5 done, 6 after,
     // 7 waiting for decide, 8 unused, 9 leave.
@@ -128,7 +138,7 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
         band.Gradient(0, 0, 256, 32, UiRgba(10, 14, 40, 220), UiRgba(30, 40, 90, 220));
         band.Fill(0, 0, 256, 1, Gold());
         UiCanvas ready(256, 32);
-        ready.TextIn(0, 0, 256, 32, "READY - PRESS DECIDE", 1, Gold());
+        ready.TextIn(0, 0, 256, 32, "READY - PRESS DECIDE", 2, Gold());
         loading.textureImages = {{back.Png(), band.Png(), ArtLabel(256, 32, "NOW LOADING...", 2, Ink()), ready.Png()}};
         const std::vector<f32> kNow = {1, 1, 1, 0};
         const std::vector<f32> kReady = {1, 1, 0, 1};
@@ -147,8 +157,9 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     return {loading, list};
 }
 
-// A party member's loading picture, two outfits: a figure on a ground of
-// the member's colour with the member's number.
+// A party member's plain loading picture, two outfits: a figure on a ground
+// of the member's colour with the member's number (the drawn art pass,
+// ui_art_map.h, writes the drawn pictures over these).
 static std::vector<u8> LoadingPicture(s32 id)
 {
     std::vector<std::vector<u8>> outfits;

@@ -1616,6 +1616,57 @@ bool WriteResultArtFiles(const std::filesystem::path& root)
 
 }  // namespace
 
+UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit)
+{
+    GaugeFaceLook look = GaugeFaceLookOf(std::clamp(iChara, 0, 9), false);
+    const bool bFestival = iOutfit == 1;
+    if (bFestival) {
+        // The festival clothes: a red coat over a gold shirt.
+        look.coat = ArtMix(kArtRed, look.coat, 0.25f);
+        look.shirt = kArtGold;
+    }
+    UiArtCanvas c(LOADING_PICTURE_WIDTH, LOADING_PICTURE_HEIGHT);
+    const ArtColour ground = ArtMix(look.coat, kArtDark, 0.55f);
+    c.Gradient(0, 0, c.Width(), c.Height(), ArtMix(ground, kArtWhite, 0.12f), ArtShade(ground, 0.35f));
+    // A glow behind the member and a few rings or, in festival clothes,
+    // lanterns on a string.
+    c.Ellipse(300, 110, 150, 120, ArtMix(look.coat, kArtDark, 0.3f));
+    c.Ellipse(300, 100, 118, 96, ArtMix(look.coat, kArtWhite, 0.15f));
+    for (s32 i = 0; i < 7; ++i) {
+        const f32 fX = 30.0f + 76.0f * f32(i);
+        if (bFestival) {
+            c.Line(fX - 38.0f, 14.0f + 6.0f * f32(i % 2), fX + 38.0f, 14.0f + 6.0f * f32((i + 1) % 2), 1.5f,
+                   ArtShade(kArtGold, 0.8f));
+            c.Ellipse(fX, 30.0f + 6.0f * f32(i % 2), 9.0f, 12.0f, ArtMix(kArtOrange, kArtRed, 0.4f));
+            c.Ellipse(fX, 28.0f + 6.0f * f32(i % 2), 5.0f, 7.0f, {255, 220, 140, 255});
+        } else if (fX < 150.0f || fX > 450.0f) {
+            c.Ring(fX, 60.0f + 30.0f * f32(i % 3), 10.0f + 4.0f * f32(i % 4), 1.5f,
+                   ArtMix(look.coat, kArtWhite, 0.5f));
+        }
+    }
+    // The member, head and shoulders, the shoulders going down under the
+    // screen's caption band.
+    constexpr f32 kScale = 1.35f;
+    // The bust's coat sits to one side (it is drawn for the gauge window's
+    // corner): the other shoulder to match.
+    c.Ellipse(300.0f + 25.0f * kScale, 96.0f + 80.0f * kScale, 64.0f * kScale, 40.0f * kScale, look.coat);
+    PaintGaugeBust(&c, 300.0f - 95.0f * kScale, 96.0f - 72.0f * kScale, look, 0, kScale);
+    if (bFestival) {
+        c.Star(300.0f + 30.0f * kScale, 96.0f - 40.0f * kScale, 9.0f, kArtGold);
+    }
+    return c;
+}
+
+bool WriteLoadingPictureFiles(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    for (s32 id = 0; id <= 9; ++id) {
+        bOk = bOk && WriteArtFile(root / ("ui/loading/back0" + std::to_string(id) + ".bin"),
+                                  WriteTextureBundle({LoadingPartyPicture(id, 0).Png(), LoadingPartyPicture(id, 1).Png()}));
+    }
+    return bOk;
+}
+
 std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
 std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
 std::vector<UiArtElement> CharSelArtElements()
@@ -2392,5 +2443,5 @@ bool WriteDemoMapUiArt(const std::string& sFolder)
            WriteArtFile(root / DEMO_TOWER_UI_PATH, WriteArtUiPackage(TowerArtElements())) &&
            WriteArtFile(root / DEMO_ACTION_UI_PATH, WriteArtUiPackage(ActionArtElements())) &&
            WriteArtFile(root / DEMO_ACT_RESULT_PATH, WriteArtUiPackage(ActResultArtElements())) &&
-           WriteResultArtFiles(root) && WriteGaugeFaceFiles(root);
+           WriteResultArtFiles(root) && WriteGaugeFaceFiles(root) && WriteLoadingPictureFiles(root);
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,14 @@ std::vector<UiArtElement> ActResultArtElements();
 void OwnEntriesForSwappedMaterials(UiArtElement* a);
 // The gauge window's face sheet of a character (0..9) in either form.
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
+// The loading screen's picture of a party member (0..9) in an outfit (0 its
+// usual clothes, 1 festival clothes), drawn over the whole screen.
+constexpr s32 LOADING_PICTURE_WIDTH = 512;
+constexpr s32 LOADING_PICTURE_HEIGHT = 256;
+UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit);
+// Writes the ten members' loading pictures ("ui/loading/back0N.bin", both
+// outfits) over the plain ones the tutorial files hold.
+bool WriteLoadingPictureFiles(const std::filesystem::path& root);
 
 // Writes the drawn packages over the plain ones under sFolder (after
 // WriteDemoUiFiles and WriteDemoActResultFiles).

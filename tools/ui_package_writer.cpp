@@ -560,8 +560,9 @@ std::vector<UiElementDesc> CommonUiElements()
         UiElementDesc cursor(pszCursor);
         cursor.nodes = {{"j_arrow", 0, 0, 0}};
         UiCanvas c(32, 32);
-        c.Arrow(2, 2, 28, 28, pszCursor[4] == 'W' ? 0 : 3, Gold());
-        c.Arrow(8, 8, 14, 16, pszCursor[4] == 'W' ? 0 : 3, UiRgba(255, 250, 210));
+        // The width cursor points right, the length cursor up.
+        c.Arrow(2, 2, 28, 28, pszCursor[4] == 'W' ? 0 : 2, Gold());
+        c.Arrow(8, 8, 14, 16, pszCursor[4] == 'W' ? 0 : 2, UiRgba(255, 250, 210));
         cursor.textureImages = {{c.Png()}};
         cursor.modelQuads = {{ArtQuad(0, 0, 26, 26, 0, "j_arrow")}};
         cursor.clips = StandardClips();
@@ -573,6 +574,23 @@ std::vector<UiElementDesc> CommonUiElements()
         cursor.clips[3] = ArtClip(8, true, 1, 1);
         cursor.clips[4] = ArtClip(8, false, 1, 1);
         cursor.clips[4].nodeKeys = {{"j_arrow", 6, 1.5f, 1}, {"j_arrow", 7, 1.5f, 1}};
+        // Clips 5..9 are the opposite arrow (left, or down): 0..4 mirrored.
+        const s32 iFlip = pszCursor[4] == 'W' ? 6 : 7;
+        for (s32 k = 0; k < 5; ++k) {
+            UiClipDesc mirrored = cursor.clips[size_t(k)];
+            bool bScaled = false;
+            for (UiNodeKeyDesc& key : mirrored.nodeKeys) {
+                if (key.iList == iFlip) {
+                    key.fFrom = -key.fFrom;
+                    key.fTo = -key.fTo;
+                    bScaled = true;
+                }
+            }
+            if (!bScaled) {
+                mirrored.nodeKeys.push_back({"j_arrow", iFlip, -1.0f, -1.0f});
+            }
+            cursor.clips[size_t(5 + k)] = mirrored;
+        }
         out.push_back(cursor);
     }
     UiElementDesc newMark("NEW");

@@ -30,6 +30,7 @@ namespace ActUiCtrl {
 namespace {
 
 constexpr s32 kTowerQuestionBytes = 256;  // 255 characters
+enum : s32 { QUESTION_NONE, QUESTION_WAITING, QUESTION_SHOWN };
 
 // Written by the party job and the enemy loop at once.
 struct StatusRecords {
@@ -53,6 +54,10 @@ struct ModuleState {
     Matrix44 mGameView;
     Matrix44 mGameProj;
     char szQuestion[kTowerQuestionBytes] = {};
+    // The tower question: asked, then shown once the message box is free
+    // (a box that was still closing would refuse it and leave its own
+    // answer behind), then answered.
+    s32 iQuestion = QUESTION_NONE;
 
     ModuleState()
     {
@@ -588,6 +593,8 @@ void StartResult()
 
 bool IsResultFinished() { return Peers().IsResultFinished(); }
 
+static void ShowWaitingQuestion();
+
 void AskTowerNext()
 {
     char* pszText = Module().szQuestion;
@@ -598,14 +605,32 @@ void AskTowerNext()
     const char* pszTail = GetHelpText("TOWER_QUESTION", 1);
     std::snprintf(pszText, kTowerQuestionBytes, "%s%s%s", pszHead != nullptr ? pszHead : "", szFloor,
                   pszTail != nullptr ? pszTail : "");
-    MsgBoxSetText(pszText);
-    MsgBoxSetLeaderVoice();
-    MsgBoxOpen(MSGBOX_YESNO);
+    Module().iQuestion = QUESTION_WAITING;
     Module().iMode = ACTUI_MODE_QUESTION;
+    ShowWaitingQuestion();
 }
 
-bool IsQuestionClosed() { return MsgBoxIsClosed(); }
-bool IsQuestionDeclined() { return MsgBoxGetAnswer() != 1; }
+static void ShowWaitingQuestion()
+{
+    ModuleState& m = Module();
+    if (m.iQuestion != QUESTION_WAITING || !MsgBoxIsClosed()) {
+        return;
+    }
+    MsgBoxSetText(m.szQuestion);
+    MsgBoxSetLeaderVoice();
+    MsgBoxOpen(MSGBOX_YESNO);
+    if (!MsgBoxIsClosed()) {
+        m.iQuestion = QUESTION_SHOWN;
+    }
+}
+
+bool IsQuestionClosed()
+{
+    ShowWaitingQuestion();
+    return Module().iQuestion == QUESTION_SHOWN && MsgBoxIsClosed();
+}
+
+bool IsQuestionDeclined() { return Module().iQuestion != QUESTION_SHOWN || MsgBoxGetAnswer() != 1; }
 void PollResult() {}
 bool IsEnemyInfoShown() { return Module().iMode != ACTUI_MODE_CUTIN && IsShowEnemyInfo() != 0; }
 
@@ -634,6 +659,7 @@ void ResetModule()
     m.mGameView.InitIdentity();
     m.mGameProj.InitIdentity();
     m.szQuestion[0] = '\0';
+    m.iQuestion = QUESTION_NONE;
     ResetActUiStatus();
     ClearMapPoints();
     ResetPieceBindings();

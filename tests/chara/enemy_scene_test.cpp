@@ -430,6 +430,38 @@ TEST_F(EnemyScenes, DemoEnemiesAndTheirGroupScene)
     EXPECT_EQ(s->GetEntry(1)->nDropMode, 0);
 }
 
+// The tower's floors climb: the first floor fights as the story's first
+// stage, each floor above it a level higher, one more brute at a time every
+// ten floors and one more caster every twenty.
+TEST_F(EnemyScenes, TowerFloorsGrowStrongerFloorByFloor)
+{
+    struct Case {
+        s32 iFloor;
+        s32 nBrutes;
+        s32 nCasters;
+        s32 nLevel;
+    };
+    const Case cases[] = {{0, 2, 1, 2}, {1, 2, 1, 3}, {9, 2, 1, 11}, {10, 3, 1, 12}, {20, 4, 2, 22}, {49, 6, 3, 51}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iFloor);
+        const std::vector<u8> block = BuildDemoTowerEnemySceneBlock(101, c.iFloor);
+        m_ctrl.Release();
+        m_ctrl.Load(block.data(), block.size(), 101);
+        ASSERT_EQ(m_ctrl.GetCount(), 1);
+        const CEnemyScene* s = m_ctrl.GetScene(0);
+        ASSERT_EQ(s->GetEntryCount(), 2);
+        EXPECT_EQ(s->GetEntryKey(0), CalcNameHash(DEMO_BRUTE_KEY));
+        EXPECT_EQ(s->GetEntryKey(1), CalcNameHash(DEMO_CASTER_KEY));
+        EXPECT_EQ(s->GetEntry(0)->nCount, c.nBrutes);
+        EXPECT_EQ(s->GetEntry(1)->nCount, c.nCasters);
+        EXPECT_EQ(s->GetEntry(0)->nLevel, c.nLevel);
+        EXPECT_EQ(s->GetEntry(1)->nLevel, c.nLevel);
+        EXPECT_EQ(s->GetEntry(0)->nInitialStock, 1);
+    }
+    // The first floor is the story's first fight, enemy for enemy.
+    EXPECT_EQ(BuildDemoTowerEnemySceneBlock(101, 0), BuildDemoEnemySceneBlock(101));
+}
+
 }  // namespace
 
 namespace {

@@ -310,3 +310,36 @@ TEST_F(PauseMenu, ItemPicturesComeFromTheDisplayPack)
 }
 
 }  // namespace
+
+TEST_F(PauseMenu, TowerQuestionWaitsForABoxStillClosingAndTakesOnlyItsOwnAnswer)
+{
+    // A notice answered with decide (answer 1) is still closing when the
+    // clear asks whether to climb on.
+    MsgBoxSetText("Level up!");
+    MsgBoxOpen(MSGBOX_NOTICE);
+    ASSERT_TRUE(UntilBoxInput());
+    Frame(PAD_DECIDE);
+    ASSERT_FALSE(MsgBoxIsClosed());
+    ActUiCtrl::AskTowerNext();
+    EXPECT_FALSE(ActUiCtrl::IsQuestionClosed()) << "the notice's yes is not the question's";
+    bool bAsked = false;
+    for (s32 f = 0; f < 100 && !bAsked; ++f) {
+        Frame();
+        EXPECT_FALSE(ActUiCtrl::IsQuestionClosed());
+        bAsked = !MsgBoxIsClosed() && MsgBoxGetType() == MSGBOX_YESNO;
+    }
+    ASSERT_TRUE(bAsked) << "the question opens once the notice has gone";
+    ASSERT_TRUE(UntilBoxInput());
+    for (s32 f = 0; f < 30; ++f) {
+        Frame();
+        EXPECT_FALSE(ActUiCtrl::IsQuestionClosed()) << "no answer without a key";
+    }
+    if (MsgBoxGetAnswer() == 1) {
+        Frame(PAD_LEFT);
+    }
+    ASSERT_EQ(MsgBoxGetAnswer(), 0);
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(UntilBoxClosed());
+    EXPECT_TRUE(ActUiCtrl::IsQuestionClosed());
+    EXPECT_TRUE(ActUiCtrl::IsQuestionDeclined());
+}

@@ -2,6 +2,7 @@
 // controller's pack and built: parts, layers, collision, tints, backdrop.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/kmd/model_cat_builder.h"
+#include "actor/ccast.h"
 #include "stage/cfieldctrl.h"
 #include "stage/crailcamera.h"
 #include "stage/field_rail.h"
@@ -271,7 +273,41 @@ TEST_F(DemoFieldTest, TheFieldsRailPathReachesTheRailCamera)
     EXPECT_FALSE(rail.IsOnPath(P(0.0f, 0.0f, 0.0f)));
     Vector4 onLine;
     ASSERT_TRUE(rail.ProjectOnLine(0, 0, P(100.0f, 100.0f, -350.0f), &onLine));
-    EXPECT_NEAR(onLine.z, -390.0f, 1e-3f);
+    EXPECT_NEAR(onLine.x, 300.0f, 1e-3f);
+    // From the second stage's start (0, 100, -340), facing the ramp, the
+    // camera stands well back from the leader (a party member closer than
+    // its radius + 50 to the eye fades out) and has the leader in view.
+    CCast leader;
+    leader.SetPosition(P(0.0f, 100.0f, -340.0f));
+    leader.SetRotation(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    rail.SetTarget(&leader);
+    rail.Start();
+    Vector4 eye, target;
+    rail.GetPosition(&eye);
+    rail.GetTarget(&target);
+    // The view's axes: forward, then right and up with the world's up.
+    auto unit = [](f32 x, f32 y, f32 z) {
+        const f32 l = std::sqrt(x * x + y * y + z * z);
+        return std::array<f32, 3>{x / l, y / l, z / l};
+    };
+    auto dot = [](const std::array<f32, 3>& a, const std::array<f32, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    const std::array<f32, 3> fwd = unit(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+    const std::array<f32, 3> right = unit(-fwd[2], 0.0f, fwd[0]);
+    const std::array<f32, 3> up = {right[1] * fwd[2] - right[2] * fwd[1], right[2] * fwd[0] - right[0] * fwd[2],
+                                   right[0] * fwd[1] - right[1] * fwd[0]};
+    const f32 fHalfV = rail.GetFov() * 0.5f;
+    const f32 fHalfH = std::atan(std::tan(fHalfV) * 16.0f / 9.0f);
+    for (const f32 fHeight : {0.0f, 90.0f, 180.0f}) {
+        const std::array<f32, 3> to = {0.0f - eye.x, 100.0f + fHeight - eye.y, -340.0f - eye.z};
+        EXPECT_GT(std::sqrt(dot(to, to)), 200.0f) << "height " << fHeight;
+        const f32 fAhead = dot(to, fwd);
+        ASSERT_GT(fAhead, 0.0f) << "height " << fHeight;
+        EXPECT_LT(std::abs(std::atan(dot(to, up) / fAhead)), fHalfV) << "height " << fHeight;
+        EXPECT_LT(std::abs(std::atan(dot(to, right) / fAhead)), fHalfH) << "height " << fHeight;
+    }
+    rail.SetTarget(nullptr);
     // Taken back before the field's pool goes.
     ClearFieldRail(&rail);
     EXPECT_EQ(rail.GetPathCount(), 0);

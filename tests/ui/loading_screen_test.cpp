@@ -256,6 +256,26 @@ TEST_F(LoadingScreen, PartyPicturesFlipByPadAndLeaveOnlyWithDecideAfterTheClose)
     EXPECT_NE(PanelEntry(), Screen().GetPictureSet(1).GetEntry(0)) << "the panel's own entry is back";
 }
 
+// The indicator ("NOW LOADING", then the prompt to press decide) draws from
+// its own pictures, before and after a party picture takes the panel's
+// backdrop.
+TEST_F(LoadingScreen, TheIndicatorHasItsOwnPicturesBesideThePartyPicture)
+{
+    auto indicator = [] {
+        CModelInst* pInst = Screen().GetLayout().GetInstance(1);
+        return pInst != nullptr ? pInst->GetTexture() : nullptr;
+    };
+    ASSERT_NE(indicator(), nullptr) << "bound without pictures";
+    EXPECT_GE(indicator()->GetCount(), 4) << "backdrop, band, loading and ready pictures";
+    Party(2, 0, 5);
+    StartParty();
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(PanelEntry(), Screen().GetPictureSet(0).GetEntry(0));
+    for (s32 e = 0; e < indicator()->GetCount(); ++e) {
+        EXPECT_NE(indicator()->GetEntry(e), PanelEntry()) << "entry " << e << " is not the party picture";
+    }
+}
+
 TEST_F(LoadingScreen, CharactersEightAndNineHaveOneOutfit)
 {
     Party(8, 1, 3);
