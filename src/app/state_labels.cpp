@@ -30,6 +30,7 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "data/save_flows.h"
 #include "platform/clock.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
@@ -272,6 +273,9 @@ const char* VsMenuScreen()
         return rBoard.GetMode() == VS_BOARD_PATH_DONE && rBoard.GetResult() < 0 ? "path" : "path_busy";
     }
     case VS_STEP_CHAMPION: return "champion";
+    // The save after the champion, asked by the menu itself.
+    case 47:
+    case 48: return SaveScreen();
     case VS_STEP_AFTER: return Ready(rMenu.GetAfterMenu()) ? "after" : "after_busy";
     case VS_STEP_SETUP: return "setup";
     default: return "menu_busy";
@@ -364,6 +368,15 @@ const char* ComposeStateLabel()
         }
         if (GetCurrentScene() == SCENE_TOWER && GetTowerMenuTop().IsActive()) {
             return Label(pszScene, TowerMenuScreen());
+        }
+        // The scene's own save, with no menu up (the VS mode's question
+        // after the champion's scene): the slot window while the save runs,
+        // the question while it waits for an answer.
+        if (!GetGameSaveFlow().IsIdle()) {
+            return Label(pszScene, SaveScreen());
+        }
+        if (MsgBoxGetState() == MSGBOX_INPUT) {
+            return Label(pszScene, "question");
         }
         return Label(pszScene, "wait");
     }

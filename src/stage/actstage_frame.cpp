@@ -199,6 +199,12 @@ void StageCalc()
     CActStage& s = GetActStage();
     const f32 dt = GetScaledFrameStep();
     ++s.m_nFrameCount;
+    // The mini-map's lists are emptied here, not by the draw that reads
+    // them: in real time the draw thread may come round twice between two
+    // calculations, or a calculation twice between two draws, and the map
+    // would show nothing, or every point twice. Each draw shows the last
+    // calculation's points.
+    w.Do(STAGE_DO_MAP_LISTS_CLEAR);
     if (w.Ask(STAGE_ASK_EVENT_STATE, 11) == 0) {
         s.m_cCameraMgr.UpdateFpsInput();
     }

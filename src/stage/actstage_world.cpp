@@ -1144,8 +1144,11 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_UI_DRAW:
         ActUiCtrl::Draw();
-        // Map points and the leader's arrows are gathered again every frame;
-        // the map centre stays until the party stores the next one.
+        break;
+    case STAGE_DO_MAP_LISTS_CLEAR:
+        // Map points and the leader's arrows are gathered again by every
+        // calculation; the map centre stays until the party stores the next
+        // one.
         ActUiCtrl::ClearMapPoints();
         ClearLeaderArrows();
         break;

@@ -252,6 +252,9 @@ enum StageDo : s32 {
     STAGE_DO_SHOTS_RELEASE,
     STAGE_DO_RESIDENT_BANKS_RELEASE,
     STAGE_DO_BACK_CAMERA_FOV,
+    // The mini-map's point list and the leader's arrows emptied, before a
+    // calculation gathers them again.
+    STAGE_DO_MAP_LISTS_CLEAR,
     STAGE_DO_COUNT
 };
 

@@ -8,7 +8,7 @@
 //   Init; Load; ...loader idle...; Bind; LoadMiniMap(fieldPack);
 //   ResetForStage; per frame Animate, Update (update thread, after the
 //   party job and the enemy loop have joined) and Draw (draw thread, last
-//   pass); ClearMapPoints once a frame in the draw pass; Term.
+//   pass); ClearMapPoints once a frame before the stage's calculation gathers them; Term.
 //
 // Threads: the status records, the counters and the map-point list are
 // written by the party job and the enemy loop at the same time, so they

@@ -130,3 +130,31 @@ TEST_F(ActStageTest, VsChatterWaitsThreeHundredUnitsWithoutAVoice)
     Frame();
     EXPECT_EQ(m_world.Count(STAGE_DO_VOICE_GROUP, 1), 1);
 }
+
+// The calculation empties the mini-map's lists before anything gathers into
+// them (the placed objects' and items' points in the casts' calculation, the
+// leader's arrow, the enemies' points), frozen or not; the draw leaves them.
+TEST_F(ActStageTest, TheCalculationEmptiesTheMiniMapListsBeforeGatheringThem)
+{
+    StartPlaying();
+    for (bool bFrozen : {false, true}) {
+        if (bFrozen) {
+            SetStageFlag(STAGE_FLAG_FROZEN);
+        }
+        m_world.TakeLog();
+        StageCalc();
+        const std::vector<DoEntry> log = m_world.TakeLog();
+        const s32 iClear = FindOp(log, STAGE_DO_MAP_LISTS_CLEAR);
+        ASSERT_GE(iClear, 0) << bFrozen;
+        EXPECT_EQ(FindOp(log, STAGE_DO_MAP_LISTS_CLEAR, iClear + 1), -1) << "once";
+        EXPECT_LT(iClear, FindOp(log, STAGE_DO_PARTY_STATS_FRAME)) << bFrozen;
+        EXPECT_LT(iClear, FindOp(log, STAGE_DO_ENEMY_MAP_POINTS)) << bFrozen;
+        if (!bFrozen) {
+            EXPECT_LT(iClear, FindOp(log, STAGE_DO_CAST0_CALC));
+        }
+        StageDrawPass(nullptr);
+        StageLastDraw(nullptr);
+        EXPECT_EQ(m_world.Count(STAGE_DO_MAP_LISTS_CLEAR), 0) << "the draws keep what they show";
+    }
+    ClearStageFlag(STAGE_FLAG_FROZEN);
+}

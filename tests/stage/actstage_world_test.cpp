@@ -6,6 +6,7 @@
 #include "data/game_state.h"
 #include "stage/actstage.h"
 #include "stage/actstage_world.h"
+#include "stage/actui_ctrl.h"
 #include "system/name_hash.h"
 #include "system/root_task.h"
 #include "system/seq_table.h"
@@ -114,4 +115,44 @@ TEST(StageWorldServices, SceneModeFindsEveryCannedSceneByItsKey)
     }
     EXPECT_EQ(w.Ask(STAGE_ASK_SEQ_HAS_SCENE, static_cast<s32>(CalcNameHash("no_such_scene"))), 0);
     EXPECT_EQ(w.Ask(STAGE_ASK_SEQ_HAS_SCENE, 0), 0);
+}
+
+// In real time the draw thread and the stage's calculation take turns in no
+// fixed order: two draws may come between two calculations, or two
+// calculations between two draws. Every draw shows what the last calculation
+// gathered (an enemy's point and the leader's arrow): never an empty map,
+// never a point twice.
+TEST(StageWorldServices, TheMiniMapShowsTheLastCalculationsPointsInEveryDraw)
+{
+    CActStageWorld& w = GetGameStageWorld();
+    ActUiCtrl::ClearMapPoints();
+    ResetMiniMapMarkers();
+    SetMiniMapPlayerPos(Vector4(5.0f, 0.0f, 6.0f, 1.0f));
+    const auto Calculation = [&w](f32 fEnemyX) {
+        w.Do(STAGE_DO_MAP_LISTS_CLEAR);
+        ActUiCtrl::AddMapPoint(0, Vector4(fEnemyX, 0.0f, 20.0f, 1.0f));
+        AddMiniMapMarker(5.0f, 6.0f, 0);
+    };
+    const auto Shown = [](s32 nPoints, s32 nArrows, f32 fEnemyX, const char* pszWhen) {
+        EXPECT_EQ(ActUiCtrl::GetMapPointCount(), nPoints) << pszWhen;
+        EXPECT_EQ(GetMiniMapMarkerCount(), nArrows) << pszWhen;
+        ActUiCtrl::MapPoint point{};
+        if (nPoints > 0 && ActUiCtrl::GetMapPoint(0, &point)) {
+            EXPECT_FLOAT_EQ(point.fX, fEnemyX) << pszWhen;
+        }
+    };
+    Calculation(10.0f);
+    w.Do(STAGE_DO_UI_DRAW);
+    Shown(1, 1, 10.0f, "after the first draw");
+    w.Do(STAGE_DO_UI_DRAW);
+    Shown(1, 1, 10.0f, "a second draw before the next calculation");
+    Calculation(11.0f);
+    Calculation(12.0f);
+    w.Do(STAGE_DO_UI_DRAW);
+    Shown(1, 1, 12.0f, "two calculations before a draw");
+    const Vector4 centre = GetMiniMapPlayerPos();
+    EXPECT_FLOAT_EQ(centre.x, 5.0f) << "the emptied lists keep the map centre";
+    EXPECT_FLOAT_EQ(centre.z, 6.0f);
+    ActUiCtrl::ClearMapPoints();
+    ResetMiniMapMarkers();
 }
