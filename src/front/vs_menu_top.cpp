@@ -157,6 +157,9 @@ void CVsMenuTop::Release()
     GetUnlockNotice().Reset();
     SetStickAsCursorKeys(false);
     SetSysVoiceBank(m_iSavedVoiceBank);
+    // A released menu has nothing on screen: whoever asks after the scene
+    // has gone (the state labels, the input routing) must not find it open.
+    m_bActive = 0;
 }
 
 void CVsMenuTop::Open()
