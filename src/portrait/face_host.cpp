@@ -211,10 +211,30 @@ s32 FaceHostPortrait::Load(const void* pModel, s32 nModelSize, const void* pTexB
     return FaceGetInfo(pInstance, 1);
 }
 
+namespace {
+
+// A motion about to be freed is dropped from the instance first, so that a
+// cross-fade in progress never samples freed frames.
+void ForgetMotion(FaceInstance* pInstance, const FaceBmam* pMotion)
+{
+    if (pInstance == nullptr || pMotion == nullptr) {
+        return;
+    }
+    if (pInstance->pMotion == pMotion) {
+        pInstance->pMotion = nullptr;
+    }
+    if (pInstance->pNextMotion == pMotion) {
+        pInstance->pNextMotion = nullptr;
+    }
+}
+
+}  // namespace
+
 void FaceHostPortrait::AllocMotions(s32 n)
 {
     if (ppMotions != nullptr) {
         for (s32 i = 0; i < nMotionCount; ++i) {
+            ForgetMotion(pInstance, ppMotions[i]);
             FaceFreeBmam(ppMotions[i]);
         }
         delete[] ppMotions;
@@ -235,6 +255,7 @@ void FaceHostPortrait::SetMotion(const void* pBlock, s32 nSize, s32 i)
     if (ppMotions == nullptr || i < 0 || i >= nMotionCount) {
         return;
     }
+    ForgetMotion(pInstance, ppMotions[i]);
     FaceFreeBmam(ppMotions[i]);
     ppMotions[i] = pBlock != nullptr && nSize > 0 ? FaceLoadBmam(pBlock, static_cast<size_t>(nSize)) : nullptr;
 }

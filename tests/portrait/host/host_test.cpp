@@ -314,6 +314,36 @@ TEST_F(FaceHostTest, ReleaseEmptiesThePortraitAndItLoadsAgain)
     EXPECT_EQ(1, m_portrait.PlayMotion(1, 0, 0));
 }
 
+TEST_F(FaceHostTest, MotionsReplacedDuringACrossFadeAreNoLongerSampled)
+{
+    LoadDemo();
+    FaceHostTick();
+    m_portrait.RestartClock();
+    ASSERT_EQ(1, m_portrait.PlayMotion(0, 0, 0));
+    AdvanceMs(16);
+    FaceHostTick();
+    ASSERT_EQ(1, m_portrait.PlayMotion(1, 300, 0));  // fading from 0 to 1
+    ASSERT_NE(nullptr, m_portrait.pInstance->pNextMotion);
+    const FacePortraitPackDesc pack = DemoPortraitPack();
+
+    // One motion replaced in place, then the whole list again: neither the
+    // current nor the incoming motion may point at what was freed.
+    m_portrait.SetMotion(pack.anims[1].data(), static_cast<s32>(pack.anims[1].size()), 1);
+    EXPECT_EQ(nullptr, m_portrait.pInstance->pNextMotion);
+    m_portrait.AllocMotions(static_cast<s32>(pack.anims.size()));
+    EXPECT_EQ(nullptr, m_portrait.pInstance->pMotion);
+    s32 x = 10, y = 20, w = 400, h = 200;
+    for (int i = 0; i < 4; ++i) {
+        AdvanceMs(16);
+        FaceHostTick();
+        m_portrait.Update(&x, &y, &w, &h);  // the sanitizer sees a freed motion read here
+    }
+    for (size_t i = 0; i < pack.anims.size(); ++i) {
+        m_portrait.SetMotion(pack.anims[i].data(), static_cast<s32>(pack.anims[i].size()), static_cast<s32>(i));
+    }
+    EXPECT_EQ(1, m_portrait.PlayMotion(0, 0, 0)) << "the new list plays";
+}
+
 
 // The story character's portraits of the demo set (pose 1 stored
 // big-endian at an older version, with baked tables; pose 2 at version 6):
