@@ -104,9 +104,9 @@ protected:
         m_pWindows = plat::GetSdlWindowSystem();
         m_pHeadless = plat::AsHeadless(m_pDevice);
         m_pRenderer = plat::GetGlRenderer(m_pDevice);
-        if (m_pRenderer == nullptr) {
-            GTEST_SKIP() << "no OpenGL context: " << plat::GetLastGlError();
-        }
+        // The test display always offers a context; a device without one is
+        // a broken start-up, not a reason to pass.
+        ASSERT_NE(m_pRenderer, nullptr) << "no OpenGL context: " << plat::GetLastGlError();
         plat::PresentParams params = Params(WIDTH, HEIGHT);
         ASSERT_EQ(m_pDevice->Reset(&params), plat::RESULT_OK) << "a test left a default-pool object";
         ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);  // a frame record of its own
