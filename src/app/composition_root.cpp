@@ -370,9 +370,14 @@ plat::GameClock& GetProgramGameClock()
     return s_clock;
 }
 
-bool UseGameClock(const char* pszBackend)
+// A road, headless or in the window, plays on the game clock: its keys land
+// on the same passes whatever the machine's speed (a slow window would
+// otherwise step the game several frames a pass and run past a screen
+// between two of the road's looks at it). A person playing keeps the real
+// clock.
+bool UseGameClock()
 {
-    if (pszBackend == nullptr || std::strcmp(pszBackend, "headless") != 0 || !plat::GetRoadScript().IsLoaded()) {
+    if (!plat::GetRoadScript().IsLoaded()) {
         return false;
     }
     const char* pszPaced = std::getenv(plat::ROAD_PACED_VARIABLE);
@@ -400,9 +405,9 @@ int RunGame()
     plat::SetStateLogEnabled(true);
     InstallStateLabels();
     plat::LoadRoadScriptFile();
-    // A road played headless runs on the game clock, before any thread that
-    // waits on a clock starts.
-    const bool bGameClock = UseGameClock(pszBackend);
+    // A road runs on the game clock, set before any thread that waits on a
+    // clock starts.
+    const bool bGameClock = UseGameClock();
     // A road seeds every random source with its seed, never the time.
     if (plat::GetRoadScript().IsLoaded()) {
         SetFixedSeed(plat::GetRoadScript().GetSeed());
