@@ -1552,6 +1552,15 @@ std::string DemoRoadText()
          "wait title/submenu 300\n"
          "tap k\n"
          "wait title/confirm 300\n"
+         // Its two answers stand side by side: right to the second, left
+         // back to the first, which decide takes.
+         "idle 20\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "shot title_confirm_second\n"
+         "tap left 1\n"
+         "idle 20\n"
+         "shot title_confirm_first\n"
          "tap k\n"
          "log the story scene, the world map, the quest board and the party\n"
          "wait story/* 3000\n"

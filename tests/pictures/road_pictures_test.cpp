@@ -235,6 +235,10 @@ const std::vector<Shot>& Shots()
         {"title_press_start", {}},
         {"title_menu_0", {"Play the story."}},
         {"title_menu_1", {"Not available yet."}},
+        // The new game's question with the cursor on either answer (the
+        // title's stars move behind it: read, not compared).
+        {"title_confirm_second", {"prologue", "quarry"}, false},
+        {"title_confirm_first", {"prologue", "quarry"}, false},
         // The configuration's first page: its settings' names.
         {"title_config", {"Sound effects", "Camera speed"}},
         // The portrait blinks and speaks: read, not compared.
@@ -299,6 +303,19 @@ TEST_F(RoadPictures, MovingTheTitleMenusCursorChangesThePicture)
     ASSERT_TRUE(ReadPicture(ShotPath("title_menu_0"), &first));
     ASSERT_TRUE(ReadPicture(ShotPath("title_menu_1"), &second));
     EXPECT_GT(ShareDiffering(first, second, 24), 0.002);
+}
+
+TEST_F(RoadPictures, LeftAndRightMoveTheQuestionsCursorBetweenItsAnswers)
+{
+    Picture second, first;
+    ASSERT_TRUE(ReadPicture(ShotPath("title_confirm_second"), &second));
+    ASSERT_TRUE(ReadPicture(ShotPath("title_confirm_first"), &first));
+    // The two answers' buttons lie in the lower half of the box, left and
+    // right of the middle: the lit one changes sides.
+    const Region left{0.3, 0.55, 0.2, 0.1, {}};
+    const Region right{0.5, 0.55, 0.2, 0.1, {}};
+    EXPECT_GT(ShareDiffering(Enlarge(first, left, 1), Enlarge(second, left, 1), 24), 0.02);
+    EXPECT_GT(ShareDiffering(Enlarge(first, right, 1), Enlarge(second, right, 1), 24), 0.02);
 }
 
 TEST_F(RoadPictures, TheScreensTextsReadBack)
