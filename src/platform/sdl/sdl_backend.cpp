@@ -160,6 +160,16 @@ bool StartWindowBackend()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return NoteFailure("the video system did not start");
     }
+    // The display was there when it was looked for; a second start can
+    // still miss it and land SDL on a driver that shows nothing, which would
+    // leave the game running unseen.
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    if (!IsRealVideoDriver(pszDriver) || SDL_GetNumVideoDisplays() <= 0) {
+        g_sFailure = std::string("the display could not be reached (SDL started its \"") + (pszDriver ? pszDriver : "") +
+                     "\" driver, which shows no window)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     // Pads are read whether or not the window has the focus, as the headless
     // pads are: SDL would otherwise drop their input while none of our
     // windows holds the keyboard focus (also before the display's first

@@ -329,6 +329,29 @@ TEST_F(BackendChoiceTest, ANamedDisplayThatCannotOpenIsReportedNotRunUnseen)
     EXPECT_EQ(plat::GetSdlWindowSystem(), nullptr);
 }
 
+TEST_F(BackendChoiceTest, ADisplayLostBetweenTheLookAndTheStartIsReportedNotRunUnseen)
+{
+    // The test display answers the look; the start then finds no server on
+    // the display it is given, and SDL would settle on a driver that shows
+    // nothing.
+    EnvSetting wayland("WAYLAND_DISPLAY", nullptr);
+    ASSERT_TRUE(plat::IsWindowBackendAvailable());
+    {
+        EnvSetting display("DISPLAY", ":4987");
+        EnvSetting driver("SDL_VIDEODRIVER", nullptr);
+        EXPECT_FALSE(plat::StartWindowBackend());
+        EXPECT_EQ(plat::GetSdlWindowSystem(), nullptr);
+        testing::internal::CaptureStderr();
+        plat::ReportWindowBackendFailure();
+        const std::string sLog = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sLog.find("cannot open a window on display \":4987\""), std::string::npos) << sLog;
+    }
+    // The display back: the start succeeds.
+    EXPECT_TRUE(plat::StartWindowBackend());
+    EXPECT_NE(plat::GetSdlWindowSystem(), nullptr);
+    plat::StopWindowBackend();
+}
+
 TEST_F(BackendChoiceTest, NoDisplayOrAnInvisibleDriverIsHeadlessWithoutComplaint)
 {
     struct Case {
