@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "data/config_data.h"
 #include "data/dlc_contents.h"
 #include "data/equip_param.h"
 #include "data/flag_store.h"
 #include "data/medal_book.h"
+#include "data/unlock_rules.h"
 #include "system/startup_keys.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/sprite_draw.h"
@@ -710,13 +712,14 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "STAGE", WriteTextTable(stage));
     std::vector<TextTableEntry> tutorial = DemoTutorialTexts();
     // Notices the menus build from these: the party selection's opening
-    // notice, and the endings joined to an item's name.
+    // notice, and the endings joined to an item's name or, for the costume
+    // sets 0, 1 and 2, to the character's name.
     tutorial.insert(tutorial.end(), {TextEntry("Chara_Sel", "Choose who goes on this quest."),
                                      TextEntry("Op_Acce", " can now be equipped."),
-                                     TextEntry("Op_Cos00", " can now be worn."),
-                                     TextEntry("Op_Cos01", " can now be worn."),
-                                     TextEntry("Op_Cos02", " can now be worn."),
-                                     TextEntry("Op_CheatSkill", "Every medal is yours: a secret skill opens."),
+                                     TextEntry("Op_Cos00", " has new costumes to wear."),
+                                     TextEntry("Op_Cos01", " has festival costumes to wear."),
+                                     TextEntry("Op_Cos02", " has harbour costumes to wear."),
+                                     TextEntry("Op_CheatSkill", "A secret cheat is yours: switch it on in the settings."),
                                      // The unlock notices of the story, the quests and the modes.
                                      TextEntry("Op_Dungeon", "A new dungeon is open on the world map."),
                                      TextEntry("Op_Quest", "New quests are on the quest board."),
@@ -737,20 +740,37 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(DemoMusicNotes())));
     // The names of the weapons, costumes, hairs and accessories the setup
     // screen lists; "NOITEM" names an empty accessory slot.
-    w.File(CAT_SECTION_DATA, "BUKI",
-           WriteTextTable({TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
-                           TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
-                           TextEntry("cos_n00", "Red coat"), TextEntry("cos_n00b", "Festival dress"),
-                           TextEntry("cos_g00", "Awakened mail"), TextEntry("cos_n01", "Blue coat"),
-                           TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
-                           TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
-                           TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
-                           TextEntry("body_g01", "Awakened hair"), TextEntry("NOITEM", "Empty"),
-                           TextEntry("ACCE001", "Spirit ring"), TextEntry("ACCE009", "Charm of beginnings")}));
-    w.File(CAT_SECTION_DATA, "ARMSINFO",
-           WriteTextTable({TextEntry("wep_n00", "A blunt blade for practice."),
-                           TextEntry("ACCE001", "A ring that raises SP by 2."),
-                           TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")}));
+    std::vector<TextTableEntry> buki = {
+        TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
+        TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
+        TextEntry("cos_n00", "Red coat"), TextEntry("cos_n00b", "Festival dress"),
+        TextEntry("cos_g00", "Awakened mail"), TextEntry("cos_n01", "Blue coat"),
+        TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
+        TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
+        TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
+        TextEntry("body_g01", "Awakened hair"), TextEntry("NOITEM", "Empty"),
+        TextEntry("ACCE001", "Spirit ring"), TextEntry("ACCE009", "Charm of beginnings")
+    };
+    std::vector<TextTableEntry> armsInfo = {TextEntry("wep_n00", "A blunt blade for practice."),
+                                            TextEntry("ACCE001", "A ring that raises SP by 2."),
+                                            TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")};
+    // The reward accessories the unlock notices name: every quest cleared,
+    // the tower's top won at level 1, and one for each of the VS chapters
+    // 1 to 18.
+    buki.push_back(TextEntry("ACCE113", "Guild master's badge"));
+    armsInfo.push_back(TextEntry("ACCE113", "Given for clearing every quest on the board."));
+    buki.push_back(TextEntry("ACCE114", "Tower crown"));
+    armsInfo.push_back(TextEntry("ACCE114", "Given for winning the top floor at level 1."));
+    static constexpr const char* kRoman[18] = {"I",   "II",   "III", "IV", "V",   "VI",   "VII",  "VIII", "IX",
+                                               "X",   "XI",   "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII"};
+    for (s32 i = 0; i < 18; ++i) {
+        char szKey[16];
+        std::snprintf(szKey, sizeof(szKey), "ACCE%03d", static_cast<int>(115 + i));
+        buki.push_back(TextEntry(szKey, std::string("Arena token ") + kRoman[i]));
+        armsInfo.push_back(TextEntry(szKey, "Won in VS chapter " + std::to_string(i + 1) + "."));
+    }
+    w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable(buki));
+    w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable(armsInfo));
     w.NameTable();
     return w.Build();
 }
@@ -783,6 +803,55 @@ std::vector<FlagDefDesc> ModeUnlockFlags()
             // the first world map opens them.
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_01", 1},
             {FLAG_KIND_BIT, FLAG_SCOPE_GAME, "q3_02", 1}};
+}
+
+// The flags the program's unlock rules keep for what the demo holds: a rule
+// whose flag is missing can neither remember nor announce its unlock.
+// Progress and ownership are the save slot's (game scope), the cheats the
+// whole program's (system scope); all start clear.
+std::vector<FlagDefDesc> UnlockRuleFlags()
+{
+    std::vector<FlagDefDesc> defs;
+    auto add = [&](s16 iScope, const std::string& name) { defs.push_back({FLAG_KIND_BIT, iScope, name}); };
+    // The story's fourth chapter and the second row of special skills, both
+    // opened by "q3_06"; the skills are owned by the demo's two playable
+    // characters in both forms.
+    add(FLAG_SCOPE_GAME, "Op_Story4");
+    add(FLAG_SCOPE_GAME, "Op_SpSkill04");
+    for (s32 c = 0; c < 2; ++c) {
+        char szName[32];
+        for (const char cForm : {'n', 'g'}) {
+            std::snprintf(szName, sizeof(szName), "%c%02d_Skill_%02d", cForm, static_cast<int>(c),
+                          static_cast<int>(GetSpecialSkillOf(1, c) - 1));
+            add(FLAG_SCOPE_GAME, szName);
+        }
+    }
+    // The world map's one dungeon, which every demo quest is in.
+    add(FLAG_SCOPE_GAME, "DUNGEON00");
+    // The reward accessories: every quest cleared, the tower's top won at
+    // level 1 and the VS chapters 0..17.
+    for (s32 i = 113; i <= 132; ++i) {
+        char szName[16];
+        std::snprintf(szName, sizeof(szName), "ACCE%03d", static_cast<int>(i));
+        add(FLAG_SCOPE_GAME, szName);
+    }
+    // The costume sets of the first character, opened by its news: every
+    // costume of each set, human form and transformed form.
+    for (s32 iSet = 0; iSet < COSTUME_SET_COUNT; ++iSet) {
+        for (const bool bTransformed : {false, true}) {
+            for (s32 f = 0; f < GetCostumeSetCount(0, bTransformed); ++f) {
+                char szName[32];
+                std::snprintf(szName, sizeof(szName), "%c00ec%d_%d", bTransformed ? 'g' : 'n', static_cast<int>(f),
+                              static_cast<int>(iSet));
+                add(FLAG_SCOPE_GAME, szName);
+            }
+        }
+    }
+    // The six cheats' obtained flags.
+    for (s32 i = 0; i < CONFIG_CHEAT_COUNT; ++i) {
+        add(FLAG_SCOPE_SYSTEM, GetCheatFlagName(i));
+    }
+    return defs;
 }
 
 // The tower's fifty floors: quests the tower finds by their names
@@ -847,6 +916,8 @@ std::vector<u8> ScenarioArchive()
                                      {FLAG_KIND_INT32, FLAG_SCOPE_WORK, "Chara_Id"}};
     const std::vector<FlagDefDesc> unlocks = ModeUnlockFlags();
     defs.insert(defs.end(), unlocks.begin(), unlocks.end());
+    const std::vector<FlagDefDesc> rules = UnlockRuleFlags();
+    defs.insert(defs.end(), rules.begin(), rules.end());
     // The news reports of the first character: unlocked and read flags.
     for (s32 r = 0; r < 3; ++r) {
         char szFlag[32];

@@ -750,10 +750,11 @@ const char* const kVsRetire =
 // second entry), fought by play to the champion: each round's VS card and
 // fight, the result screens, the computer fights' talk and the winners'
 // walks closed with decide. The champion screen and the champion's talk are
-// closed with decide too (and the notice of what the win unlocked); the
-// champion's story scene (the demo has none) is passed over, the save
-// question after it is answered yes, the game is saved over the slot the
-// mode loaded, and the VS mode goes back to the title.
+// closed with decide too (and the notices of what the win unlocked: the
+// chapter's reward accessory and a cheat); the champion's story scene (the
+// demo has none) is passed over, the save question after it is answered
+// yes, the game is saved over the slot the mode loaded, and the VS mode
+// goes back to the title.
 const char* const kVsChampion =
     "log the VS mode again: entrants drawn at random\n"
     "idle 30\n"

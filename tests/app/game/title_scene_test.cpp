@@ -1,6 +1,8 @@
 // The title scene in the running program on the demo data: the content
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
+#include <algorithm>
+
 #include "app/game/title_fixture.h"
 #include "golden_file.h"
 #include "chara/cenemy.h"
@@ -15,7 +17,34 @@
 
 namespace {
 
-class TitleSceneTest : public StageFightTest {};
+class TitleSceneTest : public StageFightTest {
+protected:
+    // Shows every pending unlock notice through the save flows' notice
+    // window, closing each box; the texts shown, in order, and what the
+    // window said on the error stream.
+    std::vector<std::string> ShowPendingNotices(std::string* pErrors)
+    {
+        CUnlockNotice& flow = GetUnlockNotice();
+        flow.m_iState = 0;
+        std::vector<std::string> shown;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 120 && !flow.IsIdle(); ++i) {
+            if (!RunUntil([&] { return flow.IsIdle() || MsgBoxGetState() == 3; }, 600)) {
+                break;
+            }
+            if (MsgBoxGetState() == 3) {
+                if (flow.m_iState == 2) {  // a notice's box, not the pair attacks' tutorial after them
+                    shown.push_back(MsgBoxGetText());
+                }
+                MsgBoxForceClose();
+                RunUntil([] { return MsgBoxIsClosed(); }, 600);
+            }
+        }
+        *pErrors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(flow.IsIdle());
+        return shown;
+    }
+};
 
 }  // namespace
 
@@ -222,22 +251,8 @@ TEST_F(TitleSceneTest, TheDemoDataHoldsTheSaveWindowsAndTheNoticesTexts)
     ApplyStoryUnlocks();
     AnnounceModeUnlocks();
     ASSERT_GT(GetUnlockNoticeCount(), 0);
-    CUnlockNotice& flow = GetUnlockNotice();
-    flow.m_iState = 0;
-    std::vector<std::string> shown;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 40 && !flow.IsIdle(); ++i) {
-        if (!RunUntil([&] { return flow.IsIdle() || MsgBoxGetState() == 3; }, 600)) {
-            break;
-        }
-        if (MsgBoxGetState() == 3) {
-            shown.push_back(MsgBoxGetText());
-            MsgBoxForceClose();
-            RunUntil([] { return MsgBoxIsClosed(); }, 600);
-        }
-    }
-    const std::string sErrors = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(flow.IsIdle());
+    std::string sErrors;
+    const std::vector<std::string> shown = ShowPendingNotices(&sErrors);
     EXPECT_FALSE(shown.empty());
     for (const std::string& text : shown) {
         EXPECT_FALSE(text.empty());
@@ -250,6 +265,91 @@ TEST_F(TitleSceneTest, TheDemoDataHoldsTheSaveWindowsAndTheNoticesTexts)
     AnnounceModeUnlocks();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
+}
+
+// Every flag the unlock rules keep for the demo's content is in the demo's
+// flag table, as a bit: progress and ownership in the save slot, the cheats
+// in the system data, all clear at first. Then every rule that can fire on
+// the demo's content fires at once: each unlock is kept (none is said to
+// lack its flag) and each notice shows whole words.
+TEST_F(TitleSceneTest, TheDemoFlagTableKeepsEveryUnlockAndEachNoticeHasItsWords)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    std::vector<std::string> game = {
+        "Op_Story4",    "Op_SpSkill04", "DUNGEON00",
+        // The fourth special skill (number 3) of characters 0 and 1, both forms.
+        "n00_Skill_03", "g00_Skill_03", "n01_Skill_03", "g01_Skill_03",
+        // Character 0's costume sets 0..2: three human-form costumes, two
+        // transformed-form ones.
+        "n00ec0_0", "n00ec1_0", "n00ec2_0", "g00ec0_0", "g00ec1_0",
+        "n00ec0_1", "n00ec1_1", "n00ec2_1", "g00ec0_1", "g00ec1_1",
+        "n00ec0_2", "n00ec1_2", "n00ec2_2", "g00ec0_2", "g00ec1_2"};
+    for (int i = 113; i <= 132; ++i) {
+        game.push_back("ACCE" + std::to_string(i));
+    }
+    const std::vector<std::string> system = {"CheatHenshin", "CheatMuteki", "CheatTeppeki",
+                                             "CheatAtkKill", "CheatExe",    "CheatSkill"};
+    const auto expectDefined = [](const std::vector<std::string>& names, s32 iScope) {
+        for (const std::string& name : names) {
+            const FlagDef* pDef = FindFlagDef(name.c_str());
+            ASSERT_NE(pDef, nullptr) << name;
+            EXPECT_EQ(pDef->iKind, FLAG_KIND_BIT) << name;
+            EXPECT_EQ(pDef->iScope, iScope) << name;
+            EXPECT_EQ(pDef->iDefault, 0) << name;
+            EXPECT_FALSE(GetFlag(name.c_str())) << name;
+        }
+    };
+    expectDefined(game, FLAG_SCOPE_GAME);
+    expectDefined(system, FLAG_SCOPE_SYSTEM);
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // Every quest cleared, all three news of character 0 seen, every VS
+    // chapter won and the tower's top won at level 1.
+    for (const char* psz : {"q1_00", "q1_01", "q2_05", "adv507_n00_00", "adv507_n00_01", "adv507_n00_02"}) {
+        SetFlag(psz, 1);
+    }
+    for (s32 i = 0; i < 20; ++i) {
+        SetVsChapterWon(i);
+    }
+    SetTowerCleanMarker(true);
+    testing::internal::CaptureStderr();
+    EvaluateQuestUnlocks();
+    ApplyStoryUnlocks();
+    ApplyVsUnlocks();
+    ApplyTowerUnlocks();
+    const std::string sRules = testing::internal::GetCapturedStderr();
+    SetTowerCleanMarker(false);
+    EXPECT_EQ(sRules.find("the flag table has no"), std::string::npos) << sRules;
+    for (const std::string& name : game) {
+        EXPECT_TRUE(GetFlag(name.c_str())) << name;
+    }
+    for (const s32 iCheat : {0, 2, 5}) {
+        EXPECT_TRUE(GetCheatFlag(iCheat)) << iCheat;
+    }
+
+    std::string sErrors;
+    const std::vector<std::string> shown = ShowPendingNotices(&sErrors);
+    EXPECT_EQ(sErrors.find("unlock notice:"), std::string::npos) << sErrors;
+    // Story, dungeon and cheat notices, then the rewards by name and the
+    // costume sets by the character's name, each once.
+    for (const char* psz : {"A new dungeon is open on the world map.", "New special skills can be set.",
+                            "A new chapter of the story is open.",
+                            "A secret cheat is yours: switch it on in the settings.",
+                            "Guild master's badge can now be equipped.", "Arena token I can now be equipped.",
+                            "Arena token XVIII can now be equipped.", "Tower crown can now be equipped.",
+                            "Aster has new costumes to wear.", "Aster has festival costumes to wear.",
+                            "Aster has harbour costumes to wear."}) {
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), psz), 1) << psz;
+    }
+    // 7 story and dungeon notices (quests, dungeon, skills, story, pair
+    // attacks, cheat, quest reward), 3 costume sets, 18 VS rewards and the
+    // tower's reward.
+    EXPECT_EQ(shown.size(), 29u) << testing::PrintToString(shown);
+    for (const std::string& text : shown) {
+        EXPECT_NE(text[0], ' ') << text;
+    }
 }
 
 // A listed save whose game block cannot be taken (another version) is
