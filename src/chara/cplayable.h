@@ -222,8 +222,8 @@ public:
     void SetStageNow(s32 a) override;
     void StepStageBack() override;
     // Defence with the last-stage penalty; critical rate with its bonus.
-    f32 GetDefence();
-    f32 GetCritical();
+    f32 GetDefence() override;
+    f32 GetCritical() override;
 
     // ---- per-frame matrices (the cast's after-calc step)
     void CalcAttachMatrices();
