@@ -298,7 +298,7 @@ void ConfigVoiceLayer::Enter()
 {
     for (s32 i = 0; i < CONFIG_MENU_VOICE_GROUPS; ++i) {
         m_abOn[i] = GetVoiceSwitch(i) != 0 ? 1 : 0;
-        char szNode[16];
+        char szNode[24];
         if (i < 10) {
             std::snprintf(szNode, sizeof(szNode), "j_cha_%02d", i);
         } else {
@@ -475,7 +475,7 @@ void ConfigKeyLayer::Animate()
 void ConfigKeyLayer::Draw()
 {
     m_player.Draw();
-    char szNode[16];
+    char szNode[24];
     SetFont(0);
     for (s32 b = 0; b < CONFIG_MENU_KEY_BUTTONS; ++b) {
         std::snprintf(szNode, sizeof(szNode), "font_%02d", b);

@@ -164,7 +164,7 @@ s32 CZavTowerMenuClassSelect::Open()
     }
     CModelInst* pPanel = RowInst(m_Layout, TOWER_REPORT_ROW_PANEL);
     for (s32 c = 0; c < TOWER_REPORT_CHARAS; ++c) {
-        char szJoint[16];
+        char szJoint[24];
         std::snprintf(szJoint, sizeof(szJoint), "j_geha_n%02d", static_cast<int>(c));
         m_s.aiCharaNode[c] = pPanel != nullptr ? pPanel->FindNode(szJoint) : -1;
     }
