@@ -517,3 +517,39 @@ TEST(DrawnPicture, TheSetupScreensSwappedPicturesAreDrawnAndExist)
 }
 
 }  // namespace
+
+// The quest board's rows: the cursor points at a plate from its left, clear
+// of the plate; the NEW mark (48 x 18) stands on the plate's upper edge at
+// its right, clear of the name's line (the name is centred on the row, a
+// line of 24 units) and of the row above.
+TEST(DrawnPicture, TheQuestBoardsCursorAndNewMarksStandBesideTheNames)
+{
+    const std::vector<UiArtElement> art = QuestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& a = art[0];
+    auto node = [&](const std::string& name) {
+        const auto it = std::find_if(a.desc.nodes.begin(), a.desc.nodes.end(),
+                                     [&](const UiNodeDesc& n) { return n.name == name; });
+        return it != a.desc.nodes.end() ? &*it : nullptr;
+    };
+    for (s32 r = 0; r < 6; ++r) {
+        const std::string row = NumberedName("j_q_%02d", r);
+        const auto plate = std::find_if(a.models.at(2).begin(), a.models.at(2).end(),
+                                        [&](const UiArtSprite& s) { return s.node == row; });
+        ASSERT_NE(plate, a.models[2].end()) << row;
+        const UiNodeDesc* pRow = node(row);
+        const UiNodeDesc* pCur = node(NumberedName("j_q_cur_%02d", r));
+        const UiNodeDesc* pNew = node(NumberedName("j_q_new_%02d", r));
+        ASSERT_TRUE(pRow != nullptr && pCur != nullptr && pNew != nullptr) << r;
+        const f32 fLeft = pRow->fX + plate->fX - plate->fW * 0.5f;
+        const f32 fRight = pRow->fX + plate->fX + plate->fW * 0.5f;
+        const f32 fTop = pRow->fY + plate->fY + plate->fH * 0.5f;
+        EXPECT_LE(pCur->fX + 13.0f, fLeft) << "row " << r << ": the cursor left of its plate";
+        EXPECT_NEAR(pCur->fY, pRow->fY, 1.0f) << r;
+        EXPECT_LE(pNew->fX + 24.0f, fRight) << r;
+        EXPECT_GE(pNew->fX - 24.0f, (fLeft + fRight) * 0.5f) << r;
+        EXPECT_GE(pNew->fY - 9.0f, pRow->fY + 12.0f) << "row " << r << ": above the name";
+        EXPECT_LE(pNew->fY + 9.0f, pRow->fY + 60.0f - plate->fH * 0.5f) << "row " << r << ": below the row above";
+        EXPECT_NEAR(pNew->fY, fTop, 9.0f) << "row " << r << ": on the plate's upper edge";
+    }
+}
