@@ -1021,15 +1021,30 @@ std::vector<UiArtElement> WorldArt()
             }
             out.push_back(a);
         } else if (d.name == "LEFT") {
-            // The left panel: a gold-trimmed strip down the screen's left
-            // edge, behind the menu.
+            // The left panel: an ornamental band down the screen's left
+            // edge, behind the menu. Nothing is drawn into it (the widget
+            // only opens and closes), so it is a pattern of its own, not an
+            // empty frame: a shaded band between two gold rails with a
+            // column of stars and rings.
             UiArtElement a(d);
-            UiArtCanvas c(64, 256);
-            c.Panel(0, 0, 64, 256, kArtPanel, kArtGold, 3);
+            // Drawn at the band's own proportions (24 x 544), so the
+            // ornaments keep their shape.
+            UiArtCanvas c(32, 736);
+            c.Gradient(0, 0, 32, 736, ArtShade(kArtPanel, 1.4f), ArtShade(kArtPanel, 0.7f));
+            c.Fill(1, 0, 3, 736, kArtGold);
+            c.Fill(28, 0, 3, 736, kArtGold);
+            for (s32 k = 0; k < 16; ++k) {
+                const f32 y = 23.0f + 46.0f * f32(k);
+                if (k % 2 == 0) {
+                    c.Star(16, y, 9, kArtGold);
+                } else {
+                    c.Ring(16, y, 6, 2, ArtMix(kArtGold, kArtGrey, 0.4f));
+                }
+            }
             a.Atlas(c);
             a.StateLayers({0, 1, 2});
             for (s32 k = 0; k < 3; ++k) {
-                a.Sprite("st_" + std::to_string(k), -468, 0, 24, 544, c.Uv(0, 0, 64, 256)).fZ = -1.0f;
+                a.Sprite("st_" + std::to_string(k), -468, 0, 24, 544, c.Uv(0, 0, 32, 736)).fZ = -1.0f;
             }
             out.push_back(a);
         } else {

@@ -553,3 +553,37 @@ TEST(DrawnPicture, TheQuestBoardsCursorAndNewMarksStandBesideTheNames)
         EXPECT_NEAR(pNew->fY, fTop, 9.0f) << "row " << r << ": on the plate's upper edge";
     }
 }
+
+// The world map's left panel gets no contents from its screen (it only opens
+// and closes): its picture is an ornament down its whole length, not a
+// frame around nothing. Down the middle of the band, gold ornaments
+// alternate with the band's own shade all the way down.
+TEST(DrawnPicture, TheWorldMapsLeftPanelIsAnOrnamentNotAnEmptyFrame)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto left =
+        std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "LEFT"; });
+    ASSERT_NE(left, art.end());
+    ASSERT_FALSE(left->models.empty());
+    ASSERT_FALSE(left->models[0].empty());
+    const UiArtSprite& band = left->models[0][0];
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(left->atlas.data(), left->atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
+                                  &out));
+    const u32 x = std::min(uW - 1, u32((band.uv.fU0 + band.uv.fU1) * 0.5f * f32(uW)));
+    // Each eighth of the band's length holds a gold texel (red well above
+    // blue) on its middle column.
+    for (s32 part = 0; part < 8; ++part) {
+        bool bGold = false;
+        const f32 fV0 = band.uv.fV0 + (band.uv.fV1 - band.uv.fV0) * f32(part) / 8.0f;
+        const f32 fV1 = band.uv.fV0 + (band.uv.fV1 - band.uv.fV0) * f32(part + 1) / 8.0f;
+        for (u32 y = u32(fV0 * f32(uH)); y < std::min(uH, u32(fV1 * f32(uH))); ++y) {
+            const plat::ColorF& c = out.At(x, y);
+            bGold = bGold || (c.r > 0.6f && c.r > c.b + 0.3f);
+        }
+        EXPECT_TRUE(bGold) << "eighth " << part << " of the band has no ornament";
+    }
+}
