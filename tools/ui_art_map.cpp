@@ -950,8 +950,10 @@ std::vector<UiArtElement> WorldArt()
             c.Disc(246, 246, 8, kArtCyan);
             c.Disc(246, 246, 3, kArtWhite);
             a.atlas = c.Png();
-            // The map picture spans well past the screen: the map glides under it.
-            a.Sprite("root", 0, 0, 1800, 1200, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
+            // The map picture spans well past the screen: the map glides
+            // under it by up to 604 units across and 508 down (the spots'
+            // offsets), and its edge never comes into view.
+            a.Sprite("root", 0, 0, 2400, 1800, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
             for (const UiNodeDesc& n : d.nodes) {
                 const bool bCity = StartsWith(n.name, "j_c_");
                 a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(240, 240, 16, 16) : c.Uv(224, 228, 16, 28));

@@ -587,3 +587,27 @@ TEST(DrawnPicture, TheWorldMapsLeftPanelIsAnOrnamentNotAnEmptyFrame)
         EXPECT_TRUE(bGold) << "eighth " << part << " of the band has no ornament";
     }
 }
+
+// The world map glides so that the focused spot's offset (the tables of
+// dungeon and city offsets) moves its root; at every one of them the map
+// picture still covers the whole 960 x 544 screen, so no edge of the
+// picture and nothing beyond it shows beside the menus.
+TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
+    ASSERT_NE(map, art.end());
+    const auto picture = std::find_if(map->models.at(0).begin(), map->models[0].end(),
+                                      [](const UiArtSprite& s) { return s.node == "root"; });
+    ASSERT_NE(picture, map->models[0].end());
+    const f32 afOffsets[][2] = {{496, 136},  {12, -385},  {604, -188}, {-305, -187}, {541, -508}, {33, 210},
+                                {140, -495}, {399, -355}, {-143, 53},  {443, -81},   {153, -166}, {238, 14},
+                                {-56, -68},  {204, -260}, {376, -128}};
+    for (const auto& o : afOffsets) {
+        const f32 fX = picture->fX + o[0], fY = picture->fY + o[1];
+        EXPECT_LE(fX - picture->fW * 0.5f, -480.0f) << o[0] << ", " << o[1];
+        EXPECT_GE(fX + picture->fW * 0.5f, 480.0f) << o[0] << ", " << o[1];
+        EXPECT_LE(fY - picture->fH * 0.5f, -272.0f) << o[0] << ", " << o[1];
+        EXPECT_GE(fY + picture->fH * 0.5f, 272.0f) << o[0] << ", " << o[1];
+    }
+}
