@@ -45,6 +45,7 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/texture_bundle_writer.h"
+#include "tools/tower_package_writer.h"
 #include "tools/tutorial_art.h"
 #include "tools/ui_art.h"
 
@@ -583,21 +584,9 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("CITY_TOP_HELP", "Cities"));
     help.push_back(TextEntry("CITY_MENU_HELP", "Choose a city or the news."));
     // The tower's help lines, its floor-50 report line, its reset question
-    // and the question after a cleared floor ("Floor NN cleared! ...").
-    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"TOWER_TEXT_U0", "Tower"},
-             {"TOWER_TEXT_D0", "Choose a floor to climb. Clear it to open the next."},
-             {"TOWER_CHAR_SEL_U0", "Tower party"},
-             {"TOWER_CHAR_SEL_U0", "Tower party (every character open)"},
-             {"TOWER_CHAR_SEL_D0", "Choose who climbs this floor."},
-             {"TOWER_TEXT_U1", "Floor 50 report"},
-             {"TOWER_TEXT_D1", "Each character who reaches floor 50 earns a stamp."},
-             {"TOWER_50TEXT_ATO", "Still to reach floor 50:"},
-             {"TOWER_50TEXT_CHAR", "characters"},
-             {"TOWER_DATA_RESET_WIN", "Clear the tower's records and start again from floor 1?"},
-             {"TOWER_QUESTION", "Floor "},
-             {"TOWER_QUESTION", " cleared! Climb on to the next?"}}) {
-        help.push_back(TextEntry(pszKey, pszText));
+    // and the question after a cleared floor.
+    for (const TextTableEntry& e : TowerHelpTexts()) {
+        help.push_back(e);
     }
     help.push_back(TextEntry("TUTORIAL_TOP_HELP", "Tutorials"));
     help.push_back(TextEntry("TUTORIAL_MENU_HELP", "Choose a page."));

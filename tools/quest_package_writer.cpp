@@ -23,12 +23,15 @@ std::vector<UiElementDesc> QuestUiElements()
         e.nodes.push_back({NumberedName("font_%02d", i), -300.0f, 200.0f - 30.0f * f32(i), 0.0f});
     }
     e.nodes.push_back({"j_start", -300, -220, 0});
-    // The list's six rows with their cursor and NEW anchors, the arrows and the bar.
+    // The list's six rows with their cursor and NEW anchors, the arrows and
+    // the bar. A row's plate spans x 110..440 (ui_art_map.cpp): the cursor
+    // points at it from the left, clear of the plate's star, and the NEW
+    // mark sits on the plate's upper edge at its right, above the name.
     for (s32 r = 0; r < 6; ++r) {
         const f32 fY = 180.0f - 60.0f * f32(r);
         e.nodes.push_back({NumberedName("j_q_%02d", r), 180, fY, 0});
-        e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 160, fY, 0});
-        e.nodes.push_back({NumberedName("j_q_new_%02d", r), 360, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 92, fY, 0});
+        e.nodes.push_back({NumberedName("j_q_new_%02d", r), 410, fY + 24.0f, 0});
     }
     e.nodes.push_back({"j_cur_up", 300, 220, 0, {}, UI_UP_ARROW_TURN});
     e.nodes.push_back({"j_cur_down", 300, -200, 0});

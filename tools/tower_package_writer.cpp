@@ -1,7 +1,9 @@
 // The tower menu's package (see tower_package_writer.h).
 #include "tools/tower_package_writer.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -85,5 +87,29 @@ std::vector<MouseRectDesc> TowerRects()
     }
     out.push_back({"floor_ucursor", 1400, 90, 120, 60, 1, 1});
     out.push_back({"floor_dcursor", 1400, 940, 120, 60, 1, 1});
+    return out;
+}
+
+std::vector<TextTableEntry> TowerHelpTexts()
+{
+    std::vector<TextTableEntry> out;
+    // The number is padded to two characters: the head ends in "No." rather
+    // than a space, so floor 1 reads "No. 1" (no double space) and floor 10
+    // "No.10".
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"TOWER_TEXT_U0", "Tower"},
+             {"TOWER_TEXT_D0", "Choose a floor to climb. Clear it to open the next."},
+             {"TOWER_CHAR_SEL_U0", "Tower party"},
+             {"TOWER_CHAR_SEL_U0", "Tower party (every character open)"},
+             {"TOWER_CHAR_SEL_D0", "Choose who climbs this floor."},
+             {"TOWER_TEXT_U1", "Floor 50 report"},
+             {"TOWER_TEXT_D1", "Each character who reaches floor 50 earns a stamp."},
+             {"TOWER_50TEXT_ATO", "Still to reach floor 50:"},
+             {"TOWER_50TEXT_CHAR", "characters"},
+             {"TOWER_DATA_RESET_WIN", "Clear the tower's records and start again from floor 1?"},
+             {"TOWER_QUESTION", "Floor No."},
+             {"TOWER_QUESTION", " cleared! Climb on to the next?"}}) {
+        out.push_back(TextEntry(pszKey, pszText));
+    }
     return out;
 }

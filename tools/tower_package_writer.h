@@ -15,6 +15,7 @@
 
 #include "base/types.h"
 #include "tools/mouse_rect_writer.h"
+#include "tools/text_table_writer.h"
 #include "tools/ui_package_writer.h"
 
 constexpr const char* DEMO_TOWER_UI_PATH = "ui/tower.cat";
@@ -27,3 +28,8 @@ std::vector<UiElementDesc> TowerUiElements();
 // windows, top to bottom) and the arrows "floor_ucursor", "floor_dcursor"
 // (1920 x 1080 reference space, centred).
 std::vector<MouseRectDesc> TowerRects();
+// The tower's help texts (table "HELP"): the menu's help lines, the floor-50
+// report line, the reset question, and the question after a cleared floor,
+// whose two parts stand either side of the floor number as the game
+// formats it, two characters wide ("%2d").
+std::vector<TextTableEntry> TowerHelpTexts();

@@ -144,10 +144,14 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
         const std::vector<f32> kReady = {1, 1, 0, 1};
         UiClipDesc pulse = ArtClip(20, true, 1, 1, kNow);
         pulse.nodeKeys = {{"j_ind", 6, 1.0f, 1.1f}, {"j_ind", 7, 1.0f, 1.1f}};
-        loading.clips = {ArtClip(8, false, 1, 1, kNow), ArtClip(20, true, 1, 1, kNow), ArtClip(8, false, 1, 1),
-                         ArtClip(6, false, 1, 1, kNow), pulse,                          ArtClip(6, false, 1, 1, kReady),
-                         ArtClip(6, false, 1, 1, kReady), ArtClip(20, true, 1, 1, kReady), ArtClip(4, false, 1, 1, kNow),
-                         ArtClip(8, false, 1, 1)};
+        // The vanishing clips end transparent: a caller that closes the
+        // screen and does not wait for it (the tower's first load) is left
+        // with nothing on screen. "Loading done" fades "NOW LOADING" out;
+        // in the party mode the prompt then fades in and waits.
+        loading.clips = {ArtClip(8, false, 1, 1, kNow),   ArtClip(20, true, 1, 1, kNow),  ArtClip(8, false, 1, 0),
+                         ArtClip(6, false, 1, 1, kNow),   pulse,                          ArtClip(6, false, 1, 0, kNow),
+                         ArtClip(6, false, 0, 1, kReady), ArtClip(20, true, 1, 1, kReady), ArtClip(4, false, 1, 1, kNow),
+                         ArtClip(8, false, 1, 0, kReady)};
     }
 
     UiElementDesc list("TUTO_LIST");

@@ -950,8 +950,10 @@ std::vector<UiArtElement> WorldArt()
             c.Disc(246, 246, 8, kArtCyan);
             c.Disc(246, 246, 3, kArtWhite);
             a.atlas = c.Png();
-            // The map picture spans well past the screen: the map glides under it.
-            a.Sprite("root", 0, 0, 1800, 1200, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
+            // The map picture spans well past the screen: the map glides
+            // under it by up to 604 units across and 508 down (the spots'
+            // offsets), and its edge never comes into view.
+            a.Sprite("root", 0, 0, 2400, 1800, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
             for (const UiNodeDesc& n : d.nodes) {
                 const bool bCity = StartsWith(n.name, "j_c_");
                 a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(240, 240, 16, 16) : c.Uv(224, 228, 16, 28));
@@ -1021,15 +1023,30 @@ std::vector<UiArtElement> WorldArt()
             }
             out.push_back(a);
         } else if (d.name == "LEFT") {
-            // The left panel: a gold-trimmed strip down the screen's left
-            // edge, behind the menu.
+            // The left panel: an ornamental band down the screen's left
+            // edge, behind the menu. Nothing is drawn into it (the widget
+            // only opens and closes), so it is a pattern of its own, not an
+            // empty frame: a shaded band between two gold rails with a
+            // column of stars and rings.
             UiArtElement a(d);
-            UiArtCanvas c(64, 256);
-            c.Panel(0, 0, 64, 256, kArtPanel, kArtGold, 3);
+            // Drawn at the band's own proportions (24 x 544), so the
+            // ornaments keep their shape.
+            UiArtCanvas c(32, 736);
+            c.Gradient(0, 0, 32, 736, ArtShade(kArtPanel, 1.4f), ArtShade(kArtPanel, 0.7f));
+            c.Fill(1, 0, 3, 736, kArtGold);
+            c.Fill(28, 0, 3, 736, kArtGold);
+            for (s32 k = 0; k < 16; ++k) {
+                const f32 y = 23.0f + 46.0f * f32(k);
+                if (k % 2 == 0) {
+                    c.Star(16, y, 9, kArtGold);
+                } else {
+                    c.Ring(16, y, 6, 2, ArtMix(kArtGold, kArtGrey, 0.4f));
+                }
+            }
             a.Atlas(c);
             a.StateLayers({0, 1, 2});
             for (s32 k = 0; k < 3; ++k) {
-                a.Sprite("st_" + std::to_string(k), -468, 0, 24, 544, c.Uv(0, 0, 64, 256)).fZ = -1.0f;
+                a.Sprite("st_" + std::to_string(k), -468, 0, 24, 544, c.Uv(0, 0, 32, 736)).fZ = -1.0f;
             }
             out.push_back(a);
         } else {

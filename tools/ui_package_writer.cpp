@@ -366,7 +366,8 @@ void WindowCArt(UiElementDesc* pWin, const char* pszButtonMaterial)
     pWin->modelQuads = {StretchWindow(600, 70, -70, 14, 0), {ArtQuad(0, 0, 150, 40, 0), ArtQuad(0, 0, 150, 40, 1)}};
     UiCanvas veil(16, 16);
     veil.Fill(0, 0, 16, 16, UiRgba(0, 0, 10, 170));
-    std::vector<std::vector<u8>> window = {ArtBlank(), ArtBlank(), ArtPanel(256, 96, Navy(), Pale())};
+    // The window is opaque: what stands under it does not show through.
+    std::vector<std::vector<u8>> window = {ArtBlank(), ArtBlank(), ArtPanel(256, 96, UiRgba(28, 44, 96), Pale())};
     std::vector<std::vector<u8>> buttons = {ArtBlank(), veil.Png(),
                                             ArtPanel(128, 32, UiRgba(70, 90, 170), Gold(), "YES", 2),
                                             ArtPanel(128, 32, UiRgba(70, 90, 170), Gold(), "NO", 2),
@@ -459,7 +460,8 @@ std::vector<UiElementDesc> CommonUiElements()
         lit.Frame(0, 0, 256, 32, 3, Gold());
         lit.Fill(3, 3, 250, 26, UiRgba(240, 200, 90, 70));
         lit.Arrow(6, 8, 12, 16, 0, Gold());
-        saveLoad.textureImages = {{ArtPanel(256, 32, UiRgba(40, 60, 120, 220), UiRgba(110, 130, 190)), lit.Png()}};
+        // Opaque rows: the screen the window opened over stays behind them.
+        saveLoad.textureImages = {{ArtPanel(256, 32, UiRgba(40, 60, 120), UiRgba(110, 130, 190)), lit.Png()}};
         ArtPad(&saveLoad.textureImages[0], 4);
     }
     saveLoad.clips = StandardClips();
@@ -491,8 +493,8 @@ std::vector<UiElementDesc> CommonUiElements()
     {
         UiCanvas c(256, 256);
         c.Frame(0, 0, 256, 256, 4, Pale());
-        c.Frame(5, 5, 246, 246, 2, UiRgba(28, 44, 96, 220));
-        c.Fill(7, 7, 242, 242, UiRgba(10, 20, 50, 120));
+        c.Frame(5, 5, 246, 246, 2, UiRgba(28, 44, 96));
+        c.Fill(7, 7, 242, 242, UiRgba(10, 20, 50));
         frame.textureImages = {{c.Png()}};
     }
     {
@@ -538,7 +540,7 @@ std::vector<UiElementDesc> CommonUiElements()
         win.nodes = {{"j_up", 0, 40, 0}, {"j_down", 0, -40, 0}, {"j_main", 0, 0, 0},
                      {"font_00", -300, 0, 0}, {"j_r", 360, 0, 0}, {"j_l", -360, 0, 0}};
         win.modelQuads = {StretchWindow(800, 40, -40, 18, 0)};
-        win.textureImages = {{ArtPanel(256, 64, pszWin[11] == 'A' ? Navy() : UiRgba(60, 30, 80, 235), Pale())}};
+        win.textureImages = {{ArtPanel(256, 64, pszWin[11] == 'A' ? UiRgba(28, 44, 96) : UiRgba(60, 30, 80), Pale())}};
         win.clips = StandardClips();
         ArtStandardLooks(&win);
         out.push_back(win);

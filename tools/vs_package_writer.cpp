@@ -67,9 +67,13 @@ std::vector<UiElementDesc> VsUiElements()
     help.nodes = {{"font_00", -236, -246, 0}, {"font_01", -216, -246, 0}};
     out.push_back(help);
 
+    // The heading (line 0) is centred 20 units right of its node: the node
+    // stands so that it is centred on the heading band (x 300, vs_art.cpp),
+    // whatever its length. Lines 1..3 start at their nodes, 0 or 40 units
+    // in, inside the panel's left edge (x 130).
     UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        setting.nodes.push_back({NumberedName("font_%02d", i), 150, 246.0f - 28.0f * f32(i), 0});
+        setting.nodes.push_back({NumberedName("font_%02d", i), i == 0 ? 280.0f : 150.0f, 246.0f - 28.0f * f32(i), 0});
     }
     out.push_back(setting);
 

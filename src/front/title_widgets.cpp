@@ -9,6 +9,7 @@
 #include "graphics/font.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
+#include "graphics/screen_fade.h"
 #include "graphics/sprite_draw.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
@@ -735,13 +736,7 @@ bool CTitleBaseJntUi::Draw(const Matrix44& view, const Matrix44& projection)
     if (bSlotWindowUp) {
         // The save/load window is up: one dimming, drawn here, not a second
         // one by the window.
-        RectQuad veil;
-        veil.fX = veil.fY = veil.fDepth = 0.0f;
-        veil.fWidth = UI_SCREEN_WIDTH;
-        veil.fHeight = UI_SCREEN_HEIGHT;
-        veil.fRed = veil.fGreen = veil.fBlue = 0.0f;
-        veil.fAlpha = kLoadDimAlpha;
-        DrawRect(&veil, 0.0f);
+        DrawFadeRect(0.0f, 0.0f, 0.0f, kLoadDimAlpha);
         GetSaveLoadWin().SetDim(false);
     }
     return true;

@@ -723,6 +723,17 @@ void CQuestInfoTop::Place()
     if (const Matrix44* pStart = NodeWorld(pDetail, m_s.iStartNode)) {
         m_s.mStart = *pStart;
     }
+    // The parts' Calc builds their world matrices from their own position,
+    // rotation and scale: it runs before they are placed at the list's
+    // nodes, or the placement would be lost and the cursor, the arrows and
+    // the NEW icons would all stand at the layout's origin.
+    m_Cursor.Calc();
+    m_Up.Calc();
+    m_Down.Calc();
+    for (CNewIconUi& icon : m_aNew) {
+        icon.Calc();
+    }
+    m_Slide.Calc();
     const s32 iRow = m_s.iCursor - m_s.iTop;
     if (iRow >= 0 && iRow < QUEST_LIST_ROWS) {
         PlaceAt(pList, m_s.aiCurNode[iRow], &m_Cursor);
@@ -734,13 +745,6 @@ void CQuestInfoTop::Place()
         PlaceAt(pList, m_s.aiNewNode[r], &m_aNew[r]);
     }
     m_Layout.Calc();
-    m_Cursor.Calc();
-    m_Up.Calc();
-    m_Down.Calc();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Calc();
-    }
-    m_Slide.Calc();
 }
 
 void CQuestInfoTop::UpdateChild()

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphics/font.h"
+#include "graphics/render_state.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
 #include "sound/sys_voice.h"
@@ -668,6 +669,9 @@ void MsgBoxUpdate()
 void MsgBoxDraw()
 {
     if (g.iState != MSGBOX_CLOSED) {
+        // The box stands over whatever the screen that opened it drew, even
+        // windows placed nearer than its own layout.
+        ClearDepth();
         kDraws[g.iType]();
     }
 }

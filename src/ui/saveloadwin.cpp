@@ -11,6 +11,7 @@
 #include "data/save_machine.h"
 #include "graphics/font.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "graphics/screen_fade.h"
 #include "graphics/sprite_draw.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
@@ -415,13 +416,9 @@ void SaveLoadWin::Draw()
         return;
     }
     if (m_bDim != 0) {
-        RectQuad veil;
-        veil.fX = veil.fY = veil.fDepth = 0.0f;
-        veil.fWidth = UI_SCREEN_WIDTH;
-        veil.fHeight = UI_SCREEN_HEIGHT;
-        veil.fRed = veil.fGreen = veil.fBlue = 0.0f;
-        veil.fAlpha = kVeilAlpha;
-        DrawRect(&veil, 0.0f);
+        // A full-screen rectangle blended by its alpha, with the colour
+        // rectangles' states (not whatever was drawn last).
+        DrawFadeRect(0.0f, 0.0f, 0.0f, kVeilAlpha);
     }
     m_pList->DrawScreen();
     const CModelInst* pInst = m_pList->GetModelInst(0);

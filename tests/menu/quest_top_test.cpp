@@ -2,6 +2,7 @@
 // them: the quest bundle and the character-select panel loaded from a data
 // folder, a quest table with regular and irregular quests, the help and name
 // texts, scripted pad and pointer input frame by frame.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -590,4 +591,45 @@ TEST_F(QuestTopTest, DamagedBundlesBindWithoutReadingOutOfBounds)
         Board().Release();
         Sel().Release();
     }
+}
+// The cursor, the arrows and the NEW icons stand where the list's nodes
+// are (row 2's "j_q_cur_%02d", "j_q_new_%02d", "j_cur_up", "j_scroll"),
+// through the frames of the list: not at the layout's origin.
+TEST_F(QuestTopTest, TheCursorAndTheNewIconsStandAtTheirRowsNodes)
+{
+    std::vector<QuestDesc> quests;
+    for (s32 i = 0; i < 8; ++i) {
+        quests.push_back(MakeQuest(i));
+    }
+    SetQuests(quests, {6});
+    LoadBoard();
+    OpenReady();
+    CModelInst* pList = Board().GetLayout().GetCast().GetModelInst(QUEST_ROW_LIST, -1);
+    ASSERT_NE(pList, nullptr);
+    auto nodeAt = [&](const std::string& name, Vector4* pOut) {
+        const s32 i = pList->FindNode(name.c_str());
+        const Matrix44* p = i >= 0 ? pList->GetWorldMatrix(i) : nullptr;
+        if (p != nullptr) {
+            *pOut = p->row[3];
+        }
+        return p != nullptr;
+    };
+    auto expectAt = [&](const CMenuBaseUi& part, const std::string& node) {
+        Vector4 v;
+        ASSERT_TRUE(nodeAt(node, &v)) << node;
+        ASSERT_GT(std::abs(v.x) + std::abs(v.y), 1.0f) << node << " lies off the origin in the demo layout";
+        const Vector4& w = part.GetWorldMatrixRef().row[3];
+        EXPECT_NEAR(w.x, v.x, 0.5f) << node;
+        EXPECT_NEAR(w.y, v.y, 0.5f) << node;
+    };
+    for (s32 f = 0; f < 3; ++f) {
+        Frame();
+        expectAt(Board().GetCursorUi(), "j_q_cur_00");
+        for (s32 r = 0; r < 6; ++r) {
+            expectAt(Board().GetNewIcon(r), NumberedName("j_q_new_%02d", r));
+        }
+    }
+    Press(kDown);
+    Frame();
+    expectAt(Board().GetCursorUi(), "j_q_cur_01");
 }

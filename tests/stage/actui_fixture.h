@@ -38,10 +38,12 @@ struct FakeActUiPeers : ActUiCtrl::CActUiPeers {
         return true;
     }
     bool IsPauseDecided() override { return bPauseDecided; }
+    s32 GetTowerRunFloor() override { return iTowerRunFloor; }
     bool bPartner = true;
     bool bVoiceBusy = false;
     bool bPauseDecided = false;
     s32 aiCosts[3] = {};
+    s32 iTowerRunFloor = 1;
 };
 
 // The device's shared 2-D draw buffers (index buffers and one ring) handed

@@ -2,8 +2,10 @@
 // speech, damage numbers, continue prompt, skill window, cut-in, mini map.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "data/game_text.h"
 #include "data/quest_table.h"
@@ -14,6 +16,8 @@
 #include "system/cvsync.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
+#include "tools/tower_package_writer.h"
+#include "ui/msgbox.h"
 #include "tools/field_archive_writer.h"
 
 using namespace ActUiCtrl;
@@ -554,6 +558,29 @@ TEST_F(ActUiTextTest, SpeechWithoutPartnerStaysUntilCleared)
     ClearSpeech();
     EXPECT_EQ(GetPendingSpeech(), nullptr);
     EXPECT_EQ(GetSpeechTimer(), 0.0f);
+}
+
+// The question after a cleared floor: the demo's two texts either side of
+// the floor formatted two wide. Floors of one and two digits both read
+// without a double space.
+TEST_F(ActUiTextTest, TheTowerQuestionNamesTheFloorWithoutADoubleSpace)
+{
+    m_texts.files["HELP"] = WriteTextTable(TowerHelpTexts());
+    BindGameTextTables();
+    for (const auto& [iFloor, pszExpected] : std::initializer_list<std::pair<s32, const char*>>{
+             {1, "Floor No. 1 cleared! Climb on to the next?"},
+             {9, "Floor No. 9 cleared! Climb on to the next?"},
+             {10, "Floor No.10 cleared! Climb on to the next?"},
+             {49, "Floor No.49 cleared! Climb on to the next?"}}) {
+        MsgBoxReset();
+        m_peers.iTowerRunFloor = iFloor;
+        ActUiCtrl::AskTowerNext();
+        ASSERT_NE(MsgBoxGetText(), nullptr) << iFloor;
+        const std::string text = MsgBoxGetText();
+        EXPECT_EQ(text, pszExpected);
+        EXPECT_EQ(text.find("  "), std::string::npos) << text;
+    }
+    MsgBoxReset();
 }
 
 TEST_F(ActUiTextTest, SpeechWaitsForThePartnerVoice)

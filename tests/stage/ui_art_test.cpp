@@ -517,3 +517,97 @@ TEST(DrawnPicture, TheSetupScreensSwappedPicturesAreDrawnAndExist)
 }
 
 }  // namespace
+
+// The quest board's rows: the cursor points at a plate from its left, clear
+// of the plate; the NEW mark (48 x 18) stands on the plate's upper edge at
+// its right, clear of the name's line (the name is centred on the row, a
+// line of 24 units) and of the row above.
+TEST(DrawnPicture, TheQuestBoardsCursorAndNewMarksStandBesideTheNames)
+{
+    const std::vector<UiArtElement> art = QuestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& a = art[0];
+    auto node = [&](const std::string& name) {
+        const auto it = std::find_if(a.desc.nodes.begin(), a.desc.nodes.end(),
+                                     [&](const UiNodeDesc& n) { return n.name == name; });
+        return it != a.desc.nodes.end() ? &*it : nullptr;
+    };
+    for (s32 r = 0; r < 6; ++r) {
+        const std::string row = NumberedName("j_q_%02d", r);
+        const auto plate = std::find_if(a.models.at(2).begin(), a.models.at(2).end(),
+                                        [&](const UiArtSprite& s) { return s.node == row; });
+        ASSERT_NE(plate, a.models[2].end()) << row;
+        const UiNodeDesc* pRow = node(row);
+        const UiNodeDesc* pCur = node(NumberedName("j_q_cur_%02d", r));
+        const UiNodeDesc* pNew = node(NumberedName("j_q_new_%02d", r));
+        ASSERT_TRUE(pRow != nullptr && pCur != nullptr && pNew != nullptr) << r;
+        const f32 fLeft = pRow->fX + plate->fX - plate->fW * 0.5f;
+        const f32 fRight = pRow->fX + plate->fX + plate->fW * 0.5f;
+        const f32 fTop = pRow->fY + plate->fY + plate->fH * 0.5f;
+        EXPECT_LE(pCur->fX + 13.0f, fLeft) << "row " << r << ": the cursor left of its plate";
+        EXPECT_NEAR(pCur->fY, pRow->fY, 1.0f) << r;
+        EXPECT_LE(pNew->fX + 24.0f, fRight) << r;
+        EXPECT_GE(pNew->fX - 24.0f, (fLeft + fRight) * 0.5f) << r;
+        EXPECT_GE(pNew->fY - 9.0f, pRow->fY + 12.0f) << "row " << r << ": above the name";
+        EXPECT_LE(pNew->fY + 9.0f, pRow->fY + 60.0f - plate->fH * 0.5f) << "row " << r << ": below the row above";
+        EXPECT_NEAR(pNew->fY, fTop, 9.0f) << "row " << r << ": on the plate's upper edge";
+    }
+}
+
+// The world map's left panel gets no contents from its screen (it only opens
+// and closes): its picture is an ornament down its whole length, not a
+// frame around nothing. Down the middle of the band, gold ornaments
+// alternate with the band's own shade all the way down.
+TEST(DrawnPicture, TheWorldMapsLeftPanelIsAnOrnamentNotAnEmptyFrame)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto left =
+        std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "LEFT"; });
+    ASSERT_NE(left, art.end());
+    ASSERT_FALSE(left->models.empty());
+    ASSERT_FALSE(left->models[0].empty());
+    const UiArtSprite& band = left->models[0][0];
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(left->atlas.data(), left->atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
+                                  &out));
+    const u32 x = std::min(uW - 1, u32((band.uv.fU0 + band.uv.fU1) * 0.5f * f32(uW)));
+    // Each eighth of the band's length holds a gold texel (red well above
+    // blue) on its middle column.
+    for (s32 part = 0; part < 8; ++part) {
+        bool bGold = false;
+        const f32 fV0 = band.uv.fV0 + (band.uv.fV1 - band.uv.fV0) * f32(part) / 8.0f;
+        const f32 fV1 = band.uv.fV0 + (band.uv.fV1 - band.uv.fV0) * f32(part + 1) / 8.0f;
+        for (u32 y = u32(fV0 * f32(uH)); y < std::min(uH, u32(fV1 * f32(uH))); ++y) {
+            const plat::ColorF& c = out.At(x, y);
+            bGold = bGold || (c.r > 0.6f && c.r > c.b + 0.3f);
+        }
+        EXPECT_TRUE(bGold) << "eighth " << part << " of the band has no ornament";
+    }
+}
+
+// The world map glides so that the focused spot's offset (the tables of
+// dungeon and city offsets) moves its root; at every one of them the map
+// picture still covers the whole 960 x 544 screen, so no edge of the
+// picture and nothing beyond it shows beside the menus.
+TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
+    ASSERT_NE(map, art.end());
+    const auto picture = std::find_if(map->models.at(0).begin(), map->models[0].end(),
+                                      [](const UiArtSprite& s) { return s.node == "root"; });
+    ASSERT_NE(picture, map->models[0].end());
+    const f32 afOffsets[][2] = {{496, 136},  {12, -385},  {604, -188}, {-305, -187}, {541, -508}, {33, 210},
+                                {140, -495}, {399, -355}, {-143, 53},  {443, -81},   {153, -166}, {238, 14},
+                                {-56, -68},  {204, -260}, {376, -128}};
+    for (const auto& o : afOffsets) {
+        const f32 fX = picture->fX + o[0], fY = picture->fY + o[1];
+        EXPECT_LE(fX - picture->fW * 0.5f, -480.0f) << o[0] << ", " << o[1];
+        EXPECT_GE(fX + picture->fW * 0.5f, 480.0f) << o[0] << ", " << o[1];
+        EXPECT_LE(fY - picture->fH * 0.5f, -272.0f) << o[0] << ", " << o[1];
+        EXPECT_GE(fY + picture->fH * 0.5f, 272.0f) << o[0] << ", " << o[1];
+    }
+}

@@ -186,3 +186,30 @@ TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
         EXPECT_TRUE(b.x0 >= -480.0f && b.x1 <= 480.0f && b.y0 >= -272.0f && b.y1 <= 272.0f) << name;
     }
 }
+
+// The settings panel's heading is drawn centred 20 units right of "font_00"
+// and the other lines start at their nodes plus 40, 0 and 40: the heading
+// stands in the middle of its band (so a word that fits the band stays on
+// it), the lines inside the panel.
+TEST(VsArt, TheSettingsHeadingIsCentredOnItsBandAndTheLinesStartInsideThePanel)
+{
+    const UiArtElement& a = DrawnVs().at("SETTING");
+    ASSERT_GE(a.models.at(0).size(), 2u);
+    const UiArtSprite& panel = a.models[0][0];
+    const UiArtSprite& band = a.models[0][1];
+    ASSERT_LT(band.fH, panel.fH) << "the second quad is the heading band";
+    const f32 afOffset[4] = {20.0f, 40.0f, 0.0f, 40.0f};
+    for (s32 i = 0; i < 4; ++i) {
+        const auto node = std::find_if(a.desc.nodes.begin(), a.desc.nodes.end(),
+                                       [&](const UiNodeDesc& n) { return n.name == NumberedName("font_%02d", i); });
+        ASSERT_NE(node, a.desc.nodes.end()) << i;
+        const f32 fX = node->fX + afOffset[i];
+        if (i == 0) {
+            EXPECT_NEAR(fX, band.fX, 1.0f) << "the heading's middle";
+            EXPECT_NEAR(node->fY, band.fY, 1.0f);
+        } else {
+            EXPECT_GT(fX, panel.fX - panel.fW * 0.5f) << "line " << i;
+            EXPECT_LT(fX, panel.fX) << "line " << i;
+        }
+    }
+}

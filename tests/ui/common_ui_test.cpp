@@ -1,5 +1,6 @@
 // The common UI holder (load, build and release order), the shared widgets
 // and the notice window with scripted keys.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "data/fname_registry.h"
 #include "data/loader.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "platform/image_file.h"
+#include "platform/pixel_ops.h"
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
@@ -408,6 +411,42 @@ TEST_F(NoticeMouse, HoverSelectsAndAClickDecidesForItsButton)
     Frame();
     EXPECT_EQ(win.GetAnswer(), 0);
     ASSERT_TRUE(Closed());
+}
+
+// The windows that stand over another screen (the save/load list's rows and
+// its description frame, the message box's and the notice's windows) are
+// opaque inside their edges: the screen behind does not show through them.
+TEST(CommonUiArt, WindowsOverAnotherScreenAreOpaque)
+{
+    const std::vector<UiElementDesc> elements = CommonUiElements();
+    const struct {
+        const char* pszElement;
+        size_t uEntry;  // in texture set 0
+    } windows[] = {{"SAVELOAD", 0},     {"COMMON_WIN_B", 0}, {"NOTIFY_WIN_A", 0},
+                   {"NOTIFY_WIN_B", 0}, {"NOTIFY_WIN_C", 2}, {"COMMON_WIN_C", 2}};
+    for (const auto& w : windows) {
+        const auto it = std::find_if(elements.begin(), elements.end(),
+                                     [&](const UiElementDesc& e) { return e.name == w.pszElement; });
+        ASSERT_NE(it, elements.end()) << w.pszElement;
+        ASSERT_FALSE(it->textureImages.empty()) << w.pszElement;
+        ASSERT_GT(it->textureImages[0].size(), w.uEntry) << w.pszElement;
+        const std::vector<u8>& file = it->textureImages[0][w.uEntry];
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeImageFile(file.data(), file.size(), &image), plat::RESULT_OK) << w.pszElement;
+        const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+        plat::ColorImage pixels;
+        ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW,
+                                      uH, &pixels))
+            << w.pszElement;
+        // Inside a margin of an eighth of each side (corners and frame aside).
+        f32 fLeast = 1.0f;
+        for (u32 y = uH / 8; y < uH - uH / 8; ++y) {
+            for (u32 x = uW / 8; x < uW - uW / 8; ++x) {
+                fLeast = std::min(fLeast, pixels.At(x, y).a);
+            }
+        }
+        EXPECT_EQ(fLeast, 1.0f) << w.pszElement;
+    }
 }
 
 }  // namespace

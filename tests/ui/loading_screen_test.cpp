@@ -1,10 +1,12 @@
 // The loading screen with scripted input: the three modes, party-picture
 // flips by pad and by click, the outfit rules of characters 8 and 9, and
 // the close countdown.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "data/game_state.h"
 #include "data/game_text.h"
+#include "graphics/kmd/cmatanim.h"
 #include "graphics/texture_entry.h"
 #include "system/ctask.h"
 #include "system/cwaitobject.h"
@@ -156,6 +159,29 @@ protected:
         }
         return -1;
     }
+    // The highest alpha that instance i's material animation gives any
+    // material at its current frame (what the instance draws with); -1
+    // without an animation.
+    static f32 DrawnAlpha(s32 i)
+    {
+        CModelInst* pInst = Screen().GetLayout().GetInstance(i);
+        const MatAnimRecord* pRecord = pInst != nullptr ? pInst->GetMatAnim().GetRecord(1) : nullptr;
+        if (pRecord == nullptr || MatAnimFrameSlots(pRecord) <= 0) {
+            return -1.0f;
+        }
+        MatAnimRecord head;
+        std::memcpy(&head, pRecord, sizeof head);
+        const s32 iFrame = std::min(s32(pInst->GetMatAnim().GetFrame(1)), MatAnimFrameSlots(pRecord) - 1);
+        const u8* pFrame = reinterpret_cast<const u8*>(pRecord) + sizeof head +
+                           size_t(iFrame) * size_t(head.iEntryCount) * sizeof(MatAnimEntry);
+        f32 fMax = 0.0f;
+        for (s32 e = 0; e < head.iEntryCount; ++e) {
+            MatAnimEntry entry;
+            std::memcpy(&entry, pFrame + size_t(e) * sizeof entry, sizeof entry);
+            fMax = std::max(fMax, entry.fValue);
+        }
+        return fMax;
+    }
     CHelpTexts m_texts;
 };
 
@@ -190,6 +216,40 @@ TEST_F(LoadingScreen, ACloseWhoseClipHadEndedReportsOnTheSixthCall)
     }
     ASSERT_TRUE(Screen().GetLayout().IsClipEnd(1));
     EXPECT_EQ(CallsAfterClipEnd(), 6);
+}
+
+// A caller may close the screen and go on without waiting for the close
+// (the tower's first load does): the panel's vanish and the indicator's
+// "loading done" still leave nothing on screen, in tip and plain mode.
+TEST_F(LoadingScreen, AClosedScreenNobodyWaitsForLeavesNothingDrawn)
+{
+    for (s32 iMode : {LOADING_MODE_TIP, LOADING_MODE_PLAIN}) {
+        Screen().Start(iMode);
+        for (s32 f = 0; f < 30; ++f) {
+            Frame();
+        }
+        EXPECT_GT(DrawnAlpha(1), 0.0f) << "mode " << iMode << ": the indicator shows while loading";
+        Screen().Close();
+        for (s32 f = 0; f < 60; ++f) {
+            Frame();
+        }
+        EXPECT_TRUE(Screen().IsReady()) << "nobody asked whether it closed: still drawn";
+        EXPECT_EQ(DrawnAlpha(1), 0.0f) << "mode " << iMode << ": the indicator faded out";
+        if (iMode == LOADING_MODE_TIP) {
+            EXPECT_EQ(DrawnAlpha(0), 0.0f) << "the panel faded out";
+        }
+        ASSERT_GT(CallsAfterClipEnd(), 0);
+    }
+    // The party mode's prompt still stands until decide.
+    Party(2, 0);
+    StartParty();
+    Screen().Close();
+    for (s32 f = 0; f < 60; ++f) {
+        Frame();
+    }
+    EXPECT_GT(DrawnAlpha(1), 0.0f) << "the prompt to press decide shows";
+    Frame(PAD_DECIDE);
+    EXPECT_GT(CallsAfterClipEnd(), 0);
 }
 
 TEST_F(LoadingScreen, TipModeChoosesOneOfFiveTipsPerStart)

@@ -80,6 +80,36 @@ TEST_F(MsgBox, YesNoCancelledOnYesAnswersNoAndClosesAfterTheOutClip)
     }
 }
 
+// A screen may draw its windows nearer than the box's layout (the tower's
+// floor list does): an open box of every type clears the depth before it
+// draws, so it stands over them; a closed one leaves the depth alone.
+TEST_F(MsgBox, AnOpenBoxStandsOverNearerWindows)
+{
+    auto depthClearsOfADraw = [this] {
+        auto count = [this] {
+            u32 n = 0;
+            for (const plat::ClearRecord& c : Headless()->GetCurrentFrame().clears) {
+                n += c.uFlags == plat::CLEAR_DEPTH ? 1u : 0u;
+            }
+            return n;
+        };
+        const u32 uBefore = count();
+        MsgBoxDraw();
+        return count() - uBefore;
+    };
+    EXPECT_EQ(depthClearsOfADraw(), 0u) << "closed";
+    for (s32 iType : {MSGBOX_YESNO, MSGBOX_NOTICE, MSGBOX_PAGED}) {
+        MsgBoxSetText("Over the list");
+        MsgBoxOpen(iType);
+        ASSERT_TRUE(Until(MSGBOX_INPUT)) << iType;
+        EXPECT_EQ(depthClearsOfADraw(), 1u) << "type " << iType;
+        MsgBoxForceClose();
+        Frame(PAD_CANCEL);
+        ASSERT_TRUE(Until(MSGBOX_CLOSED)) << iType;
+        EXPECT_EQ(depthClearsOfADraw(), 0u) << "closed after type " << iType;
+    }
+}
+
 TEST_F(MsgBox, DefaultAnswerForceCloseAndDecide)
 {
     MsgBoxSetText("Load?");
