@@ -257,7 +257,7 @@ std::vector<u8> BootMainPack(void (*pfnAddFiles)(CCatWriter*))
     std::memcpy(&might[12], &nMightEffect, 4);
     std::memcpy(&might[16], &uMightNode, 4);
     std::vector<GameStatusRowDesc> status = {
-        {CalcNameHash("n00"), 1}, {CalcNameHash("g00"), 2}, {CalcNameHash("buff_might"), 0, might}};
+        {CalcNameHash("n00"), 1, {}}, {CalcNameHash("g00"), 2, {}}, {CalcNameHash("buff_might"), 0, might}};
     const std::vector<GameStatusRowDesc> buffs = DemoBuffRows();
     status.insert(status.end(), buffs.begin(), buffs.end());
     w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, status));
