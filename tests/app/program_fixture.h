@@ -27,6 +27,7 @@
 #include "system/ctask.h"
 #include "system/program_hooks.h"
 #include "tools/fname_list_writer.h"
+#include "ui/msgbox.h"
 
 namespace progtest {
 
@@ -202,6 +203,10 @@ protected:
         ResetDataFaults();
         progtest::TestSceneHooks::RootFrames() = 0;
         GetSystemErrorMessageBox().Clear();
+        // A run that ended with a box up (the close question, a notice)
+        // leaves it open with its answer and default: the next run starts
+        // with none.
+        MsgBoxReset();
         plat::ResetHeadlessConfig();
         ResetPause();
         plat::SetWindowSystem(&m_windows);
