@@ -636,6 +636,7 @@ void MsgBoxOpen(s32 iType)
     g.iWindow = iType <= MSGBOX_YESNO ? iType : kWindowC;
     g.iState = MSGBOX_OPENING;
     g.iAnswer = -1;
+    g.bForceClose = false;
     g.iPage = 0;
     g.fAlpha = 0.0f;
     g.fAlphaStep = 0.1f;
@@ -680,7 +681,14 @@ bool MsgBoxIsClosed() { return g.iState == MSGBOX_CLOSED; }
 s32 MsgBoxGetAnswer() { return g.iAnswer; }
 s32 MsgBoxGetPage() { return g.iPage; }
 void MsgBoxSetDefaultAnswer(bool bYes) { g.iDefaultAnswer = bYes ? 1 : 0; }
-void MsgBoxForceClose() { g.bForceClose = true; }
+// Only a box that is up can be closed: a request with none up is dropped, so
+// that it cannot close the next box the moment it opens.
+void MsgBoxForceClose()
+{
+    if (g.iState != MSGBOX_CLOSED) {
+        g.bForceClose = true;
+    }
+}
 void MsgBoxSetLeaderVoice() { g.bLeaderVoice = true; }
 s32 MsgBoxGetState() { return g.iState; }
 s32 MsgBoxGetType() { return g.iType; }

@@ -139,6 +139,20 @@ TEST_F(MsgBox, DefaultAnswerForceCloseAndDecide)
     ASSERT_TRUE(Until(MSGBOX_CLOSED));
 }
 
+TEST_F(MsgBox, AForcedCloseWithNoBoxUpDoesNotCloseTheNextBox)
+{
+    MsgBoxForceClose();  // nothing is up
+    MsgBoxSetText("The system file could not be read.");
+    MsgBoxOpen(MSGBOX_NOTICE);
+    ASSERT_TRUE(Until(MSGBOX_INPUT));
+    for (s32 f = 0; f < 60; ++f) {
+        Frame();
+    }
+    EXPECT_EQ(MsgBoxGetState(), MSGBOX_INPUT) << "the notice waits for the player";
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(Until(MSGBOX_CLOSED));
+}
+
 TEST_F(MsgBox, NoticeClosedByCancelReportsNoAnswerAndRestoresTheMouseSwitch)
 {
     SetMouseDecideDisabled(true);
