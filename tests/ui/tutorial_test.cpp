@@ -192,6 +192,7 @@ TEST_F(Tutorials, KindZeroRunsInTheMessageBoxAndIsMarkedSeen)
     m_launcher.Open(4);
     ASSERT_TRUE(FramesUntil([&] { return m_launcher.GetController() != nullptr; }));
     EXPECT_EQ(GetSysAutoSave().m_iState, -1);
+    ASSERT_TRUE(FramesUntil([] { return !MsgBoxIsClosed(); })) << "the page opens its box";
     MsgBoxForceClose();
     ASSERT_TRUE(UntilIdle());
 }
