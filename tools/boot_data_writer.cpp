@@ -616,9 +616,9 @@ std::vector<u8> TextArchive()
     // settings panel and the question after a championship.
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
              {"VSMODE_TOP_HELP00", "VS mode"},
-             {"VSMODE_TOP_HELP01", "Tournament setup"},
+             {"VSMODE_TOP_HELP01", "Entrants"},
              {"VSMODE_TOP_HELP02", "Ready to fight"},
-             {"VSMODE_TOP_HELP03", "Tournament over"},
+             {"VSMODE_TOP_HELP03", "Finished"},
              {"VSMODE_TOP_HELP04", "Tournament"},
              {"VSMODE_MENU_HELP00", "Choose how strong the entrants fight."},
              {"VSMODE_MENU_HELP01", "Place the entrants yourself, or draw them at random."},
