@@ -301,6 +301,19 @@ protected:
             m_bStarted = false;
         }
     }
+    // A run still going is ended the program's way: the quit request (a few
+    // passes for the scene to take it), then the pass in which the root
+    // task's kill releases what the scenes hold.
+    void EndRun()
+    {
+        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
+            SetQuitRequest();
+            RunFramePass();
+        }
+        if (m_bStarted) {
+            RunFramePass();
+        }
+    }
 
     // Adapter 0 with a 1920 x 1080 desktop and the given mode list.
     static void SetAdapterModes(const std::vector<plat::DisplayMode>& modes, bool bDisplay = true)

@@ -20,7 +20,7 @@
 #include "front/logo_task.h"
 #include "front/title_task.h"
 #include "front/vs_menu_top.h"
-#include "app/game/game_fixture.h"
+#include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"
 #include "graphics/ctexture.h"
 #include "sound/game_sound.h"
@@ -59,30 +59,21 @@ void NoteSceneCloseAfterTitle(s32 iScene)
     }
 }
 
-class BootSequenceTest : public GameTest {
+class BootSequenceTest : public BootedGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        ResetBootDone();
-        ClearContentItems();
-        SetSceneObserver(&NoteScene);
+        // Before the global objects are built, so that their construction
+        // is noted too.
         SetBootStepObserver(&NoteBootStep);
         SetGlobalObjectObserver(&NoteObject);
-        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
-        ConstructGlobalObjects();
+        BootedGameTest::SetUp();
     }
     void TearDown() override
     {
-        EndRun();
-        Stop();
-        DestroyGlobalObjects();
+        BootedGameTest::TearDown();
         SetGlobalObjectObserver(nullptr);
         SetBootStepObserver(nullptr);
-        SetSceneObserver(nullptr);
-        UnwireBoot();
-        ResetBootDone();
-        GameTest::TearDown();
     }
 
     // One pass; the lengths of the runs of passes in which a logo picture
@@ -114,28 +105,6 @@ protected:
         }
     }
 
-    // The game's own services (the boot's wiring among them) with the
-    // game's save host.
-    void Compose() override
-    {
-        GameServiceOverrides o;
-        o.pDeviceClientHooks = &m_clients;
-        ComposeGame(&o);
-        m_pGameSave = &GetGameSaveHost();
-    }
-
-    // A run still going is ended the program's way: the quit request, then
-    // the root task's kill releases what the scenes hold.
-    void EndRun()
-    {
-        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
-            SetQuitRequest();
-            RunFramePass();
-        }
-        if (m_bStarted) {
-            RunFramePass();
-        }
-    }
 
     std::vector<int> m_pictureRuns;
     bool m_bWasVisible = false;

@@ -5,7 +5,7 @@
 // asks as the mode does, on the demo data in the running program.
 #include "app/boot_wiring.h"
 #include "app/demo_data_copy.h"
-#include "app/game/game_fixture.h"
+#include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"
 #include "app/state_labels.h"
 #include "data/boot_task.h"
@@ -63,38 +63,12 @@ int VsStandInScene(CTask* pTask)
     return 0;
 }
 
-class SceneQuestionLabelTest : public GameTest {
+class SceneQuestionLabelTest : public BootedGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        ResetBootDone();
-        ClearContentItems();
+        BootedGameTest::SetUp();
         s_iVsTitleEntries = 0;
-        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
-        ConstructGlobalObjects();
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
-            SetQuitRequest();
-            RunFramePass();
-        }
-        if (m_bStarted) {
-            RunFramePass();
-        }
-        Stop();
-        DestroyGlobalObjects();
-        UnwireBoot();
-        ResetBootDone();
-        GameTest::TearDown();
-    }
-    void Compose() override
-    {
-        GameServiceOverrides o;
-        o.pDeviceClientHooks = &m_clients;
-        ComposeGame(&o);
-        m_pGameSave = &GetGameSaveHost();
     }
 
     // Runs passes until the label is sLabel, at most nPasses; the labels

@@ -13,7 +13,7 @@
 #include "data/game_data.h"
 #include "data/story_flow.h"
 #include "front/world_map_task.h"
-#include "app/game/game_fixture.h"
+#include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"
 #include "graphics/render_host.h"
 #include "platform/headless/device_headless.h"
@@ -47,40 +47,12 @@ int StandInTitle(CTask* pTask)
     return 0;
 }
 
-class StorySceneStartTest : public GameTest {
+class StorySceneStartTest : public BootedGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        ResetBootDone();
-        ClearContentItems();
+        BootedGameTest::SetUp();
         s_iTitleEntries = 0;
-        SetSceneObserver(&NoteScene);
-        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
-        ConstructGlobalObjects();
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
-            SetQuitRequest();
-            RunFramePass();
-        }
-        if (m_bStarted) {
-            RunFramePass();
-        }
-        Stop();
-        DestroyGlobalObjects();
-        SetSceneObserver(nullptr);
-        UnwireBoot();
-        ResetBootDone();
-        GameTest::TearDown();
-    }
-    void Compose() override
-    {
-        GameServiceOverrides o;
-        o.pDeviceClientHooks = &m_clients;
-        ComposeGame(&o);
-        m_pGameSave = &GetGameSaveHost();
     }
 };
 

@@ -29,7 +29,7 @@
 #include "front/world_map_task.h"
 #include "front/world_map_top.h"
 #include "menu/quest_top.h"
-#include "app/game/game_fixture.h"
+#include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"
 #include "stage/actstage.h"
 #include "graphics/kmd/ckmd.h"
@@ -65,40 +65,15 @@
 
 constexpr s32 kIdleLimitFrames = 64 * 60;
 
-class TitleFlowTest : public GameTest {
+class TitleFlowTest : public BootedGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        ResetBootDone();
-        ClearContentItems();
-        SetSceneObserver(&NoteScene);
-        ASSERT_TRUE(CopyDemoDataSet(m_sRoot));
-        ConstructGlobalObjects();
+        BootedGameTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         InitStartupTables();  // as the program's entry does after the global objects
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
-            SetQuitRequest();
-            RunFramePass();
-        }
-        if (m_bStarted) {
-            RunFramePass();
-        }
-        Stop();
-        DestroyGlobalObjects();
-        SetSceneObserver(nullptr);
-        UnwireBoot();
-        ResetBootDone();
-        GameTest::TearDown();
-    }
-    void Compose() override
-    {
-        GameServiceOverrides o;
-        o.pDeviceClientHooks = &m_clients;
-        ComposeGame(&o);
-        m_pGameSave = &GetGameSaveHost();
     }
 
     static s32 TitleStep() { return GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1; }

@@ -43,13 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int i = 0; i < 4 && m_bStarted && !IsExitRequested(); ++i) {
-            SetQuitRequest();
-            RunFramePass();
-        }
-        if (m_bStarted) {
-            RunFramePass();
-        }
+        EndRun();
         Stop();
         if (m_bConstructed) {
             DestroyGlobalObjects();
