@@ -493,6 +493,10 @@ std::vector<u8> TextArchive()
     for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
     }
+    // The demo's two enemy kinds under their character keys: the names the
+    // tower lists as a floor's targets.
+    names.push_back(TextEntry(DEMO_BRUTE_KEY, "Brute"));
+    names.push_back(TextEntry(DEMO_CASTER_KEY, "Caster"));
     // The labels of a slot save's description ("Play time:1:02:03",
     // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -570,8 +574,9 @@ std::vector<u8> TextArchive()
         const std::string caption = std::string(kDemoCharacterNames[i % 10]) + (i >= 10 ? " in festival clothes" : "");
         help.push_back(TextEntry("LOADING_CHARA", caption));
     }
-    for (const char* pszContent : kDemoDlcContentNames) {
-        help.push_back(TextEntry("DLC_CONTENTS", pszContent));
+    // The content switches' window: each content's name and what it holds.
+    for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
+        help.push_back(TextEntry("DLC_CONTENTS", std::string(kDemoDlcContentNames[i]) + "\n" + kDemoDlcContentNotes[i]));
     }
     // The world map's headings and entries.
     for (const char* pszEntry : {"Take a quest.", "Visit a city.", "Change equipment and skills.", "Listen to the music.",
@@ -865,6 +870,10 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
                             (f % 10 == 9 ? ": the stairs above are guarded." : ".");
         floor.client = "The tower";
+        // Its name list: the foes it is fought against (brutes and casters
+        // on every floor), which the tower menu lists under its targets.
+        floor.iRewardCount = 2;
+        floor.rewardKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
         out.push_back(floor);
     }
     return out;

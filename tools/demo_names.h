@@ -35,6 +35,15 @@ constexpr s32 DEMO_DLC_CONTENT_COUNT = 7;
 constexpr const char* kDemoDlcContentNames[DEMO_DLC_CONTENT_COUNT] = {
     "Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",
     "Training grounds",    "Music collection",    "Bonus portraits"};
+// What each content holds, as the title's content switches describe it.
+constexpr const char* kDemoDlcContentNotes[DEMO_DLC_CONTENT_COUNT] = {
+    "The festival blade, a weapon from the summer festival.",
+    "Sailors' coats and caps from the harbour town.",
+    "New quests for the world map's quest board.",
+    "Warm coats and scarves for the cold roads.",
+    "A practice field to try every skill without risk.",
+    "More tracks for the sound test.",
+    "More expressions for the story's portraits."};
 
 // The VS fighters, each a character key of the demo set with a model of its
 // own: key index k (the fighter id) names "n%02d" for 0..9 and "g%02d" with

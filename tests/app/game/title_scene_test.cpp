@@ -11,6 +11,7 @@
 #include "data/scene_archive.h"
 #include "data/quest_unlocks.h"
 #include "data/unlock_rules.h"
+#include "menu/tower_menu_top.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -218,6 +219,25 @@ TEST_F(TitleSceneTest, TheDemoDataHoldsTheVsArenaAndTheVsMenusTexts)
                                "SAVE_CONFIRM_VS"}) {
         const char* psz = GetHelpText(pszKey, 0);
         EXPECT_TRUE(psz != nullptr && psz[0] != 0) << pszKey;
+    }
+}
+
+// The tower's floors through the booted game's own tables: each floor's
+// quest is found, and the names its menu lists under the targets are the
+// foes fought there, never a character of the party.
+TEST_F(TitleSceneTest, TheDemoTowerFloorsNameTheirFoesAsTargets)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    for (s32 f = 0; f < TOWER_FLOORS; ++f) {
+        const s32 q = GetQuestIndexOf(f, QUEST_INDEX_FLOOR);
+        ASSERT_GE(q, 0) << f;
+        std::vector<std::string> names;
+        for (s32 n = 0; n < GetQuestRewardCount(q); ++n) {
+            const char* psz = GetNameTextByKey(GetQuestRewardKey(q, n), 0);
+            ASSERT_NE(psz, nullptr) << f << " " << n;
+            names.push_back(psz);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Brute", "Caster"})) << f;
     }
 }
 
