@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/gl/gl_device.h"
 #include "platform/headless/headless_config.h"
 #include "platform/headless/headless_support.h"
@@ -40,6 +42,40 @@ bool IsRealVideoDriver(const char* pszDriver)
 {
     return pszDriver != nullptr && std::strcmp(pszDriver, "dummy") != 0 && std::strcmp(pszDriver, "offscreen") != 0 &&
            std::strcmp(pszDriver, "evdev") != 0;
+}
+
+// The X display's connection lost (its server stopped, the session ended):
+// the X library's own handler would end the process with exit(), which runs
+// the static destructors while the game's threads still wait on them and
+// never returns, leaving a process that no longer answers a stop request.
+// Saves are written whole or not at all (to a temporary file renamed over
+// the old one), so ending at once loses nothing already saved.
+int OnDisplayConnectionLost(void*)
+{
+    static constexpr char kText[] = "window: the connection to the display was lost; the game ends\n";
+    const ssize_t n = ::write(STDERR_FILENO, kText, sizeof(kText) - 1);
+    (void)n;
+    ::_exit(1);
+}
+
+// On the X driver, the loss of the display's connection ends the game at
+// once with a message (see above). The X library is the one SDL loaded; it
+// is looked up by name so that the game does not link it itself.
+void HandleDisplayLoss(const char* pszDriver)
+{
+    if (pszDriver == nullptr || std::strcmp(pszDriver, "x11") != 0) {
+        return;
+    }
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    void* pLibrary = SDL_LoadObject("libX11.so.6");
+    auto pfnSet = pLibrary != nullptr ? reinterpret_cast<SetIoErrorHandler>(SDL_LoadFunction(pLibrary, "XSetIOErrorHandler"))
+                                      : nullptr;
+    if (pfnSet != nullptr) {
+        pfnSet(&OnDisplayConnectionLost);
+    }
+    // The library stays loaded (SDL holds it as well): the handler is
+    // called from it until the process ends.
 }
 
 Format FormatOfPixels(Uint32 uPixelFormat)
@@ -170,6 +206,7 @@ bool StartWindowBackend()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    HandleDisplayLoss(pszDriver);
     // Pads are read whether or not the window has the focus, as the headless
     // pads are: SDL would otherwise drop their input while none of our
     // windows holds the keyboard focus (also before the display's first

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/types.h>
+
+#include <string>
 
 #include "platform/headless/headless_config.h"
 #include "platform/sdl/sdl_backend.h"
@@ -14,6 +17,10 @@
 
 // Keeps every library loaded now loaded until exit (xvfb_environment.cpp).
 void PinLoadedLibraries();
+// Starts a virtual display of its own (Xvfb; it ends with the program that
+// started it): its name (":N"), or empty when none could be started; *pPid
+// is the server's process (-1 without one).
+std::string StartVirtualDisplay(pid_t* pPid);
 
 class WindowBackendTest : public ::testing::Test {
 protected:

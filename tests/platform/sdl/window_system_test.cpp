@@ -1,12 +1,17 @@
 // The window backend's window system on a real (virtual) display: windows at
 // the size asked for, borderless and exclusive full screen, the window
 // events as messages, message boxes, the display survey and the backend choice.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/files/temp_folder.h"
@@ -375,3 +380,77 @@ TEST_F(BackendChoiceTest, NoDisplayOrAnInvisibleDriverIsHeadlessWithoutComplaint
 }
 
 }  // namespace
+
+// The game on a display whose server goes away (the session ends, the
+// server is stopped): it ends at once with exit code 1 and says why, rather
+// than hanging in its exit with its threads still waiting.
+TEST(DisplayLossTest, LosingTheDisplaysConnectionEndsTheGameAtOnceWithAMessage)
+{
+    pid_t server = -1;
+    const std::string sDisplay = StartVirtualDisplay(&server);
+    ASSERT_FALSE(sDisplay.empty()) << "Xvfb could not be started";
+    int aOut[2] = {-1, -1};
+    ASSERT_EQ(::pipe(aOut), 0);
+    const pid_t game = ::fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        ::close(aOut[0]);
+        ::dup2(aOut[1], STDERR_FILENO);
+        ::setenv("DISPLAY", sDisplay.c_str(), 1);
+        if (!plat::StartWindowBackend()) {
+            _exit(3);
+        }
+        SDL_Window* pWindow = SDL_CreateWindow("Orvalquent", 0, 0, 64, 64, 0);
+        if (pWindow == nullptr) {
+            _exit(4);
+        }
+        const ssize_t nUp = ::write(aOut[1], "up\n", 3);
+        (void)nUp;
+        // The window's events read as the frame loop does; the first read
+        // after the server is gone finds the connection closed.
+        for (int i = 0; i < 2000; ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(5);
+        }
+        _exit(2);
+    }
+    ::close(aOut[1]);
+    // Everything the game writes, until the end of its output or the bound.
+    std::string sOut;
+    const auto readUntil = [&](const char* pszText, int iMilliseconds) {
+        pollfd fd{aOut[0], POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);
+        char ac[256];
+        while (sOut.find(pszText) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            if (::poll(&fd, 1, 100) > 0) {
+                const ssize_t n = ::read(aOut[0], ac, sizeof(ac));
+                if (n <= 0) {
+                    break;
+                }
+                sOut.append(ac, static_cast<size_t>(n));
+            }
+        }
+    };
+    readUntil("up\n", 30000);
+    EXPECT_NE(sOut.find("up\n"), std::string::npos) << sOut;
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    readUntil("was lost", 30000);
+    // The game's end, within a bound; one still running is stopped and
+    // the test fails.
+    int iStatus = 0;
+    pid_t ended = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = ::waitpid(game, &iStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {
+        ::kill(game, SIGKILL);
+        ::waitpid(game, &iStatus, 0);
+    }
+    ::close(aOut[0]);
+    ASSERT_EQ(ended, game) << "the game did not end after its display went away: " << sOut;
+    ASSERT_TRUE(WIFEXITED(iStatus)) << sOut;
+    EXPECT_EQ(WEXITSTATUS(iStatus), 1) << sOut;
+    EXPECT_NE(sOut.find("window: the connection to the display was lost"), std::string::npos) << sOut;
+}

@@ -58,43 +58,62 @@ public:
     void OnTestSuiteEnd(const ::testing::TestSuite&) override { PinAll(); }
 };
 
+}  // namespace
+
+std::string StartVirtualDisplay(pid_t* pPid)
+{
+    *pPid = -1;
+    int aPipe[2] = {-1, -1};
+    if (::pipe(aPipe) != 0) {
+        return "";
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(aPipe[0]);
+        ::close(aPipe[1]);
+        return "";
+    }
+    if (pid == 0) {
+        ::close(aPipe[0]);
+        // The server ends with the program that started it, and keeps its
+        // output to itself.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int iNull = ::open("/dev/null", O_RDWR);
+        if (iNull >= 0) {
+            ::dup2(iNull, 0);
+            ::dup2(iNull, 1);
+            ::dup2(iNull, 2);
+        }
+        const std::string sFd = std::to_string(aPipe[1]);
+        // No reset when the last client goes: each test connects anew.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    *pPid = pid;
+    ::close(aPipe[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string sNumber;
+    pollfd fd{aPipe[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&fd, 1, 20000) > 0 && ::read(aPipe[0], &c, 1) == 1 && c != '\n') {
+        sNumber += c;
+    }
+    ::close(aPipe[0]);
+    return sNumber.empty() ? "" : ":" + sNumber;
+}
+
+namespace {
+
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriverListener);
-        int aPipe[2] = {-1, -1};
-        ASSERT_EQ(::pipe(aPipe), 0);
-        m_pid = ::fork();
-        ASSERT_GE(m_pid, 0);
-        if (m_pid == 0) {
-            ::close(aPipe[0]);
-            // The server ends with this program, and keeps its output to itself.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int iNull = ::open("/dev/null", O_RDWR);
-            if (iNull >= 0) {
-                ::dup2(iNull, 0);
-                ::dup2(iNull, 1);
-                ::dup2(iNull, 2);
-            }
-            const std::string sFd = std::to_string(aPipe[1]);
-            // No reset when the last client goes: each test connects anew.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(aPipe[1]);
-        // Xvfb writes its display number once it accepts connections.
-        std::string sNumber;
-        pollfd fd{aPipe[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&fd, 1, 20000) > 0 && ::read(aPipe[0], &c, 1) == 1 && c != '\n') {
-            sNumber += c;
-        }
-        ::close(aPipe[0]);
-        ASSERT_FALSE(sNumber.empty()) << "Xvfb could not be started (install xvfb)";
-        setenv("DISPLAY", (":" + sNumber).c_str(), 1);
+        const std::string sDisplay = StartVirtualDisplay(&m_pid);
+        ASSERT_FALSE(sDisplay.empty()) << "Xvfb could not be started (install xvfb)";
+        setenv("DISPLAY", sDisplay.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
 
