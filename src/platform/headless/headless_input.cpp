@@ -75,6 +75,19 @@ void HeadlessInput::Pump()
     m_bKeyboardAcquireFails = false;
     m_bMouseAcquireFails = false;
     m_bMouseReadFails = false;
+    // The releases kept from the last pump's taps come first.
+    for (int i = 0; i < KEYBOARD_STATE_SIZE; ++i) {
+        if (m_aKeyTaps[i] & HELD_UP) {
+            m_aKeys[i] = 0;
+        }
+        m_aKeyTaps[i] = 0;
+    }
+    for (int i = 0; i < MOUSE_BUTTON_COUNT; ++i) {
+        if (m_aButtonTaps[i] & HELD_UP) {
+            m_mouseMotion.aButtons[i] = 0;
+        }
+        m_aButtonTaps[i] = 0;
+    }
     if (m_aQueue.empty()) {
         return;
     }
@@ -95,7 +108,14 @@ void HeadlessInput::Apply(const InputEvent& rEvent)
             ++m_record.iMisuses;
             return;
         }
-        m_aKeys[iA] = rEvent.eKind == InputEventKind::KEY_DOWN ? KEY_DOWN_BIT : 0;
+        if (rEvent.eKind == InputEventKind::KEY_DOWN) {
+            m_aKeys[iA] = KEY_DOWN_BIT;
+            m_aKeyTaps[iA] = PRESSED;
+        } else if (m_aKeyTaps[iA] & PRESSED) {
+            m_aKeyTaps[iA] |= HELD_UP;  // read once as held, let go at the next pump
+        } else {
+            m_aKeys[iA] = 0;
+        }
         return;
     case InputEventKind::MOUSE_MOVE:
         MouseMotion(m_mouseMotion.iX, iA);
@@ -201,7 +221,14 @@ void HeadlessInput::MouseMotion(std::int32_t& rAxis, std::int32_t iValue)
 
 void HeadlessInput::MouseButton(int iButton, bool bDown)
 {
-    m_mouseMotion.aButtons[iButton] = bDown ? KEY_DOWN_BIT : 0;
+    if (bDown) {
+        m_mouseMotion.aButtons[iButton] = KEY_DOWN_BIT;
+        m_aButtonTaps[iButton] = PRESSED;
+    } else if (m_aButtonTaps[iButton] & PRESSED) {
+        m_aButtonTaps[iButton] |= HELD_UP;
+    } else {
+        m_mouseMotion.aButtons[iButton] = 0;
+    }
 }
 
 bool HeadlessInput::CheckCreated(const DeviceState& rDevice)

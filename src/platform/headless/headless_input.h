@@ -203,6 +203,14 @@ private:
     DeviceState m_mouse;
     std::uint8_t m_aKeys[KEYBOARD_STATE_SIZE] = {};
     MouseState m_mouseMotion;  // motion since the last read, and the buttons now
+    // A key or button pressed and let go between two pumps (a quick tap while
+    // a frame is slow) still reads as held for one frame: its release is
+    // kept for the next pump. PRESSED: went down since the last pump; HELD_UP:
+    // its release waits.
+    static constexpr std::uint8_t PRESSED = 1;
+    static constexpr std::uint8_t HELD_UP = 2;
+    std::uint8_t m_aKeyTaps[KEYBOARD_STATE_SIZE] = {};
+    std::uint8_t m_aButtonTaps[MOUSE_BUTTON_COUNT] = {};
     Pad m_aPads[PAD_PORT_COUNT];
     bool m_bFocused = true;
     bool m_bFailKeyboardCreate = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/headless/headless_input.h"
 
 using namespace plat;
@@ -140,4 +142,55 @@ TEST(HeadlessInput, ScriptFramesAndReleasedDevices)
     input.FailNextKeyboardCreate();
     EXPECT_EQ(input.CreateKeyboard(), nullptr);
     EXPECT_NE(input.CreateKeyboard(), nullptr);
+}
+
+// A key or mouse button pressed and let go between two pumps (a quick tap
+// while a frame takes long) is read as held in that frame and let go in the
+// next; one held over a pump is let go where its release comes.
+TEST(HeadlessInput, ATapBetweenTwoPumpsIsReadAsHeldForOneFrame)
+{
+    HeadlessInput input;
+    KeyboardDevice* pKeys = input.CreateKeyboard();
+    MouseDevice* pMouse = input.CreateMouse();
+    ASSERT_EQ(pKeys->Acquire(), InputResult::OK);
+    ASSERT_EQ(pMouse->Acquire(), InputResult::OK);
+    std::uint8_t aKeys[KEYBOARD_STATE_SIZE];
+    MouseState mouse;
+    const auto keyAndButton = [&] {
+        EXPECT_EQ(pKeys->GetState(aKeys), InputResult::OK);
+        EXPECT_EQ(pMouse->GetState(mouse), InputResult::OK);
+        return std::pair<int, int>(aKeys[KEY_A], mouse.aButtons[0]);
+    };
+    using Reads = std::pair<int, int>;
+
+    input.Pump();
+    input.Apply({InputEventKind::KEY_DOWN, KEY_A});
+    input.Apply({InputEventKind::KEY_UP, KEY_A});
+    input.Apply({InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    input.Apply({InputEventKind::MOUSE_BUTTON_UP, 0});
+    EXPECT_EQ(keyAndButton(), Reads(KEY_DOWN_BIT, KEY_DOWN_BIT));
+    EXPECT_EQ(keyAndButton(), Reads(KEY_DOWN_BIT, KEY_DOWN_BIT));  // until the next pump
+    input.Pump();
+    EXPECT_EQ(keyAndButton(), Reads(0, 0));
+
+    // Held across a pump: let go at once when released.
+    input.Apply({InputEventKind::KEY_DOWN, KEY_A});
+    input.Apply({InputEventKind::MOUSE_BUTTON_DOWN, 0});
+    input.Pump();
+    EXPECT_EQ(keyAndButton(), Reads(KEY_DOWN_BIT, KEY_DOWN_BIT));
+    input.Apply({InputEventKind::KEY_UP, KEY_A});
+    input.Apply({InputEventKind::MOUSE_BUTTON_UP, 0});
+    EXPECT_EQ(keyAndButton(), Reads(0, 0));
+
+    // Tapped twice in one frame: held, and let go at the next pump.
+    input.Pump();
+    for (int i = 0; i < 2; ++i) {
+        input.Apply({InputEventKind::KEY_DOWN, KEY_A});
+        input.Apply({InputEventKind::KEY_UP, KEY_A});
+    }
+    EXPECT_EQ(pKeys->GetState(aKeys), InputResult::OK);
+    EXPECT_EQ(aKeys[KEY_A], KEY_DOWN_BIT);
+    input.Pump();
+    EXPECT_EQ(pKeys->GetState(aKeys), InputResult::OK);
+    EXPECT_EQ(aKeys[KEY_A], 0);
 }
