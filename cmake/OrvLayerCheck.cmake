@@ -15,13 +15,15 @@
 # including library does not see that folder. A file of the tree that no
 # library owns (src/app, src/main, tests) is seen by none of them. Includes
 # that reach nothing in the tree (system and generated headers) are left to
-# the compiler.
+# the compiler. A library must also include a header of each library it
+# declares (ORV_LC_USE_<unit>): its declared libraries are its includes.
 #
 # The table (written by orv_write_layer_table) sets:
 #   ORV_LC_UNITS        the libraries
 #   ORV_LC_FOLDERS      every folder a library owns (relative to the tree)
 #   ORV_LC_OWN_<unit>   its folders (their own files) or single files
 #   ORV_LC_SEE_<unit>   the folders whose files it may include
+#   ORV_LC_USE_<unit>   the libraries it must include (those it declares)
 # With ORV_LAYER_STAMP the stamp file is written when the check passes.
 
 cmake_minimum_required(VERSION 3.25)
@@ -48,8 +50,10 @@ function(orv_lc_owner rel out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The include check.
 set(faults "")
 foreach(unit ${ORV_LC_UNITS})
+  set(used "")
   set(files "")
   foreach(own ${ORV_LC_OWN_${unit}})
     if(IS_DIRECTORY "${root}/${own}")
@@ -98,19 +102,34 @@ foreach(unit ${ORV_LC_UNITS})
       file(RELATIVE_PATH rel "${root}" "${reached}")
       orv_lc_owner("${rel}" owner)
       if(owner STREQUAL "")
-        list(APPEND faults "${file_rel}: #include ${written}: ${rel} belongs to no library below ${unit}")
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} belongs to no library ${unit} declares")
       elseif(NOT owner IN_LIST ORV_LC_SEE_${unit})
-        list(APPEND faults "${file_rel}: #include ${written}: ${rel} is in ${owner}, above or beside library ${unit}")
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} is in ${owner}, which library ${unit} does not declare")
+      else()
+        list(APPEND used "${owner}")
       endif()
     endforeach()
+  endforeach()
+  foreach(dep ${ORV_LC_USE_${unit}})
+    set(hit FALSE)
+    foreach(own ${ORV_LC_OWN_${dep}})
+      if(own IN_LIST used)
+        set(hit TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT hit)
+      list(APPEND faults "library ${unit} declares ${dep} but includes none of its headers")
+    endif()
   endforeach()
 endforeach()
 
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Layer check: ${n} include(s) reach a layer the library does not link "
-                      "(move the declaration down, or call up through a registered link):\n  ${text}")
+  message(FATAL_ERROR "Layer check: ${n} include(s) or declaration(s) that do not match the libraries "
+                      "declared (declare the library when it is below, move the declaration down, or call up "
+                      "through a registered link; drop a library no longer included):\n  ${text}")
 endif()
 if(ORV_LAYER_STAMP)
   file(TOUCH "${ORV_LAYER_STAMP}")
