@@ -47,20 +47,17 @@ function(orv_layer_record name owned deps)
     endif()
   endforeach()
   set(reach ${folders})
+  set(seen ${folders})
   foreach(dep ${deps})
-    get_property(dr GLOBAL PROPERTY ORV_LC_REACH_${dep})
-    list(APPEND reach ${dr})
+    get_property(dep_reach GLOBAL PROPERTY ORV_LC_REACH_${dep})
+    get_property(dep_own GLOBAL PROPERTY ORV_LC_OWN_${dep})
+    list(APPEND reach ${dep_reach})
+    list(APPEND seen ${dep_own})
   endforeach()
+  set(used ${deps})
   if(ARG_REACH)
     set(seen tools ${reach})
     set(used "")
-  else()
-    set(seen ${folders})
-    foreach(dep ${deps})
-      get_property(own GLOBAL PROPERTY ORV_LC_OWN_${dep})
-      list(APPEND seen ${own})
-    endforeach()
-    set(used ${deps})
   endif()
   list(REMOVE_DUPLICATES reach)
   list(REMOVE_DUPLICATES seen)
@@ -71,13 +68,23 @@ function(orv_layer_record name owned deps)
   set_property(GLOBAL APPEND PROPERTY ORV_LC_UNITS ${name})
 endfunction()
 
+# orv_listed(<paths...>): folders (their own files) or single files of the
+# source tree that a program builds outside the layer table (src/main,
+# tools/main), so that the listing check counts them as listed.
+function(orv_listed)
+  set_property(GLOBAL APPEND PROPERTY ORV_LC_LISTED ${ARGN})
+endfunction()
+
 # orv_layer_check(): writes the table of every recorded library
-# (build/layer_table.cmake) and runs the include check before any of them
-# builds, again whenever one of their files changes. A library that includes
-# a folder it does not see, or declares a library it does not include, fails
-# the build.
+# (build/layer_table.cmake), stops the configuration when a source file under
+# src/ or tools/ is listed by no library and no program (the configuration
+# runs again whenever a file appears there), and runs the include check before
+# any of the libraries builds, again whenever one of their files changes. A
+# library that includes a folder it does not see, or declares a library it
+# does not include, fails the build.
 function(orv_layer_check)
   get_property(units GLOBAL PROPERTY ORV_LC_UNITS)
+  get_property(listed GLOBAL PROPERTY ORV_LC_LISTED)
   set(folders "")
   set(table "")
   set(inputs "")
@@ -100,13 +107,25 @@ function(orv_layer_check)
   endforeach()
   list(APPEND folders tools)
   list(REMOVE_DUPLICATES folders)
-  string(PREPEND table "set(ORV_LC_UNITS \"${units}\")\nset(ORV_LC_FOLDERS \"${folders}\")\n")
+  string(PREPEND table "set(ORV_LC_UNITS \"${units}\")\nset(ORV_LC_FOLDERS \"${folders}\")\n"
+         "set(ORV_LC_LISTED \"${listed}\")\n")
   set(file ${CMAKE_BINARY_DIR}/layer_table.cmake)
   # Rewritten only when the table changes, so a new configuration does not
   # run the check again by itself.
   file(CONFIGURE OUTPUT ${file} CONTENT "${table}")
   set_property(GLOBAL PROPERTY ORV_LAYER_TABLE ${file})
   set(script ${CMAKE_SOURCE_DIR}/cmake/OrvLayerCheck.cmake)
+  # A file added anywhere below src/ or tools/ configures again, and the
+  # listing check sees it.
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.hpp ${CMAKE_SOURCE_DIR}/src/*.inc
+       ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.h ${CMAKE_SOURCE_DIR}/tools/*.hpp ${CMAKE_SOURCE_DIR}/tools/*.inc)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DORV_LAYER_TABLE=${file}
+                          -DORV_LAYER_CHECK=LISTED -P ${script}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
   set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DORV_LAYER_TABLE=${file}
