@@ -1,7 +1,14 @@
-# The include check of the layered libraries, run as a script:
+# The listing and include checks of the layered libraries, run as a script:
 #
 #   cmake -DORV_SOURCE_DIR=<tree> -DORV_LAYER_TABLE=<table> [-DORV_LAYER_STAMP=<file>]
-#         -P cmake/OrvLayerCheck.cmake
+#         [-DORV_LAYER_CHECK=LISTED] -P cmake/OrvLayerCheck.cmake
+#
+# The listing check (both runs; alone with ORV_LAYER_CHECK=LISTED, as the
+# configuration runs it): every .cpp, .h, .hpp and .inc file anywhere under
+# src/ and tools/ belongs to a library of the table (in one of its folders,
+# not a sub-folder of it, or one of its single files) or to a program
+# (ORV_LC_LISTED). A file nothing lists would be neither compiled nor
+# checked.
 #
 # The include trees (OrvTargets.cmake) stop an include written "folder/..."
 # that names a top folder a library does not see, but not one that the tree
@@ -12,16 +19,21 @@
 # table as the compiler would (beside the file first for quoted includes,
 # then below src/, then below the tree), takes the folder that owns the file
 # it reaches (the deepest folder of the table holding it) and fails when the
-# including library does not see that folder. A file of the tree that no
-# library owns (src/app, src/main, tests) is seen by none of them. Includes
-# that reach nothing in the tree (system and generated headers) are left to
-# the compiler.
+# including library does not see that folder: a library of src/ sees its own
+# folders and those of the libraries it declares, nothing further down or up
+# (a writers' library sees every folder its libraries reach). A file of the
+# tree that no library owns (src/main, tests) is seen by none of them.
+# Includes that reach nothing in the tree (system and generated headers) are
+# left to the compiler. A library must also include a header of each library it
+# declares (ORV_LC_USE_<unit>): its declared libraries are its includes.
 #
-# The table (written by orv_write_layer_table) sets:
+# The table (written by orv_layer_check, cmake/OrvTargets.cmake) sets:
 #   ORV_LC_UNITS        the libraries
 #   ORV_LC_FOLDERS      every folder a library owns (relative to the tree)
 #   ORV_LC_OWN_<unit>   its folders (their own files) or single files
 #   ORV_LC_SEE_<unit>   the folders whose files it may include
+#   ORV_LC_USE_<unit>   the libraries it must include (those it declares)
+#   ORV_LC_LISTED       folders and files the programs build themselves
 # With ORV_LAYER_STAMP the stamp file is written when the check passes.
 
 cmake_minimum_required(VERSION 3.25)
@@ -48,8 +60,49 @@ function(orv_lc_owner rel out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The listing check.
+set(owned_folders "")
+set(owned_files ${ORV_LC_LISTED})
+foreach(unit ${ORV_LC_UNITS})
+  foreach(own ${ORV_LC_OWN_${unit}})
+    if(IS_DIRECTORY "${root}/${own}")
+      list(APPEND owned_folders "${own}")
+    else()
+      list(APPEND owned_files "${own}")
+    endif()
+  endforeach()
+endforeach()
+foreach(l ${ORV_LC_LISTED})
+  if(IS_DIRECTORY "${root}/${l}")
+    list(APPEND owned_folders "${l}")
+  endif()
+endforeach()
+file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${root}"
+     "${root}/src/*.cpp" "${root}/src/*.h" "${root}/src/*.hpp" "${root}/src/*.inc"
+     "${root}/tools/*.cpp" "${root}/tools/*.h" "${root}/tools/*.hpp" "${root}/tools/*.inc")
+list(SORT sources)
+set(unlisted "")
+foreach(rel ${sources})
+  get_filename_component(rel_dir "${rel}" DIRECTORY)
+  if(NOT rel_dir IN_LIST owned_folders AND NOT rel IN_LIST owned_files)
+    list(APPEND unlisted "${rel}")
+  endif()
+endforeach()
+if(unlisted)
+  list(LENGTH unlisted n)
+  list(JOIN unlisted ": listed by no library or program\n  " text)
+  message(FATAL_ERROR "Listing check: ${n} source file(s) that nothing compiles or checks "
+                      "(add the folder or file to a library in CMakeLists.txt or tools/CMakeLists.txt, "
+                      "or remove it):\n  ${text}: listed by no library or program")
+endif()
+if(ORV_LAYER_CHECK STREQUAL "LISTED")
+  return()
+endif()
+
+# The include check.
 set(faults "")
 foreach(unit ${ORV_LC_UNITS})
+  set(used "")
   set(files "")
   foreach(own ${ORV_LC_OWN_${unit}})
     if(IS_DIRECTORY "${root}/${own}")
@@ -98,19 +151,34 @@ foreach(unit ${ORV_LC_UNITS})
       file(RELATIVE_PATH rel "${root}" "${reached}")
       orv_lc_owner("${rel}" owner)
       if(owner STREQUAL "")
-        list(APPEND faults "${file_rel}: #include ${written}: ${rel} belongs to no library below ${unit}")
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} belongs to no library ${unit} declares")
       elseif(NOT owner IN_LIST ORV_LC_SEE_${unit})
-        list(APPEND faults "${file_rel}: #include ${written}: ${rel} is in ${owner}, above or beside library ${unit}")
+        list(APPEND faults "${file_rel}: #include ${written}: ${rel} is in ${owner}, which library ${unit} does not declare")
+      else()
+        list(APPEND used "${owner}")
       endif()
     endforeach()
+  endforeach()
+  foreach(dep ${ORV_LC_USE_${unit}})
+    set(hit FALSE)
+    foreach(own ${ORV_LC_OWN_${dep}})
+      if(own IN_LIST used)
+        set(hit TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT hit)
+      list(APPEND faults "library ${unit} declares ${dep} but includes none of its headers")
+    endif()
   endforeach()
 endforeach()
 
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Layer check: ${n} include(s) reach a layer the library does not link "
-                      "(move the declaration down, or call up through a registered link):\n  ${text}")
+  message(FATAL_ERROR "Layer check: ${n} include(s) or declaration(s) that do not match the libraries "
+                      "declared (declare the library when it is below, move the declaration down, or call up "
+                      "through a registered link; drop a library no longer included):\n  ${text}")
 endif()
 if(ORV_LAYER_STAMP)
   file(TOUCH "${ORV_LAYER_STAMP}")

@@ -1,8 +1,10 @@
 # Layered libraries. Each library target is one or more source folders (only
-# their own files, not subfolders); it links the libraries below it. Its
-# headers are reached through an include tree of its own that holds only its
-# folders and those of the libraries it links (symbolic links under
-# build/include/<name>), so an include that reaches up a layer fails to build.
+# their own files, not subfolders); it links the libraries whose headers it
+# includes, which it declares. Its headers are reached through an include
+# tree of its own that holds only its folders and those of the libraries it
+# links (symbolic links under build/include/<name>), so an include of a top
+# folder it does not reach fails to build; the include check
+# (cmake/OrvLayerCheck.cmake) holds each library to the ones it declares.
 
 set(ORV_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
@@ -29,34 +31,69 @@ function(orv_include_tree name own deps)
   endforeach()
 endfunction()
 
-# orv_layer_record(<name> <owned> <folders seen> <libraries linked>): one
-# library of the include check's table (cmake/OrvLayerCheck.cmake). <owned>
-# are its folders (their own files) or single files, relative to the source
-# tree; it sees <folders seen> and every folder its libraries see.
-function(orv_layer_record name owned seen deps)
-  foreach(dep ${deps})
-    get_property(dv GLOBAL PROPERTY ORV_LC_SEE_${dep})
-    list(APPEND seen ${dv})
+# orv_layer_record(<name> <owned> <libraries> [REACH]): one library of the
+# include check's table (cmake/OrvLayerCheck.cmake). <owned> are its folders
+# (their own files) or single files, relative to the source tree. By default
+# it sees its own folders and those of the <libraries> it declares, and must
+# include a header of each of them: its declared libraries are the ones it
+# includes. With REACH (the data builder's writers) it sees "tools" and every
+# folder its libraries reach, down the whole graph.
+function(orv_layer_record name owned deps)
+  cmake_parse_arguments(ARG "REACH" "" "" ${ARGN})
+  set(folders "")
+  foreach(o ${owned})
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${o})
+      list(APPEND folders ${o})
+    endif()
   endforeach()
+  set(reach ${folders})
+  set(seen ${folders})
+  foreach(dep ${deps})
+    get_property(dep_reach GLOBAL PROPERTY ORV_LC_REACH_${dep})
+    get_property(dep_own GLOBAL PROPERTY ORV_LC_OWN_${dep})
+    list(APPEND reach ${dep_reach})
+    list(APPEND seen ${dep_own})
+  endforeach()
+  set(used ${deps})
+  if(ARG_REACH)
+    set(seen tools ${reach})
+    set(used "")
+  endif()
+  list(REMOVE_DUPLICATES reach)
   list(REMOVE_DUPLICATES seen)
+  set_property(GLOBAL PROPERTY ORV_LC_REACH_${name} ${reach})
   set_property(GLOBAL PROPERTY ORV_LC_SEE_${name} ${seen})
+  set_property(GLOBAL PROPERTY ORV_LC_USE_${name} ${used})
   set_property(GLOBAL PROPERTY ORV_LC_OWN_${name} ${owned})
   set_property(GLOBAL APPEND PROPERTY ORV_LC_UNITS ${name})
 endfunction()
 
+# orv_listed(<paths...>): folders (their own files) or single files of the
+# source tree that a program builds outside the layer table (src/main,
+# tools/main), so that the listing check counts them as listed.
+function(orv_listed)
+  set_property(GLOBAL APPEND PROPERTY ORV_LC_LISTED ${ARGN})
+endfunction()
+
 # orv_layer_check(): writes the table of every recorded library
-# (build/layer_table.cmake) and runs the include check before any of them
-# builds, again whenever one of their files changes. A library that
-# includes a folder it does not see fails the build.
+# (build/layer_table.cmake), stops the configuration when a source file under
+# src/ or tools/ is listed by no library and no program (the configuration
+# runs again whenever a file appears there), and runs the include check before
+# any of the libraries builds, again whenever one of their files changes. A
+# library that includes a folder it does not see, or declares a library it
+# does not include, fails the build.
 function(orv_layer_check)
   get_property(units GLOBAL PROPERTY ORV_LC_UNITS)
+  get_property(listed GLOBAL PROPERTY ORV_LC_LISTED)
   set(folders "")
   set(table "")
   set(inputs "")
   foreach(u ${units})
     get_property(own GLOBAL PROPERTY ORV_LC_OWN_${u})
     get_property(see GLOBAL PROPERTY ORV_LC_SEE_${u})
-    string(APPEND table "set(ORV_LC_OWN_${u} \"${own}\")\nset(ORV_LC_SEE_${u} \"${see}\")\n")
+    get_property(use GLOBAL PROPERTY ORV_LC_USE_${u})
+    string(APPEND table "set(ORV_LC_OWN_${u} \"${own}\")\nset(ORV_LC_SEE_${u} \"${see}\")\n"
+           "set(ORV_LC_USE_${u} \"${use}\")\n")
     foreach(o ${own})
       if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${o})
         list(APPEND folders ${o})
@@ -70,14 +107,26 @@ function(orv_layer_check)
   endforeach()
   list(APPEND folders tools)
   list(REMOVE_DUPLICATES folders)
-  string(PREPEND table "set(ORV_LC_UNITS \"${units}\")\nset(ORV_LC_FOLDERS \"${folders}\")\n")
+  string(PREPEND table "set(ORV_LC_UNITS \"${units}\")\nset(ORV_LC_FOLDERS \"${folders}\")\n"
+         "set(ORV_LC_LISTED \"${listed}\")\n")
   set(file ${CMAKE_BINARY_DIR}/layer_table.cmake)
   # Rewritten only when the table changes, so a new configuration does not
   # run the check again by itself.
   file(CONFIGURE OUTPUT ${file} CONTENT "${table}")
   set_property(GLOBAL PROPERTY ORV_LAYER_TABLE ${file})
-  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
   set(script ${CMAKE_SOURCE_DIR}/cmake/OrvLayerCheck.cmake)
+  # A file added anywhere below src/ or tools/ configures again, and the
+  # listing check sees it.
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.hpp ${CMAKE_SOURCE_DIR}/src/*.inc
+       ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.h ${CMAKE_SOURCE_DIR}/tools/*.hpp ${CMAKE_SOURCE_DIR}/tools/*.inc)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DORV_LAYER_TABLE=${file}
+                          -DORV_LAYER_CHECK=LISTED -P ${script}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DORV_LAYER_TABLE=${file}
             -DORV_LAYER_STAMP=${stamp} -P ${script}
@@ -86,16 +135,21 @@ function(orv_layer_check)
     VERBATIM)
   add_custom_target(orv_layer_check DEPENDS ${stamp})
   foreach(u ${units})
-    add_dependencies(orv_${u} orv_layer_check)
+    if(TARGET orv_${u})
+      add_dependencies(orv_${u} orv_layer_check)
+    endif()
   endforeach()
 endfunction()
 
-# orv_layer(<name> FOLDERS <src folders...> [DEPS <libraries...>] [TOOLS])
-# FOLDERS are paths under the source tree (src/system, src/graphics/kmd);
-# each top folder under src/ becomes visible as "<folder>/..." to this
-# library and every library above it. TOOLS also makes "tools/..." visible.
+# orv_layer(<name> FOLDERS <src folders...> [DEPS <libraries...>])
+# FOLDERS are paths under the source tree (src/system, src/graphics/kmd).
+# DEPS are the libraries whose headers its files include, no more and no
+# fewer (the include check holds it to that); it links them. Each top folder
+# under src/ of its own and its libraries' folders is linked into its include
+# tree as "<folder>/..." (the tree holds the trees of the libraries it links
+# too: what a header of theirs includes must be found).
 function(orv_layer name)
-  cmake_parse_arguments(ARG "TOOLS" "" "FOLDERS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
   set(tgt orv_${name})
   set(srcs "")
   set(visible "")
@@ -104,20 +158,10 @@ function(orv_layer name)
     list(APPEND srcs ${s})
     if(dir MATCHES "^src/([^/]+)")
       list(APPEND visible ${CMAKE_MATCH_1})
-    elseif(dir MATCHES "^tools")
-      list(APPEND visible tools)
     endif()
   endforeach()
-  if(ARG_TOOLS)
-    list(APPEND visible tools)
-  endif()
-  list(APPEND visible base)
   orv_include_tree(${name} "${visible}" "${ARG_DEPS}")
-  set(seen ${ARG_FOLDERS} src/base)
-  if(ARG_TOOLS)
-    list(APPEND seen tools)
-  endif()
-  orv_layer_record(${name} "${ARG_FOLDERS}" "${seen}" "${ARG_DEPS}")
+  orv_layer_record(${name} "${ARG_FOLDERS}" "${ARG_DEPS}")
   set(inc ${ORV_INCLUDE_ROOT}/${name})
 
   if(srcs)

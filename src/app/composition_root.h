@@ -63,10 +63,9 @@ bool ReportUnwiredLinks();
 // entry point, the platform stopped, decompose. The entry point's result.
 int RunGame();
 
-// The scene hooks this root answers: the root task and the scene state, the
-// help texts (the quit question's "CLOSE_TEXT"). The notice window, mouse
-// rectangles and the stage pause menu keep their defaults until their
-// owners are built.
+// The scene hooks this root answers, each from its owner: the root task and
+// the scene state, the help texts (the quit question's "CLOSE_TEXT"), the
+// mouse rectangles, the notice window and the action stage's pause menu.
 class CGameSceneHooks : public CSceneHooks {
 public:
     const char* GetHelpText(const char* pszKey) override;

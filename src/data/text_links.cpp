@@ -94,9 +94,3 @@ CCatSubtitleLinks& GetCatSubtitleLinks()
 {
     return s_subtitleLinks;
 }
-
-void RegisterTextLinks()
-{
-    SetGameTextLinks(&s_textLinks);
-    SetSubtitleLinks(&s_subtitleLinks);
-}

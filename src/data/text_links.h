@@ -3,11 +3,12 @@
 // file in the pool "JIMAKU_TEXT", both found through the file-name registry
 // ("TEXT"/"GAME" and "TEXT"/"JIMAKU") and read by loader children of the
 // boot task; and the subtitle file's items read from its in-memory pack.
+// The composition root registers the text pack links with SetGameTextLinks.
 //
-//   RegisterTextLinks();        // once, before InitGameTexts
-//
-// The voice language and the cue ids are not known here: they keep the
-// defaults (0, unknown) until a later layer derives from these classes.
+// The cue ids are not known here: CCatSubtitleLinks answers every name
+// unknown. The game registers the sound library's subtitle links
+// (sound/voice_caption.h), which read the items alike and find the cue ids
+// in the sound bank.
 #pragma once
 
 #include "data/game_text.h"
@@ -39,5 +40,3 @@ public:
 
 CTextPackLinks& GetTextPackLinks();
 CCatSubtitleLinks& GetCatSubtitleLinks();
-// Registers both with the text and subtitle tables.
-void RegisterTextLinks();

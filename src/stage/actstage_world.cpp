@@ -1,8 +1,9 @@
 // The game's own answers to the stage's commands and questions.
 //
-// Each command goes to the controller or service that owns it. Commands
-// whose owner has no such operation yet fall to the default case and do
-// nothing; questions without an owner answer 0 ("nothing there").
+// Each command goes to the controller or service that owns it, and each
+// question is answered by its owner. The few commands that nothing in this
+// game starts or reads fall to the default case and do nothing (the case
+// names them).
 #include "stage/actstage_world.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// Module tables and the generator's lists, motion modules, the inheritance
-// slot layout, compose stages, parent transforms and emit stages.
+// Module tables and the generator's lists, motion modules, compose stages,
+// parent transforms and emit stages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_parent_transform.h"
 #include "effect/emitter/bm3_shape_bindings.h"
-#include "effect/stage/bm3_inherit_layout.h"
 #include "effect/stage/bm3_stage_compose.h"
 #include "effect/stage/bm3_stage_emit.h"
 #include "effect_test_kit.h"
@@ -255,24 +254,6 @@ TEST(EffectModules, MotionModules)
     for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
         EXPECT_EQ(auCursor[ph], 124u) << "phase " << ph;
     }
-}
-
-TEST(EffectModules, InheritSlotLayout)
-{
-    Bm3InheritLayout l;
-    ASSERT_TRUE(Bm3GetInheritLayout(13, &l));
-    EXPECT_EQ(l.uPosition, 0u);
-    EXPECT_EQ(l.uScale, 12u);
-    EXPECT_EQ(l.uRotation, 24u);
-    EXPECT_EQ(l.uMatrix, 40u);
-    EXPECT_EQ(l.uSlotBytes, 76u);
-    const u32 auSlot[] = {52, 0, 48, 64, 48, 0, 52, 0, 12, 64, 12, 60, 76, 60, 12, 64, 12};
-    for (u32 v = 1; v <= BM3_INHERIT_VALUES; ++v) {
-        ASSERT_TRUE(Bm3GetInheritLayout(v, &l));
-        EXPECT_EQ(l.uSlotBytes, auSlot[v - 1]) << "value " << v;
-    }
-    EXPECT_FALSE(Bm3GetInheritLayout(0, &l));
-    EXPECT_FALSE(Bm3GetInheritLayout(18, &l));
 }
 
 // An update context with Euler angles, unit scale and a parent matrix.

@@ -11,7 +11,6 @@
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/runtime/bm3_emitter.h"
-#include "effect/stage/bm3_inherit_layout.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "effect/stage/bm3_stage_inherit.h"
 #include "effect/stage/bm3_stage_position.h"
@@ -104,16 +103,19 @@ struct StageFixture : ::testing::Test {
 
 using InheritStages = StageFixture;
 
-TEST_F(InheritStages, TableAgreesWithTheSlotLayout)
+TEST_F(InheritStages, TableHoldsEachModesSlot)
 {
+    // Mode m = 9 p + 3 s + r: a kept position (p 1) takes 12 bytes, a kept
+    // scale (s 1) 12, a kept rotation (r 1) 16, and a 3 x 3 matrix 36
+    // bytes when rotation or scale is kept.
+    const u32 auSlot[] = {52, 0, 48, 64, 48, 0, 52, 0, 12, 64, 12, 60, 76, 60, 12, 64, 12};
     const Bm3ModuleTable& t = Bm3InheritTable();
     ASSERT_EQ(t.uCount, 18u);
+    EXPECT_EQ(Bm3GetModuleMode(t, 0), nullptr);
     for (u32 m = 1; m <= 17; ++m) {
-        Bm3InheritLayout l;
-        ASSERT_TRUE(Bm3GetInheritLayout(m, &l));
         const Bm3ModuleMode* pMode = Bm3GetModuleMode(t, m);
         ASSERT_NE(pMode, nullptr);
-        EXPECT_EQ(pMode->uSlotBytes, l.uSlotBytes) << "mode " << m;
+        EXPECT_EQ(pMode->uSlotBytes, auSlot[m - 1]) << "mode " << m;
         EXPECT_EQ(pMode->aStage[BM3_PHASE_INIT] == nullptr, m == 2 || m == 6 || m == 8) << "mode " << m;
         EXPECT_NE(pMode->aStage[BM3_PHASE_UPDATE], nullptr);
         EXPECT_NE(pMode->aStage[BM3_PHASE_DRAW], nullptr);

@@ -1,5 +1,5 @@
 // The "faceanim" channel text.
-#include "portrait/face_anim_text.h"
+#include "support/portrait/face_anim_text.h"
 #include "portrait/face_slots.h"
 #include "portrait_fixture.h"
 

@@ -20,6 +20,7 @@
 #include "data/data_fault.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "data/text_links.h"
 #include "system/files/job_gate.h"
 #include "system/files/temp_folder.h"
 #include "platform/clock.h"
@@ -51,6 +52,15 @@ public:
     std::vector<bool> aChanges;
     s32 iInits = 0;
 };
+
+// The data library's text pack and subtitle links on the text and subtitle
+// tables (the game registers the text pack's; its subtitle links are the
+// sound library's).
+inline void RegisterTextLinks()
+{
+    SetGameTextLinks(&GetTextPackLinks());
+    SetSubtitleLinks(&GetCatSubtitleLinks());
+}
 
 inline int NoUpdate(CTask*)
 {

@@ -1,7 +1,7 @@
 // FaceDraw: the order of a portrait's pieces and the state each call is
 // issued with, in stencil and hook mode, with skip bits and layer records.
 #include "facedraw_fixture.h"
-#include "portrait/face_draw_query.h"
+#include "support/portrait/face_draw_query.h"
 #include "portrait/face_interface.h"
 #include "portrait/face_memory.h"
 #include "portrait/face_runtime.h"

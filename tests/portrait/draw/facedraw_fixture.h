@@ -12,7 +12,7 @@
 
 #include "portrait/face_device_fixture.h"
 #include "portrait/face_draw.h"
-#include "portrait/face_draw_query.h"
+#include "support/portrait/face_draw_query.h"
 #include "portrait/face_register.h"
 #include "portrait/face_setup.h"
 

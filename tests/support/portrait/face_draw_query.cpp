@@ -1,4 +1,4 @@
-#include "portrait/face_draw_query.h"
+#include "support/portrait/face_draw_query.h"
 
 #include "portrait/face_layers.h"
 #include "portrait/face_memory.h"

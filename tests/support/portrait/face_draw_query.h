@@ -1,7 +1,7 @@
 // What the last FaceDraw of an instance drew, by draw id (0..176): the
 // draw-order list of the current drawing mode, the mesh and texture of each
-// id and the state each piece was drawn with. Offered to hosts that redraw
-// single pieces themselves; the game does not call them.
+// id and the state each piece was drawn with, read from what FaceDraw
+// records in the instance. Only the tests read them: the game never asks.
 #pragma once
 
 #include "base/types.h"

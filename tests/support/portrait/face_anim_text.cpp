@@ -1,4 +1,4 @@
-#include "portrait/face_anim_text.h"
+#include "support/portrait/face_anim_text.h"
 
 #include <cstdio>
 #include <cstring>
