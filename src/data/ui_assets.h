@@ -36,48 +36,11 @@ CKmo* GetQuestUiMotion(s32 i);         // 0..27
 void* GetQuestUiData(s32 i);           // 0..19
 CCatAsset* GetQuestUiAssetSet();
 
-// Game news.
-void RequestGameNewsUiAsset(CTask* pParent);
-void BindGameNewsUiAsset();
-void ReleaseGameNewsUiAsset();
-CKmd_Toon* GetGameNewsUiModel(s32 i, const char* pszName);
-CTexture* GetGameNewsUiTexture(s32 i, const char* pszName);
-CKmo* GetGameNewsUiMotion(s32 i, const char* pszName);
-void* GetGameNewsUiData(s32 i, const char* pszName);
-
-// Sound test.
-void RequestSoundUiAsset(CTask* pParent);
-void BindSoundUiAsset();
-void ReleaseSoundUiAsset();
-CKmd_Toon* GetSoundUiModel(s32 i, const char* pszName);
-CTexture* GetSoundUiTexture(s32 i, const char* pszName);
-CKmo* GetSoundUiMotion(s32 i, const char* pszName);
-void* GetSoundUiData(s32 i, const char* pszName);
-
-// Party set-up.
-void RequestSetupUiAsset(CTask* pParent);
-void BindSetupUiAsset();
-void ReleaseSetupUiAsset();
-CKmd_Toon* GetSetupUiModel(s32 i, const char* pszName);
-CTexture* GetSetupUiTexture(s32 i, const char* pszName);
-CKmo* GetSetupUiMotion(s32 i, const char* pszName);
-void* GetSetupUiData(s32 i, const char* pszName);
-
-// Character select.
-void RequestCharSelUiAsset(CTask* pParent);
-bool IsCharSelUiAssetRequested();
-void BindCharSelUiAsset();
-void ReleaseCharSelUiAsset();
-CKmd_Toon* GetCharSelUiModel(s32 i, const char* pszName);
-CTexture* GetCharSelUiTexture(s32 i, const char* pszName);
-CKmo* GetCharSelUiMotion(s32 i, const char* pszName);
-void* GetCharSelUiData(s32 i, const char* pszName);
-
-// Tower menu; the request returns the load flag.
-bool RequestTowerUiAsset(CTask* pParent);
-void BindTowerUiAsset();
-void ReleaseTowerUiAsset();
-CKmd_Toon* GetTowerUiModel(s32 i, const char* pszName);
-CTexture* GetTowerUiTexture(s32 i, const char* pszName);
-CKmo* GetTowerUiMotion(s32 i, const char* pszName);
-void* GetTowerUiData(s32 i, const char* pszName);
+// The patterned bundles (CUiAssetBundle): request, bind, release and the
+// item getters are the bundle's own; the tower menu reads the load flag
+// that its request returns.
+CUiAssetBundle& GetGameNewsUiAsset();
+CUiAssetBundle& GetSoundUiAsset();     // the sound test
+CUiAssetBundle& GetSetupUiAsset();     // the party set-up
+CUiAssetBundle& GetCharSelUiAsset();   // the character select
+CUiAssetBundle& GetTowerUiAsset();

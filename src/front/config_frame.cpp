@@ -344,7 +344,7 @@ void cConfigUi_Page::Reset()
     CMenuBaseUi::Reset();
     m_cursor.Reset();
     m_win.Reset();
-    m_iStep = 0;
+    m_iStep = STEP_BROWSE;
     m_iRow = 0;
     FillColourChoices(m_auColour);
     for (s32 g = 0; g < CONFIG_COLOUR_TABLE_SIZE; ++g) {
@@ -479,7 +479,7 @@ void cConfigUi_Page::AskReset()
     MsgBoxSetText(GetResetText());
     MsgBoxSetDefaultAnswer(false);
     MsgBoxOpen(MSGBOX_YESNO);
-    m_iStep = 1;
+    m_iStep = STEP_RESET_QUESTION;
     UpdateHelpText();
     PlaySeDecide(nullptr, 0);
 }
@@ -494,12 +494,12 @@ s32 cConfigUi_Page::NextRow(s32 iDelta) const
 
 bool cConfigUi_Page::UpdateInput()
 {
-    if (m_iStep == 1) {
+    if (m_iStep == STEP_RESET_QUESTION) {
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 ClearState();
             }
-            m_iStep = 0;
+            m_iStep = STEP_BROWSE;
         }
         return false;
     }

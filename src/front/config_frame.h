@@ -164,13 +164,20 @@ public:
         return n >= 0 && n < UI_STANDARD_STATES ? &m_aState[n] : nullptr;
     }
 
+    // The page's steps: its rows are browsed, or its reset question is open.
+    // The key page has steps of its own beside browsing.
+    enum PageStep : s32 {
+        STEP_BROWSE = 0,
+        STEP_RESET_QUESTION = 1,
+    };
+
     // ---- what the root calls
     virtual void OpenAll(bool bInStage);
     virtual void CloseAll();
     // Once a frame while the page's tab is current; true when a setting or
     // the row changed.
     virtual bool UpdateInput();
-    virtual bool IsBusy() const { return m_iStep != 0; }
+    virtual bool IsBusy() const { return m_iStep != STEP_BROWSE; }
     // Only the key page has actions that can be left without a binding.
     virtual bool HasUnboundAction() const { return false; }
 

@@ -364,15 +364,15 @@ const char* const* cConfigUi_Keycon::GetRects(s32* piCount) const
 void cConfigUi_Keycon::UpdateHelpText()
 {
     switch (m_iStep) {
-    case 0:
+    case KEY_STEP_BROWSE:
         SetHelp(m_iRow < RESET_ROW ? ConfigHelpText("RS_CONFIG_KEYCON", m_iRow) : "");
         break;
-    case 2:
+    case KEY_STEP_CAPTURE:
         if (m_iRow < RESET_ROW) {
             SetHelp(ConfigHelpText("RS_CONFIG_KEYCON_WAIT", 0));
         }
         break;
-    case 6:
+    case KEY_STEP_RESET_QUESTION:
         SetHelp("");
         break;
     default:
@@ -396,7 +396,7 @@ void cConfigUi_Keycon::AskResetQuestion()
     MsgBoxSetText(ConfigHelpText("RS_CONFIG_RESET_WIN", 0));
     MsgBoxSetDefaultAnswer(false);
     MsgBoxOpen(MSGBOX_YESNO);
-    m_iStep = 6;
+    m_iStep = KEY_STEP_RESET_QUESTION;
 }
 
 bool cConfigUi_Keycon::IsInputReleased(bool bPad) const
@@ -436,7 +436,7 @@ bool cConfigUi_Keycon::UpdateInput()
 {
     const bool bPad = GetInputDevice() == 1;
     // Held while the page's own question is open, so the answer is never lost.
-    if (m_iStep != 7 && m_iStep != 4 && m_iStep != 6) {
+    if (m_iStep != KEY_STEP_CAUTION && m_iStep != KEY_STEP_SWAP_QUESTION && m_iStep != KEY_STEP_RESET_QUESTION) {
         const bool bCaution = bPad ? HasUnboundKey() : HasUnboundButton();
         if (bCaution) {
             MsgBoxSetText(ConfigHelpText("RS_KEYCON_CAUTION", 0));
@@ -444,23 +444,23 @@ bool cConfigUi_Keycon::UpdateInput()
             if (bPad) {
                 RestoreOtherTable(false);
             }
-            m_iStep = 7;
+            m_iStep = KEY_STEP_CAUTION;
             return false;
         }
     }
     switch (m_iStep) {
-    case 0:
+    case KEY_STEP_BROWSE:
         return Browse();
-    case 1:
+    case KEY_STEP_WAIT_RELEASE:
         if (IsInputReleased(bPad)) {
-            m_iStep = 2;
+            m_iStep = KEY_STEP_CAPTURE;
             UpdateHelpText();
         }
         return false;
-    case 2:
+    case KEY_STEP_CAPTURE:
         Capture(bPad);
         return false;
-    case 4:
+    case KEY_STEP_SWAP_QUESTION:
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 const s32 iTable = bPad ? kTablePad : kTableKeys;
@@ -470,29 +470,29 @@ bool cConfigUi_Keycon::UpdateInput()
             } else {
                 m_swap = SwapRecord();
             }
-            m_iStep = 5;
+            m_iStep = KEY_STEP_RELEASE;
         }
         return false;
-    case 5:
-    case 8:
+    case KEY_STEP_RELEASE:
+    case KEY_STEP_CAUTION_RELEASE:
         if (IsInputReleased(bPad)) {
-            m_iStep = 0;
+            m_iStep = KEY_STEP_BROWSE;
             UpdateHelpText();
         }
         return false;
-    case 6:
+    case KEY_STEP_RESET_QUESTION:
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 ClearState();
             }
-            m_iStep = 0;
+            m_iStep = KEY_STEP_BROWSE;
             UpdateHelpText();
         }
         return false;
-    case 7:
+    case KEY_STEP_CAUTION:
         if (MsgBoxIsClosed()) {
             RestoreOtherTable(!bPad);
-            m_iStep = 8;
+            m_iStep = KEY_STEP_CAUTION_RELEASE;
         }
         return false;
     default:
@@ -527,7 +527,7 @@ bool cConfigUi_Keycon::Browse()
             bMoved = true;
         }
         if (iClick >= 0 && iClick < kResetRect) {
-            m_iStep = 1;
+            m_iStep = KEY_STEP_WAIT_RELEASE;
         } else if (iClick == kResetRect) {
             AskResetQuestion();
         }
@@ -545,7 +545,7 @@ bool cConfigUi_Keycon::Browse()
         if (m_iRow == RESET_ROW) {
             AskResetQuestion();
         } else {
-            m_iStep = 1;
+            m_iStep = KEY_STEP_WAIT_RELEASE;
         }
         UpdateHelpText();
         return false;
@@ -566,7 +566,7 @@ bool cConfigUi_Keycon::Browse()
         m_iColumn = m_iColumn == 1 ? 0 : 1;
         bMoved = true;
     }
-    if (m_iStep == 6) {
+    if (m_iStep == KEY_STEP_RESET_QUESTION) {
         UpdateHelpText();
         PlaySeDecide(nullptr, 0);
     }
@@ -581,14 +581,14 @@ bool cConfigUi_Keycon::Browse()
 void cConfigUi_Keycon::Capture(bool bPad)
 {
     if (GetRightButtonState() == kRightClicked) {
-        m_iStep = 5;
+        m_iStep = KEY_STEP_RELEASE;
         SuppressMouseInput(kCancelSuppressFrames);
         PlaySeCancel(nullptr, 0);
         return;
     }
     const s32 iAction = KeyconRowAction(m_iRow);
     if (iAction < 0) {
-        m_iStep = 0;
+        m_iStep = KEY_STEP_BROWSE;
         return;
     }
     const s32 iSlot = m_iColumn;
@@ -630,7 +630,7 @@ void cConfigUi_Keycon::Capture(bool bPad)
         SetKeyConfig(iAction, iSlot, iCode, iTable);
         ApplyKeyConfig();
         PlaySeDecide(nullptr, 0);
-        m_iStep = 5;
+        m_iStep = KEY_STEP_RELEASE;
         return;
     }
     m_swap.iNew = iCode;
@@ -642,7 +642,7 @@ void cConfigUi_Keycon::Capture(bool bPad)
     MsgBoxSetText(ConfigHelpText("RS_CONFIG_HELP_KEY_USED_ALREADY", 0));
     MsgBoxSetDefaultAnswer(true);
     MsgBoxOpen(MSGBOX_YESNO);
-    m_iStep = 4;
+    m_iStep = KEY_STEP_SWAP_QUESTION;
 }
 
 void cConfigUi_Keycon::CalcNodes()
@@ -650,7 +650,7 @@ void cConfigUi_Keycon::CalcNodes()
     m_slide.Calc();
     m_slide.SetPos(m_iFirst);
     for (s32 k = 0; k < VISIBLE; ++k) {
-        ScaleNode(m_aiSelect[k], m_iStep != 6 && k == m_iRow - m_iFirst ? 1.0f : 0.0f);
+        ScaleNode(m_aiSelect[k], m_iStep != KEY_STEP_RESET_QUESTION && k == m_iRow - m_iFirst ? 1.0f : 0.0f);
     }
 }
 
@@ -673,7 +673,8 @@ void cConfigUi_Keycon::DrawExtra(const Matrix44& view, const Matrix44& projectio
             ProjectToScreen(&screen, pNode->row[3], view, projection);
             const s32 iCode = GetKeyConfig(iAction, c, bPad ? kTablePad : kTableKeys);
             const char* pszName = bPad ? KeyconPadName(iCode) : KeyconKeyName(iCode);
-            const bool bWhite = pszName == nullptr || (m_iFirst + k == m_iRow && c == m_iColumn && m_iStep != 6);
+            const bool bWhite = pszName == nullptr ||
+                                (m_iFirst + k == m_iRow && c == m_iColumn && m_iStep != KEY_STEP_RESET_QUESTION);
             if (bWhite) {
                 DrawString(pszName != nullptr ? pszName : "NONE", screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f,
                            kNameScale, kNameScale, kNameFlags, 0.0f, kNameLayout, kNameLayout);

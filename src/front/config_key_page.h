@@ -30,6 +30,17 @@ class cConfigUi_Keycon : public cConfigUi_Page {
 public:
     static constexpr s32 ROWS = KEYCON_ACTIONS + 1;
     static constexpr s32 RESET_ROW = KEYCON_ACTIONS;
+    // The key page's steps (m_iStep).
+    enum KeyStep : s32 {
+        KEY_STEP_BROWSE = STEP_BROWSE,
+        KEY_STEP_WAIT_RELEASE = 1,        // a cell chosen: every key or button up first
+        KEY_STEP_CAPTURE = 2,             // the next key or button pressed is bound
+        KEY_STEP_SWAP_QUESTION = 4,       // the key is held by another action: swap them?
+        KEY_STEP_RELEASE = 5,             // bound or cancelled: the key let go, then browse
+        KEY_STEP_RESET_QUESTION = 6,
+        KEY_STEP_CAUTION = 7,             // the other device's table has an action without a binding
+        KEY_STEP_CAUTION_RELEASE = 8,
+    };
     static constexpr s32 VISIBLE = 8;
     static constexpr s32 LAST_FIRST = KEYCON_ACTIONS - VISIBLE;
     static constexpr s32 GROUPS = 26;

@@ -143,7 +143,7 @@ const char* const* cConfigUi_Voice::GetRects(s32* piCount) const
 
 void cConfigUi_Voice::UpdateHelpText()
 {
-    SetHelp(m_iStep == 0 && m_iRow < RESET_ROW ? ConfigHelpText("RS_CONFIG_VOICE", 0) : "");
+    SetHelp(m_iStep == STEP_BROWSE && m_iRow < RESET_ROW ? ConfigHelpText("RS_CONFIG_VOICE", 0) : "");
 }
 
 ConfigScrollList cConfigUi_Voice::List() const
@@ -159,13 +159,13 @@ ConfigScrollList cConfigUi_Voice::List() const
 
 bool cConfigUi_Voice::UpdateInput()
 {
-    if (m_iStep == 1) {
+    if (m_iStep == STEP_RESET_QUESTION) {
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 ClearState();
                 ApplyConfig();
             }
-            m_iStep = 0;
+            m_iStep = STEP_BROWSE;
         }
         return false;
     }

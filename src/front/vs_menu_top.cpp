@@ -31,8 +31,10 @@ constexpr s32 kMsgBoxYesNo = 2;
 constexpr s32 kMusicFade = 30;
 constexpr s32 kBackToTitleVoice = 3;
 constexpr u32 kHelpButton = 0x1;
-constexpr s32 kFirstTutorialStep = 2;
-constexpr s32 kLastTutorialStep = 22;
+// The tutorial page opens on its own or on the help button from the
+// difficulty menu to the drawn entrants.
+constexpr s32 kFirstTutorialStep = VS_STEP_DIFFICULTY;
+constexpr s32 kLastTutorialStep = VS_STEP_RANDOM_CANCELLED;
 constexpr s32 kSaveDone = 1;
 constexpr s32 kSecondForm = 10;
 // The help bar's second line while a screen waits for decide with nothing
@@ -100,7 +102,7 @@ CMenuBaseUi* CVsMenuTop::Widget(s32 i)
 
 void CVsMenuTop::ClearWords()
 {
-    m_iStep = 0;
+    m_iStep = VS_STEP_TITLE_CARD;
     m_iExitKind = VS_EXIT_TITLE;
     m_iReturnStep = 0;
     m_iFightResult = 0;
@@ -170,7 +172,7 @@ void CVsMenuTop::Open()
     MusicUnlessSet();
     m_card.ResetResult();
     m_card.Open();
-    m_iStep = 0;
+    m_iStep = VS_STEP_TITLE_CARD;
     VsState& s = GetVsState();
     s.iPlayerFighter = -1;
     s.iDifficulty = -1;
@@ -180,7 +182,7 @@ void CVsMenuTop::Open()
 void CVsMenuTop::ResumeAfterFight()
 {
     m_bActive = 1;
-    m_iStep = 33;
+    m_iStep = VS_STEP_OPEN_RESULT;
 }
 
 void CVsMenuTop::ResumeAfterScene()
@@ -188,7 +190,7 @@ void CVsMenuTop::ResumeAfterScene()
     m_bActive = 1;
     MusicUnlessSet();
     FadeInBlack(2.0f * f32(GetFrameRate()), 1.0f);
-    m_iStep = 49;
+    m_iStep = VS_STEP_OPEN_AFTER;
 }
 
 void CVsMenuTop::Animate(f32 fStep)
@@ -285,7 +287,7 @@ void CVsMenuTop::CloseTopWidgets()
 void CVsMenuTop::Detour()
 {
     m_iReturnStep = m_iStep;
-    m_iStep = 57;
+    m_iStep = VS_STEP_OPEN_SETUP;
 }
 
 // The player's own pick again: the grid's cursor on the fighter, no
@@ -344,23 +346,23 @@ void CVsMenuTop::Update()
 // False on the frame the menu ends.
 bool CVsMenuTop::RunStep()
 {
-    if (m_iStep <= 10) {
+    if (m_iStep <= VS_STEP_BACK_TO_METHOD) {
         StepChoices();
-    } else if (m_iStep <= 26) {
+    } else if (m_iStep <= VS_STEP_START_DECLINED) {
         StepEntrants();
-    } else if (m_iStep <= 38) {
+    } else if (m_iStep <= VS_STEP_NEXT_ROUND) {
         StepRound();
-    } else if (m_iStep <= 48) {
+    } else if (m_iStep <= VS_STEP_SAVING) {
         StepChampion();
-    } else if (m_iStep <= 59) {
+    } else if (m_iStep <= VS_STEP_SETUP_RETURN) {
         StepAfter();
-    } else if (m_iStep == 60) {
+    } else if (m_iStep == VS_STEP_START_FADE) {
         const f32 fFrames = 2.0f * f32(GetFrameRate());
         FadeOutBlack(fFrames, 1.0f);
         if (m_iExitKind != VS_EXIT_SCENE || m_bChampionScene != 0) {
             StopBgm(s32(fFrames));
         }
-        m_iStep = 61;
+        m_iStep = VS_STEP_FADE;
     } else if (m_iStep == VS_STEP_FADE && !IsFading()) {
         m_bActive = 0;
         return false;
@@ -368,33 +370,33 @@ bool CVsMenuTop::RunStep()
     return true;
 }
 
-// Steps 0..10: the title card, difficulty, method and the player's own pick.
+// The title card, difficulty, method and the player's own pick.
 void CVsMenuTop::StepChoices()
 {
     VsState& s = GetVsState();
     switch (m_iStep) {
-    case 0:
+    case VS_STEP_TITLE_CARD:
         if (m_card.GetResult() == VS_RESULT_DECIDED) {
             MusicUnlessSet();
-            m_iStep = 1;
+            m_iStep = VS_STEP_OPEN_TOP;
         }
         break;
-    case 1:
+    case VS_STEP_OPEN_TOP:
         OpenTopMenu();
-        m_iStep = 2;
+        m_iStep = VS_STEP_DIFFICULTY;
         break;
-    case 2:
+    case VS_STEP_DIFFICULTY:
         switch (m_difficulty.GetResult()) {
         case VS_RESULT_DECIDED:
             m_difficulty.Close();
             ClearParty();
             s.iDifficulty = m_difficulty.GetCursor();
             SetVsDifficulty(s.iDifficulty);
-            m_iStep = 5;
+            m_iStep = VS_STEP_OPEN_METHOD;
             break;
         case VS_RESULT_CANCELLED:
             AskBackToTitle();
-            m_iStep = 3;
+            m_iStep = VS_STEP_TITLE_QUESTION;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -403,43 +405,43 @@ void CVsMenuTop::StepChoices()
             break;
         }
         break;
-    case 3:
+    case VS_STEP_TITLE_QUESTION:
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 m_difficulty.Close();
-                m_iStep = 4;
+                m_iStep = VS_STEP_LEAVE_TO_TITLE;
             } else {
                 m_difficulty.ResetResult();
-                m_iStep = 2;
+                m_iStep = VS_STEP_DIFFICULTY;
             }
         }
         break;
-    case 4:
+    case VS_STEP_LEAVE_TO_TITLE:
         if (Ended(m_difficulty)) {
             CloseTopWidgets();
             m_iExitKind = VS_EXIT_TITLE;
-            m_iStep = 60;
+            m_iStep = VS_STEP_START_FADE;
         }
         break;
-    case 5:
+    case VS_STEP_OPEN_METHOD:
         if (Ended(m_difficulty)) {
             Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP01");
             m_method.ResetResult();
             m_method.Open();
             m_board.ShowUndecided();
-            m_iStep = 6;
+            m_iStep = VS_STEP_METHOD;
         }
         break;
-    case 6:
+    case VS_STEP_METHOD:
         switch (m_method.GetResult()) {
         case VS_RESULT_DECIDED:
             m_method.Close();
             s.iMethod = m_method.GetCursor();
-            m_iStep = 8;
+            m_iStep = VS_STEP_OPEN_OWN_PICK;
             break;
         case VS_RESULT_CANCELLED:
             m_method.Close();
-            m_iStep = 7;
+            m_iStep = VS_STEP_BACK_TO_DIFFICULTY;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -448,32 +450,32 @@ void CVsMenuTop::StepChoices()
             break;
         }
         break;
-    case 7:
+    case VS_STEP_BACK_TO_DIFFICULTY:
         if (Ended(m_method)) {
             OpenTopMenu();
-            m_iStep = 2;
+            m_iStep = VS_STEP_DIFFICULTY;
         }
         break;
-    case 8:
+    case VS_STEP_OPEN_OWN_PICK:
         if (Ended(m_method)) {
             Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP02");
             m_grid.ResetResult();
             m_grid.Open();
             m_board.ShowPlayerPlaceholder();
-            m_iStep = 9;
+            m_iStep = VS_STEP_OWN_PICK;
         }
         break;
-    case 9:
+    case VS_STEP_OWN_PICK:
         switch (m_grid.GetResult()) {
         case VS_RESULT_DECIDED:
             s.iPlayerFighter = m_grid.GetFighter();
             s.nEntrants = 0;
             m_grid.Close();
-            m_iStep = s.iMethod == 0 ? 14 : 20;
+            m_iStep = s.iMethod == 0 ? VS_STEP_OPEN_ENTRANT_PICK : VS_STEP_OPEN_RANDOM;
             break;
         case VS_RESULT_CANCELLED:
             m_grid.Close();
-            m_iStep = 10;
+            m_iStep = VS_STEP_BACK_TO_METHOD;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -482,11 +484,11 @@ void CVsMenuTop::StepChoices()
             break;
         }
         break;
-    case 10:
+    case VS_STEP_BACK_TO_METHOD:
         if (Ended(m_grid)) {
             s.iMethod = -1;
             StopVoiceSequence(0);
-            m_iStep = 5;
+            m_iStep = VS_STEP_OPEN_METHOD;
         }
         break;
     default:
@@ -494,12 +496,12 @@ void CVsMenuTop::StepChoices()
     }
 }
 
-// Steps 14..26: the entrants, placed by hand or drawn, and the start question.
+// The entrants, placed by hand or drawn, and the start question.
 void CVsMenuTop::StepEntrants()
 {
     VsState& s = GetVsState();
     switch (m_iStep) {
-    case 14:
+    case VS_STEP_OPEN_ENTRANT_PICK:
         if (Ended(m_grid)) {
             Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP03");
             m_grid.ResetResult();
@@ -509,19 +511,19 @@ void CVsMenuTop::StepEntrants()
                 s.aEntry[VS_PLAYER_SLOT].iPickOrder = 0;
                 s.nEntrants = 1;
             }
-            m_iStep = 15;
+            m_iStep = VS_STEP_ENTRANT_PICK;
         }
         break;
-    case 15:
+    case VS_STEP_ENTRANT_PICK:
         switch (m_grid.GetResult()) {
         case VS_RESULT_DECIDED:
             m_grid.Close();
-            m_iStep = 17;
+            m_iStep = VS_STEP_OPEN_PLACE;
             break;
         case VS_RESULT_CANCELLED:
             m_grid.Close();
             --s.nEntrants;
-            m_iStep = 16;
+            m_iStep = VS_STEP_ENTRANT_CANCELLED;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -530,34 +532,34 @@ void CVsMenuTop::StepEntrants()
             break;
         }
         break;
-    case 16:
+    case VS_STEP_ENTRANT_CANCELLED:
         if (Ended(m_grid)) {
             if (s.nEntrants < 1) {
                 m_grid.SetCursorToFighter(s.iPlayerFighter);
                 s.iPlayerFighter = -1;
-                m_iStep = 8;
+                m_iStep = VS_STEP_OPEN_OWN_PICK;
             } else {
                 s.iPlacingFighter = TakeBackLastEntrant();
-                m_iStep = 17;
+                m_iStep = VS_STEP_OPEN_PLACE;
             }
         }
         break;
-    case 17:
+    case VS_STEP_OPEN_PLACE:
         if (Ended(m_grid)) {
             Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP04");
             m_board.ResetResult();
             m_board.StartPlacement();
-            m_iStep = 18;
+            m_iStep = VS_STEP_PLACE;
         }
         break;
-    case 18:
+    case VS_STEP_PLACE:
         switch (m_board.GetResult()) {
         case VS_RESULT_DECIDED:
             ++s.nEntrants;
-            m_iStep = s.nEntrants < VS_SLOTS ? 14 : 23;
+            m_iStep = s.nEntrants < VS_SLOTS ? VS_STEP_OPEN_ENTRANT_PICK : VS_STEP_OPEN_START;
             break;
         case VS_RESULT_CANCELLED:
-            m_iStep = 19;
+            m_iStep = VS_STEP_PLACE_CANCELLED;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -566,25 +568,25 @@ void CVsMenuTop::StepEntrants()
             break;
         }
         break;
-    case 19:
+    case VS_STEP_PLACE_CANCELLED:
         m_grid.SetCursorToFighter(s.iPlacingFighter);
-        m_iStep = 14;
+        m_iStep = VS_STEP_OPEN_ENTRANT_PICK;
         break;
-    case 20:
+    case VS_STEP_OPEN_RANDOM:
         if (Ended(m_grid)) {
             Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP05");
             m_board.ResetResult();
             m_board.DrawRandomEntrants();
-            m_iStep = 21;
+            m_iStep = VS_STEP_RANDOM;
         }
         break;
-    case 21:
+    case VS_STEP_RANDOM:
         switch (m_board.GetResult()) {
         case VS_RESULT_DECIDED:
-            m_iStep = 23;
+            m_iStep = VS_STEP_OPEN_START;
             break;
         case VS_RESULT_CANCELLED:
-            m_iStep = 22;
+            m_iStep = VS_STEP_RANDOM_CANCELLED;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -593,30 +595,30 @@ void CVsMenuTop::StepEntrants()
             break;
         }
         break;
-    case 22:
+    case VS_STEP_RANDOM_CANCELLED:
         PlayerPlaceholder();
-        m_iStep = 8;
+        m_iStep = VS_STEP_OPEN_OWN_PICK;
         break;
-    case 23:
+    case VS_STEP_OPEN_START:
         Help("VSMODE_TOP_HELP02", "VSMODE_MENU_HELP06");
         m_start.ResetResult();
         m_start.Open();
-        m_iStep = 24;
+        m_iStep = VS_STEP_START;
         break;
-    case 24:
+    case VS_STEP_START:
         switch (m_start.GetResult()) {
         case VS_RESULT_DECIDED:
             m_start.Close();
             if (m_start.GetCursor() == 0) {
                 StartTournament();
-                m_iStep = 27;
+                m_iStep = VS_STEP_FIND_FIGHT;
             } else {
-                m_iStep = 26;
+                m_iStep = VS_STEP_START_DECLINED;
             }
             break;
         case VS_RESULT_CANCELLED:
             m_start.Close();
-            m_iStep = 25;
+            m_iStep = VS_STEP_START_CANCELLED;
             break;
         case VS_RESULT_SETUP:
             Detour();
@@ -625,13 +627,13 @@ void CVsMenuTop::StepEntrants()
             break;
         }
         break;
-    case 25:
+    case VS_STEP_START_CANCELLED:
         if (Ended(m_start)) {
             if (s.iMethod == 1) {
                 Help("VSMODE_TOP_HELP01", "VSMODE_MENU_HELP05");
                 m_board.ResetResult();
                 m_board.WaitAgain();
-                m_iStep = 21;
+                m_iStep = VS_STEP_RANDOM;
             } else {
                 --s.nEntrants;
                 TakeBackLastEntrant();
@@ -639,14 +641,14 @@ void CVsMenuTop::StepEntrants()
                 m_grid.ResetResult();
                 m_grid.OpenForEntrants();
                 m_board.RedrawSlots();
-                m_iStep = 15;
+                m_iStep = VS_STEP_ENTRANT_PICK;
             }
         }
         break;
-    case 26:
+    case VS_STEP_START_DECLINED:
         if (Ended(m_start)) {
             PlayerPlaceholder();
-            m_iStep = 8;
+            m_iStep = VS_STEP_OPEN_OWN_PICK;
         }
         break;
     default:
@@ -654,12 +656,12 @@ void CVsMenuTop::StepEntrants()
     }
 }
 
-// Steps 27..38: each round's fight, the result and the winner's path.
+// Each round's fight, the result and the winner's path.
 void CVsMenuTop::StepRound()
 {
     VsState& s = GetVsState();
     switch (m_iStep) {
-    case 27:
+    case VS_STEP_FIND_FIGHT:
         if (Ended(m_start)) {
             FindRoundFight();
             if (s.bPlayerInFight != 0) {
@@ -670,16 +672,16 @@ void CVsMenuTop::StepRound()
                 m_vsCard.ResetResult();
                 m_vsCard.Open();
                 m_help.SetText2(GetHelpText(kPromptHelp, kPromptFight));
-                m_iStep = 28;
+                m_iStep = VS_STEP_VS_CARD;
             } else {
                 m_title.Close();
                 m_setting.Close();
                 m_board.Close();
-                m_iStep = 29;
+                m_iStep = VS_STEP_CLOSE_FOR_TALK;
             }
         }
         break;
-    case 28:
+    case VS_STEP_VS_CARD:
         if (m_vsCard.GetResult() == VS_RESULT_DECIDED) {
             SetVoiceSequenceSelector(s.iRound);
             SetPartyCount(1);
@@ -687,34 +689,34 @@ void CVsMenuTop::StepRound()
             SetVsEnemySet(s32(GetCharaKey(s.iOpponentFighter)));
             CloseTopWidgets();
             m_iExitKind = VS_EXIT_FIGHT;
-            m_iStep = 60;
+            m_iStep = VS_STEP_START_FADE;
         }
         break;
-    case 29:
+    case VS_STEP_CLOSE_FOR_TALK:
         if (Ended(m_title) && Ended(m_setting) && Ended(m_board)) {
-            m_iStep = 30;
+            m_iStep = VS_STEP_OPEN_PRE_FIGHT_TALK;
         }
         break;
-    case 30:
+    case VS_STEP_OPEN_PRE_FIGHT_TALK:
         Help("VSMODE_TOP_HELP04", nullptr);
         m_talk.OpenPreFight(s.bFighter18InFight != 0);
-        m_iStep = 31;
+        m_iStep = VS_STEP_PRE_FIGHT_TALK;
         break;
-    case 31:
+    case VS_STEP_PRE_FIGHT_TALK:
         if (m_talk.GetResult() == VS_RESULT_DECIDED) {
             m_talk.Close();
-            m_iStep = 32;
+            m_iStep = VS_STEP_COMPUTER_FIGHT;
         }
         break;
-    case 32:
+    case VS_STEP_COMPUTER_FIGHT:
         if (Ended(m_talk)) {
             s.iWinSide = VsDecideComputerFight();
             m_iFightResult = 0;
             ApplyFightResult();
-            m_iStep = 36;
+            m_iStep = VS_STEP_OPEN_PATH;
         }
         break;
-    case 33:
+    case VS_STEP_OPEN_RESULT:
         ApplyFightResult();
         if (s.bPlayerLost != 0) {
             MusicUnlessSet();
@@ -723,26 +725,26 @@ void CVsMenuTop::StepRound()
         Help("VSMODE_TOP_HELP04", kPromptHelp, kPromptGoOn);
         m_result.ResetResult();
         m_result.Open();
-        m_iStep = 34;
+        m_iStep = VS_STEP_RESULT;
         break;
-    case 34:
+    case VS_STEP_RESULT:
         if (m_result.GetResult() == VS_RESULT_DECIDED) {
             m_result.Close();
-            m_iStep = 35;
+            m_iStep = VS_STEP_RESULT_CLOSING;
         }
         break;
-    case 35:
+    case VS_STEP_RESULT_CLOSING:
         if (Ended(m_result)) {
             if (s.bPlayerLost != 0) {
                 CloseTopWidgets();
                 m_iExitKind = VS_EXIT_SCENE;
-                m_iStep = 60;
+                m_iStep = VS_STEP_START_FADE;
             } else {
-                m_iStep = 36;
+                m_iStep = VS_STEP_OPEN_PATH;
             }
         }
         break;
-    case 36:
+    case VS_STEP_OPEN_PATH:
         MusicUnlessSet();
         m_bg.Open();
         Help("VSMODE_TOP_HELP04", kPromptHelp, kPromptGoOn);
@@ -750,20 +752,20 @@ void CVsMenuTop::StepRound()
         m_setting.Open();
         m_board.ResetResult();
         m_board.StartWinnerPath();
-        m_iStep = 37;
+        m_iStep = VS_STEP_PATH;
         break;
-    case 37:
+    case VS_STEP_PATH:
         if (m_board.GetResult() == VS_RESULT_DECIDED) {
-            m_iStep = 38;
+            m_iStep = VS_STEP_NEXT_ROUND;
         }
         break;
-    case 38:
+    case VS_STEP_NEXT_ROUND:
         ++s.iRound;
         if (s.iRound < VS_ROUNDS) {
-            m_iStep = 27;
+            m_iStep = VS_STEP_FIND_FIGHT;
         } else {
             StopBgm(kMusicFade);
-            m_iStep = 39;
+            m_iStep = VS_STEP_OPEN_CHAMPION;
         }
         break;
     default:
@@ -771,19 +773,19 @@ void CVsMenuTop::StepRound()
     }
 }
 
-// Steps 39..48: the champion, the rewards and the save question.
+// The champion, the rewards and the save question.
 void CVsMenuTop::StepChampion()
 {
     const VsState& s = GetVsState();
     switch (m_iStep) {
-    case 39:
+    case VS_STEP_OPEN_CHAMPION:
         m_champ.ResetResult();
         m_champ.SetFighterPicture(s.iPlayerFighter);
         m_champ.Open();
         SetVsChapterWon(s.iPlayerFighter);
-        m_iStep = 40;
+        m_iStep = VS_STEP_CHAMPION;
         break;
-    case 40:
+    case VS_STEP_CHAMPION:
         if (m_champ.GetResult() == VS_RESULT_DECIDED) {
             m_champ.Close();
             m_board.Close();
@@ -798,62 +800,62 @@ void CVsMenuTop::StepChampion()
             if (nChampions == VS_CHAMPION_FIGHTERS) {
                 UnlockAchievement(VS_ACHIEVEMENT_ALL_CHAMPIONS);
             }
-            m_iStep = 41;
+            m_iStep = VS_STEP_CHAMPION_CLOSING;
         }
         break;
-    case 41:
+    case VS_STEP_CHAMPION_CLOSING:
         if (Ended(m_champ) && Ended(m_board)) {
-            m_iStep = 42;
+            m_iStep = VS_STEP_OPEN_CHAMPION_TALK;
         }
         break;
-    case 42:
+    case VS_STEP_OPEN_CHAMPION_TALK:
         MusicUnlessSet();
         m_help.SetText1(GetHelpText("VSMODE_TOP_HELP04", 0));
         m_help.SetText2(nullptr);
         GetSysAutoSave().Snapshot(3);
         m_talk.OpenChampion(ApplyVsUnlocks());
-        m_iStep = 43;
+        m_iStep = VS_STEP_CHAMPION_TALK;
         break;
-    case 43:
+    case VS_STEP_CHAMPION_TALK:
         if (m_talk.GetResult() == VS_RESULT_DECIDED) {
             m_talk.Close();
-            m_iStep = 44;
+            m_iStep = VS_STEP_CHAMPION_TALK_CLOSING;
         }
         break;
-    case 44:
+    case VS_STEP_CHAMPION_TALK_CLOSING:
         if (Ended(m_talk)) {
             if (GetFlag("adv401")) {
                 MusicUnlessSet();
                 m_bg.Open();
                 m_title.Open();
                 Help("VSMODE_TOP_HELP03", nullptr);
-                m_iStep = 45;
+                m_iStep = VS_STEP_OPEN_SAVE_QUESTION;
             } else {
                 m_bChampionScene = 1;
                 CloseTopWidgets();
                 m_iExitKind = VS_EXIT_SCENE;
-                m_iStep = 60;
+                m_iStep = VS_STEP_START_FADE;
             }
         }
         break;
-    case 45:
+    case VS_STEP_OPEN_SAVE_QUESTION:
         MsgBoxSetText(GetHelpText("SAVE_CONFIRM_VS", 0));
         MsgBoxOpen(kMsgBoxYesNo);
-        m_iStep = 46;
+        m_iStep = VS_STEP_SAVE_QUESTION;
         break;
-    case 46:
+    case VS_STEP_SAVE_QUESTION:
         if (MsgBoxIsClosed()) {
-            m_iStep = MsgBoxGetAnswer() == 1 ? 47 : 49;
+            m_iStep = MsgBoxGetAnswer() == 1 ? VS_STEP_START_SAVE : VS_STEP_OPEN_AFTER;
         }
         break;
-    case 47:
+    case VS_STEP_START_SAVE:
         GetGameSaveFlow().m_iState = 0;
-        m_iStep = 48;
+        m_iStep = VS_STEP_SAVING;
         break;
-    case 48:
+    case VS_STEP_SAVING:
         if (GetGameSaveFlow().IsIdle()) {
             // Backing out or a failed write asks again.
-            m_iStep = GetGameSaveFlow().m_iResult == kSaveDone ? 49 : 45;
+            m_iStep = GetGameSaveFlow().m_iResult == kSaveDone ? VS_STEP_OPEN_AFTER : VS_STEP_OPEN_SAVE_QUESTION;
         }
         break;
     default:
@@ -861,19 +863,19 @@ void CVsMenuTop::StepChampion()
     }
 }
 
-// Steps 49..59: the after menu and the setup-menu detour.
+// The after menu and the setup-menu detour.
 void CVsMenuTop::StepAfter()
 {
     switch (m_iStep) {
-    case 49:
+    case VS_STEP_OPEN_AFTER:
         m_bg.Open();
         m_title.Open();
         m_after.ResetResult();
         m_after.Open();
         Help("VSMODE_TOP_HELP03", "VSMODE_MENU_HELP07", m_after.GetCursor());
-        m_iStep = 50;
+        m_iStep = VS_STEP_AFTER;
         break;
-    case 50:
+    case VS_STEP_AFTER:
         if (IsFading()) {
             break;
         }
@@ -882,45 +884,45 @@ void CVsMenuTop::StepAfter()
             switch (m_after.GetCursor()) {
             case 0:
                 AskBackToTitle();
-                m_iStep = 51;
+                m_iStep = VS_STEP_AFTER_TITLE_QUESTION;
                 break;
             case 1:
                 m_after.Close();
-                m_iStep = 52;
+                m_iStep = VS_STEP_AFTER_AGAIN;
                 break;
             default:
                 m_after.Close();
-                m_iStep = 53;
+                m_iStep = VS_STEP_AFTER_NEW;
                 break;
             }
         }
         break;
-    case 51:
+    case VS_STEP_AFTER_TITLE_QUESTION:
         if (MsgBoxIsClosed()) {
             if (MsgBoxGetAnswer() == 1) {
                 m_after.Close();
                 CloseTopWidgets();
                 m_iExitKind = VS_EXIT_TITLE;
-                m_iStep = 60;
+                m_iStep = VS_STEP_START_FADE;
             } else {
                 m_after.ResetResult();
-                m_iStep = 50;
+                m_iStep = VS_STEP_AFTER;
             }
         }
         break;
-    case 52:
+    case VS_STEP_AFTER_AGAIN:
         if (Ended(m_after)) {
             StartTournament();
-            m_iStep = 27;
+            m_iStep = VS_STEP_FIND_FIGHT;
         }
         break;
-    case 53:
+    case VS_STEP_AFTER_NEW:
         if (Ended(m_after)) {
             OpenTopMenu();
-            m_iStep = 2;
+            m_iStep = VS_STEP_DIFFICULTY;
         }
         break;
-    case 57:
+    case VS_STEP_OPEN_SETUP:
         RestoreVoiceBank();
         GetWorldSetupMenu().Open();
         m_iStep = VS_STEP_SETUP;
@@ -928,19 +930,20 @@ void CVsMenuTop::StepAfter()
     case VS_STEP_SETUP:
         GetWorldSetupMenu().Update();
         if (!GetWorldSetupMenu().IsOpen()) {
-            m_iStep = 59;
+            m_iStep = VS_STEP_SETUP_RETURN;
         }
         break;
-    case 59:
+    case VS_STEP_SETUP_RETURN:
         m_card.ResetResult();
         m_difficulty.ResetResult();
         m_method.ResetResult();
         m_start.ResetResult();
         m_after.ResetResult();
-        if (m_iReturnStep == 9 || m_iReturnStep == 15 || m_iReturnStep == 21) {
+        if (m_iReturnStep == VS_STEP_OWN_PICK || m_iReturnStep == VS_STEP_ENTRANT_PICK ||
+            m_iReturnStep == VS_STEP_RANDOM) {
             m_grid.ResetResult();
         }
-        if (m_iReturnStep == 18 || m_iReturnStep == 21) {
+        if (m_iReturnStep == VS_STEP_PLACE || m_iReturnStep == VS_STEP_RANDOM) {
             m_board.ResetResult();
         }
         m_vsCard.ResetResult();

@@ -49,21 +49,72 @@ enum VsExitKind : s32 {
     VS_EXIT_SCENE = 2,
 };
 
-// Steps a test or the flow may look for.
+// The menu's steps. Update runs them in five groups by their order (the
+// choices, the entrants, the rounds, the champion, the after menu); the
+// tutorial page may open from VS_STEP_DIFFICULTY to VS_STEP_RANDOM_CANCELLED.
+// An "open" step opens a widget and goes on to the step that waits on it.
 enum VsMenuStep : s32 {
+    // the title card, difficulty, method and the player's own pick
+    VS_STEP_TITLE_CARD = 0,           // the title card until decided
+    VS_STEP_OPEN_TOP = 1,
     VS_STEP_DIFFICULTY = 2,
+    VS_STEP_TITLE_QUESTION = 3,       // "back to the title?" from the difficulty menu
+    VS_STEP_LEAVE_TO_TITLE = 4,       // the difficulty menu closes, then the fade out
+    VS_STEP_OPEN_METHOD = 5,
     VS_STEP_METHOD = 6,
+    VS_STEP_BACK_TO_DIFFICULTY = 7,
+    VS_STEP_OPEN_OWN_PICK = 8,
     VS_STEP_OWN_PICK = 9,
+    VS_STEP_BACK_TO_METHOD = 10,
+    // the entrants, placed by hand or drawn, and the start question
+    VS_STEP_OPEN_ENTRANT_PICK = 14,
     VS_STEP_ENTRANT_PICK = 15,
-    VS_STEP_PLACE = 18,
-    VS_STEP_RANDOM = 21,
+    VS_STEP_ENTRANT_CANCELLED = 16,   // back to the own pick or the last placed entrant
+    VS_STEP_OPEN_PLACE = 17,
+    VS_STEP_PLACE = 18,               // the picked entrant placed on the board
+    VS_STEP_PLACE_CANCELLED = 19,
+    VS_STEP_OPEN_RANDOM = 20,
+    VS_STEP_RANDOM = 21,              // the drawn entrants until decided
+    VS_STEP_RANDOM_CANCELLED = 22,
+    VS_STEP_OPEN_START = 23,
     VS_STEP_START = 24,
-    VS_STEP_VS_CARD = 28,
-    VS_STEP_PATH = 37,
+    VS_STEP_START_CANCELLED = 25,
+    VS_STEP_START_DECLINED = 26,      // "no" to the start: back to the own pick
+    // each round's fight, the result and the winner's path
+    VS_STEP_FIND_FIGHT = 27,
+    VS_STEP_VS_CARD = 28,             // the player's fight: decide leaves for the stage
+    VS_STEP_CLOSE_FOR_TALK = 29,      // a computer fight: the board closes first
+    VS_STEP_OPEN_PRE_FIGHT_TALK = 30,
+    VS_STEP_PRE_FIGHT_TALK = 31,
+    VS_STEP_COMPUTER_FIGHT = 32,      // the talk closes and the fight is decided
+    VS_STEP_OPEN_RESULT = 33,         // back from the player's fight
+    VS_STEP_RESULT = 34,
+    VS_STEP_RESULT_CLOSING = 35,
+    VS_STEP_OPEN_PATH = 36,
+    VS_STEP_PATH = 37,                // the winner's walk on the board
+    VS_STEP_NEXT_ROUND = 38,
+    // the champion, the rewards and the save question
+    VS_STEP_OPEN_CHAMPION = 39,
     VS_STEP_CHAMPION = 40,
+    VS_STEP_CHAMPION_CLOSING = 41,
+    VS_STEP_OPEN_CHAMPION_TALK = 42,
+    VS_STEP_CHAMPION_TALK = 43,
+    VS_STEP_CHAMPION_TALK_CLOSING = 44,
+    VS_STEP_OPEN_SAVE_QUESTION = 45,
     VS_STEP_SAVE_QUESTION = 46,
+    VS_STEP_START_SAVE = 47,
+    VS_STEP_SAVING = 48,
+    // the after menu and the setup-menu detour
+    VS_STEP_OPEN_AFTER = 49,
     VS_STEP_AFTER = 50,
+    VS_STEP_AFTER_TITLE_QUESTION = 51,
+    VS_STEP_AFTER_AGAIN = 52,         // the same entrants again
+    VS_STEP_AFTER_NEW = 53,           // back to the difficulty menu
+    VS_STEP_OPEN_SETUP = 57,
     VS_STEP_SETUP = 58,
+    VS_STEP_SETUP_RETURN = 59,        // back to the step the detour left
+    // the way out
+    VS_STEP_START_FADE = 60,
     VS_STEP_FADE = 61,
 };
 

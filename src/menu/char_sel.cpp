@@ -237,24 +237,24 @@ void CMenuCharSel::Init()
     }
 }
 
-void CMenuCharSel::Load() { RequestCharSelUiAsset(GetLoaderTask()); }
+void CMenuCharSel::Load() { GetCharSelUiAsset().Request(GetLoaderTask()); }
 
-bool CMenuCharSel::IsAssetLoaded() const { return IsCharSelUiAssetRequested(); }
+bool CMenuCharSel::IsAssetLoaded() const { return GetCharSelUiAsset().IsRequested(); }
 
 void CMenuCharSel::Bind()
 {
-    BindCharSelUiAsset();
+    GetCharSelUiAsset().Bind();
     m_ui.CreateModelRows(CHARSEL_MODEL_ROWS);
     for (s32 r = 0; r < CHARSEL_MODEL_ROWS; ++r) {
         const s32 iModel = kRowModel[r];
-        m_ui.SetModel(GetCharSelUiModel(iModel, nullptr),
-                      GetCharSelUiTexture(iModel, nullptr), r);
+        m_ui.SetModel(GetCharSelUiAsset().GetModel(iModel, nullptr),
+                      GetCharSelUiAsset().GetTexture(iModel, nullptr), r);
     }
 }
 
 void CMenuCharSel::Release()
 {
-    ReleaseCharSelUiAsset();
+    GetCharSelUiAsset().Release();
     m_ui.Release();
     for (CTexture*& p : m_apTexSet) {
         p = nullptr;
@@ -320,7 +320,7 @@ void CMenuCharSel::Open(s32 iMode, s32 iThreshold)
         m_s.aiPortraitNode[p] = pRow != nullptr ? pRow->FindNode(kPortraitJoint[p]) : -1;
     }
     for (s32 k = 0; k < 5; ++k) {
-        m_apTexSet[k] = GetCharSelUiTexture(FIRST_OVERRIDE_SET + k, nullptr);
+        m_apTexSet[k] = GetCharSelUiAsset().GetTexture(FIRST_OVERRIDE_SET + k, nullptr);
     }
     if (m_apTexSet[TEX_ICON] != nullptr) {
         for (s32 s = 0; s < CHARSEL_SLOTS; ++s) {
@@ -972,11 +972,11 @@ void CMenuCharSel::PlayRow(s32 iRow, const char* pszSet, s32 n, bool bLoop, bool
     if (RowInst(iRow) == nullptr) {
         return;
     }
-    if (CKmo* pMotion = GetCharSelUiMotion(n, pszSet)) {
+    if (CKmo* pMotion = GetCharSelUiAsset().GetMotion(n, pszSet)) {
         m_ui.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (bMatAnim) {
-        if (const void* pAnim = GetCharSelUiData(n, pszSet)) {
+        if (const void* pAnim = GetCharSelUiAsset().GetData(n, pszSet)) {
             m_ui.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, fMatSpeed);
         }
     }

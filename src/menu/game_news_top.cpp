@@ -104,17 +104,17 @@ void CGameNewsTop::Init()
     m_s.iPhase = NEWS_PHASE_IDLE;
 }
 
-void CGameNewsTop::Load() { RequestGameNewsUiAsset(GetLoaderTask()); }
+void CGameNewsTop::Load() { GetGameNewsUiAsset().Request(GetLoaderTask()); }
 
 void CGameNewsTop::Bind()
 {
-    BindGameNewsUiAsset();
+    GetGameNewsUiAsset().Bind();
     m_Layout.CreateModelRows(2);
     // Bundle items 0..2 go to the rows that exist; a missing model or
     // texture leaves its row empty.
     for (s32 i = 0; i < 3; ++i) {
-        CKmd_Toon* pModel = GetGameNewsUiModel(i, nullptr);
-        CTexture* pTextures = GetGameNewsUiTexture(i, nullptr);
+        CKmd_Toon* pModel = GetGameNewsUiAsset().GetModel(i, nullptr);
+        CTexture* pTextures = GetGameNewsUiAsset().GetTexture(i, nullptr);
         if (pModel != nullptr && pTextures != nullptr && i < m_Layout.GetRowCount()) {
             m_Layout.SetModel(pModel, pTextures, i);
         }
@@ -132,7 +132,7 @@ void CGameNewsTop::Release()
     m_Layout.Release();
     m_NewIcon.Release();
     m_Cursor.Release();
-    ReleaseGameNewsUiAsset();
+    GetGameNewsUiAsset().Release();
     ClearState();
 }
 
@@ -167,11 +167,11 @@ void CGameNewsTop::PlayRow(s32 iRow, s32 iMotion, bool bLoop, s32 iClip)
         return;
     }
     const char* pszSet = iRow == 0 ? kRow0 : kRow1;
-    if (CKmo* pMotion = GetGameNewsUiMotion(iMotion, pszSet)) {
+    if (CKmo* pMotion = GetGameNewsUiAsset().GetMotion(iMotion, pszSet)) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (iClip >= 0) {
-        if (const void* pAnim = GetGameNewsUiData(iClip, pszSet)) {
+        if (const void* pAnim = GetGameNewsUiAsset().GetData(iClip, pszSet)) {
             m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
         }
     }

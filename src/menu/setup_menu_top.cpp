@@ -159,10 +159,10 @@ void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMat
     if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
         return;
     }
-    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
+    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
-    if (const void* pAnim = GetSetupUiData(iMatClip, pszMatName)) {
+    if (const void* pAnim = GetSetupUiAsset().GetData(iMatClip, pszMatName)) {
         layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
     }
 }
@@ -206,10 +206,10 @@ void CSetupMenuCommandList::Release()
 void CSetupMenuCommandList::Bind()
 {
     m_Layout.CreateModelRows(2);
-    m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameSkillWin]), GetSetupUiTexture(0, kLayoutNames[kNameSkillWin]),
+    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillWin]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillWin]),
                       0);
-    m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameSkillHelp]),
-                      GetSetupUiTexture(0, kLayoutNames[kNameSkillHelp]), 1);
+    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillHelp]),
+                      GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillHelp]), 1);
     BuildSetupListArrows(&m_Up, &m_Down);
 }
 
@@ -233,7 +233,7 @@ bool CSetupMenuCommandList::HasTwoMembers() const { return GetPartyCount() >= 2;
 void CSetupMenuCommandList::SetListPicture()
 {
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(0, -1);
-    CTexture* pSet = GetSetupUiTexture(0, "SETUP_UI_TEX_3");
+    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3");
     if (pInst == nullptr || pSet == nullptr) {
         return;
     }
@@ -243,7 +243,7 @@ void CSetupMenuCommandList::SetListPicture()
 void CSetupMenuCommandList::SetPictures()
 {
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(0, -1);
-    CTexture* pSet = GetSetupUiTexture(0, "SETUP_UI_TEX_3");
+    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3");
     if (pInst == nullptr || pSet == nullptr) {
         return;
     }
@@ -499,7 +499,7 @@ void CSetupMenuTop::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
 
 void CSetupMenuTop::Load()
 {
-    RequestSetupUiAsset(GetLoaderTask());
+    GetSetupUiAsset().Request(GetLoaderTask());
     for (s32 i = 0; i < SETUP_COMMANDS; ++i) {
         if (CMenuChildBase* pChild = GetSetupMenuChild(i)) {
             pChild->Load();
@@ -512,10 +512,10 @@ void CSetupMenuTop::Load()
 
 void CSetupMenuTop::Bind()
 {
-    BindSetupUiAsset();
+    GetSetupUiAsset().Bind();
     m_Layout.CreateModelRows(2);
-    m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameTop]), GetSetupUiTexture(0, kLayoutNames[kNameTop]), 0);
-    m_Layout.SetModel(GetSetupUiModel(0, kLayoutNames[kNameLine]), GetSetupUiTexture(0, kLayoutNames[kNameLine]),
+    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameTop]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameTop]), 0);
+    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameLine]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameLine]),
                       1);
     for (s32 i = 0; i < SETUP_COMMANDS; ++i) {
         if (CMenuChildBase* pChild = GetSetupMenuChild(i)) {
@@ -538,10 +538,10 @@ void CSetupMenuTop::PlayRowClip(s32 iRow, s32 iClip, bool bLoop, f32 fEnd)
         return;
     }
     const char* pszName = kLayoutNames[iRow == 0 ? kNameTop : kNameLine];
-    if (CKmo* pMotion = GetSetupUiMotion(iClip, pszName)) {
+    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, fEnd, 1.0f);
     }
-    if (const void* pAnim = GetSetupUiData(iClip, pszName)) {
+    if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
         m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
     }
 }
@@ -842,7 +842,7 @@ void CSetupMenuTop::Release()
 {
     m_Bg.Release();
     m_Layout.Release();
-    ReleaseSetupUiAsset();
+    GetSetupUiAsset().Release();
     for (s32 i = 0; i < SETUP_COMMANDS; ++i) {
         if (CMenuChildBase* pChild = GetSetupMenuChild(i)) {
             pChild->Release();

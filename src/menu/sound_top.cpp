@@ -130,14 +130,14 @@ void CSoundTop::Reset()
 
 void CSoundTop::Load()
 {
-    RequestSoundUiAsset(GetLoaderTask());
+    GetSoundUiAsset().Request(GetLoaderTask());
 }
 
 void CSoundTop::Build()
 {
-    BindSoundUiAsset();
+    GetSoundUiAsset().Bind();
     m_Layout.CreateModelRows(1);
-    m_Layout.SetModel(GetSoundUiModel(0, nullptr), GetSoundUiTexture(0, nullptr), 0);
+    m_Layout.SetModel(GetSoundUiAsset().GetModel(0, nullptr), GetSoundUiAsset().GetTexture(0, nullptr), 0);
     // Without the common package the icon and the bar stay unbuilt.
     const CatAssetInfo* pCommon = GetCommonUiPack();
     if (pCommon != nullptr && CatIsLoaded(pCommon)) {
@@ -152,20 +152,20 @@ void CSoundTop::Release()
     m_Layout.Release();
     m_Icon.Release();
     m_ScrollBar.Release();
-    ReleaseSoundUiAsset();
+    GetSoundUiAsset().Release();
     StopBgm(kMusicFade);
     ClearFields();
 }
 
 void CSoundTop::PlayClip(s32 iClip, bool bLoop)
 {
-    CKmo* pMotion = GetSoundUiMotion(iClip, SOUND_TEST_LAYOUT_NAME);
+    CKmo* pMotion = GetSoundUiAsset().GetMotion(iClip, SOUND_TEST_LAYOUT_NAME);
     if (pMotion != nullptr) {
         m_Layout.SetMotion(0, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     } else {
         m_Layout.ClearRowMotions(0);
     }
-    const auto* pAnim = static_cast<const MatAnimRecord*>(GetSoundUiData(iClip, SOUND_TEST_LAYOUT_NAME));
+    const auto* pAnim = static_cast<const MatAnimRecord*>(GetSoundUiAsset().GetData(iClip, SOUND_TEST_LAYOUT_NAME));
     if (pAnim != nullptr) {
         m_Layout.SetMatAnim(0, pAnim, 0.0f, -1.0f, 1.0f);
     } else {

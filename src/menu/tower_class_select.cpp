@@ -87,11 +87,11 @@ void PlayTowerRowClip(CGame3DUi_Cat& layout, s32 iRow, const char* pszSet, s32 n
         return;
     }
     layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = GetTowerUiMotion(n, pszSet)) {
+    if (CKmo* pMotion = GetTowerUiAsset().GetMotion(n, pszSet)) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (bMatAnim) {
-        if (const void* pAnim = GetTowerUiData(n, pszSet)) {
+        if (const void* pAnim = GetTowerUiAsset().GetData(n, pszSet)) {
             layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
         }
     }
@@ -140,8 +140,8 @@ void CZavTowerMenuClassSelect::Bind()
         const s32 iModel = r == TOWER_REPORT_ROW_PANEL ? kPanelModel
                            : r == TOWER_REPORT_ROW_EFFECT ? kEffectModel
                                                           : kCharaModel;
-        CKmd_Toon* pModel = GetTowerUiModel(iModel, nullptr);
-        CTexture* pTextures = GetTowerUiTexture(iModel, nullptr);
+        CKmd_Toon* pModel = GetTowerUiAsset().GetModel(iModel, nullptr);
+        CTexture* pTextures = GetTowerUiAsset().GetTexture(iModel, nullptr);
         if (pModel != nullptr && pTextures != nullptr) {
             m_Layout.SetModel(pModel, pTextures, r);
         }
@@ -169,7 +169,7 @@ s32 CZavTowerMenuClassSelect::Open()
         m_s.aiCharaNode[c] = pPanel != nullptr ? pPanel->FindNode(szJoint) : -1;
     }
     m_s.iFontNode = pPanel != nullptr ? pPanel->FindNode("font_00") : -1;
-    m_s.pFaces = GetTowerUiTexture(0, "TOWER_TEX2");
+    m_s.pFaces = GetTowerUiAsset().GetTexture(0, "TOWER_TEX2");
     if (m_s.pFaces != nullptr) {
         for (s32 c = 0; c < TOWER_REPORT_CHARAS; ++c) {
             if (CModelInst* pRow = RowInst(m_Layout, TOWER_REPORT_ROW_FIRST_CHARA + c)) {

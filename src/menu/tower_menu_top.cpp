@@ -133,18 +133,18 @@ void CZavTowerMenuTop::Init()
 
 void CZavTowerMenuTop::Load()
 {
-    RequestTowerUiAsset(GetLoaderTask());
+    GetTowerUiAsset().Request(GetLoaderTask());
     GetTowerClassSelect().Load();
     GetTowerSetupMenuTop().Load();
 }
 
 void CZavTowerMenuTop::Bind()
 {
-    BindTowerUiAsset();
+    GetTowerUiAsset().Bind();
     m_Layout.CreateModelRows(TOWER_MENU_ROWS);
     for (s32 r = 0; r < TOWER_MENU_ROWS; ++r) {
-        CKmd_Toon* pModel = GetTowerUiModel(kRowModel[r], nullptr);
-        CTexture* pTextures = GetTowerUiTexture(kRowModel[r], nullptr);
+        CKmd_Toon* pModel = GetTowerUiAsset().GetModel(kRowModel[r], nullptr);
+        CTexture* pTextures = GetTowerUiAsset().GetTexture(kRowModel[r], nullptr);
         if (pModel != nullptr && pTextures != nullptr) {
             m_Layout.SetModel(pModel, pTextures, r);
         }
@@ -162,7 +162,7 @@ void CZavTowerMenuTop::Bind()
 void CZavTowerMenuTop::Release()
 {
     m_Layout.Release();
-    ReleaseTowerUiAsset();
+    GetTowerUiAsset().Release();
     m_Cursor.Release();
     m_Up.Release();
     m_Down.Release();
@@ -330,8 +330,8 @@ void CZavTowerMenuTop::Open(s32 iFloor, bool bReport)
     for (s32 i = 0; i < 3; ++i) {
         m_s.aiInfoNode[i] = pInfo != nullptr ? pInfo->FindNode(kInfoJoints[i]) : -1;
     }
-    m_pTex0 = GetTowerUiTexture(0, "TOWER_TEX0");
-    m_pTex1 = GetTowerUiTexture(0, "TOWER_TEX1");
+    m_pTex0 = GetTowerUiAsset().GetTexture(0, "TOWER_TEX0");
+    m_pTex1 = GetTowerUiAsset().GetTexture(0, "TOWER_TEX1");
     SetTextures();
 
     m_s.iStep = bReport ? 9 : 1;

@@ -68,6 +68,91 @@ enum : s32 {
     STAGE_MODE_COUNT = 12,
 };
 
+// The steps of each stage mode (m_nModeStep; SetStageMode starts a mode at
+// its first step, or the end of a fight at the step it is given).
+enum : s32 {
+    STAGE_MODE_STEP_FIRST = 0,
+    STAGE_MODE_STEP_DONE = 99,  // a finished step machine waits here
+};
+enum : s32 {  // STAGE_MODE_INTRO
+    STAGE_INTRO_SETUP = 0,
+    STAGE_INTRO_FADE_IN = 1,
+    STAGE_INTRO_FIRST_LINE = 2,     // the VS chatter, or the leader's first line
+    STAGE_INTRO_CAMERA = 3,         // the camera motion runs; decide skips it
+    STAGE_INTRO_START = 4,          // the camera behind the leader, the start effect
+    STAGE_INTRO_WAIT_STORY = 5,     // the start effect plays out (story, VS, tower)
+    STAGE_INTRO_WAIT_VS = 8,
+    STAGE_INTRO_WAIT_TOWER = 9,
+    STAGE_INTRO_TO_PLAY = 10,
+    STAGE_INTRO_SKIPPED = 11,       // the skip's fade out covers, then fades in
+};
+enum : s32 {  // STAGE_MODE_CHANGE
+    STAGE_CHANGE_START = 0,
+    STAGE_CHANGE_MOTION = 2,        // the change motion and fade out on their times
+    STAGE_CHANGE_SWAP = 3,          // the party swaps or transforms and fades in
+    STAGE_CHANGE_SETTLE = 4,
+    STAGE_CHANGE_TO_PLAY = 5,
+};
+enum : s32 {  // STAGE_MODE_CONTINUE
+    STAGE_CONTINUE_START = 0,       // the party at the continue point
+    STAGE_CONTINUE_FADE_IN = 1,
+    STAGE_CONTINUE_WAIT_FADE = 2,
+    STAGE_CONTINUE_ASK = 3,         // the continue menu, or the VS cut-in
+    STAGE_CONTINUE_ANSWER = 4,
+    STAGE_CONTINUE_GIVE_UP = 5,
+    STAGE_CONTINUE_GIVE_UP_WAIT = 6,
+    STAGE_CONTINUE_FINISH = 7,
+    STAGE_CONTINUE_RESET = 8,       // the fade ends, then the stage starts again
+    STAGE_CONTINUE_VS_VOICE = 9,
+    STAGE_CONTINUE_VS_FADE = 10,
+    STAGE_CONTINUE_AGAIN_VOICE = 11,  // "continue": the system voice, then the reset
+};
+enum : s32 {  // STAGE_MODE_SCENE and STAGE_MODE_SCENE_B
+    STAGE_SCENE_CAPTURE = 0,
+    STAGE_SCENE_START = 1,          // the capture is served, the scene starts
+    STAGE_SCENE_PLAYING = 2,
+    STAGE_SCENE_END = 3,
+    STAGE_SCENE_RESULT_CAPTURE = 4,
+    STAGE_SCENE_TO_RESULT = 5,
+    STAGE_SCENE_VS_VOICE = 6,
+};
+enum : s32 {  // STAGE_MODE_VIEW
+    STAGE_VIEW_START = 0,
+    STAGE_VIEW_LOOK = 1,
+    STAGE_VIEW_BACK = 2,
+};
+enum : s32 {  // STAGE_MODE_CLEAR
+    STAGE_CLEAR_START = 0,
+    STAGE_CLEAR_ASK_TOWER = 1,
+    STAGE_CLEAR_TOWER_ANSWER = 2,
+    STAGE_CLEAR_OPEN_RESULT = 3,
+    STAGE_CLEAR_RESULT = 4,
+    STAGE_CLEAR_LEAVE = 5,
+    STAGE_CLEAR_FADE_OUT = 6,
+    STAGE_CLEAR_FADE_WAIT = 7,
+    STAGE_CLEAR_END = 9,            // any step past the fade ends the mode
+};
+enum : s32 {  // STAGE_MODE_TUTORIAL
+    STAGE_TUTORIAL_START = 0,
+    STAGE_TUTORIAL_PAGE = 1,
+    STAGE_TUTORIAL_END = 2,
+};
+enum : s32 {  // STAGE_MODE_LEAVE
+    STAGE_LEAVE_START = 0,
+    STAGE_LEAVE_WAIT = 1,
+    STAGE_LEAVE_FINISH = 2,
+};
+enum : s32 {  // STAGE_MODE_FIGHT_END, entered at WON, LOST or BOSS
+    STAGE_FIGHT_END_WON = 1,
+    STAGE_FIGHT_END_WON_WAIT = 2,
+    STAGE_FIGHT_END_JINGLE = 3,
+    STAGE_FIGHT_END_TO_SCENE = 4,
+    STAGE_FIGHT_END_LOST = 5,
+    STAGE_FIGHT_END_LOST_WAIT = 6,
+    STAGE_FIGHT_END_BOSS = 7,       // a boss scene follows the fight
+    STAGE_FIGHT_END_BOSS_WAIT = 8,
+};
+
 // Stage flag bits.
 enum : u32 {
     STAGE_FLAG_WAIT = 1u << 0,

@@ -20,7 +20,6 @@ constexpr u32 kPadLeft = 0x20;
 constexpr u32 kPadPause = 0x2;
 constexpr u32 kPadCancel = 0x200;
 constexpr u32 kPadDecide = 0x400;
-constexpr s32 kStepDone = 99;  // a finished step machine waits here
 
 CActStage& S() { return GetActStage(); }
 CActStageWorld& W() { return StageWorld(); }
@@ -45,7 +44,7 @@ void IntroUpdate()
     CActStage& s = S();
     CActStageWorld& w = W();
     switch (s.m_nModeStep) {
-    case 0:
+    case STAGE_INTRO_SETUP:
         w.Do(STAGE_DO_PAD_BRAIN_MODE, 7);
         w.Do(STAGE_DO_EVENT_CLEAR_STATE, 0);
         ResetStageChatter();
@@ -54,41 +53,41 @@ void IntroUpdate()
         w.Do(STAGE_DO_ACTION_VOICE_RESET);
         w.Do(STAGE_DO_CAMERA_START_MOTION);
         SetFieldVisible(true);
-        s.m_nModeStep = 1;
+        s.m_nModeStep = STAGE_INTRO_FADE_IN;
         break;
-    case 1:
+    case STAGE_INTRO_FADE_IN:
         if (s.m_bFirstEntry != 0) {
             StartStageFade(STAGE_FADE_IN_BLACK, 15.0f);
         } else {
             StartStageFade(STAGE_FADE_IN_WHITE, 15.0f);
             w.Do(STAGE_DO_GLOBAL_FADE_IN, 1, 0, 15.0f);
         }
-        s.m_nModeStep = 2;
+        s.m_nModeStep = STAGE_INTRO_FIRST_LINE;
         break;
-    case 2:
+    case STAGE_INTRO_FIRST_LINE:
         if (IsVs()) {
             s.m_chatter.bOn = 1;
             s.m_chatter.fTimer = STAGE_CHATTER_TIME;
         } else {
             w.Do(STAGE_DO_LEADER_LINE, w.Ask(STAGE_ASK_TOWER_LAST_QUEST) != 0 ? 20 : 19, 100);
         }
-        s.m_nModeStep = 3;
+        s.m_nModeStep = STAGE_INTRO_CAMERA;
         break;
-    case 3:
+    case STAGE_INTRO_CAMERA:
         if ((Trigger() & kPadDecide) != 0) {
             StartStageFade(STAGE_FADE_OUT_BLACK, 5.0f);
-            s.m_nModeStep = 11;
+            s.m_nModeStep = STAGE_INTRO_SKIPPED;
         } else if (w.Ask(STAGE_ASK_CAMERA_MOTION_DONE) != 0) {
-            s.m_nModeStep = 4;
+            s.m_nModeStep = STAGE_INTRO_START;
         }
         break;
-    case 11:
+    case STAGE_INTRO_SKIPPED:
         if (StageFadeCovered()) {
             StartStageFade(STAGE_FADE_IN_BLACK, 5.0f);
-            s.m_nModeStep = 4;
+            s.m_nModeStep = STAGE_INTRO_START;
         }
         break;
-    case 4:
+    case STAGE_INTRO_START:
         s.m_cCameraMgr.ChooseMode(false);
         s.m_cCameraMgr.RestartCamera();
         w.Do(STAGE_DO_LEADER_BACK_CAMERA);
@@ -97,26 +96,26 @@ void IntroUpdate()
             w.Do(STAGE_DO_SYSTEM_JINGLE, 0);
         }
         if (GetStageGameKind() == STAGE_GAME_STORY) {
-            s.m_nModeStep = 5;
+            s.m_nModeStep = STAGE_INTRO_WAIT_STORY;
             if (FirstStoryQuest()) {
                 s.m_iOpeningLine = w.Ask(STAGE_ASK_STORY_QUEST_NO);
             }
         } else {
-            s.m_nModeStep = IsVs() ? 8 : 9;
+            s.m_nModeStep = IsVs() ? STAGE_INTRO_WAIT_VS : STAGE_INTRO_WAIT_TOWER;
         }
         w.Do(STAGE_DO_UI_ENTER_PLAY);
         break;
-    case 5:
-    case 8:
-    case 9:
+    case STAGE_INTRO_WAIT_STORY:
+    case STAGE_INTRO_WAIT_VS:
+    case STAGE_INTRO_WAIT_TOWER:
         if (w.Ask(STAGE_ASK_EFFECT_ALIVE, static_cast<s32>(s.m_anModeCounter[0])) == 0) {
             if (!IsVs()) {
                 w.Do(STAGE_DO_UI_MISSION);
             }
-            s.m_nModeStep = 10;
+            s.m_nModeStep = STAGE_INTRO_TO_PLAY;
         }
         break;
-    case 10:
+    case STAGE_INTRO_TO_PLAY:
         w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 1);
         w.Do(STAGE_DO_PAD_BRAIN_MODE, 0);
         w.Do(STAGE_DO_EVENT_SET_STATE, 0);
@@ -162,12 +161,12 @@ void PlayUpdate()
     const bool bWon = !bJingle && (IsVs() ? w.Ask(STAGE_ASK_PARTY_COUNTER) > 0 : EventBit(13));
     if ((bLost || bWon) && w.Ask(STAGE_ASK_BOSS_SCENE, bWon ? 1 : 2) >= 0) {
         w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 0);
-        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, 7);
+        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, STAGE_FIGHT_END_BOSS);
         return;
     }
     if (bLost) {
         w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 0);
-        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, 5);
+        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, STAGE_FIGHT_END_LOST);
         return;
     }
     CCharacter* pChara = w.GetLeader();
@@ -194,7 +193,7 @@ void PlayUpdate()
         // On as on every other way out of play: left off, the result and the
         // world map's menus would take no click, right click or wheel.
         w.Do(STAGE_DO_MOUSE_BUTTONS_OFF, 0);
-        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, 1);
+        SetStageMode(STAGE_MODE_FIGHT_END, nullptr, STAGE_FIGHT_END_WON);
         w.Do(STAGE_DO_ENEMY_STOP_BRAINS);
     }
 }
@@ -303,7 +302,7 @@ void ChangeUpdate()
     const bool bSwap = s.m_iChangeKind == 1;
     f32* t = s.m_afChangeTimes;  // T1, T2, fade, T3, fade-in
     switch (s.m_nModeStep) {
-    case 0:
+    case STAGE_CHANGE_START:
         s.m_fModeTimer = 0.0f;
         if (bSwap) {
             w.Do(STAGE_DO_UI_CLEAR_SPEECH);
@@ -333,9 +332,9 @@ void ChangeUpdate()
             }
             t[0] = 15.0f; t[1] = 5.0f; t[2] = 10.0f; t[3] = 30.0f; t[4] = 15.0f;
         }
-        s.m_nModeStep = 2;
+        s.m_nModeStep = STAGE_CHANGE_MOTION;
         break;
-    case 2: {
+    case STAGE_CHANGE_MOTION: {
         const f32 fPrev = s.m_fModeTimer;
         s.m_fModeTimer += GetScaledFrameStep();
         if (Passed(fPrev, s.m_fModeTimer, t[0])) {
@@ -346,11 +345,11 @@ void ChangeUpdate()
             w.Do(STAGE_DO_LEADER_FADE_OUT, 0, 0, t[2]);
         }
         if (Passed(fPrev, s.m_fModeTimer, t[3])) {
-            s.m_nModeStep = 3;
+            s.m_nModeStep = STAGE_CHANGE_SWAP;
         }
         break;
     }
-    case 3:
+    case STAGE_CHANGE_SWAP:
         if (bSwap) {
             w.Do(STAGE_DO_PARTY_SWAP);
         } else {
@@ -359,19 +358,19 @@ void ChangeUpdate()
         }
         w.Do(STAGE_DO_LEADER_FADE_IN, s.m_bAssist, 0, t[4]);
         s.m_fModeTimer = 0.0f;
-        s.m_nModeStep = 4;
+        s.m_nModeStep = STAGE_CHANGE_SETTLE;
         break;
-    case 4:
+    case STAGE_CHANGE_SETTLE:
         s.m_fModeTimer += GetScaledFrameStep();
         w.Do(STAGE_DO_END_HIT_STOP);
         if (s.m_fModeTimer > (bSwap ? 5.0f : 35.0f)) {
             if (!bSwap) {
                 w.Do(STAGE_DO_LEADER_LINE, 16, 21);
             }
-            s.m_nModeStep = 5;
+            s.m_nModeStep = STAGE_CHANGE_TO_PLAY;
         }
         break;
-    case 5:
+    case STAGE_CHANGE_TO_PLAY:
         w.Do(STAGE_DO_FIELD_TINT, 0);
         SetStageMode(STAGE_MODE_PLAY);
         w.Do(STAGE_DO_AMBIENT_VOICE, 0);
@@ -402,11 +401,11 @@ void ContinueHook()
     CActStage& s = S();
     CActStageWorld& w = W();
     switch (s.m_nModeStep) {
-    case 0: {
+    case STAGE_CONTINUE_START: {
         s.m_bFirstEntry = 0;
         if (FirstStoryQuest()) {
             w.Do(STAGE_DO_STOP_MUSIC, 60);
-            s.m_nModeStep = 8;
+            s.m_nModeStep = STAGE_CONTINUE_RESET;
             break;
         }
         g_nStageResult = STAGE_RESULT_FAILED;
@@ -420,33 +419,33 @@ void ContinueHook()
         w.Do(STAGE_DO_PARTY_PLACE_CONTINUE, 0, 0, 0.0f, pos);
         LookAtContinuePoint(pos[0], pos[1].y);
         w.Do(STAGE_DO_UI_HIDE);
-        s.m_nModeStep = 1;
+        s.m_nModeStep = STAGE_CONTINUE_FADE_IN;
         break;
     }
-    case 1:
+    case STAGE_CONTINUE_FADE_IN:
         if (IsVs()) {
             w.Do(STAGE_DO_VOICE_SEQ_STOP, 15);
         }
         w.Do(STAGE_DO_GLOBAL_FADE_IN, 1, 0, 15.0f);
-        s.m_nModeStep = 2;
+        s.m_nModeStep = STAGE_CONTINUE_WAIT_FADE;
         break;
-    case 2:
+    case STAGE_CONTINUE_WAIT_FADE:
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) == 0) {
             break;
         }
         [[fallthrough]];
-    case 3:
+    case STAGE_CONTINUE_ASK:
         if (IsVs()) {
             w.Do(STAGE_DO_UI_CUT_IN);
             w.Do(STAGE_DO_VOICE_GROUP, 3);
-            s.m_nModeStep = 9;
+            s.m_nModeStep = STAGE_CONTINUE_VS_VOICE;
         } else {
             w.Do(STAGE_DO_UI_OPEN_CONTINUE);
             w.Do(STAGE_DO_MENU_STICK_LOCK, 1);
-            s.m_nModeStep = 4;
+            s.m_nModeStep = STAGE_CONTINUE_ANSWER;
         }
         break;
-    case 4: {
+    case STAGE_CONTINUE_ANSWER: {
         const s32 iAnswer = w.Ask(STAGE_ASK_CONTINUE_DECIDED);
         if (iAnswer == 0) {
             break;
@@ -456,50 +455,50 @@ void ContinueHook()
         if (iAnswer == 2) {
             w.Do(STAGE_DO_LEADER_GIVE_UP);
             StartStageFade(STAGE_FADE_OUT_BLACK, 60.0f);
-            s.m_nModeStep = 5;
+            s.m_nModeStep = STAGE_CONTINUE_GIVE_UP;
         } else {
             w.Do(STAGE_DO_EVENT_VOICE, 4);
-            s.m_nModeStep = 11;
+            s.m_nModeStep = STAGE_CONTINUE_AGAIN_VOICE;
         }
         break;
     }
-    case 5:
-        s.m_nModeStep = 6;
+    case STAGE_CONTINUE_GIVE_UP:
+        s.m_nModeStep = STAGE_CONTINUE_GIVE_UP_WAIT;
         break;
-    case 6:
+    case STAGE_CONTINUE_GIVE_UP_WAIT:
         if (!GetStageFade().IsIdle() || w.Ask(STAGE_ASK_LEADER_VOICE_DONE) == 0) {
             break;
         }
         [[fallthrough]];
-    case 7:
+    case STAGE_CONTINUE_FINISH:
         w.Do(STAGE_DO_STOP_VOICES);
         RemoveStageDraws(ChildTask());
         StartStageFade(STAGE_FADE_IN_BLACK, 0.0f);
         s.m_nChildState = STAGE_STEP_FINISH;
-        s.m_nModeStep = kStepDone;
+        s.m_nModeStep = STAGE_MODE_STEP_DONE;
         break;
-    case 8:
+    case STAGE_CONTINUE_RESET:
         if (GetStageFade().IsIdle()) {
             s.m_nChildState = STAGE_STEP_RESET;
-            s.m_nModeStep = kStepDone;
+            s.m_nModeStep = STAGE_MODE_STEP_DONE;
         }
         break;
-    case 9:
+    case STAGE_CONTINUE_VS_VOICE:
         if (w.Ask(STAGE_ASK_VOICE_SEQ_PLAYING) == 0) {
             StartStageFade(STAGE_FADE_OUT_BLACK, 60.0f);
-            s.m_nModeStep = 10;
+            s.m_nModeStep = STAGE_CONTINUE_VS_FADE;
         }
         break;
-    case 10:
+    case STAGE_CONTINUE_VS_FADE:
         if (GetStageFade().IsIdle()) {
-            s.m_nModeStep = 7;
+            s.m_nModeStep = STAGE_CONTINUE_FINISH;
         }
         break;
-    case 11:
+    case STAGE_CONTINUE_AGAIN_VOICE:
         if (w.Ask(STAGE_ASK_SYSTEM_VOICE_DONE) != 0) {
             StartStageFade(STAGE_FADE_OUT_WHITE, 15.0f);
             w.Do(STAGE_DO_STOP_MUSIC, 60);
-            s.m_nModeStep = 8;
+            s.m_nModeStep = STAGE_CONTINUE_RESET;
         }
         break;
     default:
@@ -526,11 +525,11 @@ void SceneUpdate()
     CActStage& s = S();
     CActStageWorld& w = W();
     switch (s.m_nModeStep) {
-    case 0:
+    case STAGE_SCENE_CAPTURE:
         RequestStageCapture(STAGE_CAPTURE_LAST);
         [[fallthrough]];
-    case 1:
-        s.m_nModeStep = 1;
+    case STAGE_SCENE_START:
+        s.m_nModeStep = STAGE_SCENE_START;
         if (IsStageCapturePending()) {
             StageWorldUpdate();
             break;
@@ -541,17 +540,17 @@ void SceneUpdate()
             w.Do(STAGE_DO_SEQ_START, static_cast<s32>(s.m_uSceneKey));
             SetStageFlag(STAGE_FLAG_SEQUENCE);
             BeginStageScene();
-            s.m_nModeStep = 2;
+            s.m_nModeStep = STAGE_SCENE_PLAYING;
         } else {
-            s.m_nModeStep = 3;
+            s.m_nModeStep = STAGE_SCENE_END;
         }
         break;
-    case 2:
+    case STAGE_SCENE_PLAYING:
         if (!Frozen()) {
             w.Do(STAGE_DO_SEQ_STEP);
             StageWorldUpdateScene();
             if (w.Ask(STAGE_ASK_SEQ_ENDED) != 0) {
-                s.m_nModeStep = 3;
+                s.m_nModeStep = STAGE_SCENE_END;
                 EndStageScene();
             }
         }
@@ -560,26 +559,26 @@ void SceneUpdate()
             w.Do(STAGE_DO_LEADER_SKIP_VOICE);
         }
         break;
-    case 3:
+    case STAGE_SCENE_END:
         StageWorldUpdateScene();
         ClearStageFlag(STAGE_FLAG_FROZEN | STAGE_FLAG_SEQUENCE);
         w.Do(STAGE_DO_PAD_BRAIN_MODE, 0);
         if (s.m_iSceneNextStep >= 0) {
             s.m_nChildState = s.m_iSceneNextStep;
             w.Do(STAGE_DO_SEQ_RELEASE_ACTORS);
-            s.m_nModeStep = kStepDone;
+            s.m_nModeStep = STAGE_MODE_STEP_DONE;
         } else if (s.m_iSceneNextMode == STAGE_MODE_CLEAR) {
-            s.m_nModeStep = IsVs() ? 6 : 4;
+            s.m_nModeStep = IsVs() ? STAGE_SCENE_VS_VOICE : STAGE_SCENE_RESULT_CAPTURE;
         } else {
             SetStageMode(s.m_iSceneNextMode >= 0 ? s.m_iSceneNextMode : STAGE_MODE_PLAY);
             w.Do(STAGE_DO_SEQ_RELEASE_ACTORS);
         }
         break;
-    case 4:
+    case STAGE_SCENE_RESULT_CAPTURE:
         RequestStageCapture(STAGE_CAPTURE_LAST);
         [[fallthrough]];
-    case 5:
-        s.m_nModeStep = 5;
+    case STAGE_SCENE_TO_RESULT:
+        s.m_nModeStep = STAGE_SCENE_TO_RESULT;
         StageWorldUpdateScene();
         if (!IsStageCapturePending()) {
             w.Do(STAGE_DO_UI_RESULT_TEXTURE, 0, 0, 0.0f, &s.m_cScreenTex);
@@ -587,10 +586,10 @@ void SceneUpdate()
             w.Do(STAGE_DO_SEQ_RELEASE_ACTORS);
         }
         break;
-    case 6:
+    case STAGE_SCENE_VS_VOICE:
         StageWorldUpdateScene();
         if (w.Ask(STAGE_ASK_VOICE_SEQ_PLAYING) == 0) {
-            s.m_nModeStep = 4;
+            s.m_nModeStep = STAGE_SCENE_RESULT_CAPTURE;
         }
         break;
     default:
@@ -606,19 +605,19 @@ void ViewUpdate()
         CSharedDrawLock lock;
         s.m_cCameraMgr.Update();
     }
-    if (s.m_nModeStep == 0) {
-        s.m_nModeStep = 1;
+    if (s.m_nModeStep == STAGE_VIEW_START) {
+        s.m_nModeStep = STAGE_VIEW_LOOK;
     }
 }
 
 void ViewHook()
 {
     CActStage& s = S();
-    if (s.m_nModeStep == 1) {
+    if (s.m_nModeStep == STAGE_VIEW_LOOK) {
         if ((Trigger() & (kPadDecide | kPadCancel)) != 0) {
-            s.m_nModeStep = 2;
+            s.m_nModeStep = STAGE_VIEW_BACK;
         }
-    } else if (s.m_nModeStep == 2) {
+    } else if (s.m_nModeStep == STAGE_VIEW_BACK) {
         SetStageMode(STAGE_MODE_PLAY);
         W().Do(STAGE_DO_UI_RETURN_VIEWER);
         ClearStageFlag(STAGE_FLAG_WAIT);
@@ -640,7 +639,7 @@ void ClearHook()
     CActStage& s = S();
     CActStageWorld& w = W();
     switch (s.m_nModeStep) {
-    case 0: {
+    case STAGE_CLEAR_START: {
         if (w.Ask(STAGE_ASK_ACCESSORY_DONE) != 0) {
             w.Do(STAGE_DO_ACHIEVEMENT, 23);
         }
@@ -661,17 +660,17 @@ void ClearHook()
             if (w.Ask(STAGE_ASK_PARTY_COUNT) == 2) {
                 w.Do(STAGE_DO_PARTY_PAIR_COUNT);
             }
-            s.m_nModeStep = 3;
+            s.m_nModeStep = STAGE_CLEAR_OPEN_RESULT;
         } else {
-            s.m_nModeStep = 5;
+            s.m_nModeStep = STAGE_CLEAR_LEAVE;
         }
         break;
     }
-    case 1:
+    case STAGE_CLEAR_ASK_TOWER:
         w.Do(STAGE_DO_UI_ASK_TOWER);
-        s.m_nModeStep = 2;
+        s.m_nModeStep = STAGE_CLEAR_TOWER_ANSWER;
         break;
-    case 2: {
+    case STAGE_CLEAR_TOWER_ANSWER: {
         const s32 iAnswer = w.Ask(STAGE_ASK_TOWER_ANSWER);
         if (iAnswer == 0) {
             break;
@@ -683,37 +682,37 @@ void ClearHook()
         } else {
             g_nStageResult = STAGE_RESULT_LEAVE;
         }
-        s.m_nModeStep = 5;
+        s.m_nModeStep = STAGE_CLEAR_LEAVE;
         break;
     }
-    case 3:
+    case STAGE_CLEAR_OPEN_RESULT:
         w.Do(STAGE_DO_UI_START_RESULT);
         s.m_bResultCountdown = 0;
         w.Do(STAGE_DO_DISPLAY_CALLBACK, 1);
-        s.m_nModeStep = 4;
+        s.m_nModeStep = STAGE_CLEAR_RESULT;
         [[fallthrough]];
-    case 4:
+    case STAGE_CLEAR_RESULT:
         if (s.m_bResultCountdown != 0 && --s.m_bResultCountdown == 0) {
             RequestStageCapture(STAGE_CAPTURE_DRAW);
         }
         if (w.Ask(STAGE_ASK_RESULT_FINISHED) != 0) {
             w.Do(STAGE_DO_PARTY_WRITE_BACK);
             w.Do(STAGE_DO_PARTY_STORE_ENTRIES);
-            s.m_nModeStep = GetStageGameKind() == STAGE_GAME_TOWER && GetTowerRunFloor() < TOWER_LAST_FLOOR ? 1 : 5;
+            s.m_nModeStep = GetStageGameKind() == STAGE_GAME_TOWER && GetTowerRunFloor() < TOWER_LAST_FLOOR ? STAGE_CLEAR_ASK_TOWER : STAGE_CLEAR_LEAVE;
             w.Do(STAGE_DO_DISPLAY_CALLBACK, 0);
         }
         break;
-    case 5:
-        s.m_nModeStep = 6;
+    case STAGE_CLEAR_LEAVE:
+        s.m_nModeStep = STAGE_CLEAR_FADE_OUT;
         break;
-    case 6:
+    case STAGE_CLEAR_FADE_OUT:
         w.Do(STAGE_DO_GLOBAL_FADE_OUT, 0, 0, 10.0f);
-        s.m_nModeStep = 7;
+        s.m_nModeStep = STAGE_CLEAR_FADE_WAIT;
         break;
-    case 7:
+    case STAGE_CLEAR_FADE_WAIT:
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_COVERED) != 0) {
             w.Do(STAGE_DO_UI_CUT_IN);
-            s.m_nModeStep = 9;
+            s.m_nModeStep = STAGE_CLEAR_END;
         }
         break;
     default:
@@ -730,7 +729,7 @@ void TutorialHook()
     CActStageWorld& w = W();
     const s32 iPage = static_cast<s32>(s.m_anModeCounter[0]);
     switch (s.m_nModeStep) {
-    case 0:
+    case STAGE_TUTORIAL_START:
         SetStageFlag(STAGE_FLAG_FROZEN);
         w.Do(STAGE_DO_STOP_START_JINGLE);
         w.Do(STAGE_DO_UI_CUT_IN);
@@ -739,11 +738,11 @@ void TutorialHook()
         }
         if (w.Ask(STAGE_ASK_TUTORIAL_SEEN, iPage) == 0) {
             w.Do(STAGE_DO_TUTORIAL_OPEN, iPage);
-            s.m_nModeStep = 1;
+            s.m_nModeStep = STAGE_TUTORIAL_PAGE;
             break;
         }
         [[fallthrough]];
-    case 2:
+    case STAGE_TUTORIAL_END:
         w.Do(STAGE_DO_EVENT_END_TUTORIAL);
         if (iPage == 15) {
             w.Do(STAGE_DO_PARTY_FILL_GAUGES);
@@ -752,10 +751,10 @@ void TutorialHook()
         ClearStageFlag(STAGE_FLAG_FROZEN);
         SetStageMode(STAGE_MODE_PLAY);
         break;
-    case 1:
+    case STAGE_TUTORIAL_PAGE:
         w.Do(STAGE_DO_TUTORIAL_UPDATE);
         if (w.Ask(STAGE_ASK_TUTORIAL_IDLE) != 0) {
-            s.m_nModeStep = 2;
+            s.m_nModeStep = STAGE_TUTORIAL_END;
         }
         break;
     default:
@@ -769,21 +768,21 @@ void LeaveHook()
     CActStage& s = S();
     CActStageWorld& w = W();
     switch (s.m_nModeStep) {
-    case 0:
+    case STAGE_LEAVE_START:
         w.Do(STAGE_DO_GLOBAL_FADE_OUT, 0, 0, 15.0f);
         w.Do(STAGE_DO_LEADER_GIVE_UP);
         w.Do(STAGE_DO_STOP_MUSIC, 30);
-        s.m_nModeStep = 1;
+        s.m_nModeStep = STAGE_LEAVE_WAIT;
         break;
-    case 1:
+    case STAGE_LEAVE_WAIT:
         if (w.Ask(STAGE_ASK_LEADER_VOICE_DONE) != 0 && w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) != 0) {
-            s.m_nModeStep = 2;
+            s.m_nModeStep = STAGE_LEAVE_FINISH;
         }
         break;
-    case 2:
+    case STAGE_LEAVE_FINISH:
         ClearStageFlag(STAGE_FLAG_FROZEN);
         s.m_nChildState = STAGE_STEP_FINISH;
-        s.m_nModeStep = kStepDone;
+        s.m_nModeStep = STAGE_MODE_STEP_DONE;
         break;
     default:
         break;
@@ -809,10 +808,10 @@ void FightEndUpdate()
     w.Do(STAGE_DO_MUSIC_STEP);
     const f32 fSecond = GetFrameRateF();
     switch (s.m_nModeStep) {
-    case 1: {
+    case STAGE_FIGHT_END_WON: {
         w.Do(STAGE_DO_MUSIC_HOLD);
         s.m_fFinishTimer = 0.0f;
-        s.m_nModeStep = 2;
+        s.m_nModeStep = STAGE_FIGHT_END_WON_WAIT;
         g_nStageResult = STAGE_RESULT_CLEAR;
         const s32 iKind = w.Ask(STAGE_ASK_MISSION_KIND);
         if (IsVs()) {
@@ -824,7 +823,7 @@ void FightEndUpdate()
         }
         break;
     }
-    case 2:
+    case STAGE_FIGHT_END_WON_WAIT:
         s.m_fFinishTimer += GetScaledFrameUnit();
         if (w.Ask(STAGE_ASK_JINGLE_PLAYING) != 0 || s.m_fFinishTimer < s.m_fFinishWait) {
             break;
@@ -837,9 +836,9 @@ void FightEndUpdate()
                         (w.Ask(STAGE_ASK_PARTY_COUNT) == 2 && w.Ask(STAGE_ASK_PARTNER_TRANSFORMED) != 0))) {
             w.Do(STAGE_DO_ACHIEVEMENT, 17);
         }
-        s.m_nModeStep = 3;
+        s.m_nModeStep = STAGE_FIGHT_END_JINGLE;
         break;
-    case 3:
+    case STAGE_FIGHT_END_JINGLE:
         if (w.Ask(STAGE_ASK_JINGLE_PLAYING) != 0 ||
             w.Ask(STAGE_ASK_EFFECT_ALIVE, static_cast<s32>(s.m_anModeCounter[0])) != 0) {
             break;
@@ -850,10 +849,10 @@ void FightEndUpdate()
         if (IsVs()) {
             w.Do(STAGE_DO_VOICE_SEQ_STOP, 15);
         }
-        s.m_nModeStep = 4;
+        s.m_nModeStep = STAGE_FIGHT_END_TO_SCENE;
         w.Do(STAGE_DO_GLOBAL_FADE_OUT, 0, 0, 5.0f);
         break;
-    case 4: {
+    case STAGE_FIGHT_END_TO_SCENE: {
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) == 0) {
             break;
         }
@@ -870,19 +869,20 @@ void FightEndUpdate()
         w.Do(STAGE_DO_UI_HIDE);
         break;
     }
-    case 5:
-    case 7:
+    case STAGE_FIGHT_END_LOST:
+    case STAGE_FIGHT_END_BOSS:
         StartDefeatEffects();
-        s.m_nModeStep += 1;
+        s.m_nModeStep = s.m_nModeStep == STAGE_FIGHT_END_LOST ? STAGE_FIGHT_END_LOST_WAIT
+                                                              : STAGE_FIGHT_END_BOSS_WAIT;
         break;
-    case 6:
+    case STAGE_FIGHT_END_LOST_WAIT:
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) != 0 && w.Ask(STAGE_ASK_BLUR_ENDED) != 0) {
             w.Do(STAGE_DO_PAD_BRAIN_MODE, 0);
             w.Do(STAGE_DO_END_HIT_STOP);
             SetStageMode(STAGE_MODE_CONTINUE);
         }
         break;
-    case 8:
+    case STAGE_FIGHT_END_BOSS_WAIT:
         if (w.Ask(STAGE_ASK_GLOBAL_FADE_IDLE) != 0 && w.Ask(STAGE_ASK_BLUR_ENDED) != 0) {
             const u32 uKey = w.GetBossEventKey();
             w.Do(STAGE_DO_END_HIT_STOP);
@@ -932,7 +932,7 @@ void SetStageMode(s32 iMode, CCharacter* pChara, s32 iNext, s32 iNextStep, u32 u
     }
     s.m_nPrevMode = s.m_nMode;
     s.m_nMode = iMode;
-    s.m_nModeStep = 0;
+    s.m_nModeStep = STAGE_MODE_STEP_FIRST;
     for (u32& c : s.m_anModeCounter) {
         c = 0;
     }

@@ -96,7 +96,7 @@ void CActStage::ClearState()
     m_nChildState = STAGE_STEP_SETUP;
     m_nPrevMode = 0;
     m_nMode = 0;
-    m_nModeStep = 0;
+    m_nModeStep = STAGE_MODE_STEP_FIRST;
     m_uFlags = 0;
     m_iPartyJob = -1;
     m_iSeqJob = -1;
@@ -575,7 +575,7 @@ int ActStageMainTask(CTask* pTask)
         s.m_anModeCounter[0] = 0;
         s.m_fFinishTimer = 0.0f;
         s.m_nChildState = STAGE_STEP_LOAD;
-        s.m_nModeStep = 0;
+        s.m_nModeStep = STAGE_MODE_STEP_FIRST;
         std::memset(s.m_anModeCounter, 0, sizeof(s.m_anModeCounter));
         pTask->SetKillFunc(&ActStageMainRelease);
         break;
@@ -748,7 +748,7 @@ int ActStageRelease(CTask* pTask)
     w.Do(STAGE_DO_COLLISION_RELEASE);
     s.m_nChildState = STAGE_STEP_SETUP;
     s.m_nMode = 0;
-    s.m_nModeStep = 0;
+    s.m_nModeStep = STAGE_MODE_STEP_FIRST;
     s.m_pModeUpdate = nullptr;
     s.m_pModeHook = nullptr;
     s.m_pStageTask = nullptr;

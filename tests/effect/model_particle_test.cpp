@@ -406,7 +406,7 @@ TEST(ModelBindings, ListCountsSlotsAndOrientationPlaces)
         SCOPED_TRACE(k.pszName);
         const OneModelNode n(k.fill, k.bFlagA);
         u32 au[3] = {};
-        Bm3ModelCountStages(au, &n.it, n.pNode);
+        Bm3ModelKind().pfnStageCounts(au, &n.it, n.pNode);
         for (u32 ph = 0; ph < 3; ++ph) EXPECT_EQ(au[ph], k.auCount[ph]) << "list " << ph;
         EXPECT_EQ(Bm3ModelSlotBytes(&n.it, n.pNode), k.uSlotBytes);
     }
@@ -421,7 +421,7 @@ TEST(ModelBindings, ListCountsSlotsAndOrientationPlaces)
         Bm3InitStageList(&lists[ph], arrays[ph].data(), au[ph]);
         ap[ph] = &lists[ph];
     }
-    Bm3ModelBuildStages(ap, &n.it, n.pNode);
+    Bm3ModelKind().pfnStageFill(ap, &n.it, n.pNode);
     EXPECT_EQ(arrays[0][0], &Bm3StageInitModelMotion);
     EXPECT_EQ(arrays[1][0], &Bm3StageStepModelMotion);
     EXPECT_EQ(arrays[2][0], &Bm3StageApplyModelAlignWorldXyz);

@@ -520,7 +520,7 @@ TEST(MotionSelection, ModesOutsideATableGiveNoStageNorSlot)
         NodeFile f(d);
         const Bm3AffectorIterator it{&f.file, f.pNode, Bm3FirstMotionModule(&f.file, f.pNode), 0, 0};
         u32 auCounts[3];
-        Bm3PointSpriteCountStages(auCounts, &it, f.pNode);
+        Bm3PointSpriteKind().pfnStageCounts(auCounts, &it, f.pNode);
         EXPECT_EQ(Bm3PointSpriteSlotBytes(&it, f.pNode), uBytes) << uInherit << "/" << uPos;
         for (u32 ph = 0; ph < 3; ++ph) EXPECT_EQ(auCounts[ph], uStages) << uInherit << "/" << uPos << " list " << ph;
         std::vector<Bm3StageFunc> arrays[3];
@@ -531,7 +531,7 @@ TEST(MotionSelection, ModesOutsideATableGiveNoStageNorSlot)
             Bm3InitStageList(&lists[ph], arrays[ph].data(), auCounts[ph]);
             ap[ph] = &lists[ph];
         }
-        Bm3PointSpriteBuildStages(ap, &it, f.pNode);
+        Bm3PointSpriteKind().pfnStageFill(ap, &it, f.pNode);
         for (u32 ph = 0; ph < 3; ++ph) EXPECT_EQ(arrays[ph][auCounts[ph]], nullptr) << "nothing past the count";
     }
 }

@@ -664,39 +664,39 @@ TEST_F(KeyPage, KeyboardCaptureWaitsForReleaseSwapsAndCancels)
     EXPECT_EQ(Keys().GetFirst(), 8);
     Key(44, true);  // held before the capture starts
     Tap(kDecide);
-    EXPECT_EQ(Keys().GetStep(), 1) << "waits for every key to be up";
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_WAIT_RELEASE) << "waits for every key to be up";
     Frame();
-    EXPECT_EQ(Keys().GetStep(), 1);
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_WAIT_RELEASE);
     Key(44, false);
-    EXPECT_EQ(Keys().GetStep(), 2);
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_CAPTURE);
     EXPECT_STREQ(Keys().GetWindow().GetText(), "RS_CONFIG_KEYCON_WAIT");
     Key(38, true);
-    ASSERT_EQ(Keys().GetStep(), 4) << "L is held by action 14";
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_SWAP_QUESTION) << "L is held by action 14";
     EXPECT_EQ(Keys().GetSwap().iHolder, 14);
     EXPECT_EQ(Keys().GetSwap().iHolderSlot, 0);
     Answer(PAD_DECIDE);  // the question starts on yes
-    ASSERT_TRUE(Until([&] { return Keys().GetStep() != 4; }));
-    EXPECT_EQ(Keys().GetStep(), 5) << "waits for the key to be let go";
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() != cConfigUi_Keycon::KEY_STEP_SWAP_QUESTION; }));
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_RELEASE) << "waits for the key to be let go";
     EXPECT_EQ(GetKeyConfig(15, 0, 0), 38);
     EXPECT_EQ(GetKeyConfig(14, 0, 0), 37);
     Key(38, false);
-    EXPECT_EQ(Keys().GetStep(), 0);
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_BROWSE);
 
     // A free key goes straight in; a right click cancels a capture.
     Tap(kDecide);
     Frame();
-    ASSERT_EQ(Keys().GetStep(), 2);
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_CAPTURE);
     Key(45, true);
     EXPECT_EQ(GetKeyConfig(15, 0, 0), 45);
     Key(45, false);
-    ASSERT_EQ(Keys().GetStep(), 0);
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_BROWSE);
     Tap(kDecide);
     Frame();
-    ASSERT_EQ(Keys().GetStep(), 2);
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_CAPTURE);
     m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 1});
     Frame();
     m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_UP, 1});
-    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == cConfigUi_Keycon::KEY_STEP_BROWSE; }));
     EXPECT_EQ(GetKeyConfig(15, 0, 0), 45) << "cancelled: nothing stored";
 
     // Reset restores the defaults.
@@ -705,9 +705,9 @@ TEST_F(KeyPage, KeyboardCaptureWaitsForReleaseSwapsAndCancels)
         Tap(kDown);
     }
     Tap(kDecide);
-    ASSERT_EQ(Keys().GetStep(), 6);
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_RESET_QUESTION);
     Answer(PAD_RIGHT | PAD_DECIDE);  // yes
-    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == cConfigUi_Keycon::KEY_STEP_BROWSE; }));
     EXPECT_EQ(GetKeyConfig(15, 0, 0), 37);
     EXPECT_EQ(GetKeyConfig(14, 0, 0), 38);
 }
@@ -723,14 +723,14 @@ TEST_F(KeyPage, PadCaptureSwapsPadCodes)
     ToKeyRow(15);
     PadButtons(plat::PAD_BUTTON_A, true);
     Tap(kDecide);
-    EXPECT_EQ(Keys().GetStep(), 1);
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_WAIT_RELEASE);
     PadButtons(plat::PAD_BUTTON_A, false);
-    EXPECT_EQ(Keys().GetStep(), 2);
+    EXPECT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_CAPTURE);
     PadButtons(plat::PAD_BUTTON_B, true);
-    ASSERT_EQ(Keys().GetStep(), 4) << "B (11) is action 14's";
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_SWAP_QUESTION) << "B (11) is action 14's";
     PadButtons(plat::PAD_BUTTON_B, false);
     Answer(PAD_DECIDE);
-    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == cConfigUi_Keycon::KEY_STEP_BROWSE; }));
     EXPECT_EQ(GetKeyConfig(15, 0, 1), 11);
     EXPECT_EQ(GetKeyConfig(14, 0, 1), 12);
 }
@@ -797,9 +797,9 @@ TEST_F(KeyPage, ADeviceChangeRestoresTheOtherTableAndDefaultsWhenTheCopyIsBadToo
     Leave();
     SetKeyConfig(2, 0, 24, 1);  // the pad table stored with action 2 unbound
     Open();
-    ASSERT_EQ(Keys().GetStep(), 7) << "the caution";
+    ASSERT_EQ(Keys().GetStep(), cConfigUi_Keycon::KEY_STEP_CAUTION) << "the caution";
     MsgBoxForceClose();
-    ASSERT_TRUE(Until([&] { return Keys().GetStep() == 0; }));
+    ASSERT_TRUE(Until([&] { return Keys().GetStep() == cConfigUi_Keycon::KEY_STEP_BROWSE; }));
     EXPECT_FALSE(cConfigUi_Keycon::HasUnboundButton());
     EXPECT_EQ(GetKeyConfig(2, 0, 1), 17) << "the defaults, since the snapshot is unbound too";
     Tap(kCancel);

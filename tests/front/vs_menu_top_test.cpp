@@ -128,8 +128,8 @@ protected:
     void Frame()
     {
         const s32 iStep = Top().GetStep();
-        const bool bAuto = iStep == 0 || iStep == VS_STEP_VS_CARD || iStep == 34 || iStep == VS_STEP_PATH ||
-                           iStep == VS_STEP_CHAMPION;
+        const bool bAuto = iStep == VS_STEP_TITLE_CARD || iStep == VS_STEP_VS_CARD || iStep == VS_STEP_RESULT ||
+                           iStep == VS_STEP_PATH || iStep == VS_STEP_CHAMPION;
         if (bAuto && (++m_nFrames % 6) == 0) {
             m_pad.Tap(kDecide);
         }

@@ -179,7 +179,7 @@ protected:
     static bool Plays(s32 iRow, const char* pszSet, s32 n)
     {
         CModelInst* p = Row(iRow);
-        return p != nullptr && p->GetMotion(0) == GetCharSelUiMotion(n, pszSet);
+        return p != nullptr && p->GetMotion(0) == GetCharSelUiAsset().GetMotion(n, pszSet);
     }
     static s32 Cell() { return Sel().GetCursorRow() * 10 + Sel().GetCursorColumn(); }
 

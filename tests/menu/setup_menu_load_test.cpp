@@ -85,7 +85,7 @@ TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
     EXPECT_NE(cast.GetModelInst(0, -1), nullptr);
     EXPECT_NE(cast.GetModelInst(1, -1), nullptr);
     EXPECT_EQ(Top().GetBackground().GetTextureSet().GetCount(), 1);
-    EXPECT_NE(GetSetupUiTexture(0, "SETUP_UI_TEX_3"), nullptr);
+    EXPECT_NE(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3"), nullptr);
     Top().Open();
     Frame();
     EXPECT_EQ(Top().GetState(), SETUP_STATE_OPENING);  // the opening clip runs
@@ -183,7 +183,7 @@ TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)
         if (c.pack.size() < pack.size()) {
             CModelInst* pInst = Top().GetLayout().GetCast().GetModelInst(0, -1);
             EXPECT_TRUE(pInst == nullptr || pInst->GetModel() == nullptr);
-            EXPECT_EQ(GetSetupUiTexture(0, "SETUP_UI_TEX_3"), nullptr);
+            EXPECT_EQ(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3"), nullptr);
         }
         if (c.bg.size() < bg.size()) {
             EXPECT_EQ(Top().GetBackground().GetTextureSet().GetCount(), 0);

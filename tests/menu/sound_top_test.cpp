@@ -161,7 +161,7 @@ protected:
         Top().Load();
         ASSERT_TRUE(PumpLoads());
         Top().Build();
-        ASSERT_NE(GetSoundUiModel(0, nullptr), nullptr) << "the bundle loaded";
+        ASSERT_NE(GetSoundUiAsset().GetModel(0, nullptr), nullptr) << "the bundle loaded";
     }
     void Build() { Build(SoundTestLayoutElement()); }
 

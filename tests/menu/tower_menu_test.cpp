@@ -100,7 +100,7 @@ protected:
         Top().Release();
         GetMenuCharSel().Release();
         Report().Release();
-        ReleaseTowerUiAsset();
+        GetTowerUiAsset().Release();
         SetTowerSeObserver(nullptr);
         BindQuestTable(nullptr, 0);
         SetCurQuest(-1);
@@ -125,10 +125,10 @@ protected:
     {
         WriteData(DEMO_TOWER_UI_PATH, bundle);
         Report().Init();
-        RequestTowerUiAsset(GetLoaderTask());
+        GetTowerUiAsset().Request(GetLoaderTask());
         Report().Load();
         PumpLoads();
-        BindTowerUiAsset();
+        GetTowerUiAsset().Bind();
         Report().Bind();
     }
     void LoadReport() { LoadReport(WriteUiPackage(TowerUiElements())); }
@@ -281,7 +281,7 @@ TEST_F(TowerTest, AShortOrIncompletePackageRunsWithoutItsMissingParts)
         Top().Release();
         GetMenuCharSel().Release();
         Report().Release();
-        ReleaseTowerUiAsset();
+        GetTowerUiAsset().Release();
         SetTowerSeObserver(nullptr);
         BindQuestTable(nullptr, 0);
         SetCurQuest(-1);

@@ -192,7 +192,8 @@ TEST_F(ActStageTest, DecideInTheIntroCoversInFiveFramesAndUncoversInFive)
 {
     m_world.Set(STAGE_ASK_CAMERA_MOTION_DONE, 0);
     StartStage();
-    ASSERT_TRUE(RunUntil([] { return InMode(STAGE_MODE_INTRO) && GetActStage().m_nModeStep == 3; }));
+    ASSERT_TRUE(
+        RunUntil([] { return InMode(STAGE_MODE_INTRO) && GetActStage().m_nModeStep == STAGE_INTRO_CAMERA; }));
     ASSERT_TRUE(RunUntil([] { return GetStageFade().IsIdle(); }, 40)) << "the opening fade ends";
     m_world.SetTrigger(0x400);
     Frame();

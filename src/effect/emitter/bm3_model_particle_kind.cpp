@@ -119,47 +119,53 @@ Bm3StageFunc OrientStage(u32 ph, u32 uVariant)
     return ph == BM3_PHASE_INIT ? Bm3StageInitModelMotion : Bm3StageStepModelMotion;
 }
 
-// Calls f(stage) for each stage of list ph in order and fMotion() at the
+// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
+// f(stage) for each stage of list ph in order and fMotion() at the
 // motion modules' place.
-template <class F, class M>
-void ForEachStage(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
-{
-    const CBm3File* pFile = it->pFile;
-    auto fAppend = [&](Bm3StageFunc s) {
-        if (s != nullptr) {
-            f(s);
-        }
-    };
-    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
-        switch (e->ePlace) {
-        case PLACE_MODULE:
-            for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e, l);
-                fAppend(pMode != nullptr ? pMode->aStage[ph] : nullptr);
+struct KindStages {
+    template <class F, class M>
+    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+    {
+        const CBm3File* pFile = it->pFile;
+        auto fAppend = [&](Bm3StageFunc s) {
+            if (s != nullptr) {
+                f(s);
             }
-            break;
-        case PLACE_MOTION:
-            fMotion();
-            break;
-        case PLACE_ORIENT:
-            fAppend(OrientStage(ph, Bm3ModelChooseOrientVariant(it, pNode)));
-            break;
-        case PLACE_UV_MATRIX:
-            for (u32 l = 0; l < 2; ++l) {
-                fAppend(Bm3ModelUvMatrixStage(l, Bm3ModelUvMatrixMode(pFile, pNode, l)));
+        };
+        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+            switch (e->ePlace) {
+            case PLACE_MODULE:
+                for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
+                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e, l);
+                    fAppend(pMode != nullptr ? pMode->aStage[ph] : nullptr);
+                }
+                break;
+            case PLACE_MOTION:
+                fMotion();
+                break;
+            case PLACE_ORIENT:
+                fAppend(OrientStage(ph, Bm3ModelChooseOrientVariant(it, pNode)));
+                break;
+            case PLACE_UV_MATRIX:
+                for (u32 l = 0; l < 2; ++l) {
+                    fAppend(Bm3ModelUvMatrixStage(l, Bm3ModelUvMatrixMode(pFile, pNode, l)));
+                }
+                break;
+            case PLACE_ALPHA_INHERIT:
+                fAppend(Bm3ModelAlphaInheritStage(pFile, pNode));
+                break;
+            case PLACE_COLOR_INHERIT:
+                fAppend(Bm3ModelColorInheritStage(pFile, pNode));
+                break;
+            default:
+                break;
             }
-            break;
-        case PLACE_ALPHA_INHERIT:
-            fAppend(Bm3ModelAlphaInheritStage(pFile, pNode));
-            break;
-        case PLACE_COLOR_INHERIT:
-            fAppend(Bm3ModelColorInheritStage(pFile, pNode));
-            break;
-        default:
-            break;
         }
     }
-}
+};
+
+constexpr auto Bm3ModelCountStages = &Bm3CountKindStages<KindStages>;
+constexpr auto Bm3ModelBuildStages = &Bm3FillKindStages<KindStages>;
 
 void StoreBlock(Bm3EmitterKindData* pKindData, Bm3ModelBlock* pBlock)
 {
@@ -487,19 +493,6 @@ u32 Bm3ModelVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData*, u32, u32)
     return 0;
 }
 
-void Bm3ModelCountStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        auCounts[ph] = 0;
-        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-            continue;
-        }
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
-            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
-    }
-}
-
 u32 Bm3ModelSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
     if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
@@ -521,23 +514,6 @@ u32 Bm3ModelSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
     return uBytes;
 }
 
-void Bm3ModelBuildStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return;
-    }
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        Bm3StageList* pList = apLists[ph];
-        if (pList == nullptr) {
-            continue;
-        }
-        u32 uIndex = 0;
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
-            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
-    }
-}
-
 Bm3VertexWriter Bm3ModelGetVertexWriter(Bm3CreateContext*, const Bm3FileNode*, Bm3EmitterKindData*)
 {
     return WriteNothing;
@@ -545,11 +521,7 @@ Bm3VertexWriter Bm3ModelGetVertexWriter(Bm3CreateContext*, const Bm3FileNode*, B
 
 bool Bm3ModelAllocSortArrays(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_MODEL_DEPTH_SORT) == 0) {
-        return true;
-    }
-    return Bm3CarveSortArrays(c, s);
+    return Bm3CarveSortArraysIfSorted(c, pNode, s, BM3_MODEL_DEPTH_SORT);
 }
 
 const Bm3EmitterKind& Bm3ModelKind()

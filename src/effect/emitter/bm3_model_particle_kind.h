@@ -91,9 +91,7 @@ u64 Bm3ModelEstimate(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u32 u
 bool Bm3ModelInitRender(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData,
                         u32 uParticles);
 u32 Bm3ModelVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount, u32 uParticles);
-void Bm3ModelCountStages(u32 auCounts[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 u32 Bm3ModelSlotBytes(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3ModelBuildStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 Bm3VertexWriter Bm3ModelGetVertexWriter(Bm3CreateContext* pContext, const Bm3FileNode* pNode,
                                         Bm3EmitterKindData* pKindData);
 bool Bm3ModelAllocSortArrays(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState);

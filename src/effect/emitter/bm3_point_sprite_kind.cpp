@@ -73,25 +73,34 @@ Bm3StageFunc StageH(const CBm3File* pFile, const Bm3FileNode* pNode)
     return STAGES[h];
 }
 
-template <class F, class M>
-void ForEachStage(u32 ph, const CBm3File* pFile, const Bm3FileNode* pNode, F f, M fMotion)
-{
-    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
-        Bm3StageFunc stage = nullptr;
-        if (e->ePlace == PLACE_MOTION) {
-            fMotion();
-        } else if (e->ePlace == PLACE_G) {
-            stage = StageG(pFile, pNode);
-        } else if (e->ePlace == PLACE_H) {
-            stage = StageH(pFile, pNode);
-        } else if (const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e)) {
-            stage = pMode->aStage[ph];
-        }
-        if (stage != nullptr) {
-            f(stage);
+// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
+// f(stage) for each stage of list ph in order and fMotion() at the motion
+// modules' place.
+struct KindStages {
+    template <class F, class M>
+    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+    {
+        const CBm3File* pFile = it->pFile;
+        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+            Bm3StageFunc stage = nullptr;
+            if (e->ePlace == PLACE_MOTION) {
+                fMotion();
+            } else if (e->ePlace == PLACE_G) {
+                stage = StageG(pFile, pNode);
+            } else if (e->ePlace == PLACE_H) {
+                stage = StageH(pFile, pNode);
+            } else if (const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e)) {
+                stage = pMode->aStage[ph];
+            }
+            if (stage != nullptr) {
+                f(stage);
+            }
         }
     }
-}
+};
+
+constexpr auto Bm3PointSpriteCountStages = &Bm3CountKindStages<KindStages>;
+constexpr auto Bm3PointSpriteBuildStages = &Bm3FillKindStages<KindStages>;
 
 }  // namespace
 
@@ -173,19 +182,6 @@ u32 Bm3PointSpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKin
     return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
 }
 
-void Bm3PointSpriteCountStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        auCounts[ph] = 0;
-        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-            continue;
-        }
-        ForEachStage(
-            ph, it->pFile, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
-            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
-    }
-}
-
 u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
     if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
@@ -201,30 +197,9 @@ u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pN
     return uBytes;
 }
 
-void Bm3PointSpriteBuildStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return;
-    }
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        Bm3StageList* pList = apLists[ph];
-        if (pList == nullptr) {
-            continue;
-        }
-        u32 uIndex = 0;
-        ForEachStage(
-            ph, it->pFile, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
-            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
-    }
-}
-
 bool Bm3PointSpriteAllocSortArrays(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_POINT_DEPTH_SORT) == 0) {
-        return true;
-    }
-    return Bm3CarveSortArrays(c, s);
+    return Bm3CarveSortArraysIfSorted(c, pNode, s, BM3_POINT_DEPTH_SORT);
 }
 
 Bm3VertexWriter Bm3PointSpriteGetVertexWriter(Bm3CreateContext*, const Bm3FileNode*, Bm3EmitterKindData*)

@@ -41,9 +41,7 @@ bool Bm3PointSpriteInitRender(Bm3CreateContext* pContext, const Bm3FileNode* pNo
                               u32 uParticleTotal);
 u32 Bm3PointSpriteVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount,
                               u32 uParticles);
-void Bm3PointSpriteCountStages(u32 auCounts[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3PointSpriteBuildStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 Bm3VertexWriter Bm3PointSpriteGetVertexWriter(Bm3CreateContext* pContext, const Bm3FileNode* pNode,
                                               Bm3EmitterKindData* pKindData);
 u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* pContext, u8* pDest, u32 uStride);

@@ -141,54 +141,61 @@ const Bm3ModuleMode* PlaceMode(const Bm3AffectorIterator* it, const Bm3FileNode*
                             Bm3QuadFacingIndex(it->pFile, pNode, it->bStepModeA != 0, it->bStepModeB != 0));
 }
 
-// Calls f(stage) for each stage of list ph in order and fMotion() at the
+// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
+// f(stage) for each stage of list ph in order and fMotion() at the
 // affectors' place.
-template <class F, class M>
-void ForEachStage(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
-{
-    const CBm3File* pFile = it->pFile;
-    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
-        switch (e->ePlace) {
-        case PLACE_MODULE:
-            for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
-                if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
-                    f(pMode->aStage[ph]);
+struct KindStages {
+    template <class F, class M>
+    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+    {
+        const CBm3File* pFile = it->pFile;
+        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+            switch (e->ePlace) {
+            case PLACE_MODULE:
+                for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
+                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
+                    if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
+                        f(pMode->aStage[ph]);
+                    }
                 }
-            }
-            break;
-        case PLACE_CORNERS:
-        case PLACE_FACING:
-            if (const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace)) {
-                if (pMode->aStage[ph] != nullptr) {
-                    f(pMode->aStage[ph]);
+                break;
+            case PLACE_CORNERS:
+            case PLACE_FACING:
+                if (const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace)) {
+                    if (pMode->aStage[ph] != nullptr) {
+                        f(pMode->aStage[ph]);
+                    }
                 }
+                break;
+            case PLACE_MOTION:
+                fMotion();
+                break;
+            case PLACE_UV_APPLY:
+                f(BM3_UV_APPLY_STAGES<0, BM3_QUAD_UV_PIVOT_0>[Bm3QuadUvApplyIndex(pFile, pNode, 0)]);
+                f(BM3_UV_APPLY_STAGES<1, BM3_QUAD_UV_PIVOT_1>[Bm3QuadUvApplyIndex(pFile, pNode, 1)]);
+                break;
+            case PLACE_ALPHA_INHERIT:
+                if (Bm3StageFunc s =
+                        Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_ALPHA_INHERIT),
+                                                   pFile->GetField<u32>(pNode, BM3_QUAD_ALPHA_INHERIT_MODE))) {
+                    f(s);
+                }
+                break;
+            case PLACE_COLOR_INHERIT:
+                if (Bm3StageFunc s = Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_COLOR_INHERIT),
+                                                                pFile->GetField<u32>(pNode, BM3_QUAD_BLEND))) {
+                    f(s);
+                }
+                break;
+            default:
+                break;
             }
-            break;
-        case PLACE_MOTION:
-            fMotion();
-            break;
-        case PLACE_UV_APPLY:
-            f(BM3_UV_APPLY_STAGES<0, BM3_QUAD_UV_PIVOT_0>[Bm3QuadUvApplyIndex(pFile, pNode, 0)]);
-            f(BM3_UV_APPLY_STAGES<1, BM3_QUAD_UV_PIVOT_1>[Bm3QuadUvApplyIndex(pFile, pNode, 1)]);
-            break;
-        case PLACE_ALPHA_INHERIT:
-            if (Bm3StageFunc s = Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_ALPHA_INHERIT),
-                                                            pFile->GetField<u32>(pNode, BM3_QUAD_ALPHA_INHERIT_MODE))) {
-                f(s);
-            }
-            break;
-        case PLACE_COLOR_INHERIT:
-            if (Bm3StageFunc s = Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_COLOR_INHERIT),
-                                                            pFile->GetField<u32>(pNode, BM3_QUAD_BLEND))) {
-                f(s);
-            }
-            break;
-        default:
-            break;
         }
     }
-}
+};
+
+constexpr auto Bm3QuadStageCounts = &Bm3CountKindStages<KindStages>;
+constexpr auto Bm3QuadStageFill = &Bm3FillKindStages<KindStages>;
 
 // ---- Vertex writers ----
 
@@ -379,43 +386,6 @@ u32 Bm3QuadStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode
     return uBytes;
 }
 
-void Bm3QuadStageCounts(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        auCounts[ph] = 0;
-        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-            continue;
-        }
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
-            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
-    }
-}
-
-void Bm3QuadStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return;
-    }
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        Bm3StageList* pList = apLists[ph];
-        if (pList == nullptr) {
-            continue;
-        }
-        u32 uIndex = 0;
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
-            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
-    }
-}
-
-void Bm3QuadBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
-                         const Bm3FileNode* pNode)
-{
-    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_QUAD_TEXTURE0_NAME, BM3_QUAD_SAMPLER_0A, BM3_QUAD_SAMPLER_0B},
-                         {BM3_QUAD_TEXTURE1_NAME, BM3_QUAD_SAMPLER_1A, BM3_QUAD_SAMPLER_1B});
-}
-
 Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
 {
     return Bm3LinkProgramRequest(c, pNode, 0, uByte, true);
@@ -458,17 +428,15 @@ bool Bm3QuadInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindDa
     }
     d.texture0 = Bm3TextureBinding{};
     d.texture1 = Bm3TextureBinding{};
-    Bm3QuadBindTextures(&d.texture0, &d.texture1, c, pNode);
+    Bm3BindLayerTextures(&d.texture0, &d.texture1, c, pNode,
+                         {BM3_QUAD_TEXTURE0_NAME, BM3_QUAD_SAMPLER_0A, BM3_QUAD_SAMPLER_0B},
+                         {BM3_QUAD_TEXTURE1_NAME, BM3_QUAD_SAMPLER_1A, BM3_QUAD_SAMPLER_1B});
     return true;
 }
 
 bool Bm3QuadInitDepthSort(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_QUAD_DEPTH_SORT) == 0) {
-        return true;
-    }
-    return Bm3CarveSortArrays(c, s);
+    return Bm3CarveSortArraysIfSorted(c, pNode, s, BM3_QUAD_DEPTH_SORT);
 }
 
 Bm3VertexWriter Bm3QuadChooseWriter(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData)

@@ -75,8 +75,6 @@ u32 Bm3QuadUvApplyIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLa
 // The kind services.
 u64 Bm3QuadMeasure(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u32 uSlotCount, u32 uParticleTotal);
 u32 Bm3QuadStageDataSize(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3QuadStageCounts(u32 auCounts[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3QuadStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 bool Bm3QuadInit(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData,
                  u32 uParticleTotal);
 bool Bm3QuadInitDepthSort(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState);
@@ -84,9 +82,6 @@ Bm3VertexWriter Bm3QuadChooseWriter(Bm3CreateContext* pContext, const Bm3FileNod
                                     Bm3EmitterKindData* pKindData);
 u32 Bm3QuadVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uSlotCount, u32 n);
 
-// Binds layer 0 and (with a first name) layer 1 whenever its name is set.
-void Bm3QuadBindTextures(Bm3TextureBinding* pTexture0, Bm3TextureBinding* pTexture1, Bm3CreateContext* pContext,
-                         const Bm3FileNode* pNode);
 // The node's program request, first in the instance's resource list; null
 // (nothing taken, nothing linked) when the render area is short.
 Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u8 uByte);

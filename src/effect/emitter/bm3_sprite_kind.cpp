@@ -139,44 +139,50 @@ Bm3StageFunc ColorInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
                                       pFile->GetField<u32>(pNode, BM3_SPRITE_BLEND));
 }
 
-// Calls f(stage) for each stage of list ph in order (null stages are passed
+// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
+// f(stage) for each stage of list ph in order (null stages are passed
 // over) and fMotion() at the affectors' place.
-template <class F, class M>
-void ForEachStage(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
-{
-    const CBm3File* pFile = it->pFile;
-    for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
-        switch (e->ePlace) {
-        case PLACE_MODULE:
-            for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
-                if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
-                    f(pMode->aStage[ph]);
+struct KindStages {
+    template <class F, class M>
+    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+    {
+        const CBm3File* pFile = it->pFile;
+        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+            switch (e->ePlace) {
+            case PLACE_MODULE:
+                for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
+                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
+                    if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
+                        f(pMode->aStage[ph]);
+                    }
                 }
+                break;
+            case PLACE_MOTION:
+                fMotion();
+                break;
+            case PLACE_UV_MATRIX:
+                f(UV_MATRIX<0>[UvIndex(pFile, pNode, 0)]);
+                f(UV_MATRIX<1>[UvIndex(pFile, pNode, 1)]);
+                break;
+            case PLACE_ALPHA_INHERIT:
+                if (Bm3StageFunc s = AlphaInheritStage(pFile, pNode)) {
+                    f(s);
+                }
+                break;
+            case PLACE_COLOR_INHERIT:
+                if (Bm3StageFunc s = ColorInheritStage(pFile, pNode)) {
+                    f(s);
+                }
+                break;
+            default:
+                break;
             }
-            break;
-        case PLACE_MOTION:
-            fMotion();
-            break;
-        case PLACE_UV_MATRIX:
-            f(UV_MATRIX<0>[UvIndex(pFile, pNode, 0)]);
-            f(UV_MATRIX<1>[UvIndex(pFile, pNode, 1)]);
-            break;
-        case PLACE_ALPHA_INHERIT:
-            if (Bm3StageFunc s = AlphaInheritStage(pFile, pNode)) {
-                f(s);
-            }
-            break;
-        case PLACE_COLOR_INHERIT:
-            if (Bm3StageFunc s = ColorInheritStage(pFile, pNode)) {
-                f(s);
-            }
-            break;
-        default:
-            break;
         }
     }
-}
+};
+
+constexpr auto Bm3SpriteStageCounts = &Bm3CountKindStages<KindStages>;
+constexpr auto Bm3SpriteStageFill = &Bm3FillKindStages<KindStages>;
 
 }  // namespace
 
@@ -307,6 +313,15 @@ bool Bm3CarveSortArrays(Bm3CreateContext* c, Bm3EmitterState* s)
     return true;
 }
 
+bool Bm3CarveSortArraysIfSorted(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s, u32 uSortField)
+{
+    const CBm3File* pFile = FileOf(c);
+    if (pFile == nullptr || pFile->GetField<u8>(pNode, uSortField) == 0) {
+        return true;
+    }
+    return Bm3CarveSortArrays(c, s);
+}
+
 // ---- The kind services ----
 
 u64 Bm3SpriteMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
@@ -340,43 +355,6 @@ u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNo
         }
     }
     return uBytes;
-}
-
-void Bm3SpriteStageCounts(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        auCounts[ph] = 0;
-        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-            continue;
-        }
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
-            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
-    }
-}
-
-void Bm3SpriteStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
-{
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return;
-    }
-    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
-        Bm3StageList* pList = apLists[ph];
-        if (pList == nullptr) {
-            continue;
-        }
-        u32 uIndex = 0;
-        ForEachStage(
-            ph, it, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
-            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
-    }
-}
-
-void Bm3SpriteBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
-                           const Bm3FileNode* pNode)
-{
-    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_SPRITE_NAME_1, BM3_SPRITE_SAMPLER_1A, BM3_SPRITE_SAMPLER_1B},
-                         {BM3_SPRITE_NAME_2, BM3_SPRITE_SAMPLER_2A, BM3_SPRITE_SAMPLER_2B});
 }
 
 Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
@@ -430,17 +408,15 @@ bool Bm3SpriteInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKind
     }
     d.texture0 = Bm3TextureBinding{};
     d.texture1 = Bm3TextureBinding{};
-    Bm3SpriteBindTextures(&d.texture0, &d.texture1, c, pNode);
+    Bm3BindLayerTextures(&d.texture0, &d.texture1, c, pNode,
+                         {BM3_SPRITE_NAME_1, BM3_SPRITE_SAMPLER_1A, BM3_SPRITE_SAMPLER_1B},
+                         {BM3_SPRITE_NAME_2, BM3_SPRITE_SAMPLER_2A, BM3_SPRITE_SAMPLER_2B});
     return true;
 }
 
 bool Bm3SpriteInitDepthSort(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
 {
-    const CBm3File* pFile = FileOf(c);
-    if (pFile == nullptr || pFile->GetField<u8>(pNode, BM3_SPRITE_SORT) == 0) {
-        return true;
-    }
-    return Bm3CarveSortArrays(c, s);
+    return Bm3CarveSortArraysIfSorted(c, pNode, s, BM3_SPRITE_SORT);
 }
 
 Bm3VertexWriter Bm3SpriteChooseWriter(Bm3CreateContext*, const Bm3FileNode*, Bm3EmitterKindData*)

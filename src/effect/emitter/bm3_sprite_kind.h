@@ -63,8 +63,6 @@ u32 Bm3SpriteStride(const CBm3File* pFile, const Bm3FileNode* pNode);
 // The kind services.
 u64 Bm3SpriteMeasure(Bm3CreateContext* pContext, const Bm3FileNode* pNode, u32 uSlotCount, u32 uParticleTotal);
 u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3SpriteStageCounts(u32 auCounts[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
-void Bm3SpriteStageFill(Bm3StageList* apLists[3], const Bm3AffectorIterator* pIter, const Bm3FileNode* pNode);
 bool Bm3SpriteInit(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData,
                    u32 uParticleTotal);
 bool Bm3SpriteInitDepthSort(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState);
@@ -73,9 +71,6 @@ Bm3VertexWriter Bm3SpriteChooseWriter(Bm3CreateContext* pContext, const Bm3FileN
 u32 Bm3SpriteVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount, u32 uParticles);
 u8* Bm3SpriteWriteTris(Bm3StageDrawContext* pContext, u8* pDest, u32 uStride);
 
-// Binds the two texture layers (layer 2 only with a first name).
-void Bm3SpriteBindTextures(Bm3TextureBinding* pTexture0, Bm3TextureBinding* pTexture1, Bm3CreateContext* pContext,
-                           const Bm3FileNode* pNode);
 // Links a program request for the node at the front of the instance's
 // resource list; null (nothing taken, nothing linked) when the render area
 // cannot hold both the link and its descriptor.
@@ -104,6 +99,43 @@ struct Bm3LayerTextureFields {
 void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* pContext,
                           const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
                           const Bm3LayerTextureFields& layer1);
+// The stage counts and the stage lists of the kinds that walk an order
+// table per list: Stages::Each(ph, it, pNode, f, fMotion) calls f(stage) for
+// each stage of list ph and fMotion() at the motion modules' place, where
+// the list gains one stage per motion module. No stages for a null
+// iterator, file or node; a null list is left alone.
+template <class Stages>
+void Bm3CountKindStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        auCounts[ph] = 0;
+        if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+            continue;
+        }
+        Stages::Each(
+            ph, it, pNode, [&](Bm3StageFunc) { ++auCounts[ph]; },
+            [&] { auCounts[ph] += Bm3CountMotionModules(it->pFile, pNode); });
+    }
+}
+
+template <class Stages>
+void Bm3FillKindStages(Bm3StageList* apLists[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+{
+    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
+        Bm3StageList* pList = apLists[ph];
+        if (pList == nullptr) {
+            continue;
+        }
+        u32 uIndex = 0;
+        Stages::Each(
+            ph, it, pNode, [&](Bm3StageFunc stage) { Bm3AppendStage(pList, &uIndex, stage); },
+            [&] { Bm3SelectMotionStages(static_cast<Bm3StagePhase>(ph), pList, &uIndex, it->pFile, pNode); });
+    }
+}
+
 // Takes a reference link and a material descriptor of uKind from the render
 // area (both or neither) and links the link at the front of the resource
 // list, or at its end; null when the area is short or there is no list.
@@ -114,3 +146,7 @@ u64 Bm3ProgramRequestBytes();
 // Node-area bytes of the two depth-sort arrays of n particles.
 u64 Bm3SortArrayBytes(u32 uParticles);
 bool Bm3CarveSortArrays(Bm3CreateContext* pContext, Bm3EmitterState* pState);
+// The kinds' second init: carves the depth-sort arrays when the node's
+// depth-sort byte at uSortField is set; true without a file or the byte.
+bool Bm3CarveSortArraysIfSorted(Bm3CreateContext* pContext, const Bm3FileNode* pNode, Bm3EmitterState* pState,
+                                u32 uSortField);

@@ -135,13 +135,6 @@ Bm3MaterialDesc* Bm3StripAddDrawResource(Bm3CreateContext* c, const Bm3FileNode*
     return Bm3LinkProgramRequest(c, pNode, 5, uPayload, false);
 }
 
-void Bm3StripBindTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* c,
-                          const Bm3FileNode* pNode)
-{
-    Bm3BindLayerTextures(t0, t1, c, pNode, {BM3_STRIP_TEXTURE_NAME_0, BM3_STRIP_SAMPLER_0A, BM3_STRIP_SAMPLER_0B},
-                         {BM3_STRIP_TEXTURE_NAME_1, BM3_STRIP_SAMPLER_1A, BM3_STRIP_SAMPLER_1B});
-}
-
 bool Bm3StripInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* k, u32 uParticleTotal)
 {
     (void)uParticleTotal;
@@ -182,7 +175,9 @@ bool Bm3StripInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3Emitte
     SetCopyStages(k, pCopyStages);
     d.texture0 = Bm3TextureBinding{};
     d.texture1 = Bm3TextureBinding{};
-    Bm3StripBindTextures(&d.texture0, &d.texture1, c, pNode);
+    Bm3BindLayerTextures(&d.texture0, &d.texture1, c, pNode,
+                         {BM3_STRIP_TEXTURE_NAME_0, BM3_STRIP_SAMPLER_0A, BM3_STRIP_SAMPLER_0B},
+                         {BM3_STRIP_TEXTURE_NAME_1, BM3_STRIP_SAMPLER_1A, BM3_STRIP_SAMPLER_1B});
     return true;
 }
 

@@ -49,9 +49,6 @@ bool Bm3StripSetupCopyStages(Bm3CreateContext* pContext, const Bm3FileNode* pNod
 // smoothing writer of the same count themselves).
 Bm3VertexWriter Bm3StripGetVertexWriter(Bm3CreateContext* pContext, const Bm3FileNode* pNode,
                                         Bm3EmitterKindData* pKindData);
-// Texture layer 0, then layer 1 (none when layer 0 has no name).
-void Bm3StripBindTextures(Bm3TextureBinding* pTexture0, Bm3TextureBinding* pTexture1, Bm3CreateContext* pContext,
-                          const Bm3FileNode* pNode);
 // Links the instance's draw-resource request (kind 5) at the end of the
 // resource list; null, with nothing linked, when the render area cannot
 // hold both its link and its record.

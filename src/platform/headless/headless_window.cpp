@@ -406,8 +406,7 @@ bool TakeStopRequest()
 
 void HeadlessWindowSystem::StartPump()
 {
-    m_bInPump = true;
-    const u32 uPump = m_uPumps + 1;
+    const u32 uPump = m_messages.GetPumpCount() + 1;
     if (TakeStopRequest()) {
         if (const WindowHandle hWindow = GetLastWindow()) {
             PostMessage(hWindow, MSG_CLOSE, 0, 0);
@@ -456,25 +455,7 @@ void HeadlessWindowSystem::Apply(const HeadlessEvent& rEvent)
 
 bool HeadlessWindowSystem::PeekMessage(Message* pMessage)
 {
-    if (pMessage == nullptr) {
-        return false;
-    }
-    if (!m_bInPump) {
-        StartPump();
-    }
-    if (m_queue.empty()) {
-        m_bInPump = false;
-        ++m_uPumps;
-        return false;
-    }
-    *pMessage = m_queue.front();
-    m_queue.pop_front();
-    if (pMessage->uMessage == MSG_QUIT) {
-        // The pump stops at a quit message: that ends this pump too.
-        m_bInPump = false;
-        ++m_uPumps;
-    }
-    return true;
+    return m_messages.Peek(pMessage, [this] { StartPump(); });
 }
 
 void HeadlessWindowSystem::TranslateMessage(const Message&)
@@ -530,13 +511,13 @@ bool HeadlessWindowSystem::PostMessage(WindowHandle hWindow, u32 uMessage, std::
     if (hWindow != nullptr && Find(hWindow) == nullptr) {
         return false;
     }
-    m_queue.push_back({hWindow, uMessage, wParam, lParam});
+    m_messages.Post(hWindow, uMessage, wParam, lParam);
     return true;
 }
 
 void HeadlessWindowSystem::PostQuitMessage(s32 iExitCode)
 {
-    m_queue.push_back({nullptr, MSG_QUIT, static_cast<std::uintptr_t>(iExitCode), 0});
+    m_messages.PostQuit(iExitCode);
 }
 
 MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,

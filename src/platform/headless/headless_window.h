@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_queue.h"
 
 namespace plat {
 
@@ -112,7 +113,7 @@ public:
     bool LoadScriptFile(const char* pszPath);
     u32 GetScriptErrors() const { return m_uScriptErrors; }
     // Pumps completed so far.
-    u32 GetPumpCount() const { return m_uPumps; }
+    u32 GetPumpCount() const { return m_messages.GetPumpCount(); }
 
     // ---- inspection
     // Null for a handle this system did not make.
@@ -123,7 +124,7 @@ public:
     CursorShape GetCursor() const { return m_eCursor; }
     s32 GetCursorShowCount() const { return m_iCursorCount; }
     u32 GetCursorSets() const { return m_uCursorSets; }
-    size_t GetQueuedMessageCount() const { return m_queue.size(); }
+    size_t GetQueuedMessageCount() const { return m_messages.GetCount(); }
     // Messages dispatched to a procedure, in order.
     const std::vector<Message>& GetDispatched() const { return m_dispatched; }
 
@@ -172,7 +173,7 @@ private:
     std::vector<ClassEntry> m_classes;
     std::vector<std::string> m_classNames;
     std::vector<std::unique_ptr<WindowEntry>> m_windows;
-    std::deque<Message> m_queue;
+    WindowMessageQueue m_messages;
     std::vector<Message> m_dispatched;
     std::vector<HeadlessEvent> m_events;  // not yet applied
     std::deque<MessageBoxAnswer> m_answers;
@@ -180,8 +181,6 @@ private:
     std::string m_sAutoScript;
     bool m_bAutoScriptRead = false;
     u32 m_uScriptErrors = 0;
-    u32 m_uPumps = 0;
-    bool m_bInPump = false;
     s32 m_iScreenWidth = 1920;
     s32 m_iScreenHeight = 1080;
     bool m_bFailRegister = false;

@@ -492,25 +492,7 @@ bool SdlWindowSystem::ActOnWindow(UserWindowAct eAct, s32 iX, s32 iY)
 
 bool SdlWindowSystem::PeekMessage(Message* pMessage)
 {
-    if (pMessage == nullptr) {
-        return false;
-    }
-    if (!m_bInPump) {
-        m_bInPump = true;
-        Drain();
-    }
-    if (m_queue.empty()) {
-        m_bInPump = false;
-        ++m_uPumps;
-        return false;
-    }
-    *pMessage = m_queue.front();
-    m_queue.pop_front();
-    if (pMessage->uMessage == MSG_QUIT) {
-        m_bInPump = false;
-        ++m_uPumps;
-    }
-    return true;
+    return m_messages.Peek(pMessage, [this] { Drain(); });
 }
 
 void SdlWindowSystem::TranslateMessage(const Message&)
@@ -554,13 +536,13 @@ bool SdlWindowSystem::PostMessage(WindowHandle hWindow, u32 uMessage, std::uintp
     if (hWindow != nullptr && Find(hWindow) == nullptr) {
         return false;
     }
-    m_queue.push_back({hWindow, uMessage, wParam, lParam});
+    m_messages.Post(hWindow, uMessage, wParam, lParam);
     return true;
 }
 
 void SdlWindowSystem::PostQuitMessage(s32 iExitCode)
 {
-    m_queue.push_back({nullptr, MSG_QUIT, static_cast<std::uintptr_t>(iExitCode), 0});
+    m_messages.PostQuit(iExitCode);
 }
 
 MessageBoxAnswer SdlWindowSystem::MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,

@@ -28,6 +28,7 @@
 
 #include "platform/device.h"
 #include "platform/window.h"
+#include "platform/window_queue.h"
 
 namespace plat {
 
@@ -85,7 +86,7 @@ public:
     const std::vector<BoxRecord>& GetMessageBoxes() const { return m_boxes; }
     CursorShape GetCursor() const { return m_eCursor; }
     s32 GetCursorShowCount() const { return m_iCursorCount; }
-    u32 GetPumpCount() const { return m_uPumps; }
+    u32 GetPumpCount() const { return m_messages.GetPumpCount(); }
 
     // ---- WindowSystem
     bool RegisterWindowClass(const WindowClass& rClass) override;
@@ -135,11 +136,9 @@ private:
     SdlEventSink* m_pSink = nullptr;
     std::vector<ClassEntry> m_classes;
     std::vector<std::unique_ptr<WindowEntry>> m_windows;
-    std::deque<Message> m_queue;
+    WindowMessageQueue m_messages;
     std::deque<MessageBoxAnswer> m_answers;
     std::vector<BoxRecord> m_boxes;
-    bool m_bInPump = false;
-    u32 m_uPumps = 0;
     // The frame the window manager draws around a captioned window, as last measured.
     WindowRect m_frame{0, 0, 0, 0};
     CursorShape m_eCursor = CURSOR_ARROW;

@@ -10,31 +10,20 @@ using namespace packstest;
 
 namespace {
 
-// The calls of one patterned bundle.
+// One patterned bundle.
 struct BundleCalls {
     const char* pszTag;
     const char* pszPool;
     s32 iDataArea;
-    void (*request)(CTask*);
-    void (*bind)();
-    void (*release)();
-    CKmd_Toon* (*model)(s32, const char*);
-    CTexture* (*texture)(s32, const char*);
-    CKmo* (*motion)(s32, const char*);
-    void* (*data)(s32, const char*);
+    CUiAssetBundle& (*bundle)();
 };
 
 const BundleCalls kBundles[] = {
-    {"GAMENEWS", "GAMENEWS_UI_MEM", 0x100000, RequestGameNewsUiAsset, BindGameNewsUiAsset, ReleaseGameNewsUiAsset,
-     GetGameNewsUiModel, GetGameNewsUiTexture, GetGameNewsUiMotion, GetGameNewsUiData},
-    {"SOUND", "SOUND_UI_MEM", 0x20000, RequestSoundUiAsset, BindSoundUiAsset, ReleaseSoundUiAsset, GetSoundUiModel,
-     GetSoundUiTexture, GetSoundUiMotion, GetSoundUiData},
-    {"SETUP", "SETUP_UI_MEM", 0x80000, RequestSetupUiAsset, BindSetupUiAsset, ReleaseSetupUiAsset, GetSetupUiModel,
-     GetSetupUiTexture, GetSetupUiMotion, GetSetupUiData},
-    {"CHARSEL", "CHARSEL_UI_MEM", 0x80000, RequestCharSelUiAsset, BindCharSelUiAsset, ReleaseCharSelUiAsset,
-     GetCharSelUiModel, GetCharSelUiTexture, GetCharSelUiMotion, GetCharSelUiData},
-    {"TOWER", "TOWER_UI_MEM", 0x80000, [](CTask* p) { RequestTowerUiAsset(p); }, BindTowerUiAsset,
-     ReleaseTowerUiAsset, GetTowerUiModel, GetTowerUiTexture, GetTowerUiMotion, GetTowerUiData},
+    {"GAMENEWS", "GAMENEWS_UI_MEM", 0x100000, GetGameNewsUiAsset},
+    {"SOUND", "SOUND_UI_MEM", 0x20000, GetSoundUiAsset},
+    {"SETUP", "SETUP_UI_MEM", 0x80000, GetSetupUiAsset},
+    {"CHARSEL", "CHARSEL_UI_MEM", 0x80000, GetCharSelUiAsset},
+    {"TOWER", "TOWER_UI_MEM", 0x80000, GetTowerUiAsset},
 };
 
 // A bundle: two models "M", a texture "T", a motion "MO", two clip labels
@@ -70,7 +59,7 @@ protected:
     {
         ReleaseQuestUiAsset();
         for (const BundleCalls& b : kBundles) {
-            b.release();
+            b.bundle().Release();
         }
     }
 
@@ -95,35 +84,35 @@ TEST_F(UiAssetTest, APatternedBundleLoadsOnceUntilReleased)
     }
     for (const BundleCalls& b : kBundles) {
         const std::string tag = b.pszTag;
-        b.request(m_pLoader);
-        b.request(m_pLoader);
+        b.bundle().Request(m_pLoader);
+        b.bundle().Request(m_pLoader);
         EXPECT_EQ(QueuedRequests(), 1) << tag << ": the second request does nothing";
         EXPECT_EQ(AreaSize(b.pszPool, MEM_KIND_DATA), b.iDataArea) << tag;
         WaitForLoader();
-        ASSERT_NE(b.model(0, "M"), nullptr) << tag;
-        EXPECT_EQ(AsFake(b.model(0, "M"))->iMakes, 0) << tag << ": made only by Bind";
-        b.bind();
+        ASSERT_NE(b.bundle().GetModel(0, "M"), nullptr) << tag;
+        EXPECT_EQ(AsFake(b.bundle().GetModel(0, "M"))->iMakes, 0) << tag << ": made only by Bind";
+        b.bundle().Bind();
 
-        EXPECT_EQ(MadeFrom(b.model(0, "M")), tag + " model 0");
-        EXPECT_EQ(MadeFrom(b.model(1, "M")), tag + " model 1");
-        EXPECT_EQ(b.model(2, "M"), nullptr) << tag;
-        EXPECT_EQ(b.model(-1, "M"), nullptr) << tag;
-        EXPECT_EQ(b.model(0, "T"), nullptr) << tag << ": names are looked up in their own section";
-        EXPECT_EQ(MadeFrom(b.texture(0, "T")), tag + " texture");
-        EXPECT_EQ(MadeFrom(b.motion(0, "MO")), tag + " motion");
-        EXPECT_EQ(b.motion(1, "MO"), nullptr) << tag;
-        EXPECT_EQ(Text(b.data(1, "CL"), tag.size() + 7), tag + " clip 1");
-        EXPECT_EQ(Text(b.data(0, "OTHER"), tag.size() + 6), tag + " other");
-        EXPECT_EQ(b.data(2, "CL"), nullptr) << tag;
+        EXPECT_EQ(MadeFrom(b.bundle().GetModel(0, "M")), tag + " model 0");
+        EXPECT_EQ(MadeFrom(b.bundle().GetModel(1, "M")), tag + " model 1");
+        EXPECT_EQ(b.bundle().GetModel(2, "M"), nullptr) << tag;
+        EXPECT_EQ(b.bundle().GetModel(-1, "M"), nullptr) << tag;
+        EXPECT_EQ(b.bundle().GetModel(0, "T"), nullptr) << tag << ": names are looked up in their own section";
+        EXPECT_EQ(MadeFrom(b.bundle().GetTexture(0, "T")), tag + " texture");
+        EXPECT_EQ(MadeFrom(b.bundle().GetMotion(0, "MO")), tag + " motion");
+        EXPECT_EQ(b.bundle().GetMotion(1, "MO"), nullptr) << tag;
+        EXPECT_EQ(Text(b.bundle().GetData(1, "CL"), tag.size() + 7), tag + " clip 1");
+        EXPECT_EQ(Text(b.bundle().GetData(0, "OTHER"), tag.size() + 6), tag + " other");
+        EXPECT_EQ(b.bundle().GetData(2, "CL"), nullptr) << tag;
 
-        b.release();
+        b.bundle().Release();
         EXPECT_TRUE(PoolEmpty(b.pszPool)) << tag;
-        EXPECT_EQ(b.model(0, "M"), nullptr) << tag;
-        EXPECT_EQ(b.data(0, "CL"), nullptr) << tag;
-        b.request(m_pLoader);
+        EXPECT_EQ(b.bundle().GetModel(0, "M"), nullptr) << tag;
+        EXPECT_EQ(b.bundle().GetData(0, "CL"), nullptr) << tag;
+        b.bundle().Request(m_pLoader);
         EXPECT_EQ(QueuedRequests(), 1) << tag << ": requested again after its release";
         WaitForLoader();
-        b.release();
+        b.bundle().Release();
     }
     // Two models a bundle: made at the one bind, given back at both releases.
     EXPECT_EQ(m_aBuilder[CAT_OBJECT_MODEL].iMade, 2 * 5);
@@ -135,20 +124,20 @@ TEST_F(UiAssetTest, TheLoadFlagOfTheCharacterSelectAndTowerBundles)
     ListBundles({"CHARSEL", "TOWER"});
     WriteFile("ui/CHARSEL.cat", BundleArchive("CHARSEL"));
     WriteFile("ui/TOWER.cat", BundleArchive("TOWER"));
-    EXPECT_FALSE(IsCharSelUiAssetRequested());
-    RequestCharSelUiAsset(m_pLoader);
-    EXPECT_TRUE(IsCharSelUiAssetRequested());
-    EXPECT_TRUE(RequestTowerUiAsset(m_pLoader));
-    EXPECT_TRUE(RequestTowerUiAsset(m_pLoader));
+    EXPECT_FALSE(GetCharSelUiAsset().IsRequested());
+    GetCharSelUiAsset().Request(m_pLoader);
+    EXPECT_TRUE(GetCharSelUiAsset().IsRequested());
+    EXPECT_TRUE(GetTowerUiAsset().Request(m_pLoader));
+    EXPECT_TRUE(GetTowerUiAsset().Request(m_pLoader));
     EXPECT_EQ(QueuedRequests(), 2);
     WaitForLoader();
-    ReleaseCharSelUiAsset();
-    EXPECT_FALSE(IsCharSelUiAssetRequested());
+    GetCharSelUiAsset().Release();
+    EXPECT_FALSE(GetCharSelUiAsset().IsRequested());
 
-    EXPECT_TRUE(RequestTowerUiAsset(m_pLoader)) << "still loaded: answers the flag";
+    EXPECT_TRUE(GetTowerUiAsset().Request(m_pLoader)) << "still loaded: answers the flag";
     EXPECT_EQ(QueuedRequests(), 0);
-    ReleaseTowerUiAsset();
-    EXPECT_FALSE(RequestTowerUiAsset(nullptr)) << "no parent task: nothing queued, the flag stays 0";
+    GetTowerUiAsset().Release();
+    EXPECT_FALSE(GetTowerUiAsset().Request(nullptr)) << "no parent task: nothing queued, the flag stays 0";
     EXPECT_EQ(QueuedRequests(), 0);
 }
 
@@ -158,11 +147,11 @@ TEST_F(UiAssetTest, AMenuTaskGetsTheLoadAsALoaderChild)
     WriteFile("ui/SOUND.cat", BundleArchive("SOUND"));
     CTask* pMenu = CreateTask(m_pRoot, nullptr, loadertest::NoUpdate, 0, 0, 0, 0);
     ASSERT_NE(pMenu, nullptr);
-    RequestSoundUiAsset(pMenu);
+    GetSoundUiAsset().Request(pMenu);
     EXPECT_EQ(QueuedRequests(), 0) << "a child of the menu, not the queue";
     FramesUntil([&] { return pMenu->GetResult() == 1; });
-    BindSoundUiAsset();
-    EXPECT_EQ(MadeFrom(GetSoundUiTexture(0, "T")), "SOUND texture");
+    GetSoundUiAsset().Bind();
+    EXPECT_EQ(MadeFrom(GetSoundUiAsset().GetTexture(0, "T")), "SOUND texture");
 }
 
 TEST_F(UiAssetTest, WithoutARegistryEntryNothingIsQueuedOrHeld)
@@ -170,18 +159,18 @@ TEST_F(UiAssetTest, WithoutARegistryEntryNothingIsQueuedOrHeld)
     ListBundles({"TITLE"});  // the group exists, the bundles do not
     const u64 uInUse = CMemory::GetStats().uBytesInUse;
     for (const BundleCalls& b : kBundles) {
-        b.request(m_pLoader);
+        b.bundle().Request(m_pLoader);
         EXPECT_EQ(QueuedRequests(), 0) << b.pszTag;
         EXPECT_TRUE(PoolEmpty(b.pszPool)) << b.pszTag;
-        b.bind();
-        EXPECT_EQ(b.model(0, "M"), nullptr) << b.pszTag;
-        EXPECT_EQ(b.texture(0, "T"), nullptr) << b.pszTag;
-        EXPECT_EQ(b.motion(0, "MO"), nullptr) << b.pszTag;
-        EXPECT_EQ(b.data(0, "CL"), nullptr) << b.pszTag;
-        b.release();
+        b.bundle().Bind();
+        EXPECT_EQ(b.bundle().GetModel(0, "M"), nullptr) << b.pszTag;
+        EXPECT_EQ(b.bundle().GetTexture(0, "T"), nullptr) << b.pszTag;
+        EXPECT_EQ(b.bundle().GetMotion(0, "MO"), nullptr) << b.pszTag;
+        EXPECT_EQ(b.bundle().GetData(0, "CL"), nullptr) << b.pszTag;
+        b.bundle().Release();
     }
-    EXPECT_FALSE(IsCharSelUiAssetRequested());
-    EXPECT_FALSE(RequestTowerUiAsset(m_pLoader));
+    EXPECT_FALSE(GetCharSelUiAsset().IsRequested());
+    EXPECT_FALSE(GetTowerUiAsset().Request(m_pLoader));
     EXPECT_EQ(CMemory::GetStats().uBytesInUse, uInUse) << "no pool area or set buffer left behind";
 
     RequestQuestUiAsset(m_pLoader);
