@@ -697,9 +697,11 @@ void AddMagicCircle(Bm3FileDesc& d, u32 uRunes, f32 fRadius, u32 uOrientation, c
         n.SetU32(BM3_STRIP_DEPTH_COMPARE, DEMO_DEPTH_LESS_EQUAL);
         n.SetU32(BM3_STRIP_SEL_INHERIT, w.uInherit);
         n.SetU32(BM3_STRIP_SEL_POS, 1);
+        // The half width is the point's size (the sides that ignore the
+        // strip width take it alone), so every side gives the same band.
         n.SetU32(BM3_STRIP_SEL_SIZE, 2);
-        n.SetF32(476, 1.0f);
-        n.SetF32(BM3_STRIP_WIDTH, 0.08f);
+        n.SetF32(476, 0.08f);
+        n.SetF32(BM3_STRIP_WIDTH, 1.0f);
         n.SetU32(BM3_STRIP_FACING, w.uFacing);
         n.SetU32(BM3_STRIP_FACING_TARGET, w.uTarget);
         n.SetF32(BM3_STRIP_SMOOTH_ANGLE, 10.0f);
