@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "effect/emitter/bm3_generator_bindings.h"
 #include "effect/emitter/bm3_model_particle_node.h"
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_quad_corners.h"
 #include "effect/emitter/bm3_quad_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
-#include "effect/emitter/bm3_strip_record.h"
 #include "effect/emitter/bm3_strip_record.h"
 #include "effect/stage/bm3_motion_module.h"
 #include "tools/effect_model_writer.h"
@@ -28,6 +28,10 @@ constexpr u32 DEMO_DEPTH_LESS_EQUAL = 1;
 constexpr u32 DEMO_NO_DEPTH_TEST = 0xFFFFFFFFu;
 constexpr u32 DEMO_BLEND_ALPHA = 1;
 constexpr u32 DEMO_BLEND_ADD = 2;
+// Colour premultiplied by alpha: 4 adds it (one, one: a glow that never
+// darkens), 5 darkens by it (zero, one minus the source colour: a scorch).
+constexpr u32 DEMO_BLEND_GLOW = 4;
+constexpr u32 DEMO_BLEND_SCORCH = 5;
 
 // Emission record offsets of node types 3 and 4.
 struct Emission {
@@ -614,26 +618,178 @@ void AddFacedStreaks(Bm3NodeDesc& parent, u32 uFacing, u32 uCorners, const f32* 
     q.SetU8(BM3_QUAD_DEPTH_SORT, 1);
 }
 
+
+// How a trail of a magic circle lies across its path and what it keeps of
+// its rune: facing 0 across the view, 1 along the point's own turn, 2
+// towards the camera (target 1) or towards the eye (any other target); a
+// transform-inheritance mode that keeps the translation at birth (9..17:
+// the rotation and the scale followed, kept or dropped), so that each
+// point stays where its rune passed; no texture, the spark, or the spark
+// under the ring sheet (0, 1 or 2 layers).
+struct FxTrailWay {
+    u32 uFacing;
+    u32 uTarget;
+    u32 uInherit;
+    u32 uLayers;
+};
+
+// A magic circle: runes born on a ring about the owner, turned about the
+// upright by a vortex while they drift outwards, each drawing a trail of
+// light behind it in its own colour (the trail takes its rune's colour and
+// alpha). uOrientation is how the runes turn (0 facing the camera, 2
+// upright facing it, any other value free); the runes spin about the
+// upright, so every way shows.
+void AddMagicCircle(Bm3FileDesc& d, u32 uRunes, f32 fRadius, u32 uOrientation, const f32* pColor,
+                    const std::vector<FxTrailWay>& trails)
+{
+    Bm3NodeDesc& g = d.root.AddChild(BM3_NODE_GENERATOR);
+    g.SetName(0x20, "runes");
+    g.SetU32(256, 1);                               // keyed: all at once
+    g.SetCurve(264, {{0, 0, 0, static_cast<f32>(uRunes), 0.0f}});
+    g.SetU32(164, 1);
+    g.SetU32(128, 40);                              // a rune lives 40 units
+    g.SetU32(196, 1);                               // and as long as its trail
+    g.SetU32(BM3_GEN_FIXED_SEED, DEMO_ACT_SEED);
+    g.SetU32(BM3_GEN_FIXED_SEED_FLAG, 1);
+    g.SetU32(BM3_GEN_SEL_SHAPE, 3);                 // the rim of a flat cylinder
+    g.SetVec3(BM3_GEN_SHAPE_SIZE, fRadius, 0.05f, fRadius);
+    g.SetF32(BM3_GEN_SHAPE_INNER, 1.0f);
+    g.SetF32(BM3_GEN_SHAPE_BOUNDS, 0.0f);
+    g.SetF32(BM3_GEN_SHAPE_BOUNDS + 4, 360.0f);
+    g.SetU8(BM3_GEN_SHAPE_FLAG, 1);                 // the direction out of the ring
+    g.SetU32(BM3_GEN_SEL_POS, 3);                   // drifting outwards
+    g.SetVec3(364, 0.02f, 0.0f, 0.02f);
+    g.SetU32(BM3_GEN_SEL_ROT, 2);                   // spinning about the upright
+    g.SetVec3(436, 0.0f, 180.0f, 0.0f);
+    g.SetU32(BM3_GEN_SEL_COLOR, 1);                 // the circle's colour
+    g.SetVec3(72, pColor[0], pColor[1], pColor[2]);
+    g.SetVec3(88, 0.1f, 0.1f, 0.1f);
+    g.SetU32(BM3_GEN_SEL_ALPHA, 2);
+    g.SetF32(244, 0.9f);
+    g.SetF32(248, 0.1f);
+    g.SetU32(BM3_GEN_ORIENTATION, uOrientation);
+    Bm3NodeDesc& v = AddMotionModule(g, BM3_NODE_VORTEX);
+    v.SetU32(bm3_vortex::TRANSLATE, 1);             // about the owner's place
+    v.SetU32(bm3_vortex::ROTATE, 1);
+    v.SetVec3(bm3_vortex::AXIS, 0, 1, 0);
+    v.SetF32(bm3_vortex::SPEED, 0.15f);             // radians per unit
+    for (const FxTrailWay& w : trails) {
+        Bm3NodeDesc& n = g.AddChild(BM3_NODE_STRIP);
+        n.SetName(0x20, "rune trail");
+        n.SetU8(BM3_STRIP_ENABLED, 1);
+        n.SetU32(BM3_STRIP_LIFETIME, 16);
+        n.SetU32(296, 1);                           // a point a frame
+        n.SetU32(300, 30);                          // for 30 frames
+        n.SetU32(304, 1);
+        n.SetF32(452, 1.0f);
+        n.SetU32(292, DEMO_ACT_SEED);
+        n.SetU32(588, 1);
+        if (w.uLayers >= 1) {
+            n.SetName(BM3_STRIP_TEXTURE_NAME_0, "spark");
+            n.SetU32(BM3_STRIP_SAMPLER_0B, 1);
+        }
+        if (w.uLayers == 2) {
+            n.SetName(BM3_STRIP_TEXTURE_NAME_1, DEMO_FX_RING_TEXTURE);
+            n.SetU32(BM3_STRIP_LAYER_COMBINE, 1);
+            n.SetU32(BM3_STRIP_SAMPLER_1B, 1);
+        }
+        n.SetU32(BM3_STRIP_BLEND, DEMO_BLEND_ADD);
+        n.SetU32(BM3_STRIP_DEPTH_COMPARE, DEMO_DEPTH_LESS_EQUAL);
+        n.SetU32(BM3_STRIP_SEL_INHERIT, w.uInherit);
+        n.SetU32(BM3_STRIP_SEL_POS, 1);
+        // The half width is the point's size (the sides that ignore the
+        // strip width take it alone), so every side gives the same band.
+        n.SetU32(BM3_STRIP_SEL_SIZE, 2);
+        n.SetF32(476, 0.08f);
+        n.SetF32(BM3_STRIP_WIDTH, 1.0f);
+        n.SetU32(BM3_STRIP_FACING, w.uFacing);
+        n.SetU32(BM3_STRIP_FACING_TARGET, w.uTarget);
+        n.SetF32(BM3_STRIP_SMOOTH_ANGLE, 10.0f);
+        // White, fading along the trail, then all the rune's colour and alpha.
+        n.SetU32(BM3_STRIP_SEL_COLOR, 5);
+        for (u32 k = 0; k < 3; ++k) {
+            n.SetF32(104 + 4 * k, 1.0f);
+            n.SetF32(136 + 4 * k, 1.0f);
+        }
+        n.SetU32(BM3_STRIP_SEL_ALPHA, 3);
+        n.SetCurve(640, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}});
+        n.SetF32(BM3_STRIP_COLOR_INHERIT, 0.8f);
+        n.SetF32(BM3_STRIP_ALPHA_INHERIT, 1.0f);
+        n.SetU32(BM3_STRIP_ALPHA_INHERIT_MODE, 1);
+    }
+}
+
+// A glow at each carried burst's heart: soft sparks added premultiplied
+// (they brighten and never darken), taking part of their carrier's colour
+// and blending towards its alpha.
+void AddCarriedGlow(Bm3FileDesc& d, u32 uCarriers, FxLook look, f32 fColorInherit)
+{
+    AddCarriers(d, uCarriers, look);
+    Bm3NodeDesc& g = d.root.children.back();
+    g.SetU32(BM3_GEN_SEL_COLOR, 1);
+    g.SetVec3(72, look.afBorn[0], look.afBorn[1], look.afBorn[2]);
+    g.SetU32(BM3_GEN_SEL_ALPHA, 2);
+    g.SetF32(244, 0.8f);
+    Bm3NodeDesc& n = g.children.front();
+    n.SetU32(BM3_SPRITE_BLEND, DEMO_BLEND_GLOW);
+    n.SetF32(BM3_SPRITE_COLOR_INHERIT, fColorInherit);
+    n.SetF32(BM3_SPRITE_ALPHA_INHERIT, 0.5f);
+    n.SetU32(BM3_SPRITE_ALPHA_INHERIT_MODE, 0);
+}
+
+// A scorch left where a blow lands: a dark ring drawn premultiplied so
+// that it darkens what lies under it, its alpha scaled by the owner's.
+void AddScorch(Bm3FileDesc& d, u32 uLifetime)
+{
+    FxLook l = Look(DEMO_FX_RING_TEXTURE, DARK_VIOLET, WHITE, 1, uLifetime, 0.05f, 0.0f, 6);
+    l.uBlend = DEMO_BLEND_SCORCH;
+    Bm3NodeDesc& n = AddSpriteBurst(d.root, "scorch", l);
+    n.SetF32(BM3_SPRITE_ALPHA_INHERIT, 1.0f);
+    n.SetU32(BM3_SPRITE_ALPHA_INHERIT_MODE, 1);
+}
+
+// Shards of light: untextured quads (flat colour) or quads of two layers,
+// the spark under the ring sheet, thrown out of the blow.
+void AddShards(Bm3NodeDesc& parent, u32 uLayers, const f32* pHead, const f32* pTail)
+{
+    Bm3NodeDesc& q = AddStreaks(parent, 8, 12, 3.0f, pHead, pTail, 0.03f, 0.35f);
+    q.SetName(0x20, "shards");
+    if (uLayers == 0) {
+        q.names.erase(std::remove_if(q.names.begin(), q.names.end(),
+                                     [](const auto& e) { return e.first == BM3_QUAD_TEXTURE0_NAME; }),
+                      q.names.end());
+    } else if (uLayers == 2) {
+        q.SetName(BM3_QUAD_TEXTURE1_NAME, DEMO_FX_RING_TEXTURE);
+        q.SetU32(BM3_QUAD_SHADING_TYPE, 1);
+        q.SetU32(BM3_QUAD_SAMPLER_1B, 1);
+    }
+    q.SetF32(BM3_QUAD_COLOR_INHERIT, 0.3f);
+    q.SetF32(BM3_QUAD_ALPHA_INHERIT, 0.5f);
+    q.SetU32(BM3_QUAD_ALPHA_INHERIT_MODE, 1);
+}
+
 // The ways the fight's small sparks move: each row another selector of each
-// family; the second half grows and shrinks them evenly (uniform scale).
+// family; the second half grows and shrinks them evenly (uniform scale). The
+// first seventeen rows each keep their owner's transform another way (the
+// transform-inheritance modes 1 to 17).
 constexpr FxMotion FX_MOTIONS[] = {
-    {2, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 0, true, {BM3_NODE_WIND, 0, 0}},
-    {3, 2, 3, 2, 3, 2, 2, 2, 2, 2, 2, 2, 1, false, {BM3_NODE_DRAG, BM3_NODE_VORTEX, 0}},
-    {4, 3, 4, 3, 4, 3, 3, 3, 3, 3, 3, 3, 2, true, {BM3_NODE_POINT_FORCE, 0, 0}},
-    {5, 4, 5, 4, 5, 4, 4, 4, 4, 4, 1, 2, 0, false, {BM3_NODE_COLLISION, BM3_NODE_GRAVITY, 0}},
+    {2, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, true, {BM3_NODE_WIND, 0, 0}},
+    {3, 2, 3, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, false, {BM3_NODE_DRAG, BM3_NODE_VORTEX, 0}},
+    {4, 3, 4, 3, 4, 3, 3, 3, 3, 3, 3, 3, 3, true, {BM3_NODE_POINT_FORCE, 0, 0}},
+    {5, 4, 5, 4, 5, 4, 4, 4, 4, 4, 1, 2, 4, false, {BM3_NODE_COLLISION, BM3_NODE_GRAVITY, 0}},
     {6, 5, 6, 1, 6, 5, 5, 5, 5, 5, 2, 3, 5, false, {BM3_NODE_TARGET, 0, 0}},
-    {7, 6, 7, 2, 3, 6, 6, 6, 6, 6, 3, 1, 0, true, {BM3_NODE_DRAG, 0, 0}},
-    {8, 7, 8, 3, 4, 7, 7, 7, 7, 7, 0, 0, 9, false, {0, 0, 0}},
-    {9, 8, 9, 4, 2, 8, 1, 2, 3, 8, 0, 0, 0, false, {BM3_NODE_VORTEX, 0, 0}},
-    {10, 9, 10, 1, 5, 9, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {11, 10, 11, 2, 6, 10, 0, 0, 0, 0, 0, 0, 0, false, {BM3_NODE_WIND, 0, 0}},
-    {12, 11, 12, 3, 3, 11, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {13, 12, 13, 4, 3, 12, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {14, 13, 14, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {1, 1, 15, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {2, 2, 16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {3, 3, 17, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
-    {4, 4, 18, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
+    {7, 6, 7, 2, 3, 6, 6, 6, 6, 6, 3, 1, 6, true, {BM3_NODE_DRAG, 0, 0}},
+    {8, 7, 8, 3, 4, 7, 7, 7, 7, 7, 0, 0, 7, false, {0, 0, 0}},
+    {9, 8, 9, 4, 2, 8, 1, 2, 3, 8, 0, 0, 8, false, {BM3_NODE_VORTEX, 0, 0}},
+    {10, 9, 10, 1, 5, 9, 0, 0, 0, 0, 0, 0, 9, false, {0, 0, 0}},
+    {11, 10, 11, 2, 6, 10, 0, 0, 0, 0, 0, 0, 10, false, {BM3_NODE_WIND, 0, 0}},
+    {12, 11, 12, 3, 3, 11, 0, 0, 0, 0, 0, 0, 11, false, {0, 0, 0}},
+    {13, 12, 13, 4, 3, 12, 0, 0, 0, 0, 0, 0, 12, false, {0, 0, 0}},
+    {14, 13, 14, 1, 3, 0, 0, 0, 0, 0, 0, 0, 13, false, {0, 0, 0}},
+    {1, 1, 15, 0, 3, 0, 0, 0, 0, 0, 0, 0, 14, false, {0, 0, 0}},
+    {2, 2, 16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 15, false, {0, 0, 0}},
+    {3, 3, 17, 0, 3, 0, 0, 0, 0, 0, 0, 0, 16, false, {0, 0, 0}},
+    {4, 4, 18, 0, 3, 0, 0, 0, 0, 0, 0, 0, 17, false, {0, 0, 0}},
     {5, 5, 19, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
     {6, 6, 20, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
     {7, 7, 21, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, false, {0, 0, 0}},
@@ -679,6 +835,9 @@ std::vector<DemoFxEffect> DemoFightEffects()
         AddFacedStreaks(d.root, 0, 2, WHITE, GOLD);
         AddFacedStreaks(d.root, 1, 3, WHITE, ORANGE);
         AddSparkVariety(d, 0, 7, Look("spark", WHITE, ORANGE, 3, 16, 0.6f));
+        AddCarriedGlow(d, 3, Look("spark", GOLD, ORANGE, 2, 14, 0.4f), 0.6f);
+        // The glow and the sparks overlap: drawn back to front.
+        d.uDrawRecordSort = 1;
         add(DEMO_FX_HIT, false, 6, std::move(d));
     }
     {
@@ -688,6 +847,17 @@ std::vector<DemoFxEffect> DemoFightEffects()
                        Ring(Look(DEMO_FX_STAR_TEXTURE, YELLOW, RED, 10, 22, 1.0f, -1.5f, 0, 720.0f), 0.7f));
         AddStreaks(d.root, 16, 14, 4.0f, WHITE, RED, 0.1f, 0.6f);
         AddRocks(d, 4, 0.2f, 3);
+        AddPoints(d, 8, 16, 0.9f, GOLD);
+        AddCarriedGlow(d, 2, Look(DEMO_FX_STAR_TEXTURE, YELLOW, RED, 2, 16, 0.5f, 0.0f, 0, 360.0f), 1.0f);
+        AddMagicCircle(d, 4, 1.0f, 1, YELLOW, {{0, 0, 9, 1}});
+        d.names[BM3_NAMES_EFFECT] = {DEMO_ACT_SPRITE_FILE};
+        Bm3NodeDesc& r = d.root.AddChild(BM3_NODE_REFERENCE);
+        r.SetName(0x20, "sparks again");
+        r.SetName(0x30, DEMO_ACT_SPRITE_FILE);
+        r.SetU8(0x48, 1);
+        // Particle by particle, far to near, the nodes' priorities breaking ties.
+        d.uDrawRecordForm = 1;
+        d.uDrawRecordSort = 1;
         add(DEMO_FX_HEAVY_HIT, false, 6, std::move(d));
     }
     {
@@ -698,6 +868,14 @@ std::vector<DemoFxEffect> DemoFightEffects()
         AddFacedStreaks(d.root, 2, 1, CYAN, BLUE);
         AddFacedStreaks(d.root, 3, 2, WHITE, CYAN);
         AddSparkVariety(d, 7, 7, Look("spark", CYAN, BLUE, 3, 16, 0.6f));
+        AddShards(d.root, 0, CYAN, BLUE);
+        AddShards(d.root, 2, WHITE, CYAN);
+        // A magic circle about the blow; its file turns in the XYZ order,
+        // and its trails keep their width whatever the owner's scale.
+        AddMagicCircle(d, 6, 1.2f, 0, CYAN, {{0, 0, 10, 1}, {1, 0, 11, 0}});
+        AddMagicCircle(d, 4, 0.8f, 2, BLUE, {{2, 1, 12, 2}, {2, 0, 13, 1}});
+        AddMagicCircle(d, 3, 1.6f, 1, WHITE, {{0, 0, 14, 1}});
+        d.uStepModeA = 1;
         add(DEMO_FX_HIT_RING, false, 6, std::move(d));
     }
     {
@@ -707,6 +885,8 @@ std::vector<DemoFxEffect> DemoFightEffects()
                             -60.0f, 60.0f));
         AddStreaks(d.root, 8, 12, 3.0f, WHITE, RED, 0.08f, 0.5f);
         AddRocks(d, 3, 0.15f, 2, 0);
+        AddScorch(d, 18);
+        d.uDrawRecordForm = 1;
         add(DEMO_FX_ENEMY_HIT, false, 6, std::move(d));
     }
     // A swing: a quick fan of pale streaks and sparks before the character.
@@ -718,6 +898,7 @@ std::vector<DemoFxEffect> DemoFightEffects()
         AddTrail(d, WHITE, CYAN, 0.2f);
         AddFacedStreaks(d.root, 5, 1, WHITE, CYAN);
         AddSparkVariety(d, 14, 7, Look("spark", WHITE, CYAN, 3, 14, 0.6f));
+        AddMagicCircle(d, 3, 0.7f, 2, CYAN, {{1, 0, 15, 1}, {2, 1, 16, 1}, {2, 0, 17, 2}});
         add(DEMO_FX_SWING, false, 4, std::move(d));
     }
     // An enemy appears: violet sparks carried up, rocks thrown aside, a cloud of particles.
@@ -736,6 +917,7 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_WORLD_SCALE);
         AddFlash(d, VIOLET, DARK_VIOLET, 24);
+        AddScorch(d, 40);
         AddSpriteBurst(d.root, "ashes",
                        Blended(OnModel(Look("spark", VIOLET, DARK_VIOLET, 16, 40, 1.5f, -1.0f, 0, 180.0f), 7,
                                        DEMO_ACT_MODEL_NAME)));

@@ -388,6 +388,10 @@ const char* const kStoryReading =
 // dungeon list; the pad's stick moves the board's cursor down and back up,
 // A takes the quest and the party. In the fight the window loses the focus
 // and gets it back: the stage opens its pause menu before the game pauses.
+// Back in the fight the drawing device is lost while a swing's effects play
+// (as another program taking the card loses it) and reset, the game pausing
+// meanwhile (the stage opens its pause menu, closed with B): the fight goes
+// on with its effects made and drawn again.
 // There the mouse clicks the exit item (the quit question, answered no with
 // B) and then the close item (B closes the menu should the click miss).
 // The fight is the keyboard fight's moves on the pad: the right stick turns
@@ -460,6 +464,19 @@ const char* const kPadAndMouseQuest =
     "end\n"
     "wait stage/play 300\n"
     "pointer 0 0\n"
+    "log the drawing device lost mid-fight while a swing's effects play: the fight goes on, its effects drawn again\n"
+    "padtap x 4\n"
+    "idle 4\n"
+    "device lose 20\n"
+    "idle 60\n"
+    "while stage/pause 600\n"
+    "  padtap b\n"
+    "  idle 20\n"
+    "end\n"
+    "wait stage/play 600\n"
+    "padtap x 4\n"
+    "idle 6\n"
+    "shot fight_after_device_loss\n"
     "log the fight on the pad\n"
     "until stage/result 36000\n"
     "until stage/fight_end 12000\n"

@@ -42,6 +42,7 @@
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
+#include "system/chardware.h"
 #include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
 #include "portrait/face_host.h"
@@ -405,6 +406,7 @@ int RunGame()
     plat::SetStateLogEnabled(true);
     InstallStateLabels();
     plat::LoadRoadScriptFile();
+    plat::GetRoadScript().SetDeviceLossHandler(LoseDeviceForRoad);
     // A road runs on the game clock, set before any thread that waits on a
     // clock starts.
     const bool bGameClock = UseGameClock();

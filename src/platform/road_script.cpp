@@ -222,6 +222,16 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
             *pWhy = "unknown window act";
             bOk = false;
         }
+    } else if (sWord == "device") {
+        std::string sWhat;
+        in >> sWhat;
+        c.eOp = Op::DEVICE_LOSE;
+        if (sWhat != "lose") {
+            *pWhy = "unknown device act";
+            bOk = false;
+        } else {
+            bOk = Optional(&c.iA, 0, 0, 600);
+        }
     } else if (sWord == "end") {
         c.eOp = Op::END;
         bOk = true;
@@ -317,9 +327,11 @@ bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel)
 void RoadScript::Reset()
 {
     const QuitHandler pfnQuit = m_pfnQuit;
+    const DeviceLossHandler pfnLoseDevice = m_pfnLoseDevice;
     WindowSystem* pWindows = m_pWindows;
     *this = RoadScript();
     m_pfnQuit = pfnQuit;
+    m_pfnLoseDevice = pfnLoseDevice;
     m_pWindows = pWindows;
     const std::lock_guard<std::mutex> lock(s_shotMutex);
     s_sPendingShot.clear();
@@ -608,6 +620,11 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
         return Next(m_uPc + 1);
     case Op::WINDOW:
         Act(static_cast<UserWindowAct>(c.iA), 0, 0);
+        return Next(m_uPc + 1);
+    case Op::DEVICE_LOSE:
+        if (m_pfnLoseDevice != nullptr) {
+            m_pfnLoseDevice(c.iA);
+        }
         return Next(m_uPc + 1);
     case Op::UNTIL:
         if (LoopEnds(c, sLabel)) {

@@ -28,6 +28,10 @@
 //     pointer <x> <y>          the pointer put at a client position (no motion)
 //     window blur|focus|minimise|restore   the focus taken to another window
 //                              and back, the window minimised and restored
+//     device lose [polls]      the drawing device is lost (as another program
+//                              taking the card loses it) and stays lost for
+//                              that many of the program's polls (0 to 600;
+//                              0) before it can be reset
 //     until stage/result 7200  repeat the lines up to the matching "end"
 //       tap j                    until the label matches (checked before each
 //     end                        line); fail after 7200 passes
@@ -108,7 +112,7 @@ public:
     enum class Op {
         WAIT, EXPECT, SEEN, IDLE, HOLD, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
-        MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW,
+        MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW, DEVICE_LOSE,
         UNTIL, END, LOG, SHOT, QUIT,
     };
     struct Command {
@@ -140,6 +144,10 @@ public:
     // unless set; null restores that).
     using QuitHandler = void (*)(int iExitCode);
     void SetQuitHandler(QuitHandler pfnQuit) { m_pfnQuit = pfnQuit; }
+
+    // What a device line does (the program's device; null: nothing).
+    using DeviceLossHandler = void (*)(int iLostPolls);
+    void SetDeviceLossHandler(DeviceLossHandler pfnLose) { m_pfnLoseDevice = pfnLose; }
 
     // Where window lines go (null: the window system in use).
     void SetWindowSystem(WindowSystem* pWindows) { m_pWindows = pWindows; }
@@ -186,6 +194,7 @@ private:
     std::uint32_t m_uSeed = ROAD_DEFAULT_SEED;
     std::string m_sFailure;
     QuitHandler m_pfnQuit = nullptr;
+    DeviceLossHandler m_pfnLoseDevice = nullptr;
     WindowSystem* m_pWindows = nullptr;
 };
 

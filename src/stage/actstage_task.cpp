@@ -266,7 +266,10 @@ void ActStageInit(CTask* pTask)
     s_task.iRunFloor = s_task.iEntryFloor;
     s.m_cScreenTex.Release();
     // The still the result screen shows: an opaque target (no alpha) the
-    // capture writes the picture's colour into.
+    // capture writes the picture's colour into. Recoverable, as every
+    // render target is: a device lost mid-fight releases it for the reset
+    // and makes it again.
+    s.m_cScreenTex.Init();
     s.m_cScreenTex.CreateRenderTarget(GetScreenWidth(), GetScreenHeight(), "ActStageScreen", 1, 0, 1);
     w.Do(STAGE_DO_CAPTURE_STATE, 1);
     w.Do(STAGE_DO_DISPLAY_CALLBACK, 0);

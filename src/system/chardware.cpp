@@ -5,6 +5,7 @@
 
 #include "platform/device.h"
 #include "platform/gfx_backend.h"
+#include "platform/headless/device_headless.h"
 #include "platform/state_label.h"
 #include "platform/window.h"
 #include "system/csystem.h"
@@ -81,6 +82,14 @@ bool IsDeviceReadyForReset()
 {
     plat::Device* pDevice = GetDevice();
     return pDevice != nullptr && pDevice->TestCooperativeLevel() == plat::RESULT_DEVICE_NOT_RESET;
+}
+
+void LoseDeviceForRoad(int iLostPolls)
+{
+    if (plat::HeadlessDevice* pDevice = plat::AsHeadless(GetDevice())) {
+        plat::LogStateEvent("device lost by the road");
+        pDevice->LoseDevice(iLostPolls > 0 ? static_cast<u32>(iLostPolls) : 0u);
+    }
 }
 
 s32 ResetDevice(const DisplayMode& rRequest)

@@ -28,3 +28,7 @@ s32 GetAdapterModeRefresh();
 s32 ResetDevice(const DisplayMode& rRequest);
 // True once the device reports that it can be reset after a loss.
 bool IsDeviceReadyForReset();
+// The device is lost as another program taking the card loses it (the road's
+// device line): presenting fails from the next frame on, and the device can
+// be reset after iLostPolls more polls. Nothing without a device.
+void LoseDeviceForRoad(int iLostPolls);

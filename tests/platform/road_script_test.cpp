@@ -15,6 +15,8 @@ namespace {
 
 std::vector<int> g_quits;
 void RecordQuit(int iCode) { g_quits.push_back(iCode); }
+std::vector<int> g_losses;
+void RecordLoss(int iPolls) { g_losses.push_back(iPolls); }
 
 const char* g_pszLabel = "";
 const char* CurrentLabel() { return g_pszLabel; }
@@ -24,6 +26,7 @@ protected:
     void SetUp() override
     {
         g_quits.clear();
+        g_losses.clear();
         g_pszLabel = "";
         m_road.SetQuitHandler(&RecordQuit);
         m_keyboard = m_input.CreateKeyboard();
@@ -80,6 +83,9 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"shot name with a slash", "orvalquent-road 1\nshot a/b\n"},
         {"unknown window act", "orvalquent-road 1\nwindow close\n"},
         {"window act missing", "orvalquent-road 1\nwindow\n"},
+        {"unknown device act", "orvalquent-road 1\ndevice reset\n"},
+        {"device lost too long", "orvalquent-road 1\ndevice lose 601\n"},
+        {"device lost negative polls", "orvalquent-road 1\ndevice lose -1\n"},
         {"pointer without y", "orvalquent-road 1\npointer 10\n"},
         {"pointer out of range", "orvalquent-road 1\npointer 40000 0\n"},
         {"seed out of range", "orvalquent-road 1\nseed 4294967296\ntap k\n"},
@@ -325,6 +331,21 @@ TEST_F(RoadScriptTest, AShotIsAskedOnceWithoutTakingAPass)
 // The window's acts reach the window as its messages and the input system
 // as a change of focus: the foreground mouse lets go while another window
 // has the focus and can be taken again once it is back.
+TEST_F(RoadScriptTest, DeviceLinesLoseTheDeviceInTheirPassWithoutTakingOne)
+{
+    m_road.SetDeviceLossHandler(&RecordLoss);
+    Load("device lose\nidle 1\ndevice lose 45\nidle 1\n");
+    Pass("x");
+    EXPECT_EQ(g_losses, std::vector<int>({0}));
+    Pass("x");
+    EXPECT_EQ(g_losses, std::vector<int>({0, 45}));
+    // Loading another road keeps the handler, as it keeps the quit handler.
+    Load("device lose 2\nidle 1\n");
+    Pass("x");
+    EXPECT_EQ(g_losses, std::vector<int>({0, 45, 2}));
+    m_road.SetDeviceLossHandler(nullptr);
+}
+
 TEST_F(RoadScriptTest, WindowLinesReachTheWindowAndTheForegroundDevices)
 {
     plat::HeadlessWindowSystem windows;

@@ -1,6 +1,11 @@
 // The stage task and its child: steps, load, result, next floor, keys.
 #include "actstage_fixture.h"
 
+#include <algorithm>
+#include <list>
+
+#include "graphics/crecoverresourcemanager.h"
+
 using namespace stagetest;
 
 TEST_F(ActStageTest, ClearedStageRunsEveryStepAndPostsOneToTheFlow)
@@ -9,6 +14,12 @@ TEST_F(ActStageTest, ClearedStageRunsEveryStepAndPostsOneToTheFlow)
     ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_PLAY; }));
     EXPECT_EQ(GetStagePreloadStep(), STAGE_PRELOAD_STEPS);
     EXPECT_EQ(GetStageLoadStep(), 0) << "the mode counters are cleared when play starts";
+    // The screen capture's target is given back for a device reset with
+    // every other render target (a held one would refuse the reset).
+    const TextureEntry* pCapture = GetActStage().m_cScreenTex.GetEntries();
+    ASSERT_NE(pCapture, nullptr);
+    const std::list<TextureEntry*>& recoverable = GetRecoverResourceManager().GetEntries();
+    EXPECT_NE(std::find(recoverable.begin(), recoverable.end(), pCapture), recoverable.end());
     const std::vector<DoEntry> load = m_world.TakeLog();
     // The load's requests in their order, each once.
     const StageDo kOrder[] = {STAGE_DO_BOOT_POOL_CREATE, STAGE_DO_BOOT_PACK_REQUEST, STAGE_DO_UI_LOAD,
