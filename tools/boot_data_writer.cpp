@@ -300,7 +300,7 @@ std::vector<u8> BootMainPack(void (*pfnAddFiles)(CCatWriter*))
 // The sound test's titles and notes, one for each of the 51 music cues.
 std::vector<std::string> DemoMusicTitles()
 {
-    static constexpr const char* kPlaces[] = {"Dawn",       "Harbour",     "the Capital", "Old Quarry", "Sunken Road",
+    static constexpr const char* kPlaces[] = {"Dawn",       "Old Quarry",  "the Capital", "Harbour",    "Sunken Road",
                                               "Ash Woods",  "Glass Caves", "North Keep",  "Salt Marsh", "Iron Mine",
                                               "Bell Tower", "Cold Spring", "Red Canyon",  "Last Gate",  "the Road",
                                               "the Square", "the Inn"};
@@ -311,6 +311,14 @@ std::vector<std::string> DemoMusicTitles()
     }
     titles[0] = "Opening";
     titles[50] = "The Final Road";
+    // Where the game plays them: the tower's floors (14..25 at random, 26 on
+    // the last floor) and the VS arena (30); the story's stages play 35,
+    // "Battle at Old Quarry".
+    for (s32 i = 14; i <= 25; ++i) {
+        titles[size_t(i)] = "Tower climb " + std::to_string(i - 13);
+    }
+    titles[26] = "The Tower's Crown";
+    titles[30] = "The Arena";
     return titles;
 }
 
