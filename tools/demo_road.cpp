@@ -342,6 +342,9 @@ const char* const kQuestBoard =
 // on and off.
 const char* const kStoryReading =
     "log the backlog: lines read, scrolled, a voice heard again, closed\n"
+    // The greeting's voice has ended (decide goes on only then) before the
+    // line is read on.
+    "idle 300\n"
     "tap k 1\n"
     "idle 240\n"
     "until story/backlog 900\n"

@@ -110,10 +110,10 @@ struct DemoLine {
     const char* pszText;
 };
 const DemoLine kStoryLines[] = {
-    {"mia_000", "Welcome to the demo."},
-    {"mia_001", "We have met before."},
-    {"mia_002", "Nice to meet you."},
-    {"mia_003", "Until next time."},
+    {"mia_000", "Welcome to the village, traveller."},
+    {"mia_001", "Wait, I know your face. Have we met?"},
+    {"mia_002", "I am Mia. Nice to meet you."},
+    {"mia_003", "Come inside before the rain starts."},
 };
 
 std::string StoryLine(s32 i)

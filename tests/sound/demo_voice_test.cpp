@@ -101,8 +101,8 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
         const char* pszText;
     };
     const Case kLines[] = {
-        {"mia_000", "Welcome to the demo."},
-        {"mia_003", "Until next time."},
+        {"mia_000", "Welcome to the village, traveller."},
+        {"mia_003", "Come inside before the rain starts."},
         {"mia_005", "Follow the road over the green hills to reach the town."},
         {"mia_009", "Thunder! A storm is coming in from the hills."},
         // The epilogue's and the news' lines come after the opening's.

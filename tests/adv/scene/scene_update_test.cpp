@@ -197,13 +197,13 @@ TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
     EXPECT_EQ(r, ADV_UPDATE_JUMP);
     EXPECT_STREQ(s.szCurLabel, "adv000_2");
     EXPECT_EQ(GetFlagValue("Met"), 1);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.",
+    EXPECT_EQ(lines, (std::vector<std::string>{"Welcome to the village, traveller.", "Wait, I know your face. Have we met?",
                                                "That house by the road is mine.",
                                                "Follow the road over the \acffd700ffgreen hills\ar to reach the town.",
                                                "The neighbours have come to see who you are.",
                                                "The afternoon goes by in talk.",
                                                "Evening already. Do you hear the bells?",
-                                               "Thunder! A storm is coming in from the hills.", "Until next time."}));
+                                               "Thunder! A storm is coming in from the hills.", "Come inside before the rain starts."}));
     EXPECT_EQ(GetBacklogCount(), 9);
 }
 

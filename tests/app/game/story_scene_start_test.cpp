@@ -198,13 +198,13 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
     EXPECT_TRUE(w.bReplay);
     EXPECT_TRUE(w.bDrawOrder);
     // The opening label's lines, then its epilogue's after the jump.
-    EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the demo.", "We have met before.",
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"Welcome to the village, traveller.", "Wait, I know your face. Have we met?",
                                                  "That house by the road is mine.",
                                                  "Follow the road over the \acffd700ffgreen hills\ar to reach the town.",
                                                  "The neighbours have come to see who you are.",
                                                  "The afternoon goes by in talk.",
                                                  "Evening already. Do you hear the bells?",
-                                                 "Thunder! A storm is coming in from the hills.", "Until next time.",
+                                                 "Thunder! A storm is coming in from the hills.", "Come inside before the rain starts.",
                                                  "One more thing. The quest board is in the town.",
                                                  "Mia! There you are. And this must be our traveller.",
                                                  "My sister Lina. She runs the stall at the festival.",
