@@ -200,6 +200,35 @@ TEST_F(EventCtrlTest, MenuOpensOncePerEntryAndRestoresThePadMode)
     EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
 }
 
+TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
+{
+    // A one-second end timer: it runs from the stage's start and holds every
+    // frame once the second is up, whether a menu is open or not.
+    CEventBlockWriter w;
+    w.Record("AreaMenu", kOrigin, kNoTurn, kBox)
+        .EndOut(EventClauseDesc::Of(0, 1))
+        .ParamOut("WarpMenu", 0, EventClauseDesc::In());
+    Load(w);
+    m_pLeader->Place(500, 0, 0);
+    m_stage.iPadMode = EVENT_PAD_MODE_NO_INPUT;  // the stage holds the leader (an intro)
+    Frames(90);
+    m_stage.iPadMode = 0;  // play begins
+    Frames(90);
+    EXPECT_EQ(m_stage.iPadMode, 0);
+    m_stage.iPadMode = 5;  // a mode set elsewhere while no menu is open
+    Frames(2);
+    EXPECT_EQ(m_stage.iPadMode, 5);
+    // Entered: the menu holds the leader for the second, then gives back 5.
+    m_pLeader->Place(0, 0, 0);
+    Frames(1);
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(30);
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(40);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, 5);
+}
+
 TEST_F(EventCtrlTest, EffectSlotGroups)
 {
     const struct {
