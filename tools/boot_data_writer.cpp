@@ -493,6 +493,10 @@ std::vector<u8> TextArchive()
     for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
     }
+    // The beasts under their character keys: the quest that names its
+    // targets shows these.
+    names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
+    names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
     // The labels of a slot save's description ("Play time:1:02:03",
     // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -865,6 +869,12 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
                             (f % 10 == 9 ? ": the stairs above are guarded." : ".");
         floor.client = "The tower";
+        // Its mission: the floor's group scene (number 1) beaten.
+        floor.iMissionKind = 9;
+        floor.iTargetCount = 1;
+        floor.targetAmounts = {1};
+        floor.targetKeys = {0};
+        floor.targetIndexes = {-1};
         out.push_back(floor);
     }
     return out;
@@ -980,6 +990,13 @@ std::vector<u8> ScenarioArchive()
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";
     second.client = "The quarry master";
+    // Its mission: the beasts named one after the other, the three brutes
+    // first, then the caster; the stage shows the one to bring down.
+    second.iMissionKind = 1;
+    second.iTargetCount = 2;
+    second.targetAmounts = {3, 1};
+    second.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
+    second.targetIndexes = {-1, -1};
     std::vector<QuestDesc> quests = {quest, irregular, second};
     const std::vector<QuestDesc> floors = TowerFloorQuests(quest);
     quests.insert(quests.end(), floors.begin(), floors.end());

@@ -229,6 +229,42 @@ TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
     EXPECT_EQ(m_stage.iPadMode, 5);
 }
 
+// The second demo stage's events as the leader meets them: the page on
+// arrival, the held view at the ramp's foot, the escape back up, and the
+// scene, warp and floor change once the second wave is down.
+TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
+{
+    m_block = WriteDemoStage2EventBlock();
+    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(), nullptr, 0);
+    m_ctrl.SetStageLinks(&m_stage);
+    m_ctrl.SetMissionSource(&m_mission);
+    m_pLeader->Place(0, 100, -340);
+    Frames(1);
+    ASSERT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_TUTORIAL));
+    EXPECT_EQ(m_ctrl.GetRoleEvent(EVENT_ROLE_TUTORIAL)->GetInt(2), 13);  // the leader-swap page
+    EXPECT_TRUE(m_stage.Logged("hold 1"));  // up on the start's floor the first wave breaks off
+    m_ctrl.EndTutorial();
+    Frames(1);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    m_pLeader->Place(0, 0, -50);  // the ramp's foot
+    Frames(1);
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(70);  // a second at 60 frames a second
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, 0);
+    m_pLeader->Place(0, 0, 150);
+    m_stage.uClearedGroups = 1u << 1;
+    Frames(2);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    m_stage.uClearedGroups |= 1u << 2;
+    Frames(1);
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_WARP));
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_FLOOR));
+    EXPECT_STREQ(m_ctrl.GetRoleEvent(EVENT_ROLE_SCENE)->GetSceneName(), "adv002");
+}
+
 TEST_F(EventCtrlTest, EffectSlotGroups)
 {
     const struct {
