@@ -348,7 +348,11 @@ void CEventCtrl::EvaluateMission()
                 break;
             }
         }
-        stage.SetMissionIndex(iFirstUnmet);
+        // With every target met there is no target left to name: the
+        // display keeps the last one rather than announce one past the end.
+        if (iFirstUnmet < n) {
+            stage.SetMissionIndex(iFirstUnmet);
+        }
         bComplete = iFirstUnmet == n;
         break;
     }

@@ -407,6 +407,7 @@ TEST_F(MissionTest, DefeatTargets)
     m_ctrl.CountDefeat(22);
     m_ctrl.EvaluateMission();
     EXPECT_TRUE(Complete());
+    EXPECT_EQ(m_stage.iMissionIndex, 1);  // no target past the last is named
 }
 
 TEST_F(MissionTest, CountdownShowsTheRemaining)
