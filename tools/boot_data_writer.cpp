@@ -865,16 +865,46 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         floor.iNumber = 4;
         floor.iValue = static_cast<s16>(f + 1);
         floor.objective = f + 1 == TOWER_DEMO_FLOORS ? "Beat the last foes and stand on the top."
-                                                      : "Beat every foe on the floor.";
+                          : f == 1                   ? "Defeat five foes."
+                          : f == 2                   ? "Land a chain of three hits."
+                          : f == 3                   ? "Strike a brute and a caster."
+                          : f == 4                   ? "Bring down a brute."
+                          : f == 5                   ? "Pick up a medal."
+                          : f == 6                   ? "Reach the marked place."
+                                                     : "Beat every foe on the floor.";
         floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
                             (f % 10 == 9 ? ": the stairs above are guarded." : ".");
         floor.client = "The tower";
-        // Its mission: the floor's group scene (number 1) beaten.
+        // Its mission: the floor's group scene (number 1) beaten; on the
+        // second floor the party's defeats counted down from five (the
+        // floor's three brutes and two casters), on the third a chain of
+        // three hits, on the fourth a blow on each kind of foe.
         floor.iMissionKind = 9;
         floor.iTargetCount = 1;
         floor.targetAmounts = {1};
         floor.targetKeys = {0};
         floor.targetIndexes = {-1};
+        if (f == 1) {
+            floor.iMissionKind = 2;
+            floor.targetAmounts = {5};
+        } else if (f == 2) {
+            floor.iMissionKind = 6;
+            floor.targetAmounts = {3};
+        } else if (f == 3) {
+            floor.iMissionKind = 5;
+            floor.iTargetCount = 2;
+            floor.targetAmounts = {1, 1};
+            floor.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
+            floor.targetIndexes = {-1, -1};
+        } else if (f == 4) {
+            floor.iMissionKind = 7;
+            floor.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY)};
+        } else if (f == 5) {
+            floor.iMissionKind = 3;
+            floor.targetIndexes = {0};  // the medal counter
+        } else if (f == 6) {
+            floor.iMissionKind = 4;
+        }
         out.push_back(floor);
     }
     return out;

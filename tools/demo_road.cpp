@@ -1500,7 +1500,7 @@ std::string DemoRoadText()
          "# saved game continued, an accessory equipped, back to the title, a VS\n"
          "# match fought to its result and the next one given up, back to the\n"
          "# title, a VS tournament with drawn entrants won to the champion, saved,\n"
-         "# back to the title, the tower's first floor fought to its result, quit.\n"
+         "# back to the title, the tower's first seven floors fought to their results, quit.\n"
          "log the logo and the title's notices\n"
          "wait logo/hold 1800\n"
          "shot logo_studio\n"
@@ -1722,9 +1722,17 @@ std::string DemoRoadText()
     // The floor opens with the pair-attack page, which fills the gauges.
     s += kStageTutorialPage;
     s += PartyFightText(true);
-    // The tower climbs on from a floor's result to the next floor's stage,
-    // which the demo does not have: the road ends the program here.
-    s += "log the first floor's result: quit\n"
+    // The tower climbs on from a floor's result to the next floor's stage:
+    // six more floors, each with a mission of its own (five foes counted
+    // down, a chain of three hits, a blow on each kind of foe, a brute
+    // brought down, a medal picked up, the marked place reached). The page
+    // was seen on the first floor.
+    for (int iFloor = 2; iFloor <= 7; ++iFloor) {
+        s += "log the tower's floor " + std::to_string(iFloor) + "\n";
+        s += kToStage;
+        s += PartyFightText(true);
+    }
+    s += "log the seventh floor's result: quit\n"
          "quit\n";
     return s;
 }

@@ -237,9 +237,13 @@ std::vector<u8> WriteDemoStage2EventBlock()
     return w.Block();
 }
 
-std::vector<u8> WriteDemoTowerEventBlock()
+std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor)
 {
     CEventBlockWriter w;
+    if (iFloor == DEMO_TOWER_GOAL_FLOOR) {
+        // The place to reach: across the fighting ground, by the far wall.
+        w.Record("AreaGoal", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 200.0f});
+    }
     DemoFieldRecords(&w);
     // The pair-attack page on arrival: the tower is climbed by two, and the
     // page fills the gauges to try it at once.

@@ -93,7 +93,10 @@ std::vector<u8> WriteDemoEventBlock();
 // last wave is down an in-stage scene, the warp back to the start and the
 // floor change.
 std::vector<u8> WriteDemoStage2EventBlock();
+// The tower floor (0-based) whose mission is to reach its goal area.
+constexpr s32 DEMO_TOWER_GOAL_FLOOR = 6;
 // A tower floor's events: those of the first stage, the pair-attack
 // tutorial page on arrival and, once the floor's group is beaten, the dock
-// of the lift to the next floor.
-std::vector<u8> WriteDemoTowerEventBlock();
+// of the lift to the next floor; on the goal floor its "AreaGoal" (the
+// first one) stands across the fighting ground.
+std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor);

@@ -72,7 +72,7 @@ std::vector<u8> WriteDemoStageArchive(s32 nCrowd)
 
 std::vector<u8> WriteDemoTowerFloorArchive(s32 iFloor)
 {
-    return DemoFieldStage(BuildDemoTowerEnemySceneBlock(0, iFloor), WriteDemoTowerEventBlock());
+    return DemoFieldStage(BuildDemoTowerEnemySceneBlock(0, iFloor), WriteDemoTowerEventBlock(iFloor));
 }
 
 std::string DemoTowerFloorPack(s32 iFloor)
