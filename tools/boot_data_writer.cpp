@@ -501,10 +501,10 @@ std::vector<u8> TextArchive()
     for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
     }
-    // The demo's two enemy kinds under their character keys: the names the
-    // tower lists as a floor's targets.
-    names.push_back(TextEntry(DEMO_BRUTE_KEY, "Brute"));
-    names.push_back(TextEntry(DEMO_CASTER_KEY, "Caster"));
+    // The beasts under their character keys: the quest that names its
+    // targets shows these.
+    names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
+    names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
     // The labels of a slot save's description ("Play time:1:02:03",
     // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -874,7 +874,13 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         floor.iNumber = 4;
         floor.iValue = static_cast<s16>(f + 1);
         floor.objective = f + 1 == TOWER_DEMO_FLOORS ? "Beat the last foes and stand on the top."
-                                                      : "Beat every foe on the floor.";
+                          : f == 1                   ? "Defeat five foes."
+                          : f == 2                   ? "Land a chain of three hits."
+                          : f == 3                   ? "Strike a brute and a caster."
+                          : f == 4                   ? "Bring down a brute."
+                          : f == 5                   ? "Pick up a medal."
+                          : f == 6                   ? "Reach the marked place."
+                                                     : "Beat every foe on the floor.";
         floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
                             (f % 10 == 9 ? ": the stairs above are guarded." : ".");
         floor.client = "The tower";
@@ -882,6 +888,36 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         // on every floor), which the tower menu lists under its targets.
         floor.iRewardCount = 2;
         floor.rewardKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
+        // Its mission: the floor's group scene (number 1) beaten; on the
+        // second floor the party's defeats counted down from five (the
+        // floor's three brutes and two casters), on the third a chain of
+        // three hits, on the fourth a blow on each kind of foe.
+        floor.iMissionKind = 9;
+        floor.iTargetCount = 1;
+        floor.targetAmounts = {1};
+        floor.targetKeys = {0};
+        floor.targetIndexes = {-1};
+        if (f == 1) {
+            floor.iMissionKind = 2;
+            floor.targetAmounts = {5};
+        } else if (f == 2) {
+            floor.iMissionKind = 6;
+            floor.targetAmounts = {3};
+        } else if (f == 3) {
+            floor.iMissionKind = 5;
+            floor.iTargetCount = 2;
+            floor.targetAmounts = {1, 1};
+            floor.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
+            floor.targetIndexes = {-1, -1};
+        } else if (f == 4) {
+            floor.iMissionKind = 7;
+            floor.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY)};
+        } else if (f == 5) {
+            floor.iMissionKind = 3;
+            floor.targetIndexes = {0};  // the medal counter
+        } else if (f == 6) {
+            floor.iMissionKind = 4;
+        }
         out.push_back(floor);
     }
     return out;
@@ -997,6 +1033,13 @@ std::vector<u8> ScenarioArchive()
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";
     second.client = "The quarry master";
+    // Its mission: the beasts named one after the other, the three brutes
+    // first, then the caster; the stage shows the one to bring down.
+    second.iMissionKind = 1;
+    second.iTargetCount = 2;
+    second.targetAmounts = {3, 1};
+    second.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
+    second.targetIndexes = {-1, -1};
     std::vector<QuestDesc> quests = {quest, irregular, second};
     const std::vector<QuestDesc> floors = TowerFloorQuests(quest);
     quests.insert(quests.end(), floors.begin(), floors.end());

@@ -312,6 +312,17 @@ const char* const kTower =
     "idle 40\n"
     "shot tower_party\n";
 
+// A stage's tutorial page, opened by the tutorial area the party starts
+// in as play begins and closed with decide (the presses that took the
+// stage's loading screen and intro close it when they come after it).
+const char* const kStageTutorialPage =
+    "log the stage's tutorial page\n"
+    "seen stage/tutorial\n"
+    "while stage/tutorial 900\n"
+    "  tap k 1\n"
+    "  idle 20\n"
+    "end\n";
+
 // The quest board from the world map's menu (its first entry) and its
 // dungeon list (a shot): the first dungeon's quests, the board's own
 // tutorial page (an irregular quest under the cursor) closed. The board's
@@ -1509,7 +1520,7 @@ std::string DemoRoadText()
          "# saved game continued, an accessory equipped, back to the title, a VS\n"
          "# match fought to its result and the next one given up, back to the\n"
          "# title, a VS tournament with drawn entrants won to the champion, saved,\n"
-         "# back to the title, the tower's first floor fought to its result, quit.\n"
+         "# back to the title, the tower's first seven floors fought to their results, quit.\n"
          "log the logo and the title's notices\n"
          "wait logo/hold 1800\n"
          "shot logo_studio\n"
@@ -1615,9 +1626,13 @@ std::string DemoRoadText()
          "shot stage_result\n";
     s += "log the result, the second quest\n";
     s += kToStage;
+    // The second quest opens with the leader-swap page (the stage's
+    // tutorial area at the start), closed with decide.
+    s += kStageTutorialPage;
     // The second stage starts on the upper floor, where the rail camera
     // watches from the side: walk down the ramp into the beasts' ground
     // before the first lock-on, so that they are there to be locked on to.
+    // At the ramp's foot the view holds on the ground for a second.
     s += "hold w 60\n";
     {
         // The boss scene after the fight: its first line's caption, a
@@ -1627,6 +1642,8 @@ std::string DemoRoadText()
         const size_t uAt = sSecond.find(sFightEnd);
         if (uAt != std::string::npos) {
             sSecond.insert(uAt + sFightEnd.size(), "while stage/scene 1800\n  idle 1\nend\nidle 20\nshot stage_caption\n");
+            // On the way down the ramp the view was held.
+            sSecond.insert(uAt, "seen stage/event_menu\n");
         }
         s += sSecond;
     }
@@ -1722,10 +1739,20 @@ std::string DemoRoadText()
     s += kTower;
     s += TowerReportText();
     s += kToStage;
+    // The floor opens with the pair-attack page, which fills the gauges.
+    s += kStageTutorialPage;
     s += PartyFightText(true);
-    // The tower climbs on from a floor's result to the next floor's stage,
-    // which the demo does not have: the road ends the program here.
-    s += "log the first floor's result: quit\n"
+    // The tower climbs on from a floor's result to the next floor's stage:
+    // six more floors, each with a mission of its own (five foes counted
+    // down, a chain of three hits, a blow on each kind of foe, a brute
+    // brought down, a medal picked up, the marked place reached). The page
+    // was seen on the first floor.
+    for (int iFloor = 2; iFloor <= 7; ++iFloor) {
+        s += "log the tower's floor " + std::to_string(iFloor) + "\n";
+        s += kToStage;
+        s += PartyFightText(true);
+    }
+    s += "log the seventh floor's result: quit\n"
          "quit\n";
     return s;
 }

@@ -150,14 +150,25 @@ std::vector<u8> CEventBlockWriter::FieldEntry(s32 iVersion, s32 iCount) const
     return out;
 }
 
-std::vector<u8> WriteDemoEventBlock()
+namespace {
+
+// The first demo stage's events (see WriteDemoEventBlock).
+void DemoFieldRecords(CEventBlockWriter* pWriter)
 {
-    CEventBlockWriter w;
+    CEventBlockWriter& w = *pWriter;
     w.Record("Start", {0.0f, 0.0f, 0.0f});
     w.Record("AreaCheck0", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 200.0f});
     w.Record("ClearPos", {0.0f, 0.0f, 100.0f}, {0.0f, 180.0f, 0.0f});
     w.Record("Goal", {0.0f, 0.0f, 100.0f});
     w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
+}
+
+}  // namespace
+
+std::vector<u8> WriteDemoEventBlock()
+{
+    CEventBlockWriter w;
+    DemoFieldRecords(&w);
     return w.Block();
 }
 
@@ -191,5 +202,54 @@ std::vector<u8> WriteDemoStage2EventBlock()
         .AppearOut(EventClauseDesc::In());
     // The stage's boss scene, played when the fight is won.
     w.Record("BossEvent2", {0.0f, 0.0f, 250.0f});
+    // Where the beasts' leader lands when it leaps in, behind the ground.
+    w.Record("BossJump0", {0.0f, 0.0f, 260.0f}, {0.0f, 180.0f, 0.0f});
+    // Where a broken costume is changed: on the fighting ground, facing
+    // the start, and on the upper floor, facing the ramp.
+    w.Record("CosBreakPos0", {0.0f, 0.0f, 150.0f}, {0.0f, 180.0f, 0.0f}, {500.0f, 200.0f, 300.0f});
+    w.Record("CosBreakPos1", {0.0f, 100.0f, -340.0f}, {0.0f, 0.0f, 0.0f}, {800.0f, 200.0f, 100.0f});
+    // The way back up: the warp's landing place at the start.
+    w.Record("WarpPos0", {0.0f, 100.0f, -340.0f});
+    // On arrival the leader-swap page: the second quest is fought by two.
+    w.Record("AreaTutorial0", {0.0f, 100.0f, -340.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 100.0f})
+        .ParamOut("TutorialOut", 1, EventClauseDesc::In());
+    // A hint spot at the head of the ramp.
+    w.Record("AreaHelp0", {0.0f, 100.0f, -300.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 60.0f});
+    // At the foot of the ramp the view holds on the quarry floor for a
+    // moment: the leader stands still for a second, the camera keeps still.
+    w.Record("AreaMenu0", {0.0f, 0.0f, -50.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f})
+        .EndOut(EventClauseDesc::Of(0, 1))
+        .ParamOut("WarpMenu", 0, EventClauseDesc::In());
+    // The mission's ground: the beasts to bring down (three brutes, then
+    // the caster).
+    w.Record("AreaMission0", {0.0f, 0.0f, 150.0f}, {0.0f, 0.0f, 0.0f}, {500.0f, 200.0f, 300.0f})
+        .MissionOut(1, 3, 0, EventClauseDesc::In());
+    // Back up on the upper floor the fight is left: the first wave's beasts
+    // break off and wait for the leader's return to the ground.
+    w.Record("AreaEscape0", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {800.0f, 200.0f, 100.0f})
+        .ParamOut("EscapeOut", 1, EventClauseDesc::In());
+    // Once the last wave is down: the quarry master's word (a scene not yet
+    // seen), the way back up to the start and the way on to the next floor.
+    w.Record("AreaAdv0", {0.0f, 0.0f, 150.0f}).AdvEvent("adv002", EventClauseDesc::Of(4, 2));
+    w.Record("AreaWarp0", {0.0f, 0.0f, 150.0f}).Keyword("WarpOut").I32(0).Area(EventClauseDesc::Of(4, 2))
+        .Keyword("PosWarp").I32(0);
+    w.Record("AreaFloor0", {0.0f, 0.0f, 250.0f}).Keyword("WarpFloor").I32(0).I32(1).Area(EventClauseDesc::Of(4, 2));
+    return w.Block();
+}
+
+std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor)
+{
+    CEventBlockWriter w;
+    if (iFloor == DEMO_TOWER_GOAL_FLOOR) {
+        // The place to reach: across the fighting ground, by the far wall.
+        w.Record("AreaGoal", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 200.0f});
+    }
+    DemoFieldRecords(&w);
+    // The pair-attack page on arrival: the tower is climbed by two, and the
+    // page fills the gauges to try it at once.
+    w.Record("AreaTutorial0", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 200.0f})
+        .ParamOut("TutorialOut", 3, EventClauseDesc::In());
+    // Once the floor's group is beaten the lift to the next floor docks.
+    w.Record("AreaDock0", {0.0f, 0.0f, 100.0f}).AppearOut(EventClauseDesc::Of(4, 1));
     return w.Block();
 }

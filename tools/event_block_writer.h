@@ -86,5 +86,17 @@ std::vector<u8> WriteDemoEventBlock();
 // fallen, a key item beside the start), "Effect" glows at the start and on
 // the leader, an "AreaState" over the fighting ground (attack up), an
 // "AreaTalk" around the start and "BossEvent2", whose scene plays when the
-// fight is won.
+// fight is won; the boss's landing place, the costume-change places, the
+// leader-swap tutorial page on arrival, a hint spot at the ramp's head, a
+// held view at its foot ("AreaMenu", one second), the mission's ground, an
+// escape area on the upper floor (the first wave breaks off), and once the
+// last wave is down an in-stage scene, the warp back to the start and the
+// floor change.
 std::vector<u8> WriteDemoStage2EventBlock();
+// The tower floor (0-based) whose mission is to reach its goal area.
+constexpr s32 DEMO_TOWER_GOAL_FLOOR = 6;
+// A tower floor's events: those of the first stage, the pair-attack
+// tutorial page on arrival and, once the floor's group is beaten, the dock
+// of the lift to the next floor; on the goal floor its "AreaGoal" (the
+// first one) stands across the fighting ground.
+std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor);

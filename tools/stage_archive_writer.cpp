@@ -50,7 +50,7 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
 namespace {
 
 // A stage on the demo field with the given enemy scenes and the demo events.
-std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies)
+std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies, const std::vector<u8>& events)
 {
     std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
     // No placed objects: the second story stage has them.
@@ -59,15 +59,21 @@ std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies)
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
     w.File(CAT_SECTION_DATA, "ENEMY", enemies);
-    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
+    w.File(CAT_SECTION_DATA, "EVENT", events);
     return w.NameTable().Build();
 }
 
 }  // namespace
 
-std::vector<u8> WriteDemoStageArchive(s32 nCrowd) { return DemoFieldStage(BuildDemoEnemySceneBlock(0, nCrowd)); }
+std::vector<u8> WriteDemoStageArchive(s32 nCrowd)
+{
+    return DemoFieldStage(BuildDemoEnemySceneBlock(0, nCrowd), WriteDemoEventBlock());
+}
 
-std::vector<u8> WriteDemoTowerFloorArchive(s32 iFloor) { return DemoFieldStage(BuildDemoTowerEnemySceneBlock(0, iFloor)); }
+std::vector<u8> WriteDemoTowerFloorArchive(s32 iFloor)
+{
+    return DemoFieldStage(BuildDemoTowerEnemySceneBlock(0, iFloor), WriteDemoTowerEventBlock(iFloor));
+}
 
 std::string DemoTowerFloorPack(s32 iFloor)
 {

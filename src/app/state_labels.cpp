@@ -117,6 +117,10 @@ const char* StageScreen()
         if (TestStageFlag(STAGE_FLAG_FROZEN) && ActUiCtrl::GetPauseMenu().GetResult() == ActUiCtrl::PAUSE_RESULT_NONE) {
             return MsgBoxGetState() == MSGBOX_INPUT ? "pause_question" : "pause";
         }
+        // An event area holds the leader and the camera still.
+        if (rStage.m_cEventCtrl.TestStateFlag(EVENT_FLAG_MENU)) {
+            return "event_menu";
+        }
         return "play";
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: return "continue";

@@ -310,8 +310,13 @@ void CEventCtrl::OnEnd(CEvent* pEvent)
         return;
     case EVENT_AREA_MENU:
         m_apRole[EVENT_ROLE_MENU] = nullptr;
-        ClearStateFlag(EVENT_FLAG_MENU);
-        Stage().SetPadBrainMode(m_iSavedPadMode);
+        // The end clause keeps holding once its time is up, menu or not:
+        // only a menu that is open gives back the mode it took, or the end
+        // would overrule whoever set the mode since (an intro, a pause).
+        if (TestStateFlag(EVENT_FLAG_MENU)) {
+            ClearStateFlag(EVENT_FLAG_MENU);
+            Stage().SetPadBrainMode(m_iSavedPadMode);
+        }
         return;
     default:
         return;
@@ -343,7 +348,11 @@ void CEventCtrl::EvaluateMission()
                 break;
             }
         }
-        stage.SetMissionIndex(iFirstUnmet);
+        // With every target met there is no target left to name: the
+        // display keeps the last one rather than announce one past the end.
+        if (iFirstUnmet < n) {
+            stage.SetMissionIndex(iFirstUnmet);
+        }
         bComplete = iFirstUnmet == n;
         break;
     }

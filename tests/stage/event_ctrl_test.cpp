@@ -200,6 +200,71 @@ TEST_F(EventCtrlTest, MenuOpensOncePerEntryAndRestoresThePadMode)
     EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
 }
 
+TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
+{
+    // A one-second end timer: it runs from the stage's start and holds every
+    // frame once the second is up, whether a menu is open or not.
+    CEventBlockWriter w;
+    w.Record("AreaMenu", kOrigin, kNoTurn, kBox)
+        .EndOut(EventClauseDesc::Of(0, 1))
+        .ParamOut("WarpMenu", 0, EventClauseDesc::In());
+    Load(w);
+    m_pLeader->Place(500, 0, 0);
+    m_stage.iPadMode = EVENT_PAD_MODE_NO_INPUT;  // the stage holds the leader (an intro)
+    Frames(90);
+    m_stage.iPadMode = 0;  // play begins
+    Frames(90);
+    EXPECT_EQ(m_stage.iPadMode, 0);
+    m_stage.iPadMode = 5;  // a mode set elsewhere while no menu is open
+    Frames(2);
+    EXPECT_EQ(m_stage.iPadMode, 5);
+    // Entered: the menu holds the leader for the second, then gives back 5.
+    m_pLeader->Place(0, 0, 0);
+    Frames(1);
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(30);
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(40);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, 5);
+}
+
+// The second demo stage's events as the leader meets them: the page on
+// arrival, the held view at the ramp's foot, the escape back up, and the
+// scene, warp and floor change once the second wave is down.
+TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
+{
+    m_block = WriteDemoStage2EventBlock();
+    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(), nullptr, 0);
+    m_ctrl.SetStageLinks(&m_stage);
+    m_ctrl.SetMissionSource(&m_mission);
+    m_pLeader->Place(0, 100, -340);
+    Frames(1);
+    ASSERT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_TUTORIAL));
+    EXPECT_EQ(m_ctrl.GetRoleEvent(EVENT_ROLE_TUTORIAL)->GetInt(2), 13);  // the leader-swap page
+    EXPECT_TRUE(m_stage.Logged("hold 1"));  // up on the start's floor the first wave breaks off
+    m_ctrl.EndTutorial();
+    Frames(1);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    m_pLeader->Place(0, 0, -50);  // the ramp's foot
+    Frames(1);
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+    Frames(70);  // a second at 60 frames a second
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    EXPECT_EQ(m_stage.iPadMode, 0);
+    m_pLeader->Place(0, 0, 150);
+    m_stage.uClearedGroups = 1u << 1;
+    Frames(2);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    m_stage.uClearedGroups |= 1u << 2;
+    Frames(1);
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_WARP));
+    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_FLOOR));
+    EXPECT_STREQ(m_ctrl.GetRoleEvent(EVENT_ROLE_SCENE)->GetSceneName(), "adv002");
+}
+
 TEST_F(EventCtrlTest, EffectSlotGroups)
 {
     const struct {
@@ -342,6 +407,7 @@ TEST_F(MissionTest, DefeatTargets)
     m_ctrl.CountDefeat(22);
     m_ctrl.EvaluateMission();
     EXPECT_TRUE(Complete());
+    EXPECT_EQ(m_stage.iMissionIndex, 1);  // no target past the last is named
 }
 
 TEST_F(MissionTest, CountdownShowsTheRemaining)

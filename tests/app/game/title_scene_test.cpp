@@ -237,7 +237,7 @@ TEST_F(TitleSceneTest, TheDemoTowerFloorsNameTheirFoesAsTargets)
             ASSERT_NE(psz, nullptr) << f << " " << n;
             names.push_back(psz);
         }
-        EXPECT_EQ(names, (std::vector<std::string>{"Brute", "Caster"})) << f;
+        EXPECT_EQ(names, (std::vector<std::string>{"The brute", "The caster"})) << f;
     }
 }
 
