@@ -659,6 +659,10 @@ void AddMagicCircle(Bm3FileDesc& d, u32 uRunes, f32 fRadius, u32 uOrientation, c
     g.SetU8(BM3_GEN_SHAPE_FLAG, 1);                 // the direction out of the ring
     g.SetU32(BM3_GEN_SEL_POS, 3);                   // drifting outwards
     g.SetVec3(364, 0.02f, 0.0f, 0.02f);
+    // A rune's own scale is 1: without a scale module it would be the
+    // file's scale, and the ring's scale (the file's again) would square it
+    // in the rune's world scale, which its trails take as their width.
+    g.SetU32(BM3_GEN_SEL_SCALE, 1);
     g.SetU32(BM3_GEN_SEL_ROT, 2);                   // spinning about the upright
     g.SetVec3(436, 0.0f, 180.0f, 0.0f);
     g.SetU32(BM3_GEN_SEL_COLOR, 1);                 // the circle's colour

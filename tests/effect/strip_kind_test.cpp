@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effect/emitter/bm3_module_table.h"
@@ -23,6 +24,7 @@
 #include "effect_test_kit.h"
 #include "runtime_fixture.h"
 #include "tools/demo_effect_pack_writer.h"
+#include "tools/demo_fight_ids.h"
 #include "tools/effect_file_writer.h"
 
 namespace {
@@ -919,3 +921,108 @@ TEST_F(StripInstance, DemoTrailStaysWhereItsEmitterWas)
 }
 
 }  // namespace
+
+namespace {
+
+// The magic circles of a demo fight effect alone: its rune generators.
+Bm3FileDesc RuneCirclesOf(u32 uId)
+{
+    for (DemoFxEffect& e : DemoFightEffects()) {
+        if (e.uId != uId) {
+            continue;
+        }
+        Bm3FileDesc d = e.file;
+        std::vector<Bm3NodeDesc> keep;
+        for (const Bm3NodeDesc& n : d.root.children) {
+            const bool bRunes = std::any_of(n.names.begin(), n.names.end(),
+                                            [](const auto& s) { return s.first == 0x20 && s.second == "runes"; });
+            if (n.uType == BM3_NODE_GENERATOR && bRunes) {
+                keep.push_back(n);
+            }
+        }
+        d.root.children = keep;
+        return d;
+    }
+    return Bm3FileDesc{};
+}
+
+}  // namespace
+
+TEST_F(StripInstance, DemoRuneTrailsAreThinRibbons)
+{
+    // Each rune trail's half width is its point size (0.08) times the
+    // rune's scale; a rune keeps a unit scale of its own, so that is the
+    // file's scale u alone (30, the heavy hit's 42), whatever side stage or
+    // inheritance the trail has. Between points the smoothing curve may
+    // bulge a little: a quarter more is allowed. A vertex pair of a strip
+    // point has one v and u one layer width apart; the joins between
+    // trails do not.
+    for (const char* t : {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE}) {
+        Host().textures[t] = MakeTexture();
+    }
+    struct Case {
+        u32 uId;
+        f32 fScale;
+    } cases[] = {{DEMO_FX_HEAVY_HIT, DEMO_FX_WORLD_SCALE * 1.4f},
+                 {DEMO_FX_HIT_RING, DEMO_FX_WORLD_SCALE},
+                 {DEMO_FX_SWING, DEMO_FX_WORLD_SCALE}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.uId);
+        const Bm3FileDesc desc = RuneCirclesOf(k.uId);
+        ASSERT_FALSE(desc.root.children.empty());
+        const std::string sName = "runes" + std::to_string(k.uId);
+        AddFile(sName, desc);
+        Bm3Instance* p = Create(sName.c_str());
+        ASSERT_NE(p, nullptr);
+        for (u32 i = 0; i < 12; ++i) {
+            Bm3UpdateInstance(p);
+        }
+        Bm3BeginFrame();
+        Bm3DrawInstance(p);
+        Bm3EndFrame();
+        const plat::FrameRecord f = Frame();
+        ASSERT_FALSE(f.draws.empty());
+        const Bm3EffectBinding& b = Bm3GetInstanceInternal(p)->binding;
+        ASSERT_NE(b.pVertexRequest, nullptr);
+        auto* pRecord = static_cast<Bm3VertexBufferRecord*>(b.pVertexRequest->pRecord);
+        ASSERT_NE(pRecord->pBuffer, nullptr);
+        f32 fWidest = 0.0f;
+        u32 uPairs = 0;
+        for (const plat::DrawRecord& d : f.draws) {
+            ASSERT_TRUE(d.Ok()) << d.pszError;
+            const u32 uStride = d.aStreams[0].uStride;
+            if (d.ePrimitive != plat::PRIM_TRIANGLE_STRIP || uStride < 40) {
+                continue;       // no texture layer: no u, v to tell pairs by
+            }
+            const u32 uVertices = d.uPrimitiveCount + 2;
+            for (plat::VertexBuffer* pb : pRecord->pBuffer->apBuffers) {
+                void* pData = nullptr;
+                if (pb == nullptr ||
+                    pb->Lock(d.aStreams[0].uOffset, uVertices * uStride, &pData, 0) != plat::RESULT_OK) {
+                    continue;
+                }
+                const u8* v = static_cast<const u8*>(pData);
+                for (u32 j = 0; j + 1 < uVertices; ++j) {
+                    const u8* A = v + uStride * j;
+                    const u8* B = A + uStride;
+                    const f32 du = At<f32>(A, 16) - At<f32>(B, 16);
+                    if (At<f32>(A, 20) != At<f32>(B, 20) || std::fabs(du - 1.0f) > 1e-4f) {
+                        continue;
+                    }
+                    f32 fSq = 0.0f;
+                    for (u32 c = 0; c < 3; ++c) {
+                        const f32 e = At<f32>(A, 4 * c) - At<f32>(B, 4 * c);
+                        fSq += e * e;
+                    }
+                    fWidest = std::max(fWidest, 0.5f * std::sqrt(fSq));
+                    ++uPairs;
+                    ++j;
+                }
+                pb->Unlock();
+            }
+        }
+        EXPECT_GT(uPairs, 0u);
+        EXPECT_LE(fWidest, 1.25f * 0.08f * k.fScale);
+        EXPECT_GE(fWidest, 0.5f * 0.08f * k.fScale);
+    }
+}
