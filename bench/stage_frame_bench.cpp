@@ -11,7 +11,10 @@
 // update and draw submission alone: the CPU of the game's own threads,
 // without the sound library's mixing and output threads. Run it on one
 // core (taskset -c N) for the CPU of a frame on one core; the idle pass of
-// bench_frame_bench is the floor the frame adds to.
+// bench_frame_bench is the floor the frame adds to. The context switches a
+// pass over the same span (voluntary and involuntary, each thread's own
+// counts from /proc) say how often the game's threads hand over to each
+// other: every one is a trip through the kernel's scheduler.
 #include <benchmark/benchmark.h>
 
 #include <sys/syscall.h>
@@ -78,6 +81,39 @@ std::map<std::string, f64> ThreadCpuSeconds()
     return out;
 }
 
+// Context switches (voluntary and involuntary) of each of the process's
+// threads but the caller, by thread id, with the thread's name.
+struct ThreadSwitches {
+    std::string sName;
+    u64 uVoluntary = 0;
+    u64 uInvoluntary = 0;
+};
+
+std::map<pid_t, ThreadSwitches> ContextSwitchesByThread()
+{
+    std::map<pid_t, ThreadSwitches> out;
+    const pid_t iSelf = static_cast<pid_t>(syscall(SYS_gettid));
+    std::error_code ec;
+    for (const auto& rTask : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const pid_t iTid = static_cast<pid_t>(std::strtol(rTask.path().filename().c_str(), nullptr, 10));
+        if (iTid <= 0 || iTid == iSelf) continue;
+        std::ifstream status(rTask.path() / "status");
+        ThreadSwitches& r = out[iTid];
+        std::string sLine;
+        while (std::getline(status, sLine)) {
+            if (sLine.rfind("Name:", 0) == 0) {
+                const size_t uAt = sLine.find_first_not_of(" \t", 5);
+                r.sName = uAt == std::string::npos ? std::string() : sLine.substr(uAt);
+            } else if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                r.uVoluntary = std::strtoull(sLine.c_str() + 24, nullptr, 10);
+            } else if (sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                r.uInvoluntary = std::strtoull(sLine.c_str() + 27, nullptr, 10);
+            }
+        }
+    }
+    return out;
+}
+
 // Whether a thread of this name is the sound library's (its engine thread and
 // the audio output's threads): neither the update nor the draw submission.
 bool IsSoundThread(const std::string& sName)
@@ -124,6 +160,7 @@ private:
 // What the reader saw: the marks' CPU and wall times and passes.
 struct Marks {
     std::map<std::string, f64> threadsStart, threadsEnd;
+    std::map<pid_t, ThreadSwitches> switchesStart, switchesEnd;
     f64 fCpuStart = 0.0, fCpuEnd = 0.0, fWallStart = 0.0, fWallEnd = 0.0;
     f64 fGameStart = 0.0, fGameEnd = 0.0;
     unsigned uPassStart = 0, uPassEnd = 0;
@@ -182,6 +219,7 @@ void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
                     pMarks->fCpuStart = ProcessCpuSeconds();
                     pMarks->fWallStart = WallSeconds();
                     pMarks->threadsStart = ThreadCpuSeconds();
+                    pMarks->switchesStart = ContextSwitchesByThread();
                     pMarks->fGameStart = gameClock.Seconds();
                     pMarks->samples.emplace_back(uPass, pMarks->fCpuStart);
                     pMarks->gameSamples.emplace_back(uPass, pMarks->fGameStart);
@@ -190,6 +228,7 @@ void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
                     pMarks->fCpuEnd = ProcessCpuSeconds();
                     pMarks->fWallEnd = WallSeconds();
                     pMarks->threadsEnd = ThreadCpuSeconds();
+                    pMarks->switchesEnd = ContextSwitchesByThread();
                     pMarks->fGameEnd = gameClock.Seconds();
                     pMarks->samples.emplace_back(uPass, pMarks->fCpuEnd);
                     pMarks->gameSamples.emplace_back(uPass, pMarks->fGameEnd);
@@ -265,6 +304,22 @@ void BM_CrowdedStageFrame(benchmark::State& state)
         state.counters["game_busiest_second_ms_per_pass"] = fGameBusiestMs;
         state.counters["stage_passes"] = fPasses;
         state.counters["cpu_ms_per_pass"] = fCpuMs;
+        // Context switches over the span, by thread name (threads of one
+        // name summed; a thread made during the span counts from zero).
+        std::map<std::string, std::pair<u64, u64>> switches;
+        u64 uGameSwitches = 0, uAllSwitches = 0;
+        for (const auto& [iTid, rEnd] : marks.switchesEnd) {
+            const auto it = marks.switchesStart.find(iTid);
+            const u64 uVoluntary = rEnd.uVoluntary - (it != marks.switchesStart.end() ? it->second.uVoluntary : 0);
+            const u64 uInvoluntary =
+                rEnd.uInvoluntary - (it != marks.switchesStart.end() ? it->second.uInvoluntary : 0);
+            switches[rEnd.sName].first += uVoluntary;
+            switches[rEnd.sName].second += uInvoluntary;
+            uAllSwitches += uVoluntary + uInvoluntary;
+            if (!IsSoundThread(rEnd.sName)) uGameSwitches += uVoluntary + uInvoluntary;
+        }
+        state.counters["game_switches_per_pass"] = static_cast<f64>(uGameSwitches) / fPasses;
+        state.counters["all_switches_per_pass"] = static_cast<f64>(uAllSwitches) / fPasses;
         state.counters["wall_ms_per_pass"] = fWallMs;
         std::printf("the crowded stage (headless, %d enemies): %.0f passes, %.3f ms of CPU a pass (every "
                     "thread), %.2f ms of wall time a pass; by thread (ms a pass, clock-tick resolution):\n",
@@ -280,6 +335,15 @@ void BM_CrowdedStageFrame(benchmark::State& state)
         std::printf("update and draw submission (the game's own threads, not the sound library's mixing and "
                     "output): %.3f ms of CPU a pass, the busiest second %.3f ms a pass\n",
                     fGameMs, fGameBusiestMs);
+        std::printf("context switches a pass: %.2f on the game's own threads, %.2f on every thread; by thread "
+                    "(voluntary + involuntary a pass):\n",
+                    static_cast<f64>(uGameSwitches) / fPasses, static_cast<f64>(uAllSwitches) / fPasses);
+        for (const auto& [sName, rCounts] : switches) {
+            if (rCounts.first + rCounts.second > 0) {
+                std::printf("  %-16s %.2f + %.2f\n", sName.c_str(), static_cast<f64>(rCounts.first) / fPasses,
+                            static_cast<f64>(rCounts.second) / fPasses);
+            }
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

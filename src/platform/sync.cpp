@@ -2,6 +2,10 @@
 
 #include "platform/clock.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -92,6 +96,45 @@ bool Event::Wait(std::int64_t iTimeoutMs)
             return false;
         }
         clock.WaitOn(m_Cond, lock, uLimit - uElapsed);
+    }
+}
+
+namespace {
+
+// The kernel's wait on a 32-bit word: sleeps while *pWord holds uValue.
+void FutexWait(std::atomic<std::uint32_t>* pWord, std::uint32_t uValue)
+{
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(pWord), FUTEX_WAIT_PRIVATE, uValue, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<std::uint32_t>* pWord)
+{
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(pWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+void Handoff::Post()
+{
+    if (m_uState.exchange(POSTED, std::memory_order_acq_rel) == SLEEPING) {
+        FutexWakeOne(&m_uState);
+    }
+}
+
+void Handoff::Wait()
+{
+    for (;;) {
+        std::uint32_t uSeen = POSTED;
+        if (m_uState.compare_exchange_strong(uSeen, EMPTY, std::memory_order_acq_rel)) {
+            return;
+        }
+        // Empty: say a waiter sleeps, unless a post came in between.
+        if (uSeen == EMPTY && !m_uState.compare_exchange_strong(uSeen, SLEEPING, std::memory_order_acq_rel)) {
+            continue;
+        }
+        // Returns at once when the word no longer says so (a post came).
+        FutexWait(&m_uState, SLEEPING);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -48,6 +49,29 @@ private:
     std::condition_variable m_Cond;
     bool m_bManualReset;
     bool m_bSignalled;
+};
+
+// A hand-over from one thread to another that waits for it: Post lets the
+// waiter through once (a post made before the wait is kept; two posts
+// before one wait count once). Made for one waiting thread. Neither side
+// takes a lock: a post wakes the waiter only when it sleeps, and the woken
+// thread has nothing to wait for again, so a hand-over costs one wake-up
+// where an event's lock and condition cost up to two. Waits without limit
+// and without the clock: for threads that meet every pass.
+class Handoff {
+public:
+    constexpr Handoff() = default;
+    Handoff(const Handoff&) = delete;
+    Handoff& operator=(const Handoff&) = delete;
+
+    void Post();
+    void Wait();
+    // Forgets a post not yet taken; only while no thread waits.
+    void Clear() { m_uState.store(EMPTY); }
+
+private:
+    enum : std::uint32_t { EMPTY = 0, POSTED = 1, SLEEPING = 2 };
+    std::atomic<std::uint32_t> m_uState{EMPTY};
 };
 
 // A real sleep whatever the clock: for idle polling that measures nothing.

@@ -1,6 +1,7 @@
 #include "system/ctask.h"
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 
 #include "system/cthread.h"
 #include "system/cwaitobject.h"
@@ -10,11 +11,16 @@
 
 namespace {
 
-// In construction order: events, shared draw mutex, task locks, records.
-constinit CEventFlg s_MainThreadStart;
-constinit CEventFlg s_MainThreadDone;
-constinit CEventFlg s_DispThreadStart;
-constinit CEventFlg s_DispThreadDone;
+// In construction order: hand-overs, shared draw mutex, task locks, records.
+constinit plat::Handoff s_MainThreadStart;
+constinit plat::Handoff s_MainThreadDone;
+constinit plat::Handoff s_DispThreadStart;
+constinit plat::Handoff s_DispThreadDone;
+// On the game clock the passes run one after the other: "MainThread" hands
+// straight on to "DispThread", which hands back to the frame's thread.
+constinit std::atomic<bool> s_bPassesChained{false};
+// Between StartTaskThreads and StopTaskThreads; outside them a frame runs no passes.
+constinit bool s_bTaskThreadsStarted = false;
 CMutex s_SharedDrawMutex;
 CMutex s_TaskUpdateLock;
 CMutex s_TaskDrawLock;
@@ -161,30 +167,42 @@ void DrawPasses()
     s_SharedDrawMutex.Unlock();
 }
 
-// "MainThread" and "DispThread": wait for the start event, run the pass
-// under the thread's task lock, signal done; end when told to quit.
+// "MainThread" and "DispThread": wait for the start, run the pass under the
+// thread's task lock, hand over (to the pass that follows when the passes
+// are chained, else back to the frame); end when told to quit.
 struct TaskThread {
-    CEventFlg* pStart;
-    CEventFlg* pDone;
+    plat::Handoff* pStart;
+    plat::Handoff* pDone;
+    plat::Handoff* pChainedNext;  // null: the last pass
     CMutex* pLock;
     void (*pfnPass)();
 };
-constinit TaskThread s_MainThread{&s_MainThreadStart, &s_MainThreadDone, &s_TaskUpdateLock, UpdatePasses};
-constinit TaskThread s_DispThread{&s_DispThreadStart, &s_DispThreadDone, &s_TaskDrawLock, DrawPasses};
+constinit TaskThread s_MainThread{&s_MainThreadStart, &s_MainThreadDone, &s_DispThreadStart, &s_TaskUpdateLock,
+                                  UpdatePasses};
+constinit TaskThread s_DispThread{&s_DispThreadStart, &s_DispThreadDone, nullptr, &s_TaskDrawLock, DrawPasses};
 
 int TaskThreadProc(void* pArg)
 {
     const TaskThread& thread = *static_cast<const TaskThread*>(pArg);
     for (;;) {
-        thread.pStart->Wait(-1);
-        thread.pStart->Reset();
+        thread.pStart->Wait();
         if (s_iTaskThreadQuit.load()) {
             break;
         }
         thread.pLock->Lock();
         thread.pfnPass();
         thread.pLock->Unlock();
-        thread.pDone->Set();
+        if (thread.pChainedNext != nullptr && s_bPassesChained.load(std::memory_order_relaxed)) {
+            // A draw pass with drawing off does nothing: its thread is not
+            // woken for it, and the frame's thread is handed back at once.
+            if (s_iTaskDrawEnabled.load()) {
+                thread.pChainedNext->Post();
+            } else {
+                s_DispThreadDone.Post();
+            }
+        } else {
+            thread.pDone->Post();
+        }
     }
     return 0;
 }
@@ -494,23 +512,29 @@ void RunTaskFrame()
     s_TaskUpdateLock.Unlock();
     s_TaskDrawLock.Unlock();
 
-    if (plat::GetGameClock() != nullptr) {
+    if (!s_bTaskThreadsStarted) {
+        // No task threads: no passes.
+    } else if (plat::GetGameClock() != nullptr) {
         // On the game clock the draw pass follows the update pass instead
         // of running beside it: what a draw changes and an update reads (a
         // clip's end, a widget's step) is seen at the same point every run.
-        s_MainThreadStart.Set();
-        s_MainThreadDone.Wait(-1);
-        s_MainThreadDone.Reset();
-        s_DispThreadStart.Set();
-        s_DispThreadDone.Wait(-1);
-        s_DispThreadDone.Reset();
+        // "MainThread" starts "DispThread" itself: three hand-overs a pass.
+        s_bPassesChained.store(true, std::memory_order_relaxed);
+        s_MainThreadStart.Post();
+        s_DispThreadDone.Wait();
     } else {
-        s_MainThreadStart.Set();
-        s_DispThreadStart.Set();
-        s_MainThreadDone.Wait(-1);
-        s_MainThreadDone.Reset();
-        s_DispThreadDone.Wait(-1);
-        s_DispThreadDone.Reset();
+        s_bPassesChained.store(false, std::memory_order_relaxed);
+        // The draw pass beside the update; with drawing off it would do
+        // nothing, and its thread is not woken for it.
+        const bool bDraw = s_iTaskDrawEnabled.load() != 0;
+        s_MainThreadStart.Post();
+        if (bDraw) {
+            s_DispThreadStart.Post();
+        }
+        s_MainThreadDone.Wait();
+        if (bDraw) {
+            s_DispThreadDone.Wait();
+        }
     }
 
     s_TaskUpdateLock.Lock();
@@ -524,10 +548,11 @@ void StartTaskThreads()
 {
     SetTaskDrawEnabled(0);
     s_iTaskThreadQuit.store(0);
-    s_MainThreadStart.Create();
-    s_MainThreadDone.Create();
-    s_DispThreadStart.Create();
-    s_DispThreadDone.Create();
+    s_MainThreadStart.Clear();
+    s_MainThreadDone.Clear();
+    s_DispThreadStart.Clear();
+    s_DispThreadDone.Clear();
+    s_bTaskThreadsStarted = true;
     s_iMainThreadSlot =
         CreateThreadObject(THREAD_TYPE_OS, TaskThreadProc, &s_MainThread, TASK_THREAD_STACK_SIZE, "MainThread");
     s_iDispThreadSlot =
@@ -544,14 +569,11 @@ void StartTaskThreads()
 void StopTaskThreads()
 {
     s_iTaskThreadQuit.store(1);
-    s_MainThreadStart.Set();
-    s_DispThreadStart.Set();
+    s_bTaskThreadsStarted = false;
+    s_MainThreadStart.Post();
+    s_DispThreadStart.Post();
     StopTaskThread(s_iMainThreadSlot);
     StopTaskThread(s_iDispThreadSlot);
-    s_MainThreadStart.Delete();
-    s_MainThreadDone.Delete();
-    s_DispThreadStart.Delete();
-    s_DispThreadDone.Delete();
     s_pRootTask = nullptr;
     s_iActiveCount = 0;
 }

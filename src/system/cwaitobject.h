@@ -1,5 +1,5 @@
-// Wait objects: the recursive mutex behind every lock of the game and the
-// manual-reset event the task threads are driven by.
+// Wait objects: the recursive mutex behind every lock of the game and a
+// manual-reset event (the task threads meet through plat::Handoff).
 #pragma once
 
 #include "platform/sync.h"

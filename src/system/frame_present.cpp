@@ -27,6 +27,22 @@ u8 s_bPresentEnabled = 1;
 plat::Surface* s_pBackBuffer = nullptr;   // held from BeginFrame to EndFrame
 plat::Surface* s_pFrameDepth = nullptr;   // re-read after each Present
 PictureRect s_lastRect;
+u32 s_uShotsAsked = 0;  // serial of the device last asked to keep records for shots
+
+// A road's shot writes what the frame drew beside its picture (see
+// WriteRoadShot): while a shot folder is set, the headless device keeps its
+// frame records, asked once a device.
+void KeepRecordsForShots(plat::Device* pDevice)
+{
+    if (pDevice->GetSerial() == s_uShotsAsked) {
+        return;
+    }
+    s_uShotsAsked = pDevice->GetSerial();
+    plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
+    if (pHeadless != nullptr && !plat::GetRoadShotFolder().empty()) {
+        pHeadless->SetFrameRecording(true);
+    }
+}
 
 // A pre-transformed vertex of the composition quad when the renderer does
 // not draw it: screen pixels, colour, texture coordinates.
@@ -86,6 +102,7 @@ void BeginFrame()
     if (pDevice == nullptr) {
         return;
     }
+    KeepRecordsForShots(pDevice);
     pDevice->BeginScene();
     plat::SafeRelease(s_pBackBuffer);
     pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &s_pBackBuffer);
@@ -282,6 +299,7 @@ void ResetFrameState()
     s_uDeviceErrors.store(0);
     ReleaseFrameReferences();
     s_lastRect = PictureRect{};
+    s_uShotsAsked = 0;
 }
 
 void ClearOffscreenBinding()

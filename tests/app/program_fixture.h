@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_records.h"
 #include "app/composition_root.h"
 #include "app/cmain.h"
 #include "data/data_fault.h"
@@ -191,6 +192,9 @@ public:
 
 class ProgramTest : public TempFolderTest {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         TempFolderTest::SetUp();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_records.h"
 #include "effect/runtime/bm3_binding.h"
 #include "effect/runtime/bm3_global.h"
 #include "effect/runtime/bm3_renderer.h"
@@ -41,6 +42,9 @@ RtHost& Host();
 
 class RuntimeTest : public ::testing::Test {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override;
     void TearDown() override;
     // Changes the headless set-up before the test device is made.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "frame_records.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/render_host.h"
@@ -26,6 +27,9 @@ constexpr s32 TEST_SCREEN_HEIGHT = 720;
 
 class GraphicsTest : public ::testing::Test {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         ASSERT_TRUE(InitMemoryArena());

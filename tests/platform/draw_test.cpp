@@ -290,3 +290,70 @@ TEST_F(DrawTest, FramesAreKeptPerPresentAndDrawFaultsAreRecorded)
     EXPECT_EQ(now.draws[0].ePrimitive, PRIM_POINT_LIST);
     EXPECT_FALSE(m_pHeadless->GetFrame(2, &last));
 }
+
+TEST_F(DrawTest, WithoutRecordingDrawsAreStillCheckedAndRecordingStartsFromTheRegistersAsTheyStand)
+{
+    m_pHeadless->SetFrameRecording(false);
+    EXPECT_FALSE(m_pHeadless->IsFrameRecording());
+    const f32 before[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    m_pDevice->SetVertexShaderConstantF(8, before, 1);
+    m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_INVALID_CALL) << "outside a scene";
+    m_pDevice->BeginScene();
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 1, 2), RESULT_INVALID_CALL) << "past the buffer's end";
+    m_pDevice->EndScene();
+    FrameRecord now = m_pHeadless->GetCurrentFrame();
+    EXPECT_TRUE(now.draws.empty());
+    EXPECT_TRUE(now.clears.empty());
+    ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+    EXPECT_EQ(m_pHeadless->GetPresentCount(), 1u);
+    FrameRecord last;
+    EXPECT_FALSE(m_pHeadless->GetFrame(1, &last)) << "no earlier frames are kept";
+
+    // On again in the next frame: its draws are recorded, and a draw sees
+    // the register set while nothing was recorded.
+    m_pHeadless->SetFrameRecording(true);
+    const f32 after[4] = {5.0f, 6.0f, 7.0f, 8.0f};
+    m_pDevice->BeginScene();
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    m_pDevice->SetVertexShaderConstantF(8, after, 1);
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 1, 2), RESULT_INVALID_CALL);
+    m_pDevice->EndScene();
+    now = m_pHeadless->GetCurrentFrame();
+    EXPECT_EQ(now.uFrame, 1u);
+    ASSERT_EQ(now.draws.size(), 2u);
+    EXPECT_EQ(now.draws[0].VsConstant(8)[1], 2.0f);
+    EXPECT_EQ(now.draws[1].VsConstant(8)[1], 6.0f);
+    EXPECT_FALSE(now.draws[1].Ok());
+    ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+    ASSERT_TRUE(m_pHeadless->GetFrame(1, &last));
+    EXPECT_EQ(last.draws.size(), 2u);
+}
+
+TEST(FrameRecordingDefault, DevicesTakeTheDefaultWhenMadeAndItIsOffUnlessSet)
+{
+    plat::ResetHeadlessConfig();
+    plat::SetFrameRecordingDefault(false);
+    PresentParams params;
+    params.uBackBufferWidth = 64;
+    params.uBackBufferHeight = 64;
+    params.bWindowed = true;
+    Display* pDisplay = nullptr;
+    ASSERT_EQ(CreateDisplay(DISPLAY_VERSION, &pDisplay), RESULT_OK);
+    Device* pOff = nullptr;
+    Device* pOn = nullptr;
+    {
+        FrameRecordsOn records;
+        ASSERT_EQ(pDisplay->CreateDevice(0, DEVICE_HARDWARE, nullptr, CREATE_HARDWARE_VERTEX_PROCESSING, &params, &pOn),
+                  RESULT_OK);
+    }
+    ASSERT_EQ(pDisplay->CreateDevice(0, DEVICE_HARDWARE, nullptr, CREATE_HARDWARE_VERTEX_PROCESSING, &params, &pOff),
+              RESULT_OK);
+    EXPECT_FALSE(AsHeadless(pOff)->IsFrameRecording());
+    EXPECT_TRUE(AsHeadless(pOn)->IsFrameRecording());
+    EXPECT_FALSE(GetFrameRecordingDefault());
+    EXPECT_EQ(pOff->Release(), 0u);
+    EXPECT_EQ(pOn->Release(), 0u);
+    pDisplay->Release();
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_records.h"
 #include "platform/headless/device_headless.h"
 #include "platform/gfx_backend.h"
 #include "platform/headless/headless_config.h"
@@ -13,6 +14,9 @@
 
 class GfxTest : public ::testing::Test {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override { plat::ResetHeadlessConfig(); }
     void TearDown() override
     {

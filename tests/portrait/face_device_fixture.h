@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame_records.h"
 #include "platform/gfx_backend.h"
 #include "platform/headless/device_headless.h"
 #include "portrait/face_backend.h"
@@ -18,6 +19,9 @@
 
 class FaceDeviceTest : public PortraitTest {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         PortraitTest::SetUp();

@@ -2,6 +2,7 @@
 #include "platform/headless/device_headless.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/headless/headless_objects.h"
@@ -69,9 +70,21 @@ HeadlessDevice* GetLastHeadlessDevice()
     return g_lastDevice.lock().get();
 }
 
+namespace {
+std::atomic<bool> g_bRecordFramesDefault{false};
+}  // namespace
+
+void SetFrameRecordingDefault(bool bOn) { g_bRecordFramesDefault.store(bOn); }
+
+bool GetFrameRecordingDefault() { return g_bRecordFramesDefault.load(); }
+
 // ---------------------------------------------------------------- creation --
 HeadlessDevice::HeadlessDevice(const HeadlessConfig& config, const CreationParameters& creation)
-    : m_uSerial(NextObjectSerial()), m_config(config), m_creation(creation), m_uVideoBudget(config.uVideoMemoryBytes)
+    : m_uSerial(NextObjectSerial()),
+      m_config(config),
+      m_creation(creation),
+      m_uVideoBudget(config.uVideoMemoryBytes),
+      m_bRecording(GetFrameRecordingDefault())
 {
     m_caps.eDeviceType = creation.eDeviceType;
     m_caps.uAdapter = creation.uAdapter;
@@ -343,9 +356,9 @@ void HeadlessDevice::ResetStates()
     m_states.world = m_states.view = m_states.projection = IdentityMatrix();
     std::fill(m_extraTransforms.begin(), m_extraTransforms.end(), IdentityMatrix());
     m_constants = ShaderConstants();
-    if (m_pConstLog) {
+    if (m_pConstLog && m_bRecording) {
         m_pConstLog->ResetAll();
-    } else {
+    } else if (!m_pConstLog) {
         m_pConstLog = std::make_shared<ConstantLog>(m_constants);
     }
     m_uFvf = 0;
@@ -546,6 +559,13 @@ bool HeadlessDevice::ShowVideoPicture(const MediaVideoFrame& rFrame, const Media
 
 void HeadlessDevice::EndFrameRecord(Result ePresentResult)
 {
+    ++m_uPresents;
+    if (!m_bRecording) {
+        // Only the frame's number and scenes go on.
+        ++m_frame.uFrame;
+        m_frame.uScenes = 0;
+        return;
+    }
     m_frame.ePresentResult = ePresentResult;
     m_frame.uPresentInterval = m_present.uPresentationInterval;
     const u64 uNext = m_frame.uFrame + 1;
@@ -565,7 +585,27 @@ void HeadlessDevice::EndFrameRecord(Result ePresentResult)
     const u32 uWrites = m_pConstLog->Size();
     m_pConstLog = std::make_shared<ConstantLog>(m_constants);
     m_pConstLog->Reserve(uWrites);
-    ++m_uPresents;
+}
+
+void HeadlessDevice::SetFrameRecording(bool bOn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (bOn == m_bRecording) return;
+    m_bRecording = bOn;
+    // Either way the frame's record starts again: from the constants as they
+    // stand when recording begins, empty (and no history) when it ends.
+    FrameRecord fresh;
+    fresh.uFrame = m_frame.uFrame;
+    fresh.uScenes = m_frame.uScenes;
+    m_frame = std::move(fresh);
+    m_history.clear();
+    m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+}
+
+bool HeadlessDevice::IsFrameRecording()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_bRecording;
 }
 
 // ------------------------------------------------------------- queries --

@@ -2,9 +2,9 @@
 //
 // It owns its objects with their sizes, formats, pools and pixels; enforces
 // the lock and usage rules; keeps every state; validates each draw against
-// the bound declaration, streams and indices; and records per frame what was
-// cleared, copied and drawn (draw_record.h). Tests reach it through AsHeadless
-// to read the records and pixels and to inject faults.
+// the bound declaration, streams and indices; and, when asked to, records per
+// frame what was cleared, copied and drawn (draw_record.h). Tests reach it
+// through AsHeadless to read the records and pixels and to inject faults.
 //
 // The draw path ends in one place (ExecuteDraw) with every input validated,
 // so that rasterisation and shader execution can be added there later.
@@ -83,12 +83,24 @@ public:
     void SetVideoMemoryBudget(u64 uBytes);
     u64 GetVideoMemoryUsed();
 
+    // ---- frame records
+    // Whether the device keeps its per-frame records of clears, copies and
+    // draws, with the frame's constant log: only those who read them (tests,
+    // the road's shots) turn them on; the game runs without. Every draw is
+    // validated and drawn either way. A device starts with the process-wide
+    // default (SetFrameRecordingDefault); turned on, it records the frame
+    // being drawn from then on (what that frame drew before is not known).
+    void SetFrameRecording(bool bOn);
+    bool IsFrameRecording();
+
     // ---- inspection
     DeviceStatus GetStatus();
     bool IsInScene();
     // Objects the caller still holds (references above zero), in one pool.
     u32 CountHeldObjects(Pool ePool);
-    // Copy of the frame being recorded, and of earlier frames (1 = the last presented).
+    // Copy of the frame being recorded, and of earlier frames (1 = the last
+    // presented); without recording the frames hold no clears, copies or draws
+    // and no earlier frames are kept.
     FrameRecord GetCurrentFrame();
     bool GetFrame(u32 uFramesBack, FrameRecord* pOut);
     u64 GetPresentCount();
@@ -274,6 +286,7 @@ private:
     std::shared_ptr<const StateBlock> m_pStateSnap;
     std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records
 
+    bool m_bRecording;  // frame records kept (see SetFrameRecording)
     FrameRecord m_frame;
     std::deque<FrameRecord> m_history;  // newest first
     u64 m_uPresents = 0;
@@ -286,5 +299,8 @@ HeadlessDevice* AsHeadless(Device* pDevice);
 // The headless device created last that is still alive, or null. For tests
 // that reach the device only through game code.
 HeadlessDevice* GetLastHeadlessDevice();
+// Whether devices made from now on keep frame records (off until set).
+void SetFrameRecordingDefault(bool bOn);
+bool GetFrameRecordingDefault();
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-// Headless device: draw validation and recording.
+// Headless device: draw validation and recording (when asked for).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -217,7 +217,7 @@ Result HeadlessDevice::Draw(DrawInput& in)
     if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK) {
         ExecuteDraw(in);
     }
-    RecordDraw(in, eResult, pszError);
+    if (m_bRecording) RecordDraw(in, eResult, pszError);
     return eResult;
 }
 

@@ -302,7 +302,7 @@ Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Su
             eResult = RESULT_OK;
         }
     }
-    m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, eFilter, eResult});
+    if (m_bRecording) m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, eFilter, eResult});
     return eResult;
 }
 
@@ -324,7 +324,7 @@ Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDes
             eResult = RESULT_OK;
         }
     }
-    m_frame.copies.push_back(
+    if (m_bRecording) m_frame.copies.push_back(
         {pRenderTarget ? pRenderTarget->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
     return eResult;
 }
@@ -347,7 +347,7 @@ Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
         }
         eResult = RESULT_OK;
     }
-    m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
+    if (m_bRecording) m_frame.copies.push_back({pSource ? pSource->GetSerial() : 0, pDest ? pDest->GetSerial() : 0, 0, eResult});
     return eResult;
 }
 
@@ -433,7 +433,7 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
         if (uFlags & (CLEAR_DEPTH | CLEAR_STENCIL)) clearSurface(m_pDepth, false);
     }
     record.eResult = eResult;
-    m_frame.clears.push_back(record);
+    if (m_bRecording) m_frame.clears.push_back(record);
     return eResult;
 }
 

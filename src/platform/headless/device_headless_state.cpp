@@ -473,11 +473,12 @@ Result HeadlessDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u3
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     for (u32 i = 0; i < uCount; ++i) {
-        // Most sets repeat what the register holds: only changes are logged.
+        // Most sets repeat what the register holds: only changes are logged
+        // (while the frame is recorded).
         f32* pReg = m_constants.vsFloat[uStart + i].data();
         if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
             std::memcpy(pReg, pData + 4 * i, 16);
-            m_pConstLog->Write(ConstantLog::VS_FLOAT, uStart + i, pData + 4 * i);
+            if (m_bRecording) m_pConstLog->Write(ConstantLog::VS_FLOAT, uStart + i, pData + 4 * i);
         }
     }
     return RESULT_OK;
@@ -496,11 +497,12 @@ Result HeadlessDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     for (u32 i = 0; i < uCount; ++i) {
-        // Most sets repeat what the register holds: only changes are logged.
+        // Most sets repeat what the register holds: only changes are logged
+        // (while the frame is recorded).
         f32* pReg = m_constants.psFloat[uStart + i].data();
         if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
             std::memcpy(pReg, pData + 4 * i, 16);
-            m_pConstLog->Write(ConstantLog::PS_FLOAT, uStart + i, pData + 4 * i);
+            if (m_bRecording) m_pConstLog->Write(ConstantLog::PS_FLOAT, uStart + i, pData + 4 * i);
         }
     }
     return RESULT_OK;

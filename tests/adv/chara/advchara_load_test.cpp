@@ -1,5 +1,6 @@
 // A character's portrait through the load queue: the registry entry, the
 // pack in "mp_model", the build that frees both, and the first draw.
+#include "frame_records.h"
 #include "data/loader/loader_fixture.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace {
 
 class AdvCharaLoad : public loadertest::LoaderTest {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         LoaderTest::SetUp();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_records.h"
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_renderer.h"
@@ -68,6 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         plat::ResetHeadlessConfig();
+        FrameRecordsOn::On();  // the tests read the device's frame records
         if (!plat::IsWindowBackendAvailable() || !plat::StartWindowBackend()) return;
         plat::SdlWindowSystem* pWindows = plat::GetSdlWindowSystem();
         plat::WindowClass wc;
@@ -93,6 +95,7 @@ protected:
         PinLoadedLibraries();
         plat::StopWindowBackend();
         plat::ResetHeadlessConfig();
+        FrameRecordsOn::Off();
     }
 
     void SetUp() override

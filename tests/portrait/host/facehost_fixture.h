@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_records.h"
 #include "system/files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/gfx_backend.h"
@@ -27,6 +28,9 @@
 
 class FaceHostTest : public TempFolderTest {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         TempFolderTest::SetUp();

@@ -433,6 +433,44 @@ TEST_F(TaskTest, DrawSwitchOffSkipsTheWholeDrawPass)
     EXPECT_EQ(OnThread(Frame(), "DispThread").size(), 10u);
 }
 
+// On the game clock the draw pass follows the whole update pass, every
+// frame, and a frame with drawing off still ends (nothing drawn).
+TEST_F(TaskTest, OnTheGameClockTheDrawPassFollowsTheUpdatePass)
+{
+    plat::GameClock game;
+    game.BindPassThread();
+    plat::SetClock(&game);
+    RecordingHost host;
+    SetTaskDrawHost(&host);
+    StartTree([] {
+        MakeFullTask("b", 1);
+        MakeFullTask("a", 0);
+    });
+    for (int iFrame = 0; iFrame < 20; ++iFrame) {
+        const auto log = Frame();
+        const auto firstOn = [&](const char* pThread) {
+            return std::find_if(log.begin(), log.end(),
+                                [&](const std::string& e) { return e.ends_with(std::string("@") + pThread); });
+        };
+        const auto lastMain = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
+                                  return e.ends_with("@MainThread");
+                              }).base();
+        ASSERT_NE(firstOn("DispThread"), log.end()) << "frame " << iFrame;
+        EXPECT_EQ(OnThread(log, "MainThread").size(), 4u);
+        EXPECT_EQ(OnThread(log, "DispThread").size(), 14u);
+        EXPECT_LE(lastMain - log.begin(), firstOn("DispThread") - log.begin()) << "frame " << iFrame;
+    }
+    SetTaskDrawEnabled(0);
+    for (int iFrame = 0; iFrame < 3; ++iFrame) {
+        const auto log = Frame();
+        EXPECT_EQ(OnThread(log, "DispThread"), std::vector<std::string>());
+        EXPECT_EQ(OnThread(log, "MainThread").size(), 4u);
+    }
+    SetTaskDrawEnabled(1);
+    EXPECT_EQ(OnThread(Frame(), "DispThread").size(), 14u);
+    plat::SetClock(&m_Clock);
+}
+
 // A steady run: every task updates and draws once a frame, and each update
 // queues a job that the next frame's update collects.
 struct Counters {

@@ -108,6 +108,47 @@ TEST(Events, ManualStaysSetAutoLetsOneThrough)
     EXPECT_FALSE(automatic.Wait(0));
 }
 
+TEST(Handoff, KeepsAPostForTheWaitAndHandsOverEveryTime)
+{
+    plat::Handoff early;
+    early.Post();
+    early.Post();  // two posts before the wait count once
+    early.Wait();
+
+    // Two threads hand over to each other many times: a post that found
+    // its waiter asleep, or not yet asleep, is never lost.
+    constexpr int kRounds = 20000;
+    plat::Handoff toOther, toFirst;
+    std::atomic<int> iOther{0}, iFirst{0};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            toOther.Wait();
+            iOther.fetch_add(1);
+            toFirst.Post();
+        }
+    });
+    std::thread first([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            toOther.Post();
+            toFirst.Wait();
+            iFirst.fetch_add(1);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (iFirst.load() < kRounds && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(iFirst.load(), kRounds) << "a hand-over was lost after " << iOther.load() << " rounds";
+    while (iFirst.load() < kRounds) {  // frees the threads of a failed run
+        toOther.Post();
+        toFirst.Post();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    first.join();
+    other.join();
+    EXPECT_EQ(iOther.load(), kRounds);
+}
+
 TEST(Mutex, OwnerMayLockAgainOthersWait)
 {
     CMutex mutex;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame_records.h"
 #include "graphics/cdynamicshaderbankbase.h"
 #include "graphics/cgameshaderinctrl.h"
 #include "graphics/crecoverresourcemanager.h"
@@ -110,6 +111,9 @@ inline KmdDesc SkinnedModel()
 
 class ModelTest : public ::testing::Test {
 protected:
+    // Its tests read the device's frame records: on for each test's devices.
+    FrameRecordsOn m_frameRecords;
+
     void SetUp() override
     {
         ASSERT_TRUE(InitMemoryArena());
