@@ -243,50 +243,19 @@ void ReadStream(int iFd, std::FILE* pCopy, Marks* pMarks)
 
 void BM_CrowdedStageFrame(benchmark::State& state)
 {
-    char szTemplate[] = "/tmp/orv_stage_bench_XXXXXX";
-    if (mkdtemp(szTemplate) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path folder = szTemplate;
     // The headless script keeps the headless backend even with a display;
     // its close comes long after the road's quit.
     constexpr s32 kCrowd = 44;
     constexpr int kRounds = 8;
-    const std::vector<u8> crowded = WriteDemoStageArchive(kCrowd);
-    std::ofstream stage;
-    if (WriteDemoDataSet(folder.string(), 30000)) {
-        stage.open(folder / DEMO_STAGE_PACK, std::ios::binary | std::ios::trunc);
-        stage.write(reinterpret_cast<const char*>(crowded.data()), static_cast<std::streamsize>(crowded.size()));
-        stage.close();
-    }
-    if (!stage || !WriteText(folder / "road.txt", DemoStageRoundsRoadText(kRounds))) {
+    const std::filesystem::path folder = MakeCrowdedStageFolder("orv_stage_bench", kCrowd, kRounds);
+    if (folder.empty()) {
         state.SkipWithError("the demo data could not be written");
         return;
     }
-    const std::filesystem::path previous = std::filesystem::current_path();
     for (auto _ : state) {
-        std::filesystem::current_path(folder);
-        int aPipe[2];
-        std::FILE* pCopy = std::fopen((folder / "state_log.txt").c_str(), "wb");
-        if (pCopy == nullptr || pipe(aPipe) != 0) {
-            state.SkipWithError("no pipe for the error stream");
-            break;
-        }
-        std::fflush(stderr);
-        const int iSavedErr = dup(fileno(stderr));
-        dup2(aPipe[1], fileno(stderr));
-        close(aPipe[1]);
         Marks marks;
-        std::thread reader(ReadStream, aPipe[0], pCopy, &marks);
-        const int iResult = RunGame();
-        std::fflush(stderr);
-        dup2(iSavedErr, fileno(stderr));  // the pipe's last writer goes: the reader ends
-        close(iSavedErr);
-        reader.join();
-        close(aPipe[0]);
-        std::fclose(pCopy);
-        std::filesystem::current_path(previous);
+        const int iResult =
+            RunGameReadingErrors(folder, [&](int iFd, std::FILE* pCopy) { ReadStream(iFd, pCopy, &marks); });
 
         if (iResult != 0 || !marks.bEnded || marks.uPassEnd <= marks.uPassStart) {
             std::fprintf(stderr, "the program's log: %s\n", (folder / "state_log.txt").c_str());

@@ -553,6 +553,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         return;
     }
     const GLenum eMode = PrimitiveOf(rDraw.eType);
+    ShadeDrawBegin();
     switch (rDraw.eCall) {
     case DRAW_PRIMITIVE:
     case DRAW_PRIMITIVE_UP:
@@ -577,6 +578,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         break;
     }
     }
+    ShadeDrawEnd(rDraw, *pProgram);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/headless/headless_objects.h"
@@ -76,6 +77,10 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Wind
     bool bMade = false;
     p->m_thread.Run([&] { bMade = p->CreateHere(rParams, pError); });
     if (!bMade) return nullptr;
+    if (const char* psz = std::getenv("ORV_GL_SHADE_COUNT");
+        psz != nullptr && *psz != '\0' && std::strcmp(psz, "0") != 0) {
+        p->SetShadeCounting(std::strcmp(psz, "draws") == 0 ? SHADE_DRAWS : SHADE_FRAMES);
+    }
     return p;
 }
 
@@ -506,6 +511,7 @@ Result GlRenderer::PresentHere()
     Context* pCtx = entered.Get();
     HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
     if (pCtx == nullptr || pBack == nullptr) return RESULT_OK;
+    ShadeFrameEnd();
     if (!AttachOne(*pCtx, pCtx->uReadFbo, pBack, true)) return RESULT_OK;
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);

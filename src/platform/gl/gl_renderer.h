@@ -70,6 +70,26 @@ public:
     // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
     bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
 
+    // Counting the pixels a frame shades (its draws' fragment-shader
+    // invocations where OpenGL counts them, else the samples that pass):
+    // off unless asked, as each frame then waits for its count. Asked by
+    // ORV_GL_SHADE_COUNT in the environment: "1" counts frames and prints,
+    // every SHADE_REPORT_FRAMES frames shown, a "gl: shaded" line on the
+    // error stream (the frames' mean and most as pixels and as windows);
+    // "draws" also counts each draw and adds the draws that shaded most.
+    static constexpr u32 SHADE_REPORT_FRAMES = 60;
+    enum ShadeCounting : u8 { SHADE_OFF, SHADE_FRAMES, SHADE_DRAWS };
+    struct ShadeFigures {
+        u64 uFrames = 0;     // frames counted
+        u64 uLast = 0;       // pixels the last frame shaded
+        u64 uMost = 0;       // the most a frame shaded
+        u64 uTotal = 0;      // over every frame counted
+        u64 uWindow = 0;     // the back buffer's pixels
+        bool bInvocations = false;  // fragment-shader invocations (else samples passed)
+    };
+    void SetShadeCounting(ShadeCounting eCounting);
+    ShadeFigures GetShadeFigures();
+
 private:
     // The context and what the renderer keeps of its state.
     struct Context {
@@ -141,6 +161,12 @@ private:
     GlProgram* FixedProgramFor(const FixedFunctionStages& rStages);
     void FixedFunctionUniforms(const GlProgram& rProgram, const StateBlock& rStates, u32 uFvf);
     bool BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlProgram& rProgram);
+    // Pixel counting around a frame and a draw (see SetShadeCounting).
+    void ShadeFrameBegin();
+    void ShadeFrameEnd();
+    void ShadeDrawBegin();
+    void ShadeDrawEnd(const DrawView& rDraw, const GlProgram& rProgram);
+    void ShadeReport();
     void NoteError(const std::string& sError);
 
     HeadlessDevice* m_pDevice;
@@ -169,6 +195,20 @@ private:
     u32 m_uVideoWidth = 0, m_uVideoHeight = 0;
     u64 m_uVideoIndex = 0;
     s32 m_aiVideoPlace[4] = {};
+    // Pixel counting.
+    struct ShadeTally {
+        u64 uPixels = 0;
+        u64 uDraws = 0;
+    };
+    ShadeCounting m_eShade = SHADE_OFF;
+    GLenum m_eShadeTarget = GL_SAMPLES_PASSED;
+    GLuint m_uShadeQuery = 0;
+    bool m_bShadeActive = false;
+    u64 m_uShadeFrame = 0;  // this frame's pixels so far (draw counting)
+    ShadeFigures m_shade;
+    u64 m_uShadeSpanTotal = 0, m_uShadeSpanMost = 0, m_uShadeSpanFrames = 0;
+    std::map<std::string, ShadeTally> m_shadeDraws;  // per kind of draw over the span
+    std::vector<std::string> m_shadeFrameDraws, m_shadeLastFrameDraws;  // this frame's and the last one's large draws
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
 };

@@ -177,3 +177,42 @@ TEST_F(GlResetTest, APictureDrawnOnAnotherThreadIsSeenWhenThisOneComposesIt)
     pBack->Release();
     pTarget->Release();
 }
+
+TEST_F(GlPictureTest, PixelCountingCountsWhatEachFrameShadesOnlyWhenAsked)
+{
+    constexpr u64 kWindow = u64(WIDTH) * HEIGHT;
+    auto Frame = [&](bool bDraw) {
+        ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+        if (bDraw) {
+            UsePicture(m_pColorPs);
+            // The whole target, then 16 pixels on 2 x 2 boundaries over it.
+            ASSERT_EQ(DrawQuad(Quad(0, 0, WIDTH, HEIGHT, BLUE)), plat::RESULT_OK);
+            ASSERT_EQ(DrawQuad(Quad(2, 2, 6, 6, RED)), plat::RESULT_OK);
+        }
+        ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);
+    };
+    Frame(true);
+    EXPECT_EQ(m_pRenderer->GetShadeFigures().uFrames, 0u) << "off unless asked";
+
+    // Each quad's two triangles may both shade the 2 x 2 blocks along their
+    // shared diagonal (four pixels a step of it): over the covered pixels by
+    // at most that, never under them.
+    constexpr u64 kDiagonals = 4 * (WIDTH + HEIGHT) + 4 * (4 + 4);
+    for (auto eCounting : {plat::GlRenderer::SHADE_FRAMES, plat::GlRenderer::SHADE_DRAWS}) {
+        m_pRenderer->SetShadeCounting(eCounting);
+        Frame(true);
+        Frame(false);
+        const plat::GlRenderer::ShadeFigures f = m_pRenderer->GetShadeFigures();
+        EXPECT_EQ(f.uFrames, 2u) << eCounting;
+        EXPECT_EQ(f.uWindow, kWindow);
+        EXPECT_EQ(f.uLast, 0u) << "a frame that drew nothing shaded nothing";
+        EXPECT_GE(f.uMost, kWindow + 16) << eCounting;
+        EXPECT_LE(f.uMost, kWindow + 16 + kDiagonals) << eCounting;
+        EXPECT_EQ(f.uTotal, f.uMost);
+    }
+    m_pRenderer->SetShadeCounting(plat::GlRenderer::SHADE_OFF);
+    Frame(true);
+    EXPECT_EQ(m_pRenderer->GetShadeFigures().uFrames, 0u);
+}
