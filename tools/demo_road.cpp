@@ -52,7 +52,7 @@ const char* const kToStage =
     "while stage/clear 1800\n"      \
     "  idle 5\n"                    \
     "end\n"                         \
-    "while stage/continue 1800\n"   \
+    "while stage/continue* 1800\n"  \
     "  tap k 1\n"                   \
     "  idle 20\n"                   \
     "end\n"                         \
@@ -252,6 +252,41 @@ const char* const kEquip =
     "tap l 1\n"
     "idle 60\n"
     "wait worldmap/equipment 300\n";
+
+// A second save into the slot under the first (empty, so it is written at
+// once), then that save deleted from the slot window: the delete key (I) on
+// its row, yes to the question, and the row reads empty again. The cursor
+// goes back up to the first slot, the one the later loads and saves take
+// (the window keeps its cursor between openings), and cancel closes it.
+const char* const kSaveSecondSlotDeleted =
+    "log a second save into the next slot\n"
+    "tap tab\n"
+    "wait worldmap/save 300\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until worldmap/menu 1800\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "log the second save deleted from the slot window\n"
+    "tap tab\n"
+    "wait worldmap/save 300\n"
+    "idle 20\n"
+    "tap i 1\n"
+    "wait worldmap/save_delete 300\n"
+    "idle 20\n"
+    "shot save_delete\n"
+    "tap k 1\n"
+    "wait worldmap/save 300\n"
+    "idle 20\n"
+    "shot save_deleted\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap l 1\n"
+    "wait worldmap/menu 600\n"
+    "idle 30\n";
 
 // From the world map's menu back to the title's menu (yes to the question);
 // a mode opened by the save is announced there, its notice closed.
@@ -554,6 +589,46 @@ const char* const kPadAndMouseQuest =
     "window restore\n"
     "idle 90\n"
     "wait worldmap/menu 300\n"
+    "log the input device: the keyboard chosen from the configuration, the pad still plugged in\n"
+    "pointer 160 440\n"
+    "idle 10\n"
+    "padtap a 1\n"
+    "wait worldmap/config 300\n"
+    "idle 90\n"
+    "padtap rb 1\n"
+    "idle 40\n"
+    "padtap rb 1\n"
+    "idle 40\n"
+    "padtap rb 1\n"
+    "idle 40\n"
+    "padtap right 1\n"
+    "idle 30\n"
+    "shot config_device_keyboard\n"
+    "log the keyboard's keys count: cancel leaves, yes keeps the change\n"
+    "tap l 1\n"
+    "idle 40\n"
+    "tap k 1\n"
+    "wait worldmap/menu 600\n"
+    "idle 30\n"
+    "log the game pad chosen again from the configuration (its device page)\n"
+    "tap k 1\n"
+    "wait worldmap/config 300\n"
+    "idle 90\n"
+    "tap right 1\n"
+    "idle 30\n"
+    "log the pad's buttons count again: back to the first page, B leaves, A keeps the change\n"
+    "padtap lb 1\n"
+    "idle 40\n"
+    "padtap lb 1\n"
+    "idle 40\n"
+    "padtap lb 1\n"
+    "idle 40\n"
+    "padtap b 1\n"
+    "idle 40\n"
+    "padtap a 1\n"
+    "wait worldmap/menu 600\n"
+    "pointer 0 0\n"
+    "idle 30\n"
     "log the pad unplugged: the keyboard again\n"
     "pad unplug 0\n"
     "pointer 0 0\n"
@@ -848,7 +923,7 @@ const char* const kVsChampion =
     "    tap k 1\n"
     "    idle 10\n"
     "  end\n"
-    "  while stage/continue 600\n"
+    "  while stage/continue* 600\n"
     "    tap k 1\n"
     "    idle 20\n"
     "  end\n"
@@ -1259,6 +1334,72 @@ const char* const kSetupMedals =
     "wait worldmap/setup 600\n"
     "idle 30\n";
 
+// The tower's first floor lost, as a player new to its foes who walks up to
+// them (locked on) and only stands there until the party falls: the
+// continue question comes up over the party revived at the floor's
+// continue point, the fixed camera looking at it from behind and above.
+// Its cursor goes from yes to no and back (it wraps both ways).
+std::string TowerLossText(bool bShot)
+{
+    std::string s =
+        "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n"
+        "until stage/continue* 12000\n"
+        "  tap q 1\n"
+        "  idle 20\n"
+        "  hold w 40\n"
+        "end\n"
+        "log the continue question: yes under the cursor, then no, then yes again\n"
+        "wait stage/continue_yes 900\n"
+        "idle 30\n";
+    if (bShot) {
+        s += "shot stage_continue\n";
+    }
+    s += "tap right 1\n"
+         "idle 20\n"
+         "expect stage/continue_no\n"
+         "tap right 1\n"
+         "idle 20\n"
+         "expect stage/continue_yes\n"
+         "tap left 1\n"
+         "idle 20\n"
+         "expect stage/continue_no\n"
+         "tap left 1\n"
+         "idle 20\n"
+         "expect stage/continue_yes\n";
+    return s;
+}
+
+// The first loss given up (no): the leader's give-up line, and the tower's
+// floor list again; the first floor chosen once more.
+const char* const kTowerGiveUp =
+    "log no: the party gives up, back to the tower's floors\n"
+    "tap right 1\n"
+    "idle 20\n"
+    "expect stage/continue_no\n"
+    "tap k 1\n"
+    "idle 10\n"
+    "expect stage/continue\n"
+    "until tower/menu 6000\n"
+    "  while tower/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "log the first floor once more\n"
+    "tap k 1\n"
+    "wait tower/char_select 600\n";
+
+// The second loss continued (yes): the floor starts over from its intro and
+// is fought by play to its result.
+const char* const kTowerContinue =
+    "log yes: the floor starts over\n"
+    "tap k 1\n"
+    "idle 10\n"
+    "expect stage/continue\n"
+    "wait stage/intro 900\n";
+
 // The tower's floor list before its first climb: back from the floor
 // choice to the list, the cursor moved up past the floors that can be
 // reached (the first ten), which opens the floor-50 report; down leaves it,
@@ -1516,11 +1657,14 @@ std::string DemoRoadText()
 {
     std::string s = std::string(plat::ROAD_SCRIPT_MAGIC) + " 1\n";
     s += "# The demo road: logo, title, a new game, the story scene, two quests\n"
-         "# fought by play, the world map's menus, a save, back to the title, the\n"
+         "# fought by play, the world map's menus, a save, a second save deleted,\n"
+         "# back to the title, the\n"
          "# saved game continued, an accessory equipped, back to the title, a VS\n"
          "# match fought to its result and the next one given up, back to the\n"
          "# title, a VS tournament with drawn entrants won to the champion, saved,\n"
-         "# back to the title, the tower's first seven floors fought to their results, quit.\n"
+         "# back to the title, the tower's first floor lost and given up, lost again\n"
+         "# and continued, fought to its result, the six floors above it fought to\n"
+         "# their results, quit.\n"
          "log the logo and the title's notices\n"
          "wait logo/hold 1800\n"
          "shot logo_studio\n"
@@ -1723,6 +1867,7 @@ std::string DemoRoadText()
          "  idle 5\n"
          "end\n"
          "idle 30\n";
+    s += kSaveSecondSlotDeleted;
     s += kBackToTitle;
     s += kContinue;
     s += kToWorldMap;
@@ -1739,8 +1884,14 @@ std::string DemoRoadText()
     s += kTower;
     s += TowerReportText();
     s += kToStage;
-    // The floor opens with the pair-attack page, which fills the gauges.
+    // The floor opens with the pair-attack page, which fills the gauges
+    // (seen once: the floor's later starts go straight to the fight).
     s += kStageTutorialPage;
+    s += TowerLossText(true);
+    s += kTowerGiveUp;
+    s += kToStage;
+    s += TowerLossText(false);
+    s += kTowerContinue;
     s += PartyFightText(true);
     // The tower climbs on from a floor's result to the next floor's stage:
     // six more floors, each with a mission of its own (five foes counted

@@ -34,6 +34,8 @@
 #include "platform/clock.h"
 #include "platform/state_label.h"
 #include "stage/actstage.h"
+#include "stage/actui_ctrl.h"
+#include "stage/actui_damage.h"
 #include "stage/actui_pause.h"
 #include "stage/actui_result.h"
 #include "system/scene_switcher.h"
@@ -70,6 +72,7 @@ const char* SaveScreen()
     const s32 iState = GetSaveLoadWin().GetState();
     if (iState == SAVEWIN_CHOOSING) return "save";
     if (iState == SAVEWIN_CONFIRMING && MsgBoxGetState() == MSGBOX_INPUT) return "save_confirm";
+    if (iState == SAVEWIN_DELETING && MsgBoxGetState() == MSGBOX_INPUT) return "save_delete";
     return "save_busy";
 }
 
@@ -123,7 +126,14 @@ const char* StageScreen()
         }
         return "play";
     case STAGE_MODE_CHANGE: return "change";
-    case STAGE_MODE_CONTINUE: return "continue";
+    case STAGE_MODE_CONTINUE: {
+        // The continue prompt taking its answer: the choice under its cursor.
+        const ActUiCtrl::CContinuePrompt& rPrompt = ActUiCtrl::GetContinuePrompt();
+        if (ActUiCtrl::GetMode() == ActUiCtrl::ACTUI_MODE_CONTINUE && !rPrompt.IsDecided()) {
+            return rPrompt.GetCursor() == 0 ? "continue_yes" : "continue_no";
+        }
+        return "continue";
+    }
     case STAGE_MODE_SCENE:
     case STAGE_MODE_SCENE_B: {
         // An event's voice line with its caption on the screen.

@@ -22,6 +22,10 @@ constexpr s32 kVolume0Category = 3;
 constexpr s32 kVolume1Category = 19;
 
 bool s_bFollowing = false;
+// Whether a pad answered at the last look of the follow: the device moves
+// only when that changes, so that a device chosen on the configuration's
+// device page stands while the pad stays plugged in or out.
+bool s_bPadSeen = false;
 
 ConfigData& Config()
 {
@@ -436,7 +440,8 @@ void StartDeviceFollow()
     }
     GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CONFIG);
     s_bFollowing = true;
-    SetDevice(IsPadConnected() ? INPUT_DEVICE_PAD : INPUT_DEVICE_KEYBOARD);
+    s_bPadSeen = IsPadConnected();
+    SetDevice(s_bPadSeen ? INPUT_DEVICE_PAD : INPUT_DEVICE_KEYBOARD);
     GetSysAutoSave().SaveIfChanged();
 }
 
@@ -446,6 +451,10 @@ void UpdateDeviceFollow()
         return;
     }
     const bool bPad = IsPadConnected();
+    if (bPad == s_bPadSeen) {
+        return;
+    }
+    s_bPadSeen = bPad;
     if (Config().iInputDevice == INPUT_DEVICE_KEYBOARD && bPad) {
         SetDevice(INPUT_DEVICE_PAD);
     } else if (Config().iInputDevice == INPUT_DEVICE_PAD && !bPad) {
@@ -456,4 +465,5 @@ void UpdateDeviceFollow()
 void ResetDeviceFollow()
 {
     s_bFollowing = false;
+    s_bPadSeen = false;
 }

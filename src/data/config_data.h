@@ -10,8 +10,9 @@
 // Order: the block is zero until the system data is loaded or
 // SetDefaultConfig runs. ApplyConfig pushes the settings to sound and input;
 // StartDeviceFollow (once, after the boot's system-save check) and
-// UpdateDeviceFollow (every frame, main loop) keep the input device on the
-// game pad while one is connected.
+// UpdateDeviceFollow (every frame, main loop) move the input device to the
+// game pad when one is plugged in and back to the keyboard when it is
+// unplugged; in between, the device chosen on the configuration stands.
 #pragma once
 
 #include <cstddef>

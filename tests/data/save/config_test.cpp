@@ -285,6 +285,45 @@ TEST_F(ConfigTest, DeviceFollowsThePad)
     EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_KEYBOARD);
 }
 
+// The device page's choice stands while the pad stays as it was: the
+// keyboard chosen with the pad plugged in keeps the keyboard's keys (as does
+// the page's reset), and only plugging or unplugging the pad moves the
+// device again.
+TEST_F(ConfigTest, DeviceChosenWithThePadPluggedInStays)
+{
+    Pad(true);
+    StartDeviceFollow();
+    ASSERT_EQ(GetInputDevice(), INPUT_DEVICE_PAD);
+
+    SetInputDevice(INPUT_DEVICE_KEYBOARD);
+    ApplyKeyConfig();
+    UpdateDeviceFollow();
+    UpdateDeviceFollow();
+    EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_KEYBOARD);
+    EXPECT_TRUE(IsKeyBound(plat::KEY_W));
+
+    Pad(false);
+    UpdateDeviceFollow();
+    EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_KEYBOARD);
+    Pad(true);
+    UpdateDeviceFollow();
+    EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_PAD);
+    EXPECT_FALSE(IsKeyBound(plat::KEY_W));
+
+    // The pad chosen back from the keyboard, then unplugged: the keyboard.
+    SetInputDevice(INPUT_DEVICE_KEYBOARD);
+    ApplyKeyConfig();
+    UpdateDeviceFollow();
+    SetInputDevice(INPUT_DEVICE_PAD);
+    ApplyKeyConfig();
+    UpdateDeviceFollow();
+    EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_PAD);
+    Pad(false);
+    UpdateDeviceFollow();
+    EXPECT_EQ(GetInputDevice(), INPUT_DEVICE_KEYBOARD);
+    EXPECT_TRUE(IsKeyBound(plat::KEY_W));
+}
+
 TEST_F(ConfigTest, CheatFlagsLiveInTheSystemStore)
 {
     BindFlags({
