@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "platform/road_script.h"
+#include "tools/boot_data_writer.h"
 
 namespace {
 
@@ -1479,6 +1480,142 @@ std::string DemoVsRoadText()
     return s;
 }
 
+// ---- The tower's last floors ----
+// The first floor's result and the tower's question after it (go on to
+// floor 2?) answered no: the run ends and the floor list comes back; its
+// cancel asks whether to go back to the title, and yes goes there. Then the
+// tower once more with the demo's own tower game (the load window's last
+// slot, one up from the first: its two characters have cleared floor 48):
+// floor 49 chosen, fought, and the question after it answered yes, so the
+// stage loads floor 50 in place; floor 50 fought, with no question after
+// it, and the floor list opened after the clear shows the floor-50 report
+// at once: both characters get their stamps (with the report's sound),
+// the count of those still to reach the top goes from 10 to 8, and, the
+// top having been won at level 1 (the slot's charm), the tower's crown is
+// given with a notice. Down leaves the report; back to the title.
+// From the tower's floor list back to the title's menu: cancel, and yes
+// (the first answer) to the question.
+const char* const kTowerToTitle =
+    "tap l 1\n"
+    "wait tower/question 600\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "tap k\n"
+    "wait title/menu 600\n"
+    "idle 30\n";
+
+std::string TowerTopText()
+{
+    std::string s =
+        "log the first floor's result, the question after it answered no\n"
+        "until stage/tower_question 3000\n"
+        "  tap k 1\n"
+        "  idle 20\n"
+        "end\n"
+        "idle 30\n"
+        "tap right 1\n"
+        "idle 10\n"
+        "tap k 1\n"
+        "until tower/menu 3000\n"
+        "  while tower/loading_ready 600\n"
+        "    tap k 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  idle 5\n"
+        "end\n"
+        "idle 20\n"
+        "log the floor list's cancel: back to the title\n";
+    s += kTowerToTitle;
+    s += "log the tower game of the last slot: floor 49\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait title/load 600\n"
+         "idle 20\n"
+         "tap up 1\n"
+         "idle 20\n"
+         "shot title_load_tower_slot\n"
+         "tap k 1\n"
+         "wait title/load_confirm 600\n"
+         "tap k 1\n"
+         "wait tower/* 3000\n"
+         "until tower/menu 3000\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 20\n"
+         "while tower/tutorial 600\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "wait tower/menu 600\n"
+         "idle 20\n";
+    s += Steps("up", DEMO_TOWER_SLOT_BEST_FLOOR);
+    s += "idle 20\n"
+         "expect tower/menu\n"
+         "shot tower_floor49\n"
+         "tap k 1\n"
+         "wait tower/char_select 600\n"
+         "idle 20\n";
+    s += kToStage;
+    s += PartyFightText(true);
+    s += "log floor 49's result, the question after it answered yes: floor 50\n"
+         "until stage/tower_question 3000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot tower_question\n"
+         "tap k 1\n"
+         "while stage/tower_question 300\n"
+         "  idle 5\n"
+         "end\n";
+    // The stage loads floor 50 behind the party pictures, which decide leaves.
+    s += kToStage;
+    s += PartyFightText(true);
+    s += "log floor 50's result: no question, the floor-50 report with its stamps\n"
+         "until tower/report_stamps 6000\n"
+         "  while stage/tower_question 600\n"
+         "    idle 5\n"
+         "  end\n"
+         "  while stage/* 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  while tower/loading_ready 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 1\n"
+         "end\n"
+         "seen stage/result\n"
+         "shot tower_report_stamps\n"
+         "log the tower's crown for the top won at level 1\n"
+         "wait tower/notice 900\n"
+         "idle 30\n"
+         "shot tower_reward\n"
+         "tap k 1\n"
+         "wait tower/report 900\n"
+         "idle 30\n"
+         "shot tower_report_top\n"
+         "tap down 1\n"
+         "wait tower/menu 900\n"
+         "idle 20\n";
+    s += kTowerToTitle;
+    return s;
+}
+// ---- end of the tower's last floors ----
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -1551,6 +1688,11 @@ std::string DemoRoadText()
          "log a new game\n"
          "tap k\n"
          "wait title/submenu 300\n"
+         // The demo's tower game is a slot file: the sub-menu opens on
+         // "continue", and a step goes to the new game.
+         "idle 20\n"
+         "tap up 1\n"
+         "idle 20\n"
          "tap k\n"
          "wait title/confirm 300\n"
          // Its two answers stand side by side: right to the second, left
@@ -1703,9 +1845,8 @@ std::string DemoRoadText()
     s += TowerReportText();
     s += kToStage;
     s += PartyFightText(true);
-    // The tower climbs on from a floor's result to the next floor's stage,
-    // which the demo does not have: the road ends the program here.
-    s += "log the first floor's result: quit\n"
+    s += TowerTopText();
+    s += "log quit\n"
          "quit\n";
     return s;
 }

@@ -172,6 +172,8 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
                                     "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"}) {
                 EXPECT_GE(GetBankCueId("BGM", psz), 0) << psz;
             }
+            // ...and so are the system sounds it plays by name.
+            EXPECT_GE(GetBankCueId("SYSTEM", "KP_REPORT"), 0) << "the floor-50 report's stamps";
             // ...and the common user interface loaded and built, the menu
             // rectangles bound.
             EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));
