@@ -929,6 +929,8 @@ std::vector<FlagDefDesc> DemoFlagDefs()
     for (const char* psz : {"Quest_Clear", "Quest_Failed", "Irregular_Quest", "Ending"}) {
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, psz});
     }
+    // The ending scene, played once.
+    defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_ENDING_LABEL});
     // The story scene counts the player's visits to Mia's room.
     defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "Visits"});
     // Who wears the accessory "ACCE009" (-1: nobody; while worn, characters
@@ -957,6 +959,14 @@ std::vector<u8> ScenarioArchive()
     EventDesc news;
     news.name = "adv507_n00_02";
     news.iScriptFile = 2;
+    // The story's ending: after its last quest ("Back to the quarry") is
+    // cleared, once Mia's report on the festival has been seen, the
+    // festival night, whose script ends the story (then the staff roll).
+    EventDesc ending;
+    ending.name = DEMO_ENDING_LABEL;
+    ending.iTimingBit = 2;
+    ending.iOnce = 1;
+    ending.conditions = {{"Quest_Id", "q1_01"}, {"Quest_Clear", "ON"}, {DEMO_NEWS_SEEN_FLAG, "ON"}};
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -1009,7 +1019,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news, ending}),
                                 WriteQuestTable(quests),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
@@ -1310,6 +1320,15 @@ std::vector<u8> DemoTowerSlot()
     // counts as level 1, the rule under which the top floor gives its crown.
     GetCharaData(0)->aForms[0].auAccessoryKey[0] = H("ACCE009");
     SetFlag("SET_ACCE009", 0);
+    // The story played as far as the road plays it in its first game: both
+    // story quests cleared, the irregular quest and the dungeon open, the
+    // skills and the news report the story opens, that report seen; the
+    // ending not yet reached.
+    for (const char* pszFlag : {"q1_00", "Op_q1_00", "q1_01", "Op_q1_01", "Op_q2_05", "adv000_1", "Met", "Op_Story4",
+                                "Op_SpSkill04", "n00_Skill_03", "g00_Skill_03", "n01_Skill_03", "g01_Skill_03",
+                                "DUNGEON00", "Op_adv507_n00_02", DEMO_NEWS_SEEN_FLAG, "Visits"}) {
+        SetFlag(pszFlag, 1);
+    }
     GetGameData()->fPlayTime = 5.0f * 60.0f * 60.0f * 60.0f;
     const std::vector<u8> slot = WriteSaveSlotFile(*GetGameData(), "Save Data  -50-\nThe tower: floor 49 next");
     InitGameData(false);

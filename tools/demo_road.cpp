@@ -1481,6 +1481,30 @@ std::string DemoVsRoadText()
 }
 
 // ---- The tower's last floors ----
+// From the title's press-start screen (its unlock notices closed) to its menu.
+#define ORV_PRESS_START_TO_MENU          \
+    "until title/press_start 3000\n"     \
+    "  while title/unlock 600\n"         \
+    "    tap k 1\n"                      \
+    "    idle 20\n"                      \
+    "  end\n"                            \
+    "  idle 5\n"                         \
+    "end\n"                              \
+    "tap k\n"                            \
+    "wait title/menu 600\n"              \
+    "idle 30\n"
+
+// From the tower's floor list back to the title's menu: cancel, and yes
+// (the first answer) to the question.
+const char* const kTowerToTitle =
+    "tap l 1\n"
+    "wait tower/question 600\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    ORV_PRESS_START_TO_MENU;
+
 // The first floor's result and the tower's question after it (go on to
 // floor 2?) answered no: the run ends and the floor list comes back; its
 // cancel asks whether to go back to the title, and yes goes there. Then the
@@ -1493,26 +1517,6 @@ std::string DemoVsRoadText()
 // the count of those still to reach the top goes from 10 to 8, and, the
 // top having been won at level 1 (the slot's charm), the tower's crown is
 // given with a notice. Down leaves the report; back to the title.
-// From the tower's floor list back to the title's menu: cancel, and yes
-// (the first answer) to the question.
-const char* const kTowerToTitle =
-    "tap l 1\n"
-    "wait tower/question 600\n"
-    "idle 10\n"
-    "tap left 1\n"
-    "idle 10\n"
-    "tap k 1\n"
-    "until title/press_start 3000\n"
-    "  while title/unlock 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
-    "tap k\n"
-    "wait title/menu 600\n"
-    "idle 30\n";
-
 std::string TowerTopText()
 {
     std::string s =
@@ -1615,6 +1619,74 @@ std::string TowerTopText()
     return s;
 }
 // ---- end of the tower's last floors ----
+
+// ---- The story's ending ----
+// The tower game's story continued from the title (the load window keeps
+// its cursor on the last slot, where the tower's load left it): its last quest ("Back to the quarry", the board's first row) once
+// more, now that Mia's report on the festival has been seen, fought by play;
+// after its result the ending scene (the festival night) plays to its ending
+// command, then the staff roll; the save question after it is answered no,
+// and the story goes back to the title.
+std::string StoryEndingText()
+{
+    std::string s =
+        "log the story's ending: the tower game's story continued\n"
+        "tap k\n"
+        "wait title/submenu 300\n"
+        "tap k 1\n"
+        "wait title/load 600\n"
+        "idle 20\n"
+        "shot title_load_story_end\n"
+        "tap k 1\n"
+        "wait title/load_confirm 600\n"
+        "tap k 1\n";
+    s += kToWorldMap;
+    s += "idle 60\n"
+         "log the story's last quest once more\n"
+         "tap k 1\n"
+         "wait worldmap/dungeon_list 300\n"
+         "idle 30\n"
+         "tap k 1\n"
+         "until worldmap/quest_board 900\n"
+         "  while worldmap/tutorial 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 20\n"
+         "shot ending_quest_board\n";
+    s += kToStage;
+    s += "hold w 60\n";
+    s += PartyFightText();
+    s += "log the quest's result, the ending scene\n"
+         "until story/adv 6000\n"
+         "  tap k 1\n"
+         "  idle 14\n"
+         "end\n"
+         "idle 240\n"
+         "shot story_ending\n"
+         "until story/movie 6000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "log the staff roll\n"
+         "seen story/adv_live\n"
+         "idle 60\n"
+         "shot staff_roll\n"
+         "while story/movie 1800\n"
+         "  idle 5\n"
+         "end\n"
+         "log the save question after the ending: no; back to the title\n"
+         "wait story/question 600\n"
+         "idle 20\n"
+         "shot ending_save_question\n"
+         "tap right 1\n"
+         "idle 10\n"
+         "tap k 1\n" ORV_PRESS_START_TO_MENU;
+    return s;
+}
+// ---- end of the story's ending ----
 
 }  // namespace
 
@@ -1846,6 +1918,7 @@ std::string DemoRoadText()
     s += kToStage;
     s += PartyFightText(true);
     s += TowerTopText();
+    s += StoryEndingText();
     s += "log quit\n"
          "quit\n";
     return s;

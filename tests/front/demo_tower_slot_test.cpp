@@ -1,6 +1,7 @@
 // The demo's save slot of a game on the tower's last floors, read back as
 // the game reads a slot: its header, its characters and, with the demo's
-// flag table bound, the flags the tower's report looks at.
+// flag table bound, the flags the tower's report and the story's ending
+// look at.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "data/game_data.h"
 #include "system/name_hash.h"
 #include "tools/boot_data_writer.h"
+#include "tools/demo_names.h"
 
 namespace {
 
@@ -90,10 +92,14 @@ TEST_F(DemoTowerSlotTest, LeavesTheProgramsGameBlockAsANewGameHasIt)
     EXPECT_EQ(GetCharaData(0)->aForms[0].auAccessoryKey[0], 0u);
 }
 
-TEST_F(DemoTowerSlotTest, ItsFlagsHoldTheCharmAndNoStampYet)
+TEST_F(DemoTowerSlotTest, ItsFlagsHoldTheCharmTheStoryAndNoStampYet)
 {
     BindSlotFlags();
     EXPECT_EQ(GetFlagValue("SET_ACCE009"), 0) << "worn by the first character's human form";
+    EXPECT_TRUE(GetFlag("q1_01")) << "the story's last quest cleared";
+    EXPECT_TRUE(GetFlag(DEMO_NEWS_SEEN_FLAG));
+    EXPECT_TRUE(IsFlagDefined(DEMO_ENDING_LABEL));
+    EXPECT_FALSE(GetFlag(DEMO_ENDING_LABEL)) << "the ending is still to come";
     EXPECT_FALSE(GetFlag("ACCE114")) << "the tower's crown is still to come";
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
         EXPECT_FALSE(IsTowerGoalStamped(c)) << "character " << c;
