@@ -129,7 +129,7 @@ const char* StageScreen()
     case STAGE_MODE_VIEW: return "view";
     case STAGE_MODE_CLEAR:
         // The tower's question after a cleared floor: go on to the next?
-        if (MsgBoxGetState() == MSGBOX_INPUT) return "tower_question";
+        if (GetStageGameKind() == STAGE_GAME_TOWER && MsgBoxGetState() == MSGBOX_INPUT) return "tower_question";
         return rResult.GetState() >= ActUiCtrl::RESULT_STATE_TOTALS && !rResult.IsFinished() ? "result" : "clear";
     case STAGE_MODE_TUTORIAL: return "tutorial";
     case STAGE_MODE_LEAVE: return "leave";
