@@ -643,7 +643,9 @@ std::vector<u8> TextArchive()
              {"VSMODE_MENU_DIFF", "Hard"},
              {"VSMODE_MENU_SEL", "Chosen"},
              {"VSMODE_MENU_SEL", "Random"},
-             {"SAVE_CONFIRM_VS", "Save the game?"}}) {
+             {"SAVE_CONFIRM_VS", "Save the game?"},
+             // The story's and the tower's save question after their endings.
+             {"SAVE_CONFIRM", "Save the game?"}}) {
         help.push_back(TextEntry(pszKey, pszText));
     }
     // The quest board and its party selection.

@@ -174,6 +174,11 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
             }
             // ...and so are the system sounds it plays by name.
             EXPECT_GE(GetBankCueId("SYSTEM", "KP_REPORT"), 0) << "the floor-50 report's stamps";
+            // The save questions the flows ask have their words.
+            for (const char* psz : {"SAVE_CONFIRM", "SAVE_CONFIRM_VS"}) {
+                const char* pszText = GetHelpText(psz, 0);
+                EXPECT_TRUE(pszText != nullptr && pszText[0] != '\0') << psz;
+            }
             // ...and the common user interface loaded and built, the menu
             // rectangles bound.
             EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));
