@@ -16,6 +16,7 @@
 #include "data/dlc_contents.h"
 #include "data/equip_param.h"
 #include "data/flag_store.h"
+#include "data/game_data.h"
 #include "data/medal_book.h"
 #include "data/unlock_rules.h"
 #include "system/startup_keys.h"
@@ -38,6 +39,7 @@
 #include "tools/image_writer.h"
 #include "tools/logo_table_writer.h"
 #include "tools/model_writer.h"
+#include "tools/save_slot_writer.h"
 #include "tools/scenario_table_writer.h"
 #include "tools/shader_asm_writer.h"
 #include "tools/shader_container_writer.h"
@@ -654,7 +656,9 @@ std::vector<u8> TextArchive()
              {"VSMODE_MENU_DIFF", "Hard"},
              {"VSMODE_MENU_SEL", "Chosen"},
              {"VSMODE_MENU_SEL", "Random"},
-             {"SAVE_CONFIRM_VS", "Save the game?"}}) {
+             {"SAVE_CONFIRM_VS", "Save the game?"},
+             // The story's and the tower's save question after their endings.
+             {"SAVE_CONFIRM", "Save the game?"}}) {
         help.push_back(TextEntry(pszKey, pszText));
     }
     // The quest board and its party selection.
@@ -940,7 +944,8 @@ QuestDesc VsArenaQuest(const QuestDesc& story)
     return arena;
 }
 
-std::vector<u8> ScenarioArchive()
+// Every flag of the demo's scenario table.
+std::vector<FlagDefDesc> DemoFlagDefs()
 {
     std::vector<FlagDefDesc> defs = {{FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "OpeningMovie"},
                                      {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Dlc_01"},
@@ -979,13 +984,26 @@ std::vector<u8> ScenarioArchive()
     for (const char* psz : {"Quest_Clear", "Quest_Failed", "Irregular_Quest", "Ending"}) {
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, psz});
     }
+    // The ending scene, played once.
+    defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_ENDING_LABEL});
     // The story scene counts the player's visits to Mia's room.
     defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "Visits"});
     // Who wears the accessory "ACCE009" (-1: nobody; while worn, characters
     // count as level 1 and gain no experience) and the longest combo ever.
     defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_GAME, "SET_ACCE009", -1});
     defs.push_back({FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "MaxComboCnt"});
-    const std::vector<u8> flags = WriteFlagTable(defs);
+    // The floor-50 report's stamps, one a character, kept with the slot.
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        char szFlag[16];
+        std::snprintf(szFlag, sizeof(szFlag), "TowerGoal_%02d", static_cast<int>(c));
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag});
+    }
+    return defs;
+}
+
+std::vector<u8> ScenarioArchive()
+{
+    const std::vector<u8> flags = DemoFlagTable();
     EventDesc event;
     event.name = "adv001";
     // The story scene a new game opens with (scenario kind 0).
@@ -996,6 +1014,14 @@ std::vector<u8> ScenarioArchive()
     EventDesc news;
     news.name = "adv507_n00_02";
     news.iScriptFile = 2;
+    // The story's ending: after its last quest ("Back to the quarry") is
+    // cleared, once Mia's report on the festival has been seen, the
+    // festival night, whose script ends the story (then the staff roll).
+    EventDesc ending;
+    ending.name = DEMO_ENDING_LABEL;
+    ending.iTimingBit = 2;
+    ending.iOnce = 1;
+    ending.conditions = {{"Quest_Id", "q1_01"}, {"Quest_Clear", "ON"}, {DEMO_NEWS_SEEN_FLAG, "ON"}};
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -1055,7 +1081,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news, ending}),
                                 WriteQuestTable(quests),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
@@ -1326,6 +1352,52 @@ std::vector<u8> ContentAddText()
 
 }  // namespace
 
+std::vector<u8> DemoFlagTable() { return WriteFlagTable(DemoFlagDefs()); }
+
+std::vector<u8> DemoTowerSlot()
+{
+    std::vector<u8> flags = DemoFlagTable();
+    BindFlagTable(flags.data(), flags.size());
+    InitGameData(false);
+    const auto H = [](const char* psz) { return CalcNameHash(psz); };
+    // The demo party's equipment as a new game gives it (the first of each
+    // kind; the second form has no weapon of its own).
+    const char* const kParts[2][5] = {{"wep_n00", "cos_n00", "body_n00", "cos_g00", "body_g00"},
+                                      {"wep_n01", "cos_n01", "body_n01", "cos_g01", "body_g01"}};
+    for (s32 c = 0; c < 2; ++c) {
+        CharaRecord* pRecord = GetCharaData(c);
+        pRecord->aForms[0].uWeaponKey = H(kParts[c][0]);
+        pRecord->aForms[0].uCostumeKey = H(kParts[c][1]);
+        pRecord->aForms[0].uBodyKey = H(kParts[c][2]);
+        pRecord->aForms[1].uWeaponKey = 0;
+        pRecord->aForms[1].uCostumeKey = H(kParts[c][3]);
+        pRecord->aForms[1].uBodyKey = H(kParts[c][4]);
+        RaiseBestTowerFloor(c, DEMO_TOWER_SLOT_BEST_FLOOR);
+    }
+    // The pair attacks the world map opens for the demo party after the story.
+    for (const s32 c : {0, 1, 4, 5}) {
+        GetCharaData(c)->uPairAttack = 1;
+    }
+    // The charm worn by the first character's human form: every fighter
+    // counts as level 1, the rule under which the top floor gives its crown.
+    GetCharaData(0)->aForms[0].auAccessoryKey[0] = H("ACCE009");
+    SetFlag("SET_ACCE009", 0);
+    // The story played as far as the road plays it in its first game: both
+    // story quests cleared, the irregular quest and the dungeon open, the
+    // skills and the news report the story opens, that report seen; the
+    // ending not yet reached.
+    for (const char* pszFlag : {"q1_00", "Op_q1_00", "q1_01", "Op_q1_01", "Op_q2_05", "adv000_1", "Met", "Op_Story4",
+                                "Op_SpSkill04", "n00_Skill_03", "g00_Skill_03", "n01_Skill_03", "g01_Skill_03",
+                                "DUNGEON00", "Op_adv507_n00_02", DEMO_NEWS_SEEN_FLAG, "Visits"}) {
+        SetFlag(pszFlag, 1);
+    }
+    GetGameData()->fPlayTime = 5.0f * 60.0f * 60.0f * 60.0f;
+    const std::vector<u8> slot = WriteSaveSlotFile(*GetGameData(), "Save Data  -50-\nThe tower: floor 49 next");
+    InitGameData(false);
+    ReleaseFlagTable();
+    return slot;
+}
+
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*))
 {
     char szKey[DLC_KEY_BYTES] = {};
@@ -1378,6 +1450,7 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
     bOk = bOk && WriteFile(sFolder, "logo/logo.cat", LogoArchive());
     bOk = bOk && WriteFile(sFolder, "logo/studio.tex", StudioLogo());
     bOk = bOk && WriteFile(sFolder, "logo/engine.tex", EngineLogo());
+    bOk = bOk && WriteFile(sFolder, DEMO_TOWER_SLOT_FILE, DemoTowerSlot());
     const std::string sContent = "dlc/" + sKey + "/";
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".fnm", content.Build());
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".ifo", WriteDlcInfo({{"Dlc_01"}, {"A summer festival set has been added."}}));

@@ -15,6 +15,8 @@
 //                            skippable picture logos, "STUDIO" and "ENGINE"
 //   logo/studio.tex, logo/engine.tex   "LOGO"/"TEXTURE"/<name>: the two
 //                            logo pictures, DXT1
+//   zavd_49.dat              the last save slot: a game on the tower's last
+//                            floors (below)
 //   dlc/KESTRAVOLUMIAN01/    one downloadable content: its list (an added
 //                            text archive in "DLCADDTEXT"), its information
 //                            file (flag "Dlc_01", one notice) and the archive
@@ -34,6 +36,20 @@ std::vector<u8> WriteDemoShaderPack();
 // further files to the start-up pack (the stages' placed objects).
 class CCatWriter;
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
+
+// The "FLAG" table of the scenario archive (table/scenario.cat).
+std::vector<u8> DemoFlagTable();
+
+// The save slot of a game on the tower's last floors: the demo party's two
+// characters have cleared floor 48 (the floor list reaches floor 49), the
+// first wears the charm "ACCE009" (every fighter counts as level 1), no
+// stamp of the floor-50 report is given yet; the story is played up to its
+// last quest and Mia's news report, short of its ending. The slot is the last one, which
+// the road's own saves leave alone. Binds the demo's flag table for the
+// while and leaves the program's game block as a new game has it.
+constexpr const char* DEMO_TOWER_SLOT_FILE = "zavd_49.dat";
+constexpr s32 DEMO_TOWER_SLOT_BEST_FLOOR = 48;
+std::vector<u8> DemoTowerSlot();
 
 // The studio logo: a picture 512 texels high, which the logo sequence
 // stretches over the whole screen (its texels are 15/16 of a screen unit

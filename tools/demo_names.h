@@ -12,6 +12,12 @@
 constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Selene", "Bram",
                                                  "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
 
+// The story's ending scene: after the story's last quest ("q1_01") is
+// cleared once Mia's report on the festival has been seen in the news.
+constexpr const char* DEMO_ENDING_LABEL = "adv900_end";
+// The flag of Mia's news report seen (the news scene's label).
+constexpr const char* DEMO_NEWS_SEEN_FLAG = "adv507_n00_02";
+
 constexpr s32 DEMO_SKILL_COUNT = 16;
 constexpr const char* kDemoSkills[DEMO_SKILL_COUNT][2] = {
     {"Rising slash", "An upward cut that lifts the foe."},

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_window.h"
 #include "platform/road_script.h"
+#include "tools/boot_data_writer.h"
 
 namespace {
 
@@ -1651,6 +1652,214 @@ std::string DemoVsRoadText()
     return s;
 }
 
+// ---- The tower's last floors ----
+// From the title's press-start screen (its unlock notices closed) to its menu.
+#define ORV_PRESS_START_TO_MENU          \
+    "until title/press_start 3000\n"     \
+    "  while title/unlock 600\n"         \
+    "    tap k 1\n"                      \
+    "    idle 20\n"                      \
+    "  end\n"                            \
+    "  idle 5\n"                         \
+    "end\n"                              \
+    "tap k\n"                            \
+    "wait title/menu 600\n"              \
+    "idle 30\n"
+
+// From the tower's floor list back to the title's menu: cancel, and yes
+// (the first answer) to the question.
+const char* const kTowerToTitle =
+    "tap l 1\n"
+    "wait tower/question 600\n"
+    "idle 10\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    ORV_PRESS_START_TO_MENU;
+
+// A floor's result and the tower's question after it (go on to the
+// next?) answered no: the run ends and the floor list comes back; its
+// cancel asks whether to go back to the title, and yes goes there. Then the
+// tower once more with the demo's own tower game (the load window's last
+// slot, one up from the first: its two characters have cleared floor 48):
+// floor 49 chosen, fought, and the question after it answered yes, so the
+// stage loads floor 50 in place; floor 50 fought, with no question after
+// it, and the floor list opened after the clear shows the floor-50 report
+// at once: both characters get their stamps (with the report's sound),
+// the count of those still to reach the top goes from 10 to 8, and, the
+// top having been won at level 1 (the slot's charm), the tower's crown is
+// given with a notice. Down leaves the report; back to the title.
+std::string TowerTopText()
+{
+    std::string s =
+        "log the seventh floor's result, the question after it answered no\n"
+        "until stage/tower_question 3000\n"
+        "  tap k 1\n"
+        "  idle 20\n"
+        "end\n"
+        "idle 30\n"
+        "tap right 1\n"
+        "idle 10\n"
+        "tap k 1\n"
+        "until tower/menu 3000\n"
+        "  while tower/loading_ready 600\n"
+        "    tap k 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  idle 5\n"
+        "end\n"
+        "idle 20\n"
+        "log the floor list's cancel: back to the title\n";
+    s += kTowerToTitle;
+    s += "log the tower game of the last slot: floor 49\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait title/load 600\n"
+         "idle 20\n"
+         "tap up 1\n"
+         "idle 20\n"
+         "shot title_load_tower_slot\n"
+         "tap k 1\n"
+         "wait title/load_confirm 600\n"
+         "tap k 1\n"
+         "wait tower/* 3000\n"
+         "until tower/menu 3000\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 20\n"
+         "while tower/tutorial 600\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "wait tower/menu 600\n"
+         "idle 20\n";
+    s += Steps("up", DEMO_TOWER_SLOT_BEST_FLOOR);
+    s += "idle 20\n"
+         "expect tower/menu\n"
+         "shot tower_floor49\n"
+         "tap k 1\n"
+         "wait tower/char_select 600\n"
+         "idle 20\n";
+    s += kToStage;
+    s += PartyFightText(true);
+    s += "log floor 49's result, the question after it answered yes: floor 50\n"
+         "until stage/tower_question 3000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot tower_question\n"
+         "tap k 1\n"
+         "while stage/tower_question 300\n"
+         "  idle 5\n"
+         "end\n";
+    // The stage loads floor 50 behind the party pictures, which decide leaves.
+    s += kToStage;
+    s += PartyFightText(true);
+    s += "log floor 50's result: no question, the floor-50 report with its stamps\n"
+         "until tower/report_stamps 6000\n"
+         "  while stage/tower_question 600\n"
+         "    idle 5\n"
+         "  end\n"
+         "  while stage/* 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  while tower/loading_ready 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 1\n"
+         "end\n"
+         "seen stage/result\n"
+         "shot tower_report_stamps\n"
+         "log the tower's crown for the top won at level 1\n"
+         "wait tower/notice 900\n"
+         "idle 30\n"
+         "shot tower_reward\n"
+         "tap k 1\n"
+         "wait tower/report 900\n"
+         "idle 30\n"
+         "shot tower_report_top\n"
+         "tap down 1\n"
+         "wait tower/menu 900\n"
+         "idle 20\n";
+    s += kTowerToTitle;
+    return s;
+}
+// ---- end of the tower's last floors ----
+
+// ---- The story's ending ----
+// The tower game's story continued from the title (the load window keeps
+// its cursor on the last slot, where the tower's load left it): its last quest ("Back to the quarry", the board's first row) once
+// more, now that Mia's report on the festival has been seen, fought by play;
+// after its result the ending scene (the festival night) plays to its ending
+// command, then the staff roll; the save question after it is answered no,
+// and the story goes back to the title.
+std::string StoryEndingText()
+{
+    std::string s =
+        "log the story's ending: the tower game's story continued\n"
+        "tap k\n"
+        "wait title/submenu 300\n"
+        "tap k 1\n"
+        "wait title/load 600\n"
+        "idle 20\n"
+        "shot title_load_story_end\n"
+        "tap k 1\n"
+        "wait title/load_confirm 600\n"
+        "tap k 1\n";
+    s += kToWorldMap;
+    s += "idle 60\n"
+         "log the story's last quest once more\n"
+         "tap k 1\n"
+         "wait worldmap/dungeon_list 300\n"
+         "idle 30\n"
+         "tap k 1\n"
+         "until worldmap/quest_board 900\n"
+         "  while worldmap/tutorial 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 20\n"
+         "shot ending_quest_board\n";
+    s += kToStage;
+    s += "hold w 60\n";
+    s += PartyFightText();
+    s += "log the quest's result, the ending scene\n"
+         "until story/adv 6000\n"
+         "  tap k 1\n"
+         "  idle 14\n"
+         "end\n"
+         "idle 240\n"
+         "shot story_ending\n"
+         "until story/movie 6000\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "log the staff roll\n"
+         "seen story/adv_live\n"
+         "idle 60\n"
+         "shot staff_roll\n"
+         "while story/movie 1800\n"
+         "  idle 5\n"
+         "end\n"
+         "log the save question after the ending: no; back to the title\n"
+         "wait story/question 600\n"
+         "idle 20\n"
+         "shot ending_save_question\n"
+         "tap right 1\n"
+         "idle 10\n"
+         "tap k 1\n" ORV_PRESS_START_TO_MENU;
+    return s;
+}
+// ---- end of the story's ending ----
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -1726,6 +1935,11 @@ std::string DemoRoadText()
          "log a new game\n"
          "tap k\n"
          "wait title/submenu 300\n"
+         // The demo's tower game is a slot file: the sub-menu opens on
+         // "continue", and a step goes to the new game.
+         "idle 20\n"
+         "tap up 1\n"
+         "idle 20\n"
          "tap k\n"
          "wait title/confirm 300\n"
          // Its two answers stand side by side: right to the second, left
@@ -1903,7 +2117,9 @@ std::string DemoRoadText()
         s += kToStage;
         s += PartyFightText(true);
     }
-    s += "log the seventh floor's result: quit\n"
+    s += TowerTopText();
+    s += StoryEndingText();
+    s += "log quit\n"
          "quit\n";
     return s;
 }

@@ -402,12 +402,25 @@ bool WriteDemoMovies(const std::string& sDataFolder)
     logo.bScene = true;
     logo.bTune = true;
     logo.fToneHz = 523.25f;
+    // The staff roll after the story's ending: the scene at dusk, a lower tune.
+    MovieSpec staffRoll;
+    staffRoll.uWidth = 320;
+    staffRoll.uHeight = 176;
+    staffRoll.uFrames = 180;  // six seconds
+    staffRoll.aColour[0] = 60;
+    staffRoll.aColour[1] = 40;
+    staffRoll.aColour[2] = 90;
+    staffRoll.bScene = true;
+    staffRoll.bTune = true;
+    staffRoll.fToneHz = 261.63f;
     if (!WriteMovieFile(sDataFolder + "/movie/opening.mpg", opening) ||
-        !WriteMovieFile(sDataFolder + "/movie/logo.mpg", logo)) {
+        !WriteMovieFile(sDataFolder + "/movie/logo.mpg", logo) ||
+        !WriteMovieFile(sDataFolder + "/movie/staffroll.mpg", staffRoll)) {
         return false;
     }
     CFnameListWriter list;
     list.Group("OPENING").Entry({"MOVIE", "OPENING"}, "movie/opening.mpg");
+    list.Group("ENDING").Entry({"MOVIE", "STAFFROLL"}, "movie/staffroll.mpg");
     list.Group("LOGO").Entry({"MOVIE", "DEMO_LOGO"}, "movie/logo.mpg");
     const std::vector<u8> bytes = list.Build();
     std::ofstream file(sDataFolder + "/Fnames/movie.fnm", std::ios::binary | std::ios::trunc);

@@ -30,8 +30,9 @@ struct MovieSpec {
 // Writes the movie; false (and no complete file) when encoding fails.
 bool WriteMovieFile(const std::string& sPath, const MovieSpec& rSpec);
 
-// Puts the demo movies (the opening and the logo) into the demo data folder
-// and lists them in the file-name list written there: group "OPENING" with
-// tags "MOVIE"/"OPENING", group "LOGO" with tags "MOVIE"/"DEMO_LOGO".
+// Puts the demo movies (the opening, the logo and the staff roll) into the
+// demo data folder and lists them in the file-name list written there: group
+// "OPENING" with tags "MOVIE"/"OPENING", group "LOGO" with tags
+// "MOVIE"/"DEMO_LOGO", group "ENDING" with tags "MOVIE"/"STAFFROLL".
 // False when a file cannot be written.
 bool WriteDemoMovies(const std::string& sDataFolder);

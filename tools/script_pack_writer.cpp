@@ -7,6 +7,7 @@
 
 #include "adv/cgamescript.h"
 #include "tools/ccatwriter.h"
+#include "tools/demo_names.h"
 #include "tools/fname_list_writer.h"
 #include "tools/story_face_script.h"
 #include "tools/text_table_writer.h"
@@ -266,6 +267,51 @@ std::string StoryEpilogueText()
            "{END}\n";
 }
 
+// The ending's lines: the twins in the square on the festival night, and
+// the narration that closes the story (line ids go on from the epilogue's).
+const DemoLine kEndingLines[] = {
+    {"mia_012", "Listen: the bells. The festival has begun."},
+    {"lina_004", "You came after all. Welcome to the square, traveller."},
+    {"", "The lanterns burn until morning, and the tale of the quarry is told again and again."},
+};
+constexpr s32 kFirstEndingLineId = kFirstEpilogueLineId + s32(std::size(kEpilogueLines));
+
+std::string EndingLine(s32 i)
+{
+    const DemoLine& l = kEndingLines[i];
+    const std::string sId = std::to_string(kFirstEndingLineId + i);
+    if (l.pszCue[0] == 0) {
+        return "{C3:-::" + std::string(l.pszText) + "::" + sId + "}\n";
+    }
+    const std::string sSpeaker = l.pszCue[0] == 'l' ? "Lina:Lina:" : "Mia:Mia:";
+    return std::string("{VOICE:") + l.pszCue + "}[{C3:" + sSpeaker + l.pszText + ":" + l.pszCue + ":" + sId + "}]\n";
+}
+
+// The story's ending: the square on the festival night, the twins, the
+// festival's banner, the closing narration; everything closed, then the
+// ending command: the story goes on to its staff roll.
+std::string StoryEndingText()
+{
+    return "// The ending.\n"
+           "{BEGIN}\n"
+           "{C0:RoomDusk}\n"
+           "{C1:Square:The town square:Icon0}\n"
+           "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
+           "{C9:Mia:Stand:P12:20:Fade}\n" +
+           EndingLine(0) +
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           EndingLine(1) +
+           "{C37:Festival}\n" +
+           EndingLine(2) +
+           "{C38:}\n"
+           "{C33:" + kStagingMusic + ":STOP:60}\n"
+           "{C10:Lina:20:Left}\n"
+           "{C10:Mia:10:Fade}\n"
+           "{C5:}\n"
+           "{C41:}\n"
+           "{END}\n";
+}
+
 // Mia's news report: read in the news window from the town square.
 const DemoLine kNewsLines[] = {
     {"mia_news_000", "Good evening from the town square, where the last stalls are going up."},
@@ -362,7 +408,9 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
                              "{C4:}\n"
                              "{C43:" + kEpilogueLabel + "}\n"
                              "{END}\n";
-    return {{DEMO_STORY_LABEL, ScriptSjis(text)}, {kEpilogueLabel, ScriptSjis(StoryEpilogueText())}};
+    return {{DEMO_STORY_LABEL, ScriptSjis(text)},
+            {kEpilogueLabel, ScriptSjis(StoryEpilogueText())},
+            {DEMO_ENDING_LABEL, ScriptSjis(StoryEndingText())}};
 }
 
 std::vector<std::string> DemoStoryVoiceCues()
@@ -375,6 +423,9 @@ std::vector<std::string> DemoStoryVoiceCues()
     for (const DemoLine& l : kEpilogueLines) cues.emplace_back(l.pszCue);
     for (const DemoLine& l : kNewsLines) cues.emplace_back(l.pszCue);
     cues.emplace_back(kStagingVoiceOnly);
+    for (const DemoLine& l : kEndingLines) {
+        if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
+    }
     return cues;
 }
 
@@ -413,6 +464,9 @@ std::vector<f32> DemoStoryVoiceSeconds()
     for (const DemoLine& l : kEpilogueLines) seconds.push_back(SpokenSeconds(l.pszText));
     for (const DemoLine& l : kNewsLines) seconds.push_back(SpokenSeconds(l.pszText));
     seconds.push_back(kGaspSeconds);
+    for (const DemoLine& l : kEndingLines) {
+        if (l.pszCue[0] != 0) seconds.push_back(SpokenSeconds(l.pszText));
+    }
     return seconds;
 }
 

@@ -539,7 +539,9 @@ bool WriteSoundDemoData(const std::string& sFolder)
         "EQUIP", "ERROR", "IMPROPER", "MENU_CLOSE", "MENU_OPEN", "MENU_OPEN2", "SET", "WND_OPEN",
         "WND_CLOSE", "WND_PAGE", "sys_ranking", "sys_pause", "sys_gamen_seni",
         // The story scene's mode mark (auto, skip) coming up.
-        "sys_auto_skip"};
+        "sys_auto_skip",
+        // The floor-50 report's stamps.
+        "KP_REPORT"};
     const std::vector<std::string> actionCues = DemoActionCueNames();
     std::vector<u8> bgmAwb;
     bool bOk = WriteFileBytes(sSound + "settings.acf", CSoundSettingsWriter::Standard().BuildAcf());

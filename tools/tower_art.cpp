@@ -120,7 +120,8 @@ TowerAtlas DrawTowerAtlas(UiArtCanvas& c)
     ShadowText(&c, 0, 256, 512, 64, "FLOOR 50 REPORT", 4, kArtGold);
     t.reportHeading = c.Uv(0, 256, 512, 64);
     c.Fill(0, 320, 512, 64, {0, 0, 0, 0});
-    c.Panel(32, 328, 448, 48, {150, 30, 30, 230}, kArtGold, 3);
+    // Opaque: the report's heading under the banner does not show through.
+    c.Panel(32, 328, 448, 48, {150, 30, 30, 255}, kArtGold, 3);
     ShadowText(&c, 32, 328, 448, 48, "NEW STAMP!", 4, kArtWhite);
     t.effect = c.Uv(32, 328, 448, 48);
     // A character card's frame.

@@ -142,6 +142,8 @@ const char* StageScreen()
     }
     case STAGE_MODE_VIEW: return "view";
     case STAGE_MODE_CLEAR:
+        // The tower's question after a cleared floor: go on to the next?
+        if (GetStageGameKind() == STAGE_GAME_TOWER && MsgBoxGetState() == MSGBOX_INPUT) return "tower_question";
         return rResult.GetState() >= ActUiCtrl::RESULT_STATE_TOTALS && !rResult.IsFinished() ? "result" : "clear";
     case STAGE_MODE_TUTORIAL: return "tutorial";
     case STAGE_MODE_LEAVE: return "leave";
@@ -245,10 +247,16 @@ const char* WorldScreen(s32 iStep)
 const char* TowerMenuScreen()
 {
     const CZavTowerMenuTop& rMenu = GetTowerMenuTop();
-    if (MsgBoxGetState() == MSGBOX_INPUT) return "question";
+    if (MsgBoxGetState() == MSGBOX_INPUT) {
+        // A notice (the tower's reward) has only its one button.
+        return MsgBoxGetType() == MSGBOX_NOTICE ? "notice" : "question";
+    }
     if (rMenu.IsChildRunning() && rMenu.GetChildIndex() == TOWER_CHILD_REPORT) {
-        // The floor-50 report waits for cancel or down once shown.
-        return GetTowerClassSelect().GetState() == TOWER_REPORT_SHOWN && MsgBoxIsClosed() ? "report" : "report_busy";
+        // The floor-50 report waits for cancel or down once shown, also
+        // while the stamps given in this visit play their effect.
+        const CZavTowerMenuClassSelect& rReport = GetTowerClassSelect();
+        if (rReport.GetState() != TOWER_REPORT_SHOWN || !MsgBoxIsClosed()) return "report_busy";
+        return rReport.IsStampedNow() ? "report_stamps" : "report";
     }
     if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
     return "menu_busy";

@@ -1,11 +1,14 @@
 // The tower menu's drawn package: the pictures it swaps show through their
 // own texture entries, the floor windows lie under their mouse rectangles,
 // and the window and card looks show the layer their state names.
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/image_file.h"
+#include "platform/pixel_ops.h"
 #include "tools/tower_art.h"
 #include "tools/tower_package_writer.h"
 
@@ -112,6 +115,32 @@ TEST(TowerArt, TheFloorWindowsLieUnderTheirMouseRectangles)
         const UiNodeDesc n = place(node);
         EXPECT_NEAR(n.fX, LayoutXOfRect(r.fX), r.fWidth * 0.25f) << r.name;
         EXPECT_NEAR(n.fY, LayoutYOfRect(r.fY), r.fHeight * 0.25f) << r.name;
+    }
+}
+
+// The floor-50 report's stamp effect is a banner laid over the report's
+// heading: the heading must not show through it.
+TEST(TowerArt, TheStampBannerHidesTheReportsHeading)
+{
+    const UiArtElement a = TowerArt("TOWER");
+    constexpr size_t kEffectModel = 5;
+    ASSERT_GT(a.models.size(), kEffectModel);
+    ASSERT_FALSE(a.models[kEffectModel].empty());
+    plat::DecodedImage dds;
+    ASSERT_EQ(plat::DecodeDds(a.atlas.data(), a.atlas.size(), &dds), plat::RESULT_OK);
+    plat::ColorImage image;
+    ASSERT_TRUE(plat::DecodeImage(dds.info.eFormat, dds.levels[0].bytes.data(), dds.levels[0].uPitch,
+                                  dds.info.uWidth, dds.info.uHeight, &image));
+    for (const UiArtSprite& s : a.models[kEffectModel]) {
+        for (f32 fx = 0.05f; fx < 0.96f; fx += 0.05f) {
+            for (f32 fy = 0.1f; fy < 0.91f; fy += 0.2f) {
+                const f32 u = s.uv.fU0 + (s.uv.fU1 - s.uv.fU0) * fx;
+                const f32 v = s.uv.fV0 + (s.uv.fV1 - s.uv.fV0) * fy;
+                const u32 x = std::min(image.uWidth - 1, u32(u * f32(image.uWidth)));
+                const u32 y = std::min(image.uHeight - 1, u32(v * f32(image.uHeight)));
+                EXPECT_GE(image.At(x, y).a, 0.99f) << "at " << fx << ", " << fy;
+            }
+        }
     }
 }
 

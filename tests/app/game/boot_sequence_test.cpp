@@ -141,6 +141,13 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
                                     "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"}) {
                 EXPECT_GE(GetBankCueId("BGM", psz), 0) << psz;
             }
+            // ...and so are the system sounds it plays by name.
+            EXPECT_GE(GetBankCueId("SYSTEM", "KP_REPORT"), 0) << "the floor-50 report's stamps";
+            // The save questions the flows ask have their words.
+            for (const char* psz : {"SAVE_CONFIRM", "SAVE_CONFIRM_VS"}) {
+                const char* pszText = GetHelpText(psz, 0);
+                EXPECT_TRUE(pszText != nullptr && pszText[0] != '\0') << psz;
+            }
             // ...and the common user interface loaded and built, the menu
             // rectangles bound.
             EXPECT_TRUE(CatIsLoaded(GetCommonUiPack()));
