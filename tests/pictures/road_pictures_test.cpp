@@ -242,7 +242,7 @@ const std::vector<Shot>& Shots()
         // The configuration's first page: its settings' names.
         {"title_config", {"Sound effects", "Camera speed"}},
         // The portrait blinks and speaks: read, not compared.
-        {"story_talk", {"Welcome to the village, traveller."}, false},
+        {"story_talk", {"Welcome to the village, traveller"}, false},
         // The forced quest's party selection under its notice.
         {"party_select", {"Choose who goes on this quest.", "Choose the party"}},
         // The stage moves with the fight: its picture is not compared. Its
