@@ -230,11 +230,24 @@ Bm3NodeDesc& AddStreaks(Bm3NodeDesc& parent, u32 uCount, u32 uLifetime, f32 fSpe
     return n;
 }
 
+// Colour scaled by alpha, for the premultiplied blends (4 and 5): they
+// take the texel's colour as it is, so a white texel of alpha 0 must be
+// black there or the whole quad shows.
+void Premultiply(std::vector<u8>& pixels)
+{
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            pixels[i + c] = static_cast<u8>((pixels[i + c] * pixels[i + 3] + 127) / 255);
+        }
+    }
+}
+
 // A soft texture drawn by code: fShape(dx, dy) in 0..1 (distance units of
-// the cell's half width) is the alpha of a white pixel. A PNG, or a
-// run-length TGA (its clear runs pack well).
+// the cell's half width) is the alpha of a white pixel (its colour scaled
+// by that alpha when bPremultiplied). A PNG, or a run-length TGA (its
+// clear runs pack well).
 template <class F>
-std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape, bool bTga = false)
+std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape, bool bTga = false, bool bPremultiplied = false)
 {
     std::vector<u8> pixels(uSize * uSize * 4);
     const u32 uCell = uSize / uCells;
@@ -249,6 +262,9 @@ std::vector<u8> DrawTexture(u32 uSize, u32 uCells, F fShape, bool bTga = false)
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<u8>(a * 255.0f);
         }
+    }
+    if (bPremultiplied) {
+        Premultiply(pixels);
     }
     return bTga ? WriteTga(uSize, uSize, 4, pixels, true) : WritePng(uSize, uSize, 4, pixels);
 }
@@ -311,7 +327,8 @@ Bm3FileDesc FxFile(f32 fScale)
     Bm3FileDesc d;
     d.uDuration = 0;
     d.fBaseScale = fScale;
-    d.names[BM3_NAMES_TEXTURE] = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE};
+    d.names[BM3_NAMES_TEXTURE] = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE, DEMO_FX_GLOW_TEXTURE,
+                                  DEMO_FX_GLOW_STAR_TEXTURE, DEMO_FX_SCORCH_TEXTURE};
     return d;
 }
 
@@ -380,11 +397,12 @@ FxLook OnModel(FxLook l, u32 uShape, const char* pszModel)
     return l;
 }
 
-// Small bursts carried by a few generator particles.
+// Small bursts carried by a few generator particles; look.fSize, when set,
+// is their share of the carrier's scale.
 void AddCarriers(Bm3FileDesc& d, u32 uCarriers, FxLook look)
 {
     // A carried burst is scaled by its carrier as well as by the file.
-    look.fSize = 1.0f / d.fBaseScale;
+    look.fSize = (look.fSize != 0.0f ? look.fSize : 1.0f) / d.fBaseScale;
     Bm3NodeDesc& g = d.root.AddChild(BM3_NODE_GENERATOR);
     g.SetName(0x20, "carriers");
     g.SetU32(256, 1);
@@ -725,9 +743,13 @@ void AddMagicCircle(Bm3FileDesc& d, u32 uRunes, f32 fRadius, u32 uOrientation, c
 
 // A glow at each carried burst's heart: soft sparks added premultiplied
 // (they brighten and never darken), taking part of their carrier's colour
-// and blending towards its alpha.
+// and blending towards its alpha. Drawn with the premultiplied form of the
+// look's texture, a third of the carrier's size.
 void AddCarriedGlow(Bm3FileDesc& d, u32 uCarriers, FxLook look, f32 fColorInherit)
 {
+    look.pszTexture = std::string(look.pszTexture) == DEMO_FX_STAR_TEXTURE ? DEMO_FX_GLOW_STAR_TEXTURE
+                                                                          : DEMO_FX_GLOW_TEXTURE;
+    look.fSize = 0.35f;
     AddCarriers(d, uCarriers, look);
     Bm3NodeDesc& g = d.root.children.back();
     g.SetU32(BM3_GEN_SEL_COLOR, 1);
@@ -741,11 +763,12 @@ void AddCarriedGlow(Bm3FileDesc& d, u32 uCarriers, FxLook look, f32 fColorInheri
     n.SetU32(BM3_SPRITE_ALPHA_INHERIT_MODE, 0);
 }
 
-// A scorch left where a blow lands: a dark ring drawn premultiplied so
-// that it darkens what lies under it, its alpha scaled by the owner's.
+// A scorch left where a blow lands: a dark ring drawn premultiplied (the
+// ring sheet's premultiplied form) so that it darkens what lies under it,
+// its alpha scaled by the owner's.
 void AddScorch(Bm3FileDesc& d, u32 uLifetime)
 {
-    FxLook l = Look(DEMO_FX_RING_TEXTURE, DARK_VIOLET, WHITE, 1, uLifetime, 0.05f, 0.0f, 6);
+    FxLook l = Look(DEMO_FX_SCORCH_TEXTURE, DARK_VIOLET, WHITE, 1, uLifetime, 0.05f, 0.0f, 6);
     l.uBlend = DEMO_BLEND_SCORCH;
     Bm3NodeDesc& n = AddSpriteBurst(d.root, "scorch", l);
     n.SetF32(BM3_SPRITE_ALPHA_INHERIT, 1.0f);
@@ -937,16 +960,23 @@ std::vector<DemoFxEffect> DemoFightEffects()
     {
         Bm3FileDesc d = FxFile(DEMO_FX_SCREEN_SCALE);
         AddFlash(d, GOLD, ORANGE, 40, DEMO_NO_DEPTH_TEST);
-        AddCarriers(d, 6, OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, WHITE, 4, 40, 4.0f, 1.0f, 0, 360.0f)));
-        AddSpriteBurst(d.root, "glitter", OnScreen(Look("spark", WHITE, GOLD, 24, 50, 5.0f, 0.5f, 0)));
+        // Small stars and glitter: at the file's full scale each would be a
+        // sixth of the screen wide.
+        FxLook stars = OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, WHITE, 4, 40, 4.0f, 1.0f, 0, 360.0f));
+        stars.fSize = 0.3f;
+        AddCarriers(d, 6, stars);
+        FxLook glitter = OnScreen(Look("spark", WHITE, GOLD, 24, 50, 5.0f, 0.5f, 0));
+        glitter.fSize = 0.2f;
+        AddSpriteBurst(d.root, "glitter", glitter);
         add(DEMO_FX_STAGE_START, true, 2, std::move(d));
     }
     {
         Bm3FileDesc d = FxFile(DEMO_FX_SCREEN_SCALE);
         AddFlash(d, WHITE, GOLD, 50, DEMO_NO_DEPTH_TEST);
         AddStreaks(d.root, 24, 30, 6.0f, WHITE, GOLD, 0.06f, 0.6f, DEMO_NO_DEPTH_TEST);
-        AddSpriteBurst(d.root, "stars",
-                       OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, ORANGE, 20, 60, 4.0f, -0.5f, 0, 360.0f)));
+        FxLook stars = OnScreen(Look(DEMO_FX_STAR_TEXTURE, GOLD, ORANGE, 20, 60, 4.0f, -0.5f, 0, 360.0f));
+        stars.fSize = 0.4f;
+        AddSpriteBurst(d.root, "stars", stars);
         add(DEMO_FX_STAGE_CLEAR, true, 2, std::move(d));
     }
     // Guard break, stun, the hips mark, partner calls, items and recovery.
@@ -974,18 +1004,18 @@ std::vector<DemoFxEffect> DemoFightEffects()
     return out;
 }
 
-std::vector<u8> DemoFxRingSheet()
+std::vector<u8> DemoFxRingSheet(bool bPremultiplied)
 {
     // 4 x 4 cells of 16 pixels: the ring widens from cell to cell.
     return DrawTexture(64, 4, [](f32 dx, f32 dy, u32 uCell) {
         const f32 fRadius = 0.15f + 0.8f * static_cast<f32>(uCell) / 15.0f;
         return RingAlpha(dx, dy, fRadius) + 0.5f * std::exp(-(dx * dx + dy * dy) / 0.05f) * (1.0f - uCell / 16.0f);
-    });
+    }, false, bPremultiplied);
 }
 
-std::vector<u8> DemoFxStarTexture()
+std::vector<u8> DemoFxStarTexture(bool bPremultiplied)
 {
-    return DrawTexture(32, 1, [](f32 dx, f32 dy, u32) { return StarAlpha(dx, dy); }, true);
+    return DrawTexture(32, 1, [](f32 dx, f32 dy, u32) { return StarAlpha(dx, dy); }, true, bPremultiplied);
 }
 
 Bm3FileDesc DemoActSpriteEffect()
@@ -1231,6 +1261,32 @@ Bm3FileDesc DemoActGuardEffect()
     return d;
 }
 
+std::vector<std::pair<std::string, std::vector<u8>>> DemoFxTextures()
+{
+    // A soft white dot, clear well inside its edges: a filtered sprite drawn
+    // large must not show the square of its quad.
+    constexpr u32 kDot = 16;
+    std::vector<u8> pixels(kDot * kDot * 4);
+    for (u32 y = 0; y < kDot; ++y) {
+        for (u32 x = 0; x < kDot; ++x) {
+            const f32 fHalf = kDot * 0.5f;
+            const f32 dx = (static_cast<f32>(x) + 0.5f - fHalf) / fHalf, dy = (static_cast<f32>(y) + 0.5f - fHalf) / fHalf;
+            const f32 f = std::max(0.0f, 1.0f - (dx * dx + dy * dy) * 1.1f);
+            u8* p = &pixels[(y * kDot + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<u8>(f * f * 255.0f);
+        }
+    }
+    std::vector<u8> premultiplied = pixels;
+    Premultiply(premultiplied);
+    return {{"spark", WritePng(kDot, kDot, 4, pixels)},
+            {DEMO_FX_RING_TEXTURE, DemoFxRingSheet()},
+            {DEMO_FX_STAR_TEXTURE, DemoFxStarTexture()},
+            {DEMO_FX_GLOW_TEXTURE, WritePng(kDot, kDot, 4, premultiplied)},
+            {DEMO_FX_GLOW_STAR_TEXTURE, DemoFxStarTexture(true)},
+            {DEMO_FX_SCORCH_TEXTURE, DemoFxRingSheet(true)}};
+}
+
 std::vector<u8> WriteDemoActPack()
 {
     EffectPackDesc pack;
@@ -1249,22 +1305,10 @@ std::vector<u8> WriteDemoActPack()
         std::snprintf(szLabel, sizeof(szLabel), "%3u %s %2u", e.uId, e.b2D ? "2D" : "3D", e.uInstances);
         pack.effects.push_back({szLabel, WriteBm3File(e.file), ""});
     }
-    pack.textureNames = {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE};
-    // A soft white dot, clear well inside its edges: a filtered sprite drawn
-    // large must not show the square of its quad.
-    constexpr u32 kDot = 16;
-    std::vector<u8> pixels(kDot * kDot * 4);
-    for (u32 y = 0; y < kDot; ++y) {
-        for (u32 x = 0; x < kDot; ++x) {
-            const f32 fHalf = kDot * 0.5f;
-            const f32 dx = (static_cast<f32>(x) + 0.5f - fHalf) / fHalf, dy = (static_cast<f32>(y) + 0.5f - fHalf) / fHalf;
-            const f32 f = std::max(0.0f, 1.0f - (dx * dx + dy * dy) * 1.1f);
-            u8* p = &pixels[(y * kDot + x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<u8>(f * f * 255.0f);
-        }
+    for (auto& [sName, image] : DemoFxTextures()) {
+        pack.textureNames.push_back(sName);
+        pack.textureImages.push_back(std::move(image));
     }
-    pack.textureImages = {WritePng(kDot, kDot, 4, pixels), DemoFxRingSheet(), DemoFxStarTexture()};
     return WriteEffectPack(pack);
 }
 

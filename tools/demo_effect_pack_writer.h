@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demo_fight_ids.h"
@@ -59,10 +60,15 @@ Bm3FileDesc DemoActGuardEffect();
 // fall, the stage's start and clear (screen effects), guard break, stun,
 // partner calls, item pick-ups and recovery. Textured with "spark", the
 // ring sheet (4 x 4 cells of a widening ring, for texture animation) and
-// the star; sized for the game's world (or the 960 x 544 screen) by the
-// file's base scale.
+// the star, and the premultiplied forms (colour scaled by alpha) that the
+// premultiplied blends draw with: the glow (the spark's), the glowing star
+// and the scorch (the ring sheet's); sized for the game's world (or the
+// 960 x 544 screen) by the file's base scale.
 constexpr const char* DEMO_FX_RING_TEXTURE = "ring";
 constexpr const char* DEMO_FX_STAR_TEXTURE = "star";
+constexpr const char* DEMO_FX_GLOW_TEXTURE = "glow";
+constexpr const char* DEMO_FX_GLOW_STAR_TEXTURE = "glowstar";
+constexpr const char* DEMO_FX_SCORCH_TEXTURE = "scorch";
 constexpr f32 DEMO_FX_WORLD_SCALE = 30.0f;
 constexpr f32 DEMO_FX_SCREEN_SCALE = 60.0f;
 struct DemoFxEffect {
@@ -72,7 +78,10 @@ struct DemoFxEffect {
     Bm3FileDesc file;
 };
 std::vector<DemoFxEffect> DemoFightEffects();
-std::vector<u8> DemoFxRingSheet();
-std::vector<u8> DemoFxStarTexture();
+std::vector<u8> DemoFxRingSheet(bool bPremultiplied = false);
+std::vector<u8> DemoFxStarTexture(bool bPremultiplied = false);
+// The pack's textures, by name: the spark, the ring sheet, the star and
+// their premultiplied forms.
+std::vector<std::pair<std::string, std::vector<u8>>> DemoFxTextures();
 std::vector<u8> WriteDemoActPack();
 bool WriteDemoActPackFile(const std::string& sFolder);

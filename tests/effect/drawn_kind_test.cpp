@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
 #include "effect/stage/bm3_stage_layer.h"
+#include "platform/image_file.h"
 #include "create_fixture.h"
 #include "effect_test_kit.h"
 #include "runtime_fixture.h"
@@ -664,8 +667,8 @@ TEST_F(DrawnKindInstance, PointSpritesDrawAPointListOfTheLiveCount)
 // leave a blow or a swing without its sparks.
 TEST_F(DrawnKindInstance, EveryFightEffectOfTheDemoDrawsThroughItsStart)
 {
-    for (const char* pszTexture : {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE}) {
-        Host().textures[pszTexture] = MakeTexture();
+    for (const auto& texture : DemoFxTextures()) {
+        Host().textures[texture.first] = MakeTexture();
     }
     Host().models[DEMO_ACT_MODEL_NAME] = DemoActRockModel();
     AddFile(DEMO_ACT_SPRITE_FILE, DemoActSpriteEffect());
@@ -701,6 +704,69 @@ TEST_F(DrawnKindInstance, EveryFightEffectOfTheDemoDrawsThroughItsStart)
             }
         }
     }
+}
+
+// The premultiplied blends take a texel's colour as it stands: a glow
+// (mode 4, one and one) or a scorch (mode 5, zero and one minus the source
+// colour) drawn with a white texture whose clear texels are still white
+// would add or darken its whole quad, a flat rectangle on the screen.
+// Every sprite of the fight effects that blends so names a texture of the
+// pack whose every texel's colour is at most its alpha, and that texture
+// has clear texels (it is not a plain square).
+TEST(DemoFightEffects, PremultipliedBlendsDrawPremultipliedTextures)
+{
+    std::map<std::string, plat::DecodedImage> images;
+    for (const auto& [sName, bytes] : DemoFxTextures()) {
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeImageFile(bytes.data(), bytes.size(), &image), plat::RESULT_OK) << sName;
+        images[sName] = std::move(image);
+    }
+    u32 uPremultipliedSprites = 0;
+    std::function<void(const Bm3NodeDesc&)> walk = [&](const Bm3NodeDesc& n) {
+        for (const Bm3NodeDesc& c : n.children) {
+            walk(c);
+        }
+        if (n.uType != BM3_NODE_SPRITE) {
+            return;
+        }
+        u32 uBlend = 0;
+        for (const auto& [uOffset, bytes] : n.pokes) {
+            if (uOffset == BM3_SPRITE_BLEND && bytes.size() == 4) {
+                std::memcpy(&uBlend, bytes.data(), 4);
+            }
+        }
+        if (uBlend != 4 && uBlend != 5) {
+            return;
+        }
+        ++uPremultipliedSprites;
+        std::string sTexture;
+        for (const auto& [uSlot, sName] : n.names) {
+            if (uSlot == BM3_SPRITE_NAME_1) {
+                sTexture = sName;
+            }
+        }
+        SCOPED_TRACE(sTexture);
+        const auto it = images.find(sTexture);
+        ASSERT_NE(it, images.end()) << "not a texture of the pack";
+        const plat::ImageLevel& level = it->second.levels.at(0);
+        ASSERT_EQ(it->second.info.eFormat, plat::FMT_A8R8G8B8);
+        u32 uClear = 0, uOver = 0;
+        for (u32 y = 0; y < level.uHeight; ++y) {
+            for (u32 x = 0; x < level.uWidth; ++x) {
+                const u8* p = &level.bytes[y * level.uPitch + x * 4];
+                uClear += p[3] == 0 ? 1 : 0;
+                uOver += std::max({p[0], p[1], p[2]}) > p[3] ? 1 : 0;
+            }
+        }
+        EXPECT_GT(uClear, 0u);
+        EXPECT_EQ(uOver, 0u) << "texels brighter than their alpha";
+    };
+    for (const DemoFxEffect& e : DemoFightEffects()) {
+        SCOPED_TRACE(e.uId);
+        walk(e.file.root);
+    }
+    // The hits' glows and the scorches of a hit and a fall.
+    EXPECT_GE(uPremultipliedSprites, 4u);
 }
 
 namespace {

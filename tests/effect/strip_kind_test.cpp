@@ -957,8 +957,8 @@ TEST_F(StripInstance, DemoRuneTrailsAreThinRibbons)
     // bulge a little: a quarter more is allowed. A vertex pair of a strip
     // point has one v and u one layer width apart; the joins between
     // trails do not.
-    for (const char* t : {"spark", DEMO_FX_RING_TEXTURE, DEMO_FX_STAR_TEXTURE}) {
-        Host().textures[t] = MakeTexture();
+    for (const auto& texture : DemoFxTextures()) {
+        Host().textures[texture.first] = MakeTexture();
     }
     struct Case {
         u32 uId;
