@@ -1450,7 +1450,6 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
     bOk = bOk && WriteFile(sFolder, "logo/logo.cat", LogoArchive());
     bOk = bOk && WriteFile(sFolder, "logo/studio.tex", StudioLogo());
     bOk = bOk && WriteFile(sFolder, "logo/engine.tex", EngineLogo());
-    bOk = bOk && WriteFile(sFolder, DEMO_TOWER_SLOT_FILE, DemoTowerSlot());
     const std::string sContent = "dlc/" + sKey + "/";
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".fnm", content.Build());
     bOk = bOk && WriteFile(sFolder, sContent + sKey + ".ifo", WriteDlcInfo({{"Dlc_01"}, {"A summer festival set has been added."}}));

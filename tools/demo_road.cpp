@@ -2153,6 +2153,12 @@ bool WriteDemoRoad(const std::string& sFolder, bool bShort)
     if (!bShort) {
         script << kLogoMovieFocusLoss;
     }
-    return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush());
+    // The road's own tower game (the load window's last slot): a player's
+    // demo folder starts without saves, the road's with this one, which it
+    // loads for the tower's last floors and the story's ending.
+    const std::vector<u8> slot = DemoTowerSlot();
+    std::ofstream tower(sFolder + "/" + DEMO_TOWER_SLOT_FILE, std::ios::binary);
+    tower.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
+    return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush()) && static_cast<bool>(tower.flush());
 }
 

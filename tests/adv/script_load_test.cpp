@@ -303,7 +303,8 @@ TEST(ScriptDemo, TheStoryEpilogueParsesIntoMessagesVoiceTagsAndBranches)
                                     s32(CatSectionItemSize(tableSection, i))));
     }
     const std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
-    ASSERT_EQ(scripts.size(), 2u);
+    // The opening, its epilogue and the story's ending.
+    ASSERT_EQ(scripts.size(), 3u);
     ASSERT_EQ(scripts[1].label, "adv000_2");
     {
         CScript script;
