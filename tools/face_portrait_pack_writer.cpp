@@ -10,6 +10,8 @@
 
 #include "portrait/face_create.h"
 #include "portrait/face_instance.h"
+#include "portrait/face_layer_mesh.h"
+#include "portrait/face_layers.h"
 #include "portrait/face_motion.h"
 #include "portrait/face_runtime.h"
 #include "portrait/face_shared.h"
@@ -108,14 +110,22 @@ void AddDemoFeatures(FaceMotionDesc& d)
         d.aCurve[3].afPoint[i][0] = 0.42f + 0.04f * static_cast<f32>(i);
         d.aCurve[3].afPoint[i][1] = 0.31f;
     }
+    // The outlines: 12 points along the upper lid (y 0.56), then 12 along
+    // the lower (y 0.5). The lid rings fade out over their end cells, so the
+    // outline reaches past the painted eye and lid line (0.05 each side of
+    // the eye's centre) by a little more than one cell: a blink then carries
+    // the whole lid line down and leaves no piece of it behind.
+    constexpr s32 kHalf = 12;
+    constexpr f32 kReach = 0.065f;
     for (s32 e = 0; e < 2; ++e) {
         FaceLineCurve& l = d.aLineCurve[static_cast<size_t>(e)];
-        l.nPointCount = 10;
-        for (s32 i = 0; i < 5; ++i) {
-            const f32 x = (e == 0 ? 0.55f : 0.35f) + 0.025f * static_cast<f32>(i);
-            l.afPoint[i][0] = l.afPoint[5 + i][0] = x;
+        l.nPointCount = 2 * kHalf;
+        const f32 fCentre = e == 0 ? kAnchorRX : kAnchorLX;
+        for (s32 i = 0; i < kHalf; ++i) {
+            const f32 x = fCentre - kReach + 2.0f * kReach * static_cast<f32>(i) / static_cast<f32>(kHalf - 1);
+            l.afPoint[i][0] = l.afPoint[kHalf + i][0] = x;
             l.afPoint[i][1] = 0.56f;
-            l.afPoint[5 + i][1] = 0.5f;
+            l.afPoint[kHalf + i][1] = 0.5f;
         }
         l.afParam[0] = 0.1f;
         l.afParam[1] = 0.2f;
@@ -612,12 +622,25 @@ private:
     bool m_bOwn = false;
 };
 
-// The baked block of a motion block: its per-point tables as the game
-// computes them for this face (no gray maps, so every depth and torso
-// weight is 0, and channels without keys move no point), in the order the
-// reader walks them. The block is read on the host's 48 × 48 grid to count
-// the points of every table.
-std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
+// How much a point of the demo face follows the head (its torso weight):
+// the head and the hair wholly, the shoulders not at all, the neck in
+// between, so that the face and the features drawn on it (eyes, lids,
+// brows, lips) turn as one.
+f32 HeadFollowWeight(f32 y)
+{
+    constexpr f32 kShoulders = 0.12f, kChin = 0.22f;
+    const f32 t = std::clamp((y - kShoulders) / (kChin - kShoulders), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// The baked block of a motion block: its per-point tables in the order the
+// reader walks them. The game reads no gray maps, so the baked tables are
+// the only way a face gets its torso weights: without them every face
+// point stays with the body while the features follow the head. Depths
+// are 0 (no depth maps); the channel offsets are those the runtime
+// computes for the face's keys. The block is read on the host's 48 × 48
+// grid to count the points of every table.
+std::vector<u32> BakeTables(const FaceMotionDesc& desc)
 {
     FaceMotionDesc plain = desc;
     plain.nBakedFlag = 0;
@@ -626,37 +649,67 @@ std::vector<u32> BakeFlatTables(const FaceMotionDesc& desc)
     CHostGrid grid;
     std::vector<u32> w;
     FaceInstance* p = FaceCreate(block.data(), block.size());
-    if (p != nullptr) {
-        auto zeros = [&w](s32 n) { w.insert(w.end(), static_cast<size_t>(n > 0 ? n : 0), 0u); };
-        w = {0, 0};   // no base map
-        for (s32 nId : {0, 2}) {
-            const s32 i = FirstRecordOf(p, nId);
-            zeros(i >= 0 ? FaceLayerEntryPoints(p, i) : 0);
+    if (p == nullptr) {
+        return w;
+    }
+    auto zeros = [&w](s32 n) { w.insert(w.end(), static_cast<size_t>(n > 0 ? n : 0), 0u); };
+    auto values = [&w](const f32* pValues, s32 n) {
+        for (s32 k = 0; k < n; ++k) w.push_back(pValues != nullptr ? FloatBits(pValues[k]) : 0u);
+    };
+    // Torso weights of the first n points of mesh m.
+    auto weights = [&w, p](s32 m, s32 n) {
+        const FaceMesh* pMesh = m >= 0 && m < p->nMeshCount ? &p->pMeshes[m] : nullptr;
+        for (s32 k = 0; k < n; ++k) {
+            const bool bPoint = pMesh != nullptr && pMesh->pPoints != nullptr && k < pMesh->nPointCount;
+            w.push_back(FloatBits(bPoint ? HeadFollowWeight(pMesh->pPoints[2 * k + 1]) : 0.0f));
         }
-        u8 abMap[FACE_SLOT_MAP_SIZE], abEntry[FACE_SLOT_MAP_SIZE];
+    };
+    // The frames the channel keys are placed by, as the drawing set-up
+    // makes them, then the runtime's own offsets.
+    p->nModelType = desc.nModelType;
+    p->asRefFrame = FaceFrame{{{0.6f, 0.53f}, {0.4f, 0.53f}, {0.58f, 0.31f}, {0.42f, 0.31f}}};
+    if ((p->nModelType & 1) != 0) {
+        FaceCurveCentres(p->aCurve, &p->asFaceFrame);
+    } else {
+        FaceFlatFrame(p, &p->asFaceFrame);
+    }
+    FaceBuildAllChannelOffsets(p);
+
+    w = {0, 0};   // no base map
+    for (s32 nId : {0, 2}) {
+        const s32 i = p->nLayerCount > 0 ? FirstRecordOf(p, nId) : 0;
+        zeros(i >= 0 ? FaceLayerEntryPoints(p, i) : 0);
+    }
+    const bool bLayers = p->nLayerCount > 0;
+    u8 abMap[FACE_SLOT_MAP_SIZE], abEntry[FACE_SLOT_MAP_SIZE];
+    if (bLayers) {
         bool abFilled[FACE_SLOT_MAP_SIZE] = {};
         FaceAssignSlots(p, FACE_SLOTS_CHANNEL_OFFSET, abMap, abEntry);
         for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
             const u8 u = abEntry[i];
             if (u == FACE_NO_SLOT || u >= p->nChannelOffsetSlots || abFilled[u]) continue;
             abFilled[u] = true;
-            zeros(p->nChannelCount * FaceLayerEntryPoints(p, i) * 2);
+            values(p->ppChannelPointOffset[u], p->nChannelCount * FaceLayerEntryPoints(p, i) * 2);
         }
-        if (p->nVersion >= 37) {
-            bool abTorso[FACE_SLOT_MAP_SIZE] = {};
-            FaceAssignSlots(p, FACE_SLOTS_TORSO, abMap, abEntry);
-            for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
-                const u8 u = abEntry[i];
-                if (u == FACE_NO_SLOT || u >= p->nPointZWeightSlots || abTorso[u]) continue;
-                abTorso[u] = true;
-                zeros(FaceLayerEntryPoints(p, i));
-            }
-        } else {
-            for (s32 m = 0; m < p->nMeshCount; ++m) zeros(p->pMeshes[m].nPointCount);
-        }
-        w.push_back(0);   // no depth slot named by number
-        FaceDestroy(p);
+    } else {
+        // The base layer's table alone.
+        values(FaceGetLayerChannelOffsets(p, FACE_BASE_LAYER_ID), p->nChannelCount * FaceLayerEntryPoints(p, 0) * 2);
     }
+    if (p->nVersion >= 37 && bLayers) {
+        bool abTorso[FACE_SLOT_MAP_SIZE] = {};
+        FaceAssignSlots(p, FACE_SLOTS_TORSO, abMap, abEntry);
+        for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
+            const u8 u = abEntry[i];
+            if (u == FACE_NO_SLOT || u >= p->nPointZWeightSlots || abTorso[u]) continue;
+            abTorso[u] = true;
+            const s32 m = i < p->nLayerCount ? p->pLayers[i].nMeshIndex : 0;
+            weights(m >= 0 && m < p->nMeshCount ? m : 0, FaceLayerEntryPoints(p, i));
+        }
+    } else if (p->nVersion < 37) {
+        for (s32 m = 0; m < p->nMeshCount; ++m) weights(m, p->pMeshes[m].nPointCount);
+    }
+    w.push_back(0);   // no depth slot named by number
+    FaceDestroy(p);
     return w;
 }
 
@@ -909,11 +962,10 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     if (nPose == 4) {
         MakeFarOff(d);
     }
-    if (nPose == 1) {
-        // The big-endian pose comes with its tables baked.
-        d.baked = BakeFlatTables(d);
-        d.nBakedFlag = d.baked.empty() ? 0 : 1;
-    }
+    // Every pose comes with its tables baked: they carry the torso weights
+    // that make the face follow the head.
+    d.baked = BakeTables(d);
+    d.nBakedFlag = d.baked.empty() ? 0 : 1;
     return d;
 }
 

@@ -392,8 +392,16 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
     cell(0, &x, &y);   // lips
     c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.45f, cs * 0.3f, StoryRgba(200, 80, 90));
     c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.35f, cs * 0.16f, StoryRgba(110, 30, 40));
-    cell(1, &x, &y);   // shadows: faint
-    c.FillRect(s32(x), s32(y), s32(x + cs), s32(y + cs), StoryRgba(240, 220, 215, 40));
+    // Shadows: faint, kept off the cell's edges. The lips and lashes are
+    // mapped with their texture coordinates clamped to the lips cell (the
+    // lips region reaches past the mouth box, the lash rings lie around the
+    // eyes): clamped samples sit on that cell's edge and pick up half of the
+    // texel beside it, so a shadow reaching that edge drew a seam down the
+    // chin where the lips region ends.
+    cell(1, &x, &y);
+    const f32 fShadowMargin = cs * 0.0625f;
+    c.FillRect(s32(x + fShadowMargin), s32(y + fShadowMargin), s32(x + cs - fShadowMargin), s32(y + cs - fShadowMargin),
+               StoryRgba(240, 220, 215, 40));
     for (s32 n : {2, 3}) {   // teeth
         cell(n, &x, &y);
         c.FillRoundRect(s32(x + cs * 0.1f), s32(y + cs * 0.3f), s32(x + cs * 0.9f), s32(y + cs * 0.7f), cs * 0.1f, StoryRgba(250, 250, 245));

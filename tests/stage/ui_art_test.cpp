@@ -445,6 +445,24 @@ TEST(DrawnPicture, TheStoryPortraitWearsItsSpeakersColours)
     EXPECT_NE(mia.hair, GaugeFaceLookOf(0, false).hair) << "the two playable characters differ by hair";
 }
 
+// The lips and the lash rings are drawn with texture coordinates clamped to
+// the lips cell (feature cell 0, 32 × 32 texels at (128, 128) of the 256
+// atlas): points past the mouth box sample the cell's very edge, which
+// filtering mixes with the texel beside it. Every texel touching the cell
+// from outside is clear, or the lips region's edge shows as a seam.
+TEST(DrawnPicture, TheStoryPortraitsLipsCellIsClearAllRound)
+{
+    constexpr u32 kSize = 256, kCell0 = 128, kCell1 = 160;
+    const std::vector<u8> atlas = StoryFaceAtlasRgba(kSize);
+    auto alpha = [&](u32 x, u32 y) { return atlas[(size_t(y) * kSize + x) * 4 + 3]; };
+    for (u32 i = kCell0 - 1; i <= kCell1; ++i) {
+        EXPECT_EQ(0, alpha(kCell1, i)) << "right of the cell, row " << i;
+        EXPECT_EQ(0, alpha(kCell0 - 1, i)) << "left of the cell, row " << i;
+        EXPECT_EQ(0, alpha(i, kCell0 - 1)) << "above the cell, column " << i;
+        EXPECT_EQ(0, alpha(i, kCell1)) << "below the cell, column " << i;
+    }
+}
+
 // The setup screens show their characters, names, ranks and list pages by
 // swapping the texture of a material: each such material needs a quad that
 // draws it, and each entry the screens bind needs a picture of its own.

@@ -404,9 +404,46 @@ TEST_F(StoryPortraitTest, BothPosesCarryTheSameFaceInEitherByteOrder)
     }
     EXPECT_EQ(a->sChannelWaves.aEntry[0].nDelay, b->sChannelWaves.aEntry[0].nDelay);
     EXPECT_EQ(a->nExpressionCount, b->nExpressionCount);
-    EXPECT_EQ(nullptr, a->pBakedData);
-    EXPECT_NE(nullptr, b->pBakedData) << "pose 1 carries its tables baked";
+    EXPECT_NE(nullptr, a->pBakedData) << "every pose carries its tables baked";
+    EXPECT_NE(nullptr, b->pBakedData) << "every pose carries its tables baked";
     other.Release();
+}
+
+// The features (eyes, lid rings, brows, lips) are drawn under the head
+// matrix, the layer meshes follow it by their torso weights. The game reads
+// no gray maps, so the weights come baked: in every pose the face and the
+// hair above the chin (y up, the chin at about 0.23) follow the head
+// wholly, the shoulders not at all. A face that stayed with the body would
+// leave its lids and eyes stepping off it whenever the head turned.
+TEST_F(StoryPortraitTest, EveryPoseTurnsItsFaceAndHairWithTheHead)
+{
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
+        const FaceInstance* p = m_portrait.pInstance;
+        for (s32 nLayer : {0, nPose == 3 ? 3 : 2}) {
+            SCOPED_TRACE("pose " + std::to_string(nPose) + " layer " + std::to_string(nLayer));
+            s32 nPoints = 0;
+            const f32* pBase = FaceGetLayerBasePoints(p, nLayer, &nPoints);
+            const f32* pWeight = FaceGetLayerTorsoWeights(p, nLayer);
+            ASSERT_NE(nullptr, pBase);
+            ASSERT_NE(nullptr, pWeight);
+            ASSERT_GT(nPoints, 100);
+            s32 nHead = 0, nBody = 0;
+            for (s32 i = 0; i < nPoints; ++i) {
+                const f32 y = pBase[2 * i + 1];
+                if (y >= 0.3f) {
+                    EXPECT_FLOAT_EQ(1.0f, pWeight[i]) << "point " << i << " at y " << y;
+                    ++nHead;
+                } else if (y <= 0.1f) {
+                    EXPECT_FLOAT_EQ(0.0f, pWeight[i]) << "point " << i << " at y " << y;
+                    ++nBody;
+                }
+            }
+            EXPECT_GT(nHead, 0);
+            EXPECT_GT(nBody, 0);
+        }
+        m_portrait.Release();
+    }
 }
 
 TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
@@ -518,6 +555,31 @@ TEST(StoryPortraitBrows, EveryBrowSitsJustAboveItsEye)
                 EXPECT_GE(fOver, 0.8f * (e[2] - e[0])) << "over its eye";
                 EXPECT_GE(fBottom, e[3]) << "above the eye's top";
                 EXPECT_LE(fTop, e[3] + 0.1f) << "near the eye";
+            }
+        }
+    }
+}
+
+// A lid ring draws the face's own picture over the eye, moved down by the
+// lid, and fades out over its first and last cell. The painted eye and its
+// lid line reach 0.05 of the portrait either side of the eye's centre (the
+// eye anchor); they must lie where the ring is opaque, or a blink leaves the
+// ends of the lid line and of the eye white behind, cut off by a step.
+TEST(StoryPortraitEyes, TheLidRingsCoverThePaintedEyesWithTheirOpaquePart)
+{
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        const FaceMotionDesc d = DemoStoryPortraitMotion(nPose);
+        for (s32 nEye = 0; nEye < 2; ++nEye) {
+            SCOPED_TRACE("pose " + std::to_string(nPose) + " eye " + std::to_string(nEye));
+            const FaceLineCurve& l = d.aLineCurve[size_t(nEye)];
+            const s32 n = l.nPointCount / 2;
+            ASSERT_GE(n, 3);
+            const f32 fCentre = d.afShape[size_t(2 * nEye)];
+            for (s32 nRow : {0, n}) {
+                const f32 fFirst = l.afPoint[nRow][0], fLast = l.afPoint[nRow + n - 1][0];
+                const f32 fCell = (fLast - fFirst) / static_cast<f32>(n - 1);
+                EXPECT_LE(fFirst + fCell, fCentre - 0.05f);
+                EXPECT_GE(fLast - fCell, fCentre + 0.05f);
             }
         }
     }
