@@ -87,35 +87,12 @@ public:
     ~FourByThreeDisplay() { Stop(); }
     bool Start()
     {
-        int aPipe[2] = {-1, -1};
-        if (::pipe(aPipe) != 0) return false;
-        m_pid = ::fork();
-        if (m_pid < 0) return false;
-        if (m_pid == 0) {
-            ::close(aPipe[0]);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int iNull = ::open("/dev/null", O_RDWR);
-            if (iNull >= 0) {
-                ::dup2(iNull, 0);
-                ::dup2(iNull, 1);
-                ::dup2(iNull, 2);
-            }
-            const std::string sFd = std::to_string(aPipe[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(aPipe[1]);
-        std::string sNumber;
-        pollfd fd{aPipe[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&fd, 1, 20000) > 0 && ::read(aPipe[0], &c, 1) == 1 && c != '\n') sNumber += c;
-        ::close(aPipe[0]);
-        if (sNumber.empty()) return false;
+        const std::string sDisplay = StartVirtualDisplay(&m_pid, "1024x768x24");
+        if (sDisplay.empty()) return false;
         const char* pszOld = std::getenv("DISPLAY");
         m_bHadDisplay = pszOld != nullptr;
         m_sOldDisplay = pszOld != nullptr ? pszOld : "";
-        setenv("DISPLAY", (":" + sNumber).c_str(), 1);
+        setenv("DISPLAY", sDisplay.c_str(), 1);
         return true;
     }
     void Stop()

@@ -19,8 +19,8 @@
 void PinLoadedLibraries();
 // Starts a virtual display of its own (Xvfb; it ends with the program that
 // started it): its name (":N"), or empty when none could be started; *pPid
-// is the server's process (-1 without one).
-std::string StartVirtualDisplay(pid_t* pPid);
+// is the server's process (-1 without one). pszScreen: its screen, WxHxDepth.
+std::string StartVirtualDisplay(pid_t* pPid, const char* pszScreen = "1920x1080x24");
 
 class WindowBackendTest : public ::testing::Test {
 protected:

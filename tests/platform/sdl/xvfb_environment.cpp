@@ -60,7 +60,7 @@ public:
 
 }  // namespace
 
-std::string StartVirtualDisplay(pid_t* pPid)
+std::string StartVirtualDisplay(pid_t* pPid, const char* pszScreen)
 {
     *pPid = -1;
     int aPipe[2] = {-1, -1};
@@ -86,7 +86,7 @@ std::string StartVirtualDisplay(pid_t* pPid)
         }
         const std::string sFd = std::to_string(aPipe[1]);
         // No reset when the last client goes: each test connects anew.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", pszScreen, "-nolisten", "tcp",
                  "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -111,7 +111,7 @@ public:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriverListener);
-        const std::string sDisplay = StartVirtualDisplay(&m_pid);
+        const std::string sDisplay = StartVirtualDisplay(&m_pid, "1920x1080x24");
         ASSERT_FALSE(sDisplay.empty()) << "Xvfb could not be started (install xvfb)";
         setenv("DISPLAY", sDisplay.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
