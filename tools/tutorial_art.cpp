@@ -164,8 +164,8 @@ const std::vector<DemoTutorialPage>& DemoTutorialPages()
 {
     static const std::vector<DemoTutorialPage> kPages = {
         {1, 0, "VS MODE",
-         {"VS mode: fight one match against the computer,\\por a tournament of several rounds.",
-          "Choose the fighters, the difficulty and the stage,\\pthen fight."},
+         {"VS mode: fight one match against the computer,\nor a tournament of several rounds.",
+          "Choose the fighters, the difficulty and the stage.\\pThen the first match begins."},
          0},
         {2, 1, "THE TOWER",
          {"The tower has fifty floors.\\pClear a floor to open the next.",
@@ -180,10 +180,10 @@ const std::vector<DemoTutorialPage>& DemoTutorialPages()
          0},
         {6, 0, "IRREGULAR QUESTS", {"Irregular quests are told only after their scene."}, 0},
         {7, 0, "THE SETUP MENU",
-         {"Set up each character here: the equipment,\\pthe command list, the rank list and the medals."},
+         {"Set up each character here: the equipment,\nthe command list, the rank list and the medals."},
          0},
         {8, 0, "EQUIPMENT",
-         {"Choose a weapon, a costume, a hair style\\pand up to three accessories for each character.",
+         {"Choose a weapon, a costume, a hair style\nand up to three accessories for each character.",
           "Accessories bring skills. Equip one to learn it."},
          0},
         {9, 0, "COMMAND LIST",

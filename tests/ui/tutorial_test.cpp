@@ -360,7 +360,11 @@ TEST_F(DemoTutorials, EveryPageOpensWithItsTextsAndPictures)
             auto& a = *dynamic_cast<TutorialControllerA*>(m_launcher.GetController());
             ASSERT_GE(a.GetTextPageCount(), s32(p.texts.size()));
             for (s32 k = 0; k < a.GetTextPageCount(); ++k) {
-                EXPECT_NE(std::string(a.GetTextPage(k)), "") << "text page " << k;
+                const std::string page = a.GetTextPage(k);
+                EXPECT_NE(page, "") << "text page " << k;
+                // A page is read on its own: it must not stop in mid-sentence.
+                EXPECT_TRUE(!page.empty() && std::string(".!?").find(page.back()) != std::string::npos)
+                    << "text page " << k << " ends a sentence: \"" << page << "\"";
             }
             if (p.iKind == 1) {
                 EXPECT_EQ(s32(p.texts.size()), p.iPictures) << "a picture for each text";
