@@ -272,9 +272,11 @@ std::vector<UiElementDesc> ConfigUiElements()
     out.push_back(tab);
 
     UiElementDesc win = ConfigElement("CONF_WIN_RS", {false, true, false});
-    win.nodes = {{"j_up", 0, -180, 0}, {"j_down", 0, -200, 0}, {"j_main", 0, -190, 0}, {"font_00", -420, -190, 0}};
+    // Between the page's frame and the help bar, clear of both once the
+    // window's bars have moved apart.
+    win.nodes = {{"j_up", 0, -164, 0}, {"j_down", 0, -184, 0}, {"j_main", 0, -174, 0}, {"font_00", -420, -174, 0}};
     {
-        UiQuadDesc body = ArtQuad(0, -190, 880, 44, 0, "j_up");
+        UiQuadDesc body = ArtQuad(0, -174, 880, 44, 0, "j_up");
         body.nodeBottom = "j_down";
         win.modelQuads = {{body}};
         win.textureImages = {{ArtPanel(256, 32, Navy(), Pale())}};
