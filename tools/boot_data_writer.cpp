@@ -522,7 +522,9 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
-                                        TextEntry("TITLE_MENU_HELP", "Play the story."),
+                                        // The story's line stays up under its new-game and continue
+                                        // choice, so it speaks of both.
+                                        TextEntry("TITLE_MENU_HELP", "Play the story: start a new game or continue a saved one."),
                                         TextEntry("TITLE_MENU_HELP", "Fight in the VS tournament."),
                                         TextEntry("TITLE_MENU_HELP", "Climb the tower."),
                                         TextEntry("TITLE_MENU_HELP", "Change the settings."),
@@ -708,12 +710,10 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "NEWSTEXT",
            WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",
                                              "The festival is near"})));
-    static constexpr const char* kDungeons[11] = {"Old Quarry",  "Sunken Road", "Ash Woods",  "Glass Caves",
-                                                  "North Keep",  "Salt Marsh",  "Iron Mine",  "Bell Tower",
-                                                  "Cold Spring", "Red Canyon",  "Last Gate"};
     std::vector<TextTableEntry> stage;
-    for (s32 d = 0; d < 11; ++d) {
-        stage.push_back(TextEntry(("DUNGEON" + std::string(d < 10 ? "0" : "") + std::to_string(d)).c_str(), kDungeons[d]));
+    for (s32 d = 0; d < DEMO_DUNGEON_COUNT; ++d) {
+        stage.push_back(
+            TextEntry(("DUNGEON" + std::string(d < 10 ? "0" : "") + std::to_string(d)).c_str(), kDemoDungeonNames[d]));
     }
     w.File(CAT_SECTION_DATA, "STAGE", WriteTextTable(stage));
     std::vector<TextTableEntry> tutorial = DemoTutorialTexts();
@@ -1027,13 +1027,16 @@ std::vector<u8> ScenarioArchive()
     quest.title = "First steps";
     quest.area = "Old Quarry";
     quest.uCharaMask = 0x3FF;
-    quest.iNumber = 1;
+    // Every demo quest is fought by a party of two.
+    quest.iNumber = 2;
     quest.iValue = 1;
     quest.objective = "Clear the quarry of beasts.";
     quest.description = "The quarry road";
     quest.client = "The village elder";
-    quest.iRewardCount = 1;
-    quest.rewardKeys = {CalcNameHash("n00")};
+    // Its name list: the foes met on the quarry's field, which the quest
+    // board lists under the quest's details.
+    quest.iRewardCount = 2;
+    quest.rewardKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
     // Its mission: no enemy alive and every enemy scene of the stage cleared.
     quest.iMissionKind = 0;
     // An irregular two-character quest in the same dungeon: the quest board
@@ -1054,7 +1057,6 @@ std::vector<u8> ScenarioArchive()
     QuestDesc second = quest;
     second.name = "q1_01";
     second.title = "Back to the quarry";
-    second.iNumber = 3;
     second.iValue = 3;
     second.objective = "Drive the last beasts out.";
     second.description = "The quarry floor";

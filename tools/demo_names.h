@@ -37,6 +37,13 @@ constexpr const char* kDemoSkills[DEMO_SKILL_COUNT][2] = {
     {"Last stand", "Fight on harder when weakened."},
     {"Awakened edge", "The awakened form's finishing blow."}};
 
+// The world map's eleven dungeons in dungeon order: their names in the
+// stage texts and on the pictures the map shows for a chosen dungeon.
+constexpr s32 DEMO_DUNGEON_COUNT = 11;
+constexpr const char* kDemoDungeonNames[DEMO_DUNGEON_COUNT] = {
+    "Old Quarry", "Sunken Road", "Ash Woods",   "Glass Caves", "North Keep", "Salt Marsh",
+    "Iron Mine",  "Bell Tower",  "Cold Spring", "Red Canyon",  "Last Gate"};
+
 constexpr s32 DEMO_DLC_CONTENT_COUNT = 7;
 constexpr const char* kDemoDlcContentNames[DEMO_DLC_CONTENT_COUNT] = {
     "Summer festival set", "Harbour costume set", "Extra quest pack", "Winter outfits",

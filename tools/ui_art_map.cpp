@@ -968,9 +968,15 @@ std::vector<UiArtElement> WorldArt()
                     c.Frame(0, 0, 256, 128, kArtGold, 3);
                     a.swap.push_back(c.Dds());
                 } else {
+                    // The chosen dungeon's name plate: its star and its name.
                     UiArtCanvas c(256, 64);
                     c.Panel(0, 0, 256, 64, ArtMix(kArtPanel, kArtRed, 0.12f * f32(i % 5)), kArtGold, 3);
                     c.Star(32, 32, 18, kArtGold);
+                    if (i < DEMO_DUNGEON_COUNT) {
+                        const char* pszName = kDemoDungeonNames[i];
+                        const s32 iScale = UiCanvas::TextWidth(pszName, 3) <= 188 ? 3 : 2;
+                        c.TextIn(58, 8, 188, 48, pszName, iScale, kArtWhite);
+                    }
                     a.swap.push_back(c.Dds());
                 }
             }

@@ -489,6 +489,7 @@ void SetPartyField(CFieldCtrl* pField)
 void PlaceParty(const Vector4& pos, const Vector4& rot)
 {
     PartyModule& m = s_party;
+    m.bPartnerAtContinue = 0;
     CStoryPlayable* pLeader = GetLeaderForm();
     if (pLeader != nullptr) {
         pLeader->SetPos(pos);
@@ -563,12 +564,12 @@ void PlacePartyAtContinue(const Vector4& pos, const Vector4& rot)
         p->SetPos(offset(dx));
         p->SetRotationAndTarget(rot);
     }
+    m.bPartnerAtContinue = apChara[1] != nullptr ? 1 : 0;
     if (GetGameMode() != GAME_MODE_VS && apChara[0] != nullptr) {
         const s32 iQuest = GetCurQuest();
         const bool bUnseen = IsIrregularQuest(iQuest) && !IsIrregularAdvSeen(iQuest) && !IsQuestCleared(iQuest);
         apChara[0]->PlayActionVoice(bUnseen ? 23 : 25, 25);
     }
-    (void)m;
 }
 
 // ---- changes

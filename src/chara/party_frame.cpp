@@ -37,6 +37,10 @@ bool IsBusyPartner(CStoryPlayable* p)
     return p != nullptr && (p->GetActionCat() == kSpecialCat || p->IsEventDriven());
 }
 
+// The partner's pose is stepped and placed with the leader's while it acts,
+// and while it stands at the continue point (off the field it is neither).
+bool IsPartnerShown(CStoryPlayable* p) { return IsBusyPartner(p) || (p != nullptr && Party().bPartnerAtContinue != 0); }
+
 // A form by member and form index; null when there is none.
 CStoryPlayable* Form(s32 iMember, s32 iForm)
 {
@@ -106,7 +110,7 @@ void PartyJobUpdate(f32 dt)
         p->Animate(dt);
     }
     CStoryPlayable* pPartner = GetPartnerPlayable();
-    if (IsBusyPartner(pPartner)) {
+    if (IsPartnerShown(pPartner)) {
         pPartner->Animate(dt);
     }
 }
@@ -117,7 +121,7 @@ void PartyPostStep()
         p->CalcNodes();
     }
     CStoryPlayable* pPartner = GetPartnerPlayable();
-    if (IsBusyPartner(pPartner)) {
+    if (IsPartnerShown(pPartner)) {
         pPartner->CalcNodes();
     }
 }
@@ -128,7 +132,7 @@ void PartyPostStep2()
         p->AfterCalc();
     }
     CStoryPlayable* pPartner = GetPartnerPlayable();
-    if (IsBusyPartner(pPartner)) {
+    if (IsPartnerShown(pPartner)) {
         pPartner->AfterCalc();
     }
 }

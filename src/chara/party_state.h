@@ -38,6 +38,9 @@ struct PartyModule {
     u8 bNoBonus = 0;
     u16 nGiveUpWait = 0;
     u8 bStageChanged = 0;  // a member's costume stage moved (or tried to) this stage
+    // The partner stands beside the leader at the continue point until the
+    // party is placed again: it is animated and calculated with the leader.
+    u8 bPartnerAtContinue = 0;
     CCameraMgr* pCameraMgr = nullptr;
     CFieldCtrl* pField = nullptr;
     // Last frame's values of the counters the achievements watch.

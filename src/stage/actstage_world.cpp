@@ -1365,7 +1365,9 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
     case STAGE_ASK_MISSION_KIND:
         return GetCurMissionKind();
     case STAGE_ASK_STORY_QUEST_NO:
-        return GetQuestNumber(GetCurQuest());
+        // The story's quests are numbered by their place in the quest
+        // table; the record's own figure at that place is its party size.
+        return GetCurQuest();
     case STAGE_ASK_IRREGULAR_UNSEEN:
         return IsIrregularQuest(-1) && !IsIrregularAdvSeen(-1) ? 1 : 0;
     case STAGE_ASK_TOWER_LAST_QUEST:

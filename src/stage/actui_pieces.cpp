@@ -200,7 +200,8 @@ void ShowMissionMessage()
     } else if (k == 2) {
         std::snprintf(szParam, sizeof szParam, "%2d", GetMissionDisplayValue());
     } else if (k == 6) {
-        std::snprintf(szParam, sizeof szParam, "%3d", GetQuestNumber(-1));
+        // The quest's first number: the amount of its first target.
+        std::snprintf(szParam, sizeof szParam, "%3d", GetQuestTargetAmount(-1, 0));
     }
     s32 iMessage = -1;
     if (IsIrregularQuest(-1)) {

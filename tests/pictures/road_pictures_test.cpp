@@ -233,7 +233,7 @@ const std::vector<Shot>& Shots()
         {"logo_studio", {"PRESENTS"}},
         {"logo_engine", {"POWERED"}},
         {"title_press_start", {}},
-        {"title_menu_0", {"Play the story."}},
+        {"title_menu_0", {"Play the story", "new game", "continue"}},
         {"title_menu_1", {"Not available yet."}},
         // The new game's question with the cursor on either answer (the
         // title's stars move behind it: read, not compared).

@@ -4,6 +4,7 @@
 
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "data/scenario_tables.h"
 #include "stage/actstage.h"
 #include "stage/actstage_world.h"
 #include "stage/actui_ctrl.h"
@@ -11,6 +12,7 @@
 #include "system/root_task.h"
 #include "system/seq_table.h"
 #include "system/startup_keys.h"
+#include "tools/scenario_table_writer.h"
 
 namespace {
 
@@ -100,6 +102,28 @@ TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)
     pBack->SetFov(1.0f);
     w.Do(STAGE_DO_BACK_CAMERA_FOV);
     EXPECT_FLOAT_EQ(pBack->GetFov(), 0.6981317f);
+}
+
+// The story's first and second quests are those at places 0 and 1 of the
+// quest table; the figure each record keeps at its board number is the
+// party size (two here for every quest), which names no quest.
+TEST(StageWorldServices, TheStoryQuestNumberIsTheQuestsPlaceInTheTable)
+{
+    std::vector<QuestDesc> quests(3);
+    const char* const names[3] = {"q1_00", "q2_05", "q1_01"};
+    for (s32 i = 0; i < 3; ++i) {
+        quests[size_t(i)].name = names[i];
+        quests[size_t(i)].iNumber = 2;
+    }
+    std::vector<u8> table = WriteQuestTable(quests);
+    BindQuestTable(table.data(), table.size());
+    CActStageWorld& w = GetGameStageWorld();
+    for (s32 i = 0; i < 3; ++i) {
+        SetCurQuest(i);
+        EXPECT_EQ(w.Ask(STAGE_ASK_STORY_QUEST_NO), i) << names[i];
+    }
+    SetCurQuest(-1);
+    BindQuestTable(nullptr, 0);
 }
 
 // The scene mode plays whatever canned scene its key names: the won boss

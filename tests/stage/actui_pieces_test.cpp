@@ -669,7 +669,9 @@ TEST_F(ActUiTextTest, MissionMessageByQuestKind)
         quests[i].name = names[i];
         quests[i].iMissionKind = kinds[i];
     }
-    quests[2].iNumber = 42;
+    // The chain's length is the quest's first number, not its party size.
+    quests[2].targetAmounts = {42};
+    quests[2].iNumber = 2;
     quests[3].iIrregular = 1;
     quests[5].iTargetCount = 1;
     quests[5].targetKeys = {CalcNameHash("n01")};

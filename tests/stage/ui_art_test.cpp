@@ -606,6 +606,35 @@ TEST(DrawnPicture, TheWorldMapsLeftPanelIsAnOrnamentNotAnEmptyFrame)
     }
 }
 
+// The chosen dungeon's name plate under the quest board's list carries the
+// dungeon's name: right of its star, where the plain plate is its own dark
+// shade, each dungeon's picture holds white letters.
+TEST(DrawnPicture, TheDungeonNamePlateSpellsTheDungeonsName)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto name =
+        std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "DUN_NAME"; });
+    ASSERT_NE(name, art.end());
+    ASSERT_EQ(name->swap.size(), size_t(WORLD_PICTURE_ENTRIES));
+    for (s32 d = 0; d < WORLD_PICTURE_ENTRIES; ++d) {
+        const std::vector<u8>& dds = name->swap[size_t(d)];
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeDds(dds.data(), dds.size(), &image), plat::RESULT_OK) << d;
+        const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+        plat::ColorImage out;
+        ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW,
+                                      uH, &out));
+        s32 nLetters = 0;
+        for (u32 y = uH / 4; y < uH * 3 / 4; ++y) {
+            for (u32 x = uW / 4; x < uW - 8; ++x) {
+                const plat::ColorF& c = out.At(x, y);
+                nLetters += c.r > 0.85f && c.g > 0.85f && c.b > 0.85f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(nLetters, 40) << "dungeon " << d << "'s plate names nothing";
+    }
+}
+
 // The world map glides so that the focused spot's offset (the tables of
 // dungeon and city offsets) moves its root; at every one of them the map
 // picture still covers the whole 960 x 544 screen, so no edge of the

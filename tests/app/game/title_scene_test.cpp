@@ -241,6 +241,43 @@ TEST_F(TitleSceneTest, TheDemoTowerFloorsNameTheirFoesAsTargets)
     }
 }
 
+// The quest board's details of the dungeon's quests, through the booted
+// game's own tables: each is fought by a party of two, and the names under
+// its details are the foes of its field (the story quests' brutes and
+// caster), never a character of the party.
+TEST_F(TitleSceneTest, TheDemoQuestBoardNamesEachQuestsFoesAndAPartyOfTwo)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    const struct {
+        const char* pszQuest;
+        std::vector<std::string> foes;
+    } cases[] = {{"q1_00", {"The brute", "The caster"}}, {"q2_05", {}}, {"q1_01", {"The brute", "The caster"}}};
+    for (const auto& c : cases) {
+        const s32 q = FindQuestIndex(c.pszQuest);
+        ASSERT_GE(q, 0) << c.pszQuest;
+        EXPECT_EQ(GetQuestNumber(q), 2) << c.pszQuest << ": the party-size figure";
+        EXPECT_TRUE(IsQuestNumberTwo(q)) << c.pszQuest;
+        std::vector<std::string> names;
+        for (s32 n = 0; n < GetQuestRewardCount(q); ++n) {
+            const char* psz = GetNameTextByKey(GetQuestRewardKey(q, n), 0);
+            names.push_back(psz != nullptr ? psz : "(none)");
+        }
+        EXPECT_EQ(names, c.foes) << c.pszQuest;
+    }
+}
+
+// The title's help line stays on the story's while its new game / continue
+// choice is up, so that line speaks of both choices.
+TEST_F(TitleSceneTest, TheStorysHelpLineSpeaksOfTheNewGameAndTheContinue)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    const char* psz = GetHelpText("TITLE_MENU_HELP", 0);
+    ASSERT_NE(psz, nullptr);
+    const std::string help = psz;
+    EXPECT_NE(help.find("new game"), std::string::npos) << help;
+    EXPECT_NE(help.find("continue"), std::string::npos) << help;
+}
+
 // The save/load window's texts and every unlock notice the demo's story
 // raises, through the booted game's own tables: the help bar, the three
 // questions, the failure notices and the description's labels; then the
