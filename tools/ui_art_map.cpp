@@ -939,24 +939,82 @@ std::vector<UiArtElement> WorldArt()
     for (const UiElementDesc& d : WorldUiElements()) {
         if (d.name == "MAP") {
             UiArtElement a(d);
-            UiArtCanvas c = Landscape(256, 256, 3, {96, 150, 72, 255});
-            // Roads between the spots.
-            c.Line(30, 100, 230, 150, 3, {200, 170, 110, 255});
-            c.Line(60, 210, 190, 45, 3, {200, 170, 110, 255});
-            c.Frame(0, 0, 256, 256, kArtGold, 3);
+            // The map: 2400 x 1800 units over a 448-texel square of the
+            // atlas, the spots' corner cells beside it. Land lies under the
+            // spots, roads run between them, the sea around.
+            constexpr s32 kMap = 448;
+            constexpr f32 kUnitsW = 2400.0f, kUnitsH = 1800.0f;
+            auto mapX = [&](f32 x) { return (x + kUnitsW * 0.5f) * f32(kMap) / kUnitsW; };
+            auto mapY = [&](f32 y) { return (kUnitsH * 0.5f - y) * f32(kMap) / kUnitsH; };
+            UiArtCanvas c(512, 512);
+            c.Gradient(0, 0, kMap, kMap, {40, 88, 150, 255}, {20, 52, 104, 255});
+            std::vector<std::pair<f32, f32>> dungeons, cities;
+            for (const UiNodeDesc& n : d.nodes) {
+                (StartsWith(n.name, "j_c_") ? cities : dungeons).push_back({mapX(n.fX), mapY(n.fY)});
+            }
+            const ArtColour land = {96, 150, 72, 255};
+            const ArtColour shore = {196, 184, 128, 255};
+            auto landAround = [&](const std::vector<std::pair<f32, f32>>& spots, f32 fR, const ArtColour& col) {
+                for (size_t i = 0; i < spots.size(); ++i) {
+                    c.Disc(spots[i].first, spots[i].second, fR, col);
+                    if (i + 1 < spots.size()) {
+                        const f32 mx = (spots[i].first + spots[i + 1].first) * 0.5f;
+                        const f32 my = (spots[i].second + spots[i + 1].second) * 0.5f;
+                        c.Disc(mx, my, fR * 0.9f, col);
+                    }
+                }
+            };
+            // A shore line first, then the land inside it, then hills.
+            landAround(dungeons, 34.0f, shore);
+            landAround(cities, 34.0f, shore);
+            landAround(dungeons, 30.0f, land);
+            landAround(cities, 30.0f, land);
+            for (size_t i = 0; i < dungeons.size(); i += 2) {
+                const u32 v = u32(i) * 2654435761u + 977u;
+                c.Disc(dungeons[i].first + f32(v % 21) - 10.0f, dungeons[i].second + 22.0f, 14.0f,
+                       ArtShade(land, 0.82f));
+            }
+            for (size_t i = 1; i < dungeons.size(); i += 3) {
+                const f32 x = dungeons[i].first + 16.0f, y = dungeons[i].second - 14.0f;
+                c.Triangle(x - 9, y + 7, x + 9, y + 7, x, y - 11, {120, 104, 80, 255});
+                c.Triangle(x - 3, y - 6, x + 3, y - 6, x, y - 11, kArtWhite);
+            }
+            // Roads: along the dungeons, along the cities, and from each city
+            // to the nearest dungeon.
+            const ArtColour road = {200, 170, 110, 255};
+            auto roadAlong = [&](const std::vector<std::pair<f32, f32>>& spots) {
+                for (size_t i = 0; i + 1 < spots.size(); ++i) {
+                    c.Line(spots[i].first, spots[i].second, spots[i + 1].first, spots[i + 1].second, 2, road);
+                }
+            };
+            roadAlong(dungeons);
+            roadAlong(cities);
+            for (const auto& city : cities) {
+                const std::pair<f32, f32>* pNear = nullptr;
+                f32 fBest = 1e9f;
+                for (const auto& dun : dungeons) {
+                    const f32 dx = dun.first - city.first, dy = dun.second - city.second;
+                    if (dx * dx + dy * dy < fBest) {
+                        fBest = dx * dx + dy * dy;
+                        pNear = &dun;
+                    }
+                }
+                if (pNear != nullptr) c.Line(city.first, city.second, pNear->first, pNear->second, 2, road);
+            }
+            c.Speckle(0, 0, kMap, kMap, 6, 3);
             // Spot marks in the corner cells: a dungeon's tower, a city's ring.
-            c.Fill(224, 224, 32, 32, kArtClear);
-            c.Triangle(228, 254, 236, 254, 232, 230, {200, 60, 50, 255});
-            c.Disc(246, 246, 8, kArtCyan);
-            c.Disc(246, 246, 3, kArtWhite);
+            c.Fill(480, 480, 32, 32, kArtClear);
+            c.Triangle(484, 510, 492, 510, 488, 486, {200, 60, 50, 255});
+            c.Disc(502, 502, 8, kArtCyan);
+            c.Disc(502, 502, 3, kArtWhite);
             a.atlas = c.Png();
             // The map picture spans well past the screen: the map glides
             // under it by up to 604 units across and 508 down (the spots'
             // offsets), and its edge never comes into view.
-            a.Sprite("root", 0, 0, 2400, 1800, c.Uv(0, 0, 224, 224)).fZ = -20.0f;
+            a.Sprite("root", 0, 0, kUnitsW, kUnitsH, c.Uv(0, 0, kMap, kMap)).fZ = -20.0f;
             for (const UiNodeDesc& n : d.nodes) {
                 const bool bCity = StartsWith(n.name, "j_c_");
-                a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(240, 240, 16, 16) : c.Uv(224, 228, 16, 28));
+                a.Sprite(n.name, 0, 0, bCity ? 34 : 30, bCity ? 34 : 60, bCity ? c.Uv(496, 496, 16, 16) : c.Uv(480, 484, 16, 28));
             }
             out.push_back(a);
         } else if (d.name == "DUN_BG" || d.name == "DUN_NAME") {

@@ -658,3 +658,33 @@ TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
         EXPECT_GE(fY + picture->fH * 0.5f, 272.0f) << o[0] << ", " << o[1];
     }
 }
+
+// Every dungeon's and city's spot stands on land: under each spot node the
+// map picture is land or road, not the sea's blue.
+TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
+    ASSERT_NE(map, art.end());
+    const auto picture = std::find_if(map->models.at(0).begin(), map->models[0].end(),
+                                      [](const UiArtSprite& s) { return s.node == "root"; });
+    ASSERT_NE(picture, map->models[0].end());
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeImageFile(map->atlas.data(), map->atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
+                                  &out));
+    s32 nSpots = 0;
+    for (const UiNodeDesc& n : map->desc.nodes) {
+        if (n.name.rfind("j_d_", 0) != 0 && n.name.rfind("j_c_", 0) != 0) continue;
+        ++nSpots;
+        const f32 fS = (n.fX - (picture->fX - picture->fW * 0.5f)) / picture->fW;
+        const f32 fT = ((picture->fY + picture->fH * 0.5f) - n.fY) / picture->fH;
+        const f32 fU = picture->uv.fU0 + (picture->uv.fU1 - picture->uv.fU0) * fS;
+        const f32 fV = picture->uv.fV0 + (picture->uv.fV1 - picture->uv.fV0) * fT;
+        const plat::ColorF& c = out.At(std::min(uW - 1, u32(fU * f32(uW))), std::min(uH - 1, u32(fV * f32(uH))));
+        EXPECT_FALSE(c.b > c.r && c.b > c.g) << n.name << " stands on (" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+    EXPECT_EQ(nSpots, 15) << "eleven dungeons and four cities";
+}
