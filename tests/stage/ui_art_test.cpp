@@ -635,6 +635,19 @@ TEST(DrawnPicture, TheDungeonNamePlateSpellsTheDungeonsName)
     }
 }
 
+// The world map's element and its picture (the sprite at its root).
+static bool FindWorldMapPicture(const std::vector<UiArtElement>& art, const UiArtElement** ppMap, const UiArtSprite** ppPicture)
+{
+    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
+    if (map == art.end() || map->models.empty()) return false;
+    const auto picture = std::find_if(map->models[0].begin(), map->models[0].end(),
+                                      [](const UiArtSprite& s) { return s.node == "root"; });
+    if (picture == map->models[0].end()) return false;
+    *ppMap = &*map;
+    *ppPicture = &*picture;
+    return true;
+}
+
 // The world map glides so that the focused spot's offset (the tables of
 // dungeon and city offsets) moves its root; at every one of them the map
 // picture still covers the whole 960 x 544 screen, so no edge of the
@@ -642,11 +655,9 @@ TEST(DrawnPicture, TheDungeonNamePlateSpellsTheDungeonsName)
 TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
 {
     const std::vector<UiArtElement> art = WorldArtElements();
-    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
-    ASSERT_NE(map, art.end());
-    const auto picture = std::find_if(map->models.at(0).begin(), map->models[0].end(),
-                                      [](const UiArtSprite& s) { return s.node == "root"; });
-    ASSERT_NE(picture, map->models[0].end());
+    const UiArtElement* map = nullptr;
+    const UiArtSprite* picture = nullptr;
+    ASSERT_TRUE(FindWorldMapPicture(art, &map, &picture));
     const f32 afOffsets[][2] = {{496, 136},  {12, -385},  {604, -188}, {-305, -187}, {541, -508}, {33, 210},
                                 {140, -495}, {399, -355}, {-143, 53},  {443, -81},   {153, -166}, {238, 14},
                                 {-56, -68},  {204, -260}, {376, -128}};
@@ -664,11 +675,9 @@ TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
 TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
 {
     const std::vector<UiArtElement> art = WorldArtElements();
-    const auto map = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "MAP"; });
-    ASSERT_NE(map, art.end());
-    const auto picture = std::find_if(map->models.at(0).begin(), map->models[0].end(),
-                                      [](const UiArtSprite& s) { return s.node == "root"; });
-    ASSERT_NE(picture, map->models[0].end());
+    const UiArtElement* map = nullptr;
+    const UiArtSprite* picture = nullptr;
+    ASSERT_TRUE(FindWorldMapPicture(art, &map, &picture));
     plat::DecodedImage image;
     ASSERT_EQ(plat::DecodeImageFile(map->atlas.data(), map->atlas.size(), &image), plat::RESULT_OK);
     const u32 uW = image.info.uWidth, uH = image.info.uHeight;
