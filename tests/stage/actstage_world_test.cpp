@@ -4,6 +4,7 @@
 
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "data/scenario_tables.h"
 #include "stage/actstage.h"
 #include "stage/actstage_world.h"
 #include "stage/actui_ctrl.h"
@@ -11,6 +12,7 @@
 #include "system/root_task.h"
 #include "system/seq_table.h"
 #include "system/startup_keys.h"
+#include "tools/scenario_table_writer.h"
 
 namespace {
 
@@ -100,6 +102,30 @@ TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)
     pBack->SetFov(1.0f);
     w.Do(STAGE_DO_BACK_CAMERA_FOV);
     EXPECT_FLOAT_EQ(pBack->GetFov(), 0.6981317f);
+}
+
+// The stage's "first and second story quest" (an immediate retry after a
+// defeat, the opening line) are the quest table's first two rows, whatever
+// number their board shows: here the first row shows 3 and the third 0.
+TEST(StageWorldServices, TheFirstTwoStoryQuestsAreTheTablesFirstTwoRows)
+{
+    std::vector<QuestDesc> quests(3);
+    quests[0] = {.name = "q1_00", .iNumber = 3};
+    quests[1] = {.name = "q2_05", .iNumber = 2};
+    quests[2] = {.name = "q1_01", .iNumber = 0};
+    std::vector<u8> table = WriteQuestTable(quests);
+    BindQuestTable(table.data(), table.size());
+    SetGameMode(0);
+    const struct {
+        s32 iQuest;
+        s32 iAnswer;
+    } kCases[] = {{0, 0}, {1, 1}, {2, 2}, {-1, 2}};
+    for (const auto& c : kCases) {
+        SetCurQuest(c.iQuest);
+        EXPECT_EQ(GetGameStageWorld().Ask(STAGE_ASK_STORY_QUEST_NO), c.iAnswer) << "quest " << c.iQuest;
+    }
+    SetCurQuest(-1);
+    BindQuestTable(nullptr, 0);
 }
 
 // The scene mode plays whatever canned scene its key names: the won boss
