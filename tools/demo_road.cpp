@@ -431,6 +431,52 @@ const char* const kStoryReading =
     "tap l 1\n"
     "idle 20\n";
 
+// The story's first quest ("First steps", the board's last row: the board
+// lists the newest quest first) played again and lost on purpose: the party
+// walks into the foes and stands among them until it falls. The first two
+// story quests start over at once, with no continue question: nothing is
+// pressed after the fall, so a question would hold the road until its wait
+// fails. Then the quest is fought again by play to its result.
+const char* const kFirstQuestRetry =
+    "log the first quest again from the board (its last row)\n"
+    "pointer 160 173\n"
+    "idle 10\n"
+    "click 0\n"
+    "wait worldmap/dungeon_list 300\n"
+    "pointer 0 0\n"
+    "idle 30\n"
+    "tap k 1\n"
+    "until worldmap/quest_board 900\n"
+    "  while worldmap/tutorial 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "until stage/play 9000\n"
+    "  tap k\n"
+    "  idle 10\n"
+    "end\n"
+    "log the first quest lost on purpose: it starts over at once, no question\n"
+    "until stage/fight_end 12000\n"
+    "  tap q 1\n"
+    "  idle 20\n"
+    "  hold w 40\n"
+    "end\n"
+    "until stage/intro 1200\n"
+    "  idle 1\n"
+    "end\n"
+    "seen stage/continue\n"
+    "log the first quest fought again after its retry\n"
+    "until stage/play 1800\n"
+    "  idle 5\n"
+    "end\n";
+
 // A quest played with the game pad and the mouse, as a player who picks up
 // the pad at the world map: plugging it in makes the pad the input device
 // (the keyboard's keys no longer count until it is unplugged). The mouse
@@ -2090,6 +2136,11 @@ std::string DemoRoadText()
     s += kEquip;
     s += kBackToMenu;
     s += kPadAndMouseQuest;
+    s += kFirstQuestRetry;
+    s += PartyFightText();
+    s += kToWorldMap;
+    s += "wait worldmap/menu 600\n"
+         "idle 60\n";
     s += kScreenSizeChange;
     s += kFullScreenFromMap;
     s += TitleAttractMovieText();

@@ -1364,10 +1364,19 @@ s32 CActStageWorld::Ask(StageAsk eOp, s32 a, const void* p)
         return IsTutorialSeen(a) ? 1 : 0;
     case STAGE_ASK_MISSION_KIND:
         return GetCurMissionKind();
-    case STAGE_ASK_STORY_QUEST_NO:
-        // The story's quests are numbered by their place in the quest
-        // table; the record's own figure at that place is its party size.
-        return GetCurQuest();
+    case STAGE_ASK_STORY_QUEST_NO: {
+        // The first and second story quests are the quests numbered 0 and
+        // 1 in the story's own numbering (the quest table's first two
+        // rows); the figure a record keeps beside its name is its party
+        // size, which names no quest.
+        const s32 iQuest = GetCurQuest();
+        for (s32 n = 0; n < 2; ++n) {
+            if (iQuest >= 0 && iQuest == GetQuestIndexOf(n, 0)) {
+                return n;
+            }
+        }
+        return 2;
+    }
     case STAGE_ASK_IRREGULAR_UNSEEN:
         return IsIrregularQuest(-1) && !IsIrregularAdvSeen(-1) ? 1 : 0;
     case STAGE_ASK_TOWER_LAST_QUEST:

@@ -305,7 +305,7 @@ enum StageAsk : s32 {
     STAGE_ASK_TUTORIAL_SEEN,         // a: page
     STAGE_ASK_TUTORIAL_IDLE,
     STAGE_ASK_MISSION_KIND,
-    STAGE_ASK_STORY_QUEST_NO,        // the story quest number (0 and 1: the first two)
+    STAGE_ASK_STORY_QUEST_NO,        // 0 or 1 for the first and second story quest, else 2
     STAGE_ASK_TOWER_LAST_QUEST,      // floor 49's quest
     STAGE_ASK_IRREGULAR_UNSEEN,      // an irregular quest whose story scene is unseen
     STAGE_ASK_ACCESSORY_DONE,        // the accessory condition of achievement 23

@@ -104,23 +104,25 @@ TEST(StageWorldServices, CaptureStateAndBackCameraFieldOfView)
     EXPECT_FLOAT_EQ(pBack->GetFov(), 0.6981317f);
 }
 
-// The story's first and second quests are those at places 0 and 1 of the
-// quest table; the figure each record keeps at its board number is the
-// party size (two here for every quest), which names no quest.
-TEST(StageWorldServices, TheStoryQuestNumberIsTheQuestsPlaceInTheTable)
+// The stage's "first and second story quest" (an immediate retry after a
+// defeat, the opening line) are the quest table's first two rows, whatever
+// number their board shows: here the first row shows 3 and the third 0.
+TEST(StageWorldServices, TheFirstTwoStoryQuestsAreTheTablesFirstTwoRows)
 {
     std::vector<QuestDesc> quests(3);
-    const char* const names[3] = {"q1_00", "q2_05", "q1_01"};
-    for (s32 i = 0; i < 3; ++i) {
-        quests[size_t(i)].name = names[i];
-        quests[size_t(i)].iNumber = 2;
-    }
+    quests[0] = {.name = "q1_00", .iNumber = 3};
+    quests[1] = {.name = "q2_05", .iNumber = 2};
+    quests[2] = {.name = "q1_01", .iNumber = 0};
     std::vector<u8> table = WriteQuestTable(quests);
     BindQuestTable(table.data(), table.size());
-    CActStageWorld& w = GetGameStageWorld();
-    for (s32 i = 0; i < 3; ++i) {
-        SetCurQuest(i);
-        EXPECT_EQ(w.Ask(STAGE_ASK_STORY_QUEST_NO), i) << names[i];
+    SetGameMode(0);
+    const struct {
+        s32 iQuest;
+        s32 iAnswer;
+    } kCases[] = {{0, 0}, {1, 1}, {2, 2}, {-1, 2}};
+    for (const auto& c : kCases) {
+        SetCurQuest(c.iQuest);
+        EXPECT_EQ(GetGameStageWorld().Ask(STAGE_ASK_STORY_QUEST_NO), c.iAnswer) << "quest " << c.iQuest;
     }
     SetCurQuest(-1);
     BindQuestTable(nullptr, 0);
