@@ -23,8 +23,8 @@
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_runtime.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
-#include "platform/headless/headless_config.h"
+#include "platform/checked/checked_device.h"
+#include "platform/checked/headless_config.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_shader_bank_writer.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "system/cthread.h"
 #include "system/cvsync.h"
 #include "system/micro_clock.h"

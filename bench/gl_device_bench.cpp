@@ -13,8 +13,8 @@
 
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
-#include "platform/headless/headless_config.h"
-#include "platform/headless/headless_support.h"
+#include "platform/checked/headless_config.h"
+#include "platform/checked/format_support.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 #include "tools/shader_asm_writer.h"

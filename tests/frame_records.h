@@ -5,7 +5,7 @@
 // it ends, devices made after record no more.
 #pragma once
 
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 
 class FrameRecordsOn {
 public:

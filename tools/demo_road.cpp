@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/headless/headless_window.h"
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "tools/boot_data_writer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The demo road: the road script (platform/road_script.h) that plays the
+// The demo road: the road script (platform/headless/road_script.h) that plays the
 // demo data set from the program's start to its end by keys alone, written
 // beside the demo data as road.txt. The keys are the game's default
 // bindings: K decide, L cancel, the arrows move cursors, W/A/S/D move, I

@@ -3,7 +3,7 @@
 
 #include "app/state_labels.h"
 #include "platform/clock.h"
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "platform/state_label.h"
 
 #include <cstdio>
@@ -45,6 +45,7 @@
 #include "system/chardware.h"
 #include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "portrait/face_host.h"
 #include "sound/se_slots.h"
 #include "sound/sound_data_links.h"
@@ -259,6 +260,9 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     const GameServiceOverrides none;
     const GameServiceOverrides& o = pOverrides != nullptr ? *pOverrides : none;
 
+    // The window backend's engine library, movie decoder and table entry
+    // (RunGame puts them in before it chooses the backend; again is no change).
+    plat::InstallWindowBackend();
     SetSystemSaveHost(Pick<CSystemSaveHost>(o.pSaveHost, &GetGameSaveHost()));
     SetRenderHooks(Pick<CRenderHooks>(o.pRenderHooks, &GetGameRenderHooks()));
     SetSceneHooks(Pick<CSceneHooks>(o.pSceneHooks, &s_sceneHooks));
@@ -396,6 +400,8 @@ int RunGame()
 {
     // The window backend when a display is named, headless otherwise; a
     // named display that cannot be opened ends the program (said on stderr).
+    // The window backend in the table before the choice.
+    plat::InstallWindowBackend();
     const char* pszBackend = plat::ChooseBackend();
     if (pszBackend == nullptr) {
         return 1;

@@ -210,12 +210,16 @@ protected:
     virtual ~AudioEngine() = default;
 };
 
-// Creates an engine (not yet initialised): the engine library's
-// (faudio/faudio_engine.h) unless a test installed another. uFlags must be 0.
+// Creates an engine (not yet initialised): the one of the factory a test
+// installed, else the default one, the engine library's
+// (faudio/faudio_engine.h, installed by InstallWindowBackend). AUDIO_FAIL
+// when neither is installed. uFlags must be 0.
 AudioResult CreateAudioEngine(u32 uFlags, AudioEngine** ppEngine);
 
-// Installs the function that creates engines; null goes back to the engine library's.
+// Installs the function that creates engines; null goes back to the default.
 using AudioEngineFactory = AudioResult (*)(u32 uFlags, AudioEngine** ppEngine);
 void SetAudioEngineFactory(AudioEngineFactory pfnFactory);
+// Installs the default (the engine library's, by the backend that links it).
+void SetDefaultAudioEngineFactory(AudioEngineFactory pfnFactory);
 
 }  // namespace plat

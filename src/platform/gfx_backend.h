@@ -3,7 +3,9 @@
 // A backend supplies the graphics system (CreateDisplay) and, when it has
 // them, its own window and input systems. "headless" (the default, used by
 // every test) keeps and records everything without a screen; "window" is a
-// real window with keyboard, mouse and game pads (src/platform/sdl).
+// real window with keyboard, mouse and game pads (src/platform/sdl), in the
+// table once the program installed it (InstallWindowBackend): the table
+// lives in the headless backend, which every program links.
 //
 // ChooseBackend, called once by the program before anything else of the
 // platform is used, takes the window backend when a display is there and
@@ -33,6 +35,11 @@ struct GraphicsBackend {
     bool (*pfnAsked)() = nullptr;
     void (*pfnReportFailure)() = nullptr;
 };
+
+// Adds a backend after headless (the window backend's InstallWindowBackend
+// does); an entry of the same name is replaced. False for an entry without a
+// name or display, for "headless", and when the table is full.
+bool AddGraphicsBackend(const GraphicsBackend& rEntry);
 
 // Creates the graphics system of the chosen backend. RESULT_INVALID_CALL for
 // another version or a null out pointer; the backend's own failure otherwise

@@ -221,8 +221,14 @@ enum MediaRole : u32 {
 
 // A graph that decodes and hands its output to pSink (kept alive by the
 // caller until the sink's OnClose), refusing the roles of uRefusedRoles.
-// For backends.
+// For backends: the decoder is the window backend's (media/, on FFmpeg).
 MediaResult CreateDecodingMediaGraph(MediaSink* pSink, u32 uRefusedRoles, MediaGraph** ppGraph);
+
+// The decoding graph the headless graphs are made on (CreateDecodingMediaGraph
+// where the window backend is linked; InstallWindowBackend installs it).
+// Without one, CreateMediaGraph's headless graphs fail with MEDIA_FAIL.
+using MediaDecodingFactory = MediaResult (*)(MediaSink* pSink, u32 uRefusedRoles, MediaGraph** ppGraph);
+void SetMediaDecoding(MediaDecodingFactory pfnDecoding);
 
 // Shows the latest picture of a visible video window on pDevice's window,
 // placed as the video window is, black around it: the window backend's

@@ -218,6 +218,12 @@ WindowSystem* GetWindowSystem();
 // Installs a window system (null goes back to the headless one). The caller
 // keeps it alive while it is installed.
 void SetWindowSystem(WindowSystem* pSystem);
+// The window system GetWindowSystem last handed out or SetWindowSystem
+// installed; null before either (then no window exists). The checked device
+// asks it about its window, so that it needs no backend of its own.
+WindowSystem* GetWindowSystemInUse();
+// For the backends' GetWindowSystem and SetWindowSystem.
+void SetWindowSystemInUse(WindowSystem* pSystem);
 
 // The handle of the running program (what the entry point is given).
 InstanceHandle GetProcessInstance();

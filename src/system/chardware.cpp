@@ -5,7 +5,7 @@
 
 #include "platform/device.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/state_label.h"
 #include "platform/window.h"
 #include "system/csystem.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/image_file.h"
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "platform/media.h"
 #include "system/csystem.h"
 #include "system/ctask.h"

@@ -1,7 +1,7 @@
 // The program's window and its messages (see main_window.h).
 #include "system/main_window.h"
 
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "platform/state_label.h"
 
 #include "platform/input.h"

@@ -1,5 +1,5 @@
 // The demo road's text: what its keys must do on any machine's speed.
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "tools/demo_road.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "system/cvsync.h"
 #include "system/display_change.h"
 #include "system/frame_present.h"

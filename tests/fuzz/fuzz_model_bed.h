@@ -20,7 +20,7 @@
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "system/cat_format.h"
 #include "system/cat_resident.h"
 #include "system/ccatobjectbuilder.h"

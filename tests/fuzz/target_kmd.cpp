@@ -11,7 +11,7 @@
 #include "graphics/render_host.h"
 #include "graphics/std_shader_constants.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "system/cmemory.h"
 #include "tools/matanim_writer.h"
 #include "tools/model_writer.h"

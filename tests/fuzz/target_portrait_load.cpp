@@ -21,7 +21,7 @@
 #include "fuzz_target.h"
 #include "platform/clock.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "portrait/face_host.h"
 #include "portrait/face_memory.h"
 #include "portrait/lipsync_list.h"

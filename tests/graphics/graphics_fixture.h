@@ -16,7 +16,7 @@
 #include "graphics/render_state.h"
 #include "graphics/std_shader_constants.h"
 #include "graphics/recording_device.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/gfx_backend.h"
 #include "system/cmemory.h"
 #include "system/shared_state.h"

@@ -19,6 +19,7 @@
 #include "movie/movie_task.h"
 #include "platform/clock.h"
 #include "platform/headless/media_headless.h"
+#include "platform/media.h"
 #include "system/app_state.h"
 #include "system/csystem.h"
 #include "system/cthread.h"
@@ -107,6 +108,8 @@ protected:
         InitMicrosecondClock();
         plat::ResetHeadlessMediaConfig();
         plat::ResetHeadlessMediaReport();
+        // The headless graphs decode with the window backend's decoder.
+        plat::SetMediaDecoding(&plat::CreateDecodingMediaGraph);
         ASSERT_TRUE(plat::InitMediaSystem());
         ResetGlobals();
         StartJobWorkers();
@@ -137,6 +140,7 @@ protected:
         ResetGlobals();
         plat::ResetHeadlessMediaConfig();
         plat::ResetHeadlessMediaReport();
+        plat::SetMediaDecoding(nullptr);
         plat::SetClock(nullptr);
         InitMicrosecondClock();
     }

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "frame_records.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/headless_config.h"
+#include "platform/checked/headless_config.h"
 #include "platform/shader_tokens.h"
 
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 #include "platform/state_label.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "frame_records.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "portrait/face_backend.h"
 #include "portrait/face_create.h"
 #include "portrait/face_runtime.h"

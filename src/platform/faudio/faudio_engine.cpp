@@ -896,22 +896,4 @@ AudioResult CreateFAudioEngine(u32 uFlags, AudioEngine** ppEngine)
     return AUDIO_OK;
 }
 
-// ------------------------------------------------------------------ factory --
-namespace {
-std::atomic<AudioEngineFactory> g_pfnFactory{nullptr};
-}  // namespace
-
-AudioResult CreateAudioEngine(u32 uFlags, AudioEngine** ppEngine)
-{
-    const AudioEngineFactory pfn = g_pfnFactory.load();
-    if (pfn != nullptr) {
-        if (ppEngine == nullptr) return AUDIO_INVALID_ARG;
-        *ppEngine = nullptr;
-        return pfn(uFlags, ppEngine);
-    }
-    return CreateFAudioEngine(uFlags, ppEngine);
-}
-
-void SetAudioEngineFactory(AudioEngineFactory pfnFactory) { g_pfnFactory.store(pfnFactory); }
-
 }  // namespace plat

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "platform/gl/gl_renderer.h"
-#include "platform/headless/device_headless.h"
-#include "platform/headless/headless_support.h"
+#include "platform/checked/checked_device.h"
+#include "platform/checked/format_support.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_renderer.h"
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "platform/pixel_ops.h"
 
 namespace plat {

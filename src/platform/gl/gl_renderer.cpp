@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "platform/pixel_ops.h"
 
 namespace plat {

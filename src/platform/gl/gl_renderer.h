@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/gl/gl_call_thread.h"
 #include "platform/gl/gl_formats.h"
 #include "platform/gl/gl_shaders.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/gl/gl_renderer.h"
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 
 namespace plat {
 

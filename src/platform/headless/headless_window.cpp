@@ -585,20 +585,26 @@ bool HeadlessWindowSystem::ActOnWindow(UserWindowAct eAct, s32 iX, s32 iY)
 
 namespace {
 WindowSystem* s_pWindowSystem = nullptr;
+
+WindowSystem* DefaultWindowSystem()
+{
+    static HeadlessWindowSystem s_headless(HEADLESS_SCRIPT_FILE);
+    return &s_headless;
 }
+}  // namespace
 
 WindowSystem* GetWindowSystem()
 {
-    if (s_pWindowSystem != nullptr) {
-        return s_pWindowSystem;
-    }
-    static HeadlessWindowSystem s_headless(HEADLESS_SCRIPT_FILE);
-    return &s_headless;
+    WindowSystem* pSystem = s_pWindowSystem != nullptr ? s_pWindowSystem : DefaultWindowSystem();
+    SetWindowSystemInUse(pSystem);
+    return pSystem;
 }
 
 void SetWindowSystem(WindowSystem* pSystem)
 {
     s_pWindowSystem = pSystem;
+    // Back to the headless one: published again when it is next asked for.
+    SetWindowSystemInUse(pSystem);
 }
 
 InstanceHandle GetProcessInstance()

@@ -9,11 +9,10 @@
 
 #include <stb/stb_image_write.h>
 
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/headless/headless_window.h"
 
 extern "C" {
-#include <libavutil/log.h>
 }
 
 namespace plat {
@@ -54,6 +53,7 @@ void ComposeClientPicture()
 }
 
 MediaGraphFactory g_pfnFactory = nullptr;
+MediaDecodingFactory g_pfnDecoding = nullptr;
 MediaSoundOutput* g_pSoundOutput = nullptr;
 
 // One sink a graph; it deletes itself when its graph closes.
@@ -169,6 +169,7 @@ public:
 MediaResult CreateHeadlessGraph(MediaGraph** ppGraph)
 {
     u32 uRefused = 0;
+    MediaDecodingFactory pfnDecoding = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
         if (g_Config.uFailGraphCreates > 0) {
@@ -176,9 +177,14 @@ MediaResult CreateHeadlessGraph(MediaGraph** ppGraph)
             return MEDIA_FAIL;
         }
         uRefused = g_Config.uRefusedRoles;
+        pfnDecoding = g_pfnDecoding;
+    }
+    // No decoder installed: no movie can play.
+    if (pfnDecoding == nullptr) {
+        return MEDIA_FAIL;
     }
     HeadlessMediaSink* pSink = new HeadlessMediaSink;
-    const MediaResult eResult = CreateDecodingMediaGraph(pSink, uRefused, ppGraph);
+    const MediaResult eResult = pfnDecoding(pSink, uRefused, ppGraph);
     if (eResult != MEDIA_OK) {
         delete pSink;
         return eResult;
@@ -228,8 +234,6 @@ bool InitMediaSystem()
         --g_Config.uFailInits;
         return false;
     }
-    // The decoder's own messages about damaged files stay quiet; callers see results.
-    av_log_set_level(AV_LOG_QUIET);
     ++g_Report.uInits;
     return true;
 }
@@ -319,6 +323,12 @@ void SetMediaSoundOutput(MediaSoundOutput* pOutput)
         g_pSoundOutput->SetState(MEDIA_STATE_STOPPED);
     }
     g_pSoundOutput = pOutput;
+}
+
+void SetMediaDecoding(MediaDecodingFactory pfnDecoding)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    g_pfnDecoding = pfnDecoding;
 }
 
 void SetMediaGraphFactory(MediaGraphFactory pfnFactory)

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -96,6 +98,9 @@ bool MediaDecoder::OpenStream(int iType, AVCodecContext** ppContext, int* piStre
 
 MediaResult MediaDecoder::Open(const char* pszPath)
 {
+    // The decoder's own messages about damaged files stay quiet; callers see results.
+    static std::once_flag s_quiet;
+    std::call_once(s_quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Close();
     if (pszPath == nullptr || pszPath[0] == '\0') {
         return MEDIA_FILE_NOT_FOUND;

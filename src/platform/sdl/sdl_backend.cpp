@@ -11,10 +11,14 @@
 
 #include <unistd.h>
 
+#include "platform/audio.h"
+#include "platform/checked/format_support.h"
+#include "platform/checked/headless_config.h"
+#include "platform/faudio/faudio_engine.h"
+#include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
-#include "platform/headless/headless_config.h"
-#include "platform/headless/headless_support.h"
 #include "platform/input.h"
+#include "platform/media.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_movie_sound.h"
 #include "platform/sdl/sdl_window.h"
@@ -274,6 +278,14 @@ SdlWindowSystem* GetSdlWindowSystem()
 SdlInput* GetSdlInput()
 {
     return g_pInput.get();
+}
+
+void InstallWindowBackend()
+{
+    AddGraphicsBackend({WINDOW_BACKEND_NAME, &CreateWindowDisplay, &IsWindowBackendAvailable, &StartWindowBackend,
+                        &StopWindowBackend, &IsWindowBackendAsked, &ReportWindowBackendFailure});
+    SetDefaultAudioEngineFactory(&CreateFAudioEngine);
+    SetMediaDecoding(&CreateDecodingMediaGraph);
 }
 
 }  // namespace plat

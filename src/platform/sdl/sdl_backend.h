@@ -19,6 +19,12 @@ class SdlMovieSound;
 
 constexpr const char* WINDOW_BACKEND_NAME = "window";
 
+// Puts the window backend into the program: its entry in the backend table,
+// the engine library's audio engine as the default engine (faudio/) and the
+// movie decoder under the headless graphs (media/). The program calls it once
+// before ChooseBackend; again changes nothing.
+void InstallWindowBackend();
+
 bool IsWindowBackendAvailable();
 // Whether the environment asks for a visible window: a display is named
 // (DISPLAY or WAYLAND_DISPLAY) and SDL is not told to use a driver that shows

@@ -11,7 +11,7 @@
 #include "adv/adv_character_expr.h"
 #include "adv/adv_effect_layer.h"
 #include "adv/adv_zoom_layer.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "portrait/face_interface.h"
 #include "system/cvsync.h"
 #include "tools/face_motion_writer.h"

@@ -9,7 +9,7 @@
 #include "data/fname_registry.h"
 #include "platform/gfx_backend.h"
 #include "platform/gfx_format.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "portrait/face_host.h"
 #include "portrait/face_instance.h"
 #include "portrait/face_layers.h"

@@ -25,7 +25,7 @@
 #include "graphics/ctexture.h"
 #include "sound/game_sound.h"
 #include "sound/sound_engine.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "system/root_task.h"
 #include "system/ccatasset.h"
 #include "system/main_window.h"

@@ -21,7 +21,7 @@
 #include "graphics/render_state.h"
 #include "graphics/sprite_draw.h"
 #include "graphics/std_shader_constants.h"
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "system/chardware.h"
 #include "system/display_change.h"
 #include "system/shared_state.h"

@@ -16,7 +16,7 @@
 #include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"
 #include "graphics/render_host.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/headless/headless_input.h"
 #include "portrait/face_host.h"
 #include "portrait/face_instance.h"

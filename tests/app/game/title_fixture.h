@@ -56,7 +56,7 @@
 #include "effect/runtime/bm3_global.h"
 #include "effect/runtime/bm3_gpu_kit.h"
 #include "effect/runtime/bm3_renderer.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "tools/demo_effect_pack_writer.h"
 #include <algorithm>
 #include <map>

@@ -15,7 +15,7 @@
 #include "graphics/graphics_fixture.h"
 #include "graphics/prim_drawer.h"
 #include "graphics/sprite_draw.h"
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "system/csystem.h"
 #include "system/shared_state.h"
 #include "tools/image_writer.h"

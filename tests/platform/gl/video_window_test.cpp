@@ -26,6 +26,7 @@ protected:
         // The movie's sound goes to a device that needs no sound card.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         plat::ResetHeadlessMediaReport();
+        plat::SetMediaDecoding(&plat::CreateDecodingMediaGraph);
         m_sPath = (std::filesystem::temp_directory_path() / ("orv_gl_movie_" + std::to_string(::getpid()) + ".mpg"))
                       .string();
         MovieSpec spec;
@@ -41,6 +42,7 @@ protected:
                                       static_cast<plat::MediaUnknown*>(m_pGraph)}) {
             if (p != nullptr) p->Release();
         }
+        plat::SetMediaDecoding(nullptr);
         plat::SetClock(nullptr);
         plat::ResetHeadlessMediaReport();
         if (!m_sPath.empty()) std::filesystem::remove(m_sPath);

@@ -15,7 +15,7 @@
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_renderer.h"
-#include "platform/headless/headless_config.h"
+#include "platform/checked/headless_config.h"
 #include "app/program_fixture.h"
 #include "system/csystem.h"
 #include "system/main_window.h"
@@ -32,6 +32,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        plat::InstallWindowBackend();
         ASSERT_TRUE(plat::IsWindowBackendAvailable());
         ASSERT_TRUE(plat::StartWindowBackend()) << SDL_GetError();
         ASSERT_TRUE(plat::SelectGraphicsBackend(plat::WINDOW_BACKEND_NAME));

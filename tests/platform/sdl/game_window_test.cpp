@@ -22,6 +22,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        plat::InstallWindowBackend();
         ASSERT_TRUE(plat::IsWindowBackendAvailable());
         ASSERT_TRUE(plat::StartWindowBackend()) << SDL_GetError();
         ASSERT_TRUE(plat::SelectGraphicsBackend(plat::WINDOW_BACKEND_NAME));

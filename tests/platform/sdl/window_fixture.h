@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/headless/headless_config.h"
+#include "platform/checked/headless_config.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         plat::ResetHeadlessConfig();
+        plat::InstallWindowBackend();
         ASSERT_TRUE(plat::IsWindowBackendAvailable()) << "no display for the window backend: " << SDL_GetError();
         ASSERT_TRUE(plat::StartWindowBackend()) << SDL_GetError();
         m_pWindows = plat::GetSdlWindowSystem();

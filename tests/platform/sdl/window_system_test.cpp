@@ -264,6 +264,8 @@ protected:
         ASSERT_NE(::getcwd(szCwd, sizeof(szCwd)), nullptr);
         m_sOldCwd = szCwd;
         ASSERT_EQ(::chdir(m_sRoot.c_str()), 0);
+        // As the program does before it chooses.
+        plat::InstallWindowBackend();
     }
     void TearDown() override
     {

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "input_fixture.h"
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 
 using plat::InputScript;
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/headless_config.h"
-#include "platform/headless/headless_support.h"
+#include "platform/checked/headless_config.h"
+#include "platform/checked/format_support.h"
 
 namespace plat {
 

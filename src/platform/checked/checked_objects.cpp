@@ -1,12 +1,12 @@
 // Objects of the headless device: counting, buffers, surfaces, textures,
 // declarations and shaders.
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 
 namespace plat {
 namespace {

@@ -1,5 +1,5 @@
 // The road script (see road_script.h).
-#include "platform/road_script.h"
+#include "platform/headless/road_script.h"
 
 #include <cstdio>
 #include <cstdlib>

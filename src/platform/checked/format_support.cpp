@@ -1,5 +1,5 @@
 // Format support of the headless backend.
-#include "platform/headless/headless_support.h"
+#include "platform/checked/format_support.h"
 
 namespace plat {
 

@@ -1,11 +1,11 @@
 // Headless device: creation, counting, reset, present, faults and inspection.
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_objects.h"
 #include "platform/pixel_ops.h"
 #include "platform/window.h"
 
@@ -462,7 +462,7 @@ bool HeadlessDevice::IsFullScreenGivenUp() const
 {
     if (m_present.bWindowed) return false;
     void* pWindow = m_present.pDeviceWindow ? m_present.pDeviceWindow : m_creation.pFocusWindow;
-    WindowSystem* pWindows = GetWindowSystem();
+    WindowSystem* pWindows = GetWindowSystemInUse();
     return pWindow != nullptr && pWindows != nullptr && pWindows->IsMinimized(static_cast<WindowHandle>(pWindow));
 }
 

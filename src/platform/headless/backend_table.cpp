@@ -1,29 +1,46 @@
 // The backend table and the start-up choice (see gfx_backend.h).
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "platform/file_system.h"
 #include "platform/gfx_backend.h"
-#include "platform/headless/headless_support.h"
+#include "platform/checked/format_support.h"
 #include "platform/headless/headless_window.h"
-#include "platform/sdl/sdl_backend.h"
 
 namespace plat {
 
 namespace {
 
 // Headless first: the default, and the one taken when no other can run.
-const GraphicsBackend g_backends[] = {
+// The window backend's entry is there once InstallWindowBackend put it in.
+constexpr u32 g_uMaxBackends = 2;
+GraphicsBackend g_backends[g_uMaxBackends] = {
     {"headless", &CreateHeadlessDisplay},
-    {WINDOW_BACKEND_NAME, &CreateWindowDisplay, &IsWindowBackendAvailable, &StartWindowBackend,
-     &StopWindowBackend, &IsWindowBackendAsked, &ReportWindowBackendFailure},
 };
-constexpr u32 g_uBackendCount = sizeof(g_backends) / sizeof(g_backends[0]);
-std::mutex g_backendMutex;  // guards the choice
+u32 g_uBackendCount = 1;
+std::mutex g_backendMutex;  // guards the table and the choice
 u32 g_uSelected = 0;
 void (*g_pfnStarted)() = nullptr;  // pfnStop of the backend ChooseBackend started
 
 }  // namespace
+
+bool AddGraphicsBackend(const GraphicsBackend& rEntry)
+{
+    if (rEntry.pszName == nullptr || rEntry.pfnCreateDisplay == nullptr) return false;
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    for (u32 i = 0; i < g_uBackendCount; ++i) {
+        if (std::strcmp(g_backends[i].pszName, rEntry.pszName) == 0) {
+            // The headless entry stays; another is replaced.
+            if (i == 0) return false;
+            g_backends[i] = rEntry;
+            return true;
+        }
+    }
+    if (g_uBackendCount == g_uMaxBackends) return false;
+    g_backends[g_uBackendCount++] = rEntry;
+    return true;
+}
 
 Result CreateDisplay(u32 uVersion, Display** ppDisplay)
 {
@@ -62,9 +79,16 @@ const char* ChooseBackend()
     StopBackend();
     // A headless script in the working directory asks for the headless backend.
     if (!Exists(HEADLESS_SCRIPT_FILE)) {
+        GraphicsBackend entries[g_uMaxBackends];
+        u32 uCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_backendMutex);
+            uCount = g_uBackendCount;
+            std::copy(g_backends, g_backends + uCount, entries);
+        }
         // The first backend after headless that can run here and starts.
-        for (u32 i = 1; i < g_uBackendCount; ++i) {
-            const GraphicsBackend& rEntry = g_backends[i];
+        for (u32 i = 1; i < uCount; ++i) {
+            const GraphicsBackend& rEntry = entries[i];
             const bool bStarted =
                 (!rEntry.pfnAvailable || rEntry.pfnAvailable()) && (!rEntry.pfnStart || rEntry.pfnStart());
             if (bStarted) {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/headless/device_headless.h"
-#include "platform/headless/headless_objects.h"
-#include "platform/headless/headless_support.h"
+#include "platform/checked/checked_device.h"
+#include "platform/checked/checked_objects.h"
+#include "platform/checked/format_support.h"
 #include "platform/pixel_ops.h"
 
 namespace plat {

@@ -17,8 +17,8 @@
 
 #include "platform/device.h"
 #include "platform/draw_record.h"
-#include "platform/headless/device_renderer.h"
-#include "platform/headless/headless_config.h"
+#include "platform/checked/device_renderer.h"
+#include "platform/checked/headless_config.h"
 
 namespace plat {
 

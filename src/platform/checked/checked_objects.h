@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/headless/device_headless.h"
+#include "platform/checked/checked_device.h"
 #include "platform/shader_tokens.h"
 
 namespace plat {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "platform/headless/device_headless.h"
-#include "platform/headless/headless_objects.h"
+#include "platform/checked/checked_device.h"
+#include "platform/checked/checked_objects.h"
 
 namespace plat {
 
