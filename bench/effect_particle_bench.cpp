@@ -339,9 +339,11 @@ void BM_ReferenceDraw(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceDraw)->Unit(benchmark::kMillisecond);
 
-// The console's table, then each runtime figure against its reference of
-// the same run: the ratio is what the targets are set on (an update at most
-// three times the reference's, a draw at most twice).
+// The console's table, then the median of each runtime figure against the
+// median of its reference: the ratio is what the targets are set on (an
+// update at most twice the reference's, a draw at most one and a half
+// times). The repetitions are interleaved, so that both sides of a pair
+// share the machine's moments of load.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -349,22 +351,16 @@ public:
         for (const Run& run : runs) {
             const auto it = run.counters.find("ns_per_particle");
             if (run.error_occurred || it == run.counters.end()) continue;
-            // With repetitions the median stands for the family; without,
-            // the one run does.
             const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
             Figure& rFigure = m_figures[run.run_name.function_name];
             if (run.run_type == Run::RT_Iteration) {
-                // The fastest repetition: on a shared machine the least
-                // disturbed one, for a ratio that holds from run to run.
-                if (rFigure.uRuns == 0 || it->second.value < rFigure.fBestNs) {
-                    rFigure.fBestNs = it->second.value;
-                }
                 ++rFigure.uRuns;
-            }
-            if (bMedian || !rFigure.bMedian) {
+                // A single repetition stands for itself until a median comes.
+                if (!rFigure.bMedian) rFigure.fNs = it->second.value;
+            } else if (bMedian) {
                 rFigure.fNs = it->second.value;
-                rFigure.bMedian = bMedian;
+                rFigure.bMedian = true;
+                rFigure.uRuns = static_cast<u32>(run.repetitions);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -378,8 +374,8 @@ public:
             const char* pszReference;
             double fTarget;
         } kPairs[] = {
-            {"update", "BM_ParticleUpdate", "BM_ReferenceUpdate", 3.0},
-            {"draw", "BM_ParticleDraw", "BM_ReferenceDraw", 2.0},
+            {"update", "BM_ParticleUpdate", "BM_ReferenceUpdate", 2.0},
+            {"draw", "BM_ParticleDraw", "BM_ReferenceDraw", 1.5},
         };
         for (const auto& rPair : kPairs) {
             const auto itRuntime = m_figures.find(rPair.pszRuntime);
@@ -387,17 +383,14 @@ public:
             if (itRuntime == m_figures.end() || itReference == m_figures.end() || itReference->second.fNs <= 0.0) {
                 continue;
             }
-            const double fRatio = itRuntime->second.fNs / itReference->second.fNs;
-            std::printf("%s: runtime %.1f ns a particle, reference %.1f ns: %.2f times (target at most %.0f: %s)\n",
-                        rPair.pszWork, itRuntime->second.fNs, itReference->second.fNs, fRatio, rPair.fTarget,
-                        fRatio <= rPair.fTarget ? "met" : "not met");
             const Figure& rRuntime = itRuntime->second;
             const Figure& rReference = itReference->second;
-            if (rRuntime.uRuns > 1 && rReference.uRuns > 1 && rReference.fBestNs > 0.0) {
-                std::printf("%s, fastest of %u and %u repetitions: runtime %.1f ns, reference %.1f ns: %.2f times\n",
-                            rPair.pszWork, rRuntime.uRuns, rReference.uRuns, rRuntime.fBestNs, rReference.fBestNs,
-                            rRuntime.fBestNs / rReference.fBestNs);
-            }
+            const double fRatio = rRuntime.fNs / rReference.fNs;
+            std::printf("%s, %s of %u and %u interleaved repetitions: runtime %.1f ns a particle, reference %.1f ns: "
+                        "%.2f times (target at most %.1f: %s)\n",
+                        rPair.pszWork, rRuntime.bMedian && rReference.bMedian ? "median" : "one", rRuntime.uRuns,
+                        rReference.uRuns, rRuntime.fNs, rReference.fNs, fRatio, rPair.fTarget,
+                        fRatio <= rPair.fTarget ? "met" : "not met");
         }
     }
 
@@ -405,7 +398,6 @@ private:
     struct Figure {
         double fNs = 0.0;
         bool bMedian = false;
-        double fBestNs = 0.0;
         u32 uRuns = 0;
     };
     std::map<std::string, Figure> m_figures;
@@ -415,6 +407,29 @@ private:
 
 int main(int argc, char** argv)
 {
+    // By default 12 repetitions of every benchmark, interleaved in a random
+    // order, and the aggregates alone in the table; the command line may
+    // set any of them otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    const struct {
+        const char* pszFlag;
+        char* pszDefault;
+    } kDefaults[] = {
+        {"--benchmark_repetitions", const_cast<char*>("--benchmark_repetitions=12")},
+        {"--benchmark_enable_random_interleaving", const_cast<char*>("--benchmark_enable_random_interleaving=true")},
+        {"--benchmark_report_aggregates_only", const_cast<char*>("--benchmark_report_aggregates_only=true")},
+    };
+    for (const auto& rDefault : kDefaults) {
+        bool bGiven = false;
+        for (int i = 1; i < argc; ++i) {
+            bGiven = bGiven || std::strncmp(argv[i], rDefault.pszFlag, std::strlen(rDefault.pszFlag)) == 0;
+        }
+        if (!bGiven) args.insert(args.begin() + 1, rDefault.pszDefault);
+    }
+    int iArgs = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = iArgs;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

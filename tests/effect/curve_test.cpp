@@ -81,6 +81,45 @@ TEST(EffectCurve, SegmentFractionTakesTheReciprocalFirst)
     }
 }
 
+// A two-key curve follows its first key's kind inside the segment, every
+// component on its own, and its ends keep the plain forms' signs: the
+// scalar curve answers the key as stored, the three-component one key + 0.
+TEST(EffectCurve, TwoKeyCurvesFollowTheFirstKeysKind)
+{
+    auto bits = [](f32 f) { return std::bit_cast<u32>(f); };
+    const struct {
+        u32 uKind;
+        f32 fTime;
+        f32 fWant;      // from 2 at time 0.2 to 6 at time 0.6
+    } cases[] = {
+        {0, 0.4f, 2.0f}, {0, 0.6f, 6.0f}, {1, 0.3f, 3.0f}, {1, 0.5f, 5.0f}, {2, 0.3f, 2.0f + 4.0f * 0.15625f},
+        {4, 0.4f, 0.0f}, {1, 0.1f, 2.0f}, {1, 0.9f, 6.0f},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Bm3CurveKey> keys = {Key(c.uKind, 0.2f, 2.0f), Key(1, 0.6f, 6.0f)};
+        EXPECT_NEAR(Curve(keys).Evaluate(c.fTime), c.fWant, 1e-5f) << c.uKind << " at " << c.fTime;
+        // The kind on one component only: the other two stay straight lines.
+        std::vector<Bm3CurveKey3> keys3 = {Key3(1, 0.2f, 2.0f, 2.0f, 2.0f), Key3(1, 0.6f, 6.0f, 6.0f, 6.0f)};
+        keys3[0].auInterp[1] = c.uKind;
+        const CBm3Curve3 curve3(keys3.data(), 2, 0);
+        const f32 fLine = c.fTime <= 0.2f ? 2.0f : (c.fTime >= 0.6f ? 6.0f : 2.0f + (c.fTime - 0.2f) * 10.0f);
+        const Bm3CurveValue3 v = curve3.EvaluateValue(c.fTime);
+        EXPECT_NEAR(v[0], fLine, 1e-5f) << c.uKind << " at " << c.fTime;
+        EXPECT_NEAR(v[1], c.fWant, 1e-5f) << c.uKind << " at " << c.fTime;
+        EXPECT_NEAR(v[2], fLine, 1e-5f) << c.uKind << " at " << c.fTime;
+        EXPECT_EQ(v[3], 0.0f);
+        EXPECT_NEAR(curve3.EvaluateFirst(c.fTime), fLine, 1e-5f);
+    }
+
+    const std::vector<Bm3CurveKey> negative = {Key(1, 0.0f, -0.0f), Key(1, 1.0f, -0.0f)};
+    const std::vector<Bm3CurveKey3> negative3 = {Key3(0.0f, -0.0f, -0.0f, -0.0f), Key3(1.0f, -0.0f, -0.0f, -0.0f)};
+    for (f32 t : {-1.0f, 0.5f, 2.0f}) {
+        EXPECT_EQ(bits(Curve(negative).Evaluate(t)), bits(t == 0.5f ? 0.0f : -0.0f)) << t;
+        const Bm3CurveValue3 v = CBm3Curve3(negative3.data(), 2, 0).EvaluateValue(t);
+        EXPECT_EQ(bits(v[0]) | bits(v[1]) | bits(v[2]), 0u) << t;
+    }
+}
+
 TEST(EffectCurve, EmptyCurves)
 {
     const Bm3CurveKey key = Key(1, 0.0f, 1.0f);

@@ -128,6 +128,14 @@ CBm3Curve::CBm3Curve(const void* pKeys, s32 iCount, u32 uKeyId)
     : m_pKeys(static_cast<const u8*>(pKeys)), m_uCount(ViewCount(pKeys, iCount)), m_uKeyId(uKeyId)
 {
     TakeSpan(m_uCount, [this](u32 i) { return KeyTime(i); }, &m_uSpan, &m_fInverseSpan);
+    if (m_uSpan == BM3_SPAN_CACHED && GetKey(0).uInterp == 1) {
+        m_bLinearSpan = true;
+        for (u32 i = 0; i < 2; ++i) {
+            const Bm3CurveKey key = GetKey(i);
+            m_afSpanTime[i] = key.fTime;
+            m_afSpanValue[i] = key.fValue;
+        }
+    }
 }
 
 Bm3CurveKey CBm3Curve::GetKey(u32 i) const
@@ -139,6 +147,17 @@ Bm3CurveKey CBm3Curve::GetKey(u32 i) const
 
 f32 CBm3Curve::Evaluate(f32 fTime) const
 {
+    if (m_bLinearSpan) {
+        // The search's two-key ends and its linear segment, on the values taken with the view.
+        if (fTime <= m_afSpanTime[0]) {
+            return m_afSpanValue[0];
+        }
+        if (fTime >= m_afSpanTime[1]) {
+            return m_afSpanValue[1];
+        }
+        const f32 fU = (fTime - m_afSpanTime[0]) * m_fInverseSpan;
+        return m_afSpanValue[0] + (m_afSpanValue[1] - m_afSpanValue[0]) * fU;
+    }
     if (m_uCount == 0) {
         return 0.0f;
     }
@@ -197,6 +216,17 @@ CBm3Curve3::CBm3Curve3(const void* pKeys, s32 iCount, u32 uKeyId)
     : m_pKeys(static_cast<const u8*>(pKeys)), m_uCount(ViewCount(pKeys, iCount)), m_uKeyId(uKeyId)
 {
     TakeSpan(m_uCount, [this](u32 i) { return KeyTime(i); }, &m_uSpan, &m_fInverseSpan);
+    if (m_uSpan == BM3_SPAN_CACHED) {
+        const Bm3CurveKey3 k0 = GetKey(0);
+        if (k0.auInterp[0] == 1 && k0.auInterp[1] == 1 && k0.auInterp[2] == 1) {
+            m_bLinearSpan = true;
+            for (u32 i = 0; i < 2; ++i) {
+                const Bm3CurveKey3 key = GetKey(i);
+                m_afSpanTime[i] = key.fTime;
+                m_avSpanValue[i] = Bm3CurveValue3{key.afValue[0], key.afValue[1], key.afValue[2], 0.0f};
+            }
+        }
+    }
 }
 
 Bm3CurveKey3 CBm3Curve3::GetKey(u32 i) const
@@ -287,6 +317,26 @@ namespace {
 template <Curve3Offset eForm>
 inline Bm3CurveValue3 Value3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed, const f32* pfRange)
 {
+    if constexpr (eForm == CURVE3_NONE) {
+        if (curve.LinearSpan()) {
+            // Evaluate3's two-key ends and linear segment on the values the
+            // view took, all three components in one register (key + 0 as
+            // the plain form's keys are taken).
+            const f32* pfTime = curve.SpanTimes();
+            const Bm3CurveValue3 vA = curve.SpanValue(0) + 0.0f;
+            if (fTime <= pfTime[0]) {
+                return vA;
+            }
+            const Bm3CurveValue3 vB = curve.SpanValue(1) + 0.0f;
+            if (fTime >= pfTime[1]) {
+                return vB;
+            }
+            const f32 fU = (fTime - pfTime[0]) * curve.InverseSpan();
+            Bm3CurveValue3 v = vA + (vB - vA) * fU;
+            v[3] = 0.0f;
+            return v;
+        }
+    }
     f32 af[3];
     Evaluate3<eForm, 3>(curve, uKeyId, fTime, uSeed, pfRange, af);
     return Bm3CurveValue3{af[0], af[1], af[2], 0.0f};

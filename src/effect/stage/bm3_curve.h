@@ -93,6 +93,12 @@ private:
     u32 m_uKeyId = 0;
     u32 m_uSpan = 0;
     f32 m_fInverseSpan = 0.0f;
+    // A two-key curve whose first key interpolates linearly (the common
+    // fade): both keys' times and values taken with the view, so that an
+    // evaluation neither searches nor reads the keys again.
+    bool m_bLinearSpan = false;
+    f32 m_afSpanTime[2] = {};
+    f32 m_afSpanValue[2] = {};
 };
 
 // Three components (x, y, z, then an unused 0) handed back in one register
@@ -128,6 +134,11 @@ public:
     // u = 0) or BM3_SPAN_CACHED with its 1 / d.
     u32 SpanKind() const { return m_uSpan; }
     f32 InverseSpan() const { return m_fInverseSpan; }
+    // A two-key segment with every component of the first key linear:
+    // the keys' times and values as the view took them.
+    bool LinearSpan() const { return m_bLinearSpan; }
+    const f32* SpanTimes() const { return m_afSpanTime; }
+    Bm3CurveValue3 SpanValue(u32 i) const { return m_avSpanValue[i]; }
 
 private:
     const u8* m_pKeys = nullptr;
@@ -135,6 +146,9 @@ private:
     u32 m_uKeyId = 0;
     u32 m_uSpan = 0;
     f32 m_fInverseSpan = 0.0f;
+    bool m_bLinearSpan = false;
+    f32 m_afSpanTime[2] = {};
+    Bm3CurveValue3 m_avSpanValue[2] = {};
 };
 
 // The 256-sample alpha table of the GPU particle emitter: sample i is the
