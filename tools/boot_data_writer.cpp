@@ -18,6 +18,7 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/medal_book.h"
+#include "data/scenario_events.h"
 #include "data/unlock_rules.h"
 #include "system/startup_keys.h"
 #include "graphics/cgameshaderinctrl.h"
@@ -998,6 +999,8 @@ std::vector<FlagDefDesc> DemoFlagDefs()
         std::snprintf(szFlag, sizeof(szFlag), "TowerGoal_%02d", static_cast<int>(c));
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag});
     }
+    // The capital's town event, played once.
+    defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_CITY_LABEL});
     return defs;
 }
 
@@ -1022,6 +1025,14 @@ std::vector<u8> ScenarioArchive()
     ending.iTimingBit = 2;
     ending.iOnce = 1;
     ending.conditions = {{"Quest_Id", "q1_01"}, {"Quest_Clear", "ON"}, {DEMO_NEWS_SEEN_FLAG, "ON"}};
+    // The capital's town event: chosen on the world map's city list (the
+    // map sets "City_Id" to the city) once the first quest is cleared;
+    // played once, after which the city's entry is locked again.
+    EventDesc city;
+    city.name = DEMO_CITY_LABEL;
+    city.iTimingBit = EVENT_TIMING_CITY;
+    city.iOnce = 1;
+    city.conditions = {{"City_Id", std::to_string(DEMO_CITY_ID)}, {"q1_00", "ON"}};
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -1083,7 +1094,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news, ending}),
+    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news, ending, city}),
                                 WriteQuestTable(quests),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }
@@ -1386,11 +1397,11 @@ std::vector<u8> DemoTowerSlot()
     SetFlag("SET_ACCE009", 0);
     // The story played as far as the road plays it in its first game: both
     // story quests cleared, the irregular quest and the dungeon open, the
-    // skills and the news report the story opens, that report seen; the
-    // ending not yet reached.
+    // skills and the news report the story opens, that report and the
+    // capital's town event seen; the ending not yet reached.
     for (const char* pszFlag : {"q1_00", "Op_q1_00", "q1_01", "Op_q1_01", "Op_q2_05", "adv000_1", "Met", "Op_Story4",
                                 "Op_SpSkill04", "n00_Skill_03", "g00_Skill_03", "n01_Skill_03", "g01_Skill_03",
-                                "DUNGEON00", "Op_adv507_n00_02", DEMO_NEWS_SEEN_FLAG, "Visits"}) {
+                                "DUNGEON00", "Op_adv507_n00_02", DEMO_NEWS_SEEN_FLAG, "Visits", DEMO_CITY_LABEL}) {
         SetFlag(pszFlag, 1);
     }
     GetGameData()->fPlayTime = 5.0f * 60.0f * 60.0f * 60.0f;

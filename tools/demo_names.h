@@ -17,6 +17,11 @@ constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Sele
 constexpr const char* DEMO_ENDING_LABEL = "adv900_end";
 // The flag of Mia's news report seen (the news scene's label).
 constexpr const char* DEMO_NEWS_SEEN_FLAG = "adv507_n00_02";
+// The town event of the first city on the world map's city list (Soria, the
+// capital): the twins at Lina's stall in its market, due once the story's
+// first quest ("q1_00") is cleared, played once (the label is its seen flag).
+constexpr const char* DEMO_CITY_LABEL = "adv100_c00";
+constexpr s32 DEMO_CITY_ID = 0;
 
 constexpr s32 DEMO_SKILL_COUNT = 16;
 constexpr const char* kDemoSkills[DEMO_SKILL_COUNT][2] = {

@@ -1499,6 +1499,66 @@ std::string TitleContentText()
     return s;
 }
 
+// A story scene chosen on the world map read through with decide, its
+// loading screen and the fresh map's loading screen and notices closed,
+// until the map's menu takes input again.
+#define ORV_SCENE_TO_FRESH_MAP               \
+    "until worldmap/menu 3000\n"             \
+    "  while story/* 1800\n"                 \
+    "    tap k 1\n"                          \
+    "    idle 20\n"                          \
+    "  end\n"                                \
+    "  while worldmap/loading_ready 600\n"   \
+    "    tap k 1\n"                          \
+    "    idle 20\n"                          \
+    "  end\n"                                \
+    "  while worldmap/opening 600\n"         \
+    "    tap k 1\n"                          \
+    "    idle 20\n"                          \
+    "  end\n"                                \
+    "  idle 5\n"                             \
+    "end\n"                                  \
+    "idle 20\n"
+
+// From the world map's menu, its cursor on the setup menu: the cities (the
+// second entry), the list's first city (the capital) open with its NEW mark
+// since the first quest was cleared, chosen: its town event read through
+// to its end; then, on the fresh map, the cities again with the capital
+// locked (decide refused, the list stays), left with cancel, the cursor
+// back on the setup menu.
+const char* const kCapitalVisit =
+    "log the world map's cities: the capital's town event\n"
+    "tap up 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/city_new 300\n"
+    "idle 60\n"
+    "expect worldmap/city_new\n"
+    "shot worldmap_city_new\n"
+    "tap k 1\n"
+    "wait story/adv 1800\n"
+    "idle 120\n"
+    "expect story/adv\n"
+    "shot story_city\n"
+    ORV_SCENE_TO_FRESH_MAP
+    "log the capital locked again\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait worldmap/cities 300\n"
+    "idle 60\n"
+    "tap k 1\n"
+    "idle 30\n"
+    "expect worldmap/cities\n"
+    "shot worldmap_city_locked\n"
+    "until worldmap/menu 900\n"
+    "  tap l\n"
+    "  idle 40\n"
+    "end\n"
+    "idle 20\n"
+    "tap down 1\n"
+    "idle 10\n";
+
 // From the world map's menu, its cursor on the setup menu: the cities (the
 // second entry), their list stepped down and up, and the tutorial list (the
 // fifth entry) stepped through, its first row's page (pictures alone)
@@ -1538,22 +1598,7 @@ const char* const kWorldCitiesAndTutorials =
     "wait story/adv 1800\n"
     "idle 120\n"
     "shot story_news\n"
-    "until worldmap/menu 3000\n"
-    "  while story/* 1800\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  while worldmap/loading_ready 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  while worldmap/opening 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
-    "idle 20\n"
+    ORV_SCENE_TO_FRESH_MAP
     "# back on a fresh map, the cursor on its first entry: on to the cities'\n"
     "tap down 1\n"
     "idle 10\n"
@@ -2107,6 +2152,7 @@ std::string DemoRoadText()
     s += kSetupLilyRank;
     s += kSetupMedals;
     s += kBackToMenu;
+    s += kCapitalVisit;
     s += kWorldCitiesAndTutorials;
     s += kBackToMenu;
     // Decide only while the slot window or its question waits for it: a

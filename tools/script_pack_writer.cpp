@@ -276,15 +276,22 @@ const DemoLine kEndingLines[] = {
 };
 constexpr s32 kFirstEndingLineId = kFirstEpilogueLineId + s32(std::size(kEpilogueLines));
 
+// A line spoken by one of the twins (the cue names the speaker), with its
+// voice tag and line id.
+std::string TwinLine(const DemoLine& l, s32 iId)
+{
+    const std::string sSpeaker = l.pszCue[0] == 'l' ? "Lina:Lina:" : "Mia:Mia:";
+    return std::string("{VOICE:") + l.pszCue + "}[{C3:" + sSpeaker + l.pszText + ":" + l.pszCue + ":" +
+           std::to_string(iId) + "}]\n";
+}
+
 std::string EndingLine(s32 i)
 {
     const DemoLine& l = kEndingLines[i];
-    const std::string sId = std::to_string(kFirstEndingLineId + i);
     if (l.pszCue[0] == 0) {
-        return "{C3:-::" + std::string(l.pszText) + "::" + sId + "}\n";
+        return "{C3:-::" + std::string(l.pszText) + "::" + std::to_string(kFirstEndingLineId + i) + "}\n";
     }
-    const std::string sSpeaker = l.pszCue[0] == 'l' ? "Lina:Lina:" : "Mia:Mia:";
-    return std::string("{VOICE:") + l.pszCue + "}[{C3:" + sSpeaker + l.pszText + ":" + l.pszCue + ":" + sId + "}]\n";
+    return TwinLine(l, kFirstEndingLineId + i);
 }
 
 // The story's ending: the square on the festival night, the twins, the
@@ -309,6 +316,42 @@ std::string StoryEndingText()
            "{C10:Mia:10:Fade}\n"
            "{C5:}\n"
            "{C41:}\n"
+           "{END}\n";
+}
+
+// The capital's town event: Lina at her lantern stall in Soria's market,
+// Mia with her (line ids go on from the ending's).
+const DemoLine kCityLines[] = {
+    {"lina_005", "Welcome to Soria, traveller! The capital is busy today."},
+    {"mia_013", "Lina sells her lanterns here before every festival."},
+    {"lina_006", "The whole market talks of how you cleared the quarry."},
+    {"mia_014", "Come, we should head home before the gates close."},
+};
+constexpr s32 kFirstCityLineId = kFirstEndingLineId + s32(std::size(kEndingLines));
+
+std::string CityLine(s32 i) { return TwinLine(kCityLines[i], kFirstCityLineId + i); }
+
+// The visit: the capital's name and its theme, Lina at her stall, Mia
+// coming in beside her, both leaving; everything closed, then back to the
+// world map.
+std::string CityVisitText()
+{
+    return "// A visit to the capital.\n"
+           "{BEGIN}\n"
+           "{C0:Room}\n"
+           "{C1:Market:Soria, the capital:Icon0}\n"
+           "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           CityLine(0) +
+           "{C9:Mia:Stand:P12:20:Fade}\n" +
+           CityLine(1) +
+           CityLine(2) +
+           CityLine(3) +
+           "{C33:" + kStagingMusic + ":STOP:60}\n"
+           "{C10:Lina:20:Left}\n"
+           "{C10:Mia:10:Fade}\n"
+           "{C5:}\n"
+           "{C44:}\n"
            "{END}\n";
 }
 
@@ -410,7 +453,8 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
                              "{END}\n";
     return {{DEMO_STORY_LABEL, ScriptSjis(text)},
             {kEpilogueLabel, ScriptSjis(StoryEpilogueText())},
-            {DEMO_ENDING_LABEL, ScriptSjis(StoryEndingText())}};
+            {DEMO_ENDING_LABEL, ScriptSjis(StoryEndingText())},
+            {DEMO_CITY_LABEL, ScriptSjis(CityVisitText())}};
 }
 
 std::vector<std::string> DemoStoryVoiceCues()
@@ -426,6 +470,7 @@ std::vector<std::string> DemoStoryVoiceCues()
     for (const DemoLine& l : kEndingLines) {
         if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
     }
+    for (const DemoLine& l : kCityLines) cues.emplace_back(l.pszCue);
     return cues;
 }
 
@@ -467,6 +512,7 @@ std::vector<f32> DemoStoryVoiceSeconds()
     for (const DemoLine& l : kEndingLines) {
         if (l.pszCue[0] != 0) seconds.push_back(SpokenSeconds(l.pszText));
     }
+    for (const DemoLine& l : kCityLines) seconds.push_back(SpokenSeconds(l.pszText));
     return seconds;
 }
 

@@ -52,7 +52,9 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 // music, a zoom, the crowd, fades, the place at dusk, a thunderclap), an
 // effect and the portrait leaving; then a jump to the epilogue label
 // ("adv000_2"): Mia and her sister Lina under the festival's banner; the
-// scene opens Mia's news report on the festival and ends.
+// scene opens Mia's news report on the festival and ends. The main script
+// pack also holds the story's ending (DEMO_ENDING_LABEL) and the capital's
+// town event (DEMO_CITY_LABEL): the twins at Lina's stall in Soria.
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();

@@ -232,7 +232,14 @@ const char* WorldScreen(s32 iStep)
         if (iPhase == NEWS_PHASE_CHARA) return "news";
         return iPhase == NEWS_PHASE_LIST ? "news_list" : "news_busy";
     }
-    if (iStep <= 25) return "cities";
+    if (iStep <= 25) {
+        // The city list; "city_new" while the city under its cursor can be
+        // chosen (its town event is due) and shows its NEW mark.
+        const CWorldCityMenuUi& rCities = GetWorldMapTop().GetCityMenu();
+        const s32 iCity = rCities.GetCursor();
+        const bool bCityDue = iCity < WORLD_CITY_ENTRIES - 1 && rCities.GetEnabled(iCity) && rCities.GetNewFlag(iCity);
+        return bCityDue ? "city_new" : "cities";
+    }
     if (iStep <= 28) return SetupScreen();
     if (iStep <= 31) return "sound_test";
     if (iStep <= 34) return "tutorials";

@@ -303,8 +303,8 @@ TEST(ScriptDemo, TheStoryEpilogueParsesIntoMessagesVoiceTagsAndBranches)
                                     s32(CatSectionItemSize(tableSection, i))));
     }
     const std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
-    // The opening, its epilogue and the story's ending.
-    ASSERT_EQ(scripts.size(), 3u);
+    // The opening, its epilogue, the story's ending and the capital's town event.
+    ASSERT_EQ(scripts.size(), 4u);
     ASSERT_EQ(scripts[1].label, "adv000_2");
     {
         CScript script;

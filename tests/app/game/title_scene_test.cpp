@@ -2,6 +2,7 @@
 // notice, press start, the attract timer, the menu's new-game and quit
 // paths and a locked mode, driven by scripted keys.
 #include <algorithm>
+#include <cstring>
 
 #include "app/game/title_fixture.h"
 #include "golden_file.h"
@@ -9,9 +10,11 @@
 #include "data/fname_registry.h"
 #include "data/game_text.h"
 #include "data/scene_archive.h"
+#include "data/scenario_events.h"
 #include "data/quest_unlocks.h"
 #include "data/unlock_rules.h"
 #include "menu/tower_menu_top.h"
+#include "tools/demo_names.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
 #include "tools/model_effect_pack_writer.h"
@@ -735,4 +738,46 @@ TEST_F(TitleSceneTest, TheActionStagePlaysTheDemoEffects)
     }
     ASSERT_TRUE(pEnemy->IsDead()) << "HP " << pEnemy->GetHp();
     EXPECT_TRUE(RunUntil([&] { return pBank->IsEffectActive(kEnemyFallEffect); }, 600)) << "the fall effect played";
+}
+
+// The demo's town event through the booted game's own tables: the world map
+// enables a city on its list (with its NEW mark) while the city has a town
+// event due. The capital's is due once the story's first quest is cleared,
+// in that city alone, and no longer once its scene has started (the scene
+// sets the label's flag); the other cities have none.
+TEST_F(TitleSceneTest, TheCapitalsTownEventIsDueAfterTheFirstQuestUntilItsSceneIsSeen)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    struct Case {
+        const char* pszWhat;
+        bool bQuestCleared;
+        bool bSceneSeen;
+        bool bCapitalDue;
+    };
+    const Case aCases[] = {{"a new game", false, false, false},
+                           {"the first quest cleared", true, false, true},
+                           {"the scene seen", true, true, false},
+                           {"the scene seen before the quest", false, true, false}};
+    for (const Case& c : aCases) {
+        SetFlag("q1_00", c.bQuestCleared ? 1 : 0);
+        SetFlag(DEMO_CITY_LABEL, c.bSceneSeen ? 1 : 0);
+        ASSERT_EQ(GetFlag("q1_00"), c.bQuestCleared) << c.pszWhat;
+        ASSERT_EQ(GetFlag(DEMO_CITY_LABEL), c.bSceneSeen) << c.pszWhat << ": the seen flag is kept";
+        for (s32 iCity = 0; iCity < 4; ++iCity) {
+            EXPECT_EQ(HasCityEvent(iCity), c.bCapitalDue && iCity == DEMO_CITY_ID) << c.pszWhat << ", city " << iCity;
+            EXPECT_EQ(GetFlagValue("City_Id"), iCity) << "the city asked about is kept for the story";
+        }
+    }
+    // The story plays the event it picks for the chosen city: the capital's
+    // scene, in the main script (file 0) where its label is.
+    SetFlag("q1_00", 1);
+    SetFlag(DEMO_CITY_LABEL, 0);
+    SetFlag("City_Id", DEMO_CITY_ID);
+    EventTimingMask mask;
+    ClearEventTimingMask(&mask);
+    SetEventTimingBit(&mask, EVENT_TIMING_CITY);
+    const EventData* pEvent = PickEvent(mask);
+    ASSERT_NE(pEvent, nullptr);
+    EXPECT_EQ(std::string(pEvent->szName, strnlen(pEvent->szName, sizeof(pEvent->szName))), DEMO_CITY_LABEL);
+    EXPECT_EQ(pEvent->iScriptFile, 0);
 }
