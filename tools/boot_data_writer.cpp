@@ -704,10 +704,7 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "MISSION", WriteTextTable(MissionTexts()));
     w.File(CAT_SECTION_DATA, "MENUTEXT", WriteTextTable(SkillTexts(false)));
     w.File(CAT_SECTION_DATA, "SKILLINFO", WriteTextTable(SkillTexts(true)));
-    // The news of the first character (grid index 0).
-    w.File(CAT_SECTION_DATA, "NEWSTEXT",
-           WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",
-                                             "The festival is near"})));
+    w.File(CAT_SECTION_DATA, "NEWSTEXT", WriteTextTable(DemoNewsTexts()));
     static constexpr const char* kDungeons[11] = {"Old Quarry",  "Sunken Road", "Ash Woods",  "Glass Caves",
                                                   "North Keep",  "Salt Marsh",  "Iron Mine",  "Bell Tower",
                                                   "Cold Spring", "Red Canyon",  "Last Gate"};
