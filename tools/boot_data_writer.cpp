@@ -707,10 +707,7 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "MISSION", WriteTextTable(MissionTexts()));
     w.File(CAT_SECTION_DATA, "MENUTEXT", WriteTextTable(SkillTexts(false)));
     w.File(CAT_SECTION_DATA, "SKILLINFO", WriteTextTable(SkillTexts(true)));
-    // The news of the first character (grid index 0).
-    w.File(CAT_SECTION_DATA, "NEWSTEXT",
-           WriteTextTable(NewsTitleTexts(0, {"A letter from the capital", "Rumours at the harbour",
-                                             "The festival is near"})));
+    w.File(CAT_SECTION_DATA, "NEWSTEXT", WriteTextTable(DemoNewsTexts()));
     std::vector<TextTableEntry> stage;
     for (s32 d = 0; d < DEMO_DUNGEON_COUNT; ++d) {
         stage.push_back(

@@ -3,6 +3,19 @@
 
 #include <cstdio>
 
+NewsBox NewsCellBox(s32 iGrid)
+{
+    const s32 c = iGrid % 5;
+    const s32 r = iGrid / 5;
+    return {NEWS_GRID_LEFT_X + NEWS_CELL_PITCH_X * f32(c), NEWS_GRID_TOP_Y - NEWS_CELL_PITCH_Y * f32(r), NEWS_CELL_SIZE,
+            NEWS_CELL_SIZE};
+}
+
+NewsBox NewsRowBox(s32 iRow)
+{
+    return {NEWS_ROW_X, NEWS_ROW_TOP_Y - NEWS_ROW_PITCH * f32(iRow), NEWS_ROW_W, NEWS_ROW_H};
+}
+
 std::vector<UiElementDesc> NewsUiElements()
 {
     UiElementDesc row0("GAMENEWS_UI_W1");
@@ -11,10 +24,14 @@ std::vector<UiElementDesc> NewsUiElements()
     }
     UiElementDesc row1("GAMENEWS_UI_W2");
     for (s32 i = 0; i < 3; ++i) {
-        const f32 fY = 100.0f - 80.0f * f32(i);
-        row1.nodes.push_back({NumberedName("font_%02d", i), -150.0f, fY, 0.0f});
-        row1.nodes.push_back({NumberedName("j_cur_%02d", i), -260.0f, fY, 0.0f});
-        row1.nodes.push_back({NumberedName("j_new_%02d", i), 250.0f, fY, 0.0f});
+        const NewsBox row = NewsRowBox(i);
+        const f32 fLeft = row.fX - row.fW * 0.5f;
+        const f32 fRight = row.fX + row.fW * 0.5f;
+        row1.nodes.push_back({NumberedName("font_%02d", i), fLeft + NEWS_TITLE_INSET, row.fY, 0.0f});
+        // The cursor points left, at the row's right end; the NEW mark sits
+        // inside that end.
+        row1.nodes.push_back({NumberedName("j_cur_%02d", i), fRight + 18.0f, row.fY, 0.0f});
+        row1.nodes.push_back({NumberedName("j_new_%02d", i), fRight - 34.0f, row.fY, 0.0f});
     }
     for (s32 k = 0; k < 3; ++k) {
         row1.clips.push_back(UiClipDesc(NEWS_CLIP_FRAMES, f32(NEWS_CLIP_FRAMES)));
@@ -22,17 +39,23 @@ std::vector<UiElementDesc> NewsUiElements()
     return {row0, row1};
 }
 
+namespace {
+
+MouseRectDesc RectOver(const std::string& name, const NewsBox& b)
+{
+    return {name, RectXOfLayout(b.fX), RectYOfLayout(b.fY), b.fW * (1920.0f / 960.0f), b.fH * (1080.0f / 544.0f), 1, 1};
+}
+
+}  // namespace
+
 std::vector<MouseRectDesc> NewsRects()
 {
     std::vector<MouseRectDesc> out;
-    for (s32 c = 0; c < 5; ++c) {
-        out.push_back({NumberedName("arccicon_u%02d", c + 1), 150.0f + 150.0f * f32(c), 250.0f, 120, 120, 1, 1});
-    }
-    for (s32 c = 0; c < 5; ++c) {
-        out.push_back({NumberedName("arccicon_d%02d", c + 1), 150.0f + 150.0f * f32(c), 400.0f, 120, 120, 1, 1});
+    for (s32 g = 0; g < 10; ++g) {
+        out.push_back(RectOver(NumberedName(g < 5 ? "arccicon_u%02d" : "arccicon_d%02d", g % 5 + 1), NewsCellBox(g)));
     }
     for (s32 r = 0; r < 3; ++r) {
-        out.push_back({NumberedName("repotitle_%02d", r + 1), 500.0f, 650.0f + 100.0f * f32(r), 700, 80, 1, 1});
+        out.push_back(RectOver(NumberedName("repotitle_%02d", r + 1), NewsRowBox(r)));
     }
     return out;
 }
@@ -56,6 +79,24 @@ std::vector<TextTableEntry> NewsTitleTexts(s32 iGrid, const std::vector<std::str
         char szKey[64];
         std::snprintf(szKey, sizeof(szKey), "NEWS_NAME_%02d_%02d", static_cast<int>(iGrid), static_cast<int>(r));
         out.push_back(TextEntry(szKey, titles[r]));
+    }
+    return out;
+}
+
+std::vector<std::string> DemoNewsTitles(s32 iGrid)
+{
+    if (iGrid == 0) {
+        return {"A letter from the capital", "Rumours at the harbour", "The festival is near"};
+    }
+    return {};
+}
+
+std::vector<TextTableEntry> DemoNewsTexts()
+{
+    std::vector<TextTableEntry> out;
+    for (s32 g = 0; g < 10; ++g) {
+        const std::vector<TextTableEntry> titles = NewsTitleTexts(g, DemoNewsTitles(g));
+        out.insert(out.end(), titles.begin(), titles.end());
     }
     return out;
 }

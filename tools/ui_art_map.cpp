@@ -16,6 +16,7 @@
 #include "tools/motion_writer.h"
 #include "tools/demo_names.h"
 #include "tools/charsel_art.h"
+#include "tools/news_art.h"
 #include "tools/tower_art.h"
 #include "tools/vs_art.h"
 #include "tools/texture_bundle_writer.h"
@@ -665,6 +666,7 @@ std::vector<u8> WriteArtUiPackage(const std::vector<UiArtElement>& elements)
 #include "tools/act_result_writer.h"
 #include "tools/action_ui_writer.h"
 #include "tools/charsel_package_writer.h"
+#include "tools/news_package_writer.h"
 #include "tools/quest_package_writer.h"
 #include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
@@ -1748,6 +1750,11 @@ bool WriteLoadingPictureFiles(const std::filesystem::path& root)
     return bOk;
 }
 
+void PaintCharacterBust(UiArtCanvas* c, f32 x, f32 y, f32 fScale, s32 iChara, bool bSecondForm)
+{
+    PaintGaugeBust(c, x, y, GaugeFaceLookOf(iChara, bSecondForm), -1, fScale);
+}
+
 std::vector<UiArtElement> WorldArtElements() { return WorldArt(); }
 std::vector<UiArtElement> QuestArtElements() { return QuestArt(); }
 std::vector<UiArtElement> CharSelArtElements()
@@ -2522,6 +2529,7 @@ bool WriteDemoMapUiArt(const std::string& sFolder)
            WriteArtFile(root / DEMO_SOUND_UI_PATH, WriteArtUiPackage(SoundTestArtElements())) &&
            WriteArtFile(root / DEMO_VS_UI_PATH, WriteArtUiPackage(VsArtElements())) &&
            WriteArtFile(root / DEMO_TOWER_UI_PATH, WriteArtUiPackage(TowerArtElements())) &&
+           WriteArtFile(root / DEMO_NEWS_UI_PATH, WriteUiPackage(NewsArtElements())) &&
            WriteArtFile(root / DEMO_ACTION_UI_PATH, WriteArtUiPackage(ActionArtElements())) &&
            WriteArtFile(root / DEMO_ACT_RESULT_PATH, WriteArtUiPackage(ActResultArtElements())) &&
            WriteResultArtFiles(root) && WriteGaugeFaceFiles(root) && WriteLoadingPictureFiles(root);

@@ -143,6 +143,9 @@ std::vector<UiArtElement> ActResultArtElements();
 // picture by material, and a swap replaces what a texture entry shows for
 // every material drawing it.
 void OwnEntriesForSwappedMaterials(UiArtElement* a);
+// A character's bust (0..9, either form) as the gauge window paints it: a
+// 128 x 141 box at (x, y), fScale times that size, on a clear ground.
+void PaintCharacterBust(UiArtCanvas* c, f32 x, f32 y, f32 fScale, s32 iChara, bool bSecondForm);
 // The gauge window's face sheet of a character (0..9) in either form.
 UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
 // The loading screen's picture of a party member (0..9) in an outfit (0 its

@@ -1,6 +1,7 @@
 // The news viewer on its package: the grid's wrapping, the pointer, the
 // locked and read reports, the chosen report, the narrowed long title, the
-// kept selection, bounded text keys, and a package without its models.
+// kept selection, bounded text keys, a package without its models, and the
+// titles drawn on the report rows the pointer picks.
 #include <functional>
 #include <string>
 #include <vector>
@@ -259,4 +260,47 @@ TEST_F(NewsTop, PackageWithoutModelsOrTexturesBindsAndDrawsNoRows)
     News().Release();
     LoadViewer(std::vector<u8>());
     OpenToGrid();
+}
+
+// The titles stand on their report rows: each drawn where the row's mouse
+// rectangle lies (the old layout put its title nodes over the world map,
+// far from the rows the pointer picks).
+TEST_F(NewsTop, EachTitleIsDrawnInsideItsReportRow)
+{
+    for (const char* pszFlag : {"Op_adv507_n00_00", "Op_adv507_n00_01", "Op_adv507_n00_02"}) {
+        SetFlag(pszFlag, 1);
+    }
+    LoadViewer();
+    OpenToGrid();
+    const char* const kTitles[NEWS_REPORTS] = {"First report", "Second report", kLongTitle.c_str()};
+    for (const u32 uStep : {0u, kDecide}) {
+        if (uStep != 0) {
+            Press(uStep);
+            ASSERT_EQ(News().GetPhase(), NEWS_PHASE_LIST);
+        }
+        s_drawn.clear();
+        Frame();
+        for (s32 i = 0; i < NEWS_REPORTS; ++i) {
+            const DrawnText* pTitle = nullptr;
+            for (const DrawnText& d : s_drawn) {
+                if (d.text == kTitles[i]) pTitle = &d;
+            }
+            ASSERT_NE(pTitle, nullptr) << kTitles[i];
+            const MouseRectDesc* pRow = nullptr;
+            const std::vector<MouseRectDesc> rects = NewsRects();
+            for (const MouseRectDesc& r : rects) {
+                if (r.name == "repotitle_0" + std::to_string(i + 1)) pRow = &r;
+            }
+            ASSERT_NE(pRow, nullptr);
+            // Rectangles: 1920 x 1080, centred; texts: 960 x 544, top left.
+            const f32 fLeft = (pRow->fX - pRow->fWidth * 0.5f) * 0.5f;
+            const f32 fRight = (pRow->fX + pRow->fWidth * 0.5f) * 0.5f;
+            const f32 fTop = (pRow->fY - pRow->fHeight * 0.5f) * (544.0f / 1080.0f);
+            const f32 fBottom = (pRow->fY + pRow->fHeight * 0.5f) * (544.0f / 1080.0f);
+            EXPECT_GT(pTitle->fX, fLeft) << kTitles[i];
+            EXPECT_LT(pTitle->fX, fLeft + (fRight - fLeft) * 0.25f) << kTitles[i] << ": starts near the row's left end";
+            EXPECT_GT(pTitle->fY, fTop) << kTitles[i];
+            EXPECT_LT(pTitle->fY, fBottom) << kTitles[i];
+        }
+    }
 }
