@@ -269,7 +269,9 @@ endfunction()
 # sources compiled as a few batch files, each including up to
 # ORV_BATCH_SIZE of them. A test file spends most of its compile time on
 # the headers it shares with its neighbours (parsing them, then emitting the
-# same inline code again); a batch does that once. Only for programs' own
+# same inline code again); a batch does that once. Sixteen files a batch
+# took about a sixth less processor time than two batches of eight (a
+# sanitizer build's test files, measured on one core). Only for programs' own
 # files: in a static library a batch would be one object, and a program
 # needing one of its files would take all of them. The batch files live in
 # the build tree and include the sources by their path relative to it, so

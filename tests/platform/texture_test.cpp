@@ -76,6 +76,58 @@ TEST_F(GfxTest, TextureLevelsLockWithTheirPitch)
     pTarget->Release();
 }
 
+// A clear of depth alone or stencil alone keeps the other part of every
+// pixel, inside and outside the viewport, whether the level's last whole
+// clear was only noted or is in its bytes.
+TEST_F(GfxTest, DepthOrStencilAloneKeepsTheOtherPartOfEachPixel)
+{
+    ASSERT_EQ(MakeDevice(Windowed(64, 32)), RESULT_OK);
+    struct Case {
+        Format eFormat;
+        u32 uStencilMax;  // the largest stencil the format holds
+    };
+    for (const Case& c : {Case{FMT_D24S8, 255}, Case{FMT_D24X4S4, 15}, Case{FMT_D15S1, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.eFormat));
+        Texture* pTexture = nullptr;
+        ASSERT_EQ(m_pDevice->CreateTexture(64, 32, 1, USAGE_DEPTH_STENCIL, c.eFormat, POOL_DEFAULT, &pTexture),
+                  RESULT_OK);
+        Surface* pDepth = nullptr;
+        pTexture->GetSurfaceLevel(0, &pDepth);
+        ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepth), RESULT_OK);
+        const Viewport whole = {0, 0, 64, 32, 0.0f, 1.0f};
+        m_pDevice->SetViewport(&whole);
+        f32 fDepth = 0;
+        u32 uStencil = 0;
+        // Over a noted clear: depth alone, then stencil alone, of the whole level.
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 0.0f, c.uStencilMax), RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 1.0f, 0), RESULT_OK);
+        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 63, 31, &fDepth, &uStencil));
+        EXPECT_EQ(fDepth, 1.0f);
+        EXPECT_EQ(uStencil, c.uStencilMax);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 1.0f, 0), RESULT_OK);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_STENCIL, 0, 0.0f, c.uStencilMax), RESULT_OK);
+        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 0, 0, &fDepth, &uStencil));
+        EXPECT_EQ(fDepth, 1.0f);
+        EXPECT_EQ(uStencil, c.uStencilMax);
+        // In the bytes (the read wrote the noted clear): depth alone inside a
+        // viewport, then stencil alone of the whole level.
+        const Viewport inner = {8, 4, 16, 8, 0.0f, 1.0f};
+        m_pDevice->SetViewport(&inner);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 0.0f, 0), RESULT_OK);
+        m_pDevice->SetViewport(&whole);
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_STENCIL, 0, 1.0f, 0), RESULT_OK);
+        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
+        EXPECT_EQ(fDepth, 0.0f) << "inside the viewport";
+        EXPECT_EQ(uStencil, 0u);
+        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 24, 4, &fDepth, &uStencil));
+        EXPECT_EQ(fDepth, 1.0f) << "outside the viewport";
+        EXPECT_EQ(uStencil, 0u);
+        m_pDevice->SetDepthStencilSurface(nullptr);
+        pDepth->Release();
+        pTexture->Release();
+    }
+}
+
 TEST_F(GfxTest, ClearWritesTheColourDepthAndStencilInsideTheViewport)
 {
     ASSERT_EQ(MakeDevice(Windowed(64, 32)), RESULT_OK);

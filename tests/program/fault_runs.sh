@@ -31,11 +31,20 @@ end
 quit 0
 '
 
+# The demo set is written once (the data builder takes most of a run's time
+# in the sanitizer build); every run gets a fresh copy of it.
+SET="$FOLDER/set"
+rm -rf "$SET"
+
 # A fresh demo folder with the road above: $1 its name.
 fresh() {
   local dir="$FOLDER/$1"
   rm -rf "$dir"
-  "$DATABUILD" demo "$dir" >/dev/null || return 1
+  if [ ! -d "$SET" ]; then
+    "$DATABUILD" demo "$SET.new" >/dev/null || { rm -rf "$SET.new"; return 1; }
+    mv "$SET.new" "$SET"
+  fi
+  cp -r "$SET" "$dir" || return 1
   printf '%s' "$ROAD" >"$dir/road.txt"
   echo "$dir"
 }

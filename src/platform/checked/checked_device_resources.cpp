@@ -93,11 +93,35 @@ void FillDepth(PixelLevel& px, const Rect& r, f32 fZ, u32 uStencil, bool bDepth,
         px.Fill(r, encoded, uBytes);
         return;
     }
-    // Depth or stencil alone keeps the other part of each pixel.
+    // Depth or stencil alone keeps the other part of each pixel. The write
+    // sets some bits and keeps the rest, the same in every pixel: found once
+    // by writing over a pixel of zeros and one of ones, then applied to each
+    // pixel as two masks.
+    if (uBytes == 0 || uBytes > 16) return;
+    u8 set[16] = {}, keep[16];
+    std::memset(keep, 0xFF, sizeof(keep));
+    if (!WriteDepthStencil(px.eFormat, set, fZ, uStencil, bDepth, bStencil)) return;
+    WriteDepthStencil(px.eFormat, keep, fZ, uStencil, bDepth, bStencil);
+    for (u32 i = 0; i < uBytes; ++i) keep[i] = static_cast<u8>(keep[i] & ~set[i]);
+    if (uBytes == 4) {
+        u32 uSet, uKeep;
+        std::memcpy(&uSet, set, 4);
+        std::memcpy(&uKeep, keep, 4);
+        for (s32 y = r.iTop; y < r.iBottom; ++y) {
+            u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * 4;
+            for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += 4) {
+                u32 v;
+                std::memcpy(&v, pRow, 4);
+                v = (v & uKeep) | uSet;
+                std::memcpy(pRow, &v, 4);
+            }
+        }
+        return;
+    }
     for (s32 y = r.iTop; y < r.iBottom; ++y) {
         u8* pRow = px.Row(static_cast<u32>(y)) + static_cast<size_t>(r.iLeft) * uBytes;
         for (s32 x = r.iLeft; x < r.iRight; ++x, pRow += uBytes) {
-            WriteDepthStencil(px.eFormat, pRow, fZ, uStencil, bDepth, bStencil);
+            for (u32 i = 0; i < uBytes; ++i) pRow[i] = static_cast<u8>((pRow[i] & keep[i]) | set[i]);
         }
     }
 }
@@ -403,10 +427,19 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
             u8 encoded[sizeof(PixelLevel::aPendingFill)] = {};
             const u32 uBytes = bColor ? EncodeClearColor(px, uColor, encoded)
                                       : EncodeClearDepth(px, fZ, uStencil, bDepthPart, bStencilPart, encoded);
-            if (bAny && !bRects && !m_pRenderer && uBytes != 0 && area.iLeft <= 0 && area.iTop <= 0 &&
-                area.iRight >= level.iRight && area.iBottom >= level.iBottom) {
+            const bool bWhole = bAny && !bRects && !m_pRenderer && area.iLeft <= 0 && area.iTop <= 0 &&
+                                area.iRight >= level.iRight && area.iBottom >= level.iBottom;
+            if (bWhole && uBytes != 0) {
                 std::memcpy(px.aPendingFill, encoded, sizeof(encoded));
                 px.uPendingFillBytes = uBytes;
+                px.bRendererNewer = false;
+                ++px.uVersion;
+                return;
+            }
+            // Depth or stencil alone over a noted clear of the whole level:
+            // the noted pixel takes the write, and the bytes stay unwritten.
+            if (bWhole && !bColor && px.uPendingFillBytes != 0) {
+                WriteDepthStencil(px.eFormat, px.aPendingFill, fZ, uStencil, bDepthPart, bStencilPart);
                 px.bRendererNewer = false;
                 ++px.uVersion;
                 return;
