@@ -536,9 +536,12 @@ Result GlRenderer::PresentHere()
     glDrawBuffer(GL_BACK);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // Row 0 of the back buffer is the top of the window.
+    // Row 0 of the back buffer is the top of the window. A window of the
+    // back buffer's size takes its pixels one for one, which the nearest
+    // texel gives at a quarter of the reads; a scaled picture is filtered.
+    const bool bOneForOne = static_cast<u32>(iWidth) == rLevel.uWidth && static_cast<u32>(iHeight) == rLevel.uHeight;
     glBlitFramebuffer(0, 0, static_cast<GLint>(rLevel.uWidth), static_cast<GLint>(rLevel.uHeight), 0, iHeight, iWidth,
-                      0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      0, GL_COLOR_BUFFER_BIT, bOneForOne ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_pWindow);
     return RESULT_OK;
