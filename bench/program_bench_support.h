@@ -14,6 +14,7 @@
 
 #include "app/composition_root.h"
 #include "base/types.h"
+#include "tools/boot_data_writer.h"
 #include "tools/demo_data_writer.h"
 #include "tools/demo_road.h"
 #include "tools/stage_archive_writer.h"
@@ -46,7 +47,13 @@ inline bool WriteCrowdedStageDemo(const std::filesystem::path& folder, s32 iCrow
     std::ofstream stage(folder / DEMO_STAGE_PACK, std::ios::binary | std::ios::trunc);
     stage.write(reinterpret_cast<const char*>(crowded.data()), static_cast<std::streamsize>(crowded.size()));
     stage.close();
-    return static_cast<bool>(stage) && WriteText(folder / "road.txt", DemoStageRoundsRoadText(nRounds));
+    // The road loads the tower game of the road's own folder on its way.
+    const std::vector<u8> slot = DemoTowerSlot();
+    std::ofstream tower(folder / DEMO_TOWER_SLOT_FILE, std::ios::binary | std::ios::trunc);
+    tower.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
+    tower.close();
+    return static_cast<bool>(stage) && static_cast<bool>(tower) &&
+           WriteText(folder / "road.txt", DemoStageRoundsRoadText(nRounds));
 }
 
 // Reads the stream iFd until it closes, copying it into pCopy, and calls

@@ -185,7 +185,13 @@ void Multiply(const Matrix4& a, const Matrix4& b, Matrix4* pOut)
 }  // namespace
 
 // ------------------------------------------------------------------ states --
-void GlRenderer::ApplyStates(const StateBlock& s, u32 /*uTargetHeight*/)
+// Tests and blends whose outcome is fixed are switched off rather than run
+// for every pixel: a depth test that always passes and writes nothing, an
+// alpha test that always passes, and a blend that takes the source as it is
+// (one times the source plus zero times the target, on targets that clamp,
+// so a target's infinities cannot turn into zero times infinity). The
+// pixels are the same; the renderer reads the depth and target pixels less.
+void GlRenderer::ApplyStates(const StateBlock& s, bool bFloatColor)
 {
     const auto& rs = s.renderStates;
     const Viewport& v = s.viewport;
@@ -200,7 +206,8 @@ void GlRenderer::ApplyStates(const StateBlock& s, u32 /*uTargetHeight*/)
         glDisable(GL_SCISSOR_TEST);
     }
     // Depth.
-    if (rs[RS_DEPTH_ENABLE] != DEPTH_OFF) {
+    const bool bDepthDecided = rs[RS_DEPTH_FUNC] == CMP_ALWAYS && rs[RS_DEPTH_WRITE_ENABLE] == 0;
+    if (rs[RS_DEPTH_ENABLE] != DEPTH_OFF && !bDepthDecided) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CompareOf(rs[RS_DEPTH_FUNC]));
     } else {
@@ -236,7 +243,7 @@ void GlRenderer::ApplyStates(const StateBlock& s, u32 /*uTargetHeight*/)
                                      : rs[RS_FILL_MODE] == FILL_WIREFRAME ? GL_LINE
                                                                           : GL_FILL);
     // Alpha test (after the pixel shader, as the device does it).
-    if (rs[RS_ALPHA_TEST_ENABLE] != 0) {
+    if (rs[RS_ALPHA_TEST_ENABLE] != 0 && rs[RS_ALPHA_FUNC] != CMP_ALWAYS) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(CompareOf(rs[RS_ALPHA_FUNC]), static_cast<f32>(rs[RS_ALPHA_REF] & 0xFF) / 255.0f);
     } else {
@@ -244,7 +251,6 @@ void GlRenderer::ApplyStates(const StateBlock& s, u32 /*uTargetHeight*/)
     }
     // Blending.
     if (rs[RS_ALPHA_BLEND_ENABLE] != 0) {
-        glEnable(GL_BLEND);
         GLenum eSrc = BlendOf(rs[RS_SRC_BLEND]), eDst = BlendOf(rs[RS_DEST_BLEND]);
         if (rs[RS_SRC_BLEND] == BLEND_BOTH_SRC_ALPHA) {
             eSrc = GL_SRC_ALPHA;
@@ -259,10 +265,18 @@ void GlRenderer::ApplyStates(const StateBlock& s, u32 /*uTargetHeight*/)
             eDstA = BlendOf(rs[RS_DEST_BLEND_ALPHA]);
             eOpA = BlendOpOf(rs[RS_BLEND_OP_ALPHA]);
         }
-        glBlendFuncSeparate(eSrc, eDst, eSrcA, eDstA);
-        glBlendEquationSeparate(BlendOpOf(rs[RS_BLEND_OP]), eOpA);
-        const ColorF f = ColorFromArgb(rs[RS_BLEND_FACTOR]);
-        glBlendColor(f.r, f.g, f.b, f.a);
+        const GLenum eOp = BlendOpOf(rs[RS_BLEND_OP]);
+        const bool bSourceAsIs = !bFloatColor && eSrc == GL_ONE && eDst == GL_ZERO && eOp == GL_FUNC_ADD &&
+                                 eSrcA == GL_ONE && eDstA == GL_ZERO && eOpA == GL_FUNC_ADD;
+        if (bSourceAsIs) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(eSrc, eDst, eSrcA, eDstA);
+            glBlendEquationSeparate(eOp, eOpA);
+            const ColorF f = ColorFromArgb(rs[RS_BLEND_FACTOR]);
+            glBlendColor(f.r, f.g, f.b, f.a);
+        }
     } else {
         glDisable(GL_BLEND);
     }
@@ -536,7 +550,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         return;
     }
     const StateBlock& s = d.m_states;
-    ApplyStates(s, d.m_apTargets[0]->Pixels().uHeight);
+    ApplyStates(s, pCtx->bFloatColor);
     ApplySamplers(s);
     glUseProgram(pProgram->uProgram);
     if (pProgram->iFixup >= 0) {

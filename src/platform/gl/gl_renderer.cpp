@@ -54,6 +54,19 @@ int SwapIntervalOf(u32 uInterval)
     }
 }
 
+bool IsFloatTarget(GLenum eInternal)
+{
+    switch (eInternal) {
+    case GL_R16F:
+    case GL_RG16F:
+    case GL_RGBA16F:
+    case GL_R32F:
+    case GL_RG32F:
+    case GL_RGBA32F: return true;
+    default: return false;
+    }
+}
+
 void ClearColorOf(u32 uColor)
 {
     const ColorF c = ColorFromArgb(uColor);
@@ -381,11 +394,13 @@ bool GlRenderer::BindTargets(Context& rCtx)
     HeadlessDevice& d = *m_pDevice;
     GLuint auColor[MAX_RENDER_TARGETS] = {};
     GLint aiLevel[MAX_RENDER_TARGETS] = {};
+    bool bFloat = false;
     for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
         if (d.m_apTargets[i] == nullptr) continue;
         Image* pImage = SurfaceImage(d.m_apTargets[i], &aiLevel[i]);
         if (pImage == nullptr || pImage->format.bCompressed || pImage->format.bDepth) return false;
         auColor[i] = pImage->uTexture;
+        bFloat = bFloat || IsFloatTarget(pImage->format.eInternal);
     }
     GLuint uDepth = 0;
     bool bStencil = false;
@@ -398,6 +413,7 @@ bool GlRenderer::BindTargets(Context& rCtx)
         }
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, rCtx.uDrawFbo);
+    rCtx.bFloatColor = bFloat;
     const bool bSame = rCtx.uAttachEpoch == m_uAttachEpoch && rCtx.uDepth == uDepth &&
                        rCtx.bDepthStencil == bStencil && std::equal(auColor, auColor + MAX_RENDER_TARGETS, rCtx.auColor) &&
                        std::equal(aiLevel, aiLevel + MAX_RENDER_TARGETS, rCtx.aiColorLevel);
@@ -520,9 +536,12 @@ Result GlRenderer::PresentHere()
     glDrawBuffer(GL_BACK);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // Row 0 of the back buffer is the top of the window.
+    // Row 0 of the back buffer is the top of the window. A window of the
+    // back buffer's size takes its pixels one for one, which the nearest
+    // texel gives at a quarter of the reads; a scaled picture is filtered.
+    const bool bOneForOne = static_cast<u32>(iWidth) == rLevel.uWidth && static_cast<u32>(iHeight) == rLevel.uHeight;
     glBlitFramebuffer(0, 0, static_cast<GLint>(rLevel.uWidth), static_cast<GLint>(rLevel.uHeight), 0, iHeight, iWidth,
-                      0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      0, GL_COLOR_BUFFER_BIT, bOneForOne ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_pWindow);
     return RESULT_OK;

@@ -100,6 +100,7 @@ private:
         GLint aiColorLevel[MAX_RENDER_TARGETS] = {};
         GLuint uDepth = 0;
         bool bDepthStencil = false;
+        bool bFloatColor = false;  // a bound colour target keeps floats (blending there does not clamp)
         GLuint uUserVbo = 0, uUserIbo = 0;
     };
     // The context for one call on the renderer's thread (null when it has none).
@@ -151,7 +152,7 @@ private:
     // Binds the draw framebuffer to the device's targets; false when they cannot be drawn to.
     bool BindTargets(Context& rCtx);
     bool AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface, bool bRead);
-    void ApplyStates(const StateBlock& rStates, u32 uTargetHeight);
+    void ApplyStates(const StateBlock& rStates, bool bFloatColor);
     void ApplySamplers(const StateBlock& rStates);
     GlProgram* ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixel);
     Shader* ShaderFor(HeadlessObject* pShader, const std::vector<u32>& tokens, bool bPixel);

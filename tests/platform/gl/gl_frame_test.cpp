@@ -10,6 +10,8 @@ TEST_F(GlPictureTest, PresentShowsTheBackBufferTopRowAtTheTopOfTheWindow)
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
     UsePicture(m_pColorPs);
     ASSERT_EQ(DrawQuad(Quad(0, 0, static_cast<f32>(WIDTH), 8, RED)), plat::RESULT_OK);
+    // One green pixel: the window shows it alone, its neighbours untouched.
+    ASSERT_EQ(DrawQuad(Quad(20, 20, 21, 21, GREEN)), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), plat::RESULT_OK);
     u32 uTop = 0, uBottom = 0;
@@ -17,10 +19,17 @@ TEST_F(GlPictureTest, PresentShowsTheBackBufferTopRowAtTheTopOfTheWindow)
     ASSERT_TRUE(m_pRenderer->ReadWindowPixel(10, HEIGHT - 2, &uBottom));
     EXPECT_TRUE(NearColor(uTop, RED, 0));
     EXPECT_TRUE(NearColor(uBottom, BLACK, 0));
+    for (u32 y = 19; y <= 21; ++y) {
+        for (u32 x = 19; x <= 21; ++x) {
+            u32 uPixel = 0;
+            ASSERT_TRUE(m_pRenderer->ReadWindowPixel(x, y, &uPixel));
+            EXPECT_TRUE(NearColor(uPixel, x == 20 && y == 20 ? GREEN : BLACK, 0)) << x << ", " << y;
+        }
+    }
     plat::FrameRecord frame;
     ASSERT_TRUE(m_pHeadless->GetFrame(1, &frame));
     EXPECT_EQ(frame.ePresentResult, plat::RESULT_OK);
-    EXPECT_EQ(frame.CountDraws(), 1u);
+    EXPECT_EQ(frame.CountDraws(), 2u);
 }
 
 // One frame as the game makes it: a managed texture drawn into an

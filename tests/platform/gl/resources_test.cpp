@@ -1,6 +1,8 @@
 // Buffers, render targets, copies and shader constants of the OpenGL device.
 #include "platform/gl/gl_fixture.h"
 
+#include <iterator>
+
 TEST_F(GlPictureTest, BufferUpdatesThroughDiscardAndNoOverwriteLocksReachTheDraws)
 {
     plat::VertexBuffer* pVb = nullptr;
@@ -203,6 +205,104 @@ TEST_F(GlPictureTest, BlendingAndAlphaTestApplyToTheShadersOutput)
     EXPECT_TRUE(NearColor(BackPixel(1, 1), 0xFF80007Fu, 2));
     EXPECT_TRUE(NearColor(BackPixel(9, 1), BLUE, 0));
     EXPECT_TRUE(NearColor(BackPixel(17, 1), RED, 0));
+}
+
+// Settings whose outcome is fixed (a blend that keeps the source, a depth
+// test or alpha test that always passes) give the pixels and depth of the
+// full test; the blends and writes next to them still apply.
+TEST_F(GlPictureTest, TestsAndBlendsThatAlwaysPassKeepTheirPixelsAndDepth)
+{
+    plat::Texture* pTarget = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(16, 16, 1, plat::USAGE_RENDER_TARGET, plat::FMT_A8R8G8B8, plat::POOL_DEFAULT,
+                                       &pTarget),
+              plat::RESULT_OK);
+    plat::Texture* pDepthTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(16, 16, 1, plat::USAGE_DEPTH_STENCIL, plat::FMT_D24S8, plat::POOL_DEFAULT,
+                                       &pDepthTexture),
+              plat::RESULT_OK);
+    plat::Surface* pTargetSurface = nullptr;
+    plat::Surface* pDepth = nullptr;
+    ASSERT_EQ(pTarget->GetSurfaceLevel(0, &pTargetSurface), plat::RESULT_OK);
+    ASSERT_EQ(pDepthTexture->GetSurfaceLevel(0, &pDepth), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pTargetSurface), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(pDepth), plat::RESULT_OK);
+    UsePicture(m_pColorPs, 16, 16);
+
+    // Half red over a quarter-opaque blue, one column of four pixels a case.
+    constexpr u32 kTarget = 0x400000FFu, kSource = 0x80FF0000u;
+    struct BlendCase {
+        u32 uSrc, uDst, uOp;
+        bool bSeparateAlpha;  // alpha by one plus one
+        u32 uExpected;
+    };
+    const BlendCase cases[] = {
+        {plat::BLEND_ONE, plat::BLEND_ZERO, plat::BLENDOP_ADD, false, kSource},
+        {plat::BLEND_ONE, plat::BLEND_ZERO, plat::BLENDOP_ADD, true, 0xC0FF0000u},
+        {plat::BLEND_ONE, plat::BLEND_ZERO, plat::BLENDOP_MIN, false, 0x40000000u},
+        {plat::BLEND_ONE, plat::BLEND_ZERO, plat::BLENDOP_REV_SUBTRACT, false, 0x00000000u},
+        {plat::BLEND_ZERO, plat::BLEND_ONE, plat::BLENDOP_ADD, false, kTarget},
+    };
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH, kTarget, 0.5f, 0),
+              plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_SRC_BLEND_ALPHA, plat::BLEND_ONE), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEST_BLEND_ALPHA, plat::BLEND_ONE), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_BLEND_OP_ALPHA, plat::BLENDOP_ADD), plat::RESULT_OK);
+    for (u32 i = 0; i < std::size(cases); ++i) {
+        const BlendCase& c = cases[i];
+        ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_SRC_BLEND, c.uSrc), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEST_BLEND, c.uDst), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_BLEND_OP, c.uOp), plat::RESULT_OK);
+        ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_SEPARATE_ALPHA_BLEND_ENABLE, c.bSeparateAlpha ? 1 : 0),
+                  plat::RESULT_OK);
+        ASSERT_EQ(DrawQuad(Quad(static_cast<f32>(i), 0, static_cast<f32>(i + 1), 4, kSource)), plat::RESULT_OK);
+    }
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_SEPARATE_ALPHA_BLEND_ENABLE, 0), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_BLEND_ENABLE, 0), plat::RESULT_OK);
+
+    // Depth always passing, behind the cleared depth: drawn, and written only when writes are on.
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEPTH_ENABLE, plat::DEPTH_ON), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEPTH_FUNC, plat::CMP_ALWAYS), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEPTH_WRITE_ENABLE, 0), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(0, 8, 4, 12, RED, 0.75f)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEPTH_WRITE_ENABLE, 1), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(4, 8, 8, 12, GREEN, 0.75f)), plat::RESULT_OK);
+    // Alpha tests: always passes even a clear source; never drops an opaque one.
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_DEPTH_ENABLE, plat::DEPTH_OFF), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_TEST_ENABLE, 1), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_REF, 0x80), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_FUNC, plat::CMP_ALWAYS), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(8, 8, 12, 12, 0x0000FF00u)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_FUNC, plat::CMP_NEVER), plat::RESULT_OK);
+    ASSERT_EQ(DrawQuad(Quad(12, 8, 16, 12, RED)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_ALPHA_TEST_ENABLE, 0), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+
+    for (u32 i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(NearColor(Pixel(pTargetSurface, i, 2), cases[i].uExpected, 1)) << "blend case " << i;
+    }
+    EXPECT_TRUE(NearColor(Pixel(pTargetSurface, 1, 9), RED, 0));
+    EXPECT_TRUE(NearColor(Pixel(pTargetSurface, 5, 9), GREEN, 0));
+    EXPECT_TRUE(NearColor(Pixel(pTargetSurface, 9, 9), 0x0000FF00u, 0));
+    EXPECT_TRUE(NearColor(Pixel(pTargetSurface, 13, 9), kTarget, 0));
+    const u32 aColumns[2] = {1, 5};
+    const f32 afDepths[2] = {0.5f, 0.75f};
+    for (u32 k = 0; k < 2; ++k) {
+        f32 fDepth = 0;
+        u32 uStencil = 0;
+        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, aColumns[k], 9, &fDepth, &uStencil));
+        EXPECT_NEAR(fDepth, afDepths[k], 0.001f) << "column " << aColumns[k];
+    }
+    plat::Surface* pBack = nullptr;
+    ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderTarget(0, pBack), plat::RESULT_OK);
+    pBack->Release();
+    ASSERT_EQ(m_pDevice->SetDepthStencilSurface(nullptr), plat::RESULT_OK);
+    pDepth->Release();
+    pDepthTexture->Release();
+    pTargetSurface->Release();
+    pTarget->Release();
 }
 
 TEST_F(GlPictureTest, DrawsWithoutShadersUseTheVertexFormatAndTextureStageZero)
