@@ -124,7 +124,10 @@ std::vector<UiElementDesc> SetupUiElements()
     UiElementDesc cursor("SETUP_SET_CSL");
     cursor.clips = Clips(6, 2, 3);
     UiElementDesc listWin("SETUP_SET_SKILLWIN");
-    listWin.nodes = {{"font_00", 0, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
+    // The rows' names start 14 units left of the window's anchor (their icons
+    // 16 further left): a name squeezed to its widest ends inside the
+    // window, short of the second column's icons.
+    listWin.nodes = {{"font_00", -14, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
                      {"j_c_win_up", 0, 0, 0}, {"j_c_win_down", 0, 0, 0}};
     listWin.clips = Clips(4, 1, 1);
     UiElementDesc icon("SETUP_SET_ITEMICON");
