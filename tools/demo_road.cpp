@@ -2153,6 +2153,7 @@ std::string DemoLateRoadText()
          "tap k\n"
          "wait title/submenu 300\n"
          "idle 20\n"
+         "shot late_title_continue\n"
          "tap k 1\n"
          "wait title/load 600\n"
          "idle 40\n"
@@ -2224,7 +2225,7 @@ std::string DemoLateRoadText()
          "  tap k 1\n"
          "  idle 10\n"
          "end\n"
-         "idle 90\n"
+         "idle 30\n"
          "shot late_vs_fight\n";
     s += kVsRetire;
     s += "log the tower: its floors, the party, a floor's fight\n"
@@ -2260,7 +2261,7 @@ std::string DemoLateRoadText()
          "  tap k 1\n"
          "  idle 20\n"
          "end\n"
-         "idle 90\n"
+         "idle 30\n"
          "shot late_tower_fight\n"
          "log the late road ends\n"
          "quit\n";

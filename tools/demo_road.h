@@ -16,11 +16,12 @@ std::string DemoRoadText();
 // enough for the window backend's software renderer.
 std::string DemoShortRoadText();
 // The late road: a game played on, from the slot and system file the whole
-// road leaves (copied beside the data): the load and save windows, the
-// setup menu's equipment and an accessory's list, the VS mode through its
-// bracket and VS card into the first match (given up), the tower's floors,
-// its party selection and a floor's fight, each with its shot, then quit;
-// short enough for the window backend's software renderer.
+// road leaves (copied beside the data): the title's new game / continue
+// window, the load and save windows, the setup menu's equipment and an
+// accessory's list, the VS mode through its bracket and VS card into the
+// first match (given up), the tower's floors, its party selection and a
+// floor's fight, each with its shot, then quit; short enough for the window
+// backend's software renderer.
 std::string DemoLateRoadText();
 // The road to the first quest's stage, then nRounds rounds of its fight's
 // moves (about 250 passes each) whatever the fight's state, then quit.

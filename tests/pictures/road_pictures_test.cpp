@@ -292,9 +292,13 @@ const std::vector<Shot>& Shots()
          false,
          {{0.64, 0.11, 0.34, 0.34, {"Back to the quarry", "Strange tremors", "First steps"}}},
          false},
-        // The late road. The load window from the title: the slot's
-        // description and the help bar.
-        {"late_load", {"Save Data", "Play time", "Decide: choose"}},
+        // The late road (the headless road does not play it: no draws to
+        // compare). The title's new game / continue window, the cursor on
+        // continue: its plate lit under it.
+        {"late_title_continue", {"Play the story."}, true, false, {}, false},
+        // The load window from the title: the slot's description and the
+        // help bar.
+        {"late_load", {"Save Data", "Play time", "Decide: choose"}, true, false, {}, false},
         // The save window over the world map.
         {"late_save", {"Save Data", "Quests", "Cancel: back"}, true, false, {}, false},
         // The setup menu choosing a character: both help lines.
@@ -306,10 +310,11 @@ const std::vector<Shot>& Shots()
         // cursor's description on the help bar.
         {"late_equipment_list", {"Charm of beginnings", "Spirit ring", "every fighter is level 1"}, true, false, {},
          false},
-        // The VS mode's fighter choice, the player's VS card, the match
-        // (it moves) and the menu after the tournament.
+        // The VS mode's fighter choice, the player's VS card (the settings
+        // panel whole above the two cards), the match (it moves) and the
+        // menu after the tournament.
         {"late_vs_select", {}, false},
-        {"late_vs_card", {"Decide: start the fight", "Tournament"}, false},
+        {"late_vs_card", {"Decide: start the fight", "Tournament", "Fighter: Aster"}, false},
         {"late_vs_fight", {}, false},
         {"late_vs_after", {}, false},
         // The tower's floor list, its party selection and a floor's fight.
