@@ -675,10 +675,17 @@ std::vector<u8> TextArchive()
     // The setup menu: its four commands (equipment, command list, rank, medals).
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
              {"HELP_TEXT_SETUP_TOP_U0", "Setup"},
+             {"HELP_TEXT_SETUP_TOP_U1", "Choose a character"},
              {"HELP_TEXT_SETUP_TOP_D0", "Change weapons and equipment."},
              {"HELP_TEXT_SETUP_TOP_D1", "Look at the command list."},
              {"HELP_TEXT_SETUP_TOP_D2", "Look at the ranks."},
              {"HELP_TEXT_SETUP_TOP_D3", "Look at the medals won."},
+             // The equipment screen: its two pages' upper lines, and the
+             // lower lines while no slot's list is open.
+             {"HELP_TEXT_SETUP_SET_0", "Equipment"},
+             {"HELP_TEXT_SETUP_SET_1", "Skills"},
+             {"HELP_TEXT_SETUP_SET_2", "Decide: change a skill  Page: equipment  Cancel: back"},
+             {"HELP_TEXT_SETUP_SET_3", "Decide: change an item  Page: skills  Cancel: back"},
              {"COMMAND_TEXT_U0", "Command list"},
              {"COMMAND_TEXT_D0", ": the commands"},
              // The stage's skill window and result.

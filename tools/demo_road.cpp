@@ -2227,6 +2227,149 @@ std::string DemoShortRoadText()
     return sRoad.substr(0, sRoad.find(kShortRoadEnd)) + "log the short road ends\nquit\n";
 }
 
+std::string DemoLateRoadText()
+{
+    std::string s;
+    s.reserve(16384);
+    s += plat::ROAD_SCRIPT_MAGIC;
+    s += " 1\n";
+    s += "# The late road: a game played on (its slot and system file come from the\n"
+         "# whole road's end): the load window, the save window, the equipment and\n"
+         "# an accessory's list, the VS mode to its first match (given up), the\n"
+         "# tower's floors and a floor's fight, quit.\n"
+         "log the logo and the title\n"
+         "wait logo/hold 1800\n"
+         "until title/press_start 1800\n"
+         "  tap k\n"
+         "  idle 20\n"
+         "end\n"
+         "tap k\n"
+         "wait title/menu 600\n"
+         "idle 30\n"
+         "log continue: the load window\n"
+         "tap k\n"
+         "wait title/submenu 300\n"
+         "idle 20\n"
+         "shot late_title_continue\n"
+         "tap k 1\n"
+         "wait title/load 600\n"
+         "idle 40\n"
+         "shot late_load\n"
+         "tap k 1\n"
+         "wait title/load_confirm 600\n"
+         "tap k 1\n"
+         "wait worldmap/* 3000\n";
+    s += kToWorldMap;
+    s += "wait worldmap/menu 600\n"
+         "idle 60\n"
+         "log the save window, left with cancel\n"
+         "tap tab\n"
+         "wait worldmap/save 300\n"
+         "idle 40\n"
+         "shot late_save\n"
+         "tap l 1\n"
+         "wait worldmap/menu 600\n"
+         "idle 30\n"
+         "log the setup menu: a character chosen, the equipment, an accessory's list left unchanged\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait worldmap/setup 300\n"
+         "until worldmap/setup_chara 600\n"
+         "  while worldmap/tutorial 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot late_setup_chara\n"
+         "until worldmap/equipment* 600\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "while worldmap/equipment_busy 600\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 10\n"
+         "while worldmap/tutorial 600\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "wait worldmap/equipment 300\n"
+         "idle 30\n"
+         "shot late_equipment\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait worldmap/equipment_list 300\n"
+         "idle 30\n"
+         "shot late_equipment_list\n"
+         "tap l 1\n"
+         "wait worldmap/equipment 300\n"
+         "idle 20\n";
+    for (const char* pszPart : {kBackToMenu, kBackToTitle, kVsToMatch}) {
+        s += pszPart;
+    }
+    s += "until stage/play 9000\n"
+         "  tap k 1\n"
+         "  idle 10\n"
+         "end\n"
+         "idle 30\n"
+         "shot late_vs_fight\n";
+    s += kVsRetire;
+    s += "log the tower: its floors, the party, a floor's fight\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap down 1\n"
+         "idle 10\n"
+         "tap k 1\n"
+         "wait title/load 600\n"
+         "tap k 1\n"
+         "wait title/load_confirm 600\n"
+         "tap k 1\n"
+         "wait tower/* 3000\n"
+         "until tower/menu 3000\n"
+         "  while tower/loading_ready 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  while tower/tutorial 600\n"
+         "    tap k 1\n"
+         "    idle 20\n"
+         "  end\n"
+         "  idle 5\n"
+         "end\n"
+         "idle 40\n"
+         "shot late_tower_floors\n"
+         "tap k 1\n"
+         "wait tower/char_select 600\n"
+         "idle 40\n"
+         "shot late_tower_party\n";
+    s += kToStage;
+    s += "while stage/tutorial 900\n"
+         "  tap k 1\n"
+         "  idle 20\n"
+         "end\n"
+         "idle 30\n"
+         "shot late_tower_fight\n"
+         "log the late road ends\n"
+         "quit\n";
+    // The VS mode's shots come with the whole road's texts: named as the
+    // late road's here.
+    for (size_t uAt = s.find("shot vs_"); uAt != std::string::npos; uAt = s.find("shot vs_", uAt)) {
+        s.replace(uAt, 5, "shot late_");
+    }
+    return s;
+}
+
 std::string DemoStageRoundsRoadText(int nRounds)
 {
     const std::string sRoad = DemoRoadText();
@@ -2243,11 +2386,18 @@ std::string DemoStageRoundsRoadText(int nRounds)
 
 bool WriteDemoRoad(const std::string& sFolder, bool bShort)
 {
+    return WriteDemoRoadText(sFolder, bShort ? DemoShortRoadText() : DemoRoadText(), !bShort);
+}
+
+bool WriteDemoLateRoad(const std::string& sFolder) { return WriteDemoRoadText(sFolder, DemoLateRoadText(), false); }
+
+bool WriteDemoRoadText(const std::string& sFolder, const std::string& sRoad, bool bLogoFocusLoss)
+{
     std::ofstream road(sFolder + "/" + plat::ROAD_SCRIPT_FILE, std::ios::binary);
-    road << (bShort ? DemoShortRoadText() : DemoRoadText());
+    road << sRoad;
     std::ofstream script(sFolder + "/" + plat::HEADLESS_SCRIPT_FILE, std::ios::binary);
     script << plat::HEADLESS_SCRIPT_MAGIC << " 1\n# headless: the road (road.txt) plays the game and quits it\n";
-    if (!bShort) {
+    if (bLogoFocusLoss) {
         script << kLogoMovieFocusLoss;
     }
     // The road's own tower game (the load window's last slot): a player's

@@ -15,6 +15,14 @@ std::string DemoRoadText();
 // world map's menu and its quest board) with its shots, then quit; short
 // enough for the window backend's software renderer.
 std::string DemoShortRoadText();
+// The late road: a game played on, from the slot and system file the whole
+// road leaves (copied beside the data): the title's new game / continue
+// window, the load and save windows, the setup menu's equipment and an
+// accessory's list, the VS mode through its bracket and VS card into the
+// first match (given up), the tower's floors, its party selection and a
+// floor's fight, each with its shot, then quit; short enough for the window
+// backend's software renderer.
+std::string DemoLateRoadText();
 // The road to the first quest's stage, then nRounds rounds of its fight's
 // moves (about 250 passes each) whatever the fight's state, then quit.
 std::string DemoStageRoundsRoadText(int nRounds);
@@ -22,3 +30,8 @@ std::string DemoStageRoundsRoadText(int nRounds);
 // script (so that the run takes the headless backend and ends when the road
 // quits) into the folder; false when a file cannot be written.
 bool WriteDemoRoad(const std::string& sFolder, bool bShort = false);
+// The late road's road.txt and headless script (see WriteDemoRoad).
+bool WriteDemoLateRoad(const std::string& sFolder);
+// road.txt holding sRoad, the headless script (with the logo movie's focus
+// loss when asked) and the road's tower slot.
+bool WriteDemoRoadText(const std::string& sFolder, const std::string& sRoad, bool bLogoFocusLoss);

@@ -105,12 +105,12 @@ std::vector<UiElementDesc> SetupUiElements()
     }
     for (s32 i = 0; i < 12; ++i) {
         const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
-        setWin.nodes.push_back({name, i < 6 ? -300.0f : 100.0f, -90.0f - 18.0f * f32(i % 6), 0});
+        setWin.nodes.push_back({name, i < 6 ? -300.0f : 100.0f, -80.0f - 22.0f * f32(i % 6), 0});
     }
     setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", 355, 0, 0}, {"j_cha_01", 400, 20, -10},
                                              {"j_cha_00_lv", 355, -150, 0}, {"j_cha_01_lv", 400, -150, 0},
                                              {"j_r", 452, 0, 0}, {"j_l", 258, 0, 0},
-                                             {"j_change_win_00", -100, 60, 0}, {"j_change_win_01", 300, 60, 0}});
+                                             {"j_change_win_00", -110, 60, 0}, {"j_change_win_01", 300, 60, 0}});
     setWin.materials = {"KLD7_st_name_p1", "KLD7_st_name_p2", "KLD7_st_name_win_p1", "KLD7_st_name_win_p2",
                         "KLD7_stui_st_zavp", "KLD7_equipment"};
     setWin.clips = Clips(3, 1, 1);
@@ -124,7 +124,10 @@ std::vector<UiElementDesc> SetupUiElements()
     UiElementDesc cursor("SETUP_SET_CSL");
     cursor.clips = Clips(6, 2, 3);
     UiElementDesc listWin("SETUP_SET_SKILLWIN");
-    listWin.nodes = {{"font_00", 0, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
+    // The rows' names start 14 units left of the window's anchor (their icons
+    // 16 further left): a name squeezed to its widest ends inside the
+    // window, short of the second column's icons.
+    listWin.nodes = {{"font_00", -14, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
                      {"j_c_win_up", 0, 0, 0}, {"j_c_win_down", 0, 0, 0}};
     listWin.clips = Clips(4, 1, 1);
     UiElementDesc icon("SETUP_SET_ITEMICON");

@@ -140,31 +140,35 @@ std::vector<UiElementDesc> TitleUiElements()
     select.clips[3].nodeKeys = {{"j_bar", 6, 1.15f, 1}, {"j_bar", 7, 1.3f, 1}};
     out.push_back(select);
 
-    // The two choices (new game / continue; prologue / quarry): the other choice is
-    // covered by a dark veil (materials 3 and 4 over choices 0 and 1; a
-    // material of alpha 0 is not drawn). States 1 and 2 choice 0, 3 and 4
-    // choice 1.
+    // The two choices (new game / continue; prologue / quarry): states 1
+    // and 2 choice 0, 3 and 4 choice 1; 6 is choice 0's too, 5 and 7 light
+    // neither. Each list of a clip's material alphas names what it shows (a
+    // material of alpha 0 is not drawn).
     const std::initializer_list<bool> kChoice = {false, true, true, true, true, false, false, false};
-    auto choiceClips = [&]() {
-        const std::vector<f32> kFirst = {1, 1, 1, 0, 1};
-        const std::vector<f32> kSecond = {1, 1, 1, 1, 0};
-        return std::vector<UiClipDesc>{ArtClip(C, false, 1, 1, kFirst), ArtClip(L, true, 1, 1, kFirst),
-                                       ArtClip(L, true, 1, 1, kFirst),  ArtClip(L, true, 1, 1, kSecond),
-                                       ArtClip(L, true, 1, 1, kSecond), ArtClip(C, false, 1, 1),
-                                       ArtClip(C, false, 1, 1, kFirst), ArtClip(C, false, 1, 1)};
+    auto choiceClips = [&](const std::vector<f32>& first, const std::vector<f32>& second,
+                           const std::vector<f32>& neither) {
+        return std::vector<UiClipDesc>{ArtClip(C, false, 1, 1, first), ArtClip(L, true, 1, 1, first),
+                                       ArtClip(L, true, 1, 1, first),  ArtClip(L, true, 1, 1, second),
+                                       ArtClip(L, true, 1, 1, second), ArtClip(C, false, 1, 1, neither),
+                                       ArtClip(C, false, 1, 1, first), ArtClip(C, false, 1, 1, neither)};
     };
     UiCanvas veil(16, 16);
     veil.Fill(0, 0, 16, 16, UiRgba(0, 0, 10, 170));
+    // New game / continue: a lit plate (materials 3 and 4) under the label
+    // of the choice the cursor is on, drawn before the labels.
+    UiCanvas plate(128, 32);
+    plate.Gradient(0, 0, 128, 32, UiRgba(200, 120, 30).Shade(1.2f), UiRgba(200, 120, 30).Shade(0.6f));
+    plate.Frame(0, 0, 128, 32, 2, UiRgba(255, 255, 230));
     UiElementDesc sub = TitleElement("SUBMENU", kChoice);
     sub.nodes = {{"j_cur_00", -62, 20, 0}, {"j_cur_01", -62, -20, 0}};
-    sub.materials = {"sub_win", "sub_00", "sub_01", "sub_veil_00", "sub_veil_01"};
+    sub.materials = {"sub_win", "sub_00", "sub_01", "sub_plate_00", "sub_plate_01"};
     sub.materialTextures = {0, 1, 2, 3, 3};
-    sub.modelQuads = {{ArtQuad(40, 0, 240, 96, 0), ArtQuad(50, 20, 192, 24, 1), ArtQuad(50, -20, 192, 24, 2),
-                       ArtQuad(50, 20, 200, 30, 3), ArtQuad(50, -20, 200, 30, 4)}};
+    sub.modelQuads = {{ArtQuad(40, 0, 240, 96, 0), ArtQuad(50, 20, 200, 30, 3), ArtQuad(50, -20, 200, 30, 4),
+                       ArtQuad(50, 20, 192, 24, 1), ArtQuad(50, -20, 192, 24, 2)}};
     sub.textureImages = {{ArtPanel(128, 64, Navy(), Gold()), ArtLabel(128, 16, "NEW GAME", 2, Ink()),
-                          ArtLabel(128, 16, "CONTINUE", 2, Ink()), veil.Png()}};
+                          ArtLabel(128, 16, "CONTINUE", 2, Ink()), plate.Png()}};
     ArtPad(&sub.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    sub.clips = choiceClips();
+    sub.clips = choiceClips({1, 1, 1, 1, 0}, {1, 1, 1, 0, 1}, {1, 1, 1, 0, 0});
     out.push_back(sub);
 
     UiElementDesc confirm = TitleElement("CONFIRM", {false, true, false});
@@ -188,7 +192,9 @@ std::vector<UiElementDesc> TitleUiElements()
     sub2.textureImages = {{ArtBlank(), ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "PROLOGUE", 2),
                            ArtPanel(128, 32, UiRgba(60, 80, 150), Gold(), "QUARRY", 2), veil.Png()}};
     ArtPad(&sub2.textureImages[0], TITLE_TEXTURE_ENTRIES);
-    sub2.clips = choiceClips();
+    // The prologue / quarry question: a dark veil (materials 3 and 4) over
+    // the choice the cursor is not on.
+    sub2.clips = choiceClips({1, 1, 1, 0, 1}, {1, 1, 1, 1, 0}, {});
     out.push_back(sub2);
 
     // The content switches: a plate a row with the content's name, its ON and

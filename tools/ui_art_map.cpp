@@ -2233,7 +2233,9 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
         plate.iMaterial = material(kWin[f]);
         plate.fZ = -1.0f;
         a.Sprite("root", afColumn[f] + 30, 200, 214, 30, ArtUv()).iMaterial = material(kName[f]);
-        a.Sprite("root", afColumn[f] - 95, -135, 150, 108, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
+        // The labels' six rows lie on the status rows (22 units apart from
+        // y -80), inside the panel's left border.
+        a.Sprite("root", afColumn[f] - 85, -135, 130, 132, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
     }
     a.Sprite("root", -60, 240, 220, 28, ArtUv()).iMaterial = material("KLD7_equipment");
     return a;
@@ -2265,7 +2267,8 @@ UiArtElement EquipCursorArt(const UiElementDesc& d)
     a.Atlas(c);
     TwoStateLayers(&a, {1, 3, 5});
     a.Sprite("st_0", 30, 0, 240, 40, c.Uv(0, 0, 256, 32)).fZ = 1.0f;
-    a.Sprite("st_1", 50, 0, 180, 28, c.Uv(0, 32, 256, 32)).fZ = 1.0f;
+    // Between the two slot columns, clear of the second column's icons.
+    a.Sprite("st_1", 40, 0, 160, 28, c.Uv(0, 32, 256, 32)).fZ = 1.0f;
     return a;
 }
 
@@ -2277,7 +2280,8 @@ UiArtElement EquipListWindowArt(const UiElementDesc& d)
     UiArtCanvas c(128, 128);
     c.Panel(0, 0, 128, 128, {12, 16, 34, 240}, kArtCyan, 3);
     a.Atlas(c);
-    a.Sprite("root", 50, 0, 210, 150, ArtUv()).fZ = -1.0f;
+    // Between the first column's boxes and the second column's icons.
+    a.Sprite("root", 40, 0, 170, 150, ArtUv()).fZ = -1.0f;
     return a;
 }
 

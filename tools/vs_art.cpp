@@ -372,10 +372,12 @@ void Versus(UiArtElement* a, bool bResult)
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
-    const f32 fPicW = 190.0f, fPicH = 300.0f, fX = 240.0f, fY = 30.0f;
+    // The cards stand below the settings panel (its bottom at y 142), which
+    // stays up on the VS card, and above the help bar.
+    const f32 fPicW = 152.0f, fPicH = 240.0f, fX = 240.0f, fY = -6.0f;
     for (s32 side = 0; side < 2; ++side) {
         const f32 x = side == 0 ? -fX : fX;
-        UiArtSprite& back = a->Sprite("root", x, fY - 22, fPicW + 24, fPicH + 80, c.Uv(0, 0, 256, 128));
+        UiArtSprite& back = a->Sprite("root", x, fY - 20, fPicW + 24, fPicH + 84, c.Uv(0, 0, 256, 128));
         back.iMaterial = iPlate;
         back.fZ = -1.0f;
         a->Sprite("root", x, fY + 20, fPicW, fPicH, ArtUv()).iMaterial = side;

@@ -1,6 +1,8 @@
 // The title screen's widgets on the title package: press start, the menu's
 // entries, locked modes, the new-game path with its parameter words, the
 // sub-menu's first choice, quitting, and damaged packages.
+#include <algorithm>
+
 #include "front/front_fixture.h"
 #include "front/title_task.h"
 #include "system/app_state.h"
@@ -386,6 +388,45 @@ TEST_F(TitleMenu, DamagedPackagesBuildWithoutReadingOutOfBounds)
         for (s32 a = 0; a < ARENA_COUNT; ++a) {
             EXPECT_EQ(ArenaBlocks(a), blocks[size_t(a)]) << "arena " << a;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The new game / continue window: in the states of a choice (1 and 2 for
+// the first, 3 and 4 for the second) the only quad drawn besides the
+// window and the two labels is the plate lighting that choice's row, drawn
+// before its label so that the label stays readable on it.
+TEST(TitleSubMenuArt, ThePlateLightsTheCursorsChoiceUnderItsLabel)
+{
+    const std::vector<UiElementDesc> elements = TitleUiElements();
+    const auto sub = std::find_if(elements.begin(), elements.end(), [](const UiElementDesc& e) { return e.name == "SUBMENU"; });
+    ASSERT_NE(sub, elements.end());
+    ASSERT_EQ(sub->modelQuads.size(), 1u);
+    const std::vector<UiQuadDesc>& quads = sub->modelQuads[0];
+    const struct {
+        s32 iState;
+        s32 iChoice;
+    } kCases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("state " + std::to_string(c.iState));
+        ASSERT_LT(size_t(c.iState), sub->clips.size());
+        const std::vector<f32>& alpha = sub->clips[size_t(c.iState)].materialAlpha;
+        const s32 iLabel = 1 + c.iChoice;  // materials 1 and 2: the two labels
+        size_t uLabel = quads.size();
+        std::vector<size_t> extras;
+        for (size_t q = 0; q < quads.size(); ++q) {
+            const s32 m = quads[q].iMaterial;
+            if (m == iLabel) uLabel = q;
+            const bool bDrawn = alpha.empty() || (size_t(m) < alpha.size() && alpha[size_t(m)] > 0.0f);
+            if (bDrawn && m > 2) extras.push_back(q);
+        }
+        ASSERT_LT(uLabel, quads.size());
+        ASSERT_EQ(extras.size(), 1u);
+        EXPECT_EQ(quads[extras[0]].fY, quads[uLabel].fY) << "the plate is on the other choice's row";
+        EXPECT_LT(extras[0], uLabel) << "the plate is drawn over the label";
     }
 }
 

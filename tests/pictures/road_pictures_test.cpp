@@ -9,8 +9,12 @@
 // for the screens that hold still, the two backends' frames record the same
 // draws (each shot's NAME.draws.txt).
 //
-// ORV_ROAD_SHOTS names the folder of the window's shots, ORV_ROAD_SHOTS_HEADLESS
-// the headless run's. ORV_UPDATE_GOLDEN=1 rewrites
+// The late road (a game played on from the whole road's saves: the load
+// and save windows, the equipment, the VS mode, the tower) writes the shots
+// named "late_..." into a folder of its own.
+//
+// ORV_ROAD_SHOTS names the folder of the window's shots, ORV_ROAD_SHOTS_LATE
+// the late road's, ORV_ROAD_SHOTS_HEADLESS the headless run's. ORV_UPDATE_GOLDEN=1 rewrites
 // the reference pictures from the shots instead of comparing (and fails, so
 // that an update run never passes as a test run).
 #include <gtest/gtest.h>
@@ -54,7 +58,19 @@ std::string ShotFolder()
     return psz != nullptr ? std::string(psz) : std::string();
 }
 
-std::string ShotPath(const std::string& sName) { return ShotFolder() + "/" + sName + ".png"; }
+std::string LateShotFolder()
+{
+    const char* psz = std::getenv("ORV_ROAD_SHOTS_LATE");
+    return psz != nullptr ? std::string(psz) : std::string();
+}
+
+// The folder a shot is in: the late road's shots are named "late_...".
+std::string FolderOf(const std::string& sName)
+{
+    return sName.rfind("late_", 0) == 0 ? LateShotFolder() : ShotFolder();
+}
+
+std::string ShotPath(const std::string& sName) { return FolderOf(sName) + "/" + sName + ".png"; }
 
 std::string ReferencePath(const std::string& sName)
 {
@@ -276,6 +292,35 @@ const std::vector<Shot>& Shots()
          false,
          {{0.64, 0.11, 0.34, 0.34, {"Back to the quarry", "Strange tremors", "First steps"}}},
          false},
+        // The late road (the headless road does not play it: no draws to
+        // compare). The title's new game / continue window, the cursor on
+        // continue: its plate lit under it.
+        {"late_title_continue", {"Play the story."}, true, false, {}, false},
+        // The load window from the title: the slot's description and the
+        // help bar.
+        {"late_load", {"Save Data", "Play time", "Decide: choose"}, true, false, {}, false},
+        // The save window over the world map.
+        {"late_save", {"Save Data", "Quests", "Cancel: back"}, true, false, {}, false},
+        // The setup menu choosing a character: both help lines.
+        {"late_setup_chara", {"Choose a character", "Change weapons and equipment."}, true, false, {}, false},
+        // The equipment page: the slots' items, both help lines, and the
+        // status rows' figures.
+        {"late_equipment", {"Training sword", "Red coat", "Equipment", "Page: skills"}, true, true, {}, false},
+        // An accessory slot's list: its items and the one under the
+        // cursor's description on the help bar.
+        {"late_equipment_list", {"Charm of beginnings", "Spirit ring", "every fighter is level 1"}, true, false, {},
+         false},
+        // The VS mode's fighter choice, the player's VS card (the settings
+        // panel whole above the two cards), the match (it moves) and the
+        // menu after the tournament.
+        {"late_vs_select", {}, false},
+        {"late_vs_card", {"Decide: start the fight", "Tournament", "Fighter: Aster"}, false},
+        {"late_vs_fight", {}, false},
+        {"late_vs_after", {}, false},
+        // The tower's floor list, its party selection and a floor's fight.
+        {"late_tower_floors", {}, false},
+        {"late_tower_party", {}, false},
+        {"late_tower_fight", {}, false},
     };
     return kShots;
 }
@@ -285,6 +330,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(ShotFolder().empty()) << "ORV_ROAD_SHOTS is not set: run through CTest (road_pictures)";
+        ASSERT_FALSE(LateShotFolder().empty()) << "ORV_ROAD_SHOTS_LATE is not set: run through CTest (road_pictures)";
     }
 };
 
@@ -336,7 +382,7 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
             ASSERT_TRUE(ReadPicture(ShotPath(rShot.pszName), &whole));
             const Picture part = Enlarge(whole, rRegion, 3);
             // Written next to the shots, where it can be looked at.
-            const std::string sPart = ShotFolder() + "/" + rShot.pszName + ".part" + std::to_string(i) + ".png";
+            const std::string sPart = FolderOf(rShot.pszName) + "/" + rShot.pszName + ".part" + std::to_string(i) + ".png";
             ASSERT_NE(stbi_write_png(sPart.c_str(), static_cast<int>(part.uWidth), static_cast<int>(part.uHeight), 3,
                                      part.rgb.data(), static_cast<int>(part.uWidth * 3)),
                       0)

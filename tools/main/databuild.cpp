@@ -1,11 +1,13 @@
 // The data builder's command line.
 //
-//   orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short]
+//   orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short | --road-late]
 //       writes the demo data folder; with --quit-after the headless window
 //       closes itself in that pass (0: never); with --road the demo road
 //       (road.txt) is written beside the data and plays the game headless;
 //       --road-short writes the road's first stretch instead (through both
-//       story quests to the world map's quest board, with its shots, then quit).
+//       story quests to the world map's quest board, with its shots, then quit);
+//       --road-late writes the late road (a game played on from the slot and
+//       system file the whole road leaves, which the caller copies in).
 //   orv_databuild sound <description> <folder>
 //       writes the bank pair a readable description gives (tools/sound_bank_text.h)
 //       as <bank>.acb (and <bank>.awb when streamed), and settings.acf.
@@ -29,7 +31,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short]\n"
+                 "usage: orv_databuild demo <folder> [--quit-after <passes> | --road | --road-short | --road-late]\n"
                  "       orv_databuild sound <description> <folder>\n");
     return 2;
 }
@@ -88,12 +90,16 @@ int main(int argc, char** argv)
     unsigned long uQuitAfter = 0;
     bool bRoad = false;
     bool bShort = false;
+    bool bLate = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--road") == 0) {
             bRoad = true;
         } else if (std::strcmp(argv[i], "--road-short") == 0) {
             bRoad = true;
             bShort = true;
+        } else if (std::strcmp(argv[i], "--road-late") == 0) {
+            bRoad = true;
+            bLate = true;
         } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
             char* pEnd = nullptr;
             uQuitAfter = std::strtoul(argv[++i], &pEnd, 10);
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
     if (bRoad && uQuitAfter != 0) {
         return Usage();
     }
-    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter)) || (bRoad && !WriteDemoRoad(sFolder, bShort))) {
+    if (!WriteDemoDataSet(sFolder, static_cast<u32>(uQuitAfter)) || (bRoad && !(bLate ? WriteDemoLateRoad(sFolder) : WriteDemoRoad(sFolder, bShort)))) {
         std::fprintf(stderr, "orv_databuild: cannot write %s\n", sFolder.c_str());
         return 1;
     }
