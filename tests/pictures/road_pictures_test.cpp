@@ -277,8 +277,9 @@ const std::vector<Shot>& Shots()
         // The story's opening movie after the second quest: it moves.
         {"opening_movie", {}, false},
         // The world map's menu over the map, come to rest: its help lines
-        // read (the entries are drawn pictures of block letters).
-        {"worldmap_menu", {"Take a quest.", "World map"}, true, false, {}, false},
+        // read from the help bar alone (the entries are drawn pictures of
+        // block letters, and the map's shore and roads break up the page).
+        {"worldmap_menu", {}, true, false, {{0.0, 0.88, 1.0, 0.12, {"Take a quest.", "World map"}}}, false},
         // The world map's dungeon list (its rows where the quest board's
         // rows lie): the dungeon's name on its plate and the help line.
         {"dungeon_list", {"Old Quarry", "Choose a dungeon."}, true, false, {}, false},
