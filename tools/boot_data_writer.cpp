@@ -508,6 +508,7 @@ std::vector<u8> TextArchive()
     // targets shows these.
     names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
     names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
+    names.push_back(TextEntry(DEMO_BOSS_KEY, "The brute chief"));
     // The labels of a slot save's description ("Play time:1:02:03",
     // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -1077,12 +1078,15 @@ std::vector<u8> ScenarioArchive()
     second.description = "The quarry floor";
     second.client = "The quarry master";
     // Its mission: the beasts named one after the other, the three brutes
-    // first, then the caster; the stage shows the one to bring down.
+    // first, then the caster, and last their leader; the stage shows the
+    // one to bring down. The board's name list adds the leader.
+    second.iRewardCount = 3;
+    second.rewardKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY), CalcNameHash(DEMO_BOSS_KEY)};
     second.iMissionKind = 1;
-    second.iTargetCount = 2;
-    second.targetAmounts = {3, 1};
-    second.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY)};
-    second.targetIndexes = {-1, -1};
+    second.iTargetCount = 3;
+    second.targetAmounts = {3, 1, 1};
+    second.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY), CalcNameHash(DEMO_BOSS_KEY)};
+    second.targetIndexes = {-1, -1, -1};
     std::vector<QuestDesc> quests = {quest, irregular, second};
     const std::vector<QuestDesc> floors = TowerFloorQuests(quest);
     quests.insert(quests.end(), floors.begin(), floors.end());
@@ -1439,7 +1443,9 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
     chara.Entry({DEMO_BRUTE_KEY, "MODEL"}, std::string("chara/") + DEMO_BRUTE_KEY + "_h0.cat")
         .Entry({DEMO_BRUTE_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BRUTE_KEY + "_m0.cat")
         .Entry({DEMO_CASTER_KEY, "MODEL"}, std::string("chara/") + DEMO_CASTER_KEY + "_h0.cat")
-        .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat");
+        .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat")
+        .Entry({DEMO_BOSS_KEY, "MODEL"}, std::string("chara/") + DEMO_BOSS_KEY + "_h0.cat")
+        .Entry({DEMO_BOSS_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BOSS_KEY + "_m0.cat");
     CFnameListWriter& costume = list.Group("CHARACOS");
     for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         const std::string sChara = DemoFighterKey(k);

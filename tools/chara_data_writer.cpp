@@ -681,7 +681,7 @@ bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLoo
 }  // namespace
 
 // The demo party: characters 0 and 1, each in its first and its second
-// (transformed) form; the two demo enemy kinds.
+// (transformed) form; the two demo enemy kinds and the beasts' leader.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     // Every VS fighter: the party's two characters in both forms and the
@@ -694,5 +694,9 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f, 80, 200, 200),
                                 DemoCasterAttackSpec(), BuildDemoCasterAiFile());
+    // Four brutes' worth of hit points, slower on its feet, and a richer
+    // reward.
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(160, 28.0f, 300, 500, 900),
+                                DemoBruteAttackSpec(), BuildDemoBruteAiFile());
     return bOk;
 }

@@ -33,6 +33,11 @@ constexpr const char* DEMO_BLAST_CUE = "se_blast";
 // caught and steps back.
 constexpr const char* DEMO_BRUTE_KEY = "en00_00";
 constexpr const char* DEMO_CASTER_KEY = "en01_00";
+// The beasts' leader, met last on the quarry floor: a brute grown large
+// and tough, with the brute's body, moves and brain. Its key is the one
+// the quarry's boss scene spawns after the fight, so the scene shows the
+// beast the party has just brought down.
+constexpr const char* DEMO_BOSS_KEY = "en28_00";
 // Their calls, cues of the action sound bank after the numbered ones: two
 // for each kind (an attack call and a cry).
 constexpr const char* DEMO_BRUTE_CALL_CUES[2] = {"en00_call", "en00_cry"};

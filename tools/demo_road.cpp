@@ -124,6 +124,24 @@ std::string PartyFightText(bool bPairAttack = false)
     return s;
 }
 
+// The second story quest's fight: as above, and the beasts' leader, the
+// stage's boss, comes on the field once the last brute is down and is
+// brought down too; when the fight is won, the stage's boss scene brings it
+// on again for its last word.
+const char* const kFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
+const char* const kBossSceneEnemy = "while stage/scene 1800\n  idle 1\nend\nexpect stage/scene_enemy\n";
+
+std::string BossFightText()
+{
+    std::string s = PartyFightText();
+    const size_t uAt = s.find(kFightEnd);
+    if (uAt != std::string::npos) {
+        s.insert(uAt + std::strlen(kFightEnd), kBossSceneEnemy);
+        s.insert(uAt, "seen stage/boss\n");
+    }
+    return s;
+}
+
 // The first fight opens with one blow at the locked-on enemy and a shot of
 // the hit (its sparks, flash and streaks); the fight then goes on as above.
 // The blow lands some 6 to 9 passes after the press and its sparks show
@@ -1921,7 +1939,7 @@ std::string StoryEndingText()
          "shot ending_quest_board\n";
     s += kToStage;
     s += "hold w 60\n";
-    s += PartyFightText();
+    s += BossFightText();
     s += "log the quest's result, the ending scene\n"
          "until story/adv 6000\n"
          "  tap k 1\n"
@@ -2083,16 +2101,17 @@ std::string DemoRoadText()
     // before the first lock-on, so that they are there to be locked on to.
     // At the ramp's foot the view holds on the ground for a second.
     s += "hold w 60\n";
+    // On the way down the ramp the view was held.
+    s += "seen stage/event_menu\n";
     {
         // The boss scene after the fight: its first line's caption, a
-        // moment after its voice has started.
-        std::string sSecond = PartyFightText();
-        const std::string sFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
-        const size_t uAt = sSecond.find(sFightEnd);
-        if (uAt != std::string::npos) {
-            sSecond.insert(uAt + sFightEnd.size(), "while stage/scene 1800\n  idle 1\nend\nidle 20\nshot stage_caption\n");
-            // On the way down the ramp the view was held.
-            sSecond.insert(uAt, "seen stage/event_menu\n");
+        // moment after its voice has started, over the beasts' leader.
+        std::string sSecond = BossFightText();
+        const std::string sSceneEnemy = kBossSceneEnemy;
+        const size_t uScene = sSecond.find(sSceneEnemy);
+        if (uScene != std::string::npos) {
+            sSecond.insert(uScene + sSceneEnemy.size(),
+                           "while stage/scene_enemy 1800\n  idle 1\nend\nidle 20\nshot stage_caption\n");
         }
         s += sSecond;
     }

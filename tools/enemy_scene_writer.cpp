@@ -275,17 +275,18 @@ std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)
 std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
 {
     // Two waves on the ground of the first stage's group: two brutes and a
-    // caster, then, once that group is cleared, one more brute. Brutes throw
+    // caster, then, once that group is cleared, one more brute; then the
+    // boss. Brutes throw
     // out a medal as they vanish (drop mode 0), the caster leaves a key item
     // (drop mode 2).
-    auto entry = [](const char* pszKey, s32 nCount, s32 nDropMode) {
+    auto entry = [](const char* pszKey, s32 nCount, s32 nDropMode, f32 fMinScale = 0.9f, f32 fMaxScale = 1.1f) {
         EnemySceneEntrySpec e;
         e.key = pszKey;
         e.variant = "h0";
         e.nCount = nCount;
         e.nLevel = 2;
-        e.fMinScale = 0.9f;
-        e.fMaxScale = 1.1f;
+        e.fMinScale = fMinScale;
+        e.fMaxScale = fMaxScale;
         e.nStock = 0;
         e.bHasDrop = 1;
         e.nDropMode = nDropMode;
@@ -305,5 +306,19 @@ std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
     second.entries = {entry(DEMO_BRUTE_KEY, 1, 0)};
     second.appear.nKind = 4;  // group scene 1 cleared
     second.appear.nValue = 1;
-    return BuildEnemySceneBlock({first, second}, nStageVersion);
+    // Once the last brute is down the beasts' leader comes, alone, where
+    // the stage's boss event stands behind the ground, a head taller than
+    // its brutes.
+    EnemySceneSpec boss;
+    boss.name = "EnmBoss3";
+    boss.afPosition[2] = 250.0f;
+    boss.afRotationDeg[1] = 180.0f;
+    boss.afScale[0] = 600.0f;
+    boss.afScale[1] = 400.0f;
+    boss.afScale[2] = 300.0f;
+    boss.keyword = "Solo";
+    boss.entries = {entry(DEMO_BOSS_KEY, 1, 0, 1.4f, 1.4f)};
+    boss.appear.nKind = 4;  // group scene 2 cleared
+    boss.appear.nValue = 2;
+    return BuildEnemySceneBlock({first, second, boss}, nStageVersion);
 }

@@ -77,7 +77,8 @@ std::vector<u8> BuildDemoTowerEnemySceneBlock(s32 nStageVersion, s32 iFloor);
 // takes that entry.
 std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);
 // The second demo stage's enemy scenes: "EnmGroup1" (two brutes and a
-// caster, on entering its box) and "EnmGroup2" (one brute, once group 1 is
-// cleared), with their drops (data version 101 and later): brutes scatter a
+// caster, on entering its box), "EnmGroup2" (one brute, once group 1 is
+// cleared) and "EnmBoss3" (the beasts' leader, once group 2 is cleared, at
+// the stage's boss event behind the ground), with their drops (data version 101 and later): brutes scatter a
 // medal, the caster leaves a key item.
 std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion);

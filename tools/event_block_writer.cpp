@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/demo_fight_ids.h"
+
 namespace {
 
 template <class T>
@@ -200,7 +202,8 @@ std::vector<u8> WriteDemoStage2EventBlock()
     // A place to talk around the start once no foe is engaged.
     w.Record("AreaTalk0", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 300.0f})
         .AppearOut(EventClauseDesc::In());
-    // The stage's boss scene, played when the fight is won.
+    // The stage's boss scene, played when the fight is won: the beasts'
+    // leader (tools/demo_fight_ids.h) has its last word.
     w.Record("BossEvent2", {0.0f, 0.0f, 250.0f});
     // Where the beasts' leader lands when it leaps in, behind the ground.
     w.Record("BossJump0", {0.0f, 0.0f, 260.0f}, {0.0f, 180.0f, 0.0f});
@@ -228,12 +231,13 @@ std::vector<u8> WriteDemoStage2EventBlock()
     // break off and wait for the leader's return to the ground.
     w.Record("AreaEscape0", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {800.0f, 200.0f, 100.0f})
         .ParamOut("EscapeOut", 1, EventClauseDesc::In());
-    // Once the last wave is down: the quarry master's word (a scene not yet
-    // seen), the way back up to the start and the way on to the next floor.
-    w.Record("AreaAdv0", {0.0f, 0.0f, 150.0f}).AdvEvent("adv002", EventClauseDesc::Of(4, 2));
-    w.Record("AreaWarp0", {0.0f, 0.0f, 150.0f}).Keyword("WarpOut").I32(0).Area(EventClauseDesc::Of(4, 2))
-        .Keyword("PosWarp").I32(0);
-    w.Record("AreaFloor0", {0.0f, 0.0f, 250.0f}).Keyword("WarpFloor").I32(0).I32(1).Area(EventClauseDesc::Of(4, 2));
+    // Once the beasts' leader, the last to come, is down: the quarry
+    // master's word (a scene not yet seen), the way back up to the start
+    // and the way on to the next floor.
+    const EventClauseDesc bossDown = EventClauseDesc::Text(3, DEMO_BOSS_KEY);
+    w.Record("AreaAdv0", {0.0f, 0.0f, 150.0f}).AdvEvent("adv002", bossDown);
+    w.Record("AreaWarp0", {0.0f, 0.0f, 150.0f}).Keyword("WarpOut").I32(0).Area(bossDown).Keyword("PosWarp").I32(0);
+    w.Record("AreaFloor0", {0.0f, 0.0f, 250.0f}).Keyword("WarpFloor").I32(0).I32(1).Area(bossDown);
     return w.Block();
 }
 

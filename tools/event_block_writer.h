@@ -90,8 +90,8 @@ std::vector<u8> WriteDemoEventBlock();
 // leader-swap tutorial page on arrival, a hint spot at the ramp's head, a
 // held view at its foot ("AreaMenu", one second), the mission's ground, an
 // escape area on the upper floor (the first wave breaks off), and once the
-// last wave is down an in-stage scene, the warp back to the start and the
-// floor change.
+// beasts' leader (the boss scene's enemy) is down an in-stage scene, the
+// warp back to the start and the floor change.
 std::vector<u8> WriteDemoStage2EventBlock();
 // The tower floor (0-based) whose mission is to reach its goal area.
 constexpr s32 DEMO_TOWER_GOAL_FLOOR = 6;

@@ -598,8 +598,10 @@ bool WriteSoundDemoData(const std::string& sFolder)
     // The enemies' lines are cues of the action bank: the attack call on
     // row 6 (what an attack's voice key asks for), the cry on row 0 (its
     // fall) and row 7 (its coming).
+    // The beasts' leader calls as a brute does.
     for (const auto& [pszKey, uFirst] : {std::pair<const char*, size_t>{DEMO_BRUTE_KEY, DEMO_ACTION_CUE_COUNT},
-                                         std::pair<const char*, size_t>{DEMO_CASTER_KEY, DEMO_ACTION_CUE_COUNT + 2}}) {
+                                         std::pair<const char*, size_t>{DEMO_CASTER_KEY, DEMO_ACTION_CUE_COUNT + 2},
+                                         std::pair<const char*, size_t>{DEMO_BOSS_KEY, DEMO_ACTION_CUE_COUNT}}) {
         voices.Key(CalcNameHash(pszKey), {u16(uFirst), u16(uFirst + 1)}, {{0, {1}}, {6, {0}}, {7, {1}}});
     }
     const std::vector<u8> voiceTable = voices.Build();

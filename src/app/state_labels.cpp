@@ -124,6 +124,13 @@ const char* StageScreen()
         if (rStage.m_cEventCtrl.TestStateFlag(EVENT_FLAG_MENU)) {
             return "event_menu";
         }
+        // A boss scene's enemy on the field.
+        for (s32 i = 0; i < rStage.m_cSceneCtrl.GetCount(); ++i) {
+            const CEnemyScene* pScene = rStage.m_cSceneCtrl.GetScene(i);
+            if (pScene->GetKind() == ENEMY_SCENE_BOSS && pScene->HasAppeared() && pScene->GetEntryLive(0) > 0) {
+                return "boss";
+            }
+        }
         return "play";
     case STAGE_MODE_CHANGE: return "change";
     case STAGE_MODE_CONTINUE: {
@@ -137,8 +144,10 @@ const char* StageScreen()
     case STAGE_MODE_SCENE:
     case STAGE_MODE_SCENE_B: {
         // An event's voice line with its caption on the screen.
+        // Otherwise a scene that has brought on an enemy of its own (a boss's).
         const s32 iCaption = rStage.m_cSeqPlayer.GetCaption().nState;
-        return iCaption >= CAPTION_FIRST && iCaption <= CAPTION_ENDING2 ? "scene_caption" : "scene";
+        if (iCaption >= CAPTION_FIRST && iCaption <= CAPTION_ENDING2) return "scene_caption";
+        return rStage.m_cSeqPlayer.GetActor(2) != nullptr ? "scene_enemy" : "scene";
     }
     case STAGE_MODE_VIEW: return "view";
     case STAGE_MODE_CLEAR:

@@ -217,6 +217,7 @@ public:
 
     s32 GetCount() const { return m_nCount; }
     CEnemyScene* GetScene(s32 i) { return i >= 0 && i < m_nCount ? &m_pScenes[i] : nullptr; }
+    const CEnemyScene* GetScene(s32 i) const { return i >= 0 && i < m_nCount ? &m_pScenes[i] : nullptr; }
 
 private:
     s32 m_nCount = 0;

@@ -231,7 +231,7 @@ TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
 
 // The second demo stage's events as the leader meets them: the page on
 // arrival, the held view at the ramp's foot, the escape back up, and the
-// scene, warp and floor change once the second wave is down.
+// scene, warp and floor change once the boss scene's leader is down.
 TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
 {
     m_block = WriteDemoStage2EventBlock();
@@ -257,7 +257,13 @@ TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
     m_stage.uClearedGroups = 1u << 1;
     Frames(2);
     EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    // The second wave down brings the beasts' leader; only its fall ends
+    // the stage's events.
     m_stage.uClearedGroups |= 1u << 2;
+    Frames(1);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_WARP));
+    m_stage.uClearedKey = CalcNameHash("en28_00");
     Frames(1);
     EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_SCENE));
     EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_WARP));

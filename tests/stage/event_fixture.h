@@ -53,6 +53,7 @@ public:
         return pSpawn;
     }
     void StopAllEnemies() override { Log("stop enemies"); }
+    bool IsSceneKeyCleared(u32 uKey) override { return uKey != 0 && uKey == uClearedKey; }
     bool IsSceneGroupCleared(s32 i) override { return i >= 0 && i < 32 && (uClearedGroups >> i & 1u) != 0; }
     bool AreAllScenesCleared() override { return bAllCleared; }
     s32 GetSceneCount() override { return iScenes; }
@@ -124,6 +125,7 @@ public:
     s32 iScenes = 0;
     s32 iStartAnswer = 0;
     u32 uClearedGroups = 0;
+    u32 uClearedKey = 0;  // the enemy key of a cleared scene's entry
     s32 iMissionIndex = -1;
     s32 iRemaining = -1;
     s32 iNextHandle = 0;
