@@ -206,6 +206,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
         }
     };
     dress("TALK", {-450, -264, 450, -150}, {StoryTalkWindowPng()});
+    // The news report reads in a window like the talk window's, its text and
+    // cursor inside it.
+    dress("NEWS", {-450, -264, 450, -150}, {StoryTalkWindowPng()});
     dress("NAME", {-80, -20, 80, 20}, {StoryNamePlatePng("")});
     dress("CUR", {-14, -14, 14, 14}, {StoryCursorPng()});
     dress("LOG", {-480, -272, 480, 272}, {StoryBacklogSheetPng()});
