@@ -270,7 +270,7 @@ std::string StoryEpilogueText()
 // The ending's lines: the twins in the square on the festival night, and
 // the narration that closes the story (line ids go on from the epilogue's).
 const DemoLine kEndingLines[] = {
-    {"mia_012", "Listen: the bells. The festival has begun."},
+    {"mia_012", "Listen! The bells. The festival has begun."},
     {"lina_004", "You came after all. Welcome to the square, traveller."},
     {"", "The lanterns burn until dawn. The quarry's tale lives on."},
 };
@@ -357,7 +357,7 @@ std::string CityVisitText()
 
 // Mia's news report: read in the news window from the town square.
 const DemoLine kNewsLines[] = {
-    {"mia_news_000", "Good evening from the town square: the last stalls go up."},
+    {"mia_news_000", "Good evening from the town square. The stalls go up."},
     {"mia_news_001", "The festival opens at dusk; the bells ring for a week."},
     {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
 };

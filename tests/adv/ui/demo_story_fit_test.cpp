@@ -137,8 +137,12 @@ protected:
         std::vector<ShownLine> out;
         ForEachCommand(scripts, [&](const std::string& sLabel, s32 iCommand, s32 iCode,
                                     const std::vector<std::string>& fields) {
-            if (iCode != ADV_CMD_MESSAGE || fields.size() < 3) return;
+            if (iCode != ADV_CMD_MESSAGE) return;
             const std::string where = sLabel + " command " + std::to_string(iCommand);
+            // Speaker, name, text, voice cue, line id: a colon in the text
+            // would cut it short and shift the cue and the id.
+            EXPECT_EQ(fields.size(), 5u) << where;
+            if (fields.size() < 3) return;
             char szShown[sizeof(CGameScript::szMessage)];
             ConvertColourTags(&m_tables[11], fields[2].c_str(), szShown, sizeof(szShown));
             out.push_back({where, szShown});
