@@ -206,6 +206,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
         }
     };
     dress("TALK", {-450, -264, 450, -150}, {StoryTalkWindowPng()});
+    // The news report reads in a window like the talk window's, its text and
+    // cursor inside it.
+    dress("NEWS", {-450, -264, 450, -150}, {StoryTalkWindowPng()});
     dress("NAME", {-80, -20, 80, 20}, {StoryNamePlatePng("")});
     dress("CUR", {-14, -14, 14, 14}, {StoryCursorPng()});
     dress("LOG", {-480, -272, 480, 272}, {StoryBacklogSheetPng()});
@@ -227,6 +230,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
             e.nodes = {{"font_00", -410, -186, 0}, {"j_name_win_00", -350, -150, 0}, {"j_cur_00", 420, -238, 0}};
         } else if (e.name.rfind("TALK_", 0) == 0) {
             e.nodes = out.front().nodes;
+        } else if (e.name == "NEWS" || (e.name.rfind("NEWS_", 0) == 0 && e.iModelCount == 0)) {
+            // The report's title is drawn centred on its point: the top's middle.
+            e.nodes = {{"font_00", 0, 220, 0}, {"font_01", -400, -180, 0}, {"j_cur", 420, -240, 0}};
         } else if (e.name == "START_NUM") {
             // The chapter banner shows entry n for chapter n + 1.
             std::vector<std::vector<u8>> chapters;

@@ -207,7 +207,7 @@ std::string StoryStagingText()
 const DemoLine kEpilogueLines[] = {
     {"lina_000", "Mia! There you are. And this must be our traveller."},
     {"mia_011", "My sister Lina. She runs the stall at the festival."},
-    {"lina_001", "The harvest festival starts tonight. You will come, won't you?"},
+    {"lina_001", "The harvest festival is tonight. You will come, won't you?"},
     {"lina_002", "Good. Then we will see you in the square."},
     {"lina_003", "Oh. Next time, then. The bells will ring for a week."},
 };
@@ -246,7 +246,7 @@ std::string StoryEpilogueText()
            EpilogueLine(0, "Mia! There you are. And this must be our {NAME:hero}.") +
            EpilogueLine(1, "My sister Lina.", "{SHIFT:10}") +
            "{C37:Festival}\n" +
-           EpilogueLine(2, "The harvest festival starts tonight.", "{WAIT:15}") +
+           EpilogueLine(2, "The harvest festival is tonight.", "{WAIT:15}") +
            "// The traveller's answer: yes when they have met before. The\n"
            "// block plays it, the branches mark which line follows which.\n"
            "{C25:}{C27:Met:ON}\n"
@@ -270,9 +270,9 @@ std::string StoryEpilogueText()
 // The ending's lines: the twins in the square on the festival night, and
 // the narration that closes the story (line ids go on from the epilogue's).
 const DemoLine kEndingLines[] = {
-    {"mia_012", "Listen: the bells. The festival has begun."},
+    {"mia_012", "Listen! The bells. The festival has begun."},
     {"lina_004", "You came after all. Welcome to the square, traveller."},
-    {"", "The lanterns burn until morning, and the tale of the quarry is told again and again."},
+    {"", "The lanterns burn until dawn. The quarry's tale lives on."},
 };
 constexpr s32 kFirstEndingLineId = kFirstEpilogueLineId + s32(std::size(kEpilogueLines));
 
@@ -304,7 +304,7 @@ std::string StoryEndingText()
            "{C0:RoomDusk}\n"
            "{C1:Square:The town square:Icon0}\n"
            "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
-           "{C9:Mia:Stand:P12:20:Fade}\n" +
+           "{C9:Mia:Stand:P13:20:Fade}\n" +
            EndingLine(0) +
            "{C9:Lina:Stand:P10:20:Left}\n" +
            EndingLine(1) +
@@ -343,7 +343,7 @@ std::string CityVisitText()
            "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
            "{C9:Lina:Stand:P10:20:Left}\n" +
            CityLine(0) +
-           "{C9:Mia:Stand:P12:20:Fade}\n" +
+           "{C9:Mia:Stand:P13:20:Fade}\n" +
            CityLine(1) +
            CityLine(2) +
            CityLine(3) +
@@ -357,8 +357,8 @@ std::string CityVisitText()
 
 // Mia's news report: read in the news window from the town square.
 const DemoLine kNewsLines[] = {
-    {"mia_news_000", "Good evening from the town square, where the last stalls are going up."},
-    {"mia_news_001", "The harvest festival opens at dusk, and the bells will ring for a week."},
+    {"mia_news_000", "Good evening from the town square. The stalls go up."},
+    {"mia_news_001", "The festival opens at dusk; the bells ring for a week."},
     {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
 };
 

@@ -106,7 +106,7 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
         {"mia_005", "Follow the road over the green hills to reach the town."},
         {"mia_009", "Thunder! A storm is coming in from the hills."},
         // The epilogue's and the news' lines come after the opening's.
-        {"lina_001", "The harvest festival starts tonight. You will come, won't you?"},
+        {"lina_001", "The harvest festival is tonight. You will come, won't you?"},
         {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
     };
     for (const Case& c : kLines) {

@@ -251,7 +251,7 @@ TEST_F(SceneUpdateTest, DemoEpilogueShowsTheStillTheTwinsAndTheBannerAndTakesThe
         std::vector<std::string> expected = {"One more thing. The quest board is in the town.",
                                              "Mia! There you are. And this must be our traveller.",
                                              "My sister Lina. She runs the stall at the festival.",
-                                             "The harvest festival starts tonight. You will come, won't you?"};
+                                             "The harvest festival is tonight. You will come, won't you?"};
         expected.push_back(bMet != 0 ? "Good. Then we will see you in the square."
                                      : "Oh. Next time, then. The bells will ring for a week.");
         EXPECT_EQ(lines, expected) << bMet;

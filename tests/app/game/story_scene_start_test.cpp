@@ -208,7 +208,7 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
                                                  "One more thing. The quest board is in the town.",
                                                  "Mia! There you are. And this must be our traveller.",
                                                  "My sister Lina. She runs the stall at the festival.",
-                                                 "The harvest festival starts tonight. You will come, won't you?",
+                                                 "The harvest festival is tonight. You will come, won't you?",
                                                  "Good. Then we will see you in the square."}));
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(w.iResult, 5);
