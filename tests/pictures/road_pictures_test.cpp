@@ -296,7 +296,7 @@ const std::vector<Shot>& Shots()
         // The late road (the headless road does not play it: no draws to
         // compare). The title's new game / continue window, the cursor on
         // continue: its plate lit under it.
-        {"late_title_continue", {"Play the story."}, true, false, {}, false},
+        {"late_title_continue", {"Play the story", "continue a saved one"}, true, false, {}, false},
         // The load window from the title: the slot's description and the
         // help bar.
         {"late_load", {"Save Data", "Play time", "Decide: choose"}, true, false, {}, false},
