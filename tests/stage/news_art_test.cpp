@@ -12,7 +12,9 @@
 #include "tools/news_art.h"
 #include "tools/news_package_writer.h"
 
-namespace {
+// Named, and holding the tests too: the test programs compile several
+// files as one, and other files have their own Box and helpers.
+namespace news_art_test {
 
 struct Box {
     f32 fLeft, fRight, fBottom, fTop;
@@ -104,7 +106,6 @@ Pose PoseIn(const UiElementDesc& e, size_t uClip, const std::string& name)
     return p;
 }
 
-}  // namespace
 
 // A title starts at its node, left-aligned and centred on it, 0.8 times the
 // font's size: a font unit is 0.4 layout units, a line 64 units high, and a
@@ -200,3 +201,5 @@ TEST(NewsArt, NothingOfTheViewerCoversTheCityMenu)
         }
     }
 }
+
+}  // namespace news_art_test
