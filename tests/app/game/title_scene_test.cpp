@@ -247,14 +247,15 @@ TEST_F(TitleSceneTest, TheDemoTowerFloorsNameTheirFoesAsTargets)
 // The quest board's details of the dungeon's quests, through the booted
 // game's own tables: each is fought by a party of two, and the names under
 // its details are the foes of its field (the story quests' brutes and
-// caster), never a character of the party.
+// caster, and the second quest's boss), never a character of the party.
 TEST_F(TitleSceneTest, TheDemoQuestBoardNamesEachQuestsFoesAndAPartyOfTwo)
 {
     ASSERT_GE(ReachPressStart(), 0);
     const struct {
         const char* pszQuest;
         std::vector<std::string> foes;
-    } cases[] = {{"q1_00", {"The brute", "The caster"}}, {"q2_05", {}}, {"q1_01", {"The brute", "The caster"}}};
+    } cases[] = {{"q1_00", {"The brute", "The caster"}}, {"q2_05", {}},
+                 {"q1_01", {"The brute", "The caster", "The brute chief"}}};
     for (const auto& c : cases) {
         const s32 q = FindQuestIndex(c.pszQuest);
         ASSERT_GE(q, 0) << c.pszQuest;
