@@ -250,5 +250,5 @@ void Bm3SelectMotionDrawStages(Bm3StageList* apLists[3], u32* puIndex, const CBm
 
 void Bm3StageSkipMotionModule(Bm3StageContext* pContext)
 {
-    pContext->uModule = Bm3NextMotionModuleFrom(pContext->pFile, pContext->pNode, pContext->uModule + 1);
+    Bm3StepMotionModule(pContext);
 }

@@ -133,8 +133,7 @@ void Bm3EulerRotateXYZ(const f32 a[3], const f32 v[3], f32 out[3])
 
 const Bm3MotionModule* Bm3EnterMotionModule(Bm3StageContext* c, u32 uSlotBytes, f32** ppfSlot)
 {
-    const Bm3MotionModule* m = c->pFile != nullptr ? c->pFile->GetChild(c->pNode, c->uModule) : nullptr;
-    c->uModule = Bm3NextMotionModuleFrom(c->pFile, c->pNode, c->uModule + 1);
+    const Bm3MotionModule* m = Bm3StepMotionModule(c);
     *ppfSlot = Bm3SlotFloats(c);
     c->uCursor += uSlotBytes;
     return m;

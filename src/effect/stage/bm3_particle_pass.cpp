@@ -83,6 +83,9 @@ void Bm3SpawnParticles(Bm3EmitterState* s, Bm3EmitterSlot* pSlot, u32 uCount, f3
     Bm3CurveCache curves;
     Bm3ResetCurveCache(&curves, s->pFile);
     ctx.pCurves = &curves;
+    Bm3PassModules modules;
+    Bm3FillPassModules(&modules, s->pFile, s->node);
+    ctx.pModules = &modules;
     const s32 iAge = -Bm3StepTicks(fBirthOffset);
     // Particles past the ring's length would be overwritten within this
     // call: only the last ring's worth is made (the ring stays where the
@@ -126,6 +129,9 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
     Bm3CurveCache curves;
     Bm3ResetCurveCache(&curves, s->pFile);
     ctx.pCurves = &curves;
+    Bm3PassModules modules;
+    Bm3FillPassModules(&modules, s->pFile, s->node);
+    ctx.pModules = &modules;
     for (u32 k = 0; k < 3; ++k) {
         ctx.afFrameScale[k] = c->fUniformScale;
         ctx.afFrameTarget[k] = c->afHostVector[k];

@@ -83,3 +83,19 @@ u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
     return Bm3NextMotionModuleFrom(pFile, pNode, 0);
 }
+
+void Bm3FillPassModules(Bm3PassModules* t, const CBm3File* pFile, const Bm3FileNode* pNode)
+{
+    t->pFile = pFile;
+    t->pNode = pNode;
+    t->uCount = 0;
+    if (pFile == nullptr || pNode == nullptr) {
+        return;
+    }
+    const u32 n = pNode->uChildCount < Bm3PassModules::CAPACITY ? pNode->uChildCount : Bm3PassModules::CAPACITY;
+    for (u32 i = 0; i < n; ++i) {
+        t->apChild[i] = pFile->GetChild(pNode, i);
+        t->auNext[i] = Bm3NextMotionModuleFrom(pFile, pNode, i + 1);
+    }
+    t->uCount = n;
+}

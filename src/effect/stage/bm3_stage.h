@@ -22,6 +22,7 @@
 
 struct Bm3StageContext;
 struct Bm3CurveCache;
+struct Bm3PassModules;
 
 using Bm3StageFunc = void (*)(Bm3StageContext* pContext);
 
@@ -91,6 +92,7 @@ struct Bm3StageContext {
     const Bm3FileNode* pNode;       // the emitter node; its children are the module list
     u32 uModule;                    // child index of the current motion module (child count: none)
     Bm3CurveCache* pCurves = nullptr;   // the pass's curve views; null: looked up each time
+    const Bm3PassModules* pModules = nullptr;   // the pass's module walk; null: looked up each time
 };
 
 struct Bm3StageInitContext : Bm3StageContext {
@@ -229,6 +231,38 @@ bool Bm3IsMotionModuleType(u32 uType);
 u32 Bm3NextMotionModuleFrom(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uFrom);
 u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode);
 
+// The children of one node and the next motion module after each, taken
+// from the file index once for a pass: a motion-module stage of every
+// particle then steps on without walking the children again. The file does
+// not change under a pass, so the table gives what the index gives;
+// children past its capacity are looked up each time.
+struct Bm3PassModules {
+    static constexpr u32 CAPACITY = 32;
+    const CBm3File* pFile = nullptr;
+    const Bm3FileNode* pNode = nullptr;
+    u32 uCount = 0;                             // children held
+    const Bm3FileNode* apChild[CAPACITY];       // GetChild(pNode, i)
+    u32 auNext[CAPACITY];                       // Bm3NextMotionModuleFrom(pFile, pNode, i + 1)
+};
+
+// Fills the table for a node's pass (empty for a null file or node).
+void Bm3FillPassModules(Bm3PassModules* pTable, const CBm3File* pFile, const Bm3FileNode* pNode);
+
+// The context's current module record; moves uModule on to the next motion
+// module (through the pass's table when it holds the child).
+inline const Bm3FileNode* Bm3StepMotionModule(Bm3StageContext* c)
+{
+    const Bm3PassModules* t = c->pModules;
+    const u32 i = c->uModule;
+    if (t != nullptr && i < t->uCount && t->pNode == c->pNode && t->pFile == c->pFile) {
+        c->uModule = t->auNext[i];
+        return t->apChild[i];
+    }
+    const Bm3FileNode* m = c->pFile != nullptr ? c->pFile->GetChild(c->pNode, i) : nullptr;
+    c->uModule = Bm3NextMotionModuleFrom(c->pFile, c->pNode, i + 1);
+    return m;
+}
+
 // ---- Curve views of a pass ----
 
 // The curve views the stages of one pass (an emitter's births or update
@@ -247,6 +281,9 @@ struct Bm3CurveCache {
     static constexpr u32 CAPACITY = 16;
     const CBm3File* pFile = nullptr;
     u32 uCount = 0;
+    // The entry after the last one handed out: the stages of a list ask in
+    // the same order for every particle, so this one is mostly the next asked.
+    u32 uNext = 0;
     Entry aEntries[CAPACITY];
 };
 
@@ -255,6 +292,7 @@ inline void Bm3ResetCurveCache(Bm3CurveCache* pCache, const CBm3File* pFile)
 {
     pCache->pFile = pFile;
     pCache->uCount = 0;
+    pCache->uNext = 0;
 }
 
 namespace bm3_stage_detail {
@@ -265,9 +303,18 @@ inline Bm3CurveCache::Entry* FindCurve(const Bm3StageContext* p, u32 uOffset, u3
     if (pCache == nullptr || pCache->pFile != p->pFile) {
         return nullptr;
     }
+    const u32 uGuess = pCache->uNext;
+    if (uGuess < pCache->uCount) {
+        Bm3CurveCache::Entry& e = pCache->aEntries[uGuess];
+        if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
+            pCache->uNext = uGuess + 1 == pCache->uCount ? 0 : uGuess + 1;
+            return &e;
+        }
+    }
     for (u32 i = 0; i < pCache->uCount; ++i) {
         Bm3CurveCache::Entry& e = pCache->aEntries[i];
         if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
+            pCache->uNext = i + 1 == pCache->uCount ? 0 : i + 1;
             return &e;
         }
     }
@@ -275,6 +322,7 @@ inline Bm3CurveCache::Entry* FindCurve(const Bm3StageContext* p, u32 uOffset, u3
         return nullptr;
     }
     Bm3CurveCache::Entry& e = pCache->aEntries[pCache->uCount++];
+    pCache->uNext = 0;
     e.pNode = p->pNode;
     e.uOffset = uOffset;
     e.uThree = uThree;
