@@ -1,5 +1,7 @@
 #include "effect/stage/bm3_stage_position.h"
 
+#include <cstring>
+
 #include "effect/stage/bm3_stage_inherit.h"
 #include "effect/stage/bm3_stage_motion.h"
 
@@ -106,9 +108,20 @@ void Bm3PublishPosition(Bm3StageUpdateContext* c, const f32 p[3])
     static constexpr f32 IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const f32* m = c->pfParentMatrix != nullptr ? c->pfParentMatrix : IDENTITY;
     const f32* t = c->pfParentPos;
-    for (u32 i = 0; i < 3; ++i) {
-        c->afPosition[i] = p[0] * m[i] + p[1] * m[3 + i] + p[2] * m[6 + i] + (t != nullptr ? t[i] : 0.0f);
+    // Every input read before the first store: the inputs never lie in the
+    // context, and with them in registers the stores need no overlap checks.
+    const f32 x = p[0], y = p[1], z = p[2];
+    f32 afM[9];
+    std::memcpy(afM, m, sizeof(afM));
+    f32 afT[3] = {0.0f, 0.0f, 0.0f};
+    if (t != nullptr) {
+        std::memcpy(afT, t, sizeof(afT));
     }
+    f32 afOut[3];
+    for (u32 i = 0; i < 3; ++i) {
+        afOut[i] = x * afM[i] + y * afM[3 + i] + z * afM[6 + i] + afT[i];
+    }
+    std::memcpy(c->afPosition, afOut, sizeof(afOut));
 }
 
 // ---- Init ----
