@@ -221,7 +221,8 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("LIVE", {-460, 196, -180, 252}, {StoryNamePlatePng("LIVE")});
     dress("BG", {-480, -272, 480, 272}, {});
     dress("BG_STA", {-480, -272, 480, 272}, {});
-    dress("MOB", {-64, -128, 64, 128}, {});
+    // The crowd stands on the grass below its place, clear of the name plate.
+    dress("MOB", {-112, -150, 112, -10}, {});
     for (UiElementDesc& e : out) {
         // The pictures stay in place: no material animation scrolls them.
         for (UiClipDesc& c : e.clips) c.fMatAnimFrames = 0.0f;
@@ -274,7 +275,7 @@ bool WriteDemoAdvLayerFiles(const std::string& sFolder)
     AddAdvUiEntry(&list, DEMO_ADV_UI_PATH);
     return WriteBytes(root / DEMO_ADV_BG_PATH, WriteDemoAdvBackground()) &&
            WriteBytes(root / DEMO_ADV_DUSK_BG_PATH, WriteDemoAdvDuskBackground()) &&
-           WriteBytes(root / DEMO_ADV_MOB_PATH, WriteTextureBundle({StoryMobPng(64)})) &&
+           WriteBytes(root / DEMO_ADV_MOB_PATH, WriteTextureBundle({StoryMobPng(128, 80)})) &&
            WriteBytes(root / DEMO_ADV_EFFECT_PATH, WriteUiPackage(AdvEffectElements())) &&
            WriteBytes(root / DEMO_ADV_UI_PATH, WriteUiPackage(DemoAdvUiElements())) &&
            WriteBytes(root / "Fnames" / "advlayer.fnm", list.Build());

@@ -132,6 +132,13 @@ std::vector<DemoSurface> DemoSurfaces()
         const f32 z1 = 200.0f + 100.0f * static_cast<f32>(i + 1) / 3.0f;
         add({200, 150, z0}, {300, 150, z0}, {300, 150, z1}, {200, 150, z1}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
     }
+    // Drawn only: the ceiling's thickness, its top and its two open edges.
+    // A bare plane at the height of the eye showed edge-on as a thin dark
+    // line across the corner; a slab shows its planked edge from any side.
+    constexpr f32 t = 162.0f;
+    add({200, t, 200}, {200, t, 300}, {300, t, 300}, {300, t, 200}, SCENERY_CEILING, 100.0f, 0);
+    add({200, 150, 200}, {200, 150, 300}, {200, t, 300}, {200, t, 200}, SCENERY_CEILING, 100.0f, 0);
+    add({200, 150, 200}, {200, t, 200}, {300, t, 200}, {300, 150, 200}, SCENERY_CEILING, 100.0f, 0);
     // Drawn only: the drop beside the ramp, its floor 120 down, its sides.
     add({-400, -120, -300}, {-400, -120, -100}, {-100, -120, -100}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
     add({100, -120, -300}, {100, -120, -100}, {400, -120, -100}, {400, -120, -300}, SCENERY_PIT, 100.0f, 0);

@@ -248,12 +248,82 @@ std::vector<u8> StoryBackgroundPng(u32 uWidth, u32 uHeight, bool bDusk)
     return c.Png();
 }
 
-std::vector<u8> StoryMobPng(u32 uSize)
+namespace {
+
+struct Villager {
+    f32 fX;      // the middle, in pixels
+    f32 fFeet;   // the row the feet stand on
+    f32 fHeight; // from the soles to the crown
+    StoryRgba cloth, skin, hair;
+};
+
+StoryRgba Shade(StoryRgba c, f32 f)
 {
-    const f32 s = f32(uSize);
-    StoryCanvas c(uSize, uSize);
-    c.FillEllipse(s * 0.5f, s * 0.25f, s * 0.14f, s * 0.14f, StoryRgba(60, 60, 80, 230));
-    c.FillRoundRect(s32(s * 0.3f), s32(s * 0.42f), s32(s * 0.7f), s32(s), s * 0.12f, StoryRgba(60, 60, 80, 230));
+    return StoryRgba(u8(std::min(255.0f, f32(c.r) * f)), u8(std::min(255.0f, f32(c.g) * f)),
+                     u8(std::min(255.0f, f32(c.b) * f)), c.a);
+}
+
+// One villager seen from the front: legs and shoes, a tunic with its arms,
+// the face framed by hair; every part opaque.
+void DrawVillager(StoryCanvas* pCanvas, const Villager& v)
+{
+    const f32 h = v.fHeight;
+    const f32 r = h * 0.12f;
+    const f32 fHeadY = v.fFeet - h + r;
+    const f32 fShoulders = fHeadY + r * 1.05f;
+    const f32 fHips = v.fFeet - h * 0.34f;
+    const f32 w = h * 0.17f;
+    const StoryRgba legs = Shade(v.cloth, 0.45f);
+    for (f32 s : {-1.0f, 1.0f}) {
+        const f32 x = v.fX + s * h * 0.08f;
+        pCanvas->FillRect(s32(std::lround(x - h * 0.05f)), s32(fHips - 1.0f), s32(std::lround(x + h * 0.05f)),
+                          s32(v.fFeet - 1.0f), legs);
+        pCanvas->FillEllipse(x + s * h * 0.02f, v.fFeet - 1.0f, h * 0.075f, h * 0.035f, StoryRgba(45, 35, 30));
+        // The arm hangs beside the tunic, the hand below its sleeve.
+        const f32 ax = v.fX + s * (w + h * 0.03f);
+        pCanvas->FillRoundRect(s32(std::lround(ax - h * 0.04f)), s32(fShoulders + 1.0f),
+                               s32(std::lround(ax + h * 0.04f)), s32(fHips + h * 0.02f), h * 0.035f,
+                               Shade(v.cloth, 0.8f));
+        pCanvas->FillEllipse(ax, fHips + h * 0.04f, h * 0.04f, h * 0.04f, v.skin);
+    }
+    pCanvas->FillRoundRect(s32(std::lround(v.fX - w)), s32(fShoulders), s32(std::lround(v.fX + w)),
+                           s32(fHips + h * 0.04f), h * 0.08f, v.cloth);
+    pCanvas->FillRect(s32(std::lround(v.fX - w)), s32(fHips - h * 0.05f), s32(std::lround(v.fX + w)),
+                      s32(fHips - h * 0.02f), Shade(v.cloth, 0.6f));  // the belt
+    pCanvas->FillEllipse(v.fX, fHeadY - r * 0.15f, r * 1.1f, r * 1.05f, v.hair);
+    pCanvas->FillEllipse(v.fX, fHeadY + r * 0.2f, r * 0.82f, r * 0.85f, v.skin);
+    pCanvas->FillEllipse(v.fX, fHeadY - r * 0.55f, r * 0.95f, r * 0.45f, v.hair);  // the fringe
+    for (f32 s : {-1.0f, 1.0f}) {
+        pCanvas->FillEllipse(v.fX + s * r * 0.35f, fHeadY + r * 0.2f, 0.6f, 0.7f, StoryRgba(40, 30, 30));
+    }
+}
+
+}  // namespace
+
+std::vector<u8> StoryMobPng(u32 uWidth, u32 uHeight)
+{
+    const f32 w = f32(uWidth);
+    const f32 h = f32(uHeight);
+    StoryCanvas c(uWidth, uHeight);
+    // A clear border of two pixels on every side: the picture is drawn
+    // wrapped, and a figure touching one edge would show along the other.
+    const f32 fGround = h - 5.0f;
+    const f32 fTall = h - 10.0f;
+    const StoryRgba skinA(236, 196, 160), skinB(204, 150, 110), skinC(170, 120, 90);
+    // The back row first, higher up and smaller, then the front row.
+    const Villager crowd[] = {
+        {w * 0.31f, fGround - h * 0.10f, fTall * 0.84f, StoryRgba(92, 122, 70), skinB, StoryRgba(60, 40, 25)},
+        {w * 0.52f, fGround - h * 0.12f, fTall * 0.88f, StoryRgba(150, 62, 52), skinA, StoryRgba(200, 168, 92)},
+        {w * 0.71f, fGround - h * 0.10f, fTall * 0.82f, StoryRgba(120, 110, 150), skinC, StoryRgba(40, 30, 26)},
+        {w * 0.19f, fGround, fTall * 0.90f, StoryRgba(70, 92, 140), skinA, StoryRgba(110, 70, 36)},
+        {w * 0.41f, fGround, fTall * 0.96f, StoryRgba(132, 92, 58), skinB, StoryRgba(150, 150, 150)},
+        {w * 0.61f, fGround, fTall * 0.92f, StoryRgba(196, 150, 66), skinA, StoryRgba(80, 50, 30)},
+        {w * 0.81f, fGround, fTall * 0.86f, StoryRgba(60, 110, 100), skinB, StoryRgba(30, 24, 20)},
+    };
+    for (const Villager& v : crowd) {
+        c.FillEllipse(v.fX, v.fFeet - 0.5f, v.fHeight * 0.2f, 1.6f, StoryRgba(30, 40, 20, 110));  // shadow
+    }
+    for (const Villager& v : crowd) DrawVillager(&c, v);
     return c.Png();
 }
 

@@ -52,8 +52,9 @@ private:
 // The story's room background (picture 0) and its still (picture 1, the
 // same place at dusk), uWidth x uHeight.
 std::vector<u8> StoryBackgroundPng(u32 uWidth, u32 uHeight, bool bDusk);
-// A small figure of the crowd (mob pictures).
-std::vector<u8> StoryMobPng(u32 uSize);
+// The crowd of the mob pictures: a few villagers standing on the ground,
+// uWidth x uHeight with a clear border.
+std::vector<u8> StoryMobPng(u32 uWidth, u32 uHeight);
 // The talk window's panel, the name plate showing sName (empty: a blank
 // plate), the wait cursor, the backlog's dark sheet, one backlog row and an
 // arrow (bDown: pointing down).

@@ -374,6 +374,15 @@ void ResetRenderStateCache()
     g_Cache.iDeclaration = -1;
 }
 
+void ForgetStageTexture(s32 iStage)
+{
+    if (!StageInRange(iStage)) {
+        return;
+    }
+    g_Cache.apStageTexture[iStage] = nullptr;
+    std::fill(std::begin(g_Cache.aaiSampler[iStage]), std::end(g_Cache.aaiSampler[iStage]), -1);
+}
+
 void ResetRenderStates()
 {
     ResetDepthStencilCache();

@@ -129,6 +129,10 @@ void InitRenderStates();
 // Releases the 18 declarations (with the device, at shutdown).
 void ReleaseRenderStates();
 void ResetRenderStateCache();
+// Forgets the texture and sampler codes cached for a stage, so that the next
+// texture set there is sent whole: for code that set the stage on the device
+// past the cache.
+void ForgetStageTexture(s32 iStage);
 void ResetDepthStencilCache();
 void ResetRenderStates();
 void Set2DRenderState(s32 iType);

@@ -331,6 +331,14 @@ void FaceHostBeginDraw(FaceHostContext* pContext, s32 x, s32 y, s32 w, s32 h)
     d->SetTextureStageState(1, plat::TSS_ALPHA_ARG2, plat::TA_CONSTANT);
     d->SetTextureStageState(2, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
     d->SetTextureStageState(2, plat::TSS_ALPHA_OP, plat::TOP_DISABLE);
+    // The pieces sample their atlas clamped and filtered, whatever the draw
+    // before them left: wrapped, a piece whose picture touches one edge of
+    // the atlas would bleed that edge along the opposite side of its quad.
+    d->SetSamplerState(0, plat::SAMP_ADDRESS_U, plat::ADDRESS_CLAMP);
+    d->SetSamplerState(0, plat::SAMP_ADDRESS_V, plat::ADDRESS_CLAMP);
+    d->SetSamplerState(0, plat::SAMP_MAG_FILTER, plat::FILTER_LINEAR);
+    d->SetSamplerState(0, plat::SAMP_MIN_FILTER, plat::FILTER_LINEAR);
+    d->SetSamplerState(0, plat::SAMP_MIP_FILTER, plat::FILTER_NONE);
 }
 
 void FaceHostSetTexture(FaceHostContext* pContext, FaceTexture* pTexture)

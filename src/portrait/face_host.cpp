@@ -151,6 +151,8 @@ void FaceHostFinishDraw()
     FaceHostSetStencil(FaceGetHostContext(), -1);
     ResetStencil();
     ResetViewport();
+    // Their texture and sampler states went to stage 0 past the cache too.
+    ForgetStageTexture(0);
 }
 
 void FaceHostUpdate(FaceInstance* pInst, s32* pX, s32* pY, s32* pW, s32* pH, s32* pbRunning)

@@ -166,6 +166,34 @@ TEST_F(RenderStateTest, StageTexturesBindWithTheirSamplerStates)
     EXPECT_TRUE(m_pRecorder->calls.empty());
 }
 
+// Code that binds a stage on the device past the cache forgets the stage:
+// the entry bound before is then sent again, texture and every sampler code.
+TEST_F(RenderStateTest, ForgottenStageSendsItsEntryAgain)
+{
+    TextureEntry a;
+    a.pTexture = MakeTexture();
+    a.iAddressU = TEX_ADDRESS_WRAP;
+    EXPECT_TRUE(SetStageTexture(2, &a));
+    Texture* pOther = MakeTexture();
+    m_pDevice->SetTexture(2, pOther);
+    m_pDevice->SetSamplerState(2, SAMP_ADDRESS_U, ADDRESS_CLAMP);
+    ForgetStageTexture(2);
+    m_pRecorder->Clear();
+    EXPECT_TRUE(SetStageTexture(2, &a));
+    EXPECT_EQ(m_pRecorder->Count(DeviceCall::TEXTURE), 1u);
+    EXPECT_EQ(m_pRecorder->Count(DeviceCall::SAMPLER_STATE), u32(SAMPLER_CODE_COUNT));
+    Texture* pBound = nullptr;
+    m_pDevice->GetTexture(2, &pBound);
+    EXPECT_EQ(pBound, a.pTexture);
+    SafeRelease(pBound);
+    u32 u = 0;
+    m_pDevice->GetSamplerState(2, SAMP_ADDRESS_U, &u);
+    EXPECT_EQ(u, u32(ADDRESS_WRAP));
+    // Stages out of range are left alone.
+    ForgetStageTexture(-1);
+    ForgetStageTexture(RENDER_STAGE_COUNT);
+}
+
 TEST_F(RenderStateTest, TextureOfSetBindsResolvedEntriesInRange)
 {
     TextureEntry target;

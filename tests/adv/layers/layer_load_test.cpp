@@ -7,8 +7,10 @@
 
 #include "adv/adv_effect_layer.h"
 #include "adv/adv_image.h"
+#include "platform/image_file.h"
 #include "system/poison.h"
 #include "tools/adv_picture_writer.h"
+#include "tools/story_art.h"
 
 namespace {
 
@@ -187,6 +189,43 @@ TEST_F(AdvPicture, TheDemoSetCarriesABackgroundWithItsStillAMobAndTheEffectPacka
     FramesUntil(IsLoadFinished);
     EXPECT_TRUE(CatIsLoaded(layer.GetPack()));
     layer.Release();
+}
+
+// The mob picture is a small crowd: several opaque figures standing side by
+// side, their legs apart on the ground row, and a clear border all round,
+// since the picture is drawn wrapped and a figure touching one edge would
+// show as a thin line along the opposite edge of the widget's quad.
+TEST(AdvMobPicture, TheCrowdStandsOpaqueInsideAClearBorder)
+{
+    const std::vector<u8> png = StoryMobPng(128, 80);
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeImageFile(png.data(), png.size(), &image), plat::RESULT_OK);
+    ASSERT_EQ(image.info.eFormat, plat::FMT_A8R8G8B8);
+    const plat::ImageLevel& level = image.levels.at(0);
+    ASSERT_EQ(level.uWidth, 128u);
+    ASSERT_EQ(level.uHeight, 80u);
+    auto alpha = [&](u32 x, u32 y) { return level.bytes[size_t(y) * level.uPitch + size_t(x) * 4 + 3]; };
+    for (u32 x = 0; x < 128; ++x) {
+        for (u32 y : {0u, 1u, 78u, 79u}) EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;
+    }
+    for (u32 y = 0; y < 80; ++y) {
+        for (u32 x : {0u, 1u, 126u, 127u}) EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;
+    }
+    // Just above the shoes: the front row's legs, two to a figure, each
+    // fully opaque somewhere.
+    s32 nLegs = 0;
+    bool bInLeg = false;
+    for (u32 x = 0; x < 128; ++x) {
+        const bool bOpaque = alpha(x, 70) == 255;
+        nLegs += bOpaque && !bInLeg ? 1 : 0;
+        bInLeg = bOpaque;
+    }
+    EXPECT_GE(nLegs, 6) << "three figures or more on the ground";
+    s32 nOpaque = 0;
+    for (u32 y = 0; y < 80; ++y) {
+        for (u32 x = 0; x < 128; ++x) nOpaque += alpha(x, y) == 255 ? 1 : 0;
+    }
+    EXPECT_GT(nOpaque, 128 * 80 / 3) << "a crowd, not a lone figure";
 }
 
 }  // namespace

@@ -150,6 +150,32 @@ TEST_F(FaceHostTest, DemoPortraitDrawsEveryFlatPieceFromItsBaseTexture)
     }
 }
 
+// The pieces sample the atlas clamped and filtered whatever the draw before
+// left on stage 0: wrapped, a piece whose picture touches an edge of the
+// atlas bled that edge along the opposite side of its quad, a thin line
+// over the scene.
+TEST_F(FaceHostTest, PortraitPiecesSampleClampedAndFilteredWhateverCameBefore)
+{
+    LoadDemo();
+    ASSERT_EQ(plat::RESULT_OK, m_pDevice->BeginScene());
+    m_pDevice->SetSamplerState(0, plat::SAMP_ADDRESS_U, plat::ADDRESS_WRAP);
+    m_pDevice->SetSamplerState(0, plat::SAMP_ADDRESS_V, plat::ADDRESS_WRAP);
+    m_pDevice->SetSamplerState(0, plat::SAMP_MAG_FILTER, plat::FILTER_POINT);
+    m_pDevice->SetSamplerState(0, plat::SAMP_MIN_FILTER, plat::FILTER_POINT);
+    FaceHostPrepareDraw();
+    ASSERT_EQ(1, m_portrait.Draw(0, 0, 400, 400));
+    FaceHostFinishDraw();
+    m_pDevice->EndScene();
+    const std::vector<plat::DrawRecord> draws = plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws;
+    ASSERT_FALSE(draws.empty());
+    for (const plat::DrawRecord& r : draws) {
+        EXPECT_EQ(u32(plat::ADDRESS_CLAMP), r.SamplerState(0, plat::SAMP_ADDRESS_U));
+        EXPECT_EQ(u32(plat::ADDRESS_CLAMP), r.SamplerState(0, plat::SAMP_ADDRESS_V));
+        EXPECT_EQ(u32(plat::FILTER_LINEAR), r.SamplerState(0, plat::SAMP_MAG_FILTER));
+        EXPECT_EQ(u32(plat::FILTER_LINEAR), r.SamplerState(0, plat::SAMP_MIN_FILTER));
+    }
+}
+
 TEST_F(FaceHostTest, EmptyOrRefusedPortraitDoesNothing)
 {
     // A refused model block leaves the portrait empty: every operation is a
