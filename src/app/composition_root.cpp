@@ -113,6 +113,8 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", "current quest's record and character themes (sound/stage_music.h, data layer)"},
     {"SysVoice", "party leader and partner of the playable characters (chara/party.h)"},
     {"ActVoice", "in-stage display's voice text (stage/actui_links.h)"},
+    {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
+    {"StageObjects", "placed objects' and items' event clauses, pickups, leader, map points and messages (stage/actstage_objects.h)"},
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowMedia", "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", "story scene task (adv/adv_scene_links.h)"},
@@ -322,8 +324,6 @@ void DecomposeGame()
     UnwireBoot();
     SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
-    ActUiCtrl::SetActUiPeers(nullptr);
-    SetStageObjectLinks(nullptr);
     SetCameraCharaQuery(nullptr);
     SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {
