@@ -33,10 +33,6 @@
 #include "adv/adv_scene_links.h"
 #include "front/vs_menu_top.h"
 #include "front/world_map_task.h"
-#include "menu/setup_lily_rank.h"
-#include "menu/setup_medal_collection.h"
-#include "menu/setup_menu_setup.h"
-#include "menu/setup_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -298,16 +294,12 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
-    SetSetupMenuChild(2, &GetSetupMenuLilyRank());
-    SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     SetDataGameLinks(Pick<CDataGameLinks>(o.pDataGame, &s_dataGame));
     SetSysVoiceLinks(&s_sysVoice);
     SetStageMusicLinks(&s_stageMusic);
-    // The setup menu's equipment command.
-    SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -322,7 +314,6 @@ void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
     UnwireBoot();
-    SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
     SetCameraCharaQuery(nullptr);
     SetCameraEnemyCount(nullptr);
