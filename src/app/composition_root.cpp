@@ -33,10 +33,6 @@
 #include "adv/adv_scene_links.h"
 #include "front/vs_menu_top.h"
 #include "front/world_map_task.h"
-#include "menu/setup_lily_rank.h"
-#include "menu/setup_medal_collection.h"
-#include "menu/setup_menu_setup.h"
-#include "menu/setup_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
@@ -113,6 +109,8 @@ const LinkRow kLinkTable[] = {
     {"StageMusic", "current quest's record and character themes (sound/stage_music.h, data layer)"},
     {"SysVoice", "party leader and partner of the playable characters (chara/party.h)"},
     {"ActVoice", "in-stage display's voice text (stage/actui_links.h)"},
+    {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
+    {"StageObjects", "placed objects' and items' event clauses, pickups, leader, map points and messages (stage/actstage_objects.h)"},
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowMedia", "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
     {"FlowScene", "story scene task (adv/adv_scene_links.h)"},
@@ -296,16 +294,12 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
-    SetSetupMenuChild(2, &GetSetupMenuLilyRank());
-    SetSetupMenuChild(3, &GetSetupMedalCollection());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));
     SetBootGroupLinks(Pick<CBootGroupLinks>(o.pBootGroup, GetAtkBootGroupLinks()));
 
     SetDataGameLinks(Pick<CDataGameLinks>(o.pDataGame, &s_dataGame));
     SetSysVoiceLinks(&s_sysVoice);
     SetStageMusicLinks(&s_stageMusic);
-    // The setup menu's equipment command.
-    SetSetupMenuChild(0, &GetSetupMenuSetup());
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -320,10 +314,7 @@ void DecomposeGame()
 {
     MarkImplementedLinks(nullptr, 0);
     UnwireBoot();
-    SetSetupMenuChild(0, nullptr);
     ClearAllLinks();
-    ActUiCtrl::SetActUiPeers(nullptr);
-    SetStageObjectLinks(nullptr);
     SetCameraCharaQuery(nullptr);
     SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {

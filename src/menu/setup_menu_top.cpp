@@ -61,7 +61,6 @@ constexpr const char* kCommandHelp[SETUP_COMMANDS] = {"HELP_TEXT_SETUP_TOP_D0", 
 constexpr const char* kCursorJoints[SETUP_COMMANDS] = {"j_cur_00", "j_cur_01", "j_cur_02", "j_cur_03"};
 constexpr const char* kListRects[2] = {"Cmnd_UpButton", "Cmnd_DwButton"};
 
-CMenuChildBase* s_apChild[SETUP_COMMANDS] = {};
 
 // Builds the cursor or arrow widgets on an element of the common pack when
 // that pack is loaded.
@@ -444,19 +443,20 @@ CSetupMenuCommandList& GetSetupMenuCommandList()
 
 // ---- the child table
 
-void SetSetupMenuChild(s32 iCommand, CMenuChildBase* pChild)
-{
-    if (iCommand >= 0 && iCommand < SETUP_COMMANDS && iCommand != 1) {
-        s_apChild[iCommand] = pChild;
-    }
-}
-
 CMenuChildBase* GetSetupMenuChild(s32 iCommand)
 {
-    if (iCommand == 1) {
+    switch (iCommand) {
+    case 0:
+        return &GetSetupMenuSetup();
+    case 1:
         return &GetSetupMenuCommandList();
+    case 2:
+        return &GetSetupMenuLilyRank();
+    case 3:
+        return &GetSetupMedalCollection();
+    default:
+        return nullptr;
     }
-    return iCommand >= 0 && iCommand < SETUP_COMMANDS ? s_apChild[iCommand] : nullptr;
 }
 
 // ---- the top

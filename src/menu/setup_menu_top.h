@@ -8,9 +8,7 @@
 // until IsOpen() is false; Release when the host ends.
 //
 // The four commands run child screens 0..3 (equipment, command list, lily
-// rank, medals). The command list is built here; the others are attached
-// with SetSetupMenuChild as they land. A command without a child returns to
-// the list at once.
+// rank, medals), each its own screen of this folder.
 #pragma once
 
 #include "base/types.h"
@@ -214,9 +212,7 @@ private:
     CCursorLRUi m_Cursor;
 };
 
-// Children 0, 2 and 3 of the setup menu (1 is the command list); null
-// detaches. The object must outlive its registration.
-void SetSetupMenuChild(s32 iCommand, CMenuChildBase* pChild);
+// The child screen of a command (0..3); null outside.
 CMenuChildBase* GetSetupMenuChild(s32 iCommand);
 
 CSetupMenuTop& GetSetupMenuTop();

@@ -13,8 +13,7 @@ namespace ActUiCtrl {
 
 namespace {
 
-CActUiPeers s_defaultPeers;
-CActUiPeers* s_pPeers = nullptr;
+CLink<CActUiPeers> s_peers("ActUiPeers");
 CLink<CActUiMenuLinks> s_menus("ActUiMenus");
 
 class CActUiVoice final : public CActVoiceLinks {
@@ -44,8 +43,8 @@ bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
 
 s32 CActUiPeers::GetTowerRunFloor() { return ::GetTowerRunFloor(); }
 
-void SetActUiPeers(CActUiPeers* pPeers) { s_pPeers = pPeers; }
-CActUiPeers& Peers() { return s_pPeers != nullptr ? *s_pPeers : s_defaultPeers; }
+void SetActUiPeers(CActUiPeers* pPeers) { s_peers.Set(pPeers); }
+CActUiPeers& Peers() { return s_peers.Get(); }
 
 void SetActUiMenuLinks(CActUiMenuLinks* pLinks) { s_menus.Set(pLinks); }
 CActUiMenuLinks& ActUiMenus() { return s_menus.Get(); }

@@ -1,11 +1,10 @@
 // What the in-stage display needs of its neighbours, each in one narrow
 // place.
 //
-// CActUiPeers: the party's live queries, the pause menu and result screen
-// objects and the tower run's kept floor, each answered by its owner
-// (party.h and actstage.h here; the pause menu and result screen in
-// actui_screen_peers.cpp); tests swap in their own answers with
-// SetActUiPeers.
+// CActUiPeers ("ActUiPeers", registered by the composition root): the
+// party's live queries, the pause menu and result screen objects and the
+// tower run's kept floor, answered by the running stage above the display
+// (actstage_peers.h); tests swap in their own answers with SetActUiPeers.
 //
 // CActUiMenuLinks ("ActUiMenus", registered by the composition root): the
 // setup menu, the configuration screen and the character-select panel,
@@ -61,7 +60,8 @@ public:
     virtual s32 GetTowerRunFloor();
 };
 
-// Null restores the defaults. The object must outlive its registration.
+// The "ActUiPeers" link; null restores the defaults. The object must
+// outlive its registration.
 void SetActUiPeers(CActUiPeers* pPeers);
 CActUiPeers& Peers();
 

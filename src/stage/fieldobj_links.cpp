@@ -1,5 +1,6 @@
 #include "stage/fieldobj_links.h"
 
+#include "base/link.h"
 #include "chara/party.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
@@ -7,8 +8,7 @@
 
 namespace {
 
-CStageObjectLinks s_default;
-CStageObjectLinks* s_pLinks = &s_default;
+CLink<CStageObjectLinks> s_links("StageObjects");
 
 }  // namespace
 
@@ -37,6 +37,6 @@ void CStageObjectLinks::ShowItemMessage(s32 /*iMessage*/) { ActUiCtrl::ShowItemM
 
 void CStageObjectLinks::ShowBarrierMessage(s32 /*iMessage*/) { ActUiCtrl::ShowBarrierMessage(); }
 
-void SetStageObjectLinks(CStageObjectLinks* pLinks) { s_pLinks = pLinks != nullptr ? pLinks : &s_default; }
+void SetStageObjectLinks(CStageObjectLinks* pLinks) { s_links.Set(pLinks); }
 
-CStageObjectLinks& StageObjectLinks() { return *s_pLinks; }
+CStageObjectLinks& StageObjectLinks() { return s_links.Get(); }

@@ -1,9 +1,10 @@
 // What the placed objects and the dropped items ask of their neighbours on
 // the stage: the event controller's clause tests and pickup counter, the
 // party leader, the in-stage display's map points and messages, and the
-// pickup sound. One object answers; the default below answers "nothing
-// there" until the stage wires the real one (SetStageObjectLinks), and
-// tests put their own in its place.
+// pickup sound. The running stage answers through the "StageObjects" link,
+// which the composition root registers (actstage_objects.h); the default
+// below answers from the neighbours themselves, and tests put their own in
+// its place.
 #pragma once
 
 #include "base/types.h"
@@ -35,6 +36,7 @@ public:
     virtual void PlayPickupSe(s32 /*iKind*/) {}
 };
 
-// Null restores the default; the object must outlive its registration.
+// The "StageObjects" link; null restores the default. The object must
+// outlive its registration.
 void SetStageObjectLinks(CStageObjectLinks* pLinks);
 CStageObjectLinks& StageObjectLinks();

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The equipment screen's character viewer, idle: every command's screen is
+// loaded with the menu.
+const SetupViewerOps kIdleViewer = {
+    [] {}, [] {}, [] {}, [](u8) {}, [] { return true; }, [] { return false; }, [](s32) {},
+    [](f32) {}, [](f32) {}, [](f32) {}, [](s32, const s32*, u8) {}, [] {}, [] {}, [] {}};
+
 class SetupMenuLoadTest : public UiLoadTest {
 protected:
     void SetUp() override
@@ -27,11 +33,11 @@ protected:
         list.Group("UI").Entry({"SETUP"}, DEMO_SETUP_UI_PATH).Entry({"SETUP_UI", "bg00"}, DEMO_SETUP_BG_PATH);
         AddList(list);
         SetLoaderTask(&m_loaderTask);
+        SetSetupViewerOps(&kIdleViewer);
     }
     void TearDown() override
     {
         Top().Release();  // and the children: their rows live in the pack's pool
-        SetSetupMenuChild(0, nullptr);
         SetSetupViewerOps(nullptr);
         SetLoaderTask(nullptr);
         ClearKeys();
@@ -116,8 +122,6 @@ TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
 {
     MarkTutorialSeen(LILY_TUTORIAL_PAGE);
     MarkTutorialSeen(MEDAL_TUTORIAL_PAGE);
-    SetSetupMenuChild(2, &GetSetupMenuLilyRank());
-    SetSetupMenuChild(3, &GetSetupMedalCollection());
     LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
     CSetupMenuLilyRank& lily = GetSetupMenuLilyRank();
     CSetupMenuMedalCollection& medals = GetSetupMedalCollection();
@@ -160,8 +164,6 @@ TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
     }
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     Top().Release();
-    SetSetupMenuChild(2, nullptr);
-    SetSetupMenuChild(3, nullptr);
 }
 
 TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)
@@ -196,11 +198,6 @@ TEST_F(SetupMenuLoadTest, MissingOrShortFilesLeaveRowsAndBackgroundEmpty)
 // The equipment screen as the setup menu's child 0, from the same bundle.
 TEST_F(SetupMenuLoadTest, EquipmentScreenRunsFromTheBundle)
 {
-    static const SetupViewerOps kIdleViewer = {
-        [] {}, [] {}, [] {}, [](u8) {}, [] { return true; }, [] { return false; }, [](s32) {},
-        [](f32) {}, [](f32) {}, [](f32) {}, [](s32, const s32*, u8) {}, [] {}, [] {}, [] {}};
-    SetSetupViewerOps(&kIdleViewer);
-    SetSetupMenuChild(0, &GetSetupMenuSetup());
     MarkTutorialSeen(SETUP_SET_TUTORIAL_PAGE);
     LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
     CSetupMenuSetup& screen = GetSetupMenuSetup();

@@ -9,6 +9,9 @@
 #include "data/game_state.h"
 #include "front/front_fixture.h"
 #include "menu/char_sel.h"
+#include "menu/setup_lily_rank.h"
+#include "menu/setup_medal_collection.h"
+#include "menu/setup_menu_setup.h"
 #include "menu/setup_menu_top.h"
 #include "sound/sys_voice.h"
 #include "system/mouse_input.h"
@@ -23,26 +26,10 @@ namespace {
 
 constexpr u32 kFormKey = 0x800;
 
-// A child screen that finishes after a given number of updates.
-class FakeChild : public CMenuChildBase {
-public:
-    s32 Open() override
-    {
-        ++iOpens;
-        iUpdates = 0;
-        m_iResult = 0;
-        return 0;
-    }
-    void Update() override
-    {
-        if (++iUpdates >= iFinishAfter) {
-            m_iResult = 1;
-        }
-    }
-    s32 iOpens = 0;
-    s32 iUpdates = 0;
-    s32 iFinishAfter = 2;
-};
+// The equipment screen's character viewer, idle.
+const SetupViewerOps kTopIdleViewer = {
+    [] {}, [] {}, [] {}, [](u8) {}, [] { return true; }, [] { return false; }, [](s32) {},
+    [](f32) {}, [](f32) {}, [](f32) {}, [](s32, const s32*, u8) {}, [] {}, [] {}, [] {}};
 
 class FakeLeader : public CSysVoiceLinks {
 public:
@@ -59,6 +46,9 @@ protected:
         InitGameData(false);
         MarkTutorialSeen(SETUP_TUTORIAL_PAGE);
         MarkTutorialSeen(SETUP_COMMAND_TUTORIAL_PAGE);
+        for (s32 iPage : {SETUP_SET_TUTORIAL_PAGE, LILY_TUTORIAL_PAGE, MEDAL_TUTORIAL_PAGE}) {
+            MarkTutorialSeen(iPage);
+        }
         std::vector<TextTableEntry> help = {TextEntry("HELP_TEXT_SETUP_TOP_U0", "U0"),
                                             TextEntry("HELP_TEXT_SETUP_TOP_U1", "U1"),
                                             TextEntry("COMMAND_TEXT_U0", "CU0"),
@@ -81,9 +71,7 @@ protected:
         InitGameTexts();
         BindGameTextTables();
         SetSysVoiceLinks(&m_leader);
-        for (s32 i : {0, 2, 3}) {
-            SetSetupMenuChild(i, &m_children[i]);
-        }
+        SetSetupViewerOps(&kTopIdleViewer);
         SetMouseDecideDisabled(false);
         Top().Init();
         Top().Bind();
@@ -91,9 +79,7 @@ protected:
     void TearDown() override
     {
         Top().Release();
-        for (s32 i : {0, 2, 3}) {
-            SetSetupMenuChild(i, nullptr);
-        }
+        SetSetupViewerOps(nullptr);
         SetSysVoiceLinks(nullptr);
         ClearParty();
         SetMouseDecideDisabled(false);
@@ -141,7 +127,14 @@ protected:
         return psz != nullptr ? psz : "";
     }
 
-    FakeChild m_children[SETUP_COMMANDS];
+    // Cancels the running child screen until the list is back (at most 400 frames).
+    void CancelChild()
+    {
+        for (s32 i = 0; i < 400 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
+            Tap(kCancel);
+            Frame();
+        }
+    }
     FakeLeader m_leader;
 };
 
@@ -182,11 +175,8 @@ TEST_F(SetupMenuTest, ChildRunsAfterThePanelAndTheCursorStaysOnReturn)
     Tap(kDecide);
     Tap(kDecide);  // the panel's pick
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_CHILD);
-    EXPECT_EQ(m_children[2].iOpens, 1);
-    EXPECT_EQ(Top().GetActiveChild(), &m_children[2]);
-    for (s32 i = 0; i < 5 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
-        Frame();
-    }
+    EXPECT_EQ(Top().GetActiveChild(), &GetSetupMenuLilyRank());
+    CancelChild();
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     EXPECT_EQ(Top().GetCursor(), 2);
     EXPECT_EQ(Top().GetSubState(), SETUP_SUB_COMMAND);
@@ -202,7 +192,7 @@ TEST_F(SetupMenuTest, MedalCommandOpensAtOnce)
     Tap(kDecide);
     EXPECT_EQ(Top().GetSubState(), SETUP_SUB_COMMAND);
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_CHILD);
-    EXPECT_EQ(m_children[3].iOpens, 1);
+    EXPECT_EQ(Top().GetActiveChild(), &GetSetupMedalCollection());
 }
 
 TEST_F(SetupMenuTest, InAStageEveryCommandOpensItsChildAtOnce)
@@ -218,10 +208,8 @@ TEST_F(SetupMenuTest, InAStageEveryCommandOpensItsChildAtOnce)
         Tap(kDecide);
         EXPECT_EQ(Top().GetSubState(), SETUP_SUB_COMMAND);
         EXPECT_EQ(Top().GetMode(), SETUP_MODE_CHILD);
-        EXPECT_EQ(m_children[iCommand].iOpens, 1);
-        for (s32 i = 0; i < 5 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
-            Frame();
-        }
+        EXPECT_EQ(Top().GetActiveChild(), GetSetupMenuChild(iCommand));
+        CancelChild();
         Frame();
         Tap(kCancel);
         Frame();
@@ -243,17 +231,6 @@ TEST_F(SetupMenuTest, MouseDecideSettingComesBackAfterClosing)
         EXPECT_EQ(IsMouseDecideDisabled(), bBefore);
         EXPECT_TRUE(Top().IsTutorialOn());
     }
-}
-
-TEST_F(SetupMenuTest, CommandWithoutAChildReturnsAtOnce)
-{
-    SetSetupMenuChild(3, nullptr);
-    OpenToSelecting();
-    Tap(kUp);
-    Tap(kDecide);
-    Frame();
-    EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
-    EXPECT_EQ(Top().GetCursor(), 3);
 }
 
 TEST_F(SetupMenuTest, TutorialPageOpensTheFirstTimeAndOnItsKey)
