@@ -12,9 +12,6 @@
 #include "platform/checked/checked_device.h"
 #include "platform/headless/headless_window.h"
 
-extern "C" {
-}
-
 namespace plat {
 
 namespace {
