@@ -18,7 +18,7 @@ public:
     static void On()
     {
         plat::SetFrameRecordingDefault(true);
-        if (plat::HeadlessDevice* pDevice = plat::GetLastHeadlessDevice()) {
+        if (plat::CheckedDevice* pDevice = plat::GetLastCheckedDevice()) {
             pDevice->SetFrameRecording(true);
         }
     }

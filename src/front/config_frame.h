@@ -238,7 +238,7 @@ protected:
 
     CCursorLRUi m_cursor;
     cConfigUi_Win m_win;
-    s32 m_iStep = 0;
+    s32 m_iStep = STEP_BROWSE;
     s32 m_iRow = 0;
     const s32 m_iRows;
     const s32 m_iGroups;

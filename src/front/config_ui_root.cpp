@@ -60,7 +60,7 @@ bool CConfigUiRoot::Init()
             pPage->Reset();
         }
     }
-    m_iStep = 0;
+    m_iStep = CONFIG_STEP_BROWSE;
     m_bActive = 0;
     m_bRunning = 0;
     m_bInStage = 0;

@@ -94,7 +94,7 @@ private:
     void ShowKeyError();
 
     ConfigData m_snapshot;
-    s32 m_iStep = 0;
+    s32 m_iStep = CONFIG_STEP_BROWSE;
     u8 m_bActive = 0;
     u8 m_bRunning = 0;
     u8 m_bInStage = 0;

@@ -188,7 +188,7 @@ private:
     void StepAfter();
     CMenuBaseUi* Widget(s32 i);
 
-    s32 m_iStep = 0;
+    s32 m_iStep = VS_STEP_TITLE_CARD;
     s32 m_iExitKind = VS_EXIT_TITLE;
     s32 m_iReturnStep = 0;
     s32 m_iFightResult = 0;

@@ -41,7 +41,7 @@ void CWorldMapTop::Init()
     m_dungeonName.Reset();
     m_city.Reset();
     m_citySpot.Reset();
-    m_iStep = 0;
+    m_iStep = WORLD_STEP_START;
     m_bForced = 0;
     GetMenuTitleUi().ClearState();
     GetHelpWinUi().ClearState();

@@ -26,6 +26,8 @@
 
 constexpr const char* WORLD_PACK_NAME = "WORLD_UI";
 constexpr const char* WORLD_POOL_NAME = "WORLD_UI_MEM";
+// Steps of the world map task the top looks at.
+constexpr s32 WORLD_STEP_START = 0;
 constexpr s32 WORLD_STEP_NEWS = 24;
 
 class CWorldMapTop {
@@ -111,7 +113,7 @@ private:
     CWorldDungeonNameUi m_dungeonName;
     CWorldCityMenuUi m_city;
     CWorldCitySpotUi m_citySpot;
-    s32 m_iStep = 0;
+    s32 m_iStep = WORLD_STEP_START;
     u8 m_bForced = 0;
     CCatAsset m_pack;
 };

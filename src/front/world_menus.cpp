@@ -98,32 +98,141 @@ bool AnyCityEventDue()
 
 }  // namespace
 
-// ---- main menu
+// ---- what the main menu and the city menu share
 
-void CWorldMenuUi::Reset()
+template <s32 N>
+void CWorldEntryMenuUi<N>::ResetParts()
 {
     CMenuBaseUi::Reset();
     m_cursor.Reset();
     m_iResult = -1;
     m_iCursor = 0;
-    for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
-        m_afSlide[i] = 0.0f;
-        m_aiEntryNode[i] = -1;
+    for (s32 i = 0; i < N; ++i) {
         m_aiCurNode[i] = -1;
         m_aiNewNode[i] = -1;
         m_aNew[i].Reset();
         m_abNew[i] = 0;
     }
-    m_frameOrder.clear();
 }
 
-void CWorldMenuUi::Release()
+template <s32 N>
+void CWorldEntryMenuUi<N>::Release()
 {
     CMenuBaseUi::Release();
     m_cursor.Release();
     for (CNewIconUi& icon : m_aNew) {
         icon.Release();
     }
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::FindPartNodes(const char* pszCursorFormat)
+{
+    for (s32 i = 0; i < N; ++i) {
+        m_aiCurNode[i] = FindNumberedNode(*this, pszCursorFormat, i);
+        m_aiNewNode[i] = FindNumberedNode(*this, "j_new_%02d", i);
+    }
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::BindParts(const CatAssetInfo* pCommonPack)
+{
+    m_cursor.Build(pCommonPack, "CUR_WIDTH");
+    for (CNewIconUi& icon : m_aNew) {
+        icon.Build(pCommonPack, "NEW");
+    }
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::OpenParts()
+{
+    OpenMenuUi(&m_cursor);
+    for (CNewIconUi& icon : m_aNew) {
+        OpenMenuUi(&icon);
+    }
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::CloseParts()
+{
+    CloseMenuUi(&m_cursor);
+    for (CNewIconUi& icon : m_aNew) {
+        CloseMenuUi(&icon);
+    }
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::Update(f32 fStep)
+{
+    CMenuBaseUi::Update(fStep);
+    m_cursor.Update(fStep);
+    for (CNewIconUi& icon : m_aNew) {
+        icon.Update(fStep);
+    }
+}
+
+template <s32 N>
+s32 CWorldEntryMenuUi<N>::SteppedCursor(s32 iSection, const char* const* ppszRects, u32 uRepeat) const
+{
+    MouseRectHit hits[N] = {};
+    const s32 iHover = GetMouseRectTable().HitHover(iSection, ppszRects, N, hits);
+    if (iHover >= 0 && iHover < N) {
+        return iHover;
+    }
+    if ((uRepeat & kUp) != 0) {
+        return m_iCursor > 0 ? m_iCursor - 1 : N - 1;
+    }
+    if ((uRepeat & kDown) != 0) {
+        return m_iCursor < N - 1 ? m_iCursor + 1 : 0;
+    }
+    return m_iCursor;
+}
+
+template <s32 N>
+void CWorldEntryMenuUi<N>::CalcParts()
+{
+    CWorldTableUi::Calc();
+    m_cursor.Calc();
+    for (CNewIconUi& icon : m_aNew) {
+        icon.Calc();
+    }
+    PlaceAtNode(*this, m_aiCurNode[m_iCursor], &m_cursor);
+    for (s32 i = 0; i < N; ++i) {
+        PlaceAtNode(*this, m_aiNewNode[i], &m_aNew[i]);
+    }
+}
+
+template <s32 N>
+bool CWorldEntryMenuUi<N>::Draw(const Matrix44& view, const Matrix44& projection)
+{
+    const bool bDrawn = CMenuBaseUi::Draw(view, projection);
+    m_cursor.Draw(view, projection);
+    for (s32 i = 0; i < N; ++i) {
+        if (m_abNew[i] != 0) {
+            m_aNew[i].Draw(view, projection);
+        }
+    }
+    return bDrawn;
+}
+
+template class CWorldEntryMenuUi<WORLD_MENU_ENTRIES>;
+template class CWorldEntryMenuUi<WORLD_CITY_ENTRIES>;
+
+// ---- main menu
+
+void CWorldMenuUi::Reset()
+{
+    ResetParts();
+    for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
+        m_afSlide[i] = 0.0f;
+        m_aiEntryNode[i] = -1;
+    }
+    m_frameOrder.clear();
+}
+
+void CWorldMenuUi::Release()
+{
+    CWorldEntryMenuUi::Release();
     m_frameOrder.clear();
 }
 
@@ -136,9 +245,8 @@ void CWorldMenuUi::Build(const CatAssetInfo* pPack, const char* pszName)
     }
     for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
         m_aiEntryNode[i] = FindNumberedNode(*this, "j_menu_%02d", i);
-        m_aiCurNode[i] = FindNumberedNode(*this, "j_menu_cur_%02d", i);
-        m_aiNewNode[i] = FindNumberedNode(*this, "j_new_%02d", i);
     }
+    FindPartNodes("j_menu_cur_%02d");
     RefreshCityNew();
     // Forced mode draws the frame alone: groups 1..12 select mask entry 1
     // (hidden), every other group entry 0 (shown). The table covers every
@@ -154,14 +262,6 @@ void CWorldMenuUi::Build(const CatAssetInfo* pPack, const char* pszName)
     m_frameOrder.assign(size_t(nGroups), 0);
     for (s32 g = kFrameGroupFirst; g <= kFrameGroupLast; ++g) {
         m_frameOrder[size_t(g)] = 1;
-    }
-}
-
-void CWorldMenuUi::BindParts(const CatAssetInfo* pCommonPack)
-{
-    m_cursor.Build(pCommonPack, "CUR_WIDTH");
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Build(pCommonPack, "NEW");
     }
 }
 
@@ -184,19 +284,13 @@ void CWorldMenuUi::SetCursor(s32 iCursor)
 bool CWorldMenuUi::Open()
 {
     RefreshCityNew();
-    OpenMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        OpenMenuUi(&icon);
-    }
+    OpenParts();
     return PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
 }
 
 void CWorldMenuUi::CloseWith(s32 iState)
 {
-    CloseMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        CloseMenuUi(&icon);
-    }
+    CloseParts();
     PlayState(0, iState, 1.0f, UI_PLAY_BOTH);
 }
 
@@ -223,11 +317,7 @@ void CWorldMenuUi::PlayUndim()
 void CWorldMenuUi::Update(f32 fStep)
 {
     m_fStep = fStep;
-    CMenuBaseUi::Update(fStep);
-    m_cursor.Update(fStep);
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Update(fStep);
-    }
+    CWorldEntryMenuUi::Update(fStep);
 }
 
 void CWorldMenuUi::AdjustPose(s32 iValue)
@@ -260,15 +350,7 @@ void CWorldMenuUi::Calc()
             m_iResult = WORLD_MENU_SAVE;
             PlaySeCursor(nullptr, 0);
         } else {
-            MouseRectHit hits[WORLD_MENU_ENTRIES] = {};
-            const s32 iHover = GetMouseRectTable().HitHover(WORLD_MENU_SECTION, kMenuRects, WORLD_MENU_ENTRIES, hits);
-            if (iHover >= 0 && iHover < WORLD_MENU_ENTRIES) {
-                iCursor = iHover;
-            } else if ((uRepeat & kUp) != 0) {
-                iCursor = iCursor > 0 ? iCursor - 1 : WORLD_MENU_ENTRIES - 1;
-            } else if ((uRepeat & kDown) != 0) {
-                iCursor = iCursor < WORLD_MENU_ENTRIES - 1 ? iCursor + 1 : 0;
-            }
+            iCursor = SteppedCursor(WORLD_MENU_SECTION, kMenuRects, uRepeat);
         }
         if (iCursor != m_iCursor) {
             m_iCursor = iCursor;
@@ -276,27 +358,7 @@ void CWorldMenuUi::Calc()
             PlaySeCursor(nullptr, 0);
         }
     }
-    CWorldTableUi::Calc();
-    m_cursor.Calc();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Calc();
-    }
-    PlaceAtNode(*this, m_aiCurNode[m_iCursor], &m_cursor);
-    for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
-        PlaceAtNode(*this, m_aiNewNode[i], &m_aNew[i]);
-    }
-}
-
-bool CWorldMenuUi::Draw(const Matrix44& view, const Matrix44& projection)
-{
-    const bool bDrawn = CMenuBaseUi::Draw(view, projection);
-    m_cursor.Draw(view, projection);
-    for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
-        if (m_abNew[i] != 0) {
-            m_aNew[i].Draw(view, projection);
-        }
-    }
-    return bDrawn;
+    CalcParts();
 }
 
 bool CWorldMenuUi::DrawFrameOnly(const Matrix44& view, const Matrix44& projection)
@@ -642,28 +704,12 @@ bool CWorldMenuSubUi::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CWorldCityMenuUi::Reset()
 {
-    CMenuBaseUi::Reset();
-    m_cursor.Reset();
-    m_iResult = -1;
-    m_iCursor = 0;
+    ResetParts();
     for (s32 i = 0; i < WORLD_CITY_ENTRIES; ++i) {
-        m_aiCurNode[i] = -1;
-        m_aiNewNode[i] = -1;
         m_aiBlackNode[i] = -1;
-        m_aNew[i].Reset();
-        m_abNew[i] = 0;
         m_abEnabled[i] = 0;
     }
     m_bSavedMouseDecide = 0;
-}
-
-void CWorldCityMenuUi::Release()
-{
-    CMenuBaseUi::Release();
-    m_cursor.Release();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Release();
-    }
 }
 
 void CWorldCityMenuUi::RefreshFlags()
@@ -680,29 +726,17 @@ void CWorldCityMenuUi::Build(const CatAssetInfo* pPack, const char* pszName)
     if (!BuildTable(pPack, pszName, kCityStates, 3)) {
         return;
     }
+    FindPartNodes("j_cur_%02d");
     for (s32 i = 0; i < WORLD_CITY_ENTRIES; ++i) {
-        m_aiCurNode[i] = FindNumberedNode(*this, "j_cur_%02d", i);
-        m_aiNewNode[i] = FindNumberedNode(*this, "j_new_%02d", i);
         m_aiBlackNode[i] = FindNumberedNode(*this, "j_black_%02d", i);
     }
     RefreshFlags();
 }
 
-void CWorldCityMenuUi::BindParts(const CatAssetInfo* pCommonPack)
-{
-    m_cursor.Build(pCommonPack, "CUR_WIDTH");
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Build(pCommonPack, "NEW");
-    }
-}
-
 bool CWorldCityMenuUi::Open()
 {
     RefreshFlags();
-    OpenMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        OpenMenuUi(&icon);
-    }
+    OpenParts();
     if (IsInOrLoop()) {
         return false;
     }
@@ -716,24 +750,12 @@ void CWorldCityMenuUi::RestoreMouseDecide() { SetMouseDecideDisabled(m_bSavedMou
 
 bool CWorldCityMenuUi::Close()
 {
-    CloseMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        CloseMenuUi(&icon);
-    }
+    CloseParts();
     if (IsInOrLoop()) {
         return PlayState(0, 2, 1.0f, UI_PLAY_BOTH);
     }
     RestoreMouseDecide();
     return false;
-}
-
-void CWorldCityMenuUi::Update(f32 fStep)
-{
-    CMenuBaseUi::Update(fStep);
-    m_cursor.Update(fStep);
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Update(fStep);
-    }
 }
 
 void CWorldCityMenuUi::AdjustPose(s32 iValue)
@@ -766,7 +788,6 @@ void CWorldCityMenuUi::Calc()
         if (GetMouseRectTable().HitClick(WORLD_CITY_SECTION, kCityRects, WORLD_CITY_ENTRIES, hits) >= 0) {
             uTrigger |= kDecide;
         }
-        s32 iCursor = m_iCursor;
         if ((uTrigger & kDecide) != 0) {
             if (m_abEnabled[m_iCursor] != 0) {
                 m_iResult = WORLD_MENU_DECIDED;
@@ -780,40 +801,12 @@ void CWorldCityMenuUi::Calc()
             PlaySeCancel(nullptr, 0);
             RestoreMouseDecide();
         } else {
-            MouseRectHit hover[WORLD_CITY_ENTRIES] = {};
-            const s32 iHover = GetMouseRectTable().HitHover(WORLD_CITY_SECTION, kCityRects, WORLD_CITY_ENTRIES, hover);
-            if (iHover >= 0 && iHover < WORLD_CITY_ENTRIES) {
-                iCursor = iHover;
-            } else if ((uRepeat & kUp) != 0) {
-                iCursor = iCursor > 0 ? iCursor - 1 : WORLD_CITY_ENTRIES - 1;
-            } else if ((uRepeat & kDown) != 0) {
-                iCursor = iCursor < WORLD_CITY_ENTRIES - 1 ? iCursor + 1 : 0;
-            }
+            const s32 iCursor = SteppedCursor(WORLD_CITY_SECTION, kCityRects, uRepeat);
             if (iCursor != m_iCursor) {
                 m_iCursor = iCursor;
                 PlaySeCursor(nullptr, 0);
             }
         }
     }
-    CWorldTableUi::Calc();
-    m_cursor.Calc();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Calc();
-    }
-    PlaceAtNode(*this, m_aiCurNode[m_iCursor], &m_cursor);
-    for (s32 i = 0; i < WORLD_CITY_ENTRIES; ++i) {
-        PlaceAtNode(*this, m_aiNewNode[i], &m_aNew[i]);
-    }
-}
-
-bool CWorldCityMenuUi::Draw(const Matrix44& view, const Matrix44& projection)
-{
-    const bool bDrawn = CMenuBaseUi::Draw(view, projection);
-    m_cursor.Draw(view, projection);
-    for (s32 i = 0; i < WORLD_CITY_ENTRIES; ++i) {
-        if (m_abNew[i] != 0) {
-            m_aNew[i].Draw(view, projection);
-        }
-    }
-    return bDrawn;
+    CalcParts();
 }

@@ -9,6 +9,9 @@
 //                                rows visible with the arrows; section 2
 //   CWorldCityMenuUi  "CITY"     four cities and the news; section 3
 //
+// The main menu and the city menu share CWorldEntryMenuUi: the cursor and
+// the NEW marks over their entries.
+//
 // Results: -1 nothing yet, 0 decided, 1 cancelled, 2 save (button 0x2; the
 // main menu and the dungeon list). The owner sets a result back to -1
 // before the menu takes input again. Input is read only while the menu
@@ -53,34 +56,67 @@ enum WorldMenuResult : s32 {
 // The order the dungeon list shows the open dungeons in.
 extern const s32 kWorldDungeonOrder[11];
 
-class CWorldMenuUi : public CWorldTableUi {
+// What the main menu and the city menu share: a cursor on the entry the
+// choice is on and a NEW mark on each of their N entries, placed at the
+// entries' nodes, and the result.
+template <s32 N>
+class CWorldEntryMenuUi : public CWorldTableUi {
+public:
+    void Release() override;
+    void Update(f32 fStep) override;
+    bool Draw(const Matrix44& view, const Matrix44& projection) override;
+
+    void BindParts(const CatAssetInfo* pCommonPack);
+    void HideCursor() { CloseMenuUi(&m_cursor); }
+    void ShowCursor() { OpenMenuUi(&m_cursor); }
+
+    s32 GetResult() const { return m_iResult; }
+    void SetResult(s32 iResult) { m_iResult = iResult; }
+    s32 GetCursor() const { return m_iCursor; }
+    bool GetNewFlag(s32 i) const { return i >= 0 && i < N && m_abNew[i] != 0; }
+
+protected:
+    // The widget, the parts, the result, the cursor and the marks back to nothing.
+    void ResetParts();
+    // The cursor's nodes (pszCursorFormat with the entry number) and the marks' "j_new_NN".
+    void FindPartNodes(const char* pszCursorFormat);
+    void OpenParts();
+    void CloseParts();
+    // The table's Calc, then the parts', placed at their entries' nodes.
+    void CalcParts();
+    // The entry a pointer hovers over in the section (its rectangles
+    // ppszRects), else the cursor stepped by the up or down key (wrapping).
+    s32 SteppedCursor(s32 iSection, const char* const* ppszRects, u32 uRepeat) const;
+
+    CCursorLRUi m_cursor;
+    CNewIconUi m_aNew[N];
+    s32 m_iResult = -1;
+    s32 m_iCursor = 0;
+    s32 m_aiCurNode[N] = {};
+    s32 m_aiNewNode[N] = {};
+    u8 m_abNew[N] = {};
+};
+
+class CWorldMenuUi : public CWorldEntryMenuUi<WORLD_MENU_ENTRIES> {
 public:
     void Reset() override;
     void Release() override;
     void Update(f32 fStep) override;
     void AdjustPose(s32 iValue) override;
     void Calc() override;
-    bool Draw(const Matrix44& view, const Matrix44& projection) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override;
     bool Close() override;
 
-    void BindParts(const CatAssetInfo* pCommonPack);
     // NEW on entry 0 when any byte is set (never cleared here).
     void SetQuestNewMark(const u8* pBytes, s32 n);
     void PlayCloseQuest();
     void PlayDim();
     void PlayUndim();
-    void HideCursor() { CloseMenuUi(&m_cursor); }
-    void ShowCursor() { OpenMenuUi(&m_cursor); }
     // The frame without its entries (mesh groups 1..12 hidden), then the cursor.
     bool DrawFrameOnly(const Matrix44& view, const Matrix44& projection);
 
-    s32 GetResult() const { return m_iResult; }
-    void SetResult(s32 iResult) { m_iResult = iResult; }
-    s32 GetCursor() const { return m_iCursor; }
     void SetCursor(s32 iCursor);
-    bool GetNewFlag(s32 i) const { return i >= 0 && i < WORLD_MENU_ENTRIES && m_abNew[i] != 0; }
     f32 GetSlide(s32 i) const { return i >= 0 && i < WORLD_MENU_ENTRIES ? m_afSlide[i] : 0.0f; }
     CCursorLRUi& GetCursorUi() { return m_cursor; }
     CNewIconUi& GetNewIcon(s32 i) { return m_aNew[i >= 0 && i < WORLD_MENU_ENTRIES ? i : 0]; }
@@ -92,14 +128,7 @@ private:
     void CloseWith(s32 iState);
     void RefreshCityNew();
 
-    CCursorLRUi m_cursor;
-    CNewIconUi m_aNew[WORLD_MENU_ENTRIES];
-    s32 m_iResult = -1;
-    s32 m_iCursor = 0;
-    u8 m_abNew[WORLD_MENU_ENTRIES] = {};
     s32 m_aiEntryNode[WORLD_MENU_ENTRIES] = {};
-    s32 m_aiCurNode[WORLD_MENU_ENTRIES] = {};
-    s32 m_aiNewNode[WORLD_MENU_ENTRIES] = {};
     f32 m_afSlide[WORLD_MENU_ENTRIES] = {};
     f32 m_fStep = 0.0f;
     std::vector<u8> m_frameOrder;  // group -> mask entry, for DrawFrameOnly
@@ -172,40 +201,22 @@ private:
     f32 m_fStep = 0.0f;
 };
 
-class CWorldCityMenuUi : public CWorldTableUi {
+class CWorldCityMenuUi : public CWorldEntryMenuUi<WORLD_CITY_ENTRIES> {
 public:
     void Reset() override;
-    void Release() override;
-    void Update(f32 fStep) override;
     void AdjustPose(s32 iValue) override;
     void Calc() override;
-    bool Draw(const Matrix44& view, const Matrix44& projection) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     bool Open() override;
     bool Close() override;
 
-    void BindParts(const CatAssetInfo* pCommonPack);
-    void HideCursor() { CloseMenuUi(&m_cursor); }
-    void ShowCursor() { OpenMenuUi(&m_cursor); }
-
-    s32 GetResult() const { return m_iResult; }
-    void SetResult(s32 iResult) { m_iResult = iResult; }
-    s32 GetCursor() const { return m_iCursor; }
-    bool GetNewFlag(s32 i) const { return i >= 0 && i < WORLD_CITY_ENTRIES && m_abNew[i] != 0; }
     bool GetEnabled(s32 i) const { return i >= 0 && i < WORLD_CITY_ENTRIES && m_abEnabled[i] != 0; }
 
 private:
     void RefreshFlags();
     void RestoreMouseDecide();
 
-    CCursorLRUi m_cursor;
-    CNewIconUi m_aNew[WORLD_CITY_ENTRIES];
-    s32 m_iResult = -1;
-    s32 m_iCursor = 0;
-    s32 m_aiCurNode[WORLD_CITY_ENTRIES] = {};
-    s32 m_aiNewNode[WORLD_CITY_ENTRIES] = {};
     s32 m_aiBlackNode[WORLD_CITY_ENTRIES] = {};
-    u8 m_abNew[WORLD_CITY_ENTRIES] = {};
     u8 m_abEnabled[WORLD_CITY_ENTRIES] = {};
     u8 m_bSavedMouseDecide = 0;
 };

@@ -1,4 +1,4 @@
-// What the headless device records of each frame: clears, copies and draws
+// What the checked device records of each frame: clears, copies and draws
 // with the targets, shaders, buffers, textures, states and constants they
 // were issued with. Objects are named by their serial (RefCounted::GetSerial;
 // 0 = none), so a record never keeps an object alive or dangles.

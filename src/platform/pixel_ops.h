@@ -1,4 +1,4 @@
-// Pixel work shared by the headless device and the texture loader: images of
+// Pixel work shared by the checked device and the texture loader: images of
 // float colours, block (DXT) decoding and encoding, scaling, depth values.
 #pragma once
 

@@ -86,7 +86,7 @@ bool IsDeviceReadyForReset()
 
 void LoseDeviceForRoad(int iLostPolls)
 {
-    if (plat::HeadlessDevice* pDevice = plat::AsHeadless(GetDevice())) {
+    if (plat::CheckedDevice* pDevice = plat::AsChecked(GetDevice())) {
         plat::LogStateEvent("device lost by the road");
         pDevice->LoseDevice(iLostPolls > 0 ? static_cast<u32>(iLostPolls) : 0u);
     }

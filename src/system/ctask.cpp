@@ -87,7 +87,7 @@ void ClearRecord(CTask& task)
 {
     ClearState(task.m_Current);
     ClearState(task.m_Next);
-    task.m_iStep = 0;
+    task.m_iStep = TASK_FIRST_STEP;
     task.m_iResult = 0;
     task.m_iFrameCount = 0;
     std::memset(task.m_abUserArea, 0, sizeof(task.m_abUserArea));

@@ -35,6 +35,7 @@ constexpr s32 TASK_POOL_SIZE = 32;
 constexpr s32 TASK_USER_AREA_SIZE = 64;
 constexpr s32 TASK_USER_WORD_COUNT = TASK_USER_AREA_SIZE / static_cast<s32>(sizeof(TaskWord));
 constexpr s32 TASK_DEFAULT_PRIORITY = 32;
+constexpr s32 TASK_FIRST_STEP = 0;  // where every task starts (its update switch reads the step)
 constexpr u32 TASK_THREAD_STACK_SIZE = 512 * 1024;
 constexpr u32 TASK_CLEAR_COLOUR = 0xFF000000u;
 
@@ -98,7 +99,7 @@ public:
 
     TaskState m_Current{};
     TaskState m_Next{};
-    s32 m_iStep = 0;
+    s32 m_iStep = TASK_FIRST_STEP;
     s32 m_iResult = 0;
     s32 m_iFrameCount = 0;      // frames this task has ended
     std::atomic<s32> m_iInUse{0};

@@ -38,9 +38,9 @@ void KeepRecordsForShots(plat::Device* pDevice)
         return;
     }
     s_uShotsAsked = pDevice->GetSerial();
-    plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
-    if (pHeadless != nullptr && !plat::GetRoadShotFolder().empty()) {
-        pHeadless->SetFrameRecording(true);
+    plat::CheckedDevice* pChecked = plat::AsChecked(pDevice);
+    if (pChecked != nullptr && !plat::GetRoadShotFolder().empty()) {
+        pChecked->SetFrameRecording(true);
     }
 }
 
@@ -206,9 +206,9 @@ void WriteRoadShot(plat::Device* pDevice)
     // not the game's frame: the shot is the movie's decoded picture, which
     // both backends have.
     bool bPicture = true;
-    if (plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice)) {
-        bPicture = pHeadless->GetRenderer() != nullptr;
-        const std::string sDraws = pHeadless->GetCurrentFrame().Describe();
+    if (plat::CheckedDevice* pChecked = plat::AsChecked(pDevice)) {
+        bPicture = pChecked->GetRenderer() != nullptr;
+        const std::string sDraws = pChecked->GetCurrentFrame().Describe();
         if (std::FILE* pFile = std::fopen((sFolder + "/" + sName + ".draws.txt").c_str(), "wb")) {
             std::fwrite(sDraws.data(), 1, sDraws.size(), pFile);
             std::fclose(pFile);

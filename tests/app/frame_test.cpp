@@ -209,8 +209,8 @@ TEST_F(FrameTest, PresentSwitchStopsPresentingButNotPacingOrInput)
 TEST_F(FrameTest, IndexBuffersHoldSequenceAndQuads)
 {
     ASSERT_TRUE(Start());
-    const auto& seq = static_cast<plat::HeadlessIndexBuffer*>(GetSequentialIndexBuffer())->store.bytes;
-    const auto& quads = static_cast<plat::HeadlessIndexBuffer*>(GetQuadIndexBuffer())->store.bytes;
+    const auto& seq = static_cast<plat::CheckedIndexBuffer*>(GetSequentialIndexBuffer())->store.bytes;
+    const auto& quads = static_cast<plat::CheckedIndexBuffer*>(GetQuadIndexBuffer())->store.bytes;
     ASSERT_EQ(seq.size(), 65536u);
     ASSERT_EQ(quads.size(), 65536u);
     auto Index = [](const plat::ZeroedBytes& bytes, u32 i) {

@@ -336,7 +336,7 @@ protected:
         m_save.iSizeIndex = iSizeIndex;
     }
 
-    plat::HeadlessDevice* Device() { return plat::AsHeadless(GetDevice()); }
+    plat::CheckedDevice* Device() { return plat::AsChecked(GetDevice()); }
     const plat::HeadlessWindowRecord& Window() { return *m_windows.GetRecord(m_windows.GetLastWindow()); }
     void Post(u32 uMessage, std::uintptr_t wParam = 0, std::intptr_t lParam = 0)
     {

@@ -54,7 +54,7 @@ protected:
     std::vector<plat::DrawRecord> Step(Bm3Instance* p, bool bUpdate = true)
     {
         if (bUpdate) Bm3UpdateInstance(p);
-        m_pHeadless->Present(nullptr, nullptr, nullptr, nullptr);
+        m_pChecked->Present(nullptr, nullptr, nullptr, nullptr);
         Bm3BeginFrame();
         Bm3DrawInstance(p);
         Bm3EndFrame();
@@ -355,7 +355,7 @@ TEST_F(Bm3GpuTest, TheDeferredFormDoesNotDrawIt)
 TEST_F(Bm3GpuTest, AFailedDeviceObjectReleasesTheWholeEmitter)
 {
     ASSERT_TRUE(Bm3GpuKitCreate(Bm3GetGpuKit()));
-    m_pHeadless->FailNextAllocations(1);
+    m_pChecked->FailNextAllocations(1);
     Bm3Instance* p = Play("gpu", Bm3GpuNodeDesc(10));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(EmitterOf(p), nullptr);

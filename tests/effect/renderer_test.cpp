@@ -256,7 +256,7 @@ TEST_F(Bm3RendererTest, FailedCreationsLeaveNothingBehind)
     EXPECT_EQ(Bm3CreateStaticVertexBuffer(r, 0, 16, nullptr), nullptr);
     EXPECT_EQ(Bm3CreateIndexBuffer(r, 0, 3, 2, nullptr), nullptr);
     EXPECT_EQ(Bm3CreateTextureRef(r, 1, nullptr), nullptr);
-    m_pHeadless->FailNextAllocations(1);
+    m_pChecked->FailNextAllocations(1);
     EXPECT_EQ(Bm3CreateDynamicVertexBuffer(r, 0, 64), nullptr);  // the second device buffer fails
     EXPECT_EQ(Host().live.size(), uLive);
     EXPECT_EQ(Bm3ListCount(&r->vertexBuffers), 1u);

@@ -128,7 +128,7 @@ void RuntimeTest::SetUp()
                                      &m_pDevice),
               plat::RESULT_OK);
     pDisplay->Release();
-    m_pHeadless = plat::AsHeadless(m_pDevice);
+    m_pChecked = plat::AsChecked(m_pDevice);
     Bm3SetHostCallbacks(HostCallbacks());
     *Bm3GetSceneParams() = Bm3SceneParams{};
 }

@@ -58,10 +58,10 @@ protected:
     plat::Texture* MakeTexture();
     void AddFile(const std::string& sName, const Bm3FileDesc& desc) { Host().files[sName] = WriteBm3File(desc); }
     static Bm3Renderer* Renderer() { return Bm3Global().pRenderer; }
-    plat::FrameRecord Frame() { return m_pHeadless->GetCurrentFrame(); }
+    plat::FrameRecord Frame() { return m_pChecked->GetCurrentFrame(); }
 
     plat::Device* m_pDevice = nullptr;
-    plat::HeadlessDevice* m_pHeadless = nullptr;
+    plat::CheckedDevice* m_pChecked = nullptr;
     std::vector<Bm3Instance*> m_instances;       // destroyed at the end unless a test did
     std::vector<plat::Texture*> m_textures;
     int m_graphics = 0;

@@ -77,7 +77,7 @@ protected:
         m_pRecorder->Clear();
     }
 
-    plat::HeadlessDevice* Headless() { return plat::AsHeadless(m_pDevice); }
+    plat::CheckedDevice* Checked() { return plat::AsChecked(m_pDevice); }
     u32 DeviceState(plat::RenderStateType eState)
     {
         u32 u = 0;

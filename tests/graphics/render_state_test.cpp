@@ -136,7 +136,7 @@ TEST_F(RenderStateTest, StageTexturesBindWithTheirSamplerStates)
     b.iMipFilter = TEX_FILTER_LINEAR;
 
     EXPECT_TRUE(SetStageTexture(3, &a));
-    EXPECT_EQ(Headless()->GetCurrentFrame().draws.size(), 0u);
+    EXPECT_EQ(Checked()->GetCurrentFrame().draws.size(), 0u);
     Texture* pBound = nullptr;
     m_pDevice->GetTexture(3, &pBound);
     EXPECT_EQ(pBound, a.pTexture);

@@ -172,16 +172,16 @@ TEST_F(ShaderBankTest, FailedShaderLeavesItsPassesNull)
 
 TEST_F(ShaderBankTest, ReleaseEmptiesTheBank)
 {
-    const u32 uHeldBefore = Headless()->CountHeldObjects(POOL_MANAGED);  // the declarations
+    const u32 uHeldBefore = Checked()->CountHeldObjects(POOL_MANAGED);  // the declarations
     LoadGameContainer(StandardContainer());
     ASSERT_NE(FindTechnique(0, nullptr, 0, 1), nullptr);
-    EXPECT_EQ(Headless()->CountHeldObjects(POOL_MANAGED), uHeldBefore + 9);  // six vertex, three pixel shaders
+    EXPECT_EQ(Checked()->CountHeldObjects(POOL_MANAGED), uHeldBefore + 9);  // six vertex, three pixel shaders
     EXPECT_EQ(GetShaderBank().ReleaseShaders(), 0);
     EXPECT_FALSE(IsShaderBankReady());
     EXPECT_EQ(FindTechnique(0, nullptr, 0, 1), nullptr);
     EXPECT_EQ(GetShaderBank().GetVertexShader(0), nullptr);
     EXPECT_EQ(GetGameShaderControl().GetTechniqueCount(), 0);
-    EXPECT_EQ(Headless()->CountHeldObjects(POOL_MANAGED), uHeldBefore);
+    EXPECT_EQ(Checked()->CountHeldObjects(POOL_MANAGED), uHeldBefore);
 }
 
 // Bad containers give an empty (or smaller) bank, never a read outside the image.

@@ -74,7 +74,7 @@ TEST_F(ShaderConstantsTest, StandardUploadBeforeADraw)
     const f32 afVertices[3 * 7] = {0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1};
     ASSERT_EQ(m_pDevice->DrawPrimitiveUP(PRIM_TRIANGLE_LIST, 1, afVertices, 28), RESULT_OK);
     m_pDevice->EndScene();
-    const FrameRecord frame = Headless()->GetCurrentFrame();
+    const FrameRecord frame = Checked()->GetCurrentFrame();
     ASSERT_EQ(frame.draws.size(), 1u);
     const DrawRecord& draw = frame.draws[0];
     ASSERT_TRUE(draw.Ok()) << (draw.pszError ? draw.pszError : "");

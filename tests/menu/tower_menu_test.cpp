@@ -622,7 +622,7 @@ TEST_F(TowerMenuTest, ATutorialPageStandsOverTheFloorList)
     // the depth is cleared before the page, and only while one is up.
     auto depthClears = [this] {
         u32 n = 0;
-        for (const plat::ClearRecord& c : Headless()->GetCurrentFrame().clears) {
+        for (const plat::ClearRecord& c : Checked()->GetCurrentFrame().clears) {
             n += c.uFlags == plat::CLEAR_DEPTH ? 1u : 0u;
         }
         return n;

@@ -86,7 +86,7 @@ TEST_F(DrawTest, DrawsAreValidatedAgainstBuffersAndRecordedEvenWhenRefused)
         EXPECT_EQ(e, c.eExpected) << c.pszWhat;
     }
     m_pDevice->EndScene();
-    const FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const FrameRecord frame = m_pChecked->GetCurrentFrame();
     ASSERT_EQ(frame.draws.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(frame.draws[i].eResult, cases[i].eExpected) << cases[i].pszWhat;
@@ -143,7 +143,7 @@ TEST_F(DrawTest, RecordCarriesTargetsShadersStatesAndConstantsOfItsMoment)
     m_pDevice->DrawIndexedPrimitive(PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2);
     m_pDevice->EndScene();
 
-    const FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const FrameRecord frame = m_pChecked->GetCurrentFrame();
     ASSERT_EQ(frame.draws.size(), 2u);
     const DrawRecord& a = frame.draws[0];
     const DrawRecord& b = frame.draws[1];
@@ -197,7 +197,7 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     m_pDevice->SetVertexShaderConstantF(3, two, 2);
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
-    const FrameRecord early = m_pHeadless->GetCurrentFrame();
+    const FrameRecord early = m_pChecked->GetCurrentFrame();
     const f32* pFirst = early.draws[0].VsConstant(3);
     m_pDevice->SetVertexShaderConstantF(3, one, 1);
     m_pDevice->EndScene();
@@ -206,7 +206,7 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
     EXPECT_EQ(pFirst[0], 1.0f) << "read before the device wrote on";
     EXPECT_EQ(early.draws[1].VsConstant(3)[0], 2.0f);
     EXPECT_EQ(early.draws[1].VsConstant(3)[4], 3.0f) << "the next register follows";
-    const FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const FrameRecord frame = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(frame.draws[1].VsConstant(3)[0], 2.0f);
 
     // A device reset clears every register from there on.
@@ -222,7 +222,7 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
     m_pDevice->BeginScene();
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     m_pDevice->EndScene();
-    EXPECT_EQ(m_pHeadless->GetCurrentFrame().draws[0].VsConstant(3)[0], 0.0f);
+    EXPECT_EQ(m_pChecked->GetCurrentFrame().draws[0].VsConstant(3)[0], 0.0f);
     EXPECT_EQ(pFirst[0], 1.0f) << "an earlier frame's values stay while its record is held";
 }
 
@@ -265,7 +265,7 @@ TEST_F(DrawTest, DrawsFromMemoryUnbindStreamZeroAndIndices)
 
 TEST_F(DrawTest, FramesAreKeptPerPresentAndDrawFaultsAreRecorded)
 {
-    m_pHeadless->FailNextDraws(1, RESULT_OUT_OF_VIDEO_MEMORY);
+    m_pChecked->FailNextDraws(1, RESULT_OUT_OF_VIDEO_MEMORY);
     m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     m_pDevice->BeginScene();
     EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OUT_OF_VIDEO_MEMORY);
@@ -277,24 +277,24 @@ TEST_F(DrawTest, FramesAreKeptPerPresentAndDrawFaultsAreRecorded)
     m_pDevice->EndScene();
 
     FrameRecord last;
-    ASSERT_TRUE(m_pHeadless->GetFrame(1, &last));
+    ASSERT_TRUE(m_pChecked->GetFrame(1, &last));
     EXPECT_EQ(last.uFrame, 0u);
     EXPECT_EQ(last.uScenes, 1u);
     EXPECT_EQ(last.clears.size(), 1u);
     ASSERT_EQ(last.draws.size(), 2u);
     EXPECT_EQ(last.draws[0].eResult, RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(last.CountDraws(), 1u);
-    const FrameRecord now = m_pHeadless->GetCurrentFrame();
+    const FrameRecord now = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(now.uFrame, 1u);
     ASSERT_EQ(now.draws.size(), 1u);
     EXPECT_EQ(now.draws[0].ePrimitive, PRIM_POINT_LIST);
-    EXPECT_FALSE(m_pHeadless->GetFrame(2, &last));
+    EXPECT_FALSE(m_pChecked->GetFrame(2, &last));
 }
 
 TEST_F(DrawTest, WithoutRecordingDrawsAreStillCheckedAndRecordingStartsFromTheRegistersAsTheyStand)
 {
-    m_pHeadless->SetFrameRecording(false);
-    EXPECT_FALSE(m_pHeadless->IsFrameRecording());
+    m_pChecked->SetFrameRecording(false);
+    EXPECT_FALSE(m_pChecked->IsFrameRecording());
     const f32 before[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     m_pDevice->SetVertexShaderConstantF(8, before, 1);
     m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -303,31 +303,31 @@ TEST_F(DrawTest, WithoutRecordingDrawsAreStillCheckedAndRecordingStartsFromTheRe
     EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 1, 2), RESULT_INVALID_CALL) << "past the buffer's end";
     m_pDevice->EndScene();
-    FrameRecord now = m_pHeadless->GetCurrentFrame();
+    FrameRecord now = m_pChecked->GetCurrentFrame();
     EXPECT_TRUE(now.draws.empty());
     EXPECT_TRUE(now.clears.empty());
     ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->GetPresentCount(), 1u);
+    EXPECT_EQ(m_pChecked->GetPresentCount(), 1u);
     FrameRecord last;
-    EXPECT_FALSE(m_pHeadless->GetFrame(1, &last)) << "no earlier frames are kept";
+    EXPECT_FALSE(m_pChecked->GetFrame(1, &last)) << "no earlier frames are kept";
 
     // On again in the next frame: its draws are recorded, and a draw sees
     // the register set while nothing was recorded.
-    m_pHeadless->SetFrameRecording(true);
+    m_pChecked->SetFrameRecording(true);
     const f32 after[4] = {5.0f, 6.0f, 7.0f, 8.0f};
     m_pDevice->BeginScene();
     EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     m_pDevice->SetVertexShaderConstantF(8, after, 1);
     EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 1, 2), RESULT_INVALID_CALL);
     m_pDevice->EndScene();
-    now = m_pHeadless->GetCurrentFrame();
+    now = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(now.uFrame, 1u);
     ASSERT_EQ(now.draws.size(), 2u);
     EXPECT_EQ(now.draws[0].VsConstant(8)[1], 2.0f);
     EXPECT_EQ(now.draws[1].VsConstant(8)[1], 6.0f);
     EXPECT_FALSE(now.draws[1].Ok());
     ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
-    ASSERT_TRUE(m_pHeadless->GetFrame(1, &last));
+    ASSERT_TRUE(m_pChecked->GetFrame(1, &last));
     EXPECT_EQ(last.draws.size(), 2u);
 }
 
@@ -350,8 +350,8 @@ TEST(FrameRecordingDefault, DevicesTakeTheDefaultWhenMadeAndItIsOffUnlessSet)
     }
     ASSERT_EQ(pDisplay->CreateDevice(0, DEVICE_HARDWARE, nullptr, CREATE_HARDWARE_VERTEX_PROCESSING, &params, &pOff),
               RESULT_OK);
-    EXPECT_FALSE(AsHeadless(pOff)->IsFrameRecording());
-    EXPECT_TRUE(AsHeadless(pOn)->IsFrameRecording());
+    EXPECT_FALSE(AsChecked(pOff)->IsFrameRecording());
+    EXPECT_TRUE(AsChecked(pOn)->IsFrameRecording());
     EXPECT_FALSE(GetFrameRecordingDefault());
     EXPECT_EQ(pOff->Release(), 0u);
     EXPECT_EQ(pOn->Release(), 0u);

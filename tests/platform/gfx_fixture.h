@@ -45,12 +45,12 @@ protected:
                                    plat::CREATE_HARDWARE_VERTEX_PROCESSING | plat::CREATE_MULTITHREADED, &params,
                                    &m_pDevice);
         pDisplay->Release();
-        m_pHeadless = plat::AsHeadless(m_pDevice);
+        m_pChecked = plat::AsChecked(m_pDevice);
         return e;
     }
 
     plat::Device* m_pDevice = nullptr;
-    plat::HeadlessDevice* m_pHeadless = nullptr;
+    plat::CheckedDevice* m_pChecked = nullptr;
 };
 
 // A shader token stream: version, one two-operand instruction, a comment, end.

@@ -203,8 +203,8 @@ TEST_F(ImageLoaderTest, FormatPoolAndColourKeyAreApplied)
     params = TextureLoadParams();
     params.ePool = POOL_DEFAULT;
     ASSERT_EQ(Load(Dxt1WithMips(), &pTexture, params), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->CountHeldObjects(POOL_SYSTEM_MEM), 0u) << "the copy is gone";
-    EXPECT_EQ(m_pHeadless->CountHeldObjects(POOL_DEFAULT), 1u);
+    EXPECT_EQ(m_pChecked->CountHeldObjects(POOL_SYSTEM_MEM), 0u) << "the copy is gone";
+    EXPECT_EQ(m_pChecked->CountHeldObjects(POOL_DEFAULT), 1u);
     pTexture->Release();
 }
 
@@ -238,7 +238,7 @@ TEST_F(ImageLoaderTest, UnreadableImagesAreRefused)
         EXPECT_EQ(Load(c.file, &pTexture), RESULT_INVALID_DATA) << c.pszWhat;
         EXPECT_EQ(pTexture, nullptr) << c.pszWhat;
     }
-    EXPECT_EQ(m_pHeadless->CountHeldObjects(POOL_MANAGED), 0u) << "nothing left behind";
+    EXPECT_EQ(m_pChecked->CountHeldObjects(POOL_MANAGED), 0u) << "nothing left behind";
     Texture* pTexture = nullptr;
     EXPECT_EQ(CreateTextureFromMemory(m_pDevice, nullptr, 10, TextureLoadParams(), &pTexture), RESULT_INVALID_CALL);
 }

@@ -58,10 +58,10 @@ TEST_F(GfxTest, ResetPutsStatesBackAndDropsWhatOnlyTheDeviceHeld)
     m_pDevice->SetStreamSource(0, pRing, 0, 16);
     pRing->Release();  // bound only
     m_pDevice->SetRenderState(RS_CULL_MODE, CULL_NONE);
-    EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 1024u);
+    EXPECT_EQ(m_pChecked->GetVideoMemoryUsed(), 1024u);
     PresentParams p = Windowed();
     ASSERT_EQ(m_pDevice->Reset(&p), RESULT_OK) << "a binding is not a caller's reference";
-    EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 0u);
+    EXPECT_EQ(m_pChecked->GetVideoMemoryUsed(), 0u);
     u32 v = 0;
     m_pDevice->GetRenderState(RS_CULL_MODE, &v);
     EXPECT_EQ(v, static_cast<u32>(CULL_CCW));
@@ -74,7 +74,7 @@ TEST_F(GfxTest, ResetPutsStatesBackAndDropsWhatOnlyTheDeviceHeld)
 TEST_F(GfxTest, LostDeviceSequence)
 {
     ASSERT_EQ(MakeDevice(), RESULT_OK);
-    m_pHeadless->LoseDevice(2);
+    m_pChecked->LoseDevice(2);
     EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_DEVICE_LOST);
     EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_DEVICE_LOST);
     PresentParams p = Windowed();
@@ -86,10 +86,10 @@ TEST_F(GfxTest, LostDeviceSequence)
     Surface* pBack = nullptr;
     m_pDevice->GetBackBuffer(0, 0, BACK_BUFFER_MONO, &pBack);
     EXPECT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pBack, 0, 0), 0xFF000000u) << "still as made";
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pBack, 0, 0), 0xFF000000u) << "still as made";
     pBack->Release();
 
-    m_pHeadless->FailNextReset();
+    m_pChecked->FailNextReset();
     EXPECT_EQ(m_pDevice->Reset(&p), RESULT_DRIVER_INTERNAL_ERROR);
     EXPECT_EQ(m_pDevice->TestCooperativeLevel(), RESULT_DEVICE_NOT_RESET);
     EXPECT_EQ(m_pDevice->Reset(&p), RESULT_OK);
@@ -154,28 +154,28 @@ TEST_F(GfxTest, MinimisedFullScreenLosesTheDeviceUntilRestored)
 TEST_F(GfxTest, PresentAndAllocationFaults)
 {
     ASSERT_EQ(MakeDevice(), RESULT_OK);
-    m_pHeadless->FailNextPresent(RESULT_OUT_OF_VIDEO_MEMORY);
+    m_pChecked->FailNextPresent(RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK) << "once only";
     FrameRecord frame;
-    ASSERT_TRUE(m_pHeadless->GetFrame(2, &frame));
+    ASSERT_TRUE(m_pChecked->GetFrame(2, &frame));
     EXPECT_EQ(frame.ePresentResult, RESULT_OUT_OF_VIDEO_MEMORY);
 
     Texture* pTexture = nullptr;
-    m_pHeadless->FailNextAllocations(1);
+    m_pChecked->FailNextAllocations(1);
     EXPECT_EQ(m_pDevice->CreateTexture(16, 16, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT, &pTexture),
               RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(pTexture, nullptr);
-    m_pHeadless->SetVideoMemoryBudget(4096);
+    m_pChecked->SetVideoMemoryBudget(4096);
     EXPECT_EQ(m_pDevice->CreateTexture(32, 32, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT, &pTexture), RESULT_OK);
     Texture* pMore = nullptr;
     EXPECT_EQ(m_pDevice->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT, &pMore), RESULT_OUT_OF_VIDEO_MEMORY);
     EXPECT_EQ(m_pDevice->CreateTexture(64, 64, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pMore), RESULT_OK)
         << "managed objects use no video memory";
-    EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 4096u) << "the whole budget";
+    EXPECT_EQ(m_pChecked->GetVideoMemoryUsed(), 4096u) << "the whole budget";
     pMore->Release();
     pTexture->Release();
-    EXPECT_EQ(m_pHeadless->GetVideoMemoryUsed(), 0u);
+    EXPECT_EQ(m_pChecked->GetVideoMemoryUsed(), 0u);
 }
 
 TEST_F(GfxTest, TwoThreadsShareAMultithreadedDevice)
@@ -203,7 +203,7 @@ TEST_F(GfxTest, TwoThreadsShareAMultithreadedDevice)
         pTexture->Release();
     }
     drawer.join();
-    const FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const FrameRecord frame = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(frame.CountDraws(), 200u);
     pBuffer->Release();
 }
@@ -211,7 +211,7 @@ TEST_F(GfxTest, TwoThreadsShareAMultithreadedDevice)
 TEST_F(GfxTest, ObjectsOutliveTheDeviceTheyWereMadeBy)
 {
     ASSERT_EQ(MakeDevice(), RESULT_OK);
-    EXPECT_EQ(GetLastHeadlessDevice(), m_pHeadless);
+    EXPECT_EQ(GetLastCheckedDevice(), m_pChecked);
     Texture* pTexture = nullptr;
     ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pTexture), RESULT_OK);
     m_pDevice->SetTexture(0, pTexture);
@@ -226,5 +226,5 @@ TEST_F(GfxTest, ObjectsOutliveTheDeviceTheyWereMadeBy)
     ASSERT_NE(pOwner, nullptr);
     EXPECT_EQ(pOwner->Release(), 0u);
     EXPECT_EQ(pTexture->Release(), 0u);  // the device goes with it
-    EXPECT_EQ(GetLastHeadlessDevice(), nullptr);
+    EXPECT_EQ(GetLastCheckedDevice(), nullptr);
 }

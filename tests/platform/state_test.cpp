@@ -161,7 +161,7 @@ TEST_F(GfxTest, BindingsRoundTripAndHoldTheirObjects)
     m_pDevice->SetTexture(VERTEX_SAMPLER0 + 2, nullptr);
     m_pDevice->SetStreamSource(1, nullptr, 0, 0);
     m_pDevice->SetIndices(nullptr);
-    EXPECT_EQ(m_pHeadless->CountHeldObjects(POOL_MANAGED), 0u);
+    EXPECT_EQ(m_pChecked->CountHeldObjects(POOL_MANAGED), 0u);
 }
 
 TEST_F(GfxTest, DeclarationsShadersAndFixedFormatsReplaceEachOther)

@@ -101,12 +101,12 @@ TEST_F(GfxTest, DepthOrStencilAloneKeepsTheOtherPartOfEachPixel)
         // Over a noted clear: depth alone, then stencil alone, of the whole level.
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 0.0f, c.uStencilMax), RESULT_OK);
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 1.0f, 0), RESULT_OK);
-        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 63, 31, &fDepth, &uStencil));
+        ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 63, 31, &fDepth, &uStencil));
         EXPECT_EQ(fDepth, 1.0f);
         EXPECT_EQ(uStencil, c.uStencilMax);
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 1.0f, 0), RESULT_OK);
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_STENCIL, 0, 0.0f, c.uStencilMax), RESULT_OK);
-        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 0, 0, &fDepth, &uStencil));
+        ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 0, 0, &fDepth, &uStencil));
         EXPECT_EQ(fDepth, 1.0f);
         EXPECT_EQ(uStencil, c.uStencilMax);
         // In the bytes (the read wrote the noted clear): depth alone inside a
@@ -116,10 +116,10 @@ TEST_F(GfxTest, DepthOrStencilAloneKeepsTheOtherPartOfEachPixel)
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 0.0f, 0), RESULT_OK);
         m_pDevice->SetViewport(&whole);
         ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_STENCIL, 0, 1.0f, 0), RESULT_OK);
-        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
+        ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
         EXPECT_EQ(fDepth, 0.0f) << "inside the viewport";
         EXPECT_EQ(uStencil, 0u);
-        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 24, 4, &fDepth, &uStencil));
+        ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 24, 4, &fDepth, &uStencil));
         EXPECT_EQ(fDepth, 1.0f) << "outside the viewport";
         EXPECT_EQ(uStencil, 0u);
         m_pDevice->SetDepthStencilSurface(nullptr);
@@ -147,13 +147,13 @@ TEST_F(GfxTest, ClearWritesTheColourDepthAndStencilInsideTheViewport)
     const Viewport v = {8, 4, 16, 8, 0.0f, 1.0f};
     m_pDevice->SetViewport(&v);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET | CLEAR_STENCIL, 0x80FF8000u, 0.0f, 7), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 8, 4), 0x80FF8000u);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 23, 11), 0x80FF8000u);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 24, 11), 0xFF000000u) << "outside the viewport";
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 7, 4), 0xFF000000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 8, 4), 0x80FF8000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 23, 11), 0x80FF8000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 24, 11), 0xFF000000u) << "outside the viewport";
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 7, 4), 0xFF000000u);
     f32 fDepth = 0;
     u32 uStencil = 0;
-    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
+    ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 8, 4, &fDepth, &uStencil));
     EXPECT_EQ(fDepth, 1.0f) << "depth not cleared the second time";
     EXPECT_EQ(uStencil, 7u);
 
@@ -163,11 +163,11 @@ TEST_F(GfxTest, ClearWritesTheColourDepthAndStencilInsideTheViewport)
     m_pDevice->SetScissorRect(&scissor);
     m_pDevice->SetRenderState(RS_SCISSOR_TEST_ENABLE, 1);
     ASSERT_EQ(m_pDevice->Clear(1, &rect, CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 9, 5), 0xFF0000FFu);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 8, 5), 0x80FF8000u);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 9, 6), 0x80FF8000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 9, 5), 0xFF0000FFu);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 8, 5), 0x80FF8000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 9, 6), 0x80FF8000u);
 
-    FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    FrameRecord frame = m_pChecked->GetCurrentFrame();
     ASSERT_EQ(frame.clears.size(), 4u);
     EXPECT_EQ(frame.clears[0].eResult, RESULT_INVALID_CALL);
     EXPECT_EQ(frame.clears[1].auRenderTargets[0], pTarget->GetSerial());
@@ -200,9 +200,9 @@ TEST_F(GfxTest, SurfaceCopiesScaleAndConvert)
     ASSERT_EQ(m_pDevice->Clear(1, &left, CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), RESULT_OK);
     ASSERT_EQ(m_pDevice->StretchRect(pSource, nullptr, pHalf, nullptr, FILTER_POINT), RESULT_OK);
     ColorF c;
-    ASSERT_TRUE(m_pHeadless->ReadPixel(pHalf, 0, 0, &c));
+    ASSERT_TRUE(m_pChecked->ReadPixel(pHalf, 0, 0, &c));
     EXPECT_EQ(c.r, 1.0f);
-    ASSERT_TRUE(m_pHeadless->ReadPixel(pHalf, 3, 3, &c));
+    ASSERT_TRUE(m_pChecked->ReadPixel(pHalf, 3, 3, &c));
     EXPECT_NEAR(c.b, 128.0f / 255.0f, 1e-3);
     EXPECT_EQ(m_pDevice->StretchRect(pSource, nullptr, pSystem, nullptr, FILTER_POINT), RESULT_INVALID_CALL)
         << "system memory is no copy target";
@@ -294,13 +294,13 @@ TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
     const u32 uWritten = 0xFF010203u;
     std::memcpy(locked.pBits, &uWritten, 4);  // a write through the lock stays
     pTarget->UnlockRect();
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 0, 0), 0xFF010203u);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pTarget, 1, 0), 0xFF445566u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 0, 0), 0xFF010203u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pTarget, 1, 0), 0xFF445566u);
 
     // A copy from, and a read back of, a freshly cleared target.
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF778899u, 1.0f, 0), RESULT_OK);
     ASSERT_EQ(m_pDevice->StretchRect(pTarget, nullptr, pCopy, nullptr, FILTER_POINT), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 5, 6), 0xFF778899u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pCopy, 5, 6), 0xFF778899u);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF0A0B0Cu, 1.0f, 0), RESULT_OK);
     ASSERT_EQ(m_pDevice->GetRenderTargetData(pTarget, pSystem), RESULT_OK);
     ASSERT_EQ(pSystem->LockRect(&locked, nullptr, LOCK_READ_ONLY), RESULT_OK);
@@ -314,13 +314,13 @@ TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), RESULT_OK);
     const Rect half = {0, 0, 4, 8};
     ASSERT_EQ(m_pDevice->StretchRect(pTarget, &half, pCopy, &half, FILTER_POINT), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 3, 7), 0xFF0A0B0Cu);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 4, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pCopy, 3, 7), 0xFF0A0B0Cu);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pCopy, 4, 7), 0xFFFFFFFFu);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0), RESULT_OK);
     const Rect corner = {6, 6, 8, 8};
     ASSERT_EQ(m_pDevice->Clear(1, &corner, CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), RESULT_OK);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 7, 7), 0xFF00FF00u);
-    EXPECT_EQ(m_pHeadless->ReadPixelArgb(pCopy, 5, 5), 0xFF000000u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pCopy, 7, 7), 0xFF00FF00u);
+    EXPECT_EQ(m_pChecked->ReadPixelArgb(pCopy, 5, 5), 0xFF000000u);
 
     // Depth: a whole copy replaces a noted clear of the destination; a
     // depth-only clear keeps the noted stencil.
@@ -331,12 +331,12 @@ TEST_F(GfxTest, AWholeClearReachesEveryReaderAndYieldsToLaterWrites)
     ASSERT_EQ(m_pDevice->StretchRect(pDepthA, nullptr, pDepthB, nullptr, FILTER_POINT), RESULT_OK);
     f32 fDepth = 0;
     u32 uStencil = 0;
-    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepthB, 4, 4, &fDepth, &uStencil));
+    ASSERT_TRUE(m_pChecked->ReadDepth(pDepthB, 4, 4, &fDepth, &uStencil));
     EXPECT_NEAR(fDepth, 0.25f, 1e-6);
     EXPECT_EQ(uStencil, 3u);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH | CLEAR_STENCIL, 0, 0.5f, 6), RESULT_OK);
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, CLEAR_DEPTH, 0, 1.0f, 0), RESULT_OK);
-    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepthB, 7, 0, &fDepth, &uStencil));
+    ASSERT_TRUE(m_pChecked->ReadDepth(pDepthB, 7, 0, &fDepth, &uStencil));
     EXPECT_EQ(fDepth, 1.0f);
     EXPECT_EQ(uStencil, 6u);
 

@@ -56,7 +56,7 @@ protected:
         PortraitTest::TearDown();
     }
 
-    std::vector<plat::DrawRecord> Draws() { return plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws; }
+    std::vector<plat::DrawRecord> Draws() { return plat::AsChecked(m_pDevice)->GetCurrentFrame().draws; }
     u32 State(plat::RenderStateType e)
     {
         u32 u = 0;

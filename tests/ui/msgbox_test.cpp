@@ -88,7 +88,7 @@ TEST_F(MsgBox, AnOpenBoxStandsOverNearerWindows)
     auto depthClearsOfADraw = [this] {
         auto count = [this] {
             u32 n = 0;
-            for (const plat::ClearRecord& c : Headless()->GetCurrentFrame().clears) {
+            for (const plat::ClearRecord& c : Checked()->GetCurrentFrame().clears) {
                 n += c.uFlags == plat::CLEAR_DEPTH ? 1u : 0u;
             }
             return n;

@@ -1,4 +1,4 @@
-// Headless device: creation, counting, reset, present, faults and inspection.
+// Checked device: creation, counting, reset, present, faults and inspection.
 #include "platform/checked/checked_device.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ constexpr size_t FRAME_HISTORY = 4;
 constexpr u32 MAX_BACK_BUFFER_SIZE = 16384;
 
 std::mutex g_lastMutex;
-std::weak_ptr<HeadlessDevice> g_lastDevice;
+std::weak_ptr<CheckedDevice> g_lastDevice;
 
 bool IsBackBufferFormat(Format eFormat)
 {
@@ -62,9 +62,9 @@ Matrix4 IdentityMatrix()
     return m;
 }
 
-HeadlessDevice* AsHeadless(Device* pDevice) { return dynamic_cast<HeadlessDevice*>(pDevice); }
+CheckedDevice* AsChecked(Device* pDevice) { return dynamic_cast<CheckedDevice*>(pDevice); }
 
-HeadlessDevice* GetLastHeadlessDevice()
+CheckedDevice* GetLastCheckedDevice()
 {
     std::lock_guard<std::mutex> lock(g_lastMutex);
     return g_lastDevice.lock().get();
@@ -79,7 +79,7 @@ void SetFrameRecordingDefault(bool bOn) { g_bRecordFramesDefault.store(bOn); }
 bool GetFrameRecordingDefault() { return g_bRecordFramesDefault.load(); }
 
 // ---------------------------------------------------------------- creation --
-HeadlessDevice::HeadlessDevice(const HeadlessConfig& config, const CreationParameters& creation)
+CheckedDevice::CheckedDevice(const HeadlessConfig& config, const CreationParameters& creation)
     : m_uSerial(NextObjectSerial()),
       m_config(config),
       m_creation(creation),
@@ -107,18 +107,18 @@ HeadlessDevice::HeadlessDevice(const HeadlessConfig& config, const CreationParam
     m_extraTransforms.assign(255 + 8, IdentityMatrix());
 }
 
-HeadlessDevice::~HeadlessDevice()
+CheckedDevice::~CheckedDevice()
 {
     m_pRenderer.reset();  // while the device's members are still whole
 }
 
-void HeadlessDevice::AttachRenderer(std::unique_ptr<DeviceRenderer> pRenderer)
+void CheckedDevice::AttachRenderer(std::unique_ptr<DeviceRenderer> pRenderer)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_pRenderer = std::move(pRenderer);
 }
 
-void HeadlessDevice::SyncForMemory(HeadlessSurface* pSurface)
+void CheckedDevice::SyncForMemory(CheckedSurface* pSurface)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (pSurface == nullptr) return;
@@ -130,7 +130,7 @@ void HeadlessDevice::SyncForMemory(HeadlessSurface* pSurface)
     px.ApplyPendingFill();
 }
 
-void HeadlessDevice::MemoryWritten(HeadlessSurface* pSurface)
+void CheckedDevice::MemoryWritten(CheckedSurface* pSurface)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (pSurface == nullptr) return;
@@ -139,7 +139,7 @@ void HeadlessDevice::MemoryWritten(HeadlessSurface* pSurface)
     ++px.uVersion;
 }
 
-Result HeadlessDevice::Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
+Result CheckedDevice::Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
                               u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice)
 {
     if (ppDevice == nullptr || pParams == nullptr || uAdapter != 0) {
@@ -169,7 +169,7 @@ Result HeadlessDevice::Create(const HeadlessConfig& config, u32 uAdapter, Device
     default:
         return RESULT_NOT_AVAILABLE;
     }
-    auto pDevice = std::make_shared<HeadlessDevice>(config, CreationParameters{uAdapter, eType, pFocusWindow,
+    auto pDevice = std::make_shared<CheckedDevice>(config, CreationParameters{uAdapter, eType, pFocusWindow,
                                                                                uBehaviorFlags});
     std::lock_guard<std::recursive_mutex> lock(pDevice->m_mutex);
     const Result eCheck = pDevice->CheckPresentParams(pParams);
@@ -193,7 +193,7 @@ Result HeadlessDevice::Create(const HeadlessConfig& config, u32 uAdapter, Device
     return RESULT_OK;
 }
 
-Result HeadlessDevice::CheckPresentParams(PresentParams* p)
+Result CheckedDevice::CheckPresentParams(PresentParams* p)
 {
     if (p->uBackBufferWidth == 0 || p->uBackBufferHeight == 0 || p->uBackBufferWidth > MAX_BACK_BUFFER_SIZE ||
         p->uBackBufferHeight > MAX_BACK_BUFFER_SIZE) {
@@ -242,17 +242,17 @@ Result HeadlessDevice::CheckPresentParams(PresentParams* p)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::MakeSwapChain()
+Result CheckedDevice::MakeSwapChain()
 {
     auto pSelf = shared_from_this();
-    m_pBackBuffer = new HeadlessSurface(pSelf, m_present.eBackBufferFormat, m_present.uBackBufferWidth,
+    m_pBackBuffer = new CheckedSurface(pSelf, m_present.eBackBufferFormat, m_present.uBackBufferWidth,
                                         m_present.uBackBufferHeight, USAGE_RENDER_TARGET, POOL_DEFAULT,
                                         (m_present.uFlags & 1u) != 0, 0);
     m_pBackBuffer->SetRefs(0);
     Register(m_pBackBuffer);
     BindObject(m_pBackBuffer);
     if (m_present.bEnableAutoDepthStencil) {
-        m_pAutoDepth = new HeadlessSurface(pSelf, m_present.eAutoDepthStencilFormat, m_present.uBackBufferWidth,
+        m_pAutoDepth = new CheckedSurface(pSelf, m_present.eAutoDepthStencilFormat, m_present.uBackBufferWidth,
                                            m_present.uBackBufferHeight, USAGE_DEPTH_STENCIL, POOL_DEFAULT, false, 0);
         m_pAutoDepth->SetRefs(0);
         Register(m_pAutoDepth);
@@ -261,17 +261,17 @@ Result HeadlessDevice::MakeSwapChain()
     return RESULT_OK;
 }
 
-void HeadlessDevice::DropSwapChain()
+void CheckedDevice::DropSwapChain()
 {
-    HeadlessSurface* pBack = m_pBackBuffer;
-    HeadlessSurface* pDepth = m_pAutoDepth;
+    CheckedSurface* pBack = m_pBackBuffer;
+    CheckedSurface* pDepth = m_pAutoDepth;
     m_pBackBuffer = nullptr;
     m_pAutoDepth = nullptr;
     if (pBack) UnbindObject(pBack);
     if (pDepth) UnbindObject(pDepth);
 }
 
-void HeadlessDevice::ResetStates()
+void CheckedDevice::ResetStates()
 {
     ClearBindings();
     auto& rs = m_states.renderStates;
@@ -368,15 +368,15 @@ void HeadlessDevice::ResetStates()
 }
 
 // ------------------------------------------------------------- counting --
-u32 HeadlessDevice::AddRef()
+u32 CheckedDevice::AddRef()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return ++m_uRefs;
 }
 
-u32 HeadlessDevice::Release()
+u32 CheckedDevice::Release()
 {
-    std::shared_ptr<HeadlessDevice> pSelf;  // dropped after the lock
+    std::shared_ptr<CheckedDevice> pSelf;  // dropped after the lock
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_uRefs == 0) {
         return 0;
@@ -391,9 +391,9 @@ u32 HeadlessDevice::Release()
     return 0;
 }
 
-void HeadlessDevice::Register(HeadlessObject* pObject) { m_objects.push_back(pObject); }
+void CheckedDevice::Register(CheckedObject* pObject) { m_objects.push_back(pObject); }
 
-void HeadlessDevice::ForgetObject(HeadlessObject* pObject)
+void CheckedDevice::ForgetObject(CheckedObject* pObject)
 {
     // The renderer keys its copies by the object's address, which the next
     // object made may take: it drops them whichever way the object ends.
@@ -405,39 +405,39 @@ void HeadlessDevice::ForgetObject(HeadlessObject* pObject)
     }
 }
 
-void HeadlessDevice::DestroyObject(HeadlessObject* pObject)
+void CheckedDevice::DestroyObject(CheckedObject* pObject)
 {
     ForgetObject(pObject);
     delete pObject;
 }
 
-void HeadlessDevice::BindObject(HeadlessObject* pObject) { pObject->CountedObject()->AddBind(); }
+void CheckedDevice::BindObject(CheckedObject* pObject) { pObject->CountedObject()->AddBind(); }
 
-void HeadlessDevice::UnbindObject(HeadlessObject* pObject)
+void CheckedDevice::UnbindObject(CheckedObject* pObject)
 {
-    HeadlessObject* pCounted = pObject->CountedObject();
+    CheckedObject* pCounted = pObject->CountedObject();
     if (pCounted->DropBind()) {
         DestroyObject(pCounted);
     }
 }
 
-void HeadlessDevice::ClearBindings()
+void CheckedDevice::ClearBindings()
 {
-    for (auto*& p : m_apTargets) Rebind(p, static_cast<HeadlessSurface*>(nullptr));
-    Rebind(m_pDepth, static_cast<HeadlessSurface*>(nullptr));
-    for (auto*& p : m_apTextures) Rebind(p, static_cast<HeadlessTexture*>(nullptr));
+    for (auto*& p : m_apTargets) Rebind(p, static_cast<CheckedSurface*>(nullptr));
+    Rebind(m_pDepth, static_cast<CheckedSurface*>(nullptr));
+    for (auto*& p : m_apTextures) Rebind(p, static_cast<CheckedTexture*>(nullptr));
     for (Stream& s : m_aStreams) {
-        Rebind(s.pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
+        Rebind(s.pBuffer, static_cast<CheckedVertexBuffer*>(nullptr));
         s.uOffset = s.uStride = 0;
     }
-    Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
-    Rebind(m_pDecl, static_cast<HeadlessVertexDeclaration*>(nullptr));
-    Rebind(m_pVertexShader, static_cast<HeadlessVertexShader*>(nullptr));
-    Rebind(m_pPixelShader, static_cast<HeadlessPixelShader*>(nullptr));
+    Rebind(m_pIndices, static_cast<CheckedIndexBuffer*>(nullptr));
+    Rebind(m_pDecl, static_cast<CheckedVertexDeclaration*>(nullptr));
+    Rebind(m_pVertexShader, static_cast<CheckedVertexShader*>(nullptr));
+    Rebind(m_pPixelShader, static_cast<CheckedPixelShader*>(nullptr));
 }
 
 // --------------------------------------------------------- video memory --
-Result HeadlessDevice::TakeAllocationFault()
+Result CheckedDevice::TakeAllocationFault()
 {
     if (m_uAllocationFaults > 0) {
         --m_uAllocationFaults;
@@ -446,7 +446,7 @@ Result HeadlessDevice::TakeAllocationFault()
     return RESULT_OK;
 }
 
-Result HeadlessDevice::ReserveVideoMemory(u64 uBytes)
+Result CheckedDevice::ReserveVideoMemory(u64 uBytes)
 {
     const Result eFault = TakeAllocationFault();
     if (eFault != RESULT_OK) return eFault;
@@ -458,7 +458,7 @@ Result HeadlessDevice::ReserveVideoMemory(u64 uBytes)
 }
 
 // ----------------------------------------------------- lost and reset --
-bool HeadlessDevice::IsFullScreenGivenUp() const
+bool CheckedDevice::IsFullScreenGivenUp() const
 {
     if (m_present.bWindowed) return false;
     void* pWindow = m_present.pDeviceWindow ? m_present.pDeviceWindow : m_creation.pFocusWindow;
@@ -466,7 +466,7 @@ bool HeadlessDevice::IsFullScreenGivenUp() const
     return pWindow != nullptr && pWindows != nullptr && pWindows->IsMinimized(static_cast<WindowHandle>(pWindow));
 }
 
-Result HeadlessDevice::TestCooperativeLevel()
+Result CheckedDevice::TestCooperativeLevel()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     switch (m_eStatus) {
@@ -488,7 +488,7 @@ Result HeadlessDevice::TestCooperativeLevel()
     return RESULT_OK;
 }
 
-Result HeadlessDevice::Reset(PresentParams* pParams)
+Result CheckedDevice::Reset(PresentParams* pParams)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_eStatus == DEVICE_STATUS_LOST && (m_uLostPolls > 0 || IsFullScreenGivenUp())) {
@@ -523,7 +523,7 @@ Result HeadlessDevice::Reset(PresentParams* pParams)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::Present(const Rect* pSource, const Rect* pDest, void*, const void*)
+Result CheckedDevice::Present(const Rect* pSource, const Rect* pDest, void*, const void*)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_bInScene) {
@@ -548,7 +548,7 @@ Result HeadlessDevice::Present(const Rect* pSource, const Rect* pDest, void*, co
     return eResult;
 }
 
-bool HeadlessDevice::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
+bool CheckedDevice::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_pRenderer || m_eStatus != DEVICE_STATUS_OK || m_bInScene) {
@@ -557,7 +557,7 @@ bool HeadlessDevice::ShowVideoPicture(const MediaVideoFrame& rFrame, const Media
     return m_pRenderer->ShowVideoPicture(rFrame, rWindow);
 }
 
-void HeadlessDevice::EndFrameRecord(Result ePresentResult)
+void CheckedDevice::EndFrameRecord(Result ePresentResult)
 {
     ++m_uPresents;
     if (!m_bRecording) {
@@ -587,7 +587,7 @@ void HeadlessDevice::EndFrameRecord(Result ePresentResult)
     m_pConstLog->Reserve(uWrites);
 }
 
-void HeadlessDevice::SetFrameRecording(bool bOn)
+void CheckedDevice::SetFrameRecording(bool bOn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (bOn == m_bRecording) return;
@@ -602,14 +602,14 @@ void HeadlessDevice::SetFrameRecording(bool bOn)
     m_pConstLog = std::make_shared<ConstantLog>(m_constants);
 }
 
-bool HeadlessDevice::IsFrameRecording()
+bool CheckedDevice::IsFrameRecording()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_bRecording;
 }
 
 // ------------------------------------------------------------- queries --
-Result HeadlessDevice::GetDeviceCaps(DeviceCaps* pCaps)
+Result CheckedDevice::GetDeviceCaps(DeviceCaps* pCaps)
 {
     if (pCaps == nullptr) return RESULT_INVALID_CALL;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -617,7 +617,7 @@ Result HeadlessDevice::GetDeviceCaps(DeviceCaps* pCaps)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetCreationParameters(CreationParameters* pParams)
+Result CheckedDevice::GetCreationParameters(CreationParameters* pParams)
 {
     if (pParams == nullptr) return RESULT_INVALID_CALL;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -625,7 +625,7 @@ Result HeadlessDevice::GetCreationParameters(CreationParameters* pParams)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface)
+Result CheckedDevice::GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType eType, Surface** ppSurface)
 {
     if (ppSurface == nullptr) return RESULT_INVALID_CALL;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -640,74 +640,74 @@ Result HeadlessDevice::GetBackBuffer(u32 uSwapChain, u32 uIndex, BackBufferType 
 }
 
 // ------------------------------------------------------ fault injection --
-void HeadlessDevice::LoseDevice(u32 uLostPolls)
+void CheckedDevice::LoseDevice(u32 uLostPolls)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_eStatus = DEVICE_STATUS_LOST;
     m_uLostPolls = uLostPolls;
 }
 
-void HeadlessDevice::FailNextReset(Result eResult)
+void CheckedDevice::FailNextReset(Result eResult)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_eResetFault = eResult;
 }
 
-void HeadlessDevice::FailNextPresent(Result eResult)
+void CheckedDevice::FailNextPresent(Result eResult)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_ePresentFault = eResult;
 }
 
-void HeadlessDevice::FailNextDraws(u32 uCount, Result eResult)
+void CheckedDevice::FailNextDraws(u32 uCount, Result eResult)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_uDrawFaults = uCount;
     m_eDrawFault = eResult;
 }
 
-void HeadlessDevice::FailNextAllocations(u32 uCount)
+void CheckedDevice::FailNextAllocations(u32 uCount)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_uAllocationFaults = uCount;
 }
 
-void HeadlessDevice::SetVideoMemoryBudget(u64 uBytes)
+void CheckedDevice::SetVideoMemoryBudget(u64 uBytes)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_uVideoBudget = uBytes;
 }
 
-u64 HeadlessDevice::GetVideoMemoryUsed()
+u64 CheckedDevice::GetVideoMemoryUsed()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_uVideoUsed;
 }
 
 // ----------------------------------------------------------- inspection --
-DeviceStatus HeadlessDevice::GetStatus()
+DeviceStatus CheckedDevice::GetStatus()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_eStatus;
 }
 
-bool HeadlessDevice::IsInScene()
+bool CheckedDevice::IsInScene()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_bInScene;
 }
 
-u32 HeadlessDevice::CountHeldObjects(Pool ePool)
+u32 CheckedDevice::CountHeldObjects(Pool ePool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     u32 uCount = 0;
-    for (HeadlessObject* p : m_objects) {
+    for (CheckedObject* p : m_objects) {
         if (p->Refs() > 0 && p->ObjectPool() == ePool) ++uCount;
     }
     return uCount;
 }
 
-FrameRecord HeadlessDevice::GetCurrentFrame()
+FrameRecord CheckedDevice::GetCurrentFrame()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The frame's constant log still grows: the copy's draws get a copy of
@@ -723,7 +723,7 @@ FrameRecord HeadlessDevice::GetCurrentFrame()
     return copy;
 }
 
-bool HeadlessDevice::GetFrame(u32 uFramesBack, FrameRecord* pOut)
+bool CheckedDevice::GetFrame(u32 uFramesBack, FrameRecord* pOut)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (uFramesBack == 0) {
@@ -735,15 +735,15 @@ bool HeadlessDevice::GetFrame(u32 uFramesBack, FrameRecord* pOut)
     return true;
 }
 
-u64 HeadlessDevice::GetPresentCount()
+u64 CheckedDevice::GetPresentCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_uPresents;
 }
 
-bool HeadlessDevice::ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut)
+bool CheckedDevice::ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut)
 {
-    auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
+    auto* p = dynamic_cast<CheckedSurface*>(pSurface);
     if (p == nullptr || p->Owner() != this) return false;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     SyncForMemory(p);
@@ -752,15 +752,15 @@ bool HeadlessDevice::ReadPixel(Surface* pSurface, u32 uX, u32 uY, ColorF* pOut)
     return DecodeOnePixel(px.eFormat, px.bytes.data(), px.uPitch, uX, uY, pOut);
 }
 
-u32 HeadlessDevice::ReadPixelArgb(Surface* pSurface, u32 uX, u32 uY)
+u32 CheckedDevice::ReadPixelArgb(Surface* pSurface, u32 uX, u32 uY)
 {
     ColorF c;
     return ReadPixel(pSurface, uX, uY, &c) ? ArgbFromColor(c) : 0;
 }
 
-bool HeadlessDevice::ReadDepth(Surface* pSurface, u32 uX, u32 uY, f32* pDepth, u32* pStencil)
+bool CheckedDevice::ReadDepth(Surface* pSurface, u32 uX, u32 uY, f32* pDepth, u32* pStencil)
 {
-    auto* p = dynamic_cast<HeadlessSurface*>(pSurface);
+    auto* p = dynamic_cast<CheckedSurface*>(pSurface);
     if (p == nullptr || p->Owner() != this) return false;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     SyncForMemory(p);

@@ -1,10 +1,12 @@
-// The headless graphics device: a complete device without a screen.
+// The checked graphics device, the core under both backends: a complete
+// device without a screen of its own (the window backend attaches its
+// OpenGL renderer, device_renderer.h).
 //
 // It owns its objects with their sizes, formats, pools and pixels; enforces
 // the lock and usage rules; keeps every state; validates each draw against
 // the bound declaration, streams and indices; and, when asked to, records per
 // frame what was cleared, copied and drawn (draw_record.h). Tests reach it
-// through AsHeadless to read the records and pixels and to inject faults.
+// through AsChecked to read the records and pixels and to inject faults.
 //
 // The draw path ends in one place (ExecuteDraw) with every input validated,
 // so that rasterisation and shader execution can be added there later.
@@ -22,14 +24,14 @@
 
 namespace plat {
 
-class HeadlessObject;
-class HeadlessSurface;
-class HeadlessTexture;
-class HeadlessVertexBuffer;
-class HeadlessIndexBuffer;
-class HeadlessVertexDeclaration;
-class HeadlessVertexShader;
-class HeadlessPixelShader;
+class CheckedObject;
+class CheckedSurface;
+class CheckedTexture;
+class CheckedVertexBuffer;
+class CheckedIndexBuffer;
+class CheckedVertexDeclaration;
+class CheckedVertexShader;
+class CheckedPixelShader;
 
 // Everything a draw reads besides the bound state, found by validation.
 struct DrawView {
@@ -59,13 +61,13 @@ enum DeviceStatus : u32 {
     DEVICE_STATUS_NOT_RESET = 2,  // TestCooperativeLevel: RESULT_DEVICE_NOT_RESET
 };
 
-class HeadlessDevice final : public Device, public std::enable_shared_from_this<HeadlessDevice> {
+class CheckedDevice final : public Device, public std::enable_shared_from_this<CheckedDevice> {
 public:
     // Made by the headless Display; use Display::CreateDevice.
     static Result Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
                          u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice);
-    HeadlessDevice(const HeadlessConfig& config, const CreationParameters& creation);
-    ~HeadlessDevice() override;
+    CheckedDevice(const HeadlessConfig& config, const CreationParameters& creation);
+    ~CheckedDevice() override;
 
     // ---- fault injection
     // The device is lost: Present reports RESULT_DEVICE_LOST; TestCooperativeLevel
@@ -196,16 +198,16 @@ public:
     // ---- used by the device's own objects (under the lock)
     std::recursive_mutex& Mutex() { return m_mutex; }
     // An object about to be deleted: out of the device's list and the renderer's copies.
-    void ForgetObject(HeadlessObject* pObject);
+    void ForgetObject(CheckedObject* pObject);
     // Takes room for a new default-pool object; RESULT_OUT_OF_VIDEO_MEMORY when there is none.
     Result ReserveVideoMemory(u64 uBytes);
     // The memory copy of a surface's pixels is about to be used / was written.
-    void SyncForMemory(HeadlessSurface* pSurface);
-    void MemoryWritten(HeadlessSurface* pSurface);
+    void SyncForMemory(CheckedSurface* pSurface);
+    void MemoryWritten(CheckedSurface* pSurface);
 
 private:
     struct Stream {
-        HeadlessVertexBuffer* pBuffer = nullptr;
+        CheckedVertexBuffer* pBuffer = nullptr;
         u32 uOffset = 0;
         u32 uStride = 0;
     };
@@ -221,10 +223,10 @@ private:
     void DropSwapChain();
     void ResetStates();
     void ClearBindings();
-    void Register(HeadlessObject* pObject);
-    void DestroyObject(HeadlessObject* pObject);
-    void BindObject(HeadlessObject* pObject);
-    void UnbindObject(HeadlessObject* pObject);
+    void Register(CheckedObject* pObject);
+    void DestroyObject(CheckedObject* pObject);
+    void BindObject(CheckedObject* pObject);
+    void UnbindObject(CheckedObject* pObject);
     template <class T>
     void Rebind(T*& pSlot, T* pNew);
     // Checks a token stream of the given kind and keeps a whole copy in a new shader object.
@@ -246,7 +248,7 @@ private:
     void EndFrameRecord(Result ePresentResult);
 
     std::recursive_mutex m_mutex;
-    std::shared_ptr<HeadlessDevice> m_pSelf;  // held while the caller holds references
+    std::shared_ptr<CheckedDevice> m_pSelf;  // held while the caller holds references
     u32 m_uRefs = 1;
     u32 m_uSerial;
 
@@ -265,19 +267,19 @@ private:
     u64 m_uVideoBudget;
     u64 m_uVideoUsed = 0;
 
-    std::vector<HeadlessObject*> m_objects;  // every counted object alive
-    HeadlessSurface* m_pBackBuffer = nullptr;
-    HeadlessSurface* m_pAutoDepth = nullptr;
+    std::vector<CheckedObject*> m_objects;  // every counted object alive
+    CheckedSurface* m_pBackBuffer = nullptr;
+    CheckedSurface* m_pAutoDepth = nullptr;
 
-    HeadlessSurface* m_apTargets[MAX_RENDER_TARGETS] = {};
-    HeadlessSurface* m_pDepth = nullptr;
-    HeadlessTexture* m_apTextures[SAMPLER_SLOTS] = {};
+    CheckedSurface* m_apTargets[MAX_RENDER_TARGETS] = {};
+    CheckedSurface* m_pDepth = nullptr;
+    CheckedTexture* m_apTextures[SAMPLER_SLOTS] = {};
     Stream m_aStreams[MAX_STREAMS];
-    HeadlessIndexBuffer* m_pIndices = nullptr;
-    HeadlessVertexDeclaration* m_pDecl = nullptr;
+    CheckedIndexBuffer* m_pIndices = nullptr;
+    CheckedVertexDeclaration* m_pDecl = nullptr;
     u32 m_uFvf = 0;
-    HeadlessVertexShader* m_pVertexShader = nullptr;
-    HeadlessPixelShader* m_pPixelShader = nullptr;
+    CheckedVertexShader* m_pVertexShader = nullptr;
+    CheckedPixelShader* m_pPixelShader = nullptr;
     bool m_bInScene = false;
 
     StateBlock m_states;
@@ -294,11 +296,11 @@ private:
     std::unique_ptr<DeviceRenderer> m_pRenderer;
 };
 
-// The headless device behind a Device, or null for another backend.
-HeadlessDevice* AsHeadless(Device* pDevice);
-// The headless device created last that is still alive, or null. For tests
+// The checked device behind a Device, or null for another backend.
+CheckedDevice* AsChecked(Device* pDevice);
+// The checked device created last that is still alive, or null. For tests
 // that reach the device only through game code.
-HeadlessDevice* GetLastHeadlessDevice();
+CheckedDevice* GetLastCheckedDevice();
 // Whether devices made from now on keep frame records (off until set).
 void SetFrameRecordingDefault(bool bOn);
 bool GetFrameRecordingDefault();

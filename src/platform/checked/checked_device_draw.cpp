@@ -1,4 +1,4 @@
-// Headless device: draw validation and recording (when asked for).
+// Checked device: draw validation and recording (when asked for).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,10 +42,10 @@ void IndexBounds(const u8* pIndices, Format eFormat, u32 uCount, u32* pLow, u32*
 
 // The same for a range of an index buffer, kept with the buffer until a
 // lock may write it.
-void BufferIndexBounds(HeadlessIndexBuffer* pBuffer, u32 uStart, u32 uCount, u32* pLow, u32* pHigh)
+void BufferIndexBounds(CheckedIndexBuffer* pBuffer, u32 uStart, u32 uCount, u32* pLow, u32* pHigh)
 {
     const u64 uWrites = pBuffer->store.uWriteLocks;
-    for (const HeadlessIndexBuffer::IndexSpan& span : pBuffer->aSpans) {
+    for (const CheckedIndexBuffer::IndexSpan& span : pBuffer->aSpans) {
         if (span.uWriteLocks == uWrites && span.uStart == uStart && span.uCount == uCount) {
             *pLow = span.uMin;
             *pHigh = span.uMax;
@@ -54,8 +54,8 @@ void BufferIndexBounds(HeadlessIndexBuffer* pBuffer, u32 uStart, u32 uCount, u32
     }
     const u64 uSize = pBuffer->eFormat == FMT_INDEX32 ? 4 : 2;
     IndexBounds(pBuffer->store.bytes.data() + uStart * uSize, pBuffer->eFormat, uCount, pLow, pHigh);
-    HeadlessIndexBuffer::IndexSpan& slot = pBuffer->aSpans[pBuffer->uNextSpan];
-    pBuffer->uNextSpan = (pBuffer->uNextSpan + 1) % HeadlessIndexBuffer::INDEX_SPANS;
+    CheckedIndexBuffer::IndexSpan& slot = pBuffer->aSpans[pBuffer->uNextSpan];
+    pBuffer->uNextSpan = (pBuffer->uNextSpan + 1) % CheckedIndexBuffer::INDEX_SPANS;
     slot = {uStart, uCount, uWrites, *pLow, *pHigh};
 }
 
@@ -149,7 +149,7 @@ std::string FrameRecord::Describe() const
 }
 
 // ------------------------------------------------------------------ entries --
-Result HeadlessDevice::DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount)
+Result CheckedDevice::DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 uPrimitiveCount)
 {
     DEVICE_LOCK;
     DrawInput in{DRAW_PRIMITIVE, eType, uPrimitiveCount};
@@ -157,7 +157,7 @@ Result HeadlessDevice::DrawPrimitive(PrimitiveType eType, u32 uStartVertex, u32 
     return Draw(in);
 }
 
-Result HeadlessDevice::DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices,
+Result CheckedDevice::DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex, u32 uMinIndex, u32 uNumVertices,
                                             u32 uStartIndex, u32 uPrimitiveCount)
 {
     DEVICE_LOCK;
@@ -169,7 +169,7 @@ Result HeadlessDevice::DrawIndexedPrimitive(PrimitiveType eType, s32 iBaseVertex
     return Draw(in);
 }
 
-Result HeadlessDevice::DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount, const void* pVertices, u32 uStride)
+Result CheckedDevice::DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount, const void* pVertices, u32 uStride)
 {
     DEVICE_LOCK;
     DrawInput in{DRAW_PRIMITIVE_UP, eType, uPrimitiveCount};
@@ -180,7 +180,7 @@ Result HeadlessDevice::DrawPrimitiveUP(PrimitiveType eType, u32 uPrimitiveCount,
     return eResult;
 }
 
-Result HeadlessDevice::DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex, u32 uNumVertices,
+Result CheckedDevice::DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex, u32 uNumVertices,
                                               u32 uPrimitiveCount, const void* pIndices, Format eIndexFormat,
                                               const void* pVertices, u32 uStride)
 {
@@ -198,14 +198,14 @@ Result HeadlessDevice::DrawIndexedPrimitiveUP(PrimitiveType eType, u32 uMinIndex
 }
 
 // Drawing from the caller's memory leaves no stream 0 and no index buffer bound.
-void HeadlessDevice::UnbindAfterUserDraw()
+void CheckedDevice::UnbindAfterUserDraw()
 {
-    Rebind(m_aStreams[0].pBuffer, static_cast<HeadlessVertexBuffer*>(nullptr));
+    Rebind(m_aStreams[0].pBuffer, static_cast<CheckedVertexBuffer*>(nullptr));
     m_aStreams[0].uOffset = m_aStreams[0].uStride = 0;
-    Rebind(m_pIndices, static_cast<HeadlessIndexBuffer*>(nullptr));
+    Rebind(m_pIndices, static_cast<CheckedIndexBuffer*>(nullptr));
 }
 
-Result HeadlessDevice::Draw(DrawInput& in)
+Result CheckedDevice::Draw(DrawInput& in)
 {
     const char* pszError = nullptr;
     Result eResult = ValidateDraw(in, &pszError);
@@ -222,7 +222,7 @@ Result HeadlessDevice::Draw(DrawInput& in)
 }
 
 // --------------------------------------------------------------- validation --
-Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
+Result CheckedDevice::ValidateDraw(DrawInput& in, const char** ppszError)
 {
     auto fail = [&](const char* pszWhy) {
         *ppszError = pszWhy;
@@ -238,7 +238,7 @@ Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
     }
     const PixelLevel* pTarget0 = m_apTargets[0] != nullptr ? &m_apTargets[0]->Pixels() : nullptr;
     if (pTarget0 == nullptr) return fail("no render target");
-    for (HeadlessSurface* pTarget : m_apTargets) {
+    for (CheckedSurface* pTarget : m_apTargets) {
         if (pTarget != nullptr &&
             (pTarget->Pixels().uWidth != pTarget0->uWidth || pTarget->Pixels().uHeight != pTarget0->uHeight)) {
             return fail("render targets of different sizes");
@@ -324,12 +324,12 @@ Result HeadlessDevice::ValidateDraw(DrawInput& in, const char** ppszError)
     return RESULT_OK;
 }
 
-// Every input of the draw is valid here. The headless device marks what the
+// Every input of the draw is valid here. The checked device marks what the
 // draw reads (for no-overwrite locks); rasterisation would be added here.
-void HeadlessDevice::ExecuteDraw(const DrawInput& in)
+void CheckedDevice::ExecuteDraw(const DrawInput& in)
 {
     if (m_pRenderer && in.uVertexCount > 0 && in.uPrimitiveCount > 0) {
-        for (HeadlessSurface* pTarget : m_apTargets) {
+        for (CheckedSurface* pTarget : m_apTargets) {
             if (pTarget != nullptr) pTarget->Pixels().bRendererNewer = true;
         }
         if (m_pDepth != nullptr) m_pDepth->Pixels().bRendererNewer = true;
@@ -352,7 +352,7 @@ void HeadlessDevice::ExecuteDraw(const DrawInput& in)
     }
 }
 
-void HeadlessDevice::RecordDraw(const DrawInput& in, Result eResult, const char* pszError)
+void CheckedDevice::RecordDraw(const DrawInput& in, Result eResult, const char* pszError)
 {
     DrawRecord r{};
     r.eCall = in.eCall;

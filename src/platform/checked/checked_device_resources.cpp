@@ -1,4 +1,4 @@
-// Headless device: making resources, clears and surface copies.
+// Checked device: making resources, clears and surface copies.
 #include <algorithm>
 #include <cstring>
 
@@ -162,14 +162,14 @@ void CopyRegion(const PixelLevel& src, const Rect& rs, PixelLevel& dst, const Re
 }  // namespace
 
 // ---------------------------------------------------------------- textures --
-Result HeadlessDevice::CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
+Result CheckedDevice::CreateTexture(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat, Pool ePool,
                                      Texture** ppTexture)
 {
     DEVICE_LOCK;
     return CreateTextureLocked(uWidth, uHeight, uLevels, uUsage, eFormat, ePool, ppTexture);
 }
 
-Result HeadlessDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat,
+Result CheckedDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage, Format eFormat,
                                            Pool ePool, Texture** ppTexture)
 {
     if (ppTexture == nullptr) return RESULT_INVALID_CALL;
@@ -200,7 +200,7 @@ Result HeadlessDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels,
         const Result eReserve = ReserveVideoMemory(uBytes);
         if (eReserve != RESULT_OK) return eReserve;
     }
-    auto* p = new HeadlessTexture(shared_from_this(), uWidth, uHeight, uLevels, uUsage, eFormat, ePool,
+    auto* p = new CheckedTexture(shared_from_this(), uWidth, uHeight, uLevels, uUsage, eFormat, ePool,
                                   ePool == POOL_DEFAULT ? uBytes : 0);
     Register(p);
     *ppTexture = p;
@@ -208,7 +208,7 @@ Result HeadlessDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels,
 }
 
 // ----------------------------------------------------------------- buffers --
-Result HeadlessDevice::CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer)
+Result CheckedDevice::CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Pool ePool, VertexBuffer** ppBuffer)
 {
     DEVICE_LOCK;
     if (ppBuffer == nullptr) return RESULT_INVALID_CALL;
@@ -224,13 +224,13 @@ Result HeadlessDevice::CreateVertexBuffer(u32 uLength, u32 uUsage, u32 uFvf, Poo
         const Result eReserve = ReserveVideoMemory(uLength);
         if (eReserve != RESULT_OK) return eReserve;
     }
-    auto* p = new HeadlessVertexBuffer(shared_from_this(), uLength, uUsage, uFvf, ePool);
+    auto* p = new CheckedVertexBuffer(shared_from_this(), uLength, uUsage, uFvf, ePool);
     Register(p);
     *ppBuffer = p;
     return RESULT_OK;
 }
 
-Result HeadlessDevice::CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer)
+Result CheckedDevice::CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat, Pool ePool, IndexBuffer** ppBuffer)
 {
     DEVICE_LOCK;
     if (ppBuffer == nullptr) return RESULT_INVALID_CALL;
@@ -243,14 +243,14 @@ Result HeadlessDevice::CreateIndexBuffer(u32 uLength, u32 uUsage, Format eFormat
         const Result eReserve = ReserveVideoMemory(uLength);
         if (eReserve != RESULT_OK) return eReserve;
     }
-    auto* p = new HeadlessIndexBuffer(shared_from_this(), uLength, uUsage, eFormat, ePool);
+    auto* p = new CheckedIndexBuffer(shared_from_this(), uLength, uUsage, eFormat, ePool);
     Register(p);
     *ppBuffer = p;
     return RESULT_OK;
 }
 
 // ---------------------------------------------------------------- surfaces --
-Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
+Result CheckedDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Format eFormat, Pool ePool,
                                                    Surface** ppSurface)
 {
     DEVICE_LOCK;
@@ -271,7 +271,7 @@ Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Form
         const Result eReserve = ReserveVideoMemory(uBytes);
         if (eReserve != RESULT_OK) return eReserve;
     }
-    auto* p = new HeadlessSurface(shared_from_this(), eFormat, uWidth, uHeight, 0, ePool, true,
+    auto* p = new CheckedSurface(shared_from_this(), eFormat, uWidth, uHeight, 0, ePool, true,
                                   ePool == POOL_DEFAULT ? uBytes : 0);
     Register(p);
     *ppSurface = p;
@@ -279,12 +279,12 @@ Result HeadlessDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Form
 }
 
 // ------------------------------------------------------------------ copies --
-Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
+Result CheckedDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Surface* pDest, const Rect* pDestRect,
                                    u32 eFilter)
 {
     DEVICE_LOCK;
-    auto* pSrc = dynamic_cast<HeadlessSurface*>(pSource);
-    auto* pDst = dynamic_cast<HeadlessSurface*>(pDest);
+    auto* pSrc = dynamic_cast<CheckedSurface*>(pSource);
+    auto* pDst = dynamic_cast<CheckedSurface*>(pDest);
     Result eResult = RESULT_INVALID_CALL;
     if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this && pSrc != pDst &&
         pSrc->ObjectPool() == POOL_DEFAULT && pDst->ObjectPool() == POOL_DEFAULT && eFilter <= FILTER_LINEAR) {
@@ -330,11 +330,11 @@ Result HeadlessDevice::StretchRect(Surface* pSource, const Rect* pSourceRect, Su
     return eResult;
 }
 
-Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDest)
+Result CheckedDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDest)
 {
     DEVICE_LOCK;
-    auto* pSrc = dynamic_cast<HeadlessSurface*>(pRenderTarget);
-    auto* pDst = dynamic_cast<HeadlessSurface*>(pDest);
+    auto* pSrc = dynamic_cast<CheckedSurface*>(pRenderTarget);
+    auto* pDst = dynamic_cast<CheckedSurface*>(pDest);
     Result eResult = RESULT_INVALID_CALL;
     if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this &&
         (pSrc->Usage() & USAGE_RENDER_TARGET) != 0 && pDst->ObjectPool() == POOL_SYSTEM_MEM) {
@@ -353,11 +353,11 @@ Result HeadlessDevice::GetRenderTargetData(Surface* pRenderTarget, Surface* pDes
     return eResult;
 }
 
-Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
+Result CheckedDevice::UpdateTexture(Texture* pSource, Texture* pDest)
 {
     DEVICE_LOCK;
-    auto* pSrc = dynamic_cast<HeadlessTexture*>(pSource);
-    auto* pDst = dynamic_cast<HeadlessTexture*>(pDest);
+    auto* pSrc = dynamic_cast<CheckedTexture*>(pSource);
+    auto* pDst = dynamic_cast<CheckedTexture*>(pDest);
     Result eResult = RESULT_INVALID_CALL;
     if (pSrc != nullptr && pDst != nullptr && pSrc->Owner() == this && pDst->Owner() == this &&
         pSrc->ObjectPool() == POOL_SYSTEM_MEM && pDst->ObjectPool() == POOL_DEFAULT &&
@@ -376,7 +376,7 @@ Result HeadlessDevice::UpdateTexture(Texture* pSource, Texture* pDest)
 }
 
 // ------------------------------------------------------------------- clear --
-Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
+Result CheckedDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
 {
     DEVICE_LOCK;
     ClearRecord record{};
@@ -402,7 +402,7 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
     if (eResult == RESULT_OK && m_eStatus == DEVICE_STATUS_OK && m_pRenderer &&
         m_pRenderer->Clear(uRectCount, pRects, uFlags, uColor, fZ, uStencil)) {
         if (uFlags & CLEAR_TARGET) {
-            for (HeadlessSurface* pTarget : m_apTargets) {
+            for (CheckedSurface* pTarget : m_apTargets) {
                 if (pTarget != nullptr) pTarget->Pixels().bRendererNewer = true;
             }
         }
@@ -421,7 +421,7 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
         // One surface: a clear that covers the whole level and writes whole
         // pixels is only noted (the frame's targets are cleared every pass and
         // mostly never read back); any other is written at once.
-        auto clearSurface = [&](HeadlessSurface* pSurface, bool bColor) {
+        auto clearSurface = [&](CheckedSurface* pSurface, bool bColor) {
             PixelLevel& px = pSurface->Pixels();
             const Rect level = {0, 0, static_cast<s32>(px.uWidth), static_cast<s32>(px.uHeight)};
             u8 encoded[sizeof(PixelLevel::aPendingFill)] = {};
@@ -459,7 +459,7 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
             MemoryWritten(pSurface);
         };
         if (uFlags & CLEAR_TARGET) {
-            for (HeadlessSurface* pTarget : m_apTargets) {
+            for (CheckedSurface* pTarget : m_apTargets) {
                 if (pTarget != nullptr) clearSurface(pTarget, true);
             }
         }
@@ -470,7 +470,7 @@ Result HeadlessDevice::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32
     return eResult;
 }
 
-void HeadlessDevice::FillTargets(u32* pTargets, u32* pDepth)
+void CheckedDevice::FillTargets(u32* pTargets, u32* pDepth)
 {
     for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
         pTargets[i] = m_apTargets[i] != nullptr ? m_apTargets[i]->GetSerial() : 0;

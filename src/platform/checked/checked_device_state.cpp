@@ -1,4 +1,4 @@
-// Headless device: targets, scenes, states, vertex input, shaders and constants.
+// Checked device: targets, scenes, states, vertex input, shaders and constants.
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
@@ -13,7 +13,7 @@ namespace plat {
 namespace {
 
 template <class T>
-T* Own(RefCounted* p, HeadlessDevice* pDevice)
+T* Own(RefCounted* p, CheckedDevice* pDevice)
 {
     if (p == nullptr) return nullptr;
     // The usual case, an object of exactly this class, skips the cast's
@@ -34,15 +34,15 @@ Result HandOut(T* pObject, I** ppOut)
 }  // namespace
 
 // ---------------------------------------------------------------- targets --
-Result HeadlessDevice::SetRenderTarget(u32 uIndex, Surface* pSurface)
+Result CheckedDevice::SetRenderTarget(u32 uIndex, Surface* pSurface)
 {
     DEVICE_LOCK;
     if (uIndex >= m_caps.uNumSimultaneousRenderTargets || (uIndex == 0 && pSurface == nullptr)) {
         return RESULT_INVALID_CALL;
     }
-    HeadlessSurface* p = nullptr;
+    CheckedSurface* p = nullptr;
     if (pSurface != nullptr) {
-        p = Own<HeadlessSurface>(pSurface, this);
+        p = Own<CheckedSurface>(pSurface, this);
         if (p == nullptr || (p->Usage() & USAGE_RENDER_TARGET) == 0 || p->ObjectPool() != POOL_DEFAULT) {
             return RESULT_INVALID_CALL;
         }
@@ -55,7 +55,7 @@ Result HeadlessDevice::SetRenderTarget(u32 uIndex, Surface* pSurface)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetRenderTarget(u32 uIndex, Surface** ppSurface)
+Result CheckedDevice::GetRenderTarget(u32 uIndex, Surface** ppSurface)
 {
     DEVICE_LOCK;
     if (ppSurface == nullptr || uIndex >= MAX_RENDER_TARGETS) return RESULT_INVALID_CALL;
@@ -63,19 +63,19 @@ Result HeadlessDevice::GetRenderTarget(u32 uIndex, Surface** ppSurface)
     return m_apTargets[uIndex] != nullptr ? RESULT_OK : RESULT_NOT_FOUND;
 }
 
-Result HeadlessDevice::SetDepthStencilSurface(Surface* pSurface)
+Result CheckedDevice::SetDepthStencilSurface(Surface* pSurface)
 {
     DEVICE_LOCK;
-    HeadlessSurface* p = nullptr;
+    CheckedSurface* p = nullptr;
     if (pSurface != nullptr) {
-        p = Own<HeadlessSurface>(pSurface, this);
+        p = Own<CheckedSurface>(pSurface, this);
         if (p == nullptr || (p->Usage() & USAGE_DEPTH_STENCIL) == 0) return RESULT_INVALID_CALL;
     }
     Rebind(m_pDepth, p);
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetDepthStencilSurface(Surface** ppSurface)
+Result CheckedDevice::GetDepthStencilSurface(Surface** ppSurface)
 {
     DEVICE_LOCK;
     if (ppSurface == nullptr) return RESULT_INVALID_CALL;
@@ -83,7 +83,7 @@ Result HeadlessDevice::GetDepthStencilSurface(Surface** ppSurface)
     return m_pDepth != nullptr ? RESULT_OK : RESULT_NOT_FOUND;
 }
 
-Result HeadlessDevice::BeginScene()
+Result CheckedDevice::BeginScene()
 {
     DEVICE_LOCK;
     if (m_bInScene) return RESULT_INVALID_CALL;
@@ -92,7 +92,7 @@ Result HeadlessDevice::BeginScene()
     return RESULT_OK;
 }
 
-Result HeadlessDevice::EndScene()
+Result CheckedDevice::EndScene()
 {
     DEVICE_LOCK;
     if (!m_bInScene) return RESULT_INVALID_CALL;
@@ -102,7 +102,7 @@ Result HeadlessDevice::EndScene()
 }
 
 // ----------------------------------------------------------------- states --
-Result HeadlessDevice::SetTransform(u32 eState, const Matrix4* pMatrix)
+Result CheckedDevice::SetTransform(u32 eState, const Matrix4* pMatrix)
 {
     DEVICE_LOCK;
     if (pMatrix == nullptr) return RESULT_INVALID_CALL;
@@ -125,7 +125,7 @@ Result HeadlessDevice::SetTransform(u32 eState, const Matrix4* pMatrix)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetTransform(u32 eState, Matrix4* pMatrix)
+Result CheckedDevice::GetTransform(u32 eState, Matrix4* pMatrix)
 {
     DEVICE_LOCK;
     if (pMatrix == nullptr) return RESULT_INVALID_CALL;
@@ -145,7 +145,7 @@ Result HeadlessDevice::GetTransform(u32 eState, Matrix4* pMatrix)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetViewport(const Viewport* pViewport)
+Result CheckedDevice::SetViewport(const Viewport* pViewport)
 {
     DEVICE_LOCK;
     if (pViewport == nullptr || m_apTargets[0] == nullptr) return RESULT_INVALID_CALL;
@@ -162,7 +162,7 @@ Result HeadlessDevice::SetViewport(const Viewport* pViewport)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetViewport(Viewport* pViewport)
+Result CheckedDevice::GetViewport(Viewport* pViewport)
 {
     DEVICE_LOCK;
     if (pViewport == nullptr) return RESULT_INVALID_CALL;
@@ -170,7 +170,7 @@ Result HeadlessDevice::GetViewport(Viewport* pViewport)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetRenderState(RenderStateType eState, u32 uValue)
+Result CheckedDevice::SetRenderState(RenderStateType eState, u32 uValue)
 {
     DEVICE_LOCK;
     if (!IsRenderState(eState)) return RESULT_INVALID_CALL;
@@ -182,7 +182,7 @@ Result HeadlessDevice::SetRenderState(RenderStateType eState, u32 uValue)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetRenderState(RenderStateType eState, u32* pValue)
+Result CheckedDevice::GetRenderState(RenderStateType eState, u32* pValue)
 {
     DEVICE_LOCK;
     if (pValue == nullptr || !IsRenderState(eState)) return RESULT_INVALID_CALL;
@@ -190,14 +190,14 @@ Result HeadlessDevice::GetRenderState(RenderStateType eState, u32* pValue)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetTexture(u32 uSampler, Texture* pTexture)
+Result CheckedDevice::SetTexture(u32 uSampler, Texture* pTexture)
 {
     DEVICE_LOCK;
     const s32 iSlot = SamplerSlot(uSampler);
     if (iSlot < 0) return RESULT_INVALID_CALL;
-    HeadlessTexture* p = nullptr;
+    CheckedTexture* p = nullptr;
     if (pTexture != nullptr) {
-        p = Own<HeadlessTexture>(pTexture, this);
+        p = Own<CheckedTexture>(pTexture, this);
         // System-memory and scratch textures cannot be sampled.
         if (p == nullptr || p->ObjectPool() == POOL_SYSTEM_MEM || p->ObjectPool() == POOL_SCRATCH) {
             return RESULT_INVALID_CALL;
@@ -207,7 +207,7 @@ Result HeadlessDevice::SetTexture(u32 uSampler, Texture* pTexture)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetTexture(u32 uSampler, Texture** ppTexture)
+Result CheckedDevice::GetTexture(u32 uSampler, Texture** ppTexture)
 {
     DEVICE_LOCK;
     const s32 iSlot = SamplerSlot(uSampler);
@@ -215,7 +215,7 @@ Result HeadlessDevice::GetTexture(u32 uSampler, Texture** ppTexture)
     return HandOut(m_apTextures[iSlot], ppTexture);
 }
 
-Result HeadlessDevice::SetSamplerState(u32 uSampler, SamplerStateType eType, u32 uValue)
+Result CheckedDevice::SetSamplerState(u32 uSampler, SamplerStateType eType, u32 uValue)
 {
     DEVICE_LOCK;
     const s32 iSlot = SamplerSlot(uSampler);
@@ -227,7 +227,7 @@ Result HeadlessDevice::SetSamplerState(u32 uSampler, SamplerStateType eType, u32
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetSamplerState(u32 uSampler, SamplerStateType eType, u32* pValue)
+Result CheckedDevice::GetSamplerState(u32 uSampler, SamplerStateType eType, u32* pValue)
 {
     DEVICE_LOCK;
     const s32 iSlot = SamplerSlot(uSampler);
@@ -249,7 +249,7 @@ bool IsStageState(u32 eType)
 
 }  // namespace
 
-Result HeadlessDevice::SetTextureStageState(u32 uStage, TextureStageStateType eType, u32 uValue)
+Result CheckedDevice::SetTextureStageState(u32 uStage, TextureStageStateType eType, u32 uValue)
 {
     DEVICE_LOCK;
     if (uStage >= TEXTURE_STAGE_COUNT || !IsStageState(eType)) return RESULT_INVALID_CALL;
@@ -260,7 +260,7 @@ Result HeadlessDevice::SetTextureStageState(u32 uStage, TextureStageStateType eT
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetTextureStageState(u32 uStage, TextureStageStateType eType, u32* pValue)
+Result CheckedDevice::GetTextureStageState(u32 uStage, TextureStageStateType eType, u32* pValue)
 {
     DEVICE_LOCK;
     if (pValue == nullptr || uStage >= TEXTURE_STAGE_COUNT || !IsStageState(eType)) return RESULT_INVALID_CALL;
@@ -268,7 +268,7 @@ Result HeadlessDevice::GetTextureStageState(u32 uStage, TextureStageStateType eT
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetScissorRect(const Rect* pRect)
+Result CheckedDevice::SetScissorRect(const Rect* pRect)
 {
     DEVICE_LOCK;
     if (pRect == nullptr || pRect->iLeft > pRect->iRight || pRect->iTop > pRect->iBottom) {
@@ -279,7 +279,7 @@ Result HeadlessDevice::SetScissorRect(const Rect* pRect)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetScissorRect(Rect* pRect)
+Result CheckedDevice::GetScissorRect(Rect* pRect)
 {
     DEVICE_LOCK;
     if (pRect == nullptr) return RESULT_INVALID_CALL;
@@ -288,7 +288,7 @@ Result HeadlessDevice::GetScissorRect(Rect* pRect)
 }
 
 // ----------------------------------------------------------- vertex input --
-Result HeadlessDevice::CreateVertexDeclaration(const VertexElement* pElements, VertexDeclaration** ppDecl)
+Result CheckedDevice::CreateVertexDeclaration(const VertexElement* pElements, VertexDeclaration** ppDecl)
 {
     DEVICE_LOCK;
     if (pElements == nullptr || ppDecl == nullptr) return RESULT_INVALID_CALL;
@@ -308,17 +308,17 @@ Result HeadlessDevice::CreateVertexDeclaration(const VertexElement* pElements, V
         }
         elements.push_back(e);
     }
-    auto* p = new HeadlessVertexDeclaration(shared_from_this(), std::move(elements));
+    auto* p = new CheckedVertexDeclaration(shared_from_this(), std::move(elements));
     Register(p);
     *ppDecl = p;
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetVertexDeclaration(VertexDeclaration* pDecl)
+Result CheckedDevice::SetVertexDeclaration(VertexDeclaration* pDecl)
 {
     DEVICE_LOCK;
-    HeadlessVertexDeclaration* p = nullptr;
-    if (pDecl != nullptr && (p = Own<HeadlessVertexDeclaration>(pDecl, this)) == nullptr) {
+    CheckedVertexDeclaration* p = nullptr;
+    if (pDecl != nullptr && (p = Own<CheckedVertexDeclaration>(pDecl, this)) == nullptr) {
         return RESULT_INVALID_CALL;
     }
     Rebind(m_pDecl, p);
@@ -326,22 +326,22 @@ Result HeadlessDevice::SetVertexDeclaration(VertexDeclaration* pDecl)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetVertexDeclaration(VertexDeclaration** ppDecl)
+Result CheckedDevice::GetVertexDeclaration(VertexDeclaration** ppDecl)
 {
     DEVICE_LOCK;
     return HandOut(m_pDecl, ppDecl);
 }
 
-Result HeadlessDevice::SetFVF(u32 uFvf)
+Result CheckedDevice::SetFVF(u32 uFvf)
 {
     DEVICE_LOCK;
     if (uFvf != 0 && VertexFormatStride(uFvf) == 0) return RESULT_INVALID_CALL;
-    Rebind(m_pDecl, static_cast<HeadlessVertexDeclaration*>(nullptr));
+    Rebind(m_pDecl, static_cast<CheckedVertexDeclaration*>(nullptr));
     m_uFvf = uFvf;
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetFVF(u32* pFvf)
+Result CheckedDevice::GetFVF(u32* pFvf)
 {
     DEVICE_LOCK;
     if (pFvf == nullptr) return RESULT_INVALID_CALL;
@@ -349,14 +349,14 @@ Result HeadlessDevice::GetFVF(u32* pFvf)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetStreamSource(u32 uStream, VertexBuffer* pBuffer, u32 uOffset, u32 uStride)
+Result CheckedDevice::SetStreamSource(u32 uStream, VertexBuffer* pBuffer, u32 uOffset, u32 uStride)
 {
     DEVICE_LOCK;
     if (uStream >= MAX_STREAMS || uStride > m_caps.uMaxStreamStride || (uOffset % 4) != 0) {
         return RESULT_INVALID_CALL;
     }
-    HeadlessVertexBuffer* p = nullptr;
-    if (pBuffer != nullptr && (p = Own<HeadlessVertexBuffer>(pBuffer, this)) == nullptr) {
+    CheckedVertexBuffer* p = nullptr;
+    if (pBuffer != nullptr && (p = Own<CheckedVertexBuffer>(pBuffer, this)) == nullptr) {
         return RESULT_INVALID_CALL;
     }
     Rebind(m_aStreams[uStream].pBuffer, p);
@@ -365,7 +365,7 @@ Result HeadlessDevice::SetStreamSource(u32 uStream, VertexBuffer* pBuffer, u32 u
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetStreamSource(u32 uStream, VertexBuffer** ppBuffer, u32* pOffset, u32* pStride)
+Result CheckedDevice::GetStreamSource(u32 uStream, VertexBuffer** ppBuffer, u32* pOffset, u32* pStride)
 {
     DEVICE_LOCK;
     if (uStream >= MAX_STREAMS || pOffset == nullptr || pStride == nullptr) return RESULT_INVALID_CALL;
@@ -374,18 +374,18 @@ Result HeadlessDevice::GetStreamSource(u32 uStream, VertexBuffer** ppBuffer, u32
     return HandOut(m_aStreams[uStream].pBuffer, ppBuffer);
 }
 
-Result HeadlessDevice::SetIndices(IndexBuffer* pBuffer)
+Result CheckedDevice::SetIndices(IndexBuffer* pBuffer)
 {
     DEVICE_LOCK;
-    HeadlessIndexBuffer* p = nullptr;
-    if (pBuffer != nullptr && (p = Own<HeadlessIndexBuffer>(pBuffer, this)) == nullptr) {
+    CheckedIndexBuffer* p = nullptr;
+    if (pBuffer != nullptr && (p = Own<CheckedIndexBuffer>(pBuffer, this)) == nullptr) {
         return RESULT_INVALID_CALL;
     }
     Rebind(m_pIndices, p);
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetIndices(IndexBuffer** ppBuffer)
+Result CheckedDevice::GetIndices(IndexBuffer** ppBuffer)
 {
     DEVICE_LOCK;
     return HandOut(m_pIndices, ppBuffer);
@@ -393,7 +393,7 @@ Result HeadlessDevice::GetIndices(IndexBuffer** ppBuffer)
 
 // ---------------------------------------------------------------- shaders --
 template <class TShader, class TInterface>
-Result HeadlessDevice::CreateShaderLocked(const void* pTokens, u32 uByteSize, u32 uKind, TInterface** ppShader)
+Result CheckedDevice::CreateShaderLocked(const void* pTokens, u32 uByteSize, u32 uKind, TInterface** ppShader)
 {
     if (ppShader == nullptr) return RESULT_INVALID_CALL;
     *ppShader = nullptr;
@@ -412,7 +412,7 @@ Result HeadlessDevice::CreateShaderLocked(const void* pTokens, u32 uByteSize, u3
 }
 
 template <class TShader, class TInterface>
-Result HeadlessDevice::SetShaderLocked(TShader*& pSlot, TInterface* pShader)
+Result CheckedDevice::SetShaderLocked(TShader*& pSlot, TInterface* pShader)
 {
     TShader* p = nullptr;
     if (pShader != nullptr && (p = Own<TShader>(pShader, this)) == nullptr) {
@@ -422,37 +422,37 @@ Result HeadlessDevice::SetShaderLocked(TShader*& pSlot, TInterface* pShader)
     return RESULT_OK;
 }
 
-Result HeadlessDevice::CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader)
+Result CheckedDevice::CreateVertexShader(const void* pTokens, u32 uByteSize, VertexShader** ppShader)
 {
     DEVICE_LOCK;
-    return CreateShaderLocked<HeadlessVertexShader>(pTokens, uByteSize, SHADER_VERTEX, ppShader);
+    return CreateShaderLocked<CheckedVertexShader>(pTokens, uByteSize, SHADER_VERTEX, ppShader);
 }
 
-Result HeadlessDevice::SetVertexShader(VertexShader* pShader)
+Result CheckedDevice::SetVertexShader(VertexShader* pShader)
 {
     DEVICE_LOCK;
     return SetShaderLocked(m_pVertexShader, pShader);
 }
 
-Result HeadlessDevice::GetVertexShader(VertexShader** ppShader)
+Result CheckedDevice::GetVertexShader(VertexShader** ppShader)
 {
     DEVICE_LOCK;
     return HandOut(m_pVertexShader, ppShader);
 }
 
-Result HeadlessDevice::CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader)
+Result CheckedDevice::CreatePixelShader(const void* pTokens, u32 uByteSize, PixelShader** ppShader)
 {
     DEVICE_LOCK;
-    return CreateShaderLocked<HeadlessPixelShader>(pTokens, uByteSize, SHADER_PIXEL, ppShader);
+    return CreateShaderLocked<CheckedPixelShader>(pTokens, uByteSize, SHADER_PIXEL, ppShader);
 }
 
-Result HeadlessDevice::SetPixelShader(PixelShader* pShader)
+Result CheckedDevice::SetPixelShader(PixelShader* pShader)
 {
     DEVICE_LOCK;
     return SetShaderLocked(m_pPixelShader, pShader);
 }
 
-Result HeadlessDevice::GetPixelShader(PixelShader** ppShader)
+Result CheckedDevice::GetPixelShader(PixelShader** ppShader)
 {
     DEVICE_LOCK;
     return HandOut(m_pPixelShader, ppShader);
@@ -468,7 +468,7 @@ bool InRange(u32 uStart, u32 uCount, u32 uLimit, const void* pData)
 
 }  // namespace
 
-Result HeadlessDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
+Result CheckedDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
@@ -484,7 +484,7 @@ Result HeadlessDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u3
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount)
+Result CheckedDevice::GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCount)
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
@@ -492,7 +492,7 @@ Result HeadlessDevice::GetVertexShaderConstantF(u32 uStart, f32* pData, u32 uCou
     return RESULT_OK;
 }
 
-Result HeadlessDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
+Result CheckedDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 uCount)
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
@@ -508,7 +508,7 @@ Result HeadlessDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32
     return RESULT_OK;
 }
 
-Result HeadlessDevice::GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount)
+Result CheckedDevice::GetPixelShaderConstantF(u32 uStart, f32* pData, u32 uCount)
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;

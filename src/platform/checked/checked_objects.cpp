@@ -1,4 +1,4 @@
-// Objects of the headless device: counting, buffers, surfaces, textures,
+// Objects of the checked device: counting, buffers, surfaces, textures,
 // declarations and shaders.
 #include "platform/checked/checked_objects.h"
 
@@ -108,23 +108,23 @@ bool ResolveRect(const Rect* pRect, u32 uWidth, u32 uHeight, Format eFormat, Rec
     return true;
 }
 
-// ------------------------------------------------------------ HeadlessObject --
-HeadlessObject::HeadlessObject(std::shared_ptr<HeadlessDevice> pDevice, Pool ePool, u64 uVideoBytes)
+// ------------------------------------------------------------ CheckedObject --
+CheckedObject::CheckedObject(std::shared_ptr<CheckedDevice> pDevice, Pool ePool, u64 uVideoBytes)
     : m_pDevice(std::move(pDevice)), m_ePool(ePool), m_uSerial(NextObjectSerial()), m_uVideoBytes(uVideoBytes)
 {
 }
 
-HeadlessObject::~HeadlessObject() = default;
+CheckedObject::~CheckedObject() = default;
 
-u32 HeadlessObject::DoAddRef()
+u32 CheckedObject::DoAddRef()
 {
     std::lock_guard<std::recursive_mutex> lock(m_pDevice->Mutex());
     return ++m_uRefs;
 }
 
-u32 HeadlessObject::DoRelease()
+u32 CheckedObject::DoRelease()
 {
-    std::shared_ptr<HeadlessDevice> pDevice = m_pDevice;  // outlives the lock and this object
+    std::shared_ptr<CheckedDevice> pDevice = m_pDevice;  // outlives the lock and this object
     std::unique_lock<std::recursive_mutex> lock(pDevice->Mutex());
     if (m_uRefs == 0) {
         return 0;  // released more often than referenced: ignored
@@ -138,7 +138,7 @@ u32 HeadlessObject::DoRelease()
     return uRefs;
 }
 
-bool HeadlessObject::DropBind()
+bool CheckedObject::DropBind()
 {
     if (m_uBinds > 0) {
         --m_uBinds;
@@ -147,7 +147,7 @@ bool HeadlessObject::DropBind()
 }
 
 template <class I>
-Result HeadlessResource<I>::GetDevice(Device** ppDevice)
+Result CheckedResource<I>::GetDevice(Device** ppDevice)
 {
     if (ppDevice == nullptr) {
         return RESULT_INVALID_CALL;
@@ -158,7 +158,7 @@ Result HeadlessResource<I>::GetDevice(Device** ppDevice)
 }
 
 // --------------------------------------------------------------- buffers --
-Result BufferStore::Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
+Result BufferStore::Lock(CheckedDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
 {
     std::lock_guard<std::recursive_mutex> lock(pDevice->Mutex());
     if (ppData == nullptr) {
@@ -212,7 +212,7 @@ Result BufferStore::Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void**
     return RESULT_OK;
 }
 
-Result BufferStore::Unlock(HeadlessDevice* pDevice)
+Result BufferStore::Unlock(CheckedDevice* pDevice)
 {
     std::lock_guard<std::recursive_mutex> lock(pDevice->Mutex());
     if (uLocks == 0) {
@@ -236,22 +236,22 @@ void BufferStore::NoteRead(u64 uBegin, u64 uEnd)
     inFlight.emplace_back(b, e);
 }
 
-HeadlessVertexBuffer::HeadlessVertexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage,
+CheckedVertexBuffer::CheckedVertexBuffer(std::shared_ptr<CheckedDevice> pDevice, u32 uLength, u32 uUsage,
                                            u32 uFvfIn, Pool ePool)
-    : HeadlessResource<VertexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0), uFvf(uFvfIn)
+    : CheckedResource<VertexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0), uFvf(uFvfIn)
 {
     store.uUsage = uUsage;
     store.bytes.AssignZeroed(uLength);
 }
 
-Result HeadlessVertexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
+Result CheckedVertexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
 {
     return store.Lock(m_pDevice.get(), uOffset, uSize, ppData, uFlags);
 }
 
-Result HeadlessVertexBuffer::Unlock() { return store.Unlock(m_pDevice.get()); }
+Result CheckedVertexBuffer::Unlock() { return store.Unlock(m_pDevice.get()); }
 
-Result HeadlessVertexBuffer::GetDesc(VertexBufferDesc* pDesc)
+Result CheckedVertexBuffer::GetDesc(VertexBufferDesc* pDesc)
 {
     if (pDesc == nullptr) return RESULT_INVALID_CALL;
     *pDesc = {FMT_VERTEX_DATA, RESOURCE_VERTEX_BUFFER, store.uUsage, ObjectPool(),
@@ -259,23 +259,23 @@ Result HeadlessVertexBuffer::GetDesc(VertexBufferDesc* pDesc)
     return RESULT_OK;
 }
 
-HeadlessIndexBuffer::HeadlessIndexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage,
+CheckedIndexBuffer::CheckedIndexBuffer(std::shared_ptr<CheckedDevice> pDevice, u32 uLength, u32 uUsage,
                                          Format eFormatIn, Pool ePool)
-    : HeadlessResource<IndexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0),
+    : CheckedResource<IndexBuffer>(std::move(pDevice), ePool, ePool == POOL_DEFAULT ? uLength : 0),
       eFormat(eFormatIn)
 {
     store.uUsage = uUsage;
     store.bytes.AssignZeroed(uLength);
 }
 
-Result HeadlessIndexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
+Result CheckedIndexBuffer::Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags)
 {
     return store.Lock(m_pDevice.get(), uOffset, uSize, ppData, uFlags);
 }
 
-Result HeadlessIndexBuffer::Unlock() { return store.Unlock(m_pDevice.get()); }
+Result CheckedIndexBuffer::Unlock() { return store.Unlock(m_pDevice.get()); }
 
-Result HeadlessIndexBuffer::GetDesc(IndexBufferDesc* pDesc)
+Result CheckedIndexBuffer::GetDesc(IndexBufferDesc* pDesc)
 {
     if (pDesc == nullptr) return RESULT_INVALID_CALL;
     *pDesc = {eFormat, RESOURCE_INDEX_BUFFER, store.uUsage, ObjectPool(), static_cast<u32>(store.bytes.size())};
@@ -283,30 +283,30 @@ Result HeadlessIndexBuffer::GetDesc(IndexBufferDesc* pDesc)
 }
 
 // -------------------------------------------------------------- surfaces --
-HeadlessSurface::HeadlessSurface(std::shared_ptr<HeadlessDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight,
+CheckedSurface::CheckedSurface(std::shared_ptr<CheckedDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight,
                                  u32 uUsage, Pool ePool, bool bLockable, u64 uVideoBytes)
-    : HeadlessResource<Surface>(std::move(pDevice), ePool, uVideoBytes), m_uUsage(uUsage), m_bLockable(bLockable)
+    : CheckedResource<Surface>(std::move(pDevice), ePool, uVideoBytes), m_uUsage(uUsage), m_bLockable(bLockable)
 {
     m_pixels.Allocate(eFormat, uWidth, uHeight);
 }
 
-HeadlessSurface::HeadlessSurface(HeadlessTexture* pContainer, u32 uLevel)
-    : HeadlessResource<Surface>(pContainer->Owner()->shared_from_this(), pContainer->ObjectPool(), 0),
+CheckedSurface::CheckedSurface(CheckedTexture* pContainer, u32 uLevel)
+    : CheckedResource<Surface>(pContainer->Owner()->shared_from_this(), pContainer->ObjectPool(), 0),
       m_pContainer(pContainer), m_uLevel(uLevel), m_uUsage(pContainer->Usage())
 {
 }
 
-HeadlessObject* HeadlessSurface::CountedObject()
+CheckedObject* CheckedSurface::CountedObject()
 {
-    return m_pContainer != nullptr ? static_cast<HeadlessObject*>(m_pContainer) : this;
+    return m_pContainer != nullptr ? static_cast<CheckedObject*>(m_pContainer) : this;
 }
 
-PixelLevel& HeadlessSurface::Pixels()
+PixelLevel& CheckedSurface::Pixels()
 {
     return m_pContainer != nullptr ? m_pContainer->Level(m_uLevel) : m_pixels;
 }
 
-Result HeadlessSurface::GetDesc(SurfaceDesc* pDesc)
+Result CheckedSurface::GetDesc(SurfaceDesc* pDesc)
 {
     if (pDesc == nullptr) return RESULT_INVALID_CALL;
     const PixelLevel& px = Pixels();
@@ -314,7 +314,7 @@ Result HeadlessSurface::GetDesc(SurfaceDesc* pDesc)
     return RESULT_OK;
 }
 
-Result HeadlessSurface::LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags)
+Result CheckedSurface::LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags)
 {
     if (m_pContainer != nullptr) {
         return m_pContainer->LockLevel(m_uLevel, pLocked, pRect, uFlags, true);
@@ -333,7 +333,7 @@ Result HeadlessSurface::LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFl
     return RESULT_OK;
 }
 
-Result HeadlessSurface::UnlockRect()
+Result CheckedSurface::UnlockRect()
 {
     if (m_pContainer != nullptr) {
         return m_pContainer->UnlockLevel(m_uLevel);
@@ -346,9 +346,9 @@ Result HeadlessSurface::UnlockRect()
 }
 
 // -------------------------------------------------------------- textures --
-HeadlessTexture::HeadlessTexture(std::shared_ptr<HeadlessDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels,
+CheckedTexture::CheckedTexture(std::shared_ptr<CheckedDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels,
                                  u32 uUsage, Format eFormat, Pool ePool, u64 uVideoBytes)
-    : HeadlessResource<Texture>(std::move(pDevice), ePool, uVideoBytes), m_uUsage(uUsage), m_eFormat(eFormat)
+    : CheckedResource<Texture>(std::move(pDevice), ePool, uVideoBytes), m_uUsage(uUsage), m_eFormat(eFormat)
 {
     m_levels.resize(uLevels);
     m_locked.assign(uLevels, false);
@@ -358,19 +358,19 @@ HeadlessTexture::HeadlessTexture(std::shared_ptr<HeadlessDevice> pDevice, u32 uW
         uHeight = uHeight > 1 ? uHeight / 2 : 1;
     }
     for (u32 i = 0; i < uLevels; ++i) {
-        m_surfaces.push_back(std::make_unique<HeadlessSurface>(this, i));
+        m_surfaces.push_back(std::make_unique<CheckedSurface>(this, i));
     }
 }
 
-HeadlessTexture::~HeadlessTexture() = default;
+CheckedTexture::~CheckedTexture() = default;
 
-Result HeadlessTexture::GetLevelDesc(u32 uLevel, SurfaceDesc* pDesc)
+Result CheckedTexture::GetLevelDesc(u32 uLevel, SurfaceDesc* pDesc)
 {
     if (uLevel >= m_levels.size()) return RESULT_INVALID_CALL;
     return m_surfaces[uLevel]->GetDesc(pDesc);
 }
 
-Result HeadlessTexture::GetSurfaceLevel(u32 uLevel, Surface** ppSurface)
+Result CheckedTexture::GetSurfaceLevel(u32 uLevel, Surface** ppSurface)
 {
     if (ppSurface == nullptr) return RESULT_INVALID_CALL;
     *ppSurface = nullptr;
@@ -380,14 +380,14 @@ Result HeadlessTexture::GetSurfaceLevel(u32 uLevel, Surface** ppSurface)
     return RESULT_OK;
 }
 
-Result HeadlessTexture::LockRect(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags)
+Result CheckedTexture::LockRect(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags)
 {
     return LockLevel(uLevel, pLocked, pRect, uFlags, false);
 }
 
-Result HeadlessTexture::UnlockRect(u32 uLevel) { return UnlockLevel(uLevel); }
+Result CheckedTexture::UnlockRect(u32 uLevel) { return UnlockLevel(uLevel); }
 
-Result HeadlessTexture::LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags, bool)
+Result CheckedTexture::LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags, bool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_pDevice->Mutex());
     if (pLocked == nullptr || uLevel >= m_levels.size() || m_locked[uLevel]) {
@@ -410,7 +410,7 @@ Result HeadlessTexture::LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* p
     return RESULT_OK;
 }
 
-Result HeadlessTexture::UnlockLevel(u32 uLevel)
+Result CheckedTexture::UnlockLevel(u32 uLevel)
 {
     std::lock_guard<std::recursive_mutex> lock(m_pDevice->Mutex());
     if (uLevel >= m_levels.size() || !m_locked[uLevel]) return RESULT_INVALID_CALL;
@@ -420,13 +420,13 @@ Result HeadlessTexture::UnlockLevel(u32 uLevel)
 }
 
 // ------------------------------------------------ declarations and shaders --
-HeadlessVertexDeclaration::HeadlessVertexDeclaration(std::shared_ptr<HeadlessDevice> pDevice,
+CheckedVertexDeclaration::CheckedVertexDeclaration(std::shared_ptr<CheckedDevice> pDevice,
                                                      std::vector<VertexElement> elementsIn)
-    : HeadlessCounted<VertexDeclaration>(std::move(pDevice), POOL_MANAGED, 0), elements(std::move(elementsIn))
+    : CheckedCounted<VertexDeclaration>(std::move(pDevice), POOL_MANAGED, 0), elements(std::move(elementsIn))
 {
 }
 
-Result HeadlessVertexDeclaration::GetDeclaration(VertexElement* pElements, u32* pCount)
+Result CheckedVertexDeclaration::GetDeclaration(VertexElement* pElements, u32* pCount)
 {
     if (pCount == nullptr) return RESULT_INVALID_CALL;
     *pCount = static_cast<u32>(elements.size() + 1);
@@ -456,25 +456,25 @@ Result CopyFunction(const std::vector<u32>& tokens, void* pData, u32* pSize)
 
 }  // namespace
 
-HeadlessVertexShader::HeadlessVertexShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokensIn,
+CheckedVertexShader::CheckedVertexShader(std::shared_ptr<CheckedDevice> pDevice, std::vector<u32> tokensIn,
                                            const ShaderInfo& infoIn)
-    : HeadlessCounted<VertexShader>(std::move(pDevice), POOL_MANAGED, 0), tokens(std::move(tokensIn)), info(infoIn)
+    : CheckedCounted<VertexShader>(std::move(pDevice), POOL_MANAGED, 0), tokens(std::move(tokensIn)), info(infoIn)
 {
 }
 
-Result HeadlessVertexShader::GetFunction(void* pData, u32* pSize) { return CopyFunction(tokens, pData, pSize); }
+Result CheckedVertexShader::GetFunction(void* pData, u32* pSize) { return CopyFunction(tokens, pData, pSize); }
 
-HeadlessPixelShader::HeadlessPixelShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokensIn,
+CheckedPixelShader::CheckedPixelShader(std::shared_ptr<CheckedDevice> pDevice, std::vector<u32> tokensIn,
                                          const ShaderInfo& infoIn)
-    : HeadlessCounted<PixelShader>(std::move(pDevice), POOL_MANAGED, 0), tokens(std::move(tokensIn)), info(infoIn)
+    : CheckedCounted<PixelShader>(std::move(pDevice), POOL_MANAGED, 0), tokens(std::move(tokensIn)), info(infoIn)
 {
 }
 
-Result HeadlessPixelShader::GetFunction(void* pData, u32* pSize) { return CopyFunction(tokens, pData, pSize); }
+Result CheckedPixelShader::GetFunction(void* pData, u32* pSize) { return CopyFunction(tokens, pData, pSize); }
 
-template class HeadlessResource<VertexBuffer>;
-template class HeadlessResource<IndexBuffer>;
-template class HeadlessResource<Surface>;
-template class HeadlessResource<Texture>;
+template class CheckedResource<VertexBuffer>;
+template class CheckedResource<IndexBuffer>;
+template class CheckedResource<Surface>;
+template class CheckedResource<Texture>;
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-// Objects of the headless device (internal to src/platform).
+// Objects of the checked device (internal to src/platform).
 //
 // Every object keeps a shared reference to its device, so a device outlives
 // the objects a caller forgot to release. Reference counts and bindings are
@@ -17,8 +17,8 @@
 
 namespace plat {
 
-class HeadlessDevice;
-class HeadlessTexture;
+class CheckedDevice;
+class CheckedTexture;
 
 // Pixels of one surface or texture level, in its own format.
 // The bytes of a level or a buffer. A fresh block comes from calloc: a large
@@ -67,7 +67,7 @@ struct PixelLevel {
     bool bRendererNewer = false;
     // A clear of the whole level that the device has only noted (no
     // renderer): the encoded pixel, written into the bytes when they are
-    // next read or written (HeadlessDevice::SyncForMemory); 0 bytes: none.
+    // next read or written (CheckedDevice::SyncForMemory); 0 bytes: none.
     u8 aPendingFill[16] = {};
     u32 uPendingFillBytes = 0;
 
@@ -81,10 +81,10 @@ struct PixelLevel {
 };
 
 // Common part: counts, pool, serial, device link.
-class HeadlessObject {
+class CheckedObject {
 public:
-    HeadlessObject(std::shared_ptr<HeadlessDevice> pDevice, Pool ePool, u64 uVideoBytes);
-    virtual ~HeadlessObject();
+    CheckedObject(std::shared_ptr<CheckedDevice> pDevice, Pool ePool, u64 uVideoBytes);
+    virtual ~CheckedObject();
 
     u32 DoAddRef();
     u32 DoRelease();
@@ -92,10 +92,10 @@ public:
     Pool ObjectPool() const { return m_ePool; }
     u32 Refs() const { return m_uRefs; }
     u64 VideoBytes() const { return m_uVideoBytes; }
-    HeadlessDevice* Owner() const { return m_pDevice.get(); }
+    CheckedDevice* Owner() const { return m_pDevice.get(); }
 
     // The object whose counts a binding or reference changes (a texture for its level surfaces).
-    virtual HeadlessObject* CountedObject() { return this; }
+    virtual CheckedObject* CountedObject() { return this; }
 
     // Device side, under the device lock.
     void AddBind() { ++m_uBinds; }
@@ -104,7 +104,7 @@ public:
     void SetRefs(u32 uRefs) { m_uRefs = uRefs; }
 
 protected:
-    std::shared_ptr<HeadlessDevice> m_pDevice;
+    std::shared_ptr<CheckedDevice> m_pDevice;
 
 private:
     u32 m_uRefs = 1;
@@ -114,20 +114,20 @@ private:
     u64 m_uVideoBytes;
 };
 
-// Gives an interface its counting from HeadlessObject.
+// Gives an interface its counting from CheckedObject.
 template <class I>
-class HeadlessCounted : public I, public HeadlessObject {
+class CheckedCounted : public I, public CheckedObject {
 public:
-    using HeadlessObject::HeadlessObject;
+    using CheckedObject::CheckedObject;
     u32 AddRef() override { return CountedObject()->DoAddRef(); }
     u32 Release() override { return CountedObject()->DoRelease(); }
     u32 GetSerial() const override { return Serial(); }
 };
 
 template <class I>
-class HeadlessResource : public HeadlessCounted<I> {
+class CheckedResource : public CheckedCounted<I> {
 public:
-    using HeadlessCounted<I>::HeadlessCounted;
+    using CheckedCounted<I>::CheckedCounted;
     Pool GetPool() const override { return this->ObjectPool(); }
     Result GetDevice(Device** ppDevice) override;
 };
@@ -144,14 +144,14 @@ struct BufferStore {
     // Locks that may write, counted: what was read of the bytes holds while it stands.
     u64 uWriteLocks = 0;
 
-    Result Lock(HeadlessDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags);
-    Result Unlock(HeadlessDevice* pDevice);
+    Result Lock(CheckedDevice* pDevice, u32 uOffset, u32 uSize, void** ppData, u32 uFlags);
+    Result Unlock(CheckedDevice* pDevice);
     void NoteRead(u64 uBegin, u64 uEnd);
 };
 
-class HeadlessVertexBuffer final : public HeadlessResource<VertexBuffer> {
+class CheckedVertexBuffer final : public CheckedResource<VertexBuffer> {
 public:
-    HeadlessVertexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage, u32 uFvf, Pool ePool);
+    CheckedVertexBuffer(std::shared_ptr<CheckedDevice> pDevice, u32 uLength, u32 uUsage, u32 uFvf, Pool ePool);
     ResourceType GetType() const override { return RESOURCE_VERTEX_BUFFER; }
     Result Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags) override;
     Result Unlock() override;
@@ -161,9 +161,9 @@ public:
     u32 uFvf;
 };
 
-class HeadlessIndexBuffer final : public HeadlessResource<IndexBuffer> {
+class CheckedIndexBuffer final : public CheckedResource<IndexBuffer> {
 public:
-    HeadlessIndexBuffer(std::shared_ptr<HeadlessDevice> pDevice, u32 uLength, u32 uUsage, Format eFormat, Pool ePool);
+    CheckedIndexBuffer(std::shared_ptr<CheckedDevice> pDevice, u32 uLength, u32 uUsage, Format eFormat, Pool ePool);
     ResourceType GetType() const override { return RESOURCE_INDEX_BUFFER; }
     Result Lock(u32 uOffset, u32 uSize, void** ppData, u32 uFlags) override;
     Result Unlock() override;
@@ -186,25 +186,25 @@ public:
 
 // A standalone surface (the back buffer, the automatic depth surface, a
 // plain surface) or a level of a texture, which then shares the texture's counts.
-class HeadlessSurface final : public HeadlessResource<Surface> {
+class CheckedSurface final : public CheckedResource<Surface> {
 public:
-    HeadlessSurface(std::shared_ptr<HeadlessDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight, u32 uUsage,
+    CheckedSurface(std::shared_ptr<CheckedDevice> pDevice, Format eFormat, u32 uWidth, u32 uHeight, u32 uUsage,
                     Pool ePool, bool bLockable, u64 uVideoBytes);
-    HeadlessSurface(HeadlessTexture* pContainer, u32 uLevel);
+    CheckedSurface(CheckedTexture* pContainer, u32 uLevel);
 
     ResourceType GetType() const override { return RESOURCE_SURFACE; }
     Result GetDesc(SurfaceDesc* pDesc) override;
     Result LockRect(LockedRect* pLocked, const Rect* pRect, u32 uFlags) override;
     Result UnlockRect() override;
-    HeadlessObject* CountedObject() override;
+    CheckedObject* CountedObject() override;
 
     PixelLevel& Pixels();
     u32 Usage() const { return m_uUsage; }
-    HeadlessTexture* Container() const { return m_pContainer; }
+    CheckedTexture* Container() const { return m_pContainer; }
     u32 LevelIndex() const { return m_uLevel; }
 
 private:
-    HeadlessTexture* m_pContainer = nullptr;
+    CheckedTexture* m_pContainer = nullptr;
     u32 m_uLevel = 0;
     u32 m_uUsage = 0;
     bool m_bLockable = false;
@@ -212,11 +212,11 @@ private:
     PixelLevel m_pixels;  // standalone surfaces only
 };
 
-class HeadlessTexture final : public HeadlessResource<Texture> {
+class CheckedTexture final : public CheckedResource<Texture> {
 public:
-    HeadlessTexture(std::shared_ptr<HeadlessDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage,
+    CheckedTexture(std::shared_ptr<CheckedDevice> pDevice, u32 uWidth, u32 uHeight, u32 uLevels, u32 uUsage,
                     Format eFormat, Pool ePool, u64 uVideoBytes);
-    ~HeadlessTexture() override;
+    ~CheckedTexture() override;
 
     ResourceType GetType() const override { return RESOURCE_TEXTURE; }
     u32 GetLevelCount() override { return static_cast<u32>(m_levels.size()); }
@@ -228,7 +228,7 @@ public:
     PixelLevel& Level(u32 uLevel) { return m_levels[uLevel]; }
     u32 Usage() const { return m_uUsage; }
     Format TextureFormat() const { return m_eFormat; }
-    HeadlessSurface* LevelSurface(u32 uLevel) { return m_surfaces[uLevel].get(); }
+    CheckedSurface* LevelSurface(u32 uLevel) { return m_surfaces[uLevel].get(); }
     // Lock shared by the texture and its level surfaces.
     Result LockLevel(u32 uLevel, LockedRect* pLocked, const Rect* pRect, u32 uFlags, bool bFromSurface);
     Result UnlockLevel(u32 uLevel);
@@ -238,29 +238,29 @@ private:
     Format m_eFormat;
     std::vector<PixelLevel> m_levels;
     std::vector<bool> m_locked;
-    std::vector<std::unique_ptr<HeadlessSurface>> m_surfaces;
+    std::vector<std::unique_ptr<CheckedSurface>> m_surfaces;
 };
 
-class HeadlessVertexDeclaration final : public HeadlessCounted<VertexDeclaration> {
+class CheckedVertexDeclaration final : public CheckedCounted<VertexDeclaration> {
 public:
-    HeadlessVertexDeclaration(std::shared_ptr<HeadlessDevice> pDevice, std::vector<VertexElement> elements);
+    CheckedVertexDeclaration(std::shared_ptr<CheckedDevice> pDevice, std::vector<VertexElement> elements);
     Result GetDeclaration(VertexElement* pElements, u32* pCount) override;
 
     std::vector<VertexElement> elements;  // without the end marker
 };
 
-class HeadlessVertexShader final : public HeadlessCounted<VertexShader> {
+class CheckedVertexShader final : public CheckedCounted<VertexShader> {
 public:
-    HeadlessVertexShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
+    CheckedVertexShader(std::shared_ptr<CheckedDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
     Result GetFunction(void* pData, u32* pSize) override;
 
     std::vector<u32> tokens;
     ShaderInfo info;
 };
 
-class HeadlessPixelShader final : public HeadlessCounted<PixelShader> {
+class CheckedPixelShader final : public CheckedCounted<PixelShader> {
 public:
-    HeadlessPixelShader(std::shared_ptr<HeadlessDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
+    CheckedPixelShader(std::shared_ptr<CheckedDevice> pDevice, std::vector<u32> tokens, const ShaderInfo& info);
     Result GetFunction(void* pData, u32* pSize) override;
 
     std::vector<u32> tokens;
@@ -269,7 +269,7 @@ public:
 
 // Points a device binding slot at pNew (null to empty it), keeping both objects' bindings right.
 template <class T>
-void HeadlessDevice::Rebind(T*& pSlot, T* pNew)
+void CheckedDevice::Rebind(T*& pSlot, T* pNew)
 {
     if (pNew == pSlot) return;
     if (pNew != nullptr) BindObject(pNew);

@@ -1,7 +1,7 @@
-// What a drawing backend adds to the headless device.
+// What a drawing backend adds to the checked device.
 //
-// The headless device keeps every object, state and rule; a renderer
-// attached to it (HeadlessDevice::AttachRenderer) is told of each call the
+// The checked device keeps every object, state and rule; a renderer
+// attached to it (CheckedDevice::AttachRenderer) is told of each call the
 // device has already validated, under the device lock, and puts pixels on a
 // screen. Pixels then live in two places: the device's memory copy of each
 // level (PixelLevel) and the renderer's copy. PixelLevel::bRendererNewer says
@@ -17,8 +17,8 @@
 
 namespace plat {
 
-class HeadlessObject;
-class HeadlessSurface;
+class CheckedObject;
+class CheckedSurface;
 struct DrawView;
 struct MediaVideoFrame;
 struct MediaWindowState;
@@ -33,7 +33,7 @@ public:
     // not do it (the device then clears its memory copies).
     virtual bool Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil) = 0;
     // Copies the renderer may do itself (both rectangles resolved); false: the device copies in memory.
-    virtual bool StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest,
+    virtual bool StretchRect(CheckedSurface* pSource, const Rect& rSource, CheckedSurface* pDest,
                              const Rect& rDest, u32 eFilter) = 0;
     virtual void EndScene() = 0;
     // Shows the back buffer; RESULT_OK or the failure Present reports.
@@ -41,9 +41,9 @@ public:
     // After a successful Reset: the new back buffer and presentation.
     virtual void Reset(const PresentParams& rParams) = 0;
     // The renderer's pixels of a surface back into its memory copy.
-    virtual void Download(HeadlessSurface* pSurface) = 0;
+    virtual void Download(CheckedSurface* pSurface) = 0;
     // An object is going away.
-    virtual void Forget(HeadlessObject* pObject) = 0;
+    virtual void Forget(CheckedObject* pObject) = 0;
     // A new shader's token stream; a failure makes its creation fail.
     virtual Result CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel) = 0;
     // Shows a movie picture in the device window instead of the back buffer

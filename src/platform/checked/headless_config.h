@@ -1,7 +1,7 @@
 // Set-up of the headless graphics backend: the adapter it pretends to have,
 // the device types it offers, its capabilities and the faults it injects into
 // creation. Process-wide; tests change it before the game creates its display
-// or device. Faults of a living device are injected through HeadlessDevice.
+// or device. Faults of a living device are injected through CheckedDevice.
 #pragma once
 
 #include <vector>

@@ -78,7 +78,7 @@ public:
             (eType != DEVICE_HARDWARE && eType != DEVICE_REFERENCE)) {
             return RESULT_NOT_AVAILABLE;
         }
-        HeadlessDevice probe(config, CreationParameters{uAdapter, eType, nullptr, 0});
+        CheckedDevice probe(config, CreationParameters{uAdapter, eType, nullptr, 0});
         return probe.GetDeviceCaps(pCaps);
     }
 
@@ -96,7 +96,7 @@ public:
     Result CreateDevice(u32 uAdapter, DeviceType eType, void* pFocusWindow, u32 uBehaviorFlags,
                         PresentParams* pParams, Device** ppDevice) override
     {
-        return HeadlessDevice::Create(GetHeadlessConfig(), uAdapter, eType, pFocusWindow, uBehaviorFlags, pParams,
+        return CheckedDevice::Create(GetHeadlessConfig(), uAdapter, eType, pFocusWindow, uBehaviorFlags, pParams,
                                       ppDevice);
     }
 

@@ -66,7 +66,7 @@ public:
     {
         const Result eResult = m_pInner->CreateDevice(uAdapter, eType, pFocusWindow, uBehaviorFlags, pParams, ppDevice);
         if (eResult != RESULT_OK) return eResult;
-        HeadlessDevice* pDevice = AsHeadless(*ppDevice);
+        CheckedDevice* pDevice = AsChecked(*ppDevice);
         void* pWindow = pParams->pDeviceWindow != nullptr ? pParams->pDeviceWindow : pFocusWindow;
         SdlWindowSystem* pWindows = GetSdlWindowSystem();
         SDL_Window* pSdlWindow =
@@ -106,7 +106,7 @@ Result CreateGlDisplay(Display** ppDisplay)
 
 GlRenderer* GetGlRenderer(Device* pDevice)
 {
-    HeadlessDevice* p = AsHeadless(pDevice);
+    CheckedDevice* p = AsChecked(pDevice);
     return p != nullptr ? dynamic_cast<GlRenderer*>(p->GetRenderer()) : nullptr;
 }
 

@@ -1,4 +1,4 @@
-// The window backend's drawing device: the headless device (every object,
+// The window backend's drawing device: the checked device (every object,
 // state, rule and frame record) with an OpenGL renderer attached that draws
 // into the device window (gl_renderer.h).
 #pragma once

@@ -310,9 +310,9 @@ void GlRenderer::ApplyStates(const StateBlock& s, bool bFloatColor)
 
 void GlRenderer::ApplySamplers(const StateBlock& s)
 {
-    HeadlessDevice& d = *m_pDevice;
+    CheckedDevice& d = *m_pDevice;
     for (u32 uSlot = 0; uSlot < SAMPLER_SLOTS; ++uSlot) {
-        HeadlessTexture* pTexture = d.m_apTextures[uSlot];
+        CheckedTexture* pTexture = d.m_apTextures[uSlot];
         glActiveTexture(GL_TEXTURE0 + uSlot);
         Image* pImage = pTexture != nullptr ? TextureImage(pTexture) : nullptr;
         // TextureImage may bind while uploading: bind after it.
@@ -347,7 +347,7 @@ void GlRenderer::ApplySamplers(const StateBlock& s)
 }
 
 // ----------------------------------------------------------------- shaders --
-GlRenderer::Shader* GlRenderer::ShaderFor(HeadlessObject* pShader, const std::vector<u32>& tokens, bool bPixel)
+GlRenderer::Shader* GlRenderer::ShaderFor(CheckedObject* pShader, const std::vector<u32>& tokens, bool bPixel)
 {
     auto it = m_shaders.find(pShader);
     if (it != m_shaders.end()) return it->second.get();
@@ -360,13 +360,13 @@ GlRenderer::Shader* GlRenderer::ShaderFor(HeadlessObject* pShader, const std::ve
     return m_shaders.emplace(pShader, std::move(p)).first->second.get();
 }
 
-GlProgram* GlRenderer::ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixel)
+GlProgram* GlRenderer::ProgramFor(CheckedObject* pVertex, CheckedObject* pPixel)
 {
-    const auto key = std::make_pair(static_cast<const HeadlessObject*>(pVertex), static_cast<const HeadlessObject*>(pPixel));
+    const auto key = std::make_pair(static_cast<const CheckedObject*>(pVertex), static_cast<const CheckedObject*>(pPixel));
     auto it = m_programs.find(key);
     if (it != m_programs.end()) return it->second.bFailed ? nullptr : &it->second;
-    auto* pVs = static_cast<HeadlessVertexShader*>(pVertex);
-    auto* pPs = static_cast<HeadlessPixelShader*>(pPixel);
+    auto* pVs = static_cast<CheckedVertexShader*>(pVertex);
+    auto* pPs = static_cast<CheckedPixelShader*>(pPixel);
     Shader* pV = ShaderFor(pVertex, pVs->tokens, false);
     Shader* pP = ShaderFor(pPixel, pPs->tokens, true);
     GlProgram program;
@@ -382,8 +382,8 @@ GlProgram* GlRenderer::ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixe
 void GlRenderer::UploadConstants(const GlProgram& rProgram)
 {
     const ShaderConstants& c = m_pDevice->m_constants;
-    const GlShaderCode* pCodes[2] = {&m_shaders[static_cast<const HeadlessObject*>(m_pDevice->m_pVertexShader)]->code,
-                                     &m_shaders[static_cast<const HeadlessObject*>(m_pDevice->m_pPixelShader)]->code};
+    const GlShaderCode* pCodes[2] = {&m_shaders[static_cast<const CheckedObject*>(m_pDevice->m_pVertexShader)]->code,
+                                     &m_shaders[static_cast<const CheckedObject*>(m_pDevice->m_pPixelShader)]->code};
     for (int iKind = 0; iKind < 2; ++iKind) {
         const GlShaderCode& code = *pCodes[iKind];
         const GLint iFloat = iKind == 0 ? rProgram.iVsFloat : rProgram.iPsFloat;
@@ -473,7 +473,7 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
 // ------------------------------------------------------------ vertex input --
 bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlProgram& rProgram)
 {
-    HeadlessDevice& d = *m_pDevice;
+    CheckedDevice& d = *m_pDevice;
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
     const std::vector<VertexElement> fvfElements = d.m_pDecl == nullptr ? ElementsOfFvf(d.m_uFvf) : std::vector<VertexElement>();
     const std::vector<VertexElement>& elements = d.m_pDecl != nullptr ? d.m_pDecl->elements : fvfElements;
@@ -529,7 +529,7 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
 // -------------------------------------------------------------------- draw --
 void GlRenderer::DrawHere(const DrawView& rDraw)
 {
-    HeadlessDevice& d = *m_pDevice;
+    CheckedDevice& d = *m_pDevice;
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) {

@@ -76,9 +76,9 @@ void ClearColorOf(u32 uColor)
 }  // namespace
 
 // ---------------------------------------------------------------- creation --
-GlRenderer::GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow) : m_pDevice(pDevice), m_pWindow(pWindow) {}
+GlRenderer::GlRenderer(CheckedDevice* pDevice, SDL_Window* pWindow) : m_pDevice(pDevice), m_pWindow(pWindow) {}
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(HeadlessDevice* pDevice, SDL_Window* pWindow,
+std::unique_ptr<GlRenderer> GlRenderer::Create(CheckedDevice* pDevice, SDL_Window* pWindow,
                                                const PresentParams& rParams, std::string* pError)
 {
     if (pWindow == nullptr || (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_OPENGL) == 0) {
@@ -185,7 +185,7 @@ void GlRenderer::NoteError(const std::string& sError)
     }
 }
 
-void GlRenderer::ForgetHere(HeadlessObject* pObject)
+void GlRenderer::ForgetHere(CheckedObject* pObject)
 {
     if (auto it = m_images.find(pObject); it != m_images.end()) {
         m_deadTextures.push_back(it->second.uTexture);
@@ -224,7 +224,7 @@ Result GlRenderer::CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel)
 }
 
 // ------------------------------------------------------------------ images --
-GlRenderer::Image* GlRenderer::MakeImage(HeadlessObject* pObject, Format eFormat, u32 uLevels)
+GlRenderer::Image* GlRenderer::MakeImage(CheckedObject* pObject, Format eFormat, u32 uLevels)
 {
     auto it = m_images.find(pObject);
     if (it != m_images.end()) return &it->second;
@@ -269,7 +269,7 @@ void GlRenderer::UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel)
     rImage.uploaded[uLevel] = rLevel.uVersion;
 }
 
-GlRenderer::Image* GlRenderer::TextureImage(HeadlessTexture* pTexture)
+GlRenderer::Image* GlRenderer::TextureImage(CheckedTexture* pTexture)
 {
     const u32 uLevels = pTexture->GetLevelCount();
     Image* pImage = MakeImage(pTexture, pTexture->TextureFormat(), uLevels);
@@ -281,10 +281,10 @@ GlRenderer::Image* GlRenderer::TextureImage(HeadlessTexture* pTexture)
     return pImage;
 }
 
-GlRenderer::Image* GlRenderer::SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel)
+GlRenderer::Image* GlRenderer::SurfaceImage(CheckedSurface* pSurface, GLint* pLevel)
 {
     if (pSurface == nullptr) return nullptr;
-    if (HeadlessTexture* pTexture = pSurface->Container()) {
+    if (CheckedTexture* pTexture = pSurface->Container()) {
         *pLevel = static_cast<GLint>(pSurface->LevelIndex());
         return TextureImage(pTexture);
     }
@@ -295,7 +295,7 @@ GlRenderer::Image* GlRenderer::SurfaceImage(HeadlessSurface* pSurface, GLint* pL
     return pImage;
 }
 
-void GlRenderer::DownloadHere(HeadlessSurface* pSurface)
+void GlRenderer::DownloadHere(CheckedSurface* pSurface)
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
@@ -338,7 +338,7 @@ void GlRenderer::DownloadHere(HeadlessSurface* pSurface)
 }
 
 // ----------------------------------------------------------------- buffers --
-GLuint GlRenderer::BufferFor(HeadlessObject* pObject, BufferStore& rStore, GLenum eTarget)
+GLuint GlRenderer::BufferFor(CheckedObject* pObject, BufferStore& rStore, GLenum eTarget)
 {
     auto it = m_buffers.find(pObject);
     if (it == m_buffers.end()) {
@@ -361,7 +361,7 @@ GLuint GlRenderer::BufferFor(HeadlessObject* pObject, BufferStore& rStore, GLenu
 }
 
 // ------------------------------------------------------------ framebuffers --
-bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface, bool bRead)
+bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, CheckedSurface* pSurface, bool bRead)
 {
     GLint iLevel = 0;
     Image* pImage = SurfaceImage(pSurface, &iLevel);
@@ -391,7 +391,7 @@ bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface
 
 bool GlRenderer::BindTargets(Context& rCtx)
 {
-    HeadlessDevice& d = *m_pDevice;
+    CheckedDevice& d = *m_pDevice;
     GLuint auColor[MAX_RENDER_TARGETS] = {};
     GLint aiLevel[MAX_RENDER_TARGETS] = {};
     bool bFloat = false;
@@ -479,7 +479,7 @@ bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 u
     return true;
 }
 
-bool GlRenderer::StretchRectHere(HeadlessSurface* pSource, const Rect& rs, HeadlessSurface* pDest, const Rect& rd,
+bool GlRenderer::StretchRectHere(CheckedSurface* pSource, const Rect& rs, CheckedSurface* pDest, const Rect& rd,
                                  u32 eFilter)
 {
     const Entered entered(*this);
@@ -525,7 +525,7 @@ Result GlRenderer::PresentHere()
 {
     const Entered entered(*this);
     Context* pCtx = entered.Get();
-    HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
+    CheckedSurface* pBack = m_pDevice->m_pBackBuffer;
     if (pCtx == nullptr || pBack == nullptr) return RESULT_OK;
     ShadeFrameEnd();
     if (!AttachOne(*pCtx, pCtx->uReadFbo, pBack, true)) return RESULT_OK;
@@ -649,12 +649,12 @@ void GlRenderer::Reset(const PresentParams& rParams)
     m_thread.Run([&] { ResetHere(rParams); });
 }
 
-void GlRenderer::Forget(HeadlessObject* pObject)
+void GlRenderer::Forget(CheckedObject* pObject)
 {
     m_thread.Run([&] { ForgetHere(pObject); });
 }
 
-void GlRenderer::Download(HeadlessSurface* pSurface)
+void GlRenderer::Download(CheckedSurface* pSurface)
 {
     m_thread.Run([&] { DownloadHere(pSurface); });
 }
@@ -671,7 +671,7 @@ bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColo
     return bDone;
 }
 
-bool GlRenderer::StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+bool GlRenderer::StretchRect(CheckedSurface* pSource, const Rect& rSource, CheckedSurface* pDest, const Rect& rDest,
                              u32 eFilter)
 {
     bool bDone = false;

@@ -1,6 +1,6 @@
 // The OpenGL renderer of the window backend's device (see gl_device.h).
 //
-// It is attached to a headless device (device_renderer.h), which keeps
+// It is attached to a checked device (device_renderer.h), which keeps
 // every object, state and rule; the renderer keeps an OpenGL copy of each
 // texture, surface and buffer, made and updated when a draw, clear or copy
 // first needs it, and draws what the device has validated.
@@ -36,29 +36,29 @@
 
 namespace plat {
 
-class HeadlessTexture;
-class HeadlessVertexBuffer;
-class HeadlessIndexBuffer;
+class CheckedTexture;
+class CheckedVertexBuffer;
+class CheckedIndexBuffer;
 struct PixelLevel;
 
 class GlRenderer final : public DeviceRenderer {
 public:
     // Makes the context on pWindow (on the renderer's own thread); null with
     // a message when OpenGL 3.3 cannot be had there.
-    static std::unique_ptr<GlRenderer> Create(HeadlessDevice* pDevice, SDL_Window* pWindow,
+    static std::unique_ptr<GlRenderer> Create(CheckedDevice* pDevice, SDL_Window* pWindow,
                                               const PresentParams& rParams, std::string* pError);
     ~GlRenderer() override;
 
     // ---- DeviceRenderer
     void Draw(const DrawView& rDraw) override;
     bool Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil) override;
-    bool StretchRect(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+    bool StretchRect(CheckedSurface* pSource, const Rect& rSource, CheckedSurface* pDest, const Rect& rDest,
                      u32 eFilter) override;
     void EndScene() override;
     Result Present(const Rect* pSource, const Rect* pDest) override;
     void Reset(const PresentParams& rParams) override;
-    void Download(HeadlessSurface* pSurface) override;
-    void Forget(HeadlessObject* pObject) override;
+    void Download(CheckedSurface* pSurface) override;
+    void Forget(CheckedObject* pObject) override;
     Result CheckShader(const u32* pTokens, u32 uTokenCount, bool bPixel) override;
     bool ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow) override;
 
@@ -128,34 +128,34 @@ private:
         bool bFailed = false;
     };
 
-    GlRenderer(HeadlessDevice* pDevice, SDL_Window* pWindow);
+    GlRenderer(CheckedDevice* pDevice, SDL_Window* pWindow);
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
     // The calls as they run on the renderer's thread.
     bool CreateHere(const PresentParams& rParams, std::string* pError);
     void DrawHere(const DrawView& rDraw);
     bool ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil);
-    bool StretchRectHere(HeadlessSurface* pSource, const Rect& rSource, HeadlessSurface* pDest, const Rect& rDest,
+    bool StretchRectHere(CheckedSurface* pSource, const Rect& rSource, CheckedSurface* pDest, const Rect& rDest,
                          u32 eFilter);
     Result PresentHere();
     void ResetHere(const PresentParams& rParams);
-    void DownloadHere(HeadlessSurface* pSurface);
-    void ForgetHere(HeadlessObject* pObject);
+    void DownloadHere(CheckedSurface* pSurface);
+    void ForgetHere(CheckedObject* pObject);
     bool ShowVideoPictureHere(const MediaVideoFrame& rFrame, const MediaWindowState& rWindow);
     void DeleteDead();
     // The image of a surface (its texture's for a level) brought up to date; null when it cannot be had.
-    Image* SurfaceImage(HeadlessSurface* pSurface, GLint* pLevel);
-    Image* TextureImage(HeadlessTexture* pTexture);
-    Image* MakeImage(HeadlessObject* pObject, Format eFormat, u32 uLevels);
+    Image* SurfaceImage(CheckedSurface* pSurface, GLint* pLevel);
+    Image* TextureImage(CheckedTexture* pTexture);
+    Image* MakeImage(CheckedObject* pObject, Format eFormat, u32 uLevels);
     void UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel);
-    GLuint BufferFor(HeadlessObject* pObject, struct BufferStore& rStore, GLenum eTarget);
+    GLuint BufferFor(CheckedObject* pObject, struct BufferStore& rStore, GLenum eTarget);
     // Binds the draw framebuffer to the device's targets; false when they cannot be drawn to.
     bool BindTargets(Context& rCtx);
-    bool AttachOne(Context& rCtx, GLuint uFbo, HeadlessSurface* pSurface, bool bRead);
+    bool AttachOne(Context& rCtx, GLuint uFbo, CheckedSurface* pSurface, bool bRead);
     void ApplyStates(const StateBlock& rStates, bool bFloatColor);
     void ApplySamplers(const StateBlock& rStates);
-    GlProgram* ProgramFor(HeadlessObject* pVertex, HeadlessObject* pPixel);
-    Shader* ShaderFor(HeadlessObject* pShader, const std::vector<u32>& tokens, bool bPixel);
+    GlProgram* ProgramFor(CheckedObject* pVertex, CheckedObject* pPixel);
+    Shader* ShaderFor(CheckedObject* pShader, const std::vector<u32>& tokens, bool bPixel);
     void UploadConstants(const GlProgram& rProgram);
     FixedFunctionStages FixedStagesOf(const StateBlock& rStates) const;
     // The program of draws without shaders for these stages, linked on first use; null when it does not link.
@@ -170,17 +170,17 @@ private:
     void ShadeReport();
     void NoteError(const std::string& sError);
 
-    HeadlessDevice* m_pDevice;
+    CheckedDevice* m_pDevice;
     SDL_Window* m_pWindow;
     Context m_context;
     bool m_bS3tc = false;
     std::string m_sRendererName;
     PresentParams m_present{};
 
-    std::unordered_map<const HeadlessObject*, Image> m_images;
-    std::unordered_map<const HeadlessObject*, Buffer> m_buffers;
-    std::unordered_map<const HeadlessObject*, std::unique_ptr<Shader>> m_shaders;
-    std::map<std::pair<const HeadlessObject*, const HeadlessObject*>, GlProgram> m_programs;
+    std::unordered_map<const CheckedObject*, Image> m_images;
+    std::unordered_map<const CheckedObject*, Buffer> m_buffers;
+    std::unordered_map<const CheckedObject*, std::unique_ptr<Shader>> m_shaders;
+    std::map<std::pair<const CheckedObject*, const CheckedObject*>, GlProgram> m_programs;
     std::map<std::array<u32, 13>, GlProgram> m_fixedPrograms;
     GLuint m_auSamplers[SAMPLER_SLOTS] = {};
     std::vector<GLuint> m_deadTextures, m_deadBuffers, m_deadPrograms;

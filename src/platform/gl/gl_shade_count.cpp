@@ -75,7 +75,7 @@ void GlRenderer::ShadeDrawEnd(const DrawView& rDraw, const GlProgram& rProgram)
     GLuint64 uPixels = 0;
     glGetQueryObjectui64v(m_uShadeQuery, GL_QUERY_RESULT, &uPixels);
     m_uShadeFrame += uPixels;
-    const HeadlessDevice& d = *m_pDevice;
+    const CheckedDevice& d = *m_pDevice;
     const StateBlock& s = d.m_states;
     const PixelLevel& rTarget = d.m_apTargets[0]->Pixels();
     u32 uTexW = 0, uTexH = 0;
@@ -118,7 +118,7 @@ void GlRenderer::ShadeFrameEnd()
     m_uShadeFrame = 0;
     m_shadeLastFrameDraws.swap(m_shadeFrameDraws);
     m_shadeFrameDraws.clear();
-    HeadlessSurface* pBack = m_pDevice->m_pBackBuffer;
+    CheckedSurface* pBack = m_pDevice->m_pBackBuffer;
     if (pBack != nullptr) {
         m_shade.uWindow = static_cast<u64>(pBack->Pixels().uWidth) * pBack->Pixels().uHeight;
     }

@@ -12,9 +12,6 @@
 #include "platform/checked/checked_device.h"
 #include "platform/headless/headless_window.h"
 
-extern "C" {
-}
-
 namespace plat {
 
 namespace {
@@ -254,8 +251,8 @@ MediaResult CreateMediaGraph(MediaGraph** ppGraph)
 
 bool PresentVideoWindow(Device* pDevice)
 {
-    auto* pHeadless = dynamic_cast<HeadlessDevice*>(pDevice);
-    if (pHeadless == nullptr || pHeadless->GetRenderer() == nullptr) {
+    auto* pChecked = dynamic_cast<CheckedDevice*>(pDevice);
+    if (pChecked == nullptr || pChecked->GetRenderer() == nullptr) {
         return false;
     }
     // The picture is copied out, so the decoder is never held up by a slow show.
@@ -279,7 +276,7 @@ bool PresentVideoWindow(Device* pDevice)
         window = r.window;
     }
     frame.pPixels = pixels.data();
-    return pHeadless->ShowVideoPicture(frame, window);
+    return pChecked->ShowVideoPicture(frame, window);
 }
 
 bool WriteVideoWindowPng(u32 uWidth, u32 uHeight, const char* pszPath)

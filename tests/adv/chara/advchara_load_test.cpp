@@ -241,7 +241,7 @@ TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
     m_chara.Draw();
     m_pDevice->EndScene();
     EXPECT_NE(0, p->pbDrawn[30 + 7]) << "a tear drawn from its own picture";
-    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+    for (const plat::DrawRecord& r : plat::AsChecked(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }
 

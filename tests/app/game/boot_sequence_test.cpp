@@ -301,7 +301,7 @@ TEST_F(BootSequenceTest, CapturedPictureIsDrawnOverTheNextScene)
     PassUntilLogoScene();
     ASSERT_EQ(GetCurrentScene(), SCENE_LOGO);
     ASSERT_TRUE(IsCaptureReady());
-    plat::HeadlessDevice* pDevice = plat::GetLastHeadlessDevice();
+    plat::CheckedDevice* pDevice = plat::GetLastCheckedDevice();
     ASSERT_NE(pDevice, nullptr);
     TextureEntry* pEntry = GetCaptureTexture().GetEntry(0);
     ASSERT_NE(pEntry, nullptr);

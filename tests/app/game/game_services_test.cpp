@@ -55,7 +55,7 @@ void ExpectVector(const Vector4& v, f32 x, f32 y, f32 z, f32 w, const char* pszW
 }
 
 // The draws of a frame into the back buffer.
-std::vector<plat::DrawRecord> ComposeDraws(plat::HeadlessDevice* pDevice, u32 uFramesBack)
+std::vector<plat::DrawRecord> ComposeDraws(plat::CheckedDevice* pDevice, u32 uFramesBack)
 {
     plat::FrameRecord frame;
     std::vector<plat::DrawRecord> out;
@@ -167,7 +167,7 @@ TEST_F(GameTest, CompositionDrawsThePictureThroughThe2DVertexDrawer)
     EXPECT_EQ(GetAlternateBlendSet(), 1) << "the scene's blend set comes back";
 
     // The corners in clip space: the picture spans 0.05..0.95 of the height.
-    auto* pBuffer = dynamic_cast<plat::HeadlessVertexBuffer*>(pRing);
+    auto* pBuffer = dynamic_cast<plat::CheckedVertexBuffer*>(pRing);
     ASSERT_NE(pBuffer, nullptr);
     SpriteVertex v[4];
     std::memcpy(v, pBuffer->store.bytes.data() + d.aStreams[0].uOffset, sizeof(v));

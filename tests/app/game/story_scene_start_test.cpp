@@ -69,7 +69,7 @@ u32 SerialOf(const plat::Texture* p) { return p != nullptr ? p->GetSerial() : 0u
 // instance marked as drawn reached the device.
 bool DrawsInSceneOrder(const CAdvScript& s)
 {
-    auto* pDevice = dynamic_cast<plat::HeadlessDevice*>(GetRenderDevice());
+    auto* pDevice = dynamic_cast<plat::CheckedDevice*>(GetRenderDevice());
     plat::FrameRecord frame;
     if (pDevice == nullptr || !pDevice->GetFrame(1, &frame)) return false;
     const TextureEntry* pBg = s.pBackgrounds[s.nCurBg].GetTextures().GetEntry(0);

@@ -140,8 +140,8 @@ protected:
     Texel Read(plat::Surface* pA, plat::Surface* pB, u32 i)
     {
         plat::ColorF a{}, b{};
-        EXPECT_TRUE(m_pHeadless->ReadPixel(pA, i % 4, i / 4, &a));
-        EXPECT_TRUE(m_pHeadless->ReadPixel(pB, i % 4, i / 4, &b));
+        EXPECT_TRUE(m_pChecked->ReadPixel(pA, i % 4, i / 4, &a));
+        EXPECT_TRUE(m_pChecked->ReadPixel(pB, i % 4, i / 4, &b));
         return Texel{{a.r, a.g, a.b}, a.a, {b.r, b.g, b.b}, b.a};
     }
 
@@ -207,7 +207,7 @@ void GpuPassesGlTest::RunStates(bool bRespawn)
     // The first draw runs the initial pass and one update of dt 1.
     Bm3UpdateInstance(m_pInstance);
     Frame();
-    const plat::FrameRecord f = m_pHeadless->GetCurrentFrame();
+    const plat::FrameRecord f = m_pChecked->GetCurrentFrame();
     ASSERT_GE(f.draws.size(), 2u);
     ASSERT_TRUE(f.draws[0].Ok()) << f.draws[0].pszError;
     for (const plat::DrawRecord& d : f.draws) {
@@ -343,7 +343,7 @@ TEST_F(GpuPassesGlTest, TheDemoPointBurstDrawsThroughTheBankPrograms)
     for (u32 y = 0; y < HEIGHT; ++y) {
         for (u32 x = 0; x < WIDTH; ++x) uLit += (BackPixel(x, y) & 0x00FFFFFFu) != 0 ? 1 : 0;
     }
-    const plat::FrameRecord f = m_pHeadless->GetCurrentFrame();
+    const plat::FrameRecord f = m_pChecked->GetCurrentFrame();
     ASSERT_FALSE(f.draws.empty());
     EXPECT_TRUE(f.draws.back().Ok()) << f.draws.back().pszError;
     EXPECT_EQ(f.draws.back().ePrimitive, plat::PRIM_POINT_LIST);

@@ -76,7 +76,7 @@ TEST_F(SpritePictureGlTest, ParticlesAppearWhereTheCameraSeesTheInstance)
         Bm3BeginFrame();
         Bm3DrawInstance(m_pInstance);
         Bm3EndFrame();
-        const plat::FrameRecord f = m_pHeadless->GetCurrentFrame();
+        const plat::FrameRecord f = m_pChecked->GetCurrentFrame();
         ASSERT_FALSE(f.draws.empty()) << "the sparks were not drawn";
         for (const plat::DrawRecord& r : f.draws) ASSERT_TRUE(r.Ok()) << r.pszError;
         ASSERT_EQ(plat::GetLastGlError(), std::string()) << "OpenGL";

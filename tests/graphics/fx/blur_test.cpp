@@ -212,7 +212,7 @@ TEST_F(BlurTest, TheTargetIsRecoverableAndARepeatedInitKeepsOne)
 TEST_F(BlurTest, WithoutATargetTheCopiesStillDrawAndNothingIsReported)
 {
     Blur().Release();
-    Headless()->FailNextAllocations(1);
+    Checked()->FailNextAllocations(1);
     Blur().Init();
     ASSERT_EQ(Blur().GetTexture().GetEntry(0)->pTexture, nullptr);
     Blur().SetColor(nullptr);

@@ -239,7 +239,7 @@ TEST_F(FadeTest, ARestartedCrossFadeCapturesAgain)
 TEST_F(FadeTest, WithoutATargetTheCaptureIsRefusedQuietly)
 {
     ReleaseFadeSystem();
-    Headless()->FailNextAllocations(1);
+    Checked()->FailNextAllocations(1);
     InitFadeSystem();
     const CTexture& tex = Fade().CrossFadeTex;
     ASSERT_EQ(tex.GetCount(), 1);

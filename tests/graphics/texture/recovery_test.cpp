@@ -42,7 +42,7 @@ protected:
     // with the after-reset notices.
     plat::Result ResetTo(u32 uWidth, u32 uHeight, bool bReleaseRecoverable = true)
     {
-        if (Headless()->IsInScene()) s_pDevice->EndScene();
+        if (Checked()->IsInScene()) s_pDevice->EndScene();
         if (bReleaseRecoverable) {
             EXPECT_EQ(ReleaseRecoverableResources(), 0);
         }
@@ -146,7 +146,7 @@ TEST_F(RecoveryTest, ARefusedRecreationIsRetriedAtTheNextReset)
     ASSERT_EQ(ReleaseRecoverableResources(), 0);
     EXPECT_EQ(target.GetEntry(0)->pTexture, nullptr);
     EXPECT_EQ(target.GetEntry(0)->uKind, TEX_KIND_TARGET);
-    Headless()->FailNextAllocations(1);
+    Checked()->FailNextAllocations(1);
     EXPECT_EQ(RecreateRecoverableResources(), 0);
     EXPECT_EQ(target.GetEntry(0)->pTexture, nullptr);
     EXPECT_EQ(target.GetEntry(0)->uKind, TEX_KIND_TARGET);

@@ -381,16 +381,16 @@ TEST_F(SpriteTest, DrawsThatWouldPassTheBuffersAreSkippedWhole)
 TEST_F(SpriteTest, ADeviceErrorOfADrawSetsTheDrawErrorFlag)
 {
     ClearDrawErrorFlags();
-    Headless()->FailNextDraws(1, plat::RESULT_INVALID_CALL);
+    Checked()->FailNextDraws(1, plat::RESULT_INVALID_CALL);
     DrawSprite(nullptr, 0.0f);
     EXPECT_FALSE(TestDrawError(0)) << "other failures are ignored";
-    Headless()->FailNextDraws(1, plat::RESULT_OUT_OF_VIDEO_MEMORY);
+    Checked()->FailNextDraws(1, plat::RESULT_OUT_OF_VIDEO_MEMORY);
     DrawSprite(nullptr, 0.0f);
     EXPECT_TRUE(TestDrawError(0));
     EXPECT_FALSE(TestDrawError(1));
     ClearDrawErrorFlags();
     std::vector<Vertex2D> v(4, Vertex2D{0, 0, 0, 0, 0, 1, 1, 1, 1});
-    Headless()->FailNextDraws(1, plat::RESULT_DRIVER_INTERNAL_ERROR);
+    Checked()->FailNextDraws(1, plat::RESULT_DRIVER_INTERNAL_ERROR);
     EXPECT_FALSE(DrawVertices2D(v.data(), 4, true));
     EXPECT_TRUE(TestDrawError(0));
     ClearDrawErrorFlags();

@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        if (Headless()->IsInScene()) {
+        if (Checked()->IsInScene()) {
             m_pDevice->EndScene();
         }
         GetRecoverResourceManager().ClearLists();
@@ -79,8 +79,8 @@ protected:
         m_pDevice->SetStreamSource(0, nullptr, 0, 0);
         m_pDevice->SetIndices(nullptr);
         for (u32 i = 0; i < 8; ++i) m_pDevice->SetTexture(i, nullptr);
-        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
-        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
+        EXPECT_EQ(Checked()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
+        EXPECT_EQ(Checked()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
         SetBackBufferSize(960, 544);
         s_pDevice = nullptr;
         GraphicsTest::TearDown();
@@ -156,14 +156,14 @@ protected:
     // Bytes of the ring's current buffer (the headless device keeps them).
     static const u8* RingBytes(u32 uOffset)
     {
-        auto* pBuffer = dynamic_cast<plat::HeadlessVertexBuffer*>(s_apRing[s_uRingIndex]);
+        auto* pBuffer = dynamic_cast<plat::CheckedVertexBuffer*>(s_apRing[s_uRingIndex]);
         return pBuffer != nullptr ? pBuffer->store.bytes.data() + uOffset : nullptr;
     }
 
     // A game shader container whose 110 techniques all have both shaders, and the bank built on it.
     void LoadTechniques() { LoadGameContainer(AllTechniquesContainer()); }
 
-    std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
+    std::vector<plat::DrawRecord> Draws() { return Checked()->GetCurrentFrame().draws; }
     static u32 SerialOf(plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
     static u32 DeclSerial(s32 iDecl) { return SerialOf(GetRenderStateCache().apDecl[iDecl]); }
 

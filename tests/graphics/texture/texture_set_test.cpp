@@ -272,7 +272,7 @@ TEST_F(TextureSetTest, EntryTargetsKeepTheirSizesInTheCreationWords)
     EXPECT_EQ(iHeight, 0);
     EXPECT_FALSE(bad.GetSize(nullptr, nullptr));
 
-    Headless()->FailNextAllocations(1);
+    Checked()->FailNextAllocations(1);
     EXPECT_FALSE(bad.CreateDepthTarget(64, 64));
     EXPECT_EQ(bad.uKind, TEX_KIND_NONE);
     EXPECT_FALSE(bad.LoadFromMemory(nullptr, 0));

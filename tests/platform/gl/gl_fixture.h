@@ -105,7 +105,7 @@ protected:
         m_pDevice = s_pDevice;
         m_hWindow = s_hWindow;
         m_pWindows = plat::GetSdlWindowSystem();
-        m_pHeadless = plat::AsHeadless(m_pDevice);
+        m_pChecked = plat::AsChecked(m_pDevice);
         m_pRenderer = plat::GetGlRenderer(m_pDevice);
         // The test display always offers a context; a device without one is
         // a broken start-up, not a reason to pass.
@@ -122,9 +122,9 @@ protected:
         plat::SafeRelease(m_pColorPs);
         plat::SafeRelease(m_pTexturePs);
         plat::SafeRelease(m_pDecl);
-        if (m_pHeadless != nullptr) {
-            EXPECT_EQ(m_pHeadless->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "the test left a default-pool object";
-            EXPECT_EQ(m_pHeadless->CountHeldObjects(plat::POOL_MANAGED), 0u) << "the test left an object";
+        if (m_pChecked != nullptr) {
+            EXPECT_EQ(m_pChecked->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "the test left a default-pool object";
+            EXPECT_EQ(m_pChecked->CountHeldObjects(plat::POOL_MANAGED), 0u) << "the test left an object";
         }
     }
 
@@ -198,7 +198,7 @@ protected:
         return m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, v.data(), sizeof(PictureVertex));
     }
 
-    u32 Pixel(plat::Surface* pSurface, u32 x, u32 y) { return m_pHeadless->ReadPixelArgb(pSurface, x, y); }
+    u32 Pixel(plat::Surface* pSurface, u32 x, u32 y) { return m_pChecked->ReadPixelArgb(pSurface, x, y); }
     u32 BackPixel(u32 x, u32 y)
     {
         plat::Surface* pBack = nullptr;
@@ -216,7 +216,7 @@ protected:
     plat::WindowHandle m_hWindow = nullptr;
     plat::Display* m_pDisplay = nullptr;
     plat::Device* m_pDevice = nullptr;
-    plat::HeadlessDevice* m_pHeadless = nullptr;
+    plat::CheckedDevice* m_pChecked = nullptr;
     plat::GlRenderer* m_pRenderer = nullptr;
     plat::VertexShader* m_pVs = nullptr;
     plat::PixelShader* m_pColorPs = nullptr;

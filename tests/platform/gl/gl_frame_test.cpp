@@ -27,7 +27,7 @@ TEST_F(GlPictureTest, PresentShowsTheBackBufferTopRowAtTheTopOfTheWindow)
         }
     }
     plat::FrameRecord frame;
-    ASSERT_TRUE(m_pHeadless->GetFrame(1, &frame));
+    ASSERT_TRUE(m_pChecked->GetFrame(1, &frame));
     EXPECT_EQ(frame.ePresentResult, plat::RESULT_OK);
     EXPECT_EQ(frame.CountDraws(), 2u);
 }

@@ -34,8 +34,8 @@ TEST_F(GlPictureTest, AQuadCoversExactlyItsPixelsTopRowFirstInItsColour)
     for (const Case& c : cases) {
         EXPECT_TRUE(NearColor(BackPixel(c.x, c.y), c.uColor, 0)) << c.x << ", " << c.y;
     }
-    // The headless device recorded the same frame.
-    const plat::FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    // The checked device recorded the same frame.
+    const plat::FrameRecord frame = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(frame.CountDraws(), 1u);
     EXPECT_EQ(frame.clears.size(), 1u);
 }
@@ -132,7 +132,7 @@ TEST_F(GlPictureTest, DepthKeepsTheNearerQuadAndClipsOutsideZeroToOne)
     EXPECT_TRUE(NearColor(BackPixel(31, 1), BLACK, 0));
     f32 fDepth = 0;
     u32 uStencil = 9;
-    ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, 5, 3, &fDepth, &uStencil));
+    ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, 5, 3, &fDepth, &uStencil));
     EXPECT_NEAR(fDepth, 0.25f, 0.001f);
     EXPECT_EQ(uStencil, 0u);
     ASSERT_EQ(m_pDevice->SetDepthStencilSurface(nullptr), plat::RESULT_OK);
@@ -158,7 +158,7 @@ TEST_F(GlPictureTest, CullModesFollowTheDevicesWinding)
     }
 }
 
-TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheHeadlessDevicesRowVectorMatrices)
+TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheCheckedDevicesRowVectorMatrices)
 {
     // An off-centre, scaled view under an orthographic projection (the portrait
     // drawing's set-up): a transposed matrix turns the translation into a
@@ -188,7 +188,7 @@ TEST_F(GlPictureTest, FixedFunctionTransformsMatchTheHeadlessDevicesRowVectorMat
     ASSERT_EQ(m_pDevice->DrawPrimitiveUP(plat::PRIM_TRIANGLE_STRIP, 2, quad, sizeof(Vertex)), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
 
-    // Where the headless device's matrices (p * world * view * projection) put the corners.
+    // Where the checked device's matrices (p * world * view * projection) put the corners.
     plat::Matrix4 m[3];
     ASSERT_EQ(m_pDevice->GetTransform(plat::TRANSFORM_WORLD, &m[0]), plat::RESULT_OK);
     ASSERT_EQ(m_pDevice->GetTransform(plat::TRANSFORM_VIEW, &m[1]), plat::RESULT_OK);

@@ -37,7 +37,7 @@ TEST_F(GlPictureTest, BufferUpdatesThroughDiscardAndNoOverwriteLocksReachTheDraw
     ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 4, 0, 4, 0, 2), plat::RESULT_OK);
     write(0, Quad(16, 0, 20, 4, BLUE), plat::LOCK_DISCARD);
     ASSERT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 0, 0, 4, 0, 2), plat::RESULT_OK);
-    // A draw the headless device refuses (past the end of the buffer) is refused here too, and draws nothing.
+    // A draw the checked device refuses (past the end of the buffer) is refused here too, and draws nothing.
     write(3, Quad(24, 0, 28, 4, WHITE), plat::LOCK_NO_OVERWRITE);
     EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(plat::PRIM_TRIANGLE_LIST, 13, 0, 4, 0, 2), plat::RESULT_INVALID_CALL);
     ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
@@ -46,7 +46,7 @@ TEST_F(GlPictureTest, BufferUpdatesThroughDiscardAndNoOverwriteLocksReachTheDraw
     EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 0));
     EXPECT_TRUE(NearColor(BackPixel(17, 1), BLUE, 0));
     EXPECT_TRUE(NearColor(BackPixel(25, 1), BLACK, 0));
-    const plat::FrameRecord frame = m_pHeadless->GetCurrentFrame();
+    const plat::FrameRecord frame = m_pChecked->GetCurrentFrame();
     EXPECT_EQ(frame.CountDraws(true), 3u);
     EXPECT_EQ(frame.CountDraws(false), 4u);
     ASSERT_EQ(m_pDevice->SetStreamSource(0, nullptr, 0, 0), plat::RESULT_OK);
@@ -148,18 +148,18 @@ TEST_F(GlPictureTest, AStreamTheTranslatorRefusesFailsItsCreation)
     plat::PixelShader* pPs = nullptr;
     EXPECT_EQ(m_pDevice->CreatePixelShader(aTokens, sizeof(aTokens), &pPs), plat::RESULT_INVALID_CALL);
     EXPECT_EQ(pPs, nullptr);
-    // The same stream on the headless device alone is kept (it does not translate).
+    // The same stream on the checked device alone is kept (it does not translate).
     plat::PresentParams params = Params(8, 8);
     plat::Display* pHeadlessDisplay = nullptr;
     ASSERT_EQ(plat::SelectGraphicsBackend("headless"), true);
     ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &pHeadlessDisplay), plat::RESULT_OK);
-    plat::Device* pHeadless = nullptr;
+    plat::Device* pChecked = nullptr;
     ASSERT_EQ(pHeadlessDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr, plat::CREATE_HARDWARE_VERTEX_PROCESSING,
-                                             &params, &pHeadless),
+                                             &params, &pChecked),
               plat::RESULT_OK);
-    EXPECT_EQ(pHeadless->CreatePixelShader(aTokens, sizeof(aTokens), &pPs), plat::RESULT_OK);
+    EXPECT_EQ(pChecked->CreatePixelShader(aTokens, sizeof(aTokens), &pPs), plat::RESULT_OK);
     plat::SafeRelease(pPs);
-    pHeadless->Release();
+    pChecked->Release();
     pHeadlessDisplay->Release();
 }
 
@@ -291,7 +291,7 @@ TEST_F(GlPictureTest, TestsAndBlendsThatAlwaysPassKeepTheirPixelsAndDepth)
     for (u32 k = 0; k < 2; ++k) {
         f32 fDepth = 0;
         u32 uStencil = 0;
-        ASSERT_TRUE(m_pHeadless->ReadDepth(pDepth, aColumns[k], 9, &fDepth, &uStencil));
+        ASSERT_TRUE(m_pChecked->ReadDepth(pDepth, aColumns[k], 9, &fDepth, &uStencil));
         EXPECT_NEAR(fDepth, afDepths[k], 0.001f) << "column " << aColumns[k];
     }
     plat::Surface* pBack = nullptr;

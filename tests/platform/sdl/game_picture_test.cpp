@@ -2,7 +2,7 @@
 // real window: a colour rectangle, a textured sprite, 2-D text and a
 // textured, lit model into the off-screen picture, composed onto the back
 // buffer. The OpenGL device's pixels are read back and checked; the
-// headless device recorded the same draws.
+// checked device recorded the same draws.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -144,7 +144,7 @@ protected:
     {
         plat::Surface* pBack = nullptr;
         EXPECT_EQ(GetDevice()->GetBackBuffer(0, 0, plat::BACK_BUFFER_MONO, &pBack), plat::RESULT_OK);
-        const u32 u = plat::AsHeadless(GetDevice())->ReadPixelArgb(pBack, x, y);
+        const u32 u = plat::AsChecked(GetDevice())->ReadPixelArgb(pBack, x, y);
         pBack->Release();
         return u;
     }
@@ -190,7 +190,7 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     ASSERT_FALSE(IsDisplayChanging());
     ASSERT_TRUE(IsLetterboxed());
     plat::Device* pDevice = GetDevice();
-    plat::HeadlessDevice* pHeadless = plat::AsHeadless(pDevice);
+    plat::CheckedDevice* pChecked = plat::AsChecked(pDevice);
 
     SolidTexture(&m_green, 0xFF00FF00u, &m_greenImage);
     SolidTexture(&m_orange, 0xFFFFC080u, &m_orangeImage);
@@ -201,7 +201,7 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
 
     // The frame: the off-screen picture cleared, the four drawers, the composition.
     BeginFrame();
-    const u32 uDrawsBefore = u32(pHeadless->GetCurrentFrame().draws.size());
+    const u32 uDrawsBefore = u32(pChecked->GetCurrentFrame().draws.size());
     ASSERT_EQ(pDevice->Clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_DEPTH | plat::CLEAR_STENCIL, BACKGROUND,
                              1.0f, 0),
               plat::RESULT_OK);
@@ -270,7 +270,7 @@ TEST_F(LetterboxPictureTest, ASpriteRectangleTextAndLitModelAreComposedBetweenLe
     EXPECT_GT(iInk, 0) << "the text left no pixel";
 
     // The same draws recorded: rectangle, sprite, text, model, composition; all valid.
-    const std::vector<plat::DrawRecord> draws = pHeadless->GetCurrentFrame().draws;
+    const std::vector<plat::DrawRecord> draws = pChecked->GetCurrentFrame().draws;
     ASSERT_GE(draws.size(), uDrawsBefore + 5);
     for (size_t i = uDrawsBefore; i < draws.size(); ++i) {
         EXPECT_TRUE(draws[i].Ok()) << i << ": " << (draws[i].pszError ? draws[i].pszError : "");

@@ -141,7 +141,7 @@ TEST_F(FaceHostTest, DemoPortraitDrawsEveryFlatPieceFromItsBaseTexture)
         }
     }
     EXPECT_EQ(pieces, drawn);
-    const std::vector<plat::DrawRecord> draws = plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws;
+    const std::vector<plat::DrawRecord> draws = plat::AsChecked(m_pDevice)->GetCurrentFrame().draws;
     ASSERT_EQ(pieces.size(), draws.size());
     for (const plat::DrawRecord& r : draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
@@ -503,7 +503,7 @@ TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
             EXPECT_EQ(bLayers, angry.end() != std::find(angry.begin(), angry.end(), 30 + nLayer))
                 << nPose << " " << nLayer;
         }
-        for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+        for (const plat::DrawRecord& r : plat::AsChecked(m_pDevice)->GetCurrentFrame().draws) {
             EXPECT_TRUE(r.Ok()) << r.pszError;
         }
         m_portrait.Release();
@@ -721,7 +721,7 @@ TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
     EXPECT_LT(FaceGetLayerPoints(p, 0, &nPoints)[3 * k + 1], fRestY - 0.01f) << "the jaw drops";
     EXPECT_NEAR(std::sin(40.0f * 3.1415927f / 180.0f), std::fabs(p->apDrawMatrix[70][1]), 1e-3f)
         << "the ribbon turns 40 degrees";
-    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+    for (const plat::DrawRecord& r : plat::AsChecked(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }
 }
@@ -742,7 +742,7 @@ TEST_F(StoryPortraitTest, FarOffDrawsTheFixedPiecesWithoutLayerRecords)
     for (s32 n : {0, 12, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32}) {
         EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), n)) << n;
     }
-    for (const plat::DrawRecord& r : plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws) {
+    for (const plat::DrawRecord& r : plat::AsChecked(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
     }
 }

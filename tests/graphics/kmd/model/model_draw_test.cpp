@@ -102,10 +102,10 @@ TEST_F(ModelDraw, AFailedDrawSetsTheDrawErrorBitForDeviceErrorsOnly)
 {
     CKmd_Toon* pModel = Build(QuadModel());
     ClearDrawErrorFlags();
-    Headless()->FailNextDraws(1, plat::RESULT_INVALID_CALL);
+    Checked()->FailNextDraws(1, plat::RESULT_INVALID_CALL);
     pModel->DrawGroup(0);
     EXPECT_EQ(GetDrawErrorFlags(), 0u);
-    Headless()->FailNextDraws(1, plat::RESULT_OUT_OF_VIDEO_MEMORY);
+    Checked()->FailNextDraws(1, plat::RESULT_OUT_OF_VIDEO_MEMORY);
     pModel->DrawGroup(0);
     EXPECT_EQ(GetDrawErrorFlags(), DRAW_ERROR_DEVICE);
     ClearDrawErrorFlags();

@@ -124,7 +124,7 @@ protected:
         ASSERT_EQ(m_pDisplay->CreateDevice(0, plat::DEVICE_HARDWARE, nullptr,
                                            plat::CREATE_HARDWARE_VERTEX_PROCESSING, &pp, &m_pDevice),
                   plat::RESULT_OK);
-        s_pHeadless = plat::AsHeadless(m_pDevice);
+        s_pChecked = plat::AsChecked(m_pDevice);
         m_pRecorder = std::make_unique<gfxtest::RecordingDevice>(m_pDevice);
         s_pRecorder = m_pRecorder.get();
         SetRenderDeviceOverride(s_pRecorder);
@@ -133,13 +133,13 @@ protected:
         GetRecoverResourceManager().ClearLists();
         SetModelColor(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
         ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
-        m_uBaseManaged = Headless()->CountHeldObjects(plat::POOL_MANAGED);
+        m_uBaseManaged = Checked()->CountHeldObjects(plat::POOL_MANAGED);
         m_pRecorder->Clear();
     }
 
     void TearDown() override
     {
-        if (Headless()->IsInScene()) {
+        if (Checked()->IsInScene()) {
             m_pDevice->EndScene();
         }
         m_models.clear();
@@ -152,10 +152,10 @@ protected:
         m_pDevice->SetIndices(nullptr);
         for (u32 i = 0; i < 8; ++i) m_pDevice->SetTexture(i, nullptr);
         for (u32 i = 0; i < plat::VERTEX_SAMPLER_COUNT; ++i) m_pDevice->SetTexture(plat::VERTEX_SAMPLER0 + i, nullptr);
-        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
-        EXPECT_EQ(Headless()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
+        EXPECT_EQ(Checked()->CountHeldObjects(plat::POOL_DEFAULT), 0u) << "default-pool objects left";
+        EXPECT_EQ(Checked()->CountHeldObjects(plat::POOL_MANAGED), 0u) << "managed objects left";
         s_pRecorder = nullptr;
-        s_pHeadless = nullptr;
+        s_pChecked = nullptr;
         m_pRecorder.reset();
         plat::SafeRelease(m_pDevice);
         plat::SafeRelease(m_pDisplay);
@@ -198,11 +198,11 @@ protected:
         return p;
     }
 
-    static plat::HeadlessDevice* Headless() { return s_pHeadless; }
+    static plat::CheckedDevice* Checked() { return s_pChecked; }
     static u32 DeviceState(plat::RenderStateType eState)
     {
         u32 u = 0;
-        Headless()->GetRenderState(eState, &u);
+        Checked()->GetRenderState(eState, &u);
         return u;
     }
     // A recoverable set of iCount 4 x 4 render targets; the test releases it.
@@ -211,7 +211,7 @@ protected:
         pSet->Init();
         ASSERT_EQ(pSet->CreateRenderTarget(4, 4, "targets", 0, 0, iCount), 1);
     }
-    static std::vector<plat::DrawRecord> Draws() { return Headless()->GetCurrentFrame().draws; }
+    static std::vector<plat::DrawRecord> Draws() { return Checked()->GetCurrentFrame().draws; }
     static u32 Serial(const plat::RefCounted* p) { return p != nullptr ? p->GetSerial() : 0; }
     // Pixel shader serial of technique t (tells which technique a draw used).
     static u32 TechniqueShader(s32 t) { return Serial(GetShaderBank().GetPixelShader(t)); }
@@ -219,20 +219,20 @@ protected:
     // Copies of the bytes a headless buffer holds.
     static std::vector<u8> VertexBytes(plat::VertexBuffer* p)
     {
-        const plat::ZeroedBytes& bytes = dynamic_cast<plat::HeadlessVertexBuffer*>(p)->store.bytes;
+        const plat::ZeroedBytes& bytes = dynamic_cast<plat::CheckedVertexBuffer*>(p)->store.bytes;
         return std::vector<u8>(bytes.data(), bytes.data() + bytes.size());
     }
     static std::vector<u8> IndexBytes(plat::IndexBuffer* p)
     {
-        const plat::ZeroedBytes& bytes = dynamic_cast<plat::HeadlessIndexBuffer*>(p)->store.bytes;
+        const plat::ZeroedBytes& bytes = dynamic_cast<plat::CheckedIndexBuffer*>(p)->store.bytes;
         return std::vector<u8>(bytes.data(), bytes.data() + bytes.size());
     }
 
     // Managed objects held beyond the render defaults' own (the declarations).
-    u32 ManagedHeld() const { return Headless()->CountHeldObjects(plat::POOL_MANAGED) - m_uBaseManaged; }
+    u32 ManagedHeld() const { return Checked()->CountHeldObjects(plat::POOL_MANAGED) - m_uBaseManaged; }
 
     static inline gfxtest::RecordingDevice* s_pRecorder = nullptr;
-    static inline plat::HeadlessDevice* s_pHeadless = nullptr;
+    static inline plat::CheckedDevice* s_pChecked = nullptr;
     plat::Display* m_pDisplay = nullptr;
     plat::Device* m_pDevice = nullptr;
     std::unique_ptr<gfxtest::RecordingDevice> m_pRecorder;
