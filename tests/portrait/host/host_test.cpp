@@ -166,7 +166,7 @@ TEST_F(FaceHostTest, PortraitPiecesSampleClampedAndFilteredWhateverCameBefore)
     ASSERT_EQ(1, m_portrait.Draw(0, 0, 400, 400));
     FaceHostFinishDraw();
     m_pDevice->EndScene();
-    const std::vector<plat::DrawRecord> draws = plat::AsHeadless(m_pDevice)->GetCurrentFrame().draws;
+    const std::vector<plat::DrawRecord> draws = plat::AsChecked(m_pDevice)->GetCurrentFrame().draws;
     ASSERT_FALSE(draws.empty());
     for (const plat::DrawRecord& r : draws) {
         EXPECT_EQ(u32(plat::ADDRESS_CLAMP), r.SamplerState(0, plat::SAMP_ADDRESS_U));
