@@ -625,9 +625,9 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AddDemoAttackKeys(&action);
     const AtkFileSpec attack = DemoCharaAttackSpec();
-    AiFileSpec ai;
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
-                                    DataItem("ATTACK", BuildAttackFile(attack)), DataItem("AI", BuildAiFile(ai))};
+                                    DataItem("ATTACK", BuildAttackFile(attack)),
+                                    DataItem("AI", BuildDemoFighterAiFile())};
     AddBodyMotions(&motion);
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
     const std::string sWeapon = "wep_" + sKey;

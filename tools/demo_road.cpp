@@ -1051,6 +1051,133 @@ const char* const kVsChampion =
     "tap k\n"
     "wait title/menu 600\n";
 
+// A third tournament at the highest difficulty, where the opponent closes
+// in and strikes (tools/enemy_scene_writer.h): entrants drawn at random, the
+// computer fights watched up to the player's match, and there the player
+// stands still until the opponent wins. A lost VS fight asks no continue
+// question: the result screen shows the loss and the VS menu comes back at
+// its after-tournament menu. Its second entry starts the same tournament
+// over (the match is lost once more), its third goes back to the top menu,
+// whose cancel and yes to the question lead back to the title.
+#define ORV_VS_TO_PLAYER_MATCH           \
+    "until stage/play 30000\n"           \
+    "  while vs/vs_card 600\n"           \
+    "    idle 30\n"                      \
+    "    tap k 1\n"                      \
+    "    idle 20\n"                      \
+    "  end\n"                            \
+    "  while vs/talk 600\n"              \
+    "    tap k 1\n"                      \
+    "    idle 20\n"                      \
+    "  end\n"                            \
+    "  while vs/path 600\n"              \
+    "    tap k 1\n"                      \
+    "    idle 20\n"                      \
+    "  end\n"                            \
+    "  while stage/intro 1800\n"         \
+    "    tap k 1\n"                      \
+    "    idle 10\n"                      \
+    "  end\n"                            \
+    "  idle 5\n"                         \
+    "end\n"
+
+#define ORV_VS_MATCH_LOST                                                 \
+    "until stage/fight_end 12000\n"                                       \
+    "  idle 10\n"                                                         \
+    "end\n"                                                               \
+    "wait stage/continue 600\n"                                           \
+    "until vs/result_lost 3000\n"                                         \
+    "  idle 5\n"                                                          \
+    "end\n"                                                               \
+    "idle 30\n"                                                           \
+    "expect vs/result_lost\n"                                             \
+    "tap k 1\n"                                                           \
+    "until vs/after 6000\n"                                               \
+    "  while vs/loading_ready 600\n"                                      \
+    "    tap k 1\n"                                                       \
+    "    idle 20\n"                                                       \
+    "  end\n"                                                             \
+    "  idle 5\n"                                                          \
+    "end\n"                                                               \
+    "idle 30\n"
+
+const char* const kVsLost =
+    "log the VS mode at its highest difficulty, entrants drawn at random\n"
+    "idle 30\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait title/load 600\n"
+    "tap k 1\n"
+    "wait title/load_confirm 600\n"
+    "tap k 1\n"
+    "wait vs/* 3000\n"
+    "until vs/difficulty 3000\n"
+    "  while vs/loading_ready 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  while vs/title_card 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait vs/method 600\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "wait vs/own_pick 600\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "wait vs/random 600\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "wait vs/start 600\n"
+    "idle 10\n"
+    "log start the tournament; the computer fights up to the player's match\n"
+    "tap k 1\n" ORV_VS_TO_PLAYER_MATCH
+    "log the player's match, lost: the result shows the loss, then the after-tournament menu\n"
+    ORV_VS_MATCH_LOST
+    "shot vs_after_lost\n"
+    "log the same tournament started over from the after-tournament menu\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n" ORV_VS_TO_PLAYER_MATCH
+    "log the player's match lost once more\n"
+    ORV_VS_MATCH_LOST
+    "log back to the VS top menu from the after-tournament menu\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap down 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until vs/difficulty 3000\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "log the top menu cancelled, yes to the question: back to the title\n"
+    "tap l 1\n"
+    "wait vs/question 300\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "until title/press_start 3000\n"
+    "  while title/unlock 600\n"
+    "    tap k 1\n"
+    "    idle 20\n"
+    "  end\n"
+    "  idle 5\n"
+    "end\n"
+    "tap k\n"
+    "wait title/menu 600\n";
+
 // The configuration from the world map's menu (its cursor on it), every tab
 // in turn with the page keys: each row of the sound and camera, game and
 // display pages stepped right and back left, the last row's reset asked and
@@ -1758,6 +1885,7 @@ std::string DemoVsRoadText()
     s += kToStage;
     s += kVsRetire;
     s += kVsChampion;
+    s += kVsLost;
     return s;
 }
 
@@ -1980,7 +2108,9 @@ std::string DemoRoadText()
          "# saved game continued, an accessory equipped, back to the title, a VS\n"
          "# match fought to its result and the next one given up, back to the\n"
          "# title, a VS tournament with drawn entrants won to the champion, saved,\n"
-         "# back to the title, the tower's first floor lost and given up, lost again\n"
+         "# back to the title, a VS tournament at the highest difficulty whose match\n"
+         "# is lost, started over and lost again, back to the title, the tower's\n"
+         "# first floor lost and given up, lost again\n"
          "# and continued, fought to its result, the six floors above it fought to\n"
          "# their results, quit.\n"
          "log the logo and the title's notices\n"

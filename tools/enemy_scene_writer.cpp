@@ -131,8 +131,9 @@ namespace {
 // weight, limit pair, kind, parameter, chain.
 using AiRowWords = std::array<s32, 16>;
 
+// Levels below nFirstLevel keep a row of zeros.
 std::vector<u8> BuildDemoAiFile(const s32 (&anDistance)[3], const s32 (&anLevel)[22],
-                                const std::vector<AiRowWords>& rows)
+                                const std::vector<AiRowWords>& rows, s32 nFirstLevel = 1)
 {
     AiFileSpec spec;
     std::memcpy(spec.abHead, anDistance, sizeof(anDistance));
@@ -141,6 +142,9 @@ std::vector<u8> BuildDemoAiFile(const s32 (&anDistance)[3], const s32 (&anLevel)
         PutWord(level.data(), i, anLevel[i]);
     }
     spec.levels.assign(AI_LEVEL_ROWS, level);
+    for (s32 i = 0; i + 1 < nFirstLevel && i < AI_LEVEL_ROWS; ++i) {
+        spec.levels[size_t(i)] = {};
+    }
     for (const AiRowWords& r : rows) {
         std::array<u8, AI_ACTION_ROW_BYTES> row = {};
         for (s32 i = 0; i < 16; ++i) {
@@ -168,6 +172,21 @@ std::vector<u8> BuildDemoBruteAiFile()
                             {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 60, -1, -1, 6, 1, 0},
                             // In band 0: a short pause between blows.
                             {1, 100, 1, 0, 0, 0, 0, 0, 0, 0, 15, -1, -1, 4, 10, 0}});
+}
+
+std::vector<u8> BuildDemoFighterAiFile()
+{
+    const s32 anDistance[3] = {180, 600, 1000};
+    const s32 anLevel[22] = {40, 20, 50, 50, 0,  0,  0,  0,  0,  0,  18,
+                             18, 18, 18, 18, 18, 18, 18, 18, 18, 0,  0};
+    return BuildDemoAiFile(anDistance, anLevel,
+                           {// Beyond band 0: close in on the player.
+                            {2, 100, 0, 1, 1, 1, 0, 0, 0, 0, 60, -1, -1, 0, -1, 0},
+                            // In band 0: the basic attack (command 1) ...
+                            {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 60, -1, -1, 6, 1, 0},
+                            // ... or a short pause between blows.
+                            {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 15, -1, -1, 4, 10, 0}},
+                           2);
 }
 
 std::vector<u8> BuildDemoCasterAiFile()

@@ -11,6 +11,7 @@
 #include "front/logo_task.h"
 #include "front/title_task.h"
 #include "front/vs_menu_top.h"
+#include "front/vs_state.h"
 #include "front/world_map_task.h"
 #include "front/world_map_top.h"
 #include "front/world_menus.h"
@@ -304,7 +305,10 @@ const char* VsMenuScreen()
     case VS_STEP_VS_CARD: return "vs_card";
     case 31:
     case 43: return "talk";
-    case 34: return rMenu.GetResultScreen().GetResult() < 0 ? "result" : "result_busy";
+    case 34:
+        // The result screen of the player's match, won or lost.
+        if (rMenu.GetResultScreen().GetResult() >= 0) return "result_busy";
+        return GetVsState().bPlayerLost != 0 ? "result_lost" : "result";
     case VS_STEP_PATH: {
         // The winner's walk, then the board waits for decide.
         const CVsMenuTournamentUi& rBoard = rMenu.GetBoard();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "enemy_fixture.h"
+#include "chara/cscriptai.h"
 #include "system/cvsync.h"
 #include "tools/atk_data_writer.h"
 #include "tools/demo_fight_ids.h"
@@ -428,6 +429,51 @@ TEST_F(EnemyScenes, DemoEnemiesAndTheirGroupScene)
     EXPECT_EQ(s->GetEntryKey(1), CalcNameHash(DEMO_CASTER_KEY));
     EXPECT_EQ(s->GetEntry(0)->nInitialStock, 1);
     EXPECT_EQ(s->GetEntry(1)->nDropMode, 0);
+}
+
+// A VS opponent fights at the VS difficulty plus one: at level 1 (the lowest
+// difficulty, where the road's won VS fights are played) the demo fighter's
+// table has an empty level row and no action row that applies, so it stands;
+// from level 2 it closes in beyond band 0 and strikes (kind 6) in band 0.
+TEST_F(EnemyScenes, DemoFighterStrikesFromTheSecondDifficultyUp)
+{
+    const std::vector<u8> ai = BuildDemoFighterAiFile();
+    auto table = std::make_unique<CAiTable>();
+    s32 nVersion = 0;
+    std::memcpy(&nVersion, ai.data(), 4);
+    ASSERT_TRUE(ReadAiTable(nVersion, ByteView(ai.data() + 4, ai.size() - 4), table.get(), nullptr));
+    auto word = [](const u8* pRow, s32 i) {
+        s32 v = 0;
+        std::memcpy(&v, pRow + 4 * i, 4);
+        return v;
+    };
+    for (s32 i = 0; i < AI_LEVEL_ROW_BYTES / 4; ++i) {
+        EXPECT_EQ(word(table->aaLevel[0], i), 0) << "level 1, word " << i;
+    }
+    EXPECT_GT(word(table->aaLevel[1], AI_LEVEL_INTERVAL), 0) << "level 2 thinks at an interval";
+    struct Case {
+        s32 nLevel;
+        s32 iBand;
+        bool bApproach;
+        bool bStrike;
+    };
+    const Case cases[] = {{1, 0, false, false}, {1, 2, false, false}, {2, 0, false, true},
+                          {2, 2, true, false},  {3, 0, false, true},  {3, 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.nLevel << " band " << c.iBand);
+        bool bApproach = false;
+        bool bStrike = false;
+        for (s32 j = 0; j < table->nActionCount; ++j) {
+            const u8* r = table->aaAction[j];
+            if (word(r, 0) > c.nLevel || c.nLevel > word(r, 1) || word(r, 2 + c.iBand) == 0) {
+                continue;
+            }
+            bApproach = bApproach || (word(r, 13) >= 0 && word(r, 13) <= 3);
+            bStrike = bStrike || word(r, 13) == 6;
+        }
+        EXPECT_EQ(bApproach, c.bApproach);
+        EXPECT_EQ(bStrike, c.bStrike);
+    }
 }
 
 // The tower's floors climb: the first floor fights as the story's first
