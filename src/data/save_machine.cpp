@@ -612,14 +612,14 @@ void ReadSlotHeaders()
         SaveSlotEntry& entry = s_aEntries[i];
         std::memset(&entry, 0, sizeof(entry));
         if (aiResults[i] != 0) {
-            std::snprintf(entry.szDate, sizeof(entry.szDate), "NONE");
+            std::snprintf(entry.szDate, sizeof(entry.szDate), "%s", SAVE_EMPTY_TITLE);
             continue;
         }
         const SaveHeader& header = s_aHeaders[i];
         if (!IsSlotHeader(header)) {
             // A file of another kind or a damaged one: no save to offer.
             std::fprintf(stderr, "save: %s holds no game save header; the slot is listed empty\n", s_aszPaths[i]);
-            std::snprintf(entry.szDate, sizeof(entry.szDate), "NONE");
+            std::snprintf(entry.szDate, sizeof(entry.szDate), "%s", SAVE_EMPTY_TITLE);
             continue;
         }
         std::snprintf(entry.szDate, sizeof(entry.szDate), "%d/%02d/%02d", static_cast<int>(header.uYear),

@@ -58,9 +58,12 @@ enum SaveFailure : s32 {
     SAVE_FAILURE_READ = 2,
 };
 
+// The title of a slot without a save.
+constexpr const char* SAVE_EMPTY_TITLE = "NONE";
+
 // One line of the slot window.
 struct SaveSlotEntry {
-    char szDate[256];          // "%d/%02d/%02d" or "NONE"
+    char szDate[256];          // "%d/%02d/%02d" or SAVE_EMPTY_TITLE
     char szDescription[512];   // cut to 511 characters
     u8 uUsed;
 };

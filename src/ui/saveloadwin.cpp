@@ -164,7 +164,7 @@ bool SaveLoadWin::Open(const SaveSlotEntry* pRecords, s32 n, s32 iMode)
     for (s32 r = 1; r < SAVE_VISIBLE_ROWS; ++r) {
         m_pList->SetRowHighlight(r, false);
     }
-    m_frame.SetText(m_aRecord[m_iCursor].szDescription);
+    m_frame.SetText(PanelText());
     GetHelpWinUi().Open("", HelpText("SAVE_HELP_DOWN"), 760.0f, 940.0f);
     GetHelpWinUi().CollapseLine1();
     GetMenuTitleUi().Open(iMode == SAVEWIN_MODE_SAVE ? kHeadingSave : kHeadingLoad);
@@ -242,6 +242,14 @@ void SaveLoadWin::Closing()
     if (m_pList->IsStateEnd()) {
         m_iState = SAVEWIN_IDLE;
     }
+}
+
+// A slot without a save has no description to show: its panel reads the
+// empty slot's title, as its row does, in place of a blank frame.
+const char* SaveLoadWin::PanelText() const
+{
+    const SaveLoadRecord& r = m_aRecord[m_iCursor];
+    return r.uUsed != 0 ? r.szDescription : SAVE_EMPTY_TITLE;
 }
 
 void SaveLoadWin::CursorMoved()
@@ -378,7 +386,7 @@ void SaveLoadWin::Choosing()
         m_iCursor = std::clamp(m_iCursor, 0, m_iCount - 1);
     }
     m_scroll.SetPos(m_iFirstRow);
-    m_frame.SetText(m_aRecord[m_iCursor].szDescription);
+    m_frame.SetText(PanelText());
 }
 
 // ---- per frame

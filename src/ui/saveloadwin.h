@@ -92,6 +92,8 @@ private:
     void DecideSlot();
     // Cursor moved: the slot's description from the save machine, and the sound.
     void CursorMoved();
+    // The frame's text for the cursor's slot.
+    const char* PanelText() const;
     void ClearRecords();
     void PlaceScrollBar();
 

@@ -192,6 +192,45 @@ TEST_F(SaveWin, KeysWrapAndPageThroughFiftySlots)
     EXPECT_STREQ(win.GetFrame().GetText(), win.GetRecord(39).szDescription);
 }
 
+// The panel beside the rows: a used slot's description; an empty slot's
+// title "NONE" in place of a blank frame, also when the save machine still
+// holds a text for it (a damaged file listed empty) and when a slot is
+// emptied while the window is open (a deleted save).
+TEST_F(SaveWin, AnEmptySlotsPanelReadsNone)
+{
+    SaveLoadWin& win = GetSaveLoadWin();
+    std::vector<SaveSlotEntry> v = Records(50, EvenUsed);
+    std::memset(v[1].szDescription, 0, sizeof(v[1].szDescription));
+    ASSERT_TRUE(win.OpenLoad(v.data(), 50));
+    ASSERT_TRUE(Until(Choosing));
+    EXPECT_STREQ(win.GetFrame().GetText(), "save 0");
+    Frame(0, PAD_DOWN);
+    EXPECT_STREQ(win.GetFrame().GetText(), "NONE") << "no description";
+    Frame(0, PAD_DOWN);
+    // A move reads the description again from the save machine (which holds
+    // none here): a used slot shows that, whatever it is.
+    EXPECT_STRNE(win.GetFrame().GetText(), "NONE");
+    Frame(0, PAD_DOWN);
+    EXPECT_STREQ(win.GetFrame().GetText(), "NONE") << "a text left for an empty slot";
+    Frame(PAD_CANCEL);
+    ASSERT_TRUE(Until(Idle));
+
+    // Opening on an empty slot, in either mode.
+    ASSERT_TRUE(win.OpenSave(v.data(), 50));
+    EXPECT_STREQ(win.GetFrame().GetText(), "NONE");
+    ASSERT_TRUE(Until(Choosing));
+    Frame(0, PAD_UP);
+    EXPECT_STRNE(win.GetFrame().GetText(), "NONE");
+    std::vector<SaveSlotEntry> emptied = v;
+    emptied[2].uUsed = 0;
+    std::snprintf(emptied[2].szDate, sizeof(emptied[2].szDate), "NONE");
+    win.SetSlotTexts(emptied.data(), 50);
+    Frame();
+    EXPECT_STREQ(win.GetFrame().GetText(), "NONE") << "emptied while open";
+    Frame(PAD_CANCEL);
+    ASSERT_TRUE(Until(Idle));
+}
+
 TEST_F(SaveWin, TheWheelNeverShowsANegativeSlotWithFewSaves)
 {
     std::vector<SaveSlotEntry> v = Records(5, AllUsed);
