@@ -218,7 +218,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
     dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
     dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});
-    dress("LIVE", {-460, 196, -180, 252}, {StoryNamePlatePng("LIVE")});
+    // The live banner at the top right: the place name (BG_WIN) stays shown
+    // at the top left while it is up.
+    dress("LIVE", {180, 196, 460, 252}, {StoryNamePlatePng("LIVE")});
     dress("BG", {-480, -272, 480, 272}, {});
     dress("BG_STA", {-480, -272, 480, 272}, {});
     // The crowd stands on the grass below its place, clear of the name plate.

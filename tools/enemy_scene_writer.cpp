@@ -326,12 +326,12 @@ std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
     second.appear.nKind = 4;  // group scene 1 cleared
     second.appear.nValue = 1;
     // Once the last brute is down the beasts' leader comes, alone, where
-    // the stage's boss event stands behind the ground, a head taller than
-    // its brutes.
+    // the stage's boss scene will stand it (the field's origin, at the foot
+    // of the ramp, facing the ground), a head taller than its brutes.
     EnemySceneSpec boss;
     boss.name = "EnmBoss3";
-    boss.afPosition[2] = 250.0f;
-    boss.afRotationDeg[1] = 180.0f;
+    boss.afPosition[2] = 0.0f;
+    boss.afRotationDeg[1] = 0.0f;
     boss.afScale[0] = 600.0f;
     boss.afScale[1] = 400.0f;
     boss.afScale[2] = 300.0f;

@@ -203,10 +203,15 @@ std::vector<u8> WriteDemoStage2EventBlock()
     w.Record("AreaTalk0", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 300.0f})
         .AppearOut(EventClauseDesc::In());
     // The stage's boss scene, played when the fight is won: the beasts'
-    // leader (tools/demo_fight_ids.h) has its last word.
-    w.Record("BossEvent2", {0.0f, 0.0f, 250.0f});
-    // Where the beasts' leader lands when it leaps in, behind the ground.
-    w.Record("BossJump0", {0.0f, 0.0f, 260.0f}, {0.0f, 180.0f, 0.0f});
+    // leader (tools/demo_fight_ids.h) has its last word. The scene stands it
+    // at the field's origin facing +z, and the camera stays the game's,
+    // behind the leader: the leader comes to fight it there, so the scene
+    // finds it in view, facing the party on the ground.
+    w.Record("BossEvent2", {0.0f, 0.0f, 0.0f});
+    // Where the beasts' leader lands when it leaps in: at the foot of the
+    // ramp, between the ground and the way up, facing the party on the
+    // ground.
+    w.Record("BossJump0", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     // Where a broken costume is changed: on the fighting ground, facing
     // the start, and on the upper floor, facing the ramp.
     w.Record("CosBreakPos0", {0.0f, 0.0f, 150.0f}, {0.0f, 180.0f, 0.0f}, {500.0f, 200.0f, 300.0f});

@@ -98,11 +98,13 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
         groups[2].push_back(r);
     }
     groups[11] = TowerRects();
-    // The stage's pause menu: eight items down the left of the screen.
+    // The stage's pause menu: eight items down the screen, over the rows the
+    // menu draws (centres 31 + 60 i of the 544 units' height), clear of the
+    // help bar.
     const char* const pauseItems[] = {"pause_setup",  "pause_viewer", "pause_config", "pause_restart",
                                       "pause_abanon", "pause_tuto",   "pause_exit",   "pause_close"};
     for (s32 i = 0; i < 8; ++i) {
-        groups[12].push_back({pauseItems[i], 912, (62.0f + 60.0f * f32(i)) * 1080.0f / 544.0f, 680, 126, 1, 1});
+        groups[12].push_back({pauseItems[i], 912, (31.0f + 60.0f * f32(i)) * 1080.0f / 544.0f, 680, 126, 1, 1});
     }
     return groups;
 }

@@ -271,6 +271,8 @@ void CAdvTalkUi::Calc()
     if (m_Msg.Commit(&m_Name)) {
         if (!IsShown()) {
             Open();
+        } else {
+            ShowNameAsWanted();
         }
     } else {
         m_Msg.StepReveal(&m_Cursor);
@@ -293,15 +295,30 @@ bool CAdvTalkUi::Draw(const Matrix44& view, const Matrix44& projection)
     if (m_Text.iNode >= 0) {
         m_Msg.DrawText(m_Text, view, projection);
     }
-    m_Name.Draw(view, projection);
+    // A narration line has no one to name: its plate, still going out,
+    // would show empty.
+    if (m_Name.GetIndex() >= 0) {
+        m_Name.Draw(view, projection);
+    }
     m_Cursor.Draw(view, projection);
     return true;
+}
+
+bool CAdvTalkUi::WantsName() const { return m_bNameVisible != 0 && m_Name.GetIndex() >= 0; }
+
+void CAdvTalkUi::ShowNameAsWanted()
+{
+    if (WantsName() && !m_Name.IsInOrLoop()) {
+        m_Name.Open();
+    } else if (!WantsName() && m_Name.IsInOrLoop()) {
+        m_Name.Close();
+    }
 }
 
 bool CAdvTalkUi::Open()
 {
     PlayState(0, m_bAltStates != 0 ? ADV_TALK_IN2 : ADV_TALK_IN, 1.0f, UI_PLAY_BOTH);
-    if (!m_Name.IsInOrLoop() && m_bNameVisible != 0) {
+    if (!m_Name.IsInOrLoop() && WantsName()) {
         m_Name.Open();
     }
     return true;
@@ -366,13 +383,8 @@ void CAdvTalkUi::SetReadSkip(bool b)
 void CAdvTalkUi::SetNameVisible(bool b)
 {
     m_bNameVisible = b ? 1 : 0;
-    if (!IsShown()) {
-        return;
-    }
-    if (b && !m_Name.IsInOrLoop()) {
-        m_Name.Open();
-    } else if (!b && m_Name.IsInOrLoop()) {
-        m_Name.Close();
+    if (IsShown()) {
+        ShowNameAsWanted();
     }
 }
 

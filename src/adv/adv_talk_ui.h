@@ -174,7 +174,9 @@ public:
     void SetSkip(bool b);
     void SetReadSkip(bool b);
     void SetRevealHold(bool b) { m_Msg.bRevealHold = b ? 1 : 0; }
-    // Opens or closes the plate at once while the window is shown.
+    // Opens or closes the plate at once while the window is shown. The
+    // plate shows only for a line with a speaker picture (index 0 or
+    // more): a narration line goes without.
     void SetNameVisible(bool b);
     void SetAltStates(bool b) { m_bAltStates = b ? 1 : 0; }
     void SetTextSpeed(f32 fInterval) { m_Msg.SetTextSpeed(fInterval); }
@@ -206,6 +208,11 @@ public:
     const AdvTextAnchor& GetTextAnchor() const { return m_Text; }
 
 private:
+    // The plate is wanted when it is switched on and the line has a speaker.
+    bool WantsName() const;
+    // Opens or closes the plate to match WantsName.
+    void ShowNameAsWanted();
+
     CUiStateEntry m_aStates[ADV_TALK_STATES];
     CAdvNameUi m_Name;
     CAdvCursorUi m_Cursor;

@@ -35,10 +35,13 @@ constexpr s32 kHeadingPicture = 5;
 constexpr f32 kHelpWidth1 = 760.0f;
 constexpr f32 kHelpWidth2 = 940.0f;
 
-// Item rows: centre (456, 62 + 60 i), half size (170, 32); eight rows of
-// the picture, each an eighth of its height and 0.664062 of its width.
+// Item rows: centre (456, 31 + 60 i), half size (170, 32); eight rows of
+// the picture, each an eighth of its height and 0.664062 of its width. The
+// list stands between the top of the screen and the help bar's two rows
+// (from y 483 down): the last row ends at 483. The heading stays clear at
+// the left, beside the list.
 constexpr f32 kItemX = 456.0f;
-constexpr f32 kItemTop = 62.0f;
+constexpr f32 kItemTop = 31.0f;
 constexpr f32 kItemPitch = 60.0f;
 constexpr f32 kItemHalfW = 170.0f;
 constexpr f32 kItemHalfH = 32.0f;

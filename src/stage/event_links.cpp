@@ -28,8 +28,12 @@ void CEventStageLinks::EnterEventPose(CCharacter* pChara)
     }
     pChara->StopAllEffects(true);
     // The action state starts over (the standing action) before the
-    // sequence drives the character.
+    // sequence drives the character. The hide time goes with it: a fresh
+    // enemy (a sequence's third actor) is hidden for its first moments,
+    // and an event-driven character's timers stand still, so it would stay
+    // unseen through the whole scene.
     pChara->SetStand();
+    pChara->SetHideTime(0.0f);
     pChara->SetEventDriven(true);
     ReturnToNeutral(pChara);
 }

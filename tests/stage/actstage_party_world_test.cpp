@@ -284,6 +284,18 @@ TEST_F(StagePartyWorldTest, EventPoseResetsTheActionBeforeTheSequenceDrivesTheCh
         << "the action state reset before the character is driven, then the neutral pose";
 }
 
+// A sequence's enemy is spawned fresh, hidden for its first 10 time units;
+// driven by the sequence its timers stand still, so the pose must end the
+// hide or the enemy stays unseen through the scene.
+TEST_F(StagePartyWorldTest, EventPoseShowsAFreshlyHiddenCharacter)
+{
+    PostStepChara actor;
+    actor.SetHideTime(10.0f);
+    ASSERT_FALSE(actor.IsDrawable());
+    GetActStageEventLinks().EnterEventPose(&actor);
+    EXPECT_TRUE(actor.IsDrawable());
+}
+
 TEST_F(StagePartyWorldTest, SequenceHidesAndShowsTheAttachedModelsOfStageCharactersOnly)
 {
     MakeParty(1);

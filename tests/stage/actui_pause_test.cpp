@@ -1,10 +1,12 @@
 // The stage's pause menu: the wrapping item list, the buttons of the top
 // page, the confirmations, retirement refused in a class-4 story quest, the
 // screens it opens through the menus link and the child opened from play.
+#include <algorithm>
 #include <vector>
 
 #include "actui_screen_fixture.h"
 #include "data/scenario_tables.h"
+#include "graphics/quad_verts.h"
 #include "graphics/render_state.h"
 #include "stage/pause_links.h"
 #include "system/mouse_input.h"
@@ -83,7 +85,7 @@ protected:
     // Clicks the item's rectangle, then moves the pointer off the items.
     void ClickItem(s32 i)
     {
-        PointAt(912.0f, (62.0f + 60.0f * f32(i)) * 1080.0f / 544.0f);
+        PointAt(912.0f, (31.0f + 60.0f * f32(i)) * 1080.0f / 544.0f);
         Frame();
         m_in.input.Apply({plat::InputEventKind::MOUSE_BUTTON_DOWN, 0});
         Frame();
@@ -307,6 +309,32 @@ TEST_F(PauseMenu, ItemPicturesComeFromTheDisplayPack)
     EXPECT_EQ(Get2DDrawType(), 0) << "the items' 2-D draw type";
     Menu().BindPack(nullptr);
     EXPECT_EQ(Menu().GetTexture(), nullptr);
+}
+
+TEST_F(PauseMenu, TheLastItemEndsAboveTheHelpBar)
+{
+    // The help bar's upper row: 26 units high, centred 224 below the middle
+    // of the 544 units' height, so its top stands at 272 + 224 - 13 = 483.
+    constexpr f32 kHelpBarTop = 483.0f;
+    Menu().Open();
+    Menu().Draw();
+    // The items are the last sprites of the top page: the quad left over is
+    // the close item's, the picture's bottom row.
+    const QuadVerts* pQuad = GetQuadVerts();
+    ASSERT_NE(pQuad, nullptr);
+    // Corners are drawn in shares of the screen: back to the 544 units.
+    f32 fTop = pQuad->aCorners[0].fY * 544.0f, fBottom = fTop, fBottomV = 0.0f;
+    for (const Vertex2D& v : pQuad->aCorners) {
+        fTop = std::min(fTop, v.fY * 544.0f);
+        fBottom = std::max(fBottom, v.fY * 544.0f);
+        fBottomV = std::max(fBottomV, v.fV);
+    }
+    ASSERT_FLOAT_EQ(fBottomV, 1.0f) << "the close item's row";
+    EXPECT_LE(fBottom, kHelpBarTop);
+    // The spacing stays one row of 60 a step: the first item seven rows
+    // above. Its plate (5 of the row's 64 texels down, the rest a clear
+    // border) stands on the screen.
+    EXPECT_GE(fTop - 7.0f * 60.0f + 5.0f, 0.0f) << "the first item's plate starts on the screen";
 }
 
 }  // namespace

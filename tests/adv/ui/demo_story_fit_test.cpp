@@ -334,6 +334,39 @@ TEST_F(DemoStoryFit, CharactersOnStageTogetherStandApart)
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
+// The live banner comes up while the place name is shown (the ending): the
+// banner's picture stays clear of every place name the scripts show, each
+// drawn from its point on the left, a line of 32 units high at most on
+// either side of the point.
+TEST_F(DemoStoryFit, TheLiveBannerStandsClearOfThePlaceName)
+{
+    const UiElementDesc* pPlace = FindElement(m_elements, "BG_WIN");
+    const UiElementDesc* pLive = FindElement(m_elements, "LIVE");
+    ASSERT_TRUE(pPlace != nullptr && pLive != nullptr);
+    const UiNodeDesc* pPoint = FindNode(*pPlace, "font_00");
+    ASSERT_NE(pPoint, nullptr);
+    const Box live = QuadOf(*pLive);
+    std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
+    s32 nNames = 0;
+    std::vector<std::string> faults;
+    ForEachCommand(scripts, [&](const std::string& sLabel, s32 iCommand, s32 iCode,
+                                const std::vector<std::string>& fields) {
+        if (iCode != ADV_CMD_BG_NAME || fields.size() < 2) return;
+        ++nNames;
+        f32 afWidths[TEXT_MAX_LINES] = {};
+        MeasureText(fields[1].c_str(), afWidths, 1.0f, nullptr, 1.0f);
+        const Box name{pPoint->fX, pPoint->fY - 32.0f, pPoint->fX + afWidths[0], pPoint->fY + 32.0f};
+        const bool bApart = name.fRight <= live.fLeft || live.fRight <= name.fLeft || name.fTop <= live.fBottom ||
+                            live.fTop <= name.fBottom;
+        if (!bApart) {
+            faults.push_back(sLabel + " command " + std::to_string(iCommand) + ": \"" + fields[1] +
+                             "\" runs under the live banner");
+        }
+    });
+    EXPECT_GE(nNames, 2) << "the opening and the ending show a place";
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
 // The measure itself, on hand-made lines: a line that fits, one past the
 // right margin, one under the cursor only on its second row, three rows.
 TEST_F(DemoStoryFit, TheMeasureFindsEachWayALineCanMisfit)

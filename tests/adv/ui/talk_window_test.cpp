@@ -247,10 +247,27 @@ TEST_F(TalkLine, TheNamePlateShowsTheSpeakerPictureOrNone)
     Step(&m_Talk);
     EXPECT_EQ(pPlate->GetOverride(0)->pTextureSet, nullptr) << "no picture";
     EXPECT_STREQ(m_Talk.GetSpeakerName(), "");
+    EXPECT_FALSE(m_Talk.GetNameUi().IsInOrLoop()) << "a narration line goes without a plate";
+
+    m_Talk.SetPendingSpeaker(0, "Lily");
+    m_Talk.SetPendingText("C");
+    Step(&m_Talk);
+    EXPECT_TRUE(m_Talk.GetNameUi().IsInOrLoop()) << "the next speaker brings the plate back";
+}
+
+TEST_F(TalkLine, ANarrationLineOpensTheWindowWithoutAPlateWhateverTheSwitch)
+{
+    ShowLine("AB");
+    EXPECT_TRUE(m_Talk.IsShown());
+    EXPECT_FALSE(m_Talk.GetNameUi().IsInOrLoop());
+    m_Talk.SetNameVisible(false);
+    m_Talk.SetNameVisible(true);
+    EXPECT_FALSE(m_Talk.GetNameUi().IsInOrLoop()) << "switched on, still no one to name";
 }
 
 TEST_F(TalkLine, TheNameSwitchAndTheSecondStateSet)
 {
+    m_Talk.SetPendingSpeaker(1, "Hero");
     ShowLine("AB");
     m_Talk.SetNameVisible(false);
     EXPECT_TRUE(m_Talk.GetNameUi().IsState(UI_STATE_OUT));
