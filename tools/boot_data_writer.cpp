@@ -51,6 +51,7 @@
 #include "tools/tower_package_writer.h"
 #include "tools/tutorial_art.h"
 #include "tools/ui_art.h"
+#include "tools/vs_package_writer.h"
 
 namespace {
 
@@ -633,24 +634,9 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("BACKLOG_NAME_ED", " -"));
     // The VS mode: its help bar (heading, then the line of each step), its
     // settings panel and the question after a championship.
+    const std::vector<TextTableEntry> vsHelp = VsHelpBarTexts();
+    help.insert(help.end(), vsHelp.begin(), vsHelp.end());
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"VSMODE_TOP_HELP00", "VS mode"},
-             {"VSMODE_TOP_HELP01", "Entrants"},
-             {"VSMODE_TOP_HELP02", "Ready to fight"},
-             {"VSMODE_TOP_HELP03", "Finished"},
-             {"VSMODE_TOP_HELP04", "Tournament"},
-             {"VSMODE_MENU_HELP00", "Choose how strong the entrants fight."},
-             {"VSMODE_MENU_HELP01", "Place the entrants yourself, or draw them at random."},
-             {"VSMODE_MENU_HELP02", "Choose your fighter."},
-             {"VSMODE_MENU_HELP03", "Choose an entrant."},
-             {"VSMODE_MENU_HELP04", "Decide: place the entrant  Cancel: back"},
-             {"VSMODE_MENU_HELP05", "Decide: take these entrants  Cancel: back"},
-             {"VSMODE_MENU_HELP06", "Start the tournament?"},
-             {"VSMODE_MENU_HELP07", "Back to the title screen."},
-             {"VSMODE_MENU_HELP07", "Fight the same tournament again."},
-             {"VSMODE_MENU_HELP07", "Set up a new tournament."},
-             {"VSMODE_MENU_HELP08", "Decide: go on"},
-             {"VSMODE_MENU_HELP08", "Decide: start the fight"},
              {"VSMODE_MENU_DETAIL", "Tournament"},
              {"VSMODE_MENU_DIFF_TITLE", "Level: "},
              {"VSMODE_MENU_SEL_TITLE", "Entrants: "},

@@ -114,7 +114,8 @@ std::vector<UiElementDesc> TitleUiElements()
         menu.modelQuads = {quads};
         UiCanvas locked(256, 32);
         locked.TextIn(0, 0, 256, 32, "LOCKED", 3, Dim());
-        locked.Padlock(20, 4, 24, Dim());
+        // Clear of the selection arrow, which points at the plate's left end.
+        locked.Padlock(46, 4, 24, Dim());
         std::vector<std::vector<u8>> set = {list.Png(), ArtLabel(256, 32, "VS BATTLE", 3, Ink()),
                                             ArtLabel(256, 32, "TOWER", 3, Ink())};
         ArtPad(&set, 6);

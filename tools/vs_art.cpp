@@ -233,8 +233,10 @@ void Help(UiArtElement* a)
     c.Panel(0, 0, 256, 64, {120, 24, 30, 235}, kArtGold, 3);
     c.Panel(0, 64, 256, 64, {12, 16, 30, 225}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
     a->Atlas(c);
-    a->Sprite("root", -352, -246, 244, 36, c.Uv(0, 0, 256, 64));
-    a->Sprite("root", 122, -246, 700, 36, c.Uv(0, 64, 256, 64));
+    a->Sprite("root", 0.5f * (VS_HELP_HEADING_LEFT + VS_HELP_HEADING_RIGHT), VS_HELP_BAR_Y,
+              VS_HELP_HEADING_RIGHT - VS_HELP_HEADING_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 0, 256, 64));
+    a->Sprite("root", 0.5f * (VS_HELP_MESSAGE_LEFT + VS_HELP_MESSAGE_RIGHT), VS_HELP_BAR_Y,
+              VS_HELP_MESSAGE_RIGHT - VS_HELP_MESSAGE_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 64, 256, 64));
 }
 
 // The settings panel behind its four lines (the first the heading).

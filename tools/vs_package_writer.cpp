@@ -1,6 +1,8 @@
 // The VS menu's UI package and rectangles (see vs_package_writer.h).
 #include "tools/vs_package_writer.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +66,7 @@ std::vector<UiElementDesc> VsUiElements()
 
     UiElementDesc help = VsElement("HELP", {false, true, true, false});
     // The heading ends at font_00 (right-aligned), the message starts at font_01.
-    help.nodes = {{"font_00", -236, -246, 0}, {"font_01", -216, -246, 0}};
+    help.nodes = {{"font_00", VS_HELP_HEADING_END, VS_HELP_BAR_Y, 0}, {"font_01", VS_HELP_MESSAGE_START, VS_HELP_BAR_Y, 0}};
     out.push_back(help);
 
     // The heading (line 0) is centred 20 units right of its node: the node
@@ -173,4 +175,30 @@ bool FindVsRectCentre(const std::string& name, f32* pX, f32* pY)
         }
     }
     return false;
+}
+
+std::vector<TextTableEntry> VsHelpBarTexts()
+{
+    std::vector<TextTableEntry> out;
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"VSMODE_TOP_HELP00", "VS mode"},
+             {"VSMODE_TOP_HELP01", "Entrants"},
+             {"VSMODE_TOP_HELP02", "Ready to fight"},
+             {"VSMODE_TOP_HELP03", "Finished"},
+             {"VSMODE_TOP_HELP04", "Tournament"},
+             {"VSMODE_MENU_HELP00", "Choose how strong the entrants fight."},
+             {"VSMODE_MENU_HELP01", "Choose the entrants, or draw them at random."},
+             {"VSMODE_MENU_HELP02", "Choose your fighter."},
+             {"VSMODE_MENU_HELP03", "Choose an entrant."},
+             {"VSMODE_MENU_HELP04", "Decide: place the entrant  Cancel: back"},
+             {"VSMODE_MENU_HELP05", "Decide: take these entrants  Cancel: back"},
+             {"VSMODE_MENU_HELP06", "Start the tournament?"},
+             {"VSMODE_MENU_HELP07", "Back to the title screen."},
+             {"VSMODE_MENU_HELP07", "Fight the same tournament again."},
+             {"VSMODE_MENU_HELP07", "Set up a new tournament."},
+             {"VSMODE_MENU_HELP08", "Decide: go on"},
+             {"VSMODE_MENU_HELP08", "Decide: start the fight"}}) {
+        out.push_back(TextEntry(pszKey, pszText));
+    }
+    return out;
 }

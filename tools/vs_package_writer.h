@@ -11,12 +11,25 @@
 
 #include "base/types.h"
 #include "tools/mouse_rect_writer.h"
+#include "tools/text_table_writer.h"
 #include "tools/ui_package_writer.h"
 
 constexpr const char* DEMO_VS_UI_PATH = "ui/vsmode.cat";
 constexpr s16 VS_CLIP_FRAMES = 6;    // every state clip that is not a loop
 constexpr s16 VS_LOOP_FRAMES = 12;   // a loop clip
 constexpr s32 VS_FIGHTER_PATTERNS = 22;  // fighters 0..18 and the three slot marks
+
+// The help bar ("HELP", layout units, 960 x 544 centred, y up): the heading's
+// box on the left, its text right-aligned at node "font_00"; the message's
+// box beside it, its text starting at node "font_01".
+constexpr f32 VS_HELP_BAR_Y = -246.0f;
+constexpr f32 VS_HELP_BAR_HEIGHT = 36.0f;
+constexpr f32 VS_HELP_HEADING_LEFT = -474.0f;
+constexpr f32 VS_HELP_HEADING_RIGHT = -230.0f;
+constexpr f32 VS_HELP_HEADING_END = -236.0f;
+constexpr f32 VS_HELP_MESSAGE_LEFT = -228.0f;
+constexpr f32 VS_HELP_MESSAGE_RIGHT = 472.0f;
+constexpr f32 VS_HELP_MESSAGE_START = -216.0f;
 
 // Every element the VS menu's widgets build: "BG", "TITLE", "HELP",
 // "SETTING", "CHAPTER00".."CHAPTER04", "SELECT" with its label textures
@@ -31,3 +44,7 @@ std::vector<UiElementDesc> VsUiElements();
 std::vector<MouseRectDesc> VsMenuRects();
 // The centre of a rectangle of section 10; false when the name is not there.
 bool FindVsRectCentre(const std::string& name, f32* pX, f32* pY);
+// The help bar's lines of the HELP table, in table order: the headings
+// "VSMODE_TOP_HELP00".."04" and the messages "VSMODE_MENU_HELP00".."08"
+// (07 and 08 with one occurrence per choice).
+std::vector<TextTableEntry> VsHelpBarTexts();

@@ -5,6 +5,7 @@
 
 #include "front/front_fixture.h"
 #include "front/title_task.h"
+#include "platform/image_file.h"
 #include "system/app_state.h"
 #include "ui/msgbox.h"
 #include "system/scene_switcher.h"
@@ -428,6 +429,65 @@ TEST(TitleSubMenuArt, ThePlateLightsTheCursorsChoiceUnderItsLabel)
         EXPECT_EQ(quads[extras[0]].fY, quads[uLabel].fY) << "the plate is on the other choice's row";
         EXPECT_LT(extras[0], uLabel) << "the plate is drawn over the label";
     }
+}
+
+// The locked mode's label keeps its padlock clear of the selection arrow: the
+// arrow is the white mark at the highlight's left end (the highlight centred
+// on the entry's anchor, at its widest pulse while lit), the padlock the
+// leftmost ink of the label's picture, shown on the VS entry's plate.
+TEST(TitleArt, LockedPadlockStandsClearOfTheSelectionArrow)
+{
+    const std::vector<UiElementDesc> elements = TitleUiElements();
+    auto find = [&](const char* pszName) {
+        return std::find_if(elements.begin(), elements.end(), [&](const UiElementDesc& e) { return e.name == pszName; });
+    };
+    const auto menu = find("MENU");
+    const auto select = find("SELECT");
+    ASSERT_NE(menu, elements.end());
+    ASSERT_NE(select, elements.end());
+    // Columns of a picture, from the left, where some texel passes the test.
+    auto columns = [](const std::vector<u8>& png, bool (*ink)(const u8*), s32* pFirst, s32* pLast, s32* pWidth) {
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeImageFile(png.data(), png.size(), &image), plat::RESULT_OK);
+        ASSERT_EQ(image.info.eFormat, plat::FMT_A8R8G8B8);
+        const plat::ImageLevel& l = image.levels.at(0);
+        *pFirst = -1;
+        *pLast = -1;
+        *pWidth = s32(l.uWidth);
+        for (u32 x = 0; x < l.uWidth; ++x) {
+            for (u32 y = 0; y < l.uHeight; ++y) {
+                if (ink(&l.bytes[size_t(y) * l.uPitch + 4 * size_t(x)])) {
+                    if (*pFirst < 0) *pFirst = s32(x);
+                    *pLast = s32(x);
+                    break;
+                }
+            }
+        }
+    };
+    // The label: entry 6 of the menu's set, on the VS plate (material 1).
+    ASSERT_GT(menu->textureImages.at(0).size(), 6u);
+    s32 iLockFirst = 0, iLockLast = 0, iLockWidth = 0;
+    columns(menu->textureImages[0][6], [](const u8* p) { return p[3] > 128; }, &iLockFirst, &iLockLast, &iLockWidth);
+    ASSERT_GE(iLockFirst, 0);
+    const auto plate = std::find_if(menu->modelQuads.at(0).begin(), menu->modelQuads[0].end(),
+                                    [](const UiQuadDesc& q) { return q.iMaterial == 1; });
+    ASSERT_NE(plate, menu->modelQuads[0].end());
+    const f32 fPadlockLeft = plate->fX - 0.5f * plate->fW + f32(iLockFirst) * plate->fW / f32(iLockWidth);
+
+    // The arrow: pure white texels of the highlight's picture.
+    s32 iArrowFirst = 0, iArrowLast = 0, iArrowWidth = 0;
+    columns(select->textureImages.at(0).at(0),
+            [](const u8* p) { return p[3] > 128 && p[0] == 255 && p[1] == 255 && p[2] == 255; }, &iArrowFirst,
+            &iArrowLast, &iArrowWidth);
+    ASSERT_GE(iArrowFirst, 0);
+    ASSERT_LT(iArrowLast, iArrowWidth / 2) << "the arrow is at the left end";
+    const UiQuadDesc& bar = select->modelQuads.at(0).at(0);
+    f32 fPulse = 1.0f;
+    for (const UiNodeKeyDesc& k : select->clips.at(1).nodeKeys) {
+        if (k.iList == 6) fPulse = std::max({fPulse, k.fFrom, k.fTo});
+    }
+    const f32 fArrowRight = plate->fX + fPulse * (bar.fX - 0.5f * bar.fW + f32(iArrowLast + 1) * bar.fW / f32(iArrowWidth));
+    EXPECT_GT(fPadlockLeft, fArrowRight + 4.0f) << "padlock from " << fPadlockLeft << ", arrow to " << fArrowRight;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "front/vs_fighter_widgets.h"
 #include "front/vs_menu_widgets.h"
 #include "graphics/kmd/cmodelinst.h"
+#include "support/demo_font.h"
 #include "system/cvsync.h"
 #include "system/name_hash.h"
 #include "tools/vs_package_writer.h"
@@ -548,4 +549,39 @@ TEST(VsArt, EveryRectangleLiesOverWhatItPicks)
                 << kGrid[p] << " over " << kGrid[q];
         }
     }
+}
+
+// Every line of the help bar stays inside its box at the size the bar draws
+// it (the demo font from its typeface, the nodes' scale 1): a heading ends at
+// its node and must not run out of the box's left end, a message starts at
+// its node and keeps as much room on the right as it has on the left.
+TEST(VsArt, HelpBarLinesFitTheirBoxes)
+{
+    InitFonts();
+    struct FontsGone {
+        ~FontsGone() { ReleaseFonts(); }
+    } fontsGone;
+    ASSERT_TRUE(LoadDemoMeasuringFont());
+
+    const f32 fHeadingMost = VS_HELP_HEADING_END - VS_HELP_HEADING_LEFT - (VS_HELP_HEADING_RIGHT - VS_HELP_HEADING_END);
+    const f32 fMessageMost =
+        VS_HELP_MESSAGE_RIGHT - VS_HELP_MESSAGE_START - (VS_HELP_MESSAGE_START - VS_HELP_MESSAGE_LEFT);
+    s32 nHeadings = 0;
+    s32 nMessages = 0;
+    std::map<u32, bool> headingOfKey;  // the bar's keys: true for a heading
+    for (s32 i = 0; i <= 8; ++i) {
+        if (i <= 4) headingOfKey[CalcNameHash(NumberedName("VSMODE_TOP_HELP%02d", i).c_str())] = true;
+        headingOfKey[CalcNameHash(NumberedName("VSMODE_MENU_HELP%02d", i).c_str())] = false;
+    }
+    for (const TextTableEntry& e : VsHelpBarTexts()) {
+        ASSERT_EQ(headingOfKey.count(e.uKey), 1u) << e.text;
+        const bool bHeading = headingOfKey[e.uKey];
+        (bHeading ? nHeadings : nMessages) += 1;
+        f32 afWidths[TEXT_MAX_LINES] = {};
+        EXPECT_EQ(MeasureText(e.text.c_str(), afWidths, 1.0f, nullptr, 1.0f), 1) << e.text;
+        EXPECT_GT(afWidths[0], 0.0f) << e.text;
+        EXPECT_LE(afWidths[0], bHeading ? fHeadingMost : fMessageMost) << "\"" << e.text << "\"";
+    }
+    EXPECT_EQ(nHeadings, 5);
+    EXPECT_EQ(nMessages, 12);
 }

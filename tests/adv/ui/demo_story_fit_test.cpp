@@ -17,6 +17,7 @@
 #include "adv/cscript.h"
 #include "adv/message_text.h"
 #include "data/ccsvtable.h"
+#include "support/demo_font.h"
 #include "system/cat_format.h"
 #include "tools/script_pack_writer.h"
 
@@ -80,14 +81,7 @@ protected:
     {
         InitFonts();
         m_bFont = true;
-        FontPackDesc d;
-        std::string sError;
-        ASSERT_TRUE(RasterFontGlyphs(FONT_TYPEFACE_PATH, GameFontCharacters(), &d, &sError)) << sError;
-        ASSERT_TRUE(d.widths.has_value());
-        const std::vector<u8> list = WriteFontCharacterList(d.characters);
-        const std::vector<u8> widths = WriteFontWidthBlock(*d.widths);
-        ASSERT_TRUE(BuildFontGlyphs(list.data(), list.size(), widths.data(), widths.size(), 0, FONT_BOOT_BLEND_TYPE));
-        SetFont(0);
+        ASSERT_TRUE(LoadDemoMeasuringFont());
     }
 
     void LoadTables()
