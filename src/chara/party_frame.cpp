@@ -4,6 +4,7 @@
 // voice lines and the stage bookkeeping.
 #include <cstdlib>
 
+#include "actor/ccastctrl.h"
 #include "chara/cbrainpad.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party.h"
@@ -159,9 +160,14 @@ void PartyFrame()
         m.cur.fHpRatio = pLeader->GetHpRatio();
     }
     // 3. The partner: on the field it updates; off it regenerates or
-    // counts down to its revival.
+    // counts down to its revival. Standing at the continue point it neither
+    // thinks nor moves, but it goes on this frame's cast list, the list the
+    // draw pass draws; without that it is animated and never seen.
     CStoryPlayable* pPartner = GetPartnerPlayable();
     if (pPartner != nullptr && m.pPartner != nullptr) {
+        if (!IsBusyPartner(pPartner) && m.bPartnerAtContinue != 0) {
+            GetCastCtrl(0)->Append(pPartner);
+        }
         if (IsBusyPartner(pPartner)) {
             pPartner->Update(1.0f);
         } else if (!pPartner->IsDown()) {

@@ -39,7 +39,8 @@ struct PartyModule {
     u16 nGiveUpWait = 0;
     u8 bStageChanged = 0;  // a member's costume stage moved (or tried to) this stage
     // The partner stands beside the leader at the continue point until the
-    // party is placed again: it is animated and calculated with the leader.
+    // party is placed again: it is animated, calculated and put on the cast
+    // list (drawn) with the leader.
     u8 bPartnerAtContinue = 0;
     CCameraMgr* pCameraMgr = nullptr;
     CFieldCtrl* pField = nullptr;

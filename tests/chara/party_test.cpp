@@ -2,10 +2,12 @@
 // and its achievements, swaps and their refusal, character numbers, and the
 // clear totals and level write-back.
 #include "actor/atk_common.h"
+#include "actor/ccastctrl.h"
 #include "chara/party_fixture.h"
 #include "data/chara_resource.h"
 #include "data/game_data.h"
 #include "graphics/ccamera.h"
+#include "system/fixed_arena.h"
 
 namespace partytest {
 namespace {
@@ -245,6 +247,49 @@ TEST_F(Party_, ContinuePlacesTheMembersBesideThePointWithOneHitPoint)
     MakeParty(1);
     PlacePartyAtContinue(pos, rot);
     EXPECT_NEAR(GetLeaderForm()->GetPosition()->z, -200.0f, 1e-3f);
+}
+
+// What the draw pass draws is this frame's cast list: the partner standing
+// at the continue point has to be on it once, like the leader, and off the
+// field (before the continue, and once the party is placed again) it is not.
+TEST_F(Party_, PartnerAtTheContinuePointIsOnTheFramesCastListUntilPlacedAgain)
+{
+    ASSERT_TRUE(SetupArenas());
+    CCastCtrl* pList = GetCastCtrl(0);
+    pList->InitWithAttackList(128, 128);
+    auto countOn = [&](const CCast* p) {
+        s32 n = 0;
+        for (s32 i = 0; i < pList->GetCapacity(); ++i) {
+            n += pList->Get(i) == p ? 1 : 0;
+        }
+        return n;
+    };
+    auto frame = [&] {
+        pList->Clear();
+        PartyFrame();
+    };
+    MakeParty(2);
+    CStoryPlayable* pLeader = GetLeaderForm();
+    CStoryPlayable* pPartner = GetPartnerPlayable();
+    frame();
+    EXPECT_EQ(countOn(pLeader), 1);
+    EXPECT_EQ(countOn(pPartner), 0) << "off the field";
+    PlacePartyAtContinue(Vector4(0.0f, 0.0f, 0.0f, 1.0f), Vector4());
+    for (s32 i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(countOn(pLeader), 1) << i;
+        EXPECT_EQ(countOn(pPartner), 1) << i;
+    }
+    pPartner->SetEventDriven(true);  // it updates itself, which appends it
+    frame();
+    EXPECT_EQ(countOn(pPartner), 1) << "not twice";
+    pPartner->SetEventDriven(false);
+    PlaceParty(Vector4(0.0f, 0.0f, 0.0f, 1.0f), Vector4());
+    frame();
+    EXPECT_EQ(countOn(pLeader), 1);
+    EXPECT_EQ(countOn(pPartner), 0) << "placed for play it waits off the field again";
+    pList->Release();
+    ReleaseArenas();
 }
 
 // The stage's totals go on across a continue: the defeats and the vanishes
