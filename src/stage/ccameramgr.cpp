@@ -198,6 +198,11 @@ bool CCameraMgr::EnterPauseView()
 {
     SetMode(CAMERA_MODE_BACK, true);
     m_back.SetPauseView();
+    // The world stands still while the pause menu is open and the manager is
+    // not stepped, so the back camera's view and projection are built at once
+    // from the pose it keeps: else the frozen scene is drawn through the
+    // matrices it last built (elsewhere, or never when another camera led).
+    m_back.CCamera::Update();
     return true;
 }
 

@@ -428,6 +428,30 @@ TEST_F(CameraMgrTest, FixedModeKeepsThePreviousPoseAndBuildsAtOnce)
     EXPECT_EQ(m_mgr.GetMode(), CAMERA_MODE_FIX);
 }
 
+TEST_F(CameraMgrTest, PauseViewShowsTheKeptPoseAtOnce)
+{
+    // Another camera leads (the fixed one, far from where the back camera
+    // last looked); opening the pause view switches to the back camera,
+    // which must show that pose before any further update.
+    m_mgr.Update();
+    const Vector4 target(800.0f, 0.0f, 600.0f, 1.0f);
+    const Vector4 eye(800.0f, 150.0f, 300.0f, 1.0f);
+    ASSERT_TRUE(m_mgr.SetFixCamera(false, &target, &eye));
+    ASSERT_TRUE(m_mgr.EnterPauseView());
+    ASSERT_EQ(m_mgr.GetCamera(nullptr), m_mgr.GetBackCamera());
+    Matrix44 view;
+    m_mgr.GetBackCamera()->GetView(&view);
+    Vector4 local;
+    TransformPoint(&local, eye, view);
+    EXPECT_NEAR(local.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-2f);
+    EXPECT_NEAR(local.z, 0.0f, 1e-2f);
+    TransformPoint(&local, target, view);
+    EXPECT_NEAR(local.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-2f);
+    EXPECT_NEAR(std::fabs(local.z), 335.41f, 0.1f);  // on the axis, |(0, -150, 300)| away
+}
+
 TEST_F(CameraMgrTest, PauseViewFpsInputAndRestart)
 {
     EXPECT_TRUE(m_mgr.EnterPauseView());
