@@ -1003,13 +1003,14 @@ std::vector<u8> ScenarioArchive()
     // The story scene a new game opens with (scenario kind 0).
     EventDesc opening;
     opening.name = "adv000_1";
-    // Mia's report on the festival, played from the world map's news in
-    // the news scenario (kind 2) once the story's epilogue has opened it.
+    // Aster's third report, the traveller's coming, played from the world
+    // map's news in the news scenario (kind 2) once the story's epilogue
+    // has opened it.
     EventDesc news;
     news.name = "adv507_n00_02";
     news.iScriptFile = 2;
     // The story's ending: after its last quest ("Back to the quarry") is
-    // cleared, once Mia's report on the festival has been seen, the
+    // cleared, once Aster's report on the traveller's coming has been seen, the
     // festival night, whose script ends the story (then the staff roll).
     EventDesc ending;
     ending.name = DEMO_ENDING_LABEL;

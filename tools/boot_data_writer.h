@@ -44,7 +44,7 @@ std::vector<u8> DemoFlagTable();
 // characters have cleared floor 48 (the floor list reaches floor 49), the
 // first wears the charm "ACCE009" (every fighter counts as level 1), no
 // stamp of the floor-50 report is given yet; the story is played up to its
-// last quest and Mia's news report, short of its ending. The slot is the last one, which
+// last quest and Aster's news report, short of its ending. The slot is the last one, which
 // the road's own saves leave alone. Binds the demo's flag table for the
 // while and leaves the program's game block as a new game has it.
 constexpr const char* DEMO_TOWER_SLOT_FILE = "zavd_49.dat";

@@ -13,9 +13,9 @@ constexpr const char* kDemoCharacterNames[10] = {"Aster", "Mia",   "Rook", "Sele
                                                  "Ivy",   "Corin", "Nell", "Tobias", "Wren"};
 
 // The story's ending scene: after the story's last quest ("q1_01") is
-// cleared once Mia's report on the festival has been seen in the news.
+// cleared once Aster's report (the traveller's coming) has been seen in the news.
 constexpr const char* DEMO_ENDING_LABEL = "adv900_end";
-// The flag of Mia's news report seen (the news scene's label).
+// The flag of Aster's news report seen (the news scene's label).
 constexpr const char* DEMO_NEWS_SEEN_FLAG = "adv507_n00_02";
 // The town event of the first city on the world map's city list (Soria, the
 // capital): the twins at Lina's stall in its market, due once the story's

@@ -1724,7 +1724,7 @@ const char* const kWorldCitiesAndTutorials =
     "idle 15\n"
     "tap up 1\n"
     "idle 15\n"
-    "log the news: Mia's third report, opened by the story's epilogue\n"
+    "log the news: Aster's third report, opened by the story's epilogue\n"
     "tap up 1\n"
     "idle 15\n"
     "tap k 1\n"
@@ -2032,7 +2032,7 @@ std::string TowerTopText()
 // ---- The story's ending ----
 // The tower game's story continued from the title (the load window keeps
 // its cursor on the last slot, where the tower's load left it): its last quest ("Back to the quarry", the board's first row) once
-// more, now that Mia's report on the festival has been seen, fought by play;
+// more, now that Aster's report has been seen, fought by play;
 // after its result the ending scene (the festival night) plays to its ending
 // command, then the staff roll; the save question after it is answered no,
 // and the story goes back to the title.

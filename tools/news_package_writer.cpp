@@ -85,10 +85,16 @@ std::vector<TextTableEntry> NewsTitleTexts(s32 iGrid, const std::vector<std::str
 
 std::vector<std::string> DemoNewsTitles(s32 iGrid)
 {
-    if (iGrid == 0) {
-        return {"A letter from the capital", "Rumours at the harbour", "The festival is near"};
+    // By grid index: Aster, Mia and Rook in the top row, Ivy (character 5)
+    // second in the bottom row; each title names the one it is about. The
+    // story opens Aster's third report (the traveller's coming).
+    switch (iGrid) {
+    case 0: return {"Aster clears the quarry road", "Aster back at the quarry", "A traveller named Aster"};
+    case 1: return {"Mia's house by the road", "Mia and Lina, the twins", "Mia on the festival's eve"};
+    case 2: return {"Rook on the long road", "Rook's word at the inn", "Rook leaves at dawn"};
+    case 6: return {"Ivy's herbs at the market", "Ivy finds a lost lamb", "Ivy and the storm"};
+    default: return {};
     }
-    return {};
 }
 
 std::vector<TextTableEntry> DemoNewsTexts()

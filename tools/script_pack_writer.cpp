@@ -259,7 +259,7 @@ std::string StoryEpilogueText()
            "{SELECTEND}\n"
            "{C26:}\n"
            "{C38:}\n"
-           "// Mia's report on the festival comes out in the news.\n"
+           "// The village news tells of the traveller's coming.\n"
            "{C28:Op_" + std::string(DEMO_NEWS_LABEL) + ":ON}\n"
            "{C10:Lina:20:Left}\n"
            "{C5:}\n"
@@ -355,27 +355,27 @@ std::string CityVisitText()
            "{END}\n";
 }
 
-// Mia's news report: read in the news window from the town square.
+// The village news on the traveller, Aster (the first character's third
+// report), read in the news window by the news' own voice: the day the
+// traveller came over the hills.
 const DemoLine kNewsLines[] = {
-    {"mia_news_000", "Good evening from the town square. The stalls go up."},
-    {"mia_news_001", "The festival opens at dusk; the bells ring for a week."},
-    {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
+    {"news_000", "A traveller named Aster came over the hills today."},
+    {"news_001", "Aster is staying at Mia's house by the road."},
+    {"news_002", "The elder hopes Aster will clear the quarry of beasts."},
 };
 
 std::string NewsText()
 {
-    std::string s = "// Mia's report on the festival.\n"
+    std::string s = "// The village news on Aster's coming.\n"
                     "{BEGIN}\n"
                     "{C0:RoomDusk}\n"
-                    "{C1:Square:The town square:Icon0}\n"
-                    "{C9:Mia:Stand:P12:10:Fade}\n";
+                    "{C1:Square:A traveller in the village:Icon0}\n";
     for (s32 i = 0; i < s32(std::size(kNewsLines)); ++i) {
         const DemoLine& l = kNewsLines[i];
-        s += std::string("{VOICE:") + l.pszCue + "}[{C3:Mia:Mia:" + l.pszText + ":" + l.pszCue + ":" +
-             std::to_string(i) + "}]\n";
+        s += std::string("{VOICE:") + l.pszCue + "}[{C3:-::" + l.pszText + ":" + l.pszCue + ":" + std::to_string(i) +
+             "}]\n";
     }
-    return s + "{C10:Mia:10:Fade}\n"
-               "{C5:}\n"
+    return s + "{C5:}\n"
                "{C44:}\n"
                "{END}\n";
 }

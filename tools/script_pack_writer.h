@@ -52,14 +52,14 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 // music, a zoom, the crowd, fades, the place at dusk, a thunderclap), an
 // effect and the portrait leaving; then a jump to the epilogue label
 // ("adv000_2"): Mia and her sister Lina under the festival's banner; the
-// scene opens Mia's news report on the festival and ends. The main script
+// scene opens the village news on the traveller's coming and ends. The main script
 // pack also holds the story's ending (DEMO_ENDING_LABEL) and the capital's
 // town event (DEMO_CITY_LABEL): the twins at Lina's stall in Soria.
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();
-// The news scenario (kind "NEWS"): Mia's report from the town square on the
-// festival, the third report of the first character ("adv507_n00_02").
+// The news scenario (kind "NEWS"): the village news on the traveller Aster's
+// coming, the third report of the first character ("adv507_n00_02").
 constexpr const char* DEMO_NEWS_LABEL = "adv507_n00_02";
 std::vector<SceneScriptDesc> DemoNewsScripts();
 // Voice cues of the story's talk lines, in order, and its effect cues.

@@ -107,7 +107,7 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
         {"mia_009", "Thunder! A storm is coming in from the hills."},
         // The epilogue's and the news' lines come after the opening's.
         {"lina_001", "The harvest festival is tonight. You will come, won't you?"},
-        {"mia_news_002", "This was Mia for the town's news. See you in the square!"},
+        {"news_002", "The elder hopes Aster will clear the quarry of beasts."},
     };
     for (const Case& c : kLines) {
         SCOPED_TRACE(c.pszCue);
