@@ -203,49 +203,36 @@ void Bm3StageStepGravity(Bm3StageContext* p)
 {
     using namespace bm3_gravity;
     f32* s = nullptr;
-    const Bm3PassModules::Gravity* pPass = Bm3PassGravity(p);
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_GRAVITY_SLOT, &s);
     if (m == nullptr) {
         return;
     }
     Bm3StageUpdateContext* c = Update(p);
     const Rec r{c->pFile, m};
-    // The record's fields as the pass read them, or from the record.
-    Bm3PassModules::Gravity g;
-    if (pPass != nullptr) {
-        g = *pPass;
-    } else {
-        g.uDirSrc = r.U(DIR_SRC);
-        g.uStrengthSrc = r.U(STRENGTH_SRC);
-        g.fStrength = r.F(STRENGTH);
-        g.uAccumulate = r.B(ACCUMULATE);
-        g.uRotate = Flag(r, ROTATE) ? 1 : 0;
-        g.uScale = Flag(r, SCALE) ? 1 : 0;
-    }
-    if (g.uDirSrc == 1) {
+    if (r.U(DIR_SRC) == 1) {
         r.C3(DIR_CURVE, c->fAgeRatio, s + 3);
         Bm3Normalise(s + 3);
     }
     Copy3(s, s + 3);
-    if (g.uRotate != 0) {
+    if (Flag(r, ROTATE)) {
         Bm3MotionRotate(c, s);
     }
-    if (g.uScale != 0) {
+    if (Flag(r, SCALE)) {
         Bm3MotionScale(c, s);
     }
     f32 fMagnitude = 0.0f;
-    if (g.uAccumulate != 0) {
-        if (g.uStrengthSrc != 0) {
+    if (r.B(ACCUMULATE) != 0) {
+        if (r.U(STRENGTH_SRC) != 0) {
             s[7] += r.C(STRENGTH_CURVE, c->fAgeRatio) * c->fDt;
             s[6] += s[7];
         } else if (!ZeroStep(c)) {
-            s[7] += g.fStrength * c->fDt;
+            s[7] += r.F(STRENGTH) * c->fDt;
             s[6] += s[7];
         }
         fMagnitude = s[6];
     } else {
         s[7] += c->fDt;
-        if (g.uStrengthSrc == 1) {
+        if (r.U(STRENGTH_SRC) == 1) {
             s[6] = r.C(STRENGTH_CURVE, c->fAgeRatio);
         }
         fMagnitude = s[6] * s[7] * s[7];

@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "effect/stage/bm3_motion_module.h"
-
 void Bm3InitStageList(Bm3StageList* pList, Bm3StageFunc* pArray, u32 uCount)
 {
     pList->pStages = pArray;
@@ -96,19 +94,8 @@ void Bm3FillPassModules(Bm3PassModules* t, const CBm3File* pFile, const Bm3FileN
     }
     const u32 n = pNode->uChildCount < Bm3PassModules::CAPACITY ? pNode->uChildCount : Bm3PassModules::CAPACITY;
     for (u32 i = 0; i < n; ++i) {
-        const Bm3FileNode* pChild = pFile->GetChild(pNode, i);
-        t->apChild[i] = pChild;
+        t->apChild[i] = pFile->GetChild(pNode, i);
         t->auNext[i] = Bm3NextMotionModuleFrom(pFile, pNode, i + 1);
-        if (pChild != nullptr && pChild->uType == BM3_NODE_GRAVITY) {
-            using namespace bm3_gravity;
-            Bm3PassModules::Gravity& g = t->aGravity[i];
-            g.uDirSrc = pFile->GetField<u32>(pChild, DIR_SRC);
-            g.uStrengthSrc = pFile->GetField<u32>(pChild, STRENGTH_SRC);
-            g.fStrength = pFile->GetField<f32>(pChild, STRENGTH);
-            g.uAccumulate = pFile->GetField<u8>(pChild, ACCUMULATE);
-            g.uRotate = pFile->GetField<u32>(pChild, ROTATE) == 1 ? 1 : 0;
-            g.uScale = pFile->GetField<u32>(pChild, SCALE) == 1 ? 1 : 0;
-        }
     }
     t->uCount = n;
 }

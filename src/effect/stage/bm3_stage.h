@@ -238,22 +238,11 @@ u32 Bm3FirstMotionModule(const CBm3File* pFile, const Bm3FileNode* pNode);
 // children past its capacity are looked up each time.
 struct Bm3PassModules {
     static constexpr u32 CAPACITY = 32;
-    // The fields a gravity update reads, as the record's readers give them
-    // (0 past the record), so a pass reads each record once.
-    struct Gravity {
-        u32 uDirSrc;
-        u32 uStrengthSrc;
-        f32 fStrength;
-        u8 uAccumulate;
-        u8 uRotate;                             // the rotate word is 1
-        u8 uScale;                              // the scale word is 1
-    };
     const CBm3File* pFile = nullptr;
     const Bm3FileNode* pNode = nullptr;
     u32 uCount = 0;                             // children held
     const Bm3FileNode* apChild[CAPACITY];       // GetChild(pNode, i)
     u32 auNext[CAPACITY];                       // Bm3NextMotionModuleFrom(pFile, pNode, i + 1)
-    Gravity aGravity[CAPACITY];                 // of apChild[i], for a gravity-type child
 };
 
 // Fills the table for a node's pass (empty for a null file or node).
@@ -272,20 +261,6 @@ inline const Bm3FileNode* Bm3StepMotionModule(Bm3StageContext* c)
     const Bm3FileNode* m = c->pFile != nullptr ? c->pFile->GetChild(c->pNode, i) : nullptr;
     c->uModule = Bm3NextMotionModuleFrom(c->pFile, c->pNode, i + 1);
     return m;
-}
-
-// The pass's gravity fields of the module under the context's module
-// cursor (call before the stage moves it on); null when the table does not
-// hold that child or the child is not a gravity record.
-inline const Bm3PassModules::Gravity* Bm3PassGravity(const Bm3StageContext* c)
-{
-    const Bm3PassModules* t = c->pModules;
-    const u32 i = c->uModule;
-    if (t != nullptr && i < t->uCount && t->pNode == c->pNode && t->pFile == c->pFile && t->apChild[i] != nullptr &&
-        t->apChild[i]->uType == BM3_NODE_GRAVITY) {
-        return &t->aGravity[i];
-    }
-    return nullptr;
 }
 
 // ---- Curve views of a pass ----
