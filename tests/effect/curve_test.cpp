@@ -214,6 +214,44 @@ TEST(EffectCurve, ThreeComponentEvaluators)
     EXPECT_FLOAT_EQ(curve.EvaluateFirstRand(0.0f, 9, 0.5f), 0.0f + Bm3RandFloat(&rand) * 1.0f - 0.5f);
 }
 
+// A linear two-key curve with per-component ranges: each key value moved by
+// its own three draws (x, y, z), held at the ends and interpolated between
+// as u = (t - t0) x (1 / (t1 - t0)), every component to the bit.
+TEST(EffectCurve, LinearTwoKeyRandomFormMovesEachKeyByItsDraws)
+{
+    auto bits = [](f32 f) { return std::bit_cast<u32>(f); };
+    const std::vector<Bm3CurveKey3> keys = {Key3(0.25f, 1.0f, -3.0f, 0.5f), Key3(0.75f, 4.0f, 2.0f, -1.5f)};
+    const CBm3Curve3 curve(keys.data(), 2, 3000);
+    const f32 afRange[3] = {0.5f, 1.0f, 0.25f};
+    const u32 uSeed = 41;
+    f32 aafMoved[2][3];
+    for (u32 i = 0; i < 2; ++i) {
+        Bm3Rand rand;
+        Bm3RandSeed(&rand, uSeed + 3000u + 52u * i);
+        for (u32 c = 0; c < 3; ++c) {
+            aafMoved[i][c] = keys[i].afValue[c] + (Bm3RandFloat(&rand) * (2.0f * afRange[c]) - afRange[c]);
+        }
+    }
+    const f32 fInverse = 1.0f / (0.75f - 0.25f);
+    for (f32 t : {-1.0f, 0.25f, 0.4f, 0.5f, 0.7f, 0.75f, 2.0f}) {
+        f32 afOut[3];
+        curve.EvaluateRand(t, uSeed, afRange, afOut);
+        const Bm3CurveValue3 v = curve.EvaluateRandValue(t, uSeed, afRange);
+        for (u32 c = 0; c < 3; ++c) {
+            f32 fWant = aafMoved[0][c];
+            if (t >= 0.75f) {
+                fWant = aafMoved[1][c];
+            } else if (t > 0.25f) {
+                const f32 fU = (t - 0.25f) * fInverse;
+                fWant = aafMoved[0][c] + (aafMoved[1][c] - aafMoved[0][c]) * fU;
+            }
+            EXPECT_EQ(bits(afOut[c]), bits(fWant)) << "at " << t << " component " << c;
+            EXPECT_EQ(bits(v[c]), bits(fWant)) << "at " << t << " component " << c;
+        }
+        EXPECT_EQ(v[3], 0.0f);
+    }
+}
+
 // A zero range, of either sign, is an offset of exactly +0 on every key
 // (u x 0 - 0 for any draw u): a key of -0 comes out +0, as the drawn
 // offset makes it, whether or not the keys are seeded for it.

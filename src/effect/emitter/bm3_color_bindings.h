@@ -90,8 +90,16 @@ struct Alpha {
     {
         Bm3StageInitAlphaCurveRandPhase(Init(p), N(p), D(p), Curve(p), Range(p));
     }
-    static void SetCurve(Bm3StageContext* p) { Bm3StageSetAlphaCurve(Update(p), Curve(p)); }
-    static void SetCurveRand(Bm3StageContext* p) { Bm3StageSetAlphaCurveRand(Update(p), Curve(p), Range(p)); }
+    static void SetCurve(Bm3StageContext* p)
+    {
+        Bm3WithStageCurve(p, F.uAlphaCurve, [p](const CBm3Curve& c) { Bm3StageSetAlphaCurve(Update(p), c); });
+    }
+    static void SetCurveRand(Bm3StageContext* p)
+    {
+        const f32 fRange = Range(p);
+        Bm3WithStageCurve(p, F.uAlphaCurve,
+                          [p, fRange](const CBm3Curve& c) { Bm3StageSetAlphaCurveRand(Update(p), c, fRange); });
+    }
     static void SetPhase(Bm3StageContext* p) { Bm3StageSetAlphaCurvePhase(Update(p), Curve(p)); }
     static void SetRandPhase(Bm3StageContext* p) { Bm3StageSetAlphaCurveRandPhase(Update(p), Curve(p), Range(p)); }
 
@@ -134,12 +142,14 @@ struct Color {
     static void SetCurveRand(Bm3StageContext* p)
     {
         const Vec3 r = ReadVec3(p, F.uColorRange);
-        Bm3StageSetColorCurveRand(Update(p), Curve(p), r.af);
+        Bm3WithStageCurve3(p, F.uColorCurve,
+                           [p, &r](const CBm3Curve3& c) { Bm3StageSetColorCurveRand(Update(p), c, r.af); });
     }
     static void SetCurveRandUniform(Bm3StageContext* p)
     {
         const Vec3 r = ReadVec3(p, F.uColorRange);
-        Bm3StageSetColorCurveRandUniform(Update(p), Curve(p), r.af);
+        Bm3WithStageCurve3(p, F.uColorCurve,
+                           [p, &r](const CBm3Curve3& c) { Bm3StageSetColorCurveRandUniform(Update(p), c, r.af); });
     }
 
     static constexpr Bm3ModuleMode MODES[] = {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/emitter/bm3_kind_order.h"
 #include "effect/emitter/bm3_quad_corners.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/runtime/bm3_root.h"
@@ -21,94 +22,13 @@ bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
     return psz != nullptr && psz[0] != 0;
 }
 
-// One place of a list's module order.
-enum Place : u8 {
-    PLACE_MODULE,       // a family row selected at uSelector
-    PLACE_CORNERS,
-    PLACE_MOTION,       // the affectors
-    PLACE_FACING,
-    PLACE_UV_APPLY,     // the UV frame of both layers
-    PLACE_ALPHA_INHERIT,
-    PLACE_COLOR_INHERIT,
-    PLACE_END,
+// The quad's selector field of each family (Bm3ModuleFamily order).
+constexpr Bm3OrderSelectors SELECTORS = {
+    BM3_QUAD_SEL_INHERIT,     BM3_QUAD_SEL_SHAPE,       BM3_QUAD_SEL_TRANS,  BM3_QUAD_SEL_ROT,
+    BM3_QUAD_SEL_SCALE,       BM3_QUAD_SEL_COLOR,       BM3_QUAD_SEL_ALPHA,  BM3_QUAD_SEL_UV_ANIM,
+    BM3_QUAD_SEL_UV_FLIP,     BM3_QUAD_SEL_UV_TRANS,    BM3_QUAD_SEL_UV_ROT, BM3_QUAD_SEL_UV_SCALE,
+    BM3_QUAD_SEL_LAYER_COLOR, BM3_QUAD_SEL_LAYER_ALPHA,
 };
-struct OrderEntry {
-    Place ePlace;
-    Bm3ModuleFamily eFamily;
-    u32 uSelector;
-    u8 bLayers;         // the selector of layer 0, then that of layer 1
-};
-
-#define QUAD_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0}
-#define QUAD_LAYER(fam, sel) {PLACE_MODULE, fam, sel, 1}
-#define QUAD_PLACE(p) {p, BM3_FAMILY_COUNT, 0, 0}
-
-const OrderEntry INIT_ORDER[] = {
-    QUAD_MOD(BM3_FAMILY_INHERIT, BM3_QUAD_SEL_INHERIT),
-    QUAD_MOD(BM3_FAMILY_SHAPE, BM3_QUAD_SEL_SHAPE),
-    QUAD_MOD(BM3_FAMILY_SCALE, BM3_QUAD_SEL_SCALE),
-    QUAD_MOD(BM3_FAMILY_ROT, BM3_QUAD_SEL_ROT),
-    QUAD_MOD(BM3_FAMILY_POS, BM3_QUAD_SEL_TRANS),
-    QUAD_PLACE(PLACE_CORNERS),
-    QUAD_PLACE(PLACE_MOTION),
-    QUAD_PLACE(PLACE_FACING),
-    QUAD_LAYER(BM3_FAMILY_UV_ANIM, BM3_QUAD_SEL_UV_ANIM),
-    QUAD_LAYER(BM3_FAMILY_UV_FLIP, BM3_QUAD_SEL_UV_FLIP),
-    QUAD_LAYER(BM3_FAMILY_UV_TRANS, BM3_QUAD_SEL_UV_TRANS),
-    QUAD_LAYER(BM3_FAMILY_UV_ROT, BM3_QUAD_SEL_UV_ROT),
-    QUAD_LAYER(BM3_FAMILY_UV_SCALE, BM3_QUAD_SEL_UV_SCALE),
-    QUAD_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_QUAD_SEL_LAYER_COLOR),
-    QUAD_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_QUAD_SEL_LAYER_ALPHA),
-    QUAD_MOD(BM3_FAMILY_ALPHA, BM3_QUAD_SEL_ALPHA),
-    QUAD_MOD(BM3_FAMILY_COLOR, BM3_QUAD_SEL_COLOR),
-    QUAD_PLACE(PLACE_END),
-};
-const OrderEntry UPDATE_ORDER[] = {
-    QUAD_MOD(BM3_FAMILY_INHERIT, BM3_QUAD_SEL_INHERIT),
-    QUAD_MOD(BM3_FAMILY_SCALE, BM3_QUAD_SEL_SCALE),
-    QUAD_MOD(BM3_FAMILY_ROT, BM3_QUAD_SEL_ROT),
-    QUAD_MOD(BM3_FAMILY_POS, BM3_QUAD_SEL_TRANS),
-    QUAD_PLACE(PLACE_CORNERS),
-    QUAD_PLACE(PLACE_MOTION),
-    QUAD_PLACE(PLACE_FACING),
-    QUAD_LAYER(BM3_FAMILY_UV_ANIM, BM3_QUAD_SEL_UV_ANIM),
-    QUAD_LAYER(BM3_FAMILY_UV_FLIP, BM3_QUAD_SEL_UV_FLIP),
-    QUAD_LAYER(BM3_FAMILY_UV_TRANS, BM3_QUAD_SEL_UV_TRANS),
-    QUAD_LAYER(BM3_FAMILY_UV_ROT, BM3_QUAD_SEL_UV_ROT),
-    QUAD_LAYER(BM3_FAMILY_UV_SCALE, BM3_QUAD_SEL_UV_SCALE),
-    QUAD_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_QUAD_SEL_LAYER_COLOR),
-    QUAD_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_QUAD_SEL_LAYER_ALPHA),
-    QUAD_MOD(BM3_FAMILY_ALPHA, BM3_QUAD_SEL_ALPHA),
-    QUAD_MOD(BM3_FAMILY_COLOR, BM3_QUAD_SEL_COLOR),
-    QUAD_PLACE(PLACE_END),
-};
-const OrderEntry DRAW_ORDER[] = {
-    QUAD_MOD(BM3_FAMILY_INHERIT, BM3_QUAD_SEL_INHERIT),
-    QUAD_MOD(BM3_FAMILY_SCALE, BM3_QUAD_SEL_SCALE),
-    QUAD_MOD(BM3_FAMILY_ROT, BM3_QUAD_SEL_ROT),
-    QUAD_MOD(BM3_FAMILY_POS, BM3_QUAD_SEL_TRANS),
-    QUAD_PLACE(PLACE_CORNERS),
-    QUAD_PLACE(PLACE_MOTION),
-    QUAD_PLACE(PLACE_FACING),
-    QUAD_LAYER(BM3_FAMILY_UV_ANIM, BM3_QUAD_SEL_UV_ANIM),
-    QUAD_LAYER(BM3_FAMILY_UV_FLIP, BM3_QUAD_SEL_UV_FLIP),
-    QUAD_LAYER(BM3_FAMILY_UV_TRANS, BM3_QUAD_SEL_UV_TRANS),
-    QUAD_LAYER(BM3_FAMILY_UV_ROT, BM3_QUAD_SEL_UV_ROT),
-    QUAD_LAYER(BM3_FAMILY_UV_SCALE, BM3_QUAD_SEL_UV_SCALE),
-    QUAD_PLACE(PLACE_UV_APPLY),
-    QUAD_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_QUAD_SEL_LAYER_COLOR),
-    QUAD_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_QUAD_SEL_LAYER_ALPHA),
-    QUAD_MOD(BM3_FAMILY_ALPHA, BM3_QUAD_SEL_ALPHA),
-    QUAD_PLACE(PLACE_ALPHA_INHERIT),
-    QUAD_MOD(BM3_FAMILY_COLOR, BM3_QUAD_SEL_COLOR),
-    QUAD_PLACE(PLACE_COLOR_INHERIT),
-    QUAD_PLACE(PLACE_END),
-};
-const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
-
-#undef QUAD_MOD
-#undef QUAD_LAYER
-#undef QUAD_PLACE
 
 // The highest value each module selector may hold.
 struct SelectorLimit {
@@ -132,9 +52,9 @@ const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, B
 }
 
 // The row of a place that is not a family selector (corners, facing).
-const Bm3ModuleMode* PlaceMode(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, Place ePlace)
+const Bm3ModuleMode* PlaceMode(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, Bm3OrderPlace ePlace)
 {
-    if (ePlace == PLACE_CORNERS) {
+    if (ePlace == BM3_ORDER_CORNERS) {
         return Bm3GetModuleMode(Bm3QuadCornerTable(), Bm3QuadCornerIndex(it->pFile, pNode));
     }
     return Bm3GetModuleMode(Bm3QuadFacingTable(),
@@ -149,39 +69,40 @@ struct KindStages {
     static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
     {
         const CBm3File* pFile = it->pFile;
-        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        auto select = [pFile, pNode](Bm3ModuleFamily eFamily, u32 uSel, u32 l) {
+            return Selected(pFile, pNode, eFamily, uSel, l);
+        };
+        for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
+            if (!Bm3OrderIn(*e, ph)) {
+                continue;
+            }
             switch (e->ePlace) {
-            case PLACE_MODULE:
-                for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
-                    if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
-                        f(pMode->aStage[ph]);
-                    }
-                }
+            case BM3_ORDER_MODULE:
+                Bm3EachOrderModule(ph, *e, SELECTORS, select, f);
                 break;
-            case PLACE_CORNERS:
-            case PLACE_FACING:
+            case BM3_ORDER_CORNERS:
+            case BM3_ORDER_FACING:
                 if (const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace)) {
                     if (pMode->aStage[ph] != nullptr) {
                         f(pMode->aStage[ph]);
                     }
                 }
                 break;
-            case PLACE_MOTION:
+            case BM3_ORDER_MOTION:
                 fMotion();
                 break;
-            case PLACE_UV_APPLY:
+            case BM3_ORDER_UV_APPLY:
                 f(BM3_UV_APPLY_STAGES<0, BM3_QUAD_UV_PIVOT_0>[Bm3QuadUvApplyIndex(pFile, pNode, 0)]);
                 f(BM3_UV_APPLY_STAGES<1, BM3_QUAD_UV_PIVOT_1>[Bm3QuadUvApplyIndex(pFile, pNode, 1)]);
                 break;
-            case PLACE_ALPHA_INHERIT:
+            case BM3_ORDER_ALPHA_INHERIT:
                 if (Bm3StageFunc s =
                         Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_ALPHA_INHERIT),
                                                    pFile->GetField<u32>(pNode, BM3_QUAD_ALPHA_INHERIT_MODE))) {
                     f(s);
                 }
                 break;
-            case PLACE_COLOR_INHERIT:
+            case BM3_ORDER_COLOR_INHERIT:
                 if (Bm3StageFunc s = Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_COLOR_INHERIT),
                                                                 pFile->GetField<u32>(pNode, BM3_QUAD_BLEND))) {
                     f(s);
@@ -369,17 +290,20 @@ u32 Bm3QuadStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode
         return 0;
     }
     u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
-    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace == PLACE_CORNERS || e->ePlace == PLACE_FACING) {
+    for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
+        if (!Bm3OrderIn(*e, BM3_PHASE_INIT)) {
+            continue;
+        }
+        if (e->ePlace == BM3_ORDER_CORNERS || e->ePlace == BM3_ORDER_FACING) {
             const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
             continue;
         }
-        if (e->ePlace != PLACE_MODULE) {
+        if (e->ePlace != BM3_ORDER_MODULE) {
             continue;
         }
         for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, e->eFamily, e->uSelector, l);
+            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, e->eFamily, SELECTORS[e->eFamily], l);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }

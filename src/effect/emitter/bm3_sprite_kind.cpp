@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "effect/emitter/bm3_kind_order.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_root.h"
@@ -25,86 +26,13 @@ bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
     return psz != nullptr && psz[0] != 0;
 }
 
-// One place of a list's module order.
-enum Place : u8 {
-    PLACE_MODULE,       // a family row selected at uSelector
-    PLACE_MOTION,       // the affectors
-    PLACE_UV_MATRIX,    // the UV frame of both layers
-    PLACE_ALPHA_INHERIT,
-    PLACE_COLOR_INHERIT,
-    PLACE_END,
+// The sprite's selector field of each family (Bm3ModuleFamily order).
+constexpr Bm3OrderSelectors SELECTORS = {
+    BM3_SPRITE_SEL_INHERIT,     BM3_SPRITE_SEL_SHAPE,       BM3_SPRITE_SEL_TRANS,  BM3_SPRITE_SEL_ROT,
+    BM3_SPRITE_SEL_SCALE,       BM3_SPRITE_SEL_COLOR,       BM3_SPRITE_SEL_ALPHA,  BM3_SPRITE_SEL_UV_ANIM,
+    BM3_SPRITE_SEL_UV_FLIP,     BM3_SPRITE_SEL_UV_TRANS,    BM3_SPRITE_SEL_UV_ROT, BM3_SPRITE_SEL_UV_SCALE,
+    BM3_SPRITE_SEL_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_ALPHA,
 };
-struct OrderEntry {
-    Place ePlace;
-    Bm3ModuleFamily eFamily;
-    u32 uSelector;
-    u8 bLayers;         // the selector of layer 1, then that of layer 2
-};
-
-#define SPRITE_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0}
-#define SPRITE_LAYER(fam, sel) {PLACE_MODULE, fam, sel, 1}
-#define SPRITE_PLACE(p) {p, BM3_FAMILY_COUNT, 0, 0}
-
-const OrderEntry INIT_ORDER[] = {
-    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
-    SPRITE_MOD(BM3_FAMILY_SHAPE, BM3_SPRITE_SEL_SHAPE),
-    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
-    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
-    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
-    SPRITE_PLACE(PLACE_MOTION),
-    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
-    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
-    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
-    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
-    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
-    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
-    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
-    SPRITE_PLACE(PLACE_END),
-};
-const OrderEntry UPDATE_ORDER[] = {
-    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
-    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
-    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
-    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
-    SPRITE_PLACE(PLACE_MOTION),
-    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
-    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
-    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
-    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
-    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
-    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
-    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
-    SPRITE_PLACE(PLACE_END),
-};
-const OrderEntry DRAW_ORDER[] = {
-    SPRITE_MOD(BM3_FAMILY_INHERIT, BM3_SPRITE_SEL_INHERIT),
-    SPRITE_MOD(BM3_FAMILY_SCALE, BM3_SPRITE_SEL_SCALE),
-    SPRITE_MOD(BM3_FAMILY_ROT, BM3_SPRITE_SEL_ROT),
-    SPRITE_MOD(BM3_FAMILY_POS, BM3_SPRITE_SEL_TRANS),
-    SPRITE_PLACE(PLACE_MOTION),
-    SPRITE_LAYER(BM3_FAMILY_UV_ANIM, BM3_SPRITE_SEL_UV_ANIM),
-    SPRITE_LAYER(BM3_FAMILY_UV_FLIP, BM3_SPRITE_SEL_UV_FLIP),
-    SPRITE_LAYER(BM3_FAMILY_UV_TRANS, BM3_SPRITE_SEL_UV_TRANS),
-    SPRITE_LAYER(BM3_FAMILY_UV_ROT, BM3_SPRITE_SEL_UV_ROT),
-    SPRITE_LAYER(BM3_FAMILY_UV_SCALE, BM3_SPRITE_SEL_UV_SCALE),
-    SPRITE_PLACE(PLACE_UV_MATRIX),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_COLOR),
-    SPRITE_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_SPRITE_SEL_LAYER_ALPHA),
-    SPRITE_MOD(BM3_FAMILY_ALPHA, BM3_SPRITE_SEL_ALPHA),
-    SPRITE_PLACE(PLACE_ALPHA_INHERIT),
-    SPRITE_MOD(BM3_FAMILY_COLOR, BM3_SPRITE_SEL_COLOR),
-    SPRITE_PLACE(PLACE_COLOR_INHERIT),
-    SPRITE_PLACE(PLACE_END),
-};
-const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
-
-#undef SPRITE_MOD
-#undef SPRITE_LAYER
-#undef SPRITE_PLACE
 
 // The row a selector picks; a layer family reads layer l's own table.
 const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel,
@@ -147,29 +75,30 @@ struct KindStages {
     static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
     {
         const CBm3File* pFile = it->pFile;
-        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        auto select = [pFile, pNode](Bm3ModuleFamily eFamily, u32 uSel, u32 l) {
+            return Selected(pFile, pNode, eFamily, uSel, l);
+        };
+        for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
+            if (!Bm3OrderIn(*e, ph)) {
+                continue;
+            }
             switch (e->ePlace) {
-            case PLACE_MODULE:
-                for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, e->eFamily, e->uSelector, l);
-                    if (pMode != nullptr && pMode->aStage[ph] != nullptr) {
-                        f(pMode->aStage[ph]);
-                    }
-                }
+            case BM3_ORDER_MODULE:
+                Bm3EachOrderModule(ph, *e, SELECTORS, select, f);
                 break;
-            case PLACE_MOTION:
+            case BM3_ORDER_MOTION:
                 fMotion();
                 break;
-            case PLACE_UV_MATRIX:
+            case BM3_ORDER_UV_APPLY:
                 f(UV_MATRIX<0>[UvIndex(pFile, pNode, 0)]);
                 f(UV_MATRIX<1>[UvIndex(pFile, pNode, 1)]);
                 break;
-            case PLACE_ALPHA_INHERIT:
+            case BM3_ORDER_ALPHA_INHERIT:
                 if (Bm3StageFunc s = AlphaInheritStage(pFile, pNode)) {
                     f(s);
                 }
                 break;
-            case PLACE_COLOR_INHERIT:
+            case BM3_ORDER_COLOR_INHERIT:
                 if (Bm3StageFunc s = ColorInheritStage(pFile, pNode)) {
                     f(s);
                 }
@@ -344,13 +273,16 @@ u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNo
         return 0;
     }
     u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
-    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace != PLACE_MODULE) {
+    for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
+        if (!Bm3OrderIn(*e, BM3_PHASE_INIT)) {
+            continue;
+        }
+        if (e->ePlace != BM3_ORDER_MODULE) {
             continue;
         }
         for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
             const Bm3ModuleMode* pMode =
-                Selected(it->pFile, pNode, e->eFamily, e->uSelector, l);
+                Selected(it->pFile, pNode, e->eFamily, SELECTORS[e->eFamily], l);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }

@@ -337,6 +337,33 @@ inline Bm3CurveValue3 Value3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32
             return v;
         }
     }
+    if constexpr (eForm == CURVE3_PER_COMPONENT) {
+        if (curve.LinearSpan()) {
+            // Evaluate3's ends and linear segment on the values the view
+            // took, each key's three offsets drawn x, y, z as there and
+            // added in one register.
+            const f32* pfTime = curve.SpanTimes();
+            auto value = [&](u32 i) {
+                Bm3Rand rand = KeyRand(uSeed + uKeyId + i * static_cast<u32>(sizeof(Bm3CurveKey3)));
+                const f32 fX = Spread(Bm3RandFloat(&rand), pfRange[0]);
+                const f32 fY = Spread(Bm3RandFloat(&rand), pfRange[1]);
+                const f32 fZ = Spread(Bm3RandFloat(&rand), pfRange[2]);
+                return curve.SpanValue(i) + Bm3CurveValue3{fX, fY, fZ, 0.0f};
+            };
+            if (fTime <= pfTime[0]) {
+                return value(0);
+            }
+            if (fTime >= pfTime[1]) {
+                return value(1);
+            }
+            const Bm3CurveValue3 vA = value(0);
+            const Bm3CurveValue3 vB = value(1);
+            const f32 fU = (fTime - pfTime[0]) * curve.InverseSpan();
+            Bm3CurveValue3 v = vA + (vB - vA) * fU;
+            v[3] = 0.0f;
+            return v;
+        }
+    }
     f32 af[3];
     Evaluate3<eForm, 3>(curve, uKeyId, fTime, uSeed, pfRange, af);
     return Bm3CurveValue3{af[0], af[1], af[2], 0.0f};

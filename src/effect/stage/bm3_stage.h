@@ -351,6 +351,31 @@ inline CBm3Curve3 Bm3StageCurve3(const Bm3StageContext* p, u32 uOffset)
     return e != nullptr ? e->curve3 : p->pFile->GetCurve3(p->pNode, uOffset);
 }
 
+// The same view handed to fn in place: the cache's own entry when it holds
+// it (no copy of the view for every particle), else a looked-up one.
+namespace bm3_stage_detail {
+template <u32 THREE, class Fn>
+inline void WithCurve(const Bm3StageContext* p, u32 uOffset, Fn fn)
+{
+    const Bm3CurveCache::Entry* e = FindCurve(p, uOffset, THREE);
+    if constexpr (THREE != 0) {
+        e != nullptr ? fn(e->curve3) : fn(p->pFile->GetCurve3(p->pNode, uOffset));
+    } else {
+        e != nullptr ? fn(e->curve) : fn(p->pFile->GetCurve(p->pNode, uOffset));
+    }
+}
+}  // namespace bm3_stage_detail
+template <class Fn>
+inline void Bm3WithStageCurve(const Bm3StageContext* p, u32 uOffset, Fn fn)
+{
+    bm3_stage_detail::WithCurve<0>(p, uOffset, fn);
+}
+template <class Fn>
+inline void Bm3WithStageCurve3(const Bm3StageContext* p, u32 uOffset, Fn fn)
+{
+    bm3_stage_detail::WithCurve<1>(p, uOffset, fn);
+}
+
 // The slot at the cursor as floats (blocks and slot sizes are multiples of 4 bytes).
 inline f32* Bm3SlotFloats(Bm3StageContext* pContext)
 {

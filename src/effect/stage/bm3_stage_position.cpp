@@ -110,18 +110,18 @@ void Bm3PublishPosition(Bm3StageUpdateContext* c, const f32 p[3])
     const f32* t = c->pfParentPos;
     // Every input read before the first store: the inputs never lie in the
     // context, and with them in registers the stores need no overlap checks.
+    // Each read float by float straight into a register: copied into a local
+    // array first, the wide stores of the copy were read back in pieces
+    // across two of them, which waits for both.
     const f32 x = p[0], y = p[1], z = p[2];
-    f32 afM[9];
-    std::memcpy(afM, m, sizeof(afM));
-    f32 afT[3] = {0.0f, 0.0f, 0.0f};
-    if (t != nullptr) {
-        std::memcpy(afT, t, sizeof(afT));
-    }
-    f32 afOut[3];
-    for (u32 i = 0; i < 3; ++i) {
-        afOut[i] = x * afM[i] + y * afM[3 + i] + z * afM[6 + i] + afT[i];
-    }
-    std::memcpy(c->afPosition, afOut, sizeof(afOut));
+    const f32 m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8];
+    const f32 t0 = t != nullptr ? t[0] : 0.0f, t1 = t != nullptr ? t[1] : 0.0f, t2 = t != nullptr ? t[2] : 0.0f;
+    const f32 fX = x * m0 + y * m3 + z * m6 + t0;
+    const f32 fY = x * m1 + y * m4 + z * m7 + t1;
+    const f32 fZ = x * m2 + y * m5 + z * m8 + t2;
+    c->afPosition[0] = fX;
+    c->afPosition[1] = fY;
+    c->afPosition[2] = fZ;
 }
 
 // ---- Init ----
