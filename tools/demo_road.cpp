@@ -826,20 +826,29 @@ const char* const kVsToMatch =
     "shot vs_card\n"
     "log the player's match\n";
 
-// The VS match fought by play as the other fights, to the VS result screen.
+// One round of a VS fight, played as a person would in the closed arena:
+// the last swing let finish (a turn is refused while it lasts), a press of
+// the lock-on button turns the fighter to the opponent and the camera
+// behind it, a short run closes in (a long one would run past the opponent
+// into the wall), a second lock-on aims again, and three blows.
+#define ORV_VS_FIGHT_ROUND(indent) \
+    indent "idle 30\n"            \
+    indent "tap q 1\n"            \
+    indent "idle 20\n"            \
+    indent "hold w 10\n"          \
+    indent "tap q 1\n"            \
+    indent "idle 6\n"             \
+    indent "tap i 4\n"            \
+    indent "idle 16\n"            \
+    indent "tap i 4\n"            \
+    indent "idle 16\n"            \
+    indent "tap i 4\n"
+
+// The VS match fought by play, to the VS result screen.
 const char* const kVsMatch =
     "log the VS fight\n"
     "until stage/fight_end 12000\n"
-    "  hold numpad6 12\n"
-    "  tap q 1\n"
-    "  idle 20\n"
-    "  hold w 36\n"
-    "  tap i 4\n"
-    "  idle 16\n"
-    "  tap i 4\n"
-    "  idle 16\n"
-    "  tap i 4\n"
-    "  idle 16\n"
+    ORV_VS_FIGHT_ROUND("  ")
     "end\n"
     "log the VS fight is won\n"
     "until vs/result 3000\n"
@@ -993,16 +1002,7 @@ const char* const kVsChampion =
     "    idle 20\n"
     "  end\n"
     "  while stage/play 12000\n"
-    "    hold numpad6 12\n"
-    "    tap q 1\n"
-    "    idle 20\n"
-    "    hold w 36\n"
-    "    tap i 4\n"
-    "    idle 16\n"
-    "    tap i 4\n"
-    "    idle 16\n"
-    "    tap i 4\n"
-    "    idle 16\n"
+    ORV_VS_FIGHT_ROUND("    ")
     "  end\n"
     "  idle 5\n"
     "end\n"

@@ -273,12 +273,17 @@ std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)
 {
     EnemySceneSpec scene;
     scene.name = "EnmSolo1";
-    // One opponent, met in front of the start on the demo field's lower
-    // floor; the VS flow puts the opponent's character in place of "en_vs".
-    scene.afPosition[2] = 250.0f;
-    scene.afScale[0] = 600.0f;
+    // One opponent, ahead of the start and off to one side, turned to face
+    // the start's way. Its box covers the whole arena: the opponent appears
+    // as the fight begins. The VS flow puts the opponent's character in
+    // place of "en_vs".
+    for (s32 i = 0; i < 3; ++i) {
+        scene.afPosition[i] = DEMO_VS_OPPONENT[i];
+    }
+    scene.afRotationDeg[1] = 180.0f;
+    scene.afScale[0] = 800.0f;
     scene.afScale[1] = 400.0f;
-    scene.afScale[2] = 600.0f;
+    scene.afScale[2] = 800.0f;
     scene.keyword = "Solo";
     EnemySceneEntrySpec e;
     e.key = "en_vs";

@@ -78,8 +78,11 @@ std::vector<u8> BuildDemoEnemySceneBlock(s32 nStageVersion, s32 nCrowd = 0);
 constexpr s32 TOWER_DEMO_FLOORS = 50;
 std::vector<u8> BuildDemoTowerEnemySceneBlock(s32 nStageVersion, s32 iFloor);
 // The VS arena's enemy-scene block: one solo scene "EnmSolo1" of a single
-// "en_vs" in front of the start; in the VS mode the opponent's character
-// takes that entry.
+// "en_vs" at DEMO_VS_OPPONENT, ahead of the start (event_block_writer.h)
+// and off to one side, so that the camera behind the player's fighter
+// sees it, turned to face the start's way; in the VS mode the opponent's
+// character takes that entry.
+constexpr f32 DEMO_VS_OPPONENT[3] = {90.0f, 0.0f, 150.0f};
 std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);
 // The second demo stage's enemy scenes: "EnmGroup1" (two brutes and a
 // caster, on entering its box), "EnmGroup2" (one brute, once group 1 is

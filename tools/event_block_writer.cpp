@@ -174,6 +174,17 @@ std::vector<u8> WriteDemoEventBlock()
     return w.Block();
 }
 
+std::vector<u8> WriteDemoVsEventBlock()
+{
+    CEventBlockWriter w;
+    // The player's fighter starts on the arena's near side facing +z, the
+    // opponent ahead of it (tools/enemy_scene_writer.h); the winner stands
+    // at the arena's middle for the clear scene, facing the start.
+    w.Record("Start", {DEMO_VS_START[0], DEMO_VS_START[1], DEMO_VS_START[2]});
+    w.Record("ClearPos", {0.0f, 0.0f, 0.0f}, {0.0f, 180.0f, 0.0f});
+    return w.Block();
+}
+
 std::vector<u8> WriteDemoStage2EventBlock()
 {
     CEventBlockWriter w;

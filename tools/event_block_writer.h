@@ -80,6 +80,11 @@ private:
 // field's upper floor around (0, 100, -350). Its mission is the demo quest's
 // (kind 0): no enemy alive and every enemy scene cleared.
 std::vector<u8> WriteDemoEventBlock();
+// The VS arena's events: "Start" at DEMO_VS_START facing +z and
+// "ClearPos" at the arena's middle; no goal, nothing to reach but the
+// opponent.
+constexpr f32 DEMO_VS_START[3] = {0.0f, 0.0f, -100.0f};
+std::vector<u8> WriteDemoVsEventBlock();
 // The second demo stage's events: those of the first (but "Start" on the
 // upper floor, facing the ramp down), then the pickups of
 // "AreaItem" events (a recovery item on the way in, a medal once a foe has

@@ -253,6 +253,75 @@ FieldArchiveDesc DemoFieldDesc()
     return d;
 }
 
+namespace {
+
+// The arena's surfaces: one floor at y 0 over x, z in [-400, 400] and the
+// border wall round it, nothing else: no way out and nothing to fall into.
+std::vector<DemoSurface> ArenaSurfaces()
+{
+    std::vector<DemoSurface> s;
+    auto add = [&s](std::array<f32, 3> a, std::array<f32, 3> b, std::array<f32, 3> c, std::array<f32, 3> d,
+                    s32 iMaterial, f32 fTile, u32 uTouch) {
+        s.push_back({SceneryQuad{a, b, c, d, iMaterial, fTile}, uTouch});
+    };
+    add({-400, 0, -400}, {-400, 0, 400}, {400, 0, 400}, {400, 0, -400}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
+    constexpr f32 b = kDemoFieldBorder, hi = 250.0f;
+    add({-b, 0, b}, {-b, 0, -b}, {-b, hi, -b}, {-b, hi, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +x
+    add({b, 0, -b}, {b, 0, b}, {b, hi, b}, {b, hi, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -x
+    add({b, 0, -b}, {b, hi, -b}, {-b, hi, -b}, {-b, 0, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +z
+    add({-b, 0, b}, {-b, hi, b}, {b, hi, b}, {b, 0, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -z
+    return s;
+}
+
+}  // namespace
+
+std::vector<u8> WriteDemoArenaMapTexture()
+{
+    constexpr u32 kSize = 256;
+    std::vector<u8> pixels(size_t(kSize) * kSize * 4, 0);
+    for (u32 row = 0; row < kSize; ++row) {
+        const f32 z = -400.0f + 800.0f * (static_cast<f32>(row) + 0.5f) / kSize;
+        for (u32 col = 0; col < kSize; ++col) {
+            const f32 x = -400.0f + 800.0f * (static_cast<f32>(col) + 0.5f) / kSize;
+            const bool bWall = std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoFieldBorder - 12.5f;
+            u8* p = &pixels[(size_t(row) * kSize + col) * 4];
+            if (bWall) {
+                p[0] = 40, p[1] = 40, p[2] = 48, p[3] = 255;
+            } else {
+                p[0] = 150, p[1] = 170, p[2] = 190, p[3] = 200;
+            }
+        }
+    }
+    return WriteTextureBundle({WritePng(kSize, kSize, 4, pixels)});
+}
+
+FieldArchiveDesc DemoArenaFieldDesc()
+{
+    CTouchMeshWriter ground(-400.0f, -400.0f, 16, 16, 50.0f);
+    CTouchMeshWriter walls(-400.0f, -400.0f, 16, 16, 50.0f);
+    std::vector<SceneryQuad> scenery;
+    for (const DemoSurface& s : ArenaSurfaces()) {
+        (s.uTouch == TOUCH_GROUND ? ground : walls).AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+        scenery.push_back(s.quad);
+    }
+    // Height grid: the demo field's cells, every one the floor (attribute 1).
+    CHeightGridWriter grid(TitGridHeader{0.5f, -400.0f, -100.0f, -400.0f, 10.0f, 1000.0f, 10.0f, 0});
+    grid.Fill(grid.AddLayer(-400.0f, -400.0f, 80, 80), 200, 1);
+    FieldArchiveDesc d;
+    d.models = {{"arena_B", WriteSkyModel(6000.0f)},
+                {"arena_N", WriteSceneryModel(scenery, SCENERY_MATERIALS)},
+                {"arena_A", WriteFloorMarkModel(90.0f, 0.5f)}};
+    d.files = {{"arena_W", walls.Build()},
+               {"arena_G", ground.Build()},
+               {"arena_I", grid.Build()},
+               {"mapbin", WriteMapBin(-400.0f, -400.0f, 400.0f, 400.0f, 1.0f)}};
+    d.textures = {{"maptex", WriteDemoArenaMapTexture()},
+                  {"arena_B", WriteSkyTextures()},
+                  {"arena_N", WriteSceneryTextures()},
+                  {"arena_A", WriteFloorMarkTextures()}};
+    return d;
+}
+
 std::vector<u8> WriteDemoFieldArchive()
 {
     return WriteFieldArchive(DemoFieldDesc());
@@ -263,7 +332,9 @@ std::vector<u8> WriteDemoFieldFnameList()
     char szVariant[16];
     std::snprintf(szVariant, sizeof(szVariant), "%02d", DEMO_FIELD_VARIANT);
     CFnameListWriter list;
-    list.Group("FIELD").Entry({DEMO_FIELD_TAG, szVariant}, DEMO_FIELD_PACK);
+    list.Group("FIELD")
+        .Entry({DEMO_FIELD_TAG, szVariant}, DEMO_FIELD_PACK)
+        .Entry({DEMO_ARENA_FIELD_TAG, szVariant}, DEMO_ARENA_FIELD_PACK);
     return list.Build();
 }
 
@@ -287,5 +358,6 @@ bool WriteDemoFieldFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     return WriteDemoFile(root / DEMO_FIELD_PACK, WriteDemoFieldArchive()) &&
+           WriteDemoFile(root / DEMO_ARENA_FIELD_PACK, WriteFieldArchive(DemoArenaFieldDesc())) &&
            WriteDemoFile(root / DEMO_FIELD_LIST, WriteDemoFieldFnameList());
 }

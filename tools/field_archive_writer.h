@@ -65,13 +65,23 @@ constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
 // The demo field's ground spans x and z in -400..400; its border wall
 // stands this far from the centre on every side.
 constexpr f32 kDemoFieldBorder = 395.0f;
-// The file-name list that registers the demo field.
+// The file-name list that registers the demo field and the VS arena.
 std::vector<u8> WriteDemoFieldFnameList();
 FieldArchiveDesc DemoFieldDesc();
 // The demo mini map picture ("maptex").
 std::vector<u8> WriteDemoMapTexture();
 std::vector<u8> WriteDemoFieldArchive();
-// Writes the demo field and its file-name list under sFolder (folders made
+// The VS arena field (tag "arena", the demo field's variant): a closed
+// square, the demo field's floor x, z in [-400, 400] inside its border
+// wall, with no ramp, drop, upper floor or rail path: the fighters have
+// nowhere to go but each other. Parts "arena_B", "arena_N", "arena_A" as
+// the demo field's, meshes "arena_W" and "arena_G", grid "arena_I", and a
+// mini map of the square.
+constexpr const char* DEMO_ARENA_FIELD_PACK = "field/arena01.cat";
+constexpr const char* DEMO_ARENA_FIELD_TAG = "arena";
+FieldArchiveDesc DemoArenaFieldDesc();
+std::vector<u8> WriteDemoArenaMapTexture();
+// Writes the demo field, the VS arena and their file-name list under sFolder (folders made
 // when missing);
 // false when it cannot be written.
 bool WriteDemoFieldFiles(const std::string& sFolder);

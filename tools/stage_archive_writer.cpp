@@ -84,14 +84,13 @@ std::string DemoTowerFloorPack(s32 iFloor)
 
 std::vector<u8> WriteDemoVsStageArchive()
 {
-    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
-    // No placed objects: the second story stage has them.
+    std::vector<u8> field = WriteStageHeader(DEMO_ARENA_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
     const std::vector<u8> placements = CPlacementWriter().Build();
     field.insert(field.end(), placements.begin(), placements.end());
     CCatWriter w;
     w.File(CAT_SECTION_DATA, "FIELD", field);
     w.File(CAT_SECTION_DATA, "ENEMY", BuildDemoVsEnemySceneBlock(0));
-    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoEventBlock());
+    w.File(CAT_SECTION_DATA, "EVENT", WriteDemoVsEventBlock());
     return w.NameTable().Build();
 }
 

@@ -22,7 +22,8 @@ std::string DemoTowerFloorPack(s32 iFloor);
 constexpr const char* DEMO_STAGE_PACK = "stage/demo_stage.cat";
 constexpr const char* DEMO_STAGE_LIST = "Fnames/stage.fnm";
 // The VS arena (the list's "COLOSSEUM" entry, the arena quest's stage): the
-// demo field and its events with the VS enemy scene (enemy_scene_writer.h).
+// closed arena field (field_archive_writer.h), its events and the VS enemy
+// scene (enemy_scene_writer.h).
 std::vector<u8> WriteDemoVsStageArchive();
 constexpr const char* DEMO_VS_STAGE_PACK = "stage/demo_vs_stage.cat";
 // The second story quest's stage (q1_01): the demo field with a version

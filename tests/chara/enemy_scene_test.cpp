@@ -13,6 +13,7 @@
 #include "tools/atk_data_writer.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
+#include "tools/event_block_writer.h"
 
 namespace {
 
@@ -541,6 +542,29 @@ TEST_F(EnemyScenes, DemoVsSceneTakesTheOpponentOnlyInTheVsMode)
         EXPECT_EQ(s->GetEntry(0)->nCount, 1) << c.bVs;
         EXPECT_EQ(s->GetEntry(0)->nInitialStock, 0) << "no second opponent";
     }
+}
+
+// The opponent stands ahead of the player's start at a few steps and off
+// to one side (not hidden behind the player's own fighter from the camera
+// behind it), facing the start; the start lies in the scene's box, so that
+// it appears as the fight begins.
+TEST_F(EnemyScenes, DemoVsOpponentStandsAheadOfTheStart)
+{
+    const std::vector<u8> block = BuildDemoVsEnemySceneBlock(101);
+    m_ctrl.Release();
+    m_ctrl.Load(block.data(), block.size(), 101);
+    ASSERT_EQ(m_ctrl.GetCount(), 1);
+    const CEnemyScene* s = m_ctrl.GetScene(0);
+    const Vector4& p = s->GetPosition();
+    const f32 fAhead = p.z - DEMO_VS_START[2];
+    const f32 fSide = std::fabs(p.x - DEMO_VS_START[0]);
+    EXPECT_GT(fAhead, 150.0f);
+    EXPECT_GE(fSide, 60.0f) << "straight ahead, behind the player's body";
+    EXPECT_LT(std::sqrt(fAhead * fAhead + fSide * fSide), 320.0f) << "too far to meet at once";
+    EXPECT_LE(std::fabs(DEMO_VS_START[0] - p.x), s->GetScale().x * 0.5f);
+    EXPECT_LE(std::fabs(DEMO_VS_START[2] - p.z), s->GetScale().z * 0.5f);
+    // Turned to face the start.
+    EXPECT_NEAR(std::fabs(s->GetRotation().y), 3.14159265f, 1e-3f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // controller's pack and built: parts, layers, collision, tints, backdrop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -124,6 +125,48 @@ TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
     EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 2));
     EXPECT_FALSE(m_field.LoadByKey(CalcNameHash(DEMO_FIELD_TAG), 2));
     EXPECT_FALSE(m_field.Load(nullptr, 1));
+    TermFnameRegistry();
+}
+
+// The VS arena is closed: from its middle every way ends at the border
+// wall, a body's radius inside it, and the ground is level everywhere
+// within; it is registered beside the demo field.
+TEST_F(DemoFieldTest, TheVsArenaIsAClosedLevelSquare)
+{
+    LoadArchive(WriteFieldArchive(DemoArenaFieldDesc()));
+    m_field.Build(nullptr, nullptr);
+    ASSERT_EQ(m_field.GetPartCount(), 3);
+    ASSERT_TRUE(m_field.HasHeightGrid());
+    const f32 fStop = kDemoFieldBorder - 20.0f;
+    // Sixteen ways out, every 22.5 degrees but the four diagonals, each
+    // meeting one wall and ending 450 units out on its axis (55 beyond the
+    // wall); a walk straight into a corner meets two walls at once and is
+    // refused, here as on the demo field. The body stops a radius inside the
+    // wall (a little more or less where the sweep meets it slanted).
+    for (s32 i = 0; i < 16; ++i) {
+        if (i % 4 == 2) {
+            continue;
+        }
+        const f32 a = 3.14159265f * 0.125f * static_cast<f32>(i);
+        const f32 fReach = 450.0f / std::max(std::fabs(std::sin(a)), std::fabs(std::cos(a)));
+        const Vector4 to = P(fReach * std::sin(a), 0, fReach * std::cos(a));
+        Vector4 out;
+        EXPECT_TRUE(Walk(P(0, 0, 0), to, &out) & FIELD_HIT_WALL) << i;
+        const f32 fOut = std::max(std::fabs(out.x), std::fabs(out.z));
+        EXPECT_LE(fOut, fStop + (i % 4 == 0 ? 1e-2f : 2.0f)) << i;
+        EXPECT_GT(fOut, fStop - 10.0f) << i;
+    }
+    for (const Vector4& at : {P(0, 50.0f, -350.0f), P(-350.0f, 50.0f, 350.0f), P(200.0f, 50.0f, -200.0f)}) {
+        u32 uAttr = 0;
+        EXPECT_NEAR(m_field.GetHeight(at, &uAttr, false, 0), 0.0f, 1e-3f) << at.x << " " << at.z;
+        EXPECT_EQ(uAttr, 1u);
+    }
+    ASSERT_TRUE(InitFnameRegistry());
+    const std::vector<u8> list = WriteDemoFieldFnameList();
+    ParseFnameList(ByteView(list.data(), list.size()), nullptr);
+    const FnameEntry* pEntry = FindFilePath("FIELD", DEMO_ARENA_FIELD_TAG, "01");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_NE(std::string(pEntry->szPath).find(DEMO_ARENA_FIELD_PACK), std::string::npos);
     TermFnameRegistry();
 }
 
