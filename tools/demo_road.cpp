@@ -28,6 +28,19 @@ const char* const kToStage =
     "  idle 10\n"
     "end\n";
 
+// From the title's press-start screen (its unlock notices closed) to its
+// menu.
+#define ORV_TITLE_UNLOCKS_TO_MENU      \
+    "until title/press_start 3000\n"   \
+    "  while title/unlock 600\n"       \
+    "    tap k 1\n"                    \
+    "    idle 20\n"                    \
+    "  end\n"                          \
+    "  idle 5\n"                       \
+    "end\n"                            \
+    "tap k\n"                          \
+    "wait title/menu 600\n"
+
 // A fight by play: turn the camera a little, lock on to an enemy in view,
 // walk at it, swing twice and strike once with the heavy button (O), until
 // the stage's fight is over. Each round also asks for the form-change
@@ -316,15 +329,7 @@ const char* const kBackToTitle =
     "idle 30\n"
     "tap left\n"
     "tap k\n"
-    "until title/press_start 3000\n"
-    "  while title/unlock 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
-    "tap k\n"
-    "wait title/menu 600\n";
+    ORV_TITLE_UNLOCKS_TO_MENU;
 
 // The tower from the title's menu (its third entry; the slot is loaded
 // first), its own tutorial page (a shot: text over a picture) closed, the
@@ -916,15 +921,28 @@ const char* const kVsRetire =
     "wait vs/question 300\n"
     "idle 10\n"
     "tap k 1\n"
-    "until title/press_start 3000\n"
-    "  while title/unlock 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
+    ORV_TITLE_UNLOCKS_TO_MENU;
+
+// The VS mode's slot loaded from the title's menu (the entry already
+// chosen), its loading screen and title card closed, up to the difficulty.
+#define ORV_VS_LOAD_TO_DIFFICULTY      \
+    "tap k 1\n"                        \
+    "wait title/load 600\n"            \
+    "tap k 1\n"                        \
+    "wait title/load_confirm 600\n"    \
+    "tap k 1\n"                        \
+    "wait vs/* 3000\n"                 \
+    "until vs/difficulty 3000\n"       \
+    "  while vs/loading_ready 600\n"   \
+    "    tap k 1\n"                    \
+    "    idle 20\n"                    \
+    "  end\n"                          \
+    "  while vs/title_card 600\n"      \
+    "    tap k 1\n"                    \
+    "    idle 20\n"                    \
+    "  end\n"                          \
+    "  idle 5\n"                       \
     "end\n"
-    "tap k\n"
-    "wait title/menu 600\n";
 
 // A second tournament with its entrants drawn at random (the method menu's
 // second entry), fought by play to the champion: each round's VS card and
@@ -940,23 +958,7 @@ const char* const kVsChampion =
     "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
-    "tap k 1\n"
-    "wait title/load 600\n"
-    "tap k 1\n"
-    "wait title/load_confirm 600\n"
-    "tap k 1\n"
-    "wait vs/* 3000\n"
-    "until vs/difficulty 3000\n"
-    "  while vs/loading_ready 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  while vs/title_card 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
+    ORV_VS_LOAD_TO_DIFFICULTY
     "idle 30\n"
     "tap k 1\n"
     "wait vs/method 600\n"
@@ -1041,15 +1043,7 @@ const char* const kVsChampion =
     "  end\n"
     "  idle 5\n"
     "end\n"
-    "until title/press_start 3000\n"
-    "  while title/unlock 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
-    "tap k\n"
-    "wait title/menu 600\n";
+    ORV_TITLE_UNLOCKS_TO_MENU;
 
 // A third tournament at the highest difficulty, where the opponent closes
 // in and strikes (tools/enemy_scene_writer.h): entrants drawn at random, the
@@ -1106,23 +1100,7 @@ const char* const kVsLost =
     "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
-    "tap k 1\n"
-    "wait title/load 600\n"
-    "tap k 1\n"
-    "wait title/load_confirm 600\n"
-    "tap k 1\n"
-    "wait vs/* 3000\n"
-    "until vs/difficulty 3000\n"
-    "  while vs/loading_ready 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  while vs/title_card 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
+    ORV_VS_LOAD_TO_DIFFICULTY
     "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
@@ -1168,15 +1146,7 @@ const char* const kVsLost =
     "wait vs/question 300\n"
     "idle 10\n"
     "tap k 1\n"
-    "until title/press_start 3000\n"
-    "  while title/unlock 600\n"
-    "    tap k 1\n"
-    "    idle 20\n"
-    "  end\n"
-    "  idle 5\n"
-    "end\n"
-    "tap k\n"
-    "wait title/menu 600\n";
+    ORV_TITLE_UNLOCKS_TO_MENU;
 
 // The configuration from the world map's menu (its cursor on it), every tab
 // in turn with the page keys: each row of the sound and camera, game and
@@ -1891,17 +1861,7 @@ std::string DemoVsRoadText()
 
 // ---- The tower's last floors ----
 // From the title's press-start screen (its unlock notices closed) to its menu.
-#define ORV_PRESS_START_TO_MENU          \
-    "until title/press_start 3000\n"     \
-    "  while title/unlock 600\n"         \
-    "    tap k 1\n"                      \
-    "    idle 20\n"                      \
-    "  end\n"                            \
-    "  idle 5\n"                         \
-    "end\n"                              \
-    "tap k\n"                            \
-    "wait title/menu 600\n"              \
-    "idle 30\n"
+#define ORV_PRESS_START_TO_MENU ORV_TITLE_UNLOCKS_TO_MENU "idle 30\n"
 
 // From the tower's floor list back to the title's menu: cancel, and yes
 // (the first answer) to the question.

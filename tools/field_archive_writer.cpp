@@ -153,10 +153,12 @@ std::vector<DemoSurface> DemoSurfaces()
 
 }  // namespace
 
-// The demo field's mini map: 256 x 256 texels over x, z in [-400, 400]
-// (row by z, column by x): floor, ramp, upper floor, the drop beside the
-// ramp and the walls.
-std::vector<u8> WriteDemoMapTexture()
+namespace {
+
+// A field's mini map: 256 x 256 texels over x, z in [-400, 400] (row by z,
+// column by x), each texel's RGBA given by the field's own rule.
+template <typename TexelRule>
+std::vector<u8> WriteFieldMapTexture(TexelRule texel)
 {
     constexpr u32 kSize = 256;
     std::vector<u8> pixels(size_t(kSize) * kSize * 4, 0);
@@ -164,29 +166,45 @@ std::vector<u8> WriteDemoMapTexture()
         const f32 z = -400.0f + 800.0f * (static_cast<f32>(row) + 0.5f) / kSize;
         for (u32 col = 0; col < kSize; ++col) {
             const f32 x = -400.0f + 800.0f * (static_cast<f32>(col) + 0.5f) / kSize;
-            u8 r = 150, g = 170, b = 190, a = 200;  // floor
-            if (z < -300.0f) {
-                r = 120, g = 140, b = 170;  // upper floor
-            } else if (z < -100.0f && x >= -100.0f && x < 100.0f) {
-                r = 135, g = 155, b = 180;  // ramp
-            } else if (z < -100.0f) {
-                r = 20, g = 24, b = 32;  // the drop
-            }
-            const bool bWall = std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoFieldBorder - 12.5f ||
-                               (std::abs(x - 300.0f) < 12.5f && z > -100.0f && z < 300.0f) ||
-                               (std::abs(z - 300.0f) < 12.5f && x < 300.0f) ||
-                               (std::abs(z + 300.0f) < 6.25f && (x < -100.0f || x > 100.0f));
-            if (bWall) {
-                r = 40, g = 40, b = 48, a = 255;
-            }
-            u8* p = &pixels[(size_t(row) * kSize + col) * 4];
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-            p[3] = a;
+            texel(x, z, &pixels[(size_t(row) * kSize + col) * 4]);
         }
     }
     return WriteTextureBundle({WritePng(kSize, kSize, 4, pixels)});
+}
+
+// The border wall's band on a mini map.
+bool OnBorderWall(f32 x, f32 z)
+{
+    return std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoFieldBorder - 12.5f;
+}
+
+}  // namespace
+
+// The demo field's mini map: floor, ramp, upper floor, the drop beside the
+// ramp and the walls.
+std::vector<u8> WriteDemoMapTexture()
+{
+    return WriteFieldMapTexture([](f32 x, f32 z, u8* p) {
+        u8 r = 150, g = 170, b = 190, a = 200;  // floor
+        if (z < -300.0f) {
+            r = 120, g = 140, b = 170;  // upper floor
+        } else if (z < -100.0f && x >= -100.0f && x < 100.0f) {
+            r = 135, g = 155, b = 180;  // ramp
+        } else if (z < -100.0f) {
+            r = 20, g = 24, b = 32;  // the drop
+        }
+        const bool bWall = OnBorderWall(x, z) ||
+                           (std::abs(x - 300.0f) < 12.5f && z > -100.0f && z < 300.0f) ||
+                           (std::abs(z - 300.0f) < 12.5f && x < 300.0f) ||
+                           (std::abs(z + 300.0f) < 6.25f && (x < -100.0f || x > 100.0f));
+        if (bWall) {
+            r = 40, g = 40, b = 48, a = 255;
+        }
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = a;
+    });
 }
 
 FieldArchiveDesc DemoFieldDesc()
@@ -277,22 +295,13 @@ std::vector<DemoSurface> ArenaSurfaces()
 
 std::vector<u8> WriteDemoArenaMapTexture()
 {
-    constexpr u32 kSize = 256;
-    std::vector<u8> pixels(size_t(kSize) * kSize * 4, 0);
-    for (u32 row = 0; row < kSize; ++row) {
-        const f32 z = -400.0f + 800.0f * (static_cast<f32>(row) + 0.5f) / kSize;
-        for (u32 col = 0; col < kSize; ++col) {
-            const f32 x = -400.0f + 800.0f * (static_cast<f32>(col) + 0.5f) / kSize;
-            const bool bWall = std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoFieldBorder - 12.5f;
-            u8* p = &pixels[(size_t(row) * kSize + col) * 4];
-            if (bWall) {
-                p[0] = 40, p[1] = 40, p[2] = 48, p[3] = 255;
-            } else {
-                p[0] = 150, p[1] = 170, p[2] = 190, p[3] = 200;
-            }
+    return WriteFieldMapTexture([](f32 x, f32 z, u8* p) {
+        if (OnBorderWall(x, z)) {
+            p[0] = 40, p[1] = 40, p[2] = 48, p[3] = 255;
+        } else {
+            p[0] = 150, p[1] = 170, p[2] = 190, p[3] = 200;
         }
-    }
-    return WriteTextureBundle({WritePng(kSize, kSize, 4, pixels)});
+    });
 }
 
 FieldArchiveDesc DemoArenaFieldDesc()
