@@ -98,7 +98,7 @@ std::vector<TextTableEntry> TowerHelpTexts()
     // "No.10".
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
              {"TOWER_TEXT_U0", "Tower"},
-             {"TOWER_TEXT_D0", "Choose a floor to climb. Clear it to open the next."},
+             {"TOWER_TEXT_D0", "Decide: climb a floor  Pause: save the climb  Cancel: title"},
              {"TOWER_CHAR_SEL_U0", "Tower party"},
              {"TOWER_CHAR_SEL_U0", "Tower party (every character open)"},
              {"TOWER_CHAR_SEL_D0", "Choose who climbs this floor."},
