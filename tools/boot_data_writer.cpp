@@ -736,37 +736,9 @@ std::vector<u8> TextArchive()
     w.File(CAT_SECTION_DATA, "SOUNDCUE", WriteTextTable(SoundTestCueTexts(music)));
     w.File(CAT_SECTION_DATA, "SOUNDTEXT", WriteTextTable(SoundTestTitleTexts(DemoMusicTitles())));
     w.File(CAT_SECTION_DATA, "SOUNDINFO", WriteTextTable(SoundTestInfoTexts(DemoMusicNotes())));
-    // The names of the weapons, costumes, hairs and accessories the setup
-    // screen lists; "NOITEM" names an empty accessory slot.
-    std::vector<TextTableEntry> buki = {
-        TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
-        TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
-        TextEntry("cos_n00", "Red coat"), TextEntry("cos_n00b", "Festival dress"),
-        TextEntry("cos_g00", "Awakened mail"), TextEntry("cos_n01", "Blue coat"),
-        TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
-        TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
-        TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
-        TextEntry("body_g01", "Awakened hair"), TextEntry("NOITEM", "Empty"),
-        TextEntry("ACCE001", "Spirit ring"), TextEntry("ACCE009", "Charm of beginnings")
-    };
-    std::vector<TextTableEntry> armsInfo = {TextEntry("wep_n00", "A blunt blade for practice."),
-                                            TextEntry("ACCE001", "A ring that raises SP by 2."),
-                                            TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")};
-    // The reward accessories the unlock notices name: every quest cleared,
-    // the tower's top won at level 1, and one for each of the VS chapters
-    // 1 to 18.
-    buki.push_back(TextEntry("ACCE113", "Guild master's badge"));
-    armsInfo.push_back(TextEntry("ACCE113", "Given for clearing every quest on the board."));
-    buki.push_back(TextEntry("ACCE114", "Tower crown"));
-    armsInfo.push_back(TextEntry("ACCE114", "Given for winning the top floor at level 1."));
-    static constexpr const char* kRoman[18] = {"I",   "II",   "III", "IV", "V",   "VI",   "VII",  "VIII", "IX",
-                                               "X",   "XI",   "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII"};
-    for (s32 i = 0; i < 18; ++i) {
-        char szKey[16];
-        std::snprintf(szKey, sizeof(szKey), "ACCE%03d", static_cast<int>(115 + i));
-        buki.push_back(TextEntry(szKey, std::string("Arena token ") + kRoman[i]));
-        armsInfo.push_back(TextEntry(szKey, "Won in VS chapter " + std::to_string(i + 1) + "."));
-    }
+    std::vector<TextTableEntry> buki;
+    std::vector<TextTableEntry> armsInfo;
+    DemoArmsTexts(&buki, &armsInfo);
     w.File(CAT_SECTION_DATA, "BUKI", WriteTextTable(buki));
     w.File(CAT_SECTION_DATA, "ARMSINFO", WriteTextTable(armsInfo));
     w.NameTable();
@@ -1279,6 +1251,59 @@ std::vector<u8> Assembled(const char* pszSource, const std::vector<ShaderConstan
 }
 
 }  // namespace
+
+void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEntry>* pInfo)
+{
+    // The names of the weapons, costumes, hairs and accessories the setup
+    // screen lists; "NOITEM" names an empty accessory slot.
+    std::vector<TextTableEntry>& buki = *pNames;
+    buki = {
+        TextEntry("wep_n00", "Training sword"), TextEntry("wep_n00b", "Knight's blade"),
+        TextEntry("wep_n01", "Practice foil"), TextEntry("wep_n01b", "Duelling rapier"),
+        TextEntry("cos_n00", "Red coat"), TextEntry("cos_n00b", "Festival dress"),
+        TextEntry("cos_g00", "Awakened mail"), TextEntry("cos_n01", "Blue coat"),
+        TextEntry("cos_n01b", "Travel cloak"), TextEntry("cos_g01", "Awakened robe"),
+        TextEntry("body_n00", "Short hair"), TextEntry("body_n00b", "Long hair"),
+        TextEntry("body_g00", "Awakened hair"), TextEntry("body_n01", "Fair hair"),
+        TextEntry("body_g01", "Awakened hair"), TextEntry("NOITEM", "Empty"),
+        TextEntry("ACCE001", "Spirit ring"), TextEntry("ACCE009", "Charm of beginnings")
+    };
+    // Every item the list offers has its line, shown while the list is open.
+    std::vector<TextTableEntry>& armsInfo = *pInfo;
+    armsInfo = {TextEntry("wep_n00", "A blunt blade for practice."),
+                                            TextEntry("wep_n00b", "A knight's sword, keen and well balanced."),
+                                            TextEntry("wep_n01", "A light foil with a capped point."),
+                                            TextEntry("wep_n01b", "A slim rapier made for quick thrusts."),
+                                            TextEntry("cos_n00", "A red travelling coat."),
+                                            TextEntry("cos_n00b", "A bright dress for the harvest festival."),
+                                            TextEntry("cos_g00", "Mail that appears with the awakened form."),
+                                            TextEntry("cos_n01", "A blue travelling coat."),
+                                            TextEntry("cos_n01b", "A hooded cloak for the long road."),
+                                            TextEntry("cos_g01", "A robe that appears with the awakened form."),
+                                            TextEntry("body_n00", "Hair cut short for the road."),
+                                            TextEntry("body_n00b", "Hair worn long and loose."),
+                                            TextEntry("body_g00", "Hair that glows in the awakened form."),
+                                            TextEntry("body_n01", "Fair hair, neatly combed."),
+                                            TextEntry("body_g01", "Hair that glows in the awakened form."),
+                                            TextEntry("NOITEM", "Nothing is worn in this slot."),
+                                            TextEntry("ACCE001", "A ring that raises SP by 2."),
+                                            TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")};
+    // The reward accessories the unlock notices name: every quest cleared,
+    // the tower's top won at level 1, and one for each of the VS chapters
+    // 1 to 18.
+    buki.push_back(TextEntry("ACCE113", "Guild master's badge"));
+    armsInfo.push_back(TextEntry("ACCE113", "Given for clearing every quest on the board."));
+    buki.push_back(TextEntry("ACCE114", "Tower crown"));
+    armsInfo.push_back(TextEntry("ACCE114", "Given for winning the top floor at level 1."));
+    static constexpr const char* kRoman[18] = {"I",   "II",   "III", "IV", "V",   "VI",   "VII",  "VIII", "IX",
+                                               "X",   "XI",   "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII"};
+    for (s32 i = 0; i < 18; ++i) {
+        char szKey[16];
+        std::snprintf(szKey, sizeof(szKey), "ACCE%03d", static_cast<int>(115 + i));
+        buki.push_back(TextEntry(szKey, std::string("Arena token ") + kRoman[i]));
+        armsInfo.push_back(TextEntry(szKey, "Won in VS chapter " + std::to_string(i + 1) + "."));
+    }
+}
 
 std::vector<u8> WriteDemoShaderPack()
 {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "tools/text_table_writer.h"
 
 // The start-up shader pack: programs for the 2-D drawers (sprites, text,
 // rectangles, primitives, the composition) and for models (plain lit, toon,
@@ -36,6 +37,10 @@ std::vector<u8> WriteDemoShaderPack();
 // further files to the start-up pack (the stages' placed objects).
 class CCatWriter;
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
+
+// The setup screen's item names ("BUKI") and the line shown for each while
+// the list is open ("ARMSINFO"), keyed alike.
+void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEntry>* pInfo);
 
 // The "FLAG" table of the scenario archive (table/scenario.cat).
 std::vector<u8> DemoFlagTable();
