@@ -1,4 +1,4 @@
-// What the story, tower and VS flows need of the layers above them: the
+// What the story and tower flows need of the layers above them: the
 // child tasks they start and the menus they drive. These are upward links
 // (base/link.h) that the composition root registers. Left unregistered,
 // the defaults answer "no owner": a null task procedure, or
@@ -45,31 +45,7 @@ public:
     virtual TaskFunc GetWorldMapTask() { return nullptr; }
 };
 
-// The VS menu of the front end.
-class CFlowVsMenuLinks {
-public:
-    virtual ~CFlowVsMenuLinks() = default;
-    virtual bool IsBuilt() { return false; }
-    virtual void Init() {}
-    virtual void Load() {}
-    virtual void Bind() {}
-    virtual void Release() {}
-    virtual void OpenFresh() {}
-    virtual void OpenAfterFight(s32 /*iStageResult*/) {}
-    virtual void OpenAfterScene() {}
-    virtual void Update() {}
-    virtual void Draw(f32 /*fStep*/) {}
-    virtual void Draw2() {}
-    virtual bool IsOpen() { return false; }
-    // 0 leave, 2 play a scene, other values fight.
-    virtual s32 GetResult() { return 0; }
-    virtual bool WantsChampionScene() { return false; }
-    // The chosen chapter value, the character number in the units place.
-    virtual s32 GetChapterValue() { return 0; }
-};
-
-// The game menus: the tower menu, the character-select panel and the setup
-// menu.
+// The game menus: the tower menu and the character-select panel.
 class CFlowGameMenuLinks {
 public:
     virtual ~CFlowGameMenuLinks() = default;
@@ -92,14 +68,9 @@ public:
     virtual void CharSelLoad() {}
     virtual void CharSelBind() {}
     virtual void CharSelRelease() {}
-
-    virtual void SetupMenuInit() {}
-    virtual void SetupMenuLoad() {}
-    virtual void SetupMenuBind() {}
-    virtual void SetupMenuRelease() {}
 };
 
-// Movies, music, the global fade and the story scenes' sound banks.
+// Movies, music and the global fade.
 class CFlowMediaLinks {
 public:
     virtual ~CFlowMediaLinks() = default;
@@ -108,23 +79,16 @@ public:
     virtual void StopMusic(s32 /*iFadeFrames*/) {}
     virtual void ClearFade() {}
     virtual void FadeInFromBlack(f32 /*fFrames*/) {}
-    // Queues the effect bank and the two voice banks of the story scenes as
-    // loader children of the task; false when nothing was queued.
-    virtual bool RequestSceneBanks(CTask* /*pTask*/) { return false; }
-    virtual void CreateSceneBanks() {}
-    virtual void ReleaseSceneBanks() {}
 };
 
 void SetFlowSceneLinks(CFlowSceneLinks* pLinks);
 void SetFlowStageLinks(CFlowStageLinks* pLinks);
 void SetFlowWorldMapLinks(CFlowWorldMapLinks* pLinks);
-void SetFlowVsMenuLinks(CFlowVsMenuLinks* pLinks);
 void SetFlowGameMenuLinks(CFlowGameMenuLinks* pLinks);
 void SetFlowMediaLinks(CFlowMediaLinks* pLinks);
 
 CFlowSceneLinks& FlowScene();
 CFlowStageLinks& FlowStage();
 CFlowWorldMapLinks& FlowWorldMap();
-CFlowVsMenuLinks& FlowVsMenu();
 CFlowGameMenuLinks& FlowGameMenus();
 CFlowMediaLinks& FlowMedia();

@@ -76,7 +76,7 @@ void AfterStage(CTask* pTask)
     const s32 iReached = FlowStage().GetTowerFloorReached();
     s_state.iFloor = HeldFloor(iReached);
     const s32 iResult = FlowStage().GetStageResult();
-    if (iResult == STAGE_RESULT_CLEARED) {
+    if (iResult == FLOW_STAGE_CLEARED) {
         if (iReached == TOWER_TOP_FLOOR) {
             s_state.bGoal = true;
             UnlockAchievement(TOWER_ACHIEVEMENT_TOP_FLOOR);
@@ -87,7 +87,7 @@ void AfterStage(CTask* pTask)
             }
         }
         EnterTowerState(pTask, TOWER_STATE_RELOAD);
-    } else if (iResult == STAGE_RESULT_FAILED) {
+    } else if (iResult == FLOW_STAGE_FAILED) {
         EnterTowerState(pTask, TOWER_STATE_FAILURE_SCENE);
     } else {
         EnterTowerState(pTask, TOWER_STATE_RELOAD);

@@ -823,11 +823,6 @@ public:
     void CharSelLoad() override { GetMenuCharSel().Load(); }
     void CharSelBind() override { GetMenuCharSel().Bind(); }
     void CharSelRelease() override { GetMenuCharSel().Release(); }
-    // The VS mode's setup menu: the main instance.
-    void SetupMenuInit() override { GetSetupMenuTop().Init(); }
-    void SetupMenuLoad() override { GetSetupMenuTop().Load(); }
-    void SetupMenuBind() override { GetSetupMenuTop().Bind(); }
-    void SetupMenuRelease() override { GetSetupMenuTop().Release(); }
 };
 
 }  // namespace

@@ -3,11 +3,8 @@
 #include "graphics/screen_fade.h"
 #include "movie/movie_task.h"
 #include "sound/bgm.h"
-#include "sound/game_sound.h"
 
 namespace {
-
-constexpr const char* kSceneBanks[] = {"ADVSE", "ADV_VOICE", "ADV_VOICEen"};
 
 CGameFlowMediaLinks s_links;
 
@@ -36,27 +33,4 @@ void CGameFlowMediaLinks::ClearFade()
 void CGameFlowMediaLinks::FadeInFromBlack(f32 fFrames)
 {
     FadeInBlack(fFrames, 1.0f);
-}
-
-bool CGameFlowMediaLinks::RequestSceneBanks(CTask* pTask)
-{
-    bool bQueued = false;
-    for (const char* pszBank : kSceneBanks) {
-        bQueued = RequestSoundBank(pTask, pszBank, nullptr) >= 0 || bQueued;
-    }
-    return bQueued;
-}
-
-void CGameFlowMediaLinks::CreateSceneBanks()
-{
-    for (const char* pszBank : kSceneBanks) {
-        CreateSoundBank(pszBank);
-    }
-}
-
-void CGameFlowMediaLinks::ReleaseSceneBanks()
-{
-    for (const char* pszBank : kSceneBanks) {
-        UnloadSoundBank(pszBank);
-    }
 }

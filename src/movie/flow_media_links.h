@@ -1,5 +1,5 @@
 // The media side of the flows' links (data/flow_links.h): the movie task,
-// the music stop, the global fade and the story scenes' sound banks. The
+// the music stop and the global fade. The
 // composition root registers GetGameFlowMediaLinks() with
 // SetFlowMediaLinks.
 #pragma once
@@ -15,9 +15,5 @@ public:
     void ClearFade() override;
     // FadeInBlack at full alpha scale.
     void FadeInFromBlack(f32 fFrames) override;
-    // "ADVSE", "ADV_VOICE" and "ADV_VOICEen" through RequestSoundBank.
-    bool RequestSceneBanks(CTask* pTask) override;
-    void CreateSceneBanks() override;
-    void ReleaseSceneBanks() override;
 };
 CGameFlowMediaLinks& GetGameFlowMediaLinks();

@@ -84,7 +84,7 @@ int FakeStage(CTask* pTask)
         Log("stage:" + std::string(pszQuest ? pszQuest : "?"));
         return 0;
     }
-    StageTurn turn{STAGE_RESULT_CLEARED, 0};
+    StageTurn turn{FLOW_STAGE_CLEARED, 0};
     if (!S().stages.empty()) {
         turn = S().stages.front();
         S().stages.pop_front();
@@ -167,26 +167,6 @@ bool CFakeGameMenus::TowerMenuIsOpen()
     return true;
 }
 
-void CFakeVsMenu::Open(const std::string& how)
-{
-    Log("vs-menu:" + how);
-    S().bVsOpen = true;
-}
-
-bool CFakeVsMenu::IsOpen()
-{
-    if (!S().bVsOpen) {
-        return false;
-    }
-    S().bVsOpen = false;
-    S().vs = VsTurn{0};
-    if (!S().vsMenu.empty()) {
-        S().vs = S().vsMenu.front();
-        S().vsMenu.pop_front();
-    }
-    return true;
-}
-
 void FlowTest::SetUp()
 {
     UnlockTest::SetUp();
@@ -209,7 +189,6 @@ void FlowTest::SetUp()
     SetFlowWorldMapLinks(&m_map);
     SetFlowMediaLinks(&m_media);
     SetFlowGameMenuLinks(&m_menus);
-    SetFlowVsMenuLinks(&m_vs);
     SetDataUiLinks(&m_ui);
     StartTaskThreads();
 }
@@ -238,7 +217,6 @@ void FlowTest::ClearLinks()
     SetFlowWorldMapLinks(nullptr);
     SetFlowMediaLinks(nullptr);
     SetFlowGameMenuLinks(nullptr);
-    SetFlowVsMenuLinks(nullptr);
 }
 
 void FlowTest::Start(TaskFunc pfnFlow, s32 iWord0, s32 iWord1)
