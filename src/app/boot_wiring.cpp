@@ -6,7 +6,7 @@
 #include "data/boot_task.h"
 #include "data/flag_store.h"
 #include "data/story_flow.h"
-#include "data/tower_flow.h"
+#include "flow/tower_flow.h"
 #include "flow/vs_flow.h"
 #include "front/logo_task.h"
 #include "front/title_task.h"

@@ -5,7 +5,6 @@ namespace {
 CLink<CFlowSceneLinks> s_scene("FlowScene");
 CLink<CFlowStageLinks> s_stage("FlowStage");
 CLink<CFlowWorldMapLinks> s_worldMap("FlowWorldMap");
-CLink<CFlowGameMenuLinks> s_gameMenus("FlowGameMenus");
 CLink<CFlowMediaLinks> s_media("FlowMedia");
 
 }  // namespace
@@ -13,11 +12,9 @@ CLink<CFlowMediaLinks> s_media("FlowMedia");
 void SetFlowSceneLinks(CFlowSceneLinks* pLinks) { s_scene.Set(pLinks); }
 void SetFlowStageLinks(CFlowStageLinks* pLinks) { s_stage.Set(pLinks); }
 void SetFlowWorldMapLinks(CFlowWorldMapLinks* pLinks) { s_worldMap.Set(pLinks); }
-void SetFlowGameMenuLinks(CFlowGameMenuLinks* pLinks) { s_gameMenus.Set(pLinks); }
 void SetFlowMediaLinks(CFlowMediaLinks* pLinks) { s_media.Set(pLinks); }
 
 CFlowSceneLinks& FlowScene() { return s_scene.Get(); }
 CFlowStageLinks& FlowStage() { return s_stage.Get(); }
 CFlowWorldMapLinks& FlowWorldMap() { return s_worldMap.Get(); }
-CFlowGameMenuLinks& FlowGameMenus() { return s_gameMenus.Get(); }
 CFlowMediaLinks& FlowMedia() { return s_media.Get(); }

@@ -1,8 +1,8 @@
-// What the story and tower flows need of the layers above them: the
-// child tasks they start and the menus they drive. These are upward links
+// What the story flow and the flows' shared pieces (flow_common.h) need of
+// the layers above them: the child tasks they start. These are upward links
 // (base/link.h) that the composition root registers. Left unregistered,
-// the defaults answer "no owner": a null task procedure, or
-// IsBuilt() false for a menu; a flow that meets one ends itself (see
+// the defaults answer "no owner": a null task procedure; a flow that meets
+// one ends itself (see
 // flow_common.h). Every object must outlive its registration; null goes
 // back to the default.
 //
@@ -34,7 +34,6 @@ public:
     virtual ~CFlowStageLinks() = default;
     virtual TaskFunc GetActionStageTask() { return nullptr; }
     virtual s32 GetStageResult() { return 0; }
-    virtual s32 GetTowerFloorReached() { return 0; }
 };
 
 // The world map (update-under-lock slot, a 64-byte block: word 0 the
@@ -45,50 +44,21 @@ public:
     virtual TaskFunc GetWorldMapTask() { return nullptr; }
 };
 
-// The game menus: the tower menu and the character-select panel.
-class CFlowGameMenuLinks {
-public:
-    virtual ~CFlowGameMenuLinks() = default;
-    virtual bool IsBuilt() { return false; }
-
-    virtual void TowerMenuInit() {}
-    virtual void TowerMenuLoad() {}
-    virtual void TowerMenuBind() {}
-    virtual void TowerMenuRelease() {}
-    virtual void TowerMenuOpen(s32 /*iFloor*/, bool /*bGoal*/) {}
-    virtual void TowerMenuUpdate() {}
-    virtual void TowerMenuStep(f32 /*fStep*/) {}
-    virtual void TowerMenuPreDraw() {}
-    virtual void TowerMenuDraw() {}
-    virtual bool TowerMenuIsOpen() { return false; }
-    // 1 leave, otherwise start the floor chosen (SetTowerFloor).
-    virtual s32 TowerMenuResult() { return 1; }
-
-    virtual void CharSelInit() {}
-    virtual void CharSelLoad() {}
-    virtual void CharSelBind() {}
-    virtual void CharSelRelease() {}
-};
-
-// Movies, music and the global fade.
+// Movies and music.
 class CFlowMediaLinks {
 public:
     virtual ~CFlowMediaLinks() = default;
     // Words: registry group (text), tag (text), no-skip word, skip delay.
     virtual TaskFunc GetMovieTask() { return nullptr; }
     virtual void StopMusic(s32 /*iFadeFrames*/) {}
-    virtual void ClearFade() {}
-    virtual void FadeInFromBlack(f32 /*fFrames*/) {}
 };
 
 void SetFlowSceneLinks(CFlowSceneLinks* pLinks);
 void SetFlowStageLinks(CFlowStageLinks* pLinks);
 void SetFlowWorldMapLinks(CFlowWorldMapLinks* pLinks);
-void SetFlowGameMenuLinks(CFlowGameMenuLinks* pLinks);
 void SetFlowMediaLinks(CFlowMediaLinks* pLinks);
 
 CFlowSceneLinks& FlowScene();
 CFlowStageLinks& FlowStage();
 CFlowWorldMapLinks& FlowWorldMap();
-CFlowGameMenuLinks& FlowGameMenus();
 CFlowMediaLinks& FlowMedia();

@@ -1,6 +1,5 @@
 #include "movie/flow_media_links.h"
 
-#include "graphics/screen_fade.h"
 #include "movie/movie_task.h"
 #include "sound/bgm.h"
 
@@ -23,14 +22,4 @@ TaskFunc CGameFlowMediaLinks::GetMovieTask()
 void CGameFlowMediaLinks::StopMusic(s32 iFadeFrames)
 {
     StopBgm(iFadeFrames);
-}
-
-void CGameFlowMediaLinks::ClearFade()
-{
-    ::ClearFade();
-}
-
-void CGameFlowMediaLinks::FadeInFromBlack(f32 fFrames)
-{
-    FadeInBlack(fFrames, 1.0f);
 }

@@ -1,7 +1,7 @@
 // The story flow driven frame by frame by scripted children.
 #include "data/quest_unlocks.h"
 #include "data/story_flow.h"
-#include "data/flows/flow_fixture.h"
+#include "flowkit/flow_fixture.h"
 
 namespace flowtest {
 namespace {

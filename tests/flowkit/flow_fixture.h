@@ -1,6 +1,6 @@
 // The flows run frame by frame on the task threads under a stand-in for
 // the scene switcher, over scripted children: story scenes, the world map,
-// the action stage, the movie task and the tower menu post the results a test
+// the action stage and the movie task post the results a test
 // queues, and everything they are asked to do goes into one log.
 //
 // The stand-in also plays the common user interface's part: it finishes a
@@ -41,7 +41,8 @@ struct MapTurn {
     s32 iCity = 0;
 };
 
-// One stage: its outcome and the tower floor reached.
+// One stage: its outcome and the tower floor reached (kept in the script
+// for the flow that reads them).
 struct StageTurn {
     s32 iResult;
     s32 iFloor = 0;
@@ -54,13 +55,10 @@ struct Script {
     std::deque<StageTurn> stages;   // none left: cleared
     std::deque<bool> answers;       // yes/no box; none left: no
     std::deque<s32> saves;          // game save results; none left: saved
-    std::deque<s32> towerMenu;      // 1 leave, else the floor to start; none left: leave
     s32 iStageResult = 0;
     s32 iFloorReached = 0;
-    s32 iTowerResult = 1;
     bool bBoxOpen = false;
     bool bYes = false;
-    bool bTowerOpen = false;
 };
 Script& S();
 
@@ -74,7 +72,6 @@ class CFakeStage : public CFlowStageLinks {
 public:
     TaskFunc GetActionStageTask() override;
     s32 GetStageResult() override { return S().iStageResult; }
-    s32 GetTowerFloorReached() override { return S().iFloorReached; }
 };
 class CFakeWorldMap : public CFlowWorldMapLinks {
 public:
@@ -84,8 +81,6 @@ class CFakeMedia : public CFlowMediaLinks {
 public:
     TaskFunc GetMovieTask() override;
     void StopMusic(s32 iFrames) override { Log("music-stop:" + std::to_string(iFrames)); }
-    void ClearFade() override {}
-    void FadeInFromBlack(f32) override {}
 };
 class CFakeUi : public CDataUiLinks {
 public:
@@ -108,13 +103,6 @@ public:
         return true;
     }
     bool MsgBoxIsYes() override { return S().bYes; }
-};
-class CFakeGameMenus : public CFlowGameMenuLinks {
-public:
-    bool IsBuilt() override { return true; }
-    void TowerMenuOpen(s32 iFloor, bool bGoal) override;
-    bool TowerMenuIsOpen() override;
-    s32 TowerMenuResult() override { return S().iTowerResult; }
 };
 class FlowTest : public UnlockTest {
 protected:
@@ -139,7 +127,6 @@ protected:
     CFakeWorldMap m_map;
     CFakeMedia m_media;
     CFakeUi m_ui;
-    CFakeGameMenus m_menus;
 };
 
 }  // namespace flowtest
