@@ -7,11 +7,11 @@
 // back to the default.
 //
 // Children post their result words to the flow (system/ctask.h):
-//   story scene     5 ordinary end, 7 the scene asks for the ending
-//   world map       -1 leave to the title, 2 town event, 3 character news,
-//                   any other value: a quest was taken and made current
+//   story scene     SceneResult (flow_common.h)
+//   world map       WorldMapResult, any other value: a quest was taken and
+//                   made current
 //   action stage    any non-zero word when the stage is over; the outcome
-//                   is GetStageResult(): 1 cleared, 2 failed, others
+//                   is GetStageResult() (FlowStageResult, others)
 //   movie           1 when the movie has ended or was skipped
 #pragma once
 
