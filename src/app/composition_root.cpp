@@ -112,12 +112,10 @@ const LinkRow kLinkTable[] = {
     {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
     {"StageObjects", "placed objects' and items' event clauses, pickups, leader, map points and messages (stage/actstage_objects.h)"},
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
-    {"FlowMedia", "movies, music, fades and scene banks of the flows (movie/flow_media_links.h)"},
+    {"FlowMedia", "movie task and music stop of the flows (movie/flow_media_links.h)"},
     {"FlowScene", "story scene task (adv/adv_scene_links.h)"},
     {"FlowStage", "action stage task and its result (stage/actstage_links.h)"},
     {"FlowWorldMap", "world map task (front/world_map_task.h)"},
-    {"FlowVsMenu", "VS menu (front/vs_menu_top.h)"},
-    {"FlowGameMenus", "tower menu and character-select panel (menu/tower_menu_top.h)"},
     {"PauseMenus", "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
@@ -290,8 +288,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetFlowStageLinks(GetStageFlowLinks());
     SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
-    SetFlowVsMenuLinks(&GetVsMenuFlowLinks());
-    SetFlowGameMenuLinks(&GetTowerMenuFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));

@@ -14,13 +14,24 @@
 #include "base/types.h"
 
 constexpr s32 SCENE_LABEL_CHARS = 31;
-constexpr s32 SCENE_RESULT_END = 5;
-constexpr s32 SCENE_RESULT_ENDING = 7;
-constexpr s32 WORLD_MAP_LEAVE = -1;
-constexpr s32 WORLD_MAP_TOWN_EVENT = 2;
-constexpr s32 WORLD_MAP_CHARA_NEWS = 3;
-constexpr s32 STAGE_RESULT_CLEARED = 1;
-constexpr s32 STAGE_RESULT_FAILED = 2;
+
+// The result words the children post (the numbers are the words).
+enum SceneResult : s32 {
+    SCENE_RESULT_END = 5,     // ordinary end
+    SCENE_RESULT_ENDING = 7,  // the scene asks for the ending
+};
+// Any other word from the world map: a quest was taken and made current.
+enum WorldMapResult : s32 {
+    WORLD_MAP_LEAVE = -1,  // back to the title
+    WORLD_MAP_TOWN_EVENT = 2,
+    WORLD_MAP_CHARA_NEWS = 3,
+};
+// The stage's outcome as the flows read it; other values neither.
+enum FlowStageResult : s32 {
+    FLOW_STAGE_CLEARED = 1,
+    FLOW_STAGE_FAILED = 2,
+};
+
 constexpr s32 FLOW_MUSIC_FADE_FRAMES = 30;
 constexpr s32 FLOW_BLOCK_WORDS = TASK_USER_AREA_SIZE / 4;
 constexpr s32 MSG_BOX_YES_NO = 2;

@@ -5,8 +5,6 @@ namespace {
 CLink<CFlowSceneLinks> s_scene("FlowScene");
 CLink<CFlowStageLinks> s_stage("FlowStage");
 CLink<CFlowWorldMapLinks> s_worldMap("FlowWorldMap");
-CLink<CFlowVsMenuLinks> s_vsMenu("FlowVsMenu");
-CLink<CFlowGameMenuLinks> s_gameMenus("FlowGameMenus");
 CLink<CFlowMediaLinks> s_media("FlowMedia");
 
 }  // namespace
@@ -14,13 +12,9 @@ CLink<CFlowMediaLinks> s_media("FlowMedia");
 void SetFlowSceneLinks(CFlowSceneLinks* pLinks) { s_scene.Set(pLinks); }
 void SetFlowStageLinks(CFlowStageLinks* pLinks) { s_stage.Set(pLinks); }
 void SetFlowWorldMapLinks(CFlowWorldMapLinks* pLinks) { s_worldMap.Set(pLinks); }
-void SetFlowVsMenuLinks(CFlowVsMenuLinks* pLinks) { s_vsMenu.Set(pLinks); }
-void SetFlowGameMenuLinks(CFlowGameMenuLinks* pLinks) { s_gameMenus.Set(pLinks); }
 void SetFlowMediaLinks(CFlowMediaLinks* pLinks) { s_media.Set(pLinks); }
 
 CFlowSceneLinks& FlowScene() { return s_scene.Get(); }
 CFlowStageLinks& FlowStage() { return s_stage.Get(); }
 CFlowWorldMapLinks& FlowWorldMap() { return s_worldMap.Get(); }
-CFlowVsMenuLinks& FlowVsMenu() { return s_vsMenu.Get(); }
-CFlowGameMenuLinks& FlowGameMenus() { return s_gameMenus.Get(); }
 CFlowMediaLinks& FlowMedia() { return s_media.Get(); }

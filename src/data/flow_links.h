@@ -1,17 +1,17 @@
-// What the story, tower and VS flows need of the layers above them: the
-// child tasks they start and the menus they drive. These are upward links
+// What the story flow and the flows' shared pieces (flow_common.h) need of
+// the layers above them: the child tasks they start. These are upward links
 // (base/link.h) that the composition root registers. Left unregistered,
-// the defaults answer "no owner": a null task procedure, or
-// IsBuilt() false for a menu; a flow that meets one ends itself (see
+// the defaults answer "no owner": a null task procedure; a flow that meets
+// one ends itself (see
 // flow_common.h). Every object must outlive its registration; null goes
 // back to the default.
 //
 // Children post their result words to the flow (system/ctask.h):
-//   story scene     5 ordinary end, 7 the scene asks for the ending
-//   world map       -1 leave to the title, 2 town event, 3 character news,
-//                   any other value: a quest was taken and made current
+//   story scene     SceneResult (flow_common.h)
+//   world map       WorldMapResult, any other value: a quest was taken and
+//                   made current
 //   action stage    any non-zero word when the stage is over; the outcome
-//                   is GetStageResult(): 1 cleared, 2 failed, others
+//                   is GetStageResult() (FlowStageResult, others)
 //   movie           1 when the movie has ended or was skipped
 #pragma once
 
@@ -34,7 +34,6 @@ public:
     virtual ~CFlowStageLinks() = default;
     virtual TaskFunc GetActionStageTask() { return nullptr; }
     virtual s32 GetStageResult() { return 0; }
-    virtual s32 GetTowerFloorReached() { return 0; }
 };
 
 // The world map (update-under-lock slot, a 64-byte block: word 0 the
@@ -45,86 +44,21 @@ public:
     virtual TaskFunc GetWorldMapTask() { return nullptr; }
 };
 
-// The VS menu of the front end.
-class CFlowVsMenuLinks {
-public:
-    virtual ~CFlowVsMenuLinks() = default;
-    virtual bool IsBuilt() { return false; }
-    virtual void Init() {}
-    virtual void Load() {}
-    virtual void Bind() {}
-    virtual void Release() {}
-    virtual void OpenFresh() {}
-    virtual void OpenAfterFight(s32 /*iStageResult*/) {}
-    virtual void OpenAfterScene() {}
-    virtual void Update() {}
-    virtual void Draw(f32 /*fStep*/) {}
-    virtual void Draw2() {}
-    virtual bool IsOpen() { return false; }
-    // 0 leave, 2 play a scene, other values fight.
-    virtual s32 GetResult() { return 0; }
-    virtual bool WantsChampionScene() { return false; }
-    // The chosen chapter value, the character number in the units place.
-    virtual s32 GetChapterValue() { return 0; }
-};
-
-// The game menus: the tower menu, the character-select panel and the setup
-// menu.
-class CFlowGameMenuLinks {
-public:
-    virtual ~CFlowGameMenuLinks() = default;
-    virtual bool IsBuilt() { return false; }
-
-    virtual void TowerMenuInit() {}
-    virtual void TowerMenuLoad() {}
-    virtual void TowerMenuBind() {}
-    virtual void TowerMenuRelease() {}
-    virtual void TowerMenuOpen(s32 /*iFloor*/, bool /*bGoal*/) {}
-    virtual void TowerMenuUpdate() {}
-    virtual void TowerMenuStep(f32 /*fStep*/) {}
-    virtual void TowerMenuPreDraw() {}
-    virtual void TowerMenuDraw() {}
-    virtual bool TowerMenuIsOpen() { return false; }
-    // 1 leave, otherwise start the floor chosen (SetTowerFloor).
-    virtual s32 TowerMenuResult() { return 1; }
-
-    virtual void CharSelInit() {}
-    virtual void CharSelLoad() {}
-    virtual void CharSelBind() {}
-    virtual void CharSelRelease() {}
-
-    virtual void SetupMenuInit() {}
-    virtual void SetupMenuLoad() {}
-    virtual void SetupMenuBind() {}
-    virtual void SetupMenuRelease() {}
-};
-
-// Movies, music, the global fade and the story scenes' sound banks.
+// Movies and music.
 class CFlowMediaLinks {
 public:
     virtual ~CFlowMediaLinks() = default;
     // Words: registry group (text), tag (text), no-skip word, skip delay.
     virtual TaskFunc GetMovieTask() { return nullptr; }
     virtual void StopMusic(s32 /*iFadeFrames*/) {}
-    virtual void ClearFade() {}
-    virtual void FadeInFromBlack(f32 /*fFrames*/) {}
-    // Queues the effect bank and the two voice banks of the story scenes as
-    // loader children of the task; false when nothing was queued.
-    virtual bool RequestSceneBanks(CTask* /*pTask*/) { return false; }
-    virtual void CreateSceneBanks() {}
-    virtual void ReleaseSceneBanks() {}
 };
 
 void SetFlowSceneLinks(CFlowSceneLinks* pLinks);
 void SetFlowStageLinks(CFlowStageLinks* pLinks);
 void SetFlowWorldMapLinks(CFlowWorldMapLinks* pLinks);
-void SetFlowVsMenuLinks(CFlowVsMenuLinks* pLinks);
-void SetFlowGameMenuLinks(CFlowGameMenuLinks* pLinks);
 void SetFlowMediaLinks(CFlowMediaLinks* pLinks);
 
 CFlowSceneLinks& FlowScene();
 CFlowStageLinks& FlowStage();
 CFlowWorldMapLinks& FlowWorldMap();
-CFlowVsMenuLinks& FlowVsMenu();
-CFlowGameMenuLinks& FlowGameMenus();
 CFlowMediaLinks& FlowMedia();

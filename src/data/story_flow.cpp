@@ -327,7 +327,7 @@ void UpdateQuestOutcomeFlags()
     SetFlag("Quest_Failed", 0);
     SetFlag("Ending", 0);
     const s32 iResult = FlowStage().GetStageResult();
-    if (iResult == STAGE_RESULT_CLEARED) {
+    if (iResult == FLOW_STAGE_CLEARED) {
         SetFlag("Quest_Clear", 1);
         const char* pszQuest = GetQuestName(-1);
         if (pszQuest != nullptr) {
@@ -355,7 +355,7 @@ void UpdateQuestOutcomeFlags()
         if (GetFlag("q3_06")) {
             SetFlag("Clear_Flag", 1);
         }
-    } else if (iResult == STAGE_RESULT_FAILED) {
+    } else if (iResult == FLOW_STAGE_FAILED) {
         SetFlag("Quest_Failed", 1);
     }
 }

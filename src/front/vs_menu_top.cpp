@@ -3,7 +3,6 @@
 
 #include "data/chara_keys.h"
 #include "data/flag_store.h"
-#include "data/flow_links.h"
 #include "data/fname_registry.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
@@ -51,43 +50,12 @@ constexpr const char* kElements[kWidgets] = {"BG",        "HELP",      "TITLE", 
 
 bool Ended(CMenuBaseUi& ui) { return ui.IsStateEnd(); }
 
-class CVsMenuFlowLinks final : public CFlowVsMenuLinks {
-public:
-    bool IsBuilt() override { return true; }
-    void Init() override { GetVsMenuTop().Init(); }
-    void Load() override { GetVsMenuTop().Load(); }
-    void Bind() override { GetVsMenuTop().Bind(); }
-    void Release() override { GetVsMenuTop().Release(); }
-    void OpenFresh() override { GetVsMenuTop().Open(); }
-    void OpenAfterFight(s32 iStageResult) override
-    {
-        GetVsMenuTop().SetFightResult(iStageResult);
-        GetVsMenuTop().ResumeAfterFight();
-    }
-    void OpenAfterScene() override { GetVsMenuTop().ResumeAfterScene(); }
-    void Update() override { GetVsMenuTop().Update(); }
-    // The flow's first draw function carries the frame step: the widgets'
-    // motions; its second one draws.
-    void Draw(f32 fStep) override { GetVsMenuTop().Animate(fStep); }
-    void Draw2() override { GetVsMenuTop().Draw(); }
-    bool IsOpen() override { return GetVsMenuTop().IsActive(); }
-    s32 GetResult() override { return GetVsMenuTop().GetExitKind(); }
-    bool WantsChampionScene() override { return GetVsMenuTop().IsChampionSceneDue(); }
-    s32 GetChapterValue() override { return GetVsPlayerFighter(); }
-};
-
 }  // namespace
 
 CVsMenuTop& GetVsMenuTop()
 {
     static CVsMenuTop s_top;
     return s_top;
-}
-
-CFlowVsMenuLinks& GetVsMenuFlowLinks()
-{
-    static CVsMenuFlowLinks s_links;
-    return s_links;
 }
 
 CVsMenuTop::~CVsMenuTop() { ClearWords(); }

@@ -6,7 +6,7 @@
 // after-tournament menu. It owns the fifteen widgets over the "VSMODE_UI"
 // pack ("UI"/"VSMODE", pool "VSMENU_UI_MEM").
 //
-// The VS flow drives it with plain calls (the flow's link names in
+// The VS flow drives it with plain calls (what the flow asks for in
 // brackets):
 //
 //   Init [VsMenuInit], Load, (loading), Bind     every run
@@ -214,8 +214,3 @@ private:
 };
 
 CVsMenuTop& GetVsMenuTop();
-
-// What the VS flow gets of the VS menu (registered by the composition root
-// as the "FlowVsMenu" link).
-class CFlowVsMenuLinks;
-CFlowVsMenuLinks& GetVsMenuFlowLinks();

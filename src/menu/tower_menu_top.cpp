@@ -7,7 +7,6 @@
 
 #include "data/config_data.h"
 #include "data/flag_store.h"
-#include "data/flow_links.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
@@ -796,44 +795,4 @@ CZavTowerMenuTop& GetTowerMenuTop()
 {
     static CZavTowerMenuTop s_menu;
     return s_menu;
-}
-
-// ---- the tower flow's link
-
-namespace {
-
-class CTowerMenuFlowLinks : public CFlowGameMenuLinks {
-public:
-    bool IsBuilt() override { return true; }
-    void TowerMenuInit() override { GetTowerMenuTop().Init(); }
-    void TowerMenuLoad() override { GetTowerMenuTop().Load(); }
-    void TowerMenuBind() override { GetTowerMenuTop().Bind(); }
-    void TowerMenuRelease() override { GetTowerMenuTop().Release(); }
-    void TowerMenuOpen(s32 iFloor, bool bGoal) override { GetTowerMenuTop().Open(iFloor, bGoal); }
-    void TowerMenuUpdate() override { GetTowerMenuTop().Update(); }
-    void TowerMenuStep(f32 fStep) override
-    {
-        GetMenuCharSel().Animate(fStep);
-        GetTowerMenuTop().Animate(fStep);
-    }
-    void TowerMenuDraw() override { GetTowerMenuTop().Draw(); }
-    bool TowerMenuIsOpen() override { return GetTowerMenuTop().IsActive(); }
-    s32 TowerMenuResult() override { return GetTowerMenuTop().GetExitKind(); }
-    void CharSelInit() override { GetMenuCharSel().Init(); }
-    void CharSelLoad() override { GetMenuCharSel().Load(); }
-    void CharSelBind() override { GetMenuCharSel().Bind(); }
-    void CharSelRelease() override { GetMenuCharSel().Release(); }
-    // The VS mode's setup menu: the main instance.
-    void SetupMenuInit() override { GetSetupMenuTop().Init(); }
-    void SetupMenuLoad() override { GetSetupMenuTop().Load(); }
-    void SetupMenuBind() override { GetSetupMenuTop().Bind(); }
-    void SetupMenuRelease() override { GetSetupMenuTop().Release(); }
-};
-
-}  // namespace
-
-CFlowGameMenuLinks& GetTowerMenuFlowLinks()
-{
-    static CTowerMenuFlowLinks s_links;
-    return s_links;
 }

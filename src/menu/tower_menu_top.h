@@ -157,8 +157,3 @@ private:
 };
 
 CZavTowerMenuTop& GetTowerMenuTop();
-
-// The game-menu link of the tower flow: the tower menu and the
-// character-select panel (the setup menu runs as the tower menu's child).
-class CFlowGameMenuLinks;
-CFlowGameMenuLinks& GetTowerMenuFlowLinks();

@@ -1,6 +1,5 @@
-// The media side of the flows' links (data/flow_links.h): the movie task,
-// the music stop, the global fade and the story scenes' sound banks. The
-// composition root registers GetGameFlowMediaLinks() with
+// The media side of the flows' links (data/flow_links.h): the movie task
+// and the music stop. The composition root registers GetGameFlowMediaLinks() with
 // SetFlowMediaLinks.
 #pragma once
 
@@ -12,12 +11,5 @@ public:
     TaskFunc GetMovieTask() override;
     // StopBgm.
     void StopMusic(s32 iFadeFrames) override;
-    void ClearFade() override;
-    // FadeInBlack at full alpha scale.
-    void FadeInFromBlack(f32 fFrames) override;
-    // "ADVSE", "ADV_VOICE" and "ADV_VOICEen" through RequestSoundBank.
-    bool RequestSceneBanks(CTask* pTask) override;
-    void CreateSceneBanks() override;
-    void ReleaseSceneBanks() override;
 };
 CGameFlowMediaLinks& GetGameFlowMediaLinks();

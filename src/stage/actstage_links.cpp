@@ -123,7 +123,6 @@ CCharaFieldProbe* CStageCharaLinks::GetFieldProbe(CFieldCtrl* pField)
 
 TaskFunc CStageFlowLinks::GetActionStageTask() { return &ActStageTask; }
 s32 CStageFlowLinks::GetStageResult() { return ::GetStageResult(); }
-s32 CStageFlowLinks::GetTowerFloorReached() { return GetTowerRunFloor(); }
 
 CStageCharaLinks* GetStageCharaLinks() { return &s_charaLinks; }
 CStageFlowLinks* GetStageFlowLinks() { return &s_flowLinks; }

@@ -32,7 +32,6 @@ class CStageFlowLinks final : public CFlowStageLinks {
 public:
     TaskFunc GetActionStageTask() override;
     s32 GetStageResult() override;
-    s32 GetTowerFloorReached() override;
 };
 
 CStageCharaLinks* GetStageCharaLinks();

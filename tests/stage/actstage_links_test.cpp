@@ -101,9 +101,6 @@ TEST(StageFlowLinks, FlowsStartTheStageTaskAndReadItsResult)
     g_nStageResult = STAGE_RESULT_FAILED;
     EXPECT_EQ(links.GetStageResult(), STAGE_RESULT_FAILED);
     g_nStageResult = iSaved;
-    SetStageTowerRunFloor(12);
-    EXPECT_EQ(links.GetTowerFloorReached(), 12);
-    SetStageTowerRunFloor(0);
 }
 
 namespace {

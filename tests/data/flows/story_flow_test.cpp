@@ -1,7 +1,7 @@
 // The story flow driven frame by frame by scripted children.
 #include "data/quest_unlocks.h"
 #include "data/story_flow.h"
-#include "data/flows/flow_fixture.h"
+#include "flowkit/flow_fixture.h"
 
 namespace flowtest {
 namespace {
@@ -158,10 +158,10 @@ TEST_F(StoryFlowTest, QuestOutcomeFlags)
         s32 iCounterAdd;
     };
     const std::vector<Row> rows = {
-        {"q1_02", STAGE_RESULT_CLEARED, {"Quest_Clear", "q1_02", "n08_Henshin"}, {"Quest_Failed", "Ending"}, 1},
-        {"q3_06", STAGE_RESULT_CLEARED, {"Quest_Clear", "q3_06", "Ending", "Clear_Flag", "Op_q3_06"}, {}, 1},
-        {"q3_00", STAGE_RESULT_CLEARED, {"Quest_Clear", "q3_00"}, {"Op_q3_00", "Ending"}, 0},
-        {"q3_06", STAGE_RESULT_FAILED, {"Quest_Failed", "Op_q3_06"}, {"Quest_Clear", "q3_06", "Ending"}, 0},
+        {"q1_02", FLOW_STAGE_CLEARED, {"Quest_Clear", "q1_02", "n08_Henshin"}, {"Quest_Failed", "Ending"}, 1},
+        {"q3_06", FLOW_STAGE_CLEARED, {"Quest_Clear", "q3_06", "Ending", "Clear_Flag", "Op_q3_06"}, {}, 1},
+        {"q3_00", FLOW_STAGE_CLEARED, {"Quest_Clear", "q3_00"}, {"Op_q3_00", "Ending"}, 0},
+        {"q3_06", FLOW_STAGE_FAILED, {"Quest_Failed", "Op_q3_06"}, {"Quest_Clear", "q3_06", "Ending"}, 0},
         {"q1_02", 3, {}, {"Quest_Clear", "Quest_Failed", "q1_02"}, 0},
     };
     for (const Row& row : rows) {

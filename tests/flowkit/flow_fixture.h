@@ -1,6 +1,6 @@
 // The flows run frame by frame on the task threads under a stand-in for
 // the scene switcher, over scripted children: story scenes, the world map,
-// the action stage, the movie task and the menus post the results a test
+// the action stage and the movie task post the results a test
 // queues, and everything they are asked to do goes into one log.
 //
 // The stand-in also plays the common user interface's part: it finishes a
@@ -41,17 +41,11 @@ struct MapTurn {
     s32 iCity = 0;
 };
 
-// One stage: its outcome and the tower floor reached.
+// One stage: its outcome and the tower floor reached (kept in the script
+// for the flow that reads them).
 struct StageTurn {
     s32 iResult;
     s32 iFloor = 0;
-};
-
-// One closing of the VS menu.
-struct VsTurn {
-    s32 iResult;
-    bool bChampion = false;
-    s32 iChapter = 0;
 };
 
 struct Script {
@@ -61,17 +55,10 @@ struct Script {
     std::deque<StageTurn> stages;   // none left: cleared
     std::deque<bool> answers;       // yes/no box; none left: no
     std::deque<s32> saves;          // game save results; none left: saved
-    std::deque<s32> towerMenu;      // 1 leave, else the floor to start; none left: leave
-    std::deque<VsTurn> vsMenu;      // none left: leave
     s32 iStageResult = 0;
     s32 iFloorReached = 0;
-    s32 iTowerResult = 1;
-    VsTurn vs{0};
     bool bBoxOpen = false;
     bool bYes = false;
-    bool bTowerOpen = false;
-    bool bVsOpen = false;
-    s32 nVsReleases = 0;
 };
 Script& S();
 
@@ -85,7 +72,6 @@ class CFakeStage : public CFlowStageLinks {
 public:
     TaskFunc GetActionStageTask() override;
     s32 GetStageResult() override { return S().iStageResult; }
-    s32 GetTowerFloorReached() override { return S().iFloorReached; }
 };
 class CFakeWorldMap : public CFlowWorldMapLinks {
 public:
@@ -95,14 +81,6 @@ class CFakeMedia : public CFlowMediaLinks {
 public:
     TaskFunc GetMovieTask() override;
     void StopMusic(s32 iFrames) override { Log("music-stop:" + std::to_string(iFrames)); }
-    void ClearFade() override {}
-    void FadeInFromBlack(f32) override {}
-    bool RequestSceneBanks(CTask*) override
-    {
-        Log("banks");
-        return false;
-    }
-    void ReleaseSceneBanks() override {}
 };
 class CFakeUi : public CDataUiLinks {
 public:
@@ -126,29 +104,6 @@ public:
     }
     bool MsgBoxIsYes() override { return S().bYes; }
 };
-class CFakeGameMenus : public CFlowGameMenuLinks {
-public:
-    bool IsBuilt() override { return true; }
-    void TowerMenuOpen(s32 iFloor, bool bGoal) override;
-    bool TowerMenuIsOpen() override;
-    s32 TowerMenuResult() override { return S().iTowerResult; }
-};
-class CFakeVsMenu : public CFlowVsMenuLinks {
-public:
-    bool IsBuilt() override { return true; }
-    void OpenFresh() override { Open("fresh"); }
-    void OpenAfterFight(s32 iResult) override { Open("fight" + std::to_string(iResult)); }
-    void OpenAfterScene() override { Open("scene"); }
-    void Release() override { ++S().nVsReleases; }
-    bool IsOpen() override;
-    s32 GetResult() override { return S().vs.iResult; }
-    bool WantsChampionScene() override { return S().vs.bChampion; }
-    s32 GetChapterValue() override { return S().vs.iChapter; }
-
-private:
-    void Open(const std::string& how);
-};
-
 class FlowTest : public UnlockTest {
 protected:
     void SetUp() override;
@@ -172,8 +127,6 @@ protected:
     CFakeWorldMap m_map;
     CFakeMedia m_media;
     CFakeUi m_ui;
-    CFakeGameMenus m_menus;
-    CFakeVsMenu m_vs;
 };
 
 }  // namespace flowtest

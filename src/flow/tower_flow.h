@@ -6,8 +6,8 @@
 // staff roll, the tower unlocks and the save question follow.
 //
 // Step 0 initialises, step 1 steps the sub-states, step 2 reports result 1
-// to the scene switcher and kills the task. The menus are reached through
-// the flow links (flow_links.h); without them the task ends at once.
+// to the scene switcher and kills the task. The tower menu and the
+// character select are driven with plain calls.
 // Runs in the update-under-lock slot on "MainThread"; no lock.
 #pragma once
 
@@ -45,7 +45,6 @@ void StartTowerMenu(CTask* pTask);
 // kills itself (answering 1).
 int TowerMenuTaskProc(CTask* pTask);
 int TowerMenuTaskDraw(CTask* pTask);
-int TowerMenuTaskPreDraw(CTask* pTask);
 
 // The tower state, for diagnostics and tests.
 struct TowerFlowState {

@@ -1,14 +1,21 @@
 // The VS flow (see vs_flow.h).
-#include "data/vs_flow.h"
+#include "flow/vs_flow.h"
 
 #include "data/data_links.h"
 #include "data/flow_common.h"
-#include "data/flow_links.h"
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
+#include "front/vs_menu_top.h"
+#include "front/vs_state.h"
+#include "graphics/screen_fade.h"
+#include "menu/char_sel.h"
+#include "menu/setup_menu_top.h"
+#include "sound/bgm.h"
+#include "sound/game_sound.h"
+#include "stage/actstage.h"
 #include "system/cvsync.h"
 #include "system/format_text.h"
 
@@ -17,8 +24,8 @@ namespace {
 constexpr const char* kFlow = "VS flow";
 constexpr s32 kMenuStep = 6;
 constexpr s32 kLoadingScreenTips = 1;
-constexpr s32 kMenuLeave = 0;
-constexpr s32 kMenuScene = 2;
+// The effect bank and the two voice banks of the story scenes.
+constexpr const char* kSceneBanks[] = {"ADVSE", "ADV_VOICE", "ADV_VOICEen"};
 
 VsFlowState s_state = {};
 // The menus and banks are loaded (steps 1 to 6): a kill from outside, such
@@ -27,37 +34,39 @@ bool s_bMenusHeld = false;
 
 void StopMusicAndEnd(CTask* pTask)
 {
-    FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+    StopBgm(FLOW_MUSIC_FADE_FRAMES);
     pTask->SetStep(VS_STEP_END);
 }
 
 void BackToMenuAfterScene(CTask* pTask)
 {
-    s_state.iOutcome = VS_OUTCOME_AFTER_SCENE;
+    s_state.eOutcome = VS_OUTCOME_AFTER_SCENE;
     pTask->SetStep(1);
 }
 
 void ReleaseMenus()
 {
     s_bMenusHeld = false;
-    FlowVsMenu().Release();
-    FlowGameMenus().SetupMenuRelease();
-    FlowGameMenus().CharSelRelease();
-    FlowMedia().ReleaseSceneBanks();
+    GetVsMenuTop().Release();
+    GetSetupMenuTop().Release();
+    GetMenuCharSel().Release();
+    for (const char* pszBank : kSceneBanks) {
+        UnloadSoundBank(pszBank);
+    }
 }
 
 void AfterMenu(CTask* pTask)
 {
-    FlowVsMenu().Update();
-    if (FlowVsMenu().IsOpen()) {
+    GetVsMenuTop().Update();
+    if (GetVsMenuTop().IsActive()) {
         return;
     }
     ReleaseMenus();
-    switch (FlowVsMenu().GetResult()) {
-    case kMenuLeave:
+    switch (GetVsMenuTop().GetExitKind()) {
+    case VS_EXIT_TITLE:
         StopMusicAndEnd(pTask);
         break;
-    case kMenuScene:
+    case VS_EXIT_SCENE:
         pTask->SetStep(9);
         break;
     default:
@@ -69,12 +78,13 @@ void AfterMenu(CTask* pTask)
 // Step 9: the champion scene, or the chapter's scene for a value below 10.
 void PlayChapterScene(CTask* pTask)
 {
-    s_state.bChampion = FlowVsMenu().WantsChampionScene();
+    s_state.bChampion = GetVsMenuTop().IsChampionSceneDue();
     FlowChildStart eStart = FLOW_CHILD_NONE;
     if (s_state.bChampion) {
         eStart = PlayEventNamed(pTask, "adv401");
     } else {
-        const s32 iValue = FlowVsMenu().GetChapterValue();
+        // The chosen chapter value, the character number in the units place.
+        const s32 iValue = GetVsPlayerFighter();
         if (iValue / 10 != 0) {
             BackToMenuAfterScene(pTask);
             return;
@@ -105,15 +115,16 @@ void PlayChapterScene(CTask* pTask)
 
 void OpenMenu()
 {
-    switch (s_state.iOutcome) {
+    switch (s_state.eOutcome) {
     case VS_OUTCOME_AFTER_FIGHT:
-        FlowVsMenu().OpenAfterFight(s_state.iLastStageResult);
+        GetVsMenuTop().SetFightResult(s_state.iLastStageResult);
+        GetVsMenuTop().ResumeAfterFight();
         break;
     case VS_OUTCOME_AFTER_SCENE:
-        FlowVsMenu().OpenAfterScene();
+        GetVsMenuTop().ResumeAfterScene();
         break;
     default:
-        FlowVsMenu().OpenFresh();
+        GetVsMenuTop().Open();
         break;
     }
 }
@@ -122,11 +133,6 @@ void StepVs(CTask* pTask)
 {
     switch (pTask->GetStep()) {
     case 0:
-        if (!FlowVsMenu().IsBuilt() || !FlowGameMenus().IsBuilt()) {
-            ReportChildMissing(kFlow, "the VS menu");
-            pTask->SetStep(VS_STEP_END);
-            break;
-        }
         VsInit();
         pTask->SetKillFunc(&VsKill);
         pTask->SetDrawFunc(&VsTaskDraw);
@@ -134,35 +140,39 @@ void StepVs(CTask* pTask)
         pTask->SetStep(1);
         break;
     case 1:
-        FlowMedia().ClearFade();
+        ClearFade();
         FastLoadOn();
         StartLoadingScreen(kLoadingScreenTips);
         s_bMenusHeld = true;
-        FlowVsMenu().Init();
-        FlowGameMenus().SetupMenuInit();
-        FlowGameMenus().CharSelInit();
-        FlowVsMenu().Load();
-        FlowGameMenus().SetupMenuLoad();
-        FlowGameMenus().CharSelLoad();
+        GetVsMenuTop().Init();
+        GetSetupMenuTop().Init();
+        GetMenuCharSel().Init();
+        GetVsMenuTop().Load();
+        GetSetupMenuTop().Load();
+        GetMenuCharSel().Load();
         pTask->SetStep(2);
         break;
     case 2:
         if (IsLoadFinished()) {
-            FlowVsMenu().Bind();
-            FlowGameMenus().SetupMenuBind();
-            FlowGameMenus().CharSelBind();
+            GetVsMenuTop().Bind();
+            GetSetupMenuTop().Bind();
+            GetMenuCharSel().Bind();
             pTask->SetStep(3);
         }
         break;
     case 3:
-        FlowMedia().RequestSceneBanks(pTask);
+        for (const char* pszBank : kSceneBanks) {
+            RequestSoundBank(pTask, pszBank, nullptr);
+        }
         pTask->SetStep(4);
         break;
     case 4:
         // The bank loads run as loader children of this task.
         if (pTask->GetFirstChild() == nullptr) {
             pTask->ClearResult();
-            FlowMedia().CreateSceneBanks();
+            for (const char* pszBank : kSceneBanks) {
+                CreateSoundBank(pszBank);
+            }
             CloseLoadingScreen();
             pTask->SetStep(5);
         }
@@ -242,7 +252,7 @@ VsFlowState GetVsFlowState()
 void VsInit()
 {
     s_state = {};
-    s_state.iOutcome = VS_OUTCOME_FIRST;
+    s_state.eOutcome = VS_OUTCOME_FIRST;
 }
 
 int VsKill(CTask* /*pTask*/)
@@ -265,7 +275,9 @@ int VsTaskProc(CTask* pTask)
 int VsTaskDraw(CTask* pTask)
 {
     if (pTask->GetStep() == kMenuStep) {
-        FlowVsMenu().Draw(GetFrameStep());
+        // The first draw function carries the frame step: the widgets'
+        // motions; the second one draws.
+        GetVsMenuTop().Animate(GetFrameStep());
     }
     return 0;
 }
@@ -273,7 +285,7 @@ int VsTaskDraw(CTask* pTask)
 int VsTaskDraw2(CTask* pTask)
 {
     if (pTask->GetStep() == kMenuStep) {
-        FlowVsMenu().Draw2();
+        GetVsMenuTop().Draw();
         DataUi().DrawTutorial();
     }
     return 0;
@@ -281,7 +293,8 @@ int VsTaskDraw2(CTask* pTask)
 
 void RecordVsStageOutcome()
 {
-    s_state.iLastStageResult = FlowStage().GetStageResult();
-    s_state.iOutcome = s_state.iLastStageResult == 1 || s_state.iLastStageResult == 2 ? VS_OUTCOME_AFTER_FIGHT
-                                                                                      : VS_OUTCOME_AFTER_SCENE;
+    s_state.iLastStageResult = GetStageResult();
+    s_state.eOutcome = s_state.iLastStageResult == STAGE_RESULT_CLEAR || s_state.iLastStageResult == STAGE_RESULT_FAILED
+                           ? VS_OUTCOME_AFTER_FIGHT
+                           : VS_OUTCOME_AFTER_SCENE;
 }

@@ -5,8 +5,8 @@
 // character of a chapter value below 10), then asks to save and reports
 // result 1 to the scene switcher.
 //
-// The menus are reached through the flow links (flow_links.h); without the
-// VS menu the task ends at once. Runs in the update-under-lock slot on
+// It drives the VS menu, the setup menu and the character select with plain
+// calls. Runs in the update-under-lock slot on
 // "MainThread"; its two draw functions run on "DispThread" and only draw
 // the menu. No lock.
 #pragma once
@@ -33,7 +33,7 @@ int VsTaskDraw2(CTask* pTask);
 void RecordVsStageOutcome();
 
 struct VsFlowState {
-    s32 iOutcome;
+    VsOutcome eOutcome;
     s32 iLastStageResult;
     bool bChampion;  // the VS menu asked for the champion scene
 };

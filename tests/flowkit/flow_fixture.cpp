@@ -1,4 +1,4 @@
-#include "data/flows/flow_fixture.h"
+#include "flowkit/flow_fixture.h"
 
 #include <cstring>
 
@@ -84,7 +84,7 @@ int FakeStage(CTask* pTask)
         Log("stage:" + std::string(pszQuest ? pszQuest : "?"));
         return 0;
     }
-    StageTurn turn{STAGE_RESULT_CLEARED, 0};
+    StageTurn turn{FLOW_STAGE_CLEARED, 0};
     if (!S().stages.empty()) {
         turn = S().stages.front();
         S().stages.pop_front();
@@ -142,51 +142,6 @@ TaskFunc CFakeStage::GetActionStageTask() { return &FakeStage; }
 TaskFunc CFakeWorldMap::GetWorldMapTask() { return &FakeWorldMap; }
 TaskFunc CFakeMedia::GetMovieTask() { return &FakeMovie; }
 
-void CFakeGameMenus::TowerMenuOpen(s32 iFloor, bool bGoal)
-{
-    Log("tower-menu:" + std::to_string(iFloor) + (bGoal ? " goal" : ""));
-    S().bTowerOpen = true;
-}
-
-// Open for the pass after it was opened; then closes with the next choice.
-bool CFakeGameMenus::TowerMenuIsOpen()
-{
-    if (!S().bTowerOpen) {
-        return false;
-    }
-    S().bTowerOpen = false;
-    s32 iChoice = 1;
-    if (!S().towerMenu.empty()) {
-        iChoice = S().towerMenu.front();
-        S().towerMenu.pop_front();
-    }
-    S().iTowerResult = iChoice == 1 ? 1 : 0;
-    if (iChoice != 1) {
-        SetTowerFloor(iChoice);
-    }
-    return true;
-}
-
-void CFakeVsMenu::Open(const std::string& how)
-{
-    Log("vs-menu:" + how);
-    S().bVsOpen = true;
-}
-
-bool CFakeVsMenu::IsOpen()
-{
-    if (!S().bVsOpen) {
-        return false;
-    }
-    S().bVsOpen = false;
-    S().vs = VsTurn{0};
-    if (!S().vsMenu.empty()) {
-        S().vs = S().vsMenu.front();
-        S().vsMenu.pop_front();
-    }
-    return true;
-}
-
 void FlowTest::SetUp()
 {
     UnlockTest::SetUp();
@@ -208,8 +163,6 @@ void FlowTest::SetUp()
     SetFlowStageLinks(&m_stage);
     SetFlowWorldMapLinks(&m_map);
     SetFlowMediaLinks(&m_media);
-    SetFlowGameMenuLinks(&m_menus);
-    SetFlowVsMenuLinks(&m_vs);
     SetDataUiLinks(&m_ui);
     StartTaskThreads();
 }
@@ -237,8 +190,6 @@ void FlowTest::ClearLinks()
     SetFlowStageLinks(nullptr);
     SetFlowWorldMapLinks(nullptr);
     SetFlowMediaLinks(nullptr);
-    SetFlowGameMenuLinks(nullptr);
-    SetFlowVsMenuLinks(nullptr);
 }
 
 void FlowTest::Start(TaskFunc pfnFlow, s32 iWord0, s32 iWord1)

@@ -1,17 +1,21 @@
 // The tower flow (see tower_flow.h).
-#include "data/tower_flow.h"
+#include "flow/tower_flow.h"
 
 #include "data/config_data.h"
 #include "data/data_links.h"
 #include "data/flag_store.h"
 #include "data/flow_common.h"
-#include "data/flow_links.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "data/unlock_rules.h"
+#include "graphics/screen_fade.h"
+#include "menu/char_sel.h"
+#include "menu/tower_menu_top.h"
+#include "sound/bgm.h"
+#include "stage/actstage.h"
 #include "system/achievement.h"
 #include "system/cvsync.h"
 #include "system/format_text.h"
@@ -26,6 +30,12 @@ constexpr s32 kLoadingScreenPlain = 0;
 
 TowerFlowState s_state = {};
 
+void ReleaseMenus()
+{
+    GetMenuCharSel().Release();
+    GetTowerMenuTop().Release();
+}
+
 void EndFlow(CTask* pTask, const char* pszChild)
 {
     ReportChildMissing(kFlow, pszChild);
@@ -34,20 +44,20 @@ void EndFlow(CTask* pTask, const char* pszChild)
 
 void RequestMenuAssets()
 {
-    FlowGameMenus().CharSelLoad();
-    FlowGameMenus().TowerMenuLoad();
+    GetMenuCharSel().Load();
+    GetTowerMenuTop().Load();
 }
 
 void BindMenus()
 {
-    FlowGameMenus().CharSelBind();
-    FlowGameMenus().TowerMenuBind();
+    GetMenuCharSel().Bind();
+    GetTowerMenuTop().Bind();
 }
 
 void InitMenus()
 {
-    FlowGameMenus().CharSelInit();
-    FlowGameMenus().TowerMenuInit();
+    GetMenuCharSel().Init();
+    GetTowerMenuTop().Init();
 }
 
 // A floor from the stage is held to the tower's floors.
@@ -73,10 +83,10 @@ void AfterStage(CTask* pTask)
         return;
     }
     s_state.bGoal = false;
-    const s32 iReached = FlowStage().GetTowerFloorReached();
+    const s32 iReached = GetTowerRunFloor();
     s_state.iFloor = HeldFloor(iReached);
-    const s32 iResult = FlowStage().GetStageResult();
-    if (iResult == STAGE_RESULT_CLEARED) {
+    const s32 iResult = GetStageResult();
+    if (iResult == STAGE_RESULT_CLEAR) {
         if (iReached == TOWER_TOP_FLOOR) {
             s_state.bGoal = true;
             UnlockAchievement(TOWER_ACHIEVEMENT_TOP_FLOOR);
@@ -119,8 +129,7 @@ void TowerInit()
 
 int TowerKill(CTask* /*pTask*/)
 {
-    FlowGameMenus().CharSelRelease();
-    FlowGameMenus().TowerMenuRelease();
+    ReleaseMenus();
     return 0;
 }
 
@@ -128,10 +137,6 @@ int TowerTaskProc(CTask* pTask)
 {
     switch (pTask->GetStep()) {
     case 0:
-        if (!FlowGameMenus().IsBuilt()) {
-            EndFlow(pTask, "the tower menu");
-            break;
-        }
         TowerInit();
         pTask->SetKillFunc(&TowerKill);
         EnterTowerState(pTask, TOWER_STATE_LOAD);
@@ -156,7 +161,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
     case TOWER_STATE_MENU:
         ClearParty();
         SetGameMode(GAME_MODE_TOWER);
-        FlowMedia().FadeInFromBlack(kMenuFadeFrames);
+        FadeInBlack(kMenuFadeFrames, 1.0f);
         StartTowerMenu(pTask);
         break;
     case TOWER_STATE_STAGE:
@@ -209,7 +214,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
         GetGameSaveFlow().m_iState = 0;
         break;
     case TOWER_STATE_END:
-        FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+        StopBgm(FLOW_MUSIC_FADE_FRAMES);
         break;
     default:
         break;
@@ -246,7 +251,7 @@ void TowerStepState(CTask* pTask)
         break;
     case TOWER_STATE_RELOAD:
         if (s_state.iCounter == 0) {
-            FlowMedia().ClearFade();
+            ClearFade();
             StartLoadingScreen(kLoadingScreenPlain);
             RequestMenuAssets();
             s_state.iCounter = 1;
@@ -298,7 +303,7 @@ void StartTowerMenu(CTask* pTask)
     SetPartyCount(2);
     SetPartyMember(0, 0, 0);
     SetPartyMember(1, 1, 0);
-    FlowGameMenus().TowerMenuOpen(s_state.iFloor, s_state.bGoal);
+    GetTowerMenuTop().Open(s_state.iFloor, s_state.bGoal);
     s_state.iNextState = TOWER_STATE_END;
     CTask* pMenu = CreateTask(pTask, &TowerMenuTaskProc, nullptr, 0, 0, 0, 0);
     if (pMenu == nullptr) {
@@ -306,32 +311,26 @@ void StartTowerMenu(CTask* pTask)
         return;
     }
     pMenu->SetDrawFunc(&TowerMenuTaskDraw);
-    pMenu->SetPreDrawFunc(&TowerMenuTaskPreDraw);
 }
 
 int TowerMenuTaskProc(CTask* pTask)
 {
-    FlowGameMenus().TowerMenuUpdate();
-    FlowGameMenus().TowerMenuStep(GetFrameStep());
-    if (FlowGameMenus().TowerMenuIsOpen()) {
+    GetTowerMenuTop().Update();
+    GetMenuCharSel().Animate(GetFrameStep());
+    GetTowerMenuTop().Animate(GetFrameStep());
+    if (GetTowerMenuTop().IsActive()) {
         return 0;
     }
-    s_state.iNextState = FlowGameMenus().TowerMenuResult() == 1 ? TOWER_STATE_END : TOWER_STATE_STAGE;
+    s_state.iNextState = GetTowerMenuTop().GetExitKind() == TOWER_EXIT_TITLE ? TOWER_STATE_END : TOWER_STATE_STAGE;
     pTask->Kill();
-    FlowGameMenus().CharSelRelease();
-    FlowGameMenus().TowerMenuRelease();
+    ReleaseMenus();
     s_state.iFloor = GetTowerFloor();
     return 1;
 }
 
 int TowerMenuTaskDraw(CTask* /*pTask*/)
 {
-    FlowGameMenus().TowerMenuDraw();
+    GetTowerMenuTop().Draw();
     return 0;
 }
 
-int TowerMenuTaskPreDraw(CTask* /*pTask*/)
-{
-    FlowGameMenus().TowerMenuPreDraw();
-    return 0;
-}
