@@ -185,6 +185,16 @@ std::vector<u8> WriteDemoVsEventBlock()
     return w.Block();
 }
 
+std::vector<u8> WriteDemoDeepEventBlock()
+{
+    CEventBlockWriter w;
+    DemoFieldRecords(&w);
+    // The deep's boss scene, played when the fight ends, won or lost: the
+    // warden of the deep (tools/demo_fight_ids.h) comes up to face the pair.
+    w.Record("BossEvent1", {0.0f, 0.0f, 250.0f});
+    return w.Block();
+}
+
 std::vector<u8> WriteDemoStage2EventBlock()
 {
     CEventBlockWriter w;

@@ -111,6 +111,11 @@ std::vector<u8> WriteDemoStage2Archive()
     return w.NameTable().Build();
 }
 
+std::vector<u8> WriteDemoDeepStageArchive()
+{
+    return DemoFieldStage(BuildDemoDeepEnemySceneBlock(0), WriteDemoDeepEventBlock());
+}
+
 bool WriteDemoStageFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
@@ -118,7 +123,7 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
-        .Entry({"q2_05"}, DEMO_STAGE_PACK)
+        .Entry({"q2_05"}, DEMO_DEEP_STAGE_PACK)
         .Entry({"q1_01"}, DEMO_STAGE2_PACK);
     // The tower's floors follow the story's quests in the quest table, the
     // arena comes last.
@@ -133,5 +138,6 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     return bOk && WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
            WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
            WriteFile(root / DEMO_STAGE2_PACK, WriteDemoStage2Archive()) &&
+           WriteFile(root / DEMO_DEEP_STAGE_PACK, WriteDemoDeepStageArchive()) &&
            WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }
