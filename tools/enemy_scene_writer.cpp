@@ -350,12 +350,12 @@ std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
 std::vector<u8> BuildDemoDeepEnemySceneBlock(s32 nStageVersion)
 {
     // The first stage's wave (two brutes at a time with one more after, then
-    // a caster with one more), fleeing up from the deep; once it is cleared the warden of the deep comes, alone, where
-    // the stage's boss event stands behind the ground, taller than any brute.
+    // a caster with one more), fleeing up from the deep; once it is cleared the warden of the deep comes, alone,
+    // further towards the hall's far end, taller than any brute.
     EnemySceneSpec group;
     group.name = "EnmGroup1";
     group.afPosition[0] = -50.0f;
-    group.afPosition[2] = 100.0f;
+    group.afPosition[2] = -100.0f;  // ahead of the start, towards the far end
     group.afScale[0] = 600.0f;
     group.afScale[1] = 400.0f;
     group.afScale[2] = 300.0f;
@@ -376,8 +376,8 @@ std::vector<u8> BuildDemoDeepEnemySceneBlock(s32 nStageVersion)
     group.appear.nKind = 0;  // the leader inside the box
     EnemySceneSpec boss;
     boss.name = "EnmBoss2";
-    boss.afPosition[2] = 250.0f;
-    boss.afRotationDeg[1] = 180.0f;
+    boss.afPosition[2] = -250.0f;  // facing the party at the start
+    boss.afRotationDeg[1] = 0.0f;
     boss.afScale[0] = 600.0f;
     boss.afScale[1] = 400.0f;
     boss.afScale[2] = 300.0f;

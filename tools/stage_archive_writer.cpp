@@ -49,10 +49,12 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
 
 namespace {
 
-// A stage on the demo field with the given enemy scenes and the demo events.
-std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies, const std::vector<u8>& events)
+// A stage on the demo field (or another variant of it) with the given
+// enemy scenes and events.
+std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies, const std::vector<u8>& events,
+                               s32 iVariant = DEMO_FIELD_VARIANT)
 {
-    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
+    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(iVariant));
     // No placed objects: the second story stage has them.
     const std::vector<u8> placements = CPlacementWriter().Build();
     field.insert(field.end(), placements.begin(), placements.end());
@@ -113,7 +115,7 @@ std::vector<u8> WriteDemoStage2Archive()
 
 std::vector<u8> WriteDemoDeepStageArchive()
 {
-    return DemoFieldStage(BuildDemoDeepEnemySceneBlock(0), WriteDemoDeepEventBlock());
+    return DemoFieldStage(BuildDemoDeepEnemySceneBlock(0), WriteDemoDeepEventBlock(), DEMO_DEEP_FIELD_VARIANT);
 }
 
 bool WriteDemoStageFiles(const std::string& sFolder)
