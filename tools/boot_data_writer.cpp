@@ -510,6 +510,7 @@ std::vector<u8> TextArchive()
     names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
     names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
     names.push_back(TextEntry(DEMO_BOSS_KEY, "The brute chief"));
+    names.push_back(TextEntry(DEMO_DEEP_BOSS_KEY, "The deep warden"));
     // The labels of a slot save's description ("Play time:1:02:03",
     // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
     for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -750,6 +751,9 @@ std::vector<u8> SubtitleFile()
     CCatWriter w;
     std::vector<SubtitleLine> lines = {{"VO_TITLE", "Welcome."}};
     for (const DemoSceneLine& l : DEMO_BOSS_SCENE_LINES) {
+        lines.push_back({l.pszCue, l.pszCaption});
+    }
+    for (const DemoSceneLine& l : DEMO_DEEP_SCENE_LINES) {
         lines.push_back({l.pszCue, l.pszCaption});
     }
     w.File(CAT_SECTION_MODEL, "", WriteSubtitleSection(lines));
@@ -1457,7 +1461,9 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
         .Entry({DEMO_CASTER_KEY, "MODEL"}, std::string("chara/") + DEMO_CASTER_KEY + "_h0.cat")
         .Entry({DEMO_CASTER_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_CASTER_KEY + "_m0.cat")
         .Entry({DEMO_BOSS_KEY, "MODEL"}, std::string("chara/") + DEMO_BOSS_KEY + "_h0.cat")
-        .Entry({DEMO_BOSS_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BOSS_KEY + "_m0.cat");
+        .Entry({DEMO_BOSS_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_BOSS_KEY + "_m0.cat")
+        .Entry({DEMO_DEEP_BOSS_KEY, "MODEL"}, std::string("chara/") + DEMO_DEEP_BOSS_KEY + "_h0.cat")
+        .Entry({DEMO_DEEP_BOSS_KEY, "MOTION", "cmn"}, std::string("chara/") + DEMO_DEEP_BOSS_KEY + "_m0.cat");
     CFnameListWriter& costume = list.Group("CHARACOS");
     for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         const std::string sChara = DemoFighterKey(k);

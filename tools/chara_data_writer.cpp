@@ -681,7 +681,8 @@ bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLoo
 }  // namespace
 
 // The demo party: characters 0 and 1, each in its first and its second
-// (transformed) form; the two demo enemy kinds and the beasts' leader.
+// (transformed) form; the two demo enemy kinds, the beasts' leader and the
+// deep's warden.
 bool WriteDemoCharaFiles(const std::string& sFolder)
 {
     // Every VS fighter: the party's two characters in both forms and the
@@ -698,5 +699,10 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(160, 28.0f, 300, 500, 900),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
+    // The deep's warden: five brutes' worth of hit points, the slowest on
+    // its feet, the richest reward.
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_DEEP_BOSS_KEY, DEMO_LOOK_E02,
+                                BuildDemoEnemyParam(200, 26.0f, 400, 600, 1200), DemoBruteAttackSpec(),
+                                BuildDemoBruteAiFile());
     return bOk;
 }

@@ -105,7 +105,10 @@ const Look& LookOf(DemoLookId e)
         // A green-skinned brute in leather, bone horns, yellow eyes.
         {0x6E9E42, 0x2E2214, 0x7A5532, 0x5A3E22, 0x63452A, 0x3A2A18, 0x8C8470, 0xD8CCAA, 0xFFD21E, true, false},
         // A lean violet caster in a teal robe, gold crest, red eyes, a glowing orb.
-        {0x7A4E9E, 0x24123A, 0x1E7C7A, 0x145654, 0x1A6462, 0x2A1838, 0x9FE8FF, 0xE6B422, 0xFF3A2A, true, true}};
+        {0x7A4E9E, 0x24123A, 0x1E7C7A, 0x145654, 0x1A6462, 0x2A1838, 0x9FE8FF, 0xE6B422, 0xFF3A2A, true, true},
+        // The deep's warden: slate-grey hide like the quarry's rock, a strap
+        // of black iron, pale crystal horns and glowing cyan eyes.
+        {0x5E6670, 0x1C2026, 0x2A2E36, 0x30343C, 0x3A404A, 0x24282E, 0x8FA0B0, 0x8FF0FF, 0x40F0FF, true, false}};
     if (e >= DEMO_LOOK_FIGHTER_FIRST && e < DEMO_LOOK_FIGHTER_FIRST + DEMO_FIGHTER_KEYS) {
         static const std::array<Look, DEMO_FIGHTER_KEYS> kFighters = [] {
             std::array<Look, DEMO_FIGHTER_KEYS> out{};

@@ -41,11 +41,19 @@ constexpr s16 DEMO_STAND_FRAMES = 40;
 constexpr s16 DEMO_WALK_FRAMES = 30;
 constexpr s16 DEMO_DASH_FRAMES = 20;
 
-// The looks of the demo figures: the two party characters and the two
-// enemy kinds (a brute and a lean caster).
+// The looks of the demo figures: the two party characters, the two
+// enemy kinds (a brute and a lean caster) and the deep's warden (a brute of
+// the deep in stone and crystal).
 // DEMO_LOOK_FIGHTER_FIRST + k is the look of character key index k (0..19)
 // for the fighters that have none of their own (DemoLookOfKey).
-enum DemoLookId : s32 { DEMO_LOOK_N00, DEMO_LOOK_N01, DEMO_LOOK_E00, DEMO_LOOK_E01, DEMO_LOOK_FIGHTER_FIRST };
+enum DemoLookId : s32 {
+    DEMO_LOOK_N00,
+    DEMO_LOOK_N01,
+    DEMO_LOOK_E00,
+    DEMO_LOOK_E01,
+    DEMO_LOOK_E02,
+    DEMO_LOOK_FIGHTER_FIRST
+};
 constexpr s32 DEMO_FIGHTER_KEYS = 20;
 // The look a fighter's model wears, by its character key index (0..9 the
 // characters, 10..19 their second forms): the two party characters keep

@@ -38,6 +38,11 @@ constexpr const char* DEMO_CASTER_KEY = "en01_00";
 // the quarry's boss scene spawns after the fight, so the scene shows the
 // beast the party has just brought down.
 constexpr const char* DEMO_BOSS_KEY = "en28_00";
+// The warden of the deep, met under the quarry in the irregular quest
+// "q2_05": a brute of the deep, stone-skinned and crystal-horned, with the
+// brute's moves and brain. Its key is the one the deep's boss scene spawns
+// after the fight, facing the pair.
+constexpr const char* DEMO_DEEP_BOSS_KEY = "en27_00";
 // Their calls, cues of the action sound bank after the numbered ones: two
 // for each kind (an attack call and a cry).
 constexpr const char* DEMO_BRUTE_CALL_CUES[2] = {"en00_call", "en00_cry"};
@@ -53,4 +58,12 @@ struct DemoSceneLine {
 constexpr DemoSceneLine DEMO_BOSS_SCENE_LINES[2] = {
     {"99_07950", "So you are the ones who emptied my quarry."},
     {"99_07960", "Enjoy it while you can. The deep is waking."},
+};
+// The four lines of the deep's boss scene, played won or lost, with their
+// captions (in the action sound bank after the quarry's two).
+constexpr DemoSceneLine DEMO_DEEP_SCENE_LINES[4] = {
+    {"99_05780", "So the tremors drew you down here."},
+    {"99_05790", "Every blow on the quarry's floor was a knock on my door."},
+    {"99_05800", "The beasts you chased were only fleeing from me."},
+    {"99_05810", "Go back up and tell them: the deep is awake."},
 };

@@ -516,8 +516,14 @@ const char* const kFirstQuestRetry =
 // The fight is the keyboard fight's moves on the pad: the right stick turns
 // the camera, LB locks on, the left stick walks, X swings, Y strikes heavy,
 // LB with X asks for the form's special, RB with A for the transformation,
-// the d-pad's down swaps the leader. A goes on through the result and the
-// map's loading screen (neither takes a click). Back at the menu the
+// the d-pad's down swaps the leader. The quest is the board's irregular one
+// ("Strange tremors", where the board's first visit left the cursor): once
+// its wave is down the deep's warden comes and is brought down too, and
+// when the fight ends the stage's boss scene, which plays won or lost,
+// brings the warden on to face the pair and plays its lines with their
+// captions (some 1,700 passes), then the stage ends with the quest cleared,
+// no result screen. A goes on through the map's loading screen (it takes
+// no click). Back at the menu the
 // window loses the focus (the game pauses) and gets it back, is minimised
 // (paused again) and restored, and the pad is unplugged: the keyboard is
 // the device again. The pointer is put back in the corner, off every
@@ -597,7 +603,6 @@ const char* const kPadAndMouseQuest =
     "idle 6\n"
     "shot fight_after_device_loss\n"
     "log the fight on the pad\n"
-    "until stage/result 36000\n"
     "until stage/fight_end 12000\n"
     "  stick right 32000 0\n"
     "  idle 12\n"
@@ -623,9 +628,23 @@ const char* const kPadAndMouseQuest =
     "  idle 30\n"
     "  padtap down 1\n"
     "  idle 30\n"
-    "end\n" ORV_FIGHT_OVER
-    "log the pad's fight is won; A through the result and the map's loading\n"
-    "idle 60\n"
+    "end\n"
+    "seen stage/boss\n"
+    "while stage/fight_end 1800\n"
+    "  idle 5\n"
+    "end\n"
+    "while stage/scene 1800\n"
+    "  idle 1\n"
+    "end\n"
+    "expect stage/scene_enemy\n"
+    "while stage/scene_enemy 1800\n"
+    "  idle 1\n"
+    "end\n"
+    "expect stage/scene_caption\n"
+    "while stage/scene* 3600\n"
+    "  idle 5\n"
+    "end\n"
+    "log the pad's fight is won; A through the map's loading\n"
     "until worldmap/* 6000\n"
     "  padtap a\n"
     "  idle 20\n"

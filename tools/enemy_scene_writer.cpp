@@ -346,3 +346,44 @@ std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion)
     boss.appear.nValue = 2;
     return BuildEnemySceneBlock({first, second, boss}, nStageVersion);
 }
+
+std::vector<u8> BuildDemoDeepEnemySceneBlock(s32 nStageVersion)
+{
+    // The first stage's wave (two brutes at a time with one more after, then
+    // a caster with one more), fleeing up from the deep; once it is cleared the warden of the deep comes, alone,
+    // further towards the hall's far end, taller than any brute.
+    EnemySceneSpec group;
+    group.name = "EnmGroup1";
+    group.afPosition[0] = -50.0f;
+    group.afPosition[2] = -100.0f;  // ahead of the start, towards the far end
+    group.afScale[0] = 600.0f;
+    group.afScale[1] = 400.0f;
+    group.afScale[2] = 300.0f;
+    auto entry = [](const char* pszKey, s32 nCount, s32 nStock, f32 fMinScale, f32 fMaxScale) {
+        EnemySceneEntrySpec e;
+        e.key = pszKey;
+        e.variant = "h0";
+        e.nCount = nCount;
+        e.nLevel = 2;
+        e.fMinScale = fMinScale;
+        e.fMaxScale = fMaxScale;
+        e.nStock = nStock;
+        e.bHasDrop = 1;
+        e.nDropMode = 0;
+        return e;
+    };
+    group.entries = {entry(DEMO_BRUTE_KEY, 2, 1, 0.9f, 1.1f), entry(DEMO_CASTER_KEY, 1, 1, 1.0f, 1.0f)};
+    group.appear.nKind = 0;  // the leader inside the box
+    EnemySceneSpec boss;
+    boss.name = "EnmBoss2";
+    boss.afPosition[2] = -250.0f;  // facing the party at the start
+    boss.afRotationDeg[1] = 0.0f;
+    boss.afScale[0] = 600.0f;
+    boss.afScale[1] = 400.0f;
+    boss.afScale[2] = 300.0f;
+    boss.keyword = "Solo";
+    boss.entries = {entry(DEMO_DEEP_BOSS_KEY, 1, 0, 1.5f, 1.5f)};
+    boss.appear.nKind = 4;  // group scene 1 cleared
+    boss.appear.nValue = 1;
+    return BuildEnemySceneBlock({group, boss}, nStageVersion);
+}

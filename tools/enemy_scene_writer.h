@@ -90,3 +90,8 @@ std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion);
 // the stage's boss event behind the ground), with their drops (data version 101 and later): brutes scatter a
 // medal, the caster leaves a key item.
 std::vector<u8> BuildDemoStage2EnemySceneBlock(s32 nStageVersion);
+// The deep's stage's enemy scenes (the irregular quest under the quarry):
+// "EnmGroup1" (the first stage's: two brutes and a caster, one more of each
+// in stock, on entering its box) and "EnmBoss2" (the deep's warden, once group 1 is cleared, at the stage's
+// boss event behind the ground).
+std::vector<u8> BuildDemoDeepEnemySceneBlock(s32 nStageVersion);

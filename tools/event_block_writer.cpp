@@ -185,6 +185,23 @@ std::vector<u8> WriteDemoVsEventBlock()
     return w.Block();
 }
 
+std::vector<u8> WriteDemoDeepEventBlock()
+{
+    CEventBlockWriter w;
+    // The first stage's events, except that the party starts facing the
+    // hall's far end (-z), where the wave comes from and where the warden
+    // stands in the boss scene: the camera behind the leader looks that way.
+    w.Record("Start", {0.0f, 0.0f, 0.0f}, {0.0f, 180.0f, 0.0f});
+    w.Record("AreaCheck0", {0.0f, 0.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 200.0f});
+    w.Record("ClearPos", {0.0f, 0.0f, 100.0f}, {0.0f, 180.0f, 0.0f});
+    w.Record("Goal", {0.0f, 0.0f, 100.0f});
+    w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
+    // The deep's boss scene, played when the fight ends, won or lost: the
+    // warden of the deep (tools/demo_fight_ids.h) comes up to face the pair.
+    w.Record("BossEvent1", {0.0f, 0.0f, 250.0f});
+    return w.Block();
+}
+
 std::vector<u8> WriteDemoStage2EventBlock()
 {
     CEventBlockWriter w;

@@ -98,6 +98,9 @@ std::vector<u8> WriteDemoVsEventBlock();
 // beasts' leader (the boss scene's enemy) is down an in-stage scene, the
 // warp back to the start and the floor change.
 std::vector<u8> WriteDemoStage2EventBlock();
+// The deep's stage (the irregular quest under the quarry): the first
+// stage's events and "BossEvent1", whose scene plays when the fight ends.
+std::vector<u8> WriteDemoDeepEventBlock();
 // The tower floor (0-based) whose mission is to reach its goal area.
 constexpr s32 DEMO_TOWER_GOAL_FLOOR = 6;
 // A tower floor's events: those of the first stage, the pair-attack

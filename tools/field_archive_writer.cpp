@@ -151,6 +151,26 @@ std::vector<DemoSurface> DemoSurfaces()
     return s;
 }
 
+// The deep hall: one floor at y 0 over x in [-400, 400] and z in
+// [-kDemoDeepHalfLength, kDemoDeepHalfLength], walled round just inside
+// its edges, in the first field's floor and wall art.
+std::vector<DemoSurface> DemoDeepSurfaces()
+{
+    std::vector<DemoSurface> s;
+    auto add = [&s](std::array<f32, 3> a, std::array<f32, 3> b, std::array<f32, 3> c, std::array<f32, 3> d,
+                    s32 iMaterial, f32 fTile, u32 uTouch) {
+        s.push_back({SceneryQuad{a, b, c, d, iMaterial, fTile}, uTouch});
+    };
+    constexpr f32 L = kDemoDeepHalfLength;
+    add({-400, 0, -L}, {-400, 0, L}, {400, 0, L}, {400, 0, -L}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
+    constexpr f32 bx = kDemoFieldBorder, bz = kDemoDeepBorderZ, hi = 250.0f;
+    add({-bx, 0, bz}, {-bx, 0, -bz}, {-bx, hi, -bz}, {-bx, hi, bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +x
+    add({bx, 0, -bz}, {bx, 0, bz}, {bx, hi, bz}, {bx, hi, -bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -x
+    add({bx, 0, -bz}, {bx, hi, -bz}, {-bx, hi, -bz}, {-bx, 0, -bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +z
+    add({-bx, 0, bz}, {-bx, hi, bz}, {bx, hi, bz}, {bx, 0, bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -z
+    return s;
+}
+
 }  // namespace
 
 namespace {
@@ -336,14 +356,75 @@ std::vector<u8> WriteDemoFieldArchive()
     return WriteFieldArchive(DemoFieldDesc());
 }
 
+// The deep hall's mini map: 256 x 512 texels over its floor (row by z,
+// column by x), the floor and the border wall round it.
+std::vector<u8> WriteDemoDeepMapTexture()
+{
+    constexpr u32 kWidth = 256, kHeight = 512;
+    constexpr f32 L = kDemoDeepHalfLength;
+    std::vector<u8> pixels(size_t(kWidth) * kHeight * 4, 0);
+    for (u32 row = 0; row < kHeight; ++row) {
+        const f32 z = -L + 2.0f * L * (static_cast<f32>(row) + 0.5f) / kHeight;
+        for (u32 col = 0; col < kWidth; ++col) {
+            const f32 x = -400.0f + 800.0f * (static_cast<f32>(col) + 0.5f) / kWidth;
+            const bool bWall = std::abs(x) > kDemoFieldBorder - 12.5f || std::abs(z) > kDemoDeepBorderZ - 12.5f;
+            u8* p = &pixels[(size_t(row) * kWidth + col) * 4];
+            p[0] = bWall ? 40 : 150;
+            p[1] = bWall ? 40 : 170;
+            p[2] = bWall ? 48 : 190;
+            p[3] = bWall ? 255 : 200;
+        }
+    }
+    return WriteTextureBundle({WritePng(kWidth, kHeight, 4, pixels)});
+}
+
+FieldArchiveDesc DemoDeepFieldDesc()
+{
+    constexpr f32 L = kDemoDeepHalfLength;
+    const s32 nCellsZ = static_cast<s32>(2.0f * L / 50.0f);
+    CTouchMeshWriter ground(-400.0f, -L, 16, nCellsZ, 50.0f);
+    CTouchMeshWriter walls(-400.0f, -L, 16, nCellsZ, 50.0f);
+    std::vector<SceneryQuad> scenery;
+    for (const DemoSurface& s : DemoDeepSurfaces()) {
+        (s.uTouch == TOUCH_GROUND ? ground : walls).AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+        scenery.push_back(s.quad);
+    }
+    // Height grid: cells 10 x 10 over the whole floor, all at y 0 (base
+    // -100, unit 0.5), attribute 1 (floor).
+    const u32 nRows = static_cast<u32>(2.0f * L / 10.0f);
+    CHeightGridWriter grid(TitGridHeader{0.5f, -400.0f, -100.0f, -L, 10.0f, 1000.0f, 10.0f, 0});
+    const s32 l = grid.AddLayer(-400.0f, -L, 80, nRows);
+    for (u32 row = 0; row < nRows; ++row) {
+        for (u32 col = 0; col < 80; ++col) {
+            grid.SetCell(l, col, row, static_cast<u16>(100.0f * 2.0f), 1);
+        }
+    }
+    FieldArchiveDesc d;
+    d.models = {{"demo_B", WriteSkyModel(6000.0f)},
+                {"demo_N", WriteSceneryModel(scenery, SCENERY_MATERIALS)},
+                {"demo_A", WriteFloorMarkModel(90.0f, 0.5f)}};
+    // No ceiling and no rail path: the back camera follows all the way.
+    d.files = {{"demo_W", walls.Build()}, {"demo_G", ground.Build()}, {"demo_I", grid.Build()},
+               {"mapbin", WriteMapBin(-400.0f, -L, 400.0f, L, 1.0f)}};
+    d.textures = {{"maptex", WriteDemoDeepMapTexture()},
+                  {"demo_B", WriteSkyTextures()},
+                  {"demo_N", WriteSceneryTextures()},
+                  {"demo_A", WriteFloorMarkTextures()}};
+    AddDemoObjectGrids(&d);
+    return d;
+}
+
 std::vector<u8> WriteDemoFieldFnameList()
 {
     char szVariant[16];
     std::snprintf(szVariant, sizeof(szVariant), "%02d", DEMO_FIELD_VARIANT);
+    char szDeepVariant[16];
+    std::snprintf(szDeepVariant, sizeof(szDeepVariant), "%02d", DEMO_DEEP_FIELD_VARIANT);
     CFnameListWriter list;
     list.Group("FIELD")
         .Entry({DEMO_FIELD_TAG, szVariant}, DEMO_FIELD_PACK)
-        .Entry({DEMO_ARENA_FIELD_TAG, szVariant}, DEMO_ARENA_FIELD_PACK);
+        .Entry({DEMO_ARENA_FIELD_TAG, szVariant}, DEMO_ARENA_FIELD_PACK)
+        .Entry({DEMO_FIELD_TAG, szDeepVariant}, DEMO_DEEP_FIELD_PACK);
     return list.Build();
 }
 
@@ -368,5 +449,6 @@ bool WriteDemoFieldFiles(const std::string& sFolder)
     const std::filesystem::path root(sFolder);
     return WriteDemoFile(root / DEMO_FIELD_PACK, WriteDemoFieldArchive()) &&
            WriteDemoFile(root / DEMO_ARENA_FIELD_PACK, WriteFieldArchive(DemoArenaFieldDesc())) &&
+           WriteDemoFile(root / DEMO_DEEP_FIELD_PACK, WriteFieldArchive(DemoDeepFieldDesc())) &&
            WriteDemoFile(root / DEMO_FIELD_LIST, WriteDemoFieldFnameList());
 }

@@ -65,7 +65,17 @@ constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
 // The demo field's ground spans x and z in -400..400; its border wall
 // stands this far from the centre on every side.
 constexpr f32 kDemoFieldBorder = 395.0f;
-// The file-name list that registers the demo field and the VS arena.
+// The deep hall (variant 2 of the demo field, under the quarry): one flat
+// floor, x in -400..400 as the demo field's, z in -800..800, walled round
+// at x = +-kDemoFieldBorder and z = +-kDemoDeepBorderZ in the demo field's
+// floor and wall art; long enough for the boss scene's far end (the
+// warden at z -600) and for the camera behind the pair (z 300 and 360).
+constexpr s32 DEMO_DEEP_FIELD_VARIANT = 2;
+constexpr const char* DEMO_DEEP_FIELD_PACK = "field/demo02.cat";
+constexpr f32 kDemoDeepHalfLength = 800.0f;
+constexpr f32 kDemoDeepBorderZ = 795.0f;
+FieldArchiveDesc DemoDeepFieldDesc();
+// The file-name list that registers the demo field, the VS arena and the deep hall.
 std::vector<u8> WriteDemoFieldFnameList();
 FieldArchiveDesc DemoFieldDesc();
 // The demo mini map picture ("maptex").
@@ -81,7 +91,7 @@ constexpr const char* DEMO_ARENA_FIELD_PACK = "field/arena01.cat";
 constexpr const char* DEMO_ARENA_FIELD_TAG = "arena";
 FieldArchiveDesc DemoArenaFieldDesc();
 std::vector<u8> WriteDemoArenaMapTexture();
-// Writes the demo field, the VS arena and their file-name list under sFolder (folders made
+// Writes the demo field, the VS arena, the deep hall and their file-name list under sFolder (folders made
 // when missing);
 // false when it cannot be written.
 bool WriteDemoFieldFiles(const std::string& sFolder);

@@ -434,6 +434,12 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     // captions by.
     const u16 uBossLine0 = waves.Voice(16000, 40000, 105.0f, true);
     const u16 uBossLine1 = waves.Voice(16000, 36000, 95.0f, true);
+    // The deep's boss scene: four lines in a deeper, slower voice.
+    const u16 uDeepLine0 = waves.Voice(16000, 36000, 72.0f, true);
+    const u16 uDeepLine1 = waves.Voice(16000, 44000, 68.0f, true);
+    const u16 uDeepLine2 = waves.Voice(16000, 40000, 70.0f, true);
+    const u16 uDeepLine3 = waves.Voice(16000, 38000, 64.0f, true);
+    const u16 auDeepLines[4] = {uDeepLine0, uDeepLine1, uDeepLine2, uDeepLine3};
     // The pickups: a coin's two high notes, the recovery item's rising
     // arpeggio, the key item's three-note call.
     const u16 uMedal = waves.Samples(1, 16, kEffectRate, PickupSound({1318.5f, 1975.5f}, 0.06f));
@@ -461,6 +467,9 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
         else if (c == DEMO_BLAST_CUE) uWave = uBlast;
         else if (c == DEMO_BOSS_SCENE_LINES[0].pszCue) uWave = uBossLine0;
         else if (c == DEMO_BOSS_SCENE_LINES[1].pszCue) uWave = uBossLine1;
+        for (size_t k = 0; k < 4; ++k) {
+            if (c == DEMO_DEEP_SCENE_LINES[k].pszCue) uWave = auDeepLines[k];
+        }
         if (uWave == uHitM) {
             bank.Variations(c, {{uRef, uHitM}, {uRef, uHitM2}, {uRef, uHitM3}}, kCategoryEffect);
             continue;
@@ -526,6 +535,9 @@ std::vector<std::string> DemoActionCueNames()
     // The shots' blast.
     names.push_back(DEMO_BLAST_CUE);
     for (const DemoSceneLine& l : DEMO_BOSS_SCENE_LINES) {
+        names.push_back(l.pszCue);
+    }
+    for (const DemoSceneLine& l : DEMO_DEEP_SCENE_LINES) {
         names.push_back(l.pszCue);
     }
     return names;
@@ -598,10 +610,11 @@ bool WriteSoundDemoData(const std::string& sFolder)
     // The enemies' lines are cues of the action bank: the attack call on
     // row 6 (what an attack's voice key asks for), the cry on row 0 (its
     // fall) and row 7 (its coming).
-    // The beasts' leader calls as a brute does.
+    // The beasts' leader and the deep's warden call as a brute does.
     for (const auto& [pszKey, uFirst] : {std::pair<const char*, size_t>{DEMO_BRUTE_KEY, DEMO_ACTION_CUE_COUNT},
                                          std::pair<const char*, size_t>{DEMO_CASTER_KEY, DEMO_ACTION_CUE_COUNT + 2},
-                                         std::pair<const char*, size_t>{DEMO_BOSS_KEY, DEMO_ACTION_CUE_COUNT}}) {
+                                         std::pair<const char*, size_t>{DEMO_BOSS_KEY, DEMO_ACTION_CUE_COUNT},
+                                         std::pair<const char*, size_t>{DEMO_DEEP_BOSS_KEY, DEMO_ACTION_CUE_COUNT}}) {
         voices.Key(CalcNameHash(pszKey), {u16(uFirst), u16(uFirst + 1)}, {{0, {1}}, {6, {0}}, {7, {1}}});
     }
     const std::vector<u8> voiceTable = voices.Build();

@@ -27,7 +27,8 @@ constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
 // DEMO_ACTION_CUE_COUNT on, in the order brute call, brute cry, caster
 // call, caster cry, then the pickup sounds of the item kinds
 // (PICKUP_SE_CUES, sound/se_slots.h), the shots' blast (DEMO_BLAST_CUE),
-// then the lines of the boss scene (DEMO_BOSS_SCENE_LINES).
+// then the lines of the boss scenes (DEMO_BOSS_SCENE_LINES, then
+// DEMO_DEEP_SCENE_LINES).
 constexpr size_t DEMO_ACTION_CUE_COUNT = 196;
 std::vector<std::string> DemoActionCueNames();
 

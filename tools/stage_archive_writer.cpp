@@ -49,10 +49,12 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
 
 namespace {
 
-// A stage on the demo field with the given enemy scenes and the demo events.
-std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies, const std::vector<u8>& events)
+// A stage on the demo field (or another variant of it) with the given
+// enemy scenes and events.
+std::vector<u8> DemoFieldStage(const std::vector<u8>& enemies, const std::vector<u8>& events,
+                               s32 iVariant = DEMO_FIELD_VARIANT)
 {
-    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(DEMO_FIELD_VARIANT));
+    std::vector<u8> field = WriteStageHeader(DEMO_FIELD_TAG, static_cast<u32>(iVariant));
     // No placed objects: the second story stage has them.
     const std::vector<u8> placements = CPlacementWriter().Build();
     field.insert(field.end(), placements.begin(), placements.end());
@@ -111,6 +113,11 @@ std::vector<u8> WriteDemoStage2Archive()
     return w.NameTable().Build();
 }
 
+std::vector<u8> WriteDemoDeepStageArchive()
+{
+    return DemoFieldStage(BuildDemoDeepEnemySceneBlock(0), WriteDemoDeepEventBlock(), DEMO_DEEP_FIELD_VARIANT);
+}
+
 bool WriteDemoStageFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
@@ -118,7 +125,7 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
-        .Entry({"q2_05"}, DEMO_STAGE_PACK)
+        .Entry({"q2_05"}, DEMO_DEEP_STAGE_PACK)
         .Entry({"q1_01"}, DEMO_STAGE2_PACK);
     // The tower's floors follow the story's quests in the quest table, the
     // arena comes last.
@@ -133,5 +140,6 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     return bOk && WriteFile(root / DEMO_STAGE_PACK, WriteDemoStageArchive()) &&
            WriteFile(root / DEMO_VS_STAGE_PACK, WriteDemoVsStageArchive()) &&
            WriteFile(root / DEMO_STAGE2_PACK, WriteDemoStage2Archive()) &&
+           WriteFile(root / DEMO_DEEP_STAGE_PACK, WriteDemoDeepStageArchive()) &&
            WriteFile(root / DEMO_STAGE_LIST, list.Build());
 }

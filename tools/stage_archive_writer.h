@@ -34,6 +34,11 @@ constexpr const char* DEMO_VS_STAGE_PACK = "stage/demo_vs_stage.cat";
 constexpr s32 DEMO_STAGE2_VERSION = 101;
 std::vector<u8> WriteDemoStage2Archive();
 constexpr const char* DEMO_STAGE2_PACK = "stage/demo_stage2.cat";
+// The irregular quest's stage under the quarry (q2_05): the deep hall with
+// the first stage's wave, then the deep's warden as its boss, and the
+// "BossEvent1" scene that plays when the fight ends.
+std::vector<u8> WriteDemoDeepStageArchive();
+constexpr const char* DEMO_DEEP_STAGE_PACK = "stage/demo_deep.cat";
 // Writes the demo stage archive and the list that registers it as the stage
 // of each demo quest (entries in quest order); false when it cannot be written.
 bool WriteDemoStageFiles(const std::string& sFolder);

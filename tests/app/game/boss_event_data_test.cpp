@@ -2,6 +2,9 @@
 // "BossEvent1" or "BossEvent2" names, through its boss key, the canned boss
 // scene that plays when its fight ends, and the enemy that scene brings on
 // must be one the data set can load; otherwise the scene plays with no one.
+// Every line the scene voices must be a cue of the demo's action bank, or
+// the line plays silent.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "stage/event_format.h"
 #include "system/name_hash.h"
 #include "system/seq_table.h"
+#include "tools/sound_demo_writer.h"
 
 namespace {
 
@@ -30,6 +34,18 @@ std::vector<u32> SpawnedKeys(const CSeqEntry& entry)
     return keys;
 }
 
+// The cue names of the scene's voice lines (command 3).
+std::vector<std::string> VoicedCues(const CSeqEntry& entry)
+{
+    std::vector<std::string> cues;
+    for (s32 i = 0; i < entry.iCount; ++i) {
+        if (entry.pCmds[i].iType == 3) {
+            cues.emplace_back(entry.pCmds[i].GetText(0));
+        }
+    }
+    return cues;
+}
+
 }  // namespace
 
 TEST_F(BossEventDataTest, EveryBossEventSpawnsAnEnemyOfTheDataSet)
@@ -38,6 +54,7 @@ TEST_F(BossEventDataTest, EveryBossEventSpawnsAnEnemyOfTheDataSet)
     const s32 nStages = CountFnameEntries(STAGE_GROUP_NAME);
     ASSERT_GT(nStages, 0);
     s32 nBossEvents = 0;
+    const std::vector<std::string> bankCues = DemoActionCueNames();
     for (s32 n = 0; n < nStages; ++n) {
         SceneArchive archive;
         archive.Init();
@@ -66,9 +83,14 @@ TEST_F(BossEventDataTest, EveryBossEventSpawnsAnEnemyOfTheDataSet)
                 EXPECT_NE(FindFilePathByKey(CalcNameHash("CHARA"), uKey, CalcNameHash("MOTION"), 0, 0), nullptr)
                     << "stage " << n << ": the boss scene's enemy " << std::hex << uKey << " has no motions";
             }
+            for (const std::string& sCue : VoicedCues(*pScene)) {
+                EXPECT_NE(std::find(bankCues.begin(), bankCues.end(), sCue), bankCues.end())
+                    << "stage " << n << ": the boss scene's line " << sCue << " is no cue of the action bank";
+            }
         }
         archive.Release();
     }
-    // The second story quest's stage holds one.
-    EXPECT_GE(nBossEvents, 1);
+    // The second story quest's stage and the irregular quest's under the
+    // quarry hold one each.
+    EXPECT_GE(nBossEvents, 2);
 }
