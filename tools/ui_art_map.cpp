@@ -859,8 +859,10 @@ UiArtElement CityMenuArt(const UiElementDesc& d)
         c.TextIn(0, y, 256, 36, kRows[i], 3, kArtWhite);
         plates.push_back(c.Uv(0, y, 256, 36));
     }
-    c.Panel(0, 436, 256, 36, {34, 34, 40, 245}, kArtGrey, 2);
-    c.Lock(110, 438, 36, 32, kArtGrey);
+    // The cover dims the name rather than hiding it, its padlock at the
+    // plate's right end, clear of the letters.
+    c.Panel(0, 436, 256, 36, {34, 34, 40, 190}, kArtGrey, 2);
+    c.Lock(214, 438, 36, 32, kArtGrey);
     const ArtUv cover = c.Uv(0, 436, 256, 36);
     a.Atlas(c);
     a.StateLayers(std::vector<s32>(d.clips.size(), 0));
