@@ -121,9 +121,13 @@ TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
     const FnameEntry* pEntry = FindFilePath("FIELD", DEMO_FIELD_TAG, "01");
     ASSERT_NE(pEntry, nullptr);
     EXPECT_NE(std::string(pEntry->szPath).find(DEMO_FIELD_PACK), std::string::npos);
-    EXPECT_EQ(FindFilePath("FIELD", DEMO_FIELD_TAG, "02"), nullptr);
-    EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 2));
-    EXPECT_FALSE(m_field.LoadByKey(CalcNameHash(DEMO_FIELD_TAG), 2));
+    // The deep hall is the field's second variant; no third one exists.
+    const FnameEntry* pDeep = FindFilePath("FIELD", DEMO_FIELD_TAG, "02");
+    ASSERT_NE(pDeep, nullptr);
+    EXPECT_NE(std::string(pDeep->szPath).find(DEMO_DEEP_FIELD_PACK), std::string::npos);
+    EXPECT_EQ(FindFilePath("FIELD", DEMO_FIELD_TAG, "03"), nullptr);
+    EXPECT_FALSE(m_field.Load(DEMO_FIELD_TAG, 3));
+    EXPECT_FALSE(m_field.LoadByKey(CalcNameHash(DEMO_FIELD_TAG), 3));
     EXPECT_FALSE(m_field.Load(nullptr, 1));
     TermFnameRegistry();
 }
