@@ -48,6 +48,20 @@ protected:
         GfxTest::TearDown();
     }
 
+    // Resets the device (its default-pool vertex buffer made again) and
+    // binds the declaration, stream and shaders once more.
+    void ResetAndBindAgain()
+    {
+        SafeRelease(m_pVertices);  // a reset needs the default pool empty
+        PresentParams params = Windowed();
+        ASSERT_EQ(m_pDevice->Reset(&params), RESULT_OK);
+        ASSERT_EQ(m_pDevice->CreateVertexBuffer(64, USAGE_WRITE_ONLY, 0, POOL_DEFAULT, &m_pVertices), RESULT_OK);
+        m_pDevice->SetVertexDeclaration(m_pDecl);
+        m_pDevice->SetStreamSource(0, m_pVertices, 0, 16);
+        m_pDevice->SetVertexShader(m_pVs);
+        m_pDevice->SetPixelShader(m_pPs);
+    }
+
     VertexBuffer* m_pVertices = nullptr;
     IndexBuffer* m_pIndices = nullptr;
     VertexDeclaration* m_pDecl = nullptr;
@@ -211,14 +225,7 @@ TEST_F(DrawTest, ConstantsOfEachDrawHoldAcrossFramesResetsAndLaterWrites)
 
     // A device reset clears every register from there on.
     m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-    SafeRelease(m_pVertices);  // a reset needs the default pool empty
-    PresentParams params = Windowed();
-    ASSERT_EQ(m_pDevice->Reset(&params), RESULT_OK);
-    ASSERT_EQ(m_pDevice->CreateVertexBuffer(64, USAGE_WRITE_ONLY, 0, POOL_DEFAULT, &m_pVertices), RESULT_OK);
-    m_pDevice->SetVertexDeclaration(m_pDecl);
-    m_pDevice->SetStreamSource(0, m_pVertices, 0, 16);
-    m_pDevice->SetVertexShader(m_pVs);
-    m_pDevice->SetPixelShader(m_pPs);
+    ASSERT_NO_FATAL_FAILURE(ResetAndBindAgain());
     m_pDevice->BeginScene();
     ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
     m_pDevice->EndScene();
@@ -329,6 +336,47 @@ TEST_F(DrawTest, WithoutRecordingDrawsAreStillCheckedAndRecordingStartsFromTheRe
     ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
     ASSERT_TRUE(m_pChecked->GetFrame(1, &last));
     EXPECT_EQ(last.draws.size(), 2u);
+}
+
+TEST_F(DrawTest, RecordingOnAfterAResetWhileOffSeesTheClearedRegistersAndOffAgainDropsTheFrame)
+{
+    const f32 eight[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    const f32 nine[4] = {5.0f, 6.0f, 7.0f, 8.0f};
+    m_pDevice->SetVertexShaderConstantF(8, eight, 1);
+    m_pChecked->SetFrameRecording(false);
+    ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+
+    // A reset while nothing is recorded still clears every register.
+    ASSERT_NO_FATAL_FAILURE(ResetAndBindAgain());
+    m_pDevice->SetVertexShaderConstantF(9, nine, 1);
+    EXPECT_EQ(m_pDevice->StretchRect(nullptr, nullptr, nullptr, nullptr, 0), RESULT_INVALID_CALL);
+    EXPECT_TRUE(m_pChecked->GetCurrentFrame().copies.empty());
+
+    m_pChecked->SetFrameRecording(true);
+    m_pDevice->BeginScene();
+    ASSERT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 0, 2), RESULT_OK);
+    EXPECT_EQ(m_pDevice->StretchRect(nullptr, nullptr, nullptr, nullptr, 0), RESULT_INVALID_CALL);
+    FrameRecord now = m_pChecked->GetCurrentFrame();
+    EXPECT_EQ(now.uFrame, 1u);
+    ASSERT_EQ(now.draws.size(), 1u);
+    EXPECT_EQ(now.draws[0].VsConstant(8)[0], 0.0f) << "cleared by the reset";
+    EXPECT_EQ(now.draws[0].VsConstant(9)[1], 6.0f) << "set after the reset, while off";
+    ASSERT_EQ(now.copies.size(), 1u);
+    EXPECT_EQ(now.copies[0].eResult, RESULT_INVALID_CALL);
+
+    // Off again in the middle of the frame: what it recorded goes, its
+    // number stays, and draws are checked as before.
+    m_pChecked->SetFrameRecording(false);
+    EXPECT_EQ(m_pDevice->DrawPrimitive(PRIM_TRIANGLE_STRIP, 1, 2), RESULT_INVALID_CALL) << "past the buffer's end";
+    m_pDevice->EndScene();
+    now = m_pChecked->GetCurrentFrame();
+    EXPECT_EQ(now.uFrame, 1u);
+    EXPECT_TRUE(now.draws.empty());
+    EXPECT_TRUE(now.copies.empty());
+    ASSERT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), RESULT_OK);
+    EXPECT_EQ(m_pChecked->GetPresentCount(), 2u);
+    FrameRecord last;
+    EXPECT_FALSE(m_pChecked->GetFrame(1, &last));
 }
 
 TEST(FrameRecordingDefault, DevicesTakeTheDefaultWhenMadeAndItIsOffUnlessSet)

@@ -356,10 +356,14 @@ void CheckedDevice::ResetStates()
     m_states.world = m_states.view = m_states.projection = IdentityMatrix();
     std::fill(m_extraTransforms.begin(), m_extraTransforms.end(), IdentityMatrix());
     m_constants = ShaderConstants();
-    if (m_pConstLog && m_bRecording) {
-        m_pConstLog->ResetAll();
-    } else if (!m_pConstLog) {
-        m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+    // The frame's log (kept only while recording) notes that every register
+    // went back to zero; made here for a device that records from the start.
+    if (m_bRecording) {
+        if (m_pConstLog) {
+            m_pConstLog->ResetAll();
+        } else {
+            m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+        }
     }
     m_uFvf = 0;
     Rebind(m_apTargets[0], m_pBackBuffer);
@@ -599,7 +603,11 @@ void CheckedDevice::SetFrameRecording(bool bOn)
     fresh.uScenes = m_frame.uScenes;
     m_frame = std::move(fresh);
     m_history.clear();
-    m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+    if (bOn) {
+        m_pConstLog = std::make_shared<ConstantLog>(m_constants);
+    } else {
+        m_pConstLog.reset();
+    }
 }
 
 bool CheckedDevice::IsFrameRecording()

@@ -286,7 +286,7 @@ private:
     std::vector<Matrix4> m_extraTransforms;  // world 1..255, then texture 0..7
     ShaderConstants m_constants;
     std::shared_ptr<const StateBlock> m_pStateSnap;
-    std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records
+    std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records; null unless recording
 
     bool m_bRecording;  // frame records kept (see SetFrameRecording)
     FrameRecord m_frame;

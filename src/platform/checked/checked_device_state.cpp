@@ -461,6 +461,10 @@ Result CheckedDevice::GetPixelShader(PixelShader** ppShader)
 // -------------------------------------------------------------- constants --
 namespace {
 
+// Without recording a set copies its registers in one piece.
+static_assert(sizeof(ShaderConstants::vsFloat) == 16 * VS_FLOAT_CONSTANTS &&
+              sizeof(ShaderConstants::psFloat) == 16 * PS_FLOAT_CONSTANTS);
+
 bool InRange(u32 uStart, u32 uCount, u32 uLimit, const void* pData)
 {
     return pData != nullptr && uStart <= uLimit && uCount <= uLimit - uStart;
@@ -472,13 +476,16 @@ Result CheckedDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    if (!m_bRecording) {
+        if (uCount > 0) std::memcpy(m_constants.vsFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
+        return RESULT_OK;
+    }
     for (u32 i = 0; i < uCount; ++i) {
-        // Most sets repeat what the register holds: only changes are logged
-        // (while the frame is recorded).
+        // Most sets repeat what the register holds: only changes are logged.
         f32* pReg = m_constants.vsFloat[uStart + i].data();
         if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
             std::memcpy(pReg, pData + 4 * i, 16);
-            if (m_bRecording) m_pConstLog->Write(ConstantLog::VS_FLOAT, uStart + i, pData + 4 * i);
+            m_pConstLog->Write(ConstantLog::VS_FLOAT, uStart + i, pData + 4 * i);
         }
     }
     return RESULT_OK;
@@ -496,13 +503,16 @@ Result CheckedDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    if (!m_bRecording) {
+        if (uCount > 0) std::memcpy(m_constants.psFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
+        return RESULT_OK;
+    }
     for (u32 i = 0; i < uCount; ++i) {
-        // Most sets repeat what the register holds: only changes are logged
-        // (while the frame is recorded).
+        // Most sets repeat what the register holds: only changes are logged.
         f32* pReg = m_constants.psFloat[uStart + i].data();
         if (std::memcmp(pReg, pData + 4 * i, 16) != 0) {
             std::memcpy(pReg, pData + 4 * i, 16);
-            if (m_bRecording) m_pConstLog->Write(ConstantLog::PS_FLOAT, uStart + i, pData + 4 * i);
+            m_pConstLog->Write(ConstantLog::PS_FLOAT, uStart + i, pData + 4 * i);
         }
     }
     return RESULT_OK;
