@@ -35,8 +35,14 @@ s16 FixedV(f32 v) { return s16(std::lround((v - 1.0f) * 1024.0f)); }
 
 }  // namespace
 
-CDemoMeshBuilder::CDemoMeshBuilder(std::vector<DemoNode> nodes) : m_nodes(std::move(nodes))
+CDemoMeshBuilder::CDemoMeshBuilder(std::vector<DemoNode> nodes, f32 fScale)
+    : m_nodes(std::move(nodes)), m_fScale(fScale)
 {
+    for (DemoNode& n : m_nodes) {
+        for (f32& c : n.position) {
+            c *= fScale;
+        }
+    }
     m_boxMin = {1e9f, 1e9f, 1e9f};
     m_boxMax = {-1e9f, -1e9f, -1e9f};
 }
@@ -45,10 +51,11 @@ void CDemoMeshBuilder::Vertex(s32 iNode, const V3& p, const V3& n, f32 u, f32 v)
 {
     KmdVertexDesc d;
     for (s32 k = 0; k < 3; ++k) {
-        d.afPosition[k] = p[size_t(k)];
+        const f32 c = p[size_t(k)] * m_fScale;
+        d.afPosition[k] = c;
         d.auPackedNormal[k] = PackNormal(n[size_t(k)]);
-        m_boxMin[size_t(k)] = std::min(m_boxMin[size_t(k)], p[size_t(k)]);
-        m_boxMax[size_t(k)] = std::max(m_boxMax[size_t(k)], p[size_t(k)]);
+        m_boxMin[size_t(k)] = std::min(m_boxMin[size_t(k)], c);
+        m_boxMax[size_t(k)] = std::max(m_boxMax[size_t(k)], c);
     }
     d.auIndices[0] = u8(iNode);  // the palette holds every node in order
     d.aaiUv[0][0] = FixedU(u);
@@ -108,8 +115,10 @@ void CDemoMeshBuilder::Prism(s32 iNode, s32 iGroup, V3 a, V3 b, f32 ra, f32 rb, 
         Vertex(iNode, c, n, um, vm);
         const u32 uFrom = uBase + u32(cap) * uRing;
         for (u32 i = 0; i < u32(nSides); ++i) {
+            // The ring's vertices are stored scaled: back to full size.
             const KmdVertexDesc& q = m_desc.vertices[uFrom + i];
-            Vertex(iNode, {q.afPosition[0], q.afPosition[1], q.afPosition[2]}, n, um, vm);
+            Vertex(iNode, {q.afPosition[0] / m_fScale, q.afPosition[1] / m_fScale, q.afPosition[2] / m_fScale}, n,
+                   um, vm);
         }
         for (u32 i = 0; i < u32(nSides); ++i) {
             const u32 p0 = uCentre + 1 + i;

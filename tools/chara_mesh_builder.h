@@ -34,7 +34,9 @@ struct DemoUvRect {
 
 class CDemoMeshBuilder {
 public:
-    explicit CDemoMeshBuilder(std::vector<DemoNode> nodes);
+    // fScale sizes the whole figure, its nodes and its solids alike (the
+    // solids are given at full size).
+    explicit CDemoMeshBuilder(std::vector<DemoNode> nodes, f32 fScale = 1.0f);
 
     // A prism of nSides sides from the centre a (radius ra) to the centre b
     // (radius rb), closed at both ends; the texture's rectangle wraps
@@ -57,6 +59,7 @@ private:
     void Triangle(s32 iGroup, u32 a, u32 b, u32 c);
 
     std::vector<DemoNode> m_nodes;
+    f32 m_fScale = 1.0f;
     KmdDesc m_desc;
     std::vector<std::vector<u32>> m_groupIndices;
     std::array<f32, 3> m_boxMin{};

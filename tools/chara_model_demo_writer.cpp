@@ -307,10 +307,11 @@ std::vector<u8> PartyBody()
 }
 
 // The enemy: a hunched brute with long arms, short legs, its head (with
-// horns and ears) on its own body, one group.
+// horns and ears) on its own body, one group; drawn at kDemoBruteFigureScale
+// (the solids below are at the party's size).
 std::vector<u8> EnemyBody()
 {
-    CDemoMeshBuilder b(BodyNodes());
+    CDemoMeshBuilder b(BodyNodes(), kDemoBruteFigureScale);
     b.Prism(J_HIPS, 0, {0, 76, 0}, {0, 102, 0}, 16.0f, 17.0f, 10, Uv(C_TROUSERS), 0.8f);
     b.Prism(J_CHEST, 0, {0, 98, 2}, {0, 142, 4}, 17.0f, 22.0f, 12, Uv(C_TORSO), 0.78f);
     b.Prism(J_CHEST, 0, {0, 136, 3}, {0, 152, 5}, 8.0f, 7.0f, 8, Uv(C_SKIN));
@@ -335,10 +336,11 @@ std::vector<u8> EnemyBody()
 
 // The second enemy: a lean caster, tall and narrow, in a robe that falls
 // from the hips to the shins, a big round head with a crest and one horn,
-// thin long arms and a glowing orb in its right hand; one group.
+// thin long arms and a glowing orb in its right hand; one group; drawn at
+// kDemoCasterFigureScale.
 std::vector<u8> CasterBody()
 {
-    CDemoMeshBuilder b(BodyNodes());
+    CDemoMeshBuilder b(BodyNodes(), kDemoCasterFigureScale);
     // The robe's skirt hangs from the hips (it sways with them, not the legs).
     b.Prism(J_HIPS, 0, {0, 100, 0}, {0, 22, 0}, 13.0f, 24.0f, 14, Uv(C_COAT), 0.9f);
     b.Prism(J_CHEST, 0, {0, 98, 0}, {0, 146, 1}, 12.0f, 15.0f, 12, Uv(C_TORSO), 0.72f);

@@ -60,6 +60,15 @@ constexpr s32 DEMO_FIGHTER_KEYS = 20;
 // theirs in either form; the others dress in their pictures' colours.
 DemoLookId DemoLookOfKey(s32 iKeyIndex);
 
+// The enemies' figures are drawn smaller than the party's solids: every
+// enemy's hit-point gauge stands 160 above its feet, whatever its size,
+// and at full size a brute's head (147 to 172, horns to 184) and the
+// caster's (154 to 185, its horn to 204) took the bar across their eyes,
+// where it read as a line drawn over the face. At these sizes each figure,
+// horns and all, stays under the bar.
+constexpr f32 kDemoBruteFigureScale = 0.86f;
+constexpr f32 kDemoCasterFigureScale = 0.78f;
+
 // A party body (DEMO_CHARA_BODY_VERTICES) or, for an enemy's look, the
 // enemy's whole figure with its head (the brute's DEMO_ENEMY_BODY_VERTICES).
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook);

@@ -125,20 +125,24 @@ std::vector<DemoSurface> DemoSurfaces()
     add({b, lo, -b}, {b, lo, b}, {b, hi, b}, {b, hi, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -x
     add({b, lo, -b}, {b, hi, -b}, {-b, hi, -b}, {-b, lo, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);     // facing +z
     add({-b, lo, b}, {-b, hi, b}, {b, hi, b}, {b, lo, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -z
-    // A ceiling over the corner, 150 up, in three strips (its mesh has a
-    // vertex count apart from the characters' meshes).
+    // A ceiling over the corner, its top level with the walls' top
+    // (kDemoCornerCeiling its underside), in three strips (its mesh has a
+    // vertex count apart from the characters' meshes). Lower down, at the
+    // height of the heads, it read as a plank floating beside the
+    // fighters; at the top of the two walls it roofs the corner, its
+    // planked underside seen from below.
+    constexpr f32 c = kDemoCornerCeiling;
     for (s32 i = 0; i < 3; ++i) {
         const f32 z0 = 200.0f + 100.0f * static_cast<f32>(i) / 3.0f;
         const f32 z1 = 200.0f + 100.0f * static_cast<f32>(i + 1) / 3.0f;
-        add({200, 150, z0}, {300, 150, z0}, {300, 150, z1}, {200, 150, z1}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
+        add({200, c, z0}, {300, c, z0}, {300, c, z1}, {200, c, z1}, SCENERY_CEILING, 100.0f, TOUCH_CEILING);
     }
-    // Drawn only: the ceiling's thickness, its top and its two open edges.
-    // A bare plane at the height of the eye showed edge-on as a thin dark
-    // line across the corner; a slab shows its planked edge from any side.
-    constexpr f32 t = 162.0f;
+    // Drawn only: the ceiling's thickness, its top and its two open edges,
+    // so that a camera above the walls sees a roof, not a bare plane.
+    constexpr f32 t = c + 10.0f;
     add({200, t, 200}, {200, t, 300}, {300, t, 300}, {300, t, 200}, SCENERY_CEILING, 100.0f, 0);
-    add({200, 150, 200}, {200, 150, 300}, {200, t, 300}, {200, t, 200}, SCENERY_CEILING, 100.0f, 0);
-    add({200, 150, 200}, {200, t, 200}, {300, t, 200}, {300, 150, 200}, SCENERY_CEILING, 100.0f, 0);
+    add({200, c, 200}, {200, c, 300}, {200, t, 300}, {200, t, 200}, SCENERY_CEILING, 100.0f, 0);
+    add({200, c, 200}, {200, t, 200}, {300, t, 200}, {300, c, 200}, SCENERY_CEILING, 100.0f, 0);
     // Drawn only: the drop beside the ramp, its floor 120 down, its sides.
     add({-400, -120, -300}, {-400, -120, -100}, {-100, -120, -100}, {-100, -120, -300}, SCENERY_PIT, 100.0f, 0);
     add({100, -120, -300}, {100, -120, -100}, {400, -120, -100}, {400, -120, -300}, SCENERY_PIT, 100.0f, 0);

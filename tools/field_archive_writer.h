@@ -65,6 +65,10 @@ constexpr const char* DEMO_FIELD_LIST = "Fnames/field.fnm";
 // The demo field's ground spans x and z in -400..400; its border wall
 // stands this far from the centre on every side.
 constexpr f32 kDemoFieldBorder = 395.0f;
+// The ceiling over the demo field's corner (x and z in 200..300): its
+// underside; the slab, 10 thick, is level on top with the corner's two
+// walls (200 high).
+constexpr f32 kDemoCornerCeiling = 190.0f;
 // The deep hall (variant 2 of the demo field, under the quarry): one flat
 // floor, x in -400..400 as the demo field's, z in -800..800, walled round
 // at x = +-kDemoFieldBorder and z = +-kDemoDeepBorderZ in the demo field's

@@ -36,12 +36,12 @@ std::string DemoStoryFaceLines(s32 nAfterLine)
         return "{C13:Mia:Blush:10}\n"
                "{C12:Mia:Nod:Stand:30}\n";
     case 0:
-        // Happy, a lean that the surprise cuts into, then angry, with tears
-        // and marks.
-        return "{C13:Mia:Happy:0}\n"
+        // "Wait, I know your face": one feeling, surprise. The plain face
+        // (the title's blush gone), a lean that the surprise cuts into; no
+        // other expression on the line.
+        return "{C13:Mia:Smile:0}\n"
                "{C12:Mia:Lean:Stand:20}\n"
-               "{C12:Mia:Surprise:Stand:110}\n"
-               "{C13:Mia:Angry:240}\n";
+               "{C12:Mia:Surprise:Stand:110}\n";
     case 1:
         // She sits down (the other portrait) and nods, turns gloomy and
         // looks away, then starts.

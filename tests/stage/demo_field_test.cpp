@@ -113,6 +113,26 @@ TEST_F(DemoFieldTest, BuildsAndWalks)
     }
 }
 
+// The ceiling over the corner roofs it: a slab 10 thick whose top is level
+// with its two walls' top (200 high), so a probe straight up under it stops
+// at 190, above the tallest fighter's head (the party's heads reach 172),
+// and nothing stops a probe beside it. Lower, at head height, it read as a
+// plank floating beside the fighters.
+TEST_F(DemoFieldTest, TheCornerCeilingRoofsTheCornerAtTheWallsTop)
+{
+    LoadArchive(WriteDemoFieldArchive());
+    (void)m_field.Build(nullptr, nullptr);
+    CTouchQuery q;
+    Vector4 pt, n;
+    q.Clear();
+    q.Set(P(250.0f, 10.0f, 250.0f), P(250.0f, 260.0f, 250.0f), nullptr, 10.0f, 1, 0, 0, 0.0f);
+    ASSERT_EQ(m_field.TestCeilings(q, &pt, &n, false, 0), FIELD_HIT_CEILING);
+    EXPECT_NEAR(pt.y, 190.0f, 1e-2f);
+    q.Clear();
+    q.Set(P(100.0f, 10.0f, 250.0f), P(100.0f, 260.0f, 250.0f), nullptr, 10.0f, 1, 0, 0, 0.0f);
+    EXPECT_NE(m_field.TestCeilings(q, &pt, &n, false, 0), FIELD_HIT_CEILING);
+}
+
 TEST_F(DemoFieldTest, TheDemoFieldIsRegisteredUnderItsTagAndVariant)
 {
     ASSERT_TRUE(InitFnameRegistry());

@@ -2,6 +2,9 @@
 // the backlog store, still backgrounds and the voice of a line.
 #include "scene_fixture.h"
 
+#include <set>
+#include <string>
+
 #include "data/game_text.h"
 
 namespace advscene {
@@ -212,6 +215,41 @@ TEST_F(SceneUpdateTest, DemoStoryTakesTheBranchOnTheFlagItSet)
 
 namespace advscene {
 namespace {
+
+// The demo story's second line ("Wait, I know your face") is a surprise:
+// held open well past the last of its timed face changes, Mia's face shows
+// no more than one expression besides the plain one, and never the angry
+// face with its tears and marks (model 0's expression 26).
+TEST_F(SceneUpdateTest, DemoStorySecondLineShowsOneFeeling)
+{
+    OpenWith(DemoStoryScripts(), DemoStoryTables(), DEMO_STORY_LABEL);
+    CAdvScript& s = *m_pScene;
+    const std::string kLine = "Wait, I know your face. Have we met?";
+    std::set<s32> seen;
+    s32 nHeld = 0;
+    bool bPassed = false;
+    for (s32 i = 0; i < 3000 && !bPassed; ++i) {
+        const char* pszText = s.cUi.GetMessageText();
+        const bool bOnLine = s.bLineOpen != 0 && pszText != nullptr && kLine == pszText;
+        if (bOnLine) {
+            ++nHeld;
+            for (const AdvCharSlot& slot : s.aCharSlot) {
+                if (slot.bShown != 0) {
+                    seen.insert(slot.nExpression);
+                }
+            }
+        }
+        bPassed = nHeld > 0 && !bOnLine;
+        // Other lines are read at once; this one is held for 600 frames.
+        const bool bPress = s.bLineOpen != 0 && (i % 2) == 0 && (!bOnLine || nHeld > 600);
+        Frame(bPress ? PAD_DECIDE : 0u);
+        UpdateFade(1.0f);
+    }
+    ASSERT_GT(nHeld, 600) << "the line was shown and held";
+    seen.erase(0);
+    EXPECT_LE(seen.size(), 1u);
+    EXPECT_EQ(seen.count(26), 0u) << "the angry face (tears and marks) on a line of surprise";
+}
 
 // The demo story's epilogue: the still, the twins on stage together in one
 // depth band, the festival's banner while they talk, and the answer the

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "chara/viewer.h"
+#include "graphics/kmd/kmd_format.h"
 #include "data/chara_keys.h"
 #include "data/chara_resource.h"
 #include "data/equip_param.h"
@@ -402,6 +404,23 @@ TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
         p->Release();
     }
     std::filesystem::remove_all(dir);
+}
+
+// Every enemy's hit-point gauge stands 160 above its feet: the demo
+// enemies' figures (the box over the whole figure, horns and crest
+// included) stay under it, so the bar shows over their heads, not across
+// their eyes. They are still figures of a fighter's size, over 140 tall.
+TEST(DemoEnemyFigures, StandUnderTheirHitPointGauge)
+{
+    for (const DemoLookId eLook : {DEMO_LOOK_E00, DEMO_LOOK_E01}) {
+        const std::vector<u8> image = WriteDemoCharaBody(eLook);
+        KmdHeader h{};
+        ASSERT_GE(image.size(), sizeof(h));
+        std::memcpy(&h, image.data(), sizeof(h));
+        ASSERT_EQ(std::memcmp(h.acMagic, "kmd0", 4), 0);
+        EXPECT_LE(h.afBoxMax[1], 160.0f) << "look " << eLook;
+        EXPECT_GT(h.afBoxMax[1], 140.0f) << "look " << eLook;
+    }
 }
 
 // The viewer over the character resource slots, with the demo character's
