@@ -1196,6 +1196,16 @@ const char* const kPsToon =
     "mul r0.xyz, r0, r1.x\nmul r0.xyz, r0, c167\nmul r0.w, r0.w, v1.w\n"
     "add r1.y, c0.x, -c195.x\nadd r1.z, c0.x, -c195.y\nmul r1.y, r1.y, r1.z\nmul r0.w, r0.w, r1.y\n"
     "mov oC0, r0\n";
+// A picture that the drawing code binds to sampler stage 1 (the stage's
+// captured screen under a cut-in's plate), unlit: the model colour g_vecColorScale
+// (c167) tints it and its alpha (the material's) fades it; the picture's own
+// alpha is not used (a captured frame's alpha says nothing).
+const char* const kPsStageOne =
+    "ps_3_0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s1\n"
+    "texld r0, v0, s1\n"
+    "mul r0.xyz, r0, c167\nmov r0.w, v1.w\n"
+    "mov oC0, r0\n";
 // The outline's colour, faded with the body it outlines (c195.z) and by the
 // second half of the fade near the camera (c195.w), so that a character
 // between the camera and the player goes body first, then outline.
@@ -1217,6 +1227,7 @@ constexpr s16 PS_TEXTURED = 0;
 constexpr s16 PS_COLOUR = 1;
 constexpr s16 PS_TOON = 2;
 constexpr s16 PS_OUTLINE = 3;
+constexpr s16 PS_STAGE_ONE = 4;
 // The material set-up routine of the model techniques: lighting and stencil.
 constexpr s16 MATERIAL_SETUP_LIGHTING = 1;
 
@@ -1238,6 +1249,8 @@ constexpr s32 TECHNIQUE_MODEL_SECOND = 52;
 constexpr s32 TECHNIQUE_OUTLINE = 50;
 constexpr s32 TECHNIQUE_TOON_MODE = 86;
 constexpr s32 TECHNIQUE_OUTLINE_RIM = 107;
+// Models whose material names "SCRN" show the picture bound to stage 1.
+constexpr s32 TECHNIQUE_MODEL_STAGE_ONE = 40;
 
 bool Listed(const s32* pList, size_t uCount, s32 i)
 {
@@ -1319,7 +1332,8 @@ std::vector<u8> WriteDemoShaderPack()
                        Assembled(kVsSkinned, bones), Assembled(kVsSkinnedColour, bones),
                        Assembled(kVsOutline),      Assembled(kVsOutline),
                        Assembled(kVsOutlineSkinned, bones), Assembled(kVsOutlineSkinned, bones)};
-    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon), Assembled(kPsOutline)};
+    d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon), Assembled(kPsOutline),
+                      Assembled(kPsStageOne)};
     for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
         s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ||
                           Listed(kPlacedTechniques, std::size(kPlacedTechniques), i)
@@ -1347,6 +1361,12 @@ std::vector<u8> WriteDemoShaderPack()
             iPs = PS_TOON;
             iKey = i == TECHNIQUE_MODEL_TOON ? KmdShaderCode("TOON") : iKey;
             break;
+        case TECHNIQUE_MODEL_STAGE_ONE:
+            iVs = VS_MODEL;
+            iVsSkinned = VS_SKINNED;
+            iPs = PS_STAGE_ONE;
+            iKey = KmdShaderCode("SCRN");
+            break;
         case TECHNIQUE_OUTLINE:
         case TECHNIQUE_OUTLINE_RIM:
             iVs = VS_OUTLINE;
@@ -1361,7 +1381,7 @@ std::vector<u8> WriteDemoShaderPack()
         }
         d.techniques.push_back(MakeTechniqueDef(iVs, iVsSkinned, iPs, -1, -1, -1, iKey, 0, iMaterialSetup));
     }
-    d.pixelShaderFlags = {0, 0, 0, 0};
+    d.pixelShaderFlags = {0, 0, 0, 0, 0};
     return WriteShaderContainer(d);
 }
 

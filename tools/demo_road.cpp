@@ -1520,11 +1520,28 @@ const char* const kSetupMedals =
 // continue question comes up over the party revived at the floor's
 // continue point, the fixed camera looking at it from behind and above.
 // Its cursor goes from yes to no and back (it wraps both ways).
+// The costume break under the foes' blows: the break's scene holds the
+// captured screen as a still for some 60 passes, then the cut-in frames
+// that captured moment until the scene ends (the shot falls in it). The
+// leader keeps walking on (w held two passes at a time, so the scene's start
+// is seen at once).
+const char* const kCostumeBreakCutIn =
+    "until stage/scene 12000\n"
+    "  hold w 2\n"
+    "end\n"
+    "idle 65\n";
+
 std::string TowerLossText(bool bShot)
 {
-    std::string s =
-        "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n"
-        "until stage/continue* 12000\n"
+    std::string s = "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n";
+    if (bShot) {
+        s += "log the first blows break the leader's costume: the cut-in shows the captured moment\n"
+             "tap q 1\n"
+             "idle 20\n";
+        s += kCostumeBreakCutIn;
+        s += "shot tower_cutin\n";
+    }
+    s += "until stage/continue* 12000\n"
         "  tap q 1\n"
         "  idle 20\n"
         "  hold w 40\n"
@@ -2364,7 +2381,7 @@ std::string DemoLateRoadText()
     s += "# The late road: a game played on (its slot and system file come from the\n"
          "# whole road's end): the load window, the save window, the equipment and\n"
          "# an accessory's list, the VS mode to its first match (given up), the\n"
-         "# tower's floors and a floor's fight, quit.\n"
+         "# tower's floors and a floor's fight to the leader's costume break, quit.\n"
          "log the logo and the title\n"
          "wait logo/hold 1800\n"
          "until title/press_start 1800\n"
@@ -2488,6 +2505,9 @@ std::string DemoLateRoadText()
          "end\n"
          "idle 30\n"
          "shot late_tower_fight\n"
+         "log the floor's foes break the leader's costume: the cut-in shows the captured moment\n";
+    s += kCostumeBreakCutIn;
+    s += "shot late_tower_cutin\n"
          "log the late road ends\n"
          "quit\n";
     // The VS mode's shots come with the whole road's texts: named as the

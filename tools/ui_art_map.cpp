@@ -475,9 +475,11 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
     f32 afMax[2] = {0.0f, 0.0f};
     const std::vector<std::string> materials = ArtMaterials(a.desc);
     for (size_t i = 0; i < materials.size(); ++i) {
-        KmdMaterialDesc mat("TOON", CalcNameHash(materials[i].c_str()));
+        const bool bShader = i < a.materialShader.size() && !a.materialShader[i].empty();
+        KmdMaterialDesc mat(bShader ? a.materialShader[i].c_str() : "TOON", CalcNameHash(materials[i].c_str()));
         mat.iSlotCount = 1;
         mat.aSlot[0].iTexture = i < a.materialTexture.size() ? a.materialTexture[i] : 0;
+        mat.aSlot[0].iStage = i < a.materialStage.size() ? a.materialStage[i] : 0;
         d.materials.push_back(mat);
     }
     const s32 nMaterials = s32(d.materials.size());
@@ -1311,6 +1313,49 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon)
     return c.Dds();
 }
 
+// The costume-break cut-in: a banner with its words over a window, and in
+// the window the picture the stage captured at the break (the cut-in binds
+// it to stage 1; the window's material has no texture of its own and draws
+// with the "SCRN" shader, which samples that stage). The window shows the
+// middle band of the screen, where the leader stands, at its own aspect.
+constexpr s32 kCutInW = 680;
+constexpr s32 kCutInH = 200;
+constexpr s32 kCutInBand = 48;   // the banner's height
+constexpr s32 kCutInEdge = 16;   // the frame around the window
+constexpr ArtUv kCutInScreenBand = {0.1f, 0.38f, 0.9f, 0.66f};
+
+UiArtElement CutInArt(const UiElementDesc& d)
+{
+    UiArtElement a(d);
+    a.desc.materials = {"COSBRK_UI_mat", "COSBRK_UI_screen"};
+    a.materialTexture = {0, -1};
+    a.materialShader = {"TOON", "SCRN"};
+    a.materialStage = {0, 1};
+    UiArtCanvas c(kCutInW, kCutInH);
+    const ArtColour body = ArtMix(kArtPanel, kArtRed, 0.35f);
+    const s32 iWinX = kCutInEdge, iWinY = kCutInBand + 8;
+    const s32 iWinW = kCutInW - 2 * kCutInEdge, iWinH = kCutInH - kCutInEdge - iWinY;
+    // The banner, and the frame's four sides around the open window.
+    c.Gradient(0, 0, kCutInW, kCutInBand, ArtMix(kArtRed, kArtGold, 0.25f), ArtShade(kArtRed, 0.45f));
+    c.Fill(0, kCutInBand, kCutInW, iWinY - kCutInBand, body);
+    c.Fill(0, iWinY, iWinX, iWinH, body);
+    c.Fill(iWinX + iWinW, iWinY, kCutInW - iWinX - iWinW, iWinH, body);
+    c.Fill(0, iWinY + iWinH, kCutInW, kCutInH - iWinY - iWinH, body);
+    c.Frame(0, 0, kCutInW, kCutInH, kArtGold, 4);
+    c.Frame(iWinX - 3, iWinY - 3, iWinW + 6, iWinH + 6, kArtGold, 3);
+    c.Star(30.0f, f32(kCutInBand) * 0.5f, 14.0f, kArtGold);
+    c.Star(f32(kCutInW) - 30.0f, f32(kCutInBand) * 0.5f, 14.0f, kArtGold);
+    c.TextIn(48, 2, kCutInW - 96, kCutInBand - 4, "COSTUME BREAK!", 4, kArtWhite);
+    a.Atlas(c);
+    // The picture behind the frame, a little larger than the window.
+    const f32 fWinCy = f32(kCutInH) * 0.5f - (f32(iWinY) + f32(iWinH) * 0.5f);
+    UiArtSprite& screen = a.Sprite("root", 0.0f, fWinCy, f32(iWinW) + 4.0f, f32(iWinH) + 4.0f, kCutInScreenBand);
+    screen.iMaterial = 1;
+    screen.fZ = -1.0f;
+    a.Sprite("root", 0.0f, 0.0f, f32(kCutInW), f32(kCutInH), c.Uv(0, 0, kCutInW, kCutInH));
+    return a;
+}
+
 std::vector<UiArtElement> ActionArt()
 {
     std::vector<UiArtElement> out;
@@ -1368,6 +1413,8 @@ std::vector<UiArtElement> ActionArt()
             a.sets = {{MiniMapMaskPicture()}};
         } else if (d.name == "MAP_UI01") {
             a.sets = {{MiniMapIconPicture()}};
+        } else if (d.name == "COSBRK_UI") {
+            a = CutInArt(d);
         } else {
             a = GenericArt(d, kArtOrange, 600, 120);
         }

@@ -114,7 +114,12 @@ struct UiArtElement {
     std::vector<std::vector<u8>> swap;                      // the "_SWAP" set's images; gaps: plain
     s32 nLayers = 0;
     std::vector<s32> clipLayer;
-    std::vector<s32> materialTexture;                       // per material; missing: 0
+    std::vector<s32> materialTexture;                       // per material; missing: 0; -1: none of its own
+    // Per material: its shader code (missing or empty: "TOON") and the
+    // sampler stage its texture slot stands for (missing: 0). A slot with no
+    // texture of its own shows what the drawing code bound to that stage.
+    std::vector<std::string> materialShader;
+    std::vector<s32> materialStage;
     // Per model occurrence: nodes of desc.nodes that this model places
     // elsewhere (by name; rows of one widget that share node names, such as
     // text points, but show them at different places). Motions key no node

@@ -322,6 +322,9 @@ const std::vector<Shot>& Shots()
         {"late_tower_floors", {}, false},
         {"late_tower_party", {}, false},
         {"late_tower_fight", {}, false},
+        // The floor's foes break the leader's costume: the cut-in over the
+        // scene (it moves).
+        {"late_tower_cutin", {}, false},
     };
     return kShots;
 }
@@ -403,6 +406,44 @@ TEST_F(RoadPictures, TheScreensTextsReadBack)
                 << rShot.pszName << ": no figure read; read:\n" << sAllText;
         }
     }
+}
+
+// The costume break's cut-in frames the screen captured at the break: the
+// window in the middle of its plate (the model's 648 x 128 window of the
+// 960 x 544 screen, a little inside its edge) holds that picture, not the
+// plate's own dark blue. The empty plate the cut-in once showed (a
+// translucent navy box over the fight) had more than eight in ten of these
+// pixels dark and bluish; the captured fight, its walls, floor and fighters, has
+// few, and colours far apart.
+TEST_F(RoadPictures, TheCostumeBreaksCutInFramesTheCapturedPicture)
+{
+    Picture shot;
+    ASSERT_TRUE(ReadPicture(ShotPath("late_tower_cutin"), &shot));
+    const Picture window = Enlarge(shot, Region{0.2, 0.45, 0.6, 0.18, {}}, 1);
+    const size_t uPixels = static_cast<size_t>(window.uWidth) * window.uHeight;
+    ASSERT_GT(uPixels, 0u);
+    std::array<double, 3> mean = {0, 0, 0};
+    size_t uDarkBlue = 0;
+    for (size_t i = 0; i < uPixels; ++i) {
+        const u8* p = &window.rgb[i * 3];
+        for (int c = 0; c < 3; ++c) mean[c] += p[c];
+        if (p[2] > p[0] + 10 && std::max({p[0], p[1], p[2]}) < 110) ++uDarkBlue;
+    }
+    for (double& m : mean) m /= static_cast<double>(uPixels);
+    size_t uApart = 0;
+    for (size_t i = 0; i < uPixels; ++i) {
+        const u8* p = &window.rgb[i * 3];
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(p[c] - mean[c]) > 32.0) {
+                ++uApart;
+                break;
+            }
+        }
+    }
+    EXPECT_LT(static_cast<double>(uDarkBlue) / static_cast<double>(uPixels), 0.25)
+        << "the cut-in's window is the plate's dark blue, not the captured picture";
+    EXPECT_GT(static_cast<double>(uApart) / static_cast<double>(uPixels), 0.1)
+        << "the cut-in's window is (nearly) one flat colour";
 }
 
 std::string ReadWhole(const std::string& sPath, bool* pOk)

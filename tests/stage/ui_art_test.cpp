@@ -346,6 +346,74 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
     }
 }
 
+// The costume-break cut-in shows the picture its code binds to sampler
+// stage 1 (the stage's captured screen): one material has no texture of
+// its own, stands for stage 1 and draws with the shader that samples it;
+// its quad lies behind the frame, whose picture is open (clear) over the
+// quad's middle and opaque round it, so the captured picture shows framed
+// and not under a plate.
+TEST(DrawnPicture, TheCutInsFrameIsOpenOverThePictureBoundToStageOne)
+{
+    const UiArtElement* pCut = nullptr;
+    const std::vector<UiArtElement> art = ActionArtElements();
+    for (const UiArtElement& a : art) {
+        if (a.desc.name == "COSBRK_UI") pCut = &a;
+    }
+    ASSERT_NE(pCut, nullptr);
+    ASSERT_EQ(pCut->desc.materials.size(), 2u);
+    s32 iScreen = -1;
+    for (s32 m = 0; m < 2; ++m) {
+        const size_t u = size_t(m);
+        const bool bScreen = u < pCut->materialShader.size() && pCut->materialShader[u] == "SCRN";
+        if (!bScreen) continue;
+        iScreen = m;
+        ASSERT_LT(u, pCut->materialTexture.size());
+        ASSERT_LT(u, pCut->materialStage.size());
+        EXPECT_EQ(pCut->materialTexture[u], -1) << "the picture is the bound one, not a texture of the set";
+        EXPECT_EQ(pCut->materialStage[u], 1);
+    }
+    ASSERT_GE(iScreen, 0) << "no material samples the stage-1 picture";
+    ASSERT_EQ(pCut->models.size(), 1u);
+    const UiArtSprite* pScreen = nullptr;
+    const UiArtSprite* pFrame = nullptr;
+    for (const UiArtSprite& sp : pCut->models[0]) {
+        (sp.iMaterial == iScreen ? pScreen : pFrame) = &sp;
+    }
+    ASSERT_NE(pScreen, nullptr);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_LT(pScreen->fZ, pFrame->fZ) << "the picture lies behind the frame";
+    EXPECT_GT(pScreen->fW, 400.0f) << "a picture a player can read";
+    EXPECT_GT(pScreen->fH, 80.0f);
+    // The picture is the screen's own: its band of the capture keeps the
+    // screen's left-to-right and top-to-bottom order.
+    EXPECT_LT(pScreen->uv.fU0, pScreen->uv.fU1);
+    EXPECT_LT(pScreen->uv.fV0, pScreen->uv.fV1);
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(pCut->atlas.data(), pCut->atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage frame;
+    ASSERT_TRUE(plat::DecodeImage(plat::FMT_DXT5, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH, &frame));
+    // The frame's texel over a point of the model's space.
+    auto alphaAt = [&](f32 x, f32 y) {
+        const f32 fx = (x - (pFrame->fX - pFrame->fW * 0.5f)) / pFrame->fW;
+        const f32 fy = ((pFrame->fY + pFrame->fH * 0.5f) - y) / pFrame->fH;  // model y up, texels down
+        const u32 tx = std::min(uW - 1, u32((pFrame->uv.fU0 + (pFrame->uv.fU1 - pFrame->uv.fU0) * fx) * f32(uW)));
+        const u32 ty = std::min(uH - 1, u32((pFrame->uv.fV0 + (pFrame->uv.fV1 - pFrame->uv.fV0) * fy) * f32(uH)));
+        return frame.At(tx, ty).a;
+    };
+    const f32 fHalfW = pScreen->fW * 0.5f, fHalfH = pScreen->fH * 0.5f;
+    for (f32 fx : {-0.9f, -0.5f, 0.0f, 0.5f, 0.9f}) {
+        for (f32 fy : {-0.8f, 0.0f, 0.8f}) {
+            EXPECT_EQ(alphaAt(pScreen->fX + fx * fHalfW, pScreen->fY + fy * fHalfH), 0.0f)
+                << "the frame covers the picture at " << fx << ", " << fy;
+        }
+    }
+    // Round the window: the frame's edge and the banner above it.
+    EXPECT_GT(alphaAt(pFrame->fX - pFrame->fW * 0.5f + 4.0f, pScreen->fY), 0.9f);
+    EXPECT_GT(alphaAt(pFrame->fX + pFrame->fW * 0.5f - 4.0f, pScreen->fY), 0.9f);
+    EXPECT_GT(alphaAt(pScreen->fX, pScreen->fY + fHalfH + 20.0f), 0.9f);
+}
+
 // The pause menu cuts item i from the strip 340 x 64 at the left of row i
 // of its sheet, and the continue question its banner from the upper half
 // and its two buttons side by side from the lower: each piece drawn there,
