@@ -945,6 +945,13 @@ std::vector<FlagDefDesc> DemoFlagDefs()
     }
     // The capital's town event, played once.
     defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_CITY_LABEL});
+    // Every character's first weapon is owned through its flag alone: set
+    // from a new game on, so that the setup screen's weapon list offers it.
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        char szFlag[16];
+        std::snprintf(szFlag, sizeof(szFlag), "n%02dw0", static_cast<int>(c));
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag, 1});
+    }
     return defs;
 }
 

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "data/chara_status.h"
+#include <cstring>
+
 #include "data/equip_param.h"
+#include "data/flag_store.h"
 #include "data/game_data.h"
+#include "menu/setup_equip.h"
 #include "system/name_hash.h"
 #include "tools/boot_data_writer.h"
 #include "tools/equip_param_writer.h"
@@ -26,11 +29,18 @@ std::map<u32, std::string> ByKey(const std::vector<TextTableEntry>& entries)
     return out;
 }
 
-// The demo's equipment tables loaded as the game loads boot/main.cat.
+// The demo's equipment tables and flags loaded as the game loads them, and
+// a new game begun.
 class DemoEquipmentTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
+            AttachFlagStore(i, nullptr);
+            std::memset(GetFlagStore(i), 0, sizeof(FlagStore));
+        }
+        m_flags = DemoFlagTable();
+        BindFlagTable(m_flags.data(), m_flags.size());
         ClearEquipTables();
         const DemoEquipTables t = DemoEquipment();
         const std::vector<u8> costumes = WriteCostumeTable(t.costumes);
@@ -39,23 +49,33 @@ protected:
         ASSERT_TRUE(LoadCostumeTable(costumes.data(), costumes.size()));
         ASSERT_TRUE(LoadWeaponTable(weapons.data(), weapons.size()));
         ASSERT_TRUE(LoadBodyTable(bodies.data(), bodies.size()));
+        InitGameData(false);
         DemoArmsTexts(&m_namesList, &m_linesList);
         m_names = ByKey(m_namesList);
         m_lines = ByKey(m_linesList);
     }
-    void TearDown() override { ClearEquipTables(); }
+    void TearDown() override
+    {
+        ClearEquipTables();
+        ReleaseFlagTable();
+        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
+            AttachFlagStore(i, nullptr);
+        }
+        InitGameData(false);
+    }
 
-    // The slot names "what" of character c for key uKey: a name and a line.
-    void ExpectNamed(u32 uKey, s32 c, const char* pszWhat)
+    // The item sWhat of character c, by its key uKey: a name and a line.
+    void ExpectNamed(u32 uKey, s32 c, const std::string& sWhat)
     {
         const auto name = m_names.find(uKey);
         const auto line = m_lines.find(uKey);
         EXPECT_TRUE(uKey != 0 && name != m_names.end() && !name->second.empty())
-            << "character " << c << ": the " << pszWhat << " reads \"None\"";
+            << "character " << c << ": the " << sWhat << " reads \"None\"";
         EXPECT_TRUE(uKey != 0 && line != m_lines.end() && !line->second.empty())
-            << "character " << c << ": the " << pszWhat << " has no line";
+            << "character " << c << ": the " << sWhat << " has no line";
     }
 
+    std::vector<u8> m_flags;
     std::vector<TextTableEntry> m_namesList;
     std::vector<TextTableEntry> m_linesList;
     std::map<u32, std::string> m_names;
@@ -76,22 +96,32 @@ TEST_F(DemoEquipmentTest, EveryListedItemHasItsLine)
     }
 }
 
-// A new game dresses each form in the first weapon, costume and hair the
-// tables give its key; every slot the equipment page shows then has a name
-// and a line, for all ten characters and both forms. Characters 8 and 9
-// show their second form's hair in both forms.
+// After a new game the equipment page of each of the ten characters shows a
+// named item with its line in every slot of both forms (weapon, hair and
+// costume; the second form's hair and costume), and every entry of those
+// slots' lists, which the help bar explains while the list is open, has a
+// name and a line too.
 TEST_F(DemoEquipmentTest, EveryCharacterIsDressedInNamedItems)
 {
+    struct Slot {
+        s32 iSlot;
+        const char* pszWhat;
+    };
+    const Slot aSlots[] = {{0, "weapon"}, {1, "hair"}, {2, "costume"}, {6, "second form's hair"},
+                           {7, "second form's costume"}};
+    CSetupEquipState state;
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
-        FormRecord human{};
-        FormRecord awakened{};
-        SetDefaultEquipment(CharaFormKey(c, false), &human);
-        SetDefaultEquipment(CharaFormKey(c, true), &awakened);
-        ExpectNamed(human.uWeaponKey, c, "weapon");
-        ExpectNamed(c >= 8 ? awakened.uBodyKey : human.uBodyKey, c, "hair");
-        ExpectNamed(human.uCostumeKey, c, "costume");
-        ExpectNamed(awakened.uBodyKey, c, "second form's hair");
-        ExpectNamed(awakened.uCostumeKey, c, "second form's costume");
+        state.Open(c, false);
+        state.RebuildLists();
+        for (const Slot& slot : aSlots) {
+            ExpectNamed(static_cast<u32>(state.GetSlotValue(true, slot.iSlot)), c, slot.pszWhat);
+            const s32 iCount = state.GetListCount(true, slot.iSlot);
+            EXPECT_GE(iCount, 1) << "character " << c << ": " << slot.pszWhat;
+            for (s32 i = 0; i < iCount; ++i) {
+                ExpectNamed(static_cast<u32>(state.GetListEntry(true, slot.iSlot, i)), c,
+                            std::string(slot.pszWhat) + " list's entry " + std::to_string(i));
+            }
+        }
     }
 }
 
