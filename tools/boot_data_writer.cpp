@@ -265,34 +265,11 @@ std::vector<u8> BootMainPack(void (*pfnAddFiles)(CCatWriter*))
     const std::vector<GameStatusRowDesc> buffs = DemoBuffRows();
     status.insert(status.end(), buffs.begin(), buffs.end());
     w.File(CAT_SECTION_DATA, "GAMESTATUS", WriteGameStatus(1, status));
-    // Equipment of the demo party's two characters in both forms: what the
-    // setup screen lists for them (two weapons, costumes and hairs each).
-    // A costume's value is the stage meter its breaks wear down: three heavy
-    // blows (10 each) take it through its stages.
-    const auto H = [](const char* psz) { return CalcNameHash(psz); };
-    constexpr s32 kCostumeMeter = 30;
-    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteCostumeTable({{H("cos_n00"), H("n00"), H("parts_n00"), kCostumeMeter},
-                              {H("cos_n00b"), H("n00"), H("parts_n00"), kCostumeMeter},
-                              {H("cos_g00"), H("g00"), H("parts_n00"), kCostumeMeter},
-                              {H("cos_n01"), H("n01"), H("parts_n00"), kCostumeMeter},
-                              {H("cos_n01b"), H("n01"), H("parts_n00"), kCostumeMeter},
-                              {H("cos_g01"), H("g01"), H("parts_n00"), kCostumeMeter}}));
-    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteWeaponTable({{H("wep_n00"), H("n00"), H("mdl_wep"), {1, 0, 0, 0, 0}},
-                             {H("wep_n00b"), H("n00"), H("mdl_wep"), {5, 2, 0, 0, 0}},
-                             {H("wep_n01"), H("n01"), H("mdl_wep"), {1, 0, 0, 0, 0}},
-                             {H("wep_n01b"), H("n01"), H("mdl_wep"), {0, 3, 1, 0, 0}}}));
-    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteBodyTable({{H("body_n00"), H("n00"), H("mdl_body")},
-                           {H("body_n00b"), H("n00"), H("mdl_body")},
-                           {H("body_g00"), H("g00"), H("mdl_body")},
-                           {H("body_n01"), H("n01"), H("mdl_body")},
-                           {H("body_g01"), H("g01"), H("mdl_body")}}));
-    w.File(CAT_SECTION_DATA, "EQUIP_PARAM",
-           WriteAccessoryTable({{H("acc_ring"), {1, 0, 0, 0, 0}, 0},
-                                {H("ACCE001"), {0, 2, 0, 0, 0}, 0},
-                                {H("ACCE009"), {0, 0, 0, 0, 0}, 1}}));
+    const DemoEquipTables equip = DemoEquipment();
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteCostumeTable(equip.costumes));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteWeaponTable(equip.weapons));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteBodyTable(equip.bodies));
+    w.File(CAT_SECTION_DATA, "EQUIP_PARAM", WriteAccessoryTable(equip.accessories));
     w.File(CAT_SECTION_DATA, "CHARA_PARAM", WriteDemoPartyStatusTable());
     if (pfnAddFiles != nullptr) {
         pfnAddFiles(&w);
@@ -968,6 +945,13 @@ std::vector<FlagDefDesc> DemoFlagDefs()
     }
     // The capital's town event, played once.
     defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_CITY_LABEL});
+    // Every character's first weapon is owned through its flag alone: set
+    // from a new game on, so that the setup screen's weapon list offers it.
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        char szFlag[16];
+        std::snprintf(szFlag, sizeof(szFlag), "n%02dw0", static_cast<int>(c));
+        defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag, 1});
+    }
     return defs;
 }
 
@@ -1267,7 +1251,141 @@ std::vector<u8> Assembled(const char* pszSource, const std::vector<ShaderConstan
     return tokens;
 }
 
+// The first item of one kind a character wears: its key, the name the
+// setup screen shows and the line of the help bar.
+struct DemoItem {
+    const char* pszKey;
+    const char* pszName;
+    const char* pszLine;
+};
+
+// What one of the eight other characters wears: a weapon (with its stat
+// bonuses), a hair and a costume, and the second form's hair and costume.
+// Characters 8 and 9 wear their second form's hair in both forms, so they
+// have no first-form hair of their own.
+struct DemoOutfit {
+    const char* pszChara;
+    DemoItem weapon;
+    s32 aiWeaponBonus[5];
+    DemoItem hair;
+    DemoItem costume;
+    DemoItem awakenedHair;
+    DemoItem awakenedCostume;
+};
+
+constexpr DemoOutfit kDemoOutfits[] = {
+    {"n02",
+     {"wep_n02", "Iron axe", "A woodcutter's axe, heavy in the hand."},
+     {0, 0, 3, 0, 0},
+     {"body_n02", "Cropped hair", "Hair cropped close for the fight."},
+     {"cos_n02", "Leather jerkin", "A stout jerkin of boiled leather."},
+     {"body_g02", "Blazing hair", "Hair that burns bright in the awakened form."},
+     {"cos_g02", "Awakened plate", "Plate that appears with the awakened form."}},
+    {"n03",
+     {"wep_n03", "Moon spear", "A long spear with a crescent head."},
+     {0, 10, 2, 0, 0},
+     {"body_n03", "Silver braid", "A long braid the colour of moonlight."},
+     {"cos_n03", "Night robe", "A dark robe stitched with stars."},
+     {"body_g03", "Starlit hair", "Hair that shines like stars in the awakened form."},
+     {"cos_g03", "Awakened veil", "A veil that appears with the awakened form."}},
+    {"n04",
+     {"wep_n04", "War hammer", "A heavy hammer that breaks guards."},
+     {0, 0, 5, 0, 0},
+     {"body_n04", "Shaved head", "A head shaved smooth for the forge."},
+     {"cos_n04", "Smith's apron", "A thick apron scarred by sparks."},
+     {"body_g04", "Ember crest", "A crest of embers in the awakened form."},
+     {"cos_g04", "Awakened harness", "A harness that appears with the awakened form."}},
+    {"n05",
+     {"wep_n05", "Twin daggers", "Two light daggers for quick cuts."},
+     {0, 0, 2, 0, 2},
+     {"body_n05", "Green ponytail", "Hair tied back, out of the way."},
+     {"cos_n05", "Hunter's vest", "A green vest for the woods."},
+     {"body_g05", "Thorn locks", "Hair grown wild in the awakened form."},
+     {"cos_g05", "Awakened vines", "Vines that wrap the awakened form."}},
+    {"n06",
+     {"wep_n06", "Oak staff", "A staff of old oak, bound in iron."},
+     {0, 20, 1, 0, 0},
+     {"body_n06", "Curly hair", "A mop of brown curls."},
+     {"cos_n06", "Scholar's gown", "A long gown with deep pockets."},
+     {"body_g06", "Storm hair", "Hair that crackles in the awakened form."},
+     {"cos_g06", "Awakened mantle", "A mantle that appears with the awakened form."}},
+    {"n07",
+     {"wep_n07", "Sling", "A leather sling and a pouch of stones."},
+     {0, 0, 2, 0, 1},
+     {"body_n07", "Bob cut", "Hair cut level at the chin."},
+     {"cos_n07", "Sailor's shirt", "A striped shirt from the harbour."},
+     {"body_g07", "Tide hair", "Hair that flows like water in the awakened form."},
+     {"cos_g07", "Awakened scales", "Scales that appear with the awakened form."}},
+    {"n08",
+     {"wep_n08", "Great shield", "A tall shield that doubles as a club."},
+     {0, 0, 1, 4, 0},
+     {nullptr, nullptr, nullptr},
+     {"cos_n08", "Guard's tabard", "The tabard of the city guard."},
+     {"body_g08", "Grey hair", "Hair gone grey in long service, worn in both forms."},
+     {"cos_g08", "Awakened bulwark", "Armour that appears with the awakened form."}},
+    {"n09",
+     {"wep_n09", "Short bow", "A small bow for a quick draw."},
+     {0, 0, 2, 0, 2},
+     {nullptr, nullptr, nullptr},
+     {"cos_n09", "Scout's cloak", "A brown cloak for hiding in the brush."},
+     {"body_g09", "Feathered hair", "Hair tufted like a wren's feathers, worn in both forms."},
+     {"cos_g09", "Awakened wings", "Wings of light that appear with the awakened form."}},
+};
+
+// The second form's key of a first form's key ("n02" -> "g02").
+u32 AwakenedKey(const char* pszChara)
+{
+    std::string sKey = pszChara;
+    sKey[0] = 'g';
+    return CalcNameHash(sKey.c_str());
+}
+
 }  // namespace
+
+DemoEquipTables DemoEquipment()
+{
+    const auto H = [](const char* psz) { return CalcNameHash(psz); };
+    // A costume's value is the stage meter its breaks wear down: three heavy
+    // blows (10 each) take it through its stages.
+    constexpr s32 kCostumeMeter = 30;
+    DemoEquipTables t;
+    // The party's two characters in both forms: two weapons, costumes and
+    // hairs each.
+    t.costumes = {{H("cos_n00"), H("n00"), H("parts_n00"), kCostumeMeter},
+                  {H("cos_n00b"), H("n00"), H("parts_n00"), kCostumeMeter},
+                  {H("cos_g00"), H("g00"), H("parts_n00"), kCostumeMeter},
+                  {H("cos_n01"), H("n01"), H("parts_n00"), kCostumeMeter},
+                  {H("cos_n01b"), H("n01"), H("parts_n00"), kCostumeMeter},
+                  {H("cos_g01"), H("g01"), H("parts_n00"), kCostumeMeter}};
+    t.weapons = {{H("wep_n00"), H("n00"), H("mdl_wep"), {1, 0, 0, 0, 0}},
+                 {H("wep_n00b"), H("n00"), H("mdl_wep"), {5, 2, 0, 0, 0}},
+                 {H("wep_n01"), H("n01"), H("mdl_wep"), {1, 0, 0, 0, 0}},
+                 {H("wep_n01b"), H("n01"), H("mdl_wep"), {0, 3, 1, 0, 0}}};
+    t.bodies = {{H("body_n00"), H("n00"), H("mdl_body")},
+                {H("body_n00b"), H("n00"), H("mdl_body")},
+                {H("body_g00"), H("g00"), H("mdl_body")},
+                {H("body_n01"), H("n01"), H("mdl_body")},
+                {H("body_g01"), H("g01"), H("mdl_body")}};
+    // The other eight: one of each. Their weapons have no model of their
+    // own (the fighters hold none) and their costumes take the character's
+    // own parts ("c0").
+    for (const DemoOutfit& o : kDemoOutfits) {
+        const u32 uChara = H(o.pszChara);
+        const u32 uAwakened = AwakenedKey(o.pszChara);
+        WeaponParam weapon{H(o.weapon.pszKey), uChara, 0, {}};
+        std::copy(std::begin(o.aiWeaponBonus), std::end(o.aiWeaponBonus), weapon.aiBonus);
+        t.weapons.push_back(weapon);
+        t.costumes.push_back({H(o.costume.pszKey), uChara, 0, kCostumeMeter});
+        t.costumes.push_back({H(o.awakenedCostume.pszKey), uAwakened, 0, kCostumeMeter});
+        if (o.hair.pszKey != nullptr) {
+            t.bodies.push_back({H(o.hair.pszKey), uChara, H("mdl_body")});
+        }
+        t.bodies.push_back({H(o.awakenedHair.pszKey), uAwakened, H("mdl_body")});
+    }
+    t.accessories = {{H("acc_ring"), {1, 0, 0, 0, 0}, 0}, {H("ACCE001"), {0, 2, 0, 0, 0}, 0},
+                     {H("ACCE009"), {0, 0, 0, 0, 0}, 1}};
+    return t;
+}
 
 void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEntry>* pInfo)
 {
@@ -1305,6 +1423,14 @@ void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEnt
                                             TextEntry("NOITEM", "Nothing is worn in this slot."),
                                             TextEntry("ACCE001", "A ring that raises SP by 2."),
                                             TextEntry("ACCE009", "While anyone wears it, every fighter is level 1.")};
+    for (const DemoOutfit& o : kDemoOutfits) {
+        for (const DemoItem* pItem : {&o.weapon, &o.hair, &o.costume, &o.awakenedHair, &o.awakenedCostume}) {
+            if (pItem->pszKey != nullptr) {
+                buki.push_back(TextEntry(pItem->pszKey, pItem->pszName));
+                armsInfo.push_back(TextEntry(pItem->pszKey, pItem->pszLine));
+            }
+        }
+    }
     // The reward accessories the unlock notices name: every quest cleared,
     // the tower's top won at level 1, and one for each of the VS chapters
     // 1 to 18.
@@ -1417,18 +1543,28 @@ std::vector<u8> DemoTowerSlot()
     BindFlagTable(flags.data(), flags.size());
     InitGameData(false);
     const auto H = [](const char* psz) { return CalcNameHash(psz); };
-    // The demo party's equipment as a new game gives it (the first of each
-    // kind; the second form has no weapon of its own).
-    const char* const kParts[2][5] = {{"wep_n00", "cos_n00", "body_n00", "cos_g00", "body_g00"},
-                                      {"wep_n01", "cos_n01", "body_n01", "cos_g01", "body_g01"}};
-    for (s32 c = 0; c < 2; ++c) {
+    // Every character's equipment as a new game gives it: the first of each
+    // kind its form has in the tables (the second form has no weapon).
+    const DemoEquipTables equip = DemoEquipment();
+    const auto First = [](const auto& records, auto keyOf, u32 uChara) {
+        for (const auto& r : records) {
+            if (r.uCharaKey == uChara) {
+                return keyOf(r);
+            }
+        }
+        return 0u;
+    };
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
         CharaRecord* pRecord = GetCharaData(c);
-        pRecord->aForms[0].uWeaponKey = H(kParts[c][0]);
-        pRecord->aForms[0].uCostumeKey = H(kParts[c][1]);
-        pRecord->aForms[0].uBodyKey = H(kParts[c][2]);
-        pRecord->aForms[1].uWeaponKey = 0;
-        pRecord->aForms[1].uCostumeKey = H(kParts[c][3]);
-        pRecord->aForms[1].uBodyKey = H(kParts[c][4]);
+        for (s32 iForm = 0; iForm < 2; ++iForm) {
+            const u32 uChara = CharaFormKey(c, iForm == 1);
+            FormRecord& form = pRecord->aForms[iForm];
+            form.uWeaponKey = First(equip.weapons, [](const WeaponParam& r) { return r.uWeaponKey; }, uChara);
+            form.uCostumeKey = First(equip.costumes, [](const CostumeParam& r) { return r.uCostumeKey; }, uChara);
+            form.uBodyKey = First(equip.bodies, [](const BodyParam& r) { return r.uBodyKey; }, uChara);
+        }
+    }
+    for (s32 c = 0; c < 2; ++c) {
         RaiseBestTowerFloor(c, DEMO_TOWER_SLOT_BEST_FLOOR);
     }
     // The pair attacks the world map opens for the demo party after the story.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "data/equip_param.h"
 #include "tools/text_table_writer.h"
 
 // The start-up shader pack: programs for the 2-D drawers (sprites, text,
@@ -37,6 +38,20 @@ std::vector<u8> WriteDemoShaderPack();
 // further files to the start-up pack (the stages' placed objects).
 class CCatWriter;
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
+
+// The demo's equipment tables (boot/main.cat "EQUIP_PARAM"): for each of
+// the ten characters a weapon, a hair and a costume, and a hair and a
+// costume of its second form ("n%02d" and "g%02d" keys; characters 8 and 9
+// wear their second form's hair in both forms and have no other), a second
+// weapon, costume and hair for the first forms of the party's two; and the
+// accessories.
+struct DemoEquipTables {
+    std::vector<CostumeParam> costumes;
+    std::vector<WeaponParam> weapons;
+    std::vector<BodyParam> bodies;
+    std::vector<AccessoryParam> accessories;
+};
+DemoEquipTables DemoEquipment();
 
 // The setup screen's item names ("BUKI") and the line shown for each while
 // the list is open ("ARMSINFO"), keyed alike.

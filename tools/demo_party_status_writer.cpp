@@ -6,38 +6,73 @@
 
 namespace {
 
-// One level row per level: base HP grows by iHpStep a level from iHp, the
-// other stats stay. Stat 4 (the critical rate in thousandths) of 20 also
-// adds 62.5 HP through the growth rule of these characters.
-CharaParamDesc DemoPartyStatus(const char* pszKey, s32 iHp, s32 iHpStep, s16 iAttack, s16 iDefence, s32 iExpStep)
+// A character's figures at level 1 and how they grow: base HP by iHpStep a
+// level, attack and defence by iStatStep a level; SP and stat 4 (the
+// critical rate in thousandths, shown as speed) stay.
+struct StatusLine {
+    const char* pszKey;
+    s32 iHp;
+    s32 iHpStep;
+    s16 iSp;
+    s16 iAttack;
+    s16 iDefence;
+    s16 iSpeed;
+    s16 iStatStep;
+    s32 iExpStep;
+};
+
+// One level row per level; the experience to the next level is
+// iExpStep x level (0: the character gains no levels).
+CharaParamDesc DemoStatus(const StatusLine& s)
 {
     CharaParamDesc desc;
-    desc.key.uCharaKey = CalcNameHash(pszKey);
+    desc.key.uCharaKey = CalcNameHash(s.pszKey);
     for (s16 l = 1; l < MAX_LEVEL; ++l) {
         LevelRow r{};
-        r.iExpToNext = iExpStep * l;
+        r.iExpToNext = s.iExpStep * l;
         r.iLevel = l;
-        r.aiBaseStat[0] = static_cast<s16>(iHp + iHpStep * (l - 1));
-        r.aiBaseStat[1] = 100;
-        r.aiBaseStat[2] = iAttack;
-        r.aiBaseStat[3] = iDefence;
-        r.aiBaseStat[4] = 20;
+        r.aiBaseStat[0] = static_cast<s16>(s.iHp + s.iHpStep * (l - 1));
+        r.aiBaseStat[1] = s.iSp;
+        r.aiBaseStat[2] = static_cast<s16>(s.iAttack + s.iStatStep * (l - 1));
+        r.aiBaseStat[3] = static_cast<s16>(s.iDefence + s.iStatStep * (l - 1));
+        r.aiBaseStat[4] = s.iSpeed;
         desc.rows.push_back(r);
     }
     return desc;
 }
 
-}  // namespace
-
 // The leader ("n00") strikes with attack 10, so its string's hits (powers
 // 10 and 14, chara_data_writer.cpp) take 10 and 14 HP off the demo enemies,
 // and it gains no levels on the road (no experience to the next); its
 // partner strikes a hundred times as hard and needs 100 x level for the
-// next one.
+// next one. Stat 4 of 20 also adds 62.5 HP through their growth rule.
 // Defence 20 (30 in the second form) against the demo enemies' blows of 50
 // leaves about 30 HP a blow: a few percent of the party's HP.
+// The other eight each have a build of their own: the sturdy (Rook, Bram,
+// Tobias) slow with much HP and defence, the quick (Selene, Ivy, Nell,
+// Wren) light with a high speed, the learned (Corin, and Tobias and Wren,
+// whose speed turns into SP) with more SP. Their second forms have 300 HP,
+// 20 SP, 4 attack, 10 defence and 4 speed more.
+constexpr StatusLine kStatus[] = {
+    {"n00", 900, 20, 100, 10, 20, 20, 0, 0},      {"n01", 700, 20, 100, 1000, 20, 20, 0, 100},
+    {"g00", 1200, 25, 100, 10, 30, 20, 0, 0},     {"g01", 1000, 25, 100, 1000, 30, 20, 0, 100},
+    {"n02", 980, 24, 90, 14, 26, 14, 1, 100},     {"g02", 1280, 29, 110, 18, 36, 18, 1, 100},
+    {"n03", 760, 18, 120, 12, 16, 28, 1, 100},    {"g03", 1060, 23, 140, 16, 26, 32, 1, 100},
+    {"n04", 1020, 30, 80, 18, 24, 12, 1, 100},    {"g04", 1320, 35, 100, 22, 34, 16, 1, 100},
+    {"n05", 700, 16, 110, 13, 14, 32, 1, 100},    {"g05", 1000, 21, 130, 17, 24, 36, 1, 100},
+    {"n06", 820, 20, 140, 11, 18, 18, 1, 100},    {"g06", 1120, 25, 160, 15, 28, 22, 1, 100},
+    {"n07", 740, 18, 100, 12, 15, 26, 1, 100},    {"g07", 1040, 23, 120, 16, 25, 30, 1, 100},
+    {"n08", 1100, 28, 60, 10, 30, 10, 1, 100},    {"g08", 1400, 33, 80, 14, 40, 14, 1, 100},
+    {"n09", 660, 14, 90, 12, 12, 30, 1, 100},     {"g09", 960, 19, 110, 16, 22, 34, 1, 100},
+};
+
+}  // namespace
+
 std::vector<u8> WriteDemoPartyStatusTable()
 {
-    return WriteCharaParam({DemoPartyStatus("n00", 900, 20, 10, 20, 0), DemoPartyStatus("n01", 700, 20, 1000, 20, 100),
-                            DemoPartyStatus("g00", 1200, 25, 10, 30, 0), DemoPartyStatus("g01", 1000, 25, 1000, 30, 100)});
+    std::vector<CharaParamDesc> charas;
+    for (const StatusLine& s : kStatus) {
+        charas.push_back(DemoStatus(s));
+    }
+    return WriteCharaParam(charas);
 }

@@ -1,6 +1,6 @@
-// The demo party's character status table (boot/main.cat "CHARA_PARAM"): a
-// level row for every level of the party's two characters, "n00" and "n01",
-// and of their second forms, "g00" and "g01".
+// The demo's character status table (boot/main.cat "CHARA_PARAM"): a level
+// row for every level of the ten characters, "n00".."n09", and of their
+// second forms, "g00".."g09".
 #pragma once
 
 #include <vector>

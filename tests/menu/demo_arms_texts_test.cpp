@@ -1,34 +1,147 @@
 // The demo's item texts as the setup screen reads them: while its item list
 // is open, the help bar's second line is the chosen item's line, found by the
-// item's key; an item without one leaves that line blank.
+// item's key; an item without one leaves that line blank. A slot whose key
+// has no name reads "None".
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "data/equip_param.h"
+#include "data/flag_store.h"
+#include "data/game_data.h"
+#include "menu/setup_equip.h"
 #include "system/name_hash.h"
 #include "tools/boot_data_writer.h"
+#include "tools/equip_param_writer.h"
 
-TEST(DemoArmsTexts, EveryListedItemHasItsLine)
+namespace {
+
+std::map<u32, std::string> ByKey(const std::vector<TextTableEntry>& entries)
 {
-    std::vector<TextTableEntry> names;
-    std::vector<TextTableEntry> info;
-    DemoArmsTexts(&names, &info);
-
-    std::map<u32, std::string> lines;
-    for (const TextTableEntry& e : info) {
-        EXPECT_TRUE(lines.emplace(e.uKey, e.text).second) << "one line per key: " << e.text;
+    std::map<u32, std::string> out;
+    for (const TextTableEntry& e : entries) {
+        EXPECT_TRUE(out.emplace(e.uKey, e.text).second) << "one text per key: " << e.text;
     }
-    for (const TextTableEntry& e : names) {
-        const auto it = lines.find(e.uKey);
-        ASSERT_NE(it, lines.end()) << "\"" << e.text << "\" has no line";
+    return out;
+}
+
+// The demo's equipment tables and flags loaded as the game loads them, and
+// a new game begun.
+class DemoEquipmentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
+            AttachFlagStore(i, nullptr);
+            std::memset(GetFlagStore(i), 0, sizeof(FlagStore));
+        }
+        m_flags = DemoFlagTable();
+        BindFlagTable(m_flags.data(), m_flags.size());
+        ClearEquipTables();
+        const DemoEquipTables t = DemoEquipment();
+        const std::vector<u8> costumes = WriteCostumeTable(t.costumes);
+        const std::vector<u8> weapons = WriteWeaponTable(t.weapons);
+        const std::vector<u8> bodies = WriteBodyTable(t.bodies);
+        ASSERT_TRUE(LoadCostumeTable(costumes.data(), costumes.size()));
+        ASSERT_TRUE(LoadWeaponTable(weapons.data(), weapons.size()));
+        ASSERT_TRUE(LoadBodyTable(bodies.data(), bodies.size()));
+        InitGameData(false);
+        DemoArmsTexts(&m_namesList, &m_linesList);
+        m_names = ByKey(m_namesList);
+        m_lines = ByKey(m_linesList);
+    }
+    void TearDown() override
+    {
+        ClearEquipTables();
+        ReleaseFlagTable();
+        for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
+            AttachFlagStore(i, nullptr);
+        }
+        InitGameData(false);
+    }
+
+    // The item sWhat of character c, by its key uKey: a name and a line.
+    void ExpectNamed(u32 uKey, s32 c, const std::string& sWhat)
+    {
+        const auto name = m_names.find(uKey);
+        const auto line = m_lines.find(uKey);
+        EXPECT_TRUE(uKey != 0 && name != m_names.end() && !name->second.empty())
+            << "character " << c << ": the " << sWhat << " reads \"None\"";
+        EXPECT_TRUE(uKey != 0 && line != m_lines.end() && !line->second.empty())
+            << "character " << c << ": the " << sWhat << " has no line";
+    }
+
+    std::vector<u8> m_flags;
+    std::vector<TextTableEntry> m_namesList;
+    std::vector<TextTableEntry> m_linesList;
+    std::map<u32, std::string> m_names;
+    std::map<u32, std::string> m_lines;
+};
+
+}  // namespace
+
+TEST_F(DemoEquipmentTest, EveryListedItemHasItsLine)
+{
+    for (const TextTableEntry& e : m_namesList) {
+        const auto it = m_lines.find(e.uKey);
+        ASSERT_NE(it, m_lines.end()) << "\"" << e.text << "\" has no line";
         EXPECT_FALSE(it->second.empty()) << "\"" << e.text << "\"";
     }
-    // The items the setup screen offers a new party, by the keys the status
-    // rows give them.
-    for (const char* pszKey : {"wep_n00", "wep_n01", "cos_n00", "cos_g00", "body_n00", "body_g00", "body_g01",
-                               "NOITEM", "ACCE001"}) {
-        EXPECT_NE(lines.find(CalcNameHash(pszKey)), lines.end()) << pszKey;
+    for (const char* pszKey : {"NOITEM", "ACCE001"}) {
+        EXPECT_NE(m_lines.find(CalcNameHash(pszKey)), m_lines.end()) << pszKey;
+    }
+}
+
+// After a new game the equipment page of each of the ten characters shows a
+// named item with its line in every slot of both forms (weapon, hair and
+// costume; the second form's hair and costume), and every entry of those
+// slots' lists, which the help bar explains while the list is open, has a
+// name and a line too.
+TEST_F(DemoEquipmentTest, EveryCharacterIsDressedInNamedItems)
+{
+    struct Slot {
+        s32 iSlot;
+        const char* pszWhat;
+    };
+    const Slot aSlots[] = {{0, "weapon"}, {1, "hair"}, {2, "costume"}, {6, "second form's hair"},
+                           {7, "second form's costume"}};
+    CSetupEquipState state;
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        state.Open(c, false);
+        state.RebuildLists();
+        for (const Slot& slot : aSlots) {
+            ExpectNamed(static_cast<u32>(state.GetSlotValue(true, slot.iSlot)), c, slot.pszWhat);
+            const s32 iCount = state.GetListCount(true, slot.iSlot);
+            EXPECT_GE(iCount, 1) << "character " << c << ": " << slot.pszWhat;
+            for (s32 i = 0; i < iCount; ++i) {
+                ExpectNamed(static_cast<u32>(state.GetListEntry(true, slot.iSlot, i)), c,
+                            std::string(slot.pszWhat) + " list's entry " + std::to_string(i));
+            }
+        }
+    }
+}
+
+// Each character's items are its own: no weapon, costume or hair is listed
+// for two characters.
+TEST_F(DemoEquipmentTest, NoItemIsSharedByTwoCharacters)
+{
+    const DemoEquipTables t = DemoEquipment();
+    std::map<u32, u32> owner;
+    const auto Own = [&](u32 uItem, u32 uChara) {
+        const auto [it, bNew] = owner.emplace(uItem, uChara);
+        EXPECT_TRUE(bNew || it->second == uChara) << "item key " << uItem;
+    };
+    for (const CostumeParam& r : t.costumes) {
+        Own(r.uCostumeKey, r.uCharaKey);
+    }
+    for (const WeaponParam& r : t.weapons) {
+        Own(r.uWeaponKey, r.uCharaKey);
+    }
+    for (const BodyParam& r : t.bodies) {
+        Own(r.uBodyKey, r.uCharaKey);
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/chara_keys.h"
 #include "data/chara_status.h"
@@ -319,6 +321,33 @@ TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
             EXPECT_GE(s.fStat3, 20.0f) << pszKey << " level " << iLevel;
             EXPECT_GE(s.fStat2, 10.0f) << pszKey << " level " << iLevel;
             fLast = s.fStat0;
+        }
+    }
+}
+
+// Every one of the ten characters and its second form has rows of its own:
+// at the level a new game gives it (10, 5 or 3) its five figures differ from
+// those of a key without rows, and at level 1 from every other form's.
+TEST_F(CharaStatusTest, DemoTableGivesEveryFormFiguresOfItsOwn)
+{
+    const std::vector<u8> table = WriteDemoPartyStatusTable();
+    ASSERT_TRUE(LoadCharaParamTable(table.data(), table.size()));
+    const auto Figures = [](const char* pszKey, s32 iLevel) {
+        const CharaStatus s = ComputeCharaStatus(H(pszKey), Form(iLevel, 0, "none", nullptr, "none"));
+        return std::vector<f32>{s.fStat0, s.fStat1, s.fStat2, s.fStat3, s.fStat4};
+    };
+    std::vector<std::vector<f32>> seen;
+    for (s32 c = 0; c < 10; ++c) {
+        const s32 iLevel = c < 4 ? 10 : (c < 8 ? 5 : 3);
+        for (const char cForm : {'n', 'g'}) {
+            char szKey[8];
+            std::snprintf(szKey, sizeof(szKey), "%c%02d", cForm, static_cast<int>(c));
+            EXPECT_NE(Figures(szKey, iLevel), Figures("zz99", iLevel)) << szKey << " has no rows";
+            const std::vector<f32> first = Figures(szKey, 1);
+            for (const std::vector<f32>& other : seen) {
+                EXPECT_NE(first, other) << szKey << " shows another form's figures";
+            }
+            seen.push_back(first);
         }
     }
 }
