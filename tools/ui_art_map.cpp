@@ -586,7 +586,9 @@ std::vector<u8> ArtClipMotion(const UiArtElement& a, s32 iClip)
     }
     b.joints.push_back(root);
     for (const UiNodeDesc& n : a.desc.nodes) {
-        b.joints.push_back(UiNodeJoint(n));
+        MotionJointDesc j = UiNodeJoint(n);
+        KeyNodeLists(&j, c, n.name);
+        b.joints.push_back(j);
     }
     const s32 iShown = size_t(iClip) < a.clipLayer.size() ? a.clipLayer[size_t(iClip)] : -1;
     for (s32 k = 0; k < a.nLayers; ++k) {

@@ -118,7 +118,8 @@ struct UiArtElement {
     // Per model occurrence: nodes of desc.nodes that this model places
     // elsewhere (by name; rows of one widget that share node names, such as
     // text points, but show them at different places). Motions key no node
-    // but root and the layers, so each model's nodes rest where placed. A
+    // but root, the layers and what a clip's nodeKeys name, so each model's
+    // nodes rest where placed. A
     // place may hang its node from another (UiNodeDesc::parent): code that
     // moves the parent then moves the node with it.
     std::vector<std::vector<UiNodeDesc>> modelPlaces;

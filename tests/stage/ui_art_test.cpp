@@ -697,3 +697,59 @@ TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
     }
     EXPECT_EQ(nSpots, 15) << "eleven dungeons and four cities";
 }
+
+// The VS fighter icon's player tab: a picture hangs on node "j_player", and
+// every state of the icon holds that node at scale 0, so only an icon that
+// pins the node at full size (the board's player slot) shows it, whether the
+// entrants were placed or drawn.
+TEST_F(DrawnWidget, TheVsIconsPlayerTabHangsOnAHiddenNode)
+{
+    std::vector<UiArtElement> art = VsArtElements();
+    art.erase(std::remove_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name != "ICON"; }),
+              art.end());
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& icon = art[0];
+    ASSERT_FALSE(icon.models.empty());
+    const auto tab = std::find_if(icon.models[0].begin(), icon.models[0].end(),
+                                  [](const UiArtSprite& s) { return s.node == "j_player"; });
+    ASSERT_NE(tab, icon.models[0].end()) << "a tab hangs on the player's node";
+    EXPECT_GT(tab->fW, 20.0f);
+    EXPECT_GT(tab->fH, 10.0f);
+    // The tab's picture is not blank: opaque, with some texels far from the
+    // plate's own colour (its letters).
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(icon.atlas.data(), icon.atlas.size(), &image), plat::RESULT_OK);
+    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
+                                  &out));
+    u32 uOpaque = 0, uDark = 0, uCount = 0;
+    for (u32 y = u32(tab->uv.fV0 * f32(uH)); y < std::min(uH, u32(tab->uv.fV1 * f32(uH))); ++y) {
+        for (u32 x = u32(tab->uv.fU0 * f32(uW)); x < std::min(uW, u32(tab->uv.fU1 * f32(uW))); ++x) {
+            const plat::ColorF& c = out.At(x, y);
+            ++uCount;
+            uOpaque += c.a > 0.9f ? 1u : 0u;
+            uDark += c.a > 0.9f && c.r + c.g + c.b < 0.8f ? 1u : 0u;
+        }
+    }
+    ASSERT_GT(uCount, 0u);
+    EXPECT_GT(uOpaque, uCount * 9 / 10) << "the tab is a solid plate";
+    EXPECT_GT(uDark, 0u) << "the tab carries its letters";
+
+    CatAssetInfo* pPack = LoadPackage(WriteArtUiPackage(art));
+    ASSERT_NE(pPack, nullptr);
+    m_ui.Reset();
+    m_ui.Build(pPack, "ICON");
+    CModelInst* pInst = m_ui.GetModelInst(0);
+    ASSERT_NE(pInst, nullptr);
+    const s32 iNode = pInst->FindNode("j_player");
+    ASSERT_GE(iNode, 0);
+    for (s32 iClip = 0; iClip < 3; ++iClip) {
+        ASSERT_TRUE(m_ui.PlayState(0, iClip, 1.0f, UI_PLAY_BOTH)) << iClip;
+        m_ui.Update(1.0f);
+        m_ui.Calc();
+        const Matrix44* pWorld = pInst->GetWorldMatrix(iNode);
+        ASSERT_NE(pWorld, nullptr);
+        EXPECT_NEAR(AxisLength(*pWorld), 0.0f, 1e-3f) << "clip " << iClip << " hides the tab";
+    }
+}
