@@ -1724,10 +1724,20 @@ UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit)
                    ArtShade(kArtGold, 0.8f));
             c.Ellipse(fX, 30.0f + 6.0f * f32(i % 2), 9.0f, 12.0f, ArtMix(kArtOrange, kArtRed, 0.4f));
             c.Ellipse(fX, 28.0f + 6.0f * f32(i % 2), 5.0f, 7.0f, {255, 220, 140, 255});
-        } else if (fX < 150.0f || fX > 450.0f) {
+        } else if (fX > 450.0f) {
             c.Ring(fX, 60.0f + 30.0f * f32(i % 3), 10.0f + 4.0f * f32(i % 4), 1.5f,
                    ArtMix(look.coat, kArtWhite, 0.5f));
         }
+    }
+    // Inside the arrows' cross at the screen's left (its middle on the
+    // mouse rectangles' (400, 540)): what up and down change, the outfit,
+    // and the one shown. Members 8 and 9 have one outfit and no up and down.
+    if (iChara >= 0 && iChara <= 7) {
+        const s32 iCx = LOADING_OUTFIT_PLATE_X, iCy = LOADING_OUTFIT_PLATE_Y;
+        const s32 iW = LOADING_OUTFIT_PLATE_WIDTH, iH = LOADING_OUTFIT_PLATE_HEIGHT;
+        c.Panel(iCx - iW / 2, iCy - iH / 2, iW, iH, {16, 20, 44, 235}, kArtGold, 2);
+        c.TextIn(iCx - iW / 2, iCy - iH / 2 + 4, iW, 22, "OUTFIT", 2, kArtGold);
+        c.TextIn(iCx - iW / 2, iCy + 2, iW, 20, bFestival ? "FESTIVAL" : "USUAL", 2, kArtWhite);
     }
     // The member, head and shoulders, the shoulders going down under the
     // screen's caption band.

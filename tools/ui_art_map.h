@@ -154,6 +154,12 @@ UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
 constexpr s32 LOADING_PICTURE_WIDTH = 512;
 constexpr s32 LOADING_PICTURE_HEIGHT = 256;
 UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit);
+// The outfit plate of a loading picture (members 0..7): centre and size in
+// the picture's pixels, in the middle of the up and down arrows.
+constexpr s32 LOADING_OUTFIT_PLATE_X = LOADING_PICTURE_WIDTH * 400 / 1920;
+constexpr s32 LOADING_OUTFIT_PLATE_Y = LOADING_PICTURE_HEIGHT * 540 / 1080;
+constexpr s32 LOADING_OUTFIT_PLATE_WIDTH = 112;
+constexpr s32 LOADING_OUTFIT_PLATE_HEIGHT = 52;
 // Writes the ten members' loading pictures ("ui/loading/back0N.bin", both
 // outfits) over the plain ones the tutorial files hold.
 bool WriteLoadingPictureFiles(const std::filesystem::path& root);

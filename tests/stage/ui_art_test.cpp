@@ -9,6 +9,7 @@
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
 #include "tools/charsel_package_writer.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/story_art.h"
@@ -751,5 +752,53 @@ TEST_F(DrawnWidget, TheVsIconsPlayerTabHangsOnAHiddenNode)
         const Matrix44* pWorld = pInst->GetWorldMatrix(iNode);
         ASSERT_NE(pWorld, nullptr);
         EXPECT_NEAR(AxisLength(*pWorld), 0.0f, 1e-3f) << "clip " << iClip << " hides the tab";
+    }
+}
+
+// The loading screen's party picture, drawn over the whole screen: between
+// its up and down arrows (the mouse rectangles "arrow_up" and "arrow_down",
+// the switch between a member's two outfits) it says what the switch shows,
+// with white letters that name the outfit, so the two outfits' pictures
+// differ there. Members 8 and 9 have one outfit and no such switch.
+TEST(DrawnPicture, TheLoadingPicturesOutfitSwitchNamesTheOutfitBetweenItsArrows)
+{
+    const std::vector<std::vector<MouseRectDesc>> groups = DemoMouseRectGroups();
+    ASSERT_GT(groups.size(), 15u);
+    f32 fUpX = -1.0f, fUpY = -1.0f, fDownY = -1.0f;
+    for (const MouseRectDesc& r : groups[15]) {
+        if (r.name == "arrow_up") {
+            fUpX = r.fX;
+            fUpY = r.fY;
+        } else if (r.name == "arrow_down") {
+            fDownY = r.fY;
+        }
+    }
+    ASSERT_GE(fUpX, 0.0f);
+    ASSERT_GT(fDownY, fUpY);
+    // The middle part of the picture between the two arrows (rectangle
+    // space 1920 x 1080 onto the picture), well clear of each arrow.
+    const s32 iX0 = s32((fUpX - 150.0f) / 1920.0f * f32(LOADING_PICTURE_WIDTH));
+    const s32 iX1 = s32((fUpX + 150.0f) / 1920.0f * f32(LOADING_PICTURE_WIDTH));
+    const s32 iY0 = s32((fUpY + 150.0f) / 1080.0f * f32(LOADING_PICTURE_HEIGHT));
+    const s32 iY1 = s32((fDownY - 150.0f) / 1080.0f * f32(LOADING_PICTURE_HEIGHT));
+    ASSERT_LT(iX0, iX1);
+    ASSERT_LT(iY0, iY1);
+    for (s32 iChara = 0; iChara <= 7; ++iChara) {
+        const UiArtCanvas usual = LoadingPartyPicture(iChara, 0);
+        const UiArtCanvas festival = LoadingPartyPicture(iChara, 1);
+        ASSERT_EQ(usual.Width(), LOADING_PICTURE_WIDTH);
+        ASSERT_EQ(usual.Height(), LOADING_PICTURE_HEIGHT);
+        u32 uWhite = 0, uDiffer = 0;
+        for (s32 y = iY0; y < iY1; ++y) {
+            for (s32 x = iX0; x < iX1; ++x) {
+                const size_t i = (size_t(y) * size_t(LOADING_PICTURE_WIDTH) + size_t(x)) * 4;
+                const u8* a = &usual.Pixels()[i];
+                const u8* b = &festival.Pixels()[i];
+                uWhite += a[0] > 220 && a[1] > 220 && a[2] > 220 ? 1u : 0u;
+                uDiffer += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] ? 1u : 0u;
+            }
+        }
+        EXPECT_GT(uWhite, 20u) << "member " << iChara << ": letters between the arrows";
+        EXPECT_GT(uDiffer, 20u) << "member " << iChara << ": the two outfits are named apart there";
     }
 }
