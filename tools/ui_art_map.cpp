@@ -1528,8 +1528,13 @@ std::vector<UiArtElement> ActResultArt()
         } else if (d.name == "RESULT_BANNER") {
             // Entry 3 the member's banner, 8 and 9 the level's digits.
             UiArtElement a(d);
-            UiArtCanvas c(256, 256);
+            UiArtCanvas c(256, 320);
             const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
+            // Under the generic pieces: the figures' box, and the note the
+            // box hides in the window of the form in use.
+            c.Panel(0, 256, 128, 32, {14, 18, 38, 255}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+            c.Panel(128, 256, 128, 32, {34, 36, 52, 255}, kArtGrey, 2);
+            c.TextIn(128, 256, 128, 32, "NOT USED", 2, ArtMix(kArtWhite, kArtGrey, 0.3f));
             a.Atlas(c);
             a.sets = {{}};
             a.sets[0].resize(size_t(d.iTextureEntries));
@@ -1542,6 +1547,13 @@ std::vector<UiArtElement> ActResultArt()
             // the experience bar along the bottom edge.
             a.Sprite("root", 0, 0, 180, 130, g.plate);
             a.Sprite("root", 0, 22, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
+            // The window of the other form shows neither the level nor the
+            // bar (their nodes are at scale 0 there): "NOT USED" stands in
+            // their place. In the form in use's window the figures' box, on
+            // the level's node, lies over it (clear of the bar below).
+            const f32 fFiguresY = kResultBannerFiguresY - 1.0f;
+            a.Sprite("root", 0, fFiguresY, 150, 28, c.Uv(128, 256, 128, 32));
+            a.Sprite("j_lv_main", -kResultBannerLevelX, fFiguresY - kResultBannerFiguresY, 164, 32, c.Uv(0, 256, 128, 32));
             a.Sprite("j_lv_main", -11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
             a.Sprite("j_lv_main", 11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
             a.Sprite("j_exp_b_00", 0, 0, 150, 8, g.bright);
