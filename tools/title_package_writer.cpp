@@ -60,13 +60,24 @@ std::vector<UiElementDesc> TitleUiElements()
     }
     logo.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1),
                   ArtClip(L, true, 1, 1, {1, 1, 0}), ArtClip(C, false, 1, 1), ArtClip(C, false, 1, 1)};
-    // The prompt blinks; the name rises and shrinks when the menu comes.
+    // The prompt blinks; the name rises and shrinks when the menu comes. A
+    // place key moves a node from its rest place: aside, the name (190 high
+    // at rest, on y 60) stands on y 208 at 0.55, its frame between y 156
+    // and 260, clear of the screen's top (272) and of the menu's panel
+    // below it (its top on y 150).
+    constexpr f32 kAsideRise = 148.0f, kAsideScale = 0.55f;
     logo.clips[1].nodeKeys = {{"j_press", 6, 1.0f, 1.12f}, {"j_press", 7, 1.0f, 1.12f}};
-    logo.clips[2].nodeKeys = {{"j_logo", 1, 60, 170}, {"j_logo", 6, 1, 0.7f}, {"j_logo", 7, 1, 0.7f},
-                              {"j_press", 6, 1, 0}, {"j_press", 7, 1, 0}};
+    logo.clips[2].nodeKeys = {{"j_logo", 1, 0, kAsideRise},
+                              {"j_logo", 6, 1, kAsideScale},
+                              {"j_logo", 7, 1, kAsideScale},
+                              {"j_press", 6, 1, 0},
+                              {"j_press", 7, 1, 0}};
     logo.clips[2].materialAlpha = {1, 1, 0};
-    logo.clips[3].nodeKeys = {{"j_logo", 1, 170, 170}, {"j_logo", 6, 0.7f, 0.7f}, {"j_logo", 7, 0.7f, 0.7f},
-                              {"j_press", 6, 0, 0}, {"j_press", 7, 0, 0}};
+    logo.clips[3].nodeKeys = {{"j_logo", 1, kAsideRise, kAsideRise},
+                              {"j_logo", 6, kAsideScale, kAsideScale},
+                              {"j_logo", 7, kAsideScale, kAsideScale},
+                              {"j_press", 6, 0, 0},
+                              {"j_press", 7, 0, 0}};
     logo.clips[4].nodeKeys = {{"j_press", 6, 1.4f, 1}, {"j_press", 7, 1.4f, 1}};
     out.push_back(logo);
 

@@ -588,7 +588,9 @@ std::vector<u8> ArtClipMotion(const UiArtElement& a, s32 iClip)
     }
     b.joints.push_back(root);
     for (const UiNodeDesc& n : a.desc.nodes) {
-        b.joints.push_back(UiNodeJoint(n));
+        MotionJointDesc j = UiNodeJoint(n);
+        KeyNodeLists(&j, c, n.name);
+        b.joints.push_back(j);
     }
     const s32 iShown = size_t(iClip) < a.clipLayer.size() ? a.clipLayer[size_t(iClip)] : -1;
     for (s32 k = 0; k < a.nLayers; ++k) {
@@ -1575,8 +1577,13 @@ std::vector<UiArtElement> ActResultArt()
         } else if (d.name == "RESULT_BANNER") {
             // Entry 3 the member's banner, 8 and 9 the level's digits.
             UiArtElement a(d);
-            UiArtCanvas c(256, 256);
+            UiArtCanvas c(256, 320);
             const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
+            // Under the generic pieces: the figures' box, and the note the
+            // box hides in the window of the form in use.
+            c.Panel(0, 256, 128, 32, {14, 18, 38, 255}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+            c.Panel(128, 256, 128, 32, {34, 36, 52, 255}, kArtGrey, 2);
+            c.TextIn(128, 256, 128, 32, "NOT USED", 2, ArtMix(kArtWhite, kArtGrey, 0.3f));
             a.Atlas(c);
             a.sets = {{}};
             a.sets[0].resize(size_t(d.iTextureEntries));
@@ -1589,6 +1596,13 @@ std::vector<UiArtElement> ActResultArt()
             // the experience bar along the bottom edge.
             a.Sprite("root", 0, 0, 180, 130, g.plate);
             a.Sprite("root", 0, 22, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
+            // The window of the other form shows neither the level nor the
+            // bar (their nodes are at scale 0 there): "NOT USED" stands in
+            // their place. In the form in use's window the figures' box, on
+            // the level's node, lies over it (clear of the bar below).
+            const f32 fFiguresY = kResultBannerFiguresY - 1.0f;
+            a.Sprite("root", 0, fFiguresY, 150, 28, c.Uv(128, 256, 128, 32));
+            a.Sprite("j_lv_main", -kResultBannerLevelX, fFiguresY - kResultBannerFiguresY, 164, 32, c.Uv(0, 256, 128, 32));
             a.Sprite("j_lv_main", -11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
             a.Sprite("j_lv_main", 11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
             a.Sprite("j_exp_b_00", 0, 0, 150, 8, g.bright);
@@ -1771,10 +1785,20 @@ UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit)
                    ArtShade(kArtGold, 0.8f));
             c.Ellipse(fX, 30.0f + 6.0f * f32(i % 2), 9.0f, 12.0f, ArtMix(kArtOrange, kArtRed, 0.4f));
             c.Ellipse(fX, 28.0f + 6.0f * f32(i % 2), 5.0f, 7.0f, {255, 220, 140, 255});
-        } else if (fX < 150.0f || fX > 450.0f) {
+        } else if (fX > 450.0f) {
             c.Ring(fX, 60.0f + 30.0f * f32(i % 3), 10.0f + 4.0f * f32(i % 4), 1.5f,
                    ArtMix(look.coat, kArtWhite, 0.5f));
         }
+    }
+    // Inside the arrows' cross at the screen's left (its middle on the
+    // mouse rectangles' (400, 540)): what up and down change, the outfit,
+    // and the one shown. Members 8 and 9 have one outfit and no up and down.
+    if (iChara >= 0 && iChara <= 7) {
+        const s32 iCx = LOADING_OUTFIT_PLATE_X, iCy = LOADING_OUTFIT_PLATE_Y;
+        const s32 iW = LOADING_OUTFIT_PLATE_WIDTH, iH = LOADING_OUTFIT_PLATE_HEIGHT;
+        c.Panel(iCx - iW / 2, iCy - iH / 2, iW, iH, {16, 20, 44, 235}, kArtGold, 2);
+        c.TextIn(iCx - iW / 2, iCy - iH / 2 + 4, iW, 22, "OUTFIT", 2, kArtGold);
+        c.TextIn(iCx - iW / 2, iCy + 2, iW, 20, bFestival ? "FESTIVAL" : "USUAL", 2, kArtWhite);
     }
     // The member, head and shoulders, the shoulders going down under the
     // screen's caption band.

@@ -123,7 +123,8 @@ struct UiArtElement {
     // Per model occurrence: nodes of desc.nodes that this model places
     // elsewhere (by name; rows of one widget that share node names, such as
     // text points, but show them at different places). Motions key no node
-    // but root and the layers, so each model's nodes rest where placed. A
+    // but root, the layers and what a clip's nodeKeys name, so each model's
+    // nodes rest where placed. A
     // place may hang its node from another (UiNodeDesc::parent): code that
     // moves the parent then moves the node with it.
     std::vector<std::vector<UiNodeDesc>> modelPlaces;
@@ -158,6 +159,12 @@ UiArtCanvas GaugeFaceSheet(s32 iChara, bool bSecondForm);
 constexpr s32 LOADING_PICTURE_WIDTH = 512;
 constexpr s32 LOADING_PICTURE_HEIGHT = 256;
 UiArtCanvas LoadingPartyPicture(s32 iChara, s32 iOutfit);
+// The outfit plate of a loading picture (members 0..7): centre and size in
+// the picture's pixels, in the middle of the up and down arrows.
+constexpr s32 LOADING_OUTFIT_PLATE_X = LOADING_PICTURE_WIDTH * 400 / 1920;
+constexpr s32 LOADING_OUTFIT_PLATE_Y = LOADING_PICTURE_HEIGHT * 540 / 1080;
+constexpr s32 LOADING_OUTFIT_PLATE_WIDTH = 112;
+constexpr s32 LOADING_OUTFIT_PLATE_HEIGHT = 52;
 // Writes the ten members' loading pictures ("ui/loading/back0N.bin", both
 // outfits) over the plain ones the tutorial files hold.
 bool WriteLoadingPictureFiles(const std::filesystem::path& root);

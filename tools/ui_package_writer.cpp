@@ -200,6 +200,25 @@ std::vector<u8> TextureSet(s32 iEntries, u8 uShade)
 
 std::vector<u8> ImageSet(const std::vector<std::vector<u8>>& images) { return WriteTextureBundle(images); }
 
+}  // namespace
+
+void KeyNodeLists(MotionJointDesc* pJoint, const UiClipDesc& c, const std::string& name)
+{
+    const s32 nFrames = c.iFrameCount > 0 ? c.iFrameCount : 1;
+    const s32 iLast = c.iFrameCount > 1 ? c.iFrameCount - 1 : 1;
+    for (const UiNodeKeyDesc& k : c.nodeKeys) {
+        if (k.node != name || k.iList < 0 || k.iList >= 9) {
+            continue;
+        }
+        pJoint->lists[size_t(k.iList)].clear();  // replaces root's plain x keys
+        for (s32 f = 0; f < nFrames; ++f) {
+            pJoint->lists[size_t(k.iList)].push_back({u16(f), k.fFrom + (k.fTo - k.fFrom) * f32(f) / f32(iLast)});
+        }
+    }
+}
+
+namespace {
+
 std::vector<u8> ClipMotion(const UiElementDesc& e, const UiClipDesc& c)
 {
     MotionBodyDesc b;
@@ -211,23 +230,11 @@ std::vector<u8> ClipMotion(const UiElementDesc& e, const UiClipDesc& c)
     for (s32 f = 0; f < (c.iFrameCount > 0 ? c.iFrameCount : 1); ++f) {
         root.lists[0].push_back({u16(f), c.fRootMoveX * f32(f) / f32(iLast)});
     }
-    const s32 nFrames = c.iFrameCount > 0 ? c.iFrameCount : 1;
-    auto keyed = [&](MotionJointDesc* pJoint, const std::string& name) {
-        for (const UiNodeKeyDesc& k : c.nodeKeys) {
-            if (k.node != name || k.iList < 0 || k.iList >= 9) {
-                continue;
-            }
-            pJoint->lists[size_t(k.iList)].clear();  // replaces root's plain x keys
-            for (s32 f = 0; f < nFrames; ++f) {
-                pJoint->lists[size_t(k.iList)].push_back({u16(f), k.fFrom + (k.fTo - k.fFrom) * f32(f) / f32(iLast)});
-            }
-        }
-    };
-    keyed(&root, "root");
+    KeyNodeLists(&root, c, "root");
     b.joints.push_back(root);
     for (const UiNodeDesc& n : e.nodes) {
         MotionJointDesc j = UiNodeJoint(n);
-        keyed(&j, n.name);
+        KeyNodeLists(&j, c, n.name);
         b.joints.push_back(j);
     }
     for (s32 k = 0; k < c.iExtraJoints; ++k) {

@@ -97,6 +97,10 @@ struct UiClipDesc {
     std::vector<UiNodeKeyDesc> nodeKeys;
 };
 
+// Replaces the joint's lists by the clip's keys for the named node (each key
+// list goes evenly from its first to its last value over the clip's frames).
+void KeyNodeLists(MotionJointDesc* pJoint, const UiClipDesc& c, const std::string& name);
+
 struct UiElementDesc {
     UiElementDesc() = default;
     explicit UiElementDesc(std::string sName) : name(std::move(sName)) {}

@@ -315,12 +315,15 @@ void SelectBar(UiArtElement* a)
 // under the cursor or picked, dimmed once eliminated on the board.
 void Icon(UiArtElement* a)
 {
-    UiArtCanvas c(384, 128);
+    UiArtCanvas c(384, 160);
     c.Frame(0, 0, 128, 128, ArtMix(kArtGrey, kArtWhite, 0.3f), 6);
     c.Frame(128, 0, 128, 128, kArtGold, 10);
     c.Frame(136, 8, 112, 112, kArtWhite, 2);
     c.Frame(256, 0, 128, 128, kArtWhite, 8);
     c.Frame(264, 8, 112, 112, kArtRed, 6);
+    // The player's tab: "1P" on a gold plate.
+    c.Panel(0, 128, 64, 32, {200, 150, 40, 255}, kArtWhite, 2);
+    c.TextIn(0, 128, 64, 32, "1P", 2, {20, 24, 60, 255});
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
@@ -342,6 +345,22 @@ void Icon(UiArtElement* a)
     UiArtSprite& placing = a->Sprite("st_2", 0, 0, kIconSize + 12, kIconSize + 12, c.Uv(256, 0, 128, 128));
     placing.iMaterial = iPlate;
     placing.fZ = 0.5f;
+    // The player's tab stands on the icon's top edge, on node "j_player",
+    // which every state holds at scale 0: the icon shows it at full size only
+    // while it carries the player's mark (the board's player slot).
+    f32 fPlayerY = 0.0f;
+    for (const UiNodeDesc& n : a->desc.nodes) {
+        if (n.name == "j_player") {
+            fPlayerY = n.fY;
+        }
+    }
+    UiArtSprite& tab = a->Sprite("j_player", 0, kIconSize * 0.5f + 10.0f - fPlayerY, 44, 22, c.Uv(0, 128, 64, 32));
+    tab.iMaterial = iPlate;
+    tab.fZ = 1.0f;
+    for (UiClipDesc& clip : a->desc.clips) {
+        clip.nodeKeys.push_back({"j_player", 6, 0.0f, 0.0f});
+        clip.nodeKeys.push_back({"j_player", 7, 0.0f, 0.0f});
+    }
 }
 
 // The fighter grid: a window behind the rows of icons.

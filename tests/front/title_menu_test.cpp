@@ -14,6 +14,11 @@ namespace {
 
 using namespace fronttest;
 
+std::vector<UiElementDesc>::const_iterator FindElement(const std::vector<UiElementDesc>& elements, const char* pszName)
+{
+    return std::find_if(elements.begin(), elements.end(), [&](const UiElementDesc& e) { return e.name == pszName; });
+}
+
 class TitleMenu : public FrontTest {
 protected:
     void SetUp() override
@@ -93,6 +98,46 @@ TEST_F(TitleMenu, PressIsTakenOnlyWhileTheLogoLoops)
     Title().AcceptPress();
     EXPECT_TRUE(logo.IsState(4));
     ASSERT_TRUE(Until([&] { return !logo.IsPlaying(); })) << "the accept flash ends";
+}
+
+// Once the menu comes, the name stands aside whole: its frame inside the
+// screen (y -272..272) and above the menu's panel.
+TEST_F(TitleMenu, TheNameStandsWholeOnScreenAboveTheMenuWhenAside)
+{
+    const std::vector<UiElementDesc> elements = TitleUiElements();
+    const auto title = FindElement(elements, "TITLE");
+    const auto help = FindElement(elements, "HELP");
+    ASSERT_NE(title, elements.end());
+    ASSERT_NE(help, elements.end());
+    const auto name = std::find_if(title->modelQuads.at(0).begin(), title->modelQuads.at(0).end(),
+                                   [](const UiQuadDesc& q) { return q.node == "j_logo"; });
+    const auto rest = std::find_if(title->nodes.begin(), title->nodes.end(),
+                                   [](const UiNodeDesc& n) { return n.name == "j_logo"; });
+    ASSERT_NE(name, title->modelQuads[0].end());
+    ASSERT_NE(rest, title->nodes.end());
+    const UiQuadDesc& panel = help->modelQuads.at(0).at(0);
+    const f32 fPanelTop = panel.fY + panel.fH * 0.5f;
+
+    Build();
+    CTitleLogo& logo = Title().GetLogo();
+    Title().OpenLogo();
+    ASSERT_TRUE(Until([&] { return logo.IsLooping(); }));
+    Title().MoveLogoAside();
+    ASSERT_TRUE(Until([&] { return logo.IsState(3); })) << "aside, looping";
+    Frame();
+    const s32 iNode = logo.FindNodeIndex(0, "j_logo");
+    ASSERT_GE(iNode, 0);
+    Matrix44 m;
+    m.InitIdentity();
+    logo.GetNodeMatrix(&m, 0, iNode);
+    // The quad's corners are bound at the node's rest place.
+    const f32 fUp = name->fY + name->fH * 0.5f - rest->fY;
+    const f32 fDown = name->fY - name->fH * 0.5f - rest->fY;
+    const f32 fTop = m.GetRowPtr(3)->GetY() + m.GetRowPtr(1)->GetY() * fUp;
+    const f32 fBottom = m.GetRowPtr(3)->GetY() + m.GetRowPtr(1)->GetY() * fDown;
+    EXPECT_LE(fTop, 272.0f) << "the frame's top edge is on screen";
+    EXPECT_GE(fBottom, fPanelTop) << "the frame stands clear of the menu's panel";
+    EXPECT_GT(fTop, fBottom) << "the name is shown, not flattened";
 }
 
 TEST_F(TitleMenu, CursorWrapsByKeysAndTheHoverWinsOverTheKeys)
@@ -403,7 +448,7 @@ namespace {
 TEST(TitleSubMenuArt, ThePlateLightsTheCursorsChoiceUnderItsLabel)
 {
     const std::vector<UiElementDesc> elements = TitleUiElements();
-    const auto sub = std::find_if(elements.begin(), elements.end(), [](const UiElementDesc& e) { return e.name == "SUBMENU"; });
+    const auto sub = FindElement(elements, "SUBMENU");
     ASSERT_NE(sub, elements.end());
     ASSERT_EQ(sub->modelQuads.size(), 1u);
     const std::vector<UiQuadDesc>& quads = sub->modelQuads[0];
@@ -438,11 +483,8 @@ TEST(TitleSubMenuArt, ThePlateLightsTheCursorsChoiceUnderItsLabel)
 TEST(TitleArt, LockedPadlockStandsClearOfTheSelectionArrow)
 {
     const std::vector<UiElementDesc> elements = TitleUiElements();
-    auto find = [&](const char* pszName) {
-        return std::find_if(elements.begin(), elements.end(), [&](const UiElementDesc& e) { return e.name == pszName; });
-    };
-    const auto menu = find("MENU");
-    const auto select = find("SELECT");
+    const auto menu = FindElement(elements, "MENU");
+    const auto select = FindElement(elements, "SELECT");
     ASSERT_NE(menu, elements.end());
     ASSERT_NE(select, elements.end());
     // Columns of a picture, from the left, where some texel passes the test.

@@ -9,6 +9,7 @@
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
 #include "tools/charsel_package_writer.h"
+#include "tools/mouse_rect_writer.h"
 #include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/story_art.h"
@@ -20,6 +21,18 @@
 namespace {
 
 f32 AxisLength(const Matrix44& m) { return std::sqrt(m.row[0].x * m.row[0].x + m.row[0].y * m.row[0].y); }
+
+// A drawn element's atlas (entry 0 of its sets) decoded; false when it does
+// not decode.
+bool DecodeAtlas(const UiArtElement& a, plat::ColorImage* pOut)
+{
+    plat::DecodedImage image;
+    if (plat::DecodeDds(a.atlas.data(), a.atlas.size(), &image) != plat::RESULT_OK || image.levels.empty()) {
+        return false;
+    }
+    return plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                             image.info.uWidth, image.info.uHeight, pOut);
+}
 
 class DrawnWidget : public UiTest {
 protected:
@@ -653,12 +666,9 @@ TEST(DrawnPicture, TheWorldMapsLeftPanelIsAnOrnamentNotAnEmptyFrame)
     ASSERT_FALSE(left->models.empty());
     ASSERT_FALSE(left->models[0].empty());
     const UiArtSprite& band = left->models[0][0];
-    plat::DecodedImage image;
-    ASSERT_EQ(plat::DecodeDds(left->atlas.data(), left->atlas.size(), &image), plat::RESULT_OK);
-    const u32 uW = image.info.uWidth, uH = image.info.uHeight;
     plat::ColorImage out;
-    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW, uH,
-                                  &out));
+    ASSERT_TRUE(DecodeAtlas(*left, &out));
+    const u32 uW = out.uWidth, uH = out.uHeight;
     const u32 x = std::min(uW - 1, u32((band.uv.fU0 + band.uv.fU1) * 0.5f * f32(uW)));
     // Each eighth of the band's length holds a gold texel (red well above
     // blue) on its middle column.
@@ -764,4 +774,194 @@ TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
         EXPECT_FALSE(c.b > c.r && c.b > c.g) << n.name << " stands on (" << c.r << ", " << c.g << ", " << c.b << ")";
     }
     EXPECT_EQ(nSpots, 15) << "eleven dungeons and four cities";
+}
+
+// The VS fighter icon's player tab: a picture hangs on node "j_player", and
+// every state of the icon holds that node at scale 0, so only an icon that
+// pins the node at full size (the board's player slot) shows it, whether the
+// entrants were placed or drawn.
+TEST_F(DrawnWidget, TheVsIconsPlayerTabHangsOnAHiddenNode)
+{
+    std::vector<UiArtElement> art = VsArtElements();
+    art.erase(std::remove_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name != "ICON"; }),
+              art.end());
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& icon = art[0];
+    ASSERT_FALSE(icon.models.empty());
+    const auto tab = std::find_if(icon.models[0].begin(), icon.models[0].end(),
+                                  [](const UiArtSprite& s) { return s.node == "j_player"; });
+    ASSERT_NE(tab, icon.models[0].end()) << "a tab hangs on the player's node";
+    EXPECT_GT(tab->fW, 20.0f);
+    EXPECT_GT(tab->fH, 10.0f);
+    // The tab's picture is not blank: opaque, with some texels far from the
+    // plate's own colour (its letters).
+    plat::ColorImage out;
+    ASSERT_TRUE(DecodeAtlas(icon, &out));
+    const u32 uW = out.uWidth, uH = out.uHeight;
+    u32 uOpaque = 0, uDark = 0, uCount = 0;
+    for (u32 y = u32(tab->uv.fV0 * f32(uH)); y < std::min(uH, u32(tab->uv.fV1 * f32(uH))); ++y) {
+        for (u32 x = u32(tab->uv.fU0 * f32(uW)); x < std::min(uW, u32(tab->uv.fU1 * f32(uW))); ++x) {
+            const plat::ColorF& c = out.At(x, y);
+            ++uCount;
+            uOpaque += c.a > 0.9f ? 1u : 0u;
+            uDark += c.a > 0.9f && c.r + c.g + c.b < 0.8f ? 1u : 0u;
+        }
+    }
+    ASSERT_GT(uCount, 0u);
+    EXPECT_GT(uOpaque, uCount * 9 / 10) << "the tab is a solid plate";
+    EXPECT_GT(uDark, 0u) << "the tab carries its letters";
+
+    CatAssetInfo* pPack = LoadPackage(WriteArtUiPackage(art));
+    ASSERT_NE(pPack, nullptr);
+    m_ui.Reset();
+    m_ui.Build(pPack, "ICON");
+    CModelInst* pInst = m_ui.GetModelInst(0);
+    ASSERT_NE(pInst, nullptr);
+    const s32 iNode = pInst->FindNode("j_player");
+    ASSERT_GE(iNode, 0);
+    for (s32 iClip = 0; iClip < 3; ++iClip) {
+        ASSERT_TRUE(m_ui.PlayState(0, iClip, 1.0f, UI_PLAY_BOTH)) << iClip;
+        m_ui.Update(1.0f);
+        m_ui.Calc();
+        const Matrix44* pWorld = pInst->GetWorldMatrix(iNode);
+        ASSERT_NE(pWorld, nullptr);
+        EXPECT_NEAR(AxisLength(*pWorld), 0.0f, 1e-3f) << "clip " << iClip << " hides the tab";
+    }
+}
+
+// The loading screen's party picture, drawn over the whole screen: between
+// its up and down arrows (the mouse rectangles "arrow_up" and "arrow_down",
+// the switch between a member's two outfits) it says what the switch shows,
+// with white letters that name the outfit, so the two outfits' pictures
+// differ there. Members 8 and 9 have one outfit and no such switch.
+TEST(DrawnPicture, TheLoadingPicturesOutfitSwitchNamesTheOutfitBetweenItsArrows)
+{
+    const std::vector<std::vector<MouseRectDesc>> groups = DemoMouseRectGroups();
+    ASSERT_GT(groups.size(), 15u);
+    f32 fUpX = -1.0f, fUpY = -1.0f, fDownY = -1.0f;
+    for (const MouseRectDesc& r : groups[15]) {
+        if (r.name == "arrow_up") {
+            fUpX = r.fX;
+            fUpY = r.fY;
+        } else if (r.name == "arrow_down") {
+            fDownY = r.fY;
+        }
+    }
+    ASSERT_GE(fUpX, 0.0f);
+    ASSERT_GT(fDownY, fUpY);
+    // The middle part of the picture between the two arrows (rectangle
+    // space 1920 x 1080 onto the picture), well clear of each arrow.
+    const s32 iX0 = s32((fUpX - 150.0f) / 1920.0f * f32(LOADING_PICTURE_WIDTH));
+    const s32 iX1 = s32((fUpX + 150.0f) / 1920.0f * f32(LOADING_PICTURE_WIDTH));
+    const s32 iY0 = s32((fUpY + 150.0f) / 1080.0f * f32(LOADING_PICTURE_HEIGHT));
+    const s32 iY1 = s32((fDownY - 150.0f) / 1080.0f * f32(LOADING_PICTURE_HEIGHT));
+    ASSERT_LT(iX0, iX1);
+    ASSERT_LT(iY0, iY1);
+    for (s32 iChara = 0; iChara <= 7; ++iChara) {
+        const UiArtCanvas usual = LoadingPartyPicture(iChara, 0);
+        const UiArtCanvas festival = LoadingPartyPicture(iChara, 1);
+        ASSERT_EQ(usual.Width(), LOADING_PICTURE_WIDTH);
+        ASSERT_EQ(usual.Height(), LOADING_PICTURE_HEIGHT);
+        u32 uWhite = 0, uDiffer = 0;
+        for (s32 y = iY0; y < iY1; ++y) {
+            for (s32 x = iX0; x < iX1; ++x) {
+                const size_t i = (size_t(y) * size_t(LOADING_PICTURE_WIDTH) + size_t(x)) * 4;
+                const u8* a = &usual.Pixels()[i];
+                const u8* b = &festival.Pixels()[i];
+                uWhite += a[0] > 220 && a[1] > 220 && a[2] > 220 ? 1u : 0u;
+                uDiffer += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] ? 1u : 0u;
+            }
+        }
+        EXPECT_GT(uWhite, 20u) << "member " << iChara << ": letters between the arrows";
+        EXPECT_GT(uDiffer, 20u) << "member " << iChara << ": the two outfits are named apart there";
+    }
+}
+
+// The result screen's character window, drawn for both forms of a member:
+// in the other form's window the level's and the bar's nodes are at scale 0
+// (neither shows), so under the banner picture a note with letters stands on
+// the root; in the form in use's window a box on the level's node, drawn
+// after the note and opaque, lies over all of it.
+TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItIsNotUsedInsteadOfAnEmptyBox)
+{
+    const std::vector<UiArtElement> art = ActResultArtElements();
+    const auto banner = std::find_if(art.begin(), art.end(),
+                                     [](const UiArtElement& a) { return a.desc.name == "RESULT_BANNER"; });
+    ASSERT_NE(banner, art.end());
+    ASSERT_FALSE(banner->models.empty());
+    const std::vector<UiArtSprite>& sprites = banner->models[0];
+    auto entryOf = [&](const UiArtSprite& s) {
+        return size_t(s.iMaterial) < banner->materialTexture.size() ? banner->materialTexture[size_t(s.iMaterial)] : 0;
+    };
+    const auto picture = std::find_if(sprites.begin(), sprites.end(),
+                                      [&](const UiArtSprite& s) { return s.node == "root" && entryOf(s) == 3; });
+    ASSERT_NE(picture, sprites.end()) << "the banner picture (entry 3)";
+    const f32 fPictureBottom = picture->fY - picture->fH * 0.5f;
+    // Node places, for sprites given relative to their node.
+    auto placeOf = [&](const std::string& node, f32* pX, f32* pY) {
+        *pX = 0.0f;
+        *pY = 0.0f;
+        for (const UiNodeDesc& n : banner->desc.nodes) {
+            if (n.name == node) {
+                *pX = n.fX;
+                *pY = n.fY;
+            }
+        }
+    };
+    plat::ColorImage out;
+    ASSERT_TRUE(DecodeAtlas(*banner, &out));
+    const u32 uW = out.uWidth, uH = out.uHeight;
+    // Bright texels, dark ones and opaque ones of a sprite's picture.
+    auto census = [&](const UiArtSprite& s, u32* pBright, u32* pDark, u32* pOpaque, u32* pCount) {
+        *pBright = *pDark = *pOpaque = *pCount = 0;
+        for (u32 y = u32(s.uv.fV0 * f32(uH)); y < std::min(uH, u32(s.uv.fV1 * f32(uH))); ++y) {
+            for (u32 x = u32(s.uv.fU0 * f32(uW)); x < std::min(uW, u32(s.uv.fU1 * f32(uW))); ++x) {
+                const plat::ColorF& c = out.At(x, y);
+                ++*pCount;
+                *pOpaque += c.a > 0.9f ? 1u : 0u;
+                *pBright += c.a > 0.9f && c.r + c.g + c.b > 1.8f ? 1u : 0u;
+                *pDark += c.a > 0.9f && c.r + c.g + c.b < 0.9f ? 1u : 0u;
+            }
+        }
+    };
+    size_t uNote = sprites.size();
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const UiArtSprite& s = sprites[i];
+        if (s.node == "root" && entryOf(s) == 0 && s.fY + s.fH * 0.5f <= fPictureBottom) {
+            uNote = i;
+            break;
+        }
+    }
+    ASSERT_LT(uNote, sprites.size()) << "something stands under the picture in the other form's window";
+    const UiArtSprite& note = sprites[uNote];
+    u32 uBright = 0, uDark = 0, uOpaque = 0, uCount = 0;
+    census(note, &uBright, &uDark, &uOpaque, &uCount);
+    EXPECT_GT(uBright, 20u) << "the note's letters";
+    EXPECT_GT(uDark, 20u) << "the note's ground";
+    bool bCovered = false;
+    for (size_t i = uNote + 1; i < sprites.size() && !bCovered; ++i) {
+        const UiArtSprite& s = sprites[i];
+        if (s.node != "j_lv_main" || entryOf(s) != 0) {
+            continue;
+        }
+        f32 fX = 0.0f, fY = 0.0f;
+        placeOf(s.node, &fX, &fY);
+        const bool bOver = fX + s.fX - s.fW * 0.5f <= note.fX - note.fW * 0.5f &&
+                           fX + s.fX + s.fW * 0.5f >= note.fX + note.fW * 0.5f &&
+                           fY + s.fY - s.fH * 0.5f <= note.fY - note.fH * 0.5f &&
+                           fY + s.fY + s.fH * 0.5f >= note.fY + note.fH * 0.5f;
+        if (!bOver) {
+            continue;
+        }
+        // The part of the box's picture over the note, all opaque.
+        const f32 fLeft = fX + s.fX - s.fW * 0.5f, fTop = fY + s.fY + s.fH * 0.5f;
+        UiArtSprite part = s;
+        part.uv.fU0 = s.uv.fU0 + (note.fX - note.fW * 0.5f - fLeft) / s.fW * (s.uv.fU1 - s.uv.fU0);
+        part.uv.fU1 = s.uv.fU0 + (note.fX + note.fW * 0.5f - fLeft) / s.fW * (s.uv.fU1 - s.uv.fU0);
+        part.uv.fV0 = s.uv.fV0 + (fTop - (note.fY + note.fH * 0.5f)) / s.fH * (s.uv.fV1 - s.uv.fV0);
+        part.uv.fV1 = s.uv.fV0 + (fTop - (note.fY - note.fH * 0.5f)) / s.fH * (s.uv.fV1 - s.uv.fV0);
+        census(part, &uBright, &uDark, &uOpaque, &uCount);
+        bCovered = uCount > 0 && uOpaque == uCount;
+    }
+    EXPECT_TRUE(bCovered) << "in the form in use's window the note lies under an opaque box on the level's node";
 }
