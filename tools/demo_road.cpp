@@ -7,6 +7,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/road_script.h"
 #include "tools/boot_data_writer.h"
+#include "tools/event_block_writer.h"
 
 namespace {
 
@@ -119,6 +120,19 @@ const char* const kPairAttackRound =
     "  tap o 4\n"
     "  release q\n"
     "  idle 300\n";
+
+// The floor whose mission is a place to reach: its marked place spans the
+// ground straight ahead of the start up to the far wall, so the leader
+// walks straight on from the first pass of play (the camera behind it)
+// until the game counts the mission done, a few steps in. No blow is
+// needed, so how the foes move (and the random state that moves them)
+// cannot keep the floor from its end; the fight's rounds after it only see
+// the fight's end through to the result.
+const char* const kWalkToGoal =
+    "log the marked place: straight on from the start\n"
+    "until stage/fight_end 3000\n"
+    "  hold w 10\n"
+    "end\n";
 
 std::string PartyFightText(bool bPairAttack = false)
 {
@@ -2357,6 +2371,9 @@ std::string DemoRoadText()
     for (int iFloor = 2; iFloor <= 7; ++iFloor) {
         s += "log the tower's floor " + std::to_string(iFloor) + "\n";
         s += kToStage;
+        if (iFloor == DEMO_TOWER_GOAL_FLOOR + 1) {
+            s += kWalkToGoal;
+        }
         s += PartyFightText(true);
     }
     s += TowerTopText();

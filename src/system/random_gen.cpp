@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/clock.h"
+
 namespace {
 
 RandomGen s_RandomGen;  // constant-initialised to state 0
@@ -116,7 +118,15 @@ bool GetFixedSeed(u32* puSeed)
 
 u32 GetStartSeed()
 {
-    return s_bFixedSeed ? s_uFixedSeed : static_cast<u32>(std::time(nullptr));
+    if (s_bFixedSeed) {
+        return s_uFixedSeed;
+    }
+    // On the game clock the seconds are the clock's own: a run on it never
+    // reads the calendar, so the same inputs give the same run.
+    if (const plat::GameClock* pGame = plat::GetGameClock()) {
+        return static_cast<u32>(pGame->GetMicroseconds() / 1'000'000u);
+    }
+    return static_cast<u32>(std::time(nullptr));
 }
 
 void SeedRand()

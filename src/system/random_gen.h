@@ -9,7 +9,7 @@ class RandomGen {
 public:
     constexpr RandomGen() : m_uState(0) {}
 
-    // Start-up seeds the state with the calendar time in seconds.
+    // Start-up seeds the state with GetStartSeed().
     void SetState(u32 uState) { m_uState = uState; }
     u32 GetState() const { return m_uState; }
 
@@ -44,11 +44,13 @@ f32 RandUnitFloat();
 // Seeds it with GetStartSeed() (once, when the root task starts).
 void SeedRand();
 // A fixed seed for every random source (a scripted run plays the same on
-// every run); without one the sources are seeded from the time in seconds.
+// every run); without one the sources are seeded from the time in seconds
+// (the game clock's own seconds when it is the clock in use).
 void SetFixedSeed(u32 uSeed);
 void ClearFixedSeed();
 bool GetFixedSeed(u32* puSeed);
-// The fixed seed, else the current time in seconds.
+// The fixed seed, else the game clock's seconds when it is in use, else the
+// calendar time in seconds.
 u32 GetStartSeed();
 // rand() modulo n; 0 when n is not positive.
 s32 RandInt(s32 n);

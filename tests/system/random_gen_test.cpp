@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/clock.h"
 #include "system/random_gen.h"
 
 namespace {
@@ -202,4 +203,31 @@ TEST(CRand, WrappersFollowTheLibraryGenerator)
         EXPECT_LE(w, 2);
     }
     SeedRand();
+}
+
+// The start seed: the fixed one first; without it, on the game clock, the
+// clock's own whole seconds (never the calendar), so two runs on the game
+// clock seed alike.
+TEST(StartSeed, FixedSeedThenGameClockSeconds)
+{
+    struct Restore {
+        ~Restore()
+        {
+            ClearFixedSeed();
+            plat::SetClock(nullptr);
+        }
+    } restore;
+    plat::GameClock clock;
+    clock.BindPassThread();
+    plat::SetClock(&clock);
+    ClearFixedSeed();
+    EXPECT_EQ(GetStartSeed(), 0u);
+    clock.EndPass(2'500'000);  // 2.5 s of game time
+    EXPECT_EQ(GetStartSeed(), 2u);
+    SetFixedSeed(77);
+    EXPECT_EQ(GetStartSeed(), 77u);
+    ClearFixedSeed();
+    plat::SetClock(nullptr);
+    // On the real clock the calendar seconds: far past the game clock's.
+    EXPECT_GT(GetStartSeed(), 1'000'000'000u);
 }
