@@ -6,8 +6,8 @@
 namespace {
 
 constexpr s32 kRows = 7;
-constexpr f32 kRowTop = 250.0f;     // reference space
-constexpr f32 kRowPitch = 90.0f;
+
+f32 RowY(s32 r) { return SOUND_TEST_ROW_Y0 - SOUND_TEST_ROW_PITCH * f32(r); }
 
 std::string RowName(const char* pszPrefix, s32 i)
 {
@@ -22,13 +22,13 @@ UiElementDesc SoundTestLayoutElement()
 {
     UiElementDesc e("SOUND_UI_WIN");
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({RowName("font_", r), -200.0f, 150.0f - 40.0f * f32(r), 0.0f});
+        e.nodes.push_back({RowName("font_", r), SOUND_TEST_FONT_X, RowY(r), 0.0f});
     }
-    e.nodes.push_back({"font_07", -300.0f, -180.0f, 0.0f});
+    e.nodes.push_back({"font_07", SOUND_TEST_INFO_X, SOUND_TEST_INFO_Y, 0.0f});
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({RowName("j_sound_", r), -380.0f, 150.0f - 40.0f * f32(r), 0.0f});
+        e.nodes.push_back({RowName("j_sound_", r), SOUND_TEST_ICON_X, RowY(r), 0.0f});
     }
-    e.nodes.push_back({"j_scroll", 300.0f, 30.0f, 0.0f});
+    e.nodes.push_back({"j_scroll", SOUND_TEST_SCROLL_X, SOUND_TEST_SCROLL_Y, 0.0f});
     e.clips.push_back(UiClipDesc(SOUND_TEST_CLIP_FRAMES, f32(SOUND_TEST_CLIP_FRAMES)));
     for (s32 r = 0; r < kRows; ++r) {
         UiClipDesc highlight(SOUND_TEST_LOOP_FRAMES, 4.0f);
@@ -41,11 +41,18 @@ UiElementDesc SoundTestLayoutElement()
 
 std::vector<MouseRectDesc> SoundTestRects()
 {
+    constexpr f32 kUnitY = 1080.0f / 544.0f;
     std::vector<MouseRectDesc> out;
+    // Centred across on the plates, from half a pitch above each row.
+    const f32 fPlateX = RectXOfLayout(SOUND_TEST_ICON_X + SOUND_TEST_PLATE_X);
     for (s32 r = 0; r < kRows; ++r) {
-        out.push_back({RowName("list_", r + 1), 900.0f, kRowTop + kRowPitch * f32(r), 1000.0f, 80.0f, 1, 0});
+        out.push_back({RowName("list_", r + 1), fPlateX, RectYOfLayout(RowY(r) + SOUND_TEST_ROW_PITCH * 0.5f),
+                       SOUND_TEST_PLATE_W * (1920.0f / 960.0f), SOUND_TEST_ROW_PITCH * kUnitY, 1, 0});
     }
-    out.push_back({"list_bar", 1500.0f, kRowTop, 40.0f, 630.0f, 1, 0});
+    // The bar's track, from its top: the pointer's place along it is the
+    // place along the track.
+    const f32 fTrackTop = RectYOfLayout(SOUND_TEST_SCROLL_Y + SOUND_TEST_TRACK * 0.5f);
+    out.push_back({"list_bar", RectXOfLayout(SOUND_TEST_SCROLL_X), fTrackTop, 40.0f, SOUND_TEST_TRACK * kUnitY, 1, 0});
     return out;
 }
 

@@ -1848,54 +1848,81 @@ std::vector<UiArtElement> CharSelArtElements()
 }
 namespace {
 
-// A list window whose clip iFirst + r highlights row r (rows at the anchors
-// named by pszRowFormat); the other clips show the window opening or
-// closing with a grey frame.
-UiArtElement RowListArt(const UiElementDesc& d, const char* pszRowFormat, s32 iFirst, f32 fPlateX, f32 fPlateW,
-                        const ArtColour& accent, bool bWindow)
+// The sound test's window: one panel holding the seven row plates, the
+// scroll bar's groove beside their right ends (the bar's track and thumb
+// run over it) and the info line's band under the last row. Clip 1 + r
+// highlights row r; the other clips show the window opening or closing
+// with a grey frame.
+UiArtElement SoundTestArt(const UiElementDesc& d)
 {
+    constexpr f32 kPlateX = SOUND_TEST_PLATE_X, kPlateW = SOUND_TEST_PLATE_W, kPlateH = SOUND_TEST_PLATE_H;
     UiArtElement a(d);
     UiArtCanvas c(256, 256);
-    const GenericAtlas g = DrawGenericAtlas(c, accent);
+    const GenericAtlas g = DrawGenericAtlas(c, kArtBlue);
+    // The groove and the info band take the pressed plate's cell, which
+    // this window does not show.
+    c.Panel(0, 128, 16, 64, {8, 12, 26, 240}, ArtMix(kArtBlue, kArtGrey, 0.5f), 1);
+    const ArtUv groove = c.Uv(0, 128, 16, 64);
+    c.Panel(16, 128, 112, 64, {12, 18, 38, 240}, ArtMix(kArtBlue, kArtGrey, 0.5f), 2);
+    const ArtUv band = c.Uv(16, 128, 112, 64);
     a.Atlas(c);
     LayerPerClip(&a);
-    std::vector<const UiNodeDesc*> rows;
-    for (s32 r = 0;; ++r) {
-        const UiNodeDesc* pRow = nullptr;
+    auto node = [&d](const std::string& name) -> const UiNodeDesc* {
         for (const UiNodeDesc& n : d.nodes) {
-            if (n.name == NumberedName(pszRowFormat, r)) {
-                pRow = &n;
-            }
+            if (n.name == name) return &n;
         }
-        if (pRow == nullptr) {
-            break;
-        }
-        rows.push_back(pRow);
+        return nullptr;
+    };
+    std::vector<const UiNodeDesc*> rows;
+    while (const UiNodeDesc* p = node(NumberedName("j_sound_%02d", s32(rows.size())))) {
+        rows.push_back(p);
     }
-    f32 fTop = -1e9f, fBottom = 1e9f;
+    const UiNodeDesc* pScroll = node("j_scroll");
+    const UiNodeDesc* pInfo = node("font_07");
+    if (rows.empty()) {
+        return a;
+    }
+    // The window: round the plates, the groove and the band.
+    const f32 fPlateMidX = rows[0]->fX + kPlateX;
+    f32 fLeft = fPlateMidX - kPlateW * 0.5f - 60.0f, fRight = fPlateMidX + kPlateW * 0.5f + 60.0f;
+    f32 fTop = rows.front()->fY + 50.0f, fBottom = rows.back()->fY - 50.0f;
+    // The groove reaches past the track by half the thumb (48 high) each way.
+    constexpr f32 kGrooveH = SOUND_TEST_TRACK + 48.0f, kGrooveW = 20.0f;
+    if (pScroll != nullptr) {
+        fRight = std::max(fRight, pScroll->fX + kGrooveW * 0.5f + 18.0f);
+        fTop = std::max(fTop, pScroll->fY + kGrooveH * 0.5f + 18.0f);
+        fBottom = std::min(fBottom, pScroll->fY - kGrooveH * 0.5f - 18.0f);
+    }
+    // The band hangs on the info node, so that it goes where the line goes.
+    const f32 fBandX = pInfo != nullptr ? fPlateMidX - pInfo->fX : 0.0f;
+    const f32 fBandY = SOUND_TEST_INFO_BAND_TOP - SOUND_TEST_INFO_BAND_H * 0.5f - SOUND_TEST_INFO_Y;
+    if (pInfo != nullptr) {
+        fBottom = std::min(fBottom, pInfo->fY + fBandY - SOUND_TEST_INFO_BAND_H * 0.5f - 20.0f);
+    }
+    const f32 fX = (fLeft + fRight) * 0.5f, fMidY = (fTop + fBottom) * 0.5f;
+    const f32 fWinW = fRight - fLeft, fWinH = fTop - fBottom;
+    a.Sprite("root", fX, fMidY, fWinW, fWinH, g.plate);
+    if (pScroll != nullptr) {
+        a.Sprite("j_scroll", 0, 0, kGrooveW, kGrooveH, groove);
+    }
+    if (pInfo != nullptr) {
+        a.Sprite("font_07", fBandX, fBandY, kPlateW, SOUND_TEST_INFO_BAND_H, band);
+    }
     for (const UiNodeDesc* p : rows) {
-        fTop = std::max(fTop, p->fY);
-        fBottom = std::min(fBottom, p->fY);
-    }
-    const f32 fX = rows.empty() ? 0.0f : rows[0]->fX + fPlateX;
-    const f32 fMidY = rows.empty() ? 0.0f : (fTop + fBottom) * 0.5f;
-    const f32 fWinH = rows.empty() ? 200.0f : fTop - fBottom + 100.0f;
-    if (bWindow) {
-        a.Sprite("root", fX, fMidY, fPlateW + 120.0f, fWinH, g.plate);
-    }
-    for (const UiNodeDesc* p : rows) {
-        a.Sprite(p->name, fPlateX, 0, fPlateW, 34, g.plate);
-        a.Sprite(p->name, fPlateX - fPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem);
+        a.Sprite(p->name, kPlateX, 0, kPlateW, kPlateH, g.plate);
+        a.Sprite(p->name, kPlateX - kPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem);
     }
     for (size_t k = 0; k < d.clips.size(); ++k) {
         const std::string layer = "st_" + std::to_string(k);
-        const s32 r = s32(k) - iFirst;
+        const s32 r = s32(k) - 1;
         if (r >= 0 && size_t(r) < rows.size()) {
-            a.Sprite(layer, rows[size_t(r)]->fX + fPlateX, rows[size_t(r)]->fY, fPlateW + 20.0f, 42, g.bright);
-            a.Sprite(layer, rows[size_t(r)]->fX + fPlateX - fPlateW * 0.5f - 24.0f, rows[size_t(r)]->fY, 26, 26, g.arrow);
+            a.Sprite(layer, rows[size_t(r)]->fX + kPlateX, rows[size_t(r)]->fY, kPlateW + 20.0f, kPlateH + 8.0f,
+                     g.bright);
+            a.Sprite(layer, rows[size_t(r)]->fX + kPlateX - kPlateW * 0.5f - 24.0f, rows[size_t(r)]->fY, 26, 26,
+                     g.arrow);
         } else if (k > 0) {
             // Closing or deciding: the window greys over.
-            a.Sprite(layer, fX, fMidY, fPlateW + 140.0f, fWinH + 20.0f, g.locked);
+            a.Sprite(layer, fX, fMidY, fWinW + 20.0f, fWinH + 20.0f, g.locked);
         }
     }
     return a;
@@ -1964,7 +1991,7 @@ UiArtElement SetupTopArt(const UiElementDesc& d)
 std::vector<UiArtElement> SoundTestArtElements()
 {
     // Clip 0 opens the window, clip 1 + r highlights row r, the last closes.
-    return {RowListArt(SoundTestLayoutElement(), "j_sound_%02d", 1, 260.0f, 600.0f, kArtBlue, true)};
+    return {SoundTestArt(SoundTestLayoutElement())};
 }
 
 // Each of the element's swapped materials on a texture entry of its own (1

@@ -228,6 +228,131 @@ TEST(DrawnPicture, TheSetupCommandsLieUnderTheirRectanglesBesideTheCharacterGrid
     }
 }
 
+// A box in the layout's units (y up).
+struct LayoutBox {
+    f32 fLeft, fRight, fBottom, fTop;
+    bool Holds(const LayoutBox& b) const
+    {
+        return b.fLeft >= fLeft && b.fRight <= fRight && b.fBottom >= fBottom && b.fTop <= fTop;
+    }
+    bool Meets(const LayoutBox& b) const
+    {
+        return b.fLeft < fRight && fLeft < b.fRight && b.fBottom < fTop && fBottom < b.fTop;
+    }
+};
+
+const UiNodeDesc* FindNodeDesc(const UiElementDesc& d, const std::string& name)
+{
+    for (const UiNodeDesc& n : d.nodes) {
+        if (n.name == name) return &n;
+    }
+    return nullptr;
+}
+
+// Where a sprite lies: its node's place ("root" and the state layers at 0)
+// plus its own offset.
+LayoutBox SpriteBox(const UiElementDesc& d, const UiArtSprite& s)
+{
+    const UiNodeDesc* pNode = FindNodeDesc(d, s.node);
+    const f32 fX = s.fX + (pNode != nullptr ? pNode->fX : 0.0f);
+    const f32 fY = s.fY + (pNode != nullptr ? pNode->fY : 0.0f);
+    return {fX - s.fW * 0.5f, fX + s.fW * 0.5f, fY - s.fH * 0.5f, fY + s.fH * 0.5f};
+}
+
+// A mouse rectangle in the layout's units, by its anchors (0 the left or top
+// edge, 1 the middle, 2 the right or bottom edge).
+LayoutBox RectBox(const MouseRectDesc& r)
+{
+    const f32 fLeft = r.fX - r.fWidth * 0.5f * f32(r.uAnchorX);
+    const f32 fTop = r.fY - r.fHeight * 0.5f * f32(r.uAnchorY);
+    constexpr f32 kX = 960.0f / 1920.0f, kY = 544.0f / 1080.0f;
+    return {fLeft * kX - 480.0f, (fLeft + r.fWidth) * kX - 480.0f, 272.0f - (fTop + r.fHeight) * kY,
+            272.0f - fTop * kY};
+}
+
+// The sound test reads as one window: the scroll bar's track (184 units,
+// centred on "j_scroll") and its rectangle stand inside the panel right of
+// the row plates, the info line ("font_07", the text's top left) lies on a
+// band of the window clear of the rows, and each row's rectangle covers its
+// own plate only.
+TEST(DrawnPicture, TheSoundTestsBarAndInfoLineLieInsideItsWindowAndItsRectanglesOnTheRows)
+{
+    const std::vector<UiArtElement> art = SoundTestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& a = art[0];
+    const std::vector<UiArtSprite>& sprites = a.models[0];
+    const auto window =
+        std::find_if(sprites.begin(), sprites.end(), [](const UiArtSprite& s) { return s.node == "root"; });
+    ASSERT_NE(window, sprites.end());
+    const LayoutBox panel = SpriteBox(a.desc, *window);
+    std::vector<LayoutBox> plates;
+    for (s32 r = 0; r < 7; ++r) {
+        const std::string node = NumberedName("j_sound_%02d", r);
+        const auto plate =
+            std::find_if(sprites.begin(), sprites.end(), [&](const UiArtSprite& s) { return s.node == node; });
+        ASSERT_NE(plate, sprites.end()) << node;
+        plates.push_back(SpriteBox(a.desc, *plate));
+        EXPECT_TRUE(panel.Holds(plates.back())) << node;
+    }
+    const std::vector<MouseRectDesc> rects = SoundTestRects();
+    auto rectNamed = [&rects](const std::string& name) {
+        const auto it =
+            std::find_if(rects.begin(), rects.end(), [&](const MouseRectDesc& r) { return r.name == name; });
+        return it == rects.end() ? nullptr : &*it;
+    };
+
+    const UiNodeDesc* pScroll = FindNodeDesc(a.desc, "j_scroll");
+    ASSERT_NE(pScroll, nullptr);
+    const LayoutBox track = {pScroll->fX - 7.0f, pScroll->fX + 7.0f, pScroll->fY - 92.0f, pScroll->fY + 92.0f};
+    EXPECT_TRUE(panel.Holds(track)) << "the bar at " << pScroll->fX << ", " << pScroll->fY;
+    for (const LayoutBox& p : plates) {
+        EXPECT_GT(track.fLeft, p.fRight) << "the bar beside the rows' right ends";
+    }
+    EXPECT_LT(track.fTop, plates.front().fTop + 1.0f);
+    EXPECT_GT(track.fBottom, plates.back().fBottom - 1.0f);
+    const MouseRectDesc* pBar = rectNamed("list_bar");
+    ASSERT_NE(pBar, nullptr);
+    const LayoutBox bar = RectBox(*pBar);
+    EXPECT_TRUE(panel.Holds(bar));
+    EXPECT_LE(bar.fLeft, pScroll->fX);
+    EXPECT_GE(bar.fRight, pScroll->fX);
+    EXPECT_NEAR(bar.fTop, track.fTop, 1.0f) << "the pointer's place along the bar is its place along the track";
+    EXPECT_NEAR(bar.fBottom, track.fBottom, 1.0f);
+
+    // The longest line of the demo's notes, 33 characters at three quarters
+    // of the font's width, is about 310 units wide and 24 high.
+    const UiNodeDesc* pInfo = FindNodeDesc(a.desc, "font_07");
+    ASSERT_NE(pInfo, nullptr);
+    const LayoutBox line = {pInfo->fX, pInfo->fX + 320.0f, pInfo->fY - 24.0f, pInfo->fY};
+    EXPECT_TRUE(panel.Holds(line)) << "the info line at " << pInfo->fX << ", " << pInfo->fY;
+    bool bOnBand = false;
+    for (const UiArtSprite& s : sprites) {
+        if (s.node != "root" && s.node.rfind("st_", 0) != 0 && s.node.rfind("j_sound_", 0) != 0) {
+            bOnBand = bOnBand || SpriteBox(a.desc, s).Holds(line);
+        }
+    }
+    EXPECT_TRUE(bOnBand) << "a band of the window's own under the info line";
+    for (const LayoutBox& p : plates) {
+        EXPECT_FALSE(p.Meets(line));
+    }
+
+    for (s32 r = 0; r < 7; ++r) {
+        const MouseRectDesc* pRow = rectNamed("list_0" + std::to_string(r + 1));
+        ASSERT_NE(pRow, nullptr) << r;
+        const LayoutBox box = RectBox(*pRow);
+        const f32 fMidX = (plates[size_t(r)].fLeft + plates[size_t(r)].fRight) * 0.5f;
+        const f32 fMidY = (plates[size_t(r)].fBottom + plates[size_t(r)].fTop) * 0.5f;
+        EXPECT_TRUE(box.fLeft <= fMidX && fMidX <= box.fRight && box.fBottom <= fMidY && fMidY <= box.fTop)
+            << "row " << r << " under its rectangle";
+        for (s32 q = 0; q < 7; ++q) {
+            if (q == r) continue;
+            const f32 fOtherY = (plates[size_t(q)].fBottom + plates[size_t(q)].fTop) * 0.5f;
+            EXPECT_FALSE(box.fBottom <= fOtherY && fOtherY <= box.fTop) << "row " << q << " under list_0" << r + 1;
+        }
+        EXPECT_FALSE(box.Meets(bar)) << r;
+    }
+}
+
 TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
 {
     UiArtCanvas c(64, 32);
