@@ -241,7 +241,7 @@ protected:
     // task frame that runs the flow and the menu. The screens that only
     // wait for decide (title card, VS card, result, path, champion) get it
     // every few frames.
-    void Frame()
+    void MenuFrame() override
     {
         const s32 iStep = Top().GetStep();
         const bool bAuto = Top().IsActive() &&
@@ -260,49 +260,11 @@ protected:
         }
         GetSysAutoSave().m_iState = -1;
     }
-    bool Until(const std::function<bool()>& done, s32 iLimit = 4000)
-    {
-        for (s32 f = 0; f < iLimit; ++f) {
-            if (done()) {
-                return true;
-            }
-            Frame();
-        }
-        return done();
-    }
     // The menu open and taking the player's choices.
     void UntilMenuAt(s32 iMenuStep)
     {
         ASSERT_TRUE(Until([&] { return s_iLastStep == 6 && Top().IsActive() && Top().GetStep() == iMenuStep; }))
             << "flow step " << s_iLastStep << ", menu step " << Top().GetStep();
-    }
-    // A key once the widget takes input, then frames until the menu's step
-    // moves.
-    void Press(CMenuBaseUi& ui, u32 uKey, s32 iLoopState = 1)
-    {
-        ASSERT_TRUE(Until([&] { return ui.IsState(iLoopState); })) << "menu step " << Top().GetStep();
-        const s32 iStep = Top().GetStep();
-        m_pad.Tap(uKey);
-        Frame();
-        if ((uKey & (kDecide | kCancel)) != 0) {
-            ASSERT_TRUE(Until([&] { return Top().GetStep() != iStep; })) << "still at menu step " << iStep;
-        }
-    }
-    void PressGrid(u32 uKey) { Press(Top().GetGrid(), uKey, 2); }
-    // The menu's open box answered once it takes input (the cursor starts
-    // on yes).
-    void Answer(bool bYes)
-    {
-        ASSERT_TRUE(Until([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
-        for (u32 uKey : {bYes ? 0u : PAD_LEFT, PAD_DECIDE}) {
-            if (uKey == 0) {
-                continue;
-            }
-            SampleInput();
-            GetCurrentPadInput()->uTrigger = uKey;
-            MsgBoxUpdate();
-            GetCurrentPadInput()->uTrigger = 0;
-        }
     }
     // From the fresh menu: difficulty 1, random entrants, the player's
     // fighter at grid position p, and the start.
@@ -391,8 +353,8 @@ TEST_F(VsMenuFlowTest, AKillWhileLoadedReleasesTheMenus)
     ASSERT_FALSE(MenusReleased());
     SetSysVoiceBank(iBankBefore + 7);
     m_pFlow->Kill();
-    Frame();
-    Frame();
+    MenuFrame();
+    MenuFrame();
     EXPECT_TRUE(MenusReleased());
     EXPECT_EQ(GetSysVoiceBank(), iBankBefore) << "the menu's release puts back the bank it found";
     EXPECT_FALSE(HasEnded()) << "a killed flow reports nothing";
