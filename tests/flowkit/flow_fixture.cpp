@@ -104,8 +104,10 @@ int FakeMovie(CTask* pTask)
     return Post(pTask, 1);
 }
 
+}  // namespace
+
 // The stand-in switcher, doing the common user interface's work as well.
-int Switcher(CTask*)
+int StandInSwitcher(CTask*)
 {
     CGameSaveFlow& save = GetGameSaveFlow();
     if (save.m_iState == 0) {
@@ -130,12 +132,10 @@ int Switcher(CTask*)
     return 0;
 }
 
-int Nothing(CTask*)
+int IdleTask(CTask*)
 {
     return 0;
 }
-
-}  // namespace
 
 TaskFunc CFakeScene::GetAdvSceneTask() { return &FakeScene; }
 TaskFunc CFakeStage::GetActionStageTask() { return &FakeStage; }
@@ -194,9 +194,9 @@ void FlowTest::ClearLinks()
 
 void FlowTest::Start(TaskFunc pfnFlow, s32 iWord0, s32 iWord1)
 {
-    CTask* pRoot = CreateRootTask(&Nothing);
+    CTask* pRoot = CreateRootTask(&IdleTask);
     ASSERT_NE(pRoot, nullptr);
-    m_pSwitcher = CreateTask(pRoot, &Switcher, nullptr, 0, 0, 0, 0);
+    m_pSwitcher = CreateTask(pRoot, &StandInSwitcher, nullptr, 0, 0, 0, 0);
     ASSERT_NE(m_pSwitcher, nullptr);
     s32 aiBlock[FLOW_BLOCK_WORDS] = {iWord0, iWord1};
     ASSERT_NE(CreateTaskWithParams(m_pSwitcher, pfnFlow, nullptr, aiBlock), nullptr);

@@ -64,6 +64,10 @@ Script& S();
 
 void Log(const std::string& entry);
 
+// The stand-in scene switcher (see above) and a root task that does nothing.
+int StandInSwitcher(CTask* pTask);
+int IdleTask(CTask* pTask);
+
 class CFakeScene : public CFlowSceneLinks {
 public:
     TaskFunc GetAdvSceneTask() override;

@@ -7,6 +7,7 @@
 
 #include "data/save_flows.h"
 #include "front/front_fixture.h"
+#include "front/vs_menu_top.h"
 #include "front/vs_state.h"
 #include "tools/vs_package_writer.h"
 
@@ -69,6 +70,47 @@ protected:
         m_texts.files["HELP"] = WriteTextTable(texts);
         InitGameTexts();
         BindGameTextTables();
+    }
+
+    // ---- the whole VS menu, one test frame (MenuFrame) at a time
+    virtual void MenuFrame() {}
+    // Frames until the condition holds, at most iLimit.
+    bool Until(const std::function<bool()>& done, s32 iLimit = 4000)
+    {
+        for (s32 f = 0; f < iLimit; ++f) {
+            if (done()) {
+                return true;
+            }
+            MenuFrame();
+        }
+        return done();
+    }
+    // A key once the widget takes input, then frames until the menu's step
+    // moves.
+    void Press(CMenuBaseUi& ui, u32 uKey, s32 iLoopState = 1)
+    {
+        ASSERT_TRUE(Until([&] { return ui.IsState(iLoopState); })) << "step " << GetVsMenuTop().GetStep();
+        const s32 iStep = GetVsMenuTop().GetStep();
+        m_pad.Tap(uKey);
+        MenuFrame();
+        if ((uKey & (kDecide | kCancel | VS_SETUP_BUTTON)) != 0) {
+            ASSERT_TRUE(Until([&] { return GetVsMenuTop().GetStep() != iStep; })) << "still at step " << iStep;
+        }
+    }
+    void PressGrid(u32 uKey) { Press(GetVsMenuTop().GetGrid(), uKey, 2); }
+    // The open box answered once it takes input (the cursor starts on yes).
+    void Answer(bool bYes)
+    {
+        ASSERT_TRUE(Until([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
+        for (u32 uKey : {bYes ? 0u : PAD_LEFT, PAD_DECIDE}) {
+            if (uKey == 0) {
+                continue;
+            }
+            SampleInput();
+            GetCurrentPadInput()->uTrigger = uKey;
+            MsgBoxUpdate();
+            GetCurrentPadInput()->uTrigger = 0;
+        }
     }
 
     CatAssetInfo* m_pPack = nullptr;

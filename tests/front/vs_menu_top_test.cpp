@@ -125,7 +125,7 @@ protected:
     // One frame as the flow and the system tasks run it. The screens that
     // only wait for decide (title card, VS card, result, path, champion)
     // get it every few frames.
-    void Frame()
+    void MenuFrame() override
     {
         const s32 iStep = Top().GetStep();
         const bool bAuto = iStep == VS_STEP_TITLE_CARD || iStep == VS_STEP_VS_CARD || iStep == VS_STEP_RESULT ||
@@ -148,42 +148,6 @@ protected:
             ++m_nSaves;
             GetGameSaveFlow().m_iState = -1;
             GetGameSaveFlow().m_iResult = m_iSaveResult;
-        }
-    }
-    bool Until(const std::function<bool()>& done, s32 iLimit = 4000)
-    {
-        for (s32 f = 0; f < iLimit; ++f) {
-            if (done()) {
-                return true;
-            }
-            Frame();
-        }
-        return done();
-    }
-    // A key once the widget takes input, then frames until the step moves.
-    void Press(CMenuBaseUi& ui, u32 uKey, s32 iLoopState = 1)
-    {
-        ASSERT_TRUE(Until([&] { return ui.IsState(iLoopState); })) << "step " << Top().GetStep();
-        const s32 iStep = Top().GetStep();
-        m_pad.Tap(uKey);
-        Frame();
-        if ((uKey & (kDecide | kCancel | VS_SETUP_BUTTON)) != 0) {
-            ASSERT_TRUE(Until([&] { return Top().GetStep() != iStep; })) << "still at step " << iStep;
-        }
-    }
-    void PressGrid(u32 uKey) { Press(Top().GetGrid(), uKey, 2); }
-    // The open box answered once it takes input (the cursor starts on yes).
-    void Answer(bool bYes)
-    {
-        ASSERT_TRUE(Until([] { return MsgBoxGetState() == MSGBOX_INPUT; }));
-        for (u32 uKey : {bYes ? 0u : PAD_LEFT, PAD_DECIDE}) {
-            if (uKey == 0) {
-                continue;
-            }
-            SampleInput();
-            GetCurrentPadInput()->uTrigger = uKey;
-            MsgBoxUpdate();
-            GetCurrentPadInput()->uTrigger = 0;
         }
     }
     void RunToEnd()
@@ -433,7 +397,7 @@ TEST_F(VsMenuTopTest, FightsEndTheRunAndResumeContinuesTheBracket)
     EXPECT_TRUE(IsFading()) << "the scene's end fades in";
     ASSERT_TRUE(Until([] { return Top().GetStep() == VS_STEP_AFTER && !IsFading(); }));
     Press(Top().GetAfterMenu(), kDown);
-    Frame();
+    MenuFrame();
     EXPECT_STREQ(Top().GetHelp().GetText(1), "after 1") << "the second help line follows the cursor";
     Press(Top().GetAfterMenu(), kDecide);
     ASSERT_TRUE(Until([] { return Top().GetStep() > 52 || Top().GetStep() < 50; }));
@@ -574,7 +538,7 @@ TEST_F(VsMenuTopTest, TutorialPageOneOpensAtTheFirstMenu)
     Load();
     Top().Open();
     ASSERT_TRUE(Until([] { return Top().GetStep() == VS_STEP_DIFFICULTY || !GetTutorialLauncher().IsIdle(); }));
-    Frame();
+    MenuFrame();
     EXPECT_EQ(GetTutorialLauncher().GetPage(), VS_TUTORIAL_PAGE);
 }
 
