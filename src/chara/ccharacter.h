@@ -773,6 +773,14 @@ public:
     bool IsAppearDone() const { return m_core.appear.bDone != 0; }
     virtual void ClearAppear();
     bool IsFadeDrawing() const { return m_core.distanceFade.bOn != 0 || m_core.appear.bOn != 0; }
+    // A body the shaders draw see-through: the fade near the camera, the
+    // appear timer, or a body fade past its first step (value 0 is whole).
+    // Such a body waits for the late pass, after the field: drawn first, its
+    // depth would keep the field out of the pixels it only partly covers.
+    bool IsSeeThroughDrawing() const
+    {
+        return IsFadeDrawing() || (m_core.bodyFade.bOn != 0 && m_core.bodyFade.fValue > 0.0f);
+    }
     bool SetFadeDrawParams();
     void ResetFadeDrawParams();
     void TestCameraRange(const CCamera* pCamera, f32 fNear, bool* pbOffView, bool* pbBehind,

@@ -212,7 +212,7 @@ void CCharacter::ReplayBodyMotion()
 
 bool CCharacter::Draw(const Matrix44& view, const Matrix44& projection)
 {
-    if (m_core.bShown == 0 || IsFadeDrawing()) {
+    if (m_core.bShown == 0 || IsSeeThroughDrawing()) {
         return false;
     }
     DrawBody(view, projection);
@@ -224,7 +224,7 @@ bool CCharacter::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CCharacter::DrawPassC(const Matrix44& view, const Matrix44& projection)
 {
-    if (m_core.bShown != 0 && IsFadeDrawing()) {
+    if (m_core.bShown != 0 && IsSeeThroughDrawing()) {
         DrawBody(view, projection);
     }
 }

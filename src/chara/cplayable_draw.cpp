@@ -351,7 +351,7 @@ bool CPlayableCharacter::DrawSecondPass(const Matrix44& view, const Matrix44& pr
 
 bool CPlayableCharacter::Draw(const Matrix44& view, const Matrix44& projection)
 {
-    if (!IsShown() || !TestFlag(CAST_FLAG_ACTIVE) || IsFadeDrawing()) {
+    if (!IsShown() || !TestFlag(CAST_FLAG_ACTIVE) || IsSeeThroughDrawing()) {
         return false;
     }
     ApplyPhysicsPose();
@@ -364,7 +364,7 @@ bool CPlayableCharacter::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CPlayableCharacter::DrawPassC(const Matrix44& view, const Matrix44& projection)
 {
-    if (IsShown() && TestFlag(CAST_FLAG_ACTIVE) && IsFadeDrawing()) {
+    if (IsShown() && TestFlag(CAST_FLAG_ACTIVE) && IsSeeThroughDrawing()) {
         ApplyPhysicsPose();
         DrawBody(view, projection);
     }

@@ -14,6 +14,7 @@
 #include "chara/action_tables.h"
 #include "tools/demo_fight_ids.h"
 #include "data/game_text.h"
+#include "graphics/game_shader_constants.h"
 #include "tools/text_table_writer.h"
 
 namespace charadraw {
@@ -345,6 +346,48 @@ TEST_F(Shown, HideTimeAndFadeStateSteerDrawing)
     EXPECT_FALSE(p->Draw(view, view)) << "a fading body waits for the third pass";
     p->SetShown(false);
     EXPECT_FALSE(p->Draw(view, view));
+}
+
+// A body the shaders draw see-through (a body fade past value 0: 0 is whole,
+// 1 gone) is drawn after the field, in the third pass: drawn first, its depth
+// would keep the field out and leave the clear colour in its shape.
+TEST_F(Shown, ASeeThroughBodyIsDrawnInTheThirdPassOnly)
+{
+    struct Case {
+        const char* pszWhat;
+        void (*start)(DrawChara*);
+        s32 nSteps;
+        bool bFirstPass;
+    };
+    const Case aCases[] = {
+        {"no fade", [](DrawChara*) {}, 0, true},
+        {"a fade-out before its window (value 1)", [](DrawChara* p) { p->StartFadeOut(40.0f, 25.0f); }, 0, false},
+        {"a fade-out halfway (value 0.5)", [](DrawChara* p) { p->StartFadeOut(40.0f, 20.0f); }, 30, false},
+        {"a finished fade-out", [](DrawChara* p) { p->StartFadeOut(4.0f, 0.0f); }, 4, true},
+        {"a fade-in at its start (value 0)", [](DrawChara* p) { p->StartFadeIn(10.0f, 0.0f); }, 0, true},
+        {"a fade-in under way", [](DrawChara* p) { p->StartFadeIn(10.0f, 0.0f); }, 3, false},
+        {"the appear timer", [](DrawChara* p) { p->StartAppear(); }, 0, false},
+    };
+    GameShaderConstants& g = GetGameShaderConstants();
+    const Vector4 vSaved = g.vAimColor;
+    Matrix44 view;
+    view.InitIdentity();
+    for (const Case& c : aCases) {
+        DrawChara* p = NewChara();
+        AttachBody(p, {Node("root", 0, 0, 0, -1)});
+        p->SetOwnStep(1.0f);
+        c.start(p);
+        for (s32 i = 0; i < c.nSteps; ++i) {
+            p->UpdateFade();
+        }
+        EXPECT_EQ(p->Draw(view, view), c.bFirstPass) << c.pszWhat;
+        // The body draw sets shader vector 28: cleared here, it shows whether
+        // the third pass drew the body.
+        g.vAimColor = Vector4();
+        p->DrawPassC(view, view);
+        EXPECT_EQ(g.vAimColor.x == 1.0f, !c.bFirstPass) << c.pszWhat;
+    }
+    g.vAimColor = vSaved;
 }
 
 TEST_F(Shown, BodyNodesByNameAndKey)
