@@ -212,20 +212,20 @@ const char* SetupScreen()
 const char* WorldScreen(s32 iStep)
 {
     if (iStep < 0) return nullptr;
-    if (iStep <= 5) return "loading";
-    if (iStep <= 9) {
+    if (iStep <= WORLD_STEP_OPEN_WORLD) return "loading";
+    if (iStep <= WORLD_STEP_CLEAR_RATE) {
         // An unlock notice of the map's opening waiting for decide.
-        return iStep == 8 && MsgBoxGetState() == MSGBOX_INPUT ? "opening" : "opening_busy";
+        return iStep == WORLD_STEP_UNLOCK_NOTICE && MsgBoxGetState() == MSGBOX_INPUT ? "opening" : "opening_busy";
     }
     if (iStep == WORLD_STEP_MENU) {
         // The menu takes input once its opening has played.
         CWorldMenuUi& rMenu = GetWorldMapTop().GetMenu();
         return rMenu.IsLooping() && rMenu.GetResult() == WORLD_MENU_NONE ? "menu" : "menu_busy";
     }
-    if (iStep == 11) return "back_to_title";
-    if (iStep <= 13) return "leaving";
-    if (iStep <= 17) return "dungeon_list";
-    if (iStep <= 19) {
+    if (iStep == WORLD_STEP_TITLE_QUESTION) return "back_to_title";
+    if (iStep <= WORLD_STEP_KILL) return "leaving";
+    if (iStep <= WORLD_STEP_OPEN_BOARD) return "dungeon_list";
+    if (iStep <= WORLD_STEP_BOARD_CLOSED) {
         if (GetMenuCharSel().IsActive()) return "char_select";
         // The list is the board once it has come to rest (its rows opened
         // and slid, its names faded in); the forced quest's board is its
@@ -235,14 +235,14 @@ const char* WorldScreen(s32 iStep)
         if (rBoard.GetMode() == QUEST_MODE_LIST && !rBoard.IsListSettled()) return "quest_board_busy";
         return "quest_board";
     }
-    if (iStep == 23 || iStep == 24) {
+    if (iStep == WORLD_STEP_OPEN_NEWS || iStep == WORLD_STEP_NEWS) {
         // The news viewer over the city menu: its character grid, a
         // character's report list, or its opening and closing.
         const s32 iPhase = GetGameNewsTop().GetPhase();
         if (iPhase == NEWS_PHASE_CHARA) return "news";
         return iPhase == NEWS_PHASE_LIST ? "news_list" : "news_busy";
     }
-    if (iStep <= 25) {
+    if (iStep <= WORLD_STEP_NEWS_CLOSED) {
         // The city list; "city_new" while the city under its cursor can be
         // chosen (its town event is due) and shows its NEW mark.
         const CWorldCityMenuUi& rCities = GetWorldMapTop().GetCityMenu();
@@ -250,11 +250,11 @@ const char* WorldScreen(s32 iStep)
         const bool bCityDue = iCity < WORLD_CITY_ENTRIES - 1 && rCities.GetEnabled(iCity) && rCities.GetNewFlag(iCity);
         return bCityDue ? "city_new" : "cities";
     }
-    if (iStep <= 28) return SetupScreen();
-    if (iStep <= 31) return "sound_test";
-    if (iStep <= 34) return "tutorials";
-    if (iStep <= 37) return "config";
-    if (iStep <= 40) return SaveScreen();
+    if (iStep <= WORLD_STEP_SETUP_CLOSED) return SetupScreen();
+    if (iStep <= WORLD_STEP_SOUND_TEST_CLOSED) return "sound_test";
+    if (iStep <= WORLD_STEP_TUTORIALS_CLOSED) return "tutorials";
+    if (iStep <= WORLD_STEP_CONFIG_CLOSED) return "config";
+    if (iStep <= WORLD_STEP_SAVE_CLOSED) return SaveScreen();
     return "quit";
 }
 

@@ -100,7 +100,7 @@ void SetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
 s32 BlockWord(CTask* pTask, s32 i) { return static_cast<const s32*>(pTask->GetUserArea())[i]; }
 bool IsForced(CTask* pTask) { return BlockWord(pTask, 0) == 1; }
 
-// Step 5: the world opens; forced mode goes straight to the board.
+// WORLD_STEP_OPEN_WORLD: the world opens; forced mode goes straight to the board.
 s32 OpenWorldStep(CTask* pTask)
 {
     CWorldMapTop& top = GetWorldMapTop();
@@ -121,7 +121,7 @@ s32 OpenWorldStep(CTask* pTask)
     top.SetQuestNewMark(abNew, n);
     top.SetForcedQuest(false);
     if (!s_state.bForced) {
-        return 6;
+        return WORLD_STEP_OPENING;
     }
     SetCurQuest(BlockWord(pTask, 1));
     top.SetMenuResult(0);
@@ -131,10 +131,10 @@ s32 OpenWorldStep(CTask* pTask)
     top.OpenDungeonList();
     top.ShowDungeon();
     top.SetForcedQuest(true);
-    return 17;
+    return WORLD_STEP_OPEN_BOARD;
 }
 
-// Step 10: the main menu.
+// WORLD_STEP_MENU: the main menu.
 s32 MainMenuStep()
 {
     CWorldMapTop& top = GetWorldMapTop();
@@ -144,52 +144,52 @@ s32 MainMenuStep()
             s_state.bTutorialTried = 1;
             GetTutorialLauncher().Open(WORLD_TUTORIAL_PAGE);
         }
-        return 10;
-    case 0:
+        return WORLD_STEP_MENU;
+    case WORLD_MENU_DECIDED:
         switch (top.GetMenuCursor()) {
-        case 0:
+        case WORLD_MENU_DECIDED:
             top.OpenDungeonList();
             top.ResetDungeonResult();
-            return 14;
+            return WORLD_STEP_OPEN_DUNGEON_LIST;
         case 1:
             top.OpenCityMenu();
             top.ResetCityResult();
-            return 20;
-        case 2:
+            return WORLD_STEP_OPEN_CITIES;
+        case WORLD_MENU_SAVE:
             top.HideMenuCursor();
-            return 26;
+            return WORLD_STEP_OPEN_SETUP;
         case 3:
             top.HideMenuCursor();
-            return 29;
+            return WORLD_STEP_OPEN_SOUND_TEST;
         case 4:
             top.OpenTutorialList();
-            return 32;
+            return WORLD_STEP_OPEN_TUTORIALS;
         case 5:
             top.HideMenuCursor();
-            return 35;
+            return WORLD_STEP_OPEN_CONFIG;
         case 6:
-            return 41;
+            return WORLD_STEP_ASK_QUIT;
         default:
             top.ResetMenuResult();
-            return 10;
+            return WORLD_STEP_MENU;
         }
-    case 1: {
+    case WORLD_MENU_CANCELLED: {
         MsgBoxSetDefaultAnswer(false);
         const char* pszText = GetHelpText("TITLE_BACK_CONFIRM", 0);
         MsgBoxSetText(pszText != nullptr ? pszText : "");
         MsgBoxOpen(kMsgBoxYesNo);
         PlayEventVoice(kBackToTitleVoice);
-        return 11;
+        return WORLD_STEP_TITLE_QUESTION;
     }
-    case 2:
+    case WORLD_MENU_SAVE:
         s_state.iReturnStep = WORLD_STEP_MENU;
-        return 38;
+        return WORLD_STEP_START_SAVE;
     default:
-        return 10;
+        return WORLD_STEP_MENU;
     }
 }
 
-// Step 17: the quests of the chosen dungeon to the board, which opens.
+// WORLD_STEP_OPEN_BOARD: the quests of the chosen dungeon to the board, which opens.
 void OpenBoard()
 {
     const s32 iDungeon = GetWorldMapTop().GetSelectedDungeon();
@@ -205,15 +205,15 @@ s32 RunStep(CTask* pTask, s32 iStep)
     CWorldMapTop& top = GetWorldMapTop();
     switch (iStep) {
     // ---- start-up
-    case 0:
+    case WORLD_STEP_START:
         ClearFade();
         WorldMapInitMenus();
         s_state.bForced = IsForced(pTask) ? 1 : 0;
         s_state.bTutorialTried = 0;
         top.SetForcedQuest(false);
         StartLoadingScreen(1);
-        return 1;
-    case 1:
+        return WORLD_STEP_LOAD;
+    case WORLD_STEP_LOAD:
         pTask->SetKillFunc(&WorldMapReleaseMenus);
         FastLoadOn();
         top.Load();
@@ -225,10 +225,10 @@ s32 RunStep(CTask* pTask, s32 iStep)
             GetConfigUiRoot()->Load();
         }
         GetMenuCharSel().Load();
-        return 2;
-    case 2:
+        return WORLD_STEP_BIND;
+    case WORLD_STEP_BIND:
         if (!IsLoadFinished()) {
-            return 2;
+            return WORLD_STEP_BIND;
         }
         top.Bind();
         GetWorldQuestBoard().Bind();
@@ -239,97 +239,100 @@ s32 RunStep(CTask* pTask, s32 iStep)
             GetConfigUiRoot()->Bind();
         }
         GetMenuCharSel().Bind();
-        return 3;
-    case 3:
-        return 4;
-    case 4:
+        return WORLD_STEP_SETTLE;
+    case WORLD_STEP_SETTLE:
+        return WORLD_STEP_CLOSE_LOADING;
+    case WORLD_STEP_CLOSE_LOADING:
         CloseLoadingScreen();
         FastLoadOff();
-        return 5;
-    case 5:
-        return IsLoadingScreenClosed() ? OpenWorldStep(pTask) : 5;
-    case 6:
-        return top.IsOpened() ? 7 : 6;
-    case 7:
+        return WORLD_STEP_OPEN_WORLD;
+    case WORLD_STEP_OPEN_WORLD:
+        if (!IsLoadingScreenClosed()) {
+            return WORLD_STEP_OPEN_WORLD;
+        }
+        return OpenWorldStep(pTask);
+    case WORLD_STEP_OPENING:
+        return top.IsOpened() ? WORLD_STEP_UNLOCKS : WORLD_STEP_OPENING;
+    case WORLD_STEP_UNLOCKS:
         GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
         ApplyStoryUnlocks();
         GetUnlockNotice().m_iState = 0;
         GetSysAutoSave().SaveIfChanged();
-        return 8;
-    case 8:
-        return GetUnlockNotice().IsIdle() && GetSysAutoSave().IsIdle() ? 9 : 8;
-    case 9:
+        return WORLD_STEP_UNLOCK_NOTICE;
+    case WORLD_STEP_UNLOCK_NOTICE:
+        return GetUnlockNotice().IsIdle() && GetSysAutoSave().IsIdle() ? WORLD_STEP_CLEAR_RATE : WORLD_STEP_UNLOCK_NOTICE;
+    case WORLD_STEP_CLEAR_RATE:
         // An empty quest table rates 0: only a real full rate counts.
         if (GetQuestCompletionRate() >= 100.0f) {
             UnlockAchievement(WORLD_CLEAR_ACHIEVEMENT);
         }
-        return 10;
+        return WORLD_STEP_MENU;
 
     // ---- main menu and leaving
-    case 10:
+    case WORLD_STEP_MENU:
         return MainMenuStep();
-    case 11:
+    case WORLD_STEP_TITLE_QUESTION:
         if (!MsgBoxIsClosed()) {
-            return 11;
+            return WORLD_STEP_TITLE_QUESTION;
         }
         if (MsgBoxGetAnswer() == 1) {
             top.CloseAll();
             s_state.iResult = WORLD_RESULT_TITLE;
-            return 12;
+            return WORLD_STEP_FADE_OUT;
         }
         top.ResetMenuResult();
-        return 10;
-    case 12: {
+        return WORLD_STEP_MENU;
+    case WORLD_STEP_FADE_OUT: {
         const f32 fFrames = static_cast<f32>(GetFrameRate());
         FadeOutBlack(fFrames, 1.0f);
         StopBgm(static_cast<s32>(fFrames));
-        return 13;
+        return WORLD_STEP_KILL;
     }
 
     // ---- quests
-    case 14:
-        return 15;
-    case 15:
+    case WORLD_STEP_OPEN_DUNGEON_LIST:
+        return WORLD_STEP_DUNGEON_LIST;
+    case WORLD_STEP_DUNGEON_LIST:
         top.FocusSpot(true);
         switch (top.GetDungeonResult()) {
         case 0:
             top.ShowDungeon();
-            return 17;
+            return WORLD_STEP_OPEN_BOARD;
         case 1:
             top.CloseDungeonList();
-            return 16;
+            return WORLD_STEP_DUNGEON_LIST_CLOSED;
         case 2:
             s_state.iReturnStep = WORLD_STEP_DUNGEON_LIST;
-            return 38;
+            return WORLD_STEP_START_SAVE;
         default:
-            return 15;
+            return WORLD_STEP_DUNGEON_LIST;
         }
-    case 16:
+    case WORLD_STEP_DUNGEON_LIST_CLOSED:
         top.ResetMenuResult();
-        return 10;
-    case 17:
+        return WORLD_STEP_MENU;
+    case WORLD_STEP_OPEN_BOARD:
         OpenBoard();
-        return 18;
-    case 18:
+        return WORLD_STEP_BOARD;
+    case WORLD_STEP_BOARD:
         GetWorldQuestBoard().Update();
         if (GetWorldQuestBoard().IsOpen()) {
-            return 18;
+            return WORLD_STEP_BOARD;
         }
         if (GetWorldQuestBoard().IsDecided()) {
             top.CloseForQuest();
             s_state.iResult = WORLD_RESULT_QUEST;
-            return 12;
+            return WORLD_STEP_FADE_OUT;
         }
         top.BackToDungeonList();
-        return 19;
-    case 19:
+        return WORLD_STEP_BOARD_CLOSED;
+    case WORLD_STEP_BOARD_CLOSED:
         top.ResetDungeonResult();
-        return 15;
+        return WORLD_STEP_DUNGEON_LIST;
 
     // ---- cities and news
-    case 20:
-        return 21;
-    case 21:
+    case WORLD_STEP_OPEN_CITIES:
+        return WORLD_STEP_CITIES;
+    case WORLD_STEP_CITIES:
         top.FocusSpot(false);
         switch (top.GetCityResult()) {
         case 0: {
@@ -338,106 +341,106 @@ s32 RunStep(CTask* pTask, s32 iStep)
                 SetFlag("City_Id", iCity);
                 top.CloseAll();
                 s_state.iResult = WORLD_RESULT_CITY;
-                return 12;
+                return WORLD_STEP_FADE_OUT;
             }
             if (iCity == 4) {
                 top.OpenNewsOver();
-                return 23;
+                return WORLD_STEP_OPEN_NEWS;
             }
-            return 21;
+            return WORLD_STEP_CITIES;
         }
         case 1:
             top.CloseCityMenu();
-            return 22;
+            return WORLD_STEP_CITIES_CLOSED;
         default:
-            return 21;
+            return WORLD_STEP_CITIES;
         }
-    case 22:
+    case WORLD_STEP_CITIES_CLOSED:
         top.ResetMenuResult();
-        return 10;
-    case 23:
+        return WORLD_STEP_MENU;
+    case WORLD_STEP_OPEN_NEWS:
         GetGameNewsTop().Open();
-        return 24;
-    case 24: {
+        return WORLD_STEP_NEWS;
+    case WORLD_STEP_NEWS: {
         CGameNewsTop& news = GetGameNewsTop();
         news.Update();
         if (news.IsOpen()) {
-            return 24;
+            return WORLD_STEP_NEWS;
         }
         if (news.GetExitKind() == NEWS_EXIT_BACK) {
             top.CloseNewsOver();
-            return 25;
+            return WORLD_STEP_NEWS_CLOSED;
         }
         SetFlag("Chara_Id", news.GetChosenChara());
         SetFlag("City_Id", news.GetChosenEvent());
         top.CloseAll();
         s_state.iResult = WORLD_RESULT_CHARA_EVENT;
-        return 12;
+        return WORLD_STEP_FADE_OUT;
     }
-    case 25:
+    case WORLD_STEP_NEWS_CLOSED:
         top.ResetCityResult();
-        return 21;
+        return WORLD_STEP_CITIES;
 
     // ---- sub-screens
-    case 26:
+    case WORLD_STEP_OPEN_SETUP:
         GetWorldSetupMenu().SetOwnTutorialOff();
         GetWorldSetupMenu().Open();
-        return 27;
-    case 27:
+        return WORLD_STEP_SETUP;
+    case WORLD_STEP_SETUP:
         GetWorldSetupMenu().Update();
         if (GetWorldSetupMenu().IsOpen()) {
-            return 27;
+            return WORLD_STEP_SETUP;
         }
         SetMouseDecideDisabled(false);
         top.BackToMenu();
-        return 28;
-    case 29:
+        return WORLD_STEP_SETUP_CLOSED;
+    case WORLD_STEP_OPEN_SOUND_TEST:
         GetSoundTop().Open();
-        return 30;
-    case 30:
+        return WORLD_STEP_SOUND_TEST;
+    case WORLD_STEP_SOUND_TEST:
         GetSoundTop().Update();
         if (GetSoundTop().IsOpen()) {
-            return 30;
+            return WORLD_STEP_SOUND_TEST;
         }
         top.BackToMenu();
         if (!IsBgmSet()) {
             PlayBgm(kWorldMusic, nullptr, 0);
         }
-        return 31;
-    case 32:
+        return WORLD_STEP_SOUND_TEST_CLOSED;
+    case WORLD_STEP_OPEN_TUTORIALS:
         GetTutorialListWin().Open();
-        return 33;
-    case 33:
+        return WORLD_STEP_TUTORIALS;
+    case WORLD_STEP_TUTORIALS:
         GetTutorialListWin().Update();
         if (!GetTutorialListWin().IsClosed()) {
-            return 33;
+            return WORLD_STEP_TUTORIALS;
         }
         top.BackToMenu();
-        return 34;
-    case 35:
+        return WORLD_STEP_TUTORIALS_CLOSED;
+    case WORLD_STEP_OPEN_CONFIG:
         GetConfigUiRoot()->Open(false);
-        return 36;
-    case 36:
+        return WORLD_STEP_CONFIG;
+    case WORLD_STEP_CONFIG:
         GetConfigUiRoot()->Update();
         if (GetConfigUiRoot()->IsActive()) {
-            return 36;
+            return WORLD_STEP_CONFIG;
         }
         top.BackToMenu();
-        return 37;
-    case 28:
-    case 31:
-    case 34:
-    case 37:
+        return WORLD_STEP_CONFIG_CLOSED;
+    case WORLD_STEP_SETUP_CLOSED:
+    case WORLD_STEP_SOUND_TEST_CLOSED:
+    case WORLD_STEP_TUTORIALS_CLOSED:
+    case WORLD_STEP_CONFIG_CLOSED:
         top.ResetMenuResult();
-        return 10;
+        return WORLD_STEP_MENU;
 
     // ---- save
-    case 38:
+    case WORLD_STEP_START_SAVE:
         GetGameSaveFlow().m_iState = 0;
-        return 39;
-    case 39:
-        return GetGameSaveFlow().IsIdle() ? 40 : 39;
-    case 40:
+        return WORLD_STEP_SAVE;
+    case WORLD_STEP_SAVE:
+        return GetGameSaveFlow().IsIdle() ? WORLD_STEP_SAVE_CLOSED : WORLD_STEP_SAVE;
+    case WORLD_STEP_SAVE_CLOSED:
         if (s_state.iReturnStep == WORLD_STEP_MENU) {
             top.ResetMenuResult();
         } else {
@@ -447,16 +450,16 @@ s32 RunStep(CTask* pTask, s32 iStep)
         return s_state.iReturnStep;
 
     // ---- quit
-    case 41:
+    case WORLD_STEP_ASK_QUIT:
         MsgBoxSetDefaultAnswer(false);
         RequestQuit(false);
-        return 42;
-    case 42:
+        return WORLD_STEP_QUIT_QUESTION;
+    case WORLD_STEP_QUIT_QUESTION:
         if (IsNoticeWindowOpen()) {
-            return 42;
+            return WORLD_STEP_QUIT_QUESTION;
         }
         top.ResetMenuResult();
-        return 10;
+        return WORLD_STEP_MENU;
     default:
         return iStep;
     }
@@ -478,7 +481,7 @@ WorldMapTaskState GetWorldMapTaskState()
 void WorldMapInitMenus()
 {
     s_state = WorldStatics();
-    s_state.iStep = 0;
+    s_state.iStep = WORLD_STEP_START;
     ClearParty();
     GetWorldMapTop().Init();
     GetWorldQuestBoard().Init();
@@ -514,24 +517,24 @@ int WorldMapAnimate(CTask*)
 {
     const f32 fStep = GetScaledFrameStep();
     const s32 iStep = s_state.iStep;
-    if (iStep != 8) {
+    if (iStep != WORLD_STEP_UNLOCK_NOTICE) {
         GetWorldMapTop().Update(fStep);
     }
     switch (iStep) {
-    case 18:
+    case WORLD_STEP_BOARD:
         GetMenuCharSel().Animate(fStep);
         GetWorldQuestBoard().Animate(fStep);
         break;
-    case 24:
+    case WORLD_STEP_NEWS:
         GetGameNewsTop().Animate(fStep);
         break;
-    case 27:
+    case WORLD_STEP_SETUP:
         GetWorldSetupMenu().Animate(fStep);
         break;
-    case 30:
+    case WORLD_STEP_SOUND_TEST:
         GetSoundTop().Animate(fStep);
         break;
-    case 36:
+    case WORLD_STEP_CONFIG:
         GetConfigUiRoot()->Animate(fStep);
         break;
     default:
@@ -544,22 +547,22 @@ int WorldMapDrawOverlay(CTask*)
 {
     GetWorldMapTop().Draw();
     switch (s_state.iStep) {
-    case 18:
+    case WORLD_STEP_BOARD:
         GetWorldQuestBoard().Draw();
         break;
-    case 24:
+    case WORLD_STEP_NEWS:
         GetGameNewsTop().Draw();
         break;
-    case 27:
+    case WORLD_STEP_SETUP:
         GetWorldSetupMenu().Draw();
         break;
-    case 30:
+    case WORLD_STEP_SOUND_TEST:
         GetSoundTop().Draw();
         break;
-    case 33:
+    case WORLD_STEP_TUTORIALS:
         GetTutorialListWin().Draw();
         break;
-    case 36:
+    case WORLD_STEP_CONFIG:
         GetConfigUiRoot()->Draw();
         break;
     default:
@@ -578,7 +581,7 @@ int WorldMapTaskProc(CTask* pTask)
         *GetPadState() = PadSnapshot();
     }
     const s32 iStep = pTask->GetStep();
-    if (iStep == 13) {
+    if (iStep == WORLD_STEP_KILL) {
         if (IsFading()) {
             return 0;
         }
@@ -587,7 +590,7 @@ int WorldMapTaskProc(CTask* pTask)
         return 1;
     }
     const s32 iNext = RunStep(pTask, iStep);
-    if (iNext != 8) {
+    if (iNext != WORLD_STEP_UNLOCK_NOTICE) {
         GetWorldMapTop().Calc();
     }
     pTask->SetStep(iNext);

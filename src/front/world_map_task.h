@@ -9,12 +9,8 @@
 //   WORLD_RESULT_CHARA_EVENT   3  a news report was chosen (flags "Chara_Id",
 //                                 "City_Id" = the report 0..2)
 //
-// Steps: 0..4 start-up behind the loading screen, 5 the world opens (forced
-// mode goes straight to the quest board, 17), 6..9 unlocks, autosave and the
-// clear-rate achievement, 10 the main menu, 11 the back-to-title question,
-// 12..13 the fade and the kill, 14..19 dungeon list and quest board, 20..25
-// cities and news, 26..37 setup menu, sound test, tutorial list and
-// configuration, 38..40 the save, 41..42 the quit question.
+// Steps: WorldMapStep below; every way out goes through the fade of
+// WORLD_STEP_FADE_OUT and the kill of WORLD_STEP_KILL.
 //
 // The world map calls its screens directly: CWorldMapTop, CGameNewsTop,
 // CSoundTop, CMenuCharSel, CConfigUiRoot. The quest board and the setup
@@ -39,9 +35,63 @@ enum WorldResult : s32 {
 constexpr s32 WORLD_TUTORIAL_PAGE = 5;
 constexpr s32 WORLD_QUEST_LIST_CAPACITY = 100;
 constexpr s32 WORLD_CLEAR_ACHIEVEMENT = 1;
-constexpr s32 WORLD_STEP_MENU = 10;
-constexpr s32 WORLD_STEP_DUNGEON_LIST = 15;
-constexpr s32 WORLD_STEP_BOARD = 18;
+
+// The task's steps. An "open" step opens a screen and goes on to the step
+// that runs it; a "closed" step resets the result that led there and goes
+// back (to the main menu, or to the dungeon list or city menu below it).
+enum WorldMapStep : s32 {
+    // start-up behind the loading screen
+    WORLD_STEP_START = 0,             // every screen initialised, the loading screen up
+    WORLD_STEP_LOAD = 1,
+    WORLD_STEP_BIND = 2,              // waits for the loads, then binds
+    WORLD_STEP_SETTLE = 3,            // one frame
+    WORLD_STEP_CLOSE_LOADING = 4,
+    WORLD_STEP_OPEN_WORLD = 5,        // forced mode goes on to WORLD_STEP_OPEN_BOARD
+    // unlocks, autosave and the clear-rate achievement
+    WORLD_STEP_OPENING = 6,           // until the map has opened
+    WORLD_STEP_UNLOCKS = 7,
+    WORLD_STEP_UNLOCK_NOTICE = 8,     // notices and autosave; the widgets stand still
+    WORLD_STEP_CLEAR_RATE = 9,
+    // the main menu and leaving
+    WORLD_STEP_MENU = 10,
+    WORLD_STEP_TITLE_QUESTION = 11,   // "back to the title?"
+    WORLD_STEP_FADE_OUT = 12,
+    WORLD_STEP_KILL = 13,             // the fade ends, the result is posted
+    // dungeon list and quest board
+    WORLD_STEP_OPEN_DUNGEON_LIST = 14,
+    WORLD_STEP_DUNGEON_LIST = 15,
+    WORLD_STEP_DUNGEON_LIST_CLOSED = 16,
+    WORLD_STEP_OPEN_BOARD = 17,
+    WORLD_STEP_BOARD = 18,
+    WORLD_STEP_BOARD_CLOSED = 19,     // back to the dungeon list
+    // cities and news
+    WORLD_STEP_OPEN_CITIES = 20,
+    WORLD_STEP_CITIES = 21,
+    WORLD_STEP_CITIES_CLOSED = 22,
+    WORLD_STEP_OPEN_NEWS = 23,
+    WORLD_STEP_NEWS = 24,
+    WORLD_STEP_NEWS_CLOSED = 25,      // back to the city menu
+    // the sub-screens
+    WORLD_STEP_OPEN_SETUP = 26,
+    WORLD_STEP_SETUP = 27,
+    WORLD_STEP_SETUP_CLOSED = 28,
+    WORLD_STEP_OPEN_SOUND_TEST = 29,
+    WORLD_STEP_SOUND_TEST = 30,
+    WORLD_STEP_SOUND_TEST_CLOSED = 31,
+    WORLD_STEP_OPEN_TUTORIALS = 32,
+    WORLD_STEP_TUTORIALS = 33,
+    WORLD_STEP_TUTORIALS_CLOSED = 34,
+    WORLD_STEP_OPEN_CONFIG = 35,
+    WORLD_STEP_CONFIG = 36,
+    WORLD_STEP_CONFIG_CLOSED = 37,
+    // the save, from the main menu or the dungeon list
+    WORLD_STEP_START_SAVE = 38,
+    WORLD_STEP_SAVE = 39,
+    WORLD_STEP_SAVE_CLOSED = 40,      // back to the step the save was asked from
+    // the quit question
+    WORLD_STEP_ASK_QUIT = 41,
+    WORLD_STEP_QUIT_QUESTION = 42,
+};
 
 // The quest board as the world map drives it.
 class CWorldQuestBoard {

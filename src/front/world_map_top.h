@@ -19,6 +19,7 @@
 // on the draw thread; they never overlap.
 #pragma once
 
+#include "front/world_map_task.h"
 #include "front/world_menus.h"
 #include "front/world_widgets.h"
 #include "system/ccatasset.h"
@@ -26,9 +27,6 @@
 
 constexpr const char* WORLD_PACK_NAME = "WORLD_UI";
 constexpr const char* WORLD_POOL_NAME = "WORLD_UI_MEM";
-// Steps of the world map task the top looks at.
-constexpr s32 WORLD_STEP_START = 0;
-constexpr s32 WORLD_STEP_NEWS = 24;
 
 class CWorldMapTop {
 public:

@@ -678,10 +678,10 @@ protected:
             m_bEnded = true;
             return;
         }
-        if (iBefore == 1) {
+        if (iBefore == WORLD_STEP_LOAD) {
             LoadImage(Top().GetPack(), GetGameMem()->GetPool(WORLD_POOL_NAME), WriteUiPackage(WorldUiElements()));
         }
-        if (m_pTask->GetStep() >= 6) {
+        if (m_pTask->GetStep() >= WORLD_STEP_OPENING) {
             WorldMapAnimate(m_pTask);
             WorldMapDrawOverlay(m_pTask);
         }
@@ -742,8 +742,10 @@ TEST_F(WorldMapTask, NormalVisitLoadsEveryScreenAndSettlesOnTheMainMenu)
     EXPECT_EQ(GetGameNewsTop().GetLayout().GetRowCount(), 2) << "the news viewer was bound";
     EXPECT_EQ(GetGameMode(), 0);
     EXPECT_TRUE(Top().IsOpened());
-    for (s32 s : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
-        EXPECT_TRUE(s == 0 || Saw(s)) << "step " << s;
+    for (s32 s : {WORLD_STEP_START, WORLD_STEP_LOAD, WORLD_STEP_BIND, WORLD_STEP_SETTLE, WORLD_STEP_CLOSE_LOADING,
+                   WORLD_STEP_OPEN_WORLD, WORLD_STEP_OPENING, WORLD_STEP_UNLOCKS, WORLD_STEP_UNLOCK_NOTICE,
+                   WORLD_STEP_CLEAR_RATE}) {
+        EXPECT_TRUE(s == WORLD_STEP_START || Saw(s)) << "step " << s;
     }
     EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
 }
@@ -828,7 +830,7 @@ TEST_F(WorldMapTask, CancelAsksBackToTitleWithNoFirstAndNoStaysYesLeaves)
     Start();
     ReachMenu();
     TaskTap(kCancel);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 11 && MsgBoxGetAnswer() >= 0; }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_TITLE_QUESTION && MsgBoxGetAnswer() >= 0; }));
     EXPECT_EQ(MsgBoxGetType(), MSGBOX_YESNO);
     EXPECT_EQ(MsgBoxGetAnswer(), 0) << "the cursor starts on no";
     MsgBoxForceClose();
@@ -838,7 +840,7 @@ TEST_F(WorldMapTask, CancelAsksBackToTitleWithNoFirstAndNoStaysYesLeaves)
 
     ASSERT_TRUE(TaskUntil([&] { return Top().GetMenu().IsLooping(); }));
     TaskTap(kCancel);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 11 && MsgBoxGetState() == MSGBOX_INPUT; }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_TITLE_QUESTION && MsgBoxGetState() == MSGBOX_INPUT; }));
     SetCursorPosition(760 * 960 / 1920, 700 * 544 / 1080);
     TaskFrame();
     PressLeft();
@@ -853,7 +855,7 @@ TEST_F(WorldMapTask, SaveReturnsToWhereItWasAsked)
     Start();
     ReachMenu();
     TaskTap(kStart);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 39; }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_SAVE; }));
     EXPECT_EQ(GetWorldMapTaskState().iReturnStep, WORLD_STEP_MENU);
     GetGameSaveFlow().m_iState = -1;  // the save window has finished
     ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
@@ -863,7 +865,7 @@ TEST_F(WorldMapTask, SaveReturnsToWhereItWasAsked)
     Pick(0);
     ASSERT_TRUE(TaskUntil([&] { return Top().GetDungeonList().IsState(2); }));
     TaskTap(kStart);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 39; }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_SAVE; }));
     EXPECT_EQ(GetWorldMapTaskState().iReturnStep, WORLD_STEP_DUNGEON_LIST);
     GetGameSaveFlow().m_iState = -1;
     ASSERT_TRUE(UntilStep(WORLD_STEP_DUNGEON_LIST));
@@ -875,12 +877,12 @@ TEST_F(WorldMapTask, QuitAsksThroughTheInGameWindowAndRefusedStays)
     Start();
     ReachMenu();
     Pick(6);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 42; }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_QUIT_QUESTION; }));
     EXPECT_TRUE(m_hooks.bOpen);
     for (s32 f = 0; f < 5; ++f) {
         TaskFrame();
     }
-    EXPECT_EQ(Step(), 42) << "waits while the window is up";
+    EXPECT_EQ(Step(), WORLD_STEP_QUIT_QUESTION) << "waits while the window is up";
     m_hooks.bOpen = false;  // refused
     ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
     EXPECT_FALSE(m_bEnded);
@@ -954,7 +956,7 @@ TEST_F(WorldMapTask, SetupEntryRunsTheSetupMenuUntilItIsLeft)
     m_steps.clear();
     Pick(2);
     ASSERT_TRUE(TaskUntil([&] { return GetSetupMenuTop().GetState() == SETUP_STATE_SELECTING; }));
-    EXPECT_TRUE(Saw(26));
+    EXPECT_TRUE(Saw(WORLD_STEP_OPEN_SETUP));
     EXPECT_FALSE(GetSetupMenuTop().IsTutorialOn());
     ASSERT_TRUE(TaskUntil([&] {
         TaskTap(kCancel);
@@ -971,11 +973,11 @@ TEST_F(WorldMapTask, SoundTestLeftWithoutMusicStartsTheWorldMusicAgain)
     ReachMenu();
     EXPECT_STREQ(GetBgmName(), "002_WorldMap");
     Pick(3);
-    ASSERT_TRUE(TaskUntil([&] { return Step() == 30 && GetSoundTop().IsOpen(); }));
+    ASSERT_TRUE(TaskUntil([&] { return Step() == WORLD_STEP_SOUND_TEST && GetSoundTop().IsOpen(); }));
     ClearBgmName();  // the sound test stops the music
     TaskUntil([&] {
         TaskTap(kCancel);
-        return Step() != 30;
+        return Step() != WORLD_STEP_SOUND_TEST;
     }, 50);
     ASSERT_TRUE(UntilStep(WORLD_STEP_MENU));
     EXPECT_STREQ(GetBgmName(), "002_WorldMap");

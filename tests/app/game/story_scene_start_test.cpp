@@ -148,7 +148,7 @@ TEST_F(StorySceneStartTest, NewGamePlaysTheOpeningSceneThenOpensTheWorldMap)
         m_input.Apply({plat::InputEventKind::KEY_DOWN, iKey});
         iHeldKey = iKey;
     };
-    for (int iPass = 0; iPass < 20000 && GetWorldMapTaskState().iStep < 5 && !IsExitRequested(); ++iPass) {
+    for (int iPass = 0; iPass < 20000 && GetWorldMapTaskState().iStep < WORLD_STEP_OPEN_WORLD && !IsExitRequested(); ++iPass) {
         RunFramePass();
         const AdvSceneData& d = GetAdvSceneData();
         const CAdvScript& s = d.cScript;
