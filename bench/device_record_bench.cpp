@@ -16,7 +16,7 @@
 
 #include "platform/checked/checked_device.h"
 #include "platform/checked/format_support.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "tools/shader_asm_writer.h"
 
 namespace {
@@ -202,9 +202,9 @@ struct StageFrame {
 
 void BM_StageFrameRecordsOffAgainstOn(benchmark::State& state)
 {
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     plat::Display* pDisplay = nullptr;
-    plat::CreateHeadlessDisplay(&pDisplay);
+    plat::CreateCheckedDisplay(&pDisplay);
     StageFrame off, on;
     if (pDisplay == nullptr || !off.Make(pDisplay, false) || !on.Make(pDisplay, true)) {
         state.SkipWithError("the headless device or the frame's resources could not be made");
@@ -230,7 +230,7 @@ void BM_StageFrameRecordsOffAgainstOn(benchmark::State& state)
     off.Release();
     on.Release();
     plat::SafeRelease(pDisplay);
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
 }
 BENCHMARK(BM_StageFrameRecordsOffAgainstOn)->Unit(benchmark::kMillisecond)->Iterations(2000);
 

@@ -24,7 +24,7 @@
 #include "effect/runtime/bm3_runtime.h"
 #include "platform/gfx_backend.h"
 #include "platform/checked/checked_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_shader_bank_writer.h"
 
@@ -64,7 +64,7 @@ class Scene {
 public:
     Scene()
     {
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         plat::Display* pDisplay = nullptr;
         plat::CreateDisplay(plat::DISPLAY_VERSION, &pDisplay);
         plat::PresentParams params;

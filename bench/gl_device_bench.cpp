@@ -13,7 +13,7 @@
 
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/checked/format_support.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
@@ -149,7 +149,7 @@ plat::Device* MakeDevice(plat::Display* pDisplay, void* pWindow)
 
 void BM_LogoFrameOpenGlAgainstHeadless(benchmark::State& state)
 {
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     if (!plat::IsWindowBackendAvailable() || !plat::StartWindowBackend()) {
         state.SkipWithError("no display for the window backend (run under Xvfb)");
         return;
@@ -164,7 +164,7 @@ void BM_LogoFrameOpenGlAgainstHeadless(benchmark::State& state)
     plat::Display* pGlDisplay = nullptr;
     plat::Display* pHeadlessDisplay = nullptr;
     plat::CreateWindowDisplay(&pGlDisplay);
-    plat::CreateHeadlessDisplay(&pHeadlessDisplay);
+    plat::CreateCheckedDisplay(&pHeadlessDisplay);
     LogoFrame gl, headless;
     const bool bMade = pGlDisplay != nullptr && pHeadlessDisplay != nullptr &&
                        gl.Make(MakeDevice(pGlDisplay, hWindow)) && headless.Make(MakeDevice(pHeadlessDisplay, nullptr));
@@ -191,7 +191,7 @@ void BM_LogoFrameOpenGlAgainstHeadless(benchmark::State& state)
     plat::SafeRelease(pGlDisplay);
     plat::SafeRelease(pHeadlessDisplay);
     plat::StopWindowBackend();
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
 }
 BENCHMARK(BM_LogoFrameOpenGlAgainstHeadless)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -43,7 +43,7 @@ bool AddGraphicsBackend(const GraphicsBackend& rEntry);
 
 // Creates the graphics system of the chosen backend. RESULT_INVALID_CALL for
 // another version or a null out pointer; the backend's own failure otherwise
-// (the headless one can be told to fail, headless_config.h).
+// (the checked core under both can be told to fail, checked/checked_config.h).
 Result CreateDisplay(u32 uVersion, Display** ppDisplay);
 
 // Chooses the backend by name; false (and no change) for an unknown name.

@@ -18,7 +18,7 @@
 #include "system/files/temp_folder.h"
 #include "platform/clock.h"
 #include "platform/checked/checked_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
 #include "portrait/face_host.h"
@@ -211,7 +211,7 @@ protected:
         // leaves it open with its answer and default: the next run starts
         // with none.
         MsgBoxReset();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         ResetPause();
         plat::SetWindowSystem(&m_windows);
         plat::SetInput(&m_input);
@@ -266,7 +266,7 @@ protected:
         plat::SetClock(nullptr);
         plat::SetInput(nullptr);
         plat::SetWindowSystem(nullptr);
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         SetExclusiveFullScreen(false);  // a display change to full screen leaves it on
         EXPECT_EQ(::chdir(m_sOldCwd.c_str()), 0);
         ResetDataFaults();
@@ -322,11 +322,11 @@ protected:
     // Adapter 0 with a 1920 x 1080 desktop and the given mode list.
     static void SetAdapterModes(const std::vector<plat::DisplayMode>& modes, bool bDisplay = true)
     {
-        plat::HeadlessConfig config = plat::GetHeadlessConfig();
+        plat::CheckedConfig config = plat::GetCheckedConfig();
         config.desktopMode = {1920, 1080, 60, plat::FMT_X8R8G8B8};
         config.modes = modes;
         config.bDisplayAvailable = bDisplay;
-        plat::SetHeadlessConfig(config);
+        plat::SetCheckedConfig(config);
     }
     // Saved settings with a window mode (and a size index).
     void SaveSettings(s32 iWindowMode, s32 iSizeIndex = 5)

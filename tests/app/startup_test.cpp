@@ -266,9 +266,9 @@ TEST_F(ProgramTest, DeviceThatCannotBeMadeEndsStartUpBeforeAnyService)
 
 TEST_F(ProgramTest, DeviceCreationFallsBackToSoftwareVertexProcessing)
 {
-    plat::HeadlessConfig config = plat::GetHeadlessConfig();
+    plat::CheckedConfig config = plat::GetCheckedConfig();
     config.bHardwareVertexProcessing = false;
-    plat::SetHeadlessConfig(config);
+    plat::SetCheckedConfig(config);
     ASSERT_TRUE(Start());
     plat::CreationParameters params{};
     ASSERT_EQ(GetDevice()->GetCreationParameters(&params), plat::RESULT_OK);

@@ -78,7 +78,7 @@ protected:
 
 class Bm3GpuThreeTargets : public Bm3GpuTest {
 protected:
-    void AdjustConfig(plat::HeadlessConfig* c) override { c->uSimultaneousRenderTargets = 3; }
+    void AdjustConfig(plat::CheckedConfig* c) override { c->uSimultaneousRenderTargets = 3; }
 };
 
 TEST_F(Bm3GpuThreeTargets, TheKitFailsAndTheNodeStaysInert)

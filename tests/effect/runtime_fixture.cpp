@@ -114,10 +114,10 @@ Bm3HostCallbacks RuntimeTest::HostCallbacks()
 void RuntimeTest::SetUp()
 {
     g_pHost = new RtHost;
-    plat::ResetHeadlessConfig();
-    plat::HeadlessConfig config = plat::GetHeadlessConfig();
+    plat::ResetCheckedConfig();
+    plat::CheckedConfig config = plat::GetCheckedConfig();
     AdjustConfig(&config);
-    plat::SetHeadlessConfig(config);
+    plat::SetCheckedConfig(config);
     plat::Display* pDisplay = nullptr;
     ASSERT_EQ(plat::CreateDisplay(plat::DISPLAY_VERSION, &pDisplay), plat::RESULT_OK);
     plat::PresentParams params;
@@ -150,7 +150,7 @@ void RuntimeTest::TearDown()
     if (m_pDevice != nullptr) {
         EXPECT_EQ(m_pDevice->Release(), 0u) << "a device object was left";
     }
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     delete g_pHost;
     g_pHost = nullptr;
 }

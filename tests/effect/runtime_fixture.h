@@ -19,7 +19,7 @@
 #include "effect/runtime/bm3_runtime.h"
 #include "platform/gfx_backend.h"
 #include "platform/checked/checked_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_model_writer.h"
 #include "tools/effect_shader_bank_writer.h"
@@ -48,7 +48,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Changes the headless set-up before the test device is made.
-    virtual void AdjustConfig(plat::HeadlessConfig*) {}
+    virtual void AdjustConfig(plat::CheckedConfig*) {}
 
     // The full callback table of the test host.
     static Bm3HostCallbacks HostCallbacks();

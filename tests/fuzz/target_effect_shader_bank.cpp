@@ -13,7 +13,7 @@
 #include "fuzz_target.h"
 #include "platform/gfx_backend.h"
 #include "platform/checked/checked_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "tools/demo_effect_pack_writer.h"
 #include "tools/effect_file_writer.h"
 #include "tools/effect_shader_bank_writer.h"
@@ -118,7 +118,7 @@ bool RunEffectShaderBank(const u8* pData, size_t uSize)
     }
     g_pBankHost = &host;
 
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     plat::Display* pDisplay = nullptr;
     plat::Device* pDevice = nullptr;
     plat::PresentParams params;
@@ -169,7 +169,7 @@ bool RunEffectShaderBank(const u8* pData, size_t uSize)
     plat::SafeRelease(host.pSpark);
     plat::SafeRelease(pDevice);
     plat::SafeRelease(pDisplay);
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     for (const auto& [pBlock, uBytes] : host.live) {
         std::free(pBlock);
     }

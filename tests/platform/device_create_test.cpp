@@ -43,11 +43,11 @@ int FirstWorking(Display* pDisplay)
 
 TEST_F(GfxTest, SurveyListsModesOfOneFormatInOrderAndTheDesktopMode)
 {
-    HeadlessConfig config;
+    CheckedConfig config;
     config.desktopMode = {2560, 1440, 60, FMT_X8R8G8B8};
     config.modes = {{1920, 1080, 60, FMT_X8R8G8B8}, {1920, 1080, 144, FMT_X8R8G8B8}, {800, 600, 60, FMT_R5G6B5},
                     {2560, 1440, 60, FMT_X8R8G8B8}};
-    SetHeadlessConfig(config);
+    SetCheckedConfig(config);
     Display* pDisplay = nullptr;
     ASSERT_EQ(CreateDisplay(DISPLAY_VERSION, &pDisplay), RESULT_OK);
     DisplayMode mode;
@@ -68,9 +68,9 @@ TEST_F(GfxTest, DisplayCreationChecksVersionAndCanBeMadeToFail)
     Display* pDisplay = nullptr;
     EXPECT_EQ(CreateDisplay(31, &pDisplay), RESULT_INVALID_CALL);
     EXPECT_EQ(pDisplay, nullptr);
-    HeadlessConfig config;
+    CheckedConfig config;
     config.bDisplayAvailable = false;
-    SetHeadlessConfig(config);
+    SetCheckedConfig(config);
     EXPECT_EQ(CreateDisplay(DISPLAY_VERSION, &pDisplay), RESULT_NOT_AVAILABLE);
     EXPECT_EQ(pDisplay, nullptr);
     EXPECT_STREQ(GetGraphicsBackendName(), "headless");
@@ -94,11 +94,11 @@ TEST_F(GfxTest, CreationFallsBackThroughHardwareSoftwareAndReference)
         {true, true, true, 3, -1},   // all three are made to fail
     };
     for (const Case& c : cases) {
-        HeadlessConfig config;
+        CheckedConfig config;
         config.bHardwareDevice = c.bHardware;
         config.bHardwareVertexProcessing = c.bHardwareProcessing;
         config.bReferenceDevice = c.bReference;
-        SetHeadlessConfig(config);
+        SetCheckedConfig(config);
         FailNextDeviceCreates(c.uFailNext);
         Display* pDisplay = nullptr;
         ASSERT_EQ(CreateDisplay(DISPLAY_VERSION, &pDisplay), RESULT_OK);
@@ -149,11 +149,11 @@ TEST_F(GfxTest, CreationRefusesBadFlagsAndPresentParameters)
 
 TEST_F(GfxTest, DeviceTakesTheDesktopFormatAndReportsItsCaps)
 {
-    HeadlessConfig config;
+    CheckedConfig config;
     config.uSimultaneousRenderTargets = 3;
     config.fMaxPointSize = 64.0f;
     config.bVertexTextureFetch = false;
-    SetHeadlessConfig(config);
+    SetCheckedConfig(config);
     PresentParams p = Windowed();
     p.uBackBufferCount = 0;
     ASSERT_EQ(MakeDevice(p), RESULT_OK);

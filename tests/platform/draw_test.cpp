@@ -381,7 +381,7 @@ TEST_F(DrawTest, RecordingOnAfterAResetWhileOffSeesTheClearedRegistersAndOffAgai
 
 TEST(FrameRecordingDefault, DevicesTakeTheDefaultWhenMadeAndItIsOffUnlessSet)
 {
-    plat::ResetHeadlessConfig();
+    plat::ResetCheckedConfig();
     plat::SetFrameRecordingDefault(false);
     PresentParams params;
     params.uBackBufferWidth = 64;

@@ -7,7 +7,7 @@
 #include "frame_records.h"
 #include "platform/checked/checked_device.h"
 #include "platform/gfx_backend.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/shader_tokens.h"
 
 #include <vector>
@@ -17,13 +17,13 @@ protected:
     // Its tests read the device's frame records: on for each test's devices.
     FrameRecordsOn m_frameRecords;
 
-    void SetUp() override { plat::ResetHeadlessConfig(); }
+    void SetUp() override { plat::ResetCheckedConfig(); }
     void TearDown() override
     {
         if (m_pDevice != nullptr) {
             EXPECT_EQ(m_pDevice->Release(), 0u) << "the test left a device reference";
         }
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
     }
 
     static plat::PresentParams Windowed(u32 uWidth = 320, u32 uHeight = 240)

@@ -79,7 +79,7 @@ void SetFrameRecordingDefault(bool bOn) { g_bRecordFramesDefault.store(bOn); }
 bool GetFrameRecordingDefault() { return g_bRecordFramesDefault.load(); }
 
 // ---------------------------------------------------------------- creation --
-CheckedDevice::CheckedDevice(const HeadlessConfig& config, const CreationParameters& creation)
+CheckedDevice::CheckedDevice(const CheckedConfig& config, const CreationParameters& creation)
     : m_uSerial(NextObjectSerial()),
       m_config(config),
       m_creation(creation),
@@ -139,7 +139,7 @@ void CheckedDevice::MemoryWritten(CheckedSurface* pSurface)
     ++px.uVersion;
 }
 
-Result CheckedDevice::Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
+Result CheckedDevice::Create(const CheckedConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
                               u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice)
 {
     if (ppDevice == nullptr || pParams == nullptr || uAdapter != 0) {

@@ -20,7 +20,7 @@
 #include "platform/device.h"
 #include "platform/draw_record.h"
 #include "platform/checked/device_renderer.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 
 namespace plat {
 
@@ -63,10 +63,10 @@ enum DeviceStatus : u32 {
 
 class CheckedDevice final : public Device, public std::enable_shared_from_this<CheckedDevice> {
 public:
-    // Made by the headless Display; use Display::CreateDevice.
-    static Result Create(const HeadlessConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
+    // Made by the checked Display; use Display::CreateDevice.
+    static Result Create(const CheckedConfig& config, u32 uAdapter, DeviceType eType, void* pFocusWindow,
                          u32 uBehaviorFlags, PresentParams* pParams, Device** ppDevice);
-    CheckedDevice(const HeadlessConfig& config, const CreationParameters& creation);
+    CheckedDevice(const CheckedConfig& config, const CreationParameters& creation);
     ~CheckedDevice() override;
 
     // ---- fault injection
@@ -252,7 +252,7 @@ private:
     u32 m_uRefs = 1;
     u32 m_uSerial;
 
-    HeadlessConfig m_config;
+    CheckedConfig m_config;
     CreationParameters m_creation;
     PresentParams m_present{};
     DeviceCaps m_caps{};

@@ -183,7 +183,7 @@ Result CheckedDevice::CreateTextureLocked(u32 uWidth, u32 uHeight, u32 uLevels, 
         ((uUsage & USAGE_RENDER_TARGET) && (uUsage & USAGE_DEPTH_STENCIL))) {
         return RESULT_INVALID_CALL;
     }
-    if (ePool != POOL_SCRATCH && !HeadlessSupportsFormat(eFormat, uUsage, RESOURCE_TEXTURE, false)) {
+    if (ePool != POOL_SCRATCH && !CheckedSupportsFormat(eFormat, uUsage, RESOURCE_TEXTURE, false)) {
         return RESULT_INVALID_CALL;
     }
     if (ePool == POOL_SCRATCH && !IsKnownFormat(eFormat)) return RESULT_INVALID_CALL;
@@ -261,7 +261,7 @@ Result CheckedDevice::CreateOffscreenPlainSurface(u32 uWidth, u32 uHeight, Forma
         return RESULT_INVALID_CALL;
     }
     if (ePool == POOL_SCRATCH ? !IsKnownFormat(eFormat)
-                              : !HeadlessSupportsFormat(eFormat, 0, RESOURCE_SURFACE, false)) {
+                              : !CheckedSupportsFormat(eFormat, 0, RESOURCE_SURFACE, false)) {
         return RESULT_INVALID_CALL;
     }
     if (IsBlockFormat(eFormat) && ((uWidth % 4) != 0 || (uHeight % 4) != 0)) return RESULT_INVALID_CALL;

@@ -1,4 +1,4 @@
-// Format support of the headless backend.
+// Format support of the checked graphics system.
 #include "platform/checked/format_support.h"
 
 namespace plat {
@@ -22,7 +22,7 @@ bool IsDisplayFormat(Format eFormat)
            eFormat == FMT_A2R10G10B10;
 }
 
-bool HeadlessSupportsFormat(Format eFormat, u32 uUsage, ResourceType eType, bool bVertexTextureFetch)
+bool CheckedSupportsFormat(Format eFormat, u32 uUsage, ResourceType eType, bool bVertexTextureFetch)
 {
     const FormatInfo* pInfo = GetFormatInfo(eFormat);
     if (pInfo == nullptr) return false;

@@ -1,4 +1,4 @@
-// Which formats the headless backend offers for which use (shared by
+// Which formats the checked graphics system offers for which use (shared by
 // Display::CheckDeviceFormat and resource creation).
 #pragma once
 
@@ -9,9 +9,10 @@ namespace plat {
 bool IsRenderTargetFormat(Format eFormat);
 bool IsDisplayFormat(Format eFormat);
 // True when a resource of eType in eFormat may carry uUsage (USAGE_QUERY_ bits included).
-bool HeadlessSupportsFormat(Format eFormat, u32 uUsage, ResourceType eType, bool bVertexTextureFetch);
+bool CheckedSupportsFormat(Format eFormat, u32 uUsage, ResourceType eType, bool bVertexTextureFetch);
 
-// The headless backend's display (the backend table's "headless" entry).
-Result CreateHeadlessDisplay(Display** ppDisplay);
+// The checked display: the backend table's "headless" entry, and the one the
+// window backend's display wraps.
+Result CreateCheckedDisplay(Display** ppDisplay);
 
 }  // namespace plat

@@ -98,7 +98,7 @@ private:
 Result CreateGlDisplay(Display** ppDisplay)
 {
     Display* pInner = nullptr;
-    const Result eResult = CreateHeadlessDisplay(&pInner);
+    const Result eResult = CreateCheckedDisplay(&pInner);
     if (eResult != RESULT_OK) return eResult;
     *ppDisplay = new GlDisplay(pInner);
     return RESULT_OK;

@@ -16,7 +16,7 @@ namespace {
 // The window backend's entry is there once InstallWindowBackend put it in.
 constexpr u32 g_uMaxBackends = 2;
 GraphicsBackend g_backends[g_uMaxBackends] = {
-    {"headless", &CreateHeadlessDisplay},
+    {"headless", &CreateCheckedDisplay},
 };
 u32 g_uBackendCount = 1;
 std::mutex g_backendMutex;  // guards the table and the choice

@@ -13,7 +13,7 @@
 
 #include "platform/audio.h"
 #include "platform/checked/format_support.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/faudio/faudio_engine.h"
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
@@ -105,7 +105,7 @@ u32 RefreshOf(int iRefresh)
 }
 
 // The first display's desktop mode and mode list, as the adapter shows them.
-void SurveyDisplay(HeadlessConfig& rConfig)
+void SurveyDisplay(CheckedConfig& rConfig)
 {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
@@ -218,9 +218,9 @@ bool StartWindowBackend()
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Without pads the game still runs: they are simply never connected.
     g_bPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    HeadlessConfig config = GetHeadlessConfig();
+    CheckedConfig config = GetCheckedConfig();
     SurveyDisplay(config);
-    SetHeadlessConfig(config);
+    SetCheckedConfig(config);
     g_pWindows = std::make_unique<SdlWindowSystem>();
     g_pInput = std::make_unique<SdlInput>(g_pWindows.get());
     SetWindowSystem(g_pWindows.get());
@@ -264,9 +264,9 @@ Result CreateWindowDisplay(Display** ppDisplay)
     // The adapter is the real display as it is now; the device is the
     // headless one, told the same modes so that it takes the same full-screen
     // presentations, drawing into the window with OpenGL.
-    HeadlessConfig config = GetHeadlessConfig();
+    CheckedConfig config = GetCheckedConfig();
     SurveyDisplay(config);
-    SetHeadlessConfig(config);
+    SetCheckedConfig(config);
     return CreateGlDisplay(ppDisplay);
 }
 

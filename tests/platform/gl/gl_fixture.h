@@ -14,7 +14,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/checked/checked_device.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 #include "tools/shader_asm_writer.h"
@@ -68,7 +68,7 @@ protected:
     // costs about a second); each test starts from a device reset.
     static void SetUpTestSuite()
     {
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         FrameRecordsOn::On();  // the tests read the device's frame records
         if (!plat::IsWindowBackendAvailable() || !plat::StartWindowBackend()) return;
         plat::SdlWindowSystem* pWindows = plat::GetSdlWindowSystem();
@@ -94,7 +94,7 @@ protected:
         s_hWindow = nullptr;
         PinLoadedLibraries();
         plat::StopWindowBackend();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         FrameRecordsOn::Off();
     }
 

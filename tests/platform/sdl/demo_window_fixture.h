@@ -15,7 +15,7 @@
 #include "platform/gfx_backend.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_renderer.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "app/program_fixture.h"
 #include "system/csystem.h"
 #include "system/main_window.h"
@@ -54,7 +54,7 @@ protected:
         ProgramTest::TearDown();
         PinLoadedLibraries();
         plat::StopWindowBackend();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
     }
     // The game's own services, but for the logging device clients.
     void Compose() override

@@ -33,7 +33,7 @@ protected:
         ProgramTest::TearDown();
         PinLoadedLibraries();
         plat::StopWindowBackend();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
     }
 
     plat::WindowHandle Main() { return GetMainWindow(); }

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
@@ -26,7 +26,7 @@ class WindowBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         plat::InstallWindowBackend();
         ASSERT_TRUE(plat::IsWindowBackendAvailable()) << "no display for the window backend: " << SDL_GetError();
         ASSERT_TRUE(plat::StartWindowBackend()) << SDL_GetError();
@@ -39,7 +39,7 @@ protected:
     {
         PinLoadedLibraries();
         plat::StopWindowBackend();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
     }
 
     static u32 WindowId(SDL_Window* pWindow) { return pWindow ? SDL_GetWindowID(pWindow) : 0; }

@@ -270,7 +270,7 @@ protected:
     void TearDown() override
     {
         plat::StopBackend();
-        plat::ResetHeadlessConfig();
+        plat::ResetCheckedConfig();
         EXPECT_EQ(::chdir(m_sOldCwd.c_str()), 0);
         TempFolderTest::TearDown();
     }

@@ -1,4 +1,4 @@
-// Set-up of the headless graphics backend: the adapter it pretends to have,
+// Set-up of the checked graphics system under both backends: the adapter it pretends to have,
 // the device types it offers, its capabilities and the faults it injects into
 // creation. Process-wide; tests change it before the game creates its display
 // or device. Faults of a living device are injected through CheckedDevice.
@@ -10,7 +10,7 @@
 
 namespace plat {
 
-struct HeadlessConfig {
+struct CheckedConfig {
     // CreateDisplay fails with eDisplayFailure when false.
     bool bDisplayAvailable = true;
     Result eDisplayFailure = RESULT_NOT_AVAILABLE;
@@ -45,10 +45,10 @@ struct HeadlessConfig {
 };
 
 // Copy of the current set-up.
-HeadlessConfig GetHeadlessConfig();
-void SetHeadlessConfig(const HeadlessConfig& config);
+CheckedConfig GetCheckedConfig();
+void SetCheckedConfig(const CheckedConfig& config);
 // Back to the defaults above.
-void ResetHeadlessConfig();
+void ResetCheckedConfig();
 // The next uCount device creations fail with eResult.
 void FailNextDeviceCreates(u32 uCount, Result eResult = RESULT_NOT_AVAILABLE);
 

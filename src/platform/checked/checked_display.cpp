@@ -1,11 +1,11 @@
-// The headless graphics system and its set-up.
+// The checked graphics system and its set-up.
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "platform/checked/checked_device.h"
 #include "platform/gfx_backend.h"
-#include "platform/checked/headless_config.h"
+#include "platform/checked/checked_config.h"
 #include "platform/checked/format_support.h"
 
 namespace plat {
@@ -15,17 +15,17 @@ u32 NextObjectSerial();
 namespace {
 
 std::mutex g_configMutex;
-HeadlessConfig* g_pConfig = nullptr;  // made on first use, never destroyed
+CheckedConfig* g_pConfig = nullptr;  // made on first use, never destroyed
 
-HeadlessConfig& ConfigLocked()
+CheckedConfig& ConfigLocked()
 {
-    if (g_pConfig == nullptr) g_pConfig = new HeadlessConfig();
+    if (g_pConfig == nullptr) g_pConfig = new CheckedConfig();
     return *g_pConfig;
 }
 
-class HeadlessDisplay final : public Display {
+class CheckedDisplay final : public Display {
 public:
-    HeadlessDisplay() : m_uSerial(NextObjectSerial()) {}
+    CheckedDisplay() : m_uSerial(NextObjectSerial()) {}
 
     u32 AddRef() override { return ++m_uRefs; }
     u32 Release() override
@@ -41,7 +41,7 @@ public:
     u32 GetAdapterModeCount(u32 uAdapter, Format eFormat) override
     {
         if (uAdapter != 0) return 0;
-        const HeadlessConfig config = GetHeadlessConfig();
+        const CheckedConfig config = GetCheckedConfig();
         u32 uCount = 0;
         for (const DisplayMode& mode : config.modes) {
             if (mode.eFormat == eFormat) ++uCount;
@@ -52,7 +52,7 @@ public:
     Result EnumAdapterModes(u32 uAdapter, Format eFormat, u32 uIndex, DisplayMode* pMode) override
     {
         if (uAdapter != 0 || pMode == nullptr) return RESULT_INVALID_CALL;
-        const HeadlessConfig config = GetHeadlessConfig();
+        const CheckedConfig config = GetCheckedConfig();
         for (const DisplayMode& mode : config.modes) {
             if (mode.eFormat == eFormat && uIndex-- == 0) {
                 *pMode = mode;
@@ -65,14 +65,14 @@ public:
     Result GetAdapterDisplayMode(u32 uAdapter, DisplayMode* pMode) override
     {
         if (uAdapter != 0 || pMode == nullptr) return RESULT_INVALID_CALL;
-        *pMode = GetHeadlessConfig().desktopMode;
+        *pMode = GetCheckedConfig().desktopMode;
         return RESULT_OK;
     }
 
     Result GetDeviceCaps(u32 uAdapter, DeviceType eType, DeviceCaps* pCaps) override
     {
         if (uAdapter != 0 || pCaps == nullptr) return RESULT_INVALID_CALL;
-        const HeadlessConfig config = GetHeadlessConfig();
+        const CheckedConfig config = GetCheckedConfig();
         if ((eType == DEVICE_HARDWARE && !config.bHardwareDevice) ||
             (eType == DEVICE_REFERENCE && !config.bReferenceDevice) ||
             (eType != DEVICE_HARDWARE && eType != DEVICE_REFERENCE)) {
@@ -87,8 +87,8 @@ public:
     {
         if (uAdapter != 0 || (eType != DEVICE_HARDWARE && eType != DEVICE_REFERENCE)) return RESULT_INVALID_CALL;
         if (!IsDisplayFormat(eAdapterFormat)) return RESULT_NOT_AVAILABLE;
-        const HeadlessConfig config = GetHeadlessConfig();
-        return HeadlessSupportsFormat(eCheckFormat, uUsage, eResourceType, config.bVertexTextureFetch)
+        const CheckedConfig config = GetCheckedConfig();
+        return CheckedSupportsFormat(eCheckFormat, uUsage, eResourceType, config.bVertexTextureFetch)
                    ? RESULT_OK
                    : RESULT_NOT_AVAILABLE;
     }
@@ -96,12 +96,12 @@ public:
     Result CreateDevice(u32 uAdapter, DeviceType eType, void* pFocusWindow, u32 uBehaviorFlags,
                         PresentParams* pParams, Device** ppDevice) override
     {
-        return CheckedDevice::Create(GetHeadlessConfig(), uAdapter, eType, pFocusWindow, uBehaviorFlags, pParams,
+        return CheckedDevice::Create(GetCheckedConfig(), uAdapter, eType, pFocusWindow, uBehaviorFlags, pParams,
                                       ppDevice);
     }
 
 private:
-    ~HeadlessDisplay() override = default;
+    ~CheckedDisplay() override = default;
 
     std::atomic<u32> m_uRefs{1};
     u32 m_uSerial;
@@ -109,11 +109,11 @@ private:
 
 }  // namespace
 
-Result CreateHeadlessDisplay(Display** ppDisplay)
+Result CreateCheckedDisplay(Display** ppDisplay)
 {
-    const HeadlessConfig config = GetHeadlessConfig();
+    const CheckedConfig config = GetCheckedConfig();
     if (!config.bDisplayAvailable) return config.eDisplayFailure;
-    *ppDisplay = new HeadlessDisplay();
+    *ppDisplay = new CheckedDisplay();
     return RESULT_OK;
 }
 
@@ -128,19 +128,19 @@ void CallPresentationHook(void* pWindow, const PresentParams& rParams)
     if (PresentationHook pfn = g_pfnPresentation.load()) pfn(pWindow, rParams);
 }
 
-HeadlessConfig GetHeadlessConfig()
+CheckedConfig GetCheckedConfig()
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
     return ConfigLocked();
 }
 
-void SetHeadlessConfig(const HeadlessConfig& config)
+void SetCheckedConfig(const CheckedConfig& config)
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
     ConfigLocked() = config;
 }
 
-void ResetHeadlessConfig() { SetHeadlessConfig(HeadlessConfig()); }
+void ResetCheckedConfig() { SetCheckedConfig(CheckedConfig()); }
 
 void FailNextDeviceCreates(u32 uCount, Result eResult)
 {
@@ -152,7 +152,7 @@ void FailNextDeviceCreates(u32 uCount, Result eResult)
 Result TakeDeviceCreateFault()
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
-    HeadlessConfig& config = ConfigLocked();
+    CheckedConfig& config = ConfigLocked();
     if (config.uFailDeviceCreates == 0) return RESULT_OK;
     --config.uFailDeviceCreates;
     return config.eCreateFailure;
