@@ -24,40 +24,9 @@ constexpr f32 kFocalLength = 25.0f;
 
 f32 Smooth(f32 t) { return t * t * (3.0f - 2.0f * t); }
 
-struct CameraPose {
-    f32 afEye[3];
-    f32 afTarget[3];
-};
-
-// A camera motion sampled from a pose function of t in [0, 1]: eye and
-// target translations, unit scales (so the up vector keeps its length) and
-// the focal length on the lens track.
-std::vector<u8> WriteSampledCamera(s32 nFrames, const std::function<CameraPose(f32)>& pose)
+std::vector<u8> WriteSampledCamera(s32 nFrames, const std::function<KcmPose(f32)>& pose)
 {
-    MotionBodyDesc b;
-    b.iFrameCount = static_cast<s16>(nFrames);
-    b.joints.resize(3);
-    b.joints[0].uKey = CalcNameHash("eye");
-    b.joints[1].uKey = CalcNameHash("target");
-    b.joints[2].uKey = CalcNameHash("lens");
-    for (s32 f = 0; f <= nFrames; f += kKeyStep) {
-        const CameraPose p = pose(static_cast<f32>(f) / static_cast<f32>(nFrames));
-        const u16 uFrame = static_cast<u16>(f);
-        for (s32 k = 0; k < 3; ++k) {
-            b.joints[0].lists[static_cast<size_t>(k)].push_back({uFrame, p.afEye[k]});
-            b.joints[1].lists[static_cast<size_t>(k)].push_back({uFrame, p.afTarget[k]});
-        }
-    }
-    for (MotionJointDesc& j : b.joints) {
-        for (size_t k = 6; k < 9; ++k) {
-            j.lists[k].push_back({0, 1.0f});
-        }
-    }
-    b.joints[2].lists[2].push_back({0, kFocalLength});
-    KcmLensDesc lens;
-    lens.fNear = 10.0f;
-    lens.fFar = 100000.0f;
-    return WriteKcmImage(b, lens);
+    return WriteSampledKcmImage(nFrames, kKeyStep, kFocalLength, pose);
 }
 
 bool WriteBytes(const std::filesystem::path& path, const std::vector<u8>& bytes)
@@ -97,7 +66,7 @@ std::vector<u8> WriteDemoStartCamera()
         const f32 fAngle = (40.0f + 140.0f * s) * kPi / 180.0f;  // from ahead-right round to behind
         const f32 fRadius = 520.0f - 170.0f * s;
         const f32 fHeight = 340.0f - 170.0f * s;
-        return CameraPose{{fRadius * std::sin(fAngle), fHeight, fRadius * std::cos(fAngle)},
+        return KcmPose{{fRadius * std::sin(fAngle), fHeight, fRadius * std::cos(fAngle)},
                           {0.0f, 110.0f - 20.0f * s, 40.0f * s}};
     });
 }
@@ -107,7 +76,7 @@ std::vector<u8> WriteDemoClearCamera(bool bWide)
     const f32 fBack = bWide ? 80.0f : 0.0f;
     return WriteSampledCamera(DEMO_CLEAR_CAM_FRAMES, [fBack](f32 t) {
         const f32 s = Smooth(t);
-        return CameraPose{{120.0f - 90.0f * s, 150.0f - 20.0f * s, 420.0f + fBack - 180.0f * s},
+        return KcmPose{{120.0f - 90.0f * s, 150.0f - 20.0f * s, 420.0f + fBack - 180.0f * s},
                           {0.0f, 110.0f + 10.0f * s, 0.0f}};
     });
 }

@@ -18,7 +18,7 @@ std::vector<UiElementDesc> ActionUiElements(s32 nActionTextures)
     }
     UiElementDesc cut("COSBRK_UI");
     cut.nodes = {{"j_main", 0, 0, 0}};
-    cut.clips = {UiClipDesc(12, 12.0f, 4.0f)};
+    cut.clips = {UiClipDesc(DEMO_COSBRK_UI_FRAMES, f32(DEMO_COSBRK_UI_FRAMES), 4.0f)};
     out.push_back(cut);
     return out;
 }

@@ -18,6 +18,9 @@
 #include "tools/ui_package_writer.h"
 
 constexpr s32 ACTION_UI_TEXTURES = 12;
+// Frames of the cut-in's motion and clip (played at half a frame per pass):
+// it stays up about a second unless the scene stops it first.
+constexpr s16 DEMO_COSBRK_UI_FRAMES = 30;
 constexpr const char* DEMO_ACTION_UI_PATH = "ui/action.cat";
 
 std::vector<UiElementDesc> ActionUiElements(s32 nActionTextures = ACTION_UI_TEXTURES);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <utility>
 
+#include "chara/action_tables.h"
 #include "chara/ccharacter.h"
 #include "chara/motion_event_keys.h"
 #include "system/name_hash.h"
@@ -624,11 +625,21 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     action.rows[kDeadLyingRow].anWord[0] = -1;
     action.auAttach[0] = CalcNameHash(("wep_" + sKey).c_str());
     AddDemoAttackKeys(&action);
+    // The costume-break actions turn the camera round the character (camera
+    // motion 0); the break scene waits for it with the cut-in up.
+    action.motionLists[7] = {CalcNameHash(DEMO_COSBRK_CAM_NAME)};
+    for (s32 iNo : {0, 1}) {
+        const ActionMotionPair* pPair = FindActionMotionPair(GetBuiltinActionMotionMap(), 9, iNo);
+        if (pPair != nullptr && pPair->nMotion >= 0 && pPair->nMotion < ACTION_ROW_COUNT) {
+            action.rows[size_t(pPair->nMotion)].anWord[7] = 0;
+        }
+    }
     const AtkFileSpec attack = DemoCharaAttackSpec();
     std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
                                     DataItem("ATTACK", BuildAttackFile(attack)),
                                     DataItem("AI", BuildDemoFighterAiFile())};
     AddBodyMotions(&motion);
+    motion.push_back({CAT_SECTION_CAMERA, DEMO_COSBRK_CAM_NAME, WriteDemoCostumeBreakCamera()});
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
     const std::string sWeapon = "wep_" + sKey;
     std::vector<PackItem> weapon = {DataItem(

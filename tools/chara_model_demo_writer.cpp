@@ -696,6 +696,17 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
     return WriteKmoImage(b);
 }
 
+std::vector<u8> WriteDemoCostumeBreakCamera()
+{
+    return WriteSampledKcmImage(DEMO_COSBRK_CAM_FRAMES, 2, 25.0f, [](f32 t) {
+        const f32 s = t * t * (3.0f - 2.0f * t);
+        const f32 fAngle = (-25.0f + 40.0f * s) * kPi / 180.0f;
+        const f32 fRadius = 330.0f - 90.0f * s;
+        return KcmPose{{fRadius * std::sin(fAngle), 140.0f - 15.0f * s, fRadius * std::cos(fAngle)},
+                       {0.0f, 105.0f, 0.0f}};
+    });
+}
+
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
 {
     ActionFileSpec spec;

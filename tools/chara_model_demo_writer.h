@@ -81,6 +81,14 @@ std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages);
 // list, and one of them over the body's joints.
 const std::vector<const char*>& DemoBodyMotionNames();
 std::vector<u8> WriteDemoBodyMotion(const char* pszName);
+// The party's costume-break camera, kept in each party character's motion
+// pack under DEMO_COSBRK_CAM_NAME: a slow turn round the character's front
+// at chest height, closing in. Its frames follow the break action's body
+// frames, one a pass, and it is as long as that action's motion, so the
+// costume-break scene holds its cut-in for about this many passes.
+constexpr s32 DEMO_COSBRK_CAM_FRAMES = DEMO_STAND_FRAMES;
+constexpr const char* DEMO_COSBRK_CAM_NAME = "cosbrk_cam";
+std::vector<u8> WriteDemoCostumeBreakCamera();
 
 // An action table whose body list is DemoBodyMotionNames(): standing rows
 // play "stand", walking rows "walk", dashing rows "dash", the attack rows

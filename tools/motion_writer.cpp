@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/kmd/motion_format.h"
+#include "system/name_hash.h"
 #include "tools/table_bytes.h"
 
 namespace {
@@ -176,4 +177,34 @@ bool PatchU32(std::vector<u8>* pImage, size_t uOffset, u32 uValue)
     }
     std::memcpy(pImage->data() + uOffset, &uValue, 4);
     return true;
+}
+
+std::vector<u8> WriteSampledKcmImage(s32 nFrames, s32 nKeyStep, f32 fFocalLength,
+                                     const std::function<KcmPose(f32)>& pose)
+{
+    MotionBodyDesc b;
+    b.iFrameCount = static_cast<s16>(nFrames);
+    b.joints.resize(3);
+    b.joints[0].uKey = CalcNameHash("eye");
+    b.joints[1].uKey = CalcNameHash("target");
+    b.joints[2].uKey = CalcNameHash("lens");
+    const s32 nStep = nKeyStep > 0 ? nKeyStep : 1;
+    for (s32 f = 0; f <= nFrames; f += nStep) {
+        const KcmPose p = pose(nFrames > 0 ? static_cast<f32>(f) / static_cast<f32>(nFrames) : 0.0f);
+        const u16 uFrame = static_cast<u16>(f);
+        for (s32 k = 0; k < 3; ++k) {
+            b.joints[0].lists[static_cast<size_t>(k)].push_back({uFrame, p.afEye[k]});
+            b.joints[1].lists[static_cast<size_t>(k)].push_back({uFrame, p.afTarget[k]});
+        }
+    }
+    for (MotionJointDesc& j : b.joints) {
+        for (size_t k = 6; k < 9; ++k) {
+            j.lists[k].push_back({0, 1.0f});
+        }
+    }
+    b.joints[2].lists[2].push_back({0, fFocalLength});
+    KcmLensDesc lens;
+    lens.fNear = 10.0f;
+    lens.fFar = 100000.0f;
+    return WriteKcmImage(b, lens);
 }

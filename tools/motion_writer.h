@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "base/types.h"
@@ -56,6 +57,18 @@ std::vector<u8> WriteKmoImage(const MotionBodyDesc& desc, MotionImageLayout* pLa
 // A camera-motion image: tracks 0 eye, 1 target, 2 lens; header word 0 is 0.
 std::vector<u8> WriteKcmImage(const MotionBodyDesc& desc, const KcmLensDesc& lens,
                               MotionImageLayout* pLayout = nullptr);
+
+// A camera pose: eye and target translations.
+struct KcmPose {
+    f32 afEye[3];
+    f32 afTarget[3];
+};
+// A camera motion sampled from a pose function of t in [0, 1] every
+// nKeyStep frames: eye and target translations, unit scales (so the up
+// vector keeps its length) and the focal length on the lens track; near
+// 10, far 100000.
+std::vector<u8> WriteSampledKcmImage(s32 nFrames, s32 nKeyStep, f32 fFocalLength,
+                                     const std::function<KcmPose(f32)>& pose);
 
 // Sets a little-endian value inside an image (for damaging fixtures); false
 // when it does not fit.

@@ -651,6 +651,7 @@ TEST_F(ActUiTest, CutInStopsOneUpdateAfterItsMotionEnds)
     ASSERT_FALSE(cut.IsPlaying());
     ASSERT_GT(iEndedAt, 1);
     EXPECT_EQ(nUpdates, iEndedAt + 1) << "playing clears on the update after the end";
+    EXPECT_GE(iEndedAt, 40) << "the demo cut-in stays up about a second at the normal frame step";
     PlayCutIn(0, nullptr);
     StopCutIn();
     EXPECT_FALSE(cut.IsPlaying());

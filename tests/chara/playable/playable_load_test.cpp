@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "chara/viewer.h"
+#include "graphics/kmd/ckcm.h"
 #include "graphics/kmd/kmd_format.h"
 #include "data/chara_keys.h"
 #include "data/chara_resource.h"
@@ -301,6 +302,15 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     // (a width of 0 draws the shadow as a point).
     EXPECT_FLOAT_EQ(p->GetSectorWidth(), 70.0f);
     EXPECT_GE(ExpectBlastsSoundApart(p->AtkData()), 1) << "the first swing throws a shot that ends in a blast";
+    // Both costume-break actions turn a camera motion of their own, whose
+    // end the break scene waits for with its cut-in up: at a frame a pass,
+    // 40 frames keep the cut-in readable (about a second).
+    for (s32 iNo : {0, 1}) {
+        EXPECT_TRUE(p->HasActionCameraMotion(9, iNo)) << "break action " << iNo;
+    }
+    const CKcm* pBreakCam = static_cast<const CKcm*>(p->GetOwnCameraMotionTable()[0]);
+    ASSERT_NE(pBreakCam, nullptr);
+    EXPECT_GE(pBreakCam->GetFrameCount(), 40);
 }
 
 // Both demo enemy kinds load from the packs the data builder writes: stats
