@@ -145,8 +145,8 @@ TEST_F(TowerFlowTest, FloorFromTheStageIsHeldToTheTower)
 
 TEST_F(TowerFlowTest, WithoutTheStageTheTowerEnds)
 {
-    const FlowChildTasks noStage = {ScriptedChildren().pfnScene, nullptr, ScriptedChildren().pfnWorldMap,
-                                    ScriptedChildren().pfnMovie};
+    FlowChildTasks noStage = ScriptedChildren();
+    noStage.pfnStage = nullptr;
     SetFlowChildTasks(&noStage);
     Floor(3);
     EXPECT_EQ(RunToEnd(20), Log_t{});
