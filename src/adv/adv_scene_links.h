@@ -1,5 +1,6 @@
-// What the flows get of the story scenes: the scene task they start as a
-// child (registered by the composition root as the "FlowScene" link).
+// What the title screen gets of the story scenes: the scene task it starts
+// as a child for the tower intro (registered by the composition root as the
+// "FlowScene" link).
 #pragma once
 
 #include "data/flow_links.h"

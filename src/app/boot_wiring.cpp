@@ -5,7 +5,7 @@
 #include "app/boot_links.h"
 #include "data/boot_task.h"
 #include "data/flag_store.h"
-#include "data/story_flow.h"
+#include "flow/story_flow.h"
 #include "flow/tower_flow.h"
 #include "flow/vs_flow.h"
 #include "front/logo_task.h"

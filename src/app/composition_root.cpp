@@ -32,14 +32,12 @@
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
 #include "front/vs_menu_top.h"
-#include "front/world_map_task.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
 #include "graphics/kmd/model_cat_builder.h"
 #include "graphics/kmd/motion_cat_builders.h"
 #include "graphics/render_hooks.h"
 #include "system/chardware.h"
-#include "movie/flow_media_links.h"
 #include "platform/gfx_backend.h"
 #include "platform/sdl/sdl_backend.h"
 #include "portrait/face_host.h"
@@ -112,10 +110,7 @@ const LinkRow kLinkTable[] = {
     {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
     {"StageObjects", "placed objects' and items' event clauses, pickups, leader, map points and messages (stage/actstage_objects.h)"},
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
-    {"FlowMedia", "movie task and music stop of the flows (movie/flow_media_links.h)"},
-    {"FlowScene", "story scene task (adv/adv_scene_links.h)"},
-    {"FlowStage", "action stage task and its result (stage/actstage_links.h)"},
-    {"FlowWorldMap", "world map task (front/world_map_task.h)"},
+    {"FlowScene", "story scene task of the title's tower intro (adv/adv_scene_links.h)"},
     {"PauseMenus", "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
@@ -284,10 +279,7 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     ActUiCtrl::SetActUiPeers(GetActStagePeers());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
-    SetFlowMediaLinks(&GetGameFlowMediaLinks());
     SetFlowSceneLinks(&GetAdvFlowSceneLinks());
-    SetFlowStageLinks(GetStageFlowLinks());
-    SetFlowWorldMapLinks(&GetWorldMapFlowLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));

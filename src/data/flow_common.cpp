@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/data_links.h"
 #include "data/flow_links.h"
-#include "data/game_text.h"
 #include "data/scenario_events.h"
 
 namespace {
@@ -44,12 +42,11 @@ const char* GetSceneStartLabel()
     return s_szStartLabel;
 }
 
-FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent)
+FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent, TaskFunc pfnScene)
 {
     if (pEvent == nullptr) {
         return FLOW_CHILD_NONE;
     }
-    const TaskFunc pfnScene = FlowScene().GetAdvSceneTask();
     if (pfnScene == nullptr) {
         return FLOW_CHILD_MISSING;
     }
@@ -63,65 +60,7 @@ FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent)
 
 FlowChildStart PlayEventNamed(CTask* pTask, const char* pszName)
 {
-    return PlayFlowEvent(pTask, FindEvent(pszName));
-}
-
-FlowChildStart PlayEventAt(CTask* pTask, s32 iBit)
-{
-    EventTimingMask mask;
-    ClearEventTimingMask(&mask);
-    SetEventTimingBit(&mask, iBit);
-    return PlayFlowEvent(pTask, PickEvent(mask));
-}
-
-FlowChildStart StartMovieChild(CTask* pTask, const char* pszGroup, const char* pszTag)
-{
-    const TaskFunc pfnMovie = FlowMedia().GetMovieTask();
-    if (pfnMovie == nullptr) {
-        return FLOW_CHILD_MISSING;
-    }
-    return Started(CreateTask(pTask, pfnMovie, nullptr, reinterpret_cast<TaskWord>(pszGroup),
-                              reinterpret_cast<TaskWord>(pszTag), 0, 0));
-}
-
-FlowChildStart StartStageChild(CTask* pTask, const s32* piBlock)
-{
-    const TaskFunc pfnStage = FlowStage().GetActionStageTask();
-    if (pfnStage == nullptr) {
-        return FLOW_CHILD_MISSING;
-    }
-    if (piBlock == nullptr) {
-        return Started(CreateTask(pTask, nullptr, pfnStage, 0, 0, 0, 0));
-    }
-    return Started(CreateTaskWithParams(pTask, nullptr, pfnStage, piBlock));
-}
-
-FlowChildStart StartWorldMapChild(CTask* pTask, const s32* piBlock)
-{
-    const TaskFunc pfnMap = FlowWorldMap().GetWorldMapTask();
-    if (pfnMap == nullptr) {
-        return FLOW_CHILD_MISSING;
-    }
-    return Started(CreateTaskWithParams(pTask, pfnMap, nullptr, piBlock));
-}
-
-void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone, s32 iEnd, const char* pszFlow,
-                    const char* pszChild)
-{
-    switch (eStart) {
-    case FLOW_CHILD_STARTED:
-        pTask->SetStep(iStarted);
-        break;
-    case FLOW_CHILD_NONE:
-        pTask->SetStep(iNone);
-        break;
-    case FLOW_CHILD_MISSING:
-        ReportChildMissing(pszFlow, pszChild);
-        pTask->SetStep(iEnd);
-        break;
-    case FLOW_CHILD_RETRY:
-        break;
-    }
+    return PlayFlowEvent(pTask, FindEvent(pszName), FlowScene().GetAdvSceneTask());
 }
 
 void ReportChildMissing(const char* pszFlow, const char* pszChild)
@@ -140,17 +79,4 @@ bool TakeChildResult(CTask* pTask, s32* piResult)
         *piResult = iResult;
     }
     return true;
-}
-
-void AskYesNo(const char* pszHelpLabel)
-{
-    DataUi().MsgBoxSetText(GetHelpText(pszHelpLabel, 0));
-    DataUi().MsgBoxOpen(MSG_BOX_YES_NO);
-}
-
-int EndFlowTask(CTask* pTask)
-{
-    pTask->SetParentResult(1);
-    pTask->Kill();
-    return 1;
 }

@@ -4,13 +4,13 @@
 #include "data/config_data.h"
 #include "data/data_links.h"
 #include "data/flag_store.h"
-#include "data/flow_common.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "data/unlock_rules.h"
+#include "flow/flow_shared.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel.h"
 #include "menu/tower_menu_top.h"
@@ -70,7 +70,7 @@ s32 HeldFloor(s32 iFloor)
 // comes at once when none was played).
 void PlayOrSkip(CTask* pTask, const char* pszName)
 {
-    const FlowChildStart eStart = PlayEventNamed(pTask, pszName);
+    const FlowChildStart eStart = PlaySceneNamed(pTask, pszName);
     s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
     if (eStart == FLOW_CHILD_MISSING) {
         EndFlow(pTask, "the story-scene player");

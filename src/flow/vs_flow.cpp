@@ -2,12 +2,12 @@
 #include "flow/vs_flow.h"
 
 #include "data/data_links.h"
-#include "data/flow_common.h"
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
+#include "flow/flow_shared.h"
 #include "front/vs_menu_top.h"
 #include "front/vs_state.h"
 #include "graphics/screen_fade.h"
@@ -81,7 +81,7 @@ void PlayChapterScene(CTask* pTask)
     s_state.bChampion = GetVsMenuTop().IsChampionSceneDue();
     FlowChildStart eStart = FLOW_CHILD_NONE;
     if (s_state.bChampion) {
-        eStart = PlayEventNamed(pTask, "adv401");
+        eStart = PlaySceneNamed(pTask, "adv401");
     } else {
         // The chosen chapter value, the character number in the units place.
         const s32 iValue = GetVsPlayerFighter();
@@ -91,7 +91,7 @@ void PlayChapterScene(CTask* pTask)
         }
         char szName[32];
         FormatText32(szName, 31, "adv505_n%02d_01", iValue % 10);
-        eStart = PlayEventNamed(pTask, szName);
+        eStart = PlaySceneNamed(pTask, szName);
     }
     switch (eStart) {
     case FLOW_CHILD_STARTED:

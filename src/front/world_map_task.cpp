@@ -70,12 +70,6 @@ public:
     void Release() override { GetSetupMenuTop().Release(); }
 };
 
-class CWorldMapFlowLinks final : public CFlowWorldMapLinks {
-public:
-    TaskFunc GetWorldMapTask() override { return &WorldMapTaskProc; }
-};
-
-CWorldMapFlowLinks s_flowLinks;
 CProgramQuestBoard s_programBoard;
 CProgramSetupMenu s_programSetup;
 CWorldQuestBoard* s_pBoard = &s_programBoard;
@@ -469,7 +463,6 @@ s32 RunStep(CTask* pTask, s32 iStep)
 
 void SetWorldQuestBoard(CWorldQuestBoard* pBoard) { s_pBoard = pBoard != nullptr ? pBoard : &s_programBoard; }
 void SetWorldSetupMenu(CWorldSetupMenu* pMenu) { s_pSetup = pMenu != nullptr ? pMenu : &s_programSetup; }
-CFlowWorldMapLinks& GetWorldMapFlowLinks() { return s_flowLinks; }
 CWorldQuestBoard& GetWorldQuestBoard() { return *s_pBoard; }
 CWorldSetupMenu& GetWorldSetupMenu() { return *s_pSetup; }
 

@@ -20,7 +20,6 @@
 // entry returns to the main menu on the next frame.
 #pragma once
 
-#include "data/flow_links.h"
 #include "system/ctask.h"
 #include "base/types.h"
 
@@ -156,7 +155,3 @@ struct WorldMapTaskState {
     bool bForced;
 };
 WorldMapTaskState GetWorldMapTaskState();
-
-// What the story flow gets of the world map: the task it starts as a child
-// (registered by the composition root as the "FlowWorldMap" link).
-CFlowWorldMapLinks& GetWorldMapFlowLinks();

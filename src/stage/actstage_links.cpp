@@ -27,7 +27,6 @@ CFieldCharaProbe s_aProbes[kProbeSlots];
 std::mutex s_probeLock;
 
 CStageCharaLinks s_charaLinks;
-CStageFlowLinks s_flowLinks;
 
 }  // namespace
 
@@ -121,8 +120,5 @@ CCharaFieldProbe* CStageCharaLinks::GetFieldProbe(CFieldCtrl* pField)
     return pFree;
 }
 
-TaskFunc CStageFlowLinks::GetActionStageTask() { return &ActStageTask; }
-s32 CStageFlowLinks::GetStageResult() { return ::GetStageResult(); }
 
 CStageCharaLinks* GetStageCharaLinks() { return &s_charaLinks; }
-CStageFlowLinks* GetStageFlowLinks() { return &s_flowLinks; }

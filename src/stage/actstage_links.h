@@ -1,11 +1,9 @@
-// The action stage's answers to the layers that call it through links: the
-// characters' "CharaStage" link (party leader, field parts and probes, the
-// damage rules, kill counts) and the flows' "FlowStage" link (the stage task
-// and its result). The composition root registers both objects.
+// The action stage's answers to the characters, which call it through their
+// "CharaStage" link (party leader, field parts and probes, the damage rules,
+// kill counts). The composition root registers the object.
 #pragma once
 
 #include "chara/chara_links.h"
-#include "data/flow_links.h"
 
 class CStageCharaLinks final : public CCharaStageLinks {
 public:
@@ -28,11 +26,4 @@ public:
     CCharaFieldProbe* GetFieldProbe(CFieldCtrl* pField) override;
 };
 
-class CStageFlowLinks final : public CFlowStageLinks {
-public:
-    TaskFunc GetActionStageTask() override;
-    s32 GetStageResult() override;
-};
-
 CStageCharaLinks* GetStageCharaLinks();
-CStageFlowLinks* GetStageFlowLinks();

@@ -9,26 +9,6 @@
 namespace flowtest {
 namespace {
 
-TaskFunc s_pfnScriptedStage = nullptr;
-
-// The scripted stage, leaving its outcome where the stage leaves it.
-int StageWithOutcome(CTask* pTask)
-{
-    const int iDone = s_pfnScriptedStage(pTask);
-    g_nStageResult = S().iStageResult;
-    SetStageTowerRunFloor(S().iFloorReached);
-    return iDone;
-}
-
-class CTowerStage : public CFakeStage {
-public:
-    TaskFunc GetActionStageTask() override
-    {
-        s_pfnScriptedStage = CFakeStage::GetActionStageTask();
-        return &StageWithOutcome;
-    }
-};
-
 // The tower with the floor chosen and the party the menu sets, from the
 // stage sub-state.
 int TowerFromStage(CTask* pTask)
@@ -56,8 +36,6 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        ResetStage();
-        SetFlowStageLinks(&m_towerStage);
         std::vector<QuestDesc> floors;
         for (s32 f = 0; f < 50; ++f) {
             QuestDesc quest{};
@@ -70,17 +48,6 @@ protected:
         Quests(floors);
         Events({{"adv506_02", 0, 6}, {"adv506_02_n00", 0, 6}, {"adv506_03", 0, 6}});
     }
-    void TearDown() override
-    {
-        FlowTest::TearDown();
-        ResetStage();
-    }
-    static void ResetStage()
-    {
-        g_nStageResult = 0;
-        SetStageTowerRunFloor(0);
-        s_pfnScriptedStage = nullptr;
-    }
     static void AllButOneAtTheTop()
     {
         for (s32 c = 1; c < CHARA_COUNT; ++c) {
@@ -92,8 +59,6 @@ protected:
         SetTowerFloor(iFloor);
         Start(&TowerFromStage);
     }
-
-    CTowerStage m_towerStage;
 };
 
 }  // namespace
@@ -180,7 +145,9 @@ TEST_F(TowerFlowTest, FloorFromTheStageIsHeldToTheTower)
 
 TEST_F(TowerFlowTest, WithoutTheStageTheTowerEnds)
 {
-    ClearLinks();
+    FlowChildTasks noStage = ScriptedChildren();
+    noStage.pfnStage = nullptr;
+    SetFlowChildTasks(&noStage);
     Floor(3);
     EXPECT_EQ(RunToEnd(20), Log_t{});
 }

@@ -123,15 +123,6 @@ int FightWithOutcome(CTask* pTask)
     return iDone;
 }
 
-class CVsStage : public flowtest::CFakeStage {
-public:
-    TaskFunc GetActionStageTask() override
-    {
-        s_pfnScriptedStage = CFakeStage::GetActionStageTask();
-        return &FightWithOutcome;
-    }
-};
-
 class VsMenuFlowTest : public VsTest {
 protected:
     void SetUp() override
@@ -180,9 +171,10 @@ protected:
         BindQuestTable(m_quests.data(), m_quests.size());
         // "adv505_n00_01" is there for a chapter value of 10 to pass over.
         Events({{"adv401", 0, 7}, {"adv505_n03_01", 0, 7}, {"adv505_n00_01", 0, 7}});
-        SetFlowSceneLinks(&m_scene);
-        SetFlowStageLinks(&m_stage);
-        SetFlowMediaLinks(&m_media);
+        FlowChildTasks children = flowtest::ScriptedChildren();
+        s_pfnScriptedStage = children.pfnStage;
+        children.pfnStage = &FightWithOutcome;
+        SetFlowChildTasks(&children);
         SetDataUiLinks(&m_ui);
         StartTaskThreads();
         SetTaskDrawEnabled(1);
@@ -191,9 +183,7 @@ protected:
     {
         SetTaskDrawEnabled(0);
         StopTaskThreads();
-        SetFlowSceneLinks(nullptr);
-        SetFlowStageLinks(nullptr);
-        SetFlowMediaLinks(nullptr);
+        flowtest::ResetFlowChildren();
         SetDataUiLinks(nullptr);
         Top().Release();
         BindEventTable(nullptr, 0);
@@ -309,9 +299,6 @@ protected:
 
     plat::VirtualClock m_clock;
     plat::HeadlessGamePlatform m_platform;
-    CVsStage m_stage;
-    flowtest::CFakeScene m_scene;
-    flowtest::CFakeMedia m_media;
     flowtest::CFakeUi m_ui;
     std::vector<u8> m_events;
     std::vector<u8> m_quests;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "front/world_map_task.h"
+#include "stage/actstage.h"
+
 namespace flowtest {
 
 Script& S()
@@ -65,7 +68,7 @@ int FakeWorldMap(CTask* pTask)
         return 0;
     }
     if (S().mapTurns.empty()) {
-        return Post(pTask, WORLD_MAP_LEAVE);
+        return Post(pTask, WORLD_RESULT_TITLE);
     }
     const MapTurn turn = S().mapTurns.front();
     S().mapTurns.pop_front();
@@ -84,13 +87,13 @@ int FakeStage(CTask* pTask)
         Log("stage:" + std::string(pszQuest ? pszQuest : "?"));
         return 0;
     }
-    StageTurn turn{FLOW_STAGE_CLEARED, 0};
+    StageTurn turn{STAGE_RESULT_CLEAR, 0};
     if (!S().stages.empty()) {
         turn = S().stages.front();
         S().stages.pop_front();
     }
-    S().iStageResult = turn.iResult;
-    S().iFloorReached = turn.iFloor;
+    g_nStageResult = turn.iResult;
+    SetStageTowerRunFloor(turn.iFloor);
     return Post(pTask, 1);
 }
 
@@ -137,10 +140,17 @@ int IdleTask(CTask*)
     return 0;
 }
 
-TaskFunc CFakeScene::GetAdvSceneTask() { return &FakeScene; }
-TaskFunc CFakeStage::GetActionStageTask() { return &FakeStage; }
-TaskFunc CFakeWorldMap::GetWorldMapTask() { return &FakeWorldMap; }
-TaskFunc CFakeMedia::GetMovieTask() { return &FakeMovie; }
+FlowChildTasks ScriptedChildren()
+{
+    return {&FakeScene, &FakeStage, &FakeWorldMap, &FakeMovie};
+}
+
+void ResetFlowChildren()
+{
+    SetFlowChildTasks(nullptr);
+    g_nStageResult = 0;
+    SetStageTowerRunFloor(0);
+}
 
 void FlowTest::SetUp()
 {
@@ -159,10 +169,9 @@ void FlowTest::SetUp()
     ResetGameState();
     ClearParty();
     SetCurQuest(-1);
-    SetFlowSceneLinks(&m_scene);
-    SetFlowStageLinks(&m_stage);
-    SetFlowWorldMapLinks(&m_map);
-    SetFlowMediaLinks(&m_media);
+    ResetFlowChildren();
+    const FlowChildTasks children = ScriptedChildren();
+    SetFlowChildTasks(&children);
     SetDataUiLinks(&m_ui);
     StartTaskThreads();
 }
@@ -170,7 +179,7 @@ void FlowTest::SetUp()
 void FlowTest::TearDown()
 {
     StopTaskThreads();
-    ClearLinks();
+    ResetFlowChildren();
     SetDataUiLinks(nullptr);
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
@@ -184,12 +193,10 @@ void FlowTest::TearDown()
     UnlockTest::TearDown();
 }
 
-void FlowTest::ClearLinks()
+void FlowTest::ClearChildren()
 {
-    SetFlowSceneLinks(nullptr);
-    SetFlowStageLinks(nullptr);
-    SetFlowWorldMapLinks(nullptr);
-    SetFlowMediaLinks(nullptr);
+    const FlowChildTasks none = {};
+    SetFlowChildTasks(&none);
 }
 
 void FlowTest::Start(TaskFunc pfnFlow, s32 iWord0, s32 iWord1)

@@ -14,13 +14,13 @@
 
 #include "data/data_links.h"
 #include "data/flow_common.h"
-#include "data/flow_links.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "data/collectibles.h"
 #include "data/flows/unlock_fixture.h"
+#include "flow/flow_shared.h"
 #include "platform/clock.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
@@ -41,8 +41,8 @@ struct MapTurn {
     s32 iCity = 0;
 };
 
-// One stage: its outcome and the tower floor reached (kept in the script
-// for the flow that reads them).
+// One stage: its outcome and the tower floor reached, left where the stage
+// leaves them (g_nStageResult, the tower run's floor).
 struct StageTurn {
     s32 iResult;
     s32 iFloor = 0;
@@ -55,8 +55,6 @@ struct Script {
     std::deque<StageTurn> stages;   // none left: cleared
     std::deque<bool> answers;       // yes/no box; none left: no
     std::deque<s32> saves;          // game save results; none left: saved
-    s32 iStageResult = 0;
-    s32 iFloorReached = 0;
     bool bBoxOpen = false;
     bool bYes = false;
 };
@@ -68,24 +66,10 @@ void Log(const std::string& entry);
 int StandInSwitcher(CTask* pTask);
 int IdleTask(CTask* pTask);
 
-class CFakeScene : public CFlowSceneLinks {
-public:
-    TaskFunc GetAdvSceneTask() override;
-};
-class CFakeStage : public CFlowStageLinks {
-public:
-    TaskFunc GetActionStageTask() override;
-    s32 GetStageResult() override { return S().iStageResult; }
-};
-class CFakeWorldMap : public CFlowWorldMapLinks {
-public:
-    TaskFunc GetWorldMapTask() override;
-};
-class CFakeMedia : public CFlowMediaLinks {
-public:
-    TaskFunc GetMovieTask() override;
-    void StopMusic(s32 iFrames) override { Log("music-stop:" + std::to_string(iFrames)); }
-};
+// The scripted story scene, stage, world map and movie.
+FlowChildTasks ScriptedChildren();
+// The flows' own children and the stage's outcome and tower floor back.
+void ResetFlowChildren();
 class CFakeUi : public CDataUiLinks {
 public:
     void MsgBoxSetText(const char*) override {}
@@ -121,15 +105,12 @@ protected:
     bool HasEnded() const { return m_pSwitcher != nullptr && m_pSwitcher->GetResult() == 1; }
 
     void Events(const std::vector<EventDesc>& events) { ScenarioTest::Events(events); }
-    static void ClearLinks();
+    // No child can be started.
+    static void ClearChildren();
 
     plat::VirtualClock m_clock;
     plat::HeadlessGamePlatform m_platform;
     CTask* m_pSwitcher = nullptr;
-    CFakeScene m_scene;
-    CFakeStage m_stage;
-    CFakeWorldMap m_map;
-    CFakeMedia m_media;
     CFakeUi m_ui;
 };
 

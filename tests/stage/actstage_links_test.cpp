@@ -93,16 +93,6 @@ TEST_F(StageLinksTest, FieldProbeAnswersTheCharactersQueries)
     EXPECT_EQ(hit.bHit, 0);
 }
 
-TEST(StageFlowLinks, FlowsStartTheStageTaskAndReadItsResult)
-{
-    CStageFlowLinks& links = *GetStageFlowLinks();
-    EXPECT_EQ(links.GetActionStageTask(), &ActStageTask);
-    const s32 iSaved = g_nStageResult;
-    g_nStageResult = STAGE_RESULT_FAILED;
-    EXPECT_EQ(links.GetStageResult(), STAGE_RESULT_FAILED);
-    g_nStageResult = iSaved;
-}
-
 namespace {
 class FacedChara : public CCharacter {
 public:

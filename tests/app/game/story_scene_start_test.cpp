@@ -11,7 +11,7 @@
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
-#include "data/story_flow.h"
+#include "flow/story_flow.h"
 #include "front/world_map_task.h"
 #include "app/game/booted_game_fixture.h"
 #include "app/global_objects.h"

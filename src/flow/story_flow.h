@@ -7,7 +7,8 @@
 // The scene switcher creates the task with the scene's 64-byte block in
 // its user area: word 0 the start mode (0 new game, 1 continued game; any
 // other value counts as continued), word 1 the prologue variant (0 or 1).
-// Children are started one at a time through the flow links (flow_links.h).
+// Children (the story-scene player, the world map, the action stage and the
+// movie player) are started one at a time with plain calls (flow_shared.h).
 // Runs in the update-under-lock slot on "MainThread"; no lock.
 #pragma once
 

@@ -1,13 +1,11 @@
 // The story flow (see story_flow.h).
-#include "data/story_flow.h"
+#include "flow/story_flow.h"
 
 #include <cstring>
 
 #include "data/chara_keys.h"
 #include "data/data_links.h"
 #include "data/flag_store.h"
-#include "data/flow_common.h"
-#include "data/flow_links.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/quest_table.h"
@@ -15,6 +13,10 @@
 #include "data/save_flows.h"
 #include "data/save_machine.h"
 #include "data/scenario_events.h"
+#include "flow/flow_shared.h"
+#include "front/world_map_task.h"
+#include "sound/bgm.h"
+#include "stage/actstage.h"
 #include "system/format_text.h"
 
 namespace {
@@ -52,7 +54,7 @@ void WaitSceneThen(CTask* pTask, s32 iNext)
 
 void StopMusicAndEnd(CTask* pTask)
 {
-    FlowMedia().StopMusic(FLOW_MUSIC_FADE_FRAMES);
+    StopBgm(FLOW_MUSIC_FADE_FRAMES);
     pTask->SetStep(STORY_STEP_END);
 }
 
@@ -104,13 +106,13 @@ void AfterWorldMap(CTask* pTask)
         return;
     }
     switch (iResult) {
-    case WORLD_MAP_LEAVE:
+    case WORLD_RESULT_TITLE:
         StopMusicAndEnd(pTask);
         break;
-    case WORLD_MAP_TOWN_EVENT:
+    case WORLD_RESULT_CITY:
         pTask->SetStep(23);
         break;
-    case WORLD_MAP_CHARA_NEWS:
+    case WORLD_RESULT_CHARA_EVENT:
         pTask->SetStep(25);
         break;
     default:
@@ -123,12 +125,12 @@ void PlayCharaNews(CTask* pTask)
 {
     char szName[32];
     FormatText32(szName, 31, "adv507_n%02d_%02d", GetFlagValue("Chara_Id"), GetFlagValue("City_Id"));
-    StepAfterStart(pTask, PlayEventNamed(pTask, szName), 26, 21, STORY_STEP_END, kFlow, "the story-scene player");
+    StepAfterStart(pTask, PlaySceneNamed(pTask, szName), 26, 21, STORY_STEP_END, kFlow, "the story-scene player");
 }
 
 void PlayAt(CTask* pTask, s32 iBit, s32 iPlayed, s32 iNone)
 {
-    StepAfterStart(pTask, PlayEventAt(pTask, iBit), iPlayed, iNone, STORY_STEP_END, kFlow, "the story-scene player");
+    StepAfterStart(pTask, PlaySceneAt(pTask, iBit), iPlayed, iNone, STORY_STEP_END, kFlow, "the story-scene player");
 }
 
 void StartMovie(CTask* pTask, const char* pszGroup, const char* pszTag, s32 iNext)
@@ -164,7 +166,7 @@ void StepStory(CTask* pTask)
         }
         break;
     case 2:
-        StepAfterStart(pTask, PlayEventNamed(pTask, s_state.iVariant == 1 ? "adv000_2" : "adv000_1"), 3, 4,
+        StepAfterStart(pTask, PlaySceneNamed(pTask, s_state.iVariant == 1 ? "adv000_2" : "adv000_1"), 3, 4,
                        STORY_STEP_END, kFlow, "the story-scene player");
         break;
     case 3:
@@ -326,8 +328,8 @@ void UpdateQuestOutcomeFlags()
     SetFlag("Quest_Clear", 0);
     SetFlag("Quest_Failed", 0);
     SetFlag("Ending", 0);
-    const s32 iResult = FlowStage().GetStageResult();
-    if (iResult == FLOW_STAGE_CLEARED) {
+    const s32 iResult = GetStageResult();
+    if (iResult == STAGE_RESULT_CLEAR) {
         SetFlag("Quest_Clear", 1);
         const char* pszQuest = GetQuestName(-1);
         if (pszQuest != nullptr) {
@@ -355,7 +357,7 @@ void UpdateQuestOutcomeFlags()
         if (GetFlag("q3_06")) {
             SetFlag("Clear_Flag", 1);
         }
-    } else if (iResult == FLOW_STAGE_FAILED) {
+    } else if (iResult == STAGE_RESULT_FAILED) {
         SetFlag("Quest_Failed", 1);
     }
 }

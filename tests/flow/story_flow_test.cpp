@@ -1,7 +1,10 @@
 // The story flow driven frame by frame by scripted children.
 #include "data/quest_unlocks.h"
-#include "data/story_flow.h"
+#include "flow/story_flow.h"
 #include "flowkit/flow_fixture.h"
+#include "front/world_map_task.h"
+#include "sound/bgm.h"
+#include "stage/actstage.h"
 
 namespace flowtest {
 namespace {
@@ -25,6 +28,27 @@ protected:
         Bind(defs);
         Quests({QuestIn("q1_00", 1), QuestIn("q1_01", 2), QuestIn("q1_02", 3), QuestIn("q3_00", 4),
                 QuestIn("q3_06", 5)});
+        ClearBgmName();
+    }
+    void TearDown() override
+    {
+        ClearBgmName();
+        FlowTest::TearDown();
+    }
+    // The story started over the world map's music.
+    void StartStory(s32 iMode, s32 iVariant)
+    {
+        PlayBgm("flow_bgm", nullptr, 0);
+        Start(&StoryTaskProc, iMode, iVariant);
+    }
+    // The log to the story's end, "music-stop" last when the music was stopped.
+    Log_t RunStory(s32 iLimit = 400)
+    {
+        Log_t log = RunToEnd(iLimit);
+        if (!IsBgmSet()) {
+            log.push_back("music-stop");
+        }
+        return log;
     }
 };
 
@@ -42,13 +66,13 @@ TEST_F(StoryFlowTest, NewGamePlaysBothProloguesThenTheOpeningMovieOnce)
         {"town_ev", 6, 5},
         {"adv507_n02_01", 0, 2},
     });
-    S().mapTurns = {{9, "q1_00"}, {9, "q1_01"}, {WORLD_MAP_TOWN_EVENT, ""}, {WORLD_MAP_CHARA_NEWS, "", 2, 1},
+    S().mapTurns = {{9, "q1_00"}, {9, "q1_01"}, {WORLD_RESULT_CITY, ""}, {WORLD_RESULT_CHARA_EVENT, "", 2, 1},
                     {9, "q1_02"}};
-    Start(&StoryTaskProc, STORY_MODE_NEW, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"scene:adv000_1#0", "map:forced q1_00 dungeon 1", "stage:q1_00",
+    StartStory(STORY_MODE_NEW, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"scene:adv000_1#0", "map:forced q1_00 dungeon 1", "stage:q1_00",
                                  "scene:adv000_2#0", "map:forced q1_01 dungeon 2", "stage:q1_01",
                                  "movie:OPENING/OPENING", "scene:ev_map#1", "map", "scene:town_ev#5", "map",
-                                 "scene:adv507_n02_01#2", "map", "stage:q1_02", "map", "music-stop:30"}));
+                                 "scene:adv507_n02_01#2", "map", "stage:q1_02", "map", "music-stop"}));
     EXPECT_TRUE(GetFlag("OpeningMovie"));
     EXPECT_TRUE(GetStoryFlowState().bOpeningPlayed);
     EXPECT_TRUE(GetFlag("q1_02"));
@@ -59,10 +83,10 @@ TEST_F(StoryFlowTest, VariantOneStartsWithTheSecondPrologue)
 {
     Events({{"adv000_1", 0, 0}, {"adv000_2", 0, 0}});
     S().mapTurns = {{9, "q1_01"}, {9, "q1_00"}};
-    Start(&StoryTaskProc, STORY_MODE_NEW, 1);
-    EXPECT_EQ(RunToEnd(), (Log_t{"scene:adv000_2#0", "map:forced q1_01 dungeon 2", "stage:q1_01",
+    StartStory(STORY_MODE_NEW, 1);
+    EXPECT_EQ(RunStory(), (Log_t{"scene:adv000_2#0", "map:forced q1_01 dungeon 2", "stage:q1_01",
                                  "scene:adv000_1#0", "map:forced q1_00 dungeon 1", "stage:q1_00",
-                                 "movie:OPENING/OPENING", "map", "music-stop:30"}));
+                                 "movie:OPENING/OPENING", "map", "music-stop"}));
 }
 
 // A continued game (after a reload) never plays the prologue or the opening
@@ -73,9 +97,9 @@ TEST_F(StoryFlowTest, ContinuedGameGoesStraightToTheWorldMap)
     SetFlag("q1_01", 1);
     Events({{"adv000_1", 0, 0}, {"ev_map", 4, 1, 0, 1}, {"ev_b5", 5, 3}});
     S().mapTurns = {{9, "q1_02"}};
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"scene:ev_map#1", "scene:ev_b5#3", "map", "stage:q1_02", "scene:ev_b5#3", "map",
-                                 "music-stop:30"}));
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"scene:ev_map#1", "scene:ev_b5#3", "map", "stage:q1_02", "scene:ev_b5#3", "map",
+                                 "music-stop"}));
     EXPECT_FALSE(GetFlag("OpeningMovie"));
     EXPECT_FALSE(GetStoryFlowState().bOpeningPlayed);
 }
@@ -91,9 +115,9 @@ TEST_F(StoryFlowTest, LastQuestPlaysTheEndingAndAsksUntilSaved)
     S().mapTurns = {{9, "q3_06"}};
     S().answers = {true, true};
     S().saves = {SAVE_RESULT_FAILED, SAVE_RESULT_DONE};
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"map", "stage:q3_06", "movie:ENDING/STAFFROLL", "scene:ev_b3#0", "ask:2", "save:2",
-                                 "ask:2", "save:1", "music-stop:30"}));
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"map", "stage:q3_06", "movie:ENDING/STAFFROLL", "scene:ev_b3#0", "ask:2", "save:2",
+                                 "ask:2", "save:1", "music-stop"}));
     EXPECT_FALSE(GetFlag("Ending")) << "cleared before the save question";
     EXPECT_TRUE(GetFlag("Clear_Flag"));
 }
@@ -104,8 +128,8 @@ TEST_F(StoryFlowTest, DecliningTheSaveEndsTheStory)
     SetFlag("q1_01", 1);
     S().mapTurns = {{9, "q3_06"}};
     S().answers = {false};
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"map", "stage:q3_06", "movie:ENDING/STAFFROLL", "ask:2", "music-stop:30"}));
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"map", "stage:q3_06", "movie:ENDING/STAFFROLL", "ask:2", "music-stop"}));
 }
 
 // A post-quest scene that reports 7 leads to the staff roll without "Ending".
@@ -121,9 +145,9 @@ TEST_F(StoryFlowTest, SceneAskingForTheEndingPlaysTheStaffRoll)
     SetFlag("q1_01", 1);
     S().mapTurns = {{9, "q1_02"}, {9, "q1_02"}};
     S().sceneResults = {SCENE_RESULT_ENDING};
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"map", "stage:q1_02", "scene:ev_b2#0", "movie:ENDING/STAFFROLL", "map",
-                                 "stage:q1_02", "map", "music-stop:30"}));
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"map", "stage:q1_02", "scene:ev_b2#0", "movie:ENDING/STAFFROLL", "map",
+                                 "stage:q1_02", "map", "music-stop"}));
 }
 
 // A continued game whose prologue quests are not both cleared goes back to
@@ -132,18 +156,18 @@ TEST_F(StoryFlowTest, ContinuedGameResumesAnUnfinishedPrologue)
 {
     Events({{"adv000_2", 0, 0}});
     SetFlag("q1_00", 1);
-    S().mapTurns = {{9, "q1_02"}, {WORLD_MAP_LEAVE, "q1_01"}, {9, "q1_02"}};
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(), (Log_t{"map", "stage:q1_02", "scene:adv000_2#0", "map:forced q1_01 dungeon 2",
-                                 "stage:q1_01", "map", "stage:q1_02", "map", "music-stop:30"}));
+    S().mapTurns = {{9, "q1_02"}, {WORLD_RESULT_TITLE, "q1_01"}, {9, "q1_02"}};
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(), (Log_t{"map", "stage:q1_02", "scene:adv000_2#0", "map:forced q1_01 dungeon 2",
+                                 "stage:q1_01", "map", "stage:q1_02", "map", "music-stop"}));
 }
 
-// Without its children's owners the story ends at once, back to the title.
+// Without its children the story ends at once, back to the title.
 TEST_F(StoryFlowTest, UnbuiltChildrenEndTheFlow)
 {
-    ClearLinks();
-    Start(&StoryTaskProc, STORY_MODE_CONTINUED, 0);
-    EXPECT_EQ(RunToEnd(20), Log_t{});
+    ClearChildren();
+    StartStory(STORY_MODE_CONTINUED, 0);
+    EXPECT_EQ(RunStory(20), Log_t{});
 }
 
 // After each story stage: the outcome flags, the quest's own flag, the
@@ -158,10 +182,10 @@ TEST_F(StoryFlowTest, QuestOutcomeFlags)
         s32 iCounterAdd;
     };
     const std::vector<Row> rows = {
-        {"q1_02", FLOW_STAGE_CLEARED, {"Quest_Clear", "q1_02", "n08_Henshin"}, {"Quest_Failed", "Ending"}, 1},
-        {"q3_06", FLOW_STAGE_CLEARED, {"Quest_Clear", "q3_06", "Ending", "Clear_Flag", "Op_q3_06"}, {}, 1},
-        {"q3_00", FLOW_STAGE_CLEARED, {"Quest_Clear", "q3_00"}, {"Op_q3_00", "Ending"}, 0},
-        {"q3_06", FLOW_STAGE_FAILED, {"Quest_Failed", "Op_q3_06"}, {"Quest_Clear", "q3_06", "Ending"}, 0},
+        {"q1_02", STAGE_RESULT_CLEAR, {"Quest_Clear", "q1_02", "n08_Henshin"}, {"Quest_Failed", "Ending"}, 1},
+        {"q3_06", STAGE_RESULT_CLEAR, {"Quest_Clear", "q3_06", "Ending", "Clear_Flag", "Op_q3_06"}, {}, 1},
+        {"q3_00", STAGE_RESULT_CLEAR, {"Quest_Clear", "q3_00"}, {"Op_q3_00", "Ending"}, 0},
+        {"q3_06", STAGE_RESULT_FAILED, {"Quest_Failed", "Op_q3_06"}, {"Quest_Clear", "q3_06", "Ending"}, 0},
         {"q1_02", 3, {}, {"Quest_Clear", "Quest_Failed", "q1_02"}, 0},
     };
     for (const Row& row : rows) {
@@ -178,7 +202,7 @@ TEST_F(StoryFlowTest, QuestOutcomeFlags)
         SetQuestCounter(7, 0);
         SetQuestCounter(0, 0);
         SetCurQuest(FindQuestIndex(row.pszQuest));
-        S().iStageResult = row.iResult;
+        g_nStageResult = row.iResult;
         UpdateQuestOutcomeFlags();
         for (const std::string& name : row.on) {
             EXPECT_TRUE(GetFlag(name.c_str())) << name;
