@@ -275,7 +275,10 @@ const char* TowerMenuScreen()
         if (rReport.GetState() != TOWER_REPORT_SHOWN || !MsgBoxIsClosed()) return "report_busy";
         return rReport.IsStampedNow() ? "report_stamps" : "report";
     }
-    if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
+    if (rMenu.GetStep() == TOWER_STEP_FLOOR_LIST && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() &&
+        MsgBoxIsClosed()) {
+        return "menu";
+    }
     return "menu_busy";
 }
 
