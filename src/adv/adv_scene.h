@@ -278,6 +278,35 @@ AdvSceneData& GetAdvSceneData();
 void SetAdvScenarioKind(s32 nKind);
 void SetAdvScenarioLabel(const char* pszLabel);
 
+// The scene task's steps.
+enum AdvSceneStep : s32 {
+    ADV_SCENE_STEP_START = 0,              // the parameter block set, the loading screen up
+    ADV_SCENE_STEP_REQUEST_BANKS = 1,
+    ADV_SCENE_STEP_CREATE_BANKS = 2,       // once the bank loads have ended
+    ADV_SCENE_STEP_REQUEST_SCENARIO = 3,
+    ADV_SCENE_STEP_SETUP_SCENARIO = 4,
+    ADV_SCENE_STEP_START_LABEL = 5,        // the scene made; a jump starts again here
+    // the lists' loads, one entry at a time; an empty list is passed over
+    ADV_SCENE_STEP_LOAD_CHARACTER = 6,
+    ADV_SCENE_STEP_FINISH_CHARACTER = 7,
+    ADV_SCENE_STEP_LOAD_BACKGROUND = 8,
+    ADV_SCENE_STEP_FINISH_BACKGROUND = 9,
+    ADV_SCENE_STEP_LOAD_MOB = 10,
+    ADV_SCENE_STEP_FINISH_MOB = 11,
+    ADV_SCENE_STEP_CLOSE_LOADING = 12,
+    ADV_SCENE_STEP_START_RUNNER = 13,      // once the loading screen has closed
+    ADV_SCENE_STEP_RUN = 14,               // until the runner posts an end, a jump or the ending
+    ADV_SCENE_STEP_RESTART = 15,           // two frames, then the loading screen
+    ADV_SCENE_STEP_END = 16,               // the result posted, the task killed
+    ADV_SCENE_STEP_ENDING = 18,            // the game's ending: result 7
+};
+
+// The runner's steps.
+enum AdvRunStep : s32 {
+    ADV_RUN_STEP_START = 0,
+    ADV_RUN_STEP_RUN = 1,                  // updates, animates and draws the scene
+};
+
 int AdvSceneTask(CTask* pTask);
 void AdvSceneInit(CTask* pTask);
 int AdvSceneKill(CTask* pTask);

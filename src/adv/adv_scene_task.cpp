@@ -35,10 +35,16 @@ const char* BankName(s32 i) { return i == 0 ? GetAdvSeBankName() : kBanks[i]; }
 // The first loading step after a finished list.
 s32 NextListStep(CTask* pTask, s32 iFrom)
 {
-    if (iFrom <= 6 && Word(pTask, WORD_CHARACTERS) > 0) return 6;
-    if (iFrom <= 8 && Word(pTask, WORD_BACKGROUNDS) > 0) return 8;
-    if (iFrom <= 10 && Word(pTask, WORD_MOBS) > 0) return 10;
-    return 12;
+    if (iFrom <= ADV_SCENE_STEP_LOAD_CHARACTER && Word(pTask, WORD_CHARACTERS) > 0) {
+        return ADV_SCENE_STEP_LOAD_CHARACTER;
+    }
+    if (iFrom <= ADV_SCENE_STEP_LOAD_BACKGROUND && Word(pTask, WORD_BACKGROUNDS) > 0) {
+        return ADV_SCENE_STEP_LOAD_BACKGROUND;
+    }
+    if (iFrom <= ADV_SCENE_STEP_LOAD_MOB && Word(pTask, WORD_MOBS) > 0) {
+        return ADV_SCENE_STEP_LOAD_MOB;
+    }
+    return ADV_SCENE_STEP_CLOSE_LOADING;
 }
 
 int RunnerKill(CTask*) { return 0; }
@@ -90,32 +96,32 @@ int AdvSceneTask(CTask* pTask)
     const AdvSceneServices& s = GetAdvSceneServices();
 
     switch (pTask->GetStep()) {
-    case 0:
+    case ADV_SCENE_STEP_START:
         AdvSceneInit(pTask);
-        pTask->SetStep(1);
+        pTask->SetStep(ADV_SCENE_STEP_REQUEST_BANKS);
         break;
-    case 1:
+    case ADV_SCENE_STEP_REQUEST_BANKS:
         for (s32 i = 0; i < 3; ++i) s.pfnRequestSoundBank(pTask, BankName(i));
-        pTask->SetStep(2);
+        pTask->SetStep(ADV_SCENE_STEP_CREATE_BANKS);
         break;
-    case 2:
+    case ADV_SCENE_STEP_CREATE_BANKS:
         if (pTask->GetResult() == 0) break;
         pTask->ClearResult();
         for (s32 i = 0; i < 3; ++i) s.pfnCreateSoundBank(BankName(i));
-        pTask->SetStep(3);
+        pTask->SetStep(ADV_SCENE_STEP_REQUEST_SCENARIO);
         break;
-    case 3:
+    case ADV_SCENE_STEP_REQUEST_SCENARIO:
         scene.RequestScenario(p.nKind);
-        pTask->SetStep(4);
+        pTask->SetStep(ADV_SCENE_STEP_SETUP_SCENARIO);
         break;
-    case 4:
+    case ADV_SCENE_STEP_SETUP_SCENARIO:
         if (!s.pfnIsLoadFinished()) break;
         scene.SetupScenario();
         p.bFadeOutAtEnd = Word(pTask, WORD_FADE_OPTION) != 0 ? 1 : 0;
         p.bFirstLineRead = Word(pTask, WORD_FIRST_LINE_OPTION) != 0 ? 1 : 0;
-        pTask->SetStep(5);
+        pTask->SetStep(ADV_SCENE_STEP_START_LABEL);
         break;
-    case 5:
+    case ADV_SCENE_STEP_START_LABEL:
         if (p.szLabel[0] != 0) {
             scene.StartAtLabel(p.szLabel, p.bFadeOutAtEnd != 0, p.bFirstLineRead != 0);
         } else {
@@ -126,97 +132,97 @@ int AdvSceneTask(CTask* pTask)
         SetWord(pTask, WORD_BACKGROUNDS, scene.CreateBackgrounds());
         SetWord(pTask, WORD_MOBS, scene.CreateMobs());
         SetWord(pTask, WORD_INDEX, 0);
-        pTask->SetStep(NextListStep(pTask, 6));
+        pTask->SetStep(NextListStep(pTask, ADV_SCENE_STEP_LOAD_CHARACTER));
         break;
-    case 6:
+    case ADV_SCENE_STEP_LOAD_CHARACTER:
         scene.LoadCharacter(Word(pTask, WORD_INDEX));
-        pTask->SetStep(7);
+        pTask->SetStep(ADV_SCENE_STEP_FINISH_CHARACTER);
         break;
-    case 7:
+    case ADV_SCENE_STEP_FINISH_CHARACTER:
         if (!s.pfnIsLoadFinished()) break;
         scene.FinishCharacter(Word(pTask, WORD_INDEX));
         SetWord(pTask, WORD_INDEX, Word(pTask, WORD_INDEX) + 1);
         if (Word(pTask, WORD_INDEX) < Word(pTask, WORD_CHARACTERS)) {
-            pTask->SetStep(6);
+            pTask->SetStep(ADV_SCENE_STEP_LOAD_CHARACTER);
         } else {
             SetWord(pTask, WORD_INDEX, 0);
-            pTask->SetStep(NextListStep(pTask, 8));
+            pTask->SetStep(NextListStep(pTask, ADV_SCENE_STEP_LOAD_BACKGROUND));
         }
         break;
-    case 8:
+    case ADV_SCENE_STEP_LOAD_BACKGROUND:
         scene.LoadBackground(Word(pTask, WORD_INDEX));
-        pTask->SetStep(9);
+        pTask->SetStep(ADV_SCENE_STEP_FINISH_BACKGROUND);
         break;
-    case 9:
+    case ADV_SCENE_STEP_FINISH_BACKGROUND:
         if (!s.pfnIsLoadFinished()) break;
         scene.FinishBackground(Word(pTask, WORD_INDEX));
         SetWord(pTask, WORD_INDEX, Word(pTask, WORD_INDEX) + 1);
         if (Word(pTask, WORD_INDEX) < Word(pTask, WORD_BACKGROUNDS)) {
-            pTask->SetStep(8);
+            pTask->SetStep(ADV_SCENE_STEP_LOAD_BACKGROUND);
         } else {
             SetWord(pTask, WORD_INDEX, 0);
-            pTask->SetStep(NextListStep(pTask, 10));
+            pTask->SetStep(NextListStep(pTask, ADV_SCENE_STEP_LOAD_MOB));
         }
         break;
-    case 10:
+    case ADV_SCENE_STEP_LOAD_MOB:
         scene.LoadMob(Word(pTask, WORD_INDEX));
-        pTask->SetStep(11);
+        pTask->SetStep(ADV_SCENE_STEP_FINISH_MOB);
         break;
-    case 11:
+    case ADV_SCENE_STEP_FINISH_MOB:
         if (!s.pfnIsLoadFinished()) break;
         scene.FinishMob(Word(pTask, WORD_INDEX));
         SetWord(pTask, WORD_INDEX, Word(pTask, WORD_INDEX) + 1);
         if (Word(pTask, WORD_INDEX) < Word(pTask, WORD_MOBS)) {
-            pTask->SetStep(10);
+            pTask->SetStep(ADV_SCENE_STEP_LOAD_MOB);
         } else {
-            pTask->SetStep(12);
+            pTask->SetStep(ADV_SCENE_STEP_CLOSE_LOADING);
         }
         break;
-    case 12:
+    case ADV_SCENE_STEP_CLOSE_LOADING:
         if (p.bLoadingShown != 0) s.pfnCloseLoadingScreen();
         s.pfnFastLoad(false);
-        pTask->SetStep(13);
+        pTask->SetStep(ADV_SCENE_STEP_START_RUNNER);
         break;
-    case 13:
+    case ADV_SCENE_STEP_START_RUNNER:
         if (p.bLoadingShown != 0 && !s.pfnIsLoadingScreenClosed()) break;
         p.bLoadingShown = 0;
         SetAdvScript(&scene);
         // Without a free task record the runner is tried again next frame.
-        if (CreateTask(pTask, AdvRunTask, nullptr, 0, 0, 0, 0) != nullptr) pTask->SetStep(14);
+        if (CreateTask(pTask, AdvRunTask, nullptr, 0, 0, 0, 0) != nullptr) pTask->SetStep(ADV_SCENE_STEP_RUN);
         break;
-    case 14: {
+    case ADV_SCENE_STEP_RUN: {
         const s32 r = pTask->GetResult();
         if (r == 0) break;
         pTask->ClearResult();
         if (r == ADV_UPDATE_ENDED) {
             p.nResult = 5;
-            pTask->SetStep(16);
+            pTask->SetStep(ADV_SCENE_STEP_END);
         } else if (r == ADV_UPDATE_JUMP) {
             // The whole next label: a cut one would not be found.
             std::memset(p.szLabel, 0, sizeof(p.szLabel));
             std::strncpy(p.szLabel, scene.szCurLabel, sizeof(p.szLabel) - 1);
             p.bFirstLineRead = 0;
             p.nRestartWait = 0;
-            pTask->SetStep(15);
+            pTask->SetStep(ADV_SCENE_STEP_RESTART);
         } else if (r == ADV_UPDATE_ENDING) {
-            pTask->SetStep(18);
+            pTask->SetStep(ADV_SCENE_STEP_ENDING);
         }
         break;
     }
-    case 15:
+    case ADV_SCENE_STEP_RESTART:
         if (++p.nRestartWait < 2) break;
         s.pfnStartLoadingScreen(0);
         p.bLoadingShown = 1;
-        pTask->SetStep(5);
+        pTask->SetStep(ADV_SCENE_STEP_START_LABEL);
         break;
-    case 16:
+    case ADV_SCENE_STEP_END:
         if (s.pfnGetCompletionRate() >= COMPLETE_RATE) s.pfnUnlockAchievement(ACHIEVEMENT_ALL_EVENTS);
         pTask->SetParentResult(p.nResult);
         pTask->Kill();
         return 1;
-    case 18:
+    case ADV_SCENE_STEP_ENDING:
         p.nResult = 7;
-        pTask->SetStep(16);
+        pTask->SetStep(ADV_SCENE_STEP_END);
         break;
     default:
         break;
@@ -227,13 +233,13 @@ int AdvSceneTask(CTask* pTask)
 int AdvRunTask(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0:
+    case ADV_RUN_STEP_START:
         pTask->SetKillFunc(RunnerKill);
         pTask->SetOverlayDrawFunc(AdvRunDraw);
         pTask->SetUpdateFunc(AdvRunAnimate);
-        pTask->SetStep(1);
+        pTask->SetStep(ADV_RUN_STEP_RUN);
         break;
-    case 1: {
+    case ADV_RUN_STEP_RUN: {
         if (s_pRunScene == nullptr) break;
         const s32 r = s_pRunScene->Update();
         if (r > 0) {
@@ -251,12 +257,12 @@ int AdvRunTask(CTask* pTask)
 
 int AdvRunAnimate(CTask* pTask)
 {
-    if (pTask->GetStep() == 1 && s_pRunScene != nullptr) s_pRunScene->Animate();
+    if (pTask->GetStep() == ADV_RUN_STEP_RUN && s_pRunScene != nullptr) s_pRunScene->Animate();
     return 0;
 }
 
 int AdvRunDraw(CTask* pTask)
 {
-    if (pTask->GetStep() == 1 && s_pRunScene != nullptr) s_pRunScene->DrawCharacters();
+    if (pTask->GetStep() == ADV_RUN_STEP_RUN && s_pRunScene != nullptr) s_pRunScene->DrawCharacters();
     return 0;
 }

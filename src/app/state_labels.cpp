@@ -81,7 +81,7 @@ const char* TitleScreen()
 {
     const s32 iStep = GetTitleTaskState().iStep;
     CTitleScreen& rTitle = GetTitleScreen();
-    if (iStep == 21) {
+    if (iStep == TITLE_STEP_MENU) {
         CConfigUiRoot* pConfig = GetConfigUiRoot();
         CTitleBaseJntUi& rMenu = rTitle.GetMenu();
         if (pConfig != nullptr && pConfig->IsActive()) return "config";
@@ -96,13 +96,13 @@ const char* TitleScreen()
         if (rMenu.GetSubMenu().IsChoosing()) return "submenu";
         return rMenu.IsLooping() ? "menu" : "menu_busy";
     }
-    if (iStep <= 9) return "loading";
-    if (iStep == 13) return "notice";
-    if (iStep <= 14) return "content_check";
-    if (iStep <= 16) return MsgBoxGetState() == MSGBOX_INPUT ? "unlock" : "unlock_busy";
-    if (iStep == 18 && rTitle.GetLogo().IsLooping()) return "press_start";
-    if (iStep <= 20) return "press_start_busy";
-    if (iStep >= 27 && iStep <= 28) return "tower_intro";
+    if (iStep <= TITLE_STEP_SAVING_UNLOCKS) return "loading";
+    if (iStep == TITLE_STEP_NOTICE) return "notice";
+    if (iStep <= TITLE_STEP_SAVING_CONTENTS) return "content_check";
+    if (iStep <= TITLE_STEP_UNLOCK_NOTICES) return MsgBoxGetState() == MSGBOX_INPUT ? "unlock" : "unlock_busy";
+    if (iStep == TITLE_STEP_PRESS_START && rTitle.GetLogo().IsLooping()) return "press_start";
+    if (iStep <= TITLE_STEP_LOGO_ACCEPT) return "press_start_busy";
+    if (iStep >= TITLE_STEP_TOWER_INTRO && iStep <= TITLE_STEP_TOWER_INTRO_PLAYING) return "tower_intro";
     return "leaving";
 }
 
@@ -275,7 +275,10 @@ const char* TowerMenuScreen()
         if (rReport.GetState() != TOWER_REPORT_SHOWN || !MsgBoxIsClosed()) return "report_busy";
         return rReport.IsStampedNow() ? "report_stamps" : "report";
     }
-    if (rMenu.GetStep() == 8 && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() && MsgBoxIsClosed()) return "menu";
+    if (rMenu.GetStep() == TOWER_STEP_FLOOR_LIST && !rMenu.IsPanelOpen() && !rMenu.IsChildRunning() &&
+        MsgBoxIsClosed()) {
+        return "menu";
+    }
     return "menu_busy";
 }
 

@@ -74,7 +74,7 @@ void BindFontPack()
     }
 }
 
-// Step 13: the table exists, or no answer can come.
+// BOOT_STEP_ACHIEVEMENTS: the table exists, or no answer can come.
 bool AchievementStateSettled()
 {
     return IsAchievementTableReady() || !IsGamePlatformInitialised();
@@ -86,34 +86,34 @@ bool RunStep(CTask* pTask)
     CBootTaskLinks& rLinks = BootLinks();
     const s32 iStep = pTask->GetStep();
     switch (iStep) {
-    case 0:
+    case BOOT_STEP_START:
         new (pTask->GetUserArea()) BootState{-1};
         if (s_bBootDone) {
-            pTask->SetStep(18);
+            pTask->SetStep(BOOT_STEP_DONE);
             return false;
         }
         s_bootPackSet.MakeBuff(BOOT_PACK_RECORDS);
         rLinks.ClearVoiceSubtitles();
         FastLoadOn();
-        pTask->SetStep(1);
+        pTask->SetStep(BOOT_STEP_LOAD_FILE_LIST);
         return false;
-    case 1:
+    case BOOT_STEP_LOAD_FILE_LIST:
         // In the update-under-lock slot, after its loader children's
         // updates: a list file read in a frame is parsed in that frame and
         // the next one asked for.
         if (CreateTask(pTask, &FnameLoadTask, nullptr, 0, 0, 0, 0) != nullptr) {
-            pTask->SetStep(2);
+            pTask->SetStep(BOOT_STEP_FILE_LIST);
         }
         return false;
-    case 2:
+    case BOOT_STEP_FILE_LIST:
         if (pTask->GetResult() == 0) {
             return false;
         }
         pTask->ClearResult();
         ResetGameState();
-        pTask->SetStep(3);
+        pTask->SetStep(BOOT_STEP_LOAD_FONT);
         return true;
-    case 3: {
+    case BOOT_STEP_LOAD_FONT: {
         rLinks.LoadStartupShaderPack();
         const FnameEntry* pEntry = FindFilePath("BOOTSTRAP", kFontPack, nullptr, nullptr, 0);
         CatAssetInfo* pPack = s_bootPackSet.GetAssetInfo(kFontPack);
@@ -122,47 +122,47 @@ bool RunStep(CTask* pTask)
         if (pEntry != nullptr && pPack != nullptr) {
             QueueCatLoad(pEntry, pPack, pMem->GetPool(kFontPool));
         }
-        pTask->SetStep(4);
+        pTask->SetStep(BOOT_STEP_BIND_FONT);
         return false;
     }
-    case 4:
+    case BOOT_STEP_BIND_FONT:
         if (!IsLoadFinished()) {
             return false;
         }
         BindFontPack();
-        pTask->SetStep(5);
+        pTask->SetStep(BOOT_STEP_LOAD_MAIN);
         return true;
-    case 5:
+    case BOOT_STEP_LOAD_MAIN:
         BootGroupLoad();
-        pTask->SetStep(6);
+        pTask->SetStep(BOOT_STEP_BIND_MAIN);
         return false;
-    case 6:
+    case BOOT_STEP_BIND_MAIN:
         if (!IsLoadFinished()) {
             return false;
         }
         BootGroupBind();
-        pTask->SetStep(7);
+        pTask->SetStep(BOOT_STEP_LOAD_COMMON_UI);
         return true;
-    case 7:
+    case BOOT_STEP_LOAD_COMMON_UI:
         rLinks.RequestCommonUiLoad(pTask);
-        pTask->SetStep(8);
+        pTask->SetStep(BOOT_STEP_BIND_COMMON_UI);
         return false;
-    case 8:
+    case BOOT_STEP_BIND_COMMON_UI:
         if (!IsLoadFinished() || !ChildLoadsDone(pTask)) {
             return false;
         }
         rLinks.BindCommonUi();
-        pTask->SetStep(9);
+        pTask->SetStep(BOOT_STEP_LOAD_TABLES);
         return true;
-    case 9:
+    case BOOT_STEP_LOAD_TABLES:
         RequestGameTextLoad(pTask);
         RequestSubtitleLoad(pTask);
         rLinks.RequestMenuRectLoad(pTask);
         LoadScenarioTables(pTask);
         rLinks.RequestSoundGlobalsLoad(pTask);
-        pTask->SetStep(10);
+        pTask->SetStep(BOOT_STEP_START_SOUND);
         return false;
-    case 10:
+    case BOOT_STEP_START_SOUND:
         if (!ChildLoadsDone(pTask)) {
             return false;
         }
@@ -173,9 +173,9 @@ bool RunStep(CTask* pTask)
         BindScenarioTables();
         InitGameData(false);
         ApplyConfig();
-        pTask->SetStep(11);
+        pTask->SetStep(BOOT_STEP_BIND_TABLES);
         return false;
-    case 11:
+    case BOOT_STEP_BIND_TABLES:
         SetTaskDrawEnabled(1);
         if (!ChildLoadsDone(pTask)) {
             return false;
@@ -190,39 +190,39 @@ bool RunStep(CTask* pTask)
         }
         rLinks.InitMoviePlayback();
         InitSaveData();
-        pTask->SetStep(12);
+        pTask->SetStep(BOOT_STEP_ASK_ACHIEVEMENTS);
         return true;
-    case 12:
+    case BOOT_STEP_ASK_ACHIEVEMENTS:
         RequestAchievementState();
-        pTask->SetStep(13);
+        pTask->SetStep(BOOT_STEP_ACHIEVEMENTS);
         return true;
-    case 13:
+    case BOOT_STEP_ACHIEVEMENTS:
         if (!AchievementStateSettled()) {
             return false;
         }
-        pTask->SetStep(14);
+        pTask->SetStep(BOOT_STEP_SPARE_1);
         return false;
-    case 14:
-    case 15:
+    case BOOT_STEP_SPARE_1:
+    case BOOT_STEP_SPARE_2:
         pTask->SetStep(iStep + 1);
         return false;
-    case 16: {
+    case BOOT_STEP_CHECK_SYSTEM_FILE: {
         const TaskFunc pfnCheck = rLinks.GetSystemSaveCheckTask();
         if (pfnCheck == nullptr) {
-            pTask->SetStep(18);
+            pTask->SetStep(BOOT_STEP_DONE);
             return false;
         }
         if (CreateTask(pTask, nullptr, pfnCheck, 0, 0, 0, 0) != nullptr) {
-            pTask->SetStep(17);
+            pTask->SetStep(BOOT_STEP_SYSTEM_FILE_CHECK);
         }
         return false;
     }
-    case 17:
+    case BOOT_STEP_SYSTEM_FILE_CHECK:
         if (pTask->GetResult() == 0) {
             return false;
         }
         pTask->ClearResult();
-        pTask->SetStep(18);
+        pTask->SetStep(BOOT_STEP_DONE);
         return true;
     default:
         if (!s_bBootDone) {
@@ -252,11 +252,11 @@ int BootTask(CTask* pTask)
     bool bGoOn = true;
     while (bGoOn && pTask->IsInUse()) {
         const s32 iStep = pTask->GetStep();
-        if (s_pfnObserver != nullptr && iStep != 0 && State(pTask)->iNotedStep != iStep) {
+        if (s_pfnObserver != nullptr && iStep != BOOT_STEP_START && State(pTask)->iNotedStep != iStep) {
             State(pTask)->iNotedStep = iStep;
             s_pfnObserver(iStep);
-        } else if (s_pfnObserver != nullptr && iStep == 0) {
-            s_pfnObserver(0);
+        } else if (s_pfnObserver != nullptr && iStep == BOOT_STEP_START) {
+            s_pfnObserver(BOOT_STEP_START);
         }
         bGoOn = RunStep(pTask);
     }

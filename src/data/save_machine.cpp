@@ -93,7 +93,7 @@ bool TakeWork()
 void Start(s32 iMode, StepProc pfnStep)
 {
     s_State.iMode = iMode;
-    s_State.iStep = 0;
+    s_State.iStep = SAVE_STEP_START;
     s_State.iFailure = SAVE_FAILURE_NONE;
     s_State.pfnStep = pfnStep;
 }
@@ -178,7 +178,7 @@ s32 GoTo(s32 iStep)
 
 s32 Fail()
 {
-    s_State.iStep = 10;
+    s_State.iStep = SAVE_STEP_END;
     return SAVE_RESULT_FAILED;
 }
 
@@ -213,12 +213,13 @@ bool LoadSlot(s32 iSlot)
     return true;
 }
 
-// Steps 0 to 2 of a slot save or load: the slot list into the window, the
-// wait for the window, then the chosen slot (none: 2) and the wait step.
+// SAVE_STEP_START to SAVE_STEP_CHOSEN of a slot save or load: the slot list
+// into the window, the wait for the window, then the chosen slot (none:
+// the end) and the wait step.
 s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
 {
     switch (s_State.iStep) {
-    case 0:
+    case SAVE_STEP_START:
         ReadSlotHeaders();
         if (bLoad) {
             DataUi().OpenLoadWindow(s_aEntries, SAVE_SLOT_COUNT);
@@ -226,10 +227,10 @@ s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
             DataUi().OpenSaveWindow(s_aEntries, SAVE_SLOT_COUNT);
         }
         s_State.iWindowWord = 1;
-        return GoTo(1);
-    case 1:
+        return GoTo(SAVE_STEP_WINDOW);
+    case SAVE_STEP_WINDOW:
         if (DataUi().IsSaveWindowIdle()) {
-            s_State.iStep = 2;
+            s_State.iStep = SAVE_STEP_CHOSEN;
         }
         return SAVE_RESULT_RUNNING;
     default: {
@@ -251,17 +252,17 @@ s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
 s32 GameSaveProc()
 {
     switch (s_State.iStep) {
-    case 0:
-    case 1:
-    case 2:
-        return SlotWindowStep(false, 3);
-    case 3:
+    case SAVE_STEP_START:
+    case SAVE_STEP_WINDOW:
+    case SAVE_STEP_CHOSEN:
+        return SlotWindowStep(false, SAVE_STEP_WAIT_WRITE);
+    case SAVE_STEP_WAIT_WRITE:
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
         }
-        s_State.iStep = 4;
+        s_State.iStep = SAVE_STEP_WRITE;
         [[fallthrough]];
-    case 4: {
+    case SAVE_STEP_WRITE: {
         char szPath[SAVE_PATH_CHARS];
         SaveHeader header;
         MakeHeader(&header, s_State.szDescription);
@@ -278,12 +279,12 @@ s32 GameSaveProc()
             return FailOn(SAVE_FAILURE_WRITE, szPath);
         }
         plat::LogStateChecksum("save");
-        return GoTo(8);
+        return GoTo(SAVE_STEP_FINISH);
     }
-    case 8:
-        return GoTo(9);
-    case 9:
-        return GoTo(10);
+    case SAVE_STEP_FINISH:
+        return GoTo(SAVE_STEP_FINISHED);
+    case SAVE_STEP_FINISHED:
+        return GoTo(SAVE_STEP_END);
     default:
         return SAVE_RESULT_DONE;
     }
@@ -292,17 +293,17 @@ s32 GameSaveProc()
 s32 GameLoadProc()
 {
     switch (s_State.iStep) {
-    case 0:
-    case 1:
-    case 2:
-        return SlotWindowStep(true, 5);
-    case 5:
+    case SAVE_STEP_START:
+    case SAVE_STEP_WINDOW:
+    case SAVE_STEP_CHOSEN:
+        return SlotWindowStep(true, SAVE_STEP_WAIT_READ);
+    case SAVE_STEP_WAIT_READ:
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
         }
-        s_State.iStep = 6;
+        s_State.iStep = SAVE_STEP_READ;
         [[fallthrough]];
-    case 6:
+    case SAVE_STEP_READ:
         if (!LoadSlot(s_State.iSlot)) {
             char szPath[SAVE_PATH_CHARS];
             if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath))) {
@@ -311,15 +312,15 @@ s32 GameLoadProc()
             Fail();
             return FailOn(SAVE_FAILURE_READ, szPath);
         }
-        return GoTo(7);
-    case 7:
+        return GoTo(SAVE_STEP_READ_DONE);
+    case SAVE_STEP_READ_DONE:
         s_State.iWindowWord = 0;
-        return GoTo(8);
-    case 8:
+        return GoTo(SAVE_STEP_FINISH);
+    case SAVE_STEP_FINISH:
         SetLastSaveSlot(s_State.iSlot);
-        return GoTo(9);
-    case 9:
-        return GoTo(10);
+        return GoTo(SAVE_STEP_FINISHED);
+    case SAVE_STEP_FINISHED:
+        return GoTo(SAVE_STEP_END);
     default:
         return SAVE_RESULT_DONE;
     }
@@ -328,13 +329,13 @@ s32 GameLoadProc()
 s32 SystemSaveProc()
 {
     switch (s_State.iStep) {
-    case 0:
+    case SAVE_STEP_START:
         s_State.fTimer = 0.0f;
-        return GoTo(3);
-    case 3:
-        return GoTo(4);
-    case 4: {
-        s_State.iStep = 10;
+        return GoTo(SAVE_STEP_WAIT_WRITE);
+    case SAVE_STEP_WAIT_WRITE:
+        return GoTo(SAVE_STEP_WRITE);
+    case SAVE_STEP_WRITE: {
+        s_State.iStep = SAVE_STEP_END;
         char szPath[SAVE_PATH_CHARS];
         if (s_bSystemFileHeld) {
             return SAVE_RESULT_FAILED;  // an unreadable file that could not be moved aside is kept
@@ -443,35 +444,35 @@ void SetAsideSystemFile(const char* pszPath, const char* pszWhat)
 s32 SystemLoadProc()
 {
     switch (s_State.iStep) {
-    case 0:
-        return GoTo(1);
-    case 1:
-        return GoTo(2);
-    case 2:
-        return GoTo(5);
-    case 5: {
+    case SAVE_STEP_START:
+        return GoTo(SAVE_STEP_WINDOW);
+    case SAVE_STEP_WINDOW:
+        return GoTo(SAVE_STEP_CHOSEN);
+    case SAVE_STEP_CHOSEN:
+        return GoTo(SAVE_STEP_WAIT_READ);
+    case SAVE_STEP_WAIT_READ: {
         char szPath[SAVE_PATH_CHARS];
         if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath)) || !GetSaveFile().Exists(szPath)) {
             return SAVE_RESULT_FAILED;  // no file: the step stays
         }
-        return GoTo(6);
+        return GoTo(SAVE_STEP_READ);
     }
-    case 6: {
+    case SAVE_STEP_READ: {
         char szPath[SAVE_PATH_CHARS];
         if (!MakeSaveFilePath(SAVE_SYSTEM_FILE_INDEX, szPath, sizeof(szPath))) {
             return Fail();
         }
         if (const char* pszWhat = ReadSystemFile(szPath)) {
             SetAsideSystemFile(szPath, pszWhat);
-            s_State.iStep = 10;
+            s_State.iStep = SAVE_STEP_END;
             return SAVE_RESULT_UNREADABLE;
         }
         s_bSystemFileHeld = false;
-        return GoTo(7);
+        return GoTo(SAVE_STEP_READ_DONE);
     }
-    case 7:
+    case SAVE_STEP_READ_DONE:
         s_State.iWindowWord = 0;
-        return GoTo(8);
+        return GoTo(SAVE_STEP_FINISH);
     default:
         return SAVE_RESULT_DONE;
     }
@@ -678,7 +679,7 @@ bool IsSaveRunning() { return s_State.pfnStep != nullptr; }
 
 bool IsSlotWriteUnderway()
 {
-    return s_State.pfnStep == GameSaveProc && s_State.iStep >= 3;
+    return s_State.pfnStep == GameSaveProc && s_State.iStep >= SAVE_STEP_WAIT_WRITE;
 }
 
 const char* GetSetAsideSystemFile() { return s_szSetAside; }

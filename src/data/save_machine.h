@@ -105,6 +105,23 @@ const SaveSlotEntry* GetSlotEntry(s32 iSlot);
 // The description of a slot save into the buffer (at most 511 characters).
 void BuildSaveDescription(char* pszBuffer, size_t uSize);
 
+// The machine's steps. The four machines share the numbers: the slot save
+// 0..4 then 8..10, the slot load 0..2 then 5..10, the system save 0, 3, 4,
+// 10 and the system load 0..2 then 5..8.
+enum SaveStep : s32 {
+    SAVE_STEP_START = 0,         // a slot machine puts the slot list into the window
+    SAVE_STEP_WINDOW = 1,        // until the slot window is idle
+    SAVE_STEP_CHOSEN = 2,        // the chosen slot; none ends the machine
+    SAVE_STEP_WAIT_WRITE = 3,    // a second before a slot write
+    SAVE_STEP_WRITE = 4,
+    SAVE_STEP_WAIT_READ = 5,     // a second before a slot read; the system file's check
+    SAVE_STEP_READ = 6,
+    SAVE_STEP_READ_DONE = 7,     // the window word cleared
+    SAVE_STEP_FINISH = 8,        // a slot load remembers its slot
+    SAVE_STEP_FINISHED = 9,
+    SAVE_STEP_END = 10,          // done, or failed
+};
+
 // The machine's state, for the slot window and tests.
 s32 GetSaveMode();
 s32 GetSaveStep();

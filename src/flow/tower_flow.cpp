@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kFlow = "tower flow";
-constexpr s32 kStepEnd = 2;
 constexpr f32 kMenuFadeFrames = 10.0f;
 constexpr s32 kLoadingScreenTips = 1;
 constexpr s32 kLoadingScreenPlain = 0;
@@ -39,7 +38,7 @@ void ReleaseMenus()
 void EndFlow(CTask* pTask, const char* pszChild)
 {
     ReportChildMissing(kFlow, pszChild);
-    pTask->SetStep(kStepEnd);
+    pTask->SetStep(TOWER_FLOW_STEP_END);
 }
 
 void RequestMenuAssets()
@@ -136,13 +135,13 @@ int TowerKill(CTask* /*pTask*/)
 int TowerTaskProc(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0:
+    case TOWER_FLOW_STEP_START:
         TowerInit();
         pTask->SetKillFunc(&TowerKill);
         EnterTowerState(pTask, TOWER_STATE_LOAD);
-        pTask->SetStep(1);
+        pTask->SetStep(TOWER_FLOW_STEP_STATES);
         break;
-    case 1:
+    case TOWER_FLOW_STEP_STATES:
         TowerStepState(pTask);
         break;
     default:
@@ -291,7 +290,7 @@ void TowerStepState(CTask* pTask)
         }
         break;
     case TOWER_STATE_END:
-        pTask->SetStep(kStepEnd);
+        pTask->SetStep(TOWER_FLOW_STEP_END);
         break;
     default:
         break;

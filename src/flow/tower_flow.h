@@ -5,14 +5,21 @@
 // character's best floor is 50 as well, achievement 4, the goal scene, the
 // staff roll, the tower unlocks and the save question follow.
 //
-// Step 0 initialises, step 1 steps the sub-states, step 2 reports result 1
-// to the scene switcher and kills the task. The tower menu and the
+// TOWER_FLOW_STEP_START initialises, TOWER_FLOW_STEP_STATES steps the
+// sub-states, TOWER_FLOW_STEP_END reports result 1 to the scene switcher
+// and kills the task. The tower menu and the
 // character select are driven with plain calls.
 // Runs in the update-under-lock slot on "MainThread"; no lock.
 #pragma once
 
 #include "system/ctask.h"
 #include "base/types.h"
+
+enum TowerFlowStep : s32 {
+    TOWER_FLOW_STEP_START = 0,
+    TOWER_FLOW_STEP_STATES = 1,
+    TOWER_FLOW_STEP_END = 2,
+};
 
 enum TowerState : s32 {
     TOWER_STATE_LOAD = 1,

@@ -22,26 +22,25 @@
 namespace {
 
 constexpr const char* kFlow = "VS flow";
-constexpr s32 kMenuStep = 6;
 constexpr s32 kLoadingScreenTips = 1;
 // The effect bank and the two voice banks of the story scenes.
 constexpr const char* kSceneBanks[] = {"ADVSE", "ADV_VOICE", "ADV_VOICEen"};
 
 VsFlowState s_state = {};
-// The menus and banks are loaded (steps 1 to 6): a kill from outside, such
+// The menus and banks are loaded (VS_FLOW_STEP_LOAD_MENUS to VS_FLOW_STEP_MENU): a kill from outside, such
 // as the program quitting during the VS mode, releases them.
 bool s_bMenusHeld = false;
 
 void StopMusicAndEnd(CTask* pTask)
 {
     StopBgm(FLOW_MUSIC_FADE_FRAMES);
-    pTask->SetStep(VS_STEP_END);
+    pTask->SetStep(VS_FLOW_STEP_END);
 }
 
 void BackToMenuAfterScene(CTask* pTask)
 {
     s_state.eOutcome = VS_OUTCOME_AFTER_SCENE;
-    pTask->SetStep(1);
+    pTask->SetStep(VS_FLOW_STEP_LOAD_MENUS);
 }
 
 void ReleaseMenus()
@@ -67,15 +66,15 @@ void AfterMenu(CTask* pTask)
         StopMusicAndEnd(pTask);
         break;
     case VS_EXIT_SCENE:
-        pTask->SetStep(9);
+        pTask->SetStep(VS_FLOW_STEP_START_SCENE);
         break;
     default:
-        pTask->SetStep(7);
+        pTask->SetStep(VS_FLOW_STEP_START_FIGHT);
         break;
     }
 }
 
-// Step 9: the champion scene, or the chapter's scene for a value below 10.
+// VS_FLOW_STEP_START_SCENE: the champion scene, or the chapter's scene for a value below 10.
 void PlayChapterScene(CTask* pTask)
 {
     s_state.bChampion = GetVsMenuTop().IsChampionSceneDue();
@@ -95,18 +94,18 @@ void PlayChapterScene(CTask* pTask)
     }
     switch (eStart) {
     case FLOW_CHILD_STARTED:
-        pTask->SetStep(10);
+        pTask->SetStep(VS_FLOW_STEP_SCENE);
         break;
     case FLOW_CHILD_NONE:
         if (s_state.bChampion) {
-            pTask->SetStep(11);
+            pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
         } else {
             BackToMenuAfterScene(pTask);
         }
         break;
     case FLOW_CHILD_MISSING:
         ReportChildMissing(kFlow, "the story-scene player");
-        pTask->SetStep(VS_STEP_END);
+        pTask->SetStep(VS_FLOW_STEP_END);
         break;
     case FLOW_CHILD_RETRY:
         break;
@@ -132,14 +131,14 @@ void OpenMenu()
 void StepVs(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0:
+    case VS_FLOW_STEP_START:
         VsInit();
         pTask->SetKillFunc(&VsKill);
         pTask->SetDrawFunc(&VsTaskDraw);
         pTask->SetOverlayDrawFunc(&VsTaskDraw2);
-        pTask->SetStep(1);
+        pTask->SetStep(VS_FLOW_STEP_LOAD_MENUS);
         break;
-    case 1:
+    case VS_FLOW_STEP_LOAD_MENUS:
         ClearFade();
         FastLoadOn();
         StartLoadingScreen(kLoadingScreenTips);
@@ -150,23 +149,23 @@ void StepVs(CTask* pTask)
         GetVsMenuTop().Load();
         GetSetupMenuTop().Load();
         GetMenuCharSel().Load();
-        pTask->SetStep(2);
+        pTask->SetStep(VS_FLOW_STEP_BIND_MENUS);
         break;
-    case 2:
+    case VS_FLOW_STEP_BIND_MENUS:
         if (IsLoadFinished()) {
             GetVsMenuTop().Bind();
             GetSetupMenuTop().Bind();
             GetMenuCharSel().Bind();
-            pTask->SetStep(3);
+            pTask->SetStep(VS_FLOW_STEP_LOAD_BANKS);
         }
         break;
-    case 3:
+    case VS_FLOW_STEP_LOAD_BANKS:
         for (const char* pszBank : kSceneBanks) {
             RequestSoundBank(pTask, pszBank, nullptr);
         }
-        pTask->SetStep(4);
+        pTask->SetStep(VS_FLOW_STEP_CREATE_BANKS);
         break;
-    case 4:
+    case VS_FLOW_STEP_CREATE_BANKS:
         // The bank loads run as loader children of this task.
         if (pTask->GetFirstChild() == nullptr) {
             pTask->ClearResult();
@@ -174,66 +173,67 @@ void StepVs(CTask* pTask)
                 CreateSoundBank(pszBank);
             }
             CloseLoadingScreen();
-            pTask->SetStep(5);
+            pTask->SetStep(VS_FLOW_STEP_OPEN_MENU);
         }
         break;
-    case 5:
+    case VS_FLOW_STEP_OPEN_MENU:
         if (IsLoadingScreenClosed()) {
             FastLoadOff();
             SetGameMode(GAME_MODE_VS);
             OpenMenu();
-            pTask->SetStep(kMenuStep);
+            pTask->SetStep(VS_FLOW_STEP_MENU);
         }
         break;
-    case kMenuStep:
+    case VS_FLOW_STEP_MENU:
         AfterMenu(pTask);
         break;
-    case 7:
+    case VS_FLOW_STEP_START_FIGHT:
         SetCurQuest(GetQuestIndexOf(0, 1));
         ClearStageHandOver();
-        StepAfterStart(pTask, StartStageChild(pTask, nullptr), 8, 8, VS_STEP_END, kFlow, "the action stage");
+        StepAfterStart(pTask, StartStageChild(pTask, nullptr), VS_FLOW_STEP_FIGHT, VS_FLOW_STEP_FIGHT, VS_FLOW_STEP_END,
+                       kFlow, "the action stage");
         break;
-    case 8:
+    case VS_FLOW_STEP_FIGHT:
         if (TakeChildResult(pTask, nullptr)) {
             RecordVsStageOutcome();
-            pTask->SetStep(1);
+            pTask->SetStep(VS_FLOW_STEP_LOAD_MENUS);
         }
         break;
-    case 9:
+    case VS_FLOW_STEP_START_SCENE:
         PlayChapterScene(pTask);
         break;
-    case 10:
+    case VS_FLOW_STEP_SCENE:
         if (TakeChildResult(pTask, nullptr)) {
             if (s_state.bChampion) {
-                pTask->SetStep(11);
+                pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
             } else {
                 BackToMenuAfterScene(pTask);
             }
         }
         break;
-    case 11:
+    case VS_FLOW_STEP_ASK_SAVE:
         AskYesNo("SAVE_CONFIRM_VS");
-        pTask->SetStep(12);
+        pTask->SetStep(VS_FLOW_STEP_SAVE_QUESTION);
         break;
-    case 12:
+    case VS_FLOW_STEP_SAVE_QUESTION:
         if (DataUi().MsgBoxIsClosed()) {
             if (DataUi().MsgBoxIsYes()) {
-                pTask->SetStep(13);
+                pTask->SetStep(VS_FLOW_STEP_START_SAVE);
             } else {
                 StopMusicAndEnd(pTask);
             }
         }
         break;
-    case 13:
+    case VS_FLOW_STEP_START_SAVE:
         GetGameSaveFlow().m_iState = 0;
-        pTask->SetStep(14);
+        pTask->SetStep(VS_FLOW_STEP_SAVE);
         break;
-    case 14:
+    case VS_FLOW_STEP_SAVE:
         if (GetGameSaveFlow().IsIdle()) {
             if (GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE) {
                 StopMusicAndEnd(pTask);
             } else {
-                pTask->SetStep(11);
+                pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
             }
         }
         break;
@@ -265,7 +265,7 @@ int VsKill(CTask* /*pTask*/)
 
 int VsTaskProc(CTask* pTask)
 {
-    if (pTask->GetStep() >= VS_STEP_END) {
+    if (pTask->GetStep() >= VS_FLOW_STEP_END) {
         return EndFlowTask(pTask);
     }
     StepVs(pTask);
@@ -274,7 +274,7 @@ int VsTaskProc(CTask* pTask)
 
 int VsTaskDraw(CTask* pTask)
 {
-    if (pTask->GetStep() == kMenuStep) {
+    if (pTask->GetStep() == VS_FLOW_STEP_MENU) {
         // The first draw function carries the frame step: the widgets'
         // motions; the second one draws.
         GetVsMenuTop().Animate(GetFrameStep());
@@ -284,7 +284,7 @@ int VsTaskDraw(CTask* pTask)
 
 int VsTaskDraw2(CTask* pTask)
 {
-    if (pTask->GetStep() == kMenuStep) {
+    if (pTask->GetStep() == VS_FLOW_STEP_MENU) {
         GetVsMenuTop().Draw();
         DataUi().DrawTutorial();
     }

@@ -48,7 +48,7 @@ struct LogoPicture {
     f32 fAlpha = 0.0f;
     f32 fTimer = 0.0f;
     f32 fFadeFrames = 1.0f;
-    s32 iStep = 0;
+    s32 iStep = LOGO_IMAGE_STEP_START;
 };
 LogoPicture s_picture;
 
@@ -79,17 +79,17 @@ void StartChild(CTask* pTask, const LogoStep& step)
     if (step.iKind == LOGO_KIND_PICTURE) {
         if (CreateTask(pTask, &LogoImageTask, nullptr, static_cast<TaskWord>(step.uNameKey), wNotSkippable,
                        SkipDelayFrames(step), 0) != nullptr) {
-            pTask->SetStep(7);
+            pTask->SetStep(LOGO_TASK_STEP_PICTURE);
         }
         return;
     }
     if (s_pfnMovie == nullptr) {
-        pTask->SetStep(8);  // no movie player in this program
+        pTask->SetStep(LOGO_TASK_STEP_NEXT_LOGO);  // no movie player in this program
         return;
     }
     if (CreateTask(pTask, s_pfnMovie, nullptr, reinterpret_cast<TaskWord>(kLogoGroup),
                    static_cast<TaskWord>(step.uNameKey), wNotSkippable, SkipDelayFrames(step)) != nullptr) {
-        pTask->SetStep(5);
+        pTask->SetStep(LOGO_TASK_STEP_MOVIE);
     }
 }
 
@@ -172,7 +172,7 @@ const LogoStep* GetLogoStep(s32 iIndex)
 int LogoTask(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0:
+    case LOGO_TASK_STEP_START:
         pTask->SetKillFunc(&LogoTaskKill);
         pTask->SetUpdateFunc(&DoNothing);
         s_logoPack.Init();
@@ -181,9 +181,9 @@ int LogoTask(CTask* pTask)
         s_iKind = 0;
         s_iCount = 0;
         s_pSteps = nullptr;
-        pTask->SetStep(1);
+        pTask->SetStep(LOGO_TASK_STEP_LOAD_TABLE);
         break;
-    case 1: {
+    case LOGO_TASK_STEP_LOAD_TABLE: {
         const FnameEntry* pEntry = FindFilePath(kLogoGroup, "TABLE");
         CGameMem* pMem = GetGameMem();
         pMem->CreatePool(kLogoPool);
@@ -193,13 +193,13 @@ int LogoTask(CTask* pTask)
         }
         if (pEntry == nullptr || pPack == nullptr ||
             !RequestCatLoad(pTask, pEntry, pPack, pMem->GetPool(kLogoPool))) {
-            pTask->SetStep(9);
+            pTask->SetStep(LOGO_TASK_STEP_END);
             break;
         }
-        pTask->SetStep(2);
+        pTask->SetStep(LOGO_TASK_STEP_READ_TABLE);
         break;
     }
-    case 2: {
+    case LOGO_TASK_STEP_READ_TABLE: {
         if (pTask->GetResult() == 0) {
             break;
         }
@@ -218,34 +218,34 @@ int LogoTask(CTask* pTask)
                 const FnameEntry* pEntry = FindFilePath(kLogoGroup, "TABLE");
                 ReportDataFault(pEntry != nullptr ? pEntry->szPath : nullptr, DATA_FAULT_DAMAGED);
             }
-            pTask->SetStep(9);
+            pTask->SetStep(LOGO_TASK_STEP_END);
             break;
         }
         s_iKind = s_pSteps[0].iKind;
-        pTask->SetStep(3);
+        pTask->SetStep(LOGO_TASK_STEP_NEXT_KIND);
         break;
     }
-    case 3:
-        pTask->SetStep(s_iKind == LOGO_KIND_PICTURE ? 6 : 4);
+    case LOGO_TASK_STEP_NEXT_KIND:
+        pTask->SetStep(s_iKind == LOGO_KIND_PICTURE ? LOGO_TASK_STEP_START_PICTURE : LOGO_TASK_STEP_START_MOVIE);
         break;
-    case 4:
-    case 6:
+    case LOGO_TASK_STEP_START_MOVIE:
+    case LOGO_TASK_STEP_START_PICTURE:
         StartChild(pTask, s_pSteps[s_iIndex]);
         break;
-    case 5:
-    case 7:
+    case LOGO_TASK_STEP_MOVIE:
+    case LOGO_TASK_STEP_PICTURE:
         if (pTask->GetResult() == 0) {
             break;
         }
         pTask->ClearResult();
-        pTask->SetStep(8);
+        pTask->SetStep(LOGO_TASK_STEP_NEXT_LOGO);
         break;
-    case 8:
+    case LOGO_TASK_STEP_NEXT_LOGO:
         if (++s_iIndex < s_iCount) {
             s_iKind = s_pSteps[s_iIndex].iKind;
-            pTask->SetStep(3);
+            pTask->SetStep(LOGO_TASK_STEP_NEXT_KIND);
         } else {
-            pTask->SetStep(9);
+            pTask->SetStep(LOGO_TASK_STEP_END);
         }
         break;
     default:
@@ -272,7 +272,7 @@ int LogoImageTask(CTask* pTask)
     LogoPicture& rPic = s_picture;
     const f32 fElapsed = GetElapsedFrames();
     switch (pTask->GetStep()) {
-    case 0:
+    case LOGO_IMAGE_STEP_START:
         pTask->SetKillFunc(&LogoImageKill);
         pTask->SetUpdateFunc(&DoNothing);
         pTask->SetOverlayDrawFunc(&LogoImageDraw);
@@ -288,21 +288,21 @@ int LogoImageTask(CTask* pTask)
             rPic.work.IsHeld()) {
             rPic.heap.Init(rPic.work.m_pData, LOGO_WORK_BLOCK_SIZE);
         }
-        pTask->SetStep(1);
+        pTask->SetStep(LOGO_IMAGE_STEP_LOAD);
         break;
-    case 1: {
+    case LOGO_IMAGE_STEP_LOAD: {
         const FnameEntry* pEntry =
             FindFilePathByKey(CalcNameHash(kLogoGroup), CalcNameHash("TEXTURE"), rPic.uNameKey, 0, 0);
         if (pEntry == nullptr || !rPic.work.IsHeld() ||
             !RequestPoolLoad(pTask, pEntry->szPath, &rPic.heap, &rPic.pRead, &rPic.iReadSize)) {
-            pTask->SetStep(7);
+            pTask->SetStep(LOGO_IMAGE_STEP_HIDE);
             break;
         }
         FastLoadOn();
-        pTask->SetStep(2);
+        pTask->SetStep(LOGO_IMAGE_STEP_LOADING);
         break;
     }
-    case 2:
+    case LOGO_IMAGE_STEP_LOADING:
         if (pTask->GetResult() == 0) {
             break;
         }
@@ -312,9 +312,9 @@ int LogoImageTask(CTask* pTask)
             rPic.texture.LoadInMemory(rPic.pRead, static_cast<size_t>(rPic.iReadSize), "LOGO");
         }
         rPic.bVisible = true;
-        pTask->SetStep(3);
+        pTask->SetStep(LOGO_IMAGE_STEP_SHOW);
         break;
-    case 3:
+    case LOGO_IMAGE_STEP_SHOW:
         rPic.fAlpha = 0.0f;
         rPic.fTimer = 0.0f;
         rPic.fFadeFrames = FadeFrames();
@@ -344,13 +344,13 @@ int LogoImageTask(CTask* pTask)
             rPic.fAlpha = 0.0f;
             rPic.fTimer = 0.0f;
             rPic.bVisible = false;
-            pTask->SetStep(7);
+            pTask->SetStep(LOGO_IMAGE_STEP_HIDE);
         }
         break;
-    case 7:
+    case LOGO_IMAGE_STEP_HIDE:
         pTask->SetOverlayDrawFunc(nullptr);
         pTask->SetPreDrawFunc(nullptr);
-        pTask->SetStep(8);
+        pTask->SetStep(LOGO_IMAGE_STEP_END);
         break;
     default:
         pTask->SetParentResult(1);

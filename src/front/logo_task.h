@@ -47,6 +47,20 @@ void SetLogoMovieTask(TaskFunc pfnMovie);
 // The logo pack set (one record "LOGO").
 CCatAsset& GetLogoPack();
 
+// The sequence task's steps.
+enum LogoTaskStep : s32 {
+    LOGO_TASK_STEP_START = 0,
+    LOGO_TASK_STEP_LOAD_TABLE = 1,
+    LOGO_TASK_STEP_READ_TABLE = 2,     // once the table archive has loaded
+    LOGO_TASK_STEP_NEXT_KIND = 3,      // to the start of a movie or a picture
+    LOGO_TASK_STEP_START_MOVIE = 4,
+    LOGO_TASK_STEP_MOVIE = 5,
+    LOGO_TASK_STEP_START_PICTURE = 6,
+    LOGO_TASK_STEP_PICTURE = 7,
+    LOGO_TASK_STEP_NEXT_LOGO = 8,
+    LOGO_TASK_STEP_END = 9,            // posts 1 to the scene switcher and ends
+};
+
 int LogoTask(CTask* pTask);
 int LogoTaskKill(CTask* pTask);
 // Copies the records of a "STEP" image into the pool "LOGO_STEP_MEM"; the
@@ -65,11 +79,19 @@ int LogoImageTask(CTask* pTask);
 int LogoImageKill(CTask* pTask);
 int LogoImageDraw(CTask* pTask);
 
-// The picture task's steps once its picture is loaded: fading in, held at
+// The picture task's steps; once its picture is loaded: fading in, held at
 // full strength, fading out.
-constexpr s32 LOGO_IMAGE_STEP_FADE_IN = 4;
-constexpr s32 LOGO_IMAGE_STEP_HOLD = 5;
-constexpr s32 LOGO_IMAGE_STEP_FADE_OUT = 6;
+enum LogoImageStep : s32 {
+    LOGO_IMAGE_STEP_START = 0,     // the work block taken
+    LOGO_IMAGE_STEP_LOAD = 1,      // an unlisted picture goes on to LOGO_IMAGE_STEP_HIDE
+    LOGO_IMAGE_STEP_LOADING = 2,   // until the read ends, then the texture is made
+    LOGO_IMAGE_STEP_SHOW = 3,
+    LOGO_IMAGE_STEP_FADE_IN = 4,
+    LOGO_IMAGE_STEP_HOLD = 5,
+    LOGO_IMAGE_STEP_FADE_OUT = 6,
+    LOGO_IMAGE_STEP_HIDE = 7,      // the draw functions taken off
+    LOGO_IMAGE_STEP_END = 8,       // posts 1 to the sequence and ends
+};
 
 // The picture's state, for diagnostics and tests.
 struct LogoImageState {

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr s32 kMsgBoxNotice = 3;
-constexpr s32 kNoStep = 16;  // the step at which the screen is left alone
 
 CTitleScreen s_title;
 CGameSoundCallback s_music;
@@ -38,7 +37,7 @@ struct TitleStatics {
     u8 bVoice = 0;
     u8 bAttract = 0;
     s32 iResult = 0;
-    s32 iStep = 0;
+    s32 iStep = TITLE_STEP_START;
 };
 TitleStatics s_state;
 
@@ -50,7 +49,7 @@ f32 Seconds(f32 fSeconds) { return fSeconds * static_cast<f32>(GetFrameRate()); 
 // while a menu is up, off when it goes (as every menu host does).
 void SetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
 
-// Step 18: voice, music, the press and the attract timer. The next step.
+// TITLE_STEP_PRESS_START: voice, music, the press and the attract timer. The next step.
 s32 PressStartStep()
 {
     if (s_state.bVoice == 0 && s_state.fIdle >= Seconds(TITLE_VOICE_SECONDS)) {
@@ -62,29 +61,29 @@ s32 PressStartStep()
     }
     s_state.fIdle += GetElapsedFrames();
     if (!IsFadeInEnd()) {
-        return 18;
+        return TITLE_STEP_PRESS_START;
     }
     if (s_title.GetPressResult() == 0) {
         s_title.AcceptPress();
         if (!IsBgmSet()) {
             PlayBgm(TITLE_MUSIC, &s_music, 0);
         }
-        return 19;
+        return TITLE_STEP_PRESSED;
     }
     if (!GetFlag("OpeningMovie")) {
-        return 18;
+        return TITLE_STEP_PRESS_START;
     }
     if (s_state.fIdle > Seconds(TITLE_ATTRACT_SECONDS)) {
         s_state.bAttract = 1;
         s_state.iResult = SCENE_OPENING_MOVIE;
-        return 23;
+        return TITLE_STEP_FADE_OUT;
     }
     // Input counts only after the first seconds, so the press that opened
     // the screen does not hold the attract timer back.
     if (s_state.fIdle >= Seconds(TITLE_MUSIC_SECONDS) && (GetPadHold() != 0 || GetLeftButtonState() != 0)) {
         s_state.fIdle = 0.0f;
     }
-    return 18;
+    return TITLE_STEP_PRESS_START;
 }
 
 }  // namespace
@@ -183,13 +182,13 @@ int TitleTaskKill(CTask*)
     s_music.OnStop();
     ClearFade();
     SetPlayModeFlag(2, false);
-    s_state.iStep = 0;  // no title task runs
+    s_state.iStep = TITLE_STEP_START;  // no title task runs
     return 0;
 }
 
 int TitleTaskUpdate(CTask* pTask)
 {
-    if (pTask->GetStep() != kNoStep) {
+    if (pTask->GetStep() != TITLE_STEP_UNLOCK_NOTICES) {
         s_title.Update(GetElapsedFrames());
     }
     return 0;
@@ -206,22 +205,22 @@ int TitleTask(CTask* pTask)
     const f32 fFadeFrames = static_cast<f32>(TITLE_FADE_SECONDS * GetFrameRate());
     s32 iStep = pTask->GetStep();
     switch (iStep) {
-    case 0:
+    case TITLE_STEP_START:
         TitleTaskInit();
         pTask->SetKillFunc(&TitleTaskKill);
-        iStep = 5;
+        iStep = TITLE_STEP_START_LOAD;
         break;
-    case 5:
-    case 6:
+    case TITLE_STEP_START_LOAD:
+    case TITLE_STEP_LOAD:
         HideNowLoading();
         FastLoadOn();
         // A title package that is not registered leaves the pack empty; the
         // widgets then build nothing.
         s_title.Load();
         GetConfigUiRoot()->Load();
-        iStep = 7;
+        iStep = TITLE_STEP_BIND;
         break;
-    case 7:
+    case TITLE_STEP_BIND:
         HideNowLoading();
         if (!IsLoadFinished()) {
             break;
@@ -236,79 +235,79 @@ int TitleTask(CTask* pTask)
         pTask->SetPreDrawFunc(&ReturnNull);
         pTask->SetDrawFunc(&ReturnNull);
         FadeInBlack(fFadeFrames, 1.0f);
-        iStep = 8;
+        iStep = TITLE_STEP_SAVE_UNLOCKS;
         break;
-    case 8:
+    case TITLE_STEP_SAVE_UNLOCKS:
         GetSysAutoSave().SaveIfChanged();
-        iStep = 9;
+        iStep = TITLE_STEP_SAVING_UNLOCKS;
         break;
-    case 9:
+    case TITLE_STEP_SAVING_UNLOCKS:
         if (GetSysAutoSave().IsIdle()) {
-            iStep = 10;
+            iStep = TITLE_STEP_START_CONTENT_CHECK;
         }
         break;
-    case 10:
+    case TITLE_STEP_START_CONTENT_CHECK:
         GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CONTENTS);
         if (CreateTask(pTask, &DlcCheckTask, nullptr, 0, 0, 0, 0) == nullptr) {
             break;  // every record taken: again next pass
         }
-        iStep = 11;
+        iStep = TITLE_STEP_CONTENT_CHECK;
         [[fallthrough]];
-    case 11:
+    case TITLE_STEP_CONTENT_CHECK:
         if (TakeChildResult(pTask, nullptr)) {
-            iStep = 12;
+            iStep = TITLE_STEP_NEXT_NOTICE;
         }
         break;
-    case 12:
+    case TITLE_STEP_NEXT_NOTICE:
         if (const char* pszText = NextContentNotice()) {
             MsgBoxSetText(pszText);
             MsgBoxOpen(kMsgBoxNotice);
             PlayNoticeVoice();
-            iStep = 13;
+            iStep = TITLE_STEP_NOTICE;
         } else {
             GetSysAutoSave().SaveIfChanged();
-            iStep = 14;
+            iStep = TITLE_STEP_SAVING_CONTENTS;
         }
         break;
-    case 13:
+    case TITLE_STEP_NOTICE:
         if (MsgBoxIsClosed()) {
-            iStep = 12;
+            iStep = TITLE_STEP_NEXT_NOTICE;
         }
         break;
-    case 14:
+    case TITLE_STEP_SAVING_CONTENTS:
         if (GetSysAutoSave().IsIdle()) {
-            iStep = 15;
+            iStep = TITLE_STEP_START_UNLOCK_NOTICES;
         }
         break;
-    case 15:
+    case TITLE_STEP_START_UNLOCK_NOTICES:
         GetUnlockNotice().m_iState = 0;
-        iStep = 16;
+        iStep = TITLE_STEP_UNLOCK_NOTICES;
         break;
-    case 16:
+    case TITLE_STEP_UNLOCK_NOTICES:
         if (GetUnlockNotice().IsIdle()) {
-            iStep = 17;
+            iStep = TITLE_STEP_OPEN_LOGO;
         }
         break;
-    case 17:
+    case TITLE_STEP_OPEN_LOGO:
         s_state.fIdle = 0.0f;
         s_title.OpenLogo();
         s_state.bVoice = 0;
-        iStep = 18;
+        iStep = TITLE_STEP_PRESS_START;
         break;
-    case 18:
+    case TITLE_STEP_PRESS_START:
         iStep = PressStartStep();
         break;
-    case 19:
-    case 20:
-        iStep = 20;
+    case TITLE_STEP_PRESSED:
+    case TITLE_STEP_LOGO_ACCEPT:
+        iStep = TITLE_STEP_LOGO_ACCEPT;
         if (s_title.GetLogo().IsStateEnd()) {
             s_title.MoveLogoAside();
             s_title.OpenMenu();
             s_title.ResetMenuResult();
-            iStep = 21;
+            iStep = TITLE_STEP_MENU;
         }
         break;
-    case 21:
+    case TITLE_STEP_MENU:
         if (s_title.GetMenuResult() == 0) {
             switch (s_title.GetMenuCursor()) {
             case TITLE_ENTRY_VS:
@@ -325,56 +324,56 @@ int TitleTask(CTask* pTask)
                 break;
             }
             s_state.bAttract = 0;
-            iStep = 23;
+            iStep = TITLE_STEP_FADE_OUT;
         }
         break;
-    case 23:
+    case TITLE_STEP_FADE_OUT:
         FadeOutBlack(fFadeFrames, 1.0f);
         StopBgmByName(TITLE_MUSIC, static_cast<s32>(fFadeFrames));
         if (s_state.bAttract == 0) {
             ApplyContentCostumes();
             ValidateEquipment();
         }
-        iStep = 24;
+        iStep = TITLE_STEP_CLOSE_LOGO;
         break;
-    case 24:
+    case TITLE_STEP_CLOSE_LOGO:
         if (IsFadeOutEnd()) {
             s_title.CloseLogo();
-            iStep = 25;
+            iStep = TITLE_STEP_LOGO_CLOSING;
         }
         break;
-    case 25:
+    case TITLE_STEP_LOGO_CLOSING:
         if (s_title.GetLogo().IsStateEnd()) {
-            iStep = s_state.iResult == SCENE_TOWER ? 27 : 26;
+            iStep = s_state.iResult == SCENE_TOWER ? TITLE_STEP_TOWER_INTRO : TITLE_STEP_END;
         }
         break;
-    case 26:
+    case TITLE_STEP_END:
         pTask->SetParentResult(s_state.iResult);
         pTask->Kill();
         return 0;
-    case 27:
+    case TITLE_STEP_TOWER_INTRO:
         if (GetFlag(TITLE_TOWER_INTRO)) {
-            iStep = 26;
+            iStep = TITLE_STEP_END;
         } else {
             switch (PlayEventNamed(pTask, TITLE_TOWER_INTRO)) {
             case FLOW_CHILD_STARTED:
-                iStep = 28;
+                iStep = TITLE_STEP_TOWER_INTRO_PLAYING;
                 break;
             case FLOW_CHILD_RETRY:
                 break;
             case FLOW_CHILD_MISSING:
                 ReportChildMissing("title", "story scene");
-                iStep = 26;
+                iStep = TITLE_STEP_END;
                 break;
             default:
-                iStep = 26;
+                iStep = TITLE_STEP_END;
                 break;
             }
         }
         break;
-    case 28:
+    case TITLE_STEP_TOWER_INTRO_PLAYING:
         if (TakeChildResult(pTask, nullptr)) {
-            iStep = 26;
+            iStep = TITLE_STEP_END;
         }
         break;
     default:
@@ -382,7 +381,7 @@ int TitleTask(CTask* pTask)
     }
     pTask->SetStep(iStep);
     s_state.iStep = iStep;
-    if (iStep != kNoStep) {
+    if (iStep != TITLE_STEP_UNLOCK_NOTICES) {
         s_title.Calc();
     }
     return 0;

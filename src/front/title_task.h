@@ -5,18 +5,7 @@
 // 4 tower, 6 opening movie after 64 s without input (only once the opening
 // movie has played: flag "OpeningMovie").
 //
-//   step  0      set-up, kill callback
-//   6..7         the title package and the configuration root load and bind;
-//                fade in
-//   8..9         the system file written when a play mode was unlocked
-//   10..14       the content check child; one notice box per new content
-//   15..16       the unlock notices
-//   17..18       press start: voice at 1 s, music "001_Title" at 4 s, attract
-//   19..21       the menu until it decides
-//   23..25       fade out; the content switches applied (not after idling)
-//   27..28       the tower's introduction "adv506_00" once, as a story-scene
-//                child
-//   26           the result posted, the task killed
+// Steps: TitleTaskStep below.
 //
 // A title package that is missing or damaged binds nothing: the widgets
 // stay empty and draw nothing.
@@ -38,6 +27,41 @@ constexpr f32 TITLE_ATTRACT_SECONDS = 64.0f;
 constexpr f32 TITLE_VOICE_SECONDS = 1.0f;
 constexpr f32 TITLE_MUSIC_SECONDS = 4.0f;
 constexpr s32 TITLE_FADE_SECONDS = 2;
+
+// The task's steps.
+enum TitleTaskStep : s32 {
+    TITLE_STEP_START = 0,                   // set-up, kill callback
+    // the title package and the configuration root load and bind; fade in
+    TITLE_STEP_START_LOAD = 5,              // the same as TITLE_STEP_LOAD
+    TITLE_STEP_LOAD = 6,
+    TITLE_STEP_BIND = 7,
+    // the system file written when a play mode was unlocked
+    TITLE_STEP_SAVE_UNLOCKS = 8,
+    TITLE_STEP_SAVING_UNLOCKS = 9,
+    // the content check child; one notice box per new content
+    TITLE_STEP_START_CONTENT_CHECK = 10,
+    TITLE_STEP_CONTENT_CHECK = 11,
+    TITLE_STEP_NEXT_NOTICE = 12,
+    TITLE_STEP_NOTICE = 13,
+    TITLE_STEP_SAVING_CONTENTS = 14,
+    // the unlock notices; the screen is left alone meanwhile
+    TITLE_STEP_START_UNLOCK_NOTICES = 15,
+    TITLE_STEP_UNLOCK_NOTICES = 16,
+    // press start: voice at 1 s, music "001_Title" at 4 s, attract
+    TITLE_STEP_OPEN_LOGO = 17,
+    TITLE_STEP_PRESS_START = 18,
+    TITLE_STEP_PRESSED = 19,                // the same as TITLE_STEP_LOGO_ACCEPT
+    TITLE_STEP_LOGO_ACCEPT = 20,            // until the logo's accept has played
+    TITLE_STEP_MENU = 21,                   // the menu until it decides
+    // fade out; the content switches applied (not after idling)
+    TITLE_STEP_FADE_OUT = 23,
+    TITLE_STEP_CLOSE_LOGO = 24,
+    TITLE_STEP_LOGO_CLOSING = 25,
+    TITLE_STEP_END = 26,                    // the result posted, the task killed
+    // the tower's introduction "adv506_00" once, as a story-scene child
+    TITLE_STEP_TOWER_INTRO = 27,
+    TITLE_STEP_TOWER_INTRO_PLAYING = 28,
+};
 
 class CTitleScreen {
 public:

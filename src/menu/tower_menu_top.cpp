@@ -126,7 +126,7 @@ void CZavTowerMenuTop::Init()
     GetTowerClassSelect().Init();
     GetTowerSetupMenuTop().Init();
     GetGameSaveFlow().Reset();
-    m_s.iStep = 0;
+    m_s.iStep = TOWER_STEP_NONE;
     m_s.iExitKind = TOWER_EXIT_NONE;
 }
 
@@ -333,7 +333,7 @@ void CZavTowerMenuTop::Open(s32 iFloor, bool bReport)
     m_pTex1 = GetTowerUiAsset().GetTexture(0, "TOWER_TEX1");
     SetTextures();
 
-    m_s.iStep = bReport ? 9 : 1;
+    m_s.iStep = bReport ? TOWER_STEP_LEAVING : TOWER_STEP_OPEN;
     OpenHelp("TOWER_TEXT_U0", 0, "TOWER_TEXT_D0");
 
     m_s.bActive = 1;
@@ -365,7 +365,7 @@ void CZavTowerMenuTop::Update()
         m_s.bSaveStarted = 0;
         OpenHelp("TOWER_TEXT_U0", 0, "TOWER_TEXT_D0");
     }
-    if (m_s.iStep == 8 && MsgBoxIsClosed()) {
+    if (m_s.iStep == TOWER_STEP_FLOOR_LIST && MsgBoxIsClosed()) {
         if (m_s.bRewardPending != 0) {
             GiveTowerReward(m_s.szMessage);
         }
@@ -379,7 +379,7 @@ void CZavTowerMenuTop::Update()
                 SetFlag("adv506_03", 0);
             } else if (m_s.bTitleAsked != 0) {
                 PlayLeaving();
-                m_s.iStep = 9;
+                m_s.iStep = TOWER_STEP_LEAVING;
                 m_Fade.FadeOutBlack(4.0f, 1.0f);
                 m_s.iEndingKind = TOWER_EXIT_TITLE;
                 GetHelpWinUi().ClearState();
@@ -405,7 +405,7 @@ void CZavTowerMenuTop::Update()
                 UpdateFloorList();
             } else {
                 UpdateCharSel();
-                if (m_s.iStep == 8) {
+                if (m_s.iStep == TOWER_STEP_FLOOR_LIST) {
                     Panel().Update();
                 }
             }
@@ -451,7 +451,7 @@ void CZavTowerMenuTop::FinishChild()
     OpenMenuUi(&m_Up);
     OpenMenuUi(&m_Cursor);
     OpenHelp("TOWER_TEXT_U0", 0, "TOWER_TEXT_D0");
-    m_s.iStep = 6;
+    m_s.iStep = TOWER_STEP_LIST_IN;
     SeWndPage();
 }
 
@@ -485,31 +485,31 @@ void CZavTowerMenuTop::RunSteps()
         return;
     }
     switch (m_s.iStep) {
-    case 1:
+    case TOWER_STEP_OPEN:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 0, false, true);
-        m_s.iStep = 2;
+        m_s.iStep = TOWER_STEP_GREETING;
         break;
-    case 2:
+    case TOWER_STEP_GREETING:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 1, false, false);
-        m_s.iStep = 3;
+        m_s.iStep = TOWER_STEP_INTRO;
         break;
-    case 3:
+    case TOWER_STEP_INTRO:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 2, false, true);
-        m_s.iStep = 4;
+        m_s.iStep = TOWER_STEP_INTRO_MIDDLE;
         break;
-    case 4:
+    case TOWER_STEP_INTRO_MIDDLE:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 3, false, true);
-        m_s.iStep = 5;
+        m_s.iStep = TOWER_STEP_INTRO_END;
         break;
-    case 5:
+    case TOWER_STEP_INTRO_END:
         PlayListPlays(false);
-        m_s.iStep = 6;
+        m_s.iStep = TOWER_STEP_LIST_IN;
         break;
-    case 6:
+    case TOWER_STEP_LIST_IN:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 5, false, true);
-        m_s.iStep = 7;
+        m_s.iStep = TOWER_STEP_LIST_SHOWN;
         break;
-    case 7:
+    case TOWER_STEP_LIST_SHOWN:
         PlayRow(TOWER_ROW_MAIN, kMainSet, 6, true, true);
         PlayRow(TOWER_ROW_TITLE, kTitleSet, 1, true, true);
         PlayRow(TOWER_ROW_INFO, kInfoSet, 1, true, true);
@@ -519,9 +519,9 @@ void CZavTowerMenuTop::RunSteps()
             SetTowerRecordShown(true);
             SetTowerMenuByte(1);
         }
-        m_s.iStep = 8;
+        m_s.iStep = TOWER_STEP_FLOOR_LIST;
         break;
-    case 9:
+    case TOWER_STEP_LEAVING:
         if (!m_Fade.IsFadeOutEnd()) {
             break;
         }
@@ -557,15 +557,15 @@ void CZavTowerMenuTop::End()
     }
 }
 
-// Steps 3..5: straight to the list coming in.
+// TOWER_STEP_INTRO..TOWER_STEP_INTRO_END: straight to the list coming in.
 void CZavTowerMenuTop::Skip()
 {
     PlayListPlays(true);
-    m_s.iStep = 6;
+    m_s.iStep = TOWER_STEP_LIST_IN;
     SeDecide();
 }
 
-// Step 2, once greeted: straight to the list.
+// TOWER_STEP_GREETING, once greeted: straight to the list.
 void CZavTowerMenuTop::SkipIntro()
 {
     if (GetTowerMenuByte() == 0 || m_Layout.GetCast().GetMotionFrame(TOWER_ROW_MAIN) < 5.0f) {
@@ -578,24 +578,24 @@ void CZavTowerMenuTop::SkipIntro()
     OpenMenuUi(&m_Up);
     m_Down.PlayAppear();
     PlayRow(TOWER_ROW_INFO, kInfoSet, 0, false, true);
-    m_s.iStep = 8;
+    m_s.iStep = TOWER_STEP_FLOOR_LIST;
 }
 
 void CZavTowerMenuTop::Decide()
 {
-    if (m_s.iStep == 2) {
+    if (m_s.iStep == TOWER_STEP_GREETING) {
         SkipIntro();
         return;
     }
     if (!IsUnlocked(m_s.iCurrent)) {
-        if (m_s.iStep == 8) {
+        if (m_s.iStep == TOWER_STEP_FLOOR_LIST) {
             SeCancel();
         }
         return;
     }
-    if (m_s.iStep >= 3 && m_s.iStep <= 5) {
+    if (m_s.iStep >= TOWER_STEP_INTRO && m_s.iStep <= TOWER_STEP_INTRO_END) {
         Skip();
-    } else if (m_s.iStep == 8) {
+    } else if (m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         Panel().Open(CHARSEL_MODE_TOWER, m_s.iCurrent);
         Panel().TakeMouseDecide();
         Panel().PlayAppear(1);
@@ -624,7 +624,7 @@ void CZavTowerMenuTop::MoveTo(s32 iFloor)
             PlayRow(TOWER_ROW_MAIN, kMainSet, 7, false, true);
             ShowFloorWindowsOut();
             PlayRow(TOWER_ROW_INFO, kInfoSet, 2, false, true);
-            m_s.iStep = 9;
+            m_s.iStep = TOWER_STEP_LEAVING;
             m_s.bReportPending = 1;
             SeWndPage();
         }
@@ -637,7 +637,7 @@ void CZavTowerMenuTop::MoveTo(s32 iFloor)
         m_s.iFirst = i;
         m_s.iLast = i + 9;
     }
-    if (m_s.iStep != 9) {
+    if (m_s.iStep != TOWER_STEP_LEAVING) {
         ShowFloorWindowsIdle();
     }
     SetTextures();
@@ -650,15 +650,15 @@ void CZavTowerMenuTop::UpdateFloorList()
     const s32 iClick = rects.HitClick(TOWER_RECT_SECTION, kWindowRects, TOWER_WINDOW, nullptr);
     const s32 iArrow = rects.HitClick(TOWER_RECT_SECTION, kArrowRects, 2, nullptr);
     if (iHover >= 0 || iClick >= 0 || iArrow >= 0) {
-        if (iHover >= 0 && m_s.iStep == 8 && m_s.iFirst + iHover != m_s.iCurrent) {
+        if (iHover >= 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST && m_s.iFirst + iHover != m_s.iCurrent) {
             MoveTo(m_s.iFirst + iHover);
         }
         if (iClick >= 0) {
             Decide();
         }
-        if (iArrow == 0 && m_s.iStep == 8) {
+        if (iArrow == 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
             MoveTo(m_s.iCurrent + 1);
-        } else if (iArrow == 1 && m_s.iStep == 8 && m_s.iLast > 9) {
+        } else if (iArrow == 1 && m_s.iStep == TOWER_STEP_FLOOR_LIST && m_s.iLast > 9) {
             MoveTo(m_s.iCurrent - 1);
         }
         return;
@@ -666,32 +666,32 @@ void CZavTowerMenuTop::UpdateFloorList()
 
     const PadSnapshot& pad = *GetPadState();
     if (!IsTutorialSeen(kTutorialPage) || (pad.uTrigger & kTutorialKey) != 0) {
-        if (m_s.iStep == 8) {
+        if (m_s.iStep == TOWER_STEP_FLOOR_LIST) {
             GetTutorialLauncher().Open(kTutorialPage);
         }
         return;
     }
-    if ((pad.uTrigger & PAD_CANCEL) != 0 && m_s.iStep == 8) {
+    if ((pad.uTrigger & PAD_CANCEL) != 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         PlayEventVoice(3);
         MsgBoxSetText(GetHelpText("TITLE_BACK_CONFIRM", 0));
         MsgBoxSetDefaultAnswer(false);
         MsgBoxOpen(MSGBOX_YESNO);
         m_s.bTitleAsked = 1;
-    } else if ((pad.uTrigger & kResetKey) != 0 && m_s.iStep == 8) {
+    } else if ((pad.uTrigger & kResetKey) != 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         MsgBoxSetText(GetHelpText("TOWER_DATA_RESET_WIN", 0));
         MsgBoxSetDefaultAnswer(false);
         MsgBoxOpen(MSGBOX_YESNO);
         m_s.bResetAsked = 1;
     } else if ((pad.uTrigger & PAD_DECIDE) != 0) {
         Decide();
-    } else if ((pad.uTrigger & kSetupKey) != 0 && m_s.iStep == 8) {
+    } else if ((pad.uTrigger & kSetupKey) != 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         m_s.iChild = TOWER_CHILD_SETUP;
         m_s.bChildRunning = 1;
         GetTowerSetupMenuTop().Open();
         SeWndPage();
-    } else if ((pad.uRepeat & PAD_UP) != 0 && m_s.iStep == 8) {
+    } else if ((pad.uRepeat & PAD_UP) != 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         MoveTo(m_s.iCurrent + 1);
-    } else if ((pad.uRepeat & PAD_DOWN) != 0 && m_s.iStep == 8) {
+    } else if ((pad.uRepeat & PAD_DOWN) != 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
         MoveTo(m_s.iCurrent - 1);
     } else if ((pad.uRepeatFast & kSaveKey) != 0) {
         GetGameSaveFlow().m_iState = 0;
@@ -702,9 +702,9 @@ void CZavTowerMenuTop::UpdateFloorList()
 void CZavTowerMenuTop::UpdateCharSel()
 {
     const s32 iResult = Panel().GetResult();
-    if (iResult == CHARSEL_RESULT_DECIDE && m_s.iStep != 9) {
+    if (iResult == CHARSEL_RESULT_DECIDE && m_s.iStep != TOWER_STEP_LEAVING) {
         PlayLeaving();
-        m_s.iStep = 9;
+        m_s.iStep = TOWER_STEP_LEAVING;
         m_Fade.FadeOutBlack(24.0f, 1.0f);
         m_s.iEndingKind = TOWER_EXIT_STAGE;
         GetHelpWinUi().ClearState();
@@ -740,14 +740,14 @@ void CZavTowerMenuTop::Draw()
     const s32 iStep = m_s.iStep;
     if (m_s.bChildRunning == 0) {
         m_Layout.DrawRow(TOWER_ROW_MAIN);
-        if (iStep >= 7) {
+        if (iStep >= TOWER_STEP_LIST_SHOWN) {
             GetHelpWinUi().Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
             for (s32 k = 0; k < TOWER_WINDOW; ++k) {
                 m_Layout.DrawModelRow(TOWER_ROW_FIRST_WINDOW + k, m_s.amMain[1 + k]);
             }
             m_Layout.DrawRow(TOWER_ROW_INFO);
         }
-        if (iStep == 7 || iStep == 8) {
+        if (iStep == TOWER_STEP_LIST_SHOWN || iStep == TOWER_STEP_FLOOR_LIST) {
             m_Cursor.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
             m_Up.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
             if (m_s.iLast > 9) {
@@ -756,7 +756,7 @@ void CZavTowerMenuTop::Draw()
         }
     }
     SetFont(0);
-    if (iStep == 8) {
+    if (iStep == TOWER_STEP_FLOOR_LIST) {
         const s32 c = m_s.iCurrent;
         char szNumber[16];
         std::snprintf(szNumber, sizeof(szNumber), "%d", static_cast<int>(m_s.aiShownNumber[c]));
@@ -779,7 +779,7 @@ void CZavTowerMenuTop::Draw()
         }
     }
     const bool bSetupOpen = m_s.bChildRunning != 0 && m_s.iChild == TOWER_CHILD_SETUP && GetTowerSetupMenuTop().IsOpen();
-    if (iStep >= 7 && !bSetupOpen) {
+    if (iStep >= TOWER_STEP_LIST_SHOWN && !bSetupOpen) {
         m_Layout.DrawRow(TOWER_ROW_TITLE);
     }
     if (!GetTutorialLauncher().IsIdle()) {

@@ -42,6 +42,21 @@ enum TowerExit : s32 {
     TOWER_EXIT_STAGE = 2,
 };
 
+// The menu's steps. Steps 1..7 wait for the main window's clip to end
+// before going on; the list takes input only at TOWER_STEP_FLOOR_LIST.
+enum TowerMenuStep : s32 {
+    TOWER_STEP_NONE = 0,          // initialised, not open
+    TOWER_STEP_OPEN = 1,          // starts the main window's first clip
+    TOWER_STEP_GREETING = 2,      // decide skips to the list once greeted before
+    TOWER_STEP_INTRO = 3,         // 3..5: decide skips to the list coming in
+    TOWER_STEP_INTRO_MIDDLE = 4,
+    TOWER_STEP_INTRO_END = 5,     // the list comes in
+    TOWER_STEP_LIST_IN = 6,       // the list coming in
+    TOWER_STEP_LIST_SHOWN = 7,    // windows, cursor and title drawn
+    TOWER_STEP_FLOOR_LIST = 8,    // the idle loops play; picks and keys
+    TOWER_STEP_LEAVING = 9,       // the fade out, then the report or the end
+};
+
 enum TowerChild : s32 {
     TOWER_CHILD_REPORT = 0,
     TOWER_CHILD_SETUP = 1,

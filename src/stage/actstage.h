@@ -177,8 +177,53 @@ enum : s32 {
 constexpr s32 STAGE_KEY_CAPACITY = 11;
 constexpr s32 STAGE_ENEMY_KEY_CAPACITY = 32;
 constexpr s32 STAGE_ENEMY_SLOTS = 44;
-constexpr s32 STAGE_LOAD_STEPS = 13;
-constexpr s32 STAGE_PRELOAD_STEPS = 10;
+// Steps of ActStageTask.
+enum StageTaskStep : s32 {
+    STAGE_TASK_STEP_START = 0,
+    STAGE_TASK_STEP_PRELOAD = 1,
+    STAGE_TASK_STEP_START_MAIN = 2,   // again for the next tower floor
+    STAGE_TASK_STEP_MAIN = 3,         // until the main task has ended
+    STAGE_TASK_STEP_END = 4,          // the result noted and posted
+    STAGE_TASK_STEP_ENDED = 5,
+};
+
+// Steps of ActStagePreload (GetStagePreloadStep); a step that waits on the
+// loader goes on to the next in the same pass once the loads have ended.
+enum StagePreloadStep : s32 {
+    STAGE_PRELOAD_STEP_OPEN = 0,      // the loading screen
+    STAGE_PRELOAD_STEP_REQUEST_BOOT_PACK = 1,
+    STAGE_PRELOAD_STEP_BIND_BOOT_PACK = 2,
+    STAGE_PRELOAD_STEP_LOAD_UI = 3,
+    STAGE_PRELOAD_STEP_BIND_UI = 4,
+    STAGE_PRELOAD_STEP_REQUEST_SE = 5,
+    STAGE_PRELOAD_STEP_BIND_SE = 6,
+    STAGE_PRELOAD_STEP_INIT_MODEL_EFFECTS = 7,
+    STAGE_PRELOAD_STEP_REQUEST_MODEL_EFFECTS = 8,
+    STAGE_PRELOAD_STEP_BUILD_MODEL_EFFECTS = 9,
+    STAGE_PRELOAD_STEP_DONE = 10,
+};
+
+// Steps of ActStageLoadStep (GetStageLoadStep, noted as "stage load <n>");
+// as above, a waiting step goes on in the same pass.
+enum StageLoadStep : s32 {
+    STAGE_LOAD_STEP_OPEN = 0,
+    STAGE_LOAD_STEP_REQUEST_STAGE_FILE = 1,
+    STAGE_LOAD_STEP_PARSE_STAGE_FILE = 2,      // a damaged file fails the load
+    STAGE_LOAD_STEP_LOAD_SCENES = 3,
+    STAGE_LOAD_STEP_REQUEST_RESOURCES = 4,
+    STAGE_LOAD_STEP_BIND_RESOURCES = 5,
+    STAGE_LOAD_STEP_REQUEST_EFFECT_BANKS = 6,
+    STAGE_LOAD_STEP_EFFECT_BANKS = 7,          // only while a bank is pending
+    STAGE_LOAD_STEP_LOAD_FIELD = 8,
+    STAGE_LOAD_STEP_FIELD = 9,                 // a missing field fails the load
+    STAGE_LOAD_STEP_LOAD_ITEMS = 10,
+    STAGE_LOAD_STEP_BIND_ITEMS = 11,
+    STAGE_LOAD_STEP_CLOSE_LOADING = 12,
+    STAGE_LOAD_STEP_DONE = 13,                 // until the loading screen has closed
+};
+
+constexpr s32 STAGE_LOAD_STEPS = STAGE_LOAD_STEP_DONE;
+constexpr s32 STAGE_PRELOAD_STEPS = STAGE_PRELOAD_STEP_DONE;
 constexpr s32 TOWER_LAST_FLOOR = 50;
 constexpr f32 STAGE_CHATTER_TIME = 300.0f;
 

@@ -284,58 +284,58 @@ bool ActStagePreload()
     CSharedDrawLock guard;
     CActStageWorld& w = StageWorld();
     switch (s_task.iPreloadStep) {
-    case 0:
+    case STAGE_PRELOAD_STEP_OPEN:
         s_task.bPreloadOpened = 1;
         w.Do(STAGE_DO_LOADING_OPEN, 2);
         w.Do(STAGE_DO_FAST_LOAD, 1);
-        s_task.iPreloadStep = 1;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_REQUEST_BOOT_PACK;
         return false;
-    case 1:
+    case STAGE_PRELOAD_STEP_REQUEST_BOOT_PACK:
         w.Do(STAGE_DO_BOOT_PACK_REQUEST);
-        s_task.iPreloadStep = 2;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_BIND_BOOT_PACK;
         return false;
-    case 2:
+    case STAGE_PRELOAD_STEP_BIND_BOOT_PACK:
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_BOOT_PACK_BIND, 0);
         [[fallthrough]];
-    case 3:
+    case STAGE_PRELOAD_STEP_LOAD_UI:
         w.Do(STAGE_DO_UI_LOAD);
-        s_task.iPreloadStep = 4;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_BIND_UI;
         return false;
-    case 4:
+    case STAGE_PRELOAD_STEP_BIND_UI:
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_UI_BIND);
         [[fallthrough]];
-    case 5:
+    case STAGE_PRELOAD_STEP_REQUEST_SE:
         w.Do(STAGE_DO_ACT_SE_REQUEST);
-        s_task.iPreloadStep = 6;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_BIND_SE;
         return false;
-    case 6:
+    case STAGE_PRELOAD_STEP_BIND_SE:
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_ACT_SE_BIND);
         [[fallthrough]];
-    case 7:
+    case STAGE_PRELOAD_STEP_INIT_MODEL_EFFECTS:
         ClearStageKeys();
         AddPartyKeys();
         w.Do(STAGE_DO_MODEL_EFFECTS_INIT);
-        s_task.iPreloadStep = 8;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_REQUEST_MODEL_EFFECTS;
         return false;
-    case 8:
+    case STAGE_PRELOAD_STEP_REQUEST_MODEL_EFFECTS:
         w.Do(STAGE_DO_MODEL_EFFECTS_REQUEST);
-        s_task.iPreloadStep = 9;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_BUILD_MODEL_EFFECTS;
         return false;
-    case 9:
+    case STAGE_PRELOAD_STEP_BUILD_MODEL_EFFECTS:
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_MODEL_EFFECTS_BUILD);
-        s_task.iPreloadStep = STAGE_PRELOAD_STEPS;
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_DONE;
         return true;
     default:
         return true;
@@ -398,23 +398,23 @@ bool ActStageLoadStep()
     CActStage& s = GetActStage();
     u32& step = s.m_anModeCounter[0];
     switch (step) {
-    case 0:
+    case STAGE_LOAD_STEP_OPEN:
         s_iNotedLoadStep = -1;
-        NoteLoadStep(0);
+        NoteLoadStep(STAGE_LOAD_STEP_OPEN);
         if (s_task.bPreloadOpened == 0) {
             w.Do(STAGE_DO_LOADING_OPEN, 2);
         }
         AddPartyKeys();
         w.Do(STAGE_DO_FAST_LOAD, 1);
-        step = 1;
+        step = STAGE_LOAD_STEP_REQUEST_STAGE_FILE;
         return false;
-    case 1:
-        NoteLoadStep(1);
+    case STAGE_LOAD_STEP_REQUEST_STAGE_FILE:
+        NoteLoadStep(STAGE_LOAD_STEP_REQUEST_STAGE_FILE);
         w.Do(STAGE_DO_STAGE_FILE_REQUEST, s_task.iGameKind);
-        step = 2;
+        step = STAGE_LOAD_STEP_PARSE_STAGE_FILE;
         return false;
-    case 2:
-        NoteLoadStep(2);
+    case STAGE_LOAD_STEP_PARSE_STAGE_FILE:
+        NoteLoadStep(STAGE_LOAD_STEP_PARSE_STAGE_FILE);
         if (!Loaded()) {
             return false;
         }
@@ -425,43 +425,43 @@ bool ActStageLoadStep()
             return false;
         }
         [[fallthrough]];
-    case 3:
-        NoteLoadStep(3);
+    case STAGE_LOAD_STEP_LOAD_SCENES:
+        NoteLoadStep(STAGE_LOAD_STEP_LOAD_SCENES);
         w.Do(STAGE_DO_SCENES_LOAD);
         [[fallthrough]];
-    case 4:
-        NoteLoadStep(4);
+    case STAGE_LOAD_STEP_REQUEST_RESOURCES:
+        NoteLoadStep(STAGE_LOAD_STEP_REQUEST_RESOURCES);
         w.Do(STAGE_DO_PARTY_RESOURCES);
         CollectEnemyKeys();
         w.Do(STAGE_DO_ENEMY_RESOURCES, s_task.iEnemyCount);
-        step = 5;
+        step = STAGE_LOAD_STEP_BIND_RESOURCES;
         return false;
-    case 5:
-        NoteLoadStep(5);
+    case STAGE_LOAD_STEP_BIND_RESOURCES:
+        NoteLoadStep(STAGE_LOAD_STEP_BIND_RESOURCES);
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_CHARA_RESOURCES_BIND);
         w.Do(STAGE_DO_PARTY_LOAD);
         [[fallthrough]];
-    case 6:
-        NoteLoadStep(6);
+    case STAGE_LOAD_STEP_REQUEST_EFFECT_BANKS:
+        NoteLoadStep(STAGE_LOAD_STEP_REQUEST_EFFECT_BANKS);
         w.Do(STAGE_DO_EFFECT_BANKS_REQUEST);
-        step = w.Ask(STAGE_ASK_EFFECT_BANK_PENDING) != 0 ? 7 : 8;
+        step = w.Ask(STAGE_ASK_EFFECT_BANK_PENDING) != 0 ? STAGE_LOAD_STEP_EFFECT_BANKS : STAGE_LOAD_STEP_LOAD_FIELD;
         return false;
-    case 7:
-        NoteLoadStep(7);
+    case STAGE_LOAD_STEP_EFFECT_BANKS:
+        NoteLoadStep(STAGE_LOAD_STEP_EFFECT_BANKS);
         if (!Loaded()) {
             return false;
         }
         [[fallthrough]];
-    case 8:
-        NoteLoadStep(8);
+    case STAGE_LOAD_STEP_LOAD_FIELD:
+        NoteLoadStep(STAGE_LOAD_STEP_LOAD_FIELD);
         w.Do(STAGE_DO_FIELD_LOAD);
-        step = 9;
+        step = STAGE_LOAD_STEP_FIELD;
         return false;
-    case 9:
-        NoteLoadStep(9);
+    case STAGE_LOAD_STEP_FIELD:
+        NoteLoadStep(STAGE_LOAD_STEP_FIELD);
         if (!Loaded()) {
             return false;
         }
@@ -470,27 +470,27 @@ bool ActStageLoadStep()
             return false;
         }
         [[fallthrough]];
-    case 10:
-        NoteLoadStep(10);
+    case STAGE_LOAD_STEP_LOAD_ITEMS:
+        NoteLoadStep(STAGE_LOAD_STEP_LOAD_ITEMS);
         w.Do(STAGE_DO_ITEMS_LOAD);
-        step = 11;
+        step = STAGE_LOAD_STEP_BIND_ITEMS;
         return false;
-    case 11:
-        NoteLoadStep(11);
+    case STAGE_LOAD_STEP_BIND_ITEMS:
+        NoteLoadStep(STAGE_LOAD_STEP_BIND_ITEMS);
         if (!Loaded()) {
             return false;
         }
         w.Do(STAGE_DO_ITEMS_BIND);
         [[fallthrough]];
-    case 12:
-        NoteLoadStep(12);
+    case STAGE_LOAD_STEP_CLOSE_LOADING:
+        NoteLoadStep(STAGE_LOAD_STEP_CLOSE_LOADING);
         w.Do(STAGE_DO_FAST_LOAD, 0);
         StartStageFade(STAGE_FADE_OUT_BLACK, 0.0f);
         w.Do(STAGE_DO_BACK_CAMERA_FOV);
         s.m_cCameraMgr.GetBackCamera()->SetFov(0.6981317f);
         s_task.bPreloadOpened = 0;
         w.Do(STAGE_DO_LOADING_CLOSE);
-        step = STAGE_LOAD_STEPS;
+        step = STAGE_LOAD_STEP_DONE;
         return w.Ask(STAGE_ASK_LOADING_CLOSED) != 0;
     default:
         return w.Ask(STAGE_ASK_LOADING_CLOSED) != 0;
@@ -636,41 +636,41 @@ int ActStageTask(CTask* pTask)
 {
     CActStage& s = GetActStage();
     switch (pTask->GetStep()) {
-    case 0:
+    case STAGE_TASK_STEP_START:
         ActStageInit(pTask);
         StartStageFade(STAGE_FADE_OUT_BLACK, 0.0f);
-        s_task.iPreloadStep = 0;
-        pTask->SetStep(1);
+        s_task.iPreloadStep = STAGE_PRELOAD_STEP_OPEN;
+        pTask->SetStep(STAGE_TASK_STEP_PRELOAD);
         break;
-    case 1:
+    case STAGE_TASK_STEP_PRELOAD:
         if (ActStagePreload()) {
-            pTask->SetStep(2);
+            pTask->SetStep(STAGE_TASK_STEP_START_MAIN);
         }
         break;
-    case 2:
+    case STAGE_TASK_STEP_START_MAIN:
         if (CreateTask(pTask, nullptr, &ActStageMainTask, 0, 0, 0, 0) != nullptr) {
-            pTask->SetStep(3);
+            pTask->SetStep(STAGE_TASK_STEP_MAIN);
         }
         break;
-    case 3:
+    case STAGE_TASK_STEP_MAIN:
         if (pTask->GetFirstChild() != nullptr) {
             break;
         }
         if (g_nStageResult == STAGE_RESULT_NEXT_FLOOR) {
             s.m_nChildState = STAGE_STEP_SETUP;
             StartStageFade(STAGE_FADE_IN_BLACK, 0.0f);
-            pTask->SetStep(2);
+            pTask->SetStep(STAGE_TASK_STEP_START_MAIN);
         } else {
-            pTask->SetStep(4);
+            pTask->SetStep(STAGE_TASK_STEP_END);
         }
         break;
-    case 4: {
+    case STAGE_TASK_STEP_END: {
         char szResult[32];
         std::snprintf(szResult, sizeof(szResult), "stage result %d", g_nStageResult);
         NoteStep(szResult);
         pTask->SetParentResult(1);
         pTask->Kill();
-        pTask->SetStep(5);
+        pTask->SetStep(STAGE_TASK_STEP_ENDED);
         break;
     }
     default:

@@ -13,17 +13,17 @@ namespace {
 // stage sub-state.
 int TowerFromStage(CTask* pTask)
 {
-    if (pTask->GetStep() == 0) {
+    if (pTask->GetStep() == TOWER_FLOW_STEP_START) {
         TowerInit();
         SetGameMode(GAME_MODE_TOWER);
         SetPartyCount(2);
         SetPartyMember(0, 0, 0);
         SetPartyMember(1, 1, 0);
-        pTask->SetStep(1);  // before the entry, which may end the flow
+        pTask->SetStep(TOWER_FLOW_STEP_STATES);  // before the entry, which may end the flow
         EnterTowerState(pTask, TOWER_STATE_STAGE);
         return 0;
     }
-    if (pTask->GetStep() == 1 && GetTowerFlowState().iState == TOWER_STATE_RELOAD) {
+    if (pTask->GetStep() == TOWER_FLOW_STEP_STATES && GetTowerFlowState().iState == TOWER_STATE_RELOAD) {
         const TowerFlowState state = GetTowerFlowState();
         Log("reload:" + std::to_string(state.iFloor) + (state.bGoal ? " goal" : ""));
         return EndFlowTask(pTask);

@@ -83,9 +83,9 @@ int VsUnderTest(CTask* pTask)
 {
     const s32 iStep = pTask->GetStep();
     if (iStep != s_iLastStep) {
-        if (iStep == 2) {
+        if (iStep == VS_FLOW_STEP_BIND_MENUS) {
             LoadImage(Top().GetPack(), GetGameMem()->GetPool(VS_POOL_NAME), s_vsPack);
-        } else if (iStep == 6) {
+        } else if (iStep == VS_FLOW_STEP_MENU) {
             switch (Top().GetStep()) {
             case VS_STEP_TITLE_CARD:
                 flowtest::Log("menu:fresh");
@@ -253,7 +253,9 @@ protected:
     // The menu open and taking the player's choices.
     void UntilMenuAt(s32 iMenuStep)
     {
-        ASSERT_TRUE(Until([&] { return s_iLastStep == 6 && Top().IsActive() && Top().GetStep() == iMenuStep; }))
+        ASSERT_TRUE(Until([&] {
+            return s_iLastStep == VS_FLOW_STEP_MENU && Top().IsActive() && Top().GetStep() == iMenuStep;
+        }))
             << "flow step " << s_iLastStep << ", menu step " << Top().GetStep();
     }
     // From the fresh menu: difficulty 1, random entrants, the player's
@@ -335,8 +337,8 @@ TEST_F(VsMenuFlowTest, AKillWhileLoadedReleasesTheMenus)
 {
     const s32 iBankBefore = GetSysVoiceBank();
     Start();
-    ASSERT_TRUE(Until([] { return s_iLastStep >= 3; }, 20));
-    ASSERT_LT(s_iLastStep, 6) << "still loading";
+    ASSERT_TRUE(Until([] { return s_iLastStep >= VS_FLOW_STEP_LOAD_BANKS; }, 20));
+    ASSERT_LT(s_iLastStep, VS_FLOW_STEP_MENU) << "still loading";
     ASSERT_FALSE(MenusReleased());
     SetSysVoiceBank(iBankBefore + 7);
     m_pFlow->Kill();

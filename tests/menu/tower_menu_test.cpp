@@ -381,7 +381,7 @@ protected:
     void OpenToList(s32 iFloor)
     {
         Top().Open(iFloor, false);
-        ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+        ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_FLOOR_LIST; }));
         s_cues.clear();
     }
     // Answers the open question box yes or no.
@@ -424,7 +424,7 @@ TEST_F(TowerMenuTest, OpenPlacesTheCurrentFloorAndTheWindowOfTen)
         EXPECT_EQ(Top().GetCurrent(), c.iCurrent);
         EXPECT_EQ(Top().GetFirst(), c.iFirst);
         EXPECT_EQ(Top().GetLast(), c.iLast);
-        EXPECT_EQ(Top().GetStep(), 1);
+        EXPECT_EQ(Top().GetStep(), TOWER_STEP_OPEN);
         EXPECT_TRUE(Top().IsActive());
     }
     EXPECT_STREQ(Top().GetFloorNames(3), "Aster\nWraith");
@@ -460,14 +460,14 @@ TEST_F(TowerMenuTest, MovingPastTheTopOpensTheReportAndClosingItReturnsToTheList
     ASSERT_EQ(Top().GetCurrent(), 49);
     Key(kUp);
     EXPECT_EQ(Top().GetCurrent(), 49);
-    EXPECT_EQ(Top().GetStep(), 9);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_LEAVING);
     EXPECT_TRUE(Top().IsReportPending());
     ASSERT_TRUE(MenuUntil([] { return Top().IsChildRunning(); }));
     ASSERT_TRUE(MenuUntil([] { return Report().GetState() == TOWER_REPORT_SHOWN && !Report().HasNewStamps(); }));
     Key(kCancel);
     EXPECT_FALSE(Top().IsChildRunning());
-    EXPECT_EQ(Top().GetStep(), 6);
-    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_LIST_IN);
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_FLOOR_LIST; }));
     EXPECT_EQ(Top().GetCurrent(), 49);
 }
 
@@ -475,14 +475,14 @@ TEST_F(TowerMenuTest, OpeningAfterTheTopFloorGoesStraightToTheReport)
 {
     SetBest(50);
     Top().Open(50, true);
-    EXPECT_EQ(Top().GetStep(), 9);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_LEAVING);
     MenuFrame();
     EXPECT_TRUE(Top().IsChildRunning());
     EXPECT_EQ(Top().GetChildIndex(), TOWER_CHILD_REPORT);
     ASSERT_TRUE(MenuUntil([] { return Report().GetState() == TOWER_REPORT_SHOWN && !Report().HasNewStamps(); }));
     EXPECT_TRUE(IsTowerGoalStamped(0));
     Key(kCancel);
-    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_FLOOR_LIST; }));
     EXPECT_FALSE(Top().IsReportPending());
 }
 
@@ -520,11 +520,11 @@ TEST_F(TowerMenuTest, TitleReturnNoChangesNothingYesEndsWithExitKindOneAfterTheF
     OpenToList(3);
     Key(kCancel);
     Answer(false);
-    EXPECT_EQ(Top().GetStep(), 8);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_FLOOR_LIST);
     EXPECT_EQ(Top().GetCurrent(), 2);
     Key(kCancel);
     Answer(true);
-    EXPECT_EQ(Top().GetStep(), 9);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_LEAVING);
     EXPECT_TRUE(Top().IsActive()) << "the fade and row 0's leaving clip still run";
     ASSERT_TRUE(MenuUntil([] { return !Top().IsActive(); }));
     EXPECT_TRUE(Top().GetFade().IsFadeOutEnd());
@@ -577,11 +577,11 @@ TEST_F(TowerMenuTest, TheFirstVisitGreetsAndDecideSkipsTheIntro)
     SetBest(5);
     Top().Open(1, false);
     EXPECT_EQ(Count("n10sys010020"), 1);
-    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 4; }));
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_INTRO_MIDDLE; }));
     Key(kDecide);
-    EXPECT_EQ(Top().GetStep(), 6);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_LIST_IN);
     EXPECT_EQ(Count("DECIDE"), 1);
-    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_FLOOR_LIST; }));
     EXPECT_EQ(Count("n10sys010010") + Count("n11sys010010"), 1);
     EXPECT_NE(GetTowerMenuByte(), 0);
     EXPECT_TRUE(IsTowerRecordShown());
@@ -591,10 +591,11 @@ TEST_F(TowerMenuTest, TheFirstVisitGreetsAndDecideSkipsTheIntro)
     Reload();
     Top().Open(1, false);
     ASSERT_TRUE(MenuUntil([] {
-        return Top().GetStep() == 2 && Top().GetLayout().GetCast().GetMotionFrame(TOWER_ROW_MAIN) >= 5.0f;
+        return Top().GetStep() == TOWER_STEP_GREETING &&
+               Top().GetLayout().GetCast().GetMotionFrame(TOWER_ROW_MAIN) >= 5.0f;
     }));
     Key(kDecide);
-    EXPECT_EQ(Top().GetStep(), 8);
+    EXPECT_EQ(Top().GetStep(), TOWER_STEP_FLOOR_LIST);
     EXPECT_TRUE(s_cues.empty());
 }
 
@@ -612,7 +613,7 @@ TEST_F(TowerMenuTest, TheSetupMenuRunsAsChildOneAndLeavesBackToTheList)
             return !Top().IsChildRunning();
         },
         600));
-    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == 8; }));
+    ASSERT_TRUE(MenuUntil([] { return Top().GetStep() == TOWER_STEP_FLOOR_LIST; }));
 }
 
 TEST_F(TowerMenuTest, ATutorialPageStandsOverTheFloorList)

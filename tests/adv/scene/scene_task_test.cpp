@@ -59,8 +59,10 @@ protected:
             m_aSteps.push_back(m_pTask->GetStep());
             AdvSceneTask(m_pTask);
         }
-        if (m_pTask->IsInUse() && m_pTask->GetStep() == 2) m_pTask->m_iResult = 1;  // the banks' loader child
-        if (m_pTask->IsInUse() && m_pTask->GetStep() == 4 && !m_bLoaded) {
+        if (m_pTask->IsInUse() && m_pTask->GetStep() == ADV_SCENE_STEP_CREATE_BANKS) {
+            m_pTask->m_iResult = 1;  // the banks' loader child
+        }
+        if (m_pTask->IsInUse() && m_pTask->GetStep() == ADV_SCENE_STEP_SETUP_SCENARIO && !m_bLoaded) {
             m_bLoaded = true;
             m_fnPacks(GetAdvSceneData().cScript);
         }
@@ -92,15 +94,19 @@ protected:
     std::function<void(CAdvScript&)> m_fnPacks = [](CAdvScript&) {};
 };
 
-TEST_F(SceneTaskTest, ScenarioWithoutAssetsGoesFromStepFiveToTwelveAndPostsFive)
+TEST_F(SceneTaskTest, ScenarioWithoutAssetsSkipsTheListLoadsAndPostsFive)
 {
     Packs(Scripts({"{C28:Met:ON}"}), SceneTables());
     Start("L0");
     EXPECT_EQ(RunTask(), 5);
-    const std::vector<s32> prefix = {0, 1, 2, 3, 4, 5, 12, 13, 14};
+    const std::vector<s32> prefix = {ADV_SCENE_STEP_START,         ADV_SCENE_STEP_REQUEST_BANKS,
+                                     ADV_SCENE_STEP_CREATE_BANKS,  ADV_SCENE_STEP_REQUEST_SCENARIO,
+                                     ADV_SCENE_STEP_SETUP_SCENARIO, ADV_SCENE_STEP_START_LABEL,
+                                     ADV_SCENE_STEP_CLOSE_LOADING, ADV_SCENE_STEP_START_RUNNER,
+                                     ADV_SCENE_STEP_RUN};
     ASSERT_GE(m_aSteps.size(), prefix.size());
     EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), m_aSteps.begin()));
-    EXPECT_EQ(m_aSteps.back(), 16);
+    EXPECT_EQ(m_aSteps.back(), ADV_SCENE_STEP_END);
     EXPECT_EQ(GetFlagValue("Met"), 1);
     const std::vector<std::string> expected = {
         "loading screen 1", "fast on",        "request ADVSE",       "request ADV_VOICE", "request ADV_VOICEen",
@@ -133,12 +139,12 @@ TEST_F(SceneTaskTest, JumpRestartsAtTheWholeLabelAfterTwoFramesWithoutReloadingB
     EXPECT_EQ(GetFlagValue("Met"), 1);
     EXPECT_EQ(FakeServices::Count("request ADVSE"), 1);
     EXPECT_EQ(FakeServices::Count("loading screen 0"), 1);
-    // 14 (the jump) -> 15 -> 15 -> 5.
-    const auto it = std::find(m_aSteps.begin(), m_aSteps.end(), 15);
+    // The jump from the run, two frames of the restart, the label again.
+    const auto it = std::find(m_aSteps.begin(), m_aSteps.end(), ADV_SCENE_STEP_RESTART);
     ASSERT_NE(it, m_aSteps.end());
-    EXPECT_EQ(*(it - 1), 14);
-    EXPECT_EQ(*(it + 1), 15);
-    EXPECT_EQ(*(it + 2), 5);
+    EXPECT_EQ(*(it - 1), ADV_SCENE_STEP_RUN);
+    EXPECT_EQ(*(it + 1), ADV_SCENE_STEP_RESTART);
+    EXPECT_EQ(*(it + 2), ADV_SCENE_STEP_START_LABEL);
 }
 
 TEST_F(SceneTaskTest, DamagedScenarioEndsWithFive)

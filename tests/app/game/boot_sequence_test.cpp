@@ -156,7 +156,7 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
             EXPECT_TRUE(GetLoadingScreen().IsBound()) << "built with the common user interface";
         }
         // Decide (the settings' default decide key) during the second picture's hold.
-        if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == 5) {
+        if (!bPressed && m_pictureRuns.size() == 2 && GetLogoImageState().iStep == LOGO_IMAGE_STEP_HOLD) {
             m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
             bPressed = true;
             iReleaseAt = iPass + 2;
@@ -167,11 +167,11 @@ TEST_F(BootSequenceTest, BootThenLogoThenTheTitleUntilQuit)
         // The demo data's content is announced once: its notice box is
         // closed with decide.
         const s32 iTitleStep = GetCurrentScene() == SCENE_TITLE ? GetTitleTaskState().iStep : -1;
-        if (iTitleStep == 13 && iPrevTitleStep != 13) {
+        if (iTitleStep == TITLE_STEP_NOTICE && iPrevTitleStep != TITLE_STEP_NOTICE) {
             ++nNotices;
         }
         iPrevTitleStep = iTitleStep;
-        if (iTitleStep == 13 && iPass % 20 == 0) {
+        if (iTitleStep == TITLE_STEP_NOTICE && iPass % 20 == 0) {
             m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_K});
             iNoticeKeyUpAt = iPass + 2;
         }

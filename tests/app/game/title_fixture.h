@@ -134,19 +134,19 @@ protected:
         }
         int nNotices = 0;
         s32 iPrev = -1;
-        for (int i = 0; i < 4000 && TitleStep() != 18; ++i) {
+        for (int i = 0; i < 4000 && TitleStep() != TITLE_STEP_PRESS_START; ++i) {
             const s32 iStep = TitleStep();
-            if (iStep == 13 && iPrev != 13) {
+            if (iStep == TITLE_STEP_NOTICE && iPrev != TITLE_STEP_NOTICE) {
                 ++nNotices;
             }
             iPrev = iStep;
-            if (iStep == 13 && i % 20 == 0) {
+            if (iStep == TITLE_STEP_NOTICE && i % 20 == 0) {
                 Tap(plat::KEY_K);
             } else {
                 RunFramePass();
             }
         }
-        return TitleStep() == 18 ? nNotices : -1;
+        return TitleStep() == TITLE_STEP_PRESS_START ? nNotices : -1;
     }
     // Press start, then wait for the menu.
     bool OpenMenu()
@@ -156,7 +156,7 @@ protected:
             return false;
         }
         Tap(plat::KEY_K);
-        const bool b = RunUntil([&] { return TitleStep() == 21 && title.GetMenu().IsLooping(); }, 600);
+        const bool b = RunUntil([&] { return TitleStep() == TITLE_STEP_MENU && title.GetMenu().IsLooping(); }, 600);
         if (!b) {
             ADD_FAILURE() << "step " << TitleStep() << " logo " << title.GetLogo().GetCurState() << " press "
                           << title.GetPressResult() << " menu " << title.GetMenu().GetCurState() << " hold "

@@ -60,7 +60,7 @@ TEST_F(TitleSceneTest, OneNoticePerNewContentThenPressStartAndNoSecondNotice)
     ASSERT_FALSE(GetFlag("OpeningMovie"));
     RunUntil([] { return false; }, kIdleLimitFrames + 300);
     EXPECT_EQ(GetCurrentScene(), SCENE_TITLE);
-    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_EQ(TitleStep(), TITLE_STEP_PRESS_START);
     EXPECT_TRUE(IsBgmSet()) << "the title music plays after four seconds";
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2"}));
 }
@@ -85,7 +85,7 @@ TEST_F(TitleSceneTest, AKeyHeldThroughoutKeepsTheAttractTimerBack)
     SetFlag("OpeningMovie", 1);
     m_input.Apply({plat::InputEventKind::KEY_DOWN, plat::KEY_DOWN});
     RunUntil([] { return false; }, kIdleLimitFrames + 600);
-    EXPECT_EQ(TitleStep(), 18);
+    EXPECT_EQ(TitleStep(), TITLE_STEP_PRESS_START);
     EXPECT_EQ(GetTitleTaskState().bAttract, 0);
     EXPECT_LT(GetTitleTaskState().fIdleFrames, 4.0f * 60.0f + 2.0f) << "reset after the first four seconds";
     m_input.Apply({plat::InputEventKind::KEY_UP, plat::KEY_DOWN});

@@ -165,7 +165,7 @@ TEST_F(BootTaskTest, AllNineteenStepsRunInOrderOverTheDataSet)
     pParent->Kill();
     s_steps.clear();
     RunBoot(5);
-    EXPECT_EQ(s_steps, (std::vector<s32>{0, 18}));
+    EXPECT_EQ(s_steps, (std::vector<s32>{BOOT_STEP_START, BOOT_STEP_DONE}));
 }
 
 TEST_F(BootTaskTest, PlatformThatDidNotStartLetsTheBootFinish)

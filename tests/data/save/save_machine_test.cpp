@@ -131,7 +131,7 @@ TEST_F(SaveMachineTest, GameSaveWaitsOneSecondBeforeTheWrite)
         for (int i = 0; i < 5; ++i) {
             ASSERT_EQ(SystemSaveLoadProc(), SAVE_RESULT_RUNNING);
         }
-        ASSERT_EQ(GetSaveStep(), 3);
+        ASSERT_EQ(GetSaveStep(), SAVE_STEP_WAIT_WRITE);
         for (int i = 1; i < c.iWaitCalls; ++i) {
             ASSERT_EQ(SystemSaveLoadProc(), SAVE_RESULT_RUNNING);
         }
@@ -490,7 +490,7 @@ TEST_F(SaveMachineTest, MissingSystemFileKeepsTheDefaults)
     const Bytes defaults = BlockBytes(GetSystemBlock());
     StartSystemLoad();
     EXPECT_EQ(RunMachine(), SAVE_RESULT_FAILED);
-    EXPECT_EQ(GetSaveStep(), 5);
+    EXPECT_EQ(GetSaveStep(), SAVE_STEP_WAIT_READ);
     EXPECT_EQ(SystemSaveLoadProc(), SAVE_RESULT_FAILED);
     EndSystemSaveLoad();
     EXPECT_EQ(BlockBytes(GetSystemBlock()), defaults);
@@ -606,7 +606,7 @@ TEST_F(SaveMachineTest, StartingAnotherReplacesTheRunningOne)
     SystemSaveLoadProc();
     StartSystemSave(SYS_SAVE_KIND_ALL);
     EXPECT_EQ(GetSaveMode(), SAVE_MODE_SYSTEM);
-    EXPECT_EQ(GetSaveStep(), 0);
+    EXPECT_EQ(GetSaveStep(), SAVE_STEP_START);
     EXPECT_EQ(Finish(), SAVE_RESULT_DONE);
     EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
     EXPECT_FALSE(IsSaveRunning());
