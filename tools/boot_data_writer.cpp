@@ -657,7 +657,7 @@ std::vector<u8> TextArchive()
              {"TRANS", "Awaken"},
              {"TRANS_OFF", "Return"},
              {"NONE_HAVE_ARMS_FONT", "None"},
-             {"RESULT", " pts"},
+             {"RESULT", " PT"},
              {"PAUSE_TOP", "Paused"}}) {
         help.push_back(TextEntry(pszKey, pszText));
     }

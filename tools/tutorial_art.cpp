@@ -164,8 +164,8 @@ const std::vector<DemoTutorialPage>& DemoTutorialPages()
 {
     static const std::vector<DemoTutorialPage> kPages = {
         {1, 0, "VS MODE",
-         {"VS mode: fight one match against the computer,\nor a tournament of several rounds.",
-          "Choose the fighters, the difficulty and the stage.\\pThen the first match begins."},
+         {"VS mode: a tournament of ten fighters.\nWin every match to become the champion.",
+          "Choose the difficulty, your fighter and the entrants,\nor draw the entrants at random.\\pThen the first match begins."},
          0},
         {2, 1, "THE TOWER",
          {"The tower has fifty floors.\\pClear a floor to open the next.",
@@ -173,10 +173,10 @@ const std::vector<DemoTutorialPage>& DemoTutorialPages()
          2},
         {3, 2, "FIGHTING", {}, 3},
         {4, 0, "PARTY SELECTION",
-         {"Pick who goes on the quest.", "Pick a second fighter, or start with one."},
+         {"The first pick leads the party into the stage.", "Pick a second fighter to swap in, or depart alone."},
          0},
         {5, 0, "THE WORLD MAP",
-         {"The world map: quests, cities, setup and more.", "Save from the quest list at any time."},
+         {"The world map: quests, cities, setup and more.", "Press Pause on the world map or the dungeon list to save."},
          0},
         {6, 0, "IRREGULAR QUESTS", {"Irregular quests are told only after their scene."}, 0},
         {7, 0, "THE SETUP MENU",

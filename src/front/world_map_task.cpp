@@ -141,27 +141,27 @@ s32 MainMenuStep()
         return WORLD_STEP_MENU;
     case WORLD_MENU_DECIDED:
         switch (top.GetMenuCursor()) {
-        case WORLD_MENU_DECIDED:
+        case WORLD_ENTRY_QUESTS:
             top.OpenDungeonList();
             top.ResetDungeonResult();
             return WORLD_STEP_OPEN_DUNGEON_LIST;
-        case 1:
+        case WORLD_ENTRY_CITIES:
             top.OpenCityMenu();
             top.ResetCityResult();
             return WORLD_STEP_OPEN_CITIES;
-        case WORLD_MENU_SAVE:
+        case WORLD_ENTRY_SETUP:
             top.HideMenuCursor();
             return WORLD_STEP_OPEN_SETUP;
-        case 3:
+        case WORLD_ENTRY_SOUND_TEST:
             top.HideMenuCursor();
             return WORLD_STEP_OPEN_SOUND_TEST;
-        case 4:
+        case WORLD_ENTRY_TUTORIALS:
             top.OpenTutorialList();
             return WORLD_STEP_OPEN_TUTORIALS;
-        case 5:
+        case WORLD_ENTRY_CONFIG:
             top.HideMenuCursor();
             return WORLD_STEP_OPEN_CONFIG;
-        case 6:
+        case WORLD_ENTRY_QUIT:
             return WORLD_STEP_ASK_QUIT;
         default:
             top.ResetMenuResult();

@@ -53,6 +53,17 @@ enum WorldMenuResult : s32 {
     WORLD_MENU_SAVE = 2,
 };
 
+// The main menu's entries, top to bottom (the menu's cursor).
+enum WorldMenuEntry : s32 {
+    WORLD_ENTRY_QUESTS = 0,
+    WORLD_ENTRY_CITIES = 1,
+    WORLD_ENTRY_SETUP = 2,
+    WORLD_ENTRY_SOUND_TEST = 3,
+    WORLD_ENTRY_TUTORIALS = 4,
+    WORLD_ENTRY_CONFIG = 5,
+    WORLD_ENTRY_QUIT = 6,
+};
+
 // The order the dungeon list shows the open dungeons in.
 extern const s32 kWorldDungeonOrder[11];
 
