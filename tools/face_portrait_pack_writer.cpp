@@ -784,9 +784,8 @@ constexpr s32 kCloseHairLayer = 3;
 
 // The close-up: the story face with eyeballs (model type 1), the face
 // grid and a ribbon mesh stored in the block, the lips and brow point
-// lists, a jaw that channel 5 (the talk channel) pulls down, and a ribbon
-// in the hair that channel 3 swings. Eyeballs have no hair or brow step:
-// the hair is an extra layer drawn over the face.
+// lists, and a ribbon in the hair that channel 3 swings. Eyeballs have no
+// hair or brow step: the hair is an extra layer drawn over the face.
 void MakeCloseUp(FaceMotionDesc& d)
 {
     d.nModelType = 1;
@@ -855,12 +854,7 @@ void MakeCloseUp(FaceMotionDesc& d)
                                                row(cy + 0.1875f), std::min(row(cy - 0.0625f) + 1, R));
     }
     FaceDestroy(p);
-    // Channel 5 opens the jaw (face and mouth layer); channel 3 swings the
-    // ribbon about its knot.
-    FaceChannelKey& jaw = d.channels[5].aKey[0];
-    jaw.nKindMask = 3;
-    const f32 afJaw[7] = {0.5f, 0.26f, 0.0f, -0.025f, 1.6f, 0.9f, 0.0f};
-    std::copy(afJaw, afJaw + 7, jaw.afParam);
+    // Channel 3 swings the ribbon about its knot.
     FaceChannelAttachment& swing = d.attachments[3].aEntry[0];
     swing.nLayerId = kRibbonLayer;
     swing.afValue[0] = (kRibbonBox[0] + kRibbonBox[2]) * 0.5f;
@@ -872,6 +866,49 @@ void MakeCloseUp(FaceMotionDesc& d)
     std::vector<u8> ribbonMask(kStoryChannels, 0);
     ribbonMask[3] = 1;
     d.masks = {std::vector<u8>(kStoryChannels, 1), ribbonMask};
+}
+
+// A key moving the face and the mouth layer (groups 0 and 1) around a
+// point: centre (x, y), offset (dx, dy), radii (rx, ry) in the frame's units.
+void AddMouthKey(FaceChannel& c, f32 x, f32 y, f32 dx, f32 dy, f32 rx, f32 ry)
+{
+    for (FaceChannelKey& k : c.aKey) {
+        if (k.nKindMask != 0) continue;
+        k.nKindMask = 3;
+        const f32 af[7] = {x, y, dx, dy, rx, ry, 0.0f};
+        std::copy(af, af + 7, k.afParam);
+        return;
+    }
+}
+
+// The lip-sync tracks of the base faces the story's expressions use (5..7,
+// 10..12, 13..15) each get the three mouth shapes: open (the jaw drops
+// under the mouth line, the upper lip lifts a little), wide (less drop,
+// the corners out) and round (the corners in). At rest every one is 0 and
+// the lips lie closed.
+void AddTalkMouth(FaceMotionDesc& d)
+{
+    constexpr f32 kLine = 0.3f;   // the mouth line, y up
+    // The jaw: keys down the chin under the line, so that the lower lip
+    // and the chin drop together and the lips part at the line.
+    const auto Jaw = [kLine](FaceChannel& c, f32 fDrop) {
+        for (const f32 fBelow : {0.01f, 0.03f, 0.05f}) {
+            AddMouthKey(c, 0.5f, kLine - fBelow, 0.0f, -fDrop, 1.6f, 0.35f);
+        }
+    };
+    for (const s32 nFirst : {5, 10, 13}) {
+        FaceChannel& open = d.channels[static_cast<size_t>(nFirst)];
+        Jaw(open, 0.045f);
+        AddMouthKey(open, 0.5f, kLine + 0.015f, 0.0f, 0.012f, 1.6f, 0.3f);
+        FaceChannel& wide = d.channels[static_cast<size_t>(nFirst + 1)];
+        Jaw(wide, 0.025f);
+        AddMouthKey(wide, 0.42f, kLine, -0.015f, 0.0f, 0.5f, 0.6f);
+        AddMouthKey(wide, 0.58f, kLine, 0.015f, 0.0f, 0.5f, 0.6f);
+        FaceChannel& round = d.channels[static_cast<size_t>(nFirst + 2)];
+        Jaw(round, 0.035f);
+        AddMouthKey(round, 0.42f, kLine, 0.012f, 0.0f, 0.5f, 0.6f);
+        AddMouthKey(round, 0.58f, kLine, -0.012f, 0.0f, 0.5f, 0.6f);
+    }
 }
 
 // Far off (pose 4): the plain face of an older block, drawn without layer
@@ -956,6 +993,7 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     d.expressions.push_back(e);
     // Every channel moves the layers of mesh 0.
     d.masks = {std::vector<u8>(kStoryChannels, 1)};
+    AddTalkMouth(d);
     if (nPose == 3) {
         MakeCloseUp(d);
     }

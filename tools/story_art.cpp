@@ -459,9 +459,11 @@ std::vector<u8> StoryFaceAtlasRgba(u32 uSize)
         *py = s * 0.5f + cs * f32(n / 4);
     };
     f32 x = 0, y = 0;
+    // The lips lie closed, parted by a thin line: the talk channels open
+    // the mouth by pulling the jaw down under that line.
     cell(0, &x, &y);   // lips
-    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.45f, cs * 0.3f, StoryRgba(200, 80, 90));
-    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.35f, cs * 0.16f, StoryRgba(110, 30, 40));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.42f, cs * 0.2f, StoryRgba(200, 80, 90));
+    c.FillEllipse(x + cs * 0.5f, y + cs * 0.5f, cs * 0.34f, cs * 0.04f, StoryRgba(110, 30, 40));
     // Shadows: faint, kept off the cell's edges. The lips and lashes are
     // mapped with their texture coordinates clamped to the lips cell (the
     // lips region reaches past the mouth box, the lash rings lie around the

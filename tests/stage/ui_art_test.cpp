@@ -669,6 +669,24 @@ TEST(DrawnPicture, TheStoryPortraitsLipsCellIsClearAllRound)
     }
 }
 
+// At rest the story portrait's mouth is closed: the lips cell shows lips
+// down its centre column, parted by a dark line of at most 3 texels (an
+// open mouth painted into the picture stays open whatever the voice does).
+TEST(DrawnPicture, TheStoryPortraitsLipsLieClosed)
+{
+    constexpr u32 kSize = 256, kCell0 = 128, kCellSize = 32;
+    const std::vector<u8> atlas = StoryFaceAtlasRgba(kSize);
+    s32 nLips = 0, nDark = 0;
+    for (u32 y = kCell0; y < kCell0 + kCellSize; ++y) {
+        const u8* p = &atlas[(size_t(y) * kSize + kCell0 + kCellSize / 2) * 4];
+        if (p[3] < 128) continue;
+        ++(p[0] < 150 ? nDark : nLips);
+    }
+    EXPECT_GT(nLips, 6) << "the lips themselves";
+    EXPECT_GT(nDark, 0) << "the line between them";
+    EXPECT_LE(nDark, 3) << "no open mouth";
+}
+
 // The setup screens show their characters, names, ranks and list pages by
 // swapping the texture of a material: each such material needs a quad that
 // draws it, and each entry the screens bind needs a picture of its own.

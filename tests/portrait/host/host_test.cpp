@@ -11,6 +11,7 @@
 #include "portrait/face_layers.h"
 #include "portrait/face_lipsync.h"
 #include "portrait/face_register.h"
+#include "portrait/face_settings.h"
 #include "tools/face_motion_writer.h"
 #include "tools/lipsync_writer.h"
 
@@ -654,7 +655,7 @@ TEST_F(StoryPortraitTest, CloseUpMeshesListsKeysAndMasksReadAlikeInEitherByteOrd
         EXPECT_TRUE(std::equal(x.pIndices, x.pIndices + x.nIndexCount, y.pIndices)) << g;
     }
     EXPECT_EQ(3, b->pChannels[5].aKey[0].nKindMask);
-    EXPECT_FLOAT_EQ(-0.025f, b->pChannels[5].aKey[0].afParam[3]);
+    EXPECT_FLOAT_EQ(-0.045f, b->pChannels[5].aKey[0].afParam[3]) << "the open mouth's jaw drop";
     EXPECT_EQ(40, b->pChannelEx[3].aEntry[0].nLayerId);
     EXPECT_FLOAT_EQ(40.0f, b->pChannelEx[3].aEntry[0].afValue[6]);
     ASSERT_EQ(2, b->nChannelMaskCount);
@@ -723,6 +724,76 @@ TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
         << "the ribbon turns 40 degrees";
     for (const plat::DrawRecord& r : plat::AsChecked(m_pDevice)->GetCurrentFrame().draws) {
         EXPECT_TRUE(r.Ok()) << r.pszError;
+    }
+}
+
+// A voiced line as the story scene plays it (lead-in 100 ms, tail-out
+// 300 ms): in the poses she talks in and with the tracks of each base face
+// the story's expressions use (5..7, 10..12, 13..15), the mouth moves with
+// the voice while it talks, and once the tail-out is over it is back at
+// rest.
+TEST_F(StoryPortraitTest, EveryPoseMovesItsMouthWithTheVoiceAndRestsAfter)
+{
+    LipSyncEnvelopeDesc env;
+    env.samples = MakeTalkSamples(60, 7);   // one second at 60 a second
+    const std::vector<u8> clip = WriteLipSyncEnvelope(env);
+    constexpr s32 kLead = 100, kTalk = 1000, kTail = 300, kStep = 16;
+    struct Tracks {
+        s32 a, b, c;
+    };
+    for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        for (const Tracks t : {Tracks{5, 6, 7}, Tracks{10, 11, 12}, Tracks{13, 14, 15}}) {
+            SCOPED_TRACE("pose " + std::to_string(nPose) + " tracks from " + std::to_string(t.a));
+            LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
+            FaceInstance* p = m_portrait.pInstance;
+            ASSERT_EQ(1, m_portrait.SetLipSyncTracks(t.a, t.b, t.c));
+            // No blinks or glances: without layer records the eye warps
+            // move the mouth layer too.
+            FaceSetAutoSwitch(p, 9, 0);
+            FaceSetAutoSwitch(p, 12, 0);
+            s32 x = 0, y = 0, w = 400, h = 400;
+            const auto Frame = [&] {
+                AdvanceMs(kStep);
+                FaceHostTick();
+                m_portrait.Update(&x, &y, &w, &h);
+                Drawn(&m_portrait);
+            };
+            Frame();
+            s32 nPoints = 0;
+            const f32* pPoints = FaceGetLayerPoints(p, FACE_BASE_LAYER_ID, &nPoints);
+            ASSERT_NE(nullptr, pPoints);
+            ASSERT_GT(nPoints, 0);
+            const std::vector<f32> rest(pPoints, pPoints + 3 * nPoints);
+            // How far the mouth's points stand from rest.
+            const auto Open = [&] {
+                f32 d = 0.0f;
+                for (s32 i = 0; i < 3 * nPoints; i += 3) {
+                    d = std::max(d, std::fabs(pPoints[i] - rest[i]) + std::fabs(pPoints[i + 1] - rest[i + 1]));
+                }
+                return d;
+            };
+            m_portrait.PlayLipSync(clip.data(), u32(clip.size()), kLead, kTail);
+            f32 fMost = 0.0f, fLeast = 1e9f;
+            s32 ms = 0;
+            for (; ms < kLead + kTalk; ms += kStep) {
+                Frame();
+                if (ms > kLead + 300 && ms < kLead + kTalk - 300) {
+                    fMost = std::max(fMost, Open());
+                    fLeast = std::min(fLeast, Open());
+                }
+            }
+            // Far off (pose 4) the face is a few pixels tall: only its rest
+            // is checked.
+            if (nPose != 4) {
+                EXPECT_GT(fMost, 0.01f) << "the mouth opens while the voice talks";
+                EXPECT_GT(fMost - fLeast, 0.003f) << "and moves with it, not held open";
+            }
+            for (; ms < kLead + kTalk + kTail + 2 * kStep; ms += kStep) {
+                Frame();
+            }
+            EXPECT_LT(Open(), 1e-4f) << "closed again after the tail-out";
+            m_portrait.Release();
+        }
     }
 }
 
