@@ -1087,7 +1087,9 @@ const char* const kVsChampion =
     ORV_TITLE_UNLOCKS_TO_MENU;
 
 // A third tournament at the highest difficulty, where the opponent closes
-// in and strikes (tools/enemy_scene_writer.h): entrants drawn at random, the
+// in and strikes (tools/enemy_scene_writer.h): the setup menu opened from
+// the VS menu (I) and left, entrants drawn at random, the start question
+// cancelled back to them (they stay as drawn) and taken, the
 // computer fights watched up to the player's match, and there the player
 // stands still until the opponent wins. A lost VS fight asks no continue
 // question: the result screen shows the loss and the VS menu comes back at
@@ -1143,6 +1145,15 @@ const char* const kVsLost =
     "idle 10\n"
     ORV_VS_LOAD_TO_DIFFICULTY
     "idle 30\n"
+    "log the setup menu from the VS menu (I), left with cancel\n"
+    "tap i 1\n"
+    "wait vs/setup 600\n"
+    "idle 30\n"
+    "until vs/difficulty 3000\n"
+    "  tap l 1\n"
+    "  idle 40\n"
+    "end\n"
+    "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
     "tap down 1\n"
@@ -1156,6 +1167,13 @@ const char* const kVsLost =
     "wait vs/own_pick 600\n"
     "idle 20\n"
     "tap k 1\n"
+    "wait vs/random 600\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "wait vs/start 600\n"
+    "log the start question cancelled back to the drawn entrants, then taken\n"
+    "idle 20\n"
+    "tap l 1\n"
     "wait vs/random 600\n"
     "idle 20\n"
     "tap k 1\n"
