@@ -42,21 +42,24 @@ const char* const kToStage =
     "tap k\n"                          \
     "wait title/menu 600\n"
 
-// A fight by play: turn the camera a little, lock on to an enemy in view,
-// walk at it, swing twice and strike once with the heavy button (O), until
-// the stage's fight is over. Each round also asks for the form-change
-// special (I with Q: only the transformed form has it), the transformation
-// (R held with K: refused while the gauge is short, taken once a broken
-// costume has filled half of it, and back to the first form when asked
-// again) and the leader swap (down). The lock-on key is held one pass: the
-// game tells a short press (turn to a target) from a long hold (recentre
-// the camera) by the frames of real time it was held, and a pass counts up
-// to three of them on a slow machine. A fight lost on a slow machine (the
-// keys come slower against the enemies there) is fought again: a story
-// quest starts over, any other stage asks whether to continue, and decide
-// takes the yes. A fight's rounds stand in an until loop over the result
-// that this closes: the stage's way from the fight's end to its result, or
-// back to play.
+// A fight by play: the back camera turned (with the camera key) until the
+// living foe nearest the leader stands ahead in the view, wherever it
+// stands, behind the camera too; a lock-on to an enemy in view turns the
+// leader to it; the leader walks (w, a, s, d by the view, under the rail
+// camera too) up to the nearest living foe, swings twice and strikes once
+// with the heavy button (O), until the stage's fight is over. Each round also asks
+// for the form-change special (I with Q: only the transformed form has it),
+// the transformation (R held with K: refused while the gauge is short, taken
+// once a broken costume has filled half of it, and back to the first form
+// when asked again) and the leader swap (down). The lock-on key is held one
+// pass: the game tells a short press (turn to a target) from a long hold
+// (recentre the camera) by the frames it was held. The camera key turns the
+// view a full turn in some 25 passes, so the aim's bound is two turns and
+// more. A fight's rounds stand in an until loop over the fight's end, and
+// the fight must be won: after the end, its scenes and the clear, the
+// result; a fight lost (the continue question, or a story quest starting
+// over) or never ended fails the road at the fight's own lines, after the
+// log line that names it.
 #define ORV_FIGHT_OVER              \
     "while stage/fight_end 1800\n"  \
     "  idle 5\n"                    \
@@ -67,22 +70,14 @@ const char* const kToStage =
     "while stage/clear 1800\n"      \
     "  idle 5\n"                    \
     "end\n"                         \
-    "while stage/continue* 1800\n"  \
-    "  tap k 1\n"                   \
-    "  idle 20\n"                   \
-    "end\n"                         \
-    "while stage/intro 1800\n"      \
-    "  idle 5\n"                    \
-    "end\n"                         \
-    "end\n"
+    "expect stage/result\n"
 const char* const kFight =
     "log the fight\n"
-    "until stage/result 36000\n"
     "until stage/fight_end 12000\n"
-    "  hold numpad6 12\n"
+    "  aim numpad6 60\n"
     "  tap q 1\n"
     "  idle 20\n"
-    "  hold w 36\n"
+    "  seek 60 150\n"
     "  tap i 4\n"
     "  idle 16\n"
     "  tap i 4\n"
@@ -134,9 +129,20 @@ const char* const kWalkToGoal =
     "  hold w 10\n"
     "end\n";
 
-std::string PartyFightText(bool bPairAttack = false)
+// A fight's text, its log line naming the fight when a name is given.
+std::string NamedFight(const char* pszName)
 {
     std::string s = kFight;
+    if (pszName != nullptr) {
+        const std::string sLog = "log the fight\n";
+        s.replace(0, sLog.size(), std::string("log the fight: ") + pszName + "\n");
+    }
+    return s;
+}
+
+std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullptr)
+{
+    std::string s = NamedFight(pszName);
     const size_t uEnd = s.find("end\n");
     if (uEnd != std::string::npos) {
         s.insert(uEnd, kFightExtraMoves);
@@ -158,9 +164,9 @@ std::string PartyFightText(bool bPairAttack = false)
 const char* const kFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
 const char* const kBossSceneEnemy = "while stage/scene 1800\n  idle 1\nend\nexpect stage/scene_enemy\n";
 
-std::string BossFightText()
+std::string BossFightText(const char* pszName = nullptr)
 {
-    std::string s = PartyFightText();
+    std::string s = PartyFightText(false, pszName);
     const size_t uAt = s.find(kFightEnd);
     if (uAt != std::string::npos) {
         s.insert(uAt + std::strlen(kFightEnd), kBossSceneEnemy);
@@ -865,12 +871,14 @@ const char* const kVsToMatch =
     "log the player's match\n";
 
 // One round of a VS fight, played as a person would in the closed arena:
-// the last swing let finish (a turn is refused while it lasts), a press of
+// the last swing let finish (a turn is refused while it lasts), the camera
+// turned until the opponent stands ahead in the view, a press of
 // the lock-on button turns the fighter to the opponent and the camera
 // behind it, a short run closes in (a long one would run past the opponent
 // into the wall), a second lock-on aims again, and three blows.
 #define ORV_VS_FIGHT_ROUND(indent) \
     indent "idle 30\n"            \
+    indent "aim numpad6 60\n"     \
     indent "tap q 1\n"            \
     indent "idle 20\n"            \
     indent "hold w 10\n"          \
@@ -1079,7 +1087,9 @@ const char* const kVsChampion =
     ORV_TITLE_UNLOCKS_TO_MENU;
 
 // A third tournament at the highest difficulty, where the opponent closes
-// in and strikes (tools/enemy_scene_writer.h): entrants drawn at random, the
+// in and strikes (tools/enemy_scene_writer.h): the setup menu opened from
+// the VS menu (I) and left, entrants drawn at random, the start question
+// cancelled back to them (they stay as drawn) and taken, the
 // computer fights watched up to the player's match, and there the player
 // stands still until the opponent wins. A lost VS fight asks no continue
 // question: the result screen shows the loss and the VS menu comes back at
@@ -1135,6 +1145,15 @@ const char* const kVsLost =
     "idle 10\n"
     ORV_VS_LOAD_TO_DIFFICULTY
     "idle 30\n"
+    "log the setup menu from the VS menu (I), left with cancel\n"
+    "tap i 1\n"
+    "wait vs/setup 600\n"
+    "idle 30\n"
+    "until vs/difficulty 3000\n"
+    "  tap l 1\n"
+    "  idle 40\n"
+    "end\n"
+    "idle 30\n"
     "tap down 1\n"
     "idle 10\n"
     "tap down 1\n"
@@ -1148,6 +1167,13 @@ const char* const kVsLost =
     "wait vs/own_pick 600\n"
     "idle 20\n"
     "tap k 1\n"
+    "wait vs/random 600\n"
+    "idle 20\n"
+    "tap k 1\n"
+    "wait vs/start 600\n"
+    "log the start question cancelled back to the drawn entrants, then taken\n"
+    "idle 20\n"
+    "tap l 1\n"
     "wait vs/random 600\n"
     "idle 20\n"
     "tap k 1\n"
@@ -1991,7 +2017,7 @@ std::string TowerTopText()
          "wait tower/char_select 600\n"
          "idle 20\n";
     s += kToStage;
-    s += PartyFightText(true);
+    s += PartyFightText(true, "floor 49");
     s += "log floor 49's result, the question after it answered yes: floor 50\n"
          "until stage/tower_question 3000\n"
          "  tap k 1\n"
@@ -2005,7 +2031,7 @@ std::string TowerTopText()
          "end\n";
     // The stage loads floor 50 behind the party pictures, which decide leaves.
     s += kToStage;
-    s += PartyFightText(true);
+    s += PartyFightText(true, "floor 50");
     s += "log floor 50's result: no question, the floor-50 report with its stamps\n"
          "until tower/report_stamps 6000\n"
          "  while stage/tower_question 600\n"
@@ -2077,7 +2103,7 @@ std::string StoryEndingText()
          "shot ending_quest_board\n";
     s += kToStage;
     s += "hold w 60\n";
-    s += BossFightText();
+    s += BossFightText("the story's last quest");
     s += "log the quest's result, the ending scene\n"
          "until story/adv 6000\n"
          "  tap k 1\n"
@@ -2374,7 +2400,9 @@ std::string DemoRoadText()
         if (iFloor == DEMO_TOWER_GOAL_FLOOR + 1) {
             s += kWalkToGoal;
         }
-        s += PartyFightText(true);
+        std::string sName = "the tower's floor ";
+        sName += std::to_string(iFloor);
+        s += PartyFightText(true, sName.c_str());
     }
     s += TowerTopText();
     s += StoryEndingText();

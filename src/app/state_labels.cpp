@@ -3,6 +3,7 @@
 // how the label is logged and what the road script does with it).
 #include "app/state_labels.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "adv/adv_scene.h"
@@ -34,7 +35,13 @@
 #include "data/save_flows.h"
 #include "platform/clock.h"
 #include "platform/state_label.h"
+#include "actor/ccast.h"
+#include "actor/ccastctrl.h"
+#include "graphics/ccamera.h"
 #include "stage/actstage.h"
+#include "stage/camera_links.h"
+#include "stage/camera_math.h"
+#include "stage/ccameramgr.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_damage.h"
 #include "stage/actui_pause.h"
@@ -475,8 +482,77 @@ u64 ComposeStateChecksum()
     return uHash;
 }
 
+plat::FoeSight ComposeFoeSight()
+{
+    plat::FoeSight sight;
+    const CActStage& rStage = GetActStage();
+    if (rStage.m_pStageTask == nullptr || rStage.m_nMode.load() != STAGE_MODE_PLAY ||
+        TestStageFlag(STAGE_FLAG_FROZEN)) {
+        return sight;
+    }
+    s32 iMode = -1;
+    const CCamera* pCamera = rStage.m_cCameraMgr.GetCamera(&iMode);
+    CCast* pPlayer = rStage.m_cCameraMgr.GetPlayer();
+    const CCastCtrl* pList = GetCastCtrl(1);
+    if (pCamera == nullptr || pPlayer == nullptr || pList == nullptr) {
+        return sight;
+    }
+    sight.bPlay = true;
+    // The living foe nearest the leader, by the lock-on's own filter.
+    CCameraCharaQuery& q = GetCameraCharaQuery();
+    const Vector4& playerPos = *pPlayer->GetPosition();
+    CCast* pNearest = nullptr;
+    for (s32 i = 0; i < pList->GetCount(); ++i) {
+        CCast* pCast = pList->GetAppended(i);
+        if (pCast == nullptr || !q.IsCharacter(pCast) || !q.IsActive(pCast) || q.IsDead(pCast) ||
+            pCast->GetKind() == pPlayer->GetKind()) {
+            continue;
+        }
+        const f32 fDistance = Vec4Distance3(playerPos, *pCast->GetPosition());
+        if (pNearest == nullptr || fDistance < sight.fDistance) {
+            pNearest = pCast;
+            sight.fDistance = fDistance;
+        }
+    }
+    if (pNearest == nullptr) {
+        return sight;
+    }
+    sight.bFoe = true;
+    Vector4 eye, target, rotation;
+    pCamera->GetPosition(&eye);
+    pCamera->GetTarget(&target);
+    pCamera->GetRotation(&rotation);
+    const Vector4& pos = *pNearest->GetPosition();
+    // The heading a walk takes from the camera (the pad brain's), and the
+    // foe's way from the leader against it.
+    const f32 fHeading = std::atan2(target.x - eye.x, target.z - eye.z);
+    f32 fAngle = std::atan2(pos.x - playerPos.x, pos.z - playerPos.z) - fHeading;
+    while (fAngle > CAMERA_PI) fAngle -= 2.0f * CAMERA_PI;
+    while (fAngle < -CAMERA_PI) fAngle += 2.0f * CAMERA_PI;
+    sight.fWalkAngle = fAngle;
+    // The lock-on camera keeps its target in view by itself; the back
+    // camera is turned by hand; the rail, fixed and event cameras not.
+    sight.bTurnable = iMode == CAMERA_MODE_BACK;
+    if (iMode == CAMERA_MODE_LOCKON) {
+        sight.bAhead = true;
+        return sight;
+    }
+    // Ahead: within half the lock-on's cone around the camera's heading, so
+    // that the lock-on finds it even after the turn's last drift.
+    const Vector4 forward(std::sin(rotation.y), 0.0f, std::cos(rotation.y), 0.0f);
+    Vector4 v(pos.x - eye.x, pos.y + pNearest->GetHeight() - eye.y, pos.z - eye.z, 0.0f);
+    if (Vec4LengthSq3(v) > 0.0f) {
+        Vec4Normalize3(&v, v);
+        sight.bAhead = Vec4Dot3(v, forward) >= 1.0f - pCamera->GetFov() / (2.0f * CAMERA_PI);
+    } else {
+        sight.bAhead = true;
+    }
+    return sight;
+}
+
 void InstallStateLabels()
 {
     plat::SetStateLabelSource(&ComposeStateLabel);
     plat::SetStateChecksumSource(&ComposeStateChecksum);
+    plat::SetStateSightSource(&ComposeFoeSight);
 }

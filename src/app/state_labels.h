@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "platform/state_label.h"
 
 // The label of this pass (a static buffer, valid until the next call).
 const char* ComposeStateLabel();
@@ -12,6 +13,10 @@ const char* ComposeStateLabel();
 // member's current form's level, HP and position, and the game clock's time
 // and pass (the state log's pass without a game clock).
 u64 ComposeStateChecksum();
-// Makes ComposeStateLabel the program's label source and
-// ComposeStateChecksum its checksum source.
+// Where the living foe nearest the leader stands against the play camera
+// and the leader (plat::FoeSight; no foe off a fight's play).
+plat::FoeSight ComposeFoeSight();
+// Makes ComposeStateLabel the program's label source,
+// ComposeStateChecksum its checksum source and ComposeFoeSight its sight
+// source.
 void InstallStateLabels();

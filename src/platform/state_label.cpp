@@ -13,6 +13,7 @@ namespace {
 struct StateLabel {
     StateLabelSource pfnSource = nullptr;
     StateChecksumSource pfnChecksum = nullptr;
+    StateSightSource pfnSight = nullptr;
     std::string sLabel = "-";
     // Read by LogStateEvent from other threads.
     std::atomic<std::uint32_t> uPass = 0;
@@ -112,11 +113,22 @@ std::uint64_t LogStateChecksum(const char* pszWhere)
     return uSum;
 }
 
+void SetStateSightSource(StateSightSource pfnSource)
+{
+    State().pfnSight = pfnSource;
+}
+
+FoeSight GetFoeSight()
+{
+    return State().pfnSight != nullptr ? State().pfnSight() : FoeSight{};
+}
+
 void ResetStateLabel()
 {
     StateLabel& s = State();
     s.pfnSource = nullptr;
     s.pfnChecksum = nullptr;
+    s.pfnSight = nullptr;
     s.sLabel.assign(1, '-');
     s.uPass = 0;
     s.start = std::chrono::steady_clock::now();

@@ -48,7 +48,27 @@ std::uint64_t GetStateChecksum();
 // One checksum line naming where it was taken; its value.
 std::uint64_t LogStateChecksum(const char* pszWhere);
 
-// Back to no source, pass 0, clock restarted (tests and a program start).
+// Where the living foe nearest the leader stands, while a fight is in play
+// (installed by the program; without a source, or off a fight's play, no
+// foe). The road's aim and seek lines steer by it with the keys a player
+// presses: the camera turned until the foe stands ahead in the view, the
+// leader walked towards it (straight on while no foe has come yet).
+struct FoeSight {
+    bool bPlay = false;      // a fight in play
+    bool bFoe = false;       // a foe alive in it
+    bool bTurnable = false;  // the camera is the back camera, which its keys turn
+    bool bAhead = false;     // the foe stands well inside the lock-on's view
+    // The way from the leader to the foe against the camera's heading on
+    // the ground, in radians: 0 straight ahead, positive to the left, up to
+    // pi either way; and the distance between them.
+    float fWalkAngle = 0.0f;
+    float fDistance = 0.0f;
+};
+using StateSightSource = FoeSight (*)();
+void SetStateSightSource(StateSightSource pfnSource);
+FoeSight GetFoeSight();
+
+// Back to no sources, pass 0, clock restarted (tests and a program start).
 void ResetStateLabel();
 // The state log's lines are written (the program turns this on at its
 // start) or kept quiet (the default, for tests).

@@ -96,6 +96,10 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"checksum missing", "orvalquent-road 1\nexpect checksum\n"},
         {"checksum not hex", "orvalquent-road 1\nexpect checksum 12g4\n"},
         {"checksum too long", "orvalquent-road 1\nexpect checksum 10123456789abcdef\n"},
+        {"aim without a bound", "orvalquent-road 1\naim numpad6\n"},
+        {"aim with an unknown key", "orvalquent-road 1\naim turn 60\n"},
+        {"seek without a reach", "orvalquent-road 1\nseek 60\n"},
+        {"seek with a negative reach", "orvalquent-road 1\nseek 60 -1\n"},
     };
     for (const Case& c : kCases) {
         std::string sError;
@@ -196,6 +200,182 @@ TEST_F(RoadScriptTest, ExpectChecksumComparesTheStatesChecksumAndLogsIt)
         << m_road.GetFailure();
     EXPECT_FALSE(KeyDown(plat::KEY_J));
     plat::ResetStateLabel();
+}
+
+std::vector<plat::FoeSight> g_sights;
+std::size_t g_uSight = 0;
+// The sight of each call in turn (the last one repeats).
+plat::FoeSight CurrentSight()
+{
+    const plat::FoeSight e = g_sights.at(g_uSight < g_sights.size() ? g_uSight : g_sights.size() - 1);
+    ++g_uSight;
+    return e;
+}
+plat::FoeSight Sight(bool bFoe, bool bTurnable, bool bAhead, float fAngle = 0.0f, float fDistance = 1000.0f)
+{
+    return plat::FoeSight{true, bFoe, bTurnable, bAhead, fAngle, fDistance};
+}
+const plat::FoeSight kAhead = Sight(true, true, true);
+const plat::FoeSight kAside = Sight(true, true, false);
+const plat::FoeSight kNoFoe = Sight(false, true, false);
+const plat::FoeSight kOnRail = Sight(true, false, false);
+const plat::FoeSight kOff{};
+
+class RoadSightTest : public RoadScriptTest {
+protected:
+    void SetUp() override
+    {
+        RoadScriptTest::SetUp();
+        plat::ResetStateLabel();
+        plat::SetStateSightSource(&CurrentSight);
+    }
+    void TearDown() override
+    {
+        plat::ResetStateLabel();
+        RoadScriptTest::TearDown();
+    }
+    void Sights(std::vector<plat::FoeSight> sights)
+    {
+        g_sights = std::move(sights);
+        g_uSight = 0;
+    }
+    // The walk keys down after a pass, as "wsad" letters.
+    std::string WalkKeys()
+    {
+        std::string s;
+        if (KeyDown(plat::KEY_W)) s += 'w';
+        if (KeyDown(plat::KEY_S)) s += 's';
+        if (KeyDown(plat::KEY_A)) s += 'a';
+        if (KeyDown(plat::KEY_D)) s += 'd';
+        return s;
+    }
+};
+
+// The aim holds its key while the foe is aside of the back camera's view,
+// and only then: it ends (the key up) at the first pass a foe is ahead,
+// none is alive, the camera cannot be turned or the play is over, or when
+// its passes run out, and never fails the road.
+TEST_F(RoadSightTest, AimHoldsItsKeyWhileTheFoeIsAsideUpToItsBound)
+{
+    struct Case {
+        const char* pszName;
+        std::vector<plat::FoeSight> sights;
+        std::vector<bool> turn;  // numpad6 down in passes 1..6
+        int iTapPass;            // the pass the next line's key goes down
+    };
+    const std::vector<bool> kNever(6, false);
+    const Case kCases[] = {
+        {"ahead at once: no pass taken", {kAhead}, kNever, 1},
+        {"no foe: no pass taken", {kNoFoe}, kNever, 1},
+        {"a rail camera: no pass taken", {kOnRail}, kNever, 1},
+        {"aside, then ahead", {kAside, kAside, kAhead}, {true, true, false, false, false, false}, 3},
+        {"aside, then the fight over", {kAside, kOff}, {true, false, false, false, false, false}, 2},
+        {"aside throughout: the bound", {kAside}, {true, true, true, true, false, false}, 5},
+    };
+    for (const Case& c : kCases) {
+        Sights(c.sights);
+        Load("aim numpad6 4\ntap k 1\n");
+        std::vector<bool> turn;
+        int iTapPass = 0;
+        for (int i = 1; i <= 6; ++i) {
+            Pass("stage/play");
+            turn.push_back(KeyDown(plat::KEY_NUMPAD_6));
+            if (iTapPass == 0 && KeyDown(plat::KEY_K)) {
+                iTapPass = i;
+            }
+        }
+        EXPECT_EQ(turn, c.turn) << c.pszName;
+        EXPECT_EQ(iTapPass, c.iTapPass) << c.pszName;
+        EXPECT_FALSE(m_road.HasFailed()) << c.pszName << ": " << m_road.GetFailure();
+    }
+    plat::ResetStateLabel();
+    EXPECT_FALSE(plat::GetFoeSight().bPlay) << "no source: no fight in play";
+}
+
+// The seek's first stride goes the foe's way against the camera's heading:
+// ahead is w, to the left (positive) a, and a key for each half of the stick
+// leaning more than 22.5 degrees.
+TEST_F(RoadSightTest, SeekWalksTheWayOfTheFoeOnTheEightWaysOfTheKeys)
+{
+    const float kPi = 3.14159265f;
+    struct Case {
+        float fAngle;
+        const char* pszKeys;
+    };
+    const Case kCases[] = {
+        {0.0f, "w"},          {0.3f, "w"},           {-0.3f, "w"},         {kPi / 4, "wa"},
+        {kPi / 2, "a"},       {-kPi / 2, "d"},       {3 * kPi / 4, "sa"},  {-3 * kPi / 4, "sd"},
+        {kPi, "s"},           {-kPi, "s"},           {kPi / 2 + 0.3f, "a"}, {-kPi / 4, "wd"},
+    };
+    for (const Case& c : kCases) {
+        Sights({Sight(true, true, true, c.fAngle)});
+        Load("seek 1 150\n");
+        Pass("stage/play");
+        EXPECT_EQ(WalkKeys(), c.pszKeys) << "angle " << c.fAngle;
+        Pass("stage/play");
+        EXPECT_EQ(WalkKeys(), "") << "angle " << c.fAngle << ": the keys up at the seek's end";
+    }
+}
+
+// Strides of ROAD_SEEK_STRIDE_PASSES on the way seen at each stride's start,
+// a pass of the keys up between them; w while no foe is alive; the keys up
+// once the leader is within reach, the play is over or the passes run out.
+TEST_F(RoadSightTest, SeekWalksInStridesUntilTheFoeIsWithinReach)
+{
+    const int n = plat::ROAD_SEEK_STRIDE_PASSES;
+    const float kLeft = 1.5707964f;
+    // The foe ahead in the first stride, to the left from the second on.
+    std::vector<plat::FoeSight> sights(n + 1, Sight(true, true, true, 0.0f));
+    sights.push_back(Sight(true, true, true, kLeft));
+    Sights(sights);
+    Load("seek 40 150\ntap k 1\n");
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2 * n + 2; ++i) {
+        Pass("stage/play");
+        keys.push_back(WalkKeys());
+    }
+    std::vector<std::string> expected(n, "w");
+    expected.push_back("");
+    expected.insert(expected.end(), n, "a");
+    expected.push_back("");
+    EXPECT_EQ(keys, expected);
+
+    struct Case {
+        const char* pszName;
+        std::vector<plat::FoeSight> sights;
+        std::vector<std::string> keys;  // passes 1..4
+        int iTapPass;
+    };
+    const Case kCases[] = {
+        {"within reach at once", {Sight(true, true, true, 0.0f, 150.0f)}, {"", "", "", ""}, 1},
+        {"within reach after two passes",
+         {Sight(true, true, true, kLeft), Sight(true, true, true, kLeft), Sight(true, true, true, kLeft, 100.0f)},
+         {"a", "a", "", ""},
+         3},
+        {"no foe yet: straight on", {kNoFoe}, {"w", "w", "w", ""}, 4},
+        {"the play over", {kAside, kOff}, {"w", "", "", ""}, 2},
+        {"the bound", {kAside}, {"w", "w", "w", ""}, 4},
+    };
+    for (const Case& c : kCases) {
+        Sights(c.sights);
+        Load("seek 3 150\ntap k 1\n");
+        std::vector<std::string> seen;
+        int iTapPass = 0;
+        // On past the tap, so that its key is up again for the next case.
+        for (int i = 1; i <= 4 + plat::ROAD_TAP_PASSES + 1; ++i) {
+            Pass("stage/play");
+            if (i <= 4) {
+                seen.push_back(WalkKeys());
+            }
+            if (iTapPass == 0 && KeyDown(plat::KEY_K)) {
+                iTapPass = i;
+            }
+        }
+        EXPECT_TRUE(m_road.IsFinished()) << c.pszName;
+        EXPECT_EQ(seen, c.keys) << c.pszName;
+        EXPECT_EQ(iTapPass, c.iTapPass) << c.pszName;
+        EXPECT_FALSE(m_road.HasFailed()) << c.pszName << ": " << m_road.GetFailure();
+    }
 }
 
 // A label that came and went between two lines still counts for the next

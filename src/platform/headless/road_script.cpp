@@ -1,6 +1,7 @@
 // The road script (see road_script.h).
 #include "platform/headless/road_script.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -160,6 +161,16 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
     } else if (sWord == "hold") {
         c.eOp = Op::HOLD;
         bOk = Key(&c.iA) && Passes(&c.iB);
+    } else if (sWord == "aim") {
+        c.eOp = Op::AIM;
+        bOk = Key(&c.iA) && Passes(&c.iB);
+    } else if (sWord == "seek") {
+        c.eOp = Op::SEEK;
+        bOk = Passes(&c.iB);
+        if (bOk && !ReadInt(in, 0, 100000, &c.iC)) {
+            *pWhy = "a reach from 0 to 100000 is needed";
+            bOk = false;
+        }
     } else if (sWord == "press" || sWord == "release") {
         c.eOp = sWord == "press" ? Op::PRESS : Op::RELEASE;
         bOk = Key(&c.iA);
@@ -436,6 +447,36 @@ bool RoadScript::LoadFile(const char* pszPath, std::string* pError)
     return LoadText(sText, pError);
 }
 
+unsigned RoadScript::WalkKeysTowards(float fAngle)
+{
+    // The walk's stick: ahead is up (w), to the left a (positive angles);
+    // a key for each half of the stick leaning more than 22.5 degrees, so
+    // the eight ways of the keys cover the circle.
+    const float fX = -std::sin(fAngle);
+    const float fY = -std::cos(fAngle);
+    constexpr float kLean = 0.38268343f;  // sin 22.5 degrees
+    unsigned uKeys = 0;
+    if (fY < -kLean) uKeys |= WALK_AHEAD;
+    if (fY > kLean) uKeys |= WALK_BACK;
+    if (fX < -kLean) uKeys |= WALK_LEFT;
+    if (fX > kLean) uKeys |= WALK_RIGHT;
+    return uKeys;
+}
+
+void RoadScript::SetWalkKeys(Input* pInput, unsigned uKeys)
+{
+    const int aiKey[4] = {KEY_W, KEY_S, KEY_A, KEY_D};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned uBit = 1u << i;
+        if ((m_uWalkKeys & uBit) != 0 && (uKeys & uBit) == 0) {
+            Send(pInput, {InputEventKind::KEY_UP, aiKey[i]});
+        } else if ((m_uWalkKeys & uBit) == 0 && (uKeys & uBit) != 0) {
+            Send(pInput, {InputEventKind::KEY_DOWN, aiKey[i]});
+        }
+    }
+    m_uWalkKeys = uKeys;
+}
+
 void RoadScript::Fail(const Command& rCommand, const std::string& sWhy, const std::string& sLabel)
 {
     if (m_bFailed) {
@@ -578,6 +619,44 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
             return Spend();
         }
         return Next(m_uPc + 1);
+    }
+    case Op::AIM: {
+        // The key stays down from the first pass without a foe ahead until
+        // one is, or the passes run out.
+        const FoeSight sight = GetFoeSight();
+        if (sight.bFoe && sight.bTurnable && !sight.bAhead && m_uCount < static_cast<std::uint32_t>(c.iB)) {
+            if (m_iPhase == 0) {
+                Send(pInput, {InputEventKind::KEY_DOWN, c.iA});
+                m_iPhase = 1;
+            }
+            return Spend();
+        }
+        if (m_iPhase == 1) {
+            Send(pInput, {InputEventKind::KEY_UP, c.iA});
+        }
+        return Next(m_uPc + 1);
+    }
+    case Op::SEEK: {
+        // Strides of kSeekStridePasses, each on the keys of the foe's way
+        // as it stood at the stride's start, with a pass of the keys up
+        // between them (a walk takes its heading from the camera as it
+        // starts).
+        // Straight on while no foe has come yet.
+        const FoeSight sight = GetFoeSight();
+        if (!sight.bPlay || (sight.bFoe && sight.fDistance <= static_cast<float>(c.iC)) ||
+            m_uCount >= static_cast<std::uint32_t>(c.iB)) {
+            SetWalkKeys(pInput, 0);
+            return Next(m_uPc + 1);
+        }
+        if (m_iPhase == 0) {
+            SetWalkKeys(pInput, sight.bFoe ? WalkKeysTowards(sight.fWalkAngle) : unsigned{WALK_AHEAD});
+            m_iPhase = 1;
+            m_uStride = 0;
+        } else if (++m_uStride >= kSeekStridePasses) {
+            SetWalkKeys(pInput, 0);
+            m_iPhase = 0;
+        }
+        return Spend();
     }
     case Op::PRESS:
         Send(pInput, {InputEventKind::KEY_DOWN, c.iA});

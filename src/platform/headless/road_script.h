@@ -20,6 +20,19 @@
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
 //     press w / release w      key down / up, no pass taken
+//     aim numpad6 240          key down while a fight's nearest living foe is
+//                              not ahead in the back camera's view (a camera
+//                              key turns the view), then up; at most 240
+//                              passes; no pass when a foe is ahead already,
+//                              none is alive or the camera is another one
+//                              (state_label.h)
+//     seek 90 150              the walk keys (w, a, s, d) pressed towards
+//                              the fight's nearest living foe (w while none
+//                              is alive), in strides of
+//                              ROAD_SEEK_STRIDE_PASSES with the keys up for a
+//                              pass between them, until the leader stands
+//                              within 150 of it or the fight's play ends; at
+//                              most 90 passes
 //     pad plug 0 / pad unplug 0
 //     padtap a [n] / padhold a n / padpress a / padrelease a   (pad 0)
 //     stick left|right <x> <y> (pad 0, -32768..32767, stays until changed)
@@ -84,6 +97,8 @@ constexpr std::uint32_t ROAD_DEFAULT_SEED = 20061224;
 // counts: a tap never moves a cursor twice.
 constexpr int ROAD_TAP_PASSES = 6;
 constexpr int ROAD_TAP_HOLD_PASSES = 4;
+// A seek line's stride: its walk keys held this many passes on one way.
+constexpr int ROAD_SEEK_STRIDE_PASSES = 8;
 constexpr const char* ROAD_SHOT_DIR_VARIABLE = "ORV_SHOT_DIR";
 // A road played headless runs on the game clock (plat::GameClock): each pass
 // is one frame period and nothing waits on the real clock, so the road runs
@@ -110,7 +125,7 @@ bool RoadLabelMatches(const std::string& sPattern, const std::string& sLabel);
 class RoadScript {
 public:
     enum class Op {
-        WAIT, EXPECT, SEEN, IDLE, HOLD, PRESS, RELEASE,
+        WAIT, EXPECT, SEEN, IDLE, HOLD, AIM, SEEK, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
         MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW, DEVICE_LOSE,
         UNTIL, END, LOG, SHOT, QUIT,
@@ -173,6 +188,12 @@ private:
         std::uint32_t uRoundStart = 0;  // m_uPassesUsed when the round began
     };
 
+    enum : unsigned { WALK_AHEAD = 1, WALK_BACK = 2, WALK_LEFT = 4, WALK_RIGHT = 8 };
+    static constexpr std::uint32_t kSeekStridePasses = ROAD_SEEK_STRIDE_PASSES;
+    // The walk keys of a way against the camera's heading (FoeSight).
+    static unsigned WalkKeysTowards(float fAngle);
+    // Presses and releases the walk keys to leave those of uKeys down.
+    void SetWalkKeys(Input* pInput, unsigned uKeys);
     void Fail(const Command& rCommand, const std::string& sWhy, const std::string& sLabel);
     void Send(Input* pInput, const InputEvent& rEvent);
     void Quit(int iExitCode);
@@ -185,6 +206,8 @@ private:
     std::size_t m_uPc = 0;
     int m_iPhase = 0;        // the current command's step
     std::uint32_t m_uCount = 0;  // passes spent in the current command
+    std::uint32_t m_uStride = 0;  // a seek's passes in its stride
+    unsigned m_uWalkKeys = 0;     // a seek's walk keys down
     std::vector<Loop> m_loops;
     std::uint32_t m_uAfterEnd = 0;
     std::uint32_t m_uPassesUsed = 0;  // passes in which a line took the pass
