@@ -71,11 +71,13 @@ std::vector<UiElementDesc> VsUiElements()
 
     // The heading (line 0) is centred 20 units right of its node: the node
     // stands so that it is centred on the heading band (x 300, vs_art.cpp),
-    // whatever its length. Lines 1..3 start at their nodes, 0 or 40 units
-    // in, inside the panel's left edge (x 130).
+    // whatever its length. Lines 1..3 start 40, 0 and 40 units right of
+    // their nodes, inside the panel's left edge (x 130): line 2's node
+    // stands 40 units further right, so the three labels line up.
     UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        setting.nodes.push_back({NumberedName("font_%02d", i), i == 0 ? 280.0f : 150.0f, 246.0f - 28.0f * f32(i), 0});
+        const f32 fX = i == 0 ? 280.0f : (i == 2 ? 190.0f : 150.0f);
+        setting.nodes.push_back({NumberedName("font_%02d", i), fX, 246.0f - 28.0f * f32(i), 0});
     }
     out.push_back(setting);
 
