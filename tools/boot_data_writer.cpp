@@ -1366,13 +1366,13 @@ DemoEquipTables DemoEquipment()
                 {H("body_g00"), H("g00"), H("mdl_body")},
                 {H("body_n01"), H("n01"), H("mdl_body")},
                 {H("body_g01"), H("g01"), H("mdl_body")}};
-    // The other eight: one of each. Their weapons have no model of their
-    // own (the fighters hold none) and their costumes take the character's
-    // own parts ("c0").
+    // The other eight: one of each. Their weapons are drawn from their own
+    // weapon packs, as the party's are, and their costumes take the
+    // character's own parts ("c0").
     for (const DemoOutfit& o : kDemoOutfits) {
         const u32 uChara = H(o.pszChara);
         const u32 uAwakened = AwakenedKey(o.pszChara);
-        WeaponParam weapon{H(o.weapon.pszKey), uChara, 0, {}};
+        WeaponParam weapon{H(o.weapon.pszKey), uChara, H("mdl_wep"), {}};
         std::copy(std::begin(o.aiWeaponBonus), std::end(o.aiWeaponBonus), weapon.aiBonus);
         t.weapons.push_back(weapon);
         t.costumes.push_back({H(o.costume.pszKey), uChara, 0, kCostumeMeter});
@@ -1591,12 +1591,8 @@ std::vector<u8> DemoTowerSlot()
     return slot;
 }
 
-bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*))
+std::vector<u8> DemoBootFileList()
 {
-    char szKey[DLC_KEY_BYTES] = {};
-    MakeDlcKey(1, szKey);
-    const std::string sKey = szKey;
-
     CFnameListWriter list;
     list.Group("BOOTSTRAP")
         .Entry({"FONT"}, "boot/font.cat")
@@ -1625,18 +1621,33 @@ bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWr
         const std::string sChara = DemoFighterKey(k);
         costume.Entry({sChara, "c0"}, "chara/" + sChara + "_c0.cat");
     }
-    list.Group("WEAPON")
-        .Entry({"n00", "mdl_wep"}, "weapon/wep_n00.cat")
-        .Entry({"n01", "mdl_wep"}, "weapon/wep_n01.cat");
+    // Every character's weapon pack, under the model key its weapons name
+    // and the keys a VS opponent asks for by the difficulty ("w0".."w2").
+    CFnameListWriter& weapons = list.Group("WEAPON");
+    for (s32 c = 0; c < CHARA_COUNT; ++c) {
+        const std::string sChara = DemoFighterKey(c);
+        for (const char* pszModel : {"mdl_wep", "w0", "w1", "w2"}) {
+            weapons.Entry({sChara, pszModel}, "weapon/wep_" + sChara + ".cat");
+        }
+    }
     list.Group("ITEM").Entry({"ITEM_COMMON"}, "item/item_com.cat");
     list.Group("LOGO")
         .Entry({"TABLE"}, "logo/logo.cat")
         .Entry({"TEXTURE", "STUDIO"}, "logo/studio.tex")
         .Entry({"TEXTURE", "ENGINE"}, "logo/engine.tex");
+    return list.Build();
+}
+
+bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*))
+{
+    char szKey[DLC_KEY_BYTES] = {};
+    MakeDlcKey(1, szKey);
+    const std::string sKey = szKey;
+
     CFnameListWriter content;
     content.Group("DLCADDTEXT").Entry({"ADDTEXT"}, sKey + "/addtext.cat");
 
-    bool bOk = WriteFile(sFolder, "Fnames/boot.fnm", list.Build());
+    bool bOk = WriteFile(sFolder, "Fnames/boot.fnm", DemoBootFileList());
     bOk = bOk && WriteFile(sFolder, "shader/initLoad.cat", WriteDemoShaderPack());
     const std::vector<u8> font = FontPack();
     bOk = bOk && !font.empty() && WriteFile(sFolder, "boot/font.cat", font);

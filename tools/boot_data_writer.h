@@ -39,6 +39,12 @@ std::vector<u8> WriteDemoShaderPack();
 class CCatWriter;
 bool WriteBootDataSet(const std::string& sFolder, void (*pfnAddMainFiles)(CCatWriter*) = nullptr);
 
+// The registry's list of the demo folder's files (Fnames/boot.fnm): the
+// boot files, every VS fighter's model, motion and costume packs, every
+// character's weapon pack (for its weapons' model key and for the VS
+// opponent's weapon keys) and the enemies' packs.
+std::vector<u8> DemoBootFileList();
+
 // The demo's equipment tables (boot/main.cat "EQUIP_PARAM"): for each of
 // the ten characters a weapon, a hair and a costume, and a hair and a
 // costume of its second form ("n%02d" and "g%02d" keys; characters 8 and 9

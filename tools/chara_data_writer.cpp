@@ -641,10 +641,20 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
     AddBodyMotions(&motion);
     motion.push_back({CAT_SECTION_CAMERA, DEMO_COSBRK_CAM_NAME, WriteDemoCostumeBreakCamera()});
     bOk = bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
+    // The character's own weapon in the right hand; one holding two has the
+    // second, its own copy under a key of its own, in the left.
+    const s32 iChara = iKeyIndex % 10;
     const std::string sWeapon = "wep_" + sKey;
-    std::vector<PackItem> weapon = {DataItem(
-        "WEAPON_PARAM", WriteCharaAttachItem({DemoAttachAt(sWeapon.c_str(), "fore_r", {-1.0f, -28.0f, 2.0f}, 80.0f)}))};
-    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(), eLook, 1);
+    const std::string sLeft = sWeapon + "_l";
+    std::vector<CharaAttachEntry> grips = {DemoAttachAt(sWeapon.c_str(), "fore_r", {-1.0f, -28.0f, 2.0f}, 80.0f)};
+    if (DemoCharaHoldsTwoWeapons(iChara)) {
+        grips.push_back(DemoAttachAt(sLeft.c_str(), "fore_l", {1.0f, -28.0f, 2.0f}, 80.0f));
+    }
+    std::vector<PackItem> weapon = {DataItem("WEAPON_PARAM", WriteCharaAttachItem(grips))};
+    AddModel(&weapon, sWeapon, WriteDemoCharaWeapon(iChara), eLook, 1);
+    if (DemoCharaHoldsTwoWeapons(iChara)) {
+        AddModel(&weapon, sLeft, WriteDemoCharaWeapon(iChara), eLook, 1);
+    }
     return bOk && WriteArchive(sFolder, "weapon/" + sWeapon + ".cat", weapon);
 }
 

@@ -42,7 +42,7 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 // "COS_ACC", "BREAK", the body and the ribbon), the
 // motion pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI" and the body
 // motions) and the weapon pack "weapon/wep_<key>.cat" ("WEAPON_PARAM" and
-// the weapon); and the two demo enemy kinds (tools/demo_fight_ids.h): each
+// the character's own weapon, two of them for the one holding two); and the two demo enemy kinds (tools/demo_fight_ids.h): each
 // a model pack "chara/<key>_h0.cat" ("CHARA_PARAM", the body) and a motion
 // pack "chara/<key>_m0.cat" ("ANIME", "ATTACK", "AI", the body motions).
 // The meshes and motions are those of chara_model_demo_writer.h. The boot

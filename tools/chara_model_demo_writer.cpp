@@ -632,17 +632,147 @@ std::vector<u8> WriteDemoCharaHead(DemoLookId eLook)
     return b.Build(1);
 }
 
-// A sword along +y: pommel, grip, cross guard, a flat blade to the point.
-std::vector<u8> WriteDemoCharaWeapon()
+namespace {
+
+// A bladed weapon along +y: a round pommel, the grip up to y0, a cross
+// guard of half width fGuard, a flat blade from y0 to y1 narrowing from rb0
+// to rb1, and its point to y2.
+struct BladeShape {
+    f32 fPommel;  // its radius, and its centre below the grip
+    f32 fPommelY;
+    s32 nPommelRings;
+    f32 fGrip;  // grip radius
+    f32 y0, y1, y2;
+    f32 fGuard, fGuardRadius;
+    f32 rb0, rb1;
+};
+
+void Blade(CDemoMeshBuilder* b, const BladeShape& k)
 {
+    b->Ellipsoid(0, 0, {0.0f, k.fPommelY, 0.0f}, {k.fPommel, k.fPommel, k.fPommel}, k.nPommelRings, 6, Uv(C_ACCENT));
+    b->Prism(0, 0, {0, -1, 0}, {0, k.y0 - 1.0f, 0}, k.fGrip, k.fGrip, 6, Uv(C_BOOTS));
+    b->Prism(0, 0, {-k.fGuard, k.y0, 0}, {k.fGuard, k.y0, 0}, k.fGuardRadius, k.fGuardRadius, 6, Uv(C_ACCENT));
+    b->Prism(0, 0, {0, k.y0, 0}, {0, k.y1, 0}, k.rb0, k.rb1, 4, Uv(C_METAL), 0.25f);
+    b->Prism(0, 0, {0, k.y1, 0}, {0, k.y2, 0}, k.rb1, 0.2f, 4, Uv(C_METAL), 0.25f);
+}
+
+// The sword of the party's two: pommel, grip, cross guard, a long blade.
+void Sword(CDemoMeshBuilder* b) { Blade(b, {2.6f, -2.0f, 4, 1.9f, 19, 82, 92, 9, 2.2f, 4.4f, 3.6f}); }
+
+// The iron axe: a long wooden haft with a leather grip, a flat head that
+// fans out to its edge on one side and a short spike behind.
+void Axe(CDemoMeshBuilder* b)
+{
+    b->Ellipsoid(0, 0, {0.0f, -7.0f, 0.0f}, {2.4f, 2.0f, 2.4f}, 4, 6, Uv(C_BOOTS));
+    b->Prism(0, 0, {0, -6, 0}, {0, 66, 0}, 1.9f, 1.6f, 6, Uv(C_TROUSERS));
+    b->Prism(0, 0, {0, -2, 0}, {0, 14, 0}, 2.2f, 2.2f, 6, Uv(C_BOOTS));
+    b->Prism(0, 0, {0, 50, 0}, {0, 64, 0}, 2.6f, 2.6f, 6, Uv(C_METAL));
+    // The blade: thin across z, growing taller towards its edge.
+    b->Prism(0, 0, {1.5f, 57, 0}, {17, 57, 0}, 1.3f, 2.6f, 4, Uv(C_METAL), 5.0f);
+    b->Prism(0, 0, {-1.5f, 57, 0}, {-8, 57, 0}, 2.0f, 0.6f, 4, Uv(C_METAL), 1.6f);
+}
+
+// The moon spear: a long dark shaft, a gold collar, a narrow point and a
+// crescent of two horns curving up on either side of it.
+void MoonSpear(CDemoMeshBuilder* b)
+{
+    b->Prism(0, 0, {0, -42, 0}, {0, -38, 0}, 2.2f, 1.8f, 6, Uv(C_METAL));
+    b->Prism(0, 0, {0, -40, 0}, {0, 110, 0}, 1.6f, 1.5f, 6, Uv(C_COAT));
+    b->Prism(0, 0, {0, 106, 0}, {0, 113, 0}, 2.4f, 2.4f, 6, Uv(C_ACCENT));
+    b->Prism(0, 0, {0, 113, 0}, {0, 136, 0}, 3.4f, 0.2f, 4, Uv(C_METAL), 0.3f);
+    for (f32 s : {1.0f, -1.0f}) {
+        b->Prism(0, 0, {0, 112, 0}, {s * 7.0f, 116, 0}, 2.2f, 1.8f, 4, Uv(C_METAL), 0.45f);
+        b->Prism(0, 0, {s * 7.0f, 116, 0}, {s * 10.0f, 124, 0}, 1.8f, 1.1f, 4, Uv(C_METAL), 0.45f);
+        b->Prism(0, 0, {s * 10.0f, 124, 0}, {s * 8.5f, 132, 0}, 1.1f, 0.2f, 4, Uv(C_METAL), 0.45f);
+    }
+}
+
+// The war hammer: a stout handle bound in leather, a heavy six-sided head
+// with a band round its middle and a spike on top.
+void WarHammer(CDemoMeshBuilder* b)
+{
+    b->Ellipsoid(0, 0, {0.0f, -5.0f, 0.0f}, {2.8f, 2.2f, 2.8f}, 4, 8, Uv(C_METAL));
+    b->Prism(0, 0, {0, -4, 0}, {0, 60, 0}, 2.2f, 2.0f, 8, Uv(C_TROUSERS));
+    b->Prism(0, 0, {0, -2, 0}, {0, 16, 0}, 2.5f, 2.5f, 8, Uv(C_BOOTS));
+    b->Prism(0, 0, {-14, 64, 0}, {14, 64, 0}, 7.0f, 7.0f, 6, Uv(C_METAL));
+    b->Prism(0, 0, {-4, 64, 0}, {4, 64, 0}, 7.8f, 7.8f, 6, Uv(C_ACCENT));
+    b->Prism(0, 0, {0, 70, 0}, {0, 82, 0}, 2.6f, 0.2f, 6, Uv(C_METAL));
+}
+
+// One of the twin daggers: a short grip, a small guard, a short leaf blade.
+void Dagger(CDemoMeshBuilder* b) { Blade(b, {1.9f, -1.5f, 3, 1.6f, 11, 32, 40, 5, 1.4f, 3.2f, 2.4f}); }
+
+// The oak staff: a long shaft held a third of the way up, bound in iron at
+// its foot, its middle and below its head, the knotted head with a stone.
+void OakStaff(CDemoMeshBuilder* b)
+{
+    b->Prism(0, 0, {0, -52, 0}, {0, 102, 0}, 2.4f, 2.0f, 8, Uv(C_TROUSERS));
+    for (f32 y : {-48.0f, 24.0f, 96.0f}) {
+        b->Prism(0, 0, {0, y - 2.5f, 0}, {0, y + 2.5f, 0}, 2.9f, 2.9f, 8, Uv(C_METAL));
+    }
+    b->Ellipsoid(0, 0, {0.0f, 106.0f, 0.0f}, {5.0f, 6.0f, 5.0f}, 6, 8, Uv(C_TROUSERS));
+    b->Ellipsoid(0, 0, {0.0f, 110.0f, 4.0f}, {2.6f, 2.6f, 2.6f}, 4, 6, Uv(C_ACCENT));
+}
+
+// The sling: a wrist loop in the fist, two leather cords out to the
+// pouch and a stone sitting in it.
+void Sling(CDemoMeshBuilder* b)
+{
+    b->Ellipsoid(0, 0, {0.0f, 0.0f, 0.0f}, {2.6f, 1.6f, 2.6f}, 3, 8, Uv(C_BOOTS));
+    for (f32 s : {1.0f, -1.0f}) {
+        b->Prism(0, 0, {0, 1, 0}, {s * 3.5f, 30, 0}, 0.6f, 0.5f, 4, Uv(C_BOOTS));
+    }
+    b->Ellipsoid(0, 0, {0.0f, 33.0f, 0.0f}, {5.0f, 3.2f, 3.4f}, 4, 8, Uv(C_TROUSERS));
+    b->Ellipsoid(0, 0, {0.0f, 34.0f, 2.2f}, {2.4f, 2.4f, 2.4f}, 4, 6, Uv(C_METAL));
+}
+
+// The great shield: a tall slab across the fist, facing out along +y, in
+// the guard's colours with a stripe down its face, an iron rim, a boss and
+// a grip behind.
+void GreatShield(CDemoMeshBuilder* b)
+{
+    b->Prism(0, 0, {-4, 0, 0}, {4, 0, 0}, 1.6f, 1.6f, 6, Uv(C_BOOTS));
+    b->Prism(0, 0, {0, 0, 0}, {0, 4, 0}, 1.2f, 1.2f, 4, Uv(C_BOOTS));
+    b->Prism(0, 0, {0, 5, -28}, {0, 5, 30}, 17.0f, 15.0f, 4, Uv(C_COAT), 0.14f);
+    b->Prism(0, 0, {0, 6.2f, -27}, {0, 6.2f, 29}, 4.0f, 4.0f, 4, Uv(C_ACCENT), 0.14f);
+    for (f32 s : {1.0f, -1.0f}) {
+        b->Prism(0, 0, {s * 11.8f, 5, -28}, {s * 10.6f, 5, 30}, 1.7f, 1.7f, 4, Uv(C_METAL));
+    }
+    b->Prism(0, 0, {-12.5f, 5, -28}, {12.5f, 5, -28}, 1.7f, 1.7f, 4, Uv(C_METAL));
+    b->Prism(0, 0, {-11.3f, 5, 30}, {11.3f, 5, 30}, 1.7f, 1.7f, 4, Uv(C_METAL));
+    b->Ellipsoid(0, 0, {0.0f, 7.5f, 1.0f}, {4.5f, 2.6f, 4.5f}, 4, 8, Uv(C_METAL));
+}
+
+// The short bow: held at its wrapped grip, two wooden limbs bending back
+// towards the archer (-y) to tipped ends, and the string between the tips;
+// tilted about the grip so that neither limb lies along the forearm.
+void ShortBow(CDemoMeshBuilder* b)
+{
+    const f32 c = std::cos(0.6f);
+    const f32 s = std::sin(0.6f);
+    const auto R = [c, s](f32 y, f32 z) { return std::array<f32, 3>{0.0f, y * c - z * s, y * s + z * c}; };
+    b->Prism(0, 0, R(0, -4), R(0, 4), 1.9f, 1.9f, 6, Uv(C_BOOTS));
+    for (f32 k : {1.0f, -1.0f}) {
+        b->Prism(0, 0, R(0, k * 3.5f), R(-2.0f, k * 14.0f), 1.6f, 1.3f, 6, Uv(C_TROUSERS));
+        b->Prism(0, 0, R(-2.0f, k * 14.0f), R(-6.5f, k * 23.0f), 1.3f, 0.9f, 6, Uv(C_TROUSERS));
+        const std::array<f32, 3> tip = R(-6.8f, k * 23.5f);
+        b->Ellipsoid(0, 0, tip, {1.2f, 1.2f, 1.2f}, 3, 4, Uv(C_ACCENT));
+    }
+    b->Prism(0, 0, R(-7.0f, -23.0f), R(-7.0f, 23.0f), 0.35f, 0.35f, 4, Uv(C_SHIRT));
+}
+
+}  // namespace
+
+std::vector<u8> WriteDemoCharaWeapon(s32 iChara)
+{
+    static void (*const kWeapons[10])(CDemoMeshBuilder*) = {Sword,   Sword,    Axe,  MoonSpear,   WarHammer,
+                                                            Dagger,  OakStaff, Sling, GreatShield, ShortBow};
     CDemoMeshBuilder b({{"wroot", -1, {0, 0, 0}}});
-    b.Ellipsoid(0, 0, {0.0f, -2.0f, 0.0f}, {2.6f, 2.6f, 2.6f}, 4, 6, Uv(C_ACCENT));
-    b.Prism(0, 0, {0, -1, 0}, {0, 18, 0}, 1.9f, 1.9f, 6, Uv(C_BOOTS));
-    b.Prism(0, 0, {-9, 19, 0}, {9, 19, 0}, 2.2f, 2.2f, 6, Uv(C_ACCENT));
-    b.Prism(0, 0, {0, 19, 0}, {0, 82, 0}, 4.4f, 3.6f, 4, Uv(C_METAL), 0.25f);
-    b.Prism(0, 0, {0, 82, 0}, {0, 92, 0}, 3.6f, 0.2f, 4, Uv(C_METAL), 0.25f);
+    kWeapons[iChara >= 0 && iChara < 10 ? iChara : 0](&b);
     return b.Build(1);
 }
+
+bool DemoCharaHoldsTwoWeapons(s32 iChara) { return iChara == 5; }
 
 // A small ring of gold with a stone.
 std::vector<u8> WriteDemoCharaAccessory()

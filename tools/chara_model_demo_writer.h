@@ -7,7 +7,8 @@
 //   costume pack "BODY" (model, textures), the "COS_ACC" accessory's model
 //                and texture under its key
 //   motion pack  the body motions that the action table's body list names
-//   weapon pack  the weapon model and texture under its key
+//   weapon pack  the weapon model and texture under its key (and a second
+//                one for the left hand of a character holding two)
 //
 // Bodies are skinned figures on one skeleton (DEMO_BODY_JOINTS nodes):
 // "root", "hips", "ido" (the move node, never keyed: walking moves the
@@ -73,7 +74,15 @@ constexpr f32 kDemoCasterFigureScale = 0.78f;
 // enemy's whole figure with its head (the brute's DEMO_ENEMY_BODY_VERTICES).
 std::vector<u8> WriteDemoCharaBody(DemoLookId eLook);
 std::vector<u8> WriteDemoCharaHead(DemoLookId eLook);
-std::vector<u8> WriteDemoCharaWeapon();
+// The first weapon of character iChara (0..9), along +y from its grip at
+// the origin: the party's two hold swords (DEMO_CHARA_WEAPON_VERTICES),
+// the other eight their own kinds (axe, crescent spear, war hammer, dagger,
+// staff, sling, great shield, short bow), each with a vertex count of its
+// own. Any other number gives the sword.
+std::vector<u8> WriteDemoCharaWeapon(s32 iChara);
+// Whether the character holds its weapon in both hands, one in each (the
+// twin daggers).
+bool DemoCharaHoldsTwoWeapons(s32 iChara);
 std::vector<u8> WriteDemoCharaAccessory();
 // A texture bundle of nImages copies of the look's painted texture.
 std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages);

@@ -128,6 +128,19 @@ void FixForm(u32 uCharaKey, FormRecord* pForm)
     if (!bFound || !GetFlagByKey(pForm->uWeaponKey)) {
         pForm->uWeaponKey = auKeys[0];
     }
+
+    // The hair list offers no empty choice: a key it lacks (a game saved
+    // before the character had hairs) becomes its first hair. A form with
+    // no hairs of its own keeps what it has.
+    u32 auBodies[BODY_CAPACITY];
+    ListBodiesOf(uCharaKey, auBodies, BODY_CAPACITY, &iCount);
+    bFound = false;
+    for (s32 i = 0; i < iCount && !bFound; ++i) {
+        bFound = auBodies[i] == pForm->uBodyKey;
+    }
+    if (!bFound && iCount > 0) {
+        pForm->uBodyKey = auBodies[0];
+    }
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ void SetDefaultEquipmentTransformed(s32 iChara, FormRecord* pForm);
 
 // For every character and form of the game data: a costume that the
 // character's costume list lacks becomes the first of that list; a weapon
-// that its weapon list lacks or that is not owned becomes the first weapon.
+// that its weapon list lacks or that is not owned becomes the first weapon;
+// a hair that its hair list lacks becomes the first hair (a form without
+// hairs keeps its key).
 void ValidateEquipment();
 
 StatusPreview ComputeStatusPreview(u32 uCharaKey, const FormRecord& form);

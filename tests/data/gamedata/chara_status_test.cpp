@@ -271,12 +271,23 @@ TEST_F(CharaStatusTest, DefaultEquipmentAndValidation)
     EXPECT_EQ(Saved(3, 0).uCostumeKey, 0u);
     EXPECT_EQ(Saved(3, 0).uWeaponKey, 0u);
 
+    // Hair: a game saved before the hairs existed (key 0) or with a key the
+    // list lacks gets the first hair; a form without hairs keeps its key.
+    EXPECT_EQ(Saved(0, 0).uBodyKey, H("n00b0")) << "key 0";
+    EXPECT_EQ(Saved(0, 1).uBodyKey, 0u) << "the second form has no hairs";
+    EXPECT_EQ(Saved(3, 0).uBodyKey, 0u);
+
     // Owned and listed: kept.
     Saved(0, 0) = Form(5, 0, "n00w1", nullptr, "n00c1");
+    Saved(0, 0).uBodyKey = H("n00b0");
     SetFlag("n00w1", 1);
     ValidateEquipment();
     EXPECT_EQ(Saved(0, 0).uWeaponKey, H("n00w1"));
     EXPECT_EQ(Saved(0, 0).uCostumeKey, H("n00c1"));
+    EXPECT_EQ(Saved(0, 0).uBodyKey, H("n00b0"));
+    Saved(0, 0).uBodyKey = H("n00b9");
+    ValidateEquipment();
+    EXPECT_EQ(Saved(0, 0).uBodyKey, H("n00b0")) << "a key the list lacks";
 }
 
 TEST_F(CharaStatusTest, PartyWearingListedAccessory)
