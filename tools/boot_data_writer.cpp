@@ -368,8 +368,14 @@ std::vector<TextTableEntry> ConfigPageHelpTexts()
              {"RS_CONFIG_VOICE", "Switch the voices of this group on or off."}}) {
         out.push_back(TextEntry(pszKey, pszText));
     }
-    for (s32 i = 1; i <= 6; ++i) {
-        out.push_back(TextEntry("RS_CONFIG_CHEATS", "Cheat " + std::to_string(i) + ": on or off."));
+    // The six cheats in the order of their flags and of the page's rows.
+    for (const char* pszLine : {"Transform: the form key picks a character's other form in the party choice.",
+                                "Invincible: the party takes no damage and is never stunned.",
+                                "Iron defence: hits never knock the party down.",
+                                "One-hit kills: every hit of the party defeats its target.",
+                                "Full gauge: the gauge stays full, for form changes and specials at any time.",
+                                "Free skills: skills cost no SP and the SP stays full."}) {
+        out.push_back(TextEntry("RS_CONFIG_CHEATS", pszLine));
     }
     return out;
 }
@@ -547,10 +553,10 @@ std::vector<u8> TextArchive()
              {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Slow camera."},
              {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Normal camera."},
              {"RS_CONFIG_SOUNDCAM_CAMSPEED", "Fast camera."},
-             {"RS_CONFIG_GAME_DMG", "Show markers."},
-             {"RS_CONFIG_GAME_HP", "Show enemy information."},
-             {"RS_CONFIG_GAME_MAP", "Show the mini-map."},
-             {"RS_CONFIG_GAME_SUBTITLE", "Show the message line."},
+             {"RS_CONFIG_GAME_DMG", "Show the damage numbers over hits."},
+             {"RS_CONFIG_GAME_HP", "Show the health gauges over nearby enemies."},
+             {"RS_CONFIG_GAME_MAP", "Show the mini-map in stages."},
+             {"RS_CONFIG_GAME_SUBTITLE", "Show the text of the characters' lines in stages."},
              {"RS_CONFIG_GAME_MSG_DISP", "Slow messages."},
              {"RS_CONFIG_GAME_MSG_DISP", "Average messages."},
              {"RS_CONFIG_GAME_MSG_DISP", "Fast messages."},

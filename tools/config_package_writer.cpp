@@ -95,6 +95,10 @@ constexpr f32 kPageWidth = 800.0f;
 constexpr f32 kPageHeight = 340.0f;
 constexpr f32 kOptionX[] = {-20.0f, 100.0f, 220.0f, 340.0f};
 constexpr f32 kOptionWidth = 110.0f;
+// A row of four options packs them closer, so the last ends inside the
+// row's band (x up to 380) rather than over the page's frame.
+constexpr f32 kFourOptionX[] = {-20.0f, 90.0f, 200.0f, 310.0f};
+f32 OptionX(size_t nOptions, size_t k) { return nOptions > 3 ? kFourOptionX[k] : kOptionX[k]; }
 // The gauges' track (x from -40 to 200).
 constexpr f32 kGaugeX = 80.0f;
 constexpr f32 kGaugeWidth = 240.0f;
@@ -129,6 +133,13 @@ constexpr const char* kKeyRowLabels[20] = {
     "MOVE UP",     "MOVE DOWN",      "MOVE LEFT",       "MOVE RIGHT",     "CAMERA UP",    "CAMERA DOWN",  "CAMERA LEFT",
     "CAMERA RIGHT", "CURSOR UP",     "CURSOR DOWN",     "CURSOR LEFT",    "CURSOR RIGHT", "SPECIAL",      "HEAVY ATTACK",
     "CANCEL, JUMP", "DECIDE, ATTACK", "LOCK ON, PAGE UP", "FORM, PAGE DOWN", "PAUSE, SAVE",  "HELP"};
+// The cheat page: its six labels (entries 0..5 of its set, in the order of
+// the cheats' flags) and the mesh groups of a row's label and switch.
+constexpr s32 kCheatLabels = 6;
+constexpr const char* kCheatNames[kCheatLabels] = {"TRANSFORM",      "INVINCIBLE",        "IRON DEFENCE",
+                                                   "ONE-HIT KILLS", "FULL GAUGE", "FREE SKILLS"};
+constexpr s32 kCheatLabelGroup = 7;
+constexpr s32 kCheatSwitchGroup = 13;
 // The voice page: the model slots of the visible rows' names and frames.
 constexpr s32 kVoiceNameSlot = 5;
 constexpr s32 kVoiceFrameSlot = 13;
@@ -160,7 +171,7 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
         c.Fill(px(-380), py(y + 17), px(380) - px(-380), py(y - 17) - py(y + 17), UiRgba(50, 70, 130, 160));
         c.Text(px(-360), py(y + 7), rows[i].pszLabel, 1, Ink());
         for (size_t k = 0; k < rows[i].options.size() && k < 4; ++k) {
-            const f32 x = kOptionX[k];
+            const f32 x = OptionX(rows[i].options.size(), k);
             c.TextIn(px(x - kOptionWidth / 2), py(y + 14), px(x + kOptionWidth / 2) - px(x - kOptionWidth / 2),
                      py(y - 14) - py(y + 14), rows[i].options[k], 1, Gold());
         }
@@ -203,8 +214,9 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     pPage->textureImages = {set};
 }
 
-// Places the shade nodes over their options: (row, option) in order.
-void PlaceShades(UiElementDesc* pPage, std::initializer_list<std::pair<s32, s32>> places)
+// Places the shade nodes over their options: (row, option) in order; the
+// options of row iFourRow are those of a row of four.
+void PlaceShades(UiElementDesc* pPage, std::initializer_list<std::pair<s32, s32>> places, s32 iFourRow = -1)
 {
     auto it = places.begin();
     for (UiNodeDesc& n : pPage->nodes) {
@@ -212,7 +224,7 @@ void PlaceShades(UiElementDesc* pPage, std::initializer_list<std::pair<s32, s32>
             break;
         }
         if (n.name.size() > 2 && n.name.compare(n.name.size() - 2, 2, "_s") == 0) {
-            n.fX = kOptionX[it->second];
+            n.fX = it->first == iFourRow ? kFourOptionX[it->second] : kOptionX[it->second];
             n.fY = RowY(it->first);
             ++it;
         }
@@ -328,12 +340,15 @@ std::vector<UiElementDesc> ConfigUiElements()
     AddShades(&game, {"j_sl_on_00_s", "j_sl_off_00_s", "j_sl_on_01_s", "j_sl_off_01_s", "j_sl_on_02_s",
                       "j_sl_off_02_s", "j_sl_on_03_s", "j_sl_off_03_s", "j_sl_slow_s", "j_sl_avg_s", "j_sl_fast_s",
                       "j_sl_all_s"});
-    PlaceShades(&game, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}});
+    PlaceShades(&game, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}},
+                4);
+    // In the order of the page's switches: the damage markers, the enemies'
+    // information, the mini-map and the message line.
     PageArt(&game,
-            {{"SUBTITLES", {"ON", "OFF"}, false},
-             {"VIBRATION", {"ON", "OFF"}, false},
-             {"HINTS", {"ON", "OFF"}, false},
-             {"DAMAGE NUMBERS", {"ON", "OFF"}, false},
+            {{"DAMAGE MARKERS", {"ON", "OFF"}, false},
+             {"ENEMY INFO", {"ON", "OFF"}, false},
+             {"MINI-MAP", {"ON", "OFF"}, false},
+             {"MESSAGES", {"ON", "OFF"}, false},
              {"TEXT SPEED", {"SLOW", "NORMAL", "FAST", "ALL"}, false},
              {"AUTO TEXT", {}, true}},
             kGameResetGroup);
@@ -383,18 +398,60 @@ std::vector<UiElementDesc> ConfigUiElements()
                        "j_sl_on_05_s", "j_sl_off_05_s"});
     PlaceShades(&cheat, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {5, 0}, {5, 1}});
     cheat.iTextureEntries = 12;
-    PageArt(&cheat,
-            {{"CHEAT 1", {"ON", "OFF"}, false},
-             {"CHEAT 2", {"ON", "OFF"}, false},
-             {"CHEAT 3", {"ON", "OFF"}, false},
-             {"CHEAT 4", {"ON", "OFF"}, false},
-             {"CHEAT 5", {"ON", "OFF"}, false},
-             {"CHEAT 6", {"ON", "OFF"}, false}},
-            kCheatResetGroup);
+    // The page links its row labels in as entries 0..5 of its set (the
+    // unknown label over those of cheats not obtained) and greys rows of
+    // cheats not obtained by mesh group: label k in group 7 + k, the row's
+    // ON/OFF in group 13 + k. So the page's own pictures move up to entries
+    // 6..9 and each row's switch is a quad of its own (entry 10).
+    PageArt(&cheat, std::vector<PageRow>(6, PageRow{"", {}, false}), kCheatResetGroup);
+    {
+        for (s32& iEntry : cheat.materialTextures) {
+            iEntry += kCheatLabels;
+        }
+        std::vector<std::vector<u8>> set;
+        for (const char* pszName : kCheatNames) {
+            set.push_back(RowLabel(pszName));
+        }
+        for (s32 i = 0; i < 4; ++i) {
+            set.push_back(cheat.textureImages[0][size_t(i)]);
+        }
+        // ON and OFF over the row's two options (x -75..155: 230 units).
+        UiCanvas sw(148, 18);
+        sw.TextIn(0, 0, 71, 18, "ON", 1, Gold());
+        sw.TextIn(77, 0, 71, 18, "OFF", 1, Gold());
+        set.push_back(sw.Png());
+        ArtPad(&set, 12);
+        cheat.textureImages = {set};
+        std::vector<UiQuadDesc>& quads = cheat.modelQuads[0];
+        std::vector<UiQuadDesc> rows;
+        for (s32 k = 0; k < kCheatLabels; ++k) {
+            cheat.materials.push_back(NumberedName("cheat_label_%02d", k));
+            cheat.materialTextures.push_back(k);
+            UiQuadDesc label = ArtQuad(kLabelX, RowY(k), kLabelWidth, kLabelWidth / 8.0f, s32(cheat.materials.size()) - 1);
+            label.iGroup = kCheatLabelGroup + k;
+            rows.push_back(label);
+        }
+        cheat.materials.push_back("cheat_switch");
+        cheat.materialTextures.push_back(10);
+        for (s32 k = 0; k < kCheatLabels; ++k) {
+            UiQuadDesc q = ArtQuad((kOptionX[0] + kOptionX[1]) / 2, RowY(k), kOptionX[1] - kOptionX[0] + kOptionWidth,
+                                   28, s32(cheat.materials.size()) - 1);
+            q.iGroup = kCheatSwitchGroup + k;
+            rows.push_back(q);
+        }
+        // Over the page and the highlights, under the shades: after the page,
+        // the reset button and the six highlights.
+        quads.insert(quads.begin() + 2 + kCheatLabels, rows.begin(), rows.end());
+    }
     ArtStandardLooks(&cheat);
     out.push_back(cheat);
     UiElementDesc unknown("CONF_SEL_05_RS_UNKNOWN");
     unknown.iTextureEntries = 1;
+    {
+        UiCanvas c(160, 20);
+        c.Text(2, 6, "? ? ?", 1, Dim());
+        unknown.textureImages = {{c.Png()}};
+    }
     out.push_back(unknown);
 
     // The key page: eight visible rows of the twenty actions. Each row's
@@ -529,7 +586,8 @@ std::vector<MouseRectDesc> ConfigMouseRects()
         Row(&out, i, kOptionX[0], fStep, kOptionWidth,
             {NumberedName("btn_on%02d", i + 1).c_str(), NumberedName("btn_off%02d", i + 1).c_str()});
     }
-    Row(&out, 4, kOptionX[0], fStep, kOptionWidth, {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
+    Row(&out, 4, kFourOptionX[0], kFourOptionX[1] - kFourOptionX[0], kOptionWidth,
+        {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
     Row(&out, 5, kGaugeX, 0, kGaugeWidth, {"msgauto_bar"});
     // Video: the arrows either side of the size, the display's options.
     Row(&out, 0, -40, 340, 40, {"reso_lbutton", "reso_rbutton"});

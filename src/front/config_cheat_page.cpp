@@ -24,12 +24,26 @@ void cConfigUi_Cheat::Reset()
         m_aiSelect[k] = m_aiOn[k] = m_aiOff[k] = -1;
     }
     for (s32& i : m_aiCur) i = -1;
+    GreyRows();
+    UpdateHelpText();
+}
+
+void cConfigUi_Cheat::GreyRows()
+{
     for (s32 k = 0; k < CHEATS; ++k) {
         const u8 uGrey = GetCheatFlag(k) ? 0 : 1;
         m_auGrey[LABEL_GROUP + k] = uGrey;
         m_auGrey[SWITCH_GROUP + k] = uGrey;
     }
-    UpdateHelpText();
+}
+
+// A cheat may have been obtained since the package was bound (the world map
+// binds it when it loads): the rows follow the flags as the screen opens.
+void cConfigUi_Cheat::OpenAll(bool bInStage)
+{
+    GreyRows();
+    LinkLabels();
+    cConfigUi_Page::OpenAll(bInStage);
 }
 
 void cConfigUi_Cheat::Release()
@@ -66,7 +80,9 @@ void cConfigUi_Cheat::Build(const CatAssetInfo* pPack, const char* pszName)
 void cConfigUi_Cheat::LinkLabels()
 {
     for (s32 k = 0; k < CHEATS; ++k) {
-        if (!GetCheatFlag(k)) {
+        if (GetCheatFlag(k)) {
+            m_work.LinkEntry(&m_own, k, k);
+        } else {
             m_work.LinkEntry(&m_unknown, 0, k);
         }
     }

@@ -2,7 +2,8 @@
 // switches and the reset entry that turns all six off. A cheat can be
 // switched, and its row reached by the cursor keys, only once its flag in
 // the system flag store says it was obtained; until then its label shows
-// the "CONF_SEL_05_RS_UNKNOWN" picture and its row is greyed.
+// the "CONF_SEL_05_RS_UNKNOWN" picture and its row is greyed. Labels and
+// greying are set at Reset and Build and again each time the screen opens.
 #pragma once
 
 #include "front/config_frame.h"
@@ -24,6 +25,7 @@ public:
     void Release() override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     void ClearState() override;
+    void OpenAll(bool bInStage) override;
 
     // The set the page model draws with (labels of cheats not obtained
     // replaced).
@@ -41,6 +43,7 @@ protected:
 
 private:
     void LinkLabels();
+    void GreyRows();
 
     s32 m_aiSelect[CHEATS] = {};
     s32 m_aiCur[ROWS] = {};

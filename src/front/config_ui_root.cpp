@@ -125,6 +125,9 @@ void CConfigUiRoot::Open(bool bInStage)
     GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CONFIG);
     CopyConfigData(&m_snapshot);
     m_bg.Open();
+    // The cheat tab's picture follows the flags as the screen opens: a cheat
+    // may have been obtained since the package was bound.
+    m_tab.ApplyTabTexture();
     m_tab.Open();
     for (cConfigUi_Page* pPage : m_apPage) {
         if (pPage != nullptr) {

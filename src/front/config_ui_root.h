@@ -8,9 +8,10 @@
 // pause menu); then each frame Update, Animate and Draw until IsActive reads
 // false; Release when the host ends.
 //
-// Open takes a snapshot of the settings. Cancel leaves: refused while the key
-// page has an action without a binding; with changes a yes/no question ("no"
-// puts the snapshot back and applies it). Close saves the system file only
+// Open takes a snapshot of the settings and refreshes what follows the
+// cheats obtained (the cheat tab's picture, the cheat rows). Cancel leaves:
+// refused while the key page has an action without a binding; with changes a
+// yes/no question ("no" puts the snapshot back and applies it). Close saves the system file only
 // when the settings differ from the snapshot and asks for a display change
 // when the window mode changed, or the size changed in window mode 0. The
 // mouse flags Open changes are restored by Close; from a stage all the mouse

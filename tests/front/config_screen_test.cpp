@@ -611,6 +611,40 @@ TEST_F(ConfigScreen, CheatRowsPassOverCheatsNotObtainedAndResetTurnsAllOff)
     }
 }
 
+// The world map binds the package when it loads; a cheat obtained later (the
+// notice sends the player to the settings) must show in the tab strip and
+// on its row as soon as the screen opens.
+TEST_F(ConfigScreen, ACheatObtainedAfterBindingShowsWhenTheScreenOpens)
+{
+    Bind();
+    const CatAssetInfo* pPack = Root().GetPack();
+    const CTexture* pTabs = CatFindTexture(pPack, "CONF_TAB_RS", 0);
+    const CTexture* pUnknown = CatFindTexture(pPack, "CONF_SEL_05_RS_UNKNOWN", 0);
+    const CTexture* pOwn = CatFindTexture(pPack, "CONF_SEL_05_RS", 0);
+    ASSERT_NE(pTabs, nullptr);
+    ASSERT_NE(pUnknown, nullptr);
+    ASSERT_NE(pOwn, nullptr);
+    const CModelInst* pStrip = Root().GetTabStrip().GetModelInst(0, -1);
+    ASSERT_NE(pStrip, nullptr);
+    ASSERT_NE(pStrip->GetTexture()->GetEntry(CONFIG_TAB_CHEAT), pTabs->GetEntry(CONFIG_TAB_CHEAT))
+        << "no cheat yet: the strip shows the stand-in tab";
+
+    SetCheatFlag(2, 1);
+    Open();
+    EXPECT_EQ(pStrip->GetTexture()->GetEntry(CONFIG_TAB_CHEAT), pTabs->GetEntry(CONFIG_TAB_CHEAT));
+    cConfigUi_Cheat& cheat = Root().GetCheatPage();
+    for (s32 k = 0; k < cConfigUi_Cheat::CHEATS; ++k) {
+        const u8 uGrey = k == 2 ? 0 : 1;
+        EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::LABEL_GROUP + k), uGrey) << k;
+        EXPECT_EQ(cheat.GetGreyFlag(cConfigUi_Cheat::SWITCH_GROUP + k), uGrey) << k;
+        EXPECT_EQ(cheat.GetLabelSet().GetEntry(k), (k == 2 ? pOwn : pUnknown)->GetEntry(k == 2 ? 2 : 0)) << k;
+    }
+    GoToTab(CONFIG_TAB_CHEAT);
+    GoToRow(2);
+    Tap(kRight);
+    EXPECT_EQ(GetCheatSwitch(2), 1) << "the obtained cheat's row takes the switch";
+}
+
 class KeyPage : public ConfigScreen {
 protected:
     void SetUp() override
@@ -969,6 +1003,96 @@ TEST(ConfigArt, TheRectanglesLieOverWhatTheyPick)
     for (s32 i = 0; i < 8; ++i) {
         EXPECT_TRUE(over(NumberedName("remap_L%02d", i + 1).c_str(), cells[size_t(2 * i)]));
         EXPECT_TRUE(over(NumberedName("remap_R%02d", i + 1).c_str(), cells[size_t(2 * i + 1)]));
+    }
+}
+
+// The page model draws from the entries of its working set, where the page
+// links the six labels in as entries 0..5 (the unknown picture over those of
+// cheats not obtained): any other picture there would vanish with them. Each
+// row's label and switch are quads of the groups the page greys.
+TEST(ConfigArt, TheCheatPageDrawsItsLabelsFromEntriesZeroToFiveAndNothingElseFromThem)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    const UiElementDesc* pCheat = nullptr;
+    const UiElementDesc* pUnknown = nullptr;
+    for (const UiElementDesc& e : elements) {
+        if (e.name == "CONF_SEL_05_RS") pCheat = &e;
+        if (e.name == "CONF_SEL_05_RS_UNKNOWN") pUnknown = &e;
+    }
+    ASSERT_NE(pCheat, nullptr);
+    ASSERT_NE(pUnknown, nullptr);
+    ASSERT_EQ(pCheat->modelQuads.size(), 1u);
+    s32 anLabels[cConfigUi_Cheat::CHEATS] = {};
+    s32 anSwitches[cConfigUi_Cheat::CHEATS] = {};
+    bool bPage = false;
+    for (const UiQuadDesc& q : pCheat->modelQuads[0]) {
+        const s32 iEntry = pCheat->materialTextures.at(size_t(q.iMaterial));
+        if (iEntry < cConfigUi_Cheat::CHEATS) {
+            EXPECT_EQ(q.iGroup, cConfigUi_Cheat::LABEL_GROUP + iEntry) << "label " << iEntry;
+            EXPECT_NEAR(q.fY, 184.0f - 37.0f * f32(iEntry), q.fH / 2) << "label " << iEntry << " on its row";
+            ++anLabels[iEntry];
+        } else if (q.iGroup >= cConfigUi_Cheat::SWITCH_GROUP &&
+                   q.iGroup < cConfigUi_Cheat::SWITCH_GROUP + cConfigUi_Cheat::CHEATS) {
+            ++anSwitches[q.iGroup - cConfigUi_Cheat::SWITCH_GROUP];
+        } else if (q.iGroup == 0 && q.fW >= 800.0f) {
+            bPage = true;
+        }
+        EXPECT_LT(iEntry, cConfigUi_Cheat::IMAGES);
+    }
+    EXPECT_TRUE(bPage) << "the page's panel";
+    for (s32 k = 0; k < cConfigUi_Cheat::CHEATS; ++k) {
+        EXPECT_EQ(anLabels[k], 1) << k;
+        EXPECT_EQ(anSwitches[k], 1) << k;
+    }
+    // Six labels, all different and none the unknown picture.
+    ASSERT_EQ(pUnknown->textureImages.size(), 1u);
+    ASSERT_EQ(pUnknown->textureImages[0].size(), 1u);
+    ASSERT_FALSE(pCheat->textureImages.empty());
+    const std::vector<std::vector<u8>>& set = pCheat->textureImages[0];
+    ASSERT_GE(set.size(), size_t(cConfigUi_Cheat::IMAGES));
+    for (s32 k = 0; k < cConfigUi_Cheat::CHEATS; ++k) {
+        EXPECT_NE(set[size_t(k)], pUnknown->textureImages[0][0]) << k;
+        for (s32 j = 0; j < k; ++j) {
+            EXPECT_NE(set[size_t(k)], set[size_t(j)]) << j << " " << k;
+        }
+    }
+}
+
+// Options and their shades stay inside the rows' band (x -380..380) and each
+// option's rectangle lies over its shade.
+TEST(ConfigArt, OptionsLieInsideTheRowsUnderTheirRectangles)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    for (const UiElementDesc& e : elements) {
+        if (e.modelQuads.empty() || e.name.rfind("CONF_SEL_", 0) != 0) continue;
+        for (const UiQuadDesc& q : e.modelQuads[0]) {
+            if (q.node.size() > 2 && q.node.compare(q.node.size() - 2, 2, "_s") == 0) {
+                EXPECT_GE(q.fX - q.fW / 2, -380.0f) << e.name << " " << q.node;
+                EXPECT_LE(q.fX + q.fW / 2, 380.0f) << e.name << " " << q.node;
+            }
+        }
+    }
+    const struct {
+        const char* pszPage;
+        const char* pszShade;
+        const char* pszRect;
+    } kCases[] = {{"CONF_SEL_01_RS", "j_sl_slow_s", "msgdisp_slow"}, {"CONF_SEL_01_RS", "j_sl_avg_s", "msgdisp_avg"},
+                  {"CONF_SEL_01_RS", "j_sl_fast_s", "msgdisp_fast"}, {"CONF_SEL_01_RS", "j_sl_all_s", "msgdisp_all"},
+                  {"CONF_SEL_01_RS", "j_sl_off_03_s", "btn_off04"},  {"CONF_SEL_05_RS", "j_sl_on_00_s", "btn_on01"},
+                  {"CONF_SEL_05_RS", "j_sl_off_05_s", "btn_off06"}};
+    for (const auto& c : kCases) {
+        const UiQuadDesc* pShade = nullptr;
+        for (const UiElementDesc& e : elements) {
+            if (e.name != c.pszPage || e.modelQuads.empty()) continue;
+            for (const UiQuadDesc& q : e.modelQuads[0]) {
+                if (q.node == c.pszShade) pShade = &q;
+            }
+        }
+        ASSERT_NE(pShade, nullptr) << c.pszShade;
+        MouseRectDesc r;
+        ASSERT_TRUE(FindConfigRect(c.pszRect, &r)) << c.pszRect;
+        EXPECT_NEAR(LayoutXOfRect(r.fX), pShade->fX, 1.0f) << c.pszRect;
+        EXPECT_NEAR(LayoutYOfRect(r.fY), pShade->fY, 1.0f) << c.pszRect;
     }
 }
 
