@@ -37,12 +37,12 @@
 #include "chara/cplayphysics.h"
 #include "system/matrix.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CBrainBase;
 class CCharaFieldProbe;
 struct CharaMoveQuery;
 class CCamera;
-class CCameraMgr;
 class CCatAsset;
 class CCharaActVoice;
 class CFieldCtrl;
@@ -301,7 +301,7 @@ struct CharaCore {
     CharaMotionSoundSlot aMotionSounds[CHARA_MOTION_SOUND_SLOTS];
     s32 nMotionSoundCount;
     s32 hActionVoice;
-    CCameraMgr* pCameraMgr;
+    CCharaWorldCamera* pCameraMgr;
     f32 fHitZoom;
     f32 fViewRange;
     f32 fViewRangeDamaged;
@@ -492,7 +492,7 @@ public:
     virtual void StopAutoMove() {}
     void SetBrain(CBrainBase* pBrain);
     // InitStats; with a record its second word is the camera manager; no action.
-    void SetUp(CCameraMgr* pCameraMgr);
+    void SetUp(CCharaWorldCamera* pCameraMgr);
 
     // ---- frame (virtual)
     virtual bool SetOwnHitStop(f32 fTime, f32 fScale, bool bOwn);
@@ -584,7 +584,7 @@ public:
 
     // ---- slots owned by the action machine, movement, hits, buffs, data,
     // drawing, attachments, sounds and fades: neutral here.
-    virtual void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend);
+    virtual void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend);
     virtual void SetStand() { SetAction(0, 0, nullptr, -1, false); }
     virtual void SetStandReady() { SetAction(0, 2, nullptr, -1, false); }
     virtual void OnActionEntered(s32 iCat, s32 iNo) { (void)iCat, (void)iNo; }
@@ -594,7 +594,7 @@ public:
     virtual bool HasCameraMotion(s32 iMotion);
     virtual bool HasActionMotion(s32 iCat, s32 iNo);
     virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
-    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera);
+    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCharaWorldCamera* pCamera);
     virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
     virtual void StepTimers();
     virtual void StepConditions();
@@ -985,8 +985,8 @@ public:
     bool IsShown() const { return m_core.bShown != 0; }
     bool IsThinkOff() const { return m_core.bThinkOff != 0; }
     void SetThinkOff(bool b) { m_core.bThinkOff = b ? 1 : 0; }
-    CCameraMgr* GetCameraMgr() const { return m_core.pCameraMgr; }
-    void SetCameraMgr(CCameraMgr* p) { m_core.pCameraMgr = p; }
+    CCharaWorldCamera* GetCameraMgr() const { return m_core.pCameraMgr; }
+    void SetCameraMgr(CCharaWorldCamera* p) { m_core.pCameraMgr = p; }
     CCatAsset* GetPack() const { return m_pPack; }
     const AtkActionEntry* GetCurAction() const { return m_pCurAction; }
     void SetCurAction(const AtkActionEntry* p) { m_pCurAction = p; }

@@ -21,9 +21,9 @@
 #include "chara/cscriptai.h"
 #include "system/matrix.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CCamera;
-class CCameraMgr;
 class CEnemyScene;
 class CEventCtrl;
 class CFieldCtrl;
@@ -208,7 +208,7 @@ public:
     CPlayableCharacter* GetEngagedEnemy() const { return m_pEngaged; }
     f32 GetCirclingPhase() const { return m_fCirclingPhase; }
     void SetCirclingPhase(f32 f) { m_fCirclingPhase = f; }
-    CCameraMgr* GetCameraMgr() const { return m_pCameraMgr; }
+    CCharaWorldCamera* GetCameraMgr() const { return m_pCameraMgr; }
     // The slot range a request may use, [*pnFirst, *pnEnd).
     void GetSlotRange(bool bPhysicsSlot, s32* pnFirst, s32* pnEnd) const;
     // Whether an enemy at that position is near enough the leader for a
@@ -224,7 +224,7 @@ private:
     void ResetFacials();
     bool IsBigRequest(const CEnemySpawn& req) const;
 
-    CCameraMgr* m_pCameraMgr;
+    CCharaWorldCamera* m_pCameraMgr;
     CPlayableCharacter* m_pEngaged;
     s32 m_nActive;
     s32 m_nTotal;

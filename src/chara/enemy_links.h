@@ -16,7 +16,6 @@
 #include "system/vector.h"
 
 class CCamera;
-class CCameraMgr;
 class CCharacter;
 class CEnemyMgr;
 class CEventCtrl;

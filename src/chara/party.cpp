@@ -478,7 +478,7 @@ void ReleaseParty()
     s_party = PartyModule();
 }
 
-void SetPartyCameraMgr(CCameraMgr* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
+void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
 
 void SetPartyField(CFieldCtrl* pField)
 {

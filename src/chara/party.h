@@ -23,10 +23,10 @@
 
 #include "base/types.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CBrainPad;
 class CCamera;
-class CCameraMgr;
 class CCharaActVoice;
 class CCharacter;
 class CFieldCtrl;
@@ -80,7 +80,7 @@ void InitParty();
 void LoadParty();
 void BuildParty();
 void ReleaseParty();
-void SetPartyCameraMgr(CCameraMgr* pCameraMgr);
+void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr);
 void SetPartyField(CFieldCtrl* pField);
 void PlaceParty(const Vector4& pos, const Vector4& rot);
 void ResetPartyForRetry(const Vector4& pos, const Vector4& rot);

@@ -4,8 +4,8 @@
 #include "base/types.h"
 #include "chara/party.h"
 #include "system/cmemory.h"
+#include "chara/chara_world.h"
 
-class CCameraMgr;
 class CFieldCtrl;
 
 struct PartyChatter {
@@ -42,7 +42,7 @@ struct PartyModule {
     // party is placed again: it is animated, calculated and put on the cast
     // list (drawn) with the leader.
     u8 bPartnerAtContinue = 0;
-    CCameraMgr* pCameraMgr = nullptr;
+    CCharaWorldCamera* pCameraMgr = nullptr;
     CFieldCtrl* pField = nullptr;
     // Last frame's values of the counters the achievements watch.
     s32 nPrevCounter = 0;

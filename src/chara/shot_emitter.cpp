@@ -148,7 +148,7 @@ void SetShotFieldCtrl(CFieldCtrl* pField)
     }
 }
 
-void SetShotCameraMgr(CCameraMgr* pMgr)
+void SetShotCameraMgr(CCharaWorldCamera* pMgr)
 {
     for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
         s_pShots[i].pCameraMgr = pMgr;

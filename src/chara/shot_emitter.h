@@ -17,9 +17,9 @@
 #include "base/link.h"
 #include "base/types.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CAtkCtrl;
-class CCameraMgr;
 class CCharacter;
 class CFieldCtrl;
 
@@ -112,7 +112,7 @@ struct ShotEmitter {
     CAtkCtrl* pCtrl;
     CAtkObj* pAtk;
     CFieldCtrl* pFieldCtrl;
-    CCameraMgr* pCameraMgr;
+    CCharaWorldCamera* pCameraMgr;
     s32 nHitCount;
     u8 bHitReady;
     f32 fRespawnTimer;
@@ -176,7 +176,7 @@ public:
     {
         *pNormal = Vector4();
     }
-    virtual void StartShake(CCameraMgr* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/) {}
+    virtual void StartShake(CCharaWorldCamera* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/) {}
 };
 
 CLink<CShotStageLinks>& ShotStageLink();
@@ -187,7 +187,7 @@ void SetShotStageLinks(CShotStageLinks* pLinks);
 void InitShotEmitters();
 void ReleaseShotEmitters();
 void SetShotFieldCtrl(CFieldCtrl* pField);
-void SetShotCameraMgr(CCameraMgr* pMgr);
+void SetShotCameraMgr(CCharaWorldCamera* pMgr);
 void UpdateShotEmitters(f32 fStep);
 void FollowShotEffects();
 void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const AtkCueRefs* pRowCues,

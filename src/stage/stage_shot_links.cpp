@@ -49,8 +49,9 @@ void CStageShotLinks::ProbeGround(CFieldCtrl* pField, const Vector4& start, cons
     }
 }
 
-void CStageShotLinks::StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer)
+void CStageShotLinks::StartShake(CCharaWorldCamera* pWorld, f32 fStrength, f32 fTime, bool bPlayer)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->Shake(fStrength, fTime, bPlayer, nullptr);
     }

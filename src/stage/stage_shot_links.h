@@ -16,7 +16,7 @@ public:
     void ProbeGround(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
                      Vector4* pNormal) override;
     // The camera player's shake is felt whatever the distance.
-    void StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer) override;
+    void StartShake(CCharaWorldCamera* pMgr, f32 fStrength, f32 fTime, bool bPlayer) override;
 };
 
 // The one object the root registers for the "ShotStage" link.

@@ -109,7 +109,7 @@ public:
 
 class CameraLinks : public CCharaCameraLinks {
 public:
-    bool IsPlayerCast(CCameraMgr*, const CCast* p) override { return p != nullptr && p == pPlayer; }
+    bool IsPlayerCast(CCharaWorldCamera*, const CCast* p) override { return p != nullptr && p == pPlayer; }
     const CCast* pPlayer = nullptr;
 };
 
@@ -204,6 +204,8 @@ protected:
     RecordingBank m_bank;
     StageLinks m_stage;
     CameraLinks m_camera;
+    // The camera handle the characters hold; the links above ignore it.
+    CCharaWorldCamera m_worldCamera;
     std::vector<std::unique_ptr<DrawChara>> m_charas;
 };
 

@@ -54,7 +54,7 @@ TEST_F(Slots, TheCameraPlayersSoundsHaveNoPosition)
 {
     DrawChara* pPlayer = NewChara();
     DrawChara* pOther = NewChara();
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(0x10);
+    CCharaWorldCamera* pMgr = &m_worldCamera;
     pPlayer->SetCameraMgr(pMgr);
     pOther->SetCameraMgr(pMgr);
     m_camera.pPlayer = pPlayer;
@@ -223,7 +223,7 @@ TEST_F(Slots, TheVoiceStartsAtTheHeadExceptForTheCameraPlayer)
     EXPECT_EQ(p->C().hActionVoice, -1);
     p->PlayActionVoiceByKey(2, 1);
     EXPECT_EQ(voice.rows.back(), 102);
-    p->SetCameraMgr(reinterpret_cast<CCameraMgr*>(0x10));
+    p->SetCameraMgr(&m_worldCamera);
     m_camera.pPlayer = p;
     p->PlayVoiceCue(77, 1);
     EXPECT_EQ(voice.cues.back(), 77);

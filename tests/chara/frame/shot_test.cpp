@@ -54,7 +54,7 @@ public:
     {
         *pNormal = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
     }
-    void StartShake(CCameraMgr*, f32 fStrength, f32 fTime, bool) override
+    void StartShake(CCharaWorldCamera*, f32 fStrength, f32 fTime, bool) override
     {
         shakes.push_back(fStrength);
         fShakeTime = fTime;
@@ -114,6 +114,7 @@ protected:
     ShotBank m_bank;
     LeaderLinks m_leaderLinks;
     FieldLinks m_field;
+    CCharaWorldCamera m_worldCamera;
     AtkShotRow m_row;
     AtkShotPattern m_pattern;
     AtkShotBurst m_burst;
@@ -199,7 +200,7 @@ TEST_F(ShotTest, FieldWallEndsTheShotAndShakesTheCamera)
     TestChara owner(CAST_KIND_ENEMY);
     InitShotEmitters();
     SetShotFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
-    SetShotCameraMgr(reinterpret_cast<CCameraMgr*>(&m_field));
+    SetShotCameraMgr(&m_worldCamera);
     m_pattern.bWallEnd = 1;
     ShotEmitter* e = Fire(owner, Vector4(990, 50, 0, 0), Vector4(20, 0, 0, 0), true);
     UpdateShotEmitters(1.0f);

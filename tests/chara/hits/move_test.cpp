@@ -101,7 +101,7 @@ TEST_F(Move, CoarseProbeFarFromTheCamera)
     m_camera.pCamera = &camera;
     HitChara c;
     m_camera.pPlayer = &c;
-    c.SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_camera));
+    c.SetCameraMgr(&m_worldCamera);
     c.SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
     c.SetPosition(Vector4(0.0f, 30.0f, 0.0f, 0.0f));
     camera.SetPosition(Vector4(1201.0f, 30.0f, 0.0f, 0.0f));
