@@ -45,7 +45,6 @@ struct CharaMoveQuery;
 class CCamera;
 class CCatAsset;
 class CCharaActVoice;
-class CFieldCtrl;
 class CKmo;
 class FacialController;
 class CModelInst;
@@ -291,7 +290,7 @@ struct CharaCore {
     u32 uConditionBits;
     f32 fConditionTime[CHARA_CONDITIONS];
     s32 hConditionEffect[CHARA_CONDITIONS];
-    CFieldCtrl* pFieldCtrl;
+    CCharaWorldField* pFieldCtrl;
     // motion-event bookkeeping
     CharaMotionEventSlot aMotionEvents[CHARA_MOTION_EVENT_SLOTS];
     s32 nMotionEventCountA;
@@ -1037,8 +1036,8 @@ public:
         m_core.nDeathArg = nArg;
     }
     void SetStageMode(const void* pRecord) { m_core.pStageMode = pRecord; }
-    void SetFieldCtrl(CFieldCtrl* p) { m_core.pFieldCtrl = p; }
-    CFieldCtrl* GetFieldCtrl() const { return m_core.pFieldCtrl; }
+    void SetFieldCtrl(CCharaWorldField* p) { m_core.pFieldCtrl = p; }
+    CCharaWorldField* GetFieldCtrl() const { return m_core.pFieldCtrl; }
     void SetRotationAndTarget(const Vector4& rot);
     void ClearVelocity() { m_core.vVelocity = Vector4(); }
     void ClearKnockVelocity() { m_core.vKnockVel = Vector4(); }

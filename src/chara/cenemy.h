@@ -26,7 +26,6 @@
 class CCamera;
 class CEnemyScene;
 class CEventCtrl;
-class CFieldCtrl;
 class CItemCtrl;
 struct CharaResource;
 
@@ -103,7 +102,7 @@ public:
     CPlayableCharacter* GetPlayable() { return m_nLoaded != 0 ? &m_body : nullptr; }
     CPlayableCharacter* GetBody() { return &m_body; }
     CScriptAI* GetBrain() { return &m_brain; }
-    void SetField(CFieldCtrl* p) { m_pField = p; }
+    void SetField(CCharaWorldField* p) { m_pField = p; }
     void SetItemCtrl(CItemCtrl* p) { m_pItems = p; }
     void SetCamera(CCamera* p) { m_pCamera = p; }
     CCamera* GetCamera() const { return m_pCamera; }
@@ -146,7 +145,7 @@ private:
     CCharacter* m_pChara;
     s32 m_nHeld;
     s32 m_nLoaded;
-    CFieldCtrl* m_pField;
+    CCharaWorldField* m_pField;
     u8 m_bPhysics;
     u8 m_bCounted;
     u8 m_bRemoved;
@@ -173,7 +172,7 @@ public:
     bool AllocSlotMemory(s32 nPlain, s32 nPhysics);
     void SetBossDemand(s32 m) { m_nBossDemand = m; }
     void Setup(const PlayableSetup& setup);
-    void SetField(CFieldCtrl* p);
+    void SetField(CCharaWorldField* p);
     void SetItemCtrl(CItemCtrl* p);
     CPlayableCharacter* Spawn(const CEnemySpawn* pReq);
     void Update(f32 fStep);
@@ -238,7 +237,7 @@ private:
     CEnemySpawn m_aRequest[ENEMY_SLOTS];
     PlayableSetup m_setup;
     CItemCtrl* m_pItems;
-    CFieldCtrl* m_pField;
+    CCharaWorldField* m_pField;
     u8* m_pSlotBlock;
     u8* m_apSlotMemory[ENEMY_SLOTS];
     f32 m_fCirclingPhase;

@@ -119,7 +119,7 @@ void CEnemyMgr::Setup(const PlayableSetup& setup)
     }
 }
 
-void CEnemyMgr::SetField(CFieldCtrl* p)
+void CEnemyMgr::SetField(CCharaWorldField* p)
 {
     m_pField = p;
     for (CEnemy& e : m_aSlot) {

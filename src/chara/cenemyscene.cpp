@@ -32,7 +32,7 @@ f32 WrapAngle(f32 a)
     return a;
 }
 
-bool ProbeGround(CFieldCtrl* pField, const Vector4& p, f32* pfHeight)
+bool ProbeGround(CCharaWorldField* pField, const Vector4& p, f32* pfHeight)
 {
     Vector4 out = p;
     if (!CharaStageLink().Get().GetGroundPoint(pField, p, &out) || !(out.y > kNoGround)) {
@@ -683,7 +683,7 @@ void CEnemySceneCtrl::ResetAll()
     }
 }
 
-void CEnemySceneCtrl::SetField(CFieldCtrl* p)
+void CEnemySceneCtrl::SetField(CCharaWorldField* p)
 {
     m_pField = p;
     for (s32 i = 0; i < m_nCount; ++i) {

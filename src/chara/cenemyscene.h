@@ -23,9 +23,9 @@
 #include "chara/enemy_links.h"
 #include "system/cwaitobject.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CEventCtrl;
-class CFieldCtrl;
 struct CharaResource;
 
 // How a scene finds the loaded resource set of an entry's character (null:
@@ -157,7 +157,7 @@ public:
     const EventAreaClause& GetClause(s32 i) const { return i == 0 ? m_clause1 : m_clause2; }
     const EventTimerClause& GetEndClause() const { return m_endClause; }
     u8 GetFlagByte() const { return m_bFlag; }
-    void SetField(CFieldCtrl* p) { m_pField = p; }
+    void SetField(CCharaWorldField* p) { m_pField = p; }
 
 private:
     bool ValidEntry(s32 e) const { return e >= 0 && e < m_nEntries; }
@@ -180,7 +180,7 @@ private:
     EventAreaClause m_clause2;
     EventTimerClause m_endClause;
     u8 m_bFlag;
-    CFieldCtrl* m_pField;
+    CCharaWorldField* m_pField;
     CMutex m_spawnMutex;
     CMutex m_doneMutex;
     CMutex m_liveMutex;
@@ -213,7 +213,7 @@ public:
     bool AreAppearedCleared();
     bool AreAllCleared();
     // The stage's field for ground probes (null: no field).
-    void SetField(CFieldCtrl* p);
+    void SetField(CCharaWorldField* p);
 
     s32 GetCount() const { return m_nCount; }
     CEnemyScene* GetScene(s32 i) { return i >= 0 && i < m_nCount ? &m_pScenes[i] : nullptr; }
@@ -223,5 +223,5 @@ private:
     s32 m_nCount = 0;
     CEnemyScene* m_pScenes = nullptr;
     const void* m_pData = nullptr;
-    CFieldCtrl* m_pField = nullptr;
+    CCharaWorldField* m_pField = nullptr;
 };

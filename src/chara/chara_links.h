@@ -65,7 +65,6 @@ void SetCharaCameraLinks(CCharaCameraLinks* pLinks);
 
 class CCharacter;
 class CCharaFieldProbe;
-class CFieldCtrl;
 
 // What a character needs of the party and the stage field above it: the
 // party leader, the party gauge hold, the parts of the stage field that a
@@ -79,14 +78,14 @@ public:
     virtual CCharacter* GetLeaderCharacter() { return nullptr; }
     // Stops the party gauge from growing by itself.
     virtual void SetPartyGaugeHold() {}
-    virtual s32 GetFieldPartCount(CFieldCtrl* /*pField*/) { return 0; }
+    virtual s32 GetFieldPartCount(CCharaWorldField* /*pField*/) { return 0; }
     // Part i of the field (null outside 0..count - 1).
-    virtual CCast* GetFieldPart(CFieldCtrl* /*pField*/, s32 /*i*/) { return nullptr; }
-    virtual void StartFieldFocus(CFieldCtrl* /*pField*/, CCharacter* /*pChara*/) {}
-    virtual void StopFieldFocus(CFieldCtrl* /*pField*/) {}
+    virtual CCast* GetFieldPart(CCharaWorldField* /*pField*/, s32 /*i*/) { return nullptr; }
+    virtual void StartFieldFocus(CCharaWorldField* /*pField*/, CCharacter* /*pChara*/) {}
+    virtual void StopFieldFocus(CCharaWorldField* /*pField*/) {}
     // The ground point below p (placed objects included); false without
     // ground, and *pOut is then left as it was.
-    virtual bool GetGroundPoint(CFieldCtrl* /*pField*/, const Vector4& /*p*/, Vector4* /*pOut*/) { return false; }
+    virtual bool GetGroundPoint(CCharaWorldField* /*pField*/, const Vector4& /*p*/, Vector4* /*pOut*/) { return false; }
     // Costume stages: the party's stage flag, its VS-mode hook (a character's
     // own meter attack reached a stage), the low-HP hook (HP fell below 0.4
     // of its maximum) and the story break counter of a character number.
@@ -108,7 +107,7 @@ public:
     virtual void CountPartyKill() {}
     virtual void AddPartyKillValue() {}
     // The collision queries of the field, null without one.
-    virtual CCharaFieldProbe* GetFieldProbe(CFieldCtrl* /*pField*/) { return nullptr; }
+    virtual CCharaFieldProbe* GetFieldProbe(CCharaWorldField* /*pField*/) { return nullptr; }
 };
 
 CLink<CCharaStageLinks>& CharaStageLink();

@@ -8,3 +8,7 @@
 // The camera manager: the camera player, the active camera, camera motions,
 // shakes and the view requests of an action.
 class CCharaWorldCamera {};
+
+// The stage field: its parts, its focus on a character, the ground below a
+// point, its collision queries and the shots' sweeps.
+class CCharaWorldField {};

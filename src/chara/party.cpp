@@ -480,7 +480,7 @@ void ReleaseParty()
 
 void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
 
-void SetPartyField(CFieldCtrl* pField)
+void SetPartyField(CCharaWorldField* pField)
 {
     s_party.pField = pField;
     ForEachForm([](CStoryPlayable* p) { p->SetFieldCtrl(s_party.pField); });

@@ -6,7 +6,6 @@
 #include "system/cmemory.h"
 #include "chara/chara_world.h"
 
-class CFieldCtrl;
 
 struct PartyChatter {
     s32 nComboHits = 0;
@@ -43,7 +42,7 @@ struct PartyModule {
     // list (drawn) with the leader.
     u8 bPartnerAtContinue = 0;
     CCharaWorldCamera* pCameraMgr = nullptr;
-    CFieldCtrl* pField = nullptr;
+    CCharaWorldField* pField = nullptr;
     // Last frame's values of the counters the achievements watch.
     s32 nPrevCounter = 0;
     s32 nPrevComboHits = 0;

@@ -141,7 +141,7 @@ void ReleaseShotEmitters()
     s_nActiveShots = 0;
 }
 
-void SetShotFieldCtrl(CFieldCtrl* pField)
+void SetShotFieldCtrl(CCharaWorldField* pField)
 {
     for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
         s_pShots[i].pFieldCtrl = pField;

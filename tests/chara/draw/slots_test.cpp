@@ -455,7 +455,7 @@ TEST_F(Slots, FieldTintAndFocus)
     p->TintField(Vector4(0.5f, 0.5f, 1.0f, 1.0f), 20.0f);
     EXPECT_TRUE(p->IsFieldTinted());
     EXPECT_FALSE(partA.TestFlag(CAST_FLAG_FADE_WHITE)) << "without a field only the switch";
-    CFieldCtrl* pField = reinterpret_cast<CFieldCtrl*>(0x20);
+    CCharaWorldField* pField = &m_worldField;
     p->SetFieldCtrl(pField);
     p->TintField(Vector4(0.5f, 0.5f, 1.0f, 1.0f), 20.0f);
     EXPECT_TRUE(partA.TestFlag(CAST_FLAG_FADE_WHITE));
