@@ -25,8 +25,6 @@
 
 class CCamera;
 class CEnemyScene;
-class CEventCtrl;
-class CItemCtrl;
 struct CharaResource;
 
 constexpr s32 ENEMY_SLOTS = 44;
@@ -55,7 +53,7 @@ struct CEnemySpawn {
     Vector4 vRotation;  // radians
     Vector4 vScale;
     CEnemyScene* pScene = nullptr;
-    CEventCtrl* pEventCtrl = nullptr;
+    CCharaWorldEvents* pEventCtrl = nullptr;
     CharaResource* pResource = nullptr;
 };
 
@@ -103,7 +101,7 @@ public:
     CPlayableCharacter* GetBody() { return &m_body; }
     CScriptAI* GetBrain() { return &m_brain; }
     void SetField(CCharaWorldField* p) { m_pField = p; }
-    void SetItemCtrl(CItemCtrl* p) { m_pItems = p; }
+    void SetItemCtrl(CCharaWorldItems* p) { m_pItems = p; }
     void SetCamera(CCamera* p) { m_pCamera = p; }
     CCamera* GetCamera() const { return m_pCamera; }
     void SetMemory(u8* p, s32 nSize)
@@ -155,8 +153,8 @@ private:
     s32 m_nEntryIndex;
     s32 m_nDropMode;
     CEnemyScene* m_pScene;
-    CItemCtrl* m_pItems;
-    CEventCtrl* m_pEvent;
+    CCharaWorldItems* m_pItems;
+    CCharaWorldEvents* m_pEvent;
     EnemyHoldState m_hold;
 };
 
@@ -173,7 +171,7 @@ public:
     void SetBossDemand(s32 m) { m_nBossDemand = m; }
     void Setup(const PlayableSetup& setup);
     void SetField(CCharaWorldField* p);
-    void SetItemCtrl(CItemCtrl* p);
+    void SetItemCtrl(CCharaWorldItems* p);
     CPlayableCharacter* Spawn(const CEnemySpawn* pReq);
     void Update(f32 fStep);
     void AnimateOne(s32 i);
@@ -236,7 +234,7 @@ private:
     s32 m_anState[ENEMY_SLOTS];
     CEnemySpawn m_aRequest[ENEMY_SLOTS];
     PlayableSetup m_setup;
-    CItemCtrl* m_pItems;
+    CCharaWorldItems* m_pItems;
     CCharaWorldField* m_pField;
     u8* m_pSlotBlock;
     u8* m_apSlotMemory[ENEMY_SLOTS];

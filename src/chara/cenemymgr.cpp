@@ -127,7 +127,7 @@ void CEnemyMgr::SetField(CCharaWorldField* p)
     }
 }
 
-void CEnemyMgr::SetItemCtrl(CItemCtrl* p)
+void CEnemyMgr::SetItemCtrl(CCharaWorldItems* p)
 {
     m_pItems = p;
     for (CEnemy& e : m_aSlot) {

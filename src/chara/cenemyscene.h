@@ -25,7 +25,6 @@
 #include "system/vector.h"
 #include "chara/chara_world.h"
 
-class CEventCtrl;
 struct CharaResource;
 
 // How a scene finds the loaded resource set of an entry's character (null:
@@ -110,15 +109,15 @@ public:
     // is then not kept).
     bool Read(EnemySceneReader& in, s32 nIndex, s32 nVersion);
     void ResetState();
-    bool CanStart(const Vector4& pos, CEventCtrl* pEvent);
+    bool CanStart(const Vector4& pos, CCharaWorldEvents* pEvent);
     void Start();
-    void UpdateSpawn(CEventCtrl* pEvent);
-    s32 SpawnEntry(CEventCtrl* pEvent, s32 e, const Vector4& pos, const Vector4& rot, s32 nAppearEffect,
+    void UpdateSpawn(CCharaWorldEvents* pEvent);
+    s32 SpawnEntry(CCharaWorldEvents* pEvent, s32 e, const Vector4& pos, const Vector4& rot, s32 nAppearEffect,
                    u8 bPhysics);
     bool IsInsideArea(const Vector4& p, const EventAreaClause& clause) const;
     void CheckClear();
-    bool CanEnd(const Vector4& pos, CEventCtrl* pEvent);
-    void End(CEventCtrl* pEvent);
+    bool CanEnd(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void End(CCharaWorldEvents* pEvent);
     bool HasLiveEntry(u32 uKey);
 
     // ---- setters, each under its mutex
@@ -203,9 +202,9 @@ public:
     void ResetAll();
     s32 CollectKeys(u32* puKeys, s32 nCapacity, u32* puVariants, s32 nIgnored, u8* pbVersus);
     s32 CountBossEnemies();
-    void CheckStart(const Vector4& pos, CEventCtrl* pEvent);
-    void CheckEnd(const Vector4& pos, CEventCtrl* pEvent);
-    void Update(CEventCtrl* pEvent);
+    void CheckStart(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void CheckEnd(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void Update(CCharaWorldEvents* pEvent);
     bool IsKeyAlive(u32 uKey);
     bool IsGroupAlive(s32 nNumber);
     bool IsKeyCleared(u32 uKey);

@@ -12,3 +12,10 @@ class CCharaWorldCamera {};
 // The stage field: its parts, its focus on a character, the ground below a
 // point, its collision queries and the shots' sweeps.
 class CCharaWorldField {};
+
+// The stage's event controller: the enemy scenes' clause tests, defeat
+// tallies and target marks.
+class CCharaWorldEvents {};
+
+// The stage's item controller: the enemies' drops.
+class CCharaWorldItems {};
