@@ -455,7 +455,7 @@ struct CharaParamBlock {
     s32 nLevelRows = 0;             // whole rows present (at most the head's count)
 };
 
-class CCharacter : public virtual CCast {
+class CCharacter : public virtual CCast, public CCastCharaPart {
 public:
     CCharacter();
     ~CCharacter() override;
@@ -475,7 +475,7 @@ public:
     void Warp(const Vector4& position) override { (void)position; }
     CCharacter* AsCharacter() override { return this; }
     bool IsEventDriven() const override { return m_core.bEventDriven != 0; }
-    bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther) override;
+    bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCastCharaPart* pOther) override;
     s32 GetBodyRow() const override;
 
     // ---- life cycle (virtual)
@@ -875,7 +875,7 @@ public:
     // Five build-ups of the frame's condition events for a row power
     // (zeroed first).
     void GetConditionBuildUp(f32 fPower, f32* pafOut);
-    void MarkDemoHit(CCharacter* pVictim) override;
+    void MarkDemoHit(CCastCharaPart* pVictim) override;
     const AtkHitShape* FindRowHitShape(const AtkHitRow& row);
     virtual void LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId, CAtkObj** ppOut);
     virtual void LaunchActionShot(s32 iRow, s32 nStartWord);
@@ -1139,6 +1139,12 @@ protected:
     std::vector<CAtkObj*> m_ahRowAttack;
 };
 
+// The character behind a cast's character part (null stays null); every
+// such part is a character.
+inline CCharacter* CharacterOf(CCastCharaPart* p) { return static_cast<CCharacter*>(p); }
+// The character of a cast of a character kind (0, 1, 6..9), else null.
+inline CCharacter* ToCharacter(CCast* pCast) { return CharacterOf(ToCharaPart(pCast)); }
+
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when
 // the name table has no such key.
 const char* GetWeaponNameText(u32 uKey);
@@ -1150,6 +1156,6 @@ f32 CalcDamage(f32 fPower, f32 fDefence, bool bCritical);
 bool RollChance(f32 fRate);
 
 // The hit callback a character gives its attack controller.
-void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);
+void OnAttackHit(CCast* pOwner, CCastCharaPart* pTarget, CAtkObj* pAttack);
 // false when start > end; else (x - start) / (end - start) lies in [0, 1).
 bool IsInRangeNormalized(f32 fStart, f32 fEnd, f32 x);
