@@ -173,6 +173,69 @@ foreach(unit ${ORV_LC_UNITS})
   endforeach()
 endforeach()
 
+# The declaration check: a header that declares a class of src/ without
+# defining it ("class CName;") declares one that its library sees (its own
+# folders and those of its declared libraries). A class of a higher library
+# is held through a handle class of the lower one that the higher class
+# derives from (chara/chara_world.h, actor's CCastCharaPart) and reached
+# through a registered link or a virtual of the lower class.
+# The declarations still left (file:class) are handed on without being looked
+# into: the model, motion and texture classes in the archive and boot-group
+# records, the cast in the effects. A new one fails.
+set(ORV_LC_KNOWN_UPWARD
+    "src/system/ccatasset.h:CKmd_Toon" "src/system/ccatasset.h:CKmo" "src/system/ccatasset.h:CTexture"
+    "src/system/ccatasset.h:CKcm" "src/data/boot_groups.h:CKcm" "src/data/boot_groups.h:CTexture"
+    "src/data/cuiassetbundle.h:CKmd_Toon" "src/data/cuiassetbundle.h:CKmo" "src/data/cuiassetbundle.h:CTexture"
+    "src/effect/cbm3ctrl.h:CCast" "src/effect/effect_links.h:CCast")
+file(GLOB_RECURSE headers LIST_DIRECTORIES false "${root}/src/*.h" "${root}/src/*.hpp")
+foreach(h ${headers})
+  file(STRINGS "${h}" defs REGEX "^(class|struct)[ \t]+C[A-Za-z0-9_]+([ \t]+final)?[ \t]*([:{].*)?$")
+  if(NOT defs)
+    continue()
+  endif()
+  file(RELATIVE_PATH rel "${root}" "${h}")
+  orv_lc_owner("${rel}" owner)
+  foreach(d IN LISTS defs)
+    if(d MATCHES "^(class|struct)[ \t]+(C[A-Za-z0-9_]+)")
+      list(APPEND def_${CMAKE_MATCH_2} "${owner}")
+    endif()
+  endforeach()
+endforeach()
+foreach(unit ${ORV_LC_UNITS})
+  foreach(own ${ORV_LC_OWN_${unit}})
+    if(IS_DIRECTORY "${root}/${own}")
+      file(GLOB found LIST_DIRECTORIES false "${root}/${own}/*.h" "${root}/${own}/*.hpp")
+    elseif(own MATCHES "\\.(h|hpp)$" AND EXISTS "${root}/${own}")
+      set(found "${root}/${own}")
+    else()
+      continue()
+    endif()
+    foreach(file ${found})
+      file(STRINGS "${file}" decls REGEX "^[ \t]*(class|struct)[ \t]+C[A-Za-z0-9_]+[ \t]*;")
+      file(RELATIVE_PATH file_rel "${root}" "${file}")
+      foreach(d IN LISTS decls)
+        if(NOT d MATCHES "(class|struct)[ \t]+(C[A-Za-z0-9_]+)")
+          continue()
+        endif()
+        set(name "${CMAKE_MATCH_2}")
+        if(NOT DEFINED def_${name} OR "${file_rel}:${name}" IN_LIST ORV_LC_KNOWN_UPWARD)
+          continue()
+        endif()
+        set(seen FALSE)
+        foreach(o ${def_${name}})
+          if(o IN_LIST ORV_LC_SEE_${unit})
+            set(seen TRUE)
+          endif()
+        endforeach()
+        if(NOT seen)
+          list(JOIN def_${name} ", " where)
+          list(APPEND faults "${file_rel}: declares class ${name} of ${where}, which library ${unit} does not declare")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)

@@ -184,7 +184,7 @@ void CAtkCtrl::AddDamage(f32 fAmount)
     }
 }
 
-void CAtkCtrl::OnHit(CCharacter* pVictim, CAtkObj* pAttack)
+void CAtkCtrl::OnHit(CCastCharaPart* pVictim, CAtkObj* pAttack)
 {
     if (pVictim == nullptr || pAttack == nullptr) {
         return;

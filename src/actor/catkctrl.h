@@ -13,11 +13,11 @@
 #include "base/types.h"
 
 class CAtkObj;
-class CCharacter;
+class CCastCharaPart;
 struct CAtkSpawn;
 
 // Called after every delivered hit: (owner cast, victim character, attack).
-using CAtkHitFn = void (*)(CCast* pOwner, CCharacter* pVictim, CAtkObj* pAttack);
+using CAtkHitFn = void (*)(CCast* pOwner, CCastCharaPart* pVictim, CAtkObj* pAttack);
 
 constexpr s32 ATK_POOL_CHARACTER = 20;
 constexpr u32 ATK_SERIAL_MAX = 65535;
@@ -51,10 +51,10 @@ public:
     s32 MakeAttackId();
     void AddComboHits(u32 n);
     void AddDamage(f32 fAmount);
-    void OnHit(CCharacter* pVictim, CAtkObj* pAttack);
+    void OnHit(CCastCharaPart* pVictim, CAtkObj* pAttack);
 
     void SetOwnerCast(CCast* p) { m_pOwner = p; }
-    void SetOwnerCharacter(CCharacter* p) { m_pOwnerChara = p; }
+    void SetOwnerCharacter(CCastCharaPart* p) { m_pOwnerChara = p; }
     void SetComboTime(f32 fFrames) { m_fComboTime = fFrames; }
     void SetHitCallback(CAtkHitFn pfn) { m_pfnHit = pfn; }
 
@@ -71,7 +71,7 @@ public:
     u32 GetAttackSerial() const { return m_nAttackSerial; }
     void SetAttackSerial(u32 n) { m_nAttackSerial = n > ATK_SERIAL_MAX ? 0 : n; }
     CCast* GetOwnerCast() const { return m_pOwner; }
-    CCharacter* GetOwnerCharacter() const { return m_pOwnerChara; }
+    CCastCharaPart* GetOwnerCharacter() const { return m_pOwnerChara; }
     // Pool object i (0..capacity-1), null outside.
     CAtkObj* GetPoolObject(s32 i) const;
 
@@ -88,7 +88,7 @@ private:
     f32 m_fComboTime;
     u8 m_bComboFrozen;
     CCast* m_pOwner;
-    CCharacter* m_pOwnerChara;
+    CCastCharaPart* m_pOwnerChara;
     CAtkObj* m_pAtkPool;
     s32 m_nPoolCount;
     CAtkHitFn m_pfnHit;

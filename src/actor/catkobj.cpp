@@ -164,7 +164,7 @@ s32 CAtkObj::DeliverHit(CCast* pVictim)
     if (!pVictim->ReceiveHit(this)) {
         return 0;
     }
-    CCharacter* pVictimChara = ToCharacter(pVictim);
+    CCastCharaPart* pVictimChara = ToCharaPart(pVictim);
     if (m_pCtrl != nullptr) {
         m_pCtrl->AddComboHits(1);
     }

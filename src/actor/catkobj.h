@@ -98,12 +98,12 @@ public:
     bool IsAlive() const { return m_bAlive != 0; }
     void SetAlive(u8 b) { m_bAlive = b; }
     void SetOwner(CCast* p) { m_pOwner = p; }
-    void SetOwnerCharacter(CCharacter* p) { m_pOwnerChara = p; }
+    void SetOwnerCharacter(CCastCharaPart* p) { m_pOwnerChara = p; }
     void SetCtrl(CAtkCtrl* p) { m_pCtrl = p; }
     void SetAttackId(s32 n) { m_nAttackId = n; }
 
     CCast* GetOwner() const { return m_pOwner; }
-    CCharacter* GetOwnerCharacter() const { return m_pOwnerChara; }
+    CCastCharaPart* GetOwnerCharacter() const { return m_pOwnerChara; }
     CAtkCtrl* GetCtrl() const { return m_pCtrl; }
     s32 GetAttackId() const { return m_nAttackId; }
     s32 GetAttr0() const { return m_nAtkKind; }
@@ -173,7 +173,7 @@ private:
     s32 m_nLastId;
     s32 m_nCondIndex;
     CCast* m_pOwner;
-    CCharacter* m_pOwnerChara;
+    CCastCharaPart* m_pOwnerChara;
     const AtkActionEntry* m_pAction;
     CAtkCtrl* m_pCtrl;
     Vector4 m_vLocalA;

@@ -28,8 +28,12 @@ class CKmo;
 class CModelInst;
 class CTexture;
 class CAtkObj;
-class CCharacter;
 struct AtkActionEntry;
+
+// The character part of a cast. The fighting character above the actors
+// derives from it and turns it back (CharacterOf); the actors only hand it
+// on.
+class CCastCharaPart {};
 struct MatAnimRecord;
 
 // Cast kinds (nKind).
@@ -169,7 +173,7 @@ public:
     // answers as a cast that is not a character. The collision passes, the
     // hit delivery and the hit-stop reach characters only through these.
     // The character part of this cast; null for every other cast.
-    virtual CCharacter* AsCharacter() { return nullptr; }
+    virtual CCastCharaPart* AsCharacter() { return nullptr; }
     // Driven by an event sequence (hit-stop then leaves it at full speed).
     virtual bool IsEventDriven() const { return false; }
     // The subclass's active byte (a character: shown; a stage event: spent).
@@ -179,14 +183,14 @@ public:
     // Whether the condition rows of the action entry that cover key
     // iCondIndex accept the target (null when the target is no character).
     // Asked of an attack's owner before each attack test; the base accepts.
-    virtual bool TestRowConds(const AtkActionEntry* pAction, s32 iCondIndex, CCharacter* pTarget)
+    virtual bool TestRowConds(const AtkActionEntry* pAction, s32 iCondIndex, CCastCharaPart* pTarget)
     {
         (void)pAction, (void)iCondIndex, (void)pTarget;
         return true;
     }
     // Raises the demo flag that a frame event of the current action names
     // for the victim; asked of an attack's owner after each delivered hit.
-    virtual void MarkDemoHit(CCharacter* pVictim) { (void)pVictim; }
+    virtual void MarkDemoHit(CCastCharaPart* pVictim) { (void)pVictim; }
     // Model rows of the body and of the hair (-1: none); the secondary-motion
     // object builds its chains from their current instances.
     virtual s32 GetBodyRow() const { return 0; }
@@ -366,4 +370,4 @@ protected:
 };
 
 // The character part of a cast of a character kind (0, 1, 6..9), else null.
-CCharacter* ToCharacter(CCast* pCast);
+CCastCharaPart* ToCharaPart(CCast* pCast);

@@ -106,7 +106,7 @@ void CCastCtrl::AttackPass()
                 continue;
             }
             // The owning character's hook is reached through its cast part.
-            if (bTestConds && !pOwner->TestRowConds(pAction, nCondIndex, ToCharacter(t))) {
+            if (bTestConds && !pOwner->TestRowConds(pAction, nCondIndex, ToCharaPart(t))) {
                 continue;
             }
             if (!SweepRectsOverlap(k, t)) {

@@ -20,7 +20,7 @@ f32 ScaleFor(CCast* pObject, bool bEventRule)
     if (pObject == nullptr) {
         return s_stop.fStopScale * fBase;
     }
-    if (bEventRule && ToCharacter(pObject) != nullptr && pObject->IsEventDriven()) {
+    if (bEventRule && ToCharaPart(pObject) != nullptr && pObject->IsEventDriven()) {
         return 1.0f;
     }
     if (IsHitStopExempt(pObject)) {

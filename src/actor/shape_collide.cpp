@@ -132,7 +132,7 @@ f32 CCast::GetPushRatio(const CCast* pOther) const
     return std::fabs(s) <= kRatioEpsilon ? p / 100.0f : p / s;
 }
 
-CCharacter* ToCharacter(CCast* pCast)
+CCastCharaPart* ToCharaPart(CCast* pCast)
 {
     if (pCast == nullptr) {
         return nullptr;

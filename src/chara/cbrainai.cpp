@@ -94,7 +94,7 @@ void CBrainAI::PickTarget(f32 fStep)
         }
     }
     fTargetTime += fStep;
-    CCharacter* pNewChara = pNew != nullptr ? pNew->AsCharacter() : nullptr;
+    CCharacter* pNewChara = pNew != nullptr ? CharacterOf(pNew->AsCharacter()) : nullptr;
     if (pNewChara != nullptr && pNewChara->IsDead()) {
         pNew = nullptr;
         pNewChara = nullptr;

@@ -16,8 +16,8 @@
 #include "base/types.h"
 #include "chara/cbrainbase.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
-class CCameraMgr;
 class CStoryPlayable;
 
 enum : s32 {
@@ -38,8 +38,8 @@ public:
     // Mode 2.
     virtual void Struggle();
 
-    void SetCameraMgr(CCameraMgr* p) { m_pCameraMgr = p; }
-    CCameraMgr* GetCameraMgr() const { return m_pCameraMgr; }
+    void SetCameraMgr(CCharaWorldCamera* p) { m_pCameraMgr = p; }
+    CCharaWorldCamera* GetCameraMgr() const { return m_pCameraMgr; }
     void SetMode(s32 n) { m_nMode = n; }
     s32 GetMode() const { return m_nMode; }
     f32 GetHeading() const { return m_fHeading; }
@@ -51,7 +51,7 @@ private:
     // The owner as a story playable (null for any other character).
     CStoryPlayable* Owner() const;
 
-    CCameraMgr* m_pCameraMgr = nullptr;
+    CCharaWorldCamera* m_pCameraMgr = nullptr;
     f32 m_fHeading = 0.0f;
     u8 m_bMoved = 0;
     s32 m_nMode = 0;

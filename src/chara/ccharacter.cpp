@@ -91,7 +91,7 @@ void CCharacter::SetBrain(CBrainBase* pBrain)
     }
 }
 
-void CCharacter::SetUp(CCameraMgr* pCameraMgr)
+void CCharacter::SetUp(CCharaWorldCamera* pCameraMgr)
 {
     InitStats();
     if (pCameraMgr != nullptr) {

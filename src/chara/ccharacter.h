@@ -37,15 +37,14 @@
 #include "chara/cplayphysics.h"
 #include "system/matrix.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CBrainBase;
 class CCharaFieldProbe;
 struct CharaMoveQuery;
 class CCamera;
-class CCameraMgr;
 class CCatAsset;
 class CCharaActVoice;
-class CFieldCtrl;
 class CKmo;
 class FacialController;
 class CModelInst;
@@ -291,7 +290,7 @@ struct CharaCore {
     u32 uConditionBits;
     f32 fConditionTime[CHARA_CONDITIONS];
     s32 hConditionEffect[CHARA_CONDITIONS];
-    CFieldCtrl* pFieldCtrl;
+    CCharaWorldField* pFieldCtrl;
     // motion-event bookkeeping
     CharaMotionEventSlot aMotionEvents[CHARA_MOTION_EVENT_SLOTS];
     s32 nMotionEventCountA;
@@ -301,7 +300,7 @@ struct CharaCore {
     CharaMotionSoundSlot aMotionSounds[CHARA_MOTION_SOUND_SLOTS];
     s32 nMotionSoundCount;
     s32 hActionVoice;
-    CCameraMgr* pCameraMgr;
+    CCharaWorldCamera* pCameraMgr;
     f32 fHitZoom;
     f32 fViewRange;
     f32 fViewRangeDamaged;
@@ -456,7 +455,7 @@ struct CharaParamBlock {
     s32 nLevelRows = 0;             // whole rows present (at most the head's count)
 };
 
-class CCharacter : public virtual CCast {
+class CCharacter : public virtual CCast, public CCastCharaPart {
 public:
     CCharacter();
     ~CCharacter() override;
@@ -476,7 +475,7 @@ public:
     void Warp(const Vector4& position) override { (void)position; }
     CCharacter* AsCharacter() override { return this; }
     bool IsEventDriven() const override { return m_core.bEventDriven != 0; }
-    bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther) override;
+    bool TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCastCharaPart* pOther) override;
     s32 GetBodyRow() const override;
 
     // ---- life cycle (virtual)
@@ -492,7 +491,7 @@ public:
     virtual void StopAutoMove() {}
     void SetBrain(CBrainBase* pBrain);
     // InitStats; with a record its second word is the camera manager; no action.
-    void SetUp(CCameraMgr* pCameraMgr);
+    void SetUp(CCharaWorldCamera* pCameraMgr);
 
     // ---- frame (virtual)
     virtual bool SetOwnHitStop(f32 fTime, f32 fScale, bool bOwn);
@@ -584,7 +583,7 @@ public:
 
     // ---- slots owned by the action machine, movement, hits, buffs, data,
     // drawing, attachments, sounds and fades: neutral here.
-    virtual void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend);
+    virtual void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend);
     virtual void SetStand() { SetAction(0, 0, nullptr, -1, false); }
     virtual void SetStandReady() { SetAction(0, 2, nullptr, -1, false); }
     virtual void OnActionEntered(s32 iCat, s32 iNo) { (void)iCat, (void)iNo; }
@@ -594,7 +593,7 @@ public:
     virtual bool HasCameraMotion(s32 iMotion);
     virtual bool HasActionMotion(s32 iCat, s32 iNo);
     virtual bool HasActionCameraMotion(s32 iCat, s32 iNo);
-    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera);
+    virtual void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCharaWorldCamera* pCamera);
     virtual void PlayMotionIndex(s32 iMotion, s32 iFrameArg) { (void)iMotion, (void)iFrameArg; }
     virtual void StepTimers();
     virtual void StepConditions();
@@ -876,7 +875,7 @@ public:
     // Five build-ups of the frame's condition events for a row power
     // (zeroed first).
     void GetConditionBuildUp(f32 fPower, f32* pafOut);
-    void MarkDemoHit(CCharacter* pVictim) override;
+    void MarkDemoHit(CCastCharaPart* pVictim) override;
     const AtkHitShape* FindRowHitShape(const AtkHitRow& row);
     virtual void LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId, CAtkObj** ppOut);
     virtual void LaunchActionShot(s32 iRow, s32 nStartWord);
@@ -985,8 +984,8 @@ public:
     bool IsShown() const { return m_core.bShown != 0; }
     bool IsThinkOff() const { return m_core.bThinkOff != 0; }
     void SetThinkOff(bool b) { m_core.bThinkOff = b ? 1 : 0; }
-    CCameraMgr* GetCameraMgr() const { return m_core.pCameraMgr; }
-    void SetCameraMgr(CCameraMgr* p) { m_core.pCameraMgr = p; }
+    CCharaWorldCamera* GetCameraMgr() const { return m_core.pCameraMgr; }
+    void SetCameraMgr(CCharaWorldCamera* p) { m_core.pCameraMgr = p; }
     CCatAsset* GetPack() const { return m_pPack; }
     const AtkActionEntry* GetCurAction() const { return m_pCurAction; }
     void SetCurAction(const AtkActionEntry* p) { m_pCurAction = p; }
@@ -1037,8 +1036,8 @@ public:
         m_core.nDeathArg = nArg;
     }
     void SetStageMode(const void* pRecord) { m_core.pStageMode = pRecord; }
-    void SetFieldCtrl(CFieldCtrl* p) { m_core.pFieldCtrl = p; }
-    CFieldCtrl* GetFieldCtrl() const { return m_core.pFieldCtrl; }
+    void SetFieldCtrl(CCharaWorldField* p) { m_core.pFieldCtrl = p; }
+    CCharaWorldField* GetFieldCtrl() const { return m_core.pFieldCtrl; }
     void SetRotationAndTarget(const Vector4& rot);
     void ClearVelocity() { m_core.vVelocity = Vector4(); }
     void ClearKnockVelocity() { m_core.vKnockVel = Vector4(); }
@@ -1140,6 +1139,12 @@ protected:
     std::vector<CAtkObj*> m_ahRowAttack;
 };
 
+// The character behind a cast's character part (null stays null); every
+// such part is a character.
+inline CCharacter* CharacterOf(CCastCharaPart* p) { return static_cast<CCharacter*>(p); }
+// The character of a cast of a character kind (0, 1, 6..9), else null.
+inline CCharacter* ToCharacter(CCast* pCast) { return CharacterOf(ToCharaPart(pCast)); }
+
 // The weapon name of a key for the menus ("NOITEM" for key 0); null when
 // the name table has no such key.
 const char* GetWeaponNameText(u32 uKey);
@@ -1151,6 +1156,6 @@ f32 CalcDamage(f32 fPower, f32 fDefence, bool bCritical);
 bool RollChance(f32 fRate);
 
 // The hit callback a character gives its attack controller.
-void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack);
+void OnAttackHit(CCast* pOwner, CCastCharaPart* pTarget, CAtkObj* pAttack);
 // false when start > end; else (x - start) / (end - start) lies in [0, 1).
 bool IsInRangeNormalized(f32 fStart, f32 fEnd, f32 x);

@@ -23,7 +23,7 @@ constexpr f32 kNoCharge = 99999.0f;
 
 }  // namespace
 
-void CCharacter::SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend)
+void CCharacter::SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend)
 {
     CharaCore& c = m_core;
     ClearCharaFlag(12);

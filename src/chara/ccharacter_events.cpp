@@ -181,8 +181,9 @@ void CCharacter::GetConditionBuildUp(f32 fPower, f32* pafOut)
     }
 }
 
-void CCharacter::MarkDemoHit(CCharacter* pVictim)
+void CCharacter::MarkDemoHit(CCastCharaPart* pVictimPart)
 {
+    CCharacter* pVictim = CharacterOf(pVictimPart);
     if (pVictim == nullptr) {
         return;
     }

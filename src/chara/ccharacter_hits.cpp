@@ -119,8 +119,8 @@ bool CCharacter::ReceiveHit(CAtkObj* pAttack)
     // 3. Guard.
     if (HasAbility(0)) {
         PlayGuardEffect(pAttack);
-        if (iKind == 6 && pAttack->GetOwnerCharacter() != nullptr) {
-            pAttack->GetOwnerCharacter()->SetGuardedBy(this);
+        if (CCharacter* pOwner = CharacterOf(pAttack->GetOwnerCharacter()); iKind == 6 && pOwner != nullptr) {
+            pOwner->SetGuardedBy(this);
         }
         return false;
     }
@@ -148,7 +148,7 @@ bool CCharacter::ReceiveHit(CAtkObj* pAttack)
     }
     // 9.
     m_hit.bHitReceived = 1;
-    CCharacter* pOwnerChara = pAttack->GetOwnerCharacter();
+    CCharacter* pOwnerChara = CharacterOf(pAttack->GetOwnerCharacter());
     if (pOwnerChara != nullptr && pOwnerChara->TestCharaFlag(3)) {
         m_hit.bHitKill = 1;
     }

@@ -78,7 +78,7 @@ void CCharacter::StopModelEffect(s32 hEffect)
 
 // ---- the motion of an action
 
-void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera)
+void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCharaWorldCamera* pCamera)
 {
     if (!IsActive() || iCat < 0) {
         return;

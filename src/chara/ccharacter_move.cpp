@@ -525,7 +525,7 @@ void CCharacter::StepMotionViewKeys()
 
 void CCharacter::StepCameraKeys()
 {
-    CCameraMgr* pMgr = m_core.pCameraMgr;
+    CCharaWorldCamera* pMgr = m_core.pCameraMgr;
     const ActionEventRecord* pEvents = m_curMotion.pCurMotionEvents;
     const s32 n = KeyCount(pEvents, MOTION_EVENT_CAMERA_KEYS);
     if (pMgr == nullptr || n == 0 || !IsCameraPlayer()) {

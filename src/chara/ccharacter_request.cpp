@@ -663,8 +663,9 @@ bool CCharacter::TestNameCond(s32 iKind, s32 iSubject, u32 uNameKey, s32 iCompar
     }
 }
 
-bool CCharacter::TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCharacter* pOther)
+bool CCharacter::TestRowConds(const AtkActionEntry* pAction, s32 iIndex, CCastCharaPart* pOtherPart)
 {
+    CCharacter* pOther = CharacterOf(pOtherPart);
     if (pAction == nullptr) {
         return true;
     }

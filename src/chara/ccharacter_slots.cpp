@@ -612,7 +612,7 @@ bool CCharacter::TestComboStepCond(s32 iCode, bool bBlocked) const
 void CCharacter::TintField(const Vector4& colour, f32 fTime)
 {
     m_core.bFieldTinted = 1;
-    CFieldCtrl* pField = m_core.pFieldCtrl;
+    CCharaWorldField* pField = m_core.pFieldCtrl;
     if (pField == nullptr) {
         return;
     }
@@ -627,7 +627,7 @@ void CCharacter::TintField(const Vector4& colour, f32 fTime)
 
 void CCharacter::UntintField()
 {
-    CFieldCtrl* pField = m_core.pFieldCtrl;
+    CCharaWorldField* pField = m_core.pFieldCtrl;
     if (pField != nullptr) {
         CCharaStageLinks& links = CharaStageLink().Get();
         const s32 n = links.GetFieldPartCount(pField);

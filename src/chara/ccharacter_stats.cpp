@@ -242,10 +242,10 @@ void CCharacter::OnHitTarget(CCast* pTarget, CAtkObj* pAttack)
     h.bHitThisFrame = 1;
 }
 
-void OnAttackHit(CCast* pOwner, CCharacter* pTarget, CAtkObj* pAttack)
+void OnAttackHit(CCast* pOwner, CCastCharaPart* pTarget, CAtkObj* pAttack)
 {
     if (CCharacter* pChara = ToCharacter(pOwner)) {
-        pChara->OnHitTarget(pTarget, pAttack);
+        pChara->OnHitTarget(CharacterOf(pTarget), pAttack);
     }
     NotifyShotHit(pAttack);
 }

@@ -470,7 +470,7 @@ void CCharacter::UpdatePartnerAttack(bool bEnd, s32* pnNext)
             pPartner->SetAction(8, 5, nullptr, -1, false);
             pPartner->MoveTo(side);
         }
-        if (CCharacter* pGuard = c.pGuardedBy != nullptr ? c.pGuardedBy->AsCharacter() : nullptr) {
+        if (CCharacter* pGuard = c.pGuardedBy != nullptr ? CharacterOf(c.pGuardedBy->AsCharacter()) : nullptr) {
             pGuard->BreakGuard();
         }
         break;

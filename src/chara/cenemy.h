@@ -21,13 +21,10 @@
 #include "chara/cscriptai.h"
 #include "system/matrix.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CCamera;
-class CCameraMgr;
 class CEnemyScene;
-class CEventCtrl;
-class CFieldCtrl;
-class CItemCtrl;
 struct CharaResource;
 
 constexpr s32 ENEMY_SLOTS = 44;
@@ -56,7 +53,7 @@ struct CEnemySpawn {
     Vector4 vRotation;  // radians
     Vector4 vScale;
     CEnemyScene* pScene = nullptr;
-    CEventCtrl* pEventCtrl = nullptr;
+    CCharaWorldEvents* pEventCtrl = nullptr;
     CharaResource* pResource = nullptr;
 };
 
@@ -103,8 +100,8 @@ public:
     CPlayableCharacter* GetPlayable() { return m_nLoaded != 0 ? &m_body : nullptr; }
     CPlayableCharacter* GetBody() { return &m_body; }
     CScriptAI* GetBrain() { return &m_brain; }
-    void SetField(CFieldCtrl* p) { m_pField = p; }
-    void SetItemCtrl(CItemCtrl* p) { m_pItems = p; }
+    void SetField(CCharaWorldField* p) { m_pField = p; }
+    void SetItemCtrl(CCharaWorldItems* p) { m_pItems = p; }
     void SetCamera(CCamera* p) { m_pCamera = p; }
     CCamera* GetCamera() const { return m_pCamera; }
     void SetMemory(u8* p, s32 nSize)
@@ -146,7 +143,7 @@ private:
     CCharacter* m_pChara;
     s32 m_nHeld;
     s32 m_nLoaded;
-    CFieldCtrl* m_pField;
+    CCharaWorldField* m_pField;
     u8 m_bPhysics;
     u8 m_bCounted;
     u8 m_bRemoved;
@@ -156,8 +153,8 @@ private:
     s32 m_nEntryIndex;
     s32 m_nDropMode;
     CEnemyScene* m_pScene;
-    CItemCtrl* m_pItems;
-    CEventCtrl* m_pEvent;
+    CCharaWorldItems* m_pItems;
+    CCharaWorldEvents* m_pEvent;
     EnemyHoldState m_hold;
 };
 
@@ -173,8 +170,8 @@ public:
     bool AllocSlotMemory(s32 nPlain, s32 nPhysics);
     void SetBossDemand(s32 m) { m_nBossDemand = m; }
     void Setup(const PlayableSetup& setup);
-    void SetField(CFieldCtrl* p);
-    void SetItemCtrl(CItemCtrl* p);
+    void SetField(CCharaWorldField* p);
+    void SetItemCtrl(CCharaWorldItems* p);
     CPlayableCharacter* Spawn(const CEnemySpawn* pReq);
     void Update(f32 fStep);
     void AnimateOne(s32 i);
@@ -208,7 +205,7 @@ public:
     CPlayableCharacter* GetEngagedEnemy() const { return m_pEngaged; }
     f32 GetCirclingPhase() const { return m_fCirclingPhase; }
     void SetCirclingPhase(f32 f) { m_fCirclingPhase = f; }
-    CCameraMgr* GetCameraMgr() const { return m_pCameraMgr; }
+    CCharaWorldCamera* GetCameraMgr() const { return m_pCameraMgr; }
     // The slot range a request may use, [*pnFirst, *pnEnd).
     void GetSlotRange(bool bPhysicsSlot, s32* pnFirst, s32* pnEnd) const;
     // Whether an enemy at that position is near enough the leader for a
@@ -224,7 +221,7 @@ private:
     void ResetFacials();
     bool IsBigRequest(const CEnemySpawn& req) const;
 
-    CCameraMgr* m_pCameraMgr;
+    CCharaWorldCamera* m_pCameraMgr;
     CPlayableCharacter* m_pEngaged;
     s32 m_nActive;
     s32 m_nTotal;
@@ -237,8 +234,8 @@ private:
     s32 m_anState[ENEMY_SLOTS];
     CEnemySpawn m_aRequest[ENEMY_SLOTS];
     PlayableSetup m_setup;
-    CItemCtrl* m_pItems;
-    CFieldCtrl* m_pField;
+    CCharaWorldItems* m_pItems;
+    CCharaWorldField* m_pField;
     u8* m_pSlotBlock;
     u8* m_apSlotMemory[ENEMY_SLOTS];
     f32 m_fCirclingPhase;

@@ -119,7 +119,7 @@ void CEnemyMgr::Setup(const PlayableSetup& setup)
     }
 }
 
-void CEnemyMgr::SetField(CFieldCtrl* p)
+void CEnemyMgr::SetField(CCharaWorldField* p)
 {
     m_pField = p;
     for (CEnemy& e : m_aSlot) {
@@ -127,7 +127,7 @@ void CEnemyMgr::SetField(CFieldCtrl* p)
     }
 }
 
-void CEnemyMgr::SetItemCtrl(CItemCtrl* p)
+void CEnemyMgr::SetItemCtrl(CCharaWorldItems* p)
 {
     m_pItems = p;
     for (CEnemy& e : m_aSlot) {

@@ -32,7 +32,7 @@ f32 WrapAngle(f32 a)
     return a;
 }
 
-bool ProbeGround(CFieldCtrl* pField, const Vector4& p, f32* pfHeight)
+bool ProbeGround(CCharaWorldField* pField, const Vector4& p, f32* pfHeight)
 {
     Vector4 out = p;
     if (!CharaStageLink().Get().GetGroundPoint(pField, p, &out) || !(out.y > kNoGround)) {
@@ -297,7 +297,7 @@ void CEnemyScene::ResetState()
     m_nClearStreak = 0;
 }
 
-bool CEnemyScene::CanStart(const Vector4& pos, CEventCtrl* pEvent)
+bool CEnemyScene::CanStart(const Vector4& pos, CCharaWorldEvents* pEvent)
 {
     if (m_bSpawning != 0 || (m_bAppeared != 0 && m_bRearm == 0)) {
         return false;
@@ -335,7 +335,7 @@ void CEnemyScene::Start()
     m_endClause.fTimer = 0.0f;
 }
 
-s32 CEnemyScene::SpawnEntry(CEventCtrl* pEvent, s32 iEntry, const Vector4& pos, const Vector4& rot,
+s32 CEnemyScene::SpawnEntry(CCharaWorldEvents* pEvent, s32 iEntry, const Vector4& pos, const Vector4& rot,
                             s32 nAppearEffect, u8 bPhysics)
 {
     if (!ValidEntry(iEntry)) {
@@ -390,7 +390,7 @@ s32 CEnemyScene::SpawnEntry(CEventCtrl* pEvent, s32 iEntry, const Vector4& pos, 
     return 1;
 }
 
-void CEnemyScene::UpdateSpawn(CEventCtrl* pEvent)
+void CEnemyScene::UpdateSpawn(CCharaWorldEvents* pEvent)
 {
     if (m_bRearm != 0) {
         SetSpawning(0);
@@ -495,12 +495,12 @@ void CEnemyScene::CheckClear()
     }
 }
 
-bool CEnemyScene::CanEnd(const Vector4& pos, CEventCtrl* pEvent)
+bool CEnemyScene::CanEnd(const Vector4& pos, CCharaWorldEvents* pEvent)
 {
     return EnemyStageLink().Get().TestTimerCondition(pEvent, &m_endClause, pos) > 0;
 }
 
-void CEnemyScene::End(CEventCtrl* pEvent)
+void CEnemyScene::End(CCharaWorldEvents* pEvent)
 {
     m_bAppeared = 1;
     SetSpawning(0);
@@ -683,7 +683,7 @@ void CEnemySceneCtrl::ResetAll()
     }
 }
 
-void CEnemySceneCtrl::SetField(CFieldCtrl* p)
+void CEnemySceneCtrl::SetField(CCharaWorldField* p)
 {
     m_pField = p;
     for (s32 i = 0; i < m_nCount; ++i) {
@@ -746,7 +746,7 @@ s32 CEnemySceneCtrl::CountBossEnemies()
     return n;
 }
 
-void CEnemySceneCtrl::CheckStart(const Vector4& pos, CEventCtrl* pEvent)
+void CEnemySceneCtrl::CheckStart(const Vector4& pos, CCharaWorldEvents* pEvent)
 {
     for (s32 i = 0; i < m_nCount; ++i) {
         CEnemyScene& s = m_pScenes[i];
@@ -757,7 +757,7 @@ void CEnemySceneCtrl::CheckStart(const Vector4& pos, CEventCtrl* pEvent)
     }
 }
 
-void CEnemySceneCtrl::CheckEnd(const Vector4& pos, CEventCtrl* pEvent)
+void CEnemySceneCtrl::CheckEnd(const Vector4& pos, CCharaWorldEvents* pEvent)
 {
     for (s32 i = 0; i < m_nCount; ++i) {
         if (m_pScenes[i].CanEnd(pos, pEvent)) {
@@ -767,7 +767,7 @@ void CEnemySceneCtrl::CheckEnd(const Vector4& pos, CEventCtrl* pEvent)
     }
 }
 
-void CEnemySceneCtrl::Update(CEventCtrl* pEvent)
+void CEnemySceneCtrl::Update(CCharaWorldEvents* pEvent)
 {
     for (s32 i = 0; i < m_nCount; ++i) {
         CEnemyScene& s = m_pScenes[i];

@@ -23,9 +23,8 @@
 #include "chara/enemy_links.h"
 #include "system/cwaitobject.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
-class CEventCtrl;
-class CFieldCtrl;
 struct CharaResource;
 
 // How a scene finds the loaded resource set of an entry's character (null:
@@ -110,15 +109,15 @@ public:
     // is then not kept).
     bool Read(EnemySceneReader& in, s32 nIndex, s32 nVersion);
     void ResetState();
-    bool CanStart(const Vector4& pos, CEventCtrl* pEvent);
+    bool CanStart(const Vector4& pos, CCharaWorldEvents* pEvent);
     void Start();
-    void UpdateSpawn(CEventCtrl* pEvent);
-    s32 SpawnEntry(CEventCtrl* pEvent, s32 e, const Vector4& pos, const Vector4& rot, s32 nAppearEffect,
+    void UpdateSpawn(CCharaWorldEvents* pEvent);
+    s32 SpawnEntry(CCharaWorldEvents* pEvent, s32 e, const Vector4& pos, const Vector4& rot, s32 nAppearEffect,
                    u8 bPhysics);
     bool IsInsideArea(const Vector4& p, const EventAreaClause& clause) const;
     void CheckClear();
-    bool CanEnd(const Vector4& pos, CEventCtrl* pEvent);
-    void End(CEventCtrl* pEvent);
+    bool CanEnd(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void End(CCharaWorldEvents* pEvent);
     bool HasLiveEntry(u32 uKey);
 
     // ---- setters, each under its mutex
@@ -157,7 +156,7 @@ public:
     const EventAreaClause& GetClause(s32 i) const { return i == 0 ? m_clause1 : m_clause2; }
     const EventTimerClause& GetEndClause() const { return m_endClause; }
     u8 GetFlagByte() const { return m_bFlag; }
-    void SetField(CFieldCtrl* p) { m_pField = p; }
+    void SetField(CCharaWorldField* p) { m_pField = p; }
 
 private:
     bool ValidEntry(s32 e) const { return e >= 0 && e < m_nEntries; }
@@ -180,7 +179,7 @@ private:
     EventAreaClause m_clause2;
     EventTimerClause m_endClause;
     u8 m_bFlag;
-    CFieldCtrl* m_pField;
+    CCharaWorldField* m_pField;
     CMutex m_spawnMutex;
     CMutex m_doneMutex;
     CMutex m_liveMutex;
@@ -203,9 +202,9 @@ public:
     void ResetAll();
     s32 CollectKeys(u32* puKeys, s32 nCapacity, u32* puVariants, s32 nIgnored, u8* pbVersus);
     s32 CountBossEnemies();
-    void CheckStart(const Vector4& pos, CEventCtrl* pEvent);
-    void CheckEnd(const Vector4& pos, CEventCtrl* pEvent);
-    void Update(CEventCtrl* pEvent);
+    void CheckStart(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void CheckEnd(const Vector4& pos, CCharaWorldEvents* pEvent);
+    void Update(CCharaWorldEvents* pEvent);
     bool IsKeyAlive(u32 uKey);
     bool IsGroupAlive(s32 nNumber);
     bool IsKeyCleared(u32 uKey);
@@ -213,7 +212,7 @@ public:
     bool AreAppearedCleared();
     bool AreAllCleared();
     // The stage's field for ground probes (null: no field).
-    void SetField(CFieldCtrl* p);
+    void SetField(CCharaWorldField* p);
 
     s32 GetCount() const { return m_nCount; }
     CEnemyScene* GetScene(s32 i) { return i >= 0 && i < m_nCount ? &m_pScenes[i] : nullptr; }
@@ -223,5 +222,5 @@ private:
     s32 m_nCount = 0;
     CEnemyScene* m_pScenes = nullptr;
     const void* m_pData = nullptr;
-    CFieldCtrl* m_pField = nullptr;
+    CCharaWorldField* m_pField = nullptr;
 };

@@ -1,7 +1,7 @@
 // The stage field's collision as a character's movement asks it: the
-// height queries and the mesh and stage-object sweeps of the field
-// controller (CFieldCtrl), behind an interface the stage implements over
-// its controller and hands out through the stage link
+// height queries and the mesh and stage-object sweeps of the stage field,
+// behind an interface the stage implements over its field controller and
+// hands out through the stage link
 // (CCharaStageLinks::GetFieldProbe). The defaults answer "no field".
 #pragma once
 

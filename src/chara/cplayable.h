@@ -19,8 +19,8 @@
 #include "effect/cbm3ctrl.h"
 #include "graphics/ctexture.h"
 #include "graphics/game_shader_constants.h"
+#include "chara/chara_world.h"
 
-class CCameraMgr;
 class FacialController;
 struct CatAssetInfo;
 struct TextureEntry;
@@ -28,7 +28,7 @@ struct TextureEntry;
 // What the party module, the enemy manager or the viewer hand to Load.
 struct PlayableSetup {
     s32 nWord0;  // the callers' own word
-    CCameraMgr* pCameraMgr;
+    CCharaWorldCamera* pCameraMgr;
     s32 nWord2;  // the callers' own word
     u8 bPartyMember;
 

@@ -179,7 +179,7 @@ void CPlayableCharacter::LeaveEventMode(s32 breakBit, s32 a, s32 b, u8 stopSound
         GetVoicePlayer()->Stop();
     }
     CCharaCameraLinks& camera = CharaCameraLink().Get();
-    CCameraMgr* pCamera = GetCameraMgr();
+    CCharaWorldCamera* pCamera = GetCameraMgr();
     camera.StopCameraMotion(pCamera);
     camera.RestoreMode(pCamera);
     if (CBm3Ctrl* pBank = GetBm3Ctrl()) {

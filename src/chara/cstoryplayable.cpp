@@ -463,7 +463,7 @@ void CStoryPlayable::ProcessHits()
     CPlayableCharacter::ProcessHits();
 }
 
-void CStoryPlayable::SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend)
+void CStoryPlayable::SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend)
 {
     CPlayableCharacter::SetAction(iCat, iNo, pCamera, iReqKind, bNoBlend);
     if (iCat == 3 && iNo == 5) {

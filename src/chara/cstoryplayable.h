@@ -109,7 +109,7 @@ public:
     void RefillStats() override;
     void Deactivate(bool bNow) override;
     void ProcessHits() override;
-    void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override;
+    void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend) override;
     // Marks the action voices ready; the party gives the player.
     void InitActionVoice() override;
     bool PlayActionVoice(s32 iKind, s32 iPriority) override;

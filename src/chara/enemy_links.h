@@ -14,13 +14,11 @@
 #include "base/types.h"
 #include "actor/clause_format.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CCamera;
-class CCameraMgr;
 class CCharacter;
 class CEnemyMgr;
-class CEventCtrl;
-class CItemCtrl;
 class CPlayableCharacter;
 
 class CEnemyStageLinks {
@@ -29,27 +27,27 @@ public:
 
     // ---- event controller
     // The area-clause test: 1 holds, 0 does not, -1 waits for a button.
-    virtual s32 TestCondition(CEventCtrl* /*pEvent*/, EventAreaClause* /*pClause*/, const Vector4& /*pos*/)
+    virtual s32 TestCondition(CCharaWorldEvents* /*pEvent*/, EventAreaClause* /*pClause*/, const Vector4& /*pos*/)
     {
         return 0;
     }
     // The timer-clause test (runs the clause's timer): 1 holds, 0 not.
-    virtual s32 TestTimerCondition(CEventCtrl* /*pEvent*/, EventTimerClause* /*pClause*/, const Vector4& /*pos*/)
+    virtual s32 TestTimerCondition(CCharaWorldEvents* /*pEvent*/, EventTimerClause* /*pClause*/, const Vector4& /*pos*/)
     {
         return 0;
     }
     // The enemy manager of the event controller's stage; null: the global one.
-    virtual CEnemyMgr* GetEventEnemyMgr(CEventCtrl* /*pEvent*/) { return nullptr; }
+    virtual CEnemyMgr* GetEventEnemyMgr(CCharaWorldEvents* /*pEvent*/) { return nullptr; }
     // A party character hit the enemy of that key.
-    virtual void MarkTarget(CEventCtrl* /*pEvent*/, u32 /*uKey*/) {}
+    virtual void MarkTarget(CCharaWorldEvents* /*pEvent*/, u32 /*uKey*/) {}
     // An enemy of that key was defeated.
-    virtual void CountDefeat(CEventCtrl* /*pEvent*/, u32 /*uKey*/) {}
+    virtual void CountDefeat(CCharaWorldEvents* /*pEvent*/, u32 /*uKey*/) {}
 
     // ---- items
     // One item of that kind at the position (bNoExpiry: it never times out).
-    virtual void SpawnItem(CItemCtrl* /*pItems*/, s32 /*nKind*/, const Vector4& /*pos*/, bool /*bNoExpiry*/) {}
+    virtual void SpawnItem(CCharaWorldItems* /*pItems*/, s32 /*nKind*/, const Vector4& /*pos*/, bool /*bNoExpiry*/) {}
     // Pickups scattered around the position.
-    virtual void ScatterItems(CItemCtrl* /*pItems*/, const Vector4& /*pos*/, s32 /*nCount*/) {}
+    virtual void ScatterItems(CCharaWorldItems* /*pItems*/, const Vector4& /*pos*/, s32 /*nCount*/) {}
 
     // ---- display and sound
     virtual void AddMapPoint(s32 /*nType*/, const Vector4& /*pos*/) {}

@@ -478,9 +478,9 @@ void ReleaseParty()
     s_party = PartyModule();
 }
 
-void SetPartyCameraMgr(CCameraMgr* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
+void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
 
-void SetPartyField(CFieldCtrl* pField)
+void SetPartyField(CCharaWorldField* pField)
 {
     s_party.pField = pField;
     ForEachForm([](CStoryPlayable* p) { p->SetFieldCtrl(s_party.pField); });

@@ -23,13 +23,12 @@
 
 #include "base/types.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CBrainPad;
 class CCamera;
-class CCameraMgr;
 class CCharaActVoice;
 class CCharacter;
-class CFieldCtrl;
 class CPlayableCharacter;
 class CStoryPlayable;
 struct FormRecord;
@@ -80,8 +79,8 @@ void InitParty();
 void LoadParty();
 void BuildParty();
 void ReleaseParty();
-void SetPartyCameraMgr(CCameraMgr* pCameraMgr);
-void SetPartyField(CFieldCtrl* pField);
+void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr);
+void SetPartyField(CCharaWorldField* pField);
 void PlaceParty(const Vector4& pos, const Vector4& rot);
 void ResetPartyForRetry(const Vector4& pos, const Vector4& rot);
 void PlacePartyAtContinue(const Vector4& pos, const Vector4& rot);

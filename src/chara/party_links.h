@@ -11,8 +11,8 @@
 #include "base/link.h"
 #include "base/types.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
-class CCameraMgr;
 class CCharacter;
 
 // One member's values for the in-stage display's status record.
@@ -43,15 +43,15 @@ public:
 
     // ---- camera manager
     // The manager's player becomes the character.
-    virtual void SetCameraPlayer(CCameraMgr* /*pMgr*/, CCharacter* /*pChara*/) {}
+    virtual void SetCameraPlayer(CCharaWorldCamera* /*pMgr*/, CCharacter* /*pChara*/) {}
     // The active camera's mode, eye and target; false without a camera.
-    virtual bool GetCameraView(CCameraMgr* /*pMgr*/, s32* /*piMode*/, Vector4* /*pEye*/, Vector4* /*pTarget*/)
+    virtual bool GetCameraView(CCharaWorldCamera* /*pMgr*/, s32* /*piMode*/, Vector4* /*pEye*/, Vector4* /*pTarget*/)
     {
         return false;
     }
-    virtual bool HasBackCamera(CCameraMgr* /*pMgr*/) { return false; }
-    virtual void RequestRecentre(CCameraMgr* /*pMgr*/) {}
-    virtual void SetBackCameraRotation(CCameraMgr* /*pMgr*/, const Vector4& /*rot*/) {}
+    virtual bool HasBackCamera(CCharaWorldCamera* /*pMgr*/) { return false; }
+    virtual void RequestRecentre(CCharaWorldCamera* /*pMgr*/) {}
+    virtual void SetBackCameraRotation(CCharaWorldCamera* /*pMgr*/, const Vector4& /*rot*/) {}
 
     // ---- in-stage display
     virtual void SetPartyStatus(s32 /*iSlot*/, const PartyStatusValues& /*values*/) {}

@@ -4,9 +4,8 @@
 #include "base/types.h"
 #include "chara/party.h"
 #include "system/cmemory.h"
+#include "chara/chara_world.h"
 
-class CCameraMgr;
-class CFieldCtrl;
 
 struct PartyChatter {
     s32 nComboHits = 0;
@@ -42,8 +41,8 @@ struct PartyModule {
     // party is placed again: it is animated, calculated and put on the cast
     // list (drawn) with the leader.
     u8 bPartnerAtContinue = 0;
-    CCameraMgr* pCameraMgr = nullptr;
-    CFieldCtrl* pField = nullptr;
+    CCharaWorldCamera* pCameraMgr = nullptr;
+    CCharaWorldField* pField = nullptr;
     // Last frame's values of the counters the achievements watch.
     s32 nPrevCounter = 0;
     s32 nPrevComboHits = 0;

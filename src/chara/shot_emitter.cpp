@@ -141,14 +141,14 @@ void ReleaseShotEmitters()
     s_nActiveShots = 0;
 }
 
-void SetShotFieldCtrl(CFieldCtrl* pField)
+void SetShotFieldCtrl(CCharaWorldField* pField)
 {
     for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
         s_pShots[i].pFieldCtrl = pField;
     }
 }
 
-void SetShotCameraMgr(CCameraMgr* pMgr)
+void SetShotCameraMgr(CCharaWorldCamera* pMgr)
 {
     for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
         s_pShots[i].pCameraMgr = pMgr;

@@ -17,11 +17,10 @@
 #include "base/link.h"
 #include "base/types.h"
 #include "system/vector.h"
+#include "chara/chara_world.h"
 
 class CAtkCtrl;
-class CCameraMgr;
 class CCharacter;
-class CFieldCtrl;
 
 constexpr s32 SHOT_EMITTER_COUNT = 100;
 constexpr s32 SHOT_MODE_FLIGHT = 0;
@@ -111,8 +110,8 @@ struct ShotEmitter {
     u8 bCarryAttack;
     CAtkCtrl* pCtrl;
     CAtkObj* pAtk;
-    CFieldCtrl* pFieldCtrl;
-    CCameraMgr* pCameraMgr;
+    CCharaWorldField* pFieldCtrl;
+    CCharaWorldCamera* pCameraMgr;
     s32 nHitCount;
     u8 bHitReady;
     f32 fRespawnTimer;
@@ -159,24 +158,24 @@ public:
     virtual ~CShotStageLinks() = default;
     // The move from the start to the end point of a sphere of the radius
     // against the field (mask 0x20800000): flags and the corrected point.
-    virtual u32 MoveShot(CFieldCtrl* /*pField*/, const Vector4& /*start*/, const Vector4& end, f32 /*fRadius*/,
+    virtual u32 MoveShot(CCharaWorldField* /*pField*/, const Vector4& /*start*/, const Vector4& end, f32 /*fRadius*/,
                          Vector4* pPoint)
     {
         *pPoint = end;
         return 0;
     }
     // The normal of the wall or ground met along the move (zero: none).
-    virtual void ProbeWall(CFieldCtrl* /*pField*/, const Vector4& /*start*/, const Vector4& /*end*/,
+    virtual void ProbeWall(CCharaWorldField* /*pField*/, const Vector4& /*start*/, const Vector4& /*end*/,
                            f32 /*fRadius*/, Vector4* pNormal)
     {
         *pNormal = Vector4();
     }
-    virtual void ProbeGround(CFieldCtrl* /*pField*/, const Vector4& /*start*/, const Vector4& /*end*/,
+    virtual void ProbeGround(CCharaWorldField* /*pField*/, const Vector4& /*start*/, const Vector4& /*end*/,
                              f32 /*fRadius*/, Vector4* pNormal)
     {
         *pNormal = Vector4();
     }
-    virtual void StartShake(CCameraMgr* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/) {}
+    virtual void StartShake(CCharaWorldCamera* /*pMgr*/, f32 /*fStrength*/, f32 /*fTime*/, bool /*bPlayer*/) {}
 };
 
 CLink<CShotStageLinks>& ShotStageLink();
@@ -186,8 +185,8 @@ void SetShotStageLinks(CShotStageLinks* pLinks);
 // ---- the pool
 void InitShotEmitters();
 void ReleaseShotEmitters();
-void SetShotFieldCtrl(CFieldCtrl* pField);
-void SetShotCameraMgr(CCameraMgr* pMgr);
+void SetShotFieldCtrl(CCharaWorldField* pField);
+void SetShotCameraMgr(CCharaWorldCamera* pMgr);
 void UpdateShotEmitters(f32 fStep);
 void FollowShotEffects();
 void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const AtkCueRefs* pRowCues,

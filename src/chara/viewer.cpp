@@ -304,7 +304,7 @@ void CViewerPlayable2::Calc()
     CPlayableCharacter::Calc();
 }
 
-void CViewerPlayable2::SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend)
+void CViewerPlayable2::SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend)
 {
     if (m_bTwoBodies != 0) {
         m_pSecond->CCharacter::SetAction(iCat, iNo, pCamera, iReqKind, bNoBlend);

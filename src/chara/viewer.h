@@ -90,7 +90,7 @@ public:
     void Animate(f32 dt) override;
     void Calc() override;
     void DrawBody(const Matrix44& view, const Matrix44& projection) override;
-    void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override;
+    void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend) override;
     void StepGauges() override {}
     void StepTurn() override {}
     void ApplyGravity() override {}

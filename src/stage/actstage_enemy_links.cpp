@@ -13,36 +13,42 @@ namespace {
 
 class CActStageEnemyLinks final : public CEnemyStageLinks {
 public:
-    s32 TestCondition(CEventCtrl* pEvent, EventAreaClause* pClause, const Vector4& pos) override
+    s32 TestCondition(CCharaWorldEvents* pWorld, EventAreaClause* pClause, const Vector4& pos) override
     {
+        CEventCtrl* pEvent = EventCtrlOf(pWorld);
         return pEvent != nullptr && pClause != nullptr ? pEvent->TestCondition(*pClause, &pos) : 0;
     }
     // The scene's end clause runs its own timer.
-    s32 TestTimerCondition(CEventCtrl* pEvent, EventTimerClause* pClause, const Vector4& pos) override
+    s32 TestTimerCondition(CCharaWorldEvents* pWorld, EventTimerClause* pClause, const Vector4& pos) override
     {
+        CEventCtrl* pEvent = EventCtrlOf(pWorld);
         return pEvent != nullptr && pClause != nullptr ? pEvent->TestTimerCondition(*pClause, &pos) : 0;
     }
-    CEnemyMgr* GetEventEnemyMgr(CEventCtrl* /*pEvent*/) override { return &GetActStage().m_cEnemyMgr; }
-    void MarkTarget(CEventCtrl* pEvent, u32 uKey) override
+    CEnemyMgr* GetEventEnemyMgr(CCharaWorldEvents* /*pEvent*/) override { return &GetActStage().m_cEnemyMgr; }
+    void MarkTarget(CCharaWorldEvents* pWorld, u32 uKey) override
     {
+        CEventCtrl* pEvent = EventCtrlOf(pWorld);
         if (pEvent != nullptr) {
             pEvent->MarkTarget(uKey);
         }
     }
-    void CountDefeat(CEventCtrl* pEvent, u32 uKey) override
+    void CountDefeat(CCharaWorldEvents* pWorld, u32 uKey) override
     {
+        CEventCtrl* pEvent = EventCtrlOf(pWorld);
         if (pEvent != nullptr) {
             pEvent->CountDefeat(uKey);
         }
     }
-    void SpawnItem(CItemCtrl* pItems, s32 nKind, const Vector4& pos, bool bNoExpiry) override
+    void SpawnItem(CCharaWorldItems* pWorld, s32 nKind, const Vector4& pos, bool bNoExpiry) override
     {
+        CItemCtrl* pItems = ItemCtrlOf(pWorld);
         if (pItems != nullptr) {
             pItems->Spawn(nKind, pos, bNoExpiry ? 1 : 0, 0, 0, 0, nullptr, 1);
         }
     }
-    void ScatterItems(CItemCtrl* pItems, const Vector4& pos, s32 nCount) override
+    void ScatterItems(CCharaWorldItems* pWorld, const Vector4& pos, s32 nCount) override
     {
+        CItemCtrl* pItems = ItemCtrlOf(pWorld);
         if (pItems != nullptr) {
             pItems->Scatter(pos, nCount);
         }

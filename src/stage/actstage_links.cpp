@@ -35,27 +35,34 @@ CCharacter* CStageCharaLinks::GetLeaderCharacter() { return StageWorld().GetLead
 // No gauge bonus for the party this frame.
 void CStageCharaLinks::SetPartyGaugeHold() { BlockGaugeBonus(); }
 
-s32 CStageCharaLinks::GetFieldPartCount(CFieldCtrl* pField) { return pField != nullptr ? pField->GetPartCount() : 0; }
-CCast* CStageCharaLinks::GetFieldPart(CFieldCtrl* pField, s32 i)
+s32 CStageCharaLinks::GetFieldPartCount(CCharaWorldField* pWorld)
 {
+    return pWorld != nullptr ? FieldCtrlOf(pWorld)->GetPartCount() : 0;
+}
+CCast* CStageCharaLinks::GetFieldPart(CCharaWorldField* pWorld, s32 i)
+{
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     return pField != nullptr ? pField->GetPart(i) : nullptr;
 }
 // A special move hides the scenery behind its backdrop.
-void CStageCharaLinks::StartFieldFocus(CFieldCtrl* pField, CCharacter* pChara)
+void CStageCharaLinks::StartFieldFocus(CCharaWorldField* pWorld, CCharacter* pChara)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     if (pField != nullptr) {
         pField->StartBackdrop(pChara);
     }
 }
-void CStageCharaLinks::StopFieldFocus(CFieldCtrl* pField)
+void CStageCharaLinks::StopFieldFocus(CCharaWorldField* pWorld)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     if (pField != nullptr) {
         pField->EndBackdrop();
     }
 }
 
-bool CStageCharaLinks::GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vector4* pOut)
+bool CStageCharaLinks::GetGroundPoint(CCharaWorldField* pWorld, const Vector4& p, Vector4* pOut)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     if (pField == nullptr || pOut == nullptr) {
         return false;
     }
@@ -98,8 +105,9 @@ void CStageCharaLinks::ShowDamageNumber(const Vector4& pos, s32 nDamage, bool bC
 void CStageCharaLinks::CountPartyKill() { CountPartyDefeat(); }
 void CStageCharaLinks::AddPartyKillValue() { AddPartyGauge(); }
 
-CCharaFieldProbe* CStageCharaLinks::GetFieldProbe(CFieldCtrl* pField)
+CCharaFieldProbe* CStageCharaLinks::GetFieldProbe(CCharaWorldField* pWorld)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     if (pField == nullptr) {
         return nullptr;
     }

@@ -9,11 +9,11 @@ class CStageCharaLinks final : public CCharaStageLinks {
 public:
     CCharacter* GetLeaderCharacter() override;
     void SetPartyGaugeHold() override;
-    s32 GetFieldPartCount(CFieldCtrl* pField) override;
-    CCast* GetFieldPart(CFieldCtrl* pField, s32 i) override;
-    void StartFieldFocus(CFieldCtrl* pField, CCharacter* pChara) override;
-    void StopFieldFocus(CFieldCtrl* pField) override;
-    bool GetGroundPoint(CFieldCtrl* pField, const Vector4& p, Vector4* pOut) override;
+    s32 GetFieldPartCount(CCharaWorldField* pField) override;
+    CCast* GetFieldPart(CCharaWorldField* pField, s32 i) override;
+    void StartFieldFocus(CCharaWorldField* pField, CCharacter* pChara) override;
+    void StopFieldFocus(CCharaWorldField* pField) override;
+    bool GetGroundPoint(CCharaWorldField* pField, const Vector4& p, Vector4* pOut) override;
     void SetPartyStageFlag(CCharacter* pChara) override;
     void OnStageVsHook(CCharacter* pChara) override;
     void OnLowHp(CCharacter* pChara, bool bPartyMember) override;
@@ -23,7 +23,7 @@ public:
     void ShowDamageNumber(const Vector4& pos, s32 nDamage, bool bCritical, CCharacter* pChara) override;
     void CountPartyKill() override;
     void AddPartyKillValue() override;
-    CCharaFieldProbe* GetFieldProbe(CFieldCtrl* pField) override;
+    CCharaFieldProbe* GetFieldProbe(CCharaWorldField* pField) override;
 };
 
 CStageCharaLinks* GetStageCharaLinks();

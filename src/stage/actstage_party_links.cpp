@@ -14,14 +14,16 @@ namespace {
 
 class CActStagePartyLinks final : public CPartyStageLinks {
 public:
-    void SetCameraPlayer(CCameraMgr* pMgr, CCharacter* pChara) override
+    void SetCameraPlayer(CCharaWorldCamera* pWorld, CCharacter* pChara) override
     {
+        CCameraMgr* pMgr = CameraMgrOf(pWorld);
         if (pMgr != nullptr) {
             pMgr->SetPlayer(pChara);
         }
     }
-    bool GetCameraView(CCameraMgr* pMgr, s32* piMode, Vector4* pEye, Vector4* pTarget) override
+    bool GetCameraView(CCharaWorldCamera* pWorld, s32* piMode, Vector4* pEye, Vector4* pTarget) override
     {
+        CCameraMgr* pMgr = CameraMgrOf(pWorld);
         s32 iMode = 0;
         const CCamera* pCamera = pMgr != nullptr ? pMgr->GetCamera(&iMode) : nullptr;
         if (pCamera == nullptr) {
@@ -38,15 +40,17 @@ public:
         }
         return true;
     }
-    bool HasBackCamera(CCameraMgr* pMgr) override { return pMgr != nullptr; }
-    void RequestRecentre(CCameraMgr* pMgr) override
+    bool HasBackCamera(CCharaWorldCamera* pWorld) override { return pWorld != nullptr; }
+    void RequestRecentre(CCharaWorldCamera* pWorld) override
     {
+        CCameraMgr* pMgr = CameraMgrOf(pWorld);
         if (pMgr != nullptr) {
             pMgr->GetBackCamera()->RequestRecentre();
         }
     }
-    void SetBackCameraRotation(CCameraMgr* pMgr, const Vector4& rot) override
+    void SetBackCameraRotation(CCharaWorldCamera* pWorld, const Vector4& rot) override
     {
+        CCameraMgr* pMgr = CameraMgrOf(pWorld);
         if (pMgr != nullptr) {
             pMgr->GetBackCamera()->SetRotation(rot);
         }

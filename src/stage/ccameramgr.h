@@ -19,6 +19,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "chara/chara_world.h"
 #include "stage/cbackcamera.h"
 #include "stage/cfixcamera.h"
 #include "stage/clockoncamera.h"
@@ -49,7 +50,8 @@ enum : u32 {
 
 constexpr s32 CAMERA_STREAM_BUFFER_SIZE = 512;
 
-class CCameraMgr {
+// The characters hold the manager as their camera handle.
+class CCameraMgr : public CCharaWorldCamera {
 public:
     CCameraMgr();
     ~CCameraMgr();
@@ -176,6 +178,10 @@ private:
     CFixCamera m_fix;
     void* m_pStreamBuffer = nullptr;
 };
+
+// The manager behind a character's camera handle; every such handle the
+// stage hands out is a manager (null stays null).
+inline CCameraMgr* CameraMgrOf(CCharaWorldCamera* p) { return static_cast<CCameraMgr*>(p); }
 
 // The global camera manager: registered at stage init, never cleared
 // (null until the first stage has started).

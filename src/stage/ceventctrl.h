@@ -14,6 +14,7 @@
 #include "actor/ccastctrl.h"
 #include "base/byte_view.h"
 #include "base/types.h"
+#include "chara/chara_world.h"
 #include "stage/cevent.h"
 #include "system/vector.h"
 
@@ -78,7 +79,8 @@ struct EventCtrlLinks {
     s32 iStageFloor = 0;                  // the stage data's floor value
 };
 
-class CEventCtrl : public CCasts {
+// The enemy scenes hold the controller as their events handle.
+class CEventCtrl : public CCasts, public CCharaWorldEvents {
 public:
     CEventCtrl();
     ~CEventCtrl() override;
@@ -188,3 +190,7 @@ private:
     u8 m_bMissionStarted;
     const EventMission* m_pMissionSource;
 };
+
+// The controller behind an enemy scene's events handle; every such handle
+// the stage hands out is an event controller (null stays null).
+inline CEventCtrl* EventCtrlOf(CCharaWorldEvents* p) { return static_cast<CEventCtrl*>(p); }

@@ -23,6 +23,7 @@
 
 #include "actor/ccastctrl.h"
 #include "base/types.h"
+#include "chara/chara_world.h"
 #include "stage/cfield.h"
 #include "stage/cheightgrid.h"
 #include "stage/ctouchpolymgr.h"
@@ -73,7 +74,8 @@ inline constexpr s32 FIELD_PART_WORK = 128;
 // The effect a backdrop plays on its character.
 inline constexpr s32 FIELD_BACKDROP_EFFECT_ID = 75;
 
-class CFieldCtrl : public CCasts {
+// The characters hold the field as their field handle.
+class CFieldCtrl : public CCasts, public CCharaWorldField {
 public:
     CFieldCtrl();
     CFieldCtrl(const CFieldCtrl&) = delete;
@@ -229,3 +231,7 @@ private:
     CMutex m_aMutex[LOCK_COUNT];
     CCatAsset m_asset;
 };
+
+// The field behind a character's field handle; every such handle the stage
+// hands out is a field (null stays null).
+inline CFieldCtrl* FieldCtrlOf(CCharaWorldField* p) { return static_cast<CFieldCtrl*>(p); }

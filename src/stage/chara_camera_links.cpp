@@ -16,98 +16,119 @@ s32 RateIndexOf(f32 f)
 
 }  // namespace
 
-bool CStageCharaCamera::IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast)
+bool CStageCharaCamera::IsPlayerCast(CCharaWorldCamera* pWorld, const CCast* pCast)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     return pMgr != nullptr && pCast != nullptr && pMgr->GetPlayer() == pCast;
 }
 
-bool CStageCharaCamera::IsStreamMode(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsStreamMode(); }
-
-CCast* CStageCharaCamera::FindLockOnTarget(CCameraMgr* pMgr)
+bool CStageCharaCamera::IsStreamMode(CCharaWorldCamera* pWorld)
 {
+    return pWorld != nullptr && CameraMgrOf(pWorld)->IsStreamMode();
+}
+
+CCast* CStageCharaCamera::FindLockOnTarget(CCharaWorldCamera* pWorld)
+{
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     return pMgr != nullptr ? pMgr->FindLockOnTarget() : nullptr;
 }
 
-CCamera* CStageCharaCamera::GetActiveCamera(CCameraMgr* pMgr)
+CCamera* CStageCharaCamera::GetActiveCamera(CCharaWorldCamera* pWorld)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     return pMgr != nullptr ? pMgr->GetCamera(nullptr) : nullptr;
 }
 
-void CStageCharaCamera::PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart,
-                                         f32 fEnd, bool bLoop)
+void CStageCharaCamera::PlayCameraMotion(CCharaWorldCamera* pWorld, CKcm* pMotion, CCast* pChara, s32 iKind,
+                                         f32 fStart, f32 fEnd, bool bLoop)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr && pMotion != nullptr) {
         pMgr->PlayCameraMotion(pMotion, pChara, iKind, fStart, fEnd, bLoop);
     }
 }
 
-void CStageCharaCamera::StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer, const Vector4* pPos)
+void CStageCharaCamera::StartShake(CCharaWorldCamera* pWorld, f32 fStrength, f32 fTime, bool bPlayer,
+                                   const Vector4* pPos)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->Shake(fStrength, fTime, bPlayer, pPos);
     }
 }
 
-void CStageCharaCamera::Punch(CCameraMgr* pMgr, f32 fZoom, f32 fTimeA, f32 fTimeB)
+void CStageCharaCamera::Punch(CCharaWorldCamera* pWorld, f32 fZoom, f32 fTimeA, f32 fTimeB)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->PulseZoom(fZoom, fTimeA, fTimeB);
     }
 }
 
-bool CStageCharaCamera::GetLockOnFlag(CCameraMgr* pMgr) { return pMgr != nullptr && pMgr->IsEnabled(); }
-
-void CStageCharaCamera::StopCameraMotion(CCameraMgr* pMgr)
+bool CStageCharaCamera::GetLockOnFlag(CCharaWorldCamera* pWorld)
 {
+    return pWorld != nullptr && CameraMgrOf(pWorld)->IsEnabled();
+}
+
+void CStageCharaCamera::StopCameraMotion(CCharaWorldCamera* pWorld)
+{
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->StopCameraMotion();
     }
 }
 
-void CStageCharaCamera::RestoreMode(CCameraMgr* pMgr)
+void CStageCharaCamera::RestoreMode(CCharaWorldCamera* pWorld)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->ChooseMode(false);
     }
 }
 
-void CStageCharaCamera::RestartCamera(CCameraMgr* pMgr)
+void CStageCharaCamera::RestartCamera(CCharaWorldCamera* pWorld)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->RestartCamera();
     }
 }
 
-void CStageCharaCamera::SetFollowCast(CCameraMgr* pMgr, CCast* pCast)
+void CStageCharaCamera::SetFollowCast(CCharaWorldCamera* pWorld, CCast* pCast)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->SetSubTarget(pCast);
     }
 }
 
-void CStageCharaCamera::SetOverrideOffset(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB)
+void CStageCharaCamera::SetOverrideOffset(CCharaWorldCamera* pWorld, const Vector4& offset, f32 fA, f32 fB)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->MoveEye(&offset, RateIndexOf(fA), RateIndexOf(fB));
     }
 }
 
-void CStageCharaCamera::HoldTarget(CCameraMgr* pMgr)
+void CStageCharaCamera::HoldTarget(CCharaWorldCamera* pWorld)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->FreezeEye();
     }
 }
 
-void CStageCharaCamera::SetOverrideOffset2(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB)
+void CStageCharaCamera::SetOverrideOffset2(CCharaWorldCamera* pWorld, const Vector4& offset, f32 fA, f32 fB)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->MoveTarget(&offset, RateIndexOf(fA), RateIndexOf(fB));
     }
 }
 
-void CStageCharaCamera::SetOverrideMode(CCameraMgr* pMgr, f32 fMode)
+void CStageCharaCamera::SetOverrideMode(CCharaWorldCamera* pWorld, f32 fMode)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->FreezeTarget(RateIndexOf(fMode));
     }

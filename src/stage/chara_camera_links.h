@@ -10,33 +10,33 @@
 
 class CStageCharaCamera final : public CCharaCameraLinks {
 public:
-    bool IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast) override;
-    CCamera* GetActiveCamera(CCameraMgr* pMgr) override;
-    bool IsStreamMode(CCameraMgr* pMgr) override;
-    CCast* FindLockOnTarget(CCameraMgr* pMgr) override;
-    void PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
+    bool IsPlayerCast(CCharaWorldCamera* pMgr, const CCast* pCast) override;
+    CCamera* GetActiveCamera(CCharaWorldCamera* pMgr) override;
+    bool IsStreamMode(CCharaWorldCamera* pMgr) override;
+    CCast* FindLockOnTarget(CCharaWorldCamera* pMgr) override;
+    void PlayCameraMotion(CCharaWorldCamera* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
                           bool bLoop) override;
     // The camera player's own shakes are not weakened by distance.
-    void StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer, const Vector4* pPos) override;
+    void StartShake(CCharaWorldCamera* pMgr, f32 fStrength, f32 fTime, bool bPlayer, const Vector4* pPos) override;
     // The back camera's zoom pulse.
-    void Punch(CCameraMgr* pMgr, f32 fZoom, f32 fTimeA, f32 fTimeB) override;
+    void Punch(CCharaWorldCamera* pMgr, f32 fZoom, f32 fTimeA, f32 fTimeB) override;
     // The manager's enabled byte.
-    bool GetLockOnFlag(CCameraMgr* pMgr) override;
+    bool GetLockOnFlag(CCharaWorldCamera* pMgr) override;
     // The second focus cast of the back and lock-on cameras.
-    void SetFollowCast(CCameraMgr* pMgr, CCast* pCast) override;
+    void SetFollowCast(CCharaWorldCamera* pMgr, CCast* pCast) override;
     // The eye drift channel: the offset in camera space, the two words its
     // drift and release rate indices (0..4; others are clamped).
-    void SetOverrideOffset(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
+    void SetOverrideOffset(CCharaWorldCamera* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
     // The eye held where it is for the frame.
-    void HoldTarget(CCameraMgr* pMgr) override;
+    void HoldTarget(CCharaWorldCamera* pMgr) override;
     // The target drift channel, its rate words as for the eye's.
-    void SetOverrideOffset2(CCameraMgr* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
+    void SetOverrideOffset2(CCharaWorldCamera* pMgr, const Vector4& offset, f32 fA, f32 fB) override;
     // The target held, returning at the word's rate index (0..4, clamped).
-    void SetOverrideMode(CCameraMgr* pMgr, f32 fMode) override;
-    void StopCameraMotion(CCameraMgr* pMgr) override;
+    void SetOverrideMode(CCharaWorldCamera* pMgr, f32 fMode) override;
+    void StopCameraMotion(CCharaWorldCamera* pMgr) override;
     // ChooseMode without keeping the view.
-    void RestoreMode(CCameraMgr* pMgr) override;
-    void RestartCamera(CCameraMgr* pMgr) override;
+    void RestoreMode(CCharaWorldCamera* pMgr) override;
+    void RestartCamera(CCharaWorldCamera* pMgr) override;
 };
 
 // The one object the root registers for the "CharaCamera" link.

@@ -91,7 +91,7 @@ void CStreamCamera::Step()
     if (m_pWork == nullptr || !HasValidMotion()) {
         return;
     }
-    CCharacter* pChara = m_pChara != nullptr ? m_pChara->AsCharacter() : nullptr;
+    CCharacter* pChara = m_pChara != nullptr ? CharacterOf(m_pChara->AsCharacter()) : nullptr;
     if (m_iKind == KIND_BODY_FRAME) {
         const f32 fBody = pChara != nullptr ? pChara->GetBodyMotionFrame() : 0.0f;
         m_pMotion->SetFrame(static_cast<f32>(static_cast<s32>(fBody)));
@@ -135,7 +135,7 @@ bool CStreamCamera::IsFinished()
     if (m_iKind != KIND_BODY_FRAME) {
         return m_pMotion->IsEnded();
     }
-    CCharacter* pChara = m_pChara != nullptr ? m_pChara->AsCharacter() : nullptr;
+    CCharacter* pChara = m_pChara != nullptr ? CharacterOf(m_pChara->AsCharacter()) : nullptr;
     const bool bPlaying = pChara != nullptr && !pChara->IsActionMotionEnd() && !m_pMotion->IsEnded();
     return !bPlaying;
 }

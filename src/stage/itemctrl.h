@@ -13,6 +13,7 @@
 
 #include "actor/ccastctrl.h"
 #include "base/types.h"
+#include "chara/chara_world.h"
 #include "stage/itembase.h"
 #include "system/ccatasset.h"
 
@@ -34,7 +35,8 @@ struct ItemCtrlLinks {
     void* pThird = nullptr;  // not set by the stage; ClearIfLinked clears only with it
 };
 
-class CItemCtrl : public CCasts {
+// The enemies hold the controller as their items handle.
+class CItemCtrl : public CCasts, public CCharaWorldItems {
 public:
     CItemCtrl();
     ~CItemCtrl() override;
@@ -79,3 +81,7 @@ private:
     CCatAsset m_asset;
     CatAssetInfo* m_pPack;
 };
+
+// The controller behind an enemy's items handle; every such handle the
+// stage hands out is an item controller (null stays null).
+inline CItemCtrl* ItemCtrlOf(CCharaWorldItems* p) { return static_cast<CItemCtrl*>(p); }

@@ -16,9 +16,10 @@ CTouchQuery ShotQuery(const Vector4& start, const Vector4& end, f32 fRadius)
 
 }  // namespace
 
-u32 CStageShotLinks::MoveShot(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+u32 CStageShotLinks::MoveShot(CCharaWorldField* pWorld, const Vector4& start, const Vector4& end, f32 fRadius,
                               Vector4* pPoint)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     *pPoint = end;
     if (pField == nullptr) {
         return 0;
@@ -27,9 +28,10 @@ u32 CStageShotLinks::MoveShot(CFieldCtrl* pField, const Vector4& start, const Ve
                                      nullptr, true, 0);
 }
 
-void CStageShotLinks::ProbeWall(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+void CStageShotLinks::ProbeWall(CCharaWorldField* pWorld, const Vector4& start, const Vector4& end, f32 fRadius,
                                 Vector4* pNormal)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     *pNormal = Vector4();
     Vector4 point;
     if (pField != nullptr &&
@@ -38,9 +40,10 @@ void CStageShotLinks::ProbeWall(CFieldCtrl* pField, const Vector4& start, const 
     }
 }
 
-void CStageShotLinks::ProbeGround(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+void CStageShotLinks::ProbeGround(CCharaWorldField* pWorld, const Vector4& start, const Vector4& end, f32 fRadius,
                                   Vector4* pNormal)
 {
+    CFieldCtrl* pField = FieldCtrlOf(pWorld);
     *pNormal = Vector4();
     Vector4 point;
     if (pField != nullptr &&
@@ -49,8 +52,9 @@ void CStageShotLinks::ProbeGround(CFieldCtrl* pField, const Vector4& start, cons
     }
 }
 
-void CStageShotLinks::StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer)
+void CStageShotLinks::StartShake(CCharaWorldCamera* pWorld, f32 fStrength, f32 fTime, bool bPlayer)
 {
+    CCameraMgr* pMgr = CameraMgrOf(pWorld);
     if (pMgr != nullptr) {
         pMgr->Shake(fStrength, fTime, bPlayer, nullptr);
     }

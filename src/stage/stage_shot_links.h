@@ -9,14 +9,14 @@ class CStageShotLinks final : public CShotStageLinks {
 public:
     // The field's move with collision against the shot walls (mask
     // 0x20800000), the placed objects included.
-    u32 MoveShot(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+    u32 MoveShot(CCharaWorldField* pField, const Vector4& start, const Vector4& end, f32 fRadius,
                  Vector4* pPoint) override;
-    void ProbeWall(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+    void ProbeWall(CCharaWorldField* pField, const Vector4& start, const Vector4& end, f32 fRadius,
                    Vector4* pNormal) override;
-    void ProbeGround(CFieldCtrl* pField, const Vector4& start, const Vector4& end, f32 fRadius,
+    void ProbeGround(CCharaWorldField* pField, const Vector4& start, const Vector4& end, f32 fRadius,
                      Vector4* pNormal) override;
     // The camera player's shake is felt whatever the distance.
-    void StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer) override;
+    void StartShake(CCharaWorldCamera* pMgr, f32 fStrength, f32 fTime, bool bPlayer) override;
 };
 
 // The one object the root registers for the "ShotStage" link.

@@ -23,18 +23,18 @@ namespace enemytest {
 
 class EnemyStage : public CEnemyStageLinks {
 public:
-    s32 TestCondition(CEventCtrl*, EventAreaClause* pClause, const Vector4&) override
+    s32 TestCondition(CCharaWorldEvents*, EventAreaClause* pClause, const Vector4&) override
     {
         return pClause->nKind == 6 ? 1 : (pClause->nKind == nHoldingKind ? 1 : 0);
     }
-    s32 TestTimerCondition(CEventCtrl*, EventTimerClause* pClause, const Vector4&) override
+    s32 TestTimerCondition(CCharaWorldEvents*, EventTimerClause* pClause, const Vector4&) override
     {
         return pClause->nKind >= 0 && bEndHolds ? 1 : 0;
     }
-    void CountDefeat(CEventCtrl*, u32 uKey) override { defeats.push_back(uKey); }
-    void MarkTarget(CEventCtrl*, u32 uKey) override { marks.push_back(uKey); }
-    void SpawnItem(CItemCtrl*, s32 nKind, const Vector4&, bool) override { items.push_back(nKind); }
-    void ScatterItems(CItemCtrl*, const Vector4&, s32 nCount) override { scatters.push_back(nCount); }
+    void CountDefeat(CCharaWorldEvents*, u32 uKey) override { defeats.push_back(uKey); }
+    void MarkTarget(CCharaWorldEvents*, u32 uKey) override { marks.push_back(uKey); }
+    void SpawnItem(CCharaWorldItems*, s32 nKind, const Vector4&, bool) override { items.push_back(nKind); }
+    void ScatterItems(CCharaWorldItems*, const Vector4&, s32 nCount) override { scatters.push_back(nCount); }
     bool IsEnemyInfoShown() override { return bInfo; }
     void AddPartyExperience(f32 fExperience) override { experience.push_back(fExperience); }
     // Records the range and pays the low bound divided by 100.

@@ -77,7 +77,7 @@ protected:
             SetButtonAssign(i, aAssign[i]);
         }
         m_brain.Reset();
-        m_brain.SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_cameraToken));
+        m_brain.SetCameraMgr(&m_cameraToken);
         m_chara.SetBrain(&m_brain);
         Pad(0, 0);
     }
@@ -105,7 +105,7 @@ protected:
         m_brain.Think(0.5f);
     }
 
-    s32 m_cameraToken = 0;
+    CCharaWorldCamera m_cameraToken;
     CBrainPad m_brain;
     PadChara m_chara;
 };
@@ -209,7 +209,7 @@ TEST_F(PadBrain, ThirdPressWithinTwentyFourStepsAsksForTheFinisher)
 // The camera manager's lock-on pick.
 class LockOnPick : public CCharaCameraLinks {
 public:
-    CCast* FindLockOnTarget(CCameraMgr*) override { return pTarget; }
+    CCast* FindLockOnTarget(CCharaWorldCamera*) override { return pTarget; }
     CCast* pTarget = nullptr;
 };
 

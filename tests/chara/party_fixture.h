@@ -38,7 +38,7 @@ constexpr s32 kCharaB = 8;  // member 1 (a pair character)
 
 class RecordingStage : public CPartyStageLinks {
 public:
-    bool GetCameraView(CCameraMgr*, s32* piMode, Vector4* pEye, Vector4* pTarget) override
+    bool GetCameraView(CCharaWorldCamera*, s32* piMode, Vector4* pEye, Vector4* pTarget) override
     {
         if (!bCamera) {
             return false;
@@ -48,7 +48,7 @@ public:
         *pTarget = target;
         return true;
     }
-    void SetCameraPlayer(CCameraMgr*, CCharacter* p) override { players.push_back(p); }
+    void SetCameraPlayer(CCharaWorldCamera*, CCharacter* p) override { players.push_back(p); }
     void ShowPartnerMessage() override { ++nPartnerMessages; }
     void SetPartyStatus(s32 i, const PartyStatusValues& v) override
     {
@@ -57,8 +57,8 @@ public:
         }
     }
     void SetPartyCounter(s32 n) override { nCounter = n; }
-    bool HasBackCamera(CCameraMgr*) override { return bCamera; }
-    void RequestRecentre(CCameraMgr*) override { ++nRecentres; }
+    bool HasBackCamera(CCharaWorldCamera*) override { return bCamera; }
+    void RequestRecentre(CCharaWorldCamera*) override { ++nRecentres; }
     void AddItemAmount(s32 iItem, s32 nAmount) override { items.push_back({iItem, nAmount}); }
 
     bool bCamera = false;

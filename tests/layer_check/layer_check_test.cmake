@@ -6,7 +6,8 @@
 # angle brackets, a folder no library owns, or from a writer) fails and names
 # its file, as does a library declaring one it never includes and a source
 # file that no library lists; includes that stay within the declared
-# libraries pass. Then the copy is configured and built as a project (its
+# libraries pass. A header declaring a class of a library its own does not
+# declare ("class CFieldCtrl;" in a character header) fails. Then the copy is configured and built as a project (its
 # include check target only): a planted upward include stops the build and a
 # planted unlisted file stops the configuration the build runs again.
 #
@@ -114,6 +115,14 @@ check("the effect runtime including graphics" PASS
 check("the front end including its own folder and sound" PASS
       src/front/planted.cpp "#include \"layer_probe.h\"\n#include \"../sound/game_sound.h\"")
 check("system headers" PASS src/base/planted.cpp "#include <cstring>\n#include <SDL.h>")
+
+# Declarations of classes without their headers: a character header naming
+# a stage class fails, one naming a class of a library below passes, and a
+# class the tree does not define is left alone.
+check("a character header declaring the stage's field" FAIL src/chara/party.h "class CFieldCtrl;" ""
+      "src/chara/party.h: declares class CFieldCtrl of src/stage, which library chara does not declare")
+check("a character header declaring a camera" PASS src/chara/party.h "class CCamera;")
+check("a header declaring a class nothing defines" PASS src/chara/party.h "class CNotInTheTree;")
 
 # A library declaring one it includes nothing of.
 set(extra_table ${work}/layer_table_extra.cmake)

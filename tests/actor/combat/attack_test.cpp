@@ -23,11 +23,14 @@ using combat::TestChara;
 
 struct HitCall {
     CCast* pOwner;
-    CCharacter* pVictim;
+    CCastCharaPart* pVictim;
     CAtkObj* pAttack;
 };
 std::vector<HitCall> g_hitCalls;
-void RecordHit(CCast* pOwner, CCharacter* pVictim, CAtkObj* pAttack) { g_hitCalls.push_back({pOwner, pVictim, pAttack}); }
+void RecordHit(CCast* pOwner, CCastCharaPart* pVictim, CAtkObj* pAttack)
+{
+    g_hitCalls.push_back({pOwner, pVictim, pAttack});
+}
 
 TEST_F(AttackObjects, PoolHoldsTwentyAndAFullPoolLosesTheAttack)
 {

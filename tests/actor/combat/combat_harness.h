@@ -26,9 +26,6 @@
 
 namespace combat {
 
-// The actor layer passes character pointers on without reading them; a
-// test cast's own address serves as its character handle.
-inline CCharacter* CharaHandle(CCast* p) { return reinterpret_cast<CCharacter*>(p); }
 
 inline std::vector<std::string>& Log()
 {
@@ -71,13 +68,13 @@ public:
     s32 nHitsTaken = 0;
 };
 
-class TestChara : public TestCast {
+class TestChara : public TestCast, public CCastCharaPart {
 public:
     explicit TestChara(s32 nKind, const char* pszName = "chara") : TestCast(nKind, SHAPE_CAPSULE, pszName)
     {
         atk.Init(ATK_POOL_CHARACTER);
         atk.SetOwnerCast(this);
-        atk.SetOwnerCharacter(CharaHandle(this));
+        atk.SetOwnerCharacter(this);
         atk.SetComboTime(ATK_COMBO_TIME_CHARACTER);
         memory.Init(DAMAGE_MEMORY_CHARACTER);
     }
@@ -87,15 +84,15 @@ public:
         atk.Release();
     }
 
-    CCharacter* AsCharacter() override { return CharaHandle(this); }
+    CCastCharaPart* AsCharacter() override { return this; }
     bool IsEventDriven() const override { return bEventDriven; }
-    bool TestRowConds(const AtkActionEntry* pAction, s32 iCondIndex, CCharacter* pTarget) override
+    bool TestRowConds(const AtkActionEntry* pAction, s32 iCondIndex, CCastCharaPart* pTarget) override
     {
         (void)pAction, (void)iCondIndex;
         condTargets.push_back(pTarget);
         return bAcceptConds;
     }
-    void MarkDemoHit(CCharacter* pVictim) override { demoHits.push_back(pVictim); }
+    void MarkDemoHit(CCastCharaPart* pVictim) override { demoHits.push_back(pVictim); }
 
     // Refuses an attack id it remembers, else records it and takes the hit.
     bool ReceiveHit(CAtkObj* pAttack) override
@@ -123,9 +120,12 @@ public:
     CDamageCtrl memory;
     bool bEventDriven = false;
     bool bAcceptConds = true;
-    std::vector<CCharacter*> condTargets;
-    std::vector<CCharacter*> demoHits;
+    std::vector<CCastCharaPart*> condTargets;
+    std::vector<CCastCharaPart*> demoHits;
 };
+
+// A test character as the actors hold it.
+inline CCastCharaPart* CharaHandle(TestChara* p) { return p; }
 
 // A sphere attack at a point, with a budget and a hit mode.
 inline CAtkSpawn SphereAttack(f32 x, f32 y, f32 z, f32 fRadius, s32 nHitMode, s32 nHits, f32 fLife)

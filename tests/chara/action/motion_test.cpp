@@ -36,7 +36,7 @@ ActionSoundKey SoundKey(f32 fFrame, f32 fEnd)
 
 class CameraRecorder : public charatest::TestCameraLinks {
 public:
-    void PlayCameraMotion(CCameraMgr* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
+    void PlayCameraMotion(CCharaWorldCamera* pMgr, CKcm* pMotion, CCast* pChara, s32 iKind, f32 fStart, f32 fEnd,
                           bool bLoop) override
     {
         (void)pMgr;
@@ -144,7 +144,8 @@ TEST_F(Motions, FrameBookkeepingAndCameraMotion)
     auto c = Make(spec);
     int dummyCamera = 0;
     c->GetOwnCameraMotionTable()[2] = &dummyCamera;
-    auto* pMgr = reinterpret_cast<CCameraMgr*>(&dummyCamera);
+    CCharaWorldCamera world;
+    auto* pMgr = &world;
 
     c->fScriptFrame = 6.0f;
     c->SetAction(4, 0, pMgr, -1, false);

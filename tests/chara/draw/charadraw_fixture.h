@@ -93,13 +93,13 @@ class StageLinks : public CCharaStageLinks {
 public:
     CCharacter* GetLeaderCharacter() override { return pLeader; }
     void SetPartyGaugeHold() override { ++nGaugeHolds; }
-    s32 GetFieldPartCount(CFieldCtrl*) override { return static_cast<s32>(parts.size()); }
-    CCast* GetFieldPart(CFieldCtrl*, s32 i) override
+    s32 GetFieldPartCount(CCharaWorldField*) override { return static_cast<s32>(parts.size()); }
+    CCast* GetFieldPart(CCharaWorldField*, s32 i) override
     {
         return i >= 0 && i < static_cast<s32>(parts.size()) ? parts[static_cast<size_t>(i)] : nullptr;
     }
-    void StartFieldFocus(CFieldCtrl*, CCharacter* p) override { pFocus = p; }
-    void StopFieldFocus(CFieldCtrl*) override { pFocus = nullptr; }
+    void StartFieldFocus(CCharaWorldField*, CCharacter* p) override { pFocus = p; }
+    void StopFieldFocus(CCharaWorldField*) override { pFocus = nullptr; }
 
     CCharacter* pLeader = nullptr;
     s32 nGaugeHolds = 0;
@@ -109,7 +109,7 @@ public:
 
 class CameraLinks : public CCharaCameraLinks {
 public:
-    bool IsPlayerCast(CCameraMgr*, const CCast* p) override { return p != nullptr && p == pPlayer; }
+    bool IsPlayerCast(CCharaWorldCamera*, const CCast* p) override { return p != nullptr && p == pPlayer; }
     const CCast* pPlayer = nullptr;
 };
 
@@ -204,6 +204,9 @@ protected:
     RecordingBank m_bank;
     StageLinks m_stage;
     CameraLinks m_camera;
+    // The handles the characters hold; the links above ignore them.
+    CCharaWorldCamera m_worldCamera;
+    CCharaWorldField m_worldField;
     std::vector<std::unique_ptr<DrawChara>> m_charas;
 };
 

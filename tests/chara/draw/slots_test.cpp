@@ -54,7 +54,7 @@ TEST_F(Slots, TheCameraPlayersSoundsHaveNoPosition)
 {
     DrawChara* pPlayer = NewChara();
     DrawChara* pOther = NewChara();
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(0x10);
+    CCharaWorldCamera* pMgr = &m_worldCamera;
     pPlayer->SetCameraMgr(pMgr);
     pOther->SetCameraMgr(pMgr);
     m_camera.pPlayer = pPlayer;
@@ -223,7 +223,7 @@ TEST_F(Slots, TheVoiceStartsAtTheHeadExceptForTheCameraPlayer)
     EXPECT_EQ(p->C().hActionVoice, -1);
     p->PlayActionVoiceByKey(2, 1);
     EXPECT_EQ(voice.rows.back(), 102);
-    p->SetCameraMgr(reinterpret_cast<CCameraMgr*>(0x10));
+    p->SetCameraMgr(&m_worldCamera);
     m_camera.pPlayer = p;
     p->PlayVoiceCue(77, 1);
     EXPECT_EQ(voice.cues.back(), 77);
@@ -455,7 +455,7 @@ TEST_F(Slots, FieldTintAndFocus)
     p->TintField(Vector4(0.5f, 0.5f, 1.0f, 1.0f), 20.0f);
     EXPECT_TRUE(p->IsFieldTinted());
     EXPECT_FALSE(partA.TestFlag(CAST_FLAG_FADE_WHITE)) << "without a field only the switch";
-    CFieldCtrl* pField = reinterpret_cast<CFieldCtrl*>(0x20);
+    CCharaWorldField* pField = &m_worldField;
     p->SetFieldCtrl(pField);
     p->TintField(Vector4(0.5f, 0.5f, 1.0f, 1.0f), 20.0f);
     EXPECT_TRUE(partA.TestFlag(CAST_FLAG_FADE_WHITE));

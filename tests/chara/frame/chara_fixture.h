@@ -85,7 +85,7 @@ public:
         (void)iOld, (void)iNew, (void)bNoBlend;
         Log("OnActionChange");
     }
-    void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCameraMgr* pCamera) override
+    void PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCharaWorldCamera* pCamera) override
     {
         (void)bNoBlend, (void)pCamera;
         Log("PlayActionMotion " + std::to_string(iCat) + "." + std::to_string(iNo));
@@ -111,7 +111,7 @@ public:
         return bTakeAttack;
     }
     // The action machine's effect as far as these tests need it.
-    void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override
+    void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend) override
     {
         CCharacter::SetAction(iCat, iNo, pCamera, iReqKind, bNoBlend);
         actions.push_back({iCat, iNo});
@@ -144,7 +144,7 @@ public:
 
     std::vector<std::string> log;
     std::vector<ActionCall> actions;
-    std::vector<CCameraMgr*> actionCameras;
+    std::vector<CCharaWorldCamera*> actionCameras;
     std::vector<s32> takeKinds;
     std::set<s32> missingMotions;
     CCharacter* pPartner = nullptr;
@@ -172,12 +172,12 @@ public:
 // Names one cast as the camera player and lends one camera.
 class TestCameraLinks : public CCharaCameraLinks {
 public:
-    bool IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast) override
+    bool IsPlayerCast(CCharaWorldCamera* pMgr, const CCast* pCast) override
     {
         (void)pMgr;
         return pCast != nullptr && pCast == pPlayer;
     }
-    CCamera* GetActiveCamera(CCameraMgr* pMgr) override
+    CCamera* GetActiveCamera(CCharaWorldCamera* pMgr) override
     {
         (void)pMgr;
         return pCamera;
@@ -233,6 +233,8 @@ protected:
     }
 
     TestCameraLinks m_camera;
+    // The camera handle the characters hold; the links above ignore it.
+    CCharaWorldCamera m_worldCamera;
 };
 
 }  // namespace charatest

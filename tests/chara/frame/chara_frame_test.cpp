@@ -125,7 +125,7 @@ TEST_F(Frame, HitStopOfTheCameraPlayerDrivesSlowMotion)
 {
     auto c = std::make_unique<TestChara>();
     auto npc = std::make_unique<TestChara>();
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(&m_camera);  // only compared, never used
+    CCharaWorldCamera* pMgr = &m_worldCamera;
     c->SetCameraMgr(pMgr);
     npc->SetCameraMgr(pMgr);
     m_camera.pPlayer = c.get();
@@ -253,7 +253,7 @@ TEST_F(Frame, InterpolationModes)
 {
     auto player = std::make_unique<TestChara>();
     auto other = std::make_unique<TestChara>();
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(&m_camera);
+    CCharaWorldCamera* pMgr = &m_worldCamera;
     player->SetCameraMgr(pMgr);
     m_camera.pPlayer = player.get();
     player->Spawn();
@@ -374,7 +374,7 @@ TEST_F(Frame, VisibilityCameraRangeAndForcedFade)
     camera.SetPosition(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
     camera.SetTarget(Vector4(0.0f, 0.0f, 100.0f, 1.0f));
     m_camera.pCamera = &camera;
-    c->SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_camera));
+    c->SetCameraMgr(&m_worldCamera);
     // Behind the camera: not visible.
     c->SetPosition(Vector4(0.0f, 0.0f, -500.0f, 0.0f));
     c->UpdateVisibility();

@@ -63,8 +63,8 @@ public:
 
 class PartnerCamera : public TestCameraLinks {
 public:
-    void SetFollowCast(CCameraMgr*, CCast* pCast) override { follows.push_back(pCast); }
-    void SetOverrideOffset(CCameraMgr*, const Vector4& offset, f32, f32) override { offsets.push_back(offset); }
+    void SetFollowCast(CCharaWorldCamera*, CCast* pCast) override { follows.push_back(pCast); }
+    void SetOverrideOffset(CCharaWorldCamera*, const Vector4& offset, f32, f32) override { offsets.push_back(offset); }
     std::vector<CCast*> follows;
     std::vector<Vector4> offsets;
 };
@@ -348,7 +348,8 @@ TEST_F(UpdateTest, PartnerAttackWithTwoCharacters)
     partner.S().fMaxHp = partner.S().fHp = 100.0f;
     leader.pPartner = &partner;
     camera.pPlayer = &leader;
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(&camera);
+    CCharaWorldCamera world;
+    CCharaWorldCamera* pMgr = &world;
     leader.SetCameraMgr(pMgr);
     partner.SetCameraMgr(pMgr);
     leader.SetPosition(Vector4(1000, 0, 0, 0));

@@ -131,14 +131,14 @@ public:
 // The camera link with the shakes and view requests recorded.
 class KeyCamera : public TestCameraLinks {
 public:
-    void StartShake(CCameraMgr*, f32 fStrength, f32 fTime, bool bPlayer, const Vector4*) override
+    void StartShake(CCharaWorldCamera*, f32 fStrength, f32 fTime, bool bPlayer, const Vector4*) override
     {
         shakes.push_back({fStrength, fTime, bPlayer ? 1.0f : 0.0f});
     }
-    void SetOverrideOffset(CCameraMgr*, const Vector4& v, f32 a, f32 b) override { Log(0, v, a, b); }
-    void HoldTarget(CCameraMgr*) override { Log(1, Vector4(), 0, 0); }
-    void SetOverrideOffset2(CCameraMgr*, const Vector4& v, f32 a, f32 b) override { Log(2, v, a, b); }
-    void SetOverrideMode(CCameraMgr*, f32 f) override { Log(3, Vector4(), 0, f); }
+    void SetOverrideOffset(CCharaWorldCamera*, const Vector4& v, f32 a, f32 b) override { Log(0, v, a, b); }
+    void HoldTarget(CCharaWorldCamera*) override { Log(1, Vector4(), 0, 0); }
+    void SetOverrideOffset2(CCharaWorldCamera*, const Vector4& v, f32 a, f32 b) override { Log(2, v, a, b); }
+    void SetOverrideMode(CCharaWorldCamera*, f32 f) override { Log(3, Vector4(), 0, f); }
     void Log(s32 k, const Vector4& v, f32 a, f32 b) { views.push_back({f32(k), v.x, v.y, v.z, a, b}); }
     std::vector<std::vector<f32>> shakes;
     std::vector<std::vector<f32>> views;
@@ -176,7 +176,8 @@ protected:
         c->C().vWalkVel = Vector4();
         c->UpdateMovement();
     }
-    CCameraMgr* Mgr() { return reinterpret_cast<CCameraMgr*>(&m_keyCamera); }  // only passed back to the link
+    CCharaWorldCamera* Mgr() { return &m_world; }  // only passed back to the link
+    CCharaWorldCamera m_world;
     KeyCamera m_keyCamera;
     ActionEventRecord m_events;
     std::unique_ptr<KeyChara> c;

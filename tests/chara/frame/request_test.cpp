@@ -345,7 +345,7 @@ TEST_F(Requests, LockOnEventAndFormRequests)
     EXPECT_EQ(c->GetRequestBits(), 0u);
     // Event actions only for an event-driven character, with the camera manager.
     auto e = InAction(0, 0, 0.0f);
-    CCameraMgr* pMgr = reinterpret_cast<CCameraMgr*>(&m_camera);
+    CCharaWorldCamera* pMgr = &m_worldCamera;
     e->SetCameraMgr(pMgr);
     EXPECT_FALSE(e->RequestEventAction(9, 3));
     EXPECT_TRUE(e->actions.empty());

@@ -45,16 +45,16 @@ public:
 
 class FieldLinks : public CShotStageLinks {
 public:
-    u32 MoveShot(CFieldCtrl*, const Vector4&, const Vector4& end, f32, Vector4* pPoint) override
+    u32 MoveShot(CCharaWorldField*, const Vector4&, const Vector4& end, f32, Vector4* pPoint) override
     {
         *pPoint = end;
         return end.x > fWallX ? SHOT_FLAG_WALL : 0u;
     }
-    void ProbeWall(CFieldCtrl*, const Vector4&, const Vector4&, f32, Vector4* pNormal) override
+    void ProbeWall(CCharaWorldField*, const Vector4&, const Vector4&, f32, Vector4* pNormal) override
     {
         *pNormal = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
     }
-    void StartShake(CCameraMgr*, f32 fStrength, f32 fTime, bool) override
+    void StartShake(CCharaWorldCamera*, f32 fStrength, f32 fTime, bool) override
     {
         shakes.push_back(fStrength);
         fShakeTime = fTime;
@@ -114,6 +114,8 @@ protected:
     ShotBank m_bank;
     LeaderLinks m_leaderLinks;
     FieldLinks m_field;
+    CCharaWorldCamera m_worldCamera;
+    CCharaWorldField m_worldField;
     AtkShotRow m_row;
     AtkShotPattern m_pattern;
     AtkShotBurst m_burst;
@@ -198,8 +200,8 @@ TEST_F(ShotTest, FieldWallEndsTheShotAndShakesTheCamera)
 {
     TestChara owner(CAST_KIND_ENEMY);
     InitShotEmitters();
-    SetShotFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
-    SetShotCameraMgr(reinterpret_cast<CCameraMgr*>(&m_field));
+    SetShotFieldCtrl(&m_worldField);
+    SetShotCameraMgr(&m_worldCamera);
     m_pattern.bWallEnd = 1;
     ShotEmitter* e = Fire(owner, Vector4(990, 50, 0, 0), Vector4(20, 0, 0, 0), true);
     UpdateShotEmitters(1.0f);

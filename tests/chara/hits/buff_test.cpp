@@ -154,7 +154,7 @@ TEST_F(Buffs, PausedDuringCameraMotionShots)
 {
     LoadBuffs({BuffRow(2, CHARA_BUFF_HEAL_SP, 2.0f, 1, -1)});
     HitChara c;
-    c.SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_camera));
+    c.SetCameraMgr(&m_worldCamera);
     c.SetSp(10.0f);
     c.AddBuff(2);
     m_camera.bStream = true;

@@ -127,7 +127,7 @@ public:
 class FieldStage : public CCharaStageLinks {
 public:
     explicit FieldStage(CCharaFieldProbe* p) : pProbe(p) {}
-    CCharaFieldProbe* GetFieldProbe(CFieldCtrl* pField) override { return pField != nullptr ? pProbe : nullptr; }
+    CCharaFieldProbe* GetFieldProbe(CCharaWorldField* pField) override { return pField != nullptr ? pProbe : nullptr; }
     CCharaFieldProbe* pProbe;
 };
 

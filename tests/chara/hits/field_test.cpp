@@ -17,7 +17,7 @@ protected:
         SetCharaStageLinks(&m_fieldStage);
         m_chara = std::make_unique<HitChara>();
         // any non-null controller: the stage link hands out the fake field
-        m_chara->SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
+        m_chara->SetFieldCtrl(&m_worldField);
         m_chara->SetRadius(30.0f);
     }
     void TearDown() override
@@ -35,6 +35,7 @@ protected:
     }
 
     FakeField m_field;
+    CCharaWorldField m_worldField;  // the field handle the character holds
     FieldStage m_fieldStage{&m_field};
     std::unique_ptr<HitChara> m_chara;
     CCast* m_pCast = nullptr;

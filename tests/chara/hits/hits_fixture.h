@@ -59,7 +59,7 @@ public:
     CharaHitStats& H() { return m_hitStats; }
     void SetOwnStep(f32 f) { m_fOwnStep = f; }
 
-    void SetAction(s32 iCat, s32 iNo, CCameraMgr* pCamera, s32 iReqKind, bool bNoBlend) override
+    void SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iReqKind, bool bNoBlend) override
     {
         (void)pCamera, (void)iReqKind, (void)bNoBlend;
         actions.push_back({iCat, iNo});
@@ -139,23 +139,23 @@ struct ShakeCall {
 
 class RecordingCamera : public CCharaCameraLinks {
 public:
-    bool IsPlayerCast(CCameraMgr* pMgr, const CCast* pCast) override
+    bool IsPlayerCast(CCharaWorldCamera* pMgr, const CCast* pCast) override
     {
         (void)pMgr;
         return pCast != nullptr && pCast == pPlayer;
     }
-    CCamera* GetActiveCamera(CCameraMgr* pMgr) override
+    CCamera* GetActiveCamera(CCharaWorldCamera* pMgr) override
     {
         (void)pMgr;
         return pCamera;
     }
-    bool IsStreamMode(CCameraMgr* pMgr) override { return pMgr != nullptr && bStream; }
-    void StartShake(CCameraMgr* pMgr, f32 fStrength, f32 fTime, bool bPlayer, const Vector4* pPos) override
+    bool IsStreamMode(CCharaWorldCamera* pMgr) override { return pMgr != nullptr && bStream; }
+    void StartShake(CCharaWorldCamera* pMgr, f32 fStrength, f32 fTime, bool bPlayer, const Vector4* pPos) override
     {
         (void)pMgr, (void)pPos;
         shakes.push_back({fStrength, fTime, bPlayer});
     }
-    void Punch(CCameraMgr* pMgr, f32 fZoom, f32 fTimeA, f32 fTimeB) override
+    void Punch(CCharaWorldCamera* pMgr, f32 fZoom, f32 fTimeA, f32 fTimeB) override
     {
         (void)pMgr, (void)fTimeA, (void)fTimeB;
         punches.push_back(fZoom);
@@ -261,6 +261,8 @@ protected:
 
     RecordingBank m_bank;
     RecordingCamera m_camera;
+    // The camera handle the characters hold; the links above ignore it.
+    CCharaWorldCamera m_worldCamera;
     RecordingStage m_stage;
     std::vector<std::unique_ptr<CAtkObj>> m_attacks;
 };

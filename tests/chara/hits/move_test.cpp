@@ -17,6 +17,7 @@ protected:
         SetCharaStageLinks(&m_fieldStage);
     }
     FakeField m_field;
+    CCharaWorldField m_worldField;  // the field handle the character holds
     FieldStage m_fieldStage{&m_field};
 };
 
@@ -42,7 +43,7 @@ TEST_F(Move, WithoutAFieldTheBoxAndThePlane)
 TEST_F(Move, InAFieldWallsAndGround)
 {
     HitChara c;
-    c.SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
+    c.SetFieldCtrl(&m_worldField);
     c.SetRadius(30.0f);
     m_field.walls.push_back({Vector4(100.0f, 0.0f, 0.0f, 0.0f), Vector4(-1.0f, 0.0f, 0.0f, 0.0f), Vector4(), 0});
     c.SetPosition(Vector4(0.0f, 0.0f, 0.0f, 0.0f));
@@ -74,7 +75,7 @@ TEST_F(Move, WalkingDownASlopeSnapsWithinSixtyDegrees)
     m_field.ground = {{-1000.0f, -1000.0f, 0.0f, 1000.0f, 0.0f},
                       {0.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f, -std::tan(50.0f * kPi / 180.0f)}};
     HitChara c;
-    c.SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
+    c.SetFieldCtrl(&m_worldField);
     c.SetRadius(1.0f);
     c.SetPosition(Vector4(0.0f, 0.0f, 0.0f, 0.0f));
     c.MoveTo(Vector4(40.0f, 0.0f, 0.0f, 0.0f));
@@ -101,8 +102,8 @@ TEST_F(Move, CoarseProbeFarFromTheCamera)
     m_camera.pCamera = &camera;
     HitChara c;
     m_camera.pPlayer = &c;
-    c.SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_camera));
-    c.SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&m_field));
+    c.SetCameraMgr(&m_worldCamera);
+    c.SetFieldCtrl(&m_worldField);
     c.SetPosition(Vector4(0.0f, 30.0f, 0.0f, 0.0f));
     camera.SetPosition(Vector4(1201.0f, 30.0f, 0.0f, 0.0f));
     m_field.heightLog.clear();

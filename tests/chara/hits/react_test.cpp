@@ -270,7 +270,7 @@ TEST_F(React, OwnHitsZoomAndShakeTheCameraPlayer)
 {
     HitChara c;
     m_camera.pPlayer = &c;
-    c.SetCameraMgr(reinterpret_cast<CCameraMgr*>(&m_camera));
+    c.SetCameraMgr(&m_worldCamera);
     c.C().fHitZoom = -1.0f;
     c.H().bHitThisFrame = 1;
     c.H().nHitScore = 100;

@@ -96,8 +96,8 @@ TEST_F(Draw, TheShadowQuadLiesOnTheGroundUnlessEventDriven)
     ASSERT_EQ(shadow.CreateEmpty("shadow", 1), 1);
     p->C().pLightSet = &shadow;
     p->C().bDrawShadow = 1;
-    s32 field = 0;
-    p->SetFieldCtrl(reinterpret_cast<CFieldCtrl*>(&field));
+    CCharaWorldField field;
+    p->SetFieldCtrl(&field);
     p->SetSectorWidth(2.0f);
     InitPrimTechniques();
     p->SetPosition(Vector4(1.0f, 6.0f, 2.0f, 0.0f));

@@ -97,7 +97,7 @@ public:
 
 class StageLinks : public charadraw::StageLinks {
 public:
-    bool GetGroundPoint(CFieldCtrl*, const Vector4& p, Vector4* pOut) override
+    bool GetGroundPoint(CCharaWorldField*, const Vector4& p, Vector4* pOut) override
     {
         ++nProbes;
         *pOut = Vector4(p.x, fGround, p.z, 1.0f);
@@ -107,7 +107,7 @@ public:
     void OnStageVsHook(CCharacter*) override { ++nVsHooks; }
     void OnLowHp(CCharacter*, bool bParty) override { lowHp.push_back(bParty); }
     void AddBreakCount(s32 n) override { breaks.push_back(n); }
-    CCharaFieldProbe* GetFieldProbe(CFieldCtrl*) override { return pProbe; }
+    CCharaFieldProbe* GetFieldProbe(CCharaWorldField*) override { return pProbe; }
     CCharaFieldProbe* pProbe = nullptr;
     f32 fGround = -20.0f;
     s32 nProbes = 0;

@@ -229,7 +229,8 @@ TEST_F(PlayableStats, GroundClassIsTheHighestWhollyContainedMask)
 
     AttrGround ground;
     m_links.pProbe = &ground;
-    CFieldCtrl* pField = reinterpret_cast<CFieldCtrl*>(&ground);  // only handed back to the links
+    CCharaWorldField field;  // only handed back to the links
+    CCharaWorldField* pField = &field;
     p->SetFieldCtrl(pField);
     p->C().vEventPos = Vector4(0.0f, 10.0f, 0.0f, 1.0f);
     struct Case {
