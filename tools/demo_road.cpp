@@ -1537,6 +1537,8 @@ const char* const kSetupMedals =
 // cancel goes back to the pause menu, and cancel again to the fight.
 const char* const kStageViewer =
     "log the stage's pause menu: the viewer, the camera turned round the leader\n"
+    "wait stage/play 300\n"
+    "idle 10\n"
     "tap tab 1\n"
     "wait stage/pause 300\n"
     "idle 30\n"
@@ -1558,7 +1560,8 @@ const char* const kStageViewerBack =
     "end\n"
     "wait stage/play 300\n";
 
-// The tower's first floor lost, as a player new to its foes who walks up to
+// The tower's first floor: first a look at the party in the stage's view
+// mode (above), then lost, as a player new to its foes who walks up to
 // them (locked on) and only stands there until the party falls: the
 // continue question comes up over the party revived at the floor's
 // continue point, the fixed camera looking at it from behind and above.
@@ -1576,7 +1579,13 @@ const char* const kCostumeBreakCutIn =
 
 std::string TowerLossText(bool bShot)
 {
-    std::string s = "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n";
+    std::string s;
+    if (bShot) {
+        s += kStageViewer;
+        s += "shot tower_view\n";
+        s += kStageViewerBack;
+    }
+    s += "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n";
     if (bShot) {
         s += "log the first blows break the leader's costume: the cut-in shows the captured moment\n"
              "tap q 1\n"
