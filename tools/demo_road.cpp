@@ -1555,7 +1555,39 @@ const char* const kSetupMedals =
     "wait worldmap/setup 600\n"
     "idle 30\n";
 
-// The tower's first floor lost, as a player new to its foes who walks up to
+// The stage's view mode from its pause menu (the pause button, tab; down to
+// the viewer, decide): the world holds still and the camera behind the
+// leader looks at it from its pause view's distance, which the leader's
+// place at the floor's start puts beyond the field's border wall. The
+// camera is turned a little (the right stick's key, numpad 6) and shot;
+// cancel goes back to the pause menu, and cancel again to the fight.
+const char* const kStageViewer =
+    "log the stage's pause menu: the viewer, the camera turned round the leader\n"
+    "wait stage/play 300\n"
+    "idle 10\n"
+    "tap tab 1\n"
+    "wait stage/pause 300\n"
+    "idle 30\n"
+    "tap down 1\n"
+    "idle 15\n"
+    "tap k 1\n"
+    "wait stage/view 300\n"
+    "idle 20\n"
+    "hold numpad6 12\n"
+    "idle 20\n"
+    "expect stage/view\n";
+const char* const kStageViewerBack =
+    "tap l 1\n"
+    "wait stage/pause 300\n"
+    "idle 20\n"
+    "while stage/pause 300\n"
+    "  tap l 1\n"
+    "  idle 20\n"
+    "end\n"
+    "wait stage/play 300\n";
+
+// The tower's first floor: first a look at the party in the stage's view
+// mode (above), then lost, as a player new to its foes who walks up to
 // them (locked on) and only stands there until the party falls: the
 // continue question comes up over the party revived at the floor's
 // continue point, the fixed camera looking at it from behind and above.
@@ -1573,7 +1605,13 @@ const char* const kCostumeBreakCutIn =
 
 std::string TowerLossText(bool bShot)
 {
-    std::string s = "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n";
+    std::string s;
+    if (bShot) {
+        s += kStageViewer;
+        s += "shot tower_view\n";
+        s += kStageViewerBack;
+    }
+    s += "log the tower's first floor lost: the party walks into the foes and stands among them until it falls\n";
     if (bShot) {
         s += "log the first blows break the leader's costume: the cut-in shows the captured moment\n"
              "tap q 1\n"
@@ -2549,8 +2587,11 @@ std::string DemoLateRoadText()
          "  idle 20\n"
          "end\n"
          "idle 30\n"
-         "shot late_tower_fight\n"
-         "log the floor's foes break the leader's costume: the cut-in shows the captured moment\n";
+         "shot late_tower_fight\n";
+    s += kStageViewer;
+    s += "shot late_tower_view\n";
+    s += kStageViewerBack;
+    s += "log the floor's foes break the leader's costume: the cut-in shows the captured moment\n";
     s += kCostumeBreakCutIn;
     s += "shot late_tower_cutin\n"
          "log the late road ends\n"

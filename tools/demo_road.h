@@ -19,9 +19,9 @@ std::string DemoShortRoadText();
 // road leaves (copied beside the data): the title's new game / continue
 // window, the load and save windows, the setup menu's equipment and an
 // accessory's list, the VS mode through its bracket and VS card into the
-// first match (given up), the tower's floors, its party selection and a
-// floor's fight, each with its shot, then quit; short enough for the window
-// backend's software renderer.
+// first match (given up), the tower's floors, its party selection, a
+// floor's fight and the stage's view mode from its pause menu, each with its
+// shot, then quit; short enough for the window backend's software renderer.
 std::string DemoLateRoadText();
 // The road to the first quest's stage, then nRounds rounds of its fight's
 // moves (about 250 passes each) whatever the fight's state, then quit.

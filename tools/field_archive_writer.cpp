@@ -99,6 +99,27 @@ struct DemoSurface {
     u32 uTouch;  // TOUCH_GROUND, TOUCH_WALL, TOUCH_CEILING; 0: drawn only
 };
 
+// The wall round a field, at x = +-fX and z = +-fZ, from fLow up to 250,
+// facing in. It is drawn from inside only: a camera beyond the field's edge
+// (the pause view's, which keeps its distance behind the leader whatever
+// stands there) looks through it at the field, not at its back.
+void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow)
+{
+    constexpr f32 hi = 250.0f;
+    const f32 x = fX, z = fZ, lo = fLow;
+    const std::array<std::array<std::array<f32, 3>, 4>, 4> sides = {{
+        {{{-x, lo, z}, {-x, lo, -z}, {-x, hi, -z}, {-x, hi, z}}},  // facing +x
+        {{{x, lo, -z}, {x, lo, z}, {x, hi, z}, {x, hi, -z}}},      // facing -x
+        {{{x, lo, -z}, {x, hi, -z}, {-x, hi, -z}, {-x, lo, -z}}},  // facing +z
+        {{{-x, lo, z}, {-x, hi, z}, {x, hi, z}, {x, lo, z}}},      // facing -z
+    }};
+    for (const auto& c : sides) {
+        SceneryQuad q{c[0], c[1], c[2], c[3], SCENERY_WALL, 100.0f};
+        q.bFrontOnly = true;
+        pOut->push_back({q, TOUCH_WALL});
+    }
+}
+
 std::vector<DemoSurface> DemoSurfaces()
 {
     std::vector<DemoSurface> s;
@@ -120,11 +141,7 @@ std::vector<DemoSurface> DemoSurfaces()
     // The border: a wall round the whole field, just inside its edges, so
     // nobody walks off the ground into the void (only the drop beside the
     // ramp is open to fall into).
-    constexpr f32 b = kDemoFieldBorder, lo = -120.0f, hi = 250.0f;
-    add({-b, lo, b}, {-b, lo, -b}, {-b, hi, -b}, {-b, hi, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);     // facing +x
-    add({b, lo, -b}, {b, lo, b}, {b, hi, b}, {b, hi, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -x
-    add({b, lo, -b}, {b, hi, -b}, {-b, hi, -b}, {-b, lo, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);     // facing +z
-    add({-b, lo, b}, {-b, hi, b}, {b, hi, b}, {b, lo, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);         // facing -z
+    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, -120.0f);
     // A ceiling over the corner, its top level with the walls' top
     // (kDemoCornerCeiling its underside), in three strips (its mesh has a
     // vertex count apart from the characters' meshes). Lower down, at the
@@ -167,11 +184,7 @@ std::vector<DemoSurface> DemoDeepSurfaces()
     };
     constexpr f32 L = kDemoDeepHalfLength;
     add({-400, 0, -L}, {-400, 0, L}, {400, 0, L}, {400, 0, -L}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
-    constexpr f32 bx = kDemoFieldBorder, bz = kDemoDeepBorderZ, hi = 250.0f;
-    add({-bx, 0, bz}, {-bx, 0, -bz}, {-bx, hi, -bz}, {-bx, hi, bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +x
-    add({bx, 0, -bz}, {bx, 0, bz}, {bx, hi, bz}, {bx, hi, -bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -x
-    add({bx, 0, -bz}, {bx, hi, -bz}, {-bx, hi, -bz}, {-bx, 0, -bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +z
-    add({-bx, 0, bz}, {-bx, hi, bz}, {bx, hi, bz}, {bx, 0, bz}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -z
+    AddBorder(&s, kDemoFieldBorder, kDemoDeepBorderZ, 0.0f);
     return s;
 }
 
@@ -307,11 +320,7 @@ std::vector<DemoSurface> ArenaSurfaces()
         s.push_back({SceneryQuad{a, b, c, d, iMaterial, fTile}, uTouch});
     };
     add({-400, 0, -400}, {-400, 0, 400}, {400, 0, 400}, {400, 0, -400}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
-    constexpr f32 b = kDemoFieldBorder, hi = 250.0f;
-    add({-b, 0, b}, {-b, 0, -b}, {-b, hi, -b}, {-b, hi, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +x
-    add({b, 0, -b}, {b, 0, b}, {b, hi, b}, {b, hi, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -x
-    add({b, 0, -b}, {b, hi, -b}, {-b, hi, -b}, {-b, 0, -b}, SCENERY_WALL, 100.0f, TOUCH_WALL);  // facing +z
-    add({-b, 0, b}, {-b, hi, b}, {b, hi, b}, {b, 0, b}, SCENERY_WALL, 100.0f, TOUCH_WALL);      // facing -z
+    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, 0.0f);
     return s;
 }
 

@@ -70,12 +70,15 @@ struct MeshParts {
         }
     }
 
-    // Both sides of a quad.
-    void Quad(s32 iMaterial, const std::array<Vec3, 4>& p, const std::array<std::array<f32, 2>, 4>& uv)
+    // Both sides of a quad, or its front only.
+    void Quad(s32 iMaterial, const std::array<Vec3, 4>& p, const std::array<std::array<f32, 2>, 4>& uv,
+              bool bFrontOnly = false)
     {
         const Vec3 n = Normalised(Cross(Sub(p[1], p[0]), Sub(p[3], p[0])));
         Face(iMaterial, p, uv, n, false);
-        Face(iMaterial, p, uv, {-n[0], -n[1], -n[2]}, true);
+        if (!bFrontOnly) {
+            Face(iMaterial, p, uv, {-n[0], -n[1], -n[2]}, true);
+        }
     }
 
     std::vector<u8> Build(const char* pszMaterialName) const
@@ -335,7 +338,7 @@ std::vector<u8> WriteSceneryModel(const std::vector<SceneryQuad>& quads, s32 nMa
         const f32 fTile = q.fTile > 0.0f ? q.fTile : 100.0f;
         const f32 u = Length(Sub(q.d, q.a)) / fTile;
         const f32 v = Length(Sub(q.b, q.a)) / fTile;
-        mesh.Quad(q.iMaterial, {q.a, q.b, q.c, q.d}, {{{0.0f, 0.0f}, {0.0f, v}, {u, v}, {u, 0.0f}}});
+        mesh.Quad(q.iMaterial, {q.a, q.b, q.c, q.d}, {{{0.0f, 0.0f}, {0.0f, v}, {u, v}, {u, 0.0f}}}, q.bFrontOnly);
     }
     return mesh.Build("field_scenery");
 }

@@ -5,7 +5,8 @@
 //   std::vector<u8> model = WriteSceneryModel(quads, SCENERY_MATERIALS);
 //   std::vector<u8> textures = WriteSceneryTextures();   // same order
 //
-// Quads are drawn from both sides (each side with its own normal); texture
+// Quads are drawn from both sides (each side with its own normal), or with
+// bFrontOnly from the side their normal, (b - a) x (d - a), points to; texture
 // coordinates run along the edges a->d (u) and a->b (v), one repeat every
 // fTile units.
 #pragma once
@@ -27,6 +28,9 @@ struct SceneryQuad {
     std::array<f32, 3> a, b, c, d;
     s32 iMaterial = SCENERY_GROUND;
     f32 fTile = 100.0f;
+    // Drawn from the front only: a camera behind the quad sees through it
+    // (a field's border, whose outside nobody stands in).
+    bool bFrontOnly = false;
 };
 
 // One model: material i samples texture i of the model's texture set.

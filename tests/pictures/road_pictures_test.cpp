@@ -322,6 +322,9 @@ const std::vector<Shot>& Shots()
         {"late_tower_floors", {}, false},
         {"late_tower_party", {}, false},
         {"late_tower_fight", {}, false},
+        // The floor's start seen in the stage's view mode, the camera turned
+        // round the leader (the foes' entrance moves).
+        {"late_tower_view", {}, false},
         // The floor's foes break the leader's costume: the cut-in over the
         // scene (it moves).
         {"late_tower_cutin", {}, false},
@@ -444,6 +447,57 @@ TEST_F(RoadPictures, TheCostumeBreaksCutInFramesTheCapturedPicture)
         << "the cut-in's window is the plate's dark blue, not the captured picture";
     EXPECT_GT(static_cast<double>(uApart) / static_cast<double>(uPixels), 0.1)
         << "the cut-in's window is (nearly) one flat colour";
+}
+
+// The share of pixels (0..1) of the rows from fTop to fBottom (shares of
+// the height) that pass a colour test.
+template <typename ColourTest>
+double ShareOfRows(const Picture& rPicture, double fTop, double fBottom, ColourTest test)
+{
+    const u32 uY0 = static_cast<u32>(fTop * rPicture.uHeight);
+    const u32 uY1 = std::min(static_cast<u32>(fBottom * rPicture.uHeight), rPicture.uHeight);
+    size_t uCount = 0, uPixels = 0;
+    for (u32 y = uY0; y < uY1; ++y) {
+        for (u32 x = 0; x < rPicture.uWidth; ++x) {
+            ++uPixels;
+            if (test(rPicture.At(x, y))) ++uCount;
+        }
+    }
+    return uPixels != 0 ? static_cast<double>(uCount) / static_cast<double>(uPixels) : 0.0;
+}
+
+// A view of the field rather than of a wall close up: fewer than six in ten
+// pixels are the bricks' red, and the sky's blue shows along the top (the
+// top tenth of the rows). The back of the field's border wall seen from
+// 100 units (the view mode's camera beyond it) filled more than eight in
+// ten pixels with bricks and showed no sky.
+::testing::AssertionResult ShowsTheField(const Picture& rPicture)
+{
+    const double fBrick = ShareOfRows(rPicture, 0.0, 1.0, [](const u8* p) {
+        return p[0] > 110 && p[0] > p[1] + 40 && p[0] > p[2] + 50;
+    });
+    const double fSky = ShareOfRows(rPicture, 0.0, 0.1, [](const u8* p) { return p[2] > p[0] + 25 && p[2] > 140; });
+    if (fBrick < 0.6 && fSky > 0.1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "bricks " << fBrick << " of the picture, sky " << fSky << " of its top";
+}
+
+// The stage's view mode looks at the leader from behind, from its pause
+// view's distance: at the floor's start that camera stands beyond the
+// field's border wall, which it sees through (the wall is drawn from inside
+// only), and after a turn round the leader inside the field. The picture
+// the view mode once showed there, a brick wall filling the screen
+// (tests/pictures/fixtures), fails the same test.
+TEST_F(RoadPictures, TheStagesViewModeShowsTheFieldNotAWall)
+{
+    Picture shot;
+    ASSERT_TRUE(ReadPicture(ShotPath("late_tower_view"), &shot));
+    EXPECT_TRUE(ShowsTheField(shot)) << "late_tower_view";
+    const char* pszSource = std::getenv("ORV_SOURCE_DIR");
+    Picture wall;
+    ASSERT_TRUE(ReadPicture(std::string(pszSource != nullptr ? pszSource : ".") +
+                                "/tests/pictures/fixtures/stage_view_wall.png",
+                            &wall));
+    EXPECT_FALSE(ShowsTheField(wall));
 }
 
 std::string ReadWhole(const std::string& sPath, bool* pOk)
