@@ -271,6 +271,11 @@ void GlRenderer::UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel)
 
 GlRenderer::Image* GlRenderer::TextureImage(CheckedTexture* pTexture)
 {
+    if (m_bQueued) {
+        // A posted call: its images are whole here (DrawNeedsUpload), and the device may be changing.
+        auto it = m_images.find(pTexture);
+        return it != m_images.end() ? &it->second : nullptr;
+    }
     const u32 uLevels = pTexture->GetLevelCount();
     Image* pImage = MakeImage(pTexture, pTexture->TextureFormat(), uLevels);
     if (pImage == nullptr) return nullptr;
@@ -289,6 +294,10 @@ GlRenderer::Image* GlRenderer::SurfaceImage(CheckedSurface* pSurface, GLint* pLe
         return TextureImage(pTexture);
     }
     *pLevel = 0;
+    if (m_bQueued) {
+        auto it = m_images.find(pSurface);
+        return it != m_images.end() ? &it->second : nullptr;
+    }
     PixelLevel& rLevel = pSurface->Pixels();
     Image* pImage = MakeImage(pSurface, rLevel.eFormat, 1);
     if (pImage != nullptr && pImage->uploaded[0] != rLevel.uVersion) UploadLevel(*pImage, 0, rLevel);
@@ -341,6 +350,12 @@ void GlRenderer::DownloadHere(CheckedSurface* pSurface)
 GLuint GlRenderer::BufferFor(CheckedObject* pObject, BufferStore& rStore, GLenum eTarget)
 {
     auto it = m_buffers.find(pObject);
+    if (m_bQueued) {
+        // A posted call: the buffer is whole here (DrawNeedsUpload), and the device may be changing.
+        const GLuint uBuffer = it != m_buffers.end() ? it->second.uBuffer : 0;
+        glBindBuffer(eTarget, uBuffer);
+        return uBuffer;
+    }
     if (it == m_buffers.end()) {
         Buffer b;
         glGenBuffers(1, &b.uBuffer);
@@ -391,22 +406,22 @@ bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, CheckedSurface* pSurface,
 
 bool GlRenderer::BindTargets(Context& rCtx)
 {
-    CheckedDevice& d = *m_pDevice;
+    const BoundState& d = *m_pBound;
     GLuint auColor[MAX_RENDER_TARGETS] = {};
     GLint aiLevel[MAX_RENDER_TARGETS] = {};
     bool bFloat = false;
     for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
-        if (d.m_apTargets[i] == nullptr) continue;
-        Image* pImage = SurfaceImage(d.m_apTargets[i], &aiLevel[i]);
+        if (d.apTargets[i] == nullptr) continue;
+        Image* pImage = SurfaceImage(d.apTargets[i], &aiLevel[i]);
         if (pImage == nullptr || pImage->format.bCompressed || pImage->format.bDepth) return false;
         auColor[i] = pImage->uTexture;
         bFloat = bFloat || IsFloatTarget(pImage->format.eInternal);
     }
     GLuint uDepth = 0;
     bool bStencil = false;
-    if (d.m_pDepth != nullptr) {
+    if (d.pDepth != nullptr) {
         GLint iLevel = 0;
-        Image* pImage = SurfaceImage(d.m_pDepth, &iLevel);
+        Image* pImage = SurfaceImage(d.pDepth, &iLevel);
         if (pImage != nullptr && pImage->format.bDepth) {
             uDepth = pImage->uTexture;
             bStencil = pImage->format.bStencil;
@@ -441,7 +456,7 @@ bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 u
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) return false;
-    const StateBlock& s = m_pDevice->m_states;
+    const StateBlock& s = m_pBound->states;
     const Viewport& v = s.viewport;
     Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
                  static_cast<s32>(v.uY + v.uHeight)};
@@ -506,21 +521,6 @@ bool GlRenderer::StretchRectHere(CheckedSurface* pSource, const Rect& rs, Checke
 }
 
 // ---------------------------------------------------------- scene and frame --
-void GlRenderer::EndScene()
-{
-    m_thread.Run([this] {
-        const Entered entered(*this);
-        if (entered.Get() != nullptr) glFlush();
-    });
-}
-
-Result GlRenderer::Present(const Rect*, const Rect*)
-{
-    Result eResult = RESULT_OK;
-    m_thread.Run([&] { eResult = PresentHere(); });
-    return eResult;
-}
-
 Result GlRenderer::PresentHere()
 {
     const Entered entered(*this);
@@ -643,7 +643,129 @@ void GlRenderer::ResetHere(const PresentParams& rParams)
 }
 
 // ------------------------------------------------- calls carried to the thread --
-// Each runs on the renderer's thread while the caller waits (gl_call_thread.h).
+// Draws are posted when they can be (see DrawNeedsUpload); the rest run on
+// the renderer's thread while the caller waits, after every call queued
+// before them (gl_call_thread.h).
+void GlRenderer::CopyBound(BoundState* pBound) const
+{
+    const CheckedDevice& d = *m_pDevice;
+    pBound->states = d.m_states;
+    std::copy(std::begin(d.m_apTargets), std::end(d.m_apTargets), pBound->apTargets);
+    pBound->pDepth = d.m_pDepth;
+    std::copy(std::begin(d.m_apTextures), std::end(d.m_apTextures), pBound->apTextures);
+    for (u32 i = 0; i < MAX_STREAMS; ++i) {
+        pBound->aStreams[i] = {d.m_aStreams[i].pBuffer, d.m_aStreams[i].uOffset, d.m_aStreams[i].uStride};
+    }
+    pBound->pIndices = d.m_pIndices;
+    pBound->pDecl = d.m_pDecl;
+    pBound->uFvf = d.m_uFvf;
+    pBound->pVertexShader = d.m_pVertexShader;
+    pBound->pPixelShader = d.m_pPixelShader;
+    pBound->pConstants = &d.m_constants;
+}
+
+// The renderer's images and buffers are made and written only by waited
+// calls, so the caller may read them here while posted draws run (which
+// only look them up).
+bool GlRenderer::ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const
+{
+    auto it = m_images.find(pObject);
+    return it == m_images.end() || uLevel >= it->second.uploaded.size() || it->second.uploaded[uLevel] != uVersion;
+}
+
+bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const
+{
+    auto surfaceBehind = [&](CheckedSurface* pSurface) {
+        if (pSurface == nullptr) return false;
+        if (CheckedTexture* pTexture = pSurface->Container()) {
+            for (u32 i = 0; i < pTexture->GetLevelCount(); ++i) {
+                if (ImageBehind(pTexture, i, pTexture->Level(i).uVersion)) return true;
+            }
+            return false;
+        }
+        return ImageBehind(pSurface, 0, pSurface->Pixels().uVersion);
+    };
+    for (CheckedSurface* pTarget : rBound.apTargets) {
+        if (surfaceBehind(pTarget)) return true;
+    }
+    if (surfaceBehind(rBound.pDepth)) return true;
+    for (CheckedTexture* pTexture : rBound.apTextures) {
+        if (pTexture == nullptr) continue;
+        for (u32 i = 0; i < pTexture->GetLevelCount(); ++i) {
+            if (ImageBehind(pTexture, i, pTexture->Level(i).uVersion)) return true;
+        }
+    }
+    auto bufferBehind = [&](const CheckedObject* pObject, const BufferStore& rStore) {
+        return m_buffers.find(pObject) == m_buffers.end() || rStore.uDirtyEnd > rStore.uDirtyBegin;
+    };
+    const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
+    if (!bUser) {
+        for (const BoundState::Stream& stream : rBound.aStreams) {
+            if (stream.pBuffer != nullptr && bufferBehind(stream.pBuffer, stream.pBuffer->store)) return true;
+        }
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && bufferBehind(rBound.pIndices, rBound.pIndices->store)) return true;
+    // A shader pair first drawn is translated from its tokens, which do not change: no upload.
+    return false;
+}
+
+void GlRenderer::Draw(const DrawView& rDraw)
+{
+    BoundState bound;
+    CopyBound(&bound);
+    if (DrawNeedsUpload(bound, rDraw)) {
+        m_thread.Run([&] {
+            m_pBound = &bound;
+            DrawHere(rDraw);
+            m_pBound = nullptr;
+        });
+        return;
+    }
+    // Posted: the bound state, the shader constants (with shaders) and the
+    // caller's vertices and indices are copied with the call.
+    const bool bShaders = bound.pVertexShader != nullptr && bound.pPixelShader != nullptr;
+    const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
+    GlCallThread::Span constants, vertices, indices;
+    if (bShaders) constants = {bound.pConstants, sizeof(ShaderConstants)};
+    if (bUser) {
+        vertices = {rDraw.pUserVertices,
+                    static_cast<size_t>((static_cast<u64>(rDraw.iFirstVertex) + rDraw.uVertexCount) * rDraw.uUserStride)};
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
+        indices = {rDraw.pUserIndices, static_cast<size_t>(rDraw.uIndexCount) *
+                                           (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
+    }
+    bound.pConstants = nullptr;
+    m_thread.Post(
+        [this, bound, draw = rDraw](const unsigned char* const* ppCopies) mutable {
+            bound.pConstants = reinterpret_cast<const ShaderConstants*>(ppCopies[0]);
+            draw.pUserVertices = ppCopies[1];
+            draw.pUserIndices = ppCopies[2];
+            m_pBound = &bound;
+            m_bQueued = true;
+            DrawHere(draw);
+            m_bQueued = false;
+            m_pBound = nullptr;
+        },
+        {constants, vertices, indices});
+}
+
+void GlRenderer::EndScene()
+{
+    m_thread.Post([this] {
+        const Entered entered(*this);
+        if (entered.Get() != nullptr) glFlush();
+    });
+}
+
+Result GlRenderer::Present(const Rect*, const Rect*)
+{
+    // Waits: the frame's calls are all drawn when it returns, and the swap paces the caller.
+    Result eResult = RESULT_OK;
+    m_thread.Run([&] { eResult = PresentHere(); });
+    return eResult;
+}
+
 void GlRenderer::Reset(const PresentParams& rParams)
 {
     m_thread.Run([&] { ResetHere(rParams); });
@@ -651,6 +773,7 @@ void GlRenderer::Reset(const PresentParams& rParams)
 
 void GlRenderer::Forget(CheckedObject* pObject)
 {
+    // Waits: the renderer's lists of images and buffers change only while the caller waits.
     m_thread.Run([&] { ForgetHere(pObject); });
 }
 
@@ -659,15 +782,17 @@ void GlRenderer::Download(CheckedSurface* pSurface)
     m_thread.Run([&] { DownloadHere(pSurface); });
 }
 
-void GlRenderer::Draw(const DrawView& rDraw)
-{
-    m_thread.Run([&] { DrawHere(rDraw); });
-}
-
 bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
 {
+    // Waits: whether the targets could be cleared is the device's to know.
+    BoundState bound;
+    CopyBound(&bound);
     bool bDone = false;
-    m_thread.Run([&] { bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil); });
+    m_thread.Run([&] {
+        m_pBound = &bound;
+        bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil);
+        m_pBound = nullptr;
+    });
     return bDone;
 }
 
@@ -684,6 +809,27 @@ bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWind
     bool bDone = false;
     m_thread.Run([&] { bDone = ShowVideoPictureHere(rFrame, rWindow); });
     return bDone;
+}
+
+u32 GlRenderer::CountPrograms()
+{
+    u32 uCount = 0;
+    m_thread.Run([&] { uCount = static_cast<u32>(m_programs.size()); });
+    return uCount;
+}
+
+u32 GlRenderer::CountDrawsSkipped()
+{
+    u32 uCount = 0;
+    m_thread.Run([&] { uCount = m_uSkipped; });
+    return uCount;
+}
+
+std::string GlRenderer::GetLastError()
+{
+    std::string s;
+    m_thread.Run([&] { s = m_sLastError; });
+    return s;
 }
 
 }  // namespace plat

@@ -12,11 +12,15 @@
 //
 // Threads: the device may be used from any thread (one call at a time,
 // under its lock). The renderer has one context, current on a thread of its
-// own (gl_call_thread.h) for the renderer's whole life; each call is run
-// there while the caller waits. So no context ever moves between threads,
-// framebuffers and vertex state belong to that one context, and calls take
-// effect in the order they were made, whichever thread made them (a picture
-// one thread drew is there when another composes it).
+// own (gl_call_thread.h) for the renderer's whole life; each call is queued
+// there. So no context ever moves between threads, framebuffers and vertex
+// state belong to that one context, and calls take effect in the order they
+// were made, whichever thread made them (a picture one thread drew is there
+// when another composes it). A draw whose textures, targets and buffers the
+// renderer already holds as the device has them is posted with a copy of
+// the bound state it reads (and of the caller's vertices and indices) and
+// the caller goes on; every other call waits for the queue to reach it, and
+// those are the only ones on the renderer's thread that read the device.
 #pragma once
 
 #include <SDL.h>
@@ -39,6 +43,9 @@ namespace plat {
 class CheckedTexture;
 class CheckedVertexBuffer;
 class CheckedIndexBuffer;
+class CheckedVertexDeclaration;
+class CheckedVertexShader;
+class CheckedPixelShader;
 struct PixelLevel;
 
 class GlRenderer final : public DeviceRenderer {
@@ -64,9 +71,10 @@ public:
 
     // ---- inspection
     const std::string& GetRendererName() const { return m_sRendererName; }
-    u32 CountPrograms() const { return static_cast<u32>(m_programs.size()); }
-    u32 CountDrawsSkipped() const { return m_uSkipped; }
-    const std::string& GetLastError() const { return m_sLastError; }
+    // (Each waits for the calls queued before it.)
+    u32 CountPrograms();
+    u32 CountDrawsSkipped();
+    std::string GetLastError();
     // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
     bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
 
@@ -128,7 +136,33 @@ private:
         bool bFailed = false;
     };
 
+    // The device's bound state a draw or a clear reads, copied as the call is
+    // made (the shader constants travel beside it, and only with shaders).
+    struct BoundState {
+        StateBlock states;
+        CheckedSurface* apTargets[MAX_RENDER_TARGETS] = {};
+        CheckedSurface* pDepth = nullptr;
+        CheckedTexture* apTextures[SAMPLER_SLOTS] = {};
+        struct Stream {
+            CheckedVertexBuffer* pBuffer = nullptr;
+            u32 uOffset = 0;
+            u32 uStride = 0;
+        } aStreams[MAX_STREAMS];
+        CheckedIndexBuffer* pIndices = nullptr;
+        CheckedVertexDeclaration* pDecl = nullptr;
+        u32 uFvf = 0;
+        CheckedVertexShader* pVertexShader = nullptr;
+        CheckedPixelShader* pPixelShader = nullptr;
+        const ShaderConstants* pConstants = nullptr;
+    };
+
     GlRenderer(CheckedDevice* pDevice, SDL_Window* pWindow);
+    // On the caller's thread, under the device lock.
+    void CopyBound(BoundState* pBound) const;
+    // Whether a draw of this state would bring any image or buffer up to date
+    // (reading the device's memory copies); such a draw waits.
+    bool DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const;
+    bool ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const;
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
     // The calls as they run on the renderer's thread.
@@ -210,6 +244,10 @@ private:
     u64 m_uShadeSpanTotal = 0, m_uShadeSpanMost = 0, m_uShadeSpanFrames = 0;
     std::map<std::string, ShadeTally> m_shadeDraws;  // per kind of draw over the span
     std::vector<std::string> m_shadeFrameDraws, m_shadeLastFrameDraws;  // this frame's and the last one's large draws
+    // The call running on the renderer's thread: the state it reads, and
+    // whether it was posted (then nothing is uploaded and the device is not read).
+    const BoundState* m_pBound = nullptr;
+    bool m_bQueued = false;
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
 };
