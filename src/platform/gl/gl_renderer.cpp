@@ -664,9 +664,9 @@ void GlRenderer::CopyBound(BoundState* pBound) const
     pBound->pConstants = &d.m_constants;
 }
 
-// The renderer's images and buffers are made and written only by waited
-// calls, so the caller may read them here while posted draws run (which
-// only look them up).
+// The renderer's lists of images and buffers change and its images are
+// written only in waited calls, so the caller may read them here while
+// posted draws run (which only look them up, and write buffers' bytes).
 bool GlRenderer::ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const
 {
     auto it = m_images.find(pObject);
@@ -695,18 +695,70 @@ bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw
             if (ImageBehind(pTexture, i, pTexture->Level(i).uVersion)) return true;
         }
     }
-    auto bufferBehind = [&](const CheckedObject* pObject, const BufferStore& rStore) {
-        return m_buffers.find(pObject) == m_buffers.end() || rStore.uDirtyEnd > rStore.uDirtyBegin;
-    };
+    // A buffer the renderer does not hold yet is made by a waited draw; the
+    // bytes written since are carried with the draw (TakeBufferUpdates).
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
     if (!bUser) {
-        for (const BoundState::Stream& stream : rBound.aStreams) {
-            if (stream.pBuffer != nullptr && bufferBehind(stream.pBuffer, stream.pBuffer->store)) return true;
+        for (u32 i = 0; i < MAX_STREAMS; ++i) {
+            const BoundState::Stream& stream = rBound.aStreams[i];
+            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr &&
+                m_buffers.count(stream.pBuffer) == 0) {
+                return true;
+            }
         }
     }
-    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && bufferBehind(rBound.pIndices, rBound.pIndices->store)) return true;
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && m_buffers.count(rBound.pIndices) == 0) return true;
     // A shader pair first drawn is translated from its tokens, which do not change: no upload.
     return false;
+}
+
+namespace {
+struct BufferUpdate {
+    const CheckedObject* pObject;
+    GLenum eTarget;
+    u32 uOffset;
+    u32 uBytes;
+};
+constexpr size_t UPDATE_ALIGN = 8;
+}  // namespace
+
+void GlRenderer::TakeBufferUpdates(const BoundState& rBound, const DrawView& rDraw)
+{
+    m_bufferUpdates.clear();
+    auto take = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget) {
+        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) return;
+        const BufferUpdate update{pObject, eTarget, rStore.uDirtyBegin, rStore.uDirtyEnd - rStore.uDirtyBegin};
+        const size_t uAt = m_bufferUpdates.size();
+        const size_t uPadded = (update.uBytes + UPDATE_ALIGN - 1) / UPDATE_ALIGN * UPDATE_ALIGN;
+        m_bufferUpdates.resize(uAt + sizeof(update) + uPadded);
+        std::memcpy(m_bufferUpdates.data() + uAt, &update, sizeof(update));
+        std::memcpy(m_bufferUpdates.data() + uAt + sizeof(update), rStore.bytes.data() + update.uOffset, update.uBytes);
+        rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+    };
+    if (rDraw.eCall == DRAW_PRIMITIVE || rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
+        for (u32 i = 0; i < MAX_STREAMS; ++i) {
+            const BoundState::Stream& stream = rBound.aStreams[i];
+            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr) {
+                take(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER);
+            }
+        }
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE) take(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER);
+}
+
+void GlRenderer::ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes)
+{
+    for (size_t uAt = 0; uAt + sizeof(BufferUpdate) <= uBytes;) {
+        BufferUpdate update;
+        std::memcpy(&update, pUpdates + uAt, sizeof(update));
+        uAt += sizeof(update);
+        auto it = m_buffers.find(update.pObject);
+        if (it != m_buffers.end() && update.uOffset + update.uBytes <= it->second.uSize) {
+            glBindBuffer(update.eTarget, it->second.uBuffer);
+            glBufferSubData(update.eTarget, update.uOffset, update.uBytes, pUpdates + uAt);
+        }
+        uAt += (update.uBytes + UPDATE_ALIGN - 1) / UPDATE_ALIGN * UPDATE_ALIGN;
+    }
 }
 
 void GlRenderer::Draw(const DrawView& rDraw)
@@ -736,18 +788,21 @@ void GlRenderer::Draw(const DrawView& rDraw)
                                            (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
     }
     bound.pConstants = nullptr;
+    TakeBufferUpdates(bound, rDraw);
+    const size_t uUpdateBytes = m_bufferUpdates.size();
     m_thread.Post(
-        [this, bound, draw = rDraw](const unsigned char* const* ppCopies) mutable {
+        [this, bound, draw = rDraw, uUpdateBytes](const unsigned char* const* ppCopies) mutable {
             bound.pConstants = reinterpret_cast<const ShaderConstants*>(ppCopies[0]);
             draw.pUserVertices = ppCopies[1];
             draw.pUserIndices = ppCopies[2];
+            if (uUpdateBytes > 0 && Enter() != nullptr) ApplyBufferUpdates(ppCopies[3], uUpdateBytes);
             m_pBound = &bound;
             m_bQueued = true;
             DrawHere(draw);
             m_bQueued = false;
             m_pBound = nullptr;
         },
-        {constants, vertices, indices});
+        {constants, vertices, indices, {m_bufferUpdates.data(), uUpdateBytes}});
 }
 
 void GlRenderer::EndScene()

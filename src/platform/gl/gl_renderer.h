@@ -163,6 +163,12 @@ private:
     // (reading the device's memory copies); such a draw waits.
     bool DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const;
     bool ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const;
+    // The bytes written through locks into the buffers a posted draw reads,
+    // taken from the device into m_bufferUpdates (a record per buffer, each
+    // followed by its bytes), and on the renderer's thread written into the
+    // OpenGL copies before the draw.
+    void TakeBufferUpdates(const BoundState& rBound, const DrawView& rDraw);
+    void ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes);
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
     // The calls as they run on the renderer's thread.
@@ -248,6 +254,7 @@ private:
     // whether it was posted (then nothing is uploaded and the device is not read).
     const BoundState* m_pBound = nullptr;
     bool m_bQueued = false;
+    std::vector<u8> m_bufferUpdates;  // the caller's, under the device lock
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
 };
