@@ -80,7 +80,7 @@ public:
     // f(const unsigned char* const* ppCopies)), so the caller may reuse its
     // memory at once. Without a thread, or on it, f runs at once on the
     // caller's memory.
-    static constexpr size_t MAX_SPANS = 4;
+    static constexpr size_t MAX_SPANS = 6;
     template <class F>
     void Post(F&& f, std::initializer_list<Span> spans = {})
     {

@@ -381,7 +381,7 @@ GlProgram* GlRenderer::ProgramFor(CheckedObject* pVertex, CheckedObject* pPixel)
 
 void GlRenderer::UploadConstants(const GlProgram& rProgram)
 {
-    const ShaderConstants& c = *m_pBound->pConstants;
+    const ShaderConstants& c = m_constants;
     const GlShaderCode* pCodes[2] = {&m_shaders[static_cast<const CheckedObject*>(m_pBound->pVertexShader)]->code,
                                      &m_shaders[static_cast<const CheckedObject*>(m_pBound->pPixelShader)]->code};
     for (int iKind = 0; iKind < 2; ++iKind) {
@@ -541,7 +541,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
     if (bShaders) {
         pProgram = ProgramFor(d.pVertexShader, d.pPixelShader);
     } else if (d.pVertexShader == nullptr && d.pPixelShader == nullptr) {
-        pProgram = FixedProgramFor(FixedStagesOf(d.states));
+        pProgram = FixedProgramFor(FixedStagesOf(*d.pStates));
     } else {
         NoteError("a model-2 shader without a partner is not drawn");
     }
@@ -549,7 +549,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         ++m_uSkipped;
         return;
     }
-    const StateBlock& s = d.states;
+    const StateBlock& s = *d.pStates;
     ApplyStates(s, pCtx->bFloatColor);
     ApplySamplers(s);
     glUseProgram(pProgram->uProgram);

@@ -456,7 +456,7 @@ bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 u
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) return false;
-    const StateBlock& s = m_pBound->states;
+    const StateBlock& s = *m_pBound->pStates;
     const Viewport& v = s.viewport;
     Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
                  static_cast<s32>(v.uY + v.uHeight)};
@@ -649,7 +649,7 @@ void GlRenderer::ResetHere(const PresentParams& rParams)
 void GlRenderer::CopyBound(BoundState* pBound) const
 {
     const CheckedDevice& d = *m_pDevice;
-    pBound->states = d.m_states;
+    pBound->pStates = &d.m_states;
     std::copy(std::begin(d.m_apTargets), std::end(d.m_apTargets), pBound->apTargets);
     pBound->pDepth = d.m_pDepth;
     std::copy(std::begin(d.m_apTextures), std::end(d.m_apTextures), pBound->apTextures);
@@ -661,7 +661,6 @@ void GlRenderer::CopyBound(BoundState* pBound) const
     pBound->uFvf = d.m_uFvf;
     pBound->pVertexShader = d.m_pVertexShader;
     pBound->pPixelShader = d.m_pPixelShader;
-    pBound->pConstants = &d.m_constants;
 }
 
 // The renderer's lists of images and buffers change and its images are
@@ -761,24 +760,77 @@ void GlRenderer::ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes
     }
 }
 
+void GlRenderer::TakeConstantUpdates()
+{
+    m_constantUpdates.clear();
+    CheckedDevice& d = *m_pDevice;
+    constexpr u32 uAll = VS_FLOAT_CONSTANTS + PS_FLOAT_CONSTANTS;
+    auto registerAt = [&](u32 u) -> const f32* {
+        return u < VS_FLOAT_CONSTANTS ? d.m_constants.vsFloat[u].data() : d.m_constants.psFloat[u - VS_FLOAT_CONSTANTS].data();
+    };
+    for (u32 uWord = 0; uWord < CheckedDevice::CONSTANT_WORDS; ++uWord) {
+        u64 uBits = d.m_auConstantsWritten[uWord];
+        d.m_auConstantsWritten[uWord] = 0;
+        while (uBits != 0) {
+            // A run of written registers within the word, not crossing from one bank to the other.
+            const u32 uLow = static_cast<u32>(__builtin_ctzll(uBits));
+            const u64 uFromLow = uBits >> uLow;
+            u32 uRun = ~uFromLow == 0 ? 64 - uLow : static_cast<u32>(__builtin_ctzll(~uFromLow));
+            u32 uFirst = uWord * 64 + uLow;
+            if (uFirst >= uAll) break;
+            uRun = std::min(uRun, uAll - uFirst);
+            if (uFirst < VS_FLOAT_CONSTANTS) uRun = std::min(uRun, VS_FLOAT_CONSTANTS - uFirst);
+            uBits = uLow + uRun >= 64 ? 0 : uBits & ~((u64(1) << (uLow + uRun)) - 1);
+            const u32 auHead[2] = {uFirst, uRun};
+            const size_t uAt = m_constantUpdates.size();
+            m_constantUpdates.resize(uAt + sizeof(auHead) + 16 * static_cast<size_t>(uRun));
+            std::memcpy(m_constantUpdates.data() + uAt, auHead, sizeof(auHead));
+            // Registers of a bank lie side by side.
+            std::memcpy(m_constantUpdates.data() + uAt + sizeof(auHead), registerAt(uFirst), 16 * static_cast<size_t>(uRun));
+        }
+    }
+}
+
+void GlRenderer::ApplyConstantUpdates(const unsigned char* pUpdates, size_t uBytes)
+{
+    u32 auHead[2];
+    for (size_t uAt = 0; uAt + sizeof(auHead) <= uBytes;) {
+        std::memcpy(auHead, pUpdates + uAt, sizeof(auHead));
+        uAt += sizeof(auHead);
+        const u32 uFirst = auHead[0], uRun = auHead[1];
+        f32* pTo = uFirst < VS_FLOAT_CONSTANTS ? m_constants.vsFloat[uFirst].data()
+                                               : m_constants.psFloat[uFirst - VS_FLOAT_CONSTANTS].data();
+        std::memcpy(pTo, pUpdates + uAt, 16 * static_cast<size_t>(uRun));
+        uAt += 16 * static_cast<size_t>(uRun);
+    }
+}
+
 void GlRenderer::Draw(const DrawView& rDraw)
 {
     BoundState bound;
     CopyBound(&bound);
+    const bool bShaders = bound.pVertexShader != nullptr && bound.pPixelShader != nullptr;
+    // The registers written since the last draw with shaders go with this one
+    // (the others are in m_constants already).
+    if (bShaders) {
+        TakeConstantUpdates();
+    } else {
+        m_constantUpdates.clear();
+    }
     if (DrawNeedsUpload(bound, rDraw)) {
         m_thread.Run([&] {
+            ApplyConstantUpdates(m_constantUpdates.data(), m_constantUpdates.size());
             m_pBound = &bound;
             DrawHere(rDraw);
             m_pBound = nullptr;
         });
         return;
     }
-    // Posted: the bound state, the shader constants (with shaders) and the
-    // caller's vertices and indices are copied with the call.
-    const bool bShaders = bound.pVertexShader != nullptr && bound.pPixelShader != nullptr;
+    // Posted: the states, the bound objects, the constant registers written
+    // since, the caller's vertices and indices and the buffers' new bytes are
+    // copied into the queue with the call, each once.
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
-    GlCallThread::Span constants, vertices, indices;
-    if (bShaders) constants = {bound.pConstants, sizeof(ShaderConstants)};
+    GlCallThread::Span vertices, indices;
     if (bUser) {
         vertices = {rDraw.pUserVertices,
                     static_cast<size_t>((static_cast<u64>(rDraw.iFirstVertex) + rDraw.uVertexCount) * rDraw.uUserStride)};
@@ -787,22 +839,29 @@ void GlRenderer::Draw(const DrawView& rDraw)
         indices = {rDraw.pUserIndices, static_cast<size_t>(rDraw.uIndexCount) *
                                            (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
     }
-    bound.pConstants = nullptr;
     TakeBufferUpdates(bound, rDraw);
-    const size_t uUpdateBytes = m_bufferUpdates.size();
+    const size_t uUpdateBytes = m_bufferUpdates.size(), uConstantBytes = m_constantUpdates.size();
     m_thread.Post(
-        [this, bound, draw = rDraw, uUpdateBytes](const unsigned char* const* ppCopies) mutable {
-            bound.pConstants = reinterpret_cast<const ShaderConstants*>(ppCopies[0]);
-            draw.pUserVertices = ppCopies[1];
-            draw.pUserIndices = ppCopies[2];
-            if (uUpdateBytes > 0 && Enter() != nullptr) ApplyBufferUpdates(ppCopies[3], uUpdateBytes);
+        [this, draw = rDraw, uUpdateBytes, uConstantBytes](const unsigned char* const* ppCopies) mutable {
+            BoundState bound;
+            std::memcpy(static_cast<void*>(&bound), ppCopies[1], sizeof(bound));
+            bound.pStates = reinterpret_cast<const StateBlock*>(ppCopies[0]);
+            ApplyConstantUpdates(ppCopies[2], uConstantBytes);
+            draw.pUserVertices = ppCopies[3];
+            draw.pUserIndices = ppCopies[4];
+            if (uUpdateBytes > 0 && Enter() != nullptr) ApplyBufferUpdates(ppCopies[5], uUpdateBytes);
             m_pBound = &bound;
             m_bQueued = true;
             DrawHere(draw);
             m_bQueued = false;
             m_pBound = nullptr;
         },
-        {constants, vertices, indices, {m_bufferUpdates.data(), uUpdateBytes}});
+        {{bound.pStates, sizeof(StateBlock)},
+         {&bound, sizeof(bound)},
+         {m_constantUpdates.data(), uConstantBytes},
+         vertices,
+         indices,
+         {m_bufferUpdates.data(), uUpdateBytes}});
 }
 
 void GlRenderer::EndScene()

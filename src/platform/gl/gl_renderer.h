@@ -136,10 +136,12 @@ private:
         bool bFailed = false;
     };
 
-    // The device's bound state a draw or a clear reads, copied as the call is
-    // made (the shader constants travel beside it, and only with shaders).
+    // The device's bound objects a draw or a clear reads, copied as the call
+    // is made; the states are the device's while the caller waits and a copy
+    // in the queue when the call is posted. (The shader constants are the
+    // renderer's own copy, m_constants, kept up to date by each draw.)
     struct BoundState {
-        StateBlock states;
+        const StateBlock* pStates = nullptr;
         CheckedSurface* apTargets[MAX_RENDER_TARGETS] = {};
         CheckedSurface* pDepth = nullptr;
         CheckedTexture* apTextures[SAMPLER_SLOTS] = {};
@@ -153,7 +155,6 @@ private:
         u32 uFvf = 0;
         CheckedVertexShader* pVertexShader = nullptr;
         CheckedPixelShader* pPixelShader = nullptr;
-        const ShaderConstants* pConstants = nullptr;
     };
 
     GlRenderer(CheckedDevice* pDevice, SDL_Window* pWindow);
@@ -168,6 +169,12 @@ private:
     // followed by its bytes), and on the renderer's thread written into the
     // OpenGL copies before the draw.
     void TakeBufferUpdates(const BoundState& rBound, const DrawView& rDraw);
+    // The shader constant registers written since the last draw with shaders,
+    // taken from the device into m_constantUpdates (a record per run of
+    // registers, each followed by its values), and on the renderer's thread
+    // written into m_constants.
+    void TakeConstantUpdates();
+    void ApplyConstantUpdates(const unsigned char* pUpdates, size_t uBytes);
     void ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes);
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
@@ -254,7 +261,8 @@ private:
     // whether it was posted (then nothing is uploaded and the device is not read).
     const BoundState* m_pBound = nullptr;
     bool m_bQueued = false;
-    std::vector<u8> m_bufferUpdates;  // the caller's, under the device lock
+    std::vector<u8> m_bufferUpdates, m_constantUpdates;  // the caller's, under the device lock
+    ShaderConstants m_constants;  // the registers as the draws on the renderer's thread see them
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
 };

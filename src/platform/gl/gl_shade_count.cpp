@@ -76,7 +76,7 @@ void GlRenderer::ShadeDrawEnd(const DrawView& rDraw, const GlProgram& rProgram)
     glGetQueryObjectui64v(m_uShadeQuery, GL_QUERY_RESULT, &uPixels);
     m_uShadeFrame += uPixels;
     const BoundState& d = *m_pBound;
-    const StateBlock& s = d.states;
+    const StateBlock& s = *d.pStates;
     const PixelLevel& rTarget = d.apTargets[0]->Pixels();
     u32 uTexW = 0, uTexH = 0;
     if (d.apTextures[0] != nullptr) {

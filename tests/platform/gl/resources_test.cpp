@@ -141,6 +141,41 @@ TEST_F(GlPictureTest, FloatConstantsReachTheProgramAndIntegersAndBooleansReadZer
     pPs->Release();
 }
 
+// Registers written between draws of one frame reach the later draws only,
+// and a draw whose shaders do not read a written register does not lose it
+// for the draws after it.
+TEST_F(GlPictureTest, ConstantsWrittenBetweenDrawsReachOnlyTheLaterDraws)
+{
+    plat::PixelShader* pPs = MakePs(
+        "ps_3_0\n"
+        "dcl_color v0\n"
+        "mov oC0, c4\n");
+    ASSERT_NE(pPs, nullptr);
+    auto setC4 = [&](f32 r, f32 g, f32 b) {
+        const f32 c4[4] = {r, g, b, 1};
+        ASSERT_EQ(m_pDevice->SetPixelShaderConstantF(4, c4, 1), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(pPs);
+    setC4(1, 0, 0);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, WHITE)), plat::RESULT_OK);
+    setC4(0, 1, 0);
+    ASSERT_EQ(DrawQuad(Quad(8, 0, 12, 4, WHITE)), plat::RESULT_OK);
+    setC4(0, 0, 1);
+    UsePicture(m_pColorPs);  // reads the vertex colour, not c4
+    ASSERT_EQ(DrawQuad(Quad(16, 0, 20, 4, WHITE)), plat::RESULT_OK);
+    UsePicture(pPs);
+    ASSERT_EQ(DrawQuad(Quad(24, 0, 28, 4, WHITE)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), RED, 2));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 2));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), WHITE, 2));
+    EXPECT_TRUE(NearColor(BackPixel(25, 1), BLUE, 2));
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    pPs->Release();
+}
+
 TEST_F(GlPictureTest, AStreamTheTranslatorRefusesFailsItsCreation)
 {
     // Structurally whole (version, one instruction of an unknown opcode, end) but no program.
