@@ -80,11 +80,16 @@ public:
     // f(const unsigned char* const* ppCopies)), so the caller may reuse its
     // memory at once. Without a thread, or on it, f runs at once on the
     // caller's memory.
-    static constexpr size_t MAX_SPANS = 6;
+    static constexpr size_t MAX_SPANS = 10;
     template <class F>
     void Post(F&& f, std::initializer_list<Span> spans = {})
     {
-        Queue(std::forward<F>(f), spans);
+        Queue(std::forward<F>(f), spans.begin(), spans.size());
+    }
+    template <class F>
+    void Post(F&& f, const Span* pSpans, size_t uSpans)
+    {
+        Queue(std::forward<F>(f), pSpans, uSpans);
     }
 
     // Runs f on the thread after every call queued before it and returns once
@@ -97,7 +102,7 @@ public:
             return;
         }
         auto* pf = &f;
-        const unsigned long long uTicket = Queue([pf] { (*pf)(); }, {});
+        const unsigned long long uTicket = Queue([pf] { (*pf)(); }, nullptr, 0);
         std::unique_lock<std::mutex> lock(m_mutex);
         ++m_uWaiters;
         m_cvDone.wait(lock, [&] { return m_uDone >= uTicket; });
@@ -138,15 +143,16 @@ private:
     };
 
     template <class F>
-    unsigned long long Queue(F&& f, std::initializer_list<Span> spans)
+    unsigned long long Queue(F&& f, const Span* pSpans, size_t uSpans)
     {
         using Fn = std::decay_t<F>;
         using Rec = Record<Fn>;
+        if (uSpans > MAX_SPANS) uSpans = MAX_SPANS;
         const unsigned char* apDirect[MAX_SPANS] = {};
-        size_t uSize = Round(sizeof(Rec)), i = 0;
-        for (const Span& r : spans) {
-            if (i < MAX_SPANS) apDirect[i++] = static_cast<const unsigned char*>(r.pData);
-            uSize += Round(r.uBytes);
+        size_t uSize = Round(sizeof(Rec));
+        for (size_t i = 0; i < uSpans; ++i) {
+            apDirect[i] = static_cast<const unsigned char*>(pSpans[i].pData);
+            uSize += Round(pSpans[i].uBytes);
         }
         if (RunsHere()) {
             Call(f, apDirect);
@@ -158,11 +164,10 @@ private:
             unsigned char* p = Reserve(uSize);
             auto* pRec = new (p) Rec{{&Invoke<Fn>, uSize}, Fn(std::forward<F>(f)), {}};
             unsigned char* pCopy = p + Round(sizeof(Rec));
-            i = 0;
-            for (const Span& r : spans) {
-                if (i == MAX_SPANS) break;
+            for (size_t i = 0; i < uSpans; ++i) {
+                const Span& r = pSpans[i];
                 if (r.uBytes > 0) std::memcpy(pCopy, r.pData, r.uBytes);
-                pRec->apCopies[i++] = r.pData != nullptr ? pCopy : nullptr;
+                pRec->apCopies[i] = r.pData != nullptr ? pCopy : nullptr;
                 pCopy += Round(r.uBytes);
             }
             uTicket = ++m_uPosted;

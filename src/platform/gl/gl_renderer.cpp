@@ -666,36 +666,34 @@ void GlRenderer::CopyBound(BoundState* pBound) const
 // The renderer's lists of images and buffers change and its images are
 // written only in waited calls, so the caller may read them here while
 // posted draws run (which only look them up, and write buffers' bytes).
-bool GlRenderer::ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const
+bool GlRenderer::TextureBehind(CheckedTexture* pTexture) const
 {
-    auto it = m_images.find(pObject);
-    return it == m_images.end() || uLevel >= it->second.uploaded.size() || it->second.uploaded[uLevel] != uVersion;
+    auto it = m_images.find(pTexture);
+    const u32 uLevels = pTexture->GetLevelCount();
+    if (it == m_images.end() || it->second.uploaded.size() < uLevels) return true;
+    for (u32 i = 0; i < uLevels; ++i) {
+        if (it->second.uploaded[i] != pTexture->Level(i).uVersion) return true;
+    }
+    return false;
 }
 
 bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const
 {
     auto surfaceBehind = [&](CheckedSurface* pSurface) {
         if (pSurface == nullptr) return false;
-        if (CheckedTexture* pTexture = pSurface->Container()) {
-            for (u32 i = 0; i < pTexture->GetLevelCount(); ++i) {
-                if (ImageBehind(pTexture, i, pTexture->Level(i).uVersion)) return true;
-            }
-            return false;
-        }
-        return ImageBehind(pSurface, 0, pSurface->Pixels().uVersion);
+        if (CheckedTexture* pTexture = pSurface->Container()) return TextureBehind(pTexture);
+        auto it = m_images.find(pSurface);
+        return it == m_images.end() || it->second.uploaded.empty() || it->second.uploaded[0] != pSurface->Pixels().uVersion;
     };
     for (CheckedSurface* pTarget : rBound.apTargets) {
         if (surfaceBehind(pTarget)) return true;
     }
     if (surfaceBehind(rBound.pDepth)) return true;
     for (CheckedTexture* pTexture : rBound.apTextures) {
-        if (pTexture == nullptr) continue;
-        for (u32 i = 0; i < pTexture->GetLevelCount(); ++i) {
-            if (ImageBehind(pTexture, i, pTexture->Level(i).uVersion)) return true;
-        }
+        if (pTexture != nullptr && TextureBehind(pTexture)) return true;
     }
     // A buffer the renderer does not hold yet is made by a waited draw; the
-    // bytes written since are carried with the draw (TakeBufferUpdates).
+    // bytes written since are carried with the draw (CollectBufferUpdates).
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
     if (!bUser) {
         for (u32 i = 0; i < MAX_STREAMS; ++i) {
@@ -711,52 +709,42 @@ bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw
     return false;
 }
 
-namespace {
-struct BufferUpdate {
-    const CheckedObject* pObject;
-    GLenum eTarget;
-    u32 uOffset;
-    u32 uBytes;
-};
-constexpr size_t UPDATE_ALIGN = 8;
-}  // namespace
-
-void GlRenderer::TakeBufferUpdates(const BoundState& rBound, const DrawView& rDraw)
+bool GlRenderer::CollectBufferUpdates(const BoundState& rBound, const DrawView& rDraw)
 {
-    m_bufferUpdates.clear();
-    auto take = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget) {
-        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) return;
-        const BufferUpdate update{pObject, eTarget, rStore.uDirtyBegin, rStore.uDirtyEnd - rStore.uDirtyBegin};
-        const size_t uAt = m_bufferUpdates.size();
-        const size_t uPadded = (update.uBytes + UPDATE_ALIGN - 1) / UPDATE_ALIGN * UPDATE_ALIGN;
-        m_bufferUpdates.resize(uAt + sizeof(update) + uPadded);
-        std::memcpy(m_bufferUpdates.data() + uAt, &update, sizeof(update));
-        std::memcpy(m_bufferUpdates.data() + uAt + sizeof(update), rStore.bytes.data() + update.uOffset, update.uBytes);
-        rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+    m_uBufferUpdates = 0;
+    auto collect = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget) {
+        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) return true;
+        for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+            if (m_aBufferUpdates[i].pStore == &rStore) return true;
+        }
+        if (m_uBufferUpdates == POSTED_BUFFERS) return false;
+        m_aBufferUpdates[m_uBufferUpdates++] = {pObject, &rStore, eTarget, rStore.uDirtyBegin, rStore.uDirtyEnd - rStore.uDirtyBegin};
+        return true;
     };
     if (rDraw.eCall == DRAW_PRIMITIVE || rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
         for (u32 i = 0; i < MAX_STREAMS; ++i) {
             const BoundState::Stream& stream = rBound.aStreams[i];
-            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr) {
-                take(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER);
+            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr &&
+                !collect(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER)) {
+                return false;
             }
         }
     }
-    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE) take(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER);
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && !collect(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER)) {
+        return false;
+    }
+    return true;
 }
 
-void GlRenderer::ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes)
+void GlRenderer::ApplyBufferUpdates(const BufferUpdate* pUpdates, u32 uCount, const unsigned char* const* ppBytes)
 {
-    for (size_t uAt = 0; uAt + sizeof(BufferUpdate) <= uBytes;) {
-        BufferUpdate update;
-        std::memcpy(&update, pUpdates + uAt, sizeof(update));
-        uAt += sizeof(update);
+    for (u32 i = 0; i < uCount; ++i) {
+        const BufferUpdate& update = pUpdates[i];
         auto it = m_buffers.find(update.pObject);
         if (it != m_buffers.end() && update.uOffset + update.uBytes <= it->second.uSize) {
             glBindBuffer(update.eTarget, it->second.uBuffer);
-            glBufferSubData(update.eTarget, update.uOffset, update.uBytes, pUpdates + uAt);
+            glBufferSubData(update.eTarget, update.uOffset, update.uBytes, ppBytes[i]);
         }
-        uAt += (update.uBytes + UPDATE_ALIGN - 1) / UPDATE_ALIGN * UPDATE_ALIGN;
     }
 }
 
@@ -782,11 +770,11 @@ void GlRenderer::TakeConstantUpdates()
             if (uFirst < VS_FLOAT_CONSTANTS) uRun = std::min(uRun, VS_FLOAT_CONSTANTS - uFirst);
             uBits = uLow + uRun >= 64 ? 0 : uBits & ~((u64(1) << (uLow + uRun)) - 1);
             const u32 auHead[2] = {uFirst, uRun};
-            const size_t uAt = m_constantUpdates.size();
-            m_constantUpdates.resize(uAt + sizeof(auHead) + 16 * static_cast<size_t>(uRun));
-            std::memcpy(m_constantUpdates.data() + uAt, auHead, sizeof(auHead));
+            const auto* pHead = reinterpret_cast<const u8*>(auHead);
+            m_constantUpdates.insert(m_constantUpdates.end(), pHead, pHead + sizeof(auHead));
             // Registers of a bank lie side by side.
-            std::memcpy(m_constantUpdates.data() + uAt + sizeof(auHead), registerAt(uFirst), 16 * static_cast<size_t>(uRun));
+            const auto* pValues = reinterpret_cast<const u8*>(registerAt(uFirst));
+            m_constantUpdates.insert(m_constantUpdates.end(), pValues, pValues + 16 * static_cast<size_t>(uRun));
         }
     }
 }
@@ -817,7 +805,9 @@ void GlRenderer::Draw(const DrawView& rDraw)
     } else {
         m_constantUpdates.clear();
     }
-    if (DrawNeedsUpload(bound, rDraw)) {
+    // A draw whose buffers have more new bytes than a posted draw carries
+    // waits, and uploads them from the device's copies.
+    if (DrawNeedsUpload(bound, rDraw) || !CollectBufferUpdates(bound, rDraw)) {
         m_thread.Run([&] {
             ApplyConstantUpdates(m_constantUpdates.data(), m_constantUpdates.size());
             m_pBound = &bound;
@@ -828,40 +818,50 @@ void GlRenderer::Draw(const DrawView& rDraw)
     }
     // Posted: the states, the bound objects, the constant registers written
     // since, the caller's vertices and indices and the buffers' new bytes are
-    // copied into the queue with the call, each once.
-    const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
-    GlCallThread::Span vertices, indices;
-    if (bUser) {
-        vertices = {rDraw.pUserVertices,
-                    static_cast<size_t>((static_cast<u64>(rDraw.iFirstVertex) + rDraw.uVertexCount) * rDraw.uUserStride)};
+    // copied into the queue with the call, each once, straight from where the
+    // caller and the device hold them.
+    GlCallThread::Span aSpans[GlCallThread::MAX_SPANS] = {
+        {bound.pStates, sizeof(StateBlock)},
+        {&bound, sizeof(bound)},
+        {m_constantUpdates.data(), m_constantUpdates.size()},
+        {},
+        {},
+        {m_aBufferUpdates, m_uBufferUpdates * sizeof(BufferUpdate)}};
+    static_assert(GlCallThread::MAX_SPANS >= 6 + POSTED_BUFFERS, "a span for each buffer's bytes");
+    if (rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
+        aSpans[3] = {rDraw.pUserVertices,
+                     static_cast<size_t>((static_cast<u64>(rDraw.iFirstVertex) + rDraw.uVertexCount) * rDraw.uUserStride)};
     }
     if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
-        indices = {rDraw.pUserIndices, static_cast<size_t>(rDraw.uIndexCount) *
-                                           (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
+        aSpans[4] = {rDraw.pUserIndices, static_cast<size_t>(rDraw.uIndexCount) *
+                                             (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
     }
-    TakeBufferUpdates(bound, rDraw);
-    const size_t uUpdateBytes = m_bufferUpdates.size(), uConstantBytes = m_constantUpdates.size();
+    for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+        const BufferUpdate& update = m_aBufferUpdates[i];
+        aSpans[6 + i] = {update.pStore->bytes.data() + update.uOffset, update.uBytes};
+    }
+    const u32 uBufferUpdates = m_uBufferUpdates;
+    const size_t uConstantBytes = m_constantUpdates.size();
     m_thread.Post(
-        [this, draw = rDraw, uUpdateBytes, uConstantBytes](const unsigned char* const* ppCopies) mutable {
+        [this, draw = rDraw, uBufferUpdates, uConstantBytes](const unsigned char* const* ppCopies) mutable {
             BoundState bound;
             std::memcpy(static_cast<void*>(&bound), ppCopies[1], sizeof(bound));
             bound.pStates = reinterpret_cast<const StateBlock*>(ppCopies[0]);
             ApplyConstantUpdates(ppCopies[2], uConstantBytes);
             draw.pUserVertices = ppCopies[3];
             draw.pUserIndices = ppCopies[4];
-            if (uUpdateBytes > 0 && Enter() != nullptr) ApplyBufferUpdates(ppCopies[5], uUpdateBytes);
+            if (uBufferUpdates > 0 && Enter() != nullptr) {
+                ApplyBufferUpdates(reinterpret_cast<const BufferUpdate*>(ppCopies[5]), uBufferUpdates, ppCopies + 6);
+            }
             m_pBound = &bound;
             m_bQueued = true;
             DrawHere(draw);
             m_bQueued = false;
             m_pBound = nullptr;
         },
-        {{bound.pStates, sizeof(StateBlock)},
-         {&bound, sizeof(bound)},
-         {m_constantUpdates.data(), uConstantBytes},
-         vertices,
-         indices,
-         {m_bufferUpdates.data(), uUpdateBytes}});
+        aSpans, 6 + m_uBufferUpdates);
+    // The new bytes went with the draw.
+    for (u32 i = 0; i < m_uBufferUpdates; ++i) m_aBufferUpdates[i].pStore->uDirtyBegin = m_aBufferUpdates[i].pStore->uDirtyEnd = 0;
 }
 
 void GlRenderer::EndScene()

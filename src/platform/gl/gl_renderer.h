@@ -47,6 +47,7 @@ class CheckedVertexDeclaration;
 class CheckedVertexShader;
 class CheckedPixelShader;
 struct PixelLevel;
+struct BufferStore;
 
 class GlRenderer final : public DeviceRenderer {
 public:
@@ -163,19 +164,28 @@ private:
     // Whether a draw of this state would bring any image or buffer up to date
     // (reading the device's memory copies); such a draw waits.
     bool DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const;
-    bool ImageBehind(const CheckedObject* pObject, u32 uLevel, u64 uVersion) const;
-    // The bytes written through locks into the buffers a posted draw reads,
-    // taken from the device into m_bufferUpdates (a record per buffer, each
-    // followed by its bytes), and on the renderer's thread written into the
-    // OpenGL copies before the draw.
-    void TakeBufferUpdates(const BoundState& rBound, const DrawView& rDraw);
+    bool TextureBehind(CheckedTexture* pTexture) const;  // any level
+    // The bytes written through locks into the buffers a posted draw reads
+    // (of at most POSTED_BUFFERS buffers; false when there are more): noted
+    // in m_aBufferUpdates, copied into the queue from the device's copies
+    // with the draw, and on the renderer's thread written into the OpenGL
+    // copies before it.
+    static constexpr u32 POSTED_BUFFERS = 4;
+    struct BufferUpdate {
+        const CheckedObject* pObject;
+        BufferStore* pStore;  // the caller's only
+        GLenum eTarget;
+        u32 uOffset;
+        u32 uBytes;
+    };
+    bool CollectBufferUpdates(const BoundState& rBound, const DrawView& rDraw);
+    void ApplyBufferUpdates(const BufferUpdate* pUpdates, u32 uCount, const unsigned char* const* ppBytes);
     // The shader constant registers written since the last draw with shaders,
     // taken from the device into m_constantUpdates (a record per run of
     // registers, each followed by its values), and on the renderer's thread
     // written into m_constants.
     void TakeConstantUpdates();
     void ApplyConstantUpdates(const unsigned char* pUpdates, size_t uBytes);
-    void ApplyBufferUpdates(const unsigned char* pUpdates, size_t uBytes);
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
     // The calls as they run on the renderer's thread.
@@ -261,7 +271,9 @@ private:
     // whether it was posted (then nothing is uploaded and the device is not read).
     const BoundState* m_pBound = nullptr;
     bool m_bQueued = false;
-    std::vector<u8> m_bufferUpdates, m_constantUpdates;  // the caller's, under the device lock
+    std::vector<u8> m_constantUpdates;  // the caller's, under the device lock
+    BufferUpdate m_aBufferUpdates[POSTED_BUFFERS] = {};
+    u32 m_uBufferUpdates = 0;
     ShaderConstants m_constants;  // the registers as the draws on the renderer's thread see them
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
