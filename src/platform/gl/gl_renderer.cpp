@@ -709,29 +709,48 @@ bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw
     return false;
 }
 
+// Of a buffer's new bytes, a posted draw carries those it reads (the rest
+// stay to be taken by the draws that read them): a buffer locked whole and
+// drawn in part costs the part.
 bool GlRenderer::CollectBufferUpdates(const BoundState& rBound, const DrawView& rDraw)
 {
     m_uBufferUpdates = 0;
-    auto collect = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget) {
-        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) return true;
+    auto collect = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget, u64 uReadBegin, u64 uReadEnd) {
+        const u64 uBegin = std::max<u64>(rStore.uDirtyBegin, uReadBegin);
+        const u64 uEnd = std::min<u64>(rStore.uDirtyEnd, uReadEnd);
+        if (uEnd <= uBegin) return true;
         for (u32 i = 0; i < m_uBufferUpdates; ++i) {
-            if (m_aBufferUpdates[i].pStore == &rStore) return true;
+            BufferUpdate& rUpdate = m_aBufferUpdates[i];
+            if (rUpdate.pStore != &rStore) continue;
+            // Read through two streams: both parts, and what lies between.
+            const u64 uHullEnd = std::max<u64>(rUpdate.uOffset + rUpdate.uBytes, uEnd);
+            rUpdate.uOffset = static_cast<u32>(std::min<u64>(rUpdate.uOffset, uBegin));
+            rUpdate.uBytes = static_cast<u32>(uHullEnd - rUpdate.uOffset);
+            return true;
         }
         if (m_uBufferUpdates == POSTED_BUFFERS) return false;
-        m_aBufferUpdates[m_uBufferUpdates++] = {pObject, &rStore, eTarget, rStore.uDirtyBegin, rStore.uDirtyEnd - rStore.uDirtyBegin};
+        m_aBufferUpdates[m_uBufferUpdates++] = {pObject, &rStore, eTarget, static_cast<u32>(uBegin), static_cast<u32>(uEnd - uBegin)};
         return true;
     };
     if (rDraw.eCall == DRAW_PRIMITIVE || rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
         for (u32 i = 0; i < MAX_STREAMS; ++i) {
             const BoundState::Stream& stream = rBound.aStreams[i];
-            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr &&
-                !collect(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER)) {
-                return false;
+            if ((rDraw.uStreamMask & (1u << i)) == 0 || stream.pBuffer == nullptr) continue;
+            // The vertices read (validation keeps each within its stride); with a stride of none, all.
+            u64 uReadBegin = 0, uReadEnd = ~u64(0);
+            if (stream.uStride != 0) {
+                uReadBegin = stream.uOffset + static_cast<u64>(rDraw.iFirstVertex) * stream.uStride;
+                uReadEnd = uReadBegin + static_cast<u64>(rDraw.uVertexCount) * stream.uStride;
             }
+            if (!collect(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER, uReadBegin, uReadEnd)) return false;
         }
     }
-    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && !collect(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER)) {
-        return false;
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
+        const u64 uSize = rBound.pIndices->eFormat == FMT_INDEX32 ? 4 : 2;
+        if (!collect(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER, rDraw.uStartIndex * uSize,
+                     (static_cast<u64>(rDraw.uStartIndex) + rDraw.uIndexCount) * uSize)) {
+            return false;
+        }
     }
     return true;
 }
@@ -860,8 +879,19 @@ void GlRenderer::Draw(const DrawView& rDraw)
             m_pBound = nullptr;
         },
         aSpans, 6 + m_uBufferUpdates);
-    // The new bytes went with the draw.
-    for (u32 i = 0; i < m_uBufferUpdates; ++i) m_aBufferUpdates[i].pStore->uDirtyBegin = m_aBufferUpdates[i].pStore->uDirtyEnd = 0;
+    // The bytes taken went with the draw; what is left of the new bytes on
+    // either side stays new (both sides: all of it).
+    for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+        const BufferUpdate& update = m_aBufferUpdates[i];
+        BufferStore& rStore = *update.pStore;
+        const u32 uTakenEnd = update.uOffset + update.uBytes;
+        if (update.uOffset == rStore.uDirtyBegin) {
+            rStore.uDirtyBegin = uTakenEnd;
+        } else if (uTakenEnd == rStore.uDirtyEnd) {
+            rStore.uDirtyEnd = update.uOffset;
+        }
+        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+    }
 }
 
 void GlRenderer::EndScene()

@@ -141,6 +141,43 @@ TEST_F(GlPictureTest, FloatConstantsReachTheProgramAndIntegersAndBooleansReadZer
     pPs->Release();
 }
 
+// A buffer written whole and drawn a part at a time: each draw finds its
+// part, whichever part is drawn first.
+TEST_F(GlPictureTest, ABufferWrittenWholeAndDrawnInPartsShowsEveryPart)
+{
+    plat::VertexBuffer* pVb = nullptr;
+    const u32 uQuadBytes = 4 * sizeof(PictureVertex);
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(2 * uQuadBytes, plat::USAGE_DYNAMIC | plat::USAGE_WRITE_ONLY, 0,
+                                            plat::POOL_DEFAULT, &pVb),
+              plat::RESULT_OK);
+    auto write = [&](const std::vector<PictureVertex>& first, const std::vector<PictureVertex>& second) {
+        void* pData = nullptr;
+        ASSERT_EQ(pVb->Lock(0, 0, &pData, plat::LOCK_DISCARD), plat::RESULT_OK);
+        std::memcpy(pData, first.data(), uQuadBytes);
+        std::memcpy(static_cast<u8*>(pData) + uQuadBytes, second.data(), uQuadBytes);
+        ASSERT_EQ(pVb->Unlock(), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, pVb, 0, sizeof(PictureVertex)), plat::RESULT_OK);
+    // The first half drawn first, then the second.
+    write(Quad(0, 0, 4, 4, RED), Quad(8, 0, 12, 4, GREEN));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 4, 2), plat::RESULT_OK);
+    // Written again: the second half drawn first, then the first.
+    write(Quad(16, 0, 20, 4, WHITE), Quad(24, 0, 28, 4, BLUE));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 4, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), RED, 0));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 0));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), WHITE, 0));
+    EXPECT_TRUE(NearColor(BackPixel(25, 1), BLUE, 0));
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, nullptr, 0, 0), plat::RESULT_OK);
+    pVb->Release();
+}
+
 // Registers written between draws of one frame reach the later draws only,
 // and a draw whose shaders do not read a written register does not lose it
 // for the draws after it.
