@@ -356,6 +356,7 @@ void CheckedDevice::ResetStates()
     m_states.world = m_states.view = m_states.projection = IdentityMatrix();
     std::fill(m_extraTransforms.begin(), m_extraTransforms.end(), IdentityMatrix());
     m_constants = ShaderConstants();
+    NoteConstantsWritten(0, VS_FLOAT_CONSTANTS + PS_FLOAT_CONSTANTS);
     // The frame's log (kept only while recording) notes that every register
     // went back to zero; made here for a device that records from the start.
     if (m_bRecording) {

@@ -285,6 +285,14 @@ private:
     StateBlock m_states;
     std::vector<Matrix4> m_extraTransforms;  // world 1..255, then texture 0..7
     ShaderConstants m_constants;
+    // The registers written since the window renderer last took them, a bit
+    // each: the vertex shader's from bit 0, the pixel shader's after them.
+    static constexpr u32 CONSTANT_WORDS = (VS_FLOAT_CONSTANTS + PS_FLOAT_CONSTANTS + 63) / 64;
+    u64 m_auConstantsWritten[CONSTANT_WORDS] = {};
+    void NoteConstantsWritten(u32 uFirst, u32 uCount)
+    {
+        for (u32 u = uFirst; u < uFirst + uCount; ++u) m_auConstantsWritten[u / 64] |= u64(1) << (u % 64);
+    }
     std::shared_ptr<const StateBlock> m_pStateSnap;
     std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records; null unless recording
 

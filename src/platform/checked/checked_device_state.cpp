@@ -476,6 +476,7 @@ Result CheckedDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    NoteConstantsWritten(uStart, uCount);
     if (!m_bRecording) {
         if (uCount > 0) std::memcpy(m_constants.vsFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
         return RESULT_OK;
@@ -503,6 +504,7 @@ Result CheckedDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 
 {
     DEVICE_LOCK;
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
+    NoteConstantsWritten(VS_FLOAT_CONSTANTS + uStart, uCount);
     if (!m_bRecording) {
         if (uCount > 0) std::memcpy(m_constants.psFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
         return RESULT_OK;

@@ -310,9 +310,9 @@ void GlRenderer::ApplyStates(const StateBlock& s, bool bFloatColor)
 
 void GlRenderer::ApplySamplers(const StateBlock& s)
 {
-    CheckedDevice& d = *m_pDevice;
+    const BoundState& d = *m_pBound;
     for (u32 uSlot = 0; uSlot < SAMPLER_SLOTS; ++uSlot) {
-        CheckedTexture* pTexture = d.m_apTextures[uSlot];
+        CheckedTexture* pTexture = d.apTextures[uSlot];
         glActiveTexture(GL_TEXTURE0 + uSlot);
         Image* pImage = pTexture != nullptr ? TextureImage(pTexture) : nullptr;
         // TextureImage may bind while uploading: bind after it.
@@ -381,9 +381,9 @@ GlProgram* GlRenderer::ProgramFor(CheckedObject* pVertex, CheckedObject* pPixel)
 
 void GlRenderer::UploadConstants(const GlProgram& rProgram)
 {
-    const ShaderConstants& c = m_pDevice->m_constants;
-    const GlShaderCode* pCodes[2] = {&m_shaders[static_cast<const CheckedObject*>(m_pDevice->m_pVertexShader)]->code,
-                                     &m_shaders[static_cast<const CheckedObject*>(m_pDevice->m_pPixelShader)]->code};
+    const ShaderConstants& c = m_constants;
+    const GlShaderCode* pCodes[2] = {&m_shaders[static_cast<const CheckedObject*>(m_pBound->pVertexShader)]->code,
+                                     &m_shaders[static_cast<const CheckedObject*>(m_pBound->pPixelShader)]->code};
     for (int iKind = 0; iKind < 2; ++iKind) {
         const GlShaderCode& code = *pCodes[iKind];
         const GLint iFloat = iKind == 0 ? rProgram.iVsFloat : rProgram.iPsFloat;
@@ -407,7 +407,7 @@ FixedFunctionStages GlRenderer::FixedStagesOf(const StateBlock& s) const
     FixedFunctionStages st;
     const auto& st0 = s.stageStates[0];
     const auto& st1 = s.stageStates[1];
-    st.bTexture = m_pDevice->m_apTextures[0] != nullptr && st0[TSS_COLOR_OP] != TOP_DISABLE;
+    st.bTexture = m_pBound->apTextures[0] != nullptr && st0[TSS_COLOR_OP] != TOP_DISABLE;
     st.aColor[0][0] = st0[TSS_COLOR_OP];
     st.aColor[0][1] = st0[TSS_COLOR_ARG1];
     st.aColor[0][2] = st0[TSS_COLOR_ARG2];
@@ -452,8 +452,8 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
     glUniform4f(u.iScreen, static_cast<f32>(v.uX), static_cast<f32>(v.uY), static_cast<f32>(std::max(1u, v.uWidth)),
                 static_cast<f32>(std::max(1u, v.uHeight)));
     std::vector<VertexElement> elements;
-    if (m_pDevice->m_pDecl != nullptr) {
-        elements = m_pDevice->m_pDecl->elements;
+    if (m_pBound->pDecl != nullptr) {
+        elements = m_pBound->pDecl->elements;
     } else {
         elements = ElementsOfFvf(uFvf);
     }
@@ -473,10 +473,10 @@ void GlRenderer::FixedFunctionUniforms(const GlProgram& rProgram, const StateBlo
 // ------------------------------------------------------------ vertex input --
 bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlProgram& rProgram)
 {
-    CheckedDevice& d = *m_pDevice;
+    const BoundState& d = *m_pBound;
     const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
-    const std::vector<VertexElement> fvfElements = d.m_pDecl == nullptr ? ElementsOfFvf(d.m_uFvf) : std::vector<VertexElement>();
-    const std::vector<VertexElement>& elements = d.m_pDecl != nullptr ? d.m_pDecl->elements : fvfElements;
+    const std::vector<VertexElement> fvfElements = d.pDecl == nullptr ? ElementsOfFvf(d.uFvf) : std::vector<VertexElement>();
+    const std::vector<VertexElement>& elements = d.pDecl != nullptr ? d.pDecl->elements : fvfElements;
     const bool bFixed = rProgram.bFixedFunction;
 
     static GLint s_iMaxAttribs = 0;
@@ -512,7 +512,7 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
         if (bUser) {
             uStride = rDraw.uUserStride;
         } else {
-            const auto& stream = d.m_aStreams[pElement->uStream];
+            const auto& stream = d.aStreams[pElement->uStream];
             if (stream.pBuffer == nullptr) return false;
             BufferFor(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER);
             uBase = stream.uOffset;
@@ -529,7 +529,7 @@ bool GlRenderer::BindVertexInput(Context& rCtx, const DrawView& rDraw, const GlP
 // -------------------------------------------------------------------- draw --
 void GlRenderer::DrawHere(const DrawView& rDraw)
 {
-    CheckedDevice& d = *m_pDevice;
+    const BoundState& d = *m_pBound;
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) {
@@ -537,11 +537,11 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         return;
     }
     GlProgram* pProgram = nullptr;
-    const bool bShaders = d.m_pVertexShader != nullptr && d.m_pPixelShader != nullptr;
+    const bool bShaders = d.pVertexShader != nullptr && d.pPixelShader != nullptr;
     if (bShaders) {
-        pProgram = ProgramFor(d.m_pVertexShader, d.m_pPixelShader);
-    } else if (d.m_pVertexShader == nullptr && d.m_pPixelShader == nullptr) {
-        pProgram = FixedProgramFor(FixedStagesOf(d.m_states));
+        pProgram = ProgramFor(d.pVertexShader, d.pPixelShader);
+    } else if (d.pVertexShader == nullptr && d.pPixelShader == nullptr) {
+        pProgram = FixedProgramFor(FixedStagesOf(*d.pStates));
     } else {
         NoteError("a model-2 shader without a partner is not drawn");
     }
@@ -549,7 +549,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         ++m_uSkipped;
         return;
     }
-    const StateBlock& s = d.m_states;
+    const StateBlock& s = *d.pStates;
     ApplyStates(s, pCtx->bFloatColor);
     ApplySamplers(s);
     glUseProgram(pProgram->uProgram);
@@ -558,7 +558,7 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
                     1.0f / static_cast<f32>(std::max(1u, s.viewport.uHeight)), 0.0f, 0.0f);
     }
     if (pProgram->bFixedFunction) {
-        FixedFunctionUniforms(*pProgram, s, d.m_uFvf);
+        FixedFunctionUniforms(*pProgram, s, d.uFvf);
     } else {
         UploadConstants(*pProgram);
     }
@@ -574,8 +574,8 @@ void GlRenderer::DrawHere(const DrawView& rDraw)
         glDrawArrays(eMode, static_cast<GLint>(rDraw.iFirstVertex), static_cast<GLsizei>(rDraw.uVertexCount));
         break;
     case DRAW_INDEXED_PRIMITIVE: {
-        const bool b32 = d.m_pIndices->eFormat == FMT_INDEX32;
-        BufferFor(d.m_pIndices, d.m_pIndices->store, GL_ELEMENT_ARRAY_BUFFER);
+        const bool b32 = d.pIndices->eFormat == FMT_INDEX32;
+        BufferFor(d.pIndices, d.pIndices->store, GL_ELEMENT_ARRAY_BUFFER);
         glDrawElementsBaseVertex(eMode, static_cast<GLsizei>(rDraw.uIndexCount),
                                  b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(rDraw.uStartIndex) * (b32 ? 4 : 2)),

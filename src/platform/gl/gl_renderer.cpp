@@ -271,6 +271,11 @@ void GlRenderer::UploadLevel(Image& rImage, u32 uLevel, PixelLevel& rLevel)
 
 GlRenderer::Image* GlRenderer::TextureImage(CheckedTexture* pTexture)
 {
+    if (m_bQueued) {
+        // A posted call: its images are whole here (DrawNeedsUpload), and the device may be changing.
+        auto it = m_images.find(pTexture);
+        return it != m_images.end() ? &it->second : nullptr;
+    }
     const u32 uLevels = pTexture->GetLevelCount();
     Image* pImage = MakeImage(pTexture, pTexture->TextureFormat(), uLevels);
     if (pImage == nullptr) return nullptr;
@@ -289,6 +294,10 @@ GlRenderer::Image* GlRenderer::SurfaceImage(CheckedSurface* pSurface, GLint* pLe
         return TextureImage(pTexture);
     }
     *pLevel = 0;
+    if (m_bQueued) {
+        auto it = m_images.find(pSurface);
+        return it != m_images.end() ? &it->second : nullptr;
+    }
     PixelLevel& rLevel = pSurface->Pixels();
     Image* pImage = MakeImage(pSurface, rLevel.eFormat, 1);
     if (pImage != nullptr && pImage->uploaded[0] != rLevel.uVersion) UploadLevel(*pImage, 0, rLevel);
@@ -341,6 +350,12 @@ void GlRenderer::DownloadHere(CheckedSurface* pSurface)
 GLuint GlRenderer::BufferFor(CheckedObject* pObject, BufferStore& rStore, GLenum eTarget)
 {
     auto it = m_buffers.find(pObject);
+    if (m_bQueued) {
+        // A posted call: the buffer is whole here (DrawNeedsUpload), and the device may be changing.
+        const GLuint uBuffer = it != m_buffers.end() ? it->second.uBuffer : 0;
+        glBindBuffer(eTarget, uBuffer);
+        return uBuffer;
+    }
     if (it == m_buffers.end()) {
         Buffer b;
         glGenBuffers(1, &b.uBuffer);
@@ -391,22 +406,22 @@ bool GlRenderer::AttachOne(Context& rCtx, GLuint uFbo, CheckedSurface* pSurface,
 
 bool GlRenderer::BindTargets(Context& rCtx)
 {
-    CheckedDevice& d = *m_pDevice;
+    const BoundState& d = *m_pBound;
     GLuint auColor[MAX_RENDER_TARGETS] = {};
     GLint aiLevel[MAX_RENDER_TARGETS] = {};
     bool bFloat = false;
     for (u32 i = 0; i < MAX_RENDER_TARGETS; ++i) {
-        if (d.m_apTargets[i] == nullptr) continue;
-        Image* pImage = SurfaceImage(d.m_apTargets[i], &aiLevel[i]);
+        if (d.apTargets[i] == nullptr) continue;
+        Image* pImage = SurfaceImage(d.apTargets[i], &aiLevel[i]);
         if (pImage == nullptr || pImage->format.bCompressed || pImage->format.bDepth) return false;
         auColor[i] = pImage->uTexture;
         bFloat = bFloat || IsFloatTarget(pImage->format.eInternal);
     }
     GLuint uDepth = 0;
     bool bStencil = false;
-    if (d.m_pDepth != nullptr) {
+    if (d.pDepth != nullptr) {
         GLint iLevel = 0;
-        Image* pImage = SurfaceImage(d.m_pDepth, &iLevel);
+        Image* pImage = SurfaceImage(d.pDepth, &iLevel);
         if (pImage != nullptr && pImage->format.bDepth) {
             uDepth = pImage->uTexture;
             bStencil = pImage->format.bStencil;
@@ -441,7 +456,7 @@ bool GlRenderer::ClearHere(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 u
     const Entered entered(*this);
     Context* pCtx = entered.Get();
     if (pCtx == nullptr || !BindTargets(*pCtx)) return false;
-    const StateBlock& s = m_pDevice->m_states;
+    const StateBlock& s = *m_pBound->pStates;
     const Viewport& v = s.viewport;
     Rect area = {static_cast<s32>(v.uX), static_cast<s32>(v.uY), static_cast<s32>(v.uX + v.uWidth),
                  static_cast<s32>(v.uY + v.uHeight)};
@@ -506,21 +521,6 @@ bool GlRenderer::StretchRectHere(CheckedSurface* pSource, const Rect& rs, Checke
 }
 
 // ---------------------------------------------------------- scene and frame --
-void GlRenderer::EndScene()
-{
-    m_thread.Run([this] {
-        const Entered entered(*this);
-        if (entered.Get() != nullptr) glFlush();
-    });
-}
-
-Result GlRenderer::Present(const Rect*, const Rect*)
-{
-    Result eResult = RESULT_OK;
-    m_thread.Run([&] { eResult = PresentHere(); });
-    return eResult;
-}
-
 Result GlRenderer::PresentHere()
 {
     const Entered entered(*this);
@@ -643,7 +643,273 @@ void GlRenderer::ResetHere(const PresentParams& rParams)
 }
 
 // ------------------------------------------------- calls carried to the thread --
-// Each runs on the renderer's thread while the caller waits (gl_call_thread.h).
+// Draws are posted when they can be (see DrawNeedsUpload); the rest run on
+// the renderer's thread while the caller waits, after every call queued
+// before them (gl_call_thread.h).
+void GlRenderer::CopyBound(BoundState* pBound) const
+{
+    const CheckedDevice& d = *m_pDevice;
+    pBound->pStates = &d.m_states;
+    std::copy(std::begin(d.m_apTargets), std::end(d.m_apTargets), pBound->apTargets);
+    pBound->pDepth = d.m_pDepth;
+    std::copy(std::begin(d.m_apTextures), std::end(d.m_apTextures), pBound->apTextures);
+    for (u32 i = 0; i < MAX_STREAMS; ++i) {
+        pBound->aStreams[i] = {d.m_aStreams[i].pBuffer, d.m_aStreams[i].uOffset, d.m_aStreams[i].uStride};
+    }
+    pBound->pIndices = d.m_pIndices;
+    pBound->pDecl = d.m_pDecl;
+    pBound->uFvf = d.m_uFvf;
+    pBound->pVertexShader = d.m_pVertexShader;
+    pBound->pPixelShader = d.m_pPixelShader;
+}
+
+// The renderer's lists of images and buffers change and its images are
+// written only in waited calls, so the caller may read them here while
+// posted draws run (which only look them up, and write buffers' bytes).
+bool GlRenderer::TextureBehind(CheckedTexture* pTexture) const
+{
+    auto it = m_images.find(pTexture);
+    const u32 uLevels = pTexture->GetLevelCount();
+    if (it == m_images.end() || it->second.uploaded.size() < uLevels) return true;
+    for (u32 i = 0; i < uLevels; ++i) {
+        if (it->second.uploaded[i] != pTexture->Level(i).uVersion) return true;
+    }
+    return false;
+}
+
+bool GlRenderer::DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const
+{
+    auto surfaceBehind = [&](CheckedSurface* pSurface) {
+        if (pSurface == nullptr) return false;
+        if (CheckedTexture* pTexture = pSurface->Container()) return TextureBehind(pTexture);
+        auto it = m_images.find(pSurface);
+        return it == m_images.end() || it->second.uploaded.empty() || it->second.uploaded[0] != pSurface->Pixels().uVersion;
+    };
+    for (CheckedSurface* pTarget : rBound.apTargets) {
+        if (surfaceBehind(pTarget)) return true;
+    }
+    if (surfaceBehind(rBound.pDepth)) return true;
+    for (CheckedTexture* pTexture : rBound.apTextures) {
+        if (pTexture != nullptr && TextureBehind(pTexture)) return true;
+    }
+    // A buffer the renderer does not hold yet is made by a waited draw; the
+    // bytes written since are carried with the draw (CollectBufferUpdates).
+    const bool bUser = rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP;
+    if (!bUser) {
+        for (u32 i = 0; i < MAX_STREAMS; ++i) {
+            const BoundState::Stream& stream = rBound.aStreams[i];
+            if ((rDraw.uStreamMask & (1u << i)) != 0 && stream.pBuffer != nullptr &&
+                m_buffers.count(stream.pBuffer) == 0) {
+                return true;
+            }
+        }
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE && m_buffers.count(rBound.pIndices) == 0) return true;
+    // A shader pair first drawn is translated from its tokens, which do not change: no upload.
+    return false;
+}
+
+// Of a buffer's new bytes, a posted draw carries those it reads (the rest
+// stay to be taken by the draws that read them): a buffer locked whole and
+// drawn in part costs the part.
+bool GlRenderer::CollectBufferUpdates(const BoundState& rBound, const DrawView& rDraw)
+{
+    m_uBufferUpdates = 0;
+    auto collect = [&](const CheckedObject* pObject, BufferStore& rStore, GLenum eTarget, u64 uReadBegin, u64 uReadEnd) {
+        const u64 uBegin = std::max<u64>(rStore.uDirtyBegin, uReadBegin);
+        const u64 uEnd = std::min<u64>(rStore.uDirtyEnd, uReadEnd);
+        if (uEnd <= uBegin) return true;
+        for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+            BufferUpdate& rUpdate = m_aBufferUpdates[i];
+            if (rUpdate.pStore != &rStore) continue;
+            // Read through two streams: both parts, and what lies between.
+            const u64 uHullEnd = std::max<u64>(rUpdate.uOffset + rUpdate.uBytes, uEnd);
+            rUpdate.uOffset = static_cast<u32>(std::min<u64>(rUpdate.uOffset, uBegin));
+            rUpdate.uBytes = static_cast<u32>(uHullEnd - rUpdate.uOffset);
+            return true;
+        }
+        if (m_uBufferUpdates == POSTED_BUFFERS) return false;
+        m_aBufferUpdates[m_uBufferUpdates++] = {pObject, &rStore, eTarget, static_cast<u32>(uBegin), static_cast<u32>(uEnd - uBegin)};
+        return true;
+    };
+    if (rDraw.eCall == DRAW_PRIMITIVE || rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
+        for (u32 i = 0; i < MAX_STREAMS; ++i) {
+            const BoundState::Stream& stream = rBound.aStreams[i];
+            if ((rDraw.uStreamMask & (1u << i)) == 0 || stream.pBuffer == nullptr) continue;
+            // The vertices read (validation keeps each within its stride); with a stride of none, all.
+            u64 uReadBegin = 0, uReadEnd = ~u64(0);
+            if (stream.uStride != 0) {
+                uReadBegin = stream.uOffset + static_cast<u64>(rDraw.iFirstVertex) * stream.uStride;
+                uReadEnd = uReadBegin + static_cast<u64>(rDraw.uVertexCount) * stream.uStride;
+            }
+            if (!collect(stream.pBuffer, stream.pBuffer->store, GL_ARRAY_BUFFER, uReadBegin, uReadEnd)) return false;
+        }
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE) {
+        const u64 uSize = rBound.pIndices->eFormat == FMT_INDEX32 ? 4 : 2;
+        if (!collect(rBound.pIndices, rBound.pIndices->store, GL_ELEMENT_ARRAY_BUFFER, rDraw.uStartIndex * uSize,
+                     (static_cast<u64>(rDraw.uStartIndex) + rDraw.uIndexCount) * uSize)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GlRenderer::ApplyBufferUpdates(const BufferUpdate* pUpdates, u32 uCount, const unsigned char* const* ppBytes)
+{
+    for (u32 i = 0; i < uCount; ++i) {
+        const BufferUpdate& update = pUpdates[i];
+        auto it = m_buffers.find(update.pObject);
+        if (it != m_buffers.end() && update.uOffset + update.uBytes <= it->second.uSize) {
+            glBindBuffer(update.eTarget, it->second.uBuffer);
+            glBufferSubData(update.eTarget, update.uOffset, update.uBytes, ppBytes[i]);
+        }
+    }
+}
+
+void GlRenderer::TakeConstantUpdates()
+{
+    m_constantUpdates.clear();
+    CheckedDevice& d = *m_pDevice;
+    constexpr u32 uAll = VS_FLOAT_CONSTANTS + PS_FLOAT_CONSTANTS;
+    auto registerAt = [&](u32 u) -> const f32* {
+        return u < VS_FLOAT_CONSTANTS ? d.m_constants.vsFloat[u].data() : d.m_constants.psFloat[u - VS_FLOAT_CONSTANTS].data();
+    };
+    for (u32 uWord = 0; uWord < CheckedDevice::CONSTANT_WORDS; ++uWord) {
+        u64 uBits = d.m_auConstantsWritten[uWord];
+        d.m_auConstantsWritten[uWord] = 0;
+        while (uBits != 0) {
+            // A run of written registers within the word, not crossing from one bank to the other.
+            const u32 uLow = static_cast<u32>(__builtin_ctzll(uBits));
+            const u64 uFromLow = uBits >> uLow;
+            u32 uRun = ~uFromLow == 0 ? 64 - uLow : static_cast<u32>(__builtin_ctzll(~uFromLow));
+            u32 uFirst = uWord * 64 + uLow;
+            if (uFirst >= uAll) break;
+            uRun = std::min(uRun, uAll - uFirst);
+            if (uFirst < VS_FLOAT_CONSTANTS) uRun = std::min(uRun, VS_FLOAT_CONSTANTS - uFirst);
+            uBits = uLow + uRun >= 64 ? 0 : uBits & ~((u64(1) << (uLow + uRun)) - 1);
+            const u32 auHead[2] = {uFirst, uRun};
+            const auto* pHead = reinterpret_cast<const u8*>(auHead);
+            m_constantUpdates.insert(m_constantUpdates.end(), pHead, pHead + sizeof(auHead));
+            // Registers of a bank lie side by side.
+            const auto* pValues = reinterpret_cast<const u8*>(registerAt(uFirst));
+            m_constantUpdates.insert(m_constantUpdates.end(), pValues, pValues + 16 * static_cast<size_t>(uRun));
+        }
+    }
+}
+
+void GlRenderer::ApplyConstantUpdates(const unsigned char* pUpdates, size_t uBytes)
+{
+    u32 auHead[2];
+    for (size_t uAt = 0; uAt + sizeof(auHead) <= uBytes;) {
+        std::memcpy(auHead, pUpdates + uAt, sizeof(auHead));
+        uAt += sizeof(auHead);
+        const u32 uFirst = auHead[0], uRun = auHead[1];
+        f32* pTo = uFirst < VS_FLOAT_CONSTANTS ? m_constants.vsFloat[uFirst].data()
+                                               : m_constants.psFloat[uFirst - VS_FLOAT_CONSTANTS].data();
+        std::memcpy(pTo, pUpdates + uAt, 16 * static_cast<size_t>(uRun));
+        uAt += 16 * static_cast<size_t>(uRun);
+    }
+}
+
+void GlRenderer::Draw(const DrawView& rDraw)
+{
+    BoundState bound;
+    CopyBound(&bound);
+    const bool bShaders = bound.pVertexShader != nullptr && bound.pPixelShader != nullptr;
+    // The registers written since the last draw with shaders go with this one
+    // (the others are in m_constants already).
+    if (bShaders) {
+        TakeConstantUpdates();
+    } else {
+        m_constantUpdates.clear();
+    }
+    // A draw whose buffers have more new bytes than a posted draw carries
+    // waits, and uploads them from the device's copies.
+    if (DrawNeedsUpload(bound, rDraw) || !CollectBufferUpdates(bound, rDraw)) {
+        m_thread.Run([&] {
+            ApplyConstantUpdates(m_constantUpdates.data(), m_constantUpdates.size());
+            m_pBound = &bound;
+            DrawHere(rDraw);
+            m_pBound = nullptr;
+        });
+        return;
+    }
+    // Posted: the states, the bound objects, the constant registers written
+    // since, the caller's vertices and indices and the buffers' new bytes are
+    // copied into the queue with the call, each once, straight from where the
+    // caller and the device hold them.
+    GlCallThread::Span aSpans[GlCallThread::MAX_SPANS] = {
+        {bound.pStates, sizeof(StateBlock)},
+        {&bound, sizeof(bound)},
+        {m_constantUpdates.data(), m_constantUpdates.size()},
+        {},
+        {},
+        {m_aBufferUpdates, m_uBufferUpdates * sizeof(BufferUpdate)}};
+    static_assert(GlCallThread::MAX_SPANS >= 6 + POSTED_BUFFERS, "a span for each buffer's bytes");
+    if (rDraw.eCall == DRAW_PRIMITIVE_UP || rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
+        aSpans[3] = {rDraw.pUserVertices,
+                     static_cast<size_t>((static_cast<u64>(rDraw.iFirstVertex) + rDraw.uVertexCount) * rDraw.uUserStride)};
+    }
+    if (rDraw.eCall == DRAW_INDEXED_PRIMITIVE_UP) {
+        aSpans[4] = {rDraw.pUserIndices, static_cast<size_t>(rDraw.uIndexCount) *
+                                             (rDraw.eUserIndexFormat == FMT_INDEX32 ? 4 : 2)};
+    }
+    for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+        const BufferUpdate& update = m_aBufferUpdates[i];
+        aSpans[6 + i] = {update.pStore->bytes.data() + update.uOffset, update.uBytes};
+    }
+    const u32 uBufferUpdates = m_uBufferUpdates;
+    const size_t uConstantBytes = m_constantUpdates.size();
+    m_thread.Post(
+        [this, draw = rDraw, uBufferUpdates, uConstantBytes](const unsigned char* const* ppCopies) mutable {
+            BoundState bound;
+            std::memcpy(static_cast<void*>(&bound), ppCopies[1], sizeof(bound));
+            bound.pStates = reinterpret_cast<const StateBlock*>(ppCopies[0]);
+            ApplyConstantUpdates(ppCopies[2], uConstantBytes);
+            draw.pUserVertices = ppCopies[3];
+            draw.pUserIndices = ppCopies[4];
+            if (uBufferUpdates > 0 && Enter() != nullptr) {
+                ApplyBufferUpdates(reinterpret_cast<const BufferUpdate*>(ppCopies[5]), uBufferUpdates, ppCopies + 6);
+            }
+            m_pBound = &bound;
+            m_bQueued = true;
+            DrawHere(draw);
+            m_bQueued = false;
+            m_pBound = nullptr;
+        },
+        aSpans, 6 + m_uBufferUpdates);
+    // The bytes taken went with the draw; what is left of the new bytes on
+    // either side stays new (both sides: all of it).
+    for (u32 i = 0; i < m_uBufferUpdates; ++i) {
+        const BufferUpdate& update = m_aBufferUpdates[i];
+        BufferStore& rStore = *update.pStore;
+        const u32 uTakenEnd = update.uOffset + update.uBytes;
+        if (update.uOffset == rStore.uDirtyBegin) {
+            rStore.uDirtyBegin = uTakenEnd;
+        } else if (uTakenEnd == rStore.uDirtyEnd) {
+            rStore.uDirtyEnd = update.uOffset;
+        }
+        if (rStore.uDirtyEnd <= rStore.uDirtyBegin) rStore.uDirtyBegin = rStore.uDirtyEnd = 0;
+    }
+}
+
+void GlRenderer::EndScene()
+{
+    m_thread.Post([this] {
+        const Entered entered(*this);
+        if (entered.Get() != nullptr) glFlush();
+    });
+}
+
+Result GlRenderer::Present(const Rect*, const Rect*)
+{
+    // Waits: the frame's calls are all drawn when it returns, and the swap paces the caller.
+    Result eResult = RESULT_OK;
+    m_thread.Run([&] { eResult = PresentHere(); });
+    return eResult;
+}
+
 void GlRenderer::Reset(const PresentParams& rParams)
 {
     m_thread.Run([&] { ResetHere(rParams); });
@@ -651,6 +917,7 @@ void GlRenderer::Reset(const PresentParams& rParams)
 
 void GlRenderer::Forget(CheckedObject* pObject)
 {
+    // Waits: the renderer's lists of images and buffers change only while the caller waits.
     m_thread.Run([&] { ForgetHere(pObject); });
 }
 
@@ -659,15 +926,17 @@ void GlRenderer::Download(CheckedSurface* pSurface)
     m_thread.Run([&] { DownloadHere(pSurface); });
 }
 
-void GlRenderer::Draw(const DrawView& rDraw)
-{
-    m_thread.Run([&] { DrawHere(rDraw); });
-}
-
 bool GlRenderer::Clear(u32 uRectCount, const Rect* pRects, u32 uFlags, u32 uColor, f32 fZ, u32 uStencil)
 {
+    // Waits: whether the targets could be cleared is the device's to know.
+    BoundState bound;
+    CopyBound(&bound);
     bool bDone = false;
-    m_thread.Run([&] { bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil); });
+    m_thread.Run([&] {
+        m_pBound = &bound;
+        bDone = ClearHere(uRectCount, pRects, uFlags, uColor, fZ, uStencil);
+        m_pBound = nullptr;
+    });
     return bDone;
 }
 
@@ -684,6 +953,27 @@ bool GlRenderer::ShowVideoPicture(const MediaVideoFrame& rFrame, const MediaWind
     bool bDone = false;
     m_thread.Run([&] { bDone = ShowVideoPictureHere(rFrame, rWindow); });
     return bDone;
+}
+
+u32 GlRenderer::CountPrograms()
+{
+    u32 uCount = 0;
+    m_thread.Run([&] { uCount = static_cast<u32>(m_programs.size()); });
+    return uCount;
+}
+
+u32 GlRenderer::CountDrawsSkipped()
+{
+    u32 uCount = 0;
+    m_thread.Run([&] { uCount = m_uSkipped; });
+    return uCount;
+}
+
+std::string GlRenderer::GetLastError()
+{
+    std::string s;
+    m_thread.Run([&] { s = m_sLastError; });
+    return s;
 }
 
 }  // namespace plat

@@ -12,11 +12,15 @@
 //
 // Threads: the device may be used from any thread (one call at a time,
 // under its lock). The renderer has one context, current on a thread of its
-// own (gl_call_thread.h) for the renderer's whole life; each call is run
-// there while the caller waits. So no context ever moves between threads,
-// framebuffers and vertex state belong to that one context, and calls take
-// effect in the order they were made, whichever thread made them (a picture
-// one thread drew is there when another composes it).
+// own (gl_call_thread.h) for the renderer's whole life; each call is queued
+// there. So no context ever moves between threads, framebuffers and vertex
+// state belong to that one context, and calls take effect in the order they
+// were made, whichever thread made them (a picture one thread drew is there
+// when another composes it). A draw whose textures, targets and buffers the
+// renderer already holds as the device has them is posted with a copy of
+// the bound state it reads (and of the caller's vertices and indices) and
+// the caller goes on; every other call waits for the queue to reach it, and
+// those are the only ones on the renderer's thread that read the device.
 #pragma once
 
 #include <SDL.h>
@@ -39,7 +43,11 @@ namespace plat {
 class CheckedTexture;
 class CheckedVertexBuffer;
 class CheckedIndexBuffer;
+class CheckedVertexDeclaration;
+class CheckedVertexShader;
+class CheckedPixelShader;
 struct PixelLevel;
+struct BufferStore;
 
 class GlRenderer final : public DeviceRenderer {
 public:
@@ -64,9 +72,10 @@ public:
 
     // ---- inspection
     const std::string& GetRendererName() const { return m_sRendererName; }
-    u32 CountPrograms() const { return static_cast<u32>(m_programs.size()); }
-    u32 CountDrawsSkipped() const { return m_uSkipped; }
-    const std::string& GetLastError() const { return m_sLastError; }
+    // (Each waits for the calls queued before it.)
+    u32 CountPrograms();
+    u32 CountDrawsSkipped();
+    std::string GetLastError();
     // A pixel of what the window shows on an X display (0xFFRRGGBB, row 0 at the top); false elsewhere.
     bool ReadWindowPixel(u32 uX, u32 uY, u32* pArgb);
 
@@ -128,7 +137,55 @@ private:
         bool bFailed = false;
     };
 
+    // The device's bound objects a draw or a clear reads, copied as the call
+    // is made; the states are the device's while the caller waits and a copy
+    // in the queue when the call is posted. (The shader constants are the
+    // renderer's own copy, m_constants, kept up to date by each draw.)
+    struct BoundState {
+        const StateBlock* pStates = nullptr;
+        CheckedSurface* apTargets[MAX_RENDER_TARGETS] = {};
+        CheckedSurface* pDepth = nullptr;
+        CheckedTexture* apTextures[SAMPLER_SLOTS] = {};
+        struct Stream {
+            CheckedVertexBuffer* pBuffer = nullptr;
+            u32 uOffset = 0;
+            u32 uStride = 0;
+        } aStreams[MAX_STREAMS];
+        CheckedIndexBuffer* pIndices = nullptr;
+        CheckedVertexDeclaration* pDecl = nullptr;
+        u32 uFvf = 0;
+        CheckedVertexShader* pVertexShader = nullptr;
+        CheckedPixelShader* pPixelShader = nullptr;
+    };
+
     GlRenderer(CheckedDevice* pDevice, SDL_Window* pWindow);
+    // On the caller's thread, under the device lock.
+    void CopyBound(BoundState* pBound) const;
+    // Whether a draw of this state would bring any image or buffer up to date
+    // (reading the device's memory copies); such a draw waits.
+    bool DrawNeedsUpload(const BoundState& rBound, const DrawView& rDraw) const;
+    bool TextureBehind(CheckedTexture* pTexture) const;  // any level
+    // The bytes written through locks into the buffers a posted draw reads
+    // (of at most POSTED_BUFFERS buffers; false when there are more): noted
+    // in m_aBufferUpdates, copied into the queue from the device's copies
+    // with the draw, and on the renderer's thread written into the OpenGL
+    // copies before it.
+    static constexpr u32 POSTED_BUFFERS = 4;
+    struct BufferUpdate {
+        const CheckedObject* pObject;
+        BufferStore* pStore;  // the caller's only
+        GLenum eTarget;
+        u32 uOffset;
+        u32 uBytes;
+    };
+    bool CollectBufferUpdates(const BoundState& rBound, const DrawView& rDraw);
+    void ApplyBufferUpdates(const BufferUpdate* pUpdates, u32 uCount, const unsigned char* const* ppBytes);
+    // The shader constant registers written since the last draw with shaders,
+    // taken from the device into m_constantUpdates (a record per run of
+    // registers, each followed by its values), and on the renderer's thread
+    // written into m_constants.
+    void TakeConstantUpdates();
+    void ApplyConstantUpdates(const unsigned char* pUpdates, size_t uBytes);
     // The context for a call (dead objects deleted); null when it has none. Calls use Entered instead.
     Context* Enter();
     // The calls as they run on the renderer's thread.
@@ -210,6 +267,14 @@ private:
     u64 m_uShadeSpanTotal = 0, m_uShadeSpanMost = 0, m_uShadeSpanFrames = 0;
     std::map<std::string, ShadeTally> m_shadeDraws;  // per kind of draw over the span
     std::vector<std::string> m_shadeFrameDraws, m_shadeLastFrameDraws;  // this frame's and the last one's large draws
+    // The call running on the renderer's thread: the state it reads, and
+    // whether it was posted (then nothing is uploaded and the device is not read).
+    const BoundState* m_pBound = nullptr;
+    bool m_bQueued = false;
+    std::vector<u8> m_constantUpdates;  // the caller's, under the device lock
+    BufferUpdate m_aBufferUpdates[POSTED_BUFFERS] = {};
+    u32 m_uBufferUpdates = 0;
+    ShaderConstants m_constants;  // the registers as the draws on the renderer's thread see them
     // Last, so that it is stopped before the members its calls use go.
     GlCallThread m_thread;
 };

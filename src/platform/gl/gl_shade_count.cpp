@@ -75,21 +75,21 @@ void GlRenderer::ShadeDrawEnd(const DrawView& rDraw, const GlProgram& rProgram)
     GLuint64 uPixels = 0;
     glGetQueryObjectui64v(m_uShadeQuery, GL_QUERY_RESULT, &uPixels);
     m_uShadeFrame += uPixels;
-    const CheckedDevice& d = *m_pDevice;
-    const StateBlock& s = d.m_states;
-    const PixelLevel& rTarget = d.m_apTargets[0]->Pixels();
+    const BoundState& d = *m_pBound;
+    const StateBlock& s = *d.pStates;
+    const PixelLevel& rTarget = d.apTargets[0]->Pixels();
     u32 uTexW = 0, uTexH = 0;
-    if (d.m_apTextures[0] != nullptr) {
-        const PixelLevel& rLevel = d.m_apTextures[0]->Level(0);
+    if (d.apTextures[0] != nullptr) {
+        const PixelLevel& rLevel = d.apTextures[0]->Level(0);
         uTexW = rLevel.uWidth;
         uTexH = rLevel.uHeight;
     }
     char szKey[256];
     std::snprintf(szKey, sizeof(szKey),
                   "target %u %ux%u program %u%s vs %u ps %u texture0 %ux%u blend %u:%u/%u:%u z %u/%u prims %u",
-                  d.m_apTargets[0]->Serial(), rTarget.uWidth, rTarget.uHeight, rProgram.uProgram, rProgram.bFixedFunction ? " (fixed)" : "",
-                  d.m_pVertexShader != nullptr ? d.m_pVertexShader->Serial() : 0,
-                  d.m_pPixelShader != nullptr ? d.m_pPixelShader->Serial() : 0, uTexW, uTexH,
+                  d.apTargets[0]->Serial(), rTarget.uWidth, rTarget.uHeight, rProgram.uProgram, rProgram.bFixedFunction ? " (fixed)" : "",
+                  d.pVertexShader != nullptr ? d.pVertexShader->Serial() : 0,
+                  d.pPixelShader != nullptr ? d.pPixelShader->Serial() : 0, uTexW, uTexH,
                   s.renderStates[RS_ALPHA_BLEND_ENABLE], s.renderStates[RS_SRC_BLEND],
                   s.renderStates[RS_DEST_BLEND], s.renderStates[RS_BLEND_OP], s.renderStates[RS_DEPTH_ENABLE],
                   s.renderStates[RS_DEPTH_WRITE_ENABLE], rDraw.uPrimitiveCount);

@@ -141,6 +141,78 @@ TEST_F(GlPictureTest, FloatConstantsReachTheProgramAndIntegersAndBooleansReadZer
     pPs->Release();
 }
 
+// A buffer written whole and drawn a part at a time: each draw finds its
+// part, whichever part is drawn first.
+TEST_F(GlPictureTest, ABufferWrittenWholeAndDrawnInPartsShowsEveryPart)
+{
+    plat::VertexBuffer* pVb = nullptr;
+    const u32 uQuadBytes = 4 * sizeof(PictureVertex);
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(2 * uQuadBytes, plat::USAGE_DYNAMIC | plat::USAGE_WRITE_ONLY, 0,
+                                            plat::POOL_DEFAULT, &pVb),
+              plat::RESULT_OK);
+    auto write = [&](const std::vector<PictureVertex>& first, const std::vector<PictureVertex>& second) {
+        void* pData = nullptr;
+        ASSERT_EQ(pVb->Lock(0, 0, &pData, plat::LOCK_DISCARD), plat::RESULT_OK);
+        std::memcpy(pData, first.data(), uQuadBytes);
+        std::memcpy(static_cast<u8*>(pData) + uQuadBytes, second.data(), uQuadBytes);
+        ASSERT_EQ(pVb->Unlock(), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, pVb, 0, sizeof(PictureVertex)), plat::RESULT_OK);
+    // The first half drawn first, then the second.
+    write(Quad(0, 0, 4, 4, RED), Quad(8, 0, 12, 4, GREEN));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 4, 2), plat::RESULT_OK);
+    // Written again: the second half drawn first, then the first.
+    write(Quad(16, 0, 20, 4, WHITE), Quad(24, 0, 28, 4, BLUE));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 4, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), RED, 0));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 0));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), WHITE, 0));
+    EXPECT_TRUE(NearColor(BackPixel(25, 1), BLUE, 0));
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, nullptr, 0, 0), plat::RESULT_OK);
+    pVb->Release();
+}
+
+// Registers written between draws of one frame reach the later draws only,
+// and a draw whose shaders do not read a written register does not lose it
+// for the draws after it.
+TEST_F(GlPictureTest, ConstantsWrittenBetweenDrawsReachOnlyTheLaterDraws)
+{
+    plat::PixelShader* pPs = MakePs(
+        "ps_3_0\n"
+        "dcl_color v0\n"
+        "mov oC0, c4\n");
+    ASSERT_NE(pPs, nullptr);
+    auto setC4 = [&](f32 r, f32 g, f32 b) {
+        const f32 c4[4] = {r, g, b, 1};
+        ASSERT_EQ(m_pDevice->SetPixelShaderConstantF(4, c4, 1), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(pPs);
+    setC4(1, 0, 0);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, 4, 4, WHITE)), plat::RESULT_OK);
+    setC4(0, 1, 0);
+    ASSERT_EQ(DrawQuad(Quad(8, 0, 12, 4, WHITE)), plat::RESULT_OK);
+    setC4(0, 0, 1);
+    UsePicture(m_pColorPs);  // reads the vertex colour, not c4
+    ASSERT_EQ(DrawQuad(Quad(16, 0, 20, 4, WHITE)), plat::RESULT_OK);
+    UsePicture(pPs);
+    ASSERT_EQ(DrawQuad(Quad(24, 0, 28, 4, WHITE)), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+    EXPECT_TRUE(NearColor(BackPixel(1, 1), RED, 2));
+    EXPECT_TRUE(NearColor(BackPixel(9, 1), GREEN, 2));
+    EXPECT_TRUE(NearColor(BackPixel(17, 1), WHITE, 2));
+    EXPECT_TRUE(NearColor(BackPixel(25, 1), BLUE, 2));
+    ASSERT_EQ(m_pDevice->SetPixelShader(nullptr), plat::RESULT_OK);
+    pPs->Release();
+}
+
 TEST_F(GlPictureTest, AStreamTheTranslatorRefusesFailsItsCreation)
 {
     // Structurally whole (version, one instruction of an unknown opcode, end) but no program.
@@ -323,4 +395,69 @@ TEST_F(GlPictureTest, DrawsWithoutShadersUseTheVertexFormatAndTextureStageZero)
     EXPECT_TRUE(NearColor(BackPixel(5, 5), GREEN, 0));
     EXPECT_TRUE(NearColor(BackPixel(6, 2), BLACK, 0));
     EXPECT_TRUE(NearColor(BackPixel(2, 1), BLACK, 0));
+}
+
+// The caller goes on from its draws: each draw still uses the vertices,
+// buffer bytes, constants and states it was made with, though the caller
+// changes every one of them as soon as the draw returns.
+TEST_F(GlPictureTest, EachDrawUsesWhatItWasMadeWithThoughTheCallerChangesItAtOnce)
+{
+    plat::VertexBuffer* pVb = nullptr;
+    const u32 uQuadBytes = 4 * sizeof(PictureVertex);
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(uQuadBytes, plat::USAGE_DYNAMIC | plat::USAGE_WRITE_ONLY, 0,
+                                            plat::POOL_DEFAULT, &pVb),
+              plat::RESULT_OK);
+    auto write = [&](const std::vector<PictureVertex>& quad) {
+        void* pData = nullptr;
+        ASSERT_EQ(pVb->Lock(0, uQuadBytes, &pData, plat::LOCK_DISCARD), plat::RESULT_OK);
+        std::memcpy(pData, quad.data(), uQuadBytes);
+        ASSERT_EQ(pVb->Unlock(), plat::RESULT_OK);
+    };
+    ASSERT_EQ(m_pDevice->BeginScene(), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, plat::CLEAR_TARGET, BLACK, 1.0f, 0), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    // Vertices from memory: one array, rewritten after each draw (the last time not drawn).
+    std::vector<PictureVertex> v = Quad(0, 0, 4, 4, RED);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    v = Quad(8, 0, 12, 4, GREEN);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    v = Quad(40, 0, 44, 4, WHITE);
+    // A buffer rewritten through discard locks between its draws (the last time not drawn).
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, pVb, 0, sizeof(PictureVertex)), plat::RESULT_OK);
+    write(Quad(0, 8, 4, 12, RED));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    write(Quad(8, 8, 12, 12, GREEN));
+    ASSERT_EQ(m_pDevice->DrawPrimitive(plat::PRIM_TRIANGLE_STRIP, 0, 2), plat::RESULT_OK);
+    write(Quad(40, 8, 44, 12, WHITE));
+    // The projection moved 16 pixels right after a draw: that draw stays where it was.
+    v = Quad(0, 16, 4, 20, BLUE);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    const f32 aMoved[4] = {2.0f / WIDTH, 0, 0, -1.0f + 32.0f / WIDTH};
+    ASSERT_EQ(m_pDevice->SetVertexShaderConstantF(0, aMoved, 1), plat::RESULT_OK);
+    v = Quad(0, 24, 4, 28, GREEN);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    UsePicture(m_pColorPs);
+    // Colour writes turned off after a draw: that draw is written, the next one is not.
+    v = Quad(0, 32, 4, 36, RED);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_COLOR_WRITE_ENABLE, 0), plat::RESULT_OK);
+    v = Quad(8, 32, 12, 36, GREEN);
+    ASSERT_EQ(DrawQuad(v), plat::RESULT_OK);
+    ASSERT_EQ(m_pDevice->SetRenderState(plat::RS_COLOR_WRITE_ENABLE, 0xF), plat::RESULT_OK);
+    v = Quad(40, 32, 44, 36, WHITE);
+    ASSERT_EQ(m_pDevice->EndScene(), plat::RESULT_OK);
+
+    struct Expected {
+        u32 x, y, uColor;
+    } const expected[] = {
+        {1, 1, RED},   {9, 1, GREEN},  {41, 1, BLACK},   // from memory
+        {1, 9, RED},   {9, 9, GREEN},  {41, 9, BLACK},   // from the buffer
+        {1, 17, BLUE}, {17, 17, BLACK}, {1, 25, BLACK}, {17, 25, GREEN},  // constants
+        {1, 33, RED},  {9, 33, BLACK}, {41, 33, BLACK},  // colour writes
+    };
+    for (const Expected& e : expected) {
+        EXPECT_TRUE(NearColor(BackPixel(e.x, e.y), e.uColor, 0)) << e.x << ", " << e.y;
+    }
+    ASSERT_EQ(m_pDevice->SetStreamSource(0, nullptr, 0, 0), plat::RESULT_OK);
+    pVb->Release();
 }
