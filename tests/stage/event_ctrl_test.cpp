@@ -234,8 +234,10 @@ TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
 // scene, warp and floor change once the boss scene's leader is down.
 TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
 {
+    // The stage's block and the demo field's own events (its upper floor).
     m_block = WriteDemoStage2EventBlock();
-    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(), nullptr, 0);
+    const std::vector<u8> field = WriteDemoFieldEventEntry();
+    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(field.data(), field.size()), nullptr, 0);
     m_ctrl.SetStageLinks(&m_stage);
     m_ctrl.SetMissionSource(&m_mission);
     m_pLeader->Place(0, 100, -340);
