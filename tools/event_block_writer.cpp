@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "system/pad_input.h"
 #include "tools/demo_fight_ids.h"
 
 namespace {
@@ -135,6 +136,7 @@ CEventBlockWriter& CEventBlockWriter::ParamOut(const std::string& keyword, s32 i
 std::vector<u8> CEventBlockWriter::Block(s32 iCount) const
 {
     std::vector<u8> out;
+    out.reserve(sizeof(u32) + m_bytes.size());
     Put(&out, static_cast<u32>(iCount < 0 ? m_nCount : iCount));
     out.insert(out.end(), m_bytes.begin(), m_bytes.end());
     return out;
@@ -166,6 +168,14 @@ void DemoFieldRecords(CEventBlockWriter* pWriter)
 }
 
 }  // namespace
+
+std::vector<u8> WriteDemoFieldEventEntry()
+{
+    CEventBlockWriter w;
+    // The upper floor, across the field's whole width.
+    w.Record("AreaCheck1", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {800.0f, 200.0f, 100.0f});
+    return w.FieldEntry(1);
+}
 
 std::vector<u8> WriteDemoEventBlock()
 {
@@ -213,15 +223,22 @@ std::vector<u8> WriteDemoStage2EventBlock()
     w.Record("Goal", {0.0f, 0.0f, 100.0f});
     w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
     // Pickups: a recovery item on the way in, a medal once the first foe
-    // has fallen, a key item beside the start.
+    // has fallen, a key item beside the start until the quest ("q1_01")
+    // has been cleared once.
     w.Record("AreaItem0", {0.0f, 0.0f, 90.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 100.0f})
         .ParamOut("ItemOut", 1, EventClauseDesc::In());
     w.Record("AreaItem1", {-60.0f, 0.0f, 150.0f}).ParamOut("ItemOut", 0, EventClauseDesc::Of(2, 1));
-    w.Record("AreaItem2", {40.0f, 0.0f, 50.0f}).ParamOut("ItemOut", 2, EventClauseDesc::Of(6, 0));
+    w.Record("AreaItem2", {40.0f, 0.0f, 50.0f}).ParamOut("ItemOut", 2, EventClauseDesc::Text(16, "q1_01"));
     // A glow at the start that plays for four seconds at a time, and one on
     // the leader once two foes have fallen.
     w.Record("Effect0", {0.0f, 0.0f, 0.0f}).EndOut(EventClauseDesc::Of(0, 4)).EffectOut(0, 0);
     w.Record("Effect1", {0.0f, 0.0f, 0.0f}).AppearOut(EventClauseDesc::Of(2, 2)).EffectOut(0, 1);
+    // A glow on the leader while the beasts' leader is on the field: it
+    // starts once the boss scene's enemy stands and ends when it is down.
+    w.Record("Effect2", {0.0f, 0.0f, 0.0f})
+        .AppearOut(EventClauseDesc::Text(12, DEMO_BOSS_KEY))
+        .EndOut(EventClauseDesc::Text(3, DEMO_BOSS_KEY))
+        .EffectOut(0, 1);
     // The fighting ground raises the leader's attack (state 2) while it
     // stands there; the state's glow ends after six seconds.
     w.Record("AreaState0", {0.0f, 0.0f, 150.0f}, {0.0f, 0.0f, 0.0f}, {500.0f, 200.0f, 300.0f})
@@ -249,8 +266,9 @@ std::vector<u8> WriteDemoStage2EventBlock()
     // On arrival the leader-swap page: the second quest is fought by two.
     w.Record("AreaTutorial0", {0.0f, 100.0f, -340.0f}, {0.0f, 0.0f, 0.0f}, {300.0f, 200.0f, 100.0f})
         .ParamOut("TutorialOut", 1, EventClauseDesc::In());
-    // A hint spot at the head of the ramp.
-    w.Record("AreaHelp0", {0.0f, 100.0f, -300.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 60.0f});
+    // A hint spot at the head of the ramp, read with decide.
+    w.Record("AreaHelp0", {0.0f, 100.0f, -300.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 60.0f})
+        .AppearOut(EventClauseDesc::Button(7, PAD_DECIDE));
     // At the foot of the ramp the view holds on the quarry floor for a
     // moment: the leader stands still for a second, the camera keeps still.
     w.Record("AreaMenu0", {0.0f, 0.0f, -50.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f})
@@ -262,8 +280,10 @@ std::vector<u8> WriteDemoStage2EventBlock()
         .MissionOut(1, 3, 0, EventClauseDesc::In());
     // Back up on the upper floor the fight is left: the first wave's beasts
     // break off and wait for the leader's return to the ground.
+    // The upper floor is the field's own "AreaCheck1" (the field pack's
+    // "data" entry, WriteDemoFieldEventEntry).
     w.Record("AreaEscape0", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {800.0f, 200.0f, 100.0f})
-        .ParamOut("EscapeOut", 1, EventClauseDesc::In());
+        .ParamOut("EscapeOut", 1, EventClauseDesc::Of(1, 1));
     // Once the beasts' leader, the last to come, is down: the quarry
     // master's word (a scene not yet seen), the way back up to the start
     // and the way on to the next floor.

@@ -74,6 +74,10 @@ private:
     s32 m_nCount = 0;
 };
 
+// The demo field's own events (its pack's "data" entry, behind a "Ver."
+// tag): "AreaCheck1", the upper floor (x in [-400, 400], z in [-400, -300]
+// at y 100), which stage events name by number.
+std::vector<u8> WriteDemoFieldEventEntry();
 // The demo stage's events: "Start" at the origin facing +z, "AreaCheck0"
 // (the area the demo enemy scene starts in: x, z in [-100, 100] around
 // z 200), "ClearPos" and "Goal" at (0, 0, 100), and "AreaGoal" on the demo
@@ -86,17 +90,18 @@ std::vector<u8> WriteDemoEventBlock();
 constexpr f32 DEMO_VS_START[3] = {0.0f, 0.0f, -100.0f};
 std::vector<u8> WriteDemoVsEventBlock();
 // The second demo stage's events: those of the first (but "Start" on the
-// upper floor, facing the ramp down), then the pickups of
-// "AreaItem" events (a recovery item on the way in, a medal once a foe has
-// fallen, a key item beside the start), "Effect" glows at the start and on
-// the leader, an "AreaState" over the fighting ground (attack up), an
-// "AreaTalk" around the start and "BossEvent2", whose scene plays when the
-// fight is won; the boss's landing place, the costume-change places, the
-// leader-swap tutorial page on arrival, a hint spot at the ramp's head, a
-// held view at its foot ("AreaMenu", one second), the mission's ground, an
-// escape area on the upper floor (the first wave breaks off), and once the
-// beasts' leader (the boss scene's enemy) is down an in-stage scene, the
-// warp back to the start and the floor change.
+// upper floor, facing the ramp down), then the pickups of "AreaItem"
+// events (a recovery item on the way in, a medal once a foe has fallen, a
+// key item beside the start), "Effect" glows at the start, on the leader
+// and on the leader while the beasts' leader stands, an "AreaState" over
+// the fighting ground (attack up), an "AreaTalk" around the start and
+// "BossEvent2", whose scene plays when the fight is won; the boss's
+// landing place, the costume-change places, the leader-swap tutorial page
+// on arrival, a hint spot at the ramp's head, a held view at its foot
+// ("AreaMenu", one second), the mission's ground, an escape area on the
+// upper floor (the field's "AreaCheck1": the first wave breaks off), and
+// once the beasts' leader (the boss scene's enemy) is down an in-stage
+// scene, the warp back to the start and the floor change.
 std::vector<u8> WriteDemoStage2EventBlock();
 // The deep's stage (the irregular quest under the quarry): the first
 // stage's events and "BossEvent1", whose scene plays when the fight ends.

@@ -15,6 +15,7 @@
 #include "tools/fname_list_writer.h"
 #include "tools/height_grid_writer.h"
 #include "tools/image_writer.h"
+#include "tools/event_block_writer.h"
 #include "tools/field_scenery.h"
 #include "tools/model_writer.h"
 #include "tools/placement_writer.h"
@@ -298,7 +299,9 @@ FieldArchiveDesc DemoFieldDesc()
                {"demo_P", WriteRailPathData({{{300.0f, 170.0f, -390.0f},
                                               {300.0f, 180.0f, -300.0f},
                                               {300.0f, 170.0f, -200.0f}}})},
-               {"demo_S", WriteRailAreaList({{0.0f, 100.0f, -330.0f, 200.0f}})}};
+               {"demo_S", WriteRailAreaList({{0.0f, 100.0f, -330.0f, 200.0f}})},
+               // The field's own events: the places its stages name.
+               {"data", WriteDemoFieldEventEntry()}};
     d.textures = {{"maptex", WriteDemoMapTexture()},
                   {"demo_B", WriteSkyTextures()},
                   {"demo_N", WriteSceneryTextures()},

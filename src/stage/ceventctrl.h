@@ -20,6 +20,7 @@
 
 class CEventStageLinks;
 class CFieldCtrl;
+struct EffectParam;
 
 constexpr s32 EVENT_ROLE_SLOTS = 8;
 constexpr s32 EVENT_EFFECT_SLOTS = 128;
@@ -158,6 +159,10 @@ private:
     void ReleaseEvents();
     void StartStateEffects();
     void FreeEffectSlot(CEvent* pEvent);
+    // Plays the effect in a free slot of the group for the event; false
+    // when the group has no free slot or the effect did not start (the
+    // slot stays free, the event holds none).
+    bool PlayInSlot(s32 iGroup, const EffectParam& param, CEvent* pEvent);
     void ApplyState(CEvent* pEvent);
     void OpenMenu(CEvent* pEvent);
     s32 FindTally(u32 uKey, bool bClaim);

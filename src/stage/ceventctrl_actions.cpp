@@ -116,6 +116,25 @@ void CEventCtrl::FreeEffectSlot(CEvent* pEvent)
     pEvent->SetEffectSlot(-1);
 }
 
+bool CEventCtrl::PlayInSlot(s32 iGroup, const EffectParam& param, CEvent* pEvent)
+{
+    const s32 iSlot = AllocEffectSlot(iGroup);
+    if (iSlot < 0) {
+        return false;
+    }
+    // A slot is free while it holds no handle: an effect that did not start
+    // leaves it so, and the event keeps no claim on a slot that another
+    // event may take, whose effect its end would stop.
+    const s32 iHandle = Stage().PlayEffect(param);
+    if (iHandle < 0) {
+        return false;
+    }
+    m_aiEffectSlot[iSlot] = iHandle;
+    pEvent->SetEffectSlot(iSlot);
+    pEvent->SetEffectOn(true);
+    return true;
+}
+
 void CEventCtrl::StartStateEffects()
 {
     for (s32 i = 0; i < m_nEvents; ++i) {
@@ -128,15 +147,9 @@ void CEventCtrl::StartStateEffects()
         if (pEvent->HasSecond() && pEvent->TestSecond(nullptr, this) != 1) {
             continue;
         }
-        const s32 iSlot = AllocEffectSlot(1);
-        if (iSlot < 0) {
-            continue;
-        }
         EffectParam param;
         PlaceParam(&param, kStateEffect, pEvent, true);
-        m_aiEffectSlot[iSlot] = Stage().PlayEffect(param);
-        pEvent->SetEffectSlot(iSlot);
-        pEvent->SetEffectOn(true);
+        PlayInSlot(1, param, pEvent);
     }
 }
 
@@ -153,15 +166,10 @@ void CEventCtrl::ApplyState(CEvent* pEvent)
     if (pLeader != nullptr) {
         Stage().ApplyStatus(pLeader, StateKey(iState));
     }
-    if (pEvent->GetEffectSlot() < 0) {
-        const s32 iSlot = AllocEffectSlot(1);
-        if (iSlot >= 0) {
-            EffectParam param;
-            PlaceParam(&param, kStateEffect, pEvent, true);
-            m_aiEffectSlot[iSlot] = Stage().PlayEffect(param);
-            pEvent->SetEffectSlot(iSlot);
-            pEvent->SetEffectOn(true);
-        }
+    if (pEvent->GetEffectSlot() < 0 && AllocEffectSlot(1) >= 0) {
+        EffectParam param;
+        PlaceParam(&param, kStateEffect, pEvent, true);
+        PlayInSlot(1, param, pEvent);
     }
     pEvent->ResetEndTimer();
 }
@@ -186,9 +194,8 @@ void CEventCtrl::OnBegin(CEvent* pEvent)
         if (pEvent->GetParam() < 0) {
             return;
         }
-        const s32 iSlot = AllocEffectSlot(5);
-        if (iSlot < 0) {
-            return;
+        if (AllocEffectSlot(5) < 0) {
+            return;  // no slot: the event does nothing at all
         }
         EffectParam param;
         PlaceParam(&param, pEvent->GetParam(), pEvent, false);
@@ -198,11 +205,9 @@ void CEventCtrl::OnBegin(CEvent* pEvent)
             param.iModelRow = pLeader->GetBodyRow();
             param.iNode = pLeader->FindNodeIndex(param.iModelRow, "ido");
         }
-        m_aiEffectSlot[iSlot] = stage.PlayEffect(param);
-        pEvent->SetEffectSlot(iSlot);
+        PlayInSlot(5, param, pEvent);
         pEvent->ResetEndTimer();
         pEvent->SetActive(true);
-        pEvent->SetEffectOn(true);
         return;
     }
     case EVENT_AREA_ESCAPE:

@@ -234,8 +234,10 @@ TEST_F(EventCtrlTest, MenuEndWithNoMenuOpenLeavesThePadMode)
 // scene, warp and floor change once the boss scene's leader is down.
 TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
 {
+    // The stage's block and the demo field's own events (its upper floor).
     m_block = WriteDemoStage2EventBlock();
-    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(), nullptr, 0);
+    const std::vector<u8> field = WriteDemoFieldEventEntry();
+    m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(field.data(), field.size()), nullptr, 0);
     m_ctrl.SetStageLinks(&m_stage);
     m_ctrl.SetMissionSource(&m_mission);
     m_pLeader->Place(0, 100, -340);
@@ -300,6 +302,41 @@ TEST_F(EventCtrlTest, EffectSlotGroups)
     m_ctrl.OnEnd(pEvent);
     EXPECT_EQ(m_ctrl.AllocEffectSlot(5), iSlot);
     EXPECT_FALSE(pEvent->IsSpent());
+}
+
+TEST_F(EventCtrlTest, AnEffectThatDidNotStartHoldsNoSlot)
+{
+    // Two glows begin together; the first one's effect does not start. Its
+    // end must not stop the second one's effect, which took the free slot.
+    CEventBlockWriter w;
+    w.Record("Effect0", kOrigin, kNoTurn, kBox).EffectOut(0, 0);
+    w.Record("Effect1", kOrigin, kNoTurn, kBox).EffectOut(0, 0);
+    Load(w);
+    m_pLeader->Place(0, 0, 0);
+    m_stage.nFailedPlays = 1;
+    Frames(1);
+    CEvent* pFailed = m_ctrl.GetEvent(0);
+    CEvent* pPlaying = m_ctrl.GetEvent(1);
+    EXPECT_EQ(pFailed->GetEffectSlot(), -1);
+    EXPECT_FALSE(pFailed->IsEffectOn());
+    EXPECT_TRUE(pPlaying->IsEffectOn());
+    m_stage.log.clear();
+    m_ctrl.OnEnd(pFailed);
+    EXPECT_TRUE(m_stage.log.empty());
+    m_ctrl.OnEnd(pPlaying);
+    EXPECT_EQ(m_stage.log, (std::vector<std::string>{"stop effect 0"}));
+}
+
+TEST_F(EventCtrlTest, AStateEffectThatDidNotStartHoldsNoSlot)
+{
+    CEventBlockWriter states;
+    states.Record("AreaState0", kOrigin, kNoTurn, kBox).ParamOut("StateChange", 2, EventClauseDesc::In());
+    Load(states);
+    m_stage.nFailedPlays = 1;
+    m_ctrl.Start();
+    ASSERT_EQ(m_ctrl.GetEventCount(), 1);
+    EXPECT_EQ(m_ctrl.GetEvent(0)->GetEffectSlot(), -1);
+    EXPECT_EQ(m_ctrl.AllocEffectSlot(1), 0);
 }
 
 TEST_F(EventCtrlTest, StateEffectsAtStartAndRestart)

@@ -78,6 +78,10 @@ public:
     s32 PlayEffect(const EffectParam& p) override
     {
         Log("effect " + std::to_string(p.uEffectId) + (p.uGroupKey != 0 ? " grouped" : ""));
+        if (nFailedPlays > 0) {
+            --nFailedPlays;
+            return -1;  // the effect did not start
+        }
         return iNextHandle++;
     }
     void StopEffect(s32 h, bool) override { Log("stop effect " + std::to_string(h)); }
@@ -129,6 +133,7 @@ public:
     s32 iMissionIndex = -1;
     s32 iRemaining = -1;
     s32 iNextHandle = 0;
+    s32 nFailedPlays = 0;  // plays to answer with no handle
     s32 nDecides = 0;
     s32 nSceneSteps = 0, nSceneEnds = 0, nSceneStarts = 0, nObjectEnds = 0, nObjectAppears = 0;
     std::vector<u32> statuses;
