@@ -2371,6 +2371,39 @@ std::string DemoRoadText()
     s += kBackToMenu;
     s += ConfigPagesText();
     s += kBackToMenu;
+    // The voice language switched to English from the configuration and
+    // kept: the setup menu's greeting comes from the English system voices;
+    // then switched back to Japanese and kept, and the greeting comes from
+    // the Japanese ones again. The screen opens on the tab and each page on
+    // the row it was left on: the pages above left it on the voice page (the
+    // last tab, a page step before the sound page) and the sound page on its
+    // reset row, four rows under the language. The map's cursor stays on the
+    // configuration, three entries under the setup menu.
+    for (const char* pszBank : {"SYS_VOICEen", "SYS_VOICE"}) {
+        const bool bFirst = std::strcmp(pszBank, "SYS_VOICEen") == 0;
+        s += std::string("log the voice language switched, the setup menu's greeting from ") + pszBank + "\n";
+        s += "tap k 1\n"
+             "wait worldmap/config 300\n"
+             "idle 90\n";
+        if (bFirst) {
+            s += kConfigNextTab;
+            s += Steps("up", 4);
+        }
+        s += "tap right 1\n"
+             "idle 20\n"
+             "tap l 1\n"
+             "idle 40\n"
+             "tap k 1\n"
+             "idle 40\n";
+        s += kBackToMenu;
+        s += Steps("up", 3);
+        s += "tap k 1\n"
+             "wait worldmap/setup 300\n"
+             "idle 30\n";
+        s += std::string("seen voice/") + pszBank + "/*\n";
+        s += kBackToMenu;
+        s += Steps("down", 3);
+    }
     s += kSetupCommandList;
     s += kSetupLilyRank;
     s += kSetupMedals;

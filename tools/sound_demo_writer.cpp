@@ -347,6 +347,16 @@ constexpr f32 kLineSeconds[8] = {0.9f, 1.4f, 1.1f, 1.8f, 0.8f, 1.6f, 1.2f, 2.0f}
 
 enum class DemoSound { Chimes, Voices, Music };
 
+// The pitch of an English voice bank's lines against the Japanese bank's.
+constexpr f32 kEnglishPitch = 2.0f / 3.0f;
+
+// The voice banks of the English voice language are named with "en" after
+// the Japanese bank's name.
+bool IsEnglishBank(const std::string& name)
+{
+    return name.size() > 2 && name.ends_with("en");
+}
+
 // A bank of short synthesised sounds: chimes a semitone apart (one per cue),
 // voices (spoken lines: one per cue of the length given in pSeconds, or
 // eight lines the cues take in turn) or music (the tunes, streamed from the
@@ -356,9 +366,13 @@ std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>
 {
     CWaveBankWriter waves(name + "_W");
     u16 uWaves = 0;
-    // One speaker a bank: its pitch from its name.
-    const u32 uVoiceSeed = CalcNameHash(name.c_str());
-    const f32 fSpeakerHz = 120.0f + f32(uVoiceSeed % 9) * 15.0f;
+    // One speaker a bank: its pitch from its name. The English bank of a
+    // voice ("...en") says the same lines as the Japanese one, a fifth
+    // lower, so that a listener hears which language plays.
+    const bool bEnglish = IsEnglishBank(name);
+    const std::string sSpeaker = bEnglish ? name.substr(0, name.size() - 2) : name;
+    const u32 uVoiceSeed = CalcNameHash(sSpeaker.c_str());
+    const f32 fSpeakerHz = (120.0f + f32(uVoiceSeed % 9) * 15.0f) * (bEnglish ? kEnglishPitch : 1.0f);
     switch (eSound) {
     case DemoSound::Chimes:
         for (size_t i = 0; i < cues.size(); ++i) {
@@ -412,6 +426,8 @@ std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>
 std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::string>& cues)
 {
     CWaveBankWriter waves(name + "_W");
+    // The English bank's voices (the calls and the scenes' lines) a fifth lower.
+    const f32 fVoice = IsEnglishBank(name) ? kEnglishPitch : 1.0f;
     const u16 uHitS = waves.Samples(1, 16, kEffectRate, HitSound(0.0f));
     const u16 uHitM = waves.Samples(1, 16, kEffectRate, HitSound(0.5f));
     const u16 uHitL = waves.Samples(1, 16, kEffectRate, HitSound(1.0f));
@@ -426,19 +442,19 @@ std::vector<u8> DemoActionBank(const std::string& name, const std::vector<std::s
     for (u32 i = 1; i < 12; ++i) waves.Chime(16, kEffectRate, kEffectRate / 4, 523.25f * std::pow(2.0f, f32(i) / 12.0f));
     // The enemies' calls: a low growl for the brute, a thin shriek for the
     // caster, each as a call and a shorter cry.
-    const u16 uBruteCall = waves.Voice(16000, 8000, 70.0f, true);
-    const u16 uBruteCry = waves.Voice(16000, 5000, 85.0f, true);
-    const u16 uCasterCall = waves.Voice(16000, 8000, 260.0f, true);
-    const u16 uCasterCry = waves.Voice(16000, 5000, 300.0f, true);
+    const u16 uBruteCall = waves.Voice(16000, 8000, 70.0f * fVoice, true);
+    const u16 uBruteCry = waves.Voice(16000, 5000, 85.0f * fVoice, true);
+    const u16 uCasterCall = waves.Voice(16000, 8000, 260.0f * fVoice, true);
+    const u16 uCasterCry = waves.Voice(16000, 5000, 300.0f * fVoice, true);
     // The boss scene's two lines: a deep voice, long enough to read their
     // captions by.
-    const u16 uBossLine0 = waves.Voice(16000, 40000, 105.0f, true);
-    const u16 uBossLine1 = waves.Voice(16000, 36000, 95.0f, true);
+    const u16 uBossLine0 = waves.Voice(16000, 40000, 105.0f * fVoice, true);
+    const u16 uBossLine1 = waves.Voice(16000, 36000, 95.0f * fVoice, true);
     // The deep's boss scene: four lines in a deeper, slower voice.
-    const u16 uDeepLine0 = waves.Voice(16000, 36000, 72.0f, true);
-    const u16 uDeepLine1 = waves.Voice(16000, 44000, 68.0f, true);
-    const u16 uDeepLine2 = waves.Voice(16000, 40000, 70.0f, true);
-    const u16 uDeepLine3 = waves.Voice(16000, 38000, 64.0f, true);
+    const u16 uDeepLine0 = waves.Voice(16000, 36000, 72.0f * fVoice, true);
+    const u16 uDeepLine1 = waves.Voice(16000, 44000, 68.0f * fVoice, true);
+    const u16 uDeepLine2 = waves.Voice(16000, 40000, 70.0f * fVoice, true);
+    const u16 uDeepLine3 = waves.Voice(16000, 38000, 64.0f * fVoice, true);
     const u16 auDeepLines[4] = {uDeepLine0, uDeepLine1, uDeepLine2, uDeepLine3};
     // The pickups: a coin's two high notes, the recovery item's rising
     // arpeggio, the key item's three-note call.

@@ -19,6 +19,7 @@ struct StateLabel {
     std::atomic<std::uint32_t> uPass = 0;
     std::atomic<bool> bLog = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::vector<std::string> heard;
 };
 
 StateLabel& State()
@@ -91,6 +92,28 @@ void LogStateEvent(const char* pszWhat)
                  static_cast<unsigned long long>(GetStateMilliseconds()), pszWhat ? pszWhat : "");
 }
 
+void LogVoiceEvent(const char* pszBank, const char* pszCue)
+{
+    StateLabel& s = State();
+    const std::string sBank = pszBank != nullptr ? pszBank : "?";
+    const std::string sCue = pszCue != nullptr ? pszCue : "?";
+    if (s.bLog) {
+        std::fprintf(stderr, "state: pass %u t=%llu ms voice %s %s\n", s.uPass.load(),
+                     static_cast<unsigned long long>(GetStateMilliseconds()), sBank.c_str(), sCue.c_str());
+    }
+    if (s.heard.size() >= HEARD_VOICES_KEPT) {
+        s.heard.erase(s.heard.begin());
+    }
+    s.heard.push_back("voice/" + sBank + "/" + sCue);
+}
+
+std::vector<std::string> TakeHeardVoices()
+{
+    std::vector<std::string> heard;
+    heard.swap(State().heard);
+    return heard;
+}
+
 void SetStateChecksumSource(StateChecksumSource pfnSource)
 {
     State().pfnChecksum = pfnSource;
@@ -132,6 +155,7 @@ void ResetStateLabel()
     s.sLabel.assign(1, '-');
     s.uPass = 0;
     s.start = std::chrono::steady_clock::now();
+    s.heard.clear();
 }
 
 void SetStateLogEnabled(bool bEnabled)

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -36,6 +38,14 @@ void LogSceneEvent(const char* pszScene, const char* pszWhat);
 // Something that happened in this pass, logged at once after the pass and
 // time (a landed hit: "hit cue 12"). Any thread may call it.
 void LogStateEvent(const char* pszWhat);
+// A voice line that started, from its bank and cue, logged at once:
+//     state: pass 13210 t=9951 ms voice SYS_VOICEen 3
+// and kept as "voice/SYS_VOICEen/3" for the road's seen lines (main thread).
+void LogVoiceEvent(const char* pszBank, const char* pszCue);
+// The voices logged since the last call, oldest first; the newest
+// HEARD_VOICES_KEPT are kept while nobody takes them.
+constexpr std::size_t HEARD_VOICES_KEPT = 32;
+std::vector<std::string> TakeHeardVoices();
 
 // The checksum of the game's state (installed by the program; 0 without).
 // The log prints it, as 16 hex digits, where a run is compared with another:

@@ -6,6 +6,7 @@
 #include "data/collectibles.h"
 #include "data/flag_store.h"
 #include "data/game_text.h"
+#include "platform/state_label.h"
 #include "sound/game_sound.h"
 
 namespace {
@@ -92,7 +93,11 @@ s32 PlaySe(const char* pszBank, const char* pszCue, KORVEX::ISoundPlaybackCallba
 
 s32 PlayVoice(const char* pszBank, const char* pszCue, KORVEX::ISoundPlaybackCallback* pCallback)
 {
-    return PlaySound(pszBank, pszCue, pCallback, 1.0f, 0);
+    const s32 iVoice = PlaySound(pszBank, pszCue, pCallback, 1.0f, 0);
+    if (iVoice >= 0) {
+        plat::LogVoiceEvent(pszBank, pszCue);
+    }
+    return iVoice;
 }
 
 #define ORV_SYSTEM_SE(fn, cue)                                               \

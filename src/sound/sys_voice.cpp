@@ -3,12 +3,14 @@
 #include "base/link.h"
 
 #include <cstdio>
+#include <string>
 
 #include "data/chara_keys.h"
 #include "data/config_data.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
 #include "data/quest_table.h"
+#include "platform/state_label.h"
 #include "sound/game_sound.h"
 #include "sound/se_slots.h"
 #include "sound/sound_voice.h"
@@ -174,6 +176,9 @@ s32 PlaySysVoiceLine(s32 iCueIndex)
     BindSysVoiceBank();
     s_sv.nLastCue = SysVoiceCueId(iCueIndex);
     s_sv.nLastVoice = SoundPlay(s_sv.nLastCue, nullptr, 1.0f, 0);
+    if (s_sv.nLastVoice >= 0) {
+        plat::LogVoiceEvent(GetSysVoiceBankName(), std::to_string(iCueIndex).c_str());
+    }
     return s_sv.nLastVoice;
 }
 

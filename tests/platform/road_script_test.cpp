@@ -395,6 +395,49 @@ TEST_F(RoadScriptTest, SeenLooksBackOverThePassesSinceTheLastSeenLine)
     EXPECT_FALSE(KeyDown(plat::KEY_K));
 }
 
+// The voices started between two seen lines count for the next one, by
+// bank and cue: a line of one voice language does not pass for the other's.
+class RoadVoiceTest : public RoadScriptTest {
+protected:
+    void SetUp() override
+    {
+        plat::ResetStateLabel();
+        RoadScriptTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RoadScriptTest::TearDown();
+        plat::ResetStateLabel();
+    }
+};
+
+TEST_F(RoadVoiceTest, SeenLooksOverTheVoicesStartedSinceTheLastSeenLine)
+{
+    Load("idle 2\nseen voice/SYS_VOICEen/*\nidle 1\nseen voice/SYS_VOICEen/*\ntap k\n");
+    Pass("worldmap/setup");
+    plat::LogVoiceEvent("SYS_VOICEen", "3");
+    Pass("worldmap/setup");
+    Pass("worldmap/setup");
+    EXPECT_FALSE(m_road.HasFailed()) << m_road.GetFailure();
+    plat::LogVoiceEvent("SYS_VOICE", "3");
+    Pass("worldmap/setup");
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("line 5"), std::string::npos) << m_road.GetFailure();
+    EXPECT_FALSE(KeyDown(plat::KEY_K));
+}
+
+TEST_F(RoadVoiceTest, OnlyTheNewestVoicesAreKeptUntilTaken)
+{
+    for (std::size_t i = 0; i < plat::HEARD_VOICES_KEPT + 2; ++i) {
+        plat::LogVoiceEvent("ADV_VOICEen", std::to_string(i).c_str());
+    }
+    const std::vector<std::string> heard = plat::TakeHeardVoices();
+    ASSERT_EQ(heard.size(), plat::HEARD_VOICES_KEPT);
+    EXPECT_EQ(heard.front(), "voice/ADV_VOICEen/2");
+    EXPECT_EQ(heard.back(), "voice/ADV_VOICEen/" + std::to_string(plat::HEARD_VOICES_KEPT + 1));
+    EXPECT_TRUE(plat::TakeHeardVoices().empty());
+}
+
 TEST_F(RoadScriptTest, UntilRepeatsItsLinesUntilTheLabelAndFailsPastItsBudget)
 {
     Load("until stage/fight_end 100\n  tap j 1\nend\npress x\n");

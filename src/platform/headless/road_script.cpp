@@ -758,6 +758,10 @@ void RoadScript::Step(Input* pInput, const std::string& sLabel)
     if (m_seen.empty() || m_seen.back() != sLabel) {
         m_seen.push_back(sLabel);
     }
+    // The voices that started since the last pass count for seen lines too.
+    for (std::string& sVoice : TakeHeardVoices()) {
+        m_seen.push_back(std::move(sVoice));
+    }
     if (IsFinished()) {
         if (++m_uAfterEnd > ROAD_END_GRACE) {
             Command last;

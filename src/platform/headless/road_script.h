@@ -16,6 +16,8 @@
 //                              (state_label.h) is that value now
 //     seen stage/scene_caption fail unless some pass since the last seen line
 //                              (or the road's start) had a matching label
+//     seen voice/SYS_VOICEen/*  the same over the voices started since then
+//                              (LogVoiceEvent, state_label.h)
 //     idle 30                  let 30 passes go by
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
