@@ -1210,12 +1210,11 @@ const char* const kVsLost =
 // The configuration from the world map's menu (its cursor on it), every tab
 // in turn with the page keys: each row of the sound and camera, game and
 // display pages stepped right and back left, the last row's reset asked and
-// answered yes; the input device; on the key page a second key given to the
+// answered with its default (no); the input device; on the key page a second key given to the
 // first action (P), the second action's second slot asked for a key the
 // first action holds (W: the swap question, answered yes), the list scrolled
-// by the wheel and the cursor keys, and the defaults restored from its reset
-// entry; on the voice
-// page each group switched off and on again and its reset. Leaving asks
+// by the wheel and the cursor keys, and its reset entry asked (no); on the
+// voice page each group switched off and on again and its reset asked (no). Leaving asks
 // whether to keep the changes when any remain: no, so the settings are as
 // they were.
 std::string ConfigRowSweep(int iRows)
@@ -1232,9 +1231,10 @@ std::string ConfigRowSweep(int iRows)
     return s;
 }
 
-// The reset row's question (the page's last row), answered yes (its
-// first answer).
-const char* const kConfigResetYes =
+// The reset row's question (the page's last row), asked and answered with
+// its default, no: the settings stay as the road set them (the pages' own
+// tests answer yes and check the defaults).
+const char* const kConfigResetAsked =
     "tap k 1\n"
     "idle 30\n"
     "tap k 1\n"
@@ -1253,16 +1253,16 @@ std::string ConfigPagesText()
         "idle 90\n"
         "log the sound and camera page\n";
     s += ConfigRowSweep(8);
-    s += kConfigResetYes;
+    s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log the game page\n";
     s += ConfigRowSweep(6);
-    s += kConfigResetYes;
+    s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log the display page\n";
     s += ConfigRowSweep(2);
     s += "shot config_video\n";
-    s += kConfigResetYes;
+    s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log the input device page\n"
          "tap right 1\n"
@@ -1302,7 +1302,7 @@ std::string ConfigPagesText()
         s += "tap up 1\n"
              "idle 6\n";
     }
-    s += kConfigResetYes;
+    s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log the voice page\n";
     s += ConfigRowSweep(11);
@@ -1311,7 +1311,7 @@ std::string ConfigPagesText()
          "wheel 1\n"
          "idle 10\n"
          "shot config_voices\n";
-    s += kConfigResetYes;
+    s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log leave the configuration (the changes are not kept)\n";
     return s;
