@@ -707,20 +707,6 @@ std::vector<u8> WriteDemoCostumeBreakCamera()
     });
 }
 
-std::vector<u8> WriteDemoDeepBossSceneCamera()
-{
-    return WriteSampledKcmImage(DEMO_STAND_FRAMES, DEMO_STAND_FRAMES, 20.0f, [](f32) {
-        return KcmPose{{-300.0f, 240.0f, 1350.0f}, {0.0f, 110.0f, 300.0f}};
-    });
-}
-
-std::vector<u8> WriteDemoBossSceneCamera()
-{
-    return WriteSampledKcmImage(DEMO_STAND_FRAMES, DEMO_STAND_FRAMES, 25.0f, [](f32) {
-        return KcmPose{{110.0f, 160.0f, 340.0f}, {0.0f, 110.0f, 0.0f}};
-    });
-}
-
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
 {
     ActionFileSpec spec;
