@@ -324,8 +324,12 @@ void CSeqPlayer::Execute(const CSeqCmd& cmd)
                 stage.EnterEventPose(m_apActor[0]);
             }
         } else if (m_apActor[0] != nullptr) {
+            // The partner may be off the field (not active, so neither
+            // listed for the draw nor drawn): the scene brings it on.
             m_apActor[1] = m_apActor[0]->GetPartnerChara();
             if (m_apActor[1] != nullptr) {
+                m_apActor[1]->SetActive(true);
+                stage.PrepareForSequence(m_apActor[1]);
                 stage.EnterEventPose(m_apActor[1]);
             }
         }
