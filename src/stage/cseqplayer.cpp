@@ -153,6 +153,9 @@ void CSeqPlayer::Start()
         }
         pActor->StopAllEffects(true);
         pActor->SetActive(true);
+        // A hide time left by the fight (a pair attack hides the leader
+        // until it ends) would stand still while the scene drives it.
+        pActor->SetHideTime(0.0f);
         pActor->SetEventDriven(true);
         pActor->SetEventTransform(*pActor->GetPosition(), *pActor->GetRotation());
         stage.PrepareForSequence(pActor);

@@ -236,8 +236,10 @@ TEST_F(SeqPlayerTest, TheScenesOfThePairBringTheOffFieldPartnerOn)
     for (s32 iName : {FIXED_NAME_DEMO_CLEAR_DOUBLE, FIXED_NAME_BOSS_EVENT1}) {
         m_partner.SetActive(false);
         m_partner.SetEventDriven(false);
+        m_pLeader->SetHideTime(1.0e6f);  // hidden through a pair attack when the fight ended
         Select(iName);
         RunToEnd();
+        EXPECT_TRUE(m_pLeader->IsDrawable()) << GetFixedNameText(iName);
         EXPECT_EQ(m_player.GetActor(1), &m_partner) << GetFixedNameText(iName);
         EXPECT_TRUE(m_partner.IsActive()) << GetFixedNameText(iName);
         EXPECT_TRUE(m_partner.IsEventDriven()) << GetFixedNameText(iName);
