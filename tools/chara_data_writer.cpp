@@ -684,18 +684,37 @@ std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed, u32 uExperience,
     return BuildCharaLevelParamFile(spec);
 }
 
+// A boss's scene camera: its scene action (category 9, number iSceneNo)
+// turns camera motion 0 of its pack, the image given.
+struct DemoSceneCamera {
+    s32 iSceneNo = -1;
+    std::vector<u8> image;
+};
+
 // One demo enemy: a model pack (its stats and body; without a costume pack
 // the body comes from the model pack) and a motion pack (actions with their
-// events, attacks, AI table, the body motions).
+// events, attacks, AI table, the body motions and, for a boss, its scene camera).
 bool WriteDemoEnemy(const std::string& sFolder, const std::string& sKey, DemoLookId eLook,
-                    std::vector<u8> param, const AtkFileSpec& attack, std::vector<u8> ai)
+                    std::vector<u8> param, const AtkFileSpec& attack, std::vector<u8> ai,
+                    DemoSceneCamera sceneCamera = {})
 {
     std::vector<PackItem> model = {DataItem("CHARA_PARAM", std::move(param))};
     AddModel(&model, "BODY", WriteDemoCharaBody(eLook), eLook, 1);
     bool bOk = WriteArchive(sFolder, "chara/" + sKey + "_h0.cat", model);
-    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(DemoCharaActionSpec())),
+    ActionFileSpec action = DemoCharaActionSpec();
+    if (sceneCamera.iSceneNo >= 0) {
+        action.motionLists[7] = {CalcNameHash(DEMO_BOSS_SCENE_CAM_NAME)};
+        const ActionMotionPair* pPair = FindActionMotionPair(GetBuiltinActionMotionMap(), 9, sceneCamera.iSceneNo);
+        if (pPair != nullptr && pPair->nMotion >= 0 && pPair->nMotion < ACTION_ROW_COUNT) {
+            action.rows[size_t(pPair->nMotion)].anWord[7] = 0;
+        }
+    }
+    std::vector<PackItem> motion = {DataItem("ANIME", BuildActionFile(action)),
                                     DataItem("ATTACK", BuildAttackFile(attack)), DataItem("AI", std::move(ai))};
     AddBodyMotions(&motion);
+    if (sceneCamera.iSceneNo >= 0) {
+        motion.push_back({CAT_SECTION_CAMERA, DEMO_BOSS_SCENE_CAM_NAME, std::move(sceneCamera.image)});
+    }
     return bOk && WriteArchive(sFolder, "chara/" + sKey + "_m0.cat", motion);
 }
 
@@ -719,11 +738,12 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // Four brutes' worth of hit points, slower on its feet, and a richer
     // reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(160, 28.0f, 300, 500, 900),
-                                DemoBruteAttackSpec(), BuildDemoBruteAiFile());
+                                DemoBruteAttackSpec(), BuildDemoBruteAiFile(),
+                                {DEMO_BOSS_SCENE_ACTION, WriteDemoBossSceneCamera()});
     // The deep's warden: five brutes' worth of hit points, the slowest on
     // its feet, the richest reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_DEEP_BOSS_KEY, DEMO_LOOK_E02,
                                 BuildDemoEnemyParam(200, 26.0f, 400, 600, 1200), DemoBruteAttackSpec(),
-                                BuildDemoBruteAiFile());
+                                BuildDemoBruteAiFile(), {DEMO_DEEP_BOSS_SCENE_ACTION, WriteDemoDeepBossSceneCamera()});
     return bOk;
 }

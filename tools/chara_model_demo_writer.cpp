@@ -837,6 +837,20 @@ std::vector<u8> WriteDemoCostumeBreakCamera()
     });
 }
 
+std::vector<u8> WriteDemoDeepBossSceneCamera()
+{
+    return WriteSampledKcmImage(DEMO_STAND_FRAMES, DEMO_STAND_FRAMES, 20.0f, [](f32) {
+        return KcmPose{{-300.0f, 240.0f, 1350.0f}, {0.0f, 110.0f, 300.0f}};
+    });
+}
+
+std::vector<u8> WriteDemoBossSceneCamera()
+{
+    return WriteSampledKcmImage(DEMO_STAND_FRAMES, DEMO_STAND_FRAMES, 25.0f, [](f32) {
+        return KcmPose{{90.0f, 140.0f, 260.0f}, {0.0f, 80.0f, 0.0f}};
+    });
+}
+
 ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
 {
     ActionFileSpec spec;

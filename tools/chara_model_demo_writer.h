@@ -98,6 +98,20 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName);
 constexpr s32 DEMO_COSBRK_CAM_FRAMES = DEMO_STAND_FRAMES;
 constexpr const char* DEMO_COSBRK_CAM_NAME = "cosbrk_cam";
 std::vector<u8> WriteDemoCostumeBreakCamera();
+// The bosses' scene cameras, kept in the boss's motion pack under
+// DEMO_BOSS_SCENE_CAM_NAME and turned by its scene action (category 9). The
+// frames are in the boss's own space (its feet at the origin, facing +z)
+// and all hold one view, so the shot stays put while the action and the
+// stand after it loop the body's frames.
+// The deep's warden meets the pair 900 to 960 ahead of it: the view looks
+// over the pair's left shoulders, the pair near, the warden facing them
+// and the camera across the hall.
+// The beasts' leader stands alone at the quarry floor's middle: the view is
+// in front of it, a little to its left, short of the floor's wall at
+// z 300, so it faces the camera wherever the fight left the party.
+constexpr const char* DEMO_BOSS_SCENE_CAM_NAME = "boss_scene_cam";
+std::vector<u8> WriteDemoDeepBossSceneCamera();
+std::vector<u8> WriteDemoBossSceneCamera();
 
 // An action table whose body list is DemoBodyMotionNames(): standing rows
 // play "stand", walking rows "walk", dashing rows "dash", the attack rows

@@ -43,6 +43,10 @@ constexpr const char* DEMO_BOSS_KEY = "en28_00";
 // brute's moves and brain. Its key is the one the deep's boss scene spawns
 // after the fight, facing the pair.
 constexpr const char* DEMO_DEEP_BOSS_KEY = "en27_00";
+// The actions (category 9) the two bosses play in their scenes, as the
+// stage's canned boss scenes ask them; each turns the boss's scene camera.
+constexpr s32 DEMO_BOSS_SCENE_ACTION = 5;
+constexpr s32 DEMO_DEEP_BOSS_SCENE_ACTION = 4;
 // Their calls, cues of the action sound bank after the numbered ones: two
 // for each kind (an attack call and a cry).
 constexpr const char* DEMO_BRUTE_CALL_CUES[2] = {"en00_call", "en00_cry"};

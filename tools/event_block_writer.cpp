@@ -207,7 +207,8 @@ std::vector<u8> WriteDemoDeepEventBlock()
     w.Record("Goal", {0.0f, 0.0f, 100.0f});
     w.Record("AreaGoal", {0.0f, 100.0f, -350.0f}, {0.0f, 0.0f, 0.0f}, {200.0f, 200.0f, 100.0f});
     // The deep's boss scene, played when the fight ends, won or lost: the
-    // warden of the deep (tools/demo_fight_ids.h) comes up to face the pair.
+    // warden of the deep (tools/demo_fight_ids.h) comes up to face the pair;
+    // its scene action turns its own camera, over the pair's shoulders.
     w.Record("BossEvent1", {0.0f, 0.0f, 250.0f});
     return w.Block();
 }
@@ -249,9 +250,8 @@ std::vector<u8> WriteDemoStage2EventBlock()
         .AppearOut(EventClauseDesc::In());
     // The stage's boss scene, played when the fight is won: the beasts'
     // leader (tools/demo_fight_ids.h) has its last word. The scene stands it
-    // at the field's origin facing +z, and the camera stays the game's,
-    // behind the leader: the leader comes to fight it there, so the scene
-    // finds it in view, facing the party on the ground.
+    // at the field's origin facing +z; its scene action turns its own
+    // camera, in front of it, so it faces the view wherever the fight ended.
     w.Record("BossEvent2", {0.0f, 0.0f, 0.0f});
     // Where the beasts' leader lands when it leaps in: at the foot of the
     // ramp, between the ground and the way up, facing the party on the

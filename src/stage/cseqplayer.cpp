@@ -153,6 +153,9 @@ void CSeqPlayer::Start()
         }
         pActor->StopAllEffects(true);
         pActor->SetActive(true);
+        // A hide time left by the fight (a pair attack hides the leader
+        // until it ends) would stand still while the scene drives it.
+        pActor->SetHideTime(0.0f);
         pActor->SetEventDriven(true);
         pActor->SetEventTransform(*pActor->GetPosition(), *pActor->GetRotation());
         stage.PrepareForSequence(pActor);
@@ -324,8 +327,12 @@ void CSeqPlayer::Execute(const CSeqCmd& cmd)
                 stage.EnterEventPose(m_apActor[0]);
             }
         } else if (m_apActor[0] != nullptr) {
+            // The partner may be off the field (not active, so neither
+            // listed for the draw nor drawn): the scene brings it on.
             m_apActor[1] = m_apActor[0]->GetPartnerChara();
             if (m_apActor[1] != nullptr) {
+                m_apActor[1]->SetActive(true);
+                stage.PrepareForSequence(m_apActor[1]);
                 stage.EnterEventPose(m_apActor[1]);
             }
         }

@@ -229,6 +229,23 @@ TEST_F(SeqPlayerTest, RefusedSpawnSkipsTheThirdActorsCommands)
     EXPECT_FLOAT_EQ(pos.z, 0.0f);
 }
 
+// The partner stands off the field between its turns (not active: neither
+// listed for the draw nor drawn); the scenes that stand the pair bring it on.
+TEST_F(SeqPlayerTest, TheScenesOfThePairBringTheOffFieldPartnerOn)
+{
+    for (s32 iName : {FIXED_NAME_DEMO_CLEAR_DOUBLE, FIXED_NAME_BOSS_EVENT1}) {
+        m_partner.SetActive(false);
+        m_partner.SetEventDriven(false);
+        m_pLeader->SetHideTime(1.0e6f);  // hidden through a pair attack when the fight ended
+        Select(iName);
+        RunToEnd();
+        EXPECT_TRUE(m_pLeader->IsDrawable()) << GetFixedNameText(iName);
+        EXPECT_EQ(m_player.GetActor(1), &m_partner) << GetFixedNameText(iName);
+        EXPECT_TRUE(m_partner.IsActive()) << GetFixedNameText(iName);
+        EXPECT_TRUE(m_partner.IsEventDriven()) << GetFixedNameText(iName);
+    }
+}
+
 TEST_F(SeqPlayerTest, FadeColourPacks)
 {
     EXPECT_EQ(PackSeqFadeColour(1.0f, 1.0f, 1.0f), 0xFFFFFFFFu);

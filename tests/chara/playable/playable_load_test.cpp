@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include "data/chara_resource.h"
 #include "data/equip_param.h"
 #include "chara/motion_event_keys.h"
+#include "system/matrix.h"
+#include "system/name_hash.h"
+#include "system/seq_table.h"
 #include "tools/chara_model_demo_writer.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/equip_param_writer.h"
@@ -31,6 +35,29 @@ protected:
         s32 n = 0;
         const u8* b = static_cast<const u8*>(p->GetCharaParamData(&n));
         return b != nullptr && n >= 4 ? u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 : 0;
+    }
+    // A demo enemy loaded from the model and motion packs the data builder
+    // wrote into the folder (the pack set emptied first); null when a pack
+    // does not load.
+    TestPlayable* LoadDemoEnemy(const std::filesystem::path& dir, const char* pszKey)
+    {
+        m_set.ReleaseAll();
+        for (const char* pszPack : {"MODEL", "MOTION_0"}) {
+            const std::string sFile =
+                std::string("chara/") + pszKey + (std::string(pszPack) == "MODEL" ? "_h0.cat" : "_m0.cat");
+            std::ifstream f(dir / sFile, std::ios::binary);
+            m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
+                                                                 std::istreambuf_iterator<char>()));
+            if (LoadImage(m_set.GetAssetInfo(pszPack), m_pPool, *m_images.back(), sFile.c_str()) != 0) {
+                ADD_FAILURE() << sFile << " does not load";
+                return nullptr;
+            }
+            m_set.CreateObjects(pszPack);
+        }
+        TestPlayable* p = NewPlayable();
+        p->SetPack(&m_set);
+        p->Load(CalcNameHash(pszKey), 4, nullptr, nullptr, nullptr, nullptr);
+        return p;
     }
 };
 
@@ -331,19 +358,8 @@ TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
     const Case kCases[] = {{DEMO_BRUTE_KEY, 40.0f, false, false}, {DEMO_CASTER_KEY, 30.0f, true, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszKey);
-        m_set.ReleaseAll();
-        for (const char* pszPack : {"MODEL", "MOTION_0"}) {
-            const std::string sFile =
-                std::string("chara/") + c.pszKey + (std::string(pszPack) == "MODEL" ? "_h0.cat" : "_m0.cat");
-            std::ifstream f(dir / sFile, std::ios::binary);
-            m_images.push_back(std::make_unique<std::vector<u8>>(std::istreambuf_iterator<char>(f),
-                                                                 std::istreambuf_iterator<char>()));
-            ASSERT_EQ(LoadImage(m_set.GetAssetInfo(pszPack), m_pPool, *m_images.back(), sFile.c_str()), 0) << sFile;
-            m_set.CreateObjects(pszPack);
-        }
-        TestPlayable* p = NewPlayable();
-        p->SetPack(&m_set);
-        p->Load(CalcNameHash(c.pszKey), 4, nullptr, nullptr, nullptr, nullptr);
+        TestPlayable* p = LoadDemoEnemy(dir, c.pszKey);
+        ASSERT_NE(p, nullptr);
         ASSERT_NE(p->FindLevelRow(4), nullptr) << "its one row serves every level";
         EXPECT_FLOAT_EQ(p->GetMaxHp(), c.fMaxHp);
         EXPECT_FLOAT_EQ(p->GetHeight(), 160.0f) << "not a party member";
@@ -410,6 +426,125 @@ TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
             MotionVoiceKeyKey k{};
             std::memcpy(&k, pEvents->GetRecord(MOTION_EVENT_VOICE_KEYS, 0), sizeof(k));
             EXPECT_EQ(k.nKey, 0);
+        }
+        p->Release();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The stage's boss scenes place their cast but play no camera motion of
+// their own: the view is the one the boss's scene action turns (camera
+// motion 0 of its pack, in the boss's space). Through the whole motion it
+// must hold every character the scene shows (the boss, and the pair where
+// the scene stands them) inside the picture, feet and chest, and see the
+// boss from its front, turned toward the party; a scene that left the
+// game's camera where the fight ended showed the pair out of view, or the
+// boss from behind.
+TEST_F(Load, TheBossScenesFrameTheirCastAndSeeTheBossFromTheFront)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("playable_boss_" + std::to_string(::getpid()));
+    ASSERT_TRUE(WriteDemoCharaFiles(dir.string()));
+    InitStartupTables();
+    struct Case {
+        const char* pszScene;
+        const char* pszBoss;
+    };
+    const Case kCases[] = {{"BossEvent1", DEMO_DEEP_BOSS_KEY}, {"BossEvent2", DEMO_BOSS_KEY}};
+    // The window's picture: 16:9.
+    constexpr f32 kAspect = 16.0f / 9.0f;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszScene);
+        const CSeqEntry* pScene = FindSeqEntry(CalcNameHash(c.pszScene));
+        ASSERT_NE(pScene, nullptr);
+        // Who the scene stands where (command 9), who it hides (21), and the
+        // action the spawned boss (actor 2) plays (17).
+        struct Place {
+            bool bShown = false;
+            Vector4 pos;
+            f32 fAngle = 0.0f;
+        };
+        Place aPlace[3];
+        s32 iCat = -1;
+        s32 iNo = -1;
+        for (s32 i = 0; i < pScene->iCount; ++i) {
+            const CSeqCmd& cmd = pScene->pCmds[i];
+            const s32 a = cmd.GetInt(0);
+            if (cmd.iType == 9 && a >= 0 && a < 3) {
+                aPlace[a] = {true, Vector4(cmd.GetFloat(1), cmd.GetFloat(2), cmd.GetFloat(3), 1.0f), cmd.GetFloat(4)};
+            } else if (cmd.iType == 21 && a >= 0 && a < 3) {
+                aPlace[a].bShown = false;
+            } else if (cmd.iType == 17 && a == 2) {
+                iCat = cmd.GetInt(1);
+                iNo = cmd.GetInt(2);
+            }
+        }
+        ASSERT_TRUE(aPlace[2].bShown) << "the scene stands its boss";
+
+        TestPlayable* p = LoadDemoEnemy(dir, c.pszBoss);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->HasActionCameraMotion(iCat, iNo)) << "scene action (" << iCat << ", " << iNo << ")";
+        CKcm* pCam = static_cast<CKcm*>(p->GetOwnCameraMotionTable()[0]);
+        ASSERT_NE(pCam, nullptr);
+        Matrix44 aOut[3];
+        pCam->SetOutputMatrices(aOut, 3);
+
+        // The boss's space: turned by its angle about y, moved to its place.
+        Matrix44 turn;
+        MakeRotationMatrixFromVec(&turn, Vector4(0.0f, aPlace[2].fAngle, 0.0f, 0.0f));
+        auto toWorld = [&](const Vector4& v) {
+            Vector4 w;
+            Mat44TransformNormal(&w, v, turn);
+            return Vector4(w.x + aPlace[2].pos.x, w.y + aPlace[2].pos.y, w.z + aPlace[2].pos.z, 1.0f);
+        };
+        Vector4 bossFront;
+        Mat44TransformNormal(&bossFront, Vector4(0.0f, 0.0f, 1.0f, 0.0f), turn);
+        const s32 nFrames = pCam->GetFrameCount();
+        for (s32 nFrame : {0, nFrames / 2, nFrames > 0 ? nFrames - 1 : 0}) {
+            SCOPED_TRACE("camera frame " + std::to_string(nFrame));
+            pCam->SetFrame(static_cast<f32>(nFrame));
+            pCam->Update();
+            Vector4 eye, target;
+            pCam->GetEye(&eye);
+            pCam->GetTarget(&target);
+            const f32 fTanV = std::tan(pCam->GetFov() * 0.5f);
+            const f32 fTanH = fTanV * kAspect;
+            eye = toWorld(eye);
+            target = toWorld(target);
+            auto unit = [](const Vector4& v) {
+                const f32 n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                return Vector4(v.x / n, v.y / n, v.z / n, 0.0f);
+            };
+            auto cross = [](const Vector4& a, const Vector4& b) {
+                return Vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+            };
+            auto dot = [](const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+            const Vector4 fwd = unit(target.Sub(eye));
+            const Vector4 right = unit(cross(fwd, Vector4(0.0f, 1.0f, 0.0f, 0.0f)));
+            const Vector4 up = cross(right, fwd);
+            for (s32 a = 0; a < 3; ++a) {
+                if (!aPlace[a].bShown) {
+                    continue;
+                }
+                for (f32 fHeight : {0.0f, 100.0f}) {
+                    const Vector4 d = Vector4(aPlace[a].pos.x, aPlace[a].pos.y + fHeight, aPlace[a].pos.z, 1.0f).Sub(eye);
+                    const f32 z = dot(d, fwd);
+                    ASSERT_GT(z, 0.0f) << "actor " << a << " behind the camera";
+                    EXPECT_LT(std::abs(dot(d, right)) / z, fTanH * 0.9f) << "actor " << a << " off the side";
+                    EXPECT_LT(std::abs(dot(d, up)) / z, fTanV * 0.9f) << "actor " << a << " off the top or bottom";
+                }
+            }
+            // Seen from the front: the camera stands within 60 degrees of
+            // the way the boss faces.
+            const Vector4 toEye = eye.Sub(aPlace[2].pos);
+            const f32 fFlat = std::sqrt(toEye.x * toEye.x + toEye.z * toEye.z);
+            ASSERT_GT(fFlat, 0.0f);
+            EXPECT_GT((toEye.x * bossFront.x + toEye.z * bossFront.z) / fFlat, 0.5f) << "the boss seen from behind";
+        }
+        // Where the scene stands the pair, the boss faces them.
+        if (aPlace[0].bShown) {
+            const Vector4 toLeader = aPlace[0].pos.Sub(aPlace[2].pos);
+            EXPECT_GT(toLeader.x * bossFront.x + toLeader.z * bossFront.z, 0.0f);
         }
         p->Release();
     }
