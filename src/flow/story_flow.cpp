@@ -74,28 +74,29 @@ void StartForcedWorldMap(CTask* pTask)
     s_aiBlock[0] = 1;
     s_aiBlock[1] = iQuest;
     s_aiBlock[2] = GetQuestDungeon(iQuest);
-    StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), 5, 5, STORY_STEP_END, kFlow, "the world map");
+    StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), STORY_STEP_FORCED_MAP_WAIT, STORY_STEP_FORCED_MAP_WAIT,
+                   STORY_STEP_END, kFlow, "the world map");
 }
 
-// Step 14: where the story goes after a stage and its scenes.
+// STORY_STEP_AFTER_QUEST_SCENES: where the story goes after a stage and its scenes.
 void AfterQuestScenes(CTask* pTask)
 {
     if (GetFlag("Ending")) {
         SetFlag("Ending", 0);
-        pTask->SetStep(29);
+        pTask->SetStep(STORY_STEP_SAVE_QUESTION);
     } else if (s_state.iVariant == 1 && !GetFlag("q1_00") && FindQuestIndex("q1_00") >= 0) {
         // The other opening's quest, when the data holds it: a forced board
         // without its quest would offer nothing to take and never close.
         s_state.iVariant = 0;
-        pTask->SetStep(2);
+        pTask->SetStep(STORY_STEP_PROLOGUE);
     } else if (s_state.iVariant == 0 && !GetFlag("q1_01") && FindQuestIndex("q1_01") >= 0) {
         s_state.iVariant = 1;
-        pTask->SetStep(2);
+        pTask->SetStep(STORY_STEP_PROLOGUE);
     } else if (s_state.iMode != STORY_MODE_NEW || s_state.bOpeningPlayed) {
         RefreshProgressCounters();
-        pTask->SetStep(17);
+        pTask->SetStep(STORY_STEP_BEFORE_MAP_A);
     } else {
-        pTask->SetStep(15);
+        pTask->SetStep(STORY_STEP_OPENING_MOVIE);
     }
 }
 
@@ -110,13 +111,13 @@ void AfterWorldMap(CTask* pTask)
         StopMusicAndEnd(pTask);
         break;
     case WORLD_RESULT_CITY:
-        pTask->SetStep(23);
+        pTask->SetStep(STORY_STEP_TOWN);
         break;
     case WORLD_RESULT_CHARA_EVENT:
-        pTask->SetStep(25);
+        pTask->SetStep(STORY_STEP_CHARA_NEWS);
         break;
     default:
-        pTask->SetStep(6);
+        pTask->SetStep(STORY_STEP_BEFORE_QUEST);
         break;
     }
 }
@@ -125,7 +126,8 @@ void PlayCharaNews(CTask* pTask)
 {
     char szName[32];
     FormatText32(szName, 31, "adv507_n%02d_%02d", GetFlagValue("Chara_Id"), GetFlagValue("City_Id"));
-    StepAfterStart(pTask, PlaySceneNamed(pTask, szName), 26, 21, STORY_STEP_END, kFlow, "the story-scene player");
+    StepAfterStart(pTask, PlaySceneNamed(pTask, szName), STORY_STEP_CHARA_NEWS_WAIT, STORY_STEP_WORLD_MAP,
+                   STORY_STEP_END, kFlow, "the story-scene player");
 }
 
 void PlayAt(CTask* pTask, s32 iBit, s32 iPlayed, s32 iNone)
@@ -139,7 +141,7 @@ void StartMovie(CTask* pTask, const char* pszGroup, const char* pszTag, s32 iNex
                    "the movie player");
 }
 
-// Step 0: forget the previous run, read mode and variant from the parameter block.
+// STORY_STEP_INIT: forget the previous run, read mode and variant from the parameter block.
 void StoryTaskInit(CTask* pTask)
 {
     s_state = {};
@@ -148,150 +150,154 @@ void StoryTaskInit(CTask* pTask)
     s_state.iMode = piParams[0] == STORY_MODE_NEW ? STORY_MODE_NEW : STORY_MODE_CONTINUED;
     s_state.iVariant = piParams[1] == 1 ? 1 : 0;
     pTask->SetKillFunc(&StoryTaskKill);
-    pTask->SetStep(1);
+    pTask->SetStep(STORY_STEP_CHOOSE_START);
 }
 
 void StepStory(CTask* pTask)
 {
     switch (pTask->GetStep()) {
-    case 0:
+    case STORY_STEP_INIT:
         StoryTaskInit(pTask);
         break;
-    case 1:
+    case STORY_STEP_CHOOSE_START:
         if (s_state.iMode == STORY_MODE_NEW) {
-            pTask->SetStep(2);
+            pTask->SetStep(STORY_STEP_PROLOGUE);
         } else {
             RefreshProgressCounters();
-            pTask->SetStep(17);
+            pTask->SetStep(STORY_STEP_BEFORE_MAP_A);
         }
         break;
-    case 2:
-        StepAfterStart(pTask, PlaySceneNamed(pTask, s_state.iVariant == 1 ? "adv000_2" : "adv000_1"), 3, 4,
-                       STORY_STEP_END, kFlow, "the story-scene player");
+    case STORY_STEP_PROLOGUE:
+        StepAfterStart(pTask, PlaySceneNamed(pTask, s_state.iVariant == 1 ? "adv000_2" : "adv000_1"),
+                       STORY_STEP_PROLOGUE_WAIT, STORY_STEP_FORCED_MAP, STORY_STEP_END, kFlow,
+                       "the story-scene player");
         break;
-    case 3:
-        WaitSceneThen(pTask, 4);
+    case STORY_STEP_PROLOGUE_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_FORCED_MAP);
         break;
-    case 4:
+    case STORY_STEP_FORCED_MAP:
         StartForcedWorldMap(pTask);
         break;
-    case 5:
+    case STORY_STEP_FORCED_MAP_WAIT:
         if (TakeChildResult(pTask, nullptr)) {
-            pTask->SetStep(6);
+            pTask->SetStep(STORY_STEP_BEFORE_QUEST);
         }
         break;
-    case 6:
+    case STORY_STEP_BEFORE_QUEST:
         SetFlag("Quest_Id", static_cast<s32>(GetQuestKey(-1)));
-        PlayAt(pTask, kBitBeforeQuest, 7, 8);
+        PlayAt(pTask, kBitBeforeQuest, STORY_STEP_BEFORE_QUEST_WAIT, STORY_STEP_STAGE);
         break;
-    case 7:
-        WaitSceneThen(pTask, 8);
+    case STORY_STEP_BEFORE_QUEST_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_STAGE);
         break;
-    case 8:
+    case STORY_STEP_STAGE:
         ClearBlock();
         ClearStageHandOver();
-        StepAfterStart(pTask, StartStageChild(pTask, s_aiBlock), 9, 9, STORY_STEP_END, kFlow, "the action stage");
+        StepAfterStart(pTask, StartStageChild(pTask, s_aiBlock), STORY_STEP_STAGE_WAIT, STORY_STEP_STAGE_WAIT,
+                       STORY_STEP_END, kFlow, "the action stage");
         break;
-    case 9:
+    case STORY_STEP_STAGE_WAIT:
         if (TakeChildResult(pTask, nullptr)) {
             UpdateQuestOutcomeFlags();
             RefreshProgressCounters();
-            pTask->SetStep(10);
+            pTask->SetStep(STORY_STEP_AFTER_QUEST);
         }
         break;
-    case 10:
-        PlayAt(pTask, kBitAfterQuest, 11, GetFlag("Ending") ? 27 : 12);
+    case STORY_STEP_AFTER_QUEST:
+        PlayAt(pTask, kBitAfterQuest, STORY_STEP_AFTER_QUEST_WAIT,
+               GetFlag("Ending") ? STORY_STEP_ENDING_MOVIE : STORY_STEP_AFTER_SCENE);
         break;
-    case 11: {
+    case STORY_STEP_AFTER_QUEST_WAIT: {
         s32 iResult = 0;
         if (TakeChildResult(pTask, &iResult)) {
             RefreshProgressCounters();
-            pTask->SetStep(iResult == SCENE_RESULT_ENDING ? 27 : 12);
+            pTask->SetStep(iResult == SCENE_RESULT_ENDING ? STORY_STEP_ENDING_MOVIE : STORY_STEP_AFTER_SCENE);
         }
         break;
     }
-    case 12:
-        PlayAt(pTask, kBitAfterScene, 13, 14);
+    case STORY_STEP_AFTER_SCENE:
+        PlayAt(pTask, kBitAfterScene, STORY_STEP_AFTER_SCENE_WAIT, STORY_STEP_AFTER_QUEST_SCENES);
         break;
-    case 13:
-        WaitSceneThen(pTask, 14);
+    case STORY_STEP_AFTER_SCENE_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_AFTER_QUEST_SCENES);
         break;
-    case 14:
+    case STORY_STEP_AFTER_QUEST_SCENES:
         AfterQuestScenes(pTask);
         break;
-    case 15:
-        StartMovie(pTask, "OPENING", "OPENING", 16);
+    case STORY_STEP_OPENING_MOVIE:
+        StartMovie(pTask, "OPENING", "OPENING", STORY_STEP_OPENING_MOVIE_WAIT);
         break;
-    case 16:
+    case STORY_STEP_OPENING_MOVIE_WAIT:
         if (TakeChildResult(pTask, nullptr)) {
             SetFlag("OpeningMovie", 1);
             s_state.bOpeningPlayed = true;
-            pTask->SetStep(17);
+            pTask->SetStep(STORY_STEP_BEFORE_MAP_A);
         }
         break;
-    case 17:
-        PlayAt(pTask, kBitBeforeMapA, 18, 19);
+    case STORY_STEP_BEFORE_MAP_A:
+        PlayAt(pTask, kBitBeforeMapA, STORY_STEP_BEFORE_MAP_A_WAIT, STORY_STEP_BEFORE_MAP_B);
         break;
-    case 18:
-        WaitSceneThen(pTask, 19);
+    case STORY_STEP_BEFORE_MAP_A_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_BEFORE_MAP_B);
         break;
-    case 19:
-        PlayAt(pTask, kBitBeforeMapB, 20, 21);
+    case STORY_STEP_BEFORE_MAP_B:
+        PlayAt(pTask, kBitBeforeMapB, STORY_STEP_BEFORE_MAP_B_WAIT, STORY_STEP_WORLD_MAP);
         break;
-    case 20:
-        WaitSceneThen(pTask, 21);
+    case STORY_STEP_BEFORE_MAP_B_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_WORLD_MAP);
         break;
-    case 21:
+    case STORY_STEP_WORLD_MAP:
         EvaluateQuestUnlocks();
         ClearBlock();
-        StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), 22, 22, STORY_STEP_END, kFlow, "the world map");
+        StepAfterStart(pTask, StartWorldMapChild(pTask, s_aiBlock), STORY_STEP_WORLD_MAP_WAIT,
+                       STORY_STEP_WORLD_MAP_WAIT, STORY_STEP_END, kFlow, "the world map");
         break;
-    case 22:
+    case STORY_STEP_WORLD_MAP_WAIT:
         AfterWorldMap(pTask);
         break;
-    case 23:
-        PlayAt(pTask, kBitTown, 24, 21);
+    case STORY_STEP_TOWN:
+        PlayAt(pTask, kBitTown, STORY_STEP_TOWN_WAIT, STORY_STEP_WORLD_MAP);
         break;
-    case 24:
-        WaitSceneThen(pTask, 21);
+    case STORY_STEP_TOWN_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_WORLD_MAP);
         break;
-    case 25:
+    case STORY_STEP_CHARA_NEWS:
         PlayCharaNews(pTask);
         break;
-    case 26:
-        WaitSceneThen(pTask, 21);
+    case STORY_STEP_CHARA_NEWS_WAIT:
+        WaitSceneThen(pTask, STORY_STEP_WORLD_MAP);
         break;
-    case 27:
-        StartMovie(pTask, "ENDING", "STAFFROLL", 28);
+    case STORY_STEP_ENDING_MOVIE:
+        StartMovie(pTask, "ENDING", "STAFFROLL", STORY_STEP_ENDING_MOVIE_WAIT);
         break;
-    case 28:
+    case STORY_STEP_ENDING_MOVIE_WAIT:
         if (TakeChildResult(pTask, nullptr)) {
-            pTask->SetStep(12);
+            pTask->SetStep(STORY_STEP_AFTER_SCENE);
         }
         break;
-    case 29:
+    case STORY_STEP_SAVE_QUESTION:
         AskYesNo("SAVE_CONFIRM");
-        pTask->SetStep(30);
+        pTask->SetStep(STORY_STEP_SAVE_ANSWER);
         break;
-    case 30:
+    case STORY_STEP_SAVE_ANSWER:
         if (DataUi().MsgBoxIsClosed()) {
             if (DataUi().MsgBoxIsYes()) {
-                pTask->SetStep(31);
+                pTask->SetStep(STORY_STEP_SAVE_START);
             } else {
                 StopMusicAndEnd(pTask);
             }
         }
         break;
-    case 31:
+    case STORY_STEP_SAVE_START:
         GetGameSaveFlow().m_iState = 0;
-        pTask->SetStep(32);
+        pTask->SetStep(STORY_STEP_SAVING);
         break;
-    case 32:
+    case STORY_STEP_SAVING:
         if (GetGameSaveFlow().IsIdle()) {
             if (GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE) {
                 StopMusicAndEnd(pTask);
             } else {
-                pTask->SetStep(29);
+                pTask->SetStep(STORY_STEP_SAVE_QUESTION);
             }
         }
         break;
