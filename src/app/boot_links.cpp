@@ -34,7 +34,6 @@
 #include "sound/sound_engine.h"
 #include "system/name_hash.h"
 #include "sound/voice_data.h"
-#include "system/cvsync.h"
 #include "system/ccatasset.h"
 #include "system/cgamemem.h"
 #include "system/shared_state.h"
@@ -218,7 +217,6 @@ bool CGameBootTaskLinks::RequestSoundGlobalsLoad(CTask* pTask)
 void CGameBootTaskLinks::CreateSoundEngine()
 {
     SoundSysStart();
-    SetSoundFrameRateSource(GetFrameRateF);
 }
 
 s32 CGameBootTaskLinks::RequestSoundBank(CTask* pTask, const char* pszName, const char* pszAlias)

@@ -46,7 +46,6 @@
 #include "sound/voice_caption.h"
 #include "sound/voice_data.h"
 #include "sound/chara_act_voice.h"
-#include "sound/stage_music.h"
 #include "sound/sys_voice.h"
 #include "chara/party.h"
 #include "stage/actui_ctrl.h"
@@ -60,8 +59,6 @@
 #include "stage/fieldobj_links.h"
 #include "stage/actstage_party_links.h"
 #include "stage/actstage_peers.h"
-#include "stage/camera_chara_query.h"
-#include "stage/camera_enemy_count.h"
 #include "stage/chara_camera_links.h"
 #include "stage/stage_se_camera.h"
 #include "stage/stage_shot_links.h"
@@ -104,7 +101,6 @@ const LinkRow kLinkTable[] = {
     {"PartyStage", "party and pad brain: camera manager, in-stage display status (stage/actstage_party_links.h)"},
     {"EnemyStage", "enemies' event clauses and tallies, item drops, map points, party leader (stage/actstage_enemy_links.h)"},
     {"ShotStage", "shots' field move and probes and the camera shake (stage/stage_shot_links.h)"},
-    {"StageMusic", "current quest's record and character themes (sound/stage_music.h, data layer)"},
     {"SysVoice", "party leader and partner of the playable characters (chara/party.h)"},
     {"ActVoice", "in-stage display's voice text (stage/actui_links.h)"},
     {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
@@ -133,9 +129,6 @@ public:
     void ResetStageDisplayCounters() override { ActUiCtrl::ClearComboCounters(); }
 };
 CGameDataGameLinks s_dataGame;
-
-// The stage music reads the data layer's quest table itself.
-CStageMusicLinks s_stageMusic;
 
 // The effect bank follows casts through their node matrices.
 // What the device's loss and reset mean to the effect runtime, and the
@@ -269,8 +262,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSeCameraLinks(GetStageSeCamera());
     SetCharaCameraLinks(GetStageCharaCamera());
     SetShotStageLinks(GetStageShotLinks());
-    SetCameraCharaQuery(GetStageCameraCharaQuery());
-    SetCameraEnemyCount(GetStageCameraEnemyCount());
     SetActVoiceLinks(ActUiCtrl::GetActUiVoiceLinks());
     SetCharaStageLinks(GetStageCharaLinks());
     SetPartyStageLinks(GetActStagePartyLinks());
@@ -287,7 +278,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
 
     SetDataGameLinks(Pick<CDataGameLinks>(o.pDataGame, &s_dataGame));
     SetSysVoiceLinks(&s_sysVoice);
-    SetStageMusicLinks(&s_stageMusic);
 
     s32 iMarked = 0;
     for (const LinkRow& row : kLinkTable) {
@@ -303,8 +293,6 @@ void DecomposeGame()
     MarkImplementedLinks(nullptr, 0);
     UnwireBoot();
     ClearAllLinks();
-    SetCameraCharaQuery(nullptr);
-    SetCameraEnemyCount(nullptr);
     for (const BuilderRow& b : kBuilders) {
         SetCatObjectBuilder(b.eKind, nullptr);
     }

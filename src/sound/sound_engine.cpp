@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/file_system.h"
 #include "sound/sound_state.h"
+#include "system/cvsync.h"
 #include "system/shared_state.h"
 
 namespace {
@@ -229,7 +230,7 @@ void SoundUpdate()
     if (st.pExclusiveGroup != nullptr) st.pExclusiveGroup->Prune();
     for (s32 g = 0; st.pLimitGroups != nullptr && g < SOUND_LIMIT_GROUPS; ++g) st.pLimitGroups[g].Prune();
 
-    const f32 fRate = st.pfnFrameRate != nullptr ? st.pfnFrameRate() : 0.0f;
+    const f32 fRate = st.pfnFrameRate != nullptr ? st.pfnFrameRate() : GetFrameRateF();
     const f32 fDt = fRate > 0.0f ? 1.0f / fRate : kDefaultFrameTime;
     StepDucking(fDt);
 

@@ -76,8 +76,9 @@ void SoundMemFree(void* pBlock);
 void SetSoundHeap(BlockAllocatorBase* pHeap);
 void ClearSoundHeap();
 
-// Where the frame rate comes from (the frame pacing's GetFrameRateF). Without
-// one, or when it answers 0 or less, the groups step 1/60 s a frame.
+// The groups step by the frame pacing's rate (GetFrameRateF, a plain call);
+// a test gives its own source here, null going back to the frame pacing's.
+// A rate of 0 or less steps them 1/60 s a frame.
 void SetSoundFrameRateSource(f32 (*pfnFrameRate)());
 
 // The engine record (null before start) and the platform engine inside it.

@@ -1,7 +1,5 @@
 #include "sound/stage_music.h"
 
-#include "base/link.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +24,10 @@ constexpr s32 kNoteFlags = static_cast<s32>(0x80000000u);
 constexpr s32 kGameModeVs = 1;
 constexpr s32 kGameModeTower = 2;
 
-CLink<CStageMusicLinks> s_links("StageMusic");
+// The sound library reads the data layer itself: a plain call, replaced
+// only by a test.
+CStageMusicLinks s_ownLinks;
+CStageMusicLinks* s_pLinks = nullptr;
 StageMusic s_music;
 BgmNote s_note;
 s32 s_nJingleCue = -1;  // cue id of the last jingle played; -1: none
@@ -34,7 +35,7 @@ s32 s_nJingleKind = -1;  // which of the stage's jingles that was
 
 CStageMusicLinks& Links()
 {
-    return s_links.Get();
+    return s_pLinks != nullptr ? *s_pLinks : s_ownLinks;
 }
 
 void CopyName(char (&aszOut)[32], const char* pszName)
@@ -120,7 +121,7 @@ const char* CStageMusicLinks::GetCharaThemeBgm(u32 uCharaKey)
 
 void SetStageMusicLinks(CStageMusicLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_pLinks = pLinks;
 }
 
 void StartStageMusic()

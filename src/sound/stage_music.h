@@ -41,7 +41,8 @@ public:
     // The theme music name of a character key, or null.
     virtual const char* GetCharaThemeBgm(u32 uCharaKey);
 };
-// Null restores the default; the object must outlive its registration.
+// A test's replacement; null restores the reading above. The object must
+// outlive its use.
 void SetStageMusicLinks(CStageMusicLinks* pLinks);
 
 struct StageMusic {

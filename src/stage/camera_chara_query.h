@@ -1,6 +1,6 @@
 // The cameras' character queries answered by the characters themselves
-// (CCameraCharaQuery over CCharacter). The composition root registers the
-// one object with SetCameraCharaQuery.
+// (CCameraCharaQuery over CCharacter): the cameras' own queries unless a
+// test replaces them (SetCameraCharaQuery).
 //
 // Two answers have no character accessor yet and keep the defaults: the
 // enemy class word (0: no boss) and the action partner (none). Each is one

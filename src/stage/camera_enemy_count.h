@@ -1,6 +1,6 @@
 // The cameras' count of enemies around a point, answered by the enemy
-// manager (CCameraEnemyCount over GetEnemyMgr). The composition root
-// registers the one object with SetCameraEnemyCount.
+// manager (CCameraEnemyCount over GetEnemyMgr): the cameras' own count
+// unless a test replaces it (SetCameraEnemyCount).
 #pragma once
 
 #include "stage/camera_links.h"

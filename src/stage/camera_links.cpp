@@ -2,10 +2,11 @@
 
 #include "actor/ccast.h"
 #include "actor/ccastctrl.h"
+#include "stage/camera_chara_query.h"
+#include "stage/camera_enemy_count.h"
 
 namespace {
 
-CCameraCharaQuery s_defaultQuery;
 CCameraCharaQuery* s_pQuery = nullptr;
 CCameraEnemyCount* s_pEnemyCount = nullptr;
 
@@ -30,7 +31,7 @@ void SetCameraCharaQuery(CCameraCharaQuery* pQuery)
 
 CCameraCharaQuery& GetCameraCharaQuery()
 {
-    return s_pQuery != nullptr ? *s_pQuery : s_defaultQuery;
+    return s_pQuery != nullptr ? *s_pQuery : *GetStageCameraCharaQuery();
 }
 
 void SetCameraEnemyCount(CCameraEnemyCount* pCount)
@@ -40,7 +41,7 @@ void SetCameraEnemyCount(CCameraEnemyCount* pCount)
 
 CCameraEnemyCount* GetCameraEnemyCount()
 {
-    return s_pEnemyCount;
+    return s_pEnemyCount != nullptr ? s_pEnemyCount : GetStageCameraEnemyCount();
 }
 
 s32 SumDrawListOpponents(const CCast* pSelf, const Vector4& centre, f32 fRadius, s32 iBossWeight)

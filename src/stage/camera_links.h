@@ -1,13 +1,15 @@
 // What the stage cameras need of their neighbours, behind small interfaces:
 // the character queries the cameras make of casts (lock-on target, body
 // nodes, action state, hit points), the enemy manager's count around a
-// point, and the stream camera that plays camera motions. The defaults
-// answer "nothing there": with no character queries set no cast counts as a
-// character (no lock-on, no enemies seen, no head node), and with no enemy
-// count the zoom is not widened by enemies.
+// point, and the stream camera that plays camera motions. The cameras and
+// what answers them are one library: the queries are the characters' own
+// (camera_chara_query.h) and the count the enemy manager's
+// (camera_enemy_count.h), called plainly. A test replaces either with its
+// own; the base classes' answers are "nothing there" (no cast counts as a
+// character: no lock-on, no enemies seen, no head node).
 //
-// Set once by the composition root before a stage starts; read on the
-// stage's update thread. No lock.
+// Replaced between runs, never while a stage runs; read on the stage's
+// update thread. No lock.
 #pragma once
 
 #include "base/types.h"
@@ -94,10 +96,10 @@ public:
 // counts iBossWeight.
 s32 SumDrawListOpponents(const CCast* pSelf, const Vector4& centre, f32 fRadius, s32 iBossWeight);
 
-// Null goes back to the default queries. The object must outlive its
-// registration.
+// A test's replacements; null goes back to the characters' queries and the
+// enemy manager's count. The object must outlive its use.
 void SetCameraCharaQuery(CCameraCharaQuery* pQuery);
 CCameraCharaQuery& GetCameraCharaQuery();
-// Null: no enemy manager.
 void SetCameraEnemyCount(CCameraEnemyCount* pCount);
+// Never null.
 CCameraEnemyCount* GetCameraEnemyCount();

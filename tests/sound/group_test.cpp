@@ -1,5 +1,6 @@
 // Bank kinds and their cue policies, limit and exclusive groups, ducking.
 #include "sound_fixture.h"
+#include "system/cvsync.h"
 
 using namespace soundtest;
 
@@ -86,6 +87,21 @@ protected:
     static s32 ActSe(s32 i) { return MakeSoundCueId(4, i); }
     static s32 Bgm(s32 i) { return MakeSoundCueId(0, i); }
     static s32 SysVoice(s32 i) { return MakeSoundCueId(2, i); }
+    // A system voice lowers group 0 and stops: the frames (at most 100)
+    // until the group's gain is back to 1.
+    s32 FramesToRecoverDuckGroup0()
+    {
+        const s32 iLine = SoundPlay(SysVoice(93), nullptr, 1.0f, 0);
+        Frame();
+        SoundStopVoice(iLine);
+        Frame();
+        s32 iFrames = 0;
+        while (SoundGetDuckGroup(0)->Gain() < 1.0f && iFrames < 100) {
+            Frame();
+            ++iFrames;
+        }
+        return iFrames;
+    }
     bool IsStopped(s32 iVoice) { return CueOf(iVoice).uState == plat::CUE_STATE_STOPPED; }
 };
 
@@ -201,17 +217,24 @@ TEST_F(GroupTest, FrameTimeComesFromTheFrameRate)
     };
     for (const Case& c : aCases) {
         SetSoundFrameRateSource(c.pfnRate);
-        const s32 iLine = SoundPlay(SysVoice(93), nullptr, 1.0f, 0);
-        Frame();
-        SoundStopVoice(iLine);
-        Frame();
-        s32 iFrames = 0;
-        while (SoundGetDuckGroup(0)->Gain() < 1.0f && iFrames < 100) {
-            Frame();
-            ++iFrames;
-        }
+        const s32 iFrames = FramesToRecoverDuckGroup0();
         EXPECT_EQ(iFrames, c.iFramesToRecover);
     }
+}
+
+TEST_F(GroupTest, WithoutASourceTheFrameTimeIsTheFramePacingsRate)
+{
+    SetSoundFrameRateSource(nullptr);
+    struct Case {
+        s32 iRateMode;         // the frame pacing's mode: 0 at 60, 1 at 30 frames a second
+        s32 iFramesToRecover;  // of group 0's 200 ms
+    };
+    for (const Case& c : {Case{1, 6}, Case{0, 12}}) {
+        SetFrameRateMode(c.iRateMode);
+        const s32 iFrames = FramesToRecoverDuckGroup0();
+        EXPECT_EQ(iFrames, c.iFramesToRecover) << "mode " << c.iRateMode;
+    }
+    SetFrameRateMode(0);
 }
 
 TEST_F(GroupTest, FullDuckingListsDropTheirOldest)

@@ -71,16 +71,19 @@ TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
     EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
 }
 
-// The camera's character query and enemy count are plain pointers, not
-// links: the table check above does not see them.
-TEST_F(CompositionRootTest, TheCamerasCharacterQueryAndEnemyCountAreTheStages)
+// The cameras' character query and enemy count are the stage's own, called
+// plainly within the library: no registration sets them and none taken back
+// leaves the cameras without them.
+TEST_F(CompositionRootTest, TheCamerasCharacterQueryAndEnemyCountAreTheStagesWithoutARegistration)
 {
-    ComposeGame();
-    EXPECT_EQ(&GetCameraCharaQuery(), static_cast<CCameraCharaQuery*>(GetStageCameraCharaQuery()));
-    EXPECT_EQ(GetCameraEnemyCount(), static_cast<CCameraEnemyCount*>(GetStageCameraEnemyCount()));
-    DecomposeGame();
-    EXPECT_NE(&GetCameraCharaQuery(), static_cast<CCameraCharaQuery*>(GetStageCameraCharaQuery()));
-    EXPECT_EQ(GetCameraEnemyCount(), nullptr);
+    for (int iComposed = 0; iComposed < 2; ++iComposed) {
+        if (iComposed == 1) {
+            ComposeGame();
+            DecomposeGame();
+        }
+        EXPECT_EQ(&GetCameraCharaQuery(), static_cast<CCameraCharaQuery*>(GetStageCameraCharaQuery()));
+        EXPECT_EQ(GetCameraEnemyCount(), static_cast<CCameraEnemyCount*>(GetStageCameraEnemyCount()));
+    }
 }
 
 #ifndef NDEBUG
