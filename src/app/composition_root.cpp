@@ -31,6 +31,7 @@
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
 #include "adv/adv_scene_links.h"
+#include "front/logo_task.h"
 #include "front/vs_menu_top.h"
 #include "menu/stage_pause_menus.h"
 #include "menu/tower_menu_top.h"
@@ -108,6 +109,15 @@ const LinkRow kLinkTable[] = {
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
     {"FlowScene", "story scene task of the title's tower intro (adv/adv_scene_links.h)"},
     {"PauseMenus", "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
+    {"SceneProc.Boot", "boot scene's task (data/boot_task.h)"},
+    {"SceneProc.Logo", "logo scene's task (front/logo_task.h)"},
+    {"SceneProc.Title", "title scene's task (front/title_task.h)"},
+    {"SceneProc.Vs", "VS flow (flow/vs_flow.h)"},
+    {"SceneProc.Tower", "tower flow (flow/tower_flow.h)"},
+    {"SceneProc.Story", "story flow (flow/story_flow.h)"},
+    {"SceneProc.OpeningMovie", "movie player (movie/movie_task.h)"},
+    {"OpeningMovieFlag", "the scene switcher's reading of the \"OpeningMovie\" flag (data/flag_store.h)"},
+    {"LogoMovieTask", "the logos' movie player (movie/movie_task.h)"},
 };
 constexpr s32 kLinkCount = static_cast<s32>(sizeof(kLinkTable) / sizeof(kLinkTable[0]));
 
@@ -157,6 +167,31 @@ const BuilderRow kBuilders[] = {
     {"CatBuilder.Camera", CAT_OBJECT_CAMERA},
 };
 
+// The scene switcher's scene procedures (WireBoot) are a table by scene id,
+// and the opening-movie flag reader and the logos' movie task plain task and
+// function pointers: each is a row of the link table all the same.
+struct SceneProcRow {
+    const char* pszName;
+    s32 iScene;
+};
+const SceneProcRow kSceneProcs[] = {
+    {"SceneProc.Boot", SCENE_BOOT},   {"SceneProc.Logo", SCENE_LOGO},   {"SceneProc.Title", SCENE_TITLE},
+    {"SceneProc.Vs", SCENE_VS},       {"SceneProc.Tower", SCENE_TOWER}, {"SceneProc.Story", SCENE_STORY},
+    {"SceneProc.OpeningMovie", SCENE_OPENING_MOVIE},
+};
+constexpr const char* kOpeningMovieFlagRow = "OpeningMovieFlag";
+constexpr const char* kLogoMovieTaskRow = "LogoMovieTask";
+
+const SceneProcRow* FindSceneProcRow(const char* pszName)
+{
+    for (const SceneProcRow& r : kSceneProcs) {
+        if (std::strcmp(r.pszName, pszName) == 0) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
 const LinkRow* FindRow(const char* pszName)
 {
     for (const LinkRow& row : kLinkTable) {
@@ -176,6 +211,15 @@ bool IsRegistered(const char* pszName)
         if (std::strcmp(b.pszName, pszName) == 0) {
             return GetCatObjectBuilder(b.eKind) != nullptr;
         }
+    }
+    if (const SceneProcRow* pScene = FindSceneProcRow(pszName)) {
+        return GetSceneProc(pScene->iScene) != nullptr;
+    }
+    if (std::strcmp(pszName, kOpeningMovieFlagRow) == 0) {
+        return GetOpeningMovieFlagReader() != nullptr;
+    }
+    if (std::strcmp(pszName, kLogoMovieTaskRow) == 0) {
+        return GetLogoMovieTask() != nullptr;
     }
     const CLinkBase* pLink = FindLink(pszName);
     return pLink != nullptr && pLink->IsSet();
@@ -434,6 +478,18 @@ bool RemoveRegistration(const char* pszName)
     }
     if (std::strcmp(pszName, "CatItemCheck.MatAnim") == 0) {
         SetCatItemCheck(CAT_SECTION_MATANIM, nullptr);
+        return true;
+    }
+    if (const SceneProcRow* pScene = FindSceneProcRow(pszName)) {
+        SetSceneProc(pScene->iScene, nullptr);
+        return true;
+    }
+    if (std::strcmp(pszName, kOpeningMovieFlagRow) == 0) {
+        SetOpeningMovieFlagReader(nullptr);
+        return true;
+    }
+    if (std::strcmp(pszName, kLogoMovieTaskRow) == 0) {
+        SetLogoMovieTask(nullptr);
         return true;
     }
     if (CLinkBase* pLink = const_cast<CLinkBase*>(FindLink(pszName))) {

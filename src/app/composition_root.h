@@ -1,8 +1,11 @@
 // The composition root: the one place that creates, registers and tears
 // down the game's services. Lower layers reach higher ones only through the
 // upward links of base/link.h; this file registers every link of the game,
-// all of them listed in one table with their owners. A call down or
-// sideways (within one library) is a plain call, never a link. The stage's
+// all of them listed in one table with their owners: the links, the pack
+// object builders, the scene switcher's scene procedures, its opening-movie
+// flag reader and the logos' movie task. A call down or sideways (within
+// one library) is a plain call, never a link; a setter left for it only
+// puts a test's stand-in in place. The stage's
 // field, camera manager and item controller that the stage hands to the
 // party, shots and enemies are data those pass back into their links, not
 // registrations.

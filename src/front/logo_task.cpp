@@ -108,6 +108,11 @@ void SetLogoMovieTask(TaskFunc pfnMovie)
     s_pfnMovie = pfnMovie;
 }
 
+TaskFunc GetLogoMovieTask()
+{
+    return s_pfnMovie;
+}
+
 CCatAsset& GetLogoPack()
 {
     return s_logoPack;

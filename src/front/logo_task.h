@@ -43,6 +43,7 @@ constexpr size_t LOGO_STEP_HEAD_SIZE = 4;  // i32 count, records follow
 // key, not-skippable flag, skip delay in frames). Null: movie logos are
 // passed over.
 void SetLogoMovieTask(TaskFunc pfnMovie);
+TaskFunc GetLogoMovieTask();
 
 // The logo pack set (one record "LOGO").
 CCatAsset& GetLogoPack();

@@ -68,6 +68,11 @@ void SetOpeningMovieFlagReader(bool (*pfnRead)())
     s_pfnOpeningMovieFlag = pfnRead;
 }
 
+bool (*GetOpeningMovieFlagReader())()
+{
+    return s_pfnOpeningMovieFlag;
+}
+
 const char* GetSceneName(s32 iScene)
 {
     switch (iScene) {

@@ -46,6 +46,8 @@ void SetSceneProc(s32 iScene, TaskFunc pfnProc);  // ids 1..8; others ignored
 TaskFunc GetSceneProc(s32 iScene);                // null when none
 void ClearSceneProcs();
 void SetOpeningMovieFlagReader(bool (*pfnRead)());
+// The reader of the "OpeningMovie" flag; null when none is set.
+bool (*GetOpeningMovieFlagReader())();
 
 // "BOOT", "TITLE", ... for a scene id; "UNKNOWN" for others.
 const char* GetSceneName(s32 iScene);
