@@ -177,16 +177,16 @@ endforeach()
 # defining it ("class CName;") declares one that its library sees (its own
 # folders and those of its declared libraries). A class of a higher library
 # is held through a handle class of the lower one that the higher class
-# derives from (chara/chara_world.h, actor's CCastCharaPart) and reached
+# derives from (chara/chara_world.h, actor's CCastCharaPart, effect's
+# CEffectOwner) and reached
 # through a registered link or a virtual of the lower class.
 # The declarations still left (file:class) are handed on without being looked
 # into: the model, motion and texture classes in the archive and boot-group
-# records, the cast in the effects. A new one fails.
+# records. A new one fails.
 set(ORV_LC_KNOWN_UPWARD
     "src/system/ccatasset.h:CKmd_Toon" "src/system/ccatasset.h:CKmo" "src/system/ccatasset.h:CTexture"
     "src/system/ccatasset.h:CKcm" "src/data/boot_groups.h:CKcm" "src/data/boot_groups.h:CTexture"
-    "src/data/cuiassetbundle.h:CKmd_Toon" "src/data/cuiassetbundle.h:CKmo" "src/data/cuiassetbundle.h:CTexture"
-    "src/effect/cbm3ctrl.h:CCast" "src/effect/effect_links.h:CCast")
+    "src/data/cuiassetbundle.h:CKmd_Toon" "src/data/cuiassetbundle.h:CKmo" "src/data/cuiassetbundle.h:CTexture")
 file(GLOB_RECURSE headers LIST_DIRECTORIES false "${root}/src/*.h" "${root}/src/*.hpp")
 foreach(h ${headers})
   file(STRINGS "${h}" defs REGEX "^(class|struct)[ \t]+C[A-Za-z0-9_]+([ \t]+final)?[ \t]*([:{].*)?$")

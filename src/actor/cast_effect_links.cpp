@@ -9,15 +9,18 @@ CCastEffectLinks s_links;
 
 }  // namespace
 
-void CCastEffectLinks::GetNodeMatrix(CCast* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode)
+void CCastEffectLinks::GetNodeMatrix(CEffectOwner* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode)
 {
     if (pOwner == nullptr) {
         CEffectCastLinks::GetNodeMatrix(pOwner, pOut, iModelRow, iNode);
         return;
     }
-    pOwner->GetNodeMatrix(pOut, iModelRow, iNode);
+    static_cast<CCast*>(pOwner)->GetNodeMatrix(pOut, iModelRow, iNode);
 }
 
-f32 CCastEffectLinks::GetCastTimeScale(CCast* pOwner) { return GetHitStopScaleForEffects(pOwner); }
+f32 CCastEffectLinks::GetCastTimeScale(CEffectOwner* pOwner)
+{
+    return GetHitStopScaleForEffects(static_cast<CCast*>(pOwner));
+}
 
 CCastEffectLinks* GetCastEffectLinks() { return &s_links; }

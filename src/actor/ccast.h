@@ -19,6 +19,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "effect/effect_links.h"
 #include "system/matrix.h"
 #include "system/vector.h"
 
@@ -115,7 +116,8 @@ struct CModelSetup {
     void SetUseNodeCount(s32 n) { nUseNodeCount = n; }
 };
 
-class CCast {
+// A cast is the owner the effect bank holds for the plays it attaches.
+class CCast : public CEffectOwner {
 public:
     CCast() { ZeroFields(); }
     CCast(const CCast&) = delete;

@@ -18,7 +18,7 @@
 #include "data/game_data.h"
 #include "data/game_text.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "data/save_machine.h"
 #include "data/scenario_tables.h"
 #include "data/subtitle_table.h"

@@ -5,7 +5,7 @@
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/save_machine.h"
 #include "platform/file_system.h"
 #include "system/app_state.h"

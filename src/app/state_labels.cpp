@@ -32,7 +32,7 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "platform/clock.h"
 #include "platform/state_label.h"
 #include "actor/ccast.h"

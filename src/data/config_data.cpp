@@ -7,7 +7,7 @@
 #include "data/data_links.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "system/pad_input.h"
 
 namespace {

@@ -18,18 +18,14 @@ public:
     virtual ~CDataSoundLinks() = default;
     // Keeps the rate (0..1) and applies it to the audio category.
     virtual void SetCategoryVolume(s32 /*iCategory*/, f32 /*fRate*/) {}
-    // Character 0..9 says its selection line.
-    virtual void PlaySelectVoice(s32 /*iChara*/, s32 /*iSecondForm*/) {}
-    // A random character says its notice line.
-    virtual void PlayNoticeVoice() {}
     // Requests the voice bank of the character key (its voice key for the
     // current language) through the resident bank list.
     virtual void RequestCharaVoiceBank(u32 /*uCharaKey*/) {}
 };
 
 // The common user interface: the save/load slot window, the shared message
-// box and the tutorial launcher. The default window finishes at once with
-// no slot chosen, the message box is always closed and the launcher idle.
+// box and the drawing of the open tutorial page. The default window
+// finishes at once with no slot chosen and the message box is always closed.
 class CDataUiLinks {
 public:
     virtual ~CDataUiLinks() = default;
@@ -54,8 +50,6 @@ public:
     // The answer of the last yes/no box once it has closed.
     virtual bool MsgBoxIsYes() { return false; }
 
-    virtual void OpenTutorial(s32 /*iPage*/) {}
-    virtual bool IsTutorialIdle() { return true; }
     // Draws the open tutorial page.
     virtual void DrawTutorial() {}
 };

@@ -16,7 +16,8 @@
 // Order: the program entry loads the system file before the window exists
 // (StartSystemLoad, SystemSaveLoadProc in a loop, EndSystemSaveLoad); the
 // boot scene calls InitSaveData; the common user interface steps the flows
-// of save_flows.h. All on one thread, no lock.
+// over it (the system autosave of sys_autosave.h, the slot save of
+// ui/save_flows.h). All on one thread, no lock.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "effect/effect_links.h"
 #include "system/ccatasset.h"
 #include "system/cmemory.h"
 #include "system/csystem.h"
@@ -20,7 +21,6 @@
 #include "system/vector.h"
 
 class CCamera;
-class CCast;
 class CTask;
 struct TextureEntry;
 
@@ -49,7 +49,7 @@ struct Bm3BankSlot {
 
 // The game's play request.
 struct EffectParam {
-    CCast* pOwner;
+    CEffectOwner* pOwner;
     u32 uEffectId;
     Vector4 position;
     Vector4 rotation;
@@ -66,7 +66,7 @@ struct EffectParam {
 
     EffectParam() { Clear(); }
     void Clear();
-    void Init(CCast* pOwnerIn)
+    void Init(CEffectOwner* pOwnerIn)
     {
         Clear();
         pOwner = pOwnerIn;
@@ -75,7 +75,7 @@ struct EffectParam {
 
 // The user record every play attaches (the layer keeps a 64-byte copy).
 struct EffectFollowInfo {
-    CCast* pOwner;
+    CEffectOwner* pOwner;
     s32 iModelRow;
     s32 iNode;
     Vector4 positionOffset;

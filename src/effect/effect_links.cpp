@@ -8,7 +8,7 @@ CLink<CEffectCastLinks> s_cast("EffectCast");
 
 }  // namespace
 
-void CEffectCastLinks::GetNodeMatrix(CCast*, Matrix44* pOut, s32, s32)
+void CEffectCastLinks::GetNodeMatrix(CEffectOwner*, Matrix44* pOut, s32, s32)
 {
     pOut->InitIdentity();
 }

@@ -7,16 +7,21 @@
 #include "base/link.h"
 #include "base/types.h"
 
-class CCast;
 struct Matrix44;
+
+// The owner of a play as the effect bank holds it: a handle it keeps and
+// hands back to the link below, never looking inside. The actor layer's
+// cast derives from it, and the actor's link object turns a handle back
+// into its cast.
+class CEffectOwner {};
 
 class CEffectCastLinks {
 public:
     virtual ~CEffectCastLinks() = default;
-    // The owner's node matrix (CCast::GetNodeMatrix); the default is the identity.
-    virtual void GetNodeMatrix(CCast* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode);
+    // The owner's node matrix; the default is the identity.
+    virtual void GetNodeMatrix(CEffectOwner* pOwner, Matrix44* pOut, s32 iModelRow, s32 iNode);
     // GetCastTimeScale of the owner (null counts as an ordinary object).
-    virtual f32 GetCastTimeScale(CCast* /*pOwner*/) { return 1.0f; }
+    virtual f32 GetCastTimeScale(CEffectOwner* /*pOwner*/) { return 1.0f; }
 };
 
 void SetEffectCastLinks(CEffectCastLinks* pLinks);

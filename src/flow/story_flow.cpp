@@ -10,7 +10,7 @@
 #include "data/game_state.h"
 #include "data/quest_table.h"
 #include "data/quest_unlocks.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/save_machine.h"
 #include "data/scenario_events.h"
 #include "flow/flow_shared.h"

@@ -7,7 +7,7 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/save_machine.h"
 #include "data/unlock_rules.h"
 #include "flow/flow_shared.h"

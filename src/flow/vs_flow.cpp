@@ -5,7 +5,7 @@
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/save_machine.h"
 #include "flow/flow_shared.h"
 #include "front/vs_menu_top.h"

@@ -5,7 +5,7 @@
 
 #include "data/config_data.h"
 #include "data/game_text.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "graphics/ctexture.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"

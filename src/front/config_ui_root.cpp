@@ -5,7 +5,7 @@
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "sound/bgm.h"
 #include "system/app_state.h"
 #include "system/cgamemem.h"

@@ -4,7 +4,7 @@
 #include "data/config_data.h"
 #include "data/dlc_contents.h"
 #include "data/game_text.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd.h"
 #include "graphics/kmd/cmodelinst.h"

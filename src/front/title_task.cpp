@@ -8,7 +8,7 @@
 #include "data/fname_registry.h"
 #include "data/game_state.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/unlock_rules.h"
 #include "front/config_ui_root.h"
 #include "graphics/screen_fade.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/game_text.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"

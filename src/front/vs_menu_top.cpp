@@ -8,7 +8,7 @@
 #include "data/game_state.h"
 #include "data/game_text.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/unlock_rules.h"
 #include "front/world_map_task.h"
 #include "graphics/ccamera.h"

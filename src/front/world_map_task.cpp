@@ -7,7 +7,7 @@
 #include "data/loader.h"
 #include "data/quest_table.h"
 #include "data/quest_unlocks.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/unlock_rules.h"
 #include "front/config_ui_root.h"
 #include "front/world_map_top.h"

@@ -8,7 +8,7 @@
 #include "data/game_text.h"
 #include "data/item_tables.h"
 #include "data/medal_book.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"

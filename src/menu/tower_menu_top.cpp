@@ -12,7 +12,7 @@
 #include "data/game_text.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"

@@ -15,16 +15,6 @@ void CGameSoundDataLinks::SetCategoryVolume(s32 iCategory, f32 fRate)
     SetSoundCategoryVolume(iCategory, fRate);
 }
 
-void CGameSoundDataLinks::PlaySelectVoice(s32 iChara, s32 iSecondForm)
-{
-    ::PlaySelectVoice(iChara, iSecondForm != 0);
-}
-
-void CGameSoundDataLinks::PlayNoticeVoice()
-{
-    ::PlayNoticeVoice();
-}
-
 void CGameSoundDataLinks::RequestCharaVoiceBank(u32 uCharaKey)
 {
     RequestResidentBank(GetLoaderTask(), GetVoiceCharaKey(uCharaKey));

@@ -1,6 +1,5 @@
 // The sound side of the data layer's upward link (data/data_links.h): the
-// settings' category volumes, the save flows' voice lines and the party's
-// character voice banks. The
+// settings' category volumes and the party's character voice banks. The
 // composition root registers GetGameSoundDataLinks() with SetDataSoundLinks.
 #pragma once
 
@@ -10,10 +9,6 @@ class CGameSoundDataLinks : public CDataSoundLinks {
 public:
     // SetSoundCategoryVolume.
     void SetCategoryVolume(s32 iCategory, f32 fRate) override;
-    // The system voices' selection line of character 0..9 (first or second form).
-    void PlaySelectVoice(s32 iChara, s32 iSecondForm) override;
-    // A random character's notice line.
-    void PlayNoticeVoice() override;
     // The character's voice bank of the current language joins the resident
     // list; its file is queued on the loader task.
     void RequestCharaVoiceBank(u32 uCharaKey) override;

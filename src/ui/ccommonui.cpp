@@ -3,7 +3,7 @@
 
 #include "data/fname_registry.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "system/cgamemem.h"
 #include "ui/cmenubaseui.h"
 #include "ui/common_widgets.h"

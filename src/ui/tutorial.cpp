@@ -6,7 +6,7 @@
 
 #include "data/game_data.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
 #include "sound/bgm.h"

@@ -35,13 +35,4 @@ void CUiDataLinks::MsgBoxClose() { MsgBoxForceClose(); }
 bool CUiDataLinks::MsgBoxIsYes() { return MsgBoxGetAnswer() == 1; }
 bool CUiDataLinks::MsgBoxIsClosed() { return ::MsgBoxIsClosed(); }
 
-void CUiDataLinks::OpenTutorial(s32 iPage) { GetTutorialLauncher().Open(iPage); }
-
-bool CUiDataLinks::IsTutorialIdle()
-{
-    CTutorialLauncher& launcher = GetTutorialLauncher();
-    launcher.Update();
-    return launcher.IsIdle();
-}
-
 void CUiDataLinks::DrawTutorial() { GetTutorialLauncher().Draw(); }

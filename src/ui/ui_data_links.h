@@ -1,9 +1,8 @@
-// What the data layer's save machine and flows reach of the user interface:
-// the save/load window and the message box, behind the data layer's
-// CDataUiLinks. The composition root registers GetUiDataLinks() with
-// SetDataUiLinks at start-up. The tutorial calls go to the global launcher;
-// the flow that opened a page polls IsTutorialIdle once a frame in its
-// update pass, which also steps the page.
+// What the data layer's save machine and contents check reach of the user
+// interface: the save/load window and the message box, behind the data
+// layer's CDataUiLinks. The composition root registers GetUiDataLinks() with
+// SetDataUiLinks at start-up. The tutorial page is drawn by the global
+// launcher.
 #pragma once
 
 #include "data/data_links.h"
@@ -21,8 +20,6 @@ public:
     void MsgBoxClose() override;
     bool MsgBoxIsClosed() override;
     bool MsgBoxIsYes() override;
-    void OpenTutorial(s32 iPage) override;
-    bool IsTutorialIdle() override;
     void DrawTutorial() override;
 };
 

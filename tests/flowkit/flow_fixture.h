@@ -16,7 +16,7 @@
 #include "data/flow_common.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "data/save_machine.h"
 #include "data/collectibles.h"
 #include "data/flows/unlock_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/config_data.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "front/config_menu_top.h"
 #include "front_fixture.h"
 #include "tools/ui_package_writer.h"

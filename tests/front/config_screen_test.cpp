@@ -6,7 +6,7 @@
 
 #include "data/config_data.h"
 #include "data/data_links.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "front/config_key_page.h"
 #include "front/config_voice_page.h"
 #include "front/config_pages.h"

@@ -5,7 +5,7 @@
 
 #include "data/config_data.h"
 #include "data/dlc_contents.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "front/control_dlc.h"
 #include "front/front_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "front/front_fixture.h"
 #include "front/vs_menu_top.h"
 #include "front/vs_state.h"

@@ -10,7 +10,7 @@
 #include "data/chara_keys.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "front/vs_fixture.h"
 #include "front/vs_menu_top.h"
 #include "front/world_map_task.h"

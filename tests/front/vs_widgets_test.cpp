@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "front/vs_fixture.h"
 #include "front/vs_fighter_widgets.h"
 #include "front/vs_menu_widgets.h"

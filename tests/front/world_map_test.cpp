@@ -16,7 +16,7 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/game_news_top.h"
 #include "menu/setup_menu_top.h"

@@ -21,7 +21,7 @@
 #include "data/dlc_contents.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "data/save_machine.h"
 #include "fuzz_target.h"
 #include "platform/headless/game_platform_headless.h"

@@ -23,7 +23,7 @@
 #include "data/game_data.h"
 #include "data/game_text.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "fuzz_cat.h"
 #include "fuzz_model_bed.h"
 #include "fuzz_target.h"

@@ -6,7 +6,7 @@
 
 #include "data/game_data.h"
 #include "data/medal_book.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "front/front_fixture.h"
 #include "menu/setup_medal_collection.h"
 #include "system/mouse_input.h"

@@ -10,7 +10,7 @@
 #include "data/game_data.h"
 #include "data/item_tables.h"
 #include "data/medal_book.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "front/front_fixture.h"
 #include "menu/setup_medal_rewards.h"
 #include "menu/tower_class_select.h"

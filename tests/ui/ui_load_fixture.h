@@ -15,7 +15,7 @@
 #include "data/fname_registry.h"
 #include "data/game_data.h"
 #include "data/loader.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "system/async_file.h"
 #include "system/cthread.h"
 #include "tools/fname_list_writer.h"

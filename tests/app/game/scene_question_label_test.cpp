@@ -11,7 +11,7 @@
 #include "data/boot_task.h"
 #include "data/dlc_contents.h"
 #include "data/game_text.h"
-#include "data/save_flows.h"
+#include "ui/save_flows.h"
 #include "system/cinputkeybord.h"
 #include "system/pad_input.h"
 #include "system/scene_switcher.h"

@@ -9,7 +9,7 @@
 #include "data/cgamesavehost.h"
 #include "data/config_data.h"
 #include "data/game_data.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "data/save_machine.h"
 #include "game_fixture.h"
 #include "system/app_state.h"

@@ -21,7 +21,7 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/quest_table.h"
-#include "data/save_flows.h"
+#include "data/sys_autosave.h"
 #include "data/save_machine.h"
 #include "front/config_ui_root.h"
 #include "front/title_task.h"

@@ -14,8 +14,8 @@
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
-#include "data/save_flows.h"
 #include "data/save_machine.h"
+#include "data/sys_autosave.h"
 #include "system/files/temp_folder.h"
 #include "platform/headless/game_platform_headless.h"
 #include "system/achievement.h"
@@ -30,17 +30,14 @@
 class CRecordingSound : public CDataSoundLinks {
 public:
     void SetCategoryVolume(s32 iCategory, f32 fRate) override { m_volumes[iCategory] = fRate; }
-    void PlaySelectVoice(s32 iChara, s32) override { m_voices.push_back("select" + std::to_string(iChara)); }
-    void PlayNoticeVoice() override { m_voices.push_back("notice"); }
     void RequestCharaVoiceBank(u32 uKey) override { m_banks.push_back(uKey); }
 
     std::map<s32, f32> m_volumes;
-    std::vector<std::string> m_voices;
     std::vector<u32> m_banks;
 };
 
 // A slot window that finishes after a set number of polls with a set
-// choice, a message box that closes when told and a tutorial launcher.
+// choice and a message box that closes when told.
 class CScriptedUi : public CDataUiLinks {
 public:
     void OpenSaveWindow(const SaveSlotEntry* pEntries, s32 iCount) override { Open("save", pEntries, iCount); }
@@ -56,8 +53,6 @@ public:
         m_bBoxOpen = true;
     }
     bool MsgBoxIsClosed() override { return !m_bBoxOpen; }
-    void OpenTutorial(s32 iPage) override { m_tutorials.push_back(iPage); }
-    bool IsTutorialIdle() override { return m_bTutorialIdle; }
 
     void Open(const char* pszWhat, const SaveSlotEntry* pEntries, s32 iCount)
     {
@@ -74,8 +69,6 @@ public:
     std::vector<std::string> m_texts;
     s32 m_iBoxType = 0;
     bool m_bBoxOpen = false;
-    std::vector<s32> m_tutorials;
-    bool m_bTutorialIdle = true;
 };
 
 // The pieces above the data layer: what reached them, in order.
@@ -117,8 +110,6 @@ protected:
         InitSaveData();
         ClearSetAsideSystemFile();
         ResetGameState();
-        GetGameSaveFlow().Reset();
-        GetUnlockNotice().Reset();
         GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);
         ResetDeviceFollow();
         m_game.m_calls.clear();

@@ -26,9 +26,10 @@ namespace {
 // quarter turn about z; time runs at half speed.
 class FakeCast : public CEffectCastLinks {
 public:
-    void GetNodeMatrix(CCast*, Matrix44* pOut, s32 iRow, s32 iNode) override
+    void GetNodeMatrix(CEffectOwner* pOwner, Matrix44* pOut, s32 iRow, s32 iNode) override
     {
         ++iCalls;
+        pSeen = pOwner;
         pOut->InitIdentity();
         if (iRow == 1 && iNode == 3) {
             pOut->row[0] = Vector4(0, 1, 0, 0);
@@ -37,8 +38,9 @@ public:
             pOut->row[3].x += fMove;
         }
     }
-    f32 GetCastTimeScale(CCast*) override { return 0.5f; }
+    f32 GetCastTimeScale(CEffectOwner*) override { return 0.5f; }
     int iCalls = 0;
+    CEffectOwner* pSeen = nullptr;
     f32 fMove = 0.0f;
 };
 
@@ -227,7 +229,8 @@ TEST_F(EffectBank, AttachedEffectsFollowTheirNodeAndFreezeStopsOnlyTime)
     Register(1, 2);
     EffectParam p;
     p.uEffectId = 1;
-    p.pOwner = reinterpret_cast<CCast*>(&m_cast);
+    CEffectOwner owner;
+    p.pOwner = &owner;
     p.iModelRow = 1;
     p.iNode = 3;
     p.scale = Vector4(2, 2, 2, 1);
@@ -237,6 +240,7 @@ TEST_F(EffectBank, AttachedEffectsFollowTheirNodeAndFreezeStopsOnlyTime)
     m_bank.Update(nullptr);
     StubInstance* pInst = Inst(h);
     ASSERT_TRUE(pInst->bUsedMatrix);
+    EXPECT_EQ(m_cast.pSeen, &owner) << "the link is asked about the play's own owner";
     const f32* m = pInst->afLastMatrix;
     EXPECT_FLOAT_EQ(m[12], 10.0f);  // the scale leaves the origin on the node
     EXPECT_FLOAT_EQ(m[13], 20.0f);

@@ -3,23 +3,54 @@
 #include <string>
 #include <vector>
 
-#include "save_fixture.h"
+#include "data/save/save_fixture.h"
 #include "system/name_hash.h"
+#include "ui/msgbox.h"
+#include "ui/save_flows.h"
+#include "ui/tutorial.h"
 
+// The save fixture's data folder and scripted slot window, with this layer's
+// own message box and tutorial launcher.
 class SaveFlowTest : public SaveTest {
 protected:
+    void SetUp() override
+    {
+        SaveTest::SetUp();
+        MsgBoxReset();
+        ReleaseTutorials();
+        GetGameSaveFlow().Reset();
+        GetUnlockNotice().Reset();
+    }
+    void TearDown() override
+    {
+        GetGameSaveFlow().Reset();
+        GetUnlockNotice().Reset();
+        ReleaseTutorials();
+        MsgBoxReset();
+        SaveTest::TearDown();
+    }
+    // The player closes an open box; its text and type are kept.
+    void CloseBox()
+    {
+        if (!MsgBoxIsClosed()) {
+            m_texts.push_back(MsgBoxGetText());
+            m_iBoxType = MsgBoxGetType();
+            MsgBoxReset();
+        }
+    }
     // Steps the notice flow, closing each message box the frame after it opened.
     void RunNotices(s32 iLimit = 100)
     {
         CUnlockNotice& flow = GetUnlockNotice();
         for (s32 i = 0; i < iLimit && !flow.IsIdle(); ++i) {
             flow.Step();
-            if (m_ui.m_bBoxOpen) {
-                m_ui.m_bBoxOpen = false;
-            }
+            CloseBox();
         }
         ASSERT_TRUE(flow.IsIdle());
     }
+
+    std::vector<std::string> m_texts;
+    s32 m_iBoxType = -1;
 };
 
 TEST_F(SaveFlowTest, GameSaveFlowSavesTheSlotThenTheSystem)
@@ -112,7 +143,7 @@ TEST_F(SaveFlowTest, AFailedWriteIsSaidAndTheSystemHalfStillRuns)
         std::filesystem::remove_all(At("zavd_sys.dat"));
         std::filesystem::create_directory(At(c.pszBlocked));
         SetFlag("Op_VSMode", 0);
-        m_ui.m_texts.clear();
+        m_texts.clear();
         m_ui.m_iChoice = 4;
         CGameSaveFlow& flow = GetGameSaveFlow();
         flow.m_iState = 0;
@@ -122,80 +153,19 @@ TEST_F(SaveFlowTest, AFailedWriteIsSaidAndTheSystemHalfStillRuns)
         }
         const std::string sErrors = testing::internal::GetCapturedStderr();
         ASSERT_EQ(flow.m_iState, 5) << c.pszBlocked << ": the flow waits for its notice";
-        EXPECT_EQ(m_ui.m_texts, std::vector<std::string>{c.pszText}) << c.pszBlocked;
-        EXPECT_EQ(m_ui.m_iBoxType, 3);
+        ASSERT_FALSE(MsgBoxIsClosed());
+        EXPECT_STREQ(MsgBoxGetText(), c.pszText) << c.pszBlocked;
+        EXPECT_EQ(MsgBoxGetType(), MSGBOX_NOTICE);
         EXPECT_NE(sErrors.find(c.pszBlocked), std::string::npos) << sErrors;
         EXPECT_EQ(std::filesystem::is_regular_file(At("zavd_04.dat")), c.bSlotWritten) << c.pszBlocked;
         EXPECT_EQ(std::filesystem::is_regular_file(At("zavd_sys.dat")), c.bSystemWritten) << c.pszBlocked;
         EXPECT_EQ(GetFlag("Op_VSMode") != 0, c.bSlotWritten) << "the unlock comes with a saved game";
         flow.Step();
         EXPECT_FALSE(flow.IsIdle()) << "still waiting while the notice is open";
-        m_ui.m_bBoxOpen = false;
+        CloseBox();
         flow.Step();
         EXPECT_TRUE(flow.IsIdle());
     }
-}
-
-TEST_F(SaveFlowTest, AutosaveWatchesTheKindsPart)
-{
-    struct Case {
-        s32 iKind;
-        const char* pszChange;
-        std::function<void()> change;
-        bool bSaves;
-    };
-    BindFlags({{FLAG_KIND_INT32, FLAG_SCOPE_SYSTEM, "Runs"}});
-    const Case cases[] = {
-        {SYS_SAVE_KIND_CONFIG, "volume", [] { SetVolume0(GetVolume0() - 1); }, true},
-        {SYS_SAVE_KIND_CONFIG, "read mark", [] { MarkLineRead(0, 0); }, false},
-        {SYS_SAVE_KIND_FLAGS, "flag", [] { SetFlag("Runs", GetFlagValue("Runs") + 1); }, true},
-        {SYS_SAVE_KIND_FLAGS, "tutorial", [] { MarkTutorialSeen(2); }, false},
-        {SYS_SAVE_KIND_TUTORIAL, "tutorial", [] { MarkTutorialSeen(16); }, true},
-        {SYS_SAVE_KIND_TUTORIAL, "volume", [] { SetVolume1(GetVolume1() - 1); }, false},
-        {SYS_SAVE_KIND_CONTENTS, "count", [] { ++GetSystemData()->uAnnouncedCount; }, true},
-        {SYS_SAVE_KIND_CONTENTS, "last key", [] { ++GetSystemData()->auAnnounced[199]; }, true},
-        {SYS_SAVE_KIND_CONTENTS, "flag", [] { SetFlag("Runs", GetFlagValue("Runs") + 1); }, false},
-        {SYS_SAVE_KIND_ALL, "read mark", [] { MarkLineRead(249, 159); }, true},
-        {9, "read mark", [] { MarkLineRead(100, 1); }, true},
-    };
-    for (const Case& c : cases) {
-        GetSysAutoSave().Snapshot(c.iKind);
-        EXPECT_FALSE(GetSysAutoSave().SaveIfChanged()) << c.iKind << " " << c.pszChange;
-        c.change();
-        EXPECT_EQ(GetSysAutoSave().SaveIfChanged(), c.bSaves) << c.iKind << " " << c.pszChange;
-        EXPECT_EQ(GetSysAutoSave().m_iState, c.bSaves ? 0 : -1);
-    }
-}
-
-TEST_F(SaveFlowTest, AutosaveWritesAndKeepsItsSnapshot)
-{
-    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CONFIG);
-    SetCameraSpeed(2);
-    ASSERT_TRUE(GetSysAutoSave().SaveIfChanged());
-    RunFlow(GetSysAutoSave());
-    EXPECT_TRUE(std::filesystem::exists(At("zavd_sys.dat")));
-    EXPECT_FALSE(IsSaveRunning());
-    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());  // owners take a new snapshot themselves
-}
-
-TEST_F(SaveFlowTest, CheatKindComparesOnlyTheCheatFlags)
-{
-    BindFlags({
-        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "Other"},
-        {FLAG_KIND_TWO_BIT, FLAG_SCOPE_SYSTEM, "Pair"},
-        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatHenshin"},
-        {FLAG_KIND_BIT, FLAG_SCOPE_SYSTEM, "CheatSkill"},
-    });
-    SetCheatFlag(0, 1);
-    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
-    SetFlag("Other", 1);
-    SetFlag("Pair", 3);
-    EXPECT_FALSE(GetSysAutoSave().SaveIfChanged());
-    SetCheatFlag(5, 1);
-    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());
-    GetSysAutoSave().Snapshot(SYS_SAVE_KIND_CHEATS);
-    SetCheatFlag(0, 0);
-    EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());
 }
 
 TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
@@ -213,14 +183,13 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     AddUnlockNotice(0, CalcNameHash("Op_VSMode_Champ"));
     AddUnlockNotice(0, CalcNameHash("Op_LilyAttack"));
     AddUnlockNotice(0, CalcNameHash("Op_Missing"));
-    m_ui.m_bTutorialIdle = false;
 
     GetUnlockNotice().m_iState = 0;
     CUnlockNotice& flow = GetUnlockNotice();
     testing::internal::CaptureStderr();
     for (s32 i = 0; i < 100 && flow.m_iState != 4; ++i) {
         flow.Step();
-        m_ui.m_bBoxOpen = false;
+        CloseBox();
     }
     const std::string sErrors = testing::internal::GetCapturedStderr();
     ASSERT_EQ(flow.m_iState, 4);
@@ -230,22 +199,19 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     // A notice whose key has no text opens no empty box: it is named on the
     // error stream instead.
     const std::vector<std::string> texts = {"Ring unlocked", "Rin costume", "New quest", "Champion", "Pair attack"};
-    EXPECT_EQ(m_ui.m_texts, texts);
-    EXPECT_EQ(m_ui.m_iBoxType, 3);
-    ASSERT_EQ(m_sound.m_voices.size(), 4u);  // the champion notice is silent
-    EXPECT_EQ(m_sound.m_voices[0].rfind("select", 0), 0u);
-    EXPECT_EQ(m_sound.m_voices[1].rfind("select", 0), 0u);
-    EXPECT_EQ(m_sound.m_voices[2], "notice");
-    EXPECT_EQ(m_sound.m_voices[3], "notice");
+    EXPECT_EQ(m_texts, texts);
+    EXPECT_EQ(m_iBoxType, MSGBOX_NOTICE);
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
-    EXPECT_EQ(m_ui.m_tutorials, std::vector<s32>{16});
+    // The pair-attack page is asked for.
+    EXPECT_EQ(GetTutorialLauncher().GetPage(), 16);
+    EXPECT_FALSE(GetTutorialLauncher().IsIdle());
     EXPECT_TRUE(IsAchievementUnlocked(24));
     EXPECT_TRUE(m_platform.IsStored("ACHIEVEMENT_24"));
     EXPECT_EQ(m_platform.GetRecord().uSetAchievementCalls, 1u);
 
     flow.Step();
     EXPECT_EQ(flow.m_iState, 4);  // waits for the tutorial page
-    m_ui.m_bTutorialIdle = true;
+    ReleaseTutorials();
     flow.Step();
     EXPECT_TRUE(flow.IsIdle());
 
@@ -255,7 +221,7 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     AddUnlockNotice(0, CalcNameHash("Op_LilyAttack"));
     flow.m_iState = 0;
     RunNotices();
-    EXPECT_EQ(m_ui.m_tutorials.size(), 1u);
+    EXPECT_TRUE(GetTutorialLauncher().IsIdle()) << "a page already seen is not opened again";
     EXPECT_EQ(m_platform.GetRecord().uSetAchievementCalls, 1u) << "sent once only";
     AddUnlockNotice(0, CalcNameHash("Op_Quest"));
     flow.m_iState = 0;
@@ -268,7 +234,7 @@ TEST_F(SaveFlowTest, NoticeFlowWithNothingPendingEndsAtOnce)
     GetUnlockNotice().m_iState = 0;
     GetUnlockNotice().Step();
     EXPECT_TRUE(GetUnlockNotice().IsIdle());
-    EXPECT_TRUE(m_ui.m_texts.empty());
+    EXPECT_TRUE(m_texts.empty());
 
     // A damaged count is read within the list: its hundred entries (no key
     // of them has a text, so each is named on the error stream, none shown).
@@ -282,6 +248,6 @@ TEST_F(SaveFlowTest, NoticeFlowWithNothingPendingEndsAtOnce)
         ++uLines;
     }
     EXPECT_EQ(uLines, 100u);
-    EXPECT_TRUE(m_ui.m_texts.empty());
+    EXPECT_TRUE(m_texts.empty());
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
 }

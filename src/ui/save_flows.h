@@ -1,25 +1,16 @@
-// The three small flows on top of the save machine, each one global object
-// stepped once a frame by the common user interface:
+// The two save flows the common user interface steps once a frame, each
+// one global object:
 //   CGameSaveFlow  a slot save, then the VS unlock check and a system save;
-//   CSysAutoSave   saves the system file when a watched part of the system
-//                  data has changed since its snapshot;
 //   CUnlockNotice  one message (and voice) per pending unlock notice.
-// Owners start a flow by setting its state to 0 (the autosave through
-// SaveIfChanged) and wait until it is idle (state -1) again.
+// Owners start a flow by setting its state to 0 and wait until it is idle
+// (state -1) again. They run on the save machine and the unlock records of
+// the data layer and say what they have to say in the message box and the
+// tutorial pages of this layer; the system autosave beside them is the
+// data layer's (data/sys_autosave.h), since the settings below it start it.
 #pragma once
 
-#include "data/game_data.h"
 #include "base/types.h"
-
-// Parts of the system data the autosave tells apart.
-enum SysSaveKind : s32 {
-    SYS_SAVE_KIND_ALL = 0,       // the whole SystemData
-    SYS_SAVE_KIND_CONFIG = 1,    // the settings block
-    SYS_SAVE_KIND_FLAGS = 2,     // the system flag store
-    SYS_SAVE_KIND_CHEATS = 3,    // the six cheat flags
-    SYS_SAVE_KIND_TUTORIAL = 4,  // the tutorial-seen bytes
-    SYS_SAVE_KIND_CONTENTS = 5,  // the announced contents
-};
+#include "data/sys_autosave.h"
 
 class CGameSaveFlow {
 public:
@@ -36,21 +27,6 @@ public:
 constexpr u32 SAVE_FAILED_SLOT = 1;
 constexpr u32 SAVE_FAILED_SYSTEM = 2;
 
-class CSysAutoSave {
-public:
-    // Remembers the kind's part of the live system data (kinds outside 1..5:
-    // all of it); state -1.
-    void Snapshot(s32 iKind);
-    // When the kind's part differs from the snapshot: state 0 and true.
-    bool SaveIfChanged();
-    void Step();
-    bool IsIdle() const { return m_iState == -1; }
-
-    s32 m_iState = -1;  // -1 idle, 0 start, 1 waiting
-    s32 m_iKind = 0;
-    SystemData m_snapshot = {};
-};
-
 class CUnlockNotice {
 public:
     void Reset();
@@ -65,7 +41,6 @@ public:
 };
 
 CGameSaveFlow& GetGameSaveFlow();
-CSysAutoSave& GetSysAutoSave();
 CUnlockNotice& GetUnlockNotice();
 
 // True while a save has to run on before the program may end: a slot save

@@ -1,55 +1,28 @@
-#include "data/save_flows.h"
+// The slot save and the unlock notices (see save_flows.h).
+#include "ui/save_flows.h"
 
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 
-#include "data/data_links.h"
+#include "data/game_data.h"
 #include "data/game_text.h"
 #include "data/quest_unlocks.h"
 #include "data/save_machine.h"
 #include "data/unlock_rules.h"
+#include "sound/sys_voice.h"
 #include "system/achievement.h"
 #include "system/name_hash.h"
 #include "system/random_gen.h"
+#include "ui/msgbox.h"
+#include "ui/tutorial.h"
 
 namespace {
 
 constexpr s32 kLilyTutorialPage = 16;
 constexpr s32 kLilyAchievement = 24;
+constexpr s32 kMsgBoxNotice = 3;
 
 CGameSaveFlow s_GameSaveFlow;
-CSysAutoSave s_SysAutoSave;
 CUnlockNotice s_UnlockNotice;
-
-struct ByteRange {
-    size_t uOffset;
-    size_t uLength;
-};
-
-// Byte range of a kind's part of SystemData (the cheat kind has none).
-ByteRange RangeOf(s32 iKind)
-{
-    switch (iKind) {
-    case SYS_SAVE_KIND_CONFIG:
-        return {offsetof(SystemData, config), sizeof(ConfigData)};
-    case SYS_SAVE_KIND_FLAGS:
-        return {offsetof(SystemData, systemFlags), sizeof(FlagStore)};
-    case SYS_SAVE_KIND_TUTORIAL:
-        return {offsetof(SystemData, auTutorialSeen), sizeof(SystemData::auTutorialSeen)};
-    case SYS_SAVE_KIND_CONTENTS:
-        return {offsetof(SystemData, uAnnouncedCount), sizeof(u32) * (1 + ANNOUNCED_CONTENT_MAX)};
-    default:
-        return {0, sizeof(SystemData)};
-    }
-}
-
-// The definition of cheat i's flag among the system-scope definitions.
-const FlagDef* CheatFlagDef(s32 iCheat)
-{
-    const s32 iIndex = FindCheatFlagIndex(iCheat);
-    return iIndex >= 0 ? GetFlagDefOfScope(iIndex, FLAG_SCOPE_SYSTEM) : nullptr;
-}
 
 const char* OrEmpty(const char* pszText)
 {
@@ -59,7 +32,6 @@ const char* OrEmpty(const char* pszText)
 }  // namespace
 
 CGameSaveFlow& GetGameSaveFlow() { return s_GameSaveFlow; }
-CSysAutoSave& GetSysAutoSave() { return s_SysAutoSave; }
 CUnlockNotice& GetUnlockNotice() { return s_UnlockNotice; }
 
 void CGameSaveFlow::Reset()
@@ -124,68 +96,18 @@ void CGameSaveFlow::Step()
             m_iState = -1;
             break;
         }
-        DataUi().MsgBoxSetText(pszText);
-        DataUi().MsgBoxOpen(3);
+        MsgBoxSetText(pszText);
+        MsgBoxOpen(kMsgBoxNotice);
         m_iState = 5;
         break;
     }
     case 5:
-        if (DataUi().MsgBoxIsClosed()) {
+        if (MsgBoxIsClosed()) {
             m_iState = -1;
         }
         break;
     default:
         break;
-    }
-}
-
-void CSysAutoSave::Snapshot(s32 iKind)
-{
-    m_iState = -1;
-    m_iKind = iKind;
-    const SystemData& live = *GetSystemData();
-    if (iKind == SYS_SAVE_KIND_CHEATS) {
-        for (s32 i = 0; i < CONFIG_CHEAT_COUNT; ++i) {
-            if (const FlagDef* pDef = CheatFlagDef(i)) {
-                WriteFlagValue(pDef, &m_snapshot.systemFlags, ReadFlagValue(pDef, &live.systemFlags));
-            }
-        }
-        return;
-    }
-    const ByteRange range = RangeOf(iKind);
-    std::memcpy(reinterpret_cast<u8*>(&m_snapshot) + range.uOffset,
-                reinterpret_cast<const u8*>(&live) + range.uOffset, range.uLength);
-}
-
-bool CSysAutoSave::SaveIfChanged()
-{
-    const SystemData& live = *GetSystemData();
-    bool bChanged = false;
-    if (m_iKind == SYS_SAVE_KIND_CHEATS) {
-        for (s32 i = 0; i < CONFIG_CHEAT_COUNT && !bChanged; ++i) {
-            if (const FlagDef* pDef = CheatFlagDef(i)) {
-                bChanged = ReadFlagValue(pDef, &live.systemFlags) != ReadFlagValue(pDef, &m_snapshot.systemFlags);
-            }
-        }
-    } else {
-        const ByteRange range = RangeOf(m_iKind);
-        bChanged = std::memcmp(reinterpret_cast<const u8*>(&m_snapshot) + range.uOffset,
-                               reinterpret_cast<const u8*>(&live) + range.uOffset, range.uLength) != 0;
-    }
-    if (bChanged) {
-        m_iState = 0;
-    }
-    return bChanged;
-}
-
-void CSysAutoSave::Step()
-{
-    if (m_iState == 0) {
-        StartSystemSave(m_iKind);
-        m_iState = 1;
-    } else if (m_iState == 1 && SystemSaveLoadProc() != SAVE_RESULT_RUNNING) {
-        EndSystemSaveLoad();
-        m_iState = -1;
     }
 }
 
@@ -243,18 +165,18 @@ void CUnlockNotice::Step()
         }
         if (notice.uKey != CalcNameHash("All_Quest_Clear") && notice.uKey != CalcNameHash("Op_VSMode_Champ")) {
             if (bItemOrCostume) {
-                DataSound().PlaySelectVoice(GetRandomGen().GetIntRange(0, CHARA_COUNT - 1), 0);
+                PlaySelectVoice(GetRandomGen().GetIntRange(0, CHARA_COUNT - 1), false);
             } else {
-                DataSound().PlayNoticeVoice();
+                PlayNoticeVoice();
             }
         }
-        DataUi().MsgBoxSetText(m_szText);
-        DataUi().MsgBoxOpen(3);
+        MsgBoxSetText(m_szText);
+        MsgBoxOpen(kMsgBoxNotice);
         m_iState = 2;
         break;
     }
     case 2:
-        if (!DataUi().MsgBoxIsClosed()) {
+        if (!MsgBoxIsClosed()) {
             break;
         }
         ++m_iShown;
@@ -267,13 +189,15 @@ void CUnlockNotice::Step()
         break;
     case 3:
         if (!IsTutorialSeen(kLilyTutorialPage)) {
-            DataUi().OpenTutorial(kLilyTutorialPage);
+            GetTutorialLauncher().Open(kLilyTutorialPage);
         }
         UnlockAchievement(kLilyAchievement);
         m_iState = 4;
         break;
     case 4:
-        if (DataUi().IsTutorialIdle()) {
+        // The page is stepped here until it has closed.
+        GetTutorialLauncher().Update();
+        if (GetTutorialLauncher().IsIdle()) {
             m_iState = -1;
         }
         break;
@@ -285,8 +209,8 @@ void CUnlockNotice::Step()
 bool IsSaveWriteUnderway()
 {
     const s32 iFlow = s_GameSaveFlow.m_iState;
-    return (iFlow == 1 && IsSlotWriteUnderway()) || iFlow == 2 || iFlow == 3 || s_SysAutoSave.m_iState == 0 ||
-           s_SysAutoSave.m_iState == 1;
+    return (iFlow == 1 && IsSlotWriteUnderway()) || iFlow == 2 || iFlow == 3 || GetSysAutoSave().m_iState == 0 ||
+           GetSysAutoSave().m_iState == 1;
 }
 
 bool FinishSaveWrites(s32 iStepLimit)
@@ -297,7 +221,7 @@ bool FinishSaveWrites(s32 iStepLimit)
         if (s_GameSaveFlow.m_iState >= 0 && s_GameSaveFlow.m_iState <= 3) {
             s_GameSaveFlow.Step();
         } else {
-            s_SysAutoSave.Step();
+            GetSysAutoSave().Step();
         }
     }
     return !IsSaveWriteUnderway();
