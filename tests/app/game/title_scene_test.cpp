@@ -14,6 +14,7 @@
 #include "data/quest_unlocks.h"
 #include "data/unlock_rules.h"
 #include "menu/tower_menu_top.h"
+#include "ui/save_flows.h"
 #include "tools/demo_names.h"
 #include "tools/effect_pack_writer.h"
 #include "tools/image_writer.h"
