@@ -1276,6 +1276,47 @@ std::vector<u8> MiniMapIconPicture()
     return c.Dds();
 }
 
+// The skill window's sheet, 256 texels square, cut where the window reads
+// it: the button marks of the three skills in (0, 0)-(75, 25), the one of
+// skill 2 first (the window lays the marks bottom row first), the
+// transformation's mark in (75, 0)-(100, 25), a cost pip in (0, 25)-(16, 43),
+// the button hint in (205, 0)-(256, 33) and the window's panel in
+// (1, 106)-(256, 256). The hint's rectangle reaches two pixels past the
+// screen's right edge and one past its bottom (screen 911..962 x 508..541
+// of 960 x 540): its plate keeps to the texels that land on screen.
+UiArtCanvas SkillWindowSheet()
+{
+    UiArtCanvas c(256, 256);
+    static const char* const kMarks[3] = {"3", "2", "1"};
+    for (s32 i = 0; i < 3; ++i) {
+        const f32 fCx = 25.0f * f32(i) + 12.5f;
+        c.Disc(fCx, 12.5f, 11.5f, kArtDark);
+        c.Disc(fCx, 12.5f, 10.0f, ArtMix(kArtPanelLight, kArtCyan, 0.35f));
+        c.TextIn(25 * i, 0, 25, 25, kMarks[i], 2, kArtWhite);
+    }
+    c.Disc(87.5f, 12.5f, 11.5f, kArtDark);
+    c.Disc(87.5f, 12.5f, 10.0f, ArtShade(kArtGold, 0.55f));
+    c.Star(87.5f, 13.0f, 8.5f, kArtGold);
+    // The pip: a lit gem.
+    c.Triangle(8.0f, 26.0f, 1.0f, 34.0f, 15.0f, 34.0f, kArtDark);
+    c.Triangle(8.0f, 42.0f, 1.0f, 34.0f, 15.0f, 34.0f, kArtDark);
+    c.Triangle(8.0f, 28.0f, 3.0f, 34.0f, 13.0f, 34.0f, kArtCyan);
+    c.Triangle(8.0f, 40.0f, 3.0f, 34.0f, 13.0f, 34.0f, ArtShade(kArtCyan, 0.7f));
+    // The hint: on screen 911..959 x 508..539, texels 205..253 x 0..31.
+    c.Panel(206, 1, 47, 30, kArtPanel, kArtCyan, 2);
+    c.TextIn(206, 4, 47, 11, "HOLD", 1, kArtCyan);
+    c.TextIn(206, 16, 47, 11, "SKILL", 1, kArtWhite);
+    // The panel: a heading band over the rows of names, pips and the
+    // transformation line (screen 704..960 x 372..522).
+    c.Panel(1, 106, 255, 150, kArtPanel, kArtCyan, 3);
+    c.Gradient(6, 111, 245, 20, ArtMix(kArtPanelLight, kArtCyan, 0.3f), kArtPanelLight);
+    c.TextIn(6, 111, 245, 20, "SKILLS", 2, kArtWhite);
+    for (s32 i = 0; i < 3; ++i) {
+        c.Fill(50, 155 + 24 * i, 201, 1, ArtMix(kArtPanel, kArtWhite, 0.25f));
+    }
+    return c;
+}
+
 std::vector<u8> OrbPicture(const ArtColour& col, bool bRing)
 {
     UiArtCanvas c(64, 64);
@@ -1370,9 +1411,7 @@ std::vector<UiArtElement> ActionArt()
             a.sets[2] = {CounterPicture(kArtWhite, 2)};
             a.sets[3] = {CounterPicture(kArtOrange, 3)};
             a.sets[4] = {CounterPicture(kArtCyan, 4)};
-            UiArtCanvas skill(256, 64);
-            skill.Panel(0, 0, 256, 64, kArtPanel, kArtCyan, 3);
-            a.sets[5] = {skill.Dds()};
+            a.sets[5] = {SkillWindowSheet().Dds()};
             UiArtCanvas speech(256, 128);
             speech.Panel(0, 0, 256, 112, {240, 240, 230, 240}, kArtDark, 3);
             speech.Triangle(40, 110, 70, 110, 44, 127, {240, 240, 230, 240});

@@ -484,6 +484,73 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
     }
 }
 
+// The skill window's sheet ("ACTION_UI" set 5, 256 texels square) holds each
+// piece where the window cuts it. The button hint, drawn in every frame of
+// play at screen (911, 508)-(962, 541) from texels (205, 0)-(256, 33), one
+// texel a pixel, runs past the 960 x 540 screen: its plate lies whole in
+// texels 205..253 x 0..31 and nothing is drawn in the columns and the row
+// the screen's edges cut off.
+TEST(DrawnPicture, TheSkillWindowsSheetHoldsItsPiecesWhereTheWindowCutsThem)
+{
+    std::vector<u8> sheet;
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "ACTION_UI" && a.sets.size() > 5 && !a.sets[5].empty()) sheet = a.sets[5][0];
+    }
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(sheet.data(), sheet.size(), &image), plat::RESULT_OK);
+    ASSERT_EQ(image.info.uWidth, 256u);
+    ASSERT_EQ(image.info.uHeight, 256u);
+    plat::ColorImage c;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, 256, 256,
+                                  &c));
+    // The hint: opaque at its plate's edges and middle, with light letters
+    // on it; clear past the screen's right and bottom edges.
+    for (const auto& xy : {std::pair<u32, u32>{229, 2}, {229, 29}, {207, 16}, {251, 16}, {229, 16}}) {
+        EXPECT_GT(c.At(xy.first, xy.second).a, 0.9f) << "hint texel " << xy.first << ", " << xy.second;
+    }
+    for (u32 y = 0; y < 33; ++y) {
+        EXPECT_EQ(c.At(254, y).a, 0.0f) << "off-screen column 254, row " << y;
+        EXPECT_EQ(c.At(255, y).a, 0.0f) << "off-screen column 255, row " << y;
+    }
+    for (u32 x = 205; x < 256; ++x) {
+        EXPECT_EQ(c.At(x, 32).a, 0.0f) << "off-screen row 32, column " << x;
+    }
+    u32 uLetters = 0;
+    for (u32 y = 3; y < 29; ++y) {
+        for (u32 x = 209; x < 250; ++x) {
+            const plat::ColorF& p = c.At(x, y);
+            uLetters += p.r + p.g + p.b > 2.0f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(uLetters, 30u) << "the hint says something";
+    // The three skill marks and the transformation's, 25 texels apart: each
+    // opaque in its middle and no two alike; the pip in (0, 25)-(16, 43).
+    std::vector<plat::ColorF> marks;
+    for (u32 m = 0; m < 4; ++m) {
+        EXPECT_GT(c.At(25 * m + 12, 12).a, 0.9f) << "mark " << m;
+        EXPECT_GT(c.At(25 * m + 4, 12).a, 0.9f) << "mark " << m;
+        for (u32 k = 0; k < m; ++k) {
+            u32 uDiffer = 0;
+            for (u32 y = 0; y < 25; ++y) {
+                for (u32 x = 0; x < 25; ++x) {
+                    const plat::ColorF& a = c.At(25 * m + x, y);
+                    const plat::ColorF& b = c.At(25 * k + x, y);
+                    uDiffer += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3f ? 1 : 0;
+                }
+            }
+            EXPECT_GT(uDiffer, 10u) << "marks " << k << " and " << m << " look alike";
+        }
+    }
+    EXPECT_GT(c.At(8, 34).a, 0.9f) << "the pip";
+    EXPECT_EQ(c.At(8, 50).a, 0.0f) << "nothing under the pip";
+    // The panel covers its rectangle, with a light border along its top.
+    for (const auto& xy : {std::pair<u32, u32>{128, 180}, {5, 250}, {250, 250}, {128, 140}}) {
+        EXPECT_GT(c.At(xy.first, xy.second).a, 0.9f) << "panel texel " << xy.first << ", " << xy.second;
+    }
+    const plat::ColorF& top = c.At(128, 107);
+    EXPECT_GT(top.g + top.b, 1.2f) << "the panel's top border";
+}
+
 // The costume-break cut-in shows the picture its code binds to sampler
 // stage 1 (the stage's captured screen): one material has no texture of
 // its own, stands for stage 1 and draws with the shader that samples it;
