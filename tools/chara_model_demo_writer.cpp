@@ -558,6 +558,19 @@ MotionBodyDesc WinMotion()
     return m.body;
 }
 
+// The partner's victory in a pair's clear scene: both are put on the same
+// spot, so the partner's figure stands a pace to the leader's right
+// (the figure's -x) throughout.
+constexpr f32 kClearPartnerSide = -110.0f;
+
+MotionBodyDesc WinBesideMotion()
+{
+    MotionBodyDesc b = WinMotion();
+    MotionJointDesc& root = b.joints[size_t(J_ROOT)];
+    root.lists[TX] = Wave(kActionFrames, kClearPartnerSide, 0.0f);
+    return b;
+}
+
 // In the air: knees drawn up, arms out for balance.
 MotionBodyDesc JumpMotion()
 {
@@ -571,8 +584,13 @@ MotionBodyDesc JumpMotion()
 
 // Body-list slots of the action rows.
 enum BodySlot : s32 {
-    M_STAND, M_WALK, M_DASH, M_CUT, M_SWEEP, M_GUARD, M_HIT, M_FALL, M_DIE, M_WIN, M_JUMP
+    M_STAND, M_WALK, M_DASH, M_CUT, M_SWEEP, M_GUARD, M_HIT, M_FALL, M_DIE, M_WIN, M_JUMP, M_WIN_BESIDE
 };
+
+// The rows the clear scenes play: the leader's victory (action 9, 2) and,
+// in a pair's, the partner's (action 9, 3).
+constexpr s32 kClearLeaderRow = 35;
+constexpr s32 kClearPartnerRow = 36;
 
 s32 BodySlotOfRow(s32 i)
 {
@@ -580,6 +598,8 @@ s32 BodySlotOfRow(s32 i)
     if (i >= 7 && i <= 9) return M_DASH;
     if (i >= 10 && i <= 17) return M_JUMP;
     if (i >= 20 && i <= 32) return (i % 2) == 0 ? M_CUT : M_SWEEP;
+    if (i == kClearLeaderRow) return M_WIN;
+    if (i == kClearPartnerRow) return M_WIN_BESIDE;
     if (i >= 33 && i <= 38) return M_GUARD;
     if (i >= 47 && i <= 52) return M_FALL;
     if (i >= 39 && i <= 79) return M_HIT;
@@ -792,7 +812,7 @@ std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages)
 const std::vector<const char*>& DemoBodyMotionNames()
 {
     static const std::vector<const char*> names = {"stand", "walk", "dash",  "cut", "sweep", "guard",
-                                                   "hit",   "fall", "die",   "win", "jump"};
+                                                   "hit",   "fall", "die",   "win", "jump", "win_beside"};
     return names;
 }
 
@@ -820,6 +840,8 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
         b = WinMotion();
     } else if (s == "jump") {
         b = JumpMotion();
+    } else if (s == "win_beside") {
+        b = WinBesideMotion();
     } else {
         b = StandMotion();
     }
@@ -904,6 +926,18 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
         call.nKey = 0;
         AppendRecord(&events.lists[MOTION_EVENT_VOICE_KEYS], &call, sizeof(call));
         spec.events.push_back({i, events});
+    }
+    // The partner's victory stands its figure aside: from its first frame
+    // the ground shadow follows the hips (flag 12) and stays shown.
+    {
+        ActionEventSpec events;
+        MotionCancelKey k{};
+        k.bKeep13 = 1;
+        k.fStart = 0.5f;
+        k.fEnd = MOTION_END_ONCE;
+        k.bRaise12 = 1;
+        AppendRecord(&events.lists[MOTION_EVENT_CANCELS], &k, sizeof(k));
+        spec.events.push_back({kClearPartnerRow, events});
     }
     if (nModelEffect >= 0) {
         MotionAttachedKey k{};

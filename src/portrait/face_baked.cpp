@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "portrait/face_block_cursor.h"
+#include "portrait/face_layers.h"
 #include "portrait/face_memory.h"
 #include "portrait/face_slots.h"
 #include "portrait/face_swap.h"
@@ -113,15 +114,18 @@ s32 FaceReadBakedData(const u8* pBaked, size_t uSize, FaceInstance* p, s32 bSwap
     const bool bLayers = p->nLayerCount > 0;
     // Channel offsets: once per slot, in entry order (the base layer alone
     // without layer records).
-    {
-        u8 abMap[FACE_SLOT_MAP_SIZE], abEntry[FACE_SLOT_MAP_SIZE];
-        s32 nEntries = 1;
-        if (bLayers) {
-            FaceAssignSlots(p, FACE_SLOTS_CHANNEL_OFFSET, abMap, abEntry);
-            nEntries = FaceLayerEntryCount(p);
-        } else {
-            abEntry[0] = p->abChannelOffsetSlot[FACE_BASE_LAYER_ID];
+    if (!bLayers) {
+        // Without records every layer id keeps its fixed table (face 0,
+        // mouth 1, hair 2): the base layer's values are the mouth's, read
+        // into the table the mouth's morph takes its offsets from.
+        const size_t uValues = uChannels * static_cast<size_t>(FaceLayerEntryPoints(p, 0)) * 2;
+        if (!in.Values(FaceGetLayerChannelOffsets(p, FACE_BASE_LAYER_ID), uValues, uValues)) {
+            return Bad();
         }
+    } else {
+        u8 abMap[FACE_SLOT_MAP_SIZE], abEntry[FACE_SLOT_MAP_SIZE];
+        FaceAssignSlots(p, FACE_SLOTS_CHANNEL_OFFSET, abMap, abEntry);
+        const s32 nEntries = FaceLayerEntryCount(p);
         bool abFilled[FACE_SLOT_MAP_SIZE] = {};
         for (s32 i = 0; i < nEntries; ++i) {
             const u8 uSlot = abEntry[i];
@@ -129,7 +133,7 @@ s32 FaceReadBakedData(const u8* pBaked, size_t uSize, FaceInstance* p, s32 bSwap
                 continue;
             }
             abFilled[uSlot] = true;
-            const size_t uPoints = static_cast<size_t>(FaceLayerEntryPoints(p, bLayers ? i : 0));
+            const size_t uPoints = static_cast<size_t>(FaceLayerEntryPoints(p, i));
             const size_t uValues = uChannels * uPoints * 2;
             if (!in.Values(p->ppChannelPointOffset[uSlot], uValues, uValues)) {
                 return Bad();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chara/action_tables.h"
 #include "chara/viewer.h"
 #include "graphics/kmd/ckcm.h"
 #include "graphics/kmd/kmd_format.h"
@@ -317,6 +318,35 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     // body's groups are the ones the break stages name.
     for (size_t i = 0; i < DemoBodyMotionNames().size(); ++i) {
         EXPECT_NE(p->OwnMotion(0, s32(i)), nullptr) << DemoBodyMotionNames()[i];
+    }
+    // A pair's clear scene puts both on the same spot, the leader playing
+    // action (9, 2) and the partner (9, 3): the partner's figure stands at
+    // least a pair's spacing (100, as a continue places them) to the side,
+    // level with the leader, all through the motion.
+    {
+        CModelInst* pBody = p->GetModelInst(CHARA_ROW_BODY, -1);
+        const s32 iHips = pBody->FindNode("hips");
+        ASSERT_GE(iHips, 0);
+        auto hipsAt = [&](s32 iNo, f32 fFrame) {
+            const ActionMotionPair* pPair = FindActionMotionPair(GetBuiltinActionMotionMap(), 9, iNo);
+            EXPECT_NE(pPair, nullptr);
+            const ActionRow* pRow = pPair != nullptr ? p->OwnTable().GetRow(pPair->nMotion) : nullptr;
+            CKmo* pMotion = pRow != nullptr ? p->OwnMotion(0, pRow->anWord[0]) : nullptr;
+            EXPECT_NE(pMotion, nullptr) << "action (9, " << iNo << ")";
+            pBody->ClearMotions();   // no cross-fade from the other's pose
+            pBody->SetMotion(pMotion, false, 0);
+            pBody->SetMotionFrame(fFrame, 0);
+            Vector4 v;
+            pBody->GetNodePosition(iHips, &v);
+            return v;
+        };
+        for (const f32 fFrame : {0.0f, f32(DEMO_STAND_FRAMES / 2), f32(DEMO_STAND_FRAMES)}) {
+            const Vector4 leader = hipsAt(2, fFrame);
+            const Vector4 partner = hipsAt(3, fFrame);
+            EXPECT_GE(std::fabs(partner.x - leader.x), 100.0f) << "side by side at frame " << fFrame;
+            EXPECT_LT(std::fabs(partner.z - leader.z), 10.0f) << "in one line at frame " << fFrame;
+        }
+        pBody->ClearMotions();
     }
     const CKmd* pBodyModel = p->GetModelInst(CHARA_ROW_BODY, -1)->GetModel();
     EXPECT_EQ(pBodyModel->GetNodeCount(), DEMO_BODY_JOINTS);

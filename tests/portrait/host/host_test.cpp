@@ -728,7 +728,7 @@ TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
 }
 
 // A voiced line as the story scene plays it (lead-in 100 ms, tail-out
-// 300 ms): in the poses she talks in and with the tracks of each base face
+// 300 ms): in every pose and with the tracks of each base face
 // the story's expressions use (5..7, 10..12, 13..15), the mouth moves with
 // the voice while it talks, and once the tail-out is over it is back at
 // rest.
@@ -782,12 +782,10 @@ TEST_F(StoryPortraitTest, EveryPoseMovesItsMouthWithTheVoiceAndRestsAfter)
                     fLeast = std::min(fLeast, Open());
                 }
             }
-            // Far off (pose 4) the face is a few pixels tall: only its rest
-            // is checked.
-            if (nPose != 4) {
-                EXPECT_GT(fMost, 0.01f) << "the mouth opens while the voice talks";
-                EXPECT_GT(fMost - fLeast, 0.003f) << "and moves with it, not held open";
-            }
+            // Far off (pose 4) too: its block has no layer records, and
+            // the baked mouth offsets must reach the mouth's own table.
+            EXPECT_GT(fMost, 0.01f) << "the mouth opens while the voice talks";
+            EXPECT_GT(fMost - fLeast, 0.003f) << "and moves with it, not held open";
             for (; ms < kLead + kTalk + kTail + 2 * kStep; ms += kStep) {
                 Frame();
             }
