@@ -9,18 +9,15 @@
 #include "front/config_frame.h"
 #include "graphics/ctexture.h"
 
-class cConfigUi_Cheat : public cConfigUi_Page {
+class cConfigUi_Cheat : public cConfigUi_RowsPage<7, 44, 43> {
 public:
     static constexpr s32 CHEATS = 6;
-    static constexpr s32 ROWS = CHEATS + 1;
-    static constexpr s32 GROUPS = 44;
-    static constexpr s32 RESET_GROUP = 43;
+    static_assert(ROWS == CHEATS + 1, "the cheats and the reset row");
     // Mesh groups greyed for a cheat not obtained: 7 + k and 13 + k.
     static constexpr s32 LABEL_GROUP = 7;
     static constexpr s32 SWITCH_GROUP = 13;
     static constexpr s32 IMAGES = 12;
 
-    cConfigUi_Cheat() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
     void Reset() override;
     void Release() override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
@@ -39,14 +36,12 @@ protected:
     bool OnSideKeys(u32 uRepeat) override;
     s32 NextRow(s32 iDelta) const override;
     void UpdateHelpText() override;
-    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
 
 private:
     void LinkLabels();
     void GreyRows();
 
     s32 m_aiSelect[CHEATS] = {};
-    s32 m_aiCur[ROWS] = {};
     s32 m_aiOn[CHEATS] = {};
     s32 m_aiOff[CHEATS] = {};
     CTexture m_unknown;

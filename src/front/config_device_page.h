@@ -6,13 +6,9 @@
 
 #include "front/config_frame.h"
 
-class cConfigUi_Device : public cConfigUi_Page {
+class cConfigUi_Device : public cConfigUi_RowsPage<2, 9, 8> {
 public:
-    static constexpr s32 ROWS = 2;
-    static constexpr s32 GROUPS = 9;
-    static constexpr s32 RESET_GROUP = 8;
-
-    cConfigUi_Device() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
+    cConfigUi_Device() { m_aiCur[0] = m_aiCur[1] = -1; }
     void Reset() override;
     void ClearState() override;
 
@@ -24,11 +20,9 @@ protected:
     bool OnSideKeys(u32 uRepeat) override;
     void OnChanged() override;
     void UpdateHelpText() override;
-    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
 
 private:
     s32 m_iSelect = -1;
-    s32 m_aiCur[ROWS] = {-1, -1};
     s32 m_iPadShade = -1;
     s32 m_iKeyboardShade = -1;
 };

@@ -11,6 +11,7 @@
 #include "system/ccatasset.h"
 #include "system/format_text.h"
 #include "system/pad_input.h"
+#include "ui/ccommonui.h"
 #include "ui/mouse_rect.h"
 #include "ui/msgbox.h"
 
@@ -633,4 +634,74 @@ void ConfigScrollList::Clamp()
     } else if (iRow != iResetRow && iRow >= iFirst + iVisible) {
         iRow = iFirst + iVisible - 1;
     }
+}
+
+// ---- cConfigUi_ScrollPage
+
+void cConfigUi_ScrollPage::Release()
+{
+    cConfigUi_Page::Release();
+    m_slide.Release();
+    m_own.Release();
+    m_work.Release();
+}
+
+void cConfigUi_ScrollPage::Update(f32 fStep)
+{
+    cConfigUi_Page::Update(fStep);
+    m_slide.Update(fStep);
+}
+
+bool cConfigUi_ScrollPage::BuildScrollPage(const CatAssetInfo* pPack, const char* pszName, s32 iRange)
+{
+    if (pPack == nullptr || pszName == nullptr) {
+        return false;
+    }
+    cConfigUi_Page::Build(pPack, pszName);
+    if (const CatAssetInfo* pCommon = GetCommonUiPack()) {
+        m_slide.BuildScroll(pCommon);
+    }
+    m_slide.SetLength(BAR_LENGTH);
+    m_slide.SetRange(iRange, VISIBLE);
+    m_slide.SetPos(m_iFirst);
+    return true;
+}
+
+ConfigScrollList cConfigUi_ScrollPage::List() const
+{
+    ConfigScrollList list;
+    list.iRow = m_iRow;
+    list.iFirst = m_iFirst;
+    list.iResetRow = m_iResetRow;
+    list.iVisible = VISIBLE;
+    list.Clamp();
+    return list;
+}
+
+void cConfigUi_ScrollPage::StepList(u32 uRepeat)
+{
+    ConfigScrollList list = List();
+    if ((uRepeat & PAD_DOWN) != 0) {
+        list.Down();
+    } else {
+        list.Up();
+    }
+    m_iRow = list.iRow;
+    m_iFirst = list.iFirst;
+}
+
+void cConfigUi_ScrollPage::DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
+{
+    (void)view;
+    (void)projection;
+    DrawSlideAt(m_slide, m_iScroll);
+}
+
+s32 cConfigUi_ScrollPage::GetCursorNode(s32 iRow) const
+{
+    if (iRow == m_iResetRow) {
+        return m_aiCur[VISIBLE];
+    }
+    const s32 k = iRow - m_iFirst;
+    return k >= 0 && k < VISIBLE ? m_aiCur[k] : -1;
 }

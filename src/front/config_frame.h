@@ -247,3 +247,57 @@ protected:
     u8 m_auGrey[CONFIG_COLOUR_TABLE_SIZE] = {};
     CUiStateEntry m_aState[UI_STANDARD_STATES];
 };
+
+// A page that shows all its ROWS rows, each with its own cursor node
+// (m_aiCur), in a model of GROUPS mesh groups whose reset entry is RESET_GROUP.
+template <s32 NROWS, s32 NGROUPS, s32 NRESET_GROUP>
+class cConfigUi_RowsPage : public cConfigUi_Page {
+public:
+    static constexpr s32 ROWS = NROWS;
+    static constexpr s32 GROUPS = NGROUPS;
+    static constexpr s32 RESET_GROUP = NRESET_GROUP;
+
+    cConfigUi_RowsPage() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
+
+protected:
+    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
+
+    s32 m_aiCur[ROWS] = {};
+};
+
+// A page of more rows than it shows: eight visible at once from m_iFirst,
+// a scroll bar beside them and, after the visible rows' cursors, the reset
+// row's (row iResetRow). Its own picture set (m_own) and the set the model
+// draws with (m_work) are released with it.
+class cConfigUi_ScrollPage : public cConfigUi_Page {
+public:
+    static constexpr s32 VISIBLE = 8;
+    static constexpr f32 BAR_LENGTH = 220.0f;
+
+    cConfigUi_ScrollPage(s32 iRows, s32 iGroups, s32 iResetGroup, s32 iResetRow)
+        : cConfigUi_Page(iRows, iGroups, iResetGroup), m_iResetRow(iResetRow)
+    {
+    }
+    void Release() override;
+    void Update(f32 fStep) override;
+
+protected:
+    // The page's model, then the scroll bar over iRange rows at m_iFirst;
+    // false (nothing built) without a pack or name.
+    bool BuildScrollPage(const CatAssetInfo* pPack, const char* pszName, s32 iRange);
+    ConfigScrollList List() const;
+    // The cursor a row down (PAD_DOWN in uRepeat) or up, the list scrolled with it.
+    void StepList(u32 uRepeat);
+    void DrawBeforeWindow(const Matrix44& view, const Matrix44& projection) override;
+    s32 GetCursorNode(s32 iRow) const override;
+
+    CSlideBUi m_slide;
+    CTexture m_own;
+    CTexture m_work;
+    s32 m_aiCur[VISIBLE + 1] = {};
+    s32 m_iScroll = -1;
+    s32 m_iFirst = 0;
+
+private:
+    const s32 m_iResetRow;
+};

@@ -258,31 +258,15 @@ void cConfigUi_Keycon::Reset()
 
 void cConfigUi_Keycon::Release()
 {
-    cConfigUi_Page::Release();
-    m_slide.Release();
-    m_own.Release();
-    m_work.Release();
+    cConfigUi_ScrollPage::Release();
     m_icons.Release();
-}
-
-void cConfigUi_Keycon::Update(f32 fStep)
-{
-    cConfigUi_Page::Update(fStep);
-    m_slide.Update(fStep);
 }
 
 void cConfigUi_Keycon::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (pPack == nullptr || pszName == nullptr) {
+    if (!BuildScrollPage(pPack, pszName, KEYCON_ACTIONS)) {
         return;
     }
-    cConfigUi_Page::Build(pPack, pszName);
-    if (const CatAssetInfo* pCommon = GetCommonUiPack()) {
-        m_slide.BuildScroll(pCommon);
-    }
-    m_slide.SetLength(BAR_LENGTH);
-    m_slide.SetRange(KEYCON_ACTIONS, VISIBLE);
-    m_slide.SetPos(m_iFirst);
     const CTexture* pOwn = CatFindTexture(pPack, pszName, 0);
     for (CTexture* pSet : {&m_own, &m_work}) {
         pSet->Release();
@@ -346,15 +330,6 @@ void cConfigUi_Keycon::ClearState()
     ApplyKeyConfig();
 }
 
-s32 cConfigUi_Keycon::GetCursorNode(s32 iRow) const
-{
-    if (iRow == RESET_ROW) {
-        return m_aiCur[VISIBLE];
-    }
-    const s32 k = iRow - m_iFirst;
-    return k >= 0 && k < VISIBLE ? m_aiCur[k] : -1;
-}
-
 const char* const* cConfigUi_Keycon::GetRects(s32* piCount) const
 {
     *piCount = kKeyRectCount;
@@ -378,17 +353,6 @@ void cConfigUi_Keycon::UpdateHelpText()
     default:
         break;
     }
-}
-
-ConfigScrollList cConfigUi_Keycon::List() const
-{
-    ConfigScrollList list;
-    list.iRow = m_iRow;
-    list.iFirst = m_iFirst;
-    list.iResetRow = RESET_ROW;
-    list.iVisible = VISIBLE;
-    list.Clamp();
-    return list;
 }
 
 void cConfigUi_Keycon::AskResetQuestion()
@@ -550,14 +514,7 @@ bool cConfigUi_Keycon::Browse()
         UpdateHelpText();
         return false;
     } else if ((uRepeat & (PAD_DOWN | PAD_UP)) != 0) {
-        ConfigScrollList list = List();
-        if ((uRepeat & PAD_DOWN) != 0) {
-            list.Down();
-        } else {
-            list.Up();
-        }
-        m_iRow = list.iRow;
-        m_iFirst = list.iFirst;
+        StepList(uRepeat);
         bMoved = true;
     } else if ((uRepeat & PAD_RIGHT) != 0) {
         m_iColumn = m_iColumn == 0 ? 1 : 0;
@@ -686,9 +643,3 @@ void cConfigUi_Keycon::DrawExtra(const Matrix44& view, const Matrix44& projectio
     }
 }
 
-void cConfigUi_Keycon::DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
-{
-    (void)view;
-    (void)projection;
-    DrawSlideAt(m_slide, m_iScroll);
-}

@@ -26,7 +26,7 @@ const char* KeyconPadName(s32 iCode);
 // Action of a list row (null map outside 0..19: -1).
 s32 KeyconRowAction(s32 iRow);
 
-class cConfigUi_Keycon : public cConfigUi_Page {
+class cConfigUi_Keycon : public cConfigUi_ScrollPage {
 public:
     static constexpr s32 ROWS = KEYCON_ACTIONS + 1;
     static constexpr s32 RESET_ROW = KEYCON_ACTIONS;
@@ -41,12 +41,10 @@ public:
         KEY_STEP_CAUTION = 7,             // the other device's table has an action without a binding
         KEY_STEP_CAUTION_RELEASE = 8,
     };
-    static constexpr s32 VISIBLE = 8;
     static constexpr s32 LAST_FIRST = KEYCON_ACTIONS - VISIBLE;
     static constexpr s32 GROUPS = 26;
     static constexpr s32 RESET_GROUP = 25;
     static constexpr s32 IMAGES = 12;
-    static constexpr f32 BAR_LENGTH = 220.0f;
 
     struct SwapRecord {
         s32 iNew = -1;
@@ -57,10 +55,9 @@ public:
         s32 iHolderSlot = -1;
     };
 
-    cConfigUi_Keycon() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
+    cConfigUi_Keycon() : cConfigUi_ScrollPage(ROWS, GROUPS, RESET_GROUP, RESET_ROW) {}
     void Reset() override;
     void Release() override;
-    void Update(f32 fStep) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     void ClearState() override;
     void OpenAll(bool bInStage) override;
@@ -89,8 +86,6 @@ protected:
     bool OnSideKeys(u32) override { return false; }
     void UpdateHelpText() override;
     void DrawExtra(const Matrix44& view, const Matrix44& projection) override;
-    void DrawBeforeWindow(const Matrix44& view, const Matrix44& projection) override;
-    s32 GetCursorNode(s32 iRow) const override;
 
 private:
     bool Browse();
@@ -99,17 +94,10 @@ private:
     bool IsInputReleased(bool bPad) const;
     void RestoreOtherTable(bool bPadTable);
     void LinkRowIcons();
-    ConfigScrollList List() const;
 
-    CSlideBUi m_slide;
-    CTexture m_own;
-    CTexture m_work;
     CTexture m_icons;
     s32 m_aiSelect[VISIBLE] = {};
-    s32 m_aiCur[VISIBLE + 1] = {};
     s32 m_aiFont[VISIBLE][2] = {};
-    s32 m_iScroll = -1;
-    s32 m_iFirst = 0;
     s32 m_iColumn = 0;
     SwapRecord m_swap;
 };

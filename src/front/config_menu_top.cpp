@@ -511,7 +511,7 @@ constexpr s32 kLanguageMax[1] = {1};
 const char* const kSpeedShade[3] = {"j_sl_slow_s", "j_sl_normal_s", "j_sl_fast_s"};
 }  // namespace
 
-ConfigCameraLayer::ConfigCameraLayer(CConfigMenuTop* pTop) : TexFlipLayer(pTop)
+ConfigCameraLayer::ConfigCameraLayer(CConfigMenuTop* pTop) : ConfigRowsLayer(pTop)
 {
     m_piValue = m_aiValue;
     m_piMax = kCameraMax;
@@ -549,7 +549,7 @@ void ConfigCameraLayer::Apply()
 
 // ---- display layer
 
-ConfigVisibleLayer::ConfigVisibleLayer(CConfigMenuTop* pTop) : TexFlipLayer(pTop)
+ConfigVisibleLayer::ConfigVisibleLayer(CConfigMenuTop* pTop) : ConfigRowsLayer(pTop)
 {
     m_piValue = m_aiValue;
     m_piMax = kVisibleMax;
@@ -683,7 +683,7 @@ void ConfigCheatLayer::Apply()
 
 // ---- language layer
 
-ConfigLanguageLayer::ConfigLanguageLayer(CConfigMenuTop* pTop) : TexFlipLayer(pTop)
+ConfigLanguageLayer::ConfigLanguageLayer(CConfigMenuTop* pTop) : ConfigRowsLayer(pTop)
 {
     m_piValue = m_aiValue;
     m_piMax = kLanguageMax;

@@ -115,43 +115,48 @@ protected:
     s32 m_nRows = 0;
 };
 
-class ConfigVolumeLayer : public ConfigLayer {
+// A page whose rows run from 1 to LAST, closed by clip CLOSE, of kind
+// KIND, drawn by one player (unbound with the page).
+template <class Base, class Player, s32 LAST, s32 CLOSE, s32 KIND>
+class ConfigRowsLayer : public Base {
 public:
-    using ConfigLayer::ConfigLayer;
+    using Base::Base;
     s32 GetFirstRow() const override { return 1; }
-    s32 GetLastRow() const override { return 3; }
-    s32 GetCloseClip() const override { return 4; }
-    void Bind(const CatAssetInfo* pPack) override;
+    s32 GetLastRow() const override { return LAST; }
+    s32 GetCloseClip() const override { return CLOSE; }
     void Unbind() override { m_player.Unbind(); }
+    s32 GetKind() const override { return KIND; }
+
+protected:
+    Player m_player;
+};
+
+class ConfigVolumeLayer : public ConfigRowsLayer<ConfigLayer, GeneralUI<1, 6>, 3, 4, 5> {
+public:
+    using ConfigRowsLayer::ConfigRowsLayer;
+    void Bind(const CatAssetInfo* pPack) override;
     void Enter() override;
     void Update(const ConfigMenuInput& in) override;
     void Animate() override;
-    s32 GetKind() const override { return 5; }
     s32 GetStep(s32 i) const { return i >= 0 && i < 3 ? m_aiStep[i] : 0; }
 
 private:
-    GeneralUI<1, 6> m_player;
     s32 m_aiStep[3] = {};
 };
 
-class ConfigVoiceLayer : public ConfigLayer {
+class ConfigVoiceLayer
+    : public ConfigRowsLayer<ConfigLayer, GeneralUI<12, 20>, CONFIG_MENU_VOICE_GROUPS, 12, 13> {
 public:
-    using ConfigLayer::ConfigLayer;
+    using ConfigRowsLayer::ConfigRowsLayer;
     void MoveCursor(const ConfigMenuInput& in, s32 iFirst, s32 iLast) override;
-    s32 GetFirstRow() const override { return 1; }
-    s32 GetLastRow() const override { return CONFIG_MENU_VOICE_GROUPS; }
-    s32 GetCloseClip() const override { return 12; }
     void Bind(const CatAssetInfo* pPack) override;
-    void Unbind() override { m_player.Unbind(); }
     void Enter() override;
     void Update(const ConfigMenuInput& in) override;
     void Animate() override;
     void Open() override;
-    s32 GetKind() const override { return 13; }
     bool IsOn(s32 iGroup) const { return iGroup >= 0 && iGroup < CONFIG_MENU_VOICE_GROUPS && m_abOn[iGroup] != 0; }
 
 private:
-    GeneralUI<12, 20> m_player;
     u8 m_abOn[CONFIG_MENU_VOICE_GROUPS] = {};
 };
 
@@ -186,40 +191,28 @@ private:
     f32 m_fSubAlpha = 0.0f;
 };
 
-class ConfigCameraLayer : public TexFlipLayer {
+class ConfigCameraLayer : public ConfigRowsLayer<TexFlipLayer, GeneralUI<1, 6>, 3, 4, 5> {
 public:
     explicit ConfigCameraLayer(CConfigMenuTop* pTop);
-    s32 GetFirstRow() const override { return 1; }
-    s32 GetLastRow() const override { return 3; }
-    s32 GetCloseClip() const override { return 4; }
     void Bind(const CatAssetInfo* pPack) override;
-    void Unbind() override { m_player.Unbind(); }
     void Enter() override;
     const char* GetShadeNodeName(s32 iRow, s32 iValue, char* pszBuf, size_t uSize) const override;
     void Apply() override;
-    s32 GetKind() const override { return 5; }
 
 private:
-    GeneralUI<1, 6> m_player;
     s32 m_aiValue[3] = {};
 };
 
-class ConfigVisibleLayer : public TexFlipLayer {
+class ConfigVisibleLayer : public ConfigRowsLayer<TexFlipLayer, GeneralUI<1, 8>, 5, 6, 7> {
 public:
     explicit ConfigVisibleLayer(CConfigMenuTop* pTop);
-    s32 GetFirstRow() const override { return 1; }
-    s32 GetLastRow() const override { return 5; }
-    s32 GetCloseClip() const override { return 6; }
     void Bind(const CatAssetInfo* pPack) override;
-    void Unbind() override { m_player.Unbind(); }
     void Enter() override;
     void Update(const ConfigMenuInput& in) override;
     const char* GetShadeNodeName(s32 iRow, s32 iValue, char* pszBuf, size_t uSize) const override;
     void Apply() override;
-    s32 GetKind() const override { return 7; }
 
 private:
-    GeneralUI<1, 8> m_player;
     s32 m_aiValue[5] = {};
 };
 
@@ -248,25 +241,19 @@ private:
     struct TextureEntry* m_apLabel[CONFIG_MENU_CHEATS] = {};  // replaced label entries, to restore
 };
 
-class ConfigLanguageLayer : public TexFlipLayer {
+class ConfigLanguageLayer : public ConfigRowsLayer<TexFlipLayer, GeneralUI<1, 4>, 1, 2, 3> {
 public:
     explicit ConfigLanguageLayer(CConfigMenuTop* pTop);
-    s32 GetFirstRow() const override { return 1; }
-    s32 GetLastRow() const override { return 1; }
-    s32 GetCloseClip() const override { return 2; }
     void Bind(const CatAssetInfo* pPack) override;
-    void Unbind() override { m_player.Unbind(); }
     void Enter() override;
     void Open() override;
     void Update(const ConfigMenuInput& in) override;
     const char* GetShadeNodeName(s32 iRow, s32 iValue, char* pszBuf, size_t uSize) const override;
     void Apply() override;
-    s32 GetKind() const override { return 3; }
     // Whether the voice language may not be changed (the host decides).
     void SetLocked(bool bLocked) { m_bLocked = bLocked ? 1 : 0; }
 
 private:
-    GeneralUI<1, 4> m_player;
     s32 m_aiValue[1] = {};
     u8 m_bLocked = 0;
     u8 m_bNotice = 0;  // the "may not be changed" notice is open

@@ -22,15 +22,11 @@ constexpr s32 CONFIG_DEFAULT_SIZE = 5;
 // The stored size index, 5 when it is outside the table.
 s32 GetConfigSizeIndexChecked();
 
-class cConfigUi_SoundCam : public cConfigUi_Page {
+class cConfigUi_SoundCam : public cConfigUi_RowsPage<9, 49, 48> {
 public:
-    static constexpr s32 ROWS = 9;
-    static constexpr s32 GROUPS = 49;
-    static constexpr s32 RESET_GROUP = 48;
     static constexpr s32 LANGUAGE_GROUP = 26;
     static constexpr s32 RESET_TEXT_SIZE = 256;
 
-    cConfigUi_SoundCam() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
     void Reset() override;
     void ClearState() override;
     void OpenAll(bool bInStage) override;
@@ -48,7 +44,6 @@ protected:
     const char* GetResetText() const override;
     void OnChanged() override;
     void UpdateHelpText() override;
-    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
 
 private:
     bool SetVolumeRow(s32 iRow, s32 iValue);
@@ -58,20 +53,14 @@ private:
                  SHADE_NORMAL, SHADE_FAST, SHADE_COUNT };
     s32 m_aiSelect[8] = {};
     s32 m_iScroll = -1;
-    s32 m_aiCur[ROWS] = {};
     s32 m_aiGauge[4] = {};
     s32 m_aiShade[SHADE_COUNT] = {};
     char m_szResetText[RESET_TEXT_SIZE] = {};
     u8 m_bInStage = 0;
 };
 
-class cConfigUi_Game : public cConfigUi_Page {
+class cConfigUi_Game : public cConfigUi_RowsPage<7, 46, 45> {
 public:
-    static constexpr s32 ROWS = 7;
-    static constexpr s32 GROUPS = 46;
-    static constexpr s32 RESET_GROUP = 45;
-
-    cConfigUi_Game() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
     void Reset() override;
     void ClearState() override;
 
@@ -83,25 +72,19 @@ protected:
     bool OnPointer(const ConfigPageInput& in, bool* pbReset) override;
     bool OnSideKeys(u32 uRepeat) override;
     void UpdateHelpText() override;
-    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
 
 private:
     enum : s32 { SHADE_SLOW = 8, SHADE_AVG, SHADE_FAST, SHADE_ALL, SHADE_COUNT };
     s32 m_aiSelect[6] = {};
-    s32 m_aiCur[ROWS] = {};
     s32 m_iGauge = -1;
     s32 m_aiShade[SHADE_COUNT] = {};  // on/off of rows 0..3, then the four speeds
 };
 
-class cConfigUi_Video : public cConfigUi_Page {
+class cConfigUi_Video : public cConfigUi_RowsPage<3, 16, 15> {
 public:
-    static constexpr s32 ROWS = 3;
-    static constexpr s32 GROUPS = 16;
-    static constexpr s32 RESET_GROUP = 15;
     // The page model's texture slot that shows the size label.
     static constexpr s32 LABEL_ENTRY = 7;
 
-    cConfigUi_Video() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
     void Reset() override;
     void Release() override;
     void Update(f32 fStep) override;
@@ -124,7 +107,6 @@ protected:
     bool OnSideKeys(u32 uRepeat) override;
     void UpdateHelpText() override;
     void DrawExtra(const Matrix44& view, const Matrix44& projection) override;
-    s32 GetCursorNode(s32 iRow) const override { return iRow >= 0 && iRow < ROWS ? m_aiCur[iRow] : -1; }
 
 private:
     void StepSize(s32 iDelta);
@@ -132,7 +114,6 @@ private:
     cConfigUi_CurL m_curL;
     cConfigUi_CurR m_curR;
     s32 m_aiSelect[2] = {};
-    s32 m_aiCur[ROWS] = {};
     s32 m_iCurLNode = -1;
     s32 m_iCurRNode = -1;
     s32 m_aiShade[SHADE_COUNT] = {};

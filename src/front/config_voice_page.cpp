@@ -39,31 +39,17 @@ void cConfigUi_Voice::Reset()
 
 void cConfigUi_Voice::Release()
 {
-    cConfigUi_Page::Release();
-    m_slide.Release();
-    for (CTexture* pSet : {&m_own, &m_work, &m_names, &m_frames}) {
+    cConfigUi_ScrollPage::Release();
+    for (CTexture* pSet : {&m_names, &m_frames}) {
         pSet->Release();
     }
 }
 
-void cConfigUi_Voice::Update(f32 fStep)
-{
-    cConfigUi_Page::Update(fStep);
-    m_slide.Update(fStep);
-}
-
 void cConfigUi_Voice::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (pPack == nullptr || pszName == nullptr) {
+    if (!BuildScrollPage(pPack, pszName, GROUPS_VOICED)) {
         return;
     }
-    cConfigUi_Page::Build(pPack, pszName);
-    if (const CatAssetInfo* pCommon = GetCommonUiPack()) {
-        m_slide.BuildScroll(pCommon);
-    }
-    m_slide.SetLength(BAR_LENGTH);
-    m_slide.SetRange(GROUPS_VOICED, VISIBLE);
-    m_slide.SetPos(m_iFirst);
     const struct {
         CTexture* pSet;
         const char* pszSource;
@@ -126,15 +112,6 @@ void cConfigUi_Voice::ClearState()
     }
 }
 
-s32 cConfigUi_Voice::GetCursorNode(s32 iRow) const
-{
-    if (iRow == RESET_ROW) {
-        return m_aiCur[VISIBLE];
-    }
-    const s32 k = iRow - m_iFirst;
-    return k >= 0 && k < VISIBLE ? m_aiCur[k] : -1;
-}
-
 const char* const* cConfigUi_Voice::GetRects(s32* piCount) const
 {
     *piCount = kVoiceRectCount;
@@ -144,17 +121,6 @@ const char* const* cConfigUi_Voice::GetRects(s32* piCount) const
 void cConfigUi_Voice::UpdateHelpText()
 {
     SetHelp(m_iStep == STEP_BROWSE && m_iRow < RESET_ROW ? ConfigHelpText("RS_CONFIG_VOICE", 0) : "");
-}
-
-ConfigScrollList cConfigUi_Voice::List() const
-{
-    ConfigScrollList list;
-    list.iRow = m_iRow;
-    list.iFirst = m_iFirst;
-    list.iResetRow = RESET_ROW;
-    list.iVisible = VISIBLE;
-    list.Clamp();
-    return list;
 }
 
 bool cConfigUi_Voice::UpdateInput()
@@ -219,14 +185,7 @@ bool cConfigUi_Voice::Browse()
         }
         return false;
     } else if ((uRepeat & (PAD_DOWN | PAD_UP)) != 0) {
-        ConfigScrollList list = List();
-        if ((uRepeat & PAD_DOWN) != 0) {
-            list.Down();
-        } else {
-            list.Up();
-        }
-        m_iRow = list.iRow;
-        m_iFirst = list.iFirst;
+        StepList(uRepeat);
         bChanged = true;
     } else if ((uRepeat & (PAD_RIGHT | PAD_LEFT)) != 0 && m_iRow < RESET_ROW) {
         SetVoiceSwitch(m_iRow, GetVoiceSwitch(m_iRow) == 0);
@@ -253,9 +212,3 @@ void cConfigUi_Voice::CalcNodes()
     }
 }
 
-void cConfigUi_Voice::DrawBeforeWindow(const Matrix44& view, const Matrix44& projection)
-{
-    (void)view;
-    (void)projection;
-    DrawSlideAt(m_slide, m_iScroll);
-}

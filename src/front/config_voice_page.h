@@ -9,23 +9,20 @@
 #include "graphics/ctexture.h"
 #include "ui/common_widgets.h"
 
-class cConfigUi_Voice : public cConfigUi_Page {
+class cConfigUi_Voice : public cConfigUi_ScrollPage {
 public:
     static constexpr s32 GROUPS_VOICED = 11;
     static constexpr s32 ROWS = GROUPS_VOICED + 1;
     static constexpr s32 RESET_ROW = GROUPS_VOICED;
-    static constexpr s32 VISIBLE = 8;
     static constexpr s32 GROUPS = 58;
     static constexpr s32 RESET_GROUP = 57;
     static constexpr s32 IMAGES = 21;
     static constexpr s32 NAME_SLOT = 5;
     static constexpr s32 FRAME_SLOT = 13;
-    static constexpr f32 BAR_LENGTH = 220.0f;
 
-    cConfigUi_Voice() : cConfigUi_Page(ROWS, GROUPS, RESET_GROUP) {}
+    cConfigUi_Voice() : cConfigUi_ScrollPage(ROWS, GROUPS, RESET_GROUP, RESET_ROW) {}
     void Reset() override;
     void Release() override;
-    void Update(f32 fStep) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
     void ClearState() override;
     void OpenAll(bool bInStage) override;
@@ -42,23 +39,14 @@ protected:
     bool OnPointer(const ConfigPageInput&, bool*) override { return false; }
     bool OnSideKeys(u32) override { return false; }
     void UpdateHelpText() override;
-    void DrawBeforeWindow(const Matrix44& view, const Matrix44& projection) override;
-    s32 GetCursorNode(s32 iRow) const override;
 
 private:
     bool Browse();
     void LinkLabels();
-    ConfigScrollList List() const;
 
-    CSlideBUi m_slide;
-    CTexture m_own;
-    CTexture m_work;
     CTexture m_names;
     CTexture m_frames;
     s32 m_aiSelect[VISIBLE] = {};
-    s32 m_iScroll = -1;
-    s32 m_aiCur[VISIBLE + 1] = {};
     s32 m_aiOn[VISIBLE] = {};
     s32 m_aiOff[VISIBLE] = {};
-    s32 m_iFirst = 0;
 };

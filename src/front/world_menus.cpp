@@ -31,6 +31,23 @@ constexpr s32 kNameFlags = s32(0x80000008u);
 constexpr s32 kFrameGroupFirst = 1;   // the entries' mesh groups, hidden in forced mode
 constexpr s32 kFrameGroupLast = 12;
 
+// The cancel and the save button of a menu of the map: the result they
+// give, with its sound; false (nothing set) for any other press.
+bool TakeCancelOrSave(u32 uTrigger, s32* piResult)
+{
+    if ((uTrigger & kCancel) != 0) {
+        *piResult = WORLD_MENU_CANCELLED;
+        PlaySeCancel(nullptr, 0);
+        return true;
+    }
+    if ((uTrigger & WORLD_SAVE_BUTTON) != 0) {
+        *piResult = WORLD_MENU_SAVE;
+        PlaySeCursor(nullptr, 0);
+        return true;
+    }
+    return false;
+}
+
 constexpr TitleStateRow kMenuStates[] = {{false, 1}, {true, -1}, {true, -1}, {false, 2},
                                          {false, 1}, {false, -1}, {false, -1}};
 constexpr TitleStateRow kListStates[] = {{false, 2}, {false, -1}, {true, -1}, {false, -1}, {false, 2}, {false, -1}};
@@ -119,10 +136,7 @@ template <s32 N>
 void CWorldEntryMenuUi<N>::Release()
 {
     CMenuBaseUi::Release();
-    m_cursor.Release();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Release();
-    }
+    EachPart([](auto& rPart) { rPart.Release(); });
 }
 
 template <s32 N>
@@ -146,29 +160,20 @@ void CWorldEntryMenuUi<N>::BindParts(const CatAssetInfo* pCommonPack)
 template <s32 N>
 void CWorldEntryMenuUi<N>::OpenParts()
 {
-    OpenMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        OpenMenuUi(&icon);
-    }
+    EachPart([](auto& rPart) { OpenMenuUi(&rPart); });
 }
 
 template <s32 N>
 void CWorldEntryMenuUi<N>::CloseParts()
 {
-    CloseMenuUi(&m_cursor);
-    for (CNewIconUi& icon : m_aNew) {
-        CloseMenuUi(&icon);
-    }
+    EachPart([](auto& rPart) { CloseMenuUi(&rPart); });
 }
 
 template <s32 N>
 void CWorldEntryMenuUi<N>::Update(f32 fStep)
 {
     CMenuBaseUi::Update(fStep);
-    m_cursor.Update(fStep);
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Update(fStep);
-    }
+    EachPart([fStep](auto& rPart) { rPart.Update(fStep); });
 }
 
 template <s32 N>
@@ -192,10 +197,7 @@ template <s32 N>
 void CWorldEntryMenuUi<N>::CalcParts()
 {
     CWorldTableUi::Calc();
-    m_cursor.Calc();
-    for (CNewIconUi& icon : m_aNew) {
-        icon.Calc();
-    }
+    EachPart([](auto& rPart) { rPart.Calc(); });
     PlaceAtNode(*this, m_aiCurNode[m_iCursor], &m_cursor);
     for (s32 i = 0; i < N; ++i) {
         PlaceAtNode(*this, m_aiNewNode[i], &m_aNew[i]);
@@ -343,13 +345,7 @@ void CWorldMenuUi::Calc()
         if ((uTrigger & kDecide) != 0) {
             m_iResult = WORLD_MENU_DECIDED;
             PlaySeDecide(nullptr, 0);
-        } else if ((uTrigger & kCancel) != 0) {
-            m_iResult = WORLD_MENU_CANCELLED;
-            PlaySeCancel(nullptr, 0);
-        } else if ((uTrigger & WORLD_SAVE_BUTTON) != 0) {
-            m_iResult = WORLD_MENU_SAVE;
-            PlaySeCursor(nullptr, 0);
-        } else {
+        } else if (!TakeCancelOrSave(uTrigger, &m_iResult)) {
             iCursor = SteppedCursor(WORLD_MENU_SECTION, kMenuRects, uRepeat);
         }
         if (iCursor != m_iCursor) {
@@ -620,13 +616,7 @@ void CWorldMenuSubUi::Calc()
             } else {
                 PlaySeError(nullptr, 0);
             }
-        } else if ((uTrigger & kCancel) != 0) {
-            m_iResult = WORLD_MENU_CANCELLED;
-            PlaySeCancel(nullptr, 0);
-        } else if ((uTrigger & WORLD_SAVE_BUTTON) != 0) {
-            m_iResult = WORLD_MENU_SAVE;
-            PlaySeCursor(nullptr, 0);
-        } else if (m_iCount > 0) {
+        } else if (!TakeCancelOrSave(uTrigger, &m_iResult) && m_iCount > 0) {
             MouseRectHit hits[WORLD_LIST_ROWS] = {};
             const s32 iHover = GetMouseRectTable().HitHover(WORLD_LIST_SECTION, kListRects, WORLD_LIST_ROWS, hits);
             if (iHover >= 0 && iHover < WORLD_LIST_ROWS) {

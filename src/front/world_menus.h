@@ -98,6 +98,15 @@ protected:
     // The entry a pointer hovers over in the section (its rectangles
     // ppszRects), else the cursor stepped by the up or down key (wrapping).
     s32 SteppedCursor(s32 iSection, const char* const* ppszRects, u32 uRepeat) const;
+    // f(part) for the cursor, then for each entry's NEW mark.
+    template <class F>
+    void EachPart(F f)
+    {
+        f(m_cursor);
+        for (CNewIconUi& icon : m_aNew) {
+            f(icon);
+        }
+    }
 
     CCursorLRUi m_cursor;
     CNewIconUi m_aNew[N];

@@ -90,11 +90,6 @@ void SetQuestTopTextDrawer(QuestTopTextDrawer pfnDraw);
 // The party selection: the board's child while its mode is 1.
 class CQuestSetCharTop : public CMenuChildBase {
 public:
-    CQuestSetCharTop() = default;
-    ~CQuestSetCharTop() override = default;
-    CQuestSetCharTop(const CQuestSetCharTop&) = delete;
-    CQuestSetCharTop& operator=(const CQuestSetCharTop&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

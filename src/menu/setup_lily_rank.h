@@ -63,11 +63,6 @@ enum : s32 {
 
 class CSetupMenuLilyRank : public CMenuChildBase {
 public:
-    CSetupMenuLilyRank() = default;
-    ~CSetupMenuLilyRank() override = default;
-    CSetupMenuLilyRank(const CSetupMenuLilyRank&) = delete;
-    CSetupMenuLilyRank& operator=(const CSetupMenuLilyRank&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

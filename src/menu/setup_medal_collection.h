@@ -32,11 +32,6 @@ enum : s32 {
 
 class CSetupMenuMedalCollection : public CMenuChildBase {
 public:
-    CSetupMenuMedalCollection() = default;
-    ~CSetupMenuMedalCollection() override = default;
-    CSetupMenuMedalCollection(const CSetupMenuMedalCollection&) = delete;
-    CSetupMenuMedalCollection& operator=(const CSetupMenuMedalCollection&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

@@ -35,11 +35,6 @@ Vector4 MedalNeedColour(s32 iCount, s32 iNeed);
 
 class CSetupMenuMedalCollection_Grandchild : public CMenuChildBase {
 public:
-    CSetupMenuMedalCollection_Grandchild() = default;
-    ~CSetupMenuMedalCollection_Grandchild() override = default;
-    CSetupMenuMedalCollection_Grandchild(const CSetupMenuMedalCollection_Grandchild&) = delete;
-    CSetupMenuMedalCollection_Grandchild& operator=(const CSetupMenuMedalCollection_Grandchild&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

@@ -86,8 +86,6 @@ class CSetupMenuSetup : public CMenuChildBase {
 public:
     CSetupMenuSetup();
     ~CSetupMenuSetup() override;
-    CSetupMenuSetup(const CSetupMenuSetup&) = delete;
-    CSetupMenuSetup& operator=(const CSetupMenuSetup&) = delete;
 
     void Init() override;
     void Release() override;

@@ -67,11 +67,6 @@ enum : s32 {
 
 class CSetupMenuCommandList : public CMenuChildBase {
 public:
-    CSetupMenuCommandList() = default;
-    ~CSetupMenuCommandList() override = default;
-    CSetupMenuCommandList(const CSetupMenuCommandList&) = delete;
-    CSetupMenuCommandList& operator=(const CSetupMenuCommandList&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;
@@ -151,11 +146,6 @@ enum : s32 {
 
 class CSetupMenuTop : public CMenuChildBase {
 public:
-    CSetupMenuTop() = default;
-    ~CSetupMenuTop() override = default;
-    CSetupMenuTop(const CSetupMenuTop&) = delete;
-    CSetupMenuTop& operator=(const CSetupMenuTop&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

@@ -58,11 +58,6 @@ bool IsTowerRowEnd(CGame3DUi_Cat& layout, s32 iRow);
 
 class CZavTowerMenuClassSelect : public CMenuChildBase {
 public:
-    CZavTowerMenuClassSelect() = default;
-    ~CZavTowerMenuClassSelect() override = default;
-    CZavTowerMenuClassSelect(const CZavTowerMenuClassSelect&) = delete;
-    CZavTowerMenuClassSelect& operator=(const CZavTowerMenuClassSelect&) = delete;
-
     void Init() override;
     void Release() override;
     void Update() override;

@@ -14,6 +14,10 @@
 
 class CMenuChildBase {
 public:
+    // A child is owned in one place: never copied.
+    CMenuChildBase() = default;
+    CMenuChildBase(const CMenuChildBase&) = delete;
+    CMenuChildBase& operator=(const CMenuChildBase&) = delete;
     virtual ~CMenuChildBase() = default;
     virtual void Init() {}
     virtual void Release() {}

@@ -16,10 +16,7 @@ namespace {
 
 static_assert(sizeof(Bm3ModelBlock*) <= sizeof(u32) * BM3_KIND_WORDS);
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
-{
-    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
-}
+constexpr auto FileOf = Bm3ContextFile;
 
 // One place of a list's order.
 enum Place : u8 {
@@ -36,71 +33,47 @@ struct OrderEntry {
     Bm3ModuleFamily eFamily;
     u32 uSelector;
     u8 bLayers;
+    u8 uPhases;     // bit ph: the place is in list ph
 };
 
-#define MODEL_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0}
-#define MODEL_LAYER(fam, field) {PLACE_MODULE, fam, BM3_MODEL_LAYER0 + (field), 1}
-#define MODEL_PLACE(p) {p, BM3_FAMILY_COUNT, 0, 0}
-#define MODEL_LAYER_STAGES                                                       \
-    MODEL_LAYER(BM3_FAMILY_UV_ANIM, BM3_MODEL_LAYER_PATTERN_MODE),               \
-        MODEL_LAYER(BM3_FAMILY_UV_FLIP, BM3_MODEL_LAYER_FLIP_MODE),              \
-        MODEL_LAYER(BM3_FAMILY_UV_TRANS, BM3_MODEL_LAYER_UV_TRANS_MODE),         \
-        MODEL_LAYER(BM3_FAMILY_UV_ROT, BM3_MODEL_LAYER_UV_ROT_MODE),             \
-        MODEL_LAYER(BM3_FAMILY_UV_SCALE, BM3_MODEL_LAYER_UV_SCALE_MODE)
-#define MODEL_LAYER_TINTS                                                        \
-    MODEL_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_MODEL_LAYER_COLOR_MODE),             \
-        MODEL_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_MODEL_LAYER_ALPHA_MODE)
+constexpr u8 ALL_LISTS = 7, INIT_LIST = 1, DRAW_LIST = 4;
 
-const OrderEntry INIT_ORDER[] = {
+#define MODEL_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0, ALL_LISTS}
+#define MODEL_LAYER(fam, field) {PLACE_MODULE, fam, BM3_MODEL_LAYER0 + (field), 1, ALL_LISTS}
+#define MODEL_PLACE(p, lists) {p, BM3_FAMILY_COUNT, 0, 0, lists}
+
+// The three lists in one: each list takes the places whose bit it has, in this order.
+const OrderEntry MODEL_ORDER[] = {
     MODEL_MOD(BM3_FAMILY_INHERIT, BM3_MODEL_INHERIT_MODE),
-    MODEL_MOD(BM3_FAMILY_SHAPE, BM3_MODEL_EMIT_SHAPE),
+    {PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_MODEL_EMIT_SHAPE, 0, INIT_LIST},
     MODEL_MOD(BM3_FAMILY_SCALE, BM3_MODEL_SCALE_MODE),
     MODEL_MOD(BM3_FAMILY_ROT, BM3_MODEL_ROT_MODE),
     MODEL_MOD(BM3_FAMILY_POS, BM3_MODEL_POS_MODE),
-    MODEL_PLACE(PLACE_MOTION),
-    MODEL_PLACE(PLACE_ORIENT),
-    MODEL_LAYER_STAGES,
-    MODEL_LAYER_TINTS,
+    MODEL_PLACE(PLACE_MOTION, ALL_LISTS),
+    MODEL_PLACE(PLACE_ORIENT, ALL_LISTS),
+    MODEL_LAYER(BM3_FAMILY_UV_ANIM, BM3_MODEL_LAYER_PATTERN_MODE),
+    MODEL_LAYER(BM3_FAMILY_UV_FLIP, BM3_MODEL_LAYER_FLIP_MODE),
+    MODEL_LAYER(BM3_FAMILY_UV_TRANS, BM3_MODEL_LAYER_UV_TRANS_MODE),
+    MODEL_LAYER(BM3_FAMILY_UV_ROT, BM3_MODEL_LAYER_UV_ROT_MODE),
+    MODEL_LAYER(BM3_FAMILY_UV_SCALE, BM3_MODEL_LAYER_UV_SCALE_MODE),
+    MODEL_PLACE(PLACE_UV_MATRIX, DRAW_LIST),
+    MODEL_LAYER(BM3_FAMILY_LAYER_COLOR, BM3_MODEL_LAYER_COLOR_MODE),
+    MODEL_LAYER(BM3_FAMILY_LAYER_ALPHA, BM3_MODEL_LAYER_ALPHA_MODE),
     MODEL_MOD(BM3_FAMILY_ALPHA, BM3_MODEL_ALPHA_MODE),
+    MODEL_PLACE(PLACE_ALPHA_INHERIT, DRAW_LIST),
     MODEL_MOD(BM3_FAMILY_COLOR, BM3_MODEL_COLOR_MODE),
-    MODEL_PLACE(PLACE_END),
+    MODEL_PLACE(PLACE_COLOR_INHERIT, DRAW_LIST),
+    MODEL_PLACE(PLACE_END, 0),
 };
-const OrderEntry UPDATE_ORDER[] = {
-    MODEL_MOD(BM3_FAMILY_INHERIT, BM3_MODEL_INHERIT_MODE),
-    MODEL_MOD(BM3_FAMILY_SCALE, BM3_MODEL_SCALE_MODE),
-    MODEL_MOD(BM3_FAMILY_ROT, BM3_MODEL_ROT_MODE),
-    MODEL_MOD(BM3_FAMILY_POS, BM3_MODEL_POS_MODE),
-    MODEL_PLACE(PLACE_MOTION),
-    MODEL_PLACE(PLACE_ORIENT),
-    MODEL_LAYER_STAGES,
-    MODEL_LAYER_TINTS,
-    MODEL_MOD(BM3_FAMILY_ALPHA, BM3_MODEL_ALPHA_MODE),
-    MODEL_MOD(BM3_FAMILY_COLOR, BM3_MODEL_COLOR_MODE),
-    MODEL_PLACE(PLACE_END),
-};
-const OrderEntry DRAW_ORDER[] = {
-    MODEL_MOD(BM3_FAMILY_INHERIT, BM3_MODEL_INHERIT_MODE),
-    MODEL_MOD(BM3_FAMILY_SCALE, BM3_MODEL_SCALE_MODE),
-    MODEL_MOD(BM3_FAMILY_ROT, BM3_MODEL_ROT_MODE),
-    MODEL_MOD(BM3_FAMILY_POS, BM3_MODEL_POS_MODE),
-    MODEL_PLACE(PLACE_MOTION),
-    MODEL_PLACE(PLACE_ORIENT),
-    MODEL_LAYER_STAGES,
-    MODEL_PLACE(PLACE_UV_MATRIX),
-    MODEL_LAYER_TINTS,
-    MODEL_MOD(BM3_FAMILY_ALPHA, BM3_MODEL_ALPHA_MODE),
-    MODEL_PLACE(PLACE_ALPHA_INHERIT),
-    MODEL_MOD(BM3_FAMILY_COLOR, BM3_MODEL_COLOR_MODE),
-    MODEL_PLACE(PLACE_COLOR_INHERIT),
-    MODEL_PLACE(PLACE_END),
-};
-const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
+
+constexpr bool InList(const OrderEntry& e, u32 ph)
+{
+    return ((e.uPhases >> ph) & 1u) != 0;
+}
 
 #undef MODEL_MOD
 #undef MODEL_LAYER
 #undef MODEL_PLACE
-#undef MODEL_LAYER_STAGES
-#undef MODEL_LAYER_TINTS
 
 const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, const OrderEntry& e, u32 l)
 {
@@ -132,7 +105,10 @@ struct KindStages {
                 f(s);
             }
         };
-        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        for (const OrderEntry* e = MODEL_ORDER; e->ePlace != PLACE_END; ++e) {
+            if (!InList(*e, ph)) {
+                continue;
+            }
             switch (e->ePlace) {
             case PLACE_MODULE:
                 for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
@@ -502,8 +478,8 @@ u32 Bm3ModelSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
     if (Bm3ModelOrientHasMotion(Bm3ModelChooseOrientVariant(it, pNode))) {
         uBytes += BM3_MODEL_MOTION_SLOT_BYTES;
     }
-    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace != PLACE_MODULE) {
+    for (const OrderEntry* e = MODEL_ORDER; e->ePlace != PLACE_END; ++e) {
+        if (e->ePlace != PLACE_MODULE || !InList(*e, BM3_PHASE_INIT)) {
             continue;
         }
         for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {

@@ -155,24 +155,28 @@ public:
     f32 emitSize(u32 c) const { return Vec(BM3_MODEL_EMIT_SIZE, c); }
     f32 emitRotation(u32 c) const { return Vec(BM3_MODEL_EMIT_ROTATION, c); }
     f32 emitMeshScale(u32 c) const { return Vec(BM3_MODEL_EMIT_MESH_SCALE, c); }
-    f32 posBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS, c); }
-    f32 posRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 12, c); }
-    f32 posVelBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 24, c); }
-    f32 posVelRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 36, c); }
-    f32 posAccBase(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 48, c); }
-    f32 posAccRange(u32 c) const { return Vec(BM3_MODEL_POS_PARAMS + 60, c); }
-    f32 rotBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS, c); }
-    f32 rotRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 12, c); }
-    f32 rotVelBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 24, c); }
-    f32 rotVelRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 36, c); }
-    f32 rotAccBase(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 48, c); }
-    f32 rotAccRange(u32 c) const { return Vec(BM3_MODEL_ROT_PARAMS + 60, c); }
-    f32 scaleBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS, c); }
-    f32 scaleRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 12, c); }
-    f32 scaleVelBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 24, c); }
-    f32 scaleVelRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 36, c); }
-    f32 scaleAccBase(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 48, c); }
-    f32 scaleAccRange(u32 c) const { return Vec(BM3_MODEL_SCALE_PARAMS + 60, c); }
+    // A motion parameter of the position, rotation or scale module (its
+    // block at uParams: BM3_MODEL_POS_PARAMS and the others): group g of six
+    // (base, range, velocity base and range, acceleration base and range).
+    f32 motion(u32 uParams, u32 g, u32 c) const { return Vec(uParams + 12 * (g < 6 ? g : 0), c); }
+    f32 posBase(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 0, c); }
+    f32 posRange(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 1, c); }
+    f32 posVelBase(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 2, c); }
+    f32 posVelRange(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 3, c); }
+    f32 posAccBase(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 4, c); }
+    f32 posAccRange(u32 c) const { return motion(BM3_MODEL_POS_PARAMS, 5, c); }
+    f32 rotBase(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 0, c); }
+    f32 rotRange(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 1, c); }
+    f32 rotVelBase(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 2, c); }
+    f32 rotVelRange(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 3, c); }
+    f32 rotAccBase(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 4, c); }
+    f32 rotAccRange(u32 c) const { return motion(BM3_MODEL_ROT_PARAMS, 5, c); }
+    f32 scaleBase(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 0, c); }
+    f32 scaleRange(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 1, c); }
+    f32 scaleVelBase(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 2, c); }
+    f32 scaleVelRange(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 3, c); }
+    f32 scaleAccBase(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 4, c); }
+    f32 scaleAccRange(u32 c) const { return motion(BM3_MODEL_SCALE_PARAMS, 5, c); }
     f32 layer0UvPivot(u32 c) const { return Vec(BM3_MODEL_LAYER0_UV_PIVOT, c); }
     f32 layer1UvPivot(u32 c) const { return Vec(BM3_MODEL_LAYER1_UV_PIVOT, c); }
     // UV translation (a 0), rotation (1) or scale (2) of a layer: group g of six

@@ -16,10 +16,7 @@ namespace {
 
 constexpr Bm3EmitShapeFields POINT_SHAPE_FIELDS = {232, 400, 236, 244, 412, 126, 424};
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
-{
-    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
-}
+constexpr auto FileOf = Bm3ContextFile;
 
 enum Place : u8 { PLACE_MODULE, PLACE_MOTION, PLACE_G, PLACE_H, PLACE_END };
 struct OrderEntry {
@@ -116,11 +113,7 @@ u64 Bm3PointSpriteEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uS
     if (pFile == nullptr || pNode == nullptr) {
         return 0;
     }
-    ++c->uMeasuredEmitters;
-    Bm3MeasureAdd(c, &c->uVertexBytes, u64{BM3_POINT_VERTEX_BYTES} * n);
-    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
-    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
-    return pFile->GetField<u8>(pNode, BM3_POINT_DEPTH_SORT) != 0 ? Bm3SortArrayBytes(n) : 0;
+    return Bm3MeasureDrawnKind(c, pFile, pNode, u64{BM3_POINT_VERTEX_BYTES} * n, n, BM3_POINT_DEPTH_SORT);
 }
 
 void Bm3PointSpriteBindTexture(Bm3TextureBinding* b, Bm3CreateContext* c, const Bm3FileNode* pNode)
@@ -172,14 +165,9 @@ bool Bm3PointSpriteInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3
     return d.drawResource != nullptr;
 }
 
-u32 Bm3PointSpriteVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* pKindData, u32 uCount, u32 n)
+u32 Bm3PointSpriteVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount, u32 n)
 {
-    (void)uCount;
-    if (pKindData == nullptr) {
-        return 0;
-    }
-    const u64 uBytes = u64{pKindData->render.vertexStride} * pKindData->render.verticesPerParticle * n;
-    return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(uBytes);
+    return Bm3SpriteVertexBytes(pNode, pKindData, uCount, n);
 }
 
 u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)

@@ -11,24 +11,8 @@
 
 namespace {
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
-{
-    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
-}
-
-bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
-{
-    const char* psz = pFile != nullptr ? pFile->GetNodeName(pNode, uSlot) : nullptr;
-    return psz != nullptr && psz[0] != 0;
-}
-
-// The quad's selector field of each family (Bm3ModuleFamily order).
-constexpr Bm3OrderSelectors SELECTORS = {
-    BM3_QUAD_SEL_INHERIT,     BM3_QUAD_SEL_SHAPE,       BM3_QUAD_SEL_TRANS,  BM3_QUAD_SEL_ROT,
-    BM3_QUAD_SEL_SCALE,       BM3_QUAD_SEL_COLOR,       BM3_QUAD_SEL_ALPHA,  BM3_QUAD_SEL_UV_ANIM,
-    BM3_QUAD_SEL_UV_FLIP,     BM3_QUAD_SEL_UV_TRANS,    BM3_QUAD_SEL_UV_ROT, BM3_QUAD_SEL_UV_SCALE,
-    BM3_QUAD_SEL_LAYER_COLOR, BM3_QUAD_SEL_LAYER_ALPHA,
-};
+constexpr auto FileOf = Bm3ContextFile;
+constexpr auto NameSet = Bm3NodeNameSet;
 
 // The highest value each module selector may hold.
 struct SelectorLimit {
@@ -44,76 +28,22 @@ constexpr SelectorLimit LIMITS[] = {
     {BM3_QUAD_SEL_UV_ROT, 7, 1},       {BM3_QUAD_SEL_UV_SCALE, 7, 1},
 };
 
-const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel,
-                              u32 l)
-{
-    return Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_QUAD, eFamily, l),
-                            pFile->GetField<u32>(pNode, uSel + l * BM3_QUAD_LAYER_STEP));
-}
-
 // The row of a place that is not a family selector (corners, facing).
-const Bm3ModuleMode* PlaceMode(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, Bm3OrderPlace ePlace)
-{
-    if (ePlace == BM3_ORDER_CORNERS) {
-        return Bm3GetModuleMode(Bm3QuadCornerTable(), Bm3QuadCornerIndex(it->pFile, pNode));
-    }
-    return Bm3GetModuleMode(Bm3QuadFacingTable(),
-                            Bm3QuadFacingIndex(it->pFile, pNode, it->bStepModeA != 0, it->bStepModeB != 0));
-}
-
-// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
-// f(stage) for each stage of list ph in order and fMotion() at the
-// affectors' place.
-struct KindStages {
-    template <class F, class M>
-    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
+struct QuadPlaces {
+    static const Bm3ModuleMode* Mode(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, Bm3OrderPlace ePlace)
     {
-        const CBm3File* pFile = it->pFile;
-        auto select = [pFile, pNode](Bm3ModuleFamily eFamily, u32 uSel, u32 l) {
-            return Selected(pFile, pNode, eFamily, uSel, l);
-        };
-        for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
-            if (!Bm3OrderIn(*e, ph)) {
-                continue;
-            }
-            switch (e->ePlace) {
-            case BM3_ORDER_MODULE:
-                Bm3EachOrderModule(ph, *e, SELECTORS, select, f);
-                break;
-            case BM3_ORDER_CORNERS:
-            case BM3_ORDER_FACING:
-                if (const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace)) {
-                    if (pMode->aStage[ph] != nullptr) {
-                        f(pMode->aStage[ph]);
-                    }
-                }
-                break;
-            case BM3_ORDER_MOTION:
-                fMotion();
-                break;
-            case BM3_ORDER_UV_APPLY:
-                f(BM3_UV_APPLY_STAGES<0, BM3_QUAD_UV_PIVOT_0>[Bm3QuadUvApplyIndex(pFile, pNode, 0)]);
-                f(BM3_UV_APPLY_STAGES<1, BM3_QUAD_UV_PIVOT_1>[Bm3QuadUvApplyIndex(pFile, pNode, 1)]);
-                break;
-            case BM3_ORDER_ALPHA_INHERIT:
-                if (Bm3StageFunc s =
-                        Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_ALPHA_INHERIT),
-                                                   pFile->GetField<u32>(pNode, BM3_QUAD_ALPHA_INHERIT_MODE))) {
-                    f(s);
-                }
-                break;
-            case BM3_ORDER_COLOR_INHERIT:
-                if (Bm3StageFunc s = Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_QUAD_COLOR_INHERIT),
-                                                                pFile->GetField<u32>(pNode, BM3_QUAD_BLEND))) {
-                    f(s);
-                }
-                break;
-            default:
-                break;
-            }
+        if (ePlace == BM3_ORDER_CORNERS) {
+            return Bm3GetModuleMode(Bm3QuadCornerTable(), Bm3QuadCornerIndex(it->pFile, pNode));
         }
+        return Bm3GetModuleMode(Bm3QuadFacingTable(),
+                                Bm3QuadFacingIndex(it->pFile, pNode, it->bStepModeA != 0, it->bStepModeB != 0));
     }
 };
+
+constexpr Bm3LayerKindFields QUAD_FIELDS = {BM3_NODE_QUAD,          BM3_QUAD_SEL_INHERIT,   BM3_QUAD_UV_PIVOT_0,
+                                            BM3_QUAD_UV_PIVOT_1,    BM3_QUAD_ALPHA_INHERIT, BM3_QUAD_ALPHA_INHERIT_MODE,
+                                            BM3_QUAD_COLOR_INHERIT, BM3_QUAD_BLEND};
+using KindStages = Bm3LayerKind<QUAD_FIELDS, QuadPlaces>;
 
 constexpr auto Bm3QuadStageCounts = &Bm3CountKindStages<KindStages>;
 constexpr auto Bm3QuadStageFill = &Bm3FillKindStages<KindStages>;
@@ -261,11 +191,7 @@ bool Bm3QuadRecordValid(const CBm3File* pFile, const Bm3FileNode* pNode)
 
 u32 Bm3QuadUvApplyIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
 {
-    const u32 d = uLayer * BM3_QUAD_LAYER_STEP;
-    const bool t = pFile->GetField<u32>(pNode, BM3_QUAD_SEL_UV_TRANS + d) != 0;
-    const bool r = pFile->GetField<u32>(pNode, BM3_QUAD_SEL_UV_ROT + d) != 0;
-    const bool s = pFile->GetField<u32>(pNode, BM3_QUAD_SEL_UV_SCALE + d) != 0;
-    return 1 + (r ? 0 : 1) + (t ? 0 : 2) + (s ? 0 : 4);
+    return KindStages::UvApplyIndex(pFile, pNode, uLayer);
 }
 
 // ---- The kind services ----
@@ -277,37 +203,13 @@ u64 Bm3QuadMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount
     if (!Bm3QuadRecordValid(pFile, pNode)) {
         return 0;       // not counted: the node is inert
     }
-    ++c->uMeasuredEmitters;
-    Bm3MeasureAdd(c, &c->uVertexBytes, u64{Bm3QuadVertexStride(pFile, pNode, false)} * 6 * n);
-    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
-    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
-    return pFile->GetField<u8>(pNode, BM3_QUAD_DEPTH_SORT) != 0 ? Bm3SortArrayBytes(n) : 0;
+    return Bm3MeasureDrawnKind(c, pFile, pNode, u64{Bm3QuadVertexStride(pFile, pNode, false)} * 6 * n, n,
+                               BM3_QUAD_DEPTH_SORT);
 }
 
 u32 Bm3QuadStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return 0;
-    }
-    u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
-    for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
-        if (!Bm3OrderIn(*e, BM3_PHASE_INIT)) {
-            continue;
-        }
-        if (e->ePlace == BM3_ORDER_CORNERS || e->ePlace == BM3_ORDER_FACING) {
-            const Bm3ModuleMode* pMode = PlaceMode(it, pNode, e->ePlace);
-            uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
-            continue;
-        }
-        if (e->ePlace != BM3_ORDER_MODULE) {
-            continue;
-        }
-        for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, e->eFamily, SELECTORS[e->eFamily], l);
-            uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
-        }
-    }
-    return uBytes;
+    return KindStages::StageDataSize(it, pNode);
 }
 
 Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
@@ -323,39 +225,16 @@ bool Bm3QuadInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindDa
         return false;
     }
     Bm3DrawDesc& d = pKindData->render;
-    auto u32At = [&](u32 o) { return pFile->GetField<u32>(pNode, o); };
-    auto f32At = [&](u32 o) { return pFile->GetField<f32>(pNode, o); };
-    auto u8At = [&](u32 o) { return pFile->GetField<u8>(pNode, o); };
     d.verticesPerParticle = 6;
     d.sixVertexForm = 1;
     d.vertexStride = Bm3QuadVertexStride(pFile, pNode, false);
     d.lastWord = 0;
-    d.blendMode = u32At(BM3_QUAD_BLEND);
-    d.drawWord1 = u32At(BM3_QUAD_DRAW_WORD1);
-    d.drawWord2 = u8At(BM3_QUAD_DRAW_BYTE2) != 0 ? u32At(BM3_QUAD_DRAW_WORD2) : 7;
-    d.drawFloat0 = f32At(0x228);
-    d.drawByte0 = u8At(0x146);
-    d.drawByte1 = u8At(0x147);
-    d.drawByte2 = u8At(BM3_QUAD_DRAW_BYTE2);
-    d.drawFloat1 = f32At(0x22C);
-    for (u32 k = 0; k < 3; ++k) {
-        d.drawVector0[k] = f32At(0xE8 + 4 * k);
-        d.drawVector1[k] = f32At(0x3B4 + 4 * k);
-    }
-    d.drawFloat2 = f32At(0x230);
-    d.drawFloat3 = f32At(0x244);
-    d.drawVector1[3] = 0.0f;
-    d.drawByte3 = u8At(0x14A);
-    d.drawResource = Bm3QuadAllocDrawResource(c, pNode, 0);
-    if (d.drawResource == nullptr) {
-        return false;
-    }
-    d.texture0 = Bm3TextureBinding{};
-    d.texture1 = Bm3TextureBinding{};
-    Bm3BindLayerTextures(&d.texture0, &d.texture1, c, pNode,
-                         {BM3_QUAD_TEXTURE0_NAME, BM3_QUAD_SAMPLER_0A, BM3_QUAD_SAMPLER_0B},
-                         {BM3_QUAD_TEXTURE1_NAME, BM3_QUAD_SAMPLER_1A, BM3_QUAD_SAMPLER_1B});
-    return true;
+    Bm3ReadLayerDraw(&d, pFile, pNode,
+                     {BM3_QUAD_BLEND, BM3_QUAD_DRAW_WORD1, BM3_QUAD_DRAW_WORD2, BM3_QUAD_DRAW_BYTE2, 0x228, 0x22C,
+                      0x230, 0x244, 0x146, 0x147, 0x14A, 0xE8, 0x3B4});
+    return Bm3TakeDrawAndTextures(&d, Bm3QuadAllocDrawResource(c, pNode, 0), c, pNode,
+                                  {BM3_QUAD_TEXTURE0_NAME, BM3_QUAD_SAMPLER_0A, BM3_QUAD_SAMPLER_0B},
+                                  {BM3_QUAD_TEXTURE1_NAME, BM3_QUAD_SAMPLER_1A, BM3_QUAD_SAMPLER_1B});
 }
 
 bool Bm3QuadInitDepthSort(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)

@@ -24,6 +24,7 @@
 // is refused by the measure: the node stays inert and draws nothing.
 #pragma once
 
+#include "effect/emitter/bm3_layer_kind.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/runtime/bm3_emitter.h"
 
@@ -32,21 +33,7 @@ constexpr u32 BM3_QUAD_TEXTURE0_NAME = 0x40;
 constexpr u32 BM3_QUAD_TEXTURE1_NAME = 0x50;
 constexpr u32 BM3_QUAD_DEPTH_SORT = 0x13A;      // u8
 constexpr u32 BM3_QUAD_DRAW_BYTE2 = 0x145;      // u8; also picks drawWord2
-constexpr u32 BM3_QUAD_SEL_INHERIT = 0x164;
-constexpr u32 BM3_QUAD_SEL_SHAPE = 0x184;
-constexpr u32 BM3_QUAD_SEL_TRANS = 0x188;
-constexpr u32 BM3_QUAD_SEL_ROT = 0x18C;
-constexpr u32 BM3_QUAD_SEL_SCALE = 0x190;
-constexpr u32 BM3_QUAD_SEL_COLOR = 0x194;
-constexpr u32 BM3_QUAD_SEL_ALPHA = 0x198;
-constexpr u32 BM3_QUAD_LAYER_STEP = 0x2C;       // layer 1's selectors follow layer 0's
-constexpr u32 BM3_QUAD_SEL_UV_ANIM = 0x1A0;
-constexpr u32 BM3_QUAD_SEL_UV_FLIP = 0x1A4;
-constexpr u32 BM3_QUAD_SEL_LAYER_COLOR = 0x1B8;
-constexpr u32 BM3_QUAD_SEL_LAYER_ALPHA = 0x1BC;
-constexpr u32 BM3_QUAD_SEL_UV_TRANS = 0x1C0;
-constexpr u32 BM3_QUAD_SEL_UV_ROT = 0x1C4;
-constexpr u32 BM3_QUAD_SEL_UV_SCALE = 0x1C8;
+BM3_LAYER_KIND_SELECTORS(QUAD, 0x164);
 constexpr u32 BM3_QUAD_ALPHA_INHERIT = 0x200;   // f32
 constexpr u32 BM3_QUAD_COLOR_INHERIT = 0x204;   // f32
 constexpr u32 BM3_QUAD_ALPHA_INHERIT_MODE = 0x264;

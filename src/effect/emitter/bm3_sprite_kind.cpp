@@ -15,100 +15,18 @@ namespace {
 
 constexpr Bm3EmitShapeFields SPRITE_SHAPE_FIELDS = {424, 600, 428, 436, 612, 222, 624};
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
-{
-    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
-}
+constexpr auto FileOf = Bm3ContextFile;
+constexpr auto NameSet = Bm3NodeNameSet;
 
-bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
-{
-    const char* psz = pFile != nullptr ? pFile->GetNodeName(pNode, uSlot) : nullptr;
-    return psz != nullptr && psz[0] != 0;
-}
-
-// The sprite's selector field of each family (Bm3ModuleFamily order).
-constexpr Bm3OrderSelectors SELECTORS = {
-    BM3_SPRITE_SEL_INHERIT,     BM3_SPRITE_SEL_SHAPE,       BM3_SPRITE_SEL_TRANS,  BM3_SPRITE_SEL_ROT,
-    BM3_SPRITE_SEL_SCALE,       BM3_SPRITE_SEL_COLOR,       BM3_SPRITE_SEL_ALPHA,  BM3_SPRITE_SEL_UV_ANIM,
-    BM3_SPRITE_SEL_UV_FLIP,     BM3_SPRITE_SEL_UV_TRANS,    BM3_SPRITE_SEL_UV_ROT, BM3_SPRITE_SEL_UV_SCALE,
-    BM3_SPRITE_SEL_LAYER_COLOR, BM3_SPRITE_SEL_LAYER_ALPHA,
+// The sprite has no place of its own.
+struct SpritePlaces {
+    static const Bm3ModuleMode* Mode(const Bm3AffectorIterator*, const Bm3FileNode*, Bm3OrderPlace) { return nullptr; }
 };
 
-// The row a selector picks; a layer family reads layer l's own table.
-const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, Bm3ModuleFamily eFamily, u32 uSel,
-                              u32 l)
-{
-    return Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_SPRITE, eFamily, l),
-                            pFile->GetField<u32>(pNode, uSel + l * BM3_SPRITE_LAYER_STEP));
-}
-
-template <u32 LAYER>
-constexpr const Bm3StageFunc* UV_MATRIX =
-    LAYER == 0 ? BM3_UV_APPLY_STAGES<0, BM3_SPRITE_UV_PIVOT_1> : BM3_UV_APPLY_STAGES<1, BM3_SPRITE_UV_PIVOT_2>;
-
-u32 UvIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
-{
-    const u32 d = uLayer * BM3_SPRITE_LAYER_STEP;
-    const bool t = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_TRANS + d) != 0;
-    const bool r = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_ROT + d) != 0;
-    const bool s = pFile->GetField<u32>(pNode, BM3_SPRITE_SEL_UV_SCALE + d) != 0;
-    return 1 + (r ? 0 : 1) + (t ? 0 : 2) + (s ? 0 : 4);
-}
-
-Bm3StageFunc AlphaInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
-{
-    return Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_SPRITE_ALPHA_INHERIT),
-                                      pFile->GetField<u32>(pNode, BM3_SPRITE_ALPHA_INHERIT_MODE));
-}
-
-Bm3StageFunc ColorInheritStage(const CBm3File* pFile, const Bm3FileNode* pNode)
-{
-    return Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_SPRITE_COLOR_INHERIT),
-                                      pFile->GetField<u32>(pNode, BM3_SPRITE_BLEND));
-}
-
-// The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
-// f(stage) for each stage of list ph in order (null stages are passed
-// over) and fMotion() at the affectors' place.
-struct KindStages {
-    template <class F, class M>
-    static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
-    {
-        const CBm3File* pFile = it->pFile;
-        auto select = [pFile, pNode](Bm3ModuleFamily eFamily, u32 uSel, u32 l) {
-            return Selected(pFile, pNode, eFamily, uSel, l);
-        };
-        for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
-            if (!Bm3OrderIn(*e, ph)) {
-                continue;
-            }
-            switch (e->ePlace) {
-            case BM3_ORDER_MODULE:
-                Bm3EachOrderModule(ph, *e, SELECTORS, select, f);
-                break;
-            case BM3_ORDER_MOTION:
-                fMotion();
-                break;
-            case BM3_ORDER_UV_APPLY:
-                f(UV_MATRIX<0>[UvIndex(pFile, pNode, 0)]);
-                f(UV_MATRIX<1>[UvIndex(pFile, pNode, 1)]);
-                break;
-            case BM3_ORDER_ALPHA_INHERIT:
-                if (Bm3StageFunc s = AlphaInheritStage(pFile, pNode)) {
-                    f(s);
-                }
-                break;
-            case BM3_ORDER_COLOR_INHERIT:
-                if (Bm3StageFunc s = ColorInheritStage(pFile, pNode)) {
-                    f(s);
-                }
-                break;
-            default:
-                break;
-            }
-        }
-    }
-};
+constexpr Bm3LayerKindFields SPRITE_FIELDS = {
+    BM3_NODE_SPRITE,          BM3_SPRITE_SEL_INHERIT,        BM3_SPRITE_UV_PIVOT_1,    BM3_SPRITE_UV_PIVOT_2,
+    BM3_SPRITE_ALPHA_INHERIT, BM3_SPRITE_ALPHA_INHERIT_MODE, BM3_SPRITE_COLOR_INHERIT, BM3_SPRITE_BLEND};
+using KindStages = Bm3LayerKind<SPRITE_FIELDS, SpritePlaces>;
 
 constexpr auto Bm3SpriteStageCounts = &Bm3CountKindStages<KindStages>;
 constexpr auto Bm3SpriteStageFill = &Bm3FillKindStages<KindStages>;
@@ -193,6 +111,30 @@ void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3Creat
     }
 }
 
+u64 Bm3MeasureDrawnKind(Bm3CreateContext* c, const CBm3File* pFile, const Bm3FileNode* pNode, u64 uVertexBytes,
+                        u32 n, u32 uSortField)
+{
+    ++c->uMeasuredEmitters;
+    Bm3MeasureAdd(c, &c->uVertexBytes, uVertexBytes);
+    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
+    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
+    return pFile->GetField<u8>(pNode, uSortField) != 0 ? Bm3SortArrayBytes(n) : 0;
+}
+
+bool Bm3TakeDrawAndTextures(Bm3DrawDesc* d, Bm3MaterialDesc* pResource, Bm3CreateContext* c,
+                            const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
+                            const Bm3LayerTextureFields& layer1)
+{
+    d->drawResource = pResource;
+    if (d->drawResource == nullptr) {
+        return false;
+    }
+    d->texture0 = Bm3TextureBinding{};
+    d->texture1 = Bm3TextureBinding{};
+    Bm3BindLayerTextures(&d->texture0, &d->texture1, c, pNode, layer0, layer1);
+    return true;
+}
+
 u64 Bm3ProgramRequestBytes()
 {
     return Bm3CarveSize(sizeof(Bm3ReferenceEntry)) + Bm3CarveSize(sizeof(Bm3MaterialDesc));
@@ -260,33 +202,12 @@ u64 Bm3SpriteMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCou
     if (pFile == nullptr || pNode == nullptr) {
         return 0;
     }
-    ++c->uMeasuredEmitters;
-    Bm3MeasureAdd(c, &c->uVertexBytes, u64{Bm3SpriteStride(pFile, pNode)} * 6 * n);
-    Bm3MeasureAdd(c, &c->uDrawCountA, c->bDeferredDraw != 0 ? n : 1);
-    Bm3MeasureAdd(c, &c->uRenderExtra, Bm3ProgramRequestBytes());
-    return pFile->GetField<u8>(pNode, BM3_SPRITE_SORT) != 0 ? Bm3SortArrayBytes(n) : 0;
+    return Bm3MeasureDrawnKind(c, pFile, pNode, u64{Bm3SpriteStride(pFile, pNode)} * 6 * n, n, BM3_SPRITE_SORT);
 }
 
 u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    if (it == nullptr || it->pFile == nullptr || pNode == nullptr) {
-        return 0;
-    }
-    u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
-    for (const Bm3OrderEntry* e = BM3_KIND_ORDER; e->ePlace != BM3_ORDER_END; ++e) {
-        if (!Bm3OrderIn(*e, BM3_PHASE_INIT)) {
-            continue;
-        }
-        if (e->ePlace != BM3_ORDER_MODULE) {
-            continue;
-        }
-        for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-            const Bm3ModuleMode* pMode =
-                Selected(it->pFile, pNode, e->eFamily, SELECTORS[e->eFamily], l);
-            uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
-        }
-    }
-    return uBytes;
+    return KindStages::StageDataSize(it, pNode);
 }
 
 Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
@@ -296,12 +217,12 @@ Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNo
 
 u32 Bm3SpriteUvApplyIndex(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return UvIndex(it->pFile, pNode, 0);
+    return KindStages::UvApplyIndex(it->pFile, pNode, 0);
 }
 
 u32 Bm3SpriteUvApplyIndex2(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return UvIndex(it->pFile, pNode, 1);
+    return KindStages::UvApplyIndex(it->pFile, pNode, 1);
 }
 
 bool Bm3SpriteInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData, u32 uParticleTotal)
@@ -312,38 +233,13 @@ bool Bm3SpriteInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKind
         return false;
     }
     Bm3DrawDesc& d = pKindData->render;
-    auto u32At = [&](u32 o) { return pFile->GetField<u32>(pNode, o); };
-    auto f32At = [&](u32 o) { return pFile->GetField<f32>(pNode, o); };
-    auto u8At = [&](u32 o) { return pFile->GetField<u8>(pNode, o); };
-    d.blendMode = u32At(BM3_SPRITE_BLEND);
-    d.drawWord1 = u32At(1692);
-    d.drawWord2 = u8At(225) != 0 ? u32At(1688) : 7;
-    d.drawFloat0 = f32At(452);
-    d.drawByte0 = u8At(226);
-    d.drawByte1 = u8At(227);
-    d.drawByte2 = u8At(225);
-    d.drawFloat1 = f32At(456);
-    for (u32 k = 0; k < 3; ++k) {
-        d.drawVector0[k] = f32At(136 + 4 * k);
-        d.drawVector1[k] = f32At(852 + 4 * k);
-    }
-    d.drawFloat2 = f32At(460);
-    d.drawFloat3 = f32At(480);
-    d.drawVector1[3] = 0.0f;
-    d.drawByte3 = u8At(230);
+    Bm3ReadLayerDraw(&d, pFile, pNode, {BM3_SPRITE_BLEND, 1692, 1688, 225, 452, 456, 460, 480, 226, 227, 230, 136, 852});
     d.sixVertexForm = 1;
     d.vertexStride = Bm3SpriteStride(pFile, pNode);
     d.verticesPerParticle = 6;
-    d.drawResource = Bm3SpriteAllocDrawResource(c, pNode, 0);
-    if (d.drawResource == nullptr) {
-        return false;
-    }
-    d.texture0 = Bm3TextureBinding{};
-    d.texture1 = Bm3TextureBinding{};
-    Bm3BindLayerTextures(&d.texture0, &d.texture1, c, pNode,
-                         {BM3_SPRITE_NAME_1, BM3_SPRITE_SAMPLER_1A, BM3_SPRITE_SAMPLER_1B},
-                         {BM3_SPRITE_NAME_2, BM3_SPRITE_SAMPLER_2A, BM3_SPRITE_SAMPLER_2B});
-    return true;
+    return Bm3TakeDrawAndTextures(&d, Bm3SpriteAllocDrawResource(c, pNode, 0), c, pNode,
+                                  {BM3_SPRITE_NAME_1, BM3_SPRITE_SAMPLER_1A, BM3_SPRITE_SAMPLER_1B},
+                                  {BM3_SPRITE_NAME_2, BM3_SPRITE_SAMPLER_2A, BM3_SPRITE_SAMPLER_2B});
 }
 
 bool Bm3SpriteInitDepthSort(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)

@@ -20,6 +20,7 @@
 //           colour inheritance
 #pragma once
 
+#include "effect/emitter/bm3_layer_kind.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/runtime/bm3_emitter.h"
 
@@ -27,21 +28,7 @@
 constexpr u32 BM3_SPRITE_NAME_1 = 64;
 constexpr u32 BM3_SPRITE_NAME_2 = 80;
 constexpr u32 BM3_SPRITE_SORT = 218;        // u8
-constexpr u32 BM3_SPRITE_SEL_INHERIT = 256;
-constexpr u32 BM3_SPRITE_SEL_SHAPE = 288;
-constexpr u32 BM3_SPRITE_SEL_TRANS = 292;
-constexpr u32 BM3_SPRITE_SEL_ROT = 296;
-constexpr u32 BM3_SPRITE_SEL_SCALE = 300;
-constexpr u32 BM3_SPRITE_SEL_COLOR = 304;
-constexpr u32 BM3_SPRITE_SEL_ALPHA = 308;
-constexpr u32 BM3_SPRITE_LAYER_STEP = 44;   // layer 2's selectors follow layer 1's
-constexpr u32 BM3_SPRITE_SEL_UV_ANIM = 316;
-constexpr u32 BM3_SPRITE_SEL_UV_FLIP = 320;
-constexpr u32 BM3_SPRITE_SEL_LAYER_COLOR = 340;
-constexpr u32 BM3_SPRITE_SEL_LAYER_ALPHA = 344;
-constexpr u32 BM3_SPRITE_SEL_UV_TRANS = 348;
-constexpr u32 BM3_SPRITE_SEL_UV_ROT = 352;
-constexpr u32 BM3_SPRITE_SEL_UV_SCALE = 356;
+BM3_LAYER_KIND_SELECTORS(SPRITE, 256);
 constexpr u32 BM3_SPRITE_ALPHA_INHERIT = 412;   // f32
 constexpr u32 BM3_SPRITE_COLOR_INHERIT = 416;   // f32
 constexpr u32 BM3_SPRITE_ALPHA_INHERIT_MODE = 516;
@@ -99,6 +86,17 @@ struct Bm3LayerTextureFields {
 void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3CreateContext* pContext,
                           const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
                           const Bm3LayerTextureFields& layer1);
+// The measure of a kind drawn as quads or points: one emitter counted, its
+// vertex bytes, its draws (one a particle when drawing is deferred, else
+// one), its program request; answers the node-area bytes of its depth-sort
+// arrays when the node's byte at uSortField is set, else 0.
+u64 Bm3MeasureDrawnKind(Bm3CreateContext* pContext, const CBm3File* pFile, const Bm3FileNode* pNode,
+                        u64 uVertexBytes, u32 uParticles, u32 uSortField);
+// The last init steps of a layered kind: the draw's program request (false,
+// nothing bound, when there is none), then both texture layers bound afresh.
+bool Bm3TakeDrawAndTextures(Bm3DrawDesc* pDraw, Bm3MaterialDesc* pResource, Bm3CreateContext* pContext,
+                            const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
+                            const Bm3LayerTextureFields& layer1);
 // The stage counts and the stage lists of the kinds that walk an order
 // table per list: Stages::Each(ph, it, pNode, f, fMotion) calls f(stage) for
 // each stage of list ph and fMotion() at the motion modules' place, where

@@ -14,10 +14,7 @@ constexpr u32 WORD_COPY_STAGES = 0;
 constexpr u32 WORD_SMOOTHED = 2;
 constexpr u32 TICKS_PER_UNIT = 10000;
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
-{
-    return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
-}
+constexpr auto FileOf = Bm3ContextFile;
 
 Bm3AffectorIterator IteratorOf(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3CreateContext* c)
 {

@@ -30,16 +30,6 @@ extern "C" void OnStopSignal(int iSignal)
     }
 }
 
-WindowHandle ToHandle(const void* pEntry)
-{
-    return reinterpret_cast<WindowHandle>(const_cast<void*>(pEntry));
-}
-
-bool SameName(const std::string& sName, const char* pszName)
-{
-    return pszName != nullptr && NameEqualsNoCase(sName.c_str(), pszName);
-}
-
 // One script line: "<pump> <command> [args]" or "answer <button>".
 bool ParseScriptLine(const std::string& sLine, std::vector<HeadlessEvent>* pEvents,
                      std::deque<MessageBoxAnswer>* pAnswers)
@@ -187,27 +177,6 @@ bool HeadlessWindowSystem::LoadScriptFile(const char* pszPath)
     return LoadScriptText(sText);
 }
 
-const HeadlessWindowRecord* HeadlessWindowSystem::GetRecord(WindowHandle hWindow) const
-{
-    const WindowEntry* pEntry = Find(hWindow);
-    return pEntry ? &pEntry->record : nullptr;
-}
-
-WindowHandle HeadlessWindowSystem::GetLastWindow() const
-{
-    return m_windows.empty() ? nullptr : ToHandle(m_windows.back().get());
-}
-
-HeadlessWindowSystem::WindowEntry* HeadlessWindowSystem::Find(WindowHandle hWindow) const
-{
-    for (const auto& pEntry : m_windows) {
-        if (ToHandle(pEntry.get()) == hWindow) {
-            return pEntry.get();
-        }
-    }
-    return nullptr;
-}
-
 bool HeadlessWindowSystem::RegisterWindowClass(const WindowClass& rClass)
 {
     if (!m_sAutoScript.empty() && !m_bAutoScriptRead) {
@@ -220,32 +189,17 @@ bool HeadlessWindowSystem::RegisterWindowClass(const WindowClass& rClass)
         m_bFailRegister = false;
         return false;
     }
-    if (rClass.pszName == nullptr || rClass.pszName[0] == '\0' || rClass.pfnProc == nullptr) {
+    if (!AddClass(rClass)) {
         return false;
     }
-    for (const ClassEntry& rEntry : m_classes) {
-        if (SameName(rEntry.sName, rClass.pszName)) {
-            return false;
-        }
-    }
-    ClassEntry entry;
-    entry.desc = rClass;
-    entry.sName = rClass.pszName;
-    entry.desc.pszName = nullptr;
-    m_classes.push_back(entry);
-    m_classNames.push_back(entry.sName);
+    m_classNames.push_back(m_classes.back().sName);
     return true;
 }
 
 WindowHandle HeadlessWindowSystem::CreateWindow(const char* pszClass, const char* pszCaption, u32 uStyle, s32 iX,
                                                 s32 iY, s32 iWidth, s32 iHeight, InstanceHandle hInstance)
 {
-    const ClassEntry* pClass = nullptr;
-    for (const ClassEntry& rEntry : m_classes) {
-        if (SameName(rEntry.sName, pszClass)) {
-            pClass = &rEntry;
-        }
-    }
+    const ClassEntry* pClass = FindClass(pszClass);
     if (pClass == nullptr || iWidth < 0 || iHeight < 0) {
         return nullptr;
     }
@@ -313,18 +267,11 @@ u32 HeadlessWindowSystem::SetWindowStyle(WindowHandle hWindow, u32 uStyle)
 bool HeadlessWindowSystem::SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth,
                                              s32 iHeight)
 {
-    WindowEntry* pEntry = Find(hWindow);
-    if (pEntry == nullptr || iWidth < 0 || iHeight < 0) {
+    WindowEntry* pEntry = Place(hWindow, eOrder, iX, iY, iWidth, iHeight);
+    if (pEntry == nullptr) {
         return false;
     }
-    HeadlessWindowRecord& r = pEntry->record;
-    r.outer = {iX, iY, iX + iWidth, iY + iHeight};
-    r.eOrder = eOrder;
-    if (eOrder == ZORDER_TOPMOST) {
-        r.bTopmost = true;
-    } else if (eOrder == ZORDER_NOT_TOPMOST) {
-        r.bTopmost = false;
-    }
+    pEntry->record.eOrder = eOrder;
     SetClientFromOuter(*pEntry);
     return true;
 }
@@ -365,12 +312,6 @@ bool HeadlessWindowSystem::UpdateWindow(WindowHandle hWindow)
     }
     ++pEntry->record.uUpdates;
     return true;
-}
-
-bool HeadlessWindowSystem::IsMinimized(WindowHandle hWindow)
-{
-    const WindowEntry* pEntry = Find(hWindow);
-    return pEntry != nullptr && pEntry->record.bMinimized;
 }
 
 void HeadlessWindowSystem::SetCursor(CursorShape eCursor)
@@ -453,16 +394,6 @@ void HeadlessWindowSystem::Apply(const HeadlessEvent& rEvent)
     PostMessage(hWindow, rEvent.uMessage, rEvent.wParam, rEvent.lParam);
 }
 
-bool HeadlessWindowSystem::PeekMessage(Message* pMessage)
-{
-    return m_messages.Peek(pMessage, [this] { StartPump(); });
-}
-
-void HeadlessWindowSystem::TranslateMessage(const Message&)
-{
-    // No keyboard messages are made: input comes through the input system.
-}
-
 std::intptr_t HeadlessWindowSystem::DispatchMessage(const Message& rMessage)
 {
     WindowEntry* pEntry = Find(rMessage.hWindow);
@@ -503,21 +434,6 @@ std::intptr_t HeadlessWindowSystem::DefaultWindowProc(WindowHandle hWindow, u32 
     default:
         return 0;
     }
-}
-
-bool HeadlessWindowSystem::PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam,
-                                       std::intptr_t lParam)
-{
-    if (hWindow != nullptr && Find(hWindow) == nullptr) {
-        return false;
-    }
-    m_messages.Post(hWindow, uMessage, wParam, lParam);
-    return true;
-}
-
-void HeadlessWindowSystem::PostQuitMessage(s32 iExitCode)
-{
-    m_messages.PostQuit(iExitCode);
 }
 
 MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,

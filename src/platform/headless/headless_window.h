@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "platform/window_queue.h"
+#include "platform/window_table.h"
 
 namespace plat {
 
@@ -89,7 +89,12 @@ void CatchStopSignals();
 // Takes the request a signal made (false when none is waiting).
 bool TakeStopRequest();
 
-class HeadlessWindowSystem : public WindowSystem {
+struct HeadlessWindowEntry {
+    HeadlessWindowRecord record;
+    WindowProc pfnProc = nullptr;
+};
+
+class HeadlessWindowSystem : public WindowTable<HeadlessWindowEntry> {
 public:
     // With a script file name, that file (when it exists) is read the first
     // time a window class is registered.
@@ -112,13 +117,9 @@ public:
     bool LoadScriptText(const std::string& sText);
     bool LoadScriptFile(const char* pszPath);
     u32 GetScriptErrors() const { return m_uScriptErrors; }
-    // Pumps completed so far.
-    u32 GetPumpCount() const { return m_messages.GetPumpCount(); }
 
     // ---- inspection
     // Null for a handle this system did not make.
-    const HeadlessWindowRecord* GetRecord(WindowHandle hWindow) const;
-    WindowHandle GetLastWindow() const;
     const std::vector<std::string>& GetRegisteredClasses() const { return m_classNames; }
     const std::vector<MessageBoxRecord>& GetMessageBoxes() const { return m_boxes; }
     CursorShape GetCursor() const { return m_eCursor; }
@@ -139,16 +140,11 @@ public:
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
     bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
-    bool IsMinimized(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
-    bool PeekMessage(Message* pMessage) override;
-    void TranslateMessage(const Message& rMessage) override;
     std::intptr_t DispatchMessage(const Message& rMessage) override;
     std::intptr_t DefaultWindowProc(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam,
                                     std::intptr_t lParam) override;
-    bool PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void PostQuitMessage(s32 iExitCode) override;
     MessageBoxAnswer MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
                                 u32 uFlags) override;
     // The act's messages are queued for the next pump; a change of focus
@@ -156,24 +152,13 @@ public:
     bool ActOnWindow(UserWindowAct eAct, s32 iX = 0, s32 iY = 0) override;
 
 private:
-    struct ClassEntry {
-        WindowClass desc;
-        std::string sName;
-    };
-    struct WindowEntry {
-        HeadlessWindowRecord record;
-        WindowProc pfnProc = nullptr;
-    };
+    using WindowEntry = HeadlessWindowEntry;
 
-    WindowEntry* Find(WindowHandle hWindow) const;
-    void StartPump();
+    void StartPump() override;
     void Apply(const HeadlessEvent& rEvent);
     void SetClientFromOuter(WindowEntry& rEntry);
 
-    std::vector<ClassEntry> m_classes;
     std::vector<std::string> m_classNames;
-    std::vector<std::unique_ptr<WindowEntry>> m_windows;
-    WindowMessageQueue m_messages;
     std::vector<Message> m_dispatched;
     std::vector<HeadlessEvent> m_events;  // not yet applied
     std::deque<MessageBoxAnswer> m_answers;

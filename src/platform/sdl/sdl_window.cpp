@@ -9,16 +9,6 @@ namespace plat {
 
 namespace {
 
-WindowHandle ToHandle(const void* pEntry)
-{
-    return reinterpret_cast<WindowHandle>(const_cast<void*>(pEntry));
-}
-
-bool SameName(const std::string& sName, const char* pszName)
-{
-    return pszName != nullptr && NameEqualsNoCase(sName.c_str(), pszName);
-}
-
 int DisplayOf(SDL_Window* pWindow)
 {
     const int iDisplay = pWindow ? SDL_GetWindowDisplayIndex(pWindow) : 0;
@@ -50,27 +40,6 @@ SdlWindowSystem::~SdlWindowSystem()
     }
 }
 
-SdlWindowSystem::WindowEntry* SdlWindowSystem::Find(WindowHandle hWindow) const
-{
-    for (const auto& pEntry : m_windows) {
-        if (ToHandle(pEntry.get()) == hWindow) {
-            return pEntry.get();
-        }
-    }
-    return nullptr;
-}
-
-const SdlWindowRecord* SdlWindowSystem::GetRecord(WindowHandle hWindow) const
-{
-    const WindowEntry* pEntry = Find(hWindow);
-    return pEntry ? &pEntry->record : nullptr;
-}
-
-WindowHandle SdlWindowSystem::GetLastWindow() const
-{
-    return m_windows.empty() ? nullptr : ToHandle(m_windows.back().get());
-}
-
 SDL_Window* SdlWindowSystem::GetSdlWindow(WindowHandle hWindow) const
 {
     const WindowEntry* pEntry = Find(hWindow);
@@ -89,20 +58,7 @@ WindowHandle SdlWindowSystem::FindWindow(u32 uSdlWindowId) const
 
 bool SdlWindowSystem::RegisterWindowClass(const WindowClass& rClass)
 {
-    if (rClass.pszName == nullptr || rClass.pszName[0] == '\0' || rClass.pfnProc == nullptr) {
-        return false;
-    }
-    for (const ClassEntry& rEntry : m_classes) {
-        if (SameName(rEntry.sName, rClass.pszName)) {
-            return false;
-        }
-    }
-    ClassEntry entry;
-    entry.desc = rClass;
-    entry.sName = rClass.pszName;
-    entry.desc.pszName = nullptr;
-    m_classes.push_back(entry);
-    return true;
+    return AddClass(rClass);
 }
 
 bool SdlWindowSystem::AdjustWindowRect(WindowRect* pRect, u32 uStyle, bool bMenu)
@@ -159,12 +115,7 @@ s32 SdlWindowSystem::GetScreenHeight()
 WindowHandle SdlWindowSystem::CreateWindow(const char* pszClass, const char* pszCaption, u32 uStyle, s32 iX, s32 iY,
                                            s32 iWidth, s32 iHeight, InstanceHandle)
 {
-    const ClassEntry* pClass = nullptr;
-    for (const ClassEntry& rEntry : m_classes) {
-        if (SameName(rEntry.sName, pszClass)) {
-            pClass = &rEntry;
-        }
-    }
+    const ClassEntry* pClass = FindClass(pszClass);
     if (pClass == nullptr || iWidth < 0 || iHeight < 0) {
         return nullptr;
     }
@@ -284,16 +235,9 @@ u32 SdlWindowSystem::SetWindowStyle(WindowHandle hWindow, u32 uStyle)
 bool SdlWindowSystem::SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth,
                                         s32 iHeight)
 {
-    WindowEntry* pEntry = Find(hWindow);
-    if (pEntry == nullptr || iWidth < 0 || iHeight < 0) {
+    WindowEntry* pEntry = Place(hWindow, eOrder, iX, iY, iWidth, iHeight);
+    if (pEntry == nullptr) {
         return false;
-    }
-    SdlWindowRecord& r = pEntry->record;
-    r.outer = {iX, iY, iX + iWidth, iY + iHeight};
-    if (eOrder == ZORDER_TOPMOST) {
-        r.bTopmost = true;
-    } else if (eOrder == ZORDER_NOT_TOPMOST) {
-        r.bTopmost = false;
     }
     ApplyPlacement(*pEntry);
     return true;
@@ -337,12 +281,6 @@ bool SdlWindowSystem::ShowWindow(WindowHandle hWindow, s32 iShowCommand)
 bool SdlWindowSystem::UpdateWindow(WindowHandle hWindow)
 {
     return Find(hWindow) != nullptr;
-}
-
-bool SdlWindowSystem::IsMinimized(WindowHandle hWindow)
-{
-    const WindowEntry* pEntry = Find(hWindow);
-    return pEntry != nullptr && pEntry->record.bMinimized;
 }
 
 void SdlWindowSystem::ApplyCursor()
@@ -490,16 +428,6 @@ bool SdlWindowSystem::ActOnWindow(UserWindowAct eAct, s32 iX, s32 iY)
     return false;
 }
 
-bool SdlWindowSystem::PeekMessage(Message* pMessage)
-{
-    return m_messages.Peek(pMessage, [this] { Drain(); });
-}
-
-void SdlWindowSystem::TranslateMessage(const Message&)
-{
-    // No character messages: keys come through the input system.
-}
-
 std::intptr_t SdlWindowSystem::DispatchMessage(const Message& rMessage)
 {
     WindowEntry* pEntry = Find(rMessage.hWindow);
@@ -529,20 +457,6 @@ std::intptr_t SdlWindowSystem::DefaultWindowProc(WindowHandle hWindow, u32 uMess
     default:
         return 0;
     }
-}
-
-bool SdlWindowSystem::PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    if (hWindow != nullptr && Find(hWindow) == nullptr) {
-        return false;
-    }
-    m_messages.Post(hWindow, uMessage, wParam, lParam);
-    return true;
-}
-
-void SdlWindowSystem::PostQuitMessage(s32 iExitCode)
-{
-    m_messages.PostQuit(iExitCode);
 }
 
 MessageBoxAnswer SdlWindowSystem::MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,

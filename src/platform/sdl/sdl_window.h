@@ -28,7 +28,7 @@
 
 #include "platform/device.h"
 #include "platform/window.h"
-#include "platform/window_queue.h"
+#include "platform/window_table.h"
 
 namespace plat {
 
@@ -57,7 +57,13 @@ struct SdlWindowRecord {
     s32 iIconResource = 0;
 };
 
-class SdlWindowSystem : public WindowSystem {
+struct SdlWindowEntry {
+    SdlWindowRecord record;
+    WindowProc pfnProc = nullptr;
+    SDL_Window* pWindow = nullptr;
+};
+
+class SdlWindowSystem : public WindowTable<SdlWindowEntry> {
 public:
     SdlWindowSystem();
     ~SdlWindowSystem() override;
@@ -70,8 +76,6 @@ public:
     void ApplyPresentation(WindowHandle hWindow, const PresentParams& rParams);
 
     // ---- inspection and test answers
-    const SdlWindowRecord* GetRecord(WindowHandle hWindow) const;
-    WindowHandle GetLastWindow() const;
     SDL_Window* GetSdlWindow(WindowHandle hWindow) const;
     WindowHandle FindWindow(u32 uSdlWindowId) const;
     // Answers for the next message boxes, given instead of showing them
@@ -86,7 +90,6 @@ public:
     const std::vector<BoxRecord>& GetMessageBoxes() const { return m_boxes; }
     CursorShape GetCursor() const { return m_eCursor; }
     s32 GetCursorShowCount() const { return m_iCursorCount; }
-    u32 GetPumpCount() const { return m_messages.GetPumpCount(); }
 
     // ---- WindowSystem
     bool RegisterWindowClass(const WindowClass& rClass) override;
@@ -99,16 +102,11 @@ public:
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
     bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
-    bool IsMinimized(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
-    bool PeekMessage(Message* pMessage) override;
-    void TranslateMessage(const Message& rMessage) override;
     std::intptr_t DispatchMessage(const Message& rMessage) override;
     std::intptr_t DefaultWindowProc(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam,
                                     std::intptr_t lParam) override;
-    bool PostMessage(WindowHandle hWindow, u32 uMessage, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void PostQuitMessage(s32 iExitCode) override;
     MessageBoxAnswer MessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
                                 u32 uFlags) override;
     // Played as the window events the act brings (a desktop without a window
@@ -116,17 +114,9 @@ public:
     bool ActOnWindow(UserWindowAct eAct, s32 iX = 0, s32 iY = 0) override;
 
 private:
-    struct ClassEntry {
-        WindowClass desc;
-        std::string sName;
-    };
-    struct WindowEntry {
-        SdlWindowRecord record;
-        WindowProc pfnProc = nullptr;
-        SDL_Window* pWindow = nullptr;
-    };
+    using WindowEntry = SdlWindowEntry;
 
-    WindowEntry* Find(WindowHandle hWindow) const;
+    void StartPump() override { Drain(); }
     void OnWindowEvent(const SDL_WindowEvent& rEvent);
     void ApplyPlacement(WindowEntry& rEntry);
     void ApplyCursor();
@@ -134,9 +124,6 @@ private:
     WindowRect ClientRect(const SdlWindowRecord& rRecord) const;
 
     SdlEventSink* m_pSink = nullptr;
-    std::vector<ClassEntry> m_classes;
-    std::vector<std::unique_ptr<WindowEntry>> m_windows;
-    WindowMessageQueue m_messages;
     std::deque<MessageBoxAnswer> m_answers;
     std::vector<BoxRecord> m_boxes;
     // The frame the window manager draws around a captioned window, as last measured.
