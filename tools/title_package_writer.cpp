@@ -187,7 +187,9 @@ std::vector<UiElementDesc> TitleUiElements()
     // The question (two lines) over the two choices.
     confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 50, 0}};
     confirm.modelQuads = {{ArtQuad(0, 0, 560, 200, 0)}};
-    confirm.textureImages = {{ArtPanel(256, 96, Navy(), Pale())}};
+    // Opaque, as the message box is: the menu under the question must not
+    // show through its text.
+    confirm.textureImages = {{ArtPanel(256, 96, UiRgba(28, 44, 96), Pale())}};
     ArtPad(&confirm.textureImages[0], TITLE_TEXTURE_ENTRIES);
     confirm.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(confirm);

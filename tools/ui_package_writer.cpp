@@ -356,8 +356,10 @@ std::vector<UiClipDesc> WindowAndButtonLooks(s16 iWindowFrames)
     lit.nodeKeys = {{"root", 6, 1.1f, 1.1f}, {"root", 7, 1.1f, 1.1f}};
     UiClipDesc decided = ArtClip(8, false, 1.0f, 1.0f, kBare);
     decided.nodeKeys = {{"root", 6, 1.3f, 1.0f}, {"root", 7, 1.3f, 1.0f}};
-    return {ArtClip(iWindowFrames, false, 1, 1, kBare), ArtClip(20, true, 1, 1, kBare),
-            ArtClip(iWindowFrames, false, 1, 1),        ArtClip(6, false, 1, 1, kBare),
+    // The window fades in and out with its text, so it never stands empty
+    // while one box closes and the next opens.
+    return {ArtClip(iWindowFrames, false, 0, 1, kBare), ArtClip(20, true, 1, 1, kBare),
+            ArtClip(iWindowFrames, false, 1, 0),        ArtClip(6, false, 1, 1, kBare),
             lit,                                        ArtClip(20, true, 1, 1),
             decided,                                    ArtClip(6, false, 1, 1)};
 }

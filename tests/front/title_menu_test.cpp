@@ -3,6 +3,7 @@
 // sub-menu's first choice, quitting, and damaged packages.
 #include <algorithm>
 
+#include "support/art_alpha.h"
 #include "front/front_fixture.h"
 #include "front/title_task.h"
 #include "platform/image_file.h"
@@ -98,6 +99,18 @@ TEST_F(TitleMenu, PressIsTakenOnlyWhileTheLogoLoops)
     Title().AcceptPress();
     EXPECT_TRUE(logo.IsState(4));
     ASSERT_TRUE(Until([&] { return !logo.IsPlaying(); })) << "the accept flash ends";
+}
+
+// The new-game question stands over the menu: nothing of the menu shows
+// through its window.
+TEST(TitleArt, TheQuestionWindowIsOpaque)
+{
+    const std::vector<UiElementDesc> elements = TitleUiElements();
+    const auto confirm = FindElement(elements, "CONFIRM");
+    ASSERT_NE(confirm, elements.end());
+    ASSERT_FALSE(confirm->textureImages.empty());
+    ASSERT_FALSE(confirm->textureImages[0].empty());
+    EXPECT_EQ(test_support::LeastInnerAlpha(confirm->textureImages[0][0]), 1.0f);
 }
 
 // Once the menu comes, the name stands aside whole: its frame inside the

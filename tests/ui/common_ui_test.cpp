@@ -13,6 +13,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
+#include "support/art_alpha.h"
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
@@ -430,22 +431,24 @@ TEST(CommonUiArt, WindowsOverAnotherScreenAreOpaque)
         ASSERT_NE(it, elements.end()) << w.pszElement;
         ASSERT_FALSE(it->textureImages.empty()) << w.pszElement;
         ASSERT_GT(it->textureImages[0].size(), w.uEntry) << w.pszElement;
-        const std::vector<u8>& file = it->textureImages[0][w.uEntry];
-        plat::DecodedImage image;
-        ASSERT_EQ(plat::DecodeImageFile(file.data(), file.size(), &image), plat::RESULT_OK) << w.pszElement;
-        const u32 uW = image.info.uWidth, uH = image.info.uHeight;
-        plat::ColorImage pixels;
-        ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch, uW,
-                                      uH, &pixels))
-            << w.pszElement;
-        // Inside a margin of an eighth of each side (corners and frame aside).
-        f32 fLeast = 1.0f;
-        for (u32 y = uH / 8; y < uH - uH / 8; ++y) {
-            for (u32 x = uW / 8; x < uW - uW / 8; ++x) {
-                fLeast = std::min(fLeast, pixels.At(x, y).a);
-            }
-        }
-        EXPECT_EQ(fLeast, 1.0f) << w.pszElement;
+        EXPECT_EQ(test_support::LeastInnerAlpha(it->textureImages[0][w.uEntry]), 1.0f) << w.pszElement;
+    }
+}
+
+// A message box window fades in and out with its text: it never stands
+// whole and empty while one box closes and the next opens.
+TEST(CommonUiArt, MessageWindowsFadeWithTheirText)
+{
+    const std::vector<UiElementDesc> elements = CommonUiElements();
+    for (const char* pszElement : {"NOTIFY_WIN_C", "COMMON_WIN_C"}) {
+        const auto it = std::find_if(elements.begin(), elements.end(),
+                                     [&](const UiElementDesc& e) { return e.name == pszElement; });
+        ASSERT_NE(it, elements.end()) << pszElement;
+        ASSERT_GE(it->clips.size(), 3u) << pszElement;
+        EXPECT_EQ(it->clips[0].fAlphaFrom, 0.0f) << pszElement << ": in starts unseen";
+        EXPECT_EQ(it->clips[0].fAlphaTo, 1.0f) << pszElement << ": in ends whole";
+        EXPECT_EQ(it->clips[2].fAlphaFrom, 1.0f) << pszElement << ": out starts whole";
+        EXPECT_EQ(it->clips[2].fAlphaTo, 0.0f) << pszElement << ": out ends unseen";
     }
 }
 
