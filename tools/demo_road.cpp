@@ -1209,21 +1209,27 @@ const char* const kVsLost =
 
 // The configuration from the world map's menu (its cursor on it), every tab
 // in turn with the page keys: each row of the sound and camera, game and
-// display pages stepped right and back left, the last row's reset asked and
+// display pages stepped there and back, the last row's reset asked and
 // answered with its default (no); the input device; on the key page a second key given to the
 // first action (P), the second action's second slot asked for a key the
 // first action holds (W: the swap question, answered yes), the list scrolled
-// by the wheel and the cursor keys, and its reset entry asked (no); on the
-// voice page each group switched off and on again and its reset asked (no). Leaving asks
-// whether to keep the changes when any remain: no, so the settings are as
-// they were.
-std::string ConfigRowSweep(int iRows)
+// by the wheel and the cursor keys, and its reset entry answered yes (the
+// default keys back); on the voice page each group switched off and on again
+// and its reset asked (no). Nothing is left changed, so leaving asks no
+// question whether to keep the changes.
+//
+// The rows are stepped right and back left; the first iLeftFirst rows, on
+// their highest value, left and back right instead, so that they too end
+// where they began.
+std::string ConfigRowSweep(int iRows, int iLeftFirst = 0)
 {
     std::string s;
     for (int i = 0; i < iRows; ++i) {
-        s += "tap right 1\n"
+        const char* pszFirst = i < iLeftFirst ? "left" : "right";
+        const char* pszBack = i < iLeftFirst ? "right" : "left";
+        s += std::string("tap ") + pszFirst + " 1\n"
              "idle 8\n"
-             "tap left 1\n"
+             "tap " + pszBack + " 1\n"
              "idle 8\n"
              "tap down 1\n"
              "idle 8\n";
@@ -1240,6 +1246,16 @@ const char* const kConfigResetAsked =
     "tap k 1\n"
     "idle 40\n";
 
+// The key page's reset question answered yes (the cursor moved from the
+// default, no, to yes).
+const char* const kConfigResetAnsweredYes =
+    "tap k 1\n"
+    "idle 30\n"
+    "tap left 1\n"
+    "idle 10\n"
+    "tap k 1\n"
+    "idle 40\n";
+
 const char* const kConfigNextTab =
     "tap r 1\n"
     "idle 40\n";
@@ -1252,7 +1268,8 @@ std::string ConfigPagesText()
         "wait worldmap/config 300\n"
         "idle 90\n"
         "log the sound and camera page\n";
-    s += ConfigRowSweep(8);
+    // The four volumes are full (100).
+    s += ConfigRowSweep(8, 4);
     s += kConfigResetAsked;
     s += kConfigNextTab;
     s += "log the game page\n";
@@ -1297,12 +1314,14 @@ std::string ConfigPagesText()
              "idle 6\n";
     }
     s += "shot config_keys\n";
-    // Back up to the first row, and up once more to the reset entry.
+    // Back up to the first row, and up once more to the reset entry, whose
+    // question is answered yes: the second key and the swap are undone, the
+    // keys are the defaults again.
     for (int i = 0; i < 12; ++i) {
         s += "tap up 1\n"
              "idle 6\n";
     }
-    s += kConfigResetAsked;
+    s += kConfigResetAnsweredYes;
     s += kConfigNextTab;
     s += "log the voice page\n";
     s += ConfigRowSweep(11);
@@ -1313,7 +1332,12 @@ std::string ConfigPagesText()
          "shot config_voices\n";
     s += kConfigResetAsked;
     s += kConfigNextTab;
-    s += "log leave the configuration (the changes are not kept)\n";
+    // Every other page's rows were stepped there and back and the keys are
+    // the defaults they were on entry: nothing is changed, so one cancel
+    // leaves with no question whether to keep the changes.
+    s += "log leave the configuration: nothing changed, no question\n"
+         "tap l 1\n"
+         "wait worldmap/menu 300\n";
     return s;
 }
 
