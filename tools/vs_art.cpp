@@ -390,12 +390,23 @@ void Versus(UiArtElement* a, bool bResult)
     c.Disc(64, 192, 60, {150, 30, 36, 255});
     c.Ring(64, 192, 60, 5, kArtGold);
     c.TextIn(4, 132, 120, 120, "VS", 7, kArtWhite);
+    // The veil the card stands on (see below).
+    c.Fill(136, 136, 112, 112, {6, 8, 18, 255});
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
     // The cards stand below the settings panel (its bottom at y 142), which
     // stays up on the VS card, and above the help bar.
     const f32 fPicW = 152.0f, fPicH = 240.0f, fX = 240.0f, fY = -6.0f;
+    if (!bResult) {
+        // The card comes up over the tournament board: a dark veil across
+        // the whole band between the settings panel and the help bar, behind
+        // the card's own quads, hides the bracket so the pair reads alone.
+        const f32 fTop = 142.0f, fBottom = VS_HELP_BAR_Y + VS_HELP_BAR_HEIGHT * 0.5f;
+        UiArtSprite& veil = a->Sprite("root", 0, (fTop + fBottom) * 0.5f, 960, fTop - fBottom, c.Uv(144, 144, 96, 96));
+        veil.iMaterial = iPlate;
+        veil.fZ = -2.0f;
+    }
     for (s32 side = 0; side < 2; ++side) {
         const f32 x = side == 0 ? -fX : fX;
         UiArtSprite& back = a->Sprite("root", x, fY - 20, fPicW + 24, fPicH + 84, c.Uv(0, 0, 256, 128));

@@ -219,3 +219,24 @@ TEST(VsArt, TheSettingsHeadingIsCentredOnItsBandAndTheLinesStartInsideThePanel)
         }
     }
 }
+
+// The VS card comes up over the tournament board: one of its quads, behind
+// all its others, spans the whole board and its icons, so the bracket's
+// lines and names do not show through and around the pair.
+TEST(VsArt, TheVsCardStandsOnABackdropThatHidesTheBoard)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const UiArtElement& card = art.at("CHA_VS");
+    const Box board = ScreenBox(art.at("TOURNA"), 72.0f);
+    const std::vector<UiArtSprite>& quads = card.models.at(0);
+    const auto veil = std::find_if(quads.begin(), quads.end(), [&](const UiArtSprite& s) {
+        return s.fX - s.fW * 0.5f <= board.x0 && s.fX + s.fW * 0.5f >= board.x1 && s.fY - s.fH * 0.5f <= board.y0 &&
+               s.fY + s.fH * 0.5f >= board.y1;
+    });
+    ASSERT_NE(veil, quads.end()) << "no quad of the card covers the board";
+    for (const UiArtSprite& s : quads) {
+        if (&s != &*veil) {
+            EXPECT_GT(s.fZ, veil->fZ) << "a card quad at " << s.fX << "," << s.fY << " lies behind the backdrop";
+        }
+    }
+}
