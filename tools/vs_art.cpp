@@ -562,11 +562,25 @@ void Board(UiArtElement* a)
     a->Sprite("root", f, y8 + 10.0f, 20, 20, c.Uv(16, 144, 64, 64));
 }
 
-void Clear(UiArtElement* a)
+// The announcer: while it talks (before a fight, after the final) the
+// screen holds only the background and the help bar, so a plate in the
+// middle shows who speaks and that decide goes on.
+void Announcer(UiArtElement* a)
 {
-    UiArtCanvas c(4, 4);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 64, {120, 24, 30, 240}, kArtGold, 3);
+    c.TextIn(0, 0, 256, 64, "ANNOUNCER", 4, kArtWhite);
+    c.Panel(0, 64, 256, 128, {14, 18, 36, 235}, ArtMix(kArtGold, kArtGrey, 0.4f), 3);
+    for (s32 k = 0; k < 3; ++k) {
+        c.Ring(128, 128, 14 + 14 * k, 3, ArtMix(kArtGold, kArtWhite, 0.2f * f32(k)));
+    }
+    c.Disc(128, 128, 9, kArtGold);
+    c.Panel(0, 196, 256, 60, {200, 160, 60, 255}, kArtWhite, 3);
+    c.TextIn(0, 196, 256, 60, "DECIDE", 4, kArtDark);
     a->Atlas(c);
-    a->Sprite("root", 0, 0, 1, 1, c.Uv(0, 0, 4, 4)).fZ = -5.0f;
+    a->Sprite("root", 0, 20, 420, 170, c.Uv(0, 64, 256, 128)).fZ = -1.0f;
+    a->Sprite("root", 0, 125, 300, 52, c.Uv(0, 0, 256, 64));
+    a->Sprite("root", 0, -95, 170, 44, c.Uv(0, 196, 256, 60));
 }
 
 }  // namespace
@@ -612,7 +626,7 @@ bool DrawVsElement(const UiElementDesc& d, UiArtElement* pOut)
     } else if (n == "VS_START") {
         VsStart(&a);
     } else if (n == "TALK") {
-        Clear(&a);
+        Announcer(&a);
     } else if (n == "AFTER") {
         Result(&a);
     } else if (n == "TOURNA") {

@@ -240,3 +240,15 @@ TEST(VsArt, TheVsCardStandsOnABackdropThatHidesTheBoard)
         }
     }
 }
+
+// While the announcer talks only the background and the help bar (its
+// heading alone) are up: the announcer shows a plate of its own in the
+// middle of the screen, not an empty screen that waits.
+TEST(VsArt, TheAnnouncerShowsAPlateWhileItTalks)
+{
+    const UiArtElement& talk = DrawnVs().at("TALK");
+    const Box b = ScreenBox(talk, 72.0f);
+    EXPECT_GE(b.x1 - b.x0, 200.0f);
+    EXPECT_GE(b.y1 - b.y0, 100.0f);
+    EXPECT_TRUE(b.x0 < 0.0f && b.x1 > 0.0f && b.y0 < 0.0f && b.y1 > 0.0f) << "the plate stands in the middle";
+}
