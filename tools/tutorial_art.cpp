@@ -277,7 +277,11 @@ void DrawTutorialPanel(UiElementDesc* pPanel)
     // Above the middle of the screen, where the message box of a page
     // with text and pictures stands.
     constexpr f32 kY = 154.0f;
-    pPanel->nodes = {{"j_l", -236, kY, 0}, {"j_r", 236, kY, 0}, {"j_prev", 0, kY, 0},
+    // The page arrows stand beside the frame's upper part, above the
+    // tutorial list's window (its top at y 195), so they never lie over
+    // the list's rows that the page covers.
+    constexpr f32 kArrowY = kY + 72.0f;
+    pPanel->nodes = {{"j_l", -236, kArrowY, 0}, {"j_r", 236, kArrowY, 0}, {"j_prev", 0, kY, 0},
                      {"j_cur", 0, kY, 0},  {"j_next", 0, kY, 0}};
     pPanel->iTextureEntries = 4;  // previous, current and next picture; the frame
     pPanel->materials = {"tuto_frame", "tuto_prev", "tuto_cur", "tuto_next"};

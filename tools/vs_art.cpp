@@ -390,12 +390,23 @@ void Versus(UiArtElement* a, bool bResult)
     c.Disc(64, 192, 60, {150, 30, 36, 255});
     c.Ring(64, 192, 60, 5, kArtGold);
     c.TextIn(4, 132, 120, 120, "VS", 7, kArtWhite);
+    // The veil the card stands on (see below).
+    c.Fill(136, 136, 112, 112, {6, 8, 18, 255});
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
     // The cards stand below the settings panel (its bottom at y 142), which
     // stays up on the VS card, and above the help bar.
     const f32 fPicW = 152.0f, fPicH = 240.0f, fX = 240.0f, fY = -6.0f;
+    if (!bResult) {
+        // The card comes up over the tournament board: a dark veil across
+        // the whole band between the settings panel and the help bar, behind
+        // the card's own quads, hides the bracket so the pair reads alone.
+        const f32 fTop = 142.0f, fBottom = VS_HELP_BAR_Y + VS_HELP_BAR_HEIGHT * 0.5f;
+        UiArtSprite& veil = a->Sprite("root", 0, (fTop + fBottom) * 0.5f, 960, fTop - fBottom, c.Uv(144, 144, 96, 96));
+        veil.iMaterial = iPlate;
+        veil.fZ = -2.0f;
+    }
     for (s32 side = 0; side < 2; ++side) {
         const f32 x = side == 0 ? -fX : fX;
         UiArtSprite& back = a->Sprite("root", x, fY - 20, fPicW + 24, fPicH + 84, c.Uv(0, 0, 256, 128));
@@ -551,11 +562,25 @@ void Board(UiArtElement* a)
     a->Sprite("root", f, y8 + 10.0f, 20, 20, c.Uv(16, 144, 64, 64));
 }
 
-void Clear(UiArtElement* a)
+// The announcer: while it talks (before a fight, after the final) the
+// screen holds only the background and the help bar, so a plate in the
+// middle shows who speaks and that decide goes on.
+void Announcer(UiArtElement* a)
 {
-    UiArtCanvas c(4, 4);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 64, {120, 24, 30, 240}, kArtGold, 3);
+    c.TextIn(0, 0, 256, 64, "ANNOUNCER", 4, kArtWhite);
+    c.Panel(0, 64, 256, 128, {14, 18, 36, 235}, ArtMix(kArtGold, kArtGrey, 0.4f), 3);
+    for (s32 k = 0; k < 3; ++k) {
+        c.Ring(128, 128, 14 + 14 * k, 3, ArtMix(kArtGold, kArtWhite, 0.2f * f32(k)));
+    }
+    c.Disc(128, 128, 9, kArtGold);
+    c.Panel(0, 196, 256, 60, {200, 160, 60, 255}, kArtWhite, 3);
+    c.TextIn(0, 196, 256, 60, "DECIDE", 4, kArtDark);
     a->Atlas(c);
-    a->Sprite("root", 0, 0, 1, 1, c.Uv(0, 0, 4, 4)).fZ = -5.0f;
+    a->Sprite("root", 0, 20, 420, 170, c.Uv(0, 64, 256, 128)).fZ = -1.0f;
+    a->Sprite("root", 0, 125, 300, 52, c.Uv(0, 0, 256, 64));
+    a->Sprite("root", 0, -95, 170, 44, c.Uv(0, 196, 256, 60));
 }
 
 }  // namespace
@@ -601,7 +626,7 @@ bool DrawVsElement(const UiElementDesc& d, UiArtElement* pOut)
     } else if (n == "VS_START") {
         VsStart(&a);
     } else if (n == "TALK") {
-        Clear(&a);
+        Announcer(&a);
     } else if (n == "AFTER") {
         Result(&a);
     } else if (n == "TOURNA") {

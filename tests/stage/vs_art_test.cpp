@@ -219,3 +219,36 @@ TEST(VsArt, TheSettingsHeadingIsCentredOnItsBandAndTheLinesStartInsideThePanel)
         }
     }
 }
+
+// The VS card comes up over the tournament board: one of its quads, behind
+// all its others, spans the whole board and its icons, so the bracket's
+// lines and names do not show through and around the pair.
+TEST(VsArt, TheVsCardStandsOnABackdropThatHidesTheBoard)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const UiArtElement& card = art.at("CHA_VS");
+    const Box board = ScreenBox(art.at("TOURNA"), 72.0f);
+    const std::vector<UiArtSprite>& quads = card.models.at(0);
+    const auto veil = std::find_if(quads.begin(), quads.end(), [&](const UiArtSprite& s) {
+        return s.fX - s.fW * 0.5f <= board.x0 && s.fX + s.fW * 0.5f >= board.x1 && s.fY - s.fH * 0.5f <= board.y0 &&
+               s.fY + s.fH * 0.5f >= board.y1;
+    });
+    ASSERT_NE(veil, quads.end()) << "no quad of the card covers the board";
+    for (const UiArtSprite& s : quads) {
+        if (&s != &*veil) {
+            EXPECT_GT(s.fZ, veil->fZ) << "a card quad at " << s.fX << "," << s.fY << " lies behind the backdrop";
+        }
+    }
+}
+
+// While the announcer talks only the background and the help bar (its
+// heading alone) are up: the announcer shows a plate of its own in the
+// middle of the screen, not an empty screen that waits.
+TEST(VsArt, TheAnnouncerShowsAPlateWhileItTalks)
+{
+    const UiArtElement& talk = DrawnVs().at("TALK");
+    const Box b = ScreenBox(talk, 72.0f);
+    EXPECT_GE(b.x1 - b.x0, 200.0f);
+    EXPECT_GE(b.y1 - b.y0, 100.0f);
+    EXPECT_TRUE(b.x0 < 0.0f && b.x1 > 0.0f && b.y0 < 0.0f && b.y1 > 0.0f) << "the plate stands in the middle";
+}

@@ -12,6 +12,7 @@
 #include "tools/text_table_writer.h"
 #include "tools/tutorial_art.h"
 #include "tools/tutorial_package_writer.h"
+#include "tools/ui_package_writer.h"
 #include "ui_load_fixture.h"
 
 namespace {
@@ -418,6 +419,52 @@ TEST(DemoTutorialList, RowsLieUnderTheirMouseRectanglesAndDrawTheirOwnEntries)
             if (s32(m) != pQuad->iMaterial) {
                 EXPECT_NE(list.materialTextures[m], r) << list.materials[m];
             }
+        }
+    }
+}
+
+// A page opened from the tutorial list stands over the list's upper rows:
+// its left and right arrows (the "CUR_L" and "CUR_R" quads on the panel's
+// "j_l" and "j_r", at the 1.5 scale of a pushed arrow) lie beside the
+// page's frame, and clear of the list's window and every row.
+TEST(DemoTutorialList, ThePageArrowsLieBesideThePageAndClearOfTheList)
+{
+    UiElementDesc list("TUTO_LIST");
+    list.iTextureSets = 2;
+    list.iTextureEntries = 17;
+    DrawTutorialList(&list);
+    const UiElementDesc panel = TutorialPanelElement();
+    ASSERT_FALSE(panel.modelQuads.empty());
+    const UiQuadDesc& frame = panel.modelQuads[0][0];
+    auto node = [&](const char* pszName) {
+        for (const UiNodeDesc& n : panel.nodes) {
+            if (n.name == pszName) return n;
+        }
+        ADD_FAILURE() << "no node " << pszName;
+        return UiNodeDesc{pszName, 0, 0, 0};
+    };
+    auto arrowQuad = [&](const char* pszElement) {
+        for (const UiElementDesc& e : CommonUiElements()) {
+            if (e.name == pszElement && !e.modelQuads.empty() && !e.modelQuads[0].empty()) return e.modelQuads[0][0];
+        }
+        ADD_FAILURE() << "no element " << pszElement;
+        return UiQuadDesc{};
+    };
+    for (const auto& [pszNode, pszArrow] : {std::pair{"j_l", "CUR_L"}, std::pair{"j_r", "CUR_R"}}) {
+        SCOPED_TRACE(pszNode);
+        const UiNodeDesc n = node(pszNode);
+        const UiQuadDesc q = arrowQuad(pszArrow);
+        const f32 fHalfW = q.fW * 0.75f, fHalfH = q.fH * 0.75f;
+        const f32 x0 = n.fX + q.fX - fHalfW, x1 = n.fX + q.fX + fHalfW;
+        const f32 y0 = n.fY + q.fY - fHalfH, y1 = n.fY + q.fY + fHalfH;
+        // Beside the frame: outside it across, within its height.
+        EXPECT_TRUE(x1 <= frame.fX - frame.fW * 0.5f || x0 >= frame.fX + frame.fW * 0.5f);
+        EXPECT_GE(y0, frame.fY - frame.fH * 0.5f);
+        EXPECT_LE(y1, frame.fY + frame.fH * 0.5f);
+        for (const UiQuadDesc& l : list.modelQuads[0]) {
+            const bool bApart = x1 <= l.fX - l.fW * 0.5f || x0 >= l.fX + l.fW * 0.5f || y1 <= l.fY - l.fH * 0.5f ||
+                                y0 >= l.fY + l.fH * 0.5f;
+            EXPECT_TRUE(bApart) << "over the list's " << list.materials[size_t(l.iMaterial)];
         }
     }
 }
