@@ -24,7 +24,6 @@
 #include "data/game_text.h"
 #include "data/loader.h"
 #include "data/subtitle_table.h"
-#include "data/text_links.h"
 #include "effect/cbm3ctrl.h"
 #include "effect/effect_links.h"
 #include "graphics/cat_texture_builder.h"
@@ -79,7 +78,6 @@ const LinkRow kLinkTable[] = {
     {"SystemSaveHost", "save machine and settings (data/cgamesavehost.h)"},
     {"RenderHooks", "renderer (graphics/render_hooks.h)"},
     {"SceneHooks", "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
-    {"GameTextPack", "text pack loading (data/text_links.h)"},
     {"SubtitlePack", "subtitle items and voice cues (sound/voice_caption.h)"},
     {"DataSound", "game sound interface (sound/sound_data_links.h)"},
     {"VoiceData", "voice tables (sound/voice_data.h)"},
@@ -291,7 +289,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSystemSaveHost(Pick<CSystemSaveHost>(o.pSaveHost, &GetGameSaveHost()));
     SetRenderHooks(Pick<CRenderHooks>(o.pRenderHooks, &GetGameRenderHooks()));
     SetSceneHooks(Pick<CSceneHooks>(o.pSceneHooks, &s_sceneHooks));
-    SetGameTextLinks(Pick<CGameTextLinks>(o.pGameText, &GetTextPackLinks()));
     SetSubtitleLinks(Pick<CSubtitleLinks>(o.pSubtitle, &GetSoundSubtitleLinks()));
     SetDataSoundLinks(Pick<CDataSoundLinks>(o.pDataSound, &GetGameSoundDataLinks()));
     SetVoiceDataSource(&GetSoundVoiceData());
