@@ -24,13 +24,10 @@
 #include "data/game_text.h"
 #include "data/loader.h"
 #include "data/subtitle_table.h"
-#include "data/text_links.h"
 #include "effect/cbm3ctrl.h"
 #include "effect/effect_links.h"
-#include "data/flow_links.h"
 #include "graphics/cat_texture_builder.h"
 #include "graphics/kmd/matanim_cat_builder.h"
-#include "adv/adv_scene_links.h"
 #include "front/logo_task.h"
 #include "front/vs_menu_top.h"
 #include "menu/stage_pause_menus.h"
@@ -81,7 +78,6 @@ const LinkRow kLinkTable[] = {
     {"SystemSaveHost", "save machine and settings (data/cgamesavehost.h)"},
     {"RenderHooks", "renderer (graphics/render_hooks.h)"},
     {"SceneHooks", "help texts here; root task, notice window, mouse rectangles, stage pause menu"},
-    {"GameTextPack", "text pack loading (data/text_links.h)"},
     {"SubtitlePack", "subtitle items and voice cues (sound/voice_caption.h)"},
     {"DataSound", "game sound interface (sound/sound_data_links.h)"},
     {"VoiceData", "voice tables (sound/voice_data.h)"},
@@ -107,7 +103,6 @@ const LinkRow kLinkTable[] = {
     {"ActUiPeers", "in-stage display's party queries, pause menu, result screen and tower floor (stage/actstage_peers.h)"},
     {"StageObjects", "placed objects' and items' event clauses, pickups, leader, map points and messages (stage/actstage_objects.h)"},
     {"ActUiMenus", "in-stage display's setup menu, configuration screen, character select and stick lock (menu/stage_pause_menus.h)"},
-    {"FlowScene", "story scene task of the title's tower intro (adv/adv_scene_links.h)"},
     {"PauseMenus", "setup menu and configuration screen inside a stage (menu/stage_pause_menus.h)"},
     {"SceneProc.Boot", "boot scene's task (data/boot_task.h)"},
     {"SceneProc.Logo", "logo scene's task (front/logo_task.h)"},
@@ -294,7 +289,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     SetSystemSaveHost(Pick<CSystemSaveHost>(o.pSaveHost, &GetGameSaveHost()));
     SetRenderHooks(Pick<CRenderHooks>(o.pRenderHooks, &GetGameRenderHooks()));
     SetSceneHooks(Pick<CSceneHooks>(o.pSceneHooks, &s_sceneHooks));
-    SetGameTextLinks(Pick<CGameTextLinks>(o.pGameText, &GetTextPackLinks()));
     SetSubtitleLinks(Pick<CSubtitleLinks>(o.pSubtitle, &GetSoundSubtitleLinks()));
     SetDataSoundLinks(Pick<CDataSoundLinks>(o.pDataSound, &GetGameSoundDataLinks()));
     SetVoiceDataSource(&GetSoundVoiceData());
@@ -314,7 +308,6 @@ void ComposeGame(const GameServiceOverrides* pOverrides)
     ActUiCtrl::SetActUiPeers(GetActStagePeers());
     SetDataUiLinks(Pick<CDataUiLinks>(o.pDataUi, &GetUiDataLinks()));
     SetLoadingScreenLinks(Pick<CLoadingScreenLinks>(o.pLoadingScreen, &GetUiLoadingScreenLinks()));
-    SetFlowSceneLinks(&GetAdvFlowSceneLinks());
     SetPauseMenuLinks(&GetStagePauseMenus());
     ActUiCtrl::SetActUiMenuLinks(&GetStageActUiMenus());
     SetDeviceClientHooks(Pick<CDeviceClientHooks>(o.pDeviceClientHooks, &s_deviceClientHooks));

@@ -25,7 +25,6 @@ class CDataSoundLinks;
 class CDataUiLinks;
 class CDataGameLinks;
 class CLoadingScreenLinks;
-class CGameTextLinks;
 class CSubtitleLinks;
 class CBootGroupLinks;
 
@@ -47,7 +46,6 @@ struct GameServiceOverrides {
     CDataUiLinks* pDataUi = nullptr;
     CDataGameLinks* pDataGame = nullptr;
     CLoadingScreenLinks* pLoadingScreen = nullptr;
-    CGameTextLinks* pGameText = nullptr;
     CSubtitleLinks* pSubtitle = nullptr;
     CBootGroupLinks* pBootGroup = nullptr;
 };

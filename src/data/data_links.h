@@ -23,9 +23,10 @@ public:
     virtual void RequestCharaVoiceBank(u32 /*uCharaKey*/) {}
 };
 
-// The common user interface: the save/load slot window, the shared message
-// box and the drawing of the open tutorial page. The default window
-// finishes at once with no slot chosen and the message box is always closed.
+// The common user interface: the save/load slot window of the save machine
+// and the shared message box of the contents check's wait box. The default
+// window finishes at once with no slot chosen and the message box is always
+// closed.
 class CDataUiLinks {
 public:
     virtual ~CDataUiLinks() = default;
@@ -42,16 +43,11 @@ public:
     virtual void SetSlotTexts(const SaveSlotEntry* /*pEntries*/, s32 /*iCount*/) {}
 
     virtual void MsgBoxSetText(const char* /*pszText*/) {}
-    // Type 2 yes/no, 3 notice, 4 wait (no buttons: it closes when asked to).
+    // Type 4 wait (no buttons: it closes when asked to).
     virtual void MsgBoxOpen(s32 /*iType*/) {}
     // Asks an open wait box to close.
     virtual void MsgBoxClose() {}
     virtual bool MsgBoxIsClosed() { return true; }
-    // The answer of the last yes/no box once it has closed.
-    virtual bool MsgBoxIsYes() { return false; }
-
-    // Draws the open tutorial page.
-    virtual void DrawTutorial() {}
 };
 
 // The piece above the data layer that the game-wide state reaches: the

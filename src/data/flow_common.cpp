@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/flow_links.h"
 #include "data/scenario_events.h"
 
 namespace {
@@ -56,11 +55,6 @@ FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent, TaskFunc pfn
     SetSceneScriptFile(pEvent->iScriptFile);
     SetSceneStartLabel(szName);
     return Started(CreateTask(pTask, pfnScene, nullptr, 0, 0, 0, 0));
-}
-
-FlowChildStart PlayEventNamed(CTask* pTask, const char* pszName)
-{
-    return PlayFlowEvent(pTask, FindEvent(pszName), FlowScene().GetAdvSceneTask());
 }
 
 void ReportChildMissing(const char* pszFlow, const char* pszChild)

@@ -2,8 +2,7 @@
 // hand-over that the story-scene player reads, the playing of an event by a
 // given scene task, the waiting for a child's result word and the line that
 // names a child nobody can start. The title screen plays the tower intro
-// with these, through the "FlowScene" link (flow_links.h), since the
-// story-scene player is not below it.
+// with these, handing them the story-scene player's task itself.
 #pragma once
 
 #include "data/scenario_tables.h"
@@ -35,8 +34,6 @@ enum FlowChildStart : s32 {
 // Playing an event: the hand-over set from it, the scene child created with
 // pfnScene (null: FLOW_CHILD_MISSING).
 FlowChildStart PlayFlowEvent(CTask* pTask, const EventData* pEvent, TaskFunc pfnScene);
-// The named event, by the "FlowScene" link's scene task.
-FlowChildStart PlayEventNamed(CTask* pTask, const char* pszName);
 
 // One line naming the flow and the child that has no owner.
 void ReportChildMissing(const char* pszFlow, const char* pszChild);

@@ -1,13 +1,13 @@
 // Text tables: binding, added entries, lookups by key and occurrence, and the
-// boot loading steps that reach the loader through CGameTextLinks.
+// boot loading steps, which reach the loader through the text pack's own
+// loading glue (data/text_links.h) or a test's stand-in.
 #include "data/game_text.h"
-
-#include "base/link.h"
 
 #include <cstring>
 
 #include "data/config_data.h"
 #include "data/subtitle_table.h"
+#include "data/text_links.h"
 #include "system/name_hash.h"
 
 namespace {
@@ -41,14 +41,14 @@ AddedEntry s_aAddedBuki[TEXT_ADDED_MAX];
 AddedEntry s_aAddedArmsInfo[TEXT_ADDED_MAX];
 TextTableState s_aTable[TEXT_KIND_COUNT];
 
-CLink<CGameTextLinks> s_links("GameTextPack");
+CGameTextLinks* s_pLinks = nullptr;  // a test's stand-in; null: the text pack's own
 
 void* s_pSubtitleBuffer = nullptr;
 s32 s_iSubtitleSize = 0;
 
 CGameTextLinks& Links()
 {
-    return s_links.Get();
+    return s_pLinks != nullptr ? *s_pLinks : GetTextPackLinks();
 }
 
 TextTableState* TableOf(s32 iTable)
@@ -147,7 +147,7 @@ const char* GetTextKindName(s32 iTable)
 
 void SetGameTextLinks(CGameTextLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_pLinks = pLinks;
 }
 
 void InitGameTexts()

@@ -65,8 +65,12 @@ constexpr s32 SUBTITLE_BUFFER_SIZE = 65536;         // pool "JIMAKU_TEXT"
 const char* GetTextKindName(s32 iTable);
 
 // What the texts need of the loader, the file-name registry, the packs and
-// the pools. Every operation has a do-nothing default, under which nothing
-// is loaded, every table stays unbound and added entries are dropped.
+// the pools. The program's own is the text pack's loading glue in this
+// library (CTextPackLinks, data/text_links.h), called plainly. Every
+// operation of this base has a do-nothing default, under which nothing is
+// loaded, every table stays unbound and added entries are dropped: a test
+// without texts puts a plain CGameTextLinks in, a test with texts derives
+// its stand-in from it.
 class CGameTextLinks {
 public:
     virtual ~CGameTextLinks() = default;
@@ -90,8 +94,8 @@ public:
     // Releases the pack "TEXT" and frees the pool "GAME_TEXT".
     virtual void ReleaseTextPack() {}
 };
-// Registers the links (null: the do-nothing default). The object must
-// outlive its registration.
+// A test's stand-in; null restores the text pack's own. The object must
+// outlive its use.
 void SetGameTextLinks(CGameTextLinks* pLinks);
 
 // Loading, in boot order.

@@ -3,7 +3,8 @@
 // file in the pool "JIMAKU_TEXT", both found through the file-name registry
 // ("TEXT"/"GAME" and "TEXT"/"JIMAKU") and read by loader children of the
 // boot task; and the subtitle file's items read from its in-memory pack.
-// The composition root registers the text pack links with SetGameTextLinks.
+// The text tables call the text pack's glue plainly (SetGameTextLinks only
+// puts a test's stand-in in its place).
 //
 // The cue ids are not known here: CCatSubtitleLinks answers every name
 // unknown. The game registers the sound library's subtitle links

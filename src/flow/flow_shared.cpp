@@ -2,18 +2,21 @@
 #include "flow/flow_shared.h"
 
 #include "adv/adv_scene.h"
-#include "data/data_links.h"
 #include "data/game_text.h"
 #include "data/scenario_events.h"
 #include "front/world_map_task.h"
 #include "movie/movie_task.h"
 #include "stage/actstage.h"
+#include "ui/msgbox.h"
 
 namespace {
 
 constexpr FlowChildTasks kProgramChildren = {&AdvSceneTask, &ActStageTask, &WorldMapTaskProc, &MovieTask};
 
 FlowChildTasks s_children = kProgramChildren;
+
+CFlowMsgBox s_ownBox;
+CFlowMsgBox* s_pBox = nullptr;
 
 FlowChildStart Started(const CTask* pChild)
 {
@@ -92,10 +95,34 @@ void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone
     }
 }
 
+void CFlowMsgBox::SetText(const char* pszText) { MsgBoxSetText(pszText); }
+void CFlowMsgBox::Open(s32 iType) { MsgBoxOpen(iType); }
+bool CFlowMsgBox::IsClosed() { return MsgBoxIsClosed(); }
+bool CFlowMsgBox::IsYes() { return MsgBoxGetAnswer() == 1; }
+
+void SetFlowMsgBox(CFlowMsgBox* pBox)
+{
+    s_pBox = pBox;
+}
+
+CFlowMsgBox& FlowMsgBox()
+{
+    return s_pBox != nullptr ? *s_pBox : s_ownBox;
+}
+
 void AskYesNo(const char* pszHelpLabel)
 {
-    DataUi().MsgBoxSetText(GetHelpText(pszHelpLabel, 0));
-    DataUi().MsgBoxOpen(MSG_BOX_YES_NO);
+    FlowMsgBox().SetText(GetHelpText(pszHelpLabel, 0));
+    FlowMsgBox().Open(MSG_BOX_YES_NO);
+}
+
+bool TakeYesNoAnswer(bool* pbYes)
+{
+    if (!FlowMsgBox().IsClosed()) {
+        return false;
+    }
+    *pbYes = FlowMsgBox().IsYes();
+    return true;
 }
 
 int EndFlowTask(CTask* pTask)

@@ -54,8 +54,29 @@ FlowChildStart StartWorldMapChild(CTask* pTask, const s32* piBlock);
 void StepAfterStart(CTask* pTask, FlowChildStart eStart, s32 iStarted, s32 iNone, s32 iEnd, const char* pszFlow,
                     const char* pszChild);
 
+// The message box of the save questions. The program's own is the user
+// interface's box (ui/msgbox.h), called plainly; a test of the flows alone
+// puts a scripted stand-in in its place.
+class CFlowMsgBox {
+public:
+    virtual ~CFlowMsgBox() = default;
+    // The text is not copied: it stays valid until the box has closed.
+    virtual void SetText(const char* pszText);
+    // Type 2: yes/no.
+    virtual void Open(s32 iType);
+    virtual bool IsClosed();
+    // The answer of the last yes/no box once it has closed.
+    virtual bool IsYes();
+};
+// A test's stand-in; null restores the program's own box. The object must
+// outlive its use.
+void SetFlowMsgBox(CFlowMsgBox* pBox);
+CFlowMsgBox& FlowMsgBox();
+
 // The message box asks the help text's question (yes/no).
 void AskYesNo(const char* pszHelpLabel);
+// Once the question's box has closed: true, with the answer in *pbYes.
+bool TakeYesNoAnswer(bool* pbYes);
 
 // Result 1 to the parent (the scene switcher) and the task killed. Answers 1.
 int EndFlowTask(CTask* pTask);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "data/chara_keys.h"
-#include "data/data_links.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
@@ -280,8 +279,8 @@ void StepStory(CTask* pTask)
         pTask->SetStep(STORY_STEP_SAVE_ANSWER);
         break;
     case STORY_STEP_SAVE_ANSWER:
-        if (DataUi().MsgBoxIsClosed()) {
-            if (DataUi().MsgBoxIsYes()) {
+        if (bool bYes = false; TakeYesNoAnswer(&bYes)) {
+            if (bYes) {
                 pTask->SetStep(STORY_STEP_SAVE_START);
             } else {
                 StopMusicAndEnd(pTask);

@@ -2,7 +2,6 @@
 #include "flow/tower_flow.h"
 
 #include "data/config_data.h"
-#include "data/data_links.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
@@ -279,8 +278,8 @@ void TowerStepState(CTask* pTask)
         }
         break;
     case TOWER_STATE_SAVE_QUESTION:
-        if (DataUi().MsgBoxIsClosed()) {
-            EnterTowerState(pTask, DataUi().MsgBoxIsYes() ? TOWER_STATE_SAVE : TOWER_STATE_END);
+        if (bool bYes = false; TakeYesNoAnswer(&bYes)) {
+            EnterTowerState(pTask, bYes ? TOWER_STATE_SAVE : TOWER_STATE_END);
         }
         break;
     case TOWER_STATE_SAVE:

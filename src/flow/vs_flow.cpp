@@ -1,7 +1,6 @@
 // The VS flow (see vs_flow.h).
 #include "flow/vs_flow.h"
 
-#include "data/data_links.h"
 #include "data/game_state.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
@@ -18,6 +17,7 @@
 #include "stage/actstage.h"
 #include "system/cvsync.h"
 #include "system/format_text.h"
+#include "ui/tutorial.h"
 
 namespace {
 
@@ -216,8 +216,8 @@ void StepVs(CTask* pTask)
         pTask->SetStep(VS_FLOW_STEP_SAVE_QUESTION);
         break;
     case VS_FLOW_STEP_SAVE_QUESTION:
-        if (DataUi().MsgBoxIsClosed()) {
-            if (DataUi().MsgBoxIsYes()) {
+        if (bool bYes = false; TakeYesNoAnswer(&bYes)) {
+            if (bYes) {
                 pTask->SetStep(VS_FLOW_STEP_START_SAVE);
             } else {
                 StopMusicAndEnd(pTask);
@@ -286,7 +286,7 @@ int VsTaskDraw2(CTask* pTask)
 {
     if (pTask->GetStep() == VS_FLOW_STEP_MENU) {
         GetVsMenuTop().Draw();
-        DataUi().DrawTutorial();
+        GetTutorialLauncher().Draw();
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The title scene (see title_task.h).
 #include "front/title_task.h"
 
+#include "adv/adv_scene.h"
 #include "data/chara_status.h"
 #include "data/dlc_contents.h"
 #include "data/flag_store.h"
@@ -8,6 +9,7 @@
 #include "data/fname_registry.h"
 #include "data/game_state.h"
 #include "data/loader.h"
+#include "data/scenario_events.h"
 #include "ui/save_flows.h"
 #include "data/unlock_rules.h"
 #include "front/config_ui_root.h"
@@ -355,7 +357,7 @@ int TitleTask(CTask* pTask)
         if (GetFlag(TITLE_TOWER_INTRO)) {
             iStep = TITLE_STEP_END;
         } else {
-            switch (PlayEventNamed(pTask, TITLE_TOWER_INTRO)) {
+            switch (PlayFlowEvent(pTask, FindEvent(TITLE_TOWER_INTRO), &AdvSceneTask)) {
             case FLOW_CHILD_STARTED:
                 iStep = TITLE_STEP_TOWER_INTRO_PLAYING;
                 break;

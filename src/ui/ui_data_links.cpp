@@ -2,7 +2,6 @@
 
 #include "ui/msgbox.h"
 #include "ui/saveloadwin.h"
-#include "ui/tutorial.h"
 
 CUiDataLinks& GetUiDataLinks()
 {
@@ -32,7 +31,4 @@ void CUiDataLinks::SetSlotTexts(const SaveSlotEntry* pEntries, s32 iCount)
 void CUiDataLinks::MsgBoxSetText(const char* pszText) { ::MsgBoxSetText(pszText); }
 void CUiDataLinks::MsgBoxOpen(s32 iType) { ::MsgBoxOpen(iType); }
 void CUiDataLinks::MsgBoxClose() { MsgBoxForceClose(); }
-bool CUiDataLinks::MsgBoxIsYes() { return MsgBoxGetAnswer() == 1; }
 bool CUiDataLinks::MsgBoxIsClosed() { return ::MsgBoxIsClosed(); }
-
-void CUiDataLinks::DrawTutorial() { GetTutorialLauncher().Draw(); }

@@ -1,8 +1,8 @@
 // What the data layer's save machine and contents check reach of the user
 // interface: the save/load window and the message box, behind the data
 // layer's CDataUiLinks. The composition root registers GetUiDataLinks() with
-// SetDataUiLinks at start-up. The tutorial page is drawn by the global
-// launcher.
+// SetDataUiLinks at start-up. The layers above call the box and the window
+// plainly.
 #pragma once
 
 #include "data/data_links.h"
@@ -19,8 +19,6 @@ public:
     void MsgBoxOpen(s32 iType) override;
     void MsgBoxClose() override;
     bool MsgBoxIsClosed() override;
-    bool MsgBoxIsYes() override;
-    void DrawTutorial() override;
 };
 
 CUiDataLinks& GetUiDataLinks();

@@ -266,7 +266,8 @@ TEST_F(GameTextTest, LoadRequestsReachTheLoader)
     m_links.m_bArchiveListed = false;
     EXPECT_FALSE(RequestGameTextLoad(pParent));
 
-    SetGameTextLinks(nullptr);  // nothing wired: nothing requested, nothing bound
+    CGameTextLinks none;  // a test without texts: nothing requested, nothing bound
+    SetGameTextLinks(&none);
     EXPECT_FALSE(RequestGameTextLoad(pParent));
     EXPECT_FALSE(RequestSubtitleLoad(pParent));
     BindGameTextTables();

@@ -175,7 +175,7 @@ protected:
         s_pfnScriptedStage = children.pfnStage;
         children.pfnStage = &FightWithOutcome;
         SetFlowChildTasks(&children);
-        SetDataUiLinks(&m_ui);
+        SetFlowMsgBox(&m_msgBox);
         StartTaskThreads();
         SetTaskDrawEnabled(1);
     }
@@ -184,7 +184,7 @@ protected:
         SetTaskDrawEnabled(0);
         StopTaskThreads();
         flowtest::ResetFlowChildren();
-        SetDataUiLinks(nullptr);
+        SetFlowMsgBox(nullptr);
         Top().Release();
         BindEventTable(nullptr, 0);
         BindQuestTable(nullptr, 0);
@@ -301,7 +301,7 @@ protected:
 
     plat::VirtualClock m_clock;
     plat::HeadlessGamePlatform m_platform;
-    flowtest::CFakeUi m_ui;
+    flowtest::CFakeMsgBox m_msgBox;
     std::vector<u8> m_events;
     std::vector<u8> m_quests;
     CTask* m_pSwitcher = nullptr;

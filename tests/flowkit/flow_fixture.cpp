@@ -172,7 +172,7 @@ void FlowTest::SetUp()
     ResetFlowChildren();
     const FlowChildTasks children = ScriptedChildren();
     SetFlowChildTasks(&children);
-    SetDataUiLinks(&m_ui);
+    SetFlowMsgBox(&m_msgBox);
     StartTaskThreads();
 }
 
@@ -180,7 +180,7 @@ void FlowTest::TearDown()
 {
     StopTaskThreads();
     ResetFlowChildren();
-    SetDataUiLinks(nullptr);
+    SetFlowMsgBox(nullptr);
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
     GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);

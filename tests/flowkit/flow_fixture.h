@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "data/data_links.h"
 #include "data/flow_common.h"
 #include "data/loader.h"
 #include "data/quest_table.h"
@@ -70,16 +69,17 @@ int IdleTask(CTask* pTask);
 FlowChildTasks ScriptedChildren();
 // The flows' own children and the stage's outcome and tower floor back.
 void ResetFlowChildren();
-class CFakeUi : public CDataUiLinks {
+// The save question's box: it logs each question and closes on the first
+// poll with the next queued answer.
+class CFakeMsgBox : public CFlowMsgBox {
 public:
-    void MsgBoxSetText(const char*) override {}
-    void MsgBoxOpen(s32 iType) override
+    void SetText(const char*) override {}
+    void Open(s32 iType) override
     {
         Log("ask:" + std::to_string(iType));
         S().bBoxOpen = true;
     }
-    // Closes on the first poll with the next answer.
-    bool MsgBoxIsClosed() override
+    bool IsClosed() override
     {
         if (S().bBoxOpen) {
             S().bBoxOpen = false;
@@ -90,7 +90,7 @@ public:
         }
         return true;
     }
-    bool MsgBoxIsYes() override { return S().bYes; }
+    bool IsYes() override { return S().bYes; }
 };
 class FlowTest : public UnlockTest {
 protected:
@@ -111,7 +111,7 @@ protected:
     plat::VirtualClock m_clock;
     plat::HeadlessGamePlatform m_platform;
     CTask* m_pSwitcher = nullptr;
-    CFakeUi m_ui;
+    CFakeMsgBox m_msgBox;
 };
 
 }  // namespace flowtest

@@ -271,7 +271,7 @@ TEST_F(BootDataTest, TextTablesAndSubtitlesLoadFromTheDataFolder)
     list.Group("TEXT").Entry({"GAME"}, "text/game.cat").Entry({"JIMAKU"}, "text/jimaku.bin");
     AddList("text.fnm", list);
 
-    RegisterTextLinks();
+    RegisterSubtitleLinks();
     CCueSubtitleLinks cues;
     SetSubtitleLinks(&cues);
     InitGameTexts();
@@ -305,7 +305,7 @@ TEST_F(BootDataTest, TextTablesAndSubtitlesLoadFromTheDataFolder)
 
 TEST_F(BootDataTest, TextLoadWithoutRegistryEntriesRequestsNothing)
 {
-    RegisterTextLinks();
+    RegisterSubtitleLinks();
     InitGameTexts();
     CTask* pBoot = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
     EXPECT_FALSE(RequestGameTextLoad(pBoot));

@@ -74,7 +74,7 @@ protected:
         GetBootPackSet().Init();
         BootGroupInit();
         BootGroupPrepare();
-        RegisterTextLinks();
+        RegisterSubtitleLinks();
         InitGameTexts();
         SetBootTaskLinks(&m_links);
         SetBootStepObserver(&ObserveStep);

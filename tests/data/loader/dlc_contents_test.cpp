@@ -64,7 +64,7 @@ protected:
         CFnameListWriter list;
         list.Group("TEXT").Entry({"GAME"}, "text/game.cat");
         AddList("text.fnm", list);
-        RegisterTextLinks();
+        RegisterSubtitleLinks();
         InitGameTexts();
         CTask* pBoot = CreateTask(m_pRoot, nullptr, NoUpdate, 0, 0, 0, 0);
         ASSERT_TRUE(RequestGameTextLoad(pBoot));

@@ -53,12 +53,11 @@ public:
     s32 iInits = 0;
 };
 
-// The data library's text pack and subtitle links on the text and subtitle
-// tables (the game registers the text pack's; its subtitle links are the
-// sound library's).
-inline void RegisterTextLinks()
+// The data library's subtitle links on the subtitle table (the game
+// registers the sound library's). The text tables read the text pack with
+// the library's own glue, which needs no registration.
+inline void RegisterSubtitleLinks()
 {
-    SetGameTextLinks(&GetTextPackLinks());
     SetSubtitleLinks(&GetCatSubtitleLinks());
 }
 
