@@ -2,6 +2,7 @@
 #include "tools/ui_art_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -1356,6 +1357,49 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon)
     return c.Dds();
 }
 
+// The damage numbers' digits: ten 64 x 64 cells a row, digit d in the cell
+// at x 64 d, the narrow "1" inside x 76..116 of its cell; the top row for
+// ordinary hits, the row below for critical ones. Each digit is outlined so
+// it reads over any backdrop.
+std::vector<u8> DamageDigitsPicture()
+{
+    static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    constexpr f32 kStroke = 7.0f;
+    constexpr f32 kOutline = 12.0f;
+    struct RowLook {
+        ArtColour fill, edge;
+    };
+    const RowLook kRows[2] = {{kArtWhite, kArtDark}, {ArtMix(kArtGold, kArtWhite, 0.2f), ArtShade(kArtRed, 0.45f)}};
+    UiArtCanvas c(640, 128);
+    for (s32 r = 0; r < 2; ++r) {
+        const f32 fTop = f32(64 * r);
+        const f32 y0 = fTop + 10.0f, y1 = fTop + 32.0f, y2 = fTop + 54.0f;
+        for (s32 d = 0; d < 10; ++d) {
+            std::vector<std::array<f32, 4>> lines;
+            if (d == 1) {
+                // Centred in 76..116: the stem and its flag.
+                lines = {{96.0f, y0, 96.0f, y2}, {89.0f, y0 + 6.0f, 96.0f, y0}};
+            } else {
+                const f32 x0 = f32(64 * d) + 18.0f, x1 = f32(64 * d) + 46.0f;
+                const f32 aSeg[7][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x1, y2}, {x0, y2, x1, y2},
+                                        {x0, y1, x0, y2}, {x0, y0, x0, y1}, {x0, y1, x1, y1}};
+                for (s32 k = 0; k < 7; ++k) {
+                    if (kSeg[d] & (1 << k)) {
+                        lines.push_back({aSeg[k][0], aSeg[k][1], aSeg[k][2], aSeg[k][3]});
+                    }
+                }
+            }
+            for (const auto& l : lines) {
+                c.Line(l[0], l[1], l[2], l[3], kOutline, kRows[r].edge);
+            }
+            for (const auto& l : lines) {
+                c.Line(l[0], l[1], l[2], l[3], kStroke, kRows[r].fill);
+            }
+        }
+    }
+    return c.Dds();
+}
+
 // The costume-break cut-in: a banner with its words over a window, and in
 // the window the picture the stage captured at the break (the cut-in binds
 // it to stage 1; the window's material has no texture of its own and draws
@@ -1408,7 +1452,7 @@ std::vector<UiArtElement> ActionArt()
             a.sets.resize(size_t(d.iTextureSets));
             a.sets[0] = {MeterAtlas()};
             a.sets[1] = {CounterPicture(kArtGold, 1)};
-            a.sets[2] = {CounterPicture(kArtWhite, 2)};
+            a.sets[2] = {DamageDigitsPicture()};
             a.sets[3] = {CounterPicture(kArtOrange, 3)};
             a.sets[4] = {CounterPicture(kArtCyan, 4)};
             a.sets[5] = {SkillWindowSheet().Dds()};

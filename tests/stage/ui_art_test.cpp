@@ -551,6 +551,50 @@ TEST(DrawnPicture, TheSkillWindowsSheetHoldsItsPiecesWhereTheWindowCutsThem)
     EXPECT_GT(top.g + top.b, 1.2f) << "the panel's top border";
 }
 
+// The damage numbers cut digit d from the cell at texel x 64 d (the "1"
+// from x 76, 40 wide), 64 x 64, ordinary hits from the top row and critical
+// ones from the row below: each cell holds its own digit and nothing of a
+// neighbour, so a number reads as digits and not as cuts of a plate.
+TEST(DrawnPicture, TheDamageNumbersDigitsLieInTheCellsTheyAreCutFrom)
+{
+    std::vector<u8> digits;
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "ACTION_UI" && a.sets.size() > 2 && !a.sets[2].empty()) digits = a.sets[2][0];
+    }
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(digits.data(), digits.size(), &image), plat::RESULT_OK);
+    ASSERT_GE(image.info.uWidth, 640u) << "ten cells of 64 texels a row";
+    ASSERT_GE(image.info.uHeight, 128u) << "the ordinary and the critical row";
+    plat::ColorImage c;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                  image.info.uWidth, image.info.uHeight, &c));
+    // A seven-segment digit has its middle bar in the cell's centre: lit for
+    // 2, 3, 4, 5, 6, 8 and 9, open for 0 and 7 ("1" stands on its own below).
+    const bool abMiddle[10] = {false, false, true, true, true, true, true, false, true, true};
+    for (u32 r = 0; r < 2; ++r) {
+        const u32 y0 = 64 * r;
+        for (u32 d = 0; d < 10; ++d) {
+            const u32 x0 = d == 1 ? 76 : 64 * d;
+            const u32 w = d == 1 ? 40 : 64;
+            if (d != 1) {
+                EXPECT_EQ(c.At(x0 + 32, y0 + 32).a > 0.5f, abMiddle[d]) << "row " << r << ", digit " << d;
+            }
+            u32 uLit = 0;
+            for (u32 y = y0; y < y0 + 64; ++y) {
+                EXPECT_EQ(c.At(x0, y).a, 0.0f) << "row " << r << ", digit " << d << ": left edge at " << y;
+                EXPECT_EQ(c.At(x0 + w - 1, y).a, 0.0f) << "row " << r << ", digit " << d << ": right edge at " << y;
+                for (u32 x = x0; x < x0 + w; ++x) uLit += c.At(x, y).a > 0.5f ? 1 : 0;
+            }
+            EXPECT_GT(uLit, 150u) << "row " << r << ", digit " << d << " drawn";
+        }
+        EXPECT_GT(c.At(96, y0 + 32).a, 0.9f) << "row " << r << ": the stem of the 1 inside its narrow cut";
+    }
+    // The critical row is told apart by its colour: the middle bar of the 8.
+    const plat::ColorF& a = c.At(8 * 64 + 32, 32);
+    const plat::ColorF& b = c.At(8 * 64 + 32, 96);
+    EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 0.2f);
+}
+
 // The costume-break cut-in shows the picture its code binds to sampler
 // stage 1 (the stage's captured screen): one material has no texture of
 // its own, stands for stage 1 and draws with the shader that samples it;
