@@ -178,15 +178,9 @@ endforeach()
 # folders and those of its declared libraries). A class of a higher library
 # is held through a handle class of the lower one that the higher class
 # derives from (chara/chara_world.h, actor's CCastCharaPart, effect's
-# CEffectOwner) and reached
-# through a registered link or a virtual of the lower class.
-# The declarations still left (file:class) are handed on without being looked
-# into: the model, motion and texture classes in the archive and boot-group
-# records. A new one fails.
-set(ORV_LC_KNOWN_UPWARD
-    "src/system/ccatasset.h:CKmd_Toon" "src/system/ccatasset.h:CKmo" "src/system/ccatasset.h:CTexture"
-    "src/system/ccatasset.h:CKcm" "src/data/boot_groups.h:CKcm" "src/data/boot_groups.h:CTexture"
-    "src/data/cuiassetbundle.h:CKmd_Toon" "src/data/cuiassetbundle.h:CKmo" "src/data/cuiassetbundle.h:CTexture")
+# CEffectOwner, the pack objects' handles of system/cat_handles.h) and
+# reached through a registered link, a virtual of the lower class or a typed
+# lookup beside the higher class that turns the handle back.
 file(GLOB_RECURSE headers LIST_DIRECTORIES false "${root}/src/*.h" "${root}/src/*.hpp")
 foreach(h ${headers})
   file(STRINGS "${h}" defs REGEX "^(class|struct)[ \t]+C[A-Za-z0-9_]+([ \t]+final)?[ \t]*([:{].*)?$")
@@ -218,7 +212,7 @@ foreach(unit ${ORV_LC_UNITS})
           continue()
         endif()
         set(name "${CMAKE_MATCH_2}")
-        if(NOT DEFINED def_${name} OR "${file_rel}:${name}" IN_LIST ORV_LC_KNOWN_UPWARD)
+        if(NOT DEFINED def_${name})
           continue()
         endif()
         set(seen FALSE)

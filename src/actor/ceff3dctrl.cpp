@@ -5,6 +5,7 @@
 #include "actor/ceffect3d.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"

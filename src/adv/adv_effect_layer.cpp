@@ -6,6 +6,7 @@
 #include "adv/adv_widget_states.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "graphics/kmd/ckmd_toon.h"
 #include "system/cgamemem.h"
 
 const AdvEffectOffset AdvEffectOffsetTable[ADV_EFFECT_KINDS] = {

@@ -8,6 +8,7 @@
 #include "base/byte_view.h"
 #include "chara/chara_facial.h"
 #include "chara/cplayable.h"
+#include "graphics/kmd/ckcm.h"
 #include "graphics/kmd/ckmd.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
@@ -286,12 +287,12 @@ bool CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     // 8. Hair.
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_HAIR); ++u) {
         AttachModel(this, carve, CHARA_ROW_HAIR, u, B != nullptr ? CatFindModel(B, "HAIR", u) : nullptr,
-                    P->FindTexture(kBasePack, "HAIR", u), nHairJoints, true);
+                    AsTexture(P->FindTexture(kBasePack, "HAIR", u)), nHairJoints, true);
     }
     // 9. Head; its last texture set goes to the facial data.
     CTexture* pHeadTextures = nullptr;
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_HEAD); ++u) {
-        CTexture* pTex = P->FindTexture(kBasePack, "HEAD", u);
+        CTexture* pTex = AsTexture(P->FindTexture(kBasePack, "HEAD", u));
         if (pTex != nullptr) {
             pHeadTextures = pTex;
         }
@@ -305,7 +306,7 @@ bool CPlayableCharacter::Load(u32 uCharaName, s32 nLevel, const PlayableSetup* p
     for (s32 u = 0; u < GetRowInstanceCount(CHARA_ROW_BODY); ++u) {
         const s32 k = P->CountFilesNamed(pszBodyPack, "BODY");
         const s32 nOcc = (k > 0 && u >= k) ? u - k : u;
-        CTexture* pTex = P->FindTexture(pszBodyPack, "BODY", nOcc);
+        CTexture* pTex = AsTexture(P->FindTexture(pszBodyPack, "BODY", nOcc));
         if (pTex != nullptr) {
             pBodyTextures = pTex;
         }

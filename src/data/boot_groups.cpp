@@ -20,7 +20,7 @@ constexpr s32 kEquipParts = 4;
 
 CCatAsset s_bootSet;
 CCatAsset s_actSet;
-CTexture* s_pShadowTexture = nullptr;
+CCatTexture* s_pShadowTexture = nullptr;
 
 CLink<CBootGroupLinks> s_links("BootGroupAttack");
 
@@ -145,7 +145,7 @@ bool ActGroupLoad()
     return QueueGroup("ACT", s_actSet, kActName);
 }
 
-CTexture* ActGroupBind()
+CCatTexture* ActGroupBind()
 {
     s_actSet.CreateAllObjects();
     s_pShadowTexture = s_actSet.FindTexture(kPackName, "SHADOW", 0);
@@ -160,7 +160,7 @@ void ActGroupBindAttack()
     }
 }
 
-CTexture* GetShadowTexture()
+CCatTexture* GetShadowTexture()
 {
     return s_pShadowTexture;
 }
@@ -175,12 +175,12 @@ CatAssetInfo* GetActPack()
     return s_actSet.GetAssetInfo(kPackName);
 }
 
-CKcm* FindActCameraMotion(u32 uKey)
+CCatCameraMotion* FindActCameraMotion(u32 uKey)
 {
-    return CatFindCameraMotion(GetActPack(), uKey, 0);
+    return CatFindCameraMotionHandle(GetActPack(), uKey, 0);
 }
 
-CKcm* GetActStartCamera()
+CCatCameraMotion* GetActStartCamera()
 {
     static const u32 s_uStartCamKey = CalcNameHash("START_CAM");
     return FindActCameraMotion(s_uStartCamKey);

@@ -15,10 +15,9 @@
 #pragma once
 
 #include "base/types.h"
+#include "system/cat_handles.h"
 
 class CCatAsset;
-class CKcm;
-class CTexture;
 struct CatAssetInfo;
 struct GameMemPool;
 
@@ -60,11 +59,11 @@ void ActGroupRelease();
 // False when the registry has no "BOOTSTRAP"/"ACT" or the queue is full.
 bool ActGroupLoad();
 // Builds the objects and returns the shadow texture set (null when absent).
-CTexture* ActGroupBind();
+CCatTexture* ActGroupBind();
 // Hands "COMMON_ATK" to the attack table; nothing when the file is absent.
 void ActGroupBindAttack();
-CTexture* GetShadowTexture();
+CCatTexture* GetShadowTexture();
 void* GetCommonAttackData(s32* piSize = nullptr);
 CatAssetInfo* GetActPack();
-CKcm* FindActCameraMotion(u32 uKey);
-CKcm* GetActStartCamera();
+CCatCameraMotion* FindActCameraMotion(u32 uKey);
+CCatCameraMotion* GetActStartCamera();

@@ -75,19 +75,19 @@ void CUiAssetBundle::Release()
     }
 }
 
-CKmd_Toon* CUiAssetBundle::GetModel(s32 i, const char* pszName) const
+CCatModel* CUiAssetBundle::GetModel(s32 i, const char* pszName) const
 {
-    return CatFindModel(m_pPack, pszName, i);
+    return CatFindModelHandle(m_pPack, pszName, i);
 }
 
-CTexture* CUiAssetBundle::GetTexture(s32 i, const char* pszName) const
+CCatTexture* CUiAssetBundle::GetTexture(s32 i, const char* pszName) const
 {
-    return CatFindTexture(m_pPack, pszName, i);
+    return CatFindTextureHandle(m_pPack, pszName, i);
 }
 
-CKmo* CUiAssetBundle::GetMotion(s32 i, const char* pszName) const
+CCatMotion* CUiAssetBundle::GetMotion(s32 i, const char* pszName) const
 {
-    return CatFindMotion(m_pPack, pszName, i);
+    return CatFindMotionHandle(m_pPack, pszName, i);
 }
 
 void* CUiAssetBundle::GetData(s32 i, const char* pszName) const
@@ -99,13 +99,13 @@ CQuestUiAsset::CQuestUiAsset() : CUiAssetBundle("QUEST", "QUEST_UI_ASSET", "QUES
 
 void CQuestUiAsset::ClearCaches()
 {
-    for (CKmd_Toon*& p : m_apModel) {
+    for (CCatModel*& p : m_apModel) {
         p = nullptr;
     }
-    for (CTexture*& p : m_apTexture) {
+    for (CCatTexture*& p : m_apTexture) {
         p = nullptr;
     }
-    for (CKmo*& p : m_apMotion) {
+    for (CCatMotion*& p : m_apMotion) {
         p = nullptr;
     }
     for (void*& p : m_apData) {
@@ -129,13 +129,13 @@ void CQuestUiAsset::Bind()
 {
     CatCreateObjects(m_pPack);
     for (s32 i = 0; i < QUEST_UI_MODELS; ++i) {
-        m_apModel[i] = CatFindModel(m_pPack, QUEST_UI_ITEM_NAME, i);
+        m_apModel[i] = CatFindModelHandle(m_pPack, QUEST_UI_ITEM_NAME, i);
     }
     for (s32 i = 0; i < QUEST_UI_TEXTURES; ++i) {
-        m_apTexture[i] = CatFindTexture(m_pPack, QUEST_UI_ITEM_NAME, i);
+        m_apTexture[i] = CatFindTextureHandle(m_pPack, QUEST_UI_ITEM_NAME, i);
     }
     for (s32 i = 0; i < QUEST_UI_MOTIONS; ++i) {
-        m_apMotion[i] = CatFindMotion(m_pPack, QUEST_UI_ITEM_NAME, i);
+        m_apMotion[i] = CatFindMotionHandle(m_pPack, QUEST_UI_ITEM_NAME, i);
     }
     for (s32 i = 0; i < QUEST_UI_DATA; ++i) {
         m_apData[i] = CatFindMatAnim(m_pPack, QUEST_UI_ITEM_NAME, i, nullptr);
@@ -149,17 +149,17 @@ void CQuestUiAsset::Release()
     ClearCaches();
 }
 
-CKmd_Toon* CQuestUiAsset::GetCachedModel(s32 i) const
+CCatModel* CQuestUiAsset::GetCachedModel(s32 i) const
 {
     return CacheAt(m_apModel, i);
 }
 
-CTexture* CQuestUiAsset::GetCachedTexture(s32 i) const
+CCatTexture* CQuestUiAsset::GetCachedTexture(s32 i) const
 {
     return CacheAt(m_apTexture, i);
 }
 
-CKmo* CQuestUiAsset::GetCachedMotion(s32 i) const
+CCatMotion* CQuestUiAsset::GetCachedMotion(s32 i) const
 {
     return CacheAt(m_apMotion, i);
 }

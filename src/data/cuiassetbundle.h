@@ -23,9 +23,6 @@
 #include "base/types.h"
 
 class CTask;
-class CKmd_Toon;
-class CKmo;
-class CTexture;
 struct CatAssetInfo;
 struct FnameEntry;
 
@@ -57,9 +54,9 @@ public:
 
     // The i-th file (from 0) of that name in sections 0, 1, 2 and 6; null
     // when there is none or the bundle is not requested.
-    CKmd_Toon* GetModel(s32 i, const char* pszName) const;
-    CTexture* GetTexture(s32 i, const char* pszName) const;
-    CKmo* GetMotion(s32 i, const char* pszName) const;
+    CCatModel* GetModel(s32 i, const char* pszName) const;
+    CCatTexture* GetTexture(s32 i, const char* pszName) const;
+    CCatMotion* GetMotion(s32 i, const char* pszName) const;
     void* GetData(s32 i, const char* pszName) const;
 
 protected:
@@ -99,16 +96,16 @@ public:
     void Release() override;
 
     // Cached items; null for an index outside the cache.
-    CKmd_Toon* GetCachedModel(s32 i) const;
-    CTexture* GetCachedTexture(s32 i) const;
-    CKmo* GetCachedMotion(s32 i) const;
+    CCatModel* GetCachedModel(s32 i) const;
+    CCatTexture* GetCachedTexture(s32 i) const;
+    CCatMotion* GetCachedMotion(s32 i) const;
     void* GetCachedData(s32 i) const;
 
 private:
     void ClearCaches();
 
-    CKmd_Toon* m_apModel[QUEST_UI_MODELS] = {};
-    CTexture* m_apTexture[QUEST_UI_TEXTURES] = {};
-    CKmo* m_apMotion[QUEST_UI_MOTIONS] = {};
+    CCatModel* m_apModel[QUEST_UI_MODELS] = {};
+    CCatTexture* m_apTexture[QUEST_UI_TEXTURES] = {};
+    CCatMotion* m_apMotion[QUEST_UI_MOTIONS] = {};
     void* m_apData[QUEST_UI_DATA] = {};
 };

@@ -22,9 +22,9 @@ s32 CatGetClipLabelCount(const CatAssetInfo* pPack, const char* pszName)
 void RequestQuestUiAsset(CTask* pParent) { s_quest.Request(pParent); }
 void BindQuestUiAsset() { s_quest.Bind(); }
 void ReleaseQuestUiAsset() { s_quest.Release(); }
-CKmd_Toon* GetQuestUiModel(s32 i) { return s_quest.GetCachedModel(i); }
-CTexture* GetQuestUiTexture(s32 i) { return s_quest.GetCachedTexture(i); }
-CKmo* GetQuestUiMotion(s32 i) { return s_quest.GetCachedMotion(i); }
+CCatModel* GetQuestUiModel(s32 i) { return s_quest.GetCachedModel(i); }
+CCatTexture* GetQuestUiTexture(s32 i) { return s_quest.GetCachedTexture(i); }
+CCatMotion* GetQuestUiMotion(s32 i) { return s_quest.GetCachedMotion(i); }
 void* GetQuestUiData(s32 i) { return s_quest.GetCachedData(i); }
 CCatAsset* GetQuestUiAssetSet() { return &s_quest.GetSet(); }
 

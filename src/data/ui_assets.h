@@ -30,9 +30,9 @@ s32 CatGetClipLabelCount(const CatAssetInfo* pPack, const char* pszName);
 void RequestQuestUiAsset(CTask* pParent);
 void BindQuestUiAsset();
 void ReleaseQuestUiAsset();
-CKmd_Toon* GetQuestUiModel(s32 i);     // 0..4
-CTexture* GetQuestUiTexture(s32 i);    // 0..7
-CKmo* GetQuestUiMotion(s32 i);         // 0..27
+CCatModel* GetQuestUiModel(s32 i);     // 0..4
+CCatTexture* GetQuestUiTexture(s32 i);    // 0..7
+CCatMotion* GetQuestUiMotion(s32 i);         // 0..27
 void* GetQuestUiData(s32 i);           // 0..19
 CCatAsset* GetQuestUiAssetSet();
 

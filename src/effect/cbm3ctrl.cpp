@@ -323,7 +323,7 @@ void CBm3Ctrl::RegisterLoadedSlots()
         if (!m_packs.IsLoaded(szPack)) {
             continue;
         }
-        CTexture* pSet = m_packs.FindTexture(szPack, "BM_EFF_TEX", 0);
+        CTexture* pSet = AsTexture(m_packs.FindTexture(szPack, "BM_EFF_TEX", 0));
         s32 iSize = 0;
         const void* pTable = m_packs.FindData(szPack, "BM_EFF_TEX_ID", 0, &iSize);
         if (pSet == nullptr || pTable == nullptr || iSize < 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/game_text.h"
+#include "graphics/ctexture.h"
 #include "ui/save_flows.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/bgm.h"

@@ -1,5 +1,6 @@
 #include "graphics/cat_texture_builder.h"
 
+#include <cassert>
 #include <new>
 
 #include "graphics/ctexture.h"
@@ -21,6 +22,7 @@ size_t CCatTextureBuilder::GetObjectSize() const
 void CCatTextureBuilder::Construct(void* pObject, bool bRecover)
 {
     CTexture* pTexture = new (pObject) CTexture();
+    assert(static_cast<CCatTexture*>(pTexture) == pObject);  // a pack's handle is the object's address
     pTexture->Init();
     if (!bRecover) {
         pTexture->SetRecoverable(0);

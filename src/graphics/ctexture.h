@@ -31,6 +31,7 @@
 #include <cstddef>
 
 #include "graphics/texture_entry.h"
+#include "system/cat_handles.h"
 #include "system/cmemory.h"
 
 // Texture bundle header (little-endian); the image offsets (u32 each, from
@@ -60,7 +61,7 @@ constexpr s32 TEXTURE_STATE_EMPTY = 0;
 constexpr s32 TEXTURE_STATE_READY = 3;
 constexpr s32 TEXTURE_NAME_SIZE = 64;
 
-class CTexture {
+class CTexture : public CCatTexture {
 public:
     CTexture() = default;  // blank: Init before use
     ~CTexture();
@@ -140,3 +141,11 @@ private:
     u8 m_bRecoverable = 0;
     u8 m_bRegistered = 0;  // the current entries are in the recovery manager's list
 };
+
+// A pack's texture sets (the handle turned back; null stays null).
+inline CTexture* AsTexture(CCatTexture* p) { return static_cast<CTexture*>(p); }
+inline CTexture* CatGetTexture(const CatAssetInfo* pPack, s32 i) { return AsTexture(CatGetTextureHandle(pPack, i)); }
+inline CTexture* CatFindTexture(const CatAssetInfo* pPack, const char* pszName, s32 n)
+{
+    return AsTexture(CatFindTextureHandle(pPack, pszName, n));
+}

@@ -10,7 +10,9 @@
 #include "data/quest_table.h"
 #include "data/scenario_tables.h"
 #include "data/ui_assets.h"
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "sound/bgm.h"
@@ -247,8 +249,8 @@ void CMenuCharSel::Bind()
     m_ui.CreateModelRows(CHARSEL_MODEL_ROWS);
     for (s32 r = 0; r < CHARSEL_MODEL_ROWS; ++r) {
         const s32 iModel = kRowModel[r];
-        m_ui.SetModel(GetCharSelUiAsset().GetModel(iModel, nullptr),
-                      GetCharSelUiAsset().GetTexture(iModel, nullptr), r);
+        m_ui.SetModel(AsModel(GetCharSelUiAsset().GetModel(iModel, nullptr)),
+                      AsTexture(GetCharSelUiAsset().GetTexture(iModel, nullptr)), r);
     }
 }
 
@@ -320,7 +322,7 @@ void CMenuCharSel::Open(s32 iMode, s32 iThreshold)
         m_s.aiPortraitNode[p] = pRow != nullptr ? pRow->FindNode(kPortraitJoint[p]) : -1;
     }
     for (s32 k = 0; k < 5; ++k) {
-        m_apTexSet[k] = GetCharSelUiAsset().GetTexture(FIRST_OVERRIDE_SET + k, nullptr);
+        m_apTexSet[k] = AsTexture(GetCharSelUiAsset().GetTexture(FIRST_OVERRIDE_SET + k, nullptr));
     }
     if (m_apTexSet[TEX_ICON] != nullptr) {
         for (s32 s = 0; s < CHARSEL_SLOTS; ++s) {
@@ -972,7 +974,7 @@ void CMenuCharSel::PlayRow(s32 iRow, const char* pszSet, s32 n, bool bLoop, bool
     if (RowInst(iRow) == nullptr) {
         return;
     }
-    if (CKmo* pMotion = GetCharSelUiAsset().GetMotion(n, pszSet)) {
+    if (CKmo* pMotion = AsMotion(GetCharSelUiAsset().GetMotion(n, pszSet))) {
         m_ui.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (bMatAnim) {

@@ -9,6 +9,7 @@
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/text_draw.h"
@@ -113,8 +114,8 @@ void CGameNewsTop::Bind()
     // Bundle items 0..2 go to the rows that exist; a missing model or
     // texture leaves its row empty.
     for (s32 i = 0; i < 3; ++i) {
-        CKmd_Toon* pModel = GetGameNewsUiAsset().GetModel(i, nullptr);
-        CTexture* pTextures = GetGameNewsUiAsset().GetTexture(i, nullptr);
+        CKmd_Toon* pModel = AsModel(GetGameNewsUiAsset().GetModel(i, nullptr));
+        CTexture* pTextures = AsTexture(GetGameNewsUiAsset().GetTexture(i, nullptr));
         if (pModel != nullptr && pTextures != nullptr && i < m_Layout.GetRowCount()) {
             m_Layout.SetModel(pModel, pTextures, i);
         }
@@ -167,7 +168,7 @@ void CGameNewsTop::PlayRow(s32 iRow, s32 iMotion, bool bLoop, s32 iClip)
         return;
     }
     const char* pszSet = iRow == 0 ? kRow0 : kRow1;
-    if (CKmo* pMotion = GetGameNewsUiAsset().GetMotion(iMotion, pszSet)) {
+    if (CKmo* pMotion = AsMotion(GetGameNewsUiAsset().GetMotion(iMotion, pszSet))) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (iClip >= 0) {

@@ -15,6 +15,7 @@
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
@@ -103,7 +104,7 @@ void PlayRowClip(CGame3DUi_Cat& layout, s32 iRow, s32 iMotion, s32 iMatAnim, boo
     if (cast.GetModelInst(iRow, -1) == nullptr) {
         return;
     }
-    if (CKmo* pMotion = GetQuestUiMotion(iMotion)) {
+    if (CKmo* pMotion = AsMotion(GetQuestUiMotion(iMotion))) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     } else {
         layout.ClearRowMotions(iRow);
@@ -182,7 +183,7 @@ void CQuestSetCharTop::Bind()
     m_Layout.CreateModelRows(kPartyRows);
     for (s32 r = 0; r < kPartyRows; ++r) {
         const s32 iModel = (r % 2) == 0 ? kPartyModelA : kPartyModelB;
-        m_Layout.SetModel(GetQuestUiModel(iModel), GetQuestUiTexture(iModel), r);
+        m_Layout.SetModel(AsModel(GetQuestUiModel(iModel)), AsTexture(GetQuestUiTexture(iModel)), r);
     }
 }
 
@@ -194,7 +195,7 @@ s32 CQuestSetCharTop::Open()
     OpenHelpLines("QUEST_TEXT_U3", GetCheatSwitch(0) != 0 ? 1 : 0, "QUEST_TEXT_D3");
     // The screen's own frame: opened, advanced and calculated, never drawn.
     const s32 iIn = m_bTwoChara != 0 ? kPartyInTwo : kPartyInOne;
-    if (CKmo* pMotion = GetQuestUiMotion(iIn); pMotion != nullptr && m_Layout.GetCast().GetModelInst(0, -1)) {
+    if (CKmo* pMotion = AsMotion(GetQuestUiMotion(iIn)); pMotion != nullptr && m_Layout.GetCast().GetModelInst(0, -1)) {
         m_Layout.SetMotion(0, pMotion, false, 0.0f, -1.0f, 1.0f);
     }
     PlayRowClip(m_Layout, 1, kPartyLoop, kPartyMatAnim, true, kPartyMatSpeed);
@@ -348,7 +349,7 @@ void CQuestInfoTop::Bind()
     BindQuestUiAsset();
     m_Layout.CreateModelRows(QUEST_ROW_COUNT);
     for (s32 r = 0; r < QUEST_ROW_COUNT; ++r) {
-        m_Layout.SetModel(GetQuestUiModel(r), GetQuestUiTexture(r), r);
+        m_Layout.SetModel(AsModel(GetQuestUiModel(r)), AsTexture(GetQuestUiTexture(r)), r);
     }
     const CatAssetInfo* pCommon = GetCommonUiPack();
     if (pCommon != nullptr && CatIsLoaded(pCommon)) {
@@ -411,7 +412,7 @@ void CQuestInfoTop::ApplyDetailLook()
     const bool bIrregular = IsQuestIrregular(GetCursorQuest());
     m_s.iDetailSet = bIrregular ? kDetailIrregularSet : kDetailSet;
     if (CModelInst* pInst = m_Layout.GetCast().GetModelInst(QUEST_ROW_DETAIL, -1)) {
-        if (CTexture* pSet = GetQuestUiTexture(m_s.iDetailSet)) {
+        if (CTexture* pSet = AsTexture(GetQuestUiTexture(m_s.iDetailSet))) {
             pInst->SetTexture(pSet);
         }
     }
@@ -421,7 +422,7 @@ void CQuestInfoTop::ApplyStartLook()
 {
     m_s.iStartEntry = IsQuestIrregular(GetCursorQuest()) ? 1 : 0;
     if (CModelInst* pInst = m_Layout.GetCast().GetModelInst(QUEST_ROW_START, -1)) {
-        pInst->SetMaterialTexture("KLD7_start_00", 0, GetQuestUiTexture(kStartPlateSet), m_s.iStartEntry);
+        pInst->SetMaterialTexture("KLD7_start_00", 0, AsTexture(GetQuestUiTexture(kStartPlateSet)), m_s.iStartEntry);
     }
 }
 
@@ -438,7 +439,7 @@ void CQuestInfoTop::ApplyPlateLooks()
         if (pInst != nullptr) {
             char szMaterial[32];
             std::snprintf(szMaterial, sizeof(szMaterial), "KLD7_q_win_%02d", static_cast<int>(r));
-            pInst->SetMaterialTexture(szMaterial, 0, GetQuestUiTexture(kListPlateSet), m_s.aiPlateEntry[r]);
+            pInst->SetMaterialTexture(szMaterial, 0, AsTexture(GetQuestUiTexture(kListPlateSet)), m_s.aiPlateEntry[r]);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "data/game_text.h"
 #include "data/ui_assets.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/char_sel.h"
@@ -261,7 +262,8 @@ void CSetupMenuLilyRank::Bind()
     for (s32 r = 0; r < LILY_ROWS; ++r) {
         // The arrows' own models: row 12 the left, row 13 the right.
         const char* pszName = GetSetupLayoutName(kRowNames[r]);
-        m_Layout.SetModel(GetSetupUiAsset().GetModel(0, pszName), GetSetupUiAsset().GetTexture(0, pszName), r);
+        m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
+                          AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
     if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
         m_Sound.Build(pCommon, "SOUND_ICON");
@@ -286,7 +288,7 @@ void CSetupMenuLilyRank::PlayClip(s32 iClip, s32 iNameIndex, s32 iMatClip, s32 i
         return;
     }
     m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
+    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (const void* pAnim = GetSetupUiAsset().GetData(iMatClip, pszMatName)) {
@@ -299,8 +301,8 @@ bool CSetupMenuLilyRank::HasTwoMembers() const { return GetPartyCount() >= 2 && 
 void CSetupMenuLilyRank::SetPictures()
 {
     CCast& cast = m_Layout.GetCast();
-    CTexture* pSet1 = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_1");
-    CTexture* pSet2 = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_2");
+    CTexture* pSet1 = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_1"));
+    CTexture* pSet2 = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_2"));
     const s32 iMain = m_s.iMain;
     const s32 iPartner = GetPartner();
     auto set = [&](s32 iRow, const char* pszMaterial, CTexture* pSet, s32 iEntry) {

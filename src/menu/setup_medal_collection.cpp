@@ -10,6 +10,7 @@
 #include "data/sys_autosave.h"
 #include "data/ui_assets.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/setup_menu_top.h"
@@ -109,7 +110,8 @@ void CSetupMenuMedalCollection::Bind()
     m_Layout.CreateModelRows(1 + MEDAL_GRID_CELLS);
     for (s32 r = 0; r <= MEDAL_GRID_CELLS; ++r) {
         const char* pszName = GetSetupLayoutName(r == 0 ? kNameWindow : kNameCell);
-        m_Layout.SetModel(GetSetupUiAsset().GetModel(0, pszName), GetSetupUiAsset().GetTexture(0, pszName), r);
+        m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
+                          AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
     if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
         m_Bar.Build(pCommon, "SCROLL");
@@ -134,7 +136,7 @@ void CSetupMenuMedalCollection::PlayClip(s32 iRow, s32 iClip, s32 iNameIndex, bo
         return;
     }
     m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
+    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
@@ -163,7 +165,7 @@ void CSetupMenuMedalCollection::SetHelp()
 void CSetupMenuMedalCollection::CellLooks(s32 iMoment)
 {
     constexpr s32 kClips[3][2] = {{0, 1}, {2, 4}, {6, 7}};  // not obtained, obtained
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_4");
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_4"));
     for (s32 i = 0; i < MEDAL_GRID_CELLS; ++i) {
         const s32 m = m_s.iFirst * MEDAL_GRID_COLUMNS + i;
         const bool bHave = m >= 0 && m < MEDAL_GRID_MEDALS && m_s.aiCount[m] > 0;

@@ -12,6 +12,7 @@
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "menu/setup_menu_top.h"
@@ -146,7 +147,8 @@ void CSetupMenuMedalCollection_Grandchild::Bind()
     m_Layout.CreateModelRows(MEDAL_REWARD_ROWS);
     for (s32 r = 0; r < MEDAL_REWARD_ROWS; ++r) {
         const char* pszName = GetSetupLayoutName(r == 0 ? kNameWindow : r < kRowMark ? kNamePlate : kNameMark);
-        m_Layout.SetModel(GetSetupUiAsset().GetModel(0, pszName), GetSetupUiAsset().GetTexture(0, pszName), r);
+        m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
+                          AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
     if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
         m_Yubi.Build(pCommon, "YUBI");
@@ -173,7 +175,7 @@ void CSetupMenuMedalCollection_Grandchild::PlayClip(s32 iRow, s32 iClip, s32 iNa
         return;
     }
     m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
+    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
@@ -228,7 +230,7 @@ void CSetupMenuMedalCollection_Grandchild::LoadMedal(bool bFromOpen)
     m_s.iFirst = 0;
     m_s.iLast = m_s.iLevels < MEDAL_LEVELS ? m_s.iLevels : MEDAL_LEVELS - 1;
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(0, -1);
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_4");
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_4"));
     if (pInst != nullptr && pSet != nullptr) {
         pInst->SetMaterialTexture("KLD7_big_medal", 0, pSet, m_s.iMedal);
     }

@@ -308,7 +308,8 @@ void CSetupMenuSetup::Bind()
     m_Layout.CreateModelRows(SETUP_SET_ROWS);
     for (s32 iRow = 0; iRow <= 36; ++iRow) {
         const char* pszName = GetSetupLayoutName(RowItem(iRow));
-        m_Layout.SetModel(GetSetupUiAsset().GetModel(0, pszName), GetSetupUiAsset().GetTexture(0, pszName), iRow);
+        m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
+                          AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), iRow);
     }
     BuildSetupListArrows(&m_Up, &m_Down);
     m_Camera.Reset(CCamera::VIEW_LOOKAT, CCamera::PROJ_PERSPECTIVE);
@@ -384,7 +385,7 @@ s32 CSetupMenuSetup::Open()
 
 void CSetupMenuSetup::BindTextures()
 {
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, kTexSet);
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, kTexSet));
     CCast& cast = m_Layout.GetCast();
     const s32 c = m_s.iChara;
     if (pSet != nullptr) {
@@ -410,7 +411,7 @@ void CSetupMenuSetup::BindTextures()
 
 void CSetupMenuSetup::BindLevelDigits()
 {
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, kTexSet);
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, kTexSet));
     if (pSet == nullptr) {
         return;
     }
@@ -427,7 +428,7 @@ void CSetupMenuSetup::BindLevelDigits()
 
 void CSetupMenuSetup::BindListIcon()
 {
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, kTexSet);
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, kTexSet));
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(32, -1);
     if (pSet == nullptr || pInst == nullptr) {
         return;
@@ -441,7 +442,7 @@ void CSetupMenuSetup::BindListIcon()
 
 void CSetupMenuSetup::SetSlotIcons()
 {
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, kTexSet);
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, kTexSet));
     if (pSet == nullptr) {
         return;
     }

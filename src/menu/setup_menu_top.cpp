@@ -9,6 +9,7 @@
 #include "data/game_text.h"
 #include "data/ui_assets.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/render_state.h"
@@ -158,7 +159,7 @@ void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMat
     if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
         return;
     }
-    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
+    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (const void* pAnim = GetSetupUiAsset().GetData(iMatClip, pszMatName)) {
@@ -205,10 +206,10 @@ void CSetupMenuCommandList::Release()
 void CSetupMenuCommandList::Bind()
 {
     m_Layout.CreateModelRows(2);
-    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillWin]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillWin]),
-                      0);
-    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillHelp]),
-                      GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillHelp]), 1);
+    m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillWin])),
+                      AsTexture(GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillWin])), 0);
+    m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameSkillHelp])),
+                      AsTexture(GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameSkillHelp])), 1);
     BuildSetupListArrows(&m_Up, &m_Down);
 }
 
@@ -232,7 +233,7 @@ bool CSetupMenuCommandList::HasTwoMembers() const { return GetPartyCount() >= 2;
 void CSetupMenuCommandList::SetListPicture()
 {
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(0, -1);
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3");
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3"));
     if (pInst == nullptr || pSet == nullptr) {
         return;
     }
@@ -242,7 +243,7 @@ void CSetupMenuCommandList::SetListPicture()
 void CSetupMenuCommandList::SetPictures()
 {
     CModelInst* pInst = m_Layout.GetCast().GetModelInst(0, -1);
-    CTexture* pSet = GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3");
+    CTexture* pSet = AsTexture(GetSetupUiAsset().GetTexture(0, "SETUP_UI_TEX_3"));
     if (pInst == nullptr || pSet == nullptr) {
         return;
     }
@@ -514,9 +515,10 @@ void CSetupMenuTop::Bind()
 {
     GetSetupUiAsset().Bind();
     m_Layout.CreateModelRows(2);
-    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameTop]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameTop]), 0);
-    m_Layout.SetModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameLine]), GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameLine]),
-                      1);
+    m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameTop])),
+                      AsTexture(GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameTop])), 0);
+    m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, kLayoutNames[kNameLine])),
+                      AsTexture(GetSetupUiAsset().GetTexture(0, kLayoutNames[kNameLine])), 1);
     for (s32 i = 0; i < SETUP_COMMANDS; ++i) {
         if (CMenuChildBase* pChild = GetSetupMenuChild(i)) {
             pChild->Bind();
@@ -538,7 +540,7 @@ void CSetupMenuTop::PlayRowClip(s32 iRow, s32 iClip, bool bLoop, f32 fEnd)
         return;
     }
     const char* pszName = kLayoutNames[iRow == 0 ? kNameTop : kNameLine];
-    if (CKmo* pMotion = GetSetupUiAsset().GetMotion(iClip, pszName)) {
+    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, fEnd, 1.0f);
     }
     if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {

@@ -9,6 +9,7 @@
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/text_draw.h"
@@ -137,7 +138,8 @@ void CSoundTop::Build()
 {
     GetSoundUiAsset().Bind();
     m_Layout.CreateModelRows(1);
-    m_Layout.SetModel(GetSoundUiAsset().GetModel(0, nullptr), GetSoundUiAsset().GetTexture(0, nullptr), 0);
+    m_Layout.SetModel(AsModel(GetSoundUiAsset().GetModel(0, nullptr)),
+                      AsTexture(GetSoundUiAsset().GetTexture(0, nullptr)), 0);
     // Without the common package the icon and the bar stay unbuilt.
     const CatAssetInfo* pCommon = GetCommonUiPack();
     if (pCommon != nullptr && CatIsLoaded(pCommon)) {
@@ -159,7 +161,7 @@ void CSoundTop::Release()
 
 void CSoundTop::PlayClip(s32 iClip, bool bLoop)
 {
-    CKmo* pMotion = GetSoundUiAsset().GetMotion(iClip, SOUND_TEST_LAYOUT_NAME);
+    CKmo* pMotion = AsMotion(GetSoundUiAsset().GetMotion(iClip, SOUND_TEST_LAYOUT_NAME));
     if (pMotion != nullptr) {
         m_Layout.SetMotion(0, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     } else {

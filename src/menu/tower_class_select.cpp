@@ -12,6 +12,7 @@
 #include "data/ui_assets.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/text_draw.h"
@@ -87,7 +88,7 @@ void PlayTowerRowClip(CGame3DUi_Cat& layout, s32 iRow, const char* pszSet, s32 n
         return;
     }
     layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = GetTowerUiAsset().GetMotion(n, pszSet)) {
+    if (CKmo* pMotion = AsMotion(GetTowerUiAsset().GetMotion(n, pszSet))) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
     }
     if (bMatAnim) {
@@ -140,8 +141,8 @@ void CZavTowerMenuClassSelect::Bind()
         const s32 iModel = r == TOWER_REPORT_ROW_PANEL ? kPanelModel
                            : r == TOWER_REPORT_ROW_EFFECT ? kEffectModel
                                                           : kCharaModel;
-        CKmd_Toon* pModel = GetTowerUiAsset().GetModel(iModel, nullptr);
-        CTexture* pTextures = GetTowerUiAsset().GetTexture(iModel, nullptr);
+        CKmd_Toon* pModel = AsModel(GetTowerUiAsset().GetModel(iModel, nullptr));
+        CTexture* pTextures = AsTexture(GetTowerUiAsset().GetTexture(iModel, nullptr));
         if (pModel != nullptr && pTextures != nullptr) {
             m_Layout.SetModel(pModel, pTextures, r);
         }
@@ -169,7 +170,7 @@ s32 CZavTowerMenuClassSelect::Open()
         m_s.aiCharaNode[c] = pPanel != nullptr ? pPanel->FindNode(szJoint) : -1;
     }
     m_s.iFontNode = pPanel != nullptr ? pPanel->FindNode("font_00") : -1;
-    m_s.pFaces = GetTowerUiAsset().GetTexture(0, "TOWER_TEX2");
+    m_s.pFaces = AsTexture(GetTowerUiAsset().GetTexture(0, "TOWER_TEX2"));
     if (m_s.pFaces != nullptr) {
         for (s32 c = 0; c < TOWER_REPORT_CHARAS; ++c) {
             if (CModelInst* pRow = RowInst(m_Layout, TOWER_REPORT_ROW_FIRST_CHARA + c)) {

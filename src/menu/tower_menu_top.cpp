@@ -142,8 +142,8 @@ void CZavTowerMenuTop::Bind()
     GetTowerUiAsset().Bind();
     m_Layout.CreateModelRows(TOWER_MENU_ROWS);
     for (s32 r = 0; r < TOWER_MENU_ROWS; ++r) {
-        CKmd_Toon* pModel = GetTowerUiAsset().GetModel(kRowModel[r], nullptr);
-        CTexture* pTextures = GetTowerUiAsset().GetTexture(kRowModel[r], nullptr);
+        CKmd_Toon* pModel = AsModel(GetTowerUiAsset().GetModel(kRowModel[r], nullptr));
+        CTexture* pTextures = AsTexture(GetTowerUiAsset().GetTexture(kRowModel[r], nullptr));
         if (pModel != nullptr && pTextures != nullptr) {
             m_Layout.SetModel(pModel, pTextures, r);
         }
@@ -329,8 +329,8 @@ void CZavTowerMenuTop::Open(s32 iFloor, bool bReport)
     for (s32 i = 0; i < 3; ++i) {
         m_s.aiInfoNode[i] = pInfo != nullptr ? pInfo->FindNode(kInfoJoints[i]) : -1;
     }
-    m_pTex0 = GetTowerUiAsset().GetTexture(0, "TOWER_TEX0");
-    m_pTex1 = GetTowerUiAsset().GetTexture(0, "TOWER_TEX1");
+    m_pTex0 = AsTexture(GetTowerUiAsset().GetTexture(0, "TOWER_TEX0"));
+    m_pTex1 = AsTexture(GetTowerUiAsset().GetTexture(0, "TOWER_TEX1"));
     SetTextures();
 
     m_s.iStep = bReport ? TOWER_STEP_LEAVING : TOWER_STEP_OPEN;

@@ -18,6 +18,7 @@
 #include "chara/cstoryplayable.h"
 #include "chara/ccharacter.h"
 #include "chara/party.h"
+#include "graphics/kmd/ckcm.h"
 #include "stage/actstage_event_links.h"
 #include "stage/actstage_objects.h"
 #include "stage/actui_ctrl.h"
@@ -316,7 +317,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         ActGroupRelease();
         break;
     case STAGE_DO_CAMERA_START_MOTION: {
-        CKcm* pMotion = GetActStartCamera();
+        CKcm* pMotion = AsCameraMotion(GetActStartCamera());
         CCharacter* pLeader = GetLeader();
         if (pMotion != nullptr && pLeader != nullptr) {
             GetActStage().m_cCameraMgr.PlayCameraMotion(pMotion, LeaderCast(pLeader), 1, 0.0f, -1.0f, false);

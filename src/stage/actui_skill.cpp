@@ -8,6 +8,7 @@
 #include "data/game_text.h"
 #include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/quad_verts.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"

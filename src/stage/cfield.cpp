@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
+#include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmodelinst.h"
 #include "graphics/model_draw_values.h"
 #include "graphics/render_state.h"

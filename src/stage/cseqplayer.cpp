@@ -5,6 +5,7 @@
 #include "data/boot_groups.h"
 #include "data/quest_table.h"
 #include "graphics/ctexture.h"
+#include "graphics/kmd/ckcm.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_fade.h"
 #include "graphics/sprite_draw.h"
@@ -368,7 +369,7 @@ void CSeqPlayer::Execute(const CSeqCmd& cmd)
         break;
     case 27:
         if (m_pCamera != nullptr) {
-            CKcm* pMotion = FindActCameraMotion(cmd.GetKey(1));
+            CKcm* pMotion = AsCameraMotion(FindActCameraMotion(cmd.GetKey(1)));
             if (pMotion != nullptr) {
                 m_pCamera->PlayCameraMotion(pMotion, pActor != nullptr ? pActor : m_pCamera->GetPlayer(), 1, 0.0f,
                                             -1.0f, false);

@@ -6,6 +6,7 @@
 #include "chara/ccharacter.h"
 #include "data/fname_registry.h"
 #include "data/loader.h"
+#include "graphics/kmd/ckmd_toon.h"
 #include "stage/fieldobj_links.h"
 #include "system/cgamemem.h"
 #include "system/geometry.h"

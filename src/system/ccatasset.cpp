@@ -73,10 +73,10 @@ void* GetArray(const CatAssetInfo* pPack, s32 eKind)
 void SetArray(CatAssetInfo* pPack, s32 eKind, void* pArray)
 {
     switch (eKind) {
-    case CAT_OBJECT_MODEL: pPack->pKmdArray = static_cast<CKmd_Toon*>(pArray); break;
-    case CAT_OBJECT_TEXTURE: pPack->pTextureArray = static_cast<CTexture*>(pArray); break;
-    case CAT_OBJECT_MOTION: pPack->pKmoArray = static_cast<CKmo*>(pArray); break;
-    case CAT_OBJECT_CAMERA: pPack->pKcmArray = static_cast<CKcm*>(pArray); break;
+    case CAT_OBJECT_MODEL: pPack->pKmdArray = static_cast<CCatModel*>(pArray); break;
+    case CAT_OBJECT_TEXTURE: pPack->pTextureArray = static_cast<CCatTexture*>(pArray); break;
+    case CAT_OBJECT_MOTION: pPack->pKmoArray = static_cast<CCatMotion*>(pArray); break;
+    case CAT_OBJECT_CAMERA: pPack->pKcmArray = static_cast<CCatCameraMotion*>(pArray); break;
     default: break;
     }
 }
@@ -531,9 +531,9 @@ bool CCatAsset::SetCatHeadData(const char* pszPath, CatAssetInfo* pPack, GameMem
     return true;
 }
 
-CTexture* CCatAsset::FindTexture(const char* pszPack, const char* pszName, s32 n)
+CCatTexture* CCatAsset::FindTexture(const char* pszPack, const char* pszName, s32 n)
 {
-    return CatFindTexture(GetAssetInfo(pszPack), pszName, n);
+    return CatFindTextureHandle(GetAssetInfo(pszPack), pszName, n);
 }
 
 void* CCatAsset::FindData(const char* pszPack, const char* pszName, s32 n, s32* piSize)
@@ -778,35 +778,38 @@ s32 CatCountData(const CatAssetInfo* pPack, const char* pszName)
     return CatGetFileCount(pPack, CAT_SECTION_DATA, pszName);
 }
 
-CKmd_Toon* CatGetModel(const CatAssetInfo* pPack, s32 i)
+CCatModel* CatGetModelHandle(const CatAssetInfo* pPack, s32 i)
 {
-    return static_cast<CKmd_Toon*>(ObjectAt(pPack, CAT_OBJECT_MODEL, i));
+    return static_cast<CCatModel*>(ObjectAt(pPack, CAT_OBJECT_MODEL, i));
 }
-CTexture* CatGetTexture(const CatAssetInfo* pPack, s32 i)
+CCatTexture* CatGetTextureHandle(const CatAssetInfo* pPack, s32 i)
 {
-    return static_cast<CTexture*>(ObjectAt(pPack, CAT_OBJECT_TEXTURE, i));
+    return static_cast<CCatTexture*>(ObjectAt(pPack, CAT_OBJECT_TEXTURE, i));
 }
-CKmo* CatGetMotion(const CatAssetInfo* pPack, s32 i) { return static_cast<CKmo*>(ObjectAt(pPack, CAT_OBJECT_MOTION, i)); }
-CKcm* CatGetCameraMotion(const CatAssetInfo* pPack, s32 i)
+CCatMotion* CatGetMotionHandle(const CatAssetInfo* pPack, s32 i)
 {
-    return static_cast<CKcm*>(ObjectAt(pPack, CAT_OBJECT_CAMERA, i));
+    return static_cast<CCatMotion*>(ObjectAt(pPack, CAT_OBJECT_MOTION, i));
+}
+CCatCameraMotion* CatGetCameraMotionHandle(const CatAssetInfo* pPack, s32 i)
+{
+    return static_cast<CCatCameraMotion*>(ObjectAt(pPack, CAT_OBJECT_CAMERA, i));
 }
 
-CKmd_Toon* CatFindModel(const CatAssetInfo* pPack, const char* pszName, s32 n)
+CCatModel* CatFindModelHandle(const CatAssetInfo* pPack, const char* pszName, s32 n)
 {
-    return CatGetModel(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_MODEL));
+    return CatGetModelHandle(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_MODEL));
 }
-CTexture* CatFindTexture(const CatAssetInfo* pPack, const char* pszName, s32 n)
+CCatTexture* CatFindTextureHandle(const CatAssetInfo* pPack, const char* pszName, s32 n)
 {
-    return CatGetTexture(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_TEXTURE));
+    return CatGetTextureHandle(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_TEXTURE));
 }
-CKmo* CatFindMotion(const CatAssetInfo* pPack, const char* pszName, s32 n)
+CCatMotion* CatFindMotionHandle(const CatAssetInfo* pPack, const char* pszName, s32 n)
 {
-    return CatGetMotion(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_MOTION));
+    return CatGetMotionHandle(pPack, CatFindFileIndex(pPack, CalcNameHash(pszName), n, CAT_SECTION_MOTION));
 }
-CKcm* CatFindCameraMotion(const CatAssetInfo* pPack, u32 uKey, s32 n)
+CCatCameraMotion* CatFindCameraMotionHandle(const CatAssetInfo* pPack, u32 uKey, s32 n)
 {
-    return CatGetCameraMotion(pPack, CatFindFileIndex(pPack, uKey, n, CAT_SECTION_CAMERA));
+    return CatGetCameraMotionHandle(pPack, CatFindFileIndex(pPack, uKey, n, CAT_SECTION_CAMERA));
 }
 
 void* CatFindMatAnim(const CatAssetInfo* pPack, const char* pszName, s32 n, s32* piSize)

@@ -31,13 +31,10 @@
 #include "system/block_allocator.h"
 #include "base/byte_view.h"
 #include "system/cat_format.h"
+#include "system/cat_handles.h"
 #include "system/ccatobjectbuilder.h"
 #include "system/cnodelist.h"
 
-class CKmd_Toon;
-class CKmo;
-class CTexture;
-class CKcm;
 struct GameMemPool;
 
 // One pack record.
@@ -57,10 +54,12 @@ struct CatAssetInfo {
     u32 auSectionSize[CAT_SECTION_COUNT];
     s32 iTotalFiles;            // files of sections 0..9; 0 while no head is set
     u32 uPackKey;               // key of the name the record is claimed under; 0: free
-    CKmd_Toon* pKmdArray;       // [section 0 files]
-    CKmo* pKmoArray;            // [section 2 files]
-    CTexture* pTextureArray;    // [section 1 files]
-    CKcm* pKcmArray;            // [section 3 files]
+    // Object arrays (elements of the builder's object size apart: reach them
+    // through the lookups, never by indexing the handle pointer).
+    CCatModel* pKmdArray;        // [section 0 files]
+    CCatMotion* pKmoArray;       // [section 2 files]
+    CCatTexture* pTextureArray;  // [section 1 files]
+    CCatCameraMotion* pKcmArray; // [section 3 files]
     u8 bBuilt;                  // the objects have been made
     u8 bRecover;                // copied from the set when the record is made
     GameMemPool* pPool;         // holds the sections
@@ -116,7 +115,7 @@ public:
                                size_t uArchiveSize);
 
     // Lookups on the pack of a name (claimed through GetAssetInfo).
-    CTexture* FindTexture(const char* pszPack, const char* pszName, s32 n);
+    CCatTexture* FindTexture(const char* pszPack, const char* pszName, s32 n);
     void* FindData(const char* pszPack, const char* pszName, s32 n, s32* piSize);
     void* GetData(const char* pszPack, s32 i, s32* piSize);
     s32 GetFileCount(const char* pszPack, s32 iSection, const char* pszName);
@@ -175,15 +174,8 @@ s32 CatGetMotionCount(const CatAssetInfo* pPack, const char* pszName);
 s32 CatGetCameraMotionCount(const CatAssetInfo* pPack, const char* pszName);
 s32 CatCountData(const CatAssetInfo* pPack, const char* pszName);
 
-// Object i of its section; null outside 0..count - 1 or without objects.
-CKmd_Toon* CatGetModel(const CatAssetInfo* pPack, s32 i);
-CTexture* CatGetTexture(const CatAssetInfo* pPack, s32 i);
-CKmo* CatGetMotion(const CatAssetInfo* pPack, s32 i);
-CKcm* CatGetCameraMotion(const CatAssetInfo* pPack, s32 i);
-CKmd_Toon* CatFindModel(const CatAssetInfo* pPack, const char* pszName, s32 n);
-CTexture* CatFindTexture(const CatAssetInfo* pPack, const char* pszName, s32 n);
-CKmo* CatFindMotion(const CatAssetInfo* pPack, const char* pszName, s32 n);
-CKcm* CatFindCameraMotion(const CatAssetInfo* pPack, u32 uKey, s32 n);
+// The object lookups (CatGetModelHandle and the rest) are in
+// system/cat_handles.h.
 
 void* CatFindMatAnim(const CatAssetInfo* pPack, const char* pszName, s32 n, s32* piSize);
 void* CatFindData(const CatAssetInfo* pPack, const char* pszName, s32 n, s32* piSize);

@@ -7,7 +7,8 @@
 //
 // The pack lays the objects out as an array of GetObjectSize() bytes each
 // (16-byte aligned) and calls the builder for every element; the builder
-// never allocates the array itself.
+// never allocates the array itself. The lookups hand an element out as the
+// handle of its kind (system/cat_handles.h) at the element's own address.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,10 @@
 #include "base/types.h"
 
 enum CatObjectKind : s32 {
-    CAT_OBJECT_MODEL = 0,    // section 0, CKmd_Toon
-    CAT_OBJECT_TEXTURE = 1,  // section 1, CTexture
-    CAT_OBJECT_MOTION = 2,   // section 2, CKmo
-    CAT_OBJECT_CAMERA = 3,   // section 3, CKcm
+    CAT_OBJECT_MODEL = 0,    // section 0, models (handle CCatModel)
+    CAT_OBJECT_TEXTURE = 1,  // section 1, texture sets (CCatTexture)
+    CAT_OBJECT_MOTION = 2,   // section 2, motions (CCatMotion)
+    CAT_OBJECT_CAMERA = 3,   // section 3, camera motions (CCatCameraMotion)
     CAT_OBJECT_KINDS = 4,
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/game_text.h"
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmodelinst.h"

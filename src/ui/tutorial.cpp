@@ -7,6 +7,7 @@
 #include "data/game_data.h"
 #include "data/loader.h"
 #include "data/sys_autosave.h"
+#include "graphics/ctexture.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
 #include "sound/bgm.h"

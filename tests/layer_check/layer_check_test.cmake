@@ -7,7 +7,8 @@
 # its file, as does a library declaring one it never includes and a source
 # file that no library lists; includes that stay within the declared
 # libraries pass. A header declaring a class of a library its own does not
-# declare ("class CFieldCtrl;" in a character header) fails. Then the copy is configured and built as a project (its
+# declare ("class CFieldCtrl;" in a character header, the texture set in the
+# pack header) fails. Then the copy is configured and built as a project (its
 # include check target only): a planted upward include stops the build and a
 # planted unlisted file stops the configuration the build runs again.
 #
@@ -123,6 +124,12 @@ check("a character header declaring the stage's field" FAIL src/chara/party.h "c
       "src/chara/party.h: declares class CFieldCtrl of src/stage, which library chara does not declare")
 check("a character header declaring a camera" PASS src/chara/party.h "class CCamera;")
 check("a header declaring a class nothing defines" PASS src/chara/party.h "class CNotInTheTree;")
+# The pack and boot-group headers hold their objects by system's handles:
+# naming the texture set or the camera motion itself fails there too.
+check("the pack header declaring the texture set" FAIL src/system/ccatasset.h "class CTexture;" ""
+      "src/system/ccatasset.h: declares class CTexture of src/graphics, which library system does not declare")
+check("a boot-group header declaring a camera motion" FAIL src/data/boot_groups.h "class CKcm;" ""
+      "src/data/boot_groups.h: declares class CKcm of src/graphics/kmd, which library data does not declare")
 
 # A library declaring one it includes nothing of.
 set(extra_table ${work}/layer_table_extra.cmake)

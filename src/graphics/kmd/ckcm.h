@@ -21,6 +21,7 @@
 #pragma once
 
 #include "graphics/kmd/motion_body.h"
+#include "system/cat_handles.h"
 #include "system/cmemory.h"
 #include "system/matrix.h"
 
@@ -38,7 +39,7 @@ struct KcmCursors {
     u32 au[9];
 };
 
-class CKcm {
+class CKcm : public CCatCameraMotion {
 public:
     // Track numbers.
     enum : s32 { TRACK_EYE = 0, TRACK_TARGET = 1, TRACK_LENS = 2 };
@@ -155,3 +156,14 @@ private:
     s32 m_iTrackBufferSize = 0;
     void* m_pLentTracks = nullptr;
 };
+
+// A pack's camera motions (the handle turned back; null stays null).
+inline CKcm* AsCameraMotion(CCatCameraMotion* p) { return static_cast<CKcm*>(p); }
+inline CKcm* CatGetCameraMotion(const CatAssetInfo* pPack, s32 i)
+{
+    return AsCameraMotion(CatGetCameraMotionHandle(pPack, i));
+}
+inline CKcm* CatFindCameraMotion(const CatAssetInfo* pPack, u32 uKey, s32 n)
+{
+    return AsCameraMotion(CatFindCameraMotionHandle(pPack, uKey, n));
+}

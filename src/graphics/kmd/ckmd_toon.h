@@ -12,8 +12,9 @@
 #pragma once
 
 #include "graphics/kmd/ckmd.h"
+#include "system/cat_handles.h"
 
-class CKmd_Toon : public CKmd {
+class CKmd_Toon : public CKmd, public CCatModel {
 public:
     CKmd_Toon() = default;
     ~CKmd_Toon() override = default;
@@ -63,6 +64,14 @@ private:
     u32 m_uSlopeBias = 0;            // float bit patterns, sent unchanged
     u32 m_uDepthBias = 0;
 };
+
+// A pack's models (the handle turned back; null stays null).
+inline CKmd_Toon* AsModel(CCatModel* p) { return static_cast<CKmd_Toon*>(p); }
+inline CKmd_Toon* CatGetModel(const CatAssetInfo* pPack, s32 i) { return AsModel(CatGetModelHandle(pPack, i)); }
+inline CKmd_Toon* CatFindModel(const CatAssetInfo* pPack, const char* pszName, s32 n)
+{
+    return AsModel(CatFindModelHandle(pPack, pszName, n));
+}
 
 // Technique number of a record (bits 7..14 of its key).
 s32 TechniqueNumber(const TechniqueRecord* pRecord);

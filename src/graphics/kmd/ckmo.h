@@ -20,6 +20,7 @@
 #pragma once
 
 #include "graphics/kmd/motion_body.h"
+#include "system/cat_handles.h"
 #include "system/cmemory.h"
 #include "system/csystem.h"
 #include "system/matrix.h"
@@ -56,7 +57,7 @@ public:
                                const s32* piJointMap, s32 iInterpolate) = 0;
 };
 
-class CKmo : public CKmoBase {
+class CKmo : public CKmoBase, public CCatMotion {
 public:
     static constexpr s32 OUTPUT_SLOTS = 32;
 
@@ -207,3 +208,11 @@ private:
     u8 m_uLoop = 1;
     s32 m_aiJointLimit[OUTPUT_SLOTS] = {};
 };
+
+// A pack's motions (the handle turned back; null stays null).
+inline CKmo* AsMotion(CCatMotion* p) { return static_cast<CKmo*>(p); }
+inline CKmo* CatGetMotion(const CatAssetInfo* pPack, s32 i) { return AsMotion(CatGetMotionHandle(pPack, i)); }
+inline CKmo* CatFindMotion(const CatAssetInfo* pPack, const char* pszName, s32 n)
+{
+    return AsMotion(CatFindMotionHandle(pPack, pszName, n));
+}

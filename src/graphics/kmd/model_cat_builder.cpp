@@ -1,5 +1,6 @@
 #include "graphics/kmd/model_cat_builder.h"
 
+#include <cassert>
 #include <new>
 
 #include "graphics/crecoverresourcemanager.h"
@@ -14,6 +15,7 @@ public:
     void Construct(void* pObject, bool bRecover) override
     {
         CKmd_Toon* pModel = new (pObject) CKmd_Toon();
+        assert(static_cast<CCatModel*>(pModel) == pObject);  // a pack's handle is the object's address
         pModel->Reset(0);
         if (bRecover) {
             GetRecoverResourceManager().RegisterObject(pModel);

@@ -1,5 +1,6 @@
 #include "graphics/kmd/motion_cat_builders.h"
 
+#include <cassert>
 #include <new>
 
 #include "graphics/kmd/ckcm.h"
@@ -11,7 +12,12 @@ namespace {
 class KmoCatBuilder : public CCatObjectBuilder {
 public:
     size_t GetObjectSize() const override { return (sizeof(CKmo) + 15u) & ~size_t(15u); }
-    void Construct(void* pObject, bool /*bRecover*/) override { new (pObject) CKmo(); }
+    void Construct(void* pObject, bool /*bRecover*/) override
+    {
+        CKmo* pMotion = new (pObject) CKmo();
+        assert(static_cast<CCatMotion*>(pMotion) == pObject);  // a pack's handle is the object's address
+        (void)pMotion;
+    }
     void Make(void* pObject, void* pData, s32 iSize) override
     {
         static_cast<CKmo*>(pObject)->MakeFromMemory(pData, iSize, 0, -1);
@@ -23,7 +29,12 @@ public:
 class KcmCatBuilder : public CCatObjectBuilder {
 public:
     size_t GetObjectSize() const override { return (sizeof(CKcm) + 15u) & ~size_t(15u); }
-    void Construct(void* pObject, bool /*bRecover*/) override { new (pObject) CKcm(); }
+    void Construct(void* pObject, bool /*bRecover*/) override
+    {
+        CKcm* pMotion = new (pObject) CKcm();
+        assert(static_cast<CCatCameraMotion*>(pMotion) == pObject);  // a pack's handle is the object's address
+        (void)pMotion;
+    }
     void Make(void* pObject, void* pData, s32 iSize) override
     {
         static_cast<CKcm*>(pObject)->MakeFromMemory(pData, iSize, nullptr);

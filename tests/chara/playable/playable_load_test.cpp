@@ -119,7 +119,7 @@ TEST_F(Load, CostumeBodyModelHairHeadAndMotionParametersInOrder)
     // The costume's stage table and its texture links.
     ASSERT_NE(p->GetStageTable(), nullptr);
     EXPECT_EQ(p->GetStageTable()->nStages, 3);
-    CTexture* pBodyTex = m_set.FindTexture("COS", "BODY", 0);
+    CTexture* pBodyTex = AsTexture(m_set.FindTexture("COS", "BODY", 0));
     ASSERT_NE(pBodyTex, nullptr);
     EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 2);
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), pBodyTex->GetEntry(1));
@@ -142,7 +142,7 @@ TEST_F(Load, WithoutCostumeAndMotionParametersTheModelPackServes)
     EXPECT_EQ(FirstWord(p), 0x4D4F44u);
     ASSERT_NE(p->GetStageTable(), nullptr);
     EXPECT_EQ(p->GetStageTable()->nStages, 2);
-    EXPECT_EQ(p->GetShredTexture(), m_set.FindTexture("MODEL", "BODY", 0)->GetEntry(1));
+    EXPECT_EQ(p->GetShredTexture(), AsTexture(m_set.FindTexture("MODEL", "BODY", 0))->GetEntry(1));
     EXPECT_FALSE(p->TestOwnFlag(PLAYABLE_FLAG_PARTY));
     EXPECT_NE(p->GetModelInst(CHARA_ROW_BODY), nullptr) << "allocated without a work buffer";
 }
@@ -227,7 +227,7 @@ TEST_F(Load, DamagedStageTablesAreClampedSkippedOrRefused)
                    Data("BREAK", WriteCostumeBreak(wide))});
     TestPlayable* p = LoadOne();
     ASSERT_NE(p->GetStageTable(), nullptr);
-    CTexture* pBody = m_set.FindTexture("MODEL", "BODY", 0);
+    CTexture* pBody = AsTexture(m_set.FindTexture("MODEL", "BODY", 0));
     EXPECT_EQ(p->GetStageTextures(0)->GetCount(), 7);
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), pBody->GetEntry(0));
     EXPECT_EQ(p->GetStageTextures(0)->GetEntry(1), nullptr) << "index 5 lies past the set";
@@ -354,7 +354,7 @@ TEST_F(Load, TheDemoCharacterLoadsWhole)
     for (const char* pszNode : {"head", "fore_l", "fore_r"}) {
         EXPECT_GE(p->FindNodeIndex(CHARA_ROW_BODY, pszNode), 0) << pszNode;
     }
-    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), m_set.FindTexture("COS", "BODY", 0)->GetEntry(0));
+    EXPECT_EQ(p->GetStageTextures(0)->GetEntry(0), AsTexture(m_set.FindTexture("COS", "BODY", 0))->GetEntry(0));
     // Its level row sets the sector width, the width of its ground shadow
     // (a width of 0 draws the shadow as a point).
     EXPECT_FLOAT_EQ(p->GetSectorWidth(), 70.0f);

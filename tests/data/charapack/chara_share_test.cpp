@@ -45,8 +45,8 @@ TEST_F(CharaTest, AnArchiveAnotherSlotHoldsIsSharedAndOutlivesItsSource)
     // The source goes; the copy still reads the archive.
     UnloadCharaResource(GetCharaKey(0));
     EXPECT_EQ(Holds(pCopy, CHARA_PACK_MOTION), "chara/common.cat");
-    EXPECT_NE(AsFake(CatFindModel(pCopyMotion, "body", 0)), nullptr);
-    EXPECT_EQ(AsFake(CatFindModel(pCopyMotion, "body", 0))->uMagic, kConstructed);
+    EXPECT_NE(AsFake(CatFindModelHandle(pCopyMotion, "body", 0)), nullptr);
+    EXPECT_EQ(AsFake(CatFindModelHandle(pCopyMotion, "body", 0))->uMagic, kConstructed);
 
     // The copy goes too: the archive is destroyed, and every record of the
     // slot is handed back to its own set, so that what it loads next is

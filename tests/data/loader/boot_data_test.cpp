@@ -235,7 +235,7 @@ TEST_F(BootDataTest, BootGroupsLoadThroughTheQueueAndHandOutTheirFiles)
     EXPECT_EQ(GetDlcDevelopPack(nullptr), pDlc) << "claimed once, the same record after";
 
     EXPECT_EQ(GetShadowTexture(), nullptr);
-    CTexture* pShadow = ActGroupBind();
+    CCatTexture* pShadow = ActGroupBind();
     ASSERT_NE(pShadow, nullptr);
     EXPECT_EQ(GetShadowTexture(), pShadow);
     EXPECT_EQ(AsFake(pShadow)->iKind, CAT_OBJECT_TEXTURE);

@@ -298,7 +298,7 @@ TEST_F(CatPackTest, DamagedArchivesAreRefused)
         EXPECT_EQ(pPack->uArchiveKey, 0u) << c.pszWhat;
         EXPECT_EQ(pPack->uPackKey, CalcNameHash("MAIN")) << c.pszWhat;
         EXPECT_EQ(CatFindData(pPack, "GAMESTATUS", 0, nullptr), nullptr) << c.pszWhat;
-        EXPECT_EQ(CatGetModel(pPack, 0), nullptr) << c.pszWhat;
+        EXPECT_EQ(CatGetModelHandle(pPack, 0), nullptr) << c.pszWhat;
         for (s32 iKind : {MEM_KIND_DATA, MEM_KIND_MODEL}) {
             EXPECT_EQ(Remaining(iKind), AreaSize(iKind)) << c.pszWhat << " kind " << iKind;
         }
@@ -367,7 +367,7 @@ TEST_F(CatPackTest, ObjectsAreMadeFromSectionsZeroToThree)
     // Constructed with the head; not made until asked.
     EXPECT_EQ(m_aBuilder[0].iConstructed, 3);
     EXPECT_EQ(m_aBuilder[1].iConstructed, 1);
-    const FakeObject* pBody2 = AsFake(CatFindModel(pPack, "body", 1));
+    const FakeObject* pBody2 = AsFake(CatFindModelHandle(pPack, "body", 1));
     ASSERT_NE(pBody2, nullptr);
     EXPECT_EQ(pBody2->uMagic, kConstructed);
     EXPECT_EQ(pBody2->iMakes, 0);
@@ -377,24 +377,24 @@ TEST_F(CatPackTest, ObjectsAreMadeFromSectionsZeroToThree)
     EXPECT_FALSE(CatCreateObjects(pPack));  // once only
     EXPECT_EQ(m_aBuilder[0].iMade, 2);       // the hole leaves its model empty
     EXPECT_EQ(FoundText(pBody2->pData, pBody2->iSize), "kmd0 body 2");
-    EXPECT_EQ(AsFake(CatGetModel(pPack, 1)), pBody2);
-    EXPECT_EQ(AsFake(CatGetModel(pPack, 2))->iMakes, 0);
-    EXPECT_EQ(FoundText(AsFake(CatFindTexture(pPack, "SHADOW", 0))->pData, 10), "GXT shadow");
-    EXPECT_EQ(AsFake(m_Set.FindTexture("ACT", "SHADOW", 0)), AsFake(CatGetTexture(pPack, 0)));
-    EXPECT_EQ(AsFake(CatFindMotion(pPack, "run", 0))->iKind, CAT_OBJECT_MOTION);
-    EXPECT_EQ(AsFake(CatFindCameraMotion(pPack, CalcNameHash("START_CAM"), 0))->iKind, CAT_OBJECT_CAMERA);
+    EXPECT_EQ(AsFake(CatGetModelHandle(pPack, 1)), pBody2);
+    EXPECT_EQ(AsFake(CatGetModelHandle(pPack, 2))->iMakes, 0);
+    EXPECT_EQ(FoundText(AsFake(CatFindTextureHandle(pPack, "SHADOW", 0))->pData, 10), "GXT shadow");
+    EXPECT_EQ(AsFake(m_Set.FindTexture("ACT", "SHADOW", 0)), AsFake(CatGetTextureHandle(pPack, 0)));
+    EXPECT_EQ(AsFake(CatFindMotionHandle(pPack, "run", 0))->iKind, CAT_OBJECT_MOTION);
+    EXPECT_EQ(AsFake(CatFindCameraMotionHandle(pPack, CalcNameHash("START_CAM"), 0))->iKind, CAT_OBJECT_CAMERA);
 
     for (s32 i : {-1, 3}) {
-        EXPECT_EQ(CatGetModel(pPack, i), nullptr) << i;
+        EXPECT_EQ(CatGetModelHandle(pPack, i), nullptr) << i;
     }
-    EXPECT_EQ(CatGetTexture(pPack, 1), nullptr);
-    EXPECT_EQ(CatFindCameraMotion(pPack, CalcNameHash("END_CAM"), 0), nullptr);
+    EXPECT_EQ(CatGetTextureHandle(pPack, 1), nullptr);
+    EXPECT_EQ(CatFindCameraMotionHandle(pPack, CalcNameHash("END_CAM"), 0), nullptr);
 
     // Forgetting leaves the objects alone; releasing unloads and destroys them.
     CatAssetInfo saved = *pPack;
     CatReleasePack(pPack, 1);
     EXPECT_EQ(m_aBuilder[0].iUnloaded, 0);
-    EXPECT_EQ(CatGetModel(pPack, 0), nullptr);
+    EXPECT_EQ(CatGetModelHandle(pPack, 0), nullptr);
     *pPack = saved;
     CatReleasePack(pPack, 0);
     for (const FakeBuilder& b : m_aBuilder) {
@@ -414,7 +414,7 @@ TEST_F(CatPackTest, WithoutBuildersNoObjectsAreMade)
     ASSERT_EQ(LoadImage(pPack, m_pPool, w.Build()), 0);
     EXPECT_EQ(pPack->pKmdArray, nullptr);
     EXPECT_TRUE(CatCreateObjects(pPack));
-    EXPECT_EQ(CatGetModel(pPack, 0), nullptr);
+    EXPECT_EQ(CatGetModelHandle(pPack, 0), nullptr);
     EXPECT_EQ(m_aBuilder[0].iConstructed, 0);
 }
 
@@ -502,7 +502,7 @@ TEST_F(CatPackTest, SetLifecycleAndRecovery)
     CCatWriter w;
     w.File(0, "body", CCatWriter::Bytes("kmd0"));
     ASSERT_EQ(LoadImage(pPack, m_pPool, w.Build()), 0);
-    EXPECT_TRUE(AsFake(CatGetModel(pPack, 0))->bRecover);
+    EXPECT_TRUE(AsFake(CatGetModelHandle(pPack, 0))->bRecover);
     EXPECT_FALSE(m_Set.MakeBuff(-1));
     // Release gives back the pack too (checked by the arena at tear-down).
 }
@@ -516,7 +516,7 @@ TEST_F(CatPackTest, RecordWithoutASet)
     ASSERT_EQ(LoadImage(&record, m_pPool, MixedArchive()), 0);
     EXPECT_EQ(record.pAllocator, nullptr);
     EXPECT_TRUE(CatCreateObjects(&record));
-    EXPECT_EQ(AsFake(CatFindModel(&record, "face", 0))->iMakes, 1);
+    EXPECT_EQ(AsFake(CatFindModelHandle(&record, "face", 0))->iMakes, 1);
     EXPECT_TRUE(CatReleasePack(&record, 0));
     EXPECT_FALSE(CatReleasePack(nullptr, 0));
 }
@@ -531,7 +531,7 @@ TEST_F(CatPackTest, NullAndEmptyArguments)
     EXPECT_EQ(CatGetFileCount(nullptr, 0, nullptr), 0);
     EXPECT_EQ(CatGetFile(nullptr, 0, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(CatGetFileName(nullptr, 0, 0), nullptr);
-    EXPECT_EQ(CatGetModel(nullptr, 0), nullptr);
+    EXPECT_EQ(CatGetModelHandle(nullptr, 0), nullptr);
 }
 
 }  // namespace

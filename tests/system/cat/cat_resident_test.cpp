@@ -48,7 +48,7 @@ TEST_F(CatResidentTest, OnlyTheLastReferenceDestroysTheSharedCopy)
     EXPECT_TRUE(ResidentIsBuilt(Pack(1)));
     EXPECT_TRUE(CatCreateObjects(Pack(1)));
     EXPECT_EQ(m_aBuilder[0].iMade, 1);
-    EXPECT_EQ(AsFake(CatFindModel(Pack(2), "body", 0))->iMakes, 1);
+    EXPECT_EQ(AsFake(CatFindModelHandle(Pack(2), "body", 0))->iMakes, 1);
 
     for (s32 i = 0; i < 2; ++i) {
         EXPECT_TRUE(CatReleasePack(Pack(i), 0));
