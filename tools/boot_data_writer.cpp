@@ -29,6 +29,7 @@
 #include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
 #include "tools/demo_names.h"
+#include "tools/script_pack_writer.h"
 #include "tools/demo_party_status_writer.h"
 #include "tools/news_package_writer.h"
 #include "tools/dlc_info_writer.h"
@@ -958,23 +959,27 @@ std::vector<FlagDefDesc> DemoFlagDefs()
         std::snprintf(szFlag, sizeof(szFlag), "n%02dw0", static_cast<int>(c));
         defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, szFlag, 1});
     }
+    // The other characters' news reports (the first character's are above):
+    // unlocked and read flags, after every older flag so that saved games
+    // keep their slots.
+    for (const std::string& sLabel : DemoNewsLabels()) {
+        if (sLabel.rfind("adv507_n00_", 0) != 0) {
+            defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, "Op_" + sLabel});
+            defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, sLabel});
+        }
+    }
     return defs;
 }
 
-std::vector<u8> ScenarioArchive()
+}  // namespace
+
+std::vector<EventDesc> DemoScenarioEvents()
 {
-    const std::vector<u8> flags = DemoFlagTable();
     EventDesc event;
     event.name = "adv001";
     // The story scene a new game opens with (scenario kind 0).
     EventDesc opening;
     opening.name = "adv000_1";
-    // Aster's third report, the traveller's coming, played from the world
-    // map's news in the news scenario (kind 2) once the story's epilogue
-    // has opened it.
-    EventDesc news;
-    news.name = "adv507_n00_02";
-    news.iScriptFile = 2;
     // The story's ending: after its last quest ("Back to the quarry") is
     // cleared, once Aster's report on the traveller's coming has been seen, the
     // festival night, whose script ends the story (then the staff roll).
@@ -991,6 +996,26 @@ std::vector<u8> ScenarioArchive()
     city.iTimingBit = EVENT_TIMING_CITY;
     city.iOnce = 1;
     city.conditions = {{"City_Id", std::to_string(DEMO_CITY_ID)}, {"q1_00", "ON"}};
+    // The news reports, played from the world map's news in the news
+    // scenario (kind 2) once their flags have opened them: Aster's third,
+    // the traveller's coming, opened by the story's epilogue, then the rest.
+    std::vector<EventDesc> news;
+    for (const std::string& sLabel : DemoNewsLabels()) {
+        EventDesc report;
+        report.name = sLabel;
+        report.iScriptFile = 2;
+        news.push_back(report);
+    }
+    std::vector<EventDesc> events = {event, opening, news.front(), ending, city};
+    events.insert(events.end(), news.begin() + 1, news.end());
+    return events;
+}
+
+namespace {
+
+std::vector<u8> ScenarioArchive()
+{
+    const std::vector<u8> flags = DemoFlagTable();
     QuestDesc quest;
     quest.name = "q1_00";
     quest.title = "First steps";
@@ -1055,7 +1080,7 @@ std::vector<u8> ScenarioArchive()
     irregularEv.iCounted = 1;
     QuestEvDesc secondEv = questEv;
     secondEv.name = "q1_01";
-    return WriteScenarioArchive(flags, WriteEventTable({event, opening, news, ending, city}),
+    return WriteScenarioArchive(flags, WriteEventTable(DemoScenarioEvents()),
                                 WriteQuestTable(quests),
                                 WriteQuestEvTable({questEv, irregularEv, secondEv}));
 }

@@ -27,6 +27,7 @@
 
 #include "base/types.h"
 #include "data/equip_param.h"
+#include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
 
 // The start-up shader pack: programs for the 2-D drawers (sprites, text,
@@ -65,6 +66,9 @@ void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEnt
 
 // The "FLAG" table of the scenario archive (table/scenario.cat).
 std::vector<u8> DemoFlagTable();
+// The events of the demo's scenario table: the story's scenes, the town
+// event and every news report (scenario kind 2) the news list offers.
+std::vector<EventDesc> DemoScenarioEvents();
 
 // The save slot of a game on the tower's last floors: the demo party's two
 // characters have cleared floor 48 (the floor list reaches floor 49), the

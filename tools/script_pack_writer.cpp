@@ -1,6 +1,7 @@
 #include "tools/script_pack_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -364,25 +365,114 @@ const DemoLine kNewsLines[] = {
     {"news_002", "The elder hopes Aster will clear the quarry of beasts."},
 };
 
-std::string NewsText()
+// The other reports the news list offers, each read in the same voice: by
+// character id and report number, the background, the window's title (the
+// list's own) and the lines.
+struct DemoNewsReport {
+    s32 iChara;
+    s32 iReport;
+    const char* pszBg;
+    const char* pszTitle;
+    std::vector<DemoLine> lines;
+};
+
+const std::vector<DemoNewsReport>& MoreNewsReports()
 {
-    std::string s = "// The village news on Aster's coming.\n"
+    static const std::vector<DemoNewsReport> s_reports = {
+        {0, 0, "Room", "Aster clears the quarry road",
+         {{"news_003", "The quarry road is open again this morning."},
+          {"news_004", "Aster drove the beasts out of the old quarry."},
+          {"news_005", "The stone carts will reach the town by noon."}}},
+        {0, 1, "Room", "Aster back at the quarry",
+         {{"news_006", "Aster went back up to the quarry at first light."},
+          {"news_007", "The stonecutters say no beast has come back."}}},
+        {1, 0, "Room", "Mia's house by the road",
+         {{"news_008", "Mia's house by the road has a new blue door."},
+          {"news_009", "Any traveller may rest there over a cup of tea."}}},
+        {1, 1, "Room", "Mia and Lina, the twins",
+         {{"news_010", "Mia and Lina were born on the same stormy night."},
+          {"news_011", "Only their mother can tell them apart at a glance."},
+          {"news_012", "Lina, the neighbours say, is the louder one."}}},
+        {1, 2, "RoomDusk", "Mia on the festival's eve",
+         {{"news_013", "On the festival's eve Mia hung lanterns in the square."},
+          {"news_014", "She asks the whole village to come and hear the bells."}}},
+        {2, 0, "Room", "Rook on the long road",
+         {{"news_015", "A swordsman called Rook was seen on the long road."},
+          {"news_016", "He walks alone and speaks to no one on the way."}}},
+        {2, 1, "RoomDusk", "Rook's word at the inn",
+         {{"news_017", "At the inn Rook gave his word to guard the carts."},
+          {"news_018", "The innkeeper says he has never broken his word."}}},
+        {2, 2, "Room", "Rook leaves at dawn",
+         {{"news_019", "Rook left the village at dawn, heading east."},
+          {"news_020", "He paid the inn for a week he did not stay."},
+          {"news_021", "Some say he will be back for the festival."}}},
+        {5, 0, "Room", "Ivy's herbs at the market",
+         {{"news_022", "Ivy's herbs sold out at the market before noon."},
+          {"news_023", "Her mint tea is said to chase away any cold."}}},
+        {5, 1, "Room", "Ivy finds a lost lamb",
+         {{"news_024", "A lamb lost for two days was found by Ivy."},
+          {"news_025", "It lay asleep under the old bridge, safe and warm."}}},
+        {5, 2, "RoomDusk", "Ivy and the storm",
+         {{"news_026", "When the storm broke, Ivy led the children inside."},
+          {"news_027", "The schoolhouse lost not a single window."}}},
+    };
+    return s_reports;
+}
+
+std::string NewsLabel(s32 iChara, s32 iReport)
+{
+    char szLabel[32];
+    std::snprintf(szLabel, sizeof(szLabel), "adv507_n%02d_%02d", static_cast<int>(iChara), static_cast<int>(iReport));
+    return szLabel;
+}
+
+// One report: its background, its title over the news window, its spoken
+// lines; then the window closes and the scene ends.
+std::string NewsReportText(const std::string& sComment, const std::string& sBg, const std::string& sTitle,
+                           const DemoLine* pLines, size_t nLines, const std::string& sAfter = "")
+{
+    std::string s = "// " + sComment + "\n"
                     "{BEGIN}\n"
-                    "{C0:RoomDusk}\n"
-                    "{C1:Square:A traveller in the village:Icon0}\n";
-    for (s32 i = 0; i < s32(std::size(kNewsLines)); ++i) {
-        const DemoLine& l = kNewsLines[i];
+                    "{C0:" + sBg + "}\n"
+                    "{C1:Square:" + sTitle + ":Icon0}\n";
+    for (size_t i = 0; i < nLines; ++i) {
+        const DemoLine& l = pLines[i];
         s += std::string("{VOICE:") + l.pszCue + "}[{C3:-::" + l.pszText + ":" + l.pszCue + ":" + std::to_string(i) +
              "}]\n";
     }
-    return s + "{C5:}\n"
-               "{C44:}\n"
-               "{END}\n";
+    return s + sAfter +
+           "{C5:}\n"
+           "{C44:}\n"
+           "{END}\n";
+}
+
+// Aster's third report; reading how Aster stays at Mia's house opens Mia's
+// first report, the one about that house.
+std::string NewsText()
+{
+    return NewsReportText("The village news on Aster's coming.", "RoomDusk", "A traveller in the village", kNewsLines,
+                          std::size(kNewsLines), "{C28:Op_" + NewsLabel(1, 0) + ":ON}\n");
 }
 
 }  // namespace
 
-std::vector<SceneScriptDesc> DemoNewsScripts() { return {{DEMO_NEWS_LABEL, ScriptSjis(NewsText())}}; }
+std::vector<std::string> DemoNewsLabels()
+{
+    std::vector<std::string> labels = {DEMO_NEWS_LABEL};
+    for (const DemoNewsReport& r : MoreNewsReports()) labels.push_back(NewsLabel(r.iChara, r.iReport));
+    return labels;
+}
+
+std::vector<SceneScriptDesc> DemoNewsScripts()
+{
+    std::vector<SceneScriptDesc> scripts = {{DEMO_NEWS_LABEL, ScriptSjis(NewsText())}};
+    for (const DemoNewsReport& r : MoreNewsReports()) {
+        const std::string text = NewsReportText("The village news: " + std::string(r.pszTitle) + ".", r.pszBg,
+                                                r.pszTitle, r.lines.data(), r.lines.size());
+        scripts.push_back({NewsLabel(r.iChara, r.iReport), ScriptSjis(text)});
+    }
+    return scripts;
+}
 
 std::vector<ScenarioTableDesc> DemoStoryTables()
 {
@@ -471,6 +561,9 @@ std::vector<std::string> DemoStoryVoiceCues()
         if (l.pszCue[0] != 0) cues.emplace_back(l.pszCue);
     }
     for (const DemoLine& l : kCityLines) cues.emplace_back(l.pszCue);
+    for (const DemoNewsReport& r : MoreNewsReports()) {
+        for (const DemoLine& l : r.lines) cues.emplace_back(l.pszCue);
+    }
     return cues;
 }
 
@@ -513,6 +606,9 @@ std::vector<f32> DemoStoryVoiceSeconds()
         if (l.pszCue[0] != 0) seconds.push_back(SpokenSeconds(l.pszText));
     }
     for (const DemoLine& l : kCityLines) seconds.push_back(SpokenSeconds(l.pszText));
+    for (const DemoNewsReport& r : MoreNewsReports()) {
+        for (const DemoLine& l : r.lines) seconds.push_back(SpokenSeconds(l.pszText));
+    }
     return seconds;
 }
 

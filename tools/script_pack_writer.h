@@ -58,10 +58,15 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 std::vector<SceneScriptDesc> DemoStoryScripts();
-// The news scenario (kind "NEWS"): the village news on the traveller Aster's
-// coming, the third report of the first character ("adv507_n00_02").
+// The news scenario (kind "NEWS"): a report for every title the news list
+// offers, labelled "adv507_nCC_RR" by character id and report number: the
+// three of Aster (0), Mia (1), Rook (2) and Ivy (5). The story's epilogue
+// opens the village news on the traveller Aster's coming, the third report
+// of the first character ("adv507_n00_02"); reading it opens Mia's first.
 constexpr const char* DEMO_NEWS_LABEL = "adv507_n00_02";
 std::vector<SceneScriptDesc> DemoNewsScripts();
+// The labels of those reports, in the order of DemoNewsScripts.
+std::vector<std::string> DemoNewsLabels();
 // Voice cues of the story's talk lines, in order, and its effect cues.
 std::vector<std::string> DemoStoryVoiceCues();
 // How long each of those voices speaks (seconds): as long as its line takes

@@ -248,7 +248,7 @@ TEST_F(DemoStoryFit, EveryLineFitsEachWindowThatShowsIt)
     const std::vector<ShownLine> story = LinesOf(DemoStoryScripts());
     const std::vector<ShownLine> news = LinesOf(DemoNewsScripts());
     ASSERT_GE(story.size(), 20u) << "the opening, epilogue, ending and town event all have lines";
-    ASSERT_EQ(news.size(), 3u);
+    ASSERT_EQ(news.size(), 28u) << "twelve reports of two to four lines each";
     std::vector<ShownLine> both = story;
     both.insert(both.end(), news.begin(), news.end());
 
