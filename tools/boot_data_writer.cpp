@@ -28,6 +28,7 @@
 #include "tools/ccatwriter.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/enemy_scene_writer.h"
+#include "tools/event_block_writer.h"
 #include "tools/demo_names.h"
 #include "tools/script_pack_writer.h"
 #include "tools/demo_party_status_writer.h"
@@ -834,7 +835,7 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
                           : f == 2                   ? "Land a chain of three hits."
                           : f == 3                   ? "Strike a brute and a caster."
                           : f == 4                   ? "Bring down a brute."
-                          : f == 5                   ? "Pick up a medal."
+                          : f == DEMO_TOWER_COLLECT_FLOOR ? "Pick up four medals."
                           : f == 6                   ? "Reach the marked place."
                                                      : "Beat every foe on the floor.";
         floor.description = "Floor " + std::to_string(f + 1) + " of 50, in " + kHalls[f / 10] +
@@ -868,8 +869,10 @@ std::vector<QuestDesc> TowerFloorQuests(const QuestDesc& story)
         } else if (f == 4) {
             floor.iMissionKind = 7;
             floor.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY)};
-        } else if (f == 5) {
+        } else if (f == DEMO_TOWER_COLLECT_FLOOR) {
+            // The medals strewn over the floor's ground.
             floor.iMissionKind = 3;
+            floor.targetAmounts = {DEMO_TOWER_COLLECT_MEDALS};
             floor.targetIndexes = {0};  // the medal counter
         } else if (f == 6) {
             floor.iMissionKind = 4;

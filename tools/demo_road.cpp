@@ -129,6 +129,21 @@ const char* const kWalkToGoal =
     "  hold w 10\n"
     "end\n";
 
+// The floor whose mission is to pick up its medals: they lie on the ground
+// straight ahead of the start, so the leader walks straight on from the
+// first pass of play (the camera behind it) and each medal comes to it as it
+// passes, one after the other, until the game counts the mission done. As
+// the floor's foes come in, the view holds on them for a moment (the
+// leader stands still for a second). The first seen line forgets the
+// earlier floors' passes.
+const char* const kWalkForMedals =
+    "seen stage/play\n"
+    "log the floor's medals: straight on from the start\n"
+    "until stage/fight_end 3000\n"
+    "  hold w 10\n"
+    "end\n"
+    "seen stage/event_menu\n";
+
 // A fight's text, its log line naming the fight when a name is given.
 std::string NamedFight(const char* pszName)
 {
@@ -1643,11 +1658,15 @@ std::string TowerLossText(bool bShot)
         s += kCostumeBreakCutIn;
         s += "shot tower_cutin\n";
     }
-    s += "until stage/continue* 12000\n"
-        "  tap q 1\n"
-        "  idle 20\n"
-        "  hold w 40\n"
-        "end\n"
+    // The floor's glow over the fallen party: begun once the party is down
+    // (the seen line before the walk forgets the passes before it).
+    s += "seen stage/*\n"
+         "until stage/continue* 12000\n"
+         "  tap q 1\n"
+         "  idle 20\n"
+         "  hold w 40\n"
+         "end\n"
+         "seen event/Effect0\n"
         "log the continue question: yes under the cursor, then no, then yes again\n"
         "wait stage/continue_yes 900\n"
         "idle 30\n";
@@ -2513,13 +2532,16 @@ std::string DemoRoadText()
     // The tower climbs on from a floor's result to the next floor's stage:
     // six more floors, each with a mission of its own (five foes counted
     // down, a chain of three hits, a blow on each kind of foe, a brute
-    // brought down, a medal picked up, the marked place reached). The page
+    // brought down, four medals picked up, the marked place reached). The page
     // was seen on the first floor.
     for (int iFloor = 2; iFloor <= 7; ++iFloor) {
         s += "log the tower's floor " + std::to_string(iFloor) + "\n";
         s += kToStage;
         if (iFloor == DEMO_TOWER_GOAL_FLOOR + 1) {
             s += kWalkToGoal;
+        }
+        if (iFloor == DEMO_TOWER_COLLECT_FLOOR + 1) {
+            s += kWalkForMedals;
         }
         std::string sName = "the tower's floor ";
         sName += std::to_string(iFloor);

@@ -1,6 +1,7 @@
 #include "tools/event_block_writer.h"
 
 #include <cstring>
+#include <string>
 
 #include "system/pad_input.h"
 #include "tools/demo_fight_ids.h"
@@ -308,5 +309,23 @@ std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor)
         .ParamOut("TutorialOut", 3, EventClauseDesc::In());
     // Once the floor's group is beaten the lift to the next floor docks.
     w.Record("AreaDock0", {0.0f, 0.0f, 100.0f}).AppearOut(EventClauseDesc::Of(4, 1));
+    // When the whole party is down a glow rises over the fallen leader (once
+    // a play: a continue starts the floor's events over).
+    w.Record("Effect0", {0.0f, 0.0f, 0.0f}).AppearOut(EventClauseDesc::Of(14, 0)).EffectOut(0, 1);
+    if (iFloor == DEMO_TOWER_COLLECT_FLOOR) {
+        // The floor's medals, strewn over the ground ahead of the start at
+        // steps of their own, so that they come to the leader one at a time.
+        static constexpr f32 kMedals[DEMO_TOWER_COLLECT_MEDALS][2] = {
+            {-30.0f, 60.0f}, {40.0f, 130.0f}, {-50.0f, 200.0f}, {20.0f, 270.0f}};
+        for (s32 i = 0; i < DEMO_TOWER_COLLECT_MEDALS; ++i) {
+            w.Record("AreaItem" + std::to_string(i), {kMedals[i][0], 0.0f, kMedals[i][1]})
+                .ParamOut("ItemOut", 0, EventClauseDesc::Of(6, 0));
+        }
+        // While the floor's group stands the view holds on it for a moment
+        // as it comes in (once: the area is held for as long as they stand).
+        w.Record("AreaMenu0", {0.0f, 0.0f, 0.0f})
+            .EndOut(EventClauseDesc::Of(0, 1))
+            .ParamOut("WarpMenu", 0, EventClauseDesc::Of(13, 1));
+    }
     return w.Block();
 }

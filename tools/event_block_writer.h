@@ -108,8 +108,14 @@ std::vector<u8> WriteDemoStage2EventBlock();
 std::vector<u8> WriteDemoDeepEventBlock();
 // The tower floor (0-based) whose mission is to reach its goal area.
 constexpr s32 DEMO_TOWER_GOAL_FLOOR = 6;
+// The tower floor (0-based) whose mission is to pick up its medals, and how
+// many it strews over its ground.
+constexpr s32 DEMO_TOWER_COLLECT_FLOOR = 5;
+constexpr s32 DEMO_TOWER_COLLECT_MEDALS = 4;
 // A tower floor's events: those of the first stage, the pair-attack
-// tutorial page on arrival and, once the floor's group is beaten, the dock
-// of the lift to the next floor; on the goal floor its "AreaGoal" (the
-// first one) stands across the fighting ground.
+// tutorial page on arrival, once the floor's group is beaten the dock of
+// the lift to the next floor, a glow over the leader once the whole party is
+// down; on the goal floor its "AreaGoal" (the
+// first one) stands across the fighting ground; on the collect floor its
+// medals and a view held on the floor's group for a second as it comes.
 std::vector<u8> WriteDemoTowerEventBlock(s32 iFloor);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <string_view>
 
 namespace plat {
@@ -19,6 +21,7 @@ struct StateLabel {
     std::atomic<std::uint32_t> uPass = 0;
     std::atomic<bool> bLog = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::mutex heardLock;  // stage events may come from another thread
     std::vector<std::string> heard;
 };
 
@@ -26,6 +29,17 @@ StateLabel& State()
 {
     static StateLabel s_state;
     return s_state;
+}
+
+// Keeps one heard voice or event for the road's seen lines.
+void KeepHeard(std::string sWhat)
+{
+    StateLabel& s = State();
+    const std::lock_guard<std::mutex> lock(s.heardLock);
+    if (s.heard.size() >= HEARD_VOICES_KEPT) {
+        s.heard.erase(s.heard.begin());
+    }
+    s.heard.push_back(std::move(sWhat));
 }
 
 }  // namespace
@@ -101,16 +115,26 @@ void LogVoiceEvent(const char* pszBank, const char* pszCue)
         std::fprintf(stderr, "state: pass %u t=%llu ms voice %s %s\n", s.uPass.load(),
                      static_cast<unsigned long long>(GetStateMilliseconds()), sBank.c_str(), sCue.c_str());
     }
-    if (s.heard.size() >= HEARD_VOICES_KEPT) {
-        s.heard.erase(s.heard.begin());
+    KeepHeard("voice/" + sBank + "/" + sCue);
+}
+
+void LogStageEvent(const char* pszName)
+{
+    const std::string sName = pszName != nullptr ? pszName : "?";
+    const StateLabel& s = State();
+    if (s.bLog) {
+        std::fprintf(stderr, "state: pass %u t=%llu ms event %s\n", s.uPass.load(),
+                     static_cast<unsigned long long>(GetStateMilliseconds()), sName.c_str());
     }
-    s.heard.push_back("voice/" + sBank + "/" + sCue);
+    KeepHeard("event/" + sName);
 }
 
 std::vector<std::string> TakeHeardVoices()
 {
+    StateLabel& s = State();
     std::vector<std::string> heard;
-    heard.swap(State().heard);
+    const std::lock_guard<std::mutex> lock(s.heardLock);
+    heard.swap(s.heard);
     return heard;
 }
 
@@ -155,6 +179,7 @@ void ResetStateLabel()
     s.sLabel.assign(1, '-');
     s.uPass = 0;
     s.start = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> lock(s.heardLock);
     s.heard.clear();
 }
 

@@ -42,8 +42,13 @@ void LogStateEvent(const char* pszWhat);
 //     state: pass 13210 t=9951 ms voice SYS_VOICEen 3
 // and kept as "voice/SYS_VOICEen/3" for the road's seen lines (main thread).
 void LogVoiceEvent(const char* pszBank, const char* pszCue);
-// The voices logged since the last call, oldest first; the newest
-// HEARD_VOICES_KEPT are kept while nobody takes them.
+// A stage event that began, by its name, logged at once:
+//     state: pass 52310 t=31020 ms event Effect0
+// and kept as "event/Effect0" for the road's seen lines, with the voices
+// (any thread).
+void LogStageEvent(const char* pszName);
+// The voices and stage events logged since the last call, oldest first; the
+// newest HEARD_VOICES_KEPT are kept while nobody takes them.
 constexpr std::size_t HEARD_VOICES_KEPT = 32;
 std::vector<std::string> TakeHeardVoices();
 

@@ -1,10 +1,12 @@
 // The begin and end actions of the event types, the effect slots, the
 // mission judgement, the tallies and the costume-break position search.
 #include <cfloat>
+#include <cstdio>
 
 #include "chara/ccharacter.h"
 #include "data/flag_store.h"
 #include "data/quest_table.h"
+#include "platform/state_label.h"
 #include "stage/ceventctrl.h"
 #include "stage/event_links.h"
 #include "system/cvsync.h"
@@ -71,6 +73,20 @@ void PlaceParam(EffectParam* pParam, s32 iEffect, CEvent* pEvent, bool bUnitScal
     pParam->position.w = 1.0f;
     pParam->rotation = *pEvent->GetRotation();
     pParam->scale = bUnitScale ? Vector4(1.0f, 1.0f, 1.0f, 1.0f) : *pEvent->GetScale();
+}
+
+// The state log names an event that began its effect (the road looks for
+// it): its type's name and its number.
+void LogEventBegin(const CEvent& event)
+{
+    char szName[32];
+    const char* pszType = GetEventTypeName(event.GetType());
+    if (event.GetNumber() >= 0) {
+        std::snprintf(szName, sizeof(szName), "%s%d", pszType, static_cast<int>(event.GetNumber()));
+    } else {
+        std::snprintf(szName, sizeof(szName), "%s", pszType);
+    }
+    plat::LogStageEvent(szName);
 }
 
 }  // namespace
@@ -208,6 +224,7 @@ void CEventCtrl::OnBegin(CEvent* pEvent)
         PlayInSlot(5, param, pEvent);
         pEvent->ResetEndTimer();
         pEvent->SetActive(true);
+        LogEventBegin(*pEvent);
         return;
     }
     case EVENT_AREA_ESCAPE:
@@ -398,6 +415,11 @@ void CEventCtrl::EvaluateMission()
                         pChara->AddGauge(kGaugeGift);
                     }
                 }
+                // The state log names the gift (the road looks for it).
+                char szLine[64];
+                std::snprintf(szLine, sizeof(szLine), "gauge gift slot %d gauge %.0f", static_cast<int>(s),
+                              static_cast<double>(pForm0->GetPercentGauge()));
+                plat::LogStateEvent(szLine);
             }
         }
         break;

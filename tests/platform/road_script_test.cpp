@@ -426,6 +426,20 @@ TEST_F(RoadVoiceTest, SeenLooksOverTheVoicesStartedSinceTheLastSeenLine)
     EXPECT_FALSE(KeyDown(plat::KEY_K));
 }
 
+TEST_F(RoadVoiceTest, SeenLooksOverTheStageEventsBegunSinceTheLastSeenLine)
+{
+    Load("idle 2\nseen event/Effect0\nidle 1\nseen event/Effect0\ntap k\n");
+    Pass("stage/play");
+    plat::LogStageEvent("Effect0");
+    Pass("stage/play");
+    Pass("stage/play");
+    EXPECT_FALSE(m_road.HasFailed()) << m_road.GetFailure();
+    plat::LogStageEvent("Effect1");  // another event
+    Pass("stage/play");
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("line 5"), std::string::npos) << m_road.GetFailure();
+}
+
 TEST_F(RoadVoiceTest, OnlyTheNewestVoicesAreKeptUntilTaken)
 {
     for (std::size_t i = 0; i < plat::HEARD_VOICES_KEPT + 2; ++i) {

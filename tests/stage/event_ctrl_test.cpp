@@ -249,12 +249,7 @@ TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
     Frames(1);
     EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
     m_pLeader->Place(0, 0, -50);  // the ramp's foot
-    Frames(1);
-    EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
-    EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
-    Frames(70);  // a second at 60 frames a second
-    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
-    EXPECT_EQ(m_stage.iPadMode, 0);
+    ExpectViewHeldForASecond();
     m_pLeader->Place(0, 0, 150);
     m_stage.uClearedGroups = 1u << 1;
     Frames(2);
@@ -271,6 +266,74 @@ TEST_F(EventCtrlTest, DemoStage2EventsActWhereThePlayerMeetsThem)
     EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_WARP));
     EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_FLOOR));
     EXPECT_STREQ(m_ctrl.GetRoleEvent(EVENT_ROLE_SCENE)->GetSceneName(), "adv002");
+}
+
+namespace {
+
+s32 CountLogged(const FakeStage& stage, const std::string& s)
+{
+    s32 n = 0;
+    for (const std::string& e : stage.log) {
+        n += e == s ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Every tower floor: a glow over the leader only once the whole party is
+// down, and only once in a play of the floor.
+TEST_F(EventCtrlTest, DemoTowerFloorGlowsOverTheFallenParty)
+{
+    LoadBlock(WriteDemoTowerEventBlock(0));
+    Frames(1);
+    m_ctrl.EndTutorial();
+    Frames(3);
+    EXPECT_EQ(CountLogged(m_stage, "effect 0"), 0);
+    m_stage.bPartyDown = true;
+    Frames(1);
+    EXPECT_EQ(CountLogged(m_stage, "effect 0"), 1);
+    Frames(30);
+    EXPECT_EQ(CountLogged(m_stage, "effect 0"), 1);
+}
+
+// The tower's collect floor: its four medals come out on arrival, and the
+// view holds on the floor's group (scene 1) once it stands, for a second,
+// and not again while it stands. The floors around it have neither.
+TEST_F(EventCtrlTest, DemoTowerCollectFloorStrewsMedalsAndHoldsOnTheGroup)
+{
+    auto count = [this](const std::string& s) { return CountLogged(m_stage, s); };
+    for (s32 iFloor : {DEMO_TOWER_COLLECT_FLOOR - 1, DEMO_TOWER_COLLECT_FLOOR + 1}) {
+        SCOPED_TRACE(iFloor);
+        m_ctrl.Release();
+        m_ctrl.Init();
+        m_stage.log.clear();
+        m_stage.uAliveGroups = 1u << 1;
+        LoadBlock(WriteDemoTowerEventBlock(iFloor));
+        Frames(1);
+        m_ctrl.EndTutorial();
+        Frames(2);
+        EXPECT_EQ(count("item 0"), 0);
+        EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    }
+    m_ctrl.Release();
+    m_ctrl.Init();
+    m_stage.log.clear();
+    m_stage.uAliveGroups = 0;
+    LoadBlock(WriteDemoTowerEventBlock(DEMO_TOWER_COLLECT_FLOOR));
+    Frames(1);
+    EXPECT_EQ(count("item 0"), 4);
+    m_ctrl.EndTutorial();
+    Frames(5);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));  // no foe stands yet
+    m_stage.uAliveGroups = 1u << 2;                      // another group
+    Frames(1);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+    m_stage.uAliveGroups = 1u << 1;
+    ExpectViewHeldForASecond();
+    Frames(30);
+    EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));  // held once while they stand
+    EXPECT_EQ(count("item 0"), 4);                        // each medal once
 }
 
 TEST_F(EventCtrlTest, EffectSlotGroups)

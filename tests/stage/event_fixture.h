@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chara/ccharacter.h"
@@ -55,6 +56,7 @@ public:
     void StopAllEnemies() override { Log("stop enemies"); }
     bool IsSceneKeyCleared(u32 uKey) override { return uKey != 0 && uKey == uClearedKey; }
     bool IsSceneGroupCleared(s32 i) override { return i >= 0 && i < 32 && (uClearedGroups >> i & 1u) != 0; }
+    bool IsSceneGroupAlive(s32 i) override { return i >= 0 && i < 32 && (uAliveGroups >> i & 1u) != 0; }
     bool AreAllScenesCleared() override { return bAllCleared; }
     s32 GetSceneCount() override { return iScenes; }
     void UpdateScenes(CEventCtrl*) override { ++nSceneSteps; }
@@ -129,6 +131,7 @@ public:
     s32 iScenes = 0;
     s32 iStartAnswer = 0;
     u32 uClearedGroups = 0;
+    u32 uAliveGroups = 0;  // group scenes with live enemies
     u32 uClearedKey = 0;  // the enemy key of a cleared scene's entry
     s32 iMissionIndex = -1;
     s32 iRemaining = -1;
@@ -168,9 +171,11 @@ protected:
         StageMemTest::TearDown();
     }
     // Reads the writer's records as the stage block.
-    void Load(const CEventBlockWriter& w, s32 iFloor = 0)
+    void Load(const CEventBlockWriter& w, s32 iFloor = 0) { LoadBlock(w.Block(), iFloor); }
+    // Reads a written stage block (a demo stage's).
+    void LoadBlock(std::vector<u8> block, s32 iFloor = 0)
     {
-        m_block = w.Block();
+        m_block = std::move(block);
         m_ctrl.ReadEvents(ByteView(m_block.data(), m_block.size()), ByteView(), nullptr, iFloor);
         m_ctrl.SetStageLinks(&m_stage);
         m_ctrl.SetMissionSource(&m_mission);
@@ -180,6 +185,17 @@ protected:
         for (s32 i = 0; i < n; ++i) {
             m_ctrl.UpdateEvents(0.5f);
         }
+    }
+    // The next frame opens an "AreaMenu" (the leader held, no input), which
+    // a second later lets the leader go.
+    void ExpectViewHeldForASecond()
+    {
+        Frames(1);
+        EXPECT_TRUE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+        EXPECT_EQ(m_stage.iPadMode, EVENT_PAD_MODE_NO_INPUT);
+        Frames(70);  // a second at 60 frames a second
+        EXPECT_FALSE(m_ctrl.TestStateFlag(EVENT_FLAG_MENU));
+        EXPECT_EQ(m_stage.iPadMode, 0);
     }
 
     FakeStage m_stage;

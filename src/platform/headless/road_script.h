@@ -18,6 +18,8 @@
 //                              (or the road's start) had a matching label
 //     seen voice/SYS_VOICEen/*  the same over the voices started since then
 //                              (LogVoiceEvent, state_label.h)
+//     seen event/Effect0       the same over the stage events begun since
+//                              then (LogStageEvent, state_label.h)
 //     idle 30                  let 30 passes go by
 //     tap k [n]                key down for n passes (4), then up for 6
 //     hold w 90                key down for 90 passes, then up
