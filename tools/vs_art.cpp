@@ -458,7 +458,9 @@ void Result(UiArtElement* a)
 }
 
 // The champion screen: the champion's picture ("KLD7_st_cha") under a
-// banner with a crown of stars.
+// banner with a crown of stars. It comes up with the title, the settings
+// panel (its left edge at x 130, its bottom at y 142) and the help bar still
+// up, so it stays narrower than the gap between them.
 void Champion(UiArtElement* a)
 {
     UiArtCanvas c(256, 256);
@@ -471,11 +473,11 @@ void Champion(UiArtElement* a)
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
-    UiArtSprite& back = a->Sprite("root", 0, 20, 280, 400, c.Uv(0, 100, 256, 156));
+    UiArtSprite& back = a->Sprite("root", 0, 20, 250, 400, c.Uv(0, 100, 256, 156));
     back.iMaterial = iPlate;
     back.fZ = -1.0f;
-    a->Sprite("root", 0, 10, 230, 360, ArtUv()).iMaterial = 0;
-    UiArtSprite& banner = a->Sprite("root", 0, 210, 360, 64, c.Uv(0, 0, 256, 96));
+    a->Sprite("root", 0, 10, 220, 350, ArtUv()).iMaterial = 0;
+    UiArtSprite& banner = a->Sprite("root", 0, 210, 250, 64, c.Uv(0, 0, 256, 96));
     banner.iMaterial = iPlate;
 }
 

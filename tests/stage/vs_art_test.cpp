@@ -173,11 +173,12 @@ TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
             pairs.push_back({kTop[i], pszMiddle});
         }
     }
-    // The VS card comes up over the board, under the title, the settings
-    // panel and the help bar, which stay up.
+    // The VS card and the champion screen come up over the board, under
+    // the title, the settings panel and the help bar, which stay up.
     for (const char* pszFrame : {"TITLE", "SETTING", "HELP"}) {
         pairs.push_back({pszFrame, "CHA_VS"});
         pairs.push_back({pszFrame, "VS_START"});
+        pairs.push_back({pszFrame, "WIN"});
     }
     for (const auto& [a, b] : pairs) {
         const Box ba = ScreenBox(art.at(a), fIcon);
