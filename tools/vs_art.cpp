@@ -458,7 +458,9 @@ void Result(UiArtElement* a)
 }
 
 // The champion screen: the champion's picture ("KLD7_st_cha") under a
-// banner with a crown of stars.
+// banner with a crown of stars. It comes up with the title, the settings
+// panel (its left edge at x 130, its bottom at y 142) and the help bar still
+// up, so it stays narrower than the gap between them.
 void Champion(UiArtElement* a)
 {
     UiArtCanvas c(256, 256);
@@ -471,11 +473,11 @@ void Champion(UiArtElement* a)
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
-    UiArtSprite& back = a->Sprite("root", 0, 20, 280, 400, c.Uv(0, 100, 256, 156));
+    UiArtSprite& back = a->Sprite("root", 0, 20, 250, 400, c.Uv(0, 100, 256, 156));
     back.iMaterial = iPlate;
     back.fZ = -1.0f;
-    a->Sprite("root", 0, 10, 230, 360, ArtUv()).iMaterial = 0;
-    UiArtSprite& banner = a->Sprite("root", 0, 210, 360, 64, c.Uv(0, 0, 256, 96));
+    a->Sprite("root", 0, 10, 220, 350, ArtUv()).iMaterial = 0;
+    UiArtSprite& banner = a->Sprite("root", 0, 210, 250, 64, c.Uv(0, 0, 256, 96));
     banner.iMaterial = iPlate;
 }
 
@@ -564,7 +566,11 @@ void Board(UiArtElement* a)
 
 // The announcer: while it talks (before a fight, after the final) the
 // screen holds only the background and the help bar, so a plate in the
-// middle shows who speaks and that decide goes on.
+// middle shows who speaks and that decide goes on. After the final the
+// unlock notices open over it in the message box (600 wide, 168 high, in the
+// middle): the panel with its decide prompt stays inside that box, so no
+// second prompt shows beside the notice's own, and the heading stands
+// above it.
 void Announcer(UiArtElement* a)
 {
     UiArtCanvas c(256, 256);
@@ -572,15 +578,15 @@ void Announcer(UiArtElement* a)
     c.TextIn(0, 0, 256, 64, "ANNOUNCER", 4, kArtWhite);
     c.Panel(0, 64, 256, 128, {14, 18, 36, 235}, ArtMix(kArtGold, kArtGrey, 0.4f), 3);
     for (s32 k = 0; k < 3; ++k) {
-        c.Ring(128, 128, 14 + 14 * k, 3, ArtMix(kArtGold, kArtWhite, 0.2f * f32(k)));
+        c.Ring(128, 118, 12 + 12 * k, 3, ArtMix(kArtGold, kArtWhite, 0.2f * f32(k)));
     }
-    c.Disc(128, 128, 9, kArtGold);
+    c.Disc(128, 118, 8, kArtGold);
     c.Panel(0, 196, 256, 60, {200, 160, 60, 255}, kArtWhite, 3);
     c.TextIn(0, 196, 256, 60, "DECIDE", 4, kArtDark);
     a->Atlas(c);
-    a->Sprite("root", 0, 20, 420, 170, c.Uv(0, 64, 256, 128)).fZ = -1.0f;
-    a->Sprite("root", 0, 125, 300, 52, c.Uv(0, 0, 256, 64));
-    a->Sprite("root", 0, -95, 170, 44, c.Uv(0, 196, 256, 60));
+    a->Sprite("root", 0, 0, 420, 168, c.Uv(0, 64, 256, 128)).fZ = -1.0f;
+    a->Sprite("root", 0, 110, 300, 52, c.Uv(0, 0, 256, 64));
+    a->Sprite("root", 0, -60, 150, 36, c.Uv(0, 196, 256, 60));
 }
 
 }  // namespace

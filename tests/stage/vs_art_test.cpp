@@ -173,11 +173,12 @@ TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
             pairs.push_back({kTop[i], pszMiddle});
         }
     }
-    // The VS card comes up over the board, under the title, the settings
-    // panel and the help bar, which stay up.
+    // The VS card and the champion screen come up over the board, under
+    // the title, the settings panel and the help bar, which stay up.
     for (const char* pszFrame : {"TITLE", "SETTING", "HELP"}) {
         pairs.push_back({pszFrame, "CHA_VS"});
         pairs.push_back({pszFrame, "VS_START"});
+        pairs.push_back({pszFrame, "WIN"});
     }
     for (const auto& [a, b] : pairs) {
         const Box ba = ScreenBox(art.at(a), fIcon);
@@ -251,4 +252,27 @@ TEST(VsArt, TheAnnouncerShowsAPlateWhileItTalks)
     EXPECT_GE(b.x1 - b.x0, 200.0f);
     EXPECT_GE(b.y1 - b.y0, 100.0f);
     EXPECT_TRUE(b.x0 < 0.0f && b.x1 > 0.0f && b.y0 < 0.0f && b.y1 > 0.0f) << "the plate stands in the middle";
+}
+
+// After the final the unlock notices open over the announcer in the message
+// box (window C of the common screens: 600 wide, its body 70 up and down of
+// the middle with a pad of 14, so x -300..300 and y -84..84). The panel and
+// its decide prompt lie inside that box, so the notice's OK is the only
+// prompt shown; the heading quad (the highest) stands wholly above it.
+TEST(VsArt, TheNoticeOverTheAnnouncerHidesItsPanelAndPrompt)
+{
+    const std::vector<UiArtSprite>& quads = DrawnVs().at("TALK").models.at(0);
+    ASSERT_EQ(quads.size(), 3u);
+    const auto heading = std::max_element(quads.begin(), quads.end(),
+                                          [](const UiArtSprite& a, const UiArtSprite& b) { return a.fY < b.fY; });
+    for (const UiArtSprite& s : quads) {
+        Box b;
+        b.Add(s.fX, s.fY, s.fW, s.fH);
+        if (&s == &*heading) {
+            EXPECT_GE(b.y0, 84.0f) << "the heading stands above the notice";
+        } else {
+            EXPECT_TRUE(b.x0 >= -300.0f && b.x1 <= 300.0f && b.y0 >= -84.0f && b.y1 <= 84.0f)
+                << "a quad at " << s.fX << "," << s.fY << " shows beside the notice";
+        }
+    }
 }
