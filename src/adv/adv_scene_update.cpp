@@ -564,7 +564,7 @@ void CAdvScript::ApplyRequests(bool bFlush, bool bLineWasOpen)
     }
 
     if (GetCharaRequestCount() > 0) {
-        for (CharaRequest& q : aCharaReq) {
+        for (adv_script::CharaRequest& q : aCharaReq) {
             if (q.bUsed == 0) continue;
             const bool bRow = q.iRow >= 0 && q.iRow < ADV_CHAR_ROWS;
             if (q.iCode == ADV_CMD_CHARA_ENTER && bRow) {

@@ -211,10 +211,10 @@ s32 CGameScript::FindFreeMobRequest() const
 
 void CGameScript::ClearCharaRequests()
 {
-    for (CharaRequest& r : aCharaReq) {
+    for (adv_script::CharaRequest& r : aCharaReq) {
         const s32 iId = r.iId;
         const s32 iTransition = r.iTransition;
-        r = CharaRequest{-1, iId, -1, -1, iTransition, 0, 0, -1, 0};
+        r = adv_script::CharaRequest{-1, iId, -1, -1, iTransition, 0, 0, -1, 0};
     }
 }
 

@@ -318,7 +318,7 @@ public:
     CharaAsset aCharaAsset[SCRIPT_CHARA_ASSETS];
     AssetKey aMobAsset[SCRIPT_MOB_ASSETS];
     AssetKey aBgAsset[SCRIPT_BG_ASSETS];
-    CharaRequest aCharaReq[SCRIPT_REQUESTS];
+    adv_script::CharaRequest aCharaReq[SCRIPT_REQUESTS];
     MobRequest aMobReq[SCRIPT_REQUESTS];
     TimedPose aTimedPose[SCRIPT_REQUESTS];
     TimedCharaChange aTimedExpr[SCRIPT_REQUESTS];

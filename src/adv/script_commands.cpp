@@ -364,7 +364,7 @@ bool CGameScript::RunCommand(s32 c, s32 n, s32 iPrev)
         if (iRow < 0) {
             return true;
         }
-        CharaRequest& r = aCharaReq[iReq];
+        adv_script::CharaRequest& r = aCharaReq[iReq];
         r.iRow = iRow;
         r.iId = GetCellInt(3, 1, iRow);
         r.iCode = c;

@@ -362,7 +362,7 @@ void CGameScript::RunScriptNo(s32 n)
     while (!IsScriptEnd()) {
         const s32 iBefore = anPos[nDepth];
         ExecCommand();
-        for (const CharaRequest& r : aCharaReq) {
+        for (const adv_script::CharaRequest& r : aCharaReq) {
             if (r.bUsed != 0) AddCharaAsset(r.iRow, r.iId, r.iPose);
         }
         for (const TimedPose& t : aTimedPose) {

@@ -29,6 +29,10 @@ struct AssetKey {
     u8 bUsed;
 };
 
+// The story's own character request; the character packs' request of the
+// data layer has the same short name, so this one lives in its own
+// namespace to keep the two apart in one program.
+namespace adv_script {
 struct CharaRequest {
     s32 iRow;
     s32 iId;
@@ -40,6 +44,7 @@ struct CharaRequest {
     s32 iCode;   // 9, 10, 11 or -1
     u8 bUsed;
 };
+}  // namespace adv_script
 
 struct MobRequest {
     s32 iId;

@@ -164,10 +164,10 @@ TEST_F(ScriptCommandTest, BatchRulesSplitBatches)
     m_pGs->ExecCommand();
     // Both entries run in one batch; the background must start a batch.
     ASSERT_EQ(m_pGs->GetCharaRequestCount(), 2);
-    const CharaRequest& a = m_pGs->aCharaReq[0];
+    const adv_script::CharaRequest& a = m_pGs->aCharaReq[0];
     EXPECT_EQ(std::vector<s32>({a.iRow, a.iId, a.iPose, a.iPlacement, a.iFrames, a.iTransition, a.iCode}),
               std::vector<s32>({0, 0, 0, 0, 10, 0, 9}));
-    const CharaRequest& b = m_pGs->aCharaReq[1];
+    const adv_script::CharaRequest& b = m_pGs->aCharaReq[1];
     EXPECT_EQ(std::vector<s32>({b.iRow, b.iId, b.iPose, b.iPlacement, b.iFrames}), std::vector<s32>({1, 1, 0, 2, 0}));
     EXPECT_EQ(Pos(), 1);
     EXPECT_EQ(m_pGs->nWaitFrames, 0);

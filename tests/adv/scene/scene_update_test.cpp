@@ -306,8 +306,8 @@ TEST_F(SceneUpdateTest, AtMostEightCharacterRecordsAndRequestsForOthersAreDroppe
     EXPECT_EQ(s.FindCharacter(7, 0), 7);
     EXPECT_EQ(s.FindCharacter(8, 0), -1);
     // A request for row 9 finds no record: the slot is not shown.
-    CharaRequest& r = s.aCharaReq[0];
-    r = CharaRequest{9, 0, 0, 12, 0, 0, 10, 9, 1};
+    adv_script::CharaRequest& r = s.aCharaReq[0];
+    r = adv_script::CharaRequest{9, 0, 0, 12, 0, 0, 10, 9, 1};
     Frame();
     EXPECT_EQ(s.aCharSlot[9].bShown, 0);
     EXPECT_EQ(s.GetCharaRequestCount(), 0);
