@@ -217,7 +217,7 @@ std::vector<UiElementDesc> TitleUiElements()
     // is mesh group 15 + i, which the panel darkens while that content is
     // not installed. The rows stand clear of the description window below.
     UiElementDesc dlc = TitleElement("DLC", {false, true, false});
-    auto dlcRowY = [](s32 i) { return 190.0f - 48.0f * f32(i); };
+    auto dlcRowY = [](s32 i) { return 194.0f - 46.0f * f32(i); };
     for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
         const f32 fY = dlcRowY(i);
         dlc.nodes.push_back({NumberedName("j_cur_%02d", i), -300, fY, 0});
@@ -229,7 +229,7 @@ std::vector<UiElementDesc> TitleUiElements()
     dlc.materials = {"dlc_win", "dlc_row", "dlc_on", "dlc_off", "dlc_shade", "dlc_lit"};
     dlc.materialTextures = {0, 1, 2, 3, 4, 5};
     {
-        std::vector<UiQuadDesc> quads = {ArtQuad(0, 40, 760, 400, 0)};
+        std::vector<UiQuadDesc> quads = {ArtQuad(0, 62, 760, 376, 0)};
         for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
             const f32 fY = dlcRowY(i);
             const std::string sOn = NumberedName("j_sl_on_%02d_s", i);
@@ -253,7 +253,9 @@ std::vector<UiElementDesc> TitleUiElements()
         UiCanvas lit(128, 16);
         lit.Frame(0, 0, 128, 16, 1, Gold());
         lit.Fill(1, 1, 126, 14, UiRgba(240, 200, 90, 50));
-        std::vector<std::vector<u8>> set = {ArtPanel(256, 128, Navy(), Pale()), ArtPanel(256, 24, UiRgba(40, 60, 120), Pale()),
+        // The panel stands over the title menu: opaque, so nothing of the
+        // menu shows between its rows.
+        std::vector<std::vector<u8>> set = {ArtPanel(256, 128, UiRgba(28, 44, 96), Pale()), ArtPanel(256, 24, UiRgba(40, 60, 120), Pale()),
                                             ArtPanel(64, 32, UiRgba(40, 140, 60), Pale(), "ON", 2),
                                             ArtPanel(64, 32, UiRgba(140, 50, 40), Pale(), "OFF", 2), shade.Png(), lit.Png()};
         for (const char* pszName : kDemoDlcContentNames) {
@@ -268,7 +270,7 @@ std::vector<UiElementDesc> TitleUiElements()
     UiElementDesc win = TitleElement("WIN_DLC", {false, true, false});
     win.nodes = {{"j_up", 0, -150, 0}, {"j_down", 0, -250, 0}, {"j_main", 0, -200, 0}, {"font_00", -400, -200, 0}};
     win.modelQuads = {{ArtQuad(0, -200, 880, 80, 0)}};
-    win.textureImages = {{ArtPanel(256, 32, Navy(), Pale())}};
+    win.textureImages = {{ArtPanel(256, 32, UiRgba(28, 44, 96), Pale())}};
     ArtPad(&win.textureImages[0], TITLE_TEXTURE_ENTRIES);
     win.clips = {ArtClip(C, false, 1, 1), ArtClip(L, true, 1, 1), ArtClip(C, false, 1, 1)};
     out.push_back(win);

@@ -991,7 +991,9 @@ TEST(ConfigArt, TheRectanglesLieOverWhatTheyPick)
     for (const UiQuadDesc& q : element("CONF_SEL_00_RS").modelQuads[0]) {
         static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
         for (s32 i = 0; i < 4; ++i) {
-            if (q.node == NumberedName("j_gauge_%02d", i)) EXPECT_TRUE(over(kBars[i], q));
+            if (q.node == NumberedName("j_gauge_%02d", i)) {
+                EXPECT_TRUE(over(kBars[i], q));
+            }
         }
     }
     std::vector<UiQuadDesc> cells;

@@ -101,16 +101,19 @@ TEST_F(TitleMenu, PressIsTakenOnlyWhileTheLogoLoops)
     ASSERT_TRUE(Until([&] { return !logo.IsPlaying(); })) << "the accept flash ends";
 }
 
-// The new-game question stands over the menu: nothing of the menu shows
-// through its window.
-TEST(TitleArt, TheQuestionWindowIsOpaque)
+// The new-game question and the content switches' panel and description
+// stand over the menu: nothing of the menu shows through their windows.
+TEST(TitleArt, TheWindowsOverTheMenuAreOpaque)
 {
     const std::vector<UiElementDesc> elements = TitleUiElements();
-    const auto confirm = FindElement(elements, "CONFIRM");
-    ASSERT_NE(confirm, elements.end());
-    ASSERT_FALSE(confirm->textureImages.empty());
-    ASSERT_FALSE(confirm->textureImages[0].empty());
-    EXPECT_EQ(test_support::LeastInnerAlpha(confirm->textureImages[0][0]), 1.0f);
+    for (const char* pszName : {"CONFIRM", "DLC", "WIN_DLC"}) {
+        SCOPED_TRACE(pszName);
+        const auto window = FindElement(elements, pszName);
+        ASSERT_NE(window, elements.end());
+        ASSERT_FALSE(window->textureImages.empty());
+        ASSERT_FALSE(window->textureImages[0].empty());
+        EXPECT_EQ(test_support::LeastInnerAlpha(window->textureImages[0][0]), 1.0f);
+    }
 }
 
 // Once the menu comes, the name stands aside whole: its frame inside the
