@@ -138,7 +138,6 @@ public:
     s32 GetScreenHeight() override { return m_iScreenHeight; }
     u32 SetWindowStyle(WindowHandle hWindow, u32 uStyle) override;
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
-    bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
@@ -155,6 +154,7 @@ private:
     using WindowEntry = HeadlessWindowEntry;
 
     void StartPump() override;
+    void ShowNative(WindowEntry& rEntry, s32 iShowCommand) override;
     void Apply(const HeadlessEvent& rEvent);
     void SetClientFromOuter(WindowEntry& rEntry);
 

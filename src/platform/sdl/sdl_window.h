@@ -100,7 +100,6 @@ public:
     s32 GetScreenHeight() override;
     u32 SetWindowStyle(WindowHandle hWindow, u32 uStyle) override;
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
-    bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
@@ -117,6 +116,7 @@ private:
     using WindowEntry = SdlWindowEntry;
 
     void StartPump() override { Drain(); }
+    void ShowNative(WindowEntry& rEntry, s32 iShowCommand) override;
     void OnWindowEvent(const SDL_WindowEvent& rEvent);
     void ApplyPlacement(WindowEntry& rEntry);
     void ApplyCursor();
