@@ -115,18 +115,7 @@ void CSetupMenuMedalCollection::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStag
 
 void CSetupMenuMedalCollection::PlayClip(s32 iRow, s32 iClip, s32 iNameIndex, bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr) {
-        return;
-    }
-    m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iClip, iNameIndex, iRow, bLoop, true);
 }
 
 const char* CSetupMenuMedalCollection::GetShownName() const

@@ -154,18 +154,7 @@ void CSetupMenuMedalCollection_Grandchild::SetMedal(s32 iMedal)
 
 void CSetupMenuMedalCollection_Grandchild::PlayClip(s32 iRow, s32 iClip, s32 iNameIndex, bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr) {
-        return;
-    }
-    m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iClip, iNameIndex, iRow, bLoop, true);
 }
 
 bool CSetupMenuMedalCollection_Grandchild::IsClaimed(s32 iLevel) const

@@ -133,13 +133,16 @@ void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown)
 }
 
 void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
-                      bool bLoop)
+                      bool bLoop, bool bAfresh)
 {
     CCast& cast = layout.GetCast();
     const char* pszName = GetSetupLayoutName(iNameIndex);
     const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
     if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
         return;
+    }
+    if (bAfresh) {
+        layout.ClearRowMotions(iRow);
     }
     if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
