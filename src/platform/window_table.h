@@ -8,6 +8,7 @@
 // window that is its own (ShowNative). Main thread only.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
         return true;
     }
     void PostQuitMessage(s32 iExitCode) override { m_messages.PostQuit(iExitCode); }
+    // Answers for the next message boxes, oldest first, given instead of
+    // a person's choice.
+    void QueueMessageBoxAnswer(MessageBoxAnswer eAnswer) { m_answers.push_back(eAnswer); }
     // Hides, minimises or shows (any other command) the window; returns
     // whether it was visible before (false for a bad window). The style's
     // visible bit follows.
@@ -173,6 +177,21 @@ protected:
         }
         return pEntry;
     }
+    // The oldest queued answer for a box of these flags, taken off the
+    // queue: one the box has no button for is its first button (YES of
+    // YES and NO, else OK). ANSWER_NONE when none is queued.
+    MessageBoxAnswer TakeQueuedAnswer(u32 uFlags)
+    {
+        if (m_answers.empty()) {
+            return ANSWER_NONE;
+        }
+        const MessageBoxAnswer eAnswer = m_answers.front();
+        m_answers.pop_front();
+        if (uFlags & MESSAGE_BOX_YES_NO) {
+            return eAnswer == ANSWER_NO ? ANSWER_NO : ANSWER_YES;
+        }
+        return ANSWER_OK;
+    }
     // The first look of a pump, before the queue is read.
     virtual void StartPump() = 0;
     // What the backend does itself when a window is shown, hidden or
@@ -182,6 +201,7 @@ protected:
     std::vector<ClassEntry> m_classes;
     std::vector<std::unique_ptr<Entry>> m_windows;
     WindowMessageQueue m_messages;
+    std::deque<MessageBoxAnswer> m_answers;
 };
 
 }  // namespace plat

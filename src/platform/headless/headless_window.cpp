@@ -412,16 +412,9 @@ MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const cha
     box.sText = pszText ? pszText : "";
     box.sCaption = pszCaption ? pszCaption : "";
     box.uFlags = uFlags;
-    const bool bYesNo = (uFlags & MESSAGE_BOX_YES_NO) != 0;
-    MessageBoxAnswer eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
-    if (!m_answers.empty()) {
-        eAnswer = m_answers.front();
-        m_answers.pop_front();
-        // An answer the box has no button for is taken as its first button.
-        const bool bFits = bYesNo ? (eAnswer == ANSWER_YES || eAnswer == ANSWER_NO) : eAnswer == ANSWER_OK;
-        if (!bFits) {
-            eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
-        }
+    MessageBoxAnswer eAnswer = TakeQueuedAnswer(uFlags);
+    if (eAnswer == ANSWER_NONE) {
+        eAnswer = (uFlags & MESSAGE_BOX_YES_NO) ? ANSWER_YES : ANSWER_OK;
     }
     box.eAnswer = eAnswer;
     m_boxes.push_back(box);

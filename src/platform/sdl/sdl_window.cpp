@@ -443,16 +443,8 @@ MessageBoxAnswer SdlWindowSystem::MessageBox(WindowHandle hOwner, const char* ps
     box.sCaption = pszCaption ? pszCaption : "";
     box.uFlags = uFlags;
     const std::vector<SDL_MessageBoxButtonData> aButtons = MessageBoxButtons(uFlags);
-    MessageBoxAnswer eAnswer = ANSWER_NONE;
-    if (!m_answers.empty()) {
-        eAnswer = m_answers.front();
-        m_answers.pop_front();
-        const bool bFits = std::any_of(aButtons.begin(), aButtons.end(),
-                                       [&](const SDL_MessageBoxButtonData& b) { return b.buttonid == eAnswer; });
-        if (!bFits) {
-            eAnswer = static_cast<MessageBoxAnswer>(aButtons.front().buttonid);
-        }
-    } else {
+    MessageBoxAnswer eAnswer = TakeQueuedAnswer(uFlags);
+    if (eAnswer == ANSWER_NONE) {
         SDL_MessageBoxData data{};
         data.flags = (uFlags & MESSAGE_BOX_YES_NO) ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR;
         data.window = GetSdlWindow(hOwner);

@@ -78,9 +78,8 @@ public:
     // ---- inspection and test answers
     SDL_Window* GetSdlWindow(WindowHandle hWindow) const;
     WindowHandle FindWindow(u32 uSdlWindowId) const;
-    // Answers for the next message boxes, given instead of showing them
-    // (a box on screen waits for a person).
-    void QueueMessageBoxAnswer(MessageBoxAnswer eAnswer) { m_answers.push_back(eAnswer); }
+    // (QueueMessageBoxAnswer: a queued answer is given instead of showing
+    // the box, which on screen waits for a person.)
     struct BoxRecord {
         std::string sText;
         std::string sCaption;
@@ -124,7 +123,6 @@ private:
     WindowRect ClientRect(const SdlWindowRecord& rRecord) const;
 
     SdlEventSink* m_pSink = nullptr;
-    std::deque<MessageBoxAnswer> m_answers;
     std::vector<BoxRecord> m_boxes;
     // The frame the window manager draws around a captioned window, as last measured.
     WindowRect m_frame{0, 0, 0, 0};
