@@ -171,9 +171,9 @@ std::vector<u8> CBm3Builder::Build(Bm3FileLayout* pLayout)
     header.uDataBlock = static_cast<u32>(header.uStringBlock + m_strings.Size());
     std::vector<u8> image(sizeof(header));
     std::memcpy(image.data(), &header, sizeof(header));
-    image.insert(image.end(), m_tree.begin(), m_tree.end());
-    image.insert(image.end(), m_strings.Bytes().begin(), m_strings.Bytes().end());
-    image.insert(image.end(), m_data.Bytes().begin(), m_data.Bytes().end());
+    AppendBytes(&image, m_tree);
+    AppendBytes(&image, m_strings.Bytes());
+    AppendBytes(&image, m_data.Bytes());
     if (pLayout != nullptr) {
         pLayout->uStringBlock = header.uStringBlock;
         pLayout->uDataBlock = header.uDataBlock;

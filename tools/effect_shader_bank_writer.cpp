@@ -8,6 +8,7 @@
 #include "effect/runtime/bm3_shader_bank.h"
 #include "platform/shader_tokens.h"
 #include "tools/shader_asm_writer.h"
+#include "tools/table_bytes.h"
 
 #include <sstream>
 
@@ -219,12 +220,12 @@ std::vector<u8> AssembleBankShader(u32 uSection, u32 uIndex)
     if (body.size() < 8) {
         return out;
     }
-    out.insert(out.end(), body.begin(), body.begin() + 4);
+    AppendBytes(&out, body.data(), 4);
     Put32(out, (3u << 16) | plat::SHADER_COMMENT_OPCODE);
     Put32(out, BM3_BANK_SHADER_TAG);
     Put32(out, uSection);
     Put32(out, uIndex);
-    out.insert(out.end(), body.begin() + 4, body.end());
+    AppendBytes(&out, body.data() + 4, body.size() - 4);
     return out;
 }
 

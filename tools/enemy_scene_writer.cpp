@@ -285,13 +285,7 @@ std::vector<u8> BuildDemoVsEnemySceneBlock(s32 nStageVersion)
     scene.afScale[1] = 400.0f;
     scene.afScale[2] = 800.0f;
     scene.keyword = "Solo";
-    EnemySceneEntrySpec e;
-    e.key = "en_vs";
-    e.variant = "h0";
-    e.nCount = 1;
-    e.nLevel = 1;
-    e.nStock = 0;
-    scene.entries = {e};
+    scene.entries = {EnemySceneEntrySpec{.key = "en_vs", .variant = "h0", .nCount = 1, .nLevel = 1, .nStock = 0}};
     scene.appear.nKind = 0;  // the leader inside the box
     return BuildEnemySceneBlock({scene}, nStageVersion);
 }

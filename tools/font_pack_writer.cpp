@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/image_writer.h"
-
 #include "tools/ccatwriter.h"
+#include "tools/image_writer.h"
+#include "tools/table_bytes.h"
 #include "tools/texture_bundle_writer.h"
 
 std::vector<u8> WriteFontCharacterList(const std::vector<u16>& codes)
@@ -27,7 +27,7 @@ std::vector<u8> WriteFontWidthBlock(const FontWidthDesc& desc)
 {
     std::vector<u8> out = {desc.bSplitNumbering, desc.uCellWidth, desc.uCellHeight, desc.uLineHeight,
                            desc.uFullAdvance};
-    out.insert(out.end(), desc.narrowWidths.begin(), desc.narrowWidths.end());
+    AppendBytes(&out, desc.narrowWidths);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // Image file writers for fixtures.
 #include "tools/image_writer.h"
+#include "tools/table_bytes.h"
 
 #include <cstring>
 #include <utility>
@@ -72,7 +73,7 @@ std::vector<u8> WriteDds(plat::Format eFormat, u32 uWidth, u32 uHeight, const st
                          u32 uMipCountOverride)
 {
     std::vector<u8> out;
-    out.insert(out.end(), {'D', 'D', 'S', ' '});
+    AppendBytes(&out, "DDS ", 4);
     const u32 uMips = uMipCountOverride != 0 ? uMipCountOverride : static_cast<u32>(levels.size());
     Put32(out, 124);
     Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (uMips > 1 ? 0x20000u : 0u));  // caps, height, width, pixel format, mips

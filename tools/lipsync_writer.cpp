@@ -2,6 +2,7 @@
 
 #include "portrait/lipsync_list.h"
 #include "tools/ccatwriter.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::vector<u8> WriteLipSyncEnvelope(const LipSyncEnvelopeDesc& desc)
     PutS32(out, LIPSYNC_RATE_OFFSET, desc.nSampleRate);
     const s32 nCount = desc.nCount.value_or(static_cast<s32>(desc.samples.size()));
     PutS32(out, LIPSYNC_COUNT_OFFSET, nCount);
-    out.insert(out.end(), desc.samples.begin(), desc.samples.end());
+    AppendBytes(&out, desc.samples);
     return out;
 }
 

@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "tools/table_bytes.h"
 
-void Append(std::vector<u8>* pOut, const void* p, size_t uSize)
-{
-    const u8* pBytes = static_cast<const u8*>(p);
-    pOut->insert(pOut->end(), pBytes, pBytes + uSize);
-}
+namespace {
 
 u32 StatedBytes(size_t uRecords, s64 iStated)
 {
@@ -47,9 +43,9 @@ std::vector<u8> WritePhysCosFile(const PhysCosHeader& head, const std::vector<Ph
     PhysCosHeader h = head;
     h.uRecordBytes = StatedBytes(records.size(), iStatedBytes);
     std::vector<u8> out;
-    Append(&out, &h, sizeof(h));
+    AppendBytes(&out, &h, sizeof(h));
     for (const PhysCosParam& r : records) {
-        Append(&out, &r, sizeof(r));
+        AppendBytes(&out, &r, sizeof(r));
     }
     return out;
 }
@@ -60,7 +56,7 @@ std::vector<u8> WritePhysHairFile(const std::vector<PhysHairParam>& records, s64
     const u32 uBytes = StatedBytes(records.size(), iStatedBytes);
     std::memcpy(out.data() + 16, &uBytes, sizeof(uBytes));
     for (const PhysHairParam& r : records) {
-        Append(&out, &r, sizeof(r));
+        AppendBytes(&out, &r, sizeof(r));
     }
     return out;
 }
@@ -70,8 +66,8 @@ std::vector<u8> WritePhysBustFile(f32 fStiffness, f32 fDamping, const f32 (&afMi
 {
     std::vector<u8> out(PHYS_BUST_OFFSET, 0);
     const f32 afParams[8] = {fStiffness, fDamping, afMin[0], afMin[1], afMin[2], afMax[0], afMax[1], afMax[2]};
-    Append(&out, afParams, sizeof(afParams));
-    Append(&out, &uNode1Hash, sizeof(uNode1Hash));
-    Append(&out, &uNode0Hash, sizeof(uNode0Hash));
+    AppendBytes(&out, afParams, sizeof(afParams));
+    AppendBytes(&out, &uNode1Hash, sizeof(uNode1Hash));
+    AppendBytes(&out, &uNode0Hash, sizeof(uNode0Hash));
     return out;
 }

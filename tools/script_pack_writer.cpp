@@ -474,14 +474,26 @@ std::vector<SceneScriptDesc> DemoNewsScripts()
     return scripts;
 }
 
+namespace {
+
+// A name of a head, a number and a tail ("C12:", "TABLE5.CSV").
+std::string Numbered(const char* pszHead, long iNumber, const char* pszTail)
+{
+    char szName[64];
+    std::snprintf(szName, sizeof(szName), "%s%ld%s", pszHead, iNumber, pszTail);
+    return szName;
+}
+
+}  // namespace
+
 std::vector<ScenarioTableDesc> DemoStoryTables()
 {
     CsvRows syntax{{"BEGIN", "BEGIN"}, {"END", "END"}};
     for (s32 i = 0; i <= 46; ++i) {
-        syntax.push_back({i == 0 ? "GAME" : "", ScriptSjis("C" + std::to_string(i) + ":")});
+        syntax.push_back({i == 0 ? "GAME" : "", ScriptSjis(Numbered("C", i, ":"))});
     }
     // The block's opener names its closer: "{C25:}" ... "{C26:}" is a block.
-    syntax[2 + ADV_CMD_BLOCK_BEGIN].push_back(ScriptSjis("C" + std::to_string(ADV_CMD_BLOCK_END) + ":"));
+    syntax[2 + ADV_CMD_BLOCK_BEGIN].push_back(ScriptSjis(Numbered("C", ADV_CMD_BLOCK_END, ":")));
     // The marks of a spoken line, and the branch on the traveller's answer:
     // "{SELECT:yes}" ... "{SELECTEND}" is read when the answer's key holds 1.
     syntax.push_back({"VOICE", "VOICE"});
@@ -489,7 +501,7 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     syntax.push_back({"WAIT", "WAIT"});
     syntax.push_back({"JUMP", ScriptSjis("SELECT:"), "SELECTEND", "1", "CHOICE", "#1"});
     CsvRows places;
-    for (s32 i = 0; i < 28; ++i) places.push_back({"P" + std::to_string(i)});
+    for (s32 i = 0; i < 28; ++i) places.push_back({Numbered("P", i, "")});
     std::vector<ScenarioTableDesc> t(17);
     t[0] = {"SYNTAX.CSV", syntax};
     // Speakers: name, two lip-sync rows (Mia's character row 0), voice number.
@@ -512,7 +524,7 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     // Character 0: expressions, poses, the motions of each pose.
     t[16] = {"CHARA00.CSV", DemoStoryCharaRows()};
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].name.empty()) t[i] = {"TABLE" + std::to_string(i) + ".CSV", {{"-"}}};
+        if (t[i].name.empty()) t[i] = {Numbered("TABLE", static_cast<long>(i), ".CSV"), {{"-"}}};
     }
     return t;
 }

@@ -528,10 +528,10 @@ std::vector<u8> BuildAcb(const std::vector<u8>& soundBank, const std::vector<u8>
 {
     std::vector<u8> bytes(16, 0);
     const u32 uSbOffset = 16;
-    bytes.insert(bytes.end(), soundBank.begin(), soundBank.end());
+    AppendBytes(&bytes, soundBank);
     PadTo(bytes, 16);
     const u32 uWbOffset = waveBank.empty() ? 0 : u32(bytes.size());
-    bytes.insert(bytes.end(), waveBank.begin(), waveBank.end());
+    AppendBytes(&bytes, waveBank);
     const u32 auHeader[4] = {uSbOffset, u32(soundBank.size()), uWbOffset, u32(waveBank.size())};
     std::memcpy(bytes.data(), auHeader, sizeof(auHeader));
     return bytes;

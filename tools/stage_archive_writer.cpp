@@ -12,6 +12,7 @@
 #include "tools/field_archive_writer.h"
 #include "tools/fname_list_writer.h"
 #include "tools/placement_writer.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::vector<u8> WriteStageHeader(const char* pszFieldName, u32 uFieldVariant)
     std::vector<u8> out;
     const size_t n = std::strlen(pszFieldName);
     out.push_back(static_cast<u8>(n));
-    out.insert(out.end(), pszFieldName, pszFieldName + n);
+    AppendBytes(&out, pszFieldName, n);
     PutU32(&out, uFieldVariant);
     PutU32(&out, 0);
     return out;

@@ -32,7 +32,7 @@ std::vector<u8> CStageFieldWriter::ShortText(const std::string& text)
 {
     const size_t uLength = text.size() < 255 ? text.size() : 255;
     std::vector<u8> bytes{static_cast<u8>(uLength)};
-    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(uLength));
+    AppendBytes(&bytes, text.data(), uLength);
     return bytes;
 }
 

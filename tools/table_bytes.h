@@ -1,10 +1,33 @@
 // Little-endian byte output for the table writers.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/types.h"
+
+// Appends n bytes to the end of a byte vector. The vector grows first and
+// the bytes are copied into the new room: a range insert at the end of a
+// vector of a few bytes draws false bound warnings from the optimiser.
+inline void AppendBytes(std::vector<u8>* pOut, const void* p, size_t n)
+{
+    if (n == 0) {
+        return;
+    }
+    const size_t uAt = pOut->size();
+    pOut->resize(uAt + n);
+    std::memcpy(pOut->data() + uAt, p, n);
+}
+// The whole of a byte vector or a text.
+inline void AppendBytes(std::vector<u8>* pOut, const std::vector<u8>& bytes)
+{
+    AppendBytes(pOut, bytes.data(), bytes.size());
+}
+inline void AppendBytes(std::vector<u8>* pOut, const std::string& text)
+{
+    AppendBytes(pOut, text.data(), text.size());
+}
 
 class CTableBytes {
 public:

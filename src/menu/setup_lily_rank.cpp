@@ -102,21 +102,6 @@ public:
 CSysVoiceLilyTalk s_NoTalk;
 CLilyTalkPlayer* s_pTalk = &s_NoTalk;
 
-const CatAssetInfo* LoadedCommonPack()
-{
-    const CatAssetInfo* pCommon = GetCommonUiPack();
-    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
-}
-
-bool RowEnded(CGame3DUi_Cat& layout, s32 iRow, bool bWithMat)
-{
-    CCast& cast = layout.GetCast();
-    if (cast.GetModelInst(iRow, -1) == nullptr) {
-        return true;  // nothing to wait for
-    }
-    return cast.IsMotionEnd(iRow) && (!bWithMat || cast.IsMatAnimEnd(iRow));
-}
-
 bool ValidId(s32 iId) { return iId >= 0 && iId < SETUP_CHARAS; }
 
 void CharaKey(char* pszOut, size_t nBytes, s32 iId)
@@ -265,7 +250,7 @@ void CSetupMenuLilyRank::Bind()
         m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
                           AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+    if (const CatAssetInfo* pCommon = GetLoadedCommonUiPack()) {
         m_Sound.Build(pCommon, "SOUND_ICON");
         m_Up.Build(pCommon, "CUR_LENGTH");
         m_Down.Build(pCommon, "CUR_LENGTH");
@@ -281,19 +266,7 @@ void CSetupMenuLilyRank::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStage)
 
 void CSetupMenuLilyRank::PlayClip(s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow, bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
-        return;
-    }
-    m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiAsset().GetData(iMatClip, pszMatName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iMatClip, iMatNameIndex, iRow, bLoop, true);
 }
 
 bool CSetupMenuLilyRank::HasTwoMembers() const { return GetPartyCount() >= 2 && ValidId(m_s.iId2P); }
@@ -523,13 +496,13 @@ void CSetupMenuLilyRank::Update()
     if (m_s.iState == LILY_OPENING || m_s.iState == LILY_BROWSING) {
         bool bListIdle = false;
         for (s32 r = 0; r < kRowLeft; ++r) {
-            if (!RowEnded(m_Layout, r, true) || m_Layout.GetCast().GetModelInst(r, -1) == nullptr) {
+            if (!m_Layout.IsRowDone(r, true) || m_Layout.GetCast().GetModelInst(r, -1) == nullptr) {
                 continue;
             }
             PlayClip(1, kRowNames[r], 1, kRowNames[r], r, true);
             bListIdle = bListIdle || (r >= kRowWin && r < kRowWin + LILY_VISIBLE);
         }
-        if (RowEnded(m_Layout, kRowLeft, false) || RowEnded(m_Layout, kRowRight, false)) {
+        if (m_Layout.IsRowDone(kRowLeft, false) || m_Layout.IsRowDone(kRowRight, false)) {
             PlayClip(1, kNameSetL, 1, kNameSetL, kRowRight, false);
             PlayClip(1, kNameSetR, 1, kNameSetR, kRowLeft, false);
         }
@@ -537,7 +510,7 @@ void CSetupMenuLilyRank::Update()
         if (bListIdle || m_Layout.GetCast().GetModelInst(kRowWin, -1) == nullptr) {
             m_s.iState = LILY_BROWSING;
         }
-    } else if (m_s.iState == LILY_CLOSING && RowEnded(m_Layout, kRowJoin, true)) {
+    } else if (m_s.iState == LILY_CLOSING && m_Layout.IsRowDone(kRowJoin, true)) {
         m_s.iState = LILY_IDLE;
         m_iResult = 1;
         GetHelpWinUi().ClearState();

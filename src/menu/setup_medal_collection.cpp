@@ -48,21 +48,6 @@ constexpr const char* kCellJoints[MEDAL_GRID_CELLS] = {"j_med_ido_00", "j_med_id
                                                        "j_med_ido_06", "j_med_ido_07", "j_med_ido_08",
                                                        "j_med_ido_09"};
 
-const CatAssetInfo* LoadedCommonPack()
-{
-    const CatAssetInfo* pCommon = GetCommonUiPack();
-    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
-}
-
-bool RowEnded(CGame3DUi_Cat& layout, s32 iRow, bool bWithMat)
-{
-    CCast& cast = layout.GetCast();
-    if (cast.GetModelInst(iRow, -1) == nullptr) {
-        return true;  // nothing to wait for
-    }
-    return cast.IsMotionEnd(iRow) && (!bWithMat || cast.IsMatAnimEnd(iRow));
-}
-
 const char* OrEmpty(const char* psz) { return psz != nullptr ? psz : ""; }
 
 }  // namespace
@@ -113,7 +98,7 @@ void CSetupMenuMedalCollection::Bind()
         m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
                           AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+    if (const CatAssetInfo* pCommon = GetLoadedCommonUiPack()) {
         m_Bar.Build(pCommon, "SCROLL");
         m_Yubi.Build(pCommon, "YUBI");
     }
@@ -130,18 +115,7 @@ void CSetupMenuMedalCollection::SetStageParty(u32 uKey1P, u32 uKey2P, u8 bInStag
 
 void CSetupMenuMedalCollection::PlayClip(s32 iRow, s32 iClip, s32 iNameIndex, bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr) {
-        return;
-    }
-    m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iClip, iNameIndex, iRow, bLoop, true);
 }
 
 const char* CSetupMenuMedalCollection::GetShownName() const
@@ -363,16 +337,16 @@ void CSetupMenuMedalCollection::Update()
     }
     HandleInput();
     CopyJoints();
-    if (m_s.iState == MEDAL_GRID_OPENING && RowEnded(m_Layout, 0, true)) {
+    if (m_s.iState == MEDAL_GRID_OPENING && m_Layout.IsRowDone(0, true)) {
         PlayClip(0, 1, kNameWindow, true);
         PlayDecideAnim(&m_Yubi);
         m_s.iState = MEDAL_GRID_BROWSING;
         CellLooks(1);
     } else if (m_s.iState == MEDAL_GRID_BROWSING) {
-        if (m_Layout.GetCast().GetModelInst(1, -1) != nullptr && RowEnded(m_Layout, 1, false)) {
+        if (m_Layout.GetCast().GetModelInst(1, -1) != nullptr && m_Layout.IsRowDone(1, false)) {
             CellLooks(1);
         }
-    } else if (m_s.iState == MEDAL_GRID_CLOSING && RowEnded(m_Layout, 0, true)) {
+    } else if (m_s.iState == MEDAL_GRID_CLOSING && m_Layout.IsRowDone(0, true)) {
         m_iResult = 1;
         m_s.iState = MEDAL_GRID_IDLE;
         GetHelpWinUi().ClearState();

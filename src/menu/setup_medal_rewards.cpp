@@ -56,21 +56,6 @@ constexpr f32 kTextSpacing = -64.0f;
 constexpr s32 kWeaponUnlocks = WEAPON_DEF_COUNT;  // the skill unlocks 0..43
 constexpr s32 kItemUnlocks = ITEM_DEF_COUNT;      // the accessories 0..134
 
-const CatAssetInfo* LoadedCommonPack()
-{
-    const CatAssetInfo* pCommon = GetCommonUiPack();
-    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
-}
-
-bool RowEnded(CGame3DUi_Cat& layout, s32 iRow, bool bWithMat)
-{
-    CCast& cast = layout.GetCast();
-    if (cast.GetModelInst(iRow, -1) == nullptr) {
-        return true;  // nothing to wait for
-    }
-    return cast.IsMotionEnd(iRow) && (!bWithMat || cast.IsMatAnimEnd(iRow));
-}
-
 const char* MedalText(const char* pszStem, s32 iMedal, s32 iOccurrence)
 {
     char szKey[32];
@@ -150,7 +135,7 @@ void CSetupMenuMedalCollection_Grandchild::Bind()
         m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
                           AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+    if (const CatAssetInfo* pCommon = GetLoadedCommonUiPack()) {
         m_Yubi.Build(pCommon, "YUBI");
     }
 }
@@ -169,18 +154,7 @@ void CSetupMenuMedalCollection_Grandchild::SetMedal(s32 iMedal)
 
 void CSetupMenuMedalCollection_Grandchild::PlayClip(s32 iRow, s32 iClip, s32 iNameIndex, bool bLoop)
 {
-    CCast& cast = m_Layout.GetCast();
-    const char* pszName = GetSetupLayoutName(iNameIndex);
-    if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr) {
-        return;
-    }
-    m_Layout.ClearRowMotions(iRow);
-    if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
-        m_Layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
-    }
-    if (const void* pAnim = GetSetupUiAsset().GetData(iClip, pszName)) {
-        m_Layout.SetMatAnim(iRow, static_cast<const MatAnimRecord*>(pAnim), 0.0f, -1.0f, 1.0f);
-    }
+    PlaySetupRowClip(m_Layout, iClip, iNameIndex, iClip, iNameIndex, iRow, bLoop, true);
 }
 
 bool CSetupMenuMedalCollection_Grandchild::IsClaimed(s32 iLevel) const
@@ -440,14 +414,14 @@ void CSetupMenuMedalCollection_Grandchild::Update()
         }
     }
     if (m_s.iState == MEDAL_REWARD_OPENING || m_s.iState == MEDAL_REWARD_BROWSING) {
-        if (RowEnded(m_Layout, 0, false)) {
+        if (m_Layout.IsRowDone(0, false)) {
             PlayClip(0, 1, kNameWindow, false);
             m_s.iState = MEDAL_REWARD_BROWSING;
         }
         for (s32 i = 0; i < MEDAL_LEVELS; ++i) {
             const bool bClaimed = IsClaimed(i);
             for (s32 r : {kRowPlate + i, kRowMark + i}) {
-                if (m_Layout.GetCast().GetModelInst(r, -1) != nullptr && RowEnded(m_Layout, r, true)) {
+                if (m_Layout.GetCast().GetModelInst(r, -1) != nullptr && m_Layout.IsRowDone(r, true)) {
                     PlayClip(r, bClaimed ? 3 : 2, r < kRowMark ? kNamePlate : kNameMark, true);
                 }
             }
@@ -457,7 +431,7 @@ void CSetupMenuMedalCollection_Grandchild::Update()
             PlayClip(kRowMark + m_s.iClaimed, 4, kNameMark, false);
             m_s.bClaimPending = 0;
         }
-    } else if (m_s.iState == MEDAL_REWARD_CLOSING && RowEnded(m_Layout, 0, true) && m_iResult == 0) {
+    } else if (m_s.iState == MEDAL_REWARD_CLOSING && m_Layout.IsRowDone(0, true) && m_iResult == 0) {
         m_iResult = 1;
         GetHelpWinUi().ClearState();
     }

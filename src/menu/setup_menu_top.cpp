@@ -62,24 +62,6 @@ constexpr const char* kCommandHelp[SETUP_COMMANDS] = {"HELP_TEXT_SETUP_TOP_D0", 
 constexpr const char* kCursorJoints[SETUP_COMMANDS] = {"j_cur_00", "j_cur_01", "j_cur_02", "j_cur_03"};
 constexpr const char* kListRects[2] = {"Cmnd_UpButton", "Cmnd_DwButton"};
 
-
-// Builds the cursor or arrow widgets on an element of the common pack when
-// that pack is loaded.
-const CatAssetInfo* LoadedCommonPack()
-{
-    const CatAssetInfo* pCommon = GetCommonUiPack();
-    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
-}
-
-bool RowAnimEnded(CGame3DUi_Cat& layout, s32 iRow)
-{
-    CCast& cast = layout.GetCast();
-    if (cast.GetModelInst(iRow, -1) == nullptr) {
-        return true;  // nothing to wait for
-    }
-    return cast.IsMotionEnd(iRow) && cast.IsMatAnimEnd(iRow);
-}
-
 // "n00".."n09" (or "g00".."g09") of the id.
 void CharaKey(char* pszOut, size_t nBytes, char cFamily, s32 iId)
 {
@@ -144,20 +126,23 @@ Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position)
 
 void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown)
 {
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+    if (const CatAssetInfo* pCommon = GetLoadedCommonUiPack()) {
         pUp->Build(pCommon, "CUR_LENGTH");
         pDown->Build(pCommon, "CUR_LENGTH");
     }
 }
 
 void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
-                      bool bLoop)
+                      bool bLoop, bool bAfresh)
 {
     CCast& cast = layout.GetCast();
     const char* pszName = GetSetupLayoutName(iNameIndex);
     const char* pszMatName = GetSetupLayoutName(iMatNameIndex);
     if (cast.GetModelInst(iRow, -1) == nullptr || pszName == nullptr || pszMatName == nullptr) {
         return;
+    }
+    if (bAfresh) {
+        layout.ClearRowMotions(iRow);
     }
     if (CKmo* pMotion = AsMotion(GetSetupUiAsset().GetMotion(iClip, pszName))) {
         layout.SetMotion(iRow, pMotion, bLoop, 0.0f, -1.0f, 1.0f);
@@ -226,7 +211,7 @@ void CSetupMenuCommandList::PlayClip(s32 iClip, s32 iNameIndex, s32 iMatClip, s3
     PlaySetupRowClip(m_Layout, iClip, iNameIndex, iMatClip, iMatNameIndex, iRow, bLoop);
 }
 
-bool CSetupMenuCommandList::IsRow0End() { return RowAnimEnded(m_Layout, 0); }
+bool CSetupMenuCommandList::IsRow0End() { return m_Layout.IsRowDone(0); }
 
 bool CSetupMenuCommandList::HasTwoMembers() const { return GetPartyCount() >= 2; }
 
@@ -528,7 +513,7 @@ void CSetupMenuTop::Bind()
         m_Bg.MakeTexture();
         m_Bg.SetRect(0, 0.0f, 0.0f, UI_SCREEN_WIDTH, UI_SCREEN_HEIGHT, 0.0f, 0.0f, f32(kBgWidth), f32(kBgHeight));
     }
-    if (const CatAssetInfo* pCommon = LoadedCommonPack()) {
+    if (const CatAssetInfo* pCommon = GetLoadedCommonUiPack()) {
         m_Cursor.Build(pCommon, "CUR_WIDTH");
     }
 }
@@ -548,7 +533,7 @@ void CSetupMenuTop::PlayRowClip(s32 iRow, s32 iClip, bool bLoop, f32 fEnd)
     }
 }
 
-bool CSetupMenuTop::IsRow0End() { return RowAnimEnded(m_Layout, 0); }
+bool CSetupMenuTop::IsRow0End() { return m_Layout.IsRowDone(0); }
 
 void CSetupMenuTop::SetHelp(bool bChara)
 {

@@ -47,9 +47,10 @@ Vector4* ProjectToBackBuffer(Vector4* pOut, const Vector4& position);
 void BuildSetupListArrows(CCursorUDUi* pUp, CCursorUDUi* pDown);
 // Clip iClip of layout name iNameIndex (motion) and clip iMatClip of name
 // iMatNameIndex (material animation) on a row, each only when the setup pack
-// has it; nothing for a row without a model.
+// has it; nothing for a row without a model or for a name index out of
+// range. With bAfresh the row's motion slots are emptied first.
 void PlaySetupRowClip(CGame3DUi_Cat& layout, s32 iClip, s32 iNameIndex, s32 iMatClip, s32 iMatNameIndex, s32 iRow,
-                      bool bLoop);
+                      bool bLoop, bool bAfresh = false);
 
 // "%s%s" of the two texts into a buffer of iBytes, cut and always ended;
 // null texts count as empty.

@@ -57,6 +57,12 @@ CCamera* GetCommonUiCamera() { return GetCommonUi().GetCamera(); }
 
 CatAssetInfo* GetCommonUiPack() { return GetCommonUi().GetPack(); }
 
+const CatAssetInfo* GetLoadedCommonUiPack()
+{
+    const CatAssetInfo* pCommon = GetCommonUiPack();
+    return pCommon != nullptr && CatIsLoaded(pCommon) ? pCommon : nullptr;
+}
+
 void ProjectToUiScreen(Vector4* pOut, const Vector4& point)
 {
     Matrix44 view;

@@ -52,5 +52,7 @@ CCommonUi& GetCommonUi();
 CCamera* GetCommonUiCamera();
 // The pack record "COMMON_UI" of the common UI.
 CatAssetInfo* GetCommonUiPack();
+// That pack once it has loaded; null before (widgets on its elements wait for it).
+const CatAssetInfo* GetLoadedCommonUiPack();
 // ProjectToScreen with the common camera.
 void ProjectToUiScreen(Vector4* pOut, const Vector4& point);

@@ -171,3 +171,11 @@ void CGame3DUi_Cat::ProjectToScreen(const Vector4& point, Vector4* pOut) const
 {
     ::ProjectToScreen(pOut, point, m_mView, m_mProjection);
 }
+
+bool CGame3DUi_Cat::IsRowDone(s32 iRow, bool bWithMatAnim)
+{
+    if (m_Cast.GetModelInst(iRow, -1) == nullptr) {
+        return true;
+    }
+    return m_Cast.IsMotionEnd(iRow) && (!bWithMatAnim || m_Cast.IsMatAnimEnd(iRow));
+}

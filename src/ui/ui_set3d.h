@@ -55,6 +55,10 @@ public:
     void SetMatAnim(s32 iRow, const MatAnimRecord* pAnim, f32 fStart, f32 fEnd, f32 fSpeed);
     // Empties the three motion slots of the row's current instance.
     void ClearRowMotions(s32 iRow);
+    // True once the row's motion (and with bWithMatAnim its material
+    // animation) has ended, and for a row without an instance: nothing to
+    // wait for.
+    bool IsRowDone(s32 iRow, bool bWithMatAnim = true);
 
     const Matrix44& GetViewMatrix() const { return m_mView; }
     const Matrix44& GetProjMatrix() const { return m_mProjection; }

@@ -87,6 +87,39 @@ TEST_F(HeadlessWindowTest, ClassesAndWindowsAreRecorded)
     EXPECT_EQ(m_system.GetRecord(nullptr), nullptr);
 }
 
+TEST_F(HeadlessWindowTest, ShowCommandsMoveVisibilityMinimisedStateAndStyle)
+{
+    const plat::WindowHandle hWindow = Make();
+    m_system.PostMessage(hWindow, plat::MSG_SET_FOCUS, 0, 0);
+    Pump();
+    ASSERT_TRUE(m_system.GetRecord(hWindow)->bFocused);
+    struct Step {
+        s32 iCommand;
+        bool bWasVisible;  // what ShowWindow returns
+        bool bVisible;
+        bool bMinimized;
+    };
+    // From a hidden window: minimised, hidden while minimised (it stays so),
+    // shown again, hidden twice.
+    const Step aSteps[] = {
+        {plat::SHOW_MINIMIZED, false, true, true}, {plat::SHOW_HIDE, true, false, true},
+        {plat::SHOW_RESTORE, false, true, false},  {plat::SHOW_HIDE, true, false, false},
+        {plat::SHOW_HIDE, false, false, false},    {plat::SHOW_DEFAULT, false, true, false},
+    };
+    for (const Step& step : aSteps) {
+        SCOPED_TRACE(step.iCommand);
+        EXPECT_EQ(m_system.ShowWindow(hWindow, step.iCommand), step.bWasVisible);
+        const plat::HeadlessWindowRecord& r = *m_system.GetRecord(hWindow);
+        EXPECT_EQ(r.bVisible, step.bVisible);
+        EXPECT_EQ(m_system.IsMinimized(hWindow), step.bMinimized);
+        EXPECT_EQ((r.uStyle & plat::STYLE_VISIBLE) != 0, step.bVisible);
+        EXPECT_EQ(r.uStyle & plat::STYLE_CAPTION, static_cast<u32>(plat::STYLE_CAPTION)) << "the frame is kept";
+        EXPECT_FALSE(r.bFocused) << "minimising took the focus";
+    }
+    int iBad = 0;
+    EXPECT_FALSE(m_system.ShowWindow(reinterpret_cast<plat::WindowHandle>(&iBad), plat::SHOW_NORMAL));
+}
+
 TEST_F(HeadlessWindowTest, AdjustGrowsOnlyFramedStyles)
 {
     plat::WindowRect rect{0, 0, 640, 360};

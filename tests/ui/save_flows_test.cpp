@@ -4,13 +4,17 @@
 #include <vector>
 
 #include "data/save/save_fixture.h"
+#include "sound/sys_voice.h"
+#include "sound/voice_data.h"
 #include "system/name_hash.h"
+#include "tools/voice_table_writer.h"
 #include "ui/msgbox.h"
 #include "ui/save_flows.h"
 #include "ui/tutorial.h"
 
 // The save fixture's data folder and scripted slot window, with this layer's
-// own message box and tutorial launcher.
+// own message box and tutorial launcher, and a voice table in which every
+// character slot's select line (3) is cue 30 and its notice line (7) cue 70.
 class SaveFlowTest : public SaveTest {
 protected:
     void SetUp() override
@@ -20,21 +24,36 @@ protected:
         ReleaseTutorials();
         GetGameSaveFlow().Reset();
         GetUnlockNotice().Reset();
+        CVoiceTableWriter voices;
+        for (s32 iSlot = 0; iSlot < 20; ++iSlot) {
+            voices.Line(iSlot, 3, 30).Line(iSlot, 7, 70);
+        }
+        const std::vector<u8> table = voices.Build();
+        for (s32 iLanguage : {0, 1}) {
+            ASSERT_TRUE(SetVoiceTableFile(iLanguage, ByteView(table.data(), table.size())));
+        }
+        ResetSysVoice();
     }
     void TearDown() override
     {
+        ClearVoiceTables();
+        ResetSysVoice();
         GetGameSaveFlow().Reset();
         GetUnlockNotice().Reset();
         ReleaseTutorials();
         MsgBoxReset();
         SaveTest::TearDown();
     }
-    // The player closes an open box; its text and type are kept.
+    // The player closes an open box; its text and type are kept, and the
+    // cue of the system voice it opened with (-1 for none).
     void CloseBox()
     {
         if (!MsgBoxIsClosed()) {
             m_texts.push_back(MsgBoxGetText());
             m_iBoxType = MsgBoxGetType();
+            const s32 iCue = GetLastSysVoiceCue();
+            m_voices.push_back(iCue == -1 ? -1 : (iCue & 0xFFFF));
+            ResetSysVoice();
             MsgBoxReset();
         }
     }
@@ -50,6 +69,7 @@ protected:
     }
 
     std::vector<std::string> m_texts;
+    std::vector<s32> m_voices;
     s32 m_iBoxType = -1;
 };
 
@@ -201,6 +221,9 @@ TEST_F(SaveFlowTest, NoticesShowOneMessageEach)
     const std::vector<std::string> texts = {"Ring unlocked", "Rin costume", "New quest", "Champion", "Pair attack"};
     EXPECT_EQ(m_texts, texts);
     EXPECT_EQ(m_iBoxType, MSGBOX_NOTICE);
+    // An item or a costume is greeted by a character's select line, the
+    // others by a notice line; the champion's notice is silent.
+    EXPECT_EQ(m_voices, (std::vector<s32>{30, 30, 70, -1, 70}));
     EXPECT_EQ(GetUnlockNoticeCount(), 0);
     // The pair-attack page is asked for.
     EXPECT_EQ(GetTutorialLauncher().GetPage(), 16);

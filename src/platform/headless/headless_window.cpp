@@ -199,30 +199,19 @@ bool HeadlessWindowSystem::RegisterWindowClass(const WindowClass& rClass)
 WindowHandle HeadlessWindowSystem::CreateWindow(const char* pszClass, const char* pszCaption, u32 uStyle, s32 iX,
                                                 s32 iY, s32 iWidth, s32 iHeight, InstanceHandle hInstance)
 {
-    const ClassEntry* pClass = FindClass(pszClass);
-    if (pClass == nullptr || iWidth < 0 || iHeight < 0) {
+    std::unique_ptr<WindowEntry> pEntry = NewEntry(pszClass, pszCaption, uStyle, iX, iY, iWidth, iHeight);
+    if (pEntry == nullptr) {
         return nullptr;
     }
     if (m_bFailCreate) {
         m_bFailCreate = false;
         return nullptr;
     }
-    auto pEntry = std::make_unique<WindowEntry>();
-    pEntry->pfnProc = pClass->desc.pfnProc;
     HeadlessWindowRecord& rRecord = pEntry->record;
-    rRecord.sClass = pClass->sName;
-    rRecord.sCaption = pszCaption ? pszCaption : "";
-    rRecord.uStyle = uStyle;
-    rRecord.outer = {iX, iY, iX + iWidth, iY + iHeight};
     rRecord.bVisible = (uStyle & STYLE_VISIBLE) != 0;
-    rRecord.iIconResource = pClass->desc.iIconResource;
     rRecord.hInstance = hInstance;
     SetClientFromOuter(*pEntry);
-    WindowEntry* pRaw = pEntry.get();
-    m_windows.push_back(std::move(pEntry));
-    const WindowHandle hWindow = ToHandle(pRaw);
-    pRaw->pfnProc(hWindow, MSG_CREATE, 0, 0);
-    return hWindow;
+    return AddWindow(std::move(pEntry));
 }
 
 bool HeadlessWindowSystem::AdjustWindowRect(WindowRect* pRect, u32 uStyle, bool bMenu)
@@ -276,32 +265,11 @@ bool HeadlessWindowSystem::SetWindowPosition(WindowHandle hWindow, ZOrder eOrder
     return true;
 }
 
-bool HeadlessWindowSystem::ShowWindow(WindowHandle hWindow, s32 iShowCommand)
+void HeadlessWindowSystem::ShowNative(WindowEntry& rEntry, s32 iShowCommand)
 {
-    WindowEntry* pEntry = Find(hWindow);
-    if (pEntry == nullptr) {
-        return false;
+    if (iShowCommand == SHOW_MINIMIZED) {
+        rEntry.record.bFocused = false;
     }
-    HeadlessWindowRecord& r = pEntry->record;
-    const bool bWasVisible = r.bVisible;
-    switch (iShowCommand) {
-    case SHOW_HIDE:
-        r.bVisible = false;
-        r.uStyle &= ~static_cast<u32>(STYLE_VISIBLE);
-        break;
-    case SHOW_MINIMIZED:
-        r.bVisible = true;
-        r.bMinimized = true;
-        r.bFocused = false;
-        r.uStyle |= STYLE_VISIBLE;
-        break;
-    default:
-        r.bVisible = true;
-        r.bMinimized = false;
-        r.uStyle |= STYLE_VISIBLE;
-        break;
-    }
-    return bWasVisible;
 }
 
 bool HeadlessWindowSystem::UpdateWindow(WindowHandle hWindow)
@@ -444,16 +412,9 @@ MessageBoxAnswer HeadlessWindowSystem::MessageBox(WindowHandle hOwner, const cha
     box.sText = pszText ? pszText : "";
     box.sCaption = pszCaption ? pszCaption : "";
     box.uFlags = uFlags;
-    const bool bYesNo = (uFlags & MESSAGE_BOX_YES_NO) != 0;
-    MessageBoxAnswer eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
-    if (!m_answers.empty()) {
-        eAnswer = m_answers.front();
-        m_answers.pop_front();
-        // An answer the box has no button for is taken as its first button.
-        const bool bFits = bYesNo ? (eAnswer == ANSWER_YES || eAnswer == ANSWER_NO) : eAnswer == ANSWER_OK;
-        if (!bFits) {
-            eAnswer = bYesNo ? ANSWER_YES : ANSWER_OK;
-        }
+    MessageBoxAnswer eAnswer = TakeQueuedAnswer(uFlags);
+    if (eAnswer == ANSWER_NONE) {
+        eAnswer = (uFlags & MESSAGE_BOX_YES_NO) ? ANSWER_YES : ANSWER_OK;
     }
     box.eAnswer = eAnswer;
     m_boxes.push_back(box);

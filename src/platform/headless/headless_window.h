@@ -109,9 +109,8 @@ public:
     // ---- script
     void Schedule(const HeadlessEvent& rEvent);
     void ScheduleMessage(u32 uPump, u32 uMessage, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
-    // Answers for the next message boxes, oldest first. Without one, a box
-    // answers with its first button (OK, or YES).
-    void QueueMessageBoxAnswer(MessageBoxAnswer eAnswer) { m_answers.push_back(eAnswer); }
+    // (QueueMessageBoxAnswer: without a queued answer, a box answers with
+    // its first button, OK or YES.)
     // Adds the events of a script text / file; false when the magic line is
     // missing (nothing is added) or the file cannot be read.
     bool LoadScriptText(const std::string& sText);
@@ -138,7 +137,6 @@ public:
     s32 GetScreenHeight() override { return m_iScreenHeight; }
     u32 SetWindowStyle(WindowHandle hWindow, u32 uStyle) override;
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
-    bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
@@ -155,13 +153,13 @@ private:
     using WindowEntry = HeadlessWindowEntry;
 
     void StartPump() override;
+    void ShowNative(WindowEntry& rEntry, s32 iShowCommand) override;
     void Apply(const HeadlessEvent& rEvent);
     void SetClientFromOuter(WindowEntry& rEntry);
 
     std::vector<std::string> m_classNames;
     std::vector<Message> m_dispatched;
     std::vector<HeadlessEvent> m_events;  // not yet applied
-    std::deque<MessageBoxAnswer> m_answers;
     std::vector<MessageBoxRecord> m_boxes;
     std::string m_sAutoScript;
     bool m_bAutoScriptRead = false;

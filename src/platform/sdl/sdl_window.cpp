@@ -115,18 +115,11 @@ s32 SdlWindowSystem::GetScreenHeight()
 WindowHandle SdlWindowSystem::CreateWindow(const char* pszClass, const char* pszCaption, u32 uStyle, s32 iX, s32 iY,
                                            s32 iWidth, s32 iHeight, InstanceHandle)
 {
-    const ClassEntry* pClass = FindClass(pszClass);
-    if (pClass == nullptr || iWidth < 0 || iHeight < 0) {
+    std::unique_ptr<WindowEntry> pEntry = NewEntry(pszClass, pszCaption, uStyle, iX, iY, iWidth, iHeight);
+    if (pEntry == nullptr) {
         return nullptr;
     }
-    auto pEntry = std::make_unique<WindowEntry>();
-    pEntry->pfnProc = pClass->desc.pfnProc;
     SdlWindowRecord& rRecord = pEntry->record;
-    rRecord.sClass = pClass->sName;
-    rRecord.sCaption = pszCaption ? pszCaption : "";
-    rRecord.uStyle = uStyle;
-    rRecord.outer = {iX, iY, iX + iWidth, iY + iHeight};
-    rRecord.iIconResource = pClass->desc.iIconResource;
     const WindowRect client = ClientRect(rRecord);
     const u32 uFlags = SDL_WINDOW_HIDDEN | ((uStyle & STYLE_CAPTION) ? 0u : static_cast<u32>(SDL_WINDOW_BORDERLESS));
     // The drawing device renders into the window with OpenGL; without it the
@@ -144,9 +137,7 @@ WindowHandle SdlWindowSystem::CreateWindow(const char* pszClass, const char* psz
     rRecord.iClientWidth = client.iRight - client.iLeft;
     rRecord.iClientHeight = client.iBottom - client.iTop;
     WindowEntry* pRaw = pEntry.get();
-    m_windows.push_back(std::move(pEntry));
-    const WindowHandle hWindow = ToHandle(pRaw);
-    pRaw->pfnProc(hWindow, MSG_CREATE, 0, 0);
+    const WindowHandle hWindow = AddWindow(std::move(pEntry));
     if (uStyle & STYLE_VISIBLE) {
         ShowWindow(hWindow, SHOW_NORMAL);
     }
@@ -243,39 +234,24 @@ bool SdlWindowSystem::SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32
     return true;
 }
 
-bool SdlWindowSystem::ShowWindow(WindowHandle hWindow, s32 iShowCommand)
+void SdlWindowSystem::ShowNative(WindowEntry& rEntry, s32 iShowCommand)
 {
-    WindowEntry* pEntry = Find(hWindow);
-    if (pEntry == nullptr) {
-        return false;
-    }
-    SdlWindowRecord& r = pEntry->record;
-    const bool bWasVisible = r.bVisible;
     switch (iShowCommand) {
     case SHOW_HIDE:
-        SDL_HideWindow(pEntry->pWindow);
-        r.bVisible = false;
-        r.uStyle &= ~static_cast<u32>(STYLE_VISIBLE);
+        SDL_HideWindow(rEntry.pWindow);
         break;
     case SHOW_MINIMIZED:
-        SDL_ShowWindow(pEntry->pWindow);
-        SDL_MinimizeWindow(pEntry->pWindow);
-        r.bVisible = true;
-        r.bMinimized = true;
-        r.uStyle |= STYLE_VISIBLE;
+        SDL_ShowWindow(rEntry.pWindow);
+        SDL_MinimizeWindow(rEntry.pWindow);
         break;
     default:
-        SDL_ShowWindow(pEntry->pWindow);
-        if (r.bMinimized) {
-            SDL_RestoreWindow(pEntry->pWindow);
+        SDL_ShowWindow(rEntry.pWindow);
+        if (rEntry.record.bMinimized) {
+            SDL_RestoreWindow(rEntry.pWindow);
         }
-        r.bVisible = true;
-        r.bMinimized = false;
-        r.uStyle |= STYLE_VISIBLE;
-        MeasureFrame(*pEntry);
+        MeasureFrame(rEntry);
         break;
     }
-    return bWasVisible;
 }
 
 bool SdlWindowSystem::UpdateWindow(WindowHandle hWindow)
@@ -467,16 +443,8 @@ MessageBoxAnswer SdlWindowSystem::MessageBox(WindowHandle hOwner, const char* ps
     box.sCaption = pszCaption ? pszCaption : "";
     box.uFlags = uFlags;
     const std::vector<SDL_MessageBoxButtonData> aButtons = MessageBoxButtons(uFlags);
-    MessageBoxAnswer eAnswer = ANSWER_NONE;
-    if (!m_answers.empty()) {
-        eAnswer = m_answers.front();
-        m_answers.pop_front();
-        const bool bFits = std::any_of(aButtons.begin(), aButtons.end(),
-                                       [&](const SDL_MessageBoxButtonData& b) { return b.buttonid == eAnswer; });
-        if (!bFits) {
-            eAnswer = static_cast<MessageBoxAnswer>(aButtons.front().buttonid);
-        }
-    } else {
+    MessageBoxAnswer eAnswer = TakeQueuedAnswer(uFlags);
+    if (eAnswer == ANSWER_NONE) {
         SDL_MessageBoxData data{};
         data.flags = (uFlags & MESSAGE_BOX_YES_NO) ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR;
         data.window = GetSdlWindow(hOwner);

@@ -78,9 +78,8 @@ public:
     // ---- inspection and test answers
     SDL_Window* GetSdlWindow(WindowHandle hWindow) const;
     WindowHandle FindWindow(u32 uSdlWindowId) const;
-    // Answers for the next message boxes, given instead of showing them
-    // (a box on screen waits for a person).
-    void QueueMessageBoxAnswer(MessageBoxAnswer eAnswer) { m_answers.push_back(eAnswer); }
+    // (QueueMessageBoxAnswer: a queued answer is given instead of showing
+    // the box, which on screen waits for a person.)
     struct BoxRecord {
         std::string sText;
         std::string sCaption;
@@ -100,7 +99,6 @@ public:
     s32 GetScreenHeight() override;
     u32 SetWindowStyle(WindowHandle hWindow, u32 uStyle) override;
     bool SetWindowPosition(WindowHandle hWindow, ZOrder eOrder, s32 iX, s32 iY, s32 iWidth, s32 iHeight) override;
-    bool ShowWindow(WindowHandle hWindow, s32 iShowCommand) override;
     bool UpdateWindow(WindowHandle hWindow) override;
     void SetCursor(CursorShape eCursor) override;
     s32 ShowCursor(bool bShow) override;
@@ -117,6 +115,7 @@ private:
     using WindowEntry = SdlWindowEntry;
 
     void StartPump() override { Drain(); }
+    void ShowNative(WindowEntry& rEntry, s32 iShowCommand) override;
     void OnWindowEvent(const SDL_WindowEvent& rEvent);
     void ApplyPlacement(WindowEntry& rEntry);
     void ApplyCursor();
@@ -124,7 +123,6 @@ private:
     WindowRect ClientRect(const SdlWindowRecord& rRecord) const;
 
     SdlEventSink* m_pSink = nullptr;
-    std::deque<MessageBoxAnswer> m_answers;
     std::vector<BoxRecord> m_boxes;
     // The frame the window manager draws around a captioned window, as last measured.
     WindowRect m_frame{0, 0, 0, 0};
