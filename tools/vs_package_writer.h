@@ -31,6 +31,23 @@ constexpr f32 VS_HELP_MESSAGE_LEFT = -228.0f;
 constexpr f32 VS_HELP_MESSAGE_RIGHT = 472.0f;
 constexpr f32 VS_HELP_MESSAGE_START = -216.0f;
 
+// The board's slot nodes "j_entry_00".."09" (layout units). A winner walks
+// fixed distances up the bracket, so the slots stand where those walks meet:
+// a pair 96 apart, the pairs' middles 180, 194, 186 and 193 apart, slots 4..7
+// 64 higher than the others (their half of the bracket has one round more).
+f32 VsEntryNodeX(s32 iSlot);
+f32 VsEntryNodeY(s32 iSlot);
+
+// Where the board's picture lies: a band across the screen between the help
+// bar and the settings panel (its bottom at y 146), and a tower in the
+// middle, between the title (its right edge at x -250) and the settings
+// panel (its left edge at x 276), up to the screen's top.
+struct VsBoardShape {
+    f32 fBandX0 = -472.0f, fBandX1 = 472.0f, fBandY0 = -228.0f, fBandY1 = 144.0f;
+    f32 fTowerX0 = -200.0f, fTowerX1 = 274.0f, fTowerY1 = 272.0f;
+};
+inline VsBoardShape VsBoardOutline() { return {}; }
+
 // Every element the VS menu's widgets build: "BG", "TITLE", "HELP",
 // "SETTING", "CHAPTER00".."CHAPTER04", "SELECT" with its label textures
 // "SELECT_DATA01".."SELECT_DATA04", "ICON" with "ICON_DATA", "CHASL",
