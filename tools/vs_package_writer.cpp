@@ -66,7 +66,7 @@ f32 VsEntryNodeX(s32 iSlot)
 
 f32 VsEntryNodeY(s32 iSlot)
 {
-    constexpr f32 kBottom = -190.0f;
+    constexpr f32 kBottom = -194.0f;
     if (iSlot >= 4 && iSlot <= 7) {
         return kBottom + 64.0f;
     }

@@ -286,6 +286,8 @@ TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
     const std::vector<s32> kSide[9][2] = {{{0}, {1}},          {{2}, {3}},          {{4}, {5}},
                                           {{6}, {7}},          {{8}, {9}},          {{0, 1}, {2, 3}},
                                           {{4, 5}, {6, 7}},    {{4, 5, 6, 7}, {8, 9}}, {{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9}}};
+    // An icon in the tournament shows its lit frame, 82 units square.
+    constexpr f32 kFrame = 82.0f;
     const std::map<std::string, UiArtElement>& art = DrawnVs();
     const UiArtElement& board = art.at("TOURNA");
     ASSERT_EQ(board.desc.nodes.size(), 10u);
@@ -313,6 +315,10 @@ TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
     };
     for (s32 a = 0; a < 10; ++a) {
         f32 x = board.desc.nodes[size_t(a)].fX, y = board.desc.nodes[size_t(a)].fY;
+        Box slot;
+        slot.Add(x, y, kFrame, kFrame);
+        EXPECT_TRUE(onBoard(slot)) << "slot " << a;
+        EXPECT_FALSE(slot.Overlaps(help)) << "slot " << a;
         for (s32 r = 0; r < 9; ++r) {
             for (s32 side = 0; side < 2; ++side) {
                 const std::vector<s32>& slots = kSide[r][side];
@@ -324,7 +330,7 @@ TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
                     x += w.x[k];
                     y += w.y[k];
                     Box icon;
-                    icon.Add(x, y, 72.0f, 72.0f);
+                    icon.Add(x, y, kFrame, kFrame);
                     EXPECT_TRUE(onBoard(icon)) << "slot " << a << " round " << r << " leg " << k << " at " << x << "," << y;
                     EXPECT_FALSE(icon.Overlaps(title)) << "slot " << a << " round " << r << " leg " << k;
                     EXPECT_FALSE(icon.Overlaps(setting)) << "slot " << a << " round " << r << " leg " << k;
