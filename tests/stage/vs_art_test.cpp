@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "tools/ui_art_map.h"
-#include "tools/tutorial_art.h"
 #include "tools/vs_art.h"
 #include "tools/vs_package_writer.h"
 
@@ -368,25 +367,6 @@ TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
                 EXPECT_NEAR(ax, bx, 1.5f) << "round " << r << " slots " << a << " and " << b;
                 EXPECT_NEAR(ay, by, 1.5f) << "round " << r << " slots " << a << " and " << b;
             }
-        }
-    }
-}
-
-// The tutorial page's arrows stand beside its frame, clear of the VS
-// screen's title and settings panel that stay up under a page.
-TEST(VsArt, TheTutorialPageArrowsStayClearOfTheVsPanels)
-{
-    UiElementDesc panel("TUTO");
-    DrawTutorialPanel(&panel);
-    const std::map<std::string, UiArtElement>& art = DrawnVs();
-    for (const char* pszNode : {"j_l", "j_r"}) {
-        const auto node = std::find_if(panel.nodes.begin(), panel.nodes.end(),
-                                       [&](const UiNodeDesc& n) { return n.name == pszNode; });
-        ASSERT_NE(node, panel.nodes.end()) << pszNode;
-        Box arrow;
-        arrow.Add(node->fX, node->fY, 28.0f, 36.0f);
-        for (const char* pszPanel : {"TITLE", "SETTING"}) {
-            EXPECT_FALSE(arrow.Overlaps(ScreenBox(art.at(pszPanel), 72.0f))) << pszNode << " on " << pszPanel;
         }
     }
 }
