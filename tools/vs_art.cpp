@@ -222,7 +222,7 @@ void Title(UiArtElement* a)
     c.Triangle(200, 0, 256, 0, 256, 64, {160, 30, 36, 255});
     c.TextIn(0, 0, 256, 64, "VS MODE", 5, kArtWhite);
     a->Atlas(c);
-    a->Sprite("root", -330, 240, 256, 56, c.Uv(0, 0, 256, 64));
+    a->Sprite("root", -355, 240, 210, 56, c.Uv(0, 0, 256, 64));
 }
 
 // The help bar: a tab for the heading (right-aligned at "font_00") and a
@@ -239,15 +239,16 @@ void Help(UiArtElement* a)
               VS_HELP_MESSAGE_RIGHT - VS_HELP_MESSAGE_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 64, 256, 64));
 }
 
-// The settings panel behind its four lines (the first the heading).
+// The settings panel behind its four lines (the first the heading), at the
+// screen's right edge beside the board's tower (vs_package_writer.h).
 void Setting(UiArtElement* a)
 {
     UiArtCanvas c(256, 256);
     c.Panel(0, 0, 256, 192, kArtPanel, ArtMix(kArtGold, kArtGrey, 0.3f), 3);
     c.Fill(0, 192, 256, 64, {200, 170, 80, 70});
     a->Atlas(c);
-    a->Sprite("root", 300, 204, 340, 124, c.Uv(0, 0, 256, 192)).fZ = -1.0f;
-    a->Sprite("root", 300, 246, 328, 26, c.Uv(0, 192, 256, 64)).fZ = -0.5f;
+    a->Sprite("root", 376, 208, 200, 124, c.Uv(0, 0, 256, 192)).fZ = -1.0f;
+    a->Sprite("root", 376, 246, 190, 26, c.Uv(0, 192, 256, 64)).fZ = -0.5f;
 }
 
 // The title card: the tournament's emblem, and a prompt to enter.
@@ -363,11 +364,16 @@ void Icon(UiArtElement* a)
     }
 }
 
-// The fighter grid: a window behind the rows of icons.
+// The fighter grid: a window behind its two full rows of nine icons; the
+// last fighter (node "j_etc") stands alone on a third row below it, hidden
+// while the player picks a fighter, so no empty place shows.
 void Grid(UiArtElement* a)
 {
     f32 fMinX = 1e9f, fMaxX = -1e9f, fMinY = 1e9f, fMaxY = -1e9f;
     for (const UiNodeDesc& n : a->desc.nodes) {
+        if (n.name == "j_etc") {
+            continue;
+        }
         fMinX = std::min(fMinX, n.fX);
         fMaxX = std::max(fMaxX, n.fX);
         fMinY = std::min(fMinY, n.fY);
@@ -395,17 +401,23 @@ void Versus(UiArtElement* a, bool bResult)
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
-    // The cards stand below the settings panel (its bottom at y 142), which
+    // The cards stand below the settings panel (its bottom at y 146), which
     // stays up on the VS card, and above the help bar.
     const f32 fPicW = 152.0f, fPicH = 240.0f, fX = 240.0f, fY = -6.0f;
     if (!bResult) {
-        // The card comes up over the tournament board: a dark veil across
-        // the whole band between the settings panel and the help bar, behind
-        // the card's own quads, hides the bracket so the pair reads alone.
-        const f32 fTop = 142.0f, fBottom = VS_HELP_BAR_Y + VS_HELP_BAR_HEIGHT * 0.5f;
+        // The card comes up over the tournament board: a dark veil over the
+        // board's band and its tower, behind the card's own quads, hides the
+        // bracket so the pair reads alone.
+        const VsBoardShape board = VsBoardOutline();
+        const f32 fTop = board.fBandY1, fBottom = VS_HELP_BAR_Y + VS_HELP_BAR_HEIGHT * 0.5f;
         UiArtSprite& veil = a->Sprite("root", 0, (fTop + fBottom) * 0.5f, 960, fTop - fBottom, c.Uv(144, 144, 96, 96));
         veil.iMaterial = iPlate;
         veil.fZ = -2.0f;
+        UiArtSprite& tower =
+            a->Sprite("root", (board.fTowerX0 + board.fTowerX1) * 0.5f, (fTop + board.fTowerY1) * 0.5f,
+                      board.fTowerX1 - board.fTowerX0, board.fTowerY1 - fTop, c.Uv(144, 144, 96, 96));
+        tower.iMaterial = iPlate;
+        tower.fZ = -2.0f;
     }
     for (s32 side = 0; side < 2; ++side) {
         const f32 x = side == 0 ? -fX : fX;
@@ -459,7 +471,7 @@ void Result(UiArtElement* a)
 
 // The champion screen: the champion's picture ("KLD7_st_cha") under a
 // banner with a crown of stars. It comes up with the title, the settings
-// panel (its left edge at x 130, its bottom at y 142) and the help bar still
+// panel (its left edge at x 276, its bottom at y 146) and the help bar still
 // up, so it stays narrower than the gap between them.
 void Champion(UiArtElement* a)
 {
@@ -483,56 +495,96 @@ void Champion(UiArtElement* a)
 
 // The tournament board. Mesh group 0 is the board with the bracket's unlit
 // lines drawn on it (always shown); groups 1..28 are the lines the fights
-// light, each one quad; the draw order shows only six groups more (29..34),
-// which follow group 0: the crown on top.
+// light, each one quad. A winner walks up from its slot along fixed legs
+// (109 up, 48 across, 63 or 125 up for the first fight; across, then up,
+// for the later ones): the lines run on those walks, so every name that
+// moves up stands on the bracket. The board is a band across the screen
+// below the title and the settings panel, and a tower in the middle between
+// them that holds the last two fights: the picture is clear elsewhere, so
+// neither panel is painted over.
+struct BoardGeometry {
+    std::vector<f32> x, y;  // the slots' nodes
+    f32 yPair[5] = {};      // where a first fight's walks cross over
+    f32 yTop[5] = {};       // where its winner stands
+    f32 xR5 = 0, yR5 = 0, xR6 = 0, yR6 = 0, xR7 = 0, yR7 = 0, xFinal = 0, yFinal = 0;
+};
+
+BoardGeometry BoardPlaces(const UiElementDesc& d)
+{
+    BoardGeometry g;
+    for (s32 a = 0; a < 10; ++a) {
+        g.x.push_back(VsEntryNodeX(a));
+        g.y.push_back(VsEntryNodeY(a));
+    }
+    for (size_t i = 0; i < d.nodes.size() && i < 10; ++i) {
+        g.x[i] = d.nodes[i].fX;
+        g.y[i] = d.nodes[i].fY;
+    }
+    for (s32 p = 0; p < 5; ++p) {
+        g.yPair[p] = g.y[size_t(2 * p)] + 109.0f;
+        g.yTop[p] = g.yPair[p] + (p == 4 ? 125.0f : 63.0f);
+    }
+    auto mid = [&](s32 p) { return (g.x[size_t(2 * p)] + g.x[size_t(2 * p + 1)]) * 0.5f; };
+    g.xR5 = mid(0) + 90.0f;
+    g.yR5 = g.yTop[0] + 125.0f;
+    g.xR6 = mid(2) + 93.0f;
+    g.yR6 = g.yTop[2] + 62.0f;
+    g.xR7 = g.xR6 + 143.0f;
+    g.yR7 = g.yR6 + 62.0f;
+    g.xFinal = g.xR5 + 260.0f;
+    g.yFinal = g.yR5 + 125.0f;
+    return g;
+}
+
 void Board(UiArtElement* a)
 {
-    std::vector<f32> xSlot(10);
-    f32 ySlot = -176.0f;
-    for (size_t i = 0; i < a->desc.nodes.size() && i < 10; ++i) {
-        xSlot[i] = a->desc.nodes[i].fX;
-        ySlot = a->desc.nodes[i].fY;
-    }
-    const f32 y0 = ySlot + kIconSize * 0.5f + 2.0f;
-    const f32 yPair = y0 + 22.0f, yPair4 = y0 + 46.0f, y5 = y0 + 46.0f, y7 = y0 + 70.0f, y8 = y0 + 92.0f;
-    auto mid = [&](s32 i, s32 j) { return (xSlot[size_t(i)] + xSlot[size_t(j)]) * 0.5f; };
-    const f32 q0 = (mid(0, 1) + mid(2, 3)) * 0.5f, q1 = (mid(4, 5) + mid(6, 7)) * 0.5f;
-    const f32 r = (q1 + mid(8, 9)) * 0.5f, f = (q0 + r) * 0.5f;
+    const BoardGeometry g = BoardPlaces(a->desc);
+    auto mid = [&](s32 p) { return (g.x[size_t(2 * p)] + g.x[size_t(2 * p + 1)]) * 0.5f; };
     const f32 t = 4.0f;
 
     // Lines as {vertical?, x or x0, y0 or x1, y1 or y}.
     std::vector<std::array<f32, 4>> lines(29, {0, 0, 0, 0});
     for (s32 p = 0; p < 5; ++p) {
-        const f32 yp = p == 4 ? yPair4 : yPair;
-        const f32 m = mid(2 * p, 2 * p + 1);
-        lines[size_t(4 * p + 1)] = {1, xSlot[size_t(2 * p)], y0, yp};
-        lines[size_t(4 * p + 2)] = {1, xSlot[size_t(2 * p + 1)], y0, yp};
-        lines[size_t(4 * p + 3)] = {0, xSlot[size_t(2 * p)], m, yp};
-        lines[size_t(4 * p + 4)] = {0, m, xSlot[size_t(2 * p + 1)], yp};
+        const f32 m = mid(p);
+        const f32 yBase = g.y[size_t(2 * p)];
+        lines[size_t(4 * p + 1)] = {1, g.x[size_t(2 * p)], yBase, g.yPair[p]};
+        lines[size_t(4 * p + 2)] = {1, g.x[size_t(2 * p + 1)], yBase, g.yPair[p]};
+        lines[size_t(4 * p + 3)] = {0, g.x[size_t(2 * p)], m, g.yPair[p]};
+        lines[size_t(4 * p + 4)] = {0, m, g.x[size_t(2 * p + 1)], g.yPair[p]};
     }
-    lines[22] = {1, mid(0, 1), yPair, y5};
-    lines[23] = {1, mid(2, 3), yPair, y5};
-    lines[25] = {1, mid(4, 5), yPair, y5};
-    lines[26] = {1, mid(6, 7), yPair, y5};
-    lines[27] = {1, q1, y5, y7};
-    lines[21] = {1, mid(8, 9), yPair4, y7};
-    lines[24] = {1, q0, y5, y8};
-    lines[28] = {1, r, y7, y8};
-    std::vector<std::array<f32, 4>> joins = {{0, mid(0, 1), mid(2, 3), y5},
-                                             {0, mid(4, 5), mid(6, 7), y5},
-                                             {0, q1, mid(8, 9), y7},
-                                             {0, q0, r, y8},
-                                             {1, f, y8, y8 + 8.0f}};
+    // The later fights light the walk across, each side its own.
+    lines[22] = {0, mid(0), g.xR5, g.yTop[0]};
+    lines[23] = {0, g.xR5, mid(1), g.yTop[1]};
+    lines[25] = {0, mid(2), g.xR6, g.yTop[2]};
+    lines[26] = {0, g.xR6, mid(3), g.yTop[3]};
+    lines[27] = {0, g.xR6, g.xR7, g.yR6};
+    lines[21] = {0, g.xR7, mid(4), g.yTop[4]};
+    lines[24] = {0, g.xR5, g.xFinal, g.yR5};
+    lines[28] = {0, g.xFinal, g.xR7, g.yR7};
+    // The walks up that both sides share (unlit only).
+    std::vector<std::array<f32, 4>> joins;
+    for (s32 p = 0; p < 5; ++p) {
+        joins.push_back({1, mid(p), g.yPair[p], g.yTop[p]});
+    }
+    joins.push_back({1, g.xR5, g.yTop[0], g.yR5});
+    joins.push_back({1, g.xR6, g.yTop[2], g.yR6});
+    joins.push_back({1, g.xR7, g.yTop[4], g.yR7});
+    joins.push_back({1, g.xFinal, g.yR5, g.yFinal});
 
-    // The board's picture spans the board quad, so the unlit lines drawn
-    // on it lie under the lit ones.
-    const f32 fBottom = ySlot - kIconSize * 0.5f - 10.0f, fTop = y8 + 20.0f;
-    const f32 bw = xSlot[9] - xSlot[0] + kIconSize + 40.0f, bh = fTop - fBottom;
-    const f32 bx = (xSlot[0] + xSlot[9]) * 0.5f, by = (fBottom + fTop) * 0.5f;
+    // Group 0 spans the band and the tower; the picture is clear outside them.
+    const VsBoardShape shape = VsBoardOutline();
+    const f32 bx0 = shape.fBandX0, bx1 = shape.fBandX1, by0 = shape.fBandY0, by1 = shape.fTowerY1;
+    const f32 bw = bx1 - bx0, bh = by1 - by0;
     UiArtCanvas c(512, 256);
-    c.Panel(0, 0, 512, 128, {12, 16, 32, 215}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
-    auto U = [&](f32 x) { return (x - (bx - bw * 0.5f)) / bw * 512.0f; };
-    auto V = [&](f32 y) { return ((by + bh * 0.5f) - y) / bh * 128.0f; };
+    auto U = [&](f32 x) { return (x - bx0) / bw * 512.0f; };
+    auto V = [&](f32 y) { return (by1 - y) / bh * 192.0f; };
+    const ArtColour back = {12, 16, 32, 215};
+    const ArtColour edge = ArtMix(kArtGold, kArtGrey, 0.5f);
+    c.Panel(0, s32(V(shape.fBandY1)), 512, 192 - s32(V(shape.fBandY1)), back, edge, 2);
+    c.Panel(s32(U(shape.fTowerX0)), 0, s32(U(shape.fTowerX1) - U(shape.fTowerX0)), s32(V(shape.fBandY1)) + 3, back,
+            edge, 2);
+    c.Fill(s32(U(shape.fTowerX0)) + 2, s32(V(shape.fBandY1)) - 1, s32(U(shape.fTowerX1) - U(shape.fTowerX0)) - 4, 6,
+           back);
     const ArtColour unlit = {120, 128, 156, 255};
     auto draw = [&](const std::array<f32, 4>& l) {
         if (l[0] != 0.0f) {
@@ -541,27 +593,23 @@ void Board(UiArtElement* a)
             c.Line(U(l[1]), V(l[3]), U(l[2]), V(l[3]), 2.6f, unlit);
         }
     };
-    for (size_t g = 1; g < lines.size(); ++g) draw(lines[g]);
+    for (size_t k = 1; k < lines.size(); ++k) draw(lines[k]);
     for (const auto& l : joins) draw(l);
-    c.Fill(8, 136, 8, 8, {255, 210, 90, 255});
-    c.Star(48, 176, 30, kArtGold);
-    c.Star(48, 176, 18, ArtMix(kArtGold, kArtWhite, 0.5f));
+    c.Fill(8, 200, 8, 8, {255, 210, 90, 255});
     a->Atlas(c);
-    const ArtUv gold = c.Uv(9, 137, 6, 6);
+    const ArtUv gold = c.Uv(9, 201, 6, 6);
 
     // Group 0: the board.
-    a->Sprite("root", bx, by, bw, bh, c.Uv(0, 0, 512, 128)).fZ = -2.0f;
+    a->Sprite("root", (bx0 + bx1) * 0.5f, (by0 + by1) * 0.5f, bw, bh, c.Uv(0, 0, 512, 192)).fZ = -2.0f;
     // Groups 1..28: the lit lines.
-    for (size_t g = 1; g < lines.size(); ++g) {
-        const std::array<f32, 4>& l = lines[g];
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const std::array<f32, 4>& l = lines[k];
         if (l[0] != 0.0f) {
             a->Sprite("root", l[1], (l[2] + l[3]) * 0.5f, t, std::fabs(l[3] - l[2]) + t, gold);
         } else {
             a->Sprite("root", (l[1] + l[2]) * 0.5f, l[3], std::fabs(l[2] - l[1]) + t, t, gold);
         }
     }
-    // Group 29: the crown over the final.
-    a->Sprite("root", f, y8 + 10.0f, 20, 20, c.Uv(16, 144, 64, 64));
 }
 
 // The announcer: while it talks (before a fight, after the final) the

@@ -40,15 +40,14 @@ constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_ti
                                       "esel_lorimu",   "esel_blobo"};
 
 // Grid position p's node (the layout's units, 960 x 544, centred, y up):
-// nine a row, position 18 last on the second row.
-f32 GridNodeX(s32 p) { return -360.0f + 80.0f * f32(p == 18 ? 9 : p % 9); }
-f32 GridNodeY(s32 p) { return p < 9 ? 96.0f : 18.0f; }
+// nine a row, position 18 on a row of its own under the first column
+// (up from position 0 and down from position 9 reach it).
+f32 GridNodeX(s32 p) { return -360.0f + 80.0f * f32(p == 18 ? 0 : p % 9); }
+f32 GridNodeY(s32 p) { return p < 9 ? 96.0f : (p < 18 ? 18.0f : -66.0f); }
 
 // The menus' rows (a bar on each node) and the board's places.
 constexpr f32 kListNodeX = -150.0f;
 f32 ListNodeY(s32 iRow) { return 100.0f - 46.0f * f32(iRow); }
-constexpr f32 kEntryNodeX0 = -360.0f;
-constexpr f32 kEntryNodeY = -176.0f;
 
 // A fighter's or a place's rectangle (1920 x 1080, centre anchored) over its node.
 MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
@@ -57,6 +56,22 @@ MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
 }
 
 }  // namespace
+
+f32 VsEntryNodeX(s32 iSlot)
+{
+    constexpr f32 kPairMiddle[5] = {-376.5f, -196.5f, -2.5f, 183.5f, 376.5f};
+    const s32 a = iSlot < 0 ? 0 : (iSlot > 9 ? 9 : iSlot);
+    return kPairMiddle[a / 2] + (a % 2 == 0 ? -48.0f : 48.0f);
+}
+
+f32 VsEntryNodeY(s32 iSlot)
+{
+    constexpr f32 kBottom = -194.0f;
+    if (iSlot >= 4 && iSlot <= 7) {
+        return kBottom + 64.0f;
+    }
+    return iSlot >= 8 ? kBottom + 1.0f : kBottom;
+}
 
 std::vector<UiElementDesc> VsUiElements()
 {
@@ -70,13 +85,13 @@ std::vector<UiElementDesc> VsUiElements()
     out.push_back(help);
 
     // The heading (line 0) is centred 20 units right of its node: the node
-    // stands so that it is centred on the heading band (x 300, vs_art.cpp),
+    // stands so that it is centred on the heading band (x 376, vs_art.cpp),
     // whatever its length. Lines 1..3 start 40, 0 and 40 units right of
-    // their nodes, inside the panel's left edge (x 130): line 2's node
+    // their nodes, inside the panel's left edge (x 276): line 2's node
     // stands 40 units further right, so the three labels line up.
     UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        const f32 fX = i == 0 ? 280.0f : (i == 2 ? 190.0f : 150.0f);
+        const f32 fX = i == 0 ? 356.0f : (i == 2 ? 284.0f : 244.0f);
         setting.nodes.push_back({NumberedName("font_%02d", i), fX, 246.0f - 28.0f * f32(i), 0});
     }
     out.push_back(setting);
@@ -107,8 +122,8 @@ std::vector<UiElementDesc> VsUiElements()
     out.push_back(Pictures("ICON_DATA", VS_FIGHTER_PATTERNS));
 
     // The grid's cursor runs nine positions a row: fighters 0..8, then the
-    // eight second forms and fighter 9, then fighter 18 (at the second row's
-    // end, where "down" from its first position reaches it).
+    // eight second forms and fighter 9, then fighter 18 on a row of its own
+    // (where "down" from the second row's first position reaches it).
     UiElementDesc grid = VsElement("CHASL", {false, false, true, false});
     for (s32 n = 0; n < 10; ++n) {
         const s32 p = n < 9 ? n : 17;
@@ -135,7 +150,7 @@ std::vector<UiElementDesc> VsUiElements()
     // The tournament board: ten slot nodes and the bracket's 29 groups.
     UiElementDesc board = VsElement("TOURNA", kVsThree);
     for (s32 a = 0; a < 10; ++a) {
-        board.nodes.push_back({NumberedName("j_entry_%02d", a), kEntryNodeX0 + 80.0f * f32(a), kEntryNodeY, 0});
+        board.nodes.push_back({NumberedName("j_entry_%02d", a), VsEntryNodeX(a), VsEntryNodeY(a), 0});
     }
     out.push_back(board);
 
@@ -159,7 +174,7 @@ std::vector<MouseRectDesc> VsMenuRects()
     }
     // The board's places and the grid's positions over their nodes.
     for (s32 a = 0; a < 10; ++a) {
-        out.push_back(RectOver(NumberedName("place_%02d", a + 1), kEntryNodeX0 + 80.0f * f32(a), kEntryNodeY));
+        out.push_back(RectOver(NumberedName("place_%02d", a + 1), VsEntryNodeX(a), VsEntryNodeY(a)));
     }
     for (s32 p = 0; p < 19; ++p) {
         out.push_back(RectOver(kGridRects[p], GridNodeX(p), GridNodeY(p)));

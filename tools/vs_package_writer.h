@@ -19,10 +19,11 @@ constexpr s16 VS_CLIP_FRAMES = 6;    // every state clip that is not a loop
 constexpr s16 VS_LOOP_FRAMES = 12;   // a loop clip
 constexpr s32 VS_FIGHTER_PATTERNS = 22;  // fighters 0..18 and the three slot marks
 
-// The help bar ("HELP", layout units, 960 x 544 centred, y up): the heading's
-// box on the left, its text right-aligned at node "font_00"; the message's
-// box beside it, its text starting at node "font_01".
-constexpr f32 VS_HELP_BAR_Y = -246.0f;
+// The help bar ("HELP", layout units, 960 x 544 centred, y up), on the
+// screen's bottom edge: the heading's box on the left, its text
+// right-aligned at node "font_00"; the message's box beside it, its text
+// starting at node "font_01".
+constexpr f32 VS_HELP_BAR_Y = -254.0f;
 constexpr f32 VS_HELP_BAR_HEIGHT = 36.0f;
 constexpr f32 VS_HELP_HEADING_LEFT = -474.0f;
 constexpr f32 VS_HELP_HEADING_RIGHT = -230.0f;
@@ -30,6 +31,23 @@ constexpr f32 VS_HELP_HEADING_END = -236.0f;
 constexpr f32 VS_HELP_MESSAGE_LEFT = -228.0f;
 constexpr f32 VS_HELP_MESSAGE_RIGHT = 472.0f;
 constexpr f32 VS_HELP_MESSAGE_START = -216.0f;
+
+// The board's slot nodes "j_entry_00".."09" (layout units). A winner walks
+// fixed distances up the bracket, so the slots stand where those walks meet:
+// a pair 96 apart, the pairs' middles 180, 194, 186 and 193 apart, slots 4..7
+// 64 higher than the others (their half of the bracket has one round more).
+f32 VsEntryNodeX(s32 iSlot);
+f32 VsEntryNodeY(s32 iSlot);
+
+// Where the board's picture lies: a band across the screen between the help
+// bar and the settings panel (its bottom at y 146), and a tower in the
+// middle, between the title (its right edge at x -250) and the settings
+// panel (its left edge at x 276), up to the screen's top.
+struct VsBoardShape {
+    f32 fBandX0 = -472.0f, fBandX1 = 472.0f, fBandY0 = -236.0f, fBandY1 = 144.0f;
+    f32 fTowerX0 = -200.0f, fTowerX1 = 275.0f, fTowerY1 = 272.0f;
+};
+inline VsBoardShape VsBoardOutline() { return {}; }
 
 // Every element the VS menu's widgets build: "BG", "TITLE", "HELP",
 // "SETTING", "CHAPTER00".."CHAPTER04", "SELECT" with its label textures

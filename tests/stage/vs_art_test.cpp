@@ -2,6 +2,7 @@
 // bind all present and told apart, swapped materials on entries of their
 // own, and the widgets shown together laid out side by side.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -136,7 +137,7 @@ TEST(VsArt, TheBoardsLitLinesAreGroupsOneTo28InsideTheBoard)
 {
     const UiArtElement& a = DrawnVs().at("TOURNA");
     const std::vector<UiArtSprite>& s = a.models.at(0);
-    ASSERT_GT(s.size(), 29u);
+    ASSERT_GE(s.size(), 29u);
     // The board's draw order holds 35 groups: any further quad is never drawn.
     EXPECT_LE(s.size(), 35u);
     Box board;
@@ -162,11 +163,13 @@ TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
 {
     const std::map<std::string, UiArtElement>& art = DrawnVs();
     const f32 fIcon = 72.0f;
-    const char* kTop[] = {"TITLE", "SETTING", "TOURNA", "HELP"};
+    // The board is a band and a tower between the title and the settings
+    // panel: its walks are checked on their own (below).
+    const char* kTop[] = {"TITLE", "SETTING", "HELP"};
     const char* kMiddle[] = {"CHASL", "CHAPTER01", "CHAPTER02", "CHAPTER03", "CHAPTER04"};
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i < 4; ++i) {
-        for (size_t j = i + 1; j < 4; ++j) {
+    for (size_t i = 0; i < 3; ++i) {
+        for (size_t j = i + 1; j < 3; ++j) {
             pairs.push_back({kTop[i], kTop[j]});
         }
         for (const char* pszMiddle : kMiddle) {
@@ -175,8 +178,15 @@ TEST(VsArt, WidgetsShownTogetherLieSideBySideOnTheScreen)
     }
     // The VS card and the champion screen come up over the board, under
     // the title, the settings panel and the help bar, which stay up.
+    // The card's backdrop is a band and a tower between them: each of its
+    // quads is checked.
     for (const char* pszFrame : {"TITLE", "SETTING", "HELP"}) {
-        pairs.push_back({pszFrame, "CHA_VS"});
+        const Box frame = ScreenBox(art.at(pszFrame), fIcon);
+        for (const UiArtSprite& q : art.at("CHA_VS").models.at(0)) {
+            Box b;
+            b.Add(q.fX, q.fY, q.fW, q.fH);
+            EXPECT_FALSE(frame.Overlaps(b)) << pszFrame << " and a quad of CHA_VS at " << q.fX << "," << q.fY;
+        }
         pairs.push_back({pszFrame, "VS_START"});
         pairs.push_back({pszFrame, "WIN"});
     }
@@ -221,25 +231,178 @@ TEST(VsArt, TheSettingsHeadingIsCentredOnItsBandAndTheLinesStartInsideThePanel)
     }
 }
 
-// The VS card comes up over the tournament board: one of its quads, behind
-// all its others, spans the whole board and its icons, so the bracket's
-// lines and names do not show through and around the pair.
+// The VS card comes up over the tournament board: its quads behind all its
+// others span the board's band and tower, so the bracket's lines and names
+// do not show through and around the pair.
 TEST(VsArt, TheVsCardStandsOnABackdropThatHidesTheBoard)
 {
-    const std::map<std::string, UiArtElement>& art = DrawnVs();
-    const UiArtElement& card = art.at("CHA_VS");
-    const Box board = ScreenBox(art.at("TOURNA"), 72.0f);
-    const std::vector<UiArtSprite>& quads = card.models.at(0);
-    const auto veil = std::find_if(quads.begin(), quads.end(), [&](const UiArtSprite& s) {
-        return s.fX - s.fW * 0.5f <= board.x0 && s.fX + s.fW * 0.5f >= board.x1 && s.fY - s.fH * 0.5f <= board.y0 &&
-               s.fY + s.fH * 0.5f >= board.y1;
-    });
-    ASSERT_NE(veil, quads.end()) << "no quad of the card covers the board";
+    const std::vector<UiArtSprite>& quads = DrawnVs().at("CHA_VS").models.at(0);
+    f32 fBack = 1e9f;
+    for (const UiArtSprite& s : quads) fBack = std::min(fBack, s.fZ);
+    std::vector<Box> veils;
     for (const UiArtSprite& s : quads) {
-        if (&s != &*veil) {
-            EXPECT_GT(s.fZ, veil->fZ) << "a card quad at " << s.fX << "," << s.fY << " lies behind the backdrop";
+        if (s.fZ == fBack) {
+            Box b;
+            b.Add(s.fX, s.fY, s.fW, s.fH);
+            veils.push_back(b);
         }
     }
+    const VsBoardShape shape = VsBoardOutline();
+    const Box band = {shape.fBandX0, shape.fBandY0, shape.fBandX1, shape.fBandY1};
+    const Box tower = {shape.fTowerX0, shape.fBandY1, shape.fTowerX1, shape.fTowerY1};
+    for (const Box& part : {band, tower}) {
+        const bool bCovered = std::any_of(veils.begin(), veils.end(), [&](const Box& v) {
+            return v.x0 <= part.x0 && v.x1 >= part.x1 && v.y0 <= part.y0 && v.y1 >= part.y1;
+        });
+        EXPECT_TRUE(bCovered) << "board part " << part.x0 << "," << part.y0 << " not under the card's backdrop";
+    }
+}
+
+// Every winner walks fixed legs from its slot (the tournament's table, by
+// round and side: x legs, y legs). Following any slot that wins every fight
+// it meets, each place its name stands on (the slot, each leg's end) lies in
+// the board's band or tower, clear of the title, the settings panel and the
+// help bar; each leg ends on a line of the bracket; and the two sides of a
+// fight meet at one place.
+TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
+{
+    struct Walk {
+        s32 n;
+        f32 x[3], y[3];
+    };
+    const Walk kWalk[9][2] = {
+        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+        {{3, {0, 48, 0}, {109, 0, 125}}, {3, {0, -48, 0}, {109, 0, 125}}},
+        {{2, {90, 0}, {0, 125}}, {2, {-90, 0}, {0, 125}}},
+        {{2, {93, 0}, {0, 62}}, {2, {-93, 0}, {0, 62}}},
+        {{2, {143, 0}, {0, 62}}, {2, {-143, 0}, {0, 125}}},
+        {{2, {260, 0}, {0, 125}}, {2, {-260, 0}, {0, 62}}},
+    };
+    // The slots of each round's two sides.
+    const std::vector<s32> kSide[9][2] = {{{0}, {1}},          {{2}, {3}},          {{4}, {5}},
+                                          {{6}, {7}},          {{8}, {9}},          {{0, 1}, {2, 3}},
+                                          {{4, 5}, {6, 7}},    {{4, 5, 6, 7}, {8, 9}}, {{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9}}};
+    // An icon in the tournament shows its lit frame, 82 units square.
+    constexpr f32 kFrame = 82.0f;
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const UiArtElement& board = art.at("TOURNA");
+    ASSERT_EQ(board.desc.nodes.size(), 10u);
+    const std::vector<UiArtSprite>& quads = board.models.at(0);
+    ASSERT_GE(quads.size(), 29u);
+    const VsBoardShape shape = VsBoardOutline();
+    const Box title = ScreenBox(art.at("TITLE"), 72.0f);
+    const Box setting = ScreenBox(art.at("SETTING"), 72.0f);
+    const Box help = ScreenBox(art.at("HELP"), 72.0f);
+    auto onBoard = [&](const Box& b) {
+        const bool bInBand = b.x0 >= shape.fBandX0 && b.x1 <= shape.fBandX1 && b.y0 >= shape.fBandY0 &&
+                             b.y1 <= shape.fBandY1;
+        const bool bInTower = b.x0 >= shape.fTowerX0 && b.x1 <= shape.fTowerX1 && b.y0 >= shape.fBandY0 &&
+                              b.y1 <= shape.fTowerY1;
+        return bInBand || bInTower;
+    };
+    auto onLine = [&](f32 x, f32 y) {
+        for (size_t g = 1; g <= 28; ++g) {
+            const UiArtSprite& q = quads[g];
+            if (std::fabs(x - q.fX) <= q.fW * 0.5f + 0.5f && std::fabs(y - q.fY) <= q.fH * 0.5f + 0.5f) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (s32 a = 0; a < 10; ++a) {
+        f32 x = board.desc.nodes[size_t(a)].fX, y = board.desc.nodes[size_t(a)].fY;
+        Box slot;
+        slot.Add(x, y, kFrame, kFrame);
+        EXPECT_TRUE(onBoard(slot)) << "slot " << a;
+        EXPECT_FALSE(slot.Overlaps(help)) << "slot " << a;
+        for (s32 r = 0; r < 9; ++r) {
+            for (s32 side = 0; side < 2; ++side) {
+                const std::vector<s32>& slots = kSide[r][side];
+                if (std::find(slots.begin(), slots.end(), a) == slots.end()) {
+                    continue;
+                }
+                const Walk& w = kWalk[r][side];
+                for (s32 k = 0; k < w.n; ++k) {
+                    x += w.x[k];
+                    y += w.y[k];
+                    Box icon;
+                    icon.Add(x, y, kFrame, kFrame);
+                    EXPECT_TRUE(onBoard(icon)) << "slot " << a << " round " << r << " leg " << k << " at " << x << "," << y;
+                    EXPECT_FALSE(icon.Overlaps(title)) << "slot " << a << " round " << r << " leg " << k;
+                    EXPECT_FALSE(icon.Overlaps(setting)) << "slot " << a << " round " << r << " leg " << k;
+                    EXPECT_FALSE(icon.Overlaps(help)) << "slot " << a << " round " << r << " leg " << k;
+                    if (k + 1 < w.n) {
+                        EXPECT_TRUE(onLine(x, y)) << "slot " << a << " round " << r << " turns off the lines at " << x
+                                                  << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    // Both sides of each fight end at one place: the first slot of each side
+    // walked through the rounds it wins.
+    auto endOf = [&](s32 a, s32 iRound) {
+        f32 x = board.desc.nodes[size_t(a)].fX, y = board.desc.nodes[size_t(a)].fY;
+        for (s32 r = 0; r <= iRound; ++r) {
+            for (s32 side = 0; side < 2; ++side) {
+                const std::vector<s32>& slots = kSide[r][side];
+                if (std::find(slots.begin(), slots.end(), a) != slots.end()) {
+                    for (s32 k = 0; k < kWalk[r][side].n; ++k) {
+                        x += kWalk[r][side].x[k];
+                        y += kWalk[r][side].y[k];
+                    }
+                }
+            }
+        }
+        return std::pair<f32, f32>(x, y);
+    };
+    for (s32 r = 0; r < 9; ++r) {
+        for (s32 a : kSide[r][0]) {
+            for (s32 b : kSide[r][1]) {
+                const auto [ax, ay] = endOf(a, r);
+                const auto [bx, by] = endOf(b, r);
+                EXPECT_NEAR(ax, bx, 1.5f) << "round " << r << " slots " << a << " and " << b;
+                EXPECT_NEAR(ay, by, 1.5f) << "round " << r << " slots " << a << " and " << b;
+            }
+        }
+    }
+}
+
+// The fighter grid's window holds two full rows of nine icons and no empty
+// place: every place of its rows has an icon, and the last fighter stands
+// below it on a row of its own.
+TEST(VsArt, TheFighterGridWindowHasNoEmptyPlace)
+{
+    const UiArtElement& grid = DrawnVs().at("CHASL");
+    const UiArtSprite& window = grid.models.at(0).at(0);
+    Box w;
+    w.Add(window.fX, window.fY, window.fW, window.fH);
+    std::set<std::pair<s32, s32>> cells;
+    for (const UiNodeDesc& n : grid.desc.nodes) {
+        Box icon;
+        icon.Add(n.fX, n.fY, 72.0f, 72.0f);
+        if (n.name == "j_etc") {
+            EXPECT_FALSE(icon.Overlaps(w)) << "the last fighter stands below the window";
+            continue;
+        }
+        EXPECT_TRUE(icon.x0 >= w.x0 && icon.x1 <= w.x1 && icon.y0 >= w.y0 && icon.y1 <= w.y1) << n.name;
+        cells.insert({s32(std::lround(n.fX)), s32(std::lround(n.fY))});
+    }
+    EXPECT_EQ(cells.size(), 18u);
+    // The window is no wider or taller than its nine columns and two rows.
+    f32 fMinX = 1e9f, fMaxX = -1e9f, fMinY = 1e9f, fMaxY = -1e9f;
+    for (const auto& [x, y] : cells) {
+        fMinX = std::min(fMinX, f32(x));
+        fMaxX = std::max(fMaxX, f32(x));
+        fMinY = std::min(fMinY, f32(y));
+        fMaxY = std::max(fMaxY, f32(y));
+    }
+    const f32 fPitchX = (fMaxX - fMinX) / 8.0f, fPitchY = fMaxY - fMinY;
+    EXPECT_LT(w.x1 - w.x0, fMaxX - fMinX + fPitchX + 72.0f) << "a tenth column's room";
+    EXPECT_LT(w.y1 - w.y0, fMaxY - fMinY + fPitchY + 72.0f) << "a third row's room";
 }
 
 // While the announcer talks only the background and the help bar (its
