@@ -358,6 +358,25 @@ TEST_F(RoadPictures, MovingTheTitleMenusCursorChangesThePicture)
     EXPECT_GT(ShareDiffering(first, second, 24), 0.002);
 }
 
+// The menus' pictures show as painted, whatever light the scene around
+// them left: the title's name is lettered in gold (240, 200, 90), so its
+// brightest red and green reach those values (the interface once took the
+// shade of the title scene's unset light and drew at six tenths).
+TEST_F(RoadPictures, TheMenusShowTheirPicturesAsPainted)
+{
+    Picture shot;
+    ASSERT_TRUE(ReadPicture(ShotPath("title_menu_0"), &shot));
+    u32 uRed = 0, uGreen = 0;
+    for (u32 y = shot.uHeight / 32; y < shot.uHeight / 4; ++y) {
+        for (u32 x = shot.uWidth * 3 / 10; x < shot.uWidth * 7 / 10; ++x) {
+            uRed = std::max<u32>(uRed, shot.At(x, y)[0]);
+            uGreen = std::max<u32>(uGreen, shot.At(x, y)[1]);
+        }
+    }
+    EXPECT_GE(uRed, 228u);
+    EXPECT_GE(uGreen, 188u);
+}
+
 TEST_F(RoadPictures, LeftAndRightMoveTheQuestionsCursorBetweenItsAnswers)
 {
     Picture second, first;
