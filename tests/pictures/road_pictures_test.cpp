@@ -300,13 +300,20 @@ const std::vector<Shot>& Shots()
         // The load window from the title: the slot's description and the
         // help bar.
         {"late_load", {"Save Data", "Play time", "Decide: choose"}, true, false, {}, false},
-        // The save window over the world map.
-        {"late_save", {"Save Data", "Quests", "Cancel: back"}, true, false, {}, false},
+        // The save window over the world map (its help bar read alone: the
+        // map's shore under the window breaks up the page).
+        {"late_save", {"Save Data", "Quests"}, true, false, {{0.0, 0.935, 1.0, 0.065, {"Cancel: back"}}}, false},
         // The setup menu choosing a character: both help lines.
         {"late_setup_chara", {"Choose a character", "Change weapons and equipment."}, true, false, {}, false},
-        // The equipment page: the slots' items, both help lines, and the
-        // status rows' figures.
-        {"late_equipment", {"Training sword", "Red coat", "Equipment", "Page: skills"}, true, true, {}, false},
+        // The equipment page: the slots' items (read alone: the lit frame
+        // of the cursor's row breaks up the page's column), both help lines,
+        // and the status rows' figures.
+        {"late_equipment",
+         {"Equipment", "Page: skills"},
+         true,
+         true,
+         {{0.13, 0.18, 0.2, 0.2, {"Training sword", "Red coat"}}},
+         false},
         // An accessory slot's list: its items and the one under the
         // cursor's description on the help bar.
         {"late_equipment_list", {"Charm of beginnings", "Spirit ring", "every fighter is level 1"}, true, false, {},
