@@ -218,6 +218,9 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
     dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
     dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});
+    // The place name reads on a plate of its own over whatever sky or
+    // wall the scene shows: the icon at the plate's left, the name after it.
+    dress("BG_WIN", {-452, 202, -132, 238}, {StoryPlacePlatePng(0)});
     // The live banner at the top right: the place name (BG_WIN) stays shown
     // at the top left while it is up.
     dress("LIVE", {180, 196, 460, 252}, {StoryNamePlatePng("LIVE")});
@@ -241,6 +244,13 @@ std::vector<UiElementDesc> DemoAdvUiElements()
             std::vector<std::vector<u8>> chapters;
             for (s32 i = 0; i < e.iTextureEntries; ++i) chapters.push_back(StoryChapterPng(i + 1));
             e.textureImages = {chapters};
+        } else if (e.name == "BG_WIN_DATA") {
+            // Entry n is the plate of place icon n.
+            std::vector<std::vector<u8>> plates;
+            for (s32 i = 0; i < e.iTextureEntries; ++i) plates.push_back(StoryPlacePlatePng(i));
+            e.textureImages = {plates};
+        } else if (e.name == "BG_WIN" || (e.name.rfind("BG_WIN_", 0) == 0 && e.iModelCount == 0)) {
+            e.nodes = {{"font_00", -412, 220, 0}};
         } else if (e.name == "NAME_DATA") {
             // Entry n is speaker n's plate: the demo story's two speakers.
             std::vector<std::vector<u8>> plates = {StoryNamePlatePng("Mia"), StoryNamePlatePng("Lina")};

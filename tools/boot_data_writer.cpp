@@ -1214,6 +1214,19 @@ const char* const kPsToon =
     "mul r0.xyz, r0, r1.x\nmul r0.xyz, r0, c167\nmul r0.w, r0.w, v1.w\n"
     "add r1.y, c0.x, -c195.x\nadd r1.z, c0.x, -c195.y\nmul r1.y, r1.y, r1.z\nmul r0.w, r0.w, r1.y\n"
     "mov oC0, r0\n";
+// The interface's layouts: the picture as painted, unlit (the scenes
+// around the menus set no light, and the interface must not take the
+// shade of whatever light a scene left); the model colour g_vecColorScale
+// (c167) tints it and the vertex colour's alpha (the model colour's) fades
+// it, as the toon shader does.
+const char* const kPsFlat =
+    "ps_3_0\n"
+    "dcl_texcoord v0.xy\ndcl_color v1\ndcl_2d s0\n"
+    "def c0, 1, 0, 0, 0\n"
+    "texld r0, v0, s0\n"
+    "mul r0.xyz, r0, c167\nmul r0.w, r0.w, v1.w\n"
+    "add r1.y, c0.x, -c195.x\nadd r1.z, c0.x, -c195.y\nmul r1.y, r1.y, r1.z\nmul r0.w, r0.w, r1.y\n"
+    "mov oC0, r0\n";
 // A picture that the drawing code binds to sampler stage 1 (the stage's
 // captured screen under a cut-in's plate), unlit: the model colour g_vecColorScale
 // (c167) tints it and its alpha (the material's) fades it; the picture's own
@@ -1246,6 +1259,7 @@ constexpr s16 PS_COLOUR = 1;
 constexpr s16 PS_TOON = 2;
 constexpr s16 PS_OUTLINE = 3;
 constexpr s16 PS_STAGE_ONE = 4;
+constexpr s16 PS_FLAT = 5;
 // The material set-up routine of the model techniques: lighting and stencil.
 constexpr s16 MATERIAL_SETUP_LIGHTING = 1;
 
@@ -1269,6 +1283,9 @@ constexpr s32 TECHNIQUE_TOON_MODE = 86;
 constexpr s32 TECHNIQUE_OUTLINE_RIM = 107;
 // Models whose material names "SCRN" show the picture bound to stage 1.
 constexpr s32 TECHNIQUE_MODEL_STAGE_ONE = 40;
+// Models whose material names "FLAT" (the interface's layouts) show their
+// pictures unlit.
+constexpr s32 TECHNIQUE_MODEL_FLAT = 41;
 
 bool Listed(const s32* pList, size_t uCount, s32 i)
 {
@@ -1493,7 +1510,7 @@ std::vector<u8> WriteDemoShaderPack()
                        Assembled(kVsOutline),      Assembled(kVsOutline),
                        Assembled(kVsOutlineSkinned, bones), Assembled(kVsOutlineSkinned, bones)};
     d.pixelShaders = {Assembled(kPsTextured), Assembled(kPsColour), Assembled(kPsToon), Assembled(kPsOutline),
-                      Assembled(kPsStageOne)};
+                      Assembled(kPsStageOne), Assembled(kPsFlat)};
     for (s32 i = 0; i < GAME_TECHNIQUE_COUNT; ++i) {
         s16 iVs = Listed(kTurnedTechniques, std::size(kTurnedTechniques), i) ||
                           Listed(kPlacedTechniques, std::size(kPlacedTechniques), i)
@@ -1526,6 +1543,12 @@ std::vector<u8> WriteDemoShaderPack()
             iVsSkinned = VS_SKINNED;
             iPs = PS_STAGE_ONE;
             iKey = KmdShaderCode("SCRN");
+            break;
+        case TECHNIQUE_MODEL_FLAT:
+            iVs = VS_MODEL;
+            iVsSkinned = VS_SKINNED;
+            iPs = PS_FLAT;
+            iKey = KmdShaderCode("FLAT");
             break;
         case TECHNIQUE_OUTLINE:
         case TECHNIQUE_OUTLINE_RIM:

@@ -335,6 +335,37 @@ std::vector<u8> StoryTalkWindowPng()
     return c.Png();
 }
 
+std::vector<u8> StoryPlacePlatePng(s32 iIcon)
+{
+    StoryCanvas c(256, 32);
+    c.FillRoundRect(0, 0, 256, 32, 8.0f, StoryRgba(16, 24, 56, 200));
+    c.StrokeRoundRect(1, 1, 255, 31, 7.0f, 1.5f, StoryRgba(200, 210, 255, 220));
+    const StoryRgba ink(255, 230, 150);
+    switch (iIcon) {
+    case 0:  // a house
+        c.FillTriangle(6, 15, 26, 15, 16, 5, ink);
+        c.FillRect(9, 15, 23, 27, ink);
+        c.FillRect(14, 20, 18, 27, StoryRgba(16, 24, 56));
+        break;
+    case 1:  // a market stall
+        c.FillTriangle(5, 12, 27, 12, 16, 5, ink);
+        c.FillRect(7, 12, 9, 27, ink);
+        c.FillRect(23, 12, 25, 27, ink);
+        c.FillRect(7, 20, 25, 23, ink);
+        break;
+    case 2:  // a fountain
+        c.FillEllipse(16, 24, 11, 3.5f, ink);
+        c.FillRect(14, 10, 18, 24, ink);
+        c.FillEllipse(16, 9, 6, 3, ink);
+        break;
+    default:  // a tree
+        c.FillEllipse(16, 12, 9, 8, ink);
+        c.FillRect(14, 18, 18, 27, ink);
+        break;
+    }
+    return c.Png();
+}
+
 std::vector<u8> StoryNamePlatePng(const std::string& sName)
 {
     StoryCanvas c(128, 32);

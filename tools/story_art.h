@@ -59,6 +59,10 @@ std::vector<u8> StoryMobPng(u32 uWidth, u32 uHeight);
 // plate), the wait cursor, the backlog's dark sheet, one backlog row and an
 // arrow (bDown: pointing down).
 std::vector<u8> StoryTalkWindowPng();
+// The place name's plate at the scene's top left: a dark band with the
+// place's icon (0 a house, 1 a market stall, 2 a square's fountain, 3 a
+// tree) at its left end; the name is drawn after the icon.
+std::vector<u8> StoryPlacePlatePng(s32 iIcon);
 std::vector<u8> StoryNamePlatePng(const std::string& sName);
 std::vector<u8> StoryCursorPng();
 // The chapter banner "CHAPTER n" (0: a blank banner).

@@ -477,7 +477,7 @@ std::vector<u8> ArtModel(const UiArtElement& a, s32 iOccurrence)
     const std::vector<std::string> materials = ArtMaterials(a.desc);
     for (size_t i = 0; i < materials.size(); ++i) {
         const bool bShader = i < a.materialShader.size() && !a.materialShader[i].empty();
-        KmdMaterialDesc mat(bShader ? a.materialShader[i].c_str() : "TOON", CalcNameHash(materials[i].c_str()));
+        KmdMaterialDesc mat(bShader ? a.materialShader[i].c_str() : "FLAT", CalcNameHash(materials[i].c_str()));
         mat.iSlotCount = 1;
         mat.aSlot[0].iTexture = i < a.materialTexture.size() ? a.materialTexture[i] : 0;
         mat.aSlot[0].iStage = i < a.materialStage.size() ? a.materialStage[i] : 0;
@@ -1416,7 +1416,7 @@ UiArtElement CutInArt(const UiElementDesc& d)
     UiArtElement a(d);
     a.desc.materials = {"COSBRK_UI_mat", "COSBRK_UI_screen"};
     a.materialTexture = {0, -1};
-    a.materialShader = {"TOON", "SCRN"};
+    a.materialShader = {"FLAT", "SCRN"};
     a.materialStage = {0, 1};
     UiArtCanvas c(kCutInW, kCutInH);
     const ArtColour body = ArtMix(kArtPanel, kArtRed, 0.35f);

@@ -154,7 +154,7 @@ std::vector<u8> LayoutModel(const UiElementDesc& e, s32 k)
     d.palettes = {p};
     d.uPaletteSize = u16(std::max<s32>(4, p.iCount));
     for (size_t m = 0; m < materials.size(); ++m) {
-        KmdMaterialDesc mat("TOON", CalcNameHash(materials[m].c_str()));
+        KmdMaterialDesc mat("FLAT", CalcNameHash(materials[m].c_str()));
         mat.iSlotCount = 1;
         mat.aSlot[0].iTexture = m < e.materialTextures.size() ? e.materialTextures[m] : 0;
         d.materials.push_back(mat);

@@ -300,13 +300,20 @@ const std::vector<Shot>& Shots()
         // The load window from the title: the slot's description and the
         // help bar.
         {"late_load", {"Save Data", "Play time", "Decide: choose"}, true, false, {}, false},
-        // The save window over the world map.
-        {"late_save", {"Save Data", "Quests", "Cancel: back"}, true, false, {}, false},
+        // The save window over the world map (its help bar read alone: the
+        // map's shore under the window breaks up the page).
+        {"late_save", {"Save Data", "Quests"}, true, false, {{0.0, 0.935, 1.0, 0.065, {"Cancel: back"}}}, false},
         // The setup menu choosing a character: both help lines.
         {"late_setup_chara", {"Choose a character", "Change weapons and equipment."}, true, false, {}, false},
-        // The equipment page: the slots' items, both help lines, and the
-        // status rows' figures.
-        {"late_equipment", {"Training sword", "Red coat", "Equipment", "Page: skills"}, true, true, {}, false},
+        // The equipment page: the slots' items (read alone: the lit frame
+        // of the cursor's row breaks up the page's column), both help lines,
+        // and the status rows' figures.
+        {"late_equipment",
+         {"Equipment", "Page: skills"},
+         true,
+         true,
+         {{0.13, 0.18, 0.2, 0.2, {"Training sword", "Red coat"}}},
+         false},
         // An accessory slot's list: its items and the one under the
         // cursor's description on the help bar.
         {"late_equipment_list", {"Charm of beginnings", "Spirit ring", "every fighter is level 1"}, true, false, {},
@@ -356,6 +363,25 @@ TEST_F(RoadPictures, MovingTheTitleMenusCursorChangesThePicture)
     ASSERT_TRUE(ReadPicture(ShotPath("title_menu_0"), &first));
     ASSERT_TRUE(ReadPicture(ShotPath("title_menu_1"), &second));
     EXPECT_GT(ShareDiffering(first, second, 24), 0.002);
+}
+
+// The menus' pictures show as painted, whatever light the scene around
+// them left: the title's name is lettered in gold (240, 200, 90), so its
+// brightest red and green reach those values (the interface once took the
+// shade of the title scene's unset light and drew at six tenths).
+TEST_F(RoadPictures, TheMenusShowTheirPicturesAsPainted)
+{
+    Picture shot;
+    ASSERT_TRUE(ReadPicture(ShotPath("title_menu_0"), &shot));
+    u32 uRed = 0, uGreen = 0;
+    for (u32 y = shot.uHeight / 32; y < shot.uHeight / 4; ++y) {
+        for (u32 x = shot.uWidth * 3 / 10; x < shot.uWidth * 7 / 10; ++x) {
+            uRed = std::max<u32>(uRed, shot.At(x, y)[0]);
+            uGreen = std::max<u32>(uGreen, shot.At(x, y)[1]);
+        }
+    }
+    EXPECT_GE(uRed, 228u);
+    EXPECT_GE(uGreen, 188u);
 }
 
 TEST_F(RoadPictures, LeftAndRightMoveTheQuestionsCursorBetweenItsAnswers)

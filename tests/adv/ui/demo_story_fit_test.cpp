@@ -361,6 +361,36 @@ TEST_F(DemoStoryFit, TheLiveBannerStandsClearOfThePlaceName)
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
+// The place name reads on a plate of its own, over whatever sky or wall
+// the scene shows: every place name the scripts show, drawn from its point,
+// lies inside the place window's picture.
+TEST_F(DemoStoryFit, EveryPlaceNameLiesOnItsPlate)
+{
+    const UiElementDesc* pPlace = FindElement(m_elements, "BG_WIN");
+    ASSERT_NE(pPlace, nullptr);
+    const UiNodeDesc* pPoint = FindNode(*pPlace, "font_00");
+    ASSERT_NE(pPoint, nullptr);
+    ASSERT_FALSE(pPlace->modelQuads.empty() || pPlace->modelQuads[0].empty()) << "the place window has no picture";
+    const Box plate = QuadOf(*pPlace);
+    std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
+    s32 nNames = 0;
+    std::vector<std::string> faults;
+    ForEachCommand(scripts, [&](const std::string& sLabel, s32 iCommand, s32 iCode,
+                                const std::vector<std::string>& fields) {
+        if (iCode != ADV_CMD_BG_NAME || fields.size() < 2) return;
+        ++nNames;
+        f32 afWidths[TEXT_MAX_LINES] = {};
+        MeasureText(fields[1].c_str(), afWidths, 1.0f, nullptr, 1.0f);
+        if (pPoint->fX <= plate.fLeft || pPoint->fX + afWidths[0] > plate.fRight || pPoint->fY <= plate.fBottom ||
+            pPoint->fY >= plate.fTop) {
+            faults.push_back(sLabel + " command " + std::to_string(iCommand) + ": \"" + fields[1] +
+                             "\" leaves its plate");
+        }
+    });
+    EXPECT_GE(nNames, 2) << "the opening and the ending show a place";
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
 // The measure itself, on hand-made lines: a line that fits, one past the
 // right margin, one under the cursor only on its second row, three rows.
 TEST_F(DemoStoryFit, TheMeasureFindsEachWayALineCanMisfit)

@@ -41,6 +41,8 @@ constexpr s32 TECH_TOON = 5;
 constexpr s32 TECH_RIM = 7;
 constexpr s32 TECH_MODE = 3;
 constexpr s32 TECH_SCALAR = 28;
+// The interface layouts' unlit technique ("FLAT").
+constexpr s32 TECH_FLAT = 41;
 
 inline KmdVertexDesc V(f32 x, f32 y, f32 z)
 {
@@ -174,6 +176,7 @@ protected:
             if (t == TECH_RIM) iKey = KmdShaderCode("RIM1");
             if (t == TECH_MODE) iKey = KmdShaderCode("MODE");
             if (t == TECH_SCALAR) iKey = KmdShaderCode("SC28");
+            if (t == TECH_FLAT) iKey = KmdShaderCode("FLAT");
             d.techniques.push_back(MakeTechniqueDef(s16(4 * t), s16(4 * t + 2), s16(t), -1, -1, -1, iKey));
             d.pixelShaderFlags.push_back(0);
         }
