@@ -1071,6 +1071,10 @@ const char* const kVsChampion =
     "wait vs/talk 3000\n"
     "idle 15\n"
     "shot vs_champion_talk\n"
+    "log the champion's two lines heard to their end\n"
+    "seen vs/talk\n"
+    "idle 300\n"
+    "seen voice/SYS_VOICE/6\n"
     "until vs/menu_busy 3000\n"
     "  while vs/talk 600\n"
     "    tap k 1\n"
@@ -1425,7 +1429,8 @@ const char* const kSetupCommandList =
     "idle 30\n";
 
 // The rank list (the setup menu's third command) for the first character:
-// down the partners past the three rows shown, a pair's talks, the rank's
+// down the partners past the three rows shown, a pair's talks (the first
+// one heard line by line to its end, the next ones cut short), the rank's
 // bonus notice, the next and previous character, the page's tutorial asked
 // again, then back to the setup menu.
 const char* const kSetupLilyRank =
@@ -1465,9 +1470,11 @@ const char* const kSetupLilyRank =
     "tap up 1\n"
     "idle 15\n"
     "shot setup_lily\n"
-    "log the rank list: the pair's talks\n"
+    "log the rank list: the pair's talks, the first heard to its end\n"
+    "seen worldmap/lily\n"
     "tap o 1\n"
-    "idle 30\n"
+    "idle 360\n"
+    "seen voice/SYS_VOICE/4\n"
     "tap o 1\n"
     "idle 30\n"
     "tap k 1\n"

@@ -607,15 +607,40 @@ bool WriteSoundDemoData(const std::string& sFolder)
     bOk = bOk && WriteFileBytes(sSound + "actse_en.acb", DemoActionBank("ACTSEen", actionCues));
 
     // A small voice table per language: every slot's lines 0..44 on the eight
-    // system voice cues, one dialogue, two sequences, and the character keys'
-    // action lines on cues 0..3 of their banks.
+    // system voice cues, the pairs' talks, the sequences, and the character
+    // keys' action lines on cues 0..3 of their banks.
     CVoiceTableWriter voices;
     for (s32 iSlot = 0; iSlot < VOICE_LINE_SLOTS; ++iSlot) {
         for (s32 iLine = 0; iLine < VOICE_LINES_PER_SLOT; ++iLine) {
             voices.Line(iSlot, iLine, static_cast<s16>((iSlot + iLine) % 8));
         }
     }
-    voices.Dialog(0, 1, 0, {0, 1, 2}).Sequence({3, 4}).Sequence({5});
+    // Every pair of the ten characters has a talk for each of the five
+    // talk keys the rank list asks for; a closer pair (a higher key) talks
+    // longer: two lines at key 0, six at key 4, taking turns on the cues.
+    for (s16 iLo = 0; iLo < 10; ++iLo) {
+        for (s16 iHi = static_cast<s16>(iLo + 1); iHi < 10; ++iHi) {
+            for (s16 iKey = 0; iKey < 5; ++iKey) {
+                std::vector<s16> lines;
+                for (s16 n = 0; n < iKey + 2; ++n) {
+                    lines.push_back(static_cast<s16>(((n % 2 == 0 ? iLo : iHi) + n + iKey) % 8));
+                }
+                voices.Dialog(iLo, iHi, iKey, lines);
+            }
+        }
+    }
+    // The sequences by row: 0..3 the talks before a VS fight, 4 and 5 those
+    // before the hidden fighter's fight, 6..32 the stage's short exchanges,
+    // 33..35 the champion's lines when the prize is granted and 36..38 when
+    // it is not (each closing on cue 6, the champion's farewell); two lines
+    // each but row 1.
+    voices.Sequence({3, 4}).Sequence({5});
+    for (s16 iRow = 2; iRow < 33; ++iRow) {
+        voices.Sequence({static_cast<s16>(iRow % 8), static_cast<s16>((iRow + 3) % 8)});
+    }
+    for (s16 iRow = 33; iRow < 39; ++iRow) {
+        voices.Sequence({static_cast<s16>(iRow % 6), 6});
+    }
     for (s32 i = 0; i < VOICE_ANNOUNCE_COUNT; ++i) voices.Announce(i, 6);
     for (s32 i = 0; i < VOICE_SPECIAL_COUNT; ++i) voices.Special(i, 7);
     for (s32 i = 0; i < 10; ++i) {

@@ -607,6 +607,7 @@ void UpdateDialog()
             return;
         }
         SoundStartVoice(s_sv.nLastVoice);
+        plat::LogVoiceEvent(GetSysVoiceBankName(), std::to_string(DialogWord(d.nRow, 4 + d.nCounter)).c_str());
         d.nState = 4;
     }
     if (d.nState == 4 && !SoundIsVoiceCueActive(s_sv.nLastVoice, s_sv.nLastCue)) {
@@ -622,6 +623,20 @@ void UpdateDialog()
 }
 
 // ---- Voice sequences ----
+
+namespace {
+
+// The name of the bank the lines are bound to, for the state log: the
+// system voices, or the story's voices a VS pick names.
+const char* BoundBankName()
+{
+    if (FindSoundBank(GetSysVoiceBankName()) == s_sv.nSysVoiceBank) {
+        return GetSysVoiceBankName();
+    }
+    return FindSoundBank(GetAdvVoiceBankName()) == s_sv.nSysVoiceBank ? GetAdvVoiceBankName() : "?";
+}
+
+}  // namespace
 
 s32 StartVoiceSequence(s32 i, bool bForce)
 {
@@ -687,7 +702,8 @@ void UpdateVoiceSequence()
             }
         }
         s.nState = 3;
-        BindSysVoiceBank();
+        // The bank is the one bound last: a VS pick names its own (the
+        // story's voices for the first forms) before it starts the line.
         s.nCueId = SysVoiceCueId(SequenceWord(s.nRow, 1 + s.nCounter));
         s.nVoice = SoundPrepare(s.nCueId, nullptr, 1.0f);
     }
@@ -696,6 +712,7 @@ void UpdateVoiceSequence()
             return;
         }
         SoundStartVoice(s.nVoice);
+        plat::LogVoiceEvent(BoundBankName(), std::to_string(SequenceWord(s.nRow, 1 + s.nCounter)).c_str());
         s.nState = 4;
     }
     if (s.nState == 4 && !SoundIsVoiceCueActive(s.nVoice, s.nCueId)) {

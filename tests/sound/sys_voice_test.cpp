@@ -159,3 +159,15 @@ TEST_F(SysVoiceTest, TheStageSequenceStartsAfterOneHundredTwentyFrames)
     EXPECT_GE(GetSequenceState().nState, 3);
     EXPECT_GE(GetSequenceState().nVoice, 0);
 }
+
+TEST_F(SysVoiceTest, ASequenceSpeaksFromTheBankChosenBeforeIt)
+{
+    // A VS pick names the bank its line is in (here the English system
+    // voices, slot 3) before it starts the sequence; the line is prepared
+    // from that bank, not from the language's own system voices (slot 2).
+    SetSysVoiceBank(3);
+    ASSERT_EQ(StartVoiceSequence(5, true), 1);
+    Step();
+    EXPECT_EQ(GetSequenceState().nCueId, MakeSoundCueId(3, 12));
+    EXPECT_EQ(GetSysVoiceBank(), 3);
+}
