@@ -33,9 +33,11 @@ constexpr f32 kResultMedalGainX = 400.0f;
 constexpr f32 kResultTotalTop = 186.0f;
 constexpr f32 kResultTotalStep = 26.0f;
 // The banner's points: the level's two digits left of the gain below the
-// picture, and the experience bar under both.
-constexpr f32 kResultBannerLevelX = -50.0f;
-constexpr f32 kResultBannerGainX = 28.0f;
+// picture, and the experience bar under both. The figures' box below the
+// picture is two cells: the level's ("LV" and its digits) and the gain's
+// ("EXP" and the gain's text).
+constexpr f32 kResultBannerLevelX = -43.0f;
+constexpr f32 kResultBannerGainX = 46.0f;
 constexpr f32 kResultBannerFiguresY = -34.0f;
 constexpr f32 kResultBannerBarY = -56.0f;
 
