@@ -1704,17 +1704,17 @@ std::vector<UiArtElement> ActResultArt()
             a.Sprite("root", 0, fFiguresY, 150, 28, c.Uv(128, 256, 128, 32));
             // The box (x -85 to 85 of the banner) and its labels hang on the
             // level's node, so the other form's window shows none of them:
-            // "LV" (x -82 to -64) left of the digits (-62 to -24), a divider
-            // (-21), then "EXP" (-18 to 9) left of the gain's text, centred
-            // on "font_00" with room for six figures.
+            // "LV" (x -82 to -66) left of the digits (-63 to -31), a divider
+            // (-27), then "EXP" (-24 to 0) left of the gain's text, centred
+            // on "font_00" (43) with room for six figures.
             const f32 fBoxY = fFiguresY - kResultBannerFiguresY;
             const auto onLevel = [&](f32 fX) { return fX - kResultBannerLevelX; };
             a.Sprite("j_lv_main", onLevel(0), fBoxY, 170, 32, c.Uv(0, 256, 128, 32));
-            a.Sprite("j_lv_main", onLevel(-73), fBoxY, 18, 12, c.Uv(0, 288, 24, 16));
-            a.Sprite("j_lv_main", onLevel(-21), fBoxY, 2, 24, c.Uv(80, 290, 4, 28));
-            a.Sprite("j_lv_main", onLevel(-4.5f), fBoxY, 27, 12, c.Uv(32, 288, 36, 16));
-            a.Sprite("j_lv_main", -10, 0, 18, 28, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
-            a.Sprite("j_lv_main", 10, 0, 18, 28, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
+            a.Sprite("j_lv_main", onLevel(-74), fBoxY, 16, 12, c.Uv(0, 288, 24, 16));
+            a.Sprite("j_lv_main", onLevel(-27), fBoxY, 2, 24, c.Uv(80, 290, 4, 28));
+            a.Sprite("j_lv_main", onLevel(-12), fBoxY, 24, 12, c.Uv(32, 288, 36, 16));
+            a.Sprite("j_lv_main", -8, 0, 16, 26, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
+            a.Sprite("j_lv_main", 8, 0, 16, 26, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
             a.Sprite("j_exp_b_00", 0, 0, 150, 8, g.bright);
             out.push_back(a);
         } else if (d.name == "RESULT_LILY_HEART" || d.name == "RESULT_LILY_BASE") {

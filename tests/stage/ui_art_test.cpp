@@ -1197,8 +1197,9 @@ TEST(DrawnPicture, TheLoadingPicturesOutfitSwitchNamesTheOutfitBetweenItsArrows)
 // The form in use's window names its two figures: on the level's node (so
 // the other form's window shows none of it), a label with letters stands
 // left of the level's digits and another between the digits and the gain's
-// text ("+%d", centred on "font_00", half of six figures being some 36
-// units wide), all inside the figures' box.
+// text ("+%d" of five or six figures, centred on "font_00" at that node's
+// scale; font 0's figures are some 15.6 units apiece at scale 1, as the
+// window shows them), all inside the figures' box.
 TEST(DrawnPicture, TheResultBannerLabelsTheLevelAndTheGain)
 {
     const std::vector<UiArtElement> art = ActResultArtElements();
@@ -1214,6 +1215,13 @@ TEST(DrawnPicture, TheResultBannerLabelsTheLevelAndTheGain)
         return 0.0f;
     };
     const f32 fLevel = nodeX("j_lv_main"), fGain = nodeX("font_00");
+    f32 fGainScale = 1.0f;
+    for (const UiClipDesc& clip : banner->desc.clips) {
+        for (const UiNodeKeyDesc& k : clip.nodeKeys) {
+            if (k.node == "font_00" && k.iList == 6) fGainScale = k.fTo;
+        }
+    }
+    const f32 fHalfSix = 3.0f * 15.6f * fGainScale;
     auto entryOf = [&](const UiArtSprite& s) {
         return size_t(s.iMaterial) < banner->materialTexture.size() ? banner->materialTexture[size_t(s.iMaterial)] : 0;
     };
@@ -1252,11 +1260,11 @@ TEST(DrawnPicture, TheResultBannerLabelsTheLevelAndTheGain)
         const f32 fL = fLevel + s.fX - s.fW * 0.5f, fR = fLevel + s.fX + s.fW * 0.5f;
         EXPECT_GT(fL, fBoxLeft) << "inside the box";
         bLevelLabel = bLevelLabel || fR <= fDigitsLeft;
-        bGainLabel = bGainLabel || (fL >= fDigitsRight && fR <= fGain - 36.0f);
+        bGainLabel = bGainLabel || (fL >= fDigitsRight && fR <= fGain - fHalfSix);
     }
     EXPECT_TRUE(bLevelLabel) << "a label left of the level's digits";
     EXPECT_TRUE(bGainLabel) << "a label between the digits and the gain";
-    EXPECT_LE(fGain + 36.0f, fBoxRight) << "six figures of gain fit the box";
+    EXPECT_LE(fGain + fHalfSix, fBoxRight) << "six figures of gain fit the box";
 }
 
 TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItIsNotUsedInsteadOfAnEmptyBox)
