@@ -73,6 +73,10 @@ std::vector<UiElementDesc> ActResultElements()
     banner.nodes = {{"j_lv_main", kResultBannerLevelX, kResultBannerFiguresY, 0},
                     {"j_exp_b_00", 0, kResultBannerBarY, 0},
                     {"font_00", kResultBannerGainX, kResultBannerFiguresY, 0}};
+    for (UiClipDesc& clip : banner.clips) {
+        clip.nodeKeys.push_back({"font_00", 6, kResultBannerGainScale, kResultBannerGainScale});
+        clip.nodeKeys.push_back({"font_00", 7, kResultBannerGainScale, kResultBannerGainScale});
+    }
     UiElementDesc bg = Element("RESULT_BG", 3, 2);
     UiElementDesc base = Element("RESULT_LILY_BASE", 3, 2);
     UiElementDesc heart = Element("RESULT_LILY_HEART", 5, 16);

@@ -33,9 +33,14 @@ constexpr f32 kResultMedalGainX = 400.0f;
 constexpr f32 kResultTotalTop = 186.0f;
 constexpr f32 kResultTotalStep = 26.0f;
 // The banner's points: the level's two digits left of the gain below the
-// picture, and the experience bar under both.
-constexpr f32 kResultBannerLevelX = -50.0f;
-constexpr f32 kResultBannerGainX = 28.0f;
+// picture, and the experience bar under both. The figures' box below the
+// picture is two cells: the level's ("LV" and its digits) and the gain's
+// ("EXP" and the gain's text).
+constexpr f32 kResultBannerLevelX = -47.0f;
+constexpr f32 kResultBannerGainX = 43.0f;
+// The gain's text is drawn at its node's scale: small enough for six
+// figures to fit its cell.
+constexpr f32 kResultBannerGainScale = 0.75f;
 constexpr f32 kResultBannerFiguresY = -34.0f;
 constexpr f32 kResultBannerBarY = -56.0f;
 

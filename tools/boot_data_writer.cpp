@@ -642,7 +642,9 @@ std::vector<u8> TextArchive()
     help.push_back(TextEntry("QUEST_TEXT_D1", "Decide: take the quest  Cancel: back"));
     help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party"));
     help.push_back(TextEntry("QUEST_TEXT_U3", "Choose the party (any character)"));
-    help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: back"));
+    // Shown on the party selection in both modes; cancel takes back the last
+    // pick (a forced quest's selection cannot be left at all).
+    help.push_back(TextEntry("QUEST_TEXT_D3", "Decide: pick  Cancel: undo the last pick"));
     help.push_back(TextEntry("QUEST_TEXT_NUM", " characters"));
     help.push_back(TextEntry("IRREGULAR_QUEST", "Details unknown."));
     // The setup menu: its four commands (equipment, command list, rank, medals).

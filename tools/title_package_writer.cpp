@@ -85,7 +85,8 @@ std::vector<UiElementDesc> TitleUiElements()
     UiElementDesc help = TitleElement("HELP", {false, true, false});
     for (s32 i = 0; i < 6; ++i) {
         help.nodes.push_back({NumberedName("j_menu_%02d", i), -200, 110.0f - 44.0f * f32(i), 0});
-        help.nodes.push_back({NumberedName("j_sub_menu_%02d", i), 130, 110.0f - 44.0f * f32(i), 0});
+        help.nodes.push_back(
+            {NumberedName("j_sub_menu_%02d", i), kTitleSubAnchorX, kTitleSubAnchorY - 44.0f * f32(i), 0});
     }
     help.nodes.push_back({"font_00", -440, -232, 0});
     help.materials = {"help_panel", "help_bar"};
@@ -171,12 +172,17 @@ std::vector<UiElementDesc> TitleUiElements()
     UiCanvas plate(128, 32);
     plate.Gradient(0, 0, 128, 32, UiRgba(200, 120, 30).Shade(1.2f), UiRgba(200, 120, 30).Shade(0.6f));
     plate.Frame(0, 0, 128, 32, 2, UiRgba(255, 255, 230));
+    // The window (on the story entry's sub-menu anchor) holds the cursor's
+    // arrow at its widest nudge and the plates with a margin all round, and
+    // its top stays under the name's frame while the name stands aside.
     UiElementDesc sub = TitleElement("SUBMENU", kChoice);
-    sub.nodes = {{"j_cur_00", -62, 20, 0}, {"j_cur_01", -62, -20, 0}};
+    sub.nodes = {{"j_cur_00", -62, kTitleSubRowY[0], 0}, {"j_cur_01", -62, kTitleSubRowY[1], 0}};
     sub.materials = {"sub_win", "sub_00", "sub_01", "sub_plate_00", "sub_plate_01"};
     sub.materialTextures = {0, 1, 2, 3, 3};
-    sub.modelQuads = {{ArtQuad(40, 0, 240, 96, 0), ArtQuad(50, 20, 200, 30, 3), ArtQuad(50, -20, 200, 30, 4),
-                       ArtQuad(50, 20, 192, 24, 1), ArtQuad(50, -20, 192, 24, 2)}};
+    sub.modelQuads = {{ArtQuad(33, -6, 266, 96, 0), ArtQuad(kTitleSubRowX, kTitleSubRowY[0], 200, 30, 3),
+                       ArtQuad(kTitleSubRowX, kTitleSubRowY[1], 200, 30, 4),
+                       ArtQuad(kTitleSubRowX, kTitleSubRowY[0], 192, 24, 1),
+                       ArtQuad(kTitleSubRowX, kTitleSubRowY[1], 192, 24, 2)}};
     sub.textureImages = {{ArtPanel(128, 64, Navy(), Gold()), ArtLabel(128, 16, "NEW GAME", 2, Ink()),
                           ArtLabel(128, 16, "CONTINUE", 2, Ink()), plate.Png()}};
     ArtPad(&sub.textureImages[0], TITLE_TEXTURE_ENTRIES);
@@ -284,8 +290,12 @@ std::vector<MouseRectDesc> TitleMenuRects()
     for (s32 i = 0; i < 6; ++i) {
         out.push_back({kEntries[i], 560, 300.0f + 90.0f * f32(i), 400, 80, 1, 1});
     }
-    out.push_back({"Story_New", 1200, 500, 300, 80, 1, 1});
-    out.push_back({"Story_Conti", 1200, 600, 300, 80, 1, 1});
+    // Over the sub-menu's plates (200 x 30 layout units).
+    static constexpr const char* kSubRows[] = {"Story_New", "Story_Conti"};
+    for (s32 r = 0; r < 2; ++r) {
+        out.push_back({kSubRows[r], RectXOfLayout(kTitleSubAnchorX + kTitleSubRowX),
+                       RectYOfLayout(kTitleSubAnchorY + kTitleSubRowY[r]), 400, 60, 1, 1});
+    }
     out.push_back({"New_CPU", 760, 850, 300, 80, 1, 1});
     out.push_back({"New_Candi", 1160, 850, 300, 80, 1, 1});
     return out;

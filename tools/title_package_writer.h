@@ -21,6 +21,14 @@ constexpr s16 TITLE_LOOP_FRAMES = 12;
 // Texture entries of each set (entry 6 is a locked mode's picture).
 constexpr s32 TITLE_TEXTURE_ENTRIES = 8;
 
+// The new game / continue rows of "SUBMENU", from the window's anchor (the
+// story entry's "j_sub_menu_00" of "HELP", at kTitleSubAnchorX/Y): the plates'
+// centre x and the two rows' y.
+constexpr f32 kTitleSubAnchorX = 130.0f;
+constexpr f32 kTitleSubAnchorY = 110.0f;
+constexpr f32 kTitleSubRowX = 50.0f;
+constexpr f32 kTitleSubRowY[2] = {14.0f, -26.0f};
+
 // Every element the title builds: "TITLE", "HELP", "MENU", "SELECT",
 // "SUBMENU", "CONFIRM", "SUBMENU2", "DLC", "WIN_DLC".
 std::vector<UiElementDesc> TitleUiElements();

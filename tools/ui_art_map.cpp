@@ -871,15 +871,28 @@ UiArtElement CityMenuArt(const UiElementDesc& d)
     const ArtUv cover = c.Uv(0, 436, 256, 36);
     a.Atlas(c);
     a.StateLayers(std::vector<s32>(d.clips.size(), 0));
-    f32 fMinY = 0.0f, fMaxY = 0.0f;
+    // The panel hugs its rows: from the cursor's arrow (26 wide, nudged by up
+    // to 6) left of the plates to the NEW marks (48 wide) on their right
+    // ends, with the same margin on every side (a row's centre lies 40 from
+    // the panel's top and bottom edges, 22 beyond its plate).
+    constexpr f32 kCursorReach = 13.0f + 6.0f, kNewHalf = 24.0f, kMargin = 22.0f;
+    f32 fMinY = 0.0f, fMaxY = 0.0f, fLeft = 0.0f, fRight = 0.0f;
+    bool bFirst = true;
     for (const UiNodeDesc& n : d.nodes) {
         fMinY = std::min(fMinY, n.fY);
         fMaxY = std::max(fMaxY, n.fY);
+        const f32 fL = StartsWith(n.name, "j_cur_") ? n.fX - kCursorReach : n.fX;
+        const f32 fR = StartsWith(n.name, "j_new_") ? n.fX + kNewHalf : n.fX;
+        fLeft = bFirst ? fL : std::min(fLeft, fL);
+        fRight = bFirst ? fR : std::max(fRight, fR);
+        bFirst = false;
     }
-    a.Sprite("st_0", 235.0f, (fMinY + fMaxY) * 0.5f, 370.0f, fMaxY - fMinY + 80.0f, frame).fZ = -1.0f;
+    fLeft -= kMargin;
+    fRight += kMargin;
+    a.Sprite("st_0", (fLeft + fRight) * 0.5f, (fMinY + fMaxY) * 0.5f, fRight - fLeft, fMaxY - fMinY + 80.0f, frame).fZ = -1.0f;
     for (s32 i = 0; i < 5; ++i) {
-        a.Sprite(NumberedName("j_cur_%02d", i), 100, 0, 160, 36, plates[size_t(i)]).fZ = -0.5f;
-        a.Sprite(NumberedName("j_black_%02d", i), 0, 0, 160, 36, cover);
+        a.Sprite(NumberedName("j_cur_%02d", i), kCityPlateX, 0, kCityPlateW, kCityPlateH, plates[size_t(i)]).fZ = -0.5f;
+        a.Sprite(NumberedName("j_black_%02d", i), 0, 0, kCityPlateW, kCityPlateH, cover);
     }
     return a;
 }
@@ -911,7 +924,7 @@ UiArtElement CityWindowArt(const UiElementDesc& d)
     a.Atlas(c);
     TwoStateLayers(&a, {3});
     // In the gap between the world menu (right edge at -170) and the city
-    // list's window (left edge at 50), clear of both.
+    // list's window (left edge at 99), clear of both.
     a.Sprite("st_0", -60, 0, 200, 50, c.Uv(0, 0, 256, 64));
     a.Sprite("st_1", -60, 0, 200, 50, c.Uv(0, 64, 256, 64));
     return a;
@@ -1667,6 +1680,10 @@ std::vector<UiArtElement> ActResultArt()
             c.Panel(0, 256, 128, 32, {14, 18, 38, 255}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
             c.Panel(128, 256, 128, 32, {34, 36, 52, 255}, kArtGrey, 2);
             c.TextIn(128, 256, 128, 32, "NOT USED", 2, ArtMix(kArtWhite, kArtGrey, 0.3f));
+            // The figures' labels: the level's and the gain's.
+            c.TextIn(0, 288, 24, 16, "LV", 2, kArtGold);
+            c.TextIn(32, 288, 36, 16, "EXP", 2, kArtGold);
+            c.Fill(80, 290, 4, 28, ArtMix(kArtGold, kArtGrey, 0.5f));
             a.Atlas(c);
             a.sets = {{}};
             a.sets[0].resize(size_t(d.iTextureEntries));
@@ -1685,9 +1702,19 @@ std::vector<UiArtElement> ActResultArt()
             // the level's node, lies over it (clear of the bar below).
             const f32 fFiguresY = kResultBannerFiguresY - 1.0f;
             a.Sprite("root", 0, fFiguresY, 150, 28, c.Uv(128, 256, 128, 32));
-            a.Sprite("j_lv_main", -kResultBannerLevelX, fFiguresY - kResultBannerFiguresY, 164, 32, c.Uv(0, 256, 128, 32));
-            a.Sprite("j_lv_main", -11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
-            a.Sprite("j_lv_main", 11, 0, 20, 30, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
+            // The box (x -85 to 85 of the banner) and its labels hang on the
+            // level's node, so the other form's window shows none of them:
+            // "LV" (x -82 to -66) left of the digits (-63 to -31), a divider
+            // (-27), then "EXP" (-24 to 0) left of the gain's text, centred
+            // on "font_00" (43) with room for six figures.
+            const f32 fBoxY = fFiguresY - kResultBannerFiguresY;
+            const auto onLevel = [&](f32 fX) { return fX - kResultBannerLevelX; };
+            a.Sprite("j_lv_main", onLevel(0), fBoxY, 170, 32, c.Uv(0, 256, 128, 32));
+            a.Sprite("j_lv_main", onLevel(-74), fBoxY, 16, 12, c.Uv(0, 288, 24, 16));
+            a.Sprite("j_lv_main", onLevel(-27), fBoxY, 2, 24, c.Uv(80, 290, 4, 28));
+            a.Sprite("j_lv_main", onLevel(-12), fBoxY, 24, 12, c.Uv(32, 288, 36, 16));
+            a.Sprite("j_lv_main", -8, 0, 16, 26, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv10", 8);
+            a.Sprite("j_lv_main", 8, 0, 16, 26, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_lv01", 9);
             a.Sprite("j_exp_b_00", 0, 0, 150, 8, g.bright);
             out.push_back(a);
         } else if (d.name == "RESULT_LILY_HEART" || d.name == "RESULT_LILY_BASE") {

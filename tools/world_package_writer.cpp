@@ -80,10 +80,10 @@ std::vector<UiElementDesc> WorldUiElements()
 
     UiElementDesc city = WorldElement("CITY", kWorldThree);
     for (s32 i = 0; i < 5; ++i) {
-        const f32 fY = 120.0f - 45.0f * f32(i);
-        city.nodes.push_back({NumberedName("j_cur_%02d", i), 140, fY, 0});
-        city.nodes.push_back({NumberedName("j_new_%02d", i), 330, fY, 0});
-        city.nodes.push_back({NumberedName("j_black_%02d", i), 240, fY, 0});
+        const f32 fY = kCityRowTop - kCityRowStep * f32(i);
+        city.nodes.push_back({NumberedName("j_cur_%02d", i), kCityCursorX, fY, 0});
+        city.nodes.push_back({NumberedName("j_new_%02d", i), kCityNewX, fY, 0});
+        city.nodes.push_back({NumberedName("j_black_%02d", i), kCityCursorX + kCityPlateX, fY, 0});
     }
     out.push_back(city);
 
@@ -117,8 +117,10 @@ std::vector<MouseRectDesc> CityMenuRects()
 {
     static constexpr const char* kNames[] = {"city_sor", "city_calva", "city_tiska", "city_ombr", "city_news"};
     std::vector<MouseRectDesc> out;
+    // Over the rows' plates.
     for (s32 i = 0; i < 5; ++i) {
-        out.push_back({kNames[i], 1240, 300.0f + 90.0f * f32(i), 400, 80, 1, 1});
+        out.push_back({kNames[i], RectXOfLayout(kCityCursorX + kCityPlateX),
+                       RectYOfLayout(kCityRowTop - kCityRowStep * f32(i)), kCityPlateW * 2.0f, 80, 1, 1});
     }
     return out;
 }

@@ -18,6 +18,18 @@ constexpr s16 WORLD_CLIP_FRAMES = 6;    // every state clip that is not a loop
 constexpr s16 WORLD_LOOP_FRAMES = 12;   // a loop clip
 constexpr s32 WORLD_PICTURE_ENTRIES = 11;
 
+// The city menu's rows ("CITY"): row i's cursor node "j_cur_%02d" at
+// (kCityCursorX, kCityRowTop - kCityRowStep i), its plate (kCityPlateW x
+// kCityPlateH) centred kCityPlateX right of that node, and its NEW mark's
+// node "j_new_%02d" at kCityNewX on the plate's right end.
+constexpr f32 kCityCursorX = 140.0f;
+constexpr f32 kCityNewX = 330.0f;
+constexpr f32 kCityRowTop = 120.0f;
+constexpr f32 kCityRowStep = 45.0f;
+constexpr f32 kCityPlateX = 100.0f;
+constexpr f32 kCityPlateW = 160.0f;
+constexpr f32 kCityPlateH = 36.0f;
+
 // Every element the world map builds: "MAP", "PLACE", "PLACE_CITY",
 // "PLACE_DUNGEON", "LEFT", "MENU", "MENU_01", "QUEST", "DUN_BG", "DUN_NAME",
 // "CITY", "CITY_W".

@@ -168,6 +168,7 @@ void CTitleSubMenu2Ui::Reset()
     m_iResult = -1;
     m_iChoice = 0;
     m_aiCurNode[0] = m_aiCurNode[1] = -1;
+    m_bOpenedThisPass = 0;
     Mat44Identity(&m_mCursor);
     m_cursor.Reset();
 }
@@ -205,6 +206,7 @@ bool CTitleSubMenuUi::Open()
     if (GetCurState() >= 0 && GetCurState() <= 4) {
         return false;
     }
+    m_bOpenedThisPass = 1;
     return PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
 }
 
@@ -215,6 +217,7 @@ bool CTitleSubMenu2Ui::Open()
         return false;
     }
     PlaySeMenuOpen2(nullptr, 0);
+    m_bOpenedThisPass = 1;
     return PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
 }
 
@@ -263,16 +266,26 @@ void CTitleSubMenu2Ui::ChoiceInput()
     }
     if (iChoice != m_iChoice) {
         m_iChoice = iChoice;
-        PlayChoiceState();
+        // While the window comes in, the cursor moves at once and the lit
+        // plate follows when the choice's loop starts.
+        if (!IsState(0)) {
+            PlayChoiceState();
+        }
         PlaySeCursor(nullptr, 0);
     }
 }
 
 void CTitleSubMenu2Ui::Calc()
 {
+    // The cursor shows from the moment the window opens, so the window
+    // takes input from then on, coming in as well, except in the pass it
+    // opened in: that pass's press is the one that opened it.
+    const bool bJustOpened = m_bOpenedThisPass != 0;
+    m_bOpenedThisPass = 0;
     if (IsState(0) && IsStateEnd()) {
         PlayChoiceState();
-    } else if (m_iResult == -1 && IsChoosing()) {
+    }
+    if (m_iResult == -1 && !bJustOpened && (IsChoosing() || IsState(0))) {
         ChoiceInput();
     }
     CMenuBaseUi::Calc();

@@ -122,7 +122,8 @@ public:
 
 // A two-choice widget with a cursor: the new-game/continue sub-menu and,
 // as CTitleSubMenu2Ui, the confirm window's choice. Result -1 none, 0
-// decided, 1 cancelled.
+// decided, 1 cancelled. Input is read from the pass after Open, during the
+// opening state too (the cursor is drawn from Open on).
 class CTitleSubMenu2Ui : public CTitleTableUi {
 public:
     void Reset() override;
@@ -155,6 +156,7 @@ protected:
 
     s32 m_iResult = -1;
     s32 m_iChoice = 0;
+    u8 m_bOpenedThisPass = 0;  // Open ran in this pass; Calc reads no input yet
     s32 m_aiCurNode[2] = {-1, -1};
     Matrix44 m_mCursor;
     CCursorLRUi m_cursor;

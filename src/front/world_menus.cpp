@@ -329,6 +329,9 @@ void CWorldMenuUi::AdjustPose(s32 iValue)
     for (s32 i = 0; i < WORLD_MENU_ENTRIES; ++i) {
         m_afSlide[i] = StepSlide(m_afSlide[i], i == m_iCursor, WORLD_MENU_SLIDE, WORLD_SLIDE_SPEED * m_fStep);
         ApplySlide(pInst, m_aiEntryNode[i], m_afSlide[i]);
+        // The entry's NEW mark rides on its plate, so the slid name never
+        // runs under it.
+        ApplySlide(pInst, m_aiNewNode[i], m_afSlide[i]);
     }
 }
 

@@ -2,6 +2,7 @@
 // entries, locked modes, the new-game path with its parameter words, the
 // sub-menu's first choice, quitting, and damaged packages.
 #include <algorithm>
+#include <cmath>
 
 #include "support/art_alpha.h"
 #include "front/front_fixture.h"
@@ -333,6 +334,110 @@ TEST_F(TitleMenu, NewGameConfirmPostsWordsAndCancelsStepBack)
     EXPECT_EQ(Title().GetMenuCursor(), TITLE_ENTRY_STORY);
     EXPECT_EQ(GetSceneParams()[0], 0);
     EXPECT_EQ(GetSceneParams()[1], 1);
+}
+
+// The sub-menu's cursor is drawn from the pass it opens in, so a key pressed
+// while the window still comes in counts: the cursor moves at once and the
+// lit plate follows when the window settles. The press that opened the
+// window decides nothing in it.
+TEST_F(TitleMenu, SubMenuTakesAStepWhileItComesIn)
+{
+    Build();
+    OpenMenu();
+    CTitleSubMenuUi& sub = Menu().GetSubMenu();
+    ASSERT_EQ(sub.GetChoice(), 0) << "no slot file: new game first";
+    Tap(kDecide);
+    ASSERT_EQ(Menu().GetSubState(), TITLE_SUB_NEW_GAME);
+    EXPECT_EQ(sub.GetResult(), -1) << "the opening press is not the sub-menu's";
+    ASSERT_TRUE(sub.IsState(0)) << "still coming in";
+    Tap(kDown);
+    EXPECT_TRUE(sub.IsState(0)) << "the step does not cut the window's opening";
+    EXPECT_EQ(sub.GetChoice(), 1);
+    ASSERT_TRUE(Until([&] { return sub.IsChoosing(); }));
+    EXPECT_TRUE(sub.IsState(3)) << "the plate lights continue";
+    EXPECT_EQ(sub.GetResult(), -1);
+}
+
+// The new game / continue window, on the story entry's sub-menu anchor: the
+// cursor's arrow at its widest nudge and the two plates stand inside the
+// window's frame with a margin, and the window's top stays under the
+// name's frame while the name stands aside above the menu.
+TEST(TitleSubMenuArt, TheWindowHoldsTheCursorAndPlatesClearOfItsFrameAndOfTheName)
+{
+    const std::vector<UiElementDesc> elements = TitleUiElements();
+    const auto sub = FindElement(elements, "SUBMENU");
+    const auto title = FindElement(elements, "TITLE");
+    ASSERT_NE(sub, elements.end());
+    ASSERT_NE(title, elements.end());
+    const std::vector<UiQuadDesc>& quads = sub->modelQuads.at(0);
+    const auto window = std::find_if(quads.begin(), quads.end(), [](const UiQuadDesc& q) { return q.iMaterial == 0; });
+    ASSERT_NE(window, quads.end());
+
+    // The frame's width in layout units: along the picture's middle row, the
+    // edge texels from its left up to the first texel of the body's colour
+    // (the frame is as many texels wide on every side).
+    plat::DecodedImage image;
+    const std::vector<u8>& png = sub->textureImages.at(0).at(0);
+    ASSERT_EQ(plat::DecodeImageFile(png.data(), png.size(), &image), plat::RESULT_OK);
+    const plat::ImageLevel& l = image.levels.at(0);
+    auto texel = [&](u32 x) { return &l.bytes[size_t(l.uHeight / 2) * l.uPitch + 4 * size_t(x)]; };
+    const u8* pBody = texel(l.uWidth / 2);
+    u32 uEdge = 0;
+    while (uEdge < l.uWidth / 2 && !std::equal(pBody, pBody + 4, texel(uEdge))) {
+        ++uEdge;
+    }
+    const f32 fEdgeX = f32(uEdge) * window->fW / f32(l.uWidth);
+    const f32 fEdgeY = f32(uEdge) * window->fH / f32(l.uHeight);
+    ASSERT_GT(fEdgeX, 0.0f);
+    ASSERT_GT(fEdgeY, 0.0f);
+    const f32 fInLeft = window->fX - window->fW * 0.5f + fEdgeX;
+    const f32 fInRight = window->fX + window->fW * 0.5f - fEdgeX;
+    const f32 fInTop = window->fY + window->fH * 0.5f - fEdgeY;
+    const f32 fInBottom = window->fY - window->fH * 0.5f + fEdgeY;
+    constexpr f32 kMargin = 4.0f;  // five pixels of the 1280-wide window
+
+    // The cursor: the arrow's quad at the choice's node, nudged by its loop.
+    const std::vector<UiElementDesc> common = CommonUiElements();
+    const auto cursor = FindElement(common, "CUR_WIDTH");
+    ASSERT_NE(cursor, common.end());
+    const UiQuadDesc& arrow = cursor->modelQuads.at(0).at(0);
+    f32 fNudge = 0.0f;
+    for (const UiClipDesc& clip : cursor->clips) {
+        for (const UiNodeKeyDesc& k : clip.nodeKeys) {
+            if (k.iList == 0) fNudge = std::max({fNudge, std::abs(k.fFrom), std::abs(k.fTo)});
+        }
+    }
+    for (const UiNodeDesc& n : sub->nodes) {
+        SCOPED_TRACE(n.name);
+        EXPECT_GE(n.fX - arrow.fW * 0.5f - fNudge, fInLeft + kMargin) << "the arrow clear of the left edge";
+        EXPECT_LE(n.fY + arrow.fH * 0.5f, fInTop - kMargin);
+        EXPECT_GE(n.fY - arrow.fH * 0.5f, fInBottom + kMargin);
+    }
+    for (const UiQuadDesc& q : quads) {
+        if (q.iMaterial == 0) continue;
+        SCOPED_TRACE("material " + std::to_string(q.iMaterial));
+        EXPECT_GE(q.fX - q.fW * 0.5f, fInLeft + kMargin);
+        EXPECT_LE(q.fX + q.fW * 0.5f, fInRight - kMargin) << "the plate's frame clear of the window's";
+        EXPECT_LE(q.fY + q.fH * 0.5f, fInTop - kMargin);
+        EXPECT_GE(q.fY - q.fH * 0.5f, fInBottom + kMargin);
+    }
+
+    // The name aside: its quad bound at its node's rest place, raised and
+    // scaled by the aside loop (clip 3).
+    const auto name = std::find_if(title->modelQuads.at(0).begin(), title->modelQuads.at(0).end(),
+                                   [](const UiQuadDesc& q) { return q.node == "j_logo"; });
+    const auto rest = std::find_if(title->nodes.begin(), title->nodes.end(),
+                                   [](const UiNodeDesc& n) { return n.name == "j_logo"; });
+    ASSERT_NE(name, title->modelQuads[0].end());
+    ASSERT_NE(rest, title->nodes.end());
+    f32 fRise = 0.0f, fScale = 1.0f;
+    for (const UiNodeKeyDesc& k : title->clips.at(3).nodeKeys) {
+        if (k.node == "j_logo" && k.iList == 1) fRise = k.fFrom;
+        if (k.node == "j_logo" && k.iList == 7) fScale = k.fFrom;
+    }
+    const f32 fNameBottom = rest->fY + fRise + fScale * (name->fY - name->fH * 0.5f - rest->fY);
+    EXPECT_LE(kTitleSubAnchorY + window->fY + window->fH * 0.5f, fNameBottom - 2.0f)
+        << "the window's top stands apart from the name's frame";
 }
 
 // The confirm window's two choices stand side by side: left and right step

@@ -241,6 +241,32 @@ TEST_F(WorldMap, MainMenuWrapsTakesTheHoverOverKeysAndAnswersEachResult)
     EXPECT_FLOAT_EQ(menu.GetSlide(0), 0.0f);
 }
 
+// The chosen entry's plate slides right; its NEW mark slides with it, so it
+// keeps the place beside the name that an entry at rest shows.
+TEST_F(WorldMap, TheMainMenusNewMarkRidesOnItsSlidPlate)
+{
+    Build();
+    OpenWorld();
+    CWorldMenuUi& menu = Top().GetMenu();
+    ASSERT_EQ(menu.GetCursor(), 0);
+    ASSERT_TRUE(Until([&] { return menu.GetSlide(0) == WORLD_MENU_SLIDE; }));
+    Frame();
+    auto worldX = [&](const char* pszFormat, s32 i) {
+        const s32 iNode = menu.FindNodeIndex(0, NumberedName(pszFormat, i).c_str());
+        EXPECT_GE(iNode, 0) << pszFormat << i;
+        Matrix44 m;
+        m.InitIdentity();
+        menu.GetNodeMatrix(&m, 0, iNode);
+        return m.GetRowPtr(3)->GetX();
+    };
+    // Entry 0 chosen (slid by 23), entry 1 at rest: the same NEW place on
+    // both plates.
+    const f32 fSlidGap = worldX("j_new_%02d", 0) - worldX("j_menu_%02d", 0);
+    const f32 fRestGap = worldX("j_new_%02d", 1) - worldX("j_menu_%02d", 1);
+    EXPECT_NEAR(worldX("j_menu_%02d", 0) - worldX("j_menu_%02d", 1), WORLD_MENU_SLIDE, 0.01f) << "the plate slid";
+    EXPECT_NEAR(fSlidGap, fRestGap, 0.01f);
+}
+
 TEST_F(WorldMap, DungeonListKeepsTheFixedOrderScrollsAndShowsItsArrows)
 {
     Build();

@@ -907,6 +907,64 @@ TEST(DrawnPicture, TheQuestBoardsCursorAndNewMarksStandBesideTheNames)
     }
 }
 
+// The city menu's panel holds nothing but its rows: it hugs them, from the
+// cursor's arrow left of the plates to the NEW marks on their right ends,
+// with no empty band beside them, and its rows lie under their rectangles.
+TEST(DrawnPicture, TheCityPanelHugsItsRowsAndItsRectanglesLieOnThePlates)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto city =
+        std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "CITY"; });
+    ASSERT_NE(city, art.end());
+    const std::vector<UiArtSprite>& sprites = city->models.at(0);
+    const auto frame = std::find_if(sprites.begin(), sprites.end(), [](const UiArtSprite& s) { return s.node == "st_0"; });
+    ASSERT_NE(frame, sprites.end());
+    const f32 fPanelLeft = frame->fX - frame->fW * 0.5f;
+    const f32 fPanelRight = frame->fX + frame->fW * 0.5f;
+    // The parts drawn on the rows: the cursor (26 wide, nudged by 6 in its
+    // loop) and the NEW mark (48 wide) of the common package.
+    const f32 kCursorReach = 13.0f + 6.0f, kNewHalf = 24.0f;
+    f32 fLeft = 1e9f, fRight = -1e9f;
+    std::vector<const UiNodeDesc*> rows;
+    for (const UiNodeDesc& n : city->desc.nodes) {
+        if (n.name.rfind("j_cur_", 0) == 0) {
+            fLeft = std::min(fLeft, n.fX - kCursorReach);
+            rows.push_back(&n);
+        }
+        if (n.name.rfind("j_new_", 0) == 0) fRight = std::max(fRight, n.fX + kNewHalf);
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    for (const UiArtSprite& s : sprites) {
+        if (s.node.rfind("j_cur_", 0) == 0) {
+            const auto n = std::find_if(rows.begin(), rows.end(), [&](const UiNodeDesc* p) { return p->name == s.node; });
+            ASSERT_NE(n, rows.end());
+            fLeft = std::min(fLeft, (*n)->fX + s.fX - s.fW * 0.5f);
+            fRight = std::max(fRight, (*n)->fX + s.fX + s.fW * 0.5f);
+        }
+    }
+    // A margin of 10 to 40 units (the rows' own margin above and below is
+    // 22 beyond their plates).
+    EXPECT_GE(fLeft - fPanelLeft, 10.0f);
+    EXPECT_LE(fLeft - fPanelLeft, 40.0f) << "no empty band left of the rows";
+    EXPECT_GE(fPanelRight - fRight, 10.0f);
+    EXPECT_LE(fPanelRight - fRight, 40.0f) << "no empty band right of the rows";
+
+    // Row i's rectangle (reference space) covers its plate's middle.
+    const std::vector<MouseRectDesc> rects = CityMenuRects();
+    ASSERT_EQ(rects.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto plate = std::find_if(sprites.begin(), sprites.end(), [&](const UiArtSprite& s) {
+            return s.node == rows[i]->name && s.fW > 100.0f && s.fZ < 0.0f;
+        });
+        ASSERT_NE(plate, sprites.end()) << rows[i]->name;
+        const f32 fX = LayoutXOfRect(rects[i].fX), fY = LayoutYOfRect(rects[i].fY);
+        const f32 fW = rects[i].fWidth * 0.5f;
+        EXPECT_NEAR(fX, rows[i]->fX + plate->fX, 2.0f) << rects[i].name;
+        EXPECT_NEAR(fY, rows[i]->fY, 2.0f) << rects[i].name;
+        EXPECT_GE(fW, plate->fW * 0.9f) << rects[i].name << ": wide as the plate";
+    }
+}
+
 // The world map's left panel gets no contents from its screen (it only opens
 // and closes): its picture is an ornament down its whole length, not a
 // frame around nothing. Down the middle of the band, gold ornaments
@@ -1136,6 +1194,79 @@ TEST(DrawnPicture, TheLoadingPicturesOutfitSwitchNamesTheOutfitBetweenItsArrows)
 // (neither shows), so under the banner picture a note with letters stands on
 // the root; in the form in use's window a box on the level's node, drawn
 // after the note and opaque, lies over all of it.
+// The form in use's window names its two figures: on the level's node (so
+// the other form's window shows none of it), a label with letters stands
+// left of the level's digits and another between the digits and the gain's
+// text ("+%d" of five or six figures, centred on "font_00" at that node's
+// scale; font 0's figures are some 15.6 units apiece at scale 1, as the
+// window shows them), all inside the figures' box.
+TEST(DrawnPicture, TheResultBannerLabelsTheLevelAndTheGain)
+{
+    const std::vector<UiArtElement> art = ActResultArtElements();
+    const auto banner = std::find_if(art.begin(), art.end(),
+                                     [](const UiArtElement& a) { return a.desc.name == "RESULT_BANNER"; });
+    ASSERT_NE(banner, art.end());
+    const std::vector<UiArtSprite>& sprites = banner->models.at(0);
+    auto nodeX = [&](const char* pszName) {
+        for (const UiNodeDesc& n : banner->desc.nodes) {
+            if (n.name == pszName) return n.fX;
+        }
+        ADD_FAILURE() << pszName;
+        return 0.0f;
+    };
+    const f32 fLevel = nodeX("j_lv_main"), fGain = nodeX("font_00");
+    f32 fGainScale = 1.0f;
+    for (const UiClipDesc& clip : banner->desc.clips) {
+        for (const UiNodeKeyDesc& k : clip.nodeKeys) {
+            if (k.node == "font_00" && k.iList == 6) fGainScale = k.fTo;
+        }
+    }
+    const f32 fHalfSix = 3.0f * 15.6f * fGainScale;
+    auto entryOf = [&](const UiArtSprite& s) {
+        return size_t(s.iMaterial) < banner->materialTexture.size() ? banner->materialTexture[size_t(s.iMaterial)] : 0;
+    };
+    plat::ColorImage out;
+    ASSERT_TRUE(DecodeAtlas(*banner, &out));
+    // Letters: bright opaque texels on a ground that is mostly clear.
+    auto hasLetters = [&](const UiArtSprite& s) {
+        u32 uInk = 0, uClear = 0, uCount = 0;
+        for (u32 y = u32(s.uv.fV0 * f32(out.uHeight)); y < std::min(out.uHeight, u32(s.uv.fV1 * f32(out.uHeight))); ++y) {
+            for (u32 x = u32(s.uv.fU0 * f32(out.uWidth)); x < std::min(out.uWidth, u32(s.uv.fU1 * f32(out.uWidth))); ++x) {
+                const plat::ColorF& c = out.At(x, y);
+                ++uCount;
+                uInk += c.a > 0.9f && c.r > 0.6f ? 1u : 0u;
+                uClear += c.a < 0.1f ? 1u : 0u;
+            }
+        }
+        return uInk > 10u && uClear > uCount / 3;
+    };
+    const UiArtSprite* pBox = nullptr;
+    f32 fDigitsLeft = 1e9f, fDigitsRight = -1e9f;
+    for (const UiArtSprite& s : sprites) {
+        if (s.node != "j_lv_main") continue;
+        if (entryOf(s) == 8 || entryOf(s) == 9) {
+            fDigitsLeft = std::min(fDigitsLeft, fLevel + s.fX - s.fW * 0.5f);
+            fDigitsRight = std::max(fDigitsRight, fLevel + s.fX + s.fW * 0.5f);
+        } else if (pBox == nullptr && entryOf(s) == 0) {
+            pBox = &s;
+        }
+    }
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_LT(fDigitsLeft, fDigitsRight) << "the level's digits";
+    const f32 fBoxLeft = fLevel + pBox->fX - pBox->fW * 0.5f, fBoxRight = fLevel + pBox->fX + pBox->fW * 0.5f;
+    bool bLevelLabel = false, bGainLabel = false;
+    for (const UiArtSprite& s : sprites) {
+        if (s.node != "j_lv_main" || &s == pBox || entryOf(s) != 0 || !hasLetters(s)) continue;
+        const f32 fL = fLevel + s.fX - s.fW * 0.5f, fR = fLevel + s.fX + s.fW * 0.5f;
+        EXPECT_GT(fL, fBoxLeft) << "inside the box";
+        bLevelLabel = bLevelLabel || fR <= fDigitsLeft;
+        bGainLabel = bGainLabel || (fL >= fDigitsRight && fR <= fGain - fHalfSix);
+    }
+    EXPECT_TRUE(bLevelLabel) << "a label left of the level's digits";
+    EXPECT_TRUE(bGainLabel) << "a label between the digits and the gain";
+    EXPECT_LE(fGain + fHalfSix, fBoxRight) << "six figures of gain fit the box";
+}
+
 TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItIsNotUsedInsteadOfAnEmptyBox)
 {
     const std::vector<UiArtElement> art = ActResultArtElements();

@@ -14,6 +14,7 @@
 #include "data/quest_unlocks.h"
 #include "data/unlock_rules.h"
 #include "menu/tower_menu_top.h"
+#include "ui/common_widgets.h"
 #include "ui/save_flows.h"
 #include "tools/demo_names.h"
 #include "tools/effect_pack_writer.h"
@@ -122,6 +123,13 @@ TEST_F(TitleSceneTest, NewGamePlaysTheOpeningSceneThenOpensTheForcedWorldMap)
     EXPECT_TRUE(GetWorldMapTop().IsForcedQuest());
     EXPECT_EQ(GetCurQuest(), FindQuestIndex("q1_00"));
     EXPECT_EQ(GetWorldMapTop().GetSelectedDungeon(), GetQuestDungeon(FindQuestIndex("q1_00")));
+    // The forced quest's party selection cannot be left: its help line says
+    // what cancel does there instead of offering a way back.
+    const char* pszHelp = GetHelpWinUi().GetLine(1).pszText;
+    ASSERT_NE(pszHelp, nullptr);
+    EXPECT_STREQ(pszHelp, GetHelpText("QUEST_TEXT_D3", 0)) << "the party selection's line";
+    EXPECT_NE(std::string(pszHelp).find("Cancel: undo"), std::string::npos) << pszHelp;
+    EXPECT_EQ(std::string(pszHelp).find("back"), std::string::npos) << pszHelp;
     EXPECT_EQ(sErr.find("has no owner"), std::string::npos) << sErr;
     EXPECT_EQ(progtest::LogWith("scene "), (std::vector<std::string>{"scene 1", "scene 8", "scene 2", "scene 5"}));
     EXPECT_EQ(GetCurrentScene(), SCENE_STORY);
