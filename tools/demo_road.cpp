@@ -110,6 +110,15 @@ const char* const kFightExtraMoves =
 // Q): each round asks for it in place of the leader swap, and leaves the
 // keys alone while the two strike together (a swap would break it off).
 // Refused with the refusal sound while the leader's gauge is under half.
+// A round's transformation request. Rounds that call the pair attack leave
+// it out: a transformation taken just before the call would swap the
+// leader's form out in the middle of the joint attack.
+const char* const kTransformRequest =
+    "  press r\n"
+    "  tap k 4\n"
+    "  release r\n"
+    "  idle 30\n";
+
 const char* const kPairAttackRound =
     "  press q\n"
     "  tap o 4\n"
@@ -167,6 +176,10 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
         const size_t uSwap = s.find(sSwap);
         if (uSwap != std::string::npos) {
             s.replace(uSwap, sSwap.size(), kPairAttackRound);
+        }
+        const size_t uChange = s.find(kTransformRequest);
+        if (uChange != std::string::npos) {
+            s.erase(uChange, std::strlen(kTransformRequest));
         }
     }
     return s;
