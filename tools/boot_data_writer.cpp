@@ -1626,6 +1626,9 @@ std::vector<u8> DemoTowerSlot()
     for (s32 c = 0; c < 2; ++c) {
         RaiseBestTowerFloor(c, DEMO_TOWER_SLOT_BEST_FLOOR);
     }
+    // Tobias has climbed as far beside them, though the story has not yet
+    // opened his transformation: a floor of medals gives his gauge its gift.
+    RaiseBestTowerFloor(DEMO_TOWER_SLOT_THIRD_CLIMBER, DEMO_TOWER_SLOT_BEST_FLOOR);
     // The pair attacks the world map opens for the demo party after the story.
     for (const s32 c : {0, 1, 4, 5}) {
         GetCharaData(c)->uPairAttack = 1;

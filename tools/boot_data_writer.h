@@ -71,14 +71,16 @@ std::vector<u8> DemoFlagTable();
 std::vector<EventDesc> DemoScenarioEvents();
 
 // The save slot of a game on the tower's last floors: the demo party's two
-// characters have cleared floor 48 (the floor list reaches floor 49), the
-// first wears the charm "ACCE009" (every fighter counts as level 1), no
+// characters have cleared floor 48 (the floor list reaches floor 49), and
+// so has Tobias, whose transformation is still locked; the first wears the charm "ACCE009" (every fighter counts as level 1), no
 // stamp of the floor-50 report is given yet; the story is played up to its
 // last quest and Aster's news report, short of its ending. The slot is the last one, which
 // the road's own saves leave alone. Binds the demo's flag table for the
 // while and leaves the program's game block as a new game has it.
 constexpr const char* DEMO_TOWER_SLOT_FILE = "zavd_49.dat";
 constexpr s32 DEMO_TOWER_SLOT_BEST_FLOOR = 48;
+// The third character of that game who has climbed as far (Tobias).
+constexpr s32 DEMO_TOWER_SLOT_THIRD_CLIMBER = 8;
 std::vector<u8> DemoTowerSlot();
 
 // The studio logo: a picture 512 texels high, which the logo sequence

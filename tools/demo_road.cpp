@@ -110,6 +110,15 @@ const char* const kFightExtraMoves =
 // Q): each round asks for it in place of the leader swap, and leaves the
 // keys alone while the two strike together (a swap would break it off).
 // Refused with the refusal sound while the leader's gauge is under half.
+// A round's transformation request. Rounds that call the pair attack leave
+// it out: a transformation taken just before the call would swap the
+// leader's form out in the middle of the joint attack.
+const char* const kTransformRequest =
+    "  press r\n"
+    "  tap k 4\n"
+    "  release r\n"
+    "  idle 30\n";
+
 const char* const kPairAttackRound =
     "  press q\n"
     "  tap o 4\n"
@@ -167,6 +176,10 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
         const size_t uSwap = s.find(sSwap);
         if (uSwap != std::string::npos) {
             s.replace(uSwap, sSwap.size(), kPairAttackRound);
+        }
+        const size_t uChange = s.find(kTransformRequest);
+        if (uChange != std::string::npos) {
+            s.erase(uChange, std::strlen(kTransformRequest));
         }
     }
     return s;
@@ -2064,22 +2077,9 @@ const char* const kTowerToTitle =
     "tap k 1\n"
     ORV_PRESS_START_TO_MENU;
 
-// A floor's result and the tower's question after it (go on to the
-// next?) answered no: the run ends and the floor list comes back; its
-// cancel asks whether to go back to the title, and yes goes there. Then the
-// tower once more with the demo's own tower game (the load window's last
-// slot, one up from the first: its two characters have cleared floor 48):
-// floor 49 chosen, fought, and the question after it answered yes, so the
-// stage loads floor 50 in place; floor 50 fought, with no question after
-// it, and the floor list opened after the clear shows the floor-50 report
-// at once: both characters get their stamps (with the report's sound),
-// the count of those still to reach the top goes from 10 to 8, and, the
-// top having been won at level 1 (the slot's charm), the tower's crown is
-// given with a notice. Down leaves the report; back to the title.
-std::string TowerTopText()
-{
-    std::string s =
-        "log the seventh floor's result, the question after it answered no\n"
+// A cleared floor's result and the tower's question after it (go on to the
+// next?) answered no: the run ends and the floor list comes back.
+const char* const kTowerQuestionNo =
         "until stage/tower_question 3000\n"
         "  tap k 1\n"
         "  idle 20\n"
@@ -2095,8 +2095,25 @@ std::string TowerTopText()
         "  end\n"
         "  idle 5\n"
         "end\n"
-        "idle 20\n"
-        "log the floor list's cancel: back to the title\n";
+        "idle 20\n";
+
+// A floor's result and the tower's question after it (go on to the
+// next?) answered no: the run ends and the floor list comes back; its
+// cancel asks whether to go back to the title, and yes goes there. Then the
+// tower once more with the demo's own tower game (the load window's last
+// slot, one up from the first: its two characters have cleared floor 48):
+// floor 49 chosen, fought, and the question after it answered yes, so the
+// stage loads floor 50 in place; floor 50 fought, with no question after
+// it, and the floor list opened after the clear shows the floor-50 report
+// at once: both characters get their stamps (with the report's sound),
+// the count of those still to reach the top goes from 10 to 8, and, the
+// top having been won at level 1 (the slot's charm), the tower's crown is
+// given with a notice. Down leaves the report; back to the title.
+std::string TowerTopText()
+{
+    std::string s = "log the seventh floor's result, the question after it answered no\n";
+    s += kTowerQuestionNo;
+    s += "log the floor list's cancel: back to the title\n";
     s += kTowerToTitle;
     s += "log the tower game of the last slot: floor 49\n"
          "tap down 1\n"
@@ -2246,6 +2263,75 @@ std::string StoryEndingText()
     return s;
 }
 // ---- end of the story's ending ----
+
+// ---- The floor of medals with Tobias ----
+// Once the story has ended: the tower game once more from the title (the
+// load window keeps its cursor on the last slot, where the story's load
+// left it), the cursor down to the first floor (the list stops there) and
+// up to the floor of medals, Aster and Tobias picked (the cursor right past
+// the characters who have not climbed that far), the medals picked up on a
+// walk straight on. Tobias's transformation is still locked, so he comes to
+// the stage with an empty gauge that the collect mission fills once, as
+// the medals' count stands at three (the state log's "gauge gift slot 1
+// gauge 100"). The question after the floor answered no, and from the floor
+// list back to the title. Played last, so the road before it keeps its own
+// course.
+std::string TowerMedalGiftText()
+{
+    std::string s =
+        "log the floor of medals with Aster and Tobias: his gauge's gift\n"
+        "tap down 1\n"
+        "idle 10\n"
+        "tap down 1\n"
+        "idle 10\n"
+        "tap k 1\n"
+        "wait title/load 600\n"
+        "idle 20\n"
+        "tap k 1\n"
+        "wait title/load_confirm 600\n"
+        "tap k 1\n"
+        "wait tower/* 3000\n";
+    // The floor list, and once it has come in, the notice it opens over
+    // itself (closed with decide) and the report, should it open again.
+    const char* const pszToList =
+        "until tower/menu 3000\n"
+        "  while tower/notice 600\n"
+        "    tap k 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  while tower/report 600\n"
+        "    tap down 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  while tower/tutorial 600\n"
+        "    tap k 1\n"
+        "    idle 20\n"
+        "  end\n"
+        "  idle 5\n"
+        "end\n"
+        "idle 60\n";
+    s += pszToList;
+    s += pszToList;
+    s += Steps("down", DEMO_TOWER_SLOT_BEST_FLOOR + 6);
+    s += Steps("up", DEMO_TOWER_COLLECT_FLOOR);
+    s += "idle 20\n"
+         "expect tower/menu\n"
+         "tap k 1\n"
+         "wait tower/char_select 600\n"
+         "idle 20\n"
+         "tap k 1\n"
+         "idle 20\n"
+         "tap right 1\n"
+         "idle 20\n";
+    s += kToStage;
+    s += kWalkForMedals;
+    s += PartyFightText(false, "the floor of medals with Tobias");
+    s += "log the floor's result, the question after it answered no\n";
+    s += kTowerQuestionNo;
+    s += kTowerToTitle;
+    return s;
+}
+// ---- end of the floor of medals with Tobias ----
 
 }  // namespace
 
@@ -2556,6 +2642,7 @@ std::string DemoRoadText()
     }
     s += TowerTopText();
     s += StoryEndingText();
+    s += TowerMedalGiftText();
     s += "log quit\n"
          "quit\n";
     return s;

@@ -62,7 +62,8 @@ TEST_F(DemoTowerSlotTest, IsAWholeSlotFileOfTheTwoCharactersAtFloor48)
     EXPECT_EQ(m_slot[0x2404], 1);
     EXPECT_EQ(m_data.iVersion, DATA_VERSION);
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
-        EXPECT_EQ(m_data.aCharas[c].iBestTowerFloor, c < 2 ? 48 : 0) << "character " << c;
+        // The party, and Tobias (character 8), who climbed beside it.
+        EXPECT_EQ(m_data.aCharas[c].iBestTowerFloor, c < 2 || c == 8 ? 48 : 0) << "character " << c;
     }
     // The two characters' equipment is the demo's own, and the first wears the charm.
     struct Worn {
@@ -101,6 +102,7 @@ TEST_F(DemoTowerSlotTest, ItsFlagsHoldTheCharmTheStoryAndNoStampYet)
     EXPECT_TRUE(IsFlagDefined(DEMO_ENDING_LABEL));
     EXPECT_FALSE(GetFlag(DEMO_ENDING_LABEL)) << "the ending is still to come";
     EXPECT_FALSE(GetFlag("ACCE114")) << "the tower's crown is still to come";
+    EXPECT_FALSE(CanTransform(8)) << "Tobias's transformation is still locked";
     for (s32 c = 0; c < CHARA_COUNT; ++c) {
         EXPECT_FALSE(IsTowerGoalStamped(c)) << "character " << c;
     }
