@@ -1398,9 +1398,12 @@ u32 AwakenedKey(const char* pszChara)
 DemoEquipTables DemoEquipment()
 {
     const auto H = [](const char* psz) { return CalcNameHash(psz); };
-    // A costume's value is the stage meter its breaks wear down: three heavy
-    // blows (10 each) take it through its stages.
-    constexpr s32 kCostumeMeter = 30;
+    // A costume's value is the stage meter its breaks wear down: six of the
+    // wearer's heavy blows (10 each) take it through its stages, and a foe's
+    // blow wears half the HP it takes (some 15 of the leader's 30), so a
+    // costume tears at the second or third blow taken and breaks at about
+    // the fourth, not at the first two of a floor.
+    constexpr s32 kCostumeMeter = 60;
     DemoEquipTables t;
     // The party's two characters in both forms: two weapons, costumes and
     // hairs each.

@@ -499,6 +499,9 @@ void PlaceParty(const Vector4& pos, const Vector4& rot)
     PartyStageLink().Get().SetCameraPlayer(m.pCameraMgr, pLeader);
     for (s32 i = 0; i < STORY_PLAYABLE_COUNT; ++i) {
         CStoryPlayable* p = GetStoryPlayable(i);
+        // A chain of hits ends with the stage it was struck on: the next
+        // floor's chain mission counts only its own hits.
+        p->SetStatus(StoryChainStatus{});
         if (p->IsActive()) {
             p->ClearTallies();
         }

@@ -418,6 +418,9 @@ void LoadMiniMap(const CatAssetInfo* pFieldPack) { GetMiniMap().Load(pFieldPack)
 
 void ResetForRetry()
 {
+    // The last stage's chain is over: neither the counters nor a chain
+    // mission read it before the party's first frame writes the new one.
+    ClearComboCounters();
     ResetPieces();
     Module().iMode = ACTUI_MODE_START;
     Peers().ResultSnapshot();

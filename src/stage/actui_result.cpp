@@ -361,8 +361,18 @@ void CResult::ReadTotals()
 
 void CResult::Start()
 {
-    m_aPlayer[WINDOW_A].SetVisible(0, false);
-    m_aPlayer[TITLE].SetVisible(0, false);
+    // Every window, banner and button comes in at its own turn: the screen
+    // shown again on the same layouts (the tower's next floor) starts as
+    // bare as the first time, without the last result's banners.
+    for (GeneralUI<1, 4>& player : m_aPlayer) {
+        player.SetVisible(0, false);
+    }
+    m_Next.SetVisible(0, false);
+    for (s32 k = 0; k < 2 * RESULT_MEMBERS; ++k) {
+        m_Banner.SetVisible(k, false);
+    }
+    m_Heart.Base.SetVisible(0, false);
+    m_Heart.Lily.SetVisible(0, false);
     PlayScreenSe("sys_ranking");
     m_iPainter = RESULT_PAINT_NONE;
     m_fAlpha = 0.0f;

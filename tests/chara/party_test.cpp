@@ -292,6 +292,37 @@ TEST_F(Party_, PartnerAtTheContinuePointIsOnTheFramesCastListUntilPlacedAgain)
     ReleaseArenas();
 }
 
+// A chain of hits struck on one stage ends with it: placed on the next
+// stage (the tower's next floor) or for a retry, no form of the party
+// carries hits or damage of it, so a chain mission counts from nothing.
+TEST_F(Party_, PlacingThePartyEndsTheLastStagesChain)
+{
+    MakeParty(2);
+    StoryChainStatus chain;
+    chain.nHits = 7;
+    chain.fDamage = 695.0f;
+    chain.fTimer = 30.0f;
+    const auto strike = [&] {
+        for (s32 i = 0; i < STORY_PLAYABLE_COUNT; ++i) {
+            GetStoryPlayable(i)->SetStatus(chain);
+        }
+    };
+    const auto expectNoChain = [](const char* pszWhen) {
+        for (s32 i = 0; i < STORY_PLAYABLE_COUNT; ++i) {
+            StoryChainStatus now;
+            GetStoryPlayable(i)->GetStatus(&now);
+            EXPECT_EQ(now.nHits, 0u) << "form " << i << " " << pszWhen;
+            EXPECT_EQ(now.fDamage, 0.0f) << "form " << i << " " << pszWhen;
+        }
+    };
+    strike();
+    PlaceParty(Vector4(0.0f, 0.0f, 0.0f, 1.0f), Vector4());
+    expectNoChain("placed on the next stage");
+    strike();
+    ResetPartyForRetry(Vector4(), Vector4());
+    expectNoChain("after a retry");
+}
+
 // The stage's totals go on across a continue: the defeats and the vanishes
 // before it still count at the clear. A retry starts them again.
 TEST_F(Party_, ContinueKeepsTheStageTalliesAndRetryClearsThem)

@@ -344,6 +344,39 @@ TEST_F(ResultScreen, MissingOrCutPicturesLeaveTheirTexturesEmpty)
     ASSERT_TRUE(Until(RESULT_STATE_WAIT_END));
 }
 
+// The screen shown again on its bound layouts (a tower floor after the
+// last) starts bare: the totals page shows neither the last result's
+// member banners nor its experience window.
+TEST_F(ResultScreen, ASecondShowingStartsWithoutTheLastBanners)
+{
+    constexpr s32 kTotalsWindow = 1;  // the players: title, totals, rank, experience
+    constexpr s32 kExpWindow = 3;
+    Prepare(2);
+    RunToCountUp();
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(Until(RESULT_STATE_WAIT_END));
+    ASSERT_TRUE(Screen().GetBanner().IsVisible(0));
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(Until(RESULT_STATE_DONE));
+    ASSERT_TRUE(Screen().IsFinished());
+
+    Screen().Start();
+    for (s32 k = 0; k < 4; ++k) {
+        EXPECT_FALSE(Screen().GetBanner().IsVisible(k)) << "banner " << k << " at the start";
+    }
+    ASSERT_TRUE(Until(RESULT_STATE_TOTALS));
+    for (s32 k = 0; k < 4; ++k) {
+        EXPECT_FALSE(Screen().GetBanner().IsVisible(k)) << "banner " << k << " over the totals";
+    }
+    EXPECT_FALSE(Screen().GetPlayer(kExpWindow).IsVisible(0)) << "the experience window over the totals";
+    EXPECT_TRUE(Screen().GetPlayer(kTotalsWindow).IsVisible(0));
+    // The second showing still runs to its end.
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(Until(RESULT_STATE_WAIT_END));
+    EXPECT_TRUE(Screen().GetBanner().IsVisible(0));
+    EXPECT_TRUE(Screen().GetPlayer(kExpWindow).IsVisible(0));
+}
+
 // Without its package the screen still reaches its end (it once waited
 // forever for the background's clip), granting as usual.
 TEST_F(ResultScreen, MissingPackageStillFinishes)

@@ -228,7 +228,9 @@ TEST_F(StageCombatTest, TheButtonsTransformAndSwapTheLeader)
 
     const s32 nLastStage = pLeader->GetStageTable() != nullptr ? pLeader->GetStageTable()->nStages - 1 : -1;
     ASSERT_GT(nLastStage, 0);
-    for (int i = 0; i < 6 && pLeader->GetStage() != nLastStage; ++i) {
+    // Six heavy blows spend the demo costume's meter of 60; two more for
+    // one the meter refused.
+    for (int i = 0; i < 8 && pLeader->GetStage() != nLastStage; ++i) {
         RunUntil(playing, 300);
         press({iHeavyKey});
         RunUntil([&] { return pLeader->GetStage() == nLastStage; }, 60);

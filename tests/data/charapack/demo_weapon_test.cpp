@@ -53,6 +53,25 @@ std::vector<u8> ModelBytes(CatAssetInfo* pPack, u32 uKey)
 
 }  // namespace
 
+// A demo costume lasts through the first blows a character takes: a foe's
+// blow (power 50) takes up to 1.1 x (50 - defence) HP, the least defence of
+// the demo characters is 12, and a blow wears half its HP off the meter:
+// up to 20.9. The costume stays whole (above half its meter) after one such
+// blow and is not broken (meter left) after two; six of the wearer's own
+// heavy blows (10 each) still break it.
+TEST(DemoCostumes, OutlastTheFirstBlowsAndStillBreakUnderSixHeavyBlows)
+{
+    constexpr f32 kHardestWear = 0.5f * 1.1f * (50.0f - 12.0f);
+    const DemoEquipTables t = DemoEquipment();
+    ASSERT_FALSE(t.costumes.empty());
+    for (const CostumeParam& c : t.costumes) {
+        const f32 fMeter = static_cast<f32>(c.iValue);
+        EXPECT_GT(fMeter - kHardestWear, 0.5f * fMeter) << "costume " << c.uCostumeKey << ": torn by one blow";
+        EXPECT_GT(fMeter - 2.0f * kHardestWear, 0.0f) << "costume " << c.uCostumeKey << ": broken by two blows";
+        EXPECT_LE(fMeter, 6.0f * 10.0f) << "costume " << c.uCostumeKey << ": six heavy blows leave it whole";
+    }
+}
+
 TEST_F(DemoWeaponTest, EveryCharactersFirstWeaponLoadsWithAModelOfItsOwn)
 {
     // The party's two hold swords; the other eight their own weapons, the
