@@ -179,6 +179,9 @@ else()
   endfunction()
   build("the copy's include check builds" PASS "")
   file(READ ${work}/src/sound/bgm.cpp saved)
+  # A second apart, so that the planted line is newer than what the last
+  # build wrote on a file system that keeps coarse times.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
   file(APPEND ${work}/src/sound/bgm.cpp "#include \"../front/layer_probe.h\"\n")
   build("an upward include in a sound file stops the build" FAIL "src/sound/bgm.cpp: #include")
   file(WRITE ${work}/src/sound/bgm.cpp "${saved}")
