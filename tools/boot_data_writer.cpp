@@ -525,7 +525,8 @@ std::vector<u8> TextArchive()
                                         // The save/load window: its help bar and questions, and
                                         // what a save or load that failed says.
                                         TextEntry("SAVE_HELP_DOWN",
-                                                  "Up/Down: file  Left/Right: ten files  Decide: choose  Cancel: back"),
+                                                  "Up/Down/Left/Right: file  Decide: choose  "
+                                                  "Special: delete  Cancel: back"),
                                         TextEntry("SAVE_OVERWRITE", "Save over this file?"),
                                         TextEntry("SAVE_LOAD", "Load this file?"),
                                         TextEntry("SAVE_DELETE", "Delete this file?"),

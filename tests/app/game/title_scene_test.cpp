@@ -291,6 +291,20 @@ TEST_F(TitleSceneTest, TheStorysHelpLineSpeaksOfTheNewGameAndTheContinue)
     EXPECT_NE(help.find("continue"), std::string::npos) << help;
 }
 
+// The save/load window answers the delete key (the special action's key) as
+// well as decide and cancel; its help line is the only place a player learns
+// of the delete, so it names that key beside the other two.
+TEST_F(TitleSceneTest, TheSaveWindowsHelpLineNamesTheDeleteKey)
+{
+    ASSERT_GE(ReachPressStart(), 0);
+    const char* psz = GetHelpText("SAVE_HELP_DOWN", 0);
+    ASSERT_NE(psz, nullptr);
+    const std::string help = psz;
+    for (const char* pszWords : {"Decide: choose", "Special: delete", "Cancel: back"}) {
+        EXPECT_NE(help.find(pszWords), std::string::npos) << help;
+    }
+}
+
 // The save/load window's texts and every unlock notice the demo's story
 // raises, through the booted game's own tables: the help bar, the three
 // questions, the failure notices and the description's labels; then the
