@@ -543,12 +543,15 @@ std::vector<UiElementDesc> CommonUiElements()
     out.push_back(sound);
 
     // The message box: windows A and B, window C with its two buttons, the
-    // two cursors and the two page arrows.
+    // two cursors and the two page arrows. The page arrows stand at the
+    // window's ends, outside the band the text is drawn in: the text starts
+    // 20 units right of the left arrow and has 780 units before the right
+    // one (the pages' lines are drawn as written, never wrapped).
     for (const char* pszWin : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
         UiElementDesc win(pszWin);
         win.nodes = {{"j_up", 0, 40, 0}, {"j_down", 0, -40, 0}, {"j_main", 0, 0, 0},
-                     {"font_00", -300, 0, 0}, {"j_r", 360, 0, 0}, {"j_l", -360, 0, 0}};
-        win.modelQuads = {StretchWindow(800, 40, -40, 18, 0)};
+                     {"font_00", -380, 0, 0}, {"j_r", 412, 0, 0}, {"j_l", -412, 0, 0}};
+        win.modelQuads = {StretchWindow(880, 40, -40, 18, 0)};
         win.textureImages = {{ArtPanel(256, 64, pszWin[11] == 'A' ? UiRgba(28, 44, 96) : UiRgba(60, 30, 80), Pale())}};
         win.clips = StandardClips();
         ArtStandardLooks(&win);

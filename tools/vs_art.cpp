@@ -346,16 +346,19 @@ void Icon(UiArtElement* a)
     UiArtSprite& placing = a->Sprite("st_2", 0, 0, kIconSize + 12, kIconSize + 12, c.Uv(256, 0, 128, 128));
     placing.iMaterial = iPlate;
     placing.fZ = 0.5f;
-    // The player's tab stands on the icon's top edge, on node "j_player",
-    // which every state holds at scale 0: the icon shows it at full size only
-    // while it carries the player's mark (the board's player slot).
+    // The player's tab straddles the icon's top edge (its middle 6 units
+    // below it), on node "j_player", which every state holds at scale 0: the
+    // icon shows it at full size only while it carries the player's mark
+    // (the board's player slot). The champion's icon stands at the top of
+    // the board's tower, its top edge 8 units below the screen's: a tab
+    // standing above the edge would be cut off there.
     f32 fPlayerY = 0.0f;
     for (const UiNodeDesc& n : a->desc.nodes) {
         if (n.name == "j_player") {
             fPlayerY = n.fY;
         }
     }
-    UiArtSprite& tab = a->Sprite("j_player", 0, kIconSize * 0.5f + 10.0f - fPlayerY, 44, 22, c.Uv(0, 128, 64, 32));
+    UiArtSprite& tab = a->Sprite("j_player", 0, kIconSize * 0.5f - 6.0f - fPlayerY, 44, 22, c.Uv(0, 128, 64, 32));
     tab.iMaterial = iPlate;
     tab.fZ = 1.0f;
     for (UiClipDesc& clip : a->desc.clips) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,45 @@ Box ScreenBox(const UiArtElement& a, f32 fIconSize)
         }
     }
     return b;
+}
+
+// The winners' fixed walks (the tournament's table, by round and side: x
+// legs, y legs) and the slots of each round's two sides.
+struct Walk {
+    s32 n;
+    f32 x[3], y[3];
+};
+const Walk kWalk[9][2] = {
+    {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+    {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+    {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+    {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
+    {{3, {0, 48, 0}, {109, 0, 125}}, {3, {0, -48, 0}, {109, 0, 125}}},
+    {{2, {90, 0}, {0, 125}}, {2, {-90, 0}, {0, 125}}},
+    {{2, {93, 0}, {0, 62}}, {2, {-93, 0}, {0, 62}}},
+    {{2, {143, 0}, {0, 62}}, {2, {-143, 0}, {0, 125}}},
+    {{2, {260, 0}, {0, 125}}, {2, {-260, 0}, {0, 62}}},
+};
+const std::vector<s32> kSide[9][2] = {{{0}, {1}},       {{2}, {3}},       {{4}, {5}},
+                                      {{6}, {7}},       {{8}, {9}},       {{0, 1}, {2, 3}},
+                                      {{4, 5}, {6, 7}}, {{4, 5, 6, 7}, {8, 9}}, {{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9}}};
+
+// Where slot a's fighter stands after winning rounds 0..iRound it meets.
+std::pair<f32, f32> WalkEnd(const UiArtElement& board, s32 a, s32 iRound)
+{
+    f32 x = board.desc.nodes[size_t(a)].fX, y = board.desc.nodes[size_t(a)].fY;
+    for (s32 r = 0; r <= iRound; ++r) {
+        for (s32 side = 0; side < 2; ++side) {
+            const std::vector<s32>& slots = kSide[r][side];
+            if (std::find(slots.begin(), slots.end(), a) != slots.end()) {
+                for (s32 k = 0; k < kWalk[r][side].n; ++k) {
+                    x += kWalk[r][side].x[k];
+                    y += kWalk[r][side].y[k];
+                }
+            }
+        }
+    }
+    return {x, y};
 }
 
 }  // namespace
@@ -258,33 +298,13 @@ TEST(VsArt, TheVsCardStandsOnABackdropThatHidesTheBoard)
     }
 }
 
-// Every winner walks fixed legs from its slot (the tournament's table, by
-// round and side: x legs, y legs). Following any slot that wins every fight
+// Every winner walks fixed legs from its slot (kWalk). Following any slot that wins every fight
 // it meets, each place its name stands on (the slot, each leg's end) lies in
 // the board's band or tower, clear of the title, the settings panel and the
 // help bar; each leg ends on a line of the bracket; and the two sides of a
 // fight meet at one place.
 TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
 {
-    struct Walk {
-        s32 n;
-        f32 x[3], y[3];
-    };
-    const Walk kWalk[9][2] = {
-        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
-        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
-        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
-        {{3, {0, 48, 0}, {109, 0, 63}}, {3, {0, -48, 0}, {109, 0, 63}}},
-        {{3, {0, 48, 0}, {109, 0, 125}}, {3, {0, -48, 0}, {109, 0, 125}}},
-        {{2, {90, 0}, {0, 125}}, {2, {-90, 0}, {0, 125}}},
-        {{2, {93, 0}, {0, 62}}, {2, {-93, 0}, {0, 62}}},
-        {{2, {143, 0}, {0, 62}}, {2, {-143, 0}, {0, 125}}},
-        {{2, {260, 0}, {0, 125}}, {2, {-260, 0}, {0, 62}}},
-    };
-    // The slots of each round's two sides.
-    const std::vector<s32> kSide[9][2] = {{{0}, {1}},          {{2}, {3}},          {{4}, {5}},
-                                          {{6}, {7}},          {{8}, {9}},          {{0, 1}, {2, 3}},
-                                          {{4, 5}, {6, 7}},    {{4, 5, 6, 7}, {8, 9}}, {{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9}}};
     // An icon in the tournament shows its lit frame, 82 units square.
     constexpr f32 kFrame = 82.0f;
     const std::map<std::string, UiArtElement>& art = DrawnVs();
@@ -344,21 +364,7 @@ TEST(VsArt, EveryWinnersWalkStaysOnTheBracketInsideTheBoard)
     }
     // Both sides of each fight end at one place: the first slot of each side
     // walked through the rounds it wins.
-    auto endOf = [&](s32 a, s32 iRound) {
-        f32 x = board.desc.nodes[size_t(a)].fX, y = board.desc.nodes[size_t(a)].fY;
-        for (s32 r = 0; r <= iRound; ++r) {
-            for (s32 side = 0; side < 2; ++side) {
-                const std::vector<s32>& slots = kSide[r][side];
-                if (std::find(slots.begin(), slots.end(), a) != slots.end()) {
-                    for (s32 k = 0; k < kWalk[r][side].n; ++k) {
-                        x += kWalk[r][side].x[k];
-                        y += kWalk[r][side].y[k];
-                    }
-                }
-            }
-        }
-        return std::pair<f32, f32>(x, y);
-    };
+    auto endOf = [&](s32 a, s32 iRound) { return WalkEnd(board, a, iRound); };
     for (s32 r = 0; r < 9; ++r) {
         for (s32 a : kSide[r][0]) {
             for (s32 b : kSide[r][1]) {
@@ -438,4 +444,35 @@ TEST(VsArt, TheNoticeOverTheAnnouncerHidesItsPanelAndPrompt)
                 << "a quad at " << s.fX << "," << s.fY << " shows beside the notice";
         }
     }
+}
+
+// The player's "1P" tab stays on the icon's top edge and on screen wherever
+// the player's icon stands: on any slot, and at the top of the tower as the
+// champion (the final's end, 272 the screen's top edge).
+TEST(VsArt, ThePlayersTabStaysOnScreenOnTheChampionsIcon)
+{
+    const std::map<std::string, UiArtElement>& art = DrawnVs();
+    const UiArtElement& icon = art.at("ICON");
+    const UiArtElement& board = art.at("TOURNA");
+    ASSERT_EQ(board.desc.nodes.size(), 10u);
+    const auto node = std::find_if(icon.desc.nodes.begin(), icon.desc.nodes.end(),
+                                   [](const UiNodeDesc& n) { return n.name == "j_player"; });
+    ASSERT_NE(node, icon.desc.nodes.end());
+    const auto tab = std::find_if(icon.models.at(0).begin(), icon.models.at(0).end(),
+                                  [](const UiArtSprite& q) { return q.node == "j_player"; });
+    ASSERT_NE(tab, icon.models.at(0).end());
+    const f32 fTabTop = node->fY + tab->fY + tab->fH * 0.5f;
+    const f32 fTabBottom = node->fY + tab->fY - tab->fH * 0.5f;
+    constexpr f32 kIconTop = 36.0f;  // half the 72-unit picture
+    EXPECT_LT(fTabBottom, kIconTop) << "the tab reaches down onto the icon";
+    EXPECT_GT(fTabTop, kIconTop) << "the tab stands out above the icon's top edge";
+    for (s32 a = 0; a < 10; ++a) {
+        for (s32 r = -1; r < 9; ++r) {
+            const f32 fY = WalkEnd(board, a, r).second;
+            EXPECT_LE(fY + fTabTop, 272.0f) << "slot " << a << " after round " << r;
+        }
+    }
+    const auto [fChampionX, fChampionY] = WalkEnd(board, 0, 8);
+    EXPECT_NEAR(fChampionY, 228.0f, 1.5f) << "the champion's place, worked from the slots and the walks";
+    (void)fChampionX;
 }

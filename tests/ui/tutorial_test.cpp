@@ -1,12 +1,15 @@
 // Tutorial pages with scripted input: a page of each kind to its end, the
 // page texts split on the page escape, the seen mark and its save, the wait
 // on the autosave, and pages whose record is cut short or of no kind.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "data/game_text.h"
+#include "graphics/font.h"
 #include "graphics/ctexture.h"
+#include "support/demo_font.h"
 #include "system/ccatasset.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/text_table_writer.h"
@@ -467,4 +470,65 @@ TEST(DemoTutorialList, ThePageArrowsLieBesideThePageAndClearOfTheList)
             EXPECT_TRUE(bApart) << "over the list's " << list.materials[size_t(l.iMaterial)];
         }
     }
+}
+
+// The demo's text pages run in the message box's windows A (kind 0) and B
+// (kind 1): at the text node's scale 1, in the demo font, every line of
+// every page starts right of the left page arrow and ends left of the right
+// one, each arrow taken at the 1.5 scale of a pushed arrow.
+TEST(DemoTutorialText, EveryLineRunsBetweenTheMessageBoxPageArrows)
+{
+    InitFonts();
+    struct FontsGone {
+        ~FontsGone() { ReleaseFonts(); }
+    } fontsGone;
+    ASSERT_TRUE(LoadDemoMeasuringFont());
+    const std::vector<UiElementDesc> elements = CommonUiElements();
+    auto element = [&](const char* pszName) -> const UiElementDesc* {
+        for (const UiElementDesc& e : elements) {
+            if (e.name == pszName) return &e;
+        }
+        ADD_FAILURE() << "no element " << pszName;
+        return nullptr;
+    };
+    auto node = [](const UiElementDesc& e, const char* pszName) {
+        for (const UiNodeDesc& n : e.nodes) {
+            if (n.name == pszName) return n;
+        }
+        ADD_FAILURE() << e.name << " has no node " << pszName;
+        return UiNodeDesc{pszName, 0, 0, 0};
+    };
+    const UiElementDesc* pLeft = element("CUR_L");
+    const UiElementDesc* pRight = element("CUR_R");
+    ASSERT_TRUE(pLeft != nullptr && pRight != nullptr);
+    ASSERT_FALSE(pLeft->modelQuads.empty() || pLeft->modelQuads[0].empty());
+    ASSERT_FALSE(pRight->modelQuads.empty() || pRight->modelQuads[0].empty());
+    const UiQuadDesc& left = pLeft->modelQuads[0][0];
+    const UiQuadDesc& right = pRight->modelQuads[0][0];
+    s32 nLines = 0;
+    for (const DemoTutorialPage& p : DemoTutorialPages()) {
+        if (p.iKind != 0 && p.iKind != 1) continue;
+        const UiElementDesc* pWindow = element(p.iKind == 0 ? "NOTIFY_WIN_A" : "NOTIFY_WIN_B");
+        ASSERT_NE(pWindow, nullptr);
+        const f32 fStart = node(*pWindow, "font_00").fX;
+        const f32 fLeftArrowEnd = node(*pWindow, "j_l").fX + left.fX + left.fW * 0.75f;
+        const f32 fRightArrowStart = node(*pWindow, "j_r").fX + right.fX - right.fW * 0.75f;
+        EXPECT_GE(fStart, fLeftArrowEnd) << p.pszTitle << ": the text starts under the left arrow";
+        for (const std::string& text : p.texts) {
+            // The page escape splits a text into the box's pages.
+            for (size_t uFrom = 0; uFrom <= text.size();) {
+                const size_t uEscape = std::min(text.find("\\p", uFrom), text.size());
+                const std::string page = text.substr(uFrom, uEscape - uFrom);
+                uFrom = uEscape + 2;
+                f32 afWidths[TEXT_MAX_LINES] = {};
+                const s32 iLines = MeasureText(page.c_str(), afWidths, 1.0f, nullptr, 1.0f);
+                for (s32 i = 0; i < iLines; ++i) {
+                    ++nLines;
+                    EXPECT_LE(fStart + afWidths[i], fRightArrowStart)
+                        << p.pszTitle << ": line " << i + 1 << " of \"" << page << "\" runs under the right arrow";
+                }
+            }
+        }
+    }
+    EXPECT_GE(nLines, 20) << "the text pages' lines were all measured";
 }
