@@ -188,7 +188,8 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
 // The second story quest's fight: as above, and the beasts' leader, the
 // stage's boss, comes on the field once the last brute is down and is
 // brought down too; when the fight is won, the stage's boss scene brings it
-// on again for its last word.
+// on again for its last word. Its coming is checked on the state log's line
+// for it, which a transformation playing at that moment does not hide.
 const char* const kFightEnd = "while stage/fight_end 1800\n  idle 5\nend\n";
 const char* const kBossSceneEnemy = "while stage/scene 1800\n  idle 1\nend\nexpect stage/scene_enemy\n";
 
@@ -198,7 +199,7 @@ std::string BossFightText(const char* pszName = nullptr)
     const size_t uAt = s.find(kFightEnd);
     if (uAt != std::string::npos) {
         s.insert(uAt + std::strlen(kFightEnd), kBossSceneEnemy);
-        s.insert(uAt, "seen stage/boss\n");
+        s.insert(uAt, "seen event/boss_on\n");
     }
     return s;
 }
@@ -677,7 +678,7 @@ const char* const kPadAndMouseQuest =
     "  padtap down 1\n"
     "  idle 30\n"
     "end\n"
-    "seen stage/boss\n"
+    "seen event/boss_on\n"
     "while stage/fight_end 1800\n"
     "  idle 5\n"
     "end\n"

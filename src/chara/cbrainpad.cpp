@@ -182,7 +182,14 @@ bool CBrainPad::Control()
             }
             if ((uTrig & r.uBits) != 0) {
                 bRequested = true;
-                bAccepted = r.nAttack < 0 ? p->RequestSpecial() : p->RequestAttack(r.nAttack);
+                // The joint attack is refused while the leader changes:
+                // the change would replace the leader mid-way and leave
+                // the partner hidden and held.
+                if (r.nAttack < 0) {
+                    bAccepted = !PartyStageLink().Get().IsLeaderChanging() && p->RequestSpecial();
+                } else {
+                    bAccepted = p->RequestAttack(r.nAttack);
+                }
             }
             break;
         }

@@ -409,6 +409,9 @@ void CEnemyScene::UpdateSpawn(CCharaWorldEvents* pEvent)
         }
         if (e.fTimer <= 0.0f && SpawnEntry(pEvent, 0, m_vPosition, m_vRotation, bBoss ? 0 : 1, bBoss ? 1 : 0) != 0) {
             SetSpawning(0);
+            if (bBoss) {
+                EnemyStageLink().Get().NoteBossCame();
+            }
         }
         return;
     }

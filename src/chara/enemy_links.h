@@ -49,6 +49,9 @@ public:
     // Pickups scattered around the position.
     virtual void ScatterItems(CCharaWorldItems* /*pItems*/, const Vector4& /*pos*/, s32 /*nCount*/) {}
 
+    // A boss scene's boss has come on the field.
+    virtual void NoteBossCame() {}
+
     // ---- display and sound
     virtual void AddMapPoint(s32 /*nType*/, const Vector4& /*pos*/) {}
     // The sound system's alert flag (an alert-type enemy is on the map).

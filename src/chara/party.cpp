@@ -583,6 +583,12 @@ s32 GetPartyChangeRequest()
     if (pLeader == nullptr) {
         return -1;
     }
+    // A joint attack under way keeps the request waiting until it ends: a
+    // change now would stop the attack and leave the partner hidden and
+    // held (a transformed leader's gauge can run out during the attack).
+    if (pLeader->IsAction(8, -1)) {
+        return -1;
+    }
     const s32 n = pLeader->GetFormRequest();
     if (n == 0) {
         return pLeader->IsDown() ? -1 : 0;

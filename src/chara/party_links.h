@@ -53,6 +53,11 @@ public:
     virtual void RequestRecentre(CCharaWorldCamera* /*pMgr*/) {}
     virtual void SetBackCameraRotation(CCharaWorldCamera* /*pMgr*/, const Vector4& /*rot*/) {}
 
+    // ---- stage mode
+    // A transformation or leader swap is playing: the leader's form or the
+    // leader itself is about to be replaced, so no joint attack may start.
+    virtual bool IsLeaderChanging() { return false; }
+
     // ---- in-stage display
     virtual void SetPartyStatus(s32 /*iSlot*/, const PartyStatusValues& /*values*/) {}
     virtual void SetPartyLeader(s32 /*iLeader*/) {}

@@ -45,7 +45,8 @@ void LogVoiceEvent(const char* pszBank, const char* pszCue);
 // A stage event that began, by its name, logged at once:
 //     state: pass 52310 t=31020 ms event Effect0
 // and kept as "event/Effect0" for the road's seen lines, with the voices
-// (any thread).
+// (any thread). A boss scene's boss coming on the field is logged the same
+// way, as "boss_on", whatever the stage's label is then.
 void LogStageEvent(const char* pszName);
 // The voices and stage events logged since the last call, oldest first; the
 // newest HEARD_VOICES_KEPT are kept while nobody takes them.

@@ -3,6 +3,7 @@
 #include "chara/ccharacter.h"
 #include "chara/party.h"
 #include "data/game_state.h"
+#include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
 #include "stage/ceventctrl.h"
@@ -53,6 +54,9 @@ public:
             pItems->Scatter(pos, nCount);
         }
     }
+    // The state log tells of the boss's coming whatever the stage is doing
+    // meanwhile: the stage's label may be another mode's (a transformation).
+    void NoteBossCame() override { plat::LogStageEvent("boss_on"); }
     void AddMapPoint(s32 nType, const Vector4& pos) override { ActUiCtrl::AddMapPoint(nType, pos); }
     f32 GetStageSpeed() override { return ::GetStageSpeed(); }
     bool IsEnemyInfoShown() override { return ActUiCtrl::IsEnemyInfoShown(); }

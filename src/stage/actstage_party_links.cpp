@@ -6,6 +6,7 @@
 #include "data/game_state.h"
 #include "graphics/ccamera.h"
 #include "sound/stage_music.h"
+#include "stage/actstage.h"
 #include "stage/actui_ctrl.h"
 #include "stage/actui_pieces.h"
 #include "stage/ccameramgr.h"
@@ -55,6 +56,7 @@ public:
             pMgr->GetBackCamera()->SetRotation(rot);
         }
     }
+    bool IsLeaderChanging() override { return GetActStage().m_nMode == STAGE_MODE_CHANGE; }
     void SetPartyStatus(s32 iSlot, const PartyStatusValues& v) override
     {
         ActUiCtrl::PartyStatus s{};

@@ -37,6 +37,7 @@ public:
     void ScatterItems(CCharaWorldItems*, const Vector4&, s32 nCount) override { scatters.push_back(nCount); }
     bool IsEnemyInfoShown() override { return bInfo; }
     void AddPartyExperience(f32 fExperience) override { experience.push_back(fExperience); }
+    void NoteBossCame() override { ++nBossCame; }
     // Records the range and pays the low bound divided by 100.
     s32 RollDropAmount(u32, s32 nMin, s32 nMax) override
     {
@@ -69,6 +70,7 @@ public:
     bool bVs = false;
     u32 uVsKey = 0;
     s32 nVsDifficulty = 0;
+    s32 nBossCame = 0;
     std::vector<u32> defeats;
     std::vector<u32> marks;
     std::vector<s32> items;

@@ -257,6 +257,7 @@ TEST_F(EnemyScenes, GroupSpawnsItsCountApartThenOneMorePerFallWhileStockLasts)
         }
     }
     EXPECT_EQ(nSpawned, 5) << "two more, one after each of the first two falls";
+    EXPECT_EQ(m_enemyStage.nBossCame, 0) << "a group brings no boss";
     EXPECT_EQ(s->GetEntryStock(0), -1);
     EXPECT_FALSE(s->IsCleared());
 }
@@ -298,6 +299,7 @@ TEST_F(EnemyScenes, AMissingCharacterMarksTheEntryDoneAndTheSceneNeverClears)
     StepUntil([&] { return s->GetEntry(0)->bDone != 0; });
     EXPECT_TRUE(s->GetEntry(0)->bDone);
     EXPECT_EQ(s->GetEntryLive(0), 0);
+    EXPECT_EQ(m_enemyStage.nBossCame, 0) << "a boss that never came is not told of";
     for (s32 i = 0; i < 4; ++i) {
         m_ctrl.Update(nullptr);
     }
@@ -321,8 +323,12 @@ TEST_F(EnemyScenes, BossOfKind5SpawnsAtOnceInAPhysicsSlotAndEndRemovesSilently)
     m_enemyStage.nHoldingKind = 5;
     m_ctrl.CheckStart(Vector4(), nullptr);
     ASSERT_TRUE(s->IsSpawning());
+    EXPECT_EQ(m_enemyStage.nBossCame, 0);
     m_ctrl.Update(nullptr);
     EXPECT_EQ(s->GetEntryLive(0), 1) << "spawned in its first frame of spawning";
+    EXPECT_EQ(m_enemyStage.nBossCame, 1) << "its coming is told once, as it comes";
+    m_ctrl.Update(nullptr);
+    EXPECT_EQ(m_enemyStage.nBossCame, 1);
     EXPECT_EQ(m_mgr->GetSlotRequest(40)->pScene, s);
     EXPECT_EQ(m_mgr->GetSlotRequest(40)->bPhysics, 1);
 

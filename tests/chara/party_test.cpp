@@ -89,6 +89,39 @@ TEST_F(Party_, SwapExchangesLeaderAndPartnerUnlessThePartnerIsDown)
     EXPECT_EQ(Party().nCooldown, 20);
 }
 
+// A leader form whose action the test sets.
+class ActingForm : public CStoryPlayable {
+public:
+    void Put(s32 iCat, s32 iNo)
+    {
+        m_core.nActionCat = iCat;
+        m_core.nActionNo = iNo;
+    }
+};
+
+TEST_F(Party_, AChangeAskedDuringAJointAttackWaitsForItsEnd)
+{
+    MakeParty(2);
+    ActingForm leader;
+    leader.SetMaxHpRaw(1000.0f);
+    leader.SetHp(1000.0f);
+    GetPartyMemberSlot(0)->m_pCurrent = &leader;
+    // A transformed leader's gauge ran out in the middle of the attack: the
+    // change back is asked for, and waits; so does a swap.
+    for (s32 iRequest : {0, 1}) {
+        SCOPED_TRACE(iRequest);
+        leader.Put(8, 2);
+        leader.SetRequestFlag(iRequest);
+        EXPECT_EQ(GetPartyChangeRequest(), -1);
+        EXPECT_EQ(leader.GetFormRequest(), iRequest) << "the request is kept";
+        // The attack over, the change is taken.
+        leader.Put(0, 0);
+        EXPECT_EQ(GetPartyChangeRequest(), iRequest);
+        leader.ClearFormRequests();
+    }
+    GetPartyMemberSlot(0)->m_pCurrent = GetPartyMemberSlot(0)->m_apForm[0];
+}
+
 TEST_F(Party_, PartnerRevivesAfterSixtySecondsOffTheFieldOrTwentyWithFlagSix)
 {
     struct Case {

@@ -3,11 +3,14 @@
 
 #include <cfloat>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "chara/ccharacter.h"
 #include "chara/chara_facial.h"
 #include "chara/chara_field.h"
 #include "data/game_state.h"
+#include "platform/state_label.h"
 #include "stage/actstage.h"
 #include "stage/actstage_enemy_links.h"
 #include "stage/actstage_event_links.h"
@@ -160,4 +163,13 @@ TEST(StageEnemyLinks, VsOpponentIsTheMenusPickInTheVsModeOnly)
         }
     }
     ResetGameState();
+}
+
+// The boss's coming is kept for the road's seen lines as a stage event, so
+// the road sees it even when the stage's label then is another mode's.
+TEST(StageEnemyLinks, ABossComingIsKeptAsAStageEventForTheRoad)
+{
+    (void)plat::TakeHeardVoices();
+    GetActStageEnemyLinks()->NoteBossCame();
+    EXPECT_EQ(plat::TakeHeardVoices(), (std::vector<std::string>{"event/boss_on"}));
 }

@@ -1,6 +1,13 @@
 // The stage modes' roads, driven frame by frame with scripted answers.
 #include "actstage_fixture.h"
 
+#include "chara/cbrainpad.h"
+#include "chara/cstoryplayable.h"
+#include "chara/party_links.h"
+#include "data/config_data.h"
+#include "stage/actstage_party_links.h"
+#include "system/pad_input.h"
+
 using namespace stagetest;
 
 namespace {
@@ -55,6 +62,77 @@ TEST_F(ActStageTest, LeaderSwapAndTransformationReturnToPlay)
         EXPECT_EQ(m_world.Count(STAGE_DO_LEADER_CHANGE_MOTION, iKind == 1 ? 28 : 27), 1);
         EXPECT_EQ(m_world.Count(STAGE_DO_FIELD_TINT, 1), 1);
         EXPECT_EQ(m_world.Count(STAGE_DO_FIELD_TINT, 0), 1);
+    }
+}
+
+// A leader that counts the joint attacks its pad brain asks for.
+class JointAttackLeader : public CStoryPlayable {
+public:
+    bool RequestSpecial() override
+    {
+        ++nAsked;
+        return true;
+    }
+    s32 nAsked = 0;
+};
+
+// The joint attack's two buttons pressed and released, one brain step each.
+void PressJointAttack(CBrainPad* pBrain)
+{
+    PadInput* p = GetCurrentPadInput();
+    p->uLeftX = p->uLeftY = p->uRightX = p->uRightY = STICK_REST;
+    p->uInputOff = 0;
+    p->uHold = 0x140;
+    p->uTrigger = 0x040;
+    pBrain->Think(1.0f);
+    p->uHold = 0;
+    p->uTrigger = 0;
+    p->uRelease = 0x140;
+    pBrain->Think(1.0f);
+    p->uRelease = 0;
+}
+
+TEST_F(ActStageTest, JointAttackCalledDuringALeaderChangeIsRefusedAndTakenAgainInPlay)
+{
+    s32 aiSaved[5];
+    const s32 aiAssign[5] = {0x200, 0x400, 0x100, 0x800, 0x40};
+    for (s32 i = 0; i < 5; ++i) {
+        aiSaved[i] = GetButtonAssign(i);
+        SetButtonAssign(i, aiAssign[i]);
+    }
+    SetPartyStageLinks(GetActStagePartyLinks());
+    CBrainPad brain;
+    brain.Reset();
+    JointAttackLeader leader;
+    leader.SetBrain(&brain);
+
+    StartPlaying();
+    PressJointAttack(&brain);
+    EXPECT_EQ(leader.nAsked, 1) << "in play the call goes through";
+    for (s32 iKind : {0, 1}) {  // the transformation, then the leader swap
+        SCOPED_TRACE(iKind);
+        m_world.Set(STAGE_ASK_PARTY_CHANGE, iKind);
+        Frame();
+        m_world.Unset(STAGE_ASK_PARTY_CHANGE);
+        ASSERT_TRUE(InMode(STAGE_MODE_CHANGE));
+        // Called at every step of the change, from its first frame to its last.
+        s32 nCalls = 0;
+        for (s32 i = 0; i < 400 && InMode(STAGE_MODE_CHANGE); ++i) {
+            PressJointAttack(&brain);
+            ++nCalls;
+            Frame();
+        }
+        ASSERT_TRUE(InMode(STAGE_MODE_PLAY));
+        EXPECT_GT(nCalls, 60);
+        EXPECT_EQ(leader.nAsked, 1 + iKind) << "no joint attack starts while the leader changes";
+        PressJointAttack(&brain);
+        EXPECT_EQ(leader.nAsked, 2 + iKind) << "back in play the call goes through again";
+    }
+
+    leader.SetBrain(nullptr);
+    SetPartyStageLinks(nullptr);
+    for (s32 i = 0; i < 5; ++i) {
+        SetButtonAssign(i, aiSaved[i]);
     }
 }
 
