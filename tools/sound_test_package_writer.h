@@ -23,13 +23,14 @@ constexpr s16 SOUND_TEST_LOOP_FRAMES = 20;
 
 // The window's geometry in the layout's 960 x 544 units (y up, 0 the
 // screen's middle). Row r: its icon node "j_sound_r" at (ICON_X, ROW_Y0 -
-// PITCH r), its title node "font_r" at FONT_X, its plate PLATE_W x PLATE_H
-// centred PLATE_X right of the icon node.
-constexpr f32 SOUND_TEST_ICON_X = -380.0f;
+// PITCH r), just left of the title's start, its title node "font_r" (the
+// text's left end) at FONT_X, its plate PLATE_W x PLATE_H centred PLATE_X
+// right of the icon node.
+constexpr f32 SOUND_TEST_ICON_X = -240.0f;
 constexpr f32 SOUND_TEST_FONT_X = -200.0f;
 constexpr f32 SOUND_TEST_ROW_Y0 = 150.0f;
 constexpr f32 SOUND_TEST_ROW_PITCH = 40.0f;
-constexpr f32 SOUND_TEST_PLATE_X = 260.0f;
+constexpr f32 SOUND_TEST_PLATE_X = 120.0f;
 constexpr f32 SOUND_TEST_PLATE_W = 600.0f;
 constexpr f32 SOUND_TEST_PLATE_H = 34.0f;
 // The scroll bar's node "j_scroll" beside the rows' right ends, level with

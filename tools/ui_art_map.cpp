@@ -2011,7 +2011,9 @@ UiArtElement SoundTestArt(const UiElementDesc& d)
     }
     const f32 fX = (fLeft + fRight) * 0.5f, fMidY = (fTop + fBottom) * 0.5f;
     const f32 fWinW = fRight - fLeft, fWinH = fTop - fBottom;
-    a.Sprite("root", fX, fMidY, fWinW, fWinH, g.plate);
+    // The window behind the plates, the plates and their highlights behind
+    // what is drawn on the row nodes (the playing icon).
+    a.Sprite("root", fX, fMidY, fWinW, fWinH, g.plate).fZ = -2.0f;
     if (pScroll != nullptr) {
         a.Sprite("j_scroll", 0, 0, kGrooveW, kGrooveH, groove);
     }
@@ -2019,17 +2021,19 @@ UiArtElement SoundTestArt(const UiElementDesc& d)
         a.Sprite("font_07", fBandX, fBandY, kPlateW, SOUND_TEST_INFO_BAND_H, band);
     }
     for (const UiNodeDesc* p : rows) {
-        a.Sprite(p->name, kPlateX, 0, kPlateW, kPlateH, g.plate);
-        a.Sprite(p->name, kPlateX - kPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem);
+        a.Sprite(p->name, kPlateX, 0, kPlateW, kPlateH, g.plate).fZ = -1.0f;
+        a.Sprite(p->name, kPlateX - kPlateW * 0.5f + 20.0f, 0, 20, 20, g.gem).fZ = -1.0f;
     }
     for (size_t k = 0; k < d.clips.size(); ++k) {
         const std::string layer = "st_" + std::to_string(k);
         const s32 r = s32(k) - 1;
         if (r >= 0 && size_t(r) < rows.size()) {
             a.Sprite(layer, rows[size_t(r)]->fX + kPlateX, rows[size_t(r)]->fY, kPlateW + 20.0f, kPlateH + 8.0f,
-                     g.bright);
+                     g.bright)
+                .fZ = -1.0f;
             a.Sprite(layer, rows[size_t(r)]->fX + kPlateX - kPlateW * 0.5f - 24.0f, rows[size_t(r)]->fY, 26, 26,
-                     g.arrow);
+                     g.arrow)
+                .fZ = -1.0f;
         } else if (k > 0) {
             // Closing or deciding: the window greys over.
             a.Sprite(layer, fX, fMidY, fWinW + 20.0f, fWinH + 20.0f, g.locked);

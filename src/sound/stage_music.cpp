@@ -11,6 +11,7 @@
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"
+#include "sound/sound_state.h"
 #include "system/cvsync.h"
 #include "system/name_hash.h"
 #include "system/random_gen.h"
@@ -32,6 +33,21 @@ StageMusic s_music;
 BgmNote s_note;
 s32 s_nJingleCue = -1;  // cue id of the last jingle played; -1: none
 s32 s_nJingleKind = -1;  // which of the stage's jingles that was
+// The stage music's fades run through callbacks of its own: a voice without
+// one cannot fade, and its stops with a fade would cut it at once. Two,
+// taken in turn, so that a theme fading out keeps its callback while the
+// next one fades in.
+KORVEX::ISoundPlaybackCallback s_aMusicFade[2];
+s32 s_iNextMusicFade = 0;
+
+void ForgetMusicFades()
+{
+    for (KORVEX::ISoundPlaybackCallback& cb : s_aMusicFade) {
+        SoundForgetCallback(&cb);
+        cb.OnStop();
+    }
+    s_iNextMusicFade = 0;
+}
 
 CStageMusicLinks& Links()
 {
@@ -142,7 +158,9 @@ void PlayStageMusic(const char* pszName)
     char szName[32];
     CopyName(szName, pszName);
     s_music.nCueId = GetBankCueId(GetBgmBankName(), szName);
-    PlayBgm(szName, nullptr, STAGE_MUSIC_FADE);
+    KORVEX::ISoundPlaybackCallback* pFade = &s_aMusicFade[s_iNextMusicFade];
+    s_iNextMusicFade ^= 1;
+    PlayBgm(szName, pFade, STAGE_MUSIC_FADE);
     BuildBgmNoteText(szName, s_note.szText, BGM_NOTE_BYTES);
     s_note.fAlpha = 0.0f;
     s_note.fStep = kNoteStep;
@@ -313,6 +331,7 @@ void DrawBgmNote()
 
 void ResetStageMusic()
 {
+    ForgetMusicFades();
     s_music = StageMusic{};
     s_music.nCueId = -1;
     s_note = BgmNote{};

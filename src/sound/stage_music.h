@@ -94,7 +94,9 @@ void HoldStageMusic();
 void ReleaseStageMusic();
 void SetStageMusicHeld();
 void StopFollowingStage();
-// Plays a theme and shows its note.
+// Plays a theme, fading it in over 60 frames, and shows its note. The
+// controller follows the theme's voice with a callback of its own, so that
+// the stops above fade it out over the frames they give.
 void PlayStageMusic(const char* pszName);
 // Steps and draws the note (display pass).
 void DrawBgmNote();
@@ -102,7 +104,8 @@ void DrawBgmNote();
 // name has no title number.
 void BuildBgmNoteText(const char* pszName, char* pszOut, s32 iCapacity);
 
-// Everything back to zero (start-up and tests).
+// Everything back to zero (start-up and tests); the themes' voices are let
+// go of and play on without fades.
 void ResetStageMusic();
 const StageMusic& GetStageMusic();
 const BgmNote& GetBgmNote();

@@ -263,7 +263,8 @@ TEST_F(MusicTest, ACharacterThemeWinsOverARequestedAlternate)
     EXPECT_STREQ(GetBgmName(), "045_bgm44");
     SoundFrames(1);
     EXPECT_GE(VoiceOf(44), 0);
-    EXPECT_EQ(VoiceOf(45), -1) << "the alternate was stopped";
+    SoundFrames(63);
+    EXPECT_EQ(VoiceOf(45), -1) << "the alternate was faded out and stopped";
 
     HoldStageMusic();
     EXPECT_FALSE(IsBgmSet()) << "held while following stops the music";
@@ -346,4 +347,65 @@ TEST_F(MusicTest, TheResultMusicFadesTheStageMusicOut)
     EXPECT_FALSE(IsBgmSet()) << "the stage theme is let go";
     UpdateStageMusic();
     EXPECT_FALSE(IsBgmSet()) << "and not started again by the controller";
+}
+
+// The stage theme fades in over 60 frames, and each stop of the stage's
+// fades it out over its own frames: 1/n of the volume a frame, still
+// sounding after n - 1 frames and gone a few frames after the last step.
+TEST_F(MusicTest, TheStageMusicFadesInAndOutOverTheFramesAsked)
+{
+    Boot();
+    m_stage.bRecord = true;  // the story default theme ("036_bgm35"), followed
+    struct Stop {
+        const char* pszName;
+        void (*pfnStop)();
+        s32 nFrames;
+    };
+    const Stop kStops[] = {{"StopStageMusic", StopStageMusic, 60},
+                           {"StopStageMusicQuick", StopStageMusicQuick, 30},
+                           {"HoldStageMusic", HoldStageMusic, 60},
+                           {"FadeOutToResultMusic", FadeOutToResultMusic, 60}};
+    auto volume = [](s32 iVoice) { return SoundGetVoice(iVoice)->fVolume; };
+    for (const Stop& stop : kStops) {
+        SCOPED_TRACE(stop.pszName);
+        StartStageMusic();
+        const s32 iVoice = VoiceOf(35);
+        ASSERT_GE(iVoice, 0);
+        SoundFrames(30);
+        EXPECT_NEAR(volume(iVoice), 0.5f, 1e-3f) << "half way in";
+        SoundFrames(31);
+        EXPECT_NEAR(volume(iVoice), 1.0f, 1e-3f) << "in";
+
+        stop.pfnStop();
+        SoundFrames(stop.nFrames / 2);
+        EXPECT_EQ(VoiceOf(35), iVoice);
+        EXPECT_NEAR(volume(iVoice), 0.5f, 1e-3f) << "half way out";
+        SoundFrames(stop.nFrames / 2 - 1);
+        EXPECT_EQ(VoiceOf(35), iVoice) << "the last step still sounds";
+        EXPECT_NEAR(volume(iVoice), 1.0f / f32(stop.nFrames), 1e-3f);
+        SoundFrames(4);
+        EXPECT_LT(VoiceOf(35), 0) << "stopped after the fade";
+    }
+}
+
+// A theme switch fades the old theme out while the new one fades in.
+TEST_F(MusicTest, ASwitchedThemeFadesOutUnderTheNextOne)
+{
+    Boot();
+    m_stage.bRecord = true;
+    StartStageMusic();
+    SoundFrames(61);
+    const s32 iOld = VoiceOf(35);
+    ASSERT_GE(iOld, 0);
+    SetStageMusicChara(CalcNameHash("g01"));  // its theme "045_bgm44"
+    UpdateStageMusic();
+    SoundFrames(30);
+    const s32 iNew = VoiceOf(44);
+    ASSERT_GE(iNew, 0);
+    ASSERT_EQ(VoiceOf(35), iOld);
+    EXPECT_NEAR(SoundGetVoice(iOld)->fVolume, 0.5f, 1e-3f);
+    EXPECT_NEAR(SoundGetVoice(iNew)->fVolume, 0.5f, 1e-3f);
+    SoundFrames(34);
+    EXPECT_LT(VoiceOf(35), 0);
+    EXPECT_NEAR(SoundGetVoice(iNew)->fVolume, 1.0f, 1e-3f);
 }

@@ -353,6 +353,44 @@ TEST(DrawnPicture, TheSoundTestsBarAndInfoLineLieInsideItsWindowAndItsRectangles
     }
 }
 
+// The playing icon (32 units square, centred on its row's "j_sound_nn"
+// node, drawn at depth 0 after the window) is seen: every quad of the
+// window's that meets it, the row plates and the cursor's highlight
+// included, lies behind it, and it stands on its row just left of the
+// title's left end ("font_nn").
+TEST(DrawnPicture, TheSoundTestsPlayingIconIsNotCoveredAndStandsBesideTheTitle)
+{
+    const std::vector<UiArtElement> art = SoundTestArtElements();
+    ASSERT_EQ(art.size(), 1u);
+    const UiArtElement& a = art[0];
+    const std::vector<UiArtSprite>& sprites = a.models[0];
+    const size_t uCloseLayer = a.desc.clips.size() - 1;
+    for (s32 r = 0; r < 7; ++r) {
+        const UiNodeDesc* pIcon = FindNodeDesc(a.desc, NumberedName("j_sound_%02d", r));
+        const UiNodeDesc* pTitle = FindNodeDesc(a.desc, NumberedName("font_%02d", r));
+        ASSERT_NE(pIcon, nullptr) << r;
+        ASSERT_NE(pTitle, nullptr) << r;
+        const LayoutBox icon = {pIcon->fX - 16.0f, pIcon->fX + 16.0f, pIcon->fY - 16.0f, pIcon->fY + 16.0f};
+        bool bOnPlate = false;
+        for (const UiArtSprite& sp : sprites) {
+            // The opening and closing frames cover the whole window while
+            // it comes and goes.
+            if (sp.node == "st_0" || sp.node == "st_" + std::to_string(uCloseLayer)) {
+                continue;
+            }
+            const LayoutBox box = SpriteBox(a.desc, sp);
+            if (box.Meets(icon)) {
+                EXPECT_LT(sp.fZ, 0.0f) << "row " << r << ": a quad of " << sp.node << " covers the icon";
+            }
+            bOnPlate = bOnPlate || (sp.node == pIcon->name && sp.fW > 100.0f && box.Holds(icon));
+        }
+        EXPECT_TRUE(bOnPlate) << "row " << r << ": the icon on its row's plate";
+        EXPECT_LE(icon.fRight, pTitle->fX) << r;
+        EXPECT_GE(icon.fRight, pTitle->fX - 40.0f) << "row " << r << ": the icon beside the title";
+        EXPECT_EQ(pIcon->fY, pTitle->fY) << r;
+    }
+}
+
 TEST(DrawnPicture, Dxt5KeepsColoursAndTheSharpAlphaEdgesOfADrawnPicture)
 {
     UiArtCanvas c(64, 32);
