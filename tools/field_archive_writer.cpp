@@ -327,6 +327,12 @@ std::vector<DemoSurface> ArenaSurfaces()
     return s;
 }
 
+// The border wall as the bodies meet it: drawn from the floor up, it
+// collides from below the floor, so a body sweeping at its feet level with
+// the floor (or, in the air, a little under it) still meets it rather than
+// passing beneath its foot.
+constexpr f32 kArenaWallFoot = -120.0f;
+
 }  // namespace
 
 std::vector<u8> WriteDemoArenaMapTexture()
@@ -346,8 +352,15 @@ FieldArchiveDesc DemoArenaFieldDesc()
     CTouchMeshWriter walls(-400.0f, -400.0f, 16, 16, 50.0f);
     std::vector<SceneryQuad> scenery;
     for (const DemoSurface& s : ArenaSurfaces()) {
-        (s.uTouch == TOUCH_GROUND ? ground : walls).AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+        if (s.uTouch == TOUCH_GROUND) {
+            ground.AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+        }
         scenery.push_back(s.quad);
+    }
+    std::vector<DemoSurface> border;
+    AddBorder(&border, kDemoFieldBorder, kDemoFieldBorder, kArenaWallFoot);
+    for (const DemoSurface& s : border) {
+        walls.AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
     }
     // Height grid: the demo field's cells, every one the floor (attribute 1).
     CHeightGridWriter grid(TitGridHeader{0.5f, -400.0f, -100.0f, -400.0f, 10.0f, 1000.0f, 10.0f, 0});

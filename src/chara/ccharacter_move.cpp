@@ -218,7 +218,13 @@ void CCharacter::FallRecovery()
         c.vVelocity = Vector4();
         c.bFellOut = 1;
         if (GetKind() == CAST_KIND_ENEMY) {
+            // A fall out of the world defeats the enemy as a hit would: the
+            // party's tally counts it, so a fight that waits for it ends.
+            const bool bWasAlive = !IsDead();
             SetHp(0.0f);
+            if (bWasAlive) {
+                CharaStageLink().Get().CountPartyKill();
+            }
             if (c.nActionCat != 7) {
                 SetAction(7, 1, c.pCameraMgr, -1, false);
             }

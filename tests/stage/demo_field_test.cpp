@@ -13,6 +13,9 @@
 #include "graphics/kmd/model_cat_builder.h"
 #include "actor/ccast.h"
 #include "stage/cfieldctrl.h"
+#include "stage/actstage_links.h"
+#include "chara/ccharacter.h"
+#include "chara/chara_links.h"
 #include "stage/crailcamera.h"
 #include "stage/field_rail.h"
 #include "stage_fixture.h"
@@ -37,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        SetCharaStageLinks(nullptr);
         m_field.Release();
         SetCatObjectBuilder(CAT_OBJECT_MODEL, nullptr);
         StageMemTest::TearDown();
@@ -464,3 +468,49 @@ TEST(RailAreaRead, ReadsSpheresAndRefusesDamagedLists)
 }
 
 }  // namespace
+
+namespace {
+
+// A bare fighter for moves through a real field.
+class FieldChara : public CCharacter {
+public:
+    FieldChara() { Reset(); }
+    void SetMode(s32 n) { m_core.nActionMode = n; }
+};
+
+}  // namespace
+
+// Knocked at speed into the VS arena's corner, a body stays inside the
+// border wall: standing, in the air, and in the air with its feet a little
+// under the floor's level (the wall reaches below the floor, so the sweep
+// at the feet still meets it).
+TEST_F(DemoFieldTest, AFighterKnockedIntoTheVsArenasCornerStaysInside)
+{
+    LoadArchive(WriteFieldArchive(DemoArenaFieldDesc()));
+    m_field.Build(nullptr, nullptr);
+    SetCharaStageLinks(GetStageCharaLinks());
+    struct Case {
+        s32 nMode;
+        f32 fY;
+    };
+    constexpr f32 kRadius = 40.0f;
+    const f32 fInside = kDemoFieldBorder - kRadius + 2.0f;
+    for (const Case& k : {Case{1, 0.0f}, Case{2, 0.0f}, Case{2, -0.5f}, Case{2, -20.0f}}) {
+        // Into the corner head-on and slanted, and along one wall into it.
+        for (const Vector4& dir : {P(1.0f, 0, 1.0f), P(1.0f, 0, 0.4f), P(0.3f, 0, 1.0f), P(0, 0, 1.0f)}) {
+            FieldChara c;
+            c.SetFieldCtrl(&m_field);
+            c.SetRadius(kRadius);
+            c.SetPosition(P(300.0f, k.fY, 300.0f));
+            // A knock-back of 90 a frame dying away over six frames.
+            for (f32 fStep : {90.0f, 70.0f, 50.0f, 30.0f, 15.0f, 5.0f}) {
+                c.SetMode(k.nMode);
+                const Vector4 at = *c.GetPosition();
+                c.MoveTo(P(at.x + dir.x * fStep, k.fY, at.z + dir.z * fStep));
+                const Vector4 now = *c.GetPosition();
+                ASSERT_LE(now.x, fInside) << k.nMode << " " << k.fY << " " << dir.x << " " << dir.z;
+                ASSERT_LE(now.z, fInside) << k.nMode << " " << k.fY << " " << dir.x << " " << dir.z;
+            }
+        }
+    }
+}

@@ -223,6 +223,34 @@ TEST_F(Move, FallRecoveryReturnsToTheLastGround)
     EXPECT_FLOAT_EQ(g.Core().vLastGroundPos.z, 3.0f) << "on the ground the position is kept";
 }
 
+// The fall that kills an enemy is its defeat: the party's tally counts it
+// once (a fight won by the tally would otherwise never end), and neither a
+// party member put back nor an enemy already dead adds to it.
+TEST_F(Move, AnEnemyThatFallsOutCountsAsDefeated)
+{
+    SetCharaStageLinks(&m_stage);
+    struct Case {
+        s32 nKind;
+        bool bDeadBefore;
+        s32 nKills;
+    };
+    for (const Case& k : {Case{CAST_KIND_ENEMY, false, 1}, Case{CAST_KIND_ENEMY, true, 0},
+                          Case{CAST_KIND_PARTY, false, 0}}) {
+        m_stage.nKills = 0;
+        HitChara c(k.nKind);
+        if (k.bDeadBefore) {
+            c.SetHp(0.0f);
+        }
+        c.SetActionModeValue(2);
+        c.SetPosition(Vector4(0.0f, -6000.0f, 0.0f, 0.0f));
+        c.FallRecovery();
+        EXPECT_EQ(m_stage.nKills, k.nKills) << k.nKind << " " << k.bDeadBefore;
+        // Later frames back on the ground count nothing more.
+        c.FallRecovery();
+        EXPECT_EQ(m_stage.nKills, k.nKills) << k.nKind << " " << k.bDeadBefore;
+    }
+}
+
 TEST_F(Move, LockOnUpkeep)
 {
     HitChara c;
