@@ -161,6 +161,27 @@ protected:
         return anchor;
     }
 
+    // Each place name the demo scripts show: where, the name, its drawn
+    // width at the place window's scale (1); at least the opening's and
+    // the ending's.
+    struct PlaceName {
+        std::string where, name;
+        f32 fWidth;
+    };
+    std::vector<PlaceName> PlaceNames()
+    {
+        std::vector<PlaceName> out;
+        ForEachCommand(DemoStoryScripts(), [&](const std::string& sLabel, s32 iCommand, s32 iCode,
+                                               const std::vector<std::string>& fields) {
+            if (iCode != ADV_CMD_BG_NAME || fields.size() < 2) return;
+            f32 afWidths[TEXT_MAX_LINES] = {};
+            MeasureText(fields[1].c_str(), afWidths, 1.0f, nullptr, 1.0f);
+            out.push_back({sLabel + " command " + std::to_string(iCommand), fields[1], afWidths[0]});
+        });
+        EXPECT_GE(out.size(), 2u) << "the opening and the ending show a place";
+        return out;
+    }
+
     // Faults of each line that leaves the box or runs under the cursor, at
     // the anchor's layout point and scale: the lines' widths as the text is
     // drawn (a run per colour, the runs side by side), each line 32 units
@@ -340,24 +361,13 @@ TEST_F(DemoStoryFit, TheLiveBannerStandsClearOfThePlaceName)
     const UiNodeDesc* pPoint = FindNode(*pPlace, "font_00");
     ASSERT_NE(pPoint, nullptr);
     const Box live = QuadOf(*pLive);
-    std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
-    s32 nNames = 0;
     std::vector<std::string> faults;
-    ForEachCommand(scripts, [&](const std::string& sLabel, s32 iCommand, s32 iCode,
-                                const std::vector<std::string>& fields) {
-        if (iCode != ADV_CMD_BG_NAME || fields.size() < 2) return;
-        ++nNames;
-        f32 afWidths[TEXT_MAX_LINES] = {};
-        MeasureText(fields[1].c_str(), afWidths, 1.0f, nullptr, 1.0f);
-        const Box name{pPoint->fX, pPoint->fY - 32.0f, pPoint->fX + afWidths[0], pPoint->fY + 32.0f};
+    for (const PlaceName& place : PlaceNames()) {
+        const Box name{pPoint->fX, pPoint->fY - 32.0f, pPoint->fX + place.fWidth, pPoint->fY + 32.0f};
         const bool bApart = name.fRight <= live.fLeft || live.fRight <= name.fLeft || name.fTop <= live.fBottom ||
                             live.fTop <= name.fBottom;
-        if (!bApart) {
-            faults.push_back(sLabel + " command " + std::to_string(iCommand) + ": \"" + fields[1] +
-                             "\" runs under the live banner");
-        }
-    });
-    EXPECT_GE(nNames, 2) << "the opening and the ending show a place";
+        if (!bApart) faults.push_back(place.where + ": \"" + place.name + "\" runs under the live banner");
+    }
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
@@ -372,22 +382,13 @@ TEST_F(DemoStoryFit, EveryPlaceNameLiesOnItsPlate)
     ASSERT_NE(pPoint, nullptr);
     ASSERT_FALSE(pPlace->modelQuads.empty() || pPlace->modelQuads[0].empty()) << "the place window has no picture";
     const Box plate = QuadOf(*pPlace);
-    std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
-    s32 nNames = 0;
     std::vector<std::string> faults;
-    ForEachCommand(scripts, [&](const std::string& sLabel, s32 iCommand, s32 iCode,
-                                const std::vector<std::string>& fields) {
-        if (iCode != ADV_CMD_BG_NAME || fields.size() < 2) return;
-        ++nNames;
-        f32 afWidths[TEXT_MAX_LINES] = {};
-        MeasureText(fields[1].c_str(), afWidths, 1.0f, nullptr, 1.0f);
-        if (pPoint->fX <= plate.fLeft || pPoint->fX + afWidths[0] > plate.fRight || pPoint->fY <= plate.fBottom ||
+    for (const PlaceName& place : PlaceNames()) {
+        if (pPoint->fX <= plate.fLeft || pPoint->fX + place.fWidth > plate.fRight || pPoint->fY <= plate.fBottom ||
             pPoint->fY >= plate.fTop) {
-            faults.push_back(sLabel + " command " + std::to_string(iCommand) + ": \"" + fields[1] +
-                             "\" leaves its plate");
+            faults.push_back(place.where + ": \"" + place.name + "\" leaves its plate");
         }
-    });
-    EXPECT_GE(nNames, 2) << "the opening and the ending show a place";
+    }
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
