@@ -1545,16 +1545,11 @@ std::vector<u8> WriteDemoShaderPack()
             iKey = i == TECHNIQUE_MODEL_TOON ? KmdShaderCode("TOON") : iKey;
             break;
         case TECHNIQUE_MODEL_STAGE_ONE:
-            iVs = VS_MODEL;
-            iVsSkinned = VS_SKINNED;
-            iPs = PS_STAGE_ONE;
-            iKey = KmdShaderCode("SCRN");
-            break;
         case TECHNIQUE_MODEL_FLAT:
             iVs = VS_MODEL;
             iVsSkinned = VS_SKINNED;
-            iPs = PS_FLAT;
-            iKey = KmdShaderCode("FLAT");
+            iPs = i == TECHNIQUE_MODEL_FLAT ? PS_FLAT : PS_STAGE_ONE;
+            iKey = KmdShaderCode(i == TECHNIQUE_MODEL_FLAT ? "FLAT" : "SCRN");
             break;
         case TECHNIQUE_OUTLINE:
         case TECHNIQUE_OUTLINE_RIM:
