@@ -1044,8 +1044,9 @@ std::vector<UiArtElement> WorldArt()
             const bool bBg = d.name == "DUN_BG";
             for (s32 i = 0; i < d.iSwapEntries; ++i) {
                 if (bBg) {
-                    UiArtCanvas c = Landscape(256, 128, u32(10 + i), ArtMix({110, 90, 140, 255}, {90, 150, 80, 255}, f32(i % 4) / 3.0f));
-                    c.Frame(0, 0, 256, 128, kArtGold, 3);
+                    // The whole screen's picture of the dungeon, behind the
+                    // quest board once the map has gone.
+                    UiArtCanvas c = Landscape(512, 256, u32(10 + i), ArtMix({110, 90, 140, 255}, {90, 150, 80, 255}, f32(i % 4) / 3.0f));
                     a.swap.push_back(c.Dds());
                 } else {
                     // The chosen dungeon's name plate: its star and its name.
@@ -1062,7 +1063,7 @@ std::vector<UiArtElement> WorldArt()
             }
             a.atlas = a.swap.empty() ? std::vector<u8>() : a.swap[0];
             if (bBg) {
-                a.Sprite("root", 180, 40, 560, 280, ArtUv());
+                a.Sprite("root", 0, 0, 960, 544, ArtUv()).fZ = -20.0f;
             } else {
                 a.Sprite("root", 180, -140, 360, 64, ArtUv());
             }

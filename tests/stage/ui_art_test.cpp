@@ -1098,6 +1098,24 @@ TEST(DrawnPicture, TheWorldMapCoversTheScreenAtEverySpotsOffset)
     }
 }
 
+// Once a dungeon is chosen the map goes and the dungeon's picture stands in
+// for it behind the quest board: it covers the whole 960 x 544 screen, so no
+// black shows around the board's windows.
+TEST(DrawnPicture, TheDungeonPictureCoversTheScreen)
+{
+    const std::vector<UiArtElement> art = WorldArtElements();
+    const auto bg = std::find_if(art.begin(), art.end(), [](const UiArtElement& a) { return a.desc.name == "DUN_BG"; });
+    ASSERT_NE(bg, art.end());
+    ASSERT_FALSE(bg->models.empty());
+    const auto picture = std::find_if(bg->models[0].begin(), bg->models[0].end(),
+                                      [](const UiArtSprite& s) { return s.node == "root"; });
+    ASSERT_NE(picture, bg->models[0].end());
+    EXPECT_LE(picture->fX - picture->fW * 0.5f, -480.0f);
+    EXPECT_GE(picture->fX + picture->fW * 0.5f, 480.0f);
+    EXPECT_LE(picture->fY - picture->fH * 0.5f, -272.0f);
+    EXPECT_GE(picture->fY + picture->fH * 0.5f, 272.0f);
+}
+
 // Every dungeon's and city's spot stands on land: under each spot node the
 // map picture is land or road, not the sea's blue.
 TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
