@@ -143,8 +143,11 @@ std::vector<std::vector<u8>> TowerPictures()
     return out;
 }
 
-// A row's plate: the page's number and title, or the locked row.
-std::vector<u8> RowPicture(s32 iPage, const std::string& title, bool bLocked)
+// A row's plate: its number down the list and its page's title, or the
+// locked row. The list runs pages 3..16 first and the two pages met later
+// (1 and 2) last, so the plates count the rows, not the pages, and read
+// 01..16 from the top.
+std::vector<u8> RowPicture(s32 iNumber, const std::string& title, bool bLocked)
 {
     UiCanvas c(512, 64);
     c.Panel(0, 0, 512, 64, bLocked ? UiRgba(36, 38, 48, 240) : Navy(), bLocked ? Dim() : Pale(), 2);
@@ -153,7 +156,7 @@ std::vector<u8> RowPicture(s32 iPage, const std::string& title, bool bLocked)
         c.TextIn(0, 0, 512, 64, "LOCKED", 3, Dim());
         return c.Png();
     }
-    c.Text(22, 22, TwoDigits("", iPage), 3, Gold());
+    c.Text(22, 22, TwoDigits("", iNumber), 3, Gold());
     c.Text(90, 22, title, 3, Ink());
     return c.Png();
 }
@@ -265,7 +268,7 @@ void DrawTutorialList(UiElementDesc* pList)
     std::vector<std::vector<u8>> titles = {RowPicture(0, "", true)};
     for (s32 row = 0; row < 16; ++row) {
         const s32 iPage = row == 14 ? 1 : (row == 15 ? 2 : row + 3);
-        titles.push_back(RowPicture(iPage, DemoTutorialPages()[size_t(iPage - 1)].pszTitle, false));
+        titles.push_back(RowPicture(row + 1, DemoTutorialPages()[size_t(iPage - 1)].pszTitle, false));
     }
     ArtPad(&titles, size_t(pList->iTextureEntries));
     pList->textureImages = {slots, titles};
