@@ -10,6 +10,7 @@
 #include "sound/bgm.h"
 #include "system/ccatasset.h"
 #include "system/format_text.h"
+#include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "ui/ccommonui.h"
 #include "ui/mouse_rect.h"
@@ -578,6 +579,33 @@ void ConfigScrollList::Wheel(bool bDown)
         }
     }
     Clamp();
+}
+
+ConfigListPointer ReadConfigListPointer(const char* const* ppszRects, s32 iCount)
+{
+    static constexpr const char* kBar[] = {"scroll_bar"};
+    ConfigListPointer p;
+    MouseRectHit hits[MOUSE_RECT_QUERY_MAX] = {};
+    CMouseRectTable& rRects = GetMouseRectTable();
+    const s32 iHover = rRects.HitHover(CONFIG_MOUSE_SECTION, ppszRects, iCount, hits);
+    const s32 iClick = rRects.HitClick(CONFIG_MOUSE_SECTION, ppszRects, iCount, hits);
+    MouseRectHit barHit[1] = {};
+    p.bBarPressed = rRects.HitPress(CONFIG_MOUSE_SECTION, kBar, 1, barHit) == 0;
+    p.fBarTop = barHit[0].fTop;
+    p.iHover = iHover >= 0 && iHover < iCount ? iHover : -1;
+    p.iClick = iClick >= 0 && iClick < iCount ? iClick : -1;
+    const s32 iWheel = GetMouseWheelCode();
+    p.iWheel = iWheel == MOUSE_WHEEL_FORWARD || iWheel == MOUSE_WHEEL_BACK ? iWheel : 0;
+    return p;
+}
+
+bool ConfigListPointer::Scroll(ConfigScrollList* pList) const
+{
+    if (iWheel != 0) {
+        pList->Wheel(iWheel == MOUSE_WHEEL_BACK);
+        return true;
+    }
+    return bBarPressed && pList->Jump(fBarTop);
 }
 
 bool ConfigScrollList::Jump(f32 fTop)

@@ -136,6 +136,23 @@ struct ConfigScrollList {
     void Clamp();
 };
 
+// The pointer over a scrolling page's rows and its bar this frame:
+// ReadConfigListPointer asks the rectangles of the page's rows (iCount
+// names) and of the shared "scroll_bar".
+struct ConfigListPointer {
+    s32 iHover = -1;  // index into the page's rectangles, -1 over none
+    s32 iClick = -1;
+    bool bBarPressed = false;
+    f32 fBarTop = 0.0f;  // the press's vertical fraction of the bar
+    s32 iWheel = 0;      // MOUSE_WHEEL_FORWARD or MOUSE_WHEEL_BACK, 0 none
+
+    bool Any() const { return iHover >= 0 || iClick >= 0 || bBarPressed || iWheel != 0; }
+    // The wheel (back goes down the list) or a press on the bar moves the
+    // list; true when the wheel turned or the bar moved the view.
+    bool Scroll(ConfigScrollList* pList) const;
+};
+ConfigListPointer ReadConfigListPointer(const char* const* ppszRects, s32 iCount);
+
 // What a page's input saw this frame.
 struct ConfigPageInput {
     u32 uRepeat = 0;

@@ -188,12 +188,9 @@ constexpr const char* kKeyRects[] = {"remap_L01", "remap_L02", "remap_L03", "rem
                                      "remap_R05", "remap_R06", "remap_R07", "remap_R08", "default_button"};
 constexpr s32 kKeyRectCount = 17;
 constexpr s32 kResetRect = 16;
-constexpr const char* kScrollRect[] = {"scroll_bar"};
 
 constexpr s32 kTableKeys = 0;
 constexpr s32 kTablePad = 1;
-constexpr s32 kWheelUp = 4;
-constexpr s32 kWheelDown = 5;
 constexpr s32 kRightClicked = 3;
 constexpr s32 kCancelSuppressFrames = 3;
 constexpr f32 kNameScale = 0.74f;
@@ -468,18 +465,11 @@ bool cConfigUi_Keycon::Browse()
 {
     const u32 uRepeat = GetPadRepeat();
     const u32 uTrigger = GetPadTrigger();
-    MouseRectHit hits[MOUSE_RECT_QUERY_MAX] = {};
-    CMouseRectTable& rRects = GetMouseRectTable();
-    s32 iHover = rRects.HitHover(CONFIG_MOUSE_SECTION, kKeyRects, kKeyRectCount, hits);
-    s32 iClick = rRects.HitClick(CONFIG_MOUSE_SECTION, kKeyRects, kKeyRectCount, hits);
-    MouseRectHit barHit[1] = {};
-    const s32 iPress = rRects.HitPress(CONFIG_MOUSE_SECTION, kScrollRect, 1, barHit);
-    const s32 iWheel = GetMouseWheelCode();
-    iHover = iHover < kKeyRectCount ? iHover : -1;
-    iClick = iClick < kKeyRectCount ? iClick : -1;
+    const ConfigListPointer pointer = ReadConfigListPointer(kKeyRects, kKeyRectCount);
+    const s32 iHover = pointer.iHover, iClick = pointer.iClick;
 
     bool bMoved = false;
-    if (iHover >= 0 || iClick >= 0 || iPress == 0 || iWheel == kWheelUp || iWheel == kWheelDown) {
+    if (pointer.Any()) {
         if (iHover >= 0 && iHover < kResetRect) {
             const s32 iRow = m_iFirst + iHover % VISIBLE;
             const s32 iColumn = iHover / VISIBLE;
@@ -496,12 +486,7 @@ bool cConfigUi_Keycon::Browse()
             AskResetQuestion();
         }
         ConfigScrollList list = List();
-        if (iWheel == kWheelDown || iWheel == kWheelUp) {
-            list.Wheel(iWheel == kWheelDown);
-            bMoved = true;
-        } else if (iPress == 0) {
-            bMoved |= list.Jump(barHit[0].fTop);
-        }
+        bMoved |= pointer.Scroll(&list);
         m_iRow = list.iRow;
         m_iFirst = list.iFirst;
     } else if ((uTrigger & PAD_DECIDE) != 0) {

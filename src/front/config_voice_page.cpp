@@ -20,7 +20,6 @@ constexpr const char* kVoiceRects[] = {"btn_on01",  "btn_on02",  "btn_on03",  "b
                                        "btn_off08", "default_button"};
 constexpr s32 kVoiceRectCount = 17;
 constexpr s32 kResetRect = 16;
-constexpr const char* kScrollRect[] = {"scroll_bar"};
 
 }  // namespace
 
@@ -142,19 +141,11 @@ bool cConfigUi_Voice::Browse()
 {
     const u32 uRepeat = GetPadRepeat();
     const u32 uTrigger = GetPadTrigger();
-    MouseRectHit hits[MOUSE_RECT_QUERY_MAX] = {};
-    CMouseRectTable& rRects = GetMouseRectTable();
-    s32 iHover = rRects.HitHover(CONFIG_MOUSE_SECTION, kVoiceRects, kVoiceRectCount, hits);
-    s32 iClick = rRects.HitClick(CONFIG_MOUSE_SECTION, kVoiceRects, kVoiceRectCount, hits);
-    MouseRectHit barHit[1] = {};
-    const s32 iPress = rRects.HitPress(CONFIG_MOUSE_SECTION, kScrollRect, 1, barHit);
-    const s32 iWheel = GetMouseWheelCode();
-    iHover = iHover < kVoiceRectCount ? iHover : -1;
-    iClick = iClick < kVoiceRectCount ? iClick : -1;
+    const ConfigListPointer pointer = ReadConfigListPointer(kVoiceRects, kVoiceRectCount);
+    const s32 iHover = pointer.iHover, iClick = pointer.iClick;
 
     bool bChanged = false;
-    const bool bWheel = iWheel == MOUSE_WHEEL_FORWARD || iWheel == MOUSE_WHEEL_BACK;
-    if (iHover >= 0 || iClick >= 0 || iPress == 0 || bWheel) {
+    if (pointer.Any()) {
         if (iHover >= 0) {
             bChanged |= MoveRow(iHover == kResetRect ? RESET_ROW : m_iFirst + iHover % VISIBLE);
         }
@@ -171,12 +162,7 @@ bool cConfigUi_Voice::Browse()
             }
         }
         ConfigScrollList list = List();
-        if (bWheel) {
-            list.Wheel(iWheel == MOUSE_WHEEL_BACK);
-            bChanged = true;
-        } else if (iPress == 0) {
-            bChanged |= list.Jump(barHit[0].fTop);
-        }
+        bChanged |= pointer.Scroll(&list);
         m_iRow = list.iRow;
         m_iFirst = list.iFirst;
     } else if ((uTrigger & PAD_DECIDE) != 0) {
