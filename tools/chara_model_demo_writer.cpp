@@ -906,7 +906,9 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
             sound.anCue[n] = n == 0 ? 0 : -1;
             sound.anCueSet[n] = -1;
         }
-        const MotionSoundKeyTail tail{0, MOTION_END_FORGET};
+        // The light swing's whoosh once a swing; the heavy blow's held until
+        // its sixth frame, where the blow lands.
+        const MotionSoundKeyTail tail{0, i == 20 ? MOTION_END_ONCE : 6.0f};
         std::memcpy(sound.abMid, &tail, sizeof(tail));
         AppendRecord(&events.lists[MOTION_EVENT_SOUNDS], &sound, sizeof(sound));
         MotionAttachedKey swing{};
