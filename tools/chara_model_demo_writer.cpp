@@ -845,6 +845,9 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
     } else {
         b = StandMotion();
     }
+    // Exported with the rig's bind table: every joint rests where its node
+    // stands (offset 0), and the keys are the moves away from it.
+    b.bBindPositions = true;
     return WriteKmoImage(b);
 }
 
