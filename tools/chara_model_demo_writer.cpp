@@ -845,6 +845,9 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
     } else {
         b = StandMotion();
     }
+    // Exported with the rig's bind table: every joint rests where its node
+    // stands (offset 0), and the keys are the moves away from it.
+    b.bBindPositions = true;
     return WriteKmoImage(b);
 }
 
@@ -906,7 +909,9 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
             sound.anCue[n] = n == 0 ? 0 : -1;
             sound.anCueSet[n] = -1;
         }
-        const MotionSoundKeyTail tail{0, MOTION_END_FORGET};
+        // The light swing's whoosh once a swing; the heavy blow's held until
+        // its sixth frame, where the blow lands.
+        const MotionSoundKeyTail tail{0, i == 20 ? MOTION_END_ONCE : 6.0f};
         std::memcpy(sound.abMid, &tail, sizeof(tail));
         AppendRecord(&events.lists[MOTION_EVENT_SOUNDS], &sound, sizeof(sound));
         MotionAttachedKey swing{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "system/name_hash.h"
 #include "tools/image_writer.h"
@@ -81,11 +82,19 @@ struct MeshParts {
         }
     }
 
-    std::vector<u8> Build(const char* pszMaterialName) const
+    // bPlanar: the vertices in one array per element, each with a colour
+    // (full white: the picture shows as painted), as the marks are exported.
+    std::vector<u8> Build(const char* pszMaterialName, bool bPlanar = false) const
     {
         KmdDesc d;
-        d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 | KMD_FLAG_INTERLEAVED;
+        d.uFlags = KMD_FLAG_POSITION | KMD_FLAG_NORMAL | KMD_FLAG_PACKED_NORMAL | KMD_FLAG_UV0 |
+                   (bPlanar ? KMD_FLAG_COLOR : KMD_FLAG_INTERLEAVED);
         d.vertices = vertices;
+        if (bPlanar) {
+            for (KmdVertexDesc& v : d.vertices) {
+                std::fill(std::begin(v.auColour), std::end(v.auColour), u8(255));
+            }
+        }
         if (vertices.size() > 0xFFFF) {
             d.uFlags |= KMD_FLAG_INDEX32;
         }
@@ -385,7 +394,7 @@ std::vector<u8> WriteFloorMarkModel(f32 fRadius, f32 fY)
         mesh.Quad(0, {Vec3{x0, fY, -r}, Vec3{x0, fY, r}, Vec3{x1, fY, r}, Vec3{x1, fY, -r}},
                   {{{u0, 0.0f}, {u0, 1.0f}, {u1, 1.0f}, {u1, 0.0f}}});
     }
-    return mesh.Build("field_mark");
+    return mesh.Build("field_mark", true);
 }
 
 std::vector<u8> WriteFloorMarkTextures()
