@@ -124,6 +124,14 @@ std::vector<f32> RenderTune(const Tune& tune)
             }
         }
     }
+    // Every tune to the one peak, with room over it for a voice line (at
+    // most -3 dB of full scale): music and speech together stay under full
+    // scale.
+    f32 fPeak = 0.0f;
+    for (f32 v : out) fPeak = std::max(fPeak, std::fabs(v));
+    if (fPeak > 0.0f) {
+        for (f32& v : out) v *= DEMO_MUSIC_PEAK / fPeak;
+    }
     return out;
 }
 

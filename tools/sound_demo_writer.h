@@ -18,6 +18,10 @@
 // plays a few seconds of a looped tune (jingles play once).
 std::vector<std::string> DemoMusicCueNames();
 
+// The peak every demo tune is written at (about -11 dB of full scale):
+// with a voice line over it (at most -3 dB) the mix stays under full scale.
+constexpr f32 DEMO_MUSIC_PEAK = 0.28f;
+
 // The result screen's music, a cue after the numbered ones.
 constexpr const char* DEMO_RESULT_MUSIC_CUE = "bgm05";
 

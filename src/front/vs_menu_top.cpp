@@ -210,7 +210,7 @@ void CVsMenuTop::Help(const char* pszTop, const char* pszMenu, s32 iOccurrence)
 void CVsMenuTop::MusicUnlessSet()
 {
     if (!IsBgmSet()) {
-        PlayBgm(VS_MUSIC, nullptr, 0);
+        PlayBgm(VS_MUSIC, TakeBgmFade(), 0);
     }
 }
 

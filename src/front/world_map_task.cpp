@@ -103,7 +103,7 @@ s32 OpenWorldStep(CTask* pTask)
     pTask->SetUpdateFunc(&WorldMapAnimate);
     SetGameMode(0);
     top.OpenWorld();
-    PlayBgm(kWorldMusic, nullptr, 0);
+    PlayBgm(kWorldMusic, TakeBgmFade(), 0);
     s32 aiIds[DUNGEON_COUNT] = {};
     bool abAny[DUNGEON_COUNT] = {};
     const s32 n = ListOpenDungeons(aiIds, abAny);
@@ -398,7 +398,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         }
         top.BackToMenu();
         if (!IsBgmSet()) {
-            PlayBgm(kWorldMusic, nullptr, 0);
+            PlayBgm(kWorldMusic, TakeBgmFade(), 0);
         }
         return WORLD_STEP_SOUND_TEST_CLOSED;
     case WORLD_STEP_OPEN_TUTORIALS:

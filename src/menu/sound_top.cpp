@@ -233,7 +233,7 @@ void CSoundTop::Decide()
         return;
     }
     StopBgm(kMusicFade);
-    PlayBgm(pszName, nullptr, kMusicFadeIn);
+    PlayBgm(pszName, TakeBgmFade(), kMusicFadeIn);
     m_bPlaying = 1;
     m_iPlayingCue = m_iCursor;
     ShowIcon();

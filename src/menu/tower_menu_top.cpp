@@ -340,7 +340,7 @@ void CZavTowerMenuTop::Open(s32 iFloor, bool bReport)
     StopBgm(60);
     const char* pszMusic = GetSoundCueText("SOUND_CUE_33", 0);
     if (pszMusic != nullptr) {
-        PlayBgm(pszMusic, nullptr, 30);
+        PlayBgm(pszMusic, TakeBgmFade(), 30);
     }
     if (GetTowerMenuByte() == 0) {
         SysVoice("n10sys010020");

@@ -8,10 +8,13 @@
 #include "data/game_text.h"
 #include "platform/state_label.h"
 #include "sound/game_sound.h"
+#include "sound/sound_state.h"
 
 namespace {
 
 char s_szBgmName[BGM_NAME_BYTES] = {};
+KORVEX::ISoundPlaybackCallback s_aBgmFade[2];
+s32 s_iNextBgmFade = 0;
 
 bool IsGiven(const char* pszName)
 {
@@ -81,9 +84,25 @@ const char* GetBgmName()
     return s_szBgmName;
 }
 
+KORVEX::ISoundPlaybackCallback* TakeBgmFade()
+{
+    KORVEX::ISoundPlaybackCallback* pFade = &s_aBgmFade[s_iNextBgmFade];
+    s_iNextBgmFade ^= 1;
+    SoundForgetCallback(pFade);
+    pFade->OnStop();
+    pFade->nFadeMode = KORVEX::ISoundPlaybackCallback::FADE_NONE;
+    return pFade;
+}
+
 void ClearBgmName()
 {
     s_szBgmName[0] = '\0';
+    for (KORVEX::ISoundPlaybackCallback& cb : s_aBgmFade) {
+        SoundForgetCallback(&cb);
+        cb.OnStop();
+        cb.nFadeMode = KORVEX::ISoundPlaybackCallback::FADE_NONE;
+    }
+    s_iNextBgmFade = 0;
 }
 
 s32 PlaySe(const char* pszBank, const char* pszCue, KORVEX::ISoundPlaybackCallback* pCallback, s32 iFadeFrames)

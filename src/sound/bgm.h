@@ -21,7 +21,14 @@ s32 StopBgmByName(const char* pszName, s32 iFadeFrames);
 s32 StopBgm(s32 iFadeFrames);
 bool IsBgmSet();
 const char* GetBgmName();  // "" when none
-// Forgets the music name (start-up and tests).
+// The callbacks the screens' music plays with, two taken in turn: a voice
+// without one cannot fade, and a stop with a fade would cut it at once.
+// With two, a music fading out keeps its callback while the next one fades
+// in; the one taken is let go of by the music it followed before (that
+// music, if still fading, stops at once).
+KORVEX::ISoundPlaybackCallback* TakeBgmFade();
+// Forgets the music name and lets go of the screens' music callbacks (their
+// voices play on without fades; start-up and tests).
 void ClearBgmName();
 // A text of the music titles' table (SOUNDTEXT) by key and occurrence; null
 // when there is none.

@@ -390,7 +390,7 @@ void CResult::Start()
         m_Bg.CopyTextureEntry(0, 0, m_pScreen, 0);
     }
     StopBgm(0);
-    PlayBgm("bgm05", nullptr, 0);
+    PlayBgm("bgm05", TakeBgmFade(), 0);
     m_bBackground = 1;
 }
 

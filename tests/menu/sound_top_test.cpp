@@ -16,11 +16,16 @@
 #include "menu/sound_top.h"
 #include "platform/headless/game_platform_headless.h"
 #include "sound/bgm.h"
+#include "sound/game_sound.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_voice.h"
+#include "support/audio_headless.h"
 #include "system/achievement.h"
 #include "system/async_file.h"
 #include "system/cthread.h"
 #include "system/ctask.h"
 #include "tools/fname_list_writer.h"
+#include "tools/sound_bank_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "ui/common_ui_package.h"
 
@@ -374,6 +379,132 @@ TEST_F(SoundTop, DecidePlaysAndStopsAndCancelKeepsTheMusic)
     // The menu's release stops it.
     Top().Release();
     EXPECT_STREQ(GetBgmName(), "");
+}
+
+// The same window with the music bank playing on the headless engine.
+class SoundTopHeard : public SoundTop {
+protected:
+    void SetUp() override
+    {
+        SoundTop::SetUp();
+        plat::ResetHeadlessAudioConfig();
+        plat::UseHeadlessAudio();
+        SoundSysSetup();
+    }
+    void TearDown() override
+    {
+        ClearBgmName();
+        SoundSysShutdown();
+        plat::UseHeadlessAudio(false);
+        plat::ResetHeadlessAudioConfig();
+        SoundTop::TearDown();
+    }
+    // The settings and a "BGM" bank of the cues' tracks (a minute each).
+    void BootMusic()
+    {
+        CWaveBankWriter waves("BGM_W");
+        waves.Wave(1, 8, 1000, 60000);
+        CSoundBankWriter bank("BGM");
+        const u8 uRef = bank.WaveBank("BGM_W");
+        for (const std::string& name : MusicNames()) {
+            bank.Cue(name, uRef, 0, 3);
+        }
+        WriteData("sound/settings.acf", CSoundSettingsWriter::Standard().BuildAcf());
+        WriteData("sound/bgm.acb", BuildAcb(bank.Build(), waves.Build()));
+        CFnameListWriter list;
+        list.Group("SOUND").Entry({"ACF"}, "sound/settings.acf").Entry({"BGM", "ACB"}, "sound/bgm.acb");
+        const std::vector<u8> image = list.Build();
+        ParseFnameList(ByteView(image.data(), image.size()), nullptr);
+        ASSERT_TRUE(RequestSoundSettings(&m_loaderTask));
+        ASSERT_TRUE(PumpLoads());
+        ASSERT_TRUE(SoundSysStart());
+        ASSERT_GE(RequestSoundBank(&m_loaderTask, "BGM", nullptr), 0);
+        ASSERT_TRUE(PumpLoads());
+        ASSERT_GE(CreateSoundBank("BGM"), 0);
+    }
+    void WriteData(const std::string& rel, const std::vector<u8>& bytes)
+    {
+        const std::filesystem::path path = m_root / rel;
+        std::filesystem::create_directories(path.parent_path());
+        FILE* pFile = std::fopen(path.string().c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pFile), bytes.size());
+        std::fclose(pFile);
+    }
+    static void SoundFrames(s32 n)
+    {
+        for (s32 i = 0; i < n; ++i) SoundUpdate();
+    }
+    // The voice playing a cue's track, or -1.
+    static s32 VoiceOf(s32 iCue)
+    {
+        const s32 iCueId = GetBankCueId("BGM", MusicNames()[size_t(iCue)].c_str());
+        for (s32 i = 0; i < GetVoiceCount(); ++i) {
+            const SoundVoice* pVoice = SoundGetVoice(i);
+            if (pVoice != nullptr && pVoice->nCueId == iCueId && IsSoundVoiceActive(i)) return i;
+        }
+        return -1;
+    }
+    static f32 Volume(s32 iVoice) { return SoundGetVoice(iVoice)->fVolume; }
+};
+
+// A track fades in over 30 frames; switching to another fades the old one
+// out over 60 (1/60 of the volume a frame) under the new one's fade-in, and
+// a stop by decide or by the window's release fades out over 60 as well.
+TEST_F(SoundTopHeard, TracksFadeInAndOutAsTheyAreSwitchedAndStopped)
+{
+    Build();
+    BootMusic();
+    Hear(1);
+    Hear(3);
+    OpenActive();
+    Tap(kDown);
+    Tap(kDecide);
+    const s32 iFirst = VoiceOf(1);
+    ASSERT_GE(iFirst, 0);
+    SoundFrames(15);
+    EXPECT_NEAR(Volume(iFirst), 0.5f, 1e-3f) << "half way in";
+    SoundFrames(16);
+    EXPECT_NEAR(Volume(iFirst), 1.0f, 1e-3f) << "in";
+
+    Tap(kDown);
+    Tap(kDown);
+    Tap(kDecide);  // the track of cue 3
+    const s32 iSecond = VoiceOf(3);
+    ASSERT_GE(iSecond, 0);
+    SoundFrames(15);
+    EXPECT_NEAR(Volume(iSecond), 0.5f, 1e-3f) << "the new track half way in";
+    ASSERT_EQ(VoiceOf(1), iFirst) << "the old track still sounds";
+    EXPECT_NEAR(Volume(iFirst), 0.75f, 1e-3f) << "a quarter of the way out";
+    SoundFrames(15);
+    EXPECT_NEAR(Volume(iFirst), 0.5f, 1e-3f) << "half way out";
+    SoundFrames(29);
+    ASSERT_EQ(VoiceOf(1), iFirst) << "the last step still sounds";
+    EXPECT_NEAR(Volume(iFirst), 1.0f / 60.0f, 1e-3f);
+    SoundFrames(4);
+    EXPECT_LT(VoiceOf(1), 0) << "stopped after the fade";
+    EXPECT_NEAR(Volume(iSecond), 1.0f, 1e-3f);
+
+    // Decide on the playing track stops it with the fade.
+    Tap(kDecide);
+    ASSERT_FALSE(Top().IsPlaying());
+    SoundFrames(30);
+    ASSERT_EQ(VoiceOf(3), iSecond);
+    EXPECT_NEAR(Volume(iSecond), 0.5f, 1e-3f);
+    SoundFrames(33);
+    EXPECT_LT(VoiceOf(3), 0);
+
+    // Playing when the window is let go of: the release fades it out.
+    Tap(kDecide);
+    const s32 iThird = VoiceOf(3);
+    ASSERT_GE(iThird, 0);
+    SoundFrames(31);
+    Top().Release();
+    SoundFrames(30);
+    ASSERT_EQ(VoiceOf(3), iThird);
+    EXPECT_NEAR(Volume(iThird), 0.5f, 1e-3f);
+    SoundFrames(33);
+    EXPECT_LT(VoiceOf(3), 0);
 }
 
 TEST_F(SoundTop, AClickDecidesOnItsRow)

@@ -1,6 +1,7 @@
 // The demo story's voice lines as a person hears them: each talk line's
 // voice lasts about as long as its text takes to say and is loud enough to
-// be heard over the music; the gasp without a line stays short.
+// be heard over the music; the gasp without a line stays short. The music
+// leaves room for a line over it: together they stay under full scale.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,31 @@ struct HeardWave {
 
 f32 Db(f32 fValue) { return fValue > 0.0f ? 20.0f * std::log10(fValue) : -200.0f; }
 
+// A wave's length and level, read as 16-bit mono PCM; any other format
+// reads as not found.
+HeardWave HearWave(const plat::AudioWaveRecord& w, const u8* pImage)
+{
+    HeardWave heard;
+    if (w.uFormat != plat::WAVE_FORMAT_PCM || w.uBitsPerSample != 16 || w.uChannels != 1 || w.uSampleRate == 0) {
+        return heard;
+    }
+    const u64 uFrames = w.Frames();
+    f64 fSum = 0.0;
+    f32 fPeak = 0.0f;
+    for (u64 i = 0; i < uFrames; ++i) {
+        s16 nSample = 0;
+        std::memcpy(&nSample, pImage + w.uDataOffset + 2 * i, 2);
+        const f32 v = f32(nSample) / 32768.0f;
+        fSum += f64(v) * v;
+        fPeak = std::max(fPeak, std::fabs(v));
+    }
+    heard.bFound = true;
+    heard.fSeconds = f32(uFrames) / f32(w.uSampleRate);
+    heard.fPeakDb = Db(fPeak);
+    heard.fRmsDb = uFrames > 0 ? Db(f32(std::sqrt(fSum / f64(uFrames)))) : -200.0f;
+    return heard;
+}
+
 class DemoVoiceTest : public TempFolderTest {
 protected:
     void SetUp() override
@@ -52,34 +78,20 @@ protected:
 
     HeardWave Hear(const std::string& sCue) const
     {
-        HeardWave heard;
         for (const plat::AudioCueRecord& cue : m_bank.cues) {
             if (cue.name != sCue || cue.variations.empty()) continue;
             const u16 uWave = cue.variations[0].uWaveIndex;
-            if (uWave >= m_waveBank.waves.size()) return heard;
-            const plat::AudioWaveRecord& w = m_waveBank.waves[uWave];
-            // Read as 16-bit PCM samples; any other format reads as not found.
-            if (w.uFormat != plat::WAVE_FORMAT_PCM || w.uBitsPerSample != 16 || w.uChannels != 1 ||
-                w.uSampleRate == 0) {
-                return heard;
-            }
-            const u64 uFrames = w.Frames();
-            f64 fSum = 0.0;
-            f32 fPeak = 0.0f;
-            for (u64 i = 0; i < uFrames; ++i) {
-                s16 nSample = 0;
-                std::memcpy(&nSample, m_pWaves + w.uDataOffset + 2 * i, 2);
-                const f32 v = f32(nSample) / 32768.0f;
-                fSum += f64(v) * v;
-                fPeak = std::max(fPeak, std::fabs(v));
-            }
-            heard.bFound = true;
-            heard.fSeconds = f32(uFrames) / f32(w.uSampleRate);
-            heard.fPeakDb = Db(fPeak);
-            heard.fRmsDb = uFrames > 0 ? Db(f32(std::sqrt(fSum / f64(uFrames)))) : -200.0f;
-            return heard;
+            if (uWave >= m_waveBank.waves.size()) return {};
+            return HearWave(m_waveBank.waves[uWave], m_pWaves);
         }
-        return heard;
+        return {};
+    }
+    // The loudest of the story's talk lines.
+    f32 LoudestLineDb() const
+    {
+        f32 fLoudest = -200.0f;
+        for (const plat::AudioWaveRecord& w : m_waveBank.waves) fLoudest = std::max(fLoudest, HearWave(w, m_pWaves).fPeakDb);
+        return fLoudest;
     }
 
     std::vector<u8> m_acb;
@@ -116,8 +128,8 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
         const f32 fLetters = f32(std::strlen(c.pszText));
         EXPECT_GE(heard.fSeconds, fLetters / 20.0f);
         EXPECT_LE(heard.fSeconds, fLetters / 10.0f + 1.0f);
-        // The music plays at about -18 dB RMS: a line peaks well above it
-        // and its speech, pauses included, is not far under it.
+        // The music peaks at about -11 dB (about -22 dB RMS): a line peaks
+        // well above it and its speech, pauses included, is not under it.
         EXPECT_GE(heard.fPeakDb, -6.0f);
         EXPECT_LE(heard.fPeakDb, 0.0f);
         EXPECT_GE(heard.fRmsDb, -22.0f);
@@ -127,4 +139,39 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
     EXPECT_GT(gasp.fSeconds, 0.2f);
     EXPECT_LT(gasp.fSeconds, 1.0f) << "a gasp, not a line";
     EXPECT_GE(gasp.fPeakDb, -6.0f);
+}
+
+// Every tune of the demo's music bank peaks at about -11 dB, so that with
+// the loudest talk line over it (-3 dB at most) the sum stays under full
+// scale: 10^(-11/20) + 10^(-3/20) = 0.28 + 0.71 < 1.
+TEST_F(DemoVoiceTest, TheMusicLeavesRoomForALineOverIt)
+{
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    const std::vector<u8> acb = ReadBytes("sound/bgm.acb");
+    const std::vector<u8> awb = ReadBytes("sound/bgm.awb");
+    ASSERT_GE(acb.size(), 16u);
+    u32 auHeader[4] = {};
+    std::memcpy(auHeader, acb.data(), sizeof(auHeader));
+    ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
+    plat::AudioSoundBankView bank;
+    ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, &bank), plat::AUDIO_OK);
+    plat::AudioWaveBankView waves;
+    ASSERT_EQ(plat::ParseWaveBank(ByteView(awb.data(), awb.size()), false, awb.size(), &waves), plat::AUDIO_OK);
+
+    const f32 fLine = LoudestLineDb();
+    EXPECT_LE(fLine, -2.9f) << "a talk line peaks at about -3 dB";
+    ASSERT_FALSE(bank.cues.empty());
+    f32 fLoudest = -200.0f;
+    for (const plat::AudioCueRecord& cue : bank.cues) {
+        SCOPED_TRACE(cue.name);
+        ASSERT_FALSE(cue.variations.empty());
+        ASSERT_LT(cue.variations[0].uWaveIndex, waves.waves.size());
+        const HeardWave tune = HearWave(waves.waves[cue.variations[0].uWaveIndex], awb.data());
+        ASSERT_TRUE(tune.bFound) << "16-bit music";
+        EXPECT_GE(tune.fPeakDb, -12.0f) << "heard";
+        EXPECT_LE(tune.fPeakDb, -10.5f);
+        fLoudest = std::max(fLoudest, tune.fPeakDb);
+    }
+    EXPECT_LT(std::pow(10.0f, fLoudest / 20.0f) + std::pow(10.0f, fLine / 20.0f), 1.0f)
+        << "the loudest tune with the loudest line under full scale";
 }
