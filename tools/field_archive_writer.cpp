@@ -98,13 +98,15 @@ namespace {
 struct DemoSurface {
     SceneryQuad quad;
     u32 uTouch;  // TOUCH_GROUND, TOUCH_WALL, TOUCH_CEILING; 0: drawn only
+    bool bDrawn = true;  // false: collision only
 };
 
 // The wall round a field, at x = +-fX and z = +-fZ, from fLow up to 250,
-// facing in. It is drawn from inside only: a camera beyond the field's edge
-// (the pause view's, which keeps its distance behind the leader whatever
-// stands there) looks through it at the field, not at its back.
-void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow)
+// facing in, in the mesh uTouch names (0: drawn only). It is drawn from
+// inside only: a camera beyond the field's edge (the pause view's, which
+// keeps its distance behind the leader whatever stands there) looks through
+// it at the field, not at its back.
+void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow, u32 uTouch = TOUCH_WALL)
 {
     constexpr f32 hi = 250.0f;
     const f32 x = fX, z = fZ, lo = fLow;
@@ -117,7 +119,26 @@ void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow)
     for (const auto& c : sides) {
         SceneryQuad q{c[0], c[1], c[2], c[3], SCENERY_WALL, 100.0f};
         q.bFrontOnly = true;
-        pOut->push_back({q, TOUCH_WALL});
+        pOut->push_back({q, uTouch});
+    }
+}
+
+// Where every border wall's collision starts: below the floor, so a body
+// sweeping at its feet level with the floor (or, in the air, under it)
+// still meets the wall rather than passing beneath its foot and out of
+// the field.
+constexpr f32 kBorderWallFoot = -120.0f;
+
+// A border wall that collides from kBorderWallFoot but is drawn from the
+// floor (at fFloor) up: the part below the floor is collision only.
+void AddFloorBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fFloor)
+{
+    AddBorder(pOut, fX, fZ, fFloor, 0);
+    std::vector<DemoSurface> touch;
+    AddBorder(&touch, fX, fZ, kBorderWallFoot);
+    for (DemoSurface& s : touch) {
+        s.bDrawn = false;
+        pOut->push_back(s);
     }
 }
 
@@ -141,8 +162,8 @@ std::vector<DemoSurface> DemoSurfaces()
     add({-400, 0, -300}, {-100, 0, -300}, {-100, 100, -300}, {-400, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     // The border: a wall round the whole field, just inside its edges, so
     // nobody walks off the ground into the void (only the drop beside the
-    // ramp is open to fall into).
-    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, -120.0f);
+    // ramp is open to fall into). It is drawn down to the drop's floor.
+    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, kBorderWallFoot);
     // A ceiling over the corner, its top level with the walls' top
     // (kDemoCornerCeiling its underside), in three strips (its mesh has a
     // vertex count apart from the characters' meshes). Lower down, at the
@@ -185,8 +206,21 @@ std::vector<DemoSurface> DemoDeepSurfaces()
     };
     constexpr f32 L = kDemoDeepHalfLength;
     add({-400, 0, -L}, {-400, 0, L}, {400, 0, L}, {400, 0, -L}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
-    AddBorder(&s, kDemoFieldBorder, kDemoDeepBorderZ, 0.0f);
+    AddFloorBorder(&s, kDemoFieldBorder, kDemoDeepBorderZ, 0.0f);
     return s;
+}
+
+// A surface of a field with ground and walls only: into its mesh if it
+// collides, into the scenery if it is drawn.
+void AddSurface(const DemoSurface& s, CTouchMeshWriter* pGround, CTouchMeshWriter* pWalls,
+                std::vector<SceneryQuad>* pScenery)
+{
+    if (s.uTouch == TOUCH_GROUND || s.uTouch == TOUCH_WALL) {
+        (s.uTouch == TOUCH_GROUND ? pGround : pWalls)->AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+    }
+    if (s.bDrawn) {
+        pScenery->push_back(s.quad);
+    }
 }
 
 }  // namespace
@@ -260,7 +294,9 @@ FieldArchiveDesc DemoFieldDesc()
         if (pMesh != nullptr) {
             pMesh->AddQuad(q.a, q.b, q.c, q.d, s.uTouch);
         }
-        scenery.push_back(q);
+        if (s.bDrawn) {
+            scenery.push_back(q);
+        }
     }
     // Height grid: cells 10 x 10 from (-400, -400), base -100, unit 0.5,
     // one layer 1000 thick; attribute 1 floor, 2 ramp, 3 upper floor.
@@ -323,15 +359,9 @@ std::vector<DemoSurface> ArenaSurfaces()
         s.push_back({SceneryQuad{a, b, c, d, iMaterial, fTile}, uTouch});
     };
     add({-400, 0, -400}, {-400, 0, 400}, {400, 0, 400}, {400, 0, -400}, SCENERY_GROUND, 200.0f, TOUCH_GROUND);
-    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, 0.0f);
+    AddFloorBorder(&s, kDemoFieldBorder, kDemoFieldBorder, 0.0f);
     return s;
 }
-
-// The border wall as the bodies meet it: drawn from the floor up, it
-// collides from below the floor, so a body sweeping at its feet level with
-// the floor (or, in the air, a little under it) still meets it rather than
-// passing beneath its foot.
-constexpr f32 kArenaWallFoot = -120.0f;
 
 }  // namespace
 
@@ -352,15 +382,7 @@ FieldArchiveDesc DemoArenaFieldDesc()
     CTouchMeshWriter walls(-400.0f, -400.0f, 16, 16, 50.0f);
     std::vector<SceneryQuad> scenery;
     for (const DemoSurface& s : ArenaSurfaces()) {
-        if (s.uTouch == TOUCH_GROUND) {
-            ground.AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
-        }
-        scenery.push_back(s.quad);
-    }
-    std::vector<DemoSurface> border;
-    AddBorder(&border, kDemoFieldBorder, kDemoFieldBorder, kArenaWallFoot);
-    for (const DemoSurface& s : border) {
-        walls.AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
+        AddSurface(s, &ground, &walls, &scenery);
     }
     // Height grid: the demo field's cells, every one the floor (attribute 1).
     CHeightGridWriter grid(TitGridHeader{0.5f, -400.0f, -100.0f, -400.0f, 10.0f, 1000.0f, 10.0f, 0});
@@ -415,8 +437,7 @@ FieldArchiveDesc DemoDeepFieldDesc()
     CTouchMeshWriter walls(-400.0f, -L, 16, nCellsZ, 50.0f);
     std::vector<SceneryQuad> scenery;
     for (const DemoSurface& s : DemoDeepSurfaces()) {
-        (s.uTouch == TOUCH_GROUND ? ground : walls).AddQuad(s.quad.a, s.quad.b, s.quad.c, s.quad.d, s.uTouch);
-        scenery.push_back(s.quad);
+        AddSurface(s, &ground, &walls, &scenery);
     }
     // Height grid: cells 10 x 10 over the whole floor, all at y 0 (base
     // -100, unit 0.5), attribute 1 (floor).

@@ -1,5 +1,6 @@
 #include "sound/stage_music.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,8 @@
 #include "data/game_text.h"
 #include "data/scenario_tables.h"
 #include "graphics/font.h"
+#include "graphics/render_state.h"
+#include "graphics/sprite_draw.h"
 #include "graphics/text_draw.h"
 #include "sound/bgm.h"
 #include "sound/game_sound.h"
@@ -22,6 +25,16 @@ constexpr s32 kBgmSlot = 0;  // "BGM" is always the first bank requested
 constexpr f32 kNoteStep = 0.05f;
 constexpr f32 kNoteHold = 90.0f;
 constexpr s32 kNoteFlags = static_cast<s32>(0x80000000u);
+constexpr f32 kNoteScale = 0.75f;
+// The note's plate: layout units past the text's right end and its line's
+// foot, and its colour (a deep blue) at full note alpha.
+constexpr f32 kNotePlateMarginX = 8.0f;
+constexpr f32 kNotePlateMarginY = 3.0f;
+constexpr f32 kNotePlateRed = 0.06f;
+constexpr f32 kNotePlateGreen = 0.09f;
+constexpr f32 kNotePlateBlue = 0.22f;
+constexpr f32 kNotePlateAlpha = 0.7f;
+constexpr s32 kDrawType2DColorRect = 1;
 constexpr s32 kGameModeVs = 1;
 constexpr s32 kGameModeTower = 2;
 
@@ -324,9 +337,41 @@ void DrawBgmNote()
     if (s_note.szText[0] == '\0') {
         return;
     }
+    RectQuad plate;
+    if (GetBgmNotePlate(&plate)) {
+        SetRenderMode(RENDER_MODE_ALPHA);
+        Set2DRenderState(kDrawType2DColorRect);
+        DrawRect(&plate, 0.0f);
+    }
+    // After the plate: the font sets the text's own 2-D type (in the
+    // plate's, its glyphs would draw as solid blocks).
     SetFont(0);
-    DrawString(s_note.szText, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, s_note.fAlpha, 0.75f, 0.75f, kNoteFlags, 0.0f, -64.0f,
-               -64.0f);
+    DrawString(s_note.szText, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, s_note.fAlpha, kNoteScale, kNoteScale, kNoteFlags, 0.0f,
+               -64.0f, -64.0f);
+}
+
+bool GetBgmNotePlate(RectQuad* pOut)
+{
+    if (pOut == nullptr || s_note.szText[0] == '\0' || s_note.fAlpha <= 0.0f) {
+        return false;
+    }
+    // Measured with font 0, the note's font.
+    SetFont(0);
+    f32 afWidths[TEXT_MAX_LINES] = {};
+    f32 fHeight = 0.0f;
+    if (MeasureText(s_note.szText, afWidths, kNoteScale, &fHeight, kNoteScale) <= 0) {
+        return false;
+    }
+    *pOut = RectQuad{0.0f,
+                     0.0f,
+                     1.0f,
+                     LayoutToScreenX(std::min(afWidths[0] + kNotePlateMarginX, LAYOUT_SCREEN_WIDTH)),
+                     LayoutToScreenY(fHeight + kNotePlateMarginY),
+                     kNotePlateRed,
+                     kNotePlateGreen,
+                     kNotePlateBlue,
+                     kNotePlateAlpha * s_note.fAlpha};
+    return true;
 }
 
 void ResetStageMusic()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "graphics/sprite_draw.h"
 
 constexpr s32 BGM_NOTE_BYTES = 128;
 constexpr s32 BGM_CUE_COUNT = 62;          // "BGM" cues searched by name key
@@ -98,8 +99,14 @@ void StopFollowingStage();
 // controller follows the theme's voice with a callback of its own, so that
 // the stops above fade it out over the frames they give.
 void PlayStageMusic(const char* pszName);
-// Steps and draws the note (display pass).
+// Steps and draws the note (display pass): its text on a dark plate, so
+// that it reads over a light sky as over a dark wall.
 void DrawBgmNote();
+// The plate under the note as it is drawn now, in screen fractions: from
+// the screen's top-left corner (where the text starts) to a margin past the
+// text's right end and its line's foot, its alpha following the note's.
+// False when no note is shown (nothing to draw).
+bool GetBgmNotePlate(RectQuad* pOut);
 // The note of a cue name: "BGM_NOTE" text + the title text; empty when the
 // name has no title number.
 void BuildBgmNoteText(const char* pszName, char* pszOut, s32 iCapacity);

@@ -3,6 +3,9 @@
 
 #include "game_sound_fixture.h"
 #include "data/scenario_tables.h"
+#include "graphics/font.h"
+#include "graphics/render_state.h"
+#include "support/demo_font.h"
 #include "tools/scenario_table_writer.h"
 
 using namespace soundtest;
@@ -46,6 +49,9 @@ protected:
     void TearDown() override
     {
         BindQuestTable(nullptr, 0);
+        // Font 0 back to empty, for a test that measured with it.
+        InitFonts();
+        ReleaseFonts();
         ReleaseGameTexts();
         SetGameTextLinks(nullptr);
         SetCurQuest(-1);
@@ -169,6 +175,75 @@ TEST_F(MusicTest, TheNoteFadesInHoldsAndFadesOut)
     EXPECT_NEAR(iHold, 180, 2) << "90 scaled steps of 0.5";
     EXPECT_NEAR(iFadeOut, 20, 1);
     EXPECT_STREQ(GetBgmNote().szText, "") << "emptied once faded out";
+}
+
+// The note reads on a dark plate over whatever sky the stage shows: the
+// plate starts where the text does, takes in the whole line as the demo
+// font lays it out (a longer title a wider plate, never past the screen's
+// edge), and fades in and out with the note. The text after it draws in
+// its font's 2-D type (in the plate's, its glyphs would draw as solid
+// blocks).
+TEST_F(MusicTest, TheNoteReadsOnAPlateThatFadesWithIt)
+{
+    struct DrawStateBack {
+        u32 uMode = GetRenderMode();
+        s32 iType = Get2DDrawType();
+        ~DrawStateBack()
+        {
+            SetRenderMode(uMode);
+            Set2DRenderState(iType);
+        }
+    } back;
+    InitFonts();
+    ASSERT_TRUE(LoadDemoMeasuringFont());
+    Boot();
+    SetGameMode(1);
+    struct Title {
+        const char* szTitle;
+        f32 fPlateWidth = 0.0f;  // screen fractions, once shown
+    };
+    Title titles[] = {{"Battle at Old Quarry"}, {"Battle at Old Quarry and the Long Road Home"},
+                      {"TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"}};
+    for (Title& t : titles) {
+        ReleaseGameTexts();
+        BindTexts(t.szTitle);
+        StartStageMusic();
+        const std::string note = GetBgmNote().szText;
+        ASSERT_EQ(note, std::string("Now playing: ") + t.szTitle);
+        RectQuad plate{};
+        EXPECT_FALSE(GetBgmNotePlate(&plate)) << "nothing before the note fades in";
+        for (s32 i = 0; i < 25; ++i) DrawBgmNote();
+        ASSERT_EQ(GetBgmNote().fAlpha, 1.0f);
+        EXPECT_EQ(Get2DDrawType(), GetFontBlendType(0)) << "the text drew in its font's type, not the plate's";
+        EXPECT_EQ(GetRenderMode(), RENDER_MODE_ALPHA);
+        ASSERT_TRUE(GetBgmNotePlate(&plate)) << t.szTitle;
+        EXPECT_EQ(plate.fX, 0.0f);
+        EXPECT_EQ(plate.fY, 0.0f);
+        EXPECT_GT(plate.fAlpha, 0.5f) << "dark enough to read white on";
+        EXPECT_LT(plate.fRed + plate.fGreen + plate.fBlue, 0.6f);
+        // The line as drawn: 0.75 the font's size from (0, 0).
+        f32 afWidths[TEXT_MAX_LINES] = {};
+        f32 fHeight = 0.0f;
+        ASSERT_EQ(MeasureText(note.c_str(), afWidths, 0.75f, &fHeight, 0.75f), 1);
+        EXPECT_GE(plate.fWidth * LAYOUT_SCREEN_WIDTH, std::min(afWidths[0], LAYOUT_SCREEN_WIDTH)) << t.szTitle;
+        EXPECT_LE(plate.fWidth, 1.0f) << t.szTitle;
+        EXPECT_GE(plate.fHeight * LAYOUT_SCREEN_HEIGHT, fHeight);
+        EXPECT_LT(plate.fHeight * LAYOUT_SCREEN_HEIGHT, 60.0f) << "one line, not a band down the screen";
+        t.fPlateWidth = plate.fWidth;
+        // Fading out, the plate goes with the note.
+        f32 fLastAlpha = plate.fAlpha;
+        s32 iFrames = 0;
+        while (GetBgmNote().szText[0] != '\0' && iFrames++ < 400) {
+            DrawBgmNote();
+            if (GetBgmNotePlate(&plate)) {
+                EXPECT_LE(plate.fAlpha, fLastAlpha + 1e-6f);
+                EXPECT_LE(plate.fAlpha, GetBgmNote().fAlpha);
+                fLastAlpha = plate.fAlpha;
+            }
+        }
+        EXPECT_FALSE(GetBgmNotePlate(&plate)) << "gone with the note";
+    }
+    EXPECT_LT(titles[0].fPlateWidth, titles[1].fPlateWidth);
 }
 
 TEST_F(MusicTest, TheStageThemeFollowsTheGameMode)

@@ -514,3 +514,81 @@ TEST_F(DemoFieldTest, AFighterKnockedIntoTheVsArenasCornerStaysInside)
         }
     }
 }
+
+// Every demo field's border wall holds a body knocked into it at speed
+// whatever its height: standing on the floor, in the air, and in the air
+// with its feet under the floor's level (knocked down off a ledge or
+// sinking after a fall): the wall's collision reaches below the floor, so
+// the sweep at the feet meets it rather than passing under its foot. The
+// tower's floors and both story stages stand on the demo field or its deep
+// hall.
+TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevel)
+{
+    struct Side {
+        Vector4 start;  // on the floor (y its level), 60 inside the border
+        Vector4 dir;    // head-on into the border
+        f32 fBorder;    // where the border stands on the move's axis
+    };
+    struct Field {
+        const char* szName;
+        FieldArchiveDesc desc;
+        std::vector<Side> sides;
+    };
+    constexpr f32 B = kDemoFieldBorder;
+    constexpr f32 D = kDemoDeepBorderZ;
+    const f32 in = 60.0f;
+    // The demo field: its open east strip beside the corner's wall, its
+    // west floor, the strip beyond the corner's z wall, and the upper
+    // floor's back (level 100).
+    const std::vector<Side> demo = {{P(B - in, 0, 0), P(1, 0, 0), B},
+                                    {P(-B + in, 0, 0), P(-1, 0, 0), B},
+                                    {P(350.0f, 0, B - in), P(0, 0, 1), B},
+                                    {P(0, 100.0f, -B + in), P(0, 0, -1), B}};
+    const std::vector<Side> deep = {{P(B - in, 0, 0), P(1, 0, 0), B},
+                                    {P(-B + in, 0, 0), P(-1, 0, 0), B},
+                                    {P(0, 0, D - in), P(0, 0, 1), D},
+                                    {P(0, 0, -D + in), P(0, 0, -1), D}};
+    const std::vector<Side> arena = {{P(B - in, 0, 0), P(1, 0, 0), B},
+                                     {P(-B + in, 0, 0), P(-1, 0, 0), B},
+                                     {P(0, 0, B - in), P(0, 0, 1), B},
+                                     {P(0, 0, -B + in), P(0, 0, -1), B}};
+    const std::vector<Field> fields = {
+        {"demo", DemoFieldDesc(), demo}, {"deep", DemoDeepFieldDesc(), deep}, {"arena", DemoArenaFieldDesc(), arena}};
+    struct Body {
+        s32 nMode;   // 1 on the ground, 2 in the air
+        f32 fBelow;  // the feet under the floor's level
+    };
+    constexpr f32 kRadius = 40.0f;
+    for (const Field& f : fields) {
+        LoadArchive(WriteFieldArchive(f.desc));
+        m_field.Build(nullptr, nullptr);
+        SetCharaStageLinks(GetStageCharaLinks());
+        for (const Side& side : f.sides) {
+            for (const Body& b : {Body{1, 0.0f}, Body{2, 0.0f}, Body{2, 0.5f}, Body{2, 20.0f}, Body{2, 60.0f}}) {
+                // Head-on and slanted by a fifth of the speed.
+                const Vector4 lateral = P(side.dir.z, 0, side.dir.x);
+                for (f32 fSlant : {0.0f, 0.2f}) {
+                    FieldChara c;
+                    c.SetFieldCtrl(&m_field);
+                    c.SetRadius(kRadius);
+                    const f32 y = side.start.y - b.fBelow;
+                    c.SetPosition(P(side.start.x, y, side.start.z));
+                    for (f32 fStep : {90.0f, 70.0f, 50.0f, 30.0f, 15.0f, 5.0f}) {
+                        c.SetMode(b.nMode);
+                        const Vector4 at = *c.GetPosition();
+                        c.MoveTo(P(at.x + (side.dir.x + lateral.x * fSlant) * fStep, y,
+                                   at.z + (side.dir.z + lateral.z * fSlant) * fStep));
+                        const Vector4 now = *c.GetPosition();
+                        const f32 fOut = side.dir.x != 0.0f ? now.x * side.dir.x : now.z * side.dir.z;
+                        ASSERT_LE(fOut, side.fBorder - kRadius + 2.0f)
+                            << f.szName << " side " << side.dir.x << "," << side.dir.z << " mode " << b.nMode
+                            << " below " << b.fBelow << " slant " << fSlant;
+                    }
+                }
+            }
+        }
+        SetCharaStageLinks(nullptr);
+        m_field.Release();
+        m_field.Init();
+    }
+}
