@@ -20,7 +20,7 @@
 #include "tools/news_art.h"
 #include "tools/tower_art.h"
 #include "tools/vs_art.h"
-#include "tools/texture_bundle_writer.h"
+#include "tools/texture_fit.h"
 #include "tools/ui_art.h"
 
 // ---- painter
@@ -560,7 +560,7 @@ std::vector<u8> ArtTextureSet(const UiArtElement& a, s32 iSet)
             images.push_back(PlainImage(u8(32 * iSet + 16 * i)));
         }
     }
-    return WriteTextureBundle(images);
+    return WriteFittedTextureBundle(images);
 }
 
 std::vector<u8> ArtSwapSet(const UiArtElement& a)
@@ -573,7 +573,7 @@ std::vector<u8> ArtSwapSet(const UiArtElement& a)
             images.push_back(PlainImage(u8(128 + 16 * i)));
         }
     }
-    return WriteTextureBundle(images);
+    return WriteFittedTextureBundle(images);
 }
 
 std::vector<u8> ArtClipMotion(const UiArtElement& a, s32 iClip)
@@ -1846,7 +1846,7 @@ bool WriteGaugeFaceFiles(const std::filesystem::path& root)
         char szKey[8];
         std::snprintf(szKey, sizeof szKey, "%c%02d", i < 10 ? 'n' : 'g', i % 10);
         bOk = bOk && WriteArtFile(root / ActionFacePath(szKey),
-                                  WriteTextureBundle({GaugeFacePicture(i % 10, i >= 10).Dds()}));
+                                  WriteFittedTextureBundle({GaugeFacePicture(i % 10, i >= 10).Dds()}));
     }
     return bOk;
 }
@@ -1859,13 +1859,13 @@ bool WriteResultArtFiles(const std::filesystem::path& root)
     for (s32 d = 0; d < 10; ++d) {
         digits.push_back(DigitPicture(d, 32, 48, kArtWhite).Dds());
     }
-    bool bOk = WriteArtFile(root / "ui/act_result/num.bin", WriteTextureBundle(digits));
+    bool bOk = WriteArtFile(root / "ui/act_result/num.bin", WriteFittedTextureBundle(digits));
     for (s32 id = 0; id <= 9; ++id) {
         const std::string sId = "0" + std::to_string(id);
         bOk = bOk && WriteArtFile(root / ("ui/act_result/banner" + sId + ".bin"),
-                                  WriteTextureBundle({BannerPicture(id, 0).Dds(), BannerPicture(id, 1).Dds()}));
+                                  WriteFittedTextureBundle({BannerPicture(id, 0).Dds(), BannerPicture(id, 1).Dds()}));
         bOk = bOk && WriteArtFile(root / ("ui/act_result/cha" + sId + ".bin"),
-                                  WriteTextureBundle({HeartPicture(id, 0).Dds(), HeartPicture(id, 1).Dds()}));
+                                  WriteFittedTextureBundle({HeartPicture(id, 0).Dds(), HeartPicture(id, 1).Dds()}));
     }
     return bOk;
 }
@@ -1929,7 +1929,7 @@ bool WriteLoadingPictureFiles(const std::filesystem::path& root)
     bool bOk = true;
     for (s32 id = 0; id <= 9; ++id) {
         bOk = bOk && WriteArtFile(root / ("ui/loading/back0" + std::to_string(id) + ".bin"),
-                                  WriteTextureBundle({LoadingPartyPicture(id, 0).Png(), LoadingPartyPicture(id, 1).Png()}));
+                                  WriteFittedTextureBundle({LoadingPartyPicture(id, 0).Png(), LoadingPartyPicture(id, 1).Png()}));
     }
     return bOk;
 }
@@ -2711,7 +2711,7 @@ std::vector<u8> WriteSetupArtBackground()
         c.Ring(f32(40 + 40 * k), f32(200 - (k * 37) % 120), f32(20 + (k * 13) % 40), 3, {80, 140, 110, 120});
     }
     c.Speckle(0, 0, 512, 256, 4, 21);
-    return WriteTextureBundle({c.Dds()});
+    return WriteFittedTextureBundle({c.Dds()});
 }
 
 std::vector<UiArtElement> VsArtElements()

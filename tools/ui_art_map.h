@@ -130,6 +130,7 @@ struct UiArtElement {
     std::vector<std::vector<UiNodeDesc>> modelPlaces;
 };
 
+// Texture sets store each picture as its texture loads it (tools/texture_fit.h).
 std::vector<u8> WriteArtUiPackage(const std::vector<UiArtElement>& elements);
 
 // The drawn packages of the world map side: the world map, quest board,

@@ -26,7 +26,7 @@
 #include "tools/motion_writer.h"
 #include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
-#include "tools/texture_bundle_writer.h"
+#include "tools/texture_fit.h"
 #include "tools/tower_package_writer.h"
 #include "tools/tutorial_package_writer.h"
 
@@ -195,10 +195,10 @@ std::vector<u8> TextureSet(s32 iEntries, u8 uShade)
         const u8 v = u8(uShade + i * 16);
         images.push_back(WritePng(2, 2, 4, std::vector<u8>(16, v)));
     }
-    return WriteTextureBundle(images);
+    return WriteFittedTextureBundle(images);
 }
 
-std::vector<u8> ImageSet(const std::vector<std::vector<u8>>& images) { return WriteTextureBundle(images); }
+std::vector<u8> ImageSet(const std::vector<std::vector<u8>>& images) { return WriteFittedTextureBundle(images); }
 
 }  // namespace
 

@@ -118,7 +118,9 @@ struct UiElementDesc {
     // none: the plain 16 x 16 quad); texture set k holds the PNG files of
     // textureImages[k] (the last list for later sets; none: plain shades),
     // "%s_SWAP" swapImages when given; material m samples entry
-    // materialTextures[m] (default 0).
+    // materialTextures[m] (default 0). The sets store each picture as its
+    // texture loads it (tools/texture_fit.h): one of another size than a
+    // power of two is written scaled to it, as a DDS.
     std::vector<std::vector<UiQuadDesc>> modelQuads;
     std::vector<std::vector<std::vector<u8>>> textureImages;
     std::vector<std::vector<u8>> swapImages;

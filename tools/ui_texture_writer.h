@@ -11,4 +11,6 @@
 #include "base/types.h"
 
 // iEntries images of iWidth x iHeight; entry n has every byte uShade + 16 n.
+// Sizes other than powers of two are stored as their textures load them
+// (tools/texture_fit.h).
 std::vector<u8> WriteUiTextureFile(u32 uWidth, u32 uHeight, s32 iEntries, u8 uShade);

@@ -22,6 +22,14 @@ s32 GetTargetFormat(s32 iFormatIndex)
     return iFormatIndex >= 0 && iFormatIndex < TEX_FORMAT_INDEX_COUNT ? FORMATS[iFormatIndex] : 0;
 }
 
+TextureLoadParams GetImageLoadParams()
+{
+    TextureLoadParams params;
+    params.uFilter = IMAGE_FILTER_LINEAR;
+    params.uMipFilter = IMAGE_FILTER_NONE;
+    return params;
+}
+
 bool TextureEntry::LoadFromMemory(const void* pImage, u32 uSize)
 {
     Device* pDevice = GetRenderDevice();
@@ -32,10 +40,7 @@ bool TextureEntry::LoadFromMemory(const void* pImage, u32 uSize)
     if (ReadImageInfo(pImage, uSize, &info) != RESULT_OK) {
         return false;
     }
-    TextureLoadParams params;  // sizes rounded up to powers of two, the file's levels and format, managed
-    params.uFilter = IMAGE_FILTER_LINEAR;
-    params.uMipFilter = IMAGE_FILTER_NONE;
-    const Result eCreate = CreateTextureFromMemory(pDevice, pImage, uSize, params, &pTexture);
+    const Result eCreate = CreateTextureFromMemory(pDevice, pImage, uSize, GetImageLoadParams(), &pTexture);
     iFormat = s32(info.eFormat);
     if (eCreate != RESULT_OK) {
         pTexture = nullptr;

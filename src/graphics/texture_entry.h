@@ -10,6 +10,7 @@
 namespace plat {
 class Texture;
 class Surface;
+struct TextureLoadParams;
 }  // namespace plat
 
 // Addressing codes (device value = code + 1).
@@ -33,6 +34,10 @@ constexpr s32 TEX_FORMAT_D24S8 = 75;
 constexpr s32 TEX_FORMAT_INDEX_COUNT = 3;
 // Format of format index 0..2 (A8R8G8B8, R8G8B8, D24S8); 0 outside.
 s32 GetTargetFormat(s32 iFormatIndex);
+
+// How an entry makes its texture from an image file: sizes rounded up to
+// powers of two and scaled linearly, the file's levels and format, managed.
+plat::TextureLoadParams GetImageLoadParams();
 
 // A new entry holds no texture, clamps in U and V, filters linear with no
 // mip filter, has kind 0 and both creation words 0. Device objects are made

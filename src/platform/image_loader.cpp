@@ -56,12 +56,75 @@ void ApplyColorKey(ColorImage* pImage, u32 uKey)
     }
 }
 
+// The texture a file makes: its size, format and level count.
+struct TexturePlan {
+    u32 uWidth, uHeight, uLevels;
+    Format eFormat;
+};
+
+TexturePlan PlanTexture(const ImageInfo& info, const TextureLoadParams& params, u32 uMaxWidth, u32 uMaxHeight)
+{
+    TexturePlan plan;
+    plan.uWidth = std::min(PickSize(params.uWidth, info.uWidth), uMaxWidth);
+    plan.uHeight = std::min(PickSize(params.uHeight, info.uHeight), uMaxHeight);
+    plan.eFormat = params.eFormat == FMT_UNKNOWN ? info.eFormat : params.eFormat;
+    if (IsBlockFormat(plan.eFormat)) {
+        plan.uWidth = (plan.uWidth + 3) & ~3u;
+        plan.uHeight = (plan.uHeight + 3) & ~3u;
+    }
+    const u32 uChain = FullChain(plan.uWidth, plan.uHeight);
+    plan.uLevels = params.uMipLevels;
+    if (plan.uLevels == SIZE_FROM_FILE) {
+        plan.uLevels = info.uMipLevels;
+    } else if (plan.uLevels == 0 || plan.uLevels == SIZE_DEFAULT) {
+        plan.uLevels = uChain;
+    }
+    plan.uLevels = std::clamp<u32>(plan.uLevels, 1, uChain);
+    return plan;
+}
+
+// Writes level i (uWidth x uHeight, uLevels in all) of a texture in eFormat
+// from the decoded image: the file's level copied as it is when it matches,
+// else decoded, keyed and scaled, or built from the level above (*pPrevious,
+// which this leaves holding level i when the next level needs it).
+Result FillLevel(const DecodedImage& image, u32 i, u32 uLevels, u32 uWidth, u32 uHeight, Format eFormat,
+                 const TextureLoadParams& params, u8* pBits, u32 uPitch, ColorImage* pPrevious)
+{
+    const u32 uFileLevels = static_cast<u32>(image.levels.size());
+    const bool bFromFile = i < uFileLevels;
+    const bool bNeedImage = i + 1 < uLevels && i + 1 >= uFileLevels;  // the next level is built from this one
+    if (bFromFile && image.info.eFormat == eFormat && params.uColorKey == 0 && image.levels[i].uWidth == uWidth &&
+        image.levels[i].uHeight == uHeight) {
+        const ImageLevel& level = image.levels[i];
+        const u32 uRows = FormatRowCount(eFormat, level.uHeight);
+        for (u32 y = 0; y < uRows; ++y) {
+            std::memcpy(pBits + static_cast<size_t>(y) * uPitch, level.bytes.data() + static_cast<size_t>(y) * level.uPitch,
+                        std::min(level.uPitch, uPitch));
+        }
+        if (bNeedImage) DecodeImage(eFormat, level.bytes.data(), level.uPitch, level.uWidth, level.uHeight, pPrevious);
+        return RESULT_OK;
+    }
+    ColorImage source;
+    if (bFromFile) {
+        const ImageLevel& level = image.levels[i];
+        if (!DecodeImage(image.info.eFormat, level.bytes.data(), level.uPitch, level.uWidth, level.uHeight, &source)) {
+            return RESULT_INVALID_DATA;
+        }
+        ApplyColorKey(&source, params.uColorKey);
+        source = Fit(source, uWidth, uHeight, params.uFilter);
+    } else {
+        source = Fit(*pPrevious, uWidth, uHeight, params.uMipFilter == IMAGE_FILTER_NONE ? IMAGE_FILTER_POINT : params.uMipFilter);
+    }
+    if (!EncodeImage(source, eFormat, pBits, uPitch)) return RESULT_INVALID_CALL;  // a target format without colour
+    if (bNeedImage) *pPrevious = std::move(source);
+    return RESULT_OK;
+}
+
 // Writes every level of pTexture from the decoded image.
 Result FillTexture(Texture* pTexture, const DecodedImage& image, Format eFormat, const TextureLoadParams& params,
                    u32 uLockFlags)
 {
     const u32 uLevels = pTexture->GetLevelCount();
-    const u32 uFileLevels = static_cast<u32>(image.levels.size());
     ColorImage previous;
     for (u32 i = 0; i < uLevels; ++i) {
         SurfaceDesc desc;
@@ -69,41 +132,10 @@ Result FillTexture(Texture* pTexture, const DecodedImage& image, Format eFormat,
         LockedRect locked;
         const Result eLock = pTexture->LockRect(i, &locked, nullptr, uLockFlags);
         if (eLock != RESULT_OK) return eLock;
-        u8* pBits = static_cast<u8*>(locked.pBits);
-        const u32 uPitch = static_cast<u32>(locked.iPitch);
-        const bool bFromFile = i < uFileLevels;
-        const bool bNeedImage = i + 1 < uLevels && i + 1 >= uFileLevels;  // the next level is built from this one
-        if (bFromFile && image.info.eFormat == eFormat && params.uColorKey == 0 &&
-            image.levels[i].uWidth == desc.uWidth && image.levels[i].uHeight == desc.uHeight) {
-            const ImageLevel& level = image.levels[i];
-            const u32 uRows = FormatRowCount(eFormat, level.uHeight);
-            for (u32 y = 0; y < uRows; ++y) {
-                std::memcpy(pBits + static_cast<size_t>(y) * uPitch, level.bytes.data() + static_cast<size_t>(y) * level.uPitch,
-                            std::min(level.uPitch, uPitch));
-            }
-            if (bNeedImage) DecodeImage(eFormat, level.bytes.data(), level.uPitch, level.uWidth, level.uHeight, &previous);
-        } else {
-            ColorImage source;
-            if (bFromFile) {
-                const ImageLevel& level = image.levels[i];
-                if (!DecodeImage(image.info.eFormat, level.bytes.data(), level.uPitch, level.uWidth, level.uHeight,
-                                 &source)) {
-                    pTexture->UnlockRect(i);
-                    return RESULT_INVALID_DATA;
-                }
-                ApplyColorKey(&source, params.uColorKey);
-                source = Fit(source, desc.uWidth, desc.uHeight, params.uFilter);
-            } else {
-                source = Fit(previous, desc.uWidth, desc.uHeight,
-                             params.uMipFilter == IMAGE_FILTER_NONE ? IMAGE_FILTER_POINT : params.uMipFilter);
-            }
-            if (!EncodeImage(source, eFormat, pBits, uPitch)) {
-                pTexture->UnlockRect(i);
-                return RESULT_INVALID_CALL;  // a target format without colour
-            }
-            if (bNeedImage) previous = std::move(source);
-        }
+        const Result e = FillLevel(image, i, uLevels, desc.uWidth, desc.uHeight, eFormat, params,
+                                   static_cast<u8*>(locked.pBits), static_cast<u32>(locked.iPitch), &previous);
         pTexture->UnlockRect(i);
+        if (e != RESULT_OK) return e;
     }
     return RESULT_OK;
 }
@@ -122,21 +154,9 @@ Result CreateTextureFromMemory(Device* pDevice, const void* pData, size_t uSize,
 
     DeviceCaps caps;
     pDevice->GetDeviceCaps(&caps);
-    u32 uWidth = std::min(PickSize(params.uWidth, image.info.uWidth), caps.uMaxTextureWidth);
-    u32 uHeight = std::min(PickSize(params.uHeight, image.info.uHeight), caps.uMaxTextureHeight);
-    Format eFormat = params.eFormat == FMT_UNKNOWN ? image.info.eFormat : params.eFormat;
-    if (IsBlockFormat(eFormat)) {
-        uWidth = (uWidth + 3) & ~3u;
-        uHeight = (uHeight + 3) & ~3u;
-    }
-    const u32 uChain = FullChain(uWidth, uHeight);
-    u32 uLevels = params.uMipLevels;
-    if (uLevels == SIZE_FROM_FILE) {
-        uLevels = image.info.uMipLevels;
-    } else if (uLevels == 0 || uLevels == SIZE_DEFAULT) {
-        uLevels = uChain;
-    }
-    uLevels = std::clamp<u32>(uLevels, 1, uChain);
+    const TexturePlan plan = PlanTexture(image.info, params, caps.uMaxTextureWidth, caps.uMaxTextureHeight);
+    const u32 uWidth = plan.uWidth, uHeight = plan.uHeight, uLevels = plan.uLevels;
+    Format eFormat = plan.eFormat;
 
     // A default-pool texture that cannot be locked is filled through a system-memory copy.
     const bool bStaged = params.ePool == POOL_DEFAULT && (params.uUsage & USAGE_DYNAMIC) == 0;
@@ -165,6 +185,35 @@ Result CreateTextureFromMemory(Device* pDevice, const void* pData, size_t uSize,
     }
     if (pSourceInfo != nullptr) *pSourceInfo = image.info;
     *ppTexture = pFill;
+    return RESULT_OK;
+}
+
+Result BuildTextureImage(const void* pData, size_t uSize, const TextureLoadParams& params, DecodedImage* pImage)
+{
+    if (pData == nullptr || uSize == 0 || pImage == nullptr) return RESULT_INVALID_CALL;
+    DecodedImage file;
+    const Result eDecode = DecodeImageFile(pData, uSize, &file);
+    if (eDecode != RESULT_OK) return eDecode;
+    const TexturePlan plan = PlanTexture(file.info, params, MAX_IMAGE_SIZE, MAX_IMAGE_SIZE);
+    DecodedImage out;
+    out.info = file.info;
+    out.info.uWidth = plan.uWidth;
+    out.info.uHeight = plan.uHeight;
+    out.info.uMipLevels = plan.uLevels;
+    out.info.eFormat = plan.eFormat;
+    out.levels.resize(plan.uLevels);
+    ColorImage previous;
+    for (u32 i = 0; i < plan.uLevels; ++i) {
+        ImageLevel& level = out.levels[i];
+        level.uWidth = std::max(1u, plan.uWidth >> i);
+        level.uHeight = std::max(1u, plan.uHeight >> i);
+        level.uPitch = FormatRowPitch(plan.eFormat, level.uWidth);
+        level.bytes.assign(static_cast<size_t>(level.uPitch) * FormatRowCount(plan.eFormat, level.uHeight), 0);
+        const Result e = FillLevel(file, i, plan.uLevels, level.uWidth, level.uHeight, plan.eFormat, params,
+                                   level.bytes.data(), level.uPitch, &previous);
+        if (e != RESULT_OK) return e;
+    }
+    *pImage = std::move(out);
     return RESULT_OK;
 }
 

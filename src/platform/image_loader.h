@@ -31,6 +31,15 @@ struct TextureLoadParams {
 Result CreateTextureFromMemory(Device* pDevice, const void* pData, size_t uSize, const TextureLoadParams& params,
                                Texture** ppTexture, ImageInfo* pSourceInfo = nullptr);
 
+// The levels CreateTextureFromMemory writes for the file and parameters on a
+// device that takes every size up to MAX_IMAGE_SIZE and every format: the
+// file's levels that match copied as they are, the others decoded, scaled,
+// built and encoded as the loader does. pImage->info holds the texture's size,
+// format and level count (the file's kind is kept). Results as
+// CreateTextureFromMemory's (RESULT_INVALID_CALL also for a target format
+// without colour); on failure *pImage is left as it was.
+Result BuildTextureImage(const void* pData, size_t uSize, const TextureLoadParams& params, DecodedImage* pImage);
+
 // Makes a texture, adjusting what the device cannot take: sizes of 0 become
 // 256, a format without support becomes the nearest one offered (R8G8B8 ->
 // X8R8G8B8 -> A8R8G8B8), levels beyond the whole chain are cut.

@@ -278,3 +278,81 @@ TEST(ImageFiles, JpegWithoutItsEndMarkerIsRefused)
     jpeg[4] = 0x7F;  // a frame segment running past the end
     EXPECT_EQ(ReadImageInfo(jpeg.data(), jpeg.size(), &info), RESULT_INVALID_DATA);
 }
+
+// The levels built without a device are the ones the loader writes into the
+// texture, whether scaled, keyed, built from the level above or encoded to
+// blocks.
+TEST_F(ImageLoaderTest, BuiltLevelsAreTheOnesTheLoaderWrites)
+{
+    std::vector<u8> opaque(12 * 8 * 4);
+    for (u32 i = 0; i < 12 * 8; ++i) {
+        const u32 x = i % 12, y = i / 12;
+        opaque[i * 4 + 0] = static_cast<u8>(x * 20);
+        opaque[i * 4 + 1] = static_cast<u8>(y * 30);
+        opaque[i * 4 + 2] = static_cast<u8>((x + y) * 10);
+        opaque[i * 4 + 3] = 255;
+    }
+    TextureLoadParams linear;
+    linear.uFilter = IMAGE_FILTER_LINEAR;
+    linear.uMipFilter = IMAGE_FILTER_NONE;
+    TextureLoadParams chain;
+    chain.uMipLevels = 0;
+    TextureLoadParams keyed = linear;
+    keyed.uColorKey = 0xFFFF00FFu;  // magenta
+    struct Case {
+        const char* pszWhat;
+        std::vector<u8> file;
+        TextureLoadParams params;
+        u32 uWidth, uHeight, uLevels;
+        Format eFormat;
+    };
+    const Case cases[] = {
+        {"3 x 2 PNG scaled up", WritePng(3, 2, 4, kRgba), linear, 4, 2, 1, FMT_A8R8G8B8},
+        {"12 x 8 DXT1 scaled up and encoded again", WriteDds(FMT_DXT1, 12, 8, {EncodeDxt1(12, 8, opaque)}), linear, 16, 8,
+         1, FMT_DXT1},
+        {"3 x 2 PNG with its chain built", WritePng(3, 2, 4, kRgba), chain, 4, 2, 3, FMT_A8R8G8B8},
+        {"3 x 2 PNG keyed", WritePng(3, 2, 4, kRgba), keyed, 4, 2, 1, FMT_A8R8G8B8},
+        {"8 x 8 DXT1 with its levels as they are", Dxt1WithMips(), linear, 8, 8, 4, FMT_DXT1},
+    };
+    for (const Case& c : cases) {
+        DecodedImage built;
+        ASSERT_EQ(BuildTextureImage(c.file.data(), c.file.size(), c.params, &built), RESULT_OK) << c.pszWhat;
+        EXPECT_EQ(built.info.uWidth, c.uWidth) << c.pszWhat;
+        EXPECT_EQ(built.info.uHeight, c.uHeight) << c.pszWhat;
+        EXPECT_EQ(built.info.eFormat, c.eFormat) << c.pszWhat;
+        ASSERT_EQ(built.info.uMipLevels, c.uLevels) << c.pszWhat;
+        ASSERT_EQ(built.levels.size(), c.uLevels) << c.pszWhat;
+        Texture* pTexture = nullptr;
+        ASSERT_EQ(Load(c.file, &pTexture, c.params), RESULT_OK) << c.pszWhat;
+        ASSERT_EQ(pTexture->GetLevelCount(), c.uLevels) << c.pszWhat;
+        for (u32 i = 0; i < c.uLevels; ++i) {
+            SurfaceDesc desc;
+            pTexture->GetLevelDesc(i, &desc);
+            const ImageLevel& level = built.levels[i];
+            EXPECT_EQ(level.uWidth, desc.uWidth) << c.pszWhat << ", level " << i;
+            EXPECT_EQ(level.uHeight, desc.uHeight) << c.pszWhat << ", level " << i;
+            LockedRect locked;
+            ASSERT_EQ(pTexture->LockRect(i, &locked, nullptr, LOCK_READ_ONLY), RESULT_OK);
+            const u32 uRows = FormatRowCount(c.eFormat, desc.uHeight);
+            ASSERT_EQ(level.bytes.size(), static_cast<size_t>(uRows) * level.uPitch) << c.pszWhat;
+            for (u32 y = 0; y < uRows; ++y) {
+                EXPECT_EQ(std::memcmp(static_cast<const u8*>(locked.pBits) + static_cast<size_t>(y) * locked.iPitch,
+                                      level.bytes.data() + static_cast<size_t>(y) * level.uPitch, level.uPitch),
+                          0)
+                    << c.pszWhat << ", level " << i << ", row " << y;
+            }
+            pTexture->UnlockRect(i);
+        }
+        pTexture->Release();
+    }
+
+    // Unreadable files and missing arguments leave the image as it was.
+    DecodedImage kept;
+    kept.info.uWidth = 7;
+    const std::vector<u8> cut = WritePng(3, 2, 4, kRgba);
+    EXPECT_EQ(BuildTextureImage(cut.data(), cut.size() - 1, linear, &kept), RESULT_INVALID_DATA);
+    EXPECT_EQ(BuildTextureImage(nullptr, 10, linear, &kept), RESULT_INVALID_CALL);
+    EXPECT_EQ(BuildTextureImage(cut.data(), cut.size(), linear, nullptr), RESULT_INVALID_CALL);
+    EXPECT_EQ(kept.info.uWidth, 7u);
+    EXPECT_TRUE(kept.levels.empty());
+}
