@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr u16 kCategoryDefault = 1;
 constexpr u16 kCategoryMusic = 3;
 constexpr u16 kCategoryVoice = 4;
 constexpr u16 kCategoryEffect = 19;
@@ -579,7 +578,8 @@ bool WriteSoundDemoData(const std::string& sFolder)
     musicCues.push_back(DEMO_RESULT_MUSIC_CUE);
     bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", musicCues, kCategoryMusic, DemoSound::Music, &bgmAwb));
     bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
-    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, DemoSound::Chimes));
+    // The menus' chimes are sound effects: the settings' effect volume turns them down.
+    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryEffect, DemoSound::Chimes));
     // The voice table's eight lines, then the tower menu's calls by name.
     std::vector<std::string> sysVoiceCues = Numbered("sv", 8);
     for (const char* pszCue : {"n10sys010010", "n10sys010020", "n11sys010010", "n11sys010020"}) {

@@ -128,3 +128,29 @@ TEST_F(DemoVoiceTest, EachLineSpeaksAboutAsLongAsItsTextAndIsHeardOverTheMusic)
     EXPECT_LT(gasp.fSeconds, 1.0f) << "a gasp, not a line";
     EXPECT_GE(gasp.fPeakDb, -6.0f);
 }
+
+// The sound-effect volume of the settings drives category 19: the menus'
+// system sounds (the cursor, decide and cancel chimes) are sound effects a
+// player turns down with it, as are the action effects.
+TEST_F(DemoVoiceTest, SystemAndActionEffectsFollowTheSoundEffectVolume)
+{
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    for (const char* pszFile : {"/sound/system.acb", "/sound/advse.acb"}) {
+        SCOPED_TRACE(pszFile);
+        std::ifstream f(m_sRoot + pszFile, std::ios::binary);
+        const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        ASSERT_GE(acb.size(), 16u);
+        u32 auHeader[4] = {};
+        std::memcpy(auHeader, acb.data(), sizeof(auHeader));
+        ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
+        plat::AudioSoundBankView bank;
+        ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, &bank),
+                  plat::AUDIO_OK);
+        ASSERT_FALSE(bank.cues.empty());
+        for (const plat::AudioCueRecord& cue : bank.cues) {
+            for (const plat::AudioCueVariation& v : cue.variations) {
+                EXPECT_EQ(v.uCategory, 19) << cue.name;
+            }
+        }
+    }
+}
