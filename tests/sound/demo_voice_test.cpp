@@ -154,3 +154,32 @@ TEST_F(DemoVoiceTest, SystemAndActionEffectsFollowTheSoundEffectVolume)
         }
     }
 }
+
+// A character's voice switch mutes its category (5 + the character, Mia is
+// character 1; everyone else shares the first of 15..18): a character's
+// story lines and battle calls play there, so switching Mia off silences
+// both, and a speaker who is none of the ten falls under the others' row.
+TEST_F(DemoVoiceTest, VoicesPlayInTheirSpeakersSwitchCategory)
+{
+    const auto categoryOf = [](const plat::AudioSoundBankView& bank, const char* pszCue) -> s32 {
+        for (const plat::AudioCueRecord& cue : bank.cues) {
+            if (cue.name == pszCue && !cue.variations.empty()) return cue.variations[0].uCategory;
+        }
+        return -1;
+    };
+    EXPECT_EQ(categoryOf(m_bank, "mia_000"), 6);
+    EXPECT_EQ(categoryOf(m_bank, "mia_gasp"), 6);
+    EXPECT_EQ(categoryOf(m_bank, "lina_001"), 15);
+
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    std::ifstream f(m_sRoot + "/sound/voice_n01.acb", std::ios::binary);
+    const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    ASSERT_GE(acb.size(), 16u);
+    u32 auHeader[4] = {};
+    std::memcpy(auHeader, acb.data(), sizeof(auHeader));
+    ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
+    plat::AudioSoundBankView chara;
+    ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, &chara),
+              plat::AUDIO_OK);
+    EXPECT_EQ(categoryOf(chara, "act0"), 6) << "Mia's battle calls";
+}
