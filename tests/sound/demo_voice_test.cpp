@@ -50,6 +50,19 @@ protected:
         ASSERT_EQ(plat::ParseWaveBank(ByteView(m_pWaves, auHeader[3]), true, auHeader[3], &m_waveBank), plat::AUDIO_OK);
     }
 
+    // The cue records of an "ACB" file the demo writers left in the folder.
+    void ReadBank(const std::string& sFile, plat::AudioSoundBankView* pBank) const
+    {
+        std::ifstream f(m_sRoot + sFile, std::ios::binary);
+        const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        ASSERT_GE(acb.size(), 16u) << sFile;
+        u32 auHeader[4] = {};
+        std::memcpy(auHeader, acb.data(), sizeof(auHeader));
+        ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
+        ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, pBank),
+                  plat::AUDIO_OK);
+    }
+
     HeardWave Hear(const std::string& sCue) const
     {
         HeardWave heard;
@@ -137,15 +150,8 @@ TEST_F(DemoVoiceTest, SystemAndActionEffectsFollowTheSoundEffectVolume)
     ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
     for (const char* pszFile : {"/sound/system.acb", "/sound/advse.acb"}) {
         SCOPED_TRACE(pszFile);
-        std::ifstream f(m_sRoot + pszFile, std::ios::binary);
-        const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-        ASSERT_GE(acb.size(), 16u);
-        u32 auHeader[4] = {};
-        std::memcpy(auHeader, acb.data(), sizeof(auHeader));
-        ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
         plat::AudioSoundBankView bank;
-        ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, &bank),
-                  plat::AUDIO_OK);
+        ASSERT_NO_FATAL_FAILURE(ReadBank(pszFile, &bank));
         ASSERT_FALSE(bank.cues.empty());
         for (const plat::AudioCueRecord& cue : bank.cues) {
             for (const plat::AudioCueVariation& v : cue.variations) {
@@ -172,14 +178,7 @@ TEST_F(DemoVoiceTest, VoicesPlayInTheirSpeakersSwitchCategory)
     EXPECT_EQ(categoryOf(m_bank, "lina_001"), 15);
 
     ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
-    std::ifstream f(m_sRoot + "/sound/voice_n01.acb", std::ios::binary);
-    const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    ASSERT_GE(acb.size(), 16u);
-    u32 auHeader[4] = {};
-    std::memcpy(auHeader, acb.data(), sizeof(auHeader));
-    ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
     plat::AudioSoundBankView chara;
-    ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, &chara),
-              plat::AUDIO_OK);
+    ASSERT_NO_FATAL_FAILURE(ReadBank("/sound/voice_n01.acb", &chara));
     EXPECT_EQ(categoryOf(chara, "act0"), 6) << "Mia's battle calls";
 }
