@@ -1,15 +1,18 @@
 #include "tools/sound_demo_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "platform/audio_format.h"
 #include "sound/se_slots.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/ccatwriter.h"
+#include "tools/demo_names.h"
 #include "tools/fname_list_writer.h"
 #include "tools/sound_bank_writer.h"
 #include "tools/text_table_writer.h"
@@ -18,10 +21,13 @@
 
 namespace {
 
-constexpr u16 kCategoryDefault = 1;
 constexpr u16 kCategoryMusic = 3;
 constexpr u16 kCategoryVoice = 4;
 constexpr u16 kCategoryEffect = 19;
+// The voice switches' categories: the ten characters in character order
+// (5 + character), then everyone else (the first of categories 15..18).
+constexpr u16 kCategoryCharaVoice0 = 5;
+constexpr u16 kCategoryOtherVoices = 15;
 
 bool WriteFileBytes(const std::string& sPath, const std::vector<u8>& bytes)
 {
@@ -369,8 +375,24 @@ bool IsEnglishBank(const std::string& name)
 // voices (spoken lines: one per cue of the length given in pSeconds, or
 // eight lines the cues take in turn) or music (the tunes, streamed from the
 // bank's "AWB" file when awb is given).
+// The category of a story voice line: its speaker's, named before the cue's
+// first '_' ("mia_000" is Mia's), so that switching a character's voices off
+// silences its lines in the scenes too; a speaker who is none of the ten
+// characters speaks in the others' category.
+u16 StoryVoiceCategory(const std::string& sCue)
+{
+    std::string sSpeaker = sCue.substr(0, sCue.find('_'));
+    for (s32 i = 0; i < 10; ++i) {
+        std::string sName = kDemoCharacterNames[i];
+        for (char& c : sName) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (sName == sSpeaker) return u16(kCategoryCharaVoice0 + i);
+    }
+    return kCategoryOtherVoices;
+}
+
 std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>& cues, u16 uCategory,
-                         DemoSound eSound, std::vector<u8>* pAwb = nullptr, const std::vector<f32>* pSeconds = nullptr)
+                         DemoSound eSound, std::vector<u8>* pAwb = nullptr, const std::vector<f32>* pSeconds = nullptr,
+                         const std::function<u16(const std::string&)>& categoryOf = nullptr)
 {
     CWaveBankWriter waves(name + "_W");
     u16 uWaves = 0;
@@ -415,7 +437,7 @@ std::vector<u8> DemoBank(const std::string& name, const std::vector<std::string>
             const u16 uTune = TuneOfCue(cues[i], i);
             bank.Cue(cues[i], uRef, uTune, uCategory, uTune == TUNE_JINGLE ? 0 : plat::AUDIO_LOOP_FOREVER);
         } else {
-            bank.Cue(cues[i], uRef, u16(i % uWaves), uCategory);
+            bank.Cue(cues[i], uRef, u16(i % uWaves), categoryOf ? categoryOf(cues[i]) : uCategory);
         }
     }
     if (pAwb != nullptr) {
@@ -587,7 +609,8 @@ bool WriteSoundDemoData(const std::string& sFolder)
     musicCues.push_back(DEMO_RESULT_MUSIC_CUE);
     bOk = bOk && WriteFileBytes(sSound + "bgm.acb", DemoBank("BGM", musicCues, kCategoryMusic, DemoSound::Music, &bgmAwb));
     bOk = bOk && WriteFileBytes(sSound + "bgm.awb", bgmAwb);
-    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryDefault, DemoSound::Chimes));
+    // The menus' chimes are sound effects: the settings' effect volume turns them down.
+    bOk = bOk && WriteFileBytes(sSound + "system.acb", DemoBank("SYSTEM", systemCues, kCategoryEffect, DemoSound::Chimes));
     // The voice table's eight lines, then the tower menu's calls by name.
     std::vector<std::string> sysVoiceCues = Numbered("sv", 8);
     for (const char* pszCue : {"n10sys010010", "n10sys010020", "n11sys010010", "n11sys010020"}) {
@@ -607,7 +630,7 @@ bool WriteSoundDemoData(const std::string& sFolder)
         for (const std::string& sBank : {std::string(szName), std::string(szName) + "en"}) {
             const std::string sFile = "sound/voice_" + sBank + ".acb";
             bOk = bOk && WriteFileBytes(sFolder + "/" + sFile,
-                                        DemoBank(sBank, Numbered("act", 4), kCategoryVoice, DemoSound::Voices));
+                                        DemoBank(sBank, Numbered("act", 4), u16(kCategoryCharaVoice0 + i), DemoSound::Voices));
             charaBanks.emplace_back(sBank, sFile);
         }
     }
@@ -694,8 +717,10 @@ bool WriteStorySoundBanks(const std::string& sFolder, const std::vector<std::str
 {
     const std::string sSound = sFolder + "/sound/";
     bool bOk = WriteFileBytes(sSound + "advse.acb", DemoBank("ADVSE", effectCues, kCategoryEffect, DemoSound::Chimes));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices, nullptr, &voiceSeconds));
-    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices, nullptr, &voiceSeconds));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice.acb", DemoBank("ADV_VOICE", voiceCues, kCategoryVoice, DemoSound::Voices,
+                                                                  nullptr, &voiceSeconds, StoryVoiceCategory));
+    bOk = bOk && WriteFileBytes(sSound + "adv_voice_en.acb", DemoBank("ADV_VOICEen", voiceCues, kCategoryVoice, DemoSound::Voices,
+                                                                     nullptr, &voiceSeconds, StoryVoiceCategory));
     CFnameListWriter list;
     list.Group("SOUND")
         .Entry({"ADVSE", "ACB"}, "sound/advse.acb")

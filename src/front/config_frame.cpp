@@ -458,6 +458,10 @@ void cConfigUi_Page::OpenAll(bool bInStage)
     Open();
     OpenMenuUi(&m_cursor);
     m_win.Open();
+    // The settings may have changed while the screen was closed (a restore
+    // on leaving, a reset, another host with its own in-stage rules): the
+    // description follows the values the page opens with.
+    UpdateHelpText();
 }
 
 void cConfigUi_Page::CloseAll()

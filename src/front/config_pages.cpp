@@ -120,8 +120,8 @@ void cConfigUi_SoundCam::FindNodes()
 
 void cConfigUi_SoundCam::OpenAll(bool bInStage)
 {
-    cConfigUi_Page::OpenAll(bInStage);
     m_bInStage = bInStage ? 1 : 0;
+    cConfigUi_Page::OpenAll(bInStage);
     for (s32 g = 0; g < CONFIG_COLOUR_TABLE_SIZE; ++g) {
         m_auGrey[g] = 0;
         m_auColour[g] = g == 0 ? 0 : 1;

@@ -1187,6 +1187,33 @@ TEST_F(ConfigScreen, ReopeningKeepsTabAndRowsOnlyInitResetsThem)
     EXPECT_EQ(Root().GetVideoPage().GetRow(), 0);
 }
 
+// The description is chosen again as the screen opens: after a restore on
+// leaving, or when the pause menu's in-stage rules gave way to the title's,
+// it tells about the values the page now shows.
+TEST_F(ConfigScreen, ReopeningDescribesTheValuesThePageOpensWith)
+{
+    Bind();
+    SetVolume0(66);
+    Open();
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "vol 2");
+    Tap(kLeft);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "vol 1") << "65 is medium";
+    Tap(kCancel);
+    Answer(PAD_LEFT | PAD_DECIDE);  // no: the snapshot's 66 is back
+    ASSERT_TRUE(Until([&] { return !Root().IsActive(); }));
+    ASSERT_EQ(GetVolume0(), 66);
+    Open();
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "vol 2");
+    Leave();
+
+    Open(true);
+    GoToRow(4);
+    EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "CONFIG_NG_LANG_CHANGE");
+    Leave();
+    Open(false);
+    EXPECT_STRNE(CurrentPage().GetWindow().GetText(), "CONFIG_NG_LANG_CHANGE") << "the language is free again";
+}
+
 // Packages cut short or missing elements bind and run without reading past
 // their bytes (the sanitizer watches); without pictures the screen closes
 // at once and gives the mouse flags back.

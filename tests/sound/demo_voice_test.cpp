@@ -76,6 +76,19 @@ protected:
         ASSERT_EQ(plat::ParseWaveBank(ByteView(m_pWaves, auHeader[3]), true, auHeader[3], &m_waveBank), plat::AUDIO_OK);
     }
 
+    // The cue records of an "ACB" file the demo writers left in the folder.
+    void ReadBank(const std::string& sFile, plat::AudioSoundBankView* pBank) const
+    {
+        std::ifstream f(m_sRoot + sFile, std::ios::binary);
+        const std::vector<u8> acb{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        ASSERT_GE(acb.size(), 16u) << sFile;
+        u32 auHeader[4] = {};
+        std::memcpy(auHeader, acb.data(), sizeof(auHeader));
+        ASSERT_LE(u64(auHeader[0]) + auHeader[1], acb.size());
+        ASSERT_EQ(plat::ParseSoundBank(ByteView(acb.data() + auHeader[0], auHeader[1]), m_settings, pBank),
+                  plat::AUDIO_OK);
+    }
+
     HeardWave Hear(const std::string& sCue) const
     {
         for (const plat::AudioCueRecord& cue : m_bank.cues) {
@@ -174,4 +187,45 @@ TEST_F(DemoVoiceTest, TheMusicLeavesRoomForALineOverIt)
     }
     EXPECT_LT(std::pow(10.0f, fLoudest / 20.0f) + std::pow(10.0f, fLine / 20.0f), 1.0f)
         << "the loudest tune with the loudest line under full scale";
+}
+
+// The sound-effect volume of the settings drives category 19: the menus'
+// system sounds (the cursor, decide and cancel chimes) are sound effects a
+// player turns down with it, as are the action effects.
+TEST_F(DemoVoiceTest, SystemAndActionEffectsFollowTheSoundEffectVolume)
+{
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    for (const char* pszFile : {"/sound/system.acb", "/sound/advse.acb"}) {
+        SCOPED_TRACE(pszFile);
+        plat::AudioSoundBankView bank;
+        ASSERT_NO_FATAL_FAILURE(ReadBank(pszFile, &bank));
+        ASSERT_FALSE(bank.cues.empty());
+        for (const plat::AudioCueRecord& cue : bank.cues) {
+            for (const plat::AudioCueVariation& v : cue.variations) {
+                EXPECT_EQ(v.uCategory, 19) << cue.name;
+            }
+        }
+    }
+}
+
+// A character's voice switch mutes its category (5 + the character, Mia is
+// character 1; everyone else shares the first of 15..18): a character's
+// story lines and battle calls play there, so switching Mia off silences
+// both, and a speaker who is none of the ten falls under the others' row.
+TEST_F(DemoVoiceTest, VoicesPlayInTheirSpeakersSwitchCategory)
+{
+    const auto categoryOf = [](const plat::AudioSoundBankView& bank, const char* pszCue) -> s32 {
+        for (const plat::AudioCueRecord& cue : bank.cues) {
+            if (cue.name == pszCue && !cue.variations.empty()) return cue.variations[0].uCategory;
+        }
+        return -1;
+    };
+    EXPECT_EQ(categoryOf(m_bank, "mia_000"), 6);
+    EXPECT_EQ(categoryOf(m_bank, "mia_gasp"), 6);
+    EXPECT_EQ(categoryOf(m_bank, "lina_001"), 15);
+
+    ASSERT_TRUE(WriteSoundDemoData(m_sRoot));
+    plat::AudioSoundBankView chara;
+    ASSERT_NO_FATAL_FAILURE(ReadBank("/sound/voice_n01.acb", &chara));
+    EXPECT_EQ(categoryOf(chara, "act0"), 6) << "Mia's battle calls";
 }
