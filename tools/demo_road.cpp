@@ -110,9 +110,10 @@ const char* const kFightExtraMoves =
 // Q): each round asks for it in place of the leader swap, and leaves the
 // keys alone while the two strike together (a swap would break it off).
 // Refused with the refusal sound while the leader's gauge is under half.
-// A round's transformation request. Rounds that call the pair attack leave
-// it out: a transformation taken just before the call would swap the
-// leader's form out in the middle of the joint attack.
+// A round's transformation request. Rounds that call the pair attack ask
+// for it after the joint attack, not before the call: the call is refused
+// while a change plays, and a change asked for during the joint attack
+// waits for its end.
 const char* const kTransformRequest =
     "  press r\n"
     "  tap k 4\n"
@@ -172,17 +173,32 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
         s.insert(uEnd, kFightExtraMoves);
     }
     if (bPairAttack) {
-        const std::string sSwap = "  tap down 1\n  idle 30\n";
-        const size_t uSwap = s.find(sSwap);
-        if (uSwap != std::string::npos) {
-            s.replace(uSwap, sSwap.size(), kPairAttackRound);
-        }
         const size_t uChange = s.find(kTransformRequest);
         if (uChange != std::string::npos) {
             s.erase(uChange, std::strlen(kTransformRequest));
         }
+        const std::string sSwap = "  tap down 1\n  idle 30\n";
+        const size_t uSwap = s.find(sSwap);
+        if (uSwap != std::string::npos) {
+            s.replace(uSwap, sSwap.size(), std::string(kPairAttackRound) + kTransformRequest);
+        }
     }
     return s;
+}
+
+// A tower floor whose fight lasts past its first round: each floor starts
+// with full gauges, so that round's request after the joint attack is
+// taken; the state log shows the transformation among the fight's passes
+// (the rounds swap no leader, so every change is one).
+std::string TowerFightText(const char* pszName = nullptr)
+{
+    std::string s = PartyFightText(true, pszName);
+    const size_t uEnd = s.find("end\n");
+    if (uEnd != std::string::npos) {
+        s.insert(uEnd + 4, "seen stage/change\n");
+    }
+    // The first seen line forgets the passes before the fight.
+    return "seen stage/*\n" + s;
 }
 
 // The second story quest's fight: as above, and the beasts' leader, the
@@ -2622,7 +2638,7 @@ std::string DemoRoadText()
     s += kToStage;
     s += TowerLossText(false);
     s += kTowerContinue;
-    s += PartyFightText(true);
+    s += TowerFightText();
     // The tower climbs on from a floor's result to the next floor's stage:
     // six more floors, each with a mission of its own (five foes counted
     // down, a chain of three hits, a blow on each kind of foe, a brute
@@ -2639,7 +2655,9 @@ std::string DemoRoadText()
         }
         std::string sName = "the tower's floor ";
         sName += std::to_string(iFloor);
-        s += PartyFightText(true, sName.c_str());
+        // Floor 2's fight lasts past its first round; the later floors'
+        // missions may end theirs before the round's request.
+        s += iFloor == 2 ? TowerFightText(sName.c_str()) : PartyFightText(true, sName.c_str());
     }
     s += TowerTopText();
     s += StoryEndingText();

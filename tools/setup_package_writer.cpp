@@ -33,8 +33,8 @@ std::vector<UiElementDesc> LilyAndMedalElements()
 {
     UiElementDesc join = Element("SETUP_LILY_JOIN", {}, Clips(3, 1, 1));
     join.nodes = {{"j_lily_win_00", 0, 120, 0},      {"j_lily_win_01", 0, 0, 0},
-                  {"j_lily_win_02", 0, -120, 0},     {"j_lily_cur_up", 0, 200, 0, {}, UI_UP_ARROW_TURN},
-                  {"j_lily_cur_down", 0, -200, 0},   {"j_lily_sound", 300, 200, 0},
+                  {"j_lily_win_02", 0, -120, 0},     {"j_lily_cur_up", 0, 200, 0},
+                  {"j_lily_cur_down", 0, -200, 0, {}, UI_DOWN_ARROW_TURN},   {"j_lily_sound", 300, 200, 0},
                   {"j_lily_cha_00", -350, 0, 0},     {"j_lily_cha_01", 350, 0, 0},
                   {"j_lily_name_win_00", -350, -180, 0}, {"j_lily_name_win_01", 350, -180, 0},
                   {"j_r", 440, 0, 0},                {"j_l", -440, 0, 0}};
@@ -87,7 +87,7 @@ std::vector<UiElementDesc> SetupUiElements()
     UiElementDesc line("SETUP_UI_LINE");
     line.clips = Clips(3, 1, 1);
     UiElementDesc win("SETUP_SKILL_WIN");
-    win.nodes = {{"j_cur_up", 0, 220, 0, {}, UI_UP_ARROW_TURN}, {"j_cur_down", 0, -200, 0}};
+    win.nodes = {{"j_cur_up", 0, 220, 0}, {"j_cur_down", 0, -200, 0, {}, UI_DOWN_ARROW_TURN}};
     win.materials = {"KLD7_cha_maru", "KLD7_cha_name", "KLD7_waza_list"};
     win.clips = Clips(3, 1, 1);
     UiElementDesc help("SETUP_SKILL_HLP");

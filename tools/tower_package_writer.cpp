@@ -44,14 +44,15 @@ std::vector<UiElementDesc> TowerUiElements()
     main.iTextureEntries = 2;
     // The floor list: cursor anchors and the ten windows, the lowest floor
     // at the bottom.
-    // The list's up arrow hangs on j_cur_00, turned to point up; the main
-    // row's clips (TOWER_MAIN below) carry the same node.
-    const UiNodeDesc upArrow{"j_cur_00", 300, 230, 0, {}, UI_UP_ARROW_TURN};
-    main.nodes.push_back(upArrow);
+    // The list's up arrow hangs on j_cur_00 above the windows, its down
+    // arrow on j_cur_01 below them, turned to point down; the main row's
+    // clips (TOWER_MAIN below) carry the same node.
+    const UiNodeDesc downArrow{"j_cur_01", 300, -250, 0, {}, UI_DOWN_ARROW_TURN};
+    main.nodes.push_back({"j_cur_00", 300, 230, 0});
     for (s32 k = 1; k <= 10; ++k) {
         main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(11 - k), 0});
     }
-    main.nodes.push_back({"j_cur_01", 300, -250, 0});
+    main.nodes.push_back(downArrow);
     // The information panel's text points.
     main.nodes.push_back({"font_00", -300, 200, 0});
     main.nodes.push_back({"font_01", -300, 150, 0});
@@ -63,9 +64,9 @@ std::vector<UiElementDesc> TowerUiElements()
     main.materials = {"KLD7_kai_win", "KLD7_kai", "KLD7_kai_num", "KLD7_info_title_00", "KLD7_info_title_01",
                       "KLD7_info_title_02", "KLD7_win_00", "KLD7_win_01", "KLD7_win_02", "KLD7_geha",
                       "KLD7_geha_s"};
-    // The main row plays these clips: they turn the list's up arrow node.
+    // The main row plays these clips: they turn the list's down arrow node.
     UiElementDesc mainClips = ClipSet("TOWER_MAIN", 8, {6});
-    mainClips.nodes = {upArrow};
+    mainClips.nodes = {downArrow};
     return {main,
             TextureOnly("TOWER_TEX0"),
             TextureOnly("TOWER_TEX1"),

@@ -62,8 +62,8 @@ std::vector<UiElementDesc> WorldUiElements()
         list.nodes.push_back({NumberedName("j_q_new_%02d", r), 375, fY, 0});
         list.nodes.push_back({NumberedName("font_%02d", r), 195, fY, 0});
     }
-    list.nodes.push_back({"j_cur_up", 215, 220, 0, {}, UI_UP_ARROW_TURN});
-    list.nodes.push_back({"j_cur_down", 215, -160, 0});
+    list.nodes.push_back({"j_cur_up", 215, 220, 0});
+    list.nodes.push_back({"j_cur_down", 215, -160, 0, {}, UI_DOWN_ARROW_TURN});
     out.push_back(list);
 
     UiElementDesc rate = WorldElement("QUEST", kWorldThree);

@@ -140,7 +140,8 @@ const char* StageScreen()
             }
         }
         return "play";
-    case STAGE_MODE_CHANGE: return "change";
+    // The leader's transformation, or the leader swap.
+    case STAGE_MODE_CHANGE: return rStage.m_iChangeKind == 1 ? "swap" : "change";
     case STAGE_MODE_CONTINUE: {
         // The continue prompt taking its answer: the choice under its cursor.
         const ActUiCtrl::CContinuePrompt& rPrompt = ActUiCtrl::GetContinuePrompt();

@@ -218,6 +218,11 @@ void CZavTowerMenuTop::ReadBestFloors()
     m_s.iMaximum = iBest < TOWER_FLOORS - 1 ? iBest : TOWER_FLOORS - 1;
 }
 
+// Higher floors lie above the window while a reachable floor is past its
+// top row; lower floors below it while its bottom row is not floor 1.
+bool CZavTowerMenuTop::ShowsUpArrow() const { return m_s.iLast < LastReachable(m_s.iMaximum); }
+bool CZavTowerMenuTop::ShowsDownArrow() const { return m_s.iFirst > 0; }
+
 // ---- looks
 
 void CZavTowerMenuTop::PlayRow(s32 iRow, const char* pszSet, s32 n, bool bLoop, bool bMatAnim)
@@ -656,9 +661,9 @@ void CZavTowerMenuTop::UpdateFloorList()
         if (iClick >= 0) {
             Decide();
         }
-        if (iArrow == 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST) {
+        if (iArrow == 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST && ShowsUpArrow()) {
             MoveTo(m_s.iCurrent + 1);
-        } else if (iArrow == 1 && m_s.iStep == TOWER_STEP_FLOOR_LIST && m_s.iLast > 9) {
+        } else if (iArrow == 1 && m_s.iStep == TOWER_STEP_FLOOR_LIST && ShowsDownArrow()) {
             MoveTo(m_s.iCurrent - 1);
         }
         return;
@@ -749,8 +754,10 @@ void CZavTowerMenuTop::Draw()
         }
         if (iStep == TOWER_STEP_LIST_SHOWN || iStep == TOWER_STEP_FLOOR_LIST) {
             m_Cursor.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
-            m_Up.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
-            if (m_s.iLast > 9) {
+            if (ShowsUpArrow()) {
+                m_Up.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
+            }
+            if (ShowsDownArrow()) {
                 m_Down.Draw(m_Layout.GetViewMatrix(), m_Layout.GetProjMatrix());
             }
         }

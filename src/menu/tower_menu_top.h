@@ -101,6 +101,9 @@ public:
     s32 GetChildIndex() const { return m_s.iChild; }
     bool IsPanelOpen() const { return m_s.bPanelOpen != 0; }
     bool IsReportPending() const { return m_s.bReportPending != 0; }
+    // The list's scroll arrows: each only while rows lie beyond its edge.
+    bool ShowsUpArrow() const;
+    bool ShowsDownArrow() const;
     const char* GetFloorNames(s32 i) const { return i >= 0 && i < TOWER_FLOORS ? m_s.aszNames[i] : ""; }
     const char* GetFloorDescription(s32 i) const
     {

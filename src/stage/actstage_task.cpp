@@ -617,6 +617,15 @@ int ActStageMainTask(CTask* pTask)
         s.m_fFinishTimer = 0.0f;
         s.m_nChildState = STAGE_STEP_WAIT;
         RemoveStageDraws(pTask);
+        if (g_nStageResult == STAGE_RESULT_NEXT_FLOOR) {
+            // The tower's next floor: the floor just cleared is torn down and
+            // the next one loaded under the loading screen at once (the
+            // screen is covered already; the load steps keep it open).
+            w.Do(STAGE_DO_LOADING_OPEN, 2);
+            s_task.bPreloadOpened = 1;
+            pTask->SetParentResult(1);
+            pTask->Kill();
+        }
         break;
     case STAGE_STEP_WAIT:
         s.m_fFinishTimer += GetScaledFrameUnit();

@@ -22,6 +22,7 @@
 #include "stage/actstage_event_links.h"
 #include "stage/actstage_objects.h"
 #include "stage/actui_ctrl.h"
+#include "stage/actui_gauge.h"
 #include "stage/actui_damage.h"
 #include "stage/actui_pieces.h"
 #include "stage/actui_result.h"
@@ -925,6 +926,7 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         break;
     case STAGE_DO_PARTY_FILL_GAUGES:
         FillAllGauges();
+        ActUiCtrl::GetGaugeWindow().TakeGaugeFill();
         break;
     case STAGE_DO_PARTY_HOLD_CHATTER:
         HoldChatter();

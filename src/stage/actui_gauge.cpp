@@ -13,6 +13,12 @@ namespace ActUiCtrl {
 
 namespace {
 
+// Half the transform gauge: the change may be asked for.
+bool IsGaugeHalfFull(const PartyStatus& s)
+{
+    return s.iTransGaugeMax > 0 && 2 * s64(s.iTransGauge) >= s64(s.iTransGaugeMax);
+}
+
 struct MeterRect {
     s32 iIndex;
     f32 fX0, fY0, fX1, fY1;
@@ -71,6 +77,7 @@ void CGaugeWindow::Init()
     for (PartyStatus& s : m_aStored) {
         s = PartyStatus{};
     }
+    m_abTakeFill[0] = m_abTakeFill[1] = 0;
     m_iLeaderShown = 0;
     m_fPulseAlpha = 0.0f;
     m_fPulseStep = GAUGE_PULSE_STEP;
@@ -355,8 +362,15 @@ void CGaugeWindow::Update()
                        (fresh[iLead].iHitGauge != m_aStored[iLead].iHitGauge ||
                         fresh[iLead].iHitGaugeMax != m_aStored[iLead].iHitGaugeMax);
 
+    // The notice tells of the change becoming possible: the gauge reaching
+    // half in play, not a fill the stage gave at its start.
     for (s32 m = 0; m < 2; ++m) {
-        if (m_aStored[m].iTransGauge < 50 && fresh[m].iTransGauge > 49) {
+        if (fresh[m].iTransGauge == m_aStored[m].iTransGauge) {
+            continue;
+        }
+        if (m_abTakeFill[m] != 0) {
+            m_abTakeFill[m] = 0;
+        } else if (!IsGaugeHalfFull(m_aStored[m]) && IsGaugeHalfFull(fresh[m])) {
             ShowGaugeMessage(m);
         }
     }

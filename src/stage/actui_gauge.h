@@ -39,6 +39,10 @@ public:
     void Term();
 
     void SetPulseFrozen(bool bFrozen) { m_bPulseFrozen = bFrozen ? 1 : 0; }
+    // The stage has just filled the party's transform gauges (a floor's
+    // start): each member's next gauge change is that fill, taken in
+    // without the "can awaken" notice.
+    void TakeGaugeFill() { m_abTakeFill[0] = m_abTakeFill[1] = 1; }
     // From the speech popup: the talking character slot (0..19), the line and
     // the trigger. Voices may start on the party job's thread: locked.
     void SetSpeech(s32 iSlot, s32 iLine, bool bTrigger);
@@ -67,6 +71,7 @@ private:
 
     std::mutex m_SpeechLock;
     PartyStatus m_aStored[2] = {};
+    u8 m_abTakeFill[2] = {};
     s32 m_iLeaderShown = 0;
     f32 m_fPulseAlpha = 0.0f;
     f32 m_fPulseStep = GAUGE_PULSE_STEP;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "data/chara_keys.h"
+#include "data/collectibles.h"
 #include "data/config_data.h"
 #include "data/game_state.h"
 #include "data/game_text.h"
@@ -237,7 +238,7 @@ void ShowGaugeMessage(s32 iMember)
         return;
     }
     const s32 iChara = GetPartyCharaId(iMember);
-    if (iChara < 0 || iChara > 9) {
+    if (iChara < 0 || iChara > 9 || !CanTransform(iChara)) {
         return;
     }
     char szKey[16];

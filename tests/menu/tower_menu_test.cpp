@@ -11,6 +11,7 @@
 #include "data/game_state.h"
 #include "data/ui_assets.h"
 #include "front/front_fixture.h"
+#include "graphics/kmd/cmodelinst.h"
 #include "data/config_data.h"
 #include "data/quest_table.h"
 #include "menu/char_sel.h"
@@ -451,6 +452,42 @@ TEST_F(TowerMenuTest, TheListShowsTheCurrentFloorAndMovesWithinTheReachableTens)
     Key(kDecide);
     EXPECT_EQ(s_cues, std::vector<std::string>{"CANCEL"});
     EXPECT_FALSE(Top().IsPanelOpen());
+}
+
+// Each scroll arrow shows only while floors the list can reach lie beyond
+// its edge, and points that way (the length cursor points up unturned: the
+// up arrow's node keeps the screen's up, the down arrow's is turned over).
+TEST_F(TowerMenuTest, TheListsArrowsShowOnlyWhereReachableFloorsLieBeyondThem)
+{
+    struct Case {
+        s32 iBest, iFloor, iUps;
+        bool bUp, bDown;
+    };
+    // best 0: floors 1..10 only; best 12: floors up to 20 (a floor asked for
+    // above 13 opens at 13); best 50: all.
+    for (const Case& c : {Case{0, 1, 0, false, false}, Case{0, 1, 9, false, false}, Case{12, 1, 0, true, false},
+                          Case{12, 1, 15, true, true}, Case{12, 1, 19, false, true}, Case{12, 20, 0, true, true},
+                          Case{50, 50, 0, false, true}, Case{50, 25, 0, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.iBest) + " " + std::to_string(c.iFloor) + " " + std::to_string(c.iUps));
+        SetBest(c.iBest);
+        Reload();
+        OpenToList(c.iFloor);
+        for (s32 i = 0; i < c.iUps; ++i) {
+            Key(kUp);
+        }
+        ASSERT_EQ(Top().GetStep(), TOWER_STEP_FLOOR_LIST);
+        EXPECT_EQ(Top().ShowsUpArrow(), c.bUp);
+        EXPECT_EQ(Top().ShowsDownArrow(), c.bDown);
+    }
+    CModelInst* pMain = Top().GetLayout().GetCast().GetModelInst(TOWER_ROW_MAIN, -1);
+    ASSERT_NE(pMain, nullptr);
+    const Matrix44* pUp = pMain->GetWorldMatrix(pMain->FindNode("j_cur_00"));
+    const Matrix44* pDown = pMain->GetWorldMatrix(pMain->FindNode("j_cur_01"));
+    ASSERT_NE(pUp, nullptr);
+    ASSERT_NE(pDown, nullptr);
+    EXPECT_GT(pUp->row[1].y, 0.0f) << "the up arrow is turned over";
+    EXPECT_LT(pDown->row[1].y, 0.0f) << "the down arrow is not turned over";
+    EXPECT_GT(pUp->row[3].y, pDown->row[3].y) << "the up arrow stands above the down arrow";
 }
 
 TEST_F(TowerMenuTest, MovingPastTheTopOpensTheReportAndClosingItReturnsToTheList)

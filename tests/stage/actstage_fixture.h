@@ -124,6 +124,11 @@ public:
         m_uEventBits = bOn ? (m_uEventBits | (1u << iBit)) : (m_uEventBits & ~(1u << iBit));
     }
     void SetTrigger(u32 uBits) { m_uTrigger = uBits; }
+    std::vector<DoEntry> Log()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_log;
+    }
     std::vector<DoEntry> TakeLog()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -80,8 +80,24 @@ TEST_F(ActStageTest, TowerGoOnReloadsOnlyTheChildAndFloorFiftyAsksNothing)
     EXPECT_EQ(GetTowerFloor(), 50);
     m_world.SetEventBit(13, false);
 
+    // The covered screen goes straight on to the next floor's loads under
+    // the loading screen, opened before the cleared floor is torn down: no
+    // wait of the 1.5 s (90 frames) a stage's end gives its flow.
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_FINISH; }, 400));
+    const size_t uBefore = m_world.Log().size();
+    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_LOAD; }, 10));
+    const std::vector<DoEntry> all = m_world.Log();
+    const std::vector<DoEntry> log(all.begin() + static_cast<std::ptrdiff_t>(uBefore), all.end());
+    const auto at = [&](StageDo eOp) {
+        return std::find_if(log.begin(), log.end(), [&](const DoEntry& e) { return e.eOp == eOp; }) - log.begin();
+    };
+    EXPECT_LT(at(STAGE_DO_LOADING_OPEN), at(STAGE_DO_PARTY_RELEASE)) << "the loading screen shows over the teardown";
+    EXPECT_LT(at(STAGE_DO_PARTY_RELEASE), static_cast<std::ptrdiff_t>(log.size()));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const DoEntry& e) { return e.eOp == STAGE_DO_LOADING_OPEN; }),
+              1)
+        << "the load steps keep the screen already open";
+
     // The child loads again; the stage task stays.
-    ASSERT_TRUE(RunUntil([] { return GetActStage().m_nChildState == STAGE_STEP_LOAD; }, 400));
     ASSERT_TRUE(RunUntil([] { return GetActStage().m_nMode == STAGE_MODE_PLAY; }, 400));
     EXPECT_FALSE(StageTaskEnded());
     EXPECT_EQ(Flow().iStarts, 1);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/game_text.h"
 #include "data/quest_table.h"
@@ -102,6 +103,48 @@ TEST_F(ActUiTest, TransformGaugeCrossingHalfPostsOneMessage)
     SetPartyStatus(0, Status(0, 100, 100, 0, 0, 51));
     Update();
     EXPECT_EQ(GetMessageTimer(), 0.0f) << "50 -> 51 posts nothing";
+}
+
+// The "can awaken" notice comes when the change becomes possible in play:
+// not for the fill a floor's start gives (taken in silently, whether it
+// changes the gauge or finds it full), and not for a character who cannot
+// change at all.
+TEST_F(ActUiTest, TheAwakenNoticeComesOnlyWhenTheChangeBecomesPossibleInPlay)
+{
+    struct Step {
+        s32 iGauge;
+        bool bFill;    // the stage fills the gauges before this status
+        bool bNotice;  // the notice is posted by this status
+    };
+    struct Case {
+        const char* pszName;
+        s32 iChara;
+        std::vector<Step> steps;
+    };
+    const Case kCases[] = {
+        {"a floor's fill from empty, then the gauge climbs again in play", 0,
+         {{0, false, false}, {100, true, false}, {40, false, false}, {60, false, true}}},
+        {"a floor's fill that finds the gauge full", 0,
+         {{40, false, false}, {100, false, true}, {100, true, false}, {30, false, false}, {50, false, true}}},
+        {"a character who cannot change", 8, {{0, false, false}, {60, false, false}, {100, true, false}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        SetPartyMember(0, c.iChara, 0);
+        Start();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& st = c.steps[i];
+            if (st.bFill) {
+                GetGaugeWindow().TakeGaugeFill();
+            }
+            ClearMessageTimer();
+            SetPartyStatus(0, Status(0, 100, 100, 0, 0, st.iGauge));
+            Update();
+            EXPECT_EQ(GetMessageTimer() > 0.0f, st.bNotice) << "step " << i << ", gauge " << st.iGauge;
+        }
+        Term();
+    }
+    SetPartyMember(0, 0, 0);
 }
 
 TEST_F(ActUiTest, NoticeLastsFourSecondsOfRealTimeAboveTheFight)

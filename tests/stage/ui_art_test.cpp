@@ -131,9 +131,9 @@ bool PlateInRectSpace(const UiArtElement& a, size_t uModel, const std::string& n
     return false;
 }
 
-// A scroll list's up arrow hangs on a node turned half a turn (the arrow
-// points down unturned), its down arrow on one that is not.
-TEST_F(DrawnWidget, TheSkillWindowsUpArrowNodeIsTurnedHalfATurn)
+// A scroll list's down arrow hangs on a node turned half a turn (the length
+// cursor's arrow points up unturned), its up arrow on one that is not.
+TEST_F(DrawnWidget, TheSkillWindowsDownArrowNodeIsTurnedHalfATurn)
 {
     std::vector<UiArtElement> art = SetupArtElements();
     art.erase(std::remove_if(art.begin(), art.end(),
@@ -154,8 +154,8 @@ TEST_F(DrawnWidget, TheSkillWindowsUpArrowNodeIsTurnedHalfATurn)
         const Matrix44* pDown = pInst->GetWorldMatrix(pInst->FindNode("j_cur_down"));
         ASSERT_NE(pUp, nullptr);
         ASSERT_NE(pDown, nullptr);
-        EXPECT_NEAR(pUp->row[1].y / AxisLength(*pUp), -1.0f, 1e-3f) << "clip " << iClip;
-        EXPECT_NEAR(pDown->row[1].y / AxisLength(*pDown), 1.0f, 1e-3f) << "clip " << iClip;
+        EXPECT_NEAR(pUp->row[1].y / AxisLength(*pUp), 1.0f, 1e-3f) << "clip " << iClip;
+        EXPECT_NEAR(pDown->row[1].y / AxisLength(*pDown), -1.0f, 1e-3f) << "clip " << iClip;
     }
 }
 
