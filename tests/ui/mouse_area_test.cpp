@@ -1,6 +1,6 @@
 // The demo's mouse areas against the pictures they stand for: each area of
-// the title screen's menus and of the content panel lies over the button or
-// row it names, as the layout draws it (its quads in the layout's units,
+// the title screen's menus, of the content panel and of the yes / no
+// windows lies over the button or row it names, as the layout draws it (its quads in the layout's units,
 // placed where the screen hangs the element).
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "tools/demo_names.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/ui_package_writer.h"
 
 namespace {
 
@@ -160,6 +161,29 @@ TEST(DemoMouseAreas, TheTitleMenusAndTheContentPanelAreasLieOverWhatTheyName)
     std::vector<MouseRectDesc> areas = groups.at(0);
     areas.insert(areas.end(), groups.at(9).begin(), groups.at(9).end());
     EXPECT_TRUE(Misplaced(areas, targets).empty()) << Joined(Misplaced(areas, targets));
+}
+
+// The yes / no areas serve the notice window and the message box's window
+// C alike: over each window's two buttons (models 1 and 2 at the nodes
+// "j_cur_00" and "j_cur_02"), the window in the screen's middle.
+TEST(DemoMouseAreas, TheYesNoAreasLieOverBothWindowsButtons)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const std::vector<MouseRectDesc> areas = DemoMouseRectGroups().at(13);
+    for (const char* pszWindow : {"COMMON_WIN_C", "NOTIFY_WIN_C"}) {
+        const UiElementDesc* pWin = Element(all, pszWindow);
+        ASSERT_NE(pWin, nullptr) << pszWindow;
+        ASSERT_GE(pWin->modelQuads.size(), 2u) << pszWindow;
+        const UiQuadDesc& button = pWin->modelQuads[1].at(0);
+        std::vector<Target> targets;
+        const char* const kNodes[2][2] = {{"sel2_yes", "j_cur_00"}, {"sel2_no", "j_cur_02"}};
+        for (const auto& [pszArea, pszNode] : kNodes) {
+            const UiNodeDesc* pNode = Node(*pWin, pszNode);
+            ASSERT_NE(pNode, nullptr) << pszWindow << " " << pszNode;
+            targets.push_back({pszArea, {pNode->fX + button.fX, pNode->fY + button.fY, button.fW, button.fH}, 0});
+        }
+        EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
+    }
 }
 
 // The check itself, on hand-made areas over one 100 x 40 button at the
