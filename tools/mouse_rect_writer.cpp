@@ -74,7 +74,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     groups[SETUP_MEDAL_RECT_GROUP] = SetupMedalRects();
     groups[6] = ConfigMouseRects();
     groups[10] = VsMenuRects();
-    groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
+    // The message box's page arrows.
+    groups[8] = {{"page_l", RectXOfLayout(-kMsgBoxArrowX), 540, 120, 160, 1, 1},
+                 {"page_r", RectXOfLayout(kMsgBoxArrowX), 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {
         groups[8].push_back({"list_0" + std::to_string(r), 900, 200.0f + 90.0f * f32(r - 1), 1000, 80, 1, 0});

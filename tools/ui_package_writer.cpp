@@ -555,7 +555,7 @@ std::vector<UiElementDesc> CommonUiElements()
     for (const char* pszWin : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
         UiElementDesc win(pszWin);
         win.nodes = {{"j_up", 0, 40, 0}, {"j_down", 0, -40, 0}, {"j_main", 0, 0, 0},
-                     {"font_00", -380, 0, 0}, {"j_r", 412, 0, 0}, {"j_l", -412, 0, 0}};
+                     {"font_00", -380, 0, 0}, {"j_r", kMsgBoxArrowX, 0, 0}, {"j_l", -kMsgBoxArrowX, 0, 0}};
         win.modelQuads = {StretchWindow(880, 40, -40, 18, 0)};
         win.textureImages = {{ArtPanel(256, 64, pszWin[11] == 'A' ? UiRgba(28, 44, 96) : UiRgba(60, 30, 80), Pale())}};
         win.clips = StandardClips();

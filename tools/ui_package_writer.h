@@ -136,6 +136,10 @@ constexpr f32 kYesNoButtonX[2] = {-100.0f, 100.0f};
 constexpr f32 kYesNoButtonY = -40.0f;
 constexpr f32 kYesNoButtonW = 150.0f;
 constexpr f32 kYesNoButtonH = 40.0f;
+// The message box's page arrows: its windows A and B (in the screen's
+// middle) hold them at "j_l" and "j_r", this far left and right of the
+// middle on its line.
+constexpr f32 kMsgBoxArrowX = 412.0f;
 // Every element the common UI builds from "UI"/"COMMON".
 std::vector<UiElementDesc> CommonUiElements();
 // The common package, the title's and the sound test's packages, the

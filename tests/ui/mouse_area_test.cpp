@@ -1,7 +1,8 @@
 // The demo's mouse areas against the pictures they stand for: each area of
-// the title screen's menus, of the content panel and of the yes / no
-// windows lies over the button or row it names, as the layout draws it (its quads in the layout's units,
-// placed where the screen hangs the element).
+// the title screen's menus, of the content panel, of the yes / no windows
+// and of the message box's page arrows lies over the button or row it
+// names, as the layout draws it (its quads in the layout's units, placed
+// where the screen hangs the element).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +182,29 @@ TEST(DemoMouseAreas, TheYesNoAreasLieOverBothWindowsButtons)
             const UiNodeDesc* pNode = Node(*pWin, pszNode);
             ASSERT_NE(pNode, nullptr) << pszWindow << " " << pszNode;
             targets.push_back({pszArea, {pNode->fX + button.fX, pNode->fY + button.fY, button.fW, button.fH}, 0});
+        }
+        EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
+    }
+}
+
+// The page arrows' areas: over the arrows the message box's windows A and B
+// hang at "j_l" and "j_r" (the arrows' own elements "CUR_L" and "CUR_R").
+TEST(DemoMouseAreas, ThePageAreasLieOverTheMessageBoxsArrows)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const std::vector<MouseRectDesc> areas = DemoMouseRectGroups().at(8);
+    for (const char* pszWindow : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
+        const UiElementDesc* pWin = Element(all, pszWindow);
+        ASSERT_NE(pWin, nullptr) << pszWindow;
+        std::vector<Target> targets;
+        const char* const kArrows[2][3] = {{"page_l", "j_l", "CUR_L"}, {"page_r", "j_r", "CUR_R"}};
+        for (const auto& [pszArea, pszNode, pszArrow] : kArrows) {
+            const UiNodeDesc* pNode = Node(*pWin, pszNode);
+            const UiElementDesc* pArrow = Element(all, pszArrow);
+            ASSERT_NE(pNode, nullptr) << pszWindow << " " << pszNode;
+            ASSERT_NE(pArrow, nullptr) << pszArrow;
+            const UiQuadDesc& q = pArrow->modelQuads.at(0).at(0);
+            targets.push_back({pszArea, {pNode->fX + q.fX, pNode->fY + q.fY, q.fW, q.fH}, 0});
         }
         EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
     }
