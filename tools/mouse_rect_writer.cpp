@@ -88,8 +88,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
                   {"arrow_right", 800, 540, 80, 80, 1, 1}};
     // Over the yes / no buttons of the notice window and the message box.
     for (s32 b = 0; b < 2; ++b) {
-        groups[13].push_back({b == 0 ? "sel2_yes" : "sel2_no", RectXOfLayout(kYesNoButtonX[b]), RectYOfLayout(kYesNoButtonY),
-                              kYesNoButtonW * (1920.0f / 960.0f), kYesNoButtonH * (1080.0f / 544.0f), 1, 1});
+        groups[13].push_back({b == 0 ? "sel2_yes" : "sel2_no", RectXOfLayout(kYesNoButtonX[b]),
+                              RectYOfLayout(kYesNoButtonY), kYesNoButtonW * (1920.0f / 960.0f),
+                              kYesNoButtonH * (1080.0f / 544.0f), 1, 1});
     }
     // The save/load window's ten rows (460 units wide at x -200, 36 high
     // every 40 from y 180 down) and its scroll bar's track.

@@ -248,11 +248,11 @@ std::vector<UiElementDesc> TitleUiElements()
             const std::string sSelect = NumberedName("j_select_%02d", i);
             dlc.materials.push_back(NumberedName("dlc_name_%02d", i));
             dlc.materialTextures.push_back(kDlcFirstName + i);
+            constexpr f32 fW = kTitleDlcButtonW, fH = kTitleDlcButtonH;
             for (UiQuadDesc q : {ArtQuad(-60, fY, 440, 40, kDlcFirstName + i), ArtQuad(-60, fY, 448, 46, kDlcLit, sSelect.c_str()),
-                                 ArtQuad(kTitleDlcOnX, fY, kTitleDlcButtonW, kTitleDlcButtonH, 2),
-                                 ArtQuad(kTitleDlcOffX, fY, kTitleDlcButtonW, kTitleDlcButtonH, 3),
-                                 ArtQuad(kTitleDlcOnX, fY, kTitleDlcButtonW, kTitleDlcButtonH, kDlcShade, sOn.c_str()),
-                                 ArtQuad(kTitleDlcOffX, fY, kTitleDlcButtonW, kTitleDlcButtonH, kDlcShade, sOff.c_str())}) {
+                                 ArtQuad(kTitleDlcOnX, fY, fW, fH, 2), ArtQuad(kTitleDlcOffX, fY, fW, fH, 3),
+                                 ArtQuad(kTitleDlcOnX, fY, fW, fH, kDlcShade, sOn.c_str()),
+                                 ArtQuad(kTitleDlcOffX, fY, fW, fH, kDlcShade, sOff.c_str())}) {
                 q.iGroup = 15 + i;
                 quads.push_back(q);
             }
@@ -315,7 +315,8 @@ std::vector<MouseRectDesc> DlcPanelRects()
 {
     std::vector<MouseRectDesc> out;
     // Over each row's ON and OFF buttons.
-    static constexpr std::pair<const char*, f32> kButtons[] = {{"btn_on%02d", kTitleDlcOnX}, {"btn_off%02d", kTitleDlcOffX}};
+    static constexpr std::pair<const char*, f32> kButtons[] = {{"btn_on%02d", kTitleDlcOnX},
+                                                               {"btn_off%02d", kTitleDlcOffX}};
     for (const auto& [pszFormat, fX] : kButtons) {
         for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
             out.push_back({NumberedName(pszFormat, i + 1), RectXOfLayout(fX), RectYOfLayout(TitleDlcRowY(i)),

@@ -52,7 +52,8 @@ TEST(HelpBarFit, ALineKeepsItsOwnMarginOnTheFarSide)
         {920, true, 760, 760}, {100, false, 940, 760}, {600, false, 940, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(HelpLineFitWidth(c.fX, c.bRight, c.fMax), c.fExpected) << c.fX << (c.bRight ? " right" : " left");
+        EXPECT_FLOAT_EQ(HelpLineFitWidth(c.fX, c.bRight, c.fMax), c.fExpected)
+            << c.fX << (c.bRight ? " right" : " left");
     }
 }
 
@@ -72,7 +73,8 @@ TEST(HelpBarFit, TheDemosLongestHelpLinesEndInsideTheScreen)
     ASSERT_GT(fStart, 0.0f);
     const f32 fRightMost = UI_SCREEN_WIDTH - fStart;
     // The widths the menus pass for the lower line (the save window passes 940 too).
-    const f32 afWidths[] = {CONFIG_HELP_WIDTH_2, CONFIG_MENU_HELP_WIDTH, WORLD_HELP_WIDTH_2, QUEST_HELP_WIDTH_2, 940.0f};
+    const f32 afWidths[] = {CONFIG_HELP_WIDTH_2, CONFIG_MENU_HELP_WIDTH, WORLD_HELP_WIDTH_2, QUEST_HELP_WIDTH_2,
+                            940.0f};
     f32 fLongest = 0.0f;
     std::string sLongest;
     for (const TextTableEntry& e : DemoHelpTexts()) {

@@ -229,7 +229,8 @@ TEST(DemoMouseAreas, TheCheckFindsAnAreaOffItsButtonOrOverTwo)
         {"wide enough to hold both", {"a", 960, 540, 700, 79, 1, 1}, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Misplaced({c.a, b}, targets).size(), c.uFaults) << c.pszWhat << "\n" << Joined(Misplaced({c.a, b}, targets));
+        const std::vector<std::string> faults = Misplaced({c.a, b}, targets);
+        EXPECT_EQ(faults.size(), c.uFaults) << c.pszWhat << "\n" << Joined(faults);
     }
     EXPECT_EQ(Misplaced({b}, targets).size(), 1u) << "a missing area";
 }
