@@ -475,40 +475,10 @@ std::vector<TextTableEntry> MedalPopupTexts()
     return out;
 }
 
-std::vector<u8> TextArchive()
+}  // namespace
+
+std::vector<TextTableEntry> DemoHelpTexts()
 {
-    CCatWriter w;
-    // The characters' names under their keys "n00".."n09", the two playable
-    // ones' transformed forms under "g00" and "g01".
-    std::vector<TextTableEntry> names;
-    for (s32 i = 0; i < 10; ++i) {
-        char szKey[8];
-        std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
-        names.push_back(TextEntry(szKey, kDemoCharacterNames[i]));
-    }
-    // The second forms, every one a VS fighter.
-    for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
-        names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
-    }
-    // The beasts under their character keys: the quest that names its
-    // targets shows these.
-    names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
-    names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
-    names.push_back(TextEntry(DEMO_BOSS_KEY, "The brute chief"));
-    names.push_back(TextEntry(DEMO_DEEP_BOSS_KEY, "The deep warden"));
-    // The labels of a slot save's description ("Play time:1:02:03",
-    // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
-    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"SAVE_PLAYTIME", "Play time"},
-             {"SAVE_LEVEL", "Level"},
-             {"SAVE_NAME_ST", " ("},
-             {"SAVE_NAME_ED", ")"},
-             {"SAVE_QUEST", "Quests"},
-             {"SAVE_TOWER", "Tower top"},
-             {"SAVE_PEOPLE", " characters"}}) {
-        names.push_back(TextEntry(pszKey, pszText));
-    }
-    w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
     std::vector<TextTableEntry> help = {TextEntry("DLC_CHECK", "Checking additional content..."),
                                         TextEntry("CLOSE_TEXT", "Quit the game?"),
                                         // The story's line stays up under its new-game and continue
@@ -684,7 +654,46 @@ std::vector<u8> TextArchive()
     help.insert(help.end(), setupPages.begin(), setupPages.end());
     const std::vector<TextTableEntry> configPages = ConfigPageHelpTexts();
     help.insert(help.end(), configPages.begin(), configPages.end());
-    w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(help));
+    return help;
+}
+
+namespace {
+
+std::vector<u8> TextArchive()
+{
+    CCatWriter w;
+    // The characters' names under their keys "n00".."n09", the two playable
+    // ones' transformed forms under "g00" and "g01".
+    std::vector<TextTableEntry> names;
+    for (s32 i = 0; i < 10; ++i) {
+        char szKey[8];
+        std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
+        names.push_back(TextEntry(szKey, kDemoCharacterNames[i]));
+    }
+    // The second forms, every one a VS fighter.
+    for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
+        names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
+    }
+    // The beasts under their character keys: the quest that names its
+    // targets shows these.
+    names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));
+    names.push_back(TextEntry(DEMO_CASTER_KEY, "The caster"));
+    names.push_back(TextEntry(DEMO_BOSS_KEY, "The brute chief"));
+    names.push_back(TextEntry(DEMO_DEEP_BOSS_KEY, "The deep warden"));
+    // The labels of a slot save's description ("Play time:1:02:03",
+    // "Level:10 (Aster)", "Quests:50.0%", "Tower top:2 characters").
+    for (const auto& [pszKey, pszText] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SAVE_PLAYTIME", "Play time"},
+             {"SAVE_LEVEL", "Level"},
+             {"SAVE_NAME_ST", " ("},
+             {"SAVE_NAME_ED", ")"},
+             {"SAVE_QUEST", "Quests"},
+             {"SAVE_TOWER", "Tower top"},
+             {"SAVE_PEOPLE", " characters"}}) {
+        names.push_back(TextEntry(pszKey, pszText));
+    }
+    w.File(CAT_SECTION_DATA, "NAME", WriteTextTable(names));
+    w.File(CAT_SECTION_DATA, "HELP", WriteTextTable(DemoHelpTexts()));
     w.File(CAT_SECTION_DATA, "MEDAL", WriteTextTable(MedalBookTexts()));
     w.File(CAT_SECTION_DATA, "MEDALPOP", WriteTextTable(MedalPopupTexts()));
     w.File(CAT_SECTION_DATA, "MISSION", WriteTextTable(MissionTexts()));

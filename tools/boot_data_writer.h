@@ -64,6 +64,9 @@ DemoEquipTables DemoEquipment();
 // the list is open ("ARMSINFO"), keyed alike.
 void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEntry>* pInfo);
 
+// The help texts of the game's text archive (text/game.cat "HELP"): the
+// menus' help bar lines, questions and notices, in their order.
+std::vector<TextTableEntry> DemoHelpTexts();
 // The "FLAG" table of the scenario archive (table/scenario.cat).
 std::vector<u8> DemoFlagTable();
 // The events of the demo's scenario table: the story's scenes, the town

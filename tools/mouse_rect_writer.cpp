@@ -6,6 +6,7 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/ui_package_writer.h"
 #include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
 
@@ -73,7 +74,9 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     groups[SETUP_MEDAL_RECT_GROUP] = SetupMedalRects();
     groups[6] = ConfigMouseRects();
     groups[10] = VsMenuRects();
-    groups[8] = {{"page_l", 200, 540, 120, 160, 1, 1}, {"page_r", 1720, 540, 120, 160, 1, 1}};
+    // The message box's page arrows.
+    groups[8] = {{"page_l", RectXOfLayout(-kMsgBoxArrowX), 540, 120, 160, 1, 1},
+                 {"page_r", RectXOfLayout(kMsgBoxArrowX), 540, 120, 160, 1, 1}};
     // The tutorial list's seven rows and its bar.
     for (s32 r = 1; r <= 7; ++r) {
         groups[8].push_back({"list_0" + std::to_string(r), 900, 200.0f + 90.0f * f32(r - 1), 1000, 80, 1, 0});
@@ -83,7 +86,12 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     groups[15] = {{"btn_advance", 1700, 980, 300, 100, 1, 1}, {"arrow_up", 400, 300, 80, 80, 1, 1},
                   {"arrow_down", 400, 800, 80, 80, 1, 1},     {"arrow_left", 100, 540, 80, 80, 1, 1},
                   {"arrow_right", 800, 540, 80, 80, 1, 1}};
-    groups[13] = {{"sel2_yes", 760, 700, 300, 80, 1, 1}, {"sel2_no", 1160, 700, 300, 80, 1, 1}};
+    // Over the yes / no buttons of the notice window and the message box.
+    for (s32 b = 0; b < 2; ++b) {
+        groups[13].push_back({b == 0 ? "sel2_yes" : "sel2_no", RectXOfLayout(kYesNoButtonX[b]),
+                              RectYOfLayout(kYesNoButtonY), kYesNoButtonW * (1920.0f / 960.0f),
+                              kYesNoButtonH * (1080.0f / 544.0f), 1, 1});
+    }
     // The save/load window's ten rows (460 units wide at x -200, 36 high
     // every 40 from y 180 down) and its scroll bar's track.
     constexpr f32 kUnitY = 1080.0f / 544.0f;

@@ -1,6 +1,8 @@
 // The title screen's UI package and rectangles (see title_package_writer.h).
 #include "tools/title_package_writer.h"
 
+#include <utility>
+
 #include "tools/demo_names.h"
 #include "tools/ui_art.h"
 
@@ -191,7 +193,7 @@ std::vector<UiElementDesc> TitleUiElements()
 
     UiElementDesc confirm = TitleElement("CONFIRM", {false, true, false});
     // The question (two lines) over the two choices.
-    confirm.nodes = {{"j_select", 0, -40, 0}, {"font_00", 0, 50, 0}};
+    confirm.nodes = {{"j_select", 0, kTitleConfirmSelectY, 0}, {"font_00", 0, 50, 0}};
     confirm.modelQuads = {{ArtQuad(0, 0, 560, 200, 0)}};
     // Opaque, as the message box is: the menu under the question must not
     // show through its text.
@@ -204,8 +206,12 @@ std::vector<UiElementDesc> TitleUiElements()
     sub2.nodes = {{"j_cur_00", -190, 0, 0}, {"j_cur_01", 10, 0, 0}};
     sub2.materials = {"choice_bg", "choice_00", "choice_01", "choice_veil_00", "choice_veil_01"};
     sub2.materialTextures = {0, 1, 2, 3, 3};
-    sub2.modelQuads = {{ArtQuad(-100, 0, 150, 40, 1), ArtQuad(100, 0, 150, 40, 2), ArtQuad(-100, 0, 150, 40, 3),
-                        ArtQuad(100, 0, 150, 40, 4)}};
+    {
+        const f32 fL = kTitleConfirmChoiceX[0], fR = kTitleConfirmChoiceX[1];
+        const f32 fW = kTitleConfirmChoiceW, fH = kTitleConfirmChoiceH;
+        sub2.modelQuads = {{ArtQuad(fL, 0, fW, fH, 1), ArtQuad(fR, 0, fW, fH, 2), ArtQuad(fL, 0, fW, fH, 3),
+                            ArtQuad(fR, 0, fW, fH, 4)}};
+    }
     // Either choice starts the new game: the prologue first (the opening
     // story scene at Mia's house), or straight to the quarry with the second
     // story quest (the prologue follows it). Cancel steps back.
@@ -223,13 +229,12 @@ std::vector<UiElementDesc> TitleUiElements()
     // is mesh group 15 + i, which the panel darkens while that content is
     // not installed. The rows stand clear of the description window below.
     UiElementDesc dlc = TitleElement("DLC", {false, true, false});
-    auto dlcRowY = [](s32 i) { return 194.0f - 46.0f * f32(i); };
     for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
-        const f32 fY = dlcRowY(i);
+        const f32 fY = TitleDlcRowY(i);
         dlc.nodes.push_back({NumberedName("j_cur_%02d", i), -300, fY, 0});
         dlc.nodes.push_back({NumberedName("j_select_%02d", i), -60, fY, 0});
-        dlc.nodes.push_back({NumberedName("j_sl_on_%02d_s", i), 200, fY, 0});
-        dlc.nodes.push_back({NumberedName("j_sl_off_%02d_s", i), 300, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_sl_on_%02d_s", i), kTitleDlcOnX, fY, 0});
+        dlc.nodes.push_back({NumberedName("j_sl_off_%02d_s", i), kTitleDlcOffX, fY, 0});
     }
     constexpr s32 kDlcShade = 4, kDlcLit = 5, kDlcFirstName = 6;
     dlc.materials = {"dlc_win", "dlc_row", "dlc_on", "dlc_off", "dlc_shade", "dlc_lit"};
@@ -237,16 +242,17 @@ std::vector<UiElementDesc> TitleUiElements()
     {
         std::vector<UiQuadDesc> quads = {ArtQuad(0, 62, 760, 376, 0)};
         for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
-            const f32 fY = dlcRowY(i);
+            const f32 fY = TitleDlcRowY(i);
             const std::string sOn = NumberedName("j_sl_on_%02d_s", i);
             const std::string sOff = NumberedName("j_sl_off_%02d_s", i);
             const std::string sSelect = NumberedName("j_select_%02d", i);
             dlc.materials.push_back(NumberedName("dlc_name_%02d", i));
             dlc.materialTextures.push_back(kDlcFirstName + i);
+            constexpr f32 fW = kTitleDlcButtonW, fH = kTitleDlcButtonH;
             for (UiQuadDesc q : {ArtQuad(-60, fY, 440, 40, kDlcFirstName + i), ArtQuad(-60, fY, 448, 46, kDlcLit, sSelect.c_str()),
-                                 ArtQuad(200, fY, 80, 34, 2), ArtQuad(300, fY, 80, 34, 3),
-                                 ArtQuad(200, fY, 80, 34, kDlcShade, sOn.c_str()),
-                                 ArtQuad(300, fY, 80, 34, kDlcShade, sOff.c_str())}) {
+                                 ArtQuad(kTitleDlcOnX, fY, fW, fH, 2), ArtQuad(kTitleDlcOffX, fY, fW, fH, 3),
+                                 ArtQuad(kTitleDlcOnX, fY, fW, fH, kDlcShade, sOn.c_str()),
+                                 ArtQuad(kTitleDlcOffX, fY, fW, fH, kDlcShade, sOff.c_str())}) {
                 q.iGroup = 15 + i;
                 quads.push_back(q);
             }
@@ -296,19 +302,26 @@ std::vector<MouseRectDesc> TitleMenuRects()
         out.push_back({kSubRows[r], RectXOfLayout(kTitleSubAnchorX + kTitleSubRowX),
                        RectYOfLayout(kTitleSubAnchorY + kTitleSubRowY[r]), 400, 60, 1, 1});
     }
-    out.push_back({"New_CPU", 760, 850, 300, 80, 1, 1});
-    out.push_back({"New_Candi", 1160, 850, 300, 80, 1, 1});
+    // Over the question's two choices ("SUBMENU2" on the window's "j_select").
+    for (s32 c = 0; c < 2; ++c) {
+        out.push_back({c == 0 ? "New_CPU" : "New_Candi", RectXOfLayout(kTitleConfirmChoiceX[c]),
+                       RectYOfLayout(kTitleConfirmSelectY), kTitleConfirmChoiceW * (1920.0f / 960.0f),
+                       kTitleConfirmChoiceH * (1080.0f / 544.0f), 1, 1});
+    }
     return out;
 }
 
 std::vector<MouseRectDesc> DlcPanelRects()
 {
     std::vector<MouseRectDesc> out;
-    for (s32 i = 0; i < 7; ++i) {
-        out.push_back({NumberedName("btn_on%02d", i + 1), 1350, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
-    }
-    for (s32 i = 0; i < 7; ++i) {
-        out.push_back({NumberedName("btn_off%02d", i + 1), 1550, 200.0f + 100.0f * f32(i), 120, 70, 1, 1});
+    // Over each row's ON and OFF buttons.
+    static constexpr std::pair<const char*, f32> kButtons[] = {{"btn_on%02d", kTitleDlcOnX},
+                                                               {"btn_off%02d", kTitleDlcOffX}};
+    for (const auto& [pszFormat, fX] : kButtons) {
+        for (s32 i = 0; i < DEMO_DLC_CONTENT_COUNT; ++i) {
+            out.push_back({NumberedName(pszFormat, i + 1), RectXOfLayout(fX), RectYOfLayout(TitleDlcRowY(i)),
+                           kTitleDlcButtonW * (1920.0f / 960.0f), kTitleDlcButtonH * (1080.0f / 544.0f), 1, 1});
+        }
     }
     return out;
 }

@@ -29,6 +29,20 @@ constexpr f32 kTitleSubAnchorY = 110.0f;
 constexpr f32 kTitleSubRowX = 50.0f;
 constexpr f32 kTitleSubRowY[2] = {14.0f, -26.0f};
 
+// The new-game question ("CONFIRM"): its choice node's y and the two
+// choices of "SUBMENU2" on it (centre x, width and height).
+constexpr f32 kTitleConfirmSelectY = -40.0f;
+constexpr f32 kTitleConfirmChoiceX[2] = {-100.0f, 100.0f};
+constexpr f32 kTitleConfirmChoiceW = 150.0f;
+constexpr f32 kTitleConfirmChoiceH = 40.0f;
+
+// The content panel ("DLC"): row i's y and its ON and OFF buttons.
+constexpr f32 TitleDlcRowY(s32 i) { return 194.0f - 46.0f * f32(i); }
+constexpr f32 kTitleDlcOnX = 200.0f;
+constexpr f32 kTitleDlcOffX = 300.0f;
+constexpr f32 kTitleDlcButtonW = 80.0f;
+constexpr f32 kTitleDlcButtonH = 34.0f;
+
 // Every element the title builds: "TITLE", "HELP", "MENU", "SELECT",
 // "SUBMENU", "CONFIRM", "SUBMENU2", "DLC", "WIN_DLC".
 std::vector<UiElementDesc> TitleUiElements();

@@ -372,7 +372,8 @@ void WindowCArt(UiElementDesc* pWin, const char* pszButtonMaterial)
     using namespace ui_art;
     pWin->materials = {pszButtonMaterial, "button_veil"};
     pWin->materialTextures = {2, 1};
-    pWin->modelQuads = {StretchWindow(600, 70, -70, 14, 0), {ArtQuad(0, 0, 150, 40, 0), ArtQuad(0, 0, 150, 40, 1)}};
+    pWin->modelQuads = {StretchWindow(600, 70, -70, 14, 0), {ArtQuad(0, 0, kYesNoButtonW, kYesNoButtonH, 0),
+                                                                   ArtQuad(0, 0, kYesNoButtonW, kYesNoButtonH, 1)}};
     UiCanvas veil(16, 16);
     veil.Fill(0, 0, 16, 16, UiRgba(0, 0, 10, 170));
     // The window is opaque: what stands under it does not show through.
@@ -482,8 +483,12 @@ std::vector<UiElementDesc> CommonUiElements()
     UiElementDesc notice("COMMON_WIN_C");
     notice.iModelCount = 3;
     notice.iTextureSets = 3;
-    notice.nodes = {{"j_up", 0, 70, 0},     {"j_down", 0, -70, 0},   {"j_main", 0, 0, 0},
-                    {"font_01", 0, 20, 0},  {"j_cur_00", -100, -40, 0}, {"j_cur_02", 100, -40, 0}};
+    notice.nodes = {{"j_up", 0, 70, 0},
+                    {"j_down", 0, -70, 0},
+                    {"j_main", 0, 0, 0},
+                    {"font_01", 0, 20, 0},
+                    {"j_cur_00", kYesNoButtonX[0], kYesNoButtonY, 0},
+                    {"j_cur_02", kYesNoButtonX[1], kYesNoButtonY, 0}};
     notice.iTextureEntries = 5;
     WindowCArt(&notice, "KLD7_select_text");
     notice.clips = WindowAndButtonLooks(10);
@@ -550,7 +555,7 @@ std::vector<UiElementDesc> CommonUiElements()
     for (const char* pszWin : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
         UiElementDesc win(pszWin);
         win.nodes = {{"j_up", 0, 40, 0}, {"j_down", 0, -40, 0}, {"j_main", 0, 0, 0},
-                     {"font_00", -380, 0, 0}, {"j_r", 412, 0, 0}, {"j_l", -412, 0, 0}};
+                     {"font_00", -380, 0, 0}, {"j_r", kMsgBoxArrowX, 0, 0}, {"j_l", -kMsgBoxArrowX, 0, 0}};
         win.modelQuads = {StretchWindow(880, 40, -40, 18, 0)};
         win.textureImages = {{ArtPanel(256, 64, pszWin[11] == 'A' ? UiRgba(28, 44, 96) : UiRgba(60, 30, 80), Pale())}};
         win.clips = StandardClips();
@@ -562,8 +567,8 @@ std::vector<UiElementDesc> CommonUiElements()
     box.iTextureSets = 3;
     box.iTextureEntries = 5;
     box.nodes = {{"j_up", 0, 70, 0},        {"j_down", 0, -70, 0},     {"j_main", 0, 0, 0},
-                 {"font_01", 0, 20, 0},     {"j_cur_00", -100, -40, 0}, {"j_cur_01", 0, -40, 0},
-                 {"j_cur_02", 100, -40, 0}};
+                 {"font_01", 0, 20, 0},     {"j_cur_00", kYesNoButtonX[0], kYesNoButtonY, 0},
+                 {"j_cur_01", 0, kYesNoButtonY, 0}, {"j_cur_02", kYesNoButtonX[1], kYesNoButtonY, 0}};
     WindowCArt(&box, "NOTIFY_WIN_C_mat");
     box.clips = WindowAndButtonLooks(10);
     out.push_back(box);

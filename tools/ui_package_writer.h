@@ -131,6 +131,17 @@ std::vector<u8> WriteUiPackage(const std::vector<UiElementDesc>& elements);
 
 // Names of the demo common package's elements and its registry entry.
 constexpr const char* DEMO_COMMON_UI_PATH = "ui/common.cat";
+// The yes / no buttons of the notice window and of the message box's
+// window C: at their windows' nodes "j_cur_00" and "j_cur_02" (the windows
+// stand in the screen's middle), each a 150 x 40 plate.
+constexpr f32 kYesNoButtonX[2] = {-100.0f, 100.0f};
+constexpr f32 kYesNoButtonY = -40.0f;
+constexpr f32 kYesNoButtonW = 150.0f;
+constexpr f32 kYesNoButtonH = 40.0f;
+// The message box's page arrows: its windows A and B (in the screen's
+// middle) hold them at "j_l" and "j_r", this far left and right of the
+// middle on its line.
+constexpr f32 kMsgBoxArrowX = 412.0f;
 // Every element the common UI builds from "UI"/"COMMON".
 std::vector<UiElementDesc> CommonUiElements();
 // The common package, the title's and the sound test's packages, the

@@ -2,6 +2,7 @@
 // finger, scroll bar and sound icon.
 #include "ui/common_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -97,6 +98,12 @@ void CHelpWinUi::SetLine2(const char* pszText, f32 fMaxWidth)
     m_aLine[1].fMaxWidth = fMaxWidth;
 }
 
+f32 HelpLineFitWidth(f32 fScreenX, bool bRightAligned, f32 fMaxWidth)
+{
+    const f32 fRoom = bRightAligned ? fScreenX - (UI_SCREEN_WIDTH - fScreenX) : UI_SCREEN_WIDTH - 2.0f * fScreenX;
+    return std::max(0.0f, std::min(fMaxWidth, fRoom));
+}
+
 bool CHelpWinUi::Open(const char* pszText1, const char* pszText2, f32 fWidth1, f32 fWidth2)
 {
     SetLine1(pszText1, fWidth1);
@@ -150,7 +157,8 @@ bool CHelpWinUi::Draw(const Matrix44& view, const Matrix44& projection)
         Vector4 screen;
         ProjectToScreen(&screen, line.vTextPos, view, projection);
         const f32 fWidth = MeasureStringWidth(line.pszText, line.vTextScale.x);
-        const f32 fRatio = fWidth > line.fMaxWidth && fWidth > 0.0f ? line.fMaxWidth / fWidth : 1.0f;
+        const f32 fFit = HelpLineFitWidth(screen.x, i == 0, line.fMaxWidth);
+        const f32 fRatio = fWidth > fFit && fWidth > 0.0f ? fFit / fWidth : 1.0f;
         const s32 iFlags = (i == 0 ? TEXT_ALIGN_RIGHT : 0) | TEXT_VALIGN_CENTER;
         DrawString(line.pszText, screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, line.vTextScale.x * fRatio,
                    line.vTextScale.y, iFlags, 0.0f, 0.0f, 0.0f);

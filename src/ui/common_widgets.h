@@ -173,6 +173,13 @@ public:
     bool DrawScreen();
 };
 
+// The width a help bar line's text is fitted to, in screen units: at most
+// fMaxWidth, and no further than the screen's far edge less the margin the
+// line keeps on its own side (a left-aligned line starting fScreenX from the
+// left edge ends fScreenX short of the right one; a right-aligned line ending
+// at fScreenX starts as far from the left edge as it ends from the right).
+f32 HelpLineFitWidth(f32 fScreenX, bool bRightAligned, f32 fMaxWidth);
+
 CMenuTitleUi& GetMenuTitleUi();
 CHelpWinUi& GetHelpWinUi();
 CSaveLoad& GetSaveLoadUi();

@@ -1,0 +1,236 @@
+// The demo's mouse areas against the pictures they stand for: each area of
+// the title screen's menus, of the content panel, of the yes / no windows
+// and of the message box's page arrows lies over the button or row it
+// names, as the layout draws it (its quads in the layout's units, placed
+// where the screen hangs the element).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/demo_names.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/title_package_writer.h"
+#include "tools/ui_package_writer.h"
+
+namespace {
+
+// A box in layout units: centre and size, y up.
+struct Box {
+    f32 fX = 0.0f;
+    f32 fY = 0.0f;
+    f32 fW = 0.0f;
+    f32 fH = 0.0f;
+    bool Holds(f32 fPx, f32 fPy) const
+    {
+        return fPx > fX - fW * 0.5f && fPx < fX + fW * 0.5f && fPy > fY - fH * 0.5f && fPy < fY + fH * 0.5f;
+    }
+};
+
+// A rectangle of the file (reference space, anchored) as a box in layout units.
+Box LayoutBoxOf(const MouseRectDesc& r)
+{
+    const f32 fLeft = r.fX - r.fWidth * 0.5f * f32(r.uAnchorX);
+    const f32 fTop = r.fY - r.fHeight * 0.5f * f32(r.uAnchorY);
+    const f32 fCx = LayoutXOfRect(fLeft + r.fWidth * 0.5f);
+    const f32 fCy = LayoutYOfRect(fTop + r.fHeight * 0.5f);
+    return {fCx, fCy, r.fWidth * (960.0f / 1920.0f), r.fHeight * (544.0f / 1080.0f)};
+}
+
+const UiElementDesc* Element(const std::vector<UiElementDesc>& all, const char* pszName)
+{
+    const auto it = std::find_if(all.begin(), all.end(), [&](const UiElementDesc& e) { return e.name == pszName; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+const UiNodeDesc* Node(const UiElementDesc& e, const std::string& name)
+{
+    const auto it = std::find_if(e.nodes.begin(), e.nodes.end(), [&](const UiNodeDesc& n) { return n.name == name; });
+    return it == e.nodes.end() ? nullptr : &*it;
+}
+
+// The quads of model 0 of material m that hang on no node of their own (the
+// plates that stay drawn), in the order the element lists them.
+std::vector<Box> Plates(const UiElementDesc& e, s32 iMaterial, f32 fDx = 0.0f, f32 fDy = 0.0f)
+{
+    std::vector<Box> out;
+    for (const UiQuadDesc& q : e.modelQuads.at(0)) {
+        if (q.iMaterial == iMaterial && q.node.empty()) out.push_back({q.fX + fDx, q.fY + fDy, q.fW, q.fH});
+    }
+    return out;
+}
+
+// An area's name, what is drawn under it and the screen that shows it
+// (areas of one screen are asked together).
+struct Target {
+    std::string name;
+    Box drawn;
+    s32 iScreen = 0;
+};
+
+// Every area the title screen and the content panel use, with what is drawn there.
+std::vector<Target> TitleTargets()
+{
+    const std::vector<UiElementDesc> all = TitleUiElements();
+    std::vector<Target> out;
+    // The menu's entry labels (materials 0 to 2), the top row first.
+    const UiElementDesc* pMenu = Element(all, "MENU");
+    if (pMenu == nullptr) return out;
+    std::vector<Box> labels;
+    for (const UiQuadDesc& q : pMenu->modelQuads.at(0)) labels.push_back({q.fX, q.fY, q.fW, q.fH});
+    std::sort(labels.begin(), labels.end(), [](const Box& a, const Box& b) { return a.fY > b.fY; });
+    const char* const kEntries[] = {"Top_Story", "Top_Pruv", "Top_Zav", "Top_Conf", "Top_Dlc", "Top_Exit"};
+    for (size_t i = 0; i < std::size(kEntries) && i < labels.size(); ++i) out.push_back({kEntries[i], labels[i], 0});
+
+    // New game / continue: the sub-menu's plates (materials 3 and 4) at the
+    // story entry's anchor of the menu's panel.
+    const UiElementDesc* pHelp = Element(all, "HELP");
+    const UiElementDesc* pSub = Element(all, "SUBMENU");
+    const UiNodeDesc* pAnchor = pHelp != nullptr ? Node(*pHelp, "j_sub_menu_00") : nullptr;
+    if (pSub == nullptr || pAnchor == nullptr) return out;
+    out.push_back({"Story_New", Plates(*pSub, 3, pAnchor->fX, pAnchor->fY).at(0), 0});
+    out.push_back({"Story_Conti", Plates(*pSub, 4, pAnchor->fX, pAnchor->fY).at(0), 0});
+
+    // The new-game question: the two choices (materials 1 and 2) on the
+    // window's "j_select", the window in the screen's middle.
+    const UiElementDesc* pConfirm = Element(all, "CONFIRM");
+    const UiElementDesc* pChoice = Element(all, "SUBMENU2");
+    const UiNodeDesc* pSelect = pConfirm != nullptr ? Node(*pConfirm, "j_select") : nullptr;
+    if (pChoice == nullptr || pSelect == nullptr) return out;
+    out.push_back({"New_CPU", Plates(*pChoice, 1, pSelect->fX, pSelect->fY).at(0), 1});
+    out.push_back({"New_Candi", Plates(*pChoice, 2, pSelect->fX, pSelect->fY).at(0), 1});
+
+    // The content panel: each row's ON (material 2) and OFF (3) button.
+    const UiElementDesc* pDlc = Element(all, "DLC");
+    if (pDlc == nullptr) return out;
+    const std::vector<Box> on = Plates(*pDlc, 2), off = Plates(*pDlc, 3);
+    for (size_t i = 0; i < on.size() && i < off.size(); ++i) {
+        out.push_back({NumberedName("btn_on%02d", s32(i) + 1), on[i], 2});
+        out.push_back({NumberedName("btn_off%02d", s32(i) + 1), off[i], 2});
+    }
+    return out;
+}
+
+const MouseRectDesc* FindArea(const std::vector<MouseRectDesc>& list, const std::string& name)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&](const MouseRectDesc& r) { return r.name == name; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+// An area covers its target: the target's middle is inside the area, the
+// area's middle is on the target, and no other target's middle is inside it
+// among its screen's (a click there would take the wrong one).
+std::vector<std::string> Misplaced(const std::vector<MouseRectDesc>& areas, const std::vector<Target>& targets)
+{
+    std::vector<std::string> faults;
+    for (const Target& t : targets) {
+        const MouseRectDesc* pArea = FindArea(areas, t.name);
+        if (pArea == nullptr) {
+            faults.push_back(t.name + ": no area");
+            continue;
+        }
+        const Box a = LayoutBoxOf(*pArea);
+        if (!a.Holds(t.drawn.fX, t.drawn.fY) || !t.drawn.Holds(a.fX, a.fY)) {
+            faults.push_back(t.name + ": area at (" + std::to_string(a.fX) + ", " + std::to_string(a.fY) +
+                             "), drawn at (" + std::to_string(t.drawn.fX) + ", " + std::to_string(t.drawn.fY) + ")");
+        }
+        for (const Target& other : targets) {
+            if (&other != &t && other.iScreen == t.iScreen && a.Holds(other.drawn.fX, other.drawn.fY)) {
+                faults.push_back(t.name + ": also over " + other.name);
+            }
+        }
+    }
+    return faults;
+}
+
+std::string Joined(const std::vector<std::string>& v)
+{
+    std::string s;
+    for (const std::string& x : v) s += x + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(DemoMouseAreas, TheTitleMenusAndTheContentPanelAreasLieOverWhatTheyName)
+{
+    const std::vector<Target> targets = TitleTargets();
+    // Six entries, two sub-menu rows, two choices, an ON and an OFF per content.
+    ASSERT_EQ(targets.size(), size_t(6 + 2 + 2 + 2 * DEMO_DLC_CONTENT_COUNT));
+    const std::vector<std::vector<MouseRectDesc>> groups = DemoMouseRectGroups();
+    std::vector<MouseRectDesc> areas = groups.at(0);
+    areas.insert(areas.end(), groups.at(9).begin(), groups.at(9).end());
+    EXPECT_TRUE(Misplaced(areas, targets).empty()) << Joined(Misplaced(areas, targets));
+}
+
+// The yes / no areas serve the notice window and the message box's window
+// C alike: over each window's two buttons (models 1 and 2 at the nodes
+// "j_cur_00" and "j_cur_02"), the window in the screen's middle.
+TEST(DemoMouseAreas, TheYesNoAreasLieOverBothWindowsButtons)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const std::vector<MouseRectDesc> areas = DemoMouseRectGroups().at(13);
+    for (const char* pszWindow : {"COMMON_WIN_C", "NOTIFY_WIN_C"}) {
+        const UiElementDesc* pWin = Element(all, pszWindow);
+        ASSERT_NE(pWin, nullptr) << pszWindow;
+        ASSERT_GE(pWin->modelQuads.size(), 2u) << pszWindow;
+        const UiQuadDesc& button = pWin->modelQuads[1].at(0);
+        std::vector<Target> targets;
+        const char* const kNodes[2][2] = {{"sel2_yes", "j_cur_00"}, {"sel2_no", "j_cur_02"}};
+        for (const auto& [pszArea, pszNode] : kNodes) {
+            const UiNodeDesc* pNode = Node(*pWin, pszNode);
+            ASSERT_NE(pNode, nullptr) << pszWindow << " " << pszNode;
+            targets.push_back({pszArea, {pNode->fX + button.fX, pNode->fY + button.fY, button.fW, button.fH}, 0});
+        }
+        EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
+    }
+}
+
+// The page arrows' areas: over the arrows the message box's windows A and B
+// hang at "j_l" and "j_r" (the arrows' own elements "CUR_L" and "CUR_R").
+TEST(DemoMouseAreas, ThePageAreasLieOverTheMessageBoxsArrows)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const std::vector<MouseRectDesc> areas = DemoMouseRectGroups().at(8);
+    for (const char* pszWindow : {"NOTIFY_WIN_A", "NOTIFY_WIN_B"}) {
+        const UiElementDesc* pWin = Element(all, pszWindow);
+        ASSERT_NE(pWin, nullptr) << pszWindow;
+        std::vector<Target> targets;
+        const char* const kArrows[2][3] = {{"page_l", "j_l", "CUR_L"}, {"page_r", "j_r", "CUR_R"}};
+        for (const auto& [pszArea, pszNode, pszArrow] : kArrows) {
+            const UiNodeDesc* pNode = Node(*pWin, pszNode);
+            const UiElementDesc* pArrow = Element(all, pszArrow);
+            ASSERT_NE(pNode, nullptr) << pszWindow << " " << pszNode;
+            ASSERT_NE(pArrow, nullptr) << pszArrow;
+            const UiQuadDesc& q = pArrow->modelQuads.at(0).at(0);
+            targets.push_back({pszArea, {pNode->fX + q.fX, pNode->fY + q.fY, q.fW, q.fH}, 0});
+        }
+        EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
+    }
+}
+
+// The check itself, on hand-made areas over one 100 x 40 button at the
+// screen's middle and another beside it.
+TEST(DemoMouseAreas, TheCheckFindsAnAreaOffItsButtonOrOverTwo)
+{
+    const std::vector<Target> targets = {{"a", {0, 0, 100, 40}, 0}, {"b", {150, 0, 100, 40}, 0}};
+    const MouseRectDesc b = {"b", 1260, 540, 200, 79, 1, 1};  // on b: layout (150, 0)
+    struct Case {
+        const char* pszWhat;
+        MouseRectDesc a;
+        size_t uFaults;
+    };
+    const Case cases[] = {
+        {"on the button", {"a", 960, 540, 200, 79, 1, 1}, 0},
+        {"top-left anchored, same place", {"a", 860, 500.5f, 200, 79, 0, 0}, 0},
+        {"116 units below", {"a", 960, 540.0f + 116.0f * 1080.0f / 544.0f, 200, 79, 1, 1}, 1},
+        {"half a button right", {"a", 1060, 540, 200, 79, 1, 1}, 1},
+        {"wide enough to hold both", {"a", 960, 540, 700, 79, 1, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> faults = Misplaced({c.a, b}, targets);
+        EXPECT_EQ(faults.size(), c.uFaults) << c.pszWhat << "\n" << Joined(faults);
+    }
+    EXPECT_EQ(Misplaced({b}, targets).size(), 1u) << "a missing area";
+}
