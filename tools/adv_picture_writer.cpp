@@ -217,6 +217,14 @@ std::vector<UiElementDesc> DemoAdvUiElements()
     dress("LOG_SL", {-420, -38, 420, 50}, {StoryBacklogRowPng()});
     dress("LOG_UP", {-20, -20, 20, 20}, {StoryArrowPng(false)});
     dress("LOG_DOWN", {-20, -20, 20, 20}, {StoryArrowPng(true)});
+    // The reading mode's mark (auto, skip, read-skip: one picture a set) at
+    // the right just above the talk window, clear of the name plate.
+    dress("AUTO", {300, -140, 450, -115}, {});
+    for (UiElementDesc& e : out) {
+        if (e.name == "AUTO") {
+            e.textureImages = {{StoryModeMarkPng("AUTO")}, {StoryModeMarkPng("SKIP")}, {StoryModeMarkPng("READ SKIP")}};
+        }
+    }
     dress("START", {-240, -40, 240, 40}, {StoryChapterPng(1)});
     // The place name reads on a plate of its own over whatever sky or
     // wall the scene shows: the icon at the plate's left, the name after it.

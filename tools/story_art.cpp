@@ -366,16 +366,41 @@ std::vector<u8> StoryPlacePlatePng(s32 iIcon)
     return c.Png();
 }
 
+namespace {
+
+// The colours of a rounded label plate 32 pixels high: its fill, its rim,
+// its text and the text's shadow.
+struct LabelPlateColours {
+    StoryRgba fill, rim, shadow, text;
+};
+
+// A rounded plate iWidth x 32 with sText centred on it.
+std::vector<u8> LabelPlatePng(s32 iWidth, const std::string& sText, const LabelPlateColours& k)
+{
+    StoryCanvas c(u32(iWidth), 32);
+    c.FillRoundRect(0, 0, iWidth, 32, 8.0f, k.fill);
+    c.StrokeRoundRect(1, 1, iWidth - 1, 31, 7.0f, 1.5f, k.rim);
+    const s32 iScale = 3;
+    const s32 x = (iWidth - StoryCanvas::TextWidth(sText, iScale)) / 2;
+    c.DrawText(x + 1, 6, sText, iScale, k.shadow);
+    c.DrawText(x, 5, sText, iScale, k.text);
+    return c.Png();
+}
+
+}  // namespace
+
 std::vector<u8> StoryNamePlatePng(const std::string& sName)
 {
-    StoryCanvas c(128, 32);
-    c.FillRoundRect(0, 0, 128, 32, 8.0f, StoryRgba(230, 120, 60, 240));
-    c.StrokeRoundRect(1, 1, 127, 31, 7.0f, 1.5f, StoryRgba(255, 235, 200, 255));
-    const s32 iScale = 3;
-    const s32 x = (128 - StoryCanvas::TextWidth(sName, iScale)) / 2;
-    c.DrawText(x + 1, 6, sName, iScale, StoryRgba(90, 40, 10, 200));
-    c.DrawText(x, 5, sName, iScale, StoryRgba(255, 255, 255));
-    return c.Png();
+    return LabelPlatePng(128, sName,
+                         {StoryRgba(230, 120, 60, 240), StoryRgba(255, 235, 200, 255), StoryRgba(90, 40, 10, 200),
+                          StoryRgba(255, 255, 255)});
+}
+
+std::vector<u8> StoryModeMarkPng(const std::string& sName)
+{
+    return LabelPlatePng(192, sName,
+                         {StoryRgba(20, 30, 70, 230), StoryRgba(240, 200, 90, 255), StoryRgba(0, 0, 0, 200),
+                          StoryRgba(255, 230, 120)});
 }
 
 std::vector<u8> StoryCursorPng()

@@ -64,6 +64,8 @@ std::vector<u8> StoryTalkWindowPng();
 // tree) at its left end; the name is drawn after the icon.
 std::vector<u8> StoryPlacePlatePng(s32 iIcon);
 std::vector<u8> StoryNamePlatePng(const std::string& sName);
+// The reading mode's mark: a dark plate with the mode's name (sName).
+std::vector<u8> StoryModeMarkPng(const std::string& sName);
 std::vector<u8> StoryCursorPng();
 // The chapter banner "CHAPTER n" (0: a blank banner).
 std::vector<u8> StoryChapterPng(s32 nChapter);

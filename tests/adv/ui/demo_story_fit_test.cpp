@@ -392,6 +392,48 @@ TEST_F(DemoStoryFit, EveryPlaceNameLiesOnItsPlate)
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
+// The reading mode's mark (auto, skip, read-skip) is a picture of its own
+// for each mode, on the screen and clear of the talk window, its name
+// plate, the place name's plate and the live banner.
+TEST_F(DemoStoryFit, TheModeMarkShowsEachModeClearOfTheWindows)
+{
+    const UiElementDesc* pMark = FindElement(m_elements, "AUTO");
+    ASSERT_NE(pMark, nullptr);
+    ASSERT_FALSE(pMark->modelQuads.empty() || pMark->modelQuads[0].empty()) << "the mode mark has no picture";
+    ASSERT_EQ(pMark->iTextureSets, 3);
+    ASSERT_EQ(pMark->textureImages.size(), 3u) << "one picture for each mode";
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_FALSE(pMark->textureImages[k].empty()) << "mode " << k;
+        for (size_t j = 0; j < k; ++j) {
+            EXPECT_NE(pMark->textureImages[j], pMark->textureImages[k]) << "modes " << j << " and " << k << " look alike";
+        }
+    }
+    const Box mark = QuadOf(*pMark);
+    EXPECT_GE(mark.fLeft, -480.0f);
+    EXPECT_LE(mark.fRight, 480.0f);
+    EXPECT_GE(mark.fBottom, -272.0f);
+    EXPECT_LE(mark.fTop, 272.0f);
+    const UiElementDesc* pTalk = FindElement(m_elements, "TALK");
+    const UiElementDesc* pName = FindElement(m_elements, "NAME");
+    ASSERT_TRUE(pTalk != nullptr && pName != nullptr);
+    const UiNodeDesc* pPlate = FindNode(*pTalk, "j_name_win_00");
+    ASSERT_NE(pPlate, nullptr);
+    Box name = QuadOf(*pName);
+    name = {name.fLeft + pPlate->fX, name.fBottom + pPlate->fY, name.fRight + pPlate->fX, name.fTop + pPlate->fY};
+    const struct {
+        const char* pszWhat;
+        Box box;
+    } others[] = {{"the talk window", QuadOf(*pTalk)},
+                  {"the name plate", name},
+                  {"the place plate", QuadOf(*FindElement(m_elements, "BG_WIN"))},
+                  {"the live banner", QuadOf(*FindElement(m_elements, "LIVE"))}};
+    for (const auto& o : others) {
+        const bool bApart = mark.fRight <= o.box.fLeft || o.box.fRight <= mark.fLeft || mark.fTop <= o.box.fBottom ||
+                            o.box.fTop <= mark.fBottom;
+        EXPECT_TRUE(bApart) << "the mode mark covers " << o.pszWhat;
+    }
+}
+
 // The measure itself, on hand-made lines: a line that fits, one past the
 // right margin, one under the cursor only on its second row, three rows.
 TEST_F(DemoStoryFit, TheMeasureFindsEachWayALineCanMisfit)
