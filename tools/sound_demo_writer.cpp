@@ -672,6 +672,13 @@ bool WriteSoundDemoData(const std::string& sFolder)
     for (s16 iRow = 33; iRow < 39; ++iRow) {
         voices.Sequence({static_cast<s16>(iRow % 6), 6});
     }
+    // 39..56: the line a VS fighter says when the player picks it (row
+    // fighter + 39): the first forms say one of the story voice bank's first
+    // ten lines (the pick binds that bank), the second forms one of the
+    // eight system voice lines.
+    for (s16 iFighter = 0; iFighter < 18; ++iFighter) {
+        voices.Sequence({static_cast<s16>(iFighter < 10 ? iFighter : iFighter - 10)});
+    }
     for (s32 i = 0; i < VOICE_ANNOUNCE_COUNT; ++i) voices.Announce(i, 6);
     for (s32 i = 0; i < VOICE_SPECIAL_COUNT; ++i) voices.Special(i, 7);
     for (s32 i = 0; i < 10; ++i) {

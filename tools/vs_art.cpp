@@ -276,16 +276,20 @@ void Card(UiArtElement* a)
 // A list: only a frame around its rows; the rows are "SELECT" bars.
 void ListFrame(UiArtElement* a)
 {
-    f32 fTop = -1e9f, fBottom = 1e9f, fX = 0.0f;
+    f32 fTop = -1e9f, fBottom = 1e9f, fLeft = 1e9f, fRight = -1e9f;
     for (const UiNodeDesc& n : a->desc.nodes) {
         fTop = std::max(fTop, n.fY);
         fBottom = std::min(fBottom, n.fY);
-        fX = n.fX;
+        fLeft = std::min(fLeft, n.fX);
+        fRight = std::max(fRight, n.fX);
     }
     UiArtCanvas c(128, 128);
     c.Panel(0, 0, 128, 128, {14, 18, 36, 200}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
     a->Atlas(c);
-    a->Sprite("root", fX, (fTop + fBottom) * 0.5f, 420, fTop - fBottom + 64, c.Uv(0, 0, 128, 128)).fZ = -2.0f;
+    // Around every bar, whether they stand in a column or side by side.
+    a->Sprite("root", (fLeft + fRight) * 0.5f, (fTop + fBottom) * 0.5f, fRight - fLeft + 420, fTop - fBottom + 64,
+              c.Uv(0, 0, 128, 128))
+        .fZ = -2.0f;
 }
 
 // A list row: a plate (lit when under the cursor, state 1) and its label
@@ -368,8 +372,10 @@ void Icon(UiArtElement* a)
 }
 
 // The fighter grid: a window behind its two full rows of nine icons; the
-// last fighter (node "j_etc") stands alone on a third row below it, hidden
-// while the player picks a fighter, so no empty place shows.
+// last fighter (node "j_etc") stands alone on a third row below it, on a
+// small window of its own hung under the first column. That node is hidden
+// while the player picks a fighter, and its window with it, so no empty
+// place shows.
 void Grid(UiArtElement* a)
 {
     f32 fMinX = 1e9f, fMaxX = -1e9f, fMinY = 1e9f, fMaxY = -1e9f;
@@ -382,12 +388,17 @@ void Grid(UiArtElement* a)
         fMinY = std::min(fMinY, n.fY);
         fMaxY = std::max(fMaxY, n.fY);
     }
-    UiArtCanvas c(256, 128);
-    c.Panel(0, 0, 256, 128, {14, 18, 36, 215}, ArtMix(kArtGold, kArtGrey, 0.4f), 3);
+    const ArtColour fill{14, 18, 36, 215}, rim = ArtMix(kArtGold, kArtGrey, 0.4f);
+    UiArtCanvas c(256, 256);
+    c.Panel(0, 0, 256, 128, fill, rim, 3);
+    // The lone icon's window, drawn at about its own size so that its rim
+    // reads as thick as the big window's.
+    c.Panel(0, 128, 96, 96, fill, rim, 4);
     a->Atlas(c);
     a->Sprite("root", (fMinX + fMaxX) * 0.5f, (fMinY + fMaxY) * 0.5f, fMaxX - fMinX + kIconSize + 30,
               fMaxY - fMinY + kIconSize + 16, c.Uv(0, 0, 256, 128))
         .fZ = -2.0f;
+    a->Sprite("j_etc", 0, 0, kIconSize + 30, kIconSize + 16, c.Uv(0, 128, 96, 96)).fZ = -2.0f;
 }
 
 // The VS card and the result screen: the two fighters' pictures and name

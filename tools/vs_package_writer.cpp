@@ -45,9 +45,17 @@ constexpr const char* kGridRects[] = {"esel_sorel",    "esel_calva",    "esel_ti
 f32 GridNodeX(s32 p) { return -360.0f + 80.0f * f32(p == 18 ? 0 : p % 9); }
 f32 GridNodeY(s32 p) { return p < 9 ? 96.0f : (p < 18 ? 18.0f : -66.0f); }
 
-// The menus' rows (a bar on each node) and the board's places.
+// The menus' rows (a bar on each node) and the board's places. The lists
+// stand one row over another, except the start menu (CHAPTER03, list 2),
+// which the player moves through with left and right: its two bars stand
+// side by side.
 constexpr f32 kListNodeX = -150.0f;
-f32 ListNodeY(s32 iRow) { return 100.0f - 46.0f * f32(iRow); }
+constexpr s32 kSideBySideList = 2;
+f32 ListNodeX(size_t uList, s32 iRow)
+{
+    return uList == kSideBySideList ? -200.0f + 400.0f * f32(iRow) : kListNodeX;
+}
+f32 ListNodeY(size_t uList, s32 iRow) { return uList == kSideBySideList ? 100.0f : 100.0f - 46.0f * f32(iRow); }
 
 // A fighter's or a place's rectangle (1920 x 1080, centre anchored) over its node.
 MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
@@ -106,7 +114,7 @@ std::vector<UiElementDesc> VsUiElements()
         const s32 nRows = s32(kVsLists[m].size());
         UiElementDesc list = VsElement(NumberedName("CHAPTER%02d", s32(m) + 1).c_str(), kVsThree);
         for (s32 i = 0; i < nRows; ++i) {
-            list.nodes.push_back({NumberedName("j_menu_%02d", i), kListNodeX, ListNodeY(i), 0});
+            list.nodes.push_back({NumberedName("j_menu_%02d", i), ListNodeX(m, i), ListNodeY(m, i), 0});
         }
         out.push_back(list);
         out.push_back(Pictures(NumberedName("SELECT_DATA%02d", s32(m) + 1).c_str(), nRows));
@@ -164,9 +172,10 @@ std::vector<MouseRectDesc> VsMenuRects()
 {
     std::vector<MouseRectDesc> out;
     // Each list's rows over their bars (the lists take turns at one place).
-    for (const std::vector<const char*>& rows : kVsLists) {
+    for (size_t m = 0; m < kVsLists.size(); ++m) {
+        const std::vector<const char*>& rows = kVsLists[m];
         for (size_t i = 0; i < rows.size(); ++i) {
-            MouseRectDesc r = RectOver(rows[i], kListNodeX, ListNodeY(s32(i)));
+            MouseRectDesc r = RectOver(rows[i], ListNodeX(m, s32(i)), ListNodeY(m, s32(i)));
             r.fWidth = 760;
             r.fHeight = 84;
             out.push_back(r);

@@ -211,6 +211,33 @@ void CVsMenuCharaSel::Release()
     }
 }
 
+// The player's own pick has no position 18: its node (and the icon that
+// takes its matrix) shrinks to nothing.
+void CVsMenuCharaSel::HideLonePosition()
+{
+    CModelInst* pInst = GetModelInst(0, -1);
+    if (m_iMode != 0 || pInst == nullptr || m_aiNode[18] < 0) {
+        return;
+    }
+    if (Matrix44* pNode = pInst->GetWorldMatrix(m_aiNode[18])) {
+        Mat44ScalingUniform(pNode, 0.0f);
+    }
+}
+
+void CVsMenuCharaSel::AdjustPose(s32 iValue)
+{
+    (void)iValue;
+    CModelInst* pInst = GetModelInst(0, -1);
+    if (m_iMode != 0 || pInst == nullptr || m_aiNode[18] < 0) {
+        return;
+    }
+    // Whatever the motion does, position 18 stays hidden through the posing
+    // and the drawing, together with what the grid hangs on its node.
+    Matrix44 m;
+    Mat44ScalingUniform(&m, 0.0f);
+    pInst->SetLocalMatrix(m_aiNode[18], m);
+}
+
 void CVsMenuCharaSel::Update(f32 fStep)
 {
     CMenuBaseUi::Update(fStep);
@@ -360,14 +387,8 @@ void CVsMenuCharaSel::Calc()
         }
     }
     CMenuBaseUi::Calc();
-    CModelInst* pInst = GetModelInst(0, -1);
-    if (m_iMode == 0 && pInst != nullptr && m_aiNode[18] >= 0) {
-        // The player's own pick has no position 18: its node and icon shrink
-        // to nothing.
-        if (Matrix44* pNode = pInst->GetWorldMatrix(m_aiNode[18])) {
-            Mat44ScalingUniform(pNode, 0.0f);
-        }
-    }
+    HideLonePosition();
+    const CModelInst* pInst = GetModelInst(0, -1);
     for (s32 n = 0; n < VS_FIGHTERS; ++n) {
         m_aIcon[n].Calc();
         const Matrix44* pNode = pInst != nullptr && m_aiNode[n] >= 0 ? pInst->GetWorldMatrix(m_aiNode[n]) : nullptr;

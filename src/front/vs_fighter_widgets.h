@@ -58,6 +58,7 @@ public:
     void Reset() override;
     void Release() override;
     void Update(f32 fStep) override;
+    void AdjustPose(s32 iValue) override;
     void Calc() override;
     bool Draw(const Matrix44& view, const Matrix44& projection) override;
     void Build(const CatAssetInfo* pPack, const char* pszName) override;
@@ -76,6 +77,7 @@ public:
 
 private:
     void OpenIcons();
+    void HideLonePosition();
     void MoveCursor(s32 iPosition);
     void Decide();
 

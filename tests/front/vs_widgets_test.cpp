@@ -259,6 +259,12 @@ TEST_F(VsWidgets, GridOwnPickHidesPositionEighteen)
     Vector4 scale;
     Mat44GetScale(&scale, *pInst->GetWorldMatrix(iEtc));
     EXPECT_EQ(scale.x, 0.0f);
+    // The game poses the widgets after their input and draws them after
+    // that: the node stays hidden through the posing, so nothing the grid
+    // hangs on it shows either.
+    grid.Update(1.0f);
+    Mat44GetScale(&scale, *pInst->GetWorldMatrix(iEtc));
+    EXPECT_EQ(scale.x, 0.0f) << "hidden when drawn";
     PointAtVs("esel_lorimu");
     Frame(grid);
     EXPECT_EQ(grid.GetCursor(), 17);
