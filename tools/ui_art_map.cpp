@@ -2452,7 +2452,9 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
         // y -80), inside the panel's left border.
         a.Sprite("root", afColumn[f] - 85, -135, 130, 132, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
     }
-    a.Sprite("root", -60, 240, 220, 28, ArtUv()).iMaterial = material("KLD7_equipment");
+    // The heading stands above the setup menu's gold rule (y 236), beside
+    // the menu's own title, not across it.
+    a.Sprite("root", -60, 255, 220, 28, ArtUv()).iMaterial = material("KLD7_equipment");
     return a;
 }
 

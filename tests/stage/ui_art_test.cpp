@@ -1116,6 +1116,34 @@ TEST(DrawnPicture, TheDungeonPictureCoversTheScreen)
     EXPECT_GE(picture->fY + picture->fH * 0.5f, 272.0f);
 }
 
+// The equipment page's heading and the setup menu's gold rules (both
+// elements hang from the screen's centre) lie apart: no rule runs through
+// the heading's letters.
+TEST(DrawnPicture, TheEquipmentHeadingStandsClearOfTheSetupRules)
+{
+    const std::vector<UiArtElement> art = SetupArtElements();
+    const auto find = [&](const char* pszName) {
+        return std::find_if(art.begin(), art.end(), [&](const UiArtElement& a) { return a.desc.name == pszName; });
+    };
+    const auto lines = find("SETUP_UI_LINE");
+    const auto window = find("SETUP_SET_UI_WIN");
+    ASSERT_NE(lines, art.end());
+    ASSERT_NE(window, art.end());
+    const auto named = std::find(window->desc.materials.begin(), window->desc.materials.end(), "KLD7_equipment");
+    ASSERT_NE(named, window->desc.materials.end());
+    const s32 iHeading = s32(named - window->desc.materials.begin());
+    const auto heading = std::find_if(window->models[0].begin(), window->models[0].end(),
+                                      [&](const UiArtSprite& s) { return s.iMaterial == iHeading; });
+    ASSERT_NE(heading, window->models[0].end());
+    ASSERT_FALSE(lines->models[0].empty());
+    for (const UiArtSprite& rule : lines->models[0]) {
+        const bool bAbove = rule.fY - rule.fH * 0.5f >= heading->fY + heading->fH * 0.5f;
+        const bool bBelow = rule.fY + rule.fH * 0.5f <= heading->fY - heading->fH * 0.5f;
+        EXPECT_TRUE(bAbove || bBelow) << "the rule at y " << rule.fY << " crosses the heading at y " << heading->fY;
+    }
+    EXPECT_LE(heading->fY + heading->fH * 0.5f, 272.0f) << "on the screen";
+}
+
 // Every dungeon's and city's spot stands on land: under each spot node the
 // map picture is land or road, not the sea's blue.
 TEST(DrawnPicture, EveryWorldMapSpotStandsOnLand)
