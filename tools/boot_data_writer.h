@@ -22,6 +22,7 @@
 //                            file (flag "Dlc_01", one notice) and the archive
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ constexpr s32 DEMO_TOWER_SLOT_BEST_FLOOR = 48;
 // The third character of that game who has climbed as far (Tobias).
 constexpr s32 DEMO_TOWER_SLOT_THIRD_CLIMBER = 8;
 std::vector<u8> DemoTowerSlot();
+// The slot before it in a road's folder holds a file cut short (the first
+// DEMO_DAMAGED_SLOT_BYTES bytes of the tower game, as a crash mid-copy
+// leaves one): the load window lists that slot as empty and the other
+// slots load as before.
+constexpr const char* DEMO_DAMAGED_SLOT_FILE = "zavd_48.dat";
+constexpr size_t DEMO_DAMAGED_SLOT_BYTES = 100;
 
 // The studio logo: a picture 512 texels high, which the logo sequence
 // stretches over the whole screen (its texels are 15/16 of a screen unit

@@ -1,6 +1,7 @@
 // The demo road (see demo_road.h).
 #include "tools/demo_road.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -2858,6 +2859,12 @@ bool WriteDemoRoadText(const std::string& sFolder, const std::string& sRoad, boo
     const std::vector<u8> slot = DemoTowerSlot();
     std::ofstream tower(sFolder + "/" + DEMO_TOWER_SLOT_FILE, std::ios::binary);
     tower.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
-    return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush()) && static_cast<bool>(tower.flush());
+    // Beside it a damaged slot, which the load windows of the road list
+    // as empty (the tower game's shot shows its row).
+    std::ofstream damaged(sFolder + "/" + DEMO_DAMAGED_SLOT_FILE, std::ios::binary);
+    damaged.write(reinterpret_cast<const char*>(slot.data()),
+                  static_cast<std::streamsize>(std::min(slot.size(), DEMO_DAMAGED_SLOT_BYTES)));
+    return static_cast<bool>(road.flush()) && static_cast<bool>(script.flush()) && static_cast<bool>(tower.flush()) &&
+           static_cast<bool>(damaged.flush());
 }
 

@@ -2,14 +2,18 @@
 #include "data/sys_autosave.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#include "data/data_links.h"
 #include "data/game_data.h"
+#include "data/game_text.h"
 #include "data/save_machine.h"
 
 namespace {
 
 CSysAutoSave s_SysAutoSave;
+constexpr s32 kMsgBoxNotice = 3;
 
 struct ByteRange {
     size_t uOffset;
@@ -46,7 +50,9 @@ CSysAutoSave& GetSysAutoSave() { return s_SysAutoSave; }
 
 void CSysAutoSave::Snapshot(s32 iKind)
 {
-    m_iState = -1;
+    if (m_iState != 2 && m_iState != 3) {
+        m_iState = -1;  // a failure's notice still to be told stays
+    }
     m_iKind = iKind;
     const SystemData& live = *GetSystemData();
     if (iKind == SYS_SAVE_KIND_CHEATS) {
@@ -83,13 +89,54 @@ bool CSysAutoSave::SaveIfChanged()
     return bChanged;
 }
 
+void CSysAutoSave::Reset()
+{
+    m_iState = -1;
+    m_bFailureTold = false;
+}
+
 void CSysAutoSave::Step()
 {
-    if (m_iState == 0) {
+    switch (m_iState) {
+    case 0:
         StartSystemSave(m_iKind);
         m_iState = 1;
-    } else if (m_iState == 1 && SystemSaveLoadProc() != SAVE_RESULT_RUNNING) {
+        break;
+    case 1: {
+        const s32 iResult = SystemSaveLoadProc();
+        if (iResult == SAVE_RESULT_RUNNING) {
+            break;
+        }
+        const bool bWriteFailed = iResult != SAVE_RESULT_DONE && GetSaveFailure() == SAVE_FAILURE_WRITE;
         EndSystemSaveLoad();
-        m_iState = -1;
+        if (iResult == SAVE_RESULT_DONE) {
+            m_bFailureTold = false;
+        }
+        m_iState = bWriteFailed && !m_bFailureTold ? 2 : -1;
+        break;
+    }
+    case 2: {
+        if (!DataUi().MsgBoxIsClosed()) {
+            break;  // another notice first
+        }
+        m_bFailureTold = true;
+        const char* pszText = GetHelpText("SAVE_SYSTEM_FAILED", 0);
+        if (pszText == nullptr || pszText[0] == '\0') {
+            std::fprintf(stderr, "save: the failure has no text to show\n");
+            m_iState = -1;
+            break;
+        }
+        DataUi().MsgBoxSetText(pszText);
+        DataUi().MsgBoxOpen(kMsgBoxNotice);
+        m_iState = 3;
+        break;
+    }
+    case 3:
+        if (DataUi().MsgBoxIsClosed()) {
+            m_iState = -1;
+        }
+        break;
+    default:
+        break;
     }
 }

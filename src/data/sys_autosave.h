@@ -22,15 +22,22 @@ enum SysSaveKind : s32 {
 class CSysAutoSave {
 public:
     // Remembers the kind's part of the live system data (kinds outside 1..5:
-    // all of it); state -1.
+    // all of it); state -1, unless a failure's notice is still to be told.
     void Snapshot(s32 iKind);
     // When the kind's part differs from the snapshot: state 0 and true.
     bool SaveIfChanged();
+    // A write that fails is told in a notice (once the message box is
+    // free), the first time only until a system write succeeds again, so a
+    // folder that refuses every write does not ask after each change; the
+    // autosave is idle once the notice is closed.
     void Step();
     bool IsIdle() const { return m_iState == -1; }
+    // Idle, with a failure not yet told.
+    void Reset();
 
-    s32 m_iState = -1;  // -1 idle, 0 start, 1 waiting
+    s32 m_iState = -1;  // -1 idle, 0 start, 1 waiting, 2 notice to open, 3 notice open
     s32 m_iKind = 0;
+    bool m_bFailureTold = false;
     SystemData m_snapshot = {};
 };
 

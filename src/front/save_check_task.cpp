@@ -1,9 +1,12 @@
 // The start-up system-file check (see save_check_task.h).
 #include "front/save_check_task.h"
 
+#include <cstdio>
+
 #include "data/config_data.h"
 #include "data/game_text.h"
 #include "data/save_machine.h"
+#include "data/sys_autosave.h"
 #include "ui/msgbox.h"
 
 namespace {
@@ -18,6 +21,8 @@ enum SaveCheckStep : s32 {
     CHECK_STEP_SAVE = 7,
     CHECK_STEP_SAVING = 8,
     CHECK_STEP_END = 9,
+    CHECK_STEP_SAVE_FAILED = 10,  // a write that failed is told
+    CHECK_STEP_SAVE_FAILED_WAIT = 11,
 };
 
 constexpr s32 kSaveEverything = 0;
@@ -93,12 +98,35 @@ int SaveCheckTask(CTask* pTask)
         StartSystemSave(kSaveEverything);
         pTask->SetStep(CHECK_STEP_SAVING);
         break;
-    case CHECK_STEP_SAVING:
-        if (SystemSaveLoadProc() == SAVE_RESULT_RUNNING) {
+    case CHECK_STEP_SAVING: {
+        const s32 iResult = SystemSaveLoadProc();
+        if (iResult == SAVE_RESULT_RUNNING) {
             break;
         }
+        const bool bWriteFailed = iResult != SAVE_RESULT_DONE && GetSaveFailure() == SAVE_FAILURE_WRITE;
         EndSystemSaveLoad();
-        pTask->SetStep(CHECK_STEP_END);
+        pTask->SetStep(bWriteFailed ? CHECK_STEP_SAVE_FAILED : CHECK_STEP_END);
+        break;
+    }
+    case CHECK_STEP_SAVE_FAILED: {
+        // Told here, so the autosave does not say it again until a write
+        // has gone through.
+        GetSysAutoSave().m_bFailureTold = true;
+        const char* pszText = GetHelpText("SAVE_SYSTEM_FAILED", 0);
+        if (pszText == nullptr || pszText[0] == '\0') {
+            std::fprintf(stderr, "save: the failure has no text to show\n");
+            pTask->SetStep(CHECK_STEP_END);
+            break;
+        }
+        MsgBoxSetText(pszText);
+        MsgBoxOpen(MSGBOX_NOTICE);
+        pTask->SetStep(CHECK_STEP_SAVE_FAILED_WAIT);
+        break;
+    }
+    case CHECK_STEP_SAVE_FAILED_WAIT:
+        if (MsgBoxIsClosed()) {
+            pTask->SetStep(CHECK_STEP_END);
+        }
         break;
     default:
         pTask->SetParentResult(1);

@@ -12,9 +12,10 @@
 // load or the one before the window), step 3 tells the player with a notice
 // and step 4 waits until it is closed, so no file vanishes unsaid;
 // 7 save of everything started; 8 save stepped until it ends; 9 result 1
-// to the parent and the task killed. A save that fails ends the check as
-// well (the save machine reports its own errors), so a folder that cannot
-// be written never holds up the boot.
+// to the parent and the task killed. A write that fails is told in a notice
+// (step 10; step 11 waits until it is closed) and the check then ends all
+// the same, so a folder that cannot be written never holds up the boot past
+// the player's answer.
 //
 // Its kill callback applies the settings and, once per run, sets the input
 // device from the pad's presence (the system file is saved again only when

@@ -586,7 +586,11 @@ void CTitleBaseJntUi::Calc()
         const u32 uRepeat = GetPadRepeat();
         switch (m_iSubState) {
         case TITLE_SUB_LIST:
-            ListInput(uTrigger, uRepeat);
+            // A notice of the system's own (a failed save) keeps the list
+            // still until it is closed.
+            if (MsgBoxIsClosed()) {
+                ListInput(uTrigger, uRepeat);
+            }
             break;
         case TITLE_SUB_NEW_GAME:
             if (m_subMenu.GetResult() == 0 && m_subMenu.GetChoice() == 0) {

@@ -17,6 +17,7 @@
 #include "system/mouse_input.h"
 #include "system/pad_input.h"
 #include "ui/mouse_rect.h"
+#include "ui/msgbox.h"
 #include "ui/tutorial.h"
 
 const s32 kWorldDungeonOrder[11] = {0, 5, 8, 3, 1, 6, 7, 4, 2, 9, 10};
@@ -337,8 +338,10 @@ void CWorldMenuUi::AdjustPose(s32 iValue)
 
 void CWorldMenuUi::Calc()
 {
-    // Nothing is read while a tutorial page is up, nor in the pass it closes.
-    const bool bPageUp = !GetTutorialLauncher().IsIdle();
+    // Nothing is read while a tutorial page or a message box (a notice of
+    // the system's own, such as a failed save) is up, nor in the pass it
+    // closes.
+    const bool bPageUp = !GetTutorialLauncher().IsIdle() || !MsgBoxIsClosed();
     const bool bPageWasUp = m_bPageWasUp != 0;
     m_bPageWasUp = bPageUp ? 1 : 0;
     if (m_iResult == WORLD_MENU_NONE && IsLooping() && !bPageUp && !bPageWasUp) {

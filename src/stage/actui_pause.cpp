@@ -202,8 +202,9 @@ void CPauseMenu::Perform(s32 iItem)
 
 void CPauseMenu::UpdateTop()
 {
-    // The quit confirmation owns the input while it is open.
-    if (GetCommonWinC().IsOpen()) {
+    // The quit confirmation owns the input while it is open, and so does a
+    // notice of the system's own (a failed save of the settings).
+    if (GetCommonWinC().IsOpen() || !MsgBoxIsClosed()) {
         return;
     }
     const u32 uRepeat = GetPadRepeat();

@@ -31,6 +31,7 @@ protected:
         std::vector<TextTableEntry> help = FrontHelpTexts();
         help.push_back(TextEntry("SYSTEM_FILE_SET_ASIDE", "kept aside"));
         help.push_back(TextEntry("SYSTEM_FILE_HELD", "left alone"));
+        help.push_back(TextEntry("SAVE_SYSTEM_FAILED", "not saved"));
         ReleaseGameTexts();
         m_texts.files["HELP"] = WriteTextTable(help);
         InitGameTexts();
@@ -142,4 +143,32 @@ TEST_F(SaveCheck, MissingFileIsWrittenWithoutAWord)
     ASSERT_TRUE(Done());
     EXPECT_TRUE(std::filesystem::exists(Path("zavd_sys.dat")));
     EXPECT_FALSE(std::filesystem::exists(Path("zavd_sys.dat.bad")));
+}
+
+// The defaults cannot be written (a folder stands at the name the new file
+// is written under): the player is told and the check ends once the notice
+// is closed.
+TEST_F(SaveCheck, AFailedWriteIsToldBeforeTheCheckEnds)
+{
+    std::filesystem::create_directory(Path("zavd_sys.da~"));
+    Start();
+    testing::internal::CaptureStderr();
+    for (s32 i = 0; i < 100 && MsgBoxIsClosed() && !Done(); ++i) {
+        Frame();
+    }
+    const std::string sErrors = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(MsgBoxIsClosed()) << "no notice";
+    EXPECT_STREQ(MsgBoxGetText(), "not saved");
+    EXPECT_EQ(MsgBoxGetType(), MSGBOX_NOTICE);
+    EXPECT_NE(sErrors.find("zavd_sys.dat could not be written"), std::string::npos) << sErrors;
+    for (s32 i = 0; i < 120; ++i) {
+        Frame();
+    }
+    EXPECT_FALSE(Done()) << "the check waits for the player";
+    ASSERT_TRUE(CloseBox());
+    for (s32 i = 0; i < 100 && !Done(); ++i) {
+        Frame();
+    }
+    EXPECT_TRUE(Done());
+    EXPECT_FALSE(std::filesystem::exists(Path("zavd_sys.dat")));
 }

@@ -187,6 +187,23 @@ TEST_F(TitleMenu, CursorWrapsByKeysAndTheHoverWinsOverTheKeys)
     EXPECT_EQ(Menu().GetResult(), -1);
 }
 
+// A notice of the system's own (a failed save of the settings) over the
+// list: the list takes no key until it is closed.
+TEST_F(TitleMenu, TheListTakesNoKeysUnderAMessageBox)
+{
+    Build();
+    OpenMenu();
+    MsgBoxSetText("not saved");
+    MsgBoxOpen(MSGBOX_NOTICE);
+    Tap(kDown);
+    Tap(kDecide);
+    EXPECT_EQ(Menu().GetCursor(), 0);
+    EXPECT_EQ(Menu().GetSubState(), TITLE_SUB_LIST) << "the press that closes the notice opens no entry";
+    ASSERT_TRUE(CloseBox());
+    Tap(kDown);
+    EXPECT_EQ(Menu().GetCursor(), 1);
+}
+
 TEST_F(TitleMenu, TheHighlightIsAVisiblePictureDrawnAtTheCurrentEntry)
 {
     Build();

@@ -241,6 +241,26 @@ TEST_F(WorldMap, MainMenuWrapsTakesTheHoverOverKeysAndAnswersEachResult)
     EXPECT_FLOAT_EQ(menu.GetSlide(0), 0.0f);
 }
 
+// A notice of the system's own over the main menu: no key reaches the
+// menu while it is up, nor in the pass it closes.
+TEST_F(WorldMap, TheMainMenuTakesNoKeysUnderAMessageBox)
+{
+    Build();
+    OpenWorld();
+    CWorldMenuUi& menu = Top().GetMenu();
+    MsgBoxSetText("not saved");
+    MsgBoxOpen(MSGBOX_NOTICE);
+    Tap(kDown);
+    Tap(kDecide);
+    EXPECT_EQ(menu.GetCursor(), 0);
+    EXPECT_EQ(Top().GetMenuResult(), WORLD_MENU_NONE);
+    ASSERT_TRUE(CloseBox());
+    Tap(kDown);
+    EXPECT_EQ(menu.GetCursor(), 0) << "the pass the notice closes";
+    Tap(kDown);
+    EXPECT_EQ(menu.GetCursor(), 1);
+}
+
 // The chosen entry's plate slides right; its NEW mark slides with it, so it
 // keeps the place beside the name that an entry at rest shows.
 TEST_F(WorldMap, TheMainMenusNewMarkRidesOnItsSlidPlate)

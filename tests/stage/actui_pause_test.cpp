@@ -130,6 +130,24 @@ TEST_F(PauseMenu, CursorWrapsBothWaysAndKeepsItsItemAcrossOpenings)
     EXPECT_EQ(Menu().GetState(), PAUSE_STATE_TOP);
 }
 
+// A notice of the system's own over the top list: the keys are the
+// notice's until it has closed.
+TEST_F(PauseMenu, TheTopTakesNoKeysUnderAMessageBox)
+{
+    Menu().Open();
+    const s32 iCursor = Menu().GetCursor();
+    MsgBoxSetText("not saved");
+    MsgBoxOpen(MSGBOX_NOTICE);
+    ASSERT_TRUE(UntilBoxInput());
+    Frame(0, PAD_DOWN);
+    Frame(PAD_CANCEL);
+    EXPECT_EQ(Menu().GetCursor(), iCursor);
+    EXPECT_EQ(Menu().GetState(), PAUSE_STATE_TOP) << "the cancel that closes the notice does not resume";
+    ASSERT_TRUE(UntilBoxClosed());
+    Frame(0, PAD_DOWN);
+    EXPECT_EQ(Menu().GetCursor(), (iCursor + 1) % 8);
+}
+
 TEST_F(PauseMenu, TopButtonsDecideWithTheirResultsAndSounds)
 {
     struct Case {

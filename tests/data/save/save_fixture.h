@@ -110,6 +110,7 @@ protected:
         InitSaveData();
         ClearSetAsideSystemFile();
         ResetGameState();
+        GetSysAutoSave().Reset();
         GetSysAutoSave().Snapshot(SYS_SAVE_KIND_ALL);
         ResetDeviceFollow();
         m_game.m_calls.clear();
@@ -123,6 +124,7 @@ protected:
         EndSystemSaveLoad();
         ClearSaveState();
         ClearSetAsideSystemFile();
+        GetSysAutoSave().Reset();
         ReleaseFlagTable();
         for (s32 i = 0; i < FLAG_SCOPE_COUNT; ++i) {
             AttachFlagStore(i, nullptr);

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/file_system.h"
 #include "save_fixture.h"
 
 using AutoSaveTest = SaveTest;
@@ -67,3 +68,75 @@ TEST_F(AutoSaveTest, CheatKindComparesOnlyTheCheatFlags)
     EXPECT_TRUE(GetSysAutoSave().SaveIfChanged());
 }
 
+
+// A system write that fails keeps the old file and is told once the message
+// box is free; a folder that keeps refusing is not told again until a write
+// has gone through.
+TEST_F(AutoSaveTest, AFailedWriteIsToldOnceUntilAWriteSucceeds)
+{
+    BindTexts({{"HELP", {TextEntry("SAVE_SYSTEM_FAILED", "Records not saved.")}}});
+    CSysAutoSave& save = GetSysAutoSave();
+    auto Change = [&save] {
+        save.Snapshot(SYS_SAVE_KIND_CONFIG);
+        SetCameraSpeed((GetCameraSpeed() + 1) % 3);
+        ASSERT_TRUE(save.SaveIfChanged());
+    };
+    // Steps until idle or until a notice is open.
+    auto StepUntilNotice = [&save, this] {
+        for (s32 i = 0; i < 1000 && !save.IsIdle() && !m_ui.m_bBoxOpen; ++i) {
+            save.Step();
+        }
+    };
+    Change();
+    RunFlow(save);
+    const std::vector<unsigned char> before = ReadBytes("zavd_sys.dat");
+    ASSERT_FALSE(before.empty());
+
+    // Another notice is open when the write fails: this one waits for it.
+    m_ui.m_bBoxOpen = true;
+    Change();
+    plat::InjectWriteFault(100);
+    testing::internal::CaptureStderr();
+    for (s32 i = 0; i < 50 && save.m_iState != 2; ++i) {
+        save.Step();
+    }
+    testing::internal::GetCapturedStderr();
+    plat::ClearFileFaults();
+    ASSERT_EQ(save.m_iState, 2);
+    save.Step();
+    EXPECT_TRUE(m_ui.m_texts.empty()) << "the other notice is still open";
+    EXPECT_EQ(ReadBytes("zavd_sys.dat"), before);
+    m_ui.m_bBoxOpen = false;
+    StepUntilNotice();
+    ASSERT_EQ(m_ui.m_texts, std::vector<std::string>{"Records not saved."});
+    EXPECT_EQ(m_ui.m_iBoxType, 3);
+    save.Step();
+    EXPECT_FALSE(save.IsIdle()) << "idle only once the notice is closed";
+    save.Snapshot(SYS_SAVE_KIND_CONFIG);
+    EXPECT_FALSE(save.IsIdle()) << "a new snapshot keeps the notice";
+    m_ui.m_bBoxOpen = false;
+    save.Step();
+    EXPECT_TRUE(save.IsIdle());
+
+    // Refused again: not told again. A write that succeeds re-arms it.
+    struct Case {
+        bool bBlocked;
+        bool bTold;
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(At("zavd_sys.dat"));
+        if (c.bBlocked) {
+            std::filesystem::create_directory(At("zavd_sys.dat"));
+        }
+        m_ui.m_texts.clear();
+        Change();
+        testing::internal::CaptureStderr();
+        StepUntilNotice();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!m_ui.m_texts.empty(), c.bTold) << c.bBlocked;
+        EXPECT_EQ(std::filesystem::is_regular_file(At("zavd_sys.dat")), !c.bBlocked);
+        m_ui.m_bBoxOpen = false;
+        RunFlow(save);
+    }
+}
