@@ -1402,7 +1402,10 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon, const CounterLay
 // The damage numbers' digits: ten 64 x 64 cells a row, digit d in the cell
 // at x 64 d, the narrow "1" inside x 76..116 of its cell; the top row for
 // ordinary hits, the row below for critical ones. Each digit is outlined so
-// it reads over any backdrop.
+// it reads over any backdrop. The numbers cut their cells by texel over the
+// loaded texture's width, and a picture loads at the power of two at or
+// above its size, stretched to it: the sheet is 1024 texels wide, so that it
+// loads as drawn, the cells in its left 640 and the rest clear.
 std::vector<u8> DamageDigitsPicture()
 {
     static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
@@ -1412,7 +1415,7 @@ std::vector<u8> DamageDigitsPicture()
         ArtColour fill, edge;
     };
     const RowLook kRows[2] = {{kArtWhite, kArtDark}, {ArtMix(kArtGold, kArtWhite, 0.2f), ArtShade(kArtRed, 0.45f)}};
-    UiArtCanvas c(640, 128);
+    UiArtCanvas c(1024, 128);
     for (s32 r = 0; r < 2; ++r) {
         const f32 fTop = f32(64 * r);
         const f32 y0 = fTop + 10.0f, y1 = fTop + 32.0f, y2 = fTop + 54.0f;
