@@ -1345,20 +1345,48 @@ std::vector<u8> OrbPicture(const ArtColour& col, bool bRing)
 }
 
 // A counter's picture: its label plate on the upper half, the digits 0..9
-// and the separator in eleven cells of the lower half.
-std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon)
+// and the separator in eleven cells of the lower half. The counters draw the
+// two halves as separate quads of their own heights, so where the digits
+// land on the plate is set by the rows each is drawn on: the plate's rows of
+// the upper half and the digits' rows of their cells (their strokes' centre
+// lines, top and bottom) come from the counter's layout.
+struct CounterLayout {
+    s32 iPlateTop, iPlateBottom;  // rows 0..48 of the label half
+    f32 fDigitTop, fDigitBottom;  // rows 0..48 of a digit cell
+    f32 fStroke;
+};
+// The party counter's digits are a little shorter than its plate and drawn
+// over its middle: the digits fill their cells on the plate's whole height.
+constexpr CounterLayout kPartyLayout = {4, 44, 6.0f, 42.0f, 5.0f};
+// The hit and damage counters draw their digits' cells from above their
+// label's top edge down into it (hits: cells 113..157 over a label of
+// 140..184; damage: 193..221 over 209..245), so the digits keep to the low
+// rows of their cells and the plate to the label's top band, where the two
+// meet: on screen the hits' digits stand at 144..156 on a plate of 141..159,
+// the damage's at 213..220 on one of 210..225.
+constexpr CounterLayout kLowDigitsLayout = {1, 21, 35.0f, 45.0f, 3.0f};
+
+std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon, const CounterLayout& layout)
 {
     constexpr s32 kCell = 32;
+    constexpr f32 kHalf = 48.0f;
     UiArtCanvas c(11 * kCell, 96);
-    c.Panel(0, 4, 11 * kCell, 40, ArtShade(col, 0.3f), col, 2);
+    const s32 iPlateH = layout.iPlateBottom - layout.iPlateTop;
+    c.Panel(0, layout.iPlateTop, 11 * kCell, iPlateH, ArtShade(col, 0.3f), col, 2);
+    const f32 fIconY = f32(layout.iPlateTop) + f32(iPlateH) * 0.5f;
+    const f32 fIconR = std::min(12.0f, f32(iPlateH) * 0.5f - 3.0f);
     for (s32 k = 0; k < iIcon; ++k) {
-        c.Star(f32(24 + 30 * k), 24, 12, col);
+        c.Star(f32(24 + 30 * k), fIconY, fIconR, col);
     }
     static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-    const f32 t = 5.0f;
+    const f32 t = layout.fStroke;
+    const f32 y0 = kHalf + layout.fDigitTop, y2 = kHalf + layout.fDigitBottom, y1 = (y0 + y2) * 0.5f;
+    // Centred in their cells, as wide as they are tall (between the strokes'
+    // centres), at most 16 texels.
+    const f32 fHalfW = std::min(8.0f, (y2 - y0) * 0.5f);
     for (s32 d = 0; d < 10; ++d) {
-        const f32 x0 = f32(d * kCell) + 8.0f, x1 = f32(d * kCell) + 24.0f;
-        const f32 y0 = 54.0f, y1 = 72.0f, y2 = 90.0f;
+        const f32 fCx = f32(d * kCell) + 16.0f;
+        const f32 x0 = fCx - fHalfW, x1 = fCx + fHalfW;
         const f32 aSeg[7][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x1, y2}, {x0, y2, x1, y2},
                                 {x0, y1, x0, y2}, {x0, y0, x0, y1}, {x0, y1, x1, y1}};
         for (s32 k = 0; k < 7; ++k) {
@@ -1367,14 +1395,17 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon)
             }
         }
     }
-    c.Disc(10.5f * f32(kCell), 88.0f, 3.5f, col);
+    c.Disc(10.5f * f32(kCell), y2 - 2.0f, t * 0.7f, col);
     return c.Dds();
 }
 
 // The damage numbers' digits: ten 64 x 64 cells a row, digit d in the cell
 // at x 64 d, the narrow "1" inside x 76..116 of its cell; the top row for
 // ordinary hits, the row below for critical ones. Each digit is outlined so
-// it reads over any backdrop.
+// it reads over any backdrop. The numbers cut their cells by texel over the
+// loaded texture's width, and a picture loads at the power of two at or
+// above its size, stretched to it: the sheet is 1024 texels wide, so that it
+// loads as drawn, the cells in its left 640 and the rest clear.
 std::vector<u8> DamageDigitsPicture()
 {
     static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
@@ -1384,7 +1415,7 @@ std::vector<u8> DamageDigitsPicture()
         ArtColour fill, edge;
     };
     const RowLook kRows[2] = {{kArtWhite, kArtDark}, {ArtMix(kArtGold, kArtWhite, 0.2f), ArtShade(kArtRed, 0.45f)}};
-    UiArtCanvas c(640, 128);
+    UiArtCanvas c(1024, 128);
     for (s32 r = 0; r < 2; ++r) {
         const f32 fTop = f32(64 * r);
         const f32 y0 = fTop + 10.0f, y1 = fTop + 32.0f, y2 = fTop + 54.0f;
@@ -1465,10 +1496,10 @@ std::vector<UiArtElement> ActionArt()
         if (d.name == "ACTION_UI") {
             a.sets.resize(size_t(d.iTextureSets));
             a.sets[0] = {MeterAtlas()};
-            a.sets[1] = {CounterPicture(kArtGold, 1)};
+            a.sets[1] = {CounterPicture(kArtGold, 1, kLowDigitsLayout)};
             a.sets[2] = {DamageDigitsPicture()};
-            a.sets[3] = {CounterPicture(kArtOrange, 3)};
-            a.sets[4] = {CounterPicture(kArtCyan, 4)};
+            a.sets[3] = {CounterPicture(kArtOrange, 3, kLowDigitsLayout)};
+            a.sets[4] = {CounterPicture(kArtCyan, 4, kPartyLayout)};
             a.sets[5] = {SkillWindowSheet().Dds()};
             UiArtCanvas speech(256, 128);
             speech.Panel(0, 0, 256, 112, {240, 240, 230, 240}, kArtDark, 3);

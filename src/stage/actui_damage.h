@@ -54,6 +54,7 @@ public:
     // Everything dropped, no texture.
     void Init();
     void SetTexture(CTexture* pDigits) { m_pTexture = pDigits; }
+    CTexture* GetTexture() const { return m_pTexture; }
     // 0 recorded; -1 when 100 requests are held or no slot is free.
     s32 Add(const Vector4& position, s32 iValue, u32 uKind, const void* pOwner);
     void ClearAll() { m_bClearAll = 1; }

@@ -129,8 +129,9 @@ protected:
         UiTest::TearDown();
     }
 
-    // Init, the pack with n "ACTION_UI" textures in place of the loader, Bind.
-    void Start(s32 nPartyMembers = 2, s32 nActionTextures = ACTION_UI_TEXTURES)
+    // Init, the pack with n "ACTION_UI" textures in place of the loader
+    // (or the given package), Bind.
+    void Start(s32 nPartyMembers = 2, s32 nActionTextures = ACTION_UI_TEXTURES, const std::vector<u8>* pPackage = nullptr)
     {
         SetPartyCount(nPartyMembers);
         ActUiCtrl::Init();
@@ -143,7 +144,7 @@ protected:
         ASSERT_TRUE(set.MakeBuff(1));
         CatAssetInfo* pPack = set.GetAssetInfo(ActUiCtrl::ACTION_UI_PACK);
         ASSERT_NE(pPack, nullptr);
-        const std::vector<u8> image = WriteActionUiPackage(nActionTextures);
+        const std::vector<u8> image = pPackage != nullptr ? *pPackage : WriteActionUiPackage(nActionTextures);
         ASSERT_EQ(LoadImage(pPack, m_pPool, image), 0);
         ActUiCtrl::Bind();
         ActUiCtrl::ResetForStage();

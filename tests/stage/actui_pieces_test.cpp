@@ -1,5 +1,6 @@
 // The pieces of the in-stage display: gauge window, counters, messages,
 // speech, damage numbers, continue prompt, skill window, cut-in, mini map.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "data/game_text.h"
+#include "graphics/ctexture.h"
+#include "platform/checked/checked_device.h"
 #include "data/quest_table.h"
 #include "data/scenario_tables.h"
 #include "system/name_hash.h"
@@ -18,6 +21,7 @@
 #include "tools/scenario_table_writer.h"
 #include "tools/text_table_writer.h"
 #include "tools/tower_package_writer.h"
+#include "tools/ui_art_map.h"
 #include "ui/msgbox.h"
 #include "tools/field_archive_writer.h"
 
@@ -376,6 +380,68 @@ TEST_F(DamageNumberTest, FullTablesRefuseAndClearAllDrops)
     numbers.Update(m_view, m_proj);
     EXPECT_EQ(numbers.GetRequestCount(), 0);
     EXPECT_EQ(numbers.CountActive(), 0);
+}
+
+// The demo's digit sheet as the stage loads it: each glyph's quad cuts the
+// loaded texture round its digit whole, with clear texels on both sides, and
+// the cell's middle is the middle bar of the seven-segment digits that have
+// one (the stem for "1"), open for 0 and 7. Numbers 12345 (ordinary) and
+// 67890 (critical) show all ten digits on both rows.
+TEST_F(DamageNumberTest, EachGlyphCutsItsWholeDigitFromTheLoadedSheet)
+{
+    const std::vector<u8> package = WriteArtUiPackage(ActionArtElements());
+    Start(2, ACTION_UI_TEXTURES, &package);
+    CDamageNumbers& numbers = GetDamageNumbers();
+    const int a = 0;
+    const int b = 0;
+    ASSERT_EQ(AddDamageNumber(Vector4(-20.0f, 0.0f, 100.0f, 1.0f), 12345, 0, &a), 0);
+    ASSERT_EQ(AddDamageNumber(Vector4(20.0f, 0.0f, 100.0f, 1.0f), 67890, 1, &b), 0);
+    numbers.Update(m_view, m_proj);
+    ASSERT_EQ(numbers.CountActive(), 2);
+
+    CTexture* pSheet = numbers.GetTexture();
+    ASSERT_NE(pSheet, nullptr);
+    ASSERT_NE(pSheet->GetEntry(0), nullptr);
+    plat::Texture* pTexture = pSheet->GetEntry(0)->GetTexture();
+    ASSERT_NE(pTexture, nullptr);
+    plat::Surface* pLevel = nullptr;
+    ASSERT_EQ(pTexture->GetSurfaceLevel(0, &pLevel), plat::RESULT_OK);
+    plat::SurfaceDesc desc{};
+    ASSERT_EQ(pLevel->GetDesc(&desc), plat::RESULT_OK);
+    plat::CheckedDevice* pChecked = plat::AsChecked(m_pDevice);
+    ASSERT_NE(pChecked, nullptr);
+    auto alpha = [&](u32 x, u32 y) {
+        plat::ColorF c{};
+        return pChecked->ReadPixel(pLevel, std::min(x, desc.uWidth - 1), std::min(y, desc.uHeight - 1), &c) ? c.a
+                                                                                                            : -1.0f;
+    };
+    const bool abMiddle[10] = {false, true, true, true, true, true, true, false, true, true};
+    const s32 aaDigits[2][5] = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 0}};
+    for (s32 iSlot = 0; iSlot < 2; ++iSlot) {
+        const CDamageNumbers::Slot& slot = numbers.GetSlot(iSlot);
+        ASSERT_EQ(slot.nDigits, 5);
+        const s32 iRow = slot.iValue == 12345 ? 0 : 1;
+        for (s32 i = 0; i < 5; ++i) {
+            const s32 d = aaDigits[iRow][i];
+            const PrimVertexTex* q = &slot.aQuads[i * 4];
+            const u32 x0 = u32(std::lround(q[0].fU * f32(desc.uWidth)));
+            const u32 x1 = u32(std::lround(q[1].fU * f32(desc.uWidth)));
+            const u32 y0 = u32(std::lround(q[0].fV * f32(desc.uHeight)));
+            const u32 y1 = u32(std::lround(q[2].fV * f32(desc.uHeight)));
+            ASSERT_LT(x0 + 8, x1) << "digit " << d;
+            ASSERT_LT(y0 + 8, y1) << "digit " << d;
+            u32 uEdgeInk = 0;
+            u32 uInk = 0;
+            for (u32 y = y0; y < y1; ++y) {
+                uEdgeInk += (alpha(x0, y) > 0.05f ? 1 : 0) + (alpha(x1 - 1, y) > 0.05f ? 1 : 0);
+                for (u32 x = x0; x < x1; ++x) uInk += alpha(x, y) > 0.5f ? 1 : 0;
+            }
+            EXPECT_EQ(uEdgeInk, 0u) << "row " << iRow << ", digit " << d << ": ink on the quad's edges (cut)";
+            EXPECT_GT(uInk, 150u) << "row " << iRow << ", digit " << d;
+            EXPECT_EQ(alpha((x0 + x1) / 2, (y0 + y1) / 2) > 0.5f, abMiddle[d]) << "row " << iRow << ", digit " << d;
+        }
+    }
+    pLevel->Release();
 }
 
 // ---- continue prompt

@@ -633,6 +633,65 @@ TEST(DrawnPicture, TheDamageNumbersDigitsLieInTheCellsTheyAreCutFrom)
     EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 0.2f);
 }
 
+// The counters draw a label quad from the upper half of their picture and
+// digit quads from cells of the lower half, each at its own screen rows:
+// the combo hits' cells at y 113..157 over a label at 140..184, the combo
+// damage's cells at 193..221 over 209..245, the party counter's at 172..199
+// over 170..205. The digits' ink, carried to the screen, lies on the plate
+// drawn in the label (inside its rows), never on the scene above it.
+TEST(DrawnPicture, TheCountersDigitsStandOnTheirLabelPlates)
+{
+    struct Counter {
+        u32 uSet;
+        f32 fLabelTop, fLabelBottom;
+        f32 fDigitTop, fDigitBottom;
+    };
+    const Counter kCounters[3] = {{1, 140.0f, 184.0f, 113.0f, 157.0f},
+                                  {3, 209.0f, 245.0f, 193.0f, 221.0f},
+                                  {4, 170.0f, 205.0f, 172.0f, 199.0f}};
+    std::vector<std::vector<u8>> sets;
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "ACTION_UI") {
+            for (const auto& set : a.sets) sets.push_back(set.empty() ? std::vector<u8>{} : set[0]);
+        }
+    }
+    ASSERT_GT(sets.size(), 4u);
+    for (const Counter& k : kCounters) {
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeDds(sets[k.uSet].data(), sets[k.uSet].size(), &image), plat::RESULT_OK) << k.uSet;
+        plat::ColorImage c;
+        ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                      image.info.uWidth, image.info.uHeight, &c));
+        const u32 w = image.info.uWidth, h = image.info.uHeight, half = h / 2;
+        // Rows that hold any ink: the plate's in the upper half, the ten
+        // digits' and the separator's in the lower.
+        s32 iPlateTop = -1, iPlateBottom = -1, iInkTop = -1, iInkBottom = -1;
+        for (u32 y = 0; y < h; ++y) {
+            bool bInk = false;
+            for (u32 x = 0; x < w && !bInk; ++x) bInk = c.At(x, y).a > 0.05f;
+            if (!bInk) continue;
+            s32& top = y < half ? iPlateTop : iInkTop;
+            s32& bottom = y < half ? iPlateBottom : iInkBottom;
+            if (top < 0) top = s32(y);
+            bottom = s32(y) + 1;
+        }
+        ASSERT_GE(iPlateTop, 0) << "set " << k.uSet << ": a plate";
+        ASSERT_GE(iInkTop, 0) << "set " << k.uSet << ": digits";
+        const f32 fLabelScale = (k.fLabelBottom - k.fLabelTop) / f32(half);
+        const f32 fDigitScale = (k.fDigitBottom - k.fDigitTop) / f32(h - half);
+        const f32 fPlateTop = k.fLabelTop + f32(iPlateTop) * fLabelScale;
+        const f32 fPlateBottom = k.fLabelTop + f32(iPlateBottom) * fLabelScale;
+        const f32 fInkTop = k.fDigitTop + f32(iInkTop - s32(half)) * fDigitScale;
+        const f32 fInkBottom = k.fDigitTop + f32(iInkBottom - s32(half)) * fDigitScale;
+        EXPECT_GE(fInkTop, fPlateTop) << "set " << k.uSet << ": digits from y " << fInkTop << ", plate from "
+                                      << fPlateTop;
+        EXPECT_LE(fInkBottom, fPlateBottom) << "set " << k.uSet << ": digits to y " << fInkBottom << ", plate to "
+                                            << fPlateBottom;
+        // Not a sliver: the digits keep a height that reads.
+        EXPECT_GE(fInkBottom - fInkTop, 7.0f) << "set " << k.uSet;
+    }
+}
+
 // The costume-break cut-in shows the picture its code binds to sampler
 // stage 1 (the stage's captured screen): one material has no texture of
 // its own, stands for stage 1 and draws with the shader that samples it;
