@@ -131,9 +131,9 @@ namespace {
 // weight, limit pair, kind, parameter, chain.
 using AiRowWords = std::array<s32, 16>;
 
-// Levels below nFirstLevel keep a row of zeros.
+// Level 1 takes a row of its own when one is given.
 std::vector<u8> BuildDemoAiFile(const s32 (&anDistance)[3], const s32 (&anLevel)[22],
-                                const std::vector<AiRowWords>& rows, s32 nFirstLevel = 1)
+                                const std::vector<AiRowWords>& rows, const s32 (*pLevel1)[22] = nullptr)
 {
     AiFileSpec spec;
     std::memcpy(spec.abHead, anDistance, sizeof(anDistance));
@@ -142,8 +142,10 @@ std::vector<u8> BuildDemoAiFile(const s32 (&anDistance)[3], const s32 (&anLevel)
         PutWord(level.data(), i, anLevel[i]);
     }
     spec.levels.assign(AI_LEVEL_ROWS, level);
-    for (s32 i = 0; i + 1 < nFirstLevel && i < AI_LEVEL_ROWS; ++i) {
-        spec.levels[size_t(i)] = {};
+    if (pLevel1 != nullptr) {
+        for (s32 i = 0; i < 22; ++i) {
+            PutWord(spec.levels[0].data(), i, (*pLevel1)[i]);
+        }
     }
     for (const AiRowWords& r : rows) {
         std::array<u8, AI_ACTION_ROW_BYTES> row = {};
@@ -179,14 +181,23 @@ std::vector<u8> BuildDemoFighterAiFile()
     const s32 anDistance[3] = {180, 600, 1000};
     const s32 anLevel[22] = {40, 20, 50, 50, 0,  0,  0,  0,  0,  0,  18,
                              18, 18, 18, 18, 18, 18, 18, 18, 18, 0,  0};
-    return BuildDemoAiFile(anDistance, anLevel,
-                           {// Beyond band 0: close in on the player.
-                            {2, 100, 0, 1, 1, 1, 0, 0, 0, 0, 60, -1, -1, 0, -1, 0},
-                            // In band 0: the basic attack (command 1) ...
-                            {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 60, -1, -1, 6, 1, 0},
-                            // ... or a short pause between blows.
-                            {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 15, -1, -1, 4, 10, 0}},
-                           2);
+    // The lowest difficulty: no follow-ups, thinking a twelfth as often.
+    const s32 anGentle[22] = {0,   0,   50,  50,  0,   0,   0,   0,   0,   0,   216,
+                              216, 216, 216, 216, 216, 216, 216, 216, 216, 0,   0};
+    return BuildDemoAiFile(
+        anDistance, anLevel,
+        {// Beyond band 0: close in on the player.
+         {2, 100, 0, 1, 1, 1, 0, 0, 0, 0, 60, -1, -1, 0, -1, 0},
+         // In band 0: the basic attack (command 1) ...
+         {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 60, -1, -1, 6, 1, 0},
+         // ... or a short pause between blows.
+         {2, 100, 1, 0, 0, 0, 0, 0, 0, 0, 15, -1, -1, 4, 10, 0},
+         // Level 1 closes in as well, and strikes as often as it pauses,
+         // each pause a long one: a player who stands still still loses.
+         {1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 60, -1, -1, 0, -1, 0},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 30, -1, -1, 6, 1, 0},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 30, -1, -1, 4, 120, 0}},
+        &anGentle);
 }
 
 std::vector<u8> BuildDemoCasterAiFile()

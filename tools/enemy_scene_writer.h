@@ -61,10 +61,11 @@ std::vector<u8> BuildEnemySceneBlock(const std::vector<EnemySceneSpec>& scenes, 
 // (each twice at most, so that a chase ends).
 std::vector<u8> BuildDemoBruteAiFile();
 std::vector<u8> BuildDemoCasterAiFile();
-// A VS fighter's AI table: from level 2 (the VS mode's second difficulty
-// and above) the opponent closes in and strikes with its basic attack; at
-// level 1 (the lowest difficulty) it has no level row and no action row,
-// and stands its ground.
+// A VS fighter's AI table: the opponent closes in and strikes with its
+// basic attack; from level 2 (the VS mode's second difficulty and above)
+// with follow-ups, at level 1 (the lowest difficulty) with single blows,
+// thinking a twelfth as often and pausing longer: a person who stands
+// still loses there in a minute or two, one who fights back wins.
 std::vector<u8> BuildDemoFighterAiFile();
 // The demo stage's enemy-scene block: one group scene "EnmGroup1" of two
 // brutes at a time with one respawn, then one caster with one respawn,

@@ -520,6 +520,11 @@ void EndStageScene()
     W().Do(STAGE_DO_ENEMY_VOICES_MUTE, 0);
 }
 
+bool IsBreakScene(u32 uKey)
+{
+    return uKey != 0 && (uKey == CalcNameHash("demo_cosbreak00") || uKey == CalcNameHash("demo_cosbreak01"));
+}
+
 void SceneUpdate()
 {
     CActStage& s = S();
@@ -562,6 +567,9 @@ void SceneUpdate()
     case STAGE_SCENE_END:
         StageWorldUpdateScene();
         ClearStageFlag(STAGE_FLAG_FROZEN | STAGE_FLAG_SEQUENCE);
+        if (IsBreakScene(s.m_uSceneKey)) {
+            w.Do(STAGE_DO_BREAK_SCENE_OVER, 0, 0, 0.0f, s.m_pSceneChara);
+        }
         w.Do(STAGE_DO_PAD_BRAIN_MODE, 0);
         if (s.m_iSceneNextStep >= 0) {
             s.m_nChildState = s.m_iSceneNextStep;

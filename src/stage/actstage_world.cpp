@@ -984,6 +984,13 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
             pChara->ClearBreakBit(1);
         }
         break;
+    case STAGE_DO_BREAK_SCENE_OVER:
+        // The guard covered the scene only: left to run down it would keep
+        // the character from being hit long after the fight went on.
+        if (CPlayableCharacter* pChara = StagePlayable(p)) {
+            pChara->SetNoHitTime(0.0f);
+        }
+        break;
     case STAGE_DO_LEADER_BACK_CAMERA:
         if (CCharacter* pLeader = GetLeader()) {
             St().m_cCameraMgr.GetBackCamera()->SetRotation(*pLeader->GetRotation());

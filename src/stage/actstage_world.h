@@ -131,6 +131,7 @@ enum StageDo : s32 {
     STAGE_DO_LEADER_BACK_CAMERA,     // the back camera takes the leader's rotation
     STAGE_DO_PAD_BRAIN_MODE,         // a: mode
     STAGE_DO_BREAK_SCENE_TAKEN,      // p: character (break guard 999, pending flag cleared)
+    STAGE_DO_BREAK_SCENE_OVER,       // p: character (its break guard ends with the scene)
     // Enemies.
     STAGE_DO_ENEMY_RESERVE,          // 40 regular, 4 large
     STAGE_DO_ENEMY_UPDATE,           // a: slot, f: step (calling thread)

@@ -438,11 +438,10 @@ TEST_F(EnemyScenes, DemoEnemiesAndTheirGroupScene)
     EXPECT_EQ(s->GetEntry(1)->nDropMode, 0);
 }
 
-// A VS opponent fights at the VS difficulty plus one: at level 1 (the lowest
-// difficulty, where the road's won VS fights are played) the demo fighter's
-// table has an empty level row and no action row that applies, so it stands;
-// from level 2 it closes in beyond band 0 and strikes (kind 6) in band 0.
-TEST_F(EnemyScenes, DemoFighterStrikesFromTheSecondDifficultyUp)
+// A VS opponent fights at the VS difficulty plus one: from level 1 (the
+// lowest difficulty) up it closes in beyond band 0 and strikes (kind 6) in
+// band 0; level 1 thinks at twelve times level 2's interval and never follows up.
+TEST_F(EnemyScenes, DemoFighterClosesInAndStrikesAtEveryDifficulty)
 {
     const std::vector<u8> ai = BuildDemoFighterAiFile();
     auto table = std::make_unique<CAiTable>();
@@ -454,18 +453,18 @@ TEST_F(EnemyScenes, DemoFighterStrikesFromTheSecondDifficultyUp)
         std::memcpy(&v, pRow + 4 * i, 4);
         return v;
     };
-    for (s32 i = 0; i < AI_LEVEL_ROW_BYTES / 4; ++i) {
-        EXPECT_EQ(word(table->aaLevel[0], i), 0) << "level 1, word " << i;
-    }
+    EXPECT_EQ(word(table->aaLevel[0], AI_LEVEL_INTERVAL), 12 * word(table->aaLevel[1], AI_LEVEL_INTERVAL));
     EXPECT_GT(word(table->aaLevel[1], AI_LEVEL_INTERVAL), 0) << "level 2 thinks at an interval";
+    EXPECT_EQ(word(table->aaLevel[0], 0), 0) << "no follow-up at level 1";
+    EXPECT_GT(word(table->aaLevel[1], 0), 0);
     struct Case {
         s32 nLevel;
         s32 iBand;
         bool bApproach;
         bool bStrike;
     };
-    const Case cases[] = {{1, 0, false, false}, {1, 2, false, false}, {2, 0, false, true},
-                          {2, 2, true, false},  {3, 0, false, true},  {3, 1, true, false}};
+    const Case cases[] = {{1, 0, false, true}, {1, 2, true, false}, {2, 0, false, true},
+                          {2, 2, true, false}, {3, 0, false, true}, {3, 1, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.nLevel << " band " << c.iBand);
         bool bApproach = false;

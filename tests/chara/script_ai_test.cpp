@@ -3,6 +3,7 @@
 // intervals, and chained rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "chara/playable/playable_fixture.h"
 #include "system/random_gen.h"
 #include "tools/atk_data_writer.h"
+#include "tools/enemy_scene_writer.h"
 
 namespace {
 
@@ -481,3 +483,58 @@ TEST_F(ScriptAi, TheAttackChoiceTakesOnlyPairsWhoseGatePassesElseABasicAttack)
 }
 
 }  // namespace
+
+// A VS opponent facing a player who stands still within its reach: at every
+// difficulty it keeps striking, never leaving a long gap between blows.
+// Thinking every 9 time units (108 at level 1), a strike in four fifths of
+// the decisions (half at level 1), with pauses of 10 (120 at level 1), a
+// gap of 3000 frames of 0.5 would be a long run of decisions without one.
+TEST_F(ScriptAi, TheDemoFighterKeepsStrikingAPlayerWhoStandsStill)
+{
+    const u32 uSavedRandom = GetRandomGen().GetState();
+    const std::vector<u8> ai = BuildDemoFighterAiFile();
+    s32 nVersion = 0;
+    std::memcpy(&nVersion, ai.data(), 4);
+    ASSERT_TRUE(ReadAiTable(nVersion, ByteView(ai.data() + 4, ai.size() - 4), m_table.get(), nullptr));
+    playable::TestPlayable* pPlayer = NewPlayable();
+    pPlayer->SetKind(CAST_KIND_PARTY);
+    pPlayer->S().fHp = 100.0f;
+    pPlayer->SetPos(Vector4(140.0f, 0.0f, 0.0f, 1.0f));
+    m_chara->S().fHp = 100.0f;
+    m_chara->SetPos(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    m_links.pLeader = pPlayer;
+    constexpr s32 kFrames = 12000;
+    constexpr s32 kLongestGap = 3000;
+    for (s32 nLevel : {1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << "level " << nLevel);
+        GetRandomGen().SetState(1234u + u32(nLevel));
+        m_brain->BindTable(m_table.get(), nLevel, 1);
+        m_brain->Start();
+        s32 nStrikes = 0;
+        s32 nLastStrike = 0;
+        s32 nGap = 0;
+        for (s32 f = 1; f <= kFrames; ++f) {
+            // Each row taken counts its use down, the unlimited ones too.
+            s32 nUsesBefore = 0;
+            for (s32 j = 0; j < m_brain->ActionCount(); ++j) {
+                nUsesBefore += m_brain->ActionWord(j, AI_ROW_KIND) == 6 ? m_brain->anUses[j] : 0;
+            }
+            m_brain->Think(0.5f);
+            s32 nUsesAfter = 0;
+            for (s32 j = 0; j < m_brain->ActionCount(); ++j) {
+                nUsesAfter += m_brain->ActionWord(j, AI_ROW_KIND) == 6 ? m_brain->anUses[j] : 0;
+            }
+            if (nUsesAfter < nUsesBefore) {
+                ++nStrikes;
+                nGap = std::max(nGap, f - nLastStrike);
+                nLastStrike = f;
+            }
+        }
+        nGap = std::max(nGap, kFrames + 1 - nLastStrike);
+        EXPECT_EQ(m_brain->nBand, 0) << "the player stands within band 0";
+        EXPECT_GE(nStrikes, 5);
+        EXPECT_LE(nGap, kLongestGap) << "frames without a strike";
+    }
+    m_links.pLeader = nullptr;
+    GetRandomGen().SetState(uSavedRandom);
+}

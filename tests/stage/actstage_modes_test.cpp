@@ -254,6 +254,8 @@ TEST_F(ActStageTest, BossAndBreakScenesPlayThroughTheSequencePlayer)
     ASSERT_TRUE(RunUntil([] { return InMode(STAGE_MODE_PLAY); }, 50));
     EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("demo_cosbreak01"));
     EXPECT_FALSE(TestStageFlag(STAGE_FLAG_SEQUENCE));
+    EXPECT_EQ(m_world.Count(STAGE_DO_BREAK_SCENE_TAKEN), 1);
+    EXPECT_EQ(m_world.Count(STAGE_DO_BREAK_SCENE_OVER), 1) << "the break guard ends with its scene";
 
     m_world.Set(STAGE_ASK_BOSS_SCENE, 1);
     m_world.Set(STAGE_ASK_BOSS_SCENE_WON, 1);
@@ -263,6 +265,7 @@ TEST_F(ActStageTest, BossAndBreakScenesPlayThroughTheSequencePlayer)
                                          STAGE_MODE_SCENE_B, STAGE_MODE_CLEAR}));
     EXPECT_EQ(GetActStage().m_nMode, STAGE_MODE_DONE);
     EXPECT_EQ(m_world.m_uLastScene, CalcNameHash("boss_event"));
+    EXPECT_EQ(m_world.Count(STAGE_DO_BREAK_SCENE_OVER), 1) << "a boss scene guards nobody";
     EXPECT_EQ(GetStageResult(), STAGE_RESULT_CLEAR);
 }
 

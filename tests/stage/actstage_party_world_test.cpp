@@ -138,6 +138,11 @@ TEST_F(StagePartyWorldTest, TakingTheBreakSceneClearsItAndGuardsTheCharacter)
     w.Do(STAGE_DO_BREAK_SCENE_TAKEN, 0, 0, 0.0f, AsChara(Leader()));
     EXPECT_EQ(w.Ask(STAGE_ASK_BREAK_SCENE, 0, AsChara(Leader())), -1) << "the scene is no longer pending";
     EXPECT_TRUE(Leader()->IsInvincible(0)) << "no hits while the scene plays";
+    // The scene lasts a few hundred frames; the guard must not outlast it,
+    // or an opponent's blows go on missing a player who stands still.
+    w.Do(STAGE_DO_BREAK_SCENE_OVER, 0, 0, 0.0f, AsChara(Leader()));
+    EXPECT_FALSE(Leader()->IsInvincible(0)) << "hits land again once the scene is over";
+    w.Do(STAGE_DO_BREAK_SCENE_OVER, 0, 0, 0.0f, nullptr);
 }
 
 TEST_F(StagePartyWorldTest, DyingAnswersForADeadStageCharacter)
