@@ -35,12 +35,7 @@ TEST_F(DemoVsPickVoiceTest, EveryPickableFighterSaysItsLine)
         const std::vector<u8> list = ReadBytes(pszList);
         ASSERT_GT(ParseFnameList(ByteView(list.data(), list.size()), nullptr), 0) << pszList;
     }
-    ASSERT_TRUE(RequestSoundSettings(m_pLoader));
-    LoadAll();
-    ASSERT_TRUE(SoundSysStart());
-    ASSERT_EQ(RequestBootSoundBanks(m_pLoader), 4);
-    LoadAll();
-    ASSERT_EQ(CreateBootSoundBanks(), 4);
+    ASSERT_NO_FATAL_FAILURE(BootWritten());
     const s32 iAdvSlot = RequestSoundBank(m_pLoader, GetAdvVoiceBankName(), nullptr);
     ASSERT_GE(iAdvSlot, 0);
     LoadAll();

@@ -176,6 +176,12 @@ protected:
     void Boot(u32 uMusicCues = 62)
     {
         WriteSoundData(uMusicCues);
+        BootWritten();
+    }
+
+    // The same boot over whatever sound data the test has written.
+    void BootWritten()
+    {
         ASSERT_TRUE(RequestSoundSettings(m_pLoader));
         LoadAll();
         ASSERT_TRUE(SoundSysStart());
