@@ -818,6 +818,24 @@ UiArtElement WorldMenuArt(const UiElementDesc& d)
     UiArtElement a(d);
     UiArtCanvas c(256, 512);
     c.Panel(0, 0, 256, 256, kArtPanel, kArtGold, 5);
+    // A compass rose inlaid in the frame: the entries' plates cover it, and
+    // on a story quest, where the frame stands alone, it is the panel's face.
+    const ArtColour inlay = ArtMix(kArtPanel, kArtGold, 0.35f);
+    const ArtColour inlayDeep = ArtMix(kArtPanel, kArtGold, 0.2f);
+    c.Ring(128.0f, 128.0f, 78.0f, 3.0f, inlay);
+    c.Ring(128.0f, 128.0f, 60.0f, 2.0f, inlayDeep);
+    for (s32 k = 0; k < 4; ++k) {
+        // The long points north, east, south and west, the short ones between.
+        const f32 dx[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+        const f32 dy[4] = {-1.0f, 0.0f, 1.0f, 0.0f};
+        const f32 fTipX = 128.0f + dx[k] * 96.0f, fTipY = 128.0f + dy[k] * 96.0f;
+        c.Triangle(fTipX, fTipY, 128.0f - dy[k] * 14.0f, 128.0f + dx[k] * 14.0f, 128.0f, 128.0f, inlay);
+        c.Triangle(fTipX, fTipY, 128.0f + dy[k] * 14.0f, 128.0f - dx[k] * 14.0f, 128.0f, 128.0f, inlayDeep);
+        const f32 ex = (dx[k] - dy[k]) * 0.7071f, ey = (dy[k] + dx[k]) * 0.7071f;
+        c.Triangle(128.0f + ex * 52.0f, 128.0f + ey * 52.0f, 128.0f - ey * 9.0f, 128.0f + ex * 9.0f,
+                   128.0f + ey * 9.0f, 128.0f - ex * 9.0f, inlayDeep);
+    }
+    c.Disc(128.0f, 128.0f, 8.0f, inlay);
     const ArtUv frame = c.Uv(0, 0, 256, 256);
     std::vector<ArtUv> plates;
     for (s32 i = 0; i < 7; ++i) {
