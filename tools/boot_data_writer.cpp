@@ -1080,7 +1080,9 @@ std::vector<u8> ScenarioArchive()
     second.targetAmounts = {3, 1, 1};
     second.targetKeys = {CalcNameHash(DEMO_BRUTE_KEY), CalcNameHash(DEMO_CASTER_KEY), CalcNameHash(DEMO_BOSS_KEY)};
     second.targetIndexes = {-1, -1, -1};
-    std::vector<QuestDesc> quests = {quest, irregular, second};
+    // The two story quests take the table's first two rows, as the stage and
+    // the quest voices number them; the irregular quest follows.
+    std::vector<QuestDesc> quests = {quest, second, irregular};
     const std::vector<QuestDesc> floors = TowerFloorQuests(quest);
     quests.insert(quests.end(), floors.begin(), floors.end());
     quests.push_back(VsArenaQuest(quest));
@@ -1097,7 +1099,7 @@ std::vector<u8> ScenarioArchive()
     secondEv.name = "q1_01";
     return WriteScenarioArchive(flags, WriteEventTable(DemoScenarioEvents()),
                                 WriteQuestTable(quests),
-                                WriteQuestEvTable({questEv, irregularEv, secondEv}));
+                                WriteQuestEvTable({questEv, secondEv, irregularEv}));
 }
 
 // The start-up shader pack's programs: the 2-D drawers (sprites, text,

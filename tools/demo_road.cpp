@@ -2249,6 +2249,10 @@ std::string StoryEndingText()
          "  idle 5\n"
          "end\n"
          "idle 20\n"
+         // The board lists the newest quest first: the irregular quest
+         // stands above the story's last quest.
+         "tap down 1\n"
+         "idle 10\n"
          "shot ending_quest_board\n";
     s += kToStage;
     s += "hold w 60\n";
@@ -2472,6 +2476,8 @@ std::string DemoRoadText()
     s += "idle 90\n"
          "shot stage_play\n";
     s += kFirstBlow;
+    // The quest's opening line sounds once the start jingle has ended.
+    s += "seen voice/SYS_VOICE/747\n";
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
@@ -2480,6 +2486,9 @@ std::string DemoRoadText()
     // The second quest opens with the leader-swap page (the stage's
     // tutorial area at the start), closed with decide.
     s += kStageTutorialPage;
+    // Play goes on with the second quest's own opening line.
+    s += "idle 10\n"
+         "seen voice/SYS_VOICE/802\n";
     // The second stage starts on the upper floor, where the rail camera
     // watches from the side: walk down the ramp into the beasts' ground
     // before the first lock-on, so that they are there to be locked on to.

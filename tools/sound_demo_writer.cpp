@@ -534,6 +534,22 @@ std::vector<std::string> Numbered(const char* pszPrefix, s32 iCount)
     return names;
 }
 
+// The system voice cues padded out to the story quests' opening lines: cue
+// n (past the given ones) is "svN", saying line N mod 8 of the bank, and
+// the four opening lines are named for their quest.
+std::vector<std::string> SysVoiceBankCues(std::vector<std::string> cues)
+{
+    constexpr std::pair<size_t, const char*> kOpenings[] = {
+        {141, "quest01_open"}, {249, "quest00_open"}, {747, "quest00_open_b"}, {802, "quest01_open_b"}};
+    while (cues.size() <= kOpenings[3].first) {
+        cues.push_back("sv" + std::to_string(cues.size()));
+    }
+    for (const auto& [uAt, pszName] : kOpenings) {
+        cues[uAt] = pszName;
+    }
+    return cues;
+}
+
 }  // namespace
 
 std::vector<std::string> DemoMusicCueNames()
@@ -616,6 +632,10 @@ bool WriteSoundDemoData(const std::string& sFolder)
     for (const char* pszCue : {"n10sys010010", "n10sys010020", "n11sys010010", "n11sys010020"}) {
         sysVoiceCues.push_back(pszCue);
     }
+    // The first two story quests' opening lines, played by number when the
+    // start jingle has ended: one voice language's at 747 and 802, the
+    // other's at 249 and 141. The numbers between say the table's lines.
+    sysVoiceCues = SysVoiceBankCues(sysVoiceCues);
     bOk = bOk && WriteFileBytes(sSound + "sys_voice.acb",
                                 DemoBank("SYS_VOICE", sysVoiceCues, kCategoryVoice, DemoSound::Voices));
     bOk = bOk && WriteFileBytes(sSound + "sys_voice_en.acb",

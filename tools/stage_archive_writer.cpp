@@ -126,8 +126,8 @@ bool WriteDemoStageFiles(const std::string& sFolder)
     CFnameListWriter list;
     list.Group("STAGE")
         .Entry({"q1_00"}, DEMO_STAGE_PACK)
-        .Entry({"q2_05"}, DEMO_DEEP_STAGE_PACK)
-        .Entry({"q1_01"}, DEMO_STAGE2_PACK);
+        .Entry({"q1_01"}, DEMO_STAGE2_PACK)
+        .Entry({"q2_05"}, DEMO_DEEP_STAGE_PACK);
     // The tower's floors follow the story's quests in the quest table, the
     // arena comes last.
     bool bOk = true;
