@@ -820,21 +820,19 @@ TEST_F(StoryPortraitTest, FarOffDrawsTheFixedPiecesWithoutLayerRecords)
     const FaceInstance* p = m_portrait.pInstance;
     EXPECT_EQ(0, p->nLayerCount);
     ASSERT_EQ(1, p->nMeshCount);
+    // Each of the arrays holds the values, in order.
+    const auto Hold = [](u32* const* ppArrays, size_t uArrays, const std::vector<s32>& want) {
+        for (size_t a = 0; a < uArrays; ++a) {
+            ASSERT_NE(nullptr, ppArrays[a]) << a;
+            EXPECT_EQ(want, std::vector<s32>(ppArrays[a], ppArrays[a] + want.size())) << a;
+        }
+    };
     const FaceMesh& m = p->pMeshes[0];
     ASSERT_EQ(4, m.nExtraCount);
-    for (const u32* pExtra : m.apExtra) {
-        ASSERT_NE(nullptr, pExtra);
-        EXPECT_EQ(u32(m.nColumns), pExtra[0]);
-        EXPECT_EQ(u32(m.nRows), pExtra[1]);
-        EXPECT_EQ(u32(m.nTriangleIndexCount), pExtra[3]);
-    }
+    Hold(m.apExtra, std::size(m.apExtra), {m.nColumns, m.nRows, m.nVertexCount, m.nTriangleIndexCount});
     const FaceMeshGroup& g = p->aMeshGroup[0];
     ASSERT_EQ(2, g.nArrayCount);
-    for (const u32* pArray : g.apArray) {
-        ASSERT_NE(nullptr, pArray);
-        EXPECT_EQ(u32(g.nPointCount), pArray[0]);
-        EXPECT_EQ(u32(g.nIndexCount), pArray[1]);
-    }
+    Hold(g.apArray, std::size(g.apArray), {g.nPointCount, g.nIndexCount});
     EXPECT_EQ(18, p->nDrawListCountA);
     const std::vector<s32> drawn = Drawn(&m_portrait);
     for (s32 n : {0, 12, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32}) {
