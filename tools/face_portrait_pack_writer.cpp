@@ -1131,7 +1131,10 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
     // The blushes come as colour pictures, the tears as a gray cover (drawn
     // white, the gray its cover), each a picture of the whole portrait (the
     // layer records say so); a cheek depth map and a shoulder weight map
-    // come along for the layers that name them.
+    // come along for the layers that name them. The list also names a
+    // cheek-line picture that is not shipped (that layer keeps the atlas and
+    // takes no slot) and a depth map for the face, which the model's own
+    // depths overrule (ids 0 to 2 are the base maps' and are passed over).
     constexpr u32 kPicture = 512;
     const std::vector<u8> atlas = StoryFaceAtlasWideRgba(kDemoAtlasSize);
     auto Own = [&](s32 nLayer) { return WholePortraitCellRgba(atlas, *FindStoryLayer(nLayer), kPicture); };
@@ -1149,11 +1152,14 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
         "; The portrait's own layer pictures and maps.\n"
         "4 blush_r blush_r.png\n"
         "5 blush_l.png\n"
+        "6 cheek_lines cheek_lines.png\n"
+        "\n"
         ";DRAW\n"
         "7 tear_r tear_r.tga\n"
         "8 tear_l tear_l.tga\n"
         ";ZMAP\n"
         "3 cheeks.tga cheeks\n"
+        "0 cheeks.tga face\n"
         ";TORSOMAP\n"
         "1 shoulders.tga\n";
     return WriteSideText(sSide + "/Config.txt", szConfig) && WriteSideText(sSide + "/layername.txt", sList) &&
