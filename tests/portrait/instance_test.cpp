@@ -5,6 +5,9 @@
 #include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
 #include "portrait/face_shared.h"
+#include "portrait/face_slots.h"
+#include "portrait/face_swap.h"
+#include "portrait/face_tables.h"
 #include "portrait_fixture.h"
 
 namespace {
@@ -307,6 +310,55 @@ TEST_F(FaceInstanceTest, LayerTrianglesComeFromTheRecordsMesh)
         }
         EXPECT_EQ(p->pMeshes[c.nMesh].pTriangleIndex, pIndex) << c.nLayerId;
         EXPECT_EQ(c.nMesh == 0 ? 6 : 3, n) << c.nLayerId;
+    }
+}
+
+// The table swappers turn a depth table shared by several layer ids once,
+// pass over layer id 1 in blocks before version 33, and turn the per-mesh
+// torso-weight tables of blocks before version 37 over their meshes' points.
+TEST_F(FaceInstanceTest, TableSwappersTurnEachTableOnce)
+{
+    FaceMotionDesc d = Plain(32);
+    d.layers[1].nZMapId = d.layers[0].nZMapId;   // ids 0 and 2 share their depths
+    FaceLayerRecord r = d.layers[2];
+    r.nLayerId = 1;
+    r.nMeshIndex = 1;
+    r.nZMapId = 9;
+    d.layers.push_back(r);
+    Instance a(WriteFaceMotion(d));
+    ASSERT_NE(nullptr, a.p);
+    FaceInstance* p = a.p;
+    const u8 uShared = p->abPointZSlot[0], uOwn = p->abPointZSlot[5], uOne = p->abPointZSlot[1];
+    ASSERT_EQ(uShared, p->abPointZSlot[2]);
+    ASSERT_NE(uShared, uOwn);
+    ASSERT_NE(uShared, uOne);
+    ASSERT_NE(uOwn, uOne);
+    const auto Fill = [](f32* pTable, s32 n, f32 v) {
+        ASSERT_NE(nullptr, pTable);
+        ASSERT_GT(n, 0);
+        std::fill(pTable, pTable + n, v);
+    };
+    // Records in stored order: 0, 2, 5, 1.
+    const s32 anRecord[3] = {0, 2, 3};
+    for (s32 i : anRecord) {
+        Fill(p->ppPointZ[p->abPointZSlot[p->pLayers[i].nLayerId]], FaceLayerEntryPoints(p, i), 1.0f);
+    }
+    FaceSwapDepthSlotTables(p);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uShared][0]);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uShared][FaceLayerEntryPoints(p, 0) - 1]);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uOwn][0]);
+    EXPECT_EQ(1.0f, p->ppPointZ[uOne][0]);
+
+    ASSERT_NE(nullptr, p->ppPointZWeight);
+    ASSERT_EQ(2, p->nMeshCount);
+    for (s32 m = 0; m < p->nMeshCount; ++m) {
+        Fill(p->ppPointZWeight[m], p->pMeshes[m].nPointCount, 2.0f);
+    }
+    FaceSwapMeshWeightTables(p);
+    for (s32 m = 0; m < p->nMeshCount; ++m) {
+        const s32 n = p->pMeshes[m].nPointCount;
+        EXPECT_EQ(FaceSwapFloat(2.0f), p->ppPointZWeight[m][0]) << m;
+        EXPECT_EQ(FaceSwapFloat(2.0f), p->ppPointZWeight[m][n - 1]) << m;
     }
 }
 
