@@ -587,6 +587,12 @@ s32 FirstRecordOf(const FaceInstance* p, s32 nLayerId)
     return -1;
 }
 
+// The close-up's ribbon: its box in portrait space, its layer id and its
+// depth (view-space units, behind the face's plane).
+const std::array<f32, 4> kRibbonBox = {0.6f, 0.8f, 0.76f, 0.9f};
+constexpr s32 kRibbonLayer = 40;
+constexpr f32 kRibbonDepth = 0.12f;
+
 // The host's 48 × 48 grid while it lives, for reading blocks as the game
 // does; a grid set up before is put back. The grid counts are set before
 // any start-up: the axis tables tell whether the runtime has been started.
@@ -637,9 +643,9 @@ f32 HeadFollowWeight(f32 y)
 // reader walks them. The game reads no gray maps, so the baked tables are
 // the only way a face gets its torso weights: without them every face
 // point stays with the body while the features follow the head. Depths
-// are 0 (no depth maps); the channel offsets are those the runtime
-// computes for the face's keys. The block is read on the host's 48 × 48
-// grid to count the points of every table.
+// are 0 (no depth maps) but the close-up ribbon's; the channel offsets
+// are those the runtime computes for the face's keys. The block is read
+// on the host's 48 × 48 grid to count the points of every table.
 std::vector<u32> BakeTables(const FaceMotionDesc& desc)
 {
     FaceMotionDesc plain = desc;
@@ -708,7 +714,18 @@ std::vector<u32> BakeTables(const FaceMotionDesc& desc)
     } else if (p->nVersion < 37) {
         for (s32 m = 0; m < p->nMeshCount; ++m) weights(m, p->pMeshes[m].nPointCount);
     }
-    w.push_back(0);   // no depth slot named by number
+    // Depth tables named by slot: the close-up's ribbon stands a little
+    // behind the face, so that it slides against the face as the head
+    // turns. Every other depth is 0 (the faces are flat).
+    const s32 nRibbon = bLayers ? FirstRecordOf(p, kRibbonLayer) : -1;
+    if (nRibbon >= 0) {
+        FaceAssignSlots(p, FACE_SLOTS_DEPTH, abMap, abEntry);
+        w.push_back(1);
+        w.push_back(abEntry[nRibbon]);
+        w.insert(w.end(), static_cast<size_t>(FaceLayerEntryPoints(p, nRibbon)), FloatBits(kRibbonDepth));
+    } else {
+        w.push_back(0);
+    }
     FaceDestroy(p);
     return w;
 }
@@ -778,8 +795,6 @@ FaceMeshGroupDesc RegionGroup(s32 nColumns, s32 c0, s32 c1, s32 r0, s32 r1)
     return g;
 }
 
-const std::array<f32, 4> kRibbonBox = {0.6f, 0.8f, 0.76f, 0.9f};
-constexpr s32 kRibbonLayer = 40;
 constexpr s32 kCloseHairLayer = 3;
 
 // The close-up: the story face with eyeballs (model type 1), the face
@@ -913,7 +928,8 @@ void AddTalkMouth(FaceMotionDesc& d)
 
 // Far off (pose 4): the plain face of an older block, drawn without layer
 // records (face, brows, hair and lashes in their fixed order), its grid
-// stored with the spare per-point arrays the format carries.
+// stored with the spare arrays the format carries (nothing draws by them;
+// here they hold the grid's and the groups' sizes).
 void MakeFarOff(FaceMotionDesc& d)
 {
     d.layers.clear();
@@ -935,12 +951,13 @@ void MakeFarOff(FaceMotionDesc& d)
     FaceMeshDesc m = GridMeshDesc(p->pMeshes[0]);
     FaceDestroy(p);
     for (std::vector<u32>& a : m.extra) {
-        a.assign(4, 0u);
+        a = {static_cast<u32>(m.nColumns), static_cast<u32>(m.nRows), static_cast<u32>(m.nVertexCount),
+             static_cast<u32>(m.triangleIndex.size())};
     }
     d.meshes = {m};
     for (FaceMeshGroupDesc& g : d.groups) {
         for (std::vector<u32>& a : g.arrays) {
-            a.assign(2, 0u);
+            a = {static_cast<u32>(g.points.size()), static_cast<u32>(g.indices.size())};
         }
     }
 }
@@ -952,7 +969,7 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     FaceMotionDesc d = DemoPortraitMotion();
     const s32 anVersion[DEMO_STORY_PORTRAIT_POSES] = {39, 24, 6, 34, 12};
     d.nVersion = anVersion[nPose >= 0 && nPose < DEMO_STORY_PORTRAIT_POSES ? nPose : 0];
-    d.bBigEndian = nPose == 1 || nPose == 3;
+    d.bBigEndian = nPose == 1 || nPose == 3 || nPose == 4;
     d.channels.resize(kStoryChannels);
     d.attachments.resize(kStoryChannels);
     for (FaceChannel& c : d.channels) {
@@ -1114,7 +1131,10 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
     // The blushes come as colour pictures, the tears as a gray cover (drawn
     // white, the gray its cover), each a picture of the whole portrait (the
     // layer records say so); a cheek depth map and a shoulder weight map
-    // come along for the layers that name them.
+    // come along for the layers that name them. The list also names a
+    // cheek-line picture that is not shipped (that layer keeps the atlas and
+    // takes no slot) and a depth map for the face, which the model's own
+    // depths overrule (ids 0 to 2 are the base maps' and are passed over).
     constexpr u32 kPicture = 512;
     const std::vector<u8> atlas = StoryFaceAtlasWideRgba(kDemoAtlasSize);
     auto Own = [&](s32 nLayer) { return WholePortraitCellRgba(atlas, *FindStoryLayer(nLayer), kPicture); };
@@ -1132,11 +1152,14 @@ bool WriteDemoStorySideFiles(const std::string& sFolder, s32 nPose)
         "; The portrait's own layer pictures and maps.\n"
         "4 blush_r blush_r.png\n"
         "5 blush_l.png\n"
+        "6 cheek_lines cheek_lines.png\n"
+        "\n"
         ";DRAW\n"
         "7 tear_r tear_r.tga\n"
         "8 tear_l tear_l.tga\n"
         ";ZMAP\n"
         "3 cheeks.tga cheeks\n"
+        "0 cheeks.tga face\n"
         ";TORSOMAP\n"
         "1 shoulders.tga\n";
     return WriteSideText(sSide + "/Config.txt", szConfig) && WriteSideText(sSide + "/layername.txt", sList) &&

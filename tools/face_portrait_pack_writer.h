@@ -46,7 +46,8 @@ bool WriteDemoPortraitPack(const std::string& sFolder);
 // close-up stored big-endian at version 34) has eyeballs (model type 1),
 // its face grid, lips and brow lists stored, a jaw moved by the talk
 // channel and a ribbon that channel 3 swings; pose 4 ("POSE04", far
-// off, version 12) has no layer records and its grid stored. Each carries the demo face
+// off, stored big-endian at version 12) has no layer records and its grid
+// stored with its spare arrays. Each carries the demo face
 // with 16 channels, the layers that the model's expressions show (ids 4 to
 // 9, 19, 21, 23, 27, 28, 33) with their pictures in the atlas, brow variants
 // 2, 7 and 8 (part types 8 and 9) and teeth and eye variants 1 that the

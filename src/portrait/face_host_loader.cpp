@@ -165,10 +165,29 @@ namespace {
 
 enum Section { SECTION_DRAW, SECTION_ZMAP, SECTION_TORSOMAP };
 
+// A gray map of another size than the instance's base maps: the set-up
+// samples every map at the base maps' size, which would read past a
+// smaller block. The debug sink hears of it.
+bool WrongMapSize(const char* pszPath, s32 nWidth, s32 nHeight, s32 nWantWidth, s32 nWantHeight)
+{
+    if (nWidth == nWantWidth && nHeight == nWantHeight) {
+        return false;
+    }
+    if (g_pDebugSink != nullptr) {
+        char szText[kPathBytes + 96];
+        std::snprintf(szText, sizeof(szText), "illegal file size: \"%s\" must be %d x %d like the base maps.\n", pszPath,
+                      nWantWidth, nWantHeight);
+        g_pDebugSink(szText);
+    }
+    return true;
+}
+
 // One gray map of the layer list into a slot; true when it loaded (a map
 // already there from an earlier line of the same id is then replaced, and
-// kept when the new one fails).
-bool LoadMapEntry(const char* pszFolder, const char* pszFile, u8** ppSlot, FaceHostContext* pContext)
+// kept when the new one fails). Once base maps are set, a map must have
+// their size.
+bool LoadMapEntry(const FaceInstance* pInst, const char* pszFolder, const char* pszFile, u8** ppSlot,
+                  FaceHostContext* pContext)
 {
     char szPath[kPathBytes];
     if (!FaceHostJoinPath(pszFolder, pszFile, szPath, sizeof(szPath))) {
@@ -176,7 +195,9 @@ bool LoadMapEntry(const char* pszFolder, const char* pszFile, u8** ppSlot, FaceH
     }
     u8* pMap = nullptr;
     s32 w = 0, h = 0;
-    if (FaceHostLoadGrayMap(szPath, &pMap, &w, &h, pContext) != 1) {
+    if (FaceHostLoadGrayMap(szPath, &pMap, &w, &h, pContext) != 1 ||
+        (pInst->nBaseMapWidth > 0 && pInst->nBaseMapHeight > 0 &&
+         WrongMapSize(szPath, w, h, pInst->nBaseMapWidth, pInst->nBaseMapHeight))) {
         std::free(pMap);
         return false;
     }
@@ -241,14 +262,14 @@ s32 FaceHostReadLayerList(FaceInstance* pInst, const char* pszFolder, FaceTextur
             if (nFields < 3 || nId < FACE_HOST_ZMAP_FIRST || nId > FACE_HOST_ZMAP_LAST) {
                 continue;
             }
-            if (LoadMapEntry(pszFolder, aszField[1], &pMaps->apZMap[nId], pContext)) {
+            if (LoadMapEntry(pInst, pszFolder, aszField[1], &pMaps->apZMap[nId], pContext)) {
                 FaceSetZMap(pInst, nId, pMaps->apZMap[nId]);
             }
         } else {
             if (nId < 0 || nId > FACE_HOST_TORSOMAP_LAST) {
                 continue;
             }
-            if (LoadMapEntry(pszFolder, aszField[1], &pMaps->apTorsoMap[nId], pContext)) {
+            if (LoadMapEntry(pInst, pszFolder, aszField[1], &pMaps->apTorsoMap[nId], pContext)) {
                 FaceSetTorsoMap(pInst, nId, pMaps->apTorsoMap[nId]);
             }
         }
@@ -536,10 +557,13 @@ FaceInstance* FaceHostLoadFolder(const void* pModel, size_t uModelSize, const ch
         FaceHostReadSettings(pInst, pszFolder);
     }
     if (ppBaseMaps != nullptr) {
+        // The base maps share the size of the face's depth map (id 0, read
+        // first); one of another size fails the load like a missing one.
         s32 nWidth = 0, nHeight = 0;
         for (s32 k = 0; k < nBaseCount; ++k) {
             s32 w = 0, h = 0;
-            if (FaceHostLoadBaseMap(pszFolder, anBaseIds[k], &w, &h, &ppBaseMaps[k], pContext) != 1) {
+            if (FaceHostLoadBaseMap(pszFolder, anBaseIds[k], &w, &h, &ppBaseMaps[k], pContext) != 1 ||
+                (k > 0 && WrongMapSize(kBaseMapNames[anBaseIds[k]], w, h, nWidth, nHeight))) {
                 FaceHostFreeFolder(pInst, ppFixed, ppLayers, ppBase, ppBaseMaps);
                 return nullptr;
             }

@@ -111,7 +111,8 @@ struct FaceHostMapSlots {
 // loaded into the next of the 131 layer slots and registered for the id
 // (alternate mode with mode 2 and a base texture). ";ZMAP" "id file x"
 // (ids 3..33) and ";TORSOMAP" "id file" (ids 0..32): gray maps registered
-// by id. Fields over 255 bytes, names that are not plain, out-of-range ids
+// by id (once base maps are set, only maps of their size: the set-up samples
+// every map at that size). Fields over 255 bytes, names that are not plain, out-of-range ids
 // and lines past the 131st texture are skipped. Returns the layer slots used.
 s32 FaceHostReadLayerList(FaceInstance* pInst, const char* pszFolder, FaceTexture** ppLayers, FaceTexture** ppBase,
                           s32 nMode, FaceHostMapSlots* pMaps, FaceHostContext* pContext);
@@ -122,7 +123,8 @@ void FaceHostFreeMapSlots(FaceInstance* pInst, FaceHostMapSlots* pMaps);
 // texture from the texture block, and, when a folder is given, its side
 // files; then finishes it (FaceSetup). Slots: 21 fixed-part and 131 layer
 // texture pointers, one base texture, and null or 3 base-map blocks (base
-// maps are read only when given; a missing one fails the load). Null on
+// maps are read only when given; a missing one, or one of another size than
+// the face's depth map "facez.tga", fails the load). Null on
 // failure, with everything the load made freed.
 FaceInstance* FaceHostLoadFolder(const void* pModel, size_t uModelSize, const char* pszFolder, const void* pTexBlock,
                                  size_t uTexSize, FaceTexture** ppFixed, FaceTexture** ppLayers,

@@ -4,6 +4,10 @@
 #include "portrait/face_interface.h"
 #include "portrait/face_register.h"
 #include "portrait/face_runtime.h"
+#include "portrait/face_shared.h"
+#include "portrait/face_slots.h"
+#include "portrait/face_swap.h"
+#include "portrait/face_tables.h"
 #include "portrait_fixture.h"
 
 namespace {
@@ -226,6 +230,136 @@ TEST_F(FaceInstanceTest, RegistrationBounds)
     EXPECT_EQ(-1, FaceGetInfo(p, 2));
     EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError());
     EXPECT_EQ(0, FaceGetLastError());
+}
+
+// The setters the portrait host has no use for: the head pivot given in
+// portrait space and kept in view space (4x − 2), the outline colour of
+// both eyes (parameters 4 to 6), the teeth drop, the eye depth and a
+// part's own texture in either mode; base maps stop at a bad id, keeping
+// the earlier ones but neither their copies nor their size.
+TEST_F(FaceInstanceTest, PivotColourDepthAndPartSetters)
+{
+    Instance a(WriteFaceMotion(Plain(39)));
+    ASSERT_NE(nullptr, a.p);
+    FaceInstance* p = a.p;
+    FaceSetHeadPivot(p, 0.25f, 0.75f, 1.5f);
+    EXPECT_EQ(-1.0f, p->afHeadPivot[0]);
+    EXPECT_EQ(1.0f, p->afHeadPivot[1]);
+    EXPECT_EQ(1.5f, p->afHeadPivot[2]);
+    f32 x = 0.0f, y = 0.0f, z = 0.0f;
+    FaceGetHeadPivot(p, &x, &y, &z);
+    EXPECT_EQ(0.25f, x);
+    EXPECT_EQ(0.75f, y);
+    EXPECT_EQ(1.5f, z);
+    FaceSetHeadPivot(nullptr, 0.0f, 0.0f, 0.0f);
+
+    const f32 fOffset = p->aLineCurve[1].afParam[0];
+    FaceSetLineColor(p, 0.125f, 0.25f, 0.5f);
+    for (const FaceLineCurve& c : p->aLineCurve) {
+        EXPECT_EQ(0.125f, c.afParam[3]);
+        EXPECT_EQ(0.25f, c.afParam[4]);
+        EXPECT_EQ(0.5f, c.afParam[5]);
+    }
+    EXPECT_EQ(fOffset, p->aLineCurve[1].afParam[0]) << "the outline's offsets stay";
+    FaceSetTeethDrop(p, 0.4f);
+    EXPECT_EQ(0.4f, p->fTeethDrop);
+    FaceSetEyeZ(p, -0.2f);
+    EXPECT_EQ(-0.2f, p->fEyeZ);
+
+    int anMap[3];
+    FaceTexture* pTex = reinterpret_cast<FaceTexture*>(&anMap[0]);
+    FaceSetPartTextureAlt(p, 20, pTex);
+    EXPECT_EQ(pTex, p->apPartTexture[20]);
+    EXPECT_EQ(FACE_TEXTURE_OWN_ALT, p->pPartTextureMode[20]);
+    FaceSetPartTexture(p, 20, pTex);
+    EXPECT_EQ(FACE_TEXTURE_OWN, p->pPartTextureMode[20]);
+    FaceSetPartTextureAlt(p, -1, pTex);
+    EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError());
+
+    const void* apMaps[2] = {&anMap[1], &anMap[2]};
+    const s32 anIds[2] = {1, 3};
+    FaceSetBaseMaps(p, 2, anIds, 64, 64, apMaps);
+    EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError());
+    EXPECT_EQ(apMaps[0], p->apBaseMap[1]);
+    EXPECT_EQ(nullptr, p->apTorsoMap[0]);
+    EXPECT_EQ(0, p->nBaseMapWidth);
+}
+
+// A layer id's triangles are those of its first record's mesh (mesh 0 for
+// a mesh index out of range and for the mouth layer); none for an absent id.
+TEST_F(FaceInstanceTest, LayerTrianglesComeFromTheRecordsMesh)
+{
+    FaceMotionDesc d = Plain(39);
+    d.meshes[1].triangleIndex = {0, 0, 0};
+    d.layers[1].nMeshIndex = 1;
+    Instance a(WriteFaceMotion(d));
+    ASSERT_NE(nullptr, a.p);
+    const FaceInstance* p = a.p;
+    ASSERT_EQ(2, p->nMeshCount);
+    struct Case {
+        s32 nLayerId;
+        s32 nMesh;   // −1: none
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 1}, Case{5, 0}, Case{FACE_BASE_LAYER_ID, 0}, Case{9, -1}}) {
+        s32 n = -7;
+        const u16* pIndex = FaceGetLayerTriangles(p, c.nLayerId, &n);
+        if (c.nMesh < 0) {
+            EXPECT_EQ(nullptr, pIndex) << c.nLayerId;
+            EXPECT_EQ(0, n) << c.nLayerId;
+            continue;
+        }
+        EXPECT_EQ(p->pMeshes[c.nMesh].pTriangleIndex, pIndex) << c.nLayerId;
+        EXPECT_EQ(c.nMesh == 0 ? 6 : 3, n) << c.nLayerId;
+    }
+}
+
+// The table swappers turn a depth table shared by several layer ids once,
+// pass over layer id 1 in blocks before version 33, and turn the per-mesh
+// torso-weight tables of blocks before version 37 over their meshes' points.
+TEST_F(FaceInstanceTest, TableSwappersTurnEachTableOnce)
+{
+    FaceMotionDesc d = Plain(32);
+    d.layers[1].nZMapId = d.layers[0].nZMapId;   // ids 0 and 2 share their depths
+    FaceLayerRecord r = d.layers[2];
+    r.nLayerId = 1;
+    r.nMeshIndex = 1;
+    r.nZMapId = 9;
+    d.layers.push_back(r);
+    Instance a(WriteFaceMotion(d));
+    ASSERT_NE(nullptr, a.p);
+    FaceInstance* p = a.p;
+    const u8 uShared = p->abPointZSlot[0], uOwn = p->abPointZSlot[5], uOne = p->abPointZSlot[1];
+    ASSERT_EQ(uShared, p->abPointZSlot[2]);
+    ASSERT_NE(uShared, uOwn);
+    ASSERT_NE(uShared, uOne);
+    ASSERT_NE(uOwn, uOne);
+    const auto Fill = [](f32* pTable, s32 n, f32 v) {
+        ASSERT_NE(nullptr, pTable);
+        ASSERT_GT(n, 0);
+        std::fill(pTable, pTable + n, v);
+    };
+    // Records in stored order: 0, 2, 5, 1.
+    const s32 anRecord[3] = {0, 2, 3};
+    for (s32 i : anRecord) {
+        Fill(p->ppPointZ[p->abPointZSlot[p->pLayers[i].nLayerId]], FaceLayerEntryPoints(p, i), 1.0f);
+    }
+    FaceSwapDepthSlotTables(p);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uShared][0]);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uShared][FaceLayerEntryPoints(p, 0) - 1]);
+    EXPECT_EQ(FaceSwapFloat(1.0f), p->ppPointZ[uOwn][0]);
+    EXPECT_EQ(1.0f, p->ppPointZ[uOne][0]);
+
+    ASSERT_NE(nullptr, p->ppPointZWeight);
+    ASSERT_EQ(2, p->nMeshCount);
+    for (s32 m = 0; m < p->nMeshCount; ++m) {
+        Fill(p->ppPointZWeight[m], p->pMeshes[m].nPointCount, 2.0f);
+    }
+    FaceSwapMeshWeightTables(p);
+    for (s32 m = 0; m < p->nMeshCount; ++m) {
+        const s32 n = p->pMeshes[m].nPointCount;
+        EXPECT_EQ(FaceSwapFloat(2.0f), p->ppPointZWeight[m][0]) << m;
+        EXPECT_EQ(FaceSwapFloat(2.0f), p->ppPointZWeight[m][n - 1]) << m;
+    }
 }
 
 TEST_F(FaceInstanceTest, LayerCommands)

@@ -211,8 +211,11 @@ TEST_F(AdvCharaLoad, StoryPoseTakesTheSideFilesBesideItsPack)
             EXPECT_TRUE(pUv[i] >= 0.0f && pUv[i] <= 1.0f) << nLayer << " point " << i / 2 << ": " << pUv[i];
         }
     }
+    // The list names a cheek-line picture for layer 6 that is not shipped:
+    // it takes no slot and the layer keeps the atlas.
     EXPECT_EQ(nullptr, m_chara.portrait.apLayerTextures[4]);
     EXPECT_EQ(FACE_TEXTURE_BASE, mode(6));
+    EXPECT_EQ(nullptr, p->apLayerTexture[6]);
     // The right tear's own cover lies, through the layer record's
     // rectangle, on the tear's box (portrait space, y up), not turned over.
     {

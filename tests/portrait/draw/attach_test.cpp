@@ -1,10 +1,13 @@
 // Attachments: the glasses block in both byte orders and its refusals,
 // glasses and overlays drawn with the portrait and taken off again.
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "facedraw_fixture.h"
 #include "portrait/face_attach.h"
 #include "portrait/face_memory.h"
+#include "portrait/face_runtime.h"
 #include "tools/face_slgm_writer.h"
 
 namespace {
@@ -149,6 +152,100 @@ TEST_F(FaceDrawTest, OverlaysDrawAfterTheLipsAndLast)
     EXPECT_EQ(22u + 20u, Calls().size());
     FaceFreeColourOverlay(c);
     FaceFreeMapOverlay(m);
+}
+
+// A colour overlay's ramp and parameters take effect when the parameters
+// are set again; its two optional passes (slot 1 with the per-point
+// colours before slot 0, slot 2 moved by the overlay's offset after it)
+// come last, in that order.
+TEST_F(FaceDrawTest, ColourOverlayParamsRecomputeAndOptionalPassesDraw)
+{
+    Make(false, false);
+    const std::string points = "3\n0 0\n1 0\n0.5 1\n";
+    const std::vector<u8> map(512 * 512, 128);
+    FaceColourOverlay* c = FaceCreateColourOverlay(points.data(), points.size(), map.data(), map.size());
+    ASSERT_NE(nullptr, c);
+    FaceAttachColourOverlay(p, c);
+    const s32 nGrid = (FaceGridColumns() + 1) * (FaceGridRows() + 1);
+
+    // Every key the same colour: whatever a point's band and mix, the ramp
+    // gives that colour.
+    FaceRampKey aKeys[FACE_RAMP_KEYS];
+    for (FaceRampKey& k : aKeys) {
+        k = {{200, 100, 50}, {200, 100, 50}};
+    }
+    FaceSetColourOverlayRamp(c, aKeys);
+    FaceSetColourOverlayParams(p, c, 1.0f, 1.1f, 0.0f, 0.0f);
+    const std::vector<f32> flat(c->apPerPoint[2], c->apPerPoint[2] + nGrid);
+    for (s32 k : {0, nGrid / 2, nGrid - 1}) {
+        EXPECT_FLOAT_EQ(200.0f / 255.0f, c->pColours[4 * k]) << k;
+        EXPECT_FLOAT_EQ(100.0f / 255.0f, c->pColours[4 * k + 1]) << k;
+        EXPECT_FLOAT_EQ(50.0f / 255.0f, c->pColours[4 * k + 2]) << k;
+    }
+    // The third parameter scales the map into the depth: 2s × 128/255 − s
+    // on top of the face's depth.
+    FaceSetColourOverlayParams(p, c, 1.0f, 1.1f, 0.5f, 0.0f);
+    for (s32 k : {0, nGrid / 2, nGrid - 1}) {
+        EXPECT_NEAR(128.0f / 255.0f - 0.5f, c->apPerPoint[2][k] - flat[static_cast<size_t>(k)], 1e-6f) << k;
+    }
+    FaceGetLastError();
+    FaceSetColourOverlayParams(p, nullptr, 1.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(FACE_ERROR_ARGUMENT, FaceGetLastError());
+
+    FaceSetColourOverlayTexture(c, 0, &m_aTexture[9]);
+    FaceSetColourOverlayTexture(c, 1, &m_aTexture[10]);
+    FaceSetColourOverlayTexture(c, 2, &m_aTexture[11]);
+    FaceSetColourOverlayOffset(c, 0.25f, -0.5f);
+    ASSERT_EQ(1, FaceDraw(p, 0, 0, 128, 128));
+    const std::vector<Call> calls = Calls();
+    ASSERT_EQ(23u, calls.size()) << "the portrait's 20 pieces, then the overlay's three passes";
+    EXPECT_EQ(Serial(10), calls[20].uTexture);
+    EXPECT_EQ(Serial(9), calls[21].uTexture);
+    EXPECT_EQ(Serial(11), calls[22].uTexture);
+    EXPECT_FLOAT_EQ(0.0f, calls[21].world.m[3][0]);
+    EXPECT_FLOAT_EQ(0.25f, calls[22].world.m[3][0]);
+    EXPECT_FLOAT_EQ(-0.5f, calls[22].world.m[3][1]);
+    FaceDetachColourOverlay(p, c);
+    FaceFreeColourOverlay(c);
+}
+
+// The overlay frame from the face outline (curve 0, a closed Catmull-Rom
+// curve): the diamond (0.5, 0.9), (0.8, 0.5), (0.5, 0.1), (0.2, 0.5) falls
+// below h1 = 0.7 first at t = 0.60 of its first segment, x = 0.352 × 0.5 +
+// 0.096 × 0.3 + 0.648 × 0.8 = 0.7232; it then crosses h2 = 0.3 on the right
+// going down and both heights on the left going up. The frame's height is
+// |h1 − h2| / 2 × the second parameter about their mean plus the fourth.
+TEST(FaceFitOverlayTest, TheOutlineCrossingsFixTheFrame)
+{
+    auto p = std::make_unique<FaceInstance>();
+    p->afShape[1] = 0.6f;
+    p->afShape[3] = 0.8f;
+    for (s32 i = 0; i < 5; ++i) {
+        p->aCurve[3].afPoint[i][1] = 0.3f;
+    }
+    const f32 aafDiamond[4][2] = {{0.5f, 0.9f}, {0.8f, 0.5f}, {0.5f, 0.1f}, {0.2f, 0.5f}};
+    p->aCurve[0].nPointCount = 4;
+    std::memcpy(p->aCurve[0].afPoint, aafDiamond, sizeof(aafDiamond));
+    const f32 afParam[4] = {1.0f, 1.1f, 0.0f, 0.05f};
+    FaceOverlayFit fit = {};
+    FaceFitOverlay(p.get(), afParam, &fit);
+    EXPECT_NEAR(0.7f, fit.fH1, 1e-6f);
+    EXPECT_NEAR(0.3f, fit.fH2, 1e-6f);
+    EXPECT_NEAR(0.7232f, fit.afX[0], 1e-4f);
+    EXPECT_GT(fit.afX[1], 0.5f);
+    EXPECT_LT(fit.afX[2], 0.5f);
+    EXPECT_LT(fit.afX[3], 0.5f);
+    EXPECT_NEAR(0.55f - 0.22f, fit.afFrame[1], 1e-5f);
+    EXPECT_NEAR(0.55f + 0.22f, fit.afFrame[3], 1e-5f);
+    EXPECT_LE(fit.afFrame[0], fit.afX[3]);
+    EXPECT_GE(fit.afFrame[2], fit.afX[0]);
+
+    // Without an outline the four x values stay at the centre.
+    p->aCurve[0].nPointCount = 0;
+    FaceFitOverlay(p.get(), afParam, &fit);
+    for (f32 x : fit.afX) {
+        EXPECT_EQ(0.5f, x);
+    }
 }
 
 TEST(FaceRampTest, BandAndMixPickTheKeys)

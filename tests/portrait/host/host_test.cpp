@@ -698,6 +698,20 @@ TEST_F(StoryPortraitTest, CloseUpDrawsEyeballsMovesTheJawAndSwingsTheRibbon)
     for (s32 n : {15, 16, 32}) {
         EXPECT_FALSE(has(rest, n)) << n;
     }
+    // The ribbon's depths come from the baked block's table named by its
+    // slot: it lies 0.12 behind the flat face, in its table and in its
+    // deformed points alike.
+    s32 nRibbon = 0;
+    const f32* pRibbonZ = FaceGetLayerDepths(p, 40);
+    const f32* pRibbonPos = FaceGetLayerPoints(p, 40, &nRibbon);
+    ASSERT_NE(nullptr, pRibbonZ);
+    ASSERT_NE(nullptr, pRibbonPos);
+    ASSERT_GT(nRibbon, 0);
+    for (s32 i : {0, nRibbon - 1}) {
+        EXPECT_EQ(0.12f, pRibbonZ[i]) << i;
+        EXPECT_EQ(0.12f, pRibbonPos[3 * i + 2]) << i;
+    }
+    EXPECT_EQ(0.0f, FaceGetLayerDepths(p, 0)[0]);
     const f32* m = p->apDrawMatrix[70];
     EXPECT_EQ(1.0f, m[0]);
     EXPECT_EQ(0.0f, m[1]) << "no channel moves the ribbon at rest";
@@ -796,16 +810,29 @@ TEST_F(StoryPortraitTest, EveryPoseMovesItsMouthWithTheVoiceAndRestsAfter)
 }
 
 // Far off (pose 4) has no layer records: the face, brows, hair, lashes
-// and lash shadows are drawn in their fixed order, and the grid's spare
-// per-point arrays are read past.
+// and lash shadows are drawn in their fixed order. Its block is
+// big-endian: the grid's and the groups' spare arrays come out as the
+// writer gave them (the grid's columns, rows, vertices and indices; a
+// group's points and indices).
 TEST_F(StoryPortraitTest, FarOffDrawsTheFixedPiecesWithoutLayerRecords)
 {
     LoadPose(&m_portrait, DemoStoryPortraitPack(4));
     const FaceInstance* p = m_portrait.pInstance;
     EXPECT_EQ(0, p->nLayerCount);
     ASSERT_EQ(1, p->nMeshCount);
-    EXPECT_EQ(4, p->pMeshes[0].nExtraCount);
-    EXPECT_EQ(2, p->aMeshGroup[0].nArrayCount);
+    // Each of the arrays holds the values, in order.
+    const auto Hold = [](u32* const* ppArrays, size_t uArrays, const std::vector<s32>& want) {
+        for (size_t a = 0; a < uArrays; ++a) {
+            ASSERT_NE(nullptr, ppArrays[a]) << a;
+            EXPECT_EQ(want, std::vector<s32>(ppArrays[a], ppArrays[a] + want.size())) << a;
+        }
+    };
+    const FaceMesh& m = p->pMeshes[0];
+    ASSERT_EQ(4, m.nExtraCount);
+    Hold(m.apExtra, std::size(m.apExtra), {m.nColumns, m.nRows, m.nVertexCount, m.nTriangleIndexCount});
+    const FaceMeshGroup& g = p->aMeshGroup[0];
+    ASSERT_EQ(2, g.nArrayCount);
+    Hold(g.apArray, std::size(g.apArray), {g.nPointCount, g.nIndexCount});
     EXPECT_EQ(18, p->nDrawListCountA);
     const std::vector<s32> drawn = Drawn(&m_portrait);
     for (s32 n : {0, 12, 14, 15, 16, 17, 18, 21, 22, 23, 30, 32}) {

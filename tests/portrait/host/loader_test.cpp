@@ -6,6 +6,7 @@
 
 #include "portrait/face_create.h"
 #include "portrait/face_instance.h"
+#include "portrait/face_register.h"
 
 namespace {
 
@@ -351,6 +352,53 @@ TEST_F(FaceLoaderTest, FolderLoadReadsSettingsAndNeedsItsBaseMapsWhenAsked)
     EXPECT_EQ(nullptr, m_apLayers[0]);
     EXPECT_EQ(0.0f, p->fDepthScale);
     FaceHostFreeFolder(p, apFixed, m_apLayers, &m_pBase, nullptr);
+}
+
+// The set-up samples every gray map at the size of the face's depth map: a
+// smaller map would be read past its end, a larger one out of place.
+TEST_F(FaceLoaderTest, GrayMapsOfAnotherSizeThanTheBaseMapsAreRefused)
+{
+    FaceHostSetDebugSink(&Sink);
+    const FacePortraitPackDesc pack = DemoPortraitPack();   // tables computed at load
+    WriteBytes("face/facez.tga", WriteTga(64, 64, 1, std::vector<u8>(64 * 64, 128)));
+    WriteBytes("face/torso_factor.tga", WriteTga(4, 2, 1, Gray(4, 2)));
+    WriteBytes("face/hairz.tga", WriteTga(64, 64, 1, std::vector<u8>(64 * 64, 128)));
+    FaceTexture* apFixed[FACE_HOST_FIXED_SLOTS] = {};
+    u8* apMaps[3] = {};
+    EXPECT_EQ(nullptr, FaceHostLoadFolder(pack.model.data(), pack.model.size(), m_sFolder.c_str(), pack.tex.data(),
+                                          pack.tex.size(), apFixed, m_apLayers, &m_pBase, apMaps,
+                                          FACE_HOST_MODE_OWN, FaceHostGetContext()));
+    for (u8* pMap : apMaps) {
+        EXPECT_EQ(nullptr, pMap);
+    }
+    EXPECT_EQ(nullptr, m_pBase);
+    ASSERT_EQ(1u, SinkLines().size());
+    EXPECT_NE(std::string::npos, SinkLines()[0].find("torso_factor.tga"));
+
+    // All three of one size: the load goes through.
+    WriteBytes("face/torso_factor.tga", WriteTga(64, 64, 1, std::vector<u8>(64 * 64, 255)));
+    FaceInstance* p = FaceHostLoadFolder(pack.model.data(), pack.model.size(), m_sFolder.c_str(), pack.tex.data(),
+                                         pack.tex.size(), apFixed, m_apLayers, &m_pBase, apMaps,
+                                         FACE_HOST_MODE_OWN, FaceHostGetContext());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(64, p->nBaseMapWidth);
+    FaceHostFreeFolder(p, apFixed, m_apLayers, &m_pBase, apMaps);
+
+    // Layer-list maps after base maps of 4 x 2: only those of that size.
+    Create();
+    const u8 abMap[8] = {};
+    const s32 anIds[2] = {0, 1};
+    const void* apBase[2] = {abMap, abMap};
+    FaceSetBaseMaps(m_pInst, 2, anIds, 4, 2, apBase);
+    SinkLines().clear();
+    WriteBytes("face/big.tga", WriteTga(8, 8, 1, std::vector<u8>(64, 9)));
+    ReadList(";ZMAP\n5 gray.tga x\n6 big.tga x\n;TORSOMAP\n3 big.tga\n4 gray.tga\n");
+    EXPECT_NE(nullptr, m_pInst->apZMap[5]);
+    EXPECT_EQ(nullptr, m_pInst->apZMap[6]);
+    EXPECT_EQ(nullptr, m_maps.apZMap[6]);
+    EXPECT_EQ(nullptr, m_pInst->apTorsoMap[3]);
+    EXPECT_NE(nullptr, m_pInst->apTorsoMap[4]);
+    EXPECT_EQ(2u, SinkLines().size());
 }
 
 }  // namespace
