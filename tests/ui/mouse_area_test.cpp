@@ -13,30 +13,16 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/title_package_writer.h"
 #include "tools/ui_package_writer.h"
+#include "ui/mouse_area_check.h"
 
-namespace {
+// Named, and holding the tests too: the test programs compile several
+// files as one, and other files have helpers of the same names.
+namespace mouse_area_test {
 
-// A box in layout units: centre and size, y up.
-struct Box {
-    f32 fX = 0.0f;
-    f32 fY = 0.0f;
-    f32 fW = 0.0f;
-    f32 fH = 0.0f;
-    bool Holds(f32 fPx, f32 fPy) const
-    {
-        return fPx > fX - fW * 0.5f && fPx < fX + fW * 0.5f && fPy > fY - fH * 0.5f && fPy < fY + fH * 0.5f;
-    }
-};
-
-// A rectangle of the file (reference space, anchored) as a box in layout units.
-Box LayoutBoxOf(const MouseRectDesc& r)
-{
-    const f32 fLeft = r.fX - r.fWidth * 0.5f * f32(r.uAnchorX);
-    const f32 fTop = r.fY - r.fHeight * 0.5f * f32(r.uAnchorY);
-    const f32 fCx = LayoutXOfRect(fLeft + r.fWidth * 0.5f);
-    const f32 fCy = LayoutYOfRect(fTop + r.fHeight * 0.5f);
-    return {fCx, fCy, r.fWidth * (960.0f / 1920.0f), r.fHeight * (544.0f / 1080.0f)};
-}
+using mouse_area::Box;
+using mouse_area::Joined;
+using mouse_area::Misplaced;
+using mouse_area::Target;
 
 const UiElementDesc* Element(const std::vector<UiElementDesc>& all, const char* pszName)
 {
@@ -60,14 +46,6 @@ std::vector<Box> Plates(const UiElementDesc& e, s32 iMaterial, f32 fDx = 0.0f, f
     }
     return out;
 }
-
-// An area's name, what is drawn under it and the screen that shows it
-// (areas of one screen are asked together).
-struct Target {
-    std::string name;
-    Box drawn;
-    s32 iScreen = 0;
-};
 
 // Every area the title screen and the content panel use, with what is drawn there.
 std::vector<Target> TitleTargets()
@@ -112,46 +90,6 @@ std::vector<Target> TitleTargets()
     return out;
 }
 
-const MouseRectDesc* FindArea(const std::vector<MouseRectDesc>& list, const std::string& name)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [&](const MouseRectDesc& r) { return r.name == name; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-// An area covers its target: the target's middle is inside the area, the
-// area's middle is on the target, and no other target's middle is inside it
-// among its screen's (a click there would take the wrong one).
-std::vector<std::string> Misplaced(const std::vector<MouseRectDesc>& areas, const std::vector<Target>& targets)
-{
-    std::vector<std::string> faults;
-    for (const Target& t : targets) {
-        const MouseRectDesc* pArea = FindArea(areas, t.name);
-        if (pArea == nullptr) {
-            faults.push_back(t.name + ": no area");
-            continue;
-        }
-        const Box a = LayoutBoxOf(*pArea);
-        if (!a.Holds(t.drawn.fX, t.drawn.fY) || !t.drawn.Holds(a.fX, a.fY)) {
-            faults.push_back(t.name + ": area at (" + std::to_string(a.fX) + ", " + std::to_string(a.fY) +
-                             "), drawn at (" + std::to_string(t.drawn.fX) + ", " + std::to_string(t.drawn.fY) + ")");
-        }
-        for (const Target& other : targets) {
-            if (&other != &t && other.iScreen == t.iScreen && a.Holds(other.drawn.fX, other.drawn.fY)) {
-                faults.push_back(t.name + ": also over " + other.name);
-            }
-        }
-    }
-    return faults;
-}
-
-std::string Joined(const std::vector<std::string>& v)
-{
-    std::string s;
-    for (const std::string& x : v) s += x + "\n";
-    return s;
-}
-
-}  // namespace
 
 TEST(DemoMouseAreas, TheTitleMenusAndTheContentPanelAreasLieOverWhatTheyName)
 {
@@ -234,3 +172,5 @@ TEST(DemoMouseAreas, TheCheckFindsAnAreaOffItsButtonOrOverTwo)
     }
     EXPECT_EQ(Misplaced({b}, targets).size(), 1u) << "a missing area";
 }
+
+}  // namespace mouse_area_test

@@ -1,0 +1,227 @@
+// The mouse areas of the drawn menus against what their packages draw: the
+// world map's menu, the city menu, the dungeon list and the quest board,
+// the character select, the sound test, the tower menu and the stage's
+// pause menu. Each area lies over the row, button or arrow it names, where
+// the screen shows it, and over no other of its screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stage/actui_pause.h"
+#include "tools/charsel_package_writer.h"
+#include "tools/mouse_rect_writer.h"
+#include "tools/sound_test_package_writer.h"
+#include "tools/tower_package_writer.h"
+#include "tools/ui_art_map.h"
+#include "tools/world_package_writer.h"
+#include "ui/mouse_area_check.h"
+
+// Named, and holding the tests too: the test programs compile several
+// files as one, and other files have helpers of the same names.
+namespace screen_mouse_area_test {
+
+using mouse_area::Box;
+using mouse_area::Joined;
+using mouse_area::Misplaced;
+using mouse_area::Target;
+
+const UiArtElement& ArtOf(const std::vector<UiArtElement>& all, const std::string& name)
+{
+    for (const UiArtElement& a : all) {
+        if (a.desc.name == name) return a;
+    }
+    ADD_FAILURE() << "no element " << name;
+    static const UiArtElement s_none;
+    return s_none;
+}
+
+// Where model iModel of the element places a node: its own place when the
+// model has one, else the element's (with the places of the nodes it hangs
+// from added).
+bool PlaceOf(const UiArtElement& a, s32 iModel, const std::string& node, f32* pX, f32* pY)
+{
+    const std::vector<UiNodeDesc>* pLists[2] = {
+        size_t(iModel) < a.modelPlaces.size() ? &a.modelPlaces[size_t(iModel)] : nullptr, &a.desc.nodes};
+    for (const std::vector<UiNodeDesc>* pList : pLists) {
+        if (pList == nullptr) continue;
+        for (const UiNodeDesc& n : *pList) {
+            if (n.name != node) continue;
+            f32 fX = 0.0f, fY = 0.0f;
+            if (!n.parent.empty() && !PlaceOf(a, iModel, n.parent, &fX, &fY)) return false;
+            *pX = fX + n.fX;
+            *pY = fY + n.fY;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first quad that model iModel hangs on the node (the plate: the row's
+// other pictures come after it), where the model places it, moved by
+// (fDx, fDy); an empty box when there is none.
+Box DrawnOn(const UiArtElement& a, s32 iModel, const std::string& node, f32 fDx = 0.0f, f32 fDy = 0.0f)
+{
+    f32 fX = 0.0f, fY = 0.0f;
+    if (a.models.empty() || !PlaceOf(a, iModel, node, &fX, &fY)) return {};
+    const std::vector<UiArtSprite>& sprites = a.models[std::min(size_t(iModel), a.models.size() - 1)];
+    for (const UiArtSprite& s : sprites) {
+        if (s.node == node) return {fX + s.fX + fDx, fY + s.fY + fDy, s.fW, s.fH};
+    }
+    return {};
+}
+
+// The first sprite of model 0 that draws the named material.
+const UiArtSprite* SpriteOf(const UiArtElement& a, const std::string& material)
+{
+    if (a.models.empty()) return nullptr;
+    for (const UiArtSprite& s : a.models[0]) {
+        if (size_t(s.iMaterial) < a.desc.materials.size() && a.desc.materials[size_t(s.iMaterial)] == material) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<MouseRectDesc>& Group(s32 i)
+{
+    static const std::vector<std::vector<MouseRectDesc>> s_groups = DemoMouseRectGroups();
+    return s_groups.at(size_t(i));
+}
+
+void ExpectOver(const std::vector<MouseRectDesc>& areas, const std::vector<Target>& targets, size_t uCount)
+{
+    ASSERT_EQ(targets.size(), uCount);
+    for (const Target& t : targets) {
+        EXPECT_GT(t.drawn.fW, 0.0f) << t.name << ": nothing drawn";
+    }
+    const std::vector<std::string> faults = Misplaced(areas, targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The world map's main menu (its entries' plates), the city menu (its rows'
+// plates) and the dungeon list (its rows' plates): the map shows one at a
+// time.
+TEST(ScreenMouseAreas, TheWorldMapsMenusAreasLieOverTheirRows)
+{
+    static const std::vector<UiArtElement> s_art = WorldArtElements();
+    std::vector<Target> world;
+    const char* const kEntries[] = {"world_quest", "world_city",   "world_setup", "world_sound",
+                                    "world_tuto",  "world_config", "world_exit"};
+    for (s32 i = 0; i < 7; ++i) {
+        world.push_back({kEntries[i], DrawnOn(ArtOf(s_art, "MENU"), 0, NumberedName("j_menu_%02d", i)), 0});
+    }
+    ExpectOver(Group(1), world, 7);
+
+    std::vector<Target> city;
+    const char* const kCities[] = {"city_sor", "city_calva", "city_tiska", "city_ombr", "city_news"};
+    for (s32 i = 0; i < 5; ++i) {
+        city.push_back({kCities[i], DrawnOn(ArtOf(s_art, "CITY"), 0, NumberedName("j_cur_%02d", i)), 0});
+    }
+    ExpectOver(Group(3), city, 5);
+
+    std::vector<Target> list;
+    for (s32 r = 0; r < 6; ++r) {
+        list.push_back({NumberedName("qutitle_%02d", r + 1), DrawnOn(ArtOf(s_art, "MENU_01"), 0, NumberedName("j_q_%02d", r)), 0});
+    }
+    ExpectOver(Group(2), list, 6);
+}
+
+// The quest board's list shares the dungeon list's areas: its rows' plates
+// (model 2 on each row's node) lie under them too.
+TEST(ScreenMouseAreas, TheQuestBoardsRowsLieUnderTheListsAreas)
+{
+    static const std::vector<UiArtElement> s_art = QuestArtElements();
+    std::vector<Target> rows;
+    for (s32 r = 0; r < 6; ++r) {
+        rows.push_back({NumberedName("qutitle_%02d", r + 1), DrawnOn(ArtOf(s_art, "QUEST_UI"), 2, NumberedName("j_q_%02d", r)), 0});
+    }
+    ExpectOver(Group(2), rows, 6);
+}
+
+// The character select: the ten slots (the slot model's icon on each
+// board node) and the start button's label, where the quest's and the
+// tower's pick hang the panel.
+TEST(ScreenMouseAreas, TheCharacterSelectsAreasLieOverItsSlotsAndStartButton)
+{
+    static const std::vector<UiArtElement> s_art = CharSelArtElements();
+    const UiArtElement& board = ArtOf(s_art, "CHARSEL_UI_JOIN");
+    const UiArtElement& slot = ArtOf(s_art, "CHARSEL_UI_HISI");
+    const UiArtElement& button = ArtOf(s_art, "CHARSEL_UI_BUTTON");
+    // A model hung on a board node: the node's place, the panel's shift,
+    // then the sprite's own place in its model.
+    auto hung = [&](const std::string& node, const UiArtSprite& s) {
+        f32 fX = 0.0f, fY = 0.0f;
+        EXPECT_TRUE(PlaceOf(board, 0, node, &fX, &fY)) << node;
+        return Box{fX + CHARSEL_PANEL_SHIFT_X + s.fX, fY + s.fY, s.fW, s.fH};
+    };
+    const UiArtSprite* pIcon = SpriteOf(slot, "KLD7_cha_");
+    const UiArtSprite* pLabel = SpriteOf(button, "KLD7_start_00");
+    ASSERT_NE(pIcon, nullptr);
+    ASSERT_NE(pLabel, nullptr);
+    const UiArtSprite& icon = *pIcon;
+    const UiArtSprite& label = *pLabel;
+    std::vector<Target> targets;
+    for (s32 s = 0; s < 10; ++s) {
+        targets.push_back({NumberedName(s < 5 ? "cselicon_u%02d" : "cselicon_d%02d", s % 5 + 1),
+                           hung(NumberedName("j_cha_sl_%02d", s), icon), 0});
+    }
+    targets.push_back({"begin_quest", hung("j_start", label), 0});
+    ExpectOver(Group(2), targets, 11);
+}
+
+// The sound test's seven rows (their plates) and the scroll bar (its groove).
+TEST(ScreenMouseAreas, TheSoundTestsAreasLieOverItsRowsAndBar)
+{
+    static const std::vector<UiArtElement> s_art = SoundTestArtElements();
+    const UiArtElement& window = s_art.at(0);
+    constexpr s32 kSoundRows = 7;
+    std::vector<Target> targets;
+    for (s32 r = 0; r < kSoundRows; ++r) {
+        targets.push_back({NumberedName("list_%02d", r + 1), DrawnOn(window, 0, NumberedName("j_sound_%02d", r)), 0});
+    }
+    targets.push_back({"list_bar", DrawnOn(window, 0, "j_scroll"), 0});
+    ExpectOver(Group(7), targets, size_t(kSoundRows) + 1);
+}
+
+// The tower menu: the ten floor windows (the window model at each joint of
+// the main model) and the list's up and down arrows on their joints.
+TEST(ScreenMouseAreas, TheTowerMenusAreasLieOverItsFloorWindowsAndArrows)
+{
+    static const std::vector<UiArtElement> s_art = TowerArtElements();
+    const UiArtElement& tower = ArtOf(s_art, "TOWER");
+    ASSERT_GT(tower.models.size(), 2u);
+    const UiArtSprite& plate = tower.models[2].at(0);
+    std::vector<Target> targets;
+    for (s32 k = 1; k <= 10; ++k) {
+        f32 fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(PlaceOf(tower, 0, NumberedName("j_kai_win_%02d", k), &fX, &fY)) << k;
+        targets.push_back({NumberedName("floor_%02d", k), {fX + plate.fX, fY + plate.fY, plate.fW, plate.fH}, 0});
+    }
+    // The arrows: the common length cursor, 26 units square on its joint.
+    for (const auto& [pszArea, pszJoint] : {std::pair{"floor_ucursor", "j_cur_00"}, std::pair{"floor_dcursor", "j_cur_01"}}) {
+        f32 fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(PlaceOf(tower, 0, pszJoint, &fX, &fY)) << pszJoint;
+        targets.push_back({pszArea, {fX, fY, 26.0f, 26.0f}, 0});
+    }
+    ExpectOver(Group(11), targets, 12);
+}
+
+// The stage's pause menu: eight items the menu draws itself, down the 2-D
+// screen.
+TEST(ScreenMouseAreas, ThePauseMenusAreasLieOverItsItems)
+{
+    const char* const kItems[] = {"pause_setup",  "pause_viewer", "pause_config", "pause_restart",
+                                  "pause_abanon", "pause_tuto",   "pause_exit",   "pause_close"};
+    std::vector<Target> targets;
+    using namespace ActUiCtrl;
+    for (s32 i = 0; i < PAUSE_ITEMS; ++i) {
+        targets.push_back({kItems[i],
+                           mouse_area::LayoutBoxOfScreen(PAUSE_ITEM_X, PAUSE_ITEM_TOP + PAUSE_ITEM_PITCH * f32(i),
+                                                         PAUSE_ITEM_HALF_W * 2.0f, PAUSE_ITEM_HALF_H * 2.0f),
+                           0});
+    }
+    ExpectOver(Group(PAUSE_RECT_GROUP), targets, size_t(PAUSE_ITEMS));
+}
+
+}  // namespace screen_mouse_area_test
