@@ -837,9 +837,10 @@ UiArtElement WorldMenuArt(const UiElementDesc& d)
             fX = n.fX;
         }
     }
-    a.Sprite("st_0", fX + 60.0f, (fMinY + fMaxY) * 0.5f, 300.0f, fMaxY - fMinY + 90.0f, frame).fZ = -1.0f;
+    a.Sprite("st_0", fX + kWorldMenuPlateX, (fMinY + fMaxY) * 0.5f, 300.0f, fMaxY - fMinY + 90.0f, frame).fZ = -1.0f;
     for (s32 i = 0; i < 7; ++i) {
-        a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 240, 36, plates[size_t(i)]);
+        a.Sprite(NumberedName("j_menu_%02d", i), kWorldMenuPlateX, 0, kWorldMenuPlateW, kWorldMenuPlateH,
+                 plates[size_t(i)]);
     }
     return a;
 }
@@ -1096,7 +1097,8 @@ std::vector<UiArtElement> WorldArt()
             const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
             a.Atlas(c);
             for (s32 r = 0; r < 6; ++r) {
-                a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 46, g.plate);
+                a.Sprite(NumberedName("j_q_%02d", r), kListPlateX - kDungeonListX, 0, kDungeonPlateW, kDungeonPlateH,
+                         g.plate);
             }
             out.push_back(a);
         } else if (d.name == "QUEST") {
@@ -1183,7 +1185,8 @@ std::vector<UiArtElement> QuestArt()
     }
     a.Sprite("j_start", 40, 0, 240, 56, c.Uv(0, 320, 256, 64), 1);
     for (s32 r = 0; r < 6; ++r) {
-        UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 95, 0, 330, 50, ArtUv(), 2);
+        UiArtSprite& s =
+            a.Sprite(NumberedName("j_q_%02d", r), kListPlateX - kQuestListX, 0, kListPlateW, kListPlateH, ArtUv(), 2);
         s.iMaterial = 1 + r;
     }
     a.Sprite("j_1P_1st", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 3);

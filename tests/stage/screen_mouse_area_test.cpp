@@ -36,9 +36,9 @@ const UiArtElement& ArtOf(const std::vector<UiArtElement>& all, const std::strin
     return s_none;
 }
 
-// Where model iModel of the element places a node: its own place when the
-// model has one, else the element's (with the places of the nodes it hangs
-// from added).
+// Where model iModel of the element places a node at rest: its own place
+// when the model has one, else the element's (a place is the node's whole
+// place, also when it hangs from another node).
 bool PlaceOf(const UiArtElement& a, s32 iModel, const std::string& node, f32* pX, f32* pY)
 {
     const std::vector<UiNodeDesc>* pLists[2] = {
@@ -47,10 +47,8 @@ bool PlaceOf(const UiArtElement& a, s32 iModel, const std::string& node, f32* pX
         if (pList == nullptr) continue;
         for (const UiNodeDesc& n : *pList) {
             if (n.name != node) continue;
-            f32 fX = 0.0f, fY = 0.0f;
-            if (!n.parent.empty() && !PlaceOf(a, iModel, n.parent, &fX, &fY)) return false;
-            *pX = fX + n.fX;
-            *pY = fY + n.fY;
+            *pX = n.fX;
+            *pY = n.fY;
             return true;
         }
     }

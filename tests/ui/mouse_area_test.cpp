@@ -12,8 +12,11 @@
 #include "tools/demo_names.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/tutorial_art.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
 #include "ui/mouse_area_check.h"
+#include "ui/saveloadwin.h"
 
 // Named, and holding the tests too: the test programs compile several
 // files as one, and other files have helpers of the same names.
@@ -146,6 +149,69 @@ TEST(DemoMouseAreas, ThePageAreasLieOverTheMessageBoxsArrows)
         }
         EXPECT_TRUE(Misplaced(areas, targets).empty()) << pszWindow << "\n" << Joined(Misplaced(areas, targets));
     }
+}
+
+// The save/load window's rows (their plates) and its scroll bar (the
+// thumb's whole run, centred on the list's "j_scroll"), where the window
+// raises the list.
+TEST(DemoMouseAreas, TheSaveListsAreasLieOverItsRowsAndBar)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const UiElementDesc* pList = Element(all, "SAVELOAD");
+    ASSERT_NE(pList, nullptr);
+    const std::vector<Box> rows = Plates(*pList, 0, 0.0f, SAVE_LIST_RAISE);
+    ASSERT_EQ(rows.size(), size_t(SAVE_VISIBLE_ROWS));
+    std::vector<Target> targets;
+    for (s32 r = 0; r < SAVE_VISIBLE_ROWS; ++r) {
+        targets.push_back({NumberedName("list_%02d", r + 1), rows[size_t(r)], 0});
+    }
+    const UiNodeDesc* pScroll = Node(*pList, "j_scroll");
+    ASSERT_NE(pScroll, nullptr);
+    targets.push_back({"list_bar", {pScroll->fX, pScroll->fY + SAVE_LIST_RAISE, 14.0f, SAVE_SCROLL_LENGTH}, 0});
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(14), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The tutorial list's seven rows (their plates) and its bar (the track).
+TEST(DemoMouseAreas, TheTutorialListsAreasLieOverItsRowsAndTrack)
+{
+    UiElementDesc list("TUTO_LIST");
+    DrawTutorialList(&list);
+    std::vector<Target> targets;
+    for (s32 r = 0; r < 7; ++r) {
+        const std::vector<Box> plate = Plates(list, 2 + r);
+        ASSERT_EQ(plate.size(), 1u) << r;
+        targets.push_back({NumberedName("list_%02d", r + 1), plate[0], 0});
+    }
+    const std::vector<Box> track = Plates(list, 1);
+    ASSERT_EQ(track.size(), 1u);
+    targets.push_back({"list_bar", track[0], 0});
+    // The list shares its group with the message box's page arrows, which
+    // are never shown with it.
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(8), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The loading screen: the advance button over the indicator's READY plate,
+// the four arrows (the common cursors, 26 units square) on the panel's
+// nodes "j_cur_00".."j_cur_03" (left, right, up, down).
+TEST(DemoMouseAreas, TheLoadingScreensAreasLieOverItsIndicatorAndArrows)
+{
+    const std::vector<UiElementDesc> all = LoadingAndTutorialListElements();
+    const UiElementDesc* pLoading = Element(all, "LOADING");
+    ASSERT_NE(pLoading, nullptr);
+    ASSERT_GE(pLoading->modelQuads.size(), 2u);
+    const UiQuadDesc& ready = pLoading->modelQuads[1].at(1);
+    ASSERT_EQ(pLoading->materials.at(size_t(ready.iMaterial)), "load_ready");
+    std::vector<Target> targets = {{"btn_advance", {ready.fX, ready.fY, ready.fW, ready.fH}, 0}};
+    const char* const kArrows[] = {"arrow_left", "arrow_right", "arrow_up", "arrow_down"};
+    for (s32 k = 0; k < 4; ++k) {
+        const UiNodeDesc* pNode = Node(*pLoading, NumberedName("j_cur_%02d", k));
+        ASSERT_NE(pNode, nullptr) << k;
+        targets.push_back({kArrows[k], {pNode->fX, pNode->fY, 26.0f, 26.0f}, 0});
+    }
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(15), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
 // The check itself, on hand-made areas over one 100 x 40 button at the
