@@ -1,7 +1,7 @@
 // The mouse areas of the drawn menus against what their packages draw: the
 // world map's menu, the city menu, the dungeon list and the quest board,
-// the character select, the sound test, the tower menu and the stage's
-// pause menu. Each area lies over the row, button or arrow it names, where
+// the character select, the news viewer, the sound test, the VS screens,
+// the tower menu and the stage's pause menu. Each area lies over the row, button or arrow it names, where
 // the screen shows it, and over no other of its screen.
 #include <gtest/gtest.h>
 
@@ -11,9 +11,12 @@
 #include "stage/actui_pause.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "tools/news_art.h"
+#include "tools/news_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/tower_package_writer.h"
 #include "tools/ui_art_map.h"
+#include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
 #include "ui/mouse_area_check.h"
 
@@ -220,6 +223,102 @@ TEST(ScreenMouseAreas, ThePauseMenusAreasLieOverItsItems)
                            0});
     }
     ExpectOver(Group(PAUSE_RECT_GROUP), targets, size_t(PAUSE_ITEMS));
+}
+
+// The news viewer, shown beside the city menu: the character grid's cells
+// and the report list's rows, over none of the city menu's rows (nor these
+// over the viewer's).
+TEST(ScreenMouseAreas, TheNewsViewersAreasLieOverItsCellsAndRowsBesideTheCityMenu)
+{
+    static const std::vector<UiArtElement> s_world = WorldArtElements();
+    const std::vector<UiElementDesc> news = NewsArtElements();
+    auto element = [&](const char* pszName) -> const UiElementDesc* {
+        for (const UiElementDesc& e : news) {
+            if (e.name == pszName) return &e;
+        }
+        return nullptr;
+    };
+    const UiElementDesc* pGrid = element("GAMENEWS_UI_W1");
+    const UiElementDesc* pList = element("GAMENEWS_UI_W2");
+    ASSERT_NE(pGrid, nullptr);
+    ASSERT_NE(pList, nullptr);
+    // The quads of a material, in the order drawn.
+    auto quads = [](const UiElementDesc& e, const std::string& material) {
+        std::vector<Box> out;
+        for (const UiQuadDesc& q : e.modelQuads.at(0)) {
+            if (e.materials.at(size_t(q.iMaterial)) == material) out.push_back({q.fX, q.fY, q.fW, q.fH});
+        }
+        return out;
+    };
+    std::vector<Target> targets;
+    for (s32 g = 0; g < 10; ++g) {
+        const std::vector<Box> cell = quads(*pGrid, NumberedName("gn_cell_%02d", g));
+        ASSERT_EQ(cell.size(), 1u) << g;
+        targets.push_back({NumberedName(g < 5 ? "arccicon_u%02d" : "arccicon_d%02d", g % 5 + 1), cell[0], 0});
+    }
+    const std::vector<Box> rows = quads(*pList, "gn_row");
+    ASSERT_EQ(rows.size(), 3u);
+    for (s32 r = 0; r < 3; ++r) {
+        targets.push_back({NumberedName("repotitle_%02d", r + 1), rows[size_t(r)], 0});
+    }
+    const char* const kCities[] = {"city_sor", "city_calva", "city_tiska", "city_ombr", "city_news"};
+    for (s32 i = 0; i < 5; ++i) {
+        targets.push_back({kCities[i], DrawnOn(ArtOf(s_world, "CITY"), 0, NumberedName("j_cur_%02d", i)), 0});
+    }
+    ExpectOver(Group(3), targets, 18);
+}
+
+// The VS screens: each menu's rows (the "SELECT" bar's plate on the list's
+// row nodes; one list shows at a time), the fighter grid's positions and
+// the board's places (a fighter's icon on each node).
+TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
+{
+    static const std::vector<UiArtElement> s_art = VsArtElements();
+    const UiArtElement& bar = ArtOf(s_art, "SELECT");
+    const UiArtElement& icon = ArtOf(s_art, "ICON");
+    ASSERT_FALSE(bar.models.empty());
+    ASSERT_FALSE(icon.models.empty());
+    // What hangs on a node: the bar's plain plate, the icon's picture.
+    auto first = [](const UiArtElement& a, const std::string& node) {
+        for (const UiArtSprite& sp : a.models[0]) {
+            if (sp.node == node) return sp;
+        }
+        return UiArtSprite{};
+    };
+    const UiArtSprite plate = first(bar, "st_0");
+    const UiArtSprite picture = first(icon, "root");
+    auto on = [](const UiArtElement& a, const std::string& node, const UiArtSprite& sp) {
+        f32 fX = 0.0f, fY = 0.0f;
+        EXPECT_TRUE(PlaceOf(a, 0, node, &fX, &fY)) << a.desc.name << " " << node;
+        return Box{fX + sp.fX, fY + sp.fY, sp.fW, sp.fH};
+    };
+    const std::vector<std::vector<const char*>> kLists = {{"diff_wimpy", "diff_decent", "diff_pro"},
+                                                          {"method_pselect", "method_random"},
+                                                          {"start_yes", "start_no"},
+                                                          {"proc_finish", "proc_restart", "proc_retry"}};
+    std::vector<Target> targets;
+    for (size_t m = 0; m < kLists.size(); ++m) {
+        const UiArtElement& list = ArtOf(s_art, NumberedName("CHAPTER%02d", s32(m) + 1));
+        for (size_t i = 0; i < kLists[m].size(); ++i) {
+            targets.push_back({kLists[m][i], on(list, NumberedName("j_menu_%02d", s32(i)), plate), s32(m)});
+        }
+    }
+    // The grid: the nine first forms, the eight second forms, the tenth
+    // fighter and the last, on their nodes.
+    const UiArtElement& grid = ArtOf(s_art, "CHASL");
+    const char* const kFirst[] = {"esel_sorel", "esel_calva", "esel_tisk", "esel_ombr",   "esel_marigo",
+                                  "esel_pelo",  "esel_feyo",  "esel_joto", "esel_brasoku"};
+    const char* const kSecond[] = {"esel_sorel02",  "esel_calva02", "esel_tisk02", "esel_ombr02",
+                                   "esel_marigo02", "esel_pelo02",  "esel_feyo02", "esel_joto02"};
+    for (s32 n = 0; n < 9; ++n) targets.push_back({kFirst[n], on(grid, NumberedName("j_n%02d", n), picture), 4});
+    for (s32 n = 0; n < 8; ++n) targets.push_back({kSecond[n], on(grid, NumberedName("j_g%02d", n), picture), 4});
+    targets.push_back({"esel_lorimu", on(grid, "j_n09", picture), 4});
+    targets.push_back({"esel_blobo", on(grid, "j_etc", picture), 4});
+    const UiArtElement& board = ArtOf(s_art, "TOURNA");
+    for (s32 a = 0; a < 10; ++a) {
+        targets.push_back({NumberedName("place_%02d", a + 1), on(board, NumberedName("j_entry_%02d", a), picture), 5});
+    }
+    ExpectOver(Group(10), targets, 10 + 19 + 10);
 }
 
 }  // namespace screen_mouse_area_test
