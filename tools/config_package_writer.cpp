@@ -58,19 +58,13 @@ void AddShades(UiElementDesc* pPage, std::initializer_list<const char*> names)
     }
 }
 
-// A rectangle over a box of the layout (centre and size in layout units).
-MouseRectDesc RectOver(const std::string& name, f32 fX, f32 fY, f32 fWidth, f32 fHeight)
-{
-    return {name, RectXOfLayout(fX), RectYOfLayout(fY), fWidth * (1920.0f / 960.0f), fHeight * (1080.0f / 544.0f), 1, 1};
-}
-
 // Rectangles of one row over its options: names from the option at x on,
 // each fStep further (layout units).
 void Row(std::vector<MouseRectDesc>* pOut, s32 iRow, f32 fX, f32 fStep, f32 fWidth,
          std::initializer_list<const char*> names)
 {
     for (const char* pszName : names) {
-        pOut->push_back(RectOver(pszName, fX, RowY(iRow), fWidth, 30.0f));
+        pOut->push_back(LayoutRect(pszName, fX, RowY(iRow), fWidth, 30.0f));
         fX += fStep;
     }
 }
@@ -571,7 +565,7 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     static constexpr const char* kTabs[] = {"topcate_sound",  "topcate_game",  "topcate_video", "topcate_device",
                                             "topcate_control", "topcate_cheat", "topcate_voice"};
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back(RectOver(kTabs[i], kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight));
+        out.push_back(LayoutRect(kTabs[i], kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight));
     }
     // Sound and camera.
     static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
@@ -583,7 +577,7 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 5, kOptionX[0], fStep, kOptionWidth, {"camud_stand", "camud_inver"});
     Row(&out, 6, kOptionX[0], fStep, kOptionWidth, {"camlr_stand", "camlr_inver"});
     Row(&out, 7, kOptionX[0], fStep, kOptionWidth, {"camsp_slow", "camsp_normal", "camsp_fast"});
-    out.push_back(RectOver("default_button", kResetX, ResetY(), kResetWidth, kResetHeight));
+    out.push_back(LayoutRect("default_button", kResetX, ResetY(), kResetWidth, kResetHeight));
     // Game, cheats and voices (the same screen area: only the current page asks).
     for (s32 i = 0; i < 8; ++i) {
         Row(&out, i, kOptionX[0], fStep, kOptionWidth,
@@ -597,10 +591,10 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 1, kOptionX[0], fStep, kOptionWidth, {"fullsc_window", "fullsc_full", "fullsc_border"});
     // Keys: the two columns' cells of the eight rows and the scroll bar.
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back(RectOver(NumberedName("remap_L%02d", i + 1), kKeyColumnX[0], RowY(i), kKeyCellWidth, 30));
-        out.push_back(RectOver(NumberedName("remap_R%02d", i + 1), kKeyColumnX[1], RowY(i), kKeyCellWidth, 30));
+        out.push_back(LayoutRect(NumberedName("remap_L%02d", i + 1), kKeyColumnX[0], RowY(i), kKeyCellWidth, 30));
+        out.push_back(LayoutRect(NumberedName("remap_R%02d", i + 1), kKeyColumnX[1], RowY(i), kKeyCellWidth, 30));
     }
-    out.push_back(RectOver("scroll_bar", kLongPageScrollX, 0, 20, 280));
+    out.push_back(LayoutRect("scroll_bar", kLongPageScrollX, 0, 20, 280));
     // Device.
     Row(&out, 0, kOptionX[0], fStep, kOptionWidth, {"contoroll_key", "contoroll_pad"});
     return out;

@@ -1,8 +1,9 @@
 // The mouse areas of the drawn menus against what their packages draw: the
 // world map's menu, the city menu, the dungeon list and the quest board,
-// the character select, the news viewer, the sound test, the VS screens,
-// the tower menu and the stage's pause menu. Each area lies over the row, button or arrow it names, where
-// the screen shows it, and over no other of its screen.
+// the character select, the news viewer, the sound test, the setup menu's
+// screens, the VS screens, the tower menu and the stage's pause menu. Each
+// area lies over the row, button or arrow it names, where the screen shows
+// it, and over no other of its screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,11 +14,13 @@
 #include "tools/mouse_rect_writer.h"
 #include "tools/news_art.h"
 #include "tools/news_package_writer.h"
+#include "tools/setup_package_writer.h"
 #include "tools/sound_test_package_writer.h"
 #include "tools/tower_package_writer.h"
 #include "tools/ui_art_map.h"
 #include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
+#include "ui/common_widgets.h"
 #include "ui/mouse_area_check.h"
 
 // Named, and holding the tests too: the test programs compile several
@@ -319,6 +322,95 @@ TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
         targets.push_back({NumberedName("place_%02d", a + 1), on(board, NumberedName("j_entry_%02d", a), picture), 5});
     }
     ExpectOver(Group(10), targets, 10 + 19 + 10);
+}
+
+// The setup menu and its screens, each in turn: the top's commands (their
+// plates), the command list's page arrows, the equipment and skill pages'
+// slot boxes with the character arrows beside the picture, the lily-rank
+// list's rows and arrows, then (a group of their own) the medal grid's
+// cells with its bar and the reward screen's level plates.
+TEST(ScreenMouseAreas, TheSetupScreensAreasLieOverTheirCommandsSlotsRowsAndArrows)
+{
+    static const std::vector<UiArtElement> s_art = SetupArtElements();
+    // The first sprite an element draws on one of its nodes or layers.
+    auto sprite = [](const UiArtElement& a, const std::string& node) {
+        for (const UiArtSprite& sp : a.models.empty() ? std::vector<UiArtSprite>() : a.models[0]) {
+            if (sp.node == node) return sp;
+        }
+        ADD_FAILURE() << a.desc.name << " draws nothing on " << node;
+        return UiArtSprite{};
+    };
+    // A sprite of one element hung on a node of another.
+    auto on = [](const UiArtElement& host, const std::string& node, const UiArtSprite& sp) {
+        f32 fX = 0.0f, fY = 0.0f;
+        EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
+        return Box{fX + sp.fX, fY + sp.fY, sp.fW, sp.fH};
+    };
+    // The common length cursor: 26 units square on its joint.
+    auto arrow = [](const UiArtElement& host, const std::string& node) {
+        f32 fX = 0.0f, fY = 0.0f;
+        EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
+        return Box{fX, fY, 26.0f, 26.0f};
+    };
+    std::vector<Target> targets;
+    const UiArtElement& top = ArtOf(s_art, "SETUP_UI_TOP");
+    const char* const kCommands[] = {"top_setup", "top_command", "top_lily", "top_medal"};
+    for (s32 i = 0; i < 4; ++i) {
+        targets.push_back({kCommands[i], DrawnOn(top, 0, NumberedName("j_cur_%02d", i)), 0});
+    }
+    const UiArtElement& commandList = ArtOf(s_art, "SETUP_SKILL_WIN");
+    targets.push_back({"Cmnd_UpButton", arrow(commandList, "j_cur_up"), 1});
+    targets.push_back({"Cmnd_DwButton", arrow(commandList, "j_cur_down"), 1});
+
+    const UiArtElement& window = ArtOf(s_art, "SETUP_SET_UI_WIN");
+    const UiArtSprite box = sprite(ArtOf(s_art, "SETUP_SET_MIN_WIN"), "st_0");
+    const UiArtSprite left = sprite(ArtOf(s_art, "SETUP_SET_L"), "root");
+    const UiArtSprite right = sprite(ArtOf(s_art, "SETUP_SET_R"), "root");
+    const char* const kEquip[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",  "SetupA_Acc01",
+                                  "SetupA_Acc02", "SetupA_Acc03", "SetupB_Hair", "SetupB_Cos",
+                                  "SetupB_Acc01", "SetupB_Acc02", "SetupB_Acc03"};
+    // The second column's anchors skip "j_eq_08".
+    const char* const kEquipNodes[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_03", "j_eq_04", "j_eq_05",
+                                       "j_eq_06", "j_eq_07", "j_eq_09", "j_eq_10", "j_eq_11"};
+    for (s32 i = 0; i < 11; ++i) targets.push_back({kEquip[i], on(window, kEquipNodes[i], box), 2});
+    const char* const kSkill[] = {"SetSkillA_01", "SetSkillA_02", "SetSkillA_03",
+                                  "SetSkillB_01", "SetSkillB_02", "SetSkillB_03"};
+    const char* const kSkillNodes[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_06", "j_eq_07", "j_eq_09"};
+    for (s32 i = 0; i < 6; ++i) targets.push_back({kSkill[i], on(window, kSkillNodes[i], box), 3});
+    for (s32 iScreen : {2, 3}) {
+        targets.push_back({"Setup_ChCursor_L", on(window, "j_l", left), iScreen});
+        targets.push_back({"Setup_ChCursor_R", on(window, "j_r", right), iScreen});
+    }
+
+    const UiArtElement& join = ArtOf(s_art, "SETUP_LILY_JOIN");
+    const UiArtSprite row = sprite(ArtOf(s_art, "SETUP_LILY_WIN"), "root");
+    for (s32 r = 0; r < 3; ++r) {
+        targets.push_back({NumberedName("Lily_Box%02d", r + 1), on(join, NumberedName("j_lily_win_%02d", r), row), 4});
+    }
+    targets.push_back({"Lily_UpButton", arrow(join, "j_lily_cur_up"), 4});
+    targets.push_back({"Lily_DwButton", arrow(join, "j_lily_cur_down"), 4});
+    targets.push_back({"Lily_ChCursor_L", on(join, "j_l", left), 4});
+    targets.push_back({"Lily_ChCursor_R", on(join, "j_r", right), 4});
+    ExpectOver(Group(SETUP_RECT_GROUP), targets, 4 + 2 + 11 + 6 + 4 + 7);
+
+    // The medal grid (the bar's whole run, centred on "j_scroll") and the
+    // reward screen.
+    std::vector<Target> medals;
+    const UiArtElement& grid = ArtOf(s_art, "SETUP_MEDAL_WIN");
+    const UiArtSprite cell = sprite(ArtOf(s_art, "SETUP_MEDAL"), "st_0");
+    for (s32 c = 0; c < 10; ++c) {
+        medals.push_back({NumberedName(c < 5 ? "medallist_u%02d" : "medallist_d%02d", c % 5 + 1),
+                          on(grid, NumberedName("j_med_ido_%02d", c), cell), 0});
+    }
+    f32 fBarX = 0.0f, fBarY = 0.0f;
+    ASSERT_TRUE(PlaceOf(grid, 0, "j_scroll", &fBarX, &fBarY));
+    medals.push_back({"medallist_bar", {fBarX, fBarY, 14.0f, CSlideBUi::DEFAULT_LENGTH}, 0});
+    const UiArtElement& rewards = ArtOf(s_art, "SETUP_MEDAL_MW");
+    const UiArtSprite plate = sprite(ArtOf(s_art, "SETUP_MEDAL_ST"), "st_0");
+    for (s32 l = 0; l < 5; ++l) {
+        medals.push_back({NumberedName("reward_%02d", l + 1), on(rewards, NumberedName("j_medal_%02d", l), plate), 1});
+    }
+    ExpectOver(Group(SETUP_MEDAL_RECT_GROUP), medals, 16);
 }
 
 }  // namespace screen_mouse_area_test
