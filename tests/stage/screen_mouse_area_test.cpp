@@ -87,6 +87,34 @@ const UiArtSprite* SpriteOf(const UiArtElement& a, const std::string& material)
     return nullptr;
 }
 
+// The first sprite model 0 of an element draws on one of its nodes or
+// layers; an empty sprite when there is none.
+UiArtSprite FirstOn(const UiArtElement& a, const std::string& node)
+{
+    for (const UiArtSprite& sp : a.models.empty() ? std::vector<UiArtSprite>() : a.models[0]) {
+        if (sp.node == node) return sp;
+    }
+    ADD_FAILURE() << a.desc.name << " draws nothing on " << node;
+    return UiArtSprite{};
+}
+
+// A sprite of one element hung on a node of another, where the host places
+// the node at rest.
+Box HungOn(const UiArtElement& host, const std::string& node, const UiArtSprite& sp)
+{
+    f32 fX = 0.0f, fY = 0.0f;
+    EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
+    return {fX + sp.fX, fY + sp.fY, sp.fW, sp.fH};
+}
+
+// The common length cursor (an up or down arrow): 26 units square on its joint.
+Box CursorOn(const UiArtElement& host, const std::string& node)
+{
+    f32 fX = 0.0f, fY = 0.0f;
+    EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
+    return {fX, fY, 26.0f, 26.0f};
+}
+
 const std::vector<MouseRectDesc>& Group(s32 i)
 {
     static const std::vector<std::vector<MouseRectDesc>> s_groups = DemoMouseRectGroups();
@@ -202,11 +230,9 @@ TEST(ScreenMouseAreas, TheTowerMenusAreasLieOverItsFloorWindowsAndArrows)
         ASSERT_TRUE(PlaceOf(tower, 0, NumberedName("j_kai_win_%02d", k), &fX, &fY)) << k;
         targets.push_back({NumberedName("floor_%02d", k), {fX + plate.fX, fY + plate.fY, plate.fW, plate.fH}, 0});
     }
-    // The arrows: the common length cursor, 26 units square on its joint.
+    // The arrows on their joints.
     for (const auto& [pszArea, pszJoint] : {std::pair{"floor_ucursor", "j_cur_00"}, std::pair{"floor_dcursor", "j_cur_01"}}) {
-        f32 fX = 0.0f, fY = 0.0f;
-        ASSERT_TRUE(PlaceOf(tower, 0, pszJoint, &fX, &fY)) << pszJoint;
-        targets.push_back({pszArea, {fX, fY, 26.0f, 26.0f}, 0});
+        targets.push_back({pszArea, CursorOn(tower, pszJoint), 0});
     }
     ExpectOver(Group(11), targets, 12);
 }
@@ -282,19 +308,8 @@ TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
     ASSERT_FALSE(bar.models.empty());
     ASSERT_FALSE(icon.models.empty());
     // What hangs on a node: the bar's plain plate, the icon's picture.
-    auto first = [](const UiArtElement& a, const std::string& node) {
-        for (const UiArtSprite& sp : a.models[0]) {
-            if (sp.node == node) return sp;
-        }
-        return UiArtSprite{};
-    };
-    const UiArtSprite plate = first(bar, "st_0");
-    const UiArtSprite picture = first(icon, "root");
-    auto on = [](const UiArtElement& a, const std::string& node, const UiArtSprite& sp) {
-        f32 fX = 0.0f, fY = 0.0f;
-        EXPECT_TRUE(PlaceOf(a, 0, node, &fX, &fY)) << a.desc.name << " " << node;
-        return Box{fX + sp.fX, fY + sp.fY, sp.fW, sp.fH};
-    };
+    const UiArtSprite plate = FirstOn(bar, "st_0");
+    const UiArtSprite picture = FirstOn(icon, "root");
     const std::vector<std::vector<const char*>> kLists = {{"diff_wimpy", "diff_decent", "diff_pro"},
                                                           {"method_pselect", "method_random"},
                                                           {"start_yes", "start_no"},
@@ -303,7 +318,7 @@ TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
     for (size_t m = 0; m < kLists.size(); ++m) {
         const UiArtElement& list = ArtOf(s_art, NumberedName("CHAPTER%02d", s32(m) + 1));
         for (size_t i = 0; i < kLists[m].size(); ++i) {
-            targets.push_back({kLists[m][i], on(list, NumberedName("j_menu_%02d", s32(i)), plate), s32(m)});
+            targets.push_back({kLists[m][i], HungOn(list, NumberedName("j_menu_%02d", s32(i)), plate), s32(m)});
         }
     }
     // The grid: the nine first forms, the eight second forms, the tenth
@@ -313,13 +328,13 @@ TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
                                   "esel_pelo",  "esel_feyo",  "esel_joto", "esel_brasoku"};
     const char* const kSecond[] = {"esel_sorel02",  "esel_calva02", "esel_tisk02", "esel_ombr02",
                                    "esel_marigo02", "esel_pelo02",  "esel_feyo02", "esel_joto02"};
-    for (s32 n = 0; n < 9; ++n) targets.push_back({kFirst[n], on(grid, NumberedName("j_n%02d", n), picture), 4});
-    for (s32 n = 0; n < 8; ++n) targets.push_back({kSecond[n], on(grid, NumberedName("j_g%02d", n), picture), 4});
-    targets.push_back({"esel_lorimu", on(grid, "j_n09", picture), 4});
-    targets.push_back({"esel_blobo", on(grid, "j_etc", picture), 4});
+    for (s32 n = 0; n < 9; ++n) targets.push_back({kFirst[n], HungOn(grid, NumberedName("j_n%02d", n), picture), 4});
+    for (s32 n = 0; n < 8; ++n) targets.push_back({kSecond[n], HungOn(grid, NumberedName("j_g%02d", n), picture), 4});
+    targets.push_back({"esel_lorimu", HungOn(grid, "j_n09", picture), 4});
+    targets.push_back({"esel_blobo", HungOn(grid, "j_etc", picture), 4});
     const UiArtElement& board = ArtOf(s_art, "TOURNA");
     for (s32 a = 0; a < 10; ++a) {
-        targets.push_back({NumberedName("place_%02d", a + 1), on(board, NumberedName("j_entry_%02d", a), picture), 5});
+        targets.push_back({NumberedName("place_%02d", a + 1), HungOn(board, NumberedName("j_entry_%02d", a), picture), 5});
     }
     ExpectOver(Group(10), targets, 10 + 19 + 10);
 }
@@ -332,26 +347,6 @@ TEST(ScreenMouseAreas, TheVsScreensAreasLieOverTheirBarsIconsAndPlaces)
 TEST(ScreenMouseAreas, TheSetupScreensAreasLieOverTheirCommandsSlotsRowsAndArrows)
 {
     static const std::vector<UiArtElement> s_art = SetupArtElements();
-    // The first sprite an element draws on one of its nodes or layers.
-    auto sprite = [](const UiArtElement& a, const std::string& node) {
-        for (const UiArtSprite& sp : a.models.empty() ? std::vector<UiArtSprite>() : a.models[0]) {
-            if (sp.node == node) return sp;
-        }
-        ADD_FAILURE() << a.desc.name << " draws nothing on " << node;
-        return UiArtSprite{};
-    };
-    // A sprite of one element hung on a node of another.
-    auto on = [](const UiArtElement& host, const std::string& node, const UiArtSprite& sp) {
-        f32 fX = 0.0f, fY = 0.0f;
-        EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
-        return Box{fX + sp.fX, fY + sp.fY, sp.fW, sp.fH};
-    };
-    // The common length cursor: 26 units square on its joint.
-    auto arrow = [](const UiArtElement& host, const std::string& node) {
-        f32 fX = 0.0f, fY = 0.0f;
-        EXPECT_TRUE(PlaceOf(host, 0, node, &fX, &fY)) << host.desc.name << " " << node;
-        return Box{fX, fY, 26.0f, 26.0f};
-    };
     std::vector<Target> targets;
     const UiArtElement& top = ArtOf(s_art, "SETUP_UI_TOP");
     const char* const kCommands[] = {"top_setup", "top_command", "top_lily", "top_medal"};
@@ -359,56 +354,56 @@ TEST(ScreenMouseAreas, TheSetupScreensAreasLieOverTheirCommandsSlotsRowsAndArrow
         targets.push_back({kCommands[i], DrawnOn(top, 0, NumberedName("j_cur_%02d", i)), 0});
     }
     const UiArtElement& commandList = ArtOf(s_art, "SETUP_SKILL_WIN");
-    targets.push_back({"Cmnd_UpButton", arrow(commandList, "j_cur_up"), 1});
-    targets.push_back({"Cmnd_DwButton", arrow(commandList, "j_cur_down"), 1});
+    targets.push_back({"Cmnd_UpButton", CursorOn(commandList, "j_cur_up"), 1});
+    targets.push_back({"Cmnd_DwButton", CursorOn(commandList, "j_cur_down"), 1});
 
     const UiArtElement& window = ArtOf(s_art, "SETUP_SET_UI_WIN");
-    const UiArtSprite box = sprite(ArtOf(s_art, "SETUP_SET_MIN_WIN"), "st_0");
-    const UiArtSprite left = sprite(ArtOf(s_art, "SETUP_SET_L"), "root");
-    const UiArtSprite right = sprite(ArtOf(s_art, "SETUP_SET_R"), "root");
+    const UiArtSprite box = FirstOn(ArtOf(s_art, "SETUP_SET_MIN_WIN"), "st_0");
+    const UiArtSprite left = FirstOn(ArtOf(s_art, "SETUP_SET_L"), "root");
+    const UiArtSprite right = FirstOn(ArtOf(s_art, "SETUP_SET_R"), "root");
     const char* const kEquip[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",  "SetupA_Acc01",
                                   "SetupA_Acc02", "SetupA_Acc03", "SetupB_Hair", "SetupB_Cos",
                                   "SetupB_Acc01", "SetupB_Acc02", "SetupB_Acc03"};
     // The second column's anchors skip "j_eq_08".
     const char* const kEquipNodes[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_03", "j_eq_04", "j_eq_05",
                                        "j_eq_06", "j_eq_07", "j_eq_09", "j_eq_10", "j_eq_11"};
-    for (s32 i = 0; i < 11; ++i) targets.push_back({kEquip[i], on(window, kEquipNodes[i], box), 2});
+    for (s32 i = 0; i < 11; ++i) targets.push_back({kEquip[i], HungOn(window, kEquipNodes[i], box), 2});
     const char* const kSkill[] = {"SetSkillA_01", "SetSkillA_02", "SetSkillA_03",
                                   "SetSkillB_01", "SetSkillB_02", "SetSkillB_03"};
     const char* const kSkillNodes[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_06", "j_eq_07", "j_eq_09"};
-    for (s32 i = 0; i < 6; ++i) targets.push_back({kSkill[i], on(window, kSkillNodes[i], box), 3});
+    for (s32 i = 0; i < 6; ++i) targets.push_back({kSkill[i], HungOn(window, kSkillNodes[i], box), 3});
     for (s32 iScreen : {2, 3}) {
-        targets.push_back({"Setup_ChCursor_L", on(window, "j_l", left), iScreen});
-        targets.push_back({"Setup_ChCursor_R", on(window, "j_r", right), iScreen});
+        targets.push_back({"Setup_ChCursor_L", HungOn(window, "j_l", left), iScreen});
+        targets.push_back({"Setup_ChCursor_R", HungOn(window, "j_r", right), iScreen});
     }
 
     const UiArtElement& join = ArtOf(s_art, "SETUP_LILY_JOIN");
-    const UiArtSprite row = sprite(ArtOf(s_art, "SETUP_LILY_WIN"), "root");
+    const UiArtSprite row = FirstOn(ArtOf(s_art, "SETUP_LILY_WIN"), "root");
     for (s32 r = 0; r < 3; ++r) {
-        targets.push_back({NumberedName("Lily_Box%02d", r + 1), on(join, NumberedName("j_lily_win_%02d", r), row), 4});
+        targets.push_back({NumberedName("Lily_Box%02d", r + 1), HungOn(join, NumberedName("j_lily_win_%02d", r), row), 4});
     }
-    targets.push_back({"Lily_UpButton", arrow(join, "j_lily_cur_up"), 4});
-    targets.push_back({"Lily_DwButton", arrow(join, "j_lily_cur_down"), 4});
-    targets.push_back({"Lily_ChCursor_L", on(join, "j_l", left), 4});
-    targets.push_back({"Lily_ChCursor_R", on(join, "j_r", right), 4});
+    targets.push_back({"Lily_UpButton", CursorOn(join, "j_lily_cur_up"), 4});
+    targets.push_back({"Lily_DwButton", CursorOn(join, "j_lily_cur_down"), 4});
+    targets.push_back({"Lily_ChCursor_L", HungOn(join, "j_l", left), 4});
+    targets.push_back({"Lily_ChCursor_R", HungOn(join, "j_r", right), 4});
     ExpectOver(Group(SETUP_RECT_GROUP), targets, 4 + 2 + 11 + 6 + 4 + 7);
 
     // The medal grid (the bar's whole run, centred on "j_scroll") and the
     // reward screen.
     std::vector<Target> medals;
     const UiArtElement& grid = ArtOf(s_art, "SETUP_MEDAL_WIN");
-    const UiArtSprite cell = sprite(ArtOf(s_art, "SETUP_MEDAL"), "st_0");
+    const UiArtSprite cell = FirstOn(ArtOf(s_art, "SETUP_MEDAL"), "st_0");
     for (s32 c = 0; c < 10; ++c) {
         medals.push_back({NumberedName(c < 5 ? "medallist_u%02d" : "medallist_d%02d", c % 5 + 1),
-                          on(grid, NumberedName("j_med_ido_%02d", c), cell), 0});
+                          HungOn(grid, NumberedName("j_med_ido_%02d", c), cell), 0});
     }
     f32 fBarX = 0.0f, fBarY = 0.0f;
     ASSERT_TRUE(PlaceOf(grid, 0, "j_scroll", &fBarX, &fBarY));
     medals.push_back({"medallist_bar", {fBarX, fBarY, 14.0f, CSlideBUi::DEFAULT_LENGTH}, 0});
     const UiArtElement& rewards = ArtOf(s_art, "SETUP_MEDAL_MW");
-    const UiArtSprite plate = sprite(ArtOf(s_art, "SETUP_MEDAL_ST"), "st_0");
+    const UiArtSprite plate = FirstOn(ArtOf(s_art, "SETUP_MEDAL_ST"), "st_0");
     for (s32 l = 0; l < 5; ++l) {
-        medals.push_back({NumberedName("reward_%02d", l + 1), on(rewards, NumberedName("j_medal_%02d", l), plate), 1});
+        medals.push_back({NumberedName("reward_%02d", l + 1), HungOn(rewards, NumberedName("j_medal_%02d", l), plate), 1});
     }
     ExpectOver(Group(SETUP_MEDAL_RECT_GROUP), medals, 16);
 }
