@@ -6,6 +6,7 @@
 // it, and over no other of its screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,19 @@ TEST(ScreenMouseAreas, TheSetupScreensAreasLieOverTheirCommandsSlotsRowsAndArrow
     targets.push_back({"Lily_ChCursor_L", HungOn(join, "j_l", left), 4});
     targets.push_back({"Lily_ChCursor_R", HungOn(join, "j_r", right), 4});
     ExpectOver(Group(SETUP_RECT_GROUP), targets, 4 + 2 + 11 + 6 + 4 + 7);
+    // The character arrows stand beside the slots: a click on a slot's box,
+    // even at its end, never turns to the next character.
+    for (const char* pszArrow : {"Setup_ChCursor_L", "Setup_ChCursor_R"}) {
+        const MouseRectDesc* pArea = mouse_area::FindArea(Group(SETUP_RECT_GROUP), pszArrow);
+        ASSERT_NE(pArea, nullptr) << pszArrow;
+        const Box a = mouse_area::LayoutBoxOf(*pArea);
+        for (const Target& t : targets) {
+            if (t.iScreen != 2 || (t.name.rfind("SetupA_", 0) != 0 && t.name.rfind("SetupB_", 0) != 0)) continue;
+            const bool bApart = std::abs(a.fX - t.drawn.fX) >= (a.fW + t.drawn.fW) * 0.5f ||
+                                std::abs(a.fY - t.drawn.fY) >= (a.fH + t.drawn.fH) * 0.5f;
+            EXPECT_TRUE(bApart) << pszArrow << " over the box of " << t.name;
+        }
+    }
 
     // The medal grid (the bar's whole run, centred on "j_scroll") and the
     // reward screen.
