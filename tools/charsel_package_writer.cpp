@@ -19,11 +19,6 @@ std::vector<UiClipDesc> Clips(std::initializer_list<bool> loops, bool bMatAnim)
     return out;
 }
 
-// The panel draws the board's slots and its start button this far right of
-// their nodes (in the quest's and the tower's pick; the setup menu's 47 units
-// less), and the portraits on their nodes as they are.
-constexpr f32 kPanelShiftX = 282.0f;
-
 // A rectangle's centre in the layout's units (960 x 544, centred, y up).
 void RectToLayout(const MouseRectDesc& r, f32* pX, f32* pY)
 {
@@ -47,9 +42,9 @@ std::vector<UiElementDesc> CharSelUiElements()
         f32 fY = 0.0f;
         RectToLayout(rects[s], &fX, &fY);
         if (s + 1 < rects.size()) {
-            board.nodes.push_back({NumberedName("j_cha_sl_%02d", s32(s)), fX - kPanelShiftX, fY, 0});
+            board.nodes.push_back({NumberedName("j_cha_sl_%02d", s32(s)), fX - CHARSEL_PANEL_SHIFT_X, fY, 0});
         } else {
-            board.nodes.push_back({"j_start", fX - rects[s].fWidth * 0.25f - kPanelShiftX, fY, 0});
+            board.nodes.push_back({"j_start", fX - rects[s].fWidth * 0.25f - CHARSEL_PANEL_SHIFT_X, fY, 0});
         }
     }
     board.clips = Clips({false, true, false}, false);

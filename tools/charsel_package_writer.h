@@ -21,6 +21,10 @@ constexpr const char* DEMO_CHARSEL_UI_PATH = "ui/charsel.cat";
 constexpr s16 CHARSEL_CLIP_FRAMES = 6;
 constexpr s16 CHARSEL_LOOP_FRAMES = 12;
 constexpr s32 CHARSEL_TEXTURE_ENTRIES = 24;
+// The panel draws the board's slots and its start button this far right of
+// their nodes (in the quest's and the tower's pick; the setup menu's 47 units
+// less), and the portraits on their nodes as they are.
+constexpr f32 CHARSEL_PANEL_SHIFT_X = 282.0f;
 
 // The eight elements in model order, then "CHARSEL_UI_TEX" (no model, five
 // texture sets).

@@ -58,19 +58,13 @@ void AddShades(UiElementDesc* pPage, std::initializer_list<const char*> names)
     }
 }
 
-// A rectangle over a box of the layout (centre and size in layout units).
-MouseRectDesc RectOver(const std::string& name, f32 fX, f32 fY, f32 fWidth, f32 fHeight)
-{
-    return {name, RectXOfLayout(fX), RectYOfLayout(fY), fWidth * (1920.0f / 960.0f), fHeight * (1080.0f / 544.0f), 1, 1};
-}
-
 // Rectangles of one row over its options: names from the option at x on,
 // each fStep further (layout units).
 void Row(std::vector<MouseRectDesc>* pOut, s32 iRow, f32 fX, f32 fStep, f32 fWidth,
          std::initializer_list<const char*> names)
 {
     for (const char* pszName : names) {
-        pOut->push_back(RectOver(pszName, fX, RowY(iRow), fWidth, 30.0f));
+        pOut->push_back(LayoutRect(pszName, fX, RowY(iRow), fWidth, 30.0f));
         fX += fStep;
     }
 }
@@ -104,7 +98,10 @@ constexpr f32 kGaugeX = 80.0f;
 constexpr f32 kGaugeWidth = 240.0f;
 // The video page's size label: midway between its arrows (j_cur_l, j_cur_r).
 constexpr f32 kResoX = 130.0f;
+constexpr f32 kResoArrowX[2] = {-40.0f, 300.0f};
 constexpr f32 kResoWidth = 200.0f;  // its pictures are 8 to 1
+// The long pages' scroll bar node (the bar centred on it).
+constexpr f32 kLongPageScrollX = 450.0f;
 // The tab strip above the pages.
 constexpr f32 kTabX0 = -360.0f;
 constexpr f32 kTabStep = 120.0f;
@@ -357,8 +354,8 @@ std::vector<UiElementDesc> ConfigUiElements()
 
     UiElementDesc video = ConfigElement("CONF_SEL_02_RS", {false, true, false});
     AddRows(&video, 2, 2);
-    video.nodes.push_back({"j_cur_l", -40, RowY(0), 0});
-    video.nodes.push_back({"j_cur_r", 300, RowY(0), 0});
+    video.nodes.push_back({"j_cur_l", kResoArrowX[0], RowY(0), 0});
+    video.nodes.push_back({"j_cur_r", kResoArrowX[1], RowY(0), 0});
     AddShades(&video, {"j_sl_reso_00_s", "j_sl_full_00_s", "j_sl_window_00_s", "j_sl_border_00_s"});
     PlaceShades(&video, {{0, 3}, {1, 1}, {1, 0}, {1, 2}});
     video.iTextureEntries = 10;
@@ -465,7 +462,7 @@ std::vector<UiElementDesc> ConfigUiElements()
         keys.nodes.push_back({NumberedName("j_font%02d_0", k), kKeyColumnX[0] - kKeyCellWidth / 2 + 8, RowY(k), 0});
         keys.nodes.push_back({NumberedName("j_font%02d_1", k), kKeyColumnX[1] - kKeyCellWidth / 2 + 8, RowY(k), 0});
     }
-    keys.nodes.push_back({"j_scroll", 450, 0, 0});
+    keys.nodes.push_back({"j_scroll", kLongPageScrollX, 0, 0});
     keys.iTextureEntries = 12;
     PageArt(&keys, std::vector<PageRow>(8, PageRow{"", {}, false}), kKeyResetGroup);
     {
@@ -507,7 +504,7 @@ std::vector<UiElementDesc> ConfigUiElements()
     // the page links into its slots for the group it lists there.
     UiElementDesc voice = ConfigElement("CONF_SEL_06_RS", {false, true, false});
     AddRows(&voice, 8, 8);
-    voice.nodes.push_back({"j_scroll", 450, 0, 0});
+    voice.nodes.push_back({"j_scroll", kLongPageScrollX, 0, 0});
     for (s32 k = 0; k < 8; ++k) {
         voice.nodes.push_back({NumberedName("j_sl_on_%02d_s", k), kOptionX[0], RowY(k), 0});
         voice.nodes.push_back({NumberedName("j_sl_off_%02d_s", k), kOptionX[1], RowY(k), 0});
@@ -568,7 +565,7 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     static constexpr const char* kTabs[] = {"topcate_sound",  "topcate_game",  "topcate_video", "topcate_device",
                                             "topcate_control", "topcate_cheat", "topcate_voice"};
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back(RectOver(kTabs[i], kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight));
+        out.push_back(LayoutRect(kTabs[i], kTabX0 + kTabStep * f32(i), kTabY, kTabWidth, kTabHeight));
     }
     // Sound and camera.
     static constexpr const char* kBars[] = {"bgm_vol_bar", "se_vol_bar", "voice_vol_bar", "movie_vol_bar"};
@@ -580,7 +577,7 @@ std::vector<MouseRectDesc> ConfigMouseRects()
     Row(&out, 5, kOptionX[0], fStep, kOptionWidth, {"camud_stand", "camud_inver"});
     Row(&out, 6, kOptionX[0], fStep, kOptionWidth, {"camlr_stand", "camlr_inver"});
     Row(&out, 7, kOptionX[0], fStep, kOptionWidth, {"camsp_slow", "camsp_normal", "camsp_fast"});
-    out.push_back(RectOver("default_button", kResetX, ResetY(), kResetWidth, kResetHeight));
+    out.push_back(LayoutRect("default_button", kResetX, ResetY(), kResetWidth, kResetHeight));
     // Game, cheats and voices (the same screen area: only the current page asks).
     for (s32 i = 0; i < 8; ++i) {
         Row(&out, i, kOptionX[0], fStep, kOptionWidth,
@@ -590,14 +587,14 @@ std::vector<MouseRectDesc> ConfigMouseRects()
         {"msgdisp_slow", "msgdisp_avg", "msgdisp_fast", "msgdisp_all"});
     Row(&out, 5, kGaugeX, 0, kGaugeWidth, {"msgauto_bar"});
     // Video: the arrows either side of the size, the display's options.
-    Row(&out, 0, -40, 340, 40, {"reso_lbutton", "reso_rbutton"});
+    Row(&out, 0, kResoArrowX[0], kResoArrowX[1] - kResoArrowX[0], 40, {"reso_lbutton", "reso_rbutton"});
     Row(&out, 1, kOptionX[0], fStep, kOptionWidth, {"fullsc_window", "fullsc_full", "fullsc_border"});
     // Keys: the two columns' cells of the eight rows and the scroll bar.
     for (s32 i = 0; i < 8; ++i) {
-        out.push_back(RectOver(NumberedName("remap_L%02d", i + 1), kKeyColumnX[0], RowY(i), kKeyCellWidth, 30));
-        out.push_back(RectOver(NumberedName("remap_R%02d", i + 1), kKeyColumnX[1], RowY(i), kKeyCellWidth, 30));
+        out.push_back(LayoutRect(NumberedName("remap_L%02d", i + 1), kKeyColumnX[0], RowY(i), kKeyCellWidth, 30));
+        out.push_back(LayoutRect(NumberedName("remap_R%02d", i + 1), kKeyColumnX[1], RowY(i), kKeyCellWidth, 30));
     }
-    out.push_back(RectOver("scroll_bar", 450, 0, 20, 280));
+    out.push_back(LayoutRect("scroll_bar", kLongPageScrollX, 0, 20, 280));
     // Device.
     Row(&out, 0, kOptionX[0], fStep, kOptionWidth, {"contoroll_key", "contoroll_pad"});
     return out;

@@ -6,6 +6,8 @@
 #include "tools/sound_test_package_writer.h"
 #include "tools/config_package_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/tutorial_art.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
 #include "tools/vs_package_writer.h"
 #include "tools/world_package_writer.h"
@@ -15,6 +17,7 @@
 #include "system/cat_format.h"
 #include "tools/ccatwriter.h"
 #include "ui/mouse_rect.h"
+#include "ui/saveloadwin.h"
 
 std::vector<u8> WriteMouseRectItem(const std::vector<MouseRectDesc>& rects)
 {
@@ -77,30 +80,42 @@ std::vector<std::vector<MouseRectDesc>> DemoMouseRectGroups()
     // The message box's page arrows.
     groups[8] = {{"page_l", RectXOfLayout(-kMsgBoxArrowX), 540, 120, 160, 1, 1},
                  {"page_r", RectXOfLayout(kMsgBoxArrowX), 540, 120, 160, 1, 1}};
-    // The tutorial list's seven rows and its bar.
-    for (s32 r = 1; r <= 7; ++r) {
-        groups[8].push_back({"list_0" + std::to_string(r), 900, 200.0f + 90.0f * f32(r - 1), 1000, 80, 1, 0});
+    // The tutorial list's seven rows over their plates, from their tops,
+    // and its bar over the track, from the area's top.
+    constexpr f32 kUnitY = 1080.0f / 544.0f;
+    for (s32 r = 0; r < 7; ++r) {
+        const f32 fTop = TUTORIAL_LIST_ROW_TOP - TUTORIAL_LIST_ROW_PITCH * f32(r) + TUTORIAL_LIST_ROW_H * 0.5f;
+        groups[8].push_back({NumberedName("list_%02d", r + 1), RectXOfLayout(TUTORIAL_LIST_ROW_X), RectYOfLayout(fTop),
+                             TUTORIAL_LIST_ROW_W * 2.0f, TUTORIAL_LIST_ROW_H * kUnitY, 1, 0});
     }
-    groups[8].push_back({"list_bar", 1500, 200, 40, 640, 1, 0});
-    // The loading screen: advance, then the up, down, left and right arrows.
-    groups[15] = {{"btn_advance", 1700, 980, 300, 100, 1, 1}, {"arrow_up", 400, 300, 80, 80, 1, 1},
-                  {"arrow_down", 400, 800, 80, 80, 1, 1},     {"arrow_left", 100, 540, 80, 80, 1, 1},
-                  {"arrow_right", 800, 540, 80, 80, 1, 1}};
+    groups[8].push_back({"list_bar", RectXOfLayout(TUTORIAL_LIST_SCROLL_X),
+                         RectYOfLayout(TUTORIAL_LIST_SCROLL_Y + TUTORIAL_LIST_BAR_AREA_H * 0.5f), 40,
+                         TUTORIAL_LIST_BAR_AREA_H * kUnitY, 1, 0});
+    // The loading screen: advance over the indicator (its READY plate),
+    // then the up, down, left and right arrows over their nodes.
+    groups[15] = {{"btn_advance", RectXOfLayout(kLoadingIndicatorX), RectYOfLayout(kLoadingIndicatorY),
+                   kLoadingIndicatorW * 2.0f, kLoadingIndicatorH * kUnitY, 1, 1}};
+    for (const auto& [pszName, k] : {std::pair{"arrow_up", 2}, std::pair{"arrow_down", 3}, std::pair{"arrow_left", 0},
+                                     std::pair{"arrow_right", 1}}) {
+        groups[15].push_back(
+            {pszName, RectXOfLayout(kLoadingArrowX[k]), RectYOfLayout(kLoadingArrowY[k]), 80, 40.0f * kUnitY, 1, 1});
+    }
     // Over the yes / no buttons of the notice window and the message box.
     for (s32 b = 0; b < 2; ++b) {
         groups[13].push_back({b == 0 ? "sel2_yes" : "sel2_no", RectXOfLayout(kYesNoButtonX[b]),
                               RectYOfLayout(kYesNoButtonY), kYesNoButtonW * (1920.0f / 960.0f),
                               kYesNoButtonH * (1080.0f / 544.0f), 1, 1});
     }
-    // The save/load window's ten rows (460 units wide at x -200, 36 high
-    // every 40 from y 180 down) and its scroll bar's track.
-    constexpr f32 kUnitY = 1080.0f / 544.0f;
-    for (s32 r = 1; r <= 10; ++r) {
-        const std::string name = r < 10 ? "list_0" + std::to_string(r) : "list_10";
-        groups[14].push_back({name, RectXOfLayout(-200), RectYOfLayout(198.0f - 40.0f * f32(r - 1)), 920,
-                              36.0f * kUnitY, 1, 0});
+    // The save/load window's ten rows over their plates and its scroll
+    // bar, from its top, where the window raises the list.
+    for (s32 r = 0; r < 10; ++r) {
+        const f32 fTop = kSaveRowTop + SAVE_LIST_RAISE - kSaveRowStep * f32(r) + kSaveRowHeight * 0.5f;
+        groups[14].push_back({NumberedName("list_%02d", r + 1), RectXOfLayout(kSaveRowX), RectYOfLayout(fTop),
+                              kSaveRowWidth * 2.0f, kSaveRowHeight * kUnitY, 1, 0});
     }
-    groups[14].push_back({"list_bar", RectXOfLayout(42), RectYOfLayout(85), 40, 254.0f * kUnitY, 1, 0});
+    groups[14].push_back({"list_bar", RectXOfLayout(kSaveScrollX),
+                          RectYOfLayout(kSaveScrollY + SAVE_LIST_RAISE + SAVE_SCROLL_LENGTH * 0.5f), 40,
+                          SAVE_SCROLL_LENGTH * kUnitY, 1, 0});
     // The character-select panel's cells and start button.
     for (const MouseRectDesc& r : CharSelRects()) {
         groups[2].push_back(r);

@@ -29,6 +29,11 @@ constexpr f32 RectXOfLayout(f32 fLayoutX) { return (fLayoutX + 480.0f) * (1920.0
 constexpr f32 RectYOfLayout(f32 fLayoutY) { return (272.0f - fLayoutY) * (1080.0f / 544.0f); }
 constexpr f32 LayoutXOfRect(f32 fRectX) { return fRectX * (960.0f / 1920.0f) - 480.0f; }
 constexpr f32 LayoutYOfRect(f32 fRectY) { return 272.0f - fRectY * (544.0f / 1080.0f); }
+// A centred rectangle over a box of a layout (centre and size in layout units).
+inline MouseRectDesc LayoutRect(const std::string& name, f32 fX, f32 fY, f32 fWidth, f32 fHeight)
+{
+    return {name, RectXOfLayout(fX), RectYOfLayout(fY), fWidth * (1920.0f / 960.0f), fHeight * (1080.0f / 544.0f), 1, 1};
+}
 
 // One group item: count, records, names (each terminated).
 std::vector<u8> WriteMouseRectItem(const std::vector<MouseRectDesc>& rects);

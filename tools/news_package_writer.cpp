@@ -43,7 +43,7 @@ namespace {
 
 MouseRectDesc RectOver(const std::string& name, const NewsBox& b)
 {
-    return {name, RectXOfLayout(b.fX), RectYOfLayout(b.fY), b.fW * (1920.0f / 960.0f), b.fH * (1080.0f / 544.0f), 1, 1};
+    return LayoutRect(name, b.fX, b.fY, b.fW, b.fH);
 }
 
 }  // namespace

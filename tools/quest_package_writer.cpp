@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tools/world_package_writer.h"
+
 namespace {
 
 bool IsLoopClip(s32 i)
@@ -24,12 +26,12 @@ std::vector<UiElementDesc> QuestUiElements()
     }
     e.nodes.push_back({"j_start", -300, -220, 0});
     // The list's six rows with their cursor and NEW anchors, the arrows and
-    // the bar. A row's plate spans x 110..440 (ui_art_map.cpp): the cursor
-    // points at it from the left, clear of the plate's star, and the NEW
-    // mark sits on the plate's upper edge at its right, above the name.
+    // the bar. A row's plate spans x 110..440 (kListPlateX, kListPlateW):
+    // the cursor points at it from the left, clear of the plate's star, and
+    // the NEW mark sits on the plate's upper edge at its right, above the name.
     for (s32 r = 0; r < 6; ++r) {
-        const f32 fY = 180.0f - 60.0f * f32(r);
-        e.nodes.push_back({NumberedName("j_q_%02d", r), 180, fY, 0});
+        const f32 fY = kListRowTop - kListRowStep * f32(r);
+        e.nodes.push_back({NumberedName("j_q_%02d", r), kQuestListX, fY, 0});
         e.nodes.push_back({NumberedName("j_q_cur_%02d", r), 92, fY, 0});
         e.nodes.push_back({NumberedName("j_q_new_%02d", r), 410, fY + 24.0f, 0});
     }

@@ -21,5 +21,9 @@ constexpr s16 QUEST_CLIP_FRAMES = 6;   // a clip that plays once
 constexpr s16 QUEST_LOOP_FRAMES = 12;  // a looping clip
 constexpr s32 QUEST_UI_CLIPS = 28;
 constexpr s32 QUEST_UI_TEXTURE_ENTRIES = 2;
+// The list's row nodes "j_q_%02d" stand at this x, at the rows' heights of
+// world_package_writer.h (kListRowTop, kListRowStep); each plate is centred
+// at kListPlateX.
+constexpr f32 kQuestListX = 180.0f;
 
 std::vector<UiElementDesc> QuestUiElements();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/ui_texture_writer.h"
+#include "ui/common_widgets.h"
 
 namespace {
 
@@ -32,28 +33,37 @@ UiElementDesc Element(const char* pszName, std::vector<std::string> materials, s
 std::vector<UiElementDesc> LilyAndMedalElements()
 {
     UiElementDesc join = Element("SETUP_LILY_JOIN", {}, Clips(3, 1, 1));
-    join.nodes = {{"j_lily_win_00", 0, 120, 0},      {"j_lily_win_01", 0, 0, 0},
-                  {"j_lily_win_02", 0, -120, 0},     {"j_lily_cur_up", 0, 200, 0},
-                  {"j_lily_cur_down", 0, -200, 0, {}, UI_DOWN_ARROW_TURN},   {"j_lily_sound", 300, 200, 0},
-                  {"j_lily_cha_00", -350, 0, 0},     {"j_lily_cha_01", 350, 0, 0},
-                  {"j_lily_name_win_00", -350, -180, 0}, {"j_lily_name_win_01", 350, -180, 0},
-                  {"j_r", 440, 0, 0},                {"j_l", -440, 0, 0}};
+    for (s32 r = 0; r < 3; ++r) {
+        join.nodes.push_back({"j_lily_win_0" + std::to_string(r), 0, SETUP_LILY_ROW_TOP_Y - SETUP_LILY_ROW_STEP * f32(r), 0});
+    }
+    join.nodes.insert(join.nodes.end(),
+                      {{"j_lily_cur_up", 0, SETUP_LILY_ARROW_Y, 0},
+                       {"j_lily_cur_down", 0, -SETUP_LILY_ARROW_Y, 0, {}, UI_DOWN_ARROW_TURN},
+                       {"j_lily_sound", 300, 200, 0},
+                       {"j_lily_cha_00", -350, 0, 0},
+                       {"j_lily_cha_01", 350, 0, 0},
+                       {"j_lily_name_win_00", -350, -180, 0},
+                       {"j_lily_name_win_01", 350, -180, 0},
+                       {"j_r", SETUP_LILY_ARROW_X[1], 0, 0},
+                       {"j_l", SETUP_LILY_ARROW_X[0], 0, 0}});
     UiElementDesc lilyWin = Element("SETUP_LILY_WIN", {"KLD7_lily_cha_00", "KLD7_lily_cha_01", "KLD7_lily_num"},
                                     Clips(3, 1, 1));
     lilyWin.nodes = {{"j_lily_no", -150, 0, 0}};
     UiElementDesc medalWin = Element("SETUP_MEDAL_WIN", {}, Clips(3, 1, 1));
     for (s32 i = 0; i < 10; ++i) {
-        medalWin.nodes.push_back(
-            {"j_med_ido_0" + std::to_string(i), -300.0f + 150.0f * f32(i % 5), i < 5 ? 80.0f : -80.0f, 0});
+        medalWin.nodes.push_back({"j_med_ido_0" + std::to_string(i),
+                                  SETUP_MEDAL_CELL_X0 + SETUP_MEDAL_CELL_STEP_X * f32(i % 5),
+                                  i < 5 ? SETUP_MEDAL_CELL_Y : -SETUP_MEDAL_CELL_Y, 0});
     }
     medalWin.nodes.push_back({"font_00", 0, 220, 0});
-    medalWin.nodes.push_back({"j_scroll", 420, 0, 0});
+    medalWin.nodes.push_back({"j_scroll", SETUP_MEDAL_SCROLL_X, 0, 0});
     UiElementDesc cell = Element("SETUP_MEDAL", {"KLD7_big_medal"}, Clips(8, -1, -1));
     cell.nodes = {{"font_00", 0, -50, 0}, {"j_yubi", -40, 0, 0}};
     UiElementDesc rewardWin = Element("SETUP_MEDAL_MW", {"KLD7_big_medal"}, Clips(3, -1, -1));
-    rewardWin.nodes.push_back({"j_scroll", 420, 0, 0});
+    rewardWin.nodes.push_back({"j_scroll", SETUP_MEDAL_SCROLL_X, 0, 0});
     for (s32 i = 0; i < 5; ++i) {
-        rewardWin.nodes.push_back({"j_medal_0" + std::to_string(i), 60, 160.0f - 80.0f * f32(i), 0});
+        rewardWin.nodes.push_back(
+            {"j_medal_0" + std::to_string(i), SETUP_REWARD_NODE_X, SETUP_REWARD_TOP_Y - SETUP_REWARD_STEP * f32(i), 0});
     }
     rewardWin.nodes.push_back({"font_00", -300, 220, 0});
     UiElementDesc plate = Element("SETUP_MEDAL_ST", {}, Clips(6, 2, 3));
@@ -81,13 +91,15 @@ std::vector<UiElementDesc> SetupUiElements()
     // setup menu draws 235 units right of its nodes, in the middle and left).
     UiElementDesc top("SETUP_UI_TOP");
     for (s32 i = 0; i < 4; ++i) {
-        top.nodes.push_back({"j_cur_0" + std::to_string(i), SETUP_COMMAND_NODE_X, 122.0f - 80.0f * f32(i), 0});
+        top.nodes.push_back(
+            {"j_cur_0" + std::to_string(i), SETUP_COMMAND_NODE_X, SETUP_COMMAND_TOP_Y - SETUP_COMMAND_STEP * f32(i), 0});
     }
     top.clips = Clips(10, 1, 4);
     UiElementDesc line("SETUP_UI_LINE");
     line.clips = Clips(3, 1, 1);
     UiElementDesc win("SETUP_SKILL_WIN");
-    win.nodes = {{"j_cur_up", 0, 220, 0}, {"j_cur_down", 0, -200, 0, {}, UI_DOWN_ARROW_TURN}};
+    win.nodes = {{"j_cur_up", 0, SETUP_SKILL_ARROW_Y[0], 0},
+                 {"j_cur_down", 0, SETUP_SKILL_ARROW_Y[1], 0, {}, UI_DOWN_ARROW_TURN}};
     win.materials = {"KLD7_cha_maru", "KLD7_cha_name", "KLD7_waza_list"};
     win.clips = Clips(3, 1, 1);
     UiElementDesc help("SETUP_SKILL_HLP");
@@ -98,10 +110,10 @@ std::vector<UiElementDesc> SetupUiElements()
     const char* const kSlotA[] = {"j_eq_00", "j_eq_01", "j_eq_02", "j_eq_03", "j_eq_04", "j_eq_05"};
     const char* const kSlotB[] = {"j_eq_06", "j_eq_07", "j_eq_09", "j_eq_10", "j_eq_11"};
     for (s32 i = 0; i < 6; ++i) {
-        setWin.nodes.push_back({kSlotA[i], -300, 160.0f - 40.0f * f32(i), 0});
+        setWin.nodes.push_back({kSlotA[i], SETUP_SLOT_COLUMN_X[0], SETUP_SLOT_TOP_Y - SETUP_SLOT_STEP * f32(i), 0});
     }
     for (s32 i = 0; i < 5; ++i) {
-        setWin.nodes.push_back({kSlotB[i], 100, 160.0f - 40.0f * f32(i), 0});
+        setWin.nodes.push_back({kSlotB[i], SETUP_SLOT_COLUMN_X[1], SETUP_SLOT_TOP_Y - SETUP_SLOT_STEP * f32(i), 0});
     }
     for (s32 i = 0; i < 12; ++i) {
         const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
@@ -109,7 +121,7 @@ std::vector<UiElementDesc> SetupUiElements()
     }
     setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", 355, 0, 0}, {"j_cha_01", 400, 20, -10},
                                              {"j_cha_00_lv", 355, -150, 0}, {"j_cha_01_lv", 400, -150, 0},
-                                             {"j_r", 452, 0, 0}, {"j_l", 258, 0, 0},
+                                             {"j_r", SETUP_EQUIP_ARROW_X[1], 0, 0}, {"j_l", SETUP_EQUIP_ARROW_X[0], 0, 0},
                                              {"j_change_win_00", -110, 60, 0}, {"j_change_win_01", 300, 60, 0}});
     setWin.materials = {"KLD7_st_name_p1", "KLD7_st_name_p2", "KLD7_st_name_win_p1", "KLD7_st_name_win_p2",
                         "KLD7_stui_st_zavp", "KLD7_equipment"};
@@ -156,44 +168,60 @@ std::vector<MouseRectDesc> SetupMenuRects()
     // Each command's rectangle over its plate.
     const char* const kNames[] = {"top_setup", "top_command", "top_lily", "top_medal"};
     for (s32 i = 0; i < 4; ++i) {
-        out.push_back({kNames[i], RectXOfLayout(SETUP_COMMAND_NODE_X + SETUP_COMMAND_PLATE_X), 300.0f + 160.0f * f32(i), 500, 80, 1, 1});
+        out.push_back(LayoutRect(kNames[i], SETUP_COMMAND_NODE_X + SETUP_COMMAND_PLATE_X,
+                                 SETUP_COMMAND_TOP_Y - SETUP_COMMAND_STEP * f32(i), SETUP_COMMAND_PLATE_W, 40));
     }
-    out.push_back({"Cmnd_UpButton", 960, 160, 120, 80, 1, 1});
-    out.push_back({"Cmnd_DwButton", 960, 920, 120, 80, 1, 1});
-    // The equipment screen: character arrows, then the slots of both pages.
-    out.push_back({"Setup_ChCursor_L", 1140, 540, 80, 80, 1, 1});
-    out.push_back({"Setup_ChCursor_R", 1740, 540, 80, 80, 1, 1});
+    // The command list's page arrows.
+    out.push_back(LayoutRect("Cmnd_UpButton", 0, SETUP_SKILL_ARROW_Y[0], 60, 40));
+    out.push_back(LayoutRect("Cmnd_DwButton", 0, SETUP_SKILL_ARROW_Y[1], 60, 40));
+    // The equipment screen: character arrows, then the slots' boxes of both
+    // pages (the skill page shows the first three of each column).
+    out.push_back(LayoutRect("Setup_ChCursor_L", SETUP_EQUIP_ARROW_X[0], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
+    out.push_back(LayoutRect("Setup_ChCursor_R", SETUP_EQUIP_ARROW_X[1], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
+    auto slot = [](const char* pszName, s32 iColumn, s32 iRow) {
+        return LayoutRect(pszName, SETUP_SLOT_COLUMN_X[iColumn] + SETUP_SLOT_BOX_X,
+                          SETUP_SLOT_TOP_Y - SETUP_SLOT_STEP * f32(iRow), SETUP_SLOT_BOX_W, SETUP_SLOT_BOX_H);
+    };
     const char* const kEquip[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",   "SetupA_Acc01",
                                   "SetupA_Acc02", "SetupA_Acc03", "SetupB_Hair",  "SetupB_Cos",
                                   "SetupB_Acc01", "SetupB_Acc02", "SetupB_Acc03"};
     for (s32 i = 0; i < 11; ++i) {
-        out.push_back({kEquip[i], i < 6 ? 360.0f : 1160.0f, 220.0f + 80.0f * f32(i < 6 ? i : i - 6), 300, 60, 1, 1});
+        out.push_back(slot(kEquip[i], i < 6 ? 0 : 1, i < 6 ? i : i - 6));
     }
     const char* const kSkill[] = {"SetSkillA_01", "SetSkillA_02", "SetSkillA_03",
                                   "SetSkillB_01", "SetSkillB_02", "SetSkillB_03"};
     for (s32 i = 0; i < 6; ++i) {
-        out.push_back({kSkill[i], i < 3 ? 360.0f : 1160.0f, 220.0f + 80.0f * f32(i % 3), 300, 60, 1, 1});
+        out.push_back(slot(kSkill[i], i < 3 ? 0 : 1, i % 3));
     }
+    // The lily-rank list: its rows' plates, the arrows above and below
+    // them and the character arrows at its sides.
     for (s32 i = 0; i < 3; ++i) {
-        out.push_back({"Lily_Box0" + std::to_string(i + 1), 960, 420.0f + 200.0f * f32(i), 900, 180, 1, 1});
+        out.push_back(LayoutRect("Lily_Box0" + std::to_string(i + 1), 0,
+                                 SETUP_LILY_ROW_TOP_Y - SETUP_LILY_ROW_STEP * f32(i), SETUP_LILY_ROW_W, SETUP_LILY_ROW_H));
     }
-    out.push_back({"Lily_UpButton", 960, 260, 120, 80, 1, 1});
-    out.push_back({"Lily_DwButton", 960, 1000, 120, 80, 1, 1});
-    out.push_back({"Lily_ChCursor_L", 120, 540, 100, 160, 1, 1});
-    out.push_back({"Lily_ChCursor_R", 1800, 540, 100, 160, 1, 1});
+    out.push_back(LayoutRect("Lily_UpButton", 0, SETUP_LILY_ARROW_Y, 60, 40));
+    out.push_back(LayoutRect("Lily_DwButton", 0, -SETUP_LILY_ARROW_Y, 60, 40));
+    out.push_back(LayoutRect("Lily_ChCursor_L", SETUP_LILY_ARROW_X[0], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
+    out.push_back(LayoutRect("Lily_ChCursor_R", SETUP_LILY_ARROW_X[1], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
     return out;
 }
 
 std::vector<MouseRectDesc> SetupMedalRects()
 {
     std::vector<MouseRectDesc> out;
+    // The cells, with a margin round each medal short of its neighbours.
     for (s32 i = 0; i < 10; ++i) {
         const std::string name = std::string(i < 5 ? "medallist_u0" : "medallist_d0") + std::to_string(i % 5 + 1);
-        out.push_back({name, 360.0f + 300.0f * f32(i % 5), i < 5 ? 420.0f : 660.0f, 260, 220, 1, 1});
+        out.push_back(LayoutRect(name, SETUP_MEDAL_CELL_X0 + SETUP_MEDAL_CELL_STEP_X * f32(i % 5),
+                                 i < 5 ? SETUP_MEDAL_CELL_Y : -SETUP_MEDAL_CELL_Y, SETUP_MEDAL_CELL_SIZE + 30,
+                                 SETUP_MEDAL_CELL_SIZE + 10));
     }
-    out.push_back({"medallist_bar", 1820, 300, 60, 600, 1, 0});
+    // The bar's whole run, centred on its joint.
+    out.push_back(LayoutRect("medallist_bar", SETUP_MEDAL_SCROLL_X, 0, 30, CSlideBUi::DEFAULT_LENGTH));
     for (s32 i = 0; i < 5; ++i) {
-        out.push_back({"reward_0" + std::to_string(i + 1), 960, 300.0f + 130.0f * f32(i), 1200, 110, 1, 1});
+        out.push_back(LayoutRect("reward_0" + std::to_string(i + 1), SETUP_REWARD_NODE_X + SETUP_REWARD_PLATE_X,
+                                 SETUP_REWARD_TOP_Y - SETUP_REWARD_STEP * f32(i), SETUP_REWARD_PLATE_W,
+                                 SETUP_REWARD_PLATE_H));
     }
     return out;
 }

@@ -34,6 +34,47 @@ constexpr s16 SETUP_LOOP_FRAMES = 12;
 // far right of it (the cursor's arrow stands on the node).
 constexpr f32 SETUP_COMMAND_NODE_X = 175.0f;
 constexpr f32 SETUP_COMMAND_PLATE_X = 145.0f;
+constexpr f32 SETUP_COMMAND_TOP_Y = 122.0f;
+constexpr f32 SETUP_COMMAND_STEP = 80.0f;
+constexpr f32 SETUP_COMMAND_PLATE_W = 250.0f;
+constexpr f32 SETUP_COMMAND_PLATE_H = 34.0f;
+// The command list's page arrows ("j_cur_up", "j_cur_down" of its window).
+constexpr f32 SETUP_SKILL_ARROW_Y[2] = {220.0f, -200.0f};
+// The equipment screen's slots: two columns of anchors ("j_eq_00".. from
+// the top), each slot's box this far right of its anchor.
+constexpr f32 SETUP_SLOT_COLUMN_X[2] = {-300.0f, 100.0f};
+constexpr f32 SETUP_SLOT_TOP_Y = 160.0f;
+constexpr f32 SETUP_SLOT_STEP = 40.0f;
+constexpr f32 SETUP_SLOT_BOX_X = 30.0f;
+constexpr f32 SETUP_SLOT_BOX_W = 230.0f;
+constexpr f32 SETUP_SLOT_BOX_H = 34.0f;
+// The character arrows of the equipment screen ("j_l", "j_r", on the
+// picture's sides, the left one clear of the slots' second column) and the lily-rank list ("j_l", "j_r"): the arrows'
+// pictures are square.
+constexpr f32 SETUP_EQUIP_ARROW_X[2] = {275.0f, 435.0f};
+constexpr f32 SETUP_LILY_ARROW_X[2] = {-440.0f, 440.0f};
+constexpr f32 SETUP_SIDE_ARROW_SIZE = 56.0f;
+// The lily-rank list: the three rows' joints, the rows' plates, and the
+// up and down arrows' joints.
+constexpr f32 SETUP_LILY_ROW_TOP_Y = 120.0f;
+constexpr f32 SETUP_LILY_ROW_STEP = 120.0f;
+constexpr f32 SETUP_LILY_ROW_W = 470.0f;
+constexpr f32 SETUP_LILY_ROW_H = 104.0f;
+constexpr f32 SETUP_LILY_ARROW_Y = 200.0f;
+// The medal grid: five cells a row, two rows, and its scroll bar's joint.
+constexpr f32 SETUP_MEDAL_CELL_X0 = -300.0f;
+constexpr f32 SETUP_MEDAL_CELL_STEP_X = 150.0f;
+constexpr f32 SETUP_MEDAL_CELL_Y = 80.0f;  // up and down
+constexpr f32 SETUP_MEDAL_CELL_SIZE = 100.0f;
+constexpr f32 SETUP_MEDAL_SCROLL_X = 420.0f;
+// The reward screen's five level plates: their joints down the window and
+// the plates this far right of them.
+constexpr f32 SETUP_REWARD_NODE_X = 60.0f;
+constexpr f32 SETUP_REWARD_TOP_Y = 160.0f;
+constexpr f32 SETUP_REWARD_STEP = 80.0f;
+constexpr f32 SETUP_REWARD_PLATE_X = 60.0f;
+constexpr f32 SETUP_REWARD_PLATE_W = 600.0f;
+constexpr f32 SETUP_REWARD_PLATE_H = 66.0f;
 
 std::vector<UiElementDesc> SetupUiElements();
 // "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then

@@ -39,12 +39,12 @@ constexpr s32 kModelReport = 4;
 constexpr s32 kModelEffect = 5;
 constexpr s32 kModelChara = 6;
 
-// The floor list's column (it matches the floor rectangles of TowerRects).
-constexpr f32 kListX = 220.0f;
-constexpr f32 kListTop = 191.4f;
-constexpr f32 kListStep = 38.3f;
-constexpr f32 kWindowW = 296.0f;
-constexpr f32 kWindowH = 34.0f;
+// The floor list's column (tower_package_writer.h).
+constexpr f32 kListX = TOWER_LIST_X;
+constexpr f32 kListTop = TOWER_LIST_TOP;
+constexpr f32 kListStep = TOWER_LIST_STEP;
+constexpr f32 kWindowW = TOWER_WINDOW_W;
+constexpr f32 kWindowH = TOWER_WINDOW_H;
 // The information panel's column.
 constexpr f32 kInfoX = -250.0f;
 
@@ -261,11 +261,11 @@ void DrawTowerLayout(const UiElementDesc& d, UiArtElement* a)
     // bottom: "up" climbs), the arrows above and below the list.
     {
         auto& places = a->modelPlaces[size_t(kModelMain)];
-        places.push_back({"j_cur_00", kListX, kListTop + 36.0f, 0});
+        places.push_back({"j_cur_00", kListX, TOWER_UP_ARROW_Y, 0});
         for (s32 k = 1; k <= 10; ++k) {
             places.push_back({NumberedName("j_kai_win_%02d", k), kListX, kListTop - kListStep * f32(10 - k), 0});
         }
-        places.push_back({"j_cur_01", kListX, kListTop - kListStep * 9.0f - 44.0f, 0});
+        places.push_back({"j_cur_01", kListX, TOWER_DOWN_ARROW_Y, 0});
         Quad(a, kModelMain, "root", 0, 0, 960, 544, t.backdrop, iArt, -3.0f);
         Quad(a, kModelMain, "root", kListX, 20, 320, 470, t.frame, iArt, -2.0f);
         Quad(a, kModelMain, "root", kInfoX, 0, 440, 400, t.frame, iArt, -2.0f);

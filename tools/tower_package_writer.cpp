@@ -83,11 +83,15 @@ std::vector<UiElementDesc> TowerUiElements()
 std::vector<MouseRectDesc> TowerRects()
 {
     std::vector<MouseRectDesc> out;
+    // Over the floor windows and the arrows.
+    constexpr f32 kUnitY = 1080.0f / 544.0f;
     for (s32 k = 1; k <= 10; ++k) {
-        out.push_back({NumberedName("floor_%02d", k), 1400, 160.0f + 76.0f * f32(10 - k), 600, 68, 1, 1});
+        out.push_back({NumberedName("floor_%02d", k), RectXOfLayout(TOWER_LIST_X),
+                       RectYOfLayout(TOWER_LIST_TOP - TOWER_LIST_STEP * f32(10 - k)), TOWER_WINDOW_W * 2.0f,
+                       TOWER_WINDOW_H * kUnitY, 1, 1});
     }
-    out.push_back({"floor_ucursor", 1400, 90, 120, 60, 1, 1});
-    out.push_back({"floor_dcursor", 1400, 940, 120, 60, 1, 1});
+    out.push_back({"floor_ucursor", RectXOfLayout(TOWER_LIST_X), RectYOfLayout(TOWER_UP_ARROW_Y), 120, 60, 1, 1});
+    out.push_back({"floor_dcursor", RectXOfLayout(TOWER_LIST_X), RectYOfLayout(TOWER_DOWN_ARROW_Y), 120, 60, 1, 1});
     return out;
 }
 

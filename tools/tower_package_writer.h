@@ -23,6 +23,18 @@ constexpr s16 TOWER_CLIP_FRAMES = 6;
 constexpr s16 TOWER_LOOP_FRAMES = 12;
 constexpr s32 TOWER_TEXTURE_ENTRIES = 60;
 
+// The drawn floor list's column (layout units, y up): floor k's window
+// (TOWER_WINDOW_W x TOWER_WINDOW_H) at (TOWER_LIST_X, TOWER_LIST_TOP -
+// TOWER_LIST_STEP (10 - k)), the lowest floor at the bottom ("up" climbs),
+// the list's up and down arrows above and below it.
+constexpr f32 TOWER_LIST_X = 220.0f;
+constexpr f32 TOWER_LIST_TOP = 191.4f;
+constexpr f32 TOWER_LIST_STEP = 38.3f;
+constexpr f32 TOWER_WINDOW_W = 296.0f;
+constexpr f32 TOWER_WINDOW_H = 34.0f;
+constexpr f32 TOWER_UP_ARROW_Y = TOWER_LIST_TOP + 36.0f;
+constexpr f32 TOWER_DOWN_ARROW_Y = TOWER_LIST_TOP - TOWER_LIST_STEP * 9.0f - 44.0f;
+
 std::vector<UiElementDesc> TowerUiElements();
 // Section 11 of the rectangle file: "floor_01".."floor_10" (the ten floor
 // windows, top to bottom) and the arrows "floor_ucursor", "floor_dcursor"

@@ -9,19 +9,6 @@ namespace {
 
 using namespace ui_art;
 
-// The list's rows lie under their mouse rectangles (1920 x 1080: centre x
-// 900, tops 200 + 90 r, 1000 x 80): in the UI camera's 960 x 544 units,
-// centre x -30, centre y 151.1 - 45.33 r, 500 x 40.
-constexpr f32 kRowX = -30.0f;
-constexpr f32 kRowTopY = 151.1f;
-constexpr f32 kRowPitch = 45.33f;
-constexpr f32 kRowW = 500.0f;
-constexpr f32 kRowH = 38.0f;
-// The scroll bar's node: its thumb moves 147 units either side of it,
-// beside the bar's mouse rectangle (centre x 1500, tops 200..840).
-constexpr f32 kScrollX = 270.0f;
-constexpr f32 kScrollY = 10.0f;
-
 const UiRgba kSky(70, 120, 190);
 const UiRgba kGrass(70, 140, 80);
 const UiRgba kFoe(190, 60, 60);
@@ -243,16 +230,16 @@ void DrawTutorialList(UiElementDesc* pList)
     constexpr s32 kRows = 7;
     pList->nodes.clear();
     for (s32 r = 0; r < kRows; ++r) {
-        pList->nodes.push_back({TwoDigits("j_yubi_", r), kRowX - kRowW * 0.5f - 20.0f, kRowTopY - kRowPitch * f32(r), 0});
+        pList->nodes.push_back({TwoDigits("j_yubi_", r), TUTORIAL_LIST_ROW_X - TUTORIAL_LIST_ROW_W * 0.5f - 20.0f, TUTORIAL_LIST_ROW_TOP - TUTORIAL_LIST_ROW_PITCH * f32(r), 0});
     }
-    pList->nodes.push_back({"j_scroll", kScrollX, kScrollY, 0});
+    pList->nodes.push_back({"j_scroll", TUTORIAL_LIST_SCROLL_X, TUTORIAL_LIST_SCROLL_Y, 0});
     pList->materials = {"tl_window", "tl_track"};
     pList->materialTextures = {7, 8};
-    std::vector<UiQuadDesc> quads = {ArtQuad(-20, 10, 660, 370, 0), ArtQuad(kScrollX, kScrollY, 12, 300, 1)};
+    std::vector<UiQuadDesc> quads = {ArtQuad(-20, 10, 660, 370, 0), ArtQuad(TUTORIAL_LIST_SCROLL_X, TUTORIAL_LIST_SCROLL_Y, 12, TUTORIAL_LIST_TRACK_H, 1)};
     for (s32 r = 0; r < kRows; ++r) {
         pList->materials.push_back(TwoDigits("tl_row_", r));
         pList->materialTextures.push_back(r);
-        quads.push_back(ArtQuad(kRowX, kRowTopY - kRowPitch * f32(r), kRowW, kRowH, 2 + r));
+        quads.push_back(ArtQuad(TUTORIAL_LIST_ROW_X, TUTORIAL_LIST_ROW_TOP - TUTORIAL_LIST_ROW_PITCH * f32(r), TUTORIAL_LIST_ROW_W, TUTORIAL_LIST_ROW_H, 2 + r));
     }
     pList->modelQuads = {quads};
 

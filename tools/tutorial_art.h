@@ -33,6 +33,23 @@ std::vector<TextTableEntry> DemoTutorialTexts();
 // The PNG pictures of page iPage (none for text pages).
 std::vector<std::vector<u8>> DemoTutorialPictures(s32 iPage);
 
+// The list window's rows in the UI camera's 960 x 544 units (y up): row r's
+// plate (TUTORIAL_LIST_ROW_W x TUTORIAL_LIST_ROW_H) centred at
+// (TUTORIAL_LIST_ROW_X, TUTORIAL_LIST_ROW_TOP - TUTORIAL_LIST_ROW_PITCH r);
+// the scroll bar's node and its track (TUTORIAL_LIST_TRACK_H high) at
+// (TUTORIAL_LIST_SCROLL_X, TUTORIAL_LIST_SCROLL_Y), the thumb moving 147
+// units either side of it. The bar's mouse area is a little taller than the
+// track (TUTORIAL_LIST_BAR_AREA_H), so that its ends are easy to take.
+constexpr f32 TUTORIAL_LIST_ROW_X = -30.0f;
+constexpr f32 TUTORIAL_LIST_ROW_TOP = 151.1f;
+constexpr f32 TUTORIAL_LIST_ROW_PITCH = 45.33f;
+constexpr f32 TUTORIAL_LIST_ROW_W = 500.0f;
+constexpr f32 TUTORIAL_LIST_ROW_H = 38.0f;
+constexpr f32 TUTORIAL_LIST_SCROLL_X = 270.0f;
+constexpr f32 TUTORIAL_LIST_SCROLL_Y = 10.0f;
+constexpr f32 TUTORIAL_LIST_TRACK_H = 300.0f;
+constexpr f32 TUTORIAL_LIST_BAR_AREA_H = 322.0f;
+
 // The list window "TUTO_LIST" of the common package: a window over the
 // seven rows, the rows' plates (material k + 2 draws texture entry k, the
 // entry the list replaces with row k's title), the scroll track; texture

@@ -106,13 +106,8 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     // The tip ("font_03") starts at the band's left and ends short of the
     // indicator at its right end.
     loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", -440, -212, 0}};
-    // The left, right, up and down arrows stand where their mouse
-    // rectangles are (mouse_rect_writer.cpp, group 15): a cross at the
-    // screen's left, clear of the party member drawn right of the middle.
-    const f32 afArrowRect[4][2] = {{100, 540}, {800, 540}, {400, 300}, {400, 800}};
     for (s32 k = 0; k < 4; ++k) {
-        loading.nodes.push_back(
-            {TwoDigits("j_cur_", k), LayoutXOfRect(afArrowRect[k][0]), LayoutYOfRect(afArrowRect[k][1]), 0});
+        loading.nodes.push_back({TwoDigits("j_cur_", k), kLoadingArrowX[k], kLoadingArrowY[k], 0});
     }
     // 0 panel in, 1 idle, 2 out; 3 indicator in, 4 loop, 5 done, 6 after,
     // 7 waiting for decide, 8 unused, 9 leave.
@@ -124,11 +119,12 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     // (material 3) while it waits for decide.
     {
         using namespace ui_art;
-        loading.nodes.push_back({"j_ind", 330, -238, 0});
+        loading.nodes.push_back({"j_ind", kLoadingIndicatorX, kLoadingIndicatorY, 0});
         loading.materials = {"load_back", "load_band", "load_now", "load_ready"};
         loading.materialTextures = {0, 1, 2, 3};
         loading.modelQuads = {{ArtQuad(0, 0, 960, 544, 0), ArtQuad(0, -212, 960, 90, 1)},
-                              {ArtQuad(330, -238, 240, 30, 2, "j_ind"), ArtQuad(330, -238, 240, 30, 3, "j_ind")}};
+                              {ArtQuad(kLoadingIndicatorX, kLoadingIndicatorY, kLoadingIndicatorW, kLoadingIndicatorH, 2, "j_ind"),
+                               ArtQuad(kLoadingIndicatorX, kLoadingIndicatorY, kLoadingIndicatorW, kLoadingIndicatorH, 3, "j_ind")}};
         UiCanvas back(256, 128);
         back.Gradient(0, 0, 256, 128, UiRgba(16, 24, 60), UiRgba(4, 6, 20));
         for (s32 i = 0; i < 6; ++i) {

@@ -34,6 +34,16 @@ std::vector<u8> WriteDemoTutorialPage(const DemoTutorialPage& p);
 UiElementDesc TutorialPanelElement();
 std::vector<u8> WriteTutorialBasePackage();
 
+// The loading screen's "LOADING" (layout units, y up): the four arrows'
+// nodes "j_cur_00".."j_cur_03" (left, right, up, down: a cross at the
+// screen's left, clear of the party member drawn right of the middle), and
+// the indicator's node "j_ind" with its NOW LOADING / READY plate.
+constexpr f32 kLoadingArrowX[4] = {-430.0f, -80.0f, -280.0f, -280.0f};
+constexpr f32 kLoadingArrowY[4] = {0.0f, 0.0f, 121.0f, -131.0f};
+constexpr f32 kLoadingIndicatorX = 330.0f;
+constexpr f32 kLoadingIndicatorY = -238.0f;
+constexpr f32 kLoadingIndicatorW = 240.0f;
+constexpr f32 kLoadingIndicatorH = 30.0f;
 // The common package's "LOADING" (panel and indicator, clips 0..9, nodes
 // "j_cur_00".."j_cur_03", "font_02", "font_03") and "TUTO_LIST" (clips
 // 0..2, nodes "j_yubi_00".."j_yubi_06" and "j_scroll"; texture set 1 holds

@@ -855,9 +855,10 @@ UiArtElement WorldMenuArt(const UiElementDesc& d)
             fX = n.fX;
         }
     }
-    a.Sprite("st_0", fX + 60.0f, (fMinY + fMaxY) * 0.5f, 300.0f, fMaxY - fMinY + 90.0f, frame).fZ = -1.0f;
+    a.Sprite("st_0", fX + kWorldMenuPlateX, (fMinY + fMaxY) * 0.5f, 300.0f, fMaxY - fMinY + 90.0f, frame).fZ = -1.0f;
     for (s32 i = 0; i < 7; ++i) {
-        a.Sprite(NumberedName("j_menu_%02d", i), 60, 0, 240, 36, plates[size_t(i)]);
+        a.Sprite(NumberedName("j_menu_%02d", i), kWorldMenuPlateX, 0, kWorldMenuPlateW, kWorldMenuPlateH,
+                 plates[size_t(i)]);
     }
     return a;
 }
@@ -1114,7 +1115,8 @@ std::vector<UiArtElement> WorldArt()
             const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
             a.Atlas(c);
             for (s32 r = 0; r < 6; ++r) {
-                a.Sprite(NumberedName("j_q_%02d", r), 60, 0, 300, 46, g.plate);
+                a.Sprite(NumberedName("j_q_%02d", r), kListPlateX - kDungeonListX, 0, kDungeonPlateW, kDungeonPlateH,
+                         g.plate);
             }
             out.push_back(a);
         } else if (d.name == "QUEST") {
@@ -1201,7 +1203,8 @@ std::vector<UiArtElement> QuestArt()
     }
     a.Sprite("j_start", 40, 0, 240, 56, c.Uv(0, 320, 256, 64), 1);
     for (s32 r = 0; r < 6; ++r) {
-        UiArtSprite& s = a.Sprite(NumberedName("j_q_%02d", r), 95, 0, 330, 50, ArtUv(), 2);
+        UiArtSprite& s =
+            a.Sprite(NumberedName("j_q_%02d", r), kListPlateX - kQuestListX, 0, kListPlateW, kListPlateH, ArtUv(), 2);
         s.iMaterial = 1 + r;
     }
     a.Sprite("j_1P_1st", 0, 0, 200, 60, c.Uv(256, 320, 256, 64), 3);
@@ -2100,8 +2103,8 @@ UiArtElement SoundTestArt(const UiElementDesc& d)
 UiArtElement SetupTopArt(const UiElementDesc& d)
 {
     constexpr f32 kPlateX = SETUP_COMMAND_PLATE_X;
-    constexpr f32 kPlateW = 250.0f;
-    constexpr f32 kPlateH = 34.0f;
+    constexpr f32 kPlateW = SETUP_COMMAND_PLATE_W;
+    constexpr f32 kPlateH = SETUP_COMMAND_PLATE_H;
     const char* const kLabels[] = {"EQUIPMENT", "COMMAND LIST", "RANKS", "MEDALS"};
     UiArtElement a(d);
     UiArtCanvas c(512, 512);
@@ -2312,7 +2315,7 @@ UiArtElement LilyRowArt(const UiElementDesc& d)
     a.Atlas(c);
     OwnEntriesForSwappedMaterials(&a);
     const s32 iPlate = a.AddMaterial("KLD7_lily_plate", 0);
-    UiArtSprite& plate = a.Sprite("root", 0, 0, 470, 104, c.Uv(0, 0, 256, 64));
+    UiArtSprite& plate = a.Sprite("root", 0, 0, SETUP_LILY_ROW_W, SETUP_LILY_ROW_H, c.Uv(0, 0, 256, 64));
     plate.iMaterial = iPlate;
     plate.fZ = -1.0f;
     a.Sprite("root", -60, 0, 84, 84, ArtUv()).iMaterial = 0;
@@ -2412,10 +2415,10 @@ UiArtElement MedalCellArt(const UiElementDesc& d)
     OwnEntriesForSwappedMaterials(&a);
     const s32 iSlot = a.AddMaterial("KLD7_medal_slot", 0);
     TwoStateLayers(&a, {1, 4, 7});
-    UiArtSprite& empty = a.Sprite("st_0", 0, 0, 100, 100, c.Uv(0, 0, 128, 128));
+    UiArtSprite& empty = a.Sprite("st_0", 0, 0, SETUP_MEDAL_CELL_SIZE, SETUP_MEDAL_CELL_SIZE, c.Uv(0, 0, 128, 128));
     empty.iMaterial = iSlot;
     empty.fZ = -1.0f;
-    UiArtSprite& lit = a.Sprite("st_1", 0, 0, 100, 100, c.Uv(128, 0, 128, 128));
+    UiArtSprite& lit = a.Sprite("st_1", 0, 0, SETUP_MEDAL_CELL_SIZE, SETUP_MEDAL_CELL_SIZE, c.Uv(128, 0, 128, 128));
     lit.iMaterial = iSlot;
     lit.fZ = -1.0f;
     a.Sprite("st_1", 0, 0, 84, 84, ArtUv()).iMaterial = 0;
@@ -2447,8 +2450,9 @@ UiArtElement MedalLevelArt(const UiElementDesc& d)
     c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtGold, 0.25f), kArtGold, 2);
     a.Atlas(c);
     TwoStateLayers(&a, {3});
-    a.Sprite("st_0", 60, 0, 600, 66, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
-    a.Sprite("st_1", 60, 0, 600, 66, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
+    constexpr f32 kX = SETUP_REWARD_PLATE_X, kW = SETUP_REWARD_PLATE_W, kH = SETUP_REWARD_PLATE_H;
+    a.Sprite("st_0", kX, 0, kW, kH, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
+    a.Sprite("st_1", kX, 0, kW, kH, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
     return a;
 }
 
@@ -2517,8 +2521,9 @@ UiArtElement EquipSlotArt(const UiElementDesc& d)
     c.Panel(0, 32, 256, 32, ArtMix(kArtPanelLight, kArtCyan, 0.3f), kArtCyan, 2);
     a.Atlas(c);
     TwoStateLayers(&a, {2});
-    a.Sprite("st_0", 30, 0, 230, 34, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
-    a.Sprite("st_1", 30, 0, 230, 34, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
+    constexpr f32 kX = SETUP_SLOT_BOX_X, kW = SETUP_SLOT_BOX_W, kH = SETUP_SLOT_BOX_H;
+    a.Sprite("st_0", kX, 0, kW, kH, c.Uv(0, 0, 256, 32)).fZ = -1.0f;
+    a.Sprite("st_1", kX, 0, kW, kH, c.Uv(0, 32, 256, 32)).fZ = -1.0f;
     return a;
 }
 
@@ -2722,7 +2727,7 @@ std::vector<UiArtElement> SetupArtElements()
             c.Triangle(fBase, 4, fBase, 60, fTip, 32, kArtDark);
             c.Triangle(fBase + (bRight ? 3.0f : -3.0f), 10, fBase + (bRight ? 3.0f : -3.0f), 54,
                        fTip + (bRight ? -6.0f : 6.0f), 32, kArtGold);
-            out.push_back(OwnPictureArt(d, c, 0, 0, 56, 56));
+            out.push_back(OwnPictureArt(d, c, 0, 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
         } else if (d.name == "SETUP_UI_TEX_4") {
             UiArtElement a = GenericArt(d, kArtGreen);
             a.sets = {{}};

@@ -42,14 +42,7 @@ MotionJointDesc UiNodeJoint(const UiNodeDesc& n)
 
 namespace {
 
-// The save/load window's list (model units; the window raises the list by
-// 85, so its first row stands at y 180 on the screen) and its description
-// frame to the right.
-constexpr f32 kSaveRowTop = 95.0f;
-constexpr f32 kSaveRowStep = 40.0f;
-constexpr f32 kSaveRowX = -200.0f;
-constexpr f32 kSaveRowWidth = 460.0f;
-constexpr f32 kSaveScrollX = 42.0f;
+// The save/load window's description frame, right of the list.
 constexpr f32 kSaveFrameX = 250.0f;
 constexpr f32 kSaveFrameWidth = 400.0f;
 
@@ -443,7 +436,7 @@ std::vector<UiElementDesc> CommonUiElements()
     // its model, so the rows stand between the heading
     // and the help bar; the slot's description frame stands to their right.
     UiElementDesc saveLoad("SAVELOAD");
-    saveLoad.nodes = {{"j_scroll", kSaveScrollX, 0, 0}};
+    saveLoad.nodes = {{"j_scroll", kSaveScrollX, kSaveScrollY, 0}};
     for (s32 r = 0; r < 10; ++r) {
         saveLoad.nodes.push_back({NumberedName("j_select_%02d", r), kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), 0});
     }
@@ -457,7 +450,7 @@ std::vector<UiElementDesc> CommonUiElements()
     {
         std::vector<UiQuadDesc> quads;
         for (s32 r = 0; r < 10; ++r) {
-            quads.push_back(ArtQuad(kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), kSaveRowWidth, 36, 0));
+            quads.push_back(ArtQuad(kSaveRowX, kSaveRowTop - kSaveRowStep * f32(r), kSaveRowWidth, kSaveRowHeight, 0));
         }
         for (s32 r = 0; r < 10; ++r) {
             // Over its row, bound to the row's node: the code scales that

@@ -142,6 +142,18 @@ constexpr f32 kYesNoButtonH = 40.0f;
 // middle) hold them at "j_l" and "j_r", this far left and right of the
 // middle on its line.
 constexpr f32 kMsgBoxArrowX = 412.0f;
+// The save/load window's list "SAVELOAD" in its model's units (the window
+// raises the list by SAVE_LIST_RAISE, so its first row stands at y 180 on
+// the screen): row r's plate (kSaveRowWidth x kSaveRowHeight) at (kSaveRowX,
+// kSaveRowTop - kSaveRowStep r), the scroll bar's node "j_scroll" at
+// (kSaveScrollX, kSaveScrollY), the bar centred on it.
+constexpr f32 kSaveRowTop = 95.0f;
+constexpr f32 kSaveRowStep = 40.0f;
+constexpr f32 kSaveRowX = -200.0f;
+constexpr f32 kSaveRowWidth = 460.0f;
+constexpr f32 kSaveRowHeight = 36.0f;
+constexpr f32 kSaveScrollX = 42.0f;
+constexpr f32 kSaveScrollY = 0.0f;
 // Every element the common UI builds from "UI"/"COMMON".
 std::vector<UiElementDesc> CommonUiElements();
 // The common package, the title's and the sound test's packages, the

@@ -44,20 +44,18 @@ std::vector<UiElementDesc> WorldUiElements()
 
     UiElementDesc menu = WorldElement("MENU", {false, true, true, false, false, false, false});
     for (s32 i = 0; i < 7; ++i) {
-        const f32 fY = 150.0f - 40.0f * f32(i);
-        menu.nodes.push_back({NumberedName("j_menu_%02d", i), -380, fY, 0});
-        menu.nodes.push_back({NumberedName("j_menu_cur_%02d", i), -440, fY, 0});
+        const f32 fY = kWorldMenuTop - kWorldMenuStep * f32(i);
+        menu.nodes.push_back({NumberedName("j_menu_%02d", i), kWorldMenuX, fY, 0});
+        menu.nodes.push_back({NumberedName("j_menu_cur_%02d", i), kWorldMenuX - 60.0f, fY, 0});
         // NEW sits on the entry plate's top right corner, clear of its name.
         menu.nodes.push_back({NumberedName("j_new_%02d", i), -228, fY + 12.0f, 0});
     }
     out.push_back(menu);
 
     UiElementDesc list = WorldElement("MENU_01", {false, false, true, false, false, false});
-    // The dungeon list's rows lie where the quest board's rows lie: the two
-    // lists share their mouse rectangles (DungeonListRects).
     for (s32 r = 0; r < 6; ++r) {
-        const f32 fY = 180.0f - 60.0f * f32(r);
-        list.nodes.push_back({NumberedName("j_q_%02d", r), 215, fY, 0});
+        const f32 fY = kListRowTop - kListRowStep * f32(r);
+        list.nodes.push_back({NumberedName("j_q_%02d", r), kDungeonListX, fY, 0});
         list.nodes.push_back({NumberedName("j_q_cur_%02d", r), 168, fY, 0});
         list.nodes.push_back({NumberedName("j_q_new_%02d", r), 375, fY, 0});
         list.nodes.push_back({NumberedName("font_%02d", r), 195, fY, 0});
@@ -96,8 +94,11 @@ std::vector<MouseRectDesc> WorldMenuRects()
     static constexpr const char* kNames[] = {"world_quest", "world_city",   "world_setup", "world_sound",
                                              "world_tuto",  "world_config", "world_exit"};
     std::vector<MouseRectDesc> out;
+    // Over the entries' plates.
     for (s32 i = 0; i < 7; ++i) {
-        out.push_back({kNames[i], 240, 260.0f + 80.0f * f32(i), 360, 70, 1, 1});
+        out.push_back({kNames[i], RectXOfLayout(kWorldMenuX + kWorldMenuPlateX),
+                       RectYOfLayout(kWorldMenuTop - kWorldMenuStep * f32(i)), kWorldMenuPlateW * 2.0f,
+                       kWorldMenuPlateH * (1080.0f / 544.0f), 1, 1});
     }
     return out;
 }
@@ -105,10 +106,11 @@ std::vector<MouseRectDesc> WorldMenuRects()
 std::vector<MouseRectDesc> DungeonListRects()
 {
     std::vector<MouseRectDesc> out;
+    // Over the plates of both lists' rows.
     for (s32 r = 0; r < 6; ++r) {
-        // Over the plates of both lists' rows (x 110 to 440, y 180 - 60 r of
-        // the 960 x 544 layout, y up from the middle).
-        out.push_back({NumberedName("qutitle_%02d", r + 1), 1510, 182.6f + 119.1f * f32(r), 660, 96, 1, 1});
+        out.push_back({NumberedName("qutitle_%02d", r + 1), RectXOfLayout(kListPlateX),
+                       RectYOfLayout(kListRowTop - kListRowStep * f32(r)), kListPlateW * 2.0f,
+                       kListPlateH * (1080.0f / 544.0f), 1, 1});
     }
     return out;
 }

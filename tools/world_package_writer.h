@@ -30,6 +30,30 @@ constexpr f32 kCityPlateX = 100.0f;
 constexpr f32 kCityPlateW = 160.0f;
 constexpr f32 kCityPlateH = 36.0f;
 
+// The world map's main menu ("MENU"): entry i's node "j_menu_%02d" at
+// (kWorldMenuX, kWorldMenuTop - kWorldMenuStep i), its plate (kWorldMenuPlateW
+// x kWorldMenuPlateH) centred kWorldMenuPlateX right of it.
+constexpr f32 kWorldMenuX = -380.0f;
+constexpr f32 kWorldMenuTop = 150.0f;
+constexpr f32 kWorldMenuStep = 40.0f;
+constexpr f32 kWorldMenuPlateX = 60.0f;
+constexpr f32 kWorldMenuPlateW = 240.0f;
+constexpr f32 kWorldMenuPlateH = 36.0f;
+
+// The dungeon list's rows ("MENU_01") lie where the quest board's rows lie,
+// and the two lists share their mouse rectangles: row r at y kListRowTop -
+// kListRowStep r, the board's plate (kListPlateW x kListPlateH) centred at x
+// kListPlateX; the dungeon list's nodes "j_q_%02d" stand at kDungeonListX,
+// its plates (kDungeonPlateW x kDungeonPlateH) inside the board's.
+constexpr f32 kListRowTop = 180.0f;
+constexpr f32 kListRowStep = 60.0f;
+constexpr f32 kListPlateX = 275.0f;
+constexpr f32 kListPlateW = 330.0f;
+constexpr f32 kListPlateH = 50.0f;
+constexpr f32 kDungeonListX = 215.0f;
+constexpr f32 kDungeonPlateW = 300.0f;
+constexpr f32 kDungeonPlateH = 46.0f;
+
 // Every element the world map builds: "MAP", "PLACE", "PLACE_CITY",
 // "PLACE_DUNGEON", "LEFT", "MENU", "MENU_01", "QUEST", "DUN_BG", "DUN_NAME",
 // "CITY", "CITY_W".

@@ -35,16 +35,8 @@ constexpr s32 kHeadingPicture = 5;
 constexpr f32 kHelpWidth1 = 760.0f;
 constexpr f32 kHelpWidth2 = 940.0f;
 
-// Item rows: centre (456, 31 + 60 i), half size (170, 32); eight rows of
-// the picture, each an eighth of its height and 0.664062 of its width. The
-// list stands between the top of the screen and the help bar's two rows
-// (from y 483 down): the last row ends at 483. The heading stays clear at
-// the left, beside the list.
-constexpr f32 kItemX = 456.0f;
-constexpr f32 kItemTop = 31.0f;
-constexpr f32 kItemPitch = 60.0f;
-constexpr f32 kItemHalfW = 170.0f;
-constexpr f32 kItemHalfH = 32.0f;
+// Item rows (PAUSE_ITEM_X ... in the header): eight rows of the picture,
+// each an eighth of its height and 0.664062 of its width.
 constexpr f32 kItemU = 0.664062f;
 constexpr f32 kItemV = 0.125f;
 constexpr f32 kGrey = 0.6f;
@@ -323,8 +315,8 @@ void CPauseMenu::DrawItems()
     Set2DRenderState(kItemBlend);
     BindTextureToStage(m_pTexture, 0, 0);
     for (s32 i = 0; i < PAUSE_ITEMS; ++i) {
-        const f32 fCentreY = kItemTop + kItemPitch * f32(i);
-        SetQuadVertsCenterRect(pQuad, {kItemX, fCentreY, kItemHalfW, kItemHalfH});
+        const f32 fCentreY = PAUSE_ITEM_TOP + PAUSE_ITEM_PITCH * f32(i);
+        SetQuadVertsCenterRect(pQuad, {PAUSE_ITEM_X, fCentreY, PAUSE_ITEM_HALF_W, PAUSE_ITEM_HALF_H});
         SetQuadVertsZ(pQuad, 0.0f);
         SetQuadVertsUv(pQuad, {0.0f, kItemV * f32(i), kItemU, kItemV * f32(i + 1)});
         const f32 fShade = i == m_iCursor ? 1.0f : kGrey;

@@ -25,6 +25,16 @@ namespace ActUiCtrl {
 
 constexpr s32 PAUSE_ITEMS = 8;
 constexpr s32 PAUSE_RECT_GROUP = 12;
+// The items' rows on the 960 x 544 screen (y down): centre (PAUSE_ITEM_X,
+// PAUSE_ITEM_TOP + PAUSE_ITEM_PITCH i), half size PAUSE_ITEM_HALF_W x
+// PAUSE_ITEM_HALF_H. The list stands between the top of the screen and the
+// help bar's two rows (from y 483 down): the last row ends at 483. The
+// heading stays clear at the left, beside the list.
+constexpr f32 PAUSE_ITEM_X = 456.0f;
+constexpr f32 PAUSE_ITEM_TOP = 31.0f;
+constexpr f32 PAUSE_ITEM_PITCH = 60.0f;
+constexpr f32 PAUSE_ITEM_HALF_W = 170.0f;
+constexpr f32 PAUSE_ITEM_HALF_H = 32.0f;
 
 enum PauseItem : s32 {
     PAUSE_ITEM_SETUP = 0,

@@ -30,7 +30,6 @@ constexpr s32 kWheelUp = 4;
 constexpr s32 kWheelDown = 5;
 constexpr s32 kHeadingSave = 7;
 constexpr s32 kHeadingLoad = 8;
-constexpr f32 kScrollLength = 254.0f;
 constexpr f32 kVeilAlpha = 0.6f;
 
 // A text of outside bytes, copied bounded and terminated.
@@ -157,7 +156,7 @@ bool SaveLoadWin::Open(const SaveSlotEntry* pRecords, s32 n, s32 iMode)
     m_scroll.SetRange(m_iCount, SAVE_VISIBLE_ROWS);
     m_scroll.SetPos(m_iFirstRow);
     m_scroll.Open();
-    m_scroll.SetLength(kScrollLength);
+    m_scroll.SetLength(SAVE_SCROLL_LENGTH);
     m_frame.SetOffset(0.0f);
     m_frame.Open();
     m_pList->SetRowHighlight(0, true);

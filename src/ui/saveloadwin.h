@@ -30,6 +30,8 @@ constexpr s32 SAVE_LABEL_BYTES = 256;
 constexpr s32 SAVE_DESCRIPTION_BYTES = 512;
 constexpr u32 SAVE_DELETE_KEY = 0x800;
 constexpr f32 SAVE_LIST_RAISE = 85.0f;
+// The scroll bar's length, centred on the list's scroll anchor (raised with the list).
+constexpr f32 SAVE_SCROLL_LENGTH = 254.0f;
 
 enum : s32 {
     SAVEWIN_STARTING = 0,

@@ -388,10 +388,10 @@ TEST_F(LoadingScreen, ClicksFlipAndTheAdvanceButtonLeavesOnceClosing)
     Click(200, 152);  // "arrow_up"
     ASSERT_TRUE(SwitchDone());
     EXPECT_EQ(Screen().GetOutfit(), 1);
-    Click(850, 492);  // "btn_advance" before the close
+    Click(810, 510);  // "btn_advance" (the READY plate) before the close
     EXPECT_EQ(Screen().GetInputState(), CLoadingScreen::INPUT_WAIT);
     Screen().Close();
-    Click(850, 492);
+    Click(810, 510);
     EXPECT_EQ(Screen().GetInputState(), CLoadingScreen::INPUT_LEAVE);
     EXPECT_GT(CallsAfterClipEnd(), 0);
 }

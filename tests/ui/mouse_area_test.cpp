@@ -12,31 +12,20 @@
 #include "tools/demo_names.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/title_package_writer.h"
+#include "tools/tutorial_art.h"
+#include "tools/tutorial_package_writer.h"
 #include "tools/ui_package_writer.h"
+#include "ui/mouse_area_check.h"
+#include "ui/saveloadwin.h"
 
-namespace {
+// Named, and holding the tests too: the test programs compile several
+// files as one, and other files have helpers of the same names.
+namespace mouse_area_test {
 
-// A box in layout units: centre and size, y up.
-struct Box {
-    f32 fX = 0.0f;
-    f32 fY = 0.0f;
-    f32 fW = 0.0f;
-    f32 fH = 0.0f;
-    bool Holds(f32 fPx, f32 fPy) const
-    {
-        return fPx > fX - fW * 0.5f && fPx < fX + fW * 0.5f && fPy > fY - fH * 0.5f && fPy < fY + fH * 0.5f;
-    }
-};
-
-// A rectangle of the file (reference space, anchored) as a box in layout units.
-Box LayoutBoxOf(const MouseRectDesc& r)
-{
-    const f32 fLeft = r.fX - r.fWidth * 0.5f * f32(r.uAnchorX);
-    const f32 fTop = r.fY - r.fHeight * 0.5f * f32(r.uAnchorY);
-    const f32 fCx = LayoutXOfRect(fLeft + r.fWidth * 0.5f);
-    const f32 fCy = LayoutYOfRect(fTop + r.fHeight * 0.5f);
-    return {fCx, fCy, r.fWidth * (960.0f / 1920.0f), r.fHeight * (544.0f / 1080.0f)};
-}
+using mouse_area::Box;
+using mouse_area::Joined;
+using mouse_area::Misplaced;
+using mouse_area::Target;
 
 const UiElementDesc* Element(const std::vector<UiElementDesc>& all, const char* pszName)
 {
@@ -60,14 +49,6 @@ std::vector<Box> Plates(const UiElementDesc& e, s32 iMaterial, f32 fDx = 0.0f, f
     }
     return out;
 }
-
-// An area's name, what is drawn under it and the screen that shows it
-// (areas of one screen are asked together).
-struct Target {
-    std::string name;
-    Box drawn;
-    s32 iScreen = 0;
-};
 
 // Every area the title screen and the content panel use, with what is drawn there.
 std::vector<Target> TitleTargets()
@@ -112,46 +93,6 @@ std::vector<Target> TitleTargets()
     return out;
 }
 
-const MouseRectDesc* FindArea(const std::vector<MouseRectDesc>& list, const std::string& name)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [&](const MouseRectDesc& r) { return r.name == name; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-// An area covers its target: the target's middle is inside the area, the
-// area's middle is on the target, and no other target's middle is inside it
-// among its screen's (a click there would take the wrong one).
-std::vector<std::string> Misplaced(const std::vector<MouseRectDesc>& areas, const std::vector<Target>& targets)
-{
-    std::vector<std::string> faults;
-    for (const Target& t : targets) {
-        const MouseRectDesc* pArea = FindArea(areas, t.name);
-        if (pArea == nullptr) {
-            faults.push_back(t.name + ": no area");
-            continue;
-        }
-        const Box a = LayoutBoxOf(*pArea);
-        if (!a.Holds(t.drawn.fX, t.drawn.fY) || !t.drawn.Holds(a.fX, a.fY)) {
-            faults.push_back(t.name + ": area at (" + std::to_string(a.fX) + ", " + std::to_string(a.fY) +
-                             "), drawn at (" + std::to_string(t.drawn.fX) + ", " + std::to_string(t.drawn.fY) + ")");
-        }
-        for (const Target& other : targets) {
-            if (&other != &t && other.iScreen == t.iScreen && a.Holds(other.drawn.fX, other.drawn.fY)) {
-                faults.push_back(t.name + ": also over " + other.name);
-            }
-        }
-    }
-    return faults;
-}
-
-std::string Joined(const std::vector<std::string>& v)
-{
-    std::string s;
-    for (const std::string& x : v) s += x + "\n";
-    return s;
-}
-
-}  // namespace
 
 TEST(DemoMouseAreas, TheTitleMenusAndTheContentPanelAreasLieOverWhatTheyName)
 {
@@ -210,6 +151,69 @@ TEST(DemoMouseAreas, ThePageAreasLieOverTheMessageBoxsArrows)
     }
 }
 
+// The save/load window's rows (their plates) and its scroll bar (the
+// thumb's whole run, centred on the list's "j_scroll"), where the window
+// raises the list.
+TEST(DemoMouseAreas, TheSaveListsAreasLieOverItsRowsAndBar)
+{
+    const std::vector<UiElementDesc> all = CommonUiElements();
+    const UiElementDesc* pList = Element(all, "SAVELOAD");
+    ASSERT_NE(pList, nullptr);
+    const std::vector<Box> rows = Plates(*pList, 0, 0.0f, SAVE_LIST_RAISE);
+    ASSERT_EQ(rows.size(), size_t(SAVE_VISIBLE_ROWS));
+    std::vector<Target> targets;
+    for (s32 r = 0; r < SAVE_VISIBLE_ROWS; ++r) {
+        targets.push_back({NumberedName("list_%02d", r + 1), rows[size_t(r)], 0});
+    }
+    const UiNodeDesc* pScroll = Node(*pList, "j_scroll");
+    ASSERT_NE(pScroll, nullptr);
+    targets.push_back({"list_bar", {pScroll->fX, pScroll->fY + SAVE_LIST_RAISE, 14.0f, SAVE_SCROLL_LENGTH}, 0});
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(14), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The tutorial list's seven rows (their plates) and its bar (the track).
+TEST(DemoMouseAreas, TheTutorialListsAreasLieOverItsRowsAndTrack)
+{
+    UiElementDesc list("TUTO_LIST");
+    DrawTutorialList(&list);
+    std::vector<Target> targets;
+    for (s32 r = 0; r < 7; ++r) {
+        const std::vector<Box> plate = Plates(list, 2 + r);
+        ASSERT_EQ(plate.size(), 1u) << r;
+        targets.push_back({NumberedName("list_%02d", r + 1), plate[0], 0});
+    }
+    const std::vector<Box> track = Plates(list, 1);
+    ASSERT_EQ(track.size(), 1u);
+    targets.push_back({"list_bar", track[0], 0});
+    // The list shares its group with the message box's page arrows, which
+    // are never shown with it.
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(8), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The loading screen: the advance button over the indicator's READY plate,
+// the four arrows (the common cursors, 26 units square) on the panel's
+// nodes "j_cur_00".."j_cur_03" (left, right, up, down).
+TEST(DemoMouseAreas, TheLoadingScreensAreasLieOverItsIndicatorAndArrows)
+{
+    const std::vector<UiElementDesc> all = LoadingAndTutorialListElements();
+    const UiElementDesc* pLoading = Element(all, "LOADING");
+    ASSERT_NE(pLoading, nullptr);
+    ASSERT_GE(pLoading->modelQuads.size(), 2u);
+    const UiQuadDesc& ready = pLoading->modelQuads[1].at(1);
+    ASSERT_EQ(pLoading->materials.at(size_t(ready.iMaterial)), "load_ready");
+    std::vector<Target> targets = {{"btn_advance", {ready.fX, ready.fY, ready.fW, ready.fH}, 0}};
+    const char* const kArrows[] = {"arrow_left", "arrow_right", "arrow_up", "arrow_down"};
+    for (s32 k = 0; k < 4; ++k) {
+        const UiNodeDesc* pNode = Node(*pLoading, NumberedName("j_cur_%02d", k));
+        ASSERT_NE(pNode, nullptr) << k;
+        targets.push_back({kArrows[k], {pNode->fX, pNode->fY, 26.0f, 26.0f}, 0});
+    }
+    const std::vector<std::string> faults = Misplaced(DemoMouseRectGroups().at(15), targets);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
 // The check itself, on hand-made areas over one 100 x 40 button at the
 // screen's middle and another beside it.
 TEST(DemoMouseAreas, TheCheckFindsAnAreaOffItsButtonOrOverTwo)
@@ -234,3 +238,5 @@ TEST(DemoMouseAreas, TheCheckFindsAnAreaOffItsButtonOrOverTwo)
     }
     EXPECT_EQ(Misplaced({b}, targets).size(), 1u) << "a missing area";
 }
+
+}  // namespace mouse_area_test
