@@ -2,9 +2,10 @@
 // action fires. A global pool of 100 records belongs to the action stage:
 // InitShotEmitters when the stage starts, UpdateShotEmitters and
 // FollowShotEffects once a frame, ReleaseShotEmitters at the end. The
-// stage's field and camera manager come through the "ShotStage" link. A character starts a shot
-// with StartShot; the attack objects a shot carries are spawned on the
-// owner's attack controller and report their hits back (NotifyShotHit).
+// stage's field and camera manager come through the "ShotStage" link. A
+// character starts a shot with StartShot; the attack objects a shot carries
+// are spawned on the owner's attack controller and report their hits back
+// (NotifyShotHit).
 //
 // An emitter is inactive, in flight (mode 0) or a burst (mode 1): what a
 // shot becomes where it ends when its row names one.

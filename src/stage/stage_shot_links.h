@@ -1,7 +1,7 @@
 // The shots' view of the action stage: its field and camera manager, the
 // field's shot move and its wall and ground probes, and the camera
-// manager's shake. The composition root
-// registers the object with SetShotStageLinks.
+// manager's shake. The composition root registers the object with
+// SetShotStageLinks.
 #pragma once
 
 #include "chara/shot_emitter.h"
