@@ -5,10 +5,10 @@
 // object builders, the scene switcher's scene procedures, its opening-movie
 // flag reader and the logos' movie task. A call down or sideways (within
 // one library) is a plain call, never a link; a setter left for it only
-// puts a test's stand-in in place. The stage's
-// field, camera manager and item controller that the stage hands to the
-// party, shots and enemies are data those pass back into their links, not
-// registrations.
+// puts a test's stand-in in place. The party and the shots reach the
+// stage's field and camera manager through their own links; the field,
+// camera manager and item controller that the stage hands down to the
+// enemies are data those pass back into their links, not registrations.
 //
 //   int main() { return RunGame(); }
 //

@@ -383,6 +383,11 @@ void LoadParty()
 void BuildParty()
 {
     PartyModule& m = s_party;
+    // The stage's camera manager and field, kept until the party is released.
+    CPartyStageLinks& links = PartyStageLink().Get();
+    m.pCameraMgr = links.WorldCamera();
+    m.pField = links.WorldField();
+    ForEachForm([](CStoryPlayable* p) { p->SetFieldCtrl(s_party.pField); });
     PlayableSetup setup;
     setup.pCameraMgr = m.pCameraMgr;
     setup.bPartyMember = 1;
@@ -476,14 +481,6 @@ void ReleaseParty()
     }
     SetPartyWorkBlock(nullptr, 0);
     s_party = PartyModule();
-}
-
-void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr) { s_party.pCameraMgr = pCameraMgr; }
-
-void SetPartyField(CCharaWorldField* pField)
-{
-    s_party.pField = pField;
-    ForEachForm([](CStoryPlayable* p) { p->SetFieldCtrl(s_party.pField); });
 }
 
 void PlaceParty(const Vector4& pos, const Vector4& rot)

@@ -79,8 +79,6 @@ void InitParty();
 void LoadParty();
 void BuildParty();
 void ReleaseParty();
-void SetPartyCameraMgr(CCharaWorldCamera* pCameraMgr);
-void SetPartyField(CCharaWorldField* pField);
 void PlaceParty(const Vector4& pos, const Vector4& rot);
 void ResetPartyForRetry(const Vector4& pos, const Vector4& rot);
 void PlacePartyAtContinue(const Vector4& pos, const Vector4& rot);

@@ -1,11 +1,12 @@
 // What the party and its pad brain need of the action stage above them: the
-// camera manager (the player cast, the active camera's mode, eye and target,
-// the back camera's rotation and recentre), the in-stage display (the status
-// records of the two members, the combo and party counters, the partner
-// message, the mini-map centre and leader arrows), the stage jingle and the
-// item counts. An upward link (base/link.h) registered by the composition
-// root; the default answers "nothing there": no camera, no display, and the
-// calls do nothing.
+// camera manager and field the party is built in, the camera manager's
+// calls (the player cast, the active camera's mode, eye and target, the back
+// camera's rotation and recentre), the in-stage display (the status records
+// of the two members, the combo and party counters, the partner message,
+// the mini-map centre and leader arrows), the stage jingle and the item
+// counts. An upward link (base/link.h) registered by the composition root;
+// the default answers "nothing there": no camera, no field, no display, and
+// the calls do nothing.
 #pragma once
 
 #include "base/link.h"
@@ -40,6 +41,12 @@ enum : s32 {
 class CPartyStageLinks {
 public:
     virtual ~CPartyStageLinks() = default;
+
+    // ---- the stage's worlds
+    // The camera manager and field the party is built in; null: none. The
+    // party asks when it is built and keeps them until it is released.
+    virtual CCharaWorldCamera* WorldCamera() { return nullptr; }
+    virtual CCharaWorldField* WorldField() { return nullptr; }
 
     // ---- camera manager
     // The manager's player becomes the character.

@@ -141,20 +141,6 @@ void ReleaseShotEmitters()
     s_nActiveShots = 0;
 }
 
-void SetShotFieldCtrl(CCharaWorldField* pField)
-{
-    for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
-        s_pShots[i].pFieldCtrl = pField;
-    }
-}
-
-void SetShotCameraMgr(CCharaWorldCamera* pMgr)
-{
-    for (s32 i = 0; s_pShots != nullptr && i < SHOT_EMITTER_COUNT; ++i) {
-        s_pShots[i].pCameraMgr = pMgr;
-    }
-}
-
 void UpdateShotEmitters(f32 fStep)
 {
     if (s_pShots == nullptr) {
@@ -525,8 +511,8 @@ u32 ShotEmitter::SweepField(const Vector4& start, const Vector4& end, Vector4* p
     *pHit = end;
     *pNormal = Vector4();
     u32 uFlags = 0;
-    if (pFieldCtrl != nullptr) {
-        CShotStageLinks& links = ShotStageLink().Get();
+    CShotStageLinks& links = ShotStageLink().Get();
+    if (CCharaWorldField* pFieldCtrl = links.WorldField()) {
         uFlags = links.MoveShot(pFieldCtrl, start, end, shape.fRadius, pHit);
         if ((uFlags & SHOT_FLAG_GROUND) != 0 && end.y > start.y) {
             uFlags &= ~SHOT_FLAG_GROUND;
@@ -647,9 +633,11 @@ void ShotEmitter::StartBurst(const Vector4* pRot)
         bActive = 0;
         return;
     }
+    CShotStageLinks& links = ShotStageLink().Get();
+    CCharaWorldCamera* pCameraMgr = links.WorldCamera();
     if (pCameraMgr != nullptr && pOwnerChara != nullptr) {
         const f32 fStrength = ResolveShakeStrength(burst.nStartShake, static_cast<f32>(burst.nPower));
-        ShotStageLink().Get().StartShake(pCameraMgr, fStrength, 8.0f, pOwnerChara->IsCameraPlayer());
+        links.StartShake(pCameraMgr, fStrength, 8.0f, pOwnerChara->IsCameraPlayer());
     }
     hit.nPower = burst.nPower;
     hit.nHits = burst.nHits;

@@ -1,10 +1,11 @@
 // Shot emitters: the projectiles and lingering blasts that a character's
 // action fires. A global pool of 100 records belongs to the action stage:
-// InitShotEmitters when the stage starts, SetShotFieldCtrl and
-// SetShotCameraMgr right after, UpdateShotEmitters and FollowShotEffects
-// once a frame, ReleaseShotEmitters at the end. A character starts a shot
-// with StartShot; the attack objects a shot carries are spawned on the
-// owner's attack controller and report their hits back (NotifyShotHit).
+// InitShotEmitters when the stage starts, UpdateShotEmitters and
+// FollowShotEffects once a frame, ReleaseShotEmitters at the end. The
+// stage's field and camera manager come through the "ShotStage" link. A
+// character starts a shot with StartShot; the attack objects a shot carries
+// are spawned on the owner's attack controller and report their hits back
+// (NotifyShotHit).
 //
 // An emitter is inactive, in flight (mode 0) or a burst (mode 1): what a
 // shot becomes where it ends when its row names one.
@@ -110,8 +111,6 @@ struct ShotEmitter {
     u8 bCarryAttack;
     CAtkCtrl* pCtrl;
     CAtkObj* pAtk;
-    CCharaWorldField* pFieldCtrl;
-    CCharaWorldCamera* pCameraMgr;
     s32 nHitCount;
     u8 bHitReady;
     f32 fRespawnTimer;
@@ -150,12 +149,16 @@ struct ShotEmitter {
     void KillEffect();
 };
 
-// What the shots need of the action stage: the field's shot move and
-// probes, and the camera manager's shake. An upward link registered by the
-// composition root; the default finds no field surface and shakes nothing.
+// What the shots need of the action stage: its field and camera manager,
+// the field's shot move and probes, and the camera manager's shake. An
+// upward link registered by the composition root; the default has no field
+// (a box stands in) and no camera manager, and shakes nothing.
 class CShotStageLinks {
 public:
     virtual ~CShotStageLinks() = default;
+    // The stage's field and camera manager that the shots fly in; null: none.
+    virtual CCharaWorldField* WorldField() { return nullptr; }
+    virtual CCharaWorldCamera* WorldCamera() { return nullptr; }
     // The move from the start to the end point of a sphere of the radius
     // against the field (mask 0x20800000): flags and the corrected point.
     virtual u32 MoveShot(CCharaWorldField* /*pField*/, const Vector4& /*start*/, const Vector4& end, f32 /*fRadius*/,
@@ -185,8 +188,6 @@ void SetShotStageLinks(CShotStageLinks* pLinks);
 // ---- the pool
 void InitShotEmitters();
 void ReleaseShotEmitters();
-void SetShotFieldCtrl(CCharaWorldField* pField);
-void SetShotCameraMgr(CCharaWorldCamera* pMgr);
 void UpdateShotEmitters(f32 fStep);
 void FollowShotEffects();
 void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const AtkCueRefs* pRowCues,

@@ -15,6 +15,8 @@ namespace {
 
 class CActStagePartyLinks final : public CPartyStageLinks {
 public:
+    CCharaWorldCamera* WorldCamera() override { return &GetActStage().m_cCameraMgr; }
+    CCharaWorldField* WorldField() override { return &GetActStage().m_cFieldCtrl; }
     void SetCameraPlayer(CCharaWorldCamera* pWorld, CCharacter* pChara) override
     {
         CCameraMgr* pMgr = CameraMgrOf(pWorld);

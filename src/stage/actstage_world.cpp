@@ -430,8 +430,6 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
     // ---- shot emitters
     case STAGE_DO_SHOTS_CREATE:
         InitShotEmitters();
-        SetShotFieldCtrl(&GetActStage().m_cFieldCtrl);
-        SetShotCameraMgr(&GetActStage().m_cCameraMgr);
         break;
     case STAGE_DO_SHOTS_UPDATE:
         UpdateShotEmitters(f);
@@ -850,8 +848,6 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         LoadParty();
         break;
     case STAGE_DO_PARTY_BUILD:
-        SetPartyCameraMgr(&St().m_cCameraMgr);
-        SetPartyField(&St().m_cFieldCtrl);
         BuildParty();
         break;
     case STAGE_DO_PARTY_PLACE:

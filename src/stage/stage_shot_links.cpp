@@ -1,5 +1,6 @@
 #include "stage/stage_shot_links.h"
 
+#include "stage/actstage.h"
 #include "stage/ccameramgr.h"
 #include "stage/cfieldctrl.h"
 #include "stage/ctouchpolymgr.h"
@@ -15,6 +16,10 @@ CTouchQuery ShotQuery(const Vector4& start, const Vector4& end, f32 fRadius)
 }
 
 }  // namespace
+
+CCharaWorldField* CStageShotLinks::WorldField() { return &GetActStage().m_cFieldCtrl; }
+
+CCharaWorldCamera* CStageShotLinks::WorldCamera() { return &GetActStage().m_cCameraMgr; }
 
 u32 CStageShotLinks::MoveShot(CCharaWorldField* pWorld, const Vector4& start, const Vector4& end, f32 fRadius,
                               Vector4* pPoint)

@@ -1,12 +1,16 @@
-// The shots' view of the action stage: the field's shot move and its wall
-// and ground probes, and the camera manager's shake. The composition root
-// registers the object with SetShotStageLinks.
+// The shots' view of the action stage: its field and camera manager, the
+// field's shot move and its wall and ground probes, and the camera
+// manager's shake. The composition root registers the object with
+// SetShotStageLinks.
 #pragma once
 
 #include "chara/shot_emitter.h"
 
 class CStageShotLinks final : public CShotStageLinks {
 public:
+    // The action stage's own field and camera manager.
+    CCharaWorldField* WorldField() override;
+    CCharaWorldCamera* WorldCamera() override;
     // The field's move with collision against the shot walls (mask
     // 0x20800000), the placed objects included.
     u32 MoveShot(CCharaWorldField* pField, const Vector4& start, const Vector4& end, f32 fRadius,

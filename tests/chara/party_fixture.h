@@ -38,6 +38,8 @@ constexpr s32 kCharaB = 8;  // member 1 (a pair character)
 
 class RecordingStage : public CPartyStageLinks {
 public:
+    CCharaWorldCamera* WorldCamera() override { return pWorldCamera; }
+    CCharaWorldField* WorldField() override { return pWorldField; }
     bool GetCameraView(CCharaWorldCamera*, s32* piMode, Vector4* pEye, Vector4* pTarget) override
     {
         if (!bCamera) {
@@ -48,7 +50,11 @@ public:
         *pTarget = target;
         return true;
     }
-    void SetCameraPlayer(CCharaWorldCamera*, CCharacter* p) override { players.push_back(p); }
+    void SetCameraPlayer(CCharaWorldCamera* pMgr, CCharacter* p) override
+    {
+        players.push_back(p);
+        playerCameras.push_back(pMgr);
+    }
     void ShowPartnerMessage() override { ++nPartnerMessages; }
     void SetPartyStatus(s32 i, const PartyStatusValues& v) override
     {
@@ -61,11 +67,15 @@ public:
     void RequestRecentre(CCharaWorldCamera*) override { ++nRecentres; }
     void AddItemAmount(s32 iItem, s32 nAmount) override { items.push_back({iItem, nAmount}); }
 
+    // The stage's worlds the link hands out; none unless a test sets them.
+    CCharaWorldCamera* pWorldCamera = nullptr;
+    CCharaWorldField* pWorldField = nullptr;
     bool bCamera = false;
     s32 nMode = 0;
     Vector4 eye;
     Vector4 target;
     std::vector<CCharacter*> players;
+    std::vector<CCharaWorldCamera*> playerCameras;  // the manager of each SetCameraPlayer
     s32 nPartnerMessages = 0;
     PartyStatusValues status[2];
     s32 nCounter = -1;

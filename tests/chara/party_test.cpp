@@ -483,6 +483,41 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
     }
 }
 
+TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
+{
+    InitGameData(false);
+    CCharaWorldCamera camera;
+    CCharaWorldField field;
+    m_stage.pWorldCamera = &camera;
+    m_stage.pWorldField = &field;
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 0);
+    LoadParty();
+    BuildParty();
+    ClearCharaResources();
+    ASSERT_EQ(GetPartyMemberCount(), 2);
+    // Every form stands on the stage's field (without packs a form loads no
+    // model, so the camera manager reaches the party through the pad brain
+    // and the placing here).
+    for (s32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetStoryPlayable(i)->GetFieldCtrl(), &field) << i;
+    }
+    EXPECT_EQ(GetPadBrain()->GetCameraMgr(), &camera);
+    m_stage.players.clear();
+    m_stage.playerCameras.clear();
+    PlaceParty(Vector4(0.0f, 0.0f, 0.0f, 1.0f), Vector4());
+    ASSERT_EQ(m_stage.playerCameras.size(), 1u);
+    EXPECT_EQ(m_stage.playerCameras[0], &camera);
+    EXPECT_EQ(m_stage.players[0], GetLeaderForm());
+
+    // Released, the party keeps nothing of the stage: the next one asks again.
+    ReleaseParty();
+    EXPECT_EQ(Party().pCameraMgr, nullptr);
+    EXPECT_EQ(Party().pField, nullptr);
+    InitParty();
+}
+
 // Records the order of the two draw passes.
 class DrawOrder : public CStoryPlayable {
 public:

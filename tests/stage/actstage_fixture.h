@@ -1,6 +1,7 @@
 // The action stage on the real task frame and job workers, with every
 // controller and service replaced by a scripted world that records the
-// stage's commands and answers its questions.
+// stage's commands and answers its questions; the stage's own links answer
+// the characters, the party and the shots.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "system/cthread.h"
 #include "system/micro_clock.h"
 #include "system/name_hash.h"
+#include "stage_fixture.h"
 
 namespace stagetest {
 
@@ -211,6 +213,7 @@ protected:
         SetTaskDrawHost(&m_host);
         SetTaskDrawEnabled(1);
         SetActStageWorld(&m_world);
+        WireStageLinks();
         GetActStage().ClearState();
         ClearStageKeys();
         g_nStageResult = STAGE_RESULT_RETIRE;
@@ -224,6 +227,7 @@ protected:
         StopJobWorkers();
         StopTaskThreads();
         SetActStageWorld(nullptr);
+        UnwireStageLinks();
         SetCameraMgr(nullptr);
         GetActStage().m_cScreenTex.Release();
         GetActStage().ClearState();

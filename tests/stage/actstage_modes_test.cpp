@@ -3,9 +3,7 @@
 
 #include "chara/cbrainpad.h"
 #include "chara/cstoryplayable.h"
-#include "chara/party_links.h"
 #include "data/config_data.h"
-#include "stage/actstage_party_links.h"
 #include "system/pad_input.h"
 
 using namespace stagetest;
@@ -100,7 +98,6 @@ TEST_F(ActStageTest, JointAttackCalledDuringALeaderChangeIsRefusedAndTakenAgainI
         aiSaved[i] = GetButtonAssign(i);
         SetButtonAssign(i, aiAssign[i]);
     }
-    SetPartyStageLinks(GetActStagePartyLinks());
     CBrainPad brain;
     brain.Reset();
     JointAttackLeader leader;
@@ -130,7 +127,6 @@ TEST_F(ActStageTest, JointAttackCalledDuringALeaderChangeIsRefusedAndTakenAgainI
     }
 
     leader.SetBrain(nullptr);
-    SetPartyStageLinks(nullptr);
     for (s32 i = 0; i < 5; ++i) {
         SetButtonAssign(i, aiSaved[i]);
     }

@@ -7,10 +7,10 @@
 
 #include <vector>
 
+#include "chara/cbrainpad.h"
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
 #include "chara/party.h"
-#include "chara/party_links.h"
 #include "chara/party_state.h"
 #include "data/chara_keys.h"
 #include "data/game_data.h"
@@ -20,7 +20,6 @@
 #include "stage/actstage.h"
 #include "stage/actstage_event_links.h"
 #include "stage/actstage_links.h"
-#include "stage/actstage_party_links.h"
 #include "stage/actstage_world.h"
 #include "stage/actui_ctrl.h"
 #include "stage/cseqplayer.h"
@@ -38,10 +37,11 @@ protected:
         InitGameData(false);
         SetGameMode(GAME_MODE_STORY);
         InitParty();
+        WireStageLinks();
     }
     void TearDown() override
     {
-        SetPartyStageLinks(nullptr);
+        UnwireStageLinks();
         for (s32 i = 0; i < 2; ++i) {
             ActUiCtrl::ClearPartyStatus(i);
         }
@@ -234,7 +234,6 @@ TEST_F(StagePartyWorldTest, CostumeBreaksCountInStoryRecordsAndRaiseThePartysSta
 
 TEST_F(StagePartyWorldTest, StatusSetUpShowsEachMembersCurrentFormAndTheLeader)
 {
-    SetPartyStageLinks(GetActStagePartyLinks());
     MakeParty(2);
     ActUiCtrl::ClearPartyStatus(0);
     ActUiCtrl::ClearPartyStatus(1);
@@ -262,6 +261,19 @@ TEST_F(StagePartyWorldTest, StatusSetUpShowsEachMembersCurrentFormAndTheLeader)
     EXPECT_EQ(b.bTransformed, 1);
     EXPECT_EQ(b.uNameKey, GetCharaKey(13));
     EXPECT_EQ(ActUiCtrl::GetLeaderIndex(), 1);
+}
+
+// The party the stage builds stands on the stage's field and its pad brain
+// steers by the stage's camera manager, both asked of the party's link.
+TEST_F(StagePartyWorldTest, ThePartyTheStageBuildsStandsOnItsFieldAndSteersByItsCameraManager)
+{
+    MakeParty(2);
+    GetGameStageWorld().Do(STAGE_DO_PARTY_BUILD);
+    const CCharaWorldField* pField = &GetActStage().m_cFieldCtrl;
+    for (s32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetStoryPlayable(i)->GetFieldCtrl(), pField) << i;
+    }
+    EXPECT_EQ(GetPadBrain()->GetCameraMgr(), &GetActStage().m_cCameraMgr);
 }
 
 TEST_F(StagePartyWorldTest, SequenceActorsPostStepRunsOnceForEachActorPresent)

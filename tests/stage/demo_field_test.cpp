@@ -13,9 +13,7 @@
 #include "graphics/kmd/model_cat_builder.h"
 #include "actor/ccast.h"
 #include "stage/cfieldctrl.h"
-#include "stage/actstage_links.h"
 #include "chara/ccharacter.h"
-#include "chara/chara_links.h"
 #include "stage/crailcamera.h"
 #include "stage/field_rail.h"
 #include "stage_fixture.h"
@@ -37,10 +35,11 @@ protected:
         ClearResidentRegistry();
         RegisterModelCatBuilder();
         m_field.Init();
+        WireStageLinks();
     }
     void TearDown() override
     {
-        SetCharaStageLinks(nullptr);
+        UnwireStageLinks();
         m_field.Release();
         SetCatObjectBuilder(CAT_OBJECT_MODEL, nullptr);
         StageMemTest::TearDown();
@@ -488,7 +487,6 @@ TEST_F(DemoFieldTest, AFighterKnockedIntoTheVsArenasCornerStaysInside)
 {
     LoadArchive(WriteFieldArchive(DemoArenaFieldDesc()));
     m_field.Build(nullptr, nullptr);
-    SetCharaStageLinks(GetStageCharaLinks());
     struct Case {
         s32 nMode;
         f32 fY;
@@ -562,7 +560,6 @@ TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevel)
     for (const Field& f : fields) {
         LoadArchive(WriteFieldArchive(f.desc));
         m_field.Build(nullptr, nullptr);
-        SetCharaStageLinks(GetStageCharaLinks());
         for (const Side& side : f.sides) {
             for (const Body& b : {Body{1, 0.0f}, Body{2, 0.0f}, Body{2, 0.5f}, Body{2, 20.0f}, Body{2, 60.0f}}) {
                 // Head-on and slanted by a fifth of the speed.
@@ -587,7 +584,6 @@ TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevel)
                 }
             }
         }
-        SetCharaStageLinks(nullptr);
         m_field.Release();
         m_field.Init();
     }

@@ -1,5 +1,7 @@
 // Shared set-up for the stage tests: a fresh arena and pool list and an
-// initialised collision registry, all released again afterwards.
+// initialised collision registry, all released again afterwards; and the
+// stage's own link answers for the fixtures that run characters, the party
+// or the shots on the stage.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +9,35 @@
 #include <cstring>
 #include <vector>
 
+#include "chara/chara_links.h"
+#include "chara/party_links.h"
+#include "chara/shot_emitter.h"
+#include "stage/actstage_links.h"
+#include "stage/actstage_party_links.h"
 #include "stage/ctouchpolymgr.h"
+#include "stage/stage_shot_links.h"
 #include "system/cgamemem.h"
 #include "system/fixed_arena.h"
 #include "system/cmemory.h"
 #include "tools/touch_mesh_writer.h"
+
+// The stage's answers to the characters, the party and the shots
+// ("CharaStage", "PartyStage", "ShotStage": the field, its probes and the
+// camera manager among them), registered as the game's start-up registers
+// them. A fixture wires them in its set-up and takes them back in its
+// tear-down.
+inline void WireStageLinks()
+{
+    SetCharaStageLinks(GetStageCharaLinks());
+    SetPartyStageLinks(GetActStagePartyLinks());
+    SetShotStageLinks(GetStageShotLinks());
+}
+inline void UnwireStageLinks()
+{
+    SetCharaStageLinks(nullptr);
+    SetPartyStageLinks(nullptr);
+    SetShotStageLinks(nullptr);
+}
 
 class StageMemTest : public ::testing::Test {
 protected:

@@ -3,8 +3,11 @@
 
 #include "app/composition_root.h"
 #include "base/link.h"
+#include "chara/party_links.h"
+#include "chara/shot_emitter.h"
 #include "game_fixture.h"
 #include "platform/headless/game_platform_headless.h"
+#include "stage/actstage.h"
 #include "stage/camera_chara_query.h"
 #include "stage/camera_enemy_count.h"
 #include "stage/camera_links.h"
@@ -69,6 +72,20 @@ TEST_F(CompositionRootTest, RemovingAnyOneRegistrationIsFound)
     }
     EXPECT_GT(iCount, 0);
     EXPECT_FALSE(RemoveRegistration("NoSuchLink"));
+}
+
+// The party and the shots find the stage's field and camera manager
+// through their own links; a link object that kept the default would leave
+// them without a field or camera although it is registered.
+TEST_F(CompositionRootTest, ThePartyAndTheShotsReachTheStagesFieldAndCameraManagerThroughTheirLinks)
+{
+    ComposeGame();
+    CCharaWorldField* pField = &GetActStage().m_cFieldCtrl;
+    CCharaWorldCamera* pCamera = &GetActStage().m_cCameraMgr;
+    EXPECT_EQ(PartyStageLink().Get().WorldField(), pField);
+    EXPECT_EQ(PartyStageLink().Get().WorldCamera(), pCamera);
+    EXPECT_EQ(ShotStageLink().Get().WorldField(), pField);
+    EXPECT_EQ(ShotStageLink().Get().WorldCamera(), pCamera);
 }
 
 // The cameras' character query and enemy count are the stage's own, called

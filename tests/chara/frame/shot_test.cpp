@@ -43,10 +43,15 @@ public:
     CCharacter* pLeader = nullptr;
 };
 
+// The stage's worlds as the link hands them out (none until a test sets
+// them); the move and shake record the handles they were given.
 class FieldLinks : public CShotStageLinks {
 public:
-    u32 MoveShot(CCharaWorldField*, const Vector4&, const Vector4& end, f32, Vector4* pPoint) override
+    CCharaWorldField* WorldField() override { return pWorld; }
+    CCharaWorldCamera* WorldCamera() override { return pCamera; }
+    u32 MoveShot(CCharaWorldField* pField, const Vector4&, const Vector4& end, f32, Vector4* pPoint) override
     {
+        pMovedIn = pField;
         *pPoint = end;
         return end.x > fWallX ? SHOT_FLAG_WALL : 0u;
     }
@@ -54,11 +59,16 @@ public:
     {
         *pNormal = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
     }
-    void StartShake(CCharaWorldCamera*, f32 fStrength, f32 fTime, bool) override
+    void StartShake(CCharaWorldCamera* pMgr, f32 fStrength, f32 fTime, bool) override
     {
+        pShaken = pMgr;
         shakes.push_back(fStrength);
         fShakeTime = fTime;
     }
+    CCharaWorldField* pWorld = nullptr;
+    CCharaWorldCamera* pCamera = nullptr;
+    CCharaWorldField* pMovedIn = nullptr;
+    CCharaWorldCamera* pShaken = nullptr;
     f32 fWallX = 1000.0f;
     std::vector<f32> shakes;
     f32 fShakeTime = 0.0f;
@@ -188,6 +198,10 @@ TEST_F(ShotTest, WallBounceKeepsSpeedAndWallEndStartsTheBurst)
     UpdateShotEmitters(1.0f);
     EXPECT_EQ(f->nMode, SHOT_MODE_BURST);
     EXPECT_EQ(m_bank.played.back(), 9u);
+    // The link has no field and no camera manager: the box stood in and
+    // the burst shook nothing.
+    EXPECT_EQ(m_field.pMovedIn, nullptr);
+    EXPECT_TRUE(m_field.shakes.empty());
     EXPECT_EQ(f->hit.bPersistent, 1);
     EXPECT_FLOAT_EQ(f->fLife, 20.0f);
     // Without a burst the shot just ends.
@@ -199,13 +213,14 @@ TEST_F(ShotTest, WallBounceKeepsSpeedAndWallEndStartsTheBurst)
 TEST_F(ShotTest, FieldWallEndsTheShotAndShakesTheCamera)
 {
     TestChara owner(CAST_KIND_ENEMY);
-    InitShotEmitters();
-    SetShotFieldCtrl(&m_worldField);
-    SetShotCameraMgr(&m_worldCamera);
+    m_field.pWorld = &m_worldField;
+    m_field.pCamera = &m_worldCamera;
     m_pattern.bWallEnd = 1;
     ShotEmitter* e = Fire(owner, Vector4(990, 50, 0, 0), Vector4(20, 0, 0, 0), true);
     UpdateShotEmitters(1.0f);
     EXPECT_EQ(e->nMode, SHOT_MODE_BURST);
+    EXPECT_EQ(m_field.pMovedIn, &m_worldField) << "the sweep runs in the link's field";
+    EXPECT_EQ(m_field.pShaken, &m_worldCamera) << "the burst shakes the link's camera manager";
     ASSERT_EQ(m_field.shakes.size(), 1u);
     EXPECT_FLOAT_EQ(m_field.shakes[0], ResolveShakeStrength(2, 50.0f));
     EXPECT_FLOAT_EQ(m_field.fShakeTime, 8.0f);
