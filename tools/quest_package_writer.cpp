@@ -36,7 +36,7 @@ std::vector<UiElementDesc> QuestUiElements()
         e.nodes.push_back({NumberedName("j_q_new_%02d", r), 410, fY + 24.0f, 0});
     }
     e.nodes.push_back({"j_cur_up", 300, 220, 0});
-    e.nodes.push_back({"j_cur_down", 300, -200, 0, {}, UI_DOWN_ARROW_TURN});
+    e.nodes.push_back({"j_cur_down", 300, -200, 0});
     e.nodes.push_back({"j_scroll", 420, 0, 0});
     // The party selection's anchors.
     e.nodes.push_back({"j_1P_1st", -320, 160, 0});

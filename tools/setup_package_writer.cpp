@@ -38,7 +38,7 @@ std::vector<UiElementDesc> LilyAndMedalElements()
     }
     join.nodes.insert(join.nodes.end(),
                       {{"j_lily_cur_up", 0, SETUP_LILY_ARROW_Y, 0},
-                       {"j_lily_cur_down", 0, -SETUP_LILY_ARROW_Y, 0, {}, UI_DOWN_ARROW_TURN},
+                       {"j_lily_cur_down", 0, -SETUP_LILY_ARROW_Y, 0},
                        {"j_lily_sound", 300, 200, 0},
                        {"j_lily_cha_00", -350, 0, 0},
                        {"j_lily_cha_01", 350, 0, 0},
@@ -99,7 +99,7 @@ std::vector<UiElementDesc> SetupUiElements()
     line.clips = Clips(3, 1, 1);
     UiElementDesc win("SETUP_SKILL_WIN");
     win.nodes = {{"j_cur_up", 0, SETUP_SKILL_ARROW_Y[0], 0},
-                 {"j_cur_down", 0, SETUP_SKILL_ARROW_Y[1], 0, {}, UI_DOWN_ARROW_TURN}};
+                 {"j_cur_down", 0, SETUP_SKILL_ARROW_Y[1], 0}};
     win.materials = {"KLD7_cha_maru", "KLD7_cha_name", "KLD7_waza_list"};
     win.clips = Clips(3, 1, 1);
     UiElementDesc help("SETUP_SKILL_HLP");

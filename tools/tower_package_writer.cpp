@@ -47,7 +47,7 @@ std::vector<UiElementDesc> TowerUiElements()
     // The list's up arrow hangs on j_cur_00 above the windows, its down
     // arrow on j_cur_01 below them, turned to point down; the main row's
     // clips (TOWER_MAIN below) carry the same node.
-    const UiNodeDesc downArrow{"j_cur_01", 300, -250, 0, {}, UI_DOWN_ARROW_TURN};
+    const UiNodeDesc downArrow{"j_cur_01", 300, -250, 0};
     main.nodes.push_back({"j_cur_00", 300, 230, 0});
     for (s32 k = 1; k <= 10; ++k) {
         main.nodes.push_back({NumberedName("j_kai_win_%02d", k), 300, 250.0f - 45.0f * f32(11 - k), 0});

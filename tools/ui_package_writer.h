@@ -37,9 +37,9 @@ struct UiNodeDesc {
     f32 fTurn = 0.0f;
 };
 
-// A scroll list's "down" arrow node: the length cursor's arrow (which
-// points up) turned half a turn.
-constexpr f32 UI_DOWN_ARROW_TURN = 3.14159265f;
+// A scroll list's arrow nodes stand unturned: the length cursor points up
+// in its in/loop/out clips and down in its appear clips (the mirrored set),
+// which the lower arrow plays.
 
 struct MotionJointDesc;
 // A node's joint in a clip's motion: its name key and, for a turned node,

@@ -61,7 +61,7 @@ std::vector<UiElementDesc> WorldUiElements()
         list.nodes.push_back({NumberedName("font_%02d", r), 195, fY, 0});
     }
     list.nodes.push_back({"j_cur_up", 215, 220, 0});
-    list.nodes.push_back({"j_cur_down", 215, -160, 0, {}, UI_DOWN_ARROW_TURN});
+    list.nodes.push_back({"j_cur_down", 215, -160, 0});
     out.push_back(list);
 
     UiElementDesc rate = WorldElement("QUEST", kWorldThree);

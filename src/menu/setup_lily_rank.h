@@ -84,6 +84,8 @@ public:
     const LilyTables& GetTables() const { return m_s.t; }
     const char* GetMessage() const { return m_s.szText; }
     CGame3DUi_Cat& GetLayout() { return m_Layout; }
+    const CCursorUDUi& GetUpArrow() const { return m_Up; }
+    const CCursorUDUi& GetDownArrow() const { return m_Down; }
 
 private:
     struct State {

@@ -84,6 +84,25 @@ protected:
     CTask m_loaderTask;
 };
 
+// The way a length cursor's arrow points as drawn: its own arrow node's
+// vertical axis (the cursor turns it down in the clips a lower arrow plays)
+// carried by the widget's world matrix; above 0 up, below 0 down.
+f32 DrawnArrowUp(const CMenuBaseUi& arrow)
+{
+    const CModelInst* pInst = arrow.GetModelInst(0, -1);
+    const Matrix44* pNode = pInst != nullptr ? pInst->GetWorldMatrix(pInst->FindNode("j_arrow")) : nullptr;
+    return pNode != nullptr ? pNode->row[1].y * arrow.GetWorldMatrixRef().row[1].y : 0.0f;
+}
+
+// A list's page arrows point out of their edges, the upper one above the
+// lower one.
+void ExpectArrowsPointOut(const CMenuBaseUi& up, const CMenuBaseUi& down)
+{
+    EXPECT_GT(DrawnArrowUp(up), 0.0f) << "the upper arrow points down";
+    EXPECT_LT(DrawnArrowUp(down), 0.0f) << "the lower arrow points up";
+    EXPECT_GT(up.GetWorldMatrixRef().row[3].y, down.GetWorldMatrixRef().row[3].y) << "the arrows stand swapped";
+}
+
 TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
 {
     LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
@@ -110,6 +129,7 @@ TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
         Frame();
     }
     EXPECT_EQ(list.GetState(), CMDLIST_BROWSING);
+    ExpectArrowsPointOut(list.GetUpArrow(), list.GetDownArrow());
     Frame(PAD_CANCEL);
     for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
         Frame();
@@ -143,6 +163,7 @@ TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
     EXPECT_EQ(Top().GetActiveChild(), &lily);
     Frame(0, PAD_UP);
     EXPECT_EQ(lily.GetCursor(), 8);
+    ExpectArrowsPointOut(lily.GetUpArrow(), lily.GetDownArrow());
     Frame(PAD_CANCEL);
     for (s32 i = 0; i < 200 && Top().GetMode() == SETUP_MODE_CHILD; ++i) {
         Frame();

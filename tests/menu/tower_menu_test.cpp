@@ -479,14 +479,16 @@ TEST_F(TowerMenuTest, TheListsArrowsShowOnlyWhereReachableFloorsLieBeyondThem)
         EXPECT_EQ(Top().ShowsUpArrow(), c.bUp);
         EXPECT_EQ(Top().ShowsDownArrow(), c.bDown);
     }
+    // Both nodes stand unturned: the length cursor turns its own arrow down
+    // in the clips the lower arrow plays.
     CModelInst* pMain = Top().GetLayout().GetCast().GetModelInst(TOWER_ROW_MAIN, -1);
     ASSERT_NE(pMain, nullptr);
     const Matrix44* pUp = pMain->GetWorldMatrix(pMain->FindNode("j_cur_00"));
     const Matrix44* pDown = pMain->GetWorldMatrix(pMain->FindNode("j_cur_01"));
     ASSERT_NE(pUp, nullptr);
     ASSERT_NE(pDown, nullptr);
-    EXPECT_GT(pUp->row[1].y, 0.0f) << "the up arrow is turned over";
-    EXPECT_LT(pDown->row[1].y, 0.0f) << "the down arrow is not turned over";
+    EXPECT_GT(pUp->row[1].y, 0.0f) << "the up arrow's node is turned over";
+    EXPECT_GT(pDown->row[1].y, 0.0f) << "the down arrow's node is turned over";
     EXPECT_GT(pUp->row[3].y, pDown->row[3].y) << "the up arrow stands above the down arrow";
 }
 

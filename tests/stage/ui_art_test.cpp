@@ -131,9 +131,10 @@ bool PlateInRectSpace(const UiArtElement& a, size_t uModel, const std::string& n
     return false;
 }
 
-// A scroll list's down arrow hangs on a node turned half a turn (the length
-// cursor's arrow points up unturned), its up arrow on one that is not.
-TEST_F(DrawnWidget, TheSkillWindowsDownArrowNodeIsTurnedHalfATurn)
+// A scroll list's arrows hang on unturned nodes: the length cursor turns
+// its own arrow down in the clips the lower arrow plays, so a turned node
+// would point it up again.
+TEST_F(DrawnWidget, TheSkillWindowsArrowNodesAreUnturned)
 {
     std::vector<UiArtElement> art = SetupArtElements();
     art.erase(std::remove_if(art.begin(), art.end(),
@@ -155,7 +156,7 @@ TEST_F(DrawnWidget, TheSkillWindowsDownArrowNodeIsTurnedHalfATurn)
         ASSERT_NE(pUp, nullptr);
         ASSERT_NE(pDown, nullptr);
         EXPECT_NEAR(pUp->row[1].y / AxisLength(*pUp), 1.0f, 1e-3f) << "clip " << iClip;
-        EXPECT_NEAR(pDown->row[1].y / AxisLength(*pDown), -1.0f, 1e-3f) << "clip " << iClip;
+        EXPECT_NEAR(pDown->row[1].y / AxisLength(*pDown), 1.0f, 1e-3f) << "clip " << iClip;
     }
 }
 
