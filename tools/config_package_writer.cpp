@@ -30,7 +30,8 @@ UiElementDesc ConfigElement(const char* pszName, std::initializer_list<bool> loo
 
 // A page's rows one under another (at most eight), and its reset button
 // below them, inside the page's area.
-f32 RowY(s32 i) { return 184.0f - 37.0f * f32(i); }
+constexpr f32 kRowStep = 37.0f;
+f32 RowY(s32 i) { return 184.0f - kRowStep * f32(i); }
 constexpr f32 kResetX = 0.0f;
 constexpr f32 kResetWidth = 160.0f;
 constexpr f32 kResetHeight = 30.0f;
@@ -87,6 +88,9 @@ struct PageRow {
     const char* pszLabel;
     std::vector<const char*> options;  // drawn at kOptionX
     bool bGauge;
+    // The row's band of the page picture in a mesh group of its own (the
+    // code greys it apart from the rest of the page); 0: part of the page.
+    s32 iGroup = 0;
 };
 
 constexpr f32 kPageLeft = -400.0f;
@@ -123,6 +127,8 @@ constexpr s32 kDeviceResetGroup = 8;
 constexpr s32 kCheatResetGroup = 43;
 constexpr s32 kKeyResetGroup = 25;
 constexpr s32 kVoiceResetGroup = 57;
+// The sound page's language row, greyed while it is locked in a stage.
+constexpr s32 kSoundLanguageGroup = 26;
 // The key page: the model slot of visible row k's label, the binding
 // columns' cells, and the twenty actions' labels in row order (the order of
 // the page's help lines).
@@ -182,13 +188,37 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     }
     pPage->materials = {"page", "page_lit", "page_shade", "page_gauge"};
     pPage->materialTextures = {0, 1, 2, 3};
-    UiQuadDesc page = ArtQuad(0, kPageTop - kPageHeight / 2, kPageWidth, kPageHeight, 0);
-    page.afUv[3] = 256.0f / 288.0f;
+    // The page's picture from y fTop down to fBottom (layout units) as one
+    // quad of mesh group iGroup.
+    std::vector<UiQuadDesc> quads;
+    auto band = [&](f32 fTop, f32 fBottom, s32 iGroup) {
+        if (fTop <= fBottom) {
+            return;
+        }
+        UiQuadDesc q = ArtQuad(0, (fTop + fBottom) * 0.5f, kPageWidth, fTop - fBottom, 0);
+        q.afUv[1] = (kPageTop - fTop) / kPageHeight * (256.0f / 288.0f);
+        q.afUv[3] = (kPageTop - fBottom) / kPageHeight * (256.0f / 288.0f);
+        q.iGroup = iGroup;
+        quads.push_back(q);
+    };
+    // Cut at the bands of the rows with groups of their own (each row's band
+    // is its step high, centred on the row).
+    f32 fCut = kPageTop;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].iGroup == 0) {
+            continue;
+        }
+        const f32 y = RowY(s32(i));
+        band(fCut, y + kRowStep * 0.5f, 0);
+        band(y + kRowStep * 0.5f, y - kRowStep * 0.5f, rows[i].iGroup);
+        fCut = y - kRowStep * 0.5f;
+    }
+    band(fCut, kPageTop - kPageHeight, 0);
     UiQuadDesc reset = ArtQuad(kResetX, ResetY(), kResetWidth, kResetHeight, 0);
     reset.afUv[1] = 256.0f / 288.0f;
     reset.afUv[2] = 160.0f / 512.0f;
     reset.iGroup = iResetGroup;
-    std::vector<UiQuadDesc> quads = {page, reset};
+    quads.push_back(reset);
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.rfind("j_select_", 0) == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, 780, 38, 1, n.name.c_str()));
@@ -326,7 +356,7 @@ std::vector<UiElementDesc> ConfigUiElements()
              {"SOUND EFFECTS", {}, true},
              {"VOICE", {}, true},
              {"MOVIE", {}, true},
-             {"LANGUAGE", {"ENGLISH", "JAPANESE"}, false},
+             {"LANGUAGE", {"ENGLISH", "JAPANESE"}, false, kSoundLanguageGroup},
              {"CAMERA UP/DOWN", {"NORMAL", "INVERT"}, false},
              {"CAMERA LEFT/RIGHT", {"NORMAL", "INVERT"}, false},
              {"CAMERA SPEED", {"SLOW", "NORMAL", "FAST"}, false}},

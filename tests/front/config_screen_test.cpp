@@ -1,6 +1,7 @@
 // The configuration screen driven as its hosts drive it: the exit check and
 // its restore, the save and display requests at closing, the tab strip, the
 // mouse flags, and the sound/camera, game and video pages.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -458,6 +459,32 @@ TEST_F(ConfigScreen, LanguageIsLockedInAStageAndTheResetQuestionStartsOnNo)
     EXPECT_EQ(GetVolume0(), 100);
     EXPECT_EQ(GetVoiceLanguage(), 1) << "kept in a stage";
     EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "") << "empty until the next change";
+}
+
+// Locked in a stage the language row shows neither choice lit, so it must
+// read as greyed there too (it looked like a row with nothing chosen);
+// outside a stage it is drawn like the other rows.
+TEST_F(ConfigScreen, TheLanguageRowIsDrawnGreyOnlyInAStage)
+{
+    Bind();
+    auto greyDraws = [&](bool bInStage) {
+        Open(bInStage);
+        const size_t uMark = Draws().size();
+        Frame();
+        const std::vector<plat::DrawRecord> draws = Draws();
+        s32 nGrey = 0;
+        for (size_t i = uMark; i < draws.size(); ++i) {
+            const f32* pColour = draws[i].PsConstant(167);  // the model colour
+            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
+        }
+        Leave();
+        return nGrey;
+    };
+    const s32 nOutside = greyDraws(false);
+    const s32 nInStage = greyDraws(true);
+    // The six other tabs and the reset button off the cursor either way.
+    EXPECT_GE(nOutside, 7);
+    EXPECT_GT(nInStage, nOutside) << "the language row's own draw, greyed";
 }
 
 TEST_F(ConfigScreen, GamePageTogglesWrapsAndResets)
@@ -1062,6 +1089,55 @@ TEST(ConfigArt, TheCheatPageDrawsItsLabelsFromEntriesZeroToFiveAndNothingElseFro
 
 // Options and their shades stay inside the rows' band (x -380..380) and each
 // option's rectangle lies over its shade.
+// The sound page's picture is cut round the language row: the row's band
+// (its label and both choices) is the one quad of the group the page greys
+// in a stage, and the page's other quads still cover the page's whole
+// height, with no gap and no second copy of that band.
+TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    const UiElementDesc* pSound = nullptr;
+    for (const UiElementDesc& e : elements) {
+        if (e.name == "CONF_SEL_00_RS") pSound = &e;
+    }
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_EQ(pSound->modelQuads.size(), 1u);
+    const f32 fRowY = 184.0f - 37.0f * 4.0f;  // row 4
+    std::vector<const UiQuadDesc*> page;
+    const UiQuadDesc* pLanguage = nullptr;
+    s32 nLanguage = 0;
+    for (const UiQuadDesc& q : pSound->modelQuads[0]) {
+        if (q.iGroup == cConfigUi_SoundCam::LANGUAGE_GROUP) {
+            pLanguage = &q;
+            ++nLanguage;
+        }
+        // The page picture's quads (its material 0, the width of the page).
+        if (q.iMaterial == 0 && q.fW >= 800.0f) {
+            page.push_back(&q);
+        }
+    }
+    ASSERT_EQ(nLanguage, 1);
+    EXPECT_EQ(pLanguage->iMaterial, 0) << "a part of the page's own picture";
+    EXPECT_GE(pLanguage->fY + pLanguage->fH / 2, fRowY + 14.0f) << "the choices' full height";
+    EXPECT_LE(pLanguage->fY - pLanguage->fH / 2, fRowY - 14.0f);
+    EXPECT_LE(pLanguage->fX - pLanguage->fW / 2, -360.0f) << "from the label";
+    EXPECT_GE(pLanguage->fX + pLanguage->fW / 2, 155.0f) << "to the second choice";
+    // Top to bottom, each quad's picture follows on from the last.
+    std::sort(page.begin(), page.end(), [](const UiQuadDesc* a, const UiQuadDesc* b) { return a->fY > b->fY; });
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_FLOAT_EQ(page[0]->fY + page[0]->fH / 2, 200.0f);
+    EXPECT_FLOAT_EQ(page[0]->afUv[1], 0.0f);
+    for (size_t i = 1; i < page.size(); ++i) {
+        EXPECT_NEAR(page[i]->fY + page[i]->fH / 2, page[i - 1]->fY - page[i - 1]->fH / 2, 1e-3f) << i;
+        EXPECT_NEAR(page[i]->afUv[1], page[i - 1]->afUv[3], 1e-6f) << i;
+        // The picture keeps its scale: v per layout unit as over the page.
+        EXPECT_NEAR((page[i]->afUv[3] - page[i]->afUv[1]) / page[i]->fH, (256.0f / 288.0f) / 340.0f, 1e-6f) << i;
+    }
+    EXPECT_EQ(page[1], pLanguage);
+    EXPECT_FLOAT_EQ(page[2]->fY - page[2]->fH / 2, -140.0f);
+    EXPECT_FLOAT_EQ(page[2]->afUv[3], 256.0f / 288.0f);
+}
+
 TEST(ConfigArt, OptionsLieInsideTheRowsUnderTheirRectangles)
 {
     const std::vector<UiElementDesc> elements = ConfigUiElements();
