@@ -2,6 +2,7 @@
 #include "tools/config_package_writer.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -89,7 +90,8 @@ struct PageRow {
     std::vector<const char*> options;  // drawn at kOptionX
     bool bGauge;
     // The row's band of the page picture in a mesh group of its own (the
-    // code greys it apart from the rest of the page); 0: part of the page.
+    // code greys it apart from the rest of the page), its highlight and
+    // shades in the next group; 0: part of the page.
     s32 iGroup = 0;
 };
 
@@ -97,6 +99,8 @@ constexpr f32 kPageLeft = -400.0f;
 constexpr f32 kPageTop = 200.0f;
 constexpr f32 kPageWidth = 800.0f;
 constexpr f32 kPageHeight = 340.0f;
+// The rows' ground: x -380..380.
+constexpr f32 kRowHalfWidth = 380.0f;
 constexpr f32 kOptionX[] = {-20.0f, 100.0f, 220.0f, 340.0f};
 constexpr f32 kOptionWidth = 110.0f;
 // A row of four options packs them closer, so the last ends inside the
@@ -174,7 +178,8 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     c.TextIn(0, 256, 160, 32, "RESET", 2, Ink());
     for (size_t i = 0; i < rows.size(); ++i) {
         const f32 y = RowY(s32(i));
-        c.Fill(px(-380), py(y + 17), px(380) - px(-380), py(y - 17) - py(y + 17), UiRgba(50, 70, 130, 160));
+        c.Fill(px(-kRowHalfWidth), py(y + 17), px(kRowHalfWidth) - px(-kRowHalfWidth), py(y - 17) - py(y + 17),
+               UiRgba(50, 70, 130, 160));
         c.Text(px(-360), py(y + 7), rows[i].pszLabel, 1, Ink());
         for (size_t k = 0; k < rows[i].options.size() && k < 4; ++k) {
             const f32 x = OptionX(rows[i].options.size(), k);
@@ -188,37 +193,44 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     }
     pPage->materials = {"page", "page_lit", "page_shade", "page_gauge"};
     pPage->materialTextures = {0, 1, 2, 3};
-    // The page's picture from y fTop down to fBottom (layout units) as one
-    // quad of mesh group iGroup.
+    // The page's picture from x fLeft to fRight and y fTop down to fBottom
+    // (layout units) as one quad of mesh group iGroup.
     std::vector<UiQuadDesc> quads;
-    auto band = [&](f32 fTop, f32 fBottom, s32 iGroup) {
-        if (fTop <= fBottom) {
+    auto piece = [&](f32 fLeft, f32 fRight, f32 fTop, f32 fBottom, s32 iGroup) {
+        if (fTop <= fBottom || fRight <= fLeft) {
             return;
         }
-        UiQuadDesc q = ArtQuad(0, (fTop + fBottom) * 0.5f, kPageWidth, fTop - fBottom, 0);
+        UiQuadDesc q = ArtQuad((fLeft + fRight) * 0.5f, (fTop + fBottom) * 0.5f, fRight - fLeft, fTop - fBottom, 0);
+        q.afUv[0] = (fLeft - kPageLeft) / kPageWidth;
+        q.afUv[2] = (fRight - kPageLeft) / kPageWidth;
         q.afUv[1] = (kPageTop - fTop) / kPageHeight * (256.0f / 288.0f);
         q.afUv[3] = (kPageTop - fBottom) / kPageHeight * (256.0f / 288.0f);
         q.iGroup = iGroup;
         quads.push_back(q);
     };
-    // Cut at the bands of the rows with groups of their own (each row's band
-    // is its step high, centred on the row).
+    const f32 fPageRight = kPageLeft + kPageWidth;
+    // Cut out the rows with groups of their own: each row's band (its step
+    // high, centred on the row, as wide as the rows' ground) is a quad of
+    // that group; the page's frame beside it stays with the page.
     f32 fCut = kPageTop;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].iGroup == 0) {
             continue;
         }
-        const f32 y = RowY(s32(i));
-        band(fCut, y + kRowStep * 0.5f, 0);
-        band(y + kRowStep * 0.5f, y - kRowStep * 0.5f, rows[i].iGroup);
-        fCut = y - kRowStep * 0.5f;
+        const f32 fTop = RowY(s32(i)) + kRowStep * 0.5f, fBottom = RowY(s32(i)) - kRowStep * 0.5f;
+        piece(kPageLeft, fPageRight, fCut, fTop, 0);
+        piece(kPageLeft, -kRowHalfWidth, fTop, fBottom, 0);
+        piece(-kRowHalfWidth, kRowHalfWidth, fTop, fBottom, rows[i].iGroup);
+        piece(kRowHalfWidth, fPageRight, fTop, fBottom, 0);
+        fCut = fBottom;
     }
-    band(fCut, kPageTop - kPageHeight, 0);
+    piece(kPageLeft, fPageRight, fCut, kPageTop - kPageHeight, 0);
     UiQuadDesc reset = ArtQuad(kResetX, ResetY(), kResetWidth, kResetHeight, 0);
     reset.afUv[1] = 256.0f / 288.0f;
     reset.afUv[2] = 160.0f / 512.0f;
     reset.iGroup = iResetGroup;
     quads.push_back(reset);
+    const size_t uOnNodes = quads.size();
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.rfind("j_select_", 0) == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, 780, 38, 1, n.name.c_str()));
@@ -229,6 +241,20 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.size() > 2 && n.name.compare(n.name.size() - 2, 2, "_s") == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, kOptionWidth, 30, 2, n.name.c_str()));
+        }
+    }
+    // Groups are drawn in their order: the highlight and the shades on a
+    // row of its own group go in the group after it (one the page never
+    // greys), or the row's band would cover them.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].iGroup == 0) {
+            continue;
+        }
+        const f32 y = RowY(s32(i));
+        for (size_t k = uOnNodes; k < quads.size(); ++k) {
+            if (std::fabs(quads[k].fY - y) < kRowStep * 0.5f) {
+                quads[k].iGroup = rows[i].iGroup + 1;
+            }
         }
     }
     pPage->modelQuads = {quads};

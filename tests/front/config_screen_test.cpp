@@ -1,7 +1,6 @@
 // The configuration screen driven as its hosts drive it: the exit check and
 // its restore, the save and display requests at closing, the tab strip, the
 // mouse flags, and the sound/camera, game and video pages.
-#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -1091,8 +1090,8 @@ TEST(ConfigArt, TheCheatPageDrawsItsLabelsFromEntriesZeroToFiveAndNothingElseFro
 // option's rectangle lies over its shade.
 // The sound page's picture is cut round the language row: the row's band
 // (its label and both choices) is the one quad of the group the page greys
-// in a stage, and the page's other quads still cover the page's whole
-// height, with no gap and no second copy of that band.
+// in a stage; the pieces of the page's picture still tile the whole page,
+// each showing its own part of the picture, with no gap and no overlap.
 TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
 {
     const std::vector<UiElementDesc> elements = ConfigUiElements();
@@ -1103,7 +1102,7 @@ TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
     ASSERT_NE(pSound, nullptr);
     ASSERT_EQ(pSound->modelQuads.size(), 1u);
     const f32 fRowY = 184.0f - 37.0f * 4.0f;  // row 4
-    std::vector<const UiQuadDesc*> page;
+    std::vector<const UiQuadDesc*> pieces;
     const UiQuadDesc* pLanguage = nullptr;
     s32 nLanguage = 0;
     for (const UiQuadDesc& q : pSound->modelQuads[0]) {
@@ -1111,9 +1110,9 @@ TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
             pLanguage = &q;
             ++nLanguage;
         }
-        // The page picture's quads (its material 0, the width of the page).
-        if (q.iMaterial == 0 && q.fW >= 800.0f) {
-            page.push_back(&q);
+        // The page picture's pieces: its material 0, all but the reset button.
+        if (q.iMaterial == 0 && q.iGroup != cConfigUi_SoundCam::RESET_GROUP) {
+            pieces.push_back(&q);
         }
     }
     ASSERT_EQ(nLanguage, 1);
@@ -1122,20 +1121,40 @@ TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
     EXPECT_LE(pLanguage->fY - pLanguage->fH / 2, fRowY - 14.0f);
     EXPECT_LE(pLanguage->fX - pLanguage->fW / 2, -360.0f) << "from the label";
     EXPECT_GE(pLanguage->fX + pLanguage->fW / 2, 155.0f) << "to the second choice";
-    // Top to bottom, each quad's picture follows on from the last.
-    std::sort(page.begin(), page.end(), [](const UiQuadDesc* a, const UiQuadDesc* b) { return a->fY > b->fY; });
-    ASSERT_EQ(page.size(), 3u);
-    EXPECT_FLOAT_EQ(page[0]->fY + page[0]->fH / 2, 200.0f);
-    EXPECT_FLOAT_EQ(page[0]->afUv[1], 0.0f);
-    for (size_t i = 1; i < page.size(); ++i) {
-        EXPECT_NEAR(page[i]->fY + page[i]->fH / 2, page[i - 1]->fY - page[i - 1]->fH / 2, 1e-3f) << i;
-        EXPECT_NEAR(page[i]->afUv[1], page[i - 1]->afUv[3], 1e-6f) << i;
-        // The picture keeps its scale: v per layout unit as over the page.
-        EXPECT_NEAR((page[i]->afUv[3] - page[i]->afUv[1]) / page[i]->fH, (256.0f / 288.0f) / 340.0f, 1e-6f) << i;
+    // The page: x -400..400, y 200..-140, on v 0..256/288 of its picture.
+    f32 fArea = 0.0f;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const UiQuadDesc& q = *pieces[i];
+        const f32 fLeft = q.fX - q.fW / 2, fRight = q.fX + q.fW / 2;
+        const f32 fTop = q.fY + q.fH / 2, fBottom = q.fY - q.fH / 2;
+        EXPECT_GE(fLeft, -400.0f - 1e-3f);
+        EXPECT_LE(fRight, 400.0f + 1e-3f);
+        EXPECT_LE(fTop, 200.0f + 1e-3f);
+        EXPECT_GE(fBottom, -140.0f - 1e-3f);
+        EXPECT_NEAR(q.afUv[0], (fLeft + 400.0f) / 800.0f, 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[2], (fRight + 400.0f) / 800.0f, 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[1], (200.0f - fTop) / 340.0f * (256.0f / 288.0f), 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[3], (200.0f - fBottom) / 340.0f * (256.0f / 288.0f), 1e-5f) << i;
+        fArea += q.fW * q.fH;
+        for (size_t j = 0; j < i; ++j) {
+            const UiQuadDesc& o = *pieces[j];
+            const bool bApart = std::fabs(q.fX - o.fX) >= (q.fW + o.fW) / 2 - 1e-3f ||
+                                std::fabs(q.fY - o.fY) >= (q.fH + o.fH) / 2 - 1e-3f;
+            EXPECT_TRUE(bApart) << "pieces " << j << " and " << i << " overlap";
+        }
     }
-    EXPECT_EQ(page[1], pLanguage);
-    EXPECT_FLOAT_EQ(page[2]->fY - page[2]->fH / 2, -140.0f);
-    EXPECT_FLOAT_EQ(page[2]->afUv[3], 256.0f / 288.0f);
+    EXPECT_NEAR(fArea, 800.0f * 340.0f, 1.0f) << "the pieces cover the page";
+    // Groups draw in their order: the row's highlight and its two shades
+    // lie over the band, so they are in a later group, and not one the page
+    // greys.
+    s32 nOver = 0;
+    for (const UiQuadDesc& q : pSound->modelQuads[0]) {
+        if (q.iMaterial == 0 || std::fabs(q.fY - fRowY) >= pLanguage->fH / 2) continue;
+        EXPECT_GT(q.iGroup, cConfigUi_SoundCam::LANGUAGE_GROUP) << q.node;
+        EXPECT_NE(q.iGroup, cConfigUi_SoundCam::RESET_GROUP) << q.node;
+        ++nOver;
+    }
+    EXPECT_EQ(nOver, 3) << "j_select_04, j_sl_eng_00_s, j_sl_japan_00_s";
 }
 
 TEST(ConfigArt, OptionsLieInsideTheRowsUnderTheirRectangles)
