@@ -220,6 +220,20 @@ protected:
         SetCursorPosition(iX, s32(r.fY * 544.0f / 1080.0f));
     }
 
+    // The draws of one frame in the pages' grey (0.4, 0.4, 0.4).
+    s32 GreyDrawsOfAFrame()
+    {
+        const size_t uMark = Draws().size();
+        Frame();
+        const std::vector<plat::DrawRecord> draws = Draws();
+        s32 nGrey = 0;
+        for (size_t i = uMark; i < draws.size(); ++i) {
+            const f32* pColour = draws[i].PsConstant(167);  // the model colour
+            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
+        }
+        return nGrey;
+    }
+
     CVolumeLog m_sound;
     CFakeKeyPage m_keys;
     bool m_bChanged = false;
@@ -468,14 +482,7 @@ TEST_F(ConfigScreen, TheLanguageRowIsDrawnGreyOnlyInAStage)
     Bind();
     auto greyDraws = [&](bool bInStage) {
         Open(bInStage);
-        const size_t uMark = Draws().size();
-        Frame();
-        const std::vector<plat::DrawRecord> draws = Draws();
-        s32 nGrey = 0;
-        for (size_t i = uMark; i < draws.size(); ++i) {
-            const f32* pColour = draws[i].PsConstant(167);  // the model colour
-            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
-        }
+        const s32 nGrey = GreyDrawsOfAFrame();
         Leave();
         return nGrey;
     };
@@ -957,15 +964,7 @@ TEST_F(ConfigScreen, TheTabsOtherThanTheCurrentOneAreDrawnGrey)
     Open();
     for (const s32 iTab : {0, 2}) {
         GoToTab(iTab);
-        const size_t uMark = Draws().size();
-        Frame();
-        const std::vector<plat::DrawRecord> draws = Draws();
-        s32 nGrey = 0;
-        for (size_t i = uMark; i < draws.size(); ++i) {
-            const f32* pColour = draws[i].PsConstant(167);  // the model colour
-            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
-        }
-        EXPECT_GE(nGrey, 6) << "tab " << iTab << ": the six other tabs";
+        EXPECT_GE(GreyDrawsOfAFrame(), 6) << "tab " << iTab << ": the six other tabs";
     }
 }
 
