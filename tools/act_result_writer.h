@@ -42,6 +42,10 @@ constexpr f32 kResultBannerGainX = 43.0f;
 // figures to fit its cell.
 constexpr f32 kResultBannerGainScale = 0.75f;
 constexpr f32 kResultBannerFiguresY = -34.0f;
+// The note in the other form's window, where the figures are not shown:
+// both forms of a member gain the experience the form in use's window
+// shows.
+constexpr const char* kResultOtherFormNote = "SAME EXP";
 constexpr f32 kResultBannerBarY = -56.0f;
 
 std::vector<UiElementDesc> ActResultElements();

@@ -560,6 +560,8 @@ std::vector<TextTableEntry> DemoHelpTexts()
     help.push_back(TextEntry("DUNGEON_MENU_HELP", "Choose a dungeon."));
     help.push_back(TextEntry("CITY_TOP_HELP", "Cities"));
     help.push_back(TextEntry("CITY_MENU_HELP", "Choose a city or the news."));
+    help.push_back(TextEntry("NEWS_TOP_HELP", "News"));
+    help.push_back(TextEntry("NEWS_MENU_HELP", "Decide: see the reports, read one  Cancel: back"));
     // The tower's help lines, its floor-50 report line, its reset question
     // and the question after a cleared floor.
     for (const TextTableEntry& e : TowerHelpTexts()) {

@@ -2,6 +2,7 @@
 #include "tools/config_package_writer.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -30,7 +31,8 @@ UiElementDesc ConfigElement(const char* pszName, std::initializer_list<bool> loo
 
 // A page's rows one under another (at most eight), and its reset button
 // below them, inside the page's area.
-f32 RowY(s32 i) { return 184.0f - 37.0f * f32(i); }
+constexpr f32 kRowStep = 37.0f;
+f32 RowY(s32 i) { return 184.0f - kRowStep * f32(i); }
 constexpr f32 kResetX = 0.0f;
 constexpr f32 kResetWidth = 160.0f;
 constexpr f32 kResetHeight = 30.0f;
@@ -81,12 +83,18 @@ struct PageRow {
     const char* pszLabel;
     std::vector<const char*> options;  // drawn at kOptionX
     bool bGauge;
+    // The row's band of the page picture in a mesh group of its own (the
+    // code greys it apart from the rest of the page), its highlight and
+    // shades in the next group; 0: part of the page.
+    s32 iGroup = 0;
 };
 
 constexpr f32 kPageLeft = -400.0f;
 constexpr f32 kPageTop = 200.0f;
 constexpr f32 kPageWidth = 800.0f;
 constexpr f32 kPageHeight = 340.0f;
+// The rows' ground: x -380..380.
+constexpr f32 kRowHalfWidth = 380.0f;
 constexpr f32 kOptionX[] = {-20.0f, 100.0f, 220.0f, 340.0f};
 constexpr f32 kOptionWidth = 110.0f;
 // A row of four options packs them closer, so the last ends inside the
@@ -120,6 +128,8 @@ constexpr s32 kDeviceResetGroup = 8;
 constexpr s32 kCheatResetGroup = 43;
 constexpr s32 kKeyResetGroup = 25;
 constexpr s32 kVoiceResetGroup = 57;
+// The sound page's language row, greyed while it is locked in a stage.
+constexpr s32 kSoundLanguageGroup = 26;
 // The key page: the model slot of visible row k's label, the binding
 // columns' cells, and the twenty actions' labels in row order (the order of
 // the page's help lines).
@@ -165,7 +175,8 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     c.TextIn(0, 256, 160, 32, "RESET", 2, Ink());
     for (size_t i = 0; i < rows.size(); ++i) {
         const f32 y = RowY(s32(i));
-        c.Fill(px(-380), py(y + 17), px(380) - px(-380), py(y - 17) - py(y + 17), UiRgba(50, 70, 130, 160));
+        c.Fill(px(-kRowHalfWidth), py(y + 17), px(kRowHalfWidth) - px(-kRowHalfWidth), py(y - 17) - py(y + 17),
+               UiRgba(50, 70, 130, 160));
         c.Text(px(-360), py(y + 7), rows[i].pszLabel, 1, Ink());
         for (size_t k = 0; k < rows[i].options.size() && k < 4; ++k) {
             const f32 x = OptionX(rows[i].options.size(), k);
@@ -179,13 +190,44 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     }
     pPage->materials = {"page", "page_lit", "page_shade", "page_gauge"};
     pPage->materialTextures = {0, 1, 2, 3};
-    UiQuadDesc page = ArtQuad(0, kPageTop - kPageHeight / 2, kPageWidth, kPageHeight, 0);
-    page.afUv[3] = 256.0f / 288.0f;
+    // The page's picture from x fLeft to fRight and y fTop down to fBottom
+    // (layout units) as one quad of mesh group iGroup.
+    std::vector<UiQuadDesc> quads;
+    auto piece = [&](f32 fLeft, f32 fRight, f32 fTop, f32 fBottom, s32 iGroup) {
+        if (fTop <= fBottom || fRight <= fLeft) {
+            return;
+        }
+        UiQuadDesc q = ArtQuad((fLeft + fRight) * 0.5f, (fTop + fBottom) * 0.5f, fRight - fLeft, fTop - fBottom, 0);
+        q.afUv[0] = (fLeft - kPageLeft) / kPageWidth;
+        q.afUv[2] = (fRight - kPageLeft) / kPageWidth;
+        q.afUv[1] = (kPageTop - fTop) / kPageHeight * (256.0f / 288.0f);
+        q.afUv[3] = (kPageTop - fBottom) / kPageHeight * (256.0f / 288.0f);
+        q.iGroup = iGroup;
+        quads.push_back(q);
+    };
+    const f32 fPageRight = kPageLeft + kPageWidth;
+    // Cut out the rows with groups of their own: each row's band (its step
+    // high, centred on the row, as wide as the rows' ground) is a quad of
+    // that group; the page's frame beside it stays with the page.
+    f32 fCut = kPageTop;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].iGroup == 0) {
+            continue;
+        }
+        const f32 fTop = RowY(s32(i)) + kRowStep * 0.5f, fBottom = RowY(s32(i)) - kRowStep * 0.5f;
+        piece(kPageLeft, fPageRight, fCut, fTop, 0);
+        piece(kPageLeft, -kRowHalfWidth, fTop, fBottom, 0);
+        piece(-kRowHalfWidth, kRowHalfWidth, fTop, fBottom, rows[i].iGroup);
+        piece(kRowHalfWidth, fPageRight, fTop, fBottom, 0);
+        fCut = fBottom;
+    }
+    piece(kPageLeft, fPageRight, fCut, kPageTop - kPageHeight, 0);
     UiQuadDesc reset = ArtQuad(kResetX, ResetY(), kResetWidth, kResetHeight, 0);
     reset.afUv[1] = 256.0f / 288.0f;
     reset.afUv[2] = 160.0f / 512.0f;
     reset.iGroup = iResetGroup;
-    std::vector<UiQuadDesc> quads = {page, reset};
+    quads.push_back(reset);
+    const size_t uOnNodes = quads.size();
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.rfind("j_select_", 0) == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, 780, 38, 1, n.name.c_str()));
@@ -196,6 +238,20 @@ void PageArt(UiElementDesc* pPage, const std::vector<PageRow>& rows, s32 iResetG
     for (const UiNodeDesc& n : pPage->nodes) {
         if (n.name.size() > 2 && n.name.compare(n.name.size() - 2, 2, "_s") == 0) {
             quads.push_back(ArtQuad(n.fX, n.fY, kOptionWidth, 30, 2, n.name.c_str()));
+        }
+    }
+    // Groups are drawn in their order: the highlight and the shades on a
+    // row of its own group go in the group after it (one the page never
+    // greys), or the row's band would cover them.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].iGroup == 0) {
+            continue;
+        }
+        const f32 y = RowY(s32(i));
+        for (size_t k = uOnNodes; k < quads.size(); ++k) {
+            if (std::fabs(quads[k].fY - y) < kRowStep * 0.5f) {
+                quads[k].iGroup = rows[i].iGroup + 1;
+            }
         }
     }
     pPage->modelQuads = {quads};
@@ -323,7 +379,7 @@ std::vector<UiElementDesc> ConfigUiElements()
              {"SOUND EFFECTS", {}, true},
              {"VOICE", {}, true},
              {"MOVIE", {}, true},
-             {"LANGUAGE", {"ENGLISH", "JAPANESE"}, false},
+             {"LANGUAGE", {"ENGLISH", "JAPANESE"}, false, kSoundLanguageGroup},
              {"CAMERA UP/DOWN", {"NORMAL", "INVERT"}, false},
              {"CAMERA LEFT/RIGHT", {"NORMAL", "INVERT"}, false},
              {"CAMERA SPEED", {"SLOW", "NORMAL", "FAST"}, false}},

@@ -1732,7 +1732,7 @@ std::vector<UiArtElement> ActResultArt()
             // box hides in the window of the form in use.
             c.Panel(0, 256, 128, 32, {14, 18, 38, 255}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
             c.Panel(128, 256, 128, 32, {34, 36, 52, 255}, kArtGrey, 2);
-            c.TextIn(128, 256, 128, 32, "NOT USED", 2, ArtMix(kArtWhite, kArtGrey, 0.3f));
+            c.TextIn(128, 256, 128, 32, kResultOtherFormNote, 2, ArtMix(kArtWhite, kArtGrey, 0.3f));
             // The figures' labels: the level's and the gain's.
             c.TextIn(0, 288, 24, 16, "LV", 2, kArtGold);
             c.TextIn(32, 288, 36, 16, "EXP", 2, kArtGold);
@@ -1750,9 +1750,11 @@ std::vector<UiArtElement> ActResultArt()
             a.Sprite("root", 0, 0, 180, 130, g.plate);
             a.Sprite("root", 0, 22, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
             // The window of the other form shows neither the level nor the
-            // bar (their nodes are at scale 0 there): "NOT USED" stands in
-            // their place. In the form in use's window the figures' box, on
-            // the level's node, lies over it (clear of the bar below).
+            // bar (their nodes are at scale 0 there), whether that form
+            // fought or not: the note stands in their place and says that
+            // it gains what the form in use's window shows, as both forms
+            // do. In the form in use's window the figures' box, on the
+            // level's node, lies over it (clear of the bar below).
             const f32 fFiguresY = kResultBannerFiguresY - 1.0f;
             a.Sprite("root", 0, fFiguresY, 150, 28, c.Uv(128, 256, 128, 32));
             // The box (x -85 to 85 of the banner) and its labels hang on the

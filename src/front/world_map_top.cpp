@@ -268,6 +268,11 @@ void CWorldMapTop::OpenNewsOver()
 {
     m_city.HideCursor();
     m_citySpot.PlayNewsLoop();
+    // The bar tells how the news viewer is used while it is open; a text
+    // table without its lines leaves the cities' lines up.
+    if (GetHelpText("NEWS_TOP_HELP", 0) != nullptr) {
+        ShowHelp("NEWS_TOP_HELP", "NEWS_MENU_HELP");
+    }
 }
 
 void CWorldMapTop::CloseNewsOver()

@@ -20,6 +20,11 @@ constexpr u32 kPadLeft = 0x20;
 constexpr u32 kPadPause = 0x2;
 constexpr u32 kPadCancel = 0x200;
 constexpr u32 kPadDecide = 0x400;
+// The tutorial pages the stage treats apart: the leader swap, which has
+// nothing to teach a party of one, and the pair attack, after which every
+// gauge is filled to try it.
+constexpr s32 kLeaderSwapPage = 13;
+constexpr s32 kPairAttackPage = 15;
 
 CActStage& S() { return GetActStage(); }
 CActStageWorld& W() { return StageWorld(); }
@@ -737,22 +742,26 @@ void TutorialHook()
     CActStageWorld& w = W();
     const s32 iPage = static_cast<s32>(s.m_anModeCounter[0]);
     switch (s.m_nModeStep) {
-    case STAGE_TUTORIAL_START:
+    case STAGE_TUTORIAL_START: {
         SetStageFlag(STAGE_FLAG_FROZEN);
         w.Do(STAGE_DO_STOP_START_JINGLE);
         w.Do(STAGE_DO_UI_CUT_IN);
-        if (FirstStoryQuest()) {
+        // Alone there is no one to swap to: the page is passed over and stays
+        // unseen for a fight of two.
+        const bool bApplies = iPage != kLeaderSwapPage || w.Ask(STAGE_ASK_PARTY_COUNT) >= 2;
+        if (bApplies && FirstStoryQuest()) {
             w.Do(STAGE_DO_TUTORIAL_VOICE, iPage);
         }
-        if (w.Ask(STAGE_ASK_TUTORIAL_SEEN, iPage) == 0) {
+        if (bApplies && w.Ask(STAGE_ASK_TUTORIAL_SEEN, iPage) == 0) {
             w.Do(STAGE_DO_TUTORIAL_OPEN, iPage);
             s.m_nModeStep = STAGE_TUTORIAL_PAGE;
             break;
         }
+    }
         [[fallthrough]];
     case STAGE_TUTORIAL_END:
         w.Do(STAGE_DO_EVENT_END_TUTORIAL);
-        if (iPage == 15) {
+        if (iPage == kPairAttackPage) {
             w.Do(STAGE_DO_PARTY_FILL_GAUGES);
         }
         w.Do(STAGE_DO_UI_ENTER_PLAY);

@@ -220,6 +220,20 @@ protected:
         SetCursorPosition(iX, s32(r.fY * 544.0f / 1080.0f));
     }
 
+    // The draws of one frame in the pages' grey (0.4, 0.4, 0.4).
+    s32 GreyDrawsOfAFrame()
+    {
+        const size_t uMark = Draws().size();
+        Frame();
+        const std::vector<plat::DrawRecord> draws = Draws();
+        s32 nGrey = 0;
+        for (size_t i = uMark; i < draws.size(); ++i) {
+            const f32* pColour = draws[i].PsConstant(167);  // the model colour
+            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
+        }
+        return nGrey;
+    }
+
     CVolumeLog m_sound;
     CFakeKeyPage m_keys;
     bool m_bChanged = false;
@@ -458,6 +472,25 @@ TEST_F(ConfigScreen, LanguageIsLockedInAStageAndTheResetQuestionStartsOnNo)
     EXPECT_EQ(GetVolume0(), 100);
     EXPECT_EQ(GetVoiceLanguage(), 1) << "kept in a stage";
     EXPECT_STREQ(CurrentPage().GetWindow().GetText(), "") << "empty until the next change";
+}
+
+// Locked in a stage the language row shows neither choice lit, so it must
+// read as greyed there too (it looked like a row with nothing chosen);
+// outside a stage it is drawn like the other rows.
+TEST_F(ConfigScreen, TheLanguageRowIsDrawnGreyOnlyInAStage)
+{
+    Bind();
+    auto greyDraws = [&](bool bInStage) {
+        Open(bInStage);
+        const s32 nGrey = GreyDrawsOfAFrame();
+        Leave();
+        return nGrey;
+    };
+    const s32 nOutside = greyDraws(false);
+    const s32 nInStage = greyDraws(true);
+    // The six other tabs and the reset button off the cursor either way.
+    EXPECT_GE(nOutside, 7);
+    EXPECT_GT(nInStage, nOutside) << "the language row's own draw, greyed";
 }
 
 TEST_F(ConfigScreen, GamePageTogglesWrapsAndResets)
@@ -931,15 +964,7 @@ TEST_F(ConfigScreen, TheTabsOtherThanTheCurrentOneAreDrawnGrey)
     Open();
     for (const s32 iTab : {0, 2}) {
         GoToTab(iTab);
-        const size_t uMark = Draws().size();
-        Frame();
-        const std::vector<plat::DrawRecord> draws = Draws();
-        s32 nGrey = 0;
-        for (size_t i = uMark; i < draws.size(); ++i) {
-            const f32* pColour = draws[i].PsConstant(167);  // the model colour
-            nGrey += std::fabs(pColour[0] - 0.4f) < 1e-4f && std::fabs(pColour[2] - 0.4f) < 1e-4f ? 1 : 0;
-        }
-        EXPECT_GE(nGrey, 6) << "tab " << iTab << ": the six other tabs";
+        EXPECT_GE(GreyDrawsOfAFrame(), 6) << "tab " << iTab << ": the six other tabs";
     }
 }
 
@@ -1062,6 +1087,75 @@ TEST(ConfigArt, TheCheatPageDrawsItsLabelsFromEntriesZeroToFiveAndNothingElseFro
 
 // Options and their shades stay inside the rows' band (x -380..380) and each
 // option's rectangle lies over its shade.
+// The sound page's picture is cut round the language row: the row's band
+// (its label and both choices) is the one quad of the group the page greys
+// in a stage; the pieces of the page's picture still tile the whole page,
+// each showing its own part of the picture, with no gap and no overlap.
+TEST(ConfigArt, TheSoundPagesLanguageRowIsAQuadOfItsOwnGroup)
+{
+    const std::vector<UiElementDesc> elements = ConfigUiElements();
+    const UiElementDesc* pSound = nullptr;
+    for (const UiElementDesc& e : elements) {
+        if (e.name == "CONF_SEL_00_RS") pSound = &e;
+    }
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_EQ(pSound->modelQuads.size(), 1u);
+    const f32 fRowY = 184.0f - 37.0f * 4.0f;  // row 4
+    std::vector<const UiQuadDesc*> pieces;
+    const UiQuadDesc* pLanguage = nullptr;
+    s32 nLanguage = 0;
+    for (const UiQuadDesc& q : pSound->modelQuads[0]) {
+        if (q.iGroup == cConfigUi_SoundCam::LANGUAGE_GROUP) {
+            pLanguage = &q;
+            ++nLanguage;
+        }
+        // The page picture's pieces: its material 0, all but the reset button.
+        if (q.iMaterial == 0 && q.iGroup != cConfigUi_SoundCam::RESET_GROUP) {
+            pieces.push_back(&q);
+        }
+    }
+    ASSERT_EQ(nLanguage, 1);
+    EXPECT_EQ(pLanguage->iMaterial, 0) << "a part of the page's own picture";
+    EXPECT_GE(pLanguage->fY + pLanguage->fH / 2, fRowY + 14.0f) << "the choices' full height";
+    EXPECT_LE(pLanguage->fY - pLanguage->fH / 2, fRowY - 14.0f);
+    EXPECT_LE(pLanguage->fX - pLanguage->fW / 2, -360.0f) << "from the label";
+    EXPECT_GE(pLanguage->fX + pLanguage->fW / 2, 155.0f) << "to the second choice";
+    // The page: x -400..400, y 200..-140, on v 0..256/288 of its picture.
+    f32 fArea = 0.0f;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const UiQuadDesc& q = *pieces[i];
+        const f32 fLeft = q.fX - q.fW / 2, fRight = q.fX + q.fW / 2;
+        const f32 fTop = q.fY + q.fH / 2, fBottom = q.fY - q.fH / 2;
+        EXPECT_GE(fLeft, -400.0f - 1e-3f);
+        EXPECT_LE(fRight, 400.0f + 1e-3f);
+        EXPECT_LE(fTop, 200.0f + 1e-3f);
+        EXPECT_GE(fBottom, -140.0f - 1e-3f);
+        EXPECT_NEAR(q.afUv[0], (fLeft + 400.0f) / 800.0f, 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[2], (fRight + 400.0f) / 800.0f, 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[1], (200.0f - fTop) / 340.0f * (256.0f / 288.0f), 1e-5f) << i;
+        EXPECT_NEAR(q.afUv[3], (200.0f - fBottom) / 340.0f * (256.0f / 288.0f), 1e-5f) << i;
+        fArea += q.fW * q.fH;
+        for (size_t j = 0; j < i; ++j) {
+            const UiQuadDesc& o = *pieces[j];
+            const bool bApart = std::fabs(q.fX - o.fX) >= (q.fW + o.fW) / 2 - 1e-3f ||
+                                std::fabs(q.fY - o.fY) >= (q.fH + o.fH) / 2 - 1e-3f;
+            EXPECT_TRUE(bApart) << "pieces " << j << " and " << i << " overlap";
+        }
+    }
+    EXPECT_NEAR(fArea, 800.0f * 340.0f, 1.0f) << "the pieces cover the page";
+    // Groups draw in their order: the row's highlight and its two shades
+    // lie over the band, so they are in a later group, and not one the page
+    // greys.
+    s32 nOver = 0;
+    for (const UiQuadDesc& q : pSound->modelQuads[0]) {
+        if (q.iMaterial == 0 || std::fabs(q.fY - fRowY) >= pLanguage->fH / 2) continue;
+        EXPECT_GT(q.iGroup, cConfigUi_SoundCam::LANGUAGE_GROUP) << q.node;
+        EXPECT_NE(q.iGroup, cConfigUi_SoundCam::RESET_GROUP) << q.node;
+        ++nOver;
+    }
+    EXPECT_EQ(nOver, 3) << "j_select_04, j_sl_eng_00_s, j_sl_japan_00_s";
+}
+
 TEST(ConfigArt, OptionsLieInsideTheRowsUnderTheirRectangles)
 {
     const std::vector<UiElementDesc> elements = ConfigUiElements();

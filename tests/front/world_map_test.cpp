@@ -91,18 +91,15 @@ protected:
             help.push_back(TextEntry("WORLD_MENU_HELP", "world " + std::to_string(i)));
         }
         for (const char* pszKey : {"WORLD_TOP_HELP", "DUNGEON_TOP_HELP", "DUNGEON_MENU_HELP", "CITY_TOP_HELP",
-                                   "CITY_MENU_HELP", "TITLE_BACK_CONFIRM"}) {
+                                   "CITY_MENU_HELP", "NEWS_TOP_HELP", "NEWS_MENU_HELP", "TITLE_BACK_CONFIRM"}) {
             help.push_back(TextEntry(pszKey, pszKey));
         }
         std::vector<TextTableEntry> stage;
         for (s32 d = 0; d < 11; ++d) {
             stage.push_back(TextEntry(Name2("DUNGEON%02d", d).c_str(), Name2("Dungeon %d", d)));
         }
-        ReleaseGameTexts();
-        m_texts.files["HELP"] = WriteTextTable(help);
         m_texts.files["STAGE"] = WriteTextTable(stage);
-        InitGameTexts();
-        BindGameTextTables();
+        BindHelp(help);
 
         ASSERT_EQ(LoadImage(GetCommonUiPack(), GetGameMem()->GetPool(COMMON_UI_POOL),
                             CommonUiPackage()),
@@ -194,6 +191,18 @@ protected:
     {
         const char* psz = GetHelpWinUi().GetLine(1).pszText;
         return psz != nullptr ? psz : "(null)";
+    }
+    static std::string Line1()
+    {
+        const char* psz = GetHelpWinUi().GetLine(0).pszText;
+        return psz != nullptr ? psz : "(null)";
+    }
+    void BindHelp(const std::vector<TextTableEntry>& help)
+    {
+        ReleaseGameTexts();
+        m_texts.files["HELP"] = WriteTextTable(help);
+        InitGameTexts();
+        BindGameTextTables();
     }
 
     std::vector<u8> m_quests;
@@ -407,6 +416,33 @@ TEST_F(WorldMap, CityMenuFollowsDueEventsAndGivesTheMouseBackOnARefusal)
     // The map follows the city cursor; the news entry hides the marker and keeps the offset.
     Top().FocusSpot(false);
     EXPECT_EQ(u32(Top().GetMap().GetFocusedSpot()), 0x80000002u);
+}
+
+// Over the city menu the news viewer puts its own lines on the help bar
+// (they used to stay the cities'); backing out gives the world's lines back.
+// A text table without the news lines keeps the cities' up.
+TEST_F(WorldMap, TheNewsViewerShowsItsOwnHelpLines)
+{
+    Build();
+    OpenWorld();
+    Top().OpenCityMenu();
+    ASSERT_EQ(Line1(), "CITY_TOP_HELP");
+    Top().OpenNewsOver();
+    EXPECT_EQ(Line1(), "NEWS_TOP_HELP");
+    EXPECT_EQ(Line2(), "NEWS_MENU_HELP");
+    Top().CloseNewsOver();
+    EXPECT_EQ(Line1(), "WORLD_TOP_HELP");
+    EXPECT_EQ(Line2(), "world 0");
+
+    std::vector<TextTableEntry> help = FrontHelpTexts();
+    for (const char* pszKey : {"WORLD_TOP_HELP", "CITY_TOP_HELP", "CITY_MENU_HELP"}) {
+        help.push_back(TextEntry(pszKey, pszKey));
+    }
+    BindHelp(help);
+    Top().OpenCityMenu();
+    Top().OpenNewsOver();
+    EXPECT_EQ(Line1(), "CITY_TOP_HELP");
+    EXPECT_EQ(Line2(), "CITY_MENU_HELP");
 }
 
 TEST_F(WorldMap, CityMenuOpenedWithTheMouseDecideOffRestoresOff)

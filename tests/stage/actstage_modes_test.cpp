@@ -44,6 +44,41 @@ TEST_F(ActStageTest, TutorialPageSeenEndsInTheSameFrameAndUnseenWaitsForThePage)
     EXPECT_EQ(m_world.Count(STAGE_DO_PARTY_FILL_GAUGES), 1);
 }
 
+// The leader-swap page is passed over by a party of one (it used to open and
+// teach a swap there is no one for) and left unseen; a party of two gets it,
+// and other pages open for a party of one as before.
+TEST_F(ActStageTest, TheLeaderSwapPageOpensOnlyForAPartyOfTwo)
+{
+    struct Case {
+        s32 iPage;
+        s32 iParty;
+        bool bOpens;
+    };
+    const Case cases[] = {{13, 1, false}, {13, 2, true}, {14, 1, true}, {3, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.iPage << ", party of " << c.iParty);
+        TearDown();
+        SetUp();
+        StartPlaying();
+        m_world.Set(STAGE_ASK_PARTY_COUNT, c.iParty);
+        m_world.Set(STAGE_ASK_STORY_QUEST_NO, 0);
+        m_world.Set(STAGE_ASK_ROLE_SLOT_PAGE, c.iPage);
+        m_world.Set(STAGE_ASK_TUTORIAL_SEEN, 0);
+        m_world.Set(STAGE_ASK_TUTORIAL_IDLE, 0);
+        m_world.SetEventBit(1, true);
+        Frame();
+        Frame();
+        EXPECT_EQ(m_world.Count(STAGE_DO_TUTORIAL_OPEN, c.iPage), c.bOpens ? 1 : 0);
+        EXPECT_EQ(m_world.Count(STAGE_DO_TUTORIAL_VOICE, c.iPage), c.bOpens ? 1 : 0);
+        EXPECT_EQ(InMode(STAGE_MODE_TUTORIAL), c.bOpens);
+        if (!c.bOpens) {
+            EXPECT_TRUE(InMode(STAGE_MODE_PLAY));
+            EXPECT_EQ(m_world.Count(STAGE_DO_EVENT_END_TUTORIAL), 1);
+            EXPECT_FALSE(TestStageFlag(STAGE_FLAG_FROZEN));
+        }
+    }
+}
+
 TEST_F(ActStageTest, LeaderSwapAndTransformationReturnToPlay)
 {
     for (s32 iKind : {1, 0}) {

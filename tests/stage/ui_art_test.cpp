@@ -8,6 +8,7 @@
 #include "graphics/kmd/cmodelinst.h"
 #include "platform/image_file.h"
 #include "platform/pixel_ops.h"
+#include "tools/act_result_writer.h"
 #include "tools/charsel_package_writer.h"
 #include "tools/mouse_rect_writer.h"
 #include "tools/setup_package_writer.h"
@@ -1411,7 +1412,10 @@ TEST(DrawnPicture, TheResultBannerLabelsTheLevelAndTheGain)
     EXPECT_LE(fGain + fHalfSix, fBoxRight) << "six figures of gain fit the box";
 }
 
-TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItIsNotUsedInsteadOfAnEmptyBox)
+// The other form's window shows no figures whether that form fought or not;
+// its note used to read "NOT USED", wrong for a form that fought (one that
+// broke its costume, say). It reads that the form gains the same experience.
+TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItGainsTheSameInsteadOfAnEmptyBox)
 {
     const std::vector<UiArtElement> art = ActResultArtElements();
     const auto banner = std::find_if(art.begin(), art.end(),
@@ -1467,6 +1471,31 @@ TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItIsNotUsedInsteadOfAnEmptyB
     census(note, &uBright, &uDark, &uOpaque, &uCount);
     EXPECT_GT(uBright, 20u) << "the note's letters";
     EXPECT_GT(uDark, 20u) << "the note's ground";
+    // Which words: the note's bright texels against the letters of a text
+    // drawn alone in a box of the note's size (the atlas is compressed, so
+    // a few texels differ even for the right words).
+    const u32 uX0 = u32(note.uv.fU0 * f32(uW)), uY0 = u32(note.uv.fV0 * f32(uH));
+    const s32 iNoteW = s32(std::lround((note.uv.fU1 - note.uv.fU0) * f32(uW))) + 1;
+    const s32 iNoteH = s32(std::lround((note.uv.fV1 - note.uv.fV0) * f32(uH))) + 1;
+    auto mismatches = [&](const std::string& text) {
+        UiArtCanvas letters(iNoteW, iNoteH);
+        letters.TextIn(0, 0, iNoteW, iNoteH, text, 2, kArtWhite);
+        u32 uOff = 0;
+        for (s32 y = 0; y < iNoteH && uY0 + u32(y) < uH; ++y) {
+            for (s32 x = 0; x < iNoteW && uX0 + u32(x) < uW; ++x) {
+                const plat::ColorF& c = out.At(uX0 + u32(x), uY0 + u32(y));
+                const bool bInk = c.a > 0.9f && c.r + c.g + c.b > 1.8f;
+                // The letters' own texels, not their shadow.
+                const u8* p = &letters.Pixels()[size_t(4 * (y * iNoteW + x))];
+                const bool bLetter = p[3] > 128 && p[0] + p[1] + p[2] > 3 * 128;
+                uOff += bInk != bLetter ? 1u : 0u;
+            }
+        }
+        return uOff;
+    };
+    const u32 uSame = mismatches(kResultOtherFormNote), uNotUsed = mismatches("NOT USED");
+    EXPECT_LT(uSame * 2, uNotUsed) << "the note reads " << kResultOtherFormNote << " (" << uSame
+                                   << " texels off), not NOT USED (" << uNotUsed << " off)";
     bool bCovered = false;
     for (size_t i = uNote + 1; i < sprites.size() && !bCovered; ++i) {
         const UiArtSprite& s = sprites[i];
