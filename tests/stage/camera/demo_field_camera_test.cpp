@@ -2,6 +2,7 @@
 // leader walks along the field's two free-standing walls, into their corner
 // or (thrown) behind them, no wall hides the leader from the eye.
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
