@@ -142,6 +142,27 @@ void AddFloorBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fFloor)
     }
 }
 
+// Where the collision of a free-standing wall of the demo field ends: far
+// above its drawn top (200), above any arc a blow throws a body along and
+// above any eye a camera takes behind the leader.
+constexpr f32 kFreeWallTouchTop = 2000.0f;
+
+// The collision of a free-standing wall of the demo field standing on the
+// floor from a to b, its front facing the side to the right of a -> b (seen
+// with y up). Behind such a wall, up to the border, runs a passage no one
+// is meant to reach. The collision stands on both faces and far above the
+// drawn top: a body thrown at the wall stops there whichever way it flies
+// and however high, and a camera's wall ray from a leader on either side
+// meets it, so the eye never stays on the far side of the bricks, nor looks
+// over their top at a leader they hide.
+void AddFreeWallTouch(std::vector<DemoSurface>* pOut, std::array<f32, 3> a, std::array<f32, 3> b)
+{
+    const std::array<f32, 3> aTop{a[0], kFreeWallTouchTop, a[2]};
+    const std::array<f32, 3> bTop{b[0], kFreeWallTouchTop, b[2]};
+    pOut->push_back({SceneryQuad{a, b, bTop, aTop, SCENERY_WALL, 100.0f}, TOUCH_WALL, false});
+    pOut->push_back({SceneryQuad{a, aTop, bTop, b, SCENERY_WALL, 100.0f}, TOUCH_WALL, false});
+}
+
 std::vector<DemoSurface> DemoSurfaces()
 {
     std::vector<DemoSurface> s;
@@ -156,8 +177,10 @@ std::vector<DemoSurface> DemoSurfaces()
         TOUCH_GROUND);
     // Walls: x = 300 facing -x and z = 300 facing -z, meeting in a corner;
     // the upper floor's front face below it.
-    add({300, 0, -100}, {300, 0, 300}, {300, 200, 300}, {300, 200, -100}, SCENERY_WALL, 100.0f, TOUCH_WALL);
-    add({-400, 0, 300}, {-400, 200, 300}, {300, 200, 300}, {300, 0, 300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
+    add({300, 0, -100}, {300, 0, 300}, {300, 200, 300}, {300, 200, -100}, SCENERY_WALL, 100.0f, 0);
+    add({-400, 0, 300}, {-400, 200, 300}, {300, 200, 300}, {300, 0, 300}, SCENERY_WALL, 100.0f, 0);
+    AddFreeWallTouch(&s, {300, 0, -100}, {300, 0, 300});
+    AddFreeWallTouch(&s, {300, 0, 300}, {-400, 0, 300});
     add({100, 0, -300}, {400, 0, -300}, {400, 100, -300}, {100, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     add({-400, 0, -300}, {-100, 0, -300}, {-100, 100, -300}, {-400, 100, -300}, SCENERY_WALL, 100.0f, TOUCH_WALL);
     // The border: a wall round the whole field, just inside its edges, so

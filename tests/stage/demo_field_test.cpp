@@ -116,6 +116,36 @@ TEST_F(DemoFieldTest, BuildsAndWalks)
     }
 }
 
+// The two free-standing walls (x = 300, z = 300) stop a body however high a
+// blow throws it against them and from whichever side it comes: behind
+// them runs a passage up to the border that no body is to reach, and a
+// body there must not walk back through the bricks either.
+TEST_F(DemoFieldTest, TheFreeWallsStopABodyAboveTheirTopAndFromBehind)
+{
+    LoadArchive(WriteDemoFieldArchive());
+    (void)m_field.Build(nullptr, nullptr);
+    struct Move {
+        Vector4 from, to;
+        bool bAlongX;
+        f32 fStop;  // a body's radius (20) in front of the wall
+    };
+    const Move kMoves[] = {
+        // Flying at 235 (the walls are drawn 200 high) toward each wall.
+        {P(250.0f, 235.0f, 0.0f), P(330.0f, 245.0f, 0.0f), true, 280.0f},
+        {P(0.0f, 235.0f, 250.0f), P(0.0f, 245.0f, 330.0f), false, 280.0f},
+        // Far above the drawn top.
+        {P(250.0f, 900.0f, 100.0f), P(330.0f, 900.0f, 100.0f), true, 280.0f},
+        // Walking back out of the passage behind each wall.
+        {P(350.0f, 0.0f, 100.0f), P(250.0f, 0.0f, 100.0f), true, 320.0f},
+        {P(-100.0f, 0.0f, 350.0f), P(-100.0f, 0.0f, 250.0f), false, 320.0f},
+    };
+    for (const Move& m : kMoves) {
+        Vector4 out;
+        EXPECT_TRUE(Walk(m.from, m.to, &out) & FIELD_HIT_WALL) << m.from.x << " " << m.from.y << " " << m.from.z;
+        EXPECT_NEAR(m.bAlongX ? out.x : out.z, m.fStop, 1e-2f) << m.from.x << " " << m.from.y << " " << m.from.z;
+    }
+}
+
 // The ceiling over the corner roofs it: a slab 10 thick whose top is level
 // with its two walls' top (200 high), so a probe straight up under it stops
 // at 190, above the tallest fighter's head (the party's heads reach 172),
