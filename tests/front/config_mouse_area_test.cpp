@@ -52,14 +52,15 @@ const UiNodeDesc* NodeOf(const UiElementDesc& e, const std::string& name)
 }
 
 // The reset button: the page's quad of the page's own picture on no node,
-// at the foot of the rows (the second such quad, after the page itself).
+// at the foot of the rows (the last such quad, after the page's picture and
+// the pieces it is cut into around rows of their own).
 Box ResetOf(const UiElementDesc& e)
 {
-    s32 n = 0;
+    Box reset;
     for (const UiQuadDesc& q : e.modelQuads.empty() ? std::vector<UiQuadDesc>() : e.modelQuads[0]) {
-        if (q.node.empty() && q.iMaterial == 0 && ++n == 2) return {q.fX, q.fY, q.fW, q.fH};
+        if (q.node.empty() && q.iMaterial == 0) reset = {q.fX, q.fY, q.fW, q.fH};
     }
-    return {};
+    return reset;
 }
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
