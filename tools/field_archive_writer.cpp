@@ -101,15 +101,14 @@ struct DemoSurface {
     bool bDrawn = true;  // false: collision only
 };
 
-// The wall round a field, at x = +-fX and z = +-fZ, from fLow up to 250,
+// The wall round a field, at x = +-fX and z = +-fZ, from fLow up to fHigh,
 // facing in, in the mesh uTouch names (0: drawn only). It is drawn from
 // inside only: a camera beyond the field's edge (the pause view's, which
 // keeps its distance behind the leader whatever stands there) looks through
 // it at the field, not at its back.
-void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow, u32 uTouch = TOUCH_WALL)
+void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow, u32 uTouch = TOUCH_WALL, f32 fHigh = 250.0f)
 {
-    constexpr f32 hi = 250.0f;
-    const f32 x = fX, z = fZ, lo = fLow;
+    const f32 x = fX, z = fZ, lo = fLow, hi = fHigh;
     const std::array<std::array<std::array<f32, 3>, 4>, 4> sides = {{
         {{{-x, lo, z}, {-x, lo, -z}, {-x, hi, -z}, {-x, hi, z}}},  // facing +x
         {{{x, lo, -z}, {x, lo, z}, {x, hi, z}, {x, hi, -z}}},      // facing -x
@@ -129,13 +128,19 @@ void AddBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fLow, u32 uTo
 // the field.
 constexpr f32 kBorderWallFoot = -120.0f;
 
-// A border wall that collides from kBorderWallFoot but is drawn from the
-// floor (at fFloor) up: the part below the floor is collision only.
+// Where every border wall's collision ends: far above its drawn top (250),
+// above any arc a blow throws a body along, so no one flies out of the
+// field over the wall.
+constexpr f32 kBorderWallTouchTop = 2000.0f;
+
+// A border wall that collides from kBorderWallFoot to kBorderWallTouchTop
+// but is drawn from fFloor up to its top: the parts below the floor and
+// above the top are collision only.
 void AddFloorBorder(std::vector<DemoSurface>* pOut, f32 fX, f32 fZ, f32 fFloor)
 {
     AddBorder(pOut, fX, fZ, fFloor, 0);
     std::vector<DemoSurface> touch;
-    AddBorder(&touch, fX, fZ, kBorderWallFoot);
+    AddBorder(&touch, fX, fZ, kBorderWallFoot, TOUCH_WALL, kBorderWallTouchTop);
     for (DemoSurface& s : touch) {
         s.bDrawn = false;
         pOut->push_back(s);
@@ -186,7 +191,7 @@ std::vector<DemoSurface> DemoSurfaces()
     // The border: a wall round the whole field, just inside its edges, so
     // nobody walks off the ground into the void (only the drop beside the
     // ramp is open to fall into). It is drawn down to the drop's floor.
-    AddBorder(&s, kDemoFieldBorder, kDemoFieldBorder, kBorderWallFoot);
+    AddFloorBorder(&s, kDemoFieldBorder, kDemoFieldBorder, kBorderWallFoot);
     // A ceiling over the corner, its top level with the walls' top
     // (kDemoCornerCeiling its underside), in three strips (its mesh has a
     // vertex count apart from the characters' meshes). Lower down, at the

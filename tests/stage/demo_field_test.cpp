@@ -550,7 +550,10 @@ TEST_F(DemoFieldTest, AFighterKnockedIntoTheVsArenasCornerStaysInside)
 // the sweep at the feet meets it rather than passing under its foot. The
 // tower's floors and both story stages stand on the demo field or its deep
 // hall.
-TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevel)
+// Thrown high by a blow (some 300 above the floor at the top of its arc)
+// or higher, a body meets the wall too: its collision reaches far above its
+// drawn top.
+TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevelAndHighInTheAir)
 {
     struct Side {
         Vector4 start;  // on the floor (y its level), 60 inside the border
@@ -584,14 +587,15 @@ TEST_F(DemoFieldTest, EveryDemoFieldsBorderHoldsABodyBelowTheFloorsLevel)
         {"demo", DemoFieldDesc(), demo}, {"deep", DemoDeepFieldDesc(), deep}, {"arena", DemoArenaFieldDesc(), arena}};
     struct Body {
         s32 nMode;   // 1 on the ground, 2 in the air
-        f32 fBelow;  // the feet under the floor's level
+        f32 fBelow;  // the feet under the floor's level (below 0: above it)
     };
     constexpr f32 kRadius = 40.0f;
     for (const Field& f : fields) {
         LoadArchive(WriteFieldArchive(f.desc));
         m_field.Build(nullptr, nullptr);
         for (const Side& side : f.sides) {
-            for (const Body& b : {Body{1, 0.0f}, Body{2, 0.0f}, Body{2, 0.5f}, Body{2, 20.0f}, Body{2, 60.0f}}) {
+            for (const Body& b : {Body{1, 0.0f}, Body{2, 0.0f}, Body{2, 0.5f}, Body{2, 20.0f}, Body{2, 60.0f},
+                                 Body{2, -310.0f}, Body{2, -900.0f}}) {
                 // Head-on and slanted by a fifth of the speed.
                 const Vector4 lateral = P(side.dir.z, 0, side.dir.x);
                 for (f32 fSlant : {0.0f, 0.2f}) {
