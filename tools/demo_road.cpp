@@ -1031,15 +1031,33 @@ const char* const kVsRetire =
     "  idle 5\n"                       \
     "end\n"
 
+// A page of a VS scene turned once its line has been typed out, and the
+// next line's voice heard (after the portraits' moves between the two);
+// the scene's last page closed, up to the scene's end (the label leaves
+// vs/adv).
+#define ORV_VS_SCENE_NEXT_LINE(CUE) \
+    "idle 240\n"                    \
+    "tap k 1\n"                     \
+    "idle 150\n"                    \
+    "expect vs/adv\n"               \
+    "seen voice/ADV_VOICE/" CUE "\n"
+
+#define ORV_VS_SCENE_CLOSE \
+    "while vs/adv 3000\n"  \
+    "  tap k 1\n"          \
+    "  idle 40\n"          \
+    "end\n"
+
 // A second tournament with its entrants drawn at random (the method menu's
 // second entry), fought by play to the champion: each round's VS card and
 // fight, the result screens, the computer fights' talk and the winners'
 // walks closed with decide. The champion screen and the champion's talk are
 // closed with decide too (and the notices of what the win unlocked: the
 // chapter's reward accessory and a cheat); the champion's story scene (the
-// twins at the arena) is read line by line, its first voice heard, the
-// save question after it is answered yes, the game is saved over the slot
-// the mode loaded, and the VS mode goes back to the title.
+// twins at the arena) is read page by page, each line's voice heard in
+// turn, and closed; the save question after it is answered yes, the game
+// is saved over the slot the mode loaded, and the VS mode goes back to the
+// title.
 const char* const kVsChampion =
     "log the VS mode again: entrants drawn at random\n"
     "idle 30\n"
@@ -1125,11 +1143,9 @@ const char* const kVsChampion =
     "expect vs/adv\n"
     "shot vs_champion_scene\n"
     "seen voice/ADV_VOICE/lina_007\n"
-    "while vs/adv 3000\n"
-    "  tap k 1\n"
-    "  idle 40\n"
-    "end\n"
-    "seen voice/ADV_VOICE/lina_008\n"
+    ORV_VS_SCENE_NEXT_LINE("mia_015")
+    ORV_VS_SCENE_NEXT_LINE("lina_008")
+    ORV_VS_SCENE_CLOSE
     "log the save question after the champion: yes, into the slot the mode loaded\n"
     "wait vs/question 3000\n"
     "idle 30\n"
@@ -1156,9 +1172,9 @@ const char* const kVsChampion =
 // computer fights watched up to the player's match, and there the player
 // stands still until the opponent wins. A lost VS fight asks no continue
 // question: the result screen shows the loss, the lost match's scene plays
-// (the player's beaten fighter named, Mia's word after it),
-// paged line by line, and the VS menu comes back at its after-tournament
-// menu. Its second entry starts the same tournament
+// (the player's beaten fighter named, Mia's word after it and Lina's
+// answer, each voice heard in turn), and the VS menu comes back at its
+// after-tournament menu. Its second entry starts the same tournament
 // over (the match is lost once more), its third goes back to the top menu,
 // whose cancel and yes to the question lead back to the title.
 #define ORV_VS_TO_PLAYER_MATCH           \
@@ -1194,18 +1210,17 @@ const char* const kVsChampion =
     "idle 30\n"                                                           \
     "expect vs/result_lost\n"                                             \
     "tap k 1\n"                                                           \
-    "log the lost match's scene: the beaten fighter named, Mia's word\n"   \
+    "log the lost match's scene: the beaten fighter named, Mia's word, Lina's answer\n" \
     "until vs/adv 3000\n"                                                 \
     "  idle 5\n"                                                          \
     "end\n"                                                               \
     "idle 120\n"                                                          \
     "expect vs/adv\n"                                                     \
     SHOT                                                                  \
-    "while vs/adv 3000\n"                                                 \
-    "  tap k 1\n"                                                         \
-    "  idle 40\n"                                                         \
-    "end\n"                                                               \
-    "seen voice/ADV_VOICE/mia_016\n"                                      \
+    "seen vs/adv\n"                                                       \
+    ORV_VS_SCENE_NEXT_LINE("mia_016")                                     \
+    ORV_VS_SCENE_NEXT_LINE("lina_009")                                    \
+    ORV_VS_SCENE_CLOSE                                                    \
     "until vs/after 6000\n"                                               \
     "  while vs/loading_ready 600\n"                                      \
     "    tap k 1\n"                                                       \

@@ -330,6 +330,17 @@ const DemoLine kCityLines[] = {
 };
 constexpr s32 kFirstCityLineId = kFirstEndingLineId + s32(std::size(kEndingLines));
 
+// The twins leave (Lina to the left, Mia fading out), everything is closed
+// and the script returns to whatever played it.
+std::string TwinsLeaveAndReturn()
+{
+    return "{C10:Lina:20:Left}\n"
+           "{C10:Mia:10:Fade}\n"
+           "{C5:}\n"
+           "{C44:}\n"
+           "{END}\n";
+}
+
 std::string CityLine(s32 i) { return TwinLine(kCityLines[i], kFirstCityLineId + i); }
 
 // The visit: the capital's name and its theme, Lina at her stall, Mia
@@ -348,12 +359,8 @@ std::string CityVisitText()
            CityLine(1) +
            CityLine(2) +
            CityLine(3) +
-           "{C33:" + kStagingMusic + ":STOP:60}\n"
-           "{C10:Lina:20:Left}\n"
-           "{C10:Mia:10:Fade}\n"
-           "{C5:}\n"
-           "{C44:}\n"
-           "{END}\n";
+           "{C33:" + kStagingMusic + ":STOP:60}\n" +
+           TwinsLeaveAndReturn();
 }
 
 // The VS mode's champion: the twins at the arena after the final, Lina
@@ -382,23 +389,20 @@ std::string ChampionText()
            "{C13:Mia:Happy:10}\n" +
            TwinLine(kChampionLines[1], kFirstChampionLineId + 1) +
            TwinLine(kChampionLines[2], kFirstChampionLineId + 2) +
-           "{C33:" + kStagingMusic + ":STOP:60}\n"
-           "{C10:Lina:20:Left}\n"
-           "{C10:Mia:10:Fade}\n"
-           "{C5:}\n"
-           "{C44:}\n"
-           "{END}\n";
+           "{C33:" + kStagingMusic + ":STOP:60}\n" +
+           TwinsLeaveAndReturn();
 }
 
 // A VS match lost, one scene for each fighter in its first form: the
-// narration names the beaten fighter, and Mia's word follows (her own
-// when she is the one beaten; the others share one). Each scene's two
-// lines have the same ids.
+// narration names the beaten fighter, Mia's word follows (her own when
+// she is the one beaten; the others share one) and Lina answers her. Each
+// scene's lines have the same ids (the read marks are kept per scene).
 struct DemoLossScene {
     const char* pszNarration;
     DemoLine reply;
 };
 const DemoLine kLossComfort = {"mia_016", "Chin up. The arena opens again tomorrow."};
+const DemoLine kLossAnswer = {"lina_009", "Come home first. A warm supper sets everything right."};
 const DemoLossScene kLossScenes[10] = {
     {"Aster is beaten, and the crowd falls quiet.", kLossComfort},
     {"Mia is beaten, and the crowd falls quiet.", {"mia_017", "I lost... but next time I will be ready."}},
@@ -414,8 +418,9 @@ const DemoLossScene kLossScenes[10] = {
 constexpr s32 kFirstLossLineId = kFirstChampionLineId + s32(std::size(kChampionLines));
 
 // The lost match: the arena's name, the narration over it, Mia coming in
-// with a gloomy face and her word; she leaves, and the VS menu comes back
-// (the arena's music plays on under the scene).
+// with a gloomy face and her word, Lina coming in beside her with her
+// answer; both leave, and the VS menu comes back (the arena's music plays
+// on under the scene).
 std::string LossText(const DemoLossScene& scene)
 {
     return "// A lost match in the arena.\n"
@@ -426,10 +431,8 @@ std::string LossText(const DemoLossScene& scene)
            "{C9:Mia:Stand:P13:20:Fade}\n"
            "{C13:Mia:Gloom:10}\n" +
            TwinLine(scene.reply, kFirstLossLineId + 1) +
-           "{C10:Mia:10:Fade}\n"
-           "{C5:}\n"
-           "{C44:}\n"
-           "{END}\n";
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           TwinLine(kLossAnswer, kFirstLossLineId + 2) + TwinsLeaveAndReturn();
 }
 
 // The village news on the traveller, Aster (the first character's third
@@ -650,10 +653,11 @@ std::string DemoVsLossLabel(s32 iFighter)
 namespace {
 
 // The VS mode's spoken lines, each cue once: the champion's, then the lost
-// matches' (Mia's word after a loss, shared by most fighters).
+// matches' (Lina's answer, and Mia's word, shared by most fighters).
 std::vector<DemoLine> VsLines()
 {
     std::vector<DemoLine> lines(std::begin(kChampionLines), std::end(kChampionLines));
+    lines.push_back(kLossAnswer);
     for (const DemoLossScene& scene : kLossScenes) {
         const DemoLine& l = scene.reply;
         const bool bKnown = std::any_of(lines.begin(), lines.end(),

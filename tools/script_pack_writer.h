@@ -59,7 +59,8 @@ constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
 // It also holds the VS mode's scenes: the champion's (the twins at the
 // arena after the final) and, for each fighter 0..9 in its first form, the
-// scene of a lost match ("adv505_nFF_01": the beaten fighter named, Mia's word).
+// scene of a lost match ("adv505_nFF_01": the beaten fighter named, Mia's word
+// and Lina's answer).
 constexpr const char* DEMO_VS_CHAMPION_LABEL = "adv401";
 std::vector<SceneScriptDesc> DemoStoryScripts();
 std::string DemoVsLossLabel(s32 iFighter);

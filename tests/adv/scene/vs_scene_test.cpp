@@ -99,7 +99,8 @@ TEST_F(VsSceneTest, TheChampionsSceneIsThreeVoicedLinesAndMarksItselfSeen)
 }
 
 // Fighters 0..9 each have a lost match's scene that names them; Mia's
-// word after it is spoken (her own when she is the one beaten).
+// word after it (her own when she is the one beaten) and Lina's answer are
+// spoken.
 TEST_F(VsSceneTest, EachFirstFormFighterHasALostMatchSceneNamingIt)
 {
     for (s32 f = 0; f < 10; ++f) {
@@ -112,15 +113,16 @@ TEST_F(VsSceneTest, EachFirstFormFighterHasALostMatchSceneNamingIt)
 
         const Played p = Play(szLabel);
         EXPECT_EQ(p.iResult, ADV_UPDATE_ENDED);
-        ASSERT_EQ(p.lines.size(), 2u);
+        ASSERT_EQ(p.lines.size(), 3u);
         EXPECT_NE(p.lines[0].find(kDemoCharacterNames[f]), std::string::npos) << p.lines[0];
-        ASSERT_EQ(p.voices.size(), 1u) << "the narration is silent, Mia's word is spoken";
-        EXPECT_EQ(m_bank.count(p.voices[0]), 1u) << p.voices[0];
+        ASSERT_EQ(p.voices.size(), 2u) << "the narration is silent, the twins' lines are spoken";
+        for (const std::string& sCue : p.voices) EXPECT_EQ(m_bank.count(sCue), 1u) << sCue;
         EXPECT_EQ(p.voices[0], f == 1 ? "mia_017" : "mia_016");
+        EXPECT_EQ(p.voices[1], "lina_009");
     }
 }
 
-// Each voice cue is in the bank once: the lost matches share Mia's word.
+// Each voice cue is in the bank once: the lost matches share their lines.
 TEST_F(VsSceneTest, TheVoiceBankNamesEachCueOnce)
 {
     const std::vector<std::string> cues = DemoStoryVoiceCues();
