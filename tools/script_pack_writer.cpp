@@ -373,14 +373,14 @@ const DemoLine kChampionLines[] = {
 };
 constexpr s32 kFirstChampionLineId = kFirstCityLineId + s32(std::size(kCityLines));
 
-// After the final is won: the arena's name and the festival tune, Lina
+// After the final is won: the arena (its picture and name) and the festival tune, Lina
 // calling the win, Mia coming in beside her, a happy face, the twins
 // leaving; everything closed, and the VS mode goes on.
 std::string ChampionText()
 {
     return "// The arena's new champion.\n"
            "{BEGIN}\n"
-           "{C0:RoomDusk}\n"
+           "{C0:Arena}\n"
            "{C1:Arena:The arena:Icon0}\n"
            "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
            "{C9:Lina:Stand:P10:20:Left}\n" +
@@ -417,7 +417,7 @@ const DemoLossScene kLossScenes[10] = {
 };
 constexpr s32 kFirstLossLineId = kFirstChampionLineId + s32(std::size(kChampionLines));
 
-// The lost match: the arena's name, the narration over it, Mia coming in
+// The lost match: the arena (its picture and name), the narration over it, Mia coming in
 // with a gloomy face and her word, Lina coming in beside her with her
 // answer; both leave, and the VS menu comes back (the arena's music plays
 // on under the scene).
@@ -425,7 +425,7 @@ std::string LossText(const DemoLossScene& scene)
 {
     return "// A lost match in the arena.\n"
            "{BEGIN}\n"
-           "{C0:RoomDusk}\n"
+           "{C0:Arena}\n"
            "{C1:Arena:The arena:Icon0}\n"
            "{C3:-::" + std::string(scene.pszNarration) + "::" + std::to_string(kFirstLossLineId) + "}\n"
            "{C9:Mia:Stand:P13:20:Fade}\n"
@@ -593,7 +593,7 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     // A still is the second picture of the background of its row: row 1,
     // the room's view of the hills.
     t[7] = {"STILL.CSV", {{"-"}, {"Window"}}};
-    t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}}};
+    t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}, {"Arena", "3"}}};
     t[9] = {"ICON.CSV", {{"Icon0"}}};
     t[10] = {"COLOUR.CSV", {{"Black", "0"}, {"Night", "1053744"}}};
     t[11] = {"TEXTCOLOUR.CSV", {{"Default", "16777215"}, {"Gold", "16766720"}}};
