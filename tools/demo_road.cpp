@@ -1173,7 +1173,8 @@ const char* const kVsChampion =
 // stands still until the opponent wins. A lost VS fight asks no continue
 // question: the result screen shows the loss, the lost match's scene plays
 // (the player's beaten fighter named, Mia's word after it and Lina's
-// answer, each voice heard in turn), and the VS menu comes back at its
+// answer, each voice heard in turn: a seen line on its first page starts
+// the count of voices from there), and the VS menu comes back at its
 // after-tournament menu. Its second entry starts the same tournament
 // over (the match is lost once more), its third goes back to the top menu,
 // whose cancel and yes to the question lead back to the title.
