@@ -284,17 +284,24 @@ std::vector<u8> WriteDemoAdvDuskBackground()
     return WriteTextureBundle({StoryBackgroundPng(512, 290, true)});
 }
 
+std::vector<u8> WriteDemoAdvArenaBackground()
+{
+    return WriteTextureBundle({StoryArenaPng(512, 290)});
+}
+
 bool WriteDemoAdvLayerFiles(const std::string& sFolder)
 {
     const std::filesystem::path root(sFolder);
     CFnameListWriter list;
     AddAdvBgEntry(&list, 1, DEMO_ADV_BG_PATH);
     AddAdvBgEntry(&list, 2, DEMO_ADV_DUSK_BG_PATH);
+    AddAdvBgEntry(&list, 3, DEMO_ADV_ARENA_BG_PATH);
     AddAdvMobEntry(&list, 1, DEMO_ADV_MOB_PATH);
     AddAdvEffectEntry(&list, DEMO_ADV_EFFECT_PATH);
     AddAdvUiEntry(&list, DEMO_ADV_UI_PATH);
     return WriteBytes(root / DEMO_ADV_BG_PATH, WriteDemoAdvBackground()) &&
            WriteBytes(root / DEMO_ADV_DUSK_BG_PATH, WriteDemoAdvDuskBackground()) &&
+           WriteBytes(root / DEMO_ADV_ARENA_BG_PATH, WriteDemoAdvArenaBackground()) &&
            WriteBytes(root / DEMO_ADV_MOB_PATH, WriteTextureBundle({StoryMobPng(128, 80)})) &&
            WriteBytes(root / DEMO_ADV_EFFECT_PATH, WriteUiPackage(AdvEffectElements())) &&
            WriteBytes(root / DEMO_ADV_UI_PATH, WriteUiPackage(DemoAdvUiElements())) &&

@@ -48,13 +48,16 @@ std::vector<UiElementDesc> DemoAdvUiElements();
 std::vector<u8> WriteDemoAdvBackground();
 // Background 2: the room at dusk alone.
 std::vector<u8> WriteDemoAdvDuskBackground();
+// Background 3: the arena, where the VS mode's scenes play.
+std::vector<u8> WriteDemoAdvArenaBackground();
 void AddAdvUiEntry(CFnameListWriter* pList, const std::string& sPath);
 
 // The demo set's layer data: background 1 (picture and still), background 2
-// (the room at dusk), mob 1, the effect package and the story UI package,
+// (the room at dusk), background 3 (the arena), mob 1, the effect package and the story UI package,
 // with their registry list Fnames/advlayer.fnm.
 constexpr const char* DEMO_ADV_BG_PATH = "adv/bg0001.tex";
 constexpr const char* DEMO_ADV_DUSK_BG_PATH = "adv/bg0002.tex";
+constexpr const char* DEMO_ADV_ARENA_BG_PATH = "adv/bg0003.tex";
 constexpr const char* DEMO_ADV_MOB_PATH = "adv/mob001.tex";
 constexpr const char* DEMO_ADV_EFFECT_PATH = "ui/adveff.cat";
 constexpr const char* DEMO_ADV_UI_PATH = "ui/adv.cat";

@@ -985,6 +985,9 @@ std::vector<FlagDefDesc> DemoFlagDefs()
             defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, sLabel});
         }
     }
+    // The VS champion's scene seen: from then on a won tournament asks to
+    // save on the VS menu itself.
+    defs.push_back({FLAG_KIND_BIT, FLAG_SCOPE_GAME, DEMO_VS_CHAMPION_LABEL});
     return defs;
 }
 
@@ -1025,6 +1028,18 @@ std::vector<EventDesc> DemoScenarioEvents()
     }
     std::vector<EventDesc> events = {event, opening, news.front(), ending, city};
     events.insert(events.end(), news.begin() + 1, news.end());
+    // The VS mode's scenes, played by name: the champion's after a won
+    // tournament (its label is the flag the VS menu reads once it has been
+    // seen), and a lost match's for each fighter in its first form. After
+    // every older record, whose numbers the read marks keep.
+    EventDesc champion;
+    champion.name = DEMO_VS_CHAMPION_LABEL;
+    events.push_back(champion);
+    for (s32 f = 0; f < 10; ++f) {
+        EventDesc lost;
+        lost.name = DemoVsLossLabel(f);
+        events.push_back(lost);
+    }
     return events;
 }
 

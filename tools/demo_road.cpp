@@ -1031,15 +1031,33 @@ const char* const kVsRetire =
     "  idle 5\n"                       \
     "end\n"
 
+// A page of a VS scene turned once its line has been typed out, and the
+// next line's voice heard (after the portraits' moves between the two);
+// the scene's last page closed, up to the scene's end (the label leaves
+// vs/adv).
+#define ORV_VS_SCENE_NEXT_LINE(CUE) \
+    "idle 240\n"                    \
+    "tap k 1\n"                     \
+    "idle 150\n"                    \
+    "expect vs/adv\n"               \
+    "seen voice/ADV_VOICE/" CUE "\n"
+
+#define ORV_VS_SCENE_CLOSE \
+    "while vs/adv 3000\n"  \
+    "  tap k 1\n"          \
+    "  idle 40\n"          \
+    "end\n"
+
 // A second tournament with its entrants drawn at random (the method menu's
 // second entry), fought by play to the champion: each round's VS card and
 // fight, the result screens, the computer fights' talk and the winners'
 // walks closed with decide. The champion screen and the champion's talk are
 // closed with decide too (and the notices of what the win unlocked: the
 // chapter's reward accessory and a cheat); the champion's story scene (the
-// demo has none) is passed over, the save question after it is answered
-// yes, the game is saved over the slot the mode loaded, and the VS mode
-// goes back to the title.
+// twins at the arena) is read page by page, each line's voice heard in
+// turn, and closed; the save question after it is answered yes, the game
+// is saved over the slot the mode loaded, and the VS mode goes back to the
+// title.
 const char* const kVsChampion =
     "log the VS mode again: entrants drawn at random\n"
     "idle 30\n"
@@ -1117,6 +1135,17 @@ const char* const kVsChampion =
     "  end\n"
     "  idle 5\n"
     "end\n"
+    "log the champion's story scene: the twins at the arena, paged line by line\n"
+    "until vs/adv 3000\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 150\n"
+    "expect vs/adv\n"
+    "shot vs_champion_scene\n"
+    "seen voice/ADV_VOICE/lina_007\n"
+    ORV_VS_SCENE_NEXT_LINE("mia_015")
+    ORV_VS_SCENE_NEXT_LINE("lina_008")
+    ORV_VS_SCENE_CLOSE
     "log the save question after the champion: yes, into the slot the mode loaded\n"
     "wait vs/question 3000\n"
     "idle 30\n"
@@ -1142,8 +1171,11 @@ const char* const kVsChampion =
 // cancelled back to them (they stay as drawn) and taken, the
 // computer fights watched up to the player's match, and there the player
 // stands still until the opponent wins. A lost VS fight asks no continue
-// question: the result screen shows the loss and the VS menu comes back at
-// its after-tournament menu. Its second entry starts the same tournament
+// question: the result screen shows the loss, the lost match's scene plays
+// (the player's beaten fighter named, Mia's word after it and Lina's
+// answer, each voice heard in turn: a seen line on its first page starts
+// the count of voices from there), and the VS menu comes back at its
+// after-tournament menu. Its second entry starts the same tournament
 // over (the match is lost once more), its third goes back to the top menu,
 // whose cancel and yes to the question lead back to the title.
 #define ORV_VS_TO_PLAYER_MATCH           \
@@ -1168,7 +1200,7 @@ const char* const kVsChampion =
     "  idle 5\n"                         \
     "end\n"
 
-#define ORV_VS_MATCH_LOST                                                 \
+#define ORV_VS_MATCH_LOST(SHOT)                                           \
     "until stage/fight_end 12000\n"                                       \
     "  idle 10\n"                                                         \
     "end\n"                                                               \
@@ -1179,6 +1211,17 @@ const char* const kVsChampion =
     "idle 30\n"                                                           \
     "expect vs/result_lost\n"                                             \
     "tap k 1\n"                                                           \
+    "log the lost match's scene: the beaten fighter named, Mia's word, Lina's answer\n" \
+    "until vs/adv 3000\n"                                                 \
+    "  idle 5\n"                                                          \
+    "end\n"                                                               \
+    "idle 120\n"                                                          \
+    "expect vs/adv\n"                                                     \
+    SHOT                                                                  \
+    "seen vs/adv\n"                                                       \
+    ORV_VS_SCENE_NEXT_LINE("mia_016")                                     \
+    ORV_VS_SCENE_NEXT_LINE("lina_009")                                    \
+    ORV_VS_SCENE_CLOSE                                                    \
     "until vs/after 6000\n"                                               \
     "  while vs/loading_ready 600\n"                                      \
     "    tap k 1\n"                                                       \
@@ -1231,15 +1274,15 @@ const char* const kVsLost =
     "idle 10\n"
     "log start the tournament; the computer fights up to the player's match\n"
     "tap k 1\n" ORV_VS_TO_PLAYER_MATCH
-    "log the player's match, lost: the result shows the loss, then the after-tournament menu\n"
-    ORV_VS_MATCH_LOST
+    "log the player's match, lost: the result shows the loss, the lost match's scene, the after-tournament menu\n"
+    ORV_VS_MATCH_LOST("shot vs_lost_scene\n")
     "shot vs_after_lost\n"
     "log the same tournament started over from the after-tournament menu\n"
     "tap down 1\n"
     "idle 10\n"
     "tap k 1\n" ORV_VS_TO_PLAYER_MATCH
     "log the player's match lost once more\n"
-    ORV_VS_MATCH_LOST
+    ORV_VS_MATCH_LOST("")
     "log back to the VS top menu from the after-tournament menu\n"
     "tap down 1\n"
     "idle 10\n"

@@ -330,6 +330,17 @@ const DemoLine kCityLines[] = {
 };
 constexpr s32 kFirstCityLineId = kFirstEndingLineId + s32(std::size(kEndingLines));
 
+// The twins leave (Lina to the left, Mia fading out), everything is closed
+// and the script returns to whatever played it.
+std::string TwinsLeaveAndReturn()
+{
+    return "{C10:Lina:20:Left}\n"
+           "{C10:Mia:10:Fade}\n"
+           "{C5:}\n"
+           "{C44:}\n"
+           "{END}\n";
+}
+
 std::string CityLine(s32 i) { return TwinLine(kCityLines[i], kFirstCityLineId + i); }
 
 // The visit: the capital's name and its theme, Lina at her stall, Mia
@@ -348,12 +359,80 @@ std::string CityVisitText()
            CityLine(1) +
            CityLine(2) +
            CityLine(3) +
-           "{C33:" + kStagingMusic + ":STOP:60}\n"
-           "{C10:Lina:20:Left}\n"
-           "{C10:Mia:10:Fade}\n"
-           "{C5:}\n"
-           "{C44:}\n"
-           "{END}\n";
+           "{C33:" + kStagingMusic + ":STOP:60}\n" +
+           TwinsLeaveAndReturn();
+}
+
+// The VS mode's champion: the twins at the arena after the final, Lina
+// calling the win like the arena's announcer (line ids go on from the
+// town event's).
+const DemoLine kChampionLines[] = {
+    {"lina_007", "The arena has a new champion!"},
+    {"mia_015", "You were wonderful out there."},
+    {"lina_008", "Come, the town is waiting to cheer for you."},
+};
+constexpr s32 kFirstChampionLineId = kFirstCityLineId + s32(std::size(kCityLines));
+
+// After the final is won: the arena (its picture and name) and the festival tune, Lina
+// calling the win, Mia coming in beside her, a happy face, the twins
+// leaving; everything closed, and the VS mode goes on.
+std::string ChampionText()
+{
+    return "// The arena's new champion.\n"
+           "{BEGIN}\n"
+           "{C0:Arena}\n"
+           "{C1:Arena:The arena:Icon0}\n"
+           "{C33:" + std::string(kStagingMusic) + ":PLAY:60:80}\n"
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           TwinLine(kChampionLines[0], kFirstChampionLineId) +
+           "{C9:Mia:Stand:P13:20:Fade}\n"
+           "{C13:Mia:Happy:10}\n" +
+           TwinLine(kChampionLines[1], kFirstChampionLineId + 1) +
+           TwinLine(kChampionLines[2], kFirstChampionLineId + 2) +
+           "{C33:" + kStagingMusic + ":STOP:60}\n" +
+           TwinsLeaveAndReturn();
+}
+
+// A VS match lost, one scene for each fighter in its first form: the
+// narration names the beaten fighter, Mia's word follows (her own when
+// she is the one beaten; the others share one) and Lina answers her. Each
+// scene's lines have the same ids (the read marks are kept per scene).
+struct DemoLossScene {
+    const char* pszNarration;
+    DemoLine reply;
+};
+const DemoLine kLossComfort = {"mia_016", "Chin up. The arena opens again tomorrow."};
+const DemoLine kLossAnswer = {"lina_009", "Come home first. A warm supper sets everything right."};
+const DemoLossScene kLossScenes[10] = {
+    {"Aster is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Mia is beaten, and the crowd falls quiet.", {"mia_017", "I lost... but next time I will be ready."}},
+    {"Rook is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Selene is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Bram is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Ivy is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Corin is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Nell is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Tobias is beaten, and the crowd falls quiet.", kLossComfort},
+    {"Wren is beaten, and the crowd falls quiet.", kLossComfort},
+};
+constexpr s32 kFirstLossLineId = kFirstChampionLineId + s32(std::size(kChampionLines));
+
+// The lost match: the arena (its picture and name), the narration over it, Mia coming in
+// with a gloomy face and her word, Lina coming in beside her with her
+// answer; both leave, and the VS menu comes back (the arena's music plays
+// on under the scene).
+std::string LossText(const DemoLossScene& scene)
+{
+    return "// A lost match in the arena.\n"
+           "{BEGIN}\n"
+           "{C0:Arena}\n"
+           "{C1:Arena:The arena:Icon0}\n"
+           "{C3:-::" + std::string(scene.pszNarration) + "::" + std::to_string(kFirstLossLineId) + "}\n"
+           "{C9:Mia:Stand:P13:20:Fade}\n"
+           "{C13:Mia:Gloom:10}\n" +
+           TwinLine(scene.reply, kFirstLossLineId + 1) +
+           "{C9:Lina:Stand:P10:20:Left}\n" +
+           TwinLine(kLossAnswer, kFirstLossLineId + 2) + TwinsLeaveAndReturn();
 }
 
 // The village news on the traveller, Aster (the first character's third
@@ -514,7 +593,7 @@ std::vector<ScenarioTableDesc> DemoStoryTables()
     // A still is the second picture of the background of its row: row 1,
     // the room's view of the hills.
     t[7] = {"STILL.CSV", {{"-"}, {"Window"}}};
-    t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}}};
+    t[8] = {"BG.CSV", {{"Room", "1"}, {"RoomDusk", "2"}, {"Arena", "3"}}};
     t[9] = {"ICON.CSV", {{"Icon0"}}};
     t[10] = {"COLOUR.CSV", {{"Black", "0"}, {"Night", "1053744"}}};
     t[11] = {"TEXTCOLOUR.CSV", {{"Default", "16777215"}, {"Gold", "16766720"}}};
@@ -553,11 +632,42 @@ std::vector<SceneScriptDesc> DemoStoryScripts()
                              "{C4:}\n"
                              "{C43:" + kEpilogueLabel + "}\n"
                              "{END}\n";
-    return {{DEMO_STORY_LABEL, ScriptSjis(text)},
+    std::vector<SceneScriptDesc> scripts = {{DEMO_STORY_LABEL, ScriptSjis(text)},
             {kEpilogueLabel, ScriptSjis(StoryEpilogueText())},
             {DEMO_ENDING_LABEL, ScriptSjis(StoryEndingText())},
-            {DEMO_CITY_LABEL, ScriptSjis(CityVisitText())}};
+            {DEMO_CITY_LABEL, ScriptSjis(CityVisitText())},
+            {DEMO_VS_CHAMPION_LABEL, ScriptSjis(ChampionText())}};
+    for (s32 f = 0; f < s32(std::size(kLossScenes)); ++f) {
+        scripts.push_back({DemoVsLossLabel(f), ScriptSjis(LossText(kLossScenes[f]))});
+    }
+    return scripts;
 }
+
+std::string DemoVsLossLabel(s32 iFighter)
+{
+    char szLabel[32];
+    std::snprintf(szLabel, sizeof(szLabel), "adv505_n%02d_01", static_cast<int>(iFighter));
+    return szLabel;
+}
+
+namespace {
+
+// The VS mode's spoken lines, each cue once: the champion's, then the lost
+// matches' (Lina's answer, and Mia's word, shared by most fighters).
+std::vector<DemoLine> VsLines()
+{
+    std::vector<DemoLine> lines(std::begin(kChampionLines), std::end(kChampionLines));
+    lines.push_back(kLossAnswer);
+    for (const DemoLossScene& scene : kLossScenes) {
+        const DemoLine& l = scene.reply;
+        const bool bKnown = std::any_of(lines.begin(), lines.end(),
+                                        [&](const DemoLine& k) { return std::string_view(k.pszCue) == l.pszCue; });
+        if (!bKnown) lines.push_back(l);
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::vector<std::string> DemoStoryVoiceCues()
 {
@@ -576,6 +686,7 @@ std::vector<std::string> DemoStoryVoiceCues()
     for (const DemoNewsReport& r : MoreNewsReports()) {
         for (const DemoLine& l : r.lines) cues.emplace_back(l.pszCue);
     }
+    for (const DemoLine& l : VsLines()) cues.emplace_back(l.pszCue);
     return cues;
 }
 
@@ -621,6 +732,7 @@ std::vector<f32> DemoStoryVoiceSeconds()
     for (const DemoNewsReport& r : MoreNewsReports()) {
         for (const DemoLine& l : r.lines) seconds.push_back(SpokenSeconds(l.pszText));
     }
+    for (const DemoLine& l : VsLines()) seconds.push_back(SpokenSeconds(l.pszText));
     return seconds;
 }
 

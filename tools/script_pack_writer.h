@@ -57,7 +57,13 @@ std::vector<SceneScriptDesc> DemoSceneScripts();
 // town event (DEMO_CITY_LABEL): the twins at Lina's stall in Soria.
 constexpr const char* DEMO_STORY_LABEL = "adv000_1";
 std::vector<ScenarioTableDesc> DemoStoryTables();
+// It also holds the VS mode's scenes: the champion's (the twins at the
+// arena after the final) and, for each fighter 0..9 in its first form, the
+// scene of a lost match ("adv505_nFF_01": the beaten fighter named, Mia's word
+// and Lina's answer).
+constexpr const char* DEMO_VS_CHAMPION_LABEL = "adv401";
 std::vector<SceneScriptDesc> DemoStoryScripts();
+std::string DemoVsLossLabel(s32 iFighter);
 // The news scenario (kind "NEWS"): a report for every title the news list
 // offers, labelled "adv507_nCC_RR" by character id and report number: the
 // three of Aster (0), Mia (1), Rook (2) and Ivy (5). The story's epilogue

@@ -248,6 +248,56 @@ std::vector<u8> StoryBackgroundPng(u32 uWidth, u32 uHeight, bool bDusk)
     return c.Png();
 }
 
+std::vector<u8> StoryArenaPng(u32 uWidth, u32 uHeight)
+{
+    const f32 w = f32(uWidth), h = f32(uHeight);
+    StoryCanvas c(uWidth, uHeight, StoryRgba(0, 0, 0, 255));
+    const s32 wallTop = s32(h * 0.3f), floorTop = s32(h * 0.64f);
+    c.VerticalGradient(0, wallTop + 2, StoryRgba(60, 40, 110), StoryRgba(245, 150, 90));
+    // The wall: courses of bricks, every other course shifted by half a
+    // brick, with the mortar showing between them; merlons along its top.
+    const s32 course = std::max(2, s32(h * 0.035f)), brick = course * 3;
+    c.FillRect(0, wallTop, s32(uWidth), floorTop, StoryRgba(120, 90, 80));
+    for (s32 y = wallTop, row = 0; y < floorTop; y += course, ++row) {
+        const s32 shift = (row % 2) * brick / 2;
+        for (s32 x = -shift; x < s32(uWidth); x += brick) {
+            const u8 tone = u8(150 + ((row * 7 + x / brick * 13) % 5) * 8);
+            c.FillRect(x + 1, y + 1, x + brick, std::min(y + course, floorTop), StoryRgba(tone, 70, 55));
+        }
+    }
+    const s32 merlon = s32(w * 0.06f);
+    for (s32 x = 0; x < s32(uWidth); x += merlon * 2) {
+        c.FillRect(x, wallTop - course * 2, x + merlon, wallTop, StoryRgba(150, 72, 58));
+    }
+    // Pennants on poles above the wall, in the festival's colours.
+    const StoryRgba pennants[] = {StoryRgba(220, 60, 60), StoryRgba(240, 200, 70), StoryRgba(70, 110, 200)};
+    for (s32 i = 0; i < 5; ++i) {
+        const f32 px = w * (0.1f + 0.2f * f32(i)), top = h * 0.06f;
+        c.FillRect(s32(px), s32(top), s32(px) + 2, wallTop - course * 2, StoryRgba(90, 70, 50));
+        c.FillTriangle(px + 2.0f, top, px + 2.0f, top + h * 0.08f, px + w * 0.07f, top + h * 0.04f, pennants[i % 3]);
+    }
+    // The floor: grey flagstones, their joints running to a point far behind
+    // the wall, and rows closing up towards it.
+    c.VerticalGradient(floorTop, s32(uHeight), StoryRgba(120, 115, 120), StoryRgba(80, 75, 85));
+    const StoryRgba joint(60, 55, 65);
+    for (s32 i = -8; i <= 8; ++i) {
+        const f32 x0 = w * 0.5f + f32(i) * w * 0.045f, x1 = w * 0.5f + f32(i) * w * 0.16f;
+        // A span a row, from where the joint enters the row to where it
+        // leaves it, so that the shallow ones stay unbroken.
+        for (s32 y = floorTop; y < s32(uHeight); ++y) {
+            const f32 t0 = (f32(y) - f32(floorTop)) / (h - f32(floorTop));
+            const f32 t1 = (f32(y + 1) - f32(floorTop)) / (h - f32(floorTop));
+            const s32 xa = s32(x0 + (x1 - x0) * t0), xb = s32(x0 + (x1 - x0) * t1);
+            c.FillRect(std::min(xa, xb), y, std::max(xa, xb) + 1, y + 1, joint);
+        }
+    }
+    for (f32 t = 0.08f; t < 1.0f; t *= 1.7f) {
+        const s32 y = floorTop + s32((h - f32(floorTop)) * t);
+        c.FillRect(0, y, s32(uWidth), y + 1, joint);
+    }
+    return c.Png();
+}
+
 namespace {
 
 struct Villager {

@@ -52,6 +52,10 @@ private:
 // The story's room background (picture 0) and its still (picture 1, the
 // same place at dusk), uWidth x uHeight.
 std::vector<u8> StoryBackgroundPng(u32 uWidth, u32 uHeight, bool bDusk);
+// The arena at dusk, as the VS fights show it from the floor: its red brick
+// wall with merlons and the festival's pennants above, the paved floor in
+// front, uWidth x uHeight.
+std::vector<u8> StoryArenaPng(u32 uWidth, u32 uHeight);
 // The crowd of the mob pictures: a few villagers standing on the ground,
 // uWidth x uHeight with a clear border.
 std::vector<u8> StoryMobPng(u32 uWidth, u32 uHeight);

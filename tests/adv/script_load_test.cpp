@@ -303,8 +303,9 @@ TEST(ScriptDemo, TheStoryEpilogueParsesIntoMessagesVoiceTagsAndBranches)
                                     s32(CatSectionItemSize(tableSection, i))));
     }
     const std::vector<SceneScriptDesc> scripts = DemoStoryScripts();
-    // The opening, its epilogue, the story's ending and the capital's town event.
-    ASSERT_EQ(scripts.size(), 4u);
+    // The opening, its epilogue, the story's ending, the capital's town
+    // event, the VS champion's scene and the ten lost matches' scenes.
+    ASSERT_EQ(scripts.size(), 15u);
     ASSERT_EQ(scripts[1].label, "adv000_2");
     {
         CScript script;

@@ -178,6 +178,12 @@ TEST_F(AdvPicture, TheDemoSetCarriesABackgroundWithItsStillAMobAndTheEffectPacka
     ASSERT_TRUE(m_Image.Build());
     EXPECT_EQ(m_Image.GetTextureCount(), 2);
     m_Image.Clear();
+    // The arena of the VS mode's scenes: one picture, no still.
+    ASSERT_TRUE(m_Image.RequestBg(3));
+    FramesUntil(IsLoadFinished);
+    ASSERT_TRUE(m_Image.Build());
+    EXPECT_EQ(m_Image.GetTextureCount(), 1);
+    m_Image.Clear();
     ASSERT_TRUE(m_Image.RequestMob(1));
     FramesUntil(IsLoadFinished);
     ASSERT_TRUE(m_Image.Build());
