@@ -2656,9 +2656,10 @@ std::string DemoRoadText()
         }
         std::string sName = "the tower's floor ";
         sName += std::to_string(iFloor);
-        // Floor 2's fight lasts past its first round; the later floors'
-        // missions may end theirs before the round's request.
-        s += iFloor == 2 ? TowerFightText(sName.c_str()) : PartyFightText(true, sName.c_str());
+        // The first floor's fight saw the round's transformation; with the
+        // levels the party has gained by here, the next floors' missions
+        // may end theirs before the round's request.
+        s += PartyFightText(true, sName.c_str());
     }
     s += TowerTopText();
     s += StoryEndingText();
