@@ -187,6 +187,14 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
     return s;
 }
 
+// The pair attack as a tower floor opens: each floor starts with full
+// gauges and the leader standing, so the call is taken at the first pass
+// of play, before any blow or change could refuse it.
+std::string PairAttackOpenerText()
+{
+    return std::string("log the pair attack as the floor opens\n") + kPairAttackRound;
+}
+
 // A tower floor whose fight lasts past its first round: each floor starts
 // with full gauges, so that round's request after the joint attack is
 // taken; the state log shows the transformation among the fight's passes
@@ -2372,6 +2380,19 @@ std::string TowerMedalGiftText()
 }
 // ---- end of the floor of medals with Tobias ----
 
+// The card runs out of video memory at the title: the display is reset at
+// its size and mode, and the error box tells the player once the reset is
+// done; the title's menu takes its keys again.
+const char* const kVideoMemoryOut =
+    "log the card out of video memory at the title: the display reset, the error box\n"
+    "device full\n"
+    "idle 120\n"
+    "tap down 1\n"
+    "idle 20\n"
+    "tap up 1\n"
+    "idle 20\n"
+    "expect title/menu\n";
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -2669,6 +2690,10 @@ std::string DemoRoadText()
     for (int iFloor = 2; iFloor <= 7; ++iFloor) {
         s += "log the tower's floor " + std::to_string(iFloor) + "\n";
         s += kToStage;
+        // The floor of a blow on each kind of foe opens with the pair attack.
+        if (iFloor == 4) {
+            s += PairAttackOpenerText();
+        }
         if (iFloor == DEMO_TOWER_GOAL_FLOOR + 1) {
             s += kWalkToGoal;
         }
@@ -2685,6 +2710,7 @@ std::string DemoRoadText()
     s += TowerTopText();
     s += StoryEndingText();
     s += TowerMedalGiftText();
+    s += kVideoMemoryOut;
     s += "log quit\n"
          "quit\n";
     return s;
