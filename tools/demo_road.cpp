@@ -2393,6 +2393,33 @@ const char* const kVideoMemoryOut =
     "idle 20\n"
     "expect title/menu\n";
 
+// A drag with the left button held at the title, one pass in each of the
+// eight directions: the right stick's four bindings follow the drag, and
+// the release ends it.
+const char* const kTitleDrag =
+    "log a drag with the left button at the title: the right stick follows it\n"
+    "mousedown 0\n"
+    "idle 2\n"
+    "mousemove 20 0\n"
+    "idle 1\n"
+    "mousemove -20 0\n"
+    "idle 1\n"
+    "mousemove 0 20\n"
+    "idle 1\n"
+    "mousemove 0 -20\n"
+    "idle 1\n"
+    "mousemove 20 20\n"
+    "idle 1\n"
+    "mousemove -20 -20\n"
+    "idle 1\n"
+    "mousemove 20 -20\n"
+    "idle 1\n"
+    "mousemove -20 20\n"
+    "idle 1\n"
+    "mouseup 0\n"
+    "idle 10\n"
+    "expect title/menu\n";
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -2408,7 +2435,9 @@ std::string DemoRoadText()
          "# is lost, started over and lost again, back to the title, the tower's\n"
          "# first floor lost and given up, lost again\n"
          "# and continued, fought to its result, the six floors above it fought to\n"
-         "# their results, quit.\n"
+         "# their results, the tower's top floors from a saved game, the ending,\n"
+         "# the floor of medals, the card out of video memory at the title, a\n"
+         "# drag of the mouse there, quit.\n"
          "log the logo and the title's notices\n"
          "wait logo/hold 1800\n"
          "shot logo_studio\n"
@@ -2711,6 +2740,7 @@ std::string DemoRoadText()
     s += StoryEndingText();
     s += TowerMedalGiftText();
     s += kVideoMemoryOut;
+    s += kTitleDrag;
     s += "log quit\n"
          "quit\n";
     return s;
