@@ -187,6 +187,14 @@ std::string PartyFightText(bool bPairAttack = false, const char* pszName = nullp
     return s;
 }
 
+// The pair attack as a tower floor opens: each floor starts with full
+// gauges and the leader standing, so the call is taken at the first pass
+// of play, before any blow or change could refuse it.
+std::string PairAttackOpenerText()
+{
+    return std::string("log the pair attack as the floor opens\n") + kPairAttackRound;
+}
+
 // A tower floor whose fight lasts past its first round: each floor starts
 // with full gauges, so that round's request after the joint attack is
 // taken; the state log shows the transformation among the fight's passes
@@ -771,7 +779,28 @@ const char* const kPadAndMouseQuest =
     "idle 90\n"
     "tap right 1\n"
     "idle 30\n"
+    "log the pad's key page: X given to the first action's second slot, the swap taken, the defaults back\n"
+    "padtap rb 1\n"
+    "idle 40\n"
+    "padtap right 1\n"
+    "idle 10\n"
+    "padtap a 1\n"
+    "idle 20\n"
+    "padtap x 4\n"
+    "idle 40\n"
+    "padtap a 1\n"
+    "idle 40\n"
+    "padtap up 1\n"
+    "idle 10\n"
+    "padtap a 1\n"
+    "idle 30\n"
+    "padtap left 1\n"
+    "idle 10\n"
+    "padtap a 1\n"
+    "idle 40\n"
     "log the pad's buttons count again: back to the first page, B leaves, A keeps the change\n"
+    "padtap lb 1\n"
+    "idle 40\n"
     "padtap lb 1\n"
     "idle 40\n"
     "padtap lb 1\n"
@@ -2398,6 +2427,46 @@ std::string TowerMedalGiftText()
 }
 // ---- end of the floor of medals with Tobias ----
 
+// The card runs out of video memory at the title: the display is reset at
+// its size and mode, and the error box tells the player once the reset is
+// done; the title's menu takes its keys again.
+const char* const kVideoMemoryOut =
+    "log the card out of video memory at the title: the display reset, the error box\n"
+    "device full\n"
+    "idle 120\n"
+    "tap down 1\n"
+    "idle 20\n"
+    "tap up 1\n"
+    "idle 20\n"
+    "expect title/menu\n";
+
+// A drag with the left button held at the title, one pass in each of the
+// eight directions: the right stick's four bindings follow the drag, and
+// the release ends it.
+const char* const kTitleDrag =
+    "log a drag with the left button at the title: the right stick follows it\n"
+    "mousedown 0\n"
+    "idle 2\n"
+    "mousemove 20 0\n"
+    "idle 1\n"
+    "mousemove -20 0\n"
+    "idle 1\n"
+    "mousemove 0 20\n"
+    "idle 1\n"
+    "mousemove 0 -20\n"
+    "idle 1\n"
+    "mousemove 20 20\n"
+    "idle 1\n"
+    "mousemove -20 -20\n"
+    "idle 1\n"
+    "mousemove 20 -20\n"
+    "idle 1\n"
+    "mousemove -20 20\n"
+    "idle 1\n"
+    "mouseup 0\n"
+    "idle 10\n"
+    "expect title/menu\n";
+
 }  // namespace
 
 std::string DemoRoadText()
@@ -2413,7 +2482,9 @@ std::string DemoRoadText()
          "# is lost, started over and lost again, back to the title, the tower's\n"
          "# first floor lost and given up, lost again\n"
          "# and continued, fought to its result, the six floors above it fought to\n"
-         "# their results, quit.\n"
+         "# their results, the tower's top floors from a saved game, the ending,\n"
+         "# the floor of medals, the card out of video memory at the title, a\n"
+         "# drag of the mouse there, quit.\n"
          "log the logo and the title's notices\n"
          "wait logo/hold 1800\n"
          "shot logo_studio\n"
@@ -2700,6 +2771,10 @@ std::string DemoRoadText()
     for (int iFloor = 2; iFloor <= 7; ++iFloor) {
         s += "log the tower's floor " + std::to_string(iFloor) + "\n";
         s += kToStage;
+        // The floor of a blow on each kind of foe opens with the pair attack.
+        if (iFloor == 4) {
+            s += PairAttackOpenerText();
+        }
         if (iFloor == DEMO_TOWER_GOAL_FLOOR + 1) {
             s += kWalkToGoal;
         }
@@ -2708,13 +2783,16 @@ std::string DemoRoadText()
         }
         std::string sName = "the tower's floor ";
         sName += std::to_string(iFloor);
-        // Floor 2's fight lasts past its first round; the later floors'
-        // missions may end theirs before the round's request.
-        s += iFloor == 2 ? TowerFightText(sName.c_str()) : PartyFightText(true, sName.c_str());
+        // The first floor's fight saw the round's transformation; with the
+        // levels the party has gained by here, the next floors' missions
+        // may end theirs before the round's request.
+        s += PartyFightText(true, sName.c_str());
     }
     s += TowerTopText();
     s += StoryEndingText();
     s += TowerMedalGiftText();
+    s += kVideoMemoryOut;
+    s += kTitleDrag;
     s += "log quit\n"
          "quit\n";
     return s;

@@ -417,6 +417,7 @@ int RunGame()
     InstallStateLabels();
     plat::LoadRoadScriptFile();
     plat::GetRoadScript().SetDeviceLossHandler(LoseDeviceForRoad);
+    plat::GetRoadScript().SetDeviceFullHandler(FillDeviceForRoad);
     // A road runs on the game clock, set before any thread that waits on a
     // clock starts.
     const bool bGameClock = UseGameClock();

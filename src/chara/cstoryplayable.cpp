@@ -406,11 +406,16 @@ void CStoryPlayable::AddDefeats(s32 n)
     }
 }
 
-void CStoryPlayable::Spawn()
+void CStoryPlayable::EnterStage()
 {
     m_nStageExp = 0;
     const s32 nLevel = GetLevel();
     m_nNextExp = nLevel >= GetMaxLevel() ? 0 : GetExpToNextLevel(GetCharaName(), nLevel);
+}
+
+void CStoryPlayable::Spawn()
+{
+    EnterStage();
     CPlayableCharacter::Spawn();
     if (GetFacialCtrl() != nullptr) {
         ResetFacial();

@@ -106,6 +106,10 @@ public:
     // ---- CCharacter / playable operations replaced
     void InitStats(u8 nFlag = 0) override { InitStatsWith(nFlag); }
     void Spawn() override;
+    // The stage's experience starts at 0 and the next level's need is taken
+    // from the level table for the present level (0 at the highest). Spawn
+    // runs it; the party's build runs it for forms it never spawns.
+    void EnterStage();
     void RefillStats() override;
     void Deactivate(bool bNow) override;
     void ProcessHits() override;

@@ -74,9 +74,12 @@ void SetUpSlot(s32 iMember)
         s.m_apForm[1]->SetPartyFlags(s.m_apForm[1]->IsTransformed(), true, rec.uPairAttack != 0);
     }
     s.m_fReviveTimer = 0.0f;
+    // Both forms enter the stage at the level of their record: without the
+    // next level's need no experience of the fights would count.
     for (CStoryPlayable* p : s.m_apForm) {
         if (p != nullptr) {
             p->Restart();
+            p->EnterStage();
         }
     }
     s.m_pVoice = GetPartyActVoice(iMember);

@@ -92,6 +92,14 @@ void LoseDeviceForRoad(int iLostPolls)
     }
 }
 
+void FillDeviceForRoad()
+{
+    if (plat::CheckedDevice* pDevice = plat::AsChecked(GetDevice())) {
+        plat::LogStateEvent("device out of video memory by the road");
+        pDevice->FailNextPresent(plat::RESULT_OUT_OF_VIDEO_MEMORY);
+    }
+}
+
 s32 ResetDevice(const DisplayMode& rRequest)
 {
     NoteStep("ResetDevice");

@@ -32,3 +32,6 @@ bool IsDeviceReadyForReset();
 // device line): presenting fails from the next frame on, and the device can
 // be reset after iLostPolls more polls. Nothing without a device.
 void LoseDeviceForRoad(int iLostPolls);
+// The card runs out of video memory (the road's device full line): the next
+// present fails with that error. Nothing without a device.
+void FillDeviceForRoad();

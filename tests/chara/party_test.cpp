@@ -518,6 +518,33 @@ TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
     InitParty();
 }
 
+// The build is where the members enter the stage: the fights' experience
+// counts from there on, with no spawn of the forms in between.
+TEST_F(Party_, BuiltMembersGainLevelsFromTheStagesExperience)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    GetCharaData(kCharaA)->aForms[0].iLevel = 3;  // the next level needs 300
+    GetCharaData(kCharaA)->aForms[0].iExp = 250;
+    GetCharaData(kCharaA)->aForms[1].iLevel = 2;  // the transformed form's
+    SetPartyCount(1);
+    SetPartyMember(0, kCharaA, 0);
+    LoadParty();
+    BuildParty();
+    ClearCharaResources();
+    CStoryPlayable* p = GetStoryPlayable(0);
+    ASSERT_EQ(GetLeaderForm(), p);
+    EXPECT_EQ(p->GetNextExp(), 300);
+    EXPECT_EQ(GetStoryPlayable(1)->GetNextExp(), 200) << "the transformed form at level 2";
+    // 250 + 400: level 4 (300 spent), then 350 of the 400 level 4 needs.
+    AddMemberExperience(0, 400);
+    EXPECT_EQ(p->GetLevel(), 4);
+    EXPECT_EQ(p->GetNextExp(), 400);
+    WriteBackPartyLevels();
+    EXPECT_EQ(GetCharaData(kCharaA)->aForms[0].iLevel, 4);
+    EXPECT_EQ(GetCharaData(kCharaA)->aForms[0].iExp, 350);
+}
+
 // Records the order of the two draw passes.
 class DrawOrder : public CStoryPlayable {
 public:

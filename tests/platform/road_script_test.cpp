@@ -17,6 +17,8 @@ std::vector<int> g_quits;
 void RecordQuit(int iCode) { g_quits.push_back(iCode); }
 std::vector<int> g_losses;
 void RecordLoss(int iPolls) { g_losses.push_back(iPolls); }
+int g_iFills = 0;
+void RecordFill() { ++g_iFills; }
 
 const char* g_pszLabel = "";
 const char* CurrentLabel() { return g_pszLabel; }
@@ -27,6 +29,7 @@ protected:
     {
         g_quits.clear();
         g_losses.clear();
+        g_iFills = 0;
         g_pszLabel = "";
         m_road.SetQuitHandler(&RecordQuit);
         m_keyboard = m_input.CreateKeyboard();
@@ -86,6 +89,7 @@ TEST_F(RoadScriptTest, ALineThatCannotBeReadRefusesTheWholeScript)
         {"unknown device act", "orvalquent-road 1\ndevice reset\n"},
         {"device lost too long", "orvalquent-road 1\ndevice lose 601\n"},
         {"device lost negative polls", "orvalquent-road 1\ndevice lose -1\n"},
+        {"device full with a count", "orvalquent-road 1\ndevice full 2\n"},
         {"pointer without y", "orvalquent-road 1\npointer 10\n"},
         {"pointer out of range", "orvalquent-road 1\npointer 40000 0\n"},
         {"seed out of range", "orvalquent-road 1\nseed 4294967296\ntap k\n"},
@@ -580,6 +584,24 @@ TEST_F(RoadScriptTest, DeviceLinesLoseTheDeviceInTheirPassWithoutTakingOne)
     Load("device lose 2\nidle 1\n");
     Pass("x");
     EXPECT_EQ(g_losses, std::vector<int>({0, 45, 2}));
+    m_road.SetDeviceLossHandler(nullptr);
+}
+
+// A full card is its own act: the loss handler hears nothing of it, and a
+// road without a full handler passes the line by.
+TEST_F(RoadScriptTest, DeviceFullLinesFillTheCardInTheirPassWithoutTakingOne)
+{
+    m_road.SetDeviceLossHandler(&RecordLoss);
+    m_road.SetDeviceFullHandler(&RecordFill);
+    Load("device full\ntap k 1\n");
+    Pass("x");
+    EXPECT_EQ(g_iFills, 1);
+    EXPECT_TRUE(KeyDown(plat::RoadKeyFromName("k"))) << "the device line took no pass of its own";
+    EXPECT_TRUE(g_losses.empty());
+    m_road.SetDeviceFullHandler(nullptr);
+    Load("device full\nidle 1\n");
+    Pass("x");
+    EXPECT_EQ(g_iFills, 1);
     m_road.SetDeviceLossHandler(nullptr);
 }
 

@@ -237,7 +237,10 @@ bool ParseLine(const std::string& sLine, RoadScript::Command* pCommand, std::str
         std::string sWhat;
         in >> sWhat;
         c.eOp = Op::DEVICE_LOSE;
-        if (sWhat != "lose") {
+        if (sWhat == "full") {
+            c.eOp = Op::DEVICE_FULL;
+            bOk = true;
+        } else if (sWhat != "lose") {
             *pWhy = "unknown device act";
             bOk = false;
         } else {
@@ -339,10 +342,12 @@ void RoadScript::Reset()
 {
     const QuitHandler pfnQuit = m_pfnQuit;
     const DeviceLossHandler pfnLoseDevice = m_pfnLoseDevice;
+    const DeviceFullHandler pfnDeviceFull = m_pfnDeviceFull;
     WindowSystem* pWindows = m_pWindows;
     *this = RoadScript();
     m_pfnQuit = pfnQuit;
     m_pfnLoseDevice = pfnLoseDevice;
+    m_pfnDeviceFull = pfnDeviceFull;
     m_pWindows = pWindows;
     const std::lock_guard<std::mutex> lock(s_shotMutex);
     s_sPendingShot.clear();
@@ -703,6 +708,11 @@ bool RoadScript::Run(Input* pInput, const std::string& sLabel, bool* pPassUsed)
     case Op::DEVICE_LOSE:
         if (m_pfnLoseDevice != nullptr) {
             m_pfnLoseDevice(c.iA);
+        }
+        return Next(m_uPc + 1);
+    case Op::DEVICE_FULL:
+        if (m_pfnDeviceFull != nullptr) {
+            m_pfnDeviceFull();
         }
         return Next(m_uPc + 1);
     case Op::UNTIL:

@@ -49,6 +49,8 @@
 //                              taking the card loses it) and stays lost for
 //                              that many of the program's polls (0 to 600;
 //                              0) before it can be reset
+//     device full              the next present fails as a card out of
+//                              video memory fails it
 //     until stage/result 7200  repeat the lines up to the matching "end"
 //       tap j                    until the label matches (checked before each
 //     end                        line); fail after 7200 passes
@@ -132,6 +134,7 @@ public:
         WAIT, EXPECT, SEEN, IDLE, HOLD, AIM, SEEK, PRESS, RELEASE,
         PAD_PLUG, PAD_UNPLUG, PAD_HOLD, PAD_PRESS, PAD_RELEASE, STICK, TRIGGERS,
         MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_HOLD, WHEEL, POINTER, WINDOW, DEVICE_LOSE,
+        DEVICE_FULL,
         UNTIL, END, LOG, SHOT, QUIT,
     };
     struct Command {
@@ -167,6 +170,8 @@ public:
     // What a device line does (the program's device; null: nothing).
     using DeviceLossHandler = void (*)(int iLostPolls);
     void SetDeviceLossHandler(DeviceLossHandler pfnLose) { m_pfnLoseDevice = pfnLose; }
+    using DeviceFullHandler = void (*)();
+    void SetDeviceFullHandler(DeviceFullHandler pfnFull) { m_pfnDeviceFull = pfnFull; }
 
     // Where window lines go (null: the window system in use).
     void SetWindowSystem(WindowSystem* pWindows) { m_pWindows = pWindows; }
@@ -222,6 +227,7 @@ private:
     std::string m_sFailure;
     QuitHandler m_pfnQuit = nullptr;
     DeviceLossHandler m_pfnLoseDevice = nullptr;
+    DeviceFullHandler m_pfnDeviceFull = nullptr;
     WindowSystem* m_pWindows = nullptr;
 };
 
