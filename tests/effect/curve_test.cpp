@@ -262,6 +262,11 @@ TEST(EffectCurve, ZeroRangeOffsetsEveryKeyByPositiveZero)
     const CBm3Curve curve = Curve(keys, 700);
     std::vector<Bm3CurveKey3> keys3 = {Key3(0, 0.0f, -0.0f, -0.0f, -0.0f), Key3(1, 1.0f, -0.0f, 2.0f, -0.0f)};
     const CBm3Curve3 curve3(keys3.data(), 2, 900);
+    // The same keys as a linear segment (the form the value evaluators take
+    // without the key search).
+    std::vector<Bm3CurveKey3> line3 = keys3;
+    line3[0].auInterp[0] = line3[0].auInterp[1] = line3[0].auInterp[2] = 1;
+    const CBm3Curve3 curveLine3(line3.data(), 2, 900);
     for (f32 fRange : {0.0f, -0.0f}) {
         const f32 afRange[3] = {fRange, fRange, fRange};
         for (f32 t : {-1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 3.0f}) {
@@ -291,6 +296,22 @@ TEST(EffectCurve, ZeroRangeOffsetsEveryKeyByPositiveZero)
                 EXPECT_EQ(bits(afOut[c]), bits(afWant[c])) << fRange << " at " << t << " component " << c;
             }
             EXPECT_EQ(bits(curve3.EvaluateFirstRand(t, 4, fRange)), bits(afWant[0])) << fRange << " at " << t;
+            const Bm3CurveValue3 v = curve3.EvaluateRandValue(t, 4, afRange);
+            std::vector<Bm3CurveKey3> movedLine3 = line3;
+            for (u32 i = 0; i < 2; ++i) {
+                for (u32 c = 0; c < 3; ++c) {
+                    movedLine3[i].afValue[c] = drawn(4u + 900u + 52u * i, line3[i].afValue[c]);
+                }
+            }
+            f32 afLine[3];
+            CBm3Curve3(movedLine3.data(), 2, 0).Evaluate(t, afLine);
+            const Bm3CurveValue3 vLine = curveLine3.EvaluateRandValue(t, 4, afRange);
+            for (u32 c = 0; c < 3; ++c) {
+                EXPECT_EQ(bits(v[c]), bits(afWant[c])) << fRange << " at " << t << " component " << c;
+                EXPECT_EQ(bits(vLine[c]), bits(afLine[c])) << "linear, " << fRange << " at " << t << " component " << c;
+            }
+            EXPECT_EQ(v[3], 0.0f);
+            EXPECT_EQ(vLine[3], 0.0f);
         }
         // Empty curves: the offset alone, +0.
         EXPECT_EQ(bits(CBm3Curve().EvaluateRand(0.5f, 4, fRange)), 0u);

@@ -145,19 +145,8 @@ Bm3CurveKey CBm3Curve::GetKey(u32 i) const
     return key;
 }
 
-f32 CBm3Curve::Evaluate(f32 fTime) const
+f32 CBm3Curve::EvaluateKeys(f32 fTime) const
 {
-    if (m_bLinearSpan) {
-        // The search's two-key ends and its linear segment, on the values taken with the view.
-        if (fTime <= m_afSpanTime[0]) {
-            return m_afSpanValue[0];
-        }
-        if (fTime >= m_afSpanTime[1]) {
-            return m_afSpanValue[1];
-        }
-        const f32 fU = (fTime - m_afSpanTime[0]) * m_fInverseSpan;
-        return m_afSpanValue[0] + (m_afSpanValue[1] - m_afSpanValue[0]) * fU;
-    }
     if (m_uCount == 0) {
         return 0.0f;
     }
@@ -317,26 +306,8 @@ namespace {
 template <Curve3Offset eForm>
 inline Bm3CurveValue3 Value3(const CBm3Curve3& curve, u32 uKeyId, f32 fTime, u32 uSeed, const f32* pfRange)
 {
-    if constexpr (eForm == CURVE3_NONE) {
-        if (curve.LinearSpan()) {
-            // Evaluate3's two-key ends and linear segment on the values the
-            // view took, all three components in one register (key + 0 as
-            // the plain form's keys are taken).
-            const f32* pfTime = curve.SpanTimes();
-            const Bm3CurveValue3 vA = curve.SpanValue(0) + 0.0f;
-            if (fTime <= pfTime[0]) {
-                return vA;
-            }
-            const Bm3CurveValue3 vB = curve.SpanValue(1) + 0.0f;
-            if (fTime >= pfTime[1]) {
-                return vB;
-            }
-            const f32 fU = (fTime - pfTime[0]) * curve.InverseSpan();
-            Bm3CurveValue3 v = vA + (vB - vA) * fU;
-            v[3] = 0.0f;
-            return v;
-        }
-    }
+    // The plain form's linear span is taken inline (CBm3Curve3::EvaluateValue)
+    // before its key search comes here.
     if constexpr (eForm == CURVE3_PER_COMPONENT) {
         if (curve.LinearSpan()) {
             // Evaluate3's ends and linear segment on the values the view
@@ -378,19 +349,13 @@ void Store3(const Bm3CurveValue3& v, f32 afOut[3])
 
 }  // namespace
 
-Bm3CurveValue3 CBm3Curve3::EvaluateValue(f32 fTime) const
+Bm3CurveValue3 CBm3Curve3::EvaluateKeysValue(f32 fTime) const
 {
     return Value3<CURVE3_NONE>(*this, m_uKeyId, fTime, 0, nullptr);
 }
 
-Bm3CurveValue3 CBm3Curve3::EvaluateRandValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const
+Bm3CurveValue3 CBm3Curve3::EvaluateRandKeysValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const
 {
-    // Zero ranges (the common case of the random-range modes) offset every
-    // key by exactly +0 (see CBm3Curve::EvaluateRand), as the plain form's
-    // keys are: no key is seeded then.
-    if (afRange[0] == 0.0f && afRange[1] == 0.0f && afRange[2] == 0.0f) {
-        return Value3<CURVE3_NONE>(*this, m_uKeyId, fTime, 0, nullptr);
-    }
     return Value3<CURVE3_PER_COMPONENT>(*this, m_uKeyId, fTime, uParticleSeed, afRange);
 }
 

@@ -80,6 +80,8 @@ public:
 
     f32 Evaluate(f32 fTime) const;
     f32 EvaluateRand(f32 fTime, u32 uParticleSeed, f32 fRange) const;
+    // Evaluate's key search: the curve without a linear span.
+    f32 EvaluateKeys(f32 fTime) const;
 
     // The one segment of a two-key curve, taken when the view is made:
     // BM3_SPAN_NONE (other key counts), BM3_SPAN_SHORT (times within 1e-6:
@@ -124,6 +126,10 @@ public:
     // The same three evaluations, answered as values.
     Bm3CurveValue3 EvaluateValue(f32 fTime) const;
     Bm3CurveValue3 EvaluateRandValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const;
+    // EvaluateValue's key search (the curve without a linear span) and
+    // EvaluateRandValue with a range that is not all zero.
+    Bm3CurveValue3 EvaluateKeysValue(f32 fTime) const;
+    Bm3CurveValue3 EvaluateRandKeysValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const;
     Bm3CurveValue3 EvaluateRandUniformValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const;
     // The x component only.
     f32 EvaluateFirst(f32 fTime) const;
@@ -150,6 +156,57 @@ private:
     f32 m_afSpanTime[2] = {};
     Bm3CurveValue3 m_avSpanValue[2] = {};
 };
+
+// The linear spans are inline: the update stages evaluate a curve for every
+// particle, and most of the effects' curves are such fades and ramps.
+inline f32 CBm3Curve::Evaluate(f32 fTime) const
+{
+    if (m_bLinearSpan) {
+        // The search's two-key ends and its linear segment, on the values taken with the view.
+        if (fTime <= m_afSpanTime[0]) {
+            return m_afSpanValue[0];
+        }
+        if (fTime >= m_afSpanTime[1]) {
+            return m_afSpanValue[1];
+        }
+        const f32 fU = (fTime - m_afSpanTime[0]) * m_fInverseSpan;
+        return m_afSpanValue[0] + (m_afSpanValue[1] - m_afSpanValue[0]) * fU;
+    }
+    return EvaluateKeys(fTime);
+}
+
+inline Bm3CurveValue3 CBm3Curve3::EvaluateValue(f32 fTime) const
+{
+    if (m_bLinearSpan) {
+        // The key search's two-key ends and linear segment on the values the
+        // view took, all three components in one register (key + 0 as the
+        // plain form's keys are taken).
+        const Bm3CurveValue3 vA = m_avSpanValue[0] + 0.0f;
+        if (fTime <= m_afSpanTime[0]) {
+            return vA;
+        }
+        const Bm3CurveValue3 vB = m_avSpanValue[1] + 0.0f;
+        if (fTime >= m_afSpanTime[1]) {
+            return vB;
+        }
+        const f32 fU = (fTime - m_afSpanTime[0]) * m_fInverseSpan;
+        Bm3CurveValue3 v = vA + (vB - vA) * fU;
+        v[3] = 0.0f;
+        return v;
+    }
+    return EvaluateKeysValue(fTime);
+}
+
+inline Bm3CurveValue3 CBm3Curve3::EvaluateRandValue(f32 fTime, u32 uParticleSeed, const f32 afRange[3]) const
+{
+    // Zero ranges (the common case of the random-range modes) offset every
+    // key by exactly +0 (see CBm3Curve::EvaluateRand), as the plain form's
+    // keys are: no key is seeded then.
+    if (afRange[0] == 0.0f && afRange[1] == 0.0f && afRange[2] == 0.0f) {
+        return EvaluateValue(fTime);
+    }
+    return EvaluateRandKeysValue(fTime, uParticleSeed, afRange);
+}
 
 // The 256-sample alpha table of the GPU particle emitter: sample i is the
 // curve at i / 256 when bUseCurve, else fConstant.

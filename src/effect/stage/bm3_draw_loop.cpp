@@ -102,20 +102,37 @@ void SetOwner(const Loop& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c
                     afBasis);
 }
 
+// What the per-particle step reads of the node, taken once for a loop: no
+// stage or writer changes the node state, so none of it is read again after
+// each of their calls (through the pointers the compiler must assume it is).
+struct Walk {
+    const Bm3Particle* pParticles;
+    const Bm3StageList* pList;
+    Bm3VertexWriter writer;
+    u32 uStride;
+    u32 uBytesPerParticle;
+};
+
+Walk WalkOf(const Loop& L)
+{
+    return Walk{L.s->particles, L.s->stageLists[2], L.s->drawFunction, L.s->kindData.render.vertexStride,
+                L.uBytesPerParticle};
+}
+
 // Runs the draw list of record k and writes its vertices at pDest. Always
 // inlined: it is the body of every loop's per-particle step.
-inline __attribute__((always_inline)) u8* DrawParticle(const Loop& L, u32 k, u8* pDest, Bm3StageDrawContext* c)
+inline __attribute__((always_inline)) u8* DrawParticle(const Walk& W, u32 k, u8* pDest, Bm3StageDrawContext* c)
 {
-    const Bm3Particle& p = L.s->particles[k];
+    const Bm3Particle& p = W.pParticles[k];
     c->pData = p.pData;
     c->uParticle = k;
     std::memcpy(c->afPosition, p.afPosition, sizeof(c->afPosition));
     // The loops put the module cursor back after each particle.
-    Bm3RunStages(L.s->stageLists[2], c);
+    Bm3RunStages(W.pList, c);
     c->uCursor = 0;
-    u8* pNext = pDest + L.uBytesPerParticle;
-    if (L.s->drawFunction != nullptr) {
-        pNext = L.s->drawFunction(c, pDest, L.s->kindData.render.vertexStride);
+    u8* pNext = pDest + W.uBytesPerParticle;
+    if (W.writer != nullptr) {
+        pNext = W.writer(c, pDest, W.uStride);
     }
     return pNext;
 }
@@ -148,24 +165,32 @@ void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
     u32 uNext = 0;
     u32 uDrawn = 0;
     f32 afBasis[9];
+    const Walk W = WalkOf(L);
+    const u32* const puDrawn = s->drawnIndices;
+    const u32 uDrawnCount = s->drawnCount;
+    const u32 uTotal = s->particleTotal;
+    const u32 uFirstAffector = s->uFirstAffector;
     for (u32 i = 0; i < s->activeSlots; ++i) {
         const Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, i);
         if (pSlot == nullptr || pSlot->uDrawnCount == 0) {
             continue;
         }
         SetOwner(L, pSlot, &c, afBasis);
-        u8* pDest = d->pVertexMemory + d->uVertexFill;
-        for (u32 j = 0; j < pSlot->uDrawnCount && uNext < s->drawnCount; ++j) {
-            const u32 k = s->drawnIndices[uNext++];
-            if (k >= s->particleTotal) {
+        u32 uFill = d->uVertexFill;
+        u8* pDest = d->pVertexMemory + uFill;
+        const u32 uSlotDrawn = pSlot->uDrawnCount;
+        for (u32 j = 0; j < uSlotDrawn && uNext < uDrawnCount; ++j) {
+            const u32 k = puDrawn[uNext++];
+            if (k >= uTotal) {
                 continue;
             }
-            pDest = DrawParticle(L, k, pDest, &c);
-            c.uModule = s->uFirstAffector;
-            d->uVertexFill += L.uBytesPerParticle;
+            pDest = DrawParticle(W, k, pDest, &c);
+            c.uModule = uFirstAffector;
+            uFill += W.uBytesPerParticle;
             ++uDrawn;
             ResetParticle(&c);
         }
+        d->uVertexFill = uFill;
     }
     Append(L, SortKey(L), uFirst, uDrawn * s->kindData.render.verticesPerParticle);
 }
@@ -203,6 +228,7 @@ void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
     Bm3StageDrawContext c{};
     Prepare(L, &c);
     f32 afBasis[9];
+    const Walk W = WalkOf(L);
     u8* pDest = d->pVertexMemory + d->uVertexFill;
     u32 uDrawn = 0;
     for (u32 i = 0; i < n; ++i) {
@@ -213,7 +239,7 @@ void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
             continue;
         }
         SetOwner(L, pSlot, &c, afBasis);
-        pDest = DrawParticle(L, k, pDest, &c);
+        pDest = DrawParticle(W, k, pDest, &c);
         c.uModule = s->uFirstAffector;
         d->uVertexFill += L.uBytesPerParticle;
         ++uDrawn;
@@ -239,7 +265,7 @@ void DrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
     Prepare(L, &c);
     f32 afBasis[9];
     SetOwner(L, pSlot, &c, afBasis);
-    DrawParticle(L, k, d->pVertexMemory + d->uVertexFill, &c);
+    DrawParticle(WalkOf(L), k, d->pVertexMemory + d->uVertexFill, &c);
     d->uVertexFill += L.uBytesPerParticle;
     Append(L, 0.0f, uFirst, s->kindData.render.verticesPerParticle);
 }

@@ -172,11 +172,22 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
         const u32 uRange = pSlot->uRingEnd - pSlot->uRingBase;
         const u32 uHead = pSlot->uRingHead - pSlot->uRingBase;     // one past the newest
         const u32 uLive = pSlot->uEmittedCount < uRange ? pSlot->uEmittedCount : uRange;
+        // The node's arrays and counts in locals: no stage changes the node
+        // state, so none of it is read again after each stage call (through
+        // the pointers the compiler must assume it is); the counts are
+        // stored back after the slot.
+        Bm3Particle* const pParticles = s->particles;
+        u32* const puDrawn = s->drawnIndices;
+        const u32 uTotal = s->particleTotal;
+        const u32 uFirstAffector = s->uFirstAffector;
+        const Bm3StageList* const pList = s->stageLists[1];
+        u32 uDrawnCount = s->drawnCount;
+        u32 uSlotDrawn = pSlot->uDrawnCount;
         // Oldest first: the ring position walks on from (head - live) and wraps at the ring's end.
         u32 uPos = (uHead + uRange - uLive) % uRange;
         for (u32 j = 0; j < uLive; ++j, uPos = uPos + 1 == uRange ? 0 : uPos + 1) {
             const u32 uIndex = pSlot->uRingBase + uPos;
-            Bm3Particle& particle = s->particles[uIndex];
+            Bm3Particle& particle = pParticles[uIndex];
             const s32 iOldAge = particle.iAge;
             const bool bNewborn = iOldAge <= 0;
             if (!AgeParticle(particle, iStep)) {
@@ -196,18 +207,20 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
                 ctx.afScale[k] = 0.0f;
                 ctx.afColor[k] = 1.0f;
             }
-            Bm3RunStages(s->stageLists[1], &ctx);
-            ctx.uModule = s->uFirstAffector;
+            Bm3RunStages(pList, &ctx);
+            ctx.uModule = uFirstAffector;
             // One float at a time: the stages have just stored them one by
             // one, and a wider load over those stores waits for them to retire.
             for (u32 k = 0; k < 3; ++k) {
                 particle.afPosition[k] = ctx.afPosition[k];
             }
-            if (s->drawnCount < s->particleTotal) {
-                s->drawnIndices[s->drawnCount++] = uIndex;
+            if (uDrawnCount < uTotal) {
+                puDrawn[uDrawnCount++] = uIndex;
             }
-            ++pSlot->uDrawnCount;
+            ++uSlotDrawn;
         }
+        s->drawnCount = uDrawnCount;
+        pSlot->uDrawnCount = uSlotDrawn;
         c->fDt = fFrameDt;
     }
     c->uLiveTotal += s->drawnCount;

@@ -99,3 +99,34 @@ void Bm3FillPassModules(Bm3PassModules* t, const CBm3File* pFile, const Bm3FileN
     }
     t->uCount = n;
 }
+
+Bm3CurveCache::Entry* bm3_stage_detail::FindCurveEntry(const Bm3StageContext* p, u32 uOffset, u32 uThree)
+{
+    Bm3CurveCache* pCache = p->pCurves;
+    if (pCache == nullptr || pCache->pFile != p->pFile) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < pCache->uCount; ++i) {
+        Bm3CurveCache::Entry& e = pCache->aEntries[i];
+        if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
+            pCache->uNext = i + 1 == pCache->uCount ? 0 : i + 1;
+            return &e;
+        }
+    }
+    if (pCache->uCount == Bm3CurveCache::CAPACITY) {
+        return nullptr;
+    }
+    Bm3CurveCache::Entry& e = pCache->aEntries[pCache->uCount++];
+    pCache->uNext = 0;
+    e.pNode = p->pNode;
+    e.uOffset = uOffset;
+    e.uThree = uThree;
+    if (uThree != 0) {
+        e.curve = CBm3Curve();
+        e.curve3 = p->pFile->GetCurve3(p->pNode, uOffset);
+    } else {
+        e.curve = p->pFile->GetCurve(p->pNode, uOffset);
+        e.curve3 = CBm3Curve3();
+    }
+    return &e;
+}

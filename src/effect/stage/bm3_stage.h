@@ -297,43 +297,26 @@ inline void Bm3ResetCurveCache(Bm3CurveCache* pCache, const CBm3File* pFile)
 
 namespace bm3_stage_detail {
 
+// The search past the guess: the cache's other entries, then a new entry
+// looked up in the file index (null when the cache is full or missing).
+Bm3CurveCache::Entry* FindCurveEntry(const Bm3StageContext* p, u32 uOffset, u32 uThree);
+
+// The guess alone is inline: every stage of every particle asks, and after
+// the pass's first particle the guess is mostly the entry asked for.
 inline Bm3CurveCache::Entry* FindCurve(const Bm3StageContext* p, u32 uOffset, u32 uThree)
 {
     Bm3CurveCache* pCache = p->pCurves;
-    if (pCache == nullptr || pCache->pFile != p->pFile) {
-        return nullptr;
-    }
-    const u32 uGuess = pCache->uNext;
-    if (uGuess < pCache->uCount) {
-        Bm3CurveCache::Entry& e = pCache->aEntries[uGuess];
-        if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
-            pCache->uNext = uGuess + 1 == pCache->uCount ? 0 : uGuess + 1;
-            return &e;
+    if (pCache != nullptr && pCache->pFile == p->pFile) {
+        const u32 uGuess = pCache->uNext;
+        if (uGuess < pCache->uCount) {
+            Bm3CurveCache::Entry& e = pCache->aEntries[uGuess];
+            if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
+                pCache->uNext = uGuess + 1 == pCache->uCount ? 0 : uGuess + 1;
+                return &e;
+            }
         }
     }
-    for (u32 i = 0; i < pCache->uCount; ++i) {
-        Bm3CurveCache::Entry& e = pCache->aEntries[i];
-        if (e.pNode == p->pNode && e.uOffset == uOffset && e.uThree == uThree) {
-            pCache->uNext = i + 1 == pCache->uCount ? 0 : i + 1;
-            return &e;
-        }
-    }
-    if (pCache->uCount == Bm3CurveCache::CAPACITY) {
-        return nullptr;
-    }
-    Bm3CurveCache::Entry& e = pCache->aEntries[pCache->uCount++];
-    pCache->uNext = 0;
-    e.pNode = p->pNode;
-    e.uOffset = uOffset;
-    e.uThree = uThree;
-    if (uThree != 0) {
-        e.curve = CBm3Curve();
-        e.curve3 = p->pFile->GetCurve3(p->pNode, uOffset);
-    } else {
-        e.curve = p->pFile->GetCurve(p->pNode, uOffset);
-        e.curve3 = CBm3Curve3();
-    }
-    return &e;
+    return FindCurveEntry(p, uOffset, uThree);
 }
 
 }  // namespace bm3_stage_detail
