@@ -284,11 +284,12 @@ const std::vector<Shot>& Shots()
         // rows lie): the dungeon's name on its plate and the help line.
         {"dungeon_list", {"Old Quarry", "Choose a dungeon."}, true, false, {}, false},
         // The first dungeon's quest board once its list has come to rest:
-        // the detail of the quest under the cursor, and the quests' names on
-        // their plates (read alone as well: the plates' stars and frames
-        // break up the page's columns).
+        // the detail of the quest under the cursor (the newest, the irregular
+        // quest, its objective hidden until its scene is seen), and the
+        // quests' names on their plates (read alone as well: the plates'
+        // stars and frames break up the page's columns).
         {"quest_board",
-         {"Strange tremors", "Drive the last beasts out."},
+         {"Strange tremors", "Under the quarry", "Details unknown."},
          true,
          false,
          {{0.64, 0.11, 0.34, 0.34, {"Back to the quarry", "Strange tremors", "First steps"}}},
