@@ -702,7 +702,7 @@ void CResult::PaintRolling()
         char szText[kTextBytes];
         std::snprintf(szText, sizeof(szText), "%d", GetTotal(i));
         for (char* p = szText; *p != '\0'; ++p) {
-            *p = char('0' + std::rand() % 10);
+            *p = char('0' + m_RollingDigits.NextByte() % 10);
         }
         char szNode[32];
         std::snprintf(szNode, sizeof(szNode), "font_%02d", i);

@@ -21,6 +21,7 @@
 #include "base/types.h"
 #include "graphics/ctexture.h"
 #include "system/ccatasset.h"
+#include "system/random_gen.h"
 #include "ui/generalui.h"
 #include "ui/ui_loaders.h"
 
@@ -200,6 +201,9 @@ private:
     s32 m_iCountdown = 0;
     s32 m_iPainter = RESULT_PAINT_NONE;
     f32 m_fAlpha = 0.0f;
+    // The rolling digits are drawn by the drawing thread: they take their own
+    // sequence, so how many frames the roll lasts never moves the game's one.
+    RandomGen m_RollingDigits;
     f32 m_fAlphaStep = 0.0f;
     f32 m_fDamage = 0.0f;
     s32 m_iCombo = 0;
