@@ -1396,8 +1396,10 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon, const CounterLay
     c.Panel(0, layout.iPlateTop, 11 * kCell, iPlateH, ArtShade(col, 0.3f), col, 2);
     const f32 fIconY = f32(layout.iPlateTop) + f32(iPlateH) * 0.5f;
     const f32 fIconR = std::min(12.0f, f32(iPlateH) * 0.5f - 3.0f);
+    // The icons keep to the plate's right end: every counter lays its
+    // digits from the left or about a point left of the middle.
     for (s32 k = 0; k < iIcon; ++k) {
-        c.Star(f32(24 + 30 * k), fIconY, fIconR, col);
+        c.Star(f32(11 * kCell - 20 - 26 * k), fIconY, fIconR, col);
     }
     static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     const f32 t = layout.fStroke;
@@ -1519,7 +1521,7 @@ std::vector<UiArtElement> ActionArt()
             a.sets[0] = {MeterAtlas()};
             a.sets[1] = {CounterPicture(kArtGold, 1, kLowDigitsLayout)};
             a.sets[2] = {DamageDigitsPicture()};
-            a.sets[3] = {CounterPicture(kArtOrange, 3, kLowDigitsLayout)};
+            a.sets[3] = {CounterPicture(kArtOrange, 1, kLowDigitsLayout)};
             a.sets[4] = {CounterPicture(kArtCyan, 4, kPartyLayout)};
             a.sets[5] = {SkillWindowSheet().Dds()};
             UiArtCanvas speech(256, 128);

@@ -524,6 +524,60 @@ TEST(DrawnPicture, TheMiniMapsMaskIsADiscAndItsFrameAndIconsLieWhereItReadsThem)
     }
 }
 
+// The three fight counters ("ACTION_UI" sets 1, 3 and 4) draw their label
+// from the top half of their sheet across the label's whole width and lay
+// their digits over it: the hits' three digits in 12..98 of a 128-unit label,
+// the damage's six digits and a separator (123 units) centred on 72 of 160,
+// the party counter's four digits in 40..113 of 192. The plate's icons keep
+// out of those columns, so no digit is drawn over a star.
+TEST(DrawnPicture, TheFightCountersIconsLeaveTheirDigitsColumnsClear)
+{
+    std::vector<u8> sheets[5];
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "ACTION_UI" && a.sets.size() > 4) {
+            for (s32 i : {1, 3, 4}) {
+                ASSERT_FALSE(a.sets[size_t(i)].empty()) << i;
+                sheets[i] = a.sets[size_t(i)][0];
+            }
+        }
+    }
+    const struct {
+        s32 iSet;
+        f32 fLabelW, fFrom, fTo;
+        u32 uPlateTop, uPlateBottom;
+    } kCounters[] = {{1, 128.0f, 12.0f, 98.0f, 1, 21}, {3, 160.0f, 10.5f, 133.5f, 1, 21}, {4, 192.0f, 40.0f, 113.0f, 4, 44}};
+    for (const auto& k : kCounters) {
+        plat::DecodedImage image;
+        ASSERT_EQ(plat::DecodeDds(sheets[k.iSet].data(), sheets[k.iSet].size(), &image), plat::RESULT_OK) << k.iSet;
+        plat::ColorImage c;
+        ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                      image.info.uWidth, image.info.uHeight, &c))
+            << k.iSet;
+        const f32 fTexelsPerUnit = f32(image.info.uWidth) / k.fLabelW;
+        // The icons are drawn in the counter's own colour, the plate in a
+        // darker shade of it.
+        auto IsIconTexel = [](const plat::ColorF& p) { return p.r + p.g + p.b > 1.65f; };
+        s32 nLit = 0;
+        // The plate's inside, clear of its two-texel border.
+        for (u32 y = k.uPlateTop + 3; y + 3 < k.uPlateBottom; ++y) {
+            for (u32 x = u32(k.fFrom * fTexelsPerUnit); x < u32(k.fTo * fTexelsPerUnit); ++x) {
+                const plat::ColorF& p = c.At(x, y);
+                nLit += IsIconTexel(p) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nLit, 0) << "set " << k.iSet << ": an icon under the digits";
+        // The plate does carry its icon somewhere.
+        s32 nIcon = 0;
+        for (u32 y = k.uPlateTop + 3; y + 3 < k.uPlateBottom; ++y) {
+            for (u32 x = 0; x < image.info.uWidth; ++x) {
+                const plat::ColorF& p = c.At(x, y);
+                nIcon += IsIconTexel(p) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(nIcon, 20) << "set " << k.iSet << ": the plate's icon";
+    }
+}
+
 // The skill window's sheet ("ACTION_UI" set 5, 256 texels square) holds each
 // piece where the window cuts it. The button hint, drawn in every frame of
 // play at screen (911, 508)-(962, 541) from texels (205, 0)-(256, 33), one
