@@ -361,7 +361,9 @@ const char* const kEquip =
 
 // A second save into the slot under the first (empty, so it is written at
 // once), then that save deleted from the slot window: the delete key (I) on
-// its row, yes to the question, and the row reads empty again. The cursor
+// its row, decide on the question's own answer (no: the file stays, so the
+// delete key asks again), then the cursor moved to yes, and the row reads
+// empty again. The cursor
 // goes back up to the first slot, the one the later loads and saves take
 // (the window keeps its cursor between openings), and cancel closes it.
 const char* const kSaveSecondSlotDeleted =
@@ -376,14 +378,22 @@ const char* const kSaveSecondSlotDeleted =
     "  idle 5\n"
     "end\n"
     "idle 30\n"
-    "log the second save deleted from the slot window\n"
+    "log the second save deleted from the slot window (decide on the question's own no keeps it)\n"
     "tap tab\n"
     "wait worldmap/save 300\n"
     "idle 20\n"
     "tap i 1\n"
     "wait worldmap/save_delete 300\n"
     "idle 20\n"
+    "tap k 1\n"
+    "wait worldmap/save 300\n"
+    "idle 20\n"
+    "tap i 1\n"
+    "wait worldmap/save_delete 300\n"
+    "idle 20\n"
     "shot save_delete\n"
+    "tap left 1\n"
+    "idle 10\n"
     "tap k 1\n"
     "wait worldmap/save 300\n"
     "idle 20\n"

@@ -312,6 +312,9 @@ void SaveLoadWin::Choosing()
             if (m_aRecord[m_iCursor].uUsed != 0) {
                 m_iState = SAVEWIN_DELETING;
                 MsgBoxSetText(HelpText("SAVE_DELETE"));
+                // A file is deleted only on a deliberate yes: the question
+                // opens on no, so a decide pressed twice keeps the file.
+                MsgBoxSetDefaultAnswer(false);
                 MsgBoxOpen(MSGBOX_YESNO);
                 PlaySeMenuOpen(nullptr, 0);
             } else {

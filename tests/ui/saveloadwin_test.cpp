@@ -324,6 +324,14 @@ TEST_F(SaveWin, SavingAsksBeforeOverwritingAndLoadingRefusesEmptySlots)
     ASSERT_TRUE(Until(BoxTakesInput));
     Frame(PAD_CANCEL);
     ASSERT_TRUE(Until(Choosing));
+    // The question opens on no: decide at once keeps the file.
+    Frame(SAVE_DELETE_KEY);
+    EXPECT_EQ(win.GetState(), SAVEWIN_DELETING);
+    ASSERT_TRUE(Until(BoxTakesInput));
+    Frame(PAD_DECIDE);
+    ASSERT_TRUE(Until(Choosing));
+    EXPECT_NE(MsgBoxGetAnswer(), 1);
+    EXPECT_NE(win.GetRecord(6).uUsed, 0u) << "the file kept";
     Frame(PAD_CANCEL);
     ASSERT_TRUE(Until(Idle));
     EXPECT_FALSE(win.IsDecided());
