@@ -650,6 +650,9 @@ std::vector<TextTableEntry> DemoHelpTexts()
                                 "Quit the game.", "Back to the fight."}) {
         help.push_back(TextEntry("PAUSE_ITEM", pszItem));
     }
+    // The viewer's help bar: its heading and what the keys do there.
+    help.push_back(TextEntry("PAUSE_VIEW", "Viewer"));
+    help.push_back(TextEntry("PAUSE_VIEW", "Camera: look around  Decide or Cancel: back to the menu"));
     help.push_back(TextEntry("PAUSE_RESTART", "Start this stage again from the beginning?"));
     help.push_back(TextEntry("PAUSE_RETIRE", "Give up this stage?"));
     const std::vector<TextTableEntry> setupPages = SetupPageHelpTexts();

@@ -23,6 +23,7 @@
 #include "system/cgamemem.h"
 #include "system/cvsync.h"
 #include "ui/ccommonui.h"
+#include "ui/common_widgets.h"
 #include "ui/msgbox.h"
 
 namespace ActUiCtrl {
@@ -30,6 +31,9 @@ namespace ActUiCtrl {
 namespace {
 
 constexpr s32 kTowerQuestionBytes = 256;  // 255 characters
+// The viewer's help lines keep to the widths the pause menu's take.
+constexpr f32 kViewerHelpWidth1 = 760.0f;
+constexpr f32 kViewerHelpWidth2 = 940.0f;
 enum : s32 { QUESTION_NONE, QUESTION_WAITING, QUESTION_SHOWN };
 
 // Written by the party job and the enemy loop at once.
@@ -527,6 +531,9 @@ void Draw()
         GetContinuePrompt().Draw();
     } else if (iMode == ACTUI_MODE_RESULT || iMode == ACTUI_MODE_QUESTION) {
         Peers().ResultDraw();
+    } else if (iMode == ACTUI_MODE_VIEWER) {
+        Set2DRenderState(0);
+        GetHelpWinUi().DrawScreen();
     }
     if (iMode == ACTUI_MODE_PLAY || iMode == ACTUI_MODE_START) {
         DrawBgmNote();
@@ -569,7 +576,16 @@ void ClosePause()
     GetGaugeWindow().SetPulseFrozen(false);
 }
 
-void EnterViewer() { Module().iMode = ACTUI_MODE_VIEWER; }
+void EnterViewer()
+{
+    Module().iMode = ACTUI_MODE_VIEWER;
+    // The stage shows nothing else while the camera looks round: the help
+    // bar says how to look and how to leave.
+    CHelpWinUi& help = GetHelpWinUi();
+    help.SetLine1(GetHelpText("PAUSE_VIEW", 0), kViewerHelpWidth1);
+    help.SetLine2(GetHelpText("PAUSE_VIEW", 1), kViewerHelpWidth2);
+    help.Open();
+}
 
 void ReturnFromViewer()
 {

@@ -4,6 +4,9 @@
 
 #include "stage/actui_fixture.h"
 #include "stage/actui_pause.h"
+#include "data/game_text.h"
+#include "tools/text_table_writer.h"
+#include "ui/common_widgets.h"
 
 using namespace ActUiCtrl;
 
@@ -79,6 +82,42 @@ TEST_F(ActUiTest, TakeoverModesSkipPlayElementsAndDecidedDrawsThem)
             EXPECT_EQ(n, 0u) << "mode " << GetMode();
         }
     }
+}
+
+// The viewer shows the stage and nothing of the play screen; the help bar
+// says how to look round and how to leave.
+TEST_F(ActUiTest, TheViewerOpensItsHelpBarWithHowToLookAndHowToLeave)
+{
+    struct Links : CGameTextLinks {
+        ByteView FindTextFile(const char* pszName) override
+        {
+            return std::string(pszName) == "HELP" ? ByteView(help.data(), help.size()) : ByteView();
+        }
+        void* AllocTextCopy(size_t uSize) override
+        {
+            copies.emplace_back(uSize);
+            return copies.back().data();
+        }
+        std::vector<u8> help;
+        std::vector<std::vector<u8>> copies;
+    } links;
+    links.help = WriteTextTable({TextEntry("PAUSE_VIEW", "view heading"), TextEntry("PAUSE_VIEW", "view keys"),
+                                 TextEntry("PAUSE_TOP", "paused")});
+    SetGameTextLinks(&links);
+    InitGameTexts();
+    BindGameTextTables();
+    Start();
+    OpenPause();
+    EnterViewer();
+    const CHelpWinUi& help = GetHelpWinUi();
+    ASSERT_NE(help.GetLine(0).pszText, nullptr);
+    ASSERT_NE(help.GetLine(1).pszText, nullptr);
+    EXPECT_EQ(std::string(help.GetLine(0).pszText), "view heading");
+    EXPECT_EQ(std::string(help.GetLine(1).pszText), "view keys");
+    ReturnFromViewer();
+    EXPECT_EQ(GetMode(), ACTUI_MODE_PAUSE);
+    ReleaseGameTexts();
+    SetGameTextLinks(nullptr);
 }
 
 TEST_F(ActUiTest, PauseAndContinueDecideIntoModeSeven)
