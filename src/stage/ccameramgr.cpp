@@ -243,6 +243,12 @@ bool CCameraMgr::Update()
         CCast* pLock = nullptr;
         switch (m_iMode) {
         case CAMERA_MODE_BACK:
+            if (m_back.GetState() == CBackCamera::STATE_PAUSE) {
+                // The pause view stays the back camera's until the stage
+                // chooses a camera again: the viewer turns it round the
+                // party wherever they stand (a rail path, a lock-on target).
+                break;
+            }
             if (bOn) {
                 m_rail.Start();
                 Vector4 backEye, backTarget, railEye, railTarget;

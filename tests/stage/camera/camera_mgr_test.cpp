@@ -452,6 +452,46 @@ TEST_F(CameraMgrTest, PauseViewShowsTheKeptPoseAtOnce)
     EXPECT_NEAR(std::fabs(local.z), 335.41f, 0.1f);  // on the axis, |(0, -150, 300)| away
 }
 
+// The viewer's camera: the pause view turns with the right stick wherever
+// the party stands, on a rail path or locked on to an enemy, and the stage's
+// next choice of camera takes both back.
+TEST_F(CameraMgrTest, PauseViewKeepsTheBackCameraOnARailAndWhileLockedOn)
+{
+    CCast& enemy = m_aCasts[0];
+    PlaceCast(&enemy, 0.0f, 0.0f, 500.0f, 0.0f, CAST_KIND_ENEMY);
+    Chara(&enemy);
+    for (s32 iCase = 0; iCase < 2; ++iCase) {
+        SCOPED_TRACE(iCase == 0 ? "on a rail" : "locked on");
+        if (iCase == 0) {
+            SetRail(-600.0f);
+        } else {
+            m_mgr.GetRailCamera()->SetPaths(nullptr, 0);
+            Chara(&m_player).pLockTarget = &enemy;
+            m_mgr.Update();  // off the rail: the back camera first
+        }
+        m_mgr.Update();
+        ASSERT_EQ(m_mgr.GetMode(), iCase == 0 ? CAMERA_MODE_RAIL : CAMERA_MODE_LOCKON);
+        ASSERT_TRUE(m_mgr.EnterPauseView());
+        Vector4 before;
+        m_mgr.GetBackCamera()->GetRotation(&before);
+        SetRightStick(1.0f, 0.0f);
+        for (s32 f = 0; f < 10; ++f) {
+            m_mgr.Update();
+        }
+        SetRightStick(0.0f, 0.0f);
+        EXPECT_EQ(m_mgr.GetMode(), CAMERA_MODE_BACK);
+        EXPECT_EQ(m_mgr.GetBackCamera()->GetState(), CBackCamera::STATE_PAUSE);
+        Vector4 after;
+        m_mgr.GetBackCamera()->GetRotation(&after);
+        EXPECT_GT(std::fabs(after.y - before.y), 0.1f) << "the stick turns the view";
+        m_mgr.ChooseMode(false);
+        m_mgr.Update();
+        m_mgr.Update();
+        EXPECT_EQ(m_mgr.GetMode(), iCase == 0 ? CAMERA_MODE_RAIL : CAMERA_MODE_LOCKON);
+    }
+    Chara(&m_player).pLockTarget = nullptr;
+}
+
 TEST_F(CameraMgrTest, PauseViewFpsInputAndRestart)
 {
     EXPECT_TRUE(m_mgr.EnterPauseView());
