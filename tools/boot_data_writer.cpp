@@ -652,7 +652,7 @@ std::vector<TextTableEntry> DemoHelpTexts()
     }
     // The viewer's help bar: its heading and what the keys do there.
     help.push_back(TextEntry("PAUSE_VIEW", "Viewer"));
-    help.push_back(TextEntry("PAUSE_VIEW", "Camera: look around  Decide or Cancel: back to the menu"));
+    help.push_back(TextEntry("PAUSE_VIEW", "Camera: turn  Page: zoom  Up/Down: height  Decide or Cancel: back"));
     help.push_back(TextEntry("PAUSE_RESTART", "Start this stage again from the beginning?"));
     help.push_back(TextEntry("PAUSE_RETIRE", "Give up this stage?"));
     const std::vector<TextTableEntry> setupPages = SetupPageHelpTexts();
