@@ -2,11 +2,13 @@
 // tables and the parameter block into the character's own blocks, binding
 // the block pointers, the level rows, the action-set lookup of a motion,
 // the two combo cursors and the entry into an attack the combo logic chose.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "chara/ccharacter.h"
 #include "chara/chara_param.h"
+#include "platform/state_label.h"
 
 namespace {
 
@@ -283,8 +285,14 @@ bool CCharacter::SelectActionByRequest(s32 iType, bool bEndRunning)
             n = (bHeavy ? 1 : 0) + (m_core.nActionMode == 2 ? 2 : 0);
         }
     }
-    if (g == 4 && r == 0 && !TestCharaFlag(5)) {
-        AddSp(-fCost);
+    if (g == 4 && r == 0) {
+        if (!TestCharaFlag(5)) {
+            AddSp(-fCost);
+        }
+        // A skill starts: one line, so a person can see which and its cost.
+        char szLine[48];
+        std::snprintf(szLine, sizeof(szLine), "skill %d sp %d", static_cast<int>(s), static_cast<int>(fCost));
+        plat::LogStateEvent(szLine);
     }
     SetAction(3, n, m_core.pCameraMgr, iType, false);
     return true;

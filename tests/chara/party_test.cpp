@@ -483,6 +483,32 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
     }
 }
 
+// Each form's three skill buttons start the skills of that form's slots in
+// the character record.
+TEST_F(Party_, BuiltFormsTakeTheSkillSlotsOfTheirFormsRecord)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    const s32 aaiSlots[4][3] = {{2, -1, 0}, {4, 3, -1}, {-1, -1, -1}, {1, 1, 2}};
+    for (s32 m = 0; m < 2; ++m) {
+        for (s32 f = 0; f < 2; ++f) {
+            std::memcpy(GetCharaData(m == 0 ? kCharaA : kCharaB)->aForms[f].aiSpare, aaiSlots[m * 2 + f],
+                        sizeof(aaiSlots[0]));
+        }
+    }
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 0);
+    LoadParty();
+    BuildParty();
+    ClearCharaResources();
+    for (s32 i = 0; i < 4; ++i) {
+        for (s32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(GetStoryPlayable(i)->GetSkillId(k), aaiSlots[i][k]) << "form " << i << " slot " << k;
+        }
+    }
+}
+
 TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
 {
     InitGameData(false);
