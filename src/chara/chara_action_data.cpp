@@ -2,7 +2,6 @@
 // tables and the parameter block into the character's own blocks, binding
 // the block pointers, the level rows, the action-set lookup of a motion,
 // the two combo cursors and the entry into an attack the combo logic chose.
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -290,9 +289,7 @@ bool CCharacter::SelectActionByRequest(s32 iType, bool bEndRunning)
             AddSp(-fCost);
         }
         // A skill starts: one line, so a person can see which and its cost.
-        char szLine[48];
-        std::snprintf(szLine, sizeof(szLine), "skill %d sp %d", static_cast<int>(s), static_cast<int>(fCost));
-        plat::LogStateEvent(szLine);
+        plat::LogSkillEvent(static_cast<int>(s), static_cast<int>(fCost));
     }
     SetAction(3, n, m_core.pCameraMgr, iType, false);
     return true;
