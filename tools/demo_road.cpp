@@ -990,6 +990,23 @@ const char* const kVsToMatch =
     indent "idle 16\n"            \
     indent "tap i 4\n"
 
+// The same round where the opponent may stand anywhere in the arena (the
+// drawn tournament's matches): the walk goes up to the opponent, however
+// far, rather than a short run.
+#define ORV_VS_SEEK_ROUND(indent) \
+    indent "idle 30\n"            \
+    indent "aim numpad6 60\n"     \
+    indent "tap q 1\n"            \
+    indent "idle 20\n"            \
+    indent "seek 60 150\n"        \
+    indent "tap q 1\n"            \
+    indent "idle 6\n"             \
+    indent "tap i 4\n"            \
+    indent "idle 16\n"            \
+    indent "tap i 4\n"            \
+    indent "idle 16\n"            \
+    indent "tap i 4\n"
+
 // The VS match fought by play, to the VS result screen.
 const char* const kVsMatch =
     "log the VS fight\n"
@@ -1163,7 +1180,7 @@ const char* const kVsChampion =
     "    idle 20\n"
     "  end\n"
     "  while stage/play 12000\n"
-    ORV_VS_FIGHT_ROUND("    ")
+    ORV_VS_SEEK_ROUND("    ")
     "  end\n"
     "  idle 5\n"
     "end\n"
