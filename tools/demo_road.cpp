@@ -976,12 +976,12 @@ const char* const kVsToMatch =
 // the lock-on button turns the fighter to the opponent and the camera
 // behind it, a short run closes in (a long one would run past the opponent
 // into the wall), a second lock-on aims again, and three blows.
-#define ORV_VS_FIGHT_ROUND(indent) \
+#define ORV_VS_ROUND(indent, walk) \
     indent "idle 30\n"            \
     indent "aim numpad6 60\n"     \
     indent "tap q 1\n"            \
     indent "idle 20\n"            \
-    indent "hold w 10\n"          \
+    indent walk                   \
     indent "tap q 1\n"            \
     indent "idle 6\n"             \
     indent "tap i 4\n"            \
@@ -989,23 +989,12 @@ const char* const kVsToMatch =
     indent "tap i 4\n"            \
     indent "idle 16\n"            \
     indent "tap i 4\n"
+#define ORV_VS_FIGHT_ROUND(indent) ORV_VS_ROUND(indent, "hold w 10\n")
 
 // The same round where the opponent may stand anywhere in the arena (the
 // drawn tournament's matches): the walk goes up to the opponent, however
 // far, rather than a short run.
-#define ORV_VS_SEEK_ROUND(indent) \
-    indent "idle 30\n"            \
-    indent "aim numpad6 60\n"     \
-    indent "tap q 1\n"            \
-    indent "idle 20\n"            \
-    indent "seek 60 150\n"        \
-    indent "tap q 1\n"            \
-    indent "idle 6\n"             \
-    indent "tap i 4\n"            \
-    indent "idle 16\n"            \
-    indent "tap i 4\n"            \
-    indent "idle 16\n"            \
-    indent "tap i 4\n"
+#define ORV_VS_SEEK_ROUND(indent) ORV_VS_ROUND(indent, "seek 60 150\n")
 
 // The VS match fought by play, to the VS result screen.
 const char* const kVsMatch =

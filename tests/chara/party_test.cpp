@@ -14,6 +14,18 @@ namespace {
 
 using Party_ = PartyTest;
 
+// Members A and B, both in their first outfit, loaded and built from their
+// records (no packs).
+void BuildPartyOfAAndB()
+{
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 0);
+    LoadParty();
+    BuildParty();
+    ClearCharaResources();
+}
+
 TEST_F(Party_, GaugeGainFillsThePartnerToHundredFirstThenTheLeader)
 {
     MakeParty(2);
@@ -496,12 +508,7 @@ TEST_F(Party_, BuiltFormsTakeTheSkillSlotsOfTheirFormsRecord)
                         sizeof(aaiSlots[0]));
         }
     }
-    SetPartyCount(2);
-    SetPartyMember(0, kCharaA, 0);
-    SetPartyMember(1, kCharaB, 0);
-    LoadParty();
-    BuildParty();
-    ClearCharaResources();
+    BuildPartyOfAAndB();
     for (s32 i = 0; i < 4; ++i) {
         for (s32 k = 0; k < 3; ++k) {
             EXPECT_EQ(GetStoryPlayable(i)->GetSkillId(k), aaiSlots[i][k]) << "form " << i << " slot " << k;
@@ -516,12 +523,7 @@ TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
     CCharaWorldField field;
     m_stage.pWorldCamera = &camera;
     m_stage.pWorldField = &field;
-    SetPartyCount(2);
-    SetPartyMember(0, kCharaA, 0);
-    SetPartyMember(1, kCharaB, 0);
-    LoadParty();
-    BuildParty();
-    ClearCharaResources();
+    BuildPartyOfAAndB();
     ASSERT_EQ(GetPartyMemberCount(), 2);
     // Every form stands on the stage's field (without packs a form loads no
     // model, so the camera manager reaches the party through the pad brain

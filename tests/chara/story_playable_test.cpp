@@ -293,6 +293,17 @@ public:
 
 class SkillSlots : public StoryPlayable {
 protected:
+    // A level-1 form record of character 3 with these skill slots, applied.
+    static void Apply(SkillStory* c, s32 nSlot0, s32 nSlot1, s32 nSlot2)
+    {
+        c->SetCharaName(GetCharaKey(kCharaA));
+        FormRecord form{};
+        form.iLevel = 1;
+        form.aiSpare[0] = nSlot0;
+        form.aiSpare[1] = nSlot1;
+        form.aiSpare[2] = nSlot2;
+        c->ApplySaveRecord(form);
+    }
     void SetUp() override
     {
         StoryPlayable::SetUp();
@@ -311,14 +322,8 @@ protected:
 TEST_F(SkillSlots, TheRecordsSlotsAreWhatTheSkillButtonsStartAtTheirCost)
 {
     SkillStory c;
-    c.SetCharaName(GetCharaKey(kCharaA));
     c.LoadSkillSteps();
-    FormRecord form{};
-    form.iLevel = 1;
-    form.aiSpare[0] = 1;
-    form.aiSpare[1] = 0;
-    form.aiSpare[2] = -1;
-    c.ApplySaveRecord(form);
+    Apply(&c, 1, 0, -1);
     c.Spawn();
     c.Restart();  // as the party enters a member into the stage
     ASSERT_GT(c.GetHp(), 0.0f);
@@ -349,13 +354,7 @@ TEST_F(SkillSlots, TheRecordsSlotsAreWhatTheSkillButtonsStartAtTheirCost)
 TEST_F(SkillSlots, ASlotNamingNoneOfTheFormsFiveSkillsIsEmpty)
 {
     SkillStory c;
-    c.SetCharaName(GetCharaKey(kCharaA));
-    FormRecord form{};
-    form.iLevel = 1;
-    form.aiSpare[0] = 5;
-    form.aiSpare[1] = 4;
-    form.aiSpare[2] = -7;
-    c.ApplySaveRecord(form);
+    Apply(&c, 5, 4, -7);
     EXPECT_EQ(c.GetSkillId(0), -1);
     EXPECT_EQ(c.GetSkillId(1), 4);
     EXPECT_EQ(c.GetSkillId(2), -1);
