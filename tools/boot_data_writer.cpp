@@ -452,7 +452,11 @@ std::vector<TextTableEntry> MissionTexts()
 std::vector<TextTableEntry> SkillTexts(bool bInfo)
 {
     std::vector<TextTableEntry> out;
-    for (const char* pszKey : {"n00", "g00", "n01", "g01"}) {
+    // Every playable form: what a skill window names, a skill button starts.
+    for (s32 i = 0; i < 2 * CHARA_COUNT; ++i) {
+        char pszKey[8];
+        std::snprintf(pszKey, sizeof(pszKey), "%c%02d", i < CHARA_COUNT ? 'n' : 'g',
+                      static_cast<int>(i % CHARA_COUNT));
         for (const auto& skill : kDemoSkills) {
             out.push_back(TextEntry(pszKey, skill[bInfo ? 1 : 0]));
         }

@@ -11,6 +11,7 @@
 #include "chara/action_tables.h"
 #include "chara/ccharacter.h"
 #include "chara/motion_event_keys.h"
+#include "data/item_tables.h"
 #include "system/name_hash.h"
 #include "tools/atk_data_writer.h"
 #include "tools/chara_level_param_writer.h"
@@ -315,6 +316,48 @@ AtkStatusRow DemoSelfBuff(const char* pszBuff, f32 fFrame, s32 nState0 = 0, s32 
     return row;
 }
 
+// The five skills of a form (skill k is step k of row 0 of combo group 4,
+// entry kDemoSkillEntryFirst + k), each on the skills' rising cut with the
+// heavy blow's spark and sound: 0 "Rising slash" a strong cut in front,
+// 1 "Whirlwind" a sweep all round, 2 "Piercing thrust" a long reach, 3
+// "Shield bash" a blow that stuns, 4 "Flash step" a quick light cut.
+constexpr s32 kDemoSkillEntryFirst = 2;
+
+void AddDemoSkills(AtkFileSpec* pSpec)
+{
+    ComboRow skills = {};
+    for (s32 k = 0; k < SKILLS_PER_CHARA; ++k) {
+        skills[size_t(k)] = AtkComboStep{19, kDemoSkillEntryFirst + k, 1, 0, 0};
+        AtkActionEntry e = DemoCharaAttack(DEMO_SKILL_ACTION_ROW, 24, DEMO_FX_HEAVY_HIT, 1);
+        e.attackRows[0].fHitStart = 4.0f;
+        e.attackRows[0].fHitEnd = 10.0f;
+        e.hitRows[0].fStart = 4.0f;
+        e.hitRows[0].fEnd = 10.0f;
+        pSpec->entries.push_back(e);
+    }
+    AtkActionEntry* pSkill = &pSpec->entries[size_t(kDemoSkillEntryFirst)];
+    // Whirlwind: a full circle round the striker, 220 units out.
+    AtkHitShape& round = pSkill[1].hitShapes[0];
+    round.nKind = 1;
+    round.afOffset[0] = round.afOffset[1] = round.afOffset[2] = 0.0f;
+    round.fRadius = 220.0f;
+    round.fSectorHeight = 200.0f;
+    round.nAngle = 360;
+    pSkill[1].hitRows[0].nPower = 18;
+    // Piercing thrust: a ball far out in front.
+    pSkill[2].hitShapes[0].afOffset[2] = 160.0f;
+    pSkill[2].hitShapes[0].fRadius = 100.0f;
+    pSkill[2].hitRows[0].nPower = 30;
+    // Shield bash: a stun with the blow.
+    pSkill[3].hitRows[0].nPower = 20;
+    pSkill[3].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
+    // Flash step: a light cut with the first step's spark and sound.
+    pSkill[4].hitRows[0].nPower = 14;
+    pSkill[4].hitRows[0].nCue = 0;
+    pSkill[4].hitRows[0].anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    pSpec->combo[4] = {skills};
+}
+
 // The party's attack file: a two-step ground string on the first attack
 // button (request code 2), entries 0 and 1 on action rows 20 and 21; the
 // second step hits harder, with a heavier spark and sound; the first step
@@ -367,6 +410,7 @@ AtkFileSpec DemoCharaAttackSpec()
     charge.nNoJump = 1;
     charge.nLevel = 1;
     spec.entries[0].inputRows = {charge};
+    AddDemoSkills(&spec);
     for (AtkActionEntry& e : spec.entries) {
         e.nameConds = DemoNameConds();
     }
@@ -548,7 +592,7 @@ std::vector<u8> BuildDemoPartyParam()
 // The party's attack rows do more as they play: the light swing (row 20)
 // lights a ring at the body for its first frames, shouts and shakes the
 // camera; the heavy blow (row 21) draws the camera in, blurs the screen and
-// slows its own swing.
+// slows its own swing; the skills' row does some of each.
 void AddDemoAttackKeys(ActionFileSpec* pAction)
 {
     auto listsOf = [pAction](s32 iRow) -> ActionEventSpec& {
@@ -574,6 +618,15 @@ void AddDemoAttackKeys(ActionFileSpec* pAction)
     AppendRecord(&heavy.lists[MOTION_EVENT_BLURS], &blur, sizeof(blur));
     const MotionSpeedKey slow{0, 2.0f, 6.0f, 0.7f};
     AppendRecord(&heavy.lists[MOTION_EVENT_SPEED_KEYS], &slow, sizeof(slow));
+    // A skill lights the ring at the body as it crouches, shouts, blurs the
+    // screen as it springs up and shakes the camera as it lands.
+    ActionEventSpec& skill = listsOf(DEMO_SKILL_ACTION_ROW);
+    AppendRecord(&skill.lists[MOTION_EVENT_EFFECTS], &ring, sizeof(ring));
+    AppendRecord(&skill.lists[MOTION_EVENT_FACIAL_KEYS], &shout, sizeof(shout));
+    const MotionBlurKey rising{4.0f, 10.0f, 0.5f, 0.6f, 0};
+    AppendRecord(&skill.lists[MOTION_EVENT_BLURS], &rising, sizeof(rising));
+    const MotionShakeKey landing{0, 11.0f, 1, 1};
+    AppendRecord(&skill.lists[MOTION_EVENT_SHAKES], &landing, sizeof(landing));
 }
 
 // One character's four archives, named after its key.

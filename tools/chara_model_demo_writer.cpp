@@ -498,6 +498,25 @@ MotionBodyDesc SweepMotion()
     return m.body;
 }
 
+// A skill's rising cut: the body crouches with the blade low behind it,
+// springs up as the arm sweeps from the hip over the head, and lands.
+MotionBodyDesc RiseMotion()
+{
+    MotionBuild m(kActionFrames);
+    m.Set(J_HIPS, TY, Path({{0, 0.0f}, {5, -11.0f}, {11, 26.0f}, {17, 4.0f}, {22, -4.0f}, {28, 0.0f}}));
+    m.Set(J_ARM_R, RX, Path({{0, 0.0f}, {5, -kFwd * 0.7f}, {11, kFwd * 3.0f}, {17, kFwd * 2.6f}, {28, 0.0f}}));
+    m.Set(J_ARM_R, RZ, Path({{0, -0.15f}, {5, -0.55f}, {11, -0.2f}, {28, -0.15f}}));
+    m.Set(J_FORE_R, RX, Path({{0, kFwd * 0.2f}, {5, kFwd * 0.8f}, {11, 0.0f}, {28, kFwd * 0.2f}}));
+    m.Set(J_ARM_L, RZ, Path({{0, 0.16f}, {5, 0.35f}, {11, 0.8f}, {28, 0.16f}}));
+    m.Set(J_CHEST, RX, Path({{0, 0.0f}, {5, kFwd * 0.35f}, {11, -kFwd * 0.25f}, {28, 0.0f}}));
+    m.Set(J_CHEST, RY, Path({{0, 0.0f}, {5, -0.4f}, {11, 0.3f}, {28, 0.0f}}));
+    m.Pair(J_LEG_L, RX, Path({{0, 0.0f}, {5, kFwd * 0.7f}, {11, -kFwd * 0.1f}, {22, kFwd * 0.4f}, {28, 0.0f}}),
+           Path({{0, 0.0f}, {5, kFwd * 0.4f}, {11, kFwd * 0.2f}, {22, kFwd * 0.2f}, {28, 0.0f}}));
+    m.Pair(J_SHIN_L, RX, Path({{0, 0.0f}, {5, -kFwd * 1.0f}, {11, 0.0f}, {22, -kFwd * 0.6f}, {28, 0.0f}}),
+           Path({{0, 0.0f}, {5, -kFwd * 0.8f}, {11, -kFwd * 0.3f}, {22, -kFwd * 0.4f}, {28, 0.0f}}));
+    return m.body;
+}
+
 // Guarding: a low stance, both arms raised before the face.
 MotionBodyDesc GuardMotion()
 {
@@ -584,7 +603,7 @@ MotionBodyDesc JumpMotion()
 
 // Body-list slots of the action rows.
 enum BodySlot : s32 {
-    M_STAND, M_WALK, M_DASH, M_CUT, M_SWEEP, M_GUARD, M_HIT, M_FALL, M_DIE, M_WIN, M_JUMP, M_WIN_BESIDE
+    M_STAND, M_WALK, M_DASH, M_CUT, M_SWEEP, M_GUARD, M_HIT, M_FALL, M_DIE, M_WIN, M_JUMP, M_WIN_BESIDE, M_RISE
 };
 
 // The rows the clear scenes play: the leader's victory (action 9, 2) and,
@@ -597,6 +616,7 @@ s32 BodySlotOfRow(s32 i)
     if (i >= 3 && i <= 6) return M_WALK;
     if (i >= 7 && i <= 9) return M_DASH;
     if (i >= 10 && i <= 17) return M_JUMP;
+    if (i == DEMO_SKILL_ACTION_ROW) return M_RISE;
     if (i >= 20 && i <= 32) return (i % 2) == 0 ? M_CUT : M_SWEEP;
     if (i == kClearLeaderRow) return M_WIN;
     if (i == kClearPartnerRow) return M_WIN_BESIDE;
@@ -812,7 +832,8 @@ std::vector<u8> WriteDemoCharaTextures(DemoLookId eLook, s32 nImages)
 const std::vector<const char*>& DemoBodyMotionNames()
 {
     static const std::vector<const char*> names = {"stand", "walk", "dash",  "cut", "sweep", "guard",
-                                                   "hit",   "fall", "die",   "win", "jump", "win_beside"};
+                                                   "hit",   "fall", "die",   "win", "jump", "win_beside",
+                                                   "rise"};
     return names;
 }
 
@@ -842,6 +863,8 @@ std::vector<u8> WriteDemoBodyMotion(const char* pszName)
         b = JumpMotion();
     } else if (s == "win_beside") {
         b = WinBesideMotion();
+    } else if (s == "rise") {
+        b = RiseMotion();
     } else {
         b = StandMotion();
     }
@@ -895,10 +918,10 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
         r.anWord[11] = s32(FloatWord(1.0f));      // speed
         r.anWord[12] = s32(FloatWord(4.0f));      // cross-fade frames
     }
-    // The attack rows 20 and 21 swing: a whoosh and a fan of streaks in
-    // front of the character as the blow starts.
+    // The attack rows 20 and 21 and the skills' row swing: a whoosh and a
+    // fan of streaks in front of the character as the blow starts.
     spec.sound.cues = {DEMO_SWING_CUE};
-    for (s32 i : {20, 21}) {
+    for (s32 i : {20, 21, DEMO_SKILL_ACTION_ROW}) {
         ActionEventSpec events;
         ActionSoundKey sound{};
         const s32 nCond = 0;
@@ -909,9 +932,9 @@ ActionFileSpec DemoCharaActionSpec(s32 nModelEffect)
             sound.anCue[n] = n == 0 ? 0 : -1;
             sound.anCueSet[n] = -1;
         }
-        // The light swing's whoosh once a swing; the heavy blow's held until
-        // its sixth frame, where the blow lands.
-        const MotionSoundKeyTail tail{0, i == 20 ? MOTION_END_ONCE : 6.0f};
+        // The light swing's and the skill's whoosh once a swing; the heavy
+        // blow's held until its sixth frame, where the blow lands.
+        const MotionSoundKeyTail tail{0, i == 21 ? 6.0f : MOTION_END_ONCE};
         std::memcpy(sound.abMid, &tail, sizeof(tail));
         AppendRecord(&events.lists[MOTION_EVENT_SOUNDS], &sound, sizeof(sound));
         MotionAttachedKey swing{};

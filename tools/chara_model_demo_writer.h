@@ -41,6 +41,8 @@ constexpr s32 DEMO_CHARA_ACCESSORY_VERTICES = 56;
 constexpr s16 DEMO_STAND_FRAMES = 40;
 constexpr s16 DEMO_WALK_FRAMES = 30;
 constexpr s16 DEMO_DASH_FRAMES = 20;
+// The action row the skills play: a rising cut ("rise").
+constexpr s32 DEMO_SKILL_ACTION_ROW = 22;
 
 // The looks of the demo figures: the two party characters, the two
 // enemy kinds (a brute and a lean caster) and the deep's warden (a brute of

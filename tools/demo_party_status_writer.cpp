@@ -21,18 +21,28 @@ struct StatusLine {
     s32 iExpStep;
 };
 
+// SP counts in thousands, as the skill window's pips and the gauge's cells
+// show it: the table's SP figures are hundreds of a thirtieth of that.
+constexpr s16 kSpScale = 30;
+// The SP each of a form's skills costs, by skill number: one, two, one and
+// three pips in the skill window (skill 4 has no row: it costs nothing).
+constexpr s16 kSkillCost[SKILL_STEP_COUNT] = {1000, 2000, 1500, 3000};
+
 // One level row per level; the experience to the next level is
 // iExpStep x level (0: the character gains no levels).
 CharaParamDesc DemoStatus(const StatusLine& s)
 {
     CharaParamDesc desc;
     desc.key.uCharaKey = CalcNameHash(s.pszKey);
+    for (s32 k = 0; k < SKILL_STEP_COUNT; ++k) {
+        desc.aSteps[k] = SkillStep{1, kSkillCost[k]};
+    }
     for (s16 l = 1; l < MAX_LEVEL; ++l) {
         LevelRow r{};
         r.iExpToNext = s.iExpStep * l;
         r.iLevel = l;
         r.aiBaseStat[0] = static_cast<s16>(s.iHp + s.iHpStep * (l - 1));
-        r.aiBaseStat[1] = s.iSp;
+        r.aiBaseStat[1] = static_cast<s16>(s.iSp * kSpScale);
         r.aiBaseStat[2] = static_cast<s16>(s.iAttack + s.iStatStep * (l - 1));
         r.aiBaseStat[3] = static_cast<s16>(s.iDefence + s.iStatStep * (l - 1));
         r.aiBaseStat[4] = s.iSpeed;
@@ -41,6 +51,8 @@ CharaParamDesc DemoStatus(const StatusLine& s)
     return desc;
 }
 
+// SP below is in the table's hundreds (3000 SP for the leader: a skill of
+// each of its first two slots and no more until it earns SP again).
 // The leader ("n00") strikes with attack 10, so its string's hits (powers
 // 10 and 14, chara_data_writer.cpp) take 10 and 14 HP off the demo enemies,
 // and it gains no levels on the road (no experience to the next); its

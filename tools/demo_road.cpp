@@ -246,6 +246,31 @@ const char* const kFirstBlow =
     "idle 8\n"
     "shot stage_hit\n";
 
+// The leader's skills, with the skill button (R) held and the skill window
+// in: O starts the first slot's skill, I the second's; a new game's third
+// slot is empty, so L with R starts nothing. The two skills take the
+// leader's SP (1000 and 2000 of its 3000), so a third is refused until hits
+// have earned SP back. Each skill's start is on the state log. The foes'
+// coming on after the first blow plays out first.
+const char* const kSkills =
+    "log the skills: R held, O, I and L\n"
+    "while stage/scene* 1800\n"
+    "  idle 5\n"
+    "end\n"
+    "idle 30\n"
+    "press r\n"
+    "idle 10\n"
+    "tap o 4\n"
+    "idle 60\n"
+    "seen skill/0\n"
+    "tap i 4\n"
+    "idle 60\n"
+    "seen skill/1\n"
+    "tap l 4\n"
+    "idle 30\n"
+    "release r\n"
+    "idle 20\n";
+
 // From the end of a quest's result, or a loaded game, to the world map's
 // menu. Decide only while the result, the map's loading screen, the map's
 // opening notices and its tutorial page wait for it: a press in flight when
@@ -961,12 +986,12 @@ const char* const kVsToMatch =
 // the lock-on button turns the fighter to the opponent and the camera
 // behind it, a short run closes in (a long one would run past the opponent
 // into the wall), a second lock-on aims again, and three blows.
-#define ORV_VS_FIGHT_ROUND(indent) \
+#define ORV_VS_ROUND(indent, walk) \
     indent "idle 30\n"            \
     indent "aim numpad6 60\n"     \
     indent "tap q 1\n"            \
     indent "idle 20\n"            \
-    indent "hold w 10\n"          \
+    indent walk                   \
     indent "tap q 1\n"            \
     indent "idle 6\n"             \
     indent "tap i 4\n"            \
@@ -974,6 +999,12 @@ const char* const kVsToMatch =
     indent "tap i 4\n"            \
     indent "idle 16\n"            \
     indent "tap i 4\n"
+#define ORV_VS_FIGHT_ROUND(indent) ORV_VS_ROUND(indent, "hold w 10\n")
+
+// The same round where the opponent may stand anywhere in the arena (the
+// drawn tournament's matches): the walk goes up to the opponent, however
+// far, rather than a short run.
+#define ORV_VS_SEEK_ROUND(indent) ORV_VS_ROUND(indent, "seek 60 150\n")
 
 // The VS match fought by play, to the VS result screen.
 const char* const kVsMatch =
@@ -1148,7 +1179,7 @@ const char* const kVsChampion =
     "    idle 20\n"
     "  end\n"
     "  while stage/play 12000\n"
-    ORV_VS_FIGHT_ROUND("    ")
+    ORV_VS_SEEK_ROUND("    ")
     "  end\n"
     "  idle 5\n"
     "end\n"
@@ -2602,6 +2633,7 @@ std::string DemoRoadText()
     s += kFirstBlow;
     // The quest's opening line sounds once the start jingle has ended.
     s += "seen voice/SYS_VOICE/747\n";
+    s += kSkills;
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";

@@ -835,6 +835,8 @@ public:
             m_anSkillId[i] = nSkill;
         }
     }
+    // The skill that skill request type 17 + i starts (-1 none).
+    s32 GetSkillId(s32 i) const { return (i >= 0 && i < 3) ? m_anSkillId[i] : -1; }
     CKmo** GetOwnMotionTable() { return m_apOwnMotion; }
     void** GetOwnCameraMotionTable() { return m_apOwnCameraMotion; }
     const CActionTable* GetOwnActionTable() const { return m_pOwnActionTable; }

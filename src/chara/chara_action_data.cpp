@@ -7,6 +7,7 @@
 
 #include "chara/ccharacter.h"
 #include "chara/chara_param.h"
+#include "platform/state_label.h"
 
 namespace {
 
@@ -283,8 +284,12 @@ bool CCharacter::SelectActionByRequest(s32 iType, bool bEndRunning)
             n = (bHeavy ? 1 : 0) + (m_core.nActionMode == 2 ? 2 : 0);
         }
     }
-    if (g == 4 && r == 0 && !TestCharaFlag(5)) {
-        AddSp(-fCost);
+    if (g == 4 && r == 0) {
+        if (!TestCharaFlag(5)) {
+            AddSp(-fCost);
+        }
+        // A skill starts: one line, so a person can see which and its cost.
+        plat::LogSkillEvent(static_cast<int>(s), static_cast<int>(fCost));
     }
     SetAction(3, n, m_core.pCameraMgr, iType, false);
     return true;

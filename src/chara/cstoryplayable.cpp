@@ -273,6 +273,12 @@ void CStoryPlayable::ApplySaveRecord(const FormRecord& record)
     m_form = record;
     SetLevel(record.iLevel);
     m_nExpToNext = record.iExp;
+    // The record's three skill slots are what the skill buttons start; a
+    // slot that names none of the form's skills is empty.
+    for (s32 i = 0; i < 3; ++i) {
+        const s32 nSkill = record.aiSpare[i];
+        SetSkillId(i, nSkill >= 0 && nSkill < SKILLS_PER_CHARA ? nSkill : -1);
+    }
     InitStatsWith(0);
 }
 

@@ -17,7 +17,7 @@ struct FormRecord {
     u32 uCostumeKey;          // +12
     u32 uBodyKey;             // +16
     u32 auAccessoryKey[3];    // +20
-    s32 aiSpare[3];           // +32 a new record holds 0, 1, -1
+    s32 aiSpare[3];           // +32 the form's three skill slots (-1 empty); a new record holds 0, 1, -1
 };
 static_assert(sizeof(FormRecord) == 44);
 static_assert(offsetof(FormRecord, uWeaponKey) == 8);

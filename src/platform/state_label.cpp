@@ -129,6 +129,16 @@ void LogStageEvent(const char* pszName)
     KeepHeard("event/" + sName);
 }
 
+void LogSkillEvent(int iSkill, int iCost)
+{
+    const StateLabel& s = State();
+    if (s.bLog) {
+        std::fprintf(stderr, "state: pass %u t=%llu ms skill %d sp %d\n", s.uPass.load(),
+                     static_cast<unsigned long long>(GetStateMilliseconds()), iSkill, iCost);
+    }
+    KeepHeard("skill/" + std::to_string(iSkill));
+}
+
 std::vector<std::string> TakeHeardVoices()
 {
     StateLabel& s = State();

@@ -48,6 +48,10 @@ void LogVoiceEvent(const char* pszBank, const char* pszCue);
 // (any thread). A boss scene's boss coming on the field is logged the same
 // way, as "boss_on", whatever the stage's label is then.
 void LogStageEvent(const char* pszName);
+// A fighter's skill that started, by its number and the SP it took:
+//     state: pass 61230 t=40811 ms skill 1 sp 2000
+// and kept as "skill/1" for the road's seen lines, with the voices.
+void LogSkillEvent(int iSkill, int iCost);
 // The voices and stage events logged since the last call, oldest first; the
 // newest HEARD_VOICES_KEPT are kept while nobody takes them.
 constexpr std::size_t HEARD_VOICES_KEPT = 32;

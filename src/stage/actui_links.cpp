@@ -36,7 +36,9 @@ bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
     }
     *pbTransformed = pLeader->IsTransformed();
     for (s32 i = 0; i < 3; ++i) {
-        paiCosts[i] = s32(pLeader->GetSkillCost(i));
+        // The cost the skill in slot i charges when its button starts it.
+        const s32 nSkill = pLeader->GetSkillId(i);
+        paiCosts[i] = nSkill < 0 ? 0 : s32(pLeader->GetSkillCost(nSkill));
     }
     return true;
 }

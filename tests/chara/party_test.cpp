@@ -14,6 +14,18 @@ namespace {
 
 using Party_ = PartyTest;
 
+// Members A and B, both in their first outfit, loaded and built from their
+// records (no packs).
+void BuildPartyOfAAndB()
+{
+    SetPartyCount(2);
+    SetPartyMember(0, kCharaA, 0);
+    SetPartyMember(1, kCharaB, 0);
+    LoadParty();
+    BuildParty();
+    ClearCharaResources();
+}
+
 TEST_F(Party_, GaugeGainFillsThePartnerToHundredFirstThenTheLeader)
 {
     MakeParty(2);
@@ -483,6 +495,27 @@ TEST_F(Party_, LoadAndBuildFormTheSlotsFromThePartyRecords)
     }
 }
 
+// Each form's three skill buttons start the skills of that form's slots in
+// the character record.
+TEST_F(Party_, BuiltFormsTakeTheSkillSlotsOfTheirFormsRecord)
+{
+    InitGameData(false);
+    SetFlag("SET_ACCE009", -1);
+    const s32 aaiSlots[4][3] = {{2, -1, 0}, {4, 3, -1}, {-1, -1, -1}, {1, 1, 2}};
+    for (s32 m = 0; m < 2; ++m) {
+        for (s32 f = 0; f < 2; ++f) {
+            std::memcpy(GetCharaData(m == 0 ? kCharaA : kCharaB)->aForms[f].aiSpare, aaiSlots[m * 2 + f],
+                        sizeof(aaiSlots[0]));
+        }
+    }
+    BuildPartyOfAAndB();
+    for (s32 i = 0; i < 4; ++i) {
+        for (s32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(GetStoryPlayable(i)->GetSkillId(k), aaiSlots[i][k]) << "form " << i << " slot " << k;
+        }
+    }
+}
+
 TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
 {
     InitGameData(false);
@@ -490,12 +523,7 @@ TEST_F(Party_, BuildTakesTheStagesCameraManagerAndFieldFromItsLinkUntilReleased)
     CCharaWorldField field;
     m_stage.pWorldCamera = &camera;
     m_stage.pWorldField = &field;
-    SetPartyCount(2);
-    SetPartyMember(0, kCharaA, 0);
-    SetPartyMember(1, kCharaB, 0);
-    LoadParty();
-    BuildParty();
-    ClearCharaResources();
+    BuildPartyOfAAndB();
     ASSERT_EQ(GetPartyMemberCount(), 2);
     // Every form stands on the stage's field (without packs a form loads no
     // model, so the camera manager reaches the party through the pad brain

@@ -3,6 +3,7 @@
 #include "chara/party_fixture.h"
 #include "sound/chara_act_voice.h"
 #include "system/name_hash.h"
+#include "tools/atk_data_writer.h"
 #include "tools/chara_level_param_writer.h"
 
 namespace partytest {
@@ -262,6 +263,101 @@ TEST_F(StoryPlayable, ActionVoiceRulesForKindsMuteAndLock)
     SetActVoiceFlag(false);
     p->SetVoiceLock(false);
     p->SetActionVoicePlayer(nullptr);
+}
+
+}  // namespace
+}  // namespace partytest
+
+namespace partytest {
+namespace {
+
+// A story playable whose attack file is the test's own: skill steps 0..4 in
+// combo group 4, row 0, each starting attack entry 0.
+class SkillStory : public CStoryPlayable {
+public:
+    void LoadSkillSteps()
+    {
+        AtkFileSpec spec;
+        ComboRow row = {};
+        for (size_t k = 0; k < 5; ++k) {
+            row[k] = AtkComboStep{19, 0, 0, 0, 0};
+        }
+        spec.combo[4] = {row};
+        spec.entries.resize(1);
+        m_bytes = BuildAttackFile(spec);
+        ASSERT_TRUE(LoadAtkData(&m_atkData, &m_comboTable, ByteView(m_bytes.data(), m_bytes.size())));
+        BindActionData();
+    }
+    std::vector<u8> m_bytes;
+};
+
+class SkillSlots : public StoryPlayable {
+protected:
+    // A level-1 form record of character 3 with these skill slots, applied.
+    static void Apply(SkillStory* c, s32 nSlot0, s32 nSlot1, s32 nSlot2)
+    {
+        c->SetCharaName(GetCharaKey(kCharaA));
+        FormRecord form{};
+        form.iLevel = 1;
+        form.aiSpare[0] = nSlot0;
+        form.aiSpare[1] = nSlot1;
+        form.aiSpare[2] = nSlot2;
+        c->ApplySaveRecord(form);
+    }
+    void SetUp() override
+    {
+        StoryPlayable::SetUp();
+        // Character 3's skills cost 30, 50, 80 and 100 SP.
+        CharaParamDesc a = LevelTable(kCharaA);
+        const s16 aiCost[SKILL_STEP_COUNT] = {30, 50, 80, 100};
+        for (s32 k = 0; k < SKILL_STEP_COUNT; ++k) {
+            a.aSteps[k] = SkillStep{1, aiCost[k]};
+        }
+        m_costs = WriteCharaParam({a});
+        ASSERT_TRUE(LoadCharaParamTable(m_costs.data(), m_costs.size()));
+    }
+    std::vector<u8> m_costs;
+};
+
+TEST_F(SkillSlots, TheRecordsSlotsAreWhatTheSkillButtonsStartAtTheirCost)
+{
+    SkillStory c;
+    c.LoadSkillSteps();
+    Apply(&c, 1, 0, -1);
+    c.Spawn();
+    c.Restart();  // as the party enters a member into the stage
+    ASSERT_GT(c.GetHp(), 0.0f);
+    ASSERT_GE(c.GetMaxSp(), 60.0f);
+    EXPECT_EQ(c.GetSkillId(0), 1);
+    EXPECT_EQ(c.GetSkillId(1), 0);
+    EXPECT_EQ(c.GetSkillId(2), -1);
+
+    c.SetSp(60.0f);
+    EXPECT_FALSE(c.SelectActionByRequest(19, false)) << "the third slot is empty";
+    EXPECT_FLOAT_EQ(c.GetSp(), 60.0f);
+    ASSERT_TRUE(c.SelectActionByRequest(17, false)) << "skill 1 in the first slot";
+    EXPECT_TRUE(c.IsAction(3, 4));
+    ASSERT_NE(c.GetComboCursor(0), nullptr);
+    EXPECT_EQ(c.GetComboCursor(0)->nGroup, 4);
+    EXPECT_EQ(c.GetComboCursor(0)->nStep, 1);
+    EXPECT_FLOAT_EQ(c.GetSp(), 10.0f) << "skill 1 costs 50";
+
+    c.Restart();
+    c.SetSp(29.0f);
+    EXPECT_FALSE(c.SelectActionByRequest(18, false)) << "skill 0 costs 30";
+    EXPECT_FLOAT_EQ(c.GetSp(), 29.0f);
+    c.SetSp(30.0f);
+    EXPECT_TRUE(c.SelectActionByRequest(18, false));
+    EXPECT_FLOAT_EQ(c.GetSp(), 0.0f);
+}
+
+TEST_F(SkillSlots, ASlotNamingNoneOfTheFormsFiveSkillsIsEmpty)
+{
+    SkillStory c;
+    Apply(&c, 5, 4, -7);
+    EXPECT_EQ(c.GetSkillId(0), -1);
+    EXPECT_EQ(c.GetSkillId(1), 4);
+    EXPECT_EQ(c.GetSkillId(2), -1);
 }
 
 }  // namespace

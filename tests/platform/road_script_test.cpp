@@ -444,6 +444,19 @@ TEST_F(RoadVoiceTest, SeenLooksOverTheStageEventsBegunSinceTheLastSeenLine)
     EXPECT_NE(m_road.GetFailure().find("line 5"), std::string::npos) << m_road.GetFailure();
 }
 
+TEST_F(RoadVoiceTest, SeenLooksOverTheSkillsStartedSinceTheLastSeenLine)
+{
+    Load("idle 2\nseen skill/1\nidle 1\nseen skill/*\ntap k\n");
+    Pass("stage/play");
+    plat::LogSkillEvent(1, 2000);
+    Pass("stage/play");
+    Pass("stage/play");
+    EXPECT_FALSE(m_road.HasFailed()) << m_road.GetFailure();
+    Pass("stage/play");  // no skill since
+    ASSERT_TRUE(m_road.HasFailed());
+    EXPECT_NE(m_road.GetFailure().find("line 5"), std::string::npos) << m_road.GetFailure();
+}
+
 TEST_F(RoadVoiceTest, OnlyTheNewestVoicesAreKeptUntilTaken)
 {
     for (std::size_t i = 0; i < plat::HEARD_VOICES_KEPT + 2; ++i) {

@@ -13,6 +13,7 @@
 #include "chara/party.h"
 #include "chara/party_state.h"
 #include "data/chara_keys.h"
+#include "data/equip_param.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
 #include "system/fixed_arena.h"
@@ -24,6 +25,8 @@
 #include "stage/actui_ctrl.h"
 #include "stage/cseqplayer.h"
 #include "stage_fixture.h"
+#include "stage/actui_links.h"
+#include "tools/equip_param_writer.h"
 
 namespace {
 
@@ -392,4 +395,35 @@ TEST_F(StagePartyWorldTest, ArenaResetEmptiesOnlyThatArena)
     }
     EXPECT_EQ(pScene->GetRemaining(), iSceneLeft);
     ArenaFree(ARENA_SCENE, pKept);
+}
+
+// The skill window shows, for each of the leader's three slots, what the
+// skill in it charges when its button starts it: not the cost of the skill
+// numbered like the slot.
+TEST_F(StagePartyWorldTest, SkillWindowCostsAreThoseOfTheSkillsInTheLeadersSlots)
+{
+    CharaParamDesc costs;
+    costs.key.uCharaKey = GetCharaKey(0);
+    const s16 aiCost[SKILL_STEP_COUNT] = {1000, 2000, 3000, 2500};
+    for (s32 k = 0; k < SKILL_STEP_COUNT; ++k) {
+        costs.aSteps[k] = SkillStep{1, aiCost[k]};
+    }
+    const std::vector<u8> table = WriteCharaParam({costs});
+    ASSERT_TRUE(LoadCharaParamTable(table.data(), table.size()));
+    MakeParty(1);
+    Leader()->SetSkillId(0, 3);
+    Leader()->SetSkillId(1, -1);
+    Leader()->SetSkillId(2, 1);
+    ActUiCtrl::CActUiPeers peers;
+    bool bTransformed = true;
+    s32 aiShown[3] = {-1, -1, -1};
+    ASSERT_TRUE(peers.GetLeaderSkills(&bTransformed, aiShown));
+    EXPECT_FALSE(bTransformed);
+    EXPECT_EQ(aiShown[0], 2500);
+    EXPECT_EQ(aiShown[1], 0) << "an empty slot costs nothing";
+    EXPECT_EQ(aiShown[2], 2000);
+    for (s32 i = 0; i < 3; ++i) {
+        Leader()->SetSkillId(i, -1);
+    }
+    ClearEquipTables();
 }
