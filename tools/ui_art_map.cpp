@@ -1233,30 +1233,133 @@ std::vector<UiArtElement> QuestArt()
 // ---- the in-stage display: texture sets of "ACTION_UI" drawn at texel
 // rectangles the gauge window and the counters name.
 
+// Rows y0..y1 of a band that leans right one texel a row from row yTop:
+// row y spans x0 + (y - yTop) .. x1 + (y - yTop), shaded from top to bottom.
+void SlantBand(UiArtCanvas* c, s32 x0, s32 x1, s32 yTop, s32 y0, s32 y1, const ArtColour& top,
+               const ArtColour& bottom)
+{
+    for (s32 y = y0; y < y1; ++y) {
+        const f32 t = y1 - y0 > 1 ? f32(y - y0) / f32(y1 - y0 - 1) : 0.0f;
+        c->Fill(x0 + (y - yTop), y, x1 - x0, 1, ArtMix(top, bottom, t));
+    }
+}
+
+// A bar's body in a row band 38 texels high: clear above and below so the
+// trough it is drawn in keeps its rim, a highlight along its top.
+void MeterBar(UiArtCanvas* c, s32 x, s32 y, s32 w, const ArtColour& top, const ArtColour& bottom)
+{
+    c->Gradient(x, y + 7, w, 24, top, bottom);
+    c->Fill(x, y + 8, w, 2, ArtMix(top, kArtWhite, 0.55f));
+    c->Fill(x, y + 29, w, 2, ArtShade(bottom, 0.6f));
+}
+
+// A glow laid over a full bar: brightest along the bar's middle.
+void MeterGlow(UiArtCanvas* c, s32 x, s32 y, s32 w, const ArtColour& col)
+{
+    for (s32 j = 7; j < 31; ++j) {
+        const f32 fFade = 1.0f - std::fabs(f32(j) - 18.5f) / 12.0f;
+        c->Fill(x, y + j, w, 1, {col[0], col[1], col[2], u8(std::clamp(255.0f * fFade, 0.0f, 255.0f))});
+    }
+}
+
+// A gauge's trough: dark, a slate rim, gold notches at the half mark
+// where the gauge starts to glow.
+void MeterTrough(UiArtCanvas* c, s32 x, s32 y, s32 iBarX)
+{
+    c->Fill(x + iBarX - 4, y + 4, 232, 30, {96, 108, 140, 255});
+    c->Fill(x + iBarX - 2, y + 6, 228, 26, {4, 6, 12, 250});
+    c->Fill(x + iBarX + 111, y + 2, 3, 6, kArtGold);
+    c->Fill(x + iBarX + 111, y + 30, 3, 6, kArtGold);
+}
+
+// A small framed box of the partner's bars: a rim two texels wide.
+void MeterSmallBox(UiArtCanvas* c, s32 x, s32 y)
+{
+    c->Fill(x, y, 96, 10, {200, 176, 104, 255});
+    c->Fill(x + 2, y + 2, 92, 6, {6, 8, 16, 245});
+}
+
+// The gauge window's meter atlas, 1024 x 512, at twice the window's screen
+// size. The window fixes the places of the hit-point bar's slanted quad
+// (x 290..828, y 0..26), the transform bars (member 0 upper x 312 y 78,
+// lower x 342 y 118; member 1 the same at y 156 and 196; 224 x 38 each) and
+// their glows (partner y 234, leader y 274); its own texel table puts the
+// rest around them: the hit-point frame at (0, 30), the gauge frames at
+// (0, 80) and (0, 122), the panel behind the gauges at (570, 80), star and
+// heart at (570, 162) and (620, 162), the partner's frames and fills at
+// (680, 162)..(876, 198), the base plate at (0, 316).
 std::vector<u8> MeterAtlas()
 {
     UiArtCanvas c(1024, 512);
-    // Base plate (0, 0, 1024, 192): the party's window.
-    c.Panel(0, 40, 1000, 150, {16, 24, 44, 220}, kArtGold, 4);
-    c.Disc(96, 116, 70, {30, 40, 70, 255});
-    c.Ring(96, 116, 70, 6, kArtGold);
-    // The transformation meter's rows (members 0 and 1, upper and lower),
-    // inside the plate where the meter's face shows them.
-    c.Gradient(312, 78, 224, 38, {255, 200, 80, 255}, {220, 110, 20, 255});
-    c.Gradient(342, 118, 224, 38, {255, 150, 60, 255}, {190, 80, 20, 255});
-    c.Gradient(312, 156, 224, 36, {230, 120, 255, 255}, {140, 40, 200, 255});
-    // Bar back, health fill, skill fill.
-    c.Panel(0, 200, 300, 80, {8, 8, 14, 255}, kArtGrey, 3);
-    c.Gradient(0, 280, 300, 40, {120, 240, 120, 255}, {30, 150, 50, 255});
-    c.Gradient(0, 320, 300, 40, {120, 190, 255, 255}, {30, 90, 200, 255});
-    // The long bar, small icons, thin bars.
-    c.Gradient(0, 360, 560, 30, {255, 220, 120, 255}, {200, 120, 30, 255});
-    c.Star(622, 374, 14, kArtGold);
-    c.Heart(672, 374, 12, kArtRed);
-    c.Gradient(700, 400, 100, 16, {255, 90, 80, 255}, {170, 20, 20, 255});
-    c.Gradient(800, 400, 100, 16, {90, 230, 120, 255}, {20, 140, 60, 255});
-    c.Gradient(700, 420, 100, 16, {255, 255, 160, 255}, {230, 190, 40, 255});
-    c.Gradient(800, 420, 100, 16, {160, 255, 255, 255}, {40, 180, 200, 255});
+    const ArtColour kHpTop = {236, 250, 128, 255};
+    const ArtColour kHpBottom = {136, 196, 40, 255};
+    const ArtColour kSpTop = {150, 210, 255, 255};
+    const ArtColour kSpBottom = {40, 90, 210, 255};
+
+    // The leader's hit points: the quad's texels lean one texel a row, the
+    // fill inset from the frame's rim, dark notches every eighth.
+    SlantBand(&c, 294, 802, 0, 4, 23, kHpTop, kHpBottom);
+    SlantBand(&c, 294, 802, 0, 5, 8, ArtMix(kHpTop, kArtWhite, 0.6f), ArtMix(kHpTop, kArtWhite, 0.3f));
+    for (s32 k = 1; k < 8; ++k) {
+        const f32 x = f32(290 + 64 * k);
+        c.Line(x + 5.0f, 5.0f, x + 22.0f, 22.0f, 2.0f, {10, 12, 20, 90});
+    }
+    // Its frame (0, 30) 542 x 26: a gold slanted rim round a dark trough.
+    SlantBand(&c, 0, 516, 30, 30, 56, kArtGold, ArtShade(kArtGold, 0.7f));
+    SlantBand(&c, 4, 512, 30, 33, 53, {8, 10, 18, 245}, {20, 24, 40, 245});
+
+    // The transform gauges of members 0 (amber) and 1 (violet).
+    const ArtColour kTrans[2][2] = {{{255, 214, 96, 255}, {226, 112, 24, 255}},
+                                    {{226, 150, 255, 255}, {128, 48, 200, 255}}};
+    for (s32 m = 0; m < 2; ++m) {
+        MeterBar(&c, 312, 78 + 78 * m, 224, kTrans[m][0], kTrans[m][1]);
+        MeterBar(&c, 342, 118 + 78 * m, 224, kTrans[m][0], kTrans[m][1]);
+        const ArtColour glow = ArtMix(kTrans[m][0], kArtWhite, 0.6f);
+        MeterGlow(&c, 20 + 292 * m, 234, 224, glow);   // as partner
+        MeterGlow(&c, 48 + 292 * m, 274, 224, glow);   // as leader
+    }
+    // The gauges' frames, upper (0, 80) and lower (0, 122), 292 x 38 each,
+    // and the panel behind them (570, 80) 292 x 78.
+    MeterTrough(&c, 0, 80, 22);
+    MeterTrough(&c, 0, 122, 50);
+    c.Gradient(570, 80, 292, 78, {26, 34, 60, 245}, {12, 16, 30, 245});
+
+    // Star (the transform gauge) and heart (hit points), 44 x 28 each.
+    c.Star(592, 176, 14, kArtDark);
+    c.Star(592, 176, 11, kArtGold);
+    c.Heart(642, 176, 12, kArtDark);
+    c.Heart(642, 176, 10, kArtRed);
+    c.Disc(638, 172, 2.5f, ArtMix(kArtRed, kArtWhite, 0.6f));
+
+    // The partner's bars, each box 96 x 16: hit points in the upper rows,
+    // skill points in the lower, as the two frames overlap on screen.
+    MeterSmallBox(&c, 680, 162);
+    MeterSmallBox(&c, 780, 168);
+    c.Gradient(682, 184, 92, 6, kHpTop, kHpBottom);
+    c.Gradient(782, 190, 92, 6, kSpTop, kSpBottom);
+
+    // The base plate (0, 316) 1024 x 192, under the screen's bottom left:
+    // clear above its top rim (row 60, the partner's face stands there), a
+    // slanted right end, a window where the gauges show through, the labels
+    // beside the skill cells and the hit-point bar.
+    const s32 kPlate = 316;
+    for (s32 y = 60; y < 192; ++y) {
+        const s32 xr = 900 + (y - 60) * 40 / 132;
+        const f32 t = f32(y - 60) / 131.0f;
+        c.Fill(0, kPlate + y, xr, 1, ArtMix({36, 50, 90, 236}, {14, 20, 40, 244}, t));
+        c.Fill(xr, kPlate + y, 5, 1, kArtGold);
+    }
+    c.Speckle(0, kPlate + 64, 900, 128, 4, 9u);
+    c.Fill(0, kPlate + 60, 902, 4, kArtGold);
+    c.Fill(0, kPlate + 65, 898, 1, {110, 130, 180, 255});
+    // The skill cells' and the hit-point bar's darker wells.
+    c.Fill(440, kPlate + 92, 350, 38, {8, 12, 24, 200});
+    c.Fill(260, kPlate + 146, 566, 34, {8, 12, 24, 200});
+    // The gauges' window (85, 481)-(231, 520), its gold rim outside it.
+    c.Fill(164, kPlate + 60, 304, 92, kArtGold);
+    c.Fill(170, kPlate + 64, 292, 84, kArtClear);
+    c.TextIn(788, kPlate + 94, 56, 32, "SP", 3, kSpTop);
+    c.TextIn(818, kPlate + 146, 60, 32, "HP", 3, kHpTop);
     return c.Dds();
 }
 
@@ -1353,14 +1456,28 @@ UiArtCanvas SkillWindowSheet()
     return c;
 }
 
-std::vector<u8> OrbPicture(const ArtColour& col, bool bRing)
+// The skill-point cells, three 64 x 64 layers drawn over each other. The
+// cells stand 16 pixels apart at 32 pixels a texture, so a cell keeps to
+// texels (16, 14)-(48, 46); the fill rises from row 46 (an empty cell shows
+// its clear rows 46..64), the lit layer glows over a full cell.
+enum SpCellLayer { SP_CELL_LIT, SP_CELL_FILL, SP_CELL_FRAME };
+
+std::vector<u8> SpCellPicture(SpCellLayer eLayer)
 {
     UiArtCanvas c(64, 64);
-    if (bRing) {
-        c.Ring(32, 32, 28, 5, kArtGold);
-    } else {
-        c.Disc(32, 32, 24, col);
-        c.Disc(26, 24, 7, ArtMix(col, kArtWhite, 0.6f));
+    switch (eLayer) {
+    case SP_CELL_FRAME:
+        c.Fill(16, 14, 32, 32, kArtGold);
+        c.Fill(18, 16, 28, 28, {6, 10, 22, 240});
+        break;
+    case SP_CELL_FILL:
+        c.Gradient(19, 17, 26, 26, {150, 210, 255, 255}, {40, 90, 210, 255});
+        c.Fill(19, 18, 26, 2, {215, 240, 255, 255});
+        break;
+    case SP_CELL_LIT:
+        c.Disc(32, 30, 12, {120, 200, 255, 160});
+        c.Disc(32, 30, 7, {230, 250, 255, 255});
+        break;
     }
     return c.Dds();
 }
@@ -1531,10 +1648,10 @@ std::vector<UiArtElement> ActionArt()
             UiArtCanvas message(512, 64);
             message.Panel(0, 0, 512, 64, kArtPanel, kArtGold, 3);
             a.sets[7] = {message.Dds()};
-            a.sets[8] = {OrbPicture(kArtCyan, false)};
-            a.sets[9] = {OrbPicture(kArtBlue, false)};
-            a.sets[10] = {OrbPicture(kArtGold, true)};
-            UiArtCanvas hit(320, 64);
+            a.sets[8] = {SpCellPicture(SP_CELL_LIT)};
+            a.sets[9] = {SpCellPicture(SP_CELL_FILL)};
+            a.sets[10] = {SpCellPicture(SP_CELL_FRAME)};
+            UiArtCanvas hit(512, 64);
             for (s32 i = 0; i < 5; ++i) {
                 hit.Star(f32(32 + 64 * i), 32, 26, ArtMix(kArtGold, kArtRed, f32(i) / 4.0f));
             }

@@ -24,29 +24,31 @@ struct MeterRect {
     f32 fX0, fY0, fX1, fY1;
 };
 
-// Fixed meter rectangles; the atlas holds each at twice its screen size,
-// packed in the order of the table from the atlas's top-left corner.
+// Fixed meter rectangles; the atlas holds each at twice its screen size.
 constexpr MeterRect kMeterRects[] = {
     {0, 85, 481, 231, 520},   {1, 85, 481, 231, 500},  {5, 85, 481, 231, 500},   {2, 85, 501, 231, 520},
     {6, 85, 501, 231, 520},   {9, 0, 448, 512, 544},   {10, 132, 522, 403, 535}, {12, 205, 483, 227, 497},
     {13, 131, 517, 153, 531}, {14, 142, 470, 190, 478}, {15, 147, 474, 195, 482},
 };
 
-// Texel origin of a fixed meter rectangle in the atlas.
+// Texel origin of a meter rectangle in the atlas. The hit-point bar's quad
+// (x 290..828, y 0..26), the transform bars (x 312 and 342, y 78..234) and
+// their glows (y 234..312) sit where the layout puts them; these fill the
+// space around them without sharing a texel.
 void MeterTexel(s32 iIndex, f32* pfTx, f32* pfTy)
 {
     switch (iIndex) {
-    case 9: *pfTx = 0.0f; *pfTy = 0.0f; return;                // base plate 1024 x 192
-    case 0: *pfTx = 0.0f; *pfTy = 200.0f; return;
-    case 1: case 5: *pfTx = 0.0f; *pfTy = 280.0f; return;
-    case 2: case 6: *pfTx = 0.0f; *pfTy = 320.0f; return;
-    case 10: *pfTx = 0.0f; *pfTy = 360.0f; return;
-    case 12: *pfTx = 600.0f; *pfTy = 360.0f; return;
-    case 13: *pfTx = 650.0f; *pfTy = 360.0f; return;
-    case 14: *pfTx = 700.0f; *pfTy = 400.0f; return;
-    case 15: *pfTx = 800.0f; *pfTy = 400.0f; return;
-    case 16: *pfTx = 700.0f; *pfTy = 420.0f; return;
-    default: *pfTx = 800.0f; *pfTy = 420.0f; return;          // 17
+    case 9: *pfTx = 0.0f; *pfTy = 316.0f; return;              // base plate 1024 x 192
+    case 0: *pfTx = 570.0f; *pfTy = 80.0f; return;             // panel behind the gauges 292 x 78
+    case 1: case 5: *pfTx = 0.0f; *pfTy = 80.0f; return;       // upper gauge frame 292 x 38
+    case 2: case 6: *pfTx = 0.0f; *pfTy = 122.0f; return;      // lower gauge frame 292 x 38
+    case 10: *pfTx = 0.0f; *pfTy = 30.0f; return;              // hit-point bar frame 542 x 26
+    case 12: *pfTx = 570.0f; *pfTy = 162.0f; return;           // star 44 x 28
+    case 13: *pfTx = 620.0f; *pfTy = 162.0f; return;           // heart 44 x 28
+    case 14: *pfTx = 680.0f; *pfTy = 162.0f; return;           // partner frames and fills 96 x 16
+    case 15: *pfTx = 780.0f; *pfTy = 162.0f; return;
+    case 16: *pfTx = 680.0f; *pfTy = 182.0f; return;
+    default: *pfTx = 780.0f; *pfTy = 182.0f; return;          // 17
     }
 }
 

@@ -1,6 +1,7 @@
 // The pieces of the in-stage display: gauge window, counters, messages,
 // speech, damage numbers, continue prompt, skill window, cut-in, mini map.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,8 @@
 #include "data/game_text.h"
 #include "graphics/ctexture.h"
 #include "platform/checked/checked_device.h"
+#include "platform/image_file.h"
+#include "platform/pixel_ops.h"
 #include "data/quest_table.h"
 #include "data/scenario_tables.h"
 #include "system/name_hash.h"
@@ -198,6 +201,128 @@ TEST_F(ActUiTest, HitIconQuietAtStageStartButShakesAfterASwap)
     EXPECT_GT(GetGaugeWindow().GetShakeTimer(), 0.0f) << "a swap shakes at once";
     EXPECT_NE(GetGaugeWindow().GetShakeX(), 0.0f);
     EXPECT_EQ(GetGaugeWindow().GetHitCell(), 0);
+}
+
+// The meter atlas the data builder paints ("ACTION_UI" set 0), decoded.
+bool DecodeMeterAtlas(const std::vector<UiArtElement>& art, plat::ColorImage* pOut)
+{
+    for (const UiArtElement& a : art) {
+        if (a.desc.name != "ACTION_UI" || a.sets.empty() || a.sets[0].empty()) {
+            continue;
+        }
+        plat::DecodedImage image;
+        if (plat::DecodeDds(a.sets[0][0].data(), a.sets[0][0].size(), &image) != plat::RESULT_OK ||
+            image.levels.empty()) {
+            return false;
+        }
+        return plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                 image.info.uWidth, image.info.uHeight, pOut);
+    }
+    return false;
+}
+
+// Every piece of the gauge window reads texels no other piece reads, and the
+// atlas shows something where a full bar must show: the hit-point bar's
+// slanted quad, the transform bars and their glows, the partner's fills. The
+// base plate, drawn over the transform bars, is clear where they stand.
+TEST_F(ActUiTest, GaugeWindowPiecesReadTexelsOfTheirOwnAndFullBarsShow)
+{
+    const std::vector<UiArtElement> art = ActionArtElements();
+    plat::ColorImage atlas;
+    ASSERT_TRUE(DecodeMeterAtlas(art, &atlas));
+    ASSERT_EQ(atlas.uWidth, 1024u);
+    ASSERT_EQ(atlas.uHeight, 512u);
+    const std::vector<u8> package = WriteArtUiPackage(art);
+    Start(2, ACTION_UI_TEXTURES, &package);
+    // Full hit points, skill points and transform gauges for both.
+    SetPartyStatus(0, Status(0, 1000, 1000, 10000, 10000, 100));
+    SetPartyStatus(1, Status(1, 800, 800, 10000, 10000, 100));
+    Update();
+
+    struct Piece {
+        std::string name;
+        f32 x0, y0, x1, y1;
+    };
+    std::vector<Piece> pieces;
+    const CGaugeWindow& gauge = GetGaugeWindow();
+    auto Take = [&](s32 iRect, const std::string& name) {
+        const SpriteQuad* q = gauge.GetMeter().GetRect(iRect);
+        ASSERT_NE(q, nullptr) << name;
+        const Piece p = {name, q->fLeftU * 1024.0f, q->fTopV * 512.0f, q->fRightU * 1024.0f, q->fBottomV * 512.0f};
+        for (const Piece& o : pieces) {
+            if (o.x0 == p.x0 && o.y0 == p.y0 && o.x1 == p.x1 && o.y1 == p.y1) {
+                return;  // one picture for both members (frames 1/5, 2/6)
+            }
+        }
+        pieces.push_back(p);
+    };
+    for (s32 i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17}) {
+        Take(i, "rect " + std::to_string(i));
+    }
+    Take(18, "glow of member 0 leading");
+    Take(19, "glow of member 1 as partner");
+    // The hit-point quad: texels (290, 0) and twice its offsets.
+    const UiQuad& hp = gauge.GetHpQuad();
+    EXPECT_FLOAT_EQ(hp.GetVertex(0).fU * 1024.0f, 290.0f);
+    EXPECT_FLOAT_EQ(hp.GetVertex(3).fU * 1024.0f, 828.0f);
+    EXPECT_FLOAT_EQ(hp.GetVertex(3).fV * 512.0f, 26.0f);
+    pieces.push_back({"hit-point quad", 290.0f, 0.0f, 828.0f, 26.0f});
+    SetLeaderIndex(1);
+    Update();
+    Take(18, "glow of member 0 as partner");
+    Take(19, "glow of member 1 leading");
+    ASSERT_EQ(pieces.size(), 20u);
+
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& a = pieces[i];
+        EXPECT_TRUE(a.x0 >= 0.0f && a.y0 >= 0.0f && a.x1 <= 1024.0f && a.y1 <= 512.0f) << a.name;
+        for (size_t j = i + 1; j < pieces.size(); ++j) {
+            const Piece& b = pieces[j];
+            const bool bShare = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(bShare) << a.name << " and " << b.name << " read the same texels";
+        }
+    }
+
+    auto Alpha = [&](f32 x, f32 y) { return atlas.At(u32(x), u32(y)).a; };
+    // The hit-point quad's texels lean one texel a row: along its middle row.
+    for (f32 x = 290.0f + 13.0f + 8.0f; x < 802.0f + 13.0f - 8.0f; x += 16.0f) {
+        EXPECT_GT(Alpha(x, 13.0f), 0.8f) << "hit-point fill at x " << x;
+    }
+    // Full transform bars and their glows, along their middle rows.
+    for (const Piece& p : pieces) {
+        const bool bBar = p.name == "rect 3" || p.name == "rect 4" || p.name == "rect 7" || p.name == "rect 8";
+        const bool bGlow = p.name.rfind("glow", 0) == 0;
+        if (!bBar && !bGlow) {
+            continue;
+        }
+        EXPECT_FLOAT_EQ(p.x1 - p.x0, 224.0f) << p.name;
+        for (f32 x = p.x0 + 4.0f; x < p.x1 - 4.0f; x += 16.0f) {
+            EXPECT_GT(Alpha(x, 0.5f * (p.y0 + p.y1)), bBar ? 0.8f : 0.5f) << p.name << " at x " << x;
+        }
+    }
+    // The partner's fills, the star and the heart each show in their middle column.
+    for (const Piece& p : pieces) {
+        if (p.name != "rect 12" && p.name != "rect 13" && p.name != "rect 16" && p.name != "rect 17") {
+            continue;
+        }
+        f32 fMost = 0.0f;
+        for (f32 y = p.y0; y < p.y1; y += 1.0f) {
+            fMost = std::max(fMost, Alpha(0.5f * (p.x0 + p.x1), y));
+        }
+        EXPECT_GT(fMost, 0.8f) << p.name;
+    }
+    // The plate (rect 9, screen (0, 448) at two texels a unit) over the
+    // transform bars' screen spans: upper (96..208, 481..500), lower
+    // (110..222, 501..520).
+    const auto itPlate = std::find_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.name == "rect 9"; });
+    ASSERT_NE(itPlate, pieces.end());
+    const Piece& plate = *itPlate;
+    for (const auto& bar : {std::array<f32, 3>{96.0f, 208.0f, 490.5f}, std::array<f32, 3>{110.0f, 222.0f, 510.5f}}) {
+        for (f32 x = bar[0]; x < bar[1]; x += 4.0f) {
+            EXPECT_LT(Alpha(plate.x0 + 2.0f * x, plate.y0 + 2.0f * (bar[2] - 448.0f)), 0.1f)
+                << "the plate covers the transform bar at screen x " << x << ", y " << bar[2];
+        }
+    }
 }
 
 TEST_F(ActUiTest, PulseRunsOverDrawnFramesAndHoldsWhilePaused)

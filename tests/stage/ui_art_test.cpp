@@ -578,6 +578,66 @@ TEST(DrawnPicture, TheFightCountersIconsLeaveTheirDigitsColumnsClear)
     }
 }
 
+// The gauge window's skill-point cells: three 64 x 64 layers ("ACTION_UI"
+// sets 8 lit, 9 fill, 10 frame), each cell drawn 32 units wide at 16 units
+// a step, so a cell's picture keeps to columns 16..48 or it runs under its
+// neighbours. The fill is cut from row 46 - 2h up, so an empty cell shows
+// rows 46..64 of it: clear there, and filled above. The hit icon's five
+// cells are cut 64 texels apart from a sheet 512 wide.
+TEST(DrawnPicture, TheSkillCellsKeepToTheirStepAndTheHitIconsCellsLieWhereTheyAreCut)
+{
+    std::vector<u8> sets[12];
+    for (const UiArtElement& a : ActionArtElements()) {
+        if (a.desc.name == "ACTION_UI" && a.sets.size() > 11) {
+            for (s32 i : {8, 9, 10, 11}) {
+                ASSERT_FALSE(a.sets[size_t(i)].empty()) << i;
+                sets[i] = a.sets[size_t(i)][0];
+            }
+        }
+    }
+    auto Decode = [](const std::vector<u8>& file, plat::ColorImage* pOut) {
+        plat::DecodedImage image;
+        return plat::DecodeDds(file.data(), file.size(), &image) == plat::RESULT_OK && !image.levels.empty() &&
+               plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                 image.info.uWidth, image.info.uHeight, pOut);
+    };
+    for (s32 i : {8, 9, 10}) {
+        plat::ColorImage c;
+        ASSERT_TRUE(Decode(sets[i], &c)) << i;
+        ASSERT_EQ(c.uWidth, 64u);
+        ASSERT_EQ(c.uHeight, 64u);
+        f32 fOutside = 0.0f;
+        for (u32 y = 0; y < 64; ++y) {
+            for (u32 x = 0; x < 64; ++x) {
+                if (x < 15 || x > 48) fOutside = std::max(fOutside, c.At(x, y).a);
+            }
+        }
+        EXPECT_LT(fOutside, 0.05f) << "set " << i << " reaches into the next cell";
+        EXPECT_GT(c.At(32, 30).a, 0.8f) << "set " << i << " shows in the cell";
+    }
+    plat::ColorImage fill, frame;
+    ASSERT_TRUE(Decode(sets[9], &fill));
+    ASSERT_TRUE(Decode(sets[10], &frame));
+    f32 fEmpty = 0.0f;
+    for (u32 y = 46; y < 64; ++y) {
+        for (u32 x = 0; x < 64; ++x) fEmpty = std::max(fEmpty, fill.At(x, y).a);
+    }
+    EXPECT_LT(fEmpty, 0.05f) << "an empty cell shows fill";
+    EXPECT_GT(fill.At(32, 42).a, 0.8f) << "a cell just begun shows no fill";
+    // The frame's rim is brighter than the fill's well it surrounds.
+    const plat::ColorF& rim = frame.At(32, 15);
+    const plat::ColorF& well = frame.At(32, 30);
+    EXPECT_GT(rim.r + rim.g + rim.b, well.r + well.g + well.b + 1.0f);
+
+    plat::ColorImage hit;
+    ASSERT_TRUE(Decode(sets[11], &hit));
+    ASSERT_EQ(hit.uWidth, 512u);
+    for (u32 i = 0; i < 5; ++i) {
+        EXPECT_GT(hit.At(64 * i + 32, 32).a, 0.8f) << "hit icon cell " << i;
+        EXPECT_LT(hit.At(64 * i + 1, 32).a, 0.05f) << "hit icon cell " << i << " starts clear";
+    }
+}
+
 // The skill window's sheet ("ACTION_UI" set 5, 256 texels square) holds each
 // piece where the window cuts it. The button hint, drawn in every frame of
 // play at screen (911, 508)-(962, 541) from texels (205, 0)-(256, 33), one
