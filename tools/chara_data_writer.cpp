@@ -381,11 +381,14 @@ AtkFileSpec DemoCharaAttackSpec()
 // An enemy's blow: the action row's motion, a hit window with its shape
 // in front of the body reaching fReach units, one hit with the enemy hit's
 // effect and sound, turning towards its target as it swings. With the
-// enemies' attack of 10 its power of 50 strikes at 50, which the party's
-// defence of 20 (30 in the second form) brings to 30 HP or less: a few
-// percent of the party's HP, so a fight costs some HP but never fells the
-// party. Every hit taken also wears the struck character's costume and
-// fills its gauge, as the party's own heavy blows do.
+// enemies' attack of 10 its power of 50 strikes at 50, which the story
+// pair's defence (about 30 at its first level of 10, 40 in the second form,
+// a point more a level) brings to 20 HP or less: a few percent of the
+// party's HP, so a fight costs some HP. (At level 1, under the charm, the
+// pair's defence of about 20 lets 30 through, and the crowds of the tower's
+// last floors can fell one of them.) Every hit taken also wears the struck
+// character's costume and fills its gauge, as the party's own heavy blows
+// do.
 constexpr s32 kDemoEnemyBlowPower = 50;
 
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
