@@ -377,8 +377,9 @@ AtkFileSpec DemoCharaAttackSpec()
     second[1] = AtkComboStep{14, 1, 1, 0, 0};
     spec.combo[0] = {first, second};
     spec.sound.cues = {DEMO_HIT_CUE, DEMO_HEAVY_HIT_CUE, DEMO_BLAST_CUE};
-    // A hit strikes at power x attack / 10: with the leader's attack of 10
-    // the string takes 10 and 14 HP, the shot 6 and its blast 4.
+    // A hit strikes at power x attack / 10: with the leader's attack of 21
+    // at level 10 the string takes some 21 and 29 HP, the shot 13 and its
+    // blast 8.
     spec.entries = {DemoCharaAttack(20, 10, DEMO_FX_HIT, 0), DemoCharaAttack(21, 14, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
     spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
@@ -424,11 +425,14 @@ AtkFileSpec DemoCharaAttackSpec()
 // An enemy's blow: the action row's motion, a hit window with its shape
 // in front of the body reaching fReach units, one hit with the enemy hit's
 // effect and sound, turning towards its target as it swings. With the
-// enemies' attack of 10 its power of 50 strikes at 50, which the party's
-// defence of 20 (30 in the second form) brings to 30 HP or less: a few
-// percent of the party's HP, so a fight costs some HP but never fells the
-// party. Every hit taken also wears the struck character's costume and
-// fills its gauge, as the party's own heavy blows do.
+// enemies' attack of 10 its power of 50 strikes at 50, which the story
+// pair's defence (about 30 at its first level of 10, 40 in the second form,
+// a point more a level) brings to 20 HP or less: a few percent of the
+// party's HP, so a fight costs some HP. (At level 1, under the charm, the
+// pair's defence of about 20 lets 30 through, and the crowds of the tower's
+// last floors can fell one of them.) Every hit taken also wears the struck
+// character's costume and fills its gauge, as the party's own heavy blows
+// do.
 constexpr s32 kDemoEnemyBlowPower = 50;
 
 AtkActionEntry DemoEnemyBlow(s32 nMotion, f32 fReach)
@@ -714,7 +718,8 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
 // A demo enemy's one level row (every spawn level finds it): its stats,
 // and the reward of its defeat: the experience it gives the party and the
 // range of its money, whose hundreds are thrown out as coins.
-// A handful of the party's first hits defeat either kind.
+// A handful of the party's string (some 20 and 30 HP a hit at the party's
+// first level of 10) defeats either kind.
 std::vector<u8> BuildDemoEnemyParam(s32 nMaxHp, f32 fMoveSpeed, u32 uExperience, s16 nMoneyLow, s16 nMoneyHigh)
 {
     CharaLevelRow row = MakeCharaLevelRow(1);
@@ -784,19 +789,19 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     for (s32 k = 0; k < DEMO_VS_FIGHTER_COUNT; ++k) {
         bOk = bOk && WriteDemoChara(sFolder, DemoFighterKey(k));
     }
-    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(40, 32.0f, 60, 100, 300),
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BRUTE_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(80, 32.0f, 60, 100, 300),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile());
-    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(30, 36.0f, 80, 200, 200),
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_CASTER_KEY, DEMO_LOOK_E01, BuildDemoEnemyParam(60, 36.0f, 80, 200, 200),
                                 DemoCasterAttackSpec(), BuildDemoCasterAiFile());
     // Four brutes' worth of hit points, slower on its feet, and a richer
     // reward.
-    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(160, 28.0f, 300, 500, 900),
+    bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(320, 28.0f, 300, 500, 900),
                                 DemoBruteAttackSpec(), BuildDemoBruteAiFile(),
                                 {DEMO_BOSS_SCENE_ACTION, WriteDemoBossSceneCamera()});
     // The deep's warden: five brutes' worth of hit points, the slowest on
     // its feet, the richest reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_DEEP_BOSS_KEY, DEMO_LOOK_E02,
-                                BuildDemoEnemyParam(200, 26.0f, 400, 600, 1200), DemoBruteAttackSpec(),
+                                BuildDemoEnemyParam(400, 26.0f, 400, 600, 1200), DemoBruteAttackSpec(),
                                 BuildDemoBruteAiFile(), {DEMO_DEEP_BOSS_SCENE_ACTION, WriteDemoDeepBossSceneCamera()});
     return bOk;
 }

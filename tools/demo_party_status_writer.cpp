@@ -53,21 +53,26 @@ CharaParamDesc DemoStatus(const StatusLine& s)
 
 // SP below is in the table's hundreds (3000 SP for the leader: a skill of
 // each of its first two slots and no more until it earns SP again).
-// The leader ("n00") strikes with attack 10, so its string's hits (powers
-// 10 and 14, chara_data_writer.cpp) take 10 and 14 HP off the demo enemies,
-// and it gains no levels on the road (no experience to the next); its
-// partner strikes a hundred times as hard and needs 100 x level for the
-// next one. Stat 4 of 20 also adds 62.5 HP through their growth rule.
-// Defence 20 (30 in the second form) against the demo enemies' blows of 50
-// leaves about 30 HP a blow: a few percent of the party's HP.
-// The other eight each have a build of their own: the sturdy (Rook, Bram,
-// Tobias) slow with much HP and defence, the quick (Selene, Ivy, Nell,
-// Wren) light with a high speed, the learned (Corin, and Tobias and Wren,
-// whose speed turns into SP) with more SP. Their second forms have 300 HP,
-// 20 SP, 4 attack, 10 defence and 4 speed more.
+// Every character has a build of its own and grows a level at a time:
+// attack and defence by iStatStep, HP by iHpStep, the next level's
+// experience 100 x level. The story pair starts at level 10: there the
+// leader ("n00", Aster), a sword's balance, has 21 attack, 31 defence and
+// about 1180 HP; its partner ("n01", Mia), lighter and quicker, 20 attack,
+// 29 defence and 1035 HP. Their string (powers 10 and 14,
+// chara_data_writer.cpp) takes some 20 and 30 HP a hit off the demo
+// enemies: a brute falls to a handful of blows, a chief to a long string of
+// them. Stat 4 (the critical rate in thousandths, shown as speed) also adds
+// 3.125 HP a point through their growth rule. Their defence against the
+// demo enemies' blows of 50 leaves about 20 HP a blow: a few percent of the
+// party's HP.
+// The other eight: the sturdy (Rook, Bram, Tobias) slow with much HP and
+// defence, the quick (Selene, Ivy, Nell, Wren) light with a high speed, the
+// learned (Corin, and Tobias and Wren, whose speed turns into SP) with more
+// SP. Every second form has 300 HP, 20 SP, 4 attack, 10 defence and 4
+// speed more, and 5 HP more a level.
 constexpr StatusLine kStatus[] = {
-    {"n00", 900, 20, 100, 10, 20, 20, 0, 0},      {"n01", 700, 20, 100, 1000, 20, 20, 0, 100},
-    {"g00", 1200, 25, 100, 10, 30, 20, 0, 0},     {"g01", 1000, 25, 100, 1000, 30, 20, 0, 100},
+    {"n00", 900, 24, 100, 12, 22, 20, 1, 100},    {"n01", 780, 20, 110, 11, 20, 24, 1, 100},
+    {"g00", 1200, 29, 120, 16, 32, 24, 1, 100},   {"g01", 1080, 25, 130, 15, 30, 28, 1, 100},
     {"n02", 980, 24, 90, 14, 26, 14, 1, 100},     {"g02", 1280, 29, 110, 18, 36, 18, 1, 100},
     {"n03", 760, 18, 120, 12, 16, 28, 1, 100},    {"g03", 1060, 23, 140, 16, 26, 32, 1, 100},
     {"n04", 1020, 30, 80, 18, 24, 12, 1, 100},    {"g04", 1320, 35, 100, 22, 34, 16, 1, 100},

@@ -385,7 +385,7 @@ TEST_F(Load, TheDemoEnemiesLoadTheirStatsAttacksAndBrains)
         bool bShoots;     // attack type 1: a shot
         bool bStepsBack;  // an action row of kind 7 (a step) back
     };
-    const Case kCases[] = {{DEMO_BRUTE_KEY, 40.0f, false, false}, {DEMO_CASTER_KEY, 30.0f, true, true}};
+    const Case kCases[] = {{DEMO_BRUTE_KEY, 80.0f, false, false}, {DEMO_CASTER_KEY, 60.0f, true, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszKey);
         TestPlayable* p = LoadDemoEnemy(dir, c.pszKey);

@@ -315,8 +315,7 @@ TEST_F(CharaStatusTest, PartyWearingListedAccessory)
 // The data builder's party table: every party character, in both forms and
 // at every level, enters a stage with real HP (the stage falls back to 1 HP
 // for none), more at a higher level, with a defence and an attack that the
-// equipment page can show as a figure (the leader's is 10, its partner's
-// 1000).
+// equipment page can show as a figure.
 TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
 {
     const std::vector<u8> table = WriteDemoPartyStatusTable();
@@ -333,6 +332,41 @@ TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
             EXPECT_GE(s.fStat2, 10.0f) << pszKey << " level " << iLevel;
             fLast = s.fStat0;
         }
+    }
+}
+
+// The story pair at the level a new game gives it (10), worked by hand from
+// the table: base + step x 9, HP + 3.125 x stat 4. Both forms of both
+// characters strike alike (neither a hundred times the other) and have
+// experience to gain, 100 x level, so the result screen raises their
+// levels; the next level's rows hold the grown figures.
+TEST_F(CharaStatusTest, DemoStoryPairStrikesAlikeAndLevelsUp)
+{
+    const std::vector<u8> table = WriteDemoPartyStatusTable();
+    ASSERT_TRUE(LoadCharaParamTable(table.data(), table.size()));
+    struct Case {
+        const char* pszKey;
+        f32 fHp, fSp, fAttack, fDefence, fSpeed;
+    };
+    const Case kCases[] = {
+        {"n00", 900 + 24 * 9 + 20 * 3.125f, 100, 21, 31, 20},
+        {"n01", 780 + 20 * 9 + 24 * 3.125f, 110, 20, 29, 24},
+        {"g00", 1200 + 29 * 9 + 24 * 3.125f, 120, 25, 41, 24},
+        {"g01", 1080 + 25 * 9 + 28 * 3.125f, 130, 24, 39, 28},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszKey);
+        const CharaStatus s = ComputeCharaStatus(H(c.pszKey), Form(10, 0, "none", nullptr, "none"));
+        EXPECT_FLOAT_EQ(s.fStat0, c.fHp);
+        EXPECT_FLOAT_EQ(s.fStat1, c.fSp);
+        EXPECT_FLOAT_EQ(s.fStat2, c.fAttack);
+        EXPECT_FLOAT_EQ(s.fStat3, c.fDefence);
+        EXPECT_FLOAT_EQ(s.fStat4, c.fSpeed);
+        EXPECT_EQ(GetExpToNextLevel(H(c.pszKey), 10), 1000);
+        EXPECT_EQ(GetExpToNextLevel(H(c.pszKey), 11), 1100);
+        const CharaStatus next = ComputeCharaStatus(H(c.pszKey), Form(11, 0, "none", nullptr, "none"));
+        EXPECT_FLOAT_EQ(next.fStat2, c.fAttack + 1);
+        EXPECT_FLOAT_EQ(next.fStat3, c.fDefence + 1);
     }
 }
 
