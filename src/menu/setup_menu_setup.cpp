@@ -1060,10 +1060,13 @@ Matrix44 CSetupMenuSetup::SlotIconMatrix(s32 iRow) const
     Matrix44 m = Moved(m_s.amAnchor[bSideB ? kAnchorSlotB + i : i], kIconShift, 0.0f, 0.0f);
     if (m_s.bPage == 0) {
         // The skill badges are smaller than the slot-kind icons but stand
-        // where they do: the scale must not carry the position towards the
-        // layout's origin (the badges then fell between the rows).
+        // where they do, at their depth: scaling the whole matrix would carry
+        // the position towards the layout's origin (the badges fell between
+        // the rows) and the badge behind the slot cursor's frame.
+        const Vector4 depth = m.row[2];
         const Vector4 t = Translation(m);
         ScaleMatrixUniform(&m, m, kIconScale);
+        m.row[2] = depth;
         Mat44SetTranslation(&m, t);
     }
     return m;

@@ -248,8 +248,8 @@ TEST_F(SetupMenuLoadTest, EquipmentScreenRunsFromTheBundle)
 }
 
 // Each slot-kind icon, and on the skills page each number badge, stands
-// 80 units left of its own row's box at the row's height, on both columns:
-// a badge drawn between two rows reads as the lower row's.
+// 80 units left of its own row's box at the row's height and depth, on both
+// columns: a badge drawn between two rows reads as the lower row's.
 TEST_F(SetupMenuLoadTest, SlotIconsAndSkillBadgesStandBesideTheirRows)
 {
     MarkTutorialSeen(SETUP_SET_TUTORIAL_PAGE);
@@ -292,6 +292,9 @@ TEST_F(SetupMenuLoadTest, SlotIconsAndSkillBadgesStandBesideTheirRows)
             EXPECT_NEAR(icon.row[3].z, box.row[3].z, 0.01f);
             EXPECT_NEAR(icon.row[0].x, page.fSize * box.row[0].x, 1e-4f);
             EXPECT_NEAR(icon.row[1].y, page.fSize * box.row[1].y, 1e-4f);
+            // At the box's depth: a badge pushed back goes behind the frame
+            // of the slot cursor drawn before it.
+            EXPECT_NEAR(icon.row[2].z, box.row[2].z, 1e-4f);
         };
         for (s32 i = 0; i < page.nA; ++i) {
             check(21 + i, i);
