@@ -4,6 +4,7 @@
 // has no name reads "None".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -143,5 +144,20 @@ TEST_F(DemoEquipmentTest, NoItemIsSharedByTwoCharacters)
     }
     for (const BodyParam& r : t.bodies) {
         Own(r.uBodyKey, r.uCharaKey);
+    }
+}
+
+// The equipment screen's notices in a quest (decide, view) and the viewer's
+// help lines are in the demo's help table: a notice without its text opens
+// as an empty box.
+TEST(DemoSetupHelpTexts, TheEquipmentScreensNoticesAndViewerLinesHaveTexts)
+{
+    const std::vector<TextTableEntry> help = DemoHelpTexts();
+    for (const char* pszKey :
+         {"SETUP_NG_COMM_WIN_MNS", "SETUP_VIEW_MODE_ACT_WND", "SETUP_VIEW_MODE_U", "SETUP_VIEW_MODE_D"}) {
+        const u32 uKey = CalcNameHash(pszKey);
+        const auto it = std::find_if(help.begin(), help.end(), [&](const TextTableEntry& e) { return e.uKey == uKey; });
+        ASSERT_NE(it, help.end()) << pszKey;
+        EXPECT_FALSE(it->text.empty()) << pszKey;
     }
 }
