@@ -2662,7 +2662,7 @@ std::vector<UiArtElement> SetupArtElements()
             // The command list's key help, along the foot of its window.
             UiArtCanvas c(512, 32);
             c.Panel(0, 0, 512, 32, {16, 22, 44, 230}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
-            c.TextIn(0, 0, 512, 32, "UP/DOWN: PAGE   PREV/NEXT: CHARACTER   SWITCH: FORM", 1, kArtWhite);
+            c.TextIn(0, 0, 512, 32, SETUP_COMMAND_KEY_HELP, 1, kArtWhite);
             out.push_back(OwnPictureArt(d, c, 0, -178, 620, 30));
         } else if (d.name == "SETUP_SET_UI_WIN") {
             out.push_back(EquipWindowArt(d));
@@ -2711,7 +2711,11 @@ std::vector<UiArtElement> SetupArtElements()
         } else if (d.name == "SETUP_LILY_NAME") {
             out.push_back(PictureQuadArt(d, 210, 52));
         } else if (d.name == "SETUP_LILY_LANK") {
-            out.push_back(PictureQuadArt(d, 72, 72));
+            // In front of the selected row's highlight (drawn before the
+            // badges), so the selected row keeps its badge.
+            UiArtElement badge = PictureQuadArt(d, 72, 72);
+            badge.models.back().back().fZ = 2.0f;
+            out.push_back(badge);
         } else if (d.name == "SETUP_LILY_WIN") {
             out.push_back(LilyRowArt(d));
         } else if (d.name == "SETUP_LILY_STUI") {
