@@ -12,6 +12,7 @@
 #include "system/ctask.h"
 #include "system/pad_input.h"
 #include "tools/setup_package_writer.h"
+#include "ui/common_widgets.h"
 #include "ui/ui_load_fixture.h"
 
 namespace {
@@ -136,6 +137,7 @@ TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
     }
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     EXPECT_EQ(Top().GetCursor(), 1);
+    EXPECT_TRUE(GetHelpWinUi().IsInOrLoop()) << "the help bar shows again";
 }
 
 TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
@@ -245,6 +247,8 @@ TEST_F(SetupMenuLoadTest, EquipmentScreenRunsFromTheBundle)
     }
     EXPECT_EQ(screen.IsFinished(), 1);
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
+    // The command list's help bar comes back with it.
+    EXPECT_TRUE(GetHelpWinUi().IsInOrLoop());
 }
 
 // Each slot-kind icon, and on the skills page each number badge, stands
