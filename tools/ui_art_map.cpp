@@ -2555,8 +2555,10 @@ UiArtElement EquipListWindowArt(const UiElementDesc& d)
     UiArtCanvas c(128, 128);
     c.Panel(0, 0, 128, 128, {12, 16, 34, 240}, kArtCyan, 3);
     a.Atlas(c);
-    // Between the first column's boxes and the second column's icons.
-    a.Sprite("root", 40, 0, 170, 150, ArtUv()).fZ = -1.0f;
+    // Between the first column's boxes and the second column's icons; in
+    // front of the form picture (drawn before it), over which the second
+    // column's list opens.
+    a.Sprite("root", 40, 0, 170, 150, ArtUv()).fZ = 0.5f;
     return a;
 }
 

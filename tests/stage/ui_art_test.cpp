@@ -1581,7 +1581,9 @@ TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItGainsTheSameInsteadOfAnEmp
 // What the setup screens draw over a row after its cursor's frame (the
 // equipment screen's slot icons and skill badges after the slot cursor, the
 // rank list's badges after the selected row's highlight) stands in front of
-// that frame: behind it, the selected row's icon or badge is not drawn.
+// that frame: behind it, the selected row's icon or badge is not drawn. The
+// same for the second column's item list, whose window opens over the form
+// picture drawn before it.
 TEST(DrawnPicture, TheSetupRowsIconsAndBadgesShowInFrontOfTheirCursors)
 {
     const std::vector<UiArtElement> art = SetupArtElements();
@@ -1593,7 +1595,8 @@ TEST(DrawnPicture, TheSetupRowsIconsAndBadgesShowInFrontOfTheirCursors)
         return nullptr;
     };
     const std::pair<const char*, const char*> pairs[] = {{"SETUP_SET_ITEMICON", "SETUP_SET_CSL"},
-                                                         {"SETUP_LILY_LANK", "SETUP_LILY_STUI"}};
+                                                         {"SETUP_LILY_LANK", "SETUP_LILY_STUI"},
+                                                         {"SETUP_SET_SKILLWIN", "SETUP_UI_CHARGRAP"}};
     for (const auto& [pszOver, pszCursor] : pairs) {
         const UiArtElement* pOver = find(pszOver);
         const UiArtElement* pCursor = find(pszCursor);
