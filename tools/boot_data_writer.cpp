@@ -638,6 +638,12 @@ std::vector<TextTableEntry> DemoHelpTexts()
              {"HELP_TEXT_SETUP_SET_1", "Skills"},
              {"HELP_TEXT_SETUP_SET_2", "Decide: change a skill  Page: equipment  Cancel: back"},
              {"HELP_TEXT_SETUP_SET_3", "Decide: change an item  Page: skills  Cancel: back"},
+             // Its notices in a quest, where nothing can be changed, and the
+             // character viewer's lines (I opens it outside a quest).
+             {"SETUP_NG_COMM_WIN_MNS", "Equipment and skills cannot be changed during a quest."},
+             {"SETUP_VIEW_MODE_ACT_WND", "The viewer cannot be opened during a quest."},
+             {"SETUP_VIEW_MODE_U", "Viewer"},
+             {"SETUP_VIEW_MODE_D", "Left/Right: turn  Up/Down: height  Q/R: zoom  Cancel: back"},
              {"COMMAND_TEXT_U0", "Command list"},
              {"COMMAND_TEXT_D0", ": the commands"},
              // The stage's skill window and result.

@@ -29,6 +29,9 @@ constexpr const char* DEMO_SETUP_BG_PATH = "ui/setup_bg00.tex";
 constexpr s32 SETUP_RECT_GROUP = 4;
 constexpr s32 SETUP_UI_TEXTURE_ENTRIES = 100;  // list pictures reach entry 99
 constexpr s16 SETUP_CLIP_FRAMES = 6;
+// The command list's key help along the foot of its window (a picture, so
+// the keyboard's default keys: page, character, form).
+constexpr const char* SETUP_COMMAND_KEY_HELP = "UP/DOWN: PAGE   Q/R: CHARACTER   I: FORM";
 constexpr s16 SETUP_LOOP_FRAMES = 12;
 // The command window's rows: each cursor node, and its plate's centre this
 // far right of it (the cursor's arrow stands on the node).

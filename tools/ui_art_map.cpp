@@ -2672,8 +2672,10 @@ UiArtElement EquipListWindowArt(const UiElementDesc& d)
     UiArtCanvas c(128, 128);
     c.Panel(0, 0, 128, 128, {12, 16, 34, 240}, kArtCyan, 3);
     a.Atlas(c);
-    // Between the first column's boxes and the second column's icons.
-    a.Sprite("root", 40, 0, 170, 150, ArtUv()).fZ = -1.0f;
+    // Between the first column's boxes and the second column's icons; in
+    // front of the form picture (drawn before it), over which the second
+    // column's list opens.
+    a.Sprite("root", 40, 0, 170, 150, ArtUv()).fZ = 0.5f;
     return a;
 }
 
@@ -2779,7 +2781,7 @@ std::vector<UiArtElement> SetupArtElements()
             // The command list's key help, along the foot of its window.
             UiArtCanvas c(512, 32);
             c.Panel(0, 0, 512, 32, {16, 22, 44, 230}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
-            c.TextIn(0, 0, 512, 32, "UP/DOWN: PAGE   PREV/NEXT: CHARACTER   SWITCH: FORM", 1, kArtWhite);
+            c.TextIn(0, 0, 512, 32, SETUP_COMMAND_KEY_HELP, 1, kArtWhite);
             out.push_back(OwnPictureArt(d, c, 0, -178, 620, 30));
         } else if (d.name == "SETUP_SET_UI_WIN") {
             out.push_back(EquipWindowArt(d));
@@ -2828,7 +2830,11 @@ std::vector<UiArtElement> SetupArtElements()
         } else if (d.name == "SETUP_LILY_NAME") {
             out.push_back(PictureQuadArt(d, 210, 52));
         } else if (d.name == "SETUP_LILY_LANK") {
-            out.push_back(PictureQuadArt(d, 72, 72));
+            // In front of the selected row's highlight (drawn before the
+            // badges), so the selected row keeps its badge.
+            UiArtElement badge = PictureQuadArt(d, 72, 72);
+            badge.models.back().back().fZ = 2.0f;
+            out.push_back(badge);
         } else if (d.name == "SETUP_LILY_WIN") {
             out.push_back(LilyRowArt(d));
         } else if (d.name == "SETUP_LILY_STUI") {

@@ -9,6 +9,7 @@
 #include "data/medal_book.h"
 #include "data/sys_autosave.h"
 #include "data/ui_assets.h"
+#include "graphics/font.h"
 #include "graphics/kmd/ckmd_toon.h"
 #include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/cmatanim.h"
@@ -383,6 +384,9 @@ void CSetupMenuMedalCollection::Draw()
     const bool bBrowsing = m_s.iState == MEDAL_GRID_BROWSING;
     if (bBrowsing) {
         const Vector4 p = screenOf(m_s.mFont0);
+        // The rows leave the 3-D drawing state behind; the text takes the
+        // font's own (without it every glyph is a blank quad).
+        SetFont(0);
         pfnDraw(GetShownName(), p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale0.x, m_s.vScale0.y, kTextFlags,
                 kTextDepth, kTextSpacing, kTextSpacing);
     }
@@ -400,6 +404,7 @@ void CSetupMenuMedalCollection::Draw()
             Matrix44 at;
             Mat44Multiply(&at, m_s.mFont1, m_s.amCell[i]);
             const Vector4 p = screenOf(at);
+            SetFont(0);
             pfnDraw(szCount, p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale1.x, m_s.vScale1.y, kTextFlags, kTextDepth,
                     kTextSpacing, kTextSpacing);
         }

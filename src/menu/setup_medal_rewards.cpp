@@ -469,6 +469,8 @@ void CSetupMenuMedalCollection_Grandchild::Draw()
         m_Yubi.SetWorldMatrix(finger);
         m_Yubi.Draw(view, projection);
 
+        // The texts after the finger: in the font's own drawing state.
+        SetFont(0);
         TowerTextDrawer pfnDraw = GetTowerTextDrawer();
         char szText[MEDAL_LEVEL_TEXT_BYTES];
         const char* pszX = GetHelpText("MEDAL_TEXT_X", 0);

@@ -1053,22 +1053,34 @@ void CSetupMenuSetup::DrawSlotBoxes()
     }
 }
 
+Matrix44 CSetupMenuSetup::SlotIconMatrix(s32 iRow) const
+{
+    const bool bSideB = iRow >= 27;
+    const s32 i = std::clamp(bSideB ? iRow - 27 : iRow - 21, 0, bSideB ? 4 : 5);
+    Matrix44 m = Moved(m_s.amAnchor[bSideB ? kAnchorSlotB + i : i], kIconShift, 0.0f, 0.0f);
+    if (m_s.bPage == 0) {
+        // The skill badges are smaller than the slot-kind icons but stand
+        // where they do, at their depth: scaling the whole matrix would carry
+        // the position towards the layout's origin (the badges fell between
+        // the rows) and the badge behind the slot cursor's frame.
+        const Vector4 depth = m.row[2];
+        const Vector4 t = Translation(m);
+        ScaleMatrixUniform(&m, m, kIconScale);
+        m.row[2] = depth;
+        Mat44SetTranslation(&m, t);
+    }
+    return m;
+}
+
 void CSetupMenuSetup::DrawSlotIcons()
 {
     const s32 nA = m_s.bPage != 0 ? 6 : 3;
     const s32 nB = m_s.bPage != 0 ? 5 : 3;
-    auto draw = [&](s32 iRow, const Matrix44& anchor) {
-        Matrix44 m = Moved(anchor, kIconShift, 0.0f, 0.0f);
-        if (m_s.bPage == 0) {
-            ScaleMatrixUniform(&m, m, kIconScale);
-        }
-        DrawAt(iRow, m, 1.0f);
-    };
     for (s32 i = 0; i < nA; ++i) {
-        draw(21 + i, m_s.amAnchor[i]);
+        DrawAt(21 + i, SlotIconMatrix(21 + i), 1.0f);
     }
     for (s32 i = 0; i < nB; ++i) {
-        draw(27 + i, m_s.amAnchor[kAnchorSlotB + i]);
+        DrawAt(27 + i, SlotIconMatrix(27 + i), 1.0f);
     }
 }
 

@@ -113,6 +113,11 @@ public:
     CSetupEquipState& GetData() { return m_s.data; }
     CGame3DUi_Cat& GetLayout() { return m_Layout; }
 
+    // Where slot-kind icon row iRow (21..26 side A, 27..31 side B) is drawn
+    // on the current page, and the anchor of a slot's box.
+    Matrix44 SlotIconMatrix(s32 iRow) const;
+    const Matrix44& SlotAnchor(s32 iSlot) const;
+
     // Drawing steps (public for the host's debug views and the tests).
     void DrawStatus();
     void DrawNames();
@@ -175,7 +180,6 @@ private:
     void SizeListWindow(s32 iRow, s32 n, f32 fDt);
     s32 VisibleRows(bool* pbMore) const;
     bool SlotOnSideB(s32 iSlot) const;
-    const Matrix44& SlotAnchor(s32 iSlot) const;
     const char* SlotName(s32 iSlot, bool bEquipPage, s32 iValue) const;
     void DrawCharaPictures();
     void DrawSlotBoxes();

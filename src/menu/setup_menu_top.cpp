@@ -715,7 +715,10 @@ void CSetupMenuTop::BackFromChild()
 {
     m_s.iMode = SETUP_MODE_LIST;
     PlayRowClip(0, 0, false, 7.0f);
+    // The child cleared the help bar's state when it finished: the lines
+    // alone would stay undrawn.
     SetHelp(false);
+    GetHelpWinUi().Open();
     if (GetMenuCharSel().IsAssetLoaded()) {
         GetMenuCharSel().PlayAppear(0);
     }

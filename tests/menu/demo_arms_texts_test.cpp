@@ -4,19 +4,24 @@
 // has no name reads "None".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <cctype>
 #include <cstring>
 
 #include "data/equip_param.h"
 #include "data/flag_store.h"
 #include "data/game_data.h"
+#include "front/config_key_page.h"
 #include "menu/setup_equip.h"
+#include "system/input_bindings.h"
 #include "system/name_hash.h"
 #include "tools/boot_data_writer.h"
 #include "tools/equip_param_writer.h"
+#include "tools/setup_package_writer.h"
 
 namespace {
 
@@ -144,4 +149,50 @@ TEST_F(DemoEquipmentTest, NoItemIsSharedByTwoCharacters)
     for (const BodyParam& r : t.bodies) {
         Own(r.uBodyKey, r.uCharaKey);
     }
+}
+
+// The equipment screen's notices in a quest (decide, view) and the viewer's
+// help lines are in the demo's help table: a notice without its text opens
+// as an empty box.
+TEST(DemoSetupHelpTexts, TheEquipmentScreensNoticesAndViewerLinesHaveTexts)
+{
+    const std::vector<TextTableEntry> help = DemoHelpTexts();
+    for (const char* pszKey :
+         {"SETUP_NG_COMM_WIN_MNS", "SETUP_VIEW_MODE_ACT_WND", "SETUP_VIEW_MODE_U", "SETUP_VIEW_MODE_D"}) {
+        const u32 uKey = CalcNameHash(pszKey);
+        const auto it = std::find_if(help.begin(), help.end(), [&](const TextTableEntry& e) { return e.uKey == uKey; });
+        ASSERT_NE(it, help.end()) << pszKey;
+        EXPECT_FALSE(it->text.empty()) << pszKey;
+    }
+}
+
+// The setup screens' key help names the keyboard's default keys of the
+// buttons those screens read: the command list's character (bits 0x40 and
+// 0x80) and form (0x800) keys, the rank list's talk (0x100) and bonus
+// (0x800) keys.
+TEST(DemoSetupHelpTexts, TheKeysNamedAreTheKeyboardsDefaultKeysOfTheirButtons)
+{
+    // The default key of input binding b (button bit 1 << b), as the key
+    // page names it ("q Key" gives "Q").
+    auto key = [](s32 iBinding) {
+        for (s32 a = 0; a < KEY_CONFIG_ACTION_COUNT; ++a) {
+            if (ACTION_BINDINGS[a] == iBinding) {
+                const char* pszName = KeyconKeyName(DEFAULT_ACTION_KEYS[a]);
+                std::string name = pszName != nullptr ? pszName : "?";
+                name = name.substr(0, name.find(' '));
+                std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::toupper(c)); });
+                return name;
+            }
+        }
+        return std::string("?");
+    };
+    const std::string commands = SETUP_COMMAND_KEY_HELP;
+    EXPECT_NE(commands.find(key(6) + "/" + key(7) + ": CHARACTER"), std::string::npos) << commands;
+    EXPECT_NE(commands.find(key(11) + ": FORM"), std::string::npos) << commands;
+    const u32 uLily = CalcNameHash("HELP_TEXT_LILY_D1");
+    const std::vector<TextTableEntry> help = DemoHelpTexts();
+    const auto it = std::find_if(help.begin(), help.end(), [&](const TextTableEntry& e) { return e.uKey == uLily; });
+    ASSERT_NE(it, help.end());
+    EXPECT_NE(it->text.find(key(8) + " plays a talk"), std::string::npos) << it->text;
+    EXPECT_NE(it->text.find(key(11) + " shows the rank's bonus"), std::string::npos) << it->text;
 }

@@ -8,7 +8,11 @@
 #include "data/medal_book.h"
 #include "data/sys_autosave.h"
 #include "front/front_fixture.h"
+#include "graphics/font.h"
+#include "graphics/render_state.h"
 #include "menu/setup_medal_collection.h"
+#include "menu/setup_medal_rewards.h"
+#include "menu/tower_class_select.h"
 #include "system/mouse_input.h"
 #include "ui/msgbox.h"
 
@@ -163,6 +167,48 @@ TEST_F(MedalCollectionTest, NothingMovesWhileTheSystemFileIsSaved)
     GetSysAutoSave() = CSysAutoSave();
     Tap(kDown);
     EXPECT_EQ(Grid().GetRow(), 1);
+}
+
+// Every text of the grid and of the reward screen is drawn in the font's
+// drawing state, whatever the rows drawn before it left behind (in a stage
+// the glyphs came out as blank quads).
+struct TextStates {
+    static inline s32 nDrawn = 0;
+    static inline s32 nOtherState = 0;
+    static void Record(const char*, f32, f32, f32, f32, f32, f32, f32, f32, s32, f32, f32, f32)
+    {
+        ++nDrawn;
+        if (GetRenderMode() != RENDER_MODE_ALPHA || Get2DDrawType() != GetFontBlendType(0)) {
+            ++nOtherState;
+        }
+    }
+};
+
+TEST_F(MedalCollectionTest, TextsAreDrawnInTheFontsState)
+{
+    TextStates::nDrawn = 0;
+    TextStates::nOtherState = 0;
+    SetTowerTextDrawer(&TextStates::Record);
+    SetMedalCount(0, 3);
+    OpenToBrowsing();
+    auto draw = [] {
+        SetRenderMode(RENDER_MODE_ADD);
+        Set2DRenderState(GetFontBlendType(0) + 1);
+        Grid().Draw();
+    };
+    draw();
+    EXPECT_GE(TextStates::nDrawn, 11) << "the name and the ten counts";
+    Tap(kDecide);
+    ASSERT_EQ(Grid().GetMode(), MEDAL_MODE_REWARDS);
+    for (s32 i = 0; i < 5 && GetSetupMedalRewards().GetState() != MEDAL_REWARD_BROWSING; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(GetSetupMedalRewards().GetState(), MEDAL_REWARD_BROWSING);
+    const s32 nGrid = TextStates::nDrawn;
+    draw();
+    EXPECT_GT(TextStates::nDrawn, nGrid) << "the reward screen's count";
+    EXPECT_EQ(TextStates::nOtherState, 0);
+    SetTowerTextDrawer(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "system/ctask.h"
 #include "system/pad_input.h"
 #include "tools/setup_package_writer.h"
+#include "ui/common_widgets.h"
 #include "ui/ui_load_fixture.h"
 
 namespace {
@@ -136,6 +137,7 @@ TEST_F(SetupMenuLoadTest, WholeBundleBuildsBothRowsAndTheBackground)
     }
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
     EXPECT_EQ(Top().GetCursor(), 1);
+    EXPECT_TRUE(GetHelpWinUi().IsInOrLoop()) << "the help bar shows again";
 }
 
 TEST_F(SetupMenuLoadTest, LilyRankAndMedalScreensRunOnTheirRowsOfTheBundle)
@@ -245,6 +247,69 @@ TEST_F(SetupMenuLoadTest, EquipmentScreenRunsFromTheBundle)
     }
     EXPECT_EQ(screen.IsFinished(), 1);
     EXPECT_EQ(Top().GetMode(), SETUP_MODE_LIST);
+    // The command list's help bar comes back with it.
+    EXPECT_TRUE(GetHelpWinUi().IsInOrLoop());
+}
+
+// Each slot-kind icon, and on the skills page each number badge, stands
+// 80 units left of its own row's box at the row's height and depth, on both
+// columns: a badge drawn between two rows reads as the lower row's.
+TEST_F(SetupMenuLoadTest, SlotIconsAndSkillBadgesStandBesideTheirRows)
+{
+    MarkTutorialSeen(SETUP_SET_TUTORIAL_PAGE);
+    LoadAndBind(WriteUiPackage(SetupUiElements()), WriteSetupBackground());
+    CSetupMenuSetup& screen = GetSetupMenuSetup();
+    Top().Open();
+    ASSERT_TRUE(FramesUntil(SETUP_STATE_SELECTING));
+    Frame(PAD_DECIDE);
+    Frame(PAD_DECIDE);
+    for (s32 i = 0; i < 200 && screen.GetState() != SETSCR_ACTIVE; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(screen.GetState(), SETSCR_ACTIVE);
+    struct Page {
+        bool bEquip;
+        s32 nA, nB;   // rows shown on side A, side B
+        s32 iFirstB;  // the first side-B slot
+        f32 fSize;    // the icon's scale
+    };
+    const Page pages[] = {{true, 6, 5, 6, 1.0f}, {false, 3, 3, 3, 0.8f}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.bEquip ? "equipment page" : "skills page");
+        if (screen.IsEquipPage() != page.bEquip) {
+            // The next page (the screen reads the fast repeat word).
+            SetKeys(0);
+            GetPadState()->uRepeatFast = 0x8;
+            Top().Update();
+            GetPadState()->uRepeatFast = 0;
+            Top().Animate(1.0f);
+            Top().Draw();
+            ClearKeys();
+        }
+        ASSERT_EQ(screen.IsEquipPage(), page.bEquip);
+        auto check = [&](s32 iRow, s32 iSlot) {
+            SCOPED_TRACE(iRow);
+            const Matrix44 icon = screen.SlotIconMatrix(iRow);
+            const Matrix44& box = screen.SlotAnchor(iSlot);
+            EXPECT_NEAR(icon.row[3].x, box.row[3].x - 80.0f, 0.01f);
+            EXPECT_NEAR(icon.row[3].y, box.row[3].y, 0.01f);
+            EXPECT_NEAR(icon.row[3].z, box.row[3].z, 0.01f);
+            EXPECT_NEAR(icon.row[0].x, page.fSize * box.row[0].x, 1e-4f);
+            EXPECT_NEAR(icon.row[1].y, page.fSize * box.row[1].y, 1e-4f);
+            // At the box's depth: a badge pushed back goes behind the frame
+            // of the slot cursor drawn before it.
+            EXPECT_NEAR(icon.row[2].z, box.row[2].z, 1e-4f);
+        };
+        for (s32 i = 0; i < page.nA; ++i) {
+            check(21 + i, i);
+        }
+        for (s32 i = 0; i < page.nB; ++i) {
+            check(27 + i, page.iFirstB + i);
+        }
+        // The rows themselves lie apart, so a badge off by a row would show.
+        EXPECT_GT(screen.SlotAnchor(0).row[3].y - screen.SlotAnchor(1).row[3].y, 20.0f);
+        EXPECT_NE(screen.SlotAnchor(0).row[3].y, 0.0f);
+    }
 }
 
 }  // namespace

@@ -1637,3 +1637,38 @@ TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItGainsTheSameInsteadOfAnEmp
     }
     EXPECT_TRUE(bCovered) << "in the form in use's window the note lies under an opaque box on the level's node";
 }
+
+// What the setup screens draw over a row after its cursor's frame (the
+// equipment screen's slot icons and skill badges after the slot cursor, the
+// rank list's badges after the selected row's highlight) stands in front of
+// that frame: behind it, the selected row's icon or badge is not drawn. The
+// same for the second column's item list, whose window opens over the form
+// picture drawn before it.
+TEST(DrawnPicture, TheSetupRowsIconsAndBadgesShowInFrontOfTheirCursors)
+{
+    const std::vector<UiArtElement> art = SetupArtElements();
+    auto find = [&](const char* pszName) -> const UiArtElement* {
+        for (const UiArtElement& a : art) {
+            if (a.desc.name == pszName) return &a;
+        }
+        ADD_FAILURE() << pszName;
+        return nullptr;
+    };
+    const std::pair<const char*, const char*> pairs[] = {{"SETUP_SET_ITEMICON", "SETUP_SET_CSL"},
+                                                         {"SETUP_LILY_LANK", "SETUP_LILY_STUI"},
+                                                         {"SETUP_SET_SKILLWIN", "SETUP_UI_CHARGRAP"}};
+    for (const auto& [pszOver, pszCursor] : pairs) {
+        const UiArtElement* pOver = find(pszOver);
+        const UiArtElement* pCursor = find(pszCursor);
+        ASSERT_TRUE(pOver != nullptr && pCursor != nullptr);
+        f32 fCursorFront = -1e9f;
+        for (const std::vector<UiArtSprite>& model : pCursor->models) {
+            for (const UiArtSprite& sp : model) fCursorFront = std::max(fCursorFront, sp.fZ);
+        }
+        for (const std::vector<UiArtSprite>& model : pOver->models) {
+            for (const UiArtSprite& sp : model) {
+                EXPECT_GT(sp.fZ, fCursorFront) << pszOver << " behind " << pszCursor;
+            }
+        }
+    }
+}
