@@ -250,13 +250,11 @@ const char* const kFirstBlow =
 // in: O starts the first slot's skill, I the second's; a new game's third
 // slot is empty, so L with R starts nothing. The two skills take the
 // leader's SP (1000 and 2000 of its 3000), so a third is refused until hits
-// have earned SP back. Each skill's start is on the state log. The foes'
-// coming on after the first blow plays out first.
+// have earned SP back. Each skill's start is on the state log. They are
+// swung on the second quest's upper floor, before the walk down to the
+// beasts: no foe's blow can catch the leader in the middle of them.
 const char* const kSkills =
     "log the skills: R held, O, I and L\n"
-    "while stage/scene* 1800\n"
-    "  idle 5\n"
-    "end\n"
     "idle 30\n"
     "press r\n"
     "idle 10\n"
@@ -2633,7 +2631,6 @@ std::string DemoRoadText()
     s += kFirstBlow;
     // The quest's opening line sounds once the start jingle has ended.
     s += "seen voice/SYS_VOICE/747\n";
-    s += kSkills;
     s += kFight;
     s += "idle 240\n"
          "shot stage_result\n";
@@ -2645,6 +2642,7 @@ std::string DemoRoadText()
     // Play goes on with the second quest's own opening line.
     s += "idle 10\n"
          "seen voice/SYS_VOICE/802\n";
+    s += kSkills;
     // The second stage starts on the upper floor, where the rail camera
     // watches from the side: walk down the ramp into the beasts' ground
     // before the first lock-on, so that they are there to be locked on to.
