@@ -336,7 +336,8 @@ TEST_F(CharaStatusTest, DemoPartyTableGivesEveryFormItsHp)
 }
 
 // The story pair at the level a new game gives it (10), worked by hand from
-// the table: base + step x 9, HP + 3.125 x stat 4. Both forms of both
+// the table: base + step x 9, HP + 3.125 x stat 4, SP the table's column
+// times 30 (the thousands the skills cost). Both forms of both
 // characters strike alike (neither a hundred times the other) and have
 // experience to gain, 100 x level, so the result screen raises their
 // levels; the next level's rows hold the grown figures.
@@ -349,10 +350,10 @@ TEST_F(CharaStatusTest, DemoStoryPairStrikesAlikeAndLevelsUp)
         f32 fHp, fSp, fAttack, fDefence, fSpeed;
     };
     const Case kCases[] = {
-        {"n00", 900 + 24 * 9 + 20 * 3.125f, 100, 21, 31, 20},
-        {"n01", 780 + 20 * 9 + 24 * 3.125f, 110, 20, 29, 24},
-        {"g00", 1200 + 29 * 9 + 24 * 3.125f, 120, 25, 41, 24},
-        {"g01", 1080 + 25 * 9 + 28 * 3.125f, 130, 24, 39, 28},
+        {"n00", 900 + 24 * 9 + 20 * 3.125f, 100 * 30, 21, 31, 20},
+        {"n01", 780 + 20 * 9 + 24 * 3.125f, 110 * 30, 20, 29, 24},
+        {"g00", 1200 + 29 * 9 + 24 * 3.125f, 120 * 30, 25, 41, 24},
+        {"g01", 1080 + 25 * 9 + 28 * 3.125f, 130 * 30, 24, 39, 28},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszKey);
