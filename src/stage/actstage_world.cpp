@@ -960,7 +960,13 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
                     pPlayable->SetNoHitTime(15.0f);
                 }
             }
-            pLeader->StartFadeIn(f, 0.0f);
+            // The body fade's value is the share of the body faded away
+            // (0 whole, 1 gone), so the new leader comes in on a fade from
+            // gone to whole, which also ends the fade. It may have rested
+            // since it was last hidden for a change (a resting character's
+            // timers stand still), so what is left of that is dropped.
+            pLeader->SetHideTime(0.0f);
+            pLeader->StartFadeOut(f, 0.0f);
         }
         break;
     case STAGE_DO_LEADER_CHANGE_START:
