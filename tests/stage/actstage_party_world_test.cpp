@@ -467,8 +467,8 @@ public:
 }  // namespace
 
 // Each swap of a party of two, played through the change mode with nobody
-// touching the pad: the leader that comes in is drawn, whole, by the end of
-// its fade-in (15) and stays so. The swap back brings in the first leader,
+// touching the pad: the leader that leaves fades away and is hidden; the
+// one that comes in is drawn, whole, by the end of its fade-in (15). The swap back brings in the first leader,
 // who was hidden for the change it left in and has rested since.
 TEST_F(StagePartyWorldTest, EverySwapBringsTheNewLeaderInWholeWhileItStandsStill)
 {
@@ -490,11 +490,20 @@ TEST_F(StagePartyWorldTest, EverySwapBringsTheNewLeaderInWholeWhileItStandsStill
             GetStageModeRow(STAGE_MODE_CHANGE).pfnUpdate();
             GetLeaderForm()->Calc();
         };
-        s32 nFrames = 0;
-        for (; nFrames < 1000 && GetLeaderForm() != pNew; ++nFrames) {
+        // The leader that leaves fades away steadily while it is drawn.
+        CStoryPlayable* const pOld = GetLeaderForm();
+        f32 fGone = 0.0f;
+        for (s32 i = 0; i < 1000 && GetLeaderForm() != pNew; ++i) {
             frame();
+            if (pOld->IsDrawable()) {
+                const f32 fNow = pOld->IsFading() ? pOld->Core().bodyFade.fValue : 0.0f;
+                EXPECT_GE(fNow, fGone) << "the leaving leader comes back into view";
+                fGone = fNow;
+            }
         }
         ASSERT_EQ(GetLeaderForm(), pNew) << "the swap took place";
+        EXPECT_FLOAT_EQ(fGone, 1.0f) << "gone before it is hidden";
+        EXPECT_FALSE(pOld->IsDrawable());
         // Through the rest of the change and on in play, standing still.
         f32 fSince = 0.0f;
         for (s32 i = 0; i < 1000 && fSince < 15.0f; ++i) {
