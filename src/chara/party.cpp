@@ -222,6 +222,10 @@ void CPartySlot::TakeOver(CStoryPlayable* pOld)
         return;
     }
     pNew->SetStand();
+    // A resting character's timers stand still: what was left of the hide
+    // it was given when it last left the field would keep it from being
+    // drawn now that it is back.
+    pNew->SetHideTime(0.0f);
     // Only the leading character holds the pad brain: a partner that thinks
     // with it (in its special action) would drive the leader a second time.
     pNew->SetBrain(s_party.pLeader == this ? m_pBrain : nullptr);

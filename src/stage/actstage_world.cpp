@@ -946,8 +946,11 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
         }
         break;
     case STAGE_DO_LEADER_FADE_OUT:
+        // The body fade's value is the share of the body faded away (0
+        // whole, 1 gone): the leader that leaves fades from whole to gone,
+        // and the one that comes in from gone to whole.
         if (CCharacter* pLeader = GetLeader()) {
-            pLeader->StartFadeOut(f, 0.0f);
+            pLeader->StartFadeIn(f, 0.0f);
         }
         break;
     case STAGE_DO_LEADER_FADE_IN:
@@ -960,7 +963,9 @@ void CActStageWorld::Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p)
                     pPlayable->SetNoHitTime(15.0f);
                 }
             }
-            pLeader->StartFadeIn(f, 0.0f);
+            // From gone to whole (see the fade-out above); the fade ends
+            // itself with the body whole.
+            pLeader->StartFadeOut(f, 0.0f);
         }
         break;
     case STAGE_DO_LEADER_CHANGE_START:

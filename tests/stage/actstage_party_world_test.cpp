@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "actor/hitstop.h"
 #include "chara/cbrainpad.h"
 #include "chara/ccharacter.h"
 #include "chara/cstoryplayable.h"
@@ -16,6 +17,8 @@
 #include "data/equip_param.h"
 #include "data/game_data.h"
 #include "data/game_state.h"
+#include "graphics/game_shader_constants.h"
+#include "system/cvsync.h"
 #include "system/fixed_arena.h"
 #include "system/name_hash.h"
 #include "stage/actstage.h"
@@ -54,6 +57,8 @@ protected:
             p->ClearStateBit(2);
             p->ClearStateBit(3);
             p->SetNoHitTime(0.0f);
+            p->SetHideTime(0.0f);
+            p->ClearFade();
         }
         ReleaseParty();
         SetGameMode(GAME_MODE_STORY);
@@ -426,4 +431,104 @@ TEST_F(StagePartyWorldTest, SkillWindowCostsAreThoseOfTheSkillsInTheLeadersSlots
         Leader()->SetSkillId(i, -1);
     }
     ClearEquipTables();
+}
+
+namespace {
+
+// The game's world for the commands a leader change gives the characters,
+// the party and the hit stop; the music, voices, field and display are left
+// out (none of them is built here).
+class ChangeWorld final : public CActStageWorld {
+public:
+    void Do(StageDo eOp, s32 a, s32 b, f32 f, const void* p) override
+    {
+        switch (eOp) {
+        case STAGE_DO_LEADER_CHANGE_START:
+        case STAGE_DO_START_HIT_STOP:
+        case STAGE_DO_END_HIT_STOP:
+        case STAGE_DO_LEADER_CHANGE_MOTION:
+        case STAGE_DO_LEADER_FADE_OUT:
+        case STAGE_DO_LEADER_FADE_IN:
+        case STAGE_DO_PARTY_SWAP:
+        case STAGE_DO_PARTY_FRAME:
+        case STAGE_DO_HIT_STEPS:
+            GetGameStageWorld().Do(eOp, a, b, f, p);
+            break;
+        default:
+            break;
+        }
+    }
+    s32 Ask(StageAsk eOp, s32 a, const void* p) override
+    {
+        return eOp == STAGE_ASK_PARTNER_READY ? GetGameStageWorld().Ask(eOp, a, p) : 0;
+    }
+};
+
+}  // namespace
+
+// Each swap of a party of two, played through the change mode with nobody
+// touching the pad: the leader that leaves fades away and is hidden; the
+// one that comes in is drawn, whole, by the end of its fade-in (15). The swap back brings in the first leader,
+// who was hidden for the change it left in and has rested since.
+TEST_F(StagePartyWorldTest, EverySwapBringsTheNewLeaderInWholeWhileItStandsStill)
+{
+    MakeParty(2);
+    SetPadBrainMode(PAD_BRAIN_CONTROL);
+    ChangeWorld world;
+    SetActStageWorld(&world);
+    ClearHitStop();
+    CActStage& s = GetActStage();
+    const s32 nModeBefore = s.m_nMode;
+    CStoryPlayable* const aOrder[] = {Partner(), Leader(), Partner()};
+    for (CStoryPlayable* pNew : aOrder) {
+        SCOPED_TRACE(pNew == Leader() ? "swap back" : "swap");
+        SetStageMode(STAGE_MODE_CHANGE, nullptr, 1);
+        ASSERT_EQ(s.m_iChangeKind, 1);
+        // The frame as the stage runs it: the mode's update (with the world
+        // update), then the leader's calculation on the cast list.
+        auto frame = [&] {
+            GetStageModeRow(STAGE_MODE_CHANGE).pfnUpdate();
+            GetLeaderForm()->Calc();
+        };
+        // The leader that leaves fades away steadily while it is drawn.
+        CStoryPlayable* const pOld = GetLeaderForm();
+        f32 fGone = 0.0f;
+        for (s32 i = 0; i < 1000 && GetLeaderForm() != pNew; ++i) {
+            frame();
+            if (pOld->IsDrawable()) {
+                const f32 fNow = pOld->IsFading() ? pOld->Core().bodyFade.fValue : 0.0f;
+                EXPECT_GE(fNow, fGone) << "the leaving leader comes back into view";
+                fGone = fNow;
+            }
+        }
+        ASSERT_EQ(GetLeaderForm(), pNew) << "the swap took place";
+        EXPECT_FLOAT_EQ(fGone, 1.0f) << "gone before it is hidden";
+        EXPECT_FALSE(pOld->IsDrawable());
+        // Through the rest of the change and on in play, standing still.
+        f32 fSince = 0.0f;
+        for (s32 i = 0; i < 1000 && fSince < 15.0f; ++i) {
+            if (s.m_nMode == STAGE_MODE_CHANGE) {
+                frame();
+            } else {
+                PartyFrame();
+                GetLeaderForm()->Calc();
+            }
+            fSince += GetScaledFrameStep();
+        }
+        ASSERT_GE(fSince, 15.0f);
+        EXPECT_EQ(s.m_nMode, STAGE_MODE_PLAY) << "the change is over";
+        for (s32 i = 0; i < 3; ++i) {
+            PartyFrame();
+            pNew->Calc();
+        }
+        EXPECT_TRUE(pNew->IsDrawable());
+        EXPECT_TRUE(pNew->IsShown());
+        EXPECT_FALSE(pNew->IsSeeThroughDrawing()) << "whole: drawn with the solid bodies";
+        ASSERT_TRUE(pNew->SetFadeDrawParams() == pNew->IsFading());
+        EXPECT_FLOAT_EQ(GetGameShaderConstants().vAimColorRate.x, 0.0f) << "nothing of the body faded away";
+        pNew->ResetFadeDrawParams();
+    }
+    ClearHitStop();
+    SetActStageWorld(nullptr);
+    SetStageMode(nModeBefore);
 }
