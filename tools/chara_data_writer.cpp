@@ -584,13 +584,13 @@ void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCost
 // playable's default body of 70), which is also the width of its ground
 // shadow, its height and its walking speed.
 // The opponent's figures follow the fighter's build in the character table:
-// half its first level's HP and a tenth more a difficulty, twice its attack
-// and 10 more a difficulty, and no defence, since the player's fighter
-// strikes with the table's attack of a few tens. A blow of the demo's string
-// (powers 10 and 14) by the leader at level 10 (attack 21) takes some 21 and
-// 29 HP off the opponent; the opponent's own string, less the leader's
-// defence of 31, some 10 to 90 by its build and the difficulty: a match is
-// a fight of some tens of blows a side.
+// six tenths of its first level's HP and a tenth more a difficulty, twice
+// its attack and 20 more, and 10 more a difficulty, and no defence, since
+// the player's fighter strikes with the table's attack of a few tens. A blow
+// of the demo's string (powers 10 and 14) by the leader at level 10 (attack
+// 21) takes some 21 and 29 HP off the opponent; the opponent's own string,
+// less the leader's defence of 31, some 20 to 100 by its build and the
+// difficulty: a match is a fight of some tens of blows a side.
 std::vector<u8> BuildDemoFighterParam(const std::string& sKey)
 {
     DemoStartFigures start;
@@ -600,8 +600,8 @@ std::vector<u8> BuildDemoFighterParam(const std::string& sKey)
     CharaLevelParamSpec spec;
     for (s16 nLevel = 1; nLevel <= DEMO_VS_LEVELS; ++nLevel) {
         CharaLevelRow row = MakeCharaLevelRow(nLevel);
-        row.nMaxHp = start.iHp * (4 + nLevel) / 10;
-        row.nAttack = static_cast<s16>(2 * start.iAttack + 10 * nLevel + 10);
+        row.nMaxHp = start.iHp * (5 + nLevel) / 10;
+        row.nAttack = static_cast<s16>(2 * start.iAttack + 10 * nLevel + 20);
         row.nDefence = 0;
         row.nRadius = 70;
         row.nHeight = 160;

@@ -77,16 +77,16 @@ void ExpectBlow(f32 fPower, f32 fDefence, f32 fExpected)
 
 TEST_F(VsFighterStats, EachFighterAndDifficultyHasItsOwnRow)
 {
-    // Half the first level's HP and a tenth more a difficulty; twice the
-    // attack and 10 more a difficulty; no defence.
+    // Six tenths of the first level's HP and a tenth more a difficulty;
+    // twice the attack, 20 more and 10 more a difficulty; no defence.
     struct Case {
         const char* pszKey;
         s32 iDifficulty;
         f32 fHp, fAttack;
     };
     const Case kCases[] = {
-        {"n00", 0, 450, 44}, {"n00", 2, 630, 64},  {"n08", 1, 660, 50},
-        {"g04", 2, 924, 84}, {"n09", 0, 330, 44},  {"zzz", 0, 450, 44},
+        {"n00", 0, 540, 54},  {"n00", 2, 720, 74}, {"n08", 1, 770, 60},
+        {"g04", 2, 1056, 94}, {"n09", 0, 396, 54}, {"zzz", 0, 540, 54},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.pszKey) + " difficulty " + std::to_string(c.iDifficulty));
@@ -124,12 +124,12 @@ TEST_F(VsFighterStats, ABlowEitherWayTakesTensOfHp)
         f32 fDealt[2];  // the opponent's light and heavy step on the leader
     };
     const Case kCases[] = {
-        // 21 - 0, 29.4 - 0; 44 - 31, 61.6 - 31
-        {"n00", 0, {21.0f, 29.4f}, {13.0f, 30.6f}},
-        // 64 - 31, 89.6 - 31
-        {"n00", 2, {21.0f, 29.4f}, {33.0f, 58.6f}},
-        // 84 - 31, 117.6 - 31
-        {"g04", 2, {21.0f, 29.4f}, {53.0f, 86.6f}},
+        // 21 - 0, 29.4 - 0; 54 - 31, 75.6 - 31
+        {"n00", 0, {21.0f, 29.4f}, {23.0f, 44.6f}},
+        // 74 - 31, 103.6 - 31
+        {"n00", 2, {21.0f, 29.4f}, {43.0f, 72.6f}},
+        // 94 - 31, 131.6 - 31
+        {"g04", 2, {21.0f, 29.4f}, {63.0f, 100.6f}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.pszKey) + " difficulty " + std::to_string(c.iDifficulty));
