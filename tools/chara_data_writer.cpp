@@ -21,6 +21,7 @@
 #include "tools/costume_break_writer.h"
 #include "tools/demo_fight_ids.h"
 #include "tools/demo_names.h"
+#include "tools/demo_party_status_writer.h"
 #include "tools/enemy_scene_writer.h"
 
 namespace {
@@ -574,24 +575,44 @@ void AddPhysicsFiles(std::vector<PackItem>* pModel, std::vector<PackItem>* pCost
                                          MakePhysCosParam(PHYS_TYPE_CLOTH, 1, 1, 3)})));
 }
 
-// A party character's one level row. The story stats rebuild hit points,
-// attack and defence from the character table; the row gives the body's
-// radius (the playable's default body of 70), which is also the width of its
-// ground shadow, its height and its walking speed.
-std::vector<u8> BuildDemoPartyParam()
+}  // namespace
+
+// A fighter's level rows, one for each VS difficulty (level = difficulty + 1:
+// the VS opponent takes the row of its level). The story stats rebuild hit
+// points, attack and defence from the character table, so for the party
+// only the rest counts, alike in every row: the body's radius (the
+// playable's default body of 70), which is also the width of its ground
+// shadow, its height and its walking speed.
+// The opponent's figures follow the fighter's build in the character table:
+// six tenths of its first level's HP and a tenth more a difficulty, twice
+// its attack and 20 more, and 10 more a difficulty, and no defence, since
+// the player's fighter strikes with the table's attack of a few tens. A blow
+// of the demo's string (powers 10 and 14) by the leader at level 10 (attack
+// 21) takes some 21 and 29 HP off the opponent; the opponent's own string,
+// less the leader's defence of 31, some 20 to 100 by its build and the
+// difficulty: a match is a fight of some tens of blows a side.
+std::vector<u8> BuildDemoFighterParam(const std::string& sKey)
 {
-    CharaLevelRow row = MakeCharaLevelRow(1);
-    row.nMaxHp = 100;
-    row.nAttack = 100;
-    row.nDefence = 100;
-    row.nRadius = 70;
-    row.nHeight = 160;
-    row.fMoveSpeed = 48.0f;
-    row.nAbility = -1;
+    DemoStartFigures start;
+    if (!FindDemoStartFigures(sKey.c_str(), &start)) {
+        start = DemoStartFigures{DEMO_FIGHTER_DEFAULT_HP, DEMO_FIGHTER_DEFAULT_ATTACK, 0};
+    }
     CharaLevelParamSpec spec;
-    spec.rows.push_back(row);
+    for (s16 nLevel = 1; nLevel <= DEMO_VS_LEVELS; ++nLevel) {
+        CharaLevelRow row = MakeCharaLevelRow(nLevel);
+        row.nMaxHp = start.iHp * (5 + nLevel) / 10;
+        row.nAttack = static_cast<s16>(2 * start.iAttack + 10 * nLevel + 20);
+        row.nDefence = 0;
+        row.nRadius = 70;
+        row.nHeight = 160;
+        row.fMoveSpeed = 48.0f;
+        row.nAbility = -1;
+        spec.rows.push_back(row);
+    }
     return BuildCharaLevelParamFile(spec);
 }
+
+namespace {
 
 // The party's attack rows do more as they play: the light swing (row 20)
 // lights a ring at the body for its first frames, shouts and shakes the
@@ -647,7 +668,7 @@ bool WriteDemoChara(const std::string& sFolder, const std::string& sKey)
                           FacialExpressionData{CalcNameHash("shout"), 0, 1, {0, 0}}};
     std::vector<PackItem> costume;
     std::vector<PackItem> model = {
-        DataItem("CHARA_PARAM", BuildDemoPartyParam()),
+        DataItem("CHARA_PARAM", BuildDemoFighterParam(sKey)),
         DataItem("CHARA_ACC", WriteCharaAttachItem({DemoAttachAt("acc_ring", "fore_l", {1.0f, -22.0f, 0.0f})})),
         DataItem("CHARA_SCALE",
                  WriteCharaScale(scale, {{0, 0, 1.0f, 1.0f, 1.0f}, {CalcNameHash("head"), 0, 1.1f, 1.1f, 1.1f}})),

@@ -48,3 +48,12 @@ std::vector<u8> WriteFacialData(const FacialDataDesc& desc);
 // The meshes and motions are those of chara_model_demo_writer.h. The boot
 // file list registers the packs.
 bool WriteDemoCharaFiles(const std::string& sFolder);
+
+// The "CHARA_PARAM" of a VS fighter's model pack ("n00".."n09",
+// "g00".."g08"): a level row for each VS difficulty, levels 1 to
+// DEMO_VS_LEVELS; a key the character table does not hold takes the
+// default figures below.
+constexpr s16 DEMO_VS_LEVELS = 3;
+constexpr s32 DEMO_FIGHTER_DEFAULT_HP = 900;
+constexpr s16 DEMO_FIGHTER_DEFAULT_ATTACK = 12;
+std::vector<u8> BuildDemoFighterParam(const std::string& sKey);

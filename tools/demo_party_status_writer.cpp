@@ -1,5 +1,7 @@
 #include "tools/demo_party_status_writer.h"
 
+#include <cstring>
+
 #include "data/equip_param.h"
 #include "system/name_hash.h"
 #include "tools/equip_param_writer.h"
@@ -92,4 +94,17 @@ std::vector<u8> WriteDemoPartyStatusTable()
         charas.push_back(DemoStatus(s));
     }
     return WriteCharaParam(charas);
+}
+
+bool FindDemoStartFigures(const char* pszKey, DemoStartFigures* pOut)
+{
+    for (const StatusLine& s : kStatus) {
+        if (pszKey != nullptr && std::strcmp(s.pszKey, pszKey) == 0) {
+            pOut->iHp = s.iHp;
+            pOut->iAttack = s.iAttack;
+            pOut->iDefence = s.iDefence;
+            return true;
+        }
+    }
+    return false;
 }

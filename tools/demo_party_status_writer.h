@@ -8,3 +8,12 @@
 #include "base/types.h"
 
 std::vector<u8> WriteDemoPartyStatusTable();
+
+// A character's figures at level 1 in that table: HP, attack and defence.
+struct DemoStartFigures {
+    s32 iHp = 0;
+    s16 iAttack = 0;
+    s16 iDefence = 0;
+};
+// False for a key the table does not hold.
+bool FindDemoStartFigures(const char* pszKey, DemoStartFigures* pOut);
