@@ -1514,9 +1514,11 @@ std::vector<u8> CounterPicture(const ArtColour& col, s32 iIcon, const CounterLay
     const f32 fIconY = f32(layout.iPlateTop) + f32(iPlateH) * 0.5f;
     const f32 fIconR = std::min(12.0f, f32(iPlateH) * 0.5f - 3.0f);
     // The icons keep to the plate's right end: every counter lays its
-    // digits from the left or about a point left of the middle.
+    // digits from the left or about a point left of the middle. They stand
+    // a little in from it, as the party counter's plate runs past the
+    // screen's right edge.
     for (s32 k = 0; k < iIcon; ++k) {
-        c.Star(f32(11 * kCell - 20 - 26 * k), fIconY, fIconR, col);
+        c.Star(f32(11 * kCell - 32 - 26 * k), fIconY, fIconR, col);
     }
     static const u8 kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     const f32 t = layout.fStroke;
