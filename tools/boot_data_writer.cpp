@@ -307,14 +307,34 @@ std::vector<std::string> DemoMusicTitles()
 
 std::vector<std::string> DemoMusicNotes()
 {
-    static constexpr const char* kMoods[] = {"A quiet tune for the morning.", "Strings over a slow march.",
-                                             "Drums and brass for a hard fight.", "A lute by the fire.",
-                                             "Bells over the rooftops.", "Pipes and a light drum."};
+    // Each note fits its title: a place's theme, its night tune, its battle.
+    static constexpr const char* kThemes[] = {"Strings over a slow march.", "A lute by the fire.",
+                                              "Bells over the rooftops.", "Pipes and a light drum."};
+    static constexpr const char* kNights[] = {"A quiet tune under the stars.", "A lone flute in the dark.",
+                                              "Soft strings for a still night."};
+    static constexpr const char* kBattles[] = {"Drums and brass for a hard fight.", "A fast march with horns.",
+                                               "Strings racing over war drums."};
     std::vector<std::string> notes;
     for (s32 i = 0; i < 51; ++i) {
-        notes.push_back(kMoods[i % 6]);
+        const s32 iPlace = i % 17;
+        switch (i / 17) {
+        case 0:
+            notes.push_back(kThemes[iPlace % 4]);
+            break;
+        case 1:
+            notes.push_back(kNights[iPlace % 3]);
+            break;
+        default:
+            notes.push_back(kBattles[iPlace % 3]);
+            break;
+        }
     }
     notes[0] = "Plays over the title screen.";
+    for (s32 i = 14; i <= 25; ++i) {
+        notes[size_t(i)] = "Plays as the party climbs the tower.";
+    }
+    notes[26] = "Plays on the tower's last floor.";
+    notes[30] = "Plays in the VS arena.";
     notes[50] = "Plays in the last battle.";
     return notes;
 }
