@@ -653,11 +653,15 @@ std::vector<TextTableEntry> DemoHelpTexts()
              {"HELP_TEXT_SETUP_TOP_D2", "Look at the ranks."},
              {"HELP_TEXT_SETUP_TOP_D3", "Look at the medals won."},
              // The equipment screen: its two pages' upper lines, and the
-             // lower lines while no slot's list is open.
+             // lower lines while no slot's list is open, with the keyboard's
+             // keys of this screen (O removes, I opens the viewer, Left and
+             // Right turn the page, Q and R change the character).
              {"HELP_TEXT_SETUP_SET_0", "Equipment"},
              {"HELP_TEXT_SETUP_SET_1", "Skills"},
-             {"HELP_TEXT_SETUP_SET_2", "Decide: change a skill  Page: equipment  Cancel: back"},
-             {"HELP_TEXT_SETUP_SET_3", "Decide: change an item  Page: skills  Cancel: back"},
+             {"HELP_TEXT_SETUP_SET_2",
+              "Decide: change  O: remove  I: viewer  Left/Right: equipment  Q/R: character  Cancel: back"},
+             {"HELP_TEXT_SETUP_SET_3",
+              "Decide: change  O: remove  I: viewer  Left/Right: skills  Q/R: character  Cancel: back"},
              // Its notices in a quest, where nothing can be changed, and the
              // character viewer's lines (I opens it outside a quest).
              {"SETUP_NG_COMM_WIN_MNS", "Equipment and skills cannot be changed during a quest."},

@@ -2632,7 +2632,7 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
     UiArtSprite& frame = a.Sprite("root", -110, 10, 720, 440, c.Uv(0, 0, 256, 256));
     frame.iMaterial = a.AddMaterial("KLD7_st_frame", 0);
     frame.fZ = -2.0f;
-    const f32 afColumn[2] = {-300.0f, 100.0f};
+    const f32* afColumn = SETUP_SLOT_COLUMN_X;
     const char* const kWin[2] = {"KLD7_st_name_win_p1", "KLD7_st_name_win_p2"};
     const char* const kName[2] = {"KLD7_st_name_p1", "KLD7_st_name_p2"};
     for (s32 f = 0; f < 2; ++f) {
@@ -2642,7 +2642,9 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
         a.Sprite("root", afColumn[f] + 30, 200, 214, 30, ArtUv()).iMaterial = material(kName[f]);
         // The labels' six rows lie on the status rows (22 units apart from
         // y -80), inside the panel's left border.
-        a.Sprite("root", afColumn[f] - 85, -135, 130, 132, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
+        a.Sprite("root", afColumn[f] + SETUP_STATUS_LABELS_X, SETUP_STATUS_LABELS_Y, SETUP_STATUS_LABELS_W,
+                 SETUP_STATUS_LABELS_H, ArtUv())
+            .iMaterial = material("KLD7_stui_st_zavp");
     }
     // The heading stands above the setup menu's gold rule (y 236), beside
     // the menu's own title, not across it.
@@ -2738,10 +2740,10 @@ void EquipPictures(std::vector<std::vector<u8>>* pEntries)
                         f == 0 ? col : kArtGold, 3);
             put(2 * id + 1 + 20 * f, plate);
         }
-        UiArtCanvas labels(128, 96);
-        static constexpr const char* kLabels[6] = {"HP", "SP", "ATTACK", "DEFENSE", "SPEED", "NEXT"};
+        UiArtCanvas labels(SETUP_STATUS_LABEL_PICTURE_W, 96);
         for (s32 k = 0; k < 6; ++k) {
-            TextAt(&labels, 4, 16 * k, 16, kLabels[k], 2, k == 5 ? kArtGrey : ArtMix(kArtWhite, col, 0.3f));
+            TextAt(&labels, SETUP_STATUS_LABEL_INDENT, 16 * k, 16, SETUP_STATUS_LABELS[k], SETUP_STATUS_LABEL_SCALE,
+                   k == 5 ? kArtGrey : ArtMix(kArtWhite, col, 0.3f));
         }
         put(68 + id, labels);
     }
