@@ -65,6 +65,8 @@ void CKmo::ForgetBuild()
     m_pfSamples = nullptr;
     m_uSampleCount = 0;
     m_iIndexWidth = -1;
+    m_rotationQuats = {};
+    m_rotationKept = {};
 }
 
 void CKmo::FreeBuild()
@@ -376,6 +378,76 @@ Vector4 CKmo::LookupSample(s32 iRow, s32 iFrame, f32 fDefault, s32 iJoint) const
     return Vector4(pSample[0], pSample[1], pSample[2], 0.0f);
 }
 
+s32 CKmo::RotationSampleAt(s32 iJoint, s32 iFrame) const
+{
+    if (!m_puKeyed[static_cast<size_t>(iJoint) * MOTION_ROW_COUNT + MOTION_ROW_ROTATION]) {
+        return -1;
+    }
+    const s32 iLast = GetFrameCount();
+    const s32 f = iFrame < 0 ? 0 : (iFrame > iLast ? iLast : iFrame);
+    const u32 uStart = m_iIndexWidth ? static_cast<const u32*>(m_apTableStart[MOTION_ROW_ROTATION])[iJoint]
+                                     : static_cast<const u16*>(m_apTableStart[MOTION_ROW_ROTATION])[iJoint];
+    return static_cast<s32>(m_puIndex[uStart + static_cast<u32>(f)]);
+}
+
+namespace {
+
+constexpr u8 KEPT_FROM_ANGLES = 1;
+constexpr u8 KEPT_FROM_MATRIX = 2;
+
+Vector4 QuaternionOfAngles(const Vector4& r)
+{
+    Vector4 q;
+    QuaternionFromAngles(&q, r);
+    return q;
+}
+
+Vector4 QuaternionOfRotationMatrix(const Vector4& r)
+{
+    Matrix44 rotation;
+    MakeRotationMatrixFromVec(&rotation, r);
+    Vector4 q;
+    QuaternionFromMatrix(&q, rotation);
+    QuaternionNormalize(&q, q);
+    return q;
+}
+
+}  // namespace
+
+Vector4 CKmo::AnglesQuaternion(s32 iSample, const Vector4& r)
+{
+    if (iSample < 0 || static_cast<u32>(iSample) >= m_uSampleCount) {
+        return QuaternionOfAngles(r);
+    }
+    if (m_rotationKept.empty()) {
+        m_rotationKept.assign(m_uSampleCount, 0);
+        m_rotationQuats.resize(static_cast<size_t>(m_uSampleCount) * 2);
+    }
+    const size_t u = static_cast<size_t>(iSample);
+    if (!(m_rotationKept[u] & KEPT_FROM_ANGLES)) {
+        m_rotationQuats[u * 2] = QuaternionOfAngles(r);
+        m_rotationKept[u] |= KEPT_FROM_ANGLES;
+    }
+    return m_rotationQuats[u * 2];
+}
+
+Vector4 CKmo::MatrixQuaternion(s32 iSample, const Vector4& r)
+{
+    if (iSample < 0 || static_cast<u32>(iSample) >= m_uSampleCount) {
+        return QuaternionOfRotationMatrix(r);
+    }
+    if (m_rotationKept.empty()) {
+        m_rotationKept.assign(m_uSampleCount, 0);
+        m_rotationQuats.resize(static_cast<size_t>(m_uSampleCount) * 2);
+    }
+    const size_t u = static_cast<size_t>(iSample);
+    if (!(m_rotationKept[u] & KEPT_FROM_MATRIX)) {
+        m_rotationQuats[u * 2 + 1] = QuaternionOfRotationMatrix(r);
+        m_rotationKept[u] |= KEPT_FROM_MATRIX;
+    }
+    return m_rotationQuats[u * 2 + 1];
+}
+
 CKmo::Pose CKmo::LookupPose(s32 iJoint, s32 iFrame) const
 {
     return Pose{LookupSample(MOTION_ROW_TRANSLATION, iFrame, 0.0f, iJoint),
@@ -459,11 +531,9 @@ void CKmo::Evaluate(const CKmo* /*pOther*/, f32 /*fWeight*/, f32 /*fOtherFrame*/
         Matrix44 rotation;
         rotation.InitIdentity();
         if (j != 0) {
-            Vector4 q;
-            QuaternionFromAngles(&q, p0.r);
+            Vector4 q = AnglesQuaternion(RotationSampleAt(j, pair.f0), p0.r);
             if (!pair.bSingle) {
-                Vector4 q1;
-                QuaternionFromAngles(&q1, p1.r);
+                const Vector4 q1 = AnglesQuaternion(RotationSampleAt(j, pair.f1), p1.r);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             Mat44RotationQuaternion(&rotation, q);
@@ -508,14 +578,12 @@ void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /
             s = Lerp3(po.s, s, a);
         }
         Matrix44 rotation;
-        MakeRotationMatrixFromVec(&rotation, p0.r);
-        if (!pair.bSingle || bBlendJoint) {
-            Vector4 q;
-            QuaternionFromMatrix(&q, rotation);
-            QuaternionNormalize(&q, q);
+        if (pair.bSingle && !bBlendJoint) {
+            MakeRotationMatrixFromVec(&rotation, p0.r);
+        } else {
+            Vector4 q = MatrixQuaternion(RotationSampleAt(j, pair.f0), p0.r);
             if (!pair.bSingle) {
-                Vector4 q1;
-                QuaternionFromAngles(&q1, p1.r);
+                const Vector4 q1 = AnglesQuaternion(RotationSampleAt(j, pair.f1), p1.r);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             if (bBlendJoint) {
