@@ -44,26 +44,30 @@ void ClearRegisters(u64* puWords, u32 uFirst, u32 uCount)
 
 }  // namespace
 
-ShaderConstantBatch::ShaderConstantBatch() : m_vs(plat::VS_FLOAT_CONSTANTS), m_ps(plat::PS_FLOAT_CONSTANTS)
+ShaderConstantBatch::ShaderConstantBatch()
+    : m_vs(plat::VS_FLOAT_CONSTANTS),
+      m_ps(plat::PS_FLOAT_CONSTANTS),
+      m_pCtrl(GetShaderControl()),
+      m_iVsConstants(m_pCtrl->GetVSConstantCount()),
+      m_iPsConstants(m_pCtrl->GetPSConstantCount())
 {
     static_assert(plat::VS_FLOAT_CONSTANTS <= MAX_REGISTERS && plat::PS_FLOAT_CONSTANTS <= MAX_REGISTERS);
 }
 
 void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegisters)
 {
-    CShaderInCtrl* pCtrl = GetShaderControl();
     if (iIndex < 0 || iRegisters < 0 || pData == nullptr) {
         return;
     }
     Bank* pBank = nullptr;
     s32 iRegister = -1;
     if (iKind == VS) {
-        if (iIndex >= pCtrl->GetVSConstantCount()) return;
-        iRegister = pCtrl->GetVSConstantRegister(iIndex);
+        if (iIndex >= m_iVsConstants) return;
+        iRegister = m_pCtrl->GetVSConstantRegister(iIndex);
         pBank = &m_vs;
     } else if (iKind == PS) {
-        if (iIndex >= pCtrl->GetPSConstantCount()) return;
-        iRegister = pCtrl->GetPSConstantRegister(iIndex);
+        if (iIndex >= m_iPsConstants) return;
+        iRegister = m_pCtrl->GetPSConstantRegister(iIndex);
         pBank = &m_ps;
     } else {
         return;

@@ -78,6 +78,9 @@ private:
     static void SendBank(Bank& bank, SetFn set);
 
     Bank m_vs, m_ps;
+    // The installed control and its constant counts, asked once a batch.
+    CShaderInCtrl* m_pCtrl;
+    s32 m_iVsConstants, m_iPsConstants;
 };
 
 // Binds the record (SetTechnique with the declaration unchanged) and, for a
