@@ -450,9 +450,19 @@ Vector4 CKmo::MatrixQuaternion(s32 iSample, const Vector4& r)
 
 CKmo::Pose CKmo::LookupPose(s32 iJoint, s32 iFrame) const
 {
-    return Pose{LookupSample(MOTION_ROW_TRANSLATION, iFrame, 0.0f, iJoint),
-                LookupSample(MOTION_ROW_ROTATION, iFrame, 0.0f, iJoint),
-                LookupSample(MOTION_ROW_SCALE, iFrame, 1.0f, iJoint)};
+    Pose pose{LookupSample(MOTION_ROW_TRANSLATION, iFrame, 0.0f, iJoint), Vector4(),
+              LookupSample(MOTION_ROW_SCALE, iFrame, 1.0f, iJoint)};
+    // The rotation as LookupSample reads it, keeping which sample it is.
+    if (IsBuilt() && InRange(iJoint, GetJointCount())) {
+        pose.iRotationSample = RotationSampleAt(iJoint, iFrame);
+    }
+    if (pose.iRotationSample >= 0) {
+        const f32* pSample = m_pfSamples + static_cast<size_t>(pose.iRotationSample) * 3;
+        pose.r = Vector4(pSample[0], pSample[1], pSample[2], 0.0f);
+    } else {
+        pose.r = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    return pose;
 }
 
 s32 CKmo::JointsToWrite(s32 iSlot, bool bApplyLimit) const
@@ -531,9 +541,9 @@ void CKmo::Evaluate(const CKmo* /*pOther*/, f32 /*fWeight*/, f32 /*fOtherFrame*/
         Matrix44 rotation;
         rotation.InitIdentity();
         if (j != 0) {
-            Vector4 q = AnglesQuaternion(RotationSampleAt(j, pair.f0), p0.r);
+            Vector4 q = AnglesQuaternion(p0.iRotationSample, p0.r);
             if (!pair.bSingle) {
-                const Vector4 q1 = AnglesQuaternion(RotationSampleAt(j, pair.f1), p1.r);
+                const Vector4 q1 = AnglesQuaternion(p1.iRotationSample, p1.r);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             Mat44RotationQuaternion(&rotation, q);
@@ -581,9 +591,9 @@ void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /
         if (pair.bSingle && !bBlendJoint) {
             MakeRotationMatrixFromVec(&rotation, p0.r);
         } else {
-            Vector4 q = MatrixQuaternion(RotationSampleAt(j, pair.f0), p0.r);
+            Vector4 q = MatrixQuaternion(p0.iRotationSample, p0.r);
             if (!pair.bSingle) {
-                const Vector4 q1 = AnglesQuaternion(RotationSampleAt(j, pair.f1), p1.r);
+                const Vector4 q1 = AnglesQuaternion(p1.iRotationSample, p1.r);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             if (bBlendJoint) {

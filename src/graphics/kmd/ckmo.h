@@ -150,6 +150,7 @@ public:
 private:
     struct Pose {
         Vector4 t, r, s;
+        s32 iRotationSample = -1;  // the sample r was read from (see RotationSampleAt)
     };
     // The two frames an evaluation samples and the weight between them.
     struct FramePair {
