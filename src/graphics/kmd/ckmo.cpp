@@ -392,9 +392,6 @@ s32 CKmo::RotationSampleAt(s32 iJoint, s32 iFrame) const
 
 namespace {
 
-constexpr u8 KEPT_FROM_ANGLES = 1;
-constexpr u8 KEPT_FROM_MATRIX = 2;
-
 Vector4 QuaternionOfAngles(const Vector4& r)
 {
     Vector4 q;
@@ -414,38 +411,24 @@ Vector4 QuaternionOfRotationMatrix(const Vector4& r)
 
 }  // namespace
 
-Vector4 CKmo::AnglesQuaternion(s32 iSample, const Vector4& r)
+Vector4 CKmo::KeptQuaternion(s32 iSample, const Vector4& r, u32 uWay)
 {
+    Vector4 (*const pfnWork)(const Vector4&) = uWay == ROTATION_FROM_ANGLES ? QuaternionOfAngles
+                                                                             : QuaternionOfRotationMatrix;
     if (iSample < 0 || static_cast<u32>(iSample) >= m_uSampleCount) {
-        return QuaternionOfAngles(r);
+        return pfnWork(r);
     }
     if (m_rotationKept.empty()) {
         m_rotationKept.assign(m_uSampleCount, 0);
         m_rotationQuats.resize(static_cast<size_t>(m_uSampleCount) * 2);
     }
     const size_t u = static_cast<size_t>(iSample);
-    if (!(m_rotationKept[u] & KEPT_FROM_ANGLES)) {
-        m_rotationQuats[u * 2] = QuaternionOfAngles(r);
-        m_rotationKept[u] |= KEPT_FROM_ANGLES;
+    const u8 uBit = static_cast<u8>(1u << uWay);
+    if (!(m_rotationKept[u] & uBit)) {
+        m_rotationQuats[u * 2 + uWay] = pfnWork(r);
+        m_rotationKept[u] |= uBit;
     }
-    return m_rotationQuats[u * 2];
-}
-
-Vector4 CKmo::MatrixQuaternion(s32 iSample, const Vector4& r)
-{
-    if (iSample < 0 || static_cast<u32>(iSample) >= m_uSampleCount) {
-        return QuaternionOfRotationMatrix(r);
-    }
-    if (m_rotationKept.empty()) {
-        m_rotationKept.assign(m_uSampleCount, 0);
-        m_rotationQuats.resize(static_cast<size_t>(m_uSampleCount) * 2);
-    }
-    const size_t u = static_cast<size_t>(iSample);
-    if (!(m_rotationKept[u] & KEPT_FROM_MATRIX)) {
-        m_rotationQuats[u * 2 + 1] = QuaternionOfRotationMatrix(r);
-        m_rotationKept[u] |= KEPT_FROM_MATRIX;
-    }
-    return m_rotationQuats[u * 2 + 1];
+    return m_rotationQuats[u * 2 + uWay];
 }
 
 CKmo::Pose CKmo::LookupPose(s32 iJoint, s32 iFrame) const
@@ -541,9 +524,9 @@ void CKmo::Evaluate(const CKmo* /*pOther*/, f32 /*fWeight*/, f32 /*fOtherFrame*/
         Matrix44 rotation;
         rotation.InitIdentity();
         if (j != 0) {
-            Vector4 q = AnglesQuaternion(p0.iRotationSample, p0.r);
+            Vector4 q = KeptQuaternion(p0.iRotationSample, p0.r, ROTATION_FROM_ANGLES);
             if (!pair.bSingle) {
-                const Vector4 q1 = AnglesQuaternion(p1.iRotationSample, p1.r);
+                const Vector4 q1 = KeptQuaternion(p1.iRotationSample, p1.r, ROTATION_FROM_ANGLES);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             Mat44RotationQuaternion(&rotation, q);
@@ -591,9 +574,9 @@ void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /
         if (pair.bSingle && !bBlendJoint) {
             MakeRotationMatrixFromVec(&rotation, p0.r);
         } else {
-            Vector4 q = MatrixQuaternion(p0.iRotationSample, p0.r);
+            Vector4 q = KeptQuaternion(p0.iRotationSample, p0.r, ROTATION_FROM_MATRIX);
             if (!pair.bSingle) {
-                const Vector4 q1 = AnglesQuaternion(p1.iRotationSample, p1.r);
+                const Vector4 q1 = KeptQuaternion(p1.iRotationSample, p1.r, ROTATION_FROM_ANGLES);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             if (bBlendJoint) {

@@ -176,11 +176,12 @@ private:
     // The sample a joint's rotation reads at an integer frame (clamped to
     // 0..n), or -1 for a rotation without keys. Needs a built motion.
     s32 RotationSampleAt(s32 iJoint, s32 iFrame) const;
-    // A rotation's quaternion from its angles, and the normalised quaternion
-    // of its rotation matrix: computed once a keyed sample and kept (angles
-    // r are the sample's own; iSample -1: computed every time).
-    Vector4 AnglesQuaternion(s32 iSample, const Vector4& r);
-    Vector4 MatrixQuaternion(s32 iSample, const Vector4& r);
+    // A rotation's quaternion worked out one of two ways: from its angles,
+    // or normalised from its rotation matrix. Computed once a keyed sample
+    // and kept (angles r are the sample's own; iSample -1: computed every
+    // time).
+    enum : u32 { ROTATION_FROM_ANGLES = 0, ROTATION_FROM_MATRIX = 1 };
+    Vector4 KeptQuaternion(s32 iSample, const Vector4& r, u32 uWay);
 
     MemAllocInfo m_imageBlock;      // the image, when the motion loaded it
     u8* m_pImage = nullptr;
