@@ -487,7 +487,7 @@ Result CheckedDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     NoteConstantsWritten(uStart, uCount);
     if (!m_bRecording) {
-        CopyRegisters(&m_constants.vsFloat[uStart], pData, uCount);
+        if (uCount > 0) CopyRegisters(&m_constants.vsFloat[uStart], pData, uCount);
         return RESULT_OK;
     }
     for (u32 i = 0; i < uCount; ++i) {
@@ -515,7 +515,7 @@ Result CheckedDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     NoteConstantsWritten(VS_FLOAT_CONSTANTS + uStart, uCount);
     if (!m_bRecording) {
-        CopyRegisters(&m_constants.psFloat[uStart], pData, uCount);
+        if (uCount > 0) CopyRegisters(&m_constants.psFloat[uStart], pData, uCount);
         return RESULT_OK;
     }
     for (u32 i = 0; i < uCount; ++i) {
