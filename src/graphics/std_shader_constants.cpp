@@ -1,6 +1,7 @@
 #include "graphics/std_shader_constants.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -16,28 +17,57 @@ StdShaderConstants g_Std;
 constexpr s32 VS = SHADER_CONST_VERTEX;
 constexpr s32 PS = SHADER_CONST_PIXEL;
 
+// The bits of registers uFirst..uFirst+uCount-1 in a set of 64-bit words.
+template <typename Each>
+void ForRegisterWords(u32 uFirst, u32 uCount, Each each)
+{
+    u32 u = uFirst;
+    const u32 uEnd = uFirst + uCount;
+    while (u < uEnd) {
+        const u32 uBit = u % 64;
+        const u32 uTake = std::min(64 - uBit, uEnd - u);
+        const u64 uMask = uTake == 64 ? ~u64(0) : ((u64(1) << uTake) - 1) << uBit;
+        each(u / 64, uMask);
+        u += uTake;
+    }
+}
+
+void MarkRegisters(u64* puWords, u32 uFirst, u32 uCount)
+{
+    ForRegisterWords(uFirst, uCount, [puWords](u32 uWord, u64 uMask) { puWords[uWord] |= uMask; });
+}
+
+void ClearRegisters(u64* puWords, u32 uFirst, u32 uCount)
+{
+    ForRegisterWords(uFirst, uCount, [puWords](u32 uWord, u64 uMask) { puWords[uWord] &= ~uMask; });
+}
+
 }  // namespace
 
-ShaderConstantBatch::ShaderConstantBatch() : m_vs(plat::VS_FLOAT_CONSTANTS), m_ps(plat::PS_FLOAT_CONSTANTS)
+ShaderConstantBatch::ShaderConstantBatch()
+    : m_vs(plat::VS_FLOAT_CONSTANTS),
+      m_ps(plat::PS_FLOAT_CONSTANTS),
+      m_pCtrl(GetShaderControl()),
+      m_iVsConstants(m_pCtrl->GetVSConstantCount()),
+      m_iPsConstants(m_pCtrl->GetPSConstantCount())
 {
     static_assert(plat::VS_FLOAT_CONSTANTS <= MAX_REGISTERS && plat::PS_FLOAT_CONSTANTS <= MAX_REGISTERS);
 }
 
 void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegisters)
 {
-    CShaderInCtrl* pCtrl = GetShaderControl();
     if (iIndex < 0 || iRegisters < 0 || pData == nullptr) {
         return;
     }
     Bank* pBank = nullptr;
     s32 iRegister = -1;
     if (iKind == VS) {
-        if (iIndex >= pCtrl->GetVSConstantCount()) return;
-        iRegister = pCtrl->GetVSConstantRegister(iIndex);
+        if (iIndex >= m_iVsConstants) return;
+        iRegister = m_pCtrl->GetVSConstantRegister(iIndex);
         pBank = &m_vs;
     } else if (iKind == PS) {
-        if (iIndex >= pCtrl->GetPSConstantCount()) return;
-        iRegister = pCtrl->GetPSConstantRegister(iIndex);
+        if (iIndex >= m_iPsConstants) return;
+        iRegister = m_pCtrl->GetPSConstantRegister(iIndex);
         pBank = &m_ps;
     } else {
         return;
@@ -51,9 +81,7 @@ void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegi
     }
     const u32 uFirst = u32(iRegister);
     std::memcpy(pBank->af[uFirst], pData, sizeof(f32) * 4 * u32(iRegisters));
-    for (u32 u = uFirst; u < uFirst + u32(iRegisters); ++u) pBank->abSet[u] = true;
-    pBank->uLow = std::min(pBank->uLow, uFirst);
-    pBank->uEnd = std::max(pBank->uEnd, uFirst + u32(iRegisters));
+    MarkRegisters(pBank->auSet, uFirst, u32(iRegisters));
 }
 
 void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const Vector4* pVectors, s32 iCount)
@@ -71,21 +99,26 @@ void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const Matrix44& m)
 template <typename SetFn>
 void ShaderConstantBatch::SendBank(Bank& bank, SetFn set)
 {
-    u32 u = bank.uLow;
-    while (u < bank.uEnd) {
-        if (!bank.abSet[u]) {
-            ++u;
+    // Runs of set bits, lowest first; a run may cross into the next word.
+    u32 uWord = 0;
+    while (uWord < SET_WORDS) {
+        const u64 uBits = bank.auSet[uWord];
+        if (uBits == 0) {
+            ++uWord;
             continue;
         }
-        const u32 uStart = u;
-        while (u < bank.uEnd && bank.abSet[u]) {
-            bank.abSet[u] = false;
-            ++u;
+        const u32 uStart = uWord * 64 + static_cast<u32>(std::countr_zero(uBits));
+        u32 uEnd = uStart;
+        for (;;) {
+            const u64 uRest = ~bank.auSet[uEnd / 64] >> (uEnd % 64);
+            const u32 uRun = uRest == 0 ? 64 - uEnd % 64 : static_cast<u32>(std::countr_zero(uRest));
+            uEnd += uRun;
+            if (uEnd % 64 != 0 || uEnd == MAX_REGISTERS || (bank.auSet[uEnd / 64] & 1) == 0) break;
         }
-        set(uStart, bank.af[uStart], u - uStart);
+        ClearRegisters(bank.auSet, uStart, uEnd - uStart);
+        set(uStart, bank.af[uStart], uEnd - uStart);
+        uWord = uEnd / 64;
     }
-    bank.uLow = MAX_REGISTERS;
-    bank.uEnd = 0;
 }
 
 void ShaderConstantBatch::Send()

@@ -67,17 +67,20 @@ public:
 
 private:
     static constexpr u32 MAX_REGISTERS = 256;
+    static constexpr u32 SET_WORDS = MAX_REGISTERS / 64;
     struct Bank {
         explicit Bank(u32 uRegisters) : uLimit(uRegisters) {}
         const u32 uLimit;
-        u32 uLow = MAX_REGISTERS, uEnd = 0;
-        bool abSet[MAX_REGISTERS] = {};
+        u64 auSet[SET_WORDS] = {};  // the registers put, a bit each
         f32 af[MAX_REGISTERS][4];
     };
     template <typename SetFn>
     static void SendBank(Bank& bank, SetFn set);
 
     Bank m_vs, m_ps;
+    // The installed control and its constant counts, asked once a batch.
+    CShaderInCtrl* m_pCtrl;
+    s32 m_iVsConstants, m_iPsConstants;
 };
 
 // Binds the record (SetTechnique with the declaration unchanged) and, for a

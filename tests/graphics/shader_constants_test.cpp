@@ -123,7 +123,18 @@ TEST_F(ShaderConstantsTest, BonePaletteSize)
         // leaves marked was not sent.
         std::vector<f32> marked(4 * 128, -7.0f);
         ASSERT_EQ(m_pDevice->SetVertexShaderConstantF(16, marked.data(), 128), RESULT_OK);
+        m_pRecorder->Clear();
         ApplyStandardConstants(pRecord);
+        // A whole palette (16..143) runs on into the registers from 144 on,
+        // across the batch's 64-register words.
+        std::vector<Upload> vertexRuns;
+        for (const Upload& u : Uploads()) {
+            if (std::get<0>(u) == 'V' && std::get<1>(u) < 165) vertexRuns.push_back(u);
+        }
+        const std::vector<Upload> expectedRuns =
+            k.uRegisters == 128 ? std::vector<Upload>{{'V', 0, 12}, {'V', 16, 145}}
+                                : std::vector<Upload>{{'V', 0, 12}, {'V', 16, k.uRegisters}, {'V', 144, 17}};
+        EXPECT_EQ(vertexRuns, expectedRuns) << k.iCount << " bones";
         std::vector<f32> regs(4 * 128);
         ASSERT_EQ(m_pDevice->GetVertexShaderConstantF(16, regs.data(), 128), RESULT_OK);
         for (u32 r = 0; r < 128; ++r) {

@@ -65,6 +65,8 @@ void CKmo::ForgetBuild()
     m_pfSamples = nullptr;
     m_uSampleCount = 0;
     m_iIndexWidth = -1;
+    m_rotationQuats = {};
+    m_rotationKept = {};
 }
 
 void CKmo::FreeBuild()
@@ -376,11 +378,74 @@ Vector4 CKmo::LookupSample(s32 iRow, s32 iFrame, f32 fDefault, s32 iJoint) const
     return Vector4(pSample[0], pSample[1], pSample[2], 0.0f);
 }
 
+s32 CKmo::RotationSampleAt(s32 iJoint, s32 iFrame) const
+{
+    if (!m_puKeyed[static_cast<size_t>(iJoint) * MOTION_ROW_COUNT + MOTION_ROW_ROTATION]) {
+        return -1;
+    }
+    const s32 iLast = GetFrameCount();
+    const s32 f = iFrame < 0 ? 0 : (iFrame > iLast ? iLast : iFrame);
+    const u32 uStart = m_iIndexWidth ? static_cast<const u32*>(m_apTableStart[MOTION_ROW_ROTATION])[iJoint]
+                                     : static_cast<const u16*>(m_apTableStart[MOTION_ROW_ROTATION])[iJoint];
+    return static_cast<s32>(m_puIndex[uStart + static_cast<u32>(f)]);
+}
+
+namespace {
+
+Vector4 QuaternionOfAngles(const Vector4& r)
+{
+    Vector4 q;
+    QuaternionFromAngles(&q, r);
+    return q;
+}
+
+Vector4 QuaternionOfRotationMatrix(const Vector4& r)
+{
+    Matrix44 rotation;
+    MakeRotationMatrixFromVec(&rotation, r);
+    Vector4 q;
+    QuaternionFromMatrix(&q, rotation);
+    QuaternionNormalize(&q, q);
+    return q;
+}
+
+}  // namespace
+
+Vector4 CKmo::KeptQuaternion(s32 iSample, const Vector4& r, u32 uWay)
+{
+    Vector4 (*const pfnWork)(const Vector4&) = uWay == ROTATION_FROM_ANGLES ? QuaternionOfAngles
+                                                                             : QuaternionOfRotationMatrix;
+    if (iSample < 0 || static_cast<u32>(iSample) >= m_uSampleCount) {
+        return pfnWork(r);
+    }
+    if (m_rotationKept.empty()) {
+        m_rotationKept.assign(m_uSampleCount, 0);
+        m_rotationQuats.resize(static_cast<size_t>(m_uSampleCount) * 2);
+    }
+    const size_t u = static_cast<size_t>(iSample);
+    const u8 uBit = static_cast<u8>(1u << uWay);
+    if (!(m_rotationKept[u] & uBit)) {
+        m_rotationQuats[u * 2 + uWay] = pfnWork(r);
+        m_rotationKept[u] |= uBit;
+    }
+    return m_rotationQuats[u * 2 + uWay];
+}
+
 CKmo::Pose CKmo::LookupPose(s32 iJoint, s32 iFrame) const
 {
-    return Pose{LookupSample(MOTION_ROW_TRANSLATION, iFrame, 0.0f, iJoint),
-                LookupSample(MOTION_ROW_ROTATION, iFrame, 0.0f, iJoint),
-                LookupSample(MOTION_ROW_SCALE, iFrame, 1.0f, iJoint)};
+    Pose pose{LookupSample(MOTION_ROW_TRANSLATION, iFrame, 0.0f, iJoint), Vector4(),
+              LookupSample(MOTION_ROW_SCALE, iFrame, 1.0f, iJoint)};
+    // The rotation as LookupSample reads it, keeping which sample it is.
+    if (IsBuilt() && InRange(iJoint, GetJointCount())) {
+        pose.iRotationSample = RotationSampleAt(iJoint, iFrame);
+    }
+    if (pose.iRotationSample >= 0) {
+        const f32* pSample = m_pfSamples + static_cast<size_t>(pose.iRotationSample) * 3;
+        pose.r = Vector4(pSample[0], pSample[1], pSample[2], 0.0f);
+    } else {
+        pose.r = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    return pose;
 }
 
 s32 CKmo::JointsToWrite(s32 iSlot, bool bApplyLimit) const
@@ -459,11 +524,9 @@ void CKmo::Evaluate(const CKmo* /*pOther*/, f32 /*fWeight*/, f32 /*fOtherFrame*/
         Matrix44 rotation;
         rotation.InitIdentity();
         if (j != 0) {
-            Vector4 q;
-            QuaternionFromAngles(&q, p0.r);
+            Vector4 q = KeptQuaternion(p0.iRotationSample, p0.r, ROTATION_FROM_ANGLES);
             if (!pair.bSingle) {
-                Vector4 q1;
-                QuaternionFromAngles(&q1, p1.r);
+                const Vector4 q1 = KeptQuaternion(p1.iRotationSample, p1.r, ROTATION_FROM_ANGLES);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             Mat44RotationQuaternion(&rotation, q);
@@ -508,14 +571,12 @@ void CKmo::EvaluateBlend(const CKmo* pOther, f32 fWeight, f32 fOtherFrame, s32 /
             s = Lerp3(po.s, s, a);
         }
         Matrix44 rotation;
-        MakeRotationMatrixFromVec(&rotation, p0.r);
-        if (!pair.bSingle || bBlendJoint) {
-            Vector4 q;
-            QuaternionFromMatrix(&q, rotation);
-            QuaternionNormalize(&q, q);
+        if (pair.bSingle && !bBlendJoint) {
+            MakeRotationMatrixFromVec(&rotation, p0.r);
+        } else {
+            Vector4 q = KeptQuaternion(p0.iRotationSample, p0.r, ROTATION_FROM_MATRIX);
             if (!pair.bSingle) {
-                Vector4 q1;
-                QuaternionFromAngles(&q1, p1.r);
+                const Vector4 q1 = KeptQuaternion(p1.iRotationSample, p1.r, ROTATION_FROM_ANGLES);
                 QuaternionSlerp(&q, q, q1, pair.w);
             }
             if (bBlendJoint) {

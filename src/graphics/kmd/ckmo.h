@@ -19,6 +19,8 @@
 // nothing. No lock: built, evaluated and stepped on the updating side.
 #pragma once
 
+#include <vector>
+
 #include "graphics/kmd/motion_body.h"
 #include "system/cat_handles.h"
 #include "system/cmemory.h"
@@ -148,6 +150,7 @@ public:
 private:
     struct Pose {
         Vector4 t, r, s;
+        s32 iRotationSample = -1;  // the sample r was read from (see RotationSampleAt)
     };
     // The two frames an evaluation samples and the weight between them.
     struct FramePair {
@@ -170,6 +173,15 @@ private:
     // The output array of a slot of a built motion, else null.
     Matrix44* OutputFor(s32 iSlot) const;
     void WriteJoint(Matrix44* pOut, s32 iJoint, const Vector4& t, const Vector4& s, const Matrix44& rotation) const;
+    // The sample a joint's rotation reads at an integer frame (clamped to
+    // 0..n), or -1 for a rotation without keys. Needs a built motion.
+    s32 RotationSampleAt(s32 iJoint, s32 iFrame) const;
+    // A rotation's quaternion worked out one of two ways: from its angles,
+    // or normalised from its rotation matrix. Computed once a keyed sample
+    // and kept (angles r are the sample's own; iSample -1: computed every
+    // time).
+    enum : u32 { ROTATION_FROM_ANGLES = 0, ROTATION_FROM_MATRIX = 1 };
+    Vector4 KeptQuaternion(s32 iSample, const Vector4& r, u32 uWay);
 
     MemAllocInfo m_imageBlock;      // the image, when the motion loaded it
     u8* m_pImage = nullptr;
@@ -199,6 +211,11 @@ private:
     f32* m_pfSamples = nullptr;     // three floats a sample
     u32 m_uSampleCount = 0;
     s32 m_iIndexWidth = -1;
+    // Rotations worked out from the samples, by sample: two quaternions a
+    // sample (from the angles, from the matrix) and which of them are kept.
+    // Made at the first evaluation; forgotten with the build.
+    std::vector<Vector4> m_rotationQuats;
+    std::vector<u8> m_rotationKept;
 
     bool m_bOwnsImage = false;
     s32 m_iLoadState = LOAD_IDLE;

@@ -291,7 +291,14 @@ private:
     u64 m_auConstantsWritten[CONSTANT_WORDS] = {};
     void NoteConstantsWritten(u32 uFirst, u32 uCount)
     {
-        for (u32 u = uFirst; u < uFirst + uCount; ++u) m_auConstantsWritten[u / 64] |= u64(1) << (u % 64);
+        // A word's share of the range at a time.
+        const u32 uEnd = uFirst + uCount;
+        for (u32 u = uFirst; u < uEnd;) {
+            const u32 uBit = u % 64;
+            const u32 uTake = uEnd - u < 64 - uBit ? uEnd - u : 64 - uBit;
+            m_auConstantsWritten[u / 64] |= (uTake == 64 ? ~u64(0) : (u64(1) << uTake) - 1) << uBit;
+            u += uTake;
+        }
     }
     std::shared_ptr<const StateBlock> m_pStateSnap;
     std::shared_ptr<ConstantLog> m_pConstLog;  // this frame's, shared by its draws' records; null unless recording

@@ -22,6 +22,15 @@ T* Own(RefCounted* p, CheckedDevice* pDevice)
     return (pObject != nullptr && pObject->Owner() == pDevice) ? pObject : nullptr;
 }
 
+// Whole registers, one at a time: most runs are a few registers long, where
+// a block copy of a length known only at run time starts slowly.
+void CopyRegisters(std::array<f32, 4>* pTo, const f32* pFrom, u32 uCount)
+{
+    for (u32 i = 0; i < uCount; ++i) {
+        std::memcpy(pTo[i].data(), pFrom + 4 * i, 16);
+    }
+}
+
 template <class I, class T>
 Result HandOut(T* pObject, I** ppOut)
 {
@@ -478,7 +487,7 @@ Result CheckedDevice::SetVertexShaderConstantF(u32 uStart, const f32* pData, u32
     if (!InRange(uStart, uCount, VS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     NoteConstantsWritten(uStart, uCount);
     if (!m_bRecording) {
-        if (uCount > 0) std::memcpy(m_constants.vsFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
+        if (uCount > 0) CopyRegisters(&m_constants.vsFloat[uStart], pData, uCount);
         return RESULT_OK;
     }
     for (u32 i = 0; i < uCount; ++i) {
@@ -506,7 +515,7 @@ Result CheckedDevice::SetPixelShaderConstantF(u32 uStart, const f32* pData, u32 
     if (!InRange(uStart, uCount, PS_FLOAT_CONSTANTS, pData)) return RESULT_INVALID_CALL;
     NoteConstantsWritten(VS_FLOAT_CONSTANTS + uStart, uCount);
     if (!m_bRecording) {
-        if (uCount > 0) std::memcpy(m_constants.psFloat[uStart].data(), pData, 16 * static_cast<size_t>(uCount));
+        if (uCount > 0) CopyRegisters(&m_constants.psFloat[uStart], pData, uCount);
         return RESULT_OK;
     }
     for (u32 i = 0; i < uCount; ++i) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include "graphics/kmd/ckmo.h"
 #include "graphics/kmd/motion_format.h"
@@ -224,6 +225,86 @@ TEST_F(Motion, BlendingMixesTowardTheOtherMotion)
         pA->EvaluateBlend(pOther, pOther ? 1.0f : 0.0f, 0.0f, 0, 5, aiMap, 0);
         EXPECT_FLOAT_EQ(out[0].row[3].x, 10.0f);
         EXPECT_FLOAT_EQ(out[1].row[3].x, 10.0f);
+    }
+}
+
+// Rotations are worked out once a sample and kept: a motion that has
+// evaluated other frames (and joints sharing samples' slots) first must
+// give every frame exactly what a fresh motion gives, blended or not.
+TEST_F(Motion, KeptRotationsMatchAFreshEvaluation)
+{
+    auto desc = [](f32 fTurn) {
+        MotionBodyDesc d = Body(6, 4);
+        d.joints[1].lists[RX] = Keys({{0, 0.1f * fTurn}, {2, 0.7f * fTurn}, {5, -1.2f * fTurn}});
+        d.joints[1].lists[RZ] = Keys({{1, 0.4f * fTurn}, {4, 2.0f * fTurn}});
+        d.joints[2].lists[RY] = Keys({{0, -0.5f * fTurn}, {3, 1.5f * fTurn}, {6, 0.2f * fTurn}});
+        d.joints[3].lists[TX] = Keys({{0, 1.0f}});  // a rotation without keys
+        d.joints[0].lists[RZ] = Keys({{0, 0.3f * fTurn}, {6, -0.9f * fTurn}});
+        return d;
+    };
+    MotionBodyDesc other = Body(6, 4);
+    other.joints[1].lists[RY] = Keys({{0, 0.8f}, {3, -0.6f}});
+    other.joints[2].lists[RX] = Keys({{0, 1.1f}});
+
+    struct Way {
+        const char* pszName;
+        bool bBlend;     // EvaluateBlend (else Evaluate)
+        s32 iInterpolate;
+        f32 fWeight;     // of this motion against the other (blends only)
+    };
+    const Way kWays[] = {
+        {"evaluate between frames", false, 1, 0.0f},
+        {"evaluate whole frames", false, 0, 0.0f},
+        {"blend between frames", true, 1, 1.0f},
+        {"blend whole frames", true, 0, 1.0f},
+        {"blend toward the other", true, 1, 0.4f},
+        {"blend toward the other on whole frames", true, 0, 0.4f},
+    };
+    const f32 kFrames[] = {0.0f, 0.5f, 1.25f, 2.0f, 2.75f, 3.5f, 4.9f, 5.5f, 6.0f};
+    CKmo* pOther = Build(other);
+    auto poseOf = [&](CKmo* pMotion, const Way& way, f32 fFrame) {
+        std::vector<Matrix44> out = FilledMatrices(4);
+        pMotion->SetOutput(out.data(), 0, 4);
+        pMotion->SetJointLimit(10, 0);
+        pMotion->SetFrame(fFrame);
+        if (way.bBlend) {
+            pMotion->EvaluateBlend(pOther, way.fWeight, fFrame, 0, 0, nullptr, way.iInterpolate);
+        } else {
+            pMotion->Evaluate(nullptr, 0.0f, 0.0f, 0, 0, way.iInterpolate);
+        }
+        return out;
+    };
+    auto expectSame = [](const std::vector<Matrix44>& a, const std::vector<Matrix44>& b, const std::string& what) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t j = 0; j < a.size(); ++j) {
+            EXPECT_EQ(std::memcmp(&a[j], &b[j], sizeof(Matrix44)), 0) << what << ", joint " << j;
+        }
+    };
+
+    CKmo* pWarm = Build(desc(1.0f));
+    for (const Way& way : kWays) {
+        for (const f32 fFrame : kFrames) poseOf(pWarm, way, fFrame);
+    }
+    for (const Way& way : kWays) {
+        // Latest frames first, so the kept rotations come from other frames' evaluations.
+        for (size_t i = std::size(kFrames); i-- > 0;) {
+            CKmo* pFresh = Build(desc(1.0f));
+            const std::string what = std::string(way.pszName) + " at frame " + std::to_string(kFrames[i]);
+            expectSame(poseOf(pWarm, way, kFrames[i]), poseOf(pFresh, way, kFrames[i]), what);
+        }
+    }
+
+    // A motion built again over another image forgets what it kept.
+    m_images.push_back(WriteKmoImage(desc(-2.0f)));
+    std::vector<u8>& image = m_images.back();
+    pWarm->Unload();
+    ASSERT_EQ(pWarm->MakeFromMemory(image.data(), static_cast<s32>(image.size()), 0, -1), 0);
+    for (const Way& way : kWays) {
+        for (const f32 fFrame : kFrames) {
+            CKmo* pFresh = Build(desc(-2.0f));
+            const std::string what = std::string("rebuilt, ") + way.pszName + " at frame " + std::to_string(fFrame);
+            expectSame(poseOf(pWarm, way, fFrame), poseOf(pFresh, way, fFrame), what);
+        }
     }
 }
 
