@@ -47,12 +47,20 @@ struct PlanReader {
         static constexpr struct {
             Bm3StageFunc fn;
             u32 uBytes;
-        } SKIPS[] = {{Bm3StageSkip4, 4},           {Bm3StageSkip12, 12},
-                     {Bm3StageSkip24, 24},         {Bm3StageSkip36, 36},
-                     {Bm3StageSkip48, 48},         {Bm3StageSkipGravity, BM3_GRAVITY_SLOT},
-                     {Bm3StageSkipWind, BM3_WIND_SLOT}, {Bm3StageSkipVortex, BM3_VORTEX_SLOT},
-                     {Bm3StageSkipPointForce, BM3_POINT_FORCE_SLOT}, {Bm3StageSkipDrag, BM3_DRAG_SLOT},
-                     {Bm3StageSkipCollision, BM3_COLLISION_SLOT}, {Bm3StageSkipTarget, BM3_TARGET_SLOT}};
+        } SKIPS[] = {
+            {Bm3StageSkip4, 4},
+            {Bm3StageSkip12, 12},
+            {Bm3StageSkip24, 24},
+            {Bm3StageSkip36, 36},
+            {Bm3StageSkip48, 48},
+            {Bm3StageSkipGravity, BM3_GRAVITY_SLOT},
+            {Bm3StageSkipWind, BM3_WIND_SLOT},
+            {Bm3StageSkipVortex, BM3_VORTEX_SLOT},
+            {Bm3StageSkipPointForce, BM3_POINT_FORCE_SLOT},
+            {Bm3StageSkipDrag, BM3_DRAG_SLOT},
+            {Bm3StageSkipCollision, BM3_COLLISION_SLOT},
+            {Bm3StageSkipTarget, BM3_TARGET_SLOT},
+        };
         for (const auto& k : SKIPS) {
             if (fn == k.fn) {
                 uAt += k.uBytes;

@@ -16,6 +16,8 @@
 // stands.
 #pragma once
 
+#include <cstring>
+
 #include "effect/stage/bm3_stage.h"
 #include "effect/stage/bm3_stage_texture.h"
 
@@ -59,7 +61,7 @@ bool Bm3PlanDrawList(const Bm3StageList* pList, Bm3DrawPlan* pPlan);
 inline f32 Bm3BlockFloat(const u8* pBlock, u32 uAt)
 {
     f32 f;
-    __builtin_memcpy(&f, pBlock + uAt, sizeof(f));
+    std::memcpy(&f, pBlock + uAt, sizeof(f));
     return f;
 }
 

@@ -446,7 +446,6 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     return WriteSprite(k, &c->pTarget->afInverseView[0], &c->pTarget->afInverseView[4], pDest, uStride);
 }
 
-
 // ---- The sprites' own draw step ----
 //
 // A plain loop over sprites whose draw list the plan reads (see
