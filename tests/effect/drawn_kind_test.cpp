@@ -16,10 +16,12 @@
 #include "effect/emitter/bm3_point_sprite_kind.h"
 #include "effect/emitter/bm3_sprite_kind.h"
 #include "effect/runtime/bm3_emitter.h"
+#include "effect/runtime/bm3_generator.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_node.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_draw_loop.h"
 #include "effect/stage/bm3_stage_layer.h"
 #include "platform/image_file.h"
 #include "create_fixture.h"
@@ -641,6 +643,187 @@ TEST_F(DrawnKindInstance, DemoBurstFadesAndWalksItsGridFrameByFrame)
             EXPECT_NEAR(static_cast<f32>(uColor >> 24), byteOf(1.0f - t / 30.0f), 1.0f);
             EXPECT_FLOAT_EQ(At<f32>(v, 16), u0 + corners[i % 6][0] * 0.125f);
             EXPECT_FLOAT_EQ(At<f32>(v, 20), v0 + corners[i % 6][1] * 0.125f);
+        }
+    }
+}
+
+// The sprites' and points' own draw steps against the draw lists they stand
+// in for: for nodes of the modules the steps read directly (and a few whose
+// list has to run), after each of three steps the plain loop's vertices,
+// vertex fill and draw record are byte for byte those of the loop running
+// the draw list and the writer, below the root and below a generator.
+TEST_F(DrawnKindInstance, OwnDrawStepsWriteWhatTheirDrawListsWrite)
+{
+    Host().textures["spark"] = MakeTexture();
+    // The first uCount floats of a module's parameter groups (base, range, ...).
+    const auto params = [](Bm3NodeDesc& n, u32 uFirst, u32 uCount = 18) {
+        for (u32 i = 0; i < uCount; ++i) {
+            n.SetF32(uFirst + 4 * i, 0.25f + 0.125f * static_cast<f32>(i % 7));
+        }
+    };
+    struct Case {
+        u32 uType;
+        const char* pszName;
+        std::function<void(Bm3NodeDesc&)> edit;
+        bool bOwnStep;
+    };
+    const Case cases[] = {
+        {BM3_NODE_SPRITE, "the demo burst", [](Bm3NodeDesc&) {}, true},
+        {BM3_NODE_SPRITE, "random rotation and scale",
+         [&](Bm3NodeDesc& n) {
+             n.SetU32(BM3_SPRITE_SEL_ROT, 1);
+             n.SetU32(BM3_SPRITE_SEL_SCALE, 2);
+             params(n, 708);
+             params(n, 780);
+         },
+         true},
+        {BM3_NODE_SPRITE, "rotation and scale with velocity and acceleration",
+         [&](Bm3NodeDesc& n) {
+             n.SetU32(BM3_SPRITE_SEL_ROT, 3);
+             n.SetU32(BM3_SPRITE_SEL_SCALE, 4);
+             params(n, 708);
+             params(n, 780);
+         },
+         true},
+        {BM3_NODE_SPRITE, "no scale, no rotation, alpha zero",
+         [](Bm3NodeDesc& n) {
+             n.SetU32(BM3_SPRITE_SEL_SCALE, 0);
+             n.SetU32(BM3_SPRITE_SEL_ROT, 0);
+             n.SetU32(BM3_SPRITE_SEL_ALPHA, 1);
+         },
+         true},
+        {BM3_NODE_SPRITE, "alpha multiplied in, colour inherited and premultiplied",
+         [](Bm3NodeDesc& n) {
+             n.SetF32(BM3_SPRITE_ALPHA_INHERIT, 0.5f);
+             n.SetU32(BM3_SPRITE_ALPHA_INHERIT_MODE, 1);
+             n.SetF32(BM3_SPRITE_COLOR_INHERIT, 0.25f);
+             n.SetU32(BM3_SPRITE_BLEND, 4);
+         },
+         true},
+        {BM3_NODE_SPRITE, "alpha blended in, colour inherited",
+         [](Bm3NodeDesc& n) {
+             n.SetF32(BM3_SPRITE_ALPHA_INHERIT, 0.5f);
+             n.SetF32(BM3_SPRITE_COLOR_INHERIT, 0.75f);
+         },
+         true},
+        // Without a colour stage the corner colour is premultiplied again
+        // for every particle: what the last one left goes on to the next.
+        {BM3_NODE_SPRITE, "premultiplied without a colour stage",
+         [](Bm3NodeDesc& n) {
+             n.SetU32(BM3_SPRITE_SEL_COLOR, 0);
+             n.SetU32(BM3_SPRITE_BLEND, 5);
+         },
+         true},
+        {BM3_NODE_SPRITE, "two layers, a grid each",
+         [](Bm3NodeDesc& n) {
+             n.SetName(BM3_SPRITE_NAME_2, "spark");
+             n.SetU32(BM3_SPRITE_LAYER2_FLAG, 1);
+             n.SetU32(BM3_SPRITE_SEL_UV_ANIM + BM3_SPRITE_LAYER_STEP, 9);
+         },
+         true},
+        {BM3_NODE_SPRITE, "no texture", [](Bm3NodeDesc& n) { n.SetName(BM3_SPRITE_NAME_1, ""); }, true},
+        {BM3_NODE_SPRITE, "a UV flip", [](Bm3NodeDesc& n) { n.SetU32(BM3_SPRITE_SEL_UV_FLIP, 1); }, false},
+        {BM3_NODE_SPRITE, "a UV translation", [](Bm3NodeDesc& n) { n.SetU32(BM3_SPRITE_SEL_UV_TRANS, 1); }, false},
+        {BM3_NODE_POINT, "the demo points", [](Bm3NodeDesc&) {}, true},
+        {BM3_NODE_POINT, "random sizes, inherited and premultiplied colour",
+         [&](Bm3NodeDesc& n) {
+             n.SetU32(BM3_POINT_SEL_SIZE, 2);
+             params(n, 252, 6);
+             n.SetF32(BM3_POINT_ALPHA_INHERIT, 0.5f);
+             n.SetF32(BM3_POINT_COLOR_INHERIT, 0.25f);
+             n.SetU32(BM3_POINT_BLEND, 4);
+         },
+         true},
+        {BM3_NODE_POINT, "no size, alpha multiplied in",
+         [](Bm3NodeDesc& n) {
+             n.SetU32(BM3_POINT_SEL_SIZE, 0);
+             n.SetF32(BM3_POINT_ALPHA_INHERIT, 0.75f);
+             n.SetU32(BM3_POINT_ALPHA_INHERIT_MODE, 1);
+         },
+         true},
+    };
+    // A camera turned off the axes, so that every corner takes all three.
+    const f32 afInverseView[16] = {0.8f, 0.6f, 0.0f, 0.0f, -0.48f, 0.64f, 0.6f, 0.0f,
+                                   0.36f, -0.48f, 0.8f, 0.0f, 4.0f, 5.0f, 6.0f, 1.0f};
+    struct Pass {
+        std::vector<u8> vertices;
+        std::vector<Bm3DrawRecord> records;
+        Bm3DrawContext d{};
+        f32 afView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Pass(u32 uBytes, const f32* pfInverseView) : vertices(uBytes, 0xAB), records(2)
+        {
+            d.pDrawCursor = records.data();
+            d.pDrawEnd = records.data() + records.size();
+            d.pVertexMemory = vertices.data();
+            d.uVertexBytes = uBytes;
+            d.uVertexFill = 8;
+            d.pView = afView;
+            d.afScale[0] = d.afScale[1] = d.afScale[2] = 1.0f;
+            std::memcpy(d.afInverseView, pfInverseView, sizeof(d.afInverseView));
+        }
+    };
+    for (bool bGenerator : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pszName) + (bGenerator ? ", below a generator" : ""));
+            const bool bSprite = c.uType == BM3_NODE_SPRITE;
+            Bm3FileDesc desc = bGenerator ? DemoActGeneratorEffect() : bSprite ? DemoActSpriteEffect()
+                                                                               : DemoActPointEffect();
+            if (bGenerator && !bSprite) {
+                desc.root.children[0].children[0] = DemoActPointEffect().root.children[0];
+            }
+            Bm3NodeDesc& n = bGenerator ? desc.root.children[0].children[0] : desc.root.children[0];
+            ASSERT_EQ(n.uType, c.uType);
+            c.edit(n);
+            const std::string sName = std::string(bGenerator ? "g " : "r ") + c.pszName;
+            AddFile(sName, desc);
+            Bm3Instance* p = Create(sName.c_str());
+            ASSERT_NE(p, nullptr);
+            for (u32 uStep = 0; uStep < 3; ++uStep) {
+                SCOPED_TRACE(uStep);
+                Bm3UpdateInstance(p);
+                u32 uNodes = 0;
+                const Bm3NodeList* pList = Bm3GetInstanceInternal(p)->binding.pWork->root.pNodes;
+                if (bGenerator && pList != nullptr && pList->uCount > 0 &&
+                    pList->pEntries[0].pNode->uType == BM3_NODE_GENERATOR) {
+                    pList = static_cast<const Bm3GeneratorState*>(pList->pEntries[0].pState)->children;
+                }
+                for (u32 i = 0; pList != nullptr && i < pList->uCount; ++i) {
+                    if (pList->pEntries[i].pNode->uType != c.uType) {
+                        continue;
+                    }
+                    auto* s = static_cast<Bm3EmitterState*>(pList->pEntries[i].pState);
+                    ++uNodes;
+                    if (bSprite) {
+                        EXPECT_EQ(s->runner, bGenerator ? Bm3DrawSpritesOnParticles : Bm3DrawSpritesOnRoot);
+                        EXPECT_EQ(Bm3SpritesDrawWithoutList(s), c.bOwnStep);
+                    } else {
+                        EXPECT_EQ(s->runner, bGenerator ? Bm3DrawPointsOnParticles : Bm3DrawPointsOnRoot);
+                        EXPECT_EQ(Bm3PointsDrawWithoutList(s), c.bOwnStep);
+                    }
+                    ASSERT_GT(s->drawnCount, 0u);
+                    const Bm3DrawDesc& r = s->kindData.render;
+                    const u32 uWritten = s->drawnCount * r.verticesPerParticle * r.vertexStride;
+                    Pass own(8 + uWritten + 16, afInverseView), list(8 + uWritten + 16, afInverseView);
+                    s->runner(&own.d, s);
+                    (bGenerator ? Bm3DrawParticlesOnParticles : Bm3DrawParticlesOnRoot)(&list.d, s);
+                    EXPECT_EQ(own.d.uVertexFill, 8 + uWritten);
+                    EXPECT_EQ(own.d.uVertexFill, list.d.uVertexFill);
+                    EXPECT_TRUE(own.vertices == list.vertices);
+                    ASSERT_EQ(own.d.pDrawCursor - own.records.data(), 1);
+                    ASSERT_EQ(list.d.pDrawCursor - list.records.data(), 1);
+                    const Bm3DrawRecord& a = own.records[0];
+                    const Bm3DrawRecord& b = list.records[0];
+                    EXPECT_EQ(a.uKind, b.uKind);
+                    EXPECT_EQ(a.uWord1, b.uWord1);
+                    EXPECT_EQ(a.pObject, b.pObject);
+                    EXPECT_EQ(a.uWord3, b.uWord3);
+                    EXPECT_EQ(std::memcmp(&a.fDepth, &b.fDepth, sizeof(f32)), 0);
+                    EXPECT_EQ(a.uVertexOffset, 8u);
+                    EXPECT_EQ(a.uVertexOffset, b.uVertexOffset);
+                    EXPECT_EQ(a.uVertexCount, b.uVertexCount);
+                }
+                EXPECT_EQ(uNodes, 1u);
+            }
         }
     }
 }

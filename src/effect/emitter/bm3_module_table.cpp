@@ -165,6 +165,37 @@ const Bm3ModuleTable& Bm3GetLayerModuleTable(u32 uNodeType, Bm3ModuleFamily eFam
     return Bm3GetModuleTable(uNodeType, eFamily);
 }
 
+namespace {
+
+template <Bm3LayerFields F>
+bool LayerGridStage(Bm3StageFunc fn, Bm3Grid* pGrid)
+{
+    using Anim = bm3_layer_detail::Anim<F>;
+    constexpr Bm3StageFunc STAGES[BM3_GRID_COUNT] = {Anim::template ApplyGrid<BM3_GRID_2X1>,
+                                                     Anim::template ApplyGrid<BM3_GRID_2X2>,
+                                                     Anim::template ApplyGrid<BM3_GRID_4X1>,
+                                                     Anim::template ApplyGrid<BM3_GRID_4X4>,
+                                                     Anim::template ApplyGrid<BM3_GRID_8X8>};
+    for (u32 g = 0; g < BM3_GRID_COUNT; ++g) {
+        if (fn == STAGES[g]) {
+            *pGrid = static_cast<Bm3Grid>(g);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Bm3SpriteLayerGridStage(u32 uLayer, Bm3StageFunc fn, Bm3Grid* pGrid)
+{
+    if (fn == nullptr || uLayer > 1) {
+        return false;
+    }
+    return uLayer == 0 ? LayerGridStage<SPRITE_LAYER_FIELDS[0]>(fn, pGrid)
+                       : LayerGridStage<SPRITE_LAYER_FIELDS[1]>(fn, pGrid);
+}
+
 const Bm3ModuleMode* Bm3GetModuleMode(const Bm3ModuleTable& table, u32 uMode)
 {
     if (uMode == 0 || uMode >= table.uCount) {

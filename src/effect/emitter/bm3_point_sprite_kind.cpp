@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/emitter/bm3_draw_plan.h"
 #include "effect/emitter/bm3_model_particle_kind.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/emitter/bm3_quad_kind.h"
@@ -10,6 +11,7 @@
 #include "effect/emitter/bm3_strip_kind.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_draw_loop.h"
 #include "effect/stage/bm3_stage_layer.h"
 
 namespace {
@@ -202,21 +204,117 @@ typedef f32 PointLane2 __attribute__((vector_size(8)));
 
 }  // namespace
 
-u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+namespace {
+
+// One point's vertex from its position, colour, alpha, the owner's scale
+// and its own size. Always inlined: the body of the writer and of the
+// points' own draw step.
+inline __attribute__((always_inline)) u8* WritePoint(const f32* pfPosition, const f32* pfColor, f32 fAlpha,
+                                                     const f32* pfParentScale, f32 fSize, u8* pDest, u32 uStride)
 {
-    c->aafColor[0][3] = c->fAlpha;
-    const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->aafColor[0][3]);
-    const f32 fScale = c->pfParentScale != nullptr ? c->pfParentScale[0] : 1.0f;
-    const f32 fWidth = fScale * c->afSize[0];
+    const u32 uColor = Bm3PackColor(pfColor[0], pfColor[1], pfColor[2], fAlpha);
+    const f32 fScale = pfParentScale != nullptr ? pfParentScale[0] : 1.0f;
+    const f32 fWidth = fScale * fSize;
     // Position and colour as one 16-byte store, the size as one of 8 (the
     // colour's bits only ride in a float lane, never computed on).
     f32 fColor;
     std::memcpy(&fColor, &uColor, sizeof(fColor));
-    const PointLane4 head = {c->afPosition[0], c->afPosition[1], c->afPosition[2], fColor};
+    const PointLane4 head = {pfPosition[0], pfPosition[1], pfPosition[2], fColor};
     const PointLane2 size = {fWidth, fWidth};
     std::memcpy(pDest, &head, sizeof(head));
     std::memcpy(pDest + 16, &size, sizeof(size));
     return pDest + uStride;
+}
+
+}  // namespace
+
+u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+{
+    c->aafColor[0][3] = c->fAlpha;
+    return WritePoint(c->afPosition, c->aafColor[0], c->aafColor[0][3], c->pfParentScale, c->afSize[0], pDest,
+                      uStride);
+}
+
+// ---- The points' own draw step ----
+//
+// As the sprites' (bm3_sprite_kind.cpp): a plain loop over points whose draw
+// list the plan reads makes each vertex from the particle's stage-data block
+// and the slot's owner directly, the same bytes as the list and the writer.
+
+namespace {
+
+bool PlanPoints(const Bm3EmitterState* s, Bm3DrawPlan* pPlan)
+{
+    return s != nullptr && s->drawFunction == Bm3PointSpriteWriteVertex && Bm3PlanDrawList(s->stageLists[2], pPlan);
+}
+
+struct PointStep {
+    const Bm3DrawPlan& P;
+    const Bm3Particle* pParticles;
+    u32 uStride;
+    Bm3PlanOwner owner;
+    const f32* pfParentScale;
+    // The colour the context keeps from one particle to the next.
+    f32 afColor[3];
+
+    void Slot(const Bm3StageDrawContext& c)
+    {
+        owner.Take(P, c);
+        pfParentScale = c.pfParentScale;
+    }
+
+    u8* Particle(u32 k, u8* pDest, Bm3StageDrawContext*)
+    {
+        const Bm3Particle& p = pParticles[k];
+        f32 afSize[2];
+        Bm3PlanSizeOf(P, p.pData, afSize);
+        const f32 fAlpha = Bm3PlanColorOf(P, p.pData, owner.fAlphaScale, owner.fAlphaBias, owner.afInherit, afColor);
+        return WritePoint(p.afPosition, afColor, fAlpha, pfParentScale, afSize[0], pDest, uStride);
+    }
+};
+
+void DrawPoints(Bm3DrawContext* d, void* pState, bool bParticles)
+{
+    auto* s = static_cast<Bm3EmitterState*>(pState);
+    Bm3DrawPlan plan;
+    if (!PlanPoints(s, &plan)) {
+        if (bParticles) {
+            Bm3DrawParticlesOnParticles(d, pState);
+        } else {
+            Bm3DrawParticlesOnRoot(d, pState);
+        }
+        return;
+    }
+    Bm3DrawLoopFrame L{};
+    Bm3StageDrawContext c{};
+    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
+        return;
+    }
+    PointStep step{plan, s->particles, s->kindData.render.vertexStride, Bm3PlanOwner{}, nullptr, {1.0f, 1.0f, 1.0f}};
+    Bm3WalkPlainLoop(L, &c, step);
+}
+
+}  // namespace
+
+bool Bm3PointsDrawWithoutList(const Bm3EmitterState* s)
+{
+    Bm3DrawPlan plan;
+    return PlanPoints(s, &plan);
+}
+
+void Bm3DrawPointsOnParticles(Bm3DrawContext* d, void* p) { DrawPoints(d, p, true); }
+void Bm3DrawPointsOnRoot(Bm3DrawContext* d, void* p) { DrawPoints(d, p, false); }
+
+Bm3Runner Bm3PointSpriteSelectRunner(const Bm3EmitterState* s, bool bPerParticleOrder, Bm3Placement ePlace)
+{
+    const Bm3Runner runner = Bm3SelectDrawLoop(s, bPerParticleOrder, ePlace);
+    if (runner == Bm3DrawParticlesOnRoot) {
+        return Bm3DrawPointsOnRoot;
+    }
+    if (runner == Bm3DrawParticlesOnParticles) {
+        return Bm3DrawPointsOnParticles;
+    }
+    return runner;
 }
 
 const Bm3EmitterKind& Bm3PointSpriteKind()
@@ -225,7 +323,7 @@ const Bm3EmitterKind& Bm3PointSpriteKind()
                                         Bm3PointSpriteCountStages,     Bm3PointSpriteBuildStages,
                                         Bm3PointSpriteInitRender,      Bm3PointSpriteAllocSortArrays,
                                         Bm3PointSpriteGetVertexWriter, Bm3PointSpriteVertexBytes,
-                                        nullptr,                       nullptr,
+                                        Bm3PointSpriteSelectRunner,    nullptr,
                                         nullptr,                       nullptr};
     return KIND;
 }

@@ -45,6 +45,15 @@ u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* pIter, const Bm3FileNode*
 Bm3VertexWriter Bm3PointSpriteGetVertexWriter(Bm3CreateContext* pContext, const Bm3FileNode* pNode,
                                               Bm3EmitterKindData* pKindData);
 u8* Bm3PointSpriteWriteVertex(Bm3StageDrawContext* pContext, u8* pDest, u32 uStride);
+// The draw loop: Bm3SelectDrawLoop's, but for the plain loop the points'
+// own, which draws a list the draw plan reads (bm3_draw_plan.h) without
+// running it, with the bytes the list and the writer give, and any other
+// list through the list.
+Bm3Runner Bm3PointSpriteSelectRunner(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
+void Bm3DrawPointsOnParticles(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawPointsOnRoot(Bm3DrawContext* pContext, void* pState);
+// Whether those loops draw the node without running its draw list.
+bool Bm3PointsDrawWithoutList(const Bm3EmitterState* pState);
 void Bm3PointSpriteBindTexture(Bm3TextureBinding* pBinding, Bm3CreateContext* pContext, const Bm3FileNode* pNode);
 // Links the node's program request at the end of the resource list; null
 // (nothing linked) when the render area cannot hold it.

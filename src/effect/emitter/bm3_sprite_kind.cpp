@@ -4,11 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "effect/emitter/bm3_draw_plan.h"
 #include "effect/emitter/bm3_kind_order.h"
 #include "effect/emitter/bm3_shape_bindings.h"
 #include "effect/runtime/bm3_name_key.h"
 #include "effect/runtime/bm3_root.h"
 #include "effect/runtime/bm3_shader_bank.h"
+#include "effect/stage/bm3_draw_loop.h"
 #include "effect/stage/bm3_stage_layer.h"
 
 namespace {
@@ -285,7 +287,8 @@ inline void Store2(u8* p, Lane2 v)
 // read float by float: the stages have just stored those floats one at a
 // time, and a wide load over such stores waits for them.
 template <u32 L>
-u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 uColor, u8* pDest, u32 uStride)
+u8* WriteSpriteCorners(const f32* const apfUv[2], const f32* const apfTint[2], const Lane4 corner[4], u32 uColor,
+                       u8* pDest, u32 uStride)
 {
     // UV of each corner in the layer's frame: O, O + B, O + A + B, O + A.
     static constexpr f32 CORNER_AB[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
@@ -295,7 +298,7 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 
     for (u32 l = 0; l < L; ++l) {
         f32 m[6];
         for (u32 k = 0; k < 6; ++k) {
-            m[k] = c->aLayers[l].afUvMatrix[k];
+            m[k] = apfUv[l][k];
         }
         for (u32 ci = 0; ci < 4; ++ci) {
             const f32 fa = CORNER_AB[ci][0], fb = CORNER_AB[ci][1];
@@ -303,7 +306,7 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 
             afUv[l][ci][1] = m[1] + fa * m[3] + fb * m[5];
         }
         for (u32 k = 0; k < 4; ++k) {
-            afTint[l][k] = c->aafLayerColor[l][k];
+            afTint[l][k] = apfTint[l][k];
         }
     }
     // The colour's bits ride in a float lane: only moved, never computed on.
@@ -378,16 +381,29 @@ u8* WriteSpriteCorners(const Bm3StageDrawContext* c, const Lane4 corner[4], u32 
 
 }  // namespace
 
-u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+namespace {
+
+// What a sprite's six vertices are made of, wherever it was found: the
+// context a draw list left, or the stage-data block read directly.
+struct SpriteLook {
+    f32 afScale[2];             // the inherited scale
+    f32 afSize[2];              // the particle's own factors
+    f32 fAngle;                 // Z rotation, radians
+    const f32* pfPosition;      // three floats
+    const f32* pfColor;         // r, g, b
+    f32 fAlpha;
+    const f32* apfUv[2];        // each layer's UV frame, six floats
+    const f32* apfTint[2];      // each layer's colour and alpha
+};
+
+// Always inlined: the body of the writer and of the sprites' own draw step.
+inline __attribute__((always_inline)) u8* WriteSprite(const SpriteLook& k, const f32* R, const f32* U, u8* pDest,
+                                                      u32 uStride)
 {
     const u32 L = uStride >= 64 ? 2 : (uStride >= 40 ? 1 : 0);
-    const f32* R = &c->pTarget->afInverseView[0];
-    const f32* U = &c->pTarget->afInverseView[4];
-    // The scale stages leave the particle's own factors in afSize and the
-    // inherited scale in afScale.
-    const f32 w = c->afScale[0] * c->afSize[0];
-    const f32 h = c->afScale[1] * c->afSize[1];
-    const f32 a = c->afRotation[2];
+    const f32 w = k.afScale[0] * k.afSize[0];
+    const f32 h = k.afScale[1] * k.afSize[1];
+    const f32 a = k.fAngle;
     const bool bTurned = !(std::fabs(a) < 1e-6f);
     const f32 cs = bTurned ? std::cos(a) : 0.0f, sn = bTurned ? std::sin(a) : 0.0f;
     // The half axes r and u and the corners, x y z in the lanes of one
@@ -398,26 +414,160 @@ u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
     Lane4 Rv, Uv;
     std::memcpy(&Rv, R, sizeof(Rv));
     std::memcpy(&Uv, U, sizeof(Uv));
-    const Lane4 P = {c->afPosition[0], c->afPosition[1], c->afPosition[2], 0.0f};
+    const Lane4 P = {k.pfPosition[0], k.pfPosition[1], k.pfPosition[2], 0.0f};
     const Lane4 r = bTurned ? (Rv * cs + Uv * sn) * w : Rv * w;
     const Lane4 u = bTurned ? (Uv * cs - Rv * sn) * h : Uv * h;
     const Lane4 corner[4] = {P - r + u, P - r - u, P + r - u, P + r + u};
-    const u32 uColor = Bm3PackColor(c->aafColor[0][0], c->aafColor[0][1], c->aafColor[0][2], c->fAlpha);
+    const u32 uColor = Bm3PackColor(k.pfColor[0], k.pfColor[1], k.pfColor[2], k.fAlpha);
     switch (L) {
     case 2:
-        return WriteSpriteCorners<2>(c, corner, uColor, pDest, uStride);
+        return WriteSpriteCorners<2>(k.apfUv, k.apfTint, corner, uColor, pDest, uStride);
     case 1:
-        return WriteSpriteCorners<1>(c, corner, uColor, pDest, uStride);
+        return WriteSpriteCorners<1>(k.apfUv, k.apfTint, corner, uColor, pDest, uStride);
     default:
-        return WriteSpriteCorners<0>(c, corner, uColor, pDest, uStride);
+        return WriteSpriteCorners<0>(k.apfUv, k.apfTint, corner, uColor, pDest, uStride);
     }
+}
+
+}  // namespace
+
+u8* Bm3SpriteWriteTris(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
+{
+    // The scale stages leave the particle's own factors in afSize and the
+    // inherited scale in afScale.
+    const SpriteLook k = {{c->afScale[0], c->afScale[1]},
+                          {c->afSize[0], c->afSize[1]},
+                          c->afRotation[2],
+                          c->afPosition,
+                          c->aafColor[0],
+                          c->fAlpha,
+                          {c->aLayers[0].afUvMatrix, c->aLayers[1].afUvMatrix},
+                          {c->aafLayerColor[0], c->aafLayerColor[1]}};
+    return WriteSprite(k, &c->pTarget->afInverseView[0], &c->pTarget->afInverseView[4], pDest, uStride);
+}
+
+// ---- The sprites' own draw step ----
+//
+// A plain loop over sprites whose draw list the plan reads (see
+// bm3_draw_plan.h) makes each particle's vertices from its stage-data block
+// and the slot's owner directly, by the same operations in the same order as
+// the stages and the writer, so the bytes are the same. Another list runs
+// as it stands.
+
+namespace {
+
+// The plan of a node drawn by the sprite writer. The UV frames are always in
+// a sprite's list; without them the layers' frames would be what earlier
+// particles left, so such a list runs.
+bool PlanSprites(const Bm3EmitterState* s, Bm3DrawPlan* pPlan)
+{
+    return s != nullptr && s->drawFunction == Bm3SpriteWriteTris && Bm3PlanDrawList(s->stageLists[2], pPlan) &&
+           pPlan->abUvFrame[0] && pPlan->abUvFrame[1];
+}
+
+// The step of the plain loop: what the plan's stages would store into the
+// context, kept in locals, and the writer's work on them.
+struct SpriteStep {
+    const Bm3DrawPlan& P;
+    const Bm3Particle* pParticles;
+    const f32* pfRight;
+    const f32* pfUp;
+    u32 uStride;
+    Bm3PlanOwner owner;
+    // The first corner's colour: the context keeps it from one particle to
+    // the next (a list without a colour stage draws what the last left).
+    f32 afColor[3] = {1.0f, 1.0f, 1.0f};
+
+    void Slot(const Bm3StageDrawContext& c) { owner.Take(P, c); }
+
+    u8* Particle(u32 k, u8* pDest, Bm3StageDrawContext*)
+    {
+        static constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Bm3Particle& p = pParticles[k];
+        const u8* b = p.pData;
+        f32 afSize[2];
+        Bm3PlanSizeOf(P, b, afSize);
+        const f32 fAngle = P.bRotation ? Bm3BlockFloat(b, P.uRotationAt + 8) : 0.0f;
+        // Each layer's rectangle (the whole texture unless a grid cell) as
+        // the plain UV frame: (u, v, width, 0, 0, height).
+        f32 aafUv[2][6];
+        for (u32 l = 0; l < 2; ++l) {
+            f32 afRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            if (P.abGrid[l]) {
+                s32 iIndex;
+                std::memcpy(&iIndex, b + P.auGridAt[l], sizeof(iIndex));
+                Bm3GridCellRect(P.aeGrid[l], iIndex, afRect);
+            }
+            aafUv[l][0] = afRect[0];
+            aafUv[l][1] = afRect[1];
+            aafUv[l][2] = afRect[2];
+            aafUv[l][3] = 0.0f;
+            aafUv[l][4] = 0.0f;
+            aafUv[l][5] = afRect[3];
+        }
+        const f32 fAlpha = Bm3PlanColorOf(P, b, owner.fAlphaScale, owner.fAlphaBias, owner.afInherit, afColor);
+        const SpriteLook look = {{owner.afScale[0], owner.afScale[1]},
+                                 {afSize[0], afSize[1]},
+                                 fAngle,
+                                 p.afPosition,
+                                 afColor,
+                                 fAlpha,
+                                 {aafUv[0], aafUv[1]},
+                                 {WHITE, WHITE}};
+        return WriteSprite(look, pfRight, pfUp, pDest, uStride);
+    }
+};
+
+void DrawSprites(Bm3DrawContext* d, void* pState, bool bParticles)
+{
+    auto* s = static_cast<Bm3EmitterState*>(pState);
+    Bm3DrawPlan plan;
+    if (!PlanSprites(s, &plan)) {
+        if (bParticles) {
+            Bm3DrawParticlesOnParticles(d, pState);
+        } else {
+            Bm3DrawParticlesOnRoot(d, pState);
+        }
+        return;
+    }
+    Bm3DrawLoopFrame L{};
+    Bm3StageDrawContext c{};
+    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
+        return;
+    }
+    SpriteStep step{plan, s->particles, &d->afInverseView[0], &d->afInverseView[4], s->kindData.render.vertexStride,
+                    Bm3PlanOwner{}, {1.0f, 1.0f, 1.0f}};
+    Bm3WalkPlainLoop(L, &c, step);
+}
+
+}  // namespace
+
+bool Bm3SpritesDrawWithoutList(const Bm3EmitterState* s)
+{
+    Bm3DrawPlan plan;
+    return PlanSprites(s, &plan);
+}
+
+void Bm3DrawSpritesOnParticles(Bm3DrawContext* d, void* p) { DrawSprites(d, p, true); }
+void Bm3DrawSpritesOnRoot(Bm3DrawContext* d, void* p) { DrawSprites(d, p, false); }
+
+Bm3Runner Bm3SpriteSelectRunner(const Bm3EmitterState* s, bool bPerParticleOrder, Bm3Placement ePlace)
+{
+    const Bm3Runner runner = Bm3SelectDrawLoop(s, bPerParticleOrder, ePlace);
+    if (runner == Bm3DrawParticlesOnRoot) {
+        return Bm3DrawSpritesOnRoot;
+    }
+    if (runner == Bm3DrawParticlesOnParticles) {
+        return Bm3DrawSpritesOnParticles;
+    }
+    return runner;
 }
 
 const Bm3EmitterKind& Bm3SpriteKind()
 {
     static const Bm3EmitterKind KIND = {Bm3SpriteMeasure,       Bm3SpriteStageDataSize, Bm3SpriteStageCounts,
                                         Bm3SpriteStageFill,     Bm3SpriteInit,          Bm3SpriteInitDepthSort,
-                                        Bm3SpriteChooseWriter,  Bm3SpriteVertexBytes,   nullptr,
+                                        Bm3SpriteChooseWriter,  Bm3SpriteVertexBytes,   Bm3SpriteSelectRunner,
                                         nullptr,                nullptr,                nullptr};
     return KIND;
 }

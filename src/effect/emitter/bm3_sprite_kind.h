@@ -23,6 +23,7 @@
 #include "effect/emitter/bm3_layer_kind.h"
 #include "effect/emitter/bm3_module_table.h"
 #include "effect/runtime/bm3_emitter.h"
+#include "effect/stage/bm3_stage_texture.h"
 
 // Record fields of node type 3.
 constexpr u32 BM3_SPRITE_NAME_1 = 64;
@@ -57,6 +58,19 @@ Bm3VertexWriter Bm3SpriteChooseWriter(Bm3CreateContext* pContext, const Bm3FileN
                                       Bm3EmitterKindData* pKindData);
 u32 Bm3SpriteVertexBytes(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uCount, u32 uParticles);
 u8* Bm3SpriteWriteTris(Bm3StageDrawContext* pContext, u8* pDest, u32 uStride);
+// The draw loop: Bm3SelectDrawLoop's, but for the plain loop the sprites'
+// own, which draws a list of the slot-copying stages (scale, rotation,
+// grid cell, plain UV frame, alpha, colour, their inheritance and the
+// skips) without running it, with the bytes the list and the writer give,
+// and any other list through the list.
+Bm3Runner Bm3SpriteSelectRunner(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
+void Bm3DrawSpritesOnParticles(Bm3DrawContext* pContext, void* pState);
+void Bm3DrawSpritesOnRoot(Bm3DrawContext* pContext, void* pState);
+// Whether those loops draw the node without running its draw list.
+bool Bm3SpritesDrawWithoutList(const Bm3EmitterState* pState);
+// The grid whose cell layer uLayer's animation draw stage fn shows (true),
+// or false when fn is none of that layer's grid stages.
+bool Bm3SpriteLayerGridStage(u32 uLayer, Bm3StageFunc fn, Bm3Grid* pGrid);
 
 // Links a program request for the node at the front of the instance's
 // resource list; null (nothing taken, nothing linked) when the render area

@@ -100,8 +100,8 @@ struct Bm3EmitterKind {
                                        Bm3EmitterKindData* pKindData);
     // Vertex bytes of uSlots slots holding uParticles particles.
     u32 (*pfnDrawSize)(const Bm3FileNode* pNode, const Bm3EmitterKindData* pKindData, u32 uSlots, u32 uParticles);
-    // Optional (null: none). The draw-loop choice of kinds 6 and 7; null
-    // takes Bm3SelectDrawLoop.
+    // Optional (null: none). The draw-loop choice of kinds 3, 4, 6 and 7;
+    // null takes Bm3SelectDrawLoop.
     Bm3Runner (*pfnSelectRunner)(const Bm3EmitterState* pState, bool bDeferredDraw, Bm3Placement ePlace);
     // Kind 7: the slot's strip start and step, and the whole-node hook of
     // DrawDeferred (null: false, one deferred record per drawn particle).

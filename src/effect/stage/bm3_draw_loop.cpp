@@ -13,18 +13,7 @@ constexpr Bm3DrawLoopParams PARAMS_4 = {2, 122, 216, 220, 224, 316};
 constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
-// What a loop reads of a node, checked once per call.
-struct Loop {
-    Bm3EmitterState* s;
-    Bm3DrawContext* d;
-    Bm3DrawLoopParams params;
-    u32 uBytesPerParticle;
-    u32 uPerSlot;               // particles per slot: the slot of record k is k / uPerSlot
-    f32 fColorInheritance;
-    f32 fAlphaInheritance;
-    s32 iAlphaInheritMode;
-    bool bParticles;            // below a generator node: inherit the parent's colour
-};
+using Loop = Bm3DrawLoopFrame;
 
 bool Open(Bm3DrawContext* d, void* pState, bool bParticles, Loop* L)
 {
@@ -152,47 +141,31 @@ f32 SortKey(const Loop& L)
     return L.s->pFile->GetField<f32>(L.s->node, L.params.uSortKey);
 }
 
+// The stage lists' step: the node's draw list over the context, then the
+// node's vertex writer, and the context put back for the next particle.
+struct StageStep {
+    Walk W;
+    u32 uFirstAffector;
+
+    void Slot(const Bm3StageDrawContext&) {}
+    u8* Particle(u32 k, u8* pDest, Bm3StageDrawContext* c)
+    {
+        u8* pNext = DrawParticle(W, k, pDest, c);
+        c->uModule = uFirstAffector;
+        ResetParticle(c);
+        return pNext;
+    }
+};
+
 void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
 {
-    Loop L{};
-    if (!Open(d, pState, bParticles, &L) || !HasRoom(L, L.s->drawnCount)) {
+    Bm3DrawLoopFrame L{};
+    Bm3StageDrawContext c{};
+    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
         return;
     }
-    Bm3EmitterState* s = L.s;
-    Bm3StageDrawContext c{};
-    Prepare(L, &c);
-    const u32 uFirst = d->uVertexFill;
-    u32 uNext = 0;
-    u32 uDrawn = 0;
-    f32 afBasis[9];
-    const Walk W = WalkOf(L);
-    const u32* const puDrawn = s->drawnIndices;
-    const u32 uDrawnCount = s->drawnCount;
-    const u32 uTotal = s->particleTotal;
-    const u32 uFirstAffector = s->uFirstAffector;
-    for (u32 i = 0; i < s->activeSlots; ++i) {
-        const Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, i);
-        if (pSlot == nullptr || pSlot->uDrawnCount == 0) {
-            continue;
-        }
-        SetOwner(L, pSlot, &c, afBasis);
-        u32 uFill = d->uVertexFill;
-        u8* pDest = d->pVertexMemory + uFill;
-        const u32 uSlotDrawn = pSlot->uDrawnCount;
-        for (u32 j = 0; j < uSlotDrawn && uNext < uDrawnCount; ++j) {
-            const u32 k = puDrawn[uNext++];
-            if (k >= uTotal) {
-                continue;
-            }
-            pDest = DrawParticle(W, k, pDest, &c);
-            c.uModule = uFirstAffector;
-            uFill += W.uBytesPerParticle;
-            ++uDrawn;
-            ResetParticle(&c);
-        }
-        d->uVertexFill = uFill;
-    }
-    Append(L, SortKey(L), uFirst, uDrawn * s->kindData.render.verticesPerParticle);
+    StageStep step{WalkOf(L), L.s->uFirstAffector};
+    Bm3WalkPlainLoop(L, &c, step);
 }
 
 void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
@@ -271,6 +244,26 @@ void DrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
 }
 
 }  // namespace
+
+bool Bm3OpenPlainLoop(Bm3DrawContext* d, void* pState, bool bParticles, Bm3DrawLoopFrame* L, Bm3StageDrawContext* c)
+{
+    if (!Open(d, pState, bParticles, L) || !HasRoom(*L, L->s->drawnCount)) {
+        return false;
+    }
+    Prepare(*L, c);
+    return true;
+}
+
+void Bm3DrawLoopFrameOwner(const Bm3DrawLoopFrame& L, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* c,
+                           f32 afBasis[9])
+{
+    SetOwner(L, pSlot, c, afBasis);
+}
+
+void Bm3ClosePlainLoop(const Bm3DrawLoopFrame& L, u32 uFirst, u32 uDrawn)
+{
+    Append(L, SortKey(L), uFirst, uDrawn * L.s->kindData.render.verticesPerParticle);
+}
 
 bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut)
 {

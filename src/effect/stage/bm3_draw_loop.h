@@ -21,6 +21,7 @@
 #pragma once
 
 #include "effect/runtime/bm3_emitter.h"
+#include "effect/runtime/bm3_root.h"
 
 // Sorts uCount record indexes in place, ascending by pfKeys[index]: comb
 // sort with the gap shrinking by 10/13 (0 becomes 1; 9 and 10 become 11);
@@ -59,6 +60,69 @@ struct Bm3DrawLoopParams {
 };
 // False for a node type these loops do not draw.
 bool Bm3GetDrawLoopParams(u32 uType, Bm3DrawLoopParams* pOut);
+
+// What a loop reads of a node, checked once per call.
+struct Bm3DrawLoopFrame {
+    Bm3EmitterState* s;
+    Bm3DrawContext* d;
+    Bm3DrawLoopParams params;
+    u32 uBytesPerParticle;
+    u32 uPerSlot;               // particles per slot: the slot of record k is k / uPerSlot
+    f32 fColorInheritance;
+    f32 fAlphaInheritance;
+    s32 iAlphaInheritMode;
+    bool bParticles;            // below a generator node: inherit the parent's colour
+};
+
+// The plain loop around a per-particle step of its caller's (the stage
+// lists' own, or a kind's that does the same work without them): opened
+// (false, and nothing written, when the node cannot be drawn or the vertex
+// or record buffer has no room for every listed particle) with the context
+// prepared; each slot's owner set into the context; closed with its record.
+// The walk calls step.Slot(context) after each slot's owner is set and
+// pDest = step.Particle(k, pDest, &context) for each listed record k.
+bool Bm3OpenPlainLoop(Bm3DrawContext* pDraw, void* pState, bool bParticles, Bm3DrawLoopFrame* pFrame,
+                      Bm3StageDrawContext* pContext);
+void Bm3DrawLoopFrameOwner(const Bm3DrawLoopFrame& frame, const Bm3EmitterSlot* pSlot, Bm3StageDrawContext* pContext,
+                           f32 afBasis[9]);
+void Bm3ClosePlainLoop(const Bm3DrawLoopFrame& frame, u32 uFirst, u32 uDrawn);
+
+template <class Step>
+inline void Bm3WalkPlainLoop(const Bm3DrawLoopFrame& L, Bm3StageDrawContext* c, Step& step)
+{
+    Bm3EmitterState* s = L.s;
+    Bm3DrawContext* d = L.d;
+    const u32 uFirst = d->uVertexFill;
+    u32 uNext = 0;
+    u32 uDrawn = 0;
+    f32 afBasis[9];
+    const u32* const puDrawn = s->drawnIndices;
+    const u32 uDrawnCount = s->drawnCount;
+    const u32 uTotal = s->particleTotal;
+    const u32 uBytes = L.uBytesPerParticle;
+    for (u32 i = 0; i < s->activeSlots; ++i) {
+        const Bm3EmitterSlot* pSlot = Bm3EmitterSlotAt(s, i);
+        if (pSlot == nullptr || pSlot->uDrawnCount == 0) {
+            continue;
+        }
+        Bm3DrawLoopFrameOwner(L, pSlot, c, afBasis);
+        step.Slot(*c);
+        u32 uFill = d->uVertexFill;
+        u8* pDest = d->pVertexMemory + uFill;
+        const u32 uSlotDrawn = pSlot->uDrawnCount;
+        for (u32 j = 0; j < uSlotDrawn && uNext < uDrawnCount; ++j) {
+            const u32 k = puDrawn[uNext++];
+            if (k >= uTotal) {
+                continue;
+            }
+            pDest = step.Particle(k, pDest, c);
+            uFill += uBytes;
+            ++uDrawn;
+        }
+        d->uVertexFill = uFill;
+    }
+    Bm3ClosePlainLoop(L, uFirst, uDrawn);
+}
 
 // What every loop does alike (the model particle loops share it): the draw
 // context prepared for a node (camera eye, white corner colours), one

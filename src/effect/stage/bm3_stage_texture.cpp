@@ -4,15 +4,8 @@
 
 namespace {
 
-constexpr Bm3GridShape GRIDS[BM3_GRID_COUNT] = {
-    {2, 1, 1}, {2, 2, 1}, {4, 1, 2}, {4, 4, 2}, {8, 8, 3},
-};
-// A cell's width and height in the texture (1 / columns, 1 / rows). The
-// counts are powers of two, so multiplying by these is exact: the same as
-// dividing by the counts, without a division per particle.
-constexpr f32 CELL_SIZE[BM3_GRID_COUNT][2] = {
-    {0.5f, 1.0f}, {0.5f, 0.5f}, {0.25f, 1.0f}, {0.25f, 0.25f}, {0.125f, 0.125f},
-};
+constexpr const auto& GRIDS = BM3_GRID_SHAPES;
+constexpr const auto& CELL_SIZE = BM3_GRID_CELL_SIZE;
 static_assert([] {
     for (u32 i = 0; i < BM3_GRID_COUNT; ++i) {
         if (CELL_SIZE[i][0] * static_cast<f32>(GRIDS[i].uColumns) != 1.0f ||
@@ -232,16 +225,11 @@ void Bm3StageStepGridRandCell(Bm3StageUpdateContext* c, Bm3Grid eGrid, s32 iDura
 
 void Bm3StageApplyGridUv(Bm3StageDrawContext* c, Bm3Grid eGrid, u32 uLayer)
 {
-    const Bm3Grid eValid = Valid(eGrid);
-    const Bm3GridShape& g = GRIDS[eValid];
-    const f32* pfCell = CELL_SIZE[eValid];
-    const s32 i = Load(c).iIndex;
-    const u32 uColumn = static_cast<u32>(i) & (g.uColumns - 1);
-    const u32 uRow = static_cast<u32>(i >> g.uColumnShift) & (g.uRows - 1);
+    f32 afCell[4];
+    Bm3GridCellRect(eGrid, Load(c).iIndex, afCell);
     // The rectangle in one store: the UV stage after this one reads it back
     // at once, and parts of a single store reach such reads without a wait.
-    const Rect4 rect = {static_cast<f32>(uColumn) * pfCell[0], static_cast<f32>(uRow) * pfCell[1], pfCell[0],
-                        pfCell[1]};
+    const Rect4 rect = {afCell[0], afCell[1], afCell[2], afCell[3]};
     std::memcpy(Rect(c, uLayer), &rect, sizeof(rect));
     c->uCursor += 8;
 }

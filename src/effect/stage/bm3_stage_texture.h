@@ -33,6 +33,32 @@ struct Bm3GridShape {
 };
 const Bm3GridShape& Bm3GetGridShape(Bm3Grid eGrid);
 
+inline constexpr Bm3GridShape BM3_GRID_SHAPES[BM3_GRID_COUNT] = {
+    {2, 1, 1}, {2, 2, 1}, {4, 1, 2}, {4, 4, 2}, {8, 8, 3},
+};
+// A cell's width and height in the texture (1 / columns, 1 / rows). The
+// counts are powers of two, so multiplying by these is exact: the same as
+// dividing by the counts, without a division per particle.
+inline constexpr f32 BM3_GRID_CELL_SIZE[BM3_GRID_COUNT][2] = {
+    {0.5f, 1.0f}, {0.5f, 0.5f}, {0.25f, 1.0f}, {0.25f, 0.25f}, {0.125f, 0.125f},
+};
+
+// The rectangle (u, v, width, height) of the cell a grid slot's index
+// shows: the index's low bits pick the column, the bits above them the row
+// (a grid past the last counts as 2 x 1).
+inline void Bm3GridCellRect(Bm3Grid eGrid, s32 iIndex, f32 afRect[4])
+{
+    const Bm3Grid eValid = eGrid < BM3_GRID_COUNT ? eGrid : BM3_GRID_2X1;
+    const Bm3GridShape& g = BM3_GRID_SHAPES[eValid];
+    const f32* pfCell = BM3_GRID_CELL_SIZE[eValid];
+    const u32 uColumn = static_cast<u32>(iIndex) & (g.uColumns - 1);
+    const u32 uRow = static_cast<u32>(iIndex >> g.uColumnShift) & (g.uRows - 1);
+    afRect[0] = static_cast<f32>(uColumn) * pfCell[0];
+    afRect[1] = static_cast<f32>(uRow) * pfCell[1];
+    afRect[2] = pfCell[0];
+    afRect[3] = pfCell[1];
+}
+
 // ---- Pattern tables ----
 
 void Bm3StageInitPatternRandStart(Bm3StageInitContext* c, s32 iRandomStartRange, const Bm3PatternTable& table,
