@@ -7,10 +7,8 @@
 
 namespace {
 
-using namespace bm3_collision;
-
 // Slot floats.
-constexpr u32 NORMAL = 3, SIZE_AT = 6, COLLIDER = 9, ANGLES = 12, OFFSET = 15, LAST = 18, SIDE = 21;
+constexpr u32 NORMAL = 3, SIZE_AT = 6, COLLIDER = 9, ANGLES = 12, SLOT_OFFSET = 15, LAST = 18, SIDE = 21;
 
 constexpr f32 FLOAT_MAX = 3.4028235e38f;
 
@@ -225,6 +223,7 @@ Contact Box(const f32* s, const f32 P[3], const f32 B[3], const f32 C[3], f32 r,
 
 void Bm3StageInitCollision(Bm3StageContext* c)
 {
+    using namespace bm3_collision;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_COLLISION_SLOT, &s);
     if (m == nullptr) {
@@ -234,7 +233,7 @@ void Bm3StageInitCollision(Bm3StageContext* c)
     for (u32 i = 0; i < 3; ++i) {
         s[i] = 0.0f;
     }
-    for (u32 i = OFFSET; i <= SIDE; ++i) {
+    for (u32 i = SLOT_OFFSET; i <= SIDE; ++i) {
         s[i] = 0.0f;
     }
     VecOrCurve(f, m, f->GetField<u32>(m, POSITION_SRC) != 0, POSITION, POSITION_CURVE, 0.0f, s + COLLIDER);
@@ -252,6 +251,7 @@ void Bm3StageInitCollision(Bm3StageContext* c)
 
 void Bm3StageStepCollision(Bm3StageContext* p)
 {
+    using namespace bm3_collision;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_COLLISION_SLOT, &s);
     if (m == nullptr) {
@@ -269,7 +269,7 @@ void Bm3StageStepCollision(Bm3StageContext* p)
     const f32 B[3] = {s[LAST], s[LAST + 1], s[LAST + 2]};
     f32 P[3];
     for (u32 i = 0; i < 3; ++i) {
-        P[i] = c->afPosition[i] + s[OFFSET + i];
+        P[i] = c->afPosition[i] + s[SLOT_OFFSET + i];
         s[LAST + i] = P[i];
     }
     if (std::fabs(B[0]) < 1e-6f && std::fabs(B[1]) < 1e-6f && std::fabs(B[2]) < 1e-6f) {
@@ -302,12 +302,12 @@ void Bm3StageStepCollision(Bm3StageContext* p)
             // Mirrors the penetration at the surface.
             const f32 fPush = -2.0f * Bm3CollisionModuleDot(k.N, k.n);
             for (u32 i = 0; i < 3; ++i) {
-                s[OFFSET + i] += k.N[i] * fPush;
+                s[SLOT_OFFSET + i] += k.N[i] * fPush;
             }
         } else {
             const f32 fKeep = Bm3CollisionModuleDot(k.N, k.vUnit);
             for (u32 i = 0; i < 3; ++i) {
-                s[OFFSET + i] = k.v[i] * fKeep;
+                s[SLOT_OFFSET + i] = k.v[i] * fKeep;
             }
         }
         if (c->pfVelocitySlot != nullptr) {
@@ -320,7 +320,7 @@ void Bm3StageStepCollision(Bm3StageContext* p)
         }
     }
     for (u32 i = 0; i < 3; ++i) {
-        c->afPosition[i] += s[OFFSET + i];
+        c->afPosition[i] += s[SLOT_OFFSET + i];
         s[LAST + i] = c->afPosition[i];
     }
 }
