@@ -5,7 +5,7 @@
 
 namespace {
 
-CCastEffectLinks s_castEffectLinksLinks;
+CCastEffectLinks s_castEffectLinks;
 
 }  // namespace
 
@@ -23,4 +23,4 @@ f32 CCastEffectLinks::GetCastTimeScale(CEffectOwner* pOwner)
     return GetHitStopScaleForEffects(static_cast<CCast*>(pOwner));
 }
 
-CCastEffectLinks* GetCastEffectLinks() { return &s_castEffectLinksLinks; }
+CCastEffectLinks* GetCastEffectLinks() { return &s_castEffectLinks; }

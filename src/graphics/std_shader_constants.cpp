@@ -13,8 +13,8 @@ namespace {
 
 StdShaderConstants g_Std;
 
-constexpr s32 StdShaderConstantsVS = SHADER_CONST_VERTEX;
-constexpr s32 StdShaderConstantsPS = SHADER_CONST_PIXEL;
+constexpr s32 STD_SHADER_CONSTANTS_VS = SHADER_CONST_VERTEX;
+constexpr s32 STD_SHADER_CONSTANTS_PS = SHADER_CONST_PIXEL;
 
 }  // namespace
 
@@ -31,11 +31,11 @@ void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegi
     }
     Bank* pBank = nullptr;
     s32 iRegister = -1;
-    if (iKind == StdShaderConstantsVS) {
+    if (iKind == STD_SHADER_CONSTANTS_VS) {
         if (iIndex >= pCtrl->GetVSConstantCount()) return;
         iRegister = pCtrl->GetVSConstantRegister(iIndex);
         pBank = &m_vs;
-    } else if (iKind == StdShaderConstantsPS) {
+    } else if (iKind == STD_SHADER_CONSTANTS_PS) {
         if (iIndex >= pCtrl->GetPSConstantCount()) return;
         iRegister = pCtrl->GetPSConstantRegister(iIndex);
         pBank = &m_ps;
@@ -109,10 +109,10 @@ void PutBones(ShaderConstantBatch& batch, const StdShaderConstants& c)
 {
     const s32 iBones = c.iBoneCount < 0 ? 0 : (c.iBoneCount > BONE_PALETTE_MAX ? BONE_PALETTE_MAX : c.iBoneCount);
     if (iBones == 0) {
-        batch.Put(StdShaderConstantsVS, 4, Vector4());
+        batch.Put(STD_SHADER_CONSTANTS_VS, 4, Vector4());
         return;
     }
-    batch.Put(StdShaderConstantsVS, 4, &c.amBone[0].row[0].x, 4 * iBones);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 4, &c.amBone[0].row[0].x, 4 * iBones);
 }
 
 }  // namespace
@@ -136,10 +136,10 @@ bool SetShaderConstantRegs(s32 iKind, s32 iIndex, s32 iRegisterOffset, s32 iRegi
         return false;
     }
     s32 iRegister = -1;
-    if (iKind == StdShaderConstantsVS) {
+    if (iKind == STD_SHADER_CONSTANTS_VS) {
         if (pCtrl->GetVSConstantCount() <= iIndex) return false;
         iRegister = pCtrl->GetVSConstantRegister(iIndex);
-    } else if (iKind == StdShaderConstantsPS) {
+    } else if (iKind == STD_SHADER_CONSTANTS_PS) {
         if (pCtrl->GetPSConstantCount() <= iIndex) return false;
         iRegister = pCtrl->GetPSConstantRegister(iIndex);
     } else {
@@ -150,7 +150,7 @@ bool SetShaderConstantRegs(s32 iKind, s32 iIndex, s32 iRegisterOffset, s32 iRegi
         return false;
     }
     const u32 uStart = u32(iRegister) + u32(iRegisterOffset);
-    const plat::Result r = iKind == StdShaderConstantsVS ? pDevice->SetVertexShaderConstantF(uStart, pData, u32(iRegisterCount))
+    const plat::Result r = iKind == STD_SHADER_CONSTANTS_VS ? pDevice->SetVertexShaderConstantF(uStart, pData, u32(iRegisterCount))
                                        : pDevice->SetPixelShaderConstantF(uStart, pData, u32(iRegisterCount));
     return plat::Succeeded(r);
 }
@@ -185,42 +185,42 @@ void ApplyStandardConstants(TechniqueRecord* pRecord, ShaderConstantBatch* pBatc
 
     ShaderConstantBatch own;
     ShaderConstantBatch& batch = pBatch != nullptr ? *pBatch : own;
-    batch.Put(StdShaderConstantsVS, 0, c.mWorld);
-    batch.Put(StdShaderConstantsVS, 2, mWVP);
-    batch.Put(StdShaderConstantsVS, 1, mLocal);
-    batch.Put(StdShaderConstantsVS, 5, mIdentity);  // no light view is built: identity
-    batch.Put(StdShaderConstantsVS, 17, mIdentity);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 0, c.mWorld);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 2, mWVP);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 1, mLocal);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 5, mIdentity);  // no light view is built: identity
+    batch.Put(STD_SHADER_CONSTANTS_VS, 17, mIdentity);
     PutBones(batch, c);
 
-    batch.Put(StdShaderConstantsVS, 6, c.vEyePos);
-    batch.Put(StdShaderConstantsPS, 0, c.vEyePos);
-    batch.Put(StdShaderConstantsVS, 7, c.vEyeDir);
-    batch.Put(StdShaderConstantsPS, 1, c.vEyeDir);
-    batch.Put(StdShaderConstantsVS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsPS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsVS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsPS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsVS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsPS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
-    batch.Put(StdShaderConstantsVS, 11, c.vAmbient);
-    batch.Put(StdShaderConstantsPS, 5, c.vAmbient);
-    batch.Put(StdShaderConstantsPS, 6, Vector4());
-    batch.Put(StdShaderConstantsPS, 7, Vector4());
-    batch.Put(StdShaderConstantsPS, 8, c.vHighLightDir);
-    batch.Put(StdShaderConstantsPS, 9, c.vHighLightCol);
-    batch.Put(StdShaderConstantsVS, 12, c.vOutlineCol);
-    batch.Put(StdShaderConstantsVS, 13, c.vOutlineParam);
-    batch.Put(StdShaderConstantsVS, 14, c.vColorScale);
-    batch.Put(StdShaderConstantsPS, 10, c.vColorScale);
-    batch.Put(StdShaderConstantsVS, 15, c.avUvVector, UV_VECTOR_COUNT);
-    batch.Put(StdShaderConstantsVS, 16, c.vParam);
-    batch.Put(StdShaderConstantsPS, 12, c.vParam);
-    batch.Put(StdShaderConstantsVS, 18, c.vFogColor);
-    batch.Put(StdShaderConstantsPS, 15, c.vFogColor);
-    batch.Put(StdShaderConstantsVS, 19, c.vFogParam);
-    batch.Put(StdShaderConstantsPS, 16, c.vFogParam);
-    batch.Put(StdShaderConstantsPS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
-    batch.Put(StdShaderConstantsPS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
+    batch.Put(STD_SHADER_CONSTANTS_VS, 6, c.vEyePos);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 0, c.vEyePos);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 7, c.vEyeDir);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 1, c.vEyeDir);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 11, c.vAmbient);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 5, c.vAmbient);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 6, Vector4());
+    batch.Put(STD_SHADER_CONSTANTS_PS, 7, Vector4());
+    batch.Put(STD_SHADER_CONSTANTS_PS, 8, c.vHighLightDir);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 9, c.vHighLightCol);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 12, c.vOutlineCol);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 13, c.vOutlineParam);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 14, c.vColorScale);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 10, c.vColorScale);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 15, c.avUvVector, UV_VECTOR_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 16, c.vParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 12, c.vParam);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 18, c.vFogColor);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 15, c.vFogColor);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 19, c.vFogParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 16, c.vFogParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
+    batch.Put(STD_SHADER_CONSTANTS_PS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
     if (pBatch == nullptr) {
         batch.Send();
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr s32 FaceFeaturesRIGHT = 0;
+constexpr s32 FACE_FEATURES_RIGHT = 0;
 // Largest strip along an outline: 12 columns of 8 ring rows.
 constexpr s32 MAX_STRIP_POINTS = FACE_LINE_CURVE_POINTS / 2 * 8;
 
@@ -143,7 +143,7 @@ void FaceDrawEyeRing(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fLid,
     if (pTexture == nullptr) {
         return;
     }
-    FaceHostMesh* const* ap = nEye == FaceFeaturesRIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh* const* ap = nEye == FACE_FEATURES_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     FaceHostMesh* m = ap[nRingKind == 0 ? 1 : 0];
     s32 anUpper[FACE_LINE_CURVE_POINTS], anLower[FACE_LINE_CURVE_POINTS], R = 0;
     const s32 N = FaceEyeRingShape(p, nEye, &R, anUpper, anLower);
@@ -277,7 +277,7 @@ void FaceDrawMouthShadow(FaceInstance* p, FaceTexture* pTexture, f32 fAlpha)
 
 void FaceDrawBrow(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fAlpha)
 {
-    FaceHostMesh* m = nEye == FaceFeaturesRIGHT ? p->pMeshBrowR : p->pMeshBrowL;
+    FaceHostMesh* m = nEye == FACE_FEATURES_RIGHT ? p->pMeshBrowR : p->pMeshBrowL;
     if (pTexture == nullptr || m == nullptr) {
         return;
     }
@@ -292,9 +292,9 @@ void FaceDrawBrow(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fAlpha)
     if (pPoints == nullptr || pDepth == nullptr) {
         return;
     }
-    PutListOrRegion(m, &p->aMeshGroup[nEye == FaceFeaturesRIGHT ? 2 : 1], nEye == FaceFeaturesRIGHT ? p->anBrowRegionR : p->anBrowRegionL,
+    PutListOrRegion(m, &p->aMeshGroup[nEye == FACE_FEATURES_RIGHT ? 2 : 1], nEye == FACE_FEATURES_RIGHT ? p->anBrowRegionR : p->anBrowRegionL,
                     GridColumns(p), pPoints, nPoints < nDepths ? nPoints : nDepths, pDepth);
-    DrawWhite(p, m, pTexture, fAlpha, nEye == FaceFeaturesRIGHT ? 15 : 16);
+    DrawWhite(p, m, pTexture, fAlpha, nEye == FACE_FEATURES_RIGHT ? 15 : 16);
 }
 
 void FaceDrawTeeth(FaceInstance* p, f32 sx, f32 sy, s32 nPart, FaceTexture* pTexture, f32 fDrop, f32 fDepthOffset,
@@ -342,7 +342,7 @@ void FaceDrawMouth(FaceInstance* p, FaceTexture* pTexture, f32 fAlpha)
 void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle, f32 fAlpha)
 {
     const s32 e0 = nEye & 1;
-    FaceHostMesh* const* q = e0 == FaceFeaturesRIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+    FaceHostMesh* const* q = e0 == FACE_FEATURES_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
     for (s32 k = 0; k < 5; ++k) {
         if (q[k] == nullptr) {
             return;
@@ -363,12 +363,12 @@ void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle,
     const FaceCurve& corners = p->aCurve[1 + e0];
     const f32 fOuterX = corners.afPoint[3][0], fInnerX = corners.afPoint[0][0];
 
-    const f32 e = (e0 == FaceFeaturesRIGHT ? 18.0f : -18.0f) * s;
+    const f32 e = (e0 == FACE_FEATURES_RIGHT ? 18.0f : -18.0f) * s;
     const f32 qs = 8.0f * s, t = 10.0f * s, u = b / 12750.0f;
     const f32 C = (S[0] - 0.5f) * 4.0f + P[0] - e;
     const f32 o = e != 0.0f ? ((fOuterX + 0.01f - 0.5f) * 4.0f - C) / (2.0f * e) : 0.0f;
     const f32 mi = e != 0.0f ? ((fInnerX - 0.01f - 0.5f) * 4.0f - C) / (2.0f * e) : 0.0f;
-    const s32 nBase = e0 == FaceFeaturesRIGHT ? 1 : 6;
+    const s32 nBase = e0 == FACE_FEATURES_RIGHT ? 1 : 6;
 
     auto quad = [&](s32 k, s32 nPart, const f32* tint, f32 x0, f32 x1, f32 y0, f32 y1) {
         FaceHostSetMeshTint(FaceFeaturesCtx(), q[k], tint[0], tint[1], tint[2], tint[3]);
@@ -407,14 +407,14 @@ void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle,
 void FaceDrawFlatEye(FaceInstance* p, s32 nEye, const f32* pPos, f32 fAlpha, s32 nBase)
 {
     const s32 e = nEye & 1;
-    FaceHostMesh* const* q = e == FaceFeaturesRIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+    FaceHostMesh* const* q = e == FACE_FEATURES_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
     if (q[0] == nullptr || q[2] == nullptr || q[4] == nullptr) {
         return;
     }
-    const f32* pSocket = p->aCurve[10].afPoint[e == FaceFeaturesRIGHT ? 1 : 0];
+    const f32* pSocket = p->aCurve[10].afPoint[e == FACE_FEATURES_RIGHT ? 1 : 0];
     const f32 cx = 4.0f * pSocket[0] - 2.0f, cy = 4.0f * pSocket[1] - 2.0f;
     const s32 anSlot[3] = {8 + e, 6 + e, 10 + e};
-    const s32 nFirst = nBase + (e == FaceFeaturesRIGHT ? 1 : 6);
+    const s32 nFirst = nBase + (e == FACE_FEATURES_RIGHT ? 1 : 6);
     auto draw = [&](s32 k, s32 nSlot, s32 nDrawId) {
         FaceRecordDrawState(p, nDrawId, 1);
         FaceHostSetMeshTint(FaceFeaturesCtx(), q[k], 1.0f, 1.0f, 1.0f, fAlpha);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr s32 FaceMeshBuildRIGHT = 0;
+constexpr s32 FACE_MESH_BUILD_RIGHT = 0;
 
 s32 FaceMeshBuildOutOfMemory()
 {
@@ -253,7 +253,7 @@ s32 BuildAnchorMesh(FaceInstance* p, FaceHostMesh** ppOut, s32 nAnchor, s32* anR
     AnchorRegion(p, nAnchor, anRegion, afOrigin);
     s32 nPoints = 0;
     const f32* pFace = FaceGetLayerBasePoints(p, 0, &nPoints);
-    const FaceMeshGroup* pGroup = &p->aMeshGroup[nAnchor == FaceMeshBuildRIGHT ? 2 : 1];
+    const FaceMeshGroup* pGroup = &p->aMeshGroup[nAnchor == FACE_MESH_BUILD_RIGHT ? 2 : 1];
     return BuildListOrRegion(p, ppOut, pGroup, anRegion, pFace, nPoints, [&](f32 x, f32 y, f32* pOut) {
         FaceMapUv(map, (x - afOrigin[0]) * 4.0f, (y - afOrigin[1]) * 4.0f, pOut);
     });
@@ -414,7 +414,7 @@ s32 FaceBuildMouthMesh(FaceInstance* p)
 
 s32 FaceBuildEyeRingUVs(FaceInstance* p, s32 nEye)
 {
-    FaceHostMesh** ap = nEye == FaceMeshBuildRIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh** ap = nEye == FACE_MESH_BUILD_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     if (ap[0] == nullptr || ap[1] == nullptr) {
         return 1;
     }
@@ -456,7 +456,7 @@ s32 FaceBuildEyeRingUVs(FaceInstance* p, s32 nEye)
 
 s32 FaceBuildEyeRingMeshes(FaceInstance* p, s32 nEye)
 {
-    FaceHostMesh** ap = nEye == FaceMeshBuildRIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh** ap = nEye == FACE_MESH_BUILD_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     s32 anUpper[FACE_LINE_CURVE_POINTS], anLower[FACE_LINE_CURVE_POINTS], R = 0;
     const s32 N = RingShape(p, nEye, &R, anUpper, anLower);
     if (N < 2) {
@@ -473,9 +473,9 @@ s32 FaceBuildEyeRingMeshes(FaceInstance* p, s32 nEye)
 
 s32 FaceBuildBrowMesh(FaceInstance* p, s32 nEye)
 {
-    const FaceUvMap map = FacePartUvMap(p, nEye == FaceMeshBuildRIGHT ? 14 : 15);
-    return BuildAnchorMesh(p, nEye == FaceMeshBuildRIGHT ? &p->pMeshBrowR : &p->pMeshBrowL, nEye,
-                           nEye == FaceMeshBuildRIGHT ? p->anBrowRegionR : p->anBrowRegionL, map);
+    const FaceUvMap map = FacePartUvMap(p, nEye == FACE_MESH_BUILD_RIGHT ? 14 : 15);
+    return BuildAnchorMesh(p, nEye == FACE_MESH_BUILD_RIGHT ? &p->pMeshBrowR : &p->pMeshBrowL, nEye,
+                           nEye == FACE_MESH_BUILD_RIGHT ? p->anBrowRegionR : p->anBrowRegionL, map);
 }
 
 s32 FaceBuildAnchorPartMesh(FaceInstance* p, s32 nRecord, s32 nAnchor)
@@ -573,7 +573,7 @@ s32 FaceBuildEyeQuads(FaceInstance* p)
     static const s32 k3d[5] = {16, 17, 18, 19, 0};
     static const s32 kFlat[2][5] = {{8, -1, 6, -1, 10}, {9, -1, 7, -1, 11}};
     for (s32 e = 0; e < 2; ++e) {
-        FaceHostMesh** ap = e == FaceMeshBuildRIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+        FaceHostMesh** ap = e == FACE_MESH_BUILD_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
         for (s32 q = 0; q < 5; ++q) {
             const s32 nPart = FaceMeshBuildIs3d(p) ? k3d[q] : kFlat[e][q];
             const FaceUvMap map = nPart >= 0 ? FacePartUvMap(p, nPart) : FaceUvMap{};

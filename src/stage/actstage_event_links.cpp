@@ -138,8 +138,8 @@ public:
     }
 };
 
-CActStageEventLinks s_actstageEventLinksLinks;
+CActStageEventLinks s_actstageEventLinks;
 
 }  // namespace
 
-CEventStageLinks& GetActStageEventLinks() { return s_actstageEventLinksLinks; }
+CEventStageLinks& GetActStageEventLinks() { return s_actstageEventLinks; }

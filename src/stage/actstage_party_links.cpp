@@ -98,8 +98,8 @@ public:
     void PlayJingle(s32 n) override { PlayStageJingle(n); }
 };
 
-CActStagePartyLinks s_actstagePartyLinksLinks;
+CActStagePartyLinks s_actstagePartyLinks;
 
 }  // namespace
 
-CPartyStageLinks* GetActStagePartyLinks() { return &s_actstagePartyLinksLinks; }
+CPartyStageLinks* GetActStagePartyLinks() { return &s_actstagePartyLinks; }

@@ -44,7 +44,7 @@ const Bm3PointSpriteKindOrderEntry BM3_POINT_SPRITE_KIND_DRAW_ORDER[] = {
     {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_H, BM3_FAMILY_COUNT, 0},
     {BM3_POINT_SPRITE_KIND_PLACE_END, BM3_FAMILY_COUNT, 0},
 };
-const Bm3PointSpriteKindOrderEntry* const Bm3PointSpriteKindORDERS[BM3_PHASE_COUNT] = {BM3_POINT_SPRITE_KIND_INIT_ORDER, BM3_POINT_SPRITE_KIND_UPDATE_ORDER, BM3_POINT_SPRITE_KIND_DRAW_ORDER};
+const Bm3PointSpriteKindOrderEntry* const BM3_POINT_SPRITE_KIND_ORDERS[BM3_PHASE_COUNT] = {BM3_POINT_SPRITE_KIND_INIT_ORDER, BM3_POINT_SPRITE_KIND_UPDATE_ORDER, BM3_POINT_SPRITE_KIND_DRAW_ORDER};
 
 const Bm3ModuleMode* Bm3PointSpriteKindSelected(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3PointSpriteKindOrderEntry& e)
 {
@@ -78,7 +78,7 @@ struct Bm3PointSpriteKindKindStages {
     static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
     {
         const CBm3File* pFile = it->pFile;
-        for (const Bm3PointSpriteKindOrderEntry* e = Bm3PointSpriteKindORDERS[ph]; e->ePlace != BM3_POINT_SPRITE_KIND_PLACE_END; ++e) {
+        for (const Bm3PointSpriteKindOrderEntry* e = BM3_POINT_SPRITE_KIND_ORDERS[ph]; e->ePlace != BM3_POINT_SPRITE_KIND_PLACE_END; ++e) {
             Bm3StageFunc stage = nullptr;
             if (e->ePlace == BM3_POINT_SPRITE_KIND_PLACE_MOTION) {
                 fMotion();

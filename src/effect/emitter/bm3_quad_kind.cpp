@@ -50,7 +50,7 @@ constexpr auto Bm3QuadStageFill = &Bm3FillKindStages<Bm3QuadKindKindStages>;
 
 // ---- Vertex writers ----
 
-constexpr f32 Bm3QuadKindWHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_QUAD_KIND_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void StoreLayer(u8* q, const Bm3StageDrawContext* c, u32 l, u32 ci)
 {
@@ -69,7 +69,7 @@ void StoreLayer(u8* q, const Bm3StageDrawContext* c, u32 l, u32 ci)
 void ResetCornerColors(Bm3StageDrawContext* c)
 {
     for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, Bm3QuadKindWHITE, sizeof(Bm3QuadKindWHITE));
+        std::memcpy(pColor, BM3_QUAD_KIND_WHITE, sizeof(BM3_QUAD_KIND_WHITE));
     }
 }
 

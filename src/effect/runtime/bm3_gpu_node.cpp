@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr f32 Bm3GpuNodeIDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr f32 Bm3GpuNodeWHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_GPU_NODE_IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr f32 BM3_GPU_NODE_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 Bm3GpuEmitterState* StateOf(void* p)
 {
@@ -41,8 +41,8 @@ f32 TimeLeftAtStart(const CBm3File* f, const Bm3FileNode* n)
 
 void Neutral(Bm3GpuEmitterState* s)
 {
-    std::memcpy(s->afWorld, Bm3GpuNodeIDENTITY, sizeof(s->afWorld));
-    std::memcpy(s->afColor, Bm3GpuNodeWHITE, sizeof(s->afColor));
+    std::memcpy(s->afWorld, BM3_GPU_NODE_IDENTITY, sizeof(s->afWorld));
+    std::memcpy(s->afColor, BM3_GPU_NODE_WHITE, sizeof(s->afColor));
     s->fSizeScale = 0.0f;
     s->pParent = nullptr;
     s->fAccumulated = 0.0f;
@@ -216,7 +216,7 @@ void Bm3GpuNodeUpdate(Bm3GpuEmitterState* s, Bm3UpdateContext* c)
             const auto* r = static_cast<const Bm3Root*>(s->pParent);
             WorldFrom(r->afRotation, r->afScale[0], r->afPosition, s->afWorld);
             s->fSizeScale = r->afScale[0];
-            std::memcpy(s->afColor, Bm3GpuNodeWHITE, sizeof(s->afColor));
+            std::memcpy(s->afColor, BM3_GPU_NODE_WHITE, sizeof(s->afColor));
         }
     }
     const f32 fDt = c != nullptr ? c->fDt : 0.0f;

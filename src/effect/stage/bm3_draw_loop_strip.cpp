@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr f32 Bm3DrawLoopStripWHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_DRAW_LOOP_STRIP_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr f32 DEGREES_TO_RADIANS = 0.017453292f;
 constexpr u32 SUBPOINT_VERTICES = 198;     // 99 subpoints of two vertices per segment
 
@@ -99,10 +99,10 @@ void Bm3DrawLoopStripPrepare(const Strips& S, Bm3StageDrawContext* c)
     c->pfNoRotation = NO_ROTATION;
     std::memcpy(c->afEye, &S.d->afInverseView[12], sizeof(c->afEye));
     for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, Bm3DrawLoopStripWHITE, sizeof(Bm3DrawLoopStripWHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_STRIP_WHITE, sizeof(BM3_DRAW_LOOP_STRIP_WHITE));
     }
     for (f32* pColor : c->aafLayerColor) {
-        std::memcpy(pColor, Bm3DrawLoopStripWHITE, sizeof(Bm3DrawLoopStripWHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_STRIP_WHITE, sizeof(BM3_DRAW_LOOP_STRIP_WHITE));
     }
     for (Bm3LayerState& layer : c->aLayers) {
         layer.afUvRect[0] = 0.0f;

@@ -7,8 +7,8 @@
 namespace {
 
 // Shared by every pass; never written.
-constexpr f32 Bm3ParticlePassZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr f32 Bm3ParticlePassZERO3[3] = {0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_PARTICLE_PASS_ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_PARTICLE_PASS_ZERO3[3] = {0.0f, 0.0f, 0.0f};
 
 s32 Bm3ParticlePassAddTicks(s32 iA, s32 iB)
 {
@@ -125,7 +125,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
     ctx.uModule = s->uFirstAffector;
     ctx.pRandom = &s->random;
     ctx.pFrame = &frame;
-    ctx.pfNoRotation = Bm3ParticlePassZERO4;
+    ctx.pfNoRotation = BM3_PARTICLE_PASS_ZERO4;
     Bm3CurveCache curves;
     Bm3ResetCurveCache(&curves, s->pFile);
     ctx.pCurves = &curves;
@@ -199,7 +199,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
             ctx.uFirstUpdate = bNewborn ? 1 : 0;
             ctx.pData = particle.pData;
             ctx.uParticle = uIndex;
-            ctx.pfRotation = Bm3ParticlePassZERO3;
+            ctx.pfRotation = BM3_PARTICLE_PASS_ZERO3;
             ctx.pfVelocitySlot = nullptr;
             for (u32 k = 0; k < 3; ++k) {
                 ctx.afPosition[k] = parent.pfPosition[k];

@@ -7,7 +7,7 @@ namespace {
 
 using Mat3 = f32[9];
 
-const f32 Bm3StageComposeIDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const f32 BM3_STAGE_COMPOSE_IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const f32 UNIT_SCALE[3] = {1, 1, 1};
 
 void Bm3StageComposeMultiply(const f32 a[9], const f32 b[9], f32 out[9])
@@ -73,7 +73,7 @@ void EulerWorld(const Bm3StageUpdateContext* c, bool bXyz, f32 w[9])
             e[i * 3 + j] *= c->afScale[i];
         }
     }
-    Bm3StageComposeMultiply(e, c->pfParentMatrix != nullptr ? c->pfParentMatrix : Bm3StageComposeIDENTITY, w);
+    Bm3StageComposeMultiply(e, c->pfParentMatrix != nullptr ? c->pfParentMatrix : BM3_STAGE_COMPOSE_IDENTITY, w);
 }
 
 // Steps 4 and 5: world scale from the row lengths and the quaternion of the
@@ -181,7 +181,7 @@ void Bm3StageComposeBillboard(Bm3StageContext* pContext)
     f32 cam[9];
     for (u32 i = 0; i < 3; ++i) {
         for (u32 j = 0; j < 3; ++j) {
-            cam[i * 3 + j] = c->pfCameraMatrix != nullptr ? c->pfCameraMatrix[i * 4 + j] : Bm3StageComposeIDENTITY[i * 3 + j];
+            cam[i * 3 + j] = c->pfCameraMatrix != nullptr ? c->pfCameraMatrix[i * 4 + j] : BM3_STAGE_COMPOSE_IDENTITY[i * 3 + j];
         }
     }
     f32 w[9];

@@ -129,7 +129,7 @@ void SetSize(Bm3StageDrawContext* d, const f32* s, bool bOne)
     }
 }
 
-const f32 Bm3StageMotionONES[3] = {1.0f, 1.0f, 1.0f};
+const f32 BM3_STAGE_MOTION_ONES[3] = {1.0f, 1.0f, 1.0f};
 
 // ---- Curve sources: N values at time t ----
 
@@ -450,7 +450,7 @@ BM3_SCALE_CURVE_STAGE(Bm3StageAddSizeCurveRandDelayed, CBm3Curve, 1, PublishScal
 
 void Bm3StageApplyScaleConst(Bm3StageContext* c)
 {
-    SetSize(Bm3StageMotionDraw(c), Bm3StageMotionONES, false);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
     SetParentScale(Bm3StageMotionDraw(c), false);
 }
 
@@ -560,7 +560,7 @@ void Bm3StageStepScaleUniformRandVelAccAfterBirth(Bm3StageContext* c)
 
 void Bm3StageApplyScaleUniformConst(Bm3StageContext* c)
 {
-    SetSize(Bm3StageMotionDraw(c), Bm3StageMotionONES, false);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
     SetParentScale(Bm3StageMotionDraw(c), true);
 }
 void Bm3StageApplyScaleUniform(Bm3StageContext* c)
@@ -584,7 +584,7 @@ void ApplySize(Bm3StageContext* c)
 }
 void Bm3StageApplySizeConst(Bm3StageContext* c)
 {
-    SetSize(Bm3StageMotionDraw(c), Bm3StageMotionONES, false);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
 }
 void Bm3StageApplySize(Bm3StageContext* c)
 {
