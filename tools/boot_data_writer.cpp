@@ -307,14 +307,34 @@ std::vector<std::string> DemoMusicTitles()
 
 std::vector<std::string> DemoMusicNotes()
 {
-    static constexpr const char* kMoods[] = {"A quiet tune for the morning.", "Strings over a slow march.",
-                                             "Drums and brass for a hard fight.", "A lute by the fire.",
-                                             "Bells over the rooftops.", "Pipes and a light drum."};
+    // Each note fits its title: a place's theme, its night tune, its battle.
+    static constexpr const char* kThemes[] = {"Strings over a slow march.", "A lute by the fire.",
+                                              "Bells over the rooftops.", "Pipes and a light drum."};
+    static constexpr const char* kNights[] = {"A quiet tune under the stars.", "A lone flute in the dark.",
+                                              "Soft strings for a still night."};
+    static constexpr const char* kBattles[] = {"Drums and brass for a hard fight.", "A fast march with horns.",
+                                               "Strings racing over war drums."};
     std::vector<std::string> notes;
     for (s32 i = 0; i < 51; ++i) {
-        notes.push_back(kMoods[i % 6]);
+        const s32 iPlace = i % 17;
+        switch (i / 17) {
+        case 0:
+            notes.push_back(kThemes[iPlace % 4]);
+            break;
+        case 1:
+            notes.push_back(kNights[iPlace % 3]);
+            break;
+        default:
+            notes.push_back(kBattles[iPlace % 3]);
+            break;
+        }
     }
     notes[0] = "Plays over the title screen.";
+    for (s32 i = 14; i <= 25; ++i) {
+        notes[size_t(i)] = "Plays as the party climbs the tower.";
+    }
+    notes[26] = "Plays on the tower's last floor.";
+    notes[30] = "Plays in the VS arena.";
     notes[50] = "Plays in the last battle.";
     return notes;
 }
@@ -633,11 +653,15 @@ std::vector<TextTableEntry> DemoHelpTexts()
              {"HELP_TEXT_SETUP_TOP_D2", "Look at the ranks."},
              {"HELP_TEXT_SETUP_TOP_D3", "Look at the medals won."},
              // The equipment screen: its two pages' upper lines, and the
-             // lower lines while no slot's list is open.
+             // lower lines while no slot's list is open, with the keyboard's
+             // keys of this screen (O removes, I opens the viewer, Left and
+             // Right turn the page, Q and R change the character).
              {"HELP_TEXT_SETUP_SET_0", "Equipment"},
              {"HELP_TEXT_SETUP_SET_1", "Skills"},
-             {"HELP_TEXT_SETUP_SET_2", "Decide: change a skill  Page: equipment  Cancel: back"},
-             {"HELP_TEXT_SETUP_SET_3", "Decide: change an item  Page: skills  Cancel: back"},
+             {"HELP_TEXT_SETUP_SET_2",
+              "Decide: change  O: remove  I: viewer  Left/Right: equipment  Q/R: character  Cancel: back"},
+             {"HELP_TEXT_SETUP_SET_3",
+              "Decide: change  O: remove  I: viewer  Left/Right: skills  Q/R: character  Cancel: back"},
              // Its notices in a quest, where nothing can be changed, and the
              // character viewer's lines (I opens it outside a quest).
              {"SETUP_NG_COMM_WIN_MNS", "Equipment and skills cannot be changed during a quest."},

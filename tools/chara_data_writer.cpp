@@ -356,6 +356,11 @@ void AddDemoSkills(AtkFileSpec* pSpec)
     pSkill[4].hitRows[0].nPower = 14;
     pSkill[4].hitRows[0].nCue = 0;
     pSkill[4].hitRows[0].anHitEffect[0] = static_cast<s32>(DEMO_FX_HIT);
+    // A skill ends its string (nothing follows it); swung at full HP it
+    // focuses the striker, who regains some of the SP it cost.
+    for (s32 k = 0; k < SKILLS_PER_CHARA; ++k) {
+        pSkill[k].statusRows = {DemoSelfBuff("buff_focus", 4.0f, 8, 2)};
+    }
     pSpec->combo[4] = {skills};
 }
 
@@ -383,6 +388,14 @@ AtkFileSpec DemoCharaAttackSpec()
     // blast 8.
     spec.entries = {DemoCharaAttack(20, 10, DEMO_FX_HIT, 0), DemoCharaAttack(21, 14, DEMO_FX_HEAVY_HIT, 1)};
     AddDemoShot(&spec.entries[0]);
+    // The wave leaves from the blade: the first weapon's root, 60 up along
+    // it, and flies the way the striker faces.
+    AtkShotRow& wave = spec.entries[0].shotRows[0];
+    wave.nOrigin = 1;
+    wave.uOriginNode = CalcNameHash("wroot");
+    wave.afOffset[0] = 0.0f;
+    wave.afOffset[1] = 60.0f;
+    wave.afOffset[2] = 0.0f;
     spec.entries[1].frameEvents = {DemoConditionEvent(CHARA_COND_STUN, 150.0f)};
     // The heavy blow sweeps a wide arc in front of the striker rather than a
     // ball: 150 degrees, 200 units out, 200 high.
@@ -402,6 +415,16 @@ AtkFileSpec DemoCharaAttackSpec()
     // The SP comes back only while the striker is fresh (HP at 75 % or more)
     // and not charged.
     spec.entries[0].statusRows = {DemoSelfBuff("buff_focus", 2.0f, 9, 7)};
+    // The striker's state shapes what the blows give it besides: a light
+    // swing held to the end of its charge regains SP whatever the HP; the
+    // second blow, struck as the string's next step (after a swing of
+    // either button) with HP under half, regains SP as well; struck with HP
+    // under a quarter it hardens the striker (a last stand), and struck
+    // while the striker is answering a blow it took, it regains SP too.
+    spec.entries[0].statusRows.push_back(DemoSelfBuff("buff_focus", 2.0f, 3));
+    spec.entries[1].statusRows.push_back(DemoSelfBuff("buff_focus", 2.0f, 15, 11));
+    spec.entries[1].statusRows.push_back(DemoSelfBuff("buff_guard", 2.0f, 12));
+    spec.entries[1].statusRows.push_back(DemoSelfBuff("buff_focus", 2.0f, 14));
     // The first attack button held from the first swing's start charges it
     // (input kind 2: the first button, open to the swing's end) for 20.
     AtkInputRow charge = {};
@@ -465,7 +488,10 @@ AtkActionEntry DemoEnemyShot(s32 nMotion)
     AtkShotRow& row = e.shotRows[0];
     row.fFire = 5.0f;
     row.fLife = 50.0f;
-    row.afOffset[1] = 110.0f;
+    // Thrown from the chest: its node on the body, 40 out in front of it.
+    row.uOriginNode = CalcNameHash("chest");
+    row.afOffset[1] = 0.0f;
+    row.afOffset[2] = 40.0f;
     row.afDir[2] = 14.0f;
     row.nPower = kDemoEnemyBlowPower;
     // It bends towards the party's leader while the leader stays within a
@@ -517,6 +543,29 @@ AtkFileSpec DemoBruteAttackSpec()
     for (AtkActionEntry& e : spec.entries) {
         e.nameConds = DemoNameConds();
     }
+    return spec;
+}
+
+// A boss's attack file: the brute's string, its opening cut swung with a
+// boss's weight one time in three (its attack roll below 30; else the cut
+// is the brute's flinch). The beasts' leader's heavy cut throws the struck
+// one back off its feet (reaction 2: it flies a short way from the boss,
+// lands, lies a moment and gets up); the deep's warden's flings it up into
+// the air (reaction 7: up, over and down, then up again). A fighter whose
+// break charge still holds only slides back on its feet.
+AtkFileSpec DemoBossAttackSpec(bool bFling)
+{
+    AtkFileSpec spec = DemoBruteAttackSpec();
+    std::vector<AtkHitRow>& rows = spec.entries[0].hitRows;
+    rows[0].head.nState0 = 18;  // attack roll 30 or more
+    AtkHitRow heavy = rows[0];
+    heavy.head.nState0 = 23;  // attack roll under 30
+    heavy.nReaction = bFling ? 7 : 2;
+    heavy.afKnock[0] = 0.0f;
+    heavy.afKnock[1] = bFling ? 20.0f : 6.0f;
+    heavy.afKnock[2] = bFling ? 6.0f : 12.0f;
+    heavy.fKeep = 0.85f;
+    rows.push_back(heavy);
     return spec;
 }
 
@@ -817,12 +866,12 @@ bool WriteDemoCharaFiles(const std::string& sFolder)
     // Four brutes' worth of hit points, slower on its feet, and a richer
     // reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_BOSS_KEY, DEMO_LOOK_E00, BuildDemoEnemyParam(320, 28.0f, 300, 500, 900),
-                                DemoBruteAttackSpec(), BuildDemoBruteAiFile(),
+                                DemoBossAttackSpec(false), BuildDemoBruteAiFile(),
                                 {DEMO_BOSS_SCENE_ACTION, WriteDemoBossSceneCamera()});
     // The deep's warden: five brutes' worth of hit points, the slowest on
     // its feet, the richest reward.
     bOk = bOk && WriteDemoEnemy(sFolder, DEMO_DEEP_BOSS_KEY, DEMO_LOOK_E02,
-                                BuildDemoEnemyParam(400, 26.0f, 400, 600, 1200), DemoBruteAttackSpec(),
+                                BuildDemoEnemyParam(400, 26.0f, 400, 600, 1200), DemoBossAttackSpec(true),
                                 BuildDemoBruteAiFile(), {DEMO_DEEP_BOSS_SCENE_ACTION, WriteDemoDeepBossSceneCamera()});
     return bOk;
 }

@@ -388,7 +388,9 @@ const char* const kEquip =
 // delete key asks again), then the cursor moved to yes, and the row reads
 // empty again. The cursor
 // goes back up to the first slot, the one the later loads and saves take
-// (the window keeps its cursor between openings), and cancel closes it.
+// (the window keeps its cursor between openings), and a right click (the
+// mouse's cancel) closes it. On the menu the wheel turns the cursor a row
+// down and back up.
 const char* const kSaveSecondSlotDeleted =
     "log a second save into the next slot\n"
     "tap tab\n"
@@ -423,9 +425,14 @@ const char* const kSaveSecondSlotDeleted =
     "shot save_deleted\n"
     "tap up 1\n"
     "idle 10\n"
-    "tap l 1\n"
+    "log the slot window closed with a right click, the menu's cursor turned by the wheel and back\n"
+    "click 1\n"
     "wait worldmap/menu 600\n"
-    "idle 30\n";
+    "idle 30\n"
+    "wheel -1\n"
+    "idle 10\n"
+    "wheel 1\n"
+    "idle 10\n";
 
 // From the world map's menu back to the title's menu (yes to the question);
 // a mode opened by the save is announced there, its notice closed.

@@ -84,6 +84,13 @@ struct MeshParts {
 
     // bPlanar: the vertices in one array per element, each with a colour
     // (full white: the picture shows as painted), as the marks are exported.
+    // The exporter also writes what the plain meshes leave out (none of it
+    // changes the picture): a texture-reference table (material texture i
+    // names table slot i), a bone-palette word at the head of the group's
+    // list although the mark has no skin (read past without an entry), a
+    // value word after each material's triangles with the material's
+    // number, an empty word closing each material's run, and a range of no
+    // triangles of its own for every material, drawn after its real one.
     std::vector<u8> Build(const char* pszMaterialName, bool bPlanar = false) const
     {
         KmdDesc d;
@@ -99,6 +106,9 @@ struct MeshParts {
             d.uFlags |= KMD_FLAG_INDEX32;
         }
         std::vector<u16> commands;
+        if (bPlanar) {
+            commands.push_back(KmdCommand(KMD_CMD_PALETTE, 0));
+        }
         for (size_t m = 0; m < triangles.size(); ++m) {
             const u32 uFirst = static_cast<u32>(d.indices.size() / 3);
             d.indices.insert(d.indices.end(), triangles[m].begin(), triangles[m].end());
@@ -107,10 +117,31 @@ struct MeshParts {
             mat.iSlotCount = 1;
             mat.aSlot[0].iTexture = static_cast<s32>(m);
             d.materials.push_back(mat);
+            if (bPlanar) {
+                d.textureRefs.push_back(static_cast<u32>(m));
+            }
             if (!triangles[m].empty()) {
                 commands.push_back(KmdCommand(KMD_CMD_MATERIAL, static_cast<u16>(m)));
                 commands.push_back(KmdCommand(KMD_CMD_PRIMITIVES, static_cast<u16>(m)));
             }
+        }
+        if (bPlanar) {
+            // The empty ranges after the real ones, so the range numbers of
+            // the materials stay their own numbers.
+            const size_t nMaterials = triangles.size();
+            for (size_t m = 0; m < nMaterials; ++m) {
+                d.ranges.push_back({0, static_cast<u32>(d.indices.size() / 3)});
+            }
+            std::vector<u16> exported = {commands.front()};
+            for (size_t i = 1; i + 1 < commands.size(); i += 2) {
+                const u16 uMaterial = commands[i] & 0x0FFF;
+                exported.push_back(commands[i]);
+                exported.push_back(commands[i + 1]);
+                exported.push_back(KmdCommand(KMD_CMD_PRIMITIVES, static_cast<u16>(nMaterials + uMaterial)));
+                exported.push_back(KmdCommand(KMD_CMD_VALUE, uMaterial));
+                exported.push_back(KmdCommand(0, 0));
+            }
+            commands = exported;
         }
         KmdGroupDesc g(commands);
         // Every quad carries both its faces: the group culls the one turned

@@ -114,11 +114,13 @@ std::vector<u8> WriteDemoCharaEffectPack()
         indices.insert(indices.end(), {i, i1, i + kPoints, i + kPoints, i1, i1 + kPoints});
     }
     EffectModelDesc e = DemoSceneEffect("dust", std::move(vertices), std::move(indices));
-    // The ring spreads to twice its size over its 30 frames.
+    // The ring spreads to twice its size over its 30 frames and turns half
+    // round about its upright axis as it does.
     MotionBodyDesc b;
     b.iFrameCount = 30;
     MotionJointDesc j;
     j.uKey = CalcNameHash("root");
+    j.lists[4] = {{0, 0.0f}, {29, 3.14159265f}};
     j.lists[6] = {{0, 1.0f}, {29, 2.0f}};
     j.lists[8] = {{0, 1.0f}, {29, 2.0f}};
     b.joints.push_back(j);

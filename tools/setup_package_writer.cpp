@@ -67,7 +67,9 @@ std::vector<UiElementDesc> LilyAndMedalElements()
     }
     rewardWin.nodes.push_back({"font_00", -300, 220, 0});
     UiElementDesc plate = Element("SETUP_MEDAL_ST", {}, SetupPackageWriterClips(6, 2, 3));
-    plate.nodes = {{"font_00", -100, 0, 0}, {"font_01", 200, 0, 0}, {"j_yubi", -260, 0, 0}};
+    // The finger's tip ("j_yubi") a little left of the plate, its hand
+    // between the plate and the medal's picture.
+    plate.nodes = {{"font_00", -100, 0, 0}, {"font_01", 200, 0, 0}, {"j_yubi", SETUP_REWARD_FINGER_X, 0, 0}};
     return {Element("SETUP_UI_CHARGRAP", {"KLD7_st_cha"}, SetupPackageWriterClips(3, 1, 1)),
             join,
             Element("SETUP_LILY_NAME", {"KLD7_lily_cha_name"}, SetupPackageWriterClips(3, 1, 1)),
@@ -117,7 +119,7 @@ std::vector<UiElementDesc> SetupUiElements()
     }
     for (s32 i = 0; i < 12; ++i) {
         const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
-        setWin.nodes.push_back({name, i < 6 ? -300.0f : 100.0f, -80.0f - 22.0f * f32(i % 6), 0});
+        setWin.nodes.push_back({name, SETUP_STATUS_VALUE_X[i < 6 ? 0 : 1], -80.0f - 22.0f * f32(i % 6), 0});
     }
     setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", 355, 0, 0}, {"j_cha_01", 400, 20, -10},
                                              {"j_cha_00_lv", 355, -150, 0}, {"j_cha_01_lv", 400, -150, 0},

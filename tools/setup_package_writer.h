@@ -51,6 +51,21 @@ constexpr f32 SETUP_SLOT_STEP = 40.0f;
 constexpr f32 SETUP_SLOT_BOX_X = 30.0f;
 constexpr f32 SETUP_SLOT_BOX_W = 230.0f;
 constexpr f32 SETUP_SLOT_BOX_H = 34.0f;
+// The status panel under each column: the six labels' picture (block
+// letters of scale 2 from 4 pixels in, one 16-pixel row each, drawn over
+// this rectangle, centred this far right of the column) and the values,
+// right-aligned at their nodes "font_00".."font_05" (form A) and
+// "font_06".."font_11" (form B), clear of the widest label by a figure of
+// five digits.
+constexpr const char* SETUP_STATUS_LABELS[6] = {"HP", "SP", "ATTACK", "DEFENSE", "SPEED", "NEXT"};
+constexpr s32 SETUP_STATUS_LABEL_PICTURE_W = 128;
+constexpr s32 SETUP_STATUS_LABEL_INDENT = 4;
+constexpr s32 SETUP_STATUS_LABEL_SCALE = 2;
+constexpr f32 SETUP_STATUS_LABELS_X = -85.0f;
+constexpr f32 SETUP_STATUS_LABELS_Y = -135.0f;
+constexpr f32 SETUP_STATUS_LABELS_W = 130.0f;
+constexpr f32 SETUP_STATUS_LABELS_H = 132.0f;
+constexpr f32 SETUP_STATUS_VALUE_X[2] = {-250.0f, 150.0f};
 // The character arrows of the equipment screen ("j_l", "j_r", on the
 // picture's sides, the left one clear of the slots' second column) and the lily-rank list ("j_l", "j_r"): the arrows'
 // pictures are square.
@@ -78,6 +93,7 @@ constexpr f32 SETUP_REWARD_STEP = 80.0f;
 constexpr f32 SETUP_REWARD_PLATE_X = 60.0f;
 constexpr f32 SETUP_REWARD_PLATE_W = 600.0f;
 constexpr f32 SETUP_REWARD_PLATE_H = 66.0f;
+constexpr f32 SETUP_REWARD_FINGER_X = -246.0f;  // from the joint
 
 std::vector<UiElementDesc> SetupUiElements();
 // "top_setup", "top_command", "top_lily", "top_medal" (top to bottom), then

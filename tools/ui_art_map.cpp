@@ -1175,6 +1175,8 @@ std::vector<UiArtElement> QuestArt()
     c.Panel(0, 0, 512, 320, {48, 38, 26, 255}, kArtGold, 5);
     c.Speckle(6, 6, 500, 308, 5, 9);
     c.Fill(20, 60, 472, 2, kArtGold);
+    // The quest's number ("font_02", x -395) under its label.
+    c.TextIn(12, 70, 60, 22, "NO.", 2, kArtGold);
     c.Panel(0, 320, 256, 64, {30, 90, 60, 255}, kArtWhite, 4);    // start plate
     c.Triangle(20, 334, 44, 352, 20, 370, kArtWhite);
     c.Panel(256, 320, 256, 64, {40, 60, 110, 240}, kArtCyan, 3);  // party panel
@@ -1190,7 +1192,7 @@ std::vector<UiArtElement> QuestArt()
     // and the reward names down the left. The list's own points ("font_00"..
     // "font_05" of model 2) sit on its plates, right of the star.
     a.modelPlaces.resize(3);
-    a.modelPlaces[0] = {{"font_00", -450, 250, 0}, {"font_01", -70, 170, 0}, {"font_02", -420, 170, 0},
+    a.modelPlaces[0] = {{"font_00", -450, 250, 0}, {"font_01", -70, 170, 0}, {"font_02", -395, 170, 0},
                         {"font_03", -260, 130, 0}, {"font_04", -260, 95, 0},  {"font_05", -260, 50, 0}};
     for (s32 i = 6; i <= 10; ++i) {
         a.modelPlaces[0].push_back({NumberedName("font_%02d", i), -440, 10.0f - 30.0f * f32(i - 6), 0});
@@ -1223,6 +1225,7 @@ std::vector<UiArtElement> QuestArt()
     UiArtCanvas irregular = c;
     irregular.Panel(0, 0, 512, 320, {70, 20, 30, 255}, kArtRed, 5);
     irregular.Fill(20, 60, 472, 2, kArtRed);
+    irregular.TextIn(12, 70, 60, 22, "NO.", 2, kArtGold);
     a.sets.resize(8);
     a.sets[5] = {irregular.Dds()};
     a.sets[6] = {start0.Dds(), start1.Dds()};
@@ -1719,6 +1722,16 @@ UiArtCanvas DigitPicture(s32 iDigit, s32 w, s32 h, const ArtColour& col)
     const f32 y0 = f32(h) * 0.12f, y1 = f32(h) * 0.5f, y2 = f32(h) * 0.88f;
     const f32 aSeg[7][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x1, y2}, {x0, y2, x1, y2},
                             {x0, y1, x0, y2}, {x0, y0, x0, y1}, {x0, y1, x1, y1}};
+    if (iDigit % 10 == 1) {
+        // A one of segments alone is a bar at the cell's right edge, and
+        // "11" reads as two far-apart bars: a centred stem with a flag and
+        // a foot reads as a one.
+        const f32 xc = (x0 + x1) * 0.5f;
+        c.Line(xc, y0, xc, y2, t, col);
+        c.Line(xc - (x1 - x0) * 0.4f, y0 + (y1 - y0) * 0.35f, xc, y0, t, col);
+        c.Line(x0 + (x1 - x0) * 0.1f, y2, x1 - (x1 - x0) * 0.1f, y2, t, col);
+        return c;
+    }
     for (s32 k = 0; k < 7; ++k) {
         if (kSeg[iDigit % 10] & (1 << k)) {
             c.Line(aSeg[k][0], aSeg[k][1], aSeg[k][2], aSeg[k][3], t, col);
@@ -1836,19 +1849,21 @@ std::vector<UiArtElement> ActResultArt()
             a.Sprite("font_02", -52, 0, 128, fColumn, g.plate);
             out.push_back(a);
         } else if (d.name == "RESULT_WINDOW_B") {
+            // Only the nodes the character windows hang on: each window
+            // draws its own frame, so a member with one form shows one
+            // frame, not an empty second one.
             UiArtElement a(d);
             UiArtCanvas c(256, 256);
-            const GenericAtlas g = DrawGenericAtlas(c, kArtCyan);
+            DrawGenericAtlas(c, kArtCyan);
             a.Atlas(c);
-            for (s32 k = 0; k < 4; ++k) {
-                a.Sprite(NumberedName("j_cha_win_%02d", k), 0, 0, 190, 150, g.plate);
-            }
             out.push_back(a);
         } else if (d.name == "RESULT_BANNER") {
             // Entry 3 the member's banner, 8 and 9 the level's digits.
             UiArtElement a(d);
-            UiArtCanvas c(256, 320);
+            UiArtCanvas c(256, 384);
             const GenericAtlas g = DrawGenericAtlas(c, kArtGold);
+            // The window's frame, in the result windows' cyan.
+            c.Panel(0, 320, 256, 64, kArtPanel, ArtMix(kArtCyan, kArtGrey, 0.5f), 3);
             // Under the generic pieces: the figures' box, and the note the
             // box hides in the window of the form in use.
             c.Panel(0, 256, 128, 32, {14, 18, 38, 255}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
@@ -1868,6 +1883,7 @@ std::vector<UiArtElement> ActResultArt()
             // The picture fills the top; under it the level (its two digits
             // at "j_lv_main"), the gain's text right of it ("font_00") and
             // the experience bar along the bottom edge.
+            a.Sprite("root", 0, 0, 190, 150, c.Uv(0, 320, 256, 64)).fZ = -1.0f;
             a.Sprite("root", 0, 0, 180, 130, g.plate);
             a.Sprite("root", 0, 22, 160, 72, ArtUv()).iMaterial = a.AddMaterial("RESULT_BANNER_pic", 3);
             // The window of the other form shows neither the level nor the
@@ -2616,7 +2632,7 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
     UiArtSprite& frame = a.Sprite("root", -110, 10, 720, 440, c.Uv(0, 0, 256, 256));
     frame.iMaterial = a.AddMaterial("KLD7_st_frame", 0);
     frame.fZ = -2.0f;
-    const f32 afColumn[2] = {-300.0f, 100.0f};
+    const f32* afColumn = SETUP_SLOT_COLUMN_X;
     const char* const kWin[2] = {"KLD7_st_name_win_p1", "KLD7_st_name_win_p2"};
     const char* const kName[2] = {"KLD7_st_name_p1", "KLD7_st_name_p2"};
     for (s32 f = 0; f < 2; ++f) {
@@ -2626,7 +2642,9 @@ UiArtElement EquipWindowArt(const UiElementDesc& d)
         a.Sprite("root", afColumn[f] + 30, 200, 214, 30, ArtUv()).iMaterial = material(kName[f]);
         // The labels' six rows lie on the status rows (22 units apart from
         // y -80), inside the panel's left border.
-        a.Sprite("root", afColumn[f] - 85, -135, 130, 132, ArtUv()).iMaterial = material("KLD7_stui_st_zavp");
+        a.Sprite("root", afColumn[f] + SETUP_STATUS_LABELS_X, SETUP_STATUS_LABELS_Y, SETUP_STATUS_LABELS_W,
+                 SETUP_STATUS_LABELS_H, ArtUv())
+            .iMaterial = material("KLD7_stui_st_zavp");
     }
     // The heading stands above the setup menu's gold rule (y 236), beside
     // the menu's own title, not across it.
@@ -2722,10 +2740,10 @@ void EquipPictures(std::vector<std::vector<u8>>* pEntries)
                         f == 0 ? col : kArtGold, 3);
             put(2 * id + 1 + 20 * f, plate);
         }
-        UiArtCanvas labels(128, 96);
-        static constexpr const char* kLabels[6] = {"HP", "SP", "ATTACK", "DEFENSE", "SPEED", "NEXT"};
+        UiArtCanvas labels(SETUP_STATUS_LABEL_PICTURE_W, 96);
         for (s32 k = 0; k < 6; ++k) {
-            TextAt(&labels, 4, 16 * k, 16, kLabels[k], 2, k == 5 ? kArtGrey : ArtMix(kArtWhite, col, 0.3f));
+            TextAt(&labels, SETUP_STATUS_LABEL_INDENT, 16 * k, 16, SETUP_STATUS_LABELS[k], SETUP_STATUS_LABEL_SCALE,
+                   k == 5 ? kArtGrey : ArtMix(kArtWhite, col, 0.3f));
         }
         put(68 + id, labels);
     }

@@ -380,6 +380,38 @@ void WindowCArt(UiElementDesc* pWin, const char* pszButtonMaterial)
     pWin->textureImages = {window, buttons, buttons};
 }
 
+// The pointing finger "YUBI": a hand pointing right whose fingertip is the
+// node's place, so a screen sets the finger at the point it shows (a medal,
+// or a little left of a row's plate). States: 0 and 1 grow it in, 2 and 3
+// nudge it toward the tip in a loop, 4 and 5 shrink it away.
+UiElementDesc PointingFingerElement()
+{
+    UiElementDesc finger("YUBI");
+    finger.nodes = {{"j_yubi", 0, 0, 0}};
+    const UiRgba edge(40, 24, 10);
+    const UiRgba skin(255, 240, 214);
+    UiCanvas c(64, 32);
+    c.Disc(18, 17, 14, edge);
+    c.Fill(18, 8, 38, 13, edge);
+    c.Disc(56, 14, 6, edge);
+    c.Disc(27, 6, 6, edge);
+    c.Disc(18, 17, 11, skin);
+    c.Fill(18, 11, 38, 7, skin);
+    c.Disc(56, 14, 3, skin);
+    c.Disc(27, 6, 3, skin);
+    c.Fill(12, 22, 12, 2, edge);  // the folded fingers
+    finger.textureImages = {{c.Png()}};
+    finger.modelQuads = {{ArtQuad(-UI_FINGER_WIDTH * 0.5f, 0, UI_FINGER_WIDTH, UI_FINGER_HEIGHT, 0, "j_yubi")}};
+    UiClipDesc in(8);
+    in.nodeKeys = {{"j_yubi", 6, 0.0f, 1.0f}, {"j_yubi", 7, 0.0f, 1.0f}};
+    UiClipDesc loop(24);
+    loop.nodeKeys = {{"j_yubi", 0, -4.0f, 0.0f}};
+    UiClipDesc out(8);
+    out.nodeKeys = {{"j_yubi", 6, 1.0f, 0.0f}, {"j_yubi", 7, 1.0f, 0.0f}};
+    finger.clips = {in, in, loop, loop, out, out};
+    return finger;
+}
+
 }  // namespace
 
 std::vector<UiElementDesc> CommonUiElements()
@@ -605,6 +637,7 @@ std::vector<UiElementDesc> CommonUiElements()
         }
         out.push_back(cursor);
     }
+    out.push_back(PointingFingerElement());
     UiElementDesc newMark("NEW");
     newMark.textureImages = {{ArtPanel(64, 24, UiRgba(200, 40, 40), UiRgba(255, 220, 120), "NEW", 2)}};
     newMark.modelQuads = {{ArtQuad(0, 0, 48, 18, 0)}};

@@ -138,6 +138,10 @@ constexpr f32 kYesNoButtonX[2] = {-100.0f, 100.0f};
 constexpr f32 kYesNoButtonY = -40.0f;
 constexpr f32 kYesNoButtonW = 150.0f;
 constexpr f32 kYesNoButtonH = 40.0f;
+// The pointing finger "YUBI": its picture's size, drawn left of its node
+// (the fingertip).
+constexpr f32 UI_FINGER_WIDTH = 44.0f;
+constexpr f32 UI_FINGER_HEIGHT = 22.0f;
 // The message box's page arrows: its windows A and B (in the screen's
 // middle) hold them at "j_l" and "j_r", this far left and right of the
 // middle on its line.

@@ -614,6 +614,10 @@ public:
     void StepCameraKeys();
     virtual void ApplyGravity();
     virtual void FallRecovery();
+    // Takes over another character's footing where it now stands: its last
+    // ground position (where a fall out of the world brings it back) and,
+    // when that one is in the air, the air.
+    void TakeFootingFrom(const CCharacter& other);
     virtual void UpdateEventDriven();
     virtual void UpdateCharge();
     virtual void UpdateBuffs(f32 fStep);

@@ -235,6 +235,14 @@ void CCharacter::FallRecovery()
     }
 }
 
+void CCharacter::TakeFootingFrom(const CCharacter& other)
+{
+    m_core.vLastGroundPos = other.m_core.vLastGroundPos;
+    if (other.m_core.nActionMode == 2 && m_core.nActionMode != 2) {
+        SetActionMode(2);
+    }
+}
+
 void CCharacter::DropLockOn()
 {
     m_core.bLockOn = 0;

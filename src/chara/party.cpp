@@ -230,6 +230,11 @@ void CPartySlot::TakeOver(CStoryPlayable* pOld)
     // with it (in its special action) would drive the leader a second time.
     pNew->SetBrain(s_party.pLeader == this ? m_pBrain : nullptr);
     pNew->SetPos(*pOld->GetPosition());
+    // Taken over in the air (a fall, a jump), the new character falls on
+    // from there, and a fall out of the world brings it back to where the
+    // old one last stood: standing on the spot, it would take the air for
+    // the ground it last stood on and fall out again after each return.
+    pNew->TakeFootingFrom(*pOld);
     pNew->SetRotationAndTarget(*pOld->GetRotation());
     StoryChainStatus chain;
     pOld->GetStatus(&chain);

@@ -242,6 +242,33 @@ TEST_F(Party_, CharacterNumbersOfLeaderAndPartner)
     EXPECT_FLOAT_EQ(GetLeaderForm()->GetHp(), GetLeaderForm()->GetMaxHp());
 }
 
+// A form change while the leader falls (here off a ledge, 1900 below where
+// it last stood): the new form falls on from there, and a fall out of the
+// world brings it back to where the pair last stood, not to the spot in the
+// air where it came in.
+TEST_F(Party_, FormTakenOverInTheAirFallsOnAndReturnsToTheLastGround)
+{
+    MakeParty(1);
+    CStoryPlayable* pOld = GetLeaderForm();
+    pOld->SetPos(Vector4(100.0f, 100.0f, 50.0f, 1.0f));
+    pOld->SetActionModeValue(1);
+    pOld->FallRecovery();  // standing: this is its last ground
+    pOld->SetPos(Vector4(130.0f, -1800.0f, 50.0f, 1.0f));
+    pOld->SetActionModeValue(2);
+    pOld->FallRecovery();
+    GetPartyMemberSlot(0)->ChangeForm();
+    CStoryPlayable* pNew = GetLeaderForm();
+    ASSERT_NE(pNew, pOld);
+    EXPECT_FLOAT_EQ(pNew->GetPosition()->y, -1800.0f);
+    EXPECT_EQ(pNew->Core().nActionMode, 2) << "it comes in falling";
+    pNew->FallRecovery();  // the frame's own step at the spot it came in
+    pNew->SetPos(Vector4(130.0f, -5200.0f, 50.0f, 1.0f));
+    pNew->FallRecovery();
+    EXPECT_FLOAT_EQ(pNew->GetPosition()->x, 100.0f);
+    EXPECT_FLOAT_EQ(pNew->GetPosition()->y, 400.0f) << "300 above the last ground";
+    EXPECT_FLOAT_EQ(pNew->GetPosition()->z, 50.0f);
+}
+
 TEST_F(Party_, ClearTotalsAndLevelWriteBackLandInTheRecords)
 {
     InitGameData(false);

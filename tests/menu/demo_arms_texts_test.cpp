@@ -16,12 +16,15 @@
 #include "data/flag_store.h"
 #include "data/game_data.h"
 #include "front/config_key_page.h"
+#include "graphics/font.h"
 #include "menu/setup_equip.h"
 #include "system/input_bindings.h"
 #include "system/name_hash.h"
+#include "support/demo_font.h"
 #include "tools/boot_data_writer.h"
 #include "tools/equip_param_writer.h"
 #include "tools/setup_package_writer.h"
+#include "tools/ui_art.h"
 
 namespace {
 
@@ -169,7 +172,10 @@ TEST(DemoSetupHelpTexts, TheEquipmentScreensNoticesAndViewerLinesHaveTexts)
 // The setup screens' key help names the keyboard's default keys of the
 // buttons those screens read: the command list's character (bits 0x40 and
 // 0x80) and form (0x800) keys, the rank list's talk (0x100) and bonus
-// (0x800) keys.
+// (0x800) keys, and on both pages of the equipment screen its remove
+// (0x100), viewer (0x800) and character (0x40, 0x80) keys and the cursor
+// keys that turn its page (not the page keys, which change the character
+// there).
 TEST(DemoSetupHelpTexts, TheKeysNamedAreTheKeyboardsDefaultKeysOfTheirButtons)
 {
     // The default key of input binding b (button bit 1 << b), as the key
@@ -195,4 +201,59 @@ TEST(DemoSetupHelpTexts, TheKeysNamedAreTheKeyboardsDefaultKeysOfTheirButtons)
     ASSERT_NE(it, help.end());
     EXPECT_NE(it->text.find(key(8) + " plays a talk"), std::string::npos) << it->text;
     EXPECT_NE(it->text.find(key(11) + " shows the rank's bonus"), std::string::npos) << it->text;
+    for (const char* pszLine : {"HELP_TEXT_SETUP_SET_2", "HELP_TEXT_SETUP_SET_3"}) {
+        const u32 uLine = CalcNameHash(pszLine);
+        const auto line = std::find_if(help.begin(), help.end(), [&](const TextTableEntry& e) { return e.uKey == uLine; });
+        ASSERT_NE(line, help.end()) << pszLine;
+        for (const std::string& part :
+             {key(8) + ": remove", key(11) + ": viewer", key(6) + "/" + key(7) + ": character", std::string("Left/Right: ")}) {
+            EXPECT_NE(line->text.find(part), std::string::npos) << pszLine << " lacks " << part << ": " << line->text;
+        }
+        EXPECT_EQ(line->text.find("Page"), std::string::npos) << pszLine << ": " << line->text;
+    }
+}
+
+// The equipment screen's status panel as the data builder lays it out: each
+// form's figures, right-aligned at their nodes at the nodes' scale of 1 in
+// the demo font, leave a gap after the widest label of their column (the
+// labels' picture drawn over its rectangle) for a figure of five digits,
+// and form A's figures end before form B's labels begin.
+TEST(DemoEquipmentLayout, StatusFiguresStandClearOfTheirLabels)
+{
+    InitFonts();
+    struct FontsGone {
+        ~FontsGone() { ReleaseFonts(); }
+    } fontsGone;
+    ASSERT_TRUE(LoadDemoMeasuringFont());
+    const f32 fFigure = MeasureStringWidth("99999", 1.0f);
+    ASSERT_GT(fFigure, 0.0f);
+    constexpr f32 kGap = 8.0f;
+
+    std::vector<UiNodeDesc> nodes;
+    for (const UiElementDesc& e : SetupUiElements()) {
+        if (e.name == "SETUP_SET_UI_WIN") nodes = e.nodes;
+    }
+    auto nodeX = [&](s32 i) {
+        const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
+        for (const UiNodeDesc& n : nodes) {
+            if (n.name == name) return n.fX;
+        }
+        ADD_FAILURE() << "no node " << name;
+        return 0.0f;
+    };
+    auto labelsLeft = [](s32 f) { return SETUP_SLOT_COLUMN_X[f] + SETUP_STATUS_LABELS_X - SETUP_STATUS_LABELS_W * 0.5f; };
+    const f32 fStretch = SETUP_STATUS_LABELS_W / f32(SETUP_STATUS_LABEL_PICTURE_W);
+    for (s32 f = 0; f < 2; ++f) {
+        for (s32 k = 0; k < 6; ++k) {
+            const f32 fLabelEnd =
+                labelsLeft(f) +
+                f32(SETUP_STATUS_LABEL_INDENT + UiCanvas::TextWidth(SETUP_STATUS_LABELS[k], SETUP_STATUS_LABEL_SCALE)) *
+                    fStretch;
+            const f32 fFigureStart = nodeX(6 * f + k) - fFigure;
+            EXPECT_GE(fFigureStart - fLabelEnd, kGap) << "form " << f << ", " << SETUP_STATUS_LABELS[k];
+        }
+    }
+    for (s32 k = 0; k < 6; ++k) {
+        EXPECT_LT(nodeX(k), labelsLeft(1)) << SETUP_STATUS_LABELS[k];
+    }
 }

@@ -310,7 +310,7 @@ const std::vector<Shot>& Shots()
         // of the cursor's row breaks up the page's column), both help lines,
         // and the status rows' figures.
         {"late_equipment",
-         {"Equipment", "Page: skills"},
+         {"Equipment", "O: remove"},
          true,
          true,
          {{0.13, 0.18, 0.2, 0.2, {"Training sword", "Red coat"}}},

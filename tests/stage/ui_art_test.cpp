@@ -1638,6 +1638,78 @@ TEST(DrawnPicture, TheResultWindowOfTheOtherFormSaysItGainsTheSameInsteadOfAnEmp
     EXPECT_TRUE(bCovered) << "in the form in use's window the note lies under an opaque box on the level's node";
 }
 
+// A member of one form (characters 8 and 9) has one character window on the
+// result's second page, not two: the windows' frames are the windows' own,
+// so the window board draws nothing at the places of the windows, where a
+// frame with no window in it read as an empty box. Each window's frame lies
+// behind its plate and is wider and taller than it.
+TEST(DrawnPicture, TheResultWindowsFramesAreDrawnByTheWindowsThemselves)
+{
+    const std::vector<UiArtElement> art = ActResultArtElements();
+    auto find = [&](const char* pszName) {
+        return std::find_if(art.begin(), art.end(), [&](const UiArtElement& a) { return a.desc.name == pszName; });
+    };
+    const auto board = find("RESULT_WINDOW_B");
+    const auto banner = find("RESULT_BANNER");
+    ASSERT_NE(board, art.end());
+    ASSERT_NE(banner, art.end());
+    for (const std::vector<UiArtSprite>& model : board->models) {
+        for (const UiArtSprite& s : model) {
+            EXPECT_NE(s.node.rfind("j_cha_win_", 0), 0u) << "the board draws at " << s.node;
+        }
+    }
+    ASSERT_FALSE(banner->models.empty());
+    const std::vector<UiArtSprite>& sprites = banner->models[0];
+    f32 fPlateW = 0.0f, fPlateH = 0.0f, fFrameW = 0.0f, fFrameH = 0.0f;
+    for (const UiArtSprite& s : sprites) {
+        if (s.node != "root" || s.fX != 0.0f || s.fY != 0.0f) continue;
+        if (s.fZ < 0.0f) {
+            fFrameW = std::max(fFrameW, s.fW);
+            fFrameH = std::max(fFrameH, s.fH);
+        } else {
+            fPlateW = std::max(fPlateW, s.fW);
+            fPlateH = std::max(fPlateH, s.fH);
+        }
+    }
+    EXPECT_GT(fPlateW, 0.0f) << "the window's plate";
+    EXPECT_GT(fFrameW, fPlateW) << "a frame behind the plate";
+    EXPECT_GT(fFrameH, fPlateH);
+}
+
+// The result's level digits: a one drawn as the two right segments alone
+// stood at its cell's right edge, so level 11 read as two far-apart bars.
+// The one's picture has ink left of its cell's middle (its flag) and a foot
+// wider than a bar.
+TEST(DrawnPicture, TheResultLevelsOneReadsAsAOneNotABar)
+{
+    const std::vector<UiArtElement> art = ActResultArtElements();
+    const auto banner = std::find_if(art.begin(), art.end(),
+                                     [](const UiArtElement& a) { return a.desc.name == "RESULT_BANNER"; });
+    ASSERT_NE(banner, art.end());
+    ASSERT_FALSE(banner->sets.empty());
+    ASSERT_GT(banner->sets[0].size(), 9u);
+    const std::vector<u8>& dds = banner->sets[0][9];  // the ones' digit, drawn as 1
+    plat::DecodedImage image;
+    ASSERT_EQ(plat::DecodeDds(dds.data(), dds.size(), &image), plat::RESULT_OK);
+    ASSERT_FALSE(image.levels.empty());
+    plat::ColorImage out;
+    ASSERT_TRUE(plat::DecodeImage(image.info.eFormat, image.levels[0].bytes.data(), image.levels[0].uPitch,
+                                  image.info.uWidth, image.info.uHeight, &out));
+    u32 uLeft = out.uWidth, uRight = 0, uLeftInk = 0;
+    for (u32 y = 0; y < out.uHeight; ++y) {
+        for (u32 x = 0; x < out.uWidth; ++x) {
+            if (out.At(x, y).a > 0.5f) {
+                uLeft = std::min(uLeft, x);
+                uRight = std::max(uRight, x);
+                uLeftInk += x < out.uWidth * 2 / 5 ? 1u : 0u;
+            }
+        }
+    }
+    ASSERT_LE(uLeft, uRight) << "the digit has ink";
+    EXPECT_GT(uLeftInk, 0u) << "ink left of the cell's middle";
+    EXPECT_GT(uRight - uLeft, out.uWidth / 2) << "wider than a bar";
+}
+
 // What the setup screens draw over a row after its cursor's frame (the
 // equipment screen's slot icons and skill badges after the slot cursor, the
 // rank list's badges after the selected row's highlight) stands in front of

@@ -17,6 +17,7 @@
 #include "system/pad_input.h"
 #include "tools/fname_list_writer.h"
 #include "tools/mouse_rect_writer.h"
+#include "tools/ui_package_writer.h"
 #include "ui/common_ui_package.h"
 #include "ui/generalui.h"
 #include "ui/mouse_rect.h"
@@ -263,6 +264,39 @@ TEST_F(CommonUi, SharedWidgetsHeadingHelpBarAndListHighlights)
     }
     // The demo layout puts the scroll bar at x 42, left of the rows.
     EXPECT_NEAR(list.GetScrollAnchor().x, 42.0f, 1e-3f);
+}
+
+// The medal screens' pointing finger comes from the common package: a model
+// and a motion for each of its six states, its picture ending at its node
+// (the fingertip) and the grow-in state giving way to its loop.
+TEST_F(CommonUi, PointingFingerIsInTheCommonPackage)
+{
+    BuildCommon();
+    CYubiIconUi finger;
+    finger.Reset();
+    finger.Build(GetCommonUiPack(), "YUBI");
+    CModelInst* pInst = finger.GetModelInst(0);
+    ASSERT_NE(pInst, nullptr) << "no finger in the common package";
+    for (s32 n = 0; n < UI_YUBI_STATES; ++n) {
+        ASSERT_NE(finger.GetStateEntry(n), nullptr) << n;
+        EXPECT_NE(finger.GetStateEntry(n)->pMotion, nullptr) << "state " << n;
+    }
+    const std::vector<UiElementDesc> elements = CommonUiElements();
+    const auto it = std::find_if(elements.begin(), elements.end(), [](const UiElementDesc& e) { return e.name == "YUBI"; });
+    ASSERT_NE(it, elements.end());
+    ASSERT_FALSE(it->modelQuads.empty());
+    ASSERT_FALSE(it->modelQuads[0].empty());
+    const UiQuadDesc& q = it->modelQuads[0][0];
+    EXPECT_NEAR(q.fX + q.fW * 0.5f, 0.0f, 1e-4f) << "the tip at the node";
+    EXPECT_GT(q.fW, 0.0f);
+
+    ASSERT_TRUE(finger.PlayState(0, 0, 1.0f, UI_PLAY_BOTH));
+    for (s32 f = 0; f < 60 && !finger.IsState(2); ++f) {
+        finger.Update(1.0f);
+        finger.Calc();
+    }
+    EXPECT_TRUE(finger.IsState(2)) << "grown in, then looping";
+    finger.Release();
 }
 
 TEST_F(CommonUi, NoticeWindowIsInvisibleForTwoDrawsAndAnswersFromKeys)
